@@ -1,0 +1,29 @@
+# Helpers shared by every folder.
+
+# kavlo_add_tests(<name> <libs...>): one GoogleTest program per folder, made of tests/*.cpp.
+function(kavlo_add_tests name)
+  if(NOT KAVLO_TESTS)
+    return()
+  endif()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${name} ${_srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} kavlo_testkit GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "KAVLO_MODULE_LIST=${KAVLO_MODULE_LIST_FILE}")
+endfunction()
+
+# kavlo_module(<target> <windows file name>): a built module that the machine root's program folder
+# holds, under the name the programs load it by.
+set(KAVLO_MODULE_LIST_FILE ${CMAKE_BINARY_DIR}/kavlo-modules.txt CACHE INTERNAL "")
+function(kavlo_module target winname)
+  set_property(GLOBAL APPEND PROPERTY KAVLO_MODULES "${winname}=$<TARGET_FILE:${target}>")
+endfunction()
+
+function(kavlo_write_module_list)
+  get_property(_mods GLOBAL PROPERTY KAVLO_MODULES)
+  string(REPLACE ";" "\n" _text "${_mods}")
+  file(GENERATE OUTPUT ${KAVLO_MODULE_LIST_FILE} CONTENT "${_text}\n")
+endfunction()

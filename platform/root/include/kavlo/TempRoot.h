@@ -1,0 +1,23 @@
+// A fresh machine root in a temporary folder for the life of the object: laid out as an installed
+// machine, made the process's root, and removed with its shared objects afterwards.
+#pragma once
+#include <string>
+
+namespace kavlo::test {
+
+class TempRoot {
+public:
+    TempRoot();
+    ~TempRoot();
+    const std::string& Path() const { return path_; }
+    // Linux path of a Windows path inside this root, without case resolution (for test set-up).
+    std::string Linux(const std::string& relative) const { return path_ + "/" + relative; }
+
+    TempRoot(const TempRoot&) = delete;
+    TempRoot& operator=(const TempRoot&) = delete;
+
+private:
+    std::string path_;
+};
+
+}  // namespace kavlo::test

@@ -1,0 +1,167 @@
+#include "plat/MachineLayout.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "plat/Root.h"
+
+namespace fs = std::filesystem;
+
+namespace plat {
+namespace {
+
+// Writes a text file with Windows line ends unless it exists already (a user's file is kept).
+bool WriteIfMissing(const fs::path& path, const std::string& text, std::string* error) {
+    std::error_code ec;
+    if (fs::exists(path, ec))
+        return true;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    out << crlf;
+    if (!out) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+bool MakeFolders(const fs::path& root, std::string* error) {
+    static const char* const folders[] = {
+        "system/registry",
+        "drive_c/WINDOWS/SYSTEM32",
+        "drive_c/WINDOWS/TEMP",
+        "drive_c/PROGRAM FILES/KAVLO 400/Temp",
+        "drive_c/VORNIC/drivers",
+        "drive_c/VORNIC/irsrc",
+        "drive_d",
+        "unc",
+    };
+    for (const char* f : folders) {
+        std::error_code ec;
+        fs::create_directories(root / f, ec);
+        if (ec) {
+            *error = "cannot create " + (root / f).string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Links every built module into the program folder under the name the programs load it by.
+bool LinkModules(const fs::path& root, const std::string& listFile, std::string* error) {
+    std::ifstream list(listFile);
+    if (!list)
+        return true;  // nothing built yet that the program folder needs
+    const fs::path folder = root / "drive_c/PROGRAM FILES/KAVLO 400";
+    std::string line;
+    while (std::getline(list, line)) {
+        auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        fs::path link = folder / line.substr(0, eq);
+        fs::path target = line.substr(eq + 1);
+        std::error_code ec;
+        if (fs::is_symlink(link, ec) && fs::read_symlink(link, ec) == target)
+            continue;
+        fs::remove(link, ec);
+        fs::create_symlink(target, link, ec);
+        if (ec) {
+            *error = "cannot link " + link.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+const char kMachineIni[] =
+    "; The emulated machine: drives, volumes and names.\n"
+    "[Machine]\n"
+    "ComputerName=KAVLO-PC\n"
+    "UserName=Editor\n"
+    "CodePage=1252\n"
+    "\n"
+    "[Drives]\n"
+    "C=fixed\n"
+    "D=cdrom\n"
+    "\n"
+    "[Volumes]\n"
+    "C=KAVLO,1C2A3E4F\n"
+    "D=,00000000\n"
+    "\n"
+    "; Network drive letters and the shares they stand for; shares live under unc/<server>/<share>.\n"
+    "[Connections]\n";
+
+const char kBenchIni[] =
+    "; The bench: which simulated devices are connected.\n"
+    "[Ports]\n"
+    "LPT1=box\n"
+    "COM1=\n"
+    "COM2=\n"
+    "\n"
+    "[Box]\n"
+    "Port=LPT1\n"
+    "\n"
+    "[Source deck]\n"
+    "Protocol=LANC\n"
+    "Tape=sample\n"
+    "\n"
+    "[Record deck]\n"
+    "Protocol=Infrared\n";
+
+const char kMertilIni[] =
+    "[General]\n"
+    "Path=C:\\VORNIC\n"
+    "\n"
+    "[Drivers]\n"
+    "SrcDriver=LANC\n";
+
+const char kDriverIni[] =
+    "[Vornic]\n"
+    "New Cable=1\n"
+    "\n"
+    "[Infrared]\n"
+    "Remote File=\n"
+    "\n"
+    "[Infrared Source]\n"
+    "Remote File=\n";
+
+const char kIrsrcIni[] = "[IR Files]\n";
+
+}  // namespace
+
+bool LayOutMachineRoot(const std::string& linuxRoot, const LayoutOptions& options, std::string* error) {
+    std::string ignored;
+    if (!error)
+        error = &ignored;
+    std::error_code ec;
+    fs::create_directories(linuxRoot, ec);
+    if (ec) {
+        *error = "cannot create the root " + linuxRoot + ": " + ec.message();
+        return false;
+    }
+    SetMachineRoot(linuxRoot);
+    const fs::path root = MachineRoot();
+
+    std::string listFile = options.moduleList;
+    if (listFile.empty()) {
+        const char* env = std::getenv("KAVLO_MODULE_LIST");
+        listFile = env && *env ? env : KAVLO_MODULE_LIST;
+    }
+    return MakeFolders(root, error) && LinkModules(root, listFile, error) &&
+           WriteIfMissing(root / "machine.ini", kMachineIni, error) &&
+           WriteIfMissing(root / "bench.ini", kBenchIni, error) &&
+           WriteIfMissing(root / "drive_c/WINDOWS/mertil2.ini", kMertilIni, error) &&
+           WriteIfMissing(root / "drive_c/VORNIC/drivers/driver.ini", kDriverIni, error) &&
+           WriteIfMissing(root / "drive_c/VORNIC/irsrc/irsrc.ini", kIrsrcIni, error);
+}
+
+}  // namespace plat

@@ -1,0 +1,374 @@
+#include "plat/Shared.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "plat/Root.h"
+#include "winerror.h"
+
+namespace plat {
+namespace {
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(SharedMutexStorage));
+
+constexpr uint32_t kMagic = 0x4853564B;  // "KVSH"
+constexpr uint32_t kCreating = 0, kReady = 2, kDead = 3;
+constexpr int kSlots = 100;
+
+struct Slot {
+    int32_t pid;
+    int32_t count;
+};
+
+struct Header {
+    uint32_t magic;
+    std::atomic<uint32_t> state;
+    uint64_t dataSize;
+    SharedMutexStorage slotLock;
+    Slot slots[kSlots];
+};
+constexpr size_t kHeaderSize = 1024;
+static_assert(sizeof(Header) <= kHeaderSize);
+
+std::string Encode(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '_' || c == '-') {
+            out += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (out.size() > 180) {  // keep within NAME_MAX: a long name is reduced to a hash
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : name) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        char buf[32];
+        snprintf(buf, sizeof buf, "#%016llx", static_cast<unsigned long long>(h));
+        out = out.substr(0, 160) + buf;
+    }
+    return out;
+}
+
+std::string Prefix() { return "kavlo." + RootTag() + "."; }
+
+bool Alive(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+// Under the slot lock: drops slots of processes that are gone; answers whether any holder lives.
+bool PurgeDead(Header* h) {
+    bool any = false;
+    for (Slot& s : h->slots) {
+        if (s.pid && (s.count <= 0 || !Alive(s.pid))) {
+            s.pid = 0;
+            s.count = 0;
+        }
+        if (s.pid)
+            any = true;
+    }
+    return any;
+}
+
+bool AddHolder(Header* h) {
+    int self = getpid();
+    Slot* freeSlot = nullptr;
+    for (Slot& s : h->slots) {
+        if (s.pid == self) {
+            ++s.count;
+            return true;
+        }
+        if (!s.pid && !freeSlot)
+            freeSlot = &s;
+    }
+    if (!freeSlot)
+        return false;
+    freeSlot->pid = self;
+    freeSlot->count = 1;
+    return true;
+}
+
+// Drops one hold of this process; answers whether no live holder remains.
+bool DropHolder(Header* h) {
+    int self = getpid();
+    for (Slot& s : h->slots) {
+        if (s.pid == self) {
+            if (--s.count <= 0) {
+                s.pid = 0;
+                s.count = 0;
+            }
+            break;
+        }
+    }
+    return !PurgeDead(h);
+}
+
+}  // namespace
+
+std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& kind, const std::string& name,
+                                                   size_t size, Mode mode, bool* existed,
+                                                   uint32_t* error) {
+    const std::string osName = "/" + Prefix() + kind + "." + Encode(name);
+    auto fail = [&](uint32_t code) -> std::shared_ptr<SharedSegment> {
+        if (error)
+            *error = code;
+        return nullptr;
+    };
+    if (existed)
+        *existed = false;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (mode != Mode::OpenExisting) {
+            int fd = shm_open(osName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0) {
+                size_t total = kHeaderSize + size;
+                if (ftruncate(fd, static_cast<off_t>(total)) != 0) {
+                    close(fd);
+                    shm_unlink(osName.c_str());
+                    return fail(ERROR_NOT_ENOUGH_MEMORY);
+                }
+                void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                close(fd);
+                if (base == MAP_FAILED) {
+                    shm_unlink(osName.c_str());
+                    return fail(ERROR_NOT_ENOUGH_MEMORY);
+                }
+                auto* h = new (base) Header;
+                h->magic = kMagic;
+                h->dataSize = size;
+                SharedMutex::Init(&h->slotLock);
+                AddHolder(h);
+                std::shared_ptr<SharedSegment> seg(new SharedSegment);
+                seg->base_ = base;
+                seg->data_ = static_cast<char*>(base) + kHeaderSize;
+                seg->size_ = size;
+                seg->mapped_ = total;
+                seg->created_ = true;
+                seg->osName_ = osName;
+                return seg;
+            }
+            if (errno != EEXIST)
+                return fail(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
+        }
+        int fd = shm_open(osName.c_str(), O_RDWR, 0600);
+        if (fd < 0) {
+            if (errno == ENOENT) {
+                if (mode == Mode::OpenExisting)
+                    return fail(ERROR_FILE_NOT_FOUND);
+                continue;  // vanished between the two calls: create again
+            }
+            return fail(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
+        }
+        struct stat st {};
+        fstat(fd, &st);
+        if (static_cast<size_t>(st.st_size) < kHeaderSize) {
+            close(fd);  // a creator is still sizing it
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        size_t total = static_cast<size_t>(st.st_size);
+        void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        if (base == MAP_FAILED)
+            return fail(ERROR_NOT_ENOUGH_MEMORY);
+        auto* h = static_cast<Header*>(base);
+        for (int wait = 0; wait < 5000 && h->state.load() == kCreating; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (h->magic != kMagic || h->state.load() != kReady) {
+            bool dead = h->state.load() == kDead;
+            munmap(base, total);
+            if (dead) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            return fail(ERROR_INVALID_HANDLE);
+        }
+        bool stale = false;
+        {
+            SharedMutexGuard guard(&h->slotLock);
+            if (h->state.load() == kDead) {
+                stale = true;
+            } else if (!PurgeDead(h)) {
+                // every holder is gone: the object no longer exists
+                h->state.store(kDead);
+                shm_unlink(osName.c_str());
+                stale = true;
+            } else if (mode == Mode::CreateNew) {
+                munmap(base, total);
+                if (existed)
+                    *existed = true;
+                return fail(ERROR_ALREADY_EXISTS);
+            } else if (!AddHolder(h)) {
+                munmap(base, total);
+                return fail(ERROR_TOO_MANY_OPEN_FILES);
+            }
+        }
+        if (stale) {
+            munmap(base, total);
+            continue;
+        }
+        if (existed)
+            *existed = true;
+        std::shared_ptr<SharedSegment> seg(new SharedSegment);
+        seg->base_ = base;
+        seg->data_ = static_cast<char*>(base) + kHeaderSize;
+        seg->size_ = h->dataSize;
+        seg->mapped_ = total;
+        seg->osName_ = osName;
+        return seg;
+    }
+    return fail(ERROR_INVALID_HANDLE);
+}
+
+void SharedSegment::MarkReady() {
+    static_cast<Header*>(base_)->state.store(kReady);
+}
+
+SharedSegment::~SharedSegment() {
+    if (!base_)
+        return;
+    auto* h = static_cast<Header*>(base_);
+    if (h->state.load() == kCreating)
+        h->state.store(kReady);  // a creator that never finished still leaves a usable object
+    {
+        SharedMutexGuard guard(&h->slotLock);
+        if (DropHolder(h) && h->state.load() == kReady) {
+            h->state.store(kDead);
+            shm_unlink(osName_.c_str());
+        }
+    }
+    munmap(base_, mapped_);
+}
+
+void RemoveRootSharedObjects() {
+    const std::string prefix = Prefix();
+    DIR* dir = opendir("/dev/shm");
+    if (!dir)
+        return;
+    while (dirent* e = readdir(dir)) {
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
+            shm_unlink((std::string("/") + e->d_name).c_str());
+    }
+    closedir(dir);
+}
+
+// ---- the shared mutex ---------------------------------------------------------------------------
+
+void SharedMutex::Init(SharedMutexStorage* storage) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(reinterpret_cast<pthread_mutex_t*>(storage->bytes), &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+static SharedMutex::Result Interpret(pthread_mutex_t* m, int rc) {
+    if (rc == 0)
+        return SharedMutex::Result::Taken;
+    if (rc == EOWNERDEAD) {
+        pthread_mutex_consistent(m);
+        return SharedMutex::Result::TakenAbandoned;
+    }
+    return SharedMutex::Result::Busy;
+}
+
+SharedMutex::Result SharedMutex::TryLock(SharedMutexStorage* storage) {
+    auto* m = reinterpret_cast<pthread_mutex_t*>(storage->bytes);
+    return Interpret(m, pthread_mutex_trylock(m));
+}
+
+SharedMutex::Result SharedMutex::Lock(SharedMutexStorage* storage) {
+    auto* m = reinterpret_cast<pthread_mutex_t*>(storage->bytes);
+    return Interpret(m, pthread_mutex_lock(m));
+}
+
+bool SharedMutex::Unlock(SharedMutexStorage* storage) {
+    return pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(storage->bytes)) == 0;
+}
+
+// ---- file locks and whole files ---------------------------------------------------------------------
+
+FileLock::FileLock(const std::string& linuxPath) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(linuxPath).parent_path(), ec);
+    fd_ = open(linuxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+        while (flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                close(fd_);
+                fd_ = -1;
+                break;
+            }
+        }
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) {
+        flock(fd_, LOCK_UN);
+        close(fd_);
+    }
+}
+
+bool WriteFileAtomically(const std::string& linuxPath, const std::string& contents) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(linuxPath).parent_path(), ec);
+    std::string temp = linuxPath + ".tmp." + std::to_string(getpid()) + "." +
+                       std::to_string(static_cast<long>(gettid()));
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < contents.size()) {
+        ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            unlink(temp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0 || rename(temp.c_str(), linuxPath.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& linuxPath, std::string* contents) {
+    int fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    contents->clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        contents->append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+}  // namespace plat
