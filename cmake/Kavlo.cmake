@@ -10,7 +10,7 @@ function(kavlo_add_tests name)
     return()
   endif()
   add_executable(${name} ${_srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} kavlo_testkit GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARGN} kavlo_testkit GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 300 ENVIRONMENT "KAVLO_MODULE_LIST=${KAVLO_MODULE_LIST_FILE}")
 endfunction()

@@ -1,7 +1,10 @@
 #include "kavlo/TempRoot.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -29,6 +32,26 @@ TempRoot::~TempRoot() {
     plat::RemoveRootSharedObjects();
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+int RunInChildProcess(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            rc = body();
+        } catch (...) {
+            rc = 99;
+        }
+        _exit(rc);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace kavlo::test

@@ -1,6 +1,7 @@
 // A fresh machine root in a temporary folder for the life of the object: laid out as an installed
 // machine, made the process's root, and removed with its shared objects afterwards.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace kavlo::test {
@@ -19,5 +20,9 @@ public:
 private:
     std::string path_;
 };
+
+// Runs body in a forked child process (same root, same memory image) and answers its return value,
+// or -1 when the child did not end normally. The child must not use test assertions.
+int RunInChildProcess(const std::function<int()>& body);
 
 }  // namespace kavlo::test

@@ -16,6 +16,9 @@ public:
     // Microsecond reading, for performance counters.
     static uint64_t NowUs();
 
+    // Wall-clock microseconds since 1970 (UTC), moved on by the same virtual skips.
+    static int64_t WallUs();
+
     static void SetVirtual(bool on);
     static bool IsVirtual();
 

@@ -30,6 +30,8 @@ public:
     virtual bool IsPolled() const { return false; }
     enum class PollResult { Busy, Taken, TakenAbandoned };
     virtual PollResult TryAcquirePolled(uint32_t threadId) { return PollResult::Busy; }
+    // Gives back what TryAcquirePolled took (a wait for all that could not complete).
+    virtual void ReleasePolled(uint32_t threadId) {}
 };
 
 std::mutex& KernelLock();

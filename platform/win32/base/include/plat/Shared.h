@@ -28,6 +28,10 @@ public:
     size_t Size() const { return size_; }
     bool Created() const { return created_; }
     void MarkReady();
+    // Leaves the memory mapped when the segment is released. A robust mutex must never be unmapped
+    // while some thread of this process may still hold it: the thread's list of held robust mutexes
+    // points into it.
+    void KeepMappedForever() { keepMapped_ = true; }
 
     SharedSegment(const SharedSegment&) = delete;
     SharedSegment& operator=(const SharedSegment&) = delete;
@@ -39,6 +43,7 @@ private:
     size_t size_ = 0;
     size_t mapped_ = 0;
     bool created_ = false;
+    bool keepMapped_ = false;
     std::string osName_;
 };
 

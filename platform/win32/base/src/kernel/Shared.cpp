@@ -251,7 +251,8 @@ SharedSegment::~SharedSegment() {
             shm_unlink(osName_.c_str());
         }
     }
-    munmap(base_, mapped_);
+    if (!keepMapped_)
+        munmap(base_, mapped_);
 }
 
 void RemoveRootSharedObjects() {

@@ -1,0 +1,75 @@
+#include "plat/Clock.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace plat {
+namespace {
+
+std::atomic<bool> g_virtual{false};
+std::atomic<uint64_t> g_skippedUs{0};
+std::atomic<Clock::SkipHook> g_skipHook{nullptr};
+
+// The real clock counts from boot, as the platform's tick count does, so that processes agree.
+uint64_t RealUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+}  // namespace
+
+uint64_t Clock::PeekMs() { return (RealUs() + g_skippedUs.load(std::memory_order_relaxed)) / 1000u; }
+
+uint64_t Clock::NowMs() {
+    if (g_virtual.load(std::memory_order_relaxed)) {
+        // A read in virtual time is a step of a poll: time moves on by a millisecond.
+        uint64_t now = PeekMs();
+        Advance(1);
+        return now;
+    }
+    return PeekMs();
+}
+
+uint64_t Clock::NowUs() {
+    if (g_virtual.load(std::memory_order_relaxed))
+        g_skippedUs.fetch_add(1, std::memory_order_relaxed);
+    return RealUs() + g_skippedUs.load(std::memory_order_relaxed);
+}
+
+int64_t Clock::WallUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000 +
+           static_cast<int64_t>(g_skippedUs.load(std::memory_order_relaxed));
+}
+
+void Clock::SetVirtual(bool on) { g_virtual.store(on); }
+bool Clock::IsVirtual() { return g_virtual.load(); }
+
+void Clock::Advance(uint64_t ms) {
+    if (ms == 0)
+        return;
+    g_skippedUs.fetch_add(ms * 1000u, std::memory_order_relaxed);
+    if (SkipHook hook = g_skipHook.load())
+        hook();
+}
+
+void Clock::SleepMs(uint32_t ms) {
+    if (g_virtual.load()) {
+        Advance(ms);
+        std::this_thread::yield();
+        return;
+    }
+    if (ms == 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void Clock::SetSkipHook(SkipHook hook) { g_skipHook.store(hook); }
+
+}  // namespace plat

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "kavlo/TempRoot.h"
+#include "plat/Clock.h"
+#include "windows.h"
+
+namespace {
+
+struct VirtualClock {
+    VirtualClock() { plat::Clock::SetVirtual(true); }
+    ~VirtualClock() { plat::Clock::SetVirtual(false); }
+};
+
+TEST(KernelClock, BusyPollInVirtualTimeSeesTimePassWithoutSpinning) {
+    VirtualClock virtualClock;
+    DWORD start = GetTickCount();
+    int reads = 0;
+    while (GetTickCount() - start < 500)
+        ++reads;
+    // Every read moves time on, so the poll ends after about 500 reads however fast the machine.
+    EXPECT_LE(reads, 501);
+    EXPECT_GE(GetTickCount() - start, 500u);
+}
+
+TEST(KernelClock, VirtualSleepAdvancesBothClocks) {
+    VirtualClock virtualClock;
+    DWORD tick = GetTickCount(), mm = timeGetTime();
+    SYSTEMTIME before, after;
+    GetSystemTime(&before);
+    Sleep(3'600'000);  // an hour, at no real cost
+    EXPECT_GE(GetTickCount() - tick, 3'600'000u);
+    EXPECT_GE(timeGetTime() - mm, 3'600'000u);
+    GetSystemTime(&after);
+    FILETIME a, b;
+    SystemTimeToFileTime(&before, &a);
+    SystemTimeToFileTime(&after, &b);
+    EXPECT_EQ(CompareFileTime(&a, &b), -1);
+}
+
+TEST(KernelClock, TimedWaitEndsWhenAnotherThreadSkipsTime) {
+    VirtualClock virtualClock;
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> result{0};
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        result = WaitForSingleObject(event, 60'000);
+        done = true;
+    });
+    while (!done)
+        Sleep(61'000);  // whenever the waiter started, some skip passes its deadline
+    waiter.join();
+    EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(event);
+}
+
+TEST(KernelClock, FileTimeAndSystemTimeRoundTrip) {
+    struct Case {
+        SYSTEMTIME st;
+        ULONGLONG ticks;
+    } cases[] = {
+        {{1601, 1, 1, 1, 0, 0, 0, 0}, 0},
+        {{1970, 1, 4, 1, 0, 0, 0, 0}, 116444736000000000ULL},
+        {{2000, 2, 2, 29, 12, 34, 56, 789}, 125963012967890000ULL},
+    };
+    for (const Case& c : cases) {
+        FILETIME ft;
+        ASSERT_TRUE(SystemTimeToFileTime(&c.st, &ft));
+        EXPECT_EQ((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime, c.ticks);
+        SYSTEMTIME back;
+        ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
+        EXPECT_EQ(back.wYear, c.st.wYear);
+        EXPECT_EQ(back.wMonth, c.st.wMonth);
+        EXPECT_EQ(back.wDay, c.st.wDay);
+        EXPECT_EQ(back.wDayOfWeek, c.st.wDayOfWeek);
+        EXPECT_EQ(back.wMilliseconds, c.st.wMilliseconds);
+    }
+    SYSTEMTIME bad{2001, 2, 0, 29, 0, 0, 0, 0};  // not a leap year
+    FILETIME ft;
+    EXPECT_FALSE(SystemTimeToFileTime(&bad, &ft));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Named objects across processes: shared memory, mutexes and atoms, each seen by every process of one
+// root and by no process of another.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "kavlo/TempRoot.h"
+#include "plat/MachineLayout.h"
+#include "plat/Root.h"
+#include "plat/Shared.h"
+#include "windows.h"
+
+using kavlo::test::RunInChildProcess;
+using kavlo::test::TempRoot;
+
+namespace {
+
+TEST(KernelShared, MappingIsSharedByTwoProcessesOfOneRoot) {
+    TempRoot root;
+    HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "Block");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    auto* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view[100], 0);  // a new mapping is zeroed
+    std::strcpy(view, "from parent");
+
+    int rc = RunInChildProcess([] {
+        HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "Block");
+        if (!m)
+            return 1;
+        auto* v = static_cast<char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        if (!v || std::strcmp(v, "from parent") != 0)
+            return 2;
+        std::strcpy(v, "from child");
+        HANDLE again = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "Block");
+        if (!again || GetLastError() != ERROR_ALREADY_EXISTS)
+            return 3;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_STREQ(view, "from child");
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_FALSE(UnmapViewOfFile(view));
+    CloseHandle(map);
+    // With every handle gone the name is gone too.
+    EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "Block"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(KernelShared, AViewOutlivesItsMappingHandle) {
+    TempRoot root;
+    HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, nullptr);
+    auto* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, 100));
+    CloseHandle(map);
+    view[99] = 1;  // still mapped
+    EXPECT_FALSE(IsBadWritePtr(view, 100));
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_TRUE(IsBadReadPtr(view, 1));
+}
+
+TEST(KernelShared, NamedMutexExcludesAnotherProcessAndIsAbandonedWhenItDies) {
+    TempRoot root;
+    HANDLE m = CreateMutexA(nullptr, TRUE, "Lock");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(RunInChildProcess([] {
+                  HANDLE c = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Lock");
+                  if (!c)
+                      return 1;
+                  return WaitForSingleObject(c, 50) == WAIT_TIMEOUT ? 0 : 2;
+              }),
+              0);
+    EXPECT_TRUE(ReleaseMutex(m));
+
+    // A child that dies holding the mutex leaves it abandoned.
+    EXPECT_EQ(RunInChildProcess([] {
+                  HANDLE c = CreateMutexA(nullptr, FALSE, "Lock");
+                  if (!c || GetLastError() != ERROR_ALREADY_EXISTS)
+                      return 1;
+                  return WaitForSingleObject(c, 1000) == WAIT_OBJECT_0 ? 0 : 2;
+              }),
+              0);
+    EXPECT_EQ(WaitForSingleObject(m, 5000), static_cast<DWORD>(WAIT_ABANDONED_0));
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(m);
+}
+
+TEST(KernelShared, AMutexOfAProcessThatEndedNoLongerExists) {
+    TempRoot root;
+    EXPECT_EQ(RunInChildProcess([] { return CreateMutexA(nullptr, TRUE, "Single") ? 0 : 1; }), 0);
+    HANDLE m = CreateMutexA(nullptr, TRUE, "Single");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    CloseHandle(m);
+}
+
+TEST(KernelShared, TwoRootsDoNotSeeEachOthersObjects) {
+    TempRoot root;
+    HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "Shared");
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Shared");
+    ATOM atom = GlobalAddAtomA("SharedAtom");
+    ASSERT_NE(atom, 0);
+    const std::string other = root.Path() + "-other";
+    int rc = RunInChildProcess([&] {
+        plat::SetMachineRoot(other);
+        int result = 0;
+        if (OpenFileMappingA(FILE_MAP_READ, FALSE, "Shared") || GetLastError() != ERROR_FILE_NOT_FOUND)
+            result = 1;
+        else if (OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Shared"))
+            result = 2;
+        else if (GlobalFindAtomA("SharedAtom") != 0)
+            result = 3;
+        plat::RemoveRootSharedObjects();
+        return result;
+    });
+    EXPECT_EQ(rc, 0);
+    std::filesystem::remove_all(other);
+    CloseHandle(map);
+    CloseHandle(mutex);
+    GlobalDeleteAtom(atom);
+}
+
+TEST(KernelShared, GlobalAtomsAreSharedCaseInsensitiveAndCounted) {
+    TempRoot root;
+    ATOM a = GlobalAddAtomA("Movie.zdr");
+    ASSERT_GE(a, 0xC000);
+    EXPECT_EQ(GlobalAddAtomA("MOVIE.ZDR"), a);
+    char name[256];
+    EXPECT_EQ(GlobalGetAtomNameA(a, name, sizeof name), 9u);
+    EXPECT_STREQ(name, "Movie.zdr");
+    EXPECT_EQ(GlobalGetAtomNameA(a, name, 4), 3u);  // cut to the buffer
+    EXPECT_STREQ(name, "Mov");
+    EXPECT_EQ(RunInChildProcess([a] {
+                  char n[256];
+                  if (GlobalFindAtomA("movie.zdr") != a || !GlobalGetAtomNameA(a, n, sizeof n))
+                      return 1;
+                  return GlobalDeleteAtom(a) == 0 ? 0 : 2;
+              }),
+              0);
+    EXPECT_EQ(GlobalFindAtomA("Movie.zdr"), a);  // one reference is left
+    EXPECT_EQ(GlobalDeleteAtom(a), 0);
+    EXPECT_EQ(GlobalFindAtomA("Movie.zdr"), 0);
+    EXPECT_EQ(GlobalAddAtomA("#123"), 123);
+    EXPECT_EQ(GlobalGetAtomNameA(123, name, sizeof name), 4u);
+    EXPECT_STREQ(name, "#123");
+    EXPECT_EQ(GlobalAddAtomA(std::string(256, 'x').c_str()), 0);
+}
+
+TEST(KernelShared, GlobalMemoryBlocksAndPointerChecks) {
+    HGLOBAL moveable = GlobalAlloc(GHND, 10);
+    ASSERT_NE(moveable, nullptr);
+    auto* p = static_cast<char*>(GlobalLock(moveable));
+    EXPECT_NE(static_cast<void*>(p), moveable);
+    EXPECT_EQ(p[9], 0);
+    EXPECT_EQ(GlobalHandle(p), moveable);
+    EXPECT_EQ(GlobalSize(moveable), 10u);
+    EXPECT_FALSE(IsBadReadPtr(p, 10));
+    EXPECT_TRUE(IsBadReadPtr(p, 11));  // past the block
+    GlobalUnlock(moveable);
+    HGLOBAL bigger = GlobalReAlloc(moveable, 100, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    ASSERT_EQ(bigger, moveable);  // a movable block keeps its handle
+    EXPECT_EQ(GlobalSize(bigger), 100u);
+    EXPECT_EQ(GlobalFree(bigger), nullptr);
+    EXPECT_TRUE(IsBadReadPtr(p, 1));
+
+    HGLOBAL fixed = GlobalAlloc(GPTR, 8);
+    EXPECT_EQ(GlobalLock(fixed), static_cast<void*>(fixed));
+    GlobalFree(fixed);
+    EXPECT_TRUE(IsBadReadPtr(nullptr, 1));
+    EXPECT_FALSE(IsBadReadPtr(nullptr, 0));
+    int onStack = 0;
+    EXPECT_FALSE(IsBadWritePtr(&onStack, sizeof onStack));  // not the platform's: counted as good
+}
+
+}  // namespace
