@@ -1,12 +1,14 @@
 #include "plat/MachineLayout.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "plat/Root.h"
+#include "windows.h"
 
 namespace fs = std::filesystem;
 
@@ -136,6 +138,59 @@ const char kDriverIni[] =
 
 const char kIrsrcIni[] = "[IR Files]\n";
 
+struct InstallValue {
+    HKEY root;
+    const char* key;
+    const char* name;
+    DWORD type;
+    const char* text;  // for REG_SZ
+    DWORD number;      // for REG_DWORD
+};
+
+// The state an installation leaves behind. Values already present are not touched.
+const InstallValue kInstallValues[] = {
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", "Main Path", REG_SZ,
+     "C:\\PROGRAM FILES\\KAVLO 400", 0},
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", "Status", REG_SZ, "Completed", 0},
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", "Capture Driver", REG_SZ,
+     "Velmora Kavlo 400 mixer", 0},
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", "Update Version", REG_SZ, "200", 0},
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", "Language", REG_SZ, "US", 0},
+    // The codec, registered under its four-character code.
+    {HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32", "vidc.vmra",
+     REG_SZ, "ZandCode.dll", 0},
+    // The capture driver's system entry, with its friendly name.
+    {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\MediaResources\\MSVIDEO\\msvideo.vmra",
+     "Driver", REG_SZ, "msvideo.drv", 0},
+    {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\MediaResources\\MSVIDEO\\msvideo.vmra",
+     "FriendlyName", REG_SZ, "Velmora Kavlo 400 mixer", 0},
+};
+
+bool WriteInstallState(std::string* error) {
+    for (const InstallValue& v : kInstallValues) {
+        HKEY key = nullptr;
+        LONG rc = RegCreateKeyExA(v.root, v.key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr);
+        if (rc != ERROR_SUCCESS) {
+            *error = std::string("cannot create the registry key ") + v.key;
+            return false;
+        }
+        if (RegQueryValueExA(key, v.name, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            if (v.type == REG_DWORD)
+                rc = RegSetValueExA(key, v.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v.number), 4);
+            else
+                rc = RegSetValueExA(key, v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.text),
+                                    static_cast<DWORD>(std::strlen(v.text) + 1));
+        }
+        RegCloseKey(key);
+        if (rc != ERROR_SUCCESS) {
+            *error = std::string("cannot write the registry value ") + v.name;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LayOutMachineRoot(const std::string& linuxRoot, const LayoutOptions& options, std::string* error) {
@@ -161,7 +216,8 @@ bool LayOutMachineRoot(const std::string& linuxRoot, const LayoutOptions& option
            WriteIfMissing(root / "bench.ini", kBenchIni, error) &&
            WriteIfMissing(root / "drive_c/WINDOWS/mertil2.ini", kMertilIni, error) &&
            WriteIfMissing(root / "drive_c/VORNIC/drivers/driver.ini", kDriverIni, error) &&
-           WriteIfMissing(root / "drive_c/VORNIC/irsrc/irsrc.ini", kIrsrcIni, error);
+           WriteIfMissing(root / "drive_c/VORNIC/irsrc/irsrc.ini", kIrsrcIni, error) &&
+           WriteInstallState(error);
 }
 
 }  // namespace plat

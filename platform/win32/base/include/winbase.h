@@ -5,3 +5,4 @@
 #include "w32kernel.h"
 #include "w32file.h"
 #include "w32system.h"
+#include "w32res.h"
