@@ -4,15 +4,6 @@
 #include "windef.h"
 #include "winerror.h"
 
-#ifndef ERROR_NOT_LOCKED
-#define ERROR_NOT_LOCKED 158L
-#endif
-#ifndef ERROR_DIR_NOT_ROOT
-#define ERROR_DIR_NOT_ROOT 144L
-#endif
-#ifndef ERROR_BAD_EXE_FORMAT
-#define ERROR_BAD_EXE_FORMAT 193L
-#endif
 #ifndef ERROR_INVALID_DRIVE
 #define ERROR_INVALID_DRIVE 15L
 #endif

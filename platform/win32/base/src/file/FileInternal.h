@@ -43,9 +43,11 @@ struct SplitPath {
 };
 SplitPath Split(std::string_view fullPath);
 
-// The stored name of a folder entry that matches name case-insensitively (ANSI folding), or "".
-std::string StoredName(const std::string& folderLinux, const struct stat& folderStat,
-                       const std::string& nameUtf8);
+// The stored name of a folder entry that matches name case-insensitively (ANSI folding), from a
+// cached listing of the folder. Without scan, a listing that may be stale answers Unknown.
+enum class Lookup { Found, Missing, Unknown };
+Lookup LookupName(const std::string& folderLinux, const struct stat& folderStat, const std::string& nameUtf8,
+                  bool scan, std::string* stored);
 
 // Windows case folding of an ANSI name (for comparisons).
 std::string FoldName(std::string_view ansi);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -39,14 +40,15 @@ PathState& State() {
 
 // ---- the folder cache ---------------------------------------------------------------------------------
 // A listing of a folder, valid while the folder's identity and change time stay. A listing taken
-// in the same clock tick as the folder's last change may miss a name created right after, so it is
-// trusted for misses only when the folder changed visibly before the listing was taken.
+// in the same clock tick as the folder's last change may miss a change made right after it, so it
+// is trusted only when the folder changed visibly before the listing was taken.
 struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime {};
-    bool trustMisses = false;
-    std::unordered_map<std::string, std::string> names;  // folded ANSI name -> stored UTF-8 name
+    bool trusted = false;
+    // folded ANSI name -> stored UTF-8 spellings, the first in byte order first
+    std::unordered_map<std::string, std::vector<std::string>> names;
 };
 
 struct FolderCache {
@@ -93,38 +95,47 @@ void Scan(const std::string& folder, Listing* listing) {
         const char* n = e->d_name;
         if (!std::strcmp(n, ".") || !std::strcmp(n, ".."))
             continue;
-        std::string ansi = Utf8ToAnsi(n);
-        if (AnsiToUtf8(ansi) != n)
+        bool ascii = true;
+        for (const char* p = n; *p && ascii; ++p)
+            ascii = static_cast<unsigned char>(*p) < 0x80;
+        std::string ansi = ascii ? std::string(n) : Utf8ToAnsi(n);
+        if (!ascii && AnsiToUtf8(ansi) != n)
             continue;  // not reachable through an ANSI name
-        std::string folded = FoldName(ansi);
-        auto it = listing->names.find(folded);
-        if (it == listing->names.end())
-            listing->names.emplace(std::move(folded), n);
-        else if (std::strcmp(n, it->second.c_str()) < 0)
-            it->second = n;  // of several spellings, the first in byte order wins
+        auto& spellings = listing->names[FoldName(ansi)];
+        spellings.emplace_back(n);
+        if (spellings.size() > 1)
+            std::sort(spellings.begin(), spellings.end());  // of several spellings, the first in byte order wins
     }
     closedir(dir);
+}
+
+// The answer of a listing: the spelling as written when it exists, else the first that matches.
+bool Pick(const Listing& l, const std::string& folded, const std::string& written, std::string* stored) {
+    auto hit = l.names.find(folded);
+    if (hit == l.names.end())
+        return false;
+    const auto& v = hit->second;
+    *stored = std::find(v.begin(), v.end(), written) != v.end() ? written : v.front();
+    return true;
 }
 
 }  // namespace
 
 std::string FoldName(std::string_view ansi) { return AnsiUpper(ansi); }
 
-std::string StoredName(const std::string& folder, const struct stat& st, const std::string& nameUtf8) {
+Lookup LookupName(const std::string& folder, const struct stat& st, const std::string& nameUtf8, bool scan,
+                  std::string* stored) {
     std::string folded = FoldName(Utf8ToAnsi(nameUtf8));
     FolderCache& c = Cache();
     std::lock_guard<std::mutex> guard(c.lock);
     auto it = c.folders.find(folder);
     if (it != c.folders.end()) {
         Listing& l = it->second;
-        if (l.dev == st.st_dev && l.ino == st.st_ino && SameTime(l.mtime, st.st_mtim)) {
-            auto hit = l.names.find(folded);
-            if (hit != l.names.end())
-                return hit->second;
-            if (l.trustMisses)
-                return {};
-        }
+        if (l.trusted && l.dev == st.st_dev && l.ino == st.st_ino && SameTime(l.mtime, st.st_mtim))
+            return Pick(l, folded, nameUtf8, stored) ? Lookup::Found : Lookup::Missing;
     }
+    if (!scan)
+        return Lookup::Unknown;
     if (c.folders.size() > 4096)
         c.folders.clear();
     struct timespec now {};
@@ -133,10 +144,9 @@ std::string StoredName(const std::string& folder, const struct stat& st, const s
     l.dev = st.st_dev;
     l.ino = st.st_ino;
     l.mtime = st.st_mtim;
-    l.trustMisses = LaterThan(now, st.st_mtim);
+    l.trusted = LaterThan(now, st.st_mtim);
     Scan(folder, &l);
-    auto hit = l.names.find(folded);
-    return hit == l.names.end() ? std::string() : hit->second;
+    return Pick(l, folded, nameUtf8, stored) ? Lookup::Found : Lookup::Missing;
 }
 
 SplitPath Split(std::string_view full) {
@@ -326,35 +336,43 @@ std::string ToLinuxPath(std::string_view windowsPath) {
     std::string cur = base;
     struct stat st {};
     bool exists = stat(cur.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    size_t remaining = parts.size();
     for (const std::string& ansi : parts) {
+        bool last = --remaining == 0;
         if (ansi.empty() || ansi == "." || ansi == "..")
             continue;  // never leaves the folder it is in
         std::string name = AnsiToUtf8(ansi);
-        std::string candidate = cur + "/" + name;
         if (!exists) {
-            cur = std::move(candidate);
+            cur += "/" + name;
             continue;
         }
-        struct stat cst {};
-        if (stat(candidate.c_str(), &cst) == 0) {
-            cur = std::move(candidate);
-            st = cst;
-            exists = S_ISDIR(st.st_mode);
-            continue;
+        // A listing known to be current answers without touching the folder; otherwise the name
+        // as written is tried before the folder is read.
+        std::string stored;
+        Lookup found = LookupName(cur, st, name, false, &stored);
+        if (found == Lookup::Unknown) {
+            std::string candidate = cur + "/" + name;
+            struct stat cst {};
+            if (stat(candidate.c_str(), &cst) == 0) {
+                cur = std::move(candidate);
+                st = cst;
+                exists = S_ISDIR(st.st_mode);
+                continue;
+            }
+            if (errno != ENOENT || lstat(candidate.c_str(), &cst) == 0) {
+                cur = std::move(candidate);  // a dangling link or an unreadable name
+                exists = false;
+                continue;
+            }
+            found = LookupName(cur, st, name, true, &stored);
         }
-        if (errno != ENOENT || !S_ISDIR(st.st_mode) || lstat(candidate.c_str(), &cst) == 0) {
-            cur = std::move(candidate);
-            exists = false;
-            continue;
-        }
-        std::string stored = StoredName(cur, st, name);
-        if (stored.empty()) {
-            cur = std::move(candidate);
+        if (found == Lookup::Missing) {
+            cur += "/" + name;
             exists = false;
             continue;
         }
         cur += "/" + stored;
-        exists = stat(cur.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        exists = !last && stat(cur.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     return cur;
 }

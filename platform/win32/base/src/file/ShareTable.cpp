@@ -63,6 +63,7 @@ Table* GetTable() {
     h.segment = SharedSegment::Open("files", "shares", sizeof(Table), SharedSegment::Mode::OpenOrCreate,
                                     &existed, &error);
     if (h.segment) {
+        h.segment->KeepMappedForever();  // its robust mutex may sit in a thread's held list
         auto* t = static_cast<Table*>(h.segment->Data());
         if (h.segment->Created()) {
             std::memset(static_cast<void*>(t), 0, sizeof(Table));

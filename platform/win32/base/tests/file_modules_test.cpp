@@ -1,0 +1,114 @@
+// Modules: loading from the program folder by Windows name, reference counts, exports, the
+// kernel's own exports, and Windows names for modules that were never in the program folder.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "kavlo/TempRoot.h"
+#include "plat/MachineLayout.h"
+#include "plat/Modules.h"
+#include "windows.h"
+
+using kavlo::test::TempRoot;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileOf(const void* address) {
+    Dl_info info{};
+    dladdr(address, &info);
+    return fs::canonical(info.dli_fname).string();
+}
+
+std::string ModuleName(HMODULE h) {
+    char buf[MAX_PATH];
+    DWORD n = GetModuleFileNameA(h, buf, sizeof buf);
+    return std::string(buf, n);
+}
+
+class Modules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The program folder holds links under Windows names, as the layout makes them.
+        folder = root.Linux("drive_c/PROGRAM FILES/KAVLO 400");
+        libc = FileOf(reinterpret_cast<const void*>(&std::printf));
+        fs::create_symlink(libc, folder + "/CRTLIB.dll");
+    }
+    TempRoot root;
+    std::string folder, libc;
+};
+
+TEST_F(Modules, LoadLibraryFindsTheProgramFolderByWindowsName) {
+    HMODULE h = LoadLibraryA("crtlib");  // ".dll" added, any case
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h, plat::ModuleFromAddress(reinterpret_cast<const void*>(&std::printf)));
+    EXPECT_EQ(ModuleName(h), "C:\\PROGRAM FILES\\KAVLO 400\\CRTLIB.dll");
+    EXPECT_EQ(GetModuleHandleA("CRTLIB.DLL"), h);
+    EXPECT_EQ(GetModuleHandleA("C:\\Program Files\\Kavlo 400\\crtlib.dll"), h);
+    EXPECT_EQ(LoadLibraryA("C:\\PROGRAM FILES\\KAVLO 400\\CRTLIB.DLL"), h);
+
+    FARPROC proc = GetProcAddress(h, "strlen");
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(plat::ModuleFromAddress(reinterpret_cast<const void*>(proc)), h);
+    EXPECT_EQ(GetProcAddress(h, "NoSuchExport"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+
+    const plat::ModuleInfo* info = plat::ModuleInfoOf(h);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->linuxPath, libc);
+    EXPECT_TRUE(FreeLibrary(h));
+    EXPECT_TRUE(FreeLibrary(h));
+
+    EXPECT_EQ(LoadLibraryA("NoSuchModule.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(GetModuleHandleA("NoSuchModule"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST_F(Modules, KernelAnswersItsExports) {
+    HMODULE k = LoadLibraryA("KERNEL32.DLL");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(LoadLibraryA("kernel32"), k);
+    EXPECT_EQ(GetModuleHandleA("Kernel32.dll"), k);
+    using FreeSpaceEx = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+    auto fn = reinterpret_cast<FreeSpaceEx>(reinterpret_cast<void*>(GetProcAddress(k, "GetDiskFreeSpaceExA")));
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn, &GetDiskFreeSpaceExA);
+    ULARGE_INTEGER avail, total, free;
+    EXPECT_TRUE(fn("C:\\", &avail, &total, &free));
+    EXPECT_EQ(GetProcAddress(k, "NotAKernelFunction"), nullptr);
+    EXPECT_TRUE(FreeLibrary(k));
+    EXPECT_EQ(ModuleName(k), "C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL");
+}
+
+TEST_F(Modules, NamesAreWindowsPathsInTheProgramFolder) {
+    // The test program itself is not in the program folder: it is named as if it were.
+    std::string exe = fs::canonical("/proc/self/exe").filename().string();
+    EXPECT_EQ(ModuleName(nullptr), "C:\\PROGRAM FILES\\KAVLO 400\\" + exe + ".exe");
+    EXPECT_EQ(GetModuleHandleA(nullptr), plat::ExecutableModule());
+    EXPECT_EQ(GetModuleHandleA((exe + ".exe").c_str()), plat::ExecutableModule());
+
+    // A library linked at load time: "libfoo.so" is "foo.dll".
+    HMODULE layout = plat::ModuleFromAddress(reinterpret_cast<const void*>(&plat::LayOutMachineRoot));
+    std::string file = fs::path(FileOf(reinterpret_cast<const void*>(&plat::LayOutMachineRoot))).filename();
+    ASSERT_EQ(file.rfind("lib", 0), 0u);
+    std::string win = file.substr(3, file.find(".so") - 3) + ".dll";
+    EXPECT_EQ(ModuleName(layout), "C:\\PROGRAM FILES\\KAVLO 400\\" + win);
+    EXPECT_EQ(GetModuleHandleA(win.c_str()), layout);
+
+    // A link in the program folder that points at the executable gives its name.
+    fs::create_symlink(fs::canonical("/proc/self/exe"), folder + "/Kavlo400.exe");
+    EXPECT_EQ(ModuleName(nullptr), "C:\\PROGRAM FILES\\KAVLO 400\\Kavlo400.exe");
+
+    // a short buffer is cut and terminated
+    char small[8];
+    EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), 8u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_STREQ(small, "C:\\PROG");
+}
+
+}  // namespace
