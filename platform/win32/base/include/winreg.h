@@ -57,18 +57,6 @@ typedef DWORD REGSAM;
 #define KEY_ALL_ACCESS 0x000F003FL
 
 // ---- registry results not in the general list ---------------------------------------------------
-#ifndef ERROR_BADDB
-#define ERROR_BADDB 1009L
-#endif
-#ifndef ERROR_BADKEY
-#define ERROR_BADKEY 1010L
-#endif
-#ifndef ERROR_KEY_HAS_CHILDREN
-#define ERROR_KEY_HAS_CHILDREN 1020L
-#endif
-#ifndef ERROR_CHILD_MUST_BE_VOLATILE
-#define ERROR_CHILD_MUST_BE_VOLATILE 1021L
-#endif
 
 // ---- functions ----------------------------------------------------------------------------------
 LSTATUS WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult);

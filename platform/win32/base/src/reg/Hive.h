@@ -45,11 +45,23 @@ public:
     const std::string& Name() const { return name_; }
     Key* Parent() const { return parent_; }
 
-    std::string className;
-    uint64_t volatileSession = 0;  // non-zero: a volatile key of that session
+    const std::string& ClassName() const { return className_; }
+    void SetClassName(std::string className) {
+        className_ = std::move(className);
+        text_.clear();
+    }
+    uint64_t VolatileSession() const { return volatileSession_; }
+    void SetVolatileSession(uint64_t session) {  // non-zero: a volatile key of that session
+        volatileSession_ = session;
+        text_.clear();
+    }
+    bool IsVolatile() const { return volatileSession_ != 0; }
     FILETIME lastWrite{};
 
-    bool IsVolatile() const { return volatileSession != 0; }
+    // This key's own lines in the hive text (its header and values), kept until it changes, so
+    // that rewriting a large hive after a small change costs little more than copying.
+    const std::string& CachedText() const { return text_; }
+    void SetCachedText(std::string text) const { text_ = std::move(text); }
 
     Key* FindChild(std::string_view name) const;
     Key* AddChild(std::string name);  // the caller made sure it is not there
@@ -59,12 +71,17 @@ public:
     const Value* FindValue(std::string_view name) const;
     // Replaces an existing value (keeping its stored name and place) or appends a new one.
     void SetValue(std::string_view name, DWORD type, std::string_view data);
+    // Appends a value unless one of that name exists (then answers false).
+    bool AddValue(Value&& value);
     bool DeleteValue(std::string_view name);
     const std::vector<Value>& Values() const { return values_; }
 
 private:
     std::string name_;
     Key* parent_;
+    std::string className_;
+    uint64_t volatileSession_ = 0;
+    mutable std::string text_;
     std::vector<std::unique_ptr<Key>> children_;
     std::unordered_map<std::string, size_t, FoldedHash, FoldedEqual> childIndex_;
     std::vector<Value> values_;
@@ -76,7 +93,8 @@ private:
 std::unique_ptr<Key> ParseHive(std::string_view text, std::string_view fileName, uint64_t session,
                                FILETIME lastWrite, bool* damaged = nullptr);
 
-// The text of a hive; title names it in the leading comment.
-std::string WriteHive(const Key& root, std::string_view title);
+// The text of a hive; title names it in the leading comment. sizeHint: the size it is likely to
+// have (the last one written).
+std::string WriteHive(const Key& root, std::string_view title, size_t sizeHint = 0);
 
 }  // namespace plat::reg

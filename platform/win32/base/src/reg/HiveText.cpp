@@ -1,9 +1,9 @@
 // The hive text format. One file per hive, in the ANSI code page, lines ending in LF (CR LF read):
 //
 //   ; comment
-//   [Software\Velmora Systems\Kavlo 400\Kavlo Mixer] class="Class type"
-//   "Timecode"=dword:00000000
-//   @=sz:"C:\\PROGRAM FILES\\KAVLO 400\\"
+//   [Software\Example\Settings] class="Class type"
+//   "Count"=dword:00000000
+//   @=sz:"C:\\WINDOWS\\"
 //   "List"=multi_sz:"one","two"
 //   "Blob"=hex:01,02,ff
 //   "Odd"=hex(11):00,00,00,00,00,00,00,00
@@ -14,7 +14,6 @@
 // sz, expand_sz and multi_sz stand for data that ends in its terminators; data of those types that
 // does not, a dword that is not 4 bytes, and every other type are written as hex(type number).
 // Keys come in tree order, each parent before its children; siblings and values in creation order.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +62,7 @@ const Value* Key::FindValue(std::string_view name) const {
 }
 
 void Key::SetValue(std::string_view name, DWORD type, std::string_view data) {
+    text_.clear();
     auto it = valueIndex_.find(name);
     if (it != valueIndex_.end()) {
         Value& v = values_[it->second];
@@ -74,10 +74,20 @@ void Key::SetValue(std::string_view name, DWORD type, std::string_view data) {
     valueIndex_.emplace(values_.back().name, values_.size() - 1);
 }
 
+bool Key::AddValue(Value&& value) {
+    auto [it, added] = valueIndex_.emplace(value.name, values_.size());
+    if (!added)
+        return false;
+    text_.clear();
+    values_.push_back(std::move(value));
+    return true;
+}
+
 bool Key::DeleteValue(std::string_view name) {
     auto it = valueIndex_.find(name);
     if (it == valueIndex_.end())
         return false;
+    text_.clear();
     size_t at = it->second;
     valueIndex_.erase(it);
     values_.erase(values_.begin() + static_cast<ptrdiff_t>(at));
@@ -92,9 +102,22 @@ namespace {
 
 const char kHex[] = "0123456789abcdef";
 
+bool Plain(unsigned char c) {
+    return c >= 0x20 && c != 0x7F && c != '\\' && c != '"';
+}
+
 void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
-    for (unsigned char c : text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t run = i;
+        while (run < text.size() && Plain(static_cast<unsigned char>(text[run])))
+            ++run;
+        out.append(text.data() + i, run - i);
+        if (run == text.size())
+            break;
+        i = run + 1;
+        const unsigned char c = static_cast<unsigned char>(text[run]);
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '"': out += "\\\""; break;
@@ -102,13 +125,9 @@ void AppendQuoted(std::string& out, std::string_view text) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20 || c == 0x7F) {
-                out += "\\x";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         }
     }
     out += '"';
@@ -163,9 +182,10 @@ void AppendValue(std::string& out, const Value& v) {
     } else if (v.type == REG_DWORD && d.size() == 4) {
         uint32_t n = 0;
         std::memcpy(&n, d.data(), 4);
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "dword:%08x", n);
-        out += buf;
+        char buf[14] = "dword:";
+        for (int i = 0; i < 8; ++i)
+            buf[6 + i] = kHex[(n >> (28 - 4 * i)) & 15];
+        out.append(buf, 14);
     } else if (v.type == REG_BINARY) {
         out += "hex:";
         AppendHexBytes(out, d);
@@ -177,22 +197,26 @@ void AppendValue(std::string& out, const Value& v) {
 }
 
 void AppendKey(std::string& out, const Key& key, std::string& path) {
-    out += "\n[";
-    out += path;
-    out += ']';
-    if (!key.className.empty()) {
-        out += " class=";
-        AppendQuoted(out, key.className);
+    if (key.CachedText().empty()) {
+        std::string text = "\n[";
+        text += path;
+        text += ']';
+        if (!key.ClassName().empty()) {
+            text += " class=";
+            AppendQuoted(text, key.ClassName());
+        }
+        if (key.IsVolatile()) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, " volatile=%llx",
+                          static_cast<unsigned long long>(key.VolatileSession()));
+            text += buf;
+        }
+        text += '\n';
+        for (const Value& v : key.Values())
+            AppendValue(text, v);
+        key.SetCachedText(std::move(text));
     }
-    if (key.IsVolatile()) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, " volatile=%llx",
-                      static_cast<unsigned long long>(key.volatileSession));
-        out += buf;
-    }
-    out += '\n';
-    for (const Value& v : key.Values())
-        AppendValue(out, v);
+    out += key.CachedText();
     for (const auto& child : key.Children()) {
         size_t mark = path.size();
         if (!path.empty())
@@ -205,14 +229,15 @@ void AppendKey(std::string& out, const Key& key, std::string& path) {
 
 }  // namespace
 
-std::string WriteHive(const Key& root, std::string_view title) {
+std::string WriteHive(const Key& root, std::string_view title, size_t sizeHint) {
     std::string out;
+    out.reserve(sizeHint + sizeHint / 8 + 256);
     out += "; ";
     out += title;
     out += ": registry hive of this machine root, text in the ANSI code page.\n"
            "; Kept by the platform; edit it only while no program of the root runs.\n";
     std::string path;
-    if (!root.Values().empty() || !root.className.empty()) {
+    if (!root.Values().empty() || !root.ClassName().empty()) {
         AppendKey(out, root, path);
     } else {
         for (const auto& child : root.Children()) {
@@ -253,14 +278,16 @@ bool ReadQuoted(std::string_view s, size_t& pos, std::string& out) {
     if (pos >= s.size() || s[pos] != '"')
         return false;
     for (++pos; pos < s.size(); ++pos) {
-        char c = s[pos];
-        if (c == '"') {
+        size_t run = pos;
+        while (run < s.size() && s[run] != '"' && s[run] != '\\')
+            ++run;
+        out.append(s.data() + pos, run - pos);
+        pos = run;
+        if (pos == s.size())
+            return false;
+        if (s[pos] == '"') {
             ++pos;
             return true;
-        }
-        if (c != '\\') {
-            out += c;
-            continue;
         }
         if (++pos >= s.size())
             return false;
@@ -507,10 +534,10 @@ std::unique_ptr<Key> ParseHive(std::string_view text, std::string_view fileName,
                 created = !child;
                 key = child ? child : key->AddChild(std::move(name));
             }
-            if (key->className.empty())
-                key->className = std::move(h.className);
+            if (key->ClassName().empty() && !h.className.empty())
+                key->SetClassName(std::move(h.className));
             if (created && key != root.get())
-                key->volatileSession = h.session;
+                key->SetVolatileSession(h.session);
             current = key;
             continue;
         }
@@ -524,11 +551,8 @@ std::unique_ptr<Key> ParseHive(std::string_view text, std::string_view fileName,
                 complain(lineNo, "damaged value line skipped");
                 continue;
             }
-            if (current->FindValue(value.name)) {
+            if (!current->AddValue(std::move(value)))
                 complain(lineNo, "second value of the same name skipped");
-                continue;
-            }
-            current->SetValue(value.name, value.type, value.data);
             continue;
         }
         complain(lineNo, "unrecognised line skipped");

@@ -77,12 +77,14 @@ private:
         std::unique_ptr<Key> root;
         uint64_t loadedGeneration = ~0ull;
         uint64_t version = 0;
+        size_t lastSize = 0;
         std::string path, lockPath;
     };
     void ResetForRoot();
     void EnsureShared();
     uint64_t Generation(int hive);
     uint64_t BumpGeneration(int hive);
+    void EnsurePaths(int hive);
     void Refresh(int hive);
     void Load(int hive);
     void EnsureFixedKeys(int hive);
