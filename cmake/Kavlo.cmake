@@ -12,18 +12,29 @@ function(kavlo_add_tests name)
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} kavlo_testkit GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "KAVLO_MODULE_LIST=${KAVLO_MODULE_LIST_FILE}")
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "KAVLO_MODULE_LIST=${KAVLO_TEST_MODULE_LIST_FILE}")
 endfunction()
 
-# kavlo_module(<target> <windows file name>): a built module that the machine root's program folder
-# holds, under the name the programs load it by.
+# kavlo_module(<target> <windows file name> [TEST_ONLY]): a built module that the machine root's
+# program folder holds, under the name the programs load it by. TEST_ONLY modules appear only in the
+# roots that tests lay out.
 set(KAVLO_MODULE_LIST_FILE ${CMAKE_BINARY_DIR}/kavlo-modules.txt CACHE INTERNAL "")
+set(KAVLO_TEST_MODULE_LIST_FILE ${CMAKE_BINARY_DIR}/kavlo-test-modules.txt CACHE INTERNAL "")
 function(kavlo_module target winname)
-  set_property(GLOBAL APPEND PROPERTY KAVLO_MODULES "${winname}=$<TARGET_FILE:${target}>")
+  if("TEST_ONLY" IN_LIST ARGN)
+    set_property(GLOBAL APPEND PROPERTY KAVLO_TEST_MODULES "${winname}=$<TARGET_FILE:${target}>")
+  else()
+    set_property(GLOBAL APPEND PROPERTY KAVLO_MODULES "${winname}=$<TARGET_FILE:${target}>")
+  endif()
 endfunction()
 
 function(kavlo_write_module_list)
   get_property(_mods GLOBAL PROPERTY KAVLO_MODULES)
+  get_property(_tests GLOBAL PROPERTY KAVLO_TEST_MODULES)
   string(REPLACE ";" "\n" _text "${_mods}")
   file(GENERATE OUTPUT ${KAVLO_MODULE_LIST_FILE} CONTENT "${_text}\n")
+  list(APPEND _mods ${_tests})
+  string(REPLACE ";" "\n" _text "${_mods}")
+  file(GENERATE OUTPUT ${KAVLO_TEST_MODULE_LIST_FILE} CONTENT "${_text}\n")
 endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)

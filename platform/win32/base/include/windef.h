@@ -86,6 +86,7 @@ typedef LONG* LPLONG;
 typedef LONG* PLONG;
 typedef INT* LPINT;
 typedef UINT* LPUINT;
+typedef UINT* PUINT;
 typedef BOOL* LPBOOL;
 typedef BOOL* PBOOL;
 typedef ULONG* PULONG;
