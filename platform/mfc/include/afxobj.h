@@ -1,0 +1,138 @@
+// CObject and run-time classes: class name, object size, schema, base class and dynamic creation,
+// with the declare and implement macros. Every run-time class registers itself at static
+// initialisation in the registry of the module it is defined in.
+#pragma once
+#include <cstddef>
+#include <new>
+#include "afxcore.h"
+
+class CObject;
+class CArchive;
+class CDumpContext;
+
+// A schema with this flag accepts any stored schema and lets Serialize read it (GetObjectSchema).
+#define VERSIONABLE_SCHEMA (0x80000000)
+
+struct CRuntimeClass {
+    LPCSTR m_lpszClassName;
+    int m_nObjectSize;
+    UINT m_wSchema;  // 0xFFFF: not serializable
+    CObject* (PASCAL* m_pfnCreateObject)();
+    CRuntimeClass* (PASCAL* m_pfnGetBaseClass)();
+    CRuntimeClass* m_pBaseClass;
+    CRuntimeClass* m_pNextClass;  // the module's registry
+
+    // A new object of the class, or NULL when it cannot be created dynamically.
+    CObject* CreateObject();
+    BOOL IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
+    CRuntimeClass* GetBaseClass() const;
+
+    // The class of that name: the current module's registry first, then every module's.
+    static CRuntimeClass* PASCAL FromName(LPCSTR lpszClassName);
+    // The class record of an archive (schema word, name length word, name): the registered class,
+    // or NULL when the name is unknown or 64 characters or longer; a cut-off name raises
+    // CArchiveException::endOfFile.
+    static CRuntimeClass* PASCAL Load(CArchive& ar, UINT* pwSchemaNum);
+    void Store(CArchive& ar) const;
+};
+
+// Registers a class in the registry of the module that defines it (one object per class).
+AFX_MODULE_LOCAL void AFXAPI AfxClassInit(CRuntimeClass* pNewClass);
+struct AFX_MODULE_LOCAL AFX_CLASSINIT {
+    explicit AFX_CLASSINIT(CRuntimeClass* pNewClass) { AfxClassInit(pNewClass); }
+};
+
+#define RUNTIME_CLASS(class_name) ((CRuntimeClass*)(&class_name::class##class_name))
+
+#define DECLARE_DYNAMIC(class_name)                      \
+public:                                                  \
+    static CRuntimeClass class##class_name;              \
+    static CRuntimeClass* PASCAL _GetBaseClass();        \
+    CRuntimeClass* GetRuntimeClass() const override;
+
+#define DECLARE_DYNCREATE(class_name) \
+    DECLARE_DYNAMIC(class_name)       \
+    static CObject* PASCAL CreateObject();
+
+#define DECLARE_SERIAL(class_name)  \
+    DECLARE_DYNCREATE(class_name)   \
+    friend CArchive& AFXAPI operator>>(CArchive& ar, class_name*& pOb);
+
+#define _IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                  \
+    CRuntimeClass* PASCAL class_name::_GetBaseClass() { return RUNTIME_CLASS(base_class_name); } \
+    CRuntimeClass class_name::class##class_name = {#class_name,                                 \
+                                                   sizeof(class_name),                          \
+                                                   (UINT)(wSchema),                             \
+                                                   pfnNew,                                      \
+                                                   &class_name::_GetBaseClass,                  \
+                                                   RUNTIME_CLASS(base_class_name),              \
+                                                   NULL};                                       \
+    CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }   \
+    static const AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));
+
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
+    _IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, NULL)
+
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                   \
+    CObject* PASCAL class_name::CreateObject() { return new class_name; } \
+    _IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, class_name::CreateObject)
+
+#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                           \
+    CObject* PASCAL class_name::CreateObject() { return new class_name; }               \
+    _IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, class_name::CreateObject) \
+    CArchive& AFXAPI operator>>(CArchive& ar, class_name*& pOb) {                       \
+        pOb = (class_name*)ar.ReadObject(RUNTIME_CLASS(class_name));                    \
+        return ar;                                                                      \
+    }
+
+class CObject {
+public:
+    virtual CRuntimeClass* GetRuntimeClass() const;
+    virtual ~CObject();
+
+    // Plain heap allocation; a failure raises the framework's memory exception.
+    static void* PASCAL operator new(size_t nSize);
+    static void* PASCAL operator new(size_t, void* p) noexcept { return p; }
+    static void* PASCAL operator new(size_t nSize, LPCSTR lpszFileName, int nLine);
+    static void PASCAL operator delete(void* p) noexcept;
+    static void PASCAL operator delete(void*, void*) noexcept {}
+    static void PASCAL operator delete(void* p, LPCSTR lpszFileName, int nLine) noexcept;
+
+    BOOL IsSerializable() const;
+    BOOL IsKindOf(const CRuntimeClass* pClass) const;
+
+    virtual void Serialize(CArchive& ar);
+    virtual void AssertValid() const;
+    virtual void Dump(CDumpContext& dc) const;
+
+    static CRuntimeClass classCObject;
+    static CRuntimeClass* PASCAL _GetBaseClass() { return NULL; }
+
+protected:
+    CObject() {}
+
+private:
+    CObject(const CObject& objectSrc) = delete;
+    void operator=(const CObject& objectSrc) = delete;
+};
+
+// The framework's diagnostic dump; the build writes nothing.
+class CDumpContext {
+public:
+    explicit CDumpContext(class CFile* = NULL) {}
+    int GetDepth() const { return 0; }
+    void SetDepth(int) {}
+    CDumpContext& operator<<(LPCSTR) { return *this; }
+    CDumpContext& operator<<(const void*) { return *this; }
+    CDumpContext& operator<<(const CObject*) { return *this; }
+    CDumpContext& operator<<(const CObject&) { return *this; }
+    CDumpContext& operator<<(BYTE) { return *this; }
+    CDumpContext& operator<<(WORD) { return *this; }
+    CDumpContext& operator<<(UINT) { return *this; }
+    CDumpContext& operator<<(int) { return *this; }
+    CDumpContext& operator<<(float) { return *this; }
+    CDumpContext& operator<<(double) { return *this; }
+    void HexDump(LPCTSTR, BYTE*, int, int) {}
+    void Flush() {}
+};
+extern CDumpContext afxDump;

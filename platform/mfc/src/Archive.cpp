@@ -1,0 +1,700 @@
+// CArchive: buffering over any CFile (directly in the block of a memory file), the string and
+// count forms, and the object and class records with their shared numbering.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "afx.h"
+#include "plat/CodePage.h"
+
+namespace {
+
+constexpr WORD wNullTag = 0;
+constexpr WORD wNewClassTag = 0xFFFF;
+constexpr WORD wClassTag = 0x8000;
+constexpr DWORD dwBigClassTag = 0x80000000;
+constexpr WORD wBigObjectTag = 0x7FFF;
+constexpr int nBufSizeMin = 128;
+constexpr ULONGLONG kUnknown = ~0ULL;
+// Reads of a length the file cannot vouch for go in steps of this size.
+constexpr UINT kChunk = 65536;
+
+}  // namespace
+
+struct CArchiveMaps {
+    struct Entry {
+        void* p;      // CObject* or CRuntimeClass*
+        UINT schema;  // classes: the stored schema
+        bool isClass;
+    };
+    std::unordered_map<const void*, DWORD> store;
+    std::vector<Entry> load;  // entry 0 is the null object
+};
+
+CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
+    : m_pDocument(NULL), m_bForceFlat(TRUE), m_bDirectBuffer(FALSE), m_nObjectSchema((UINT)-1),
+      m_nMode(nMode), m_bUserBuf(FALSE), m_nBufSize(std::max(nBufSize, nBufSizeMin)),
+      m_pFile(pFile), m_lpBufCur(NULL), m_lpBufMax(NULL), m_lpBufStart(NULL), m_nMapCount(1),
+      m_nMaxMapCount(nMaxMapCount), m_nLoadDepth(0), m_nHashSize(2053), m_nGrowSize(1024),
+      m_pMaps(NULL) {
+    if (!pFile)
+        AfxThrowArchiveException(CArchiveException::generic);
+    m_strFileName = pFile->GetFilePath();
+    m_bDirectBuffer = (pFile->GetBufferPtr(CFile::bufferCheck) & CFile::bufferDirect) != 0;
+    if (m_bDirectBuffer)
+        return;  // windows of the file's block are taken when needed
+    if (lpBuf && nBufSize >= 16) {
+        m_lpBufStart = static_cast<BYTE*>(lpBuf);
+        m_nBufSize = nBufSize;
+        m_bUserBuf = TRUE;
+    } else {
+        try {
+            m_lpBufStart = static_cast<BYTE*>(::operator new(static_cast<size_t>(m_nBufSize)));
+        } catch (const std::bad_alloc&) {
+            AfxThrowMemoryException();
+        }
+    }
+    m_lpBufCur = m_lpBufStart;
+    m_lpBufMax = IsLoading() ? m_lpBufStart : m_lpBufStart + m_nBufSize;
+}
+
+CArchive::~CArchive() {
+    if (m_pFile && !(m_nMode & bNoFlushOnDelete)) {
+        try {
+            Close();
+        } catch (CException* e) {
+            e->Delete();
+        } catch (...) {
+        }
+    }
+    Abort();
+    ReleaseBuffer();
+    delete m_pMaps;
+}
+
+void CArchive::ReleaseBuffer() {
+    if (!m_bUserBuf && !m_bDirectBuffer && m_lpBufStart)
+        ::operator delete(m_lpBufStart);
+    m_lpBufStart = m_lpBufCur = m_lpBufMax = NULL;
+}
+
+UINT CArchive::GetObjectSchema() {
+    UINT nResult = m_nObjectSchema;
+    m_nObjectSchema = (UINT)-1;
+    return nResult;
+}
+
+// ---- buffering ------------------------------------------------------------------------------------
+
+void CArchive::FlushStore(BOOL bNextWindow) {
+    if (m_bDirectBuffer) {
+        if (m_lpBufCur != m_lpBufStart) {
+            // Commit only into the block the window came from: when the file was emptied or its
+            // block moved meanwhile, the bytes are gone and committing would add garbage.
+            void* here = NULL;
+            m_pFile->GetBufferPtr(CFile::bufferWrite, 0, &here, NULL);
+            if (here == m_lpBufStart)
+                m_pFile->GetBufferPtr(CFile::bufferCommit,
+                                      static_cast<UINT>(m_lpBufCur - m_lpBufStart));
+        }
+        // Hold no pointer into the block between writes: the file may grow or move meanwhile.
+        m_lpBufStart = m_lpBufCur = m_lpBufMax = NULL;
+        if (bNextWindow) {
+            void* start = NULL;
+            void* max = NULL;
+            m_pFile->GetBufferPtr(CFile::bufferWrite, static_cast<UINT>(m_nBufSize), &start, &max);
+            m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(start);
+            m_lpBufMax = static_cast<BYTE*>(max);
+        }
+        return;
+    }
+    if (m_lpBufCur != m_lpBufStart) {
+        UINT n = static_cast<UINT>(m_lpBufCur - m_lpBufStart);
+        m_lpBufCur = m_lpBufStart;
+        m_pFile->Write(m_lpBufStart, n);
+    }
+}
+
+void CArchive::MakeRoom(UINT nBytes) {
+    if (IsLoading())
+        AfxThrowArchiveException(CArchiveException::readOnly, m_strFileName);
+    if (!m_pFile)
+        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+    FlushStore(TRUE);
+    // Only a memory block that may not grow leaves too little room.
+    if (static_cast<UINT>(m_lpBufMax - m_lpBufCur) < nBytes)
+        AfxThrowMemoryException();
+}
+
+void CArchive::MakeAvailable(UINT nBytes) {
+    if (IsStoring())
+        AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
+    UINT have = static_cast<UINT>(m_lpBufMax - m_lpBufCur);
+    if (have < nBytes)
+        FillBuffer(nBytes - have);
+}
+
+void CArchive::FillBuffer(UINT nBytesNeeded) {
+    if (IsStoring())
+        AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
+    if (!m_pFile)
+        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+    UINT have = static_cast<UINT>(m_lpBufMax - m_lpBufCur);
+    ULONGLONG total = static_cast<ULONGLONG>(have) + nBytesNeeded;
+    if (m_bDirectBuffer) {
+        // A new window that starts at the first unread byte.
+        if (have)
+            m_pFile->Seek(-static_cast<LONG>(have), CFile::current);
+        UINT want = static_cast<UINT>(std::min<ULONGLONG>(std::max<ULONGLONG>(total, m_nBufSize), UINT_MAX));
+        void* start = NULL;
+        void* max = NULL;
+        UINT got = m_pFile->GetBufferPtr(CFile::bufferRead, want, &start, &max);
+        m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(start);
+        m_lpBufMax = start ? static_cast<BYTE*>(max) : static_cast<BYTE*>(start);
+        if (got < total)
+            AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName);
+        return;
+    }
+    if (total > static_cast<ULONGLONG>(m_nBufSize))
+        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+    if (have && m_lpBufCur != m_lpBufStart)
+        std::memmove(m_lpBufStart, m_lpBufCur, have);
+    m_lpBufCur = m_lpBufStart;
+    m_lpBufMax = m_lpBufStart + have;
+    BYTE* capacityEnd = m_lpBufStart + m_nBufSize;
+    while (static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur) < total) {
+        UINT n = m_pFile->Read(m_lpBufMax, static_cast<UINT>(capacityEnd - m_lpBufMax));
+        if (n == 0)
+            AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName);
+        m_lpBufMax += n;
+    }
+}
+
+UINT CArchive::Read(void* lpBuf, UINT nMax) {
+    if (nMax == 0)
+        return 0;
+    if (IsStoring())
+        AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
+    BYTE* out = static_cast<BYTE*>(lpBuf);
+    UINT take = std::min(static_cast<UINT>(m_lpBufMax - m_lpBufCur), nMax);
+    if (take) {
+        std::memcpy(out, m_lpBufCur, take);
+        m_lpBufCur += take;
+    }
+    UINT n = take;
+    if (n == nMax || !m_pFile)
+        return n;
+    if (m_bDirectBuffer) {
+        while (n < nMax) {
+            void* start = NULL;
+            void* max = NULL;
+            UINT want = std::max(nMax - n, static_cast<UINT>(m_nBufSize));
+            UINT got = m_pFile->GetBufferPtr(CFile::bufferRead, want, &start, &max);
+            m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(start);
+            m_lpBufMax = got ? static_cast<BYTE*>(max) : m_lpBufCur;
+            if (got == 0)
+                break;
+            take = std::min(got, nMax - n);
+            std::memcpy(out + n, m_lpBufCur, take);
+            m_lpBufCur += take;
+            n += take;
+        }
+        return n;
+    }
+    // Whole buffers go straight from the file; the tail goes through the buffer.
+    m_lpBufCur = m_lpBufMax = m_lpBufStart;
+    UINT bufSize = static_cast<UINT>(m_nBufSize);
+    while (nMax - n >= bufSize) {
+        UINT remaining = nMax - n;
+        UINT got = m_pFile->Read(out + n, remaining - remaining % bufSize);
+        if (got == 0)
+            return n;
+        n += got;
+    }
+    BYTE* capacityEnd = m_lpBufStart + m_nBufSize;
+    while (n < nMax) {
+        if (m_lpBufCur == m_lpBufMax) {
+            m_lpBufCur = m_lpBufMax = m_lpBufStart;
+            UINT got = m_pFile->Read(m_lpBufStart, static_cast<UINT>(capacityEnd - m_lpBufStart));
+            if (got == 0)
+                break;
+            m_lpBufMax += got;
+        }
+        take = std::min(static_cast<UINT>(m_lpBufMax - m_lpBufCur), nMax - n);
+        std::memcpy(out + n, m_lpBufCur, take);
+        m_lpBufCur += take;
+        n += take;
+    }
+    return n;
+}
+
+void CArchive::Write(const void* lpBuf, UINT nMax) {
+    if (nMax == 0)
+        return;
+    if (IsLoading())
+        AfxThrowArchiveException(CArchiveException::readOnly, m_strFileName);
+    if (!m_pFile)
+        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+    const BYTE* in = static_cast<const BYTE*>(lpBuf);
+    if (m_bDirectBuffer) {
+        while (nMax) {
+            if (m_lpBufCur == m_lpBufMax) {
+                FlushStore(FALSE);
+                void* start = NULL;
+                void* max = NULL;
+                UINT want = std::max(nMax, static_cast<UINT>(m_nBufSize));
+                m_pFile->GetBufferPtr(CFile::bufferWrite, want, &start, &max);
+                m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(start);
+                m_lpBufMax = static_cast<BYTE*>(max);
+                if (m_lpBufCur == m_lpBufMax)
+                    AfxThrowMemoryException();
+            }
+            UINT take = std::min(static_cast<UINT>(m_lpBufMax - m_lpBufCur), nMax);
+            std::memcpy(m_lpBufCur, in, take);
+            m_lpBufCur += take;
+            in += take;
+            nMax -= take;
+        }
+        return;
+    }
+    UINT room = static_cast<UINT>(m_lpBufMax - m_lpBufCur);
+    if (nMax <= room) {
+        std::memcpy(m_lpBufCur, in, nMax);
+        m_lpBufCur += nMax;
+        return;
+    }
+    std::memcpy(m_lpBufCur, in, room);
+    m_lpBufCur += room;
+    in += room;
+    nMax -= room;
+    FlushStore(FALSE);
+    if (nMax >= static_cast<UINT>(m_nBufSize)) {
+        m_pFile->Write(in, nMax);
+        return;
+    }
+    std::memcpy(m_lpBufCur, in, nMax);
+    m_lpBufCur += nMax;
+}
+
+void CArchive::Flush() {
+    if (!m_pFile)
+        return;
+    if (IsStoring()) {
+        FlushStore(FALSE);
+        return;
+    }
+    // Give back what was read ahead, so the file stands right behind the last byte read.
+    LONG unread = static_cast<LONG>(m_lpBufMax - m_lpBufCur);
+    if (m_bDirectBuffer)
+        m_lpBufStart = m_lpBufCur = m_lpBufMax = NULL;
+    else
+        m_lpBufCur = m_lpBufMax = m_lpBufStart;
+    if (unread)
+        m_pFile->Seek(-unread, CFile::current);
+}
+
+void CArchive::Close() {
+    if (m_pFile)
+        Flush();
+    m_pFile = NULL;
+}
+
+void CArchive::Abort() {
+    m_pFile = NULL;
+    if (m_bDirectBuffer)
+        m_lpBufStart = m_lpBufCur = m_lpBufMax = NULL;
+    else
+        m_lpBufCur = m_lpBufMax = m_lpBufStart;
+}
+
+ULONGLONG CArchive::GetBytesRemaining() const {
+    if (IsStoring())
+        return 0;
+    ULONGLONG buffered = static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
+    if (!m_pFile)
+        return buffered;
+    try {
+        DWORD length = m_pFile->GetLength();
+        DWORD position = m_pFile->GetPosition();
+        return buffered + (length > position ? length - position : 0);
+    } catch (CException* e) {
+        e->Delete();
+        return kUnknown;
+    }
+}
+
+void CArchive::EnsureRemaining(ULONGLONG nBytes) const {
+    if (nBytes <= static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur) && IsLoading())
+        return;
+    ULONGLONG remaining = GetBytesRemaining();
+    if (remaining != kUnknown && remaining < nBytes)
+        AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName);
+}
+
+// ---- counts and text ------------------------------------------------------------------------------
+
+DWORD CArchive::ReadCount() {
+    WORD wCount;
+    *this >> wCount;
+    if (wCount != 0xFFFF)
+        return wCount;
+    DWORD dwCount;
+    *this >> dwCount;
+    return dwCount;
+}
+
+void CArchive::WriteCount(DWORD dwCount) {
+    if (dwCount < 0xFFFF) {
+        *this << static_cast<WORD>(dwCount);
+    } else {
+        *this << static_cast<WORD>(0xFFFF);
+        *this << dwCount;
+    }
+}
+
+void CArchive::WriteString(LPCTSTR lpsz) {
+    if (lpsz)
+        Write(lpsz, static_cast<UINT>(std::strlen(lpsz)));
+}
+
+namespace {
+
+// One line without its end; false at the end of the file with nothing read.
+bool ReadLine(CArchive& ar, std::string& line, size_t max) {
+    line.clear();
+    bool any = false;
+    while (line.size() < max) {
+        char c;
+        if (ar.Read(&c, 1) != 1)
+            return any;
+        any = true;
+        if (c == '\n')
+            break;
+        line += c;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
+}  // namespace
+
+LPTSTR CArchive::ReadString(LPTSTR lpsz, UINT nMax) {
+    if (!lpsz || nMax == 0)
+        return NULL;
+    std::string line;
+    if (!ReadLine(*this, line, nMax - 1))
+        return NULL;
+    std::memcpy(lpsz, line.data(), line.size());
+    lpsz[line.size()] = '\0';
+    return lpsz;
+}
+
+BOOL CArchive::ReadString(CString& rString) {
+    std::string line;
+    if (!ReadLine(*this, line, static_cast<size_t>(INT_MAX / 2))) {
+        rString.Empty();
+        return FALSE;
+    }
+    rString = CString(line.data(), static_cast<int>(line.size()));
+    return TRUE;
+}
+
+CArchive& AFXAPI operator<<(CArchive& ar, const CString& string) {
+    DWORD n = static_cast<DWORD>(string.GetLength());
+    if (n < 255) {
+        ar << static_cast<BYTE>(n);
+    } else if (n < 0xFFFE) {
+        ar << static_cast<BYTE>(0xFF) << static_cast<WORD>(n);
+    } else {
+        ar << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF) << n;
+    }
+    ar.Write(static_cast<LPCTSTR>(string), n);
+    return ar;
+}
+
+CArchive& AFXAPI operator>>(CArchive& ar, CString& string) {
+    BYTE bLen;
+    ar >> bLen;
+    DWORD n = bLen;
+    bool wide = false;
+    if (bLen == 0xFF) {
+        WORD wLen;
+        ar >> wLen;
+        if (wLen == 0xFFFE) {
+            // 16-bit characters follow, with a length of their own.
+            wide = true;
+            ar >> bLen;
+            n = bLen;
+            if (bLen == 0xFF) {
+                ar >> wLen;
+                n = wLen;
+            }
+        } else {
+            n = wLen;
+        }
+        if (n == 0xFFFF) {
+            DWORD dwLen;
+            ar >> dwLen;
+            n = dwLen;
+        }
+    }
+    ULONGLONG bytes = wide ? 2ULL * n : n;
+    if (bytes == 0) {
+        string.Empty();
+        return ar;
+    }
+    // Nothing is allocated for more than the archive still holds.
+    ar.EnsureRemaining(bytes);
+    if (!wide) {
+        if (ar.IsLoading() && bytes <= static_cast<ULONGLONG>(ar.m_lpBufMax - ar.m_lpBufCur)) {
+            string = CString(reinterpret_cast<LPCSTR>(ar.m_lpBufCur), static_cast<int>(n));
+            ar.m_lpBufCur += n;
+            return ar;
+        }
+        // In steps, so that a stream that cannot tell its length ends before much is allocated.
+        std::string text;
+        while (text.size() < n) {
+            size_t step = std::min<size_t>(n - text.size(), kChunk);
+            size_t at = text.size();
+            if (at + step > static_cast<size_t>(INT_MAX / 2))
+                AfxThrowMemoryException();
+            text.resize(at + step);
+            if (ar.Read(&text[at], static_cast<UINT>(step)) != step)
+                AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+        }
+        string = CString(text.data(), static_cast<int>(text.size()));
+        return ar;
+    }
+    std::u16string text;
+    while (text.size() < n) {
+        size_t step = std::min<size_t>(n - text.size(), kChunk);
+        size_t at = text.size();
+        if (at + step > static_cast<size_t>(INT_MAX / 2))
+            AfxThrowMemoryException();
+        text.resize(at + step);
+        if (ar.Read(&text[at], static_cast<UINT>(step * 2)) != step * 2)
+            AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    }
+    std::string ansi = plat::WideToAnsi(text);
+    if (ansi.size() > static_cast<size_t>(INT_MAX / 2))
+        AfxThrowMemoryException();
+    string = CString(ansi.data(), static_cast<int>(ansi.size()));
+    return ar;
+}
+
+// ---- objects and classes --------------------------------------------------------------------------
+
+CArchiveMaps& CArchive::Maps() {
+    if (!m_pMaps) {
+        m_pMaps = new CArchiveMaps;
+        if (IsStoring()) {
+            m_pMaps->store.reserve(m_nHashSize);
+        } else {
+            m_pMaps->load.reserve(std::min<UINT>(m_nGrowSize, 1u << 16));
+            m_pMaps->load.push_back({NULL, 0, false});
+        }
+    }
+    return *m_pMaps;
+}
+
+void CArchive::SetStoreParams(UINT nHashSize, UINT nBlockSize) {
+    m_nHashSize = std::min<UINT>(nHashSize, 1u << 20);
+    (void)nBlockSize;
+}
+
+void CArchive::SetLoadParams(UINT nGrowBy) { m_nGrowSize = nGrowBy; }
+
+void CArchive::CheckCount() {
+    if (m_nMapCount >= m_nMaxMapCount)
+        AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+}
+
+void CArchive::WriteIndexTag(DWORD nIndex, BOOL bClass) {
+    if (nIndex < wBigObjectTag) {
+        *this << static_cast<WORD>((bClass ? wClassTag : 0) | nIndex);
+    } else {
+        *this << wBigObjectTag;
+        *this << static_cast<DWORD>((bClass ? dwBigClassTag : 0) | nIndex);
+    }
+}
+
+DWORD CArchive::ReadTag(WORD& wTag) {
+    *this >> wTag;
+    if (wTag == wBigObjectTag) {
+        DWORD obTag;
+        *this >> obTag;
+        return obTag;
+    }
+    return (static_cast<DWORD>(wTag & wClassTag) << 16) | (wTag & ~wClassTag);
+}
+
+void CArchive::MapObject(const CObject* pOb) {
+    if (!pOb)
+        return;
+    CArchiveMaps& maps = Maps();
+    CheckCount();
+    if (IsStoring()) {
+        maps.store[pOb] = m_nMapCount++;
+    } else {
+        maps.load.push_back({const_cast<CObject*>(pOb), 0, false});
+        m_nMapCount++;
+    }
+}
+
+BOOL CArchive::IsObjectStored(const CObject* pOb) const {
+    if (!IsStoring() || !m_pMaps || !pOb)
+        return FALSE;
+    return m_pMaps->store.count(pOb) != 0;
+}
+
+void CArchive::WriteClass(const CRuntimeClass* pClassRef) {
+    if (IsLoading())
+        AfxThrowArchiveException(CArchiveException::readOnly, m_strFileName);
+    if (!pClassRef || pClassRef->m_wSchema == 0xFFFF)
+        AfxThrowNotSupportedException();  // only serializable classes have a stored form
+    CArchiveMaps& maps = Maps();
+    auto it = maps.store.find(pClassRef);
+    if (it != maps.store.end()) {
+        WriteIndexTag(it->second, TRUE);
+        return;
+    }
+    CheckCount();
+    *this << wNewClassTag;
+    pClassRef->Store(*this);
+    maps.store.emplace(pClassRef, m_nMapCount++);
+}
+
+void CArchive::WriteObject(const CObject* pOb) {
+    if (IsLoading())
+        AfxThrowArchiveException(CArchiveException::readOnly, m_strFileName);
+    if (!pOb) {
+        *this << wNullTag;
+        return;
+    }
+    CArchiveMaps& maps = Maps();
+    auto it = maps.store.find(pOb);
+    if (it != maps.store.end()) {
+        WriteIndexTag(it->second, FALSE);
+        return;
+    }
+    WriteClass(pOb->GetRuntimeClass());
+    CheckCount();
+    maps.store.emplace(pOb, m_nMapCount++);
+    const_cast<CObject*>(pOb)->Serialize(*this);
+}
+
+CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema,
+                                   DWORD* pObTag) {
+    if (IsStoring())
+        AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
+    CArchiveMaps& maps = Maps();
+    WORD wTag;
+    DWORD obTag = ReadTag(wTag);
+    CRuntimeClass* pClassRef;
+    UINT nSchema;
+    if (wTag == wNewClassTag) {
+        UINT stored = 0;
+        pClassRef = CRuntimeClass::Load(*this, &stored);
+        if (!pClassRef || pClassRef->m_wSchema == 0xFFFF)
+            AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+        // A versionable class accepts any schema and reads it in Serialize.
+        if ((pClassRef->m_wSchema & ~VERSIONABLE_SCHEMA) != stored &&
+            !(pClassRef->m_wSchema & VERSIONABLE_SCHEMA))
+            AfxThrowArchiveException(CArchiveException::badSchema, m_strFileName);
+        nSchema = stored;
+        CheckCount();
+        maps.load.push_back({pClassRef, nSchema, true});
+        m_nMapCount++;
+    } else if (obTag & dwBigClassTag) {
+        DWORD nClassIndex = obTag & ~dwBigClassTag;
+        if (nClassIndex == 0 || nClassIndex >= maps.load.size() || !maps.load[nClassIndex].isClass)
+            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+        pClassRef = static_cast<CRuntimeClass*>(maps.load[nClassIndex].p);
+        nSchema = maps.load[nClassIndex].schema;
+    } else {
+        if (!pObTag)
+            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+        *pObTag = obTag;
+        return NULL;
+    }
+    if (pClassRefRequested && !pClassRef->IsDerivedFrom(pClassRefRequested))
+        AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+    if (pSchema)
+        *pSchema = nSchema;
+    else
+        m_nObjectSchema = nSchema;
+    if (pObTag)
+        *pObTag = obTag;
+    return pClassRef;
+}
+
+void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
+    if (IsStoring())
+        WriteClass(pClassRef);
+    else
+        ReadClass(pClassRef);
+}
+
+CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
+    UINT nSchema = 0;
+    DWORD obTag = 0;
+    CRuntimeClass* pClassRef = ReadClass(pClassRefRequested, &nSchema, &obTag);
+    CArchiveMaps& maps = Maps();
+    if (!pClassRef) {
+        if (obTag == 0)
+            return NULL;
+        if (obTag >= maps.load.size() || maps.load[obTag].isClass)
+            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+        CObject* pOb = static_cast<CObject*>(maps.load[obTag].p);
+        if (pOb && pClassRefRequested && !pOb->IsKindOf(pClassRefRequested))
+            AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+        return pOb;
+    }
+    if (m_nLoadDepth >= nMaxLoadDepth)
+        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+    CObject* pOb = pClassRef->CreateObject();
+    if (!pOb)
+        AfxThrowMemoryException();
+    try {
+        CheckCount();
+    } catch (...) {
+        delete pOb;
+        throw;
+    }
+    // Numbered before its body, so that the body can refer back to it.
+    maps.load.push_back({pOb, 0, false});
+    m_nMapCount++;
+    UINT nSchemaSave = m_nObjectSchema;
+    m_nObjectSchema = nSchema;
+    ++m_nLoadDepth;
+    try {
+        pOb->Serialize(*this);
+    } catch (...) {
+        m_nObjectSchema = nSchemaSave;
+        --m_nLoadDepth;
+        throw;
+    }
+    m_nObjectSchema = nSchemaSave;
+    --m_nLoadDepth;
+    return pOb;
+}
+
+CArchive& AFXAPI operator<<(CArchive& ar, const CObject* pOb) {
+    ar.WriteObject(pOb);
+    return ar;
+}
+
+CArchive& AFXAPI operator>>(CArchive& ar, CObject*& pOb) {
+    pOb = ar.ReadObject(NULL);
+    return ar;
+}
+
+CArchive& AFXAPI operator>>(CArchive& ar, const CObject*& pOb) {
+    pOb = ar.ReadObject(NULL);
+    return ar;
+}

@@ -1,0 +1,384 @@
+// The archive's stored bytes: numbers, strings in every length form, counts, class and object
+// records with back references and big indices, schemas; the same bytes over every medium and
+// buffer size.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ArchiveKit.h"
+#include "plat/CodePage.h"
+
+namespace {
+
+class ArchiveFormat : public ::testing::Test {
+protected:
+    void TearDown() override { CArchBase::DeleteLive(); }
+};
+
+Bytes Tail(const Bytes& bytes, size_t n) { return Bytes(bytes.end() - static_cast<long>(n), bytes.end()); }
+
+TEST_F(ArchiveFormat, NumbersAreLittleEndianAsTheyAre) {
+    Bytes bytes = Store([](CArchive& ar) {
+        ar << static_cast<BYTE>(0x12) << static_cast<WORD>(0x3456) << static_cast<LONG>(-2)
+           << static_cast<DWORD>(0x89ABCDEF) << 1.5f << 2.25 << static_cast<short>(-3) << 'A'
+           << static_cast<WCHAR>(0x20AC) << 7;
+    });
+    Bytes expected = ByteBuilder()({0x12, 0x56, 0x34, 0xFE, 0xFF, 0xFF, 0xFF, 0xEF, 0xCD, 0xAB, 0x89})
+                         ({0x00, 0x00, 0xC0, 0x3F})
+                         ({0, 0, 0, 0, 0, 0, 0x02, 0x40})
+                         ({0xFD, 0xFF, 'A', 0xAC, 0x20, 7, 0, 0, 0})
+                         .bytes;
+    EXPECT_EQ(bytes, expected);
+
+    LoadWith(Medium::Stream, 512, bytes, [](CArchive& ar) {
+        BYTE b;
+        WORD w;
+        LONG l;
+        DWORD d;
+        float f;
+        double g;
+        short s;
+        char c;
+        WCHAR wc;
+        int i;
+        ar >> b >> w >> l >> d >> f >> g >> s >> c >> wc >> i;
+        EXPECT_EQ(b, 0x12);
+        EXPECT_EQ(w, 0x3456);
+        EXPECT_EQ(l, -2);
+        EXPECT_EQ(d, 0x89ABCDEFu);
+        EXPECT_EQ(f, 1.5f);
+        EXPECT_EQ(g, 2.25);
+        EXPECT_EQ(s, -3);
+        EXPECT_EQ(c, 'A');
+        EXPECT_EQ(wc, 0x20AC);
+        EXPECT_EQ(i, 7);
+    });
+}
+
+TEST_F(ArchiveFormat, StringLengthForms) {
+    struct Case {
+        int length;
+        Bytes prefix;
+    } cases[] = {
+        {0, {0x00}},
+        {1, {0x01}},
+        {254, {0xFE}},
+        {255, {0xFF, 0xFF, 0x00}},
+        {0xFFFD, {0xFF, 0xFD, 0xFF}},
+        {0xFFFE, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}},  // 0xFFFE takes the 32-bit form
+        {0x10000, {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        CString text('x', c.length);
+        for (int i = 0; i < c.length; i += 7)
+            text.SetAt(i, static_cast<char>('a' + i % 26));
+        for (Medium m : kMedia) {
+            SCOPED_TRACE(MediumName(m));
+            Bytes bytes = StoreWith(m, 512, [&](CArchive& ar) { ar << text; });
+            ASSERT_EQ(bytes.size(), c.prefix.size() + static_cast<size_t>(c.length));
+            EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(c.prefix.size())), c.prefix);
+            EXPECT_EQ(std::memcmp(bytes.data() + c.prefix.size(), static_cast<LPCTSTR>(text),
+                                  static_cast<size_t>(c.length)),
+                      0);
+            LoadWith(m, 512, bytes, [&](CArchive& ar) {
+                CString back;
+                ar >> back;
+                EXPECT_TRUE(back == text);
+                EXPECT_TRUE(ar.IsBufferEmpty());
+            });
+        }
+    }
+}
+
+TEST_F(ArchiveFormat, SixteenBitStringsAreReadAndConverted) {
+    plat::SetAnsiCodePage(1252);
+    // 0xFF 0xFFFE marks 16-bit characters; the length follows in the usual forms.
+    Bytes shortForm = ByteBuilder()({0xFF, 0xFE, 0xFF, 0x03, 'A', 0x00, 0xE9, 0x00, 0xAC, 0x20}).bytes;
+    ByteBuilder longForm;
+    longForm({0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01});
+    for (int i = 0; i < 300; ++i)
+        longForm({'b', 0});
+    for (Medium m : kMedia) {
+        SCOPED_TRACE(MediumName(m));
+        LoadWith(m, 128, shortForm, [](CArchive& ar) {
+            CString s;
+            ar >> s;
+            EXPECT_STREQ(s, "A\xE9\x80");
+        });
+        LoadWith(m, 128, longForm.bytes, [](CArchive& ar) {
+            CString s;
+            ar >> s;
+            EXPECT_EQ(s.GetLength(), 300);
+            EXPECT_EQ(s.SpanIncluding("b").GetLength(), 300);
+        });
+    }
+}
+
+TEST_F(ArchiveFormat, AStoredNulCharacterStaysACharacter) {
+    // The framework keeps it; callers that want it empty check for it themselves.
+    Bytes bytes = ByteBuilder()({0x01, 0x00}).bytes;
+    LoadWith(Medium::Memory, 512, bytes, [](CArchive& ar) {
+        CString s;
+        ar >> s;
+        EXPECT_EQ(s.GetLength(), 1);
+        EXPECT_EQ(s[0], '\0');
+    });
+}
+
+TEST_F(ArchiveFormat, CountForms) {
+    struct Case {
+        DWORD count;
+        Bytes bytes;
+    } cases[] = {
+        {0, {0x00, 0x00}},
+        {0xFFFE, {0xFE, 0xFF}},
+        {0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
+        {0x12345, {0xFF, 0xFF, 0x45, 0x23, 0x01, 0x00}},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = Store([&](CArchive& ar) { ar.WriteCount(c.count); });
+        EXPECT_EQ(bytes, c.bytes);
+        LoadWith(Medium::Trickle, 128, bytes, [&](CArchive& ar) { EXPECT_EQ(ar.ReadCount(), c.count); });
+    }
+}
+
+TEST_F(ArchiveFormat, NewClassObjectBackReferencesAndNull) {
+    CArchPoint p1(1, 2), p2(3, 4);
+    Bytes bytes = Store([&](CArchive& ar) {
+        ar << &p1 << &p1 << &p2;
+        ar.WriteObject(NULL);
+    });
+    Bytes expected = ByteBuilder()
+                         .NewClass("CArchPoint", 1)
+                         .Dword(1)
+                         .Dword(2)
+                         .Word(2)        // p1 again: object index 2 (the class is 1)
+                         .Word(0x8001)   // known class 1, then p2's body
+                         .Dword(3)
+                         .Dword(4)
+                         .Word(0)        // null
+                         .bytes;
+    EXPECT_EQ(bytes, expected);
+
+    for (Medium m : kMedia) {
+        LoadWith(m, 128, bytes, [](CArchive& ar) {
+            CArchPoint *a, *b, *c;
+            CArchPoint sentinel;
+            CObject* d = &sentinel;
+            ar >> a >> b >> c >> d;
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a, b);
+            ASSERT_NE(c, nullptr);
+            EXPECT_NE(a, c);
+            EXPECT_EQ(d, nullptr);
+            EXPECT_EQ(a->x, 1);
+            EXPECT_EQ(a->y, 2);
+            EXPECT_EQ(c->x, 3);
+            EXPECT_EQ(c->y, 4);
+        });
+        CArchBase::DeleteLive();
+    }
+}
+
+TEST_F(ArchiveFormat, SchemaWordsZeroOneTwoAndVersionable) {
+    CArchSchema0 s0;
+    CArchSchema2 s2;
+    CArchVersioned v;
+    Bytes bytes = Store([&](CArchive& ar) { ar << &s0 << &s2 << &v; });
+    Bytes expected = ByteBuilder()
+                         .NewClass("CArchSchema0", 0)
+                         .NewClass("CArchSchema2", 2)
+                         .NewClass("CArchVersioned", 1)  // 0x80000001 stores the word 1
+                         .bytes;
+    EXPECT_EQ(bytes, expected);
+    LoadWith(Medium::Memory, 512, bytes, [](CArchive& ar) {
+        CArchSchema0* a;
+        CArchSchema2* b;
+        CArchVersioned* c;
+        ar >> a >> b >> c;
+        EXPECT_EQ(c->firstSchema, 1u);
+        EXPECT_EQ(c->secondSchema, (UINT)-1);  // answered once
+    });
+}
+
+TEST_F(ArchiveFormat, VersionableClassReadsAnyStoredSchema) {
+    for (WORD stored : {0, 2, 7}) {
+        Bytes bytes = ByteBuilder().NewClass("CArchVersioned", stored).Word(0x8001).bytes;
+        LoadWith(Medium::Stream, 512, bytes, [&](CArchive& ar) {
+            CArchVersioned *a, *b;
+            ar >> a >> b;
+            EXPECT_EQ(a->firstSchema, stored);
+            EXPECT_EQ(b->firstSchema, stored);  // a known class keeps its stored schema
+        });
+    }
+}
+
+TEST_F(ArchiveFormat, ObjectSchemaWhileStoring) {
+    CArchVersioned v1, v2;
+    Store([&](CArchive& ar) {
+        EXPECT_EQ(ar.GetObjectSchema(), (UINT)-1);
+        ar << &v1;
+        ar.SetObjectSchema(0x103054);
+        ar << &v2;
+        EXPECT_EQ(ar.GetObjectSchema(), (UINT)-1);
+    });
+    EXPECT_EQ(v1.firstSchema, (UINT)-1);
+    EXPECT_EQ(v2.firstSchema, 0x103054u);
+    EXPECT_EQ(v2.secondSchema, (UINT)-1);
+}
+
+TEST_F(ArchiveFormat, BigIndicesForObjectsAndClasses) {
+    const int n = 0x8001;
+    std::vector<CArchTiny> tiny(n);
+    CArchTiny2 a, b;
+    Bytes bytes = Store([&](CArchive& ar) {
+        for (CArchTiny& t : tiny)
+            ar << &t;              // indices 2 .. 0x8002
+        ar << &tiny[0x7FFC];       // 0x7FFE: still a word
+        ar << &tiny[0x7FFD];       // 0x7FFF: the big form
+        ar << &tiny[0x8000];       // 0x8002
+        ar << &a << &b;            // class 0x8003 (new), a 0x8004, then b of a big class index
+        ar << &b;                  // 0x8005
+    });
+    size_t head = 2 + 2 + 2 + 9;
+    ByteBuilder tail;
+    tail.Word(0x7FFE)
+        .Word(0x7FFF).Dword(0x7FFF)
+        .Word(0x7FFF).Dword(0x8002)
+        .NewClass("CArchTiny2", 1)
+        .Word(0x7FFF).Dword(0x80008003)
+        .Word(0x7FFF).Dword(0x8005);
+    ASSERT_EQ(bytes.size(), head + (n - 1) * 2 + tail.bytes.size());
+    EXPECT_EQ(Bytes(bytes.begin() + static_cast<long>(head), bytes.begin() + static_cast<long>(head) + 4),
+              (Bytes{0x01, 0x80, 0x01, 0x80}));
+    EXPECT_EQ(Tail(bytes, tail.bytes.size()), tail.bytes);
+
+    LoadWith(Medium::Memory, 4096, bytes, [&](CArchive& ar) {
+        std::vector<CArchTiny*> back(n);
+        for (auto& p : back)
+            ar >> p;
+        CArchTiny *r1, *r2, *r3;
+        CArchTiny2 *la, *lb, *lb2;
+        ar >> r1 >> r2 >> r3 >> la >> lb >> lb2;
+        EXPECT_EQ(r1, back[0x7FFC]);
+        EXPECT_EQ(r2, back[0x7FFD]);
+        EXPECT_EQ(r3, back[0x8000]);
+        EXPECT_NE(la, lb);
+        EXPECT_EQ(lb, lb2);
+    });
+}
+
+TEST_F(ArchiveFormat, ClassRecordAloneAndSerializeClass) {
+    Bytes bytes = Store([](CArchive& ar) {
+        RUNTIME_CLASS(CArchPoint)->Store(ar);  // a bare record: no new-class tag
+        ar.SerializeClass(RUNTIME_CLASS(CArchSchema2));
+        ar.SerializeClass(RUNTIME_CLASS(CArchSchema2));
+    });
+    Bytes expected = ByteBuilder()
+                         .Word(1).Word(10).Text("CArchPoint")
+                         .NewClass("CArchSchema2", 2)
+                         .Word(0x8001)
+                         .bytes;
+    EXPECT_EQ(bytes, expected);
+    LoadWith(Medium::Memory, 512, bytes, [](CArchive& ar) {
+        UINT schema = 0;
+        EXPECT_EQ(CRuntimeClass::Load(ar, &schema), RUNTIME_CLASS(CArchPoint));
+        EXPECT_EQ(schema, 1u);
+        ar.SerializeClass(RUNTIME_CLASS(CArchBase));
+        EXPECT_EQ(ar.GetObjectSchema(), 2u);
+        EXPECT_EQ(ar.ReadClass(RUNTIME_CLASS(CArchSchema2)), RUNTIME_CLASS(CArchSchema2));
+    });
+}
+
+TEST_F(ArchiveFormat, MappedObjectsShareTheNumbering) {
+    CArchPoint outside(5, 6), inside(7, 8);
+    Bytes bytes = Store([&](CArchive& ar) {
+        ar.MapObject(&outside);  // index 1
+        EXPECT_TRUE(ar.IsObjectStored(&outside));
+        EXPECT_FALSE(ar.IsObjectStored(&inside));
+        ar << &inside << &outside;
+        EXPECT_TRUE(ar.IsObjectStored(&inside));
+    });
+    Bytes expected = ByteBuilder().NewClass("CArchPoint", 1).Dword(7).Dword(8).Word(1).bytes;
+    EXPECT_EQ(bytes, expected);
+    LoadWith(Medium::Memory, 512, bytes, [&](CArchive& ar) {
+        CArchPoint copy;
+        ar.MapObject(&copy);
+        CArchPoint *p, *q;
+        ar >> p >> q;
+        EXPECT_EQ(q, &copy);
+        EXPECT_FALSE(ar.IsObjectStored(p));  // never while loading
+    });
+}
+
+TEST_F(ArchiveFormat, BytesDoNotDependOnMediumOrBufferSize) {
+    CArchNode root, leaf;
+    CArchPoint point(9, -9);
+    root.child = &leaf;
+    root.name = CString('r', 300);
+    leaf.child = &point;
+    leaf.name = "leaf";
+    auto body = [&](CArchive& ar) {
+        for (int i = 0; i < 50; ++i) {
+            ar << static_cast<DWORD>(i) << CString('s', i * 13);
+            ar.WriteCount(static_cast<DWORD>(i * 3000));
+        }
+        ar << &root << &leaf << &point;
+        Bytes raw(3000, 0x5A);
+        ar.Write(raw.data(), static_cast<UINT>(raw.size()));
+    };
+    Bytes reference = StoreWith(Medium::Memory, 4096, body);
+    for (Medium m : kMedia) {
+        for (int bufSize : {16, 128, 512, 4096}) {
+            SCOPED_TRACE(std::string(MediumName(m)) + " " + std::to_string(bufSize));
+            EXPECT_EQ(StoreWith(m, bufSize, body), reference);
+            LoadWith(m, bufSize, reference, [](CArchive& ar) {
+                for (int i = 0; i < 50; ++i) {
+                    DWORD d;
+                    CString s;
+                    ar >> d >> s;
+                    ASSERT_EQ(d, static_cast<DWORD>(i));
+                    ASSERT_EQ(s.GetLength(), i * 13);
+                    ASSERT_EQ(ar.ReadCount(), static_cast<DWORD>(i * 3000));
+                }
+                CArchNode *r, *l;
+                CArchPoint* p;
+                ar >> r >> l >> p;
+                EXPECT_EQ(r->child, l);
+                EXPECT_EQ(l->child, p);
+                EXPECT_EQ(r->name.GetLength(), 300);
+                EXPECT_EQ(p->y, -9);
+                Bytes raw(3001);
+                EXPECT_EQ(ar.Read(raw.data(), 3001), 3000u);  // short at the end, no exception
+                EXPECT_EQ(raw[2999], 0x5A);
+            });
+            CArchBase::DeleteLive();
+        }
+    }
+}
+
+TEST_F(ArchiveFormat, TextLines) {
+    Bytes bytes = Store([](CArchive& ar) {
+        ar.WriteString("first\r\n");
+        ar.WriteString("second\n");
+        ar.WriteString("last");
+    });
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first\r\nsecond\nlast");
+    LoadWith(Medium::Trickle, 128, bytes, [](CArchive& ar) {
+        CString line;
+        EXPECT_TRUE(ar.ReadString(line));
+        EXPECT_STREQ(line, "first");
+        char buf[4];
+        EXPECT_STREQ(ar.ReadString(buf, sizeof buf), "sec");
+        EXPECT_TRUE(ar.ReadString(line));
+        EXPECT_STREQ(line, "ond");
+        EXPECT_TRUE(ar.ReadString(line));
+        EXPECT_STREQ(line, "last");
+        EXPECT_FALSE(ar.ReadString(line));
+        EXPECT_EQ(ar.ReadString(buf, sizeof buf), nullptr);
+    });
+}
+
+}  // namespace

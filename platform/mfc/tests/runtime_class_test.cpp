@@ -1,0 +1,161 @@
+// Run-time classes and module state: kinds, dynamic creation, lookup by name across modules, and
+// the handles each module keeps for itself.
+#include <gtest/gtest.h>
+
+#include "ArchiveKit.h"
+#include "TestModule.h"
+#include "plat/Modules.h"
+
+class CRtAnimal : public CObject {
+    DECLARE_DYNAMIC(CRtAnimal)
+};
+IMPLEMENT_DYNAMIC(CRtAnimal, CObject)
+
+class CRtDog : public CRtAnimal {
+    DECLARE_DYNCREATE(CRtDog)
+public:
+    int legs = 4;
+};
+IMPLEMENT_DYNCREATE(CRtDog, CRtAnimal)
+
+class CRtPuppy : public CRtDog {
+    DECLARE_SERIAL(CRtPuppy)
+public:
+    char extra[40] = {};
+};
+IMPLEMENT_SERIAL(CRtPuppy, CRtDog, VERSIONABLE_SCHEMA | 3)
+
+namespace {
+
+// The test program's own class of a name the test module also uses.
+class CModuleTwin : public CObject {
+    DECLARE_DYNCREATE(CModuleTwin)
+};
+IMPLEMENT_DYNCREATE(CModuleTwin, CObject)
+
+TEST(RuntimeClass, RecordsNameSizeSchemaAndBase) {
+    CRuntimeClass* puppy = RUNTIME_CLASS(CRtPuppy);
+    EXPECT_STREQ(puppy->m_lpszClassName, "CRtPuppy");
+    EXPECT_EQ(puppy->m_nObjectSize, static_cast<int>(sizeof(CRtPuppy)));
+    EXPECT_EQ(puppy->m_wSchema, VERSIONABLE_SCHEMA | 3);
+    EXPECT_EQ(puppy->GetBaseClass(), RUNTIME_CLASS(CRtDog));
+    EXPECT_EQ(CRtPuppy::_GetBaseClass(), RUNTIME_CLASS(CRtDog));
+    EXPECT_EQ(RUNTIME_CLASS(CRtAnimal)->m_wSchema, 0xFFFFu);
+    EXPECT_EQ(RUNTIME_CLASS(CObject)->GetBaseClass(), nullptr);
+}
+
+TEST(RuntimeClass, KindsFollowTheBaseChain) {
+    CRtPuppy puppy;
+    CRtDog dog;
+    EXPECT_TRUE(puppy.IsKindOf(RUNTIME_CLASS(CRtDog)));
+    EXPECT_TRUE(puppy.IsKindOf(RUNTIME_CLASS(CRtAnimal)));
+    EXPECT_TRUE(puppy.IsKindOf(RUNTIME_CLASS(CObject)));
+    EXPECT_FALSE(dog.IsKindOf(RUNTIME_CLASS(CRtPuppy)));
+    EXPECT_FALSE(dog.IsKindOf(RUNTIME_CLASS(CArchPoint)));
+    EXPECT_FALSE(dog.IsKindOf(nullptr));
+    EXPECT_TRUE(puppy.IsSerializable());
+    EXPECT_FALSE(dog.IsSerializable());
+    EXPECT_EQ(puppy.GetRuntimeClass(), RUNTIME_CLASS(CRtPuppy));
+    CFileException fe;
+    EXPECT_TRUE(fe.IsKindOf(RUNTIME_CLASS(CException)));
+    CMemFile mf;
+    EXPECT_TRUE(mf.IsKindOf(RUNTIME_CLASS(CFile)));
+}
+
+TEST(RuntimeClass, DynamicCreation) {
+    CObject* dog = RUNTIME_CLASS(CRtDog)->CreateObject();
+    ASSERT_NE(dog, nullptr);
+    EXPECT_EQ(dog->GetRuntimeClass(), RUNTIME_CLASS(CRtDog));
+    EXPECT_EQ(static_cast<CRtDog*>(dog)->legs, 4);
+    delete dog;
+    EXPECT_EQ(RUNTIME_CLASS(CRtAnimal)->CreateObject(), nullptr);  // dynamic, not creatable
+    CObject* puppy = CRuntimeClass::FromName("CRtPuppy")->CreateObject();
+    EXPECT_TRUE(puppy->IsKindOf(RUNTIME_CLASS(CRtPuppy)));
+    delete puppy;
+}
+
+TEST(RuntimeClass, FromNameSearchesEveryModule) {
+    EXPECT_EQ(CRuntimeClass::FromName("CRtDog"), RUNTIME_CLASS(CRtDog));
+    EXPECT_EQ(CRuntimeClass::FromName("CArchPoint"), RUNTIME_CLASS(CArchPoint));
+    EXPECT_EQ(CRuntimeClass::FromName("CMemFile"), RUNTIME_CLASS(CMemFile));  // the framework's
+    EXPECT_EQ(CRuntimeClass::FromName("CModuleOnly"), TestModuleClass());     // the other module's
+    EXPECT_EQ(CRuntimeClass::FromName("crtdog"), nullptr);                    // exact names only
+    EXPECT_EQ(CRuntimeClass::FromName("CNoSuchClass"), nullptr);
+    EXPECT_EQ(CRuntimeClass::FromName(nullptr), nullptr);
+}
+
+TEST(RuntimeClass, TheCurrentModuleIsAskedFirst) {
+    ASSERT_NE(TestModuleTwin(), RUNTIME_CLASS(CModuleTwin));
+    EXPECT_EQ(CRuntimeClass::FromName("CModuleTwin"), RUNTIME_CLASS(CModuleTwin));
+    EXPECT_EQ(TestModuleFromName("CModuleTwin"), TestModuleTwin());
+    {
+        AFX_MANAGE_STATE(TestModuleState());
+        EXPECT_EQ(CRuntimeClass::FromName("CModuleTwin"), TestModuleTwin());
+    }
+    EXPECT_EQ(CRuntimeClass::FromName("CModuleTwin"), RUNTIME_CLASS(CModuleTwin));
+}
+
+TEST(RuntimeClass, ArchivesFindClassesOfOtherModules) {
+    CObject* made = TestModuleClass()->CreateObject();
+    Bytes bytes = Store([&](CArchive& ar) { ar << made; });
+    LoadWith(Medium::Memory, 512, bytes, [&](CArchive& ar) {
+        CObject* back;
+        ar >> back;
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetRuntimeClass(), TestModuleClass());
+        delete back;
+    });
+    delete made;
+}
+
+TEST(ModuleState, EachModuleKeepsItsOwnState) {
+    AFX_MODULE_STATE* mine = AfxGetStaticModuleState();
+    AFX_MODULE_STATE* theirs = TestModuleState();
+    EXPECT_NE(mine, theirs);
+    EXPECT_EQ(AfxGetModuleState(), mine);  // the executable's is the default
+    EXPECT_EQ(AfxGetAppModuleState(), mine);
+    EXPECT_FALSE(mine->m_bDLL);
+    EXPECT_TRUE(theirs->m_bDLL);
+    EXPECT_EQ(AfxGetInstanceHandle(), plat::ExecutableModule());
+    EXPECT_EQ(theirs->m_hCurrentInstanceHandle,
+              plat::ModuleFromAddress(reinterpret_cast<const void*>(&TestModuleState)));
+    EXPECT_NE(theirs->m_hCurrentInstanceHandle, mine->m_hCurrentInstanceHandle);
+
+    // Each registry holds its own module's classes.
+    bool found = false;
+    for (CRuntimeClass* p = theirs->m_pFirstClass; p; p = p->m_pNextClass)
+        found |= p == TestModuleClass();
+    EXPECT_TRUE(found);
+    for (CRuntimeClass* p = mine->m_pFirstClass; p; p = p->m_pNextClass)
+        EXPECT_NE(p, TestModuleClass());
+}
+
+TEST(ModuleState, ResourceHandlesArePerModuleAndSwitchWithTheState) {
+    HINSTANCE exe = AfxGetResourceHandle();
+    HINSTANCE lib = TestModuleResourceHandle();
+    EXPECT_EQ(lib, TestModuleState()->m_hCurrentInstanceHandle);
+    auto* fake = reinterpret_cast<HINSTANCE>(0x12340000);
+    TestModuleSetResourceHandle(fake);
+    EXPECT_EQ(TestModuleResourceHandle(), fake);
+    EXPECT_EQ(AfxGetResourceHandle(), exe);  // the executable's is untouched
+    {
+        AFX_MANAGE_STATE(TestModuleState());
+        EXPECT_EQ(AfxGetResourceHandle(), fake);
+        {
+            AFX_MANAGE_STATE(AfxGetStaticModuleState());
+            EXPECT_EQ(AfxGetResourceHandle(), exe);
+        }
+        EXPECT_EQ(AfxGetResourceHandle(), fake);
+    }
+    EXPECT_EQ(AfxGetResourceHandle(), exe);
+    TestModuleSetResourceHandle(lib);
+}
+
+TEST(ModuleState, ExtraSlotsAreKeptPerModule) {
+    static int key;
+    AfxGetStaticModuleState()->Extra(&key) = &key;
+    EXPECT_EQ(AfxGetStaticModuleState()->Extra(&key), &key);
+    EXPECT_EQ(TestModuleState()->Extra(&key), nullptr);
+}
+
+}  // namespace
