@@ -1,4 +1,5 @@
-// The platform's surface in the form the programs include it.
+// The platform's surface in the form the programs include it. The drawing and window layers join in
+// when the including target links them.
 #pragma once
 #include "windef.h"
 #include "winerror.h"
@@ -8,3 +9,9 @@
 #include "winnetwk.h"
 #include "timeapi.h"
 #include "wincrt.h"
+#if __has_include("wingdi.h")
+#include "wingdi.h"
+#endif
+#if __has_include("winuser.h")
+#include "winuser.h"
+#endif
