@@ -109,7 +109,7 @@ public:
     void AFX_CDECL Format(LPCTSTR lpszFormat, ...);
     void AFX_CDECL Format(UINT nFormatID, ...);
     void FormatV(LPCTSTR lpszFormat, va_list argList);
-    // Inserts %1 .. %99 (with optional !printf-spec!; plain inserts are strings).
+    // Inserts %1 .. %99 (with optional !printf format!; plain inserts are strings).
     void AFX_CDECL FormatMessage(LPCTSTR lpszFormat, ...);
     void AFX_CDECL FormatMessage(UINT nFormatID, ...);
 

@@ -70,7 +70,7 @@ private:
 
 enum class Size { kNone, kShort, kChar, kLong32, kLong64, kPtr, kLongDouble, kWide };
 
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -89,76 +89,76 @@ int ParseNumber(const char*& p) {
 }
 
 // Parses flags, width, precision, size and conversion after the '%'. Stars take their values
-// from the source. Answers false when the text ends inside the specification.
-bool ParseSpec(const char*& p, Spec& spec, ArgSource* stars) {
+// from the source. Answers false when the text ends inside a conversion.
+bool ParseConversion(const char*& p, Conversion& conv, ArgSource* stars) {
     while (*p && std::strchr("-+ #0", *p))
-        spec.flags += *p++;
+        conv.flags += *p++;
     if (*p == '*') {
         ++p;
         int w = stars ? stars->Int() : 0;
         if (w < 0) {
-            spec.flags += '-';
+            conv.flags += '-';
             w = w == INT32_MIN ? INT32_MAX : -w;
         }
-        spec.width = w;
+        conv.width = w;
     } else if (*p >= '0' && *p <= '9') {
-        spec.width = ParseNumber(p);
+        conv.width = ParseNumber(p);
     }
     if (*p == '.') {
         ++p;
         if (*p == '*') {
             ++p;
             int prec = stars ? stars->Int() : 0;
-            spec.precision = prec < 0 ? -1 : prec;
+            conv.precision = prec < 0 ? -1 : prec;
         } else {
-            spec.precision = ParseNumber(p);
+            conv.precision = ParseNumber(p);
         }
     }
     switch (*p) {
     case 'h':
         ++p;
-        spec.size = Size::kShort;
+        conv.size = Size::kShort;
         if (*p == 'h') {
             ++p;
-            spec.size = Size::kChar;
+            conv.size = Size::kChar;
         }
         break;
     case 'l':
         ++p;
-        spec.size = Size::kLong32;
+        conv.size = Size::kLong32;
         if (*p == 'l') {
             ++p;
-            spec.size = Size::kLong64;
+            conv.size = Size::kLong64;
         }
         break;
     case 'L':
         ++p;
-        spec.size = Size::kLongDouble;
+        conv.size = Size::kLongDouble;
         break;
     case 'q':
         ++p;
-        spec.size = Size::kLong64;
+        conv.size = Size::kLong64;
         break;
     case 'w':
         ++p;
-        spec.size = Size::kWide;
+        conv.size = Size::kWide;
         break;
     case 'z':
     case 'j':
     case 't':
         ++p;
-        spec.size = Size::kPtr;
+        conv.size = Size::kPtr;
         break;
     case 'I':
         if (p[1] == '6' && p[2] == '4') {
             p += 3;
-            spec.size = Size::kLong64;
+            conv.size = Size::kLong64;
         } else if (p[1] == '3' && p[2] == '2') {
             p += 3;
-            spec.size = Size::kLong32;
+            conv.size = Size::kLong32;
         } else {
             ++p;
-            spec.size = Size::kPtr;
+            conv.size = Size::kPtr;
         }
         break;
     default:
@@ -166,13 +166,13 @@ bool ParseSpec(const char*& p, Spec& spec, ArgSource* stars) {
     }
     if (!*p)
         return false;
-    spec.conv = *p++;
+    conv.conv = *p++;
     return true;
 }
 
-void Pad(std::string& out, std::string_view text, const Spec& spec) {
-    size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
-    bool left = spec.flags.find('-') != std::string::npos;
+void Pad(std::string& out, std::string_view text, const Conversion& conv) {
+    size_t width = conv.width > 0 ? static_cast<size_t>(conv.width) : 0;
+    bool left = conv.flags.find('-') != std::string::npos;
     if (!left && text.size() < width)
         out.append(width - text.size(), ' ');
     out.append(text);
@@ -182,14 +182,14 @@ void Pad(std::string& out, std::string_view text, const Spec& spec) {
 
 // The C library formats one number; the specification is rebuilt without the platform's sizes.
 template <class T>
-void Number(std::string& out, const Spec& spec, const char* length, T value) {
-    std::string f = "%" + spec.flags;
-    if (spec.width >= 0)
-        f += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        f += "." + std::to_string(spec.precision);
+void Number(std::string& out, const Conversion& conv, const char* length, T value) {
+    std::string f = "%" + conv.flags;
+    if (conv.width >= 0)
+        f += std::to_string(conv.width);
+    if (conv.precision >= 0)
+        f += "." + std::to_string(conv.precision);
     f += length;
-    f += spec.conv;
+    f += conv.conv;
     char small[128];
     int n = std::snprintf(small, sizeof small, f.c_str(), value);
     if (n < 0)
@@ -204,25 +204,25 @@ void Number(std::string& out, const Spec& spec, const char* length, T value) {
     out += big;
 }
 
-bool IsWideString(const Spec& spec) {
-    if (spec.conv == 'S' || spec.conv == 'C')
-        return spec.size != Size::kShort;
-    return spec.size == Size::kLong32 || spec.size == Size::kWide;
+bool IsWideString(const Conversion& conv) {
+    if (conv.conv == 'S' || conv.conv == 'C')
+        return conv.size != Size::kShort;
+    return conv.size == Size::kLong32 || conv.size == Size::kWide;
 }
 
-void Render(std::string& out, const Spec& spec, ArgSource& src) {
-    switch (spec.conv) {
+void Render(std::string& out, const Conversion& conv, ArgSource& src) {
+    switch (conv.conv) {
     case 'd':
     case 'i': {
         long long v;
-        switch (spec.size) {
+        switch (conv.size) {
         case Size::kShort: v = static_cast<short>(src.Int()); break;
         case Size::kChar: v = static_cast<signed char>(src.Int()); break;
         case Size::kLong64: v = src.LongLong(); break;
         case Size::kPtr: v = src.IntPtr(); break;
         default: v = src.Int(); break;
         }
-        Number(out, spec, "ll", v);
+        Number(out, conv, "ll", v);
         break;
     }
     case 'o':
@@ -230,14 +230,14 @@ void Render(std::string& out, const Spec& spec, ArgSource& src) {
     case 'x':
     case 'X': {
         unsigned long long v;
-        switch (spec.size) {
+        switch (conv.size) {
         case Size::kShort: v = static_cast<unsigned short>(src.Int()); break;
         case Size::kChar: v = static_cast<unsigned char>(src.Int()); break;
         case Size::kLong64: v = static_cast<unsigned long long>(src.LongLong()); break;
         case Size::kPtr: v = static_cast<uintptr_t>(src.IntPtr()); break;
         default: v = static_cast<unsigned int>(src.Int()); break;
         }
-        Number(out, spec, "ll", v);
+        Number(out, conv, "ll", v);
         break;
     }
     case 'e':
@@ -248,19 +248,19 @@ void Render(std::string& out, const Spec& spec, ArgSource& src) {
     case 'G':
     case 'a':
     case 'A':
-        Number(out, spec, "", src.Double());
+        Number(out, conv, "", src.Double());
         break;
     case 'c':
     case 'C': {
         int v = src.Int();
         std::string text;
-        if (IsWideString(spec)) {
+        if (IsWideString(conv)) {
             char16_t w = static_cast<char16_t>(v);
             text = plat::WideToAnsi(std::u16string_view(&w, 1));
         } else {
             text.assign(1, static_cast<char>(v));
         }
-        Pad(out, text, spec);
+        Pad(out, text, conv);
         break;
     }
     case 's':
@@ -269,51 +269,51 @@ void Render(std::string& out, const Spec& spec, ArgSource& src) {
         std::string text;
         if (!v) {
             text = "(null)";
-        } else if (IsWideString(spec)) {
+        } else if (IsWideString(conv)) {
             const auto* w = static_cast<const char16_t*>(v);
             size_t n = 0;
-            while (w[n] && (spec.precision < 0 || n < static_cast<size_t>(spec.precision)))
+            while (w[n] && (conv.precision < 0 || n < static_cast<size_t>(conv.precision)))
                 ++n;
             text = plat::WideToAnsi(std::u16string_view(w, n));
         } else {
             const char* s = static_cast<const char*>(v);
-            size_t n = spec.precision < 0 ? std::strlen(s)
-                                          : ::strnlen(s, static_cast<size_t>(spec.precision));
+            size_t n = conv.precision < 0 ? std::strlen(s)
+                                          : ::strnlen(s, static_cast<size_t>(conv.precision));
             text.assign(s, n);
         }
-        if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision))
-            text.resize(static_cast<size_t>(spec.precision));
-        Pad(out, text, spec);
+        if (conv.precision >= 0 && text.size() > static_cast<size_t>(conv.precision))
+            text.resize(static_cast<size_t>(conv.precision));
+        Pad(out, text, conv);
         break;
     }
     case 'p': {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(2 * sizeof(void*)),
                       static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(src.Pointer())));
-        Pad(out, buf, spec);
+        Pad(out, buf, conv);
         break;
     }
     case 'n':
         (void)src.Pointer();  // never written through
         break;
     default:
-        out += spec.conv;
+        out += conv.conv;
         break;
     }
 }
 
 // What a message insert's specification takes from the argument list.
-StoredArg::Kind KindOf(const Spec& spec) {
-    switch (spec.conv) {
+StoredArg::Kind KindOf(const Conversion& conv) {
+    switch (conv.conv) {
     case 'd':
     case 'i':
     case 'o':
     case 'u':
     case 'x':
     case 'X':
-        if (spec.size == Size::kLong64)
+        if (conv.size == Size::kLong64)
             return StoredArg::kLongLong;
-        return spec.size == Size::kPtr ? StoredArg::kIntPtr : StoredArg::kInt;
+        return conv.size == Size::kPtr ? StoredArg::kIntPtr : StoredArg::kInt;
     case 'c':
     case 'C':
         return StoredArg::kInt;
@@ -356,12 +356,12 @@ std::string FormatV(const char* format, va_list args) {
             ++p;
             continue;
         }
-        Spec spec;
-        if (!ParseSpec(p, spec, &src)) {
+        Conversion conv;
+        if (!ParseConversion(p, conv, &src)) {
             out += start;
             break;
         }
-        Render(out, spec, src);
+        Render(out, conv, src);
     }
     va_end(ap);
     return out;
@@ -375,7 +375,7 @@ std::string FormatMessageV(const char* format, va_list args) {
         const char* at;      // the '%'
         const char* next;    // after the insert
         int index;           // 1..99
-        std::string spec;    // printf specification without '%' ("s" by default)
+        std::string conv;    // printf specification without '%' ("s" by default)
     };
     // First the inserts, so that the arguments can be fetched in order with their types.
     std::vector<Insert> inserts;
@@ -389,15 +389,15 @@ std::string FormatMessageV(const char* format, va_list args) {
             p += 2;
             if (*p >= '0' && *p <= '9')
                 index = index * 10 + (*p++ - '0');
-            std::string spec = "s";
+            std::string conv = "s";
             if (*p == '!') {
                 const char* end = std::strchr(p + 1, '!');
                 if (end) {
-                    spec.assign(p + 1, end);
+                    conv.assign(p + 1, end);
                     p = end + 1;
                 }
             }
-            inserts.push_back({at, p, index, spec});
+            inserts.push_back({at, p, index, conv});
             if (index > maxIndex)
                 maxIndex = index;
             --p;
@@ -407,10 +407,10 @@ std::string FormatMessageV(const char* format, va_list args) {
     }
     std::vector<StoredArg> values(static_cast<size_t>(maxIndex) + 1);
     for (const Insert& ins : inserts) {
-        Spec spec;
-        const char* s = ins.spec.c_str();
-        if (ParseSpec(s, spec, nullptr))
-            values[static_cast<size_t>(ins.index)].kind = KindOf(spec);
+        Conversion conv;
+        const char* s = ins.conv.c_str();
+        if (ParseConversion(s, conv, nullptr))
+            values[static_cast<size_t>(ins.index)].kind = KindOf(conv);
     }
     va_list ap;
     va_copy(ap, args);
@@ -430,11 +430,11 @@ std::string FormatMessageV(const char* format, va_list args) {
     for (const char* p = format; *p;) {
         if (next < inserts.size() && inserts[next].at == p) {
             const Insert& ins = inserts[next++];
-            Spec spec;
-            const char* s = ins.spec.c_str();
-            if (ParseSpec(s, spec, nullptr)) {
+            Conversion conv;
+            const char* s = ins.conv.c_str();
+            if (ParseConversion(s, conv, nullptr)) {
                 StoredSource src(values[static_cast<size_t>(ins.index)]);
-                Render(out, spec, src);
+                Render(out, conv, src);
             }
             p = ins.next;
             continue;
