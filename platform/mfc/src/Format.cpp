@@ -180,7 +180,7 @@ void Pad(std::string& out, std::string_view text, const Conversion& conv) {
         out.append(width - text.size(), ' ');
 }
 
-// The C library formats one number; the specification is rebuilt without the platform's sizes.
+// The C library formats one number; the conversion is rebuilt without the platform's sizes.
 template <class T>
 void Number(std::string& out, const Conversion& conv, const char* length, T value) {
     std::string f = "%" + conv.flags;
@@ -302,7 +302,7 @@ void Render(std::string& out, const Conversion& conv, ArgSource& src) {
     }
 }
 
-// What a message insert's specification takes from the argument list.
+// What a message insert's conversion takes from the argument list.
 StoredArg::Kind KindOf(const Conversion& conv) {
     switch (conv.conv) {
     case 'd':
@@ -375,7 +375,7 @@ std::string FormatMessageV(const char* format, va_list args) {
         const char* at;      // the '%'
         const char* next;    // after the insert
         int index;           // 1..99
-        std::string conv;    // printf specification without '%' ("s" by default)
+        std::string conv;    // printf conversion without '%' ("s" by default)
     };
     // First the inserts, so that the arguments can be fetched in order with their types.
     std::vector<Insert> inserts;

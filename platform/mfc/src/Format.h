@@ -11,7 +11,7 @@ namespace plat::mfc {
 // to the ANSI code page), "%p" is upper-case hexadecimal of pointer width, "%n" writes nothing.
 std::string FormatV(const char* format, va_list args);
 
-// Message inserts: %1 .. %99, each optionally with !printf-spec! (plain inserts are strings);
+// Message inserts: %1 .. %99, each optionally with !printf format! (plain inserts are strings);
 // %0 ends the text, %n is CR LF, %% %. %! and "% " give the character.
 std::string FormatMessageV(const char* format, va_list args);
 

@@ -102,17 +102,17 @@ struct IcuConverter {
     }
 };
 
-std::unique_ptr<CodePageTable> Build(const PageSpec& spec) {
-    IcuConverter icu(spec.icuName);
+std::unique_ptr<CodePageTable> Build(const PageSpec& page) {
+    IcuConverter icu(page.icuName);
     if (!icu.c) {
-        Trace("code page %u: converter %s is missing", spec.codePage, spec.icuName);
+        Trace("code page %u: converter %s is missing", page.codePage, page.icuName);
         return nullptr;
     }
     auto t = std::make_unique<CodePageTable>();
-    t->codePage = spec.codePage;
-    t->doubleByte = !spec.leads.empty();
+    t->codePage = page.codePage;
+    t->doubleByte = !page.leads.empty();
     t->unicodeDefault = t->doubleByte ? u'\x30FB' : u'?';
-    for (const LeadRange& r : spec.leads)
+    for (const LeadRange& r : page.leads)
         for (int b = r.first; b <= r.last; ++b)
             t->lead[b] = true;
 
@@ -120,7 +120,7 @@ std::unique_ptr<CodePageTable> Build(const PageSpec& spec) {
         unsigned char byte = static_cast<unsigned char>(b);
         t->single[b] = t->lead[b] ? kNoChar : (b < 0x80 ? char16_t(b) : icu.ToWide(&byte, 1));
     }
-    for (const ByteFix& f : spec.fixes)
+    for (const ByteFix& f : page.fixes)
         t->single[f.byte] = f.ch;
 
     if (t->doubleByte) {
