@@ -10,15 +10,15 @@
 namespace plat::text {
 namespace {
 
-std::string Format1(const std::string& spec, auto value) {
+std::string Format1(const std::string& format, auto value) {
     char small[128];
-    int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int n = std::snprintf(small, sizeof small, format.c_str(), value);
     if (n < 0)
         return {};
     if (static_cast<size_t>(n) < sizeof small)
         return std::string(small, n);
     std::string big(n + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), format.c_str(), value);
     big.resize(n);
     return big;
 }
