@@ -1,0 +1,225 @@
+#include "X11Window.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <mutex>
+
+namespace plat::display::detail {
+namespace {
+
+std::atomic<bool> captureFailed{false};
+int NoteError(Display*, XErrorEvent*) {
+    captureFailed = true;
+    return 0;
+}
+
+uint32_t Widen(unsigned long pixel, unsigned long mask) {
+    if (!mask)
+        return 0;
+    int shift = std::countr_zero(mask), bits = std::popcount(mask);
+    uint32_t v = uint32_t((pixel & mask) >> shift);
+    return bits >= 8 ? v >> (bits - 8) : (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1);
+}
+
+}  // namespace
+
+X11Window QueryX11Window(SDL_Window* window) {
+    X11Window out;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        out.valid = true;
+        out.connection = info.info.x11.display;
+        out.window = info.info.x11.window;
+    }
+    return out;
+}
+
+void SyncX11(const X11Window& x11) {
+    if (x11.valid && x11.connection)
+        XSync(static_cast<Display*>(x11.connection), False);
+}
+
+std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, unsigned long window) {
+    // The error handler is the process's; one capture at a time.
+    static std::mutex serial;
+    std::lock_guard guard(serial);
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return nullptr;
+    captureFailed = false;
+    auto previous = XSetErrorHandler(NoteError);
+    std::shared_ptr<gdi::Surface> surface;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        XSync(display, False);
+        if (image && !captureFailed) {
+            surface = std::make_shared<gdi::Surface>(attributes.width, attributes.height, 32, false);
+            surface->redMask = 0xFF0000;
+            surface->greenMask = 0x00FF00;
+            surface->blueMask = 0x0000FF;
+            for (int y = 0; y < attributes.height; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(surface->Row(y));
+                for (int x = 0; x < attributes.width; ++x) {
+                    unsigned long p = XGetPixel(image, x, y);
+                    row[x] = (Widen(p, image->red_mask) << 16) |
+                             (Widen(p, image->green_mask) << 8) | Widen(p, image->blue_mask);
+                }
+            }
+        }
+        if (image)
+            XDestroyImage(image);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return surface;
+}
+
+namespace {
+
+// Modifiers and buttons held by what the tests sent, for the state field of later events.
+std::mutex sentLock;
+unsigned sentState = 0;
+
+unsigned ModifierOf(KeySym sym) {
+    switch (sym) {
+    case XK_Shift_L:
+    case XK_Shift_R: return ShiftMask;
+    case XK_Control_L:
+    case XK_Control_R: return ControlMask;
+    case XK_Alt_L: return Mod1Mask;
+    default: return 0;
+    }
+}
+
+unsigned ButtonMaskOf(int button) {
+    switch (button) {
+    case 1: return Button1Mask;
+    case 2: return Button2Mask;
+    case 3: return Button3Mask;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool SendX11Pointer(const std::string& displayName, unsigned long window, int type, int button,
+                    int x, int y) {
+    std::lock_guard guard(sentLock);
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return false;
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    Window root = DefaultRootWindow(display), child = 0;
+    int rootX = x, rootY = y;
+    XTranslateCoordinates(display, window, root, x, y, &rootX, &rootY, &child);
+    long mask;
+    if (type == 0) {
+        event.xmotion.type = MotionNotify;
+        event.xmotion.window = window;
+        event.xmotion.root = root;
+        event.xmotion.time = CurrentTime;
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+        event.xmotion.x_root = rootX;
+        event.xmotion.y_root = rootY;
+        event.xmotion.state = sentState;
+        event.xmotion.same_screen = True;
+        mask = PointerMotionMask;
+    } else {
+        event.xbutton.type = type == 1 ? ButtonPress : ButtonRelease;
+        event.xbutton.window = window;
+        event.xbutton.root = root;
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = rootX;
+        event.xbutton.y_root = rootY;
+        event.xbutton.state = sentState;
+        event.xbutton.button = unsigned(button);
+        event.xbutton.same_screen = True;
+        mask = type == 1 ? ButtonPressMask : ButtonReleaseMask;
+        if (type == 1)
+            sentState |= ButtonMaskOf(button);
+        else
+            sentState &= ~ButtonMaskOf(button);
+    }
+    bool ok = XSendEvent(display, window, False, mask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return ok;
+}
+
+bool SendX11Close(const std::string& displayName, unsigned long window) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return false;
+    // What a window manager sends when the user clicks the close box.
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    bool ok = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return ok;
+}
+
+bool FocusX11Window(const std::string& displayName, unsigned long window) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return false;
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+bool SendX11Key(const std::string& displayName, unsigned long window, const std::string& keysym,
+                bool down) {
+    std::lock_guard guard(sentLock);
+    KeySym sym = XStringToKeysym(keysym.c_str());
+    if (sym == NoSymbol)
+        return false;
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return false;
+    KeyCode code = XKeysymToKeycode(display, sym);
+    bool ok = code != 0;
+    if (ok) {
+        XEvent event;
+        std::memset(&event, 0, sizeof event);
+        event.xkey.type = down ? KeyPress : KeyRelease;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.time = CurrentTime;
+        event.xkey.state = sentState;
+        event.xkey.keycode = code;
+        event.xkey.same_screen = True;
+        ok = XSendEvent(display, window, False, down ? KeyPressMask : KeyReleaseMask, &event) != 0;
+        if (down)
+            sentState |= ModifierOf(sym);
+        else
+            sentState &= ~ModifierOf(sym);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return ok;
+}
+
+}  // namespace plat::display::detail

@@ -1,0 +1,36 @@
+// The X11 side of the presenter, kept apart because Xlib's macros clash with the platform's names.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <plat/gdi/Surface.h>
+
+struct SDL_Window;
+
+namespace plat::display::detail {
+
+struct X11Window {
+    bool valid = false;
+    void* connection = nullptr;  // SDL's own Display*
+    unsigned long window = 0;
+};
+// The X11 connection and window behind an SDL window (valid is false on other video drivers).
+X11Window QueryX11Window(SDL_Window* window);
+// Waits until the server has done what the connection asked, so a later reader sees the frame.
+void SyncX11(const X11Window& x11);
+// The window's pixels as the X server holds them, read over a connection of our own; nullptr when
+// the window is not viewable or the server refuses.
+std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, unsigned long window);
+
+// Input as the server would deliver it to the window (events sent to it), for tests. type is 0
+// motion, 1 press, 2 release; button is X's (1 left, 2 middle, 3 right, 4 and 5 the wheel).
+bool SendX11Pointer(const std::string& displayName, unsigned long window, int type, int button,
+                    int x, int y);
+// Keys go to the focus window; without a window manager nobody else gives it focus.
+bool FocusX11Window(const std::string& displayName, unsigned long window);
+bool SendX11Close(const std::string& displayName, unsigned long window);
+bool SendX11Key(const std::string& displayName, unsigned long window, const std::string& keysym,
+                bool down);
+
+}  // namespace plat::display::detail

@@ -1,0 +1,215 @@
+// Presentation in a real window: headless refusals, the input sink registry, and under Xvfb a real
+// window that shows the screen and feeds input back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <plat/Display.h>
+#include <plat/DisplayTesting.h>
+
+namespace {
+
+using namespace plat::display;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* v = std::getenv(name))
+            saved_ = v;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (saved_)
+            setenv(name_, saved_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+class RecordingSink : public InputSink {
+public:
+    void MouseMove(int x, int y) override { Add("move " + Pos(x, y)); }
+    void MouseButton(int button, bool down, int x, int y) override {
+        Add("button " + std::to_string(button) + (down ? " down " : " up ") + Pos(x, y));
+    }
+    void MouseWheel(int delta, int x, int y) override {
+        Add("wheel " + std::to_string(delta) + " " + Pos(x, y));
+    }
+    void Key(unsigned vk, unsigned scan, bool down) override {
+        char line[40];
+        std::snprintf(line, sizeof line, "key %02X %03X %s", vk, scan, down ? "down" : "up");
+        Add(line);
+    }
+    void Character(unsigned ansi) override { Add("char " + std::to_string(ansi)); }
+    void CloseRequested() override { Add("close"); }
+
+    // Waits until the entries appear in this order (others may come between them).
+    std::string WaitFor(const std::vector<std::string>& expected) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            {
+                std::lock_guard guard(lock_);
+                size_t next = 0;
+                for (const auto& line : log_)
+                    if (next < expected.size() && line == expected[next])
+                        ++next;
+                if (next == expected.size())
+                    return "";
+                if (std::chrono::steady_clock::now() > deadline) {
+                    std::string all = "missing \"" + expected[next] + "\"; got:";
+                    for (const auto& line : log_)
+                        all += " [" + line + "]";
+                    return all;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    static std::string Pos(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+    void Add(std::string line) {
+        std::lock_guard guard(lock_);
+        log_.push_back(std::move(line));
+    }
+    std::mutex lock_;
+    std::vector<std::string> log_;
+};
+
+TEST(DisplayPresent, StaysHeadlessWhenToldOrWithoutADisplay) {
+    {
+        ScopedEnv headless("KAVLO_HEADLESS", "1");
+        ScopedEnv display("DISPLAY", ":0");
+        EXPECT_FALSE(StartPresenting("Headless"));
+        EXPECT_FALSE(IsPresenting());
+    }
+    {
+        ScopedEnv headless("KAVLO_HEADLESS", nullptr);
+        ScopedEnv display("DISPLAY", nullptr);
+        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        EXPECT_FALSE(StartPresenting("No display"));
+        EXPECT_FALSE(IsPresenting());
+    }
+    {
+        // A display that is not there: SDL fails, and so does the start, quietly.
+        ScopedEnv headless("KAVLO_HEADLESS", nullptr);
+        ScopedEnv display("DISPLAY", ":4095");
+        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+        EXPECT_FALSE(StartPresenting("Missing display"));
+        EXPECT_FALSE(IsPresenting());
+    }
+    StopPresenting();  // harmless when not presenting
+    EXPECT_EQ(CapturePresentedWindow(10), nullptr);
+    EXPECT_FALSE(SendServerKey("a", true));
+}
+
+TEST(DisplayPresent, InputSinkRegistry) {
+    RecordingSink a, b;
+    SetInputSink(&a);
+    EXPECT_EQ(GetInputSink(), &a);
+    SetInputSink(&b);
+    EXPECT_EQ(GetInputSink(), &b);
+    SetInputSink(nullptr);
+    EXPECT_EQ(GetInputSink(), nullptr);
+}
+
+void FillRect(plat::gdi::Surface& s, int left, int top, int right, int bottom, uint32_t value) {
+    std::lock_guard guard(s.Lock());
+    const int bytes = s.BitsPerPixel() / 8;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            for (int i = 0; i < bytes; ++i)
+                s.Row(y)[x * bytes + i] = uint8_t(value >> (8 * i));
+    s.Touch();
+}
+
+TEST(DisplayPresent, ShowsTheScreenInARealWindowUnderXvfb) {
+    if (!VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ResetScreen();
+    ASSERT_TRUE(Configure(1024, 768, 32));
+    VirtualX x;
+    ASSERT_TRUE(x.Running()) << x.Error();
+    RecordingSink sink;
+    SetInputSink(&sink);
+    ASSERT_TRUE(StartPresenting("Display test"));
+    EXPECT_TRUE(IsPresenting());
+
+    auto screen = Screen();
+    FillRect(*screen, 0, 0, 1024, 768, 0x336699);
+    FillRect(*screen, 100, 50, 300, 250, 0xFF0000);
+    FillRect(*screen, 1023, 767, 1024, 768, 0x00FF00);
+    auto shown = CapturePresentedWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(DescribeDifference(*shown, *screen), "");
+
+    // A later change reaches the window too.
+    FillRect(*screen, 500, 400, 510, 700, 0xFFFFFF);
+    shown = CapturePresentedWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(DescribeDifference(*shown, *screen), "");
+
+    // The window follows a new screen, colour table and all.
+    ASSERT_TRUE(Configure(800, 600, 8));
+    screen = Screen();
+    FillRect(*screen, 0, 0, 800, 600, 3);
+    FillRect(*screen, 10, 10, 790, 20, 251);
+    screen->ColorTable()[3] = {0x12, 0x34, 0x56, 0};
+    shown = CapturePresentedWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Width(), 800);
+    EXPECT_EQ(DescribeDifference(*shown, *screen), "");
+
+    // Input the display server delivers to the window comes to the sink in screen pixels.
+    ASSERT_TRUE(SendServerMouseMove(120, 60));
+    ASSERT_TRUE(SendServerMouseButton(0, true, 120, 60));
+    ASSERT_TRUE(SendServerMouseButton(0, false, 121, 61));
+    ASSERT_TRUE(SendServerMouseButton(1, true, 5, 6));
+    ASSERT_TRUE(SendServerMouseButton(1, false, 5, 6));
+    ASSERT_TRUE(SendServerWheel(-1, 5, 6));
+    EXPECT_EQ(sink.WaitFor({"move 120,60", "button 0 down 120,60", "button 0 up 121,61",
+                            "button 1 down 5,6", "button 1 up 5,6", "wheel -120 5,6"}),
+              "");
+
+    for (const char* key : {"a", "Return"}) {
+        ASSERT_TRUE(SendServerKey(key, true));
+        ASSERT_TRUE(SendServerKey(key, false));
+    }
+    ASSERT_TRUE(SendServerKey("Control_R", true));
+    ASSERT_TRUE(SendServerKey("c", true));
+    ASSERT_TRUE(SendServerKey("c", false));
+    ASSERT_TRUE(SendServerKey("Control_R", false));
+    ASSERT_TRUE(SendServerKey("Up", true));
+    ASSERT_TRUE(SendServerKey("Up", false));
+    EXPECT_EQ(sink.WaitFor({"key 41 01E down", "char 97", "key 41 01E up", "key 0D 01C down",
+                            "char 13", "key 0D 01C up", "key 11 11D down", "key 43 02E down",
+                            "char 3", "key 43 02E up", "key 11 11D up", "key 26 148 down",
+                            "key 26 148 up"}),
+              "");
+
+    ASSERT_TRUE(SendServerClose());
+    EXPECT_EQ(sink.WaitFor({"close"}), "");
+    EXPECT_TRUE(IsPresenting()) << "closing is the program's decision";
+
+    StopPresenting();
+    EXPECT_FALSE(IsPresenting());
+    EXPECT_EQ(CapturePresentedWindow(10), nullptr);
+    SetInputSink(nullptr);
+    ResetScreen();
+}
+
+}  // namespace
