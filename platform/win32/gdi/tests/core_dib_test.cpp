@@ -21,30 +21,36 @@ Info Header(int w, int h, int bpp, DWORD compression = BI_RGB) {
     Info i{};
     i.h = {sizeof(BITMAPINFOHEADER), w, h, 1, static_cast<WORD>(bpp), compression, 0, 0, 0, 0, 0};
     for (int c = 0; c < 256; ++c)
-        i.colors[c] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(255 - c), static_cast<BYTE>(c * 7), 0};
+        i.colors[c] =
+            RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(255 - c), static_cast<BYTE>(c * 7), 0};
     return i;
 }
 
 TEST(GdiDib, SectionsStartZeroed) {
     Info info = Header(13, -5, 8);
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                   &bits, nullptr, 0);
     ASSERT_TRUE(bmp);
     const auto* p = static_cast<const uint8_t*>(bits);
     for (int i = 0; i < 16 * 5; ++i)
         ASSERT_EQ(p[i], 0);
     DeleteObject(bmp);
     Info bad = Header(0, 5, 8);
-    EXPECT_FALSE(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bad), DIB_RGB_COLORS, &bits, nullptr, 0));
+    EXPECT_FALSE(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bad), DIB_RGB_COLORS,
+                                  &bits, nullptr, 0));
     EXPECT_EQ(bits, nullptr);
     bad = Header(4, 4, 7);
-    EXPECT_FALSE(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bad), DIB_RGB_COLORS, &bits, nullptr, 0));
+    EXPECT_FALSE(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bad), DIB_RGB_COLORS,
+                                  &bits, nullptr, 0));
     bad = Header(4, 4, 8, BI_RLE8);
-    EXPECT_FALSE(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bad), DIB_RGB_COLORS, &bits, nullptr, 0));
+    EXPECT_FALSE(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bad), DIB_RGB_COLORS,
+                                  &bits, nullptr, 0));
 }
 
 TEST(GdiDib, SectionOverAFileMappingAtAnOffset) {
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
     ASSERT_TRUE(mapping);
     auto* view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 4096));
     ASSERT_TRUE(view);
@@ -53,7 +59,8 @@ TEST(GdiDib, SectionOverAFileMappingAtAnOffset) {
     view[66] = 0x33;
     Info info = Header(4, -2, 32);
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, mapping, 64);
+    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                   &bits, mapping, 64);
     ASSERT_TRUE(bmp);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bmp);
@@ -77,8 +84,13 @@ TEST(GdiDib, RoundTripsAtEveryDepth) {
         int bpp;
         DWORD compression;
         DWORD masks[3];
-    } depths[] = {{1, BI_RGB, {}},  {4, BI_RGB, {}},  {8, BI_RGB, {}}, {16, BI_RGB, {}},
-                  {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}}, {24, BI_RGB, {}}, {32, BI_RGB, {}}};
+    } depths[] = {{1, BI_RGB, {}},
+                  {4, BI_RGB, {}},
+                  {8, BI_RGB, {}},
+                  {16, BI_RGB, {}},
+                  {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
+                  {24, BI_RGB, {}},
+                  {32, BI_RGB, {}}};
     for (const Depth& d : depths) {
         for (int sign : {1, -1}) {
             const int w = 7, h = 5;
@@ -86,8 +98,8 @@ TEST(GdiDib, RoundTripsAtEveryDepth) {
             if (d.compression == BI_BITFIELDS)
                 std::memcpy(info.colors, d.masks, sizeof(d.masks));
             void* bits;
-            HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                           nullptr, 0);
+            HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                                           DIB_RGB_COLORS, &bits, nullptr, 0);
             ASSERT_TRUE(bmp) << d.bpp;
             int stride = ((w * d.bpp + 31) / 32) * 4;
             auto* p = static_cast<uint8_t*>(bits);
@@ -101,9 +113,13 @@ TEST(GdiDib, RoundTripsAtEveryDepth) {
             // Out to 32 bits and back.
             Info out = Header(w, sign * h, 32);
             std::vector<uint32_t> pixels(w * h);
-            ASSERT_EQ(GetDIBits(dc, bmp, 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&out), DIB_RGB_COLORS), h);
+            ASSERT_EQ(GetDIBits(dc, bmp, 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&out),
+                                DIB_RGB_COLORS),
+                      h);
             std::memset(p, 0, stride * h);
-            ASSERT_EQ(SetDIBits(dc, bmp, 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&out), DIB_RGB_COLORS), h);
+            ASSERT_EQ(SetDIBits(dc, bmp, 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&out),
+                                DIB_RGB_COLORS),
+                      h);
             auto sameRows = [&](const uint8_t* a, const uint8_t* b) {
                 int bitsInRow = w * d.bpp;
                 for (int y = 0; y < h; ++y)
@@ -120,10 +136,12 @@ TEST(GdiDib, RoundTripsAtEveryDepth) {
             if (d.compression == BI_BITFIELDS)
                 std::memcpy(same.colors, d.masks, sizeof(d.masks));
             std::vector<uint8_t> copy(stride * h);
-            GetDIBits(dc, bmp, 0, h, copy.data(), reinterpret_cast<BITMAPINFO*>(&same), DIB_RGB_COLORS);
+            GetDIBits(dc, bmp, 0, h, copy.data(), reinterpret_cast<BITMAPINFO*>(&same),
+                      DIB_RGB_COLORS);
             EXPECT_TRUE(sameRows(copy.data(), p)) << d.bpp << " bpp, sign " << sign;
-            if (d.bpp <= 8)
+            if (d.bpp <= 8) {
                 EXPECT_EQ(same.colors[1].rgbGreen, 254);
+            }
             DeleteDC(dc);
             DeleteObject(bmp);
         }
@@ -152,8 +170,8 @@ TEST(GdiDib, BottomUpRowsCountFromTheBottom) {
     Info info = Header(2, 4, 32);
     Canvas cv(2, 4);
     // StretchDIBits: source y counts from the bottom for a bottom-up DIB.
-    EXPECT_EQ(StretchDIBits(cv.dc, 0, 0, 2, 2, 0, 1, 2, 2, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                            SRCCOPY),
+    EXPECT_EQ(StretchDIBits(cv.dc, 0, 0, 2, 2, 0, 1, 2, 2, bits,
+                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
               2);
     EXPECT_EQ(cv.Raw(0, 0), 3u);  // the upper of memory rows 1 and 2
     EXPECT_EQ(cv.Raw(0, 1), 2u);
@@ -161,16 +179,19 @@ TEST(GdiDib, BottomUpRowsCountFromTheBottom) {
     // The same with a top-down header: rows count from the top.
     Info down = Header(2, -4, 32);
     cv.Fill(RGB(255, 255, 255));
-    StretchDIBits(cv.dc, 0, 0, 2, 2, 0, 1, 2, 2, bits, reinterpret_cast<BITMAPINFO*>(&down), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(cv.dc, 0, 0, 2, 2, 0, 1, 2, 2, bits, reinterpret_cast<BITMAPINFO*>(&down),
+                  DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(cv.Raw(0, 0), 2u);
     EXPECT_EQ(cv.Raw(0, 1), 3u);
     // Stretching doubles rows, and a negative destination height mirrors.
     Canvas big(2, 8);
-    StretchDIBits(big.dc, 0, 0, 2, 8, 0, 0, 2, 4, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(big.dc, 0, 0, 2, 8, 0, 0, 2, 4, bits, reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(big.Raw(0, 0), 4u);
     EXPECT_EQ(big.Raw(0, 1), 4u);
     EXPECT_EQ(big.Raw(0, 7), 1u);
-    StretchDIBits(big.dc, 0, 8, 2, -8, 0, 0, 2, 4, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(big.dc, 0, 8, 2, -8, 0, 0, 2, 4, bits, reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(big.Raw(0, 0), 1u);
     EXPECT_EQ(big.Raw(0, 7), 4u);
 }
@@ -188,9 +209,10 @@ TEST(GdiDib, SetDIBitsToDeviceWithPartialScanLines) {
     Info info = Header(w, h, 32);
     Canvas cv(2, 3);
     int top = 2, rows = 3;  // picture rows 2..4
-    EXPECT_EQ(SetDIBitsToDevice(cv.dc, 0, 0, w, rows, 0, 0, 0, rows, memory[h - 1 - (top + rows - 1)],
-                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
-              rows);
+    EXPECT_EQ(
+        SetDIBitsToDevice(cv.dc, 0, 0, w, rows, 0, 0, 0, rows, memory[h - 1 - (top + rows - 1)],
+                          reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+        rows);
     EXPECT_EQ(cv.Raw(0, 0), 0x102u);
     EXPECT_EQ(cv.Raw(1, 1), 0x103u);
     EXPECT_EQ(cv.Raw(0, 2), 0x104u);
@@ -199,7 +221,8 @@ TEST(GdiDib, SetDIBitsToDeviceWithPartialScanLines) {
     DWORD masks[3] = {0xFF0000, 0xFF00, 0xFF};
     std::memcpy(fields.colors, masks, sizeof(masks));
     uint32_t px = 0x00123456;
-    SetDIBitsToDevice(cv.dc, 1, 2, 1, 1, 0, 0, 0, 1, &px, reinterpret_cast<BITMAPINFO*>(&fields), DIB_RGB_COLORS);
+    SetDIBitsToDevice(cv.dc, 1, 2, 1, 1, 0, 0, 0, 1, &px, reinterpret_cast<BITMAPINFO*>(&fields),
+                      DIB_RGB_COLORS);
     EXPECT_EQ(cv.At(1, 2), RGB(0x12, 0x34, 0x56));
 }
 
@@ -225,10 +248,11 @@ TEST(GdiDib, MonochromeConversionUsesTheDcColours) {
     EXPECT_EQ(dst.At(1, 0), RGB(255, 0, 0));
     // A monochrome DIB section brings its own colours.
     Info info = Header(4, 1, 1);
-    info.colors[0] = RGBQUAD{255, 0, 0, 0};      // blue
-    info.colors[1] = RGBQUAD{0, 255, 255, 0};    // yellow
+    info.colors[0] = RGBQUAD{255, 0, 0, 0};    // blue
+    info.colors[1] = RGBQUAD{0, 255, 255, 0};  // yellow
     void* bits;
-    HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                   &bits, nullptr, 0);
     static_cast<uint8_t*>(bits)[0] = 0x80;
     HDC dibDc = CreateCompatibleDC(nullptr);
     HGDIOBJ oldDib = SelectObject(dibDc, dib);
@@ -285,7 +309,8 @@ TEST(GdiDib, StretchBltMirrorsAndMaskBltChoosesPerPixel) {
     const WORD maskRow[] = {0xA0};
     HBITMAP mask = CreateBitmap(4, 1, 1, 1, maskRow);
     dst.Fill(RGB(255, 255, 255));
-    EXPECT_TRUE(MaskBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+    EXPECT_TRUE(
+        MaskBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
     EXPECT_EQ(dst.Raw(0, 0), 1u);
     EXPECT_EQ(dst.Raw(1, 0), 0xFFFFFFu);
     EXPECT_EQ(dst.Raw(2, 0), 3u);
@@ -307,8 +332,8 @@ TEST(GdiDib, RunLengthPicturesAreExpanded) {
     for (int c = 0; c < 8; ++c)
         info.colors[c] = RGBQUAD{static_cast<BYTE>(c * 10), 0, 0, 0};
     Canvas cv(4, 2);
-    EXPECT_EQ(SetDIBitsToDevice(cv.dc, 0, 0, 4, 2, 0, 0, 0, 2, rle.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                                DIB_RGB_COLORS),
+    EXPECT_EQ(SetDIBitsToDevice(cv.dc, 0, 0, 4, 2, 0, 0, 0, 2, rle.data(),
+                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
               2);
     EXPECT_EQ(cv.At(0, 1), RGB(0, 0, 10));
     EXPECT_EQ(cv.At(3, 1), RGB(0, 0, 20));
@@ -319,7 +344,8 @@ TEST(GdiDib, RunLengthPicturesAreExpanded) {
 TEST(GdiDib, ColourTablesOfSections) {
     Info info = Header(2, 2, 8);
     void* bits;
-    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                   &bits, nullptr, 0);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bmp);
     RGBQUAD grey[256];
@@ -345,7 +371,8 @@ TEST(GdiDib, ColourTablesOfSections) {
         BITMAPINFOHEADER h;
         WORD idx[2];
     } pinfo{{sizeof(BITMAPINFOHEADER), 2, 1, 1, 1, BI_RGB, 0, 0, 0, 2, 0}, {2, 0}};
-    HBITMAP pbmp = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&pinfo), DIB_PAL_COLORS, &bits, nullptr, 0);
+    HBITMAP pbmp = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&pinfo), DIB_PAL_COLORS,
+                                    &bits, nullptr, 0);
     ASSERT_TRUE(pbmp);
     HDC pdc = CreateCompatibleDC(nullptr);
     SelectObject(pdc, pbmp);
@@ -365,7 +392,8 @@ TEST(GdiDib, CreateDIBitmapInitialisesACompatibleBitmap) {
     uint32_t px[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
     Info info = Header(2, -2, 32);
     HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    HBITMAP bmp = CreateDIBitmap(screen, &info.h, CBM_INIT, px, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    HBITMAP bmp = CreateDIBitmap(screen, &info.h, CBM_INIT, px,
+                                 reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
     ASSERT_TRUE(bmp);
     HDC dc = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(dc, bmp);

@@ -15,16 +15,26 @@ TEST(GdiLines, LeaveOutTheLastPixel) {
     } cases[] = {
         {{0, 1}, {5, 1}, Rows({"......", "#####.", "......", "......"})},
         {{5, 2}, {0, 2}, Rows({"......", "......", ".#####", "......"})},
-        {{1, 0}, {1, 4}, Rows({".#....", ".#....", ".#....", ".#....", })},
+        {{1, 0},
+         {1, 4},
+         Rows({
+             ".#....",
+             ".#....",
+             ".#....",
+             ".#....",
+         })},
         {{0, 0}, {3, 3}, Rows({"#.....", ".#....", "..#...", "......"})},
-        {{0, 3}, {4, 1}, Rows({"......", "......", "..##..", "##...."})},  // ties stay on the start's row
+        {{0, 3},
+         {4, 1},
+         Rows({"......", "......", "..##..", "##...."})},  // ties stay on the start's row
         {{2, 2}, {2, 2}, Rows({"......", "......", "......", "......"})},
     };
     for (const Case& c : cases) {
         Canvas cv(6, 4);
         MoveToEx(cv.dc, c.from.x, c.from.y, nullptr);
         EXPECT_TRUE(LineTo(cv.dc, c.to.x, c.to.y));
-        EXPECT_EQ(cv.Map(), c.map) << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
+        EXPECT_EQ(cv.Map(), c.map)
+            << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
         POINT cp;
         GetCurrentPositionEx(cv.dc, &cp);
         EXPECT_EQ(cp.x, c.to.x);
@@ -80,7 +90,7 @@ TEST(GdiShapes, RectangleCoversItsBoxLessRightAndBottom) {
     HGDIOBJ oldBrush = SelectObject(cv.dc, red);
     Rectangle(cv.dc, 1, 1, 6, 5);
     EXPECT_EQ(cv.Map(), Rows({".......", ".#####.", ".#####.", ".#####.", ".#####.", "......."}));
-    EXPECT_EQ(cv.At(1, 1), RGB(0, 0, 0));  // pen
+    EXPECT_EQ(cv.At(1, 1), RGB(0, 0, 0));    // pen
     EXPECT_EQ(cv.At(2, 2), RGB(255, 0, 0));  // brush
     EXPECT_EQ(cv.At(4, 3), RGB(255, 0, 0));
     EXPECT_EQ(cv.At(5, 3), RGB(0, 0, 0));
@@ -118,24 +128,26 @@ TEST(GdiShapes, EllipseIsSymmetricClosedAndInsideItsBox) {
                 painted += on;
                 if (on) {
                     EXPECT_GE(x, 1);
-                    EXPECT_LE(x, size.cx - 1 + 1 - 1 + 1);
-                    EXPECT_LT(x, 1 + size.cx - 1 + 1);
+                    EXPECT_LT(x, 1 + size.cx);  // right and bottom edges are exclusive
                     EXPECT_LT(y, 1 + size.cy);
                 }
-                // Mirror image across both axes of the box [1, size - 1].
+                // Mirror image across both axes of the pixels [1, size].
                 int mx = 1 + (size.cx - 1) - (x - 1), my = 1 + (size.cy - 1) - (y - 1);
-                if (x >= 1 && y >= 1 && mx >= 0 && my >= 0 && mx < cv.w && my < cv.h)
-                    EXPECT_EQ(on, cv.At(mx, my) != RGB(255, 255, 255)) << size.cx << "x" << size.cy;
+                if (x >= 1 && y >= 1 && mx >= 0 && my >= 0 && mx < cv.w && my < cv.h) {
+                    EXPECT_EQ(on, cv.At(mx, my) != RGB(255, 255, 255))
+                        << size.cx << "x" << size.cy;
+                }
             }
         EXPECT_GT(painted, 0);
-        // The right column and bottom row of the box stay clear.
+        // Nothing at the exclusive right edge.
         for (int y = 0; y < cv.h; ++y)
             EXPECT_EQ(cv.At(1 + size.cx, y), RGB(255, 255, 255));
         // The outline is closed: a flood fill from the centre stays inside.
         HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
         SelectObject(cv.dc, red);
         if (size.cx > 4 && size.cy > 4) {
-            EXPECT_TRUE(ExtFloodFill(cv.dc, 1 + size.cx / 2, 1 + size.cy / 2, RGB(255, 255, 255), FLOODFILLSURFACE));
+            EXPECT_TRUE(ExtFloodFill(cv.dc, 1 + size.cx / 2, 1 + size.cy / 2, RGB(255, 255, 255),
+                                     FLOODFILLSURFACE));
             EXPECT_EQ(cv.At(0, 0), RGB(255, 255, 255));
             EXPECT_EQ(cv.At(cv.w - 1, cv.h - 1), RGB(255, 255, 255));
         }
@@ -183,7 +195,7 @@ TEST(GdiShapes, PieDrawnAsPathFillsItsSector) {
     EXPECT_EQ(cv.At(13, 13), RGB(255, 255, 255));
     EXPECT_EQ(cv.At(27, 27), RGB(255, 255, 255));
     EXPECT_EQ(cv.At(36, 19), RGB(255, 255, 255));  // beyond the radius
-    EXPECT_FALSE(FillPath(cv.dc));  // the path is used up
+    EXPECT_FALSE(FillPath(cv.dc));                 // the path is used up
     // The same pie through Pie, counter-clockwise from the start point.
     Canvas pie(40, 40);
     SelectObject(pie.dc, GetStockObject(BLACK_BRUSH));
@@ -196,33 +208,34 @@ TEST(GdiShapes, PieDrawnAsPathFillsItsSector) {
 
 uint32_t Expected(DWORD rop, uint32_t p, uint32_t s, uint32_t d) {
     switch (rop) {
-    case SRCCOPY: return s;
-    case SRCPAINT: return s | d;
-    case SRCAND: return s & d;
-    case SRCINVERT: return s ^ d;
-    case SRCERASE: return s & ~d;
-    case NOTSRCCOPY: return ~s;
-    case NOTSRCERASE: return ~(s | d);
-    case MERGECOPY: return p & s;
-    case MERGEPAINT: return ~s | d;
-    case PATCOPY: return p;
-    case PATPAINT: return p | ~s | d;
-    case PATINVERT: return p ^ d;
-    case DSTINVERT: return ~d;
-    case BLACKNESS: return 0;
-    case WHITENESS: return ~0u;
-    case 0x00B8074A: return ((d ^ p) & s) ^ p;  // PSDPxax
-    case 0x00E20746: return ((p ^ d) & s) ^ d;  // DSPDxax
-    case 0x00960000: return p ^ s ^ d;          // by its truth table alone
+        case SRCCOPY: return s;
+        case SRCPAINT: return s | d;
+        case SRCAND: return s & d;
+        case SRCINVERT: return s ^ d;
+        case SRCERASE: return s & ~d;
+        case NOTSRCCOPY: return ~s;
+        case NOTSRCERASE: return ~(s | d);
+        case MERGECOPY: return p & s;
+        case MERGEPAINT: return ~s | d;
+        case PATCOPY: return p;
+        case PATPAINT: return p | ~s | d;
+        case PATINVERT: return p ^ d;
+        case DSTINVERT: return ~d;
+        case BLACKNESS: return 0;
+        case WHITENESS: return ~0u;
+        case 0x00B8074A: return ((d ^ p) & s) ^ p;  // PSDPxax
+        case 0x00E20746: return ((p ^ d) & s) ^ d;  // DSPDxax
+        case 0x00960000: return p ^ s ^ d;          // by its truth table alone
     }
     return 0xDEADBEEF;
 }
 
 TEST(GdiRaster, TernaryOperationsFollowTheirTruthTables) {
     const uint32_t P = 0x00F0CC33, S = 0x00AA55F0, D = 0x00C3A50F;
-    for (DWORD rop : std::initializer_list<DWORD>{SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE, MERGECOPY,
-                      MERGEPAINT, PATCOPY, PATPAINT, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS, DWORD(0x00B8074A),
-                      DWORD(0x00E20746), DWORD(0x00960000)}) {
+    for (DWORD rop : std::initializer_list<DWORD>{
+             SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE, MERGECOPY,
+             MERGEPAINT, PATCOPY, PATPAINT, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS,
+             DWORD(0x00B8074A), DWORD(0x00E20746), DWORD(0x00960000)}) {
         Canvas src(2, 2), dst(2, 2);
         for (int i = 0; i < 4; ++i) {
             src.bits[i] = S;

@@ -19,11 +19,11 @@ TEST(GdiIcons, SystemIconsAreSharedPictures) {
     EXPECT_FALSE(LoadIcon(nullptr, MAKEINTRESOURCE(123)));
     Canvas cv(34, 34);
     EXPECT_TRUE(DrawIcon(cv.dc, 1, 1, hand));
-    EXPECT_EQ(cv.At(1, 1), RGB(255, 255, 255));     // the corner is transparent
-    EXPECT_EQ(cv.At(8, 17), RGB(255, 0, 0));        // the red disc
-    EXPECT_EQ(cv.At(17, 17), RGB(255, 255, 255));   // its white cross
-    EXPECT_EQ(cv.At(33, 17), RGB(255, 255, 255));   // nothing beyond 32 pixels
-    EXPECT_TRUE(DestroyIcon(hand));  // a shared icon stays
+    EXPECT_EQ(cv.At(1, 1), RGB(255, 255, 255));    // the corner is transparent
+    EXPECT_EQ(cv.At(8, 17), RGB(255, 0, 0));       // the red disc
+    EXPECT_EQ(cv.At(17, 17), RGB(255, 255, 255));  // its white cross
+    EXPECT_EQ(cv.At(33, 17), RGB(255, 255, 255));  // nothing beyond 32 pixels
+    EXPECT_TRUE(DestroyIcon(hand));                // a shared icon stays
     EXPECT_TRUE(DrawIcon(cv.dc, 1, 1, hand));
     ICONINFO ii;
     ASSERT_TRUE(GetIconInfo(hand, &ii));
@@ -33,8 +33,9 @@ TEST(GdiIcons, SystemIconsAreSharedPictures) {
     EXPECT_EQ(bm.bmWidth, 32);
     DeleteObject(ii.hbmColor);
     DeleteObject(ii.hbmMask);
-    for (LPCSTR id : {IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_UPARROW, IDC_SIZENWSE, IDC_SIZENESW,
-                      IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL, IDC_NO, IDC_HAND, IDC_APPSTARTING}) {
+    for (LPCSTR id :
+         {IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_UPARROW, IDC_SIZENWSE, IDC_SIZENESW,
+          IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL, IDC_NO, IDC_HAND, IDC_APPSTARTING}) {
         HCURSOR c = LoadCursor(nullptr, id);
         ASSERT_TRUE(c);
         ASSERT_TRUE(GetIconInfo(c, &ii));
@@ -57,7 +58,8 @@ TEST(GdiIcons, MasksAndAlpha) {
         BITMAPINFOHEADER h;
     } info{{sizeof(BITMAPINFOHEADER), 2, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0}};
     void* bits;
-    HBITMAP color = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP color = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                     &bits, nullptr, 0);
     static_cast<uint32_t*>(bits)[0] = 0x00FF0000;
     ICONINFO ii{TRUE, 0, 0, mask, color};
     HICON icon = CreateIconIndirect(&ii);
@@ -102,7 +104,8 @@ TEST(GdiIcons, ResourceLayoutsAndMonochromeCursors) {
     std::memcpy(image.data() + 40, xorRows, sizeof(xorRows));
     image[40 + 16] = 0x00;  // bottom row opaque
     image[40 + 20] = 0x40;  // top row: right pixel transparent
-    HICON icon = CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE, 0x30000, 0, 0, 0);
+    HICON icon = CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE,
+                                          0x30000, 0, 0, 0);
     ASSERT_TRUE(icon);
     Canvas cv(2, 2, RGB(255, 0, 0));
     DrawIcon(cv.dc, 0, 0, icon);
@@ -182,20 +185,19 @@ struct WipeState {
     int stopAfter = 1000;
 };
 
-int CALLBACK PlayGrey(HDC dc, HANDLETABLE* table, const ENHMETARECORD* rec, int handles, LPARAM data) {
+int CALLBACK PlayGrey(HDC dc, HANDLETABLE* table, const ENHMETARECORD* rec, int handles,
+                      LPARAM data) {
     auto* st = reinterpret_cast<WipeState*>(data);
     if (++st->records > st->stopAfter)
         return 0;
     HGDIOBJ oldPen = SelectObject(dc, st->pen);
     HGDIOBJ oldBrush = SelectObject(dc, st->brush);
     switch (rec->iType) {
-    case EMR_SETBKCOLOR:
-    case EMR_SELECTOBJECT:
-    case EMR_CREATEPEN:
-    case EMR_DELETEOBJECT:
-        break;
-    default:
-        PlayEnhMetaFileRecord(dc, table, rec, static_cast<UINT>(handles));
+        case EMR_SETBKCOLOR:
+        case EMR_SELECTOBJECT:
+        case EMR_CREATEPEN:
+        case EMR_DELETEOBJECT: break;
+        default: PlayEnhMetaFileRecord(dc, table, rec, static_cast<UINT>(handles));
     }
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
@@ -213,7 +215,8 @@ TEST(GdiMetafile, EnumerationLetsTheCallerChooseRecords) {
     for (int i = 0; i < 256; ++i)
         info.c[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
     void* bits;
-    HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                                       DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, section);
     WipeState st{CreatePen(PS_SOLID, 0, RGB(77, 77, 77)), CreateSolidBrush(RGB(77, 77, 77))};

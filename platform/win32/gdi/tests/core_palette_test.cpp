@@ -89,8 +89,9 @@ TEST_F(GdiPalette, IdentityPaletteRealizesEntryForEntry) {
     }
     SetPixel(screen, 2, 2, PALETTERGB(sys[100].peRed, sys[100].peGreen, sys[100].peBlue));
     EXPECT_EQ(Screen8()->GetRaw(2, 2), 100u);
-    EXPECT_EQ(GetNearestColor(screen, PALETTERGB(sys[100].peRed, sys[100].peGreen, sys[100].peBlue + 1)),
-              RGB(sys[100].peRed, sys[100].peGreen, sys[100].peBlue));
+    EXPECT_EQ(
+        GetNearestColor(screen, PALETTERGB(sys[100].peRed, sys[100].peGreen, sys[100].peBlue + 1)),
+        RGB(sys[100].peRed, sys[100].peGreen, sys[100].peBlue));
     // The screen's own table is the system palette.
     EXPECT_EQ(Screen8()->ColorTable()[100].red, sys[100].peRed);
     // Realizing it again changes nothing.
@@ -103,7 +104,8 @@ TEST_F(GdiPalette, IdentityPaletteRealizesEntryForEntry) {
     for (int i = 0; i < 256; ++i)
         info.c[i] = RGBQUAD{sys[i].peBlue, sys[i].peGreen, sys[i].peRed, 0};
     const uint8_t px[4] = {12, 77, 200, 245};
-    SetDIBitsToDevice(screen, 0, 5, 4, 1, 0, 0, 0, 1, px, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    SetDIBitsToDevice(screen, 0, 5, 4, 1, 0, 0, 0, 1, px, reinterpret_cast<BITMAPINFO*>(&info),
+                      DIB_RGB_COLORS);
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(Screen8()->GetRaw(x, 5), px[x]);
     SelectPalette(screen, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);

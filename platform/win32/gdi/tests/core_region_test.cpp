@@ -19,7 +19,8 @@ TEST(GdiSurface, PacksAndUnpacksEveryDepth) {
         {16, 0x7C00, 0x03E0, 0x001F, RGB(255, 0, 0), RGB(255, 0, 0)},
         {16, 0x7C00, 0x03E0, 0x001F, RGB(255, 255, 255), RGB(255, 255, 255)},
         {16, 0xF800, 0x07E0, 0x001F, RGB(0, 255, 0), RGB(0, 255, 0)},
-        {16, 0x7C00, 0x03E0, 0x001F, RGB(12, 100, 200), RGB(8, 99, 206)},  // 5 bits, replicated down
+        {16, 0x7C00, 0x03E0, 0x001F, RGB(12, 100, 200),
+         RGB(8, 99, 206)},  // 5 bits, replicated down
         {24, 0, 0, 0, RGB(1, 2, 3), RGB(1, 2, 3)},
         {32, 0, 0, 0, RGB(1, 2, 3), RGB(1, 2, 3)},
     };

@@ -14,13 +14,18 @@ namespace {
 constexpr int kMaxDimension = 1 << 16;
 constexpr size_t kMaxImage = size_t{1} << 30;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
-const PaletteEntry kVga[16] = {{0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0},
-                               {0, 0, 128, 0},     {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0},
-                               {128, 128, 128, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},   {255, 255, 0, 0},
-                               {0, 0, 255, 0},     {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0}};
+const PaletteEntry kVga[16] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0},
+    {0, 0, 128, 0},     {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0},
+    {128, 128, 128, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},   {255, 255, 0, 0},
+    {0, 0, 255, 0},     {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0}};
 
 std::vector<PaletteEntry> DefaultTable(int bpp) {
     std::vector<PaletteEntry> t;
@@ -32,7 +37,8 @@ std::vector<PaletteEntry> DefaultTable(int bpp) {
         SystemPaletteInfo sys = SystemPalette();
         t.resize(256);
         for (int i = 0; i < 256; ++i)
-            t[i] = PaletteEntry{sys.entries[i].peRed, sys.entries[i].peGreen, sys.entries[i].peBlue, 0};
+            t[i] = PaletteEntry{sys.entries[i].peRed, sys.entries[i].peGreen, sys.entries[i].peBlue,
+                                0};
         // The middle as a colour cube and grey ramp, as the halftone palette has it.
         int index = 10;
         for (int r = 0; r < 6; ++r)
@@ -75,7 +81,8 @@ HBITMAP AddBitmap(std::shared_ptr<Surface> s, bool dib = false) {
 // Pixels of one row from one surface into another, colour by colour (tables for indexed sources).
 class RowConverter {
 public:
-    RowConverter(const Surface& src, Surface& dst, DeviceContext* dc) : src_(src), dst_(dst), dc_(dc) {
+    RowConverter(const Surface& src, Surface& dst, DeviceContext* dc)
+        : src_(src), dst_(dst), dc_(dc) {
         same_ = src.SameFormat(dst) && src.paletteDevice == dst.paletteDevice;
         if (!same_ && src.IsIndexed()) {
             size_t n = size_t{1} << src.BitsPerPixel();
@@ -92,7 +99,9 @@ public:
         }
         for (int x = 0; x < width; ++x) {
             uint32_t raw = src_.GetRaw(x, sy);
-            uint32_t v = same_ ? raw : !table_.empty() ? table_[raw < table_.size() ? raw : 0] : Map(src_.Unpack(raw));
+            uint32_t v = same_             ? raw
+                         : !table_.empty() ? table_[raw < table_.size() ? raw : 0]
+                                           : Map(src_.Unpack(raw));
             dst_.SetRaw(x, dy, v);
         }
     }
@@ -264,7 +273,8 @@ bool ParseDibHeader(const void* info, size_t available, UINT usage, DibFormat& f
     return true;
 }
 
-std::vector<PaletteEntry> DibColors(const void* info, const DibFormat& f, UINT usage, DeviceContext* dc) {
+std::vector<PaletteEntry> DibColors(const void* info, const DibFormat& f, UINT usage,
+                                    DeviceContext* dc) {
     std::vector<PaletteEntry> colors(f.colorCount, PaletteEntry{0, 0, 0, 0});
     const auto* p = static_cast<const uint8_t*>(info) + f.headerSize;
     if (usage == DIB_PAL_COLORS) {
@@ -283,8 +293,8 @@ std::vector<PaletteEntry> DibColors(const void* info, const DibFormat& f, UINT u
     return colors;
 }
 
-std::shared_ptr<Surface> DibSurface(const DibFormat& f, const void* bits, const std::vector<PaletteEntry>& colors,
-                                    int rows) {
+std::shared_ptr<Surface> DibSurface(const DibFormat& f, const void* bits,
+                                    const std::vector<PaletteEntry>& colors, int rows) {
     auto s = std::make_shared<Surface>(f.width, rows, f.bpp, !f.topDown,
                                        const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)),
                                        static_cast<int>(f.stride));
@@ -343,9 +353,10 @@ using namespace plat::gdi;
 // ---------------------------------------------------------------------------------------------
 // Device-dependent bitmaps
 
-HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits) {
-    if (nWidth < 0 || nHeight < 0 || nWidth > kMaxDimension || nHeight > kMaxDimension || nPlanes > 32 ||
-        nBitCount > 32) {
+HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount,
+                            const void* lpBits) {
+    if (nWidth < 0 || nHeight < 0 || nWidth > kMaxDimension || nHeight > kMaxDimension ||
+        nPlanes > 32 || nBitCount > 32) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -354,12 +365,18 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
         nWidth = nHeight = 1;
         bpp = 1;
     }
-    if (bpp <= 1) bpp = 1;
-    else if (bpp <= 4) bpp = 4;
-    else if (bpp <= 8) bpp = 8;
-    else if (bpp <= 16) bpp = 16;
-    else if (bpp <= 24) bpp = 24;
-    else bpp = 32;
+    if (bpp <= 1)
+        bpp = 1;
+    else if (bpp <= 4)
+        bpp = 4;
+    else if (bpp <= 8)
+        bpp = 8;
+    else if (bpp <= 16)
+        bpp = 16;
+    else if (bpp <= 24)
+        bpp = 24;
+    else
+        bpp = 32;
     auto s = std::make_shared<Surface>(nWidth, nHeight, bpp, false);
     s->ColorTable() = DefaultTable(bpp);
     if (bpp == 8 && ScreenSurface()->paletteDevice)
@@ -390,7 +407,9 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     return AddBitmap(CompatibleSurface(dc.get(), cx, cy));
 }
 
-HBITMAP WINAPI CreateDiscardableBitmap(HDC hdc, int cx, int cy) { return CreateCompatibleBitmap(hdc, cx, cy); }
+HBITMAP WINAPI CreateDiscardableBitmap(HDC hdc, int cx, int cy) {
+    return CreateCompatibleBitmap(hdc, cx, cy);
+}
 
 LONG WINAPI GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits) {
     auto b = LookupBitmap(hbit);
@@ -452,13 +471,14 @@ BOOL WINAPI SetBitmapDimensionEx(HBITMAP hbm, int w, int h, LPSIZE lpsz) {
 // ---------------------------------------------------------------------------------------------
 // DIB sections
 
-HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
-                                DWORD offset) {
+HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,
+                                HANDLE hSection, DWORD offset) {
     if (ppvBits)
         *ppvBits = nullptr;
     DibFormat f;
     if (!pbmi || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) ||
-        !ParseDibHeader(pbmi, SIZE_MAX, usage, f) || f.compression == BI_RLE8 || f.compression == BI_RLE4) {
+        !ParseDibHeader(pbmi, SIZE_MAX, usage, f) || f.compression == BI_RLE8 ||
+        f.compression == BI_RLE4) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -545,8 +565,8 @@ UINT WINAPI GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD* prgbq
 // ---------------------------------------------------------------------------------------------
 // DIB transfers
 
-int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi,
-                     UINT usage) {
+int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits,
+                     LPBITMAPINFO lpbmi, UINT usage) {
     auto dc = LookupDC(hdc);
     auto b = LookupBitmap(hbm);
     if (!dc || !b || !lpbmi || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS))
@@ -567,7 +587,8 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
         h.biPlanes = 1;
         h.biBitCount = static_cast<WORD>(s.BitsPerPixel());
         h.biCompression = (fields16 || fields32) ? BI_BITFIELDS : BI_RGB;
-        h.biSizeImage = static_cast<DWORD>(Surface::StrideFor(s.Width(), s.BitsPerPixel()) * s.Height());
+        h.biSizeImage =
+            static_cast<DWORD>(Surface::StrideFor(s.Width(), s.BitsPerPixel()) * s.Height());
         h.biXPelsPerMeter = h.biYPelsPerMeter = 0;
         h.biClrUsed = h.biClrImportant = 0;
         if (h.biCompression == BI_BITFIELDS) {
@@ -589,11 +610,13 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
     // The target format and its colour table.
     std::vector<PaletteEntry> table;
     if (bpp <= 8)
-        table = (bpp == s.BitsPerPixel() && !s.ColorTable().empty()) ? s.ColorTable() : DefaultTable(bpp);
+        table = (bpp == s.BitsPerPixel() && !s.ColorTable().empty()) ? s.ColorTable()
+                                                                     : DefaultTable(bpp);
     uint32_t masks[3] = {0, 0, 0};
     if (bpp == 16)
-        h.biCompression == BI_BITFIELDS ? (void)(masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F)
-                                        : (void)(masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F);
+        h.biCompression == BI_BITFIELDS
+            ? (void)(masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F)
+            : (void)(masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F);
     if (bpp == 32)
         masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
     if (h.biCompression == BI_BITFIELDS && bpp == s.BitsPerPixel()) {
@@ -638,16 +661,16 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
     }
     RowConverter conv(s, out, dc.get());
     for (int i = 0; i < lines; ++i) {
-        int r = static_cast<int>(start) + i;                 // DIB row in its own order
-        int sy = topDown ? r : height - 1 - r;               // bitmap row from the top
-        int oy = topDown ? i : lines - 1 - i;                // row of the partial surface from its top
+        int r = static_cast<int>(start) + i;    // DIB row in its own order
+        int sy = topDown ? r : height - 1 - r;  // bitmap row from the top
+        int oy = topDown ? i : lines - 1 - i;   // row of the partial surface from its top
         conv.Row(sy, oy, width);
     }
     return lines;
 }
 
-int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits, const BITMAPINFO* lpbmi,
-                     UINT ColorUse) {
+int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits,
+                     const BITMAPINFO* lpbmi, UINT ColorUse) {
     auto b = LookupBitmap(hbm);
     DibFormat f;
     if (!b || !lpBits || !ParseDibHeader(lpbmi, SIZE_MAX, ColorUse, f))
@@ -689,8 +712,8 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
     return done;
 }
 
-HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
-                              const BITMAPINFO* pbmi, UINT iUsage) {
+HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit,
+                              const void* pjBits, const BITMAPINFO* pbmi, UINT iUsage) {
     if (!pbmih)
         return nullptr;
     int w, h;
@@ -713,11 +736,13 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flIn
     return bm;
 }
 
-int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
-                             UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse) {
+int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                             UINT StartScan, UINT cLines, const void* lpvBits,
+                             const BITMAPINFO* lpbmi, UINT ColorUse) {
     auto dc = LookupDC(hdc);
     DibFormat f;
-    if (!dc || !lpvBits || !ParseDibHeader(lpbmi, SIZE_MAX, ColorUse, f) || w > INT_MAX || h > INT_MAX)
+    if (!dc || !lpvBits || !ParseDibHeader(lpbmi, SIZE_MAX, ColorUse, f) || w > INT_MAX ||
+        h > INT_MAX)
         return 0;
     auto colors = DibColors(lpbmi, f, ColorUse, dc.get());
     std::shared_ptr<Surface> src;
@@ -728,7 +753,8 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
         src->ColorTable() = colors;
         DecodeRle(f, static_cast<const uint8_t*>(lpvBits), f.imageSize, *src);
         lines = f.height;
-        sr = RECT{xSrc, f.height - (ySrc + static_cast<int>(h)), xSrc + static_cast<int>(w), f.height - ySrc};
+        sr = RECT{xSrc, f.height - (ySrc + static_cast<int>(h)), xSrc + static_cast<int>(w),
+                  f.height - ySrc};
     } else {
         if (StartScan >= static_cast<UINT>(f.height))
             return 0;
@@ -740,7 +766,8 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
         if (f.topDown)
             sr = RECT{xSrc, ySrc - s, xSrc + static_cast<int>(w), ySrc - s + static_cast<int>(h)};
         else
-            sr = RECT{xSrc, lines - (ySrc + static_cast<int>(h) - s), xSrc + static_cast<int>(w), lines - (ySrc - s)};
+            sr = RECT{xSrc, lines - (ySrc + static_cast<int>(h) - s), xSrc + static_cast<int>(w),
+                      lines - (ySrc - s)};
     }
     POINT d = dc->LpToDp(POINT{xDest, yDest});
     RECT dr{d.x, d.y, d.x + static_cast<int>(w), d.y + static_cast<int>(h)};
@@ -752,9 +779,9 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
     return lines;
 }
 
-int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
-                         int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
-                         DWORD rop) {
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc,
+                         int ySrc, int SrcWidth, int SrcHeight, const void* lpBits,
+                         const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop) {
     auto dc = LookupDC(hdc);
     if (!dc)
         return 0;
@@ -805,7 +832,8 @@ std::shared_ptr<Surface> CopySurface(const Surface& src) {
     return s;
 }
 
-HBITMAP BitmapFromSurface(const Surface& src, int width, int height, bool dibSection, bool monochrome) {
+HBITMAP BitmapFromSurface(const Surface& src, int width, int height, bool dibSection,
+                          bool monochrome) {
     if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension)
         return nullptr;
     std::shared_ptr<Surface> d;
@@ -827,9 +855,11 @@ HBITMAP BitmapFromSurface(const Surface& src, int width, int height, bool dibSec
             conv.Row(y, y, width);
     } else {
         for (int y = 0; y < height; ++y) {
-            int sy = static_cast<int>((static_cast<int64_t>(2 * y + 1) * src.Height()) / (2 * height));
+            int sy =
+                static_cast<int>((static_cast<int64_t>(2 * y + 1) * src.Height()) / (2 * height));
             for (int x = 0; x < width; ++x) {
-                int sx = static_cast<int>((static_cast<int64_t>(2 * x + 1) * src.Width()) / (2 * width));
+                int sx =
+                    static_cast<int>((static_cast<int64_t>(2 * x + 1) * src.Width()) / (2 * width));
                 d->SetPixel(x, y, src.GetPixel(sx, sy));
             }
         }

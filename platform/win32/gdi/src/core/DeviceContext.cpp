@@ -54,7 +54,9 @@ int RegionType(const Region& r) {
 
 }  // namespace
 
-void SetScreenProvider(ScreenProvider provider) { gScreenProvider = provider; }
+void SetScreenProvider(ScreenProvider provider) {
+    gScreenProvider = provider;
+}
 
 std::shared_ptr<Surface> ScreenSurface() {
     ScreenProvider p = gScreenProvider;
@@ -66,7 +68,9 @@ std::shared_ptr<Surface> ScreenSurface() {
     return s;
 }
 
-void SetSysColorBrushProvider(SysColorBrushProvider provider) { gSysColorBrush = provider; }
+void SetSysColorBrushProvider(SysColorBrushProvider provider) {
+    gSysColorBrush = provider;
+}
 
 HBRUSH SysColorBrush(int index) {
     SysColorBrushProvider p = gSysColorBrush;
@@ -145,7 +149,8 @@ const Matrix& DeviceContext::ToDevice() {
     page.e = st.viewportOrg.x - st.windowOrg.x * sx;
     page.f = st.viewportOrg.y - st.windowOrg.y * sy;
     if (st.graphicsMode == GM_ADVANCED) {
-        Matrix w{st.world.eM11, st.world.eM12, st.world.eM21, st.world.eM22, st.world.eDx, st.world.eDy};
+        Matrix w{st.world.eM11, st.world.eM12, st.world.eM21,
+                 st.world.eM22, st.world.eDx,  st.world.eDy};
         toDevice_ = w.Then(page);
     } else {
         toDevice_ = page;
@@ -161,7 +166,9 @@ const Matrix& DeviceContext::ToLogical() {
     return toLogical_;
 }
 
-static LONG RoundCoord(double v) { return static_cast<LONG>(std::floor(v + 0.5)); }
+static LONG RoundCoord(double v) {
+    return static_cast<LONG>(std::floor(v + 0.5));
+}
 
 POINT DeviceContext::LpToDp(POINT p) {
     double x, y;
@@ -218,44 +225,42 @@ void FillRaw(Surface& s, int y, int x0, int x1, uint32_t raw) {
     uint8_t* row = s.Row(y);
     int n = x1 - x0;
     switch (s.BitsPerPixel()) {
-    case 8:
-        std::memset(row + x0, static_cast<int>(raw), static_cast<size_t>(n));
-        return;
-    case 32: {
-        auto* p = reinterpret_cast<uint32_t*>(row) + x0;
-        if (raw == 0 || raw == 0xFFFFFFFF)
-            std::memset(p, static_cast<int>(raw & 0xFF), static_cast<size_t>(n) * 4);
-        else
-            std::fill(p, p + n, raw);
-        return;
-    }
-    case 16: {
-        auto* p = reinterpret_cast<uint16_t*>(row) + x0;
-        std::fill(p, p + n, static_cast<uint16_t>(raw));
-        return;
-    }
-    case 24: {
-        uint8_t* p = row + 3 * x0;
-        uint8_t b0 = raw & 0xFF, b1 = (raw >> 8) & 0xFF, b2 = (raw >> 16) & 0xFF;
-        for (int i = 0; i < n; ++i, p += 3) {
-            p[0] = b0;
-            p[1] = b1;
-            p[2] = b2;
-        }
-        return;
-    }
-    case 1:
-        if (n > 16) {
-            // Whole bytes in the middle.
-            int a = (x0 + 7) & ~7, b = x1 & ~7;
-            for (int x = x0; x < a; ++x)
-                s.SetRaw(x, y, raw);
-            std::memset(row + a / 8, (raw & 1) ? 0xFF : 0, static_cast<size_t>((b - a) / 8));
-            for (int x = b; x < x1; ++x)
-                s.SetRaw(x, y, raw);
+        case 8: std::memset(row + x0, static_cast<int>(raw), static_cast<size_t>(n)); return;
+        case 32: {
+            auto* p = reinterpret_cast<uint32_t*>(row) + x0;
+            if (raw == 0 || raw == 0xFFFFFFFF)
+                std::memset(p, static_cast<int>(raw & 0xFF), static_cast<size_t>(n) * 4);
+            else
+                std::fill(p, p + n, raw);
             return;
         }
-        break;
+        case 16: {
+            auto* p = reinterpret_cast<uint16_t*>(row) + x0;
+            std::fill(p, p + n, static_cast<uint16_t>(raw));
+            return;
+        }
+        case 24: {
+            uint8_t* p = row + 3 * x0;
+            uint8_t b0 = raw & 0xFF, b1 = (raw >> 8) & 0xFF, b2 = (raw >> 16) & 0xFF;
+            for (int i = 0; i < n; ++i, p += 3) {
+                p[0] = b0;
+                p[1] = b1;
+                p[2] = b2;
+            }
+            return;
+        }
+        case 1:
+            if (n > 16) {
+                // Whole bytes in the middle.
+                int a = (x0 + 7) & ~7, b = x1 & ~7;
+                for (int x = x0; x < a; ++x)
+                    s.SetRaw(x, y, raw);
+                std::memset(row + a / 8, (raw & 1) ? 0xFF : 0, static_cast<size_t>((b - a) / 8));
+                for (int x = b; x < x1; ++x)
+                    s.SetRaw(x, y, raw);
+                return;
+            }
+            break;
     }
     for (int x = x0; x < x1; ++x)
         s.SetRaw(x, y, raw);
@@ -292,7 +297,8 @@ void Painter::FillRect(const RECT& r, const RealBrush& brush, int rop2) {
     if (brush.null || r.left >= r.right || r.top >= r.bottom)
         return;
     // Walk the clip rectangles rather than the rows: large fills stay row copies.
-    RECT sr{r.left + dc_.origin.x, r.top + dc_.origin.y, r.right + dc_.origin.x, r.bottom + dc_.origin.y};
+    RECT sr{r.left + dc_.origin.x, r.top + dc_.origin.y, r.right + dc_.origin.x,
+            r.bottom + dc_.origin.y};
     Surface& s = *surface_;
     uint32_t mask = PixelMask(s.BitsPerPixel());
     const auto& rects = clip_->Rects();
@@ -509,34 +515,30 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
         return previous;
     };
     switch (o->Kind()) {
-    case ObjectKind::Pen:
-    case ObjectKind::ExtPen:
-        return swap(st.pen, st.penHandle);
-    case ObjectKind::Brush:
-        return swap(st.brush, st.brushHandle);
-    case ObjectKind::Font:
-        return swap(st.font, st.fontHandle);
-    case ObjectKind::Bitmap: {
-        if (dc->kind != DcKind::Memory)
-            return nullptr;
-        auto bmp = std::static_pointer_cast<BitmapObject>(o);
-        if (bmp->selectedInto && bmp->selectedInto != hdc && !bmp->stock)
-            return nullptr;
-        if (auto oldBmp = std::dynamic_pointer_cast<BitmapObject>(st.bitmap))
-            if (oldBmp->selectedInto == hdc)
-                oldBmp->selectedInto = nullptr;
-        if (!bmp->stock)
-            bmp->selectedInto = hdc;
-        dc->surface = bmp->surface;
-        dc->InvalidateClip();
-        return swap(st.bitmap, st.bitmapHandle);
-    }
-    case ObjectKind::Region: {
-        int type = SelectClipRgn(hdc, static_cast<HRGN>(h));
-        return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));
-    }
-    default:
-        return nullptr;
+        case ObjectKind::Pen:
+        case ObjectKind::ExtPen: return swap(st.pen, st.penHandle);
+        case ObjectKind::Brush: return swap(st.brush, st.brushHandle);
+        case ObjectKind::Font: return swap(st.font, st.fontHandle);
+        case ObjectKind::Bitmap: {
+            if (dc->kind != DcKind::Memory)
+                return nullptr;
+            auto bmp = std::static_pointer_cast<BitmapObject>(o);
+            if (bmp->selectedInto && bmp->selectedInto != hdc && !bmp->stock)
+                return nullptr;
+            if (auto oldBmp = std::dynamic_pointer_cast<BitmapObject>(st.bitmap))
+                if (oldBmp->selectedInto == hdc)
+                    oldBmp->selectedInto = nullptr;
+            if (!bmp->stock)
+                bmp->selectedInto = hdc;
+            dc->surface = bmp->surface;
+            dc->InvalidateClip();
+            return swap(st.bitmap, st.bitmapHandle);
+        }
+        case ObjectKind::Region: {
+            int type = SelectClipRgn(hdc, static_cast<HRGN>(h));
+            return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));
+        }
+        default: return nullptr;
     }
 }
 
@@ -545,12 +547,12 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
     if (!dc)
         return nullptr;
     switch (type) {
-    case OBJ_PEN:
-    case OBJ_EXTPEN: return dc->st.penHandle;
-    case OBJ_BRUSH: return dc->st.brushHandle;
-    case OBJ_FONT: return dc->st.fontHandle;
-    case OBJ_PAL: return dc->st.paletteHandle;
-    case OBJ_BITMAP: return dc->kind == DcKind::Memory ? dc->st.bitmapHandle : nullptr;
+        case OBJ_PEN:
+        case OBJ_EXTPEN: return dc->st.penHandle;
+        case OBJ_BRUSH: return dc->st.brushHandle;
+        case OBJ_FONT: return dc->st.fontHandle;
+        case OBJ_PAL: return dc->st.paletteHandle;
+        case OBJ_BITMAP: return dc->kind == DcKind::Memory ? dc->st.bitmapHandle : nullptr;
     }
     return nullptr;
 }
@@ -612,13 +614,15 @@ T WithDC(HDC hdc, T fail, F&& f) {
 }  // namespace
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-    return WithDC<COLORREF>(hdc, CLR_INVALID, [&](DeviceContext& dc) { return std::exchange(dc.st.textColor, color); });
+    return WithDC<COLORREF>(
+        hdc, CLR_INVALID, [&](DeviceContext& dc) { return std::exchange(dc.st.textColor, color); });
 }
 COLORREF WINAPI GetTextColor(HDC hdc) {
     return WithDC<COLORREF>(hdc, CLR_INVALID, [](DeviceContext& dc) { return dc.st.textColor; });
 }
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
-    return WithDC<COLORREF>(hdc, CLR_INVALID, [&](DeviceContext& dc) { return std::exchange(dc.st.bkColor, color); });
+    return WithDC<COLORREF>(hdc, CLR_INVALID,
+                            [&](DeviceContext& dc) { return std::exchange(dc.st.bkColor, color); });
 }
 COLORREF WINAPI GetBkColor(HDC hdc) {
     return WithDC<COLORREF>(hdc, CLR_INVALID, [](DeviceContext& dc) { return dc.st.bkColor; });
@@ -626,7 +630,8 @@ COLORREF WINAPI GetBkColor(HDC hdc) {
 int WINAPI SetBkMode(HDC hdc, int mode) {
     if (mode != TRANSPARENT && mode != OPAQUE)
         return 0;
-    return WithDC<int>(hdc, 0, [&](DeviceContext& dc) { return std::exchange(dc.st.bkMode, mode); });
+    return WithDC<int>(hdc, 0,
+                       [&](DeviceContext& dc) { return std::exchange(dc.st.bkMode, mode); });
 }
 int WINAPI GetBkMode(HDC hdc) {
     return WithDC<int>(hdc, 0, [](DeviceContext& dc) { return dc.st.bkMode; });
@@ -642,7 +647,8 @@ int WINAPI GetROP2(HDC hdc) {
 int WINAPI SetPolyFillMode(HDC hdc, int mode) {
     if (mode != ALTERNATE && mode != WINDING)
         return 0;
-    return WithDC<int>(hdc, 0, [&](DeviceContext& dc) { return std::exchange(dc.st.polyFillMode, mode); });
+    return WithDC<int>(hdc, 0,
+                       [&](DeviceContext& dc) { return std::exchange(dc.st.polyFillMode, mode); });
 }
 int WINAPI GetPolyFillMode(HDC hdc) {
     return WithDC<int>(hdc, 0, [](DeviceContext& dc) { return dc.st.polyFillMode; });
@@ -650,22 +656,26 @@ int WINAPI GetPolyFillMode(HDC hdc) {
 int WINAPI SetStretchBltMode(HDC hdc, int mode) {
     if (mode < BLACKONWHITE || mode > HALFTONE)
         return 0;
-    return WithDC<int>(hdc, 0, [&](DeviceContext& dc) { return std::exchange(dc.st.stretchMode, mode); });
+    return WithDC<int>(hdc, 0,
+                       [&](DeviceContext& dc) { return std::exchange(dc.st.stretchMode, mode); });
 }
 int WINAPI GetStretchBltMode(HDC hdc) {
     return WithDC<int>(hdc, 0, [](DeviceContext& dc) { return dc.st.stretchMode; });
 }
 UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
-    return WithDC<UINT>(hdc, GDI_ERROR, [&](DeviceContext& dc) { return std::exchange(dc.st.textAlign, align); });
+    return WithDC<UINT>(hdc, GDI_ERROR,
+                        [&](DeviceContext& dc) { return std::exchange(dc.st.textAlign, align); });
 }
 UINT WINAPI GetTextAlign(HDC hdc) {
     return WithDC<UINT>(hdc, GDI_ERROR, [](DeviceContext& dc) { return dc.st.textAlign; });
 }
 int WINAPI SetTextCharacterExtra(HDC hdc, int extra) {
-    return WithDC<int>(hdc, static_cast<int>(0x80000000), [&](DeviceContext& dc) { return std::exchange(dc.st.charExtra, extra); });
+    return WithDC<int>(hdc, static_cast<int>(0x80000000),
+                       [&](DeviceContext& dc) { return std::exchange(dc.st.charExtra, extra); });
 }
 int WINAPI GetTextCharacterExtra(HDC hdc) {
-    return WithDC<int>(hdc, static_cast<int>(0x80000000), [](DeviceContext& dc) { return dc.st.charExtra; });
+    return WithDC<int>(hdc, static_cast<int>(0x80000000),
+                       [](DeviceContext& dc) { return dc.st.charExtra; });
 }
 BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
     return WithDC<BOOL>(hdc, FALSE, [&](DeviceContext& dc) {
@@ -685,7 +695,8 @@ BOOL WINAPI GetBrushOrgEx(HDC hdc, LPPOINT lppt) {
 int WINAPI SetArcDirection(HDC hdc, int dir) {
     if (dir != AD_COUNTERCLOCKWISE && dir != AD_CLOCKWISE)
         return 0;
-    return WithDC<int>(hdc, 0, [&](DeviceContext& dc) { return std::exchange(dc.st.arcDirection, dir); });
+    return WithDC<int>(hdc, 0,
+                       [&](DeviceContext& dc) { return std::exchange(dc.st.arcDirection, dir); });
 }
 int WINAPI GetArcDirection(HDC hdc) {
     return WithDC<int>(hdc, 0, [](DeviceContext& dc) { return dc.st.arcDirection; });
@@ -706,16 +717,21 @@ BOOL WINAPI GetMiterLimit(HDC hdc, PFLOAT plimit) {
     });
 }
 DWORD WINAPI SetMapperFlags(HDC hdc, DWORD flags) {
-    return WithDC<DWORD>(hdc, GDI_ERROR, [&](DeviceContext& dc) { return std::exchange(dc.st.mapperFlags, flags); });
+    return WithDC<DWORD>(
+        hdc, GDI_ERROR, [&](DeviceContext& dc) { return std::exchange(dc.st.mapperFlags, flags); });
 }
 COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF color) {
-    return WithDC<COLORREF>(hdc, CLR_INVALID, [&](DeviceContext& dc) { return std::exchange(dc.st.dcBrushColor, color); });
+    return WithDC<COLORREF>(hdc, CLR_INVALID, [&](DeviceContext& dc) {
+        return std::exchange(dc.st.dcBrushColor, color);
+    });
 }
 COLORREF WINAPI GetDCBrushColor(HDC hdc) {
     return WithDC<COLORREF>(hdc, CLR_INVALID, [](DeviceContext& dc) { return dc.st.dcBrushColor; });
 }
 COLORREF WINAPI SetDCPenColor(HDC hdc, COLORREF color) {
-    return WithDC<COLORREF>(hdc, CLR_INVALID, [&](DeviceContext& dc) { return std::exchange(dc.st.dcPenColor, color); });
+    return WithDC<COLORREF>(hdc, CLR_INVALID, [&](DeviceContext& dc) {
+        return std::exchange(dc.st.dcPenColor, color);
+    });
 }
 COLORREF WINAPI GetDCPenColor(HDC hdc) {
     return WithDC<COLORREF>(hdc, CLR_INVALID, [](DeviceContext& dc) { return dc.st.dcPenColor; });
@@ -724,12 +740,16 @@ COLORREF WINAPI GetDCPenColor(HDC hdc) {
 namespace {
 std::atomic<DWORD> gBatchLimit{20};
 }
-BOOL WINAPI GdiFlush(void) { return TRUE; }
+BOOL WINAPI GdiFlush(void) {
+    return TRUE;
+}
 DWORD WINAPI GdiSetBatchLimit(DWORD dw) {
     // Drawing is immediate; the limit is only remembered. 0 restores the default.
     return gBatchLimit.exchange(dw ? dw : 20);
 }
-DWORD WINAPI GdiGetBatchLimit(void) { return gBatchLimit; }
+DWORD WINAPI GdiGetBatchLimit(void) {
+    return gBatchLimit;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Device capabilities: every DC answers for the display it is compatible with.
@@ -744,44 +764,47 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     int w = screen->Width(), h = screen->Height(), bpp = screen->BitsPerPixel();
     bool palette = bpp == 8;
     switch (index) {
-    case DRIVERVERSION: return 0x4000;
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZSIZE: return static_cast<int>(std::lround(w * 25.4 / 96));
-    case VERTSIZE: return static_cast<int>(std::lround(h * 25.4 / 96));
-    case HORZRES:
-    case DESKTOPHORZRES: return w;
-    case VERTRES:
-    case DESKTOPVERTRES: return h;
-    case BITSPIXEL: return bpp;
-    case PLANES: return 1;
-    case NUMBRUSHES: return -1;
-    case NUMPENS: return -1;
-    case NUMMARKERS: return 0;
-    case NUMFONTS: return 0;
-    case NUMCOLORS: return bpp == 8 ? 20 : bpp == 4 ? 16 : bpp == 1 ? 2 : -1;
-    case PDEVICESIZE: return 0;
-    case CURVECAPS: return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED |
-                           CC_WIDESTYLED | CC_INTERIORS | CC_ROUNDRECT;
-    case LINECAPS: return LC_POLYLINE | LC_MARKER | LC_POLYMARKER | LC_WIDE | LC_STYLED |
-                          LC_WIDESTYLED | LC_INTERIORS;
-    case POLYGONALCAPS: return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE |
-                               PC_STYLED | PC_WIDESTYLED | PC_INTERIORS;
-    case TEXTCAPS: return 0x7E00;
-    case CLIPCAPS: return CP_RECTANGLE;
-    case RASTERCAPS:
-        return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV |
-               RC_BIGFONT | RC_STRETCHBLT | RC_FLOODFILL | RC_STRETCHDIB | RC_OP_DX_OUTPUT |
-               (palette ? RC_PALETTE : 0);
-    case ASPECTX: return 36;
-    case ASPECTY: return 36;
-    case ASPECTXY: return 51;
-    case LOGPIXELSX: return 96;
-    case LOGPIXELSY: return 96;
-    case SIZEPALETTE: return palette ? 256 : 0;
-    case NUMRESERVED: return palette ? 20 : 0;
-    case COLORRES: return palette ? 18 : 24;
-    case VREFRESH: return 60;
-    case BLTALIGNMENT: return 0;
+        case DRIVERVERSION: return 0x4000;
+        case TECHNOLOGY: return DT_RASDISPLAY;
+        case HORZSIZE: return static_cast<int>(std::lround(w * 25.4 / 96));
+        case VERTSIZE: return static_cast<int>(std::lround(h * 25.4 / 96));
+        case HORZRES:
+        case DESKTOPHORZRES: return w;
+        case VERTRES:
+        case DESKTOPVERTRES: return h;
+        case BITSPIXEL: return bpp;
+        case PLANES: return 1;
+        case NUMBRUSHES: return -1;
+        case NUMPENS: return -1;
+        case NUMMARKERS: return 0;
+        case NUMFONTS: return 0;
+        case NUMCOLORS: return bpp == 8 ? 20 : bpp == 4 ? 16 : bpp == 1 ? 2 : -1;
+        case PDEVICESIZE: return 0;
+        case CURVECAPS:
+            return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED |
+                   CC_WIDESTYLED | CC_INTERIORS | CC_ROUNDRECT;
+        case LINECAPS:
+            return LC_POLYLINE | LC_MARKER | LC_POLYMARKER | LC_WIDE | LC_STYLED | LC_WIDESTYLED |
+                   LC_INTERIORS;
+        case POLYGONALCAPS:
+            return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_STYLED |
+                   PC_WIDESTYLED | PC_INTERIORS;
+        case TEXTCAPS: return 0x7E00;
+        case CLIPCAPS: return CP_RECTANGLE;
+        case RASTERCAPS:
+            return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV |
+                   RC_BIGFONT | RC_STRETCHBLT | RC_FLOODFILL | RC_STRETCHDIB | RC_OP_DX_OUTPUT |
+                   (palette ? RC_PALETTE : 0);
+        case ASPECTX: return 36;
+        case ASPECTY: return 36;
+        case ASPECTXY: return 51;
+        case LOGPIXELSX: return 96;
+        case LOGPIXELSY: return 96;
+        case SIZEPALETTE: return palette ? 256 : 0;
+        case NUMRESERVED: return palette ? 20 : 0;
+        case COLORRES: return palette ? 18 : 24;
+        case VREFRESH: return 60;
+        case BLTALIGNMENT: return 0;
     }
     return 0;
 }
@@ -794,15 +817,15 @@ namespace {
 void FixedExtents(DcState& st, int mode) {
     int perInch = 0;
     switch (mode) {
-    case MM_LOMETRIC: perInch = 254; break;
-    case MM_HIMETRIC: perInch = 2540; break;
-    case MM_LOENGLISH: perInch = 100; break;
-    case MM_HIENGLISH: perInch = 1000; break;
-    case MM_TWIPS: perInch = 1440; break;
-    default:
-        st.windowExt = SIZE{1, 1};
-        st.viewportExt = SIZE{1, 1};
-        return;
+        case MM_LOMETRIC: perInch = 254; break;
+        case MM_HIMETRIC: perInch = 2540; break;
+        case MM_LOENGLISH: perInch = 100; break;
+        case MM_HIENGLISH: perInch = 1000; break;
+        case MM_TWIPS: perInch = 1440; break;
+        default:
+            st.windowExt = SIZE{1, 1};
+            st.viewportExt = SIZE{1, 1};
+            return;
     }
     st.windowExt = SIZE{perInch, perInch};
     st.viewportExt = SIZE{96, -96};
@@ -813,16 +836,20 @@ void FixIsotropic(DcState& st) {
     if (st.mapMode != MM_ISOTROPIC)
         return;
     auto sign = [](long v) { return v < 0 ? -1L : 1L; };
-    long vx = std::abs(static_cast<long>(st.viewportExt.cx)), vy = std::abs(static_cast<long>(st.viewportExt.cy));
-    long wx = std::abs(static_cast<long>(st.windowExt.cx)), wy = std::abs(static_cast<long>(st.windowExt.cy));
+    long vx = std::abs(static_cast<long>(st.viewportExt.cx)),
+         vy = std::abs(static_cast<long>(st.viewportExt.cy));
+    long wx = std::abs(static_cast<long>(st.windowExt.cx)),
+         wy = std::abs(static_cast<long>(st.windowExt.cy));
     if (!wx || !wy)
         return;
     // Compare vx/wx with vy/wy.
     long long lhs = static_cast<long long>(vx) * wy, rhs = static_cast<long long>(vy) * wx;
     if (lhs < rhs)
-        st.viewportExt.cy = static_cast<LONG>(sign(st.viewportExt.cy) * ((static_cast<long long>(vx) * wy + wx / 2) / wx));
+        st.viewportExt.cy = static_cast<LONG>(sign(st.viewportExt.cy) *
+                                              ((static_cast<long long>(vx) * wy + wx / 2) / wx));
     else if (rhs < lhs)
-        st.viewportExt.cx = static_cast<LONG>(sign(st.viewportExt.cx) * ((static_cast<long long>(vy) * wx + wy / 2) / wy));
+        st.viewportExt.cx = static_cast<LONG>(sign(st.viewportExt.cx) *
+                                              ((static_cast<long long>(vy) * wx + wy / 2) / wy));
 }
 
 }  // namespace
@@ -982,7 +1009,8 @@ int WINAPI SetGraphicsMode(HDC hdc, int iMode) {
         // Back to the compatible mode only with an identity transform.
         if (iMode == GM_COMPATIBLE) {
             const XFORM& w = dc.st.world;
-            if (w.eM11 != 1 || w.eM12 != 0 || w.eM21 != 0 || w.eM22 != 1 || w.eDx != 0 || w.eDy != 0)
+            if (w.eM11 != 1 || w.eM12 != 0 || w.eM21 != 0 || w.eM22 != 1 || w.eDx != 0 ||
+                w.eDy != 0)
                 return 0;
         }
         dc.st.graphicsMode = iMode;
@@ -1033,18 +1061,18 @@ BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode) {
             return FALSE;
         XFORM r;
         switch (mode) {
-        case MWT_IDENTITY: r = XFORM{1, 0, 0, 1, 0, 0}; break;
-        case MWT_LEFTMULTIPLY:
-            if (!lpxf)
-                return FALSE;
-            CombineTransform(&r, lpxf, &dc.st.world);
-            break;
-        case MWT_RIGHTMULTIPLY:
-            if (!lpxf)
-                return FALSE;
-            CombineTransform(&r, &dc.st.world, lpxf);
-            break;
-        default: return FALSE;
+            case MWT_IDENTITY: r = XFORM{1, 0, 0, 1, 0, 0}; break;
+            case MWT_LEFTMULTIPLY:
+                if (!lpxf)
+                    return FALSE;
+                CombineTransform(&r, lpxf, &dc.st.world);
+                break;
+            case MWT_RIGHTMULTIPLY:
+                if (!lpxf)
+                    return FALSE;
+                CombineTransform(&r, &dc.st.world, lpxf);
+                break;
+            default: return FALSE;
         }
         dc.st.world = r;
         dc.InvalidateTransform();
@@ -1062,7 +1090,8 @@ Region WholeDevice(DeviceContext& dc) {
     auto s = dc.CurrentSurface();
     if (!s)
         return Region();
-    return Region(RECT{-dc.origin.x, -dc.origin.y, s->Width() - dc.origin.x, s->Height() - dc.origin.y});
+    return Region(
+        RECT{-dc.origin.x, -dc.origin.y, s->Width() - dc.origin.x, s->Height() - dc.origin.y});
 }
 
 int SetClip(DeviceContext& dc, bool has, Region clip) {
@@ -1088,16 +1117,18 @@ int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
         return ERROR;
     Region current = dc->st.hasClip ? dc->st.clip : WholeDevice(*dc);
     switch (mode) {
-    case RGN_COPY: return SetClip(*dc, true, rgn->region);
-    case RGN_AND: return SetClip(*dc, true, current.Intersect(rgn->region));
-    case RGN_OR: return SetClip(*dc, true, current.Union(rgn->region));
-    case RGN_XOR: return SetClip(*dc, true, current.Xor(rgn->region));
-    case RGN_DIFF: return SetClip(*dc, true, current.Subtract(rgn->region));
+        case RGN_COPY: return SetClip(*dc, true, rgn->region);
+        case RGN_AND: return SetClip(*dc, true, current.Intersect(rgn->region));
+        case RGN_OR: return SetClip(*dc, true, current.Union(rgn->region));
+        case RGN_XOR: return SetClip(*dc, true, current.Xor(rgn->region));
+        case RGN_DIFF: return SetClip(*dc, true, current.Subtract(rgn->region));
     }
     return ERROR;
 }
 
-int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) { return ExtSelectClipRgn(hdc, hrgn, RGN_COPY); }
+int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
+    return ExtSelectClipRgn(hdc, hrgn, RGN_COPY);
+}
 
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     auto dc = LookupDC(hdc);
@@ -1123,7 +1154,8 @@ int WINAPI OffsetClipRgn(HDC hdc, int x, int y) {
         return ERROR;
     if (dc->st.hasClip) {
         const Matrix& m = dc->ToDevice();
-        dc->st.clip.Offset(static_cast<int>(std::lround(x * m.a)), static_cast<int>(std::lround(y * m.d)));
+        dc->st.clip.Offset(static_cast<int>(std::lround(x * m.a)),
+                           static_cast<int>(std::lround(y * m.d)));
         dc->InvalidateClip();
     }
     return RegionType(dc->Clip());

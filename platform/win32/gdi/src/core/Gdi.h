@@ -103,8 +103,8 @@ struct PointF {
 };
 
 struct Path {
-    bool open = false;     // between BeginPath and EndPath
-    bool complete = false; // closed by EndPath, ready for FillPath and the rest
+    bool open = false;           // between BeginPath and EndPath
+    bool complete = false;       // closed by EndPath, ready for FillPath and the rest
     std::vector<PointF> points;  // device coordinates
     std::vector<BYTE> types;     // PT_MOVETO, PT_LINETO (curves are flattened), PT_CLOSEFIGURE bits
 };
@@ -144,9 +144,9 @@ public:
     DcKind kind = DcKind::Memory;
     HDC handle = nullptr;
     std::shared_ptr<Surface> surface;
-    POINT origin{0, 0};      // surface pixel of device (0, 0)
+    POINT origin{0, 0};        // surface pixel of device (0, 0)
     bool wholeSurface = true;  // memory and screen DCs see every pixel
-    Region visible;          // surface pixels, when not wholeSurface
+    Region visible;            // surface pixels, when not wholeSurface
     HWND window = nullptr;
     DcState st;
     std::vector<DcState> saved;
@@ -189,7 +189,9 @@ HBRUSH SysColorBrush(int index);  // the window layer's system colour brushes
 // ---------------------------------------------------------------------------------------------
 // Colours
 
-inline int Luma(COLORREF c) { return (c & 0xFF) * 30 + ((c >> 8) & 0xFF) * 59 + ((c >> 16) & 0xFF) * 11; }
+inline int Luma(COLORREF c) {
+    return (c & 0xFF) * 30 + ((c >> 8) & 0xFF) * 59 + ((c >> 16) & 0xFF) * 11;
+}
 COLORREF PaletteEntryColor(const PaletteObject& pal, int index);
 int NearestPaletteEntry(const PaletteObject& pal, COLORREF rgb);
 // The raw pixel value a colour becomes on the DC's surface (palette-relative forms resolved
@@ -212,33 +214,37 @@ int NearestStaticIndex(COLORREF rgb);
 inline uint32_t Rop2(int rop2, uint32_t p, uint32_t d) {
     int t = rop2 - 1;
     uint32_t r = 0;
-    if (t & 1) r |= ~p & ~d;
-    if (t & 2) r |= ~p & d;
-    if (t & 4) r |= p & ~d;
-    if (t & 8) r |= p & d;
+    if (t & 1)
+        r |= ~p & ~d;
+    if (t & 2)
+        r |= ~p & d;
+    if (t & 4)
+        r |= p & ~d;
+    if (t & 8)
+        r |= p & d;
     return r;
 }
 
 inline uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
     switch (code) {
-    case 0x00: return 0;
-    case 0xFF: return ~0u;
-    case 0xCC: return s;
-    case 0xF0: return p;
-    case 0xAA: return d;
-    case 0x55: return ~d;
-    case 0x33: return ~s;
-    case 0x5A: return p ^ d;
-    case 0x66: return s ^ d;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x44: return s & ~d;
-    case 0x11: return ~(s | d);
-    case 0xC0: return p & s;
-    case 0xBB: return ~s | d;
-    case 0xFB: return p | ~s | d;
-    case 0xB8: return ((d ^ p) & s) ^ p;
-    case 0xE2: return ((p ^ d) & s) ^ d;
+        case 0x00: return 0;
+        case 0xFF: return ~0u;
+        case 0xCC: return s;
+        case 0xF0: return p;
+        case 0xAA: return d;
+        case 0x55: return ~d;
+        case 0x33: return ~s;
+        case 0x5A: return p ^ d;
+        case 0x66: return s ^ d;
+        case 0x88: return s & d;
+        case 0xEE: return s | d;
+        case 0x44: return s & ~d;
+        case 0x11: return ~(s | d);
+        case 0xC0: return p & s;
+        case 0xBB: return ~s | d;
+        case 0xFB: return p | ~s | d;
+        case 0xB8: return ((d ^ p) & s) ^ p;
+        case 0xE2: return ((p ^ d) & s) ^ d;
     }
     uint32_t r = 0;
     for (int i = 0; i < 8; ++i) {
@@ -249,10 +255,18 @@ inline uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
     return r;
 }
 
-inline bool RopUsesSource(uint8_t code) { return ((code >> 2) & 0x33) != (code & 0x33); }
-inline bool RopUsesPattern(uint8_t code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
-inline bool RopUsesDest(uint8_t code) { return ((code >> 1) & 0x55) != (code & 0x55); }
-inline uint32_t PixelMask(int bpp) { return bpp >= 32 ? 0xFFFFFFFFu : ((1u << bpp) - 1); }
+inline bool RopUsesSource(uint8_t code) {
+    return ((code >> 2) & 0x33) != (code & 0x33);
+}
+inline bool RopUsesPattern(uint8_t code) {
+    return ((code >> 4) & 0x0F) != (code & 0x0F);
+}
+inline bool RopUsesDest(uint8_t code) {
+    return ((code >> 1) & 0x55) != (code & 0x55);
+}
+inline uint32_t PixelMask(int bpp) {
+    return bpp >= 32 ? 0xFFFFFFFFu : ((1u << bpp) - 1);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Painting
@@ -263,9 +277,9 @@ struct RealBrush {
     bool solid = false;
     uint32_t solidRaw = 0;
     int w = 0, h = 0;
-    POINT org{0, 0};               // device point where pattern pixel (0, 0) lies
+    POINT org{0, 0};  // device point where pattern pixel (0, 0) lies
     std::vector<uint32_t> raw;
-    std::vector<uint8_t> skip;     // hatch background in TRANSPARENT mode
+    std::vector<uint8_t> skip;  // hatch background in TRANSPARENT mode
     bool hasSkip = false;
     // Pattern value at a device point; false where nothing is drawn.
     bool At(int x, int y, uint32_t& value) const {
@@ -274,8 +288,10 @@ struct RealBrush {
             return true;
         }
         int px = (x - org.x) % w, py = (y - org.y) % h;
-        if (px < 0) px += w;
-        if (py < 0) py += h;
+        if (px < 0)
+            px += w;
+        if (py < 0)
+            py += h;
         size_t i = static_cast<size_t>(py) * w + px;
         if (hasSkip && skip[i])
             return false;
@@ -301,7 +317,8 @@ public:
     // Bounds of the clip in device coordinates (empty when nothing can be drawn).
     RECT DeviceBounds() const {
         RECT b = clip_->Bounds();
-        return RECT{b.left - dc_.origin.x, b.top - dc_.origin.y, b.right - dc_.origin.x, b.bottom - dc_.origin.y};
+        return RECT{b.left - dc_.origin.x, b.top - dc_.origin.y, b.right - dc_.origin.x,
+                    b.bottom - dc_.origin.y};
     }
 
     // Device coordinates. A span covers x0 <= x < x1.
@@ -353,9 +370,9 @@ struct DibFormat {
     int bpp = 0;
     DWORD compression = BI_RGB;
     uint32_t masks[3] = {0, 0, 0};
-    size_t headerSize = 0;   // bytes of the header with its masks
-    size_t colorCount = 0;   // entries of the colour table
-    size_t colorBytes = 0;   // bytes of the colour table
+    size_t headerSize = 0;  // bytes of the header with its masks
+    size_t colorCount = 0;  // entries of the colour table
+    size_t colorBytes = 0;  // bytes of the colour table
     bool core = false;
     size_t stride = 0;
     size_t imageSize = 0;
@@ -368,7 +385,8 @@ std::vector<PaletteEntry> DibColors(const void* info, const DibFormat& format, U
 std::shared_ptr<Surface> DibSurface(const DibFormat& format, const void* bits,
                                     const std::vector<PaletteEntry>& colors, int rows);
 // A packed DIB (header, colours, bits) of known size into a surface of its own; RLE is expanded.
-std::shared_ptr<Surface> DecodePackedDib(const uint8_t* data, size_t size, DibFormat* format = nullptr);
+std::shared_ptr<Surface> DecodePackedDib(const uint8_t* data, size_t size,
+                                         DibFormat* format = nullptr);
 // Copies between surfaces with colour conversion and a raster operation; used by the blits.
 struct BlitSource {
     Surface* surface = nullptr;
@@ -381,7 +399,8 @@ bool BlitToDc(DeviceContext& dst, const RECT& dstDevice, const BlitSource& src, 
 
 // A bitmap object of a surface's pixels: a DIB section of the same format, a monochrome bitmap, or
 // a bitmap of the screen's format; scaled (nearest) when the size differs.
-HBITMAP BitmapFromSurface(const Surface& src, int width, int height, bool dibSection, bool monochrome);
+HBITMAP BitmapFromSurface(const Surface& src, int width, int height, bool dibSection,
+                          bool monochrome);
 std::shared_ptr<Surface> CopySurface(const Surface& src);
 
 // Metafile playback state of the EnumEnhMetaFile call in progress on this thread.

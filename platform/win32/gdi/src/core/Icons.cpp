@@ -14,12 +14,18 @@
 
 namespace plat::gdi {
 
-HICON MakeIcon(std::shared_ptr<IconObject> icon) { return static_cast<HICON>(AddObject(std::move(icon))); }
+HICON MakeIcon(std::shared_ptr<IconObject> icon) {
+    return static_cast<HICON>(AddObject(std::move(icon)));
+}
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 std::shared_ptr<Surface> MonoSurface(int w, int h) {
     auto s = std::make_shared<Surface>(w, h, 1, false);
@@ -34,7 +40,8 @@ std::shared_ptr<Surface> MonoSurface(int w, int h) {
 struct Canvas {
     int w, h;
     std::vector<char> px;
-    Canvas(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height, ' ') {}
+    Canvas(int width, int height)
+        : w(width), h(height), px(static_cast<size_t>(width) * height, ' ') {}
     void Set(int x, int y, char c) {
         if (x >= 0 && y >= 0 && x < w && y < h)
             px[static_cast<size_t>(y) * w + x] = c;
@@ -80,7 +87,8 @@ void SizeArrow(Canvas& c, int x0, int y0, int x1, int y1) {
         for (int k = 0; k <= 4 + grow; ++k) {
             double bx = tx - dx * k, by = ty - dy * k;
             for (int s = -k; s <= k; ++s)
-                c.Set(static_cast<int>(std::lround(bx - dy * s * 0.999)), static_cast<int>(std::lround(by + dx * s * 0.999)), col);
+                c.Set(static_cast<int>(std::lround(bx - dy * s * 0.999)),
+                      static_cast<int>(std::lround(by + dx * s * 0.999)), col);
         }
     };
     c.Line(x0, y0, x1, y1, '.', 3);
@@ -92,15 +100,17 @@ void SizeArrow(Canvas& c, int x0, int y0, int x1, int y1) {
 }
 
 void ArrowArt(Canvas& c, int x0, int y0) {
-    c.Art(x0, y0, {"X", "XX", "X.X", "X..X", "X...X", "X....X", "X.....X", "X......X", "X.......X",
-                   "X........X", "X.....XXXXX", "X..X..X", "X.X X..X", "XX  X..X", "X    X..X", "     X..X",
-                   "      X..X", "      X..X", "       XX"});
+    c.Art(x0, y0,
+          {"X", "XX", "X.X", "X..X", "X...X", "X....X", "X.....X", "X......X", "X.......X",
+           "X........X", "X.....XXXXX", "X..X..X", "X.X X..X", "XX  X..X", "X    X..X", "     X..X",
+           "      X..X", "      X..X", "       XX"});
 }
 
 void HourglassArt(Canvas& c, int x0, int y0) {
-    c.Art(x0, y0, {"XXXXXXXXXXX", "X.........X", "XXXXXXXXXXX", " X.......X", " X.X.X.X.X", " XX.X.X.XX",
-                   "  XX.X.XX", "   XX.XX", "    X.X", "   XX.XX", "  XX...XX", " XX..X..XX", " X...X...X",
-                   " X..X.X..X", " X.X.X.X.X", "XXXXXXXXXXX", "X.........X", "XXXXXXXXXXX"});
+    c.Art(x0, y0,
+          {"XXXXXXXXXXX", "X.........X", "XXXXXXXXXXX", " X.......X", " X.X.X.X.X", " XX.X.X.XX",
+           "  XX.X.XX", "   XX.XX", "    X.X", "   XX.XX", "  XX...XX", " XX..X..XX", " X...X...X",
+           " X..X.X..X", " X.X.X.X.X", "XXXXXXXXXXX", "X.........X", "XXXXXXXXXXX"});
 }
 
 std::shared_ptr<IconObject> CursorFrom(const Canvas& c, int hx, int hy) {
@@ -126,91 +136,95 @@ std::shared_ptr<IconObject> SystemCursor(int id) {
     Canvas c(32, 32);
     int hx = 0, hy = 0;
     switch (id) {
-    case 32512:  // IDC_ARROW
-        ArrowArt(c, 0, 0);
-        break;
-    case 32513:  // IDC_IBEAM
-        c.Art(12, 5, {"~~~ ~~~", "   ~", "   ~", "   ~", "   ~", "   ~", "   ~", "   ~", "   ~", "   ~", "   ~",
-                      "   ~", "   ~", "   ~", "   ~", "   ~", "~~~ ~~~"});
-        hx = 15;
-        hy = 13;
-        break;
-    case 32514:  // IDC_WAIT
-        HourglassArt(c, 10, 7);
-        hx = 15;
-        hy = 15;
-        break;
-    case 32515:  // IDC_CROSS
-        c.Line(15, 4, 15, 26, '.', 3);
-        c.Line(4, 15, 26, 15, '.', 3);
-        c.Line(15, 5, 15, 25, 'X');
-        c.Line(5, 15, 25, 15, 'X');
-        hx = hy = 15;
-        break;
-    case 32516:  // IDC_UPARROW
-        c.Line(15, 3, 15, 28, '.', 5);
-        for (int k = 0; k < 8; ++k)
-            c.Line(15 - k - 1, 4 + k, 15 + k + 1, 4 + k, '.');
-        c.Line(15, 4, 15, 27, 'X', 3);
-        for (int k = 0; k < 7; ++k)
-            c.Line(15 - k, 4 + k, 15 + k, 4 + k, 'X');
-        hx = 15;
-        hy = 3;
-        break;
-    case 32640:  // IDC_SIZE
-    case 32646:  // IDC_SIZEALL
-        SizeArrow(c, 15, 3, 15, 27);
-        SizeArrow(c, 3, 15, 27, 15);
-        hx = hy = 15;
-        break;
-    case 32641:  // IDC_ICON
-        c.Rect(8, 8, 24, 24, 'X');
-        c.Rect(9, 9, 23, 23, '.');
-        hx = hy = 15;
-        break;
-    case 32642:  // IDC_SIZENWSE
-        SizeArrow(c, 6, 6, 24, 24);
-        hx = hy = 15;
-        break;
-    case 32643:  // IDC_SIZENESW
-        SizeArrow(c, 24, 6, 6, 24);
-        hx = hy = 15;
-        break;
-    case 32644:  // IDC_SIZEWE
-        SizeArrow(c, 3, 15, 27, 15);
-        hx = hy = 15;
-        break;
-    case 32645:  // IDC_SIZENS
-        SizeArrow(c, 15, 3, 15, 27);
-        hx = hy = 15;
-        break;
-    case 32648:  // IDC_NO
-        c.Disc(16, 16, 11, 'X');
-        c.Disc(16, 16, 10, '.');
-        c.Disc(16, 16, 7, 'X');
-        c.Disc(16, 16, 6, ' ');
-        c.Line(9, 9, 23, 23, '.', 3);
-        c.Line(9, 9, 23, 23, 'X', 1);
-        hx = hy = 16;
-        break;
-    case 32649:  // IDC_HAND
-        c.Art(6, 0, {"    XX", "   X..X", "   X..X", "   X..X", "   X..X", "   X..XXX", "   X..X..XXX",
-                     "   X..X..X..XX", "XX X..X..X..X.X", "X..X........X..X", "X..X...........X", " X.............X",
-                     " X.............X", "  X............X", "  X...........X", "   X..........X", "   X.........X",
-                     "    X........X", "    X........X", "    XXXXXXXXXX"});
-        hx = 11;
-        hy = 0;
-        break;
-    case 32650:  // IDC_APPSTARTING
-        ArrowArt(c, 0, 0);
-        HourglassArt(c, 16, 12);
-        break;
-    case 32651:  // IDC_HELP
-        ArrowArt(c, 0, 0);
-        c.Art(14, 10, {" XXXXX", "X.....X", "X..X..X", "XXX...X", "  X..X", "  X..X", "  XXXX", "  X..X", "  XXXX"});
-        break;
-    default:
-        return nullptr;
+        case 32512:  // IDC_ARROW
+            ArrowArt(c, 0, 0);
+            break;
+        case 32513:  // IDC_IBEAM
+            c.Art(12, 5,
+                  {"~~~ ~~~", "   ~", "   ~", "   ~", "   ~", "   ~", "   ~", "   ~", "   ~",
+                   "   ~", "   ~", "   ~", "   ~", "   ~", "   ~", "   ~", "~~~ ~~~"});
+            hx = 15;
+            hy = 13;
+            break;
+        case 32514:  // IDC_WAIT
+            HourglassArt(c, 10, 7);
+            hx = 15;
+            hy = 15;
+            break;
+        case 32515:  // IDC_CROSS
+            c.Line(15, 4, 15, 26, '.', 3);
+            c.Line(4, 15, 26, 15, '.', 3);
+            c.Line(15, 5, 15, 25, 'X');
+            c.Line(5, 15, 25, 15, 'X');
+            hx = hy = 15;
+            break;
+        case 32516:  // IDC_UPARROW
+            c.Line(15, 3, 15, 28, '.', 5);
+            for (int k = 0; k < 8; ++k)
+                c.Line(15 - k - 1, 4 + k, 15 + k + 1, 4 + k, '.');
+            c.Line(15, 4, 15, 27, 'X', 3);
+            for (int k = 0; k < 7; ++k)
+                c.Line(15 - k, 4 + k, 15 + k, 4 + k, 'X');
+            hx = 15;
+            hy = 3;
+            break;
+        case 32640:  // IDC_SIZE
+        case 32646:  // IDC_SIZEALL
+            SizeArrow(c, 15, 3, 15, 27);
+            SizeArrow(c, 3, 15, 27, 15);
+            hx = hy = 15;
+            break;
+        case 32641:  // IDC_ICON
+            c.Rect(8, 8, 24, 24, 'X');
+            c.Rect(9, 9, 23, 23, '.');
+            hx = hy = 15;
+            break;
+        case 32642:  // IDC_SIZENWSE
+            SizeArrow(c, 6, 6, 24, 24);
+            hx = hy = 15;
+            break;
+        case 32643:  // IDC_SIZENESW
+            SizeArrow(c, 24, 6, 6, 24);
+            hx = hy = 15;
+            break;
+        case 32644:  // IDC_SIZEWE
+            SizeArrow(c, 3, 15, 27, 15);
+            hx = hy = 15;
+            break;
+        case 32645:  // IDC_SIZENS
+            SizeArrow(c, 15, 3, 15, 27);
+            hx = hy = 15;
+            break;
+        case 32648:  // IDC_NO
+            c.Disc(16, 16, 11, 'X');
+            c.Disc(16, 16, 10, '.');
+            c.Disc(16, 16, 7, 'X');
+            c.Disc(16, 16, 6, ' ');
+            c.Line(9, 9, 23, 23, '.', 3);
+            c.Line(9, 9, 23, 23, 'X', 1);
+            hx = hy = 16;
+            break;
+        case 32649:  // IDC_HAND
+            c.Art(6, 0,
+                  {"    XX",           "   X..X",          "   X..X",          "   X..X",
+                   "   X..X",          "   X..XXX",        "   X..X..XXX",     "   X..X..X..XX",
+                   "XX X..X..X..X.X",  "X..X........X..X", "X..X...........X", " X.............X",
+                   " X.............X", "  X............X", "  X...........X",  "   X..........X",
+                   "   X.........X",   "    X........X",   "    X........X",   "    XXXXXXXXXX"});
+            hx = 11;
+            hy = 0;
+            break;
+        case 32650:  // IDC_APPSTARTING
+            ArrowArt(c, 0, 0);
+            HourglassArt(c, 16, 12);
+            break;
+        case 32651:  // IDC_HELP
+            ArrowArt(c, 0, 0);
+            c.Art(14, 10,
+                  {" XXXXX", "X.....X", "X..X..X", "XXX...X", "  X..X", "  X..X", "  XXXX",
+                   "  X..X", "  XXXX"});
+            break;
+        default: return nullptr;
     }
     return CursorFrom(c, hx, hy);
 }
@@ -218,13 +232,13 @@ std::shared_ptr<IconObject> SystemCursor(int id) {
 // Icon pictures: '#' black, 'w' white, 'r' red, 'y' yellow, 'b' blue, 'g' grey, 'n' navy.
 COLORREF IconColor(char p) {
     switch (p) {
-    case '#': return RGB(0, 0, 0);
-    case 'w': return RGB(255, 255, 255);
-    case 'r': return RGB(255, 0, 0);
-    case 'y': return RGB(255, 255, 0);
-    case 'b': return RGB(0, 0, 255);
-    case 'g': return RGB(192, 192, 192);
-    case 'n': return RGB(0, 0, 128);
+        case '#': return RGB(0, 0, 0);
+        case 'w': return RGB(255, 255, 255);
+        case 'r': return RGB(255, 0, 0);
+        case 'y': return RGB(255, 255, 0);
+        case 'b': return RGB(0, 0, 255);
+        case 'g': return RGB(192, 192, 192);
+        case 'n': return RGB(0, 0, 128);
     }
     return 0;
 }
@@ -261,42 +275,42 @@ void Glyph(Canvas& c, int x0, int y0, char col, std::initializer_list<const char
 std::shared_ptr<IconObject> SystemIcon(int id) {
     Canvas c(32, 32);
     switch (id) {
-    case 32512:  // IDI_APPLICATION
-    case 32517:  // IDI_WINLOGO
-        c.Rect(2, 4, 30, 28, '#');
-        c.Rect(3, 5, 29, 27, 'w');
-        c.Rect(3, 5, 29, 9, 'n');
-        c.Rect(25, 6, 28, 8, 'g');
-        break;
-    case 32513:  // IDI_HAND
-        c.Disc(16, 16, 14.5, '#');
-        c.Disc(16, 16, 13.5, 'r');
-        for (int k = -1; k <= 1; ++k) {
-            c.Line(10 + k, 10, 22 + k, 22, 'w');
-            c.Line(22 + k, 10, 10 + k, 22, 'w');
-        }
-        break;
-    case 32514:  // IDI_QUESTION
-        c.Disc(16, 16, 14.5, '#');
-        c.Disc(16, 16, 13.5, 'w');
-        Glyph(c, 10, 6, 'b', {" ### ", "#   #", "    #", "   # ", "  #  ", "  #  ", "     ", "  #  "});
-        break;
-    case 32515:  // IDI_EXCLAMATION
-        for (int y = 2; y < 30; ++y) {
-            int half = (y - 2) / 2 + 1;
-            c.Rect(16 - half, y, 16 + half, y + 1, '#');
-            if (y > 3 && y < 29 && half > 1)
-                c.Rect(16 - half + 1, y, 16 + half - 1, y + 1, 'y');
-        }
-        Glyph(c, 14, 10, '#', {"##", "##", "##", "##", "##", "  ", "##"});
-        break;
-    case 32516:  // IDI_ASTERISK
-        c.Disc(16, 16, 14.5, '#');
-        c.Disc(16, 16, 13.5, 'w');
-        Glyph(c, 12, 6, 'b', {" ## ", "    ", "### ", " ## ", " ## ", " ## ", " ## ", "####"});
-        break;
-    default:
-        return nullptr;
+        case 32512:  // IDI_APPLICATION
+        case 32517:  // IDI_WINLOGO
+            c.Rect(2, 4, 30, 28, '#');
+            c.Rect(3, 5, 29, 27, 'w');
+            c.Rect(3, 5, 29, 9, 'n');
+            c.Rect(25, 6, 28, 8, 'g');
+            break;
+        case 32513:  // IDI_HAND
+            c.Disc(16, 16, 14.5, '#');
+            c.Disc(16, 16, 13.5, 'r');
+            for (int k = -1; k <= 1; ++k) {
+                c.Line(10 + k, 10, 22 + k, 22, 'w');
+                c.Line(22 + k, 10, 10 + k, 22, 'w');
+            }
+            break;
+        case 32514:  // IDI_QUESTION
+            c.Disc(16, 16, 14.5, '#');
+            c.Disc(16, 16, 13.5, 'w');
+            Glyph(c, 10, 6, 'b',
+                  {" ### ", "#   #", "    #", "   # ", "  #  ", "  #  ", "     ", "  #  "});
+            break;
+        case 32515:  // IDI_EXCLAMATION
+            for (int y = 2; y < 30; ++y) {
+                int half = (y - 2) / 2 + 1;
+                c.Rect(16 - half, y, 16 + half, y + 1, '#');
+                if (y > 3 && y < 29 && half > 1)
+                    c.Rect(16 - half + 1, y, 16 + half - 1, y + 1, 'y');
+            }
+            Glyph(c, 14, 10, '#', {"##", "##", "##", "##", "##", "  ", "##"});
+            break;
+        case 32516:  // IDI_ASTERISK
+            c.Disc(16, 16, 14.5, '#');
+            c.Disc(16, 16, 13.5, 'w');
+            Glyph(c, 12, 6, 'b', {" ## ", "    ", "### ", " ## ", " ## ", " ## ", " ## ", "####"});
+            break;
+        default: return nullptr;
     }
     return IconFrom(c);
 }
@@ -324,9 +338,11 @@ std::map<SharedKey, HANDLE>& SharedImages() {
 }
 
 SharedKey KeyOf(HINSTANCE module, LPCSTR name, UINT type) {
-    std::string n = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : name;
+    std::string n =
+        IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : name;
     if (!IS_INTRESOURCE(name))
-        std::transform(n.begin(), n.end(), n.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+        std::transform(n.begin(), n.end(), n.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
     return SharedKey{module, n, type};
 }
 
@@ -393,7 +409,8 @@ int BestEntry(const uint8_t* dir, size_t size, bool fIcon, int cx, int cy, bool 
     return best;
 }
 
-// An icon or cursor image: [hot spot] BITMAPINFOHEADER (double height), colours, XOR rows, AND rows.
+// An icon or cursor image: [hot spot] BITMAPINFOHEADER (double height), colours, XOR rows, AND
+// rows.
 std::shared_ptr<IconObject> IconFromImage(const uint8_t* data, size_t size, bool fIcon) {
     POINT hotspot{0, 0};
     if (!fIcon) {
@@ -406,7 +423,8 @@ std::shared_ptr<IconObject> IconFromImage(const uint8_t* data, size_t size, bool
     if (size >= 8 && data[0] == 0x89 && data[1] == 'P')
         return nullptr;  // compressed images are not read
     DibFormat f;
-    if (!ParseDibHeader(data, size, DIB_RGB_COLORS, f) || f.compression != BI_RGB || f.topDown || f.height < 2)
+    if (!ParseDibHeader(data, size, DIB_RGB_COLORS, f) || f.compression != BI_RGB || f.topDown ||
+        f.height < 2)
         return nullptr;
     int w = f.width, h = f.height / 2;
     size_t xorOffset = f.headerSize + f.colorBytes;
@@ -431,7 +449,8 @@ std::shared_ptr<IconObject> IconFromImage(const uint8_t* data, size_t size, bool
         DibFormat af = half;
         af.bpp = 1;
         af.stride = andStride;
-        auto andView = DibSurface(af, data + xorOffset + xorBytes, {{0, 0, 0, 0}, {255, 255, 255, 0}}, h);
+        auto andView =
+            DibSurface(af, data + xorOffset + xorBytes, {{0, 0, 0, 0}, {255, 255, 255, 0}}, h);
         for (int y = 0; y < h; ++y)
             std::memcpy(icon->mask->Row(y), andView->Row(y), andStride);
     }
@@ -446,7 +465,8 @@ std::shared_ptr<IconObject> IconFromImage(const uint8_t* data, size_t size, bool
     return icon;
 }
 
-std::shared_ptr<IconObject> IconFromGroup(HINSTANCE module, LPCSTR name, bool fIcon, int cx, int cy) {
+std::shared_ptr<IconObject> IconFromGroup(HINSTANCE module, LPCSTR name, bool fIcon, int cx,
+                                          int cy) {
     const uint8_t* dir;
     size_t dirSize;
     if (!Resource(module, name, fIcon ? RT_GROUP_ICON : RT_GROUP_CURSOR, dir, dirSize))
@@ -506,8 +526,8 @@ HBITMAP BitmapFromDib(const uint8_t* data, size_t size, int cx, int cy, UINT fla
     if (!mono && !(flags & LR_CREATEDIBSECTION) && s->BitsPerPixel() == 1) {
         // A black and white picture stays a monochrome bitmap.
         const auto& t = s->ColorTable();
-        mono = t.size() == 2 && t[0].red == 0 && t[0].green == 0 && t[0].blue == 0 && t[1].red == 255 &&
-               t[1].green == 255 && t[1].blue == 255;
+        mono = t.size() == 2 && t[0].red == 0 && t[0].green == 0 && t[0].blue == 0 &&
+               t[1].red == 255 && t[1].green == 255 && t[1].blue == 255;
     }
     return BitmapFromSurface(*s, w, h, (flags & LR_CREATEDIBSECTION) != 0, mono);
 }
@@ -548,13 +568,16 @@ HICON SystemImage(LPCSTR name, bool fIcon) {
     if (!IS_INTRESOURCE(name))
         return nullptr;
     int id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
-    return static_cast<HICON>(Shared(nullptr, name, fIcon ? IMAGE_ICON : IMAGE_CURSOR, [&]() -> HANDLE {
-        auto icon = fIcon ? SystemIcon(id) : SystemCursor(id);
-        return icon ? MakeIcon(icon) : nullptr;
-    }));
+    return static_cast<HICON>(
+        Shared(nullptr, name, fIcon ? IMAGE_ICON : IMAGE_CURSOR, [&]() -> HANDLE {
+            auto icon = fIcon ? SystemIcon(id) : SystemCursor(id);
+            return icon ? MakeIcon(icon) : nullptr;
+        }));
 }
 
-std::shared_ptr<IconObject> LookupIcon(HICON h) { return LookupObjectAs<IconObject>(h); }
+std::shared_ptr<IconObject> LookupIcon(HICON h) {
+    return LookupObjectAs<IconObject>(h);
+}
 
 HBITMAP BitmapOf(const std::shared_ptr<Surface>& s) {
     auto b = std::make_shared<BitmapObject>(CopySurface(*s));
@@ -587,7 +610,10 @@ HICON WINAPI CreateIconIndirect(PICONINFO ii) {
         icon->mask = MonoSurface(m.Width(), m.Height());
         for (int y = 0; y < m.Height(); ++y)
             for (int x = 0; x < m.Width(); ++x)
-                icon->mask->SetRaw(x, y, m.BitsPerPixel() == 1 ? m.GetRaw(x, y) : (m.GetPixel(x, y) & 0xFFFFFF) == 0xFFFFFF);
+                icon->mask->SetRaw(x, y,
+                                   m.BitsPerPixel() == 1
+                                       ? m.GetRaw(x, y)
+                                       : (m.GetPixel(x, y) & 0xFFFFFF) == 0xFFFFFF);
     }
     icon->width = icon->mask->Width();
     icon->height = color ? icon->mask->Height() : icon->mask->Height() / 2;
@@ -595,13 +621,14 @@ HICON WINAPI CreateIconIndirect(PICONINFO ii) {
         std::lock_guard guard(color->surface->Lock());
         icon->color = CopySurface(*color->surface);
     }
-    icon->hotspot = icon->icon ? POINT{icon->width / 2, icon->height / 2}
-                               : POINT{static_cast<LONG>(ii->xHotspot), static_cast<LONG>(ii->yHotspot)};
+    icon->hotspot = icon->icon
+                        ? POINT{icon->width / 2, icon->height / 2}
+                        : POINT{static_cast<LONG>(ii->xHotspot), static_cast<LONG>(ii->yHotspot)};
     return MakeIcon(icon);
 }
 
-HICON WINAPI CreateIcon(HINSTANCE, int nWidth, int nHeight, BYTE cPlanes, BYTE cBitsPixel, const BYTE* lpbANDbits,
-                        const BYTE* lpbXORbits) {
+HICON WINAPI CreateIcon(HINSTANCE, int nWidth, int nHeight, BYTE cPlanes, BYTE cBitsPixel,
+                        const BYTE* lpbANDbits, const BYTE* lpbXORbits) {
     if (!lpbANDbits || !lpbXORbits || nWidth <= 0 || nHeight <= 0)
         return nullptr;
     int bpp = cPlanes * cBitsPixel;
@@ -624,8 +651,8 @@ HICON WINAPI CreateIcon(HINSTANCE, int nWidth, int nHeight, BYTE cPlanes, BYTE c
     return icon;
 }
 
-HCURSOR WINAPI CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int nWidth, int nHeight, const void* pvANDPlane,
-                            const void* pvXORPlane) {
+HCURSOR WINAPI CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int nWidth, int nHeight,
+                            const void* pvANDPlane, const void* pvXORPlane) {
     HICON h = CreateIcon(nullptr, nWidth, nHeight, 1, 1, static_cast<const BYTE*>(pvANDPlane),
                          static_cast<const BYTE*>(pvXORPlane));
     if (auto icon = LookupIcon(h)) {
@@ -656,7 +683,9 @@ BOOL WINAPI DestroyIcon(HICON hIcon) {
     return RemoveObject(hIcon) ? TRUE : FALSE;
 }
 
-BOOL WINAPI DestroyCursor(HCURSOR hCursor) { return DestroyIcon(hCursor); }
+BOOL WINAPI DestroyCursor(HCURSOR hCursor) {
+    return DestroyIcon(hCursor);
+}
 
 HICON WINAPI CopyIcon(HICON hIcon) {
     auto icon = LookupIcon(hIcon);
@@ -673,8 +702,8 @@ HICON WINAPI CopyIcon(HICON hIcon) {
     return MakeIcon(copy);
 }
 
-BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT, HBRUSH hbrFlicker,
-                       UINT diFlags) {
+BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT,
+                       HBRUSH hbrFlicker, UINT diFlags) {
     auto dc = LookupDC(hdc);
     auto icon = LookupIcon(hIcon);
     if (!dc || !icon)
@@ -714,9 +743,12 @@ BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, i
         return v;
     };
     uint32_t pmask = PixelMask(s.BitsPerPixel());
-    for (int dy = 0; dy < cy; ++dy) {
+    RECT clip = painter.DeviceBounds();
+    if (cx <= 0 || cy <= 0 || w <= 0 || h <= 0)
+        return TRUE;
+    for (int dy = std::max(0, clip.top - o.y); dy < std::min(cy, clip.bottom - o.y); ++dy) {
         int sy = static_cast<int>((static_cast<int64_t>(2 * dy + 1) * h) / (2 * cy));
-        for (int dx = 0; dx < cx; ++dx) {
+        for (int dx = std::max(0, clip.left - o.x); dx < std::min(cx, clip.right - o.x); ++dx) {
             int x = o.x + dx, y = o.y + dy;
             if (!painter.Visible(x, y))
                 continue;
@@ -730,7 +762,8 @@ BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, i
                 if (a == 0)
                     continue;
                 COLORREF src = color->Unpack(v & 0xFFFFFF);
-                COLORREF dst = s.paletteDevice ? ShownColor(*dc, s, s.GetPixel(px, py)) : s.Unpack(d);
+                COLORREF dst =
+                    s.paletteDevice ? ShownColor(*dc, s, s.GetPixel(px, py)) : s.Unpack(d);
                 auto mix = [&](int shift) {
                     uint32_t cs = (src >> shift) & 0xFF, cd = (dst >> shift) & 0xFF;
                     return ((cs * a + cd * (255 - a) + 127) / 255) << shift;
@@ -738,7 +771,8 @@ BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, i
                 s.SetRaw(px, py, raw(mix(0) | mix(8) | mix(16)));
                 continue;
             }
-            uint32_t image = color ? raw(color->GetPixel(sx, sy)) : (mask.GetRaw(sx, sy + h) ? white : black);
+            uint32_t image =
+                color ? raw(color->GetPixel(sx, sy)) : (mask.GetRaw(sx, sy + h) ? white : black);
             uint32_t out;
             if ((diFlags & DI_NORMAL) == DI_NORMAL)
                 out = ((andBit ? d : 0) ^ image) & pmask;
@@ -759,7 +793,8 @@ BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {
 // ---------------------------------------------------------------------------------------------
 // Resource layouts
 
-int WINAPI LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, int cxDesired, int cyDesired, UINT Flags) {
+int WINAPI LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, int cxDesired, int cyDesired,
+                                       UINT Flags) {
     if (!presbits)
         return 0;
     if (cxDesired == 0 && (Flags & LR_DEFAULTSIZE))
@@ -782,7 +817,8 @@ int WINAPI LookupIconIdFromDirectory(PBYTE presbits, BOOL fIcon) {
     return LookupIconIdFromDirectoryEx(presbits, fIcon, 0, 0, LR_DEFAULTSIZE);
 }
 
-HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIcon, DWORD, int, int, UINT) {
+HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIcon, DWORD, int, int,
+                                      UINT) {
     if (!presbits)
         return nullptr;
     auto icon = IconFromImage(presbits, dwResSize, fIcon != FALSE);
@@ -836,28 +872,28 @@ HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
         return nullptr;
     bool fromFile = (fuLoad & LR_LOADFROMFILE) != 0;
     switch (type) {
-    case IMAGE_BITMAP:
-        if (!hInst && !fromFile)
-            return nullptr;  // the system's own bitmaps are not provided
-        return LoadBitmapImage(hInst, name, cx, cy, fuLoad);
-    case IMAGE_ICON:
-    case IMAGE_CURSOR: {
-        bool fIcon = type == IMAGE_ICON;
-        int w = cx ? cx : 32, h = cy ? cy : 32;
-        if (fromFile) {
-            auto icon = IconFromFile(name, fIcon, w, h);
-            return icon ? MakeIcon(icon) : nullptr;
+        case IMAGE_BITMAP:
+            if (!hInst && !fromFile)
+                return nullptr;  // the system's own bitmaps are not provided
+            return LoadBitmapImage(hInst, name, cx, cy, fuLoad);
+        case IMAGE_ICON:
+        case IMAGE_CURSOR: {
+            bool fIcon = type == IMAGE_ICON;
+            int w = cx ? cx : 32, h = cy ? cy : 32;
+            if (fromFile) {
+                auto icon = IconFromFile(name, fIcon, w, h);
+                return icon ? MakeIcon(icon) : nullptr;
+            }
+            if (!hInst)
+                return SystemImage(name, fIcon);
+            auto make = [&]() -> HANDLE {
+                auto icon = IconFromGroup(hInst, name, fIcon, w, h);
+                return icon ? MakeIcon(icon) : nullptr;
+            };
+            if (fuLoad & LR_SHARED)
+                return Shared(hInst, name, type, make);
+            return make();
         }
-        if (!hInst)
-            return SystemImage(name, fIcon);
-        auto make = [&]() -> HANDLE {
-            auto icon = IconFromGroup(hInst, name, fIcon, w, h);
-            return icon ? MakeIcon(icon) : nullptr;
-        };
-        if (fuLoad & LR_SHARED)
-            return Shared(hInst, name, type, make);
-        return make();
-    }
     }
     return nullptr;
 }
@@ -872,7 +908,8 @@ HANDLE WINAPI CopyImage(HANDLE h, UINT type, int cx, int cy, UINT flags) {
             std::lock_guard guard(b->surface->Lock());
             const Surface& s = *b->surface;
             int w = cx ? cx : s.Width(), hh = cy ? cy : s.Height();
-            bool dib = (flags & LR_CREATEDIBSECTION) != 0 || (b->isDibSection && !(flags & LR_COPYRETURNORG));
+            bool dib = (flags & LR_CREATEDIBSECTION) != 0 ||
+                       (b->isDibSection && !(flags & LR_COPYRETURNORG));
             out = BitmapFromSurface(s, w, hh, dib, (flags & LR_MONOCHROME) != 0);
         }
         if (out && (flags & LR_COPYDELETEORG))

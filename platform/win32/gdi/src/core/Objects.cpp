@@ -185,48 +185,47 @@ std::shared_ptr<GdiObject> MakeStock(int index) {
         return p;
     };
     switch (index) {
-    case WHITE_BRUSH: return brush(BS_SOLID, RGB(255, 255, 255));
-    case LTGRAY_BRUSH: return brush(BS_SOLID, RGB(192, 192, 192));
-    case GRAY_BRUSH: return brush(BS_SOLID, RGB(128, 128, 128));
-    case DKGRAY_BRUSH: return brush(BS_SOLID, RGB(64, 64, 64));
-    case BLACK_BRUSH: return brush(BS_SOLID, RGB(0, 0, 0));
-    case NULL_BRUSH: return brush(BS_NULL, 0);
-    case WHITE_PEN: return pen(PS_SOLID, RGB(255, 255, 255));
-    case BLACK_PEN: return pen(PS_SOLID, RGB(0, 0, 0));
-    case NULL_PEN: return pen(PS_NULL, 0);
-    case DC_BRUSH: {
-        auto b = brush(BS_SOLID, RGB(255, 255, 255));
-        b->dcBrush = true;
-        return b;
-    }
-    case DC_PEN: return pen(PS_SOLID, 0);
-    case DEFAULT_PALETTE: {
-        auto p = std::make_shared<PaletteObject>();
-        p->isDefault = true;
-        SystemPaletteInfo sys = SystemPalette();
-        static const int kStatic[20] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,
-                                        246, 247, 248, 249, 250, 251, 252, 253, 254, 255};
-        for (int i : kStatic) {
-            PALETTEENTRY e = sys.entries[i];
-            e.peFlags = 0;
-            p->entries.push_back(e);
-            p->map.push_back(static_cast<uint8_t>(i));
+        case WHITE_BRUSH: return brush(BS_SOLID, RGB(255, 255, 255));
+        case LTGRAY_BRUSH: return brush(BS_SOLID, RGB(192, 192, 192));
+        case GRAY_BRUSH: return brush(BS_SOLID, RGB(128, 128, 128));
+        case DKGRAY_BRUSH: return brush(BS_SOLID, RGB(64, 64, 64));
+        case BLACK_BRUSH: return brush(BS_SOLID, RGB(0, 0, 0));
+        case NULL_BRUSH: return brush(BS_NULL, 0);
+        case WHITE_PEN: return pen(PS_SOLID, RGB(255, 255, 255));
+        case BLACK_PEN: return pen(PS_SOLID, RGB(0, 0, 0));
+        case NULL_PEN: return pen(PS_NULL, 0);
+        case DC_BRUSH: {
+            auto b = brush(BS_SOLID, RGB(255, 255, 255));
+            b->dcBrush = true;
+            return b;
         }
-        return p;
-    }
-    case OEM_FIXED_FONT:
-    case ANSI_FIXED_FONT:
-    case ANSI_VAR_FONT:
-    case SYSTEM_FONT:
-    case DEVICE_DEFAULT_FONT:
-    case SYSTEM_FIXED_FONT:
-    case DEFAULT_GUI_FONT:
-        return StockFont(index);
-    case kDefaultBitmap: {
-        auto s = std::make_shared<Surface>(1, 1, 1, false);
-        s->ColorTable() = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-        return std::make_shared<BitmapObject>(s);
-    }
+        case DC_PEN: return pen(PS_SOLID, 0);
+        case DEFAULT_PALETTE: {
+            auto p = std::make_shared<PaletteObject>();
+            p->isDefault = true;
+            SystemPaletteInfo sys = SystemPalette();
+            static const int kStatic[20] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,
+                                            246, 247, 248, 249, 250, 251, 252, 253, 254, 255};
+            for (int i : kStatic) {
+                PALETTEENTRY e = sys.entries[i];
+                e.peFlags = 0;
+                p->entries.push_back(e);
+                p->map.push_back(static_cast<uint8_t>(i));
+            }
+            return p;
+        }
+        case OEM_FIXED_FONT:
+        case ANSI_FIXED_FONT:
+        case ANSI_VAR_FONT:
+        case SYSTEM_FONT:
+        case DEVICE_DEFAULT_FONT:
+        case SYSTEM_FIXED_FONT:
+        case DEFAULT_GUI_FONT: return StockFont(index);
+        case kDefaultBitmap: {
+            auto s = std::make_shared<Surface>(1, 1, 1, false);
+            s->ColorTable() = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+            return std::make_shared<BitmapObject>(s);
+        }
     }
     return nullptr;
 }
@@ -262,7 +261,9 @@ std::shared_ptr<BitmapObject> DefaultBitmap() {
 }
 
 // The font layer replaces this; without it a DC has no font.
-__attribute__((weak)) std::shared_ptr<GdiObject> StockFont(int) { return nullptr; }
+__attribute__((weak)) std::shared_ptr<GdiObject> StockFont(int) {
+    return nullptr;
+}
 
 }  // namespace plat::gdi
 
@@ -281,19 +282,19 @@ DWORD WINAPI GetObjectType(HGDIOBJ h) {
         return 0;
     }
     switch (o->Kind()) {
-    case ObjectKind::Pen: return OBJ_PEN;
-    case ObjectKind::ExtPen: return OBJ_EXTPEN;
-    case ObjectKind::Brush: return OBJ_BRUSH;
-    case ObjectKind::Font: return OBJ_FONT;
-    case ObjectKind::Bitmap: return OBJ_BITMAP;
-    case ObjectKind::Region: return OBJ_REGION;
-    case ObjectKind::Palette: return OBJ_PAL;
-    case ObjectKind::MetaFile: return OBJ_ENHMETAFILE;
-    case ObjectKind::Icon: return 0;
-    case ObjectKind::DC: {
-        auto dc = std::static_pointer_cast<DeviceContext>(o);
-        return dc->kind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC;
-    }
+        case ObjectKind::Pen: return OBJ_PEN;
+        case ObjectKind::ExtPen: return OBJ_EXTPEN;
+        case ObjectKind::Brush: return OBJ_BRUSH;
+        case ObjectKind::Font: return OBJ_FONT;
+        case ObjectKind::Bitmap: return OBJ_BITMAP;
+        case ObjectKind::Region: return OBJ_REGION;
+        case ObjectKind::Palette: return OBJ_PAL;
+        case ObjectKind::MetaFile: return OBJ_ENHMETAFILE;
+        case ObjectKind::Icon: return 0;
+        case ObjectKind::DC: {
+            auto dc = std::static_pointer_cast<DeviceContext>(o);
+            return dc->kind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC;
+        }
     }
     return 0;
 }
@@ -427,7 +428,8 @@ HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
     copy->paletteDevice = src.paletteDevice;
     size_t rowBytes = static_cast<size_t>(Surface::StrideFor(src.Width(), src.BitsPerPixel()));
     for (int y = 0; y < src.Height(); ++y)
-        std::memcpy(copy->Row(y), src.Row(y), std::min<size_t>(rowBytes, static_cast<size_t>(src.Stride())));
+        std::memcpy(copy->Row(y), src.Row(y),
+                    std::min<size_t>(rowBytes, static_cast<size_t>(src.Stride())));
     auto b = std::make_shared<BrushObject>();
     b->style = BS_PATTERN;
     b->pattern = copy;
@@ -438,8 +440,8 @@ HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
 
 HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage) {
     DibFormat f;
-    if (!lpPackedDIB || !ParseDibHeader(lpPackedDIB, SIZE_MAX, iUsage, f) || f.compression == BI_RLE8 ||
-        f.compression == BI_RLE4) {
+    if (!lpPackedDIB || !ParseDibHeader(lpPackedDIB, SIZE_MAX, iUsage, f) ||
+        f.compression == BI_RLE8 || f.compression == BI_RLE4) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -447,7 +449,8 @@ HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage) {
     b->style = BS_DIBPATTERN;
     std::vector<PaletteEntry> colors = DibColors(lpPackedDIB, f, DIB_RGB_COLORS, nullptr);
     if (iUsage == DIB_PAL_COLORS) {
-        const auto* idx = reinterpret_cast<const WORD*>(static_cast<const uint8_t*>(lpPackedDIB) + f.headerSize);
+        const auto* idx =
+            reinterpret_cast<const WORD*>(static_cast<const uint8_t*>(lpPackedDIB) + f.headerSize);
         b->palIndices.assign(idx, idx + f.colorCount);
     }
     const uint8_t* bits = static_cast<const uint8_t*>(lpPackedDIB) + f.headerSize + f.colorBytes;
@@ -471,16 +474,19 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush) {
     if (!plbrush)
         return nullptr;
     switch (plbrush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(plbrush->lbColor);
-    case BS_NULL: return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(plbrush->lbHatch), plbrush->lbColor);
-    case BS_PATTERN:
-    case BS_PATTERN8X8: return CreatePatternBrush(reinterpret_cast<HBITMAP>(plbrush->lbHatch));
-    case BS_DIBPATTERNPT:
-    case BS_DIBPATTERN8X8:
-        return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(plbrush->lbHatch), plbrush->lbColor);
-    case BS_DIBPATTERN:
-        return CreateDIBPatternBrush(reinterpret_cast<HGLOBAL>(plbrush->lbHatch), plbrush->lbColor);
+        case BS_SOLID: return CreateSolidBrush(plbrush->lbColor);
+        case BS_NULL: return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        case BS_HATCHED:
+            return CreateHatchBrush(static_cast<int>(plbrush->lbHatch), plbrush->lbColor);
+        case BS_PATTERN:
+        case BS_PATTERN8X8: return CreatePatternBrush(reinterpret_cast<HBITMAP>(plbrush->lbHatch));
+        case BS_DIBPATTERNPT:
+        case BS_DIBPATTERN8X8:
+            return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(plbrush->lbHatch),
+                                           plbrush->lbColor);
+        case BS_DIBPATTERN:
+            return CreateDIBPatternBrush(reinterpret_cast<HGLOBAL>(plbrush->lbHatch),
+                                         plbrush->lbColor);
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -505,90 +511,93 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
         return n;
     };
     switch (o->Kind()) {
-    case ObjectKind::Pen: {
-        auto& p = static_cast<PenObject&>(*o);
-        LOGPEN lp{static_cast<UINT>(p.style), POINT{p.width, 0}, p.color};
-        return put(&lp, sizeof(lp));
-    }
-    case ObjectKind::ExtPen: {
-        auto& p = static_cast<PenObject&>(*o);
-        size_t entries = p.userStyle.size();
-        std::vector<uint8_t> buf(offsetof(EXTLOGPEN, elpStyleEntry) + std::max<size_t>(1, entries) * 4);
-        EXTLOGPEN lp{};
-        lp.elpPenStyle = p.style;
-        lp.elpWidth = static_cast<DWORD>(p.width);
-        lp.elpBrushStyle = p.brushStyle;
-        lp.elpColor = p.color;
-        lp.elpHatch = p.hatch;
-        lp.elpNumEntries = static_cast<DWORD>(entries);
-        std::memcpy(buf.data(), &lp, offsetof(EXTLOGPEN, elpStyleEntry));
-        if (entries)
-            std::memcpy(buf.data() + offsetof(EXTLOGPEN, elpStyleEntry), p.userStyle.data(), entries * 4);
-        int size = static_cast<int>(offsetof(EXTLOGPEN, elpStyleEntry) + entries * 4);
-        if (size < static_cast<int>(sizeof(EXTLOGPEN)))
-            size = sizeof(EXTLOGPEN);
-        return put(buf.data(), std::min<int>(size, static_cast<int>(buf.size())));
-    }
-    case ObjectKind::Brush: {
-        auto& b = static_cast<BrushObject&>(*o);
-        LOGBRUSH lb{b.style, b.color, static_cast<ULONG_PTR>(b.hatch)};
-        if (b.style == BS_PATTERN) {
-            lb.lbColor = 0;
-            lb.lbHatch = reinterpret_cast<ULONG_PTR>(b.patternBitmap);
-        } else if (b.style == BS_DIBPATTERN) {
-            lb.lbColor = b.palIndices.empty() ? DIB_RGB_COLORS : DIB_PAL_COLORS;
-            lb.lbHatch = 0;
+        case ObjectKind::Pen: {
+            auto& p = static_cast<PenObject&>(*o);
+            LOGPEN lp{static_cast<UINT>(p.style), POINT{p.width, 0}, p.color};
+            return put(&lp, sizeof(lp));
         }
-        return put(&lb, sizeof(lb));
-    }
-    case ObjectKind::Palette: {
-        auto& p = static_cast<PaletteObject&>(*o);
-        WORD n = static_cast<WORD>(p.entries.size());
-        return put(&n, sizeof(n));
-    }
-    case ObjectKind::Bitmap: {
-        auto& b = static_cast<BitmapObject&>(*o);
-        const Surface& s = *b.surface;
-        BITMAP bm{};
-        bm.bmType = 0;
-        bm.bmWidth = s.Width();
-        bm.bmHeight = s.Height();
-        // Device bitmaps report rows padded to two bytes, DIB sections to four.
-        bm.bmWidthBytes = b.isDibSection ? s.Stride() : ((s.Width() * s.BitsPerPixel() + 15) / 16) * 2;
-        bm.bmPlanes = 1;
-        bm.bmBitsPixel = static_cast<WORD>(s.BitsPerPixel());
-        bm.bmBits = b.isDibSection ? const_cast<uint8_t*>(s.Bits()) : nullptr;
-        if (b.isDibSection && (c >= static_cast<int>(sizeof(DIBSECTION))) && pv) {
-            DIBSECTION ds{};
-            ds.dsBm = bm;
-            ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
-            ds.dsBmih.biWidth = s.Width();
-            ds.dsBmih.biHeight = s.BottomUp() ? s.Height() : -s.Height();
-            ds.dsBmih.biPlanes = 1;
-            ds.dsBmih.biBitCount = static_cast<WORD>(s.BitsPerPixel());
-            bool fields = (s.BitsPerPixel() == 16 && s.redMask != 0x7C00) ||
-                          (s.BitsPerPixel() == 32 && s.redMask != 0xFF0000);
-            ds.dsBmih.biCompression = fields ? BI_BITFIELDS : BI_RGB;
-            ds.dsBmih.biSizeImage = static_cast<DWORD>(s.Stride()) * static_cast<DWORD>(s.Height());
-            ds.dsBmih.biClrUsed = s.BitsPerPixel() <= 8 ? static_cast<DWORD>(s.ColorTable().size()) : 0;
-            if (s.BitsPerPixel() == 16 || s.BitsPerPixel() == 32) {
-                ds.dsBitfields[0] = s.redMask;
-                ds.dsBitfields[1] = s.greenMask;
-                ds.dsBitfields[2] = s.blueMask;
+        case ObjectKind::ExtPen: {
+            auto& p = static_cast<PenObject&>(*o);
+            size_t entries = p.userStyle.size();
+            std::vector<uint8_t> buf(offsetof(EXTLOGPEN, elpStyleEntry) +
+                                     std::max<size_t>(1, entries) * 4);
+            EXTLOGPEN lp{};
+            lp.elpPenStyle = p.style;
+            lp.elpWidth = static_cast<DWORD>(p.width);
+            lp.elpBrushStyle = p.brushStyle;
+            lp.elpColor = p.color;
+            lp.elpHatch = p.hatch;
+            lp.elpNumEntries = static_cast<DWORD>(entries);
+            std::memcpy(buf.data(), &lp, offsetof(EXTLOGPEN, elpStyleEntry));
+            if (entries)
+                std::memcpy(buf.data() + offsetof(EXTLOGPEN, elpStyleEntry), p.userStyle.data(),
+                            entries * 4);
+            int size = static_cast<int>(offsetof(EXTLOGPEN, elpStyleEntry) + entries * 4);
+            if (size < static_cast<int>(sizeof(EXTLOGPEN)))
+                size = sizeof(EXTLOGPEN);
+            return put(buf.data(), std::min<int>(size, static_cast<int>(buf.size())));
+        }
+        case ObjectKind::Brush: {
+            auto& b = static_cast<BrushObject&>(*o);
+            LOGBRUSH lb{b.style, b.color, static_cast<ULONG_PTR>(b.hatch)};
+            if (b.style == BS_PATTERN) {
+                lb.lbColor = 0;
+                lb.lbHatch = reinterpret_cast<ULONG_PTR>(b.patternBitmap);
+            } else if (b.style == BS_DIBPATTERN) {
+                lb.lbColor = b.palIndices.empty() ? DIB_RGB_COLORS : DIB_PAL_COLORS;
+                lb.lbHatch = 0;
             }
-            ds.dshSection = b.section;
-            ds.dsOffset = b.sectionOffset;
-            return put(&ds, sizeof(ds));
+            return put(&lb, sizeof(lb));
         }
-        return put(&bm, sizeof(bm));
-    }
-    case ObjectKind::Region:
-    case ObjectKind::MetaFile:
-    case ObjectKind::Icon:
-    case ObjectKind::DC:
-        return 0;
-    case ObjectKind::Font:
-        return o->Describe(pv ? c : 0, pv);
+        case ObjectKind::Palette: {
+            auto& p = static_cast<PaletteObject&>(*o);
+            WORD n = static_cast<WORD>(p.entries.size());
+            return put(&n, sizeof(n));
+        }
+        case ObjectKind::Bitmap: {
+            auto& b = static_cast<BitmapObject&>(*o);
+            const Surface& s = *b.surface;
+            BITMAP bm{};
+            bm.bmType = 0;
+            bm.bmWidth = s.Width();
+            bm.bmHeight = s.Height();
+            // Device bitmaps report rows padded to two bytes, DIB sections to four.
+            bm.bmWidthBytes =
+                b.isDibSection ? s.Stride() : ((s.Width() * s.BitsPerPixel() + 15) / 16) * 2;
+            bm.bmPlanes = 1;
+            bm.bmBitsPixel = static_cast<WORD>(s.BitsPerPixel());
+            bm.bmBits = b.isDibSection ? const_cast<uint8_t*>(s.Bits()) : nullptr;
+            if (b.isDibSection && (c >= static_cast<int>(sizeof(DIBSECTION))) && pv) {
+                DIBSECTION ds{};
+                ds.dsBm = bm;
+                ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+                ds.dsBmih.biWidth = s.Width();
+                ds.dsBmih.biHeight = s.BottomUp() ? s.Height() : -s.Height();
+                ds.dsBmih.biPlanes = 1;
+                ds.dsBmih.biBitCount = static_cast<WORD>(s.BitsPerPixel());
+                bool fields = (s.BitsPerPixel() == 16 && s.redMask != 0x7C00) ||
+                              (s.BitsPerPixel() == 32 && s.redMask != 0xFF0000);
+                ds.dsBmih.biCompression = fields ? BI_BITFIELDS : BI_RGB;
+                ds.dsBmih.biSizeImage =
+                    static_cast<DWORD>(s.Stride()) * static_cast<DWORD>(s.Height());
+                ds.dsBmih.biClrUsed =
+                    s.BitsPerPixel() <= 8 ? static_cast<DWORD>(s.ColorTable().size()) : 0;
+                if (s.BitsPerPixel() == 16 || s.BitsPerPixel() == 32) {
+                    ds.dsBitfields[0] = s.redMask;
+                    ds.dsBitfields[1] = s.greenMask;
+                    ds.dsBitfields[2] = s.blueMask;
+                }
+                ds.dshSection = b.section;
+                ds.dsOffset = b.sectionOffset;
+                return put(&ds, sizeof(ds));
+            }
+            return put(&bm, sizeof(bm));
+        }
+        case ObjectKind::Region:
+        case ObjectKind::MetaFile:
+        case ObjectKind::Icon:
+        case ObjectKind::DC: return 0;
+        case ObjectKind::Font: return o->Describe(pv ? c : 0, pv);
     }
     return 0;
 }

@@ -9,10 +9,9 @@
 namespace plat::gdi {
 namespace {
 
-const PALETTEENTRY kLowStatic[10] = {{0, 0, 0, 0},     {128, 0, 0, 0},   {0, 128, 0, 0},
-                                     {128, 128, 0, 0}, {0, 0, 128, 0},   {128, 0, 128, 0},
-                                     {0, 128, 128, 0}, {192, 192, 192, 0}, {192, 220, 192, 0},
-                                     {166, 202, 240, 0}};
+const PALETTEENTRY kLowStatic[10] = {
+    {0, 0, 0, 0},     {128, 0, 0, 0},   {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+    {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0}};
 const PALETTEENTRY kHighStatic[10] = {{255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0},
                                       {255, 0, 0, 0},     {0, 255, 0, 0},     {255, 255, 0, 0},
                                       {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},
@@ -35,9 +34,9 @@ SysPal& Sys() {
 
 bool IsStatic(UINT use, int i) {
     switch (use) {
-    case SYSPAL_STATIC: return i < 10 || i >= 246;
-    case SYSPAL_NOSTATIC: return i == 0 || i == 255;
-    default: return false;
+        case SYSPAL_STATIC: return i < 10 || i >= 246;
+        case SYSPAL_NOSTATIC: return i == 0 || i == 255;
+        default: return false;
     }
 }
 
@@ -107,7 +106,9 @@ int Distance(const PALETTEENTRY& e, COLORREF rgb) {
     return dr * dr + dg * dg + db * db;
 }
 
-COLORREF ColorOf(const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); }
+COLORREF ColorOf(const PALETTEENTRY& e) {
+    return RGB(e.peRed, e.peGreen, e.peBlue);
+}
 
 std::shared_ptr<PaletteObject> DcPalette(DeviceContext& dc) {
     return std::dynamic_pointer_cast<PaletteObject>(dc.st.palette);
@@ -126,7 +127,9 @@ SystemPaletteInfo SystemPalette() {
     return info;
 }
 
-uint64_t SystemPaletteGeneration() { return Sys().generation; }
+uint64_t SystemPaletteGeneration() {
+    return Sys().generation;
+}
 
 int NearestStaticIndex(COLORREF rgb) {
     auto& sp = Sys();
@@ -172,7 +175,8 @@ uint32_t RawColor(DeviceContext& dc, Surface& s, COLORREF color) {
     COLORREF rgb = color & 0xFFFFFF;
     auto pal = DcPalette(dc);
     if (s.paletteDevice) {
-        bool realized = pal && (pal->isDefault || pal->realizedGeneration == SystemPaletteGeneration()) &&
+        bool realized = pal &&
+                        (pal->isDefault || pal->realizedGeneration == SystemPaletteGeneration()) &&
                         pal->map.size() == pal->entries.size() && !pal->entries.empty();
         if (flag == 1 && pal && !pal->entries.empty()) {
             size_t idx = color & 0xFFFF;
@@ -473,4 +477,6 @@ UINT WINAPI GetSystemPaletteUse(HDC hdc) {
     return sp.use;
 }
 
-BOOL WINAPI UpdateColors(HDC hdc) { return LookupDC(hdc) ? TRUE : FALSE; }
+BOOL WINAPI UpdateColors(HDC hdc) {
+    return LookupDC(hdc) ? TRUE : FALSE;
+}

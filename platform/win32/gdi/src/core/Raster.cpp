@@ -11,12 +11,12 @@ namespace {
 
 bool HatchBit(int hatch, int x, int y) {
     switch (hatch) {
-    case HS_HORIZONTAL: return y == 3;
-    case HS_VERTICAL: return x == 3;
-    case HS_FDIAGONAL: return x == y;
-    case HS_BDIAGONAL: return x + y == 7;
-    case HS_CROSS: return x == 3 || y == 3;
-    case HS_DIAGCROSS: return x == y || x + y == 7;
+        case HS_HORIZONTAL: return y == 3;
+        case HS_VERTICAL: return x == 3;
+        case HS_FDIAGONAL: return x == y;
+        case HS_BDIAGONAL: return x + y == 7;
+        case HS_CROSS: return x == 3 || y == 3;
+        case HS_DIAGCROSS: return x == y || x + y == 7;
     }
     return false;
 }
@@ -31,26 +31,25 @@ RealBrush RealizeBrush(DeviceContext& dc, Surface& s, const std::shared_ptr<GdiO
     rb.null = false;
     rb.org = dc.st.brushOrg;
     switch (b->style) {
-    case BS_SOLID:
-        rb.solid = true;
-        rb.solidRaw = RawColor(dc, s, b->dcBrush ? dc.st.dcBrushColor : b->color);
-        return rb;
-    case BS_HATCHED: {
-        rb.w = rb.h = 8;
-        uint32_t fg = RawColor(dc, s, b->color), bg = RawColor(dc, s, dc.st.bkColor);
-        rb.raw.resize(64);
-        rb.skip.resize(64);
-        rb.hasSkip = dc.st.bkMode == TRANSPARENT;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                bool on = HatchBit(b->hatch, x, y);
-                rb.raw[y * 8 + x] = on ? fg : bg;
-                rb.skip[y * 8 + x] = !on;
-            }
-        return rb;
-    }
-    default:
-        break;
+        case BS_SOLID:
+            rb.solid = true;
+            rb.solidRaw = RawColor(dc, s, b->dcBrush ? dc.st.dcBrushColor : b->color);
+            return rb;
+        case BS_HATCHED: {
+            rb.w = rb.h = 8;
+            uint32_t fg = RawColor(dc, s, b->color), bg = RawColor(dc, s, dc.st.bkColor);
+            rb.raw.resize(64);
+            rb.skip.resize(64);
+            rb.hasSkip = dc.st.bkMode == TRANSPARENT;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    bool on = HatchBit(b->hatch, x, y);
+                    rb.raw[y * 8 + x] = on ? fg : bg;
+                    rb.skip[y * 8 + x] = !on;
+                }
+            return rb;
+        }
+        default: break;
     }
     if (!b->pattern || b->pattern->Width() <= 0 || b->pattern->Height() <= 0) {
         rb.null = true;
@@ -72,7 +71,8 @@ RealBrush RealizeBrush(DeviceContext& dc, Surface& s, const std::shared_ptr<GdiO
             if (b->monoUsesDcColors)
                 c = i == 0 ? dc.st.textColor : dc.st.bkColor;
             else if (!b->palIndices.empty())
-                c = (i < b->palIndices.size() && pal) ? PaletteEntryColor(*pal, b->palIndices[i]) : 0;
+                c = (i < b->palIndices.size() && pal) ? PaletteEntryColor(*pal, b->palIndices[i])
+                                                      : 0;
             else
                 c = p.Unpack(static_cast<uint32_t>(i));
             table[i] = RawColor(dc, s, c);
@@ -93,7 +93,9 @@ RealBrush RealizeBrush(DeviceContext& dc, Surface& s, const std::shared_ptr<GdiO
     return rb;
 }
 
-std::shared_ptr<BitmapObject> LookupBitmap(HGDIOBJ h) { return LookupObjectAs<BitmapObject>(h); }
+std::shared_ptr<BitmapObject> LookupBitmap(HGDIOBJ h) {
+    return LookupObjectAs<BitmapObject>(h);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Colour conversion between surfaces
@@ -102,7 +104,8 @@ namespace {
 
 class Converter {
 public:
-    Converter(DeviceContext& dst, Surface& d, const BlitSource& src) : dst_(dst), d_(d), src_(*src.surface) {
+    Converter(DeviceContext& dst, Surface& d, const BlitSource& src)
+        : dst_(dst), d_(d), src_(*src.surface) {
         const Surface& s = src_;
         if (s.BitsPerPixel() == 1 && d.BitsPerPixel() == 1) {
             identity_ = true;
@@ -116,7 +119,9 @@ public:
         uint32_t srcBk = s.Pack(src.bkColor & 0xFFFFFF);
         if (toMono && src.hasBk) {
             monoCompare_ = true;
-            srcBkRaw_ = s.paletteDevice ? static_cast<uint32_t>(NearestStaticIndex(src.bkColor & 0xFFFFFF)) : srcBk;
+            srcBkRaw_ = s.paletteDevice
+                            ? static_cast<uint32_t>(NearestStaticIndex(src.bkColor & 0xFFFFFF))
+                            : srcBk;
         }
         if (s.IsIndexed()) {
             size_t n = size_t{1} << s.BitsPerPixel();
@@ -175,8 +180,8 @@ inline int MapCoord(int i, int n, int m) {
 
 }  // namespace
 
-bool BlitToDc(DeviceContext& dst, const RECT& dr, const BlitSource& src, const RECT& srcRectIn, DWORD rop,
-              const Surface* mask, POINT maskOrg) {
+bool BlitToDc(DeviceContext& dst, const RECT& dr, const BlitSource& src, const RECT& srcRectIn,
+              DWORD rop, const Surface* mask, POINT maskOrg) {
     // Rectangles may be given reversed to mirror.
     RECT d = dr;
     RECT sr = srcRectIn;
@@ -251,14 +256,17 @@ bool BlitToDc(DeviceContext& dst, const RECT& dr, const BlitSource& src, const R
     }
 
     bool sameSurface = ss == &ds;
-    bool fastCopy = ss && !stretched && !mask && fore == 0xCC && conv->Identity() && ds.BitsPerPixel() >= 8 &&
-                    !flipX && !flipY;
+    bool fastCopy = ss && !stretched && !mask && fore == 0xCC && conv->Identity() &&
+                    ds.BitsPerPixel() >= 8 && !flipX && !flipY;
     int bytesPP = ds.BitsPerPixel() / 8;
     // Overlapping copies within one surface go bottom-up when the destination lies lower.
     bool reverseRows = sameSurface && (d.top + dst.origin.y) > sr.top;
     std::vector<uint32_t> row;
-    for (int k = 0; k < dh; ++k) {
-        int y = reverseRows ? d.bottom - 1 - k : d.top + k;
+    RECT clipBounds = painter.DeviceBounds();
+    int rowFrom = std::max<int>(d.top, clipBounds.top),
+        rowTo = std::min<int>(d.bottom, clipBounds.bottom);
+    for (int k = 0; k < rowTo - rowFrom; ++k) {
+        int y = reverseRows ? rowTo - 1 - k : rowFrom + k;
         int i = y - d.top;
         int sy = 0;
         if (useSource) {
@@ -354,8 +362,8 @@ BlitSource SourceOf(DeviceContext& src) {
     BlitSource b;
     b.surface = src.CurrentSurface().get();
     auto bmp = std::dynamic_pointer_cast<BitmapObject>(src.st.bitmap);
-    b.monoUsesDcColors = b.surface && b.surface->BitsPerPixel() == 1 && !(bmp && bmp->isDibSection) &&
-                         src.kind == DcKind::Memory;
+    b.monoUsesDcColors = b.surface && b.surface->BitsPerPixel() == 1 &&
+                         !(bmp && bmp->isDibSection) && src.kind == DcKind::Memory;
     b.bkColor = src.st.bkColor;
     b.hasBk = true;
     return b;
@@ -378,8 +386,8 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     return BlitToDc(*dc, d, BlitSource{}, RECT{}, rop) ? TRUE : FALSE;
 }
 
-BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
-                       int ySrc, int wSrc, int hSrc, DWORD rop) {
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
+                       int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop) {
     auto dc = LookupDC(hdcDest);
     if (!dc)
         return FALSE;
@@ -485,7 +493,8 @@ std::shared_ptr<GdiObject> BrushArg(HBRUSH hbr) {
     return o;
 }
 
-void FillDeviceRegion(DeviceContext& dc, const Region& r, const std::shared_ptr<GdiObject>& brush, int rop2) {
+void FillDeviceRegion(DeviceContext& dc, const Region& r, const std::shared_ptr<GdiObject>& brush,
+                      int rop2) {
     Painter painter(dc);
     if (!painter.Ok())
         return;
@@ -625,6 +634,9 @@ BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h) {
     if (!dc || !rgn || !brush || w <= 0 || h <= 0)
         return FALSE;
     Region r = ToDevice(*dc, rgn->region);
+    RECT rb = r.Bounds();
+    w = std::min<int>(w, rb.right - rb.left);
+    h = std::min<int>(h, rb.bottom - rb.top);
     // The border: the region less the region shrunk by w across and h down.
     Region inner = r;
     for (int dx = 1; dx <= w; ++dx) {
@@ -672,7 +684,9 @@ BOOL WINAPI ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
     while (!stack.empty()) {
         POINT q = stack.back();
         stack.pop_back();
-        auto idx = [&](int dx, int dy) { return static_cast<size_t>(dy + o.y - b.top) * bw + (dx + o.x - b.left); };
+        auto idx = [&](int dx, int dy) {
+            return static_cast<size_t>(dy + o.y - b.top) * bw + (dx + o.x - b.left);
+        };
         if (seen[idx(q.x, q.y)] || !inside(q.x, q.y))
             continue;
         int l = q.x, r = q.x;

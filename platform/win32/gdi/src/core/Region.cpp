@@ -31,7 +31,8 @@ std::vector<Band> ToBands(const std::vector<RECT>& rects) {
 enum class Op { Union, Intersect, Subtract, Xor };
 
 // Combines two sorted, disjoint span lists.
-void CombineSpans(const std::vector<Span>* a, const std::vector<Span>* b, Op op, std::vector<Span>& out) {
+void CombineSpans(const std::vector<Span>* a, const std::vector<Span>* b, Op op,
+                  std::vector<Span>& out) {
     out.clear();
     static const std::vector<Span> none;
     const auto& sa = a ? *a : none;
@@ -60,10 +61,10 @@ void CombineSpans(const std::vector<Span>* a, const std::vector<Span>* b, Op op,
         bool inB = ib < sb.size() && sb[ib].left <= x0;
         bool in = false;
         switch (op) {
-        case Op::Union: in = inA || inB; break;
-        case Op::Intersect: in = inA && inB; break;
-        case Op::Subtract: in = inA && !inB; break;
-        case Op::Xor: in = inA != inB; break;
+            case Op::Union: in = inA || inB; break;
+            case Op::Intersect: in = inA && inB; break;
+            case Op::Subtract: in = inA && !inB; break;
+            case Op::Xor: in = inA != inB; break;
         }
         if (!in)
             continue;

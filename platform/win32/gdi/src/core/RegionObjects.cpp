@@ -64,7 +64,9 @@ Region EllipseRegion(int x0, int y0, int x1, int y1, int ew, int eh, bool roundR
 
 using namespace plat::gdi;
 
-HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) { return AddRegion(Region(RECT{x1, y1, x2, y2})); }
+HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
+    return AddRegion(Region(RECT{x1, y1, x2, y2}));
+}
 
 HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect) {
     if (!lprect)
@@ -96,12 +98,15 @@ HRGN WINAPI CreatePolyPolygonRgn(const POINT* pptl, const INT* pc, int cPoly, in
             return nullptr;
         std::vector<PointF> poly;
         for (int j = 0; j < pc[i]; ++j)
-            poly.push_back(PointF{static_cast<double>(pptl[at + j].x), static_cast<double>(pptl[at + j].y)});
+            poly.push_back(
+                PointF{static_cast<double>(pptl[at + j].x), static_cast<double>(pptl[at + j].y)});
         at += static_cast<size_t>(pc[i]);
         polys.push_back(std::move(poly));
     }
     std::vector<RECT> rects;
-    ScanPolygons(polys, iMode == WINDING, [&](int y, int x0, int x1) { rects.push_back(RECT{x0, y, x1, y + 1}); });
+    ScanPolygons(polys, iMode == WINDING, [&](int y, int x0, int x1) {
+        rects.push_back(RECT{x0, y, x1, y + 1});
+    });
     return AddRegion(Region::FromRects(rects));
 }
 
@@ -123,8 +128,10 @@ HRGN WINAPI ExtCreateRegion(const XFORM* lpx, DWORD nCount, const RGNDATA* lpDat
             // Only scaling and offsets keep rectangles rectangles.
             double x0 = rc.left * lpx->eM11 + lpx->eDx, y0 = rc.top * lpx->eM22 + lpx->eDy;
             double x1 = rc.right * lpx->eM11 + lpx->eDx, y1 = rc.bottom * lpx->eM22 + lpx->eDy;
-            rc = RECT{static_cast<LONG>(std::lround(std::min(x0, x1))), static_cast<LONG>(std::lround(std::min(y0, y1))),
-                      static_cast<LONG>(std::lround(std::max(x0, x1))), static_cast<LONG>(std::lround(std::max(y0, y1)))};
+            rc = RECT{static_cast<LONG>(std::lround(std::min(x0, x1))),
+                      static_cast<LONG>(std::lround(std::min(y0, y1))),
+                      static_cast<LONG>(std::lround(std::max(x0, x1))),
+                      static_cast<LONG>(std::lround(std::max(y0, y1)))};
         }
         list.push_back(rc);
     }
@@ -165,11 +172,11 @@ int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
         return ERROR;
     Region r;
     switch (iMode) {
-    case RGN_AND: r = a->region.Intersect(b->region); break;
-    case RGN_OR: r = a->region.Union(b->region); break;
-    case RGN_XOR: r = a->region.Xor(b->region); break;
-    case RGN_DIFF: r = a->region.Subtract(b->region); break;
-    default: return ERROR;
+        case RGN_AND: r = a->region.Intersect(b->region); break;
+        case RGN_OR: r = a->region.Union(b->region); break;
+        case RGN_XOR: r = a->region.Xor(b->region); break;
+        case RGN_DIFF: r = a->region.Subtract(b->region); break;
+        default: return ERROR;
     }
     dst->region = std::move(r);
     return TypeOf(dst->region);

@@ -3,8 +3,8 @@
 // Rules kept from the platform: a line leaves out its last pixel; a rectangle, ellipse or other
 // figure covers its box less the right column and bottom row, and without a pen one more; the
 // interior of a polygon is the pixels whose point lies inside (left and top edges inclusive) by the
-// DC's fill mode. Ellipses are the pixels whose centres lie in the ellipse inscribed in the box; their
-// outline is the inner boundary of that set, so a circle is symmetric and closed.
+// DC's fill mode. Ellipses are the pixels whose centres lie in the ellipse inscribed in the box;
+// their outline is the inner boundary of that set, so a circle is symmetric and closed.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -48,21 +48,22 @@ RealPen RealizePen(DeviceContext& dc, Surface& s) {
         rp.width = std::max(1, static_cast<int>(std::lround(w * scale)));
     else
         rp.width = 1;
+    rp.width = std::min(rp.width, 16384);
     rp.insideFrame = pen->Style() == PS_INSIDEFRAME;
     if (rp.width == 1) {
         switch (pen->Style()) {
-        case PS_DASH: rp.dashes = {12, 4}; break;
-        case PS_DOT: rp.dashes = {2, 2}; break;
-        case PS_DASHDOT: rp.dashes = {8, 4, 2, 4}; break;
-        case PS_DASHDOTDOT: rp.dashes = {8, 2, 2, 2, 2, 2}; break;
-        case PS_ALTERNATE: rp.dashes = {1, 1}; break;
-        case PS_USERSTYLE:
-            for (DWORD v : pen->userStyle)
-                rp.dashes.push_back(static_cast<int>(std::max<DWORD>(v, 0)));
-            if (rp.dashes.size() % 2)
-                rp.dashes.push_back(rp.dashes.back());
-            break;
-        default: break;
+            case PS_DASH: rp.dashes = {12, 4}; break;
+            case PS_DOT: rp.dashes = {2, 2}; break;
+            case PS_DASHDOT: rp.dashes = {8, 4, 2, 4}; break;
+            case PS_DASHDOTDOT: rp.dashes = {8, 2, 2, 2, 2, 2}; break;
+            case PS_ALTERNATE: rp.dashes = {1, 1}; break;
+            case PS_USERSTYLE:
+                for (DWORD v : pen->userStyle)
+                    rp.dashes.push_back(static_cast<int>(std::max<DWORD>(v, 0)));
+                if (rp.dashes.size() % 2)
+                    rp.dashes.push_back(rp.dashes.back());
+                break;
+            default: break;
         }
         bool anyOn = false;
         for (size_t i = 0; i < rp.dashes.size(); i += 2)
@@ -82,14 +83,59 @@ struct StyleCursor {
 };
 
 // One-pixel line from a to b, leaving out b.
-void DrawThinLine(Painter& painter, const RealPen& pen, POINT a, POINT b, int rop2, StyleCursor& cur) {
+void DrawThinLine(Painter& painter, const RealPen& pen, POINT a, POINT b, int rop2,
+                  StyleCursor& cur) {
     int dx = b.x - a.x, dy = b.y - a.y;
     int adx = std::abs(dx), ady = std::abs(dy);
     int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
     int n = std::max(adx, ady);
     if (cur.left < 0 && !pen.dashes.empty())
         cur.left = pen.dashes[0];
-    for (int i = 0; i < n; ++i) {
+    // Only the steps that can reach the clip: the rest only moves the style along.
+    RECT clip = painter.DeviceBounds();
+    int first = 0, last = n;
+    if (n > 0) {
+        double lo = 0, hi = n;
+        auto limit = [&](int from, int d, int a, int b) {
+            if (d == 0) {
+                if (from < a - 1 || from > b + 1)
+                    hi = -1;
+                return;
+            }
+            double t0 = (static_cast<double>(a) - 2 - from) * n / d,
+                   t1 = (static_cast<double>(b) + 2 - from) * n / d;
+            lo = std::max(lo, std::min(t0, t1));
+            hi = std::min(hi, std::max(t0, t1));
+        };
+        limit(a.x, dx, clip.left, clip.right);
+        limit(a.y, dy, clip.top, clip.bottom);
+        if (hi < lo) {
+            first = last = n;
+        } else {
+            first = static_cast<int>(std::max(0.0, std::floor(lo)));
+            last = static_cast<int>(std::min<double>(n, std::ceil(hi) + 1));
+        }
+    }
+    auto advance = [&](int steps) {
+        if (pen.dashes.empty() || steps <= 0)
+            return;
+        long total = 0;
+        for (int v : pen.dashes)
+            total += v;
+        if (total > 0)
+            steps = static_cast<int>(steps % total);
+        while (steps > 0) {
+            while (cur.left == 0) {
+                cur.index = (cur.index + 1) % pen.dashes.size();
+                cur.left = pen.dashes[cur.index];
+            }
+            int k = std::min(steps, cur.left);
+            cur.left -= k;
+            steps -= k;
+        }
+    };
+    advance(first);
+    for (int i = first; i < last; ++i) {
         int x, y;
         if (adx >= ady) {
             x = a.x + i * sx;
@@ -113,6 +159,7 @@ void DrawThinLine(Painter& painter, const RealPen& pen, POINT a, POINT b, int ro
             painter.PlotPixel(x, y, pen.bkRaw, rop2);
         --cur.left;
     }
+    advance(n - std::max(last, first));
 }
 
 // Spans of a row set: row -> sorted, merged [x0, x1).
@@ -152,21 +199,26 @@ RealBrush SolidOf(uint32_t raw) {
     return b;
 }
 
-void AddDisc(SpanSet& set, double cx, double cy, double r) {
-    int y0 = static_cast<int>(std::floor(cy - r)), y1 = static_cast<int>(std::ceil(cy + r));
+void AddDisc(SpanSet& set, double cx, double cy, double r, const RECT& clip) {
+    int y0 = static_cast<int>(std::max<double>(std::floor(cy - r), clip.top));
+    int y1 = static_cast<int>(std::min<double>(std::ceil(cy + r), clip.bottom));
     for (int y = y0; y <= y1; ++y) {
         double t = r * r - (y - cy) * (y - cy);
         if (t < 0)
             continue;
         double h = std::sqrt(t);
-        int x0 = static_cast<int>(std::ceil(cx - h - 1e-9)), x1 = static_cast<int>(std::floor(cx + h + 1e-9));
-        set.Add(y, x0, x1 + 1);
+        double x0 = std::max<double>(std::ceil(cx - h - 1e-9), clip.left - 1);
+        double x1 = std::min<double>(std::floor(cx + h + 1e-9), clip.right);
+        if (x0 <= x1)
+            set.Add(y, static_cast<int>(x0), static_cast<int>(x1) + 1);
     }
 }
 
 // A wide polyline: segment bands and round joins and caps.
-void WidePolyline(Painter& painter, const RealPen& pen, const std::vector<POINT>& pts, bool closed, int rop2) {
+void WidePolyline(Painter& painter, const RealPen& pen, const std::vector<POINT>& pts, bool closed,
+                  int rop2) {
     SpanSet set;
+    RECT clip = painter.DeviceBounds();
     double r = pen.width / 2.0;
     // Odd widths centre on the pixel, even ones lean left and up.
     double off = (pen.width % 2) ? 0.0 : -0.5;
@@ -179,17 +231,22 @@ void WidePolyline(Painter& painter, const RealPen& pen, const std::vector<POINT>
         double len = std::sqrt(dx * dx + dy * dy);
         if (len > 0) {
             double nx = -dy / len * r, ny = dx / len * r;
-            std::vector<std::vector<PointF>> quad{{{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny},
-                                                  {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}};
-            ScanPolygons(quad, true, [&](int y, int x0, int x1) { set.Add(y, x0, x1); });
+            std::vector<std::vector<PointF>> quad{{{a.x + nx, a.y + ny},
+                                                   {b.x + nx, b.y + ny},
+                                                   {b.x - nx, b.y - ny},
+                                                   {a.x - nx, a.y - ny}}};
+            ScanPolygons(
+                quad, true, [&](int y, int x0, int x1) { set.Add(y, x0, x1); }, clip.top,
+                clip.bottom - 1);
         }
     }
     for (size_t i = 0; i < n; ++i)
-        AddDisc(set, pts[i].x + off, pts[i].y + off, r - 0.01);
+        AddDisc(set, pts[i].x + off, pts[i].y + off, r - 0.01, clip);
     set.Fill(painter, SolidOf(pen.raw), rop2);
 }
 
-void StrokePolyline(Painter& painter, const RealPen& pen, const std::vector<POINT>& pts, bool closed, int rop2) {
+void StrokePolyline(Painter& painter, const RealPen& pen, const std::vector<POINT>& pts,
+                    bool closed, int rop2) {
     if (pen.null || pts.empty())
         return;
     if (pen.width > 1) {
@@ -218,15 +275,16 @@ struct Rows {
     }
 };
 
-// Pixels of the ellipse inscribed in the inclusive box.
-Rows EllipseRows(int x0, int y0, int x1, int y1) {
+// Pixels of the ellipse inscribed in the inclusive box, for the rows from..to only.
+Rows EllipseRows(int x0, int y0, int x1, int y1, int from = INT32_MIN, int to = INT32_MAX) {
     Rows rows;
-    rows.top = y0;
+    rows.top = std::max(y0, from);
     if (x1 < x0 || y1 < y0)
         return rows;
-    double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
-    double a = (x1 - x0 + 1) / 2.0, b = (y1 - y0 + 1) / 2.0;
-    for (int y = y0; y <= y1; ++y) {
+    double cx = (x0 + static_cast<double>(x1)) / 2.0, cy = (y0 + static_cast<double>(y1)) / 2.0;
+    double a = (static_cast<double>(x1) - x0 + 1) / 2.0,
+           b = (static_cast<double>(y1) - y0 + 1) / 2.0;
+    for (int y = rows.top; y <= std::min(y1, to); ++y) {
         double t = (y - cy) / b;
         double q = 1 - t * t;
         if (q < 0) {
@@ -234,7 +292,8 @@ Rows EllipseRows(int x0, int y0, int x1, int y1) {
             continue;
         }
         double h = a * std::sqrt(q);
-        int l = static_cast<int>(std::ceil(cx - h - 1e-9)), r = static_cast<int>(std::floor(cx + h + 1e-9));
+        int l = static_cast<int>(std::ceil(cx - h - 1e-9)),
+            r = static_cast<int>(std::floor(cx + h + 1e-9));
         l = std::max(l, x0);
         r = std::min(r, x1);
         rows.spans.push_back({l, r});
@@ -243,21 +302,30 @@ Rows EllipseRows(int x0, int y0, int x1, int y1) {
 }
 
 // A rectangle with elliptic corners of the given diameters.
-Rows RoundRectRows(int x0, int y0, int x1, int y1, int ew, int eh) {
+Rows RoundRectRows(int x0, int y0, int x1, int y1, int ew, int eh, int from = INT32_MIN,
+                   int to = INT32_MAX) {
     Rows rows;
-    rows.top = y0;
+    rows.top = std::max(y0, from);
     if (x1 < x0 || y1 < y0)
         return rows;
+    int last = std::min(y1, to);
     ew = std::clamp(ew, 0, x1 - x0 + 1);
     eh = std::clamp(eh, 0, y1 - y0 + 1);
     if (ew < 2 || eh < 2) {
-        for (int y = y0; y <= y1; ++y)
+        for (int y = rows.top; y <= last; ++y)
             rows.spans.push_back({x0, x1});
         return rows;
     }
-    Rows corner = EllipseRows(0, 0, ew - 1, eh - 1);
+    // The corner ellipse's left edge on one of its rows.
+    auto cornerInset = [&](int row) -> int {
+        double ccx = (ew - 1) / 2.0, ccy = (eh - 1) / 2.0, a = ew / 2.0, b = eh / 2.0;
+        double t = (row - ccy) / b, q = 1 - t * t;
+        if (q < 0)
+            return -1;
+        return std::max(0, static_cast<int>(std::ceil(ccx - a * std::sqrt(q) - 1e-9)));
+    };
     int half = eh / 2;
-    for (int y = y0; y <= y1; ++y) {
+    for (int y = rows.top; y <= last; ++y) {
         int fromTop = y - y0, fromBottom = y1 - y;
         int cy = -1;
         if (fromTop < half)
@@ -268,12 +336,11 @@ Rows RoundRectRows(int x0, int y0, int x1, int y1, int ew, int eh) {
             rows.spans.push_back({x0, x1});
             continue;
         }
-        auto s = corner.spans[static_cast<size_t>(cy)];
-        if (s.first > s.second) {
+        int inset = cornerInset(cy);
+        if (inset < 0) {
             rows.spans.push_back({1, 0});
             continue;
         }
-        int inset = s.first;  // the corner's left edge inside its box
         rows.spans.push_back({x0 + inset, x1 - inset});
     }
     return rows;
@@ -289,19 +356,24 @@ bool OnBoundary(const Rows& rows, int x, int y) {
 using PixelFilter = std::function<bool(int x, int y)>;
 
 // Fills (interior) and outlines a figure given as rows; the filter keeps part of the figure.
-void PaintFigure(Painter& painter, DeviceContext& dc, const RealPen& pen, const Rows& outer, const Rows* inner,
-                 const PixelFilter& keep, bool fill) {
+void PaintFigure(Painter& painter, DeviceContext& dc, const RealPen& pen, const Rows& outer,
+                 const Rows* inner, const PixelFilter& keep, bool fill) {
     RealBrush brush = fill ? RealizeBrush(dc, painter.S(), dc.st.brush) : RealBrush{};
     int rop2 = dc.st.rop2;
     RealBrush penBrush = SolidOf(pen.raw);
-    for (int y = outer.top; y < outer.Bottom(); ++y) {
+    RECT clip = painter.DeviceBounds();
+    for (int y = std::max<int>(outer.top, clip.top); y < std::min<int>(outer.Bottom(), clip.bottom);
+         ++y) {
         auto s = outer.spans[static_cast<size_t>(y - outer.top)];
+        s.first = std::max<int>(s.first, clip.left - 1);
+        s.second = std::min<int>(s.second, clip.right);
         for (int x = s.first; x <= s.second;) {
             // Runs of equal kind: 0 nothing, 1 interior, 2 outline.
             auto kind = [&](int px) {
                 if (keep && !keep(px, y))
                     return 0;
-                bool border = pen.null ? false : (inner ? !inner->Has(px, y) : OnBoundary(outer, px, y));
+                bool border =
+                    pen.null ? false : (inner ? !inner->Has(px, y) : OnBoundary(outer, px, y));
                 return border ? 2 : 1;
             };
             int k = kind(x);
@@ -324,7 +396,8 @@ struct FigureBoxes {
     int w = 1;
 };
 
-FigureBoxes BoxFor(DeviceContext& dc, const RealPen& pen, int left, int top, int right, int bottom) {
+FigureBoxes BoxFor(DeviceContext& dc, const RealPen& pen, int left, int top, int right,
+                   int bottom) {
     RECT r = dc.LpToDpRect(RECT{left, top, right, bottom});
     FigureBoxes b{r.left, r.top, r.right - 1, r.bottom - 1, pen.width};
     if (pen.null) {
@@ -340,7 +413,9 @@ FigureBoxes BoxFor(DeviceContext& dc, const RealPen& pen, int left, int top, int
     return b;
 }
 
-double AngleOf(double x, double y, double cx, double cy) { return std::atan2(-(y - cy), x - cx); }
+double AngleOf(double x, double y, double cx, double cy) {
+    return std::atan2(-(y - cy), x - cx);
+}
 
 bool InArc(double a, double start, double sweep) {
     double d = std::fmod(a - start, 2 * kPi);
@@ -350,7 +425,8 @@ bool InArc(double a, double start, double sweep) {
 }
 
 // Start angle and counter-clockwise sweep of an arc on screen.
-void ArcAngles(DeviceContext& dc, double cx, double cy, POINT s, POINT e, double& start, double& sweep) {
+void ArcAngles(DeviceContext& dc, double cx, double cy, POINT s, POINT e, double& start,
+               double& sweep) {
     double a0 = AngleOf(s.x, s.y, cx, cy), a1 = AngleOf(e.x, e.y, cx, cy);
     if (dc.st.arcDirection == AD_CLOCKWISE)
         std::swap(a0, a1);
@@ -360,8 +436,9 @@ void ArcAngles(DeviceContext& dc, double cx, double cy, POINT s, POINT e, double
     start = a0;
 }
 
-std::vector<PointF> ArcPoints(double cx, double cy, double a, double b, double start, double sweep, bool clockwise) {
-    int steps = std::max(8, static_cast<int>(std::ceil(sweep * std::max(a, b) / 2)));
+std::vector<PointF> ArcPoints(double cx, double cy, double a, double b, double start, double sweep,
+                              bool clockwise) {
+    int steps = static_cast<int>(std::clamp(std::ceil(sweep * std::max(a, b) / 2), 8.0, 4096.0));
     std::vector<PointF> pts;
     for (int i = 0; i <= steps; ++i) {
         double t = clockwise ? start + sweep - sweep * i / steps : start + sweep * i / steps;
@@ -371,13 +448,20 @@ std::vector<PointF> ArcPoints(double cx, double cy, double a, double b, double s
 }
 
 POINT RoundPt(PointF p) {
-    return POINT{static_cast<LONG>(std::floor(p.x + 0.5)), static_cast<LONG>(std::floor(p.y + 0.5))};
+    return POINT{static_cast<LONG>(std::floor(p.x + 0.5)),
+                 static_cast<LONG>(std::floor(p.y + 0.5))};
 }
 
-bool InPath(DeviceContext& dc) { return dc.st.path.open; }
+bool InPath(DeviceContext& dc) {
+    return dc.st.path.open;
+}
 
-void PathMoveTo(DeviceContext& dc, PointF p) { AddPathPoint(dc, p, PT_MOVETO); }
-void PathLineTo(DeviceContext& dc, PointF p) { AddPathPoint(dc, p, PT_LINETO); }
+void PathMoveTo(DeviceContext& dc, PointF p) {
+    AddPathPoint(dc, p, PT_MOVETO);
+}
+void PathLineTo(DeviceContext& dc, PointF p) {
+    AddPathPoint(dc, p, PT_LINETO);
+}
 void PathClose(DeviceContext& dc) {
     if (!dc.st.path.types.empty())
         dc.st.path.types.back() |= PT_CLOSEFIGURE;
@@ -403,8 +487,8 @@ std::vector<PointF> EllipseOutline(double x0, double y0, double x1, double y1) {
 // ---------------------------------------------------------------------------------------------
 // Scan conversion
 
-void ScanPolygons(const std::vector<std::vector<PointF>>& polys, bool winding, const SpanSink& sink, int rowFrom,
-                  int rowTo) {
+void ScanPolygons(const std::vector<std::vector<PointF>>& polys, bool winding, const SpanSink& sink,
+                  int rowFrom, int rowTo) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -477,7 +561,9 @@ void FlattenBezier(PointF p0, PointF p1, PointF p2, PointF p3, std::vector<Point
         double len2 = dx * dx + dy * dy;
         bool flat = (d1 + d2) * (d1 + d2) <= 0.0625 * std::max(len2, 1e-12);
         if (len2 < 1e-12)
-            flat = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y) + std::hypot(s.c.x - s.a.x, s.c.y - s.a.y) < 0.25;
+            flat = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y) +
+                       std::hypot(s.c.x - s.a.x, s.c.y - s.a.y) <
+                   0.25;
         if (flat || s.depth >= 16) {
             result.push_back(s.d);
             continue;
@@ -524,7 +610,9 @@ std::vector<POINT> ToDevicePoints(DeviceContext& dc, const POINT* pts, size_t n)
     return out;
 }
 
-PointF DevF(DeviceContext& dc, POINT p) { return dc.LpToDpF(p.x, p.y); }
+PointF DevF(DeviceContext& dc, POINT p) {
+    return dc.LpToDpF(p.x, p.y);
+}
 
 // Fill then outline of closed polygons (device points).
 void PaintPolygons(DeviceContext& dc, const std::vector<std::vector<POINT>>& polys) {
@@ -541,8 +629,11 @@ void PaintPolygons(DeviceContext& dc, const std::vector<std::vector<POINT>>& pol
                 f.push_back(PointF{static_cast<double>(p.x), static_cast<double>(p.y)});
             fp.push_back(std::move(f));
         }
-        ScanPolygons(fp, dc.st.polyFillMode == WINDING,
-                     [&](int y, int x0, int x1) { painter.FillSpan(y, x0, x1, brush, dc.st.rop2); });
+        RECT clip = painter.DeviceBounds();
+        ScanPolygons(
+            fp, dc.st.polyFillMode == WINDING,
+            [&](int y, int x0, int x1) { painter.FillSpan(y, x0, x1, brush, dc.st.rop2); },
+            clip.top, clip.bottom - 1);
     }
     for (const auto& poly : polys)
         StrokePolyline(painter, pen, poly, true, dc.st.rop2);
@@ -605,7 +696,8 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
     if (!painter.Ok())
         return FALSE;
     RealPen pen = RealizePen(*dc, painter.S());
-    StrokePolyline(painter, pen, ToDevicePoints(*dc, apt, static_cast<size_t>(cpt)), false, dc->st.rop2);
+    StrokePolyline(painter, pen, ToDevicePoints(*dc, apt, static_cast<size_t>(cpt)), false,
+                   dc->st.rop2);
     return TRUE;
 }
 
@@ -805,8 +897,10 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         return FALSE;
     if (InPath(*dc)) {
         RECT r = dc->LpToDpRect(RECT{left, top, right, bottom});
-        PathFigure(*dc, {{double(r.left), double(r.top)}, {double(r.right - 1), double(r.top)},
-                         {double(r.right - 1), double(r.bottom - 1)}, {double(r.left), double(r.bottom - 1)}});
+        PathFigure(*dc, {{double(r.left), double(r.top)},
+                         {double(r.right - 1), double(r.top)},
+                         {double(r.right - 1), double(r.bottom - 1)},
+                         {double(r.left), double(r.bottom - 1)}});
         return TRUE;
     }
     Painter painter(*dc);
@@ -826,7 +920,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     RECT inner{b.x0 + w, b.y0 + w, b.x1 + 1 - w, b.y1 + 1 - w};
     painter.FillRect(inner, brush, rop2);
     if (w == 1 && !pen.dashes.empty()) {
-        StrokePolyline(painter, pen, {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}, true, rop2);
+        StrokePolyline(painter, pen, {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}, true,
+                       rop2);
         return TRUE;
     }
     // The frame as four bands that do not overlap.
@@ -834,7 +929,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     int ib = std::max(inner.bottom, inner.top);
     painter.FillRect(RECT{b.x0, b.y0, b.x1 + 1, std::min(b.y0 + w, b.y1 + 1)}, pb, rop2);
     if (b.y1 + 1 - w >= b.y0 + w)
-        painter.FillRect(RECT{b.x0, std::max(b.y1 + 1 - w, b.y0 + w), b.x1 + 1, b.y1 + 1}, pb, rop2);
+        painter.FillRect(RECT{b.x0, std::max(b.y1 + 1 - w, b.y0 + w), b.x1 + 1, b.y1 + 1}, pb,
+                         rop2);
     painter.FillRect(RECT{b.x0, b.y0 + w, std::min(b.x0 + w, b.x1 + 1), ib}, pb, rop2);
     if (b.x1 + 1 - w >= b.x0 + w)
         painter.FillRect(RECT{std::max(b.x1 + 1 - w, b.x0 + w), b.y0 + w, b.x1 + 1, ib}, pb, rop2);
@@ -855,9 +951,11 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         return FALSE;
     RealPen pen = RealizePen(*dc, painter.S());
     FigureBoxes b = BoxFor(*dc, pen, left, top, right, bottom);
-    Rows outer = EllipseRows(b.x0, b.y0, b.x1, b.y1);
+    RECT clip = painter.DeviceBounds();
+    Rows outer = EllipseRows(b.x0, b.y0, b.x1, b.y1, clip.top - 1, clip.bottom);
     if (pen.width > 1 && !pen.null) {
-        Rows inner = EllipseRows(b.x0 + b.w, b.y0 + b.w, b.x1 - b.w, b.y1 - b.w);
+        Rows inner =
+            EllipseRows(b.x0 + b.w, b.y0 + b.w, b.x1 - b.w, b.y1 - b.w, clip.top - 1, clip.bottom);
         PaintFigure(painter, *dc, pen, outer, &inner, nullptr, true);
     } else {
         PaintFigure(painter, *dc, pen, outer, nullptr, nullptr, true);
@@ -870,7 +968,8 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
     if (!dc)
         return FALSE;
     const Matrix& m = dc->ToDevice();
-    int ew = static_cast<int>(std::lround(std::abs(width * m.a))), eh = static_cast<int>(std::lround(std::abs(height * m.d)));
+    int ew = static_cast<int>(std::lround(std::abs(width * m.a))),
+        eh = static_cast<int>(std::lround(std::abs(height * m.d)));
     if (InPath(*dc)) {
         RECT r = dc->LpToDpRect(RECT{left, top, right, bottom});
         double x0 = r.left, y0 = r.top, x1 = r.right - 1, y1 = r.bottom - 1;
@@ -892,9 +991,11 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
         return FALSE;
     RealPen pen = RealizePen(*dc, painter.S());
     FigureBoxes b = BoxFor(*dc, pen, left, top, right, bottom);
-    Rows outer = RoundRectRows(b.x0, b.y0, b.x1, b.y1, ew, eh);
+    RECT clip = painter.DeviceBounds();
+    Rows outer = RoundRectRows(b.x0, b.y0, b.x1, b.y1, ew, eh, clip.top - 1, clip.bottom);
     if (pen.width > 1 && !pen.null) {
-        Rows inner = RoundRectRows(b.x0 + b.w, b.y0 + b.w, b.x1 - b.w, b.y1 - b.w, ew - 2 * b.w, eh - 2 * b.w);
+        Rows inner = RoundRectRows(b.x0 + b.w, b.y0 + b.w, b.x1 - b.w, b.y1 - b.w, ew - 2 * b.w,
+                                   eh - 2 * b.w, clip.top - 1, clip.bottom);
         PaintFigure(painter, *dc, pen, outer, &inner, nullptr, true);
     } else {
         PaintFigure(painter, *dc, pen, outer, nullptr, nullptr, true);
@@ -906,7 +1007,8 @@ namespace {
 
 enum class ArcKind { Arc, Chord, Pie };
 
-BOOL ArcFigure(HDC hdc, ArcKind kind, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+BOOL ArcFigure(HDC hdc, ArcKind kind, int left, int top, int right, int bottom, int xs, int ys,
+               int xe, int ye) {
     auto dc = LookupDC(hdc);
     if (!dc)
         return FALSE;
@@ -940,7 +1042,8 @@ BOOL ArcFigure(HDC hdc, ArcKind kind, int left, int top, int right, int bottom, 
     double a = (box.x1 - box.x0 + 1) / 2.0, b = (box.y1 - box.y0 + 1) / 2.0;
     double start, sweep;
     ArcAngles(*dc, cx, cy, s, e, start, sweep);
-    Rows outer = EllipseRows(box.x0, box.y0, box.x1, box.y1);
+    RECT clip = painter.DeviceBounds();
+    Rows outer = EllipseRows(box.x0, box.y0, box.x1, box.y1, clip.top - 1, clip.bottom);
     // End points of the arc on the outline (pixel centres).
     double ae = start + sweep;
     PointF ps{cx + (a - 0.5) * std::cos(start), cy - (b - 0.5) * std::sin(start)};
@@ -949,20 +1052,26 @@ BOOL ArcFigure(HDC hdc, ArcKind kind, int left, int top, int right, int bottom, 
     if (kind == ArcKind::Arc) {
         if (pen.null)
             return TRUE;
-        PaintFigure(painter, *dc, pen, outer, nullptr,
-                    [&](int x, int y) { return OnBoundary(outer, x, y) && InArc(AngleOf(x, y, cx, cy), start, sweep); },
-                    false);
+        PaintFigure(
+            painter, *dc, pen, outer, nullptr,
+            [&](int x, int y) {
+                return OnBoundary(outer, x, y) && InArc(AngleOf(x, y, cx, cy), start, sweep);
+            },
+            false);
         return TRUE;
     }
     PixelFilter keep;
     if (kind == ArcKind::Pie) {
         keep = [&](int x, int y) {
-            return (std::abs(x - cx) < 0.5 && std::abs(y - cy) < 0.5) || InArc(AngleOf(x, y, cx, cy), start, sweep);
+            return (std::abs(x - cx) < 0.5 && std::abs(y - cy) < 0.5) ||
+                   InArc(AngleOf(x, y, cx, cy), start, sweep);
         };
     } else {
         double mid = start + sweep / 2;
         PointF pm{cx + a * std::cos(mid), cy - b * std::sin(mid)};
-        auto side = [&](double x, double y) { return (pe.x - ps.x) * (y - ps.y) - (pe.y - ps.y) * (x - ps.x); };
+        auto side = [&](double x, double y) {
+            return (pe.x - ps.x) * (y - ps.y) - (pe.y - ps.y) * (x - ps.x);
+        };
         double ref = side(pm.x, pm.y);
         keep = [=](int x, int y) {
             double v = side(x, y);
@@ -974,9 +1083,12 @@ BOOL ArcFigure(HDC hdc, ArcKind kind, int left, int top, int right, int bottom, 
     PaintFigure(painter, *dc, nopen, outer, nullptr, keep, true);
     if (pen.null)
         return TRUE;
-    PaintFigure(painter, *dc, pen, outer, nullptr,
-                [&](int x, int y) { return OnBoundary(outer, x, y) && InArc(AngleOf(x, y, cx, cy), start, sweep); },
-                false);
+    PaintFigure(
+        painter, *dc, pen, outer, nullptr,
+        [&](int x, int y) {
+            return OnBoundary(outer, x, y) && InArc(AngleOf(x, y, cx, cy), start, sweep);
+        },
+        false);
     StyleCursor cur;
     POINT s0 = RoundPt(ps), e0 = RoundPt(pe);
     if (kind == ArcKind::Pie) {
@@ -990,8 +1102,8 @@ BOOL ArcFigure(HDC hdc, ArcKind kind, int left, int top, int right, int bottom, 
 }
 
 // An arc drawn as connected lines, for ArcTo and AngleArc: continues from the current position.
-BOOL ArcLines(DeviceContext& dc, HDC hdc, double cx, double cy, double a, double b, double start, double sweep,
-              bool clockwise, POINT logicalEnd) {
+BOOL ArcLines(DeviceContext& dc, HDC hdc, double cx, double cy, double a, double b, double start,
+              double sweep, bool clockwise, POINT logicalEnd) {
     auto pts = ArcPoints(cx, cy, a, b, start, sweep, clockwise);
     PointF from = dc.LpToDpF(dc.st.currentPos.x, dc.st.currentPos.y);
     dc.st.currentPos = logicalEnd;
@@ -1017,11 +1129,13 @@ BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
 BOOL WINAPI Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     return ArcFigure(hdc, ArcKind::Chord, x1, y1, x2, y2, x3, y3, x4, y4);
 }
-BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2) {
+BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2,
+                int yr2) {
     return ArcFigure(hdc, ArcKind::Pie, left, top, right, bottom, xr1, yr1, xr2, yr2);
 }
 
-BOOL WINAPI ArcTo(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2) {
+BOOL WINAPI ArcTo(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2,
+                  int yr2) {
     auto dc = LookupDC(hdc);
     if (!dc)
         return FALSE;
@@ -1086,9 +1200,17 @@ bool TakePath(DeviceContext& dc, Path& out) {
     return true;
 }
 
-Region PathRegion(const Path& path, bool winding) {
+Region PathRegion(const Path& path, bool winding, const RECT& limit) {
     std::vector<RECT> rects;
-    ScanPolygons(Figures(path), winding, [&](int y, int x0, int x1) { rects.push_back(RECT{x0, y, x1, y + 1}); });
+    ScanPolygons(
+        Figures(path), winding,
+        [&](int y, int x0, int x1) {
+            x0 = std::max<int>(x0, limit.left);
+            x1 = std::min<int>(x1, limit.right);
+            if (x0 < x1)
+                rects.push_back(RECT{x0, y, x1, y + 1});
+        },
+        limit.top, limit.bottom - 1);
     return Region::FromRects(rects);
 }
 
@@ -1099,8 +1221,11 @@ void FillPathNow(DeviceContext& dc, const Path& path) {
     RealBrush brush = RealizeBrush(dc, painter.S(), dc.st.brush);
     if (brush.null)
         return;
-    ScanPolygons(Figures(path), dc.st.polyFillMode == WINDING,
-                 [&](int y, int x0, int x1) { painter.FillSpan(y, x0, x1, brush, dc.st.rop2); });
+    RECT clip = painter.DeviceBounds();
+    ScanPolygons(
+        Figures(path), dc.st.polyFillMode == WINDING,
+        [&](int y, int x0, int x1) { painter.FillSpan(y, x0, x1, brush, dc.st.rop2); }, clip.top,
+        clip.bottom - 1);
 }
 
 void StrokePathNow(DeviceContext& dc, const Path& path) {
@@ -1195,7 +1320,11 @@ HRGN WINAPI PathToRegion(HDC hdc) {
     if (!dc || !TakePath(*dc, path))
         return nullptr;
     auto rgn = std::make_shared<RegionObject>();
-    rgn->region = PathRegion(path, dc->st.polyFillMode == WINDING);
+    // Kept to the DC's surface: a path can reach far beyond it.
+    auto surface = dc->CurrentSurface();
+    RECT limit{-dc->origin.x, -dc->origin.y, (surface ? surface->Width() : 0) - dc->origin.x,
+               (surface ? surface->Height() : 0) - dc->origin.y};
+    rgn->region = PathRegion(path, dc->st.polyFillMode == WINDING, limit);
     return static_cast<HRGN>(AddObject(rgn));
 }
 

@@ -24,7 +24,8 @@ uint32_t PackChannel(uint32_t c8, uint32_t mask) {
         return 0;
     int shift = std::countr_zero(mask);
     int bits = std::popcount(mask);
-    uint32_t v = bits >= 8 ? (c8 << (bits - 8)) | (bits > 8 ? c8 >> (16 - bits) : 0) : c8 >> (8 - bits);
+    uint32_t v =
+        bits >= 8 ? (c8 << (bits - 8)) | (bits > 8 ? c8 >> (16 - bits) : 0) : c8 >> (8 - bits);
     return (v << shift) & mask;
 }
 
@@ -46,7 +47,10 @@ uint32_t UnpackChannel(uint32_t raw, uint32_t mask) {
 }  // namespace
 
 Surface::Surface(int width, int height, int bitsPerPixel, bool bottomUp)
-    : width_(width), height_(height), bpp_(bitsPerPixel), stride_(StrideFor(width, bitsPerPixel)),
+    : width_(width),
+      height_(height),
+      bpp_(bitsPerPixel),
+      stride_(StrideFor(width, bitsPerPixel)),
       bottomUp_(bottomUp) {
     size_t bytes = static_cast<size_t>(stride_) * static_cast<size_t>(height_ > 0 ? height_ : 0);
     owned_.reset(new uint8_t[bytes ? bytes : 1]());
@@ -55,7 +59,11 @@ Surface::Surface(int width, int height, int bitsPerPixel, bool bottomUp)
 }
 
 Surface::Surface(int width, int height, int bitsPerPixel, bool bottomUp, uint8_t* bits, int stride)
-    : width_(width), height_(height), bpp_(bitsPerPixel), stride_(stride), bottomUp_(bottomUp),
+    : width_(width),
+      height_(height),
+      bpp_(bitsPerPixel),
+      stride_(stride),
+      bottomUp_(bottomUp),
       bits_(bits) {
     DefaultMasks(*this);
 }
@@ -64,7 +72,8 @@ bool Surface::SameFormat(const Surface& other) const {
     if (bpp_ != other.bpp_)
         return false;
     if (bpp_ == 16 || bpp_ == 32)
-        return redMask == other.redMask && greenMask == other.greenMask && blueMask == other.blueMask;
+        return redMask == other.redMask && greenMask == other.greenMask &&
+               blueMask == other.blueMask;
     if (bpp_ <= 8) {
         if (colors_.size() != other.colors_.size())
             return false;
@@ -98,21 +107,16 @@ int Surface::NearestIndex(uint32_t colorref) const {
 uint32_t Surface::GetRaw(int x, int y) const {
     const uint8_t* row = Row(y);
     switch (bpp_) {
-    case 1:
-        return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4:
-        return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    case 8:
-        return row[x];
-    case 16:
-        return row[2 * x] | (row[2 * x + 1] << 8);
-    case 24:
-        return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
-    case 32: {
-        uint32_t v;
-        std::memcpy(&v, row + 4 * x, 4);
-        return v;
-    }
+        case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 4: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+        case 8: return row[x];
+        case 16: return row[2 * x] | (row[2 * x + 1] << 8);
+        case 24: return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+        case 32: {
+            uint32_t v;
+            std::memcpy(&v, row + 4 * x, 4);
+            return v;
+        }
     }
     return 0;
 }
@@ -120,88 +124,86 @@ uint32_t Surface::GetRaw(int x, int y) const {
 void Surface::SetRaw(int x, int y, uint32_t value) {
     uint8_t* row = Row(y);
     switch (bpp_) {
-    case 1: {
-        uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-        if (value & 1)
-            row[x >> 3] |= bit;
-        else
-            row[x >> 3] &= static_cast<uint8_t>(~bit);
-        break;
-    }
-    case 4:
-        if (x & 1)
-            row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0xF0) | (value & 0x0F));
-        else
-            row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | ((value & 0x0F) << 4));
-        break;
-    case 8:
-        row[x] = static_cast<uint8_t>(value);
-        break;
-    case 16:
-        row[2 * x] = static_cast<uint8_t>(value);
-        row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
-        break;
-    case 24:
-        row[3 * x] = static_cast<uint8_t>(value);
-        row[3 * x + 1] = static_cast<uint8_t>(value >> 8);
-        row[3 * x + 2] = static_cast<uint8_t>(value >> 16);
-        break;
-    case 32:
-        std::memcpy(row + 4 * x, &value, 4);
-        break;
+        case 1: {
+            uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+            if (value & 1)
+                row[x >> 3] |= bit;
+            else
+                row[x >> 3] &= static_cast<uint8_t>(~bit);
+            break;
+        }
+        case 4:
+            if (x & 1)
+                row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0xF0) | (value & 0x0F));
+            else
+                row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | ((value & 0x0F) << 4));
+            break;
+        case 8: row[x] = static_cast<uint8_t>(value); break;
+        case 16:
+            row[2 * x] = static_cast<uint8_t>(value);
+            row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
+            break;
+        case 24:
+            row[3 * x] = static_cast<uint8_t>(value);
+            row[3 * x + 1] = static_cast<uint8_t>(value >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(value >> 16);
+            break;
+        case 32: std::memcpy(row + 4 * x, &value, 4); break;
     }
 }
 
 uint32_t Surface::Pack(uint32_t colorref) const {
     uint32_t r = colorref & 0xFF, g = (colorref >> 8) & 0xFF, b = (colorref >> 16) & 0xFF;
     switch (bpp_) {
-    case 1:
-    case 4:
-    case 8:
-        if (colors_.empty()) {
-            // A table-less 1-bit surface is black and white.
-            if (bpp_ == 1)
-                return (r * 30 + g * 59 + b * 11) >= 12800 ? 1 : 0;
-            return 0;
-        }
-        return static_cast<uint32_t>(NearestIndex(colorref));
-    case 24:
-        return b | (g << 8) | (r << 16);
-    case 16:
-    case 32:
-        if (redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF)
-            return b | (g << 8) | (r << 16);
-        return PackChannel(r, redMask) | PackChannel(g, greenMask) | PackChannel(b, blueMask);
+        case 1:
+        case 4:
+        case 8:
+            if (colors_.empty()) {
+                // A table-less 1-bit surface is black and white.
+                if (bpp_ == 1)
+                    return (r * 30 + g * 59 + b * 11) >= 12800 ? 1 : 0;
+                return 0;
+            }
+            return static_cast<uint32_t>(NearestIndex(colorref));
+        case 24: return b | (g << 8) | (r << 16);
+        case 16:
+        case 32:
+            if (redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF)
+                return b | (g << 8) | (r << 16);
+            return PackChannel(r, redMask) | PackChannel(g, greenMask) | PackChannel(b, blueMask);
     }
     return 0;
 }
 
 uint32_t Surface::Unpack(uint32_t raw) const {
     switch (bpp_) {
-    case 1:
-    case 4:
-    case 8:
-        if (raw < colors_.size()) {
-            const auto& c = colors_[raw];
-            return c.red | (c.green << 8) | (c.blue << 16);
-        }
-        if (bpp_ == 1 && colors_.empty())
-            return raw ? 0xFFFFFF : 0;
-        return 0;
-    case 24:
-        return ((raw >> 16) & 0xFF) | (raw & 0xFF00) | ((raw & 0xFF) << 16);
-    case 16:
-    case 32:
-        if (redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF)
-            return ((raw >> 16) & 0xFF) | (raw & 0xFF00) | ((raw & 0xFF) << 16);
-        return UnpackChannel(raw, redMask) | (UnpackChannel(raw, greenMask) << 8) |
-               (UnpackChannel(raw, blueMask) << 16);
+        case 1:
+        case 4:
+        case 8:
+            if (raw < colors_.size()) {
+                const auto& c = colors_[raw];
+                return c.red | (c.green << 8) | (c.blue << 16);
+            }
+            if (bpp_ == 1 && colors_.empty())
+                return raw ? 0xFFFFFF : 0;
+            return 0;
+        case 24: return ((raw >> 16) & 0xFF) | (raw & 0xFF00) | ((raw & 0xFF) << 16);
+        case 16:
+        case 32:
+            if (redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF)
+                return ((raw >> 16) & 0xFF) | (raw & 0xFF00) | ((raw & 0xFF) << 16);
+            return UnpackChannel(raw, redMask) | (UnpackChannel(raw, greenMask) << 8) |
+                   (UnpackChannel(raw, blueMask) << 16);
     }
     return 0;
 }
 
-uint32_t Surface::GetPixel(int x, int y) const { return Unpack(GetRaw(x, y)); }
+uint32_t Surface::GetPixel(int x, int y) const {
+    return Unpack(GetRaw(x, y));
+}
 
-void Surface::SetPixel(int x, int y, uint32_t colorref) { SetRaw(x, y, Pack(colorref)); }
+void Surface::SetPixel(int x, int y, uint32_t colorref) {
+    SetRaw(x, y, Pack(colorref));
+}
 
 }  // namespace plat::gdi

@@ -1,5 +1,5 @@
-// The drawing layer's object table (pens, brushes, fonts, bitmaps, regions, palettes) and the device
-// context internals that the window layer and the text layer reach.
+// The drawing layer's object table (pens, brushes, fonts, bitmaps, regions, palettes) and the
+// device context internals that the window layer and the text layer reach.
 #pragma once
 #include <memory>
 #include <mutex>
@@ -24,7 +24,7 @@ public:
         (void)out;
         return 0;
     }
-    bool stock = false;  // stock objects ignore DeleteObject
+    bool stock = false;          // stock objects ignore DeleteObject
     int selectCount = 0;         // device context states that hold it (current and saved)
     bool deletePending = false;  // DeleteObject while selected: goes when deselected
 
@@ -46,18 +46,19 @@ bool RemoveObject(HGDIOBJ handle);
 // A bitmap: its surface, shared with the DIB section's bits when it is one.
 class BitmapObject : public GdiObject {
 public:
-    explicit BitmapObject(std::shared_ptr<Surface> s) : GdiObject(ObjectKind::Bitmap), surface(std::move(s)) {}
+    explicit BitmapObject(std::shared_ptr<Surface> s)
+        : GdiObject(ObjectKind::Bitmap), surface(std::move(s)) {}
     std::shared_ptr<Surface> surface;
     bool isDibSection = false;
     HANDLE section = nullptr;  // a file mapping the bits live in, when given
     SIZE dimension{0, 0};      // SetBitmapDimensionEx
     DWORD sectionOffset = 0;
-    HDC selectedInto = nullptr;  // a bitmap is selected into one memory DC at a time
+    HDC selectedInto = nullptr;       // a bitmap is selected into one memory DC at a time
     std::shared_ptr<void> keepAlive;  // a mapped view the surface points into
 };
 
-// The surface a DC draws on, where on it the DC's device origin lies, and which pixels it may touch.
-// Window DCs get these from the window layer; memory DCs from the selected bitmap.
+// The surface a DC draws on, where on it the DC's device origin lies, and which pixels it may
+// touch. Window DCs get these from the window layer; memory DCs from the selected bitmap.
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT deviceOrigin, const Region& visible);
 void SetSurfaceDCArea(HDC dc, POINT deviceOrigin, const Region& visible);
 // Visible is in surface pixels (for a window DC: its part of the screen not covered by other
@@ -71,14 +72,14 @@ HWND DCWindow(HDC dc);
 // What text drawing needs of a DC, read under the surface's lock.
 struct TextTarget {
     std::shared_ptr<Surface> surface;
-    Region clip;          // in surface pixels: visible region ∩ clip region ∩ surface
-    POINT origin{0, 0};   // surface pixel of device point (0,0)
+    Region clip;         // in surface pixels: visible region ∩ clip region ∩ surface
+    POINT origin{0, 0};  // surface pixel of device point (0,0)
     COLORREF textColor = 0;
     COLORREF bkColor = 0xFFFFFF;
-    int bkMode = 2;       // OPAQUE
+    int bkMode = 2;  // OPAQUE
     UINT textAlign = 0;
     POINT currentPosition{0, 0};  // logical
-    int rop2 = 13;        // R2_COPYPEN
+    int rop2 = 13;                // R2_COPYPEN
     HFONT font = nullptr;
     int charExtra = 0;
 };

@@ -14,11 +14,12 @@ struct PaletteEntry {
 
 class Surface {
 public:
-    // Memory of its own, zero-filled. bitsPerPixel is 1, 4, 8, 16, 24 or 32; rows are padded to four
-    // bytes. bottomUp tells the memory order of rows (DIBs are bottom-up unless their height is
-    // negative); Row(y) always counts from the top.
+    // Memory of its own, zero-filled. bitsPerPixel is 1, 4, 8, 16, 24 or 32; rows are padded to
+    // four bytes. bottomUp tells the memory order of rows (DIBs are bottom-up unless their height
+    // is negative); Row(y) always counts from the top.
     Surface(int width, int height, int bitsPerPixel, bool bottomUp = false);
-    // Over memory owned elsewhere (a DIB section's bits, a mapped view). The memory must outlive it.
+    // Over memory owned elsewhere (a DIB section's bits, a mapped view). The memory must outlive
+    // it.
     Surface(int width, int height, int bitsPerPixel, bool bottomUp, uint8_t* bits, int stride);
 
     int Width() const { return width_; }
@@ -28,7 +29,9 @@ public:
     bool BottomUp() const { return bottomUp_; }
     uint8_t* Bits() { return bits_; }
     const uint8_t* Bits() const { return bits_; }
-    uint8_t* Row(int y) { return bits_ + static_cast<ptrdiff_t>(bottomUp_ ? height_ - 1 - y : y) * stride_; }
+    uint8_t* Row(int y) {
+        return bits_ + static_cast<ptrdiff_t>(bottomUp_ ? height_ - 1 - y : y) * stride_;
+    }
     const uint8_t* Row(int y) const {
         return bits_ + static_cast<ptrdiff_t>(bottomUp_ ? height_ - 1 - y : y) * stride_;
     }
