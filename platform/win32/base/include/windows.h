@@ -15,3 +15,13 @@
 #if __has_include("winuser.h")
 #include "winuser.h"
 #endif
+// Controls, dialogs and menus of the window layer, each in its own header.
+#if __has_include("winctrl.h")
+#include "winctrl.h"
+#endif
+#if __has_include("windlg.h")
+#include "windlg.h"
+#endif
+#if __has_include("winmenu.h")
+#include "winmenu.h"
+#endif
