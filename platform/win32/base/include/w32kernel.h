@@ -184,6 +184,11 @@ UINT WINAPI GlobalGetAtomNameA(ATOM nAtom, LPSTR lpBuffer, int nSize);
 #define GlobalFindAtom GlobalFindAtomA
 #define GlobalGetAtomName GlobalGetAtomNameA
 
+// ---- arithmetic ------------------------------------------------------------------------------------
+// a * b / c with a 64-bit intermediate, rounded half away from zero; -1 when c is 0 or the result
+// does not fit.
+int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
+
 // ---- global and local memory ------------------------------------------------------------------------
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002

@@ -254,6 +254,7 @@ const Message kMessages[] = {
     {1155, "No application is associated with the file for this operation."},
     {1156, "An error occurred while sending the command to the application."},
     {1157, "One of the library files needed to run this application cannot be found."},
+    {1158, "The message box style is not valid."},
     {1167, "The device is not connected."},
     {1168, "The element cannot be found."},
     {1200, "The device name is not valid."},
