@@ -188,3 +188,4 @@ void AFXAPI AfxOleTerm(BOOL bJustRevoke = FALSE);
 // Lets windows hold OLE controls (the window half reads it back with AfxGetControlContainer).
 void AFXAPI AfxEnableControlContainer(COccManager* pOccManager = NULL);
 BOOL AFXAPI AfxGetControlContainer(COccManager** ppOccManager = NULL);
+#include "afxoledd.h"

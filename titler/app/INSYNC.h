@@ -1,0 +1,22 @@
+// INSYNC: the title designer's end of the link to the editor's title library. So far only the
+// question that guards edits while a title is linked.
+#pragma once
+#include <afx.h>
+
+class INSYNC {
+public:
+    INSYNC();
+
+    // 1 for a null link, a link that is not connected, or one whose user already agreed; otherwise
+    // message 2398 with the host program's name in a warning box with Yes and No: No answers 0,
+    // Yes remembers the agreement and answers 1.
+    static int AskEditWhileLinked(INSYNC* link);
+    const CString& GetHostName() const { return m_hostName; }
+
+    BOOL m_connected;
+    BOOL m_editAgreed;
+    CString m_hostName;
+};
+
+// The application's link object; none until the link is built.
+INSYNC* GetInsync();

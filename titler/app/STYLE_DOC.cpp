@@ -1,0 +1,5 @@
+#include "app/STYLE_DOC.h"
+
+IMPLEMENT_SERIAL(STYLE_DOC, TARSO_DOC, 1)
+
+STYLE_DOC::STYLE_DOC() { m_docType = 3; }

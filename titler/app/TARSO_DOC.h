@@ -1,0 +1,33 @@
+// TARSO_DOC: the base of every title designer document. What is here so far: the header values
+// the archives read (type, version text, build number, channel, number) and the two pools of K
+// objects that an archive operation uses: shared objects (equal shareable objects stored once)
+// and kept objects (alive until the operation ends). The common header, saving and the document
+// kinds' operations come with the documents themselves.
+#pragma once
+#include <afxdoc.h>
+#include "lang/KOBLIST.h"
+
+class TARSO_DOC : public CDocument {
+    DECLARE_SERIAL(TARSO_DOC)
+public:
+    TARSO_DOC();
+    ~TARSO_DOC() override;
+
+    // The first member of the shared pool that IsEqual the object, moved to the front; else the
+    // object itself, added at the front (with a reference). A null document answers the object.
+    static KOBJ* ShareObject(TARSO_DOC* doc, KOBJ* object);
+    // Adds the object, with a reference, to the kept pool; a null document does nothing.
+    static void KeepObject(TARSO_DOC* doc, KOBJ* object);
+
+    // Empties both pools, then the framework's contents.
+    void DeleteContents() override;
+
+    int m_docType;            // 1 title, 2 macro text, 3 style, 6 presets; -1 until set
+    CString m_version;        // version text of the writer
+    int m_build;              // build number of the writer; 0 marks a legacy file
+    int m_channel;
+    int m_number;
+    int m_renderingFinished;  // 1 from construction
+    KOBLIST m_sharedObjects;
+    KOBLIST m_keptObjects;
+};

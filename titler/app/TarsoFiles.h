@@ -1,0 +1,8 @@
+// File-system queries of the application.
+#pragma once
+#include <afx.h>
+
+// The maximum file-name component length the volume reports for the drive of the path (a
+// trailing backslash is added; an empty path asks the default drive's root); 8 when the query
+// fails or reports 12.
+int GetMaxNameLength(const char* drivePath);

@@ -1,0 +1,51 @@
+// ACTION: a compiled command call, a kind (with flags), the command called and its values, each
+// value's parameter-index byte naming the parameter it belongs to. So far the record; building,
+// binding, running and printing actions come with the executor.
+#pragma once
+#include "lang/KCOMMAND.h"
+#include "lang/KNODE.h"
+#include "lang/KPTR.h"
+#include "lang/KVAL.h"
+
+// Kinds (low four bits of the kind byte) and flags.
+#define ACTION_NOP 0
+#define ACTION_COMMAND 1
+#define ACTION_KFUNC 2
+#define ACTION_KFILE 3
+#define ACTION_EXPRESSION 4
+#define ACTION_BRANCH 5
+#define ACTION_KEYLIST 6
+#define ACTION_PADLIST 7
+#define ACTION_MEMBER 8
+#define ACTION_RETURN 9
+#define ACTION_KIND_MASK 0x0F
+#define ACTION_STORED_VALUES 0x20
+#define ACTION_INTERACTIVE 0x80
+
+class ACTION : public KNODE {
+    DECLARE_DYNCREATE(ACTION)
+    DECLARE_KCLASS(ACTION)
+public:
+    ACTION();
+    // At least the values the kind needs: BRANCH 2, KEYLIST 1, PADLIST, RETURN and NOP none.
+    ACTION(int kind, int count);
+    ~ACTION() override;
+
+    int GetKind() const { return m_kind & ACTION_KIND_MASK; }
+    int GetCount() const { return m_count; }
+    KVAL* GetValues() const { return m_values; }
+    KCOMMAND* GetCommand() const { return m_command; }
+
+    BYTE m_kind;
+    BYTE m_expectedType;
+    KPTR<KCOMMAND> m_command;
+    uint32_t m_expectedClass;
+    int32_t m_position;
+    int32_t m_count;
+    KVAL* m_values;  // count-prefixed
+};
+
+// Binds a re-creating action's values to its command's parameters again, and the K text of an
+// action. The executor provides both; until then an action has no text.
+void rebind_action(ACTION* action);
+CString action_text(ACTION* action, int flags);

@@ -1,0 +1,18 @@
+#include "lang/KCOMMAND.h"
+
+#include "lang/KPARAM.h"
+
+IMPLEMENT_DYNCREATE(KCOMMAND, KNODE)
+IMPLEMENT_KCLASS(KCOMMAND, "kcmd")
+
+KCOMMAND::KCOMMAND() : KNODE(KCLASS_RECORD(KCOMMAND)), m_desc(nullptr) {}
+
+KCOMMAND::KCOMMAND(CMD_DESC* row) : KNODE(KCLASS_RECORD(KCOMMAND)), m_desc(row) {}
+
+CString KCOMMAND::GetName() const { return CString(m_desc && m_desc->name ? m_desc->name : ""); }
+
+KPARAM* KCOMMAND::GetParam(int index) const { return dynamic_cast<KPARAM*>(NthChild(index)); }
+
+PGM* KCOMMAND::GetProgram() const { return nullptr; }
+
+KCOMMAND* find_command_by_routine(const void*) { return nullptr; }

@@ -1,0 +1,23 @@
+#include "lang/ACTION.h"
+#include "lang/KClass.h"
+#include "lang/KCOMMAND.h"
+#include "lang/KFRAME.h"
+#include "lang/KNODE.h"
+#include "lang/KOBJ.h"
+#include "lang/KPARAM.h"
+#include "lang/KSYM.h"
+#include "lang/PGM.h"
+#include "lang/VAR.h"
+
+// In the order of the class list of the object system.
+void register_lang_kclasses() {
+    register_kclass(KCLASS_RECORD(KOBJ));
+    register_kclass(KCLASS_RECORD(ACTION));
+    register_kclass(KCLASS_RECORD(PGM));
+    register_kclass(KCLASS_RECORD(KSYM));
+    register_kclass(KCLASS_RECORD(VAR));
+    register_kclass(KCLASS_RECORD(KFRAME));
+    register_kclass(KCLASS_RECORD(KCOMMAND));
+    register_kclass(KCLASS_RECORD(KNODE));
+    register_kclass(KCLASS_RECORD(KPARAM));
+}

@@ -1,0 +1,20 @@
+#include "render/CANVAS.h"
+
+void CANVAS::Set(double height, double aspectRatio) {
+    double width = height * aspectRatio;
+    aspect = aspectRatio;
+    WRECT::Set(-width / 2, height / 2, width / 2, -height / 2);
+}
+
+void CANVAS::SetFromRange(double t, double b, double aspectRatio) { Set(t - b, aspectRatio); }
+
+void CANVAS::SetAspect(double aspectRatio) { Set(Height(), aspectRatio); }
+
+CANVAS& CANVAS::Current() {
+    static CANVAS canvas = [] {
+        CANVAS c;
+        c.Set(6.0, 4.0 / 3.0);
+        return c;
+    }();
+    return canvas;
+}

@@ -1,0 +1,18 @@
+// CANVAS: the canvas box in the user's screen units, centred on 0 with y up, and its aspect (width
+// over height). One global canvas; its height is the system variable `resolution`.
+#pragma once
+#include "imaging/WRECT.h"
+
+class CANVAS : public WRECT {
+public:
+    // width = height x aspect; the box (-width / 2, height / 2, width / 2, -height / 2).
+    void Set(double height, double aspectRatio);
+    void SetFromRange(double top, double bottom, double aspectRatio);
+    // Keeps the height.
+    void SetAspect(double aspectRatio);
+
+    double aspect = 0;
+
+    // The one global canvas: the default resolution of 6 units at 4:3 until start-up sets it.
+    static CANVAS& Current();
+};
