@@ -11,6 +11,9 @@ function(kavlo_add_tests name)
   endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} kavlo_testkit GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test sources are mostly assertion macros: optimising them costs build time and buys nothing.
+  # The code under test keeps its optimised build.
+  target_compile_options(${name} PRIVATE -O0)
   # Tests run where the compiler ran, so that source paths in __FILE__ resolve under ccache too.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES TIMEOUT 300 ENVIRONMENT "KAVLO_MODULE_LIST=${KAVLO_TEST_MODULE_LIST_FILE}")
