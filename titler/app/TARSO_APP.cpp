@@ -1,5 +1,6 @@
 #include "app/TARSO_APP.h"
 
+#include "lang/KClass.h"
 #include "lang/KPlayer.h"
 
 #ifndef MB_ICONHAND
@@ -18,5 +19,7 @@ int TARSO_APP::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
         k_set_wait(2000);
     return answer;
 }
+
+void TarsoRegisterKClasses() { register_lang_kclasses(); }
 
 TARSO_APP* GetTarsoApp() { return dynamic_cast<TARSO_APP*>(AfxGetApp()); }

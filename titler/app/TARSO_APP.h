@@ -11,3 +11,8 @@ public:
 
 // The application object, or null when the running application is not the title designer.
 TARSO_APP* GetTarsoApp();
+
+// Registers every K class of the title designer, once, in a fixed order: the object system and
+// the language first, then the classes of the other subsystems as they join. Start-up calls it
+// before any K object is made and before any thread starts.
+void TarsoRegisterKClasses();

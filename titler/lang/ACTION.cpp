@@ -35,6 +35,33 @@ ACTION::ACTION(int kind, int count)
 
 ACTION::~ACTION() { kval_array_free(m_values); }
 
+void ACTION::TakeContents(KOBJ* source) {
+    auto* other = static_cast<ACTION*>(source);
+    kval_array_free(m_values);
+    m_kind = other->m_kind;
+    m_expectedType = other->m_expectedType;
+    m_command = other->m_command;
+    m_expectedClass = other->m_expectedClass;
+    m_position = other->m_position;
+    m_count = other->m_count;
+    m_values = other->m_values;
+    other->m_command = nullptr;
+    other->m_count = 0;
+    other->m_values = nullptr;
+}
+
+BOOL ACTION::IsEqualData(const KOBJ& other) const {
+    const auto& o = static_cast<const ACTION&>(other);
+    if (!KNODE::IsEqualData(other) || m_kind != o.m_kind || m_expectedType != o.m_expectedType ||
+        m_command != o.m_command.Get() || m_expectedClass != o.m_expectedClass ||
+        m_position != o.m_position || m_count != o.m_count)
+        return FALSE;
+    for (int i = 0; i < m_count; i++)
+        if (!kval_identical(&m_values[i], &o.m_values[i]))
+            return FALSE;
+    return TRUE;
+}
+
 void rebind_action(ACTION*) {}
 
 CString action_text(ACTION*, int) { return CString(); }

@@ -43,6 +43,12 @@ public:
     int32_t m_position;
     int32_t m_count;
     KVAL* m_values;  // count-prefixed
+
+    // Moves kind, command, position and values of another action into this one.
+    void TakeContents(KOBJ* source) override;
+
+protected:
+    BOOL IsEqualData(const KOBJ& other) const override;
 };
 
 // Binds a re-creating action's values to its command's parameters again, and the K text of an

@@ -15,4 +15,14 @@ KPARAM* KCOMMAND::GetParam(int index) const { return dynamic_cast<KPARAM*>(NthCh
 
 PGM* KCOMMAND::GetProgram() const { return nullptr; }
 
+void KCOMMAND::TakeContents(KOBJ* source) {
+    auto* other = static_cast<KCOMMAND*>(source);
+    m_desc = other->m_desc;
+    other->m_desc = nullptr;
+}
+
+BOOL KCOMMAND::IsEqualData(const KOBJ& other) const {
+    return KNODE::IsEqualData(other) && m_desc == static_cast<const KCOMMAND&>(other).m_desc;
+}
+
 KCOMMAND* find_command_by_routine(const void*) { return nullptr; }

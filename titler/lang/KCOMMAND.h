@@ -22,6 +22,11 @@ public:
     // The program of a command written in K; null for a built-in command.
     PGM* GetProgram() const;
 
+    void TakeContents(KOBJ* source) override;
+
+protected:
+    BOOL IsEqualData(const KOBJ& other) const override;
+
 private:
     CMD_DESC* m_desc;
 };

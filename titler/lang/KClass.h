@@ -31,9 +31,11 @@ struct KCLASS_REC {
 
 // Declared inside a K class (after DECLARE_DYNAMIC/DYNCREATE/SERIAL): its record and the override
 // that answers it.
-#define DECLARE_KCLASS(class_name)              \
-public:                                         \
-    static KCLASS_REC kclass##class_name;       \
+// KRuntimeClass names the framework class to templates such as KPTR<T>.
+#define DECLARE_KCLASS(class_name)                                                      \
+public:                                                                                 \
+    static KCLASS_REC kclass##class_name;                                               \
+    static CRuntimeClass* KRuntimeClass() { return RUNTIME_CLASS(class_name); }         \
     KCLASS_REC* GetClassRecord() const override;
 
 #define IMPLEMENT_KCLASS(class_name, tag_text)                                               \

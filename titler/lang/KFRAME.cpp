@@ -56,6 +56,8 @@ void KFRAME::Clear() {
     m_flags &= ~KF_CHECKPOINT;
 }
 
+BOOL KFRAME::IsEqualData(const KOBJ&) const { return FALSE; }
+
 KFRAME* kframe_base() {
     static KFRAME base;
     return &base;

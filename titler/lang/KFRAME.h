@@ -75,6 +75,10 @@ public:
     KPTR<ACTION> m_builtAction;
     KVAL* m_listStart;
     BYTE* m_poolMark;   // the temporary-value pool's type bytes at the mark, or null
+
+protected:
+    // Frames are run state: a frame equals only itself, and none is copied or edited.
+    BOOL IsEqualData(const KOBJ& other) const override;
 };
 
 // The base frame and the current frame.

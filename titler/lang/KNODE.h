@@ -83,15 +83,16 @@ public:
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;
 
-private:
-    friend KNODE* break_list(KOBJ* object);
-    void InitLinks();
-
+    // The links, reachable by the node classes that splice trees themselves.
     KNODE* m_next;
     KNODE* m_prev;
     KNODE* m_parent;
     KNODE* m_firstChild;
     KNODE* m_lastChild;
+
+private:
+    friend KNODE* break_list(KOBJ* object);
+    void InitLinks();
 };
 
 // Attach with the target checked: "attaching to NULL node" when it is null.

@@ -471,6 +471,11 @@ void KOBJ_ACCOUNTS::Deleted(const KOBJ* object) {
 
 // ---- system-variable routines ---------------------------------------------------------------------
 
+KPTR<KOBJ>& kobj_object_variable() {
+    static KPTR<KOBJ> storage;
+    return storage;
+}
+
 int sysvar_object_set(KVAL* value, SYSVAR_DESC* row) {
     KOBJ* object = k_object(value);
     if (object && row->classTag && object->GetTag() != row->classTag)

@@ -43,6 +43,7 @@ class KOBJ : public CObject {
     DECLARE_SERIAL(KOBJ)
 public:
     static KCLASS_REC kclassKOBJ;
+    static CRuntimeClass* KRuntimeClass() { return RUNTIME_CLASS(KOBJ); }
 
     // The KOBJ record (dynamic creation).
     KOBJ();

@@ -23,6 +23,11 @@ public:
     KVAL m_value;    // its parameter-index byte holds the parameter's index
     KVAL m_default;
 
+    void TakeContents(KOBJ* source) override;
+
+protected:
+    BOOL IsEqualData(const KOBJ& other) const override;
+
 private:
     const PARAM_DESC* m_desc;
 };

@@ -56,12 +56,13 @@ public:
     T* operator->() const { return m_p; }
     T* Get() const { return m_p; }
     bool operator==(const T* object) const { return m_p == object; }
-    bool operator!=(const T* object) const { return m_p != object; }
+    bool operator==(T* object) const { return m_p == object; }
+    bool operator==(const KPTR& other) const { return m_p == other.m_p; }
 
     // The slot itself, for the slot operations of KOBJ.
     T** Slot() { return &m_p; }
 
-    void Serialize(CArchive& ar) { typed_ptr_serialize(&m_p, ar, RUNTIME_CLASS(T)); }
+    void Serialize(CArchive& ar) { typed_ptr_serialize(&m_p, ar, T::KRuntimeClass()); }
 
 private:
     T* m_p;
@@ -71,3 +72,6 @@ private:
 // re-creating action.
 CString kobj_action_text(KOBJ* object, int flags);
 CString kobj_action_text_simple(KOBJ* object);
+
+// The storage of the system variable `object`: empty at start, released at exit.
+KPTR<KOBJ>& kobj_object_variable();

@@ -5,6 +5,22 @@ IMPLEMENT_KCLASS(KSYM, "sym")
 
 KSYM::KSYM() : KNODE(KCLASS_RECORD(KSYM)), m_index(0), m_kind(0) {}
 
+void KSYM::TakeContents(KOBJ* source) {
+    auto* other = static_cast<KSYM*>(source);
+    m_index = other->m_index;
+    m_kind = other->m_kind;
+    m_name = other->m_name;
+    other->m_index = 0;
+    other->m_kind = 0;
+    other->m_name.Empty();
+}
+
+BOOL KSYM::IsEqualData(const KOBJ& other) const {
+    const auto& o = static_cast<const KSYM&>(other);
+    return KNODE::IsEqualData(other) && m_index == o.m_index && m_kind == o.m_kind &&
+           m_name == o.m_name;
+}
+
 KNODE* generated_symbol_list() {
     static KNODE list;
     return &list;

@@ -203,6 +203,8 @@ int TakeSlot() {
             return i;
         }
     }
+    // The values still held stay as they are: their holders give them back as they unwind.
+    clear_reference_list();
     k_runtime_error("out of temporary kvals!!");
 }
 

@@ -29,8 +29,8 @@ uint32_t temp_tag(const void* block);
 // The number of slots up to the highest one in use.
 int temp_tracked_count();
 
-// The pool: takes a free value (UNDEF). When none is free the error "out of temporary kvals!!" is
-// raised; values still held stay as they are.
+// The pool: takes a free value (UNDEF). When none is free the thread's floating new objects are
+// released and the error "out of temporary kvals!!" is raised; values still held stay as they are.
 KVAL* kval_pool_take();
 // Releases the thread's floating new objects, then frees every pool value in use.
 void kval_pool_reset();

@@ -580,6 +580,26 @@ int kval_equal(const KVAL* a, const KVAL* b) {
     }
 }
 
+int kval_identical(const KVAL* a, const KVAL* b) {
+    if (a->type != b->type || (a->flags & KVF_NULL_OBJ) != (b->flags & KVF_NULL_OBJ))
+        return 0;
+    switch (a->type) {
+    case KV_UNDEF:
+        return 1;
+    case KV_STRING: {
+        const char* x = a->StringChars();
+        const char* y = b->StringChars();
+        return x && y ? std::strcmp(x, y) == 0 : x == y;
+    }
+    case KV_DOUBLE:
+        return std::memcmp(&a->payload.d, &b->payload.d, sizeof(double)) == 0;
+    case KV_OBJ:
+        return a->payload.object == b->payload.object;
+    default:
+        return a->payload.word == b->payload.word;
+    }
+}
+
 int kval_compare(KVAL* a, KVAL* b) {
     if (a->type != b->type)
         kval_common_type(a, b, 1);

@@ -153,6 +153,9 @@ void kval_take(KVAL* from, KVAL* to);
 void kval_convert(KVAL* value, int type);
 int kval_common_type(KVAL* a, KVAL* b, int compare);
 int kval_equal(const KVAL* a, const KVAL* b);
+// The two records hold the same value: kind, null mark and payload; strings by their characters,
+// objects by identity, UNDEF equal to UNDEF. What the K classes' equality uses for their fields.
+int kval_identical(const KVAL* a, const KVAL* b);
 int kval_compare(KVAL* a, KVAL* b);
 
 // ---- arrays: blocks of values preceded by their count ------------------------------------------------------

@@ -32,4 +32,9 @@ public:
     BYTE m_hidden;
     CString m_name;
     KSYM* m_argumentCount;
+
+    void TakeContents(KOBJ* source) override;
+
+protected:
+    BOOL IsEqualData(const KOBJ& other) const override;
 };

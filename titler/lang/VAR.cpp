@@ -27,6 +27,19 @@ CString VAR::GetName() const {
     return name;
 }
 
+void VAR::TakeContents(KOBJ* source) {
+    auto* other = static_cast<VAR*>(source);
+    kval_take(&other->m_value, &m_value);
+    m_element = other->m_element;
+    other->m_element = 0;
+}
+
+BOOL VAR::IsEqualData(const KOBJ& other) const {
+    const auto& o = static_cast<const VAR&>(other);
+    return KNODE::IsEqualData(other) && m_element == o.m_element &&
+           kval_identical(&m_value, &o.m_value);
+}
+
 VAR* new_var_block(int count) {
     if (count <= 0)
         return nullptr;

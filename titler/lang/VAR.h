@@ -13,9 +13,14 @@ public:
 
     // The symbol's name, with "[n]" for an element of another variable.
     CString GetName() const;
+    // Moves the value and the element number of another variable into this one.
+    void TakeContents(KOBJ* source) override;
 
     KVAL m_value;
     int32_t m_element;
+
+protected:
+    BOOL IsEqualData(const KOBJ& other) const override;
 };
 
 // A block of count variables constructed in place (static objects), and its release.

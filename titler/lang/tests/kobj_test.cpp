@@ -71,7 +71,7 @@ TEST(KObjectLife, HeapObjectFloatsUntilItsFirstHolder) {
         EXPECT_EQ(point->GetCount(), 1);
         EXPECT_FALSE(Floats(point));
     }
-    EXPECT_EQ(TEST_POINT::destroyed, before + 1);
+    EXPECT_EQ(TEST_POINT::destroyed.load(), before + 1);
     EXPECT_EQ(KCLASS_RECORD(TEST_POINT)->liveCount, live);
 }
 
@@ -80,7 +80,7 @@ TEST(KObjectLife, ClearingTheReferenceListReleasesWhatNobodyTook) {
     new TEST_POINT;  // handed to nobody
     KPTR<TEST_POINT> kept(new TEST_POINT);
     clear_reference_list();
-    EXPECT_EQ(TEST_POINT::destroyed, before + 1);
+    EXPECT_EQ(TEST_POINT::destroyed.load(), before + 1);
     EXPECT_EQ(kept->GetCount(), 1);
 }
 
@@ -140,8 +140,11 @@ TEST(KObjectLife, PushLimitEmptiesTheAnnouncements) {
         KOBJ::NewPush(&fake[i]);
     KPTR<TEST_POINT> point(new TEST_POINT);
     EXPECT_FALSE(point->IsStatic());
-    // Drop the fakes again.
-    Catch([] { KOBJ::NewPush(&fake[0]); });
+    // Drop the fakes again: push until the limit empties the stack.
+    Catch([] {
+        for (;;)
+            KOBJ::NewPush(&fake[0]);
+    });
 }
 
 TEST(KObjectLife, EqualityComparesValuesNotHeaders) {
@@ -195,7 +198,7 @@ TEST(KObjectLife, EachThreadKeepsItsOwnNewObjectsAndSerialsNeverRepeat) {
     for (auto& thread : threads)
         thread.join();
     // The threads' lists released their objects when the threads ended.
-    EXPECT_EQ(TEST_POINT::destroyed, before + 10000);
+    EXPECT_EQ(TEST_POINT::destroyed.load(), before + 10000);
     std::set<uint32_t> all(serials[0].begin(), serials[0].end());
     all.insert(serials[1].begin(), serials[1].end());
     EXPECT_EQ(all.size(), 20000u);

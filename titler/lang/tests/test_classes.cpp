@@ -9,8 +9,8 @@ IMPLEMENT_KCLASS(TEST_NODUP, "tnod")
 IMPLEMENT_SERIAL(TEST_NODE, KNODE, 1)
 IMPLEMENT_KCLASS(TEST_NODE, "tnde")
 
-int TEST_POINT::destroyed = 0;
-int TEST_NODE::destroyed = 0;
+std::atomic<int> TEST_POINT::destroyed{0};
+std::atomic<int> TEST_NODE::destroyed{0};
 
 TEST_POINT::TEST_POINT() : KOBJ(KCLASS_RECORD(TEST_POINT)) {}
 TEST_POINT::TEST_POINT(int px, int py) : KOBJ(KCLASS_RECORD(TEST_POINT)), x(px), y(py) {}

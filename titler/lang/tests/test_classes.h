@@ -1,6 +1,7 @@
 // K classes of the tests: a plain value-like object, a second class of the same shape, a class
 // that cannot duplicate, and a tree node with a value. Each counts its destructions.
 #pragma once
+#include <atomic>
 #include "lang/KNODE.h"
 #include "lang/KOBJ.h"
 
@@ -18,7 +19,7 @@ public:
 
     int x = 0;
     int y = 0;
-    static int destroyed;
+    static std::atomic<int> destroyed;  // objects die on several threads
 
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;
@@ -54,8 +55,17 @@ public:
     ~TEST_NODE() override;
     void Serialize(CArchive& ar) override;
     int value = 0;
-    static int destroyed;
+    static std::atomic<int> destroyed;  // objects die on several threads
 };
 
 // Registers the test classes (once).
 void register_test_kclasses();
+
+// Corrupts and repairs tree links by hand, to reach the checks that guard broken trees. Links set
+// here are not counted: each test puts back what it changed.
+struct TREE_SURGEON : KNODE {
+    static KNODE*& Next(KNODE* node) { return node->*(&TREE_SURGEON::m_next); }
+    static KNODE*& Prev(KNODE* node) { return node->*(&TREE_SURGEON::m_prev); }
+    static KNODE*& Parent(KNODE* node) { return node->*(&TREE_SURGEON::m_parent); }
+    static KNODE*& FirstChild(KNODE* node) { return node->*(&TREE_SURGEON::m_firstChild); }
+};
