@@ -62,6 +62,47 @@ BOOL ACTION::IsEqualData(const KOBJ& other) const {
     return TRUE;
 }
 
-void rebind_action(ACTION*) {}
+ACTION* ACTION::MakeAction() {
+    return (m_kind == ACTION_COMMAND || m_kind == ACTION_KFUNC) ? this : nullptr;
+}
 
-CString action_text(ACTION*, int) { return CString(); }
+KOBJ* ACTION::Dup() const { return action_copy(this); }
+
+void action_truncate(ACTION* action, int count) {
+    if (!action || count >= action->m_count)
+        return;
+    if (count <= 0) {
+        kval_array_free(action->m_values);
+        action->m_values = nullptr;
+        action->m_count = 0;
+        return;
+    }
+    KVAL* values = kval_array_new(count);
+    for (int i = 0; i < count; i++)
+        kval_take(&action->m_values[i], &values[i]);
+    kval_array_free(action->m_values);
+    action->m_values = values;
+    action->m_count = count;
+}
+
+int action_count_positional(const ACTION* action) {
+    int n = 0;
+    for (int i = 0; action && i < action->m_count; i++)
+        if (action->m_values[i].paramIndex == 0)
+            n++;
+    return n;
+}
+
+ACTION* action_copy(const ACTION* action) {
+    if (!action)
+        return nullptr;
+    auto* copy = new ACTION(action->m_kind, action->m_count);
+    copy->m_kind = action->m_kind;
+    copy->m_expectedType = action->m_expectedType;
+    copy->m_expectedClass = action->m_expectedClass;
+    copy->m_command = action->m_command;
+    copy->m_position = action->m_position;
+    for (int i = 0; i < action->m_count; i++)
+        kval_copy(&action->m_values[i], &copy->m_values[i]);
+    return copy;
+}

@@ -46,12 +46,21 @@ public:
 
     // Moves kind, command, position and values of another action into this one.
     void TakeContents(KOBJ* source) override;
+    // The action itself when it is a plain (not interactive) command call.
+    ACTION* MakeAction() override;
+    KOBJ* Dup() const override;
 
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;
 };
 
-// Binds a re-creating action's values to its command's parameters again, and the K text of an
-// action. The executor provides both; until then an action has no text.
+// Binds a re-creating action's values to its command's parameters again (the executor's
+// rebind_action with no flags), and the K text of an action (see the executor).
 void rebind_action(ACTION* action);
 CString action_text(ACTION* action, int flags);
+// Shortens the value array (0 frees it).
+void action_truncate(ACTION* action, int count);
+// The values whose parameter index is 0.
+int action_count_positional(const ACTION* action);
+// A new action of the same kind, command and position with copied values.
+ACTION* action_copy(const ACTION* action);

@@ -1,9 +1,12 @@
 // KCOMMAND: a command of the K language, made from a command row; its children are its KPARAMs in
-// parameter order. So far: the row, the name and the parameters. Commands written in K, their
-// programs and the registry come with the command tables.
+// parameter order. A built-in command points at its table row; a command written in K owns a
+// descriptor holding its own row, its program, its name and its help text.
 #pragma once
+#include <memory>
+
 #include "lang/CMD_DESC.h"
 #include "lang/KNODE.h"
+#include "lang/KPTR.h"
 
 class KPARAM;
 class PGM;
@@ -14,6 +17,9 @@ class KCOMMAND : public KNODE {
 public:
     KCOMMAND();
     explicit KCOMMAND(CMD_DESC* row);
+    // A command written in K with its own descriptor and an empty program.
+    KCOMMAND(const char* name, const char* help, KOBJ* owner);
+    ~KCOMMAND() override;
 
     CMD_DESC* GetDesc() const { return m_desc; }
     CString GetName() const;
@@ -21,6 +27,8 @@ public:
     KPARAM* GetParam(int index) const;
     // The program of a command written in K; null for a built-in command.
     PGM* GetProgram() const;
+    BOOL IsBuiltIn() const { return m_desc && m_desc->list == 5; }
+    KOBJ* GetOwnerObject() const { return m_owner; }
 
     void TakeContents(KOBJ* source) override;
 
@@ -28,8 +36,11 @@ protected:
     BOOL IsEqualData(const KOBJ& other) const override;
 
 private:
+    struct Descriptor;
     CMD_DESC* m_desc;
+    std::unique_ptr<Descriptor> m_own;
+    KPTR<KOBJ> m_owner;
 };
 
-// The command whose row has that C routine, or null (none until the command tables exist).
+// The command whose row has that C routine, or null.
 KCOMMAND* find_command_by_routine(const void* routine);

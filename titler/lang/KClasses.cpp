@@ -1,4 +1,7 @@
 #include "lang/ACTION.h"
+#include "lang/CPLFRAME.h"
+#include "lang/KBOX.h"
+#include "lang/KLanguage.h"
 #include "lang/KClass.h"
 #include "lang/KCOMMAND.h"
 #include "lang/KFRAME.h"
@@ -20,4 +23,9 @@ void register_lang_kclasses() {
     register_kclass(KCLASS_RECORD(KCOMMAND));
     register_kclass(KCLASS_RECORD(KNODE));
     register_kclass(KCLASS_RECORD(KPARAM));
+    register_kclass(KCLASS_RECORD(CPLFRAME));
+    register_kclass(KCLASS_RECORD(KBOX));
+    sysvar_install();
+    register_lang_commands();
+    build_command_registry();
 }

@@ -5,3 +5,29 @@ IMPLEMENT_DYNCREATE(KEDIT_DOC, TARSO_DOC)
 KEDIT_DOC::KEDIT_DOC() { m_docType = 2; }
 
 KEDIT_DOC* get_macro_doc(int) { return nullptr; }
+
+namespace {
+BOOL g_recording = FALSE;
+void (*g_sink)(const char*) = nullptr;
+}  // namespace
+
+BOOL macro_recorder_on() { return g_recording; }
+
+void set_macro_recorder(BOOL on, void (*sink)(const char* text)) {
+    g_recording = on;
+    g_sink = sink;
+}
+
+void RecordCommandText(const char* text, BOOL whenRecording, BOOL) {
+    if (!text || !*text)
+        return;
+    if (whenRecording && !g_recording)
+        return;
+    if (g_sink)
+        g_sink(text);
+}
+
+void RecordText(const char* text) {
+    if (g_sink && text && *text)
+        g_sink(text);
+}

@@ -9,11 +9,39 @@ KPARAM::KPARAM() : KNODE(KCLASS_RECORD(KPARAM)), m_desc(nullptr) {}
 
 KPARAM::KPARAM(const PARAM_DESC* row) : KNODE(KCLASS_RECORD(KPARAM)), m_desc(row) {}
 
+KPARAM::KPARAM(const char* name, const char* secondName, uint32_t flags)
+    : KNODE(KCLASS_RECORD(KPARAM)), m_own(new Declaration) {
+    m_own->name = name ? name : "";
+    m_own->secondName = secondName ? secondName : "";
+    m_own->row = PARAM_DESC{};
+    m_own->row.name = m_own->name;
+    m_own->row.secondName = m_own->secondName.IsEmpty() ? nullptr : static_cast<const char*>(m_own->secondName);
+    m_own->row.flags = flags;
+    m_desc = &m_own->row;
+}
+
+KPARAM::~KPARAM() {
+    kval_clear(&m_value);
+    kval_clear(&m_default);
+}
+
 CString KPARAM::GetName() const { return CString(m_desc && m_desc->name ? m_desc->name : ""); }
+
+void KPARAM::ValueChanged(double resFactor) {
+    if (!m_desc || !(m_desc->flags & PARAM_SCREEN_UNITS))
+        return;
+    if (m_value.type != KV_INT && m_value.type != KV_DOUBLE)
+        return;
+    BYTE index = m_value.paramIndex;
+    double v = m_value.type == KV_INT ? m_value.payload.i : m_value.payload.d;
+    kval_set_double(v * resFactor, &m_value);
+    m_value.paramIndex = index;
+}
 
 void KPARAM::TakeContents(KOBJ* source) {
     auto* other = static_cast<KPARAM*>(source);
     m_desc = other->m_desc;
+    m_own = std::move(other->m_own);
     kval_take(&other->m_value, &m_value);
     kval_take(&other->m_default, &m_default);
     other->m_desc = nullptr;

@@ -1,7 +1,9 @@
 // KPARAM: a parameter of a command, a child of its KCOMMAND: the stored value, the default made
-// for the current call, and its row. So far these fields and the name; resolution scaling,
-// declarations in K and the lookups come with the parameters.
+// for the current call, and its row. A parameter declared in K owns its row and the texts the row
+// points into.
 #pragma once
+#include <memory>
+
 #include "lang/KNODE.h"
 #include "lang/KVAL.h"
 #include "lang/PARAM_DESC.h"
@@ -14,11 +16,18 @@ class KPARAM : public KNODE {
 public:
     KPARAM();
     explicit KPARAM(const PARAM_DESC* row);
+    // A parameter with its own row (name, second name, flags).
+    KPARAM(const char* name, const char* secondName, uint32_t flags);
+    ~KPARAM() override;
 
     CString GetName() const;
     const PARAM_DESC* GetDesc() const { return m_desc; }
+    PARAM_DESC* GetOwnDesc() { return m_own ? &m_own->row : nullptr; }
     // The command the parameter belongs to (its parent).
     KCOMMAND* GetCommand() const;
+    int GetIndex() const { return m_value.paramIndex; }
+    // A value in screen units follows the resolution factor.
+    void ValueChanged(double resFactor);
 
     KVAL m_value;    // its parameter-index byte holds the parameter's index
     KVAL m_default;
@@ -29,5 +38,11 @@ protected:
     BOOL IsEqualData(const KOBJ& other) const override;
 
 private:
+    struct Declaration {
+        PARAM_DESC row;
+        CString name;
+        CString secondName;
+    };
     const PARAM_DESC* m_desc;
+    std::unique_ptr<Declaration> m_own;
 };

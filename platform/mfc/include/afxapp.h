@@ -269,6 +269,16 @@ public:
     virtual BOOL OnDDECommand(LPTSTR lpszCommand);
     BOOL Enable3dControls() { return TRUE; }
 
+    // Cursors and icons from the resource chain (AfxFindResourceHandle), or the system's.
+    HCURSOR LoadCursor(LPCTSTR lpszResourceName) const;
+    HCURSOR LoadCursor(UINT nIDResource) const;
+    HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
+    HICON LoadIcon(LPCTSTR lpszResourceName) const;
+    HICON LoadIcon(UINT nIDResource) const;
+    HICON LoadStandardIcon(LPCTSTR lpszIconName) const;
+    // Help on the main window with the application's help file.
+    virtual void WinHelp(DWORD dwData, UINT nCmd = HELP_CONTEXT);
+
     afx_msg void OnFileNew();
     afx_msg void OnFileOpen();
     afx_msg void OnAppExit();

@@ -33,7 +33,15 @@ public:
     BOOL m_bAutoDelete;
 };
 
-class CMemoryException : public CException {
+// The base of the exceptions that carry no data of their own beyond their kind.
+class CSimpleException : public CException {
+    DECLARE_DYNAMIC(CSimpleException)
+public:
+    CSimpleException() : CException(TRUE) {}
+    explicit CSimpleException(BOOL bAutoDelete) : CException(bAutoDelete) {}
+};
+
+class CMemoryException : public CSimpleException {
     DECLARE_DYNAMIC(CMemoryException)
 public:
     CMemoryException();
@@ -41,7 +49,7 @@ public:
     BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, UINT* pnHelpContext = NULL) override;
 };
 
-class CNotSupportedException : public CException {
+class CNotSupportedException : public CSimpleException {
     DECLARE_DYNAMIC(CNotSupportedException)
 public:
     CNotSupportedException();
@@ -50,7 +58,7 @@ public:
 };
 
 // A failure the user has already been told about: nothing more is reported.
-class CUserException : public CException {
+class CUserException : public CSimpleException {
     DECLARE_DYNAMIC(CUserException)
 public:
     CUserException();

@@ -11,7 +11,7 @@
 #ifndef AFX_HAS_RESOURCE_EXCEPTION
 #define AFX_HAS_RESOURCE_EXCEPTION
 // A resource (a kernel object, a window resource) could not be created or found.
-class CResourceException : public CException {
+class CResourceException : public CSimpleException {
     DECLARE_DYNAMIC(CResourceException)
 public:
     CResourceException();

@@ -128,7 +128,13 @@ BOOL CWinApp::InitApplication() { return TRUE; }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 
-int CWinApp::Run() { return CWinThread::Run(); }
+int CWinApp::Run() {
+    // An application the user controls ends when its main window closes; one that never made a
+    // main window has nothing to wait for and quits at once.
+    if (m_pMainWnd == NULL && AfxOleGetUserCtrl() && AfxGetWndHooks()->pfnRun)
+        ::PostQuitMessage(0);
+    return CWinThread::Run();
+}
 
 int CWinApp::ExitInstance() {
     // An unregistering run leaves no profile behind; a library's application has none of its own.
@@ -308,18 +314,27 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
     }
 }
 
+// Whether some document template opens its documents in frames of the window half.
+static BOOL AnyTemplateMakesFrames(CWinApp* pApp) {
+    if (!pApp->m_pDocManager || !AfxGetWndHooks()->pfnCreateNewFrame)
+        return FALSE;
+    POSITION pos = pApp->m_pDocManager->GetFirstDocTemplatePosition();
+    while (pos) {
+        if (pApp->m_pDocManager->GetNextDocTemplate(pos)->m_pFrameClass)
+            return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
     BOOL bResult = TRUE;
     switch (rCmdInfo.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
         if (!OnCmdMsg(ID_FILE_NEW, 0, NULL, NULL))
             OnFileNew();
-        // With windows, a program without a main window after New cannot go on; without them, a
-        // new document is what counts.
-        if (AfxGetWndHooks()->pfnCreateNewFrame)
-            bResult = m_pMainWnd != NULL;
-        else
-            bResult = GetOpenDocumentCount() > 0;
+        // A program whose documents have frames cannot go on without a main window after New;
+        // one whose templates make no frames (documents without windows) needs the document.
+        bResult = m_pMainWnd != NULL || (GetOpenDocumentCount() > 0 && !AnyTemplateMakesFrames(this));
         break;
     case CCommandLineInfo::FileOpen:
         if (!OpenDocumentFile(rCmdInfo.m_strFileName))

@@ -8,9 +8,10 @@
 #include "plat/Trace.h"
 
 IMPLEMENT_DYNAMIC(CException, CObject)
-IMPLEMENT_DYNAMIC(CMemoryException, CException)
-IMPLEMENT_DYNAMIC(CNotSupportedException, CException)
-IMPLEMENT_DYNAMIC(CUserException, CException)
+IMPLEMENT_DYNAMIC(CSimpleException, CException)
+IMPLEMENT_DYNAMIC(CMemoryException, CSimpleException)
+IMPLEMENT_DYNAMIC(CNotSupportedException, CSimpleException)
+IMPLEMENT_DYNAMIC(CUserException, CSimpleException)
 IMPLEMENT_DYNAMIC(CFileException, CException)
 IMPLEMENT_DYNAMIC(CArchiveException, CException)
 
@@ -83,8 +84,8 @@ int AFXAPI AfxReportMessage(LPCTSTR lpszText, UINT nType, UINT nIDHelp) {
     return g_pfnMessageBox(lpszText, nType, nIDHelp);
 }
 
-CMemoryException::CMemoryException() : CException(TRUE) {}
-CMemoryException::CMemoryException(BOOL bAutoDelete) : CException(bAutoDelete) {}
+CMemoryException::CMemoryException() : CSimpleException(TRUE) {}
+CMemoryException::CMemoryException(BOOL bAutoDelete) : CSimpleException(bAutoDelete) {}
 
 BOOL CMemoryException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, UINT* pnHelpContext) {
     if (pnHelpContext)
@@ -92,8 +93,8 @@ BOOL CMemoryException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, UINT* p
     return CopyMessage("Out of memory.", lpszError, nMaxError);
 }
 
-CNotSupportedException::CNotSupportedException() : CException(TRUE) {}
-CNotSupportedException::CNotSupportedException(BOOL bAutoDelete) : CException(bAutoDelete) {}
+CNotSupportedException::CNotSupportedException() : CSimpleException(TRUE) {}
+CNotSupportedException::CNotSupportedException(BOOL bAutoDelete) : CSimpleException(bAutoDelete) {}
 
 BOOL CNotSupportedException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError,
                                              UINT* pnHelpContext) {
@@ -102,8 +103,8 @@ BOOL CNotSupportedException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError,
     return CopyMessage("An unsupported operation was attempted.", lpszError, nMaxError);
 }
 
-CUserException::CUserException() : CException(TRUE) {}
-CUserException::CUserException(BOOL bAutoDelete) : CException(bAutoDelete) {}
+CUserException::CUserException() : CSimpleException(TRUE) {}
+CUserException::CUserException(BOOL bAutoDelete) : CSimpleException(bAutoDelete) {}
 
 // ---- CFileException -------------------------------------------------------------------------------
 

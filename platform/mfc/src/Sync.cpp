@@ -4,7 +4,7 @@
 #include "afxmt.h"
 #include "w32kernel.h"
 
-IMPLEMENT_DYNAMIC(CResourceException, CException)
+IMPLEMENT_DYNAMIC(CResourceException, CSimpleException)
 IMPLEMENT_DYNAMIC(CSyncObject, CObject)
 IMPLEMENT_DYNAMIC(CSemaphore, CSyncObject)
 IMPLEMENT_DYNAMIC(CMutex, CSyncObject)
@@ -25,8 +25,8 @@ HANDLE CheckCreated(HANDLE h) {
 
 // ---- CResourceException -------------------------------------------------------------------------
 
-CResourceException::CResourceException() : CException(TRUE) {}
-CResourceException::CResourceException(BOOL bAutoDelete) : CException(bAutoDelete) {}
+CResourceException::CResourceException() : CSimpleException(TRUE) {}
+CResourceException::CResourceException(BOOL bAutoDelete) : CSimpleException(bAutoDelete) {}
 
 BOOL CResourceException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, UINT* pnHelpContext) {
     if (pnHelpContext)

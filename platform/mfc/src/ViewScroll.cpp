@@ -172,17 +172,13 @@ void CScrollView::ResizeParentToFit(BOOL bShrinkOnly) {
     CFrameWnd* pFrame = GetParentFrame();
     if (!pFrame)
         return;
-    // The client area the view would have without scroll bars.
+    // The client area the view would have without scroll bars: its window less its borders.
     CRect rectWindow;
     GetWindowRect(&rectWindow);
-    CRect rect = rectWindow;
-    CalcWindowRect(&rect);
-    CRect rectClient = rectWindow;
-    rectClient.left += rectWindow.left - rect.left;
-    rectClient.top += rectWindow.top - rect.top;
-    rectClient.right -= rect.right - rectWindow.right;
-    rectClient.bottom -= rect.bottom - rectWindow.bottom;
-    rectClient.OffsetRect(-rectClient.left, -rectClient.top);
+    CRect rectBorder(0, 0, 0, 0);
+    CalcWindowRect(&rectBorder, adjustOutside);
+    CRect rectClient(0, 0, rectWindow.Width() - rectBorder.Width(),
+                     rectWindow.Height() - rectBorder.Height());
 
     CRect rectView(0, 0, m_totalDev.cx, m_totalDev.cy);
     if (bShrinkOnly) {

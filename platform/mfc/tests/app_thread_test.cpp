@@ -71,7 +71,7 @@ TEST(AppThread, EndingFromInsideGivesTheExitCode) {
     delete pThread;
 }
 
-// A thread of a class: InitInstance, then the loop (none without windows), then ExitInstance.
+// A thread of a class: InitInstance, then the message loop until WM_QUIT, then ExitInstance.
 class CCountingThread : public CWinThread {
     DECLARE_DYNCREATE(CCountingThread)
 public:
@@ -82,6 +82,9 @@ public:
     BOOL InitInstance() override {
         ++s_inits;
         m_nExitCode = 5;
+        // A thread without windows waits in its loop for messages: this one is told to end.
+        if (s_allow)
+            ::PostQuitMessage(5);
         return s_allow;
     }
     int ExitInstance() override {
@@ -120,7 +123,7 @@ TEST(AppThread, TheApplicationIsTheThreadOfItsOwnThread) {
         EXPECT_EQ(app.m_nThreadID, GetCurrentThreadId());
         EXPECT_TRUE(app.OnIdle(0));
         EXPECT_FALSE(app.OnIdle(1));
-        EXPECT_EQ(app.Run(), 0);  // no message loop without windows
+        EXPECT_EQ(app.Run(), 0);  // no main window: the application quits at once
     }
     EXPECT_EQ(AfxGetThread(), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "doc_kit.h"
 #include "kavlo/TempRoot.h"
+#include "plat/Dialogs.h"
 
 namespace {
 
@@ -122,8 +123,14 @@ TEST_F(DocDocumentTest, SaveModifiedAsksAndActsOnTheAnswer) {
     EXPECT_FALSE(doc.SaveModified());
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_FALSE(FileExists("C:\\Docs\\ask.not"));
-    // Yes with a file that does not exist yet asks for a name; nobody answers that prompt.
+    // Yes with a file that does not exist yet asks for a name; the file dialog is cancelled.
+    plat::dialogs::ClearRecordedDialogs();
+    plat::dialogs::PushButton(plat::dialogs::DialogKind::FileDialog, IDCANCEL);
     EXPECT_FALSE(doc.SaveModified());
+    auto dialogs = plat::dialogs::RecordedDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].kind, plat::dialogs::DialogKind::FileDialog);
+    EXPECT_EQ(dialogs[0].result, IDCANCEL);
     ASSERT_EQ(boxes.boxes.size(), 3u);
     EXPECT_EQ(boxes.boxes[0].text, "Save changes to ask.not?");
     EXPECT_EQ(boxes.boxes[0].type, static_cast<UINT>(MB_YESNOCANCEL));

@@ -120,6 +120,11 @@ TEST_F(ExceptionTest, ThrowHelpersAndKinds) {
               RUNTIME_CLASS(CFileException));
     EXPECT_EQ(kindOf([] { AfxThrowArchiveException(CArchiveException::endOfFile); }),
               RUNTIME_CLASS(CArchiveException));
+    // The kinds without data share the simple base; those with data do not.
+    for (CRuntimeClass* pClass : {RUNTIME_CLASS(CMemoryException), RUNTIME_CLASS(CUserException),
+                                  RUNTIME_CLASS(CNotSupportedException)})
+        EXPECT_TRUE(pClass->IsDerivedFrom(RUNTIME_CLASS(CSimpleException))) << pClass->m_lpszClassName;
+    EXPECT_FALSE(RUNTIME_CLASS(CFileException)->IsDerivedFrom(RUNTIME_CLASS(CSimpleException)));
 
     // The memory exception exists once and Delete leaves it alone.
     CMemoryException* first = nullptr;

@@ -11,6 +11,7 @@
 #include "afxwin.h"
 #include "frame_resources.h"
 #include "kavlo/TempRoot.h"
+#include "plat/Clock.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "plat/Menus.h"
@@ -108,6 +109,7 @@ protected:
         plat::display::Configure(800, 600, 32);
         plat::user::ResetSystemSettings();
         plat::user::RepaintDesktop();
+        plat::Clock::HoldRealTime(true);  // only the test moves the clock
         plat::user::ClearRecordedMessageBoxes();
         plat::dialogs::ResetDialogTesting();
         plat::menus::ResetMenuTesting();
@@ -137,6 +139,8 @@ protected:
         TakeQuit();
         AfxDeleteTempMaps();
         ::ReleaseCapture();
+        plat::Clock::SetVirtual(false);
+        plat::Clock::HoldRealTime(false);
         AfxSetResourceHandle(m_hOldResources);
         if (m_hResources)
             ::FreeLibrary(m_hResources);

@@ -23,7 +23,8 @@ class MdiView : public CView {
 public:
     void OnDraw(CDC*) override {}
     afx_msg void OnViewCmd() { Note("view:" + std::string(GetDocument()->GetTitle())); }
-    afx_msg void OnUpdateCheck(CCmdUI* pCmdUI) { pCmdUI->SetCheck(1); }
+    int m_nCheck = 1;
+    afx_msg void OnUpdateCheck(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nCheck); }
     DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(MdiView, CView)
@@ -174,6 +175,52 @@ TEST_F(MdiTest, MenuUpdatesAskTheActiveChild) {
     EXPECT_TRUE(::GetMenuState(hTest, ID_FRAME_CHECK, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_TRUE(::GetMenuState(hTest, ID_FRAME_NOHANDLER, MF_BYCOMMAND) & MF_GRAYED);
     EXPECT_FALSE(::GetMenuState(hTest, ID_FRAME_FRAMECMD, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST_F(MdiTest, ToolBarAndMenuFollowTheActiveChildUntilTheApplicationCloses) {
+    auto* pBar = new CToolBar;
+    pBar->m_bAutoDelete = TRUE;  // goes with the frame
+    ASSERT_TRUE(pBar->CreateEx(m_pMain, TBSTYLE_FLAT, 0x50002834));
+    ASSERT_TRUE(pBar->LoadToolBar(IDR_FRAME_SDI));
+    m_pMain->RecalcLayout();
+    MdiChild* pFirst = NewDocument();
+    MdiChild* pSecond = NewDocument();
+    ASSERT_EQ(m_pMain->MDIGetActive(), pSecond);
+    static_cast<MdiView*>(pFirst->GetActiveView())->m_nCheck = 1;
+    static_cast<MdiView*>(pSecond->GetActiveView())->m_nCheck = 0;
+    int nCheck = pBar->CommandToIndex(ID_FRAME_CHECK);
+    int nNone = pBar->CommandToIndex(ID_FRAME_NOHANDLER);
+    int nView = pBar->CommandToIndex(ID_FRAME_VIEWCMD);
+    ASSERT_GE(nCheck, 0);
+
+    // Idle time asks the active child's view about the bar's buttons.
+    m_app->OnIdle(0);
+    EXPECT_FALSE(pBar->GetButtonStyle(nCheck) & TBBS_CHECKED);
+    EXPECT_TRUE(pBar->GetButtonStyle(nNone) & TBBS_DISABLED);
+    EXPECT_FALSE(pBar->GetButtonStyle(nView) & TBBS_DISABLED);
+    m_pMain->MDIActivate(pFirst);
+    Pump();
+    m_app->OnIdle(0);
+    EXPECT_TRUE(pBar->GetButtonStyle(nCheck) & TBBS_CHECKED);
+    // The shared menu's item the same way.
+    HMENU hTest = ::GetSubMenu(::GetMenu(m_pMain->m_hWnd), 1);
+    m_pMain->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hTest), 1);
+    EXPECT_TRUE(::GetMenuState(hTest, ID_FRAME_CHECK, MF_BYCOMMAND) & MF_CHECKED);
+
+    // A click on a button reaches the active child's view.
+    CRect rc;
+    pBar->GetItemRect(nView, &rc);
+    POINT pt = CentreOf(ScreenRect(pBar->m_hWnd, rc));
+    plat::user::InjectClick(pt.x, pt.y);
+    Pump();
+    CString strFirst = pFirst->GetActiveDocument()->GetTitle();
+    EXPECT_EQ(Log(), std::vector<std::string>{"view:" + std::string(strFirst)});
+
+    // Exit closes the children, the frame with its bar, and ends the loop.
+    m_pMain->PostMessage(WM_COMMAND, ID_APP_EXIT);
+    EXPECT_EQ(m_app->Run(), 0);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_EQ(m_app->GetOpenDocumentCount(), 0);
 }
 
 TEST_F(MdiTest, ActivationTellsTheChildrenAndMovesTheFocus) {

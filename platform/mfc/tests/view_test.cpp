@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "afxprint.h"
 #include "frame_kit.h"
 
 using namespace frametest;
@@ -276,6 +277,109 @@ TEST_F(EditViewTest, EditCommandsWorkOnTheSelection) {
     m_pView->GetSelectedText(sel);
     EXPECT_EQ(std::string(sel), "world");
     EXPECT_FALSE(m_pView->FindText("WORLD", TRUE, TRUE));
+}
+
+// ---- printing -----------------------------------------------------------------------------------
+
+// Three pages, each a square of its own colour.
+class PagesView : public CView {
+    DECLARE_DYNCREATE(PagesView)
+public:
+    static COLORREF PageColor(UINT nPage) {
+        static const COLORREF colors[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+        return colors[(nPage - 1) % 3];
+    }
+    int m_nBegins = 0;
+    int m_nEnds = 0;
+    std::vector<UINT> m_pages;
+    void OnDraw(CDC*) override {}
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override {
+        pInfo->SetMaxPage(3);
+        return DoPreparePrinting(pInfo);
+    }
+    void OnBeginPrinting(CDC* pDC, CPrintInfo*) override {
+        EXPECT_TRUE(pDC->IsPrinting());
+        ++m_nBegins;
+    }
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override {
+        m_pages.push_back(pInfo->m_nCurPage);
+        pDC->FillSolidRect(CRect(10, 10, 50, 50), PageColor(pInfo->m_nCurPage));
+    }
+    void OnEndPrinting(CDC*, CPrintInfo*) override { ++m_nEnds; }
+};
+IMPLEMENT_DYNCREATE(PagesView, CView)
+
+class PrintTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        plat::mfc::ClearRecordedPrintJobs();
+        m_pDoc = new PlainDoc;
+        m_pDoc->SetTitle("Pages");
+        m_pFrame = MakeFrame(RUNTIME_CLASS(PagesView), m_pDoc, CRect(0, 0, 300, 200));
+        ASSERT_NE(m_pFrame, nullptr);
+        m_pView = static_cast<PagesView*>(m_pFrame->GetActiveView());
+    }
+    void TearDown() override {
+        plat::mfc::SetPrintDialogAnswerer(nullptr);
+        plat::mfc::ClearRecordedPrintJobs();
+        FrameTest::TearDown();
+    }
+    CDocument* m_pDoc = nullptr;
+    CFrameWnd* m_pFrame = nullptr;
+    PagesView* m_pView = nullptr;
+};
+
+TEST_F(PrintTest, FilePrintDrawsTheChosenPagesOnTheRecordingPrinter) {
+    PRINTDLG seen = {};
+    int nAsked = 0;
+    plat::mfc::SetPrintDialogAnswerer([&](const PRINTDLG& pd) {
+        seen = pd;
+        ++nAsked;
+        plat::mfc::PrintDialogAnswer answer;
+        answer.fromPage = 2;
+        answer.toPage = 3;
+        return answer;
+    });
+    m_pFrame->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_EQ(seen.nMinPage, 1);
+    EXPECT_EQ(seen.nMaxPage, 3);
+    EXPECT_EQ(m_pView->m_pages, (std::vector<UINT>{2, 3}));
+    EXPECT_EQ(m_pView->m_nBegins, 1);
+    EXPECT_EQ(m_pView->m_nEnds, 1);
+    auto jobs = plat::mfc::RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].document, "Pages");
+    EXPECT_TRUE(jobs[0].completed);
+    EXPECT_FALSE(jobs[0].preview);
+    ASSERT_EQ(jobs[0].pages.size(), 2u);
+    for (const plat::mfc::PrintedPage& page : jobs[0].pages) {
+        SCOPED_TRACE(page.page);
+        EXPECT_EQ(page.Color(30, 30), PagesView::PageColor(page.page));
+        EXPECT_EQ(page.Color(60, 60), RGB(255, 255, 255));  // each page starts white
+    }
+    EXPECT_EQ(jobs[0].pages[0].page, 2u);
+
+    // Cancelled in the dialog: nothing is printed.
+    plat::mfc::SetPrintDialogAnswerer([](const PRINTDLG&) {
+        plat::mfc::PrintDialogAnswer answer;
+        answer.result = IDCANCEL;
+        return answer;
+    });
+    m_pView->m_pages.clear();
+    m_pFrame->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    EXPECT_TRUE(m_pView->m_pages.empty());
+    EXPECT_EQ(plat::mfc::RecordedPrintJobs().size(), 1u);
+
+    // Printing directly asks nobody (the cancelling answerer stays) and prints every page.
+    m_pFrame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    EXPECT_EQ(m_pView->m_pages, (std::vector<UINT>{1, 2, 3}));
+    jobs = plat::mfc::RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].pages.size(), 3u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "afxwin.h"
 #include "kavlo/TempRoot.h"
+#include "plat/Clock.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "plat/DisplayTesting.h"
@@ -92,6 +93,7 @@ protected:
         plat::display::Configure(640, 480, 32);
         plat::user::ResetSystemSettings();
         plat::user::RepaintDesktop();
+        plat::Clock::HoldRealTime(true);  // only the test moves the clock
         plat::user::ClearRecordedMessageBoxes();
         plat::dialogs::ResetDialogTesting();
     }
@@ -113,6 +115,8 @@ protected:
         Pump();
         AfxDeleteTempMaps();
         ::ReleaseCapture();
+        plat::Clock::SetVirtual(false);
+        plat::Clock::HoldRealTime(false);
     }
 
     static COLORREF Pixel(int x, int y) { return plat::display::Screen()->GetPixel(x, y); }

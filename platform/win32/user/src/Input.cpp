@@ -341,9 +341,11 @@ bool CookInput(Queue& q, size_t index, Guard& lock) {
             }
             target = cap->handle;
         } else {
-            HWND exclude = nullptr;
+            // Windows answering HTTRANSPARENT (group boxes, plain statics) let the mouse through
+            // to whatever of the thread lies below them.
+            std::vector<HWND> transparent;
             for (int tries = 0;; ++tries) {
-                Wnd* w = WindowAtPoint(ev.pt, true, exclude);
+                Wnd* w = WindowAtPointSkipping(ev.pt, true, transparent);
                 if (!w || tries > 32) {
                     Drop(q, index);
                     return false;
@@ -361,26 +363,11 @@ bool CookInput(Queue& q, size_t index, Guard& lock) {
                 lock.unlock();
                 LRESULT r = Send(h, WM_NCHITTEST, 0, MAKELPARAM(ev.pt.x, ev.pt.y));
                 lock.lock();
-                Wnd* ww = Find(h);
-                if (!ww) {
-                    exclude = nullptr;
+                if (!Find(h))
                     continue;
-                }
                 if (r == HTTRANSPARENT) {
-                    if (ww->IsChild() && ww->parent && !ww->parent->isDesktop) {
-                        HWND p = ww->parent->handle;
-                        lock.unlock();
-                        r = Send(p, WM_NCHITTEST, 0, MAKELPARAM(ev.pt.x, ev.pt.y));
-                        lock.lock();
-                        if (!Find(p) || r == HTTRANSPARENT) {
-                            Drop(q, index);
-                            return false;
-                        }
-                        h = p;
-                    } else {
-                        exclude = TopLevelOf(ww)->handle;
-                        continue;
-                    }
+                    transparent.push_back(h);
+                    continue;
                 }
                 target = h;
                 hit = static_cast<int>(r);

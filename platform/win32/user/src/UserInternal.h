@@ -146,6 +146,9 @@ bool IsDescendant(const Wnd* ancestor, const Wnd* w);
 // The window the mouse is over: top-level windows by z-order, then the deepest visible child
 // (disabled children give way to their parent when asked).
 Wnd* WindowAtPoint(POINT screen, bool skipDisabledChildren, HWND exclude);
+// The same, passing over the windows in `skip` (those that answered HTTRANSPARENT): the search
+// goes on with what lies below them, siblings first, then their parent.
+Wnd* WindowAtPointSkipping(POINT screen, bool skipDisabledChildren, const std::vector<HWND>& skip);
 
 // Visible region in screen coordinates: the part of the window (client or whole) that drawing may
 // touch, after clipping by ancestors, overlapping siblings and (when asked) children.

@@ -1219,7 +1219,8 @@ bool Contains(const RECT& r, POINT p) {
 }
 
 // The deepest visible window at a screen point, disabled children giving way to their parent.
-Wnd* DeepestAt(Wnd* w, POINT screen, bool skipDisabled, bool skipTransparent) {
+Wnd* DeepestAt(Wnd* w, POINT screen, bool skipDisabled, bool skipTransparent,
+               const std::vector<HWND>* skip = nullptr) {
     if (!Contains(ScreenClientRect(w), screen))
         return w;
     for (auto& c : w->children) {
@@ -1229,8 +1230,10 @@ Wnd* DeepestAt(Wnd* w, POINT screen, bool skipDisabled, bool skipTransparent) {
             continue;
         if (skipTransparent && (c->exStyle & WS_EX_TRANSPARENT))
             continue;
+        if (skip && std::find(skip->begin(), skip->end(), c->handle) != skip->end())
+            continue;
         if (Contains(ScreenWindowRect(c.get()), screen))
-            return DeepestAt(c.get(), screen, skipDisabled, skipTransparent);
+            return DeepestAt(c.get(), screen, skipDisabled, skipTransparent, skip);
     }
     return w;
 }
@@ -1244,6 +1247,16 @@ Wnd* WindowAtPoint(POINT screen, bool skipDisabledChildren, HWND exclude) {
             continue;
         if (Contains(ScreenWindowRect(t.get()), screen))
             return DeepestAt(t.get(), screen, skipDisabledChildren, false);
+    }
+    return nullptr;
+}
+
+Wnd* WindowAtPointSkipping(POINT screen, bool skipDisabledChildren, const std::vector<HWND>& skip) {
+    for (auto& t : Desktop()->children) {
+        if (!t->Visible() || std::find(skip.begin(), skip.end(), t->handle) != skip.end())
+            continue;
+        if (Contains(ScreenWindowRect(t.get()), screen))
+            return DeepestAt(t.get(), screen, skipDisabledChildren, false, &skip);
     }
     return nullptr;
 }

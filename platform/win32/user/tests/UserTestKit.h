@@ -73,6 +73,8 @@ protected:
         plat::user::ResetSystemSettings();
         plat::user::RepaintDesktop();
         plat::user::ClearRecordedMessageBeeps();
+        // Timers and repeats are counted in milliseconds: only the test moves the clock.
+        plat::Clock::HoldRealTime(true);
     }
     void TearDown() override {
         // The recorders lived in the test body; the windows outlive it by a little.
@@ -91,6 +93,7 @@ protected:
         for (const char* c : registered_)
             UnregisterClassA(c, nullptr);
         plat::Clock::SetVirtual(false);
+        plat::Clock::HoldRealTime(false);
         plat::user::SetModalIdleHook(nullptr);
         ReleaseCapture();
     }

@@ -123,18 +123,28 @@ TEST_F(TrackbarTest, DraggingTheThumbTracksAndEndsWithItsPosition) {
 }
 
 TEST_F(TrackbarTest, HoldingTheButtonInTheChannelPagesUntilTheThumbArrives) {
+    // Virtual time still follows real time underneath: the test checks when the pages came by
+    // the clock (a timer never fires early) instead of counting on nothing else passing.
     plat::Clock::SetVirtual(true);
     HWND tb = Bar();
+    auto pos = [&] { return static_cast<int>(SendMessageA(tb, TBM_GETPOS, 0, 0)); };
+    // Pumps until the thumb leaves `from`; answers the clock then.
+    auto waitForMove = [&](int from) {
+        for (int i = 0; i < 2000 && pos() == from; ++i)
+            PumpFor(1);
+        return plat::Clock::PeekMs();
+    };
+    uint64_t pressed = plat::Clock::PeekMs();
     Press(tb, AxisOf(60), 12);
-    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 20);
-    PumpFor(399);
-    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 20);
-    PumpFor(2);
-    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 40);
-    PumpFor(100);
-    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 60);
+    EXPECT_EQ(pos(), 20);  // the first page at once
+    uint64_t second = waitForMove(20);
+    EXPECT_EQ(pos(), 40);
+    EXPECT_GE(second - pressed, 400u);  // the repeat starts after the long delay
+    uint64_t third = waitForMove(40);
+    EXPECT_EQ(pos(), 60);
+    EXPECT_GE(third - pressed, 500u);  // then every 100 ms
     PumpFor(500);  // the thumb is under the mouse: no more pages, and none back
-    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 60);
+    EXPECT_EQ(pos(), 60);
     Release(tb, AxisOf(60), 12);
     EXPECT_EQ(Codes(), (std::vector<int>{TB_PAGEDOWN, TB_PAGEDOWN, TB_PAGEDOWN, TB_ENDTRACK}));
 }

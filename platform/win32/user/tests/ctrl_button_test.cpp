@@ -111,6 +111,24 @@ TEST_F(ButtonTest, AutoRadioButtonClearsTheRestOfItsGroupOnly) {
     EXPECT_EQ(SendMessageA(a3, BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
+TEST_F(ButtonTest, GroupBoxLetsTheMouseThroughToTheControlsItFrames) {
+    // Made first, the frame lies above the buttons inside it.
+    HWND group = Child("BUTTON", "Group", BS_GROUPBOX, 5, 5, 200, 100, 410);
+    HWND inside = Child("BUTTON", "Inside", BS_AUTOCHECKBOX, 20, 30, 100, 20, 411);
+    POINT p = Screen(inside, 5, 10);
+    EXPECT_EQ(SendMessageA(group, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTTRANSPARENT);
+    ClickAt(inside, 5, 10);
+    EXPECT_EQ(SendMessageA(inside, BM_GETCHECK, 0, 0), BST_CHECKED);
+    // Where the frame covers nothing, the click reaches the parent, and the frame stays
+    // unfocused.
+    commands_.clear();
+    ClickAt(group, 150, 80);
+    EXPECT_TRUE(commands_.empty());
+    EXPECT_NE(GetFocus(), group);
+    // Other buttons are hit as usual.
+    EXPECT_EQ(SendMessageA(inside, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTCLIENT);
+}
+
 TEST_F(ButtonTest, DialogCodesTellTheKinds) {
     struct Case {
         DWORD style;

@@ -303,6 +303,40 @@ TEST_F(ComboBoxTest, TheBoxIsAsHighAsItsFieldAndDropsToItsCreatedHeight) {
     EXPECT_EQ(lr.bottom - lr.top, 2 * item + 2);
 }
 
+TEST_F(ComboBoxTest, AScrollBarStyleGoesToTheListNotTheBox) {
+    for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_SIMPLE)}) {
+        HWND c = Combo(kind | WS_VSCROLL, 150, 320 + kind);
+        for (int i = 0; i < 20; ++i)  // more than the list shows
+            SendMessageA(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("more"));
+        PumpUntilIdle();
+        EXPECT_FALSE(GetWindowLongA(c, GWL_STYLE) & WS_VSCROLL) << kind;
+        RECT w, client;
+        GetWindowRect(c, &w);
+        GetClientRect(c, &client);
+        EXPECT_EQ(client.right, w.right - w.left) << kind;  // no bar beside the field
+        // The list has the bar.
+        HWND list = nullptr;
+        if (kind == CBS_SIMPLE) {
+            list = GetWindow(c, GW_CHILD);
+            while (list) {
+                char cls[32];
+                GetClassNameA(list, cls, sizeof cls);
+                if (lstrcmpiA(cls, "COMBOLBOX") == 0)
+                    break;
+                list = GetWindow(list, GW_HWNDNEXT);
+            }
+        } else {
+            SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+            list = DroppedList();
+        }
+        ASSERT_NE(list, nullptr) << kind;
+        EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL) << kind;
+        if (kind != CBS_SIMPLE)
+            SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
+        DestroyWindow(c);
+    }
+}
+
 TEST_F(ComboBoxTest, OwnerDrawnBoxAsksForTheFieldAndTheItems) {
     std::vector<MEASUREITEMSTRUCT> measures;
     std::vector<DRAWITEMSTRUCT> draws;

@@ -106,7 +106,9 @@ TEST_F(WindowTest, BuiltInClassesCanBeReplaced) {
     EXPECT_TRUE(plat::user::IsSystemClass("button"));
     WNDCLASSEXA before{sizeof(WNDCLASSEXA)};
     ASSERT_TRUE(GetClassInfoExA(nullptr, "BUTTON", &before));
-    EXPECT_EQ(before.lpfnWndProc, DefWindowProcA);
+    // The button is a real control: its procedure is its own, not the default one.
+    ASSERT_NE(before.lpfnWndProc, nullptr);
+    EXPECT_NE(before.lpfnWndProc, DefWindowProcA);
 
     static int calls = 0;
     WNDCLASSEXA wc = before;
@@ -120,7 +122,14 @@ TEST_F(WindowTest, BuiltInClassesCanBeReplaced) {
                              nullptr);
     ASSERT_TRUE(b);
     EXPECT_GT(calls, 0);
+    WNDCLASSEXA replaced{sizeof(WNDCLASSEXA)};
+    ASSERT_TRUE(GetClassInfoExA(nullptr, "BUTTON", &replaced));
+    EXPECT_NE(replaced.lpfnWndProc, before.lpfnWndProc);
+    DestroyWindow(b);
     plat::user::RegisterSystemClass(before);
+    WNDCLASSEXA restored{sizeof(WNDCLASSEXA)};
+    ASSERT_TRUE(GetClassInfoExA(nullptr, "BUTTON", &restored));
+    EXPECT_EQ(restored.lpfnWndProc, before.lpfnWndProc);
 }
 
 TEST_F(WindowTest, DestructionGoesDownThenBackUp) {

@@ -22,6 +22,12 @@ public:
     static void SetVirtual(bool on);
     static bool IsVirtual();
 
+    // For tests that count milliseconds: while held, real time stops flowing into the clock; it
+    // moves only by Advance, by virtual-time reads and sleeps, and by timed waits that run out
+    // (by the time they waited). Releasing lets real time count again (the clock jumps forward).
+    static void HoldRealTime(bool on);
+    static bool IsRealTimeHeld();
+
     // Moves virtual time forward and wakes timed waits whose deadline passed.
     static void Advance(uint64_t ms);
 

@@ -20,9 +20,18 @@ uint64_t RealUs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
+std::atomic<bool> g_held{false};
+std::atomic<uint64_t> g_heldAtUs{0};
+
+// Real time as the clock sees it: standing still while held.
+uint64_t BaseUs() {
+    return g_held.load(std::memory_order_relaxed) ? g_heldAtUs.load(std::memory_order_relaxed)
+                                                  : RealUs();
+}
+
 }  // namespace
 
-uint64_t Clock::PeekMs() { return (RealUs() + g_skippedUs.load(std::memory_order_relaxed)) / 1000u; }
+uint64_t Clock::PeekMs() { return (BaseUs() + g_skippedUs.load(std::memory_order_relaxed)) / 1000u; }
 
 uint64_t Clock::NowMs() {
     if (g_virtual.load(std::memory_order_relaxed)) {
@@ -37,7 +46,7 @@ uint64_t Clock::NowMs() {
 uint64_t Clock::NowUs() {
     if (g_virtual.load(std::memory_order_relaxed))
         g_skippedUs.fetch_add(1, std::memory_order_relaxed);
-    return RealUs() + g_skippedUs.load(std::memory_order_relaxed);
+    return BaseUs() + g_skippedUs.load(std::memory_order_relaxed);
 }
 
 int64_t Clock::WallUs() {
@@ -49,6 +58,17 @@ int64_t Clock::WallUs() {
 
 void Clock::SetVirtual(bool on) { g_virtual.store(on); }
 bool Clock::IsVirtual() { return g_virtual.load(); }
+
+void Clock::HoldRealTime(bool on) {
+    if (on == g_held.load())
+        return;
+    if (on)
+        g_heldAtUs.store(RealUs());
+    g_held.store(on);
+    if (SkipHook hook = g_skipHook.load())
+        hook();  // timed waits look at the clock again
+}
+bool Clock::IsRealTimeHeld() { return g_held.load(); }
 
 void Clock::Advance(uint64_t ms) {
     if (ms == 0)
@@ -68,6 +88,8 @@ void Clock::SleepMs(uint32_t ms) {
         std::this_thread::yield();
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (g_held.load())
+        Advance(ms);
 }
 
 void Clock::SetSkipHook(SkipHook hook) { g_skipHook.store(hook); }

@@ -184,8 +184,13 @@ uint32_t WaitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, b
             lock.unlock();
             Clock::SleepMs(1);
             lock.lock();
-        } else {
-            KernelCondition().wait_for(lock, std::chrono::milliseconds(wait));
+        } else if (KernelCondition().wait_for(lock, std::chrono::milliseconds(wait)) ==
+                       std::cv_status::timeout &&
+                   deadline != UINT64_MAX && Clock::IsRealTimeHeld()) {
+            // With real time held, a timed wait moves the clock by the time it waited.
+            lock.unlock();
+            Clock::Advance(wait);
+            lock.lock();
         }
     }
 }

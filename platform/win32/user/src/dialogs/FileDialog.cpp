@@ -743,13 +743,17 @@ private:
             EndDialog(hwnd_, IDCANCEL);
             return true;
         }
-        if (child_) {
-            if (Notify(CDN_FILEOK))
-                return false;
-        } else if (hook_ && !explorer_) {
-            if (hook_(hwnd_, fileOkMsg_, 0, reinterpret_cast<LPARAM>(ofn_)))
-                return false;
-        }
+        // While the hook checks the name, the dialog answers the name being accepted (the
+        // default extension added), not the bare text typed.
+        accepted_ = full;
+        bool refused = false;
+        if (child_)
+            refused = Notify(CDN_FILEOK) != 0;
+        else if (hook_ && !explorer_)
+            refused = hook_(hwnd_, fileOkMsg_, 0, reinterpret_cast<LPARAM>(ofn_)) != 0;
+        accepted_.clear();
+        if (refused)
+            return false;
         if (!(flags & OFN_NOCHANGEDIR))
             SetCurrentDirectoryA(dir.c_str());
         EndDialog(hwnd_, IDOK);
@@ -940,6 +944,8 @@ private:
             return Result(CopyOut(buffer, wParam, lParam));
         }
         case CDM_GETFILEPATH: {
+            if (!accepted_.empty())
+                return Result(CopyOut(accepted_, wParam, lParam));
             std::string typed = TypedText();
             const Entry* e = Selected();
             if (typed.empty() && e && !e->folder)
@@ -975,6 +981,7 @@ private:
     bool explorer_ = false;
     HookProc hook_ = nullptr;
     std::string defExt_;
+    std::string accepted_;  // the full name while the hook is asked about it
     UINT fileOkMsg_ = 0, helpMsg_ = 0;
     std::vector<Filter> filters_;
     bool custom_ = false;

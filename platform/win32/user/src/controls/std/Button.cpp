@@ -431,6 +431,11 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCDESTROY: DetachState<Button>(hwnd); return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE: return DialogCode(Style(hwnd));
+    case WM_NCHITTEST:
+        // A group box is a frame around other controls: the mouse goes through to them.
+        if (TypeOf(Style(hwnd)) == BS_GROUPBOX)
+            return HTTRANSPARENT;
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {

@@ -366,6 +366,8 @@ bool Create(HWND hwnd, const Ptr& c, const CREATESTRUCTA& cs) {
         listStyle |= LBS_HASSTRINGS;
     if (style & CBS_DISABLENOSCROLL)
         listStyle |= LBS_DISABLENOSCROLL;
+    if (style & WS_HSCROLL)
+        listStyle |= WS_HSCROLL;
     listStyle |= LBS_NOINTEGRALHEIGHT;
     if (DropsDown(*c)) {
         c->list =
@@ -481,6 +483,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_NCCREATE) {
         AttachState<Combo>(hwnd);
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        // Scroll bars asked of the combo box are its list's (WM_CREATE passes them on): the
+        // box itself never shows one.
+        DWORD own = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+        if (own & (WS_VSCROLL | WS_HSCROLL))
+            SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(own & ~(WS_VSCROLL | WS_HSCROLL)));
         if (cs) {
             // The text belongs to the edit.
             CREATESTRUCTA copy = *cs;

@@ -1,0 +1,154 @@
+// The codec's frame calls through its driver, in frames per second: decompression of each format,
+// compression, and "YVU9" beside libswscale's conversion of the same frame to 24 bits.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include "CodecDriver.h"
+
+namespace {
+
+constexpr DWORD kVmra = mmioFOURCC('v', 'm', 'r', 'a');
+constexpr DWORD kNbxl = mmioFOURCC('n', 'b', 'x', 'l');
+constexpr DWORD kYvu9 = mmioFOURCC('Y', 'V', 'U', '9');
+
+CodecDriver& Driver() {
+    static CodecDriver* driver = [] {
+        auto* d = new CodecDriver;
+        BuildGammaTable(1.3);
+        return d;
+    }();
+    return *driver;
+}
+
+LRESULT Send(UINT msg, void* l1, LPARAM l2) {
+    LRESULT answer = 0;
+    Driver().HandleMessage(171, nullptr, msg, reinterpret_cast<LPARAM>(l1), l2, &answer);
+    return answer;
+}
+
+BITMAPINFOHEADER Header(DWORD compression, WORD bits, DWORD size) {
+    return BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 160, 120, 1, bits, compression, size, 0, 0, 0, 0};
+}
+
+std::vector<BYTE> Picture() {
+    std::vector<BYTE> rgb(kRgbFrameBytes);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            BYTE* p = rgb.data() + y * 480 + 3 * x;
+            p[0] = BYTE(x + y);
+            p[1] = BYTE(3 * x);
+            p[2] = BYTE(255 - 2 * y);
+        }
+    return rgb;
+}
+
+std::vector<BYTE> CodedFrame(DWORD compression) {
+    if (compression == kYvu9) {
+        std::vector<BYTE> frame(kYvu9FrameBytes);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = BYTE(i * 13);
+        return frame;
+    }
+    std::vector<BYTE> rgb = Picture(), coded(kVmraFrameBytes);
+    Driver().Engine().CompressFrame(rgb.data(), coded.data());
+    coded.resize(compression == kNbxl ? kNbxlFrameBytes : kVmraFrameBytes);
+    return coded;
+}
+
+void BM_Decompress(benchmark::State& state) {
+    const DWORD codes[] = {kVmra, kNbxl, kYvu9};
+    DWORD compression = codes[state.range(0)];
+    std::vector<BYTE> frame = CodedFrame(compression), rgb(kRgbFrameBytes);
+    BITMAPINFOHEADER in = Header(compression, compression == kYvu9 ? 9 : 24, DWORD(frame.size()));
+    BITMAPINFOHEADER out = Header(BI_RGB, 24, kRgbFrameBytes);
+    ICDECOMPRESS ic{0, &in, frame.data(), &out, rgb.data(), 0};
+    for (auto _ : state) {
+        if (Send(ICM_DECOMPRESS, &ic, sizeof ic) != ICERR_OK)
+            state.SkipWithError("refused");
+        benchmark::DoNotOptimize(rgb.data());
+    }
+    state.SetLabel(compression == kVmra ? "vmra" : compression == kNbxl ? "nbxl" : "YVU9");
+    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Compress(benchmark::State& state) {
+    std::vector<BYTE> rgb = Picture(), coded(kVmraFrameBytes);
+    BITMAPINFOHEADER in = Header(BI_RGB, 24, 0), out = Header(kVmra, 24, kVmraFrameBytes);
+    DWORD flags = 0;
+    ICCOMPRESS ic{};
+    ic.lpbiInput = &in;
+    ic.lpInput = rgb.data();
+    ic.lpbiOutput = &out;
+    ic.lpOutput = coded.data();
+    ic.lpdwFlags = &flags;
+    for (auto _ : state) {
+        if (Send(ICM_COMPRESS, &ic, sizeof ic) != ICERR_OK)
+            state.SkipWithError("refused");
+        benchmark::DoNotOptimize(coded.data());
+    }
+    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same "YVU9" frame to 24 bits by libswscale: planes Y, then V, then U, 4 by 4 subsampled.
+void BM_SwscaleYvu9(benchmark::State& state) {
+    std::vector<BYTE> frame = CodedFrame(kYvu9), rgb(kRgbFrameBytes);
+    SwsContext* ctx = sws_getContext(160, 120, AV_PIX_FMT_YUV410P, 160, 120, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
+                                     nullptr, nullptr);
+    if (!ctx) {
+        state.SkipWithError("no context");
+        return;
+    }
+    const uint8_t* src[3] = {frame.data(), frame.data() + 19200 + 1200, frame.data() + 19200};
+    const int srcStride[3] = {160, 40, 40};
+    // bottom-up, like the codec's picture
+    uint8_t* dst[1] = {rgb.data() + 119 * 480};
+    const int dstStride[1] = {-480};
+    for (auto _ : state) {
+        sws_scale(ctx, src, srcStride, 0, 120, dst, dstStride);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+    sws_freeContext(ctx);
+    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_Decompress)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Compress)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SwscaleYvu9)->Unit(benchmark::kMicrosecond);
+
+// Keeps every run's rate so the ratio can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> rates;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("frames/s");
+            if (it != run.counters.end())
+                rates[run.benchmark_name()] = it->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto own = reporter.rates.find("BM_Decompress/2");
+    auto sws = reporter.rates.find("BM_SwscaleYvu9");
+    if (own != reporter.rates.end() && sws != reporter.rates.end() && sws->second > 0)
+        std::printf("\nYVU9 to 24 bits, codec / libswscale (frames per second): %.0f vs %.0f  ratio %.2f\n",
+                    own->second, sws->second, own->second / sws->second);
+    benchmark::Shutdown();
+    return 0;
+}

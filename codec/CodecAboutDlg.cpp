@@ -1,0 +1,3 @@
+#include "CodecAboutDlg.h"
+
+CodecAboutDlg::CodecAboutDlg(CWnd* pParent) : CDialog(IDD, pParent) {}

@@ -1,0 +1,11 @@
+// The codec's two values in the key it shares with the editor and the hardware library. The codec
+// only reads them; the editor's settings write them.
+#pragma once
+#include "windows.h"
+
+// A DWORD value of HKEY_LOCAL_MACHINE "Software\Velmora Systems\Kavlo 400\Kavlo Mixer"; 0 when the key
+// or the value can't be read.
+DWORD ReadMixerValue(LPCSTR name);
+
+// "Timecode": non-zero burns the timecode into decoded pictures.
+BOOL ReadTimecodeSetting();

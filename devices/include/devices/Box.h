@@ -1,0 +1,192 @@
+// The capture-and-overlay box at the far end of a parallel port: a register-level model of what the
+// hardware library talks to. It decodes the handshakes on the port lines (packet frames, byte
+// strobes in edge and pulse style, byte and nibble reads, plain block bytes), runs the commands of
+// the base image (I2C to the decoder and encoder, box operations, mixer registers), holds the
+// frame and field-list memories, drives the status lines (field pulse, grab busy) from the platform
+// clock, and answers the ECP registers (ECR, FIFOs). Faults can be switched on for each failure the
+// library reports. Tests read every register and memory through the inspection members.
+//
+// One user at a time: the library keeps the box under its own lock.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "plat/PortIo.h"
+
+namespace devices {
+
+struct BoxFaults {
+    bool noFieldPulse = false;       // the field pulse never toggles: "No hardware", FrameWait time-outs
+    unsigned failingHandshakes = 0;  // bit m: reads made in port mode m come back corrupted
+    bool corruptReads = false;       // every read comes back corrupted: "Printer port error"
+    bool notBidirectional = false;   // the data lines never turn round: byte-wide reads see the latch
+    bool busyStuckHigh = false;      // a grab never ends: "Frame grab timeout"
+    bool busyNeverRises = false;     // a grab never shows busy: "Frame grab protocol error"
+    bool decoderAbsent = false;      // I2C writes to the decoder are lost (nobody reads the acknowledge)
+    bool encoderAbsent = false;
+    bool ecrRefusesFifoMode = false;  // the ECR does not take ECP FIFO mode
+    bool fifoNeverEmpties = false;    // the FIFO-empty bit never sets
+    bool noStreamToggle = false;      // the ECP check's toggles of status bit 4 never come
+};
+
+class Box : public plat::PortIo {
+public:
+    enum class PulseLine { Bit4, Bit7 };
+
+    // hasEcr: the port is an ECP with an ECR at +0x402; pulseLine: the box revision's field-pulse bit.
+    explicit Box(bool hasEcr = true, PulseLine pulseLine = PulseLine::Bit4);
+
+    uint8_t In(uint16_t offset) override;
+    void Out(uint16_t offset, uint8_t value) override;
+
+    // ---- the FPGA ----
+    // Stands for a finished download of an image (5000..5006); 0 unconfigures.
+    void Configure(int imageId);
+    bool IsConfigured() const { return image_ != 0; }
+    int ImageId() const { return image_; }
+
+    // ---- inspection ----
+    static constexpr int kFrameRows = 1024, kRowBytes = 512;
+    static constexpr size_t kFramePlaneSize = size_t(kFrameRows) * kRowBytes;
+    static constexpr size_t kFieldListPlaneSize = 0x10000;
+    // plane: 0 luminance (8), 1 chroma (16), 2 alpha (32).
+    uint8_t* FrameMemory(int plane) { return frame_[plane].data(); }
+    uint8_t* FieldListMemory(int plane) { return fieldList_[plane].data(); }
+    // The 24-bit field-list word at an index, from the three planes.
+    uint32_t FieldListWord(size_t index) const;
+
+    uint8_t DecoderRegister(int reg) const { return decoder_[reg & 0xFF]; }
+    uint8_t EncoderRegister(int reg) const { return encoder_[reg & 0xFF]; }
+    uint16_t MixerRegister(int reg) const { return mixer_[reg & 63]; }
+    int DisplayMode() const { return displayMode_; }  // 0, 1 out-effect, 2 in-effect
+    bool EdgeStrobes() const { return edge_; }
+    // As if the strobe-style command had been sent (for tests that start in a given handshake).
+    void SetEdgeStrobes(bool edge) { edge_ = edge; }
+    uint8_t Control() const { return control_; }
+    uint8_t DataLatch() const { return data_; }
+    uint8_t Ecr() const { return ecr_; }
+    bool HasEcr() const { return hasEcr_; }
+    bool Busy() const;
+
+    struct Packet {
+        uint8_t command, p1, p2;
+    };
+    // Every packet the box executed, when logging is on (off by default: it allocates).
+    void LogPackets(bool on) { logPackets_ = on; }
+    const std::vector<Packet>& Packets() const { return packets_; }
+    void ClearPackets() { packets_.clear(); }
+    // Packets by command byte, and the last box operation (command 2).
+    unsigned PacketCount(uint8_t command) const { return packetCounts_[command]; }
+    int LastOperation() const { return lastOperation_; }
+    // Bytes taken from or given to a block transfer since the last packet.
+    size_t BlockBytes() const { return blockBytes_; }
+    // Strobes that belonged to no packet and no transfer.
+    unsigned StrayStrobes() const { return strayStrobes_; }
+    // Frames whose packet was not the four bytes c, p1, p2, 0.
+    unsigned BadPackets() const { return badPackets_; }
+
+    struct Access {
+        bool write;
+        uint16_t offset;
+        uint8_t value;
+        bool operator==(const Access&) const = default;
+    };
+    // Records every register access (off by default: it allocates).
+    void TraceAccesses(bool on) { trace_ = on; }
+    const std::vector<Access>& Accesses() const { return accesses_; }
+    void ClearAccesses() { accesses_.clear(); }
+
+    // Bytes the box has queued in the ECP receive FIFO.
+    void QueueFifoBytes(int count) { fifoQueued_ = count; }
+
+    BoxFaults& Faults() { return faults_; }
+    // Field period in microseconds; by default from the image's standard (NTSC 16683, PAL 20000).
+    void SetFieldPeriodUs(uint32_t us) { fieldPeriodUs_ = us; }
+
+private:
+    enum class Transfer { None, Write, ReadBytes, ReadNibbles };
+    enum class Memory { Frame, FieldList };
+
+    void WriteControl(uint8_t value);
+    void Strobe();
+    void EndFrame();
+    void Execute(uint8_t c, uint8_t p1, uint8_t p2);
+    void Operation(uint8_t op);
+    void I2cLines(uint8_t lines);
+    void I2cByte(uint8_t byte);
+    void StartTransfer(Transfer kind, int planeCode);
+    void BlockWrite(uint8_t value);
+    uint8_t NextReadByte();
+    uint8_t Status();
+    bool PulseHigh() const;
+    bool HandshakeDecoding() const;
+    uint8_t* Plane(size_t* size);
+
+    bool hasEcr_;
+    PulseLine pulseLine_;
+    BoxFaults faults_;
+    int image_ = 0;
+    uint32_t fieldPeriodUs_ = 0;
+
+    // Port lines.
+    uint8_t data_ = 0;
+    uint8_t control_ = 0x0F;
+    bool edge_ = true;
+    bool drivingData_ = false;  // a byte-wide read put a byte on the lines
+    uint8_t dataOut_ = 0;
+    uint8_t nibble_ = 0;
+    bool nibbleShown_ = false;
+    unsigned dataWritesWhileInput_ = 0;
+
+    // Packet being framed.
+    std::array<uint8_t, 4> packet_{};
+    unsigned packetLength_ = 0;
+
+    // Transfer set up by the last packets.
+    Transfer transfer_ = Transfer::None;
+    Memory memory_ = Memory::Frame;
+    int plane_ = 0;
+    size_t position_ = 0;
+    size_t blockBytes_ = 0;
+    unsigned events_ = 0;
+    uint8_t current_ = 0;
+
+    // I2C bus.
+    uint8_t i2cLines_ = 3;
+    bool i2cActive_ = false;
+    int i2cBits_ = 0;
+    uint8_t i2cByte_ = 0;
+    int i2cIndex_ = 0;
+    uint8_t* i2cChip_ = nullptr;
+    bool i2cAbsent_ = false;
+    uint8_t i2cSub_ = 0;
+
+    std::array<uint8_t, 256> decoder_{};
+    std::array<uint8_t, 256> encoder_{};
+    std::array<uint16_t, 64> mixer_{};
+    int displayMode_ = 0;
+    int lastOperation_ = -1;
+    uint64_t busyUntilMs_ = 0;
+
+    std::array<std::vector<uint8_t>, 3> frame_;
+    std::array<std::vector<uint8_t>, 3> fieldList_;
+
+    // ECP.
+    uint8_t ecr_ = 0x35;
+    uint8_t configA_ = 0x10;
+    int fifoQueued_ = 0;
+    std::array<uint8_t, 4> fifoPacket_{};
+    unsigned fifoPacketLength_ = 0;
+
+    std::array<unsigned, 256> packetCounts_{};
+    unsigned strayStrobes_ = 0;
+    unsigned badPackets_ = 0;
+    bool logPackets_ = false;
+    std::vector<Packet> packets_;
+    bool trace_ = false;
+    std::vector<Access> accesses_;
+};
+
+}  // namespace devices

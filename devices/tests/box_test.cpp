@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "devices/Box.h"
+#include "kavlo/TempRoot.h"
+#include "plat/Clock.h"
+#include "plat/PortIo.h"
+
+namespace {
+
+using devices::Box;
+
+class BoxLines : public ::testing::Test {
+protected:
+    BoxLines() { plat::Clock::SetVirtual(true); }
+    ~BoxLines() override { plat::Clock::SetVirtual(false); }
+
+    // One packet in the fast edge handshake, written straight to the registers.
+    static void Packet(Box& box, uint8_t c, uint8_t p1, uint8_t p2, int bytes = 4) {
+        const uint8_t s0 = box.Control() & ~8;
+        const uint8_t all[4] = {c, p1, p2, 0};
+        box.Out(0, 0);
+        box.Out(2, s0);
+        for (int i = 0; i < bytes; ++i) {
+            box.Out(0, all[i]);
+            box.Out(2, (i & 1) ? s0 : s0 ^ 2);
+        }
+        box.Out(2, s0 | 8);
+    }
+
+    // Changes of a status bit over a stretch of virtual time, reading once a millisecond.
+    static int Changes(Box& box, uint8_t bit, int ms) {
+        int changes = 0;
+        uint8_t last = box.In(1) & bit;
+        const uint64_t end = plat::Clock::PeekMs() + ms;
+        while (plat::Clock::PeekMs() < end) {
+            plat::Clock::Advance(1);
+            const uint8_t now = box.In(1) & bit;
+            changes += now != last;
+            last = now;
+        }
+        return changes;
+    }
+
+    kavlo::test::TempRoot root;
+};
+
+TEST_F(BoxLines, TheBenchPutsABoxOnLpt1) {
+    auto box = std::dynamic_pointer_cast<Box>(plat::PortIoAt(0x378));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->HasEcr());
+    EXPECT_FALSE(box->IsConfigured());
+    EXPECT_EQ(plat::PortIoAt(0x278), nullptr);
+}
+
+TEST_F(BoxLines, BenchChoosesTheRevisionAndThePort) {
+    std::ofstream(root.Linux("bench.ini"), std::ios::trunc)
+        << "[Ports]\r\nLPT1=\r\nLPT2=box\r\n[Box]\r\nECR=0\r\nPulse=7\r\n";
+    plat::ResetPortIo();
+    EXPECT_EQ(plat::PortIoAt(0x378), nullptr);
+    auto box = std::dynamic_pointer_cast<Box>(plat::PortIoAt(0x278));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->HasEcr());
+    EXPECT_EQ(box->In(0x402), 0xFF);
+    EXPECT_EQ(box->In(0x400), 0xFF);
+    box->Configure(5000);
+    EXPECT_GE(Changes(*box, 0x80, 100), 5);
+    EXPECT_EQ(Changes(*box, 0x10, 100), 0);
+}
+
+TEST_F(BoxLines, AnUnconfiguredBoxIgnoresPacketsAndTheInitPulseUnconfigures) {
+    Box box;
+    Packet(box, 4, 0x05, 0x55);
+    EXPECT_EQ(box.PacketCount(4), 0u);
+    EXPECT_EQ(box.In(1), 0);
+    box.Configure(5000);
+    Packet(box, 4, 0x05, 0x55);
+    EXPECT_EQ(box.MixerRegister(5), 0x55);
+    for (int i = 0; i < 4; ++i)
+        box.Out(2, 0x0B);
+    EXPECT_TRUE(box.IsConfigured());
+    box.Out(2, 0x0F);
+    EXPECT_FALSE(box.IsConfigured());
+}
+
+TEST_F(BoxLines, FieldPulseFollowsTheStandardOnTheClock) {
+    Box box;
+    box.Configure(5000);
+    const int ntsc = Changes(box, 0x10, 100);
+    EXPECT_GE(ntsc, 5);
+    EXPECT_LE(ntsc, 7);
+    box.Configure(5001);
+    EXPECT_EQ(Changes(box, 0x10, 100), 5);
+    box.Faults().noFieldPulse = true;
+    EXPECT_EQ(Changes(box, 0x10, 100), 0);
+}
+
+TEST_F(BoxLines, StreamingImagesToggleBitFourOnEitherRevision) {
+    Box box(true, Box::PulseLine::Bit7);
+    box.Configure(5004);
+    EXPECT_GE(Changes(box, 0x10, 100), 5);
+    box.Faults().noStreamToggle = true;
+    EXPECT_EQ(Changes(box, 0x10, 100), 0);
+}
+
+TEST_F(BoxLines, GrabBusyLineAndItsFaults) {
+    Box box;
+    box.Configure(5000);
+    EXPECT_FALSE(box.In(1) & 0x40);
+    Packet(box, 2, 0, 0x00);
+    EXPECT_TRUE(box.In(1) & 0x40);
+    plat::Clock::Advance(40);
+    EXPECT_FALSE(box.In(1) & 0x40);
+    box.Faults().busyStuckHigh = true;
+    Packet(box, 2, 0, 0x01);
+    plat::Clock::Advance(1000);
+    EXPECT_TRUE(box.In(1) & 0x40);
+    box.Faults() = {};
+    box.Faults().busyNeverRises = true;
+    Packet(box, 2, 0, 0x00);
+    EXPECT_FALSE(box.In(1) & 0x40);
+}
+
+TEST_F(BoxLines, FramingCountsShortPacketsAndStrayStrobes) {
+    Box box;
+    box.Configure(5000);
+    Packet(box, 2, 0, 0x84, 3);  // no trailing 0: still run, but noted
+    EXPECT_EQ(box.DisplayMode(), 1);
+    EXPECT_EQ(box.BadPackets(), 1u);
+    Packet(box, 2, 0, 0x04, 2);
+    EXPECT_EQ(box.DisplayMode(), 1);
+    EXPECT_EQ(box.BadPackets(), 2u);
+    // The three-byte frame closed with its strobe line out: putting it back was a stray strobe, and
+    // so is one outside a frame with no transfer set up.
+    EXPECT_EQ(box.StrayStrobes(), 1u);
+    Packet(box, 2, 0, 0x07);
+    box.Out(2, box.Control() ^ 2);
+    EXPECT_EQ(box.StrayStrobes(), 2u);
+}
+
+TEST_F(BoxLines, EcrModesAndFifo) {
+    Box box;
+    box.Out(0x402, 0xE0);
+    EXPECT_EQ(box.In(0x402) >> 5, 7);
+    box.Out(0x400, 0x1F);
+    EXPECT_EQ(box.In(0x400), 0x1F);
+    box.Out(0x402, 0x60);
+    EXPECT_EQ(box.In(0x402) & 1, 1);  // empty
+    box.QueueFifoBytes(2);
+    EXPECT_EQ(box.In(0x402) & 1, 0);
+    box.In(0x400);
+    box.In(0x400);
+    EXPECT_EQ(box.In(0x402) & 1, 1);
+    box.Faults().ecrRefusesFifoMode = true;
+    box.Out(0x402, 0x20);
+    box.Out(0x402, 0x60);
+    EXPECT_EQ(box.In(0x402) >> 5, 1);
+}
+
+}  // namespace

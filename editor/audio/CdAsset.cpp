@@ -1,0 +1,3 @@
+#include "audio/CdAsset.h"
+
+IMPLEMENT_SERIAL(CdAsset, Asset, VERSIONABLE_SCHEMA | 1)

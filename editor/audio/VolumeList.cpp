@@ -1,0 +1,182 @@
+#include "audio/VolumeList.h"
+
+#include "shell/MessageLog.h"
+
+IMPLEMENT_SERIAL(VolumeList, RefObject, VERSIONABLE_SCHEMA | 1)
+
+VolumeList::VolumeList(Timecode duration) : m_duration(duration), m_bHasSettings(FALSE) {}
+
+VolumeList::VolumeList(const VolumeList& other)
+    : RefObject(other),
+      m_duration(other.m_duration),
+      m_bHasSettings(other.m_bHasSettings),
+      m_settings(other.m_settings) {}
+
+VolumeList& VolumeList::operator=(const VolumeList& other) {
+    m_duration = other.m_duration;
+    m_bHasSettings = other.m_bHasSettings;
+    m_settings = other.m_settings;
+    return *this;
+}
+
+VolumeList::~VolumeList() = default;
+
+VolumeList* VolumeList::Clone() const { return new VolumeList(*this); }
+
+void VolumeList::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << static_cast<DWORD>(m_duration.GetValue()) << static_cast<DWORD>(m_bHasSettings ? 1 : 0);
+        if (m_bHasSettings) {
+            ar.WriteCount(static_cast<DWORD>(m_settings.size()));
+            for (const VolumeSetting& s : m_settings)
+                ar << static_cast<LONG>(s.GetLevel()) << static_cast<LONG>(s.GetTime().GetValue());
+        }
+        return;
+    }
+    DWORD duration = 0, has = 0;
+    ar >> duration >> has;
+    m_duration = Timecode(static_cast<int>(duration));
+    if (!has)
+        return;
+    DWORD count = ar.ReadCount();
+    ULONGLONG remaining = ar.GetBytesRemaining();
+    if (remaining != static_cast<ULONGLONG>(-1) && static_cast<ULONGLONG>(count) * 8 > remaining)
+        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    std::vector<VolumeSetting> settings;
+    settings.reserve(count);
+    for (DWORD i = 0; i < count; i++) {
+        LONG level = 0, time = 0;
+        ar >> level >> time;
+        VolumeSetting s;
+        s.SetLevel(level);
+        s.SetTime(Timecode(time));
+        settings.push_back(s);
+    }
+    m_settings.swap(settings);
+    m_bHasSettings = TRUE;
+}
+
+void VolumeList::DropSettings() {
+    m_settings.clear();
+    m_bHasSettings = FALSE;
+}
+
+void VolumeList::SetDuration(Timecode d, bool atStart) {
+    if (d == m_duration)
+        return;
+    if (d == 0) {
+        // The stored duration stays as it was.
+        DropSettings();
+        return;
+    }
+    if (GetCount() == 0) {
+        m_duration = d;
+        return;
+    }
+    if (atStart && d > m_duration) {
+        int move = d - m_duration;
+        for (VolumeSetting& s : m_settings)
+            s.SetTime(s.GetTime() + move);
+    } else if (atStart) {
+        int move = m_duration - d;
+        std::vector<VolumeSetting> kept;
+        for (size_t i = 0; i < m_settings.size(); i++) {
+            VolumeSetting s = m_settings[i];
+            s.SetTime(s.GetTime() - move);
+            if (s.GetTime() < 0)
+                continue;
+            if (kept.empty() && s.GetTime() > 0 && i > 0) {
+                VolumeSetting before = m_settings[i - 1];
+                before.SetTime(0);
+                kept.push_back(before);
+            }
+            kept.push_back(s);
+        }
+        m_settings.swap(kept);
+        if (m_settings.empty())
+            DropSettings();
+    } else if (d < m_duration) {
+        size_t i = 0;
+        while (i < m_settings.size() && m_settings[i].GetTime() < d)
+            i++;
+        if (i < m_settings.size()) {
+            if (i > 0 && m_settings[i - 1].GetTime() >= d - 1) {
+                m_settings.resize(i);
+            } else {
+                m_settings[i].SetTime(d - 1);
+                m_settings.resize(i + 1);
+            }
+        }
+        if (m_settings.empty())
+            DropSettings();
+    }
+    m_duration = d;
+}
+
+VolumeSetting VolumeList::GetAt(int index) const {
+    if (index >= 0 && index < GetCount())
+        return m_settings[index];
+    return VolumeSetting(VolumeSetting::defaultLevel, index == 0 ? Timecode(0) : m_duration - 1);
+}
+
+int VolumeList::GetLevelAt(Timecode t) const {
+    int count = GetCount();
+    if (count == 0)
+        return VolumeSetting::defaultLevel;
+    if (t <= 0)
+        return m_settings[0].GetLevel();
+    if (t >= m_duration)
+        return m_settings[count - 1].GetLevel();
+    int i = 0;
+    while (i < count && m_settings[i].GetTime() < t)
+        i++;
+    const VolumeSetting& prev = m_settings[i > 0 ? i - 1 : 0];
+    const VolumeSetting& next = m_settings[i < count ? i : count - 1];
+    int span = next.GetTime() - prev.GetTime();
+    if (span <= 0)
+        return prev.GetLevel();
+    return (prev.GetLevel() * (next.GetTime() - t) + next.GetLevel() * (t - prev.GetTime())) / span;
+}
+
+int VolumeList::AddVolumeSetting(VolumeSetting s) {
+    m_bHasSettings = TRUE;
+    if (s.GetTime() < 0) {
+        LogMessage("VolumeList::AddVolumeSetting: negative timecode\n");
+        return -1;
+    }
+    if (s.GetTime() > m_duration) {
+        LogMessage("VolumeList::AddVolumeSetting: timecode > _duration\n");
+        return -1;
+    }
+    size_t i = 0;
+    while (i < m_settings.size() && m_settings[i].GetTime() <= s.GetTime())
+        i++;
+    m_settings.insert(m_settings.begin() + static_cast<long>(i), s);
+    return static_cast<int>(i);
+}
+
+void VolumeList::Clear() {
+    m_settings.clear();
+    m_bHasSettings = TRUE;
+}
+
+void VolumeList::Append(const VolumeList& other) {
+    for (int i = 0; i < other.GetCount(); i++) {
+        VolumeSetting s = other.GetAt(i);
+        s.SetTime(s.GetTime() + m_duration);
+        m_settings.push_back(s);
+        m_bHasSettings = TRUE;
+    }
+    m_duration = m_duration + other.m_duration;
+}
+
+void VolumeList::Dump() const {
+    CString text;
+    text.Format("vl %d", GetCount());
+    for (int i = 0; i < GetCount(); i++) {
+        CString point;
+        point.Format(" (%d, %d)", m_settings[i].GetTime().GetValue(), m_settings[i].GetLevel());
+        text += point;
+    }
+    LogMessage("%s\n", static_cast<LPCTSTR>(text));
+}

@@ -1,0 +1,46 @@
+// A volume envelope: points ordered by time over a known duration, the level changing linearly
+// between them and staying flat before the first and after the last. A clip owns one for its own
+// sound; so far only what the clips and their records need is here.
+#pragma once
+#include <afx.h>
+
+#include <vector>
+
+#include "audio/VolumeSetting.h"
+#include "model/RefObject.h"
+#include "model/Timecode.h"
+
+class VolumeList : public RefObject {
+    DECLARE_SERIAL(VolumeList)
+public:
+    explicit VolumeList(Timecode duration = 0);
+    VolumeList(const VolumeList& other);
+    VolumeList& operator=(const VolumeList& other);
+    ~VolumeList() override;
+
+    VolumeList* Clone() const override;
+    // Duration, a has-settings word, then the counted points as level and time.
+    void Serialize(CArchive& ar) override;
+
+    Timecode GetDuration() const { return m_duration; }
+    // Stretches or cuts the points to the new length, at the start (atStart) or at the end.
+    void SetDuration(Timecode duration, bool atStart);
+    int GetCount() const { return m_bHasSettings ? static_cast<int>(m_settings.size()) : 0; }
+    // The stored point; past the end a default point (at 0 for index 0, else at duration - 1).
+    VolumeSetting GetAt(int index) const;
+    int GetLevelAt(Timecode time) const;
+    // Its index, or -1 when the time lies outside the envelope.
+    int AddVolumeSetting(VolumeSetting setting);
+    void Clear();
+    // Appends the other envelope's points behind this one's.
+    void Append(const VolumeList& other);
+    BOOL HasSettings() const { return m_bHasSettings; }
+    void Dump() const;
+
+private:
+    void DropSettings();
+
+    Timecode m_duration;
+    BOOL m_bHasSettings;
+    std::vector<VolumeSetting> m_settings;
+};

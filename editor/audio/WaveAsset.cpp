@@ -1,0 +1,3 @@
+#include "audio/WaveAsset.h"
+
+IMPLEMENT_SERIAL(WaveAsset, Asset, VERSIONABLE_SCHEMA | 1)

@@ -1,0 +1,19 @@
+// The asset kind of a sound-effect wave file. Only what the clips and the clip lists ask of every asset kind is here
+// so far (type code, default track, working-file answer); the kind's own data joins with the audio
+// subsystem.
+#pragma once
+#include "model/Asset.h"
+
+class WaveAsset : public Asset {
+    DECLARE_SERIAL(WaveAsset)
+public:
+    WaveAsset() = default;
+    WaveAsset(const CString& name, Timecode start, Timecode duration) : Asset(name, start, duration) {}
+    WaveAsset(const WaveAsset& other) : Asset(other) {}
+    ~WaveAsset() override = default;
+
+    WaveAsset* Clone() const override { return new WaveAsset(*this); }
+    int GetType() const override { return 4; }
+    int GetDefaultTrack() const override { return 3; }
+    BOOL NeedsWorkingFileCopy() const override { return FALSE; }
+};

@@ -1,0 +1,39 @@
+#include "capture/Scene.h"
+
+IMPLEMENT_SERIAL(Scene, Asset, VERSIONABLE_SCHEMA | 1)
+
+Scene::Scene() : m_nHasAudio(-1), m_nHasWaveform(-1) {}
+
+Scene::Scene(const Scene& other) : Asset(other), m_tape(other.m_tape), m_nHasAudio(-1), m_nHasWaveform(-1) {}
+
+Scene::~Scene() { m_tape = NULL; }
+
+Scene* Scene::SceneOfTape(SourceTape* tape, Timecode clipStart, Timecode duration) {
+    Scene* scene = new Scene;
+    scene->m_tape = tape;
+    scene->m_clipStart = clipStart;
+    scene->m_duration = duration;
+    return scene;
+}
+
+Scene* Scene::Clone() const { return new Scene(*this); }
+
+void Scene::Serialize(CArchive& ar) {
+    Asset::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteObject(m_tape);
+        return;
+    }
+    m_tape = NULL;
+    CObject* object = ar.ReadObject(RUNTIME_CLASS(SourceTape));
+    m_tape = static_cast<SourceTape*>(object);
+}
+
+void Scene::SetFileName(const CString& name) {
+    m_nHasAudio = -1;
+    m_nHasWaveform = -1;
+    if (m_tape)
+        m_tape->SetName(name);
+}
+
+CString Scene::GetFileName() const { return m_tape ? m_tape->GetName() : CString(); }

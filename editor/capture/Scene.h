@@ -1,0 +1,34 @@
+// The asset kind of a stretch of a captured source tape: its range of frames in the tape's
+// captured file. The file name is the tape's. Pictures and sound of a scene join with the capture
+// and media subsystems.
+#pragma once
+#include "capture/SourceTape.h"
+#include "model/Asset.h"
+#include "model/RefPtr.h"
+
+class Scene : public Asset {
+    DECLARE_SERIAL(Scene)
+public:
+    Scene();
+    Scene(const Scene& other);
+    ~Scene() override;
+
+    static Scene* SceneOfTape(SourceTape* tape, Timecode clipStart, Timecode duration);
+
+    Scene* Clone() const override;
+    // The asset body, then the tape as an object.
+    void Serialize(CArchive& ar) override;
+    void SetFileName(const CString& name) override;
+    CString GetFileName() const override;
+    int GetType() const override { return typeScene; }
+    int GetDefaultTrack() const override { return 0; }
+
+    // No reference is taken.
+    SourceTape* GetSourceTape() const { return m_tape; }
+    void SetSourceTape(SourceTape* tape) { m_tape = tape; }
+
+private:
+    RefPtr<SourceTape> m_tape;
+    int m_nHasAudio;
+    int m_nHasWaveform;
+};

@@ -1,0 +1,34 @@
+#include "capture/SourceTape.h"
+
+IMPLEMENT_SERIAL(SourceTape, RefObject, VERSIONABLE_SCHEMA | 2)
+
+SourceTape::SourceTape() : m_start(0), m_wFlags(0) {}
+
+SourceTape::SourceTape(const SourceTape& other)
+    : RefObject(other), m_name(other.m_name), m_start(other.m_start), m_wFlags(other.m_wFlags) {}
+
+SourceTape* SourceTape::SourceTapeNamed(const CString& name, Timecode start) {
+    SourceTape* tape = new SourceTape;
+    tape->m_name = name;
+    tape->m_start = start;
+    return tape;
+}
+
+SourceTape* SourceTape::Clone() const { return new SourceTape(*this); }
+
+void SourceTape::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << m_name << static_cast<DWORD>(m_start.GetValue());
+        ar.WriteObject(NULL);
+        return;
+    }
+    DWORD start = 0;
+    ar >> m_name >> start;
+    m_start = Timecode(static_cast<int>(start));
+    // Counter data of a tape cannot be kept yet: refuse it rather than read on out of step.
+    CObject* sync = ar.ReadObject(NULL);
+    if (sync) {
+        delete sync;
+        AfxThrowArchiveException(CArchiveException::badClass, ar.m_strFileName);
+    }
+}

@@ -1,0 +1,38 @@
+// One captured source tape: the path of the video file capture wrote for it and the tape
+// position at which that file begins. Scenes refer to it. The counter data and the media of the
+// tape join with the capture subsystem; without counter data a position converts to itself.
+#pragma once
+#include <afx.h>
+
+#include "model/RefObject.h"
+#include "model/Timecode.h"
+
+class SourceTape : public RefObject {
+    DECLARE_SERIAL(SourceTape)
+public:
+    SourceTape();
+    SourceTape(const SourceTape& other);
+    ~SourceTape() override = default;
+
+    static SourceTape* SourceTapeNamed(const CString& name, Timecode start);
+
+    SourceTape* Clone() const override;
+    // Name, start, then the counter data as an object (null while there is none).
+    void Serialize(CArchive& ar) override;
+
+    CString GetName() const { return m_name; }
+    void SetName(const CString& name) { m_name = name; }
+    Timecode GetStart() const { return m_start; }
+    WORD GetFlags() const { return m_wFlags; }
+
+    // The counter data; none is kept yet.
+    CObject* GetTapeSync() { return NULL; }
+    void DeleteTapeSync() {}
+    // The tape's own position for a position of the captured file.
+    Timecode PositionToTapeData(Timecode t) const { return t; }
+
+private:
+    CString m_name;
+    Timecode m_start;
+    WORD m_wFlags;
+};

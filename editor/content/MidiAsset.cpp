@@ -1,0 +1,3 @@
+#include "content/MidiAsset.h"
+
+IMPLEMENT_SERIAL(MidiAsset, Asset, VERSIONABLE_SCHEMA | 1)

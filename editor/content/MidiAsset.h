@@ -1,0 +1,17 @@
+// The asset kind of a MIDI file on the music track. The kind's playback joins with the media
+// subsystem; here are its answers to what every asset is asked.
+#pragma once
+#include "model/Asset.h"
+
+class MidiAsset : public Asset {
+    DECLARE_SERIAL(MidiAsset)
+public:
+    MidiAsset() = default;
+    MidiAsset(const CString& name, Timecode start, Timecode duration) : Asset(name, start, duration) {}
+    MidiAsset(const MidiAsset& other) : Asset(other) {}
+    ~MidiAsset() override = default;
+
+    MidiAsset* Clone() const override { return new MidiAsset(*this); }
+    int GetType() const override { return typeMidi; }
+    int GetDefaultTrack() const override { return 4; }
+};

@@ -1,0 +1,109 @@
+#include "content/Transition.h"
+
+#include "model/Clip.h"
+#include "model/Dib.h"
+#include "shell/MessageLog.h"
+#include "shell/Settings.h"
+#include "shell/StringUtil.h"
+#include "shell/ZandorApp.h"
+
+IMPLEMENT_SERIAL(Transition, Asset, VERSIONABLE_SCHEMA | 1)
+
+namespace {
+BOOL TapeConstraints() {
+    Settings* settings = GetSettings();
+    return settings && settings->GetMakeTapeConstraints();
+}
+}  // namespace
+
+Transition::Transition() : m_nType(typeNoTransition), m_nNameId(0) {}
+
+Transition::Transition(const Transition& other)
+    : Asset(other), m_nType(other.m_nType), m_nNameId(other.m_nNameId) {}
+
+Transition* Transition::TransitionOfType(int type, int nameId) {
+    Transition* transition = new Transition;
+    transition->m_nType = type;
+    transition->m_nNameId = nameId;
+    return transition;
+}
+
+Transition* Transition::Clone() const { return new Transition(*this); }
+
+void Transition::Serialize(CArchive& ar) {
+    Asset::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << static_cast<LONG>(m_nType) << static_cast<LONG>(m_nNameId);
+    } else {
+        LONG type = 0, nameId = 0;
+        ar >> type >> nameId;
+        m_nType = type;
+        m_nNameId = nameId;
+    }
+}
+
+BOOL Transition::CreatePicon(Dib& picon, Clip*, Timecode) {
+    if (m_nNameId <= 0)
+        return FALSE;
+    if (picon.LoadResource(static_cast<UINT>(m_nNameId)))
+        return TRUE;
+    LogMessage("Transition::CreatePicon: could not load bitmap resource %d\n", m_nNameId);
+    return FALSE;
+}
+
+CString Transition::GetTypeName(Clip* clip) {
+    return LoadResString(clip && clip->GetTrack() != 0 ? 50467 : 50460);
+}
+
+CString Transition::GetDisplayName(Clip* clip) {
+    CString name = m_nNameId > 0 ? LoadResString(static_cast<UINT>(m_nNameId)) : CString();
+    return name.IsEmpty() ? GetTypeName(clip) : name;
+}
+
+int Transition::GetReverseType() const {
+    static const int reverse[20] = {0, 1, 2, 3, 6, 7, 4, 5, 11, 10, 9, 8, 14, 15, 12, 13, 18, 19, 16, 17};
+    return m_nType >= 0 && m_nType < 20 ? reverse[m_nType] : m_nType;
+}
+
+int Transition::GetWipeType() const {
+    static const int edge[4] = {2, 0, 3, 1};
+    if (m_nType == typePatternWipe)
+        return wipeAlpha;
+    if (m_nType >= 16 && m_nType <= 19)
+        return edge[m_nType - 16];
+    if (m_nType >= 20 && m_nType <= 33)
+        return m_nType - 16;
+    return wipeNone;
+}
+
+int Transition::GetSlideType() const {
+    static const int slide[8] = {2, 0, 3, 1, 4, 5, 6, 7};
+    return m_nType >= 4 && m_nType <= 11 ? slide[m_nType - 4] : 8;
+}
+
+int Transition::GetFadeType() const {
+    if (m_nType == typeDissolve)
+        return 2;
+    return IsFade() ? 5 : 6;
+}
+
+BOOL Transition::IsAllowedOnTape() const {
+    if (!TapeConstraints())
+        return TRUE;
+    return !IsAlphaWipe() && m_nType != typeDissolve;
+}
+
+Timecode Transition::GetMaxDuration(Clip* clip) const {
+    BOOL constraints = TapeConstraints();
+    if (constraints && clip) {
+        Clip* before = clip->IsFreeStanding() ? NULL : clip->GetPrev();
+        Clip* after = clip->GetNext();
+        if (after && after->GetStart() > clip->GetEnd())
+            after = NULL;
+        if ((before || after) && clip->GetTrack() == 1 && !(IsFade() && before && after))
+            return Timecode(2, 0);
+    }
+    return DefaultDuration();
+}
+
+Timecode Transition::DefaultDuration() { return TapeConstraints() ? Timecode(4, 0) : Timecode(10, 0); }

@@ -1,0 +1,52 @@
+// The asset kind that describes how one picture changes into the next. Placed as a clip of its
+// own over the cut; the layout engine asks it how long it may be and whether the box can run it
+// on tape. Effect loading, software mixing and thumbnails join with the transition subsystem.
+#pragma once
+#include "model/Asset.h"
+
+class Transition : public Asset {
+    DECLARE_SERIAL(Transition)
+public:
+    enum { typeNoTransition = 0, typeDissolve = 1, typeFade = 2, typePatternWipe = 3 };
+    enum { wipeAlpha = 18, wipeNone = 20 };
+
+    Transition();
+    Transition(const Transition& other);
+    ~Transition() override = default;
+
+    // A new heap transition of that type named by string nameId; no file, range 0.
+    static Transition* TransitionOfType(int type, int nameId);
+
+    Transition* Clone() const override;
+    // The asset body, then the type and the name id.
+    void Serialize(CArchive& ar) override;
+    BOOL CreatePicon(Dib& picon, Clip* clip, Timecode offset) override;
+    int GetType() const override { return typeTransition; }
+    int GetDefaultTrack() const override { return 0; }
+    CString GetTypeName(Clip* clip = NULL) override;
+    CString GetDisplayName(Clip* clip = NULL) override;
+
+    virtual BOOL IsPatternWipe() const { return FALSE; }
+    virtual int GetReverseType() const;
+    virtual int GetWipeType() const;
+    virtual int GetSlideType() const;
+    virtual int GetFadeType() const;
+    // A fade goes through black; the layout lays it over the cut by halves.
+    virtual BOOL IsFade() const { return m_nType == typeFade; }
+    virtual BOOL IsNotFade() const { return !IsFade(); }
+    // Off with the make-tape constraints on for the alpha wipe and the dissolve.
+    virtual BOOL IsAllowedOnTape() const;
+    virtual BOOL IsAlphaWipe() const { return GetWipeType() == wipeAlpha; }
+    // The longest the transition clip may be.
+    virtual Timecode GetMaxDuration(Clip* clip) const;
+
+    // 4 seconds with the make-tape constraints on, else 10.
+    static Timecode DefaultDuration();
+
+    int GetTransitionType() const { return m_nType; }
+    int GetNameId() const { return m_nNameId; }
+
+protected:
+    int m_nType;
+    int m_nNameId;
+};

@@ -1,0 +1,270 @@
+// The layout engine: a table of the main layout rules, then the rules that need more than times.
+#include "cliplist_kit.h"
+
+using namespace model_kit;
+
+namespace {
+
+// S scene, T dissolve, F fade, W slide, G graphic.
+struct Spec {
+    char kind;
+    int track, start, duration;
+    bool freeStanding = false;
+};
+
+struct Case {
+    const char* name;
+    bool constraints;
+    int autoTrim;
+    std::vector<Spec> in;
+    std::vector<std::pair<int, int>> out;
+};
+
+RefPtr<Clip> Build(const Spec& spec, int n) {
+    switch (spec.kind) {
+    case 'S': {
+        CString name;
+        name.Format("C:\\video\\tape%d.avi", n);
+        return MakeClip(SceneAsset(Tape(name), 0, spec.duration + 200), spec.track, spec.start, spec.duration,
+                        spec.freeStanding);
+    }
+    case 'T':
+        return TransitionClip(Transition::typeDissolve, spec.track, spec.start, spec.duration, spec.freeStanding);
+    case 'F':
+        return TransitionClip(Transition::typeFade, spec.track, spec.start, spec.duration, spec.freeStanding);
+    case 'W':
+        return TransitionClip(4, spec.track, spec.start, spec.duration, spec.freeStanding);
+    default:
+        return GraphicClip(spec.track, spec.start, spec.duration, spec.freeStanding);
+    }
+}
+
+class LayoutTable : public ModelTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(LayoutTable, PlacesEveryClip) {
+    const Case& c = GetParam();
+    settings->SetMakeTapeConstraints(c.constraints);
+    settings->SetAutoTrimAmount(0);
+    RefPtr<ClipList> list(new ClipList);
+    int n = 0;
+    for (const Spec& spec : c.in)
+        list->AddTail(Build(spec, n++));
+    list->FixTimes(NULL, 1, 0, c.autoTrim);
+    EXPECT_EQ(Times(*list), c.out);
+}
+
+const Case kCases[] = {
+    {"PlainSequenceHasNoGaps", false, 0,
+     {{'S', 0, 0, 100}, {'S', 0, 999, 50}, {'S', 0, 5, 70}},
+     {{0, 100}, {100, 50}, {150, 70}}},
+    {"TransitionOverlapsBothNeighbours", false, 0,
+     {{'S', 0, 0, 100}, {'T', 0, 0, 30}, {'S', 0, 0, 100}},
+     {{0, 100}, {70, 30}, {70, 100}}},
+    {"FadeLiesOverTheCutByHalves", false, 0,
+     {{'S', 0, 0, 100}, {'F', 0, 0, 30}, {'S', 0, 0, 100}},
+     {{0, 100}, {85, 30}, {100, 100}}},
+    {"TransitionIsShortenedToThePreviousRoom", false, 0,
+     {{'S', 0, 0, 100}, {'T', 0, 0, 30}, {'S', 0, 0, 100}, {'T', 0, 0, 90}, {'S', 0, 0, 100}},
+     {{0, 100}, {70, 30}, {70, 100}, {100, 70}, {100, 100}}},
+    {"TransitionAfterTransitionIsRemoved", false, 0,
+     {{'S', 0, 0, 100}, {'T', 0, 0, 30}, {'T', 0, 0, 20}, {'S', 0, 0, 100}},
+     // The first is held to the length of the second, which then goes.
+     {{0, 100}, {80, 20}, {80, 100}}},
+    {"TransitionAtTheEndOverlapsOnlyTheClipBefore", false, 0,
+     {{'S', 0, 0, 100}, {'T', 0, 0, 30}},
+     {{0, 100}, {70, 30}}},
+    {"TransitionIsNoLongerThanTheNextClip", false, 0,
+     {{'S', 0, 0, 100}, {'T', 0, 0, 60}, {'S', 0, 0, 40}},
+     {{0, 100}, {60, 40}, {60, 40}}},
+    {"FreeOverlayStartsAtTheEndOfThePreviousOverlay", false, 0,
+     {{'G', 1, 0, 100, true}, {'G', 1, 50, 50, true}},
+     {{0, 100}, {100, 50}}},
+    {"SequentialOverlayFollowsThePreviousOne", false, 0,
+     {{'G', 1, 10, 50, true}, {'G', 1, 0, 30}},
+     {{10, 50}, {60, 30}}},
+    {"NegativeStartBecomesZero", false, 0,
+     {{'G', 1, -40, 30, true}},
+     {{0, 30}}},
+    {"OverlaysFollowTheMainTrackWhenStretching", false, 1,
+     {{'S', 0, 0, 90}, {'S', 0, 100, 100}, {'G', 1, 50, 100, true}, {'G', 1, 150, 20, true}},
+     {{0, 90}, {90, 100}, {50, 90}, {140, 20}}},
+    {"TapeTransitionCoversOnlyTheNextScene", true, 0,
+     {{'S', 0, 0, 100}, {'T', 0, 0, 30}, {'S', 0, 0, 100}},
+     {{0, 100}, {100, 30}, {100, 100}}},
+    {"TapeOverlayUnderATransitionMovesToItsEnd", true, 0,
+     {{'S', 0, 0, 100}, {'T', 0, 0, 30}, {'S', 0, 0, 100}, {'G', 1, 110, 40, true}},
+     {{0, 100}, {100, 30}, {100, 100}, {130, 40}}},
+    {"TapeOverlayEndingInATransitionIsCut", true, 0,
+     {{'S', 0, 0, 100}, {'T', 0, 0, 30}, {'S', 0, 0, 100}, {'G', 1, 60, 60, true}},
+     {{0, 100}, {100, 30}, {100, 100}, {60, 40}}},
+    {"TapeTransitionBetweenGraphicsBecomesAFade", true, 0,
+     {{'G', 0, 0, 100}, {'W', 0, 0, 30}, {'G', 0, 0, 100}},
+     {{0, 100}, {85, 30}, {100, 100}}},
+    {"TapeTransitionOnTheOverlayTrackIsLimitedToTwoSeconds", true, 0,
+     {{'G', 1, 0, 100, true}, {'W', 1, 0, 90}, {'G', 1, 0, 100}},
+     {{0, 100}, {40, 60}, {40, 100}}},
+    {"TapeTransitionIsLimitedToFourSeconds", true, 0,
+     {{'G', 0, 0, 200}, {'W', 0, 0, 150}, {'S', 0, 0, 200}},
+     {{0, 200}, {80, 120}, {80, 200}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutTable, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+class LayoutTest : public ModelTest {};
+
+TEST_F(LayoutTest, MarksTransitionsWithoutAClipUnderTheirEnd) {
+    RefPtr<ClipList> list(new ClipList);
+    RefPtr<SourceTape> tape = Tape("C:\\a.avi");
+    list->AddTail(SceneClip(tape, 0, 0, 100));
+    list->AddTail(TransitionClip(1, 0, 0, 30));
+    list->AddTail(SceneClip(tape, 0, 0, 100));
+    list->AddTail(TransitionClip(1, 0, 0, 30));
+    list->FixTimes(NULL, 1, 0, 0);
+    EXPECT_FALSE(list->GetAt(1)->GetFlag16());
+    EXPECT_TRUE(list->GetAt(3)->GetFlag16());
+}
+
+TEST_F(LayoutTest, FadeWithoutAClipBeforeIsMarked) {
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(TransitionClip(Transition::typeFade, 0, 0, 30));
+    list->AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    list->FixTimes(NULL, 1, 0, 0);
+    Clip* fade = list->GetAt(0);
+    EXPECT_TRUE(fade->GetFlag18());
+    EXPECT_EQ(fade->GetDuration(), 30);
+
+    RefPtr<ClipList> between(new ClipList);
+    between->AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    between->AddTail(TransitionClip(Transition::typeFade, 0, 0, 30));
+    between->AddTail(SceneClip(Tape("C:\\b.avi"), 0, 0, 100));
+    between->FixTimes(NULL, 1, 0, 0);
+    EXPECT_FALSE(between->GetAt(1)->GetFlag18());
+}
+
+TEST_F(LayoutTest, TapeConstraintsTurnATransitionBetweenGraphicsIntoTheAutomaticFade) {
+    settings->SetMakeTapeConstraints(TRUE);
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(GraphicClip(0, 0, 100));
+    list->AddTail(TransitionClip(4, 0, 0, 30));
+    list->AddTail(GraphicClip(0, 0, 100));
+    RefPtr<ClipList> undo(new ClipList);
+    list->FixTimes(undo, 1, 0, 0);
+    Transition* fade = list->GetAt(1)->GetTransition();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_TRUE(fade->IsFade());
+    EXPECT_EQ(fade->GetNameId(), 6300);
+    // The old asset is recorded, so undo brings the slide back.
+    Clip* record = undo->GetAt(0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->TestFlag(Clip::flagChanged | Clip::flagAsset));
+    EXPECT_EQ(record->GetTransition()->GetTransitionType(), 4);
+}
+
+TEST_F(LayoutTest, TapeConstraintsRemoveTransitionsTheBoxCannotRunOnTheOverlayTrack) {
+    settings->SetMakeTapeConstraints(TRUE);
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(GraphicClip(1, 0, 100, true));
+    list->AddTail(TransitionClip(Transition::typeDissolve, 1, 0, 30));
+    list->AddTail(GraphicClip(1, 0, 100));
+    RefPtr<ClipList> undo(new ClipList);
+    list->FixTimes(undo, 1, 0, 0);
+    EXPECT_EQ(list->GetCount(), 2);
+    ASSERT_GE(undo->GetCount(), 1);
+    EXPECT_TRUE(undo->GetAt(0)->TestFlag(Clip::flagRemoved));
+    EXPECT_EQ(undo->GetAt(0)->GetIndex(), 1);
+    // Without an undo list the transition stays.
+    RefPtr<ClipList> plain(new ClipList);
+    plain->AddTail(GraphicClip(1, 0, 100, true));
+    plain->AddTail(TransitionClip(Transition::typeDissolve, 1, 0, 30));
+    plain->AddTail(GraphicClip(1, 0, 100));
+    plain->FixTimes(NULL, 1, 0, 0);
+    EXPECT_EQ(plain->GetCount(), 3);
+}
+
+TEST_F(LayoutTest, AutoTrimTakesFramesOffRealCutsOnly) {
+    settings->SetAutoTrimAmount(4);
+    RefPtr<ClipList> cuts(new ClipList);
+    cuts->AddTail(MakeClip(SceneAsset(Tape("C:\\a.avi"), 0, 100), 0, 0, 100));
+    cuts->AddTail(MakeClip(SceneAsset(Tape("C:\\b.avi"), 0, 100), 0, 100, 100));
+    cuts->FixTimes(NULL, 1, 0, 1);
+    EXPECT_EQ(Times(*cuts), (std::vector<std::pair<int, int>>{{0, 92}, {92, 92}}));
+    EXPECT_EQ(cuts->GetAt(0)->GetTrimStart(), 4);
+
+    // Two pieces of one capture continue each other: no frames go at the join.
+    RefPtr<SourceTape> tape = Tape("C:\\a.avi");
+    RefPtr<ClipList> pieces(new ClipList);
+    pieces->AddTail(MakeClip(SceneAsset(tape, 0, 100), 0, 0, 100));
+    pieces->AddTail(MakeClip(SceneAsset(tape, 100, 100), 0, 100, 100));
+    pieces->FixTimes(NULL, 1, 0, 1);
+    EXPECT_EQ(Times(*pieces), (std::vector<std::pair<int, int>>{{0, 96}, {96, 96}}));
+    EXPECT_EQ(pieces->GetAt(1)->GetTrimStart(), 100);
+}
+
+TEST_F(LayoutTest, SceneLongerThanItsMediaIsTraced) {
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(MakeClip(SceneAsset(Tape("C:\\a.avi"), 0, 50), 0, 0, 80));
+    list->FixTimes(NULL, 1, 0, 0);
+    EXPECT_TRUE(Traced("ClipList::FixTimes: scene duration too short\n"));
+    EXPECT_EQ(list->GetAt(0)->GetDuration(), 80);
+}
+
+TEST_F(LayoutTest, RecordingMakesOverlaysFreeUnlessTheyFollowATransition) {
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(GraphicClip(1, 10, 50));
+    list->AddTail(TransitionClip(Transition::typeDissolve, 1, 100, 20, true));
+    list->AddTail(GraphicClip(1, 70, 50, true));
+    RefPtr<ClipList> undo(new ClipList);
+    list->FixTimes(undo, 1, 0, 0);
+    EXPECT_TRUE(list->GetAt(0)->IsFreeStanding());
+    EXPECT_FALSE(list->GetAt(2)->IsFreeStanding());
+}
+
+TEST_F(LayoutTest, OverlayTimesWhereTheBoxCannotLoadInTime) {
+    settings->SetMakeTapeConstraints(TRUE);
+    const int total = settings->GetTotalLoadTime();
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 1000));
+    list->AddTail(GraphicClip(1, 10, 40, true));
+    list->AddTail(GraphicClip(1, 50 + total - 1, 40, true));
+    list->AddTail(GraphicClip(1, 50 + total - 1 + 40 + total, 40, true));
+    list->LinkClips();
+    CDWordArray times;
+    ASSERT_TRUE(list->GetOverlayTimes(times, list->GetAt(0)));
+    ASSERT_EQ(times.GetSize(), 1);
+    EXPECT_EQ(static_cast<int>(times[0]), 50 + total - 1);
+
+    // Without the constraints, for an overlay clip or a transition there is nothing to report.
+    EXPECT_FALSE(list->GetOverlayTimes(times, list->GetAt(1)));
+    settings->SetMakeTapeConstraints(FALSE);
+    EXPECT_FALSE(list->GetOverlayTimes(times, list->GetAt(0)));
+    EXPECT_EQ(times.GetSize(), 0);
+}
+
+TEST_F(LayoutTest, OverlayTimesOfAGraphicOnTheMainTrack) {
+    settings->SetMakeTapeConstraints(TRUE);
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(GraphicClip(0, 0, 300));
+    list->AddTail(GraphicClip(1, 50, 100, true));
+    list->LinkClips();
+    CDWordArray times;
+    ASSERT_TRUE(list->GetOverlayTimes(times, list->GetAt(0)));
+    ASSERT_EQ(times.GetSize(), 2);
+    EXPECT_EQ(static_cast<int>(times[0]), 50);
+    EXPECT_EQ(static_cast<int>(times[1]), 150);
+}
+
+TEST_F(LayoutTest, LayoutDoesNotNotify) {
+    struct Counter : Subscriber {
+        int updates = 0;
+        void Update(Notifier*) override { updates++; }
+    } counter;
+    RefPtr<ClipList> list(new ClipList);
+    list->Subscribe(&counter);
+    list->AddTail(SceneClip(Tape("C:\\a.avi"), 0, 5, 100));
+    list->FixTimes(NULL, 1, 0, 0);
+    EXPECT_EQ(counter.updates, 0);
+    list->Unsubscribe(&counter);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The editor's palette: the application palette comes from the 256-colour bitmap resource
+// "PALETTE" and is realised as an identity palette on 256-colour displays, so that skin bitmaps and
+// video pictures blit without colour translation.
+#pragma once
+#include <afxwin.h>
+
+#include "model/Dib.h"
+
+class XPalette : public CPalette {
+    DECLARE_DYNAMIC(XPalette)
+public:
+    XPalette() = default;
+    ~XPalette() override;
+
+    // From a bitmap resource of the resource libraries whose colour table has 256 entries.
+    BOOL LoadFromResource(LPCTSTR name);
+    // 256 entries from the picture's colour table, flags 0.
+    BOOL CreateFromDib(const Dib& picture);
+    // n grey entries i, i, i with the no-collapse flag; 0 means 256.
+    BOOL CreateGreyRamp(int n);
+    // Selects the palette and, when another one was selected before, realises it; answers the
+    // palette selected before.
+    CPalette* SelectInto(CDC* dc, BOOL background);
+    // Makes this an identity palette of the system palette; answers the number of entries that
+    // realising changed.
+    UINT SetSystemPalette(CDC* dc, BOOL background);
+    // The system palette with a grey ramp in its free entries.
+    BOOL CreateGreyScalePalette(CDC* dc, int levels);
+
+private:
+    BOOL Create(const PALETTEENTRY* entries, int count);
+};
+
+void SetAppPalette(XPalette* palette);
+// GetAppPalette is among the application's accessors (shell/ZandorApp.h).
+XPalette* GetAppPalette();

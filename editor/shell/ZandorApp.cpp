@@ -1,0 +1,58 @@
+#include "shell/ZandorApp.h"
+
+namespace {
+ZandorApp* g_pApp = NULL;
+}
+
+ZandorApp::ZandorApp()
+    : m_pSettings(NULL),
+      m_pHardwareManager(NULL),
+      m_pFonts(NULL),
+      m_pMovie(NULL),
+      m_pView(NULL),
+      m_pUndoer(NULL),
+      m_pScreenLayout(NULL),
+      m_pResourceLibraries(NULL),
+      m_pPalette(NULL),
+      m_pAssetManager(NULL),
+      m_bWindowClassRegistered(0),
+      m_pSplash(NULL),
+      m_pVmraCodec(NULL),
+      m_pMessageLog(NULL),
+      m_pAudioMixer(NULL),
+      m_nMode(modeCapture),
+      m_bShuttingDown(0),
+      m_bStartingUp(1) {
+    g_pApp = this;
+}
+
+ZandorApp::~ZandorApp() {
+    if (g_pApp == this)
+        g_pApp = NULL;
+}
+
+CFrameWnd* ZandorApp::GetMainFrame() {
+    // The main view joins with its own subsystem; until then there is no frame to find.
+    return NULL;
+}
+
+void ZandorApp::SetFocusToView() {}
+
+void ZandorApp::SetMode(int mode) { m_nMode = mode; }
+
+void ZandorApp::SetMovieTitleBarText(CString) {}
+
+VmraCodec* ZandorApp::GetVmraCodec() { return m_pVmraCodec; }
+
+void ZandorApp::ShowHelp(UINT command, DWORD data) {
+    CWnd* pMain = AfxGetMainWnd();
+    ::WinHelp(pMain ? pMain->GetSafeHwnd() : NULL, m_pszHelpFilePath, command, data);
+}
+
+ZandorApp* GetApp() { return g_pApp; }
+Settings* GetSettings() { return g_pApp ? g_pApp->m_pSettings : NULL; }
+HardwareManager* GetHardwareManager() { return g_pApp ? g_pApp->m_pHardwareManager : NULL; }
+Fonts* GetFonts() { return g_pApp ? g_pApp->m_pFonts : NULL; }
+ResourceLibraries* GetResourceLibraries() { return g_pApp ? g_pApp->m_pResourceLibraries : NULL; }
+ScreenLayout* GetScreenLayout() { return g_pApp ? g_pApp->m_pScreenLayout : NULL; }
+XPalette* GetAppPalette() { return g_pApp ? g_pApp->m_pPalette : NULL; }

@@ -1,0 +1,75 @@
+// The editor's application object and the global accessors through which every part of the editor
+// reaches the services the application owns. Before start-up has made a service, its accessor
+// answers null.
+#pragma once
+#include <afxwin.h>
+#include <afxole.h>
+
+class Settings;
+class HardwareManager;
+class Fonts;
+class Movie;
+class ZandorView;
+class Undoer;
+class ScreenLayout;
+class ResourceLibraries;
+class XPalette;
+class AssetManager;
+class SplashScreen;
+class VmraCodec;
+class MessageLog;
+class AudioMixer;
+
+class ZandorApp : public CWinApp {
+public:
+    enum { modeCapture = 0, modeEdit = 1, modeMakeMovie = 2 };
+
+    ZandorApp();
+    ~ZandorApp() override;
+
+    // The parent frame of the main view; null while there is no view.
+    CFrameWnd* GetMainFrame();
+    void SetFocusToView();
+    // Switches the editing mode; until the mode switch joins, only the value is kept.
+    void SetMode(int mode);
+    int GetMode() const { return m_nMode; }
+    void SetShuttingDown(int shuttingDown) { m_bShuttingDown = shuttingDown; }
+    int IsShuttingDown() const { return m_bShuttingDown; }
+    int IsStartingUp() const { return m_bStartingUp; }
+    void SetStartingUp(int startingUp) { m_bStartingUp = startingUp; }
+    void SetMovieTitleBarText(CString text);
+    VmraCodec* GetVmraCodec();
+    // WinHelp on the main window with the application's help file.
+    void ShowHelp(UINT command, DWORD data);
+
+    // The services, owned unless noted. Start-up fills them in as it makes them and the exit
+    // processing deletes them.
+    Settings* m_pSettings;
+    HardwareManager* m_pHardwareManager;
+    Fonts* m_pFonts;
+    Movie* m_pMovie;      // not owned: the document stores itself here
+    ZandorView* m_pView;  // not owned: the view stores itself here
+    Undoer* m_pUndoer;
+    ScreenLayout* m_pScreenLayout;
+    ResourceLibraries* m_pResourceLibraries;
+    XPalette* m_pPalette;
+    AssetManager* m_pAssetManager;
+    int m_bWindowClassRegistered;
+    SplashScreen* m_pSplash;
+    VmraCodec* m_pVmraCodec;
+    MessageLog* m_pMessageLog;
+    AudioMixer* m_pAudioMixer;
+    int m_nMode;
+    int m_bShuttingDown;
+    COleTemplateServer m_server;
+    int m_bStartingUp;
+};
+
+// Null before the application object exists.
+ZandorApp* GetApp();
+Settings* GetSettings();
+HardwareManager* GetHardwareManager();
+Fonts* GetFonts();
+ResourceLibraries* GetResourceLibraries();
+ScreenLayout* GetScreenLayout();
+XPalette* GetAppPalette();

@@ -1,0 +1,58 @@
+// The application object and its accessors.
+#include <gtest/gtest.h>
+
+#include "plat/System.h"
+#include "settings_kit.h"
+#include "shell/ZandorApp.h"
+
+using namespace settings_kit;
+
+namespace {
+
+TEST(ZandorApp, AccessorsAnswerNullWithoutAnApplication) {
+    ASSERT_EQ(GetApp(), nullptr);
+    EXPECT_EQ(GetSettings(), nullptr);
+    EXPECT_EQ(GetHardwareManager(), nullptr);
+    EXPECT_EQ(GetFonts(), nullptr);
+    EXPECT_EQ(GetResourceLibraries(), nullptr);
+    EXPECT_EQ(GetScreenLayout(), nullptr);
+    EXPECT_EQ(GetAppPalette(), nullptr);
+}
+
+class AppTest : public ShellTest {};
+
+TEST_F(AppTest, StartsUpInCaptureModeWithNoServices) {
+    EXPECT_EQ(GetApp(), &app);
+    EXPECT_EQ(app.IsStartingUp(), 1);
+    EXPECT_EQ(app.IsShuttingDown(), 0);
+    EXPECT_EQ(app.GetMode(), ZandorApp::modeCapture);
+    EXPECT_EQ(GetSettings(), nullptr);
+    EXPECT_EQ(GetHardwareManager(), nullptr);
+    EXPECT_EQ(GetFonts(), nullptr);
+    EXPECT_EQ(GetScreenLayout(), nullptr);
+    EXPECT_EQ(GetAppPalette(), nullptr);
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+    EXPECT_EQ(app.GetVmraCodec(), nullptr);
+}
+
+TEST_F(AppTest, AccessorsFollowTheServicesStartUpMakes) {
+    Settings& settings = StartSettings();
+    ResourceLibraries& libraries = StartLibraries();
+    EXPECT_EQ(GetSettings(), &settings);
+    EXPECT_EQ(GetResourceLibraries(), &libraries);
+    app.SetShuttingDown(1);
+    EXPECT_EQ(app.IsShuttingDown(), 1);
+    app.SetMode(ZandorApp::modeEdit);
+    EXPECT_EQ(app.GetMode(), ZandorApp::modeEdit);
+}
+
+TEST_F(AppTest, ShowHelpOpensTheHelpFile) {
+    plat::ClearHelpRequests();
+    app.ShowHelp(HELP_CONTEXT, 4);
+    auto request = plat::LastHelpRequest();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->command, static_cast<UINT>(HELP_CONTEXT));
+    EXPECT_EQ(request->data, 4u);
+}
+
+}  // namespace

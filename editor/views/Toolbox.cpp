@@ -1,0 +1,26 @@
+#include "views/Toolbox.h"
+
+namespace {
+
+Toolbox* g_pToolbox = NULL;
+
+}  // namespace
+
+Toolbox::Toolbox(CWnd* parent) : CDialog(1008, parent) {
+    if (!g_pToolbox)
+        g_pToolbox = this;
+}
+
+Toolbox::~Toolbox() {
+    if (g_pToolbox == this)
+        g_pToolbox = NULL;
+}
+
+FrameGrabberTool* Toolbox::GetFrameGrabberTool(int /*create*/) {
+    // The tools join with the capture subsystem; there is no grabber to make yet.
+    return m_pFrameGrabberTool;
+}
+
+Toolbox* GetToolbox(int /*create*/) {
+    return g_pToolbox;
+}

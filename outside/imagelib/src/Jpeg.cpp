@@ -1,0 +1,164 @@
+// JPEG over libjpeg, in memory. Grey pictures become 8-bit pictures with a grey table, all others
+// 24-bit.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "Picture.h"
+
+// INT32 comes from the platform's headers.
+#define XMD_H
+#include <jpeglib.h>
+
+namespace imagelib {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr cinfo) {
+    auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, e->message);
+    longjmp(e->jump, 1);
+}
+
+void OnMessage(j_common_ptr, int) {}  // warnings are not errors here
+
+// Fills the picture from a started decompressor; false on a bad size.
+bool Decode(jpeg_decompress_struct& cinfo, Picture& out, JSAMPLE* line) {
+    int w = int(cinfo.output_width), h = int(cinfo.output_height);
+    int comps = cinfo.output_components;
+    for (int y = 0; y < h; ++y) {
+        JSAMPROW rows[1] = {line};
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1)
+            return false;
+        uint8_t* dst = out.Row(y);
+        if (comps == 1) {
+            std::memcpy(dst, line, w);
+        } else if (comps == 3) {
+            for (int x = 0; x < w; ++x) {
+                dst[3 * x] = line[3 * x + 2];
+                dst[3 * x + 1] = line[3 * x + 1];
+                dst[3 * x + 2] = line[3 * x];
+            }
+        } else {
+            // CMYK as Adobe stores it: inverted
+            for (int x = 0; x < w; ++x) {
+                int c = line[4 * x], m = line[4 * x + 1], ye = line[4 * x + 2], k = line[4 * x + 3];
+                dst[3 * x] = uint8_t(ye * k / 255);
+                dst[3 * x + 1] = uint8_t(m * k / 255);
+                dst[3 * x + 2] = uint8_t(c * k / 255);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Everything that changes after setjmp lives in the job, in memory, so a jump back leaves it sound.
+struct ReadJob {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    std::vector<JSAMPLE> line;
+};
+
+struct WriteJob {
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    std::vector<JSAMPLE> line;
+};
+
+bool ReadJpeg(const uint8_t* data, size_t size, Picture& out, int where) {
+    auto job = std::make_unique<ReadJob>();
+    jpeg_decompress_struct& cinfo = job->cinfo;
+    cinfo.err = jpeg_std_error(&job->err.pub);
+    job->err.pub.error_exit = OnError;
+    job->err.pub.emit_message = OnMessage;
+    if (setjmp(job->err.jump)) {
+        jpeg_destroy_decompress(&job->cinfo);
+        PushError(kCorruptFile, where, std::string("JPEG: ") + job->err.message);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    else if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
+        cinfo.out_color_space = JCS_CMYK;
+    else
+        cinfo.out_color_space = JCS_RGB;
+    if (cinfo.image_width > unsigned(kMaxSide) || cinfo.image_height > unsigned(kMaxSide) ||
+        uint64_t(cinfo.image_width) * cinfo.image_height > kMaxPixels) {
+        jpeg_destroy_decompress(&cinfo);
+        PushError(kNoMemory, where, "JPEG: picture too large");
+        return false;
+    }
+    jpeg_start_decompress(&cinfo);
+    bool grey = cinfo.output_components == 1;
+    if (!MakePicture(out, int(cinfo.output_width), int(cinfo.output_height), grey ? 8 : 24, grey ? 256 : 0)) {
+        jpeg_destroy_decompress(&cinfo);
+        PushError(kNoMemory, where, "JPEG: picture too large");
+        return false;
+    }
+    if (grey)
+        GreyTable(out);
+    job->line.resize(size_t(cinfo.output_width) * cinfo.output_components);
+    if (!Decode(cinfo, out, job->line.data())) {
+        jpeg_destroy_decompress(&cinfo);
+        PushError(kCorruptFile, where, "JPEG: file is truncated");
+        return false;
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+bool WriteJpeg(const Picture& p, std::vector<uint8_t>& out, int where) {
+    auto job = std::make_unique<WriteJob>();
+    jpeg_compress_struct& cinfo = job->cinfo;
+    job->line.resize(size_t(p.Width()) * 3);
+    cinfo.err = jpeg_std_error(&job->err.pub);
+    job->err.pub.error_exit = OnError;
+    job->err.pub.emit_message = OnMessage;
+    if (setjmp(job->err.jump)) {
+        jpeg_destroy_compress(&job->cinfo);
+        std::free(job->buffer);
+        PushError(kCantWrite, where, std::string("JPEG: ") + job->err.message);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &job->buffer, &job->length);
+    cinfo.image_width = JDIMENSION(p.Width());
+    cinfo.image_height = JDIMENSION(p.Height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    // full colour resolution: titles and graphics have sharp coloured edges
+    for (int c = 0; c < cinfo.num_components; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int y = 0; y < p.Height(); ++y) {
+        for (int x = 0; x < p.Width(); ++x)
+            p.Rgb(x, y, job->line.data() + 3 * x);
+        JSAMPROW rows[1] = {job->line.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    out.assign(job->buffer, job->buffer + job->length);
+    jpeg_destroy_compress(&cinfo);
+    std::free(job->buffer);
+    return true;
+}
+
+}  // namespace imagelib

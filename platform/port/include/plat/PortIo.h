@@ -1,0 +1,52 @@
+// Processor port I/O as the hardware library sees it: byte reads and writes at absolute I/O
+// addresses, routed to the device behind a parallel port's base. A device answers the offsets
+// 0..7 and 0x400..0x407 from its base (data, status, control, ECP FIFO, ECR).
+//
+// Without an attached device, the bench of the machine root decides what is behind a port:
+// bench.ini [Ports] LPTn=box (the box simulator, the default), LPTn=ppdev[:/dev/parportN] (a real
+// port on this machine), anything else nothing (reads float high, writes vanish). The base of
+// each port comes from [Port addresses] LPTn=0x378, with LPT1 0x378, LPT2 0x278 and LPT3 0x3BC
+// when not given.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+class PortIo {
+public:
+    virtual ~PortIo() = default;
+    // offset is the distance from the base: 0..7 or 0x400..0x407.
+    virtual uint8_t In(uint16_t offset) = 0;
+    virtual void Out(uint16_t offset, uint8_t value) = 0;
+};
+
+// Puts a device behind a base (null removes it), replacing whatever was there. Attach and detach
+// while nobody is using that port: accesses do not lock.
+void AttachPortIo(uint16_t base, std::shared_ptr<PortIo> device);
+// The device behind a base, resolving the bench when none is attached; null when nothing is there.
+std::shared_ptr<PortIo> PortIoAt(uint16_t base);
+// Drops the devices made from the bench so that the next access reads it again (also done when
+// the machine root changes).
+void ResetPortIo();
+
+// One access. No allocation and no lock once the device behind the address is known.
+uint8_t PortIn(uint16_t address);
+void PortOut(uint16_t address, uint8_t value);
+
+// Makers of devices named by the bench ("box"). A simulator library registers itself when loaded.
+using PortIoMaker = std::function<std::shared_ptr<PortIo>(const std::string& portName, uint16_t base)>;
+void RegisterPortIoKind(std::string kind, PortIoMaker maker);
+
+// The I/O base of a parallel port name ("LPT1") by the bench, or 0 when it has none.
+uint16_t ParallelPortAddress(std::string_view portName);
+
+// A real parallel port through the kernel's ppdev driver (device path such as "/dev/parport0").
+// Null when the device cannot be opened or claimed. The ECP registers are not reachable through
+// it, so the port answers as one without an ECR.
+std::shared_ptr<PortIo> OpenPpdevPort(const std::string& devicePath);
+
+}  // namespace plat

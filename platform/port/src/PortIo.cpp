@@ -1,0 +1,257 @@
+#include "plat/PortIo.h"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "plat/IniFile.h"
+#include "plat/Root.h"
+#include "conio.h"
+
+namespace plat {
+namespace {
+
+constexpr size_t kSlots = 8;
+
+// The access path reads these without a lock; the owners below keep the devices alive.
+struct Slot {
+    std::atomic<uint32_t> base{0};
+    std::atomic<PortIo*> io{nullptr};
+};
+
+struct Router {
+    std::array<Slot, kSlots> slots;
+    std::mutex lock;
+    std::array<std::shared_ptr<PortIo>, kSlots> owners;
+    std::array<bool, kSlots> fromBench{};
+    std::atomic<bool> benchRead{false};
+    std::map<std::string, PortIoMaker> makers;
+    bool rootHooked = false;
+};
+
+Router& R() {
+    static Router* r = new Router;
+    return *r;
+}
+
+bool Covers(uint32_t base, uint16_t address) {
+    uint32_t off = static_cast<uint16_t>(address - base);
+    return off < 8 || (off >= 0x400 && off < 0x408);
+}
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// Caller holds the lock.
+void PutLocked(Router& r, uint16_t base, std::shared_ptr<PortIo> device, bool fromBench) {
+    size_t free = kSlots;
+    for (size_t i = 0; i < kSlots; ++i) {
+        if (r.owners[i] && r.slots[i].base.load(std::memory_order_relaxed) == base) {
+            free = i;
+            break;
+        }
+        if (!r.owners[i] && free == kSlots)
+            free = i;
+    }
+    if (free == kSlots)
+        return;  // more ports than any machine of the time had
+    Slot& s = r.slots[free];
+    s.io.store(nullptr, std::memory_order_release);
+    r.owners[free] = std::move(device);
+    r.fromBench[free] = fromBench && r.owners[free];
+    s.base.store(base, std::memory_order_relaxed);
+    s.io.store(r.owners[free].get(), std::memory_order_release);
+}
+
+void DropBenchLocked(Router& r) {
+    for (size_t i = 0; i < kSlots; ++i) {
+        if (r.fromBench[i]) {
+            r.slots[i].io.store(nullptr, std::memory_order_release);
+            r.owners[i].reset();
+            r.fromBench[i] = false;
+        }
+    }
+    r.benchRead = false;
+}
+
+// The simulators live in a library of their own; a process that did not link it loads it here
+// the first time the bench asks for one of its devices.
+void LoadSimulators() {
+    static bool tried = false;
+    if (tried)
+        return;
+    tried = true;
+    const char* path = std::getenv("KAVLO_DEVICES_MODULE");
+#ifdef KAVLO_DEVICES_MODULE
+    if (!path || !*path)
+        path = KAVLO_DEVICES_MODULE;
+#endif
+    if (path && *path)
+        dlopen(path, RTLD_NOW | RTLD_GLOBAL);
+}
+
+std::shared_ptr<PortIo> MakeFromBench(Router& r, const std::string& port, const std::string& what,
+                                      uint16_t base) {
+    std::string kind = what;
+    std::string arg;
+    if (size_t colon = what.find(':'); colon != std::string::npos) {
+        kind = what.substr(0, colon);
+        arg = what.substr(colon + 1);
+    }
+    if (NamesEqual(kind, "ppdev"))
+        return OpenPpdevPort(arg.empty() ? "/dev/parport" + std::to_string(port.back() - '1') : arg);
+    std::string key = Upper(kind);
+    auto it = r.makers.find(key);
+    if (it == r.makers.end()) {
+        r.lock.unlock();
+        LoadSimulators();
+        r.lock.lock();
+        it = r.makers.find(key);
+        if (it == r.makers.end())
+            return nullptr;
+    }
+    return it->second(port, base);
+}
+
+// Caller holds the lock.
+void ReadBenchLocked(Router& r) {
+    if (r.benchRead)
+        return;
+    r.benchRead = true;
+    if (!r.rootHooked) {
+        r.rootHooked = true;
+        OnRootChange([] { ResetPortIo(); });
+    }
+    for (const std::string& port : BenchKeys("Ports")) {
+        if (port.size() != 4 || !NamesEqual(port.substr(0, 3), "LPT"))
+            continue;
+        uint16_t base = ParallelPortAddress(port);
+        if (!base)
+            continue;
+        bool taken = false;
+        for (size_t i = 0; i < kSlots; ++i)
+            taken = taken || (r.owners[i] && r.slots[i].base.load() == base);
+        if (taken)
+            continue;
+        std::string what = BenchSetting("Ports", port);
+        if (what.empty())
+            continue;
+        if (auto device = MakeFromBench(r, Upper(port), what, base))
+            PutLocked(r, base, std::move(device), true);
+    }
+}
+
+PortIo* Find(uint16_t address, uint16_t* offset) {
+    Router& r = R();
+    for (Slot& s : r.slots) {
+        PortIo* io = s.io.load(std::memory_order_acquire);
+        if (!io)
+            continue;
+        uint32_t base = s.base.load(std::memory_order_relaxed);
+        if (Covers(base, address)) {
+            *offset = static_cast<uint16_t>(address - base);
+            return io;
+        }
+    }
+    return nullptr;
+}
+
+PortIo* FindOrResolve(uint16_t address, uint16_t* offset) {
+    if (PortIo* io = Find(address, offset))
+        return io;
+    Router& r = R();
+    if (r.benchRead.load(std::memory_order_acquire))
+        return nullptr;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        ReadBenchLocked(r);
+    }
+    return Find(address, offset);
+}
+
+}  // namespace
+
+void AttachPortIo(uint16_t base, std::shared_ptr<PortIo> device) {
+    Router& r = R();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (device) {
+        PutLocked(r, base, std::move(device), false);
+        return;
+    }
+    for (size_t i = 0; i < kSlots; ++i) {
+        if (r.owners[i] && r.slots[i].base.load() == base) {
+            r.slots[i].io.store(nullptr, std::memory_order_release);
+            r.owners[i].reset();
+            r.fromBench[i] = false;
+        }
+    }
+}
+
+std::shared_ptr<PortIo> PortIoAt(uint16_t base) {
+    Router& r = R();
+    std::lock_guard<std::mutex> guard(r.lock);
+    ReadBenchLocked(r);
+    for (size_t i = 0; i < kSlots; ++i)
+        if (r.owners[i] && r.slots[i].base.load() == base)
+            return r.owners[i];
+    return nullptr;
+}
+
+void ResetPortIo() {
+    Router& r = R();
+    std::lock_guard<std::mutex> guard(r.lock);
+    DropBenchLocked(r);
+}
+
+uint8_t PortIn(uint16_t address) {
+    uint16_t offset = 0;
+    PortIo* io = FindOrResolve(address, &offset);
+    return io ? io->In(offset) : 0xFF;
+}
+
+void PortOut(uint16_t address, uint8_t value) {
+    uint16_t offset = 0;
+    if (PortIo* io = FindOrResolve(address, &offset))
+        io->Out(offset, value);
+}
+
+void RegisterPortIoKind(std::string kind, PortIoMaker maker) {
+    Router& r = R();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.makers[Upper(kind)] = std::move(maker);
+}
+
+uint16_t ParallelPortAddress(std::string_view portName) {
+    std::string name = Upper(portName);
+    std::string given = BenchSetting("Port addresses", name);
+    if (!given.empty()) {
+        char* end = nullptr;
+        unsigned long v = std::strtoul(given.c_str(), &end, 0);
+        return v <= 0xFFFF ? static_cast<uint16_t>(v) : 0;
+    }
+    if (name == "LPT1")
+        return 0x378;
+    if (name == "LPT2")
+        return 0x278;
+    if (name == "LPT3")
+        return 0x3BC;
+    return 0;
+}
+
+}  // namespace plat
+
+extern "C" int _inp(unsigned short port) { return plat::PortIn(port); }
+
+extern "C" int _outp(unsigned short port, int databyte) {
+    plat::PortOut(port, static_cast<uint8_t>(databyte));
+    return databyte;
+}

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "conio.h"
+#include "kavlo/TempRoot.h"
+#include "plat/PortIo.h"
+
+namespace {
+
+struct Recorder : plat::PortIo {
+    std::vector<std::pair<uint16_t, int>> log;  // offset, value written or -1 for a read
+    uint8_t In(uint16_t offset) override {
+        log.push_back({offset, -1});
+        return static_cast<uint8_t>(offset & 0xFF);
+    }
+    void Out(uint16_t offset, uint8_t value) override { log.push_back({offset, value}); }
+};
+
+TEST(PortIo, RoutesEveryRegisterOfTheBaseAsOffsets) {
+    kavlo::test::TempRoot root;
+    auto dev = std::make_shared<Recorder>();
+    plat::AttachPortIo(0x278, dev);
+    _outp(0x278, 0x55);
+    _outp(0x27A, 0x0B);
+    _outp(0x67A, 0x35);
+    EXPECT_EQ(_inp(0x279), 0x01);
+    EXPECT_EQ(_inp(0x678), 0x00);
+    EXPECT_EQ(dev->log, (std::vector<std::pair<uint16_t, int>>{
+                            {0, 0x55}, {2, 0x0B}, {0x402, 0x35}, {1, -1}, {0x400, -1}}));
+    // Addresses beside the port's registers reach nobody.
+    dev->log.clear();
+    EXPECT_EQ(_inp(0x280), 0xFF);
+    EXPECT_EQ(_inp(0x680), 0xFF);
+    EXPECT_TRUE(dev->log.empty());
+    plat::AttachPortIo(0x278, nullptr);
+    EXPECT_EQ(_inp(0x278), 0xFF);
+}
+
+TEST(PortIo, TheBenchChoosesTheDeviceAndARootChangeDropsIt) {
+    int made = 0;
+    plat::RegisterPortIoKind("recorder", [&made](const std::string& port, uint16_t base) {
+        ++made;
+        EXPECT_EQ(port, "LPT2");
+        EXPECT_EQ(base, 0x3BC);
+        return std::make_shared<Recorder>();
+    });
+    {
+        kavlo::test::TempRoot root;
+        std::ofstream(root.Linux("bench.ini"), std::ios::trunc)
+            << "[Ports]\r\nLPT1=\r\nLPT2=recorder\r\n[Port addresses]\r\nLPT2=0x3BC\r\n";
+        plat::ResetPortIo();
+        EXPECT_EQ(plat::ParallelPortAddress("lpt2"), 0x3BC);
+        EXPECT_EQ(_inp(0x3BE), 0x02);
+        _outp(0x3BC, 1);
+        EXPECT_EQ(made, 1);
+        EXPECT_NE(plat::PortIoAt(0x3BC), nullptr);
+    }
+    kavlo::test::TempRoot other;
+    EXPECT_EQ(_inp(0x3BE), 0xFF);
+    EXPECT_EQ(plat::PortIoAt(0x3BC), nullptr);
+    EXPECT_EQ(made, 1);
+}
+
+TEST(PortIo, DefaultAddressesAndAPortWithoutDevice) {
+    kavlo::test::TempRoot root;
+    EXPECT_EQ(plat::ParallelPortAddress("LPT1"), 0x378);
+    EXPECT_EQ(plat::ParallelPortAddress("LPT2"), 0x278);
+    EXPECT_EQ(plat::ParallelPortAddress("LPT3"), 0x3BC);
+    EXPECT_EQ(plat::ParallelPortAddress("LPT9"), 0);
+    // A ppdev port that cannot be opened gives no device.
+    EXPECT_EQ(plat::OpenPpdevPort("/nonexistent/parport0"), nullptr);
+}
+
+}  // namespace

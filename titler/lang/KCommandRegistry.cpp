@@ -1,0 +1,442 @@
+// The command tables (generated from KCommandTables.inc), the sorted registry of built-in
+// commands, the command lists of the other scopes and every lookup of commands by name.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "lang/KCOMMAND.h"
+#include "lang/KError.h"
+#include "lang/KFRAME.h"
+#include "lang/KLanguage.h"
+#include "lang/KLexer.h"
+#include "lang/KPARAM.h"
+#include "lang/KStrings.h"
+#include "lang/KUtil.h"
+#include "lang/PGM.h"
+#include "lang/VAR.h"
+
+// Validators of the arithmetic commands (KBuiltins.cpp).
+int sine_range_check(KVAL* value, KPARAM* parameter);
+
+namespace {
+
+#define LIT(v) reinterpret_cast<const void*>(static_cast<intptr_t>(v))
+#define P(name, flags) {name, nullptr, flags, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr}
+#define PD(name, flags, def) {name, nullptr, flags, nullptr, nullptr, nullptr, def, 0, nullptr, nullptr}
+#define PC(name, flags, def, tag) {name, nullptr, flags, nullptr, nullptr, nullptr, def, tag, nullptr, nullptr}
+#define PV(name, flags, validator) {name, nullptr, flags, validator, nullptr, nullptr, nullptr, 0, nullptr, nullptr}
+
+const PARAM_DESC kp_learn[] = {
+    P("list", 0x206), PD("commands", 0xC00, LIT(0)), PD("vars", 0xC00, LIT(0)),
+    PD("string", 0x802, ""), PD("clear", 0xC00, LIT(0)), PD("declare", 0xD00, LIT(0))};
+const PARAM_DESC kp_edit[] = {
+    PD("object", 0x1004, "node"), P("params", 0x2205), PD("delete", 0x800, LIT(0)),
+    PD("thru", 0x800, LIT(0)), PD("insert", 0x800, LIT(0)), PD("relative", 0xC00, LIT(0)),
+    PD("all", 0x1004, "null"), PD("conservative", 0xD10, LIT(0))};
+const PARAM_DESC kp_extract[] = {P("object", 0x004), P("param_name", 0x005),
+                                 PD("index", 0x900, LIT(1))};
+const PARAM_DESC kp_box2fbox[] = {PC("box", 0x1104, "screenbox", ktag("box "))};
+const PARAM_DESC kp_fbox2box[] = {PC("fbox", 0x1104, "screenfbox", ktag("fbox"))};
+// The edges' default routines belong to the frame-buffer box.
+const PARAM_DESC kp_fbox[] = {P("top", 0x061), P("bottom", 0x061), P("left", 0x061),
+                              P("right", 0x161)};
+const PARAM_DESC kp_curve[] = {P("list", 0x305)};
+const PARAM_DESC kp_world2line[] = {P("worldline", 0x101)};
+const PARAM_DESC kp_world2dot[] = {P("worlddot", 0x101)};
+const PARAM_DESC kp_line2world[] = {P("line", 0x100)};
+const PARAM_DESC kp_dot2world[] = {P("dot", 0x100)};
+const CHOICE_DESC kc_filename_part[] = {
+    {"path", 0, "Path name(not including simple name)", 0},
+    {"drive", 1, "Drive name", 0},
+    {"simple", 2, "Simple name (base + extension)", 0},
+    {"base", 3, "Base name (simple name without extension)", 0},
+    {"extension", 4, "Extension", CHOICE_LAST}};
+const PARAM_DESC kp_filename_util[] = {
+    PD("name", 0x80802, ""),
+    {"part", nullptr, 0x903, nullptr, kc_filename_part, nullptr, LIT(2), 0, nullptr, nullptr}};
+const PARAM_DESC kp_box[] = {PD("top", 0x840, LIT(0)), PD("bottom", 0x1040, "lines"),
+                             PD("left", 0x840, LIT(0)), PD("right", 0x1140, "dots")};
+const PARAM_DESC kp_angle[] = {P("angle", 0x101)};
+const PARAM_DESC kp_sine[] = {PV("sine", 0x101, sine_range_check)};
+const PARAM_DESC kp_cosine[] = {PV("cosine", 0x101, sine_range_check)};
+const PARAM_DESC kp_tangent[] = {P("tangent", 0x101)};
+const PARAM_DESC kp_atan2[] = {P("sine", 0x001), P("cosine", 0x101)};
+const PARAM_DESC kp_sqrt[] = {P("input", 0x101)};
+const PARAM_DESC kp_power[] = {P("number", 0x001), P("power", 0x101)};
+const PARAM_DESC kp_abs[] = {P("number", 0x101)};
+// The layer commands' parameters as far as the language needs them; the scene tree completes
+// their types, defaults and validators.
+const PARAM_DESC kp_rectangle[] = {
+    PD("box", 0x804, LIT(0)),      PD("look", 0x804, LIT(0)),  PD("xform", 0x804, LIT(0)),
+    PD("same_priority", 0xC00, LIT(0)), PD("show", 0xC00, LIT(1)), PD("attach", 0x800, LIT(0)),
+    PD("add", 0xC00, LIT(0)),      PD("lock", 0xD00, LIT(0))};
+
+// Statements: compile-time commands whose bodies lay out the blocks.
+const PARAM_DESC kp_condition[] = {P("condition", 0x2105)};
+const PARAM_DESC kp_optional_action[] = {P("value", 0x20002105)};
+const PARAM_DESC kp_names[] = {P("names", 0x306)};
+
+CMD_DESC g_tables[K_TABLE_COUNT][70];
+int g_tableRows[K_TABLE_COUNT];
+bool g_tablesMade = false;
+
+void MakeTables() {
+    if (g_tablesMade)
+        return;
+    g_tablesMade = true;
+    auto add = [](int t, const char* name, int flags, int undo, uint32_t category,
+                  const PARAM_DESC* params) {
+        CMD_DESC& row = g_tables[t][g_tableRows[t]++];
+        row = CMD_DESC{};
+        row.name = name;
+        row.flags = static_cast<uint16_t>(flags);
+        row.undoNameId = static_cast<uint32_t>(undo);
+        row.category = category;
+        row.parameters = params;
+        row.definitionScope = 2;
+    };
+#define KCMD(t, name, flags, undo, category, params) add(t, name, flags, undo, category, params);
+#include "lang/KCommandTables.inc"
+#undef KCMD
+}
+
+int w_if(KVAL* a);
+int w_elseif(KVAL* a);
+int w_else(KVAL* a);
+int w_end(KVAL* a);
+int w_loop(KVAL* a);
+int w_while(KVAL* a);
+int w_break(KVAL* a);
+int w_continue(KVAL* a);
+int w_return(KVAL* a);
+int w_global(KVAL* a);
+int w_local(KVAL* a);
+
+CMD_DESC g_statements[] = {
+    {"if", nullptr, w_if, reinterpret_cast<const void*>(w_if), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"elseif", nullptr, w_elseif, reinterpret_cast<const void*>(w_elseif), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"else", nullptr, w_else, reinterpret_cast<const void*>(w_else), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"end", nullptr, nullptr, reinterpret_cast<const void*>(w_end), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"loop", nullptr, w_loop, reinterpret_cast<const void*>(w_loop), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"while", nullptr, w_while, reinterpret_cast<const void*>(w_while), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"break", nullptr, nullptr, reinterpret_cast<const void*>(w_break), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"continue", nullptr, nullptr, reinterpret_cast<const void*>(w_continue), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"return", nullptr, w_return, reinterpret_cast<const void*>(w_return), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"global", nullptr, w_global, reinterpret_cast<const void*>(w_global), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"local", nullptr, w_local, reinterpret_cast<const void*>(w_local), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr}};
+
+ACTION* ActionArg(KVAL* value) {
+    if (value->type != KV_OBJ)
+        return nullptr;
+    return dynamic_cast<ACTION*>(value->payload.object);
+}
+
+int w_if(KVAL* a) { compile_if(ActionArg(&a[0])); return 0; }
+int w_elseif(KVAL* a) { compile_elseif(ActionArg(&a[0])); return 0; }
+int w_else(KVAL* a) { compile_else(ActionArg(&a[0])); return 0; }
+int w_end(KVAL*) { compile_end(); return 0; }
+int w_loop(KVAL* a) { compile_loop(ActionArg(&a[0])); return 0; }
+int w_while(KVAL* a) { compile_while(ActionArg(&a[0])); return 0; }
+int w_break(KVAL*) { compile_break(); return 0; }
+int w_continue(KVAL*) { compile_continue(); return 0; }
+int w_return(KVAL* a) { compile_return(ActionArg(&a[0])); return 0; }
+
+void Declare(int scope) {
+    PGM* program = cpl_program();
+    KCOMMAND* command = cpl_command();
+    int count = list_count();
+    if (count == 0) {
+        if (command && command->GetDesc())
+            command->GetDesc()->definitionScope = static_cast<uint8_t>(scope);
+        return;
+    }
+    (void)program;
+    for (int i = 0; i < count; i++) {
+        CString name = list_next_string();
+        if (name.IsEmpty() || (name[0] != '$' && name[0] != '@'))
+            k_param_error(nullptr, 0, "Variable required");
+        if (name[0] == '@')
+            continue;
+        if (!find_symbol_in(name, scope))
+            new_symbol(name, scope);
+    }
+}
+int w_global(KVAL*) { Declare(1); return 0; }
+int w_local(KVAL*) { Declare(2); return 0; }
+
+std::vector<CMD_DESC*> g_registry;
+bool g_registryBuilt = false;
+
+KNODE* RegistryList() {
+    static KNODE list;
+    return &list;
+}
+
+int Cmp(const char* a, const char* b) { return k_strcmp(a ? a : "", b ? b : ""); }
+
+}  // namespace
+
+CMD_DESC* command_table(int t) {
+    MakeTables();
+    return t >= 0 && t < K_TABLE_COUNT ? g_tables[t] : nullptr;
+}
+
+int command_table_rows(int t) {
+    MakeTables();
+    return t >= 0 && t < K_TABLE_COUNT ? g_tableRows[t] : 0;
+}
+
+CMD_DESC* statement_table() { return g_statements; }
+
+int k_plug_command(const char* name, CMD_WRAPPER wrapper, const void* routine) {
+    MakeTables();
+    int found = 0;
+    for (int t = 0; t < K_TABLE_COUNT; t++)
+        for (int i = 0; i < g_tableRows[t]; i++)
+            if (strcmp(g_tables[t][i].name, name) == 0) {
+                g_tables[t][i].wrapper = wrapper;
+                g_tables[t][i].routine = routine;
+                found = 1;
+            }
+    return found;
+}
+
+int k_command_not_available(KVAL*) {
+    ACTION* action = kframe_current()->m_currentAction;
+    CString name = action && action->GetCommand() ? action->GetCommand()->GetName() : CString();
+    k_error("'%s' is not available yet", static_cast<LPCSTR>(name));
+}
+
+void build_command_registry() {
+    if (g_registryBuilt)
+        return;
+    MakeTables();
+    g_registryBuilt = true;
+    g_registry.clear();
+    for (int t = 0; t < K_TABLE_COUNT; t++)
+        for (int i = 0; i < g_tableRows[t]; i++)
+            g_registry.push_back(&g_tables[t][i]);
+    for (CMD_DESC* row = g_statements; row->name; row++)
+        g_registry.push_back(row);
+    std::stable_sort(g_registry.begin(), g_registry.end(),
+                     [](CMD_DESC* a, CMD_DESC* b) { return Cmp(a->name, b->name) < 0; });
+    const char* previous = nullptr;
+    for (CMD_DESC* row : g_registry) {
+        row->list = 5;
+        if (previous && Cmp(previous, row->name) == 0)
+            debug_printf("duplicate command %s\n", row->name);
+        previous = row->name;
+        KCOMMAND* command = new KCOMMAND(row);
+        RegistryList()->AddLastChild(command);
+        row->command = command;
+        // Rows whose bodies come later keep their parameters, so calls bind and print already.
+        if (row->parameters) {
+            for (const PARAM_DESC* p = row->parameters;; p++) {
+                command->AddLastChild(new KPARAM(p));
+                if (p->flags & PARAM_LAST)
+                    break;
+            }
+            number_params(command);
+        }
+    }
+}
+
+void free_command_registry() { g_registry.clear(); }
+
+int command_registry_count() { return static_cast<int>(g_registry.size()); }
+
+KCOMMAND* find_command_entry(const char* name, int direction) {
+    build_command_registry();
+    int n = static_cast<int>(g_registry.size());
+    int pos = 0;
+    bool empty = !name || !*name;
+    if (!empty) {
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (Cmp(g_registry[mid]->name, name) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        pos = lo;
+        if (pos < n && Cmp(g_registry[pos]->name, name) == 0 && direction >= -1 && direction <= 1)
+            return g_registry[pos]->command;
+    } else {
+        pos = direction == -2 ? n - 1 : 0;
+    }
+    if (direction == 0)
+        return nullptr;
+    auto usable = [](CMD_DESC* row) { return row->routine && !(row->flags & CMD_HIDDEN); };
+    if (direction < 0) {
+        for (int i = empty ? pos : pos - (pos >= n ? 1 : 0); i >= 0; i--) {
+            if (i >= n)
+                continue;
+            if (usable(g_registry[i]) && (empty || Cmp(g_registry[i]->name, name) < 0))
+                return g_registry[i]->command;
+        }
+        return nullptr;
+    }
+    for (int i = pos; i < n; i++)
+        if (usable(g_registry[i]) && (empty || Cmp(g_registry[i]->name, name) > 0))
+            return g_registry[i]->command;
+    return nullptr;
+}
+
+KCOMMAND* find_command_in_list(KNODE* list, const char* name, int direction) {
+    if (!list)
+        return nullptr;
+    KCOMMAND* before = nullptr;
+    for (KNODE* n = list->GetFirstChild(); n; n = n->GetNext()) {
+        auto* command = dynamic_cast<KCOMMAND*>(n);
+        if (!command)
+            continue;
+        int c = Cmp(command->GetName(), name);
+        if (c == 0) {
+            if (direction >= -1 && direction <= 1)
+                return command;
+            if (direction < -1)
+                return before;
+            for (KNODE* m = n->GetNext(); m; m = m->GetNext())
+                if (auto* next = dynamic_cast<KCOMMAND*>(m))
+                    return next;
+            return nullptr;
+        }
+        if (c > 0) {
+            if (direction == 0)
+                return nullptr;
+            return direction > 0 ? command : before;
+        }
+        before = command;
+    }
+    return direction < 0 ? before : nullptr;
+}
+
+KNODE* head_cmdlist(int scope) {
+    switch (scope) {
+    case 1:
+    case 4:
+    case 7:
+        return knode_anchor(scope);
+    case 2: {
+        PGM* program = cpl_program();
+        if (!program)
+            program = kframe_program(kframe_current());
+        if (!program)
+            return nullptr;
+        if (!program->m_commands)
+            program->m_commands = new KNODE;
+        return program->m_commands;
+    }
+    default:
+        k_runtime_error("Bad call to head_cmdlist()!!");
+    }
+}
+
+KCOMMAND* find_command_in(const char* name, int scope, int direction) {
+    if (scope == 5)
+        return find_command_entry(name, direction);
+    if (scope == 2) {
+        if (KCOMMAND* c = find_command_in_list(head_cmdlist(2), name, direction))
+            return c;
+        for (KFRAME* f = kframe_outer_program(kframe_current()); f; f = kframe_outer_program(f)) {
+            PGM* program = kframe_program(f);
+            if (program && program->m_commands)
+                if (KCOMMAND* c = find_command_in_list(program->m_commands, name, direction))
+                    return c;
+        }
+        return nullptr;
+    }
+    return find_command_in_list(head_cmdlist(scope), name, direction);
+}
+
+KCOMMAND* find_command(const char* name) {
+    if (!name || !*name)
+        return nullptr;
+    if (KCOMMAND* c = find_command_entry(name, 0))
+        return c;
+    if (KCOMMAND* c = find_command_in(name, 2, 0))
+        return c;
+    if (KCOMMAND* c = find_command_in(name, 1, 0))
+        return c;
+    return find_command_in(name, 4, 0);
+}
+
+int command_scope() {
+    KCOMMAND* command = kframe_current()->m_command;
+    return command && command->GetDesc() ? command->GetDesc()->definitionScope : 2;
+}
+
+void add_command(KCOMMAND* command, int scope) {
+    KNODE* list = head_cmdlist(scope);
+    if (find_command_in_list(list, command->GetName(), 0))
+        k_runtime_error("Adding duplicate command name!!");
+    knode_insert_sorted(command, list, [](KNODE* node, KNODE* child) {
+        return Cmp(static_cast<KCOMMAND*>(node)->GetName(), static_cast<KCOMMAND*>(child)->GetName()) > 0 ? 1 : -1;
+    });
+    if (command->GetDesc())
+        command->GetDesc()->list = static_cast<uint8_t>(scope);
+    if (scope == 1)
+        if (KCOMMAND* aside = find_command_in_list(head_cmdlist(7), command->GetName(), 0))
+            aside->Detach();
+}
+
+CString command_undo_text(const char* name) {
+    KCOMMAND* command = find_command_entry(name, 0);
+    if (!command)
+        return CString();
+    CString text;
+    if (command->GetDesc()->undoNameId)
+        load_string(text, command->GetDesc()->undoNameId);
+    if (text.IsEmpty())
+        text = command->GetName();
+    return text;
+}
+
+CMD_DESC* next_command_row(const char* name, int direction) {
+    KCOMMAND* best = find_command_entry(name, direction);
+    for (int scope : {2, 1}) {
+        KCOMMAND* c = find_command_in(name, scope, direction);
+        if (!c)
+            continue;
+        if (!best || (direction > 0 ? Cmp(c->GetName(), best->GetName()) < 0
+                                    : Cmp(c->GetName(), best->GetName()) > 0))
+            best = c;
+    }
+    return best ? best->GetDesc() : nullptr;
+}
+
+CString next_command_name(const char* text, int direction) {
+    CString name;
+    for (const char* p = text ? text : ""; *p && is_name_char(*p); p++)
+        name += *p;
+    CMD_DESC* row = next_command_row(name, direction);
+    return row && row->name ? CString(row->name) : CString();
+}
+
+void run_command_line(const char* text) {
+    static CString last;
+    if (text && *text)
+        last = text;
+    if (last.IsEmpty())
+        return;
+    // The player runs it (one action per tick).
+    compile_command_text(last, 1);
+}
+
+int kobj_name_text(KOBJ* object, CString& text) {
+    CString name = kobj_var_name(object, TRUE);
+    if (!name.IsEmpty()) {
+        text = name;
+        return 1;
+    }
+    text = object ? object->GetClassName() : CString();
+    return 0;
+}
+
+CString kobj_text_result(KOBJ* object) {
+    CString text = kobj_action_text_simple(object);
+    kval_set_string(text, &kframe_current()->m_result);
+    return text;
+}

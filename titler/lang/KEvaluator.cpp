@@ -1,0 +1,418 @@
+// The run time of expressions: a stack machine over the postfix values of an EXPRESSION action.
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "lang/ACTION.h"
+#include "lang/KCOMMAND.h"
+#include "lang/KError.h"
+#include "lang/KFRAME.h"
+#include "lang/KLanguage.h"
+#include "lang/KLexer.h"
+#include "lang/KPARAM.h"
+#include "lang/KSYM.h"
+#include "lang/VAR.h"
+
+VAR* k_var_of(KOBJ* object) {
+    if (!object)
+        return nullptr;
+    if (auto* v = dynamic_cast<VAR*>(object))
+        return v;
+    if (auto* s = dynamic_cast<KSYM*>(object))
+        return symbol_value(s);
+    if (auto* p = dynamic_cast<KPARAM*>(object)) {
+        KCOMMAND* command = p->GetCommand();
+        for (KNODE* f = kframe_current(); f && f != kframe_base(); f = f->GetPrev()) {
+            auto* frame = static_cast<KFRAME*>(f);
+            if (frame->m_command.Get() != command)
+                continue;
+            if (!frame->m_callerParams) {
+                if (f->GetPrev() && f->GetPrev() != kframe_base() &&
+                    static_cast<KFRAME*>(f->GetPrev())->m_command.Get() == command)
+                    continue;
+                k_error("Missing parameter variable");
+            }
+            VAR* variable = &frame->m_callerParams[p->GetIndex()];
+            if (param_flags(p) & PARAM_ARRAY) {
+                VAR* array = variable->m_value.type == KV_OBJ ? dynamic_cast<VAR*>(variable->m_value.payload.object) : nullptr;
+                if (!array)
+                    k_error("No array supplied");
+                return array;
+            }
+            return variable;
+        }
+        k_error("Missing parameter variable");
+    }
+    return nullptr;
+}
+
+VAR* k_array_element(VAR* variable, int index) {
+    KNODE* before = nullptr;
+    for (KNODE* n = variable->GetFirstChild(); n; n = n->GetNext()) {
+        auto* e = static_cast<VAR*>(n);
+        if (e->m_element == index)
+            return e;
+        if (e->m_element > index)
+            break;
+        before = n;
+    }
+    auto* element = new VAR;
+    element->m_element = index;
+    if (before)
+        before->InsertAfter(element);
+    else
+        variable->AddFirstChild(element);
+    return element;
+}
+
+void k_evaluate_value(KVAL* value) {
+    BYTE index = value->paramIndex;
+    int position = value->position;
+    if (value->type == KV_OBJ && value->payload.object) {
+        KOBJ* object = value->payload.object;
+        if (VAR* variable = k_var_of(object)) {
+            KVAL copy;
+            kval_copy(&variable->m_value, &copy);
+            kval_take(&copy, value);
+        } else if (auto* action = dynamic_cast<ACTION*>(object)) {
+            KPTR<ACTION> hold(action);
+            k_execute_action(action);
+            KVAL copy;
+            kval_copy(&kframe_current()->m_result, &copy);
+            kval_take(&copy, value);
+        }
+    }
+    while (value->type == KV_SYSVAR) {
+        SYSVAR_DESC* row = sysvar_from_reference(static_cast<uint32_t>(value->payload.word));
+        if (!row)
+            k_value_error(value, "@variable not found");
+        if ((row->flags & SYSVAR_INDEXED) && row->currentIndex != 0xFFFF &&
+            (row->currentIndex < row->lowestIndex || row->currentIndex > row->highestIndex))
+            k_value_error(value, "bad subscript for @variable");
+        KVAL read;
+        sysvar_get(row, &read);
+        kval_take(&read, value);
+    }
+    if (value->type > KV_OBJ)
+        k_value_error(value, "Value required");
+    value->paramIndex = index;
+    if (!value->position)
+        value->position = position;
+}
+
+namespace {
+
+bool IsReference(const KVAL& v) {
+    if (v.type == KV_SYSVAR)
+        return true;
+    if (v.type != KV_OBJ || !v.payload.object)
+        return false;
+    return dynamic_cast<VAR*>(v.payload.object) || dynamic_cast<KSYM*>(v.payload.object) ||
+           dynamic_cast<KPARAM*>(v.payload.object) ||
+           (dynamic_cast<ACTION*>(v.payload.object) &&
+            static_cast<ACTION*>(v.payload.object)->GetKind() == ACTION_MEMBER);
+}
+
+void Plain(KVAL* v) {
+    if (v->type != KV_INT && v->type != KV_DOUBLE && v->type != KV_STRING)
+        k_evaluate_value(v);
+}
+
+void RequireValue(KVAL* v) {
+    if (v->type == KV_UNDEF)
+        k_value_error(v, "Value required");
+}
+
+bool OneChar(const KVAL* v) { return v->type == KV_STRING && v->StringChars() && strlen(v->StringChars()) == 1; }
+
+void Arithmetic(int op, KVAL* a, KVAL* b) {
+    Plain(a);
+    Plain(b);
+    RequireValue(a);
+    RequireValue(b);
+    int position = a->position;
+    if (op == TK_JOIN) {
+        if (a->type != KV_STRING || b->type != KV_STRING)
+            k_value_error(a->type != KV_STRING ? a : b, "String required");
+        CString text = a->String() + b->String();
+        kval_set_string(text, a);
+        a->position = position;
+        return;
+    }
+    if (op == TK_LAND || op == TK_LOR) {
+        bool x = a->type == KV_DOUBLE ? a->payload.d != 0.0 : kval_int(a) != 0;
+        bool y = b->type == KV_DOUBLE ? b->payload.d != 0.0 : kval_int(b) != 0;
+        kval_set_int(op == TK_LAND ? (x && y) : (x || y), a);
+        a->position = position;
+        return;
+    }
+    if (op == TK_AND || op == TK_OR || op == TK_XOR || op == TK_SHL || op == TK_SHR) {
+        int32_t x = kval_int(a), y = kval_int(b);
+        int32_t r = 0;
+        switch (op) {
+        case TK_AND: r = x & y; break;
+        case TK_OR: r = x | y; break;
+        case TK_XOR: r = x ^ y; break;
+        case TK_SHL: r = static_cast<int32_t>(static_cast<uint32_t>(x) << (y & 31)); break;
+        default: r = x >> (y & 31); break;
+        }
+        kval_set_int(r, a);
+        a->position = position;
+        return;
+    }
+    bool charResult = false;
+    int type;
+    if (a->type == KV_DOUBLE || b->type == KV_DOUBLE) {
+        kval_convert(a, KV_DOUBLE);
+        kval_convert(b, KV_DOUBLE);
+        type = KV_DOUBLE;
+    } else if (a->type == KV_INT && b->type == KV_INT) {
+        type = KV_INT;
+    } else if ((OneChar(a) || a->type == KV_INT) && (OneChar(b) || b->type == KV_INT)) {
+        charResult = op == TK_PLUS || op == TK_MINUS;
+        kval_convert(a, KV_INT);
+        kval_convert(b, KV_INT);
+        type = KV_INT;
+    } else {
+        k_value_error(a, "Illegal arithmetic operation on non-integers");
+    }
+    if (type == KV_DOUBLE) {
+        double x = a->payload.d, y = b->payload.d, r = 0;
+        switch (op) {
+        case TK_PLUS: r = x + y; break;
+        case TK_MINUS: r = x - y; break;
+        case TK_TIMES: r = x * y; break;
+        case TK_DIVIDE:
+            if (y == 0.0)
+                k_value_error(b, "Divide by zero");
+            r = x / y;
+            break;
+        default:
+            if (y == 0.0)
+                k_value_error(b, "Divide by zero");
+            r = std::fmod(x, y);
+            break;
+        }
+        kval_set_double(r, a);
+    } else {
+        int32_t x = a->payload.i, y = b->payload.i;
+        int64_t r = 0;
+        switch (op) {
+        case TK_PLUS: r = static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y)); break;
+        case TK_MINUS: r = static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y)); break;
+        case TK_TIMES: r = static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(y)); break;
+        case TK_DIVIDE:
+            if (y == 0)
+                k_value_error(b, "Divide by zero");
+            // The smallest integer divided by -1 wraps to itself instead of trapping.
+            r = (x == INT_MIN && y == -1) ? INT_MIN : x / y;
+            break;
+        default:
+            if (y == 0)
+                k_value_error(b, "Divide by zero");
+            r = (y == -1) ? 0 : x % y;
+            break;
+        }
+        if (charResult) {
+            char text[2] = {static_cast<char>(r), 0};
+            kval_set_string(text, a);
+        } else {
+            kval_set_int(static_cast<int32_t>(r), a);
+        }
+    }
+    a->position = position;
+}
+
+void Compare(int op, KVAL* a, KVAL* b) {
+    Plain(a);
+    Plain(b);
+    int position = a->position;
+    int r;
+    if (op == TK_EQ || op == TK_NE) {
+        bool equal;
+        if (a->type == KV_UNDEF || b->type == KV_UNDEF)
+            equal = a->type == b->type;
+        else
+            equal = kval_compare(a, b) == 0;
+        r = (op == TK_EQ) == equal;
+    } else {
+        int c = kval_compare(a, b);
+        switch (op) {
+        case TK_LT: r = c < 0; break;
+        case TK_GT: r = c > 0; break;
+        case TK_LE: r = c <= 0; break;
+        default: r = c >= 0; break;
+        }
+    }
+    kval_set_int(r, a);
+    a->position = position;
+}
+
+void Assign(KVAL* target, KVAL* right) {
+    Plain(right);
+    if (target->type == KV_SYSVAR) {
+        SYSVAR_DESC* row = sysvar_from_reference(static_cast<uint32_t>(target->payload.word));
+        if (!row || !sysvar_subscript(right, row))
+            sysvar_bad_assignment(row ? sysvar_name_text(row) : CString("?"), right);
+        return;
+    }
+    KOBJ* object = target->type == KV_OBJ ? target->payload.object : nullptr;
+    if (auto* member = dynamic_cast<ACTION*>(object)) {
+        if (member->GetKind() == ACTION_MEMBER) {
+            KOBJ* edited = member->GetValues()[0].type == KV_OBJ ? member->GetValues()[0].payload.object : nullptr;
+            KVAL pair[2];
+            kval_copy(&member->GetValues()[1], &pair[0]);
+            pair[0].tokenFlags |= KVT_KEYWORD;
+            kval_copy(right, &pair[1]);
+            kframe_set_list_values(pair, 2);
+            KFRAME* frame = kframe_current();
+            cmd_edit(edited, 0, 0, 0, 0, nullptr, 0);
+            if (kframe_is_active(frame))
+                kframe_pop_to(frame);
+            frame->m_listStart = nullptr;
+            return;
+        }
+    }
+    VAR* variable = k_var_of(object);
+    if (!variable)
+        k_value_error(target, "Variable required");
+    KVAL& old = variable->m_value;
+    if (old.type == KV_OBJ && old.payload.object &&
+        old.payload.object->GetOwner() == reinterpret_cast<uintptr_t>(variable))
+        old.payload.object->SetOwner(0);
+    BYTE index = old.paramIndex;
+    kval_copy(right, &variable->m_value);
+    variable->m_value.paramIndex = index;
+    variable->m_value.flags &= ~KVF_DEFAULT;
+    if (KNODE* symbol = variable->GetParent())
+        KOBJ::AssignId(symbol);
+    if (variable->m_value.type == KV_OBJ && variable->m_value.payload.object) {
+        KOBJ* value = variable->m_value.payload.object;
+        if (!value->GetOwner())
+            value->SetOwner(reinterpret_cast<uintptr_t>(variable));
+    }
+}
+
+}  // namespace
+
+void k_run_expression(ACTION* action) {
+    std::vector<KVAL> stack;
+    stack.reserve(static_cast<size_t>(action->GetCount()) + 2);
+    KFRAME* frame = kframe_current();
+    for (int i = 0; i < action->GetCount(); i++) {
+        KVAL& v = action->GetValues()[i];
+        k_set_error_position(v.position);
+        int code = v.type;
+        if (code >= KV_INT && code <= KV_SYSVAR) {
+            stack.emplace_back();
+            kval_copy(&v, &stack.back());
+            continue;
+        }
+        if (code == TK_NEGATE || code == TK_NOT || code == TK_COMPLEMENT) {
+            KVAL& a = stack.back();
+            Plain(&a);
+            RequireValue(&a);
+            int position = a.position;
+            if (code == TK_NEGATE) {
+                if (a.type == KV_DOUBLE)
+                    kval_set_double(-a.payload.d, &a);
+                else
+                    kval_set_int(static_cast<int32_t>(0u - static_cast<uint32_t>(kval_int(&a))), &a);
+            } else if (code == TK_NOT) {
+                kval_set_int(kval_int(&a) == 0, &a);
+            } else {
+                kval_set_int(~kval_int(&a), &a);
+            }
+            a.position = position;
+            continue;
+        }
+        if (stack.size() < 2)
+            k_value_error(&v, "Value required");
+        KVAL& a = stack[stack.size() - 2];
+        KVAL& b = stack.back();
+        if (code == TK_ASSIGN) {
+            Assign(&a, &b);
+        } else if (code >= 31 && code <= 41) {
+            static const int kOps[] = {TK_PLUS, TK_MINUS, TK_TIMES, TK_DIVIDE, TK_REMAINDER,
+                                       TK_SHR, TK_SHL, TK_JOIN, TK_AND, TK_OR, TK_XOR};
+            KVAL current;
+            kval_copy(&a, &current);
+            Plain(&current);
+            Arithmetic(kOps[code - 31], &current, &b);
+            Assign(&a, &current);
+        } else if (code == TK_SUBSCRIPT) {
+            Plain(&b);
+            int index = kval_int(&b);
+            if (a.type == KV_SYSVAR) {
+                SYSVAR_DESC* row = sysvar_from_reference(static_cast<uint32_t>(a.payload.word));
+                if (!row)
+                    k_value_error(&a, "System variable not found");
+                if (!(row->flags & SYSVAR_INDEXED) || index < row->lowestIndex || index > row->highestIndex)
+                    k_value_error(&a, "Subscript for @variable out of range");
+                row->currentIndex = static_cast<uint16_t>(index);
+                a.payload.word = sysvar_reference(row);
+            } else {
+                auto* member = a.type == KV_OBJ ? dynamic_cast<ACTION*>(a.payload.object) : nullptr;
+                if (member && member->GetKind() == ACTION_MEMBER) {
+                    kval_set_int(index, &member->GetValues()[2]);
+                } else {
+                    VAR* variable = a.type == KV_OBJ ? k_var_of(a.payload.object) : nullptr;
+                    if (!variable)
+                        k_value_error(&a, "Variable required");
+                    int position = a.position;
+                    kval_set_object(k_array_element(variable, index), &a);
+                    a.position = position;
+                }
+            }
+        } else if (code == TK_COLON) {
+            Plain(&a);
+            KOBJ* object = k_object(&a);
+            Plain(&b);
+            CString name = kval_chars(&b);
+            auto* member = new ACTION(ACTION_MEMBER, 3);
+            kval_set_object(object, &member->GetValues()[0]);
+            kval_set_string(name, &member->GetValues()[1]);
+            kval_set_int(0, &member->GetValues()[2]);
+            member->m_position = a.position;
+            int position = a.position;
+            kval_set_object(member, &a);
+            a.position = position;
+        } else if (code == TK_EQ || code == TK_NE || (code >= TK_LT && code <= TK_GE)) {
+            Compare(code, &a, &b);
+        } else {
+            Arithmetic(code, &a, &b);
+        }
+        stack.pop_back();
+    }
+    if (!kframe_is_active(frame))
+        return;
+    if (stack.empty()) {
+        kval_clear(&frame->m_result);
+        return;
+    }
+    KVAL& top = stack.back();
+    if (top.type != KV_INT && top.type != KV_DOUBLE && top.type != KV_STRING)
+        k_evaluate_value(&top);
+    KVAL result;
+    kval_copy(&top, &result);
+    kval_take(&result, &kframe_current()->m_result);
+}
+
+CString k_list_values(KVAL* result, BOOL separated) {
+    CString text;
+    KFRAME* frame = kframe_current();
+    for (int i = 0; i < frame->m_listCount; i++) {
+        KVAL v;
+        if (frame->m_listValues)
+            kval_copy(&frame->m_listValues[i].m_value, &v);
+        else if (frame->m_listStart)
+            kval_copy(&frame->m_listStart[i], &v);
+        if (i && separated)
+            text += ' ';
+        text += kval_chars(&v);
+    }
+    if (result)
+        kval_set_string(text, result);
+    return text;
+}

@@ -1,0 +1,353 @@
+// Parameter values: defaults, conversion and validation of supplied values, list values of the
+// command being called, and the binding of a K function call into frame variables.
+#include <cstdarg>
+#include <cstring>
+
+#include "app/TARSO_EXCEPTION.h"
+#include "lang/ACTION.h"
+#include "lang/KCOMMAND.h"
+#include "lang/KError.h"
+#include "lang/KFRAME.h"
+#include "lang/KLanguage.h"
+#include "lang/KPARAM.h"
+#include "lang/KStrings.h"
+#include "lang/VAR.h"
+
+namespace {
+CString g_failText;
+}
+
+int kparam_fail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    format_string_v(g_failText, format, args);
+    va_end(args);
+    return 0;
+}
+
+CString kparam_fail_text() { return g_failText; }
+
+int kparam_value_type(uint32_t flags) {
+    switch (flags & PARAM_TYPE_MASK) {
+    case 0: return KV_INT;
+    case 1: return KV_DOUBLE;
+    case 2:
+    case 6: return KV_STRING;
+    case 3: return KV_ENUM;
+    case 4: return KV_OBJ;
+    case 5: return KV_ANY;
+    default: k_runtime_error("Invalid parameter type!!");
+    }
+}
+
+KPARAM* new_kparam(const char* name, const KVAL* defaultValue, const char* secondName) {
+    auto* p = new KPARAM(name, secondName, 0x4005);
+    if (defaultValue)
+        kval_copy(defaultValue, &p->m_value);
+    p->m_value.flags |= KVF_DEFAULT;
+    return p;
+}
+
+const CHOICE_DESC* param_choices(const KPARAM* parameter) {
+    if (!parameter || !parameter->GetDesc() || (param_flags(parameter) & PARAM_TYPE_MASK) != 3)
+        return nullptr;
+    return parameter->GetDesc()->choices;
+}
+
+int kparam_enum_value(const CHOICE_DESC* choices, KVAL* value) {
+    if (value->type == KV_INT)
+        return value->payload.i;
+    CString text = kval_chars(value);
+    const CHOICE_DESC* row = kwtab_find(choices, text);
+    if (!row) {
+        CString message;
+        format_string_id(message, 2387, static_cast<LPCSTR>(text));
+        k_value_error(value, "%s", static_cast<LPCSTR>(message));
+    }
+    if (row == K_AMBIGUOUS_CHOICE) {
+        CString message;
+        format_string_id(message, 2388, static_cast<LPCSTR>(text));
+        k_value_error(value, "%s", static_cast<LPCSTR>(message));
+    }
+    return row->value;
+}
+
+void kparam_default_value(KPARAM* parameter, KVAL* value) {
+    const PARAM_DESC* d = parameter->GetDesc();
+    uint32_t flags = d ? d->flags : 0;
+    int type = kparam_value_type(flags);
+    kval_clear(value);
+    if ((flags & PARAM_CURRENT_DEFAULT) && parameter->m_value.type != KV_UNDEF) {
+        kval_copy(&parameter->m_value, value);
+    } else if ((flags & PARAM_NAMED_DEFAULT) && d->defaultValue) {
+        const char* name = static_cast<const char*>(d->defaultValue);
+        if (strchr(name, ':') || strchr(name, '[')) {
+            CString text = CString("@") + name;
+            CString message;
+            KVAL* result = try_command_text(text, &message);
+            if (result)
+                kval_copy(result, value);
+        } else {
+            SYSVAR_DESC* row = find_named_value(name, 0);
+            if (row)
+                sysvar_get(row, value);
+            else
+                get_sysvar_val(CString("@") + name, value);
+        }
+        if (type == KV_ENUM && value->type == KV_STRING)
+            kval_set_int(kparam_enum_value(param_choices(parameter), value), value);
+        if ((value->type == KV_INT || value->type == KV_DOUBLE) &&
+            (type == KV_INT || type == KV_DOUBLE))
+            kval_convert(value, type);
+    } else if (flags & PARAM_LITERAL_DEFAULT) {
+        intptr_t raw = reinterpret_cast<intptr_t>(d->defaultValue);
+        switch (type) {
+        case KV_DOUBLE: kval_set_double(static_cast<double>(raw), value); break;
+        case KV_STRING: kval_set_string(d->defaultValue ? static_cast<const char*>(d->defaultValue) : "", value); break;
+        case KV_OBJ: kval_set_object(nullptr, value); break;
+        default: kval_set_int(static_cast<int32_t>(raw), value); break;
+        }
+    } else if (d && d->defaultRoutine) {
+        d->defaultRoutine(value, parameter);
+    }
+    if (value->type != KV_UNDEF)
+        value->flags |= KVF_DEFAULT;
+    value->paramIndex = static_cast<BYTE>(parameter->GetIndex());
+    // A length default scales with one sixth of the canvas height (the canvas comes with the
+    // renderer; until then the factor is 1).
+}
+
+void kparam_value_or_default(KPARAM* parameter, KVAL* value) {
+    if (parameter->m_value.type != KV_UNDEF) {
+        kval_copy(&parameter->m_value, value);
+        value->paramIndex = static_cast<BYTE>(parameter->GetIndex());
+        return;
+    }
+    kparam_default_value(parameter, value);
+}
+
+void kparam_convert(KPARAM* parameter, const KVAL* supplied, KVAL* value) {
+    uint32_t flags = param_flags(parameter);
+    int type = kparam_value_type(flags);
+    BYTE index = supplied->paramIndex;
+    int position = supplied->position;
+    kval_copy(supplied, value);
+    if (value->type == KV_UNDEF && (flags & PARAM_OPTIONAL))
+        kval_set_int(0, value);
+    if (type == KV_ENUM) {
+        k_evaluate_value(value);
+        if (value->type != KV_UNDEF)
+            kval_set_int(kparam_enum_value(param_choices(parameter), value), value);
+    } else if (flags & PARAM_ARRAY) {
+        VAR* variable = value->type == KV_OBJ ? k_var_of(value->payload.object) : nullptr;
+        if (!variable)
+            k_value_error(value, "Not an array");
+        kval_set_object(variable, value);
+    } else if (!(flags & PARAM_UNCHECKED)) {
+        if (flags & PARAM_OPTIONAL) {
+            try {
+                k_evaluate_value(value);
+            } catch (TARSO_EXCEPTION* e) {
+                if (e->m_code == 5)
+                    throw;
+                e->Delete();
+                kval_clear(value);
+            }
+            if (value->type == KV_UNDEF)
+                kval_set_int(0, value);
+        } else {
+            k_evaluate_value(value);
+        }
+        bool keep = value->type == KV_OBJ && type == KV_OBJ;
+        if (!keep && value->type != KV_UNDEF && type != KV_ANY && type != KV_OBJ)
+            kval_convert(value, type);
+    }
+    if (type == KV_ANY)
+        value->flags |= KVF_SELF;
+    value->paramIndex = index;
+    if (!value->position)
+        value->position = position;
+}
+
+int kparam_validate(KPARAM* parameter, KVAL* value) {
+    g_failText.Empty();
+    uint32_t flags = param_flags(parameter);
+    int type = kparam_value_type(flags);
+    if (value->type == KV_UNDEF)
+        return (flags & PARAM_OPTIONAL) ? 1 : kparam_fail("Missing required parameter");
+    if (type == KV_ENUM || (flags & (PARAM_UNCHECKED | PARAM_ARRAY)))
+        return 1;
+    if (flags & PARAM_SWITCH) {
+        if (value->type != KV_INT || (value->payload.i != 0 && value->payload.i != 1))
+            return kparam_fail("0 or 1 required");
+    }
+    if (type == KV_OBJ) {
+        uint32_t tag = parameter->GetDesc()->classTag;
+        if (tag) {
+            KOBJ* object = value->type == KV_OBJ ? value->payload.object : nullptr;
+            if (!object || object->GetTag() != tag)
+                return kparam_fail("%s required", static_cast<LPCSTR>(kclass_name(tag)));
+        } else if (value->type != KV_OBJ && !value->IsNullObject()) {
+            return kparam_fail("%s required", "Object");
+        }
+    } else if (type != KV_ANY && value->type == KV_OBJ) {
+        return kparam_fail("Object not expected");
+    }
+    if (parameter->GetDesc()->validator)
+        return parameter->GetDesc()->validator(value, parameter);
+    return 1;
+}
+
+void kparam_check_value(KPARAM* parameter, KVAL* value) {
+    if (kparam_validate(parameter, value))
+        return;
+    k_set_error_position(value->position);
+    if (g_failText.IsEmpty())
+        k_node_error(parameter, "Parameter has invalid value");
+    CString text = g_failText;
+    k_node_error(parameter, "%s", static_cast<LPCSTR>(text));
+}
+
+// ---- list values ----------------------------------------------------------------------------------------
+
+namespace {
+// The nearest frame with list values, searching outward from the caller of the current frame.
+KFRAME* ListFrame(bool fromCaller) {
+    KNODE* f = kframe_current();
+    if (fromCaller && f->GetPrev())
+        f = f->GetPrev();
+    for (; f; f = f->GetPrev()) {
+        auto* frame = static_cast<KFRAME*>(f);
+        if (frame->m_listStart || frame->m_listValues)
+            return frame;
+    }
+    return nullptr;
+}
+KVAL* ListValueAt(KFRAME* frame, int i) {
+    if (frame->m_listValues)
+        return &frame->m_listValues[i].m_value;
+    return &frame->m_listStart[i];
+}
+}  // namespace
+
+int list_count() {
+    KFRAME* frame = kframe_current();
+    return frame->m_listStart || frame->m_listValues ? frame->m_listCount : 0;
+}
+
+KVAL* list_next_value() {
+    KFRAME* frame = kframe_current();
+    if (!frame->m_listStart && !frame->m_listValues)
+        frame = ListFrame(true);
+    if (!frame)
+        k_error("No list parameters");
+    if (frame->m_listCursor >= frame->m_listCount)
+        k_error("No more items in list");
+    KVAL* value = ListValueAt(frame, frame->m_listCursor++);
+    k_evaluate_value(value);
+    return value;
+}
+
+int list_next_int() { return kval_int(list_next_value()); }
+
+CString list_next_string() { return kval_chars(list_next_value()); }
+
+void list_restart() { kframe_current()->m_listCursor = 0; }
+
+void list_rewind() {
+    if (KFRAME* frame = ListFrame(true))
+        frame->m_listCursor = 0;
+}
+
+void kframe_set_list_values(KVAL* values, int count) {
+    KFRAME* frame = kframe_current();
+    frame->m_listStart = values;
+    frame->m_listCount = count;
+    frame->m_listCursor = 0;
+}
+
+void kframe_set_result_object(KOBJ* object) { kval_set_object(object, &kframe_current()->m_result); }
+
+int sysvar_listcount_get(KVAL* value, SYSVAR_DESC*) {
+    KFRAME* frame = ListFrame(true);
+    kval_set_int(frame ? frame->m_listCount : 0, value);
+    return 1;
+}
+
+int sysvar_listnext_get(KVAL* value, SYSVAR_DESC*) {
+    KFRAME* frame = ListFrame(true);
+    if (!frame)
+        k_error("No list parameters");
+    if (frame->m_listCursor >= frame->m_listCount)
+        k_error("No more items in list");
+    kval_copy(ListValueAt(frame, frame->m_listCursor++), value);
+    return 1;
+}
+
+// ---- K function calls ---------------------------------------------------------------------------------
+
+void kframe_bind_params(ACTION* action) {
+    KFRAME* frame = kframe_current();
+    frame->m_currentAction = action;
+    free_var_block(frame->m_paramVars, frame->m_paramCount);
+    free_var_block(frame->m_listValues, frame->m_listCount);
+    frame->m_paramVars = frame->m_listValues = nullptr;
+    frame->m_paramCount = frame->m_listCount = 0;
+    frame->m_listStart = nullptr;
+    frame->m_listCursor = 0;
+    KCOMMAND* command = action->GetCommand();
+    if (!command)
+        k_error("No command in action");
+    int last = -1;
+    for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext())
+        if (auto* p = dynamic_cast<KPARAM*>(n))
+            last = p->GetIndex();
+    int count = last + 1;
+    frame->m_paramVars = new_var_block(count);
+    frame->m_paramCount = count;
+    for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext()) {
+        auto* p = dynamic_cast<KPARAM*>(n);
+        if (!p)
+            continue;
+        int index = p->GetIndex();
+        VAR& variable = frame->m_paramVars[index];
+        if (param_flags(p) & PARAM_LIST) {
+            int values = 0;
+            for (int i = 0; i < action->GetCount(); i++)
+                if (action->GetValues()[i].paramIndex == index)
+                    values++;
+            frame->m_listIndex = static_cast<BYTE>(index);
+            if (values) {
+                frame->m_listValues = new_var_block(values);
+                frame->m_listCount = values;
+                int k = 0;
+                for (int i = 0; i < action->GetCount(); i++)
+                    if (action->GetValues()[i].paramIndex == index) {
+                        kparam_convert(p, &action->GetValues()[i], &frame->m_listValues[k].m_value);
+                        kparam_check_value(p, &frame->m_listValues[k].m_value);
+                        k++;
+                    }
+            }
+            kval_set_int(values, &variable.m_value);
+            continue;
+        }
+        KVAL* supplied = nullptr;
+        for (int i = 0; i < action->GetCount(); i++)
+            if (action->GetValues()[i].paramIndex == index) {
+                supplied = &action->GetValues()[i];
+                break;
+            }
+        if (supplied) {
+            kparam_convert(p, supplied, &variable.m_value);
+        } else if ((action->m_kind & ACTION_STORED_VALUES) && p->m_value.type != KV_UNDEF &&
+                   !(p->m_value.flags & KVF_DEFAULT)) {
+            kval_copy(&p->m_value, &variable.m_value);
+        } else {
+            kparam_default_value(p, &variable.m_value);
+        }
+        kparam_check_value(p, &variable.m_value);
+        if (const CHOICE_DESC* choices = param_choices(p))
+            if (variable.m_value.type == KV_INT)
+                kval_set_string(kwtab_name(choices, variable.m_value.payload.i), &variable.m_value);
+    }
+}

@@ -1,0 +1,171 @@
+// Symbols and variables: the sorted symbol lists of the scopes, name resolution for $names,
+// positional parameters and the place of a symbol's value.
+#include <cstdio>
+#include <cstring>
+
+#include "lang/KCOMMAND.h"
+#include "lang/KError.h"
+#include "lang/KFRAME.h"
+#include "lang/KLanguage.h"
+#include "lang/KPARAM.h"
+#include "lang/KSYM.h"
+#include "lang/KUtil.h"
+#include "lang/PGM.h"
+#include "lang/VAR.h"
+
+KNODE* global_symbol_list() {
+    static KNODE list;
+    return &list;
+}
+
+namespace {
+KNODE* ProgramList(PGM* program, bool create) {
+    if (!program)
+        return nullptr;
+    if (!program->m_symbols && create)
+        program->m_symbols = new KNODE;
+    return program->m_symbols;
+}
+PGM* CurrentProgram() {
+    PGM* p = cpl_program();
+    return p ? p : kframe_program(kframe_current());
+}
+KCOMMAND* CurrentCommand() {
+    KCOMMAND* c = cpl_command();
+    return c ? c : kframe_current()->m_command.Get();
+}
+}  // namespace
+
+KNODE* head_symlist(int scope) {
+    if (scope == 1)
+        return global_symbol_list();
+    if (scope == 2)
+        return ProgramList(CurrentProgram(), true);
+    k_runtime_error("Bad call to head_symlist()!!");
+}
+
+KSYM* find_symbol_in_list(const char* name, KNODE* list) {
+    if (!list || !name)
+        return nullptr;
+    auto* last = static_cast<KSYM*>(list->GetLastChild());
+    if (!last)
+        return nullptr;
+    int c = strcmp(name, last->m_name);
+    if (c == 0)
+        return last;
+    if (c > 0)
+        return nullptr;
+    for (KNODE* n = list->GetFirstChild(); n; n = n->GetNext()) {
+        auto* s = static_cast<KSYM*>(n);
+        int d = strcmp(name, s->m_name);
+        if (d == 0)
+            return s;
+        if (d < 0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+KSYM* find_symbol_in(const char* name, int scope) { return find_symbol_in_list(name, head_symlist(scope)); }
+
+KOBJ* find_symbol(const char* name) {
+    PGM* program = CurrentProgram();
+    KCOMMAND* command = CurrentCommand();
+    if (KSYM* s = find_symbol_in_list(name, ProgramList(program, false)))
+        return s;
+    if (name[0] == '$' && command)
+        if (KPARAM* p = find_param(command, name + 1))
+            return p;
+    if (program && program->m_kind == PGM_QUEUED) {
+        for (KFRAME* f = kframe_outer_program(kframe_current()); f; f = kframe_outer_program(f)) {
+            PGM* outer = kframe_program(f);
+            if (KSYM* s = find_symbol_in_list(name, ProgramList(outer, false)))
+                return s;
+            if (!outer || outer->m_kind != PGM_QUEUED)
+                break;
+        }
+    }
+    return find_symbol_in_list(name, global_symbol_list());
+}
+
+KSYM* new_symbol(const char* name, int kind) {
+    auto* symbol = new KSYM;
+    symbol->m_name = name;
+    symbol->m_kind = static_cast<uint8_t>(kind);
+    KNODE* list = nullptr;
+    PGM* program = CurrentProgram();
+    if (kind == 2 || kind == 8) {
+        list = ProgramList(program, true);
+        if (kind == 2 && program)
+            program->m_localCount++;
+    } else if (kind == 6) {
+        list = generated_symbol_list();
+    } else {
+        list = global_symbol_list();
+    }
+    if (!list)
+        k_runtime_error("No list!!");
+    if (find_symbol_in_list(name, list))
+        k_runtime_error("Duplicate symbol name inserted!!");
+    knode_insert_sorted(symbol, list, [](KNODE* node, KNODE* child) {
+        return strcmp(static_cast<KSYM*>(node)->m_name, static_cast<KSYM*>(child)->m_name) > 0 ? 1 : -1;
+    });
+    if (kind != 2)
+        symbol->AddFirstChild(new VAR);
+    return symbol;
+}
+
+KPARAM* make_positional_params(int n) {
+    KCOMMAND* command = CurrentCommand();
+    if (!command)
+        return nullptr;
+    KPARAM* made = nullptr;
+    for (int i = n; i >= 1; i--) {
+        char name[8];
+        snprintf(name, sizeof name, "$%d", i);
+        if (find_symbol(name))
+            continue;
+        KPARAM* p = new_kparam(name + 1, nullptr, nullptr);
+        knode_insert_sorted(p, command, [](KNODE* node, KNODE* child) {
+            auto* c = dynamic_cast<KPARAM*>(child);
+            if (!c)
+                return 1;
+            return k_strcmp_case(static_cast<KPARAM*>(node)->GetName(), c->GetName()) > 0 ? 1 : -1;
+        });
+        if (i == n)
+            made = p;
+    }
+    number_params(command);
+    return made;
+}
+
+KOBJ* find_symbol_or_arg(const char* name, int kind) {
+    if (KOBJ* found = find_symbol(name))
+        return found;
+    if (name[0] == '$' && name[1] >= '0' && name[1] <= '9') {
+        int n = name[1] - '0';
+        if (name[2] >= '0' && name[2] <= '9')
+            n = n * 10 + (name[2] - '0');
+        if (n != 0)
+            return make_positional_params(n);
+    }
+    if (kind == 0)
+        kind = strcmp(name, "$0") == 0 ? 2 : command_scope();
+    if (kind == 2 && !CurrentProgram())
+        kind = 1;
+    return new_symbol(name, kind);
+}
+
+VAR* symbol_value(KSYM* symbol) {
+    if (symbol->m_kind != 2)
+        return static_cast<VAR*>(symbol->GetFirstChild());
+    KNODE* list = symbol->GetParent();
+    for (KNODE* f = kframe_current(); f; f = f->GetPrev()) {
+        auto* frame = static_cast<KFRAME*>(f);
+        PGM* program = kframe_program(frame);
+        if (program && program->m_symbols.Get() == list && frame->m_localVars &&
+            symbol->m_index >= 0 && symbol->m_index < frame->m_localCount)
+            return &frame->m_localVars[symbol->m_index];
+    }
+    k_error("Missing local variable %s", static_cast<LPCSTR>(symbol->m_name));
+}

@@ -1,0 +1,262 @@
+// The K language end to end: lexer, compiler, expressions, binding, tables, blocks and player.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "lang/ACTION.h"
+#include "lang/KCOMMAND.h"
+#include "lang/KError.h"
+#include "lang/KFRAME.h"
+#include "lang/KLanguage.h"
+#include "lang/KLexer.h"
+#include "lang/KPARAM.h"
+#include "lang/KVAL.h"
+#include "lang_kit.h"
+
+namespace {
+
+struct LexCase {
+    const char* text;
+    int type;
+    const char* detail;  // string value, error message, or number text
+};
+
+std::string Detail(const KVAL& t) {
+    if (t.type == TK_ERROR)
+        return k_token_message(&t);
+    if (t.type == KV_STRING)
+        return t.StringChars();
+    if (t.type == KV_INT)
+        return std::to_string(t.payload.i);
+    if (t.type == KV_DOUBLE) {
+        char b[64];
+        snprintf(b, sizeof b, "%g", t.payload.d);
+        return b;
+    }
+    return "";
+}
+
+TEST(Lexer, FirstTokenTable) {
+    const LexCase cases[] = {
+        {"'AB'", KV_INT, "131"},
+        {"''''", KV_INT, "39"},
+        {"\"a\"\"b\"\"c\"", KV_STRING, "a\"b\"c"},
+        {"007", KV_INT, "7"},
+        {"0x1F", KV_INT, "31"},
+        {"99999999999", TK_ERROR, "number out of range"},
+        {"1e5", KV_STRING, "1e5"},
+        {"1e+5", KV_DOUBLE, "100000"},
+        {"2.", KV_DOUBLE, "2"},
+        {".5", KV_DOUBLE, "0.5"},
+        {"1.5.2", KV_STRING, "1.5.2"},
+        {"12abc", KV_STRING, "12abc"},
+        {". ", TK_ERROR, "decimal point on its own"},
+        {"10:30", KV_STRING, "10:30"},
+        {"c:\\dir\\file.mcr", KV_STRING, "c:\\dir\\file.mcr"},
+        {"ab:c", KV_STRING, "ab"},
+        {"/usr/x", KV_STRING, "/usr/x"},
+        {"$1", KV_STRING, "$1"},
+        {"$12", KV_STRING, "$12"},
+        {"$1a", TK_ERROR, "illegal variable name"},
+        {"$a.b", TK_ERROR, "illegal variable name"},
+        {"@white", KV_STRING, "@white"},
+        {"%=", 35, ""},
+        {"%%=", 38, ""},
+        {"<<=", 37, ""},
+        {"&&", TK_LAND, ""},
+        {"\"open", TK_ERROR, "missing end quote"},
+        {"'x", TK_ERROR, "missing single quote"},
+        {"/* no end", TK_ERROR, "comment not ended"},
+        {"`", TK_ERROR, "unexpected character"},
+        {"# note\nx", TK_EOS, ""},
+        {"ab\\\ncd", KV_STRING, "abcd"},
+        {"", TK_END, ""},
+    };
+    for (const LexCase& c : cases) {
+        KVAL token;
+        k_next_token(c.text, c.text, FALSE, &token);
+        EXPECT_EQ(token.type, c.type) << c.text;
+        EXPECT_EQ(Detail(token), c.detail) << c.text;
+    }
+}
+
+TEST(Lexer, StatementsAndBlanks) {
+    const char* text = "a ; b";
+    KVAL t;
+    const char* p = k_next_token(text, text, TRUE, &t);
+    EXPECT_EQ(t.type, KV_STRING);
+    p = k_next_token(p, text, TRUE, &t);
+    EXPECT_EQ(t.type, TK_BLANK);
+    p = k_next_token(p, text, TRUE, &t);
+    EXPECT_EQ(t.type, TK_EOS);
+    EXPECT_EQ(t.position, 3);
+    std::string longText(2000, 'x');
+    std::string quoted = "\"" + longText + "\"";
+    k_next_token(quoted.c_str(), quoted.c_str(), FALSE, &t);
+    EXPECT_EQ(strlen(t.StringChars()), 1023u);
+}
+
+KVAL Eval(const char* text) {
+    KVAL result;
+    kval_copy(eval_command_text(text), &result);
+    return result;
+}
+
+TEST(Expressions, Arithmetic) {
+    EXPECT_EQ(Eval("2+3*4").payload.i, 14);
+    EXPECT_EQ(Eval("(2+3)*4").payload.i, 20);
+    EXPECT_EQ(Eval("-7/2").payload.i, -3);
+    EXPECT_EQ(Eval("-7%2").payload.i, -1);
+    EXPECT_EQ(Eval("10-4-3").payload.i, 3);
+    EXPECT_EQ(Eval("1<2==1").payload.i, 1);
+    EXPECT_DOUBLE_EQ(Eval("7.5%2").payload.d, 1.5);
+    EXPECT_EQ(Eval("(-2147483647-1) / -1").payload.i, INT32_MIN);
+    EXPECT_STREQ(Eval("\"a\"+1").StringChars(), "b");
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+TEST(Expressions, Errors) {
+    for (const char* text : {"1/0", "1/0.0"}) {
+        Thrown t = Catch([&] { Eval(text); });
+        EXPECT_NE(t.text.find("Divide by zero"), std::string::npos) << text;
+    }
+    Thrown chain = Catch([] { Eval("$x = $y = 3"); });
+    EXPECT_NE(chain.text.find("bad expression"), std::string::npos);
+    Thrown cont = Catch([] { Eval("1 2"); });
+    EXPECT_NE(cont.text.find("unexpected continuation of expression"), std::string::npos);
+    Thrown paren = Catch([] { Eval("(1+2"); });
+    EXPECT_NE(paren.text.find("no corresponding ')'"), std::string::npos);
+    Thrown bracket = Catch([] { Eval("[1]"); });
+    EXPECT_NE(bracket.text.find("unexpected ["), std::string::npos);
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+TEST(Expressions, VariablesAndArrays) {
+    EXPECT_EQ(Eval("$v = 5; $v += 2; $v").payload.i, 7);
+    EXPECT_EQ(Eval("$arr[3] = 9; $arr[3]").payload.i, 9);
+}
+
+TEST(Tables, RowCountsAndLookups) {
+    const int rows[] = {5, 66, 1, 14, 20, 1, 4, 22, 4, 18};
+    for (int t = 0; t < K_TABLE_COUNT; t++)
+        EXPECT_EQ(command_table_rows(t), rows[t]) << t;
+    ASSERT_TRUE(find_command("Learn"));
+    EXPECT_EQ(find_command_entry("undo", 2), nullptr);  // the undo rows have no body yet
+    KCOMMAND* next = find_command_entry("sin", 2);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->GetName(), "sqrt");
+    KCOMMAND* before = find_command_entry("sqrt", -2);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->GetName(), "sin");
+    EXPECT_EQ(find_command_entry("edit", 2)->GetName(), "extract");  // edit is hidden
+    EXPECT_EQ(command_undo_text("learn"), "learn");
+}
+
+TEST(Binding, RectangleAbbreviations) {
+    KCOMMAND* rect = find_command("rectangle");
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(find_param_abbrev(rect, "sh")->GetName(), "show");
+    EXPECT_EQ(find_param_abbrev(rect, "s"), K_AMBIGUOUS_PARAM);
+    EXPECT_EQ(find_param_abbrev(rect, "a"), K_AMBIGUOUS_PARAM);
+    EXPECT_EQ(find_param_abbrev(rect, "ad")->GetName(), "add");
+    EXPECT_EQ(find_param_abbrev(rect, "x")->GetName(), "xform");
+    EXPECT_EQ(find_param_abbrev(rect, "q"), nullptr);
+}
+
+TEST(Binding, OrderAndErrors) {
+    EXPECT_EQ(Eval("$b = box 1 20 left=5 right=30; $b:right").payload.i, 30);
+    EXPECT_EQ(Eval("$b = box left=5 1 20 right=30; $b:left").payload.i, 5);
+    Thrown supplied = Catch([] { Eval("box 1 left=5 20 3"); });
+    EXPECT_NE(supplied.text.find("parameter already supplied"), std::string::npos) << supplied.text;
+    Thrown undefined = Catch([] { Eval("box qq=1"); });
+    EXPECT_NE(undefined.text.find("undefined keyword 'qq'="), std::string::npos) << undefined.text;
+    Thrown extra = Catch([] { Eval("box 1 2 3 4 5"); });
+    EXPECT_NE(extra.text.find("unexpected positional parameter"), std::string::npos);
+    Thrown range = Catch([] { Eval("asin 2"); });
+    EXPECT_NE(range.text.find("[asin:sine]  Parameter has invalid value"), std::string::npos) << range.text;
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+TEST(Commands, ArithmeticTable) {
+    struct Case { const char* text; double value; } cases[] = {
+        {"sin 30", 0.5}, {"asin .5", 30}, {"power -8 3", -512}, {"power 0 2", 0},
+        {"abs -2.5", 2.5}, {"sqrt 16", 4}, {"atan2 1 1", 45},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Eval(c.text).payload.d, c.value, 1e-9) << c.text;
+    for (const char* bad : {"power -8 (1./3)", "power 0 0"}) {
+        Thrown t = Catch([&] { Eval(bad); });
+        EXPECT_NE(t.text.find("Not a legal power"), std::string::npos) << bad;
+    }
+}
+
+TEST(Commands, BoxAndText) {
+    KVAL box = Eval("box 10 0 20 5");
+    ASSERT_EQ(box.type, KV_OBJ);
+    ACTION* action = kobj_creating_action(box.payload.object);
+    ASSERT_TRUE(action);
+    CString text = action_text(action, 0);
+    EXPECT_EQ(text, "box 0 10 5 20");
+    EXPECT_EQ(Eval("$q = box 1 2 3 4; edit $q right=9; $q:right").payload.i, 9);
+    EXPECT_EQ(Eval("$q:left").payload.i, 3);
+}
+
+TEST(Blocks, ConditionsAndLoops) {
+    EXPECT_EQ(Eval("$n = 0; loop 3; $n += 1; end; $n").payload.i, 3);
+    EXPECT_EQ(Eval("$n = 0; loop 0; $n += 1; end; $n").payload.i, 0);
+    EXPECT_EQ(Eval("$n = 0; while $n < 10; $n += 1; if $n == 4; break; end; end; $n").payload.i, 4);
+    EXPECT_EQ(Eval("$r = 0; if 0; $r = 1; elseif 1; $r = 2; else; $r = 3; end; $r").payload.i, 2);
+    EXPECT_EQ(Eval("$r = 0; if 0; $r = 1; else; $r = 3; end; $r").payload.i, 3);
+    Thrown misplaced = Catch([] { Eval("else"); });
+    EXPECT_NE(misplaced.text.find("Misplaced else"), std::string::npos);
+    Thrown open = Catch([] { Eval("if 1; $r = 2"); });
+    EXPECT_NE(open.text.find("no corresponding 'end'"), std::string::npos);
+    Thrown brk = Catch([] { Eval("break"); });
+    EXPECT_NE(brk.text.find("Misplaced break"), std::string::npos);
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+TEST(Sysvars, OwnedAndNotYet) {
+    EXPECT_STREQ(Eval("@colorspace = \"hsl\"; @colorspace").StringChars(), "hsl");
+    Thrown ambiguous = Catch([] { Eval("@colorspace = \"h\""); });
+    EXPECT_NE(ambiguous.text.find("Invalid assignment to @colorspace"), std::string::npos);
+    Eval("@colorspace = 2");
+    Thrown zero = Catch([] { Eval("@epsilon = 0"); });
+    EXPECT_NE(zero.text.find("Invalid assignment"), std::string::npos);
+    KVAL a = Eval("@random = .5; @random");
+    KVAL b = Eval("@random = .5; @random");
+    EXPECT_DOUBLE_EQ(a.payload.d, b.payload.d);
+    Thrown later = Catch([] { Eval("@dots"); });
+    EXPECT_NE(later.text.find("not available yet"), std::string::npos);
+    Thrown range = Catch([] { Eval("@fontlist[9]"); });
+    EXPECT_NE(range.text.find("out of range"), std::string::npos);
+}
+
+TEST(Player, OneActionPerTick) {
+    compile_command_text("$t = 1; $t = 2; $t = 3", 1);
+    for (int expected = 1; expected <= 3; expected++) {
+        k_play_tick();
+        KVAL t;
+        get_sysvar_val("@returnval", &t);
+        EXPECT_EQ(t.payload.i, expected);
+    }
+    int ticks = 0;
+    while (kframe_current() != kframe_base() && ticks++ < 5)
+        k_play_tick();
+    EXPECT_EQ(kframe_current(), kframe_base());
+    EXPECT_EQ(Eval("$t").payload.i, 3);
+}
+
+TEST(Player, InteractiveCommandSuspends) {
+    compile_command_text("rectangle", 2);
+    int answer = k_play();
+    EXPECT_EQ(answer, 5);
+    EXPECT_EQ(k_modal_state(), 1);
+    Thrown t = Catch([] { k_play_resume(); });  // the body belongs to the scene tree
+    EXPECT_NE(t.text.find("not available yet"), std::string::npos);
+    k_unwind_frames(3);
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+}  // namespace
