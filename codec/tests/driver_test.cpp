@@ -311,8 +311,9 @@ TEST_F(ModuleDriver, GammaComesFromTheSharedKeyAtEveryBegin) {
         if (c.tenths)
             SetMixerDword("Gamma correction", *c.tenths);
         EXPECT_EQ(Send2(ICM_DECOMPRESS_BEGIN, &in, nullptr), 0);
-        if (!c.tenths)
+        if (!c.tenths) {
             EXPECT_FALSE(MixerKeyExists());  // read only: never made
+        }
         std::vector<BYTE> rgb(kRgbFrameBytes);
         ASSERT_EQ(Decompress(UniformFrame(120, Flat()), kVmra, 24, rgb), 0);
         EXPECT_EQ(PixelAt(rgb, 80, 60), ExpectedPixel(c.entry128, 128, 128)) << c.entry128;
@@ -361,6 +362,9 @@ TEST_F(ModuleDriver, AboutAndConfigureShowTheSameBox) {
     Load();
     EXPECT_EQ(Send(ICM_CONFIGURE, reinterpret_cast<const void*>(-1)), 0);
     EXPECT_EQ(Send(ICM_ABOUT, reinterpret_cast<const void*>(-1)), -1);
+    // The box and its logo are the module's own resources.
+    EXPECT_NE(FindResourceA(module_, MAKEINTRESOURCE(101), RT_DIALOG), nullptr);
+    EXPECT_NE(FindResourceA(module_, MAKEINTRESOURCE(105), RT_BITMAP), nullptr);
     HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                                  nullptr, nullptr);
     ASSERT_NE(owner, nullptr);

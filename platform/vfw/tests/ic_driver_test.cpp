@@ -112,6 +112,11 @@ TEST_F(IcDrivers, OpenAndCloseSendTheDriverMessagesOncePerDriver) {
     EXPECT_EQ(open.dwFlags, DWORD(ICMODE_DECOMPRESS));
     EXPECT_EQ(open.dwVersion, DWORD(ICVERSION));
     EXPECT_EQ(g_calls[3].open.dwFlags, DWORD(ICMODE_COMPRESS));
+    // A video stream's type finds the video compressors too; the driver is told what was asked.
+    HIC c = ICOpen(streamtypeVIDEO, kFake, ICMODE_DECOMPRESS);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(g_calls.back().open.fccType, DWORD(streamtypeVIDEO));
+    ICClose(c);
 
     // Later messages carry the id the open answered and the instance's own driver handle.
     g_calls.clear();

@@ -177,6 +177,9 @@ void Release(void* driver, HDRVR hdrvr, bool loaded) {
 }
 
 std::vector<Entry> InstalledOfType(DWORD fccType) {
+    // A video stream's type names the video compressors.
+    if (CodesMatch(fccType, streamtypeVIDEO))
+        fccType = ICTYPE_VIDEO;
     std::vector<Entry> out;
     for (Entry& e : ListAll())
         if (fccType == 0 || CodesMatch(e.type, fccType))
