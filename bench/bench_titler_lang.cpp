@@ -3,16 +3,21 @@
 #include <benchmark/benchmark.h>
 
 #include <afx.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
+#include "app/TARSO_APP.h"
 #include "lang/KClass.h"
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
+#include "lang/KLanguage.h"
 #include "lang/KVAL.h"
 
 namespace {
 
 struct Registered {
-    Registered() { register_lang_kclasses(); }
+    Registered() { TarsoRegisterKClasses(); }
 };
 const Registered g_registered;
 
@@ -113,5 +118,52 @@ void BM_TreeArchiveRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_TreeArchiveRoundTrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A K program with a loop of a million iterations of arithmetic and an assignment, compiled and
+// run; beside it the same loop in Lua 5.4 (when the interpreter is installed), and the ratio.
+const char kKLoop[] = "$a = 0; loop 1000000; $a = $a + 3 * 2; end; $a";
+
+// Seconds the Lua loop takes, measured inside Lua; negative when lua5.4 is missing.
+double LuaLoopSeconds() {
+    static double seconds = [] {
+        FILE* pipe = popen("lua5.4 -e \"local t = os.clock(); a = 0; "
+                           "for i = 1, 1000000 do a = a + 3 * 2 end; "
+                           "io.write(string.format('%.9f', os.clock() - t))\" 2>/dev/null",
+                           "r");
+        if (!pipe)
+            return -1.0;
+        char text[64] = {};
+        size_t n = fread(text, 1, sizeof text - 1, pipe);
+        int status = pclose(pipe);
+        if (n == 0 || status != 0)
+            return -1.0;
+        return atof(text);
+    }();
+    return seconds;
+}
+
+void BM_KLoopMillion(benchmark::State& state) {
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        KVAL* result = eval_command_text(kKLoop);
+        benchmark::DoNotOptimize(result);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (result->type != KV_INT || result->payload.i != 6000000)
+            state.SkipWithError("wrong result");
+        clear_reference_list();
+    }
+    double perRun = total / static_cast<double>(state.iterations());
+    double lua = LuaLoopSeconds();
+    state.counters["k_seconds"] = perRun;
+    if (lua > 0) {
+        state.counters["lua_seconds"] = lua;
+        state.counters["k_over_lua"] = perRun / lua;
+        fprintf(stderr, "K loop %.3f s, Lua 5.4 loop %.3f s, ratio %.1f\n", perRun, lua, perRun / lua);
+    } else {
+        fprintf(stderr, "K loop %.3f s; lua5.4 not installed, no ratio\n", perRun);
+    }
+}
+BENCHMARK(BM_KLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

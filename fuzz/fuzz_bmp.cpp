@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rgb.Copy(dib);
         dib.GetPixel(dib.Width() - 1, dib.Height() - 1);
     }
+    // Whatever loads answers its pixels, compressed or not.
+    dib.GetPixel(0, 0);
+    dib.GetPixel(dib.Width() - 1, dib.Height() - 1);
     CMemFile again(const_cast<BYTE*>(data), static_cast<UINT>(size));
     Dib skip;
     skip.SkipBitmap(again);

@@ -40,13 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile(file, data, static_cast<DWORD>(size), &written, NULL);
     CloseHandle(file);
 
-    FileDib::IsTtrFile(path);
-    // Pixels are read only from uncompressed pictures, as the editor reads them.
+    Dib::IsTtrFile(path);
+    // Whatever loads answers its pixels.
     Dib picture;
-    if (FileDib::LoadTtrImage(picture, path) && picture.Compression() == BI_RGB && picture.Width() > 0)
+    if (picture.LoadTtrImage(path)) {
+        picture.GetPixel(0, 0);
         picture.GetPixel(picture.Width() - 1, picture.Height() - 1);
+    }
     Dib key;
-    if (FileDib::LoadTtrAlpha(key, path) && key.Compression() == BI_RGB && key.Width() > 0)
+    if (key.LoadTitleAlpha(path)) {
         key.GetPixel(0, 0);
+        key.GetPixel(key.Width() - 1, key.Height() - 1);
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "devices/Box.h"
 
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "plat/Clock.h"
@@ -9,7 +11,27 @@ namespace {
 
 constexpr uint8_t kStrobe = 0x02, kInit = 0x04, kFrame = 0x08, kInput = 0x20;
 
+constexpr uint32_t kEndMark = 0x800000;
+constexpr char kImageTag[] = "KAVLO 400 PLACEHOLDER RBF ";
+
 bool IsStreamingImage(int id) { return id >= 5004 && id <= 5006; }
+bool IsSamplingImage(int id) { return id == 5002 || id == 5003; }
+
+uint32_t Fnv1a(const uint8_t* bytes, size_t count) {
+    uint32_t h = 0x811C9DC5u;
+    for (size_t i = 0; i < count; ++i) {
+        h ^= bytes[i];
+        h *= 0x01000193u;
+    }
+    return h;
+}
+
+// A ramp that goes up and comes down again, so that the picture has no edges.
+int Triangle(uint64_t t, int period) {
+    const int half = period / 2;
+    const int r = static_cast<int>(t % static_cast<uint64_t>(period));
+    return r < half ? r : period - r;
+}
 
 }  // namespace
 
@@ -18,10 +40,42 @@ Box::Box(bool hasEcr, PulseLine pulseLine) : hasEcr_(hasEcr), pulseLine_(pulseLi
         p.assign(kFramePlaneSize, 0);
     for (auto& p : fieldList_)
         p.assign(kFieldListPlaneSize, 0);
+    serialImage_.reserve(kImageSize);
+    lineLuma_.resize(720);
+    lineChroma_.resize(720);
+}
+
+int Box::ImageIdOf(const uint8_t* bytes, size_t count) {
+    const size_t tag = sizeof(kImageTag) - 1;
+    if (count != kImageSize || std::memcmp(bytes, kImageTag, tag) != 0)
+        return 0;
+    uint32_t stored = 0;
+    std::memcpy(&stored, bytes + count - 4, 4);
+    if (Fnv1a(bytes, count - 4) != stored)
+        return 0;
+    int id = 0;
+    for (size_t i = tag; i < tag + 4; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return 0;
+        id = id * 10 + (bytes[i] - '0');
+    }
+    return id >= 5000 && id <= 5006 && bytes[tag + 4] == ' ' ? id : 0;
+}
+
+int Box::FrameHeight() const { return image_ == 5001 || image_ == 5003 ? 572 : 480; }
+
+void Box::TestPicture(uint64_t frame, int line, int width, uint8_t* luma, uint8_t* chroma) {
+    for (int x = 0; x < width; ++x) {
+        luma[x] = static_cast<uint8_t>(16 + Triangle(static_cast<uint64_t>(x + line) + 6 * frame, 440));
+        chroma[x] = (x & 1) ? static_cast<uint8_t>(48 + Triangle(static_cast<uint64_t>(x) + 4 * frame, 320))
+                            : static_cast<uint8_t>(48 + Triangle(static_cast<uint64_t>(line) + 2 * frame, 320));
+    }
 }
 
 void Box::Configure(int imageId) {
     image_ = imageId;
+    receiving_ = false;
+    strokeHigh_ = IsStreamingImage(imageId);
     edge_ = true;  // a fresh configuration clocks on every edge
     transfer_ = Transfer::None;
     packetLength_ = 0;
@@ -53,6 +107,8 @@ void Box::Out(uint16_t offset, uint8_t value) {
     switch (offset) {
     case 0:
         data_ = value;
+        if (receiving_)
+            SerialData(value);
         if (control_ & kInput)
             ++dataWritesWhileInput_;
         if (hasEcr_ && (ecr_ >> 5) == 3 && IsConfigured() && transfer_ == Transfer::Write)
@@ -145,6 +201,12 @@ void Box::WriteControl(uint8_t value) {
     if ((value & kInit) && !(old & kInit)) {
         // The end of the INIT pulse: the FPGA drops its configuration and waits for a download.
         image_ = 0;
+        receiving_ = true;
+        serialLines_ = data_;
+        serialBits_ = 0;
+        serialImage_.clear();
+        trailingClocks_ = 0;
+        pendingImage_ = 0;
         return;
     }
     if (!IsConfigured() || !HandshakeDecoding())
@@ -166,6 +228,31 @@ void Box::WriteControl(uint8_t value) {
     if ((value ^ old) & kStrobe) {
         if (edge_ || !(value & kStrobe))
             Strobe();
+    }
+}
+
+void Box::SerialData(uint8_t value) {
+    const bool rising = (value & 2) && !(serialLines_ & 2);
+    serialLines_ = value;
+    if (!rising)
+        return;
+    if (serialBits_ < kImageSize * 8) {
+        if (serialBits_ % 8 == 0)
+            serialImage_.push_back(0);
+        serialImage_.back() = static_cast<uint8_t>(serialImage_.back() | (value & 1) << (serialBits_ % 8));
+        ++serialBits_;
+        if (serialBits_ == kImageSize * 8) {
+            ++downloads_;
+            lastDownload_ = faults_.rejectImages ? 0 : ImageIdOf(serialImage_.data(), serialImage_.size());
+            pendingImage_ = lastDownload_;
+        }
+        return;
+    }
+    // The clocks after the image start the FPGA.
+    if (++trailingClocks_ >= 10) {
+        receiving_ = false;
+        if (pendingImage_)
+            Configure(pendingImage_);
     }
 }
 
@@ -233,19 +320,29 @@ void Box::Execute(uint8_t c, uint8_t p1, uint8_t p2) {
 
 void Box::Operation(uint8_t op) {
     lastOperation_ = op;
-    if (IsStreamingImage(image_))
-        return;  // the streaming images speak a dialect of their own
+    if (IsStreamingImage(image_)) {
+        StreamOperation(op);  // the streaming images speak a dialect of their own
+        return;
+    }
     switch (op) {
     case 0x00:
     case 0x01:
     case 0x0A:
     case 0x0B:
+        if (op == 0x0B && !IsSamplingImage(image_))
+            return;
         // A grab keeps the busy line up until the frame is stored: the rest of this field and the next.
         if (faults_.busyStuckHigh)
             busyUntilMs_ = std::numeric_limits<uint64_t>::max();
         else if (!faults_.busyNeverRises)
-            busyUntilMs_ = plat::Clock::PeekMs() + 2 * (fieldPeriodUs_ ? fieldPeriodUs_ : 16683) / 1000 + 1;
+            busyUntilMs_ = plat::Clock::PeekMs() + 2 * FieldPeriodUs() / 1000 + 1;
         transfer_ = Transfer::None;
+        if (faults_.busyStuckHigh)
+            return;  // a grab that never ends stores nothing
+        if (op == 0x0B)
+            StoreSamplingThumbnail();
+        else if (op != 0x0A)
+            StoreGrab(op == 0x01);
         return;
     case 0x04:
         displayMode_ = 0;
@@ -332,16 +429,121 @@ uint8_t Box::NextReadByte() {
     return v;
 }
 
-bool Box::PulseHigh() const {
-    uint32_t period = fieldPeriodUs_;
-    if (!period)
-        period = (image_ == 5001 || image_ == 5003) ? 20000 : 16683;
-    return ((plat::Clock::PeekMs() * 1000 / period) & 1) != 0;
+uint32_t Box::FieldPeriodUs() const {
+    if (fieldPeriodUs_)
+        return fieldPeriodUs_;
+    return (image_ == 5001 || image_ == 5003) ? 20000 : 16683;
+}
+
+bool Box::PulseHigh() const { return ((plat::Clock::PeekMs() * 1000 / FieldPeriodUs()) & 1) != 0; }
+
+void Box::StreamOperation(uint8_t op) {
+    streamStandard_ = op & 0x10;
+    switch (op & 0x0F) {
+    case 0x04:
+    case 0x0E:
+        ++streamRestarts_;
+        strokeHigh_ = faults_.strokeStuck;
+        break;
+    case 0x09:
+    case 0x06:
+        streamVariant_ = op & 0x0F;
+        break;
+    default:
+        break;
+    }
+}
+
+void Box::InputLine(uint64_t frame, int line, int width) {
+    if (input_)
+        input_(frame, line, width, lineLuma_.data(), lineChroma_.data());
+    else
+        TestPicture(frame, line, width, lineLuma_.data(), lineChroma_.data());
+}
+
+// A stored line crosses memory rows of 512 bytes; the first byte of every row it runs into is not
+// shown, so the box puts a 0 there and goes on after it.
+void Box::StoreLine(size_t address, int width) {
+    size_t out = address;
+    for (int p = 0; p < width && out < kFramePlaneSize; ++p) {
+        if (p > 0 && out % kRowBytes == 0) {
+            frame_[0][out] = 0;
+            frame_[1][out] = 0;
+            if (++out >= kFramePlaneSize)
+                break;
+        }
+        frame_[0][out] = lineLuma_[static_cast<size_t>(p)];
+        frame_[1][out] = lineChroma_[static_cast<size_t>(p)];
+        ++out;
+    }
+}
+
+// The grab stores each input line where the loaded list's first two fields show it, so that a
+// grab and the still list that shows it always agree. A memory line that two output lines share
+// (line doubling, thumbnails) keeps the first line that reached it.
+void Box::StoreGrab(bool thumbnail) {
+    const uint64_t frame = plat::Clock::PeekMs() * 1000 / (2 * uint64_t(FieldPeriodUs()));
+    grabbedFrame_ = frame;
+    ++grabs_;
+    const int width = thumbnail ? 180 : 720;
+    std::vector<bool> written(2 * kFrameRows, false);
+    size_t field = 0;
+    for (int parity = 0; parity < 2; ++parity) {
+        size_t w = field;
+        while (w < kFieldListPlaneSize && !(FieldListWord(w) & kEndMark))
+            ++w;
+        w += 2;  // the marked shell word and the dummy after it
+        for (int n = 0; w < kFieldListPlaneSize; ++n, ++w) {
+            const uint32_t word = FieldListWord(w);
+            const uint32_t line = word & ~kEndMark;
+            if (line != 0 && line != 0x401000) {
+                const size_t row = (line >> 12) & 0x3FF, bank = (line >> 22) & 1;
+                if (!written[row * 2 + bank]) {
+                    written[row * 2 + bank] = true;
+                    const int output = parity + 2 * n;
+                    if (thumbnail) {
+                        InputLine(frame, 4 * (output / 4), 720);
+                        for (int x = 0; x < 180; ++x) {
+                            lineLuma_[size_t(x)] = lineLuma_[size_t(4 * x)];
+                            lineChroma_[size_t(x)] = lineChroma_[size_t(4 * (x & ~1) + (x & 1))];
+                        }
+                    } else {
+                        InputLine(frame, output, 720);
+                    }
+                    StoreLine(row * kRowBytes + bank * 256, width);
+                }
+            }
+            if (word & kEndMark) {
+                ++w;
+                break;
+            }
+        }
+        if (w >= kFieldListPlaneSize)
+            break;
+        field = FieldListWord(w) & 0xFFFF;  // the first link
+    }
+}
+
+// The sampling image keeps its thumbnail as plain lines of 180 bytes from the start of memory.
+void Box::StoreSamplingThumbnail() {
+    const uint64_t frame = plat::Clock::PeekMs() * 1000 / (2 * uint64_t(FieldPeriodUs()));
+    grabbedFrame_ = frame;
+    ++grabs_;
+    const int lines = FrameHeight() / 4;
+    for (int l = 0; l < lines; ++l) {
+        InputLine(frame, 4 * l, 720);
+        for (int x = 0; x < 180; ++x) {
+            frame_[0][size_t(l) * 180 + size_t(x)] = lineLuma_[size_t(4 * x)];
+            frame_[1][size_t(l) * 180 + size_t(x)] = lineChroma_[size_t(4 * (x & ~1) + (x & 1))];
+        }
+    }
 }
 
 bool Box::Busy() const {
     if (!IsConfigured() || faults_.busyNeverRises)
         return false;
+    if (busyUntilMs_ == std::numeric_limits<uint64_t>::max() && !faults_.busyStuckHigh)
+        return false;  // the stuck line comes free with its fault
     return plat::Clock::PeekMs() < busyUntilMs_;
 }
 
@@ -356,11 +558,13 @@ uint8_t Box::Status() {
     uint8_t s = 0;
     if (Busy())
         s |= 0x40;
+    if (strokeHigh_)
+        s |= image_ == 5005 ? 0x40 : 0x20;
     const bool high = PulseHigh();
     if (high && !faults_.noFieldPulse)
         s |= pulseLine_ == PulseLine::Bit4 ? 0x10 : 0x80;
-    if (IsStreamingImage(image_) && !faults_.noStreamToggle)
-        s = static_cast<uint8_t>(high ? (s | 0x10) : (s & ~0x10));
+    if (IsStreamingImage(image_))  // bit 4 is the streaming images' own toggle
+        s = static_cast<uint8_t>(high && !faults_.noStreamToggle ? (s | 0x10) : (s & ~0x10));
     return s;
 }
 

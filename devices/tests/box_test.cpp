@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "devices/Box.h"
 #include "kavlo/TempRoot.h"
@@ -159,3 +163,108 @@ TEST_F(BoxLines, EcrModesAndFifo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A placeholder image as the box expects one: its line, anything, and the hash of all that.
+std::vector<uint8_t> MakeImage(int id) {
+    std::vector<uint8_t> image(Box::kImageSize, 0x5A);
+    const std::string line = "KAVLO 400 PLACEHOLDER RBF " + std::to_string(id) + " test\n";
+    std::copy(line.begin(), line.end(), image.begin());
+    uint32_t h = 0x811C9DC5u;
+    for (size_t i = 0; i + 4 < image.size(); ++i)
+        h = (h ^ image[i]) * 0x01000193u;
+    std::memcpy(image.data() + image.size() - 4, &h, 4);
+    return image;
+}
+
+// The passive serial download as the library clocks it.
+void Download(Box& box, const std::vector<uint8_t>& image, int clocks = 10) {
+    for (int i = 0; i < 4; ++i)
+        box.Out(2, 0x0B);
+    box.Out(2, 0x0F);
+    for (int i = 0; i < 20; ++i)
+        box.Out(0, 0);
+    for (uint8_t b : image)
+        for (int bit = 0; bit < 8; ++bit) {
+            const uint8_t d = (b >> bit) & 1;
+            box.Out(0, d);
+            box.Out(0, d | 2);
+            box.Out(0, d);
+        }
+    for (int i = 0; i < 20; ++i)
+        box.Out(0, i & 1);
+    for (int i = 0; i < clocks; ++i) {
+        box.Out(0, 0);
+        box.Out(0, 2);
+    }
+    box.Out(0, 0);
+}
+
+}  // namespace
+
+TEST_F(BoxLines, PassiveSerialDownloadConfiguresOnlyAGoodImage) {
+    Box box;
+    Download(box, MakeImage(5003));
+    EXPECT_EQ(box.ImageId(), 5003);
+    EXPECT_EQ(box.FrameHeight(), 572);
+    EXPECT_EQ(box.Downloads(), 1u);
+
+    Download(box, MakeImage(5001), 9);  // one start clock short
+    EXPECT_FALSE(box.IsConfigured());
+    std::vector<uint8_t> bad = MakeImage(5000);
+    bad[200] ^= 1;
+    Download(box, bad);
+    EXPECT_FALSE(box.IsConfigured());
+    EXPECT_EQ(box.LastDownload(), 0);
+    std::vector<uint8_t> shortImage = MakeImage(5000);
+    shortImage.pop_back();
+    Download(box, shortImage);
+    EXPECT_FALSE(box.IsConfigured());
+    box.Faults().rejectImages = true;
+    Download(box, MakeImage(5000));
+    EXPECT_FALSE(box.IsConfigured());
+    EXPECT_EQ(box.Downloads(), 5u);  // the short one ran on into the start clocks and failed its hash
+}
+
+TEST_F(BoxLines, GrabStoresInputWhereTheFieldListShowsIt) {
+    Box box;
+    box.Configure(5000);
+    // Two fields of one line each: field 0 shows row 3 bank 0, field 1 row 4 bank 1, then loop.
+    const uint32_t words[] = {0x801900, 0x1900, 0x803000, 6, 6, 0, 0x801900, 0x1900, 0xC04000, 0, 0};
+    for (size_t i = 0; i < std::size(words); ++i)
+        for (int p = 0; p < 3; ++p)
+            box.FieldListMemory(p)[i] = static_cast<uint8_t>(words[i] >> (8 * p));
+    plat::Clock::Advance(1000);
+    Packet(box, 2, 0, 0x00);
+    uint8_t y[720], c[720];
+    Box::TestPicture(box.GrabbedFrame(), 1, 720, y, c);
+    const uint8_t* luma = box.FrameMemory(0);
+    EXPECT_EQ(luma[4 * 512 + 256 + 10], y[10]);   // output line 1 of field 1
+    EXPECT_EQ(luma[5 * 512], 0);                    // the row's first byte is skipped
+    EXPECT_EQ(luma[5 * 512 + 1], y[256]);
+    Box::TestPicture(box.GrabbedFrame(), 0, 720, y, c);
+    EXPECT_EQ(luma[3 * 512 + 511], y[511]);
+    EXPECT_EQ(luma[4 * 512 + 1], y[512]);
+    EXPECT_EQ(box.FrameMemory(1)[3 * 512 + 7], c[7]);
+    EXPECT_EQ(box.Grabs(), 1u);
+}
+
+TEST_F(BoxLines, StreamingImagesSpeakTheirOwnOperations) {
+    Box box;
+    box.Configure(5005);
+    EXPECT_TRUE(box.In(1) & 0x40);  // the stroke waits for a restart
+    Packet(box, 2, 0, 0x14);
+    Packet(box, 2, 0, 0x12);
+    EXPECT_FALSE(box.In(1) & 0x40);
+    EXPECT_EQ(box.StreamRestarts(), 1u);
+    EXPECT_EQ(box.StreamStandardBit(), 0x10);
+    Packet(box, 2, 0, 0x06);
+    EXPECT_EQ(box.StreamVariant(), 6);
+    EXPECT_EQ(box.StreamStandardBit(), 0);
+    box.Configure(5004);
+    EXPECT_TRUE(box.In(1) & 0x20);  // the ECP images' stroke is bit 5
+    box.Faults().strokeStuck = true;
+    Packet(box, 2, 0, 0x1E);
+    EXPECT_TRUE(box.In(1) & 0x20);
+}

@@ -108,9 +108,10 @@ void Clip::Serialize(CArchive& ar) {
             DWORD bits = 0;
             if (m_start != 0)
                 bits |= flagStart;
-            if (m_duration != 0 || (m_asset && m_duration != m_asset->GetDuration()))
+            // With an asset only what differs from it is stored; loading takes the rest from it.
+            if (m_asset ? m_duration != m_asset->GetDuration() : m_duration != 0)
                 bits |= flagDuration;
-            if (m_trimStart != 0 || (m_asset && m_trimStart != m_asset->GetClipStart()))
+            if (m_asset ? m_trimStart != m_asset->GetClipStart() : m_trimStart != 0)
                 bits |= flagTrimStart;
             if (m_piconOffset != 0)
                 bits |= flagPiconOffset;

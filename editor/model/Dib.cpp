@@ -6,15 +6,18 @@
 
 #include "model/DibTrace.h"
 
-#if !defined(KESTOR98_VARIANT) && !defined(TITLEVEXA_VARIANT)
-#include "shell/XPalette.h"
-#endif
-
 // Loading through a DIB section maps a resource to the program palette; the hardware library has no
 // sections.
-#if !defined(KESTOR98_VARIANT) && __has_include("model/DibSection.h")
+#if !defined(KESTOR98_VARIANT)
 #include "model/DibSection.h"
-#define DIB_HAS_SECTION 1
+#endif
+
+// The editor finds its resources through its chain of resource libraries and draws with the
+// application palette.
+#if !defined(KESTOR98_VARIANT) && !defined(TITLEVEXA_VARIANT)
+#include "shell/ResourceLibraries.h"
+#include "shell/XPalette.h"
+#include "shell/ZandorApp.h"
 #endif
 
 inline namespace KAVLO_DIB_NS {
@@ -100,6 +103,19 @@ LONGLONG ImageSizeOf(const BITMAPINFOHEADER& h) {
     return line < 0 ? 0 : line * AbsHeight(h);
 }
 
+// The bytes the pixel loops and PixelAddress may reach: the rows of a plain or bit-field picture,
+// biSizeImage of any other.
+LONGLONG ReachableSizeOf(const BITMAPINFOHEADER& h) {
+    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
+        return h.biSizeImage;
+    LONGLONG line = LineSizeOf(h);
+#if defined(TITLEVEXA_VARIANT)
+    if (line == -2)
+        line = Round4(h.biWidth);
+#endif
+    return line < 0 ? 0 : line * AbsHeight(h);
+}
+
 LONGLONG InfoSizeOf(const BITMAPINFOHEADER& h) {
     return 40 + 4LL * ColorCountOf(h) + (h.biCompression == BI_BITFIELDS ? 12 : 0);
 }
@@ -123,7 +139,7 @@ bool ValidBitCount(WORD bitCount) {
 bool PlausibleHeader(const BITMAPINFOHEADER& h) {
     if (h.biWidth < 0 || h.biWidth > kMaxDimension || AbsHeight(h) > kMaxDimension)
         return false;
-    if (h.biClrUsed > 256)
+    if (h.biPlanes != 1 || h.biClrUsed > 256)
         return false;
     if (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS)
         return ValidBitCount(h.biBitCount);
@@ -131,7 +147,8 @@ bool PlausibleHeader(const BITMAPINFOHEADER& h) {
         return h.biBitCount == 8;
     if (h.biCompression == BI_RLE4)
         return h.biBitCount == 4;
-    return true;  // other codes are moved whole, by biSizeImage
+    // other codes are moved whole, by biSizeImage, but still name a real pixel depth
+    return h.biBitCount <= 32;
 }
 
 }  // namespace
@@ -412,7 +429,28 @@ const BYTE* Dib::PixelAddress(int x, int y) const {
         DIB_TRACE("Dib::PixelAddress invalid pixel\n");
         return NULL;
     }
-    return RowStart(y) + static_cast<LONGLONG>(x) * PixelSize();
+    // Compressed pictures have no rows to address, and a frame of the box is shorter than its
+    // width and height say: no pixel is answered past the image.
+    const BITMAPINFOHEADER& h = m_pInfo->bmiHeader;
+    LONGLONG line = LineSizeOf(h);
+#if defined(TITLEVEXA_VARIANT)
+    if (line == -2)
+        line = Round4(h.biWidth);
+#endif
+    LONGLONG row = IsTopDown() ? y : AbsHeight(h) - y - 1;
+    LONGLONG size = 1;
+    switch (h.biBitCount) {
+    case 16: size = 2; break;
+    case 24: size = 3; break;
+    case 32: size = 4; break;
+    default: break;
+    }
+    LONGLONG offset = row * line + static_cast<LONGLONG>(x) * size;
+    if (line <= 0 || offset + size > ReachableSizeOf(h)) {
+        DIB_TRACE("Dib::PixelAddress invalid pixel\n");
+        return NULL;
+    }
+    return static_cast<const BYTE*>(m_pBits) + offset;
 }
 
 DWORD Dib::GetPixel(int x, int y) const {
@@ -492,19 +530,13 @@ void Dib::SetColorCube() {
                                     static_cast<BYTE>(r * 255 / 7), 0};
 }
 
-namespace {
-
-// The application's palette, which pictures of palette indices draw with. The other programs realise
-// their own palettes.
-CPalette* ProgramPalette() {
+CPalette* Dib::ProgramPalette() {
 #if defined(KESTOR98_VARIANT) || defined(TITLEVEXA_VARIANT)
     return NULL;
 #else
     return GetAppPalette();
 #endif
 }
-
-}  // namespace
 
 int Dib::GetColorTable(RGBQUAD out[256]) const {
     if (!m_pInfo)
@@ -596,11 +628,21 @@ void Dib::LoadFromArchive(CArchive& ar) {
         DIB_TRACE("Dib::LoadFromArchive can't read bits\n");
         AfxThrowArchiveException(CArchiveException::badIndex);
     }
-    BYTE* block = static_cast<BYTE*>(std::malloc(static_cast<size_t>(total)));
+    // A bit-field picture whose biSizeImage is short of its rows gets zero rows to the end, so the
+    // row loops stay inside the block; only biSizeImage bytes are read.
+    ULONGLONG reachable = static_cast<ULONGLONG>(ReachableSizeOf(h));
+    ULONGLONG allocated = info + (reachable > image ? reachable : image);
+    if (allocated > kMaxTotal) {
+        DIB_TRACE("Dib::LoadFromArchive: invalid header\n");
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    }
+    BYTE* block = static_cast<BYTE*>(std::malloc(static_cast<size_t>(allocated)));
     if (!block) {
         DIB_TRACE("Dib::LoadFromArchive: malloc failed\n");
         AfxThrowMemoryException();
     }
+    if (allocated > total)
+        std::memset(block + total, 0, static_cast<size_t>(allocated - total));
     std::memcpy(block, &h, 40);
     m_pInfo = reinterpret_cast<BITMAPINFO*>(block);
     m_bOwnsHeader = TRUE;
@@ -720,7 +762,7 @@ BOOL Dib::LoadResource(LPCTSTR name, BOOL throughSection) {
     Free();
     int number = static_cast<int>(reinterpret_cast<intptr_t>(name));
     (void)number;
-#if defined(DIB_HAS_SECTION)
+#if !defined(KESTOR98_VARIANT)
     if (throughSection) {
         DibSection section;
         if (!section.LoadResource(name, TRUE))
@@ -735,7 +777,15 @@ BOOL Dib::LoadResource(LPCTSTR name, BOOL throughSection) {
 #else
     (void)throughSection;
 #endif
+#if !defined(KESTOR98_VARIANT) && !defined(TITLEVEXA_VARIANT)
+    // Skin bitmaps and the palette live in the common library, not only in the language library the
+    // framework searches.
+    ResourceLibraries* libraries = GetResourceLibraries();
+    HINSTANCE module = libraries ? libraries->FindResourceHandle(name, RT_BITMAP)
+                                 : AfxFindResourceHandle(name, RT_BITMAP);
+#else
     HINSTANCE module = AfxFindResourceHandle(name, RT_BITMAP);
+#endif
     HRSRC found = ::FindResource(module, name, RT_BITMAP);
     HGLOBAL loaded = found ? ::LoadResource(module, found) : NULL;
     if (!loaded) {

@@ -137,6 +137,25 @@ public:
     // Grey level of each index: (red + green + blue) / 3; beyond the colour count the index itself.
     void GetGreyTable(BYTE out[256]) const;
 
+    // The palette pictures of palette indices are drawn with: the application's in the editor;
+    // the other programs realise their own.
+    static CPalette* ProgramPalette();
+
+#if !defined(KESTOR98_VARIANT) && !defined(TITLEVEXA_VARIANT)
+    // ---- titles and title picture files (the titler, and ".ttr" files) -------------------------
+    static BOOL IsTtrFile(LPCTSTR path);
+    // The picture of a title picture file.
+    BOOL LoadTtrImage(LPCTSTR path);
+    static BOOL IsTitleFile(LPCTSTR path);
+    // The title rendered by the titler; 0 for a size or bit count means the title's own, 24 bits.
+    BOOL LoadTitle(LPCTSTR path, int width, int height, int bitCount);
+    // The title's key, 8 bits.
+    BOOL LoadTitle(LPCTSTR path, int width, int height);
+    static BOOL IsTitleOrTtrFile(LPCTSTR path);
+    // The key of a title or of a title picture file.
+    BOOL LoadTitleAlpha(LPCTSTR path);
+#endif
+
     // ---- drawing -----------------------------------------------------------------------------
     int StretchDraw(CDC* dc, const RECT* destination = NULL, const RECT* source = NULL);
     int Draw(CDC* dc, const RECT* destination = NULL, const POINT* sourceOrigin = NULL);

@@ -8,20 +8,11 @@
 
 #if !defined(TITLEVEXA_VARIANT)
 #include "media/MediaFile.h"
-#include "shell/XPalette.h"
 #endif
 
 inline namespace KAVLO_DIB_NS {
 
 IMPLEMENT_SERIAL(DibSection, Dib, 2)
-
-CPalette* DibSection::ProgramPalette() {
-#if defined(TITLEVEXA_VARIANT)
-    return NULL;  // the title designer realises its own palette
-#else
-    return GetAppPalette();
-#endif
-}
 
 DibSection::DibSection(BITMAPINFO* header, void* bits) : Dib(header, bits), m_hBitmap(NULL) {}
 

@@ -58,9 +58,6 @@ public:
 
     HBITMAP GetBitmap() const { return m_hBitmap; }
 
-    // The palette pictures of palette indices are drawn with: the application's.
-    static CPalette* ProgramPalette();
-
 protected:
     void DeleteSection();
 

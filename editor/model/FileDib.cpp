@@ -251,39 +251,41 @@ int FileDib::OpenTtr(CFile& file, LPCTSTR path) {
     return 0;
 }
 
-BOOL FileDib::IsTitleFile(LPCTSTR path) {
+// ---- the title operations of every picture --------------------------------------------------------
+
+BOOL Dib::IsTitleFile(LPCTSTR path) {
     Titler* titler = GetTitler();
     return titler && titler->IsTitleFile(path);
 }
 
-BOOL FileDib::IsTtrFile(LPCTSTR path) {
+BOOL Dib::IsTtrFile(LPCTSTR path) {
     CFile file;
-    return OpenTtr(file, path) != 0;
+    return FileDib::OpenTtr(file, path) != 0;
 }
 
-BOOL FileDib::LoadTtrImage(Dib& picture, LPCTSTR path) {
+BOOL Dib::LoadTtrImage(LPCTSTR path) {
     CFile file;
-    if (!OpenTtr(file, path))
+    if (!FileDib::OpenTtr(file, path))
         return FALSE;
-    return picture.LoadFromFile(file);
+    return Dib::LoadFromFile(file);
 }
 
-BOOL FileDib::IsTitleOrTtrFile(LPCTSTR path) { return IsTitleFile(path) || IsTtrFile(path); }
+BOOL Dib::IsTitleOrTtrFile(LPCTSTR path) { return IsTitleFile(path) || IsTtrFile(path); }
 
-BOOL FileDib::LoadTitle(Dib& picture, LPCTSTR path, int width, int height, int bitCount) {
+BOOL Dib::LoadTitle(LPCTSTR path, int width, int height, int bitCount) {
     Titler* titler = GetTitler();
-    return titler && titler->RenderToDib(picture, path, width, height, bitCount);
+    return titler && titler->RenderToDib(*this, path, width, height, bitCount);
 }
 
-BOOL FileDib::LoadTitle(Dib& key, LPCTSTR path, int width, int height) {
+BOOL Dib::LoadTitle(LPCTSTR path, int width, int height) {
     Titler* titler = GetTitler();
-    return titler && titler->RenderAlphaToDib(key, path, width, height);
+    return titler && titler->RenderAlphaToDib(*this, path, width, height);
 }
 
-BOOL FileDib::LoadTitleAlpha(Dib& key, LPCTSTR path) {
+BOOL Dib::LoadTitleAlpha(LPCTSTR path) {
     if (IsTitleFile(path))
-        return LoadTitle(key, path, 0, 0);
-    return LoadTtrAlpha(key, path);
+        return LoadTitle(path, 0, 0);
+    return FileDib::LoadTtrAlpha(*this, path);
 }
 
 BOOL FileDib::LoadTtrAlpha(Dib& picture, LPCTSTR path) {

@@ -29,20 +29,12 @@ public:
     // For a ".ttr" path that opens: 1 for a picture with its key, 2 for a picture only, else 0.
     // The file is left open after the tag.
     static int OpenTtr(CFile& file, LPCTSTR path);
-    static BOOL IsTitleFile(LPCTSTR path);
+    // IsTitleFile, IsTtrFile and the title loaders are Dib's: every picture has them.
 
     // The key of a title picture file, into any picture: the second bitmap, or an opaque 8-bit key
     // for a file without one.
     BOOL LoadTtrAlpha(LPCTSTR path) { return LoadTtrAlpha(*this, path); }
     static BOOL LoadTtrAlpha(Dib& picture, LPCTSTR path);
-
-    // The title and title-picture-file operations every picture has.
-    static BOOL IsTtrFile(LPCTSTR path);
-    static BOOL LoadTtrImage(Dib& picture, LPCTSTR path);
-    static BOOL IsTitleOrTtrFile(LPCTSTR path);
-    static BOOL LoadTitle(Dib& picture, LPCTSTR path, int width, int height, int bitCount);
-    static BOOL LoadTitle(Dib& key, LPCTSTR path, int width, int height);
-    static BOOL LoadTitleAlpha(Dib& key, LPCTSTR path);
 
     DWORD GetImageHandle() const { return m_hImage; }
 

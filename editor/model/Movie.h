@@ -8,6 +8,8 @@
 #include "model/ClipList.h"
 #include "model/RefPtr.h"
 
+class Playee;
+
 class Movie : public COleDocument {
     DECLARE_DYNCREATE(Movie)
 public:
@@ -22,12 +24,16 @@ public:
     static CLIPFORMAT GetClipboardFormat();
 
     ClipList* GetClipList() const { return m_clips; }
+    // The movie as the player sees it (id 824), made for the movie window; any earlier one goes.
+    Playee* CreatePlayee(CWnd* owner);
+    Playee* GetPlayee() const { return m_pPlayee; }
     // Set only while the movie is written to its file.
     BOOL GetEmbedFlag() const { return m_bEmbed; }
     void SetEmbedFlag(BOOL embed) { m_bEmbed = embed; }
 
 private:
     RefPtr<ClipList> m_clips;
+    Playee* m_pPlayee;
     double m_timelineStart;
     double m_timelineSpan;
     BOOL m_bEmbed;

@@ -1,6 +1,13 @@
-// The box's public vocabulary: the KR_ enumerations and the error codes, each of which is also the
-// id of its text in the library's string table. The exported box classes join this header later.
+// The box as the library exports it: the KR_ enumerations, the error codes (each also the id of its
+// text in the library's string table) and the box class. A box is a thin facade over its engine;
+// callers that share one between threads bracket their work with KestorLock.
 #pragma once
+#include "windows.h"
+
+#define KESTOR_API __attribute__((visibility("default")))
+
+class CMutex;
+class KestorHardware;
 
 enum KR_VIDEO_STANDARD { KR_NTSC = 0, KR_PAL = 1 };
 enum KR_VIDEO_FORMAT { KR_INPUT_1 = 0, KR_INPUT_2 = 1, KR_INPUT_OFF = 2 };
@@ -22,4 +29,57 @@ enum {
     KR_ERR_GRAB_PROTOCOL = 5110,
     KR_ERR_PORT_IN_USE = 5111,
     KR_ERR_NO_PORT = 5112,
+};
+
+typedef int (*KR_PROGRESS)(double done);
+
+class KESTOR_API Kestor {
+public:
+    Kestor(KR_VIDEO_STANDARD standard = KR_NTSC, KR_VIDEO_FORMAT format = KR_INPUT_1);
+    ~Kestor();
+    // Two facades must never own one engine.
+    Kestor(const Kestor&) = delete;
+    Kestor& operator=(const Kestor&) = delete;
+
+    int SetVideoStandard(KR_VIDEO_STANDARD standard);
+    KR_VIDEO_STANDARD GetVideoStandard();
+    int SetVideoFormat(KR_VIDEO_FORMAT format);
+    KR_VIDEO_FORMAT GetVideoFormat();
+    int SetVideoMode(KR_VIDEO_MODE mode);
+    KR_VIDEO_MODE GetVideoMode();
+    int SetVideoSync(KR_VIDEO_SYNC sync);
+    KR_VIDEO_SYNC GetVideoSync();
+    int SetParallelPort(unsigned short port, const char* name);
+    unsigned short GetParallelPort();
+    int GetParallelPortAddress(const char* name);
+    int Open(int claimLpt);
+    int Close();
+    int GetErrorCode();
+    const char* GetErrorString();
+    int GetWidth();
+    int GetHeight();
+    int GetPiconWidth();
+    int GetPiconHeight();
+    int GrabFrame(int wait, int singleField);
+    int GrabPicon(int wait);
+    int ReadBitmap(BITMAPINFO* info, unsigned char* bits, int scale, KR_COLOR_SPACE space, KR_PROGRESS progress);
+    int WriteBitmap(BITMAPINFO* info, unsigned char* bits, int scale, KR_COLOR_SPACE space, KR_PROGRESS progress);
+    int WriteAlpha(BITMAPINFO* info, unsigned char* bits, int scale, KR_PROGRESS progress);
+    int SetAlpha(int level);
+    int SetGraphicFade(int level);
+    int SetImageFade(int level);
+    int SetPosition(int x, int y);
+    int SetEncoderBars(int on);
+    int SendEncoderCommand(int subaddress, int value);
+    int SendDecoderCommand(int subaddress, int value);
+    void SetEcpMode(int on);
+    int IsEcp();
+    int TestForKavlo400Mixer();
+    KR_PARALLEL_PORT_TYPE GetParallelPortType();
+    int Lock();
+    int Unlock();
+
+protected:
+    CMutex* m_pMutex;
+    KestorHardware* m_pHardware;
 };

@@ -1,18 +1,22 @@
 // The engine behind each box object: the port primitives and the wire protocol to the box
 // (command packets in four handshakes, block writes and byte or nibble block reads, I2C, mixer
-// registers, plane transfers, the status waits), the ECP switch-over, and the register shadows of
-// the box's decoder, encoder and mixer with the field list the box plays.
+// registers, plane transfers, the status waits), the ECP switch-over, opening and closing the box
+// with its FPGA images, the video settings against the register shadows of the box's decoder,
+// encoder and mixer, and grabs and picture transfers through the box's memories.
 #pragma once
 #include <cstdint>
 
 #include "afx.h"
+#include "windows.h"
 #include "Corvane.h"
 #include "Decoder.h"
 #include "Encoder7125.h"
 #include "FieldListBuilder.h"
 #include "Kestor.h"
+#include "model/Dib.h"
 
 class EcpPort;
+class FramePlanes;
 
 class KestorHardware : public CObject {
     DECLARE_SERIAL(KestorHardware)
@@ -25,11 +29,82 @@ public:
     ~KestorHardware() override;
     void Serialize(CArchive& ar) override;
 
+    static constexpr int kImageSize = 14751;
+
     // ---- port settings ----
     int SetParallelPort(int base, const char* deviceName);
     int GetParallelPort() const { return m_dataPort; }
+    int GetParallelPortAddress(const char* deviceName);
+    int GetFrameCaptureTime(int a, int b, int c, int d);
     int GetPortMode() const { return m_portMode; }
     void SetPortMode(int mode);
+
+    // ---- opening and closing ----
+    int OpenLptFile();
+    int CloseLptFile();
+    int Open(int claim);
+    int Close();
+    int IsOpen() const { return m_open; }
+    int TestForKavlo400Mixer() const { return m_fieldPulseMask == 0x10; }
+    int TryOpen();
+    int InitEcp();
+    void ProbePortMode();
+    int TestMemory();
+    int WaitForFieldPulse();
+    void InitBox();
+    void ResetShadows();
+    void ResetAndSendAll();
+
+    // ---- FPGA images ----
+    int GetBaseImageId() const { return m_standard ? 5001 : 5000; }
+    int GetSamplingImageId() const { return m_standard ? 5003 : 5002; }
+    int GetStreamingImageId() const { return m_ecpInUse ? 5004 : 5005; }
+    int GetImageFor(int context) const;
+    int GetLoadedImage() const { return m_imageId; }
+    int EnsureImage(int context);
+    int DownloadRbf(int id);
+    void DownloadImage(const uint8_t* bytes, int count);
+    int DownloadRbfFile(const char* path);
+    int LoadRbfFile(const char* path, int ecp);
+    int SetStreamingMode(int streamMode);
+    void SetImagePath(const char* path) { m_imagePath = path ? path : ""; }
+
+    // ---- video settings ----
+    int GetVideoStandard() const { return m_standard; }
+    int GetVideoFormat() const { return m_format; }
+    int GetVideoMode() const { return m_mode; }
+    int GetVideoSync() const { return m_sync; }
+    int SetVideoStandard(int standard);
+    int SetVideoFormat(int format);
+    int SetVideoMode(int mode);
+    int SetVideoSync(int sync);
+    int SetGraphicFade(int level);
+    int SetImageFade(int level);
+    int SetPosition(int x, int y);
+    int SetEncoderBars(int on);
+    int SendEncoderCommand(int subaddress, int value);
+    int SendDecoderCommand(int subaddress, int value);
+    void SendDecoder(const Decoder& device, int sendAll);
+    void SendEncoder(const Encoder7125& device, int sendAll);
+    void SendMixer(const Corvane& device, int sendAll);
+    // A default mixer image of this box's standard and format in the given mode.
+    Corvane DefaultMixer(int mode) const;
+
+    // ---- grabs and transfers ----
+    int GrabFrame(int wait, int lineDoubling);
+    int GrabPicon(int wait);
+    int WaitGrab();
+    int ReadBitmap(Dib& picture, int scale, int space, ProgressCallback progress, int resampler);
+    int WriteBitmap(const Dib& picture, int scale, int space, ProgressCallback progress);
+    int WriteAlpha(const Dib& mask, int scale, ProgressCallback progress);
+    int SetAlpha(int level);
+    void LoadFieldList(const FieldListBuilder& builder);
+    void WriteFramePlanes(const FramePlanes& planes, int mask);
+    void ReadFramePlanes(FramePlanes& planes, int mask);
+    int BeginMemoryAccess();
+    void EndMemoryAccess(int level);
+    int GetOverlay() const { return m_overlay; }
+    void SetOverlay(int on);
 
     // ---- primitives ----
     void SendPacket(int command, int p1, int p2);
@@ -57,8 +132,15 @@ public:
     // ---- errors and sizes ----
     int GetErrorCode() const { return m_errorCode; }
     void SetErrorCode(int code) { m_errorCode = code; }
+    // The text of the error code from the library's string table, or "Kestor error". The text of
+    // a code stays valid for the life of the process: a later call does not overwrite it.
+    const char* GetErrorString() const;
+    static const char* ErrorText(int code);
     int GetWidth() const { return 720; }
     int GetHeight() const { return m_standard ? 572 : 480; }
+    int GetPiconWidth() const { return GetWidth() / 4; }
+    int GetPiconHeight() const { return GetHeight() / 4; }
+    int FramesPerSecond() const { return m_standard ? 25 : 30; }
 
     // Port addresses: base, base + 1, base + 2, base + 0x402.
     uint16_t m_dataPort = 0x378;
@@ -77,8 +159,14 @@ public:
     CString m_imagePath;
     int m_open = 0;
     int m_savedEcr = 0xFF;
+    int m_alphaSet = 0;
+    int m_overlay = 0;
+    DWORD m_grabStart = 0;
+    int m_grabStatusOk = 0;
+    int m_grabFailed = 0;  // the last grab did not finish: reading it back fails
     int m_portMode = 1;
     int m_displayMode = 0;
+    HANDLE m_lptHandle = INVALID_HANDLE_VALUE;
     Encoder7125 m_encoder;
     int m_encoderSendAll = 0;
     Decoder m_decoder;
@@ -92,6 +180,10 @@ public:
     ProgressCallback m_progress = nullptr;
 
 private:
+    int Grab(int kind, int wait, int lineDoubling);
+    int GrabSamplingPicon(int wait);
+    int ScaleInto(Dib& destination, Dib& source, ProgressCallback progress, int mode);
+    void LoadStill(int kind, int lineDoubling, int x, int y);
     void OutData(int value);
     void OutControl(int value);
     int InStatus();

@@ -1,16 +1,20 @@
 // The capture-and-overlay box at the far end of a parallel port: a register-level model of what the
 // hardware library talks to. It decodes the handshakes on the port lines (packet frames, byte
 // strobes in edge and pulse style, byte and nibble reads, plain block bytes), runs the commands of
-// the base image (I2C to the decoder and encoder, box operations, mixer registers), holds the
-// frame and field-list memories, drives the status lines (field pulse, grab busy) from the platform
-// clock, and answers the ECP registers (ECR, FIFOs). Faults can be switched on for each failure the
-// library reports. Tests read every register and memory through the inspection members.
+// the image loaded into its FPGA (I2C to the decoder and encoder, box operations, mixer registers;
+// the streaming images' own operations), takes FPGA images by passive serial download, holds the
+// frame and field-list memories, grabs frames and thumbnails of its video input into the frame
+// memory where the loaded field list puts them, drives the status lines (field pulse, grab busy,
+// stream stroke) from the platform clock, and answers the ECP registers (ECR, FIFOs). Faults can be
+// switched on for each failure the library reports. Tests read every register and memory through
+// the inspection members.
 //
 // One user at a time: the library keeps the box under its own lock.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "plat/PortIo.h"
@@ -29,6 +33,8 @@ struct BoxFaults {
     bool ecrRefusesFifoMode = false;  // the ECR does not take ECP FIFO mode
     bool fifoNeverEmpties = false;    // the FIFO-empty bit never sets
     bool noStreamToggle = false;      // the ECP check's toggles of status bit 4 never come
+    bool rejectImages = false;        // every download fails the FPGA's check: it stays unconfigured
+    bool strokeStuck = false;         // a streaming image never lowers its stroke line
 };
 
 class Box : public plat::PortIo {
@@ -46,6 +52,37 @@ public:
     void Configure(int imageId);
     bool IsConfigured() const { return image_ != 0; }
     int ImageId() const { return image_; }
+    // After the INIT pulse the FPGA takes an image in passive serial mode: data bit 0 carries the
+    // bits, least significant first, clocked by rising edges of data bit 1. A complete image that
+    // checks out configures it after ten more clocks.
+    static constexpr size_t kImageSize = 14751;
+    // The id that a placeholder image names, or 0 when the bytes are no valid image.
+    static int ImageIdOf(const uint8_t* bytes, size_t count);
+    // Images received in full since construction, and the id of the last one (0: rejected).
+    unsigned Downloads() const { return downloads_; }
+    int LastDownload() const { return lastDownload_; }
+    // Frame height by the loaded image's standard: 480 NTSC, 572 PAL.
+    int FrameHeight() const;
+
+    // ---- video input ----
+    // Fills one line of a frame: width luminance bytes and width chroma bytes (Cb, Cr per pixel
+    // pair). Frames are counted on the platform clock at the standard's rate.
+    using VideoInput = std::function<void(uint64_t frame, int line, int width, uint8_t* luma, uint8_t* chroma)>;
+    // Null puts the test picture back.
+    void SetVideoInput(VideoInput input) { input_ = std::move(input); }
+    // The input until decks are connected: smooth luminance and chroma ramps that move with time.
+    static void TestPicture(uint64_t frame, int line, int width, uint8_t* luma, uint8_t* chroma);
+    // The frame number the last grab took.
+    uint64_t GrabbedFrame() const { return grabbedFrame_; }
+    unsigned Grabs() const { return grabs_; }
+
+    // ---- streaming images ----
+    bool StrokeHigh() const { return strokeHigh_; }
+    unsigned StreamRestarts() const { return streamRestarts_; }
+    // The last streaming variant chosen (9 nibble, 6 chew; 0 none), and the standard bit (0x10 NTSC)
+    // of the last streaming operation.
+    int StreamVariant() const { return streamVariant_; }
+    int StreamStandardBit() const { return streamStandard_; }
 
     // ---- inspection ----
     static constexpr int kFrameRows = 1024, kRowBytes = 512;
@@ -110,6 +147,13 @@ private:
     enum class Memory { Frame, FieldList };
 
     void WriteControl(uint8_t value);
+    void SerialData(uint8_t value);
+    void StreamOperation(uint8_t op);
+    void StoreGrab(bool thumbnail);
+    void StoreSamplingThumbnail();
+    void InputLine(uint64_t frame, int line, int width);
+    void StoreLine(size_t address, int width);
+    uint32_t FieldPeriodUs() const;
     void Strobe();
     void EndFrame();
     void Execute(uint8_t c, uint8_t p1, uint8_t p2);
@@ -129,6 +173,28 @@ private:
     BoxFaults faults_;
     int image_ = 0;
     uint32_t fieldPeriodUs_ = 0;
+
+    // Passive serial download.
+    bool receiving_ = false;
+    uint8_t serialLines_ = 0;
+    size_t serialBits_ = 0;
+    std::vector<uint8_t> serialImage_;
+    unsigned trailingClocks_ = 0;
+    int pendingImage_ = 0;
+    unsigned downloads_ = 0;
+    int lastDownload_ = 0;
+
+    // Video input and grabs.
+    VideoInput input_;
+    std::vector<uint8_t> lineLuma_, lineChroma_;
+    uint64_t grabbedFrame_ = 0;
+    unsigned grabs_ = 0;
+
+    // Streaming.
+    bool strokeHigh_ = false;
+    unsigned streamRestarts_ = 0;
+    int streamVariant_ = 0;
+    int streamStandard_ = 0;
 
     // Port lines.
     uint8_t data_ = 0;

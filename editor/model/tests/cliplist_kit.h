@@ -9,10 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include "audio/CdAsset.h"
 #include "audio/WaveAsset.h"
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
 #include "content/GraphicAsset.h"
+#include "content/MidiAsset.h"
 #include "content/SonicAsset.h"
 #include "content/Transition.h"
 #include "model/Clip.h"
@@ -25,20 +27,36 @@
 
 namespace model_kit {
 
+// Without settings the layout engine works as with the make-tape constraints off and no
+// auto-trim; the settings' first start writes every value back, which costs time, so the tests
+// that do not need them leave them out.
 class ModelTest : public ::testing::Test {
 protected:
-    ModelTest() : m_fps(Timecode::GetFramesPerSecond()) {
+    explicit ModelTest(bool withSettings = true)
+        : m_fps(Timecode::GetFramesPerSecond()),
+          m_framesPerSample(Timecode::GetFramesPerSample()),
+          m_videoRate(Timecode::GetVideoRate()) {
         Timecode::SetFramesPerSecond(30);
         m_log = std::make_unique<MessageLog>(CString("C:\\model.log"));
-        settings = std::make_unique<Settings>();
-        app.m_pSettings = settings.get();
-        settings->SetMakeTapeConstraints(FALSE);
-        settings->SetDisplayAutoTrim(FALSE);
+        if (withSettings)
+            StartSettings();
+    }
+
+    Settings& StartSettings() {
+        if (!settings) {
+            settings = std::make_unique<Settings>();
+            app.m_pSettings = settings.get();
+            settings->SetMakeTapeConstraints(FALSE);
+            settings->SetDisplayAutoTrim(FALSE);
+        }
+        return *settings;
     }
     ~ModelTest() override {
         app.m_pSettings = NULL;
         settings.reset();
         Timecode::SetFramesPerSecond(m_fps);
+        Timecode::SetFramesPerSample(m_framesPerSample);
+        Timecode::SetVideoRate(m_videoRate);
     }
 
     // The traces written after the three header lines.
@@ -63,6 +81,8 @@ protected:
 
 private:
     int m_fps;
+    int m_framesPerSample;
+    double m_videoRate;
     std::unique_ptr<MessageLog> m_log;
 };
 

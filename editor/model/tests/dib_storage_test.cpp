@@ -3,11 +3,15 @@
 #include <afx.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "dib_test_util.h"
 #include "kavlo/TempRoot.h"
 #include "model/Dib.h"
+#include "shell/MessageLog.h"
 
 using namespace dibtest;
 
@@ -221,7 +225,10 @@ TEST(DibRecord, BadHeadersRaiseBeforeAllocating) {
         {"impossible bit count", Header(4, 4, 2), 64},
         {"image size past the data", Header(4, 4, 8, BI_RLE8, 0x7FFFFFF0u), 64},
         {"short bits", Header(4, 4, 24), 10},
+        {"bit count past any pixel, unknown code", Header(3, 2, 6144, 10), 64},
+        {"no planes", Header(3, 2, 24), 64},
     };
+    cases[std::size(cases) - 1].header.biPlanes = 0;
     for (const Case& c : cases) {
         Dib dib(2, 2, 8);
         EXPECT_EQ(Load(dib, Bytes(c.header, c.extra)), CArchiveException::badIndex) << c.what;
@@ -232,10 +239,67 @@ TEST(DibRecord, BadHeadersRaiseBeforeAllocating) {
     EXPECT_EQ(Load(dib, shortHeader), CArchiveException::badIndex);
 }
 
+// A bit-field picture whose biSizeImage is short of its rows: the missing rows read as zero.
+TEST(DibRecord, ShortBitFieldImageStaysInsideItsBlock) {
+    BITMAPINFOHEADER h = Header(4, 2, 16, BI_BITFIELDS, 8, 3);  // two rows need 16 bytes
+    std::vector<BYTE> bytes = Bytes(h, 24 + 8);  // three colours (the masks), the mask words, bits
+    DWORD masks[3] = {0x7C00, 0x3E0, 0x1F};
+    std::memcpy(bytes.data() + 40, masks, 12);
+    std::memset(bytes.data() + 64, 0x11, 8);
+    Dib dib;
+    ASSERT_EQ(Load(dib, bytes), -1);
+    EXPECT_EQ(dib.GetPixel(3, 1), 0x1111u);  // first row in memory: the bottom one
+    EXPECT_EQ(dib.GetPixel(3, 0), 0u);
+    Dib rgb(4, 2, 24);
+    EXPECT_TRUE(rgb.Copy(dib));
+}
+
+// No pixel is answered past the image: compressed pictures have no rows, a box frame is shorter
+// than its width and height.
+TEST(DibPixels, NothingPastTheImage) {
+    BITMAPINFOHEADER odd = Header(3, 2, 24, 10, 0);
+    Dib unknown(reinterpret_cast<BITMAPINFO*>(&odd), &odd);
+    EXPECT_EQ(unknown.PixelAddress(0, 0), nullptr);
+    EXPECT_EQ(unknown.GetPixel(2, 1), 0u);
+    unknown.SetPixel(0, 0, 7);  // nothing
+
+    std::vector<BYTE> rle = Bytes(Header(4, 2, 8, BI_RLE8, 4), 1024 + 4);
+    Dib runs(reinterpret_cast<BITMAPINFO*>(rle.data()));
+    EXPECT_EQ(runs.PixelAddress(0, 0), nullptr);
+
+    Dib frame;
+    ASSERT_TRUE(frame.CreateForFormat(Dib::FormatNbxl));  // 60 rows of 105 bytes
+    EXPECT_NE(frame.PixelAddress(0, 119), nullptr);
+    EXPECT_NE(frame.PixelAddress(0, 60), nullptr);
+    EXPECT_EQ(frame.PixelAddress(159, 60), nullptr);
+    EXPECT_EQ(frame.PixelAddress(0, 0), nullptr);
+}
+
 class DibFiles : public ::testing::Test {
 protected:
     kavlo::test::TempRoot root;
 };
+
+TEST_F(DibFiles, AnImpossibleHeaderIsRefusedWithItsTrace) {
+    // no planes and 6144 bits under an unknown code, as a fuzzer found it
+    {
+        CFile out("C:\\odd.bmp", CFile::modeCreate | CFile::modeWrite);
+        BITMAPFILEHEADER fh = {0x4D42, 78, 0, 0, 54};
+        BITMAPINFOHEADER h = Header(3, 2, 6144, 10, 0);
+        h.biPlanes = 0;
+        out.Write(&fh, 14);
+        out.Write(&h, 40);
+        BYTE tail[24] = {};
+        out.Write(tail, sizeof tail);
+    }
+    MessageLog log("C:\\Message.log");
+    Dib dib(2, 2, 8);
+    EXPECT_FALSE(dib.LoadFromFile("C:\\odd.bmp"));
+    EXPECT_TRUE(dib.IsEmpty());
+    std::ifstream in(root.Linux("drive_c/Message.log"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Dib::LoadFromArchive: invalid header"), std::string::npos) << text;
+}
 
 TEST_F(DibFiles, SaveWritesTheBmpForm) {
     Dib dib(5, 3, 8);

@@ -91,7 +91,8 @@ TEST(DibKeys, SelfKeyAlphaAndUnshape) {
 }
 
 TEST(DibMix, DissolveFollowsItsFormula) {
-    // L = whole part of 0.5 x 255 = 127; the shift rounds towards minus infinity.
+    // The formula wins over the single 127 once quoted for this case: L = 127 and the shift rounds
+    // towards minus infinity, so black takes 126 and white 128. Transitions rely on the formula.
     Dib black(1, 1, 8), white(1, 1, 8);
     black.Set(0);
     white.Set(255);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <afxwin.h>
@@ -13,8 +16,10 @@
 #include "model/Dib.h"
 #include "model/DibSection.h"
 #include "model/DibSectionDC.h"
+#include "model/DrawDib.h"
 #include "model/FileDib.h"
 #include "model/RefPtr.h"
+#include "shell/MessageLog.h"
 #include "shell/ResourceLibraries.h"
 #include "shell/XPalette.h"
 #include "shell/ZandorApp.h"
@@ -167,6 +172,34 @@ TEST_F(DibSectionTest, DrawingContextReturnsTheSection) {
     DeleteDC(other);
 }
 
+TEST_F(DibSectionTest, DrawDibDrawsIntoAMemoryContext) {
+    DibSection canvas(4, 4, 24);
+    Dib picture(2, 2, 24);  // bottom-up
+    picture.Set(RGB(200, 0, 0));
+    picture.SetPixel(1, 0, RGB(0, 0, 200));  // top right
+    DrawDib drawer;
+    ASSERT_NE(drawer.GetHandle(), nullptr);
+    MessageLog log("C:\\Message.log");
+    {
+        DibSectionDC dc(canvas);
+        CRect all(0, 0, 4, 4);
+        dc.FillSolidRect(&all, RGB(255, 255, 255));
+        EXPECT_TRUE(drawer.Draw(&dc, CRect(1, 1, 3, 3), picture.GetHeader(), picture.GetBits(), CRect(0, 0, 2, 2), 0));
+        // a box frame is nothing the service can draw
+        Dib frame;
+        ASSERT_TRUE(frame.CreateForFormat(Dib::FormatVmra));
+        EXPECT_FALSE(drawer.Draw(&dc, all, frame.GetHeader(), frame.GetBits(), CRect(0, 0, 160, 120), 0));
+    }
+    EXPECT_EQ(canvas.GetPixel(0, 0), DWORD(RGB(255, 255, 255)));
+    EXPECT_EQ(canvas.GetPixel(1, 1), DWORD(RGB(200, 0, 0)));
+    EXPECT_EQ(canvas.GetPixel(2, 1), DWORD(RGB(0, 0, 200)));
+    EXPECT_EQ(canvas.GetPixel(2, 2), DWORD(RGB(200, 0, 0)));
+    EXPECT_EQ(canvas.GetPixel(3, 3), DWORD(RGB(255, 255, 255)));
+    std::ifstream in(root.Linux("drive_c/Message.log"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("DrawDibDraw failed"), std::string::npos) << text;
+}
+
 TEST_F(DibSectionTest, TakeOverMovesTheSection) {
     DibSection first(4, 4, 24), second;
     HBITMAP bitmap = first.GetBitmap();
@@ -200,11 +233,11 @@ TEST_F(DibSectionTest, FilesAndMediaFiles) {
 TEST_F(DibSectionTest, ResourceThroughASection) {
     ResourceLibraries libraries;
     app.m_pResourceLibraries = &libraries;
-    HINSTANCE previous = AfxGetResourceHandle();
-    AfxSetResourceHandle(libraries.GetCommonLibrary());
+    // "PALETTE" is in the common library: found through the editor's chain of libraries
     XPalette palette;
     ASSERT_TRUE(palette.LoadFromResource("PALETTE"));
     app.m_pPalette = &palette;
+    EXPECT_EQ(Dib::ProgramPalette(), &palette);
 
     Dib original;
     ASSERT_TRUE(original.LoadResource("PALETTE"));
@@ -222,7 +255,6 @@ TEST_F(DibSectionTest, ResourceThroughASection) {
             ASSERT_TRUE(e.peRed == c.rgbRed && e.peGreen == c.rgbGreen && e.peBlue == c.rgbBlue) << x << "," << y;
         }
     app.m_pResourceLibraries = NULL;
-    AfxSetResourceHandle(previous);
 }
 
 TEST_F(DibSectionTest, StoredUnderTheirOwnClassesWithSchema2) {

@@ -29,6 +29,7 @@ private:
 
 class EditsProperty : public ModelTest {
 protected:
+    EditsProperty() : ModelTest(false) {}
     RefPtr<ClipList> RandomList(Random& rnd) {
         RefPtr<ClipList> list(new ClipList);
         int scenes = rnd.Range(2, 7);

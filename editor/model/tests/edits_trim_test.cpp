@@ -13,6 +13,7 @@ struct Counter : Subscriber {
 
 class EditsTest : public ModelTest {
 protected:
+    EditsTest() : ModelTest(false) {}
     // Undo as the clip-list command does it: the layout's records first, then the edit's.
     static void Undo(ClipList& list, ClipList& r1, ClipList& r2) {
         list.RestoreClips(r2);
@@ -57,6 +58,37 @@ TEST_F(EditsTest, TrimStartOfAFreeOverlayMovesItsStartEdge) {
     EXPECT_EQ(overlay->GetDuration(), 40);
     EXPECT_EQ(overlay->GetTrimStart(), 110);
     EXPECT_TRUE(overlay->GetFlag20());
+}
+
+TEST_F(EditsTest, TrimStartOfAMainClipMovesLaterClipsAndStretchesTheOverlayOverItsStart) {
+    RefPtr<ClipList> list(new ClipList);
+    RefPtr<Clip> a = MakeClip(SceneAsset(Tape("C:\\a.avi"), 0, 300), 0, 0, 100);
+    a->SetTrimStart(50);
+    list->AddTail(a);
+    list->AddTail(SceneClip(Tape("C:\\b.avi"), 0, 100, 100));
+    list->AddTail(GraphicClip(1, 0, 50, true));
+    list->AddTail(GraphicClip(1, 30, 50, true));
+    list->FixTimes(NULL, 1, 0, 0);
+    auto before = State(*list);
+    RefPtr<ClipList> r1(new ClipList), r2(new ClipList);
+    list->TrimStart(0, -10, 0, r1, r2);
+    // The later overlay moved 10 frames with the main track, then the layout put it behind the
+    // stretched one.
+    EXPECT_EQ(Times(*list), (std::vector<std::pair<int, int>>{{0, 110}, {110, 100}, {0, 60}, {60, 50}}));
+    EXPECT_EQ(a->GetTrimStart(), 40);
+    Undo(*list, *r1, *r2);
+    EXPECT_EQ(State(*list), before);
+}
+
+// As the rule stands, a later free-standing clip of the trimmed clip's own track is pulled back to
+// the end of the clip before it.
+TEST_F(EditsTest, TrimPullsLaterFreeClipsOfItsTrackBackToTheClipBefore) {
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(GraphicClip(1, 0, 100, true));
+    list->AddTail(GraphicClip(1, 150, 50, true));
+    list->AddTail(GraphicClip(1, 300, 50, true));
+    list->TrimEnd(100, -20, 1, NULL, NULL);
+    EXPECT_EQ(Times(*list), (std::vector<std::pair<int, int>>{{0, 80}, {80, 50}, {130, 50}}));
 }
 
 TEST_F(EditsTest, TrimToNothingRecordsARemovedClip) {

@@ -89,7 +89,8 @@ TEST_F(FileDibTest, TitlePictureFileWithKey) {
     Put("title.ttr", Cat({Tag("Tit30.00"), Picture24(), Key8()}));
     // any case of the extension
     const char* path = "C:\\TITLE.TTR";
-    EXPECT_TRUE(FileDib::IsTtrFile(path));
+    EXPECT_TRUE(Dib::IsTtrFile(path));
+    EXPECT_TRUE(Dib::IsTitleOrTtrFile(path));
     FileDib picture;
     ASSERT_TRUE(picture.LoadFromFile(path));
     EXPECT_EQ(picture.BitCount(), 24);
@@ -105,12 +106,15 @@ TEST_F(FileDibTest, TitlePictureFileWithKey) {
     EXPECT_EQ(key.GetPixel(2, 0), 255u);
     // without a titler the key of a title picture file is its second bitmap
     Dib again;
-    ASSERT_TRUE(FileDib::LoadTitleAlpha(again, path));
+    ASSERT_TRUE(again.LoadTitleAlpha(path));
+    EXPECT_EQ(again.BitCount(), 8);
     EXPECT_EQ(again.GetPixel(1, 0), 128u);
 
     Dib image;
-    ASSERT_TRUE(FileDib::LoadTtrImage(image, path));
+    ASSERT_TRUE(image.LoadTtrImage(path));
     EXPECT_EQ(image.BitCount(), 24);
+    EXPECT_EQ(image.GetPixel(2, 1), DWORD(RGB(255, 0, 0)));
+    EXPECT_FALSE(image.LoadTtrImage("C:\\missing.ttr"));
 }
 
 TEST_F(FileDibTest, TitlePictureFileWithoutKeyIsOpaque) {
@@ -133,7 +137,7 @@ TEST_F(FileDibTest, WhatIsNoTitlePictureFile) {
     Put("right.bmp", Cat({Tag("Tit30.00"), Picture24()}));
     for (const char* path : {"C:\\other.ttr", "C:\\short.ttr", "C:\\right.bmp", "C:\\missing.ttr"}) {
         SCOPED_TRACE(path);
-        EXPECT_FALSE(FileDib::IsTtrFile(path));
+        EXPECT_FALSE(Dib::IsTtrFile(path));
         Dib key;
         EXPECT_FALSE(FileDib::LoadTtrAlpha(key, path));
     }
@@ -221,10 +225,11 @@ TEST_F(FileDibTest, PictureExtensions) {
 TEST_F(FileDibTest, NoTitlerMeansNoTitles) {
     Put("sample.vtl", {'v', 't', 'l', ' ', 0, 0, 0, 0});
     EXPECT_FALSE(FileDib::IsTitleFile("C:\\sample.vtl"));
-    EXPECT_FALSE(FileDib::IsTitleOrTtrFile("C:\\sample.vtl"));
+    EXPECT_FALSE(Dib::IsTitleOrTtrFile("C:\\sample.vtl"));
     Dib picture;
-    EXPECT_FALSE(FileDib::LoadTitle(picture, "C:\\sample.vtl", 0, 0, 0));
-    EXPECT_FALSE(FileDib::LoadTitle(picture, "C:\\sample.vtl", 0, 0));
+    EXPECT_FALSE(picture.LoadTitle("C:\\sample.vtl", 0, 0, 0));
+    EXPECT_FALSE(picture.LoadTitle("C:\\sample.vtl", 0, 0));
+    EXPECT_FALSE(picture.LoadTitleAlpha("C:\\sample.vtl"));
     // the extension of titles is no picture extension while there is no titler
     EXPECT_FALSE(FileDib::IsImageFile(".vtl"));
 }

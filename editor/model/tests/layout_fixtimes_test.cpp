@@ -6,7 +6,7 @@ using namespace model_kit;
 namespace {
 
 // S scene, T dissolve, F fade, W slide, G graphic.
-struct Spec {
+struct ClipShape {
     char kind;
     int track, start, duration;
     bool freeStanding = false;
@@ -16,26 +16,26 @@ struct Case {
     const char* name;
     bool constraints;
     int autoTrim;
-    std::vector<Spec> in;
+    std::vector<ClipShape> in;
     std::vector<std::pair<int, int>> out;
 };
 
-RefPtr<Clip> Build(const Spec& spec, int n) {
-    switch (spec.kind) {
+RefPtr<Clip> Build(const ClipShape& shape, int n) {
+    switch (shape.kind) {
     case 'S': {
         CString name;
         name.Format("C:\\video\\tape%d.avi", n);
-        return MakeClip(SceneAsset(Tape(name), 0, spec.duration + 200), spec.track, spec.start, spec.duration,
-                        spec.freeStanding);
+        return MakeClip(SceneAsset(Tape(name), 0, shape.duration + 200), shape.track, shape.start, shape.duration,
+                        shape.freeStanding);
     }
     case 'T':
-        return TransitionClip(Transition::typeDissolve, spec.track, spec.start, spec.duration, spec.freeStanding);
+        return TransitionClip(Transition::typeDissolve, shape.track, shape.start, shape.duration, shape.freeStanding);
     case 'F':
-        return TransitionClip(Transition::typeFade, spec.track, spec.start, spec.duration, spec.freeStanding);
+        return TransitionClip(Transition::typeFade, shape.track, shape.start, shape.duration, shape.freeStanding);
     case 'W':
-        return TransitionClip(4, spec.track, spec.start, spec.duration, spec.freeStanding);
+        return TransitionClip(4, shape.track, shape.start, shape.duration, shape.freeStanding);
     default:
-        return GraphicClip(spec.track, spec.start, spec.duration, spec.freeStanding);
+        return GraphicClip(shape.track, shape.start, shape.duration, shape.freeStanding);
     }
 }
 
@@ -47,8 +47,8 @@ TEST_P(LayoutTable, PlacesEveryClip) {
     settings->SetAutoTrimAmount(0);
     RefPtr<ClipList> list(new ClipList);
     int n = 0;
-    for (const Spec& spec : c.in)
-        list->AddTail(Build(spec, n++));
+    for (const ClipShape& shape : c.in)
+        list->AddTail(Build(shape, n++));
     list->FixTimes(NULL, 1, 0, c.autoTrim);
     EXPECT_EQ(Times(*list), c.out);
 }
@@ -265,6 +265,35 @@ TEST_F(LayoutTest, LayoutDoesNotNotify) {
     list->FixTimes(NULL, 1, 0, 0);
     EXPECT_EQ(counter.updates, 0);
     list->Unsubscribe(&counter);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, TransitionLimitsFollowTheSettingAndTheFrameRate) {
+    Timecode::SetFramesPerSecond(25);
+    EXPECT_EQ(Transition::DefaultDuration(), 250);
+    settings->SetMakeTapeConstraints(TRUE);
+    EXPECT_EQ(Transition::DefaultDuration(), 100);
+    RefPtr<Transition> dissolve(Transition::TransitionOfType(Transition::typeDissolve, 0));
+    RefPtr<Transition> fade(Transition::TransitionOfType(Transition::typeFade, 0));
+    RefPtr<Transition> pattern(Transition::TransitionOfType(Transition::typePatternWipe, 0));
+    EXPECT_FALSE(dissolve->IsAllowedOnTape());
+    EXPECT_FALSE(pattern->IsAllowedOnTape());
+    EXPECT_TRUE(pattern->IsAlphaWipe());
+    EXPECT_TRUE(fade->IsAllowedOnTape());
+
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(GraphicClip(1, 0, 100, true));
+    list->AddTail(MakeClip(fade, 1, 90, 20));
+    list->AddTail(GraphicClip(1, 100, 100));
+    list->LinkClips();
+    // A fade with clips on both sides keeps the full limit; other transitions get two seconds.
+    EXPECT_EQ(fade->GetMaxDuration(list->GetAt(1)), 100);
+    EXPECT_EQ(dissolve->GetMaxDuration(list->GetAt(1)), 50);
+    settings->SetMakeTapeConstraints(FALSE);
+    EXPECT_EQ(dissolve->GetMaxDuration(list->GetAt(1)), 250);
 }
 
 }  // namespace

@@ -43,9 +43,7 @@ protected:
 TEST_F(PaletteTest, FromThePaletteResource) {
     ResourceLibraries libraries;
     app.m_pResourceLibraries = &libraries;
-    // the bitmap lives in the common library; make sure the framework's own search sees it too
-    HINSTANCE previous = AfxGetResourceHandle();
-    AfxSetResourceHandle(libraries.GetCommonLibrary());
+    // the bitmap lives in the common library, which the framework's own search does not see
     XPalette palette;
     ASSERT_TRUE(palette.LoadFromResource("PALETTE"));
     Dib picture;
@@ -62,7 +60,6 @@ TEST_F(PaletteTest, FromThePaletteResource) {
     SetAppPalette(&palette);
     EXPECT_EQ(GetAppPalette(), &palette);
     SetAppPalette(NULL);
-    AfxSetResourceHandle(previous);
 }
 
 TEST_F(PaletteTest, MissingResource) {
