@@ -530,6 +530,34 @@ protected:
     friend UINT_PTR CALLBACK AfxCommDlgProc(HWND, UINT, WPARAM, LPARAM);
 };
 
+class CFontDialog : public CCommonDialog {
+    DECLARE_DYNAMIC(CFontDialog)
+public:
+    // lplfInitial (copied) starts the dialog; pdcPrinter is accepted for printer fonts, which
+    // are the display's here.
+    explicit CFontDialog(LPLOGFONT lplfInitial = NULL, DWORD dwFlags = CF_EFFECTS | CF_SCREENFONTS,
+                         CDC* pdcPrinter = NULL, CWnd* pParentWnd = NULL);
+
+    CHOOSEFONT m_cf;
+    LOGFONT m_lf;  // the choice after OK
+
+    int DoModal() override;
+    // The font being chosen while the dialog runs (the choice after it ended).
+    void GetCurrentFont(LPLOGFONT lplf);
+    CString GetFaceName() const { return m_lf.lfFaceName; }
+    CString GetStyleName() const { return m_szStyleName; }
+    int GetSize() const { return m_cf.iPointSize; }  // tenths of a point
+    COLORREF GetColor() const { return m_cf.rgbColors; }
+    int GetWeight() const { return m_lf.lfWeight; }
+    BOOL IsStrikeOut() const { return m_lf.lfStrikeOut != 0; }
+    BOOL IsUnderline() const { return m_lf.lfUnderline != 0; }
+    BOOL IsBold() const { return m_lf.lfWeight >= FW_SEMIBOLD; }
+    BOOL IsItalic() const { return m_lf.lfItalic != 0; }
+
+protected:
+    char m_szStyleName[64];
+};
+
 class CFindReplaceDialog : public CCommonDialog {
     DECLARE_DYNAMIC(CFindReplaceDialog)
 public:

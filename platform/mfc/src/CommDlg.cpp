@@ -9,6 +9,7 @@
 IMPLEMENT_DYNAMIC(CCommonDialog, CDialog)
 IMPLEMENT_DYNAMIC(CFileDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CColorDialog, CCommonDialog)
+IMPLEMENT_DYNAMIC(CFontDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CFindReplaceDialog, CCommonDialog)
 
 BEGIN_MESSAGE_MAP(CColorDialog, CCommonDialog)
@@ -318,6 +319,47 @@ void CColorDialog::SetCurrentColor(COLORREF clr) {
 }
 
 BOOL CColorDialog::OnColorOK() { return FALSE; }
+
+// ---- CFontDialog --------------------------------------------------------------------------------
+
+CFontDialog::CFontDialog(LPLOGFONT lplfInitial, DWORD dwFlags, CDC* pdcPrinter, CWnd* pParentWnd)
+    : CCommonDialog(pParentWnd) {
+    std::memset(&m_cf, 0, sizeof m_cf);
+    std::memset(&m_lf, 0, sizeof m_lf);
+    m_szStyleName[0] = '\0';
+    m_cf.lStructSize = sizeof m_cf;
+    m_cf.lpszStyle = m_szStyleName;
+    m_cf.Flags = dwFlags | CF_ENABLEHOOK;
+    m_cf.lpfnHook = &AfxCommDlgProc;
+    if (lplfInitial) {
+        m_lf = *lplfInitial;
+        m_cf.Flags |= CF_INITTOLOGFONTSTRUCT;
+    }
+    m_cf.lpLogFont = &m_lf;
+    if (pdcPrinter)
+        m_cf.hDC = pdcPrinter->GetSafeHdc();
+}
+
+int CFontDialog::DoModal() {
+    m_cf.hwndOwner = PreModal();
+    m_cf.lpfnHook = &AfxCommDlgProc;
+    m_cf.Flags |= CF_ENABLEHOOK;
+    m_cf.lpLogFont = &m_lf;
+    m_cf.lpszStyle = m_szStyleName;
+    CDialog* pOldInit = t_pCommDlgInit;
+    t_pCommDlgInit = this;
+    BOOL bResult = ::ChooseFontA(&m_cf);
+    t_pCommDlgInit = pOldInit;
+    PostModal();
+    return bResult ? IDOK : IDCANCEL;
+}
+
+void CFontDialog::GetCurrentFont(LPLOGFONT lplf) {
+    if (m_hWnd)
+        SendMessage(WM_CHOOSEFONT_GETLOGFONT, 0, reinterpret_cast<LPARAM>(lplf));
+    else
+        *lplf = m_lf;
+}
 
 // ---- CFindReplaceDialog -------------------------------------------------------------------------
 

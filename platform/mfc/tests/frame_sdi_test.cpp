@@ -3,6 +3,7 @@
 // (by WM_COMMAND, a menu chosen with the mouse, an accelerator and a tool bar button), command UI
 // of menu items and tool bar buttons, and closing with the save prompt.
 #include "frame_kit.h"
+#include "plat/System.h"
 
 using namespace frametest;
 
@@ -324,6 +325,20 @@ TEST_F(SdiTest, TitleFollowsTheDocument) {
     EXPECT_EQ(TextOf(m_pFrame->m_hWnd), "Report - Frame Test");
     pDoc->SetPathName("C:\\data\\movie.sdi", FALSE);
     EXPECT_EQ(TextOf(m_pFrame->m_hWnd), "movie.sdi - Frame Test");
+}
+
+TEST_F(SdiTest, HelpGoesToTheMainWindowWithTheApplicationsHelpFile) {
+    plat::ClearHelpRequests();
+    m_app->WinHelp(4);
+    auto request = plat::LastHelpRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->window, m_pFrame->m_hWnd);
+    EXPECT_EQ(request->command, static_cast<UINT>(HELP_CONTEXT));
+    EXPECT_EQ(request->data, 4u);
+    ASSERT_NE(m_app->m_pszHelpFilePath, nullptr);
+    EXPECT_EQ(request->file, m_app->m_pszHelpFilePath);
+    // The application's standard cursors are the system's.
+    EXPECT_EQ(m_app->LoadStandardCursor(IDC_WAIT), ::LoadCursorA(NULL, IDC_WAIT));
 }
 
 }  // namespace

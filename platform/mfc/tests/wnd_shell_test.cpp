@@ -122,6 +122,36 @@ TEST_F(MfcShellTest, ColourDialogAnswersTheChosenColourAndSharesItsCustomColours
     EXPECT_EQ(plain.GetColor(), RGB(10, 20, 30));
 }
 
+TEST_F(MfcShellTest, FontDialogAnswersTheChosenFont) {
+    LOGFONT lf = {};
+    lstrcpynA(lf.lfFaceName, "Arial", LF_FACESIZE);
+    lf.lfHeight = -16;  // 12 points at 96 pixels per inch
+    lf.lfWeight = FW_BOLD;
+    CFontDialog dlg(&lf, CF_EFFECTS | CF_SCREENFONTS | CF_USESTYLE);
+    CString strSeen;
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::FontDialog;
+    answer.action = [&](HWND hDlg) {
+        // The framework object is the dialog while it runs.
+        EXPECT_EQ(dlg.m_hWnd, hDlg);
+        LOGFONT current = {};
+        dlg.GetCurrentFont(&current);
+        strSeen = current.lfFaceName;
+        ::SetDlgItemTextA(hDlg, cmb3, "14");
+        ::CheckDlgButton(hDlg, chx2, BST_CHECKED);
+    };
+    plat::dialogs::PushAnswer(answer);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(strSeen, "Arial");
+    EXPECT_EQ(dlg.GetSize(), 140);
+    EXPECT_TRUE(dlg.IsBold());
+    EXPECT_FALSE(dlg.IsItalic());
+    EXPECT_TRUE(dlg.IsUnderline());
+    EXPECT_EQ(dlg.GetStyleName(), "Bold");
+    EXPECT_EQ(dlg.GetFaceName(), "Arial");
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
 // ---- data exchange through OLE ------------------------------------------------------------------
 
 std::string ReadAll(CFile* pFile) {

@@ -243,6 +243,83 @@ typedef LPCHOOSECOLORA LPCHOOSECOLOR;
 BOOL WINAPI ChooseColorA(LPCHOOSECOLORA lpcc);
 #define ChooseColor ChooseColorA
 
+// ---- font ---------------------------------------------------------------------------------------
+typedef UINT_PTR(CALLBACK* LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagCHOOSEFONTA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HDC hDC;  // printer fonts (not offered here)
+    LPLOGFONTA lpLogFont;  // in with CF_INITTOLOGFONTSTRUCT, out on OK
+    INT iPointSize;        // out: tenths of a point
+    DWORD Flags;
+    COLORREF rgbColors;  // in and out with CF_EFFECTS
+    LPARAM lCustData;
+    LPCFHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+    HINSTANCE hInstance;
+    LPSTR lpszStyle;  // with CF_USESTYLE: the style name, in and out (at least 32 characters)
+    WORD nFontType;   // out: *_FONTTYPE
+    WORD ___MISSING_ALIGNMENT__;
+    INT nSizeMin;  // with CF_LIMITSIZE, in points
+    INT nSizeMax;
+} CHOOSEFONTA, *LPCHOOSEFONTA;
+typedef CHOOSEFONTA CHOOSEFONT;
+typedef LPCHOOSEFONTA LPCHOOSEFONT;
+
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
+#define CF_SHOWHELP 0x00000004
+#define CF_ENABLEHOOK 0x00000008
+#define CF_ENABLETEMPLATE 0x00000010
+#define CF_ENABLETEMPLATEHANDLE 0x00000020
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_USESTYLE 0x00000080
+#define CF_EFFECTS 0x00000100
+#define CF_APPLY 0x00000200
+#define CF_ANSIONLY 0x00000400
+#define CF_SCRIPTSONLY CF_ANSIONLY
+#define CF_NOVECTORFONTS 0x00000800
+#define CF_NOOEMFONTS CF_NOVECTORFONTS
+#define CF_NOSIMULATIONS 0x00001000
+#define CF_LIMITSIZE 0x00002000
+#define CF_FIXEDPITCHONLY 0x00004000
+#define CF_WYSIWYG 0x00008000
+#define CF_FORCEFONTEXIST 0x00010000
+#define CF_SCALABLEONLY 0x00020000
+#define CF_TTONLY 0x00040000
+#define CF_NOFACESEL 0x00080000
+#define CF_NOSTYLESEL 0x00100000
+#define CF_NOSIZESEL 0x00200000
+#define CF_SELECTSCRIPT 0x00400000
+#define CF_NOSCRIPTSEL 0x00800000
+#define CF_NOVERTFONTS 0x01000000
+
+#define SIMULATED_FONTTYPE 0x8000
+#define PRINTER_FONTTYPE 0x4000
+#define SCREEN_FONTTYPE 0x2000
+#define BOLD_FONTTYPE 0x0100
+#define ITALIC_FONTTYPE 0x0200
+#define REGULAR_FONTTYPE 0x0400
+
+// Messages a hook sends the font dialog.
+#define WM_CHOOSEFONT_GETLOGFONT (WM_USER + 1)
+#define WM_CHOOSEFONT_SETLOGFONT (WM_USER + 101)
+#define WM_CHOOSEFONT_SETFLAGS (WM_USER + 102)
+
+// Items of the font dialog: cmb1 face, cmb2 style, cmb3 size, cmb4 colour, chx1 strikeout,
+// chx2 underline, grp1 effects, grp2 and stc5 the sample, psh3 Apply.
+#define cmb3 0x0472
+#define cmb4 0x0473
+#define grp2 0x0431
+#define stc5 0x0444
+
+// TRUE with lpLogFont, iPointSize, nFontType (and rgbColors, lpszStyle) filled on OK. The faces are
+// the display's font families; sizes may be typed.
+BOOL WINAPI ChooseFontA(LPCHOOSEFONTA lpcf);
+#define ChooseFont ChooseFontA
+
 // ---- find and replace (modeless) ----------------------------------------------------------------
 typedef struct tagFINDREPLACEA {
     DWORD lStructSize;

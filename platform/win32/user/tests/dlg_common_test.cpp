@@ -1,4 +1,6 @@
-// The colour dialog, the modeless find and replace dialogs, and the shell's folder browser.
+// The colour and font dialogs, the modeless find and replace dialogs, and the shell's folder
+// browser.
+#include <algorithm>
 #include <cstring>
 
 #include "dlg_kit.h"
@@ -148,6 +150,147 @@ TEST_F(ColorDialogTest, CollapsedDialogOpensOnDemandAndTheHookCanRefuseOk) {
     cc_.lStructSize = 4;
     EXPECT_FALSE(ChooseColorA(&cc_));
     EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+}
+
+// ---- font ----------------------------------------------------------------------------------------
+
+class FontDialogTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        cf_.lStructSize = sizeof cf_;
+        cf_.lpLogFont = &lf_;
+    }
+    static std::vector<std::string> Items(HWND combo) {
+        std::vector<std::string> out;
+        LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            char text[64] = {};
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(text));
+            out.push_back(text);
+        }
+        return out;
+    }
+    static void TypeInto(HWND dialog, int id, const char* text) {
+        HWND edit = GetWindow(GetDlgItem(dialog, id), GW_CHILD);  // the combo box's edit
+        SetWindowTextA(edit, "");
+        Click(edit);
+        plat::user::InjectText(text);
+    }
+    CHOOSEFONTA cf_{};
+    LOGFONTA lf_{};
+};
+
+TEST_F(FontDialogTest, TheCallersFontStartsItAndTypedChoicesComeBack) {
+    std::vector<std::string> faces, styles, sizes;
+    std::string startFace, startSize;
+    Steps({
+        [&](HWND d) {
+            faces = Items(GetDlgItem(d, cmb1));
+            styles = Items(GetDlgItem(d, cmb2));
+            sizes = Items(GetDlgItem(d, cmb3));
+            startFace = Text(GetDlgItem(d, cmb1));
+            startSize = Text(GetDlgItem(d, cmb3));
+        },
+        [](HWND d) { TypeInto(d, cmb3, "x"); },
+        [](HWND) { Key(VK_RETURN); },  // refused: not a number
+        [](HWND) { Key(VK_RETURN); },  // the warning's own loop
+        [](HWND d) {
+            TypeInto(d, cmb3, "13");
+            SendDlgItemMessageA(d, cmb2, CB_SETCURSEL, 3, 0);  // Bold Italic
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(cmb2, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(GetDlgItem(d, cmb2)));
+            Click(GetDlgItem(d, chx2));
+        },
+        [](HWND) { Key(VK_RETURN); },
+    });
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    lstrcpynA(lf_.lfFaceName, "Arial", LF_FACESIZE);
+    lf_.lfHeight = -MulDiv(12, dpi, 72);
+    cf_.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE;
+    cf_.nSizeMin = 8;
+    cf_.nSizeMax = 24;
+    ASSERT_TRUE(ChooseFontA(&cf_));
+    ASSERT_FALSE(faces.empty());
+    EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end(), [](const auto& a, const auto& b) {
+        return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+    }));
+    EXPECT_EQ(styles, (std::vector<std::string>{"Regular", "Italic", "Bold", "Bold Italic"}));
+    EXPECT_EQ(sizes.front(), "8");  // the limits apply to the list
+    EXPECT_EQ(sizes.back(), "24");
+    EXPECT_EQ(startSize, "12");
+    EXPECT_EQ(startFace, "Arial");
+    EXPECT_EQ(cf_.iPointSize, 130);
+    EXPECT_EQ(lf_.lfWeight, FW_BOLD);
+    EXPECT_EQ(lf_.lfItalic, 1);
+    EXPECT_EQ(lf_.lfUnderline, 1);
+    EXPECT_EQ(lf_.lfStrikeOut, 0);
+    EXPECT_LT(lf_.lfHeight, 0);
+    EXPECT_EQ(cf_.nFontType & (BOLD_FONTTYPE | ITALIC_FONTTYPE | REGULAR_FONTTYPE),
+              BOLD_FONTTYPE | ITALIC_FONTTYPE);
+    EXPECT_EQ(cf_.rgbColors, RGB(0, 0, 0));
+    auto records = plat::dialogs::RecordedDialogs();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().kind, DialogKind::FontDialog);
+    EXPECT_EQ(records.back().caption, "Font");
+}
+
+TEST_F(FontDialogTest, SizesOutsideTheLimitsAreRefusedAndBadRecordsFail) {
+    cf_.Flags = CF_SCREENFONTS | CF_LIMITSIZE;
+    cf_.nSizeMin = 10;
+    cf_.nSizeMax = 12;
+    plat::user::ClearRecordedMessageBoxes();
+    ScriptedAnswer big;
+    big.kind = DialogKind::FontDialog;
+    big.action = [](HWND d) { SetDlgItemTextA(d, cmb3, "30"); };
+    plat::dialogs::PushAnswer(big);
+    // The refusal's box, then the dialog ends by the policy's cancel.
+    plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::Cancel);
+    EXPECT_FALSE(ChooseFontA(&cf_));
+    auto boxes = plat::user::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Size must be between 10 and 12 points.");
+
+    cf_.nSizeMax = 5;
+    EXPECT_FALSE(ChooseFontA(&cf_));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CFERR_MAXLESSTHANMIN));
+    cf_.Flags = CF_ENABLEHOOK;
+    EXPECT_FALSE(ChooseFontA(&cf_));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_NOHOOK));
+    cf_.lStructSize = 8;
+    EXPECT_FALSE(ChooseFontA(&cf_));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+}
+
+TEST_F(FontDialogTest, TheHookSeesTheRecordAndReadsTheCurrentFont) {
+    static LPARAM s_init = 0;
+    static LOGFONTA s_current{};
+    cf_.Flags = CF_SCREENFONTS | CF_ENABLEHOOK | CF_EFFECTS;
+    cf_.rgbColors = RGB(255, 0, 0);
+    cf_.lpfnHook = [](HWND h, UINT m, WPARAM w, LPARAM l) -> UINT_PTR {
+        if (m == WM_INITDIALOG)
+            s_init = l;
+        if (m == WM_COMMAND && LOWORD(w) == IDOK)
+            SendMessageA(h, WM_CHOOSEFONT_GETLOGFONT, 0, reinterpret_cast<LPARAM>(&s_current));
+        return 0;
+    };
+    ScriptedAnswer answer;
+    answer.kind = DialogKind::FontDialog;
+    answer.action = [](HWND d) {
+        SetDlgItemTextA(d, cmb3, "20");
+        CheckDlgButton(d, chx1, BST_CHECKED);
+    };
+    plat::dialogs::PushAnswer(answer);
+    ASSERT_TRUE(ChooseFontA(&cf_));
+    EXPECT_EQ(s_init, reinterpret_cast<LPARAM>(&cf_));
+    EXPECT_EQ(s_current.lfStrikeOut, 1);  // read when OK was pressed
+    EXPECT_EQ(cf_.iPointSize, 200);
+    EXPECT_EQ(lf_.lfStrikeOut, 1);
+    EXPECT_EQ(cf_.rgbColors, RGB(255, 0, 0));  // the starting colour stays chosen
+    EXPECT_EQ(cf_.nFontType & REGULAR_FONTTYPE, REGULAR_FONTTYPE);
 }
 
 // ---- find and replace ---------------------------------------------------------------------------

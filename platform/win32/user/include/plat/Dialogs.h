@@ -22,7 +22,7 @@
 
 namespace plat::dialogs {
 
-enum class DialogKind { Any, Dialog, MessageBox, FileDialog, ColorDialog, FolderBrowser };
+enum class DialogKind { Any, Dialog, MessageBox, FileDialog, ColorDialog, FolderBrowser, FontDialog };
 
 // One answer for the next modal dialog of its kind that runs out of input.
 struct ScriptedAnswer {
