@@ -21,6 +21,8 @@
 
 namespace {
 
+bool g_haveTexts = false;
+
 int Quiet(LPCTSTR, UINT, UINT) { return IDOK; }
 
 int DoNothing(KVAL*) { return 0; }
@@ -28,6 +30,11 @@ int DoNothing(KVAL*) { return 0; }
 void Setup() {
     AfxSetMessageBoxHandler(Quiet);
     set_debug_sink([](const char*) {});
+    if (HMODULE texts = LoadLibraryA("V400ResUs.dll"))
+        AfxSetResourceHandle(texts);
+    CString probe;
+    load_string(probe, 2138);
+    g_haveTexts = !probe.IsEmpty();
     TarsoRegisterKClasses();
     // Every row without a body of its own gets one that does nothing, so that fuzzed programs
     // reach binding and the player but touch no document, file or device.
@@ -48,7 +55,8 @@ void Run(const std::string& text) {
         for (int tick = 0; tick < 200 && kframe_current() != kframe_base(); tick++)
             k_play_tick();
     } catch (TARSO_EXCEPTION* e) {
-        Check(!e->m_text.IsEmpty());
+        // Some messages are texts of the language library; without it they are empty.
+        Check(!e->m_text.IsEmpty() || !g_haveTexts);
         e->Delete();
     }
     k_forget_modal_command();

@@ -15,6 +15,52 @@ enum KR_VIDEO_MODE { KR_VIDEO_ONLY = 0, KR_GRAPHIC_ONLY = 1, KR_GRAPHIC_OVER_VID
 enum KR_VIDEO_SYNC { KR_LIVE = 0, KR_TAPE = 1, KR_REVIEW = 2 };
 enum KR_COLOR_SPACE { KR_RGB = 0, KR_YUV = 1, KR_LUMINANCE = 2 };
 enum KR_PARALLEL_PORT_TYPE { KR_NIBBLE = 0, KR_BYTE = 1, KR_ECP = 2, KR_NOT_OPEN = 4 };
+enum KR_WIPE_TYPE {
+    KR_WIPE_UP = 0,
+    KR_WIPE_DOWN = 1,
+    KR_WIPE_LEFT = 2,
+    KR_WIPE_RIGHT = 3,
+    KR_WIPE_TOP_LEFT_CORNER = 4,
+    KR_WIPE_TOP_RIGHT_CORNER = 5,
+    KR_WIPE_BOTTOM_LEFT_CORNER = 6,
+    KR_WIPE_BOTTOM_RIGHT_CORNER = 7,
+    KR_WIPE_TOP_LEFT_SIDES = 8,
+    KR_WIPE_TOP_RIGHT_SIDES = 9,
+    KR_WIPE_BOTTOM_LEFT_SIDES = 10,
+    KR_WIPE_BOTTOM_RIGHT_SIDES = 11,
+    KR_WIPE_HORIZONTAL_OUT = 12,
+    KR_WIPE_VERTICAL_OUT = 13,
+    KR_WIPE_CENTER_OUT = 14,
+    KR_WIPE_HORIZONTAL_IN = 15,
+    KR_WIPE_VERTICAL_IN = 16,
+    KR_WIPE_CENTER_IN = 17,
+    KR_WIPE_ALPHA = 18,
+    KR_WIPE_BETA = 19,
+    KR_NO_WIPE = 20,
+    KR_WIPE_GAMMA = 21,
+};
+enum KR_SLIDE_TYPE {
+    KR_SLIDE_UP = 0,
+    KR_SLIDE_DOWN = 1,
+    KR_SLIDE_LEFT = 2,
+    KR_SLIDE_RIGHT = 3,
+    KR_SLIDE_UP_LEFT = 4,
+    KR_SLIDE_UP_RIGHT = 5,
+    KR_SLIDE_DOWN_LEFT = 6,
+    KR_SLIDE_DOWN_RIGHT = 7,
+    KR_NO_SLIDE = 8,
+};
+enum KR_FADE_TYPE {
+    KR_FADE_GRAPHIC_IN = 0,
+    KR_FADE_GRAPHIC_OUT = 1,
+    KR_FADE_VIDEO_IN = 2,
+    KR_FADE_VIDEO_OUT = 3,
+    KR_FADE_BOTH_IN = 4,
+    KR_FADE_BOTH_OUT = 5,
+    KR_NO_FADE = 6,
+};
+// The chroma keyer's mode: 0 corrects the chroma, 1 keys on it, 2 replaces it.
+enum VLCOLOR_MODE_TYPE { VLCOLOR_CORRECT = 0, VLCOLOR_KEY = 1, VLCOLOR_REPLACE = 2 };
 
 enum {
     KR_ERR_NONE = 5100,
@@ -80,6 +126,9 @@ public:
     int Unlock();
 
 protected:
+    // The effect and detector facades work on this box's engine.
+    friend class KestorEffect;
+    friend class KestorDetect;
     CMutex* m_pMutex;
     KestorHardware* m_pHardware;
 };

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "KestorCallbackDetect.h"
+#include "KestorEffect.h"
 #include "KestorPlus.h"
 
 namespace {
@@ -62,6 +64,40 @@ int krSendEncoderCommand(KestorStruct* box, int subaddress, int value) { return 
 int krSendDecoderCommand(KestorStruct* box, int subaddress, int value) { return K(box)->SendDecoderCommand(subaddress, value); }
 void krSetEcpMode(KestorStruct* box, int on) { K(box)->SetEcpMode(on); }
 int krIsEcp(KestorStruct* box) { return K(box)->IsEcp(); }
+
+KestorEffect* krCreateEffect(KestorStruct* box) { return new (std::nothrow) KestorEffect(*K(box)); }
+void krDestroyEffect(KestorEffect* effect) { delete effect; }
+
+int krSetInEffect(KestorEffect* effect, int duration, KR_WIPE_TYPE wipe, KR_SLIDE_TYPE slide, KR_FADE_TYPE fade,
+                  int endFlag) {
+    return effect->SetInEffect(duration, wipe, slide, fade, endFlag);
+}
+
+int krSetOutEffect(KestorEffect* effect, int duration, KR_WIPE_TYPE wipe, KR_SLIDE_TYPE slide, KR_FADE_TYPE fade,
+                   int endFlag) {
+    return effect->SetOutEffect(duration, wipe, slide, fade, endFlag);
+}
+
+int krShowInStep(KestorEffect* effect, int step) { return effect->ShowInStep(step); }
+int krShowOutStep(KestorEffect* effect, int step) { return effect->ShowOutStep(step); }
+int krLoad(KestorEffect* effect) { return effect->Load(); }
+int krRunInEffect(KestorEffect* effect) { return effect->RunInEffect(); }
+int krRunOutEffect(KestorEffect* effect) { return effect->RunOutEffect(); }
+
+KestorDetect* krCreateDetect(KestorStruct* box, KR_SCENE_CALLBACK callback) {
+    auto* detect = new (std::nothrow) KestorCallbackDetect(*K(box), callback);
+    if (detect)
+        detect->SetupKestor();  // its result is the box's error code
+    return detect;
+}
+
+void krDestroyDetect(KestorDetect* detect) { delete detect; }
+
+int krDetectSetSensitivity(KestorDetect* detect, int threshold, int darkLevel, int clip, int count) {
+    return detect->SetSensitivity(threshold, darkLevel, clip, count);
+}
+
+int krDetectScene(KestorDetect* detect) { return detect->DetectScene(); }
 
 }  // extern "C"
 

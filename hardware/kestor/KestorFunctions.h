@@ -6,6 +6,8 @@
 #include "Kestor.h"
 
 struct KestorStruct;
+class KestorEffect;
+class KestorDetect;
 
 extern "C" {
 KESTOR_API KestorStruct* krCreate(KR_VIDEO_STANDARD standard, KR_VIDEO_FORMAT format);
@@ -45,6 +47,27 @@ KESTOR_API int krSendEncoderCommand(KestorStruct* box, int subaddress, int value
 KESTOR_API int krSendDecoderCommand(KestorStruct* box, int subaddress, int value);
 KESTOR_API void krSetEcpMode(KestorStruct* box, int on);
 KESTOR_API int krIsEcp(KestorStruct* box);
+
+// Effects on a box, played by the box itself.
+KESTOR_API KestorEffect* krCreateEffect(KestorStruct* box);
+KESTOR_API void krDestroyEffect(KestorEffect* effect);
+KESTOR_API int krSetInEffect(KestorEffect* effect, int duration, KR_WIPE_TYPE wipe, KR_SLIDE_TYPE slide,
+                             KR_FADE_TYPE fade, int endFlag);
+KESTOR_API int krSetOutEffect(KestorEffect* effect, int duration, KR_WIPE_TYPE wipe, KR_SLIDE_TYPE slide,
+                              KR_FADE_TYPE fade, int endFlag);
+KESTOR_API int krShowInStep(KestorEffect* effect, int step);
+KESTOR_API int krShowOutStep(KestorEffect* effect, int step);
+KESTOR_API int krLoad(KestorEffect* effect);
+KESTOR_API int krRunInEffect(KestorEffect* effect);
+KESTOR_API int krRunOutEffect(KestorEffect* effect);
+
+// Scene detection on a box. The callback sees each sampled frame and returns 0 to stop; without one
+// the detection runs until a cut.
+typedef int (*KR_SCENE_CALLBACK)(int frame);
+KESTOR_API KestorDetect* krCreateDetect(KestorStruct* box, KR_SCENE_CALLBACK callback);
+KESTOR_API void krDestroyDetect(KestorDetect* detect);
+KESTOR_API int krDetectSetSensitivity(KestorDetect* detect, int threshold, int darkLevel, int clip, int count);
+KESTOR_API int krDetectScene(KestorDetect* detect);
 }
 
 KESTOR_API unsigned char krRestartStreaming(KestorStruct* box);

@@ -1,5 +1,6 @@
 #include "KestorPlus.h"
 
+#include "ChromaKeyer.h"
 #include "EcpPort.h"
 #include "KestorHardware.h"
 #include "windows.h"
@@ -19,6 +20,28 @@ int KestorPlus::WriteDib(const Dib& picture, int scale, KR_COLOR_SPACE space, KR
 
 int KestorPlus::WriteAlpha(const Dib& mask, int scale, KR_PROGRESS progress) {
     return m_pHardware->WriteAlpha(mask, scale, progress);
+}
+
+int KestorPlus::EnableChromaKeyer() {
+    Corvane mixer(m_pHardware->m_mixer);
+    mixer.EnableChromaKeyer();
+    m_pHardware->SendMixer(mixer, 0);
+    return 1;
+}
+
+int KestorPlus::SetChromaKeyValues(ChromaKeyer& keyer) {
+    Corvane mixer(m_pHardware->m_mixer);
+    keyer.SetCorvaneValues(mixer);
+    m_pHardware->SendMixer(mixer, 0);
+    return 1;
+}
+
+// Leaves the source selects alone: only the coefficients go back to neutral.
+int KestorPlus::DisableChromaKeyer() {
+    Corvane mixer(m_pHardware->m_mixer);
+    mixer.SetKeyDefaults();
+    m_pHardware->SendMixer(mixer, 0);
+    return 1;
 }
 
 int KestorPlus::FramesPerSecond() { return m_pHardware->FramesPerSecond(); }

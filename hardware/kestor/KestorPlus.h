@@ -4,6 +4,8 @@
 #include "Kestor.h"
 #include "model/Dib.h"
 
+class ChromaKeyer;
+
 class KESTOR_API KestorPlus : public Kestor {
 public:
     KestorPlus(KR_VIDEO_STANDARD standard = KR_NTSC, KR_VIDEO_FORMAT format = KR_INPUT_1);
@@ -13,6 +15,10 @@ public:
     int WriteDib(const Dib& picture, int scale, KR_COLOR_SPACE space, KR_PROGRESS progress);
     int WriteAlpha(const Dib& mask, int scale, KR_PROGRESS progress);
     using Kestor::WriteAlpha;
+    // The keyer as the mixer's key source, its coefficients, and its neutral coefficients.
+    int EnableChromaKeyer();
+    int SetChromaKeyValues(ChromaKeyer& keyer);
+    int DisableChromaKeyer();
     int FramesPerSecond();
     int FrameWait(int fields);
     unsigned char RestartStreaming();

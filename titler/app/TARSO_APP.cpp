@@ -20,6 +20,13 @@ int TARSO_APP::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
     return answer;
 }
 
-void TarsoRegisterKClasses() { register_lang_kclasses(); }
+void TarsoRegisterKClasses() {
+    // Classes first, in a fixed order: the object system and the language, then the other
+    // subsystems as they join. Their k_plug_command and k_plug_sysvar calls come next, and the
+    // language starts last, so that the registry is built over rows that already have their
+    // bodies and @variables answer with their owners' getters from the first read.
+    register_lang_kclasses();
+    k_language_startup();
+}
 
 TARSO_APP* GetTarsoApp() { return dynamic_cast<TARSO_APP*>(AfxGetApp()); }

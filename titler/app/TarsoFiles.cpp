@@ -15,3 +15,21 @@ int GetMaxNameLength(const char* drivePath) {
         return 8;
     return static_cast<int>(maxLength);
 }
+
+BOOL TarsoFileReadAscii(const char* path, CString& text) {
+    CFile file;
+    if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+        return FALSE;
+    ULONGLONG length = file.GetLength();
+    if (length > 0x7FFFFFFE) {
+        file.Close();
+        return FALSE;
+    }
+    int n = static_cast<int>(length);
+    char* buffer = text.GetBuffer(n + 1);
+    UINT got = file.Read(buffer, static_cast<UINT>(n));
+    buffer[got] = '\0';
+    text.ReleaseBuffer(static_cast<int>(got));
+    file.Close();
+    return TRUE;
+}

@@ -6,3 +6,6 @@
 // trailing backslash is added; an empty path asks the default drive's root); 8 when the query
 // fails or reports 12.
 int GetMaxNameLength(const char* drivePath);
+
+// Reads a whole text file into text; FALSE when it cannot be read.
+BOOL TarsoFileReadAscii(const char* path, CString& text);

@@ -8,6 +8,7 @@
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KLanguage.h"
+#include "render/RASTER.h"
 
 IMPLEMENT_SERIAL(KBOX, KOBJ, 1)
 IMPLEMENT_KCLASS(KBOX, "box ")
@@ -108,11 +109,24 @@ int w_extract(KVAL* a) {
     return 0;
 }
 
+// The learn listing belongs to the macro editor; until it exists, a request that asks for
+// nothing answers 0 and any other says that the listing is not available yet.
+int w_learn(KVAL* a) {
+    int count = list_count();
+    CString string = kval_chars(&a[2]);
+    int commands = kval_int(&a[0]), vars = kval_int(&a[1]);
+    if (count == 0 && !commands && !vars && string.IsEmpty()) {
+        kval_set_int(0, &a[0]);
+        return 0;
+    }
+    k_error("'%s' is not available yet", "learn");
+}
+
 }  // namespace
 
 int sysvar_screenbox_get(KVAL* value, SYSVAR_DESC*) {
-    // The output raster comes with the renderer; until then the broadcast frame.
-    kval_set_object(new KBOX(0, 0, 720, 486), value);
+    const RASTER& raster = RASTER::Current();
+    kval_set_object(new KBOX(0, 0, raster.Width(), raster.Height()), value);
     return 1;
 }
 
@@ -127,6 +141,7 @@ ACTION* KBOX::MakeAction() {
 
 void register_lang_commands() {
     k_plug_command("box", w_box, reinterpret_cast<const void*>(&cmd_box));
+    k_plug_command("learn", w_learn, reinterpret_cast<const void*>(&w_learn));
     k_plug_command("edit", w_edit, reinterpret_cast<const void*>(&cmd_edit));
     k_plug_command("extract", w_extract, reinterpret_cast<const void*>(&cmd_extract));
     k_plug_command("sin", Wrap1<cmd_sin>, reinterpret_cast<const void*>(&cmd_sin));

@@ -328,7 +328,9 @@ ACTION* bind_keywords(KCOMMAND* command, ACTION* action, int flags) {
                     p = find_param(command, name.Mid(2));
                     value = 0;
                 }
-                if (!p || p->GetIndex() >= listIndex || slot[p->GetIndex()] >= 0) {
+                // Keywords of the command's own parameters after the list (edit's delete, thru
+                // ...) are matched too; the list's own keyword passes the rest on.
+                if (!p || slot[p->GetIndex()] >= 0 || (keyword && p->GetIndex() == listIndex)) {
                     passing = true;
                     listExtra.push_back(r);
                     continue;

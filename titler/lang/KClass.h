@@ -67,3 +67,7 @@ int kclass_count();
 // Registers the K classes of the object system and the command language, in a fixed order. The
 // application's start-up calls it first, then the registrations of the other subsystems.
 void register_lang_kclasses();
+// Installs the system variables, gives the language's own commands their bodies and builds the
+// command registry (once). Start-up calls it after every subsystem has registered its classes
+// and plugged its command bodies and system-variable getters.
+void k_language_startup();

@@ -1,6 +1,8 @@
 #include "lang/ACTION.h"
 #include "lang/CPLFRAME.h"
 #include "lang/KBOX.h"
+#include "lang/LIST.h"
+#include "lang/KENUM.h"
 #include "lang/KLanguage.h"
 #include "lang/KClass.h"
 #include "lang/KCOMMAND.h"
@@ -25,6 +27,11 @@ void register_lang_kclasses() {
     register_kclass(KCLASS_RECORD(KPARAM));
     register_kclass(KCLASS_RECORD(CPLFRAME));
     register_kclass(KCLASS_RECORD(KBOX));
+    register_kclass(KCLASS_RECORD(LIST));
+    register_kclass(KCLASS_RECORD(KENUM));
+}
+
+void k_language_startup() {
     sysvar_install();
     register_lang_commands();
     build_command_registry();

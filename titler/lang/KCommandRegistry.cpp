@@ -75,6 +75,18 @@ const PARAM_DESC kp_rectangle[] = {
 const PARAM_DESC kp_condition[] = {P("condition", 0x2105)};
 const PARAM_DESC kp_optional_action[] = {P("value", 0x20002105)};
 const PARAM_DESC kp_names[] = {P("names", 0x306)};
+const PARAM_DESC kp_define[] = {P("name", 0x20000006), PD("help", 0x802, ""),
+                                PD("global", 0xC00, LIT(0)), PD("hidden", 0xC00, LIT(0)),
+                                PD("flag", 0x900, LIT(1))};
+const PARAM_DESC kp_declare_param[] = {
+    P("name", 0x006), P("default", 0x20002005), PD("text", 0x802, ""), PD("choices", 0x806, ""),
+    PD("type", 0x800, LIT(-1)), PD("class", 0x800, LIT(-1)), PD("kind", 0x800, LIT(0)),
+    PD("list", 0xC00, LIT(0)), PD("not_saved", 0xD00, LIT(0))};
+const PARAM_DESC kp_declare_choice_list[] = {P("name", 0x006), P("strings", 0x202),
+                                             PD("flag", 0xC00, LIT(0)), PD("help", 0xD00, LIT(0))};
+const PARAM_DESC kp_forget[] = {P("names", 0x206), PD("commands", 0xC00, LIT(0)),
+                                PD("variables", 0xC00, LIT(0)), PD("values", 0xC00, LIT(0)),
+                                PD("sysvars", 0xC00, LIT(0)), PD("all", 0xD00, LIT(0))};
 
 CMD_DESC g_tables[K_TABLE_COUNT][70];
 int g_tableRows[K_TABLE_COUNT];
@@ -111,6 +123,11 @@ int w_continue(KVAL* a);
 int w_return(KVAL* a);
 int w_global(KVAL* a);
 int w_local(KVAL* a);
+int w_define(KVAL* a);
+int w_declare_param(KVAL* a);
+int w_declare_choice_list(KVAL* a);
+int w_forget(KVAL* a);
+int w_pass_action(KVAL* a);
 
 CMD_DESC g_statements[] = {
     {"if", nullptr, w_if, reinterpret_cast<const void*>(w_if), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr},
@@ -124,6 +141,11 @@ CMD_DESC g_statements[] = {
     {"return", nullptr, w_return, reinterpret_cast<const void*>(w_return), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr},
     {"global", nullptr, w_global, reinterpret_cast<const void*>(w_global), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr},
     {"local", nullptr, w_local, reinterpret_cast<const void*>(w_local), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"define_command", nullptr, w_define, reinterpret_cast<const void*>(&define_command), kp_define, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"declare_param", nullptr, w_declare_param, reinterpret_cast<const void*>(&declare_param), kp_declare_param, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"declare_choice_list", nullptr, w_declare_choice_list, reinterpret_cast<const void*>(&declare_choice_list), kp_declare_choice_list, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"forget", nullptr, w_forget, reinterpret_cast<const void*>(&cmd_forget), kp_forget, 0x0315, 0, 0x00020000, 0, 2, nullptr},
+    {"pass_action", nullptr, w_pass_action, reinterpret_cast<const void*>(&compile_pass_action), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr}};
 
 ACTION* ActionArg(KVAL* value) {
@@ -142,28 +164,29 @@ int w_break(KVAL*) { compile_break(); return 0; }
 int w_continue(KVAL*) { compile_continue(); return 0; }
 int w_return(KVAL* a) { compile_return(ActionArg(&a[0])); return 0; }
 
-void Declare(int scope) {
-    PGM* program = cpl_program();
-    KCOMMAND* command = cpl_command();
-    int count = list_count();
-    if (count == 0) {
-        if (command && command->GetDesc())
-            command->GetDesc()->definitionScope = static_cast<uint8_t>(scope);
-        return;
-    }
-    (void)program;
-    for (int i = 0; i < count; i++) {
-        CString name = list_next_string();
-        if (name.IsEmpty() || (name[0] != '$' && name[0] != '@'))
-            k_param_error(nullptr, 0, "Variable required");
-        if (name[0] == '@')
-            continue;
-        if (!find_symbol_in(name, scope))
-            new_symbol(name, scope);
-    }
+int w_global(KVAL*) { compile_declare_global(list_count()); return 0; }
+int w_local(KVAL*) { compile_declare_local(list_count()); return 0; }
+int w_define(KVAL* a) {
+    define_command(kval_chars(&a[0]), kval_chars(&a[1]), kval_int(&a[2]), kval_int(&a[3]),
+                   kval_int(&a[4]), nullptr);
+    return 0;
 }
-int w_global(KVAL*) { Declare(1); return 0; }
-int w_local(KVAL*) { Declare(2); return 0; }
+int w_declare_param(KVAL* a) {
+    declare_param(kval_chars(&a[0]), ActionArg(&a[1]), kval_chars(&a[2]), kval_chars(&a[3]),
+                  kval_int(&a[4]), kval_int(&a[5]), kval_int(&a[6]), kval_int(&a[7]),
+                  kval_int(&a[8]));
+    return 0;
+}
+int w_declare_choice_list(KVAL* a) {
+    declare_choice_list(kval_chars(&a[0]), list_count(), kval_int(&a[1]), kval_int(&a[2]));
+    return 0;
+}
+int w_forget(KVAL* a) {
+    cmd_forget(list_count(), kval_int(&a[0]), kval_int(&a[1]), kval_int(&a[2]), kval_int(&a[3]),
+               kval_int(&a[4]));
+    return 0;
+}
+int w_pass_action(KVAL*) { compile_pass_action(); return 0; }
 
 std::vector<CMD_DESC*> g_registry;
 bool g_registryBuilt = false;

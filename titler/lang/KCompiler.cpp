@@ -64,6 +64,14 @@ void cplframe_pop() {
     if (frame == cplframe_base())
         return;
     frame->m_tokens.clear();
+    // Branches hold their targets without counting them, so a label of a block that was never
+    // closed (the compile failed) still goes into the program's list, where it stays alive.
+    for (ACTION* label : {frame->m_blockEnd.Get(), frame->m_endLabel.Get()})
+        if (label && !label->IsAttached() && frame->m_program) {
+            if (!frame->m_program->m_actions)
+                frame->m_program->m_actions = new KNODE;
+            frame->m_program->m_actions->AddLastChild(label);
+        }
     auto* before = static_cast<CPLFRAME*>(frame->GetPrev());
     if (frame->m_kind == CPL_PROGRAM) {
         if (frame->m_program && frame->m_program->m_textLoaded && !frame->m_program->m_path.IsEmpty()) {
@@ -237,7 +245,12 @@ ACTION* CutChain(ACTION* head) {
     KNODE* first = head->GetNext() ? head->GetNext() : head;
     if (first != head)
         head->Detach();
-    return static_cast<ACTION*>(break_list(first));
+    KNODE* chain = break_list(first);
+    // The actions of a chain hold each other through their links: marked as a chain head, the
+    // first one takes the rest with it when only its successor still holds it.
+    if (chain->GetNext())
+        mark_head_list(chain);
+    return static_cast<ACTION*>(chain);
 }
 
 int CompileStatement();

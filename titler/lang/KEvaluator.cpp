@@ -103,17 +103,6 @@ void k_evaluate_value(KVAL* value) {
 
 namespace {
 
-bool IsReference(const KVAL& v) {
-    if (v.type == KV_SYSVAR)
-        return true;
-    if (v.type != KV_OBJ || !v.payload.object)
-        return false;
-    return dynamic_cast<VAR*>(v.payload.object) || dynamic_cast<KSYM*>(v.payload.object) ||
-           dynamic_cast<KPARAM*>(v.payload.object) ||
-           (dynamic_cast<ACTION*>(v.payload.object) &&
-            static_cast<ACTION*>(v.payload.object)->GetKind() == ACTION_MEMBER);
-}
-
 void Plain(KVAL* v) {
     if (v->type != KV_INT && v->type != KV_DOUBLE && v->type != KV_STRING)
         k_evaluate_value(v);

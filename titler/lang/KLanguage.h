@@ -206,6 +206,32 @@ void compile_break();
 void compile_return(ACTION* value);
 void compile_end();
 
+// ---- declarations --------------------------------------------------------------------------------------------
+// Opens the definition of a command written in K (its body is compiled until the matching end);
+// without a name it changes the command being defined.
+void define_command(const char* name, const char* help, int global, int hidden, int flag,
+                    KOBJ* owner);
+void declare_param(const char* name, ACTION* defaultAction, const char* declaration,
+                   const char* choiceList, int type, int classTag, int kindBits, int list,
+                   int notSaved);
+// The choices are the running call's list values (name, then help with withHelp).
+void declare_choice_list(const char* name, int count, int flag, int withHelp);
+// Declares the running call's list values as variables of the scope (-1: the program's default),
+// or with a count of 0 sets the default scope of the program.
+void compile_declare(int kind, int scope, int count);
+void compile_declare_global(int count);
+void compile_declare_local(int count);
+void compile_pass_action();
+void clear_param_values(KNODE* list);
+// Deletes the named commands and variables (the running call's list values); the switches clear
+// whole groups first.
+void cmd_forget(int count, int commands, int variables, int values, int sysvars, int all);
+// Detaches a command from its list; a command written in K that is not running also lets go of
+// its compiled program (which may call the command itself).
+void kcommand_drop(KCOMMAND* command);
+// A command of the K-file scope, else one read from a macro file of that name; null when none.
+KCOMMAND* autoload_command(const char* name);
+
 // ---- system variables -----------------------------------------------------------------------------------------
 #define K_SYSVAR_COUNT 68
 SYSVAR_DESC* sysvar_table();

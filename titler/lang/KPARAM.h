@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "lang/KNODE.h"
+#include "lang/KPTR.h"
 #include "lang/KVAL.h"
 #include "lang/PARAM_DESC.h"
 
@@ -31,6 +32,10 @@ public:
 
     KVAL m_value;    // its parameter-index byte holds the parameter's index
     KVAL m_default;
+    // The choice list declared for the parameter (a KENUM), which its choices come from.
+    KPTR<KOBJ> m_choiceList;
+    // The system variable that a declared parameter's named default reads.
+    CString m_ownDefaultName;
 
     void TakeContents(KOBJ* source) override;
 

@@ -1,6 +1,7 @@
 // The K text of parameter values, the arithmetic commands' validator, and edit and extract.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
@@ -176,7 +177,8 @@ void kobj_become(KOBJ* object, KOBJ* other) {
     object->TakeContents(other);
 }
 
-KOBJ* cmd_edit(KOBJ* object, int delete_, int thru, int insert, int relative, KOBJ* all, int) {
+KOBJ* cmd_edit(KOBJ* object, int delete_, int thru, int insert, int relative, KOBJ* all,
+               int conservative) {
     if (!object)
         return nullptr;
     if (object->GetFlags() & KOBJ_CONSTANT)
@@ -210,15 +212,27 @@ KOBJ* cmd_edit(KOBJ* object, int delete_, int thru, int insert, int relative, KO
     raw->GetValues()[n + 1].type = KV_END_OF_LIST;
     bind_keywords(command, raw, 0);
     KPTR<ACTION> merged(action_copy(old));
+    KPARAM* listParam = kcommand_list_param(command);
+    int listIndex = listParam ? listParam->GetIndex() : -1;
+    std::vector<KVAL> newList;
     for (int i = 0; i < raw->GetCount(); i++) {
         KVAL& v = raw->GetValues()[i];
         KPARAM* p = command->GetParam(v.paramIndex);
         if (!p)
             continue;
+        if (v.paramIndex == listIndex) {
+            KVAL converted;
+            kparam_convert(p, &v, &converted);
+            converted.paramIndex = v.paramIndex;
+            newList.push_back(converted);
+            continue;
+        }
+        bool found = false;
         for (int k = 0; k < merged->GetCount(); k++) {
             KVAL& target = merged->GetValues()[k];
             if (target.paramIndex != v.paramIndex)
                 continue;
+            found = true;
             KVAL converted;
             kparam_convert(p, &v, &converted);
             if (relative && (converted.type == KV_INT || converted.type == KV_DOUBLE) &&
@@ -233,6 +247,65 @@ KOBJ* cmd_edit(KOBJ* object, int delete_, int thru, int insert, int relative, KO
             kval_copy(&converted, &target);
             break;
         }
+        if (!found)
+            k_runtime_error("Program error: Original action mismatch???");
+    }
+    if (listIndex >= 0 && (!newList.empty() || delete_)) {
+        // The list: new values go in before the old value at position insert (at the end when
+        // that is 0 or past the old values); old values from delete to thru are dropped.
+        if (thru < delete_)
+            thru = delete_;
+        if (insert == 0)
+            insert = delete_;
+        std::vector<KVAL> oldList;
+        int firstList = -1, insertAt = 0;
+        for (int k = 0; k < merged->GetCount(); k++) {
+            const KVAL& v = merged->GetValues()[k];
+            if (v.paramIndex == listIndex) {
+                if (firstList < 0)
+                    firstList = k;
+                oldList.push_back(v);
+            } else if (firstList < 0 && v.paramIndex < listIndex) {
+                insertAt = k + 1;
+            }
+        }
+        if (firstList >= 0)
+            insertAt = firstList;
+        std::vector<KVAL> list;
+        bool inserted = false;
+        int n = static_cast<int>(oldList.size());
+        for (int pos = 1; pos <= n; pos++) {
+            if (pos == insert) {
+                list.insert(list.end(), newList.begin(), newList.end());
+                inserted = !newList.empty();
+            }
+            bool inRange = delete_ > 0 && pos >= delete_ && pos <= thru;
+            if (inRange && !(conservative && !inserted))
+                continue;
+            list.push_back(oldList[static_cast<size_t>(pos - 1)]);
+        }
+        if (insert == 0 || insert > n)
+            list.insert(list.end(), newList.begin(), newList.end());
+        std::vector<KVAL> others;
+        for (int k = 0; k < merged->GetCount(); k++)
+            if (merged->GetValues()[k].paramIndex != listIndex)
+                others.push_back(merged->GetValues()[k]);
+        int total = static_cast<int>(others.size() + list.size());
+        KPTR<ACTION> rebuilt(new ACTION(merged->m_kind & ACTION_KIND_MASK, total));
+        rebuilt->m_kind = merged->m_kind;
+        rebuilt->m_command = merged->m_command;
+        rebuilt->m_position = merged->m_position;
+        int at = 0;
+        for (size_t k = 0; k < others.size(); k++) {
+            if (static_cast<int>(k) == insertAt)
+                for (KVAL& v : list)
+                    kval_copy(&v, &rebuilt->GetValues()[at++]);
+            kval_copy(&others[k], &rebuilt->GetValues()[at++]);
+        }
+        if (insertAt >= static_cast<int>(others.size()))
+            for (KVAL& v : list)
+                kval_copy(&v, &rebuilt->GetValues()[at++]);
+        merged = rebuilt;
     }
     KOBJ* made = run_creating_action(merged);
     KPTR<KOBJ> hold(made);

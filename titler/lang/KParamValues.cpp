@@ -9,6 +9,8 @@
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KLanguage.h"
+#include "lang/KENUM.h"
+#include "render/CANVAS.h"
 #include "lang/KPARAM.h"
 #include "lang/KStrings.h"
 #include "lang/VAR.h"
@@ -51,6 +53,8 @@ KPARAM* new_kparam(const char* name, const KVAL* defaultValue, const char* secon
 const CHOICE_DESC* param_choices(const KPARAM* parameter) {
     if (!parameter || !parameter->GetDesc() || (param_flags(parameter) & PARAM_TYPE_MASK) != 3)
         return nullptr;
+    if (auto* list = dynamic_cast<KENUM*>(parameter->m_choiceList.Get()))
+        return list->Rows();
     return parameter->GetDesc()->choices;
 }
 
@@ -113,8 +117,15 @@ void kparam_default_value(KPARAM* parameter, KVAL* value) {
     if (value->type != KV_UNDEF)
         value->flags |= KVF_DEFAULT;
     value->paramIndex = static_cast<BYTE>(parameter->GetIndex());
-    // A length default scales with one sixth of the canvas height (the canvas comes with the
-    // renderer; until then the factor is 1).
+    // A length default scales with one sixth of the canvas height; the default canvas of 6 units
+    // leaves it as it is.
+    if ((flags & PARAM_SCREEN_UNITS) && CANVAS::Current().Height() != 6.0) {
+        double size = GetDefaultObjectSize();
+        if (value->type == KV_DOUBLE && value->payload.d != K_NOVAL_REAL)
+            value->payload.d *= size;
+        else if (value->type == KV_INT && value->payload.i != K_NOVAL_INT)
+            value->payload.i = static_cast<int32_t>(value->payload.i * size);
+    }
 }
 
 void kparam_value_or_default(KPARAM* parameter, KVAL* value) {

@@ -321,7 +321,7 @@ void run_kfile(ACTION* action, const char* path, const char* name) {
     compile_program(FALSE);
     frame->m_kind = KFK_MACRO;
     add_command(command, 4);
-    KPTR<ACTION> copy(action_copy(action));
+    KPTR<ACTION> copy(program->m_passAction ? action : action_copy(action));
     bind_keywords(command, copy, 0);
     frame->m_builtAction = copy;
     k_call_kfunc(copy);
@@ -359,19 +359,17 @@ bool BlockState(bool opening, bool closing) {
     }
     return false;
 }
+// Branch targets are actions of the same list, which holds them: a counted reference would
+// close a cycle through the sibling chain and keep every compiled loop alive.
+void SetTarget(ACTION* target, KVAL* value) { kval_set_object_noref(target, value); }
 ACTION* Branch(ACTION* zero, ACTION* nonzero) {
     ACTION* branch = new_cframe_action(ACTION_BRANCH, 2);
-    kval_set_object(zero, &branch->GetValues()[0]);
-    kval_set_object(nonzero, &branch->GetValues()[1]);
+    SetTarget(zero, &branch->GetValues()[0]);
+    SetTarget(nonzero, &branch->GetValues()[1]);
     return branch;
 }
 ACTION* Jump(ACTION* target) { return Branch(target, target); }
 int StatementPosition() { return k_error_position(); }
-ACTION* Expression(const char* text) {
-    // A tiny expression over the loop counter, compiled on its own.
-    (void)text;
-    return nullptr;
-}
 }  // namespace
 
 void compile_if(ACTION* condition) {
@@ -393,7 +391,7 @@ void compile_elseif(ACTION* condition) {
         k_error("Misplaced elseif");
     Jump(f->m_blockEnd);
     append_cframe_action(condition);
-    kval_set_object(condition, &f->m_pendingBranch->GetValues()[0]);
+    SetTarget(condition, &f->m_pendingBranch->GetValues()[0]);
     f->m_pendingBranch = Branch(f->m_blockEnd, nullptr);
 }
 
@@ -405,7 +403,7 @@ void compile_else(ACTION* action) {
         k_error("Misplaced else");
     Jump(f->m_blockEnd);
     ACTION* start = new_cframe_action(ACTION_NOP, 0);
-    kval_set_object(start, &f->m_pendingBranch->GetValues()[0]);
+    SetTarget(start, &f->m_pendingBranch->GetValues()[0]);
     append_cframe_action(action);
     f->m_pendingBranch = nullptr;
 }
@@ -423,8 +421,8 @@ void compile_while_block(ACTION* init, ACTION* condition, ACTION* step) {
         append_cframe_action(step);
         f->m_loopStart = step;
         append_cframe_action(condition);
-        kval_set_object(condition, &jump->GetValues()[0]);
-        kval_set_object(condition, &jump->GetValues()[1]);
+        SetTarget(condition, &jump->GetValues()[0]);
+        SetTarget(condition, &jump->GetValues()[1]);
     } else {
         append_cframe_action(condition);
         f->m_loopStart = condition;

@@ -121,7 +121,7 @@ KPARAM* make_positional_params(int n) {
         return nullptr;
     KPARAM* made = nullptr;
     for (int i = n; i >= 1; i--) {
-        char name[8];
+        char name[16];
         snprintf(name, sizeof name, "$%d", i);
         if (find_symbol(name))
             continue;

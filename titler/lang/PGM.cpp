@@ -4,7 +4,7 @@ IMPLEMENT_DYNCREATE(PGM, KNODE)
 IMPLEMENT_KCLASS(PGM, "pgm")
 
 PGM::PGM()
-    : KNODE(KCLASS_RECORD(PGM)), m_localCount(0), m_textLoaded(0), m_kind(0), m_hidden(0),
+    : KNODE(KCLASS_RECORD(PGM)), m_localCount(0), m_textLoaded(0), m_kind(0), m_hidden(0), m_passAction(0),
       m_argumentCount(nullptr) {}
 
 void PGM::TakeContents(KOBJ* source) {
@@ -18,6 +18,7 @@ void PGM::TakeContents(KOBJ* source) {
     m_textLoaded = other->m_textLoaded;
     m_kind = other->m_kind;
     m_hidden = other->m_hidden;
+    m_passAction = other->m_passAction;
     m_name = other->m_name;
     m_argumentCount = other->m_argumentCount;
     other->m_commands = nullptr;

@@ -30,6 +30,7 @@ public:
     BYTE m_textLoaded;
     BYTE m_kind;
     BYTE m_hidden;
+    BYTE m_passAction;  // a K file that receives its calling action itself, not a copy
     CString m_name;
     KSYM* m_argumentCount;
 

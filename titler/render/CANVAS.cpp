@@ -18,3 +18,5 @@ CANVAS& CANVAS::Current() {
     }();
     return canvas;
 }
+
+double GetDefaultObjectSize() { return CANVAS::Current().Height() / 6.0; }

@@ -16,3 +16,7 @@ public:
     // The one global canvas: the default resolution of 6 units at 4:3 until start-up sets it.
     static CANVAS& Current();
 };
+
+// One sixth of the current canvas height: the size that glyph units (2048 per this size) and the
+// defaults of length parameters scale by.
+double GetDefaultObjectSize();

@@ -76,6 +76,31 @@ public:
     uint64_t GrabbedFrame() const { return grabbedFrame_; }
     unsigned Grabs() const { return grabs_; }
 
+    // ---- playing the field list ----
+    // The box shows one field of its field list per field period. A display command 0x04 starts the
+    // list over at field 0; from there, and in display mode 1 (0x84), it follows each field's first
+    // link, in display mode 2 (0xC4) the second. A field's register words reach the mixer as the field
+    // starts. Writing the field-list memory stops the walk until the next display command.
+    bool Playing();
+    // Word index where the field shown now starts.
+    uint32_t CurrentField();
+    // Fields started since the last display command.
+    uint64_t FieldsPlayed();
+    // The mixer register as it stands now, the current field's words included.
+    uint16_t CurrentMixerRegister(int reg);
+
+    // ---- output ----
+    // One frame line of what the box sends out: the video input and the graphic that the current
+    // field shows on that line, mixed as the mixer registers say (levels, window key with its soft
+    // edge and invert, alpha-plane key, constant or per-pixel alpha, the chroma keyer). 720
+    // luminance and 720 chroma bytes (Cb, Cr per pixel pair).
+    void OutputLine(int line, uint8_t* luma, uint8_t* chroma);
+    // The sampling image's sample grab stores this many luminance samples per sample line, taken from
+    // the output at these columns of every second line, one after the other from address 0.
+    static constexpr int kSamplesPerLine = 5;
+    static int SampleColumn(int k) { return 64 + 128 * k; }
+    unsigned SampleGrabs() const { return sampleGrabs_; }
+
     // ---- streaming images ----
     bool StrokeHigh() const { return strokeHigh_; }
     unsigned StreamRestarts() const { return streamRestarts_; }
@@ -151,6 +176,15 @@ private:
     void StreamOperation(uint8_t op);
     void StoreGrab(bool thumbnail);
     void StoreSamplingThumbnail();
+    void StoreSamples();
+    uint64_t FieldNow() const;
+    uint64_t FrameNow() const;
+    void CatchUp();
+    void Restart();
+    bool EnterField(uint32_t start);
+    void ApplyShell(uint32_t start, uint32_t end);
+    // The output at the given columns of a line (all 720 without a column list).
+    void MixPixels(int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma);
     void InputLine(uint64_t frame, int line, int width);
     void StoreLine(size_t address, int width);
     uint32_t FieldPeriodUs() const;
@@ -189,6 +223,16 @@ private:
     std::vector<uint8_t> lineLuma_, lineChroma_;
     uint64_t grabbedFrame_ = 0;
     unsigned grabs_ = 0;
+
+    // Field-list playback.
+    bool playing_ = false;
+    uint32_t playField_ = 0;
+    uint32_t playLines_ = 0;  // word index of the current field's first line word
+    uint32_t playLineCount_ = 0;
+    uint32_t playLinks_[2] = {};
+    uint64_t playTick_ = 0;
+    uint64_t fieldsPlayed_ = 0;
+    unsigned sampleGrabs_ = 0;
 
     // Streaming.
     bool strokeHigh_ = false;

@@ -5,6 +5,7 @@
 #include <kavlo/TempRoot.h>
 #include <windows.h>
 
+#include "app/TARSO_APP.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "lang/KClass.h"
 #include "lang/KFRAME.h"
@@ -26,7 +27,7 @@ class LangEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         root_ = new kavlo::test::TempRoot;
-        register_lang_kclasses();
+        TarsoRegisterKClasses();
         register_test_kclasses();
         // The base frame is a static K object that lives for the run, as the anchors do in the
         // program, so the object base keeps its lists.

@@ -290,19 +290,8 @@ private:
             Collapse();
         UpdateFields();
         // Centred on the owner, or on the work area.
-        RECT work, r, around;
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-        GetWindowRect(hwnd, &r);
-        around = work;
         HWND owner = GetWindow(hwnd, GW_OWNER);
-        if (owner && IsWindowVisible(owner))
-            GetWindowRect(owner, &around);
-        int w = r.right - r.left, h = r.bottom - r.top;
-        int x = std::clamp<int>(around.left + ((around.right - around.left) - w) / 2, work.left,
-                                std::max<int>(work.left, work.right - w));
-        int y = std::clamp<int>(around.top + ((around.bottom - around.top) - h) / 2, work.top,
-                                std::max<int>(work.top, work.bottom - h));
-        SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        CentreDialog(hwnd, owner && IsWindowVisible(owner) ? owner : nullptr);
         if (hook_)
             return static_cast<INT_PTR>(
                 hook_(hwnd, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(cc_)));
@@ -621,19 +610,8 @@ struct RegisterArea {
 
 BOOL WINAPI ChooseColorA(LPCHOOSECOLORA cc) {
     using namespace plat::dlg;
-    SetCommDlgError(0);
-    if (!cc) {
-        SetCommDlgError(CDERR_INITIALIZATION);
+    if (!CheckDialogStruct(cc) || !CheckDialogHook(cc, CC_ENABLEHOOK))
         return FALSE;
-    }
-    if (cc->lStructSize != sizeof(CHOOSECOLORA)) {
-        SetCommDlgError(CDERR_STRUCTSIZE);
-        return FALSE;
-    }
-    if ((cc->Flags & CC_ENABLEHOOK) && !cc->lpfnHook) {
-        SetCommDlgError(CDERR_NOHOOK);
-        return FALSE;
-    }
     ColorDialog dialog(cc);
     return dialog.Run();
 }

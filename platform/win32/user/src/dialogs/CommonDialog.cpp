@@ -10,6 +10,21 @@ thread_local DWORD t_error = 0;
 
 void SetCommDlgError(DWORD error) { t_error = error; }
 
+void CentreDialog(HWND dialog, HWND around) {
+    RECT work, r;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(dialog, &r);
+    RECT centre = work;
+    if (around)
+        GetWindowRect(around, &centre);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    int x = std::clamp<int>(centre.left + ((centre.right - centre.left) - w) / 2, work.left,
+                            std::max<int>(work.left, work.right - w));
+    int y = std::clamp<int>(centre.top + ((centre.bottom - centre.top) - h) / 2, work.top,
+                            std::max<int>(work.top, work.bottom - h));
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // '*' matches any run, '?' one character; letters compare without case. "*.*" matches names
 // without a dot too, as the platform's patterns do.
 bool WildcardMatch(const std::string& pattern, const std::string& name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ControlNames.h"
+#include "commdlg.h"
 #include "plat/CodePage.h"
 #include "plat/Dialogs.h"
 #include "plat/User.h"
@@ -138,6 +139,34 @@ void Record(const plat::dialogs::RecordedDialog& record);
 // ---- common dialogs -----------------------------------------------------------------------------
 // The calling thread's last common-dialog error.
 void SetCommDlgError(DWORD error);
+// The first checks every common dialog makes of the caller's structure, the error cleared
+// before: there is one, and its size is one the dialog knows (its own, or an older one it still
+// takes). False with the error set on failure.
+template <class S>
+bool CheckDialogStruct(const S* s, DWORD olderSize = sizeof(S)) {
+    SetCommDlgError(0);
+    if (!s) {
+        SetCommDlgError(CDERR_INITIALIZATION);
+        return false;
+    }
+    if (s->lStructSize != sizeof(S) && s->lStructSize != olderSize) {
+        SetCommDlgError(CDERR_STRUCTSIZE);
+        return false;
+    }
+    return true;
+}
+// Flags that ask for a hook need one; false with the error set when it is missing.
+template <class S>
+bool CheckDialogHook(const S* s, DWORD hookFlag) {
+    if ((s->Flags & hookFlag) && !s->lpfnHook) {
+        SetCommDlgError(CDERR_NOHOOK);
+        return false;
+    }
+    return true;
+}
+// Moves a common dialog to the centre of a window (null: of the work area), kept on the work
+// area.
+void CentreDialog(HWND dialog, HWND around);
 // A common dialog's hook: it sees the dialog's messages first (explorer-style file dialogs: it is
 // the child dialog's procedure).
 using HookProc = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);

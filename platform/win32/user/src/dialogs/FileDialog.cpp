@@ -472,19 +472,9 @@ private:
     }
 
     void PlaceOnScreen() {
-        RECT work, r;
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-        GetWindowRect(hwnd_, &r);
-        int w = r.right - r.left, h = r.bottom - r.top;
-        RECT around = work;
+        // A minimised owner has no place to centre on.
         HWND owner = GetWindow(hwnd_, GW_OWNER);
-        if (owner && IsWindowVisible(owner) && !IsIconic(owner))
-            GetWindowRect(owner, &around);
-        int x = around.left + ((around.right - around.left) - w) / 2;
-        int y = around.top + ((around.bottom - around.top) - h) / 2;
-        x = std::max<int>(work.left, std::min<int>(x, work.right - w));
-        y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
-        SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        CentreDialog(hwnd_, owner && IsWindowVisible(owner) && !IsIconic(owner) ? owner : nullptr);
     }
 
     // ---- folders --------------------------------------------------------------------------------
@@ -998,20 +988,9 @@ private:
 };
 
 BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
-    SetCommDlgError(0);
-    if (!ofn) {
-        SetCommDlgError(CDERR_INITIALIZATION);
+    if (!CheckDialogStruct(ofn, OPENFILENAME_SIZE_VERSION_400A) ||
+        !CheckDialogHook(ofn, OFN_ENABLEHOOK))
         return FALSE;
-    }
-    if (ofn->lStructSize != sizeof(OPENFILENAMEA) &&
-        ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A) {
-        SetCommDlgError(CDERR_STRUCTSIZE);
-        return FALSE;
-    }
-    if ((ofn->Flags & OFN_ENABLEHOOK) && !ofn->lpfnHook) {
-        SetCommDlgError(CDERR_NOHOOK);
-        return FALSE;
-    }
     if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
         SetCommDlgError(CDERR_INITIALIZATION);
         return FALSE;

@@ -145,18 +145,8 @@ private:
                 ShowWindow(help, SW_SHOWNA);
         EnableButtons();
         // Centred on the owner.
-        RECT work, r, around;
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-        GetWindowRect(hwnd, &r);
-        around = work;
-        if (fr_->hwndOwner && IsWindowVisible(fr_->hwndOwner))
-            GetWindowRect(GetAncestor(fr_->hwndOwner, GA_ROOT), &around);
-        int w = r.right - r.left, h = r.bottom - r.top;
-        int x = std::clamp<int>(around.left + ((around.right - around.left) - w) / 2, work.left,
-                                std::max<int>(work.left, work.right - w));
-        int y = std::clamp<int>(around.top + ((around.bottom - around.top) - h) / 2, work.top,
-                                std::max<int>(work.top, work.bottom - h));
-        SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        HWND owner = fr_->hwndOwner;
+        CentreDialog(hwnd, owner && IsWindowVisible(owner) ? GetAncestor(owner, GA_ROOT) : nullptr);
         if (hook_)
             return static_cast<INT_PTR>(
                 hook_(hwnd, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(fr_)));
@@ -250,15 +240,8 @@ public:
 };
 
 HWND Open(LPFINDREPLACEA fr, bool replace) {
-    SetCommDlgError(0);
-    if (!fr) {
-        SetCommDlgError(CDERR_INITIALIZATION);
+    if (!CheckDialogStruct(fr))
         return nullptr;
-    }
-    if (fr->lStructSize != sizeof(FINDREPLACEA)) {
-        SetCommDlgError(CDERR_STRUCTSIZE);
-        return nullptr;
-    }
     if (!fr->hwndOwner || !IsWindow(fr->hwndOwner)) {
         SetCommDlgError(CDERR_DIALOGFAILURE);
         return nullptr;
@@ -268,10 +251,8 @@ HWND Open(LPFINDREPLACEA fr, bool replace) {
         SetCommDlgError(FRERR_BUFFERLENGTHZERO);
         return nullptr;
     }
-    if ((fr->Flags & FR_ENABLEHOOK) && !fr->lpfnHook) {
-        SetCommDlgError(CDERR_NOHOOK);
+    if (!CheckDialogHook(fr, FR_ENABLEHOOK))
         return nullptr;
-    }
     // The dialog object lives as long as its window (freed at WM_NCDESTROY).
     auto* dialog = new FindDialog(fr, replace);
     HWND hwnd = dialog->Create();

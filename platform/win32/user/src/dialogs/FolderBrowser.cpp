@@ -132,19 +132,8 @@ private:
         Fill();
         Select(0);
         // Centred on the owner, or on the work area.
-        RECT work, r, around;
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-        GetWindowRect(hwnd, &r);
-        around = work;
         HWND owner = GetWindow(hwnd, GW_OWNER);
-        if (owner && IsWindowVisible(owner))
-            GetWindowRect(owner, &around);
-        int w = r.right - r.left, h = r.bottom - r.top;
-        int x = std::clamp<int>(around.left + ((around.right - around.left) - w) / 2, work.left,
-                                std::max<int>(work.left, work.right - w));
-        int y = std::clamp<int>(around.top + ((around.bottom - around.top) - h) / 2, work.top,
-                                std::max<int>(work.top, work.bottom - h));
-        SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        CentreDialog(hwnd, owner && IsWindowVisible(owner) ? owner : nullptr);
         if (DialogInfo* info = InfoOf(hwnd)) {
             info->savedFocus = GetDlgItem(hwnd, kTreeId);
             info->selectOnRestore = false;

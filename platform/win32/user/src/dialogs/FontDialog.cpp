@@ -431,19 +431,8 @@ private:
 
 BOOL WINAPI ChooseFontA(LPCHOOSEFONTA cf) {
     using namespace plat::dlg;
-    SetCommDlgError(0);
-    if (!cf) {
-        SetCommDlgError(CDERR_INITIALIZATION);
+    if (!CheckDialogStruct(cf) || !CheckDialogHook(cf, CF_ENABLEHOOK))
         return FALSE;
-    }
-    if (cf->lStructSize != sizeof(CHOOSEFONTA)) {
-        SetCommDlgError(CDERR_STRUCTSIZE);
-        return FALSE;
-    }
-    if ((cf->Flags & CF_ENABLEHOOK) && !cf->lpfnHook) {
-        SetCommDlgError(CDERR_NOHOOK);
-        return FALSE;
-    }
     FontDialog dialog(cf);
     return dialog.Run();
 }

@@ -94,15 +94,15 @@ HANDLE RenderFormat(IDataObject* data, const FORMATETC& offered) {
 
 // ---- a data object over the clipboard -----------------------------------------------------------
 
-class FormatEnum : public IEnumFORMATETC {
+// The IUnknown part of the objects here: one interface besides IUnknown, and a counted life.
+template <class Interface, const IID& Iid>
+class Counted : public Interface {
 public:
-    explicit FormatEnum(std::vector<FORMATETC> formats, size_t at = 0)
-        : formats_(std::move(formats)), at_(at) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
             return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumFORMATETC)) {
-            *ppv = static_cast<IEnumFORMATETC*>(this);
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Iid)) {
+            *ppv = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -116,6 +116,18 @@ public:
             delete this;
         return r;
     }
+
+protected:
+    virtual ~Counted() = default;
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+class FormatEnum : public Counted<IEnumFORMATETC, IID_IEnumFORMATETC> {
+public:
+    explicit FormatEnum(std::vector<FORMATETC> formats, size_t at = 0)
+        : formats_(std::move(formats)), at_(at) {}
     STDMETHODIMP Next(ULONG count, FORMATETC* out, ULONG* fetched) override {
         if (!out || (count > 1 && !fetched))
             return E_POINTER;
@@ -145,30 +157,10 @@ private:
     virtual ~FormatEnum() = default;
     std::vector<FORMATETC> formats_;
     size_t at_;
-    std::atomic<ULONG> refs_{1};
 };
 
-class ClipboardData : public IDataObject {
+class ClipboardData : public Counted<IDataObject, IID_IDataObject> {
 public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
-            *ppv = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        ULONG r = --refs_;
-        if (!r)
-            delete this;
-        return r;
-    }
-
     STDMETHODIMP GetData(FORMATETC* f, STGMEDIUM* m) override {
         if (!f || !m)
             return E_INVALIDARG;
@@ -290,8 +282,6 @@ private:
         CloseClipboard();
         return true;
     }
-
-    std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

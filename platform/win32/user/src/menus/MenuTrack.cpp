@@ -466,21 +466,25 @@ public:
         case WM_CHAR:
         case WM_SYSCHAR: OnChar(static_cast<unsigned char>(m.wParam)); return true;
         case WM_MOUSEMOVE:
-        case WM_NCMOUSEMOVE: OnMouse(WM_MOUSEMOVE, m.pt); return true;
         case WM_LBUTTONDOWN:
-        case WM_NCLBUTTONDOWN: OnMouse(WM_LBUTTONDOWN, m.pt); return true;
         case WM_LBUTTONDBLCLK:
-        case WM_NCLBUTTONDBLCLK: OnMouse(WM_LBUTTONDBLCLK, m.pt); return true;
         case WM_LBUTTONUP:
-        case WM_NCLBUTTONUP: OnMouse(WM_LBUTTONUP, m.pt); return true;
         case WM_RBUTTONDOWN:
-        case WM_NCRBUTTONDOWN: OnMouse(WM_RBUTTONDOWN, m.pt); return true;
         case WM_RBUTTONDBLCLK:
-        case WM_NCRBUTTONDBLCLK: OnMouse(WM_RBUTTONDBLCLK, m.pt); return true;
         case WM_RBUTTONUP:
-        case WM_NCRBUTTONUP: OnMouse(WM_RBUTTONUP, m.pt); return true;
-        case WM_MBUTTONDOWN:
-        case WM_NCMBUTTONDOWN: OnMouse(WM_MBUTTONDOWN, m.pt); return true;
+        case WM_MBUTTONDOWN: OnMouse(m.message, m.pt); return true;
+        case WM_NCMOUSEMOVE:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+        case WM_NCLBUTTONUP:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCRBUTTONDBLCLK:
+        case WM_NCRBUTTONUP:
+        case WM_NCMBUTTONDOWN:
+            // The menu works in screen points: a frame message acts as its client twin, which is
+            // a fixed step on in the message numbers.
+            OnMouse(m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE, m.pt);
+            return true;
         case WM_MBUTTONUP:
         case WM_MBUTTONDBLCLK:
         case WM_NCMBUTTONUP:

@@ -141,6 +141,40 @@ void Repaint(HWND shown) {
         InvalidateRect(shown, nullptr, FALSE);
 }
 
+// Locates an item with the error callers report: a handle that is no menu, or no such item.
+bool LocateOrFail(HMENU menu, UINT item, UINT flags, Menu** owner, int* pos) {
+    if (!FindMenu(menu)) {
+        SetLastError(ERROR_INVALID_MENU_HANDLE);
+        return false;
+    }
+    if (!Locate(menu, item, flags, owner, pos)) {
+        SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+// Sets the state bits under mask from flags, repainting a shown pop-up when they changed;
+// answers the bits before, or UINT_MAX without the item.
+UINT SetStateBits(HMENU menu, UINT item, UINT flags, UINT mask) {
+    HWND shown = nullptr;
+    UINT previous;
+    {
+        MenuGuard lock(MenuLock());
+        Menu* owner = nullptr;
+        int pos = 0;
+        if (!Locate(menu, item, flags, &owner, &pos))
+            return UINT_MAX;
+        Item& it = owner->items[pos];
+        previous = it.state & mask;
+        it.state = (it.state & ~mask) | (flags & mask);
+        if (previous != (it.state & mask))
+            shown = owner->window;
+    }
+    Repaint(shown);
+    return previous;
+}
+
 bool InsertItem(HMENU menu, UINT position, bool byPosition, Item item) {
     MenuGuard lock(MenuLock());
     Menu* m = FindMenu(menu);
@@ -310,14 +344,8 @@ BOOL WINAPI ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCS
         MenuGuard lock(MenuLock());
         Menu* owner = nullptr;
         int pos = 0;
-        if (!FindMenu(menu)) {
-            SetLastError(ERROR_INVALID_MENU_HANDLE);
+        if (!LocateOrFail(menu, position, flags, &owner, &pos))
             return FALSE;
-        }
-        if (!Locate(menu, position, flags, &owner, &pos)) {
-            SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-            return FALSE;
-        }
         Item item;
         if (!MakeItem(flags, id, text, &item))
             return FALSE;
@@ -342,14 +370,8 @@ static BOOL DeleteOrRemove(HMENU menu, UINT position, UINT flags, bool destroy) 
         MenuGuard lock(MenuLock());
         Menu* owner = nullptr;
         int pos = 0;
-        if (!FindMenu(menu)) {
-            SetLastError(ERROR_INVALID_MENU_HANDLE);
+        if (!LocateOrFail(menu, position, flags, &owner, &pos))
             return FALSE;
-        }
-        if (!Locate(menu, position, flags, &owner, &pos)) {
-            SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-            return FALSE;
-        }
         HMENU sub = owner->items[pos].sub;
         owner->items.erase(owner->items.begin() + pos);
         if (destroy && sub)
@@ -396,14 +418,8 @@ BOOL WINAPI SetMenuItemInfoA(HMENU menu, UINT position, BOOL byPosition, LPCMENU
         MenuGuard lock(MenuLock());
         Menu* owner = nullptr;
         int pos = 0;
-        if (!FindMenu(menu)) {
-            SetLastError(ERROR_INVALID_MENU_HANDLE);
+        if (!LocateOrFail(menu, position, byPosition ? MF_BYPOSITION : MF_BYCOMMAND, &owner, &pos))
             return FALSE;
-        }
-        if (!Locate(menu, position, byPosition ? MF_BYPOSITION : MF_BYCOMMAND, &owner, &pos)) {
-            SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-            return FALSE;
-        }
         Item item = owner->items[pos];
         if (!ApplyInfo(mii, item))
             return FALSE;
@@ -510,10 +526,8 @@ int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR out, int max, UINT flags)
     int pos = 0;
     if (out && max > 0)
         out[0] = 0;
-    if (!Locate(menu, item, flags, &owner, &pos)) {
-        SetLastError(FindMenu(menu) ? ERROR_MENU_ITEM_NOT_FOUND : ERROR_INVALID_MENU_HANDLE);
+    if (!LocateOrFail(menu, item, flags, &owner, &pos))
         return 0;
-    }
     const Item& it = owner->items[pos];
     if (it.type & (MFT_BITMAP | MFT_SEPARATOR | MFT_OWNERDRAW))
         return 0;
@@ -526,10 +540,8 @@ UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags) {
     MenuGuard lock(MenuLock());
     Menu* owner = nullptr;
     int pos = 0;
-    if (!Locate(menu, item, flags, &owner, &pos)) {
-        SetLastError(FindMenu(menu) ? ERROR_MENU_ITEM_NOT_FOUND : ERROR_INVALID_MENU_HANDLE);
+    if (!LocateOrFail(menu, item, flags, &owner, &pos))
         return UINT_MAX;
-    }
     const Item& it = owner->items[pos];
     UINT bits = it.type | it.state;
     if (it.sub) {
@@ -541,41 +553,11 @@ UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags) {
 }
 
 UINT WINAPI EnableMenuItem(HMENU menu, UINT item, UINT enable) {
-    HWND shown = nullptr;
-    UINT previous;
-    {
-        MenuGuard lock(MenuLock());
-        Menu* owner = nullptr;
-        int pos = 0;
-        if (!Locate(menu, item, enable, &owner, &pos))
-            return UINT_MAX;
-        Item& it = owner->items[pos];
-        previous = it.state & (MF_GRAYED | MF_DISABLED);
-        it.state = (it.state & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
-        if (previous != (it.state & (MF_GRAYED | MF_DISABLED)))
-            shown = owner->window;
-    }
-    Repaint(shown);
-    return previous;
+    return SetStateBits(menu, item, enable, MF_GRAYED | MF_DISABLED);
 }
 
 DWORD WINAPI CheckMenuItem(HMENU menu, UINT item, UINT check) {
-    HWND shown = nullptr;
-    DWORD previous;
-    {
-        MenuGuard lock(MenuLock());
-        Menu* owner = nullptr;
-        int pos = 0;
-        if (!Locate(menu, item, check, &owner, &pos))
-            return UINT_MAX;
-        Item& it = owner->items[pos];
-        previous = it.state & MF_CHECKED;
-        it.state = (it.state & ~MF_CHECKED) | (check & MF_CHECKED);
-        if (previous != (it.state & MF_CHECKED))
-            shown = owner->window;
-    }
-    Repaint(shown);
-    return previous;
+    return SetStateBits(menu, item, check, MF_CHECKED);
 }
 
 BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags) {

@@ -140,6 +140,26 @@ private:
     RECT client_{};
 };
 
+// WM_PRINTCLIENT and WM_PAINT of a double-buffered control: a DC in wParam (and any print
+// request) is painted as given; a real paint goes through a PaintBuffer.
+template <class PaintFn>
+LRESULT PaintMessage(HWND hwnd, UINT msg, WPARAM wParam, PaintFn&& paint) {
+    if (wParam || msg == WM_PRINTCLIENT) {
+        paint(reinterpret_cast<HDC>(wParam));
+    } else {
+        PaintBuffer pb(hwnd);
+        paint(pb.dc());
+    }
+    return 0;
+}
+
+// Erases the whole client area in a system colour (the button face for most controls).
+inline void EraseClient(HWND hwnd, HDC dc, int color) {
+    RECT c;
+    GetClientRect(hwnd, &c);
+    FillSys(dc, c, color);
+}
+
 // Keys held during an input message.
 inline bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 

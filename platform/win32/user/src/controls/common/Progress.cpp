@@ -129,15 +129,8 @@ LRESULT Progress::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT: font_ = reinterpret_cast<HFONT>(wParam); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
     case WM_ERASEBKGND: return 1;  // the paint covers everything
-    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_PAINT:
-        if (wParam) {
-            Paint(reinterpret_cast<HDC>(wParam));
-        } else {
-            PaintBuffer pb(hwnd_);
-            Paint(pb.dc());
-        }
-        return 0;
+    case WM_PRINTCLIENT:
+    case WM_PAINT: return PaintMessage(hwnd_, msg, wParam, [this](HDC dc) { Paint(dc); });
     }
     return DefControlProc(hwnd_, msg, wParam, lParam);
 }

@@ -1128,22 +1128,12 @@ LRESULT Toolbar::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         return DefControlProc(hwnd_, msg, wParam, lParam);
     }
-    case WM_ERASEBKGND: {
-        RECT c;
-        GetClientRect(hwnd_, &c);
+    case WM_ERASEBKGND:
         if (!(Style() & TBSTYLE_TRANSPARENT))
-            FillSys(reinterpret_cast<HDC>(wParam), c, COLOR_BTNFACE);
+            EraseClient(hwnd_, reinterpret_cast<HDC>(wParam), COLOR_BTNFACE);
         return 1;
-    }
-    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_PAINT:
-        if (wParam) {
-            Paint(reinterpret_cast<HDC>(wParam));
-        } else {
-            PaintBuffer pb(hwnd_);
-            Paint(pb.dc());
-        }
-        return 0;
+    case WM_PRINTCLIENT:
+    case WM_PAINT: return PaintMessage(hwnd_, msg, wParam, [this](HDC dc) { Paint(dc); });
     }
     return DefControlProc(hwnd_, msg, wParam, lParam);
 }

@@ -459,15 +459,8 @@ LRESULT Trackbar::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             FillSys(dc, c, COLOR_BTNFACE);
         return 1;
     }
-    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_PAINT:
-        if (wParam) {
-            Paint(reinterpret_cast<HDC>(wParam));
-        } else {
-            PaintBuffer pb(hwnd_);
-            Paint(pb.dc());
-        }
-        return 0;
+    case WM_PRINTCLIENT:
+    case WM_PAINT: return PaintMessage(hwnd_, msg, wParam, [this](HDC dc) { Paint(dc); });
     }
     return DefControlProc(hwnd_, msg, wParam, lParam);
 }

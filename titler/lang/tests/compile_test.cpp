@@ -1,0 +1,236 @@
+// Compile-only results, the K text of calls, keyword binding and defaults, tables, blocks and
+// the system variables' subscripts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lang/ACTION.h"
+#include "lang/KCOMMAND.h"
+#include "lang/KError.h"
+#include "lang/KFRAME.h"
+#include "lang/KLanguage.h"
+#include "lang/KPARAM.h"
+#include "lang/KStrings.h"
+#include "lang/KUtil.h"
+#include "lang/KVAL.h"
+#include "lang/PGM.h"
+#include "lang_kit.h"
+
+namespace {
+
+KVAL Eval(const char* text) {
+    KVAL result;
+    kval_copy(eval_command_text(text), &result);
+    return result;
+}
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Compiles text as a program without running it; the actions in order.
+class Compiled {
+public:
+    explicit Compiled(const char* text) {
+        compile_command_text(text, 2);
+        PGM* program = kframe_current()->m_command->GetProgram();
+        if (program && program->m_actions)
+            for (KNODE* n = program->m_actions->GetFirstChild(); n; n = n->GetNext())
+                actions.push_back(static_cast<ACTION*>(n));
+    }
+    ~Compiled() { k_unwind_frames(3); }
+    std::vector<ACTION*> actions;
+};
+
+TEST(CompileOnly, ActionKindsAndValues) {
+    {
+        Compiled c("box 1 2 3 4");
+        ASSERT_EQ(c.actions.size(), 1u);
+        ACTION* a = c.actions[0];
+        EXPECT_EQ(a->GetKind(), ACTION_COMMAND);
+        EXPECT_EQ(a->GetCommand()->GetName(), "box");
+        int ints = 0;
+        for (int i = 0; i < a->GetCount(); i++)
+            if (a->GetValues()[i].type == KV_INT)
+                ints++;
+        EXPECT_EQ(ints, 4);
+    }
+    {
+        Compiled c("$x = 2 + 3");
+        ASSERT_EQ(c.actions.size(), 1u);
+        EXPECT_EQ(c.actions[0]->GetKind(), ACTION_EXPRESSION);
+    }
+    {
+        Compiled c("$b = box 1 2 3 4");
+        ASSERT_EQ(c.actions.size(), 1u);
+        ACTION* a = c.actions[0];
+        EXPECT_EQ(a->GetKind(), ACTION_EXPRESSION);
+        bool holdsCall = false;
+        for (int i = 0; i < a->GetCount(); i++)
+            if (a->GetValues()[i].type == KV_OBJ)
+                if (auto* call = dynamic_cast<ACTION*>(a->GetValues()[i].payload.object))
+                    holdsCall = call->GetKind() == ACTION_COMMAND;
+        EXPECT_TRUE(holdsCall);
+    }
+    {
+        Compiled c("no_such_macro 1 2");
+        ASSERT_EQ(c.actions.size(), 1u);
+        ACTION* a = c.actions[0];
+        EXPECT_EQ(a->GetKind(), ACTION_KFILE);
+        EXPECT_STREQ(a->GetValues()[0].StringChars(), "no_such_macro");
+    }
+    {
+        Compiled c("$v[2] = (1; 2)");
+        ASSERT_EQ(c.actions.size(), 1u);
+        EXPECT_EQ(c.actions[0]->GetKind(), ACTION_EXPRESSION);
+    }
+    for (const char* empty : {"", "  ;  ; ", "# a comment only"}) {
+        Compiled c(empty);
+        for (ACTION* a : c.actions)
+            EXPECT_EQ(a->GetKind(), ACTION_NOP) << empty;
+    }
+}
+
+TEST(CompileOnly, UnclosedAtOpeningPosition) {
+    struct Case { const char* text; const char* message; int position; } cases[] = {
+        // Positions count from 1.
+        {"$a = 1; $b = (2 + 3", "no corresponding ')'", 14},
+        {"$a = 1;  $b[1", "no corresponding ']'", 12},
+        {"$a = 1; loop 2; $a += 1", "no corresponding 'end'", 9},
+    };
+    for (const Case& c : cases) {
+        Thrown t = Catch([&] { Compiled compiled(c.text); });
+        EXPECT_TRUE(Has(t.text, c.message)) << c.text << ": " << t.text;
+        EXPECT_EQ(k_error_position(), c.position) << c.text;
+        k_unwind_frames(3);
+    }
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// ---- the K text of calls --------------------------------------------------------------------------
+
+CString TextOf(const char* name, std::vector<KVAL> args, int flags = 0) {
+    KCOMMAND* command = find_command(name);
+    EXPECT_TRUE(command) << name;
+    if (!command)
+        return "";
+    KPTR<ACTION> action(new_command_action(0, command, args.data(), static_cast<int>(args.size())));
+    return action_text(action, flags);
+}
+
+KVAL I(int i) { KVAL v; kval_set_int(i, &v); return v; }
+KVAL D(double d) { KVAL v; kval_set_double(d, &v); return v; }
+KVAL S(const char* s) { KVAL v; kval_set_string(s, &v); return v; }
+KVAL None() { return KVAL(); }
+
+TEST(ActionText, CallsAndTheirText) {
+    struct Case { const char* name; std::vector<KVAL> args; const char* text; } cases[] = {
+        {"box", {I(0), I(10), I(5), I(20)}, "box 0 10 5 20"},
+        {"sin", {D(30)}, "sin 30."},                              // reals keep their point
+        {"power", {D(0.5), D(2)}, "power .5 2."},
+        {"atan2", {D(-1.25), D(1)}, "atan2 -1.25 1."},
+        // A value left out makes the ones after it keywords; a default is left out.
+        {"extract", {None(), S("right"), I(1)}, "extract param_name=right"},
+        {"extract", {None(), S("right"), I(3)}, "extract param_name=right index=3"},
+        {"rectangle", {None(), None(), None(), I(0), I(0)}, "rectangle -noshow"},
+        {"rectangle", {None(), None(), None(), I(1)}, "rectangle -same_priority"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextOf(c.name, c.args), c.text) << c.text;
+    // The soft-space marks between values stay when asked.
+    EXPECT_EQ(TextOf("box", {I(1), I(2), I(3), I(4)}, PA_KEEP_MARKS), "box\x04" "1\x04" "2\x04" "3\x04" "4");
+}
+
+// ---- binding ---------------------------------------------------------------------------------------
+
+KVAL ValueOf(ACTION* a, const char* param) {
+    KPARAM* p = find_param(a->GetCommand(), param);
+    for (int i = 0; p && i < a->GetCount(); i++)
+        if (a->GetValues()[i].paramIndex == p->GetIndex())
+            return a->GetValues()[i];
+    return KVAL();
+}
+
+TEST(Binding, OptionsAndKeywords) {
+    {
+        Compiled c("rectangle -noshow -add");
+        ASSERT_EQ(c.actions.size(), 1u);
+        EXPECT_EQ(ValueOf(c.actions[0], "show").payload.i, 0);
+        EXPECT_EQ(ValueOf(c.actions[0], "add").payload.i, 1);
+    }
+    {
+        Compiled c("rectangle sa=1 loc=1");
+        EXPECT_EQ(ValueOf(c.actions[0], "same_priority").payload.i, 1);
+        EXPECT_EQ(ValueOf(c.actions[0], "lock").payload.i, 1);
+    }
+    Thrown ambiguous = Catch([] { Compiled c("rectangle -s"); });
+    EXPECT_TRUE(Has(ambiguous.text, "ambiguous option -'s'")) << ambiguous.text;
+    k_unwind_frames(3);
+    struct Case { const char* text; const char* message; } cases[] = {
+        {"rectangle -show -noshow", "repeated option"},
+        {"rectangle sh=1 sh=0", "repeated keyword"},
+        {"box 1 top=2", "parameter already supplied"},
+        {"rectangle -show=1", "unexpected character in boolean"},
+    };
+    for (const Case& c : cases) {
+        Thrown t = Catch([&] { Compiled compiled(c.text); });
+        EXPECT_TRUE(Has(t.text, c.message)) << c.text << ": " << t.text;
+        k_unwind_frames(3);
+    }
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+TEST(Binding, DefaultsAndValidation) {
+    // Literal integer, named (a system variable) and switch defaults fill what is not given.
+    EXPECT_EQ(Eval("$b = box bottom=5 right=6; $b:top").payload.i, 0);
+    EXPECT_EQ(Eval("extract (box 1 2 3 4) top").payload.i, 1);
+    Thrown range = Catch([] { Eval("acos -1.5"); });
+    EXPECT_TRUE(Has(range.text, "[acos:cosine]  Parameter has invalid value")) << range.text;
+    Thrown number = Catch([] { Eval("box \"abc\""); });
+    EXPECT_TRUE(Has(number.text, "Number required")) << number.text;
+    Thrown later = Catch([] { Eval("box 1"); });  // the other defaults come from @lines and @dots
+    EXPECT_TRUE(Has(later.text, "@lines is not available yet")) << later.text;
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// ---- tables, blocks and system variables --------------------------------------------------------------
+
+TEST(Tables, UndoTextsAndNeighbours) {
+    CString caseText;
+    load_string(caseText, 2610);
+    EXPECT_EQ(command_undo_text("case"), caseText.IsEmpty() ? CString("case") : caseText);
+    EXPECT_EQ(command_undo_text("no_such_command"), "");
+    KCOMMAND* before = find_command_entry("extract", -2);
+    ASSERT_TRUE(before);
+    EXPECT_NE(before->GetName(), "edit");  // hidden rows are never offered
+    KCOMMAND* exact = find_command_entry("SQRT", 1);
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->GetName(), "sqrt");
+}
+
+TEST(Blocks, ContinueReturnAndMisplaced) {
+    EXPECT_EQ(Eval("$s = 0; $i = 0; while $i < 5; $i += 1; if $i == 3; continue; end; $s += $i; end; $s").payload.i, 12);
+    EXPECT_EQ(Eval("$r = 1; loop 3; $r *= 2; end; $r").payload.i, 8);
+    EXPECT_EQ(Eval("define_command early -global; if 1; return 5; end; return 9; end; early").payload.i, 5);
+    for (const char* text : {"elseif 1", "end", "continue", "if 1; else; else; end"}) {
+        Thrown t = Catch([&] { Eval(text); });
+        EXPECT_TRUE(Has(t.text, "Misplaced")) << text << ": " << t.text;
+        EXPECT_EQ(kframe_current(), kframe_base()) << text;
+    }
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+TEST(Sysvars, EpsilonAndMatrixTolerance) {
+    const double intTolerance = k_int_tolerance, matrixTolerance = k_matrix_tolerance;
+    KVAL e = Eval("@epsilon");
+    EXPECT_DOUBLE_EQ(e.payload.d, 1e-16);
+    Eval("@epsilon = 1e-10");
+    EXPECT_DOUBLE_EQ(k_matrix_tolerance, 1e-6);
+    Eval("@epsilon = 1e-16");
+    // The tolerances start apart from 10000 x epsilon; put them back for the other tests.
+    k_int_tolerance = intTolerance;
+    k_matrix_tolerance = matrixTolerance;
+    Thrown negative = Catch([] { Eval("@epsilon = -1."); });
+    EXPECT_TRUE(Has(negative.text, "Invalid assignment"));
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// edit and extract on an object whose creating command takes a list parameter. The test's own
+// object class stands in for the curve objects of the geometry code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lang/ACTION.h"
+#include "lang/KFRAME.h"
+#include "lang/KLanguage.h"
+#include "lang/KOBJ.h"
+#include "lang/KVAL.h"
+#include "lang_kit.h"
+
+namespace {
+
+class TEST_BAG;
+TEST_BAG* test_bag_body(int count);
+
+class TEST_BAG : public KOBJ {
+    DECLARE_DYNCREATE(TEST_BAG)
+    DECLARE_KCLASS(TEST_BAG)
+public:
+    TEST_BAG() : KOBJ(KCLASS_RECORD(TEST_BAG)) {}
+    KOBJ* Dup() const override {
+        auto* copy = new TEST_BAG;
+        copy->values = values;
+        return copy;
+    }
+    void TakeContents(KOBJ* source) override { values.swap(static_cast<TEST_BAG*>(source)->values); }
+    ACTION* MakeAction() override {
+        return make_action(reinterpret_cast<const void*>(&test_bag_body), values.data(),
+                           static_cast<int>(values.size()));
+    }
+    std::vector<KVAL> values;
+};
+
+IMPLEMENT_DYNCREATE(TEST_BAG, KOBJ)
+IMPLEMENT_KCLASS(TEST_BAG, "tbag")
+
+TEST_BAG* test_bag_body(int count) {
+    auto* bag = new TEST_BAG;
+    list_restart();
+    for (int i = 0; i < count; i++)
+        bag->values.push_back(*list_next_value());
+    return bag;
+}
+
+int test_bag_wrapper(KVAL* a) {
+    kval_set_object(test_bag_body(list_count()), &a[0]);
+    return 0;
+}
+
+class EditList : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        register_kclass(KCLASS_RECORD(TEST_BAG));
+        k_plug_command("curve", test_bag_wrapper, reinterpret_cast<const void*>(&test_bag_body));
+    }
+    static void TearDownTestSuite() { k_plug_command("curve", nullptr, nullptr); }
+    KVAL Eval(const char* text) {
+        KVAL result;
+        Thrown t = Catch([&] { kval_copy(eval_command_text(text), &result); });
+        EXPECT_FALSE(t.any()) << text << ": " << t.text;
+        return result;
+    }
+    std::string Items(const char* variable) {
+        std::string text;
+        KVAL v = Eval(variable);
+        auto* bag = dynamic_cast<TEST_BAG*>(v.Object());
+        if (!bag)
+            return "<none>";
+        for (KVAL& item : bag->values)
+            text += std::string(kval_chars(&item)) + " ";
+        return text;
+    }
+};
+
+TEST_F(EditList, ExtractCountsAndIndexes) {
+    Eval("$c = curve 1 2 3");
+    EXPECT_EQ(Eval("extract $c list 0").payload.i, 3);
+    EXPECT_EQ(Eval("extract $c list 2").payload.i, 2);
+    Thrown t = Catch([&] { eval_command_text("extract $c list 5"); });
+    EXPECT_NE(t.text.find("Can't find 'list[5]' in object"), std::string::npos) << t.text;
+    Thrown p = Catch([&] { eval_command_text("extract $c nothing"); });
+    EXPECT_NE(p.text.find("'nothing' is not a parameter of the 'curve' command"), std::string::npos)
+        << p.text;
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+TEST_F(EditList, EditAppendsAndReplaces) {
+    Eval("$c = curve 1 2 3; $same = $c");
+    Eval("$c = curve 1 2 3; $same = $c");
+    Eval("edit $c 9");
+    EXPECT_EQ(Items("$c"), "1 2 3 9 ");
+    // edit's own keywords come before the values passed on to the object's command.
+    Eval("edit $c delete=2 7");
+    EXPECT_EQ(Items("$c"), "1 7 3 9 ");
+    Eval("edit $c delete=2 thru=3 5 6");
+    EXPECT_EQ(Items("$c"), "1 5 6 9 ");
+    // The object keeps its identity: every variable that holds it sees the change.
+    EXPECT_EQ(Items("$same"), "1 5 6 9 ");
+    Eval("edit $c delete=1");
+    EXPECT_EQ(Items("$c"), "5 6 9 ");
+    Eval("edit $c insert=2 4");
+    EXPECT_EQ(Items("$c"), "5 4 6 9 ");
+    Thrown t = Catch([&] { eval_command_text("edit $c all=(box 1 2 3 4)"); });
+    EXPECT_NE(t.text.find("Must be same type as original object"), std::string::npos) << t.text;
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+}  // namespace
