@@ -107,3 +107,40 @@ Timecode Transition::GetMaxDuration(Clip* clip) const {
 }
 
 Timecode Transition::DefaultDuration() { return TapeConstraints() ? Timecode(4, 0) : Timecode(10, 0); }
+
+BOOL Transition::CheckFits(Clip* target, Timecode position, CString* message) const {
+    if (!target)
+        return FALSE;
+    if (target->GetTrack() == 1 && !IsAllowedOnTape()) {
+        if (message)
+            *message = LoadResString(m_nType == typeDissolve ? 50662 : 50653);
+        return FALSE;
+    }
+    if (position < target->GetStart() || position > target->GetEnd()) {
+        if (message)
+            *message = LoadResString(50644);
+        return FALSE;
+    }
+    if (!TapeConstraints() || IsFade() || target->GetTrack() != 0)
+        return TRUE;
+    Clip* neighbour = NULL;
+    if (position == target->GetStart()) {
+        Clip* c = target->GetPrev();
+        while (c && c->GetAssetType() == typeTransition)
+            c = c->GetPrev();
+        if (c && !(c->GetEnd() < target->GetStart()))
+            neighbour = c;
+    } else {
+        Clip* c = target->GetNext();
+        while (c && c->GetAssetType() == typeTransition)
+            c = c->GetNext();
+        if (c && !(target->GetEnd() < c->GetStart()))
+            neighbour = c;
+    }
+    if (neighbour && target->GetAssetType() == typeGraphic && neighbour->GetAssetType() == typeGraphic) {
+        if (message)
+            *message = LoadResString(50652);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -37,6 +37,9 @@ public:
     // Off with the make-tape constraints on for the alpha wipe and the dissolve.
     virtual BOOL IsAllowedOnTape() const;
     virtual BOOL IsAlphaWipe() const { return GetWipeType() == wipeAlpha; }
+    // Whether the transition may be dropped at the position on the target clip (at the target's
+    // start: between it and the clip before); a refusal loads its reason into the message.
+    BOOL CheckFits(Clip* target, Timecode position, CString* message) const;
     // The longest the transition clip may be.
     virtual Timecode GetMaxDuration(Clip* clip) const;
 

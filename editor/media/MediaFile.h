@@ -15,4 +15,6 @@ public:
     // Draws the frame at the position into the context over the rectangle; non-zero when it was
     // drawn. Without a stream to read there is no frame.
     BOOL Draw(CDC* dc, const RECT& rect, Timecode position);
+    // Frame or sample rate; the base kind has none.
+    virtual double GetRate() const { return 0.0; }
 };

@@ -35,6 +35,10 @@ void ClipList::Serialize(CArchive& ar) {
     // Read into a fresh list, so a damaged record leaves this one as it was.
     ClipPtrList loaded(10);
     loaded.Serialize(ar);
+    // Every element of a list is a clip: a null reference is a damaged record.
+    for (POSITION pos = loaded.GetHeadPosition(); pos;)
+        if (!loaded.GetNext(pos))
+            AfxThrowArchiveException(CArchiveException::badClass, ar.m_strFileName);
     while (!loaded.IsEmpty()) {
         m_clips.AddTail(loaded.GetHead());
         loaded.RemoveHead();

@@ -1,11 +1,50 @@
 #include "model/Movie.h"
 
+#include <memory>
+
+#include "audio/VolumeList.h"
+#include "audio/VolumeSetting.h"
+#include "content/Transition.h"
 #include "media/Playee.h"
+#include "model/MakeTapeConstraintsCommand.h"
+#include "model/MovieOpenCommand.h"
+#include "model/MovieSaveCommand.h"
+#include "model/NewMovieCommand.h"
+#include "model/ReverseTransitionCommand.h"
+#include "model/SplitClipCommand.h"
+#include "output/FileConformer.h"
+#include "shell/MessageBoxes.h"
+#include "shell/MessageLog.h"
+#include "shell/PathUtil.h"
+#include "shell/Settings.h"
+#include "shell/StringUtil.h"
+#include "shell/TFileDialog.h"
 #include "shell/ZandorApp.h"
+#include "views/MovieWnd.h"
+#include "views/Timeline.h"
+#include "views/Track.h"
 
 IMPLEMENT_DYNCREATE(Movie, COleDocument)
 
-Movie::Movie() : m_clips(new ClipList), m_pPlayee(NULL), m_timelineStart(0), m_timelineSpan(0), m_bEmbed(FALSE) {
+BEGIN_MESSAGE_MAP(Movie, COleDocument)
+    ON_COMMAND(57600, OnFileNew)
+    ON_COMMAND(57601, OnFileOpen)
+    ON_UPDATE_COMMAND_UI(32783, OnUpdateSplitClip)
+    ON_COMMAND(32783, OnSplitClip)
+    ON_UPDATE_COMMAND_UI(33011, OnUpdateReverseTransition)
+    ON_COMMAND(33011, OnReverseTransition)
+    ON_UPDATE_COMMAND_UI(32825, OnUpdateMakeTapeConstraints)
+    ON_COMMAND(32825, OnMakeTapeConstraints)
+END_MESSAGE_MAP()
+
+namespace {
+
+BOOL FileExists(const CString& path) { return !path.IsEmpty() && ::GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+Movie::Movie()
+    : m_clips(new ClipList), m_pPlayee(NULL), m_timelineStart(0), m_timelineSpan(0), m_bEmbed(FALSE) {
     if (ZandorApp* app = GetApp())
         app->m_pMovie = this;
 }
@@ -39,4 +78,462 @@ CLIPFORMAT Movie::GetClipboardFormat() {
     if (!format)
         format = static_cast<CLIPFORMAT>(::RegisterClipboardFormat("ZandorMovieClipList"));
     return format;
+}
+
+// ---- the file ----------------------------------------------------------------------------------
+
+void Movie::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        if (Timeline* timeline = GetTimeline()) {
+            m_timelineStart = timeline->m_start;
+            m_timelineSpan = timeline->m_span;
+        }
+        ar.Write("zdr ", 4);
+        ar << kSchema;
+        m_clips->Serialize(ar);
+        ar << static_cast<DWORD>(m_pPlayee ? m_pPlayee->GetPlaySelection() : 0);
+        ar << (m_pPlayee ? m_pPlayee->GetPosition() : Timecode(0));
+        ar << m_strPathName;
+        ar << m_timelineStart << m_timelineSpan;
+        COleDocument::Serialize(ar);
+        return;
+    }
+    char magic[4] = {};
+    if (ar.Read(magic, 4) != 4)
+        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    if (memcmp(magic, "zdr ", 4) != 0)
+        AfxThrowArchiveException(CArchiveException::badClass, ar.m_strFileName);
+    DWORD schema = 0;
+    ar >> schema;
+    if (schema != kSchema)
+        AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
+    RefPtr<ClipList> fresh(new ClipList);
+    fresh->Serialize(ar);
+    DWORD playSelection = 0;
+    Timecode position;
+    ar >> playSelection >> position;
+    CString path;
+    ar >> path;
+    double start = 0, span = 0;
+    ar >> start >> span;
+    // The item section adds its items only when it was read whole.
+    COleDocument::Serialize(ar);
+
+    // Everything was read: the movie takes it over, in the same clip list object.
+    ClipPtrList& clips = m_clips->GetClips();
+    clips.RemoveAll();
+    for (POSITION pos = fresh->GetClips().GetHeadPosition(); pos;)
+        m_clips->AddTail(fresh->GetClips().GetNext(pos));
+    m_clips->SetChanged();
+    fresh->GetClips().RemoveAll();
+    SetPathName(path, TRUE);
+    m_timelineStart = start;
+    m_timelineSpan = span;
+    m_clips->LinkClips();
+}
+
+BOOL Movie::SaveToFile(const char* path) {
+    CWaitCursor wait;
+    CString target(path ? path : "");
+    CString temp = target + ".~sv";
+    CFile file;
+    if (target.IsEmpty() || !file.Open(temp, CFile::modeCreate | CFile::modeWrite)) {
+        LogMessage("Movie::SaveToFile can't open file\n");
+        return FALSE;
+    }
+    m_clips->UnifySourceTapes(FALSE);
+    // The file holds the path the document will have.
+    CString oldPath = m_strPathName;
+    char full[_MAX_PATH];
+    AfxFullPath(full, PlacePath(target));
+    m_strPathName = full;
+    BOOL written = FALSE;
+    try {
+        CArchive ar(&file, CArchive::store, 4096);
+        ar.m_pDocument = this;
+        m_bEmbed = TRUE;
+        try {
+            Serialize(ar);
+        } catch (CException*) {
+            m_bEmbed = FALSE;
+            ar.Abort();
+            throw;
+        }
+        m_bEmbed = FALSE;
+        ar.Close();
+        file.Close();
+        written = TRUE;
+    } catch (CException* e) {
+        e->Delete();
+    }
+    m_strPathName = oldPath;
+    if (written && !::MoveFileEx(temp, target, MOVEFILE_REPLACE_EXISTING))
+        written = FALSE;
+    if (!written) {
+        if (file.m_hFile != CFile::hFileNull)
+            file.Abort();
+        ::DeleteFile(temp);
+        LogMessage("Movie::SaveToFile can't write file\n");
+        return FALSE;
+    }
+    SetPathName(target, TRUE);
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL Movie::OpenFromFile(const char* path) {
+    CWaitCursor wait;
+    CFile file;
+    if (!path || !*path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+        LogMessage("Movie::OpenFromFile can't open file\n");
+        return FALSE;
+    }
+    BOOL ok = FALSE;
+    {
+        CArchive ar(&file, CArchive::load, 4096);
+        try {
+            Serialize(ar);
+            ar.Close();
+            ok = TRUE;
+        } catch (CArchiveException* e) {
+            e->Delete();
+            ar.Abort();
+        } catch (CFileException* e) {
+            e->Delete();
+            ar.Abort();
+        }
+    }
+    file.Close();
+    if (ok) {
+        SetPathName(path, TRUE);
+        m_clips->UnifySourceTapes(FALSE);
+    }
+    return ok;
+}
+
+void Movie::Reset() {
+    m_clips->RemoveAll();
+    SetPlayerTime(0);
+    m_strPathName.Empty();
+    SetDefaultTitle();
+    SetModifiedFlag(FALSE);
+    SetPathName(m_strTitle, TRUE);
+}
+
+void Movie::SetDefaultTitle() {
+    if (CDocTemplate* docTemplate = GetDocTemplate())
+        docTemplate->SetDefaultTitle(this);
+    else
+        SetTitle(LoadResString(61443));
+}
+
+CString Movie::PlacePath(const CString& path) const {
+    if (path.Find('\\') >= 0 || path.Find('/') >= 0 || path.Find(':') >= 0)
+        return path;
+    CString folder;
+    if (Settings* settings = GetSettings())
+        folder = PathToFolder(settings->GetMovieFile());
+    if (!folder.IsEmpty())
+        AddBackslash(folder);
+    return folder + path;
+}
+
+void Movie::SetPathName(LPCTSTR path, BOOL addToRecent) {
+    CString text(path ? path : "");
+    if (text.IsEmpty()) {
+        m_strPathName.Empty();
+        SetDefaultTitle();
+    } else {
+        COleDocument::SetPathName(PlacePath(text), addToRecent);
+        if (Settings* settings = GetSettings())
+            settings->SetMovieFile(m_strPathName);
+        if (MovieWnd* wnd = GetMovieWnd())
+            wnd->RedrawTitleBar();
+    }
+    if (FileConformer* conformer = GetFileConformer(0))
+        conformer->SetOutputFile(text);
+}
+
+BOOL Movie::IsModified() { return m_bModified; }
+
+void Movie::SetModifiedFlag(BOOL modified) {
+    BOOL changed = (m_bModified != FALSE) != (modified != FALSE);
+    m_bModified = modified;
+    if (changed) {
+        UpdateFrameCounts();
+        if (MovieWnd* wnd = GetMovieWnd())
+            wnd->RedrawTitleBar();
+    }
+}
+
+BOOL Movie::SaveModified() {
+    if (!IsModified())
+        return TRUE;
+    CString name = m_strPathName;
+    if (name.IsEmpty())
+        name = m_strTitle;
+    if (name.IsEmpty())
+        name = LoadResString(61443);
+    name = PathToFileName(name);
+    CString prompt = LoadResString(61699);
+    prompt.Replace("%1", name);
+    switch (ShowMessageBox(prompt, "", MB_YESNOCANCEL)) {
+    case IDCANCEL:
+        return FALSE;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return TRUE;
+    }
+}
+
+BOOL Movie::OnSaveDocument(LPCTSTR path) {
+    MovieSaveCommand command(path);
+    command.Execute(TRUE);
+    if (!command.m_bSuccess) {
+        CString text;
+        text.Format(LoadResString(50768), path ? path : "");
+        ShowMessageBox(text, "", 0x10);
+    }
+    return command.m_bSuccess;
+}
+
+BOOL Movie::OnOpenDocument(LPCTSTR path) {
+    if (!SaveModified())
+        return FALSE;
+    MovieOpenCommand command(path);
+    command.Execute(TRUE);
+    if (!command.m_bSuccess) {
+        CString text;
+        text.Format(LoadResString(50434), path ? path : "");
+        ShowTextMessage(text, MB_OK);
+    }
+    return command.m_bSuccess;
+}
+
+BOOL Movie::OnNewDocument() { return COleDocument::OnNewDocument() ? 1 : 0; }
+
+void Movie::OnFileNew() {
+    if (!SaveModified())
+        return;
+    NewMovieCommand command;
+    command.Execute(TRUE);
+}
+
+void Movie::OnFileOpen() {
+    CString name = m_strPathName;
+    CWinApp* app = AfxGetApp();
+    if (app && app->DoPromptFileName(name, 61440, 0x1004, TRUE, NULL))
+        OnOpenDocument(name);
+}
+
+// ---- services ----------------------------------------------------------------------------------
+
+Timecode Movie::GetPlayerTime() const { return m_pPlayee ? m_pPlayee->GetPosition() : Timecode(0); }
+
+void Movie::SetPlayerTime(Timecode time) {
+    if (m_pPlayee)
+        m_pPlayee->SetPosition(time);
+}
+
+Timecode Movie::GetLength() const { return m_clips ? m_clips->GetLength() : Timecode(0); }
+
+void Movie::Dump() const { m_clips->Dump(); }
+
+void Movie::ApplyViewState() {
+    if (Timeline* timeline = GetTimeline())
+        timeline->SetTimeRange(m_timelineStart, m_timelineSpan, 0);
+}
+
+void Movie::SaveSceneFiles() { m_clips->FlushAssets(); }
+
+void Movie::DropMediaFileNames() {
+    for (POSITION pos = m_clips->GetClips().GetHeadPosition(); pos;)
+        m_clips->GetClips().GetNext(pos)->SetMediaFileName(CString());
+}
+
+BOOL Movie::CanPlaceClips(ClipList* clips, Timecode time, int track, CString* message) {
+    if (!clips || clips->IsEmpty())
+        return FALSE;
+    if (clips->HasSeveralTracks())
+        track = clips->GetClips().GetHead()->GetTrack();
+    Timeline* timeline = GetTimeline();
+    Track* window = timeline ? timeline->GetTrack(track) : NULL;
+    if (!window)
+        return FALSE;
+    return window->CanInsertAt(clips, time, message);
+}
+
+void Movie::FitClipAt(Clip* clip) {
+    if (!clip)
+        return;
+    Clip* target = m_clips->FindClipAt(clip->GetStart(), clip->GetTrack(), Asset::typeNotTransition, 0);
+    if (!target)
+        return;
+    if (target->GetTrack() == 1 && target->GetEnd() == clip->GetEnd()) {
+        Timecode limit = target->GetEnd() - target->GetStartAfterTransition() - 2;
+        if (limit < 0)
+            limit = 1;
+        if (clip->GetDuration() > limit) {
+            clip->SetStart(target->GetEnd() - limit);
+            clip->SetDuration(limit);
+        }
+        return;
+    }
+    Timecode limit = target->GetEndBeforeTransition() - target->GetStart() - 2;
+    Transition* transition = clip->GetTransition();
+    if (transition && transition->IsFade())
+        limit = limit * 2;
+    if (limit < 0)
+        limit = 1;
+    if (clip->GetDuration() > limit)
+        clip->SetDuration(limit);
+}
+
+VolumeList* Movie::GetTrackVolumeList(int) {
+    // The tracks' envelopes join with the time line's volume editing.
+    return NULL;
+}
+
+void Movie::ApplyVolumeLists(ClipList* list) {
+    if (!list)
+        return;
+    for (POSITION pos = list->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = list->GetClips().GetNext(pos);
+        if (clip->GetAssetType() == Asset::typeTransition || clip->GetDuration() <= 0)
+            continue;
+        VolumeList* track = GetTrackVolumeList(clip->GetTrack());
+        if (!track)
+            continue;
+        VolumeList* own = clip->GetVolumeList();
+        if (!own) {
+            own = new VolumeList(Timecode(0));
+            own->SetDuration(clip->GetDuration(), false);
+            clip->SetVolumeList(own);
+        }
+        if (own->GetCount() == 0 || own->GetAt(0).GetTime() != 0)
+            own->AddVolumeSetting(VolumeSetting(track->GetLevelAt(clip->GetStart()), 0));
+        Timecode last = clip->GetDuration() - 1;
+        if (own->GetAt(own->GetCount() - 1).GetTime() != last)
+            own->AddVolumeSetting(VolumeSetting(track->GetLevelAt(clip->GetEnd() - 1), last));
+    }
+}
+
+void Movie::RelinkMissingFiles() {
+    CMapStringToString replacements;
+    CMapStringToPtr supplied;
+    for (POSITION pos = m_clips->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = m_clips->GetClips().GetNext(pos);
+        int type = clip->GetAssetType();
+        if (type != Asset::typeScene && type != Asset::typeWave)
+            continue;
+        CString name = clip->GetFileName();
+        if (name.IsEmpty())
+            continue;
+        CString replacement;
+        void* mark = NULL;
+        if (replacements.Lookup(name, replacement)) {
+            if (replacement != name || supplied.Lookup(name, mark))
+                clip->SetFileName(replacement);
+            continue;
+        }
+        replacements.SetAt(name, name);
+        if (FileExists(name))
+            continue;
+        CString found = LocateMissingFile(name, type);
+        if (found.IsEmpty())
+            continue;
+        replacements.SetAt(name, found);
+        replacements.SetAt(found, found);
+        supplied.SetAt(found, NULL);
+        clip->SetFileName(found);
+    }
+}
+
+CString Movie::LocateMissingFile(const char* name, int assetType) {
+    Settings* settings = GetSettings();
+    CString folder;
+    CString filter;
+    if (assetType == Asset::typeScene) {
+        if (settings) {
+            folder = PathToFolder(settings->GetCapturedVideoFile());
+            filter = settings->GetVideoFileFilter();
+        }
+    } else {
+        if (settings)
+            folder = PathToFolder(settings->GetSoundFile());
+        filter = LoadResString(50218);
+    }
+    CString missing(name);
+    if (!folder.IsEmpty()) {
+        AddBackslash(folder);
+        CString candidate = folder + PathToFileName(missing);
+        if (FileExists(candidate))
+            return candidate;
+    }
+    CString question;
+    question.Format(LoadResString(50719), name);
+    if (ShowMessageBox(question, "", MB_YESNO) != IDYES)
+        return CString();
+    CString ext = PathToExtension(missing);
+    if (!ext.IsEmpty() && ext[0] == '.')
+        ext = ext.Mid(1);
+    TFileDialog dialog(TRUE, ext, missing, OFN_HIDEREADONLY, filter);
+    if (dialog.DoModal() != IDOK)
+        return CString();
+    return dialog.GetPathName();
+}
+
+// ---- menu commands -----------------------------------------------------------------------------
+
+Clip* Movie::FindSplitClip() const {
+    return m_clips->FindClipAt(GetPlayerTime(), -1, Asset::typeNotTransition, 0);
+}
+
+Clip* Movie::FindReverseClip() const {
+    return m_clips->FindClipAt(GetPlayerTime(), -1, Asset::typeTransition, 2);
+}
+
+void Movie::OnUpdateSplitClip(CCmdUI* pCmdUI) {
+    Clip* clip = FindSplitClip();
+    BOOL enable = FALSE;
+    if (clip) {
+        SplitClipCommand command(clip->GetStart(), GetPlayerTime() - clip->GetStart(), clip->GetTrack());
+        enable = command.CanDo();
+    }
+    pCmdUI->Enable(enable);
+}
+
+void Movie::OnSplitClip() {
+    Clip* clip = FindSplitClip();
+    if (!clip)
+        return;
+    SplitClipCommand command(clip->GetStart(), GetPlayerTime() - clip->GetStart(), clip->GetTrack());
+    command.Execute(TRUE);
+}
+
+void Movie::OnUpdateReverseTransition(CCmdUI* pCmdUI) {
+    Clip* clip = FindReverseClip();
+    Transition* transition = clip ? clip->GetTransition() : NULL;
+    pCmdUI->Enable(transition && transition->IsPatternWipe());
+    pCmdUI->SetCheck(clip && clip->IsReversed() ? 1 : 0);
+}
+
+void Movie::OnReverseTransition() {
+    Clip* clip = FindReverseClip();
+    if (!clip)
+        return;
+    ReverseTransitionCommand command(!clip->IsReversed());
+    command.Execute(TRUE);
+}
+
+void Movie::OnUpdateMakeTapeConstraints(CCmdUI* pCmdUI) {
+    Settings* settings = GetSettings();
+    pCmdUI->SetCheck(settings && settings->GetMakeTapeConstraints() ? 1 : 0);
+}
+
+void Movie::OnMakeTapeConstraints() {
+    Settings* settings = GetSettings();
+    MakeTapeConstraintsCommand command(!(settings && settings->GetMakeTapeConstraints()));
+    command.Execute(TRUE);
 }

@@ -40,7 +40,7 @@ void ZandorApp::SetFocusToView() {}
 
 void ZandorApp::SetMode(int mode) { m_nMode = mode; }
 
-void ZandorApp::SetMovieTitleBarText(CString) {}
+void ZandorApp::SetMovieTitleBarText(CString text) { m_movieTitleBarText = text; }
 
 VmraCodec* ZandorApp::GetVmraCodec() { return m_pVmraCodec; }
 

@@ -63,6 +63,8 @@ public:
     int m_bShuttingDown;
     COleTemplateServer m_server;
     int m_bStartingUp;
+    // What the movie window's title bar shows (a refusal or warning of a placement).
+    CString m_movieTitleBarText;
 };
 
 // Null before the application object exists.

@@ -3,6 +3,7 @@
 #include <afxwin.h>
 
 class FrameGrabberTool;
+class TrimmerTool;
 
 class Toolbox : public CDialog {
 public:
@@ -11,6 +12,19 @@ public:
 
     // The frame grabber tool; null when it does not exist and create is 0.
     FrameGrabberTool* GetFrameGrabberTool(int create);
+    // The open tool's type number (3 graphic, 6 CD, 8 music, 0 default); 0 when none is open.
+    int GetCurrentToolType() const { return m_nCurrentToolType; }
+    // The open tool when it is a trimmer or a media tool, else null.
+    TrimmerTool* GetTrimmerTool() const { return m_pTrimmerTool; }
+    TrimmerTool* GetMediaTool() const { return m_pMediaTool; }
+    // Re-selects and refreshes the tool for the current selection.
+    void RefreshCurrentTool() { m_nRefreshes++; }
+
+    // Until the tools join, whoever opens one sets these.
+    int m_nCurrentToolType = 0;
+    TrimmerTool* m_pTrimmerTool = NULL;
+    TrimmerTool* m_pMediaTool = NULL;
+    int m_nRefreshes = 0;
 
 private:
     FrameGrabberTool* m_pFrameGrabberTool = NULL;

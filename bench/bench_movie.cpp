@@ -1,0 +1,154 @@
+// The movie file and the undo history on a movie of 2,000 clips over five tracks: saving and
+// loading it, and 1,000 edit commands followed by undoing all of them and redoing all of them.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <stdlib.h>
+
+#include <cstdio>
+
+#include "plat/MachineLayout.h"
+#include "plat/Shared.h"
+
+#include "audio/WaveAsset.h"
+#include "capture/Scene.h"
+#include "capture/SourceTape.h"
+#include "content/GraphicAsset.h"
+#include "content/MidiAsset.h"
+#include "content/Transition.h"
+#include "model/Movie.h"
+#include "model/TrimEndCommand.h"
+#include "model/TrimStartCommand.h"
+#include "model/Undoer.h"
+#include "shell/ZandorApp.h"
+#include "shell/ZandorView.h"
+
+namespace {
+
+RefPtr<Clip> Place(Asset* asset, int track, int start, int duration, bool freeStanding) {
+    RefPtr<Clip> clip(new Clip(asset, start, track));
+    clip->SetDuration(duration);
+    clip->SetFreeStanding(freeStanding);
+    return clip;
+}
+
+// Half the clips on the main track (every fourth gap a transition), the rest over the other four.
+void Fill(ClipList& list, int clips) {
+    RefPtr<SourceTape> tapes[4] = {SourceTape::SourceTapeNamed("C:\\v\\a.avi", 0),
+                                   SourceTape::SourceTapeNamed("C:\\v\\b.avi", 0),
+                                   SourceTape::SourceTapeNamed("C:\\v\\c.avi", 0),
+                                   SourceTape::SourceTapeNamed("C:\\v\\d.avi", 0)};
+    RefPtr<Asset> transition(Transition::TransitionOfType(Transition::typeDissolve, 0));
+    RefPtr<Asset> graphic(GraphicAsset::GraphicAssetNamed("C:\\pics\\title.bmp"));
+    RefPtr<Asset> wave(new WaveAsset("C:\\sound\\fx.wav", 0, 600));
+    RefPtr<Asset> midi(new MidiAsset("C:\\sound\\song.mid", 0, 3000));
+    int main = clips / 2, n = 0;
+    for (int i = 0; n < main; i++) {
+        list.AddTail(Place(Scene::SceneOfTape(tapes[i & 3], i * 10, 400), 0, 0, 60 + (i * 37) % 200, false));
+        n++;
+        if (i % 4 == 3 && n < main) {
+            list.AddTail(Place(transition, 0, 0, 15, false));
+            n++;
+        }
+    }
+    for (int i = 0; n < clips; i++, n++) {
+        int track = 1 + i % 4;
+        Asset* asset = track == 1 ? static_cast<Asset*>(graphic) : track == 4 ? static_cast<Asset*>(midi) : static_cast<Asset*>(wave);
+        list.AddTail(Place(asset, track, i * 40, 30, true));
+    }
+    list.FixTimes(NULL, 1, 0, 0);
+}
+
+// One fresh temporary root for the whole run.
+struct Root {
+    Root() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kavlo-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()) || !plat::LayOutMachineRoot(pattern, {}, &error)) {
+            std::fprintf(stderr, "cannot lay out a root: %s\n", error.c_str());
+            std::exit(1);
+        }
+        path = pattern;
+    }
+    ~Root() {
+        plat::RemoveRootSharedObjects();
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path, error;
+};
+
+Root& TheRoot() {
+    static Root root;
+    return root;
+}
+
+struct Session {
+    Session(int clips) {
+        TheRoot();
+        app.m_pUndoer = &undoer;
+        movie = new Movie;
+        movie->m_bAutoDelete = FALSE;
+        view = std::make_unique<ZandorView>();
+        Fill(*movie->GetClipList(), clips);
+    }
+    ~Session() {
+        view.reset();
+        delete movie;
+        app.m_pUndoer = NULL;
+    }
+    ZandorApp app;
+    Undoer undoer;
+    Movie* movie = NULL;
+    std::unique_ptr<ZandorView> view;
+};
+
+void BM_SaveMovie(benchmark::State& state) {
+    Session session(2000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(session.movie->SaveToFile("C:\\bench.zdr"));
+}
+BENCHMARK(BM_SaveMovie)->Unit(benchmark::kMillisecond);
+
+void BM_LoadMovie(benchmark::State& state) {
+    Session session(2000);
+    session.movie->SaveToFile("C:\\bench.zdr");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(session.movie->OpenFromFile("C:\\bench.zdr"));
+    state.counters["clips"] = session.movie->GetClipList()->GetCount();
+}
+BENCHMARK(BM_LoadMovie)->Unit(benchmark::kMillisecond);
+
+// 1,000 trims of the first scene (alternately longer and shorter), then undo until the history
+// is empty and redo everything undone.
+void BM_EditUndoRedo(benchmark::State& state) {
+    Session session(2000);
+    Clip* first = session.movie->GetClipList()->GetAt(0);
+    int undone = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; i++) {
+            int amount = (i & 1) ? -3 : 3;
+            TrimEndCommand trim(first->GetEnd(), amount, 0);
+            session.movie->GetClipList()->SelectIndices(CDWordArray());
+            first->SetSelected(TRUE);
+            trim.Execute(TRUE);
+            first = session.movie->GetClipList()->GetAt(0);
+        }
+        undone = 0;
+        while (session.undoer.PeekUndo()) {
+            session.undoer.Undo();
+            undone++;
+        }
+        while (session.undoer.PeekRedo())
+            session.undoer.Redo();
+        first = session.movie->GetClipList()->GetAt(0);
+    }
+    state.counters["steps_kept"] = undone;
+}
+BENCHMARK(BM_EditUndoRedo)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+// The preview player panel (dialog template 828). Until the media graph joins, it keeps its
+// current playee, its play state and a lock, and counts the requests it gets.
+#pragma once
+#include <afxmt.h>
+#include <afxwin.h>
+
+#include "model/Timecode.h"
+
+class Playee;
+
+class Player : public CWnd {
+public:
+    explicit Player(CWnd* parent = NULL);
+
+    BOOL IsPlaying() const { return m_bPlaying; }
+    // Stops playing and keeps the position.
+    void Stop();
+    // Stops playing and blocks position changes until the next Invalidate.
+    void Suspend();
+    void Invalidate();
+    Timecode GetPosition() const;
+    // Points the player at the playee and takes its play-selection flag and position.
+    void SetPlayee(Playee* playee);
+    void SetPlayeeById(int id);
+    Playee* GetPlayee() const { return m_pPlayee; }
+    void SetPosition(Timecode position);
+    CCriticalSection* GetSyncObject() { return &m_sync; }
+
+    BOOL m_bPlaying = FALSE;
+    BOOL m_bSuspended = FALSE;
+    int m_nStops = 0;
+    int m_nInvalidates = 0;
+
+private:
+    Playee* m_pPlayee = NULL;
+    CCriticalSection m_sync;
+};
+
+// The main view's player; null before the main view has made it.
+Player* GetPlayer();

@@ -1,0 +1,29 @@
+// The time line of the movie window: its visible range in frames and its five track windows
+// (0 video, 1 graphic and title overlay, 2 primary audio, 3 sound effects, 4 music). Until the
+// window joins, it keeps the range and the tracks' placement rules.
+#pragma once
+#include <afxwin.h>
+#include <memory>
+
+class Track;
+
+class Timeline : public CWnd {
+public:
+    Timeline();
+    ~Timeline() override;
+
+    // Null for kinds outside 0 to 4.
+    Track* GetTrack(int kind) const;
+    // Without the scroll and zoom limits of the window, the range is kept as given.
+    void SetTimeRange(double start, double span, BOOL flag);
+
+    double m_start = 0.0;
+    double m_span = 0.0;
+    int m_nRangeChanges = 0;
+
+private:
+    std::unique_ptr<Track> m_tracks[5];
+};
+
+// The movie window's time line; null without a movie window.
+Timeline* GetTimeline();
