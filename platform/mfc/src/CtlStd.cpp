@@ -17,6 +17,30 @@ void SetResult(LRESULT* pResult, LRESULT value) {
         *pResult = value;
 }
 
+// The owner-draw messages a list box or combo box hands to its own overridables; false for
+// any other message.
+template <class Box>
+bool ReflectOwnerDraw(Box& box, UINT message, LPARAM lParam, LRESULT* pResult) {
+    switch (message) {
+    case WM_DRAWITEM:
+        box.DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+        SetResult(pResult, TRUE);
+        return true;
+    case WM_MEASUREITEM:
+        box.MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        SetResult(pResult, TRUE);
+        return true;
+    case WM_COMPAREITEM:
+        SetResult(pResult, box.CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)));
+        return true;
+    case WM_DELETEITEM:
+        box.DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
+        SetResult(pResult, TRUE);
+        return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 // ---- CStatic ------------------------------------------------------------------------------------
@@ -163,6 +187,18 @@ LRESULT Ask(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return ::SendMessageA(hWnd, message, wParam, lParam);
 }
 
+// A list item's text into a string: its length first; empty where there is no such item.
+void AskItemText(HWND hWnd, UINT lenMessage, UINT textMessage, int nIndex, CString& rString) {
+    int nLen = static_cast<int>(Ask(hWnd, lenMessage, static_cast<WPARAM>(nIndex)));
+    if (nLen < 0) {
+        rString.Empty();
+        return;
+    }
+    Ask(hWnd, textMessage, static_cast<WPARAM>(nIndex),
+        reinterpret_cast<LPARAM>(rString.GetBufferSetLength(nLen)));
+    rString.ReleaseBuffer();
+}
+
 }  // namespace
 
 BOOL CEdit::CanUndo() const { return static_cast<BOOL>(Ask(m_hWnd, EM_CANUNDO)); }
@@ -296,13 +332,7 @@ int CListBox::GetText(int nIndex, LPTSTR lpszBuffer) const {
 }
 
 void CListBox::GetText(int nIndex, CString& rString) const {
-    int nLen = GetTextLen(nIndex);
-    if (nLen < 0) {
-        rString.Empty();
-        return;
-    }
-    GetText(nIndex, rString.GetBufferSetLength(nLen));
-    rString.ReleaseBuffer();
+    AskItemText(m_hWnd, LB_GETTEXTLEN, LB_GETTEXT, nIndex, rString);
 }
 
 int CListBox::GetTextLen(int nIndex) const {
@@ -333,22 +363,9 @@ int CListBox::VKeyToItem(UINT, UINT) { return -1; }
 int CListBox::CharToItem(UINT, UINT) { return -1; }
 
 BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (ReflectOwnerDraw(*this, message, lParam, pResult))
+        return TRUE;
     switch (message) {
-    case WM_DRAWITEM:
-        DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-        SetResult(pResult, TRUE);
-        return TRUE;
-    case WM_MEASUREITEM:
-        MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-        SetResult(pResult, TRUE);
-        return TRUE;
-    case WM_COMPAREITEM:
-        SetResult(pResult, CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)));
-        return TRUE;
-    case WM_DELETEITEM:
-        DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
-        SetResult(pResult, TRUE);
-        return TRUE;
     case WM_VKEYTOITEM:
         SetResult(pResult, VKeyToItem(LOWORD(wParam), HIWORD(wParam)));
         return TRUE;
@@ -388,13 +405,7 @@ int CComboBox::GetLBText(int nIndex, LPTSTR lpszText) const {
 }
 
 void CComboBox::GetLBText(int nIndex, CString& rString) const {
-    int nLen = GetLBTextLen(nIndex);
-    if (nLen < 0) {
-        rString.Empty();
-        return;
-    }
-    GetLBText(nIndex, rString.GetBufferSetLength(nLen));
-    rString.ReleaseBuffer();
+    AskItemText(m_hWnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, nIndex, rString);
 }
 
 int CComboBox::GetLBTextLen(int nIndex) const {
@@ -431,25 +442,9 @@ int CComboBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
 void CComboBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-    switch (message) {
-    case WM_DRAWITEM:
-        DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-        SetResult(pResult, TRUE);
+    if (ReflectOwnerDraw(*this, message, lParam, pResult))
         return TRUE;
-    case WM_MEASUREITEM:
-        MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-        SetResult(pResult, TRUE);
-        return TRUE;
-    case WM_COMPAREITEM:
-        SetResult(pResult, CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)));
-        return TRUE;
-    case WM_DELETEITEM:
-        DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
-        SetResult(pResult, TRUE);
-        return TRUE;
-    default:
-        return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-    }
+    return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // ---- CScrollBar ---------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <type_traits>
 
 #include "WndInternal.h"
 
@@ -379,45 +381,49 @@ void FailMinMaxReal(CDataExchange* pDX, double minVal, double maxVal, int nDigit
     pDX->Fail();
 }
 
+// Every DDV range check: only on the way out of the dialog; the prompt shows the bounds in the
+// value's own kind (unsigned, signed, or real at its type's precision).
+template <class T>
+void CheckRange(CDataExchange* pDX, T value, T minVal, T maxVal) {
+    if (!pDX->m_bSaveAndValidate || !(value < minVal || value > maxVal))
+        return;
+    if constexpr (std::is_floating_point_v<T>)
+        FailMinMaxReal(pDX, minVal, maxVal, std::numeric_limits<T>::digits10);
+    else
+        FailMinMax(pDX, minVal, maxVal, std::is_unsigned_v<T>);
+}
+
 }  // namespace
 
 void AFXAPI DDV_MinMaxByte(CDataExchange* pDX, BYTE value, BYTE minVal, BYTE maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
-        FailMinMax(pDX, minVal, maxVal, true);
+    CheckRange<BYTE>(pDX, value, minVal, maxVal);
 }
 
 void AFXAPI DDV_MinMaxShort(CDataExchange* pDX, short value, short minVal, short maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
-        FailMinMax(pDX, minVal, maxVal, false);
+    CheckRange<short>(pDX, value, minVal, maxVal);
 }
 
 void AFXAPI DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
-        FailMinMax(pDX, minVal, maxVal, false);
+    CheckRange<int>(pDX, value, minVal, maxVal);
 }
 
 void AFXAPI DDV_MinMaxLong(CDataExchange* pDX, long value, long minVal, long maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
-        FailMinMax(pDX, minVal, maxVal, false);
+    CheckRange<long>(pDX, value, minVal, maxVal);
 }
 
 void AFXAPI DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
-        FailMinMax(pDX, minVal, maxVal, true);
+    CheckRange<UINT>(pDX, value, minVal, maxVal);
 }
 
 void AFXAPI DDV_MinMaxDWord(CDataExchange* pDX, DWORD value, DWORD minVal, DWORD maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
-        FailMinMax(pDX, minVal, maxVal, true);
+    CheckRange<DWORD>(pDX, value, minVal, maxVal);
 }
 
 void AFXAPI DDV_MinMaxFloat(CDataExchange* pDX, float const& value, float minVal, float maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
-        FailMinMaxReal(pDX, minVal, maxVal, FLT_DIG);
+    CheckRange<float>(pDX, value, minVal, maxVal);
 }
 
 void AFXAPI DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal,
                              double maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
-        FailMinMaxReal(pDX, minVal, maxVal, DBL_DIG);
+    CheckRange<double>(pDX, value, minVal, maxVal);
 }

@@ -16,6 +16,7 @@
 #include "plat/Display.h"
 #include "plat/Menus.h"
 #include "plat/User.h"
+#include "window_kit.h"
 
 namespace frametest {
 
@@ -58,11 +59,7 @@ inline bool TakeQuit() {
     return bQuit;
 }
 
-inline std::string TextOf(HWND hWnd) {
-    char buf[512] = {};
-    ::GetWindowTextA(hWnd, buf, sizeof buf);
-    return buf;
-}
+using mfctest::TextOf;
 
 inline POINT CentreOf(const RECT& rc) { return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}; }
 
@@ -124,17 +121,7 @@ protected:
         plat::user::SetMessageBoxAnswerer(nullptr);
         plat::dialogs::ResetDialogTesting();
         plat::menus::ResetMenuTesting();
-        std::vector<HWND> tops;
-        ::EnumThreadWindows(
-            ::GetCurrentThreadId(),
-            [](HWND h, LPARAM p) {
-                reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&tops));
-        for (HWND h : tops)
-            if (::IsWindow(h))
-                ::DestroyWindow(h);
+        mfctest::DestroyThreadWindows();
         Pump();
         TakeQuit();
         AfxDeleteTempMaps();

@@ -15,6 +15,7 @@
 #include "plat/Display.h"
 #include "plat/DisplayTesting.h"
 #include "plat/User.h"
+#include "window_kit.h"
 #include "wnd_resources.h"
 
 namespace wndtest {
@@ -56,11 +57,7 @@ inline void ClickCentre(HWND hWnd) {
     plat::user::InjectClick(pt.x, pt.y);
 }
 
-inline std::string TextOf(HWND hWnd) {
-    char buf[512] = {};
-    ::GetWindowTextA(hWnd, buf, sizeof buf);
-    return buf;
-}
+using mfctest::TextOf;
 
 // Runs a list of steps, one each time a modal loop of the thread runs out of input.
 class IdleScript {
@@ -101,17 +98,7 @@ protected:
         plat::user::SetModalIdleHook(nullptr);
         plat::user::SetMessageBoxAnswerer(nullptr);
         plat::dialogs::ResetDialogTesting();
-        std::vector<HWND> tops;
-        ::EnumThreadWindows(
-            ::GetCurrentThreadId(),
-            [](HWND h, LPARAM p) {
-                reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&tops));
-        for (HWND h : tops)
-            if (::IsWindow(h))
-                ::DestroyWindow(h);
+        mfctest::DestroyThreadWindows();
         Pump();
         AfxDeleteTempMaps();
         ::ReleaseCapture();

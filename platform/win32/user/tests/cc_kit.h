@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "UserTestKit.h"
 #include "commctrl.h"
+#include "input_kit.h"
 
 namespace cctest {
 
@@ -16,7 +16,7 @@ struct Scroll {
     HWND from;
 };
 
-class CommonTest : public usertest::UserTest {
+class CommonTest : public usertest::InputTest {
 protected:
     void SetUp() override {
         UserTest::SetUp();
@@ -72,41 +72,6 @@ protected:
         return n;
     }
 
-    static POINT Screen(HWND h, int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(h, &p);
-        return p;
-    }
-    static void ClickAt(HWND h, int x, int y) {
-        POINT p = Screen(h, x, y);
-        plat::user::InjectClick(p.x, p.y);
-        plat::user::PumpUntilIdle();
-    }
-    static void Press(HWND h, int x, int y) {
-        POINT p = Screen(h, x, y);
-        plat::user::InjectMouseMove(p.x, p.y);
-        plat::user::InjectMouseButton(0, true, p.x, p.y);
-        plat::user::PumpUntilIdle();
-    }
-    static void MoveTo(HWND h, int x, int y) {
-        POINT p = Screen(h, x, y);
-        plat::user::InjectMouseMove(p.x, p.y);
-        plat::user::PumpUntilIdle();
-    }
-    static void Release(HWND h, int x, int y) {
-        POINT p = Screen(h, x, y);
-        plat::user::InjectMouseButton(0, false, p.x, p.y);
-        plat::user::PumpUntilIdle();
-    }
-    static void Key(UINT vk) {
-        plat::user::InjectKeyPress(vk);
-        plat::user::PumpUntilIdle();
-    }
-    // The screen pixel under a client point of a window.
-    static COLORREF At(HWND h, int x, int y) {
-        POINT p = Screen(h, x, y);
-        return Pixel(p.x, p.y);
-    }
     static COLORREF Sys(int index) { return GetSysColor(index); }
 
     usertest::Recorder parentRec_;

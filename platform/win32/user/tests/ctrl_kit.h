@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "UserTestKit.h"
+#include "input_kit.h"
 
 namespace ctrltest {
 
@@ -14,7 +14,7 @@ struct Command {
     HWND from;
 };
 
-class ControlTest : public usertest::UserTest {
+class ControlTest : public usertest::InputTest {
 protected:
     void SetUp() override {
         UserTest::SetUp();
@@ -43,36 +43,6 @@ protected:
         return c;
     }
 
-    static POINT Screen(HWND h, int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(h, &p);
-        return p;
-    }
-    static void ClickAt(HWND h, int x, int y) {
-        POINT p = Screen(h, x, y);
-        plat::user::InjectClick(p.x, p.y);
-        plat::user::PumpUntilIdle();
-    }
-    static void Press(HWND h, int x, int y) {
-        POINT p = Screen(h, x, y);
-        plat::user::InjectMouseMove(p.x, p.y);
-        plat::user::InjectMouseButton(0, true, p.x, p.y);
-        plat::user::PumpUntilIdle();
-    }
-    static void MoveTo(HWND h, int x, int y) {
-        POINT p = Screen(h, x, y);
-        plat::user::InjectMouseMove(p.x, p.y);
-        plat::user::PumpUntilIdle();
-    }
-    static void Release(HWND h, int x, int y) {
-        POINT p = Screen(h, x, y);
-        plat::user::InjectMouseButton(0, false, p.x, p.y);
-        plat::user::PumpUntilIdle();
-    }
-    static void Key(UINT vk) {
-        plat::user::InjectKeyPress(vk);
-        plat::user::PumpUntilIdle();
-    }
     // A key with a modifier held (VK_SHIFT, VK_CONTROL, VK_MENU).
     static void KeyWith(UINT modifier, UINT vk) {
         plat::user::InjectKey(modifier, true);
@@ -109,12 +79,6 @@ protected:
         char buffer[1024];
         GetWindowTextA(h, buffer, sizeof buffer);
         return buffer;
-    }
-
-    // Colour at a client point of a window, read from the desktop.
-    static COLORREF At(HWND h, int x, int y) {
-        POINT p = Screen(h, x, y);
-        return Pixel(p.x, p.y);
     }
 
     // Columns of the client rectangle (within rows top..bottom) that hold a pixel of the colour.
