@@ -186,7 +186,8 @@ TEST_F(ClipTest, JoiningTwoPiecesOfOneCapture) {
     RefPtr<Clip> first(new Clip(SceneAsset(tape, 0, 100), 0, 0));
     RefPtr<Clip> second(new Clip(SceneAsset(tape, 100, 50), 100, 0));
     ASSERT_TRUE(first->Continues(*second));
-    Asset* old = first->GetAsset();
+    // Keep the old asset alive: the joined clip lets go of it.
+    RefPtr<Asset> old(first->GetAsset());
     first->Join(*second);
     EXPECT_EQ(first->GetDuration(), 150);
     EXPECT_NE(first->GetAsset(), old);
