@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "bench_kit.h"
 #include "CodecDriver.h"
 
 namespace {
@@ -124,25 +125,11 @@ BENCHMARK(BM_Decompress)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Compress)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwscaleYvu9)->Unit(benchmark::kMicrosecond);
 
-// Keeps every run's rate so the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("frames/s");
-            if (it != run.counters.end())
-                rates[run.benchmark_name()] = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_kit::RatioReporter reporter("frames/s");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto own = reporter.rates.find("BM_Decompress/2");
     auto sws = reporter.rates.find("BM_SwscaleYvu9");

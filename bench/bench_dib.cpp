@@ -12,6 +12,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench_kit.h"
 #include "model/Dib.h"
 #include "model/DibScale.h"
 
@@ -81,25 +82,11 @@ BENCHMARK(BM_DibScale)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::
 BENCHMARK(BM_Swscale)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Composite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Keeps every run's rate so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("MP/s");
-            if (it != run.counters.end())
-                rates[run.benchmark_name()] = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_kit::RatioReporter reporter("MP/s");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nDibScale / libswscale (megapixels per second):\n");
     for (int size = 0; size < 2; ++size) {

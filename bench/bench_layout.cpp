@@ -3,45 +3,18 @@
 // Goal: an edit and relayout of 2,000 clips well under one frame time (33 ms).
 #include <benchmark/benchmark.h>
 
-#include "audio/WaveAsset.h"
-#include "capture/Scene.h"
-#include "capture/SourceTape.h"
-#include "content/GraphicAsset.h"
-#include "content/MidiAsset.h"
-#include "content/Transition.h"
-#include "model/ClipList.h"
+#include "bench_clips.h"
 
 namespace {
 
-RefPtr<Clip> Place(Asset* asset, int track, int start, int duration, bool freeStanding) {
-    RefPtr<Clip> clip(new Clip(asset, start, track));
-    clip->SetDuration(duration);
-    clip->SetFreeStanding(freeStanding);
-    return clip;
-}
+using bench_clips::Place;
 
 // Half the clips on the main track (every fourth gap a transition), the rest spread over the
 // overlay, audio, sound-effect and music tracks.
 RefPtr<ClipList> MakeMovie(int clips) {
     RefPtr<ClipList> list(new ClipList);
-    RefPtr<SourceTape> tapes[4] = {SourceTape::SourceTapeNamed("C:\\v\\a.avi", 0),
-                                   SourceTape::SourceTapeNamed("C:\\v\\b.avi", 0),
-                                   SourceTape::SourceTapeNamed("C:\\v\\c.avi", 0),
-                                   SourceTape::SourceTapeNamed("C:\\v\\d.avi", 0)};
-    RefPtr<Asset> transition(Transition::TransitionOfType(Transition::typeDissolve, 0));
-    RefPtr<Asset> graphic(GraphicAsset::GraphicAssetNamed("C:\\pics\\title.bmp"));
-    RefPtr<Asset> wave(new WaveAsset("C:\\sound\\fx.wav", 0, 600));
-    RefPtr<Asset> midi(new MidiAsset("C:\\sound\\song.mid", 0, 3000));
-    int main = clips / 2;
-    int n = 0;
-    for (int i = 0; n < main; i++) {
-        list->AddTail(Place(Scene::SceneOfTape(tapes[i & 3], i * 10, 400), 0, 0, 60 + (i * 37) % 200, false));
-        n++;
-        if (i % 4 == 3 && n < main) {
-            list->AddTail(Place(transition, 0, 0, 15, false));
-            n++;
-        }
-    }
+    bench_clips::Assets assets;
+    int n = assets.FillMainTrack(*list, clips);
     int rest = clips - n;
     const int tracks[4] = {1, 2, 3, 4};
     const int shares[4] = {rest * 3 / 10, rest * 3 / 10, rest * 2 / 10, rest - rest * 8 / 10};
@@ -49,7 +22,9 @@ RefPtr<ClipList> MakeMovie(int clips) {
         int at = 0;
         for (int i = 0; i < shares[t]; i++) {
             at += 40 + (i * 53) % 300;
-            Asset* asset = t == 0 ? graphic.Get() : t == 3 ? midi.Get() : wave.Get();
+            Asset* asset = t == 0   ? assets.graphic.Get()
+                           : t == 3 ? assets.midi.Get()
+                                    : assets.wave.Get();
             list->AddTail(Place(asset, tracks[t], at, 30 + (i * 17) % 120, true));
         }
     }

@@ -2,16 +2,11 @@
 // loading it, and 1,000 edit commands followed by undoing all of them and redoing all of them.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include <stdlib.h>
-
-#include <cstdio>
-
-#include "plat/MachineLayout.h"
-#include "plat/Shared.h"
+#include "bench_clips.h"
+#include "bench_kit.h"
 
 #include "audio/WaveAsset.h"
 #include "capture/Scene.h"
@@ -28,60 +23,25 @@
 
 namespace {
 
-RefPtr<Clip> Place(Asset* asset, int track, int start, int duration, bool freeStanding) {
-    RefPtr<Clip> clip(new Clip(asset, start, track));
-    clip->SetDuration(duration);
-    clip->SetFreeStanding(freeStanding);
-    return clip;
-}
+using bench_clips::Place;
 
 // Half the clips on the main track (every fourth gap a transition), the rest over the other four.
 void Fill(ClipList& list, int clips) {
-    RefPtr<SourceTape> tapes[4] = {SourceTape::SourceTapeNamed("C:\\v\\a.avi", 0),
-                                   SourceTape::SourceTapeNamed("C:\\v\\b.avi", 0),
-                                   SourceTape::SourceTapeNamed("C:\\v\\c.avi", 0),
-                                   SourceTape::SourceTapeNamed("C:\\v\\d.avi", 0)};
-    RefPtr<Asset> transition(Transition::TransitionOfType(Transition::typeDissolve, 0));
-    RefPtr<Asset> graphic(GraphicAsset::GraphicAssetNamed("C:\\pics\\title.bmp"));
-    RefPtr<Asset> wave(new WaveAsset("C:\\sound\\fx.wav", 0, 600));
-    RefPtr<Asset> midi(new MidiAsset("C:\\sound\\song.mid", 0, 3000));
-    int main = clips / 2, n = 0;
-    for (int i = 0; n < main; i++) {
-        list.AddTail(Place(Scene::SceneOfTape(tapes[i & 3], i * 10, 400), 0, 0, 60 + (i * 37) % 200, false));
-        n++;
-        if (i % 4 == 3 && n < main) {
-            list.AddTail(Place(transition, 0, 0, 15, false));
-            n++;
-        }
-    }
+    bench_clips::Assets assets;
+    int n = assets.FillMainTrack(list, clips);
     for (int i = 0; n < clips; i++, n++) {
         int track = 1 + i % 4;
-        Asset* asset = track == 1 ? static_cast<Asset*>(graphic) : track == 4 ? static_cast<Asset*>(midi) : static_cast<Asset*>(wave);
+        Asset* asset = track == 1   ? assets.graphic.Get()
+                       : track == 4 ? assets.midi.Get()
+                                    : assets.wave.Get();
         list.AddTail(Place(asset, track, i * 40, 30, true));
     }
     list.FixTimes(NULL, 1, 0, 0);
 }
 
 // One fresh temporary root for the whole run.
-struct Root {
-    Root() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavlo-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()) || !plat::LayOutMachineRoot(pattern, {}, &error)) {
-            std::fprintf(stderr, "cannot lay out a root: %s\n", error.c_str());
-            std::exit(1);
-        }
-        path = pattern;
-    }
-    ~Root() {
-        plat::RemoveRootSharedObjects();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path, error;
-};
-
-Root& TheRoot() {
-    static Root root;
+bench_kit::TempRoot& TheRoot() {
+    static bench_kit::TempRoot root;
     return root;
 }
 

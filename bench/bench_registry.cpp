@@ -1,15 +1,11 @@
 // The registry's cost: reads come from memory after one look at the shared generation; writes
 // lock, rewrite the whole hive and tell the other processes. Runs in a fresh temporary root.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "plat/MachineLayout.h"
-#include "plat/Shared.h"
+#include "bench_kit.h"
 #include "windows.h"
 
 namespace {
@@ -17,13 +13,9 @@ namespace {
 constexpr int kValues = 10000;
 
 struct Fixture {
+    bench_kit::TempRoot root;
+
     Fixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavlo-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()) || !plat::LayOutMachineRoot(pattern, {}, &error)) {
-            std::fprintf(stderr, "cannot lay out a root: %s\n", error.c_str());
-            std::exit(1);
-        }
-        path = pattern;
         // 100 sections of 100 values, about the size of a well-used hive
         for (int s = 0; s < 100; ++s) {
             HKEY key = nullptr;
@@ -42,11 +34,7 @@ struct Fixture {
     ~Fixture() {
         for (HKEY key : keys)
             RegCloseKey(key);
-        plat::RemoveRootSharedObjects();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
-    std::string path, error;
     std::vector<HKEY> keys;
     std::vector<std::string> names;
 };

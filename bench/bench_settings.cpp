@@ -2,14 +2,8 @@
 // it when missing), reads with write-back of a missing value, and closes the key again. 100,000
 // calls per run. Runs in a fresh temporary root.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
-#include "plat/MachineLayout.h"
-#include "plat/Shared.h"
+#include "bench_kit.h"
 #include "shell/Settings.h"
 
 namespace {
@@ -17,22 +11,12 @@ namespace {
 constexpr int kCalls = 100000;
 
 struct Fixture {
+    bench_kit::TempRoot root;
+
     Fixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavlo-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()) || !plat::LayOutMachineRoot(pattern, {}, &error)) {
-            std::fprintf(stderr, "cannot lay out a root: %s\n", error.c_str());
-            std::exit(1);
-        }
-        path = pattern;
         settings = new Settings;  // the first start writes every default
     }
-    ~Fixture() {
-        delete settings;
-        plat::RemoveRootSharedObjects();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path, error;
+    ~Fixture() { delete settings; }
     Settings* settings = nullptr;
 };
 

@@ -2,16 +2,12 @@
 // painted through the message loop (visible regions, update regions, WM_ERASEBKGND and WM_PAINT
 // for every child). Runs in a fresh temporary root on the headless desktop.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "bench_kit.h"
 #include "plat/Display.h"
-#include "plat/MachineLayout.h"
 #include "plat/Root.h"
-#include "plat/Shared.h"
 #include "plat/User.h"
 #include "windows.h"
 
@@ -32,16 +28,10 @@ LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 struct Fixture {
+    bench_kit::TempRoot root;
+
     Fixture() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kavlo-bench-XXXXXX").string();
-        std::string error;
-        if (!mkdtemp(pattern.data()) || !plat::LayOutMachineRoot(pattern, {}, &error)) {
-            std::fprintf(stderr, "cannot lay out a root: %s\n", error.c_str());
-            std::exit(1);
-        }
-        path = pattern;
-        plat::SetMachineRoot(path);
+        plat::SetMachineRoot(root.path);
         plat::display::Configure(1024, 768, 32);
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
@@ -66,11 +56,7 @@ struct Fixture {
     }
     ~Fixture() {
         DestroyWindow(frame);
-        plat::RemoveRootSharedObjects();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
-    std::string path;
     HWND frame = nullptr;
 };
 

@@ -13,6 +13,7 @@
 
 #include <afx.h>
 
+#include "fuzz_kit.h"
 #include "audio/CdAsset.h"
 #include "audio/WaveAsset.h"
 #include "capture/Scene.h"
@@ -23,8 +24,6 @@
 #include "content/Transition.h"
 #include "model/Movie.h"
 #include "model/RefObject.h"
-#include "plat/MachineLayout.h"
-#include "plat/Root.h"
 #include "shell/ZandorApp.h"
 
 namespace {
@@ -33,11 +32,7 @@ ZandorApp* g_app = NULL;
 
 void MakeRoot() {
     static const bool made = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavlo-fuzz-XXXXXX").string();
-        static std::string folder = mkdtemp(pattern.data());
-        std::atexit([] { std::filesystem::remove_all(folder); });
-        std::string error;
-        plat::LayOutMachineRoot(folder, {}, &error);
+        fuzz_kit::MakeRoot();
         g_app = new ZandorApp;
         return true;
     }();
@@ -114,12 +109,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MakeRoot();
     const char* path = "C:\\fuzz.zdr";
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    if (!fuzz_kit::WriteInput(path, data, size))
         return 0;
-    DWORD written = 0;
-    WriteFile(file, data, static_cast<DWORD>(size), &written, NULL);
-    CloseHandle(file);
     {
         Movie movie;
         movie.m_bAutoDelete = FALSE;

@@ -1,44 +1,19 @@
 // Title picture files (".ttr") as the editor reads them: the tag, the picture and its key, each a
 // complete bitmap file, back to back.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <string>
 
 #include <afx.h>
 
+#include "fuzz_kit.h"
 #include "model/Dib.h"
 #include "model/FileDib.h"
-#include "plat/MachineLayout.h"
-#include "plat/Root.h"
-
-namespace {
-
-void MakeRoot() {
-    static const bool made = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavlo-fuzz-XXXXXX").string();
-        static std::string folder = mkdtemp(pattern.data());
-        std::atexit([] { std::filesystem::remove_all(folder); });
-        std::string error;
-        plat::LayOutMachineRoot(folder, {}, &error);
-        return true;
-    }();
-    (void)made;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    MakeRoot();
+    fuzz_kit::MakeRoot();
     const char* path = "C:\\fuzz.ttr";
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    if (!fuzz_kit::WriteInput(path, data, size))
         return 0;
-    DWORD written = 0;
-    WriteFile(file, data, static_cast<DWORD>(size), &written, NULL);
-    CloseHandle(file);
 
     Dib::IsTtrFile(path);
     // Whatever loads answers its pixels.

@@ -307,6 +307,24 @@ void ClipListCommand::ReplaceClip(Clip* old, Clip* replacement) {
     ShowMovieTime(start, TRUE, 1);
 }
 
+void ClipListCommand::SerializeTimeAndTrack(CArchive& ar, Timecode& time, int& track) {
+    if (ar.IsStoring()) {
+        ar << time << static_cast<DWORD>(track);
+    } else {
+        DWORD stored = 0;
+        ar >> time >> stored;
+        track = static_cast<int>(stored);
+    }
+}
+
+RefPtr<ClipList> ClipListCommand::BeginSelectionEdit(const ClipList& clips) {
+    SaveState();
+    SelectTransitionNeighbours();
+    RefPtr<ClipList> selection(new ClipList);
+    selection->CreateSelectedList(clips, FALSE, TRUE);
+    return selection;
+}
+
 void ClipListCommand::SelectTransitionNeighbours() {
     ClipList* clips = MovieClips();
     if (!clips)

@@ -73,6 +73,11 @@ public:
     CDWordArray m_movieSelection;
 
 protected:
+    // The time and track a placing command keeps after the base record.
+    static void SerializeTimeAndTrack(CArchive& ar, Timecode& time, int& track);
+    // Records the state, widens the selection to its transitions' neighbours and copies it out.
+    RefPtr<ClipList> BeginSelectionEdit(const ClipList& clips);
+
     RefPtr<ClipList> m_editUndo;
     RefPtr<ClipList> m_layoutUndo;
 };

@@ -7,13 +7,7 @@ IMPLEMENT_SERIAL(CopySelectedClipsCommand, ClipListCommand, VERSIONABLE_SCHEMA |
 
 void CopySelectedClipsCommand::Serialize(CArchive& ar) {
     ClipListCommand::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << m_time << static_cast<DWORD>(m_track);
-    } else {
-        DWORD track = 0;
-        ar >> m_time >> track;
-        m_track = static_cast<int>(track);
-    }
+    SerializeTimeAndTrack(ar, m_time, m_track);
 }
 
 void CopySelectedClipsCommand::Do(CArchive& ar) {
@@ -21,10 +15,7 @@ void CopySelectedClipsCommand::Do(CArchive& ar) {
     if (!movie)
         return;
     ClipList* clips = movie->GetClipList();
-    SaveState();
-    SelectTransitionNeighbours();
-    RefPtr<ClipList> selection(new ClipList);
-    selection->CreateSelectedList(*clips, FALSE, TRUE);
+    RefPtr<ClipList> selection = BeginSelectionEdit(*clips);
     clips->ClearSelection();
     clips->ClearHighlights();
     InsertClips(selection, m_time, m_track, FALSE);

@@ -9,10 +9,7 @@ void CutClipsCommand::Do(CArchive& ar) {
     if (!movie)
         return;
     ClipList* clips = movie->GetClipList();
-    SaveState();
-    SelectTransitionNeighbours();
-    RefPtr<ClipList> cut(new ClipList);
-    cut->CreateSelectedList(*clips, FALSE, TRUE);
+    RefPtr<ClipList> cut = BeginSelectionEdit(*clips);
     cut->SetClipboard(Movie::GetClipboardFormat());
     Clip* first = clips->GetFirstSelected(FALSE);
     Timecode start = first ? first->GetStart() : Timecode(-1);

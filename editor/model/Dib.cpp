@@ -92,9 +92,8 @@ LONGLONG LineSizeOf(const BITMAPINFOHEADER& h) {
 #endif
 }
 
-LONGLONG ImageSizeOf(const BITMAPINFOHEADER& h) {
-    if (h.biCompression != BI_RGB)
-        return h.biSizeImage;
+// The bytes of all rows by the line size; 0 where the line size is unknown.
+LONGLONG RowsSizeOf(const BITMAPINFOHEADER& h) {
     LONGLONG line = LineSizeOf(h);
 #if defined(TITLEVEXA_VARIANT)
     if (line == -2)
@@ -103,17 +102,18 @@ LONGLONG ImageSizeOf(const BITMAPINFOHEADER& h) {
     return line < 0 ? 0 : line * AbsHeight(h);
 }
 
+LONGLONG ImageSizeOf(const BITMAPINFOHEADER& h) {
+    if (h.biCompression != BI_RGB)
+        return h.biSizeImage;
+    return RowsSizeOf(h);
+}
+
 // The bytes the pixel loops and PixelAddress may reach: the rows of a plain or bit-field picture,
 // biSizeImage of any other.
 LONGLONG ReachableSizeOf(const BITMAPINFOHEADER& h) {
     if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
         return h.biSizeImage;
-    LONGLONG line = LineSizeOf(h);
-#if defined(TITLEVEXA_VARIANT)
-    if (line == -2)
-        line = Round4(h.biWidth);
-#endif
-    return line < 0 ? 0 : line * AbsHeight(h);
+    return RowsSizeOf(h);
 }
 
 LONGLONG InfoSizeOf(const BITMAPINFOHEADER& h) {

@@ -220,6 +220,9 @@ protected:
     // bottom-up pictures).
     BYTE* RowStart(int y) const;
     long RowStep() const;
+    // Calls row(this row, source row, width) for each row both pictures have, from the corner.
+    template <class Row>
+    void ForSharedRows(const Dib& source, Row row) const;
 
     void Init();
     void DecodeRle(const Dib& source, bool fourBit, bool toIndices);

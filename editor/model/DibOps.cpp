@@ -17,6 +17,14 @@ bool HasRows(const Dib& dib) {
     return dib.GetInfo() && dib.GetBits() && (c == BI_RGB || c == BI_BITFIELDS) && dib.LineSize() > 0;
 }
 
+// Whether a picture has the depth an operation needs; the trace says which one had not.
+bool HasBitCount(const Dib& dib, int bits, const char* trace) {
+    if (dib.BitCount() == bits)
+        return true;
+    DIB_TRACE("%s", trace);
+    return false;
+}
+
 // screen(i, j) = i + j - (i x j + 128) / 255: the coverage of two keys over each other.
 const BYTE* ScreenTable() {
     static const std::vector<BYTE> table = [] {
@@ -561,56 +569,47 @@ void Dib::FillGreyRamp(const RECT* area) {
     }
 }
 
+template <class Row>
+void Dib::ForSharedRows(const Dib& source, Row row) const {
+    int w = std::min(Width(), source.Width()), h = std::min(Height(), source.Height());
+    for (int y = 0; y < h; ++y)
+        row(RowStart(y), static_cast<const BYTE*>(source.RowStart(y)), w);
+}
+
 // ---- alpha and keys ---------------------------------------------------------------------------------
 
 BOOL Dib::CopyAlpha(const Dib& key) {
-    if (BitCount() != 32) {
-        DIB_TRACE("Dib::CopyAlpha: target bitcount != 32\n");
+    if (!HasBitCount(*this, 32, "Dib::CopyAlpha: target bitcount != 32\n"))
         return FALSE;
-    }
-    if (key.BitCount() != 8) {
-        DIB_TRACE("Dib::CopyAlpha: source bitcount != 8\n");
+    if (!HasBitCount(key, 8, "Dib::CopyAlpha: source bitcount != 8\n"))
         return FALSE;
-    }
     if (!HasRows(*this) || !HasRows(key))
         return FALSE;
-    int w = std::min(Width(), key.Width()), h = std::min(Height(), key.Height());
-    for (int y = 0; y < h; ++y) {
-        const BYTE* s = key.RowStart(y);
-        BYTE* d = RowStart(y);
+    ForSharedRows(key, [](BYTE* d, const BYTE* s, int w) {
         for (int x = 0; x < w; ++x)
             d[x * 4 + 3] = s[x];
-    }
+    });
     return TRUE;
 }
 
 BOOL Dib::ExtractAlpha(const Dib& picture) {
-    if (BitCount() != 8) {
-        DIB_TRACE("Dib::ExtractAlpha: target bitcount != 8\n");
+    if (!HasBitCount(*this, 8, "Dib::ExtractAlpha: target bitcount != 8\n"))
         return FALSE;
-    }
-    if (picture.BitCount() != 32) {
-        DIB_TRACE("Dib::ExtractAlpha: source bitcount != 32\n");
+    if (!HasBitCount(picture, 32, "Dib::ExtractAlpha: source bitcount != 32\n"))
         return FALSE;
-    }
     if (!HasRows(*this) || !HasRows(picture))
         return FALSE;
     SetColorRamp(256, RGB(0, 0, 0), RGB(255, 255, 255));
-    int w = std::min(Width(), picture.Width()), h = std::min(Height(), picture.Height());
-    for (int y = 0; y < h; ++y) {
-        const BYTE* s = picture.RowStart(y);
-        BYTE* d = RowStart(y);
+    ForSharedRows(picture, [](BYTE* d, const BYTE* s, int w) {
         for (int x = 0; x < w; ++x)
             d[x] = s[x * 4 + 3];
-    }
+    });
     return TRUE;
 }
 
 BOOL Dib::SetAlpha(BYTE level, const RECT* area) {
-    if (BitCount() != 32) {
-        DIB_TRACE("Dib::SetAlpha: source bitcount != 32\n");
+    if (!HasBitCount(*this, 32, "Dib::SetAlpha: source bitcount != 32\n"))
         return FALSE;
-    }
     if (!HasRows(*this))
         return FALSE;
     CRect box = area ? CRect(*area) : GetRect();
@@ -625,23 +624,18 @@ BOOL Dib::SetAlpha(BYTE level, const RECT* area) {
 }
 
 BOOL Dib::SelfKey(const Dib& picture) {
-    if (BitCount() != 8) {
-        DIB_TRACE("Dib::SelfKey invalid bitcount\n");
+    if (!HasBitCount(*this, 8, "Dib::SelfKey invalid bitcount\n"))
         return FALSE;
-    }
     if (!HasRows(*this) || !HasRows(picture))
         return FALSE;
     SetColorRamp(256, RGB(0, 0, 0), RGB(255, 255, 255));
     const int ps = picture.PixelSize();
     BYTE background[4];
     std::memcpy(background, picture.RowStart(0), static_cast<size_t>(ps));
-    int w = std::min(Width(), picture.Width()), h = std::min(Height(), picture.Height());
-    for (int y = 0; y < h; ++y) {
-        const BYTE* s = picture.RowStart(y);
-        BYTE* d = RowStart(y);
+    ForSharedRows(picture, [&](BYTE* d, const BYTE* s, int w) {
         for (int x = 0; x < w; ++x)
             d[x] = std::memcmp(s + x * ps, background, static_cast<size_t>(ps)) == 0 ? 0 : 255;
-    }
+    });
     return TRUE;
 }
 
@@ -655,10 +649,7 @@ BOOL Dib::Unshape(const Dib& key) {
     BYTE grey[256];
     key.GetGreyTable(grey);
     const BYTE* table = UnshapeTable();
-    int w = std::min(Width(), key.Width()), h = std::min(Height(), key.Height());
-    for (int y = 0; y < h; ++y) {
-        const BYTE* k = key.RowStart(y);
-        BYTE* d = RowStart(y);
+    ForSharedRows(key, [&](BYTE* d, const BYTE* k, int w) {
         for (int x = 0; x < w; ++x, d += 3) {
             int level = grey[k[x]];
             if (level == 0 || level == 255)
@@ -667,23 +658,20 @@ BOOL Dib::Unshape(const Dib& key) {
             d[1] = table[d[1] * 256 + level];
             d[2] = table[d[2] * 256 + level];
         }
-    }
+    });
     return TRUE;
 }
 
 BOOL Dib::MultiplyByKey(const Dib& key) {
     if (BitCount() != 24 || key.BitCount() != 8 || !HasRows(*this) || !HasRows(key))
         return FALSE;
-    int w = std::min(Width(), key.Width()), h = std::min(Height(), key.Height());
-    for (int y = 0; y < h; ++y) {
-        const BYTE* k = key.RowStart(y);
-        BYTE* d = RowStart(y);
+    ForSharedRows(key, [](BYTE* d, const BYTE* k, int w) {
         for (int x = 0; x < w; ++x, d += 3) {
             d[0] = static_cast<BYTE>(d[0] * k[x] / 255);
             d[1] = static_cast<BYTE>(d[1] * k[x] / 255);
             d[2] = static_cast<BYTE>(d[2] * k[x] / 255);
         }
-    }
+    });
     return TRUE;
 }
 

@@ -21,15 +21,12 @@ void InsertClipsCommand::Serialize(CArchive& ar) {
     ClipListCommand::Serialize(ar);
     if (ar.IsStoring()) {
         ar.WriteObject(m_clips);
-        ar << m_time << static_cast<DWORD>(m_track);
     } else {
         m_clips = static_cast<ClipList*>(ar.ReadObject(RUNTIME_CLASS(ClipList)));
         if (!m_clips)
             m_clips = new ClipList;
-        DWORD track = 0;
-        ar >> m_time >> track;
-        m_track = static_cast<int>(track);
     }
+    SerializeTimeAndTrack(ar, m_time, m_track);
 }
 
 BOOL InsertClipsCommand::CanDo() {

@@ -6,13 +6,7 @@ IMPLEMENT_SERIAL(MoveSelectedClipsCommand, ClipListCommand, VERSIONABLE_SCHEMA |
 
 void MoveSelectedClipsCommand::Serialize(CArchive& ar) {
     ClipListCommand::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << m_time << static_cast<DWORD>(m_track);
-    } else {
-        DWORD track = 0;
-        ar >> m_time >> track;
-        m_track = static_cast<int>(track);
-    }
+    SerializeTimeAndTrack(ar, m_time, m_track);
 }
 
 void MoveSelectedClipsCommand::Do(CArchive& ar) {
@@ -20,10 +14,7 @@ void MoveSelectedClipsCommand::Do(CArchive& ar) {
     if (!movie)
         return;
     ClipList* clips = movie->GetClipList();
-    SaveState();
-    SelectTransitionNeighbours();
-    RefPtr<ClipList> selection(new ClipList);
-    selection->CreateSelectedList(*clips, FALSE, TRUE);
+    RefPtr<ClipList> selection = BeginSelectionEdit(*clips);
     InsertClips(selection, m_time, m_track, TRUE);
     ShowMovieTime(m_time, TRUE, 1);
     SerializeState(ar);

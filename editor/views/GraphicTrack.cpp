@@ -45,16 +45,10 @@ BOOL GraphicTrack::CanInsertAt(ClipList* clips, Timecode time, CString* reason) 
             }
             break;
         default:
-            if (clip->GetTrack() == 1 || clip->GetTrack() == -1) {
-                SetReason(reason, 50647);
+            if (!ForeignClipFits(clip, 1, 50647, reason))
                 return FALSE;
-            }
             break;
         }
     }
-    if (!ok) {
-        SetReason(reason, 50647);
-        return FALSE;
-    }
-    return Track::CanInsertAt(clips, time, reason);
+    return FinishCanInsert(ok, clips, time, reason, 50647);
 }

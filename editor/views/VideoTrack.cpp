@@ -29,6 +29,23 @@ BOOL VideoTrack::HasCompatibleRate(Clip* a, Clip* b) {
     return lo >= 0.9 * hi;
 }
 
+BOOL VideoTrack::ForeignClipFits(Clip* clip, int ownTrack, UINT refusalId, CString* reason) {
+    if (clip->GetTrack() == ownTrack || clip->GetTrack() == -1) {
+        SetReason(reason, refusalId);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL VideoTrack::FinishCanInsert(BOOL ok, ClipList* clips, Timecode time, CString* reason,
+                                 UINT refusalId) {
+    if (!ok) {
+        SetReason(reason, refusalId);
+        return FALSE;
+    }
+    return Track::CanInsertAt(clips, time, reason);
+}
+
 BOOL VideoTrack::CanInsertAt(ClipList* clips, Timecode time, CString* reason) {
     BOOL ok = FALSE;
     Settings* settings = GetSettings();
@@ -72,16 +89,10 @@ BOOL VideoTrack::CanInsertAt(ClipList* clips, Timecode time, CString* reason) {
             ok = TRUE;
             break;
         default:
-            if (clip->GetTrack() == 0 || clip->GetTrack() == -1) {
-                SetReason(reason, 50645);
+            if (!ForeignClipFits(clip, 0, 50645, reason))
                 return FALSE;
-            }
             break;
         }
     }
-    if (!ok) {
-        SetReason(reason, 50645);
-        return FALSE;
-    }
-    return Track::CanInsertAt(clips, time, reason);
+    return FinishCanInsert(ok, clips, time, reason, 50645);
 }

@@ -93,6 +93,12 @@ inline void KestorHardware::OutControl(int value) { _outp(m_controlPort, value &
 inline int KestorHardware::InStatus() { return _inp(m_statusPort); }
 inline int KestorHardware::InData() { return _inp(m_dataPort); }
 
+inline void KestorHardware::OutControlThenData(int value, bool slow, int data) {
+    OutControl(value);
+    if (slow)
+        OutData(data);
+}
+
 bool KestorHardware::EcpActive() const { return m_ecpInUse && m_ecp && m_ecp->IsActive(); }
 
 void KestorHardware::SendPacket(int command, int p1, int p2) {
@@ -104,30 +110,20 @@ void KestorHardware::SendPacket(int command, int p1, int p2) {
     const int bytes[4] = {command & 0xFF, p1 & 0xFF, p2 & 0xFF, 0};
     const bool slow = m_portMode & 4, edge = m_portMode & 1;
     OutData(0);
-    OutControl(s0);
-    if (slow)
-        OutData(0);
+    OutControlThenData(s0, slow, 0);
     for (int i = 0; i < 4; ++i) {
         const int b = bytes[i];
         OutData(b);
         if (edge) {
             // Each byte is one toggle: out on odd bytes, back on even ones.
-            OutControl((i & 1) ? s0 : s0 ^ 2);
-            if (slow)
-                OutData(b);
+            OutControlThenData((i & 1) ? s0 : s0 ^ 2, slow, b);
         } else {
-            OutControl(s0 ^ 2);
-            if (slow)
-                OutData(b);
-            OutControl(s0);
-            if (slow)
-                OutData(b);
+            OutControlThenData(s0 ^ 2, slow, b);
+            OutControlThenData(s0, slow, b);
         }
     }
     OutData(0);
-    OutControl(s0 | 8);
-    if (slow)
-        OutData(0);
+    OutControlThenData(s0 | 8, slow, 0);
     m_control = s0 | 8;
 }
 
@@ -144,16 +140,10 @@ void KestorHardware::WriteBlock(const uint8_t* bytes, int count, int stride) {
         OutData(b);
         if (edge) {
             s ^= 2;
-            OutControl(s);
-            if (slow)
-                OutData(b);
+            OutControlThenData(s, slow, b);
         } else {
-            OutControl(s ^ 2);
-            if (slow)
-                OutData(b);
-            OutControl(s);
-            if (slow)
-                OutData(b);
+            OutControlThenData(s ^ 2, slow, b);
+            OutControlThenData(s, slow, b);
         }
         if (m_progress) {
             if (countdown == 0) {
@@ -176,69 +166,34 @@ void KestorHardware::ReadBlock(uint8_t* buffer, int count, int stride) {
     const bool slow = mode & 4;
     SettleDataPort();
     uint32_t s = (m_control & ~1u) | 0xA0;
-    OutControl(s);
-    if (slow)
-        OutData(0);
+    OutControlThenData(s, slow, 0);
     SettleDataPort();
     int last = 0;  // the filler written in the slow modes: the byte received before
     for (int i = 0; i < count; ++i, buffer += stride) {
         int byte = 0, high = 0, low = 0;
-        switch (mode) {
+        switch (mode & 3) {
         case 0:
-            OutControl(s ^ 2);
-            OutControl(s);
+            OutControlThenData(s ^ 2, slow, last);
+            OutControlThenData(s, slow, last);
             byte = InData();
             break;
         case 1:
             s ^= 2;
-            OutControl(s);
+            OutControlThenData(s, slow, last);
             byte = InData();
             break;
         case 2:
-            OutControl(s ^ 2);
-            OutControl(s);
+            OutControlThenData(s ^ 2, slow, last);
+            OutControlThenData(s, slow, last);
             high = InStatus();
-            OutControl(s ^ 2);
-            OutControl(s);
-            low = InStatus();
-            break;
-        case 3:
-            OutControl(s ^ 2);
-            high = InStatus();
-            OutControl(s);
-            low = InStatus();
-            break;
-        case 4:
-            OutControl(s ^ 2);
-            OutData(last);
-            OutControl(s);
-            OutData(last);
-            byte = InData();
-            break;
-        case 5:
-            s ^= 2;
-            OutControl(s);
-            OutData(last);
-            byte = InData();
-            break;
-        case 6:
-            OutControl(s ^ 2);
-            OutData(last);
-            OutControl(s);
-            OutData(last);
-            high = InStatus();
-            OutControl(s ^ 2);
-            OutData(last);
-            OutControl(s);
-            OutData(last);
+            OutControlThenData(s ^ 2, slow, last);
+            OutControlThenData(s, slow, last);
             low = InStatus();
             break;
         default:
-            OutControl(s ^ 2);
-            OutData(last);
+            OutControlThenData(s ^ 2, slow, last);
             high = InStatus();
-            OutControl(s);
-            OutData(last);
+            OutControlThenData(s, slow, last);
             low = InStatus();
             break;
         }
@@ -249,9 +204,7 @@ void KestorHardware::ReadBlock(uint8_t* buffer, int count, int stride) {
     }
     SettleDataPort();
     s = (s & 0x5F) | 1;
-    OutControl(s);
-    if (slow)
-        OutData(last);
+    OutControlThenData(s, slow, last);
     SettleDataPort();
     m_control = s;
 }

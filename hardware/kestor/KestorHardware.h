@@ -186,6 +186,8 @@ private:
     void LoadStill(int kind, int lineDoubling, int x, int y);
     void OutData(int value);
     void OutControl(int value);
+    // A control change; the slow modes drive the data lines again after it, with `data`.
+    void OutControlThenData(int value, bool slow, int data);
     int InStatus();
     int InData();
     bool EcpActive() const;

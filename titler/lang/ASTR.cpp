@@ -91,12 +91,12 @@ ASTR& ASTR::operator=(const CString& other) {
 }
 
 ASTR& ASTR::operator=(const char* text) {
-    m_buf.Assign(text ? text : "", text ? static_cast<int>(kstr::Length(text)) : 0);
+    m_buf.Assign(text, kstr::LengthOrZero(text));
     return *this;
 }
 
 ASTR& ASTR::operator=(const WCHAR* text) {
-    AssignWide(text, text ? static_cast<int>(kstr::Length(text)) : 0);
+    AssignWide(text, kstr::LengthOrZero(text));
     return *this;
 }
 
@@ -118,15 +118,13 @@ ASTR operator+(const ASTR& a, const ASTR& b) {
 
 ASTR operator+(const ASTR& a, const char* b) {
     ASTR result;
-    result.m_buf.Concat(a.m_buf.data, a.m_buf.length, b ? b : "",
-                        b ? static_cast<int>(kstr::Length(b)) : 0);
+    result.m_buf.Concat(a.m_buf.data, a.m_buf.length, b, kstr::LengthOrZero(b));
     return result;
 }
 
 ASTR operator+(const char* a, const ASTR& b) {
     ASTR result;
-    result.m_buf.Concat(a ? a : "", a ? static_cast<int>(kstr::Length(a)) : 0, b.m_buf.data,
-                        b.m_buf.length);
+    result.m_buf.Concat(a, kstr::LengthOrZero(a), b.m_buf.data, b.m_buf.length);
     return result;
 }
 
@@ -151,25 +149,9 @@ char* ASTR::GetBuffer(int n) {
     return m_buf.data;
 }
 
-void ASTR::ReleaseBuffer(int n) {
-    if (m_buf.IsShared())
-        return;
-    if (n < 0)
-        n = static_cast<int>(kstr::Length(m_buf.data));
-    if (n > m_buf.capacity)
-        n = m_buf.capacity;
-    m_buf.length = n;
-    m_buf.data[n] = 0;
-}
+void ASTR::ReleaseBuffer(int n) { m_buf.Release(n); }
 
-char* ASTR::GetBufferSetLength(int n) {
-    m_buf.Reserve(n);
-    if (!m_buf.IsShared()) {
-        m_buf.length = n;
-        m_buf.data[n] = 0;
-    }
-    return m_buf.data;
-}
+char* ASTR::GetBufferSetLength(int n) { return m_buf.SetLength(n); }
 
 ASTR ASTR::Left(int n) const {
     if (n > m_buf.length)
@@ -179,27 +161,10 @@ ASTR ASTR::Left(int n) const {
     return result;
 }
 
-int ASTR::Find(char ch) const {
-    for (int i = 0; i < m_buf.length; i++)
-        if (m_buf.data[i] == ch)
-            return i;
-    return -1;
-}
+int ASTR::Find(char ch) const { return m_buf.Find(ch); }
 
-int ASTR::FindOneOf(const char* chars) const {
-    for (int i = 0; chars && i < m_buf.length; i++)
-        for (const char* c = chars; *c; c++)
-            if (m_buf.data[i] == *c)
-                return i;
-    return -1;
-}
+int ASTR::FindOneOf(const char* chars) const { return m_buf.FindOneOf(chars); }
 
-void ASTR::MakeReverse() {
-    for (int i = 0, j = m_buf.length - 1; i < j; i++, j--) {
-        char t = m_buf.data[i];
-        m_buf.data[i] = m_buf.data[j];
-        m_buf.data[j] = t;
-    }
-}
+void ASTR::MakeReverse() { m_buf.Reverse(); }
 
 int ASTR::Compare(const char* text) const { return std::strcmp(m_buf.data, text ? text : ""); }

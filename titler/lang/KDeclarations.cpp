@@ -395,14 +395,8 @@ KCOMMAND* autoload_command(const char* name) {
     CString path = find_macro_file(name, FALSE, nullptr, FALSE);
     if (path.IsEmpty())
         return nullptr;
-    KFRAME* frame = kframe_push();
-    auto* command = new KCOMMAND(name, "", nullptr);
-    PGM* program = command->GetProgram();
-    program->m_kind = PGM_KFILE;
-    program->m_name = name;
-    program->m_path = path;
-    frame->m_command = command;
-    frame->m_kind = KFK_PLAY;
+    KCOMMAND* command = push_kfile_command(name, path);
+    KFRAME* frame = kframe_current();
     try {
         compile_program(TRUE);
     } catch (...) {

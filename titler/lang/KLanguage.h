@@ -187,6 +187,8 @@ void k_call_kfile(ACTION* action);
 void k_branch(ACTION* action);
 void k_return(ACTION* action);
 void run_kfile(ACTION* action, const char* path, const char* name);
+// Pushes a play frame with a new command for the K file at path, ready to compile.
+KCOMMAND* push_kfile_command(const char* name, const char* path);
 int run_macro_file(const char* name);
 CString find_macro_file(const char* name, BOOL forProgram, void** document, BOOL report);
 void read_k_program(PGM* program);

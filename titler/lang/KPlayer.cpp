@@ -302,14 +302,7 @@ CString find_macro_file(const char* name, BOOL, void** document, BOOL report) {
     return CString();
 }
 
-void run_kfile(ACTION* action, const char* path, const char* name) {
-    KPTR<ACTION> own;
-    if (!action) {
-        own = new ACTION(ACTION_KFILE, 2);
-        kval_set_string(name, &own->GetValues()[0]);
-        own->GetValues()[1].type = KV_END_OF_LIST;
-        action = own;
-    }
+KCOMMAND* push_kfile_command(const char* name, const char* path) {
     KFRAME* frame = kframe_push();
     auto* command = new KCOMMAND(name, "", nullptr);
     PGM* program = command->GetProgram();
@@ -318,6 +311,20 @@ void run_kfile(ACTION* action, const char* path, const char* name) {
     program->m_path = path;
     frame->m_command = command;
     frame->m_kind = KFK_PLAY;
+    return command;
+}
+
+void run_kfile(ACTION* action, const char* path, const char* name) {
+    KPTR<ACTION> own;
+    if (!action) {
+        own = new ACTION(ACTION_KFILE, 2);
+        kval_set_string(name, &own->GetValues()[0]);
+        own->GetValues()[1].type = KV_END_OF_LIST;
+        action = own;
+    }
+    KCOMMAND* command = push_kfile_command(name, path);
+    KFRAME* frame = kframe_current();
+    PGM* program = command->GetProgram();
     compile_program(FALSE);
     frame->m_kind = KFK_MACRO;
     add_command(command, 4);

@@ -13,6 +13,12 @@ size_t Length(const C* text) {
     return n;
 }
 
+// Length of text; null counts as empty.
+template <class C>
+int LengthOrZero(const C* text) {
+    return text ? static_cast<int>(Length(text)) : 0;
+}
+
 template <class C>
 struct Buffer {
     C* data;
@@ -98,6 +104,47 @@ struct Buffer {
         }
         length += n;
         data[length] = 0;
+    }
+    // Length n (-1: up to the first terminator, clamped to the capacity) and a terminator there;
+    // the shared empty buffer is never written.
+    void Release(int n) {
+        if (IsShared())
+            return;
+        if (n < 0)
+            n = static_cast<int>(Length(data));
+        if (n > capacity)
+            n = capacity;
+        length = n;
+        data[n] = 0;
+    }
+    // Room for n characters and length n.
+    C* SetLength(int n) {
+        Reserve(n);
+        if (!IsShared()) {
+            length = n;
+            data[n] = 0;
+        }
+        return data;
+    }
+    int Find(C ch) const {
+        for (int i = 0; i < length; i++)
+            if (data[i] == ch)
+                return i;
+        return -1;
+    }
+    int FindOneOf(const C* chars) const {
+        for (int i = 0; chars && i < length; i++)
+            for (const C* c = chars; *c; c++)
+                if (data[i] == *c)
+                    return i;
+        return -1;
+    }
+    void Reverse() {
+        for (int i = 0, j = length - 1; i < j; i++, j--) {
+            C t = data[i];
+            data[i] = data[j];
+            data[j] = t;
+        }
     }
     // A fresh buffer of exactly a + b.
     void Concat(const C* a, int na, const C* b, int nb) {

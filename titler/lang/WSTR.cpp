@@ -95,13 +95,12 @@ WSTR& WSTR::operator=(const CString& other) {
 }
 
 WSTR& WSTR::operator=(const WCHAR* text) {
-    static const WCHAR none[1] = {0};
-    m_buf.Assign(text ? text : none, text ? static_cast<int>(kstr::Length(text)) : 0);
+    m_buf.Assign(text, kstr::LengthOrZero(text));
     return *this;
 }
 
 WSTR& WSTR::operator=(const char* text) {
-    AssignNarrow(text, text ? static_cast<int>(kstr::Length(text)) : 0);
+    AssignNarrow(text, kstr::LengthOrZero(text));
     return *this;
 }
 
@@ -123,13 +122,13 @@ WSTR operator+(const WSTR& a, const WSTR& b) {
 
 WSTR operator+(const WSTR& a, const WCHAR* b) {
     WSTR result;
-    result.m_buf.Concat(a.m_buf.data, a.m_buf.length, b, b ? static_cast<int>(kstr::Length(b)) : 0);
+    result.m_buf.Concat(a.m_buf.data, a.m_buf.length, b, kstr::LengthOrZero(b));
     return result;
 }
 
 WSTR operator+(const WCHAR* a, const WSTR& b) {
     WSTR result;
-    result.m_buf.Concat(a, a ? static_cast<int>(kstr::Length(a)) : 0, b.m_buf.data, b.m_buf.length);
+    result.m_buf.Concat(a, kstr::LengthOrZero(a), b.m_buf.data, b.m_buf.length);
     return result;
 }
 
@@ -154,25 +153,9 @@ WCHAR* WSTR::GetBuffer(int n) {
     return m_buf.data;
 }
 
-void WSTR::ReleaseBuffer(int n) {
-    if (m_buf.IsShared())
-        return;
-    if (n < 0)
-        n = static_cast<int>(kstr::Length(m_buf.data));
-    if (n > m_buf.capacity)
-        n = m_buf.capacity;
-    m_buf.length = n;
-    m_buf.data[n] = 0;
-}
+void WSTR::ReleaseBuffer(int n) { m_buf.Release(n); }
 
-WCHAR* WSTR::GetBufferSetLength(int n) {
-    m_buf.Reserve(n);
-    if (!m_buf.IsShared()) {
-        m_buf.length = n;
-        m_buf.data[n] = 0;
-    }
-    return m_buf.data;
-}
+WCHAR* WSTR::GetBufferSetLength(int n) { return m_buf.SetLength(n); }
 
 WSTR WSTR::Left(int n) const {
     if (n > m_buf.length)
@@ -182,28 +165,11 @@ WSTR WSTR::Left(int n) const {
     return result;
 }
 
-int WSTR::Find(WCHAR ch) const {
-    for (int i = 0; i < m_buf.length; i++)
-        if (m_buf.data[i] == ch)
-            return i;
-    return -1;
-}
+int WSTR::Find(WCHAR ch) const { return m_buf.Find(ch); }
 
-int WSTR::FindOneOf(const WCHAR* chars) const {
-    for (int i = 0; chars && i < m_buf.length; i++)
-        for (const WCHAR* c = chars; *c; c++)
-            if (m_buf.data[i] == *c)
-                return i;
-    return -1;
-}
+int WSTR::FindOneOf(const WCHAR* chars) const { return m_buf.FindOneOf(chars); }
 
-void WSTR::MakeReverse() {
-    for (int i = 0, j = m_buf.length - 1; i < j; i++, j--) {
-        WCHAR t = m_buf.data[i];
-        m_buf.data[i] = m_buf.data[j];
-        m_buf.data[j] = t;
-    }
-}
+void WSTR::MakeReverse() { m_buf.Reverse(); }
 
 int WSTR::Compare(const WCHAR* text) const {
     static const WCHAR none[1] = {0};

@@ -24,6 +24,7 @@
 #include "shell/MessageLog.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
+#include "log_kit.h"
 
 namespace model_kit {
 
@@ -61,14 +62,8 @@ protected:
 
     // The traces written after the three header lines.
     std::string Traces() {
-        CFile file("C:\\model.log", CFile::modeRead | CFile::shareDenyNone);
-        std::string text(file.GetLength(), '\0');
-        file.Read(text.data(), static_cast<UINT>(text.size()));
-        size_t pos = 0;
-        for (int i = 0; i < 3; i++)
-            pos = text.find("\r\n", pos) + 2;
         std::string out;
-        for (char c : text.substr(pos))
+        for (char c : log_kit::TracesAfterHeader("C:\\model.log"))
             if (c != '\r')
                 out += c;
         return out;

@@ -11,6 +11,7 @@
 #include "model/CListIterator.h"
 #include "model/RefObject.h"
 #include "shell/MessageLog.h"
+#include "log_kit.h"
 
 namespace {
 
@@ -58,13 +59,7 @@ protected:
 
     // The traces written after the three header lines.
     std::string Traces() {
-        CFile file("C:\\refobject.log", CFile::modeRead | CFile::shareDenyNone);
-        std::string text(file.GetLength(), '\0');
-        file.Read(text.data(), static_cast<UINT>(text.size()));
-        size_t pos = 0;
-        for (int i = 0; i < 3; i++)
-            pos = text.find("\r\n", pos) + 2;
-        return text.substr(pos);
+        return log_kit::TracesAfterHeader("C:\\refobject.log");
     }
 
     kavlo::test::TempRoot m_root;

@@ -9,6 +9,7 @@
 
 #include "model/Timecode.h"
 #include "shell/MessageLog.h"
+#include "log_kit.h"
 
 namespace {
 
@@ -211,13 +212,7 @@ protected:
         m_log = std::make_unique<MessageLog>(CString("C:\\timecode.log"));
     }
     std::string Traces() {
-        CFile file("C:\\timecode.log", CFile::modeRead | CFile::shareDenyNone);
-        std::string text(file.GetLength(), '\0');
-        file.Read(text.data(), static_cast<UINT>(text.size()));
-        size_t pos = 0;
-        for (int i = 0; i < 3; i++)
-            pos = text.find("\r\n", pos) + 2;
-        return text.substr(pos);
+        return log_kit::TracesAfterHeader("C:\\timecode.log");
     }
     kavlo::test::TempRoot m_root;
     std::unique_ptr<MessageLog> m_log;

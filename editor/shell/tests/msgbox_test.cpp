@@ -11,44 +11,7 @@ namespace dialogs = plat::dialogs;
 
 namespace {
 
-class MessageBoxTest : public ShellTest {
-protected:
-    MessageBoxTest() {
-        dialogs::ResetDialogTesting();
-        StartSettings();
-        StartLibraries();
-    }
-    ~MessageBoxTest() override { dialogs::ResetDialogTesting(); }
-
-    // Answers the next box with a button and keeps the texts shown in it.
-    void Answer(int button) {
-        dialogs::ScriptedAnswer answer;
-        answer.kind = dialogs::DialogKind::MessageBox;
-        answer.button = button;
-        answer.action = [this](HWND box) {
-            shown.clear();
-            EnumChildWindows(
-                box,
-                [](HWND child, LPARAM texts) -> BOOL {
-                    char text[512] = {};
-                    GetWindowTextA(child, text, sizeof text);
-                    reinterpret_cast<std::vector<std::string>*>(texts)->push_back(text);
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&shown));
-        };
-        dialogs::PushAnswer(answer);
-    }
-
-    bool Shown(const std::string& text) const {
-        for (const std::string& s : shown)
-            if (s == text)
-                return true;
-        return false;
-    }
-
-    std::vector<std::string> shown;
-};
+class MessageBoxTest : public ScriptedBoxTest {};
 
 TEST_F(MessageBoxTest, AnEmptyCaptionIsTheApplicationTitle) {
     Answer(IDCANCEL);

@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <afxwin.h>
 
 #include "kavlo/TempRoot.h"
 #include "model/Timecode.h"
+#include "plat/Dialogs.h"
 #include "shell/ResourceLibraries.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
@@ -128,6 +130,46 @@ private:
     int m_fps;
     int m_framesPerSample;
     double m_videoRate;
+};
+
+// Settings and resource libraries started, with message boxes answered by script.
+class ScriptedBoxTest : public ShellTest {
+protected:
+    ScriptedBoxTest() {
+        plat::dialogs::ResetDialogTesting();
+        StartSettings();
+        StartLibraries();
+    }
+    ~ScriptedBoxTest() override { plat::dialogs::ResetDialogTesting(); }
+
+    // Answers the next box with a button and keeps the texts shown in it.
+    void Answer(int button) {
+        plat::dialogs::ScriptedAnswer answer;
+        answer.kind = plat::dialogs::DialogKind::MessageBox;
+        answer.button = button;
+        answer.action = [this](HWND box) {
+            shown.clear();
+            EnumChildWindows(
+                box,
+                [](HWND child, LPARAM texts) -> BOOL {
+                    char text[512] = {};
+                    GetWindowTextA(child, text, sizeof text);
+                    reinterpret_cast<std::vector<std::string>*>(texts)->push_back(text);
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&shown));
+        };
+        plat::dialogs::PushAnswer(answer);
+    }
+
+    bool Shown(const std::string& text) const {
+        for (const std::string& s : shown)
+            if (s == text)
+                return true;
+        return false;
+    }
+
+    std::vector<std::string> shown;
 };
 
 }  // namespace settings_kit

@@ -269,40 +269,7 @@ TEST(FileUtil, ReasonForEachFileExceptionCause) {
 }
 
 // ConfirmFileWrite with the texts of the resource libraries and scripted answers.
-class ConfirmFileWriteTest : public ShellTest {
-protected:
-    ConfirmFileWriteTest() {
-        dialogs::ResetDialogTesting();
-        StartSettings();
-        StartLibraries();
-    }
-    ~ConfirmFileWriteTest() override { dialogs::ResetDialogTesting(); }
-
-    void Answer(int button) {
-        dialogs::ScriptedAnswer answer;
-        answer.kind = dialogs::DialogKind::MessageBox;
-        answer.button = button;
-        answer.action = [this](HWND box) {
-            EnumChildWindows(
-                box,
-                [](HWND child, LPARAM texts) -> BOOL {
-                    char text[512] = {};
-                    GetWindowTextA(child, text, sizeof text);
-                    reinterpret_cast<std::vector<std::string>*>(texts)->push_back(text);
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&shown));
-        };
-        dialogs::PushAnswer(answer);
-    }
-    bool Shown(const std::string& text) const {
-        for (const std::string& s : shown)
-            if (s == text)
-                return true;
-        return false;
-    }
-    std::vector<std::string> shown;
-};
+class ConfirmFileWriteTest : public ScriptedBoxTest {};
 
 TEST_F(ConfirmFileWriteTest, MissingFileNeedsNoQuestion) {
     EXPECT_TRUE(ConfirmFileWrite("C:\\new.avi", "Replace?"));
