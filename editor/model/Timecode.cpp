@@ -58,9 +58,7 @@ void Timecode::Parse(const char* text) {
             }
         }
     }
-    long long total =
-        parts[3] + (parts[2] + 60LL * (parts[1] + 60LL * parts[0])) * s_nFramesPerSecond;
-    m_nFrames = Wrap(total);
+    m_nFrames = ToFrames(parts[0], parts[1], parts[2], parts[3]);
 }
 
 int Timecode::GetHours() const { return m_nFrames / (Fps() * 3600); }

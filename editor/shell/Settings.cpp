@@ -7,7 +7,6 @@
 #include "shell/RegKey.h"
 #include "shell/PathUtil.h"
 #include "shell/StringUtil.h"
-#include "views/Toolbox.h"
 
 namespace {
 
@@ -51,6 +50,12 @@ CString IniString(LPCTSTR section, LPCTSTR key, const CString& file, int maxChar
 CString WithBackslash(CString path) {
     AddBackslash(path);
     return path;
+}
+
+// The deck driver's own settings file in the Windows folder; empty when there is no such folder.
+CString DeckIniPath() {
+    CString windows = WindowsFolder();
+    return windows.IsEmpty() ? windows : WithBackslash(windows) + "mertil2.ini";
 }
 
 }  // namespace
@@ -420,12 +425,7 @@ void Settings::SetVideoBrightness(int brightness) {
     // The box and the codec take the brightness as a gamma in tenths.
     int gamma = static_cast<int>(10 * (1.3 + (brightness - 50) * 0.01));
     SetRegNumber(HKLM, kMixer, "Gamma correction", m_gammaCorrection, gamma);
-    // An open frame grabber rebuilds its gamma table; neither the toolbox nor the grabber is made
-    // for it. The grabber's table joins with the capture tools.
-    if (Toolbox* toolbox = GetToolbox(0)) {
-        if (FrameGrabberTool* grabber = toolbox->GetFrameGrabberTool(0))
-            (void)grabber;
-    }
+    // An open frame grabber must rebuild its gamma table here once the capture tools exist.
 }
 
 void Settings::SetCaptureAudioVolume(int volume) {
@@ -589,19 +589,9 @@ CString Settings::GetDeckTypeDisplayName(int type) {
     return LoadResString(ids[ToDeckType(type)]);
 }
 
-CString Settings::GetDeckDriverFolder() {
-    CString windows = WindowsFolder();
-    if (windows.IsEmpty())
-        return CString();
-    return IniString("General", "Path", WithBackslash(windows) + "mertil2.ini", 255);
-}
+CString Settings::GetDeckDriverFolder() { return IniString("General", "Path", DeckIniPath(), 255); }
 
-CString Settings::ReadDeckSourceDriver() {
-    CString windows = WindowsFolder();
-    if (windows.IsEmpty())
-        return CString();
-    return IniString("Drivers", "SrcDriver", WithBackslash(windows) + "mertil2.ini", 40);
-}
+CString Settings::ReadDeckSourceDriver() { return IniString("Drivers", "SrcDriver", DeckIniPath(), 40); }
 
 // ---------------------------------------------------------------- Source deck, tape, set-up
 

@@ -62,20 +62,30 @@ BOOL Track::CanInsertAt(ClipList* clips, Timecode time, CString* reason) {
     return FALSE;
 }
 
+BOOL Track::ForeignClipFits(Clip* clip, int ownTrack, UINT refusalId, CString* reason) {
+    if (clip->GetTrack() == ownTrack || clip->GetTrack() == -1) {
+        SetReason(reason, refusalId);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL Track::FinishCanInsert(BOOL ok, ClipList* clips, Timecode time, CString* reason, UINT refusalId) {
+    if (!ok) {
+        SetReason(reason, refusalId);
+        return FALSE;
+    }
+    return Track::CanInsertAt(clips, time, reason);
+}
+
 BOOL Track::CanInsertAccepted(ClipList* clips, Timecode time, CString* reason, UINT refuseId) {
     BOOL ok = FALSE;
     for (POSITION pos = clips ? clips->GetClips().GetHeadPosition() : NULL; pos;) {
         Clip* clip = clips->GetClips().GetNext(pos);
-        if (AcceptsAsset(clip->GetAsset())) {
+        if (AcceptsAsset(clip->GetAsset()))
             ok = TRUE;
-        } else if (clip->GetTrack() == m_nTrack || clip->GetTrack() == -1) {
-            SetReason(reason, refuseId);
+        else if (!ForeignClipFits(clip, m_nTrack, refuseId, reason))
             return FALSE;
-        }
     }
-    if (!ok) {
-        SetReason(reason, refuseId);
-        return FALSE;
-    }
-    return Track::CanInsertAt(clips, time, reason);
+    return FinishCanInsert(ok, clips, time, reason, refuseId);
 }

@@ -28,6 +28,10 @@ protected:
     // of the clip list's searches, in the current movie.
     Clip* FindClipAt(Timecode from, Timecode to, int type, int mode) const;
     static void SetReason(CString* reason, UINT id);
+    // A clip of a kind the track does not take may only come from another track.
+    static BOOL ForeignClipFits(Clip* clip, int ownTrack, UINT refusalId, CString* reason);
+    // The end of the check: a list with nothing the track takes is refused, else the base decides.
+    BOOL FinishCanInsert(BOOL ok, ClipList* clips, Timecode time, CString* reason, UINT refusalId);
     // The audio rows' walk: some offered clip must suit the track, and one that does not refuses
     // with refuseId when it is meant for this track; then the base rule.
     BOOL CanInsertAccepted(ClipList* clips, Timecode time, CString* reason, UINT refuseId);

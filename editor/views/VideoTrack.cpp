@@ -29,23 +29,6 @@ BOOL VideoTrack::HasCompatibleRate(Clip* a, Clip* b) {
     return lo >= 0.9 * hi;
 }
 
-BOOL VideoTrack::ForeignClipFits(Clip* clip, int ownTrack, UINT refusalId, CString* reason) {
-    if (clip->GetTrack() == ownTrack || clip->GetTrack() == -1) {
-        SetReason(reason, refusalId);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL VideoTrack::FinishCanInsert(BOOL ok, ClipList* clips, Timecode time, CString* reason,
-                                 UINT refusalId) {
-    if (!ok) {
-        SetReason(reason, refusalId);
-        return FALSE;
-    }
-    return Track::CanInsertAt(clips, time, reason);
-}
-
 BOOL VideoTrack::CanInsertAt(ClipList* clips, Timecode time, CString* reason) {
     BOOL ok = FALSE;
     Settings* settings = GetSettings();

@@ -10,10 +10,4 @@ public:
     BOOL CanInsertAt(ClipList* clips, Timecode time, CString* reason) override;
     // Frame and field rates of one movie match; clips without media always match.
     static BOOL HasCompatibleRate(Clip* a, Clip* b);
-
-protected:
-    // A clip of a kind the track does not take may only come from another track.
-    static BOOL ForeignClipFits(Clip* clip, int ownTrack, UINT refusalId, CString* reason);
-    // The end of the check: a list with nothing the track takes is refused, else the base decides.
-    BOOL FinishCanInsert(BOOL ok, ClipList* clips, Timecode time, CString* reason, UINT refusalId);
 };

@@ -35,7 +35,7 @@ double D2POINT::AngleBetween(const D2POINT& a, const D2POINT& b) const {
     if (lu == 0 || lv == 0)
         return 0;
     double k = std::clamp((u2 + v2 - w2) / (2 * lu * lv), -1.0, 1.0);
-    double angle = std::acos(k) * 360.0 / (2 * 3.141592653589793);
+    double angle = rad_to_deg(std::acos(k));
     return (ux * vy - vx * uy) < 0 ? -angle : angle;
 }
 

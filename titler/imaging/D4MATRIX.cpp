@@ -13,7 +13,6 @@
 
 namespace {
 const double kPi = 3.141592653589793;
-double Degrees(double radians) { return radians * 180.0 / kPi; }
 }  // namespace
 
 double D4MATRIX::* const D4MATRIX::kTerms[16] = {
@@ -23,6 +22,7 @@ double D4MATRIX::* const D4MATRIX::kTerms[16] = {
     &D4MATRIX::m30, &D4MATRIX::m31, &D4MATRIX::m32, &D4MATRIX::m33};
 
 double deg_to_rad(double degrees) { return degrees * kPi * 0.005555555555555556; }
+double rad_to_deg(double radians) { return radians * 180.0 / kPi; }
 
 double clamp_unit(double x) {
     if (x > 0.99999999)
@@ -240,13 +240,13 @@ void D4MATRIX::GetRPY(double* roll, double* pitch, double* yaw) const {
     double c0 = clamp_unit(std::sqrt(1 - s * s));
     for (int pass = 0; pass < 2; pass++) {
         double c = pass == 0 ? c0 : -c0;
-        *pitch = Degrees(std::atan2(s, c));
+        *pitch = rad_to_deg(std::atan2(s, c));
         if (std::fabs(c) <= k_epsilon) {
             *yaw = 0;
-            *roll = Degrees(std::atan2(clamp_unit(m01), clamp_unit(m00)));
+            *roll = rad_to_deg(std::atan2(clamp_unit(m01), clamp_unit(m00)));
         } else {
-            *roll = Degrees(std::atan2(clamp_unit(-m10 / c), clamp_unit(m11 / c)));
-            *yaw = Degrees(std::atan2(clamp_unit(-m02 / c), clamp_unit(m22 / c)));
+            *roll = rad_to_deg(std::atan2(clamp_unit(-m10 / c), clamp_unit(m11 / c)));
+            *yaw = rad_to_deg(std::atan2(clamp_unit(-m02 / c), clamp_unit(m22 / c)));
         }
         if (MatchesEuler(*roll, *pitch, *yaw))
             return;

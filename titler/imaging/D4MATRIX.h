@@ -69,3 +69,5 @@ private:
 double clamp_unit(double x);
 // Degrees to radians the way the geometry code does it (pi x 1/180).
 double deg_to_rad(double degrees);
+// Radians to degrees (x 180 / pi).
+double rad_to_deg(double radians);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/TarsoSerializeSchema.h"
+#include "imaging/D4MATRIX.h"
 #include "lang/ACTION.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
@@ -59,19 +60,15 @@ int w_box(KVAL* a) {
     return 0;
 }
 
-const double kPi = 3.141592653589793;
-double Radians(double degrees) { return degrees * kPi * 0.005555555555555556; }
-double Degrees(double radians) { return radians * 180.0 / kPi; }
-
-double cmd_sin(double x) { return std::sin(Radians(x)); }
-double cmd_cos(double x) { return std::cos(Radians(x)); }
-double cmd_tan(double x) { return std::tan(Radians(x)); }
-double cmd_asin(double x) { return Degrees(std::asin(x)); }
-double cmd_acos(double x) { return Degrees(std::acos(x)); }
-double cmd_atan(double x) { return Degrees(std::atan(x)); }
+double cmd_sin(double x) { return std::sin(deg_to_rad(x)); }
+double cmd_cos(double x) { return std::cos(deg_to_rad(x)); }
+double cmd_tan(double x) { return std::tan(deg_to_rad(x)); }
+double cmd_asin(double x) { return rad_to_deg(std::asin(x)); }
+double cmd_acos(double x) { return rad_to_deg(std::acos(x)); }
+double cmd_atan(double x) { return rad_to_deg(std::atan(x)); }
 double cmd_sqrt(double x) { return std::sqrt(x); }
 double cmd_abs(double x) { return std::fabs(x); }
-double cmd_atan2(double s, double c) { return Degrees(std::atan2(s, c)); }
+double cmd_atan2(double s, double c) { return rad_to_deg(std::atan2(s, c)); }
 double cmd_power(double number, double power) {
     bool whole = std::fabs(power) < 2147483648.0 && static_cast<double>(static_cast<int32_t>(power)) == power;
     if ((number == 0 && !(power > 0)) || (number < 0 && !whole))

@@ -25,7 +25,6 @@ protected:
         Timecode::SetFramesPerSecond(m_fps);
         Timecode::SetFramesPerSample(m_perSample);
         Timecode::SetVideoRate(m_rate);
-        Timecode::SetFramesPerSample(m_perSample);
     }
     static void Pal() {
         Timecode::SetFramesPerSample(2);
@@ -98,9 +97,12 @@ TEST_F(TimecodeTest, NegativeValuesGetASignInFrontOfTheirMagnitude) {
 }
 
 TEST_F(TimecodeTest, HugeNumbersInTextDoNotOverflow) {
+    // Each part is held at the 32-bit ends before the frame count is made.
     Timecode t("99999999999999999999:99999999999");
+    EXPECT_EQ(t.GetValue(), Timecode::ToFrames(INT_MAX, INT_MAX, 0, 0));
     (void)t.Format();
     Timecode u("-99999999999999999999");
+    EXPECT_EQ(u.GetValue(), Timecode::ToFrames(INT_MIN, 0, 0, 0));
     (void)u.FormatCompact();
 }
 
@@ -109,7 +111,10 @@ TEST_F(TimecodeTest, FieldsAndFieldSetters) {
     Timecode t(1, 2, 3, 4);
     int h, m, s, f;
     t.Split(h, m, s, f);
-    EXPECT_EQ(h * 1000 + m * 100 + s * 10 + f, 1000 + 200 + 30 + 4);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(m, 2);
+    EXPECT_EQ(s, 3);
+    EXPECT_EQ(f, 4);
     EXPECT_EQ(t.GetTotalSeconds(), 3723);
     EXPECT_EQ(Timecode(2, 3, 4).GetValue(), Timecode(0, 2, 3, 4).GetValue());
     EXPECT_EQ(Timecode(3, 4).GetValue(), 79);

@@ -43,7 +43,10 @@ int Cmd(int code, int a = 0, int b = 0, int c = 0) { return Vmra32KestorCommand(
 class Thunk : public ::testing::Test {
 protected:
     Thunk() : box(std::make_shared<devices::Box>()) {
+        // The box's picture moves with the clock: only the test may move it, so cuts land on
+        // the same frame however busy the machine is.
         plat::Clock::SetVirtual(true);
+        plat::Clock::HoldRealTime(true);
         plat::AttachPortIo(0x378, box);
     }
     ~Thunk() override {
@@ -52,6 +55,7 @@ protected:
         Cmd(3);
         Cmd(1);
         plat::AttachPortIo(0x378, nullptr);
+        plat::Clock::HoldRealTime(false);
         plat::Clock::SetVirtual(false);
     }
 

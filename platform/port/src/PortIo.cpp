@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "plat/CodePage.h"
 #include "plat/IniFile.h"
 #include "plat/Root.h"
 #include "conio.h"
@@ -43,25 +44,27 @@ bool Covers(uint32_t base, uint16_t address) {
     return off < 8 || (off >= 0x400 && off < 0x408);
 }
 
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
+// Caller holds the lock. The slot owning base, or kSlots.
+size_t SlotOfLocked(const Router& r, uint32_t base) {
+    for (size_t i = 0; i < kSlots; ++i)
+        if (r.owners[i] && r.slots[i].base.load(std::memory_order_relaxed) == base)
+            return i;
+    return kSlots;
+}
+
+// Caller holds the lock.
+void ClearSlotLocked(Router& r, size_t i) {
+    r.slots[i].io.store(nullptr, std::memory_order_release);
+    r.owners[i].reset();
+    r.fromBench[i] = false;
 }
 
 // Caller holds the lock.
 void PutLocked(Router& r, uint16_t base, std::shared_ptr<PortIo> device, bool fromBench) {
-    size_t free = kSlots;
-    for (size_t i = 0; i < kSlots; ++i) {
-        if (r.owners[i] && r.slots[i].base.load(std::memory_order_relaxed) == base) {
+    size_t free = SlotOfLocked(r, base);
+    for (size_t i = 0; i < kSlots && free == kSlots; ++i)
+        if (!r.owners[i])
             free = i;
-            break;
-        }
-        if (!r.owners[i] && free == kSlots)
-            free = i;
-    }
     if (free == kSlots)
         return;  // more ports than any machine of the time had
     Slot& s = r.slots[free];
@@ -74,11 +77,8 @@ void PutLocked(Router& r, uint16_t base, std::shared_ptr<PortIo> device, bool fr
 
 void DropBenchLocked(Router& r) {
     for (size_t i = 0; i < kSlots; ++i) {
-        if (r.fromBench[i]) {
-            r.slots[i].io.store(nullptr, std::memory_order_release);
-            r.owners[i].reset();
-            r.fromBench[i] = false;
-        }
+        if (r.fromBench[i])
+            ClearSlotLocked(r, i);
     }
     r.benchRead = false;
 }
@@ -86,17 +86,16 @@ void DropBenchLocked(Router& r) {
 // The simulators live in a library of their own; a process that did not link it loads it here
 // the first time the bench asks for one of its devices.
 void LoadSimulators() {
-    static bool tried = false;
-    if (tried)
-        return;
-    tried = true;
-    const char* path = std::getenv("KAVLO_DEVICES_MODULE");
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* path = std::getenv("KAVLO_DEVICES_MODULE");
 #ifdef KAVLO_DEVICES_MODULE
-    if (!path || !*path)
-        path = KAVLO_DEVICES_MODULE;
+        if (!path || !*path)
+            path = KAVLO_DEVICES_MODULE;
 #endif
-    if (path && *path)
-        dlopen(path, RTLD_NOW | RTLD_GLOBAL);
+        if (path && *path)
+            dlopen(path, RTLD_NOW | RTLD_GLOBAL);
+    });
 }
 
 std::shared_ptr<PortIo> MakeFromBench(Router& r, const std::string& port, const std::string& what,
@@ -109,7 +108,7 @@ std::shared_ptr<PortIo> MakeFromBench(Router& r, const std::string& port, const 
     }
     if (NamesEqual(kind, "ppdev"))
         return OpenPpdevPort(arg.empty() ? "/dev/parport" + std::to_string(port.back() - '1') : arg);
-    std::string key = Upper(kind);
+    std::string key = AnsiUpper(kind);
     auto it = r.makers.find(key);
     if (it == r.makers.end()) {
         r.lock.unlock();
@@ -137,15 +136,12 @@ void ReadBenchLocked(Router& r) {
         uint16_t base = ParallelPortAddress(port);
         if (!base)
             continue;
-        bool taken = false;
-        for (size_t i = 0; i < kSlots; ++i)
-            taken = taken || (r.owners[i] && r.slots[i].base.load() == base);
-        if (taken)
+        if (SlotOfLocked(r, base) != kSlots)
             continue;
         std::string what = BenchSetting("Ports", port);
         if (what.empty())
             continue;
-        if (auto device = MakeFromBench(r, Upper(port), what, base))
+        if (auto device = MakeFromBench(r, AnsiUpper(port), what, base))
             PutLocked(r, base, std::move(device), true);
     }
 }
@@ -187,23 +183,16 @@ void AttachPortIo(uint16_t base, std::shared_ptr<PortIo> device) {
         PutLocked(r, base, std::move(device), false);
         return;
     }
-    for (size_t i = 0; i < kSlots; ++i) {
-        if (r.owners[i] && r.slots[i].base.load() == base) {
-            r.slots[i].io.store(nullptr, std::memory_order_release);
-            r.owners[i].reset();
-            r.fromBench[i] = false;
-        }
-    }
+    if (size_t i = SlotOfLocked(r, base); i != kSlots)
+        ClearSlotLocked(r, i);
 }
 
 std::shared_ptr<PortIo> PortIoAt(uint16_t base) {
     Router& r = R();
     std::lock_guard<std::mutex> guard(r.lock);
     ReadBenchLocked(r);
-    for (size_t i = 0; i < kSlots; ++i)
-        if (r.owners[i] && r.slots[i].base.load() == base)
-            return r.owners[i];
-    return nullptr;
+    const size_t i = SlotOfLocked(r, base);
+    return i == kSlots ? nullptr : r.owners[i];
 }
 
 void ResetPortIo() {
@@ -227,11 +216,11 @@ void PortOut(uint16_t address, uint8_t value) {
 void RegisterPortIoKind(std::string kind, PortIoMaker maker) {
     Router& r = R();
     std::lock_guard<std::mutex> guard(r.lock);
-    r.makers[Upper(kind)] = std::move(maker);
+    r.makers[AnsiUpper(kind)] = std::move(maker);
 }
 
 uint16_t ParallelPortAddress(std::string_view portName) {
-    std::string name = Upper(portName);
+    std::string name = AnsiUpper(portName);
     std::string given = BenchSetting("Port addresses", name);
     if (!given.empty()) {
         char* end = nullptr;

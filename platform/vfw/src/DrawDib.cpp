@@ -13,8 +13,7 @@ namespace {
 
 struct DrawDibState {
     std::vector<uint8_t> info;  // header and colour table (and masks)
-    std::vector<uint8_t> bits;
-    bool have = false;
+    std::vector<uint8_t> bits;  // no picture yet while info is empty
     int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
     int dstW = 0, dstH = 0;
 };
@@ -97,7 +96,6 @@ bool TakePicture(DrawDibState& s, const BITMAPINFOHEADER* lpbi, const void* lpBi
             return false;
         s.info.swap(info);
         s.bits.swap(bits);
-        s.have = true;
         return true;
     }
     const uint8_t* from = static_cast<const uint8_t*>(lpBits);
@@ -108,7 +106,6 @@ bool TakePicture(DrawDibState& s, const BITMAPINFOHEADER* lpbi, const void* lpBi
         return false;
     s.info.assign(reinterpret_cast<const uint8_t*>(lpbi), reinterpret_cast<const uint8_t*>(lpbi) + infoSize);
     s.bits.assign(from, from + bytes);
-    s.have = true;
     return true;
 }
 
@@ -141,7 +138,7 @@ BOOL WINAPI DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, in
     if (!s || !IsLive(s))
         return FALSE;
     if (wFlags & DDF_UPDATE) {
-        if (!s->have)
+        if (s->info.empty())
             return FALSE;
         if (dxDst <= 0 || dyDst <= 0) {
             dxDst = s->dstW;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ControlNames.h"
 #include "commdlg.h"
 #include "plat/CodePage.h"
 #include "plat/Dialogs.h"

@@ -1,48 +1,13 @@
-// Clipboard text for cut, copy and paste in the edit control.
-//
-// The clipboard functions belong to the menu and clipboard part of the window layer. They are
-// referenced weakly: once that part is linked in, the edit goes through it with CF_TEXT in global
-// memory; until then a process-wide text store (ControlsClipboardFallback) stands in.
+// Clipboard text for cut, copy and paste in the edit control: CF_TEXT in global memory.
 #include <cstring>
-#include <mutex>
 
 #include "Controls.h"
 #include "w32kernel.h"
-
-#ifndef CF_TEXT
-#define CF_TEXT 1
-#endif
-
-__attribute__((weak)) BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
-__attribute__((weak)) BOOL WINAPI CloseClipboard(void);
-__attribute__((weak)) BOOL WINAPI EmptyClipboard(void);
-__attribute__((weak)) HANDLE WINAPI GetClipboardData(UINT uFormat);
-__attribute__((weak)) HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
+#include "windows.h"
 
 namespace plat::user::ctrl {
-namespace {
-
-bool HaveClipboard() {
-    return &OpenClipboard && &CloseClipboard && &EmptyClipboard && &GetClipboardData &&
-           &SetClipboardData;
-}
-
-struct ControlsClipboardFallback {
-    std::mutex lock;
-    std::optional<std::string> text;
-};
-ControlsClipboardFallback& Fallback() {
-    static auto* store = new ControlsClipboardFallback;
-    return *store;
-}
-
-}  // namespace
 
 std::optional<std::string> ReadClipboardText(HWND owner) {
-    if (!HaveClipboard()) {
-        std::lock_guard<std::mutex> guard(Fallback().lock);
-        return Fallback().text;
-    }
     if (!OpenClipboard(owner))
         return std::nullopt;
     std::optional<std::string> text;
@@ -58,11 +23,6 @@ std::optional<std::string> ReadClipboardText(HWND owner) {
 }
 
 bool WriteClipboardText(HWND owner, const std::string& text) {
-    if (!HaveClipboard()) {
-        std::lock_guard<std::mutex> guard(Fallback().lock);
-        Fallback().text = text;
-        return true;
-    }
     if (!OpenClipboard(owner))
         return false;
     EmptyClipboard();

@@ -57,9 +57,7 @@ HBRUSH ControlColor(HWND hwnd, HDC dc, UINT message);
 // Text drawn greyed the classic way: a highlight copy one pixel down and right under a shadow copy.
 void DrawEtchedText(HDC dc, const char* text, int length, RECT rect, UINT format);
 
-// The clipboard's text: through the clipboard functions when the window layer has them, else a
-// process-wide store kept here (ControlsClipboardFallback) so that cut, copy and paste of the
-// edit work within the program.
+// The clipboard's text (CF_TEXT), for cut, copy and paste in the edit.
 std::optional<std::string> ReadClipboardText(HWND owner);
 bool WriteClipboardText(HWND owner, const std::string& text);
 

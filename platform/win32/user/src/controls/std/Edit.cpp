@@ -12,13 +12,7 @@
 #include "Controls.h"
 #include "plat/CodePage.h"
 #include "w32kernel.h"
-
-#ifndef DM_GETDEFID
-#define DM_GETDEFID (WM_USER + 0)
-#endif
-#ifndef DC_HASDEFID
-#define DC_HASDEFID 0x534B
-#endif
+#include "windlg.h"
 
 namespace plat::user::ctrl {
 namespace {
