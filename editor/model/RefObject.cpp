@@ -189,7 +189,7 @@ void PASCAL RefObject::DeleteOrphans() {
     OrphanList& list = Orphans();
     for (POSITION pos = list.GetHeadPosition(); pos;) {
         RefObject* pObject = list.GetNext(pos);
-        // The run-time name of a RefObject pointer, as the original build spelled it.
+        // The trace names the pointer type in the form the log has always shown.
         REF_TRACE("Deleting orphan %s\n", "class RefObject *");
         pObject->m_dwFlags &= ~flagOrphan;
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the binary inputs of the resource scripts that are placeholders: the FPGA images of the
-hardware library, the codec's logo, the editor's palette, icon and cursor, and the small files of
-the resource compiler's tests. Run from the repository root when one of them has to change; the
-outputs are checked in, so the build does not need this script."""
+"""Writes the binary inputs of the resource scripts that are placeholders: the codec's logo, the
+editor's palette, icon and cursor, and the small files of the resource compiler's tests. The hardware
+library's FPGA images come from hardware/kestor/resources/make_rbf.py alone. Run from the repository
+root when one of them has to change; the outputs are checked in, so the build does not need this
+script."""
 
 import os
 import struct
@@ -150,18 +151,6 @@ def palette():
     return STATIC_LOW + middle + STATIC_HIGH
 
 
-def lcg(seed):
-    x = seed
-    while True:
-        x = (x * 1103515245 + 12345) & 0x7FFFFFFF
-        yield (x >> 16) & 0xFF
-
-
-def rbf(image_id, purpose):
-    """A placeholder FPGA image of 14751 bytes: a text line naming it, then seeded noise."""
-    head = ("KAVLO 400 PLACEHOLDER RBF %d %s\n" % (image_id, purpose)).encode("ascii")
-    gen = lcg(image_id)
-    return head + bytes(next(gen) for _ in range(14751 - len(head)))
 
 
 def logo():
@@ -180,11 +169,6 @@ def logo():
 
 
 def main():
-    images = [(5000, "base NTSC"), (5001, "base PAL"), (5002, "sampling NTSC"),
-              (5003, "sampling PAL"), (5004, "streaming ECP modes 0 and 4"),
-              (5005, "streaming without ECP"), (5006, "streaming ECP other modes")]
-    for image_id, purpose in images:
-        write("hardware/kestor/resources/rbf/image%d.rbf" % image_id, rbf(image_id, purpose))
     write("codec/resources/logo.bmp", logo())
     pal = palette()
     write("outside/resources/K400ResCom/palette.bmp",

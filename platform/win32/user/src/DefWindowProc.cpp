@@ -170,7 +170,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 return TRUE;
             w->ncActive = wParam != 0;
             w->flashed = false;
-            // Painting waits for the style: the Parts take WS_VISIBLE away to keep it quiet.
+            // Painting waits for the style: callers take WS_VISIBLE away to keep the frame quiet.
             paint = (w->style & WS_VISIBLE) && !(w->style & WS_MINIMIZE);
         }
         if (paint)
