@@ -34,6 +34,12 @@ TempRoot::~TempRoot() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::string ScreenshotPath(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::create_directories("screenshots", ec);
+    return (std::filesystem::current_path(ec) / "screenshots" / (name + ".png")).string();
+}
+
 int RunInChildProcess(const std::function<int()>& body) {
     std::fflush(nullptr);
     pid_t pid = fork();

@@ -21,6 +21,10 @@ private:
     std::string path_;
 };
 
+// Where a test keeps a screenshot for people to look at: screenshots/<name>.png in the build folder
+// (tests run from there). The folder is made on first use.
+std::string ScreenshotPath(const std::string& name);
+
 // Runs body in a forked child process (same root, same memory image) and answers its return value,
 // or -1 when the child did not end normally. The child must not use test assertions.
 int RunInChildProcess(const std::function<int()>& body);

@@ -188,8 +188,7 @@ TEST_F(DemoTest, FrameWithChildrenTakesInputAndTimersAndMatchesItsPixels) {
         for (int x = 0; x < shot->Width(); ++x)
             differ += (shot->GetPixel(x, y) & 0xFFFFFF) != Pixel(wr.left + x, wr.top + y);
     EXPECT_EQ(differ, 0);
-    if (const char* keep = std::getenv("KAVLO_KEEP_SCREENSHOT"))
-        plat::display::SaveScreenshot(keep);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("DemoTest.Desktop")));
     g_demo = nullptr;
 }
 
