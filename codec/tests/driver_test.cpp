@@ -8,6 +8,7 @@
 
 #include "CodecDriver.h"
 #include "CodecTestUtil.h"
+#include "MixerKey.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Dialogs.h"
 #include "plat/Registry.h"
@@ -16,11 +17,9 @@ using namespace codec_test;
 
 namespace {
 
-const char kMixerKey[] = "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer";
-
 void SetMixerDword(const char* name, DWORD value) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kMixerKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MixerKey::kPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
@@ -29,7 +28,7 @@ void SetMixerDword(const char* name, DWORD value) {
 
 bool MixerKeyExists() {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMixerKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, MixerKey::kPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;

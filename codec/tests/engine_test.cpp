@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CodecTestUtil.h"
+#include "MixerKey.h"
 #include "kavlo/TempRoot.h"
 
 using namespace codec_test;
@@ -15,7 +16,7 @@ namespace {
 
 void SetMixerDword(const char* name, DWORD value) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer", 0, nullptr,
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MixerKey::kPath, 0, nullptr,
                               REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
