@@ -222,8 +222,10 @@ LRESULT CodecDriver::Decompress(ICDECOMPRESS* ic) {
         return error;
     const BITMAPINFOHEADER* in = ic->lpbiInput;
     const BITMAPINFOHEADER* out = ic->lpbiOutput;
-    // The whole frame must be there, and room for the whole picture, before anything is touched.
-    if (!out || !ic->lpInput || !ic->lpOutput || in->biSizeImage < FrameBytes(in->biCompression) ||
+    // A stated size must hold the whole frame, and the output room for the whole picture, before
+    // anything is touched; a size of 0 stands for a whole frame, as callers often leave it.
+    if (!out || !ic->lpInput || !ic->lpOutput ||
+        (in->biSizeImage != 0 && in->biSizeImage < FrameBytes(in->biCompression)) ||
         (out->biSizeImage != 0 && out->biSizeImage < kRgbFrameBytes))
         return ICERR_BADFORMAT;
     const BYTE* src = static_cast<const BYTE*>(ic->lpInput);
