@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@ extern "C" {
 
 #include "bench_kit.h"
 #include "CodecDriver.h"
+#include "CodecRows.h"
 
 namespace {
 
@@ -163,18 +165,30 @@ void CompareWithSwscale() {
     MicrosPerFrame(codecYvu9, kFrames / 4);  // warm-up
     MicrosPerFrame(codecVmra, kFrames / 4);
     MicrosPerFrame(swscale, kFrames / 4);
-    std::vector<double> ownYvu9, ownVmra, sws;
+    // The plain kernels as well, which processors without the vector ones run.
+    std::vector<double> ownYvu9, ownVmra, plainYvu9, plainVmra, sws;
     for (int round = 0; round < kRounds; ++round) {
         ownYvu9.push_back(MicrosPerFrame(codecYvu9, kFrames));
         sws.push_back(MicrosPerFrame(swscale, kFrames));
         ownVmra.push_back(MicrosPerFrame(codecVmra, kFrames));
+        codec_rows::UseVectorKernels(false);
+        plainYvu9.push_back(MicrosPerFrame(codecYvu9, kFrames));
+        plainVmra.push_back(MicrosPerFrame(codecVmra, kFrames));
+        codec_rows::UseVectorKernels(true);
     }
     sws_freeContext(ctx);
     const double anchor = Median(sws);
     std::printf("\n160x120 to 24 bits, microseconds per frame (medians of %d alternating rounds)\n", kRounds);
     std::printf("  libswscale yuv410p to bgr24  %7.2f\n", anchor);
-    std::printf("  codec YVU9                   %7.2f  ratio %.2fx\n", Median(ownYvu9), Median(ownYvu9) / anchor);
-    std::printf("  codec vmra                   %7.2f  ratio %.2fx\n", Median(ownVmra), Median(ownVmra) / anchor);
+    const char* kernels = codec_rows::VectorKernelsAvailable() ? "vector" : "plain";
+    auto line = [&](const char* what, const char* set, const std::vector<double>& v) {
+        std::printf("  codec %s (%s)%*s %7.2f  ratio %.2fx\n", what, set, int(15 - std::strlen(set)), "", Median(v),
+                    Median(v) / anchor);
+    };
+    line("YVU9", kernels, ownYvu9);
+    line("vmra", kernels, ownVmra);
+    line("YVU9", "plain", plainYvu9);
+    line("vmra", "plain", plainVmra);
 }
 
 BENCHMARK(BM_Decompress)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
