@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 
 #include "CodecRows.h"
 #include "CodecSettings.h"
@@ -10,22 +9,15 @@
 
 namespace {
 
-// Luminance step of each 4-bit code.
-constexpr int kStep[16] = {0, -1, -2, -4, -7, -14, -24, -39, 0, 1, 2, 4, 7, 14, 24, 39};
+using codec_rows::DataOffset;
+using codec_rows::kChromaAByte;
+using codec_rows::kChromaBByte;
+using codec_rows::kLumaByte;
+using codec_rows::kStep;
 
 // Marker slots of a coded row: written as 0x80, skipped on reading.
 constexpr bool IsMarker(int rowPos) {
     return rowPos == 25 || rowPos == 36 || rowPos == 57 || rowPos == 78 || rowPos == 99;
-}
-
-// Data bytes of a block: luminance bytes L0..L7 and the two chroma bytes.
-constexpr int kLumaByte[8] = {0, 1, 2, 4, 5, 6, 7, 9};
-constexpr int kChromaAByte = 3;
-constexpr int kChromaBByte = 8;
-
-// Where data byte n (0..99) of a coded row sits, past the marker slots before it.
-constexpr int DataOffset(int n) {
-    return n < 25 ? n : n < 35 ? n + 1 : n < 55 ? n + 2 : n < 75 ? n + 3 : n < 95 ? n + 4 : n + 5;
 }
 
 struct ChromaOffsets {

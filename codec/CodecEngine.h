@@ -26,6 +26,7 @@ public:
     void CompressFrame(const BYTE* rgb, BYTE* out);
     void DecompressFull(const BYTE* in, BYTE* rgb);
     void DecompressHalf(const BYTE* in, BYTE* rgb);
+    // Row by row straight into the picture; the planes are left to the compressor.
     void Decompress(const BYTE* in, BYTE* rgb, BOOL half);
     // Four digits of value (negative counts as 0) into the luminance plane, top left.
     void BurnTimecode(int value);

@@ -1,20 +1,12 @@
 #include "CodecRows.h"
 
 #include <atomic>
+#include <initializer_list>
 
 #include "media/YuvConvert.h"
 
 namespace codec_rows {
 namespace {
-
-constexpr int kStep[16] = {0, -1, -2, -4, -7, -14, -24, -39, 0, 1, 2, 4, 7, 14, 24, 39};
-// Data bytes of a block: luminance bytes L0..L7.
-constexpr int kLumaByte[8] = {0, 1, 2, 4, 5, 6, 7, 9};
-
-// Where data byte n (0..99) of a coded row sits, past the marker slots before it.
-constexpr int DataOffset(int n) {
-    return n < 25 ? n : n < 35 ? n + 1 : n < 55 ? n + 2 : n < 75 ? n + 3 : n < 95 ? n + 4 : n + 5;
-}
 
 Tables BuildTables() {
     const YuvTables& t = GetYuvTables();

@@ -11,6 +11,18 @@ constexpr int kRowBytes = 105;
 // Coded rows whose levels are decoded together.
 constexpr int kRowGroup = 16;
 
+// Luminance step of each 4-bit code.
+inline constexpr int kStep[16] = {0, -1, -2, -4, -7, -14, -24, -39, 0, 1, 2, 4, 7, 14, 24, 39};
+// Data bytes of a block: luminance bytes L0..L7 and the two chroma bytes.
+inline constexpr int kLumaByte[8] = {0, 1, 2, 4, 5, 6, 7, 9};
+constexpr int kChromaAByte = 3;
+constexpr int kChromaBByte = 8;
+
+// Where data byte n (0..99) of a coded row sits, past the marker slots before it.
+constexpr int DataOffset(int n) {
+    return n < 25 ? n : n < 35 ? n + 1 : n < 55 ? n + 2 : n < 75 ? n + 3 : n < 95 ? n + 4 : n + 5;
+}
+
 // The conversion tables of the decoders: the luminance term with the rounding half folded in, and
 // the four chroma terms.
 struct Tables {

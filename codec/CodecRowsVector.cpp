@@ -12,12 +12,6 @@ namespace {
 
 #define KAVLO_AVX2 __attribute__((target("avx2")))
 
-constexpr int kLumaByte[8] = {0, 1, 2, 4, 5, 6, 7, 9};
-
-constexpr int DataOffset(int n) {
-    return n < 25 ? n : n < 35 ? n + 1 : n < 55 ? n + 2 : n < 75 ? n + 3 : n < 95 ? n + 4 : n + 5;
-}
-
 // A 16 by 16 byte tile: row i of the destination is column i of the source.
 KAVLO_AVX2 inline void Transpose16(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride) {
     __m128i r[16], b[16], c[16];
@@ -60,7 +54,10 @@ KAVLO_AVX2 void DecodeLevelsVector(const uint8_t* in, int rows, uint8_t (*levels
         Transpose16(src + c, kRowBytes, columns[c], kRowGroup);
     Transpose16(src + kRowBytes - 16, kRowBytes, columns[kRowBytes - 16], kRowGroup);  // the last 9, overlapping
 
-    const __m128i steps = _mm_setr_epi8(0, -1, -2, -4, -7, -14, -24, -39, 0, 1, 2, 4, 7, 14, 24, 39);
+    alignas(16) int8_t stepBytes[16];
+    for (int i = 0; i < 16; ++i)
+        stepBytes[i] = static_cast<int8_t>(kStep[i]);
+    const __m128i steps = _mm_load_si128(reinterpret_cast<const __m128i*>(stepBytes));
     const __m128i nibble = _mm_set1_epi8(0x0F), zero = _mm_setzero_si128(), top = _mm_set1_epi8(63);
     __m128i level = _mm_set1_epi8(32);
     alignas(16) uint8_t out[kWidth][kRowGroup];
