@@ -188,7 +188,7 @@ void CodecEngine::Decompress(const BYTE* in, BYTE* rgb, BOOL half) {
     int32_t levelLuma[64];
     for (int level = 0; level < 64; ++level)
         levelLuma[level] = tables.luma[g_gamma[level * 4]];
-    int digits[4];
+    int digits[4] = {};
     if (m_burnIn)
         TimecodeDigits(1000 * in[25] + 100 * in[36] + 10 * in[57] + in[78], digits);
 
