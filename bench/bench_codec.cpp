@@ -1,8 +1,14 @@
 // The codec's frame calls through its driver, in frames per second: decompression of each format,
-// compression, and "YVU9" beside libswscale's conversion of the same frame to 24 bits.
+// compression, and "YVU9" beside libswscale's conversion of the same frame to 24 bits. After the
+// table, "YVU9" and "vmra" decoding against libswscale's yuv410p to bgr24 of the same size, as the
+// medians of seven rounds that alternate the three.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@ extern "C" {
 
 #include "bench_kit.h"
 #include "CodecDriver.h"
+#include "CodecRows.h"
 
 namespace {
 
@@ -121,6 +128,69 @@ void BM_SwscaleYvu9(benchmark::State& state) {
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Microseconds per frame of a call, over a batch of frames.
+double MicrosPerFrame(const std::function<void()>& call, int frames) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i)
+        call();
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / frames;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Seven rounds, each timing the codec's "YVU9" and "vmra" decoding and libswscale's conversion one
+// after another, so that a busy spell of the machine falls on all three alike.
+void CompareWithSwscale() {
+    std::vector<BYTE> yvu9 = CodedFrame(kYvu9), vmra = CodedFrame(kVmra), rgb(kRgbFrameBytes);
+    BITMAPINFOHEADER yvu9In = Header(kYvu9, 9, kYvu9FrameBytes), vmraIn = Header(kVmra, 24, kVmraFrameBytes);
+    BITMAPINFOHEADER out = Header(BI_RGB, 24, kRgbFrameBytes);
+    ICDECOMPRESS yvu9Call{0, &yvu9In, yvu9.data(), &out, rgb.data(), 0};
+    ICDECOMPRESS vmraCall{0, &vmraIn, vmra.data(), &out, rgb.data(), 0};
+    SwsContext* ctx = sws_getContext(160, 120, AV_PIX_FMT_YUV410P, 160, 120, AV_PIX_FMT_BGR24, SWS_POINT, nullptr,
+                                     nullptr, nullptr);
+    if (!ctx)
+        return;
+    const uint8_t* src[3] = {yvu9.data(), yvu9.data() + 19200 + 1200, yvu9.data() + 19200};
+    const int srcStride[3] = {160, 40, 40};
+    uint8_t* dst[1] = {rgb.data() + 119 * 480};
+    const int dstStride[1] = {-480};
+    auto codecYvu9 = [&] { Send(ICM_DECOMPRESS, &yvu9Call, sizeof yvu9Call); };
+    auto codecVmra = [&] { Send(ICM_DECOMPRESS, &vmraCall, sizeof vmraCall); };
+    auto swscale = [&] { sws_scale(ctx, src, srcStride, 0, 120, dst, dstStride); };
+    constexpr int kFrames = 400, kRounds = 7;
+    MicrosPerFrame(codecYvu9, kFrames / 4);  // warm-up
+    MicrosPerFrame(codecVmra, kFrames / 4);
+    MicrosPerFrame(swscale, kFrames / 4);
+    // The plain kernels as well, which processors without the vector ones run.
+    std::vector<double> ownYvu9, ownVmra, plainYvu9, plainVmra, sws;
+    for (int round = 0; round < kRounds; ++round) {
+        ownYvu9.push_back(MicrosPerFrame(codecYvu9, kFrames));
+        sws.push_back(MicrosPerFrame(swscale, kFrames));
+        ownVmra.push_back(MicrosPerFrame(codecVmra, kFrames));
+        codec_rows::UseVectorKernels(false);
+        plainYvu9.push_back(MicrosPerFrame(codecYvu9, kFrames));
+        plainVmra.push_back(MicrosPerFrame(codecVmra, kFrames));
+        codec_rows::UseVectorKernels(true);
+    }
+    sws_freeContext(ctx);
+    const double anchor = Median(sws);
+    std::printf("\n160x120 to 24 bits, microseconds per frame (medians of %d alternating rounds)\n", kRounds);
+    std::printf("  libswscale yuv410p to bgr24  %7.2f\n", anchor);
+    const char* kernels = codec_rows::VectorKernelsAvailable() ? "vector" : "plain";
+    auto line = [&](const char* what, const char* set, const std::vector<double>& v) {
+        std::printf("  codec %s (%s)%*s %7.2f  ratio %.2fx\n", what, set, int(15 - std::strlen(set)), "", Median(v),
+                    Median(v) / anchor);
+    };
+    line("YVU9", kernels, ownYvu9);
+    line("vmra", kernels, ownVmra);
+    line("YVU9", "plain", plainYvu9);
+    line("vmra", "plain", plainVmra);
+}
+
 BENCHMARK(BM_Decompress)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Compress)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwscaleYvu9)->Unit(benchmark::kMicrosecond);
@@ -136,6 +206,7 @@ int main(int argc, char** argv) {
     if (own != reporter.rates.end() && sws != reporter.rates.end() && sws->second > 0)
         std::printf("\nYVU9 to 24 bits, codec / libswscale (frames per second): %.0f vs %.0f  ratio %.2f\n",
                     own->second, sws->second, own->second / sws->second);
+    CompareWithSwscale();
     benchmark::Shutdown();
     return 0;
 }

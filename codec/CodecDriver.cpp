@@ -36,6 +36,27 @@ DWORD FrameBytes(DWORD compression) {
     }
 }
 
+// The format of the other side of a conversion: the input header with the compression, bit count
+// and image size of the output.
+void OtherSideFormat(const BITMAPINFOHEADER* in, BITMAPINFOHEADER* out, DWORD compression, DWORD bytes) {
+    std::memcpy(out, in, sizeof *out);
+    out->biCompression = compression;
+    out->biBitCount = 24;
+    out->biSizeImage = bytes;
+}
+
+// The driver's lock for the span of one frame call.
+class FrameLock {
+public:
+    explicit FrameLock(CRITICAL_SECTION& lock) : m_lock(lock) { EnterCriticalSection(&m_lock); }
+    ~FrameLock() { LeaveCriticalSection(&m_lock); }
+    FrameLock(const FrameLock&) = delete;
+    FrameLock& operator=(const FrameLock&) = delete;
+
+private:
+    CRITICAL_SECTION& m_lock;
+};
+
 void CopyWide(WCHAR* out, const char16_t* text) {
     while ((*out++ = *text++) != 0) {
     }
@@ -143,10 +164,7 @@ LRESULT CodecDriver::CompressGetFormat(const BITMAPINFOHEADER* in, BITMAPINFOHEA
         return kHeaderSize;
     if (!in || in->biCompression != BI_RGB || in->biBitCount != 24)
         return ICERR_BADFORMAT;
-    std::memcpy(out, in, sizeof *out);
-    out->biCompression = kVmra;
-    out->biBitCount = 24;
-    out->biSizeImage = kVmraFrameBytes;
+    OtherSideFormat(in, out, kVmra, kVmraFrameBytes);
     out->biWidth = kFrameWidth;
     out->biHeight = kFrameHeight;
     return ICERR_OK;
@@ -171,10 +189,7 @@ LRESULT CodecDriver::DecompressGetFormat(const BITMAPINFOHEADER* in, BITMAPINFOH
     if (!in || !IsFrameSize(in) ||
         !((in->biCompression == kVmra && in->biBitCount == 24) || (in->biCompression == kYvu9 && in->biBitCount == 9)))
         return ICERR_BADFORMAT;
-    std::memcpy(out, in, sizeof *out);
-    out->biCompression = BI_RGB;
-    out->biBitCount = 24;
-    out->biSizeImage = kRgbFrameBytes;
+    OtherSideFormat(in, out, BI_RGB, kRgbFrameBytes);
     return ICERR_OK;
 }
 
@@ -183,9 +198,8 @@ LRESULT CodecDriver::DecompressBegin(const BITMAPINFOHEADER* in, const BITMAPINF
     if (answer == ICERR_OK) {
         double gamma = ReadGammaSetting();
         // Under the lock: a frame being decoded on another thread never sees a half-built table.
-        EnterCriticalSection(&m_lock);
+        FrameLock lock(m_lock);
         BuildGammaTable(gamma);
-        LeaveCriticalSection(&m_lock);
     }
     return answer;
 }
@@ -203,9 +217,10 @@ LRESULT CodecDriver::Compress(ICCOMPRESS* ic) {
         !ic->lpbiOutput)
         return ICERR_BADFORMAT;
     Status(ICSTATUS_START);
-    EnterCriticalSection(&m_lock);
-    m_engine.CompressFrame(static_cast<const BYTE*>(ic->lpInput), static_cast<BYTE*>(ic->lpOutput));
-    LeaveCriticalSection(&m_lock);
+    {
+        FrameLock lock(m_lock);
+        m_engine.CompressFrame(static_cast<const BYTE*>(ic->lpInput), static_cast<BYTE*>(ic->lpOutput));
+    }
     ic->lpbiOutput->biSizeImage = kVmraFrameBytes;
     Status(ICSTATUS_END);
     if (ic->lpdwFlags)
@@ -222,13 +237,15 @@ LRESULT CodecDriver::Decompress(ICDECOMPRESS* ic) {
         return error;
     const BITMAPINFOHEADER* in = ic->lpbiInput;
     const BITMAPINFOHEADER* out = ic->lpbiOutput;
-    // The whole frame must be there, and room for the whole picture, before anything is touched.
-    if (!out || !ic->lpInput || !ic->lpOutput || in->biSizeImage < FrameBytes(in->biCompression) ||
+    // A stated size must hold the whole frame, and the output room for the whole picture, before
+    // anything is touched; a size of 0 stands for a whole frame, as callers often leave it.
+    if (!out || !ic->lpInput || !ic->lpOutput ||
+        (in->biSizeImage != 0 && in->biSizeImage < FrameBytes(in->biCompression)) ||
         (out->biSizeImage != 0 && out->biSizeImage < kRgbFrameBytes))
         return ICERR_BADFORMAT;
     const BYTE* src = static_cast<const BYTE*>(ic->lpInput);
     BYTE* dst = static_cast<BYTE*>(ic->lpOutput);
-    EnterCriticalSection(&m_lock);
+    FrameLock lock(m_lock);
     switch (in->biCompression) {
     case kVmra:
         m_engine.DecompressFull(src, dst);
@@ -240,7 +257,6 @@ LRESULT CodecDriver::Decompress(ICDECOMPRESS* ic) {
         DecodeYvu9(src, dst);
         break;
     }
-    LeaveCriticalSection(&m_lock);
     return ICERR_OK;
 }
 

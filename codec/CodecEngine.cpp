@@ -2,25 +2,54 @@
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 
+#include "CodecRows.h"
 #include "CodecSettings.h"
 #include "media/YuvConvert.h"
 
 namespace {
 
-// Luminance step of each 4-bit code.
-constexpr int kStep[16] = {0, -1, -2, -4, -7, -14, -24, -39, 0, 1, 2, 4, 7, 14, 24, 39};
+using codec_rows::DataOffset;
+using codec_rows::kChromaAByte;
+using codec_rows::kChromaBByte;
+using codec_rows::kLumaByte;
+using codec_rows::kStep;
 
 // Marker slots of a coded row: written as 0x80, skipped on reading.
 constexpr bool IsMarker(int rowPos) {
     return rowPos == 25 || rowPos == 36 || rowPos == 57 || rowPos == 78 || rowPos == 99;
 }
 
-// Data bytes of a block: luminance bytes L0..L7 and the two chroma bytes.
-constexpr int kLumaByte[8] = {0, 1, 2, 4, 5, 6, 7, 9};
-constexpr int kChromaAByte = 3;
-constexpr int kChromaBByte = 8;
+struct ChromaOffsets {
+    int a[10], b[10];
+};
+constexpr ChromaOffsets BuildChromaOffsets() {
+    ChromaOffsets o{};
+    for (int blk = 0; blk < 10; ++blk) {
+        o.a[blk] = DataOffset(10 * blk + kChromaAByte);
+        o.b[blk] = DataOffset(10 * blk + kChromaBByte);
+    }
+    return o;
+}
+constexpr ChromaOffsets kChromaOffsets = BuildChromaOffsets();
+constexpr const int* kChromaAOffset = kChromaOffsets.a;
+constexpr const int* kChromaBOffset = kChromaOffsets.b;
+
+// The burn-in's cells: 7 by 9, the first with its top left at plane row 10, column 10.
+constexpr int kBurnTop = 10, kBurnLeft = 10, kCellWidth = 7, kCellHeight = 9;
+
+// Chroma of a row from its ten block values: flat to the first block's centre, then linear from
+// one centre to the next (truncated toward zero), then flat after the last.
+void InterpolateChroma(const BYTE* blocks, BYTE* out) {
+    std::memset(out, blocks[0], kBlockWidth / 2);
+    for (int blk = 1; blk < 10; ++blk) {
+        const int prev = blocks[blk - 1], diff = blocks[blk] - prev;
+        BYTE* span = out + kBlockWidth / 2 + (blk - 1) * kBlockWidth;
+        for (int k = 0; k < kBlockWidth; ++k)
+            span[k] = static_cast<BYTE>(prev + (k * diff) / 16);
+    }
+    std::memset(out + kFrameWidth - kBlockWidth / 2, blocks[9], kBlockWidth / 2);
+}
 
 const char* const kDigitFont[10][7] = {
     {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},
@@ -67,18 +96,6 @@ constexpr Quantiser kQuantiser = BuildQuantiser();
 
 BYTE g_gamma[256];  // all zeros until the first build
 
-inline int Fix(int32_t s) { return (s + 0x8000) >> 16; }
-inline BYTE Clamp(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-// One decoded pixel: byte 0 takes the 1.596 term of the second chroma, byte 2 the 2.017 term of the
-// first.
-inline void ToPixel(const YuvTables& t, int y, int first, int second, BYTE* out) {
-    int32_t luma = t.y[y];
-    out[0] = Clamp(Fix(luma + t.vToR[second]));
-    out[1] = Clamp(Fix(luma + t.vToG[second] + t.uToG[first]));
-    out[2] = Clamp(Fix(luma + t.uToB[first]));
-}
-
 }  // namespace
 
 CodecEngine::CodecEngine() : m_width(kFrameWidth), m_height(kFrameHeight), m_blockWidth(kBlockWidth) {
@@ -94,16 +111,6 @@ CodecEngine::CodecEngine() : m_width(kFrameWidth), m_height(kFrameHeight), m_blo
             m_font[d][r] = bits;
         }
     m_burnIn = ReadTimecodeSetting();
-}
-
-BYTE CodecEngine::ReadByte(const BYTE* in) {
-    if (IsMarker(m_readRowPos)) {
-        ++m_readPos;
-        ++m_readRowPos;
-    }
-    if (++m_readRowPos == kCodedRowBytes)
-        m_readRowPos = 0;
-    return in[m_readPos++];
 }
 
 void CodecEngine::WriteByte(BYTE* out, BYTE value) {
@@ -169,101 +176,115 @@ void CodecEngine::DecompressFull(const BYTE* in, BYTE* rgb) { Decompress(in, rgb
 
 void CodecEngine::DecompressHalf(const BYTE* in, BYTE* rgb) { Decompress(in, rgb, TRUE); }
 
+// Row by row straight into the picture: the levels of a group of coded rows are decoded side by
+// side, then each row gets its chroma and is converted; the planes stay the compressor's.
 void CodecEngine::Decompress(const BYTE* in, BYTE* rgb, BOOL half) {
+    using namespace codec_rows;
+    const Kernels& kernels = ActiveKernels();
+    const Tables& tables = GetTables();
     const int rows = half ? m_height / 2 : m_height;
-    const int blocks = m_width / m_blockWidth;
-    const int halfBlock = m_blockWidth / 2;
-    m_readPos = 0;
-    m_readRowPos = 0;
-    for (int r = 0; r < rows; ++r) {
-        m_level = 32;
-        BYTE* y = m_luma + r * m_width;
-        BYTE* a = m_chromaA + r * m_width;
-        BYTE* b = m_chromaB + r * m_width;
-        int prevA = 0, prevB = 0;
-        for (int blk = 0; blk < blocks; ++blk) {
-            BYTE data[10];
-            for (BYTE& v : data)
-                v = ReadByte(in);
-            BYTE* out = y + blk * m_blockWidth;
-            for (int k = 0; k < 8; ++k) {
-                BYTE pair = data[kLumaByte[k]];
-                for (int code : {pair >> 4, pair & 0x0F}) {
-                    m_level += kStep[code];
-                    m_level = m_level < 0 ? 0 : (m_level > 63 ? 63 : m_level);
-                    *out++ = g_gamma[m_level * 4];
-                }
-            }
-            // Chroma runs linearly from one block centre to the next.
-            int curA = data[kChromaAByte], curB = data[kChromaBByte];
-            if (blk == 0) {
-                std::memset(a, curA, halfBlock);
-                std::memset(b, curB, halfBlock);
-            } else {
-                int at = halfBlock + (blk - 1) * m_blockWidth;
-                for (int k = 0; k < m_blockWidth; ++k) {
-                    a[at + k] = static_cast<BYTE>(prevA + (k * (curA - prevA)) / 16);
-                    b[at + k] = static_cast<BYTE>(prevB + (k * (curB - prevB)) / 16);
-                }
-            }
-            prevA = curA;
-            prevB = curB;
-        }
-        std::memset(a + m_width - halfBlock, prevA, halfBlock);
-        std::memset(b + m_width - halfBlock, prevB, halfBlock);
-    }
+    const int stride = m_width * 3;
+    // The luminance term of each level through the gamma table as it stands now.
+    int32_t levelLuma[64];
+    for (int level = 0; level < 64; ++level)
+        levelLuma[level] = tables.luma[g_gamma[level * 4]];
+    int digits[4] = {};
     if (m_burnIn)
-        BurnTimecode(1000 * in[25] + 100 * in[36] + 10 * in[57] + in[78]);
-    PlanesToPicture(rows, half, rgb);
+        TimecodeDigits(1000 * in[25] + 100 * in[36] + 10 * in[57] + in[78], digits);
+
+    alignas(32) BYTE levels[kRowGroup][kWidth];
+    alignas(32) BYTE chromaA[kWidth], chromaB[kWidth], luma[kWidth];
+    alignas(32) int32_t term0[kWidth], term1[kWidth], term2[kWidth];
+    for (int first = 0; first < rows; first += kRowGroup) {
+        const int count = rows - first < kRowGroup ? rows - first : kRowGroup;
+        const BYTE* group = in + first * kCodedRowBytes;
+        kernels.decodeLevels(group, count, levels);
+        for (int j = 0; j < count; ++j) {
+            const int r = first + j;
+            const BYTE* coded = group + j * kCodedRowBytes;
+            BYTE blockA[10], blockB[10];
+            for (int blk = 0; blk < 10; ++blk) {
+                blockA[blk] = coded[kChromaAOffset[blk]];
+                blockB[blk] = coded[kChromaBOffset[blk]];
+            }
+            InterpolateChroma(blockA, chromaA);
+            InterpolateChroma(blockB, chromaB);
+            kernels.chromaTerms(chromaA, chromaB, term0, term1, term2);
+            const BYTE* index = levels[j];
+            const int32_t* lumaTable = levelLuma;
+            const int cellRow = r - kBurnTop;
+            if (m_burnIn && cellRow >= 0 && cellRow < kCellHeight) {
+                // The digits go into the row's luminance before it is converted.
+                for (int i = 0; i < kWidth; ++i)
+                    luma[i] = g_gamma[levels[j][i] * 4];
+                DrawDigitsRow(digits, cellRow, luma);
+                index = luma;
+                lumaTable = tables.luma;
+            }
+            const int pictureRow = half ? 2 * r : r;
+            BYTE* out = rgb + (m_height - 1 - pictureRow) * stride;
+            kernels.convertRow(index, lumaTable, term0, term1, term2, out);
+            if (half)
+                std::memcpy(out - stride, out, stride);
+        }
+    }
 }
 
-void CodecEngine::PlanesToPicture(int planeRows, BOOL half, BYTE* rgb) const {
-    const YuvTables& t = GetYuvTables();
-    const int stride = m_width * 3;
-    for (int r = 0; r < planeRows; ++r) {
-        const BYTE* y = m_luma + r * m_width;
-        const BYTE* a = m_chromaA + r * m_width;
-        const BYTE* b = m_chromaB + r * m_width;
-        int pictureRow = half ? 2 * r : r;
-        BYTE* out = rgb + (m_height - 1 - pictureRow) * stride;
-        for (int i = 0; i < m_width; ++i)
-            ToPixel(t, y[i], a[i], b[i], out + 3 * i);
-        if (half)
-            std::memcpy(out - stride, out, stride);
+void CodecEngine::TimecodeDigits(int value, int digits[4]) {
+    if (value < 0)
+        value = 0;
+    digits[0] = (value / 1000) % 10;
+    digits[1] = (value / 100) % 10;
+    digits[2] = (value / 10) % 10;
+    digits[3] = value % 10;
+}
+
+void CodecEngine::DrawDigitsRow(const int digits[4], int cellRow, BYTE* lumaRow) const {
+    constexpr BYTE kDark = 16, kLit = 224;
+    for (int n = 0; n < 4; ++n) {
+        const BYTE* glyph = m_font[digits[n]];
+        BYTE* line = lumaRow + kBurnLeft + n * kCellWidth;
+        for (int col = 0; col < kCellWidth; ++col) {
+            bool inside = cellRow >= 1 && cellRow <= 7 && col >= 1 && col <= 5;
+            bool lit = inside && (glyph[cellRow - 1] & (0x10 >> (col - 1)));
+            line[col] = lit ? kLit : kDark;
+        }
     }
 }
 
 void CodecEngine::BurnTimecode(int value) {
-    if (value < 0)
-        value = 0;
-    const int digits[4] = {(value / 1000) % 10, (value / 100) % 10, (value / 10) % 10, value % 10};
-    constexpr int kTop = 10, kLeft = 10, kCellWidth = 7, kCellHeight = 9;
-    constexpr BYTE kDark = 16, kLit = 224;
-    for (int n = 0; n < 4; ++n) {
-        const BYTE* glyph = m_font[digits[n]];
-        for (int row = 0; row < kCellHeight; ++row) {
-            BYTE* line = m_luma + (kTop + row) * m_width + kLeft + n * kCellWidth;
-            for (int col = 0; col < kCellWidth; ++col) {
-                bool inside = row >= 1 && row <= 7 && col >= 1 && col <= 5;
-                bool lit = inside && (glyph[row - 1] & (0x10 >> (col - 1)));
-                line[col] = lit ? kLit : kDark;
-            }
-        }
-    }
+    int digits[4];
+    TimecodeDigits(value, digits);
+    for (int row = 0; row < kCellHeight; ++row)
+        DrawDigitsRow(digits, row, m_luma + (kBurnTop + row) * m_width);
 }
 
+// Each 4 by 4 block's chroma terms once, for its four rows.
 void DecodeYvu9(const BYTE* in, BYTE* rgb) {
-    const YuvTables& t = GetYuvTables();
+    using namespace codec_rows;
+    const Kernels& kernels = ActiveKernels();
+    const Tables& tables = GetTables();
+    constexpr int kBlocks = kFrameWidth / 4;
     const BYTE* first = in + kFrameWidth * kFrameHeight;
-    const BYTE* second = first + (kFrameWidth / 4) * (kFrameHeight / 4);
+    const BYTE* second = first + kBlocks * (kFrameHeight / 4);
     const int stride = kFrameWidth * 3;
-    for (int n = 0; n < kFrameHeight; ++n) {
-        const BYTE* y = in + n * kFrameWidth;
-        const BYTE* p1 = first + (n / 4) * (kFrameWidth / 4);
-        const BYTE* p2 = second + (n / 4) * (kFrameWidth / 4);
-        BYTE* out = rgb + (kFrameHeight - 1 - n) * stride;
-        for (int i = 0; i < kFrameWidth; ++i)
-            ToPixel(t, y[i], p1[i / 4], p2[i / 4], out + 3 * i);
+    alignas(32) int32_t term0[kWidth], term1[kWidth], term2[kWidth];
+    for (int blockRow = 0; blockRow < kFrameHeight / 4; ++blockRow) {
+        const BYTE* p1 = first + blockRow * kBlocks;
+        const BYTE* p2 = second + blockRow * kBlocks;
+        for (int blk = 0; blk < kBlocks; ++blk) {
+            const int32_t t0 = tables.vToR[p2[blk]];
+            const int32_t t1 = tables.vToG[p2[blk]] + tables.uToG[p1[blk]];
+            const int32_t t2 = tables.uToB[p1[blk]];
+            for (int k = 0; k < 4; ++k) {
+                term0[4 * blk + k] = t0;
+                term1[4 * blk + k] = t1;
+                term2[4 * blk + k] = t2;
+            }
+        }
+        for (int n = 4 * blockRow; n < 4 * blockRow + 4; ++n)
+            kernels.convertRow(in + n * kFrameWidth, tables.luma, term0, term1, term2,
+                               rgb + (kFrameHeight - 1 - n) * stride);
     }
 }
 

@@ -26,9 +26,14 @@ public:
     void CompressFrame(const BYTE* rgb, BYTE* out);
     void DecompressFull(const BYTE* in, BYTE* rgb);
     void DecompressHalf(const BYTE* in, BYTE* rgb);
+    // Row by row straight into the picture; the planes are left to the compressor.
     void Decompress(const BYTE* in, BYTE* rgb, BOOL half);
     // Four digits of value (negative counts as 0) into the luminance plane, top left.
     void BurnTimecode(int value);
+    // The four digits of a timecode value.
+    static void TimecodeDigits(int value, int digits[4]);
+    // Row cellRow (0..8) of the four digit cells into a row of luminance.
+    void DrawDigitsRow(const int digits[4], int cellRow, BYTE* lumaRow) const;
 
     BOOL BurnIn() const { return m_burnIn; }
     const BYTE* LumaPlane() const { return m_luma; }
@@ -36,10 +41,8 @@ public:
     const BYTE* ChromaBPlane() const { return m_chromaB; }
 
 private:
-    BYTE ReadByte(const BYTE* in);
     void WriteByte(BYTE* out, BYTE value);
     BYTE QuantiseLuma(BYTE luma);
-    void PlanesToPicture(int planeRows, BOOL half, BYTE* rgb) const;
 
     BYTE m_luma[kFrameWidth * kFrameHeight];
     BYTE m_chromaA[kFrameWidth * kFrameHeight];
@@ -48,10 +51,6 @@ private:
     int m_width;
     int m_height;
     int m_blockWidth;
-    // decoder
-    int m_level = 0;
-    int m_readPos = 0;
-    int m_readRowPos = 0;
     // encoder
     int m_prevSample = 0;
     int m_remainder = 0;

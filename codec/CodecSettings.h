@@ -3,8 +3,8 @@
 #pragma once
 #include "windows.h"
 
-// A DWORD value of HKEY_LOCAL_MACHINE "Software\Velmora Systems\Kavlo 400\Kavlo Mixer"; 0 when the key
-// or the value can't be read.
+// A DWORD value of the shared box key (MixerKey), opened read-only; 0 when the key or the value
+// can't be read.
 DWORD ReadMixerValue(LPCSTR name);
 
 // "Timecode": non-zero burns the timecode into decoded pictures.

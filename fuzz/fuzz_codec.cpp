@@ -40,6 +40,15 @@ BITMAPINFOHEADER RandomHeader(Reader& r) {
     return h;
 }
 
+// The bytes of a whole frame of the format, which a header's size of 0 stands for.
+size_t WholeFrame(DWORD compression) {
+    if (compression == kCodes[0])
+        return kVmraFrameBytes;
+    if (compression == kCodes[1])
+        return kNbxlFrameBytes;
+    return compression == kCodes[2] ? kYvu9FrameBytes : 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BITMAPINFOHEADER in = RandomHeader(r);
         BITMAPINFOHEADER out = RandomHeader(r);
         bool withOut = op & 0x80;
-        // Buffers exactly as large as their headers say, so that any read or write past a stated
-        // size is caught.
-        std::vector<uint8_t> inBits(in.biSizeImage);
+        // Buffers exactly as large as their headers say (a size of 0 stands for a whole frame), so
+        // that any read or write past a stated size is caught.
+        std::vector<uint8_t> inBits(in.biSizeImage ? in.biSizeImage : WholeFrame(in.biCompression));
         size_t take = r.n < inBits.size() ? r.n : inBits.size();
         if (take)
             std::memcpy(inBits.data(), r.p, take);

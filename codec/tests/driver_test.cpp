@@ -8,6 +8,7 @@
 
 #include "CodecDriver.h"
 #include "CodecTestUtil.h"
+#include "MixerKey.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Dialogs.h"
 #include "plat/Registry.h"
@@ -16,11 +17,9 @@ using namespace codec_test;
 
 namespace {
 
-const char kMixerKey[] = "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer";
-
 void SetMixerDword(const char* name, DWORD value) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kMixerKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MixerKey::kPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
@@ -29,7 +28,7 @@ void SetMixerDword(const char* name, DWORD value) {
 
 bool MixerKeyExists() {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMixerKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, MixerKey::kPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;
@@ -270,10 +269,9 @@ TEST_F(ModuleDriver, FramesShortOfTheirFormatOrRoomAreRefusedUntouched) {
         DWORD compression;
         WORD bits;
         DWORD inSize, outSize;
-    } cases[] = {{kVmra, 24, 12599, 0}, {kNbxl, 24, 6299, 0},   {kYvu9, 9, 21599, 0},
-                 {kVmra, 24, 0, 0},     {kVmra, 24, 12600, 57599}};
+    } cases[] = {{kVmra, 24, 12599, 0}, {kNbxl, 24, 6299, 0}, {kYvu9, 9, 21599, 0}, {kVmra, 24, 12600, 57599}};
     for (const Case& c : cases) {
-        std::vector<BYTE> frame(c.inSize ? c.inSize : 1, 0x88), rgb(kRgbFrameBytes, 0x5A);
+        std::vector<BYTE> frame(c.inSize, 0x88), rgb(kRgbFrameBytes, 0x5A);
         BITMAPINFOHEADER in = Header(c.compression, c.bits, 160, 120, c.inSize);
         BITMAPINFOHEADER out = Header(BI_RGB, 24, 160, 120, c.outSize);
         ICDECOMPRESS ic{0, &in, frame.data(), &out, rgb.data(), 0};
@@ -285,6 +283,29 @@ TEST_F(ModuleDriver, FramesShortOfTheirFormatOrRoomAreRefusedUntouched) {
     ICDECOMPRESS noOutput{0, &in, frame.data(), nullptr, nullptr, 0};
     EXPECT_EQ(Send(ICM_DECOMPRESS, &noOutput, sizeof noOutput), -2);
     EXPECT_EQ(Send(ICM_DECOMPRESS, nullptr, 0), -2);
+}
+
+// Callers through the compressor layer often leave the image size 0: that stands for a whole frame.
+TEST_F(ModuleDriver, AnImageSizeOfZeroDecodesTheWholeFrame) {
+    Load();
+    std::vector<BYTE> yvu9(kYvu9FrameBytes);
+    for (size_t i = 0; i < yvu9.size(); ++i)
+        yvu9[i] = BYTE(i * 7);
+    const struct {
+        DWORD compression;
+        WORD bits;
+        std::vector<BYTE> frame;
+    } cases[] = {{kVmra, 24, UniformFrame(120, Flat(150, 60))}, {kNbxl, 24, UniformFrame(60, Flat(40, 200))},
+                 {kYvu9, 9, yvu9}};
+    for (const auto& c : cases) {
+        std::vector<BYTE> sized(kRgbFrameBytes, 0x5A), unsized(kRgbFrameBytes, 0xA5);
+        ASSERT_EQ(Decompress(c.frame, c.compression, c.bits, sized), 0);
+        BITMAPINFOHEADER in = Header(c.compression, c.bits, 160, 120, 0);
+        BITMAPINFOHEADER out = Header(BI_RGB, 24);
+        ICDECOMPRESS ic{0, &in, const_cast<BYTE*>(c.frame.data()), &out, unsized.data(), 0};
+        EXPECT_EQ(Send(ICM_DECOMPRESS, &ic, sizeof ic), 0) << c.bits;
+        EXPECT_EQ(unsized, sized) << c.bits;
+    }
 }
 
 TEST_F(ModuleDriver, DecodingBeforeAnyBeginUsesTheEmptyGammaTable) {

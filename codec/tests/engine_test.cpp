@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CodecTestUtil.h"
+#include "MixerKey.h"
 #include "kavlo/TempRoot.h"
 
 using namespace codec_test;
@@ -15,7 +16,7 @@ namespace {
 
 void SetMixerDword(const char* name, DWORD value) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer", 0, nullptr,
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MixerKey::kPath, 0, nullptr,
                               REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
@@ -33,7 +34,7 @@ protected:
         engine_->Decompress(frame.data(), rgb.data(), half);
         return rgb;
     }
-    BYTE Luma(int x, int row) const { return engine_->LumaPlane()[row * 160 + x]; }
+    static std::array<BYTE, 3> Grey(int luma) { return ExpectedPixel(luma, 128, 128); }
 
     kavlo::test::TempRoot root_;
     std::unique_ptr<CodecEngine> engine_;
@@ -58,12 +59,12 @@ TEST_F(Engine, LevelMovesByTheStepTableAndStopsAtItsLimits) {
     // codes 9, 10 | 1, 15 | 15, 7 | 7, 7 | 12, 4 ...
     row[0].luma = {0x9A, 0x1F, 0xF7, 0x77, 0xC4, 0x88, 0x88, 0x88};
     PutRow(frame.data() + 105 * 3, row);
-    Decode(frame);
+    auto rgb = Decode(frame);
     const int expectLevels[10] = {33, 35, 34, 63, 63, 24, 0, 0, 7, 0};
     for (int x = 0; x < 10; ++x)
-        EXPECT_EQ(Luma(x, 3), 4 * expectLevels[x]) << x;
-    EXPECT_EQ(Luma(159, 3), 0);    // the level carries along the row
-    EXPECT_EQ(Luma(0, 4), 4 * 32);  // and starts again at 32 on the next
+        EXPECT_EQ(PixelAt(rgb, x, 3), Grey(4 * expectLevels[x])) << x;
+    EXPECT_EQ(PixelAt(rgb, 159, 3), Grey(0));    // the level carries along the row
+    EXPECT_EQ(PixelAt(rgb, 0, 4), Grey(4 * 32));  // and starts again at 32 on the next
 }
 
 TEST_F(Engine, ChromaRunsBetweenBlockCentresTruncatingTowardZero) {
@@ -74,19 +75,19 @@ TEST_F(Engine, ChromaRunsBetweenBlockCentresTruncatingTowardZero) {
     std::vector<BYTE> frame(kVmraFrameBytes);
     for (int r = 0; r < 120; ++r)
         PutRow(frame.data() + 105 * r, row);
-    Decode(frame);
-    const BYTE* a = engine_->ChromaAPlane();
-    const BYTE* b = engine_->ChromaBPlane();
+    auto rgb = Decode(frame);
+    // The picture at luminance 128 with the chroma each column should get.
+    auto at = [&](int x, int a) { return PixelAt(rgb, x, 7) == ExpectedPixel(128, a, 255 - a); };
     for (int x = 0; x < 8; ++x)
-        EXPECT_EQ(a[x], 0);
-    EXPECT_EQ(a[9], 10);     // 0 + 1 x 160 / 16
-    EXPECT_EQ(a[24], 160);   // block 1's own value at its centre
-    EXPECT_EQ(a[25], 157);   // 160 + (1 x -60) / 16: -3.75 becomes -3
-    EXPECT_EQ(a[41], 94);    // 100 + (1 x -100) / 16: -6.25 becomes -6
-    EXPECT_EQ(b[41], 161);   // 155 + (1 x 100) / 16
-    EXPECT_EQ(a[151], 0 + (15 * 255) / 16);
+        EXPECT_TRUE(at(x, 0)) << x;
+    EXPECT_TRUE(at(9, 10));     // 0 + 1 x 160 / 16
+    EXPECT_TRUE(at(24, 160));   // block 1's own value at its centre
+    EXPECT_TRUE(at(25, 157));   // 160 + (1 x -60) / 16: -3.75 becomes -3
+    EXPECT_TRUE(at(41, 94));    // 100 + (1 x -100) / 16: -6.25 becomes -6, and 155 + 100 / 16 is 161
+    EXPECT_FALSE(at(25, 156));  // not rounded away from zero
+    EXPECT_TRUE(at(151, 0 + (15 * 255) / 16));
     for (int x = 152; x < 160; ++x)
-        EXPECT_EQ(a[x], 255) << x;
+        EXPECT_TRUE(at(x, 255)) << x;
 }
 
 TEST_F(Engine, MarkerSlotsNeverReachThePictureWithoutBurnIn) {
@@ -213,13 +214,27 @@ protected:
         SetMixerDword("Timecode", 1);
         Engine::SetUp();
     }
-    // The digit drawn in cell n, read back from the luminance plane as the font's rows.
-    std::vector<std::string> Cell(int n) const {
+    // The digit drawn in cell n, read back from a decoded grey picture as the font's rows; in a half
+    // frame plane row r is picture row 2r.
+    static std::vector<std::string> Cell(const std::vector<BYTE>& rgb, int n, bool half = false) {
         std::vector<std::string> rows;
         for (int r = 0; r < 9; ++r) {
             std::string line;
             for (int c = 0; c < 7; ++c) {
-                BYTE v = Luma(10 + 7 * n + c, 10 + r);
+                auto v = PixelAt(rgb, 10 + 7 * n + c, (10 + r) * (half ? 2 : 1));
+                line += v == Grey(224) ? '#' : v == Grey(16) ? '.' : '?';
+            }
+            rows.push_back(line);
+        }
+        return rows;
+    }
+    // The same from the luminance plane, where BurnTimecode draws.
+    std::vector<std::string> PlaneCell(int n) const {
+        std::vector<std::string> rows;
+        for (int r = 0; r < 9; ++r) {
+            std::string line;
+            for (int c = 0; c < 7; ++c) {
+                BYTE v = engine_->LumaPlane()[(10 + r) * 160 + 10 + 7 * n + c];
                 line += v == 224 ? '#' : v == 16 ? '.' : '?';
             }
             rows.push_back(line);
@@ -233,31 +248,32 @@ TEST_F(BurnIn, RowZeroMarkerBytesAreDrawnAsFourDigits) {
     auto frame = UniformFrame(120, Flat());
     frame[25] = 1, frame[36] = 2, frame[57] = 3, frame[78] = 4, frame[99] = 9;
     frame[105 + 25] = 7;  // other rows' slots count for nothing
-    Decode(frame);
+    auto rgb = Decode(frame);
     const std::vector<std::string> one = {".......", "...#...", "..##...", "...#...", "...#...",
                                           "...#...", "...#...", "..###..", "......."};
     const std::vector<std::string> four = {".......", "....#..", "...##..", "..#.#..", ".#..#..",
                                            ".#####.", "....#..", "....#..", "......."};
-    EXPECT_EQ(Cell(0), one);
-    EXPECT_EQ(Cell(3), four);
-    EXPECT_EQ(Cell(1)[7], ".#####.");  // the foot of a 2
-    EXPECT_EQ(Luma(9, 10), 128);       // outside the cells nothing changes
-    EXPECT_EQ(Luma(38, 18), 128);
-    EXPECT_EQ(engine_->ChromaAPlane()[10 * 160 + 12], 128);
+    EXPECT_EQ(Cell(rgb, 0), one);
+    EXPECT_EQ(Cell(rgb, 3), four);
+    EXPECT_EQ(Cell(rgb, 1)[7], ".#####.");          // the foot of a 2
+    EXPECT_EQ(PixelAt(rgb, 9, 10), Grey(128));      // outside the cells nothing changes
+    EXPECT_EQ(PixelAt(rgb, 38, 18), Grey(128));
+    EXPECT_EQ(PixelAt(rgb, 10, 9), Grey(128));
+    EXPECT_EQ(PixelAt(rgb, 10, 19), Grey(128));
 }
 
 TEST_F(BurnIn, BytesThatAreNotDigitsStillGiveFourDigits) {
     auto frame = UniformFrame(60, Flat());
     frame[25] = frame[36] = frame[57] = frame[78] = 128;  // 142,208 shows 2, 2, 0, 8
     auto rgb = Decode(frame, true);
-    EXPECT_EQ(Cell(0), Cell(1));
-    EXPECT_EQ(Cell(2)[1], "..###..");
-    EXPECT_EQ(Cell(3)[4], "..###..");
+    EXPECT_EQ(Cell(rgb, 0, true), Cell(rgb, 1, true));
+    EXPECT_EQ(Cell(rgb, 2, true)[1], "..###..");
+    EXPECT_EQ(Cell(rgb, 3, true)[4], "..###..");
     // In a half frame the digits are twice as tall: plane row 11 is picture rows 22 and 23.
-    EXPECT_EQ(PixelAt(rgb, 13, 22), ExpectedPixel(224, 128, 128));
-    EXPECT_EQ(PixelAt(rgb, 13, 23), ExpectedPixel(224, 128, 128));
+    EXPECT_EQ(PixelAt(rgb, 13, 22), Grey(224));
+    EXPECT_EQ(PixelAt(rgb, 13, 23), Grey(224));
     engine_->BurnTimecode(-5);
-    EXPECT_EQ(Cell(3)[2], ".#...#.");  // a 0
+    EXPECT_EQ(PlaneCell(3)[2], ".#...#.");  // a 0
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CodecTestUtil.h"
+#include "MixerKey.h"
 #include "kavlo/TempRoot.h"
 
 using namespace codec_test;
@@ -78,7 +79,7 @@ TEST_F(InstalledCodec, OpenedByTypeAndHandlerItCompressesAndDecompresses) {
     ASSERT_EQ(ICDecompressGetFormat(hic, &coded, &out), ICERR_OK);
     // Gamma 1.0 from the shared key: the luminance comes back as it went in.
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer", 0, nullptr,
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MixerKey::kPath, 0, nullptr,
                               REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     DWORD tenths = 10;

@@ -1,7 +1,5 @@
 #include "Decoder.h"
 
-#include "KestorHardware.h"
-
 IMPLEMENT_SERIAL(Decoder, KestorDevice, 0x80000001)
 
 namespace {
@@ -18,18 +16,9 @@ static_assert(sizeof(kNtsc) / sizeof(DWORD) == Decoder::kLast - Decoder::kFirst 
 Decoder::Decoder(int standard) {
     const DWORD* table = standard == 0 ? kNtsc : kPal;
     for (int i = 0; i <= kLast - kFirst; ++i)
-        m_registers[i] = table[i];
+        Set(kFirst + i, table[i]);
     m_standard = standard;
 }
-
-const Decoder& Decoder::GetDefaults(int standard) {
-    static const Decoder ntsc(0), pal(1);
-    return standard == 0 ? ntsc : pal;
-}
-
-void Decoder::WriteRegister(KestorHardware* engine, int reg, int value) { engine->SendI2C(kI2cAddress, reg, value); }
-
-void Decoder::SetStandard(int standard) { ChangeStandard(standard, GetDefaults(m_standard), GetDefaults(standard)); }
 
 void Decoder::SetFormat(int format) {
     const int old = m_format;

@@ -1,7 +1,5 @@
 #include "Encoder7125.h"
 
-#include "KestorHardware.h"
-
 IMPLEMENT_SERIAL(Encoder7125, KestorDevice, 0x80000001)
 
 namespace {
@@ -25,17 +23,6 @@ Encoder7125::Encoder7125(int standard) {
         Set(d.reg, standard == 0 ? d.ntsc : d.pal);
     m_standard = standard;
 }
-
-const Encoder7125& Encoder7125::GetDefaults(int standard) {
-    static const Encoder7125 ntsc(0), pal(1);
-    return standard == 0 ? ntsc : pal;
-}
-
-void Encoder7125::WriteRegister(KestorHardware* engine, int reg, int value) {
-    engine->SendI2C(kI2cAddress, reg, value);
-}
-
-void Encoder7125::SetStandard(int standard) { ChangeStandard(standard, GetDefaults(m_standard), GetDefaults(standard)); }
 
 void Encoder7125::SetFormat(int format) {
     m_format = format;

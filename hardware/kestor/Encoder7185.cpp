@@ -1,7 +1,5 @@
 #include "Encoder7185.h"
 
-#include "KestorHardware.h"
-
 IMPLEMENT_SERIAL(Encoder7185, KestorDevice, 0x80000001)
 
 namespace {
@@ -29,17 +27,6 @@ Encoder7185::Encoder7185(int standard) {
         Set(d.reg, standard == 0 ? d.ntsc : d.pal);
     m_standard = standard;
 }
-
-const Encoder7185& Encoder7185::GetDefaults(int standard) {
-    static const Encoder7185 ntsc(0), pal(1);
-    return standard == 0 ? ntsc : pal;
-}
-
-void Encoder7185::WriteRegister(KestorHardware* engine, int reg, int value) {
-    engine->SendI2C(kI2cAddress, reg, value);
-}
-
-void Encoder7185::SetStandard(int standard) { ChangeStandard(standard, GetDefaults(m_standard), GetDefaults(standard)); }
 
 void Encoder7185::SetFormat(int format) {
     m_format = format;

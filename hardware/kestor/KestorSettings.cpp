@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-namespace {
-const char kMixerKey[] = "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer";
-}
+#include "MixerKey.h"
 
 int RegWriteDword(HKEY root, const char* subkey, const char* name, DWORD value) {
     HKEY key = NULL;
@@ -34,9 +32,16 @@ DWORD RegReadDword(HKEY root, const char* subkey, const char* name) {
     return value;
 }
 
-int WriteMixerSetting(const char* name, DWORD value) { return RegWriteDword(HKEY_LOCAL_MACHINE, kMixerKey, name, value); }
+int WriteMixerSetting(const char* name, DWORD value) { return MixerKey::Write(name, value) ? 1 : 0; }
 
-DWORD ReadMixerSetting(const char* name) { return RegReadDword(HKEY_LOCAL_MACHINE, kMixerKey, name); }
+DWORD ReadMixerSetting(const char* name) {
+    DWORD value = 0;
+    if (!MixerKey::Read(name, &value, false)) {
+        value = 0;
+        MixerKey::Write(name, 0);
+    }
+    return value;
+}
 
 void FormatFrameTime(CString& target, int frames, int keepLeading, int fps) {
     if (fps <= 0)

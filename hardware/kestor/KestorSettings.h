@@ -10,7 +10,7 @@ int RegWriteDword(HKEY root, const char* subkey, const char* name, DWORD value);
 // reads 0.
 DWORD RegReadDword(HKEY root, const char* subkey, const char* name);
 
-// The same on HKLM "Software\Velmora Systems\Kavlo 400\Kavlo Mixer".
+// The same on the shared box key (MixerKey).
 int WriteMixerSetting(const char* name, DWORD value);
 DWORD ReadMixerSetting(const char* name);
 

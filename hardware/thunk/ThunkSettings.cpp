@@ -1,9 +1,10 @@
 #include "ThunkSettings.h"
 
+#include "MixerKey.h"
+
 namespace thunk {
 namespace {
 
-const char kMixerKey[] = "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer";
 const char kPreferencesKey[] = "Software\\Velmora Systems\\Kavlo 400\\Preferences";
 
 const char* const kNames[] = {"ECP compatible", "Video standard",   "Video format", "Port",
@@ -47,8 +48,16 @@ int WriteDword(HKEY root, const char* subkey, const char* name, DWORD value) {
     return ok ? 1 : 0;
 }
 
-DWORD ReadMixerValue(const char* name) { return ReadDword(HKEY_LOCAL_MACHINE, kMixerKey, name); }
-int WriteMixerValue(const char* name, DWORD value) { return WriteDword(HKEY_LOCAL_MACHINE, kMixerKey, name, value); }
+DWORD ReadMixerValue(const char* name) {
+    DWORD value = 0, size = 0;
+    if (!MixerKey::Read(name, &value, false, nullptr, &size) || size != sizeof(value)) {
+        value = 0;
+        MixerKey::Write(name, 0);
+    }
+    return value;
+}
+
+int WriteMixerValue(const char* name, DWORD value) { return MixerKey::Write(name, value) ? 1 : 0; }
 
 DWORD ReadSetting(int index) {
     if (index < 0 || index >= kCount)

@@ -7,6 +7,7 @@
 #include "KestorFunctions.h"
 #include "KestorLock.h"
 #include "KestorPlus.h"
+#include "MixerKey.h"
 #include "OpenFixture.h"
 #include "plat/Dialogs.h"
 
@@ -151,7 +152,7 @@ TEST_F(Streaming, RestartWaitsForTheStrokeAndSaysSoWhenItStaysHigh) {
 
 TEST(BoxSettings, MissingAndMisshapenValuesReadAsZero) {
     kavlo::test::TempRoot root;
-    const char* key = "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer";
+    const char* key = MixerKey::kPath;
     EXPECT_EQ(ReadMixerSetting("Debug RBF"), 0u);
     HKEY h = NULL;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &h), ERROR_SUCCESS);

@@ -6,6 +6,7 @@
 
 #include "Vmra32.h"
 #include "devices/Box.h"
+#include "MixerKey.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Clock.h"
 #include "plat/PortIo.h"
@@ -13,8 +14,6 @@
 #include "wownt32.h"
 
 namespace {
-
-const char kMixerKey[] = "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer";
 
 DWORD Read(HKEY root, const char* subkey, const char* name, bool* present = nullptr) {
     HKEY key = NULL;
@@ -35,8 +34,8 @@ void Write(HKEY root, const char* subkey, const char* name, DWORD value) {
     RegCloseKey(key);
 }
 
-DWORD Mixer(const char* name) { return Read(HKEY_LOCAL_MACHINE, kMixerKey, name); }
-void SetMixer(const char* name, DWORD value) { Write(HKEY_LOCAL_MACHINE, kMixerKey, name, value); }
+DWORD Mixer(const char* name) { return Read(HKEY_LOCAL_MACHINE, MixerKey::kPath, name); }
+void SetMixer(const char* name, DWORD value) { Write(HKEY_LOCAL_MACHINE, MixerKey::kPath, name, value); }
 
 int Cmd(int code, int a = 0, int b = 0, int c = 0) { return Vmra32KestorCommand(code, a, b, c); }
 
@@ -124,10 +123,10 @@ TEST_F(Thunk, DebugRbfOpensWithoutTheBox) {
 
 TEST_F(Thunk, SettingsByIndex) {
     bool present = true;
-    Read(HKEY_LOCAL_MACHINE, kMixerKey, "Timecode", &present);
+    Read(HKEY_LOCAL_MACHINE, MixerKey::kPath, "Timecode", &present);
     EXPECT_FALSE(present);
     EXPECT_EQ(Cmd(27, 8), 0);  // a missing value is created as 0
-    Read(HKEY_LOCAL_MACHINE, kMixerKey, "Timecode", &present);
+    Read(HKEY_LOCAL_MACHINE, MixerKey::kPath, "Timecode", &present);
     EXPECT_TRUE(present);
 
     EXPECT_EQ(Cmd(28, 1, 1), 1);

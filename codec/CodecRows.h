@@ -1,0 +1,59 @@
+// The decoders' row kernels: the luminance levels of coded rows decoded side by side, the chroma
+// terms of a row, and a row's conversion to 24-bit pixels. A plain set and, where the processor
+// has it, a vector set give the same bytes; the vector set is chosen at run time.
+#pragma once
+#include <cstdint>
+
+namespace codec_rows {
+
+constexpr int kWidth = 160;
+constexpr int kRowBytes = 105;
+// Coded rows whose levels are decoded together.
+constexpr int kRowGroup = 16;
+
+// Luminance step of each 4-bit code.
+inline constexpr int kStep[16] = {0, -1, -2, -4, -7, -14, -24, -39, 0, 1, 2, 4, 7, 14, 24, 39};
+// Data bytes of a block: luminance bytes L0..L7 and the two chroma bytes.
+inline constexpr int kLumaByte[8] = {0, 1, 2, 4, 5, 6, 7, 9};
+constexpr int kChromaAByte = 3;
+constexpr int kChromaBByte = 8;
+
+// Where data byte n (0..99) of a coded row sits, past the marker slots before it.
+constexpr int DataOffset(int n) {
+    return n < 25 ? n : n < 35 ? n + 1 : n < 55 ? n + 2 : n < 75 ? n + 3 : n < 95 ? n + 4 : n + 5;
+}
+
+// The conversion tables of the decoders: the luminance term with the rounding half folded in, and
+// the four chroma terms.
+struct Tables {
+    int32_t luma[256];
+    int32_t vToR[256];
+    int32_t vToG[256];
+    int32_t uToG[256];
+    int32_t uToB[256];
+};
+const Tables& GetTables();
+
+struct Kernels {
+    // The 6-bit levels of `rows` (1..16) coded rows of 105 bytes that follow one another in `in`,
+    // into levels[row][pixel].
+    void (*decodeLevels)(const uint8_t* in, int rows, uint8_t (*levels)[kWidth]);
+    // Per pixel of a row: the term of byte 0 (from b), of byte 1 (from a and b) and of byte 2 (from a).
+    void (*chromaTerms)(const uint8_t* a, const uint8_t* b, int32_t* t0, int32_t* t1, int32_t* t2);
+    // One row of pixels: luma[index[i]] plus each byte's term, shifted down 16 and held to 0..255.
+    void (*convertRow)(const uint8_t* index, const int32_t* luma, const int32_t* t0, const int32_t* t1,
+                       const int32_t* t2, uint8_t* out);
+};
+
+// The set in use: the vector set when the processor has it, unless the plain one was asked for.
+const Kernels& ActiveKernels();
+// Whether a vector set exists on this processor.
+bool VectorKernelsAvailable();
+// false makes the plain set the active one (for comparing the two); true goes back to the choice
+// by processor.
+void UseVectorKernels(bool use);
+
+const Kernels& PlainKernels();
+const Kernels* VectorKernels();  // null when the processor or the build has none
+
+}  // namespace codec_rows

@@ -1,0 +1,291 @@
+// Field-list playback on the field clock and the output mixing of video and graphic.
+#include "devices/Box.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "BoxParts.h"
+#include "plat/Clock.h"
+
+namespace devices {
+
+using namespace box_parts;
+
+namespace {
+
+// Where a line word's graphic comes from: the start of its stored line and the pixel shift. An odd
+// offset says the library moved the word into the next memory row past that row's inserted byte.
+struct LineSource {
+    bool present = false;
+    size_t start = 0;
+    int shift = 0;
+};
+
+LineSource DecodeLine(uint32_t word) {
+    LineSource src;
+    word &= ~kEndMark;
+    if (word == 0 || word == 0x401000)
+        return src;  // blank lines
+    int row = static_cast<int>((word >> 12) & 0x3FF);
+    const int bank = static_cast<int>((word >> 22) & 1);
+    int offset = static_cast<int>(word & 0x7FF);
+    if (offset & 0x400)
+        offset -= 0x800;
+    if (offset & 1) {
+        --row;
+        --offset;
+    } else if (bank == 0 && offset < -512) {
+        ++row;
+    }
+    if (row < 0)
+        return src;
+    src.present = true;
+    src.start = static_cast<size_t>(row) * 512 + static_cast<size_t>(bank) * 256;
+    src.shift = offset;
+    return src;
+}
+
+int Signed9(int v) {
+    v &= 0x1FF;
+    return v >= 256 ? v - 512 : v;
+}
+
+// graphic and video mixed around the black level: weight is the graphic's share out of
+// 128 x 256 x 255, level the video's level out of 128.
+uint8_t Mix(int64_t weight, int level, int graphic, int video, int black) {
+    constexpr int64_t kFull = 128 * 256 * 255;
+    const int64_t num = weight * (graphic - black) * 128 + (kFull - weight) * level * (video - black);
+    const int64_t den = kFull * 128;
+    const int64_t r = num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
+    return static_cast<uint8_t>(std::clamp<int64_t>(black + r, 0, 255));
+}
+
+}  // namespace
+
+uint32_t Box::FieldListWord(size_t index) const {
+    if (index >= kFieldListPlaneSize)
+        return 0;
+    return uint32_t(fieldList_[0][index]) | uint32_t(fieldList_[1][index]) << 8 |
+           uint32_t(fieldList_[2][index]) << 16;
+}
+
+uint32_t Box::FieldPeriodUs() const {
+    if (fieldPeriodUs_)
+        return fieldPeriodUs_;
+    return (image_ == 5001 || image_ == 5003) ? 20000 : 16683;
+}
+
+bool Box::PulseHigh() const { return ((plat::Clock::PeekMs() * 1000 / FieldPeriodUs()) & 1) != 0; }
+
+// ---- field-list playback ------------------------------------------------------------------------------
+
+uint64_t Box::FieldNow() const { return plat::Clock::PeekMs() * 1000 / FieldPeriodUs(); }
+
+uint64_t Box::FrameNow() const { return plat::Clock::PeekMs() * 1000 / (2 * uint64_t(FieldPeriodUs())); }
+
+// Reads the field at start: its shell (register words up to the marked one, and one dummy after
+// it), its line words up to the marked one, and the two links. A list that does not parse stops.
+bool Box::EnterField(uint32_t start) {
+    constexpr uint32_t kMaxShell = 64 + 4, kMaxLines = 1024;
+    uint32_t w = start;
+    for (;;) {
+        if (w >= kFieldListPlaneSize || w - start >= kMaxShell)
+            return false;
+        if (FieldListWord(w++) & kEndMark)
+            break;
+    }
+    const uint32_t shellEnd = ++w;
+    for (;;) {
+        if (w >= kFieldListPlaneSize || w - shellEnd >= kMaxLines)
+            return false;
+        if (FieldListWord(w++) & kEndMark)
+            break;
+    }
+    if (w + 2 > kFieldListPlaneSize)
+        return false;
+    ApplyShell(start, shellEnd);
+    playField_ = start;
+    playLines_ = shellEnd;
+    playLineCount_ = w - shellEnd;
+    playLinks_[0] = FieldListWord(w) & 0xFFFF;
+    playLinks_[1] = FieldListWord(w + 1) & 0xFFFF;
+    return true;
+}
+
+void Box::ApplyShell(uint32_t start, uint32_t end) {
+    for (uint32_t w = start; w < end; ++w) {
+        const uint32_t word = FieldListWord(w);
+        const int reg = static_cast<int>((word >> 8) & 63);
+        mixer_[static_cast<size_t>(reg)] = static_cast<uint16_t>(((word >> 6) & 0x300) | (word & 0xFF));
+    }
+}
+
+void Box::Restart() {
+    playing_ = EnterField(0);
+    playTick_ = FieldNow();
+    fieldsPlayed_ = 0;
+}
+
+void Box::CatchUp() {
+    if (!playing_)
+        return;
+    const uint64_t now = FieldNow();
+    if (now <= playTick_)
+        return;
+    uint64_t steps = now - playTick_;
+    playTick_ = now;
+    auto step = [this]() {
+        if (!EnterField(playLinks_[displayMode_ == 2 ? 1 : 0])) {
+            playing_ = false;
+            return false;
+        }
+        ++fieldsPlayed_;
+        return true;
+    };
+    uint64_t done = 0;
+    while (done < steps) {
+        if (!step())
+            return;
+        ++done;
+        if (done == 1024 && steps - done > 1024) {
+            // A long gap: the walk is in a loop by now; play only what is left of whole turns.
+            const uint32_t mark = playField_;
+            uint64_t length = 0;
+            do {
+                if (!step())
+                    return;
+                ++length;
+                ++done;
+            } while (playField_ != mark && length < 1024);
+            if (playField_ == mark) {
+                const uint64_t left = (steps - done) % length;
+                fieldsPlayed_ += steps - done - left;
+                done = steps - left;
+            }
+        }
+    }
+}
+
+bool Box::Playing() {
+    CatchUp();
+    return playing_;
+}
+
+uint32_t Box::CurrentField() {
+    CatchUp();
+    return playField_;
+}
+
+uint64_t Box::FieldsPlayed() {
+    CatchUp();
+    return fieldsPlayed_;
+}
+
+uint16_t Box::CurrentMixerRegister(int reg) {
+    CatchUp();
+    return mixer_[reg & 63];
+}
+
+// ---- output ------------------------------------------------------------------------------------------
+
+void Box::OutputLine(int line, uint8_t* luma, uint8_t* chroma) {
+    CatchUp();
+    MixPixels(line, nullptr, 720, luma, chroma);
+}
+
+void Box::MixPixels(int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma) {
+    InputLine(FrameNow(), line, 720);
+    const auto& m = mixer_;
+    const bool present = (m[17] >> 7) & 1;
+    LineSource src;
+    if (playing_ && line >= 0 && static_cast<uint32_t>(line / 2) < playLineCount_)
+        src = DecodeLine(FieldListWord(playLines_ + static_cast<uint32_t>(line / 2)));
+
+    const int graphicLevel = m[19] & 0xFF;
+    const bool constantAlpha = ((m[19] >> 8) & 3) != 0;
+    const int imageLevel = m[21] & 0x3FF;
+    const int keySource = m[16] & 3;
+    const int keyOffset = Signed9(m[5]);
+    const int gainHigh = m[7] & 0x3FF;
+    int gain = (gainHigh << 8) | (m[6] & 0xFF);
+    if (gain < 255)
+        gain = 256;
+    const bool invert = (m[20] >> 9) & 1;
+    const int right = m[8] & 0x3FF, left = m[9] & 0x3FF, bottom = m[10] & 0x3FF, top = m[11] & 0x3FF;
+    const int originX = FrameHeight() == 572 ? 141 : 135, originY = 20;
+    const int my = originY + line;
+
+    // The keyer takes over the sources when all three selects name it.
+    const bool keyer = ((m[22] >> 4) & 15) == 4 && ((m[23] >> 4) & 15) == 4;
+    int c[10];
+    for (int i = 0; i < 10; ++i) {
+        static constexpr int kLowReg[10] = {45, 45, 45, 45, 46, 46, 46, 46, 45, 46};
+        static constexpr int kLowShift[10] = {0, 2, 4, 6, 0, 2, 4, 6, 8, 8};
+        const int v = ((m[32 + i] & 0x3FF) << 2) | ((m[kLowReg[i]] >> kLowShift[i]) & 3);
+        c[i] = v >= 0x800 ? v - 0x1000 : v;
+    }
+    const int e2 = m[42] & 15, e1 = (m[42] >> 4) & 15, e0 = (m[42] >> 8) & 3;
+    const int k0 = m[43] & 0x3FF, k1 = m[44] & 0x3FF;
+    const bool invertKey = (m[47] & 3) != 0, colourMode = (m[47] >> 2) & 1;
+
+    for (int i = 0; i < count; ++i) {
+        const int p = columns ? columns[i] : i;
+        int yv = present ? lineLuma_[size_t(p)] : 16;
+        int cv = present ? lineChroma_[size_t(p)] : 128;
+        int yg = 16, cg = 128, ag = 0;
+        if (src.present) {
+            const int g = p + src.shift;
+            if (g >= 0 && g < 720) {
+                size_t a = src.start + size_t(g);
+                if ((src.start % kRowBytes) + size_t(g) >= kRowBytes)
+                    ++a;  // past the byte the row change inserts
+                if (a < kFramePlaneSize) {
+                    yg = frame_[0][a];
+                    cg = frame_[1][a];
+                    ag = frame_[2][a];
+                }
+            }
+        }
+
+        int k = 0;  // the graphic's key, out of 256
+        if (keySource == 0) {
+            k = 256 - std::clamp((ag + keyOffset) * gainHigh, 0, 256);
+        } else {
+            const int mx = originX + p;
+            if (mx >= left && mx < right && my >= top && my < bottom) {
+                const int d = std::min({mx - left + 1, right - mx, my - top + 1, bottom - my});
+                k = static_cast<int>(std::min<int64_t>(256, int64_t(d) * gain * 256 / 0xFF00));
+            }
+        }
+        if (invert)
+            k = 256 - k;
+
+        if (keyer) {
+            const int pair = p & ~1;
+            const double cb = (present ? lineChroma_[size_t(pair)] : 128) - 128.0;
+            const double cr = (present ? lineChroma_[size_t(pair + 1)] : 128) - 128.0;
+            if (!colourMode) {
+                // Rotated onto the key hue: inside the cone the along-hue part beats the across part.
+                const double along = (c[0] * cb + c[2] * cr) / 2048.0;
+                const double across = (c[4] * cb + c[6] * cr) / 2048.0;
+                const double value = (along - std::fabs(across) * double(1 << e2)) * double(1 << e1) / 512.0;
+                const double key = std::clamp(4 * value - k0, 0.0, double(k1));
+                int kk = k1 ? static_cast<int>(key * 256 / 0x3FF) : 0;
+                if (invertKey)
+                    kk = 256 - kk;
+                k = k * kk / 256;
+            } else {
+                const double scale = double(1 << e0) / 2048.0;
+                const double out = (p & 1) ? (c[5] * cb + c[7] * cr + c[9] * 64) * scale
+                                           : (c[1] * cb + c[3] * cr + c[8] * 64) * scale;
+                cv = std::clamp(static_cast<int>(std::lround(128 + out)), 0, 255);
+            }
+        }
+
+        const int64_t weight = int64_t(graphicLevel) * k * (constantAlpha ? 255 : ag);
+        luma[i] = Mix(weight, imageLevel, yg, yv, 16);
+        chroma[i] = Mix(weight, imageLevel, cg, cv, 128);
+    }
+}
+
+}  // namespace devices

@@ -1,0 +1,278 @@
+// The wire protocol over the parallel port: packets, blocks, I2C, planes and the status lines.
+#include "KestorHardware.h"
+
+#include <conio.h>
+
+#include "EcpPort.h"
+#include "KestorSettings.h"
+#include "timeapi.h"
+
+namespace {
+
+constexpr uint8_t kNibble[16] = {4, 5, 6, 7, 12, 13, 14, 15, 0, 1, 2, 3, 8, 9, 10, 11};
+constexpr int kProgressStep = 30000;
+
+}  // namespace
+
+void KestorHardware::SetPortMode(int mode) {
+    if (m_open && ((mode ^ m_portMode) & 1)) {
+        // Announce the strobe change in the old style, slowly, then settle the strobe line low.
+        m_portMode |= 4;
+        SendPacket(2, 0, 0x0D);
+        m_control &= ~2u;
+        OutControl(m_control);
+        m_portMode = mode;
+        uint8_t dummy[8];
+        ReadPlane(8, dummy, 8, 1, 0);
+    } else {
+        m_portMode = mode;
+    }
+}
+
+void KestorHardware::OutData(int value) { _outp(m_dataPort, value & 0xFF); }
+void KestorHardware::OutControl(int value) { _outp(m_controlPort, value & 0xFF); }
+int KestorHardware::InStatus() { return _inp(m_statusPort); }
+int KestorHardware::InData() { return _inp(m_dataPort); }
+
+void KestorHardware::OutControlThenData(int value, bool slow, int data) {
+    OutControl(value);
+    if (slow)
+        OutData(data);
+}
+
+bool KestorHardware::EcpActive() const { return m_ecpInUse && m_ecp && m_ecp->IsActive(); }
+
+void KestorHardware::SendPacket(int command, int p1, int p2) {
+    if (EcpActive()) {
+        m_ecp->SendPacket(command, p1, p2);
+        return;
+    }
+    const uint32_t s0 = m_control & ~8u;
+    const int bytes[4] = {command & 0xFF, p1 & 0xFF, p2 & 0xFF, 0};
+    const bool slow = m_portMode & 4, edge = m_portMode & 1;
+    OutData(0);
+    OutControlThenData(s0, slow, 0);
+    for (int i = 0; i < 4; ++i) {
+        const int b = bytes[i];
+        OutData(b);
+        if (edge) {
+            // Each byte is one toggle: out on odd bytes, back on even ones.
+            OutControlThenData((i & 1) ? s0 : s0 ^ 2, slow, b);
+        } else {
+            OutControlThenData(s0 ^ 2, slow, b);
+            OutControlThenData(s0, slow, b);
+        }
+    }
+    OutData(0);
+    OutControlThenData(s0 | 8, slow, 0);
+    m_control = s0 | 8;
+}
+
+void KestorHardware::WriteBlock(const uint8_t* bytes, int count, int stride) {
+    if (EcpActive()) {
+        m_ecp->WriteBlock(bytes, count, stride);
+        return;
+    }
+    uint32_t s = m_control;
+    const bool slow = m_portMode & 4, edge = m_portMode & 1;
+    int countdown = kProgressStep;
+    for (int i = 0; i < count; ++i, bytes += stride) {
+        const int b = *bytes;
+        OutData(b);
+        if (edge) {
+            s ^= 2;
+            OutControlThenData(s, slow, b);
+        } else {
+            OutControlThenData(s ^ 2, slow, b);
+            OutControlThenData(s, slow, b);
+        }
+        if (m_progress) {
+            if (countdown == 0) {
+                m_progress(static_cast<double>(i) / count);
+                countdown = kProgressStep;
+            } else {
+                --countdown;
+            }
+        }
+    }
+    m_control = s;
+}
+
+void KestorHardware::ReadBlock(uint8_t* buffer, int count, int stride) {
+    if (EcpActive()) {
+        m_ecp->ReadBlock(buffer, count, stride);
+        return;
+    }
+    const int mode = m_portMode & 7;
+    const bool slow = mode & 4;
+    SettleDataPort();
+    uint32_t s = (m_control & ~1u) | 0xA0;
+    OutControlThenData(s, slow, 0);
+    SettleDataPort();
+    int last = 0;  // the filler written in the slow modes: the byte received before
+    for (int i = 0; i < count; ++i, buffer += stride) {
+        int byte = 0, high = 0, low = 0;
+        switch (mode & 3) {
+        case 0:
+            OutControlThenData(s ^ 2, slow, last);
+            OutControlThenData(s, slow, last);
+            byte = InData();
+            break;
+        case 1:
+            s ^= 2;
+            OutControlThenData(s, slow, last);
+            byte = InData();
+            break;
+        case 2:
+            OutControlThenData(s ^ 2, slow, last);
+            OutControlThenData(s, slow, last);
+            high = InStatus();
+            OutControlThenData(s ^ 2, slow, last);
+            OutControlThenData(s, slow, last);
+            low = InStatus();
+            break;
+        default:
+            OutControlThenData(s ^ 2, slow, last);
+            high = InStatus();
+            OutControlThenData(s, slow, last);
+            low = InStatus();
+            break;
+        }
+        if (mode & 2)
+            byte = kNibble[(high >> 4) & 15] * 16 + kNibble[(low >> 4) & 15];
+        *buffer = static_cast<uint8_t>(byte);
+        last = byte & 0xFF;
+    }
+    SettleDataPort();
+    s = (s & 0x5F) | 1;
+    OutControlThenData(s, slow, last);
+    SettleDataPort();
+    m_control = s;
+}
+
+void KestorHardware::SendI2C(int address, int subaddress, int value) {
+    SendPacket(1, 0, 3);
+    SendPacket(1, 0, 1);
+    SendI2CByte(address);
+    SendI2CByte(subaddress);
+    SendI2CByte(value);
+    SendPacket(1, 0, 1);
+    SendPacket(1, 0, 3);
+}
+
+void KestorHardware::SendI2CByte(int byte) {
+    for (int bit = 7; bit >= 0; --bit) {
+        const int d = (byte >> bit) & 1 ? 2 : 0;
+        SendPacket(1, 0, d);
+        SendPacket(1, 0, d | 1);
+        SendPacket(1, 0, d);
+    }
+    // The acknowledge clock; nobody reads the acknowledge.
+    SendPacket(1, 0, 2);
+    SendPacket(1, 0, 3);
+    SendPacket(1, 0, 2);
+}
+
+void KestorHardware::WriteMixerRegister(int reg, int value) {
+    SendPacket(4, (reg & 0x3F) | ((value >> 2) & 0xC0), value & 0xFF);
+}
+
+int KestorHardware::PlaneCode(int plane) {
+    switch (plane) {
+    case 16:
+        return 0x10;
+    case 32:
+        return 0x20;
+    default:
+        return 0x00;
+    }
+}
+
+void KestorHardware::WritePlane(int plane, const uint8_t* bytes, int count, int stride, int fieldList) {
+    SendPacket(2, 0, fieldList ? 0x05 : 0x06);
+    SendPacket(2, 0, PlaneCode(plane) | 0x03);
+    WriteBlock(bytes, count, stride);
+}
+
+void KestorHardware::ReadPlane(int plane, uint8_t* buffer, int count, int stride, int fieldList) {
+    const bool nibbles = m_portMode & 2;
+    SendPacket(2, 0, fieldList ? 0x05 : 0x06);
+    SendPacket(2, 0, PlaneCode(plane) | (nibbles ? 0x09 : 0x02));
+    ReadBlock(buffer, count, stride);
+    if (nibbles)
+        SendPacket(2, 0, 0x02);
+}
+
+void KestorHardware::SetDisplayMode(int mode) {
+    m_displayMode = mode;
+    SendPacket(2, 0, mode == 1 ? 0x84 : mode == 2 ? 0xC4 : 0x04);
+}
+
+int KestorHardware::FrameWait(int fields) {
+    if (fields <= 0)
+        return 1;
+    for (int f = 0; f < fields; ++f) {
+        const DWORD start = GetTickCount();
+        uint32_t last = InStatus() & m_fieldPulseMask;
+        for (;;) {
+            const uint32_t now = InStatus() & m_fieldPulseMask;
+            if (now != last) {
+                last = now;
+                if (now)
+                    break;  // a rising edge; a falling one keeps the timer running
+            } else if (GetTickCount() - start >= 200) {
+                KestorTrace("FrameWait timeout\n");
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int KestorHardware::WaitStatusToggles(int mask) {
+    DWORD t = timeGetTime();
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        for (;;) {
+            const bool low = !(InStatus() & mask);
+            if (timeGetTime() - t > 67)
+                return 0;
+            if (low)
+                break;
+        }
+        t = timeGetTime();
+        for (;;) {
+            const bool high = InStatus() & mask;
+            if (timeGetTime() - t > 67)
+                return 0;
+            if (high)
+                break;
+        }
+    }
+    return 1;
+}
+
+void KestorHardware::WriteEcr(int value) { _outp(m_ecrPort, value & 0xFF); }
+
+int KestorHardware::ReadEcr() { return _inp(m_ecrPort); }
+
+void KestorHardware::ResetControl() {
+    for (int i = 0; i < 4; ++i)
+        OutControl(m_initialControl);
+    m_control = m_initialControl | 4;
+    OutControl(m_control);
+}
+
+int KestorHardware::SettleDataPort() {
+    int v = 0;
+    for (int i = 0; i < 10; ++i)
+        v = InData();
+    return v;
+}
+
+int KestorHardware::GetParallelPortType() {
+    if (m_ecp->CanEnterEcpMode())
+        return KR_ECP;
+    if (!m_open)
+        return KR_NOT_OPEN;
+    return (m_portMode & 2) ? KR_NIBBLE : KR_BYTE;
+}
