@@ -106,13 +106,13 @@ TEST_F(AvDecompressors, EachFormatDecodesThroughGetFrame) {
         int w, h;
         AVRational rate;
         bool qscale;
-        double loss;  // the mean error per byte the format may leave
+        double loss;  // the mean error per byte the format may leave (a neighbouring frame is off by 12)
     };
     const Case cases[] = {
-        {"MJPG", "mjpeg", AV_PIX_FMT_YUVJ422P, 160, 120, {1, 25}, true, 3},
-        {"XVID", "mpeg4", AV_PIX_FMT_YUV420P, 160, 120, {1, 25}, true, 4},
-        {"cvid", "cinepak", AV_PIX_FMT_RGB24, 160, 120, {1, 25}, false, 12},
-        {"dvsd", "dvvideo", AV_PIX_FMT_YUV411P, 720, 480, {1001, 30000}, false, 4},
+        {"MJPG", "mjpeg", AV_PIX_FMT_YUVJ422P, 160, 120, {1, 25}, true, 2},
+        {"XVID", "mpeg4", AV_PIX_FMT_YUV420P, 160, 120, {1, 25}, true, 2.5},
+        {"cvid", "cinepak", AV_PIX_FMT_RGB24, 160, 120, {1, 25}, false, 5},
+        {"dvsd", "dvvideo", AV_PIX_FMT_YUV411P, 720, 480, {1001, 30000}, false, 2.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -149,6 +149,39 @@ TEST_F(AvDecompressors, EachFormatDecodesThroughGetFrame) {
         AVIStreamRelease(s);
         AVIFileRelease(f);
     }
+}
+
+TEST_F(AvDecompressors, AFileMadeByAnotherProgramOpensAndDecodes) {
+    // ffmpeg writes its own AVI: Motion JPEG pictures and PCM sound, with its own index layout.
+    const std::string path = root_.Linux("drive_c/other.avi");
+    const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=10 -f lavfi "
+                            "-i sine=frequency=300:sample_rate=11025 -t 1 -c:v mjpeg -q:v 2 -c:a pcm_s16le '" +
+                            path + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    PAVIFILE f = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&f, "C:\\other.avi", OF_READ | OF_SHARE_DENY_WRITE, nullptr), AVIERR_OK);
+    PAVISTREAM v = nullptr, a = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_OK);
+    ASSERT_EQ(AVIFileGetStream(f, &a, streamtypeAUDIO, 0), AVIERR_OK);
+    EXPECT_EQ(AVIStreamLength(v), 10);
+    EXPECT_EQ(AVIStreamLength(a), 11025);
+    WAVEFORMATEX wf{};
+    LONG size = sizeof wf;
+    ASSERT_EQ(AVIStreamReadFormat(a, 0, &wf, &size), AVIERR_OK);
+    EXPECT_EQ(wf.nSamplesPerSec, 11025u);
+    EXPECT_EQ(wf.wBitsPerSample, 16);
+    PGETFRAME g = AVIStreamGetFrameOpen(v, nullptr);
+    ASSERT_NE(g, nullptr);
+    for (LONG i : {9L, 0L, 5L}) {
+        auto* bi = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(g, i));
+        ASSERT_NE(bi, nullptr) << "frame " << i;
+        EXPECT_EQ(bi->biWidth, 96);
+        EXPECT_EQ(bi->biHeight, 64);
+    }
+    AVIStreamGetFrameClose(g);
+    AVIStreamRelease(v);
+    AVIStreamRelease(a);
+    AVIFileRelease(f);
 }
 
 TEST_F(AvDecompressors, PackedYuvIsConvertedWithoutACodec) {
