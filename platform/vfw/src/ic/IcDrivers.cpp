@@ -75,7 +75,8 @@ DWORD FromFourCC(const char* text) {
 
 bool CodesMatch(DWORD a, DWORD b) { return Fold(FourCC(a)) == Fold(FourCC(b)); }
 
-// Every entry of the list, in order: the functions installed for the process, then the registry.
+// Every entry of the list, in order: the functions installed for the process, the registry, then
+// the platform's own decompressors.
 std::vector<Entry> ListAll() {
     std::vector<Entry> out;
     {
@@ -85,8 +86,11 @@ std::vector<Entry> ListAll() {
             out.push_back({f.type, f.handler, {}, f.proc});
     }
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDriversKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDriversKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        for (Entry& e : BuiltIn())
+            out.push_back(std::move(e));
         return out;
+    }
     for (DWORD i = 0;; ++i) {
         char name[256];
         BYTE data[MAX_PATH + 1];
@@ -108,6 +112,8 @@ std::vector<Entry> ListAll() {
             out.push_back(e);
     }
     RegCloseKey(key);
+    for (Entry& e : BuiltIn())
+        out.push_back(std::move(e));
     return out;
 }
 

@@ -15,7 +15,11 @@ struct Entry {
     DRIVERPROC proc = nullptr;
 };
 
-// Installed compressors of a type (any type for 0), the process's functions first.
+// The platform's own decompressors, listed after the registered compressors.
+std::vector<Entry> BuiltIn();
+
+// Installed compressors of a type (any type for 0), the process's functions first, the platform's
+// own last.
 std::vector<Entry> InstalledOfType(DWORD fccType);
 HIC Open(const Entry& e, DWORD fccType, DWORD fccHandler, UINT wMode);
 void Release(void* driver, HDRVR hdrvr, bool loaded);

@@ -1,0 +1,625 @@
+// Multimedia services: wave out, the mixer, auxiliary devices, multimedia timers and buffered RIFF
+// file I/O (mmio). Records keep their field order; those nothing stores need not match any size.
+#pragma once
+#include "windows.h"
+
+typedef UINT MMVERSION;
+typedef UINT MMRESULT;  // also in timeapi.h
+
+#ifndef mmioFOURCC
+typedef DWORD FOURCC;
+#define mmioFOURCC(ch0, ch1, ch2, ch3)                                                      \
+    ((DWORD)(BYTE)(ch0) | ((DWORD)(BYTE)(ch1) << 8) | ((DWORD)(BYTE)(ch2) << 16) |          \
+     ((DWORD)(BYTE)(ch3) << 24))
+#endif
+#define MAKEFOURCC mmioFOURCC
+
+#define MAXPNAMELEN 32
+#define MAXERRORLENGTH 256
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+#define MMSYSERR_BASE 0
+#define MMSYSERR_NOERROR 0
+#define MMSYSERR_ERROR 1
+#define MMSYSERR_BADDEVICEID 2
+#define MMSYSERR_NOTENABLED 3
+#define MMSYSERR_ALLOCATED 4
+#define MMSYSERR_INVALHANDLE 5
+#define MMSYSERR_NODRIVER 6
+#define MMSYSERR_NOMEM 7
+#define MMSYSERR_NOTSUPPORTED 8
+#define MMSYSERR_BADERRNUM 9
+#define MMSYSERR_INVALFLAG 10
+#define MMSYSERR_INVALPARAM 11
+#define MMSYSERR_HANDLEBUSY 12
+#define MMSYSERR_BADDB 14
+#define MMSYSERR_MOREDATA 21
+
+#define WAVERR_BASE 32
+#define WAVERR_BADFORMAT 32
+#define WAVERR_STILLPLAYING 33
+#define WAVERR_UNPREPARED 34
+#define WAVERR_SYNC 35
+
+#define MIXERR_BASE 1024
+#define MIXERR_INVALLINE 1024
+#define MIXERR_INVALCONTROL 1025
+#define MIXERR_INVALVALUE 1026
+
+#define TIMERR_BASE 96
+#ifndef TIMERR_NOERROR
+#define TIMERR_NOERROR 0
+#define TIMERR_NOCANDO 97
+#endif
+#define TIMERR_STRUCT 129
+
+#define MMIOERR_BASE 256
+#define MMIOERR_FILENOTFOUND 257
+#define MMIOERR_OUTOFMEMORY 258
+#define MMIOERR_CANNOTOPEN 259
+#define MMIOERR_CANNOTCLOSE 260
+#define MMIOERR_CANNOTREAD 261
+#define MMIOERR_CANNOTWRITE 262
+#define MMIOERR_CANNOTSEEK 263
+#define MMIOERR_CANNOTEXPAND 264
+#define MMIOERR_CHUNKNOTFOUND 265
+#define MMIOERR_UNBUFFERED 266
+#define MMIOERR_INVALIDFILE 272
+
+// ---------------------------------------------------------------------------------------------
+// Callbacks
+
+#define CALLBACK_TYPEMASK 0x00070000L
+#define CALLBACK_NULL 0x00000000L
+#define CALLBACK_WINDOW 0x00010000L
+#define CALLBACK_TASK 0x00020000L
+#define CALLBACK_THREAD CALLBACK_TASK
+#define CALLBACK_FUNCTION 0x00030000L
+#define CALLBACK_EVENT 0x00050000L
+
+#define MM_WOM_OPEN 0x3BB
+#define MM_WOM_CLOSE 0x3BC
+#define MM_WOM_DONE 0x3BD
+#define MM_MIXM_LINE_CHANGE 0x3D0
+#define MM_MIXM_CONTROL_CHANGE 0x3D1
+#define WOM_OPEN MM_WOM_OPEN
+#define WOM_CLOSE MM_WOM_CLOSE
+#define WOM_DONE MM_WOM_DONE
+
+// ---------------------------------------------------------------------------------------------
+// Times
+
+#define TIME_MS 0x0001
+#define TIME_SAMPLES 0x0002
+#define TIME_BYTES 0x0004
+#define TIME_SMPTE 0x0008
+#define TIME_MIDI 0x0010
+#define TIME_TICKS 0x0020
+
+typedef struct mmtime_tag {
+    UINT wType;
+    union {
+        DWORD ms;
+        DWORD sample;
+        DWORD cb;
+        DWORD ticks;
+        struct {
+            BYTE hour, min, sec, frame, fps, dummy;
+            BYTE pad[2];
+        } smpte;
+        struct {
+            DWORD songptrpos;
+        } midi;
+    } u;
+} MMTIME, *PMMTIME, *LPMMTIME;
+
+// ---------------------------------------------------------------------------------------------
+// Wave formats and wave out
+
+#define WAVE_FORMAT_PCM 1
+#define WAVE_FORMAT_QUERY 0x0001
+#define WAVE_ALLOWSYNC 0x0002
+#define WAVE_MAPPED 0x0004
+#define WAVE_FORMAT_DIRECT 0x0008
+#define WAVE_MAPPER ((UINT)-1)
+
+// The formats a device lists in its capabilities: rate, mono or stereo, 8 or 16 bits.
+#define WAVE_FORMAT_1M08 0x00000001
+#define WAVE_FORMAT_1S08 0x00000002
+#define WAVE_FORMAT_1M16 0x00000004
+#define WAVE_FORMAT_1S16 0x00000008
+#define WAVE_FORMAT_2M08 0x00000010
+#define WAVE_FORMAT_2S08 0x00000020
+#define WAVE_FORMAT_2M16 0x00000040
+#define WAVE_FORMAT_2S16 0x00000080
+#define WAVE_FORMAT_4M08 0x00000100
+#define WAVE_FORMAT_4S08 0x00000200
+#define WAVE_FORMAT_4M16 0x00000400
+#define WAVE_FORMAT_4S16 0x00000800
+
+#define WAVECAPS_PITCH 0x0001
+#define WAVECAPS_PLAYBACKRATE 0x0002
+#define WAVECAPS_VOLUME 0x0004
+#define WAVECAPS_LRVOLUME 0x0008
+#define WAVECAPS_SYNC 0x0010
+#define WAVECAPS_SAMPLEACCURATE 0x0020
+
+#pragma pack(push, 2)
+typedef struct waveformat_tag {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+} WAVEFORMAT, *PWAVEFORMAT, *LPWAVEFORMAT;
+
+typedef struct pcmwaveformat_tag {
+    WAVEFORMAT wf;
+    WORD wBitsPerSample;
+} PCMWAVEFORMAT, *PPCMWAVEFORMAT, *LPPCMWAVEFORMAT;
+
+// Stored in files: 18 bytes, packed as they are on disk.
+typedef struct tWAVEFORMATEX {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
+} WAVEFORMATEX, *PWAVEFORMATEX, *LPWAVEFORMATEX;
+typedef const WAVEFORMATEX* LPCWAVEFORMATEX;
+#pragma pack(pop)
+
+typedef struct wavehdr_tag {
+    LPSTR lpData;
+    DWORD dwBufferLength;
+    DWORD dwBytesRecorded;
+    DWORD_PTR dwUser;
+    DWORD dwFlags;
+    DWORD dwLoops;
+    struct wavehdr_tag* lpNext;
+    DWORD_PTR reserved;
+} WAVEHDR, *PWAVEHDR, *LPWAVEHDR;
+
+#define WHDR_DONE 0x00000001
+#define WHDR_PREPARED 0x00000002
+#define WHDR_BEGINLOOP 0x00000004
+#define WHDR_ENDLOOP 0x00000008
+#define WHDR_INQUEUE 0x00000010
+
+typedef struct tagWAVEOUTCAPSA {
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];
+    DWORD dwFormats;
+    WORD wChannels;
+    WORD wReserved1;
+    DWORD dwSupport;
+} WAVEOUTCAPSA, *PWAVEOUTCAPSA, *LPWAVEOUTCAPSA;
+typedef WAVEOUTCAPSA WAVEOUTCAPS;
+typedef LPWAVEOUTCAPSA LPWAVEOUTCAPS;
+
+DECLARE_HANDLE(HWAVEOUT);
+typedef HWAVEOUT* LPHWAVEOUT;
+typedef void(CALLBACK* LPWAVECALLBACK)(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1,
+                                       DWORD_PTR dwParam2);
+
+UINT WINAPI waveOutGetNumDevs(void);
+MMRESULT WINAPI waveOutGetDevCapsA(UINT_PTR uDeviceID, LPWAVEOUTCAPSA pwoc, UINT cbwoc);
+// dwCallback is a function, an event, a window or a thread id by the CALLBACK_ flag of fdwOpen.
+MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWORD_PTR dwCallback,
+                            DWORD_PTR dwInstance, DWORD fdwOpen);
+MMRESULT WINAPI waveOutClose(HWAVEOUT hwo);
+MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+MMRESULT WINAPI waveOutPause(HWAVEOUT hwo);
+MMRESULT WINAPI waveOutRestart(HWAVEOUT hwo);
+MMRESULT WINAPI waveOutReset(HWAVEOUT hwo);
+MMRESULT WINAPI waveOutBreakLoop(HWAVEOUT hwo);
+MMRESULT WINAPI waveOutGetPosition(HWAVEOUT hwo, LPMMTIME pmmt, UINT cbmmt);
+// Volume: low word left, high word right, 0..0xFFFF.
+MMRESULT WINAPI waveOutGetVolume(HWAVEOUT hwo, LPDWORD pdwVolume);
+MMRESULT WINAPI waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume);
+#define waveOutGetDevCaps waveOutGetDevCapsA
+
+// ---------------------------------------------------------------------------------------------
+// Auxiliary devices
+
+#define AUX_MAPPER ((UINT)-1)
+#define AUXCAPS_CDAUDIO 1
+#define AUXCAPS_AUXIN 2
+#define AUXCAPS_VOLUME 0x0001
+#define AUXCAPS_LRVOLUME 0x0002
+
+typedef struct tagAUXCAPSA {
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];
+    WORD wTechnology;
+    WORD wReserved1;
+    DWORD dwSupport;
+} AUXCAPSA, *PAUXCAPSA, *LPAUXCAPSA;
+typedef AUXCAPSA AUXCAPS;
+typedef LPAUXCAPSA LPAUXCAPS;
+
+UINT WINAPI auxGetNumDevs(void);
+MMRESULT WINAPI auxGetDevCapsA(UINT_PTR uDeviceID, LPAUXCAPSA pac, UINT cbac);
+MMRESULT WINAPI auxSetVolume(UINT uDeviceID, DWORD dwVolume);
+MMRESULT WINAPI auxGetVolume(UINT uDeviceID, LPDWORD pdwVolume);
+#define auxGetDevCaps auxGetDevCapsA
+
+// ---------------------------------------------------------------------------------------------
+// The mixer
+
+DECLARE_HANDLE(HMIXER);
+typedef HMIXER* LPHMIXER;
+DECLARE_HANDLE(HMIXEROBJ);
+
+#define MIXER_SHORT_NAME_CHARS 16
+#define MIXER_LONG_NAME_CHARS 64
+
+#define MIXER_OBJECTF_HANDLE 0x80000000L
+#define MIXER_OBJECTF_MIXER 0x00000000L
+#define MIXER_OBJECTF_HMIXER (MIXER_OBJECTF_HANDLE | MIXER_OBJECTF_MIXER)
+#define MIXER_OBJECTF_WAVEOUT 0x10000000L
+#define MIXER_OBJECTF_HWAVEOUT (MIXER_OBJECTF_HANDLE | MIXER_OBJECTF_WAVEOUT)
+#define MIXER_OBJECTF_WAVEIN 0x20000000L
+#define MIXER_OBJECTF_HWAVEIN (MIXER_OBJECTF_HANDLE | MIXER_OBJECTF_WAVEIN)
+#define MIXER_OBJECTF_MIDIOUT 0x30000000L
+#define MIXER_OBJECTF_MIDIIN 0x40000000L
+#define MIXER_OBJECTF_AUX 0x50000000L
+
+typedef struct tagMIXERCAPSA {
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];
+    DWORD fdwSupport;
+    DWORD cDestinations;
+} MIXERCAPSA, *PMIXERCAPSA, *LPMIXERCAPSA;
+typedef MIXERCAPSA MIXERCAPS;
+typedef LPMIXERCAPSA LPMIXERCAPS;
+
+#define MIXERLINE_LINEF_ACTIVE 0x00000001L
+#define MIXERLINE_LINEF_DISCONNECTED 0x00008000L
+#define MIXERLINE_LINEF_SOURCE 0x80000000L
+
+#define MIXERLINE_COMPONENTTYPE_DST_FIRST 0x00000000L
+#define MIXERLINE_COMPONENTTYPE_DST_UNDEFINED 0x00000000L
+#define MIXERLINE_COMPONENTTYPE_DST_DIGITAL 0x00000001L
+#define MIXERLINE_COMPONENTTYPE_DST_LINE 0x00000002L
+#define MIXERLINE_COMPONENTTYPE_DST_MONITOR 0x00000003L
+#define MIXERLINE_COMPONENTTYPE_DST_SPEAKERS 0x00000004L
+#define MIXERLINE_COMPONENTTYPE_DST_HEADPHONES 0x00000005L
+#define MIXERLINE_COMPONENTTYPE_DST_TELEPHONE 0x00000006L
+#define MIXERLINE_COMPONENTTYPE_DST_WAVEIN 0x00000007L
+#define MIXERLINE_COMPONENTTYPE_DST_VOICEIN 0x00000008L
+#define MIXERLINE_COMPONENTTYPE_DST_LAST 0x00000008L
+#define MIXERLINE_COMPONENTTYPE_SRC_FIRST 0x00001000L
+#define MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED 0x00001000L
+#define MIXERLINE_COMPONENTTYPE_SRC_DIGITAL 0x00001001L
+#define MIXERLINE_COMPONENTTYPE_SRC_LINE 0x00001002L
+#define MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE 0x00001003L
+#define MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER 0x00001004L
+#define MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC 0x00001005L
+#define MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE 0x00001006L
+#define MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER 0x00001007L
+#define MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT 0x00001008L
+#define MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY 0x00001009L
+#define MIXERLINE_COMPONENTTYPE_SRC_ANALOG 0x0000100AL
+#define MIXERLINE_COMPONENTTYPE_SRC_LAST 0x0000100AL
+
+#define MIXERLINE_TARGETTYPE_UNDEFINED 0
+#define MIXERLINE_TARGETTYPE_WAVEOUT 1
+#define MIXERLINE_TARGETTYPE_WAVEIN 2
+#define MIXERLINE_TARGETTYPE_MIDIOUT 3
+#define MIXERLINE_TARGETTYPE_MIDIIN 4
+#define MIXERLINE_TARGETTYPE_AUX 5
+
+typedef struct tagMIXERLINEA {
+    DWORD cbStruct;
+    DWORD dwDestination;
+    DWORD dwSource;
+    DWORD dwLineID;
+    DWORD fdwLine;
+    DWORD_PTR dwUser;
+    DWORD dwComponentType;
+    DWORD cChannels;
+    DWORD cConnections;
+    DWORD cControls;
+    CHAR szShortName[MIXER_SHORT_NAME_CHARS];
+    CHAR szName[MIXER_LONG_NAME_CHARS];
+    struct {
+        DWORD dwType;
+        DWORD dwDeviceID;
+        WORD wMid;
+        WORD wPid;
+        MMVERSION vDriverVersion;
+        CHAR szPname[MAXPNAMELEN];
+    } Target;
+} MIXERLINEA, *PMIXERLINEA, *LPMIXERLINEA;
+typedef MIXERLINEA MIXERLINE;
+typedef LPMIXERLINEA LPMIXERLINE;
+
+#define MIXER_GETLINEINFOF_DESTINATION 0x00000000L
+#define MIXER_GETLINEINFOF_SOURCE 0x00000001L
+#define MIXER_GETLINEINFOF_LINEID 0x00000002L
+#define MIXER_GETLINEINFOF_COMPONENTTYPE 0x00000003L
+#define MIXER_GETLINEINFOF_TARGETTYPE 0x00000004L
+#define MIXER_GETLINEINFOF_QUERYMASK 0x0000000FL
+
+#define MIXERCONTROL_CONTROLF_UNIFORM 0x00000001L
+#define MIXERCONTROL_CONTROLF_MULTIPLE 0x00000002L
+#define MIXERCONTROL_CONTROLF_DISABLED 0x80000000L
+
+#define MIXERCONTROL_CT_CLASS_MASK 0xF0000000L
+#define MIXERCONTROL_CT_CLASS_CUSTOM 0x00000000L
+#define MIXERCONTROL_CT_CLASS_METER 0x10000000L
+#define MIXERCONTROL_CT_CLASS_SWITCH 0x20000000L
+#define MIXERCONTROL_CT_CLASS_NUMBER 0x30000000L
+#define MIXERCONTROL_CT_CLASS_SLIDER 0x40000000L
+#define MIXERCONTROL_CT_CLASS_FADER 0x50000000L
+#define MIXERCONTROL_CT_CLASS_TIME 0x60000000L
+#define MIXERCONTROL_CT_CLASS_LIST 0x70000000L
+#define MIXERCONTROL_CT_UNITS_MASK 0x00FF0000L
+#define MIXERCONTROL_CT_UNITS_CUSTOM 0x00000000L
+#define MIXERCONTROL_CT_UNITS_BOOLEAN 0x00010000L
+#define MIXERCONTROL_CT_UNITS_SIGNED 0x00020000L
+#define MIXERCONTROL_CT_UNITS_UNSIGNED 0x00030000L
+#define MIXERCONTROL_CT_UNITS_DECIBELS 0x00040000L
+#define MIXERCONTROL_CT_UNITS_PERCENT 0x00050000L
+
+#define MIXERCONTROL_CONTROLTYPE_CUSTOM 0x00000000L
+#define MIXERCONTROL_CONTROLTYPE_BOOLEANMETER 0x10010000L
+#define MIXERCONTROL_CONTROLTYPE_SIGNEDMETER 0x10020000L
+#define MIXERCONTROL_CONTROLTYPE_PEAKMETER 0x10020001L
+#define MIXERCONTROL_CONTROLTYPE_UNSIGNEDMETER 0x10030000L
+#define MIXERCONTROL_CONTROLTYPE_BOOLEAN 0x20010000L
+#define MIXERCONTROL_CONTROLTYPE_ONOFF 0x20010001L
+#define MIXERCONTROL_CONTROLTYPE_MUTE 0x20010002L
+#define MIXERCONTROL_CONTROLTYPE_MONO 0x20010003L
+#define MIXERCONTROL_CONTROLTYPE_LOUDNESS 0x20010004L
+#define MIXERCONTROL_CONTROLTYPE_STEREOENH 0x20010005L
+#define MIXERCONTROL_CONTROLTYPE_BUTTON 0x21010000L
+#define MIXERCONTROL_CONTROLTYPE_DECIBELS 0x30040000L
+#define MIXERCONTROL_CONTROLTYPE_SIGNED 0x30020000L
+#define MIXERCONTROL_CONTROLTYPE_UNSIGNED 0x30030000L
+#define MIXERCONTROL_CONTROLTYPE_PERCENT 0x30050000L
+#define MIXERCONTROL_CONTROLTYPE_SLIDER 0x40020000L
+#define MIXERCONTROL_CONTROLTYPE_PAN 0x40020001L
+#define MIXERCONTROL_CONTROLTYPE_FADER 0x50030000L
+#define MIXERCONTROL_CONTROLTYPE_VOLUME 0x50030001L
+#define MIXERCONTROL_CONTROLTYPE_BASS 0x50030002L
+#define MIXERCONTROL_CONTROLTYPE_TREBLE 0x50030003L
+#define MIXERCONTROL_CONTROLTYPE_EQUALIZER 0x50030004L
+#define MIXERCONTROL_CONTROLTYPE_SINGLESELECT 0x70010000L
+#define MIXERCONTROL_CONTROLTYPE_MUX 0x70010001L
+#define MIXERCONTROL_CONTROLTYPE_MULTIPLESELECT 0x71010000L
+#define MIXERCONTROL_CONTROLTYPE_MIXER 0x71010001L
+
+typedef struct tagMIXERCONTROLA {
+    DWORD cbStruct;
+    DWORD dwControlID;
+    DWORD dwControlType;
+    DWORD fdwControl;
+    DWORD cMultipleItems;
+    CHAR szShortName[MIXER_SHORT_NAME_CHARS];
+    CHAR szName[MIXER_LONG_NAME_CHARS];
+    union {
+        struct {
+            LONG lMinimum;
+            LONG lMaximum;
+        };
+        struct {
+            DWORD dwMinimum;
+            DWORD dwMaximum;
+        };
+        DWORD dwReserved[6];
+    } Bounds;
+    union {
+        DWORD cSteps;
+        DWORD cbCustomData;
+        DWORD dwReserved[6];
+    } Metrics;
+} MIXERCONTROLA, *PMIXERCONTROLA, *LPMIXERCONTROLA;
+typedef MIXERCONTROLA MIXERCONTROL;
+typedef LPMIXERCONTROLA LPMIXERCONTROL;
+
+typedef struct tagMIXERLINECONTROLSA {
+    DWORD cbStruct;
+    DWORD dwLineID;
+    union {
+        DWORD dwControlID;
+        DWORD dwControlType;
+    };
+    DWORD cControls;
+    DWORD cbmxctrl;
+    LPMIXERCONTROLA pamxctrl;
+} MIXERLINECONTROLSA, *PMIXERLINECONTROLSA, *LPMIXERLINECONTROLSA;
+typedef MIXERLINECONTROLSA MIXERLINECONTROLS;
+typedef LPMIXERLINECONTROLSA LPMIXERLINECONTROLS;
+
+#define MIXER_GETLINECONTROLSF_ALL 0x00000000L
+#define MIXER_GETLINECONTROLSF_ONEBYID 0x00000001L
+#define MIXER_GETLINECONTROLSF_ONEBYTYPE 0x00000002L
+#define MIXER_GETLINECONTROLSF_QUERYMASK 0x0000000FL
+
+typedef struct tMIXERCONTROLDETAILS {
+    DWORD cbStruct;
+    DWORD dwControlID;
+    DWORD cChannels;
+    union {
+        HWND hwndOwner;
+        DWORD cMultipleItems;
+    };
+    DWORD cbDetails;
+    LPVOID paDetails;
+} MIXERCONTROLDETAILS, *PMIXERCONTROLDETAILS, *LPMIXERCONTROLDETAILS;
+
+// 72 bytes: two parameters (the item's line id and component type) and the item's name.
+typedef struct tagMIXERCONTROLDETAILS_LISTTEXTA {
+    DWORD dwParam1;
+    DWORD dwParam2;
+    CHAR szName[MIXER_LONG_NAME_CHARS];
+} MIXERCONTROLDETAILS_LISTTEXTA, *PMIXERCONTROLDETAILS_LISTTEXTA, *LPMIXERCONTROLDETAILS_LISTTEXTA;
+typedef MIXERCONTROLDETAILS_LISTTEXTA MIXERCONTROLDETAILS_LISTTEXT;
+
+typedef struct tMIXERCONTROLDETAILS_BOOLEAN {
+    LONG fValue;
+} MIXERCONTROLDETAILS_BOOLEAN, *PMIXERCONTROLDETAILS_BOOLEAN, *LPMIXERCONTROLDETAILS_BOOLEAN;
+typedef struct tMIXERCONTROLDETAILS_SIGNED {
+    LONG lValue;
+} MIXERCONTROLDETAILS_SIGNED, *PMIXERCONTROLDETAILS_SIGNED, *LPMIXERCONTROLDETAILS_SIGNED;
+typedef struct tMIXERCONTROLDETAILS_UNSIGNED {
+    DWORD dwValue;
+} MIXERCONTROLDETAILS_UNSIGNED, *PMIXERCONTROLDETAILS_UNSIGNED, *LPMIXERCONTROLDETAILS_UNSIGNED;
+
+#define MIXER_GETCONTROLDETAILSF_VALUE 0x00000000L
+#define MIXER_GETCONTROLDETAILSF_LISTTEXT 0x00000001L
+#define MIXER_GETCONTROLDETAILSF_QUERYMASK 0x0000000FL
+#define MIXER_SETCONTROLDETAILSF_VALUE 0x00000000L
+#define MIXER_SETCONTROLDETAILSF_CUSTOM 0x00000001L
+#define MIXER_SETCONTROLDETAILSF_QUERYMASK 0x0000000FL
+
+UINT WINAPI mixerGetNumDevs(void);
+MMRESULT WINAPI mixerGetDevCapsA(UINT_PTR uMxId, LPMIXERCAPSA pmxcaps, UINT cbmxcaps);
+MMRESULT WINAPI mixerOpen(LPHMIXER phmx, UINT uMxId, DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen);
+MMRESULT WINAPI mixerClose(HMIXER hmx);
+MMRESULT WINAPI mixerGetID(HMIXEROBJ hmxobj, UINT* puMxId, DWORD fdwId);
+MMRESULT WINAPI mixerGetLineInfoA(HMIXEROBJ hmxobj, LPMIXERLINEA pmxl, DWORD fdwInfo);
+MMRESULT WINAPI mixerGetLineControlsA(HMIXEROBJ hmxobj, LPMIXERLINECONTROLSA pmxlc, DWORD fdwControls);
+MMRESULT WINAPI mixerGetControlDetailsA(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd, DWORD fdwDetails);
+MMRESULT WINAPI mixerSetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd, DWORD fdwDetails);
+#define mixerGetDevCaps mixerGetDevCapsA
+#define mixerGetLineInfo mixerGetLineInfoA
+#define mixerGetLineControls mixerGetLineControlsA
+#define mixerGetControlDetails mixerGetControlDetailsA
+
+// ---------------------------------------------------------------------------------------------
+// Multimedia timers (on the platform clock)
+
+typedef void(CALLBACK* LPTIMECALLBACK)(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+
+#define TIME_ONESHOT 0x0000
+#define TIME_PERIODIC 0x0001
+#define TIME_CALLBACK_FUNCTION 0x0000
+#define TIME_CALLBACK_EVENT_SET 0x0010
+#define TIME_CALLBACK_EVENT_PULSE 0x0020
+#define TIME_KILL_SYNCHRONOUS 0x0100
+
+typedef struct timecaps_tag {
+    UINT wPeriodMin;
+    UINT wPeriodMax;
+} TIMECAPS, *PTIMECAPS, *LPTIMECAPS;
+
+// With TIME_CALLBACK_EVENT_SET or _PULSE, lpTimeProc is the event's handle.
+MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser,
+                             UINT fuEvent);
+MMRESULT WINAPI timeKillEvent(UINT uTimerID);
+MMRESULT WINAPI timeGetDevCaps(LPTIMECAPS ptc, UINT cbtc);
+MMRESULT WINAPI timeGetSystemTime(LPMMTIME pmmt, UINT cbmmt);
+
+// ---------------------------------------------------------------------------------------------
+// Buffered file I/O over RIFF files
+
+DECLARE_HANDLE(HMMIO);
+typedef LRESULT(CALLBACK* LPMMIOPROC)(LPSTR lpmmioinfo, UINT uMsg, LPARAM lParam1, LPARAM lParam2);
+typedef char* HPSTR;
+
+typedef struct _MMIOINFO {
+    DWORD dwFlags;
+    FOURCC fccIOProc;
+    LPMMIOPROC pIOProc;
+    UINT wErrorRet;
+    HTASK htask;
+    LONG cchBuffer;
+    HPSTR pchBuffer;
+    HPSTR pchNext;
+    HPSTR pchEndRead;
+    HPSTR pchEndWrite;
+    LONG lBufOffset;
+    LONG lDiskOffset;
+    DWORD adwInfo[3];
+    DWORD dwReserved1;
+    DWORD dwReserved2;
+    HMMIO hmmio;
+} MMIOINFO, *PMMIOINFO, *LPMMIOINFO;
+typedef const MMIOINFO* LPCMMIOINFO;
+
+typedef struct _MMCKINFO {
+    FOURCC ckid;
+    DWORD cksize;
+    FOURCC fccType;
+    DWORD dwDataOffset;
+    DWORD dwFlags;
+} MMCKINFO, *PMMCKINFO, *LPMMCKINFO;
+typedef const MMCKINFO* LPCMMCKINFO;
+
+#define MMIO_RWMODE 0x00000003
+#define MMIO_SHAREMODE 0x00000070
+#define MMIO_CREATE 0x00001000
+#define MMIO_PARSE 0x00000100
+#define MMIO_DELETE 0x00000200
+#define MMIO_EXIST 0x00004000
+#define MMIO_ALLOCBUF 0x00010000
+#define MMIO_GETTEMP 0x00020000
+#define MMIO_DIRTY 0x10000000
+#define MMIO_READ 0x00000000
+#define MMIO_WRITE 0x00000001
+#define MMIO_READWRITE 0x00000002
+#define MMIO_COMPAT 0x00000000
+#define MMIO_EXCLUSIVE 0x00000010
+#define MMIO_DENYWRITE 0x00000020
+#define MMIO_DENYREAD 0x00000030
+#define MMIO_DENYNONE 0x00000040
+#define MMIO_FHOPEN 0x0010
+#define MMIO_EMPTYBUF 0x0010
+#define MMIO_TOUPPER 0x0010
+#define MMIO_INSTALLPROC 0x00010000
+#define MMIO_GLOBALPROC 0x10000000
+#define MMIO_REMOVEPROC 0x00020000
+#define MMIO_UNICODEPROC 0x01000000
+#define MMIO_FINDPROC 0x00040000
+#define MMIO_FINDCHUNK 0x0010
+#define MMIO_FINDRIFF 0x0020
+#define MMIO_FINDLIST 0x0040
+#define MMIO_CREATERIFF 0x0020
+#define MMIO_CREATELIST 0x0040
+
+#define MMIO_DEFAULTBUFFER 8192
+
+#define FOURCC_RIFF mmioFOURCC('R', 'I', 'F', 'F')
+#define FOURCC_LIST mmioFOURCC('L', 'I', 'S', 'T')
+#define FOURCC_DOS mmioFOURCC('D', 'O', 'S', ' ')
+#define FOURCC_MEM mmioFOURCC('M', 'E', 'M', ' ')
+
+#ifndef SEEK_SET
+#define SEEK_SET 0
+#define SEEK_CUR 1
+#define SEEK_END 2
+#endif
+
+// Reads and writes go straight to the file at the current position; the buffer calls are taken
+// but the layer keeps no buffer of its own. A chunk whose size runs past its parent or the file is
+// refused with MMIOERR_INVALIDFILE.
+// A null file name with fccIOProc FOURCC_MEM opens pchBuffer (cchBuffer bytes) as the file; with
+// ALLOCBUF and a null buffer the memory file is the platform's own and grows as it is written.
+HMMIO WINAPI mmioOpenA(LPSTR pszFileName, LPMMIOINFO pmmioinfo, DWORD fdwOpen);
+MMRESULT WINAPI mmioClose(HMMIO hmmio, UINT fuClose);
+LONG WINAPI mmioRead(HMMIO hmmio, HPSTR pch, LONG cch);
+LONG WINAPI mmioWrite(HMMIO hmmio, const char* pch, LONG cch);
+LONG WINAPI mmioSeek(HMMIO hmmio, LONG lOffset, int iOrigin);
+MMRESULT WINAPI mmioFlush(HMMIO hmmio, UINT fuFlush);
+MMRESULT WINAPI mmioSetBuffer(HMMIO hmmio, LPSTR pchBuffer, LONG cchBuffer, UINT fuBuffer);
+MMRESULT WINAPI mmioDescend(HMMIO hmmio, LPMMCKINFO pmmcki, const MMCKINFO* pmmckiParent, UINT fuDescend);
+MMRESULT WINAPI mmioAscend(HMMIO hmmio, LPMMCKINFO pmmcki, UINT fuAscend);
+MMRESULT WINAPI mmioCreateChunk(HMMIO hmmio, LPMMCKINFO pmmcki, UINT fuCreate);
+FOURCC WINAPI mmioStringToFOURCCA(LPCSTR sz, UINT uFlags);
+#define mmioOpen mmioOpenA
+#define mmioStringToFOURCC mmioStringToFOURCCA

@@ -1,0 +1,362 @@
+// Buffered multimedia file I/O over the platform's files or over memory, with RIFF chunk descent
+// and ascent. Every size read from a file is checked against the chunk around it and the file
+// before anything moves there.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "mmsystem.h"
+
+namespace {
+
+struct Mmio {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool memory = false;
+    char* mem = nullptr;          // the memory file's bytes
+    std::vector<char> owned;      // a memory file the layer grows
+    bool growable = false;
+    uint64_t size = 0;            // memory files: their length
+    uint64_t pos = 0;
+    bool writable = false;
+
+    char* Bytes() { return growable ? owned.data() : mem; }
+
+    uint64_t Length() {
+        if (memory)
+            return size;
+        LARGE_INTEGER li{};
+        return GetFileSizeEx(file, &li) ? uint64_t(li.QuadPart) : 0;
+    }
+
+    LONG Read(void* out, LONG count) {
+        if (count < 0)
+            return -1;
+        if (memory) {
+            uint64_t n = pos >= size ? 0 : std::min<uint64_t>(uint64_t(count), size - pos);
+            std::memcpy(out, Bytes() + pos, n);
+            pos += n;
+            return LONG(n);
+        }
+        LARGE_INTEGER to{};
+        to.QuadPart = LONGLONG(pos);
+        DWORD got = 0;
+        if (!SetFilePointerEx(file, to, nullptr, FILE_BEGIN) || !ReadFile(file, out, DWORD(count), &got, nullptr))
+            return -1;
+        pos += got;
+        return LONG(got);
+    }
+
+    LONG Write(const void* in, LONG count) {
+        if (count < 0 || !writable)
+            return -1;
+        if (memory) {
+            uint64_t end = pos + uint64_t(count);
+            if (end > size) {
+                if (!growable || end > 0x7FFFFFFF)
+                    return -1;
+                owned.resize(end);
+                size = end;
+            }
+            std::memcpy(Bytes() + pos, in, size_t(count));
+            pos = end;
+            return count;
+        }
+        LARGE_INTEGER to{};
+        to.QuadPart = LONGLONG(pos);
+        DWORD put = 0;
+        if (!SetFilePointerEx(file, to, nullptr, FILE_BEGIN) || !WriteFile(file, in, DWORD(count), &put, nullptr))
+            return -1;
+        pos += put;
+        return LONG(put);
+    }
+
+    bool ReadExactly(void* out, LONG count) { return Read(out, count) == count; }
+};
+
+std::mutex g_lock;
+std::set<Mmio*>& Live() {
+    static auto* s = new std::set<Mmio*>;
+    return *s;
+}
+
+Mmio* Lookup(HMMIO h) {
+    std::lock_guard guard(g_lock);
+    auto* m = reinterpret_cast<Mmio*>(h);
+    return Live().count(m) ? m : nullptr;
+}
+
+HMMIO Fail(LPMMIOINFO info, UINT error) {
+    if (info)
+        info->wErrorRet = error;
+    return nullptr;
+}
+
+UINT OpenError(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return MMIOERR_FILENOTFOUND;
+    default:
+        return MMIOERR_CANNOTOPEN;
+    }
+}
+
+DWORD Le32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+
+}  // namespace
+
+HMMIO WINAPI mmioOpenA(LPSTR pszFileName, LPMMIOINFO pmmioinfo, DWORD fdwOpen) {
+    if (pmmioinfo && pmmioinfo->fccIOProc == FOURCC_MEM) {
+        auto m = std::make_unique<Mmio>();
+        m->memory = true;
+        m->writable = (fdwOpen & MMIO_RWMODE) != MMIO_READ;
+        if (pmmioinfo->pchBuffer) {
+            if (pmmioinfo->cchBuffer < 0)
+                return Fail(pmmioinfo, MMIOERR_OUTOFMEMORY);
+            m->mem = pmmioinfo->pchBuffer;
+            m->size = uint64_t(pmmioinfo->cchBuffer);
+        } else if (fdwOpen & MMIO_ALLOCBUF) {
+            m->growable = true;
+            m->owned.resize(size_t(std::max<LONG>(pmmioinfo->cchBuffer, 0)));
+            m->size = m->owned.size();
+        } else {
+            return Fail(pmmioinfo, MMIOERR_OUTOFMEMORY);
+        }
+        pmmioinfo->wErrorRet = 0;
+        std::lock_guard guard(g_lock);
+        Live().insert(m.get());
+        pmmioinfo->hmmio = reinterpret_cast<HMMIO>(m.get());
+        return reinterpret_cast<HMMIO>(m.release());
+    }
+    if (!pszFileName || !*pszFileName)
+        return Fail(pmmioinfo, MMIOERR_FILENOTFOUND);
+    if (fdwOpen & MMIO_EXIST)
+        return GetFileAttributesA(pszFileName) == INVALID_FILE_ATTRIBUTES ? nullptr : reinterpret_cast<HMMIO>(1);
+    if (fdwOpen & MMIO_DELETE)
+        return DeleteFileA(pszFileName) ? reinterpret_cast<HMMIO>(1) : Fail(pmmioinfo, MMIOERR_FILENOTFOUND);
+    if (fdwOpen & (MMIO_PARSE | MMIO_GETTEMP))
+        return Fail(pmmioinfo, MMIOERR_CANNOTOPEN);
+
+    DWORD access = GENERIC_READ;
+    switch (fdwOpen & MMIO_RWMODE) {
+    case MMIO_WRITE:
+        access = GENERIC_WRITE;
+        break;
+    case MMIO_READWRITE:
+        access = GENERIC_READ | GENERIC_WRITE;
+        break;
+    default:
+        break;
+    }
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    switch (fdwOpen & MMIO_SHAREMODE) {
+    case MMIO_EXCLUSIVE:
+        share = 0;
+        break;
+    case MMIO_DENYWRITE:
+        share = FILE_SHARE_READ;
+        break;
+    case MMIO_DENYREAD:
+        share = FILE_SHARE_WRITE;
+        break;
+    default:
+        break;
+    }
+    const DWORD creation = (fdwOpen & MMIO_CREATE) ? CREATE_ALWAYS : OPEN_EXISTING;
+    HANDLE file = CreateFileA(pszFileName, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Fail(pmmioinfo, OpenError(GetLastError()));
+    auto* m = new Mmio;
+    m->file = file;
+    m->writable = access & GENERIC_WRITE;
+    {
+        std::lock_guard guard(g_lock);
+        Live().insert(m);
+    }
+    if (pmmioinfo) {
+        pmmioinfo->wErrorRet = 0;
+        pmmioinfo->hmmio = reinterpret_cast<HMMIO>(m);
+    }
+    return reinterpret_cast<HMMIO>(m);
+}
+
+MMRESULT WINAPI mmioClose(HMMIO hmmio, UINT) {
+    Mmio* m = Lookup(hmmio);
+    if (!m)
+        return MMSYSERR_INVALHANDLE;
+    {
+        std::lock_guard guard(g_lock);
+        Live().erase(m);
+    }
+    MMRESULT rc = MMSYSERR_NOERROR;
+    if (m->file != INVALID_HANDLE_VALUE && !CloseHandle(m->file))
+        rc = MMIOERR_CANNOTCLOSE;
+    delete m;
+    return rc;
+}
+
+LONG WINAPI mmioRead(HMMIO hmmio, HPSTR pch, LONG cch) {
+    Mmio* m = Lookup(hmmio);
+    if (!m || (!pch && cch))
+        return -1;
+    return m->Read(pch, cch);
+}
+
+LONG WINAPI mmioWrite(HMMIO hmmio, const char* pch, LONG cch) {
+    Mmio* m = Lookup(hmmio);
+    if (!m || (!pch && cch))
+        return -1;
+    return m->Write(pch, cch);
+}
+
+LONG WINAPI mmioSeek(HMMIO hmmio, LONG lOffset, int iOrigin) {
+    Mmio* m = Lookup(hmmio);
+    if (!m)
+        return -1;
+    int64_t base = 0;
+    switch (iOrigin) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        base = int64_t(m->pos);
+        break;
+    case SEEK_END:
+        base = int64_t(m->Length());
+        break;
+    default:
+        return -1;
+    }
+    int64_t to = base + lOffset;
+    if (to < 0 || to > 0x7FFFFFFF || (m->memory && !m->growable && uint64_t(to) > m->size))
+        return -1;
+    m->pos = uint64_t(to);
+    return LONG(to);
+}
+
+MMRESULT WINAPI mmioFlush(HMMIO hmmio, UINT) { return Lookup(hmmio) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE; }
+
+MMRESULT WINAPI mmioSetBuffer(HMMIO hmmio, LPSTR, LONG cchBuffer, UINT) {
+    if (!Lookup(hmmio))
+        return MMSYSERR_INVALHANDLE;
+    return cchBuffer < 0 ? MMIOERR_OUTOFMEMORY : MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI mmioDescend(HMMIO hmmio, LPMMCKINFO pmmcki, const MMCKINFO* pmmckiParent, UINT fuDescend) {
+    Mmio* m = Lookup(hmmio);
+    if (!m)
+        return MMSYSERR_INVALHANDLE;
+    if (!pmmcki)
+        return MMSYSERR_INVALPARAM;
+    const uint64_t fileEnd = m->Length();
+    uint64_t limit = fileEnd;
+    if (pmmckiParent)
+        limit = std::min<uint64_t>(limit, uint64_t(pmmckiParent->dwDataOffset) + pmmckiParent->cksize);
+    const FOURCC wantId = (fuDescend & MMIO_FINDRIFF) ? FOURCC_RIFF : (fuDescend & MMIO_FINDLIST) ? FOURCC_LIST
+                                                                                                    : pmmcki->ckid;
+    const bool byType = fuDescend & (MMIO_FINDRIFF | MMIO_FINDLIST);
+    const bool search = fuDescend & (MMIO_FINDCHUNK | MMIO_FINDRIFF | MMIO_FINDLIST);
+    for (;;) {
+        const uint64_t at = m->pos;
+        if (at + 8 > limit)
+            return MMIOERR_CHUNKNOTFOUND;
+        BYTE head[12];
+        if (!m->ReadExactly(head, 8))
+            return MMIOERR_CANNOTREAD;
+        const FOURCC id = Le32(head);
+        const DWORD size = Le32(head + 4);
+        const uint64_t dataAt = at + 8;
+        // A chunk may not claim more than its parent (or the file) holds.
+        if (dataAt + size > limit)
+            return MMIOERR_INVALIDFILE;
+        FOURCC type = 0;
+        const bool isList = id == FOURCC_RIFF || id == FOURCC_LIST;
+        if (isList) {
+            if (size < 4)
+                return MMIOERR_INVALIDFILE;
+            if (!m->ReadExactly(head + 8, 4))
+                return MMIOERR_CANNOTREAD;
+            type = Le32(head + 8);
+        }
+        const bool match = !search || (id == wantId && (!byType || type == pmmcki->fccType));
+        if (match) {
+            pmmcki->ckid = id;
+            pmmcki->cksize = size;
+            pmmcki->fccType = type;
+            pmmcki->dwDataOffset = DWORD(dataAt);
+            pmmcki->dwFlags = 0;
+            m->pos = dataAt + (isList ? 4 : 0);
+            return MMSYSERR_NOERROR;
+        }
+        const uint64_t next = dataAt + size + (size & 1);
+        if (next > 0x7FFFFFFF)
+            return MMIOERR_CHUNKNOTFOUND;
+        m->pos = next;
+    }
+}
+
+MMRESULT WINAPI mmioAscend(HMMIO hmmio, LPMMCKINFO pmmcki, UINT) {
+    Mmio* m = Lookup(hmmio);
+    if (!m)
+        return MMSYSERR_INVALHANDLE;
+    if (!pmmcki || pmmcki->dwDataOffset < 8)
+        return MMSYSERR_INVALPARAM;
+    if (pmmcki->dwFlags & MMIO_DIRTY) {
+        // A chunk written here: its size is what was written; odd sizes get their pad byte.
+        const uint64_t end = m->pos;
+        if (end < pmmcki->dwDataOffset || end - pmmcki->dwDataOffset > 0xFFFFFFFFu)
+            return MMIOERR_CANNOTWRITE;
+        const DWORD size = DWORD(end - pmmcki->dwDataOffset);
+        if (size != pmmcki->cksize) {
+            BYTE le[4] = {BYTE(size), BYTE(size >> 8), BYTE(size >> 16), BYTE(size >> 24)};
+            m->pos = pmmcki->dwDataOffset - 4;
+            if (m->Write(le, 4) != 4)
+                return MMIOERR_CANNOTWRITE;
+            pmmcki->cksize = size;
+        }
+        m->pos = end;
+        if (size & 1) {
+            const char pad = 0;
+            if (m->Write(&pad, 1) != 1)
+                return MMIOERR_CANNOTWRITE;
+        }
+        pmmcki->dwFlags &= ~DWORD(MMIO_DIRTY);
+        return MMSYSERR_NOERROR;
+    }
+    m->pos = uint64_t(pmmcki->dwDataOffset) + pmmcki->cksize + (pmmcki->cksize & 1);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI mmioCreateChunk(HMMIO hmmio, LPMMCKINFO pmmcki, UINT fuCreate) {
+    Mmio* m = Lookup(hmmio);
+    if (!m)
+        return MMSYSERR_INVALHANDLE;
+    if (!pmmcki)
+        return MMSYSERR_INVALPARAM;
+    if (fuCreate & MMIO_CREATERIFF)
+        pmmcki->ckid = FOURCC_RIFF;
+    else if (fuCreate & MMIO_CREATELIST)
+        pmmcki->ckid = FOURCC_LIST;
+    const bool isList = fuCreate & (MMIO_CREATERIFF | MMIO_CREATELIST);
+    BYTE head[12];
+    const DWORD size = pmmcki->cksize;
+    std::memcpy(head, &pmmcki->ckid, 4);
+    head[4] = BYTE(size), head[5] = BYTE(size >> 8), head[6] = BYTE(size >> 16), head[7] = BYTE(size >> 24);
+    std::memcpy(head + 8, &pmmcki->fccType, 4);
+    const uint64_t at = m->pos;
+    const LONG n = isList ? 12 : 8;
+    if (m->Write(head, n) != n)
+        return MMIOERR_CANNOTWRITE;
+    pmmcki->dwDataOffset = DWORD(at + 8);
+    pmmcki->dwFlags = MMIO_DIRTY;
+    return MMSYSERR_NOERROR;
+}
+
+FOURCC WINAPI mmioStringToFOURCCA(LPCSTR sz, UINT uFlags) {
+    char c[4] = {' ', ' ', ' ', ' '};
+    for (int i = 0; sz && i < 4 && sz[i]; ++i)
+        c[i] = (uFlags & MMIO_TOUPPER) && sz[i] >= 'a' && sz[i] <= 'z' ? char(sz[i] - 'a' + 'A') : sz[i];
+    return mmioFOURCC(c[0], c[1], c[2], c[3]);
+}

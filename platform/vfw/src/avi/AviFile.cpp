@@ -1,0 +1,626 @@
+// AVI files: opening for reading or writing, streams, reading samples and formats, and the writer,
+// which appends chunks to the "movi" list as they come and writes the headers and the "idx1" index
+// when the last reference to the file goes.
+#include <algorithm>
+#include <cstring>
+
+#include "AviInternal.h"
+#include "plat/Trace.h"
+
+namespace {
+
+constexpr uint64_t kLimit = uint64_t(1) << 30;  // older players read RIFF AVI files up to 1 GB
+constexpr uint64_t kMoviData = 2048;           // the headers' room before the "movi" list's data
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+std::mutex g_lock;
+std::vector<AviFileObject*>& Files() {
+    static auto* f = new std::vector<AviFileObject*>;
+    return *f;
+}
+bool LiveFile(AviFileObject* f) {
+    std::lock_guard guard(g_lock);
+    return f && std::find(Files().begin(), Files().end(), f) != Files().end();
+}
+// A stream handle is live while its file is.
+bool LiveStream(AviStreamObject* s) {
+    std::lock_guard guard(g_lock);
+    for (AviFileObject* f : Files())
+        for (auto& own : f->streams)
+            if (own.get() == s)
+                return true;
+    return false;
+}
+
+bool ReadThrough(void* context, uint64_t offset, void* buffer, uint32_t bytes) {
+    return static_cast<AviFileObject*>(context)->ReadAt(offset, buffer, bytes);
+}
+
+// The RIFF headers of a file being written: "hdrl" with the main header and one "strl" per stream.
+std::vector<uint8_t> HeaderList(const AviFileObject& f) {
+    std::vector<uint8_t> strls;
+    DWORD width = 0, height = 0, frames = 0, usPerFrame = 0, largest = 0;
+    double bytesPerSec = 0;
+    bool first = true;
+    for (const auto& own : f.streams) {
+        const avi::Stream& s = own->s;
+        const AVISTREAMINFOA& i = s.info;
+        largest = std::max(largest, s.largest);
+        const double perSec = double(i.dwRate) / std::max<DWORD>(i.dwScale, 1);
+        bytesPerSec += perSec * (s.FixedSize() ? i.dwSampleSize : s.largest);
+        RECT frame = i.rcFrame;
+        if (i.fccType == streamtypeVIDEO && s.format.size() >= sizeof(BITMAPINFOHEADER)) {
+            BITMAPINFOHEADER bi;
+            std::memcpy(&bi, s.format.data(), sizeof bi);
+            if (frame.right <= frame.left || frame.bottom <= frame.top)
+                frame = {0, 0, bi.biWidth, bi.biHeight < 0 ? -bi.biHeight : bi.biHeight};
+            if (first) {
+                width = DWORD(frame.right - frame.left);
+                height = DWORD(frame.bottom - frame.top);
+                frames = DWORD(s.Samples());
+                usPerFrame = DWORD(uint64_t(i.dwScale) * 1000000 / std::max<DWORD>(i.dwRate, 1));
+                first = false;
+            }
+        }
+        std::vector<uint8_t> strl;
+        Put32(strl, FOURCC_LIST);
+        Put32(strl, 0);
+        Put32(strl, listtypeSTREAMHEADER);
+        Put32(strl, ckidSTREAMHEADER);
+        Put32(strl, 56);
+        Put32(strl, i.fccType);
+        Put32(strl, i.fccHandler);
+        Put32(strl, i.dwFlags);
+        Put16(strl, i.wPriority);
+        Put16(strl, i.wLanguage);
+        Put32(strl, i.dwInitialFrames);
+        Put32(strl, i.dwScale);
+        Put32(strl, i.dwRate);
+        Put32(strl, i.dwStart);
+        Put32(strl, DWORD(s.Samples()));
+        Put32(strl, s.largest);
+        Put32(strl, i.dwQuality);
+        Put32(strl, i.dwSampleSize);
+        Put16(strl, uint16_t(frame.left));
+        Put16(strl, uint16_t(frame.top));
+        Put16(strl, uint16_t(frame.right));
+        Put16(strl, uint16_t(frame.bottom));
+        Put32(strl, ckidSTREAMFORMAT);
+        Put32(strl, uint32_t(s.format.size()));
+        strl.insert(strl.end(), s.format.begin(), s.format.end());
+        if (s.format.size() & 1)
+            strl.push_back(0);
+        if (i.szName[0]) {
+            const size_t n = strnlen(i.szName, sizeof i.szName - 1) + 1;
+            Put32(strl, ckidSTREAMNAME);
+            Put32(strl, uint32_t(n));
+            strl.insert(strl.end(), i.szName, i.szName + n);
+            if (n & 1)
+                strl.push_back(0);
+        }
+        const uint32_t size = uint32_t(strl.size() - 8);
+        std::memcpy(&strl[4], &size, 4);
+        strls.insert(strls.end(), strl.begin(), strl.end());
+    }
+    std::vector<uint8_t> out;
+    Put32(out, FOURCC_LIST);
+    Put32(out, 0);
+    Put32(out, listtypeAVIHEADER);
+    Put32(out, ckidAVIMAINHDR);
+    Put32(out, 56);
+    Put32(out, usPerFrame);
+    Put32(out, DWORD(std::min(bytesPerSec, 4e9)));
+    Put32(out, 0);
+    Put32(out, AVIF_HASINDEX | AVIF_TRUSTCKTYPE | (f.streams.size() > 1 ? AVIF_ISINTERLEAVED : 0));
+    Put32(out, frames);
+    Put32(out, 0);
+    Put32(out, DWORD(f.streams.size()));
+    Put32(out, largest + 8);
+    Put32(out, width);
+    Put32(out, height);
+    for (int i = 0; i < 4; ++i)
+        Put32(out, 0);
+    out.insert(out.end(), strls.begin(), strls.end());
+    const uint32_t size = uint32_t(out.size() - 8);
+    std::memcpy(&out[4], &size, 4);
+    return out;
+}
+
+// The room the headers get: the "movi" data starts on a 2 KB boundary past them.
+uint64_t MovieStart(const AviFileObject& f) {
+    const uint64_t need = 12 + HeaderList(f).size() + 8 + 12;
+    return (need + kMoviData - 1) / kMoviData * kMoviData;
+}
+
+// Index, headers, padding and the RIFF size: the file as other programs read it.
+HRESULT Finish(AviFileObject& f) {
+    if (!f.moviAt) {
+        f.moviAt = MovieStart(f) - 4;
+        f.end = f.moviAt + 4;
+    }
+    std::vector<uint8_t> idx;
+    Put32(idx, ckidAVINEWINDEX);
+    Put32(idx, uint32_t(f.index.size() * 16));
+    for (const auto& e : f.index) {
+        Put32(idx, e.ckid);
+        Put32(idx, e.flags);
+        Put32(idx, e.offset);
+        Put32(idx, e.size);
+    }
+    if (!f.WriteAt(f.end, idx.data(), uint32_t(idx.size())))
+        return AVIERR_FILEWRITE;
+    const uint64_t fileEnd = f.end + idx.size();
+    std::vector<uint8_t> head;
+    Put32(head, FOURCC_RIFF);
+    Put32(head, uint32_t(fileEnd - 8));
+    Put32(head, formtypeAVI);
+    std::vector<uint8_t> hdrl = HeaderList(f);
+    head.insert(head.end(), hdrl.begin(), hdrl.end());
+    const uint64_t listAt = f.moviAt - 8;
+    if (head.size() + 8 > listAt)
+        return AVIERR_INTERNAL;
+    Put32(head, ckidAVIPADDING);
+    Put32(head, uint32_t(listAt - head.size() - 4));
+    head.resize(listAt, 0);
+    Put32(head, FOURCC_LIST);
+    Put32(head, uint32_t(f.end - f.moviAt));
+    Put32(head, listtypeAVIMOVIE);
+    if (!f.WriteAt(0, head.data(), uint32_t(head.size())))
+        return AVIERR_FILEWRITE;
+    return AVIERR_OK;
+}
+
+// The two-character type of a stream's chunks.
+WORD ChunkType(const avi::Stream& s) {
+    if (s.info.fccType == streamtypeAUDIO)
+        return cktypeWAVEbytes;
+    if (s.info.fccType == streamtypeVIDEO) {
+        if (s.format.size() >= sizeof(BITMAPINFOHEADER)) {
+            BITMAPINFOHEADER bi;
+            std::memcpy(&bi, s.format.data(), sizeof bi);
+            if (bi.biCompression == BI_RGB)
+                return cktypeDIBbits;
+        }
+        return cktypeDIBcompressed;
+    }
+    return aviTWOCC('t', 'x');
+}
+
+HRESULT Append(AviFileObject& f, avi::Stream& s, const void* data, uint32_t bytes, DWORD flags) {
+    if (!f.moviAt) {
+        // The headers' room is fixed at the first chunk: no stream or format may come later.
+        f.moviAt = MovieStart(f) - 4;
+        f.end = f.moviAt + 4;
+    }
+    const uint64_t chunk = 8 + uint64_t(bytes) + (bytes & 1);
+    if (f.end + chunk + (f.index.size() + 1) * 16 + 8 > kLimit) {
+        plat::Trace("AVI file: a chunk would take the file past 1 GB; not written\n");
+        return AVIERR_FILEWRITE;
+    }
+    const WORD type = ChunkType(s);
+    const DWORD ckid = DWORD('0' + s.number / 10) | DWORD('0' + s.number % 10) << 8 | DWORD(type) << 16;
+    std::vector<uint8_t> head;
+    Put32(head, ckid);
+    Put32(head, bytes);
+    if (!f.WriteAt(f.end, head.data(), 8) || (bytes && !f.WriteAt(f.end + 8, data, bytes)) ||
+        ((bytes & 1) && !f.WriteAt(f.end + 8 + bytes, "", 1))) {
+        f.failed = AVIERR_FILEWRITE;
+        return AVIERR_FILEWRITE;
+    }
+    f.index.push_back({ckid, flags & (AVIIF_KEYFRAME | AVIIF_NOTIME), DWORD(f.end - f.moviAt), bytes});
+    s.Add({f.end + 8, bytes, flags});
+    s.written = true;
+    f.end += chunk;
+    return AVIERR_OK;
+}
+
+}  // namespace
+
+bool AviFileObject::ReadAt(uint64_t offset, void* buffer, uint32_t bytes) {
+    LARGE_INTEGER to{};
+    to.QuadPart = LONGLONG(offset);
+    DWORD got = 0;
+    return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) && ReadFile(handle, buffer, bytes, &got, nullptr) &&
+           got == bytes;
+}
+
+bool AviFileObject::WriteAt(uint64_t offset, const void* buffer, uint32_t bytes) {
+    LARGE_INTEGER to{};
+    to.QuadPart = LONGLONG(offset);
+    DWORD put = 0;
+    return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) && WriteFile(handle, buffer, bytes, &put, nullptr) &&
+           put == bytes;
+}
+
+void WINAPI AVIFileInit(void) {}
+void WINAPI AVIFileExit(void) {}
+
+HRESULT WINAPI AVIFileOpenA(PAVIFILE* ppfile, LPCSTR szFile, UINT uMode, LPCLSID) {
+    if (!ppfile)
+        return AVIERR_BADPARAM;
+    *ppfile = nullptr;
+    if (!szFile || !*szFile)
+        return AVIERR_FILEOPEN;
+    const bool write = (uMode & (OF_WRITE | OF_READWRITE)) != 0;
+    if (write && !(uMode & OF_CREATE))
+        return AVIERR_UNSUPPORTED;  // files are read or made new, never edited in place
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    switch (uMode & 0x70) {
+    case OF_SHARE_EXCLUSIVE:
+        share = 0;
+        break;
+    case OF_SHARE_DENY_WRITE:
+        share = FILE_SHARE_READ;
+        break;
+    case OF_SHARE_DENY_READ:
+        share = FILE_SHARE_WRITE;
+        break;
+    default:
+        break;
+    }
+    HANDLE h = CreateFileA(szFile, write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, share, nullptr,
+                           write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return AVIERR_FILEOPEN;
+    auto f = std::make_unique<AviFileObject>();
+    f->handle = h;
+    f->writing = write;
+    if (!write) {
+        LARGE_INTEGER size{};
+        GetFileSizeEx(h, &size);
+        avi::Parsed parsed;
+        if (HRESULT hr = avi::Parse(&ReadThrough, f.get(), uint64_t(size.QuadPart), &parsed)) {
+            CloseHandle(h);
+            return hr;
+        }
+        f->flags = parsed.flags;
+        f->microSecPerFrame = parsed.microSecPerFrame;
+        for (avi::Stream& s : parsed.streams) {
+            auto so = std::make_unique<AviStreamObject>();
+            so->file = f.get();
+            so->s = std::move(s);
+            f->streams.push_back(std::move(so));
+        }
+    }
+    std::lock_guard guard(g_lock);
+    Files().push_back(f.get());
+    *ppfile = f.release();
+    return AVIERR_OK;
+}
+
+ULONG WINAPI AVIFileAddRef(PAVIFILE pfile) {
+    if (!LiveFile(pfile))
+        return 0;
+    return ++pfile->refs;
+}
+
+ULONG WINAPI AVIFileRelease(PAVIFILE pfile) {
+    if (!LiveFile(pfile))
+        return 0;
+    const ULONG left = --pfile->refs;
+    if (left)
+        return left;
+    {
+        std::lock_guard guard(g_lock);
+        Files().erase(std::find(Files().begin(), Files().end(), pfile));
+    }
+    if (pfile->writing && Finish(*pfile) != AVIERR_OK)
+        plat::Trace("AVI file: the index and headers could not be written\n");
+    CloseHandle(pfile->handle);
+    delete pfile;
+    return 0;
+}
+
+HRESULT WINAPI AVIFileInfoA(PAVIFILE pfile, LPAVIFILEINFOA pfi, LONG lSize) {
+    if (!LiveFile(pfile))
+        return AVIERR_BADHANDLE;
+    if (!pfi || lSize < 0)
+        return AVIERR_BADPARAM;
+    std::lock_guard guard(pfile->lock);
+    AVIFILEINFOA info{};
+    info.dwFlags = pfile->flags & (AVIFILEINFO_HASINDEX | AVIFILEINFO_MUSTUSEINDEX | AVIFILEINFO_ISINTERLEAVED |
+                                   AVIFILEINFO_WASCAPTUREFILE | AVIFILEINFO_COPYRIGHTED);
+    info.dwCaps = AVIFILECAPS_CANREAD | (pfile->writing ? AVIFILECAPS_CANWRITE : 0);
+    info.dwStreams = DWORD(pfile->streams.size());
+    for (const auto& own : pfile->streams) {
+        const avi::Stream& s = own->s;
+        info.dwSuggestedBufferSize = std::max(info.dwSuggestedBufferSize, s.largest);
+        if (s.info.fccType == streamtypeVIDEO && !info.dwRate) {
+            info.dwWidth = DWORD(s.info.rcFrame.right - s.info.rcFrame.left);
+            info.dwHeight = DWORD(s.info.rcFrame.bottom - s.info.rcFrame.top);
+            info.dwScale = s.info.dwScale;
+            info.dwRate = s.info.dwRate;
+            info.dwLength = DWORD(s.Samples());
+        }
+    }
+    std::strcpy(info.szFileType, "AVI");
+    std::memcpy(pfi, &info, std::min<size_t>(size_t(lSize), sizeof info));
+    return AVIERR_OK;
+}
+
+HRESULT WINAPI AVIFileGetStream(PAVIFILE pfile, PAVISTREAM* ppavi, DWORD fccType, LONG lParam) {
+    if (!ppavi)
+        return AVIERR_BADPARAM;
+    *ppavi = nullptr;
+    if (!LiveFile(pfile))
+        return AVIERR_BADHANDLE;
+    std::lock_guard guard(pfile->lock);
+    LONG seen = 0;
+    for (auto& own : pfile->streams) {
+        if (fccType && own->s.info.fccType != fccType)
+            continue;
+        if (seen++ != lParam)
+            continue;
+        ++own->refs;
+        ++pfile->refs;
+        *ppavi = own.get();
+        return AVIERR_OK;
+    }
+    return AVIERR_NODATA;
+}
+
+HRESULT WINAPI AVIFileCreateStreamA(PAVIFILE pfile, PAVISTREAM* ppavi, AVISTREAMINFOA* psi) {
+    if (!ppavi || !psi)
+        return AVIERR_BADPARAM;
+    *ppavi = nullptr;
+    if (!LiveFile(pfile))
+        return AVIERR_BADHANDLE;
+    std::lock_guard guard(pfile->lock);
+    if (!pfile->writing)
+        return AVIERR_READONLY;
+    if (pfile->moviAt || pfile->streams.size() >= 99)
+        return AVIERR_UNSUPPORTED;
+    if (!psi->dwScale || !psi->dwRate)
+        return AVIERR_BADPARAM;
+    auto so = std::make_unique<AviStreamObject>();
+    so->file = pfile;
+    so->s.info = *psi;
+    so->s.info.szName[sizeof so->s.info.szName - 1] = 0;
+    so->s.info.dwLength = 0;
+    so->s.number = uint32_t(pfile->streams.size());
+    so->refs = 1;
+    ++pfile->refs;
+    *ppavi = so.get();
+    pfile->streams.push_back(std::move(so));
+    return AVIERR_OK;
+}
+
+ULONG WINAPI AVIStreamAddRef(PAVISTREAM pavi) {
+    if (!LiveStream(pavi))
+        return 0;
+    return ++pavi->refs;
+}
+
+ULONG WINAPI AVIStreamRelease(PAVISTREAM pavi) {
+    if (!LiveStream(pavi) || pavi->refs == 0)
+        return 0;
+    const ULONG left = --pavi->refs;
+    AVIFileRelease(pavi->file);  // the stream lives as long as its file
+    return left;
+}
+
+HRESULT WINAPI AVIStreamInfoA(PAVISTREAM pavi, LPAVISTREAMINFOA psi, LONG lSize) {
+    if (!LiveStream(pavi))
+        return AVIERR_BADHANDLE;
+    if (!psi || lSize < 0)
+        return AVIERR_BADPARAM;
+    std::lock_guard guard(pavi->file->lock);
+    AVISTREAMINFOA info = pavi->s.info;
+    info.dwLength = DWORD(pavi->s.Samples());
+    info.dwSuggestedBufferSize = std::max(info.dwSuggestedBufferSize, pavi->s.largest);
+    std::memcpy(psi, &info, std::min<size_t>(size_t(lSize), sizeof info));
+    return AVIERR_OK;
+}
+
+LONG WINAPI AVIStreamStart(PAVISTREAM pavi) {
+    if (!LiveStream(pavi))
+        return -1;
+    return LONG(pavi->s.info.dwStart);
+}
+
+LONG WINAPI AVIStreamLength(PAVISTREAM pavi) {
+    if (!LiveStream(pavi))
+        return -1;
+    std::lock_guard guard(pavi->file->lock);
+    return LONG(pavi->s.Samples());
+}
+
+HRESULT WINAPI AVIStreamReadFormat(PAVISTREAM pavi, LONG, LPVOID lpFormat, LPLONG lpcbFormat) {
+    if (!LiveStream(pavi))
+        return AVIERR_BADHANDLE;
+    if (!lpcbFormat)
+        return AVIERR_BADPARAM;
+    std::lock_guard guard(pavi->file->lock);
+    const std::vector<uint8_t>& f = pavi->s.format;
+    if (!lpFormat) {
+        *lpcbFormat = LONG(f.size());
+        return AVIERR_OK;
+    }
+    if (*lpcbFormat < 0)
+        return AVIERR_BADPARAM;
+    const size_t n = std::min<size_t>(size_t(*lpcbFormat), f.size());
+    std::memcpy(lpFormat, f.data(), n);
+    *lpcbFormat = LONG(n);
+    return n < f.size() ? AVIERR_BUFFERTOOSMALL : AVIERR_OK;
+}
+
+HRESULT WINAPI AVIStreamSetFormat(PAVISTREAM pavi, LONG, LPVOID lpFormat, LONG cbFormat) {
+    if (!LiveStream(pavi))
+        return AVIERR_BADHANDLE;
+    if (!lpFormat || cbFormat <= 0 || cbFormat > (1 << 20))
+        return AVIERR_BADPARAM;
+    std::lock_guard guard(pavi->file->lock);
+    if (!pavi->file->writing)
+        return AVIERR_READONLY;
+    avi::Stream& s = pavi->s;
+    const auto* bytes = static_cast<const uint8_t*>(lpFormat);
+    if (pavi->file->moviAt) {
+        // The headers' room is fixed: only the same format again.
+        if (s.format.size() == size_t(cbFormat) && std::memcmp(s.format.data(), bytes, size_t(cbFormat)) == 0)
+            return AVIERR_OK;
+        return AVIERR_UNSUPPORTED;
+    }
+    if (s.info.fccType == streamtypeVIDEO && size_t(cbFormat) < sizeof(BITMAPINFOHEADER))
+        return AVIERR_BADFORMAT;
+    if (s.info.fccType == streamtypeAUDIO) {
+        if (size_t(cbFormat) < sizeof(PCMWAVEFORMAT))
+            return AVIERR_BADFORMAT;
+        WAVEFORMAT wf;
+        std::memcpy(&wf, bytes, sizeof wf);
+        if (!wf.nBlockAlign)
+            return AVIERR_BADFORMAT;
+        s.info.dwSampleSize = wf.nBlockAlign;
+    }
+    s.format.assign(bytes, bytes + cbFormat);
+    return AVIERR_OK;
+}
+
+HRESULT WINAPI AVIStreamRead(PAVISTREAM pavi, LONG lStart, LONG lSamples, LPVOID lpBuffer, LONG cbBuffer,
+                             LPLONG plBytes, LPLONG plSamples) {
+    if (plBytes)
+        *plBytes = 0;
+    if (plSamples)
+        *plSamples = 0;
+    if (!LiveStream(pavi))
+        return AVIERR_BADHANDLE;
+    AviFileObject& f = *pavi->file;
+    std::lock_guard guard(f.lock);
+    const avi::Stream& s = pavi->s;
+    const int64_t first = s.info.dwStart;
+    const int64_t count = int64_t(s.Samples());
+    const int64_t at = int64_t(lStart) - first;
+    if (at < 0 || at >= count || cbBuffer < 0 || (lSamples < 0 && lSamples != AVISTREAMREAD_CONVENIENT))
+        return AVIERR_NODATA;
+    if (!s.FixedSize()) {
+        // One sample a chunk: one sample a read.
+        const avi::Chunk& c = s.chunks[size_t(at)];
+        if (plBytes)
+            *plBytes = LONG(c.size);
+        if (!lpBuffer) {
+            if (plSamples)
+                *plSamples = 1;
+            return AVIERR_OK;
+        }
+        if (uint64_t(cbBuffer) < c.size)
+            return AVIERR_BUFFERTOOSMALL;
+        if (c.size && !f.ReadAt(c.offset, lpBuffer, c.size))
+            return AVIERR_FILEREAD;
+        if (plSamples)
+            *plSamples = 1;
+        return AVIERR_OK;
+    }
+    const uint64_t size = s.info.dwSampleSize;
+    const uint64_t from = uint64_t(at) * size;
+    size_t ci = size_t(std::upper_bound(s.before.begin(), s.before.end(), from) - s.before.begin() - 1);
+    int64_t want = lSamples;
+    if (want == AVISTREAMREAD_CONVENIENT)
+        want = int64_t((s.before[ci] + s.chunks[ci].size - from) / size);
+    want = std::max<int64_t>(std::min<int64_t>(want, count - at), 1);
+    if (!lpBuffer) {
+        if (plBytes)
+            *plBytes = LONG(want * int64_t(size));
+        if (plSamples)
+            *plSamples = LONG(want);
+        return AVIERR_OK;
+    }
+    want = std::min<int64_t>(want, int64_t(cbBuffer / size));
+    if (want == 0) {
+        if (plBytes)
+            *plBytes = LONG(size);
+        return AVIERR_BUFFERTOOSMALL;
+    }
+    uint64_t left = uint64_t(want) * size, pos = from;
+    auto* out = static_cast<uint8_t*>(lpBuffer);
+    while (left) {
+        const avi::Chunk& c = s.chunks[ci];
+        const uint64_t within = pos - s.before[ci];
+        const uint64_t n = std::min<uint64_t>(left, c.size - within);
+        if (n && !f.ReadAt(c.offset + within, out, uint32_t(n)))
+            return AVIERR_FILEREAD;
+        out += n, pos += n, left -= n;
+        ++ci;
+    }
+    if (plBytes)
+        *plBytes = LONG(want * int64_t(size));
+    if (plSamples)
+        *plSamples = LONG(want);
+    return AVIERR_OK;
+}
+
+HRESULT WINAPI AVIStreamWrite(PAVISTREAM pavi, LONG lStart, LONG lSamples, LPVOID lpBuffer, LONG cbBuffer,
+                              DWORD dwFlags, LPLONG plSampWritten, LPLONG plBytesWritten) {
+    if (plSampWritten)
+        *plSampWritten = 0;
+    if (plBytesWritten)
+        *plBytesWritten = 0;
+    if (!LiveStream(pavi))
+        return AVIERR_BADHANDLE;
+    AviFileObject& f = *pavi->file;
+    std::lock_guard guard(f.lock);
+    avi::Stream& s = pavi->s;
+    if (!f.writing)
+        return AVIERR_READONLY;
+    if (f.failed)
+        return f.failed;
+    if (s.format.empty())
+        return AVIERR_BADFORMAT;
+    if (cbBuffer < 0 || lSamples < 0 || (cbBuffer && !lpBuffer))
+        return AVIERR_BADPARAM;
+    const int64_t end = int64_t(s.info.dwStart) + int64_t(s.Samples());
+    if (lStart == -1)
+        lStart = LONG(end);
+    if (lStart < end)
+        return AVIERR_UNSUPPORTED;  // samples are appended, never replaced
+    if (s.FixedSize()) {
+        if (lStart != end || uint64_t(cbBuffer) != uint64_t(lSamples) * s.info.dwSampleSize)
+            return AVIERR_BADPARAM;
+        if (HRESULT hr = Append(f, s, lpBuffer, uint32_t(cbBuffer), AVIIF_KEYFRAME))
+            return hr;
+    } else {
+        // Skipped frames are empty chunks, so that every position keeps its time.
+        for (int64_t gap = end; gap < lStart; ++gap)
+            if (HRESULT hr = Append(f, s, nullptr, 0, 0))
+                return hr;
+        if (HRESULT hr = Append(f, s, lpBuffer, uint32_t(cbBuffer), dwFlags))
+            return hr;
+        lSamples = 1;
+    }
+    if (plSampWritten)
+        *plSampWritten = lSamples;
+    if (plBytesWritten)
+        *plBytesWritten = cbBuffer;
+    return AVIERR_OK;
+}
+
+BOOL WINAPI AVIStreamIsKeyFrame(PAVISTREAM pavi, LONG lPos) {
+    if (!LiveStream(pavi))
+        return FALSE;
+    std::lock_guard guard(pavi->file->lock);
+    const avi::Stream& s = pavi->s;
+    const int64_t at = int64_t(lPos) - s.info.dwStart;
+    if (at < 0 || at >= int64_t(s.Samples()))
+        return FALSE;
+    return s.FixedSize() || (s.chunks[size_t(at)].flags & AVIIF_KEYFRAME) ? TRUE : FALSE;
+}
+
+LONG WINAPI AVIStreamPrevKeyFrame(PAVISTREAM pavi, LONG lPos) {
+    if (!LiveStream(pavi))
+        return -1;
+    std::lock_guard guard(pavi->file->lock);
+    const avi::Stream& s = pavi->s;
+    int64_t at = std::min<int64_t>(int64_t(lPos) - s.info.dwStart, int64_t(s.Samples()) - 1);
+    if (s.FixedSize())
+        return at < 0 ? -1 : LONG(at + s.info.dwStart);
+    for (; at >= 0; --at)
+        if (s.chunks[size_t(at)].flags & AVIIF_KEYFRAME)
+            return LONG(at + s.info.dwStart);
+    return -1;
+}

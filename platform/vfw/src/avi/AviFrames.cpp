@@ -1,0 +1,207 @@
+// Decoded frames of a video stream. The frame reader finds a decompressor among the installed ones
+// for the stream's format and the wanted one, and decodes from the nearest key frame (or on from the
+// frame it decoded last). Uncompressed streams are copied, or turned between 24 and 32 bits.
+#include <algorithm>
+#include <cstring>
+
+#include "AviInternal.h"
+
+struct AviGetFrameObject {
+    PAVISTREAM stream = nullptr;
+    HIC hic = nullptr;
+    std::vector<uint8_t> in;         // the stream's format, its size field set per sample
+    std::vector<uint8_t> out;        // the packed picture handed out: header, colours, bits
+    size_t bitsAt = 0;
+    std::vector<uint8_t> sample;
+    LONG last = -1;                  // the position whose picture is in out
+};
+
+namespace {
+
+BITMAPINFOHEADER* Header(std::vector<uint8_t>& v) { return reinterpret_cast<BITMAPINFOHEADER*>(v.data()); }
+
+DWORD Stride(const BITMAPINFOHEADER& b) { return DWORD(((uint64_t(b.biWidth) * b.biBitCount + 31) / 32) * 4); }
+DWORD Rows(const BITMAPINFOHEADER& b) { return DWORD(b.biHeight < 0 ? -int64_t(b.biHeight) : b.biHeight); }
+
+bool Plausible(const BITMAPINFOHEADER& b) {
+    return b.biWidth > 0 && b.biWidth <= 16384 && b.biHeight != 0 && b.biHeight >= -16384 && b.biHeight <= 16384;
+}
+
+// The picture the reader hands out: the wanted header (its blanks from the stream) and room for it.
+bool Shape(AviGetFrameObject& g, const BITMAPINFOHEADER& wanted, const BITMAPINFOHEADER& src) {
+    BITMAPINFOHEADER o = wanted;
+    o.biSize = sizeof o;
+    if (!o.biWidth)
+        o.biWidth = src.biWidth;
+    if (!o.biHeight)
+        o.biHeight = LONG(Rows(src));
+    if (!o.biPlanes)
+        o.biPlanes = 1;
+    if (!Plausible(o) || !o.biBitCount)
+        return false;
+    if (o.biCompression == BI_RGB)
+        o.biSizeImage = Stride(o) * Rows(o);
+    const DWORD colours = o.biBitCount <= 8 ? (o.biClrUsed ? o.biClrUsed : 1u << o.biBitCount) : 0;
+    g.bitsAt = sizeof o + colours * 4;
+    g.out.assign(g.bitsAt + std::max<DWORD>(o.biSizeImage, Stride(o) * Rows(o)), 0);
+    std::memcpy(g.out.data(), &o, sizeof o);
+    return true;
+}
+
+// Uncompressed pictures the reader can hand out as they are or with 24 and 32 bits swapped.
+bool Convert(const BITMAPINFOHEADER& in, const uint8_t* src, size_t size, BITMAPINFOHEADER& out, uint8_t* dst) {
+    if (in.biWidth != out.biWidth || Rows(in) != Rows(out))
+        return false;
+    const DWORD si = Stride(in), so = Stride(out), rows = Rows(in);
+    if (uint64_t(si) * rows > size)
+        return false;
+    const bool flip = (in.biHeight < 0) != (out.biHeight < 0);
+    for (DWORD y = 0; y < rows; ++y) {
+        const uint8_t* s = src + size_t(flip ? rows - 1 - y : y) * si;
+        uint8_t* d = dst + size_t(y) * so;
+        if (in.biBitCount == out.biBitCount) {
+            std::memcpy(d, s, std::min(si, so));
+        } else if (in.biBitCount == 24 && out.biBitCount == 32) {
+            for (LONG x = 0; x < in.biWidth; ++x)
+                d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2], d[4 * x + 3] = 0;
+        } else if (in.biBitCount == 32 && out.biBitCount == 24) {
+            for (LONG x = 0; x < in.biWidth; ++x)
+                d[3 * x] = s[4 * x], d[3 * x + 1] = s[4 * x + 1], d[3 * x + 2] = s[4 * x + 2];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadSample(AviGetFrameObject& g, LONG pos, LONG* size) {
+    LONG need = 0;
+    if (AVIStreamRead(g.stream, pos, 1, nullptr, 0, &need, nullptr) != AVIERR_OK)
+        return false;
+    if (g.sample.size() < size_t(need))
+        g.sample.resize(size_t(need));
+    *size = need;
+    return need == 0 || AVIStreamRead(g.stream, pos, 1, g.sample.data(), need, nullptr, nullptr) == AVIERR_OK;
+}
+
+}  // namespace
+
+PGETFRAME WINAPI AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiWanted) {
+    AVISTREAMINFOA info{};
+    if (AVIStreamInfoA(pavi, &info, sizeof info) != AVIERR_OK || info.fccType != streamtypeVIDEO)
+        return nullptr;
+    auto g = std::make_unique<AviGetFrameObject>();
+    LONG size = 0;
+    if (AVIStreamReadFormat(pavi, AVIStreamStart(pavi), nullptr, &size) != AVIERR_OK ||
+        size_t(size) < sizeof(BITMAPINFOHEADER))
+        return nullptr;
+    g->in.resize(size_t(size));
+    if (AVIStreamReadFormat(pavi, AVIStreamStart(pavi), g->in.data(), &size) != AVIERR_OK)
+        return nullptr;
+    BITMAPINFOHEADER src = *Header(g->in);
+    if (!Plausible(src))
+        return nullptr;
+    if (reinterpret_cast<UINT_PTR>(lpbiWanted) == AVIGETFRAMEF_BESTDISPLAYFMT)
+        lpbiWanted = nullptr;
+    BITMAPINFOHEADER wanted{};
+    if (lpbiWanted) {
+        wanted = *lpbiWanted;
+    } else {
+        wanted.biBitCount = 24;
+        wanted.biCompression = BI_RGB;
+    }
+    if (src.biCompression == BI_RGB && (src.biBitCount == 24 || src.biBitCount == 32 || src.biBitCount == 16)) {
+        if (!Shape(*g, wanted, src))
+            return nullptr;
+        if (Header(g->out)->biCompression != BI_RGB ||
+            (Header(g->out)->biBitCount != src.biBitCount &&
+             !(Header(g->out)->biBitCount >= 24 && src.biBitCount >= 24)))
+            return nullptr;
+    } else {
+        if (!Shape(*g, wanted, src))
+            return nullptr;
+        g->hic = ICLocate(ICTYPE_VIDEO, info.fccHandler, Header(g->in), Header(g->out), ICMODE_DECOMPRESS);
+        if (!g->hic && !lpbiWanted) {
+            // The decompressor's own choice when it gives no 24-bit pictures.
+            g->hic = ICLocate(ICTYPE_VIDEO, info.fccHandler, Header(g->in), nullptr, ICMODE_DECOMPRESS);
+            if (!g->hic)
+                return nullptr;
+            LRESULT n = ICDecompressGetFormatSize(g->hic, Header(g->in));
+            std::vector<uint8_t> own(size_t(std::max<LRESULT>(n, sizeof(BITMAPINFOHEADER))));
+            if (ICDecompressGetFormat(g->hic, Header(g->in), own.data()) != ICERR_OK ||
+                !Shape(*g, *Header(own), src)) {
+                ICClose(g->hic);
+                return nullptr;
+            }
+        }
+        if (!g->hic)
+            return nullptr;
+        if (ICDecompressBegin(g->hic, Header(g->in), Header(g->out)) != ICERR_OK) {
+            ICClose(g->hic);
+            return nullptr;
+        }
+    }
+    AVIStreamAddRef(pavi);
+    g->stream = pavi;
+    return g.release();
+}
+
+LPVOID WINAPI AVIStreamGetFrame(PGETFRAME pg, LONG lPos) {
+    if (!pg)
+        return nullptr;
+    AviGetFrameObject& g = *pg;
+    const LONG start = AVIStreamStart(g.stream), end = start + AVIStreamLength(g.stream);
+    if (lPos < start || lPos >= end)
+        return nullptr;
+    if (lPos == g.last)
+        return g.out.data();
+    BITMAPINFOHEADER* out = Header(g.out);
+    uint8_t* bits = g.out.data() + g.bitsAt;
+    LONG size = 0;
+    if (!g.hic) {
+        if (!ReadSample(g, lPos, &size))
+            return nullptr;
+        // An empty chunk repeats the picture before it.
+        if (size && !Convert(*Header(g.in), g.sample.data(), size_t(size), *out, bits))
+            return nullptr;
+        g.last = lPos;
+        return g.out.data();
+    }
+    // From the key frame at or before the position, or on from the last picture when that is nearer.
+    LONG from = AVIStreamPrevKeyFrame(g.stream, lPos);
+    if (from < 0)
+        from = start;
+    if (g.last >= from && g.last < lPos)
+        from = g.last + 1;
+    for (LONG p = from; p <= lPos; ++p) {
+        if (!ReadSample(g, p, &size)) {
+            g.last = -1;
+            return nullptr;
+        }
+        if (size == 0)
+            continue;
+        BITMAPINFOHEADER* in = Header(g.in);
+        in->biSizeImage = DWORD(size);
+        DWORD flags = AVIStreamIsKeyFrame(g.stream, p) ? 0 : ICDECOMPRESS_NOTKEYFRAME;
+        if (p != lPos)
+            flags |= ICDECOMPRESS_PREROLL;
+        if (ICDecompress(g.hic, flags, in, g.sample.data(), out, bits) != ICERR_OK) {
+            g.last = -1;
+            return nullptr;
+        }
+    }
+    g.last = lPos;
+    return g.out.data();
+}
+
+HRESULT WINAPI AVIStreamGetFrameClose(PGETFRAME pg) {
+    if (!pg)
+        return AVIERR_BADHANDLE;
+    if (pg->hic) {
+        ICDecompressEnd(pg->hic);
+        ICClose(pg->hic);
+    }
+    AVIStreamRelease(pg->stream);
+    delete pg;
+    return AVIERR_OK;
+}

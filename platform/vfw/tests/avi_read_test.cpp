@@ -1,0 +1,264 @@
+// Reading AVI files: streams by type and number, their information and formats, samples with the
+// size queries, positions counted from a stream's first sample, decoded frames, share modes, and
+// damaged files refused with the platform's errors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kavlo/AviFixture.h"
+#include "kavlo/TempRoot.h"
+#include "vfw.h"
+
+namespace {
+
+using namespace kavlo::test;
+
+constexpr int kW = 32, kH = 24;
+
+AviFixtureStream Video(int frames, DWORD start = 0) {
+    AviFixtureStream v;
+    v.type = streamtypeVIDEO;
+    v.handler = mmioFOURCC('D', 'I', 'B', ' ');
+    v.scale = 1001;
+    v.rate = 30000;
+    v.start = start;
+    v.format = BitmapFormat(kW, kH, 24, BI_RGB);
+    for (int i = 0; i < frames; ++i)
+        v.chunks.push_back(TestPicture(kW, kH, i));
+    return v;
+}
+
+// 8 kHz 16-bit stereo in chunks of 100, 50 and 250 samples.
+AviFixtureStream Sound() {
+    AviFixtureStream a;
+    a.type = streamtypeAUDIO;
+    a.rate = 8000;
+    a.sampleSize = 4;
+    a.format = PcmFormat(2, 8000, 16);
+    std::vector<uint8_t> pcm = TonePcm(2, 16, 400);
+    a.chunks = {std::vector<uint8_t>(pcm.begin(), pcm.begin() + 400), std::vector<uint8_t>(pcm.begin() + 400, pcm.begin() + 600),
+                std::vector<uint8_t>(pcm.begin() + 600, pcm.end())};
+    return a;
+}
+
+class AviRead : public ::testing::Test {
+protected:
+    std::string Put(const std::vector<uint8_t>& bytes, const std::string& name = "clip.avi") {
+        EXPECT_TRUE(WriteBytes(root_.Linux("drive_c/" + name), bytes));
+        return "C:\\" + name;
+    }
+    PAVIFILE Open(const std::string& name, HRESULT expect = AVIERR_OK) {
+        PAVIFILE f = nullptr;
+        EXPECT_EQ(AVIFileOpenA(&f, name.c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr), expect);
+        return f;
+    }
+    TempRoot root_;
+};
+
+TEST_F(AviRead, StreamsInformationFormatsAndSamples) {
+    const std::string name = Put(MakeAvi({Video(6, 5), Sound()}));
+    AVIFileInit();
+    PAVIFILE f = Open(name);
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM v = nullptr, a = nullptr, none = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_OK);
+    ASSERT_EQ(AVIFileGetStream(f, &a, streamtypeAUDIO, 0), AVIERR_OK);
+    EXPECT_EQ(AVIFileGetStream(f, &none, streamtypeVIDEO, 1), AVIERR_NODATA);
+    EXPECT_EQ(none, nullptr);
+    PAVISTREAM second = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &second, 0, 1), AVIERR_OK);  // any type: the second stream
+    EXPECT_EQ(second, a);
+    AVIStreamRelease(second);
+
+    AVISTREAMINFOA info{};
+    static_assert(sizeof info == 140);
+    ASSERT_EQ(AVIStreamInfoA(v, &info, sizeof info), AVIERR_OK);
+    EXPECT_EQ(info.fccType, DWORD(streamtypeVIDEO));
+    EXPECT_EQ(info.fccHandler, mmioFOURCC('D', 'I', 'B', ' '));
+    EXPECT_EQ(info.dwScale, 1001u);
+    EXPECT_EQ(info.dwRate, 30000u);
+    EXPECT_EQ(info.dwStart, 5u);
+    EXPECT_EQ(info.dwLength, 6u);
+    EXPECT_EQ(info.rcFrame.right, kW);
+    EXPECT_EQ(info.rcFrame.bottom, kH);
+    EXPECT_EQ(AVIStreamStart(v), 5);
+    EXPECT_EQ(AVIStreamLength(v), 6);
+    EXPECT_EQ(AVIStreamLength(a), 400);
+
+    // The format: its size first, then the bytes.
+    LONG size = 0;
+    ASSERT_EQ(AVIStreamReadFormat(v, 5, nullptr, &size), AVIERR_OK);
+    ASSERT_EQ(size, 40);
+    BITMAPINFOHEADER bi{};
+    ASSERT_EQ(AVIStreamReadFormat(v, 5, &bi, &size), AVIERR_OK);
+    EXPECT_EQ(bi.biWidth, kW);
+    ASSERT_EQ(AVIStreamReadFormat(a, 0, nullptr, &size), AVIERR_OK);
+    EXPECT_EQ(size, 18);
+
+    // Video: one sample a read; position 0 of the stream is sample 5 of the file.
+    LONG bytes = 0, samples = 0;
+    ASSERT_EQ(AVIStreamSampleSize(v, 5, &bytes), AVIERR_OK);
+    EXPECT_EQ(bytes, LONG(TestPicture(kW, kH, 0).size()));
+    std::vector<uint8_t> frame(static_cast<size_t>(bytes));
+    EXPECT_EQ(AVIStreamRead(v, 7, 1, frame.data(), 10, &bytes, &samples), AVIERR_BUFFERTOOSMALL);
+    EXPECT_EQ(bytes, LONG(frame.size()));
+    ASSERT_EQ(AVIStreamRead(v, 7, 1, frame.data(), LONG(frame.size()), &bytes, &samples), AVIERR_OK);
+    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(frame, TestPicture(kW, kH, 2));
+    EXPECT_EQ(AVIStreamRead(v, 4, 1, frame.data(), LONG(frame.size()), nullptr, nullptr), AVIERR_NODATA);
+    EXPECT_EQ(AVIStreamRead(v, 11, 1, frame.data(), LONG(frame.size()), nullptr, nullptr), AVIERR_NODATA);
+
+    // Sound: samples across chunk borders, as many as the buffer holds, or what is convenient.
+    std::vector<uint8_t> pcm = TonePcm(2, 16, 400);
+    std::vector<uint8_t> got(1600);
+    ASSERT_EQ(AVIStreamRead(a, 90, 30, nullptr, 0, &bytes, &samples), AVIERR_OK);
+    EXPECT_EQ(bytes, 120);
+    EXPECT_EQ(samples, 30);
+    ASSERT_EQ(AVIStreamRead(a, 90, 200, got.data(), 400, &bytes, &samples), AVIERR_OK);
+    EXPECT_EQ(samples, 100);
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 400), std::vector<uint8_t>(pcm.begin() + 360, pcm.begin() + 760));
+    ASSERT_EQ(AVIStreamRead(a, 120, AVISTREAMREAD_CONVENIENT, got.data(), 1600, &bytes, &samples), AVIERR_OK);
+    EXPECT_EQ(samples, 30);  // to the end of the second chunk
+    EXPECT_EQ(AVIStreamRead(a, 399, 5, got.data(), 1600, &bytes, &samples), AVIERR_OK);
+    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(AVIStreamRead(a, 0, 1, got.data(), 3, &bytes, &samples), AVIERR_BUFFERTOOSMALL);
+
+    // Another program may read the file, nobody may write it while it is open so.
+    HANDLE other = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    PAVIFILE again = Open(name);
+    EXPECT_NE(again, nullptr);
+    AVIFileRelease(again);
+
+    AVIStreamRelease(v);
+    AVIStreamRelease(a);
+    EXPECT_EQ(AVIFileRelease(f), 0u);
+    AVIFileExit();
+}
+
+TEST_F(AviRead, GetFrameGivesPackedPictures) {
+    PAVIFILE f = Open(Put(MakeAvi({Video(4)})));
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM v = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_OK);
+    PGETFRAME g = AVIStreamGetFrameOpen(v, nullptr);
+    ASSERT_NE(g, nullptr);
+    for (int i : {2, 0, 3}) {
+        auto* bi = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(g, i));
+        ASSERT_NE(bi, nullptr);
+        EXPECT_EQ(bi->biBitCount, 24);
+        EXPECT_EQ(bi->biWidth, kW);
+        std::vector<uint8_t> picture = TestPicture(kW, kH, i);
+        EXPECT_EQ(0, std::memcmp(bi + 1, picture.data(), picture.size())) << "frame " << i;
+    }
+    EXPECT_EQ(AVIStreamGetFrame(g, 4), nullptr);
+    EXPECT_EQ(AVIStreamGetFrameClose(g), AVIERR_OK);
+
+    // 32-bit pictures on request.
+    BITMAPINFOHEADER wanted{};
+    wanted.biSize = sizeof wanted;
+    wanted.biBitCount = 32;
+    g = AVIStreamGetFrameOpen(v, &wanted);
+    ASSERT_NE(g, nullptr);
+    auto* bi = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(g, 1));
+    ASSERT_NE(bi, nullptr);
+    EXPECT_EQ(bi->biBitCount, 32);
+    const uint8_t* px = reinterpret_cast<const uint8_t*>(bi + 1) + (kH - 1) * kW * 4 + 4 * 5;
+    const std::vector<uint8_t> picture = TestPicture(kW, kH, 1);
+    const uint8_t* want = picture.data() + (kH - 1) * kW * 3 + 3 * 5;
+    EXPECT_EQ((std::vector<uint8_t>{px[0], px[1], px[2]}), (std::vector<uint8_t>{want[0], want[1], want[2]}));
+    AVIStreamGetFrameClose(g);
+    AVIStreamRelease(v);
+    AVIFileRelease(f);
+}
+
+TEST_F(AviRead, IndexVariantsReadAlike) {
+    struct Case {
+        const char* what;
+        AviFixtureOptions options;
+    };
+    const Case cases[] = {{"offsets from movi", {true, false}}, {"offsets from the file", {true, true}},
+                          {"no index", {false, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PAVIFILE f = Open(Put(MakeAvi({Video(3), Sound()}, c.options), std::string(c.what) + ".avi"));
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM v = nullptr, a = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_OK);
+        ASSERT_EQ(AVIFileGetStream(f, &a, streamtypeAUDIO, 0), AVIERR_OK);
+        EXPECT_EQ(AVIStreamLength(v), 3);
+        EXPECT_EQ(AVIStreamLength(a), 400);
+        std::vector<uint8_t> frame(TestPicture(kW, kH, 0).size());
+        ASSERT_EQ(AVIStreamRead(v, 2, 1, frame.data(), LONG(frame.size()), nullptr, nullptr), AVIERR_OK);
+        EXPECT_EQ(frame, TestPicture(kW, kH, 2));
+        AVIStreamRelease(v);
+        AVIStreamRelease(a);
+        AVIFileRelease(f);
+    }
+}
+
+TEST_F(AviRead, KeyFramesFromTheIndex) {
+    AviFixtureStream v = Video(5);
+    v.keys = {true, false, false, true, false};
+    PAVIFILE f = Open(Put(MakeAvi({v})));
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM s = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+    EXPECT_TRUE(AVIStreamIsKeyFrame(s, 3));
+    EXPECT_FALSE(AVIStreamIsKeyFrame(s, 2));
+    EXPECT_EQ(AVIStreamPrevKeyFrame(s, 2), 0);
+    EXPECT_EQ(AVIStreamPrevKeyFrame(s, 4), 3);
+    AVIStreamRelease(s);
+    AVIFileRelease(f);
+}
+
+TEST_F(AviRead, DamagedFilesAreRefused) {
+    const std::vector<uint8_t> good = MakeAvi({Video(2), Sound()});
+    auto patched = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(&b[at], &value, 4);
+        return b;
+    };
+    // Offsets in the fixture: RIFF 0, LIST hdrl at 12 (size at 16), avih at 24, first strl list at 88,
+    // its strh at 100 (size at 104), strf at 164 (size at 168).
+    ASSERT_EQ(std::string(good.begin() + 100, good.begin() + 104), "strh");
+    ASSERT_EQ(std::string(good.begin() + 164, good.begin() + 168), "strf");
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"not a RIFF file", patched(0, mmioFOURCC('R', 'I', 'F', 'X')), AVIERR_BADFORMAT},
+        {"a RIFF of another form", patched(8, mmioFOURCC('W', 'A', 'V', 'E')), AVIERR_BADFORMAT},
+        {"header list larger than the file", patched(16, 0x7FFFFFF0), AVIERR_BADFORMAT},
+        {"stream header too short", patched(104, 20), AVIERR_BADFORMAT},
+        {"format larger than its list", patched(168, 0x00FFFFFF), AVIERR_BADFORMAT},
+        {"zero rate", patched(100 + 8 + 24, 0), AVIERR_BADFORMAT},
+        {"cut after the header", std::vector<uint8_t>(good.begin(), good.begin() + 10), AVIERR_FILEREAD},
+        {"empty", {}, AVIERR_FILEREAD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Put(c.bytes, "bad.avi");
+        PAVIFILE f = Open(name, c.result);
+        EXPECT_EQ(f, nullptr);
+    }
+    EXPECT_EQ(Open("C:\\missing.avi", AVIERR_FILEOPEN), nullptr);
+
+    // A file cut short keeps the samples it still holds.
+    std::vector<uint8_t> cut(good.begin(), good.end() - 16 * 5 - 8);  // no index, no last chunks
+    cut.resize(cut.size() - 500);
+    PAVIFILE f = Open(Put(cut, "cut.avi"));
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM v = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_OK);
+    EXPECT_EQ(AVIStreamLength(v), 2);
+    AVIStreamRelease(v);
+    AVIFileRelease(f);
+}
+
+}  // namespace

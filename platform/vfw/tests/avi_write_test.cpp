@@ -1,0 +1,222 @@
+// Writing AVI files: streams, formats and samples in, a standard RIFF AVI with its index out, as an
+// independent reader (ffprobe) sees it; frames written through the codec come back through GetFrame
+// exactly as the codec decodes them; the writer refuses to pass 1 GB.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kavlo/AviFixture.h"
+#include "kavlo/TempRoot.h"
+#include "vfw.h"
+
+namespace {
+
+using namespace kavlo::test;
+
+class AviWrite : public ::testing::Test {
+protected:
+    PAVIFILE Create(const std::string& name) {
+        PAVIFILE f = nullptr;
+        EXPECT_EQ(AVIFileOpenA(&f, name.c_str(), OF_CREATE | OF_WRITE | OF_SHARE_EXCLUSIVE, nullptr), AVIERR_OK);
+        return f;
+    }
+    PAVISTREAM NewStream(PAVIFILE f, DWORD type, DWORD handler, DWORD scale, DWORD rate, const std::vector<uint8_t>& format) {
+        AVISTREAMINFOA info{};
+        info.fccType = type;
+        info.fccHandler = handler;
+        info.dwScale = scale;
+        info.dwRate = rate;
+        info.dwQuality = DWORD(-1);
+        PAVISTREAM s = nullptr;
+        EXPECT_EQ(AVIFileCreateStreamA(f, &s, &info), AVIERR_OK);
+        EXPECT_EQ(AVIStreamSetFormat(s, 0, const_cast<uint8_t*>(format.data()), LONG(format.size())), AVIERR_OK);
+        return s;
+    }
+    TempRoot root_;
+};
+
+TEST_F(AviWrite, AFileOtherProgramsRead) {
+    constexpr int kW = 64, kH = 48, kFrames = 12;
+    PAVIFILE f = Create("C:\\made.avi");
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM v = NewStream(f, streamtypeVIDEO, 0, 1, 25, BitmapFormat(kW, kH, 24, BI_RGB));
+    PAVISTREAM a = NewStream(f, streamtypeAUDIO, 0, 1, 22050, PcmFormat(2, 22050, 16));
+    std::vector<uint8_t> pcm = TonePcm(2, 16, 882 * kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        std::vector<uint8_t> picture = TestPicture(kW, kH, i);
+        LONG samples = 0, bytes = 0;
+        ASSERT_EQ(AVIStreamWrite(v, i, 1, picture.data(), LONG(picture.size()), AVIIF_KEYFRAME, &samples, &bytes),
+                  AVIERR_OK);
+        EXPECT_EQ(samples, 1);
+        ASSERT_EQ(AVIStreamWrite(a, -1, 882, pcm.data() + i * 882 * 4, 882 * 4, 0, &samples, &bytes), AVIERR_OK);
+        EXPECT_EQ(samples, 882);
+    }
+    // Formats are fixed once data is written; samples are only appended.
+    std::vector<uint8_t> other = BitmapFormat(kW, kH, 32, BI_RGB);
+    EXPECT_EQ(AVIStreamSetFormat(v, 0, other.data(), LONG(other.size())), AVIERR_UNSUPPORTED);
+    std::vector<uint8_t> picture = TestPicture(kW, kH, 0);
+    EXPECT_EQ(AVIStreamWrite(v, 3, 1, picture.data(), LONG(picture.size()), 0, nullptr, nullptr), AVIERR_UNSUPPORTED);
+    EXPECT_EQ(AVIStreamLength(v), kFrames);
+    AVIStreamRelease(v);
+    AVIStreamRelease(a);
+    EXPECT_EQ(AVIFileRelease(f), 0u);
+
+    const std::string path = root_.Linux("drive_c/made.avi");
+    auto video = ProbeStream(path, "v:0");
+    EXPECT_EQ(video["error"], "");
+    EXPECT_EQ(video["codec_name"], "rawvideo");
+    EXPECT_EQ(video["width"], "64");
+    EXPECT_EQ(video["height"], "48");
+    EXPECT_EQ(video["r_frame_rate"], "25/1");
+    EXPECT_EQ(video["nb_read_frames"], "12");
+    auto audio = ProbeStream(path, "a:0");
+    EXPECT_EQ(audio["codec_name"], "pcm_s16le");
+    EXPECT_EQ(audio["sample_rate"], "22050");
+    EXPECT_EQ(audio["channels"], "2");
+    EXPECT_EQ(audio["bits_per_sample"], "16");
+
+    // And the platform's reader gives back every byte.
+    PAVIFILE r = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&r, "C:\\made.avi", OF_READ, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIFileGetStream(r, &v, streamtypeVIDEO, 0), AVIERR_OK);
+    ASSERT_EQ(AVIFileGetStream(r, &a, streamtypeAUDIO, 0), AVIERR_OK);
+    AVISTREAMINFOA info{};
+    ASSERT_EQ(AVIStreamInfoA(v, &info, sizeof info), AVIERR_OK);
+    EXPECT_EQ(info.dwLength, DWORD(kFrames));
+    EXPECT_EQ(info.rcFrame.right, kW);
+    std::vector<uint8_t> frame(picture.size());
+    ASSERT_EQ(AVIStreamRead(v, 7, 1, frame.data(), LONG(frame.size()), nullptr, nullptr), AVIERR_OK);
+    EXPECT_EQ(frame, TestPicture(kW, kH, 7));
+    std::vector<uint8_t> sound(pcm.size());
+    LONG got = 0;
+    ASSERT_EQ(AVIStreamRead(a, 0, LONG(pcm.size() / 4), sound.data(), LONG(sound.size()), nullptr, &got), AVIERR_OK);
+    EXPECT_EQ(got, LONG(pcm.size() / 4));
+    EXPECT_EQ(sound, pcm);
+    AVIStreamRelease(v);
+    AVIStreamRelease(a);
+    AVIFileRelease(r);
+}
+
+TEST_F(AviWrite, FramesThroughTheCodecComeBackThroughGetFrame) {
+    constexpr int kW = 160, kH = 120, kFrames = 5;
+    const DWORD vmra = mmioFOURCC('v', 'm', 'r', 'a');
+    HIC hic = ICOpen(ICTYPE_VIDEO, vmra, ICMODE_COMPRESS);
+    ASSERT_NE(hic, nullptr);
+    std::vector<uint8_t> rgbFormat = BitmapFormat(kW, kH, 24, BI_RGB);
+    auto* rgb = reinterpret_cast<BITMAPINFOHEADER*>(rgbFormat.data());
+    std::vector<uint8_t> codedFormat(size_t(ICCompressGetFormatSize(hic, rgb)));
+    auto* coded = reinterpret_cast<BITMAPINFOHEADER*>(codedFormat.data());
+    ASSERT_EQ(ICCompressGetFormat(hic, rgb, coded), ICERR_OK);
+    ASSERT_EQ(ICCompressBegin(hic, rgb, coded), ICERR_OK);
+
+    PAVIFILE f = Create("C:\\coded.avi");
+    PAVISTREAM v = NewStream(f, streamtypeVIDEO, vmra, 1, 30, codedFormat);
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        std::vector<uint8_t> picture = TestPicture(kW, kH, i);
+        std::vector<uint8_t> frame(size_t(ICCompressGetSize(hic, rgb, coded)));
+        DWORD flags = 0;
+        ASSERT_EQ(ICCompress(hic, ICCOMPRESS_KEYFRAME, coded, frame.data(), rgb, picture.data(), nullptr, &flags, i,
+                             0, 10000, nullptr, nullptr),
+                  DWORD(ICERR_OK));
+        frame.resize(coded->biSizeImage);
+        ASSERT_EQ(AVIStreamWrite(v, i, 1, frame.data(), LONG(frame.size()), flags, nullptr, nullptr), AVIERR_OK);
+        frames.push_back(frame);
+    }
+    ICCompressEnd(hic);
+    ICClose(hic);
+    AVIStreamRelease(v);
+    AVIFileRelease(f);
+
+    auto probe = ProbeStream(root_.Linux("drive_c/coded.avi"), "v:0");
+    EXPECT_EQ(probe["codec_tag_string"], "vmra");
+    EXPECT_EQ(probe["width"], "160");
+
+    // The codec's own decoding of each frame, beside GetFrame's.
+    HIC dec = ICOpen(ICTYPE_VIDEO, vmra, ICMODE_DECOMPRESS);
+    ASSERT_NE(dec, nullptr);
+    BITMAPINFOHEADER out = *rgb;
+    ASSERT_EQ(ICDecompressBegin(dec, coded, &out), ICERR_OK);
+    PAVIFILE r = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&r, "C:\\coded.avi", OF_READ | OF_SHARE_DENY_WRITE, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIFileGetStream(r, &v, streamtypeVIDEO, 0), AVIERR_OK);
+    AVISTREAMINFOA info{};
+    AVIStreamInfoA(v, &info, sizeof info);
+    EXPECT_EQ(info.fccHandler, vmra);
+    PGETFRAME g = AVIStreamGetFrameOpen(v, nullptr);
+    ASSERT_NE(g, nullptr);
+    for (int i = kFrames - 1; i >= 0; --i) {
+        std::vector<uint8_t> direct(out.biSizeImage);
+        BITMAPINFOHEADER in = *coded;
+        in.biSizeImage = DWORD(frames[size_t(i)].size());
+        ASSERT_EQ(ICDecompress(dec, 0, &in, frames[size_t(i)].data(), &out, direct.data()), DWORD(ICERR_OK));
+        auto* bi = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(g, i));
+        ASSERT_NE(bi, nullptr);
+        EXPECT_EQ(bi->biBitCount, 24);
+        EXPECT_EQ(0, std::memcmp(bi + 1, direct.data(), direct.size())) << "frame " << i;
+    }
+    AVIStreamGetFrameClose(g);
+    ICDecompressEnd(dec);
+    ICClose(dec);
+    AVIStreamRelease(v);
+    AVIFileRelease(r);
+}
+
+TEST_F(AviWrite, TheWriterRefusesToPassOneGigabyte) {
+    PAVIFILE f = Create("C:\\big.avi");
+    PAVISTREAM v = NewStream(f, streamtypeVIDEO, 0, 1, 25, BitmapFormat(16, 16, 24, BI_RGB));
+    std::vector<uint8_t> small(16 * 16 * 3, 7);
+    ASSERT_EQ(AVIStreamWrite(v, 0, 1, small.data(), LONG(small.size()), AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_OK);
+    // A chunk that would take the file past 1 GB is refused before a byte of it is written.
+    EXPECT_EQ(AVIStreamWrite(v, 1, 1, small.data(), 0x40000000, AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_FILEWRITE);
+    EXPECT_EQ(AVIStreamLength(v), 1);
+    AVIStreamRelease(v);
+    AVIFileRelease(f);
+    // What came before stands as a whole file.
+    auto probe = ProbeStream(root_.Linux("drive_c/big.avi"), "v:0");
+    EXPECT_EQ(probe["error"], "");
+    EXPECT_EQ(probe["nb_read_frames"], "1");
+}
+
+TEST_F(AviWrite, RefusedRequests) {
+    PAVIFILE f = nullptr;
+    // Existing files are read or made new, never edited.
+    EXPECT_EQ(AVIFileOpenA(&f, "C:\\x.avi", OF_WRITE, nullptr), AVIERR_UNSUPPORTED);
+    f = Create("C:\\x.avi");
+    ASSERT_NE(f, nullptr);
+    AVISTREAMINFOA info{};
+    info.fccType = streamtypeVIDEO;
+    PAVISTREAM s = nullptr;
+    EXPECT_EQ(AVIFileCreateStreamA(f, &s, &info), AVIERR_BADPARAM);  // no rate
+    info.dwScale = 1;
+    info.dwRate = 10;
+    ASSERT_EQ(AVIFileCreateStreamA(f, &s, &info), AVIERR_OK);
+    uint8_t byte = 0;
+    EXPECT_EQ(AVIStreamWrite(s, 0, 1, &byte, 1, 0, nullptr, nullptr), AVIERR_BADFORMAT);  // no format yet
+    EXPECT_EQ(AVIStreamSetFormat(s, 0, &byte, 1), AVIERR_BADFORMAT);
+    // Skipped frames are empty ones.
+    std::vector<uint8_t> format = BitmapFormat(4, 4, 24, BI_RGB);
+    ASSERT_EQ(AVIStreamSetFormat(s, 0, format.data(), LONG(format.size())), AVIERR_OK);
+    std::vector<uint8_t> picture(48, 1);
+    ASSERT_EQ(AVIStreamWrite(s, 2, 1, picture.data(), 48, AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_OK);
+    EXPECT_EQ(AVIStreamLength(s), 3);
+    LONG bytes = -1;
+    ASSERT_EQ(AVIStreamSampleSize(s, 1, &bytes), AVIERR_OK);
+    EXPECT_EQ(bytes, 0);
+    PAVISTREAM late = nullptr;
+    EXPECT_EQ(AVIFileCreateStreamA(f, &late, &info), AVIERR_UNSUPPORTED);  // after the first sample
+    AVIStreamRelease(s);
+    AVIFileRelease(f);
+
+    PAVIFILE r = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&r, "C:\\x.avi", OF_READ, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIFileGetStream(r, &s, streamtypeVIDEO, 0), AVIERR_OK);
+    EXPECT_EQ(AVIStreamWrite(s, 3, 1, picture.data(), 48, 0, nullptr, nullptr), AVIERR_READONLY);
+    EXPECT_EQ(AVIStreamLength(s), 3);
+    AVIStreamRelease(s);
+    AVIFileRelease(r);
+}
+
+}  // namespace
