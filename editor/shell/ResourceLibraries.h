@@ -24,6 +24,10 @@ public:
     HINSTANCE FindResourceHandle(LPCTSTR name, LPCTSTR type) const;
     // The text of a string id from the chain; empty when no library has it.
     CString LoadString(UINT id) const;
+    // Cursors and icons of the program from the chain (the framework's own loaders see only the
+    // language library).
+    HCURSOR LoadCursor(LPCTSTR name) const;
+    HICON LoadIcon(LPCTSTR name) const;
 
     CSize GetScreenSize() const { return CSize(m_screenWidth, m_screenHeight); }
 
