@@ -81,7 +81,7 @@ BOOL TimeEdit::Create(UINT id, CWnd* parent, const RECT& rect, COLORREF selected
     if (!CWnd::Create(className, "ZandorTimeEdit", WS_CHILD | WS_VISIBLE, rect, parent, id))
         return FALSE;
     Layout();
-    m_picture.CreateDIBSection(rect.right - rect.left, rect.bottom - rect.top, 8);
+    m_picture.CreateDIBSection(rect.right - rect.left, rect.bottom - rect.top, 8, TRUE);
     m_selectedText = selectedText;
     m_selectedBack = selectedBack;
     m_normalText = normalText;

@@ -167,7 +167,7 @@ void CaptionPainter::PaintCaption() {
         m_captionHeight = caption.Height();
         m_activeCaption.LoadResource("DIALOG_CAPTION_ACTIVE");
         m_inactiveCaption.LoadResource("DIALOG_CAPTION_INACTIVE");
-        m_surface.CreateDIBSection(m_captionWidth, m_captionHeight, 8);
+        m_surface.CreateDIBSection(m_captionWidth, m_captionHeight, 8, TRUE);
     }
     POINT from = {5, 5};
     m_surface.Copy(m_bActive ? m_activeCaption : m_inactiveCaption, NULL, &from);

@@ -410,7 +410,7 @@ END_MESSAGE_MAP()
 
 void XButton::SetImage(const RECT& rect, Dib& skin) {
     m_rect = rect;
-    if (m_face.CreateDIBSection(m_rect.Width(), m_rect.Height(), 8)) {
+    if (m_face.CreateDIBSection(m_rect.Width(), m_rect.Height(), 8, TRUE)) {
         POINT from = m_rect.TopLeft();
         m_face.Copy(skin, NULL, &from);
     }

@@ -30,9 +30,11 @@ int MeasureLargeFontProbe() {
     return rect.Width();
 }
 
-BOOL IsLargeFontDisplay() { return MeasureLargeFontProbe() > 82; }
+BOOL IsLargeFontDisplay() { return IsLargeFontWidth(MeasureLargeFontProbe()); }
 
 Fonts::Fonts() : m_largeFontDisplay(::IsLargeFontDisplay()) {}
+
+Fonts::Fonts(BOOL largeFontDisplay) : m_largeFontDisplay(largeFontDisplay) {}
 
 Fonts::~Fonts() {
     for (CFont* font : {m_sansSerif8, m_sansSerif10, m_normal, m_bold, m_sansSerif16, m_fixed, m_largeFixed,

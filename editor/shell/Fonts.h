@@ -6,6 +6,8 @@
 class Fonts {
 public:
     Fonts();
+    // For a display already measured.
+    explicit Fonts(BOOL largeFontDisplay);
     ~Fonts();
 
     CFont* GetSansSerif8();
@@ -54,6 +56,8 @@ private:
 BOOL IsLargeFontDisplay();
 // The measuring behind it: the width of that text in the screen's "Courier" of the em height.
 int MeasureLargeFontProbe();
+// The decision on a measured width.
+inline BOOL IsLargeFontWidth(int width) { return width > 82; }
 
 // The shell's folder dialog for an owner window; the chosen folder is kept in the object.
 class FolderBrowser {

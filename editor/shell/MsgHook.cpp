@@ -37,7 +37,7 @@ LRESULT CMsgHook::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::CallWindowProcA(m_pOldWndProc, m_hWndHooked, message, wParam, lParam);
 }
 
-LRESULT CMsgHook::Default() { return WindowProc(t_current.message, t_current.wParam, t_current.lParam); }
+LRESULT CMsgHook::Default() { return CMsgHook::WindowProc(t_current.message, t_current.wParam, t_current.lParam); }
 
 CMsgHookMap::~CMsgHookMap() {
     // Hooks still on windows at exit give their windows back.

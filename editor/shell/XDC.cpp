@@ -218,7 +218,7 @@ void XStatic::OnPaint() {
     if (m_bHasBackground && m_pBackground) {
         textRect.SetRect(0, 0, m_backgroundRect.Width(), m_backgroundRect.Height());
         if (m_surface.IsEmpty())
-            m_surface.CreateDIBSection(textRect.Width(), textRect.Height(), 8);
+            m_surface.CreateDIBSection(textRect.Width(), textRect.Height(), 8, TRUE);
         surfaceDc = new DibSectionDC(m_surface, &paint);
         dc = XDC::From(surfaceDc);
         POINT from = m_backgroundRect.TopLeft();
@@ -291,7 +291,7 @@ int XEdit::SetMode(int focusAllowed) {
     return previous;
 }
 
-UINT XEdit::OnGetDlgCode() { return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_HASSETSEL; }
+UINT XEdit::OnGetDlgCode() { return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS; }
 
 void XEdit::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     if (key == VK_RETURN || key == VK_TAB) {
