@@ -123,9 +123,10 @@ void DibButton::DrawTextOnImage(CPoint point, CFont* font, Dib& image, LPCTSTR t
     if (image.IsEmpty())
         return;
     DibSection section;
-    if (!section.CreateDIBSection(image.Width(), std::abs(image.Height()), image.BitCount()))
+    BOOL indices = image.BitCount() <= 8 && image.GetColorUse() == DIB_PAL_COLORS;
+    if (!section.CreateDIBSection(image.Width(), std::abs(image.Height()), image.BitCount(), indices))
         return;
-    if (image.BitCount() <= 8) {
+    if (image.BitCount() <= 8 && !indices) {
         section.CopyColorTable(image);
         section.SetColorTable();
     }

@@ -32,7 +32,8 @@ BOOL DibProgress::Initialize(LPCTSTR backgroundName, LPCTSTR barName, int inset,
     m_smoothing = smoothing;
     m_background.LoadResource(backgroundName);
     m_bar.LoadResource(barName);
-    m_surface.LoadResource(barName);
+    // The surface is drawn into: it needs bits of its own.
+    m_surface.LoadResource(barName, TRUE);
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // libraries, fonts, palette-matched layout colours and a parent window that records what its
 // children tell it, all on the held clock.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -45,12 +46,17 @@ public:
         return out;
     }
     std::vector<Message> messages;
+    // Runs for every recorded message, after it is kept.
+    std::function<void(const Message&)> onMessage;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         for (UINT m : m_recorded)
-            if (m == message)
+            if (m == message) {
                 messages.push_back({message, wParam, lParam});
+                if (onMessage)
+                    onMessage(messages.back());
+            }
         return CWnd::WindowProc(message, wParam, lParam);
     }
 
