@@ -11,7 +11,7 @@
 #include "kavlo/HeldClock.h"
 #include "plat/Display.h"
 #include "plat/User.h"
-#include "settings_kit.h"
+#include "shell/tests/settings_kit.h"
 #include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
 #include "shell/XPalette.h"
