@@ -1,5 +1,10 @@
 // The outside resource libraries the editor takes every text, dialog, menu and skin bitmap from:
 // one for the user's language, one common to all, one for the screen width.
+//
+// One search chain finds them: language, common, screen size, then the framework's own search. The
+// editor's loaders (texts, pictures, cursors, icons, HasResource and LoadResource) walk it; the
+// language library is also the framework's resource handle, so that dialogs, menus and texts the
+// framework loads by itself come from there.
 #pragma once
 #include <afxwin.h>
 

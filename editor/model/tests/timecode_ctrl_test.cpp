@@ -206,6 +206,28 @@ TEST_F(TimeEditTest, ANegativeTimeIsDrawnWithoutItsSignInTheWarningColour) {
     EXPECT_EQ(edit.GetSegmentRect(0).left, 0);
 }
 
+TEST_F(TimeEditTest, TwoDigitHoursLeaveTheOtherFieldsInPlace) {
+    // The fields are taken from the end of the text, so a second digit of the hours moves nothing.
+    auto segmentsOf = [&](Timecode time) {
+        edit.SetTime(time);
+        edit.RedrawWindow();
+        plat::user::PumpUntilIdle();
+        std::vector<DWORD> pixels;
+        const DibSection& picture = edit.GetPicture();
+        for (int i = 2; i < 7; ++i) {
+            CRect r = edit.GetSegmentRect(i);
+            for (int y = r.top; y < std::min<int>(r.bottom, std::abs(picture.Height())); ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    pixels.push_back(picture.GetPixel(x, y));
+        }
+        return pixels;
+    };
+    auto one = segmentsOf(Timecode(2, 34, 56, 7));
+    auto two = segmentsOf(Timecode(12, 34, 56, 7));
+    EXPECT_EQ(one, two);
+    EXPECT_NE(one, segmentsOf(Timecode(2, 34, 56, 8)));
+}
+
 // ---- the control with its step buttons ----
 
 class TimecodeCtrlTest : public ControlsTest {
