@@ -1,5 +1,7 @@
 // The timecode controls: fields chosen, typed and stepped, the maximum and minimum, what the parent
 // hears, the step buttons' repeat, and how a time is drawn.
+#include <commctrl.h>
+
 #include "model/TimecodeCtrl.h"
 #include "shell/tests/controls_kit.h"
 
@@ -312,6 +314,25 @@ TEST_F(TimecodeCtrlTest, EnterIsPassedOnWithTheControlsId) {
     EXPECT_FALSE(control.GetStepButton(TRUE).IsWindowEnabled());
     plat::user::PumpUntilIdle();
     Screenshot(parent, "timecode_control_disabled");
+}
+
+TEST_F(TimecodeCtrlTest, TipsNameTheButtonsWhenTipsAreOn) {
+    auto ask = [&](CWnd& tool, UINT flags) {
+        TOOLTIPTEXTA info = {};
+        info.hdr.hwndFrom = parent.m_hWnd;  // as the tip control, whose id is 0
+        info.hdr.idFrom = reinterpret_cast<UINT_PTR>(tool.m_hWnd);
+        info.hdr.code = TTN_NEEDTEXT;
+        info.uFlags = flags;
+        control.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return std::string(info.lpszText ? info.lpszText : "");
+    };
+    settings->SetToolTips(TRUE);
+    EXPECT_EQ(ask(control.GetStepButton(TRUE), TTF_IDISHWND), "One step later");
+    EXPECT_EQ(ask(control.GetStepButton(FALSE), TTF_IDISHWND), "One step earlier");
+    EXPECT_EQ(ask(control.GetEdit(), TTF_IDISHWND), "");  // no text for the edit's id
+    EXPECT_EQ(ask(control.GetStepButton(TRUE), 0), "");   // not registered by window
+    settings->SetToolTips(FALSE);
+    EXPECT_EQ(ask(control.GetStepButton(TRUE), TTF_IDISHWND), "");
 }
 
 }  // namespace

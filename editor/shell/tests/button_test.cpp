@@ -230,6 +230,49 @@ TEST_F(DibButtonTest, AnInvisibleButtonShowsItsImageOnlyUnderThePointer) {
     EXPECT_NE(Log().find("InvisibleButton: could not load bitmap"), std::string::npos);
 }
 
+TEST_F(DibButtonTest, ANewTextIsPaintedIntoTheImages) {
+    DibButton button;
+    button.Create("Go", WS_CHILD | WS_VISIBLE, CRect(40, 40, 80, 60), &parent, 17);
+    ASSERT_TRUE(button.Initialize(0, DibButton::kindDialog));
+    int before = button.GetCaptionWidth();
+    button.SetWindowText("Start the recording");
+    EXPECT_GT(button.GetCaptionWidth(), before);
+    // The platform keeps the text it had.
+    CString text;
+    button.GetWindowText(text);
+    EXPECT_EQ(text, "Go");
+}
+
+TEST_F(DibButtonTest, ARightClickGivesTheFocusToTheView) {
+    ZandorView view;
+    view.Create(NULL, "view", WS_CHILD | WS_VISIBLE, CRect(300, 200, 380, 280), &parent, 50);
+    app.m_pView = &view;
+    DibButton button;
+    button.Create("Go", WS_CHILD | WS_VISIBLE, CRect(40, 40, 80, 60), &parent, 18);
+    ASSERT_TRUE(button.Initialize(0, DibButton::kindDialog));
+    CPoint p = OnScreen(button, CPoint(5, 5));
+    plat::user::InjectClick(p.x, p.y, 1);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), view.m_hWnd);
+    EXPECT_FALSE(button.IsHover());
+}
+
+TEST_F(DibButtonTest, SkinFacesAndPicturesComeFromTheirPartOfTheSkin) {
+    Dib skin;
+    ASSERT_TRUE(skin.LoadResource("DIALOG_TIMECODE_BGD", TRUE));
+    XButton face;
+    face.Create("Eject", WS_CHILD | WS_VISIBLE, CRect(10, 200, 60, 220), &parent, 19);
+    face.SetImage(CRect(2, 2, 52, 22), skin);
+    DibStatic picture;
+    picture.Create("", WS_CHILD | WS_VISIBLE, CRect(100, 200, 150, 220), &parent, 21);
+    ASSERT_TRUE(picture.SetImage(CRect(2, 2, 52, 22), &skin));
+    picture.Invalidate();
+    plat::user::PumpUntilIdle();
+    // The static shows the skin's part at the rectangle: (0, 0) is the skin's (2, 2).
+    EXPECT_EQ(Shown(picture, CPoint(0, 0)), ImageColor(skin, 2, 2));
+    EXPECT_EQ(Shown(picture, CPoint(10, 5)), ImageColor(skin, 12, 7));
+}
+
 class DibProgressTest : public DibButtonTest {
 protected:
     DibProgressTest() {

@@ -213,16 +213,47 @@ TEST_F(CaptionTest, TheCancelButtonSendsItsMessageOnceWhenReleasedOverIt) {
     EXPECT_TRUE(frame.Got(WM_CAPTION_CANCEL).empty());
 }
 
+// The caption surface's pixels inside a rectangle.
+std::vector<DWORD> PixelsOf(const Dib& picture, const CRect& rect) {
+    std::vector<DWORD> out;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            out.push_back(picture.GetPixel(x, y));
+    return out;
+}
+
+TEST_F(CaptionTest, AnEmptyTitleShowsTheApplicationTitle) {
+    HookAndPaint();
+    frame.SetWindowText("Kavlo 400");
+    const Dib& surface = painter.GetSurface();
+    CRect all(0, 0, surface.Width(), std::abs(surface.Height()));
+    auto named = PixelsOf(surface, all);
+    frame.SetWindowText("");
+    EXPECT_EQ(PixelsOf(surface, all), named);
+    frame.SetWindowText("Other");
+    EXPECT_NE(PixelsOf(surface, all), named);
+}
+
 TEST_F(CaptionTest, MovingOffTheButtonReleasesTheCapture) {
     HookAndPaint();
+    CRect button = painter.GetCancelButtonRect();
+    Dib up, over;
+    up.LoadResource("DIALOG_CANCEL_U");
+    over.LoadResource("DIALOG_CANCEL_O");
+    auto shows = [&](const Dib& image) {
+        return PixelsOf(painter.GetSurface(), button) == PixelsOf(image, CRect(0, 0, button.Width(), button.Height()));
+    };
+    EXPECT_TRUE(shows(up));
     CPoint centre = CancelCentre();
     plat::user::InjectMouseMove(centre.x, centre.y);
     plat::user::PumpUntilIdle();
     ASSERT_TRUE(painter.IsHot());
+    EXPECT_TRUE(shows(over));
     plat::user::InjectMouseMove(centre.x - 100, centre.y + 50);
     plat::user::PumpUntilIdle();
     EXPECT_FALSE(painter.IsHot());
     EXPECT_EQ(GetCapture(), (HWND)NULL);
+    EXPECT_TRUE(shows(up));
 }
 
 }  // namespace
