@@ -141,3 +141,13 @@ CString ResourceLibraries::LoadString(UINT id) const {
     }
     return CString();
 }
+
+HCURSOR ResourceLibraries::LoadCursor(LPCTSTR name) const {
+    HINSTANCE library = FindResourceHandle(name, RT_GROUP_CURSOR);
+    return library ? ::LoadCursorA(library, name) : NULL;
+}
+
+HICON ResourceLibraries::LoadIcon(LPCTSTR name) const {
+    HINSTANCE library = FindResourceHandle(name, RT_GROUP_ICON);
+    return library ? ::LoadIconA(library, name) : NULL;
+}

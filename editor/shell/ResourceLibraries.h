@@ -1,5 +1,10 @@
 // The outside resource libraries the editor takes every text, dialog, menu and skin bitmap from:
 // one for the user's language, one common to all, one for the screen width.
+//
+// One search chain finds them: language, common, screen size, then the framework's own search. The
+// editor's loaders (texts, pictures, cursors, icons, HasResource and LoadResource) walk it; the
+// language library is also the framework's resource handle, so that dialogs, menus and texts the
+// framework loads by itself come from there.
 #pragma once
 #include <afxwin.h>
 
@@ -24,6 +29,10 @@ public:
     HINSTANCE FindResourceHandle(LPCTSTR name, LPCTSTR type) const;
     // The text of a string id from the chain; empty when no library has it.
     CString LoadString(UINT id) const;
+    // Cursors and icons of the program from the chain (the framework's own loaders see only the
+    // language library).
+    HCURSOR LoadCursor(LPCTSTR name) const;
+    HICON LoadIcon(LPCTSTR name) const;
 
     CSize GetScreenSize() const { return CSize(m_screenWidth, m_screenHeight); }
 

@@ -1,4 +1,5 @@
 #include "shell/ZandorApp.h"
+#include "shell/ZandorView.h"
 
 namespace {
 ZandorApp* g_pApp = NULL;
@@ -36,7 +37,10 @@ CFrameWnd* ZandorApp::GetMainFrame() {
     return NULL;
 }
 
-void ZandorApp::SetFocusToView() {}
+void ZandorApp::SetFocusToView() {
+    if (m_pView && m_pView->GetSafeHwnd())
+        m_pView->SetFocus();
+}
 
 void ZandorApp::SetMode(int mode) { m_nMode = mode; }
 

@@ -103,6 +103,20 @@ TEST_F(ResourceLibrariesTest, ResourcesAreLookedUpAlongTheChain) {
     EXPECT_FALSE(libraries.HasResource("NO_SUCH_BITMAP", RT_BITMAP));
 }
 
+TEST_F(ResourceLibrariesTest, CursorsAndIconsOfTheCommonLibraryAreFoundThroughTheChain) {
+    StartSettings();
+    ResourceLibraries& libraries = StartLibraries();
+    // The framework's own search sees only the language library.
+    EXPECT_EQ(AfxGetApp()->LoadCursor(159), (HCURSOR)NULL);
+    HCURSOR cursor = libraries.LoadCursor(MAKEINTRESOURCE(159));
+    EXPECT_NE(cursor, (HCURSOR)NULL);
+    EXPECT_NE(libraries.LoadIcon(MAKEINTRESOURCE(104)), (HICON)NULL);
+    EXPECT_EQ(libraries.LoadCursor(MAKEINTRESOURCE(160)), (HCURSOR)NULL);
+    // Skin bitmaps come from the screen library.
+    EXPECT_EQ(libraries.FindResourceHandle("DIALOG_BTN_U", RT_BITMAP), libraries.GetScreenLibrary());
+    EXPECT_EQ(libraries.FindResourceHandle(MAKEINTRESOURCE(1401), RT_DIALOG), libraries.GetLanguageLibrary());
+}
+
 TEST_F(ResourceLibrariesTest, TheFrameworkResourceHandleIsGivenBackAtTheEnd) {
     HINSTANCE before = AfxGetResourceHandle();
     StartSettings();
