@@ -115,12 +115,12 @@ protected:
         Press(window, client);
         Release(window, client);
     }
-    // The window's pixels as the screen shows them, in a PNG of the build folder.
+    // The window's pixels as the screen shows them, in a PNG of the build folder's screenshots.
     static void Screenshot(CWnd& window, const std::string& name) {
         plat::user::PumpUntilIdle();
         CRect rect;
         window.GetWindowRect(&rect);
-        plat::display::SaveScreenshot(name + ".png", &rect);
+        plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &rect);
     }
     static COLORREF ScreenPixel(CWnd& window, CPoint client) {
         CPoint p = OnScreen(window, client);

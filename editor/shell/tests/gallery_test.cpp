@@ -82,7 +82,7 @@ TEST_F(GalleryTest, TheControlsShowInARealWindow) {
     EXPECT_EQ(DescribeDifference(*shown, *Screen()), "");
     CRect rect;
     panel.GetWindowRect(&rect);
-    EXPECT_TRUE(SaveSurfacePng(*shown, "controls_gallery.png", &rect));
+    EXPECT_TRUE(SaveSurfacePng(*shown, kavlo::test::ScreenshotPath("controls_gallery"), &rect));
     Caliper::FreeBitmaps();
     StopPresenting();
 }

@@ -43,7 +43,7 @@ protected:
                 plat::user::PumpUntilIdle();
                 RECT rect;
                 GetWindowRect(dialog, &rect);
-                plat::display::SaveScreenshot(std::string(screenshot) + ".png", &rect);
+                plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(screenshot), &rect);
             }
             CheckRadioButton(dialog, 2038, 2041, 2038 + index);
         };
