@@ -9,9 +9,11 @@
 
 #include "app/TARSO_APP.h"
 #include "lang/KClass.h"
+#include "lang/KCompiler.h"
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
-#include "lang/KLanguage.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KVAL.h"
 
 namespace {

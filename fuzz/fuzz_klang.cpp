@@ -11,11 +11,12 @@
 #include "app/TARSO_APP.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "lang/CPLFRAME.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KOBJ.h"
 #include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KStrings.h"
 #include "lang/KTemp.h"
 

@@ -8,7 +8,9 @@
 #include "lang/ACTION.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
+#include "lang/KValues.h"
 #include "render/RASTER.h"
 
 IMPLEMENT_SERIAL(KBOX, KOBJ, 1)

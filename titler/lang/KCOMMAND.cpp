@@ -1,7 +1,8 @@
 #include "lang/KCOMMAND.h"
 
-#include "lang/KLanguage.h"
+#include "lang/KCompiler.h"
 #include "lang/KPARAM.h"
+#include "lang/KRegistry.h"
 #include "lang/PGM.h"
 
 IMPLEMENT_DYNCREATE(KCOMMAND, KNODE)

@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KStrings.h"
 #include "lang/KUtil.h"
+#include "lang/KValues.h"
 #include "lang/PGM.h"
 #include "lang/VAR.h"
 

@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "lang/CPLFRAME.h"
+#include "lang/KBinding.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KSYM.h"
+#include "lang/KSysvars.h"
 #include "lang/KUtil.h"
 #include "lang/VAR.h"
 

@@ -6,17 +6,21 @@
 
 #include "app/TARSO_EXCEPTION.h"
 #include "lang/ACTION.h"
+#include "lang/KBinding.h"
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
+#include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KStrings.h"
 #include "lang/KTemp.h"
+#include "lang/KValues.h"
 #include "lang/PGM.h"
 #include "lang/UNDOER.h"
-#include "lang/KEDIT_DOC.h"
 
 namespace {
 

@@ -8,11 +8,15 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "lang/KBinding.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KOBJ.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KStrings.h"
+#include "lang/KSysvars.h"
 #include "lang/KUtil.h"
 
 double k_matrix_tolerance = 1e-8;

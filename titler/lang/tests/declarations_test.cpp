@@ -4,10 +4,13 @@
 #include <string>
 
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
+#include "lang/KSysvars.h"
 #include "lang/KVAL.h"
 #include "lang_kit.h"
 

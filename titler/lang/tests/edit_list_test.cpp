@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "lang/ACTION.h"
+#include "lang/KCompiler.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KOBJ.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KVAL.h"
+#include "lang/KValues.h"
 #include "lang_kit.h"
 
 namespace {

@@ -6,11 +6,14 @@
 
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
+#include "lang/KSysvars.h"
 #include "lang/KVAL.h"
 #include "lang_kit.h"
 
