@@ -8,6 +8,7 @@
 #include "lang/ACTION.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
+#include "lang/KSystem.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
 #include "lang/KValues.h"
@@ -153,4 +154,6 @@ void register_lang_commands() {
     k_plug_command("sqrt", Wrap1<cmd_sqrt>, reinterpret_cast<const void*>(&cmd_sqrt));
     k_plug_command("power", Wrap2<cmd_power>, reinterpret_cast<const void*>(&cmd_power));
     k_plug_command("abs", Wrap1<cmd_abs>, reinterpret_cast<const void*>(&cmd_abs));
+    k_plug_command("filename_util", cmd_filename_util_wrapper,
+                   reinterpret_cast<const void*>(&cmd_filename_util));
 }

@@ -1,7 +1,9 @@
 // The K language end to end: lexer, compiler, expressions, binding, tables, blocks and player.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "lang/ACTION.h"
@@ -156,6 +158,66 @@ TEST(Tables, RowCountsAndLookups) {
     EXPECT_EQ(command_undo_text("learn"), "learn");
 }
 
+// Every row whose body exists reaches it; the rows below wait for the subsystems that own their
+// bodies. Plugging one of them means taking it off this list, so none is forgotten.
+TEST(Tables, RowsWithoutBody) {
+    const std::set<std::string> waiting = {
+        /* 0 */ "{", "}",
+        /* 1 */ "root", "rectangle", "ellipse", "field", "letter", "text_control", "newline",
+                "type", "text_cursor", "select", "text_delete", "case", "leading", "row_exchange",
+                "text_find", "text_replace", "shift_row", "face_shader", "edge_shader",
+                "shadow_shader", "frame_shader", "underline_shader", "debug_options",
+                "layer_select", "layer_position", "layer_delete", "tablist", "tab_set",
+                "tab_clear", "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
+                "glyphmgrdump", "typefacedump", "diddle", "origin", "translate", "move",
+                "position", "scale", "full_screen", "size", "width", "height", "rotate", "skew",
+                "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
+                "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
+                "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
+                "text_to_field",
+        /* 2 */ "hardware",
+        /* 3 */ "xform", "box2fbox", "fbox2box", "fbox", "curve", "world2line", "world2dot",
+                "line2world", "dot2world", "node", "spline", "splineval", "point", "path",
+        /* 4 */ "file_info", "file_new", "file_close", "clear", "view_show", "view_hide", "window",
+                "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
+                "channel", "cut", "copy", "paste", "set_idle", "replace_texture",
+                "set_default_priority",
+        /* 5 */ "preference",
+        /* 6 */ "file_util", "device_util", "hires_record",
+        /* 7 */ "font", "look", "face", "underline", "frame", "edge", "shadow", "set_style_preset",
+                "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
+                "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
+                "detail_set", "detail_edit", "detail_insert", "detail_delete",
+        /* 8 */ "undo_enable", "undo_disable", "undo", "redo",
+        /* 9 */ "yuv", "hsv", "rgb", "component", "beep", "heapdump", "fontlist",
+    };
+    std::set<std::string> unplugged;
+    for (int t = 0; t < K_TABLE_COUNT; t++)
+        for (CMD_DESC* row = command_table(t); row->name; row++)
+            if (!row->routine)
+                unplugged.insert(row->name);
+    for (const std::string& name : unplugged)
+        EXPECT_TRUE(waiting.count(name)) << name << " has no body";
+    for (const std::string& name : waiting)
+        EXPECT_TRUE(unplugged.count(name)) << name << " is plugged now: take it off the list";
+}
+
+TEST(Commands, FilenameParts) {
+    struct Case { const char* text; const char* part; } cases[] = {
+        {"filename_util \"c:\\titles\\intro.mcr\" path", "c:\\titles"},
+        {"filename_util \"c:\\titles\\intro.mcr\" drive", "c:"},
+        {"filename_util \"c:\\titles\\intro.mcr\"", "intro.mcr"},
+        {"filename_util \"c:\\titles\\intro.mcr\" base", "intro"},
+        {"filename_util \"c:\\titles\\intro.mcr\" ext", ".mcr"},
+        {"$n = filename_util \"d:\\a.b\" base; $n", "a"},
+    };
+    for (const Case& c : cases) {
+        KVAL v = Eval(c.text);
+        ASSERT_EQ(v.type, KV_STRING) << c.text;
+        EXPECT_STREQ(v.StringChars(), c.part) << c.text;
+    }
+}
+
 TEST(Binding, RectangleAbbreviations) {
     KCOMMAND* rect = find_command("rectangle");
     ASSERT_TRUE(rect);
@@ -227,9 +289,24 @@ TEST(Sysvars, OwnedAndNotYet) {
     Eval("@colorspace = 2");
     Thrown zero = Catch([] { Eval("@epsilon = 0"); });
     EXPECT_NE(zero.text.find("Invalid assignment"), std::string::npos);
-    KVAL a = Eval("@random = .5; @random");
-    KVAL b = Eval("@random = .5; @random");
-    EXPECT_DOUBLE_EQ(a.payload.d, b.payload.d);
+    // s = s * 1103515245 + 12345; r = (s >> 16) | ((s & 0x7FFF) << 16); value r / 2147483647.
+    // Seeding with .5 makes s 1073741823; seeding with 1 gives the state at start-up. The
+    // assignment's value is its target read back, so it gives the first number.
+    struct Seed { const char* text; double first[3]; } seeds[] = {
+        {"@random = .5", {0.7640683919955363, 0.9694005520871843, 0.8372314604172629}},
+        {"@random = -.5", {0.7640683919955363, 0.9694005520871843, 0.8372314604172629}},
+        {"@random = 1", {0.9894487592342537, 0.38206750079154383, 0.7857713111610019}},
+        {"@random = 1.75", {0.9894487592342537, 0.38206750079154383, 0.7857713111610019}},
+    };
+    for (const Seed& s : seeds) {
+        EXPECT_DOUBLE_EQ(Eval(s.text).payload.d, s.first[0]) << s.text;
+        EXPECT_DOUBLE_EQ(Eval("@random").payload.d, s.first[1]) << s.text;
+        EXPECT_DOUBLE_EQ(Eval("@random").payload.d, s.first[2]) << s.text;
+    }
+    for (double endless : {HUGE_VAL, static_cast<double>(NAN)}) {  // no low bits to take: the state becomes 0
+        k_random_seed(endless);
+        EXPECT_DOUBLE_EQ(k_random_next(), 0.376739502128558);
+    }
     Thrown later = Catch([] { Eval("@dots"); });
     EXPECT_NE(later.text.find("not available yet"), std::string::npos);
     Thrown range = Catch([] { Eval("@fontlist[9]"); });
