@@ -71,7 +71,18 @@ void run_kfile(ACTION* action, const char* path, const char* name);
 // Pushes a play frame with a new command for the K file at path, ready to compile.
 KCOMMAND* push_kfile_command(const char* name, const char* path);
 int run_macro_file(const char* name);
+// The path of a macro, first match wins: an open macro document of that path (also handed out
+// through document), the document folder with the name made a macro file name, the working folder
+// (render programs only), the macro folder, the name itself made a macro file name. Empty when
+// none; with report, a missing macro is a K error.
 CString find_macro_file(const char* name, BOOL forProgram, void** document, BOOL report);
+// The folders the application keeps for macros; each answers an empty text while it has none.
+struct K_MACRO_FOLDERS {
+    CString (*documentFolder)();  // the folder last used for documents
+    CString (*workingFolder)();   // the working-directory preference
+    CString (*macroFolder)();     // the macro-directory preference
+};
+void k_set_macro_folders(const K_MACRO_FOLDERS& folders);
 void read_k_program(PGM* program);
 void k_stop_program();
 // The interactive step state: 0 none, 1 waiting to be run, 2 being run.

@@ -328,6 +328,48 @@ TEST(Player, OneActionPerTick) {
     EXPECT_EQ(Eval("$t").payload.i, 3);
 }
 
+// The places a macro is looked for, in their order: the document folder (extension added), the
+// working folder (render programs only), the macro folder, the name itself (extension added).
+TEST(Player, MacroFilePlaces) {
+    CreateDirectoryA("mdoc", nullptr);
+    CreateDirectoryA("mwork", nullptr);
+    CreateDirectoryA("mmacro", nullptr);
+    auto put = [](const char* path) {
+        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        file.Write("1", 1);
+    };
+    static CString docFolder, workFolder, macroFolder;
+    docFolder = "mdoc";
+    workFolder = "mwork";
+    macroFolder = "mmacro";
+    k_set_macro_folders({[] { return docFolder; }, [] { return workFolder; },
+                         [] { return macroFolder; }});
+    for (const char* p : {"mdoc\\both.mcr", "mwork\\both", "mmacro\\both", "both.mcr",
+                          "mwork\\late", "mmacro\\late", "late.mcr", "mmacro\\own.txt", "plain.mcr"})
+        put(p);
+    struct Case { const char* name; BOOL render; const char* path; } cases[] = {
+        {"both", FALSE, "mdoc\\both.mcr"},
+        {"both", TRUE, "mdoc\\both.mcr"},
+        {"late", TRUE, "mwork\\late"},
+        {"late", FALSE, "mmacro\\late"},
+        {"own.txt", FALSE, "mmacro\\own.txt"},
+        {"plain", FALSE, "plain.mcr"},
+        {"absent", FALSE, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(find_macro_file(c.name, c.render, nullptr, FALSE), c.path) << c.name << c.render;
+    docFolder.Empty();
+    EXPECT_STREQ(find_macro_file("both", FALSE, nullptr, FALSE), "mmacro\\both");
+    macroFolder.Empty();
+    EXPECT_STREQ(find_macro_file("both", FALSE, nullptr, FALSE), "both.mcr");
+    Thrown missing = Catch([] { find_macro_file("absent", FALSE, nullptr, TRUE); });
+    EXPECT_TRUE(missing.tarso);
+    k_set_macro_folders({nullptr, nullptr, nullptr});
+    for (const char* p : {"mdoc\\both.mcr", "mwork\\both", "mmacro\\both", "both.mcr", "mwork\\late",
+                          "mmacro\\late", "late.mcr", "mmacro\\own.txt", "plain.mcr"})
+        DeleteFileA(p);
+}
+
 TEST(Player, InteractiveCommandSuspends) {
     compile_command_text("rectangle", 2);
     int answer = k_play();
