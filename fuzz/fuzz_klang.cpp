@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)ready;
-    if (size > 4096)
+    if (size > 65536)
         return 0;
     std::string text(reinterpret_cast<const char*>(data), size);
     Run(text);

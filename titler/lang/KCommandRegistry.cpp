@@ -118,11 +118,11 @@ void MakeTables() {
 int w_if(KVAL* a);
 int w_elseif(KVAL* a);
 int w_else(KVAL* a);
-int w_end(KVAL* a);
+int w_end();
 int w_loop(KVAL* a);
 int w_while(KVAL* a);
-int w_break(KVAL* a);
-int w_continue(KVAL* a);
+int w_break();
+int w_continue();
 int w_return(KVAL* a);
 int w_global(KVAL* a);
 int w_local(KVAL* a);
@@ -133,23 +133,23 @@ int w_forget(KVAL* a);
 int w_pass_action(KVAL* a);
 
 CMD_DESC g_statements[] = {
-    {"if", nullptr, w_if, reinterpret_cast<const void*>(w_if), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"elseif", nullptr, w_elseif, reinterpret_cast<const void*>(w_elseif), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"else", nullptr, w_else, reinterpret_cast<const void*>(w_else), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"end", nullptr, nullptr, reinterpret_cast<const void*>(w_end), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"loop", nullptr, w_loop, reinterpret_cast<const void*>(w_loop), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"while", nullptr, w_while, reinterpret_cast<const void*>(w_while), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"break", nullptr, nullptr, reinterpret_cast<const void*>(w_break), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"continue", nullptr, nullptr, reinterpret_cast<const void*>(w_continue), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"return", nullptr, w_return, reinterpret_cast<const void*>(w_return), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"global", nullptr, w_global, reinterpret_cast<const void*>(w_global), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"local", nullptr, w_local, reinterpret_cast<const void*>(w_local), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"define_command", nullptr, w_define, reinterpret_cast<const void*>(&define_command), kp_define, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"declare_param", nullptr, w_declare_param, reinterpret_cast<const void*>(&declare_param), kp_declare_param, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"declare_choice_list", nullptr, w_declare_choice_list, reinterpret_cast<const void*>(&declare_choice_list), kp_declare_choice_list, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"forget", nullptr, w_forget, reinterpret_cast<const void*>(&cmd_forget), kp_forget, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"pass_action", nullptr, w_pass_action, reinterpret_cast<const void*>(&compile_pass_action), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr}};
+    {"if", nullptr, w_if, reinterpret_cast<const void*>(w_if), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"elseif", nullptr, w_elseif, reinterpret_cast<const void*>(w_elseif), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"else", nullptr, w_else, reinterpret_cast<const void*>(w_else), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"end", nullptr, nullptr, reinterpret_cast<const void*>(w_end), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr, w_end},
+    {"loop", nullptr, w_loop, reinterpret_cast<const void*>(w_loop), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"while", nullptr, w_while, reinterpret_cast<const void*>(w_while), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"break", nullptr, nullptr, reinterpret_cast<const void*>(w_break), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr, w_break},
+    {"continue", nullptr, nullptr, reinterpret_cast<const void*>(w_continue), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr, w_continue},
+    {"return", nullptr, w_return, reinterpret_cast<const void*>(w_return), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"global", nullptr, w_global, reinterpret_cast<const void*>(w_global), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"local", nullptr, w_local, reinterpret_cast<const void*>(w_local), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"define_command", nullptr, w_define, reinterpret_cast<const void*>(&define_command), kp_define, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"declare_param", nullptr, w_declare_param, reinterpret_cast<const void*>(&declare_param), kp_declare_param, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"declare_choice_list", nullptr, w_declare_choice_list, reinterpret_cast<const void*>(&declare_choice_list), kp_declare_choice_list, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"forget", nullptr, w_forget, reinterpret_cast<const void*>(&cmd_forget), kp_forget, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"pass_action", nullptr, w_pass_action, reinterpret_cast<const void*>(&compile_pass_action), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr}};
 
 ACTION* ActionArg(KVAL* value) {
     if (value->type != KV_OBJ)
@@ -160,11 +160,11 @@ ACTION* ActionArg(KVAL* value) {
 int w_if(KVAL* a) { compile_if(ActionArg(&a[0])); return 0; }
 int w_elseif(KVAL* a) { compile_elseif(ActionArg(&a[0])); return 0; }
 int w_else(KVAL* a) { compile_else(ActionArg(&a[0])); return 0; }
-int w_end(KVAL*) { compile_end(); return 0; }
+int w_end() { compile_end(); return 0; }
 int w_loop(KVAL* a) { compile_loop(ActionArg(&a[0])); return 0; }
 int w_while(KVAL* a) { compile_while(ActionArg(&a[0])); return 0; }
-int w_break(KVAL*) { compile_break(); return 0; }
-int w_continue(KVAL*) { compile_continue(); return 0; }
+int w_break() { compile_break(); return 0; }
+int w_continue() { compile_continue(); return 0; }
 int w_return(KVAL* a) { compile_return(ActionArg(&a[0])); return 0; }
 
 int w_global(KVAL*) { compile_declare_global(list_count()); return 0; }
@@ -215,7 +215,9 @@ int command_table_rows(int t) {
 
 CMD_DESC* statement_table() { return g_statements; }
 
-int k_plug_command(const char* name, CMD_WRAPPER wrapper, const void* routine) {
+namespace {
+
+int Plug(const char* name, CMD_WRAPPER wrapper, const void* routine, CMD_DIRECT direct) {
     MakeTables();
     int found = 0;
     for (int t = 0; t < K_TABLE_COUNT; t++)
@@ -223,9 +225,20 @@ int k_plug_command(const char* name, CMD_WRAPPER wrapper, const void* routine) {
             if (strcmp(g_tables[t][i].name, name) == 0) {
                 g_tables[t][i].wrapper = wrapper;
                 g_tables[t][i].routine = routine;
+                g_tables[t][i].direct = direct;
                 found = 1;
             }
     return found;
+}
+
+}  // namespace
+
+int k_plug_command(const char* name, CMD_WRAPPER wrapper, const void* routine) {
+    return Plug(name, wrapper, routine, nullptr);
+}
+
+int k_plug_command(const char* name, CMD_DIRECT direct) {
+    return Plug(name, nullptr, reinterpret_cast<const void*>(direct), direct);
 }
 
 int k_command_not_available(KVAL*) {

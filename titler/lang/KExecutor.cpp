@@ -365,9 +365,9 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
                     answer = result.payload.i;
             }
         } else if (row->routine) {
-            if (command->GetFirstChild())
+            if (command->GetFirstChild() || !row->direct)
                 k_error("Missing wrapper function for %s", static_cast<LPCSTR>(command->GetName()));
-            answer = reinterpret_cast<int (*)()>(const_cast<void*>(row->routine))();
+            answer = row->direct();
             if (!(row->flags & CMD_KEEPS_RESULT) && (row->flags & CMD_RESULT_MASK) == 0)
                 kval_set_int(static_cast<int32_t>(answer), &frame->m_result);
         } else {

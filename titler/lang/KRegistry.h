@@ -26,6 +26,8 @@ CMD_DESC* statement_table();
 // Gives a row its body: the wrapper that unpacks the values and the C routine. Subsystems call it
 // from their start-up registration, before build_command_registry. Answers 0 for an unknown name.
 int k_plug_command(const char* name, CMD_WRAPPER wrapper, const void* routine);
+// A row without parameters whose body is called as it is.
+int k_plug_command(const char* name, CMD_DIRECT direct);
 // Builds (once) and frees the sorted registry.
 void build_command_registry();
 void free_command_registry();
