@@ -45,6 +45,11 @@ CString KCOMMAND::GetName() const { return CString(m_desc && m_desc->name ? m_de
 
 KPARAM* KCOMMAND::GetParam(int index) const { return find_param_by_index(const_cast<KCOMMAND*>(this), index); }
 
+void KCOMMAND::Detach() {
+    command_index_forget(this);
+    KNODE::Detach();
+}
+
 PGM* KCOMMAND::GetProgram() const { return m_own ? m_own->program.Get() : nullptr; }
 
 void KCOMMAND::TakeContents(KOBJ* source) {

@@ -2,6 +2,9 @@
 // commands, the command lists of the other scopes and every lookup of commands by name.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "lang/KCOMMAND.h"
@@ -201,7 +204,41 @@ KNODE* RegistryList() {
 
 int Cmp(const char* a, const char* b) { return k_strcmp(a ? a : "", b ? b : ""); }
 
+// The commands of each list that add_command filled, by name, so that defining and finding a
+// command does not walk the list. A command leaves its entry when it is detached. Made once and
+// never freed: static lists are emptied after ordinary globals are gone.
+struct NameLess {
+    bool operator()(const CString& a, const CString& b) const { return Cmp(a, b) < 0; }
+};
+using NameIndex = std::map<CString, KCOMMAND*, NameLess>;
+std::unordered_map<const KNODE*, NameIndex>& ListIndexes() {
+    static auto* indexes = new std::unordered_map<const KNODE*, NameIndex>;
+    return *indexes;
+}
+
+NameIndex* IndexOf(const KNODE* list) {
+    auto& indexes = ListIndexes();
+    auto found = indexes.find(list);
+    return found == indexes.end() ? nullptr : &found->second;
+}
+
 }  // namespace
+
+void command_index_forget(KCOMMAND* command) {
+    KNODE* list = command->GetParent();
+    NameIndex* index = list ? IndexOf(list) : nullptr;
+    if (!index)
+        return;
+    auto entry = index->find(command->GetName());
+    if (entry == index->end() || entry->second != command) {
+        for (entry = index->begin(); entry != index->end() && entry->second != command; ++entry) {
+        }
+    }
+    if (entry != index->end())
+        index->erase(entry);
+    if (index->empty())
+        ListIndexes().erase(list);
+}
 
 CMD_DESC* command_table(int t) {
     MakeTables();
@@ -326,6 +363,23 @@ KCOMMAND* find_command_entry(const char* name, int direction) {
 KCOMMAND* find_command_in_list(KNODE* list, const char* name, int direction) {
     if (!list)
         return nullptr;
+    if (NameIndex* index = IndexOf(list)) {
+        CString key(name ? name : "");
+        auto at = index->lower_bound(key);
+        bool equal = at != index->end() && Cmp(at->first, key) == 0;
+        if (equal && direction >= -1 && direction <= 1)
+            return at->second;
+        if (!equal && direction == 0)
+            return nullptr;
+        if (direction > 0) {
+            if (equal)
+                ++at;
+            return at == index->end() ? nullptr : at->second;
+        }
+        return at == index->begin() ? nullptr : std::prev(at)->second;
+    }
+    if (!list->GetFirstChild())
+        return nullptr;
     KCOMMAND* before = nullptr;
     for (KNODE* n = list->GetFirstChild(); n; n = n->GetNext()) {
         auto* command = dynamic_cast<KCOMMAND*>(n);
@@ -411,9 +465,19 @@ void add_command(KCOMMAND* command, int scope) {
     KNODE* list = head_cmdlist(scope);
     if (find_command_in_list(list, command->GetName(), 0))
         k_runtime_error("Adding duplicate command name!!");
-    knode_insert_sorted(command, list, [](KNODE* node, KNODE* child) {
-        return Cmp(static_cast<KCOMMAND*>(node)->GetName(), static_cast<KCOMMAND*>(child)->GetName()) > 0 ? 1 : -1;
-    });
+    NameIndex& index = ListIndexes()[list];
+    if (index.empty() && list->GetFirstChild()) {
+        // Commands attached before the list was indexed.
+        for (KNODE* n = list->GetFirstChild(); n; n = n->GetNext())
+            if (auto* c = dynamic_cast<KCOMMAND*>(n))
+                index.emplace(c->GetName(), c);
+    }
+    auto after = index.upper_bound(command->GetName());
+    if (after == index.end())
+        list->Attach(command, 'e');
+    else
+        after->second->Attach(command, 'l');
+    index.emplace(command->GetName(), command);
     if (command->GetDesc())
         command->GetDesc()->list = static_cast<uint8_t>(scope);
     if (scope == 1)
