@@ -1,4 +1,5 @@
 #include "lang/ACTION.h"
+#include "lang/CHECKPOINT.h"
 #include "lang/CPLFRAME.h"
 #include "lang/KBOX.h"
 #include "lang/KCOMMAND.h"
@@ -13,6 +14,7 @@
 #include "lang/KSysvars.h"
 #include "lang/LIST.h"
 #include "lang/PGM.h"
+#include "lang/UNDOER.h"
 #include "lang/VAR.h"
 
 // In the order of the class list of the object system.
@@ -30,10 +32,13 @@ void register_lang_kclasses() {
     register_kclass(KCLASS_RECORD(KBOX));
     register_kclass(KCLASS_RECORD(LIST));
     register_kclass(KCLASS_RECORD(KENUM));
+    register_kclass(KCLASS_RECORD(CHECKPOINT));
+    register_kclass(KCLASS_RECORD(CHECKPOINT_ITEM));
 }
 
 void k_language_startup() {
     sysvar_install();
     register_lang_commands();
+    register_undo_commands();
     build_command_registry();
 }

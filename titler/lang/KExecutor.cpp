@@ -274,7 +274,8 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
     if ((flags & PA_USER) && !(flags & PA_BUILD_ONLY) && (row->flags & CMD_UNDOABLE))
         flags |= PA_CHECKPOINT;
     UNDOER* undoer = get_undoer();
-    if (!undoer->IsEnabled())
+    bool undoOn = undoer && undoer->IsEnabled() && !UNDOER::GetFrameClosing();
+    if (!undoOn)
         flags &= ~PA_CHECKPOINT;
     CString text;
     bool recorder = k_recorder_on();
@@ -302,18 +303,30 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
         ACTION* built = action;
         return reinterpret_cast<intptr_t>(built);
     }
+    // The first command of a running program opens the step that its later commands continue
+    // (their group code is the frame's checkpoint bit), so one undo takes back the whole program.
     bool checkpoint = false;
-    if ((flags & PA_USER) && running && (running->m_kind == 1 || running->m_kind == 2) &&
-        !(frame->m_flags & KF_CHECKPOINT) && undoer->IsEnabled()) {
+    if (undoOn && (flags & PA_USER) && running && (running->m_kind == 1 || running->m_kind == 2) &&
+        !(frame->m_flags & KF_CHECKPOINT)) {
         checkpoint = undoer->BeginCheckpoint(0, row->flags & CMD_UNDO_COMMAND) != 0;
         frame->m_flags |= KF_CHECKPOINT;
     }
     if ((flags & PA_CHECKPOINT) && !checkpoint)
-        checkpoint = undoer->BeginCheckpoint(0, row->flags & CMD_UNDO_COMMAND) != 0;
+        checkpoint = undoer->BeginCheckpoint(frame->m_flags & KF_CHECKPOINT,
+                                             row->flags & CMD_UNDO_COMMAND) != 0;
     if (checkpoint) {
-        CString shown = text;
-        str_unmark_breaks(shown);
-        undoer->NameCheckpoint(command_undo_text(command->GetName()), shown);
+        if (!running || running->m_kind == 5 || running->m_kind == 7) {
+            CString shown = undoer->IsRedoing() && running ? running->m_text : text;
+            str_unmark_breaks(shown);
+            undoer->SetCommandText(shown);
+            undoer->SetCheckpointName(command_undo_text(command->GetName()));
+        } else if (running->m_kind == 1) {
+            undoer->SetCommandText(running->m_text);
+            undoer->SetCheckpointName("command");
+        } else {
+            undoer->SetCommandText("play");
+            undoer->SetCheckpointName("macro");
+        }
     }
     intptr_t answer = 0;
     try {
@@ -440,11 +453,29 @@ KVAL* eval_command_text(const char* text) {
     }
 }
 
+namespace {
+
+// The leading name characters of a line.
+CString LeadingName(const char* text) {
+    CString name;
+    for (const char* p = text; *p && is_name_char(*p); p++)
+        name += *p;
+    return name;
+}
+
+}  // namespace
+
 KVAL* execute_command_text(const char* text) {
     if (k_recorder_on())
         RecordCommandText(text, 1, 1);
     UNDOER* undoer = get_undoer();
-    bool checkpoint = undoer->IsEnabled() && undoer->BeginCheckpoint(0, 0);
+    bool checkpoint = undoer && !UNDOER::GetFrameClosing() && undoer->BeginCheckpoint(0, 0);
+    if (checkpoint) {
+        CString line(text ? text : "");
+        str_unmark_breaks(line);
+        undoer->SetCommandText(line);
+        undoer->SetCheckpointName(command_undo_text(LeadingName(line)));
+    }
     try {
         KVAL* result = eval_command_text(text);
         if (checkpoint)

@@ -147,7 +147,8 @@ TEST(Tables, RowCountsAndLookups) {
     for (int t = 0; t < K_TABLE_COUNT; t++)
         EXPECT_EQ(command_table_rows(t), rows[t]) << t;
     ASSERT_TRUE(find_command("Learn"));
-    EXPECT_EQ(find_command_entry("undo", 2), nullptr);  // the undo rows have no body yet
+    ASSERT_TRUE(find_command_entry("undo", 2));
+    EXPECT_EQ(find_command_entry("undo", 2)->GetName(), "undo_disable");
     KCOMMAND* next = find_command_entry("sin", 2);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->GetName(), "sqrt");
@@ -188,7 +189,6 @@ TEST(Tables, RowsWithoutBody) {
                 "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
                 "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
                 "detail_set", "detail_edit", "detail_insert", "detail_delete",
-        /* 8 */ "undo_enable", "undo_disable", "undo", "redo",
         /* 9 */ "yuv", "hsv", "rgb", "component", "beep", "heapdump", "fontlist",
     };
     std::set<std::string> unplugged;
