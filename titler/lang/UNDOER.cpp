@@ -49,7 +49,7 @@ int UNDOER::GetFrameClosing() { return g_frameClosing; }
 
 UNDOER::UNDOER()
     : m_enabled(FALSE), m_current(nullptr), m_undoing(FALSE), m_redoing(FALSE),
-      m_pendingCount{nullptr, nullptr} {}
+      m_pendingCount{nullptr, nullptr}, m_groupHeadWritten(FALSE) {}
 
 UNDOER::~UNDOER() {
     if (m_enabled) {
@@ -84,8 +84,7 @@ int UNDOER::OpenFiles() {
         path = name;
         CFile& file = i == 0 ? m_file1 : m_file2;
         CFileException error;
-        if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive,
-                       &error)) {
+        if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite, &error)) {
             if (error.m_cause == CFileException::badPath) {
                 CString text;
                 format_string_id(text, 2383, static_cast<LPCSTR>(path));
@@ -236,7 +235,14 @@ void UNDOER::FinishCheckpoint() {
     }
     if (step->GetItemCount() == 0) {
         debug_printf("Empty checkpoint for \"%s\"\n", static_cast<LPCSTR>(m_commandText));
+        if (step->m_group == 0)
+            m_groupHeadWritten = FALSE;
     } else {
+        // A step that continues a group whose first step recorded nothing starts the group
+        // itself; else undo would go on into the unrelated step before it.
+        if (step->m_group != 0 && !m_groupHeadWritten)
+            step->m_group = 0;
+        m_groupHeadWritten = TRUE;
         step->SetName(m_commandText);
         DWORD start = m_current->GetPosition();
         if (start > kSwitchSize) {
@@ -260,6 +266,8 @@ void UNDOER::FinishCheckpoint() {
         } catch (CException* e) {
             e->Delete();
             ReportFileError(m_currentPath, 1627);
+            if (step->m_group == 0)
+                m_groupHeadWritten = FALSE;
             // A record written in part would be found only at undo time: cut it off now.
             try {
                 m_current->SetLength(start);

@@ -74,6 +74,8 @@ public:
     const std::vector<CString>& GetRedoList() const { return m_redoList; }
     const CString& GetPath(int which) const { return which == 1 ? m_path1 : m_path2; }
     const CString& GetCurrentPath() const { return m_currentPath; }
+    // The current file itself (tests look into it); null when off.
+    CFile* GetCurrentFile() const { return m_current; }
     // The position (end) of the current file; 0 when off.
     DWORD GetCurrentLength() const;
     // The size above which a step goes to the other file.
@@ -103,6 +105,7 @@ private:
     CString m_checkpointName;
     CString m_lastName;
     CString m_redoLabel;
+    BOOL m_groupHeadWritten;  // the last step that began a group was written
 };
 
 // The application's undo manager (made on first use, off until switched on).
