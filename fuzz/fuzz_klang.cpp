@@ -26,7 +26,7 @@ bool g_haveTexts = false;
 
 int Quiet(LPCTSTR, UINT, UINT) { return IDOK; }
 
-int DoNothing(KVAL*) { return 0; }
+int DoNothing(KVAL*, int) { return 0; }
 
 void Setup() {
     AfxSetMessageBoxHandler(Quiet);

@@ -7,12 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/TARSO_APP.h"
+#include "app/TARSO_DOC.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "imaging/D2POINT.h"
 #include "imaging/D4MATRIX.h"
+#include "lang/ARCHIVE.h"
 #include "lang/IQUAD.h"
 #include "lang/KNODE.h"
 #include "lang/KOBLIST.h"
@@ -33,8 +36,16 @@ void Setup() {
     TarsoRegisterKClasses();
 }
 
+// What a load made stays alive until its archive is done, as the document's kept objects keep it
+// in the title designer: later records may refer back to it.
+struct Loaded {
+    std::vector<KPTR<KOBJ>> objects;
+    std::vector<KVAL> values;
+    std::vector<std::unique_ptr<KOBLIST>> lists;
+};
+
 // Reads records picked by the input's own bytes until the input ends or a record fails.
-void Run(CArchive& ar, std::vector<KPTR<KOBJ>>& objects, std::vector<KVAL>& values) {
+void Run(CArchive& ar, Loaded& loaded) {
     for (int step = 0; step < 32; ++step) {
         BYTE op;
         ar >> op;
@@ -42,12 +53,12 @@ void Run(CArchive& ar, std::vector<KPTR<KOBJ>>& objects, std::vector<KVAL>& valu
         case 0: {
             KPTR<KOBJ> object;
             object.Serialize(ar);
-            objects.push_back(object);
+            loaded.objects.push_back(object);
             break;
         }
         case 1:
-            values.emplace_back();
-            values.back().Serialize(ar);
+            loaded.values.emplace_back();
+            loaded.values.back().Serialize(ar);
             break;
         case 2: {
             CString text;
@@ -82,8 +93,8 @@ void Run(CArchive& ar, std::vector<KPTR<KOBJ>>& objects, std::vector<KVAL>& valu
             break;
         }
         default: {
-            KOBLIST list;
-            list.Serialize(ar);
+            loaded.lists.push_back(std::make_unique<KOBLIST>());
+            loaded.lists.back()->Serialize(ar);
             break;
         }
         }
@@ -104,12 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int bufSize = (data[0] & 1) ? 512 : 4096;
     std::vector<BYTE> copy(data + 1, data + size);
     {
-        std::vector<KPTR<KOBJ>> objects;
-        std::vector<KVAL> values;
+        Loaded loaded;
+        TARSO_DOC document;
         try {
             CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
-            CArchive ar(&file, CArchive::load, bufSize);
-            Run(ar, objects, values);
+            ARCHIVE ar(&document, &file, CArchive::load, bufSize);
+            Run(ar, loaded);
         } catch (CException* e) {
             e->Delete();
         }

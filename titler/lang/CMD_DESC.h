@@ -8,8 +8,10 @@ class KCOMMAND;
 class KVAL;
 struct PARAM_DESC;
 
-// Unpacks the argument values of a call and runs the routine.
-typedef int (*CMD_WRAPPER)(KVAL* arguments);
+// Unpacks the argument values of a call and runs the routine. The values come one per parameter
+// in parameter order; the list parameter takes listCount consecutive values, so the parameters
+// after it stand listCount - 1 places further on. The first value is also the result slot.
+typedef int (*CMD_WRAPPER)(KVAL* arguments, int listCount);
 // The body of a command without parameters and without wrapper, called as it is.
 typedef int (*CMD_DIRECT)();
 

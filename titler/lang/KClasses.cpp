@@ -2,6 +2,7 @@
 #include "lang/CHECKPOINT.h"
 #include "lang/CPLFRAME.h"
 #include "lang/KBOX.h"
+#include "lang/KBindings.h"
 #include "lang/KCOMMAND.h"
 #include "lang/KClass.h"
 #include "lang/KENUM.h"

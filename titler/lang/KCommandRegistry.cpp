@@ -118,22 +118,22 @@ void MakeTables() {
 #undef KCMD
 }
 
-int w_if(KVAL* a);
-int w_elseif(KVAL* a);
-int w_else(KVAL* a);
+int w_if(KVAL* a, int n);
+int w_elseif(KVAL* a, int n);
+int w_else(KVAL* a, int n);
 int w_end();
-int w_loop(KVAL* a);
-int w_while(KVAL* a);
+int w_loop(KVAL* a, int n);
+int w_while(KVAL* a, int n);
 int w_break();
 int w_continue();
-int w_return(KVAL* a);
-int w_global(KVAL* a);
-int w_local(KVAL* a);
-int w_define(KVAL* a);
-int w_declare_param(KVAL* a);
-int w_declare_choice_list(KVAL* a);
-int w_forget(KVAL* a);
-int w_pass_action(KVAL* a);
+int w_return(KVAL* a, int n);
+int w_global(KVAL* a, int n);
+int w_local(KVAL* a, int n);
+int w_define(KVAL* a, int n);
+int w_declare_param(KVAL* a, int n);
+int w_declare_choice_list(KVAL* a, int n);
+int w_forget(KVAL* a, int n);
+int w_pass_action(KVAL* a, int n);
 
 CMD_DESC g_statements[] = {
     {"if", nullptr, w_if, reinterpret_cast<const void*>(w_if), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
@@ -160,39 +160,39 @@ ACTION* ActionArg(KVAL* value) {
     return dynamic_cast<ACTION*>(value->payload.object);
 }
 
-int w_if(KVAL* a) { compile_if(ActionArg(&a[0])); return 0; }
-int w_elseif(KVAL* a) { compile_elseif(ActionArg(&a[0])); return 0; }
-int w_else(KVAL* a) { compile_else(ActionArg(&a[0])); return 0; }
+int w_if(KVAL* a, int) { compile_if(ActionArg(&a[0])); return 0; }
+int w_elseif(KVAL* a, int) { compile_elseif(ActionArg(&a[0])); return 0; }
+int w_else(KVAL* a, int) { compile_else(ActionArg(&a[0])); return 0; }
 int w_end() { compile_end(); return 0; }
-int w_loop(KVAL* a) { compile_loop(ActionArg(&a[0])); return 0; }
-int w_while(KVAL* a) { compile_while(ActionArg(&a[0])); return 0; }
+int w_loop(KVAL* a, int) { compile_loop(ActionArg(&a[0])); return 0; }
+int w_while(KVAL* a, int) { compile_while(ActionArg(&a[0])); return 0; }
 int w_break() { compile_break(); return 0; }
 int w_continue() { compile_continue(); return 0; }
-int w_return(KVAL* a) { compile_return(ActionArg(&a[0])); return 0; }
+int w_return(KVAL* a, int) { compile_return(ActionArg(&a[0])); return 0; }
 
-int w_global(KVAL*) { compile_declare_global(list_count()); return 0; }
-int w_local(KVAL*) { compile_declare_local(list_count()); return 0; }
-int w_define(KVAL* a) {
+int w_global(KVAL*, int n) { compile_declare_global(n); return 0; }
+int w_local(KVAL*, int n) { compile_declare_local(n); return 0; }
+int w_define(KVAL* a, int) {
     define_command(kval_chars(&a[0]), kval_chars(&a[1]), kval_int(&a[2]), kval_int(&a[3]),
                    kval_int(&a[4]), nullptr);
     return 0;
 }
-int w_declare_param(KVAL* a) {
+int w_declare_param(KVAL* a, int) {
     declare_param(kval_chars(&a[0]), ActionArg(&a[1]), kval_chars(&a[2]), kval_chars(&a[3]),
                   kval_int(&a[4]), kval_int(&a[5]), kval_int(&a[6]), kval_int(&a[7]),
                   kval_int(&a[8]));
     return 0;
 }
-int w_declare_choice_list(KVAL* a) {
-    declare_choice_list(kval_chars(&a[0]), list_count(), kval_int(&a[1]), kval_int(&a[2]));
+int w_declare_choice_list(KVAL* a, int n) {
+    declare_choice_list(kval_chars(&a[0]), n, kval_int(&a[1 + n]), kval_int(&a[2 + n]));
     return 0;
 }
-int w_forget(KVAL* a) {
-    cmd_forget(list_count(), kval_int(&a[0]), kval_int(&a[1]), kval_int(&a[2]), kval_int(&a[3]),
-               kval_int(&a[4]));
+int w_forget(KVAL* a, int n) {
+    cmd_forget(n, kval_int(&a[n]), kval_int(&a[1 + n]), kval_int(&a[2 + n]), kval_int(&a[3 + n]),
+               kval_int(&a[4 + n]));
     return 0;
 }
-int w_pass_action(KVAL*) { compile_pass_action(); return 0; }
+int w_pass_action(KVAL*, int) { compile_pass_action(); return 0; }
 
 std::vector<CMD_DESC*> g_registry;
 bool g_registryBuilt = false;

@@ -330,8 +330,8 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
     }
     intptr_t answer = 0;
     try {
-        // The values by parameter: plain parameters in order, the list parameter's values as the
-        // frame's list.
+        // The values by parameter in parameter order, the list parameter's values in its place
+        // (also the frame's list).
         std::vector<KVAL> values;
         KVAL* listStart = nullptr;
         int listCount = 0;
@@ -346,6 +346,7 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
                         if (!listStart)
                             listStart = &all[i];
                         listCount++;
+                        values.push_back(all[i]);
                     }
                 continue;
             }
@@ -367,7 +368,7 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
         if (values.empty())
             values.resize(1);
         if (row->wrapper) {
-            answer = row->wrapper(values.data());
+            answer = row->wrapper(values.data(), listCount);
             if (!(row->flags & CMD_KEEPS_RESULT)) {
                 KVAL& result = values[0];
                 int kind = row->flags & CMD_RESULT_MASK;

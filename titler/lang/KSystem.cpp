@@ -195,9 +195,3 @@ int cmd_filename_util(const char* name, int part) {
     kval_set_string(text, &kframe_current()->m_result);
     return 1;
 }
-
-int cmd_filename_util_wrapper(KVAL* a) {
-    cmd_filename_util(kval_chars(&a[0]), kval_int(&a[1]));
-    kval_set_string(kval_chars(&kframe_current()->m_result), &a[0]);
-    return 0;
-}

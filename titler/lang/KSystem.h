@@ -3,8 +3,6 @@
 #pragma once
 #include <afx.h>
 
-class KVAL;
-
 // The system's text for the last error (user's default language, at most 79 characters).
 void format_last_error(CString& result);
 // The environment variable (at most 1023 characters); empty when it is not set.
@@ -43,5 +41,3 @@ BOOL linked_edit_allowed();
 #define FILENAME_EXTENSION 4
 // Puts the part of the name into the current frame's result as a string.
 int cmd_filename_util(const char* name, int part);
-// The command's wrapper: the STRING result goes to the first argument slot.
-int cmd_filename_util_wrapper(KVAL* arguments);

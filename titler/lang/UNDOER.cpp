@@ -448,12 +448,12 @@ int cmd_undo_disable() {
 
 namespace {
 
-int cmd_undo_enable_wrapper(KVAL* arguments) {
+int cmd_undo_enable_wrapper(KVAL* arguments, int) {
     kval_set_int(cmd_undo_enable(), &arguments[0]);
     return 0;
 }
 
-int cmd_undo_disable_wrapper(KVAL* arguments) {
+int cmd_undo_disable_wrapper(KVAL* arguments, int) {
     kval_set_int(cmd_undo_disable(), &arguments[0]);
     return 0;
 }

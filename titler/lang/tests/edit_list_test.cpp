@@ -49,8 +49,8 @@ TEST_BAG* test_bag_body(int count) {
     return bag;
 }
 
-int test_bag_wrapper(KVAL* a) {
-    kval_set_object(test_bag_body(list_count()), &a[0]);
+int test_bag_wrapper(KVAL* a, int n) {
+    kval_set_object(test_bag_body(n), &a[0]);
     return 0;
 }
 
