@@ -126,8 +126,12 @@ void ObjectLine(KOBJ* object, ACTION* action, int depth, const CString* given) {
 
 void LearnValue(KOBJ* object, int depth) {
     bool top = depth < 0;
-    if (top)
+    CString topName;
+    if (top) {
         depth = 0;
+        topName = g_topName;
+        g_topName.Empty();
+    }
     if (!object || ((object->GetFlags() & KOBJ_LISTED) && !top))
         return;
     if (!(object->GetFlags() & KOBJ_LISTED)) {
@@ -158,8 +162,6 @@ void LearnValue(KOBJ* object, int depth) {
             LearnValue(used, depth);
         }
     }
-    CString topName = g_topName;
-    g_topName.Empty();
     ObjectLine(object, action, depth, top ? &topName : nullptr);
     auto* node = dynamic_cast<KNODE*>(object);
     if (!node || !node->GetFirstChild())

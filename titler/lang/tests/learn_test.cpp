@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "lang/ACTION.h"
+#include "lang/KBOX.h"
+#include "lang/KClass.h"
 #include "lang/KCompiler.h"
+#include "lang/KNODE.h"
+#include "lang/KPTR.h"
+#include "lang/KRegistry.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
@@ -16,14 +22,64 @@ namespace {
 
 std::vector<std::string> g_lines;
 
+// A tree node made by the node row, and an object made from a box by the box2fbox row: both rows
+// get test bodies.
+class LEARN_NODE : public KNODE {
+    DECLARE_DYNCREATE(LEARN_NODE)
+    DECLARE_KCLASS(LEARN_NODE)
+public:
+    LEARN_NODE() : KNODE(KCLASS_RECORD(LEARN_NODE)) {}
+    ACTION* MakeAction() override;
+};
+IMPLEMENT_DYNCREATE(LEARN_NODE, KNODE)
+IMPLEMENT_KCLASS(LEARN_NODE, "lnod")
+
+class LEARN_FROM_BOX : public KOBJ {
+    DECLARE_DYNCREATE(LEARN_FROM_BOX)
+    DECLARE_KCLASS(LEARN_FROM_BOX)
+public:
+    LEARN_FROM_BOX() : KOBJ(KCLASS_RECORD(LEARN_FROM_BOX)) {}
+    ACTION* MakeAction() override;
+    KPTR<KBOX> m_box;
+};
+IMPLEMENT_DYNCREATE(LEARN_FROM_BOX, KOBJ)
+IMPLEMENT_KCLASS(LEARN_FROM_BOX, "lfbx")
+
+int MakeNode() {
+    kval_set_object(new LEARN_NODE, &kframe_current()->m_result);
+    return 0;
+}
+ACTION* LEARN_NODE::MakeAction() { return make_action(reinterpret_cast<const void*>(&MakeNode), nullptr, 0); }
+
+LEARN_FROM_BOX* FromBox(KBOX* box) {
+    auto* made = new LEARN_FROM_BOX;
+    made->m_box = box;
+    return made;
+}
+int FromBoxWrapper(KVAL* a, int) {
+    kval_set_object(FromBox(static_cast<KBOX*>(k_object(&a[0]))), &a[0]);
+    return 0;
+}
+ACTION* LEARN_FROM_BOX::MakeAction() {
+    KVAL box;
+    kval_set_object(m_box, &box);
+    return make_action(reinterpret_cast<const void*>(&FromBox), &box, 1);
+}
+
 class LearnTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        register_kclass(KCLASS_RECORD(LEARN_NODE));
+        register_kclass(KCLASS_RECORD(LEARN_FROM_BOX));
+        k_plug_command("node", MakeNode);
+        k_plug_command("box2fbox", FromBoxWrapper, reinterpret_cast<const void*>(&FromBox));
         g_lines.clear();
         set_macro_recorder(FALSE, [](const char* text) { g_lines.push_back(text); });
     }
     void TearDown() override {
         set_macro_recorder(FALSE, nullptr);
+        k_plug_command("node", nullptr, nullptr);
+        k_plug_command("box2fbox", nullptr, nullptr);
         k_unwind_frames(3);
     }
     static KVAL Eval(const char* text) {
@@ -78,6 +134,31 @@ TEST_F(LearnTest, NothingAskedAndErrors) {
         k_unwind_frames(3);
     }
     EXPECT_FALSE(kframe_learn_mode());
+}
+
+TEST_F(LearnTest, TreesInBracesAndObjectsReferredToByGeneratedNames) {
+    // An object another object's command refers to is written first, under a generated name.
+    Eval("$lf = box2fbox (box 1 2 3 4)");
+    Eval("learn \"$lf\"");
+    ASSERT_EQ(g_lines.size(), 2u);
+    EXPECT_EQ(g_lines[0].rfind("$", 0), 0u);
+    std::string generated = g_lines[0].substr(0, g_lines[0].find(' '));
+    EXPECT_EQ(g_lines[0].substr(8), " = box 1 2 3 4") << g_lines[0];
+    EXPECT_EQ(g_lines[1], "$lf      = box2fbox " + generated);
+    EXPECT_FALSE(find_symbol(generated.c_str()));  // generated names last for the run only
+
+    // A tree: children one indent deeper between braces; a child listed before is attached.
+    g_lines.clear();
+    Eval("$lt = node; $lc = node");
+    KNODE* tree = static_cast<KNODE*>(Eval("$lt").payload.object);
+    KNODE* shared = static_cast<KNODE*>(Eval("$lc").payload.object);
+    tree->AddLastChild(new LEARN_NODE);
+    tree->AddLastChild(shared);
+    tree->GetFirstChild()->AddLastChild(new LEARN_NODE);
+    Eval("learn \"$lc\" \"$lt\"");
+    std::vector<std::string> expected = {"$lc      = node", "$lt      = node", "{",
+                                         "\tnode", "\t{", "\t\tnode", "\t}", "\tattach $lc", "}"};
+    EXPECT_EQ(g_lines, expected);
 }
 
 }  // namespace
