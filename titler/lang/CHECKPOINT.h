@@ -48,6 +48,7 @@ public:
     // Marks the document in the set; 0 when it was not marked before.
     int MarkModifiedRecorded(const void* document);
     int MarkDocSaved(const void* document);
+    BOOL IsDocSaved(const void* document) const { return m_docsSaved.count(document) != 0; }
 
     CString m_name;    // the K text of the command (what redo runs again)
     KOBLIST m_items;   // the undo records, newest at the head

@@ -1,5 +1,6 @@
 #include "lang/ACTION.h"
 #include "lang/CHECKPOINT.h"
+#include "lang/CHECKPOINT_ITEMS.h"
 #include "lang/CPLFRAME.h"
 #include "lang/KBOX.h"
 #include "lang/KBindings.h"
@@ -35,6 +36,7 @@ void register_lang_kclasses() {
     register_kclass(KCLASS_RECORD(KENUM));
     register_kclass(KCLASS_RECORD(CHECKPOINT));
     register_kclass(KCLASS_RECORD(CHECKPOINT_ITEM));
+    register_checkpoint_kclasses();
 }
 
 void k_language_startup() {

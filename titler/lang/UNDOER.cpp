@@ -8,11 +8,14 @@
 #include "app/TarsoStatus.h"
 #include "lang/ARCHIVE.h"
 #include "lang/CHECKPOINT.h"
+#include "lang/CHECKPOINT_ITEMS.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
 #include "lang/KStrings.h"
 #include "lang/KSystem.h"
 #include "lang/KVAL.h"
+#include "render/KGEN_DOC.h"
+#include "scene/DNODE.h"
 
 IMPLEMENT_DYNCREATE(UNDOER, CObject)
 
@@ -49,7 +52,7 @@ int UNDOER::GetFrameClosing() { return g_frameClosing; }
 
 UNDOER::UNDOER()
     : m_enabled(FALSE), m_current(nullptr), m_undoing(FALSE), m_redoing(FALSE),
-      m_pendingCount{nullptr, nullptr}, m_groupHeadWritten(FALSE) {}
+      m_groupHeadWritten(FALSE) {}
 
 UNDOER::~UNDOER() {
     if (m_enabled) {
@@ -198,19 +201,44 @@ int UNDOER::MarkDocSaved(const void* document) {
     return m_open->MarkDocSaved(document);
 }
 
-void UNDOER::SetPendingItem(int which, CHECKPOINT_ITEM* item, int (*count)(CHECKPOINT_ITEM*)) {
-    m_pending[which & 1] = item;
-    m_pendingCount[which & 1] = count;
+void UNDOER::SaveNode(DNODE* node) {
+    if (!IsRecording() || !node)
+        return;
+    KGEN_DOC* doc = node->GetDoc();
+    if (!doc || doc != GetCurrentKgenDoc() || m_open->IsDocSaved(doc))
+        return;
+    if (!m_pending[0]) {
+        doc->NumberNodes();
+        m_pending[0] = new SAVED_NODES_CHECKPOINT_ITEM;
+        m_pending[0]->m_mode = 1;
+    }
+    m_pending[0]->AddNode(node, 0);
 }
 
-CHECKPOINT_ITEM* UNDOER::GetPendingItem(int which) const { return m_pending[which & 1]; }
+void UNDOER::SaveNodes(DNODE* node, int option) {
+    if (!IsRecording() || !node)
+        return;
+    KGEN_DOC* doc = node->GetDoc();
+    if (!doc || doc != GetCurrentKgenDoc() || m_open->IsDocSaved(doc))
+        return;
+    record_doc_modified(doc);
+    if (!m_pending[1]) {
+        doc->NumberNodes();
+        m_pending[1] = new SAVED_NODES_CHECKPOINT_ITEM;
+        m_pending[1]->m_mode = 0;
+    }
+    // The node and its subtree in walk order: undo attaches each again after the node that
+    // came before it.
+    KNODE* after = node->GetNext() ? node->GetNext() : node->NextOutside(FALSE);
+    for (KNODE* n = node; n && n != after; n = n->Step('n', FALSE))
+        if (auto* d = dynamic_cast<DNODE*>(n))
+            m_pending[1]->AddNode(d, option);
+}
 
 void UNDOER::Flush(int which) {
-    KPTR<CHECKPOINT_ITEM> item = m_pending[which];
-    int (*count)(CHECKPOINT_ITEM*) = m_pendingCount[which];
+    KPTR<SAVED_NODES_CHECKPOINT_ITEM> item = m_pending[which];
     m_pending[which] = nullptr;
-    m_pendingCount[which] = nullptr;
-    if (item && IsRecording() && (!count || count(item) > 0))
+    if (item && IsRecording() && item->m_count > 0)
         item->Record();
 }
 

@@ -16,6 +16,8 @@
 
 class CHECKPOINT;
 class CHECKPOINT_ITEM;
+class DNODE;
+class SAVED_NODES_CHECKPOINT_ITEM;
 
 class UNDOER : public CObject {
     DECLARE_DYNCREATE(UNDOER)
@@ -50,10 +52,13 @@ public:
     // 0 when the document was not marked before in the open step (and now is); 1 otherwise.
     int MarkModifiedRecorded(const void* document);
     int MarkDocSaved(const void* document);
-    // The pending node records that the scene tree fills over a command (changed nodes; detached
-    // nodes); flushing records it into the open step when it holds anything, and drops it.
-    void SetPendingItem(int which, CHECKPOINT_ITEM* item, int (*count)(CHECKPOINT_ITEM*));
-    CHECKPOINT_ITEM* GetPendingItem(int which) const;
+    // Node records of the current graphic document, gathered over a command: the node's state
+    // before it changes; the node with its subtree before it is detached (option: the memory
+    // file's option word while it is stored). The document is numbered when a record starts.
+    void SaveNode(DNODE* node);
+    void SaveNodes(DNODE* node, int option);
+    // Records the pending changed-nodes (detached-nodes) record into the open step when it holds
+    // a node, and drops it. Callers flush before they change the tree's structure.
     void FlushPendingItem();
     void FlushPendingItem2();
 
@@ -100,8 +105,7 @@ private:
     BOOL m_undoing;
     BOOL m_redoing;
     KPTR<CHECKPOINT> m_open;
-    KPTR<CHECKPOINT_ITEM> m_pending[2];
-    int (*m_pendingCount[2])(CHECKPOINT_ITEM*);
+    KPTR<SAVED_NODES_CHECKPOINT_ITEM> m_pending[2];  // changed nodes, detached nodes
     CString m_checkpointName;
     CString m_lastName;
     CString m_redoLabel;
