@@ -381,7 +381,7 @@ void record_cursor() {
         return;
     auto item = NewItem<CURSOR_CHECKPOINT_ITEM>();
     auto* current = dynamic_cast<DNODE*>(doc->GetCurrentObject());
-    item->m_index = current ? current->GetTreeIndex() : 0;
+    item->m_index = current ? current->GetTreeIndex() : -1;  // none: undo leaves the cursor
     item->Record();
 }
 
