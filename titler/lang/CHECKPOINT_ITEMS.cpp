@@ -13,7 +13,9 @@
 #include "lang/KStrings.h"
 #include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
+#include "render/SHADER.h"
 #include "scene/DNODE.h"
+#include "scene/FIELD.h"
 
 #define ITEM(kind, tag)                                            \
     IMPLEMENT_SERIAL(kind, CHECKPOINT_ITEM, 1)                     \
@@ -31,6 +33,8 @@ ITEM(SAVED_NODES_CHECKPOINT_ITEM, "ckp3")
 ITEM(PRESET_SELECT_CHECKPOINT_ITEM, "ckp8")
 ITEM(SELECTED_CHECKPOINT_ITEM, "ckp2")
 ITEM(SWAP_CHECKPOINT_ITEM, "ck18")
+ITEM(SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM, "ck10")
+ITEM(TABLIST_CHECKPOINT_ITEM, "ck16")
 ITEM(TOOLBAR_CHECKPOINT_ITEM, "ck15")
 #undef ITEM
 
@@ -47,6 +51,8 @@ void register_checkpoint_kclasses() {
     register_kclass(KCLASS_RECORD(SELECTED_CHECKPOINT_ITEM));
     register_kclass(KCLASS_RECORD(SWAP_CHECKPOINT_ITEM));
     register_kclass(KCLASS_RECORD(TOOLBAR_CHECKPOINT_ITEM));
+    register_kclass(KCLASS_RECORD(SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM));
+    register_kclass(KCLASS_RECORD(TABLIST_CHECKPOINT_ITEM));
 }
 
 void memfile_serialize(MEMFILE& file, CArchive& ar) {
@@ -82,6 +88,30 @@ namespace {
 KNODE* TreeStart() {
     KGEN_DOC* doc = GetCurrentKgenDoc();
     return doc ? doc->GetRoot() : nullptr;
+}
+
+// An object kept in a memory file through a typed pointer (nothing for none), and read back.
+template <class T>
+void StoreInFile(MEMFILE& file, T* object) {
+    if (!object)
+        return;
+    CArchive ar(&file, CArchive::store, 4096);
+    KPTR<T> slot(object);
+    slot.Serialize(ar);
+    ar.Close();
+}
+
+template <class T>
+KPTR<T> LoadFromFile(MEMFILE& file) {
+    KPTR<T> slot;
+    if (file.GetLength() == 0)
+        return slot;
+    file.SeekToBegin();
+    TARSO_DOC temporary;
+    ARCHIVE ar(&temporary, &file, CArchive::load, 4096);
+    slot.Serialize(ar);
+    ar.Close();
+    return slot;
 }
 
 template <class T>
@@ -344,6 +374,32 @@ void SELECTED_CHECKPOINT_ITEM::Undo() {
 
 void SWAP_CHECKPOINT_ITEM::Undo() { CHANNEL_MANAGER::SwapChannels(); }
 
+void SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
+    if (ar.IsStoring())
+        ar << m_mode;
+    else
+        ar >> m_mode;
+    memfile_serialize(m_file, ar);
+}
+
+void SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM::Capture() { m_file.Compact(); }
+
+void SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM::Undo() {
+    KPTR<SHADER> shader = LoadFromFile<SHADER>(m_file);
+    KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), shader, m_mode);
+}
+
+void TABLIST_CHECKPOINT_ITEM::Serialize(CArchive& ar) { memfile_serialize(m_file, ar); }
+
+void TABLIST_CHECKPOINT_ITEM::Capture() { m_file.Compact(); }
+
+void TABLIST_CHECKPOINT_ITEM::Undo() {
+    KPTR<TABLIST> tablist = LoadFromFile<TABLIST>(m_file);
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr)
+        field->SetTablist(tablist);
+}
+
 void TOOLBAR_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
     if (ar.IsStoring())
         ar << m_type << m_shown;
@@ -456,6 +512,24 @@ void record_swap() {
     if (!checkpoint_recording())
         return;
     NewItem<SWAP_CHECKPOINT_ITEM>()->Record();
+}
+
+void record_background_shader() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!checkpoint_recording() || !doc)
+        return;
+    auto item = NewItem<SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM>();
+    item->m_mode = doc->m_backgroundMode;
+    StoreInFile(item->m_file, doc->GetBackgroundShader());
+    item->Record();
+}
+
+void record_tablist() {
+    if (!checkpoint_recording())
+        return;
+    auto item = NewItem<TABLIST_CHECKPOINT_ITEM>();
+    StoreInFile(item->m_file, GetCurrentTablist());
+    item->Record();
 }
 
 void record_toolbar(int type, int shown) {

@@ -144,6 +144,29 @@ public:
     int32_t m_mode = 0;
 };
 
+class SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM : public CHECKPOINT_ITEM {
+    DECLARE_SERIAL(SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM)
+    DECLARE_KCLASS(SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM)
+public:
+    SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM();
+    void Serialize(CArchive& ar) override;
+    void Undo() override;
+    void Capture() override;
+    int32_t m_mode = 0;
+    MEMFILE m_file{10000};  // the shader, empty when there was none
+};
+
+class TABLIST_CHECKPOINT_ITEM : public CHECKPOINT_ITEM {
+    DECLARE_SERIAL(TABLIST_CHECKPOINT_ITEM)
+    DECLARE_KCLASS(TABLIST_CHECKPOINT_ITEM)
+public:
+    TABLIST_CHECKPOINT_ITEM();
+    void Serialize(CArchive& ar) override;
+    void Undo() override;
+    void Capture() override;
+    MEMFILE m_file{10000};  // the tab list, empty when there was none
+};
+
 class SWAP_CHECKPOINT_ITEM : public CHECKPOINT_ITEM {
     DECLARE_SERIAL(SWAP_CHECKPOINT_ITEM)
     DECLARE_KCLASS(SWAP_CHECKPOINT_ITEM)
@@ -174,6 +197,8 @@ void record_doc_to_close(TARSO_DOC* doc);
 void record_preset_select();
 void record_selection();
 void record_swap();
+void record_background_shader();
+void record_tablist();
 void record_toolbar(int type, int shown);
 
 void register_checkpoint_kclasses();

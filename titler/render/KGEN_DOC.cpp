@@ -1,6 +1,9 @@
 #include "render/KGEN_DOC.h"
 
+#include "lang/CHECKPOINT_ITEMS.h"
+#include "render/SHADER.h"
 #include "scene/DNODE.h"
+#include "scene/FIELD.h"
 
 IMPLEMENT_SERIAL(KGEN_DOC, TARSO_DOC, 1)
 
@@ -26,12 +29,14 @@ ROOT* KGEN_DOC::GetRoot() const { return m_root; }
 void KGEN_DOC::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         m_root.Serialize(ar);
-        ar << m_selectionMode;
+        ar << m_selectionMode << m_backgroundMode;
+        m_backgroundShader.Serialize(ar);
         return;
     }
     KPTR<ROOT> loaded;
     loaded.Serialize(ar);
-    ar >> m_selectionMode;
+    ar >> m_selectionMode >> m_backgroundMode;
+    m_backgroundShader.Serialize(ar);
     if (!loaded)
         loaded = new ROOT;
     if (m_root)
@@ -64,6 +69,24 @@ void KGEN_DOC::RecountSelected() {
             if (node->m_selected)
                 m_selectedCount++;
 }
+
+FIELD* KGEN_DOC::GetCurrentField(BOOL) const {
+    for (KNODE* n = m_currentObject; n; n = n->GetParent())
+        if (auto* field = dynamic_cast<FIELD*>(n))
+            return field;
+    return nullptr;
+}
+
+void KGEN_DOC::SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode) {
+    if (!doc)
+        return;
+    if (doc == GetCurrentKgenDoc())
+        record_background_shader();
+    doc->m_backgroundShader = shader;
+    doc->m_backgroundMode = mode;
+}
+
+SHADER* KGEN_DOC::GetBackgroundShader() const { return m_backgroundShader; }
 
 void SetCurrentKgenDoc(KGEN_DOC* doc) { g_current = doc; }
 

@@ -5,7 +5,9 @@
 #include "app/TARSO_DOC.h"
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
+#include "render/SHADER.h"
 
+class FIELD;
 class ROOT;
 
 class KGEN_DOC : public TARSO_DOC {
@@ -30,9 +32,17 @@ public:
     int m_selectionMode = 0;
     int m_selectedCount = 0;
 
+    // The field the current object is or lies in; null when none (a field is not made here).
+    FIELD* GetCurrentField(BOOL make) const;
+    // Records the background for undo, then sets its shader (null: none) and mode.
+    static void SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode);
+    SHADER* GetBackgroundShader() const;
+    int m_backgroundMode = 0;
+
 private:
     KPTR<KNODE> m_currentObject;
     KPTR<ROOT> m_root;
+    KPTR<SHADER> m_backgroundShader;
 };
 
 // Makes the document the current graphic document (null for none).

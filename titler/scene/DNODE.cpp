@@ -5,6 +5,8 @@
 #include "lang/KClass.h"
 #include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
+#include "render/SHADER.h"
+#include "scene/FIELD.h"
 
 IMPLEMENT_SERIAL(DNODE, KNODE, 1)
 IMPLEMENT_KCLASS(DNODE, "dnod")
@@ -110,4 +112,7 @@ KOBJ* ROOT::Dup() const {
 void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(DNODE));
     register_kclass(KCLASS_RECORD(ROOT));
+    register_kclass(KCLASS_RECORD(FIELD));
+    register_kclass(KCLASS_RECORD(TABLIST));
+    register_kclass(KCLASS_RECORD(SHADER));
 }

@@ -16,7 +16,9 @@
 #include "lang/UNDOER.h"
 #include "lang_kit.h"
 #include "render/KGEN_DOC.h"
+#include "render/SHADER.h"
 #include "scene/DNODE.h"
+#include "scene/FIELD.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ public:
             node->m_setting = setting;
             root->GetFirstChild()->AddLastChild(node);
         }
-        preview->SetCurrentObject(root->GetFirstChild());
+        root->AddLastChild(new FIELD);
+        preview->SetCurrentObject(root->GetLastChild());
     }
     void TearDown() override {
         undoer->Disable();
@@ -78,9 +81,14 @@ public:
                     for (KNODE* p = n->GetParent(); p; p = p->GetParent())
                         depth++;
                     s += std::to_string(depth) + ":" + std::to_string(node->m_setting) +
-                         (node->m_selected ? "*" : "") + (n == graphic->GetCurrentObject() ? "^" : "") + " ";
+                         (node->m_selected ? "*" : "") + (n == graphic->GetCurrentObject() ? "^" : "");
+                    if (auto* field = dynamic_cast<FIELD*>(n))
+                        for (int32_t stop : field->GetTablist() ? field->GetTablist()->m_stops : std::vector<int32_t>{-1})
+                            s += "|" + std::to_string(stop);
+                    s += " ";
                 }
-                s += "]";
+                s += "] background " + std::to_string(graphic->m_backgroundMode) + "/" +
+                     (graphic->GetBackgroundShader() ? std::to_string(graphic->GetBackgroundShader()->m_color) : "none");
             }
             if (auto* p = dynamic_cast<PRESETS_DOC*>(doc))
                 s += " preset " + std::to_string(p->m_selected);
@@ -99,6 +107,7 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
     struct Case {
         const char* kind;
         std::function<void(UndoItemsTest*)> change;
+        std::function<void(UndoItemsTest*)> before = nullptr;
     } cases[] = {
         {"modified state",
          [](UndoItemsTest*) {
@@ -147,11 +156,35 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
          }},
         {"document made", [](UndoItemsTest*) { DOC_MANAGER::CreateDoc(3, 0, 0, FALSE); }},
         {"document closed", [](UndoItemsTest*) { DOC_MANAGER::CloseDocs(6, 0, 2); }},
+        {"background shader where there was none",
+         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new SHADER(0xFF0000), 2); }},
+        {"background shader",
+         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), nullptr, 0); },
+         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new SHADER(0x00FF00), 1); }},
+        {"tab list where there was none",
+         [](UndoItemsTest*) {
+             record_tablist();
+             auto* tabs = new TABLIST;
+             tabs->m_stops = {10, 20};
+             GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(tabs);
+         }},
+        {"tab list",
+         [](UndoItemsTest*) {
+             record_tablist();
+             GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(new TABLIST);
+         },
+         [](UndoItemsTest*) {
+             auto* tabs = new TABLIST;
+             tabs->m_stops = {5};
+             GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(tabs);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         TearDown();
         SetUp();
+        if (c.before)
+            c.before(this);
         std::string before = State();
         g_body = [&] { c.change(this); };
         execute_command_text("origin");
