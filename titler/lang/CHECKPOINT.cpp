@@ -39,8 +39,14 @@ void CHECKPOINT::Serialize(CArchive& ar) {
     m_items.Serialize(ar);
     for (POSITION p = m_items.GetHeadPosition(); p;) {
         KOBJ* item = m_items.GetNext(p);
-        if (!dynamic_cast<CHECKPOINT_ITEM*>(item))
-            KOBJ::ReportBadInput(item);
+        if (!dynamic_cast<CHECKPOINT_ITEM*>(item)) {
+            // A member may be the step itself (a back reference), holding the step's only
+            // reference: the step floats again before the list lets go, so no cycle outlives the
+            // failed load and the step goes with the other floating objects.
+            KOBJ::AddToReferenceList(this);
+            m_items.RemoveAll();
+            KOBJ::ReportBadInput(this);
+        }
     }
 }
 

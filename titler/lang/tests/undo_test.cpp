@@ -311,4 +311,32 @@ TEST_F(UndoTest, RecordsUndoNewestFirstAndRoundTrip) {
     EXPECT_EQ(loaded->GetItemCount(), 3);
 }
 
+// A stored step whose list holds something other than an undo record (the step itself, say) is
+// refused as bad input.
+TEST_F(UndoTest, StepListingOtherObjectsIsBadInput) {
+    for (bool itself : {false, true}) {
+        CMemFile file;
+        {
+            KPTR<CHECKPOINT> step(new CHECKPOINT);
+            if (itself)
+                step->m_items.AddHead(step);
+            else
+                step->m_items.AddHead(new CHECKPOINT_ITEM), step->m_items.AddHead(new CHECKPOINT);
+            CArchive ar(&file, CArchive::store);
+            KPTR<CHECKPOINT> stored = step;
+            stored.Serialize(ar);
+            ar.Close();
+            step->m_items.RemoveAll();
+        }
+        file.SeekToBegin();
+        Thrown t = Catch([&] {
+            CArchive ar(&file, CArchive::load);
+            KPTR<CHECKPOINT> loaded;
+            loaded.Serialize(ar);
+        });
+        EXPECT_NE(t.text.find("Error in input file: bad CHECKPOINT"), std::string::npos) << t.text;
+        clear_reference_list();
+    }
+}
+
 }  // namespace
