@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/CHANNEL_MANAGER.h"
 #include "app/TARSO_DOC.h"
 #include "app/TarsoStatus.h"
 #include "lang/ARCHIVE.h"
@@ -402,6 +403,8 @@ void UNDOER::Undo() {
             break;
     }
     for (KPTR<CHECKPOINT>& step : steps) {
+        if (step->m_second == 0)
+            CHANNEL_MANAGER::EchoCommand("undo", 0);
         m_undoing = TRUE;
         try {
             step->Undo();
