@@ -36,15 +36,22 @@ void CHECKPOINT::Serialize(CArchive& ar) {
         return;
     }
     ar >> m_name >> m_label >> m_group >> m_second;
-    m_items.Serialize(ar);
+    // A member may be the step itself (a back reference) holding the step's only reference: on
+    // a failed load the step floats again before its list lets go, so no cycle outlives it and
+    // the step goes with the other floating objects.
+    auto drop = [this] {
+        KOBJ::AddToReferenceList(this);
+        m_items.RemoveAll();
+    };
+    try {
+        m_items.Serialize(ar);
+    } catch (...) {
+        drop();
+        throw;
+    }
     for (POSITION p = m_items.GetHeadPosition(); p;) {
-        KOBJ* item = m_items.GetNext(p);
-        if (!dynamic_cast<CHECKPOINT_ITEM*>(item)) {
-            // A member may be the step itself (a back reference), holding the step's only
-            // reference: the step floats again before the list lets go, so no cycle outlives the
-            // failed load and the step goes with the other floating objects.
-            KOBJ::AddToReferenceList(this);
-            m_items.RemoveAll();
+        if (!dynamic_cast<CHECKPOINT_ITEM*>(m_items.GetNext(p))) {
+            drop();
             KOBJ::ReportBadInput(this);
         }
     }
