@@ -36,10 +36,12 @@ void CHECKPOINT::Serialize(CArchive& ar) {
         return;
     }
     ar >> m_name >> m_label >> m_group >> m_second;
-    // A member may be the step itself (a back reference) holding the step's only reference: on
-    // a failed load the step floats again before its list lets go, so no cycle outlives it and
-    // the step goes with the other floating objects.
+    // On a failed load the list lets go of its members, but every member (and the step, which a
+    // member may be by a back reference) floats again first: other loads of the same archive may
+    // still refer to them, and no cycle outlives the load. They go with the floating objects.
     auto drop = [this] {
+        for (POSITION p = m_items.GetHeadPosition(); p;)
+            KOBJ::AddToReferenceList(m_items.GetNext(p));
         KOBJ::AddToReferenceList(this);
         m_items.RemoveAll();
     };
