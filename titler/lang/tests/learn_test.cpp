@@ -40,7 +40,15 @@ class LEARN_FROM_BOX : public KOBJ {
 public:
     LEARN_FROM_BOX() : KOBJ(KCLASS_RECORD(LEARN_FROM_BOX)) {}
     ACTION* MakeAction() override;
+    // Equal ones may stand for each other.
+    BOOL IsShareable(TARSO_DOC*) const override { return TRUE; }
     KPTR<KBOX> m_box;
+
+protected:
+    BOOL IsEqualData(const KOBJ& other) const override {
+        const auto& o = static_cast<const LEARN_FROM_BOX&>(other);
+        return m_box && o.m_box && m_box->IsEqual(o.m_box);
+    }
 };
 IMPLEMENT_DYNCREATE(LEARN_FROM_BOX, KOBJ)
 IMPLEMENT_KCLASS(LEARN_FROM_BOX, "lfbx")
@@ -60,6 +68,31 @@ int FromBoxWrapper(KVAL* a, int) {
     kval_set_object(FromBox(static_cast<KBOX*>(k_object(&a[0]))), &a[0]);
     return 0;
 }
+// A bag of any values, made by the curve row.
+class LEARN_BAG : public KOBJ {
+    DECLARE_DYNCREATE(LEARN_BAG)
+    DECLARE_KCLASS(LEARN_BAG)
+public:
+    LEARN_BAG() : KOBJ(KCLASS_RECORD(LEARN_BAG)) {}
+    ACTION* MakeAction() override;
+    std::vector<KVAL> m_values;
+};
+IMPLEMENT_DYNCREATE(LEARN_BAG, KOBJ)
+IMPLEMENT_KCLASS(LEARN_BAG, "lbag")
+
+LEARN_BAG* Bag(const KVAL* values, int count) {
+    auto* bag = new LEARN_BAG;
+    bag->m_values.assign(values, values + count);
+    return bag;
+}
+int BagWrapper(KVAL* a, int n) {
+    kval_set_object(Bag(a, n), &a[0]);
+    return 0;
+}
+ACTION* LEARN_BAG::MakeAction() {
+    return make_action(reinterpret_cast<const void*>(&Bag), m_values.data(), static_cast<int>(m_values.size()));
+}
+
 ACTION* LEARN_FROM_BOX::MakeAction() {
     KVAL box;
     kval_set_object(m_box, &box);
@@ -71,6 +104,8 @@ protected:
     void SetUp() override {
         register_kclass(KCLASS_RECORD(LEARN_NODE));
         register_kclass(KCLASS_RECORD(LEARN_FROM_BOX));
+        register_kclass(KCLASS_RECORD(LEARN_BAG));
+        k_plug_command("curve", BagWrapper, reinterpret_cast<const void*>(&Bag));
         k_plug_command("node", MakeNode);
         k_plug_command("box2fbox", FromBoxWrapper, reinterpret_cast<const void*>(&FromBox));
         g_lines.clear();
@@ -80,6 +115,7 @@ protected:
         set_macro_recorder(FALSE, nullptr);
         k_plug_command("node", nullptr, nullptr);
         k_plug_command("box2fbox", nullptr, nullptr);
+        k_plug_command("curve", nullptr, nullptr);
         k_unwind_frames(3);
     }
     static KVAL Eval(const char* text) {
@@ -161,4 +197,12 @@ TEST_F(LearnTest, TreesInBracesAndObjectsReferredToByGeneratedNames) {
     EXPECT_EQ(g_lines, expected);
 }
 
+TEST_F(LearnTest, EqualSharedObjectsAreWrittenOnce) {
+    Eval("$ls1 = curve (box2fbox (box 1 2 3 4)); $ls2 = curve (box2fbox (box 1 2 3 4))");
+    Eval("learn \"$ls1\" \"$ls2\"");
+    ASSERT_EQ(g_lines.size(), 4u);
+    std::string shared = g_lines[1].substr(0, g_lines[1].find(' '));
+    EXPECT_EQ(g_lines[2], "$ls1     = curve " + shared);
+    EXPECT_EQ(g_lines[3], "$ls2     = curve " + shared);
+}
 }  // namespace
