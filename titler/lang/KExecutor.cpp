@@ -16,6 +16,7 @@
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
+#include "lang/KSysvars.h"
 #include "lang/KStrings.h"
 #include "lang/KTemp.h"
 #include "lang/KValues.h"
@@ -180,6 +181,17 @@ CString action_text(int flags, ACTION* action);
 CString action_text(ACTION* action, int flags) { return action_text(flags, action); }
 
 namespace {
+// In learn mode an object held by a variable stays in the text even when the parameter's default
+// (a system variable that can be set) holds it now: the listing must not depend on that default.
+bool LearnKeeps(KPARAM* p, const KVAL& v) {
+    if (!kframe_learn_mode() || v.type != KV_OBJ || !v.payload.object || !kobj_owner_var(v.payload.object))
+        return false;
+    if (!(param_flags(p) & PARAM_NAMED_DEFAULT) || !p->GetDesc() || !p->GetDesc()->defaultValue)
+        return false;
+    SYSVAR_DESC* row = find_named_value(static_cast<const char*>(p->GetDesc()->defaultValue), 0);
+    return row && row->setter;
+}
+
 bool EqualsDefault(KPARAM* p, const KVAL& v) {
     KVAL d;
     kparam_default_value(p, &d);
@@ -225,7 +237,8 @@ CString action_text(int flags, ACTION* action) {
             const KVAL& v = action->GetValues()[i];
             if (v.paramIndex != index)
                 continue;
-            if (!isList && !(param_flags(p) & PARAM_ALWAYS_WRITTEN) && EqualsDefault(p, v))
+            if (!isList && !(param_flags(p) & PARAM_ALWAYS_WRITTEN) && !LearnKeeps(p, v) &&
+                EqualsDefault(p, v))
                 break;
             bool keyword = keywords || afterList || (index != expected && first);
             if (param_flags(p) & PARAM_SWITCH)

@@ -9,6 +9,7 @@
 #include "lang/KClass.h"
 #include "lang/KCompiler.h"
 #include "lang/KNODE.h"
+#include "lang/KPARAM.h"
 #include "lang/KPTR.h"
 #include "lang/KRegistry.h"
 #include "lang/KEDIT_DOC.h"
@@ -204,5 +205,29 @@ TEST_F(LearnTest, EqualSharedObjectsAreWrittenOnce) {
     std::string shared = g_lines[1].substr(0, g_lines[1].find(' '));
     EXPECT_EQ(g_lines[2], "$ls1     = curve " + shared);
     EXPECT_EQ(g_lines[3], "$ls2     = curve " + shared);
+}
+// In learn mode an object held by a variable is written even where it equals a default that names
+// a system variable that can be set.
+TEST_F(LearnTest, ObjectsHeldByVariablesStayInLearnText) {
+    static const PARAM_DESC parameters[] = {
+        {"thing", nullptr, 0x1104, nullptr, nullptr, nullptr, "object", 0, nullptr, nullptr}};
+    static CMD_DESC row{};
+    row.name = "learnprobe";
+    row.parameters = parameters;
+    row.flags = 0x0004;
+    row.list = 5;
+    KPTR<KCOMMAND> command(new KCOMMAND(&row));
+    command->AddLastChild(new KPARAM(&parameters[0]));
+    number_params(command);
+    Eval("$lv = box 1 2 3 4; @object = $lv");
+    KPTR<ACTION> action(new ACTION(ACTION_COMMAND, 1));
+    kval_copy(eval_command_text("$lv"), &action->GetValues()[0]);
+    action->GetValues()[0].paramIndex = 0;
+    action->m_command = command;
+    EXPECT_EQ(action_text(action, 0), "learnprobe");  // the default: left out
+    kframe_current()->m_flags |= KF_LEARN;
+    EXPECT_EQ(action_text(action, 0), "learnprobe $lv");
+    kframe_current()->m_flags &= ~KF_LEARN;
+    Eval("@object = 0");
 }
 }  // namespace
