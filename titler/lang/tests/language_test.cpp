@@ -6,9 +6,13 @@
 #include <set>
 #include <string>
 
+#include <afxapp.h>
+#include <afxdoc.h>
+
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
 #include "lang/KCompiler.h"
+#include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KLexer.h"
@@ -358,6 +362,21 @@ TEST(Player, MacroFilePlaces) {
     };
     for (const Case& c : cases)
         EXPECT_STREQ(find_macro_file(c.name, c.render, nullptr, FALSE), c.path) << c.name << c.render;
+    {
+        // First of all an open macro document of that path (case ignored), handed out too.
+        CWinApp app;
+        app.m_pDocManager = new CDocManager;
+        auto* macros = new CMultiDocTemplate(0, RUNTIME_CLASS(KEDIT_DOC), nullptr, nullptr);
+        app.m_pDocManager->AddDocTemplate(macros);
+        auto* open = new KEDIT_DOC;
+        macros->AddDocument(open);
+        open->m_strPathName = "mdoc\\Both.mcr";
+        void* document = nullptr;
+        EXPECT_STREQ(find_macro_file("MDOC\\BOTH.MCR", FALSE, &document, FALSE), "mdoc\\Both.mcr");
+        EXPECT_EQ(document, open);
+        macros->RemoveDocument(open);
+        delete open;
+    }
     docFolder.Empty();
     EXPECT_STREQ(find_macro_file("both", FALSE, nullptr, FALSE), "mmacro\\both");
     macroFolder.Empty();
