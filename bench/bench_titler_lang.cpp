@@ -9,9 +9,11 @@
 
 #include "app/TARSO_APP.h"
 #include "lang/KClass.h"
+#include "lang/KCompiler.h"
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
-#include "lang/KLanguage.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KVAL.h"
 
 namespace {
@@ -165,5 +167,55 @@ void BM_KLoopMillion(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Defining n global commands written in K in a scrambled name order, then forgetting them: the
+// time per definition stays flat as n grows (each definition finds its place by the list's name
+// index). Beside it Lua 5.4 defining n global functions from text, and the ratio.
+double LuaDefineSeconds(int n) {
+    char command[512];
+    snprintf(command, sizeof command,
+             "lua5.4 -e \"local t = os.clock(); for i = 1, %d do "
+             "load('function f' .. ((i * 7919) %% %d) .. '() return 1 end')() end; "
+             "io.write(string.format('%%.9f', os.clock() - t))\" 2>/dev/null",
+             n, n);
+    FILE* pipe = popen(command, "r");
+    if (!pipe)
+        return -1.0;
+    char text[64] = {};
+    size_t got = fread(text, 1, sizeof text - 1, pipe);
+    int status = pclose(pipe);
+    return got == 0 || status != 0 ? -1.0 : atof(text);
+}
+
+void BM_DefineCommands(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; i++) {
+            char text[96];
+            snprintf(text, sizeof text, "define_command f%d -global; return 1; end",
+                     static_cast<int>((static_cast<long long>(i) * 7919) % n));
+            eval_command_text(text);
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        eval_command_text("forget -commands");
+        clear_reference_list();
+        state.ResumeTiming();
+    }
+    double perDefinition = total / static_cast<double>(state.iterations()) / n;
+    state.counters["us_per_definition"] = perDefinition * 1e6;
+    double lua = LuaDefineSeconds(n);
+    if (lua > 0) {
+        state.counters["k_over_lua"] = perDefinition * n / lua;
+        fprintf(stderr, "%d definitions: K %.2f us each, Lua 5.4 %.2f us each, ratio %.1f\n", n,
+                perDefinition * 1e6, lua / n * 1e6, perDefinition * n / lua);
+    } else {
+        fprintf(stderr, "%d definitions: K %.2f us each; lua5.4 not installed, no ratio\n", n,
+                perDefinition * 1e6);
+    }
+}
+BENCHMARK(BM_DefineCommands)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -11,11 +11,12 @@
 #include "app/TARSO_APP.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "lang/CPLFRAME.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KOBJ.h"
 #include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KStrings.h"
 #include "lang/KTemp.h"
 
@@ -25,7 +26,7 @@ bool g_haveTexts = false;
 
 int Quiet(LPCTSTR, UINT, UINT) { return IDOK; }
 
-int DoNothing(KVAL*) { return 0; }
+int DoNothing(KVAL*, int) { return 0; }
 
 void Setup() {
     AfxSetMessageBoxHandler(Quiet);
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)ready;
-    if (size > 4096)
+    if (size > 65536)
         return 0;
     std::string text(reinterpret_cast<const char*>(data), size);
     Run(text);

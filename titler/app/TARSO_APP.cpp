@@ -2,6 +2,7 @@
 
 #include "lang/KClass.h"
 #include "lang/KPlayer.h"
+#include "scene/DNODE.h"
 
 #ifndef MB_ICONHAND
 #define MB_ICONHAND 0x00000010L
@@ -26,6 +27,7 @@ void TarsoRegisterKClasses() {
     // language starts last, so that the registry is built over rows that already have their
     // bodies and @variables answer with their owners' getters from the first read.
     register_lang_kclasses();
+    register_scene_kclasses();
     k_language_startup();
 }
 

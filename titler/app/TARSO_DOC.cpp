@@ -1,5 +1,6 @@
 #include "app/TARSO_DOC.h"
 
+#include "lang/ARCHIVE.h"
 #include "lang/KStrings.h"
 
 IMPLEMENT_SERIAL(TARSO_DOC, CDocument, 1)
@@ -18,7 +19,7 @@ const CString& ProgramVersion() {
 
 TARSO_DOC::TARSO_DOC()
     : m_docType(-1), m_version(ProgramVersion()), m_build(3), m_channel(0), m_number(0),
-      m_renderingFinished(1) {}
+      m_renderingFinished(1), m_mode(0), m_redrawLevel(0) {}
 
 TARSO_DOC::~TARSO_DOC() = default;
 
@@ -45,4 +46,23 @@ void TARSO_DOC::DeleteContents() {
     m_sharedObjects.RemoveAll();
     m_keptObjects.RemoveAll();
     CDocument::DeleteContents();
+}
+
+int TARSO_DOC::GetDocType(const TARSO_DOC* doc) {
+    if (!doc)
+        return -1;
+    if (doc->m_docType == 1)
+        return doc->m_channel > 1 ? -5 : -6;
+    return doc->m_docType;
+}
+
+void TARSO_DOC::WriteArchive(TARSO_DOC* doc, CFile* file, int) {
+    ARCHIVE ar(doc, file, CArchive::store, 512);
+    doc->Serialize(ar);
+    ar.Close();
+}
+
+void TARSO_DOC::SetRedrawLevel(TARSO_DOC* doc, int level) {
+    if (doc && level > doc->m_redrawLevel)
+        doc->m_redrawLevel = level;
 }

@@ -22,12 +22,22 @@ public:
     // Empties both pools, then the framework's contents.
     void DeleteContents() override;
 
+    // The type, except that a graphic document (1) answers -5 (program) on a channel above 1,
+    // else -6 (preview).
+    static int GetDocType(const TARSO_DOC* doc);
+    // Stores the document through an archive with a 512-byte buffer on the file.
+    static void WriteArchive(TARSO_DOC* doc, CFile* file, int options);
+    // 3: redraw everything (kept until cleared).
+    static void SetRedrawLevel(TARSO_DOC* doc, int level);
+
     int m_docType;            // 1 title, 2 macro text, 3 style, 6 presets; -1 until set
     CString m_version;        // version text of the writer
     int m_build;              // build number of the writer; 0 marks a legacy file
     int m_channel;
     int m_number;
     int m_renderingFinished;  // 1 from construction
+    int m_mode;               // the working mode the document belongs to
+    int m_redrawLevel;
     KOBLIST m_sharedObjects;
     KOBLIST m_keptObjects;
 };

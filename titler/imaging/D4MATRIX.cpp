@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "imaging/D2POINT.h"
-#include "lang/KLanguage.h"
 #include "lang/KStrings.h"
+#include "lang/KSysvars.h"
 #include "lang/KUtil.h"
 #include "render/CANVAS.h"
 #include "render/RASTER.h"

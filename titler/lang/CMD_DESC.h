@@ -8,8 +8,12 @@ class KCOMMAND;
 class KVAL;
 struct PARAM_DESC;
 
-// Unpacks the argument values of a call and runs the routine.
-typedef int (*CMD_WRAPPER)(KVAL* arguments);
+// Unpacks the argument values of a call and runs the routine. The values come one per parameter
+// in parameter order; the list parameter takes listCount consecutive values, so the parameters
+// after it stand listCount - 1 places further on. The first value is also the result slot.
+typedef int (*CMD_WRAPPER)(KVAL* arguments, int listCount);
+// The body of a command without parameters and without wrapper, called as it is.
+typedef int (*CMD_DIRECT)();
 
 // Command flags.
 #define CMD_RESULT_MASK 0x0007
@@ -35,4 +39,7 @@ struct CMD_DESC {
     uint8_t list;              // the command list that holds the command
     uint8_t definitionScope;
     KCOMMAND* command;         // made for the row by the registry
+    // A row without wrapper calls this (its routine is the same function, kept as the row's
+    // identity); a routine of another type is never called through it.
+    CMD_DIRECT direct;
 };

@@ -25,5 +25,3 @@ protected:
 
 // Body of the box command: the edges sorted.
 KBOX* cmd_box(int top, int bottom, int left, int right);
-// Gives the language's own commands (box, edit, extract, the arithmetic) their bodies.
-void register_lang_commands();

@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "lang/ACTION.h"
+#include "lang/KBinding.h"
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
+#include "lang/KValues.h"
 
 // ---- parameters ----------------------------------------------------------------------------------------
 
@@ -395,7 +399,8 @@ ACTION* bind_keywords(KCOMMAND* command, ACTION* action, int flags) {
             int waiting = waitingPositional();
             if (waiting >= 0 && !(inOrder && slotArg[index] == static_cast<int>(k))) {
                 int later = std::max(raw[slot[index]].position, raw[args[static_cast<size_t>(waiting)].raw].position);
-                k_error_at(later, "parameter already supplied");
+                k_set_error_position(later);
+                k_node_error(p, "parameter already supplied");
             }
             if (optionValue[index] == 0xFF) {
                 KVAL v;

@@ -1,7 +1,8 @@
 #include "lang/KCOMMAND.h"
 
-#include "lang/KLanguage.h"
+#include "lang/KCompiler.h"
 #include "lang/KPARAM.h"
+#include "lang/KRegistry.h"
 #include "lang/PGM.h"
 
 IMPLEMENT_DYNCREATE(KCOMMAND, KNODE)
@@ -43,6 +44,11 @@ KCOMMAND::~KCOMMAND() {
 CString KCOMMAND::GetName() const { return CString(m_desc && m_desc->name ? m_desc->name : ""); }
 
 KPARAM* KCOMMAND::GetParam(int index) const { return find_param_by_index(const_cast<KCOMMAND*>(this), index); }
+
+void KCOMMAND::Detach() {
+    command_index_forget(this);
+    KNODE::Detach();
+}
 
 PGM* KCOMMAND::GetProgram() const { return m_own ? m_own->program.Get() : nullptr; }
 

@@ -31,6 +31,8 @@ public:
     KOBJ* GetOwnerObject() const { return m_owner; }
 
     void TakeContents(KOBJ* source) override;
+    // Leaves its list's name index too.
+    void Detach() override;
 
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;
@@ -41,6 +43,9 @@ private:
     std::unique_ptr<Descriptor> m_own;
     KPTR<KOBJ> m_owner;
 };
+
+// Takes the command out of its list's name index (before it leaves the list).
+void command_index_forget(KCOMMAND* command);
 
 // The command whose row has that C routine, or null.
 KCOMMAND* find_command_by_routine(const void* routine);

@@ -2,16 +2,22 @@
 // commands, the command lists of the other scopes and every lookup of commands by name.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KStrings.h"
 #include "lang/KUtil.h"
+#include "lang/KValues.h"
 #include "lang/PGM.h"
 #include "lang/VAR.h"
 
@@ -112,41 +118,41 @@ void MakeTables() {
 #undef KCMD
 }
 
-int w_if(KVAL* a);
-int w_elseif(KVAL* a);
-int w_else(KVAL* a);
-int w_end(KVAL* a);
-int w_loop(KVAL* a);
-int w_while(KVAL* a);
-int w_break(KVAL* a);
-int w_continue(KVAL* a);
-int w_return(KVAL* a);
-int w_global(KVAL* a);
-int w_local(KVAL* a);
-int w_define(KVAL* a);
-int w_declare_param(KVAL* a);
-int w_declare_choice_list(KVAL* a);
-int w_forget(KVAL* a);
-int w_pass_action(KVAL* a);
+int w_if(KVAL* a, int n);
+int w_elseif(KVAL* a, int n);
+int w_else(KVAL* a, int n);
+int w_end();
+int w_loop(KVAL* a, int n);
+int w_while(KVAL* a, int n);
+int w_break();
+int w_continue();
+int w_return(KVAL* a, int n);
+int w_global(KVAL* a, int n);
+int w_local(KVAL* a, int n);
+int w_define(KVAL* a, int n);
+int w_declare_param(KVAL* a, int n);
+int w_declare_choice_list(KVAL* a, int n);
+int w_forget(KVAL* a, int n);
+int w_pass_action(KVAL* a, int n);
 
 CMD_DESC g_statements[] = {
-    {"if", nullptr, w_if, reinterpret_cast<const void*>(w_if), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"elseif", nullptr, w_elseif, reinterpret_cast<const void*>(w_elseif), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"else", nullptr, w_else, reinterpret_cast<const void*>(w_else), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"end", nullptr, nullptr, reinterpret_cast<const void*>(w_end), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"loop", nullptr, w_loop, reinterpret_cast<const void*>(w_loop), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"while", nullptr, w_while, reinterpret_cast<const void*>(w_while), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"break", nullptr, nullptr, reinterpret_cast<const void*>(w_break), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"continue", nullptr, nullptr, reinterpret_cast<const void*>(w_continue), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"return", nullptr, w_return, reinterpret_cast<const void*>(w_return), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"global", nullptr, w_global, reinterpret_cast<const void*>(w_global), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"local", nullptr, w_local, reinterpret_cast<const void*>(w_local), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"define_command", nullptr, w_define, reinterpret_cast<const void*>(&define_command), kp_define, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"declare_param", nullptr, w_declare_param, reinterpret_cast<const void*>(&declare_param), kp_declare_param, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"declare_choice_list", nullptr, w_declare_choice_list, reinterpret_cast<const void*>(&declare_choice_list), kp_declare_choice_list, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"forget", nullptr, w_forget, reinterpret_cast<const void*>(&cmd_forget), kp_forget, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {"pass_action", nullptr, w_pass_action, reinterpret_cast<const void*>(&compile_pass_action), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr}};
+    {"if", nullptr, w_if, reinterpret_cast<const void*>(w_if), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"elseif", nullptr, w_elseif, reinterpret_cast<const void*>(w_elseif), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"else", nullptr, w_else, reinterpret_cast<const void*>(w_else), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"end", nullptr, nullptr, reinterpret_cast<const void*>(w_end), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr, w_end},
+    {"loop", nullptr, w_loop, reinterpret_cast<const void*>(w_loop), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"while", nullptr, w_while, reinterpret_cast<const void*>(w_while), kp_condition, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"break", nullptr, nullptr, reinterpret_cast<const void*>(w_break), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr, w_break},
+    {"continue", nullptr, nullptr, reinterpret_cast<const void*>(w_continue), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr, w_continue},
+    {"return", nullptr, w_return, reinterpret_cast<const void*>(w_return), kp_optional_action, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"global", nullptr, w_global, reinterpret_cast<const void*>(w_global), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"local", nullptr, w_local, reinterpret_cast<const void*>(w_local), kp_names, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"define_command", nullptr, w_define, reinterpret_cast<const void*>(&define_command), kp_define, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"declare_param", nullptr, w_declare_param, reinterpret_cast<const void*>(&declare_param), kp_declare_param, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"declare_choice_list", nullptr, w_declare_choice_list, reinterpret_cast<const void*>(&declare_choice_list), kp_declare_choice_list, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"forget", nullptr, w_forget, reinterpret_cast<const void*>(&cmd_forget), kp_forget, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {"pass_action", nullptr, w_pass_action, reinterpret_cast<const void*>(&compile_pass_action), nullptr, 0x0315, 0, 0x00020000, 0, 2, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr}};
 
 ACTION* ActionArg(KVAL* value) {
     if (value->type != KV_OBJ)
@@ -154,39 +160,39 @@ ACTION* ActionArg(KVAL* value) {
     return dynamic_cast<ACTION*>(value->payload.object);
 }
 
-int w_if(KVAL* a) { compile_if(ActionArg(&a[0])); return 0; }
-int w_elseif(KVAL* a) { compile_elseif(ActionArg(&a[0])); return 0; }
-int w_else(KVAL* a) { compile_else(ActionArg(&a[0])); return 0; }
-int w_end(KVAL*) { compile_end(); return 0; }
-int w_loop(KVAL* a) { compile_loop(ActionArg(&a[0])); return 0; }
-int w_while(KVAL* a) { compile_while(ActionArg(&a[0])); return 0; }
-int w_break(KVAL*) { compile_break(); return 0; }
-int w_continue(KVAL*) { compile_continue(); return 0; }
-int w_return(KVAL* a) { compile_return(ActionArg(&a[0])); return 0; }
+int w_if(KVAL* a, int) { compile_if(ActionArg(&a[0])); return 0; }
+int w_elseif(KVAL* a, int) { compile_elseif(ActionArg(&a[0])); return 0; }
+int w_else(KVAL* a, int) { compile_else(ActionArg(&a[0])); return 0; }
+int w_end() { compile_end(); return 0; }
+int w_loop(KVAL* a, int) { compile_loop(ActionArg(&a[0])); return 0; }
+int w_while(KVAL* a, int) { compile_while(ActionArg(&a[0])); return 0; }
+int w_break() { compile_break(); return 0; }
+int w_continue() { compile_continue(); return 0; }
+int w_return(KVAL* a, int) { compile_return(ActionArg(&a[0])); return 0; }
 
-int w_global(KVAL*) { compile_declare_global(list_count()); return 0; }
-int w_local(KVAL*) { compile_declare_local(list_count()); return 0; }
-int w_define(KVAL* a) {
+int w_global(KVAL*, int n) { compile_declare_global(n); return 0; }
+int w_local(KVAL*, int n) { compile_declare_local(n); return 0; }
+int w_define(KVAL* a, int) {
     define_command(kval_chars(&a[0]), kval_chars(&a[1]), kval_int(&a[2]), kval_int(&a[3]),
                    kval_int(&a[4]), nullptr);
     return 0;
 }
-int w_declare_param(KVAL* a) {
+int w_declare_param(KVAL* a, int) {
     declare_param(kval_chars(&a[0]), ActionArg(&a[1]), kval_chars(&a[2]), kval_chars(&a[3]),
                   kval_int(&a[4]), kval_int(&a[5]), kval_int(&a[6]), kval_int(&a[7]),
                   kval_int(&a[8]));
     return 0;
 }
-int w_declare_choice_list(KVAL* a) {
-    declare_choice_list(kval_chars(&a[0]), list_count(), kval_int(&a[1]), kval_int(&a[2]));
+int w_declare_choice_list(KVAL* a, int n) {
+    declare_choice_list(kval_chars(&a[0]), n, kval_int(&a[1 + n]), kval_int(&a[2 + n]));
     return 0;
 }
-int w_forget(KVAL* a) {
-    cmd_forget(list_count(), kval_int(&a[0]), kval_int(&a[1]), kval_int(&a[2]), kval_int(&a[3]),
-               kval_int(&a[4]));
+int w_forget(KVAL* a, int n) {
+    cmd_forget(n, kval_int(&a[n]), kval_int(&a[1 + n]), kval_int(&a[2 + n]), kval_int(&a[3 + n]),
+               kval_int(&a[4 + n]));
     return 0;
 }
-int w_pass_action(KVAL*) { compile_pass_action(); return 0; }
+int w_pass_action(KVAL*, int) { compile_pass_action(); return 0; }
 
 std::vector<CMD_DESC*> g_registry;
 bool g_registryBuilt = false;
@@ -198,7 +204,41 @@ KNODE* RegistryList() {
 
 int Cmp(const char* a, const char* b) { return k_strcmp(a ? a : "", b ? b : ""); }
 
+// The commands of each list that add_command filled, by name, so that defining and finding a
+// command does not walk the list. A command leaves its entry when it is detached. Made once and
+// never freed: static lists are emptied after ordinary globals are gone.
+struct NameLess {
+    bool operator()(const CString& a, const CString& b) const { return Cmp(a, b) < 0; }
+};
+using NameIndex = std::map<CString, KCOMMAND*, NameLess>;
+std::unordered_map<const KNODE*, NameIndex>& ListIndexes() {
+    static auto* indexes = new std::unordered_map<const KNODE*, NameIndex>;
+    return *indexes;
+}
+
+NameIndex* IndexOf(const KNODE* list) {
+    auto& indexes = ListIndexes();
+    auto found = indexes.find(list);
+    return found == indexes.end() ? nullptr : &found->second;
+}
+
 }  // namespace
+
+void command_index_forget(KCOMMAND* command) {
+    KNODE* list = command->GetParent();
+    NameIndex* index = list ? IndexOf(list) : nullptr;
+    if (!index)
+        return;
+    auto entry = index->find(command->GetName());
+    if (entry == index->end() || entry->second != command) {
+        for (entry = index->begin(); entry != index->end() && entry->second != command; ++entry) {
+        }
+    }
+    if (entry != index->end())
+        index->erase(entry);
+    if (index->empty())
+        ListIndexes().erase(list);
+}
 
 CMD_DESC* command_table(int t) {
     MakeTables();
@@ -212,7 +252,9 @@ int command_table_rows(int t) {
 
 CMD_DESC* statement_table() { return g_statements; }
 
-int k_plug_command(const char* name, CMD_WRAPPER wrapper, const void* routine) {
+namespace {
+
+int Plug(const char* name, CMD_WRAPPER wrapper, const void* routine, CMD_DIRECT direct) {
     MakeTables();
     int found = 0;
     for (int t = 0; t < K_TABLE_COUNT; t++)
@@ -220,9 +262,20 @@ int k_plug_command(const char* name, CMD_WRAPPER wrapper, const void* routine) {
             if (strcmp(g_tables[t][i].name, name) == 0) {
                 g_tables[t][i].wrapper = wrapper;
                 g_tables[t][i].routine = routine;
+                g_tables[t][i].direct = direct;
                 found = 1;
             }
     return found;
+}
+
+}  // namespace
+
+int k_plug_command(const char* name, CMD_WRAPPER wrapper, const void* routine) {
+    return Plug(name, wrapper, routine, nullptr);
+}
+
+int k_plug_command(const char* name, CMD_DIRECT direct) {
+    return Plug(name, nullptr, reinterpret_cast<const void*>(direct), direct);
 }
 
 int k_command_not_available(KVAL*) {
@@ -310,6 +363,23 @@ KCOMMAND* find_command_entry(const char* name, int direction) {
 KCOMMAND* find_command_in_list(KNODE* list, const char* name, int direction) {
     if (!list)
         return nullptr;
+    if (NameIndex* index = IndexOf(list)) {
+        CString key(name ? name : "");
+        auto at = index->lower_bound(key);
+        bool equal = at != index->end() && Cmp(at->first, key) == 0;
+        if (equal && direction >= -1 && direction <= 1)
+            return at->second;
+        if (!equal && direction == 0)
+            return nullptr;
+        if (direction > 0) {
+            if (equal)
+                ++at;
+            return at == index->end() ? nullptr : at->second;
+        }
+        return at == index->begin() ? nullptr : std::prev(at)->second;
+    }
+    if (!list->GetFirstChild())
+        return nullptr;
     KCOMMAND* before = nullptr;
     for (KNODE* n = list->GetFirstChild(); n; n = n->GetNext()) {
         auto* command = dynamic_cast<KCOMMAND*>(n);
@@ -395,9 +465,19 @@ void add_command(KCOMMAND* command, int scope) {
     KNODE* list = head_cmdlist(scope);
     if (find_command_in_list(list, command->GetName(), 0))
         k_runtime_error("Adding duplicate command name!!");
-    knode_insert_sorted(command, list, [](KNODE* node, KNODE* child) {
-        return Cmp(static_cast<KCOMMAND*>(node)->GetName(), static_cast<KCOMMAND*>(child)->GetName()) > 0 ? 1 : -1;
-    });
+    NameIndex& index = ListIndexes()[list];
+    if (index.empty() && list->GetFirstChild()) {
+        // Commands attached before the list was indexed.
+        for (KNODE* n = list->GetFirstChild(); n; n = n->GetNext())
+            if (auto* c = dynamic_cast<KCOMMAND*>(n))
+                index.emplace(c->GetName(), c);
+    }
+    auto after = index.upper_bound(command->GetName());
+    if (after == index.end())
+        list->Attach(command, 'e');
+    else
+        after->second->Attach(command, 'l');
+    index.emplace(command->GetName(), command);
     if (command->GetDesc())
         command->GetDesc()->list = static_cast<uint8_t>(scope);
     if (scope == 1)

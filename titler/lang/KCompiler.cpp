@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "lang/CPLFRAME.h"
+#include "lang/KBinding.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KSYM.h"
+#include "lang/KSysvars.h"
 #include "lang/KUtil.h"
 #include "lang/VAR.h"
 
@@ -257,7 +260,18 @@ int CompileStatement();
 
 // The bracket at the current read position; answers the chain of its actions, or null when it
 // was empty.
+// Brackets nest by recursion of the compiler (and of the evaluator later); deeper nesting than
+// any program needs would run out of stack.
+constexpr int kMaxBracketDepth = 200;
+int g_bracketDepth = 0;
+
 ACTION* CompileBracket(int kind, int position) {
+    struct Depth {
+        Depth() { g_bracketDepth++; }
+        ~Depth() { g_bracketDepth--; }
+    } depth;
+    if (g_bracketDepth > kMaxBracketDepth)
+        k_error_at(position, "brackets nested too deeply");
     CPLFRAME* frame = cplframe_push(kind);
     frame->m_openPosition = position;
     ACTION* head = new_cframe_action(ACTION_NOP, 0);

@@ -1,10 +1,29 @@
 #include "lang/KEDIT_DOC.h"
 
+#include <afxapp.h>
+#include <afxdoc.h>
+
 IMPLEMENT_DYNCREATE(KEDIT_DOC, TARSO_DOC)
 
 KEDIT_DOC::KEDIT_DOC() { m_docType = 2; }
 
 KEDIT_DOC* get_macro_doc(int) { return nullptr; }
+
+KEDIT_DOC* find_open_macro_doc(const char* path) {
+    CWinApp* app = AfxGetApp();
+    if (!path || !*path || !app || !app->m_pDocManager)
+        return nullptr;
+    CDocManager* manager = app->m_pDocManager;
+    for (POSITION t = manager->GetFirstDocTemplatePosition(); t;) {
+        CDocTemplate* docTemplate = manager->GetNextDocTemplate(t);
+        for (POSITION d = docTemplate->GetFirstDocPosition(); d;) {
+            auto* doc = dynamic_cast<KEDIT_DOC*>(docTemplate->GetNextDoc(d));
+            if (doc && doc->GetPathName().CompareNoCase(path) == 0)
+                return doc;
+        }
+    }
+    return nullptr;
+}
 
 namespace {
 BOOL g_recording = FALSE;

@@ -11,6 +11,8 @@ public:
 
 // The open macro document of the mode, or null (none until the document manager exists).
 KEDIT_DOC* get_macro_doc(int mode);
+// The open macro document whose path is the given one (case ignored), or null.
+KEDIT_DOC* find_open_macro_doc(const char* path);
 
 // The macro recorder: on while recording and not paused. Off until the macro editor exists.
 BOOL macro_recorder_on();

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
-#include "lang/KLanguage.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KSYM.h"
+#include "lang/KSysvars.h"
 #include "lang/SYSVAR_DESC.h"
 #include "lang/VAR.h"
 

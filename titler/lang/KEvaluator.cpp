@@ -6,12 +6,16 @@
 
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KSYM.h"
+#include "lang/KSysvars.h"
+#include "lang/KValues.h"
 #include "lang/VAR.h"
 
 VAR* k_var_of(KOBJ* object) {

@@ -6,17 +6,22 @@
 
 #include "app/TARSO_EXCEPTION.h"
 #include "lang/ACTION.h"
+#include "lang/KBinding.h"
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
+#include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
+#include "lang/KSysvars.h"
 #include "lang/KStrings.h"
 #include "lang/KTemp.h"
+#include "lang/KValues.h"
 #include "lang/PGM.h"
 #include "lang/UNDOER.h"
-#include "lang/KEDIT_DOC.h"
 
 namespace {
 
@@ -176,6 +181,17 @@ CString action_text(int flags, ACTION* action);
 CString action_text(ACTION* action, int flags) { return action_text(flags, action); }
 
 namespace {
+// In learn mode an object held by a variable stays in the text even when the parameter's default
+// (a system variable that can be set) holds it now: the listing must not depend on that default.
+bool LearnKeeps(KPARAM* p, const KVAL& v) {
+    if (!kframe_learn_mode() || v.type != KV_OBJ || !v.payload.object || !kobj_owner_var(v.payload.object))
+        return false;
+    if (!(param_flags(p) & PARAM_NAMED_DEFAULT) || !p->GetDesc() || !p->GetDesc()->defaultValue)
+        return false;
+    SYSVAR_DESC* row = find_named_value(static_cast<const char*>(p->GetDesc()->defaultValue), 0);
+    return row && row->setter;
+}
+
 bool EqualsDefault(KPARAM* p, const KVAL& v) {
     KVAL d;
     kparam_default_value(p, &d);
@@ -221,7 +237,8 @@ CString action_text(int flags, ACTION* action) {
             const KVAL& v = action->GetValues()[i];
             if (v.paramIndex != index)
                 continue;
-            if (!isList && !(param_flags(p) & PARAM_ALWAYS_WRITTEN) && EqualsDefault(p, v))
+            if (!isList && !(param_flags(p) & PARAM_ALWAYS_WRITTEN) && !LearnKeeps(p, v) &&
+                EqualsDefault(p, v))
                 break;
             bool keyword = keywords || afterList || (index != expected && first);
             if (param_flags(p) & PARAM_SWITCH)
@@ -270,7 +287,8 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
     if ((flags & PA_USER) && !(flags & PA_BUILD_ONLY) && (row->flags & CMD_UNDOABLE))
         flags |= PA_CHECKPOINT;
     UNDOER* undoer = get_undoer();
-    if (!undoer->IsEnabled())
+    bool undoOn = undoer && undoer->IsEnabled() && !UNDOER::GetFrameClosing();
+    if (!undoOn)
         flags &= ~PA_CHECKPOINT;
     CString text;
     bool recorder = k_recorder_on();
@@ -298,23 +316,35 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
         ACTION* built = action;
         return reinterpret_cast<intptr_t>(built);
     }
+    // The first command of a running program opens the step that its later commands continue
+    // (their group code is the frame's checkpoint bit), so one undo takes back the whole program.
     bool checkpoint = false;
-    if ((flags & PA_USER) && running && (running->m_kind == 1 || running->m_kind == 2) &&
-        !(frame->m_flags & KF_CHECKPOINT) && undoer->IsEnabled()) {
+    if (undoOn && (flags & PA_USER) && running && (running->m_kind == 1 || running->m_kind == 2) &&
+        !(frame->m_flags & KF_CHECKPOINT)) {
         checkpoint = undoer->BeginCheckpoint(0, row->flags & CMD_UNDO_COMMAND) != 0;
         frame->m_flags |= KF_CHECKPOINT;
     }
     if ((flags & PA_CHECKPOINT) && !checkpoint)
-        checkpoint = undoer->BeginCheckpoint(0, row->flags & CMD_UNDO_COMMAND) != 0;
+        checkpoint = undoer->BeginCheckpoint(frame->m_flags & KF_CHECKPOINT,
+                                             row->flags & CMD_UNDO_COMMAND) != 0;
     if (checkpoint) {
-        CString shown = text;
-        str_unmark_breaks(shown);
-        undoer->NameCheckpoint(command_undo_text(command->GetName()), shown);
+        if (!running || running->m_kind == 5 || running->m_kind == 7) {
+            CString shown = undoer->IsRedoing() && running ? running->m_text : text;
+            str_unmark_breaks(shown);
+            undoer->SetCommandText(shown);
+            undoer->SetCheckpointName(command_undo_text(command->GetName()));
+        } else if (running->m_kind == 1) {
+            undoer->SetCommandText(running->m_text);
+            undoer->SetCheckpointName("command");
+        } else {
+            undoer->SetCommandText("play");
+            undoer->SetCheckpointName("macro");
+        }
     }
     intptr_t answer = 0;
     try {
-        // The values by parameter: plain parameters in order, the list parameter's values as the
-        // frame's list.
+        // The values by parameter in parameter order, the list parameter's values in its place
+        // (also the frame's list).
         std::vector<KVAL> values;
         KVAL* listStart = nullptr;
         int listCount = 0;
@@ -329,6 +359,7 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
                         if (!listStart)
                             listStart = &all[i];
                         listCount++;
+                        values.push_back(all[i]);
                     }
                 continue;
             }
@@ -350,7 +381,7 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
         if (values.empty())
             values.resize(1);
         if (row->wrapper) {
-            answer = row->wrapper(values.data());
+            answer = row->wrapper(values.data(), listCount);
             if (!(row->flags & CMD_KEEPS_RESULT)) {
                 KVAL& result = values[0];
                 int kind = row->flags & CMD_RESULT_MASK;
@@ -361,9 +392,9 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
                     answer = result.payload.i;
             }
         } else if (row->routine) {
-            if (command->GetFirstChild())
+            if (command->GetFirstChild() || !row->direct)
                 k_error("Missing wrapper function for %s", static_cast<LPCSTR>(command->GetName()));
-            answer = reinterpret_cast<int (*)()>(const_cast<void*>(row->routine))();
+            answer = row->direct();
             if (!(row->flags & CMD_KEEPS_RESULT) && (row->flags & CMD_RESULT_MASK) == 0)
                 kval_set_int(static_cast<int32_t>(answer), &frame->m_result);
         } else {
@@ -436,11 +467,29 @@ KVAL* eval_command_text(const char* text) {
     }
 }
 
+namespace {
+
+// The leading name characters of a line.
+CString LeadingName(const char* text) {
+    CString name;
+    for (const char* p = text; *p && is_name_char(*p); p++)
+        name += *p;
+    return name;
+}
+
+}  // namespace
+
 KVAL* execute_command_text(const char* text) {
     if (k_recorder_on())
         RecordCommandText(text, 1, 1);
     UNDOER* undoer = get_undoer();
-    bool checkpoint = undoer->IsEnabled() && undoer->BeginCheckpoint(0, 0);
+    bool checkpoint = undoer && !UNDOER::GetFrameClosing() && undoer->BeginCheckpoint(0, 0);
+    if (checkpoint) {
+        CString line(text ? text : "");
+        str_unmark_breaks(line);
+        undoer->SetCommandText(line);
+        undoer->SetCheckpointName(command_undo_text(LeadingName(line)));
+    }
     try {
         KVAL* result = eval_command_text(text);
         if (checkpoint)

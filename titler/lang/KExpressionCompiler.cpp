@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "lang/ACTION.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
+#include "lang/KRegistry.h"
 #include "lang/KSYM.h"
+#include "lang/KSysvars.h"
 
 namespace {
 

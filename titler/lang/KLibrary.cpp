@@ -9,15 +9,19 @@
 
 #include "app/TarsoFiles.h"
 #include "lang/ACTION.h"
+#include "lang/KBinding.h"
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KNODE.h"
 #include "lang/KPARAM.h"
 #include "lang/KPTR.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KSYM.h"
+#include "lang/KValues.h"
 #include "lang/VAR.h"
 
 namespace {

@@ -4,14 +4,18 @@
 #include <vector>
 
 #include "lang/ACTION.h"
+#include "lang/KBinding.h"
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
 #include "lang/KPTR.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KStrings.h"
+#include "lang/KValues.h"
 #include "lang/VAR.h"
 
 BOOL needs_quotes(const char* text) {

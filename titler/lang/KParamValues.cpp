@@ -8,12 +8,17 @@
 #include "lang/KCOMMAND.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KENUM.h"
 #include "render/CANVAS.h"
 #include "lang/KPARAM.h"
 #include "lang/KStrings.h"
 #include "lang/VAR.h"
+#include "lang/KRegistry.h"
+#include "lang/KBinding.h"
+#include "lang/KCompiler.h"
+#include "lang/KSysvars.h"
+#include "lang/KValues.h"
+#include "lang/KPlayer.h"
 
 namespace {
 CString g_failText;

@@ -7,14 +7,18 @@
 #include "app/TarsoStatus.h"
 #include "lang/ACTION.h"
 #include "lang/CPLFRAME.h"
+#include "lang/KBinding.h"
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KPARAM.h"
-#include "lang/KStrings.h"
+#include "lang/KPaths.h"
+#include "lang/KRegistry.h"
 #include "lang/KSYM.h"
+#include "lang/KStrings.h"
+#include "lang/KValues.h"
 #include "lang/PGM.h"
 #include "lang/VAR.h"
 
@@ -286,13 +290,59 @@ void read_k_program(PGM* program) {
     program->m_textLoaded = 1;
 }
 
-CString find_macro_file(const char* name, BOOL, void** document, BOOL report) {
+namespace {
+
+K_MACRO_FOLDERS g_macroFolders = {nullptr, nullptr, nullptr};
+
+// The macro file name: the macro extension added when the name has none.
+CString MacroFileName(const CString& name) {
+    CString file = name;
+    CString extension = file;
+    path_extension(extension);
+    if (extension.IsEmpty())
+        file += ".mcr";
+    return file;
+}
+
+bool FileExists(const CString& path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The name in the folder, when the folder is known and the file exists there.
+bool InFolder(CString (*folder)(), const CString& name, CString& path) {
+    if (!folder || name.IsEmpty())
+        return false;
+    CString directory = folder();
+    if (directory.IsEmpty())
+        return false;
+    path = name;
+    path_prepend_dir(path, directory);
+    return FileExists(path);
+}
+
+}  // namespace
+
+void k_set_macro_folders(const K_MACRO_FOLDERS& folders) { g_macroFolders = folders; }
+
+CString find_macro_file(const char* name, BOOL forProgram, void** document, BOOL report) {
     if (document)
         *document = nullptr;
-    CString path(name ? name : "");
-    if (path.Find('.') < 0)
-        path += ".mcr";
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+    CString text(name ? name : "");
+    if (KEDIT_DOC* open = find_open_macro_doc(text)) {
+        if (document)
+            *document = open;
+        return open->GetPathName();
+    }
+    CString path;
+    if (InFolder(g_macroFolders.documentFolder, MacroFileName(text), path))
+        return path;
+    if (forProgram && InFolder(g_macroFolders.workingFolder, text, path))
+        return path;
+    if (InFolder(g_macroFolders.macroFolder, text, path))
+        return path;
+    path = MacroFileName(text);
+    if (!text.IsEmpty() && FileExists(path))
         return path;
     if (report) {
         CString message;

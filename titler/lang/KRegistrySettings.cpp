@@ -10,13 +10,17 @@
 #include "app/TarsoRegistry.h"
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
-#include "lang/KLanguage.h"
+#include "lang/KCompiler.h"
 #include "lang/KLexer.h"
 #include "lang/KOBJ.h"
 #include "lang/KPARAM.h"
 #include "lang/KPTR.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KStrings.h"
+#include "lang/KSysvars.h"
 #include "lang/KVAL.h"
+#include "lang/KValues.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KPARAM.h"
+#include "lang/KRegistry.h"
 #include "lang/KSYM.h"
 #include "lang/KUtil.h"
 #include "lang/PGM.h"

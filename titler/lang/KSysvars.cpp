@@ -8,11 +8,15 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "lang/KBinding.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KOBJ.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KStrings.h"
+#include "lang/KSysvars.h"
 #include "lang/KUtil.h"
 
 double k_matrix_tolerance = 1e-8;
@@ -183,6 +187,9 @@ double k_random_next() {
 
 void k_random_seed(double x) {
     x = std::fabs(x);
+    // An infinite or undefined seed has no low bits to take.
+    if (!std::isfinite(x))
+        x = 0;
     if (x < 1)
         x *= 2147483647.0;
     g_random = static_cast<uint32_t>(static_cast<uint64_t>(std::fmod(x, 18446744073709551616.0)));

@@ -1,9 +1,11 @@
 #include "lang/LIST.h"
 
+#include "lang/ACTION.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
-#include "lang/ACTION.h"
+#include "lang/KPlayer.h"
+#include "lang/KValues.h"
 
 IMPLEMENT_DYNCREATE(LIST, KOBJ)
 IMPLEMENT_KCLASS(LIST, "list")

@@ -1,9 +1,14 @@
-// KGEN_DOC: the title (graphic) document. So far only its current object, which tree
-// restructuring keeps in place, and the lookup of the current graphic document.
+// KGEN_DOC: the title (graphic) document. So far its scene tree under a ROOT, its current object
+// (which tree restructuring keeps in place), the selection count and mode, the numbering of its
+// nodes that undo records rely on, and the lookup of the current graphic document.
 #pragma once
 #include "app/TARSO_DOC.h"
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
+#include "render/SHADER.h"
+
+class FIELD;
+class ROOT;
 
 class KGEN_DOC : public TARSO_DOC {
     DECLARE_SERIAL(KGEN_DOC)
@@ -15,9 +20,33 @@ public:
     // Makes the node the current object; null is ignored (answers 0).
     int SetCurrentObject(KNODE* node);
 
+    // The tree's ROOT (made with the document).
+    ROOT* GetRoot() const;
+    // Stores or loads the tree.
+    void Serialize(CArchive& ar) override;
+    // Numbers every node in depth-first order from 0 at the ROOT and gives each its relation
+    // letter ('h' ROOT, 'd' after its parent, 'r' after its previous sibling, 't' otherwise).
+    void NumberNodes();
+    // Counts the selected nodes again.
+    void RecountSelected();
+    int m_selectionMode = 0;
+    int m_selectedCount = 0;
+
+    // The field the current object is or lies in; null when none (a field is not made here).
+    FIELD* GetCurrentField(BOOL make) const;
+    // Records the background for undo, then sets its shader (null: none) and mode.
+    static void SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode);
+    SHADER* GetBackgroundShader() const;
+    int m_backgroundMode = 0;
+
 private:
     KPTR<KNODE> m_currentObject;
+    KPTR<ROOT> m_root;
+    KPTR<SHADER> m_backgroundShader;
 };
+
+// Makes the document the current graphic document (null for none).
+void SetCurrentKgenDoc(KGEN_DOC* doc);
 
 // The current graphic document, or null when none is active.
 KGEN_DOC* FindCurrentKgenDoc();

@@ -7,11 +7,14 @@
 
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KStrings.h"
+#include "lang/KSysvars.h"
 #include "lang/KUtil.h"
 #include "lang/KVAL.h"
 #include "lang/PGM.h"
@@ -168,12 +171,28 @@ TEST(Binding, OptionsAndKeywords) {
     struct Case { const char* text; const char* message; } cases[] = {
         {"rectangle -show -noshow", "repeated option"},
         {"rectangle sh=1 sh=0", "repeated keyword"},
-        {"box 1 top=2", "parameter already supplied"},
         {"rectangle -show=1", "unexpected character in boolean"},
     };
     for (const Case& c : cases) {
         Thrown t = Catch([&] { Compiled compiled(c.text); });
         EXPECT_TRUE(Has(t.text, c.message)) << c.text << ": " << t.text;
+        k_unwind_frames(3);
+    }
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// A keyword out of its place while positional values wait: the error names the parameter and
+// stands at the later of the two values.
+TEST(Binding, AlreadySuppliedNamesTheParameter) {
+    struct Case { const char* text; const char* message; int position; } cases[] = {
+        {"box 1 top=2", "[box:top]  parameter already supplied", 11},
+        {"box 1 left=5 20 3", "[box:left]  parameter already supplied", 17},
+        {"box left=5 1 20 3 right=7", "[box:left]  parameter already supplied", 17},
+    };
+    for (const Case& c : cases) {
+        Thrown t = Catch([&] { Compiled compiled(c.text); });
+        EXPECT_TRUE(Has(t.text, c.message)) << c.text << ": " << t.text;
+        EXPECT_EQ(k_error_position(), c.position) << c.text;
         k_unwind_frames(3);
     }
     EXPECT_EQ(kframe_current(), kframe_base());

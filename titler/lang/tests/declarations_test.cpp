@@ -4,10 +4,13 @@
 #include <string>
 
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
+#include "lang/KSysvars.h"
 #include "lang/KVAL.h"
 #include "lang_kit.h"
 
@@ -74,6 +77,39 @@ TEST(Declarations, ForgetAndScopes) {
     EXPECT_EQ(Eval("$kept").type, KV_UNDEF);
     Eval("global $declared");
     EXPECT_TRUE(find_symbol_in("$declared", 1));
+}
+
+
+// The global list stays in name order (digit runs by value) whatever the order of definition, and
+// the neighbour lookups and forgetting agree with it.
+TEST(Declarations, GlobalListOrderAndNeighbours) {
+    for (const char* name : {"zz10", "zz9", "zz100", "zz1"})
+        Eval((std::string("define_command ") + name + " -global; return 1; end").c_str());
+    std::string order;
+    for (KNODE* n = head_cmdlist(1)->GetFirstChild(); n; n = n->GetNext())
+        if (static_cast<KCOMMAND*>(n)->GetName().Left(2) == "zz")
+            order += std::string(static_cast<KCOMMAND*>(n)->GetName()) + " ";
+    EXPECT_EQ(order, "zz1 zz9 zz10 zz100 ");
+    struct Case { const char* name; int direction; const char* found; } cases[] = {
+        {"ZZ9", 0, "zz9"},   {"zz9", 1, "zz9"},   {"zz9", 2, "zz10"}, {"zz9", -2, "zz1"},
+        {"zz5", 0, nullptr}, {"zz5", 1, "zz9"},   {"zz5", -1, "zz1"}, {"zz100", 2, nullptr},
+        {"zz1", -2, nullptr}, {"zz50", 2, "zz100"},
+    };
+    for (const Case& c : cases) {
+        KCOMMAND* found = find_command_in_list(head_cmdlist(1), c.name, c.direction);
+        if (!c.found)
+            EXPECT_TRUE(!found || found->GetName().Left(2) != "zz") << c.name << " " << c.direction;
+        else
+            EXPECT_EQ(found ? std::string(found->GetName()) : "", c.found) << c.name << " " << c.direction;
+    }
+    Eval("forget zz9");
+    EXPECT_EQ(std::string(find_command_in_list(head_cmdlist(1), "zz5", 1)->GetName()), "zz10");
+    Eval("define_command zz9 -global; return 2; end");  // redefined after forgetting
+    EXPECT_EQ(Eval("zz9").payload.i, 2);
+    Eval("define_command zz9 -global; return 3; end");  // replaces the old one in place
+    EXPECT_EQ(Eval("zz9").payload.i, 3);
+    Eval("forget zz1 zz9 zz10 zz100");
+    EXPECT_FALSE(find_command("zz10"));
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "lang/ACTION.h"
+#include "lang/KCompiler.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KOBJ.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
 #include "lang/KVAL.h"
+#include "lang/KValues.h"
 #include "lang_kit.h"
 
 namespace {
@@ -46,8 +49,8 @@ TEST_BAG* test_bag_body(int count) {
     return bag;
 }
 
-int test_bag_wrapper(KVAL* a) {
-    kval_set_object(test_bag_body(list_count()), &a[0]);
+int test_bag_wrapper(KVAL* a, int n) {
+    kval_set_object(test_bag_body(n), &a[0]);
     return 0;
 }
 

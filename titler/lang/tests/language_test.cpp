@@ -1,16 +1,25 @@
 // The K language end to end: lexer, compiler, expressions, binding, tables, blocks and player.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
+
+#include <afxapp.h>
+#include <afxdoc.h>
 
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
+#include "lang/KCompiler.h"
+#include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
-#include "lang/KLanguage.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
+#include "lang/KSysvars.h"
 #include "lang/KVAL.h"
 #include "lang_kit.h"
 
@@ -142,7 +151,8 @@ TEST(Tables, RowCountsAndLookups) {
     for (int t = 0; t < K_TABLE_COUNT; t++)
         EXPECT_EQ(command_table_rows(t), rows[t]) << t;
     ASSERT_TRUE(find_command("Learn"));
-    EXPECT_EQ(find_command_entry("undo", 2), nullptr);  // the undo rows have no body yet
+    ASSERT_TRUE(find_command_entry("undo", 2));
+    EXPECT_EQ(find_command_entry("undo", 2)->GetName(), "undo_disable");
     KCOMMAND* next = find_command_entry("sin", 2);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->GetName(), "sqrt");
@@ -151,6 +161,65 @@ TEST(Tables, RowCountsAndLookups) {
     EXPECT_EQ(before->GetName(), "sin");
     EXPECT_EQ(find_command_entry("edit", 2)->GetName(), "extract");  // edit is hidden
     EXPECT_EQ(command_undo_text("learn"), "learn");
+}
+
+// Every row whose body exists reaches it; the rows below wait for the subsystems that own their
+// bodies. Plugging one of them means taking it off this list, so none is forgotten.
+TEST(Tables, RowsWithoutBody) {
+    const std::set<std::string> waiting = {
+        /* 0 */ "{", "}",
+        /* 1 */ "root", "rectangle", "ellipse", "field", "letter", "text_control", "newline",
+                "type", "text_cursor", "select", "text_delete", "case", "leading", "row_exchange",
+                "text_find", "text_replace", "shift_row", "face_shader", "edge_shader",
+                "shadow_shader", "frame_shader", "underline_shader", "debug_options",
+                "layer_select", "layer_position", "layer_delete", "tablist", "tab_set",
+                "tab_clear", "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
+                "glyphmgrdump", "typefacedump", "diddle", "origin", "translate", "move",
+                "position", "scale", "full_screen", "size", "width", "height", "rotate", "skew",
+                "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
+                "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
+                "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
+                "text_to_field",
+        /* 2 */ "hardware",
+        /* 3 */ "xform", "box2fbox", "fbox2box", "fbox", "curve", "world2line", "world2dot",
+                "line2world", "dot2world", "node", "spline", "splineval", "point", "path",
+        /* 4 */ "file_info", "file_new", "file_close", "clear", "view_show", "view_hide", "window",
+                "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
+                "channel", "cut", "copy", "paste", "set_idle", "replace_texture",
+                "set_default_priority",
+        /* 5 */ "preference",
+        /* 6 */ "file_util", "device_util", "hires_record",
+        /* 7 */ "font", "look", "face", "underline", "frame", "edge", "shadow", "set_style_preset",
+                "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
+                "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
+                "detail_set", "detail_edit", "detail_insert", "detail_delete",
+        /* 9 */ "yuv", "hsv", "rgb", "component", "beep", "heapdump", "fontlist",
+    };
+    std::set<std::string> unplugged;
+    for (int t = 0; t < K_TABLE_COUNT; t++)
+        for (CMD_DESC* row = command_table(t); row->name; row++)
+            if (!row->routine)
+                unplugged.insert(row->name);
+    for (const std::string& name : unplugged)
+        EXPECT_TRUE(waiting.count(name)) << name << " has no body";
+    for (const std::string& name : waiting)
+        EXPECT_TRUE(unplugged.count(name)) << name << " is plugged now: take it off the list";
+}
+
+TEST(Commands, FilenameParts) {
+    struct Case { const char* text; const char* part; } cases[] = {
+        {"filename_util \"c:\\titles\\intro.mcr\" path", "c:\\titles"},
+        {"filename_util \"c:\\titles\\intro.mcr\" drive", "c:"},
+        {"filename_util \"c:\\titles\\intro.mcr\"", "intro.mcr"},
+        {"filename_util \"c:\\titles\\intro.mcr\" base", "intro"},
+        {"filename_util \"c:\\titles\\intro.mcr\" ext", ".mcr"},
+        {"$n = filename_util \"d:\\a.b\" base; $n", "a"},
+    };
+    for (const Case& c : cases) {
+        KVAL v = Eval(c.text);
+        ASSERT_EQ(v.type, KV_STRING) << c.text;
+        EXPECT_STREQ(v.StringChars(), c.part) << c.text;
+    }
 }
 
 TEST(Binding, RectangleAbbreviations) {
@@ -224,9 +293,24 @@ TEST(Sysvars, OwnedAndNotYet) {
     Eval("@colorspace = 2");
     Thrown zero = Catch([] { Eval("@epsilon = 0"); });
     EXPECT_NE(zero.text.find("Invalid assignment"), std::string::npos);
-    KVAL a = Eval("@random = .5; @random");
-    KVAL b = Eval("@random = .5; @random");
-    EXPECT_DOUBLE_EQ(a.payload.d, b.payload.d);
+    // s = s * 1103515245 + 12345; r = (s >> 16) | ((s & 0x7FFF) << 16); value r / 2147483647.
+    // Seeding with .5 makes s 1073741823; seeding with 1 gives the state at start-up. The
+    // assignment's value is its target read back, so it gives the first number.
+    struct Seed { const char* text; double first[3]; } seeds[] = {
+        {"@random = .5", {0.7640683919955363, 0.9694005520871843, 0.8372314604172629}},
+        {"@random = -.5", {0.7640683919955363, 0.9694005520871843, 0.8372314604172629}},
+        {"@random = 1", {0.9894487592342537, 0.38206750079154383, 0.7857713111610019}},
+        {"@random = 1.75", {0.9894487592342537, 0.38206750079154383, 0.7857713111610019}},
+    };
+    for (const Seed& s : seeds) {
+        EXPECT_DOUBLE_EQ(Eval(s.text).payload.d, s.first[0]) << s.text;
+        EXPECT_DOUBLE_EQ(Eval("@random").payload.d, s.first[1]) << s.text;
+        EXPECT_DOUBLE_EQ(Eval("@random").payload.d, s.first[2]) << s.text;
+    }
+    for (double endless : {HUGE_VAL, static_cast<double>(NAN)}) {  // no low bits to take: the state becomes 0
+        k_random_seed(endless);
+        EXPECT_DOUBLE_EQ(k_random_next(), 0.376739502128558);
+    }
     Thrown later = Catch([] { Eval("@dots"); });
     EXPECT_NE(later.text.find("not available yet"), std::string::npos);
     Thrown range = Catch([] { Eval("@fontlist[9]"); });
@@ -246,6 +330,63 @@ TEST(Player, OneActionPerTick) {
         k_play_tick();
     EXPECT_EQ(kframe_current(), kframe_base());
     EXPECT_EQ(Eval("$t").payload.i, 3);
+}
+
+// The places a macro is looked for, in their order: the document folder (extension added), the
+// working folder (render programs only), the macro folder, the name itself (extension added).
+TEST(Player, MacroFilePlaces) {
+    CreateDirectoryA("mdoc", nullptr);
+    CreateDirectoryA("mwork", nullptr);
+    CreateDirectoryA("mmacro", nullptr);
+    auto put = [](const char* path) {
+        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        file.Write("1", 1);
+    };
+    static CString docFolder, workFolder, macroFolder;
+    docFolder = "mdoc";
+    workFolder = "mwork";
+    macroFolder = "mmacro";
+    k_set_macro_folders({[] { return docFolder; }, [] { return workFolder; },
+                         [] { return macroFolder; }});
+    for (const char* p : {"mdoc\\both.mcr", "mwork\\both", "mmacro\\both", "both.mcr",
+                          "mwork\\late", "mmacro\\late", "late.mcr", "mmacro\\own.txt", "plain.mcr"})
+        put(p);
+    struct Case { const char* name; BOOL render; const char* path; } cases[] = {
+        {"both", FALSE, "mdoc\\both.mcr"},
+        {"both", TRUE, "mdoc\\both.mcr"},
+        {"late", TRUE, "mwork\\late"},
+        {"late", FALSE, "mmacro\\late"},
+        {"own.txt", FALSE, "mmacro\\own.txt"},
+        {"plain", FALSE, "plain.mcr"},
+        {"absent", FALSE, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(find_macro_file(c.name, c.render, nullptr, FALSE), c.path) << c.name << c.render;
+    {
+        // First of all an open macro document of that path (case ignored), handed out too.
+        CWinApp app;
+        app.m_pDocManager = new CDocManager;
+        auto* macros = new CMultiDocTemplate(0, RUNTIME_CLASS(KEDIT_DOC), nullptr, nullptr);
+        app.m_pDocManager->AddDocTemplate(macros);
+        auto* open = new KEDIT_DOC;
+        macros->AddDocument(open);
+        open->m_strPathName = "mdoc\\Both.mcr";
+        void* document = nullptr;
+        EXPECT_STREQ(find_macro_file("MDOC\\BOTH.MCR", FALSE, &document, FALSE), "mdoc\\Both.mcr");
+        EXPECT_EQ(document, open);
+        macros->RemoveDocument(open);
+        delete open;
+    }
+    docFolder.Empty();
+    EXPECT_STREQ(find_macro_file("both", FALSE, nullptr, FALSE), "mmacro\\both");
+    macroFolder.Empty();
+    EXPECT_STREQ(find_macro_file("both", FALSE, nullptr, FALSE), "both.mcr");
+    Thrown missing = Catch([] { find_macro_file("absent", FALSE, nullptr, TRUE); });
+    EXPECT_TRUE(missing.tarso);
+    k_set_macro_folders({nullptr, nullptr, nullptr});
+    for (const char* p : {"mdoc\\both.mcr", "mwork\\both", "mmacro\\both", "both.mcr", "mwork\\late",
+                          "mmacro\\late", "late.mcr", "mmacro\\own.txt", "plain.mcr"})
+        DeleteFileA(p);
 }
 
 TEST(Player, InteractiveCommandSuspends) {

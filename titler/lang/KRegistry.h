@@ -1,0 +1,67 @@
+// The K command tables, the sorted registry of built-in commands, the command lists of the
+// other scopes and the lookups of commands and of their parameters.
+#pragma once
+#include <afx.h>
+#include <cstdint>
+
+#include "lang/CHOICE_DESC.h"
+#include "lang/CMD_DESC.h"
+#include "lang/SYSVAR_DESC.h"
+
+class KCOMMAND;
+class KNODE;
+class KOBJ;
+class KPARAM;
+class KVAL;
+class VAR;
+
+// ---- command tables and registry ----------------------------------------------------------------
+#define K_TABLE_COUNT 10
+// The rows of table t (ended by a row whose name is null) and the number of its commands.
+CMD_DESC* command_table(int t);
+int command_table_rows(int t);
+// The statements of the language (if, loop, end ...): compile-time commands outside the ten
+// tables, registered with them.
+CMD_DESC* statement_table();
+// Gives a row its body: the wrapper that unpacks the values and the C routine. Subsystems call it
+// from their start-up registration, before build_command_registry. Answers 0 for an unknown name.
+int k_plug_command(const char* name, CMD_WRAPPER wrapper, const void* routine);
+// A row without parameters whose body is called as it is.
+int k_plug_command(const char* name, CMD_DIRECT direct);
+// Builds (once) and frees the sorted registry.
+void build_command_registry();
+void free_command_registry();
+int command_registry_count();
+KCOMMAND* find_command_entry(const char* name, int direction);
+KCOMMAND* find_command_in(const char* name, int scope, int direction);
+KCOMMAND* find_command_in_list(KNODE* list, const char* name, int direction);
+KCOMMAND* find_command(const char* name);
+KNODE* head_cmdlist(int scope);
+int command_scope();
+void add_command(KCOMMAND* command, int scope);
+CString command_undo_text(const char* name);
+CString next_command_name(const char* text, int direction);
+CMD_DESC* next_command_row(const char* name, int direction);
+// Runs a typed command line (remembered; an empty text repeats the last one).
+void run_command_line(const char* text);
+int kobj_name_text(KOBJ* object, CString& text);
+CString kobj_text_result(KOBJ* object);
+// The body of a row that has none: "'%s' is not available yet".
+int k_command_not_available(KVAL* arguments);
+
+// ---- parameters and choices ----------------------------------------------------------------------
+KPARAM* find_param_by_index(KCOMMAND* command, int index);
+KPARAM* find_param(KCOMMAND* command, const char* name);
+// The parameter, null, or K_AMBIGUOUS.
+KPARAM* find_param_abbrev(KCOMMAND* command, const char* name);
+#define K_AMBIGUOUS_PARAM (reinterpret_cast<KPARAM*>(static_cast<uintptr_t>(1)))
+void number_params(KCOMMAND* command);
+KPARAM* new_kparam(const char* name, const KVAL* defaultValue, const char* secondName);
+const CHOICE_DESC* param_choices(const KPARAM* parameter);
+CString param_value_to_text(KPARAM* parameter, const KVAL* value, int mode);
+CString param_choice_name(KPARAM* parameter, const KVAL* value);
+CString quote_if_needed(KPARAM* parameter, const char* text);
+BOOL needs_quotes(const char* text);
+CString sysvar_name_text(const SYSVAR_DESC* row);
+CString var_name_text(const VAR* variable);
+uint32_t param_flags(const KPARAM* parameter);

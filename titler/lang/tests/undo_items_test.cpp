@@ -1,0 +1,224 @@
+// The undo record kinds over the least forms of what they save: each change made by a command is
+// taken back by undo and made again by redo, state for state.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/CHANNEL_MANAGER.h"
+#include "app/DOC_MANAGER.h"
+#include "app/PRESETS_DOC.h"
+#include "lang/CHECKPOINT_ITEMS.h"
+#include "lang/KError.h"
+#include "lang/KFRAME.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
+#include "lang/UNDOER.h"
+#include "lang_kit.h"
+#include "render/KGEN_DOC.h"
+#include "render/SHADER.h"
+#include "scene/DNODE.h"
+#include "scene/FIELD.h"
+
+namespace {
+
+std::function<void()> g_body;
+
+int RunBody() {
+    if (g_body)
+        g_body();
+    return 0;
+}
+
+class UndoItemsTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        k_plug_command("origin", RunBody);
+        undoer = get_undoer();
+        ASSERT_EQ(undoer->Enable(), 0);
+        preview = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        program = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-5, 2, 0, FALSE));
+        presets = static_cast<PRESETS_DOC*>(DOC_MANAGER::CreateDoc(6, 0, 0, FALSE));
+        // ROOT { A { B C } D }
+        ROOT* root = preview->GetRoot();
+        for (int setting : {1, 4}) {
+            auto* node = new DNODE;
+            node->m_setting = setting;
+            root->AddLastChild(node);
+        }
+        for (int setting : {2, 3}) {
+            auto* node = new DNODE;
+            node->m_setting = setting;
+            root->GetFirstChild()->AddLastChild(node);
+        }
+        root->AddLastChild(new FIELD);
+        preview->SetCurrentObject(root->GetLastChild());
+    }
+    void TearDown() override {
+        undoer->Disable();
+        k_plug_command("origin", nullptr, nullptr);
+        g_body = nullptr;
+        while (!DOC_MANAGER::Documents().empty()) {
+            TARSO_DOC* doc = DOC_MANAGER::Documents().back();
+            DOC_MANAGER::Remove(doc);
+            delete doc;
+        }
+        k_unwind_frames(3);
+    }
+    DNODE* Node(int index) { return static_cast<DNODE*>(GetCurrentKgenDoc()->GetRoot()->NthInOrder(index)); }
+    // Everything the records put back, as text.
+    std::string State() {
+        std::string s;
+        for (TARSO_DOC* doc : DOC_MANAGER::Documents()) {
+            s += "doc " + std::to_string(doc->m_docType) + "/" + std::to_string(doc->m_channel) +
+                 (doc->IsModified() ? " modified " : " ") + static_cast<LPCSTR>(doc->GetPathName());
+            if (auto* graphic = dynamic_cast<KGEN_DOC*>(doc)) {
+                s += graphic == GetCurrentKgenDoc() ? " current" : "";
+                s += " mode " + std::to_string(graphic->m_selectionMode) + " [";
+                for (KNODE* n = graphic->GetRoot(); n; n = n->Step('n', FALSE)) {
+                    auto* node = static_cast<DNODE*>(n);
+                    int depth = 0;
+                    for (KNODE* p = n->GetParent(); p; p = p->GetParent())
+                        depth++;
+                    s += std::to_string(depth) + ":" + std::to_string(node->m_setting) +
+                         (node->m_selected ? "*" : "") + (n == graphic->GetCurrentObject() ? "^" : "");
+                    if (auto* field = dynamic_cast<FIELD*>(n))
+                        for (int32_t stop : field->GetTablist() ? field->GetTablist()->m_stops : std::vector<int32_t>{-1})
+                            s += "|" + std::to_string(stop);
+                    s += " ";
+                }
+                s += "] background " + std::to_string(graphic->m_backgroundMode) + "/" +
+                     (graphic->GetBackgroundShader() ? std::to_string(graphic->GetBackgroundShader()->m_color) : "none");
+            }
+            if (auto* p = dynamic_cast<PRESETS_DOC*>(doc))
+                s += " preset " + std::to_string(p->m_selected);
+            s += "\n";
+        }
+        s += view_shown(5) ? "view shown\n" : "view hidden\n";
+        return s;
+    }
+    UNDOER* undoer = nullptr;
+    KGEN_DOC* preview = nullptr;
+    KGEN_DOC* program = nullptr;
+    PRESETS_DOC* presets = nullptr;
+};
+
+TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
+    struct Case {
+        const char* kind;
+        std::function<void(UndoItemsTest*)> change;
+        std::function<void(UndoItemsTest*)> before = nullptr;
+    } cases[] = {
+        {"modified state",
+         [](UndoItemsTest*) {
+             KGEN_DOC* doc = GetCurrentKgenDoc();
+             record_doc_modified(doc);
+             doc->SetModifiedFlag(TRUE);
+             doc->m_strPathName = "c:\\\\titles\\\\one.ttl";
+         }},
+        {"whole document",
+         [](UndoItemsTest* t) {
+             record_saved_doc(GetCurrentKgenDoc());
+             t->Node(1)->m_setting = 9;
+             t->Node(4)->Detach();
+         }},
+        {"changed node", [](UndoItemsTest* t) { t->Node(2)->SetSetting(42); }},
+        {"changed nodes twice", [](UndoItemsTest* t) {
+             t->Node(2)->SetSetting(42);
+             t->Node(2)->SetSetting(43);
+             t->Node(3)->SetSetting(44);
+         }},
+        {"detached subtree", [](UndoItemsTest* t) { t->Node(1)->DetachFromDoc(0); }},
+        {"detached leaf", [](UndoItemsTest* t) { t->Node(3)->DetachFromDoc(0); }},
+        {"attached node", [](UndoItemsTest* t) { t->Node(4)->AttachChild(new DNODE, 'd'); }},
+        {"selection",
+         [](UndoItemsTest* t) {
+             t->Node(2)->SetSelected(TRUE);
+             t->Node(4)->SetSelected(TRUE);
+             GetCurrentKgenDoc()->m_selectionMode = 3;
+         }},
+        {"cursor",
+         [](UndoItemsTest* t) {
+             record_cursor();
+             GetCurrentKgenDoc()->SetCurrentObject(t->Node(3));
+         }},
+        {"preset", [](UndoItemsTest* t) { PRESETS_DOC::SelectPreset(t->presets, 7); }},
+        {"channel swap", [](UndoItemsTest*) { CHANNEL_MANAGER::SwapChannels(); }},
+        {"view", [](UndoItemsTest*) {
+             int show = !view_shown(5);  // the record keeps what the command does
+             record_toolbar(5, show);
+             cmd_view_show(5, 0, 2, 0, show);
+         }},
+        {"active document",
+         [](UndoItemsTest* t) {
+             record_active_doc(GetCurrentKgenDoc());
+             SetCurrentKgenDoc(t->program);
+         }},
+        {"document made", [](UndoItemsTest*) { DOC_MANAGER::CreateDoc(3, 0, 0, FALSE); }},
+        {"document closed", [](UndoItemsTest*) { DOC_MANAGER::CloseDocs(6, 0, 2); }},
+        {"background shader where there was none",
+         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new SHADER(0xFF0000), 2); }},
+        {"background shader",
+         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), nullptr, 0); },
+         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new SHADER(0x00FF00), 1); }},
+        {"tab list where there was none",
+         [](UndoItemsTest*) {
+             record_tablist();
+             auto* tabs = new TABLIST;
+             tabs->m_stops = {10, 20};
+             GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(tabs);
+         }},
+        {"tab list",
+         [](UndoItemsTest*) {
+             record_tablist();
+             GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(new TABLIST);
+         },
+         [](UndoItemsTest*) {
+             auto* tabs = new TABLIST;
+             tabs->m_stops = {5};
+             GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(tabs);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TearDown();
+        SetUp();
+        if (c.before)
+            c.before(this);
+        std::string before = State();
+        g_body = [&] { c.change(this); };
+        execute_command_text("origin");
+        g_body = nullptr;
+        std::string after = State();
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(undoer->CanUndo());
+        cmd_undo();
+        EXPECT_EQ(State(), before);
+        g_body = [&] { c.change(this); };
+        cmd_redo();
+        g_body = nullptr;
+        EXPECT_EQ(State(), after);
+    }
+}
+
+TEST_F(UndoItemsTest, RecordsOncePerDocumentAndStep) {
+    ASSERT_EQ(undoer->BeginCheckpoint(0, 0), 1);
+    record_doc_modified(preview);  // modified state, selection, cursor
+    record_doc_modified(preview);
+    record_saved_doc(preview);     // the content; modified state already recorded
+    record_saved_doc(preview);
+    Node(2)->SetSetting(5);        // the document is saved whole: no node record
+    undoer->SetCommandText("records");
+    undoer->FinishCheckpoint();
+    KPTR<CHECKPOINT> step(undoer->ReadLastCheckpoint());
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->GetItemCount(), 4);
+    // Off, or between commands: nothing is recorded.
+    record_doc_modified(program);
+    undoer->Disable();
+    ASSERT_EQ(undoer->BeginCheckpoint(0, 0), 0);
+    record_doc_modified(program);
+    EXPECT_FALSE(undoer->CanUndo());
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#include "scene/FIELD.h"
+
+#include "app/TarsoSerializeSchema.h"
+#include "render/KGEN_DOC.h"
+
+IMPLEMENT_SERIAL(FIELD, DNODE, 1)
+IMPLEMENT_KCLASS(FIELD, "fild")
+
+FIELD::FIELD() : DNODE(KCLASS_RECORD(FIELD)) {}
+
+void FIELD::Serialize(CArchive& ar) {
+    DNODE::Serialize(ar);
+    m_tablist.Serialize(ar);
+}
+
+KOBJ* FIELD::Dup() const {
+    auto* copy = static_cast<FIELD*>(DNODE::Dup());
+    copy->m_tablist = m_tablist;
+    return copy;
+}
+
+TABLIST* GetCurrentTablist() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    return field ? field->GetTablist() : nullptr;
+}
