@@ -180,8 +180,10 @@ TEST_F(AviRead, IndexVariantsReadAlike) {
         const char* what;
         AviFixtureOptions options;
     };
-    const Case cases[] = {{"offsets from movi", {true, false}}, {"offsets from the file", {true, true}},
-                          {"no index", {false, false}}};
+    const Case cases[] = {{"offsets from movi", {true, false, false}},
+                          {"offsets from the file", {true, true, false}},
+                          {"no index", {false, false, false}},
+                          {"OpenDML indexes only", {false, false, true}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PAVIFILE f = Open(Put(MakeAvi({Video(3), Sound()}, c.options), std::string(c.what) + ".avi"));
@@ -200,19 +202,22 @@ TEST_F(AviRead, IndexVariantsReadAlike) {
     }
 }
 
-TEST_F(AviRead, KeyFramesFromTheIndex) {
+TEST_F(AviRead, KeyFramesFromEitherIndex) {
     AviFixtureStream v = Video(5);
     v.keys = {true, false, false, true, false};
-    PAVIFILE f = Open(Put(MakeAvi({v})));
-    ASSERT_NE(f, nullptr);
-    PAVISTREAM s = nullptr;
-    ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
-    EXPECT_TRUE(AVIStreamIsKeyFrame(s, 3));
-    EXPECT_FALSE(AVIStreamIsKeyFrame(s, 2));
-    EXPECT_EQ(AVIStreamPrevKeyFrame(s, 2), 0);
-    EXPECT_EQ(AVIStreamPrevKeyFrame(s, 4), 3);
-    AVIStreamRelease(s);
-    AVIFileRelease(f);
+    for (bool openDml : {false, true}) {
+        SCOPED_TRACE(openDml ? "OpenDML" : "idx1");
+        PAVIFILE f = Open(Put(MakeAvi({v}, {!openDml, false, openDml})));
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM s = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+        EXPECT_TRUE(AVIStreamIsKeyFrame(s, 3));
+        EXPECT_FALSE(AVIStreamIsKeyFrame(s, 2));
+        EXPECT_EQ(AVIStreamPrevKeyFrame(s, 2), 0);
+        EXPECT_EQ(AVIStreamPrevKeyFrame(s, 4), 3);
+        AVIStreamRelease(s);
+        AVIFileRelease(f);
+    }
 }
 
 TEST_F(AviRead, DamagedFilesAreRefused) {

@@ -215,7 +215,7 @@ HRESULT Append(AviFileObject& f, avi::Stream& s, const void* data, uint32_t byte
         f.failed = AVIERR_FILEWRITE;
         return AVIERR_FILEWRITE;
     }
-    f.index.push_back({ckid, flags & (AVIIF_KEYFRAME | AVIIF_NOTIME), DWORD(f.end - f.moviAt), bytes});
+    f.index.push_back({ckid, DWORD(flags & (AVIIF_KEYFRAME | AVIIF_NOTIME)), DWORD(f.end - f.moviAt), bytes});
     s.Add({f.end + 8, bytes, flags});
     s.written = true;
     f.end += chunk;

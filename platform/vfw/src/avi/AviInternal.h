@@ -28,6 +28,8 @@ struct Stream {
     uint32_t number = 0;
     uint32_t largest = 0;
     bool written = false;  // the writer has put data in it: the format is fixed
+    uint64_t superIndexAt = 0;  // an OpenDML super index ("indx") in the stream's header list
+    uint32_t superIndexSize = 0;
 
     bool FixedSize() const { return info.dwSampleSize != 0; }
     // Samples the stream holds.
