@@ -175,6 +175,43 @@ TEST_F(AviRead, GetFrameGivesPackedPictures) {
     AVIFileRelease(f);
 }
 
+TEST_F(AviRead, EightAndSixteenBitPicturesComeOutIn24Bits) {
+    // 8 bits: two colours; 16 bits: 5-5-5. Two pixels a row, one row.
+    std::vector<uint8_t> eight = BitmapFormat(2, 1, 8, BI_RGB);
+    reinterpret_cast<BITMAPINFOHEADER*>(eight.data())->biClrUsed = 2;
+    for (uint8_t c : {10, 20, 30, 0, 200, 150, 100, 0})
+        eight.push_back(c);
+    AviFixtureStream v8;
+    v8.format = eight;
+    v8.chunks = {{1, 0, 0, 0}};
+    AviFixtureStream v16;
+    v16.format = BitmapFormat(2, 1, 16, BI_RGB);
+    v16.chunks = {{0x1F, 0x00, 0x00, 0x7C}};  // pure blue, pure red
+    struct Case {
+        const char* what;
+        AviFixtureStream stream;
+        std::vector<uint8_t> rgb;
+    };
+    const Case cases[] = {{"8 bits", v8, {200, 150, 100, 10, 20, 30}}, {"16 bits", v16, {255, 0, 0, 0, 0, 255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PAVIFILE f = Open(Put(MakeAvi({c.stream}), std::string(c.what) + ".avi"));
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM s = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+        PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+        ASSERT_NE(g, nullptr);
+        auto* bi = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(g, 0));
+        ASSERT_NE(bi, nullptr);
+        EXPECT_EQ(bi->biBitCount, 24);
+        const auto* px = reinterpret_cast<const uint8_t*>(bi + 1);
+        EXPECT_EQ(std::vector<uint8_t>(px, px + 6), c.rgb);
+        AVIStreamGetFrameClose(g);
+        AVIStreamRelease(s);
+        AVIFileRelease(f);
+    }
+}
+
 TEST_F(AviRead, IndexVariantsReadAlike) {
     struct Case {
         const char* what;
