@@ -7,6 +7,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "kavlo/HeldClock.h"
@@ -15,6 +16,7 @@
 #include "mmsystem.h"
 #include "plat/Clock.h"
 #include "plat/SoundOut.h"
+#include "winuser.h"
 
 namespace {
 
@@ -240,6 +242,33 @@ TEST_F(WaveOut, AnEventCallbackIsSetWhenABufferIsDone) {
     EXPECT_EQ(volume, 0x8000FFFFu);
     EXPECT_EQ(waveOutClose(other), MMSYSERR_NOERROR);
     CloseHandle(event);
+}
+
+TEST_F(WaveOut, AThreadCallbackPostsTheMessages) {
+    MSG msg{};
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // this thread gets its queue
+    HWAVEOUT other = nullptr;
+    ASSERT_EQ(waveOutOpen(&other, 0, &kFormat, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
+    std::vector<char> pcm(160);
+    WAVEHDR h{};
+    h.lpData = pcm.data();
+    h.dwBufferLength = DWORD(pcm.size());
+    ASSERT_EQ(waveOutPrepareHeader(other, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(other, &h, sizeof h), MMSYSERR_NOERROR);
+    plat::Clock::Advance(10);
+    std::vector<UINT> seen;
+    for (int i = 0; i < 20000 && seen.size() < 2; ++i) {
+        while (PeekMessageA(&msg, nullptr, MM_WOM_OPEN, MM_WOM_DONE, PM_REMOVE)) {
+            seen.push_back(msg.message);
+            if (msg.message == MM_WOM_DONE) {
+                EXPECT_EQ(msg.wParam, WPARAM(other));
+                EXPECT_EQ(msg.lParam, LPARAM(&h));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(seen, (std::vector<UINT>{MM_WOM_OPEN, MM_WOM_DONE}));
+    EXPECT_EQ(waveOutClose(other), MMSYSERR_NOERROR);
 }
 
 TEST_F(WaveOut, TheDeviceListsItsCapabilities) {
