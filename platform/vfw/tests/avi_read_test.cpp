@@ -171,8 +171,11 @@ TEST_F(AviRead, GetFrameGivesPackedPictures) {
     const uint8_t* want = picture.data() + (kH - 1) * kW * 3 + 3 * 5;
     EXPECT_EQ((std::vector<uint8_t>{px[0], px[1], px[2]}), (std::vector<uint8_t>{want[0], want[1], want[2]}));
     AVIStreamGetFrameClose(g);
-    AVIStreamRelease(v);
-    AVIFileRelease(f);
+    // Every stream reference held the file; the caller's own reference still stands.
+    EXPECT_EQ(AVIStreamRelease(v), 0u);
+    EXPECT_EQ(AVIFileAddRef(f), 2u);
+    EXPECT_EQ(AVIFileRelease(f), 1u);
+    EXPECT_EQ(AVIFileRelease(f), 0u);
 }
 
 TEST_F(AviRead, EightAndSixteenBitPicturesComeOutIn24Bits) {

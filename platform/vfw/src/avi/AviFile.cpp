@@ -396,6 +396,7 @@ HRESULT WINAPI AVIFileCreateStreamA(PAVIFILE pfile, PAVISTREAM* ppavi, AVISTREAM
 ULONG WINAPI AVIStreamAddRef(PAVISTREAM pavi) {
     if (!LiveStream(pavi))
         return 0;
+    ++pavi->file->refs;  // every reference to a stream holds its file
     return ++pavi->refs;
 }
 
