@@ -242,6 +242,23 @@ TEST_F(AviRead, IndexVariantsReadAlike) {
     }
 }
 
+TEST_F(AviRead, APictureIsOneSampleWhateverTheHeaderSays) {
+    AviFixtureStream v = Video(3);
+    v.sampleSize = 1;  // as some writers put it: each byte a sample
+    PAVIFILE f = Open(Put(MakeAvi({v})));
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM s = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+    EXPECT_EQ(AVIStreamLength(s), 3);
+    std::vector<uint8_t> frame(TestPicture(kW, kH, 0).size());
+    LONG samples = 0;
+    ASSERT_EQ(AVIStreamRead(s, 2, 1, frame.data(), LONG(frame.size()), nullptr, &samples), AVIERR_OK);
+    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(frame, TestPicture(kW, kH, 2));
+    AVIStreamRelease(s);
+    AVIFileRelease(f);
+}
+
 TEST_F(AviRead, KeyFramesFromEitherIndex) {
     AviFixtureStream v = Video(5);
     v.keys = {true, false, false, true, false};

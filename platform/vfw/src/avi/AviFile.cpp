@@ -385,6 +385,8 @@ HRESULT WINAPI AVIFileCreateStreamA(PAVIFILE pfile, PAVISTREAM* ppavi, AVISTREAM
     so->s.info = *psi;
     so->s.info.szName[sizeof so->s.info.szName - 1] = 0;
     so->s.info.dwLength = 0;
+    if (psi->fccType == streamtypeVIDEO)
+        so->s.info.dwSampleSize = 0;  // one picture a sample
     so->s.number = uint32_t(pfile->streams.size());
     so->refs = 1;
     ++pfile->refs;

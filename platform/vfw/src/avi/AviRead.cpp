@@ -101,7 +101,10 @@ HRESULT ParseStreamList(const Reader& r, uint64_t at, uint64_t limit, Stream* s)
         return AVIERR_BADFORMAT;
     if (s->info.dwScale == 0 || s->info.dwRate == 0)
         return AVIERR_BADFORMAT;
-    // The sample size of a sound stream is its block.
+    // A picture is one sample whatever size the header gives it; the sample size of a sound stream
+    // is its block.
+    if (s->info.fccType == streamtypeVIDEO)
+        s->info.dwSampleSize = 0;
     if (s->info.fccType == streamtypeAUDIO && s->format.size() >= 14) {
         const uint16_t block = Le16(s->format.data() + 12);
         if (block)
