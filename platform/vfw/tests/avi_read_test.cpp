@@ -72,6 +72,14 @@ TEST_F(AviRead, StreamsInformationFormatsAndSamples) {
     EXPECT_EQ(second, a);
     AVIStreamRelease(second);
 
+    AVIFILEINFOA fileInfo{};
+    ASSERT_EQ(AVIFileInfoA(f, &fileInfo, sizeof fileInfo), AVIERR_OK);
+    EXPECT_EQ(fileInfo.dwStreams, 2u);
+    EXPECT_EQ(fileInfo.dwWidth, DWORD(kW));
+    EXPECT_EQ(fileInfo.dwLength, 6u);
+    EXPECT_TRUE(fileInfo.dwCaps & AVIFILECAPS_CANREAD);
+    EXPECT_FALSE(fileInfo.dwCaps & AVIFILECAPS_CANWRITE);
+
     AVISTREAMINFOA info{};
     static_assert(sizeof info == 140);
     ASSERT_EQ(AVIStreamInfoA(v, &info, sizeof info), AVIERR_OK);
@@ -137,6 +145,23 @@ TEST_F(AviRead, StreamsInformationFormatsAndSamples) {
     AVIStreamRelease(a);
     EXPECT_EQ(AVIFileRelease(f), 0u);
     AVIFileExit();
+}
+
+TEST_F(AviRead, SoundOnly) {
+    PAVIFILE f = Open(Put(MakeAvi({Sound()})));
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM v = nullptr, a = nullptr;
+    EXPECT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_NODATA);
+    ASSERT_EQ(AVIFileGetStream(f, &a, streamtypeAUDIO, 0), AVIERR_OK);
+    EXPECT_EQ(AVIStreamLength(a), 400);
+    EXPECT_EQ(AVIStreamGetFrameOpen(a, nullptr), nullptr);  // no pictures in sound
+    std::vector<uint8_t> pcm = TonePcm(2, 16, 400), got(pcm.size());
+    LONG samples = 0;
+    ASSERT_EQ(AVIStreamRead(a, 0, 400, got.data(), LONG(got.size()), nullptr, &samples), AVIERR_OK);
+    EXPECT_EQ(samples, 400);
+    EXPECT_EQ(got, pcm);
+    AVIStreamRelease(a);
+    AVIFileRelease(f);
 }
 
 TEST_F(AviRead, GetFrameGivesPackedPictures) {
