@@ -281,4 +281,34 @@ TEST_F(WaveOut, TheDeviceListsItsCapabilities) {
     EXPECT_EQ(waveOutGetDevCapsA(1, &caps, sizeof caps), MMRESULT(MMSYSERR_BADDEVICEID));
 }
 
+// With a sound device (SDL's silent one here) buffers play through it and still come back in
+// order; nothing goes to the sink.
+TEST(WaveOutDevice, BuffersPlayThroughTheSoundDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    kavlo::test::TempRoot root;
+    plat::ClearPlayedSounds();
+    Recorder rec;
+    HWAVEOUT hwo = nullptr;
+    ASSERT_EQ(waveOutOpen(&hwo, 0, &kFormat, DWORD_PTR(&Proc), DWORD_PTR(&rec), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    std::vector<uint8_t> a = kavlo::test::TonePcm(1, 16, 400), b = kavlo::test::TonePcm(1, 16, 400, 17);
+    WAVEHDR ha{}, hb{};
+    ha.lpData = reinterpret_cast<LPSTR>(a.data());
+    ha.dwBufferLength = DWORD(a.size());
+    hb.lpData = reinterpret_cast<LPSTR>(b.data());
+    hb.dwBufferLength = DWORD(b.size());
+    ASSERT_EQ(waveOutPrepareHeader(hwo, &ha, sizeof ha), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutPrepareHeader(hwo, &hb, sizeof hb), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(hwo, &ha, sizeof ha), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(hwo, &hb, sizeof hb), MMSYSERR_NOERROR);
+    ASSERT_TRUE(rec.WaitFor(3));
+    EXPECT_EQ(rec.calls[1].header, &ha);
+    EXPECT_EQ(rec.calls[2].header, &hb);
+    MMTIME t{};
+    t.wType = TIME_BYTES;
+    ASSERT_EQ(waveOutGetPosition(hwo, &t, sizeof t), MMSYSERR_NOERROR);
+    EXPECT_EQ(t.u.cb, DWORD(a.size() + b.size()));
+    EXPECT_TRUE(plat::PlayedSounds().empty());
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+}
+
 }  // namespace
