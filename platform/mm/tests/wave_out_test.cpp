@@ -2,7 +2,9 @@
 // gives them, come back in order, and pause, restart, reset and the position follow the clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices/SoundCard.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "kavlo/WaveFixture.h"
@@ -130,6 +133,15 @@ TEST_F(WaveOut, BuffersPlayInTheClocksTimeAndComeBackInOrder) {
     EXPECT_EQ(played[0].data, data_[0]);
     EXPECT_EQ(played[1].data, data_[1]);
     EXPECT_EQ(played[0].samplesPerSec, 8000u);
+
+    // The card's wave line meter shows the loudest sample just played.
+    auto card = std::dynamic_pointer_cast<devices::SoundCard>(plat::CurrentSoundCard());
+    ASSERT_NE(card, nullptr);
+    const uint32_t meter = card->ControlId("Vol", "Wave", MIXERCONTROL_CONTROLTYPE_PEAKMETER);
+    int loudest = 0;
+    for (size_t i = 0; i + 1 < data_[1].size(); i += 2)
+        loudest = std::max(loudest, std::abs(int(int16_t(data_[1][i] | data_[1][i + 1] << 8))));
+    EXPECT_EQ(card->Snapshot()[meter][0], loudest);
 
     // A buffer written after the device ran dry starts when it is written.
     const uint64_t later = plat::Clock::PeekMs();
