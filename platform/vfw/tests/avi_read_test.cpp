@@ -336,6 +336,32 @@ TEST_F(AviRead, DamagedFilesAreRefused) {
     }
     EXPECT_EQ(Open("C:\\missing.avi", AVIERR_FILEOPEN), nullptr);
 
+    // An OpenDML index that lists the same chunks a thousand times is not believed: the movie list
+    // is walked instead, and each picture counts once.
+    {
+        AviFixtureOptions repeated{false, false, true, 1000};
+        PAVIFILE f = Open(Put(MakeAvi({Video(2)}, repeated), "repeated.avi"));
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM v = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_OK);
+        EXPECT_EQ(AVIStreamLength(v), 2);
+        AVIStreamRelease(v);
+        AVIFileRelease(f);
+    }
+    // A picture larger than every sample of its stream gets no frame reader.
+    {
+        AviFixtureStream v = Video(2);
+        v.chunks[1].resize(100);
+        v.chunks[0].resize(100);
+        PAVIFILE f = Open(Put(MakeAvi({v}), "short.avi"));
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM s = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+        EXPECT_EQ(AVIStreamGetFrameOpen(s, nullptr), nullptr);
+        AVIStreamRelease(s);
+        AVIFileRelease(f);
+    }
+
     // A file cut short keeps the samples it still holds.
     std::vector<uint8_t> cut(good.begin(), good.end() - 16 * 5 - 8);  // no index, no last chunks
     cut.resize(cut.size() - 500);

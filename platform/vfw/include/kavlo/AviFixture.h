@@ -27,6 +27,7 @@ struct AviFixtureOptions {
     bool index = true;  // "idx1"
     bool absoluteOffsets = false;
     bool openDml = false;  // a super index per stream and a standard index chunk in the movie list
+    uint32_t superRepeat = 1;  // how often the super index lists that one chunk (a damaged file)
 };
 
 inline std::vector<uint8_t> BitmapFormat(LONG width, LONG height, WORD bits, DWORD compression, DWORD sizeImage = 0) {
@@ -123,16 +124,16 @@ inline std::vector<uint8_t> MakeAvi(const std::vector<AviFixtureStream>& streams
             strl.push_back(0);
         if (options.openDml) {
             PutTag(strl, "indx");
-            PutLe(strl, 24 + 16, 4);
+            PutLe(strl, 24 + 16 * options.superRepeat, 4);
             PutLe(strl, 4, 2);
             strl.push_back(0);
             strl.push_back(0);  // an index of indexes
-            PutLe(strl, 1, 4);
+            PutLe(strl, options.superRepeat, 4);
             PutTag(strl, chunkId(&s - streams.data(), s).c_str());
             for (int i = 0; i < 3; ++i)
                 PutLe(strl, 0, 4);
             superAt.push_back(hdrl.size() + 8 + strl.size());
-            for (int i = 0; i < 4; ++i)
+            for (uint32_t i = 0; i < 4 * options.superRepeat; ++i)
                 PutLe(strl, 0, 4);  // offset (8 bytes), size and duration, filled in below
         }
         PutTag(hdrl, "LIST");
@@ -190,9 +191,9 @@ inline std::vector<uint8_t> MakeAvi(const std::vector<AviFixtureStream>& streams
                 PutLe(out, 0, 4);  // base offset 0 (8 bytes) and reserved: offsets from the file's start
             for (auto [offset, word] : dataAt[n])
                 PutLe(out, offset, 4), PutLe(out, word, 4);
-            const size_t field = 20 + superAt[n];
             const uint32_t entry[4] = {uint32_t(at), 0, uint32_t(out.size() - at), uint32_t(dataAt[n].size())};
-            std::memcpy(&out[field], entry, sizeof entry);
+            for (uint32_t k = 0; k < options.superRepeat; ++k)
+                std::memcpy(&out[20 + superAt[n] + 16 * k], entry, sizeof entry);
         }
     }
     const uint32_t moviSize = uint32_t(out.size() - moviType);

@@ -24,7 +24,7 @@ DWORD Stride(const BITMAPINFOHEADER& b) { return DWORD(((uint64_t(b.biWidth) * b
 DWORD Rows(const BITMAPINFOHEADER& b) { return DWORD(b.biHeight < 0 ? -int64_t(b.biHeight) : b.biHeight); }
 
 bool Plausible(const BITMAPINFOHEADER& b) {
-    return b.biWidth > 0 && b.biWidth <= 16384 && b.biHeight != 0 && b.biHeight >= -16384 && b.biHeight <= 16384;
+    return b.biWidth > 0 && b.biWidth <= 8192 && b.biHeight != 0 && b.biHeight >= -8192 && b.biHeight <= 8192;
 }
 
 // The picture the reader hands out: the wanted header (its blanks from the stream) and room for it.
@@ -142,6 +142,14 @@ PGETFRAME WINAPI AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiW
     }
     if (src.biCompression == BI_RGB &&
         (src.biBitCount == 8 || src.biBitCount == 16 || src.biBitCount == 24 || src.biBitCount == 32)) {
+        // Pictures larger than any sample of the stream cannot be in it.
+        uint32_t largest = 0;
+        {
+            std::lock_guard guard(pavi->file->lock);
+            largest = pavi->s.largest;
+        }
+        if (uint64_t(Stride(src)) * Rows(src) > largest)
+            return nullptr;
         if (!Shape(*g, wanted, src))
             return nullptr;
         const BITMAPINFOHEADER& o = *Header(g->out);

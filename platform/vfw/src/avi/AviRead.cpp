@@ -3,6 +3,7 @@
 // walked chunk by chunk through its "movi" list.
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "AviInternal.h"
 
@@ -200,9 +201,13 @@ bool ReadSuperIndex(const Reader& r, Stream* s) {
     if (count && !r.At(s->superIndexAt + 24, entries.data(), uint32_t(entries.size())))
         return false;
     std::vector<Chunk> chunks;
+    std::set<uint64_t> seen;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* e = &entries[size_t(i) * 16];
         const uint64_t at = uint64_t(Le32(e)) | uint64_t(Le32(e + 4)) << 32;
+        // Each standard index once: listing one again would count its chunks again.
+        if (!seen.insert(at).second)
+            return false;
         uint32_t id = 0, size = 0;
         if (at > r.size || !r.Header(at, r.size, &id, &size) || size > r.size - at - 8 || size < 24)
             return false;
