@@ -489,6 +489,7 @@ typedef struct tMIXERCONTROLDETAILS_UNSIGNED {
 
 UINT WINAPI mixerGetNumDevs(void);
 MMRESULT WINAPI mixerGetDevCapsA(UINT_PTR uMxId, LPMIXERCAPSA pmxcaps, UINT cbmxcaps);
+// Without callbacks: the card announces no changes.
 MMRESULT WINAPI mixerOpen(LPHMIXER phmx, UINT uMxId, DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen);
 MMRESULT WINAPI mixerClose(HMIXER hmx);
 MMRESULT WINAPI mixerGetID(HMIXEROBJ hmxobj, UINT* puMxId, DWORD fdwId);

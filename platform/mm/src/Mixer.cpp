@@ -150,7 +150,8 @@ MMRESULT WINAPI mixerGetDevCapsA(UINT_PTR uMxId, LPMIXERCAPSA pmxcaps, UINT cbmx
 MMRESULT WINAPI mixerOpen(LPHMIXER phmx, UINT uMxId, DWORD_PTR dwCallback, DWORD_PTR, DWORD fdwOpen) {
     if (phmx)
         *phmx = nullptr;
-    if ((fdwOpen & CALLBACK_TYPEMASK) != CALLBACK_NULL && (fdwOpen & CALLBACK_TYPEMASK) != CALLBACK_WINDOW)
+    // The card announces no line or control changes, so there is nothing to call back.
+    if ((fdwOpen & CALLBACK_TYPEMASK) != CALLBACK_NULL)
         return MMSYSERR_INVALFLAG;
     std::shared_ptr<plat::SoundCard> card;
     MMRESULT rc = Resolve(reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(uMxId)), fdwOpen & 0xF0000000u, &card);

@@ -291,6 +291,7 @@ TEST_F(Mixer, BadRequestsAreRefused) {
     HMIXER bogus = reinterpret_cast<HMIXER>(0x1234);
     EXPECT_EQ(mixerClose(bogus), MMRESULT(MMSYSERR_INVALHANDLE));
     EXPECT_EQ(mixerOpen(&hmx_, 1, 0, 0, 0), MMRESULT(MMSYSERR_BADDEVICEID));
+    EXPECT_EQ(mixerOpen(&hmx_, 0, 1, 0, CALLBACK_WINDOW), MMRESULT(MMSYSERR_INVALFLAG));
     EXPECT_EQ(hmx_, nullptr);
     MIXERCAPSA caps{};
     EXPECT_EQ(mixerGetDevCapsA(3, &caps, sizeof caps), MMRESULT(MMSYSERR_BADDEVICEID));

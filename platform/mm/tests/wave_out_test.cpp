@@ -2,19 +2,24 @@
 // gives them, come back in order, and pause, restart, reset and the position follow the clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "devices/SoundCard.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "kavlo/WaveFixture.h"
 #include "mmsystem.h"
 #include "plat/Clock.h"
 #include "plat/SoundOut.h"
+#include "winuser.h"
 
 namespace {
 
@@ -129,6 +134,15 @@ TEST_F(WaveOut, BuffersPlayInTheClocksTimeAndComeBackInOrder) {
     EXPECT_EQ(played[1].data, data_[1]);
     EXPECT_EQ(played[0].samplesPerSec, 8000u);
 
+    // The card's wave line meter shows the loudest sample just played.
+    auto card = std::dynamic_pointer_cast<devices::SoundCard>(plat::CurrentSoundCard());
+    ASSERT_NE(card, nullptr);
+    const uint32_t meter = card->ControlId("Vol", "Wave", MIXERCONTROL_CONTROLTYPE_PEAKMETER);
+    int loudest = 0;
+    for (size_t i = 0; i + 1 < data_[1].size(); i += 2)
+        loudest = std::max(loudest, std::abs(int(int16_t(data_[1][i] | data_[1][i + 1] << 8))));
+    EXPECT_EQ(card->Snapshot()[meter][0], loudest);
+
     // A buffer written after the device ran dry starts when it is written.
     const uint64_t later = plat::Clock::PeekMs();
     Write(10);
@@ -242,6 +256,33 @@ TEST_F(WaveOut, AnEventCallbackIsSetWhenABufferIsDone) {
     CloseHandle(event);
 }
 
+TEST_F(WaveOut, AThreadCallbackPostsTheMessages) {
+    MSG msg{};
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // this thread gets its queue
+    HWAVEOUT other = nullptr;
+    ASSERT_EQ(waveOutOpen(&other, 0, &kFormat, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
+    std::vector<char> pcm(160);
+    WAVEHDR h{};
+    h.lpData = pcm.data();
+    h.dwBufferLength = DWORD(pcm.size());
+    ASSERT_EQ(waveOutPrepareHeader(other, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(other, &h, sizeof h), MMSYSERR_NOERROR);
+    plat::Clock::Advance(10);
+    std::vector<UINT> seen;
+    for (int i = 0; i < 20000 && seen.size() < 2; ++i) {
+        while (PeekMessageA(&msg, nullptr, MM_WOM_OPEN, MM_WOM_DONE, PM_REMOVE)) {
+            seen.push_back(msg.message);
+            if (msg.message == MM_WOM_DONE) {
+                EXPECT_EQ(msg.wParam, WPARAM(other));
+                EXPECT_EQ(msg.lParam, LPARAM(&h));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(seen, (std::vector<UINT>{MM_WOM_OPEN, MM_WOM_DONE}));
+    EXPECT_EQ(waveOutClose(other), MMSYSERR_NOERROR);
+}
+
 TEST_F(WaveOut, TheDeviceListsItsCapabilities) {
     ASSERT_EQ(waveOutGetNumDevs(), 1u);
     WAVEOUTCAPSA caps{};
@@ -250,6 +291,36 @@ TEST_F(WaveOut, TheDeviceListsItsCapabilities) {
     EXPECT_TRUE(caps.dwFormats & WAVE_FORMAT_4S16);
     EXPECT_TRUE(caps.dwSupport & WAVECAPS_VOLUME);
     EXPECT_EQ(waveOutGetDevCapsA(1, &caps, sizeof caps), MMRESULT(MMSYSERR_BADDEVICEID));
+}
+
+// With a sound device (SDL's silent one here) buffers play through it and still come back in
+// order; nothing goes to the sink.
+TEST(WaveOutDevice, BuffersPlayThroughTheSoundDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    kavlo::test::TempRoot root;
+    plat::ClearPlayedSounds();
+    Recorder rec;
+    HWAVEOUT hwo = nullptr;
+    ASSERT_EQ(waveOutOpen(&hwo, 0, &kFormat, DWORD_PTR(&Proc), DWORD_PTR(&rec), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    std::vector<uint8_t> a = kavlo::test::TonePcm(1, 16, 400), b = kavlo::test::TonePcm(1, 16, 400, 17);
+    WAVEHDR ha{}, hb{};
+    ha.lpData = reinterpret_cast<LPSTR>(a.data());
+    ha.dwBufferLength = DWORD(a.size());
+    hb.lpData = reinterpret_cast<LPSTR>(b.data());
+    hb.dwBufferLength = DWORD(b.size());
+    ASSERT_EQ(waveOutPrepareHeader(hwo, &ha, sizeof ha), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutPrepareHeader(hwo, &hb, sizeof hb), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(hwo, &ha, sizeof ha), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(hwo, &hb, sizeof hb), MMSYSERR_NOERROR);
+    ASSERT_TRUE(rec.WaitFor(3));
+    EXPECT_EQ(rec.calls[1].header, &ha);
+    EXPECT_EQ(rec.calls[2].header, &hb);
+    MMTIME t{};
+    t.wType = TIME_BYTES;
+    ASSERT_EQ(waveOutGetPosition(hwo, &t, sizeof t), MMSYSERR_NOERROR);
+    EXPECT_EQ(t.u.cb, DWORD(a.size() + b.size()));
+    EXPECT_TRUE(plat::PlayedSounds().empty());
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
 }
 
 }  // namespace

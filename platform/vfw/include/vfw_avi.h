@@ -1,9 +1,9 @@
 // Video for Windows, AVI files: RIFF AVI read and written with its index. A file holds streams
 // ("vids", "auds") of samples; positions count samples from each stream's start. Reading takes the
-// "idx1" index (or walks the "movi" list when a file has none) and checks every size and offset
-// against the file before it reads. Files written here are standard RIFF AVI with an "idx1" index;
-// the writer refuses to grow a file past 1 GB (AVIERR_FILEWRITE) rather than write one that older
-// players cannot read.
+// OpenDML indexes where every stream has one (so files past 1 GB from other programs read whole),
+// else the "idx1" index, else walks the "movi" list; it checks every size and offset against the
+// file before it reads. Files written here are standard RIFF AVI with an "idx1" index; past 1 GB
+// they go on in "AVIX" RIFFs with OpenDML indexes (up to 64 GB).
 #pragma once
 #include "mmsystem.h"
 #include "windows.h"

@@ -72,6 +72,14 @@ TEST_F(AviRead, StreamsInformationFormatsAndSamples) {
     EXPECT_EQ(second, a);
     AVIStreamRelease(second);
 
+    AVIFILEINFOA fileInfo{};
+    ASSERT_EQ(AVIFileInfoA(f, &fileInfo, sizeof fileInfo), AVIERR_OK);
+    EXPECT_EQ(fileInfo.dwStreams, 2u);
+    EXPECT_EQ(fileInfo.dwWidth, DWORD(kW));
+    EXPECT_EQ(fileInfo.dwLength, 6u);
+    EXPECT_TRUE(fileInfo.dwCaps & AVIFILECAPS_CANREAD);
+    EXPECT_FALSE(fileInfo.dwCaps & AVIFILECAPS_CANWRITE);
+
     AVISTREAMINFOA info{};
     static_assert(sizeof info == 140);
     ASSERT_EQ(AVIStreamInfoA(v, &info, sizeof info), AVIERR_OK);
@@ -139,6 +147,23 @@ TEST_F(AviRead, StreamsInformationFormatsAndSamples) {
     AVIFileExit();
 }
 
+TEST_F(AviRead, SoundOnly) {
+    PAVIFILE f = Open(Put(MakeAvi({Sound()})));
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM v = nullptr, a = nullptr;
+    EXPECT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_NODATA);
+    ASSERT_EQ(AVIFileGetStream(f, &a, streamtypeAUDIO, 0), AVIERR_OK);
+    EXPECT_EQ(AVIStreamLength(a), 400);
+    EXPECT_EQ(AVIStreamGetFrameOpen(a, nullptr), nullptr);  // no pictures in sound
+    std::vector<uint8_t> pcm = TonePcm(2, 16, 400), got(pcm.size());
+    LONG samples = 0;
+    ASSERT_EQ(AVIStreamRead(a, 0, 400, got.data(), LONG(got.size()), nullptr, &samples), AVIERR_OK);
+    EXPECT_EQ(samples, 400);
+    EXPECT_EQ(got, pcm);
+    AVIStreamRelease(a);
+    AVIFileRelease(f);
+}
+
 TEST_F(AviRead, GetFrameGivesPackedPictures) {
     PAVIFILE f = Open(Put(MakeAvi({Video(4)})));
     ASSERT_NE(f, nullptr);
@@ -171,8 +196,48 @@ TEST_F(AviRead, GetFrameGivesPackedPictures) {
     const uint8_t* want = picture.data() + (kH - 1) * kW * 3 + 3 * 5;
     EXPECT_EQ((std::vector<uint8_t>{px[0], px[1], px[2]}), (std::vector<uint8_t>{want[0], want[1], want[2]}));
     AVIStreamGetFrameClose(g);
-    AVIStreamRelease(v);
-    AVIFileRelease(f);
+    // Every stream reference held the file; the caller's own reference still stands.
+    EXPECT_EQ(AVIStreamRelease(v), 0u);
+    EXPECT_EQ(AVIFileAddRef(f), 2u);
+    EXPECT_EQ(AVIFileRelease(f), 1u);
+    EXPECT_EQ(AVIFileRelease(f), 0u);
+}
+
+TEST_F(AviRead, EightAndSixteenBitPicturesComeOutIn24Bits) {
+    // 8 bits: two colours; 16 bits: 5-5-5. Two pixels a row, one row.
+    std::vector<uint8_t> eight = BitmapFormat(2, 1, 8, BI_RGB);
+    reinterpret_cast<BITMAPINFOHEADER*>(eight.data())->biClrUsed = 2;
+    for (uint8_t c : {10, 20, 30, 0, 200, 150, 100, 0})
+        eight.push_back(c);
+    AviFixtureStream v8;
+    v8.format = eight;
+    v8.chunks = {{1, 0, 0, 0}};
+    AviFixtureStream v16;
+    v16.format = BitmapFormat(2, 1, 16, BI_RGB);
+    v16.chunks = {{0x1F, 0x00, 0x00, 0x7C}};  // pure blue, pure red
+    struct Case {
+        const char* what;
+        AviFixtureStream stream;
+        std::vector<uint8_t> rgb;
+    };
+    const Case cases[] = {{"8 bits", v8, {200, 150, 100, 10, 20, 30}}, {"16 bits", v16, {255, 0, 0, 0, 0, 255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PAVIFILE f = Open(Put(MakeAvi({c.stream}), std::string(c.what) + ".avi"));
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM s = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+        PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+        ASSERT_NE(g, nullptr);
+        auto* bi = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(g, 0));
+        ASSERT_NE(bi, nullptr);
+        EXPECT_EQ(bi->biBitCount, 24);
+        const auto* px = reinterpret_cast<const uint8_t*>(bi + 1);
+        EXPECT_EQ(std::vector<uint8_t>(px, px + 6), c.rgb);
+        AVIStreamGetFrameClose(g);
+        AVIStreamRelease(s);
+        AVIFileRelease(f);
+    }
 }
 
 TEST_F(AviRead, IndexVariantsReadAlike) {
@@ -180,8 +245,10 @@ TEST_F(AviRead, IndexVariantsReadAlike) {
         const char* what;
         AviFixtureOptions options;
     };
-    const Case cases[] = {{"offsets from movi", {true, false}}, {"offsets from the file", {true, true}},
-                          {"no index", {false, false}}};
+    const Case cases[] = {{"offsets from movi", {true, false, false}},
+                          {"offsets from the file", {true, true, false}},
+                          {"no index", {false, false, false}},
+                          {"OpenDML indexes only", {false, false, true}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PAVIFILE f = Open(Put(MakeAvi({Video(3), Sound()}, c.options), std::string(c.what) + ".avi"));
@@ -200,19 +267,39 @@ TEST_F(AviRead, IndexVariantsReadAlike) {
     }
 }
 
-TEST_F(AviRead, KeyFramesFromTheIndex) {
-    AviFixtureStream v = Video(5);
-    v.keys = {true, false, false, true, false};
+TEST_F(AviRead, APictureIsOneSampleWhateverTheHeaderSays) {
+    AviFixtureStream v = Video(3);
+    v.sampleSize = 1;  // as some writers put it: each byte a sample
     PAVIFILE f = Open(Put(MakeAvi({v})));
     ASSERT_NE(f, nullptr);
     PAVISTREAM s = nullptr;
     ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
-    EXPECT_TRUE(AVIStreamIsKeyFrame(s, 3));
-    EXPECT_FALSE(AVIStreamIsKeyFrame(s, 2));
-    EXPECT_EQ(AVIStreamPrevKeyFrame(s, 2), 0);
-    EXPECT_EQ(AVIStreamPrevKeyFrame(s, 4), 3);
+    EXPECT_EQ(AVIStreamLength(s), 3);
+    std::vector<uint8_t> frame(TestPicture(kW, kH, 0).size());
+    LONG samples = 0;
+    ASSERT_EQ(AVIStreamRead(s, 2, 1, frame.data(), LONG(frame.size()), nullptr, &samples), AVIERR_OK);
+    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(frame, TestPicture(kW, kH, 2));
     AVIStreamRelease(s);
     AVIFileRelease(f);
+}
+
+TEST_F(AviRead, KeyFramesFromEitherIndex) {
+    AviFixtureStream v = Video(5);
+    v.keys = {true, false, false, true, false};
+    for (bool openDml : {false, true}) {
+        SCOPED_TRACE(openDml ? "OpenDML" : "idx1");
+        PAVIFILE f = Open(Put(MakeAvi({v}, {!openDml, false, openDml})));
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM s = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+        EXPECT_TRUE(AVIStreamIsKeyFrame(s, 3));
+        EXPECT_FALSE(AVIStreamIsKeyFrame(s, 2));
+        EXPECT_EQ(AVIStreamPrevKeyFrame(s, 2), 0);
+        EXPECT_EQ(AVIStreamPrevKeyFrame(s, 4), 3);
+        AVIStreamRelease(s);
+        AVIFileRelease(f);
+    }
 }
 
 TEST_F(AviRead, DamagedFilesAreRefused) {
@@ -248,6 +335,32 @@ TEST_F(AviRead, DamagedFilesAreRefused) {
         EXPECT_EQ(f, nullptr);
     }
     EXPECT_EQ(Open("C:\\missing.avi", AVIERR_FILEOPEN), nullptr);
+
+    // An OpenDML index that lists the same chunks a thousand times is not believed: the movie list
+    // is walked instead, and each picture counts once.
+    {
+        AviFixtureOptions repeated{false, false, true, 1000};
+        PAVIFILE f = Open(Put(MakeAvi({Video(2)}, repeated), "repeated.avi"));
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM v = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_OK);
+        EXPECT_EQ(AVIStreamLength(v), 2);
+        AVIStreamRelease(v);
+        AVIFileRelease(f);
+    }
+    // A picture larger than every sample of its stream gets no frame reader.
+    {
+        AviFixtureStream v = Video(2);
+        v.chunks[1].resize(100);
+        v.chunks[0].resize(100);
+        PAVIFILE f = Open(Put(MakeAvi({v}), "short.avi"));
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM s = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+        EXPECT_EQ(AVIStreamGetFrameOpen(s, nullptr), nullptr);
+        AVIStreamRelease(s);
+        AVIFileRelease(f);
+    }
 
     // A file cut short keeps the samples it still holds.
     std::vector<uint8_t> cut(good.begin(), good.end() - 16 * 5 - 8);  // no index, no last chunks

@@ -1,8 +1,9 @@
 // Writing AVI files: streams, formats and samples in, a standard RIFF AVI with its index out, as an
 // independent reader (ffprobe) sees it; frames written through the codec come back through GetFrame
-// exactly as the codec decodes them; the writer refuses to pass 1 GB.
+// exactly as the codec decodes them; past 1 GB the file goes on in OpenDML RIFFs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -164,20 +165,57 @@ TEST_F(AviWrite, FramesThroughTheCodecComeBackThroughGetFrame) {
     AVIFileRelease(r);
 }
 
-TEST_F(AviWrite, TheWriterRefusesToPassOneGigabyte) {
+TEST_F(AviWrite, PastOneGigabyteTheFileGoesOnInOpenDmlRiffs) {
+    // 1,920 x 1,080 pictures of 6 MB: 180 of them make 1.1 GB, two RIFFs; sound beside them.
+    constexpr int kW = 1920, kH = 1080, kFrames = 180;
     PAVIFILE f = Create("C:\\big.avi");
-    PAVISTREAM v = NewStream(f, streamtypeVIDEO, 0, 1, 25, BitmapFormat(16, 16, 24, BI_RGB));
-    std::vector<uint8_t> small(16 * 16 * 3, 7);
-    ASSERT_EQ(AVIStreamWrite(v, 0, 1, small.data(), LONG(small.size()), AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_OK);
-    // A chunk that would take the file past 1 GB is refused before a byte of it is written.
-    EXPECT_EQ(AVIStreamWrite(v, 1, 1, small.data(), 0x40000000, AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_FILEWRITE);
-    EXPECT_EQ(AVIStreamLength(v), 1);
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM v = NewStream(f, streamtypeVIDEO, 0, 1, 25, BitmapFormat(kW, kH, 24, BI_RGB));
+    PAVISTREAM a = NewStream(f, streamtypeAUDIO, 0, 1, 8000, PcmFormat(1, 8000, 8));
+    std::vector<uint8_t> picture(size_t(kW) * kH * 3), sound(320);
+    for (int i = 0; i < kFrames; ++i) {
+        std::memset(picture.data(), i, picture.size());
+        std::memset(sound.data(), i, sound.size());
+        ASSERT_EQ(AVIStreamWrite(v, i, 1, picture.data(), LONG(picture.size()), AVIIF_KEYFRAME, nullptr, nullptr),
+                  AVIERR_OK);
+        ASSERT_EQ(AVIStreamWrite(a, -1, 320, sound.data(), 320, 0, nullptr, nullptr), AVIERR_OK);
+    }
+    // A chunk no RIFF can hold is refused before a byte of it is written.
+    EXPECT_EQ(AVIStreamWrite(v, kFrames, 1, picture.data(), 0x40000000, AVIIF_KEYFRAME, nullptr, nullptr),
+              AVIERR_BADSIZE);
     AVIStreamRelease(v);
-    AVIFileRelease(f);
-    // What came before stands as a whole file.
-    auto probe = ProbeStream(root_.Linux("drive_c/big.avi"), "v:0");
-    EXPECT_EQ(probe["error"], "");
-    EXPECT_EQ(probe["nb_read_frames"], "1");
+    AVIStreamRelease(a);
+    ASSERT_EQ(AVIFileRelease(f), 0u);
+
+    const std::string path = root_.Linux("drive_c/big.avi");
+    std::vector<uint8_t> head(16);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fread(head.data(), 1, head.size(), file), head.size());
+    std::fclose(file);
+    const uint32_t firstRiff = uint32_t(head[4] | head[5] << 8 | head[6] << 16 | uint32_t(head[7]) << 24);
+    EXPECT_LE(firstRiff, 1u << 30);
+    auto video = ProbeStream(path, "v:0");
+    EXPECT_EQ(video["error"], "");
+    EXPECT_EQ(video["nb_read_frames"], "180");
+    auto audio = ProbeStream(path, "a:0");
+    EXPECT_EQ(audio["nb_read_frames"].empty(), false);
+
+    // The platform's reader finds every picture and sample, the last RIFF's too.
+    PAVIFILE r = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&r, "C:\\big.avi", OF_READ, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIFileGetStream(r, &v, streamtypeVIDEO, 0), AVIERR_OK);
+    ASSERT_EQ(AVIFileGetStream(r, &a, streamtypeAUDIO, 0), AVIERR_OK);
+    EXPECT_EQ(AVIStreamLength(v), kFrames);
+    EXPECT_EQ(AVIStreamLength(a), kFrames * 320);
+    ASSERT_EQ(AVIStreamRead(v, kFrames - 1, 1, picture.data(), LONG(picture.size()), nullptr, nullptr), AVIERR_OK);
+    EXPECT_EQ(picture[0], kFrames - 1);
+    EXPECT_EQ(picture.back(), kFrames - 1);
+    ASSERT_EQ(AVIStreamRead(a, (kFrames - 1) * 320, 320, sound.data(), 320, nullptr, nullptr), AVIERR_OK);
+    EXPECT_EQ(sound[0], kFrames - 1);
+    AVIStreamRelease(v);
+    AVIStreamRelease(a);
+    AVIFileRelease(r);
 }
 
 TEST_F(AviWrite, RefusedRequests) {

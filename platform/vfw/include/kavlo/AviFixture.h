@@ -1,10 +1,11 @@
 // Small AVI files built byte by byte for tests, apart from the platform's own writer: any mix of
 // video and sound streams, with or without an index, index offsets from the "movi" list or from the
-// file's start, and a first sample other than 0.
+// file's start, OpenDML indexes, and a first sample other than 0.
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kavlo/WaveFixture.h"
@@ -23,8 +24,10 @@ struct AviFixtureStream {
 };
 
 struct AviFixtureOptions {
-    bool index = true;
+    bool index = true;  // "idx1"
     bool absoluteOffsets = false;
+    bool openDml = false;  // a super index per stream and a standard index chunk in the movie list
+    uint32_t superRepeat = 1;  // how often the super index lists that one chunk (a damaged file)
 };
 
 inline std::vector<uint8_t> BitmapFormat(LONG width, LONG height, WORD bits, DWORD compression, DWORD sizeImage = 0) {
@@ -72,6 +75,7 @@ inline std::vector<uint8_t> MakeAvi(const std::vector<AviFixtureStream>& streams
         return id;
     };
     std::vector<uint8_t> hdrl;
+    std::vector<size_t> superAt;  // where each stream's super index entry sits in hdrl
     PutTag(hdrl, "hdrl");
     PutTag(hdrl, "avih");
     PutLe(hdrl, 56, 4);
@@ -118,6 +122,20 @@ inline std::vector<uint8_t> MakeAvi(const std::vector<AviFixtureStream>& streams
         strl.insert(strl.end(), s.format.begin(), s.format.end());
         if (s.format.size() & 1)
             strl.push_back(0);
+        if (options.openDml) {
+            PutTag(strl, "indx");
+            PutLe(strl, 24 + 16 * options.superRepeat, 4);
+            PutLe(strl, 4, 2);
+            strl.push_back(0);
+            strl.push_back(0);  // an index of indexes
+            PutLe(strl, options.superRepeat, 4);
+            PutTag(strl, chunkId(&s - streams.data(), s).c_str());
+            for (int i = 0; i < 3; ++i)
+                PutLe(strl, 0, 4);
+            superAt.push_back(hdrl.size() + 8 + strl.size());
+            for (uint32_t i = 0; i < 4 * options.superRepeat; ++i)
+                PutLe(strl, 0, 4);  // offset (8 bytes), size and duration, filled in below
+        }
         PutTag(hdrl, "LIST");
         PutLe(hdrl, uint32_t(strl.size()), 4);
         hdrl.insert(hdrl.end(), strl.begin(), strl.end());
@@ -136,6 +154,7 @@ inline std::vector<uint8_t> MakeAvi(const std::vector<AviFixtureStream>& streams
     const size_t moviType = out.size();
     PutTag(out, "movi");
     std::vector<uint8_t> idx;
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> dataAt(streams.size());  // offset, size word
     // Interleaved: chunk i of every stream, then chunk i + 1.
     size_t most = 0;
     for (const auto& s : streams)
@@ -153,10 +172,30 @@ inline std::vector<uint8_t> MakeAvi(const std::vector<AviFixtureStream>& streams
             PutLe(idx, uint32_t(s.chunks[i].size()), 4);
             PutTag(out, id.c_str());
             PutLe(out, uint32_t(s.chunks[i].size()), 4);
+            dataAt[n].push_back({uint32_t(out.size()), uint32_t(s.chunks[i].size()) | (key ? 0u : 0x80000000u)});
             out.insert(out.end(), s.chunks[i].begin(), s.chunks[i].end());
             if (s.chunks[i].size() & 1)
                 out.push_back(0);
         }
+    if (options.openDml) {
+        for (size_t n = 0; n < streams.size(); ++n) {
+            const size_t at = out.size();
+            PutTag(out, ("ix" + std::string{char('0' + n / 10), char('0' + n % 10)}).c_str());
+            PutLe(out, uint32_t(24 + 8 * dataAt[n].size()), 4);
+            PutLe(out, 2, 2);
+            out.push_back(0);
+            out.push_back(1);  // an index of chunks
+            PutLe(out, uint32_t(dataAt[n].size()), 4);
+            PutTag(out, chunkId(n, streams[n]).c_str());
+            for (int i = 0; i < 3; ++i)
+                PutLe(out, 0, 4);  // base offset 0 (8 bytes) and reserved: offsets from the file's start
+            for (auto [offset, word] : dataAt[n])
+                PutLe(out, offset, 4), PutLe(out, word, 4);
+            const uint32_t entry[4] = {uint32_t(at), 0, uint32_t(out.size() - at), uint32_t(dataAt[n].size())};
+            for (uint32_t k = 0; k < options.superRepeat; ++k)
+                std::memcpy(&out[20 + superAt[n] + 16 * k], entry, sizeof entry);
+        }
+    }
     const uint32_t moviSize = uint32_t(out.size() - moviType);
     std::memcpy(&out[moviSizeAt], &moviSize, 4);
     if (options.index) {

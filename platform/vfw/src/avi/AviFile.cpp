@@ -9,8 +9,13 @@
 
 namespace {
 
-constexpr uint64_t kLimit = uint64_t(1) << 30;  // older players read RIFF AVI files up to 1 GB
-constexpr uint64_t kMoviData = 2048;           // the headers' room before the "movi" list's data
+// Older players read a RIFF AVI up to 1 GB; past that the file goes on in "AVIX" RIFFs of the same
+// size, found through OpenDML indexes.
+constexpr uint64_t kSegment = uint64_t(1) << 30;
+constexpr uint32_t kSuperEntries = 64;  // standard indexes a stream can list: 64 GB of file
+constexpr uint32_t kSuperIndexBytes = 24 + 16 * kSuperEntries;
+constexpr uint64_t kMoviData = 2048;  // the headers' room before the "movi" list's data
+const DWORD kIndx = mmioFOURCC('i', 'n', 'd', 'x');
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -40,6 +45,12 @@ bool LiveStream(AviStreamObject* s) {
     return false;
 }
 
+WORD ChunkType(const avi::Stream& s);
+
+DWORD ChunkId(const avi::Stream& s) {
+    return DWORD('0' + s.number / 10) | DWORD('0' + s.number % 10) << 8 | DWORD(ChunkType(s)) << 16;
+}
+
 bool ReadThrough(void* context, uint64_t offset, void* buffer, uint32_t bytes) {
     return static_cast<AviFileObject*>(context)->ReadAt(offset, buffer, bytes);
 }
@@ -47,7 +58,7 @@ bool ReadThrough(void* context, uint64_t offset, void* buffer, uint32_t bytes) {
 // The RIFF headers of a file being written: "hdrl" with the main header and one "strl" per stream.
 std::vector<uint8_t> HeaderList(const AviFileObject& f) {
     std::vector<uint8_t> strls;
-    DWORD width = 0, height = 0, frames = 0, usPerFrame = 0, largest = 0;
+    DWORD width = 0, height = 0, frames = 0, totalFrames = 0, usPerFrame = 0, largest = 0;
     double bytesPerSec = 0;
     bool first = true;
     for (const auto& own : f.streams) {
@@ -65,7 +76,14 @@ std::vector<uint8_t> HeaderList(const AviFileObject& f) {
             if (first) {
                 width = DWORD(frame.right - frame.left);
                 height = DWORD(frame.bottom - frame.top);
-                frames = DWORD(s.Samples());
+                totalFrames = DWORD(s.Samples());
+                frames = totalFrames;
+                if (f.segments > 1 || !own->super.empty()) {
+                    // The first RIFF's pictures only.
+                    frames = 0;
+                    for (const avi::Chunk& c : s.chunks)
+                        frames += c.offset < f.firstRiffEnd ? 1 : 0;
+                }
                 usPerFrame = DWORD(uint64_t(i.dwScale) * 1000000 / std::max<DWORD>(i.dwRate, 1));
                 first = false;
             }
@@ -98,6 +116,29 @@ std::vector<uint8_t> HeaderList(const AviFileObject& f) {
         strl.insert(strl.end(), s.format.begin(), s.format.end());
         if (s.format.size() & 1)
             strl.push_back(0);
+        // The OpenDML super index, or its room while the file has one RIFF.
+        Put32(strl, own->super.empty() ? ckidAVIPADDING : kIndx);
+        Put32(strl, kSuperIndexBytes);
+        {
+            std::vector<uint8_t> indx;
+            if (!own->super.empty()) {
+                Put16(indx, 4);
+                indx.push_back(0);
+                indx.push_back(0);  // an index of indexes
+                Put32(indx, uint32_t(own->super.size()));
+                Put32(indx, ChunkId(s));
+                for (int k = 0; k < 3; ++k)
+                    Put32(indx, 0);
+                for (const auto& e : own->super) {
+                    Put32(indx, uint32_t(e.at));
+                    Put32(indx, uint32_t(e.at >> 32));
+                    Put32(indx, e.size);
+                    Put32(indx, e.duration);
+                }
+            }
+            indx.resize(kSuperIndexBytes, 0);
+            strl.insert(strl.end(), indx.begin(), indx.end());
+        }
         if (i.szName[0]) {
             const size_t n = strnlen(i.szName, sizeof i.szName - 1) + 1;
             Put32(strl, ckidSTREAMNAME);
@@ -129,6 +170,14 @@ std::vector<uint8_t> HeaderList(const AviFileObject& f) {
     for (int i = 0; i < 4; ++i)
         Put32(out, 0);
     out.insert(out.end(), strls.begin(), strls.end());
+    // The OpenDML header: every picture of the file, where the main header counts the first RIFF's.
+    Put32(out, FOURCC_LIST);
+    Put32(out, 4 + 8 + 248);
+    Put32(out, mmioFOURCC('o', 'd', 'm', 'l'));
+    Put32(out, mmioFOURCC('d', 'm', 'l', 'h'));
+    Put32(out, 248);
+    Put32(out, totalFrames);
+    out.resize(out.size() + 244, 0);
     const uint32_t size = uint32_t(out.size() - 8);
     std::memcpy(&out[4], &size, 4);
     return out;
@@ -140,38 +189,109 @@ uint64_t MovieStart(const AviFileObject& f) {
     return (need + kMoviData - 1) / kMoviData * kMoviData;
 }
 
-// Index, headers, padding and the RIFF size: the file as other programs read it.
+// Closes the RIFF being written: its streams' standard indexes (once the file has more than one
+// RIFF), the first RIFF's "idx1", and the sizes of its "movi" list and of the RIFF itself.
+HRESULT CloseSegment(AviFileObject& f, bool last) {
+    if (!last || f.segments > 1) {
+        for (auto& own : f.streams) {
+            if (own->segment.empty())
+                continue;
+            if (own->super.size() >= kSuperEntries)
+                return AVIERR_FILEWRITE;
+            std::vector<uint8_t> ix;
+            const avi::Stream& s = own->s;
+            Put32(ix, mmioFOURCC('i', 'x', char('0' + s.number / 10), char('0' + s.number % 10)));
+            Put32(ix, uint32_t(24 + 8 * own->segment.size()));
+            Put16(ix, 2);
+            ix.push_back(0);
+            ix.push_back(1);  // an index of chunks
+            Put32(ix, uint32_t(own->segment.size()));
+            Put32(ix, ChunkId(s));
+            Put32(ix, uint32_t(f.riffAt));
+            Put32(ix, uint32_t(f.riffAt >> 32));
+            Put32(ix, 0);
+            for (auto [offset, word] : own->segment) {
+                Put32(ix, uint32_t(offset - f.riffAt));
+                Put32(ix, word);
+            }
+            if (!f.WriteAt(f.end, ix.data(), uint32_t(ix.size())))
+                return AVIERR_FILEWRITE;
+            own->super.push_back({f.end, uint32_t(ix.size()), uint32_t(own->segment.size())});
+            own->segment.clear();
+            f.end += ix.size();
+        }
+    }
+    std::vector<uint8_t> sizes;
+    Put32(sizes, uint32_t(f.end - f.moviAt));
+    if (!f.WriteAt(f.moviAt - 4, sizes.data(), 4))
+        return AVIERR_FILEWRITE;
+    if (f.segments == 1) {
+        f.firstMoviEnd = f.end;
+        std::vector<uint8_t> idx;
+        Put32(idx, ckidAVINEWINDEX);
+        Put32(idx, uint32_t(f.index.size() * 16));
+        for (const auto& e : f.index) {
+            Put32(idx, e.ckid);
+            Put32(idx, e.flags);
+            Put32(idx, e.offset);
+            Put32(idx, e.size);
+        }
+        if (!f.WriteAt(f.end, idx.data(), uint32_t(idx.size())))
+            return AVIERR_FILEWRITE;
+        f.end += idx.size();
+        f.firstRiffEnd = f.end;
+        f.indexed = true;
+    } else {
+        std::vector<uint8_t> riff;
+        Put32(riff, uint32_t(f.end - f.riffAt - 8));
+        if (!f.WriteAt(f.riffAt + 4, riff.data(), 4))
+            return AVIERR_FILEWRITE;
+    }
+    return AVIERR_OK;
+}
+
+// A new "AVIX" RIFF with its "movi" list after the one just closed.
+HRESULT OpenSegment(AviFileObject& f) {
+    std::vector<uint8_t> head;
+    Put32(head, FOURCC_RIFF);
+    Put32(head, 0);
+    Put32(head, mmioFOURCC('A', 'V', 'I', 'X'));
+    Put32(head, FOURCC_LIST);
+    Put32(head, 0);
+    Put32(head, listtypeAVIMOVIE);
+    if (!f.WriteAt(f.end, head.data(), uint32_t(head.size())))
+        return AVIERR_FILEWRITE;
+    f.riffAt = f.end;
+    f.moviAt = f.end + 20;
+    f.end += head.size();
+    ++f.segments;
+    return AVIERR_OK;
+}
+
+// The last RIFF closed, then the headers, padding and the first RIFF's size: the file as other
+// programs read it.
 HRESULT Finish(AviFileObject& f) {
     if (!f.moviAt) {
         f.moviAt = MovieStart(f) - 4;
         f.end = f.moviAt + 4;
     }
-    std::vector<uint8_t> idx;
-    Put32(idx, ckidAVINEWINDEX);
-    Put32(idx, uint32_t(f.index.size() * 16));
-    for (const auto& e : f.index) {
-        Put32(idx, e.ckid);
-        Put32(idx, e.flags);
-        Put32(idx, e.offset);
-        Put32(idx, e.size);
-    }
-    if (!f.WriteAt(f.end, idx.data(), uint32_t(idx.size())))
-        return AVIERR_FILEWRITE;
-    const uint64_t fileEnd = f.end + idx.size();
+    const uint64_t firstMovi = f.segments == 1 ? f.moviAt : MovieStart(f) - 4;
+    if (HRESULT hr = CloseSegment(f, true))
+        return hr;
     std::vector<uint8_t> head;
     Put32(head, FOURCC_RIFF);
-    Put32(head, uint32_t(fileEnd - 8));
+    Put32(head, uint32_t(f.firstRiffEnd - 8));
     Put32(head, formtypeAVI);
     std::vector<uint8_t> hdrl = HeaderList(f);
     head.insert(head.end(), hdrl.begin(), hdrl.end());
-    const uint64_t listAt = f.moviAt - 8;
+    const uint64_t listAt = firstMovi - 8;
     if (head.size() + 8 > listAt)
         return AVIERR_INTERNAL;
     Put32(head, ckidAVIPADDING);
     Put32(head, uint32_t(listAt - head.size() - 4));
     head.resize(listAt, 0);
     Put32(head, FOURCC_LIST);
-    Put32(head, uint32_t(f.end - f.moviAt));
+    Put32(head, uint32_t(f.firstMoviEnd - firstMovi));
     Put32(head, listtypeAVIMOVIE);
     if (!f.WriteAt(0, head.data(), uint32_t(head.size())))
         return AVIERR_FILEWRITE;
@@ -194,19 +314,31 @@ WORD ChunkType(const avi::Stream& s) {
     return aviTWOCC('t', 'x');
 }
 
-HRESULT Append(AviFileObject& f, avi::Stream& s, const void* data, uint32_t bytes, DWORD flags) {
+HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_t bytes, DWORD flags) {
+    avi::Stream& s = own.s;
     if (!f.moviAt) {
         // The headers' room is fixed at the first chunk: no stream or format may come later.
         f.moviAt = MovieStart(f) - 4;
         f.end = f.moviAt + 4;
     }
     const uint64_t chunk = 8 + uint64_t(bytes) + (bytes & 1);
-    if (f.end + chunk + (f.index.size() + 1) * 16 + 8 > kLimit) {
-        plat::Trace("AVI file: a chunk would take the file past 1 GB; not written\n");
-        return AVIERR_FILEWRITE;
+    if (chunk + (1 << 20) > kSegment)
+        return AVIERR_BADSIZE;  // no RIFF could hold it
+    // What the RIFF must still hold after this chunk: its indexes.
+    auto closing = [&] {
+        uint64_t need = f.segments == 1 ? 8 + (f.index.size() + 1) * 16 : 0;
+        for (const auto& own : f.streams)
+            need += 32 + 8 * (own->segment.size() + 1);
+        return need;
+    };
+    if (f.end + chunk + closing() > f.riffAt + kSegment) {
+        if (HRESULT hr = CloseSegment(f, false); hr || (hr = OpenSegment(f))) {
+            plat::Trace("AVI file: no room for another RIFF; not written\n");
+            f.failed = hr;
+            return hr;
+        }
     }
-    const WORD type = ChunkType(s);
-    const DWORD ckid = DWORD('0' + s.number / 10) | DWORD('0' + s.number % 10) << 8 | DWORD(type) << 16;
+    const DWORD ckid = ChunkId(s);
     std::vector<uint8_t> head;
     Put32(head, ckid);
     Put32(head, bytes);
@@ -215,7 +347,9 @@ HRESULT Append(AviFileObject& f, avi::Stream& s, const void* data, uint32_t byte
         f.failed = AVIERR_FILEWRITE;
         return AVIERR_FILEWRITE;
     }
-    f.index.push_back({ckid, flags & (AVIIF_KEYFRAME | AVIIF_NOTIME), DWORD(f.end - f.moviAt), bytes});
+    if (f.segments == 1)
+        f.index.push_back({ckid, DWORD(flags & (AVIIF_KEYFRAME | AVIIF_NOTIME)), DWORD(f.end - f.moviAt), bytes});
+    own.segment.push_back({f.end + 8, bytes | ((flags & AVIIF_KEYFRAME) ? 0u : 0x80000000u)});
     s.Add({f.end + 8, bytes, flags});
     s.written = true;
     f.end += chunk;
@@ -385,6 +519,8 @@ HRESULT WINAPI AVIFileCreateStreamA(PAVIFILE pfile, PAVISTREAM* ppavi, AVISTREAM
     so->s.info = *psi;
     so->s.info.szName[sizeof so->s.info.szName - 1] = 0;
     so->s.info.dwLength = 0;
+    if (psi->fccType == streamtypeVIDEO)
+        so->s.info.dwSampleSize = 0;  // one picture a sample
     so->s.number = uint32_t(pfile->streams.size());
     so->refs = 1;
     ++pfile->refs;
@@ -396,6 +532,7 @@ HRESULT WINAPI AVIFileCreateStreamA(PAVIFILE pfile, PAVISTREAM* ppavi, AVISTREAM
 ULONG WINAPI AVIStreamAddRef(PAVISTREAM pavi) {
     if (!LiveStream(pavi))
         return 0;
+    ++pavi->file->refs;  // every reference to a stream holds its file
     return ++pavi->refs;
 }
 
@@ -582,14 +719,14 @@ HRESULT WINAPI AVIStreamWrite(PAVISTREAM pavi, LONG lStart, LONG lSamples, LPVOI
     if (s.FixedSize()) {
         if (lStart != end || uint64_t(cbBuffer) != uint64_t(lSamples) * s.info.dwSampleSize)
             return AVIERR_BADPARAM;
-        if (HRESULT hr = Append(f, s, lpBuffer, uint32_t(cbBuffer), AVIIF_KEYFRAME))
+        if (HRESULT hr = Append(f, *pavi, lpBuffer, uint32_t(cbBuffer), AVIIF_KEYFRAME))
             return hr;
     } else {
         // Skipped frames are empty chunks, so that every position keeps its time.
         for (int64_t gap = end; gap < lStart; ++gap)
-            if (HRESULT hr = Append(f, s, nullptr, 0, 0))
+            if (HRESULT hr = Append(f, *pavi, nullptr, 0, 0))
                 return hr;
-        if (HRESULT hr = Append(f, s, lpBuffer, uint32_t(cbBuffer), dwFlags))
+        if (HRESULT hr = Append(f, *pavi, lpBuffer, uint32_t(cbBuffer), dwFlags))
             return hr;
         lSamples = 1;
     }

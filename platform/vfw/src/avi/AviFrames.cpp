@@ -24,7 +24,7 @@ DWORD Stride(const BITMAPINFOHEADER& b) { return DWORD(((uint64_t(b.biWidth) * b
 DWORD Rows(const BITMAPINFOHEADER& b) { return DWORD(b.biHeight < 0 ? -int64_t(b.biHeight) : b.biHeight); }
 
 bool Plausible(const BITMAPINFOHEADER& b) {
-    return b.biWidth > 0 && b.biWidth <= 16384 && b.biHeight != 0 && b.biHeight >= -16384 && b.biHeight <= 16384;
+    return b.biWidth > 0 && b.biWidth <= 8192 && b.biHeight != 0 && b.biHeight >= -8192 && b.biHeight <= 8192;
 }
 
 // The picture the reader hands out: the wanted header (its blanks from the stream) and room for it.
@@ -48,27 +48,57 @@ bool Shape(AviGetFrameObject& g, const BITMAPINFOHEADER& wanted, const BITMAPINF
     return true;
 }
 
-// Uncompressed pictures the reader can hand out as they are or with 24 and 32 bits swapped.
-bool Convert(const BITMAPINFOHEADER& in, const uint8_t* src, size_t size, BITMAPINFOHEADER& out, uint8_t* dst) {
+// Uncompressed pictures: handed out as they are, or turned into 24 or 32 bits (from 8 bits through
+// the format's colours, from 16 bits as 5-5-5).
+bool Convert(const std::vector<uint8_t>& format, const uint8_t* src, size_t size, BITMAPINFOHEADER& out,
+             uint8_t* dst) {
+    BITMAPINFOHEADER in;
+    std::memcpy(&in, format.data(), sizeof in);
     if (in.biWidth != out.biWidth || Rows(in) != Rows(out))
         return false;
     const DWORD si = Stride(in), so = Stride(out), rows = Rows(in);
     if (uint64_t(si) * rows > size)
         return false;
+    uint8_t colours[256][4] = {};
+    if (in.biBitCount == 8) {
+        const size_t have = (format.size() - std::min<size_t>(format.size(), in.biSize)) / 4;
+        const size_t n = std::min<size_t>({in.biClrUsed ? in.biClrUsed : 256, 256, have});
+        if (in.biSize <= format.size())
+            std::memcpy(colours, format.data() + in.biSize, n * 4);
+    }
+    const int outBytes = out.biBitCount / 8;
     const bool flip = (in.biHeight < 0) != (out.biHeight < 0);
     for (DWORD y = 0; y < rows; ++y) {
         const uint8_t* s = src + size_t(flip ? rows - 1 - y : y) * si;
         uint8_t* d = dst + size_t(y) * so;
         if (in.biBitCount == out.biBitCount) {
             std::memcpy(d, s, std::min(si, so));
-        } else if (in.biBitCount == 24 && out.biBitCount == 32) {
-            for (LONG x = 0; x < in.biWidth; ++x)
-                d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2], d[4 * x + 3] = 0;
-        } else if (in.biBitCount == 32 && out.biBitCount == 24) {
-            for (LONG x = 0; x < in.biWidth; ++x)
-                d[3 * x] = s[4 * x], d[3 * x + 1] = s[4 * x + 1], d[3 * x + 2] = s[4 * x + 2];
-        } else {
-            return false;
+            continue;
+        }
+        for (LONG x = 0; x < in.biWidth; ++x) {
+            uint8_t b, g, r;
+            switch (in.biBitCount) {
+            case 8:
+                b = colours[s[x]][0], g = colours[s[x]][1], r = colours[s[x]][2];
+                break;
+            case 16: {
+                const unsigned p = s[2 * x] | s[2 * x + 1] << 8;
+                b = uint8_t((p & 31) << 3 | (p & 31) >> 2);
+                g = uint8_t(((p >> 5) & 31) << 3 | ((p >> 5) & 31) >> 2);
+                r = uint8_t(((p >> 10) & 31) << 3 | ((p >> 10) & 31) >> 2);
+                break;
+            }
+            case 24:
+                b = s[3 * x], g = s[3 * x + 1], r = s[3 * x + 2];
+                break;
+            default:
+                b = s[4 * x], g = s[4 * x + 1], r = s[4 * x + 2];
+                break;
+            }
+            uint8_t* p = d + size_t(x) * outBytes;
+            p[0] = b, p[1] = g, p[2] = r;
+            if (outBytes == 4)
+                p[3] = 0;
         }
     }
     return true;
@@ -110,13 +140,26 @@ PGETFRAME WINAPI AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiW
         wanted.biBitCount = 24;
         wanted.biCompression = BI_RGB;
     }
-    if (src.biCompression == BI_RGB && (src.biBitCount == 24 || src.biBitCount == 32 || src.biBitCount == 16)) {
+    if (src.biCompression == BI_RGB &&
+        (src.biBitCount == 8 || src.biBitCount == 16 || src.biBitCount == 24 || src.biBitCount == 32)) {
+        // Pictures larger than any sample of the stream cannot be in it.
+        uint32_t largest = 0;
+        {
+            std::lock_guard guard(pavi->file->lock);
+            largest = pavi->s.largest;
+        }
+        if (uint64_t(Stride(src)) * Rows(src) > largest)
+            return nullptr;
         if (!Shape(*g, wanted, src))
             return nullptr;
-        if (Header(g->out)->biCompression != BI_RGB ||
-            (Header(g->out)->biBitCount != src.biBitCount &&
-             !(Header(g->out)->biBitCount >= 24 && src.biBitCount >= 24)))
+        const BITMAPINFOHEADER& o = *Header(g->out);
+        if (o.biCompression != BI_RGB || (o.biBitCount != src.biBitCount && o.biBitCount != 24 && o.biBitCount != 32))
             return nullptr;
+        if (o.biBitCount == 8 && src.biBitCount == 8 && src.biSize <= g->in.size()) {
+            // The same colours as the stream's.
+            const size_t n = std::min(g->in.size() - std::min<size_t>(g->in.size(), src.biSize), g->bitsAt - sizeof o);
+            std::memcpy(g->out.data() + sizeof o, g->in.data() + src.biSize, n);
+        }
     } else {
         if (!Shape(*g, wanted, src))
             return nullptr;
@@ -162,7 +205,7 @@ LPVOID WINAPI AVIStreamGetFrame(PGETFRAME pg, LONG lPos) {
         if (!ReadSample(g, lPos, &size))
             return nullptr;
         // An empty chunk repeats the picture before it.
-        if (size && !Convert(*Header(g.in), g.sample.data(), size_t(size), *out, bits))
+        if (size && !Convert(g.in, g.sample.data(), size_t(size), *out, bits))
             return nullptr;
         g.last = lPos;
         return g.out.data();

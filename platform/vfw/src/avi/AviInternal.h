@@ -28,6 +28,8 @@ struct Stream {
     uint32_t number = 0;
     uint32_t largest = 0;
     bool written = false;  // the writer has put data in it: the format is fixed
+    uint64_t superIndexAt = 0;  // an OpenDML super index ("indx") in the stream's header list
+    uint32_t superIndexSize = 0;
 
     bool FixedSize() const { return info.dwSampleSize != 0; }
     // Samples the stream holds.
@@ -58,6 +60,14 @@ struct AviStreamObject {
     AviFileObject* file = nullptr;
     avi::Stream s;
     std::atomic<ULONG> refs{0};
+    // The writer's OpenDML index: the chunks of the RIFF being written (data offset, size with the
+    // top bit set for a frame that is not a key frame), and one entry per finished standard index.
+    std::vector<std::pair<uint64_t, uint32_t>> segment;
+    struct SuperEntry {
+        uint64_t at;
+        uint32_t size, duration;
+    };
+    std::vector<SuperEntry> super;
 };
 
 struct AviFileObject {
@@ -69,9 +79,14 @@ struct AviFileObject {
     std::vector<std::unique_ptr<AviStreamObject>> streams;
     DWORD flags = 0;
     DWORD microSecPerFrame = 0;
-    // The writer: the "movi" list starts at moviAt (its type), data is appended at end.
+    // The writer: the "movi" list of the RIFF being written starts at moviAt (its type), the RIFF at
+    // riffAt; data is appended at end. Past the first RIFF ("AVI ", with "idx1") come "AVIX" ones.
     uint64_t moviAt = 0;
+    uint64_t riffAt = 0;
     uint64_t end = 0;
+    int segments = 1;
+    bool indexed = false;  // the first RIFF's "idx1" is written
+    uint64_t firstMoviEnd = 0, firstRiffEnd = 0;
     struct IndexEntry {
         DWORD ckid, flags, offset, size;
     };

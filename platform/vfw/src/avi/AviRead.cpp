@@ -3,6 +3,7 @@
 // walked chunk by chunk through its "movi" list.
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "AviInternal.h"
 
@@ -85,6 +86,9 @@ HRESULT ParseStreamList(const Reader& r, uint64_t at, uint64_t limit, Stream* s)
             if (size && !r.At(data, s->format.data(), size))
                 return AVIERR_FILEREAD;
             haveFormat = true;
+        } else if (id == mmioFOURCC('i', 'n', 'd', 'x')) {
+            s->superIndexAt = data;
+            s->superIndexSize = size;
         } else if (id == ckidSTREAMNAME) {
             char name[64] = {};
             if (!r.At(data, name, std::min<uint32_t>(size, 63)))
@@ -98,7 +102,10 @@ HRESULT ParseStreamList(const Reader& r, uint64_t at, uint64_t limit, Stream* s)
         return AVIERR_BADFORMAT;
     if (s->info.dwScale == 0 || s->info.dwRate == 0)
         return AVIERR_BADFORMAT;
-    // The sample size of a sound stream is its block.
+    // A picture is one sample whatever size the header gives it; the sample size of a sound stream
+    // is its block.
+    if (s->info.fccType == streamtypeVIDEO)
+        s->info.dwSampleSize = 0;
     if (s->info.fccType == streamtypeAUDIO && s->format.size() >= 14) {
         const uint16_t block = Le16(s->format.data() + 12);
         if (block)
@@ -176,6 +183,58 @@ HRESULT ReadIndex(const Reader& r, uint64_t at, uint32_t size, uint64_t moviType
     return AVIERR_OK;
 }
 
+// The OpenDML index of a stream: a super index in its header list pointing at standard index
+// chunks anywhere in the file (past the first RIFF too), each listing chunks from a base offset.
+// False when the stream has none or it is damaged; the caller then falls back to "idx1".
+bool ReadSuperIndex(const Reader& r, Stream* s) {
+    if (!s->superIndexAt || s->superIndexSize < 24)
+        return false;
+    uint8_t h[24];
+    if (!r.At(s->superIndexAt, h, 24))
+        return false;
+    const uint16_t longs = Le16(h);
+    const uint8_t subType = h[2], type = h[3];
+    const uint32_t count = Le32(h + 4);
+    if (longs != 4 || subType != 0 || type != 0 || count > (s->superIndexSize - 24) / 16)
+        return false;
+    std::vector<uint8_t> entries(size_t(count) * 16);
+    if (count && !r.At(s->superIndexAt + 24, entries.data(), uint32_t(entries.size())))
+        return false;
+    std::vector<Chunk> chunks;
+    std::set<uint64_t> seen;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* e = &entries[size_t(i) * 16];
+        const uint64_t at = uint64_t(Le32(e)) | uint64_t(Le32(e + 4)) << 32;
+        // Each standard index once: listing one again would count its chunks again.
+        if (!seen.insert(at).second)
+            return false;
+        uint32_t id = 0, size = 0;
+        if (at > r.size || !r.Header(at, r.size, &id, &size) || size > r.size - at - 8 || size < 24)
+            return false;
+        uint8_t ix[24];
+        if (!r.At(at + 8, ix, 24))
+            return false;
+        const uint32_t n = Le32(ix + 4);
+        if (Le16(ix) != 2 || ix[3] != 1 || n > (size - 24) / 8)
+            return false;
+        const uint64_t base = uint64_t(Le32(ix + 12)) | uint64_t(Le32(ix + 16)) << 32;
+        std::vector<uint8_t> list(size_t(n) * 8);
+        if (n && !r.At(at + 8 + 24, list.data(), uint32_t(list.size())))
+            return false;
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint64_t data = base + Le32(&list[size_t(k) * 8]);
+            const uint32_t word = Le32(&list[size_t(k) * 8 + 4]);
+            const uint32_t bytes = word & 0x7FFFFFFF;
+            if (data > r.size || bytes > r.size - data)
+                continue;  // a file cut short
+            chunks.push_back({data, bytes, (word & 0x80000000u) ? 0u : uint32_t(AVIIF_KEYFRAME)});
+        }
+    }
+    for (const Chunk& c : chunks)
+        s->Add(c);
+    return true;
+}
+
 // Without an index: every data chunk of the "movi" list (and its "rec " lists), in order.
 HRESULT WalkMovie(const Reader& r, uint64_t at, uint64_t limit, Parsed* out, int depth) {
     while (at + 8 <= limit) {
@@ -244,10 +303,18 @@ HRESULT Parse(ReadAt read, void* context, uint64_t fileSize, Parsed* out) {
     }
     if (!haveHeaders || out->streams.empty() || !moviType)
         return AVIERR_BADFORMAT;
-    HRESULT hr = haveIndex ? ReadIndex(r, indexAt, indexSize, moviType, out)
-                           : WalkMovie(r, moviType + 4, moviEnd, out, 0);
-    if (hr)
-        return hr;
+    // OpenDML indexes reach the whole file; "idx1" only the first RIFF.
+    bool allExtended = true;
+    for (Stream& s : out->streams)
+        allExtended &= ReadSuperIndex(r, &s);
+    if (!allExtended) {
+        for (Stream& s : out->streams)
+            s.chunks.clear(), s.before.clear(), s.bytes = 0, s.largest = 0;
+        HRESULT hr = haveIndex ? ReadIndex(r, indexAt, indexSize, moviType, out)
+                               : WalkMovie(r, moviType + 4, moviEnd, out, 0);
+        if (hr)
+            return hr;
+    }
     for (Stream& s : out->streams)
         s.info.dwLength = DWORD(std::min<uint64_t>(s.Samples(), 0x7FFFFFFF));
     return AVIERR_OK;

@@ -1,0 +1,60 @@
+// AVI files as the media files read them: headers and index, every stream's information and format,
+// samples by size query and read, and the first frames decoded through the installed decompressors.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_kit.h"
+#include "plat/Trace.h"
+#include "vfw.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = [] {
+        fuzz_kit::MakeRoot();
+        plat::SetTraceSink([](std::string_view) {});
+        AVIFileInit();
+        return true;
+    }();
+    (void)ready;
+    if (!fuzz_kit::WriteInput("C:\\fuzz.avi", data, size))
+        return 0;
+    PAVIFILE file = nullptr;
+    if (AVIFileOpenA(&file, "C:\\fuzz.avi", OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK)
+        return 0;
+    AVIFILEINFOA info{};
+    AVIFileInfoA(file, &info, sizeof info);
+    std::vector<uint8_t> buffer;
+    for (LONG n = 0;; ++n) {
+        PAVISTREAM s = nullptr;
+        if (AVIFileGetStream(file, &s, 0, n) != AVIERR_OK)
+            break;
+        AVISTREAMINFOA si{};
+        AVIStreamInfoA(s, &si, sizeof si);
+        const LONG start = AVIStreamStart(s), length = AVIStreamLength(s);
+        LONG formatSize = 0;
+        if (AVIStreamReadFormat(s, start, nullptr, &formatSize) == AVIERR_OK && formatSize > 0) {
+            buffer.resize(size_t(formatSize));
+            AVIStreamReadFormat(s, start, buffer.data(), &formatSize);
+        }
+        for (LONG i = 0; i < length && i < 16; ++i) {
+            LONG bytes = 0, samples = 0;
+            if (AVIStreamRead(s, start + i, 4, nullptr, 0, &bytes, &samples) != AVIERR_OK || bytes <= 0)
+                continue;
+            buffer.resize(size_t(bytes));
+            AVIStreamRead(s, start + i, 4, buffer.data(), bytes, &bytes, &samples);
+            AVIStreamRead(s, start + i, AVISTREAMREAD_CONVENIENT, buffer.data(), bytes, &bytes, &samples);
+        }
+        AVIStreamPrevKeyFrame(s, start + length - 1);
+        if (si.fccType == streamtypeVIDEO) {
+            if (PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr)) {
+                for (LONG i : {2L, 0L, 1L})
+                    AVIStreamGetFrame(g, start + i);
+                AVIStreamGetFrameClose(g);
+            }
+        }
+        AVIStreamRelease(s);
+    }
+    AVIFileRelease(file);
+    return 0;
+}
