@@ -637,6 +637,7 @@ def skin(narrow):
         add("SMALL_CAM_REELS_%02d" % (i + 1), reels(srw, srh, i))
     dw2, dh2 = s(280, 357), chh
     disk = panel(dw2, dh2)
+    disk.text(s(142, 178), dh2 - 9 * k - 6, "DISK SPACE", NAVY, k)
     pie = s((20, 20, 132, 132), (24, 24, 136, 136))
     disk.disc((pie[0] + pie[2]) / 2, (pie[1] + pie[3]) / 2, 58, SHADOW)
     add("CAPTURE_DISKOMETER_BGD", disk)
@@ -660,11 +661,12 @@ def skin(narrow):
         t.fill(0, title_h - 1, w, title_h, BLACK)
         add("MOVIE_TITLE_BAR_" + name, t)
     ml, mr = s(3, 10), s(3, 7)
-    lm = Picture(ml, 1024, PANEL_DARK)
-    lm.fill(0, 0, 1, 1024, WHITE)
+    tall = s(600, 768)
+    lm = Picture(ml, tall, PANEL_DARK)
+    lm.fill(0, 0, 1, tall, WHITE)
     add("MOVIE_BGD_LEFT_MARGIN", lm)
-    rm = Picture(mr, 1024, PANEL_DARK)
-    rm.fill(mr - 1, 0, mr, 1024, SHADOW)
+    rm = Picture(mr, tall, PANEL_DARK)
+    rm.fill(mr - 1, 0, mr, tall, SHADOW)
     add("MOVIE_BGD_RIGHT_MARGIN", rm)
 
     tl_w, tl_h = s(36, 44), s(10, 12)
@@ -679,13 +681,13 @@ def skin(narrow):
     tbb = texture(64, tl_h)
     tbb.fill(0, tl_h - 2, 64, tl_h, SHADOW)
     add("TIMELINE_BGD_BOTTOM", tbb)
-    tbl = texture(tl_w, 768)
-    tbl.fill(0, 0, 1, 768, WHITE)
-    tbl.fill(tl_w - 1, 0, tl_w, 768, SHADOW)
+    tbl = texture(tl_w, tall)
+    tbl.fill(0, 0, 1, tall, WHITE)
+    tbl.fill(tl_w - 1, 0, tl_w, tall, SHADOW)
     add("TIMELINE_BGD_LEFT", tbl)
-    tbr = texture(s(8, 10), 768)
-    tbr.fill(0, 0, 1, 768, WHITE)
-    tbr.fill(tbr.w - 1, 0, tbr.w, 768, SHADOW)
+    tbr = texture(s(8, 10), tall)
+    tbr.fill(0, 0, 1, tall, WHITE)
+    tbr.fill(tbr.w - 1, 0, tbr.w, tall, SHADOW)
     add("TIMELINE_BGD_RIGHT", tbr)
     ruler_h = s(22, 26)
     ruler = Picture(64, ruler_h, FACE)
@@ -718,7 +720,7 @@ def skin(narrow):
     stop = texture(64, top_h, PANEL_DARK, PANEL)
     stop.fill(0, top_h - 1, 64, top_h, WHITE)
     add("SNAPSHOT_VIEW_BGD_TOP", stop)
-    for name, w, h in (("LEFT", s(10, 12), 768), ("RIGHT", s(10, 12), 768), ("BOTTOM", 64, s(10, 12)),
+    for name, w, h in (("LEFT", s(10, 12), tall), ("RIGHT", s(10, 12), tall), ("BOTTOM", 64, s(10, 12)),
                        ("LEFT_BOTTOM", s(10, 12), s(10, 12)), ("RIGHT_BOTTOM", s(10, 12), s(10, 12))):
         t = texture(w, h, PANEL_DARK, PANEL)
         if "LEFT" in name:
@@ -772,19 +774,48 @@ def skin(narrow):
     add("MAKE_MOVIE_TOP_BAR", caption(s(536, 686), s(27, 31), PANEL_LIGHT, PANEL_DARK))
     conf = s((536, 205), (686, 277))
     mt = panel(*conf)
+    mt.text(conf[0] - 6 * k * 9 - 10, conf[1] - 7 * k - 8, "MAKE TAPE", NAVY, k)
     mt.field(*s((24, 34, 144, 82), (31, 46, 184, 111)), FIELD)
     mt.field(*s((152, 46, 252, 64), (195, 62, 323, 86)), BLACK)
     add("MAKE_TAPE_BGD", mt)
     mf = panel(*conf)
+    mf.text(conf[0] - 6 * k * 9 - 10, conf[1] - 7 * k - 8, "MAKE FILE", NAVY, k)
     mf.field(*s((280, 10, 516, 126), (358, 14, 660, 170)), FACE)
     add("MAKE_FILE_BGD", mf)
 
     # Toolbox and tools.
     add("TOOLBOX_BUTTONS_BGD", texture(s(60, 67), s(231, 308), PANEL_DARK, PANEL))
     tool = s((476, 231), (619, 308))
-    for name in ("AUDIO", "CD", "FRAME_GRABBER", "GRAPHIC", "MUSIC_GENERATOR", "TRANSITION", "VIDEO",
-                 "VOICEOVER_RECORDER", "VOLUME_CHANGER"):
-        add("TOOL_%s_BGD" % name, panel(*tool))
+
+    def wide(r):
+        # The tool panels' children scale with the panel from the narrow skin to the wide one.
+        return r if narrow else tuple(round(v * (619 / 476 if i % 2 == 0 else 308 / 231)) for i, v in enumerate(r))
+    # Where each tool shows pictures (black wells) and lists (light fields), as the layout places them.
+    wells = {
+        "AUDIO": [(300, 10, 464, 100)], "GRAPHIC": [(320, 10, 456, 112)],
+        "VIDEO": [(320, 6, 456, 106), (320, 108, 456, 208)],
+        "TRANSITION": [(300, 10, 380, 70), (384, 10, 464, 70), (342, 80, 422, 140)],
+        "FRAME_GRABBER": [(12, 30, 172, 150)], "VOICEOVER_RECORDER": [(12, 40, 76, 104)],
+        "CD": [], "MUSIC_GENERATOR": [], "VOLUME_CHANGER": [],
+    }
+    lists = {"CD": [(12, 30, 226, 196), (240, 30, 464, 196)],
+             "MUSIC_GENERATOR": [(12, 30, 226, 150), (240, 30, 464, 150), (240, 158, 464, 196)]}
+    titles = {"AUDIO": "SOUND", "CD": "CD AUDIO", "FRAME_GRABBER": "GRAB A FRAME", "GRAPHIC": "TITLE",
+              "MUSIC_GENERATOR": "MUSIC", "TRANSITION": "TRANSITION", "VIDEO": "SCENE",
+              "VOICEOVER_RECORDER": "VOICE-OVER", "VOLUME_CHANGER": "VOLUME"}
+    for name, title in titles.items():
+        t = panel(*tool)
+        t.fill(tool[0] - 6 * k * len(title) - 14, tool[1] - 9 * k - 8, tool[0] - 4, tool[1] - 4, PANEL_DARK)
+        t.text(tool[0] - 6 * k * len(title) - 8, tool[1] - 7 * k - 8, title, FACE, k)
+        for r in wells[name]:
+            t.field(*wide(r), BLACK)
+        for r in lists.get(name, []):
+            t.field(*wide(r), WHITE)
+        if name == "VOLUME_CHANGER":
+            x = tool[0] // 2
+            t.fill(x - 1, 10, x, tool[1] - 10, SHADOW)
+            t.fill(x, 10, x + 1, tool[1] - 10, WHITE)
+        add("TOOL_%s_BGD" % name, t)
     lamp_size = s((64, 64), (83, 85))
     add("TOOL_VOICEOVER_STANDBY_ON", lamp(lamp_size, YELLOW, True))
     add("TOOL_VOICEOVER_STANDBY_OFF", lamp(lamp_size, YELLOW, False))

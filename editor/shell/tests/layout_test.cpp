@@ -273,7 +273,7 @@ public:
     void Arrange(int width, int height) {
         std::stable_sort(items.begin(), items.end(),
                          [](const Item& a, const Item& b) { return a.dib.Height() > b.dib.Height(); });
-        int x = 4, y = 4, rowHeight = 0, p = 0;
+        int x = 4, y = 0, rowHeight = 0, p = 0;
         for (Item& item : items) {
             int w = item.dib.Width(), h = std::abs(item.dib.Height());
             if (x + w + 4 > width) {
@@ -281,10 +281,10 @@ public:
                 y += rowHeight + 4;
                 rowHeight = 0;
             }
-            if (y + h + 4 > height && y > 4) {
+            if (y + h > height && y > 0) {
                 p++;
                 x = 4;
-                y = 4;
+                y = 0;
                 rowHeight = 0;
             }
             item.at = CPoint(x, y);
@@ -361,10 +361,23 @@ TEST_F(ScreenLayoutTest, EverySkinBitmapShowsAtItsSize) {
                 }
                 if (item.name == "STORYBOARD_BIG_CLIP")
                     EXPECT_EQ(pixel(item, 80, 70), RGB(8, 60, 60));
-                if (item.name == "PLAYER_BGD") {
-                    const RECT& video = *layout.GetVideoPreviewRect();
-                    EXPECT_EQ(pixel(item, (video.left + video.right) / 2, (video.top + video.bottom) / 2), RGB(0, 0, 0));
+                // The panels' picture wells lie where the layout puts the pictures, edge to edge.
+                auto well = [&](const RECT& r) {
+                    EXPECT_EQ(pixel(item, r.left, r.top), RGB(0, 0, 0)) << item.name << " " << Show(r);
+                    EXPECT_EQ(pixel(item, r.right - 1, r.bottom - 1), RGB(0, 0, 0)) << item.name << " " << Show(r);
+                    EXPECT_NE(pixel(item, r.left - 1, r.top - 1), RGB(0, 0, 0)) << item.name << " " << Show(r);
+                    EXPECT_NE(pixel(item, r.right, r.bottom), RGB(0, 0, 0)) << item.name << " " << Show(r);
+                };
+                if (item.name == "PLAYER_BGD")
+                    well(*layout.GetVideoPreviewRect());
+                if (item.name == "TOOL_VIDEO_BGD") {
+                    well(*layout.GetVideoToolControl1870Rect());
+                    well(*layout.GetVideoToolControl1871Rect());
                 }
+                if (item.name == "TOOL_FRAME_GRABBER_BGD")
+                    well(*layout.GetFrameGrabberToolRect1());
+                if (item.name == "TOOL_TRANSITION_BGD")
+                    well(*layout.GetTransitionToolControl1959Rect3());
             }
         }
         sheet.DestroyWindow();
