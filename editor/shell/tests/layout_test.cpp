@@ -10,6 +10,7 @@
 #include "model/Dib.h"
 #include "plat/Display.h"
 #include "plat/User.h"
+#include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
 #include "shell/XPalette.h"
 #include "shell/tests/settings_kit.h"
@@ -141,6 +142,41 @@ TEST_F(ScreenLayoutTest, ViewsTooSmallForTheSkinGiveEmptyWindows) {
     EXPECT_RECT(*layout.GetCaptureWndRect(), 0, 335, 1024, 768);
     EXPECT_RECT(*layout.GetCamcorderRect(), 0, 0, 0, 0);
     EXPECT_RECT(*layout.GetPlayerRect(), 686, 27, 1024, 335);
+}
+
+TEST_F(ScreenLayoutTest, MakeRectRefusesNegativeSizes) {
+    EXPECT_RECT(ScreenLayout::MakeRect(5, 6, 10, 20), 5, 6, 15, 26);
+    EXPECT_RECT(ScreenLayout::MakeRect(5, 6, 0, 0), 5, 6, 5, 6);
+    EXPECT_RECT(ScreenLayout::MakeRect(5, 6, -1, 20), 0, 0, 0, 0);
+    EXPECT_RECT(ScreenLayout::MakeRect(5, 6, 10, -1), 0, 0, 0, 0);
+}
+
+TEST_F(ScreenLayoutTest, LargeFontsMoveTheTextRectanglesOncePerComputation) {
+    Start(800, 600);
+    const RECT field = *layout.GetPlayerTimecodeFieldRect(), small = *layout.GetSmallCamcorderRect2();
+    const RECT digits = *layout.GetMediaToolTimecodeRect6(), caliper = *layout.GetCaliperRect1();
+    Fonts large(TRUE);
+    app.m_pFonts = &large;
+    for (int pass = 0; pass < 2; pass++) {
+        layout.Calculate(FALSE);
+        EXPECT_RECT(*layout.GetPlayerTimecodeFieldRect(), field.left, field.top - 2, field.right, field.bottom - 2);
+        EXPECT_RECT(*layout.GetSmallCamcorderRect2(), small.left + 4, small.top - 1, small.right + 4, small.bottom - 1);
+        EXPECT_RECT(*layout.GetMediaToolTimecodeRect6(), digits.left, digits.top - 1, digits.right, digits.bottom - 1);
+        EXPECT_PRED2(Same, *layout.GetCaliperRect1(), caliper);
+    }
+    app.m_pFonts = NULL;
+}
+
+TEST_F(ScreenLayoutTest, WithoutTheSkinLibraryTheLayoutStillCompletes) {
+    plat::display::Configure(800, 600, 32);
+    StartSettings();
+    layout.Calculate(FALSE);
+    EXPECT_EQ(layout.IsComputed(), 1);
+    EXPECT_RECT(*layout.GetPlayerRect(), 536, 27, 800, 258);
+    // No cell to measure: no columns, no rows, and the frames shrink onto their margins.
+    EXPECT_EQ(layout.GetStoryboardValue2(), 0);
+    EXPECT_EQ(layout.GetStoryboardValue1(), 0);
+    EXPECT_EQ(layout.GetTimelineRect1()->left, layout.GetTimelineValue1());
 }
 
 TEST_F(ScreenLayoutTest, TheTracksShareTheTimelineHeight) {
