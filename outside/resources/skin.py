@@ -841,14 +841,19 @@ def skin(narrow):
     add("SETUP_VCR_PRETEST", diagram(sw_, sh_, "BEFORE THE TEST", [("BOX", (0.25, 0.55)), ("VCR", (0.72, 0.55))], k))
     add("SETUP_VCR_POSTTEST", diagram(sw_, sh_, "AFTER THE TEST", [("VCR", (0.25, 0.55)), ("TV", (0.72, 0.55))], k))
     about = panel(540, 360)
-    about.vgradient(3, 3, 537, 90, NAVY, BLUE)
+    about.fill(3, 3, 537, 90, NAVY)
+    about.fill(3, 88, 537, 90, HOT)
     about.text(153, 6, "KAVLO 400", WHITE, 2)
     about.field(20, 100, 300, 280, FIELD)
     add("KAVLO_ABOUT_SCREEN", about)
+    # Flat bands rather than gradients: 256 colours would show a gradient as stripes anyway.
     splash = Picture(s(400, 480), s(240, 288), NAVY)
-    splash.vgradient(0, 0, splash.w, splash.h, NAVY, BLUE)
+    band = splash.h // 2
+    splash.fill(0, band - s(30, 36), splash.w, band + s(30, 36), BLUE)
+    splash.fill(0, band + s(30, 36), splash.w, band + s(32, 38), HOT)
     splash.bevel(0, 0, splash.w, splash.h)
     splash.centred_text("KAVLO 400", WHITE, s(4, 5))
+    splash.centred_text("VIDEO EDITING", FACE, s(1, 2), (0, band + s(44, 52), splash.w, band + s(64, 76)))
     add("KAVLO_SPLASH_SCREEN", splash)
     add("KAVLO_GREY_TEXTURE", texture(64, 64, (192, 192, 192), (210, 210, 210)))
     return images
