@@ -776,6 +776,10 @@ def skin(narrow):
     conf = s((536, 205), (686, 277))
     mt = panel(*conf)
     mt.text(conf[0] - 6 * k * 9 - 10, conf[1] - 7 * k - 8, "MAKE TAPE", NAVY, k)
+    # Camcorder on the left, recorder on the right.
+    x = s(268, 343)
+    mt.fill(x - 1, 8, x, conf[1] - 8, SHADOW)
+    mt.fill(x, 8, x + 1, conf[1] - 8, WHITE)
     mt.field(*s((24, 34, 144, 82), (31, 46, 184, 111)), FIELD)
     mt.field(*s((152, 46, 252, 64), (195, 62, 323, 86)), BLACK)
     add("MAKE_TAPE_BGD", mt)
