@@ -367,7 +367,7 @@ def caliper(track, size):
 # Pictures ---------------------------------------------------------------------------------------
 
 def film_frame(w, h, selected=False, picture=None, label_band=None, color=FACE):
-    """A snapshot frame: a light card with sprocket marks and a dark picture well."""
+    """A snapshot frame: a light card with a dark picture well and a light band for its text."""
     p = Picture(w, h, FACE_CHECKED if selected else color)
     p.frame(0, 0, w, h, NAVY if selected else WHITE, NAVY if selected else SHADOW)
     if selected:
