@@ -268,7 +268,7 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
         {&Geometry::mediaToolRect4, {120, 134, 120, 134}, {156, 179, 156, 179}},
         {&Geometry::mediaToolRect5, {156, 134, 156, 134}, {203, 179, 203, 179}},
         {&Geometry::mediaToolRect6, {192, 134, 192, 134}, {250, 179, 250, 179}},
-        {&Geometry::mediaToolRect7, {12, 176, 252, 220}, {16, 235, 328, 293}},
+        {&Geometry::mediaToolRect7, {12, 176, 252, 220}, {16, 235, 320, 287}},
         {&Geometry::videoToolControl1870Rect, {320, 6, 456, 106}, {416, 8, 593, 141}},
         {&Geometry::videoToolControl1871Rect, {320, 108, 456, 208}, {416, 144, 593, 277}},
         {&Geometry::transitionToolControl1959Rect, {300, 10, 380, 70}, {390, 13, 494, 93}},

@@ -627,12 +627,12 @@ def skin(narrow):
     # Capture window: camcorder panel with its reels, the disk meter.
     cw, chh = s(520, 667), s(300, 391)
     cam = panel(cw, chh, "CAMCORDER", k)
-    reel_rect = s((160, 34, 360, 114), (205, 43, 462, 142))
+    reel_rect = s((160, 34, 360, 114), (205, 42, 462, 142))
     cam.field(*reel_rect, FIELD)
     cam.field(*s((200, 156, 320, 180), (257, 195, 410, 225)), BLACK)
     add("CAPTURE_CAM_BGD", cam)
     rw, rh = reel_rect[2] - reel_rect[0], reel_rect[3] - reel_rect[1]
-    srw, srh = s((120, 48), (154, 65))
+    srw, srh = s((120, 48), (153, 65))
     for i in range(30):
         add("CAPTURE_REELS_%02d" % (i + 1), reels(rw, rh, i))
         add("SMALL_CAM_REELS_%02d" % (i + 1), reels(srw, srh, i))
@@ -821,7 +821,7 @@ def skin(narrow):
             t.fill(x - 1, 10, x, tool[1] - 10, SHADOW)
             t.fill(x, 10, x + 1, tool[1] - 10, WHITE)
         add("TOOL_%s_BGD" % name, t)
-    lamp_size = s((64, 64), (83, 85))
+    lamp_size = s((64, 64), (83, 86))
     add("TOOL_VOICEOVER_STANDBY_ON", lamp(lamp_size, YELLOW, True))
     add("TOOL_VOICEOVER_STANDBY_OFF", lamp(lamp_size, YELLOW, False))
     add("TOOL_VOICEOVER_RECORDING_ON", lamp(lamp_size, RED, True))

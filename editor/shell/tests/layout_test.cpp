@@ -294,6 +294,51 @@ TEST_F(ScreenLayoutTest, SkinColoursMatchThePaletteOnA256ColourDesktop) {
     EXPECT_EQ(layout.GetWipeColor1(), PALETTERGB(120, 204, 255));
 }
 
+TEST_F(ScreenLayoutTest, PanelPicturesHaveTheSizeOfTheirPlaces) {
+    struct Case {
+        const char* bitmap;
+        const RECT* (ScreenLayout::*place)() const;
+    } cases[] = {
+        {"PLAYER_BGD", &ScreenLayout::GetPlayerRect},
+        {"PLAYER_COUNTER_BGD", &ScreenLayout::GetPlayerTimecodeRect},
+        {"PLAYER_CAPTURED_TIME_BGD", &ScreenLayout::GetPlayerRect2},
+        {"PLAYER_PROGRESS_CLIP_BGD", &ScreenLayout::GetPlayerClipProgressRect},
+        {"PLAYER_PROGRESS_MOVIE_FGD", &ScreenLayout::GetPlayerMovieProgressRect},
+        {"PLAYER_SLIDER_BGD", &ScreenLayout::GetPlayerControl1291Rect},
+        {"ALBUM_BGD", &ScreenLayout::GetAlbumRect},
+        {"ALBUM_TAB_TAPE", &ScreenLayout::GetLibraryRect1},
+        {"ALBUM_TAB_GRAPHIC_OVER", &ScreenLayout::GetAlbumTabGraphicRect},
+        {"ALBUM_TAB_SOUND_EFFECT_OVER", &ScreenLayout::GetAlbumTabSoundEffectRect},
+        {"ALBUM_SNAPSHOT_TAPE_WORM_BGD", &ScreenLayout::GetAlbumWormRect},
+        {"TOOLBOX_BUTTONS_BGD", &ScreenLayout::GetToolboxButtonsRect},
+        {"TOOL_VIDEO_BGD", &ScreenLayout::GetToolRect},
+        {"TOOL_CALIPER_BGD", &ScreenLayout::GetMediaToolRect7},
+        {"TOOL_VOICEOVER_STANDBY_ON", &ScreenLayout::GetVoiceoverRecorderToolRect2},
+        {"MAKE_MOVIE_TOP_BAR", &ScreenLayout::GetMovieMakerBarRect1},
+        {"MAKE_TAPE_BGD", &ScreenLayout::GetConformerRect},
+        {"SMALL_CAM_REELS_01", &ScreenLayout::GetSmallCamcorderRect1},
+        {"CAPTURE_REELS_30", &ScreenLayout::GetCamcorderRect2},
+        {"CAPTURE_DISKOMETER_PIE_ALPHA", &ScreenLayout::GetDiskometerRect2},
+        {"CAPTURE_DISKOMETER_QUALITY_BGD", &ScreenLayout::GetDiskometerQualityRect},
+        {"TEXTLIST_WORM_FGD", &ScreenLayout::GetTextlistWormRect},
+    };
+    for (int width : {800, 1024}) {
+        Start(width, width == 800 ? 600 : 768);
+        for (const Case& c : cases) {
+            const RECT& place = *(layout.*c.place)();
+            const CSize size = Measure(c.bitmap);
+            EXPECT_EQ(size.cx, place.right - place.left) << width << " " << c.bitmap << " " << Show(place);
+            EXPECT_EQ(size.cy, place.bottom - place.top) << width << " " << c.bitmap << " " << Show(place);
+        }
+        // The capture panels are as wide as their pictures and at least as high as a full screen
+        // leaves them.
+        const CSize camcorder = Measure("CAPTURE_CAM_BGD"), diskometer = Measure("CAPTURE_DISKOMETER_BGD");
+        EXPECT_EQ(camcorder.cx, layout.GetCamcorderRect()->right - layout.GetCamcorderRect()->left);
+        EXPECT_EQ(diskometer.cx, layout.GetDiskometerRect()->right - layout.GetDiskometerRect()->left);
+        EXPECT_GE(camcorder.cy, Height(*layout.GetCamcorderRect()));
+    }
+}
+
 // Every bitmap the skin library holds, laid out in rows on desktop-sized pages.
 class SkinSheet : public CWnd {
 public:
