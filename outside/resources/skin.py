@@ -513,7 +513,7 @@ def skin(narrow):
     add("DIALOG_CAPTION_ACTIVE", caption(s(800, 1024), s(26, 30), NAVY, BLUE))
     add("DIALOG_CAPTION_INACTIVE", caption(s(800, 1024), s(26, 30), SHADOW, (192, 192, 192)))
     add_set("DIALOG_CANCEL_", button_set(s(16, 18), s(14, 16), ["U", "D", "O"], cross))
-    step = (s(16, 18), s(11, 13))
+    step = (s(16, 18), s(11, 12))
     # The flat step buttons have no disabled image: disabled, they keep their up look.
     add_set("TRIMMER_FLAT_PLUS_", button_set(*step, ["U", "D", "O"], sign(True)))
     add_set("TRIMMER_FLAT_MINUS_", button_set(*step, ["U", "D", "O"], sign(False)))
