@@ -381,9 +381,13 @@ def film_frame(w, h, selected=False, picture=None, label_band=None, color=FACE):
     return p
 
 
-def reel(pic, cx, cy, r, angle):
+TAPE = (102, 51, 0)
+
+
+def reel(pic, cx, cy, r, angle, pack):
     pic.disc(cx, cy, r, SHADOW)
     pic.disc(cx, cy, r - 2, GREY)
+    pic.disc(cx, cy, r * pack, TAPE)
     pic.disc(cx, cy, r * 0.35, FACE)
     for k in range(3):
         a = angle + k * 2 * math.pi / 3
@@ -397,9 +401,10 @@ def reels(w, h, phase):
     p.frame(0, 0, w, h, SHADOW, WHITE)
     r = min(h // 2 - 4, w // 5)
     angle = phase * 2 * math.pi / 3 / 30
-    reel(p, w // 4, h // 2, r, angle)
-    reel(p, 3 * w // 4, h // 2, r, angle)
-    p.fill(w // 4, h // 2 + r - 2, 3 * w // 4, h // 2 + r, (40, 40, 40))
+    # Tape runs from the full supply reel to the take-up reel along the bottom.
+    p.fill(w // 4, h // 2 + int(r * 0.85) - 1, 3 * w // 4, h // 2 + int(r * 0.85) + 1, TAPE)
+    reel(p, w // 4, h // 2, r, angle, 0.85)
+    reel(p, 3 * w // 4, h // 2, r, angle, 0.5)
     return p
 
 
