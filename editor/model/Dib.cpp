@@ -6,28 +6,7 @@
 
 #include "model/DibTrace.h"
 
-// Loading through a DIB section maps a resource to the program palette; the hardware library has no
-// sections.
-#if !defined(KESTOR98_VARIANT)
-#include "model/DibSection.h"
-#endif
-
-// The editor finds its resources through its chain of resource libraries and draws with the
-// application palette.
-#if !defined(KESTOR98_VARIANT) && !defined(TITLEVEXA_VARIANT)
-#include "shell/ResourceLibraries.h"
-#include "shell/XPalette.h"
-#include "shell/ZandorApp.h"
-#endif
-
 inline namespace KAVLO_DIB_NS {
-
-#if defined(TITLEVEXA_VARIANT)
-IMPLEMENT_SERIAL(Dib, CObject, VERSIONABLE_SCHEMA | 1)
-#else
-IMPLEMENT_SERIAL(Dib, RefObject, VERSIONABLE_SCHEMA | 1)
-#endif
-
 namespace {
 
 // Limits of a picture read from outside: no frame the editor handles comes near them, and they keep
@@ -38,6 +17,188 @@ constexpr ULONGLONG kMaxTotal = 256ull * 1024 * 1024;
 LONGLONG AbsHeight(const BITMAPINFOHEADER& h) {
     return h.biHeight < 0 ? -static_cast<LONGLONG>(h.biHeight) : h.biHeight;
 }
+
+LONGLONG Round4(LONGLONG n) { return (n + 3) & ~3LL; }
+
+// The row rule of plain pictures: whole bytes, rounded to four.
+LONGLONG PackedLineSize(const BITMAPINFOHEADER& h) {
+    return Round4((static_cast<LONGLONG>(h.biBitCount) * h.biWidth + 7) / 8);
+}
+
+bool ValidBitCount(WORD bitCount) {
+    switch (bitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+}  // inline namespace KAVLO_DIB_NS
+
+// ==== What differs between the variants =========================================================
+// Each variant supplies, in one place: its serial base, LineSizeOf (row length in bytes in 64 bits,
+// without a trace; -1 for a picture without rows, -2 for a depth the rule does not know),
+// LoadThroughSection (false when the variant has no sections, so the plain way is taken),
+// BitmapModule (where a bitmap resource is found), CreateForFormat and ProgramPalette.
+
+#if defined(KESTOR98_VARIANT)
+// The hardware library: no sections, no frame formats, no palette of its own; rows only for plain
+// pictures.
+
+inline namespace KAVLO_DIB_NS {
+
+IMPLEMENT_SERIAL(Dib, RefObject, VERSIONABLE_SCHEMA | 1)
+
+namespace {
+
+LONGLONG LineSizeOf(const BITMAPINFOHEADER& h) {
+    if (h.biCompression != BI_RGB)
+        return -1;
+    return PackedLineSize(h);
+}
+
+bool LoadThroughSection(Dib&, LPCTSTR, BOOL*) { return false; }
+
+HINSTANCE BitmapModule(LPCTSTR name) { return AfxFindResourceHandle(name, RT_BITMAP); }
+
+}  // namespace
+
+BOOL Dib::CreateForFormat(DWORD) { return FALSE; }
+
+CPalette* Dib::ProgramPalette() { return NULL; }
+
+}  // inline namespace KAVLO_DIB_NS
+
+#elif defined(TITLEVEXA_VARIANT)
+// The title designer: a plain framework object with sections of its own; no box formats; its row
+// rule knows the usual depths only. It realises its own palette.
+#include "model/DibSection.h"
+
+inline namespace KAVLO_DIB_NS {
+
+IMPLEMENT_SERIAL(Dib, CObject, VERSIONABLE_SCHEMA | 1)
+
+namespace {
+
+LONGLONG LineSizeOf(const BITMAPINFOHEADER& h) {
+    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
+        return -1;
+    if (!ValidBitCount(h.biBitCount))
+        return -2;
+    return PackedLineSize(h);
+}
+
+// Loads a bitmap resource through a section, which maps it to the program palette.
+bool LoadThroughSection(Dib& dib, LPCTSTR name, BOOL* ok) {
+    *ok = FALSE;
+    DibSection section;
+    if (!section.LoadResource(name, TRUE))
+        return true;
+    if (!dib.Create(section.Width(), section.Height(), section.BitCount(), FALSE))
+        return true;
+    std::memcpy(dib.GetColors(), section.GetColors(), static_cast<size_t>(dib.InfoSize() - 40));
+    dib.Copy(section);
+    dib.SetColorUse(section.GetColorUse());
+    *ok = TRUE;
+    return true;
+}
+
+HINSTANCE BitmapModule(LPCTSTR name) { return AfxFindResourceHandle(name, RT_BITMAP); }
+
+}  // namespace
+
+BOOL Dib::CreateForFormat(DWORD) { return FALSE; }
+
+CPalette* Dib::ProgramPalette() { return NULL; }
+
+}  // inline namespace KAVLO_DIB_NS
+
+#else
+// The editor: the box's frame formats, sections mapped to the program palette, resources found
+// through its chain of resource libraries, and the application palette.
+#include "model/DibSection.h"
+#include "shell/ResourceLibraries.h"
+#include "shell/XPalette.h"
+#include "shell/ZandorApp.h"
+
+inline namespace KAVLO_DIB_NS {
+
+IMPLEMENT_SERIAL(Dib, RefObject, VERSIONABLE_SCHEMA | 1)
+
+namespace {
+
+LONGLONG LineSizeOf(const BITMAPINFOHEADER& h) {
+    if (h.biCompression == Dib::FormatVmra || h.biCompression == Dib::FormatNbxl)
+        return Dib::FrameLineSize;
+    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
+        return -1;
+    return PackedLineSize(h);
+}
+
+// Loads a bitmap resource through a section, which maps it to the program palette.
+bool LoadThroughSection(Dib& dib, LPCTSTR name, BOOL* ok) {
+    *ok = FALSE;
+    DibSection section;
+    if (!section.LoadResource(name, TRUE))
+        return true;
+    if (!dib.Create(section.Width(), section.Height(), section.BitCount(), FALSE))
+        return true;
+    std::memcpy(dib.GetColors(), section.GetColors(), static_cast<size_t>(dib.InfoSize() - 40));
+    dib.Copy(section);
+    dib.SetColorUse(section.GetColorUse());
+    *ok = TRUE;
+    return true;
+}
+
+// Skin bitmaps and the palette live in the common library, not only in the language library the
+// framework searches.
+HINSTANCE BitmapModule(LPCTSTR name) {
+    ResourceLibraries* libraries = GetResourceLibraries();
+    return libraries ? libraries->FindResourceHandle(name, RT_BITMAP) : AfxFindResourceHandle(name, RT_BITMAP);
+}
+
+}  // namespace
+
+BOOL Dib::CreateForFormat(DWORD fourcc) {
+    BITMAPINFOHEADER h = {};
+    h.biSize = 40;
+    h.biWidth = 160;
+    h.biHeight = 120;
+    h.biPlanes = 1;
+    h.biCompression = fourcc;
+    if (fourcc == FormatVmra) {
+        h.biBitCount = 24;
+        h.biSizeImage = VmraImageSize;
+    } else if (fourcc == FormatNbxl) {
+        h.biBitCount = 24;
+        h.biSizeImage = NbxlImageSize;
+    } else if (fourcc == FormatYvu9) {
+        h.biBitCount = 9;
+        h.biSizeImage = Yvu9ImageSize;
+    } else {
+        return FALSE;
+    }
+    return SetInfo(&h);
+}
+
+CPalette* Dib::ProgramPalette() { return GetAppPalette(); }
+
+}  // inline namespace KAVLO_DIB_NS
+
+#endif
+
+// ==== Common to all variants =====================================================================
+
+inline namespace KAVLO_DIB_NS {
+
+namespace {
 
 int ColorCountOf(const BITMAPINFOHEADER& h) {
     if (h.biClrUsed != 0)
@@ -54,51 +215,16 @@ int ColorCountOf(const BITMAPINFOHEADER& h) {
     }
 }
 
-LONGLONG Round4(LONGLONG n) { return (n + 3) & ~3LL; }
-
-// Row length in bytes, in 64 bits, without a trace; -1 for a picture without rows.
-LONGLONG LineSizeOf(const BITMAPINFOHEADER& h) {
-    LONGLONG w = h.biWidth;
-#if defined(TITLEVEXA_VARIANT)
-    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
-        return -1;
-    switch (h.biBitCount) {
-    case 1:
-        return Round4((w + 7) / 8);
-    case 4:
-        return Round4((w + 1) / 2);
-    case 8:
-        return Round4(w);
-    case 16:
-        return Round4(2 * w);
-    case 24:
-        return Round4(3 * w);
-    case 32:
-        return 4 * w;
-    default:
-        return -2;
-    }
-#else
-#if defined(KESTOR98_VARIANT)
-    if (h.biCompression != BI_RGB)
-        return -1;
-#else
-    if (h.biCompression == Dib::FormatVmra || h.biCompression == Dib::FormatNbxl)
-        return Dib::FrameLineSize;
-    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
-        return -1;
-#endif
-    return Round4((static_cast<LONGLONG>(h.biBitCount) * w + 7) / 8);
-#endif
+// The row length the pixel loops use: a depth the variant's rule does not know counts a byte a
+// pixel.
+LONGLONG RowLengthOf(const BITMAPINFOHEADER& h) {
+    LONGLONG line = LineSizeOf(h);
+    return line == -2 ? Round4(h.biWidth) : line;
 }
 
 // The bytes of all rows by the line size; 0 where the line size is unknown.
 LONGLONG RowsSizeOf(const BITMAPINFOHEADER& h) {
-    LONGLONG line = LineSizeOf(h);
-#if defined(TITLEVEXA_VARIANT)
-    if (line == -2)
-        line = Round4(h.biWidth);
-#endif
+    LONGLONG line = RowLengthOf(h);
     return line < 0 ? 0 : line * AbsHeight(h);
 }
 
@@ -118,20 +244,6 @@ LONGLONG ReachableSizeOf(const BITMAPINFOHEADER& h) {
 
 LONGLONG InfoSizeOf(const BITMAPINFOHEADER& h) {
     return 40 + 4LL * ColorCountOf(h) + (h.biCompression == BI_BITFIELDS ? 12 : 0);
-}
-
-bool ValidBitCount(WORD bitCount) {
-    switch (bitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Whether a header read from outside describes a picture whose sizes can be trusted: the rows the
@@ -289,33 +401,6 @@ BOOL Dib::SetInfo(const BITMAPINFOHEADER* header) {
     return TRUE;
 }
 
-BOOL Dib::CreateForFormat(DWORD fourcc) {
-#if defined(KESTOR98_VARIANT) || defined(TITLEVEXA_VARIANT)
-    (void)fourcc;
-    return FALSE;
-#else
-    BITMAPINFOHEADER h = {};
-    h.biSize = 40;
-    h.biWidth = 160;
-    h.biHeight = 120;
-    h.biPlanes = 1;
-    h.biCompression = fourcc;
-    if (fourcc == FormatVmra) {
-        h.biBitCount = 24;
-        h.biSizeImage = VmraImageSize;
-    } else if (fourcc == FormatNbxl) {
-        h.biBitCount = 24;
-        h.biSizeImage = NbxlImageSize;
-    } else if (fourcc == FormatYvu9) {
-        h.biBitCount = 9;
-        h.biSizeImage = Yvu9ImageSize;
-    } else {
-        return FALSE;
-    }
-    return SetInfo(&h);
-#endif
-}
-
 // ---- derived values ----------------------------------------------------------------------------
 
 int Dib::Height() const {
@@ -339,17 +424,13 @@ int Dib::LineSize() const {
         return 0;
     LONGLONG n = LineSizeOf(m_pInfo->bmiHeader);
     if (n == -1) {
-#if defined(TITLEVEXA_VARIANT) || !defined(KESTOR98_VARIANT)
         DIB_TRACE("Dib::LineSize, RLE compression\n");
-#endif
         return 0;
     }
-#if defined(TITLEVEXA_VARIANT)
     if (n == -2) {
         DIB_TRACE("Dib::LineSize: unexpected biBitCount\n");
-        n = Round4(m_pInfo->bmiHeader.biWidth);
+        n = RowLengthOf(m_pInfo->bmiHeader);
     }
-#endif
     return n > INT_MAX || n < 0 ? 0 : static_cast<int>(n);
 }
 
@@ -432,11 +513,7 @@ const BYTE* Dib::PixelAddress(int x, int y) const {
     // Compressed pictures have no rows to address, and a frame of the box is shorter than its
     // width and height say: no pixel is answered past the image.
     const BITMAPINFOHEADER& h = m_pInfo->bmiHeader;
-    LONGLONG line = LineSizeOf(h);
-#if defined(TITLEVEXA_VARIANT)
-    if (line == -2)
-        line = Round4(h.biWidth);
-#endif
+    LONGLONG line = RowLengthOf(h);
     LONGLONG row = IsTopDown() ? y : AbsHeight(h) - y - 1;
     LONGLONG size = 1;
     switch (h.biBitCount) {
@@ -528,14 +605,6 @@ void Dib::SetColorCube() {
             for (int b = 0; b < 4 && i < n; ++b, ++i)
                 colors[i] = RGBQUAD{static_cast<BYTE>(b * 255 / 3), static_cast<BYTE>(g * 255 / 7),
                                     static_cast<BYTE>(r * 255 / 7), 0};
-}
-
-CPalette* Dib::ProgramPalette() {
-#if defined(KESTOR98_VARIANT) || defined(TITLEVEXA_VARIANT)
-    return NULL;
-#else
-    return GetAppPalette();
-#endif
 }
 
 int Dib::GetColorTable(RGBQUAD out[256]) const {
@@ -762,30 +831,10 @@ BOOL Dib::LoadResource(LPCTSTR name, BOOL throughSection) {
     Free();
     int number = static_cast<int>(reinterpret_cast<intptr_t>(name));
     (void)number;
-#if !defined(KESTOR98_VARIANT)
-    if (throughSection) {
-        DibSection section;
-        if (!section.LoadResource(name, TRUE))
-            return FALSE;
-        if (!Create(section.Width(), section.Height(), section.BitCount(), FALSE))
-            return FALSE;
-        std::memcpy(GetColors(), section.GetColors(), static_cast<size_t>(InfoSize() - 40));
-        Copy(section);
-        m_nColorUse = section.GetColorUse();
-        return TRUE;
-    }
-#else
-    (void)throughSection;
-#endif
-#if !defined(KESTOR98_VARIANT) && !defined(TITLEVEXA_VARIANT)
-    // Skin bitmaps and the palette live in the common library, not only in the language library the
-    // framework searches.
-    ResourceLibraries* libraries = GetResourceLibraries();
-    HINSTANCE module = libraries ? libraries->FindResourceHandle(name, RT_BITMAP)
-                                 : AfxFindResourceHandle(name, RT_BITMAP);
-#else
-    HINSTANCE module = AfxFindResourceHandle(name, RT_BITMAP);
-#endif
+    BOOL ok = FALSE;
+    if (throughSection && LoadThroughSection(*this, name, &ok))
+        return ok;
+    HINSTANCE module = BitmapModule(name);
     HRSRC found = ::FindResource(module, name, RT_BITMAP);
     HGLOBAL loaded = found ? ::LoadResource(module, found) : NULL;
     if (!loaded) {
