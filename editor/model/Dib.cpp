@@ -1,8 +1,10 @@
 #include "model/Dib.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "model/DibTrace.h"
 
@@ -13,6 +15,8 @@ namespace {
 // every size computation well inside 64 bits and every allocation sane.
 constexpr LONG kMaxDimension = 0x7FFF;
 constexpr ULONGLONG kMaxTotal = 256ull * 1024 * 1024;
+// No size of a picture comes near this; header arithmetic saturates here.
+constexpr LONGLONG kSizeCeiling = 1LL << 62;
 
 LONGLONG AbsHeight(const BITMAPINFOHEADER& h) {
     return h.biHeight < 0 ? -static_cast<LONGLONG>(h.biHeight) : h.biHeight;
@@ -222,10 +226,15 @@ LONGLONG RowLengthOf(const BITMAPINFOHEADER& h) {
     return line == -2 ? Round4(h.biWidth) : line;
 }
 
-// The bytes of all rows by the line size; 0 where the line size is unknown.
+// The bytes of all rows by the line size; 0 where the line size is unknown. A header from outside
+// may give any width and height: the product stops at kSizeCeiling, which every caller refuses,
+// rather than wrapping.
 LONGLONG RowsSizeOf(const BITMAPINFOHEADER& h) {
     LONGLONG line = RowLengthOf(h);
-    return line < 0 ? 0 : line * AbsHeight(h);
+    if (line <= 0)
+        return 0;
+    LONGLONG rows = AbsHeight(h);
+    return rows > kSizeCeiling / line ? kSizeCeiling : line * rows;
 }
 
 LONGLONG ImageSizeOf(const BITMAPINFOHEADER& h) {
@@ -522,8 +531,13 @@ const BYTE* Dib::PixelAddress(int x, int y) const {
     case 32: size = 4; break;
     default: break;
     }
+    LONGLONG reachable = ReachableSizeOf(h);
+    if (line <= 0 || row > reachable / line) {
+        DIB_TRACE("Dib::PixelAddress invalid pixel\n");
+        return NULL;
+    }
     LONGLONG offset = row * line + static_cast<LONGLONG>(x) * size;
-    if (line <= 0 || offset + size > ReachableSizeOf(h)) {
+    if (offset + size > reachable) {
         DIB_TRACE("Dib::PixelAddress invalid pixel\n");
         return NULL;
     }
@@ -774,8 +788,17 @@ BOOL Dib::SkipBitmap(CFile& file) {
         BITMAPINFOHEADER h;
         if (file.Read(&h, 40) != 40)
             return FALSE;
-        LONGLONG skip = 4LL * ColorCountOf(h) + ImageSizeOf(h) + (h.biCompression == BI_BITFIELDS ? 12 : 0);
-        file.Seek(skip, CFile::current);
+        ULONGLONG skip = 4ULL * ColorCountOf(h) + static_cast<ULONGLONG>(ImageSizeOf(h)) +
+                         (h.biCompression == BI_BITFIELDS ? 12 : 0);
+        // A picture that claims more than the file holds cannot be stepped over.
+        ULONGLONG position = file.GetPosition(), length = file.GetLength();
+        if (position > length || skip > length - position)
+            return FALSE;
+        while (skip > 0) {
+            LONG step = static_cast<LONG>(std::min<ULONGLONG>(skip, std::numeric_limits<LONG>::max()));
+            file.Seek(step, CFile::current);
+            skip -= step;
+        }
     } catch (CException* e) {
         e->Delete();
         return FALSE;

@@ -2,12 +2,14 @@
 
 #include <afx.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "corpus_kit.h"
 #include "dib_test_util.h"
 #include "kavlo/TempRoot.h"
 #include "model/Dib.h"
@@ -366,6 +368,58 @@ TEST_F(DibFiles, ATruncatedFileFailsCleanly) {
     Dib back;
     EXPECT_FALSE(back.LoadFromFile("C:\\cut.bmp"));
     EXPECT_TRUE(back.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DibFiles, APictureWhoseSizeCannotBeTrustedIsNotSkipped) {
+    struct Case {
+        const char* what;
+        LONG width, height;
+        WORD bits;
+        DWORD compression, sizeImage;
+    };
+    const Case cases[] = {
+        {"rows that wrap to nothing", 1 << 30, INT_MIN, 64, BI_RGB, 0},
+        {"widest, tallest, deepest", INT_MAX, INT_MAX, 0xFFFF, BI_RGB, 0},
+        {"more rows than the file holds", 100, 100, 24, BI_RGB, 0},
+        {"a compressed image of 4 GB", 10, 10, 8, BI_RLE8, 0xFFFFFFFF},
+    };
+    Dib small(2, 2, 24);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CFile out("C:\\skip.bmp", CFile::modeCreate | CFile::modeWrite);
+            BITMAPFILEHEADER fh = {0x4D42, 54, 0, 0, 54};
+            BITMAPINFOHEADER h = Header(2, 2, 24);
+            h.biWidth = c.width;
+            h.biHeight = c.height;
+            h.biBitCount = c.bits;
+            h.biCompression = c.compression;
+            h.biSizeImage = c.sizeImage;
+            out.Write(&fh, 14);
+            out.Write(&h, 40);
+            small.Save(out);
+        }
+        CFile in("C:\\skip.bmp", CFile::modeRead);
+        Dib skip;
+        EXPECT_FALSE(skip.SkipBitmap(in));
+    }
+}
+
+TEST_F(DibFiles, StoredHostileBitmapsFailCleanly) {
+    for (const auto& input : corpus_kit::Inputs("bmp")) {
+        SCOPED_TRACE(input.filename().string());
+        std::vector<BYTE> bytes = corpus_kit::Bytes(input);
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        Dib dib;
+        EXPECT_FALSE(dib.LoadFromFile(file));
+        EXPECT_TRUE(dib.IsEmpty());
+        CMemFile again(bytes.data(), static_cast<UINT>(bytes.size()));
+        dib.SkipBitmap(again);
+    }
 }
 
 }  // namespace
