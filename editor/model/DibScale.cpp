@@ -83,12 +83,25 @@ const int* DibScale::Kernel4() {
     return &g_kernel4[0][0];
 }
 
-namespace {
-template <int LN>
-void HalveGroups(const int* __restrict in, int n, int* __restrict out);
-}  // namespace
-
-void DibScale::Halve(const int* in, int n, int* out) { HalveGroups<1>(in, n, out); }
+void DibScale::Halve(const int* in, int n, int* out) {
+    const int h = (n + 1) / 2;
+    auto s = [&](long long i) { return At(in, n, i); };
+    if (h <= 0)
+        return;
+    out[0] = (s(0) + s(1) + 1) >> 1;
+    if (h >= 2)
+        out[h - 1] = (s(2 * h - 3) + s(2 * h - 2) + 1) >> 1;
+    if (h >= 3) {
+        out[1] = (s(1) + 2 * s(2) + s(3) + 2) >> 2;
+        // Away from the ends no index needs clamping.
+        for (int k = 2; k <= h - 3; ++k) {
+            const int* p = in + 2 * k;
+            int v = (-4 * p[-4] + 4 * p[-2] + 10 * p[-1] + 12 * p[0] + 10 * p[1] + 4 * p[2] - 4 * p[4] + 16) >> 5;
+            out[k] = v < 0 ? 0 : v;
+        }
+        out[h - 2] = (s(2 * h - 5) + 2 * s(2 * h - 4) + s(2 * h - 3) + 2) >> 2;
+    }
+}
 
 void DibScale::Resample(const int* in, int n, int* out, int m) {
     if (n <= 0 || m <= 0)
@@ -281,11 +294,12 @@ void DibScale::VerticalPass(Dib& out, const Dib& in) {
 
 // ---- separable modes by rows ----------------------------------------------------------------------
 // The same arithmetic as Resample, laid out for speed. Each axis is planned once (levels, taps and
-// weights of every output). Across a row, the channels of a pixel travel together as one group of
-// LN integers (a grey picture's single channel as it is), so that every tap is one operation on all
-// of them; the filter's interior runs without index clamps. Down the picture, whole rows are
-// filtered, each level of the pyramid keeping a small window of its latest rows. All values stay
-// small enough for 32 bits while the pyramid is at most kMaxLevels deep.
+// weights of every output). Across, a vector holds a pixel's channels of a block of rows (two rows of
+// colour pixels, padded to four lanes each, or eight grey rows), so that each tap of the filter is
+// one operation on all of them, and the filter's interior runs without index clamps. Down the
+// picture, whole rows are filtered, each level of the pyramid keeping a small window of its latest
+// rows. A pyramid is a level deeper than the one before for every halving; its values grow by at
+// most a quarter a level, so they stay inside 32 bits while it is at most kMaxLevels deep.
 
 namespace {
 
@@ -357,41 +371,6 @@ inline int Mixed(int f0, int f1, int fi, int c0, int c1, int fj, int weight) {
     int f = f0 * 65536 + fi * (f1 - f0);
     int g = c0 * 65536 + fj * (c1 - c0);
     return (f + weight * ((g - f + 0x8000) >> 16) + 0x8000) >> 16;
-}
-
-// The 2:1 filter on groups of LN integers: n groups in, (n + 1) / 2 out.
-template <int LN>
-void HalveGroups(const int* __restrict in, int n, int* __restrict out) {
-    const int h = (n + 1) / 2;
-    auto at = [&](int i) { return in + static_cast<size_t>(i < n ? i : n - 1) * LN; };
-    auto pair = [&](int k, int first) {
-        const int *a = at(first), *b = at(first + 1);
-        Each<LN>([&](int c) { out[k * LN + c] = (a[c] + b[c] + 1) >> 1; });
-    };
-    auto three = [&](int k, int first) {
-        const int *a = at(first), *b = at(first + 1), *d = at(first + 2);
-        Each<LN>([&](int c) { out[k * LN + c] = (a[c] + 2 * b[c] + d[c] + 2) >> 2; });
-    };
-    if (h <= 0)
-        return;
-    pair(0, 0);
-    if (h >= 2)
-        pair(h - 1, 2 * h - 3);
-    if (h >= 3) {
-        three(1, 1);
-        for (int k = 2; k < h - 2; ++k) {
-            const int* p = in + static_cast<size_t>(2 * k) * LN;
-            int* o = out + static_cast<size_t>(k) * LN;
-            // (-4 a + 4 b + 10 c + 12 d + 10 e + 4 f - 4 g + 16) >> 5, every weight halved.
-            Each<LN>([&](int c) {
-                int outer = p[c - 2 * LN] + p[c + 2 * LN] - p[c - 4 * LN] - p[c + 4 * LN];
-                int inner = p[c - LN] + p[c + LN];
-                int v = (2 * outer + 5 * inner + 6 * p[c] + 8) >> 4;
-                o[c] = v < 0 ? 0 : v;
-            });
-        }
-        three(h - 2, 2 * h - 5);
-    }
 }
 
 // Vectors of the compiler's: eight 16-bit or four 32-bit lanes.
