@@ -466,7 +466,9 @@ DWORD Dib::ImageSize() const {
         return 0;
     if (m_pInfo->bmiHeader.biCompression != BI_RGB)
         return m_pInfo->bmiHeader.biSizeImage;
-    return static_cast<DWORD>(static_cast<LONGLONG>(LineSize()) * Height());
+    // A header from outside may announce more than 32 bits can count: the size stops there.
+    LONGLONG size = static_cast<LONGLONG>(LineSize()) * Height();
+    return size > UINT_MAX ? UINT_MAX : static_cast<DWORD>(size);
 }
 
 CRect Dib::GetRect() const { return CRect(0, 0, Width(), Height()); }
@@ -871,8 +873,10 @@ BOOL Dib::LoadResource(LPCTSTR name, BOOL throughSection) {
         return FALSE;
     }
     Attach(static_cast<BITMAPINFO*>(data), NULL);
-    // A resource too short for what its header announces is not used.
-    if (static_cast<ULONGLONG>(InfoSize()) + ImageSize() > size) {
+    // A resource too short for what its header announces, or for the rows the pixel loops walk,
+    // is not used.
+    const BITMAPINFOHEADER& h = m_pInfo->bmiHeader;
+    if (InfoSizeOf(h) + std::max(ImageSizeOf(h), ReachableSizeOf(h)) > static_cast<LONGLONG>(size)) {
         Free();
         DIB_TRACE("Dib::LoadResource %d failed\n", number);
         return FALSE;

@@ -47,6 +47,10 @@ TEST(DibValues, ColourCountInfoAndImageSize) {
     BITMAPINFOHEADER rle = Header(4, 3, 8, BI_RLE8, 77);
     Dib r(reinterpret_cast<BITMAPINFO*>(&rle), &rle);
     EXPECT_EQ(r.ImageSize(), 77u);
+    // 30 GB of rows: the size stops at what 32 bits count instead of wrapping to a small one.
+    BITMAPINFOHEADER huge = Header(100000, 100000, 24);
+    Dib h24(reinterpret_cast<BITMAPINFO*>(&huge), &huge);
+    EXPECT_EQ(h24.ImageSize(), 0xFFFFFFFFu);
 }
 
 TEST(DibMemory, CreateMakesOneOwnedBlock) {
