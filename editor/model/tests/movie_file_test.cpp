@@ -11,6 +11,7 @@
 #include "model/InsertClipsCommand.h"
 #include "model/MovieSaveCommand.h"
 #include "model/MovieOpenCommand.h"
+#include "model/PasteClipsCommand.h"
 #include "shell/MessageBoxes.h"
 
 using namespace model_kit;
@@ -233,25 +234,29 @@ TEST_F(MovieFileTest, StoredHostileMoviesFailAndLeaveTheMovieAsItWas) {
     }
 }
 
-TEST_F(MovieFileTest, AClipListPastedWithTagsReferringBackIsRefused) {
-    // The stored tape's counter data names a clip read before it; the paste reads the same records.
-    for (const char* name : {"movie-uaf-tape-sync-backref.zdr", "movie-delete-referenced-tape-sync-is-clip.zdr"}) {
+TEST_F(MovieFileTest, StoredHostileClipListsArePastedWholeOrRefused) {
+    // The clip lists of the paste target's corpus, offered on the clipboard and pasted into a movie;
+    // those whose tape's counter data names a clip read before it are refused.
+    FillEveryKind();
+    CLIPFORMAT format = Movie::GetClipboardFormat();
+    for (const auto& input : corpus_kit::Inputs("paste")) {
+        std::string name = input.filename().string();
         SCOPED_TRACE(name);
-        std::vector<BYTE> bytes;
-        for (const auto& input : corpus_kit::Inputs("movie"))
-            if (input.filename() == name)
-                bytes = corpus_kit::Bytes(input);
-        ASSERT_GT(bytes.size(), 8u);
-        CLIPFORMAT format = Movie::GetClipboardFormat();
+        std::vector<BYTE> bytes = corpus_kit::Bytes(input);
         ASSERT_TRUE(::OpenClipboard(NULL));
         ::EmptyClipboard();
-        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size() - 8);
-        std::memcpy(::GlobalLock(block), bytes.data() + 8, bytes.size() - 8);
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+        std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
         ::GlobalUnlock(block);
         ::SetClipboardData(format, block);
         ::CloseClipboard();
         RefPtr<ClipList> pasted(new ClipList);
-        EXPECT_FALSE(pasted->PasteFromClipboard(format));
+        BOOL whole = pasted->PasteFromClipboard(format);
+        if (name.rfind("movie-", 0) == 0) {
+            EXPECT_FALSE(whole);
+        }
+        PasteClipsCommand paste(Timecode(50), -1);
+        paste.Execute(FALSE);
     }
 }
 
