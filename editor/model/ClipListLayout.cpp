@@ -18,7 +18,8 @@ Timecode Min(Timecode a, Timecode b) { return a < b ? a : b; }
 }  // namespace
 
 Timecode ClipList::GapShift(Timecode time, BOOL skipPositive) const {
-    int sum = 0;
+    // Frame arithmetic, which wraps: a pasted list's times may be anything.
+    Timecode sum = 0;
     for (INT_PTR i = 0; i + 1 < m_gaps.GetSize(); i += 2) {
         if (static_cast<int>(m_gaps[i]) > time)
             break;

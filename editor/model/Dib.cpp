@@ -701,7 +701,12 @@ void Dib::LoadFromArchive(CArchive& ar) {
     BITMAPINFOHEADER h;
     if (ar.Read(&h, 40) != 40)
         AfxThrowArchiveException(CArchiveException::badIndex);
-    if (!PlausibleHeader(h)) {
+    // A compressed picture is small in the file but decodes to whole rows, and any picture may get
+    // an 8-bit key of its size: those rows stay within the limit too.
+    BITMAPINFOHEADER decoded = h;
+    decoded.biCompression = BI_RGB;
+    decoded.biBitCount = std::max<WORD>(h.biBitCount, 8);
+    if (!PlausibleHeader(h) || static_cast<ULONGLONG>(RowsSizeOf(decoded)) > kMaxTotal) {
         DIB_TRACE("Dib::LoadFromArchive: invalid header\n");
         AfxThrowArchiveException(CArchiveException::badIndex);
     }

@@ -230,6 +230,7 @@ TEST(DibRecord, BadHeadersRaiseBeforeAllocating) {
         {"huge colour count", Header(4, 4, 8, BI_RGB, 0, 0xFFFFFFF0u), 64},
         {"impossible bit count", Header(4, 4, 2), 64},
         {"image size past the data", Header(4, 4, 8, BI_RLE8, 0x7FFFFFF0u), 64},
+        {"a few runs that decode to a gigabyte", Header(0x7FFF, 0x7FFF, 8, BI_RLE8, 8), 1024 + 8},
         {"short bits", Header(4, 4, 24), 10},
         {"bit count past any pixel, unknown code", Header(3, 2, 6144, 10), 64},
         {"no planes", Header(3, 2, 24), 64},
