@@ -317,10 +317,12 @@ TEST_F(DibFiles, SaveWritesTheBmpForm) {
     ASSERT_TRUE(file.Open("C:\\grey.bmp", CFile::modeRead));
     BITMAPFILEHEADER fh;
     ASSERT_EQ(file.Read(&fh, 14), 14u);
+    // The file header is packed: its fields are read by value, never bound to a reference.
+    const DWORD offBits = fh.bfOffBits, size = fh.bfSize;
     EXPECT_EQ(fh.bfType, 0x4D42);
-    EXPECT_EQ(fh.bfOffBits, 1078u);
-    EXPECT_EQ(fh.bfSize, 1078u + dib.ImageSize());
-    EXPECT_EQ(file.GetLength(), fh.bfSize);
+    EXPECT_EQ(offBits, 1078u);
+    EXPECT_EQ(size, 1078u + dib.ImageSize());
+    EXPECT_EQ(file.GetLength(), size);
     file.Close();
 
     Dib back;
