@@ -1,13 +1,17 @@
 // Picture scaling and keying throughput, in megapixels per second, beside libswscale on the same
-// sizes. The ratios printed at the end show where the designed algorithms stand; they are a figure
-// to report, not a target.
+// sizes (point, bilinear, area, bicubic and Lanczos for the five modes). At the end, each scaling is
+// timed against libswscale in 7 alternating rounds and the medians are compared: the time of the
+// designed algorithm over the library's.
 #include <benchmark/benchmark.h>
 
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +82,51 @@ void BM_Composite(benchmark::State& state) {
         benchmark::Counter(720.0 * 576 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Processor seconds per call of work, over calls filling about 20 ms.
+double PerCall(const std::function<void()>& work) {
+    int calls = 1;
+    for (;;) {
+        std::clock_t start = std::clock();
+        for (int i = 0; i < calls; ++i)
+            work();
+        double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        if (seconds > 0.02 || calls > (1 << 20))
+            return seconds / calls;
+        calls *= 2;
+    }
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Medians of 7 alternating rounds of DibScale and libswscale on one size and mode, in milliseconds.
+std::pair<double, double> Rounds(const Size& s, int mode) {
+    Dib src(s.sw, s.sh, 24), dst(s.dw, s.dh, 24);
+    Fill(src);
+    SwsContext* ctx = sws_getContext(s.sw, s.sh, AV_PIX_FMT_BGR24, s.dw, s.dh, AV_PIX_FMT_BGR24,
+                                     kSwsFlags[mode], nullptr, nullptr, nullptr);
+    std::vector<uint8_t> in(static_cast<size_t>(s.sw) * s.sh * 3), out(static_cast<size_t>(s.dw) * s.dh * 3);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+    const uint8_t* srcPlanes[1] = {in.data()};
+    uint8_t* dstPlanes[1] = {out.data()};
+    int srcStride[1] = {s.sw * 3}, dstStride[1] = {s.dw * 3};
+    std::vector<double> own, sws;
+    for (int round = 0; round < 7; ++round) {
+        own.push_back(PerCall([&] {
+            DibScale scale(&dst, &src, mode);
+            benchmark::DoNotOptimize(dst.GetBits());
+        }));
+        sws.push_back(PerCall([&] {
+            sws_scale(ctx, srcPlanes, srcStride, 0, s.sh, dstPlanes, dstStride);
+            benchmark::DoNotOptimize(out.data());
+        }));
+    }
+    sws_freeContext(ctx);
+    return {Median(own) * 1e3, Median(sws) * 1e3};
+}
+
 BENCHMARK(BM_DibScale)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Swscale)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Composite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -88,17 +137,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench_kit::RatioReporter reporter("MP/s");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nDibScale / libswscale (megapixels per second):\n");
+    const char* names[] = {"point", "bilinear", "area", "bicubic", "lanczos"};
+    std::printf("\nDibScale beside libswscale, processor time per picture (medians of 7 alternating rounds):\n");
     for (int size = 0; size < 2; ++size) {
         for (int mode = 0; mode < 5; ++mode) {
-            std::string args = "/" + std::to_string(size) + "/" + std::to_string(mode);
-            auto own = reporter.rates.find("BM_DibScale" + args);
-            auto sws = reporter.rates.find("BM_Swscale" + args);
-            if (own == reporter.rates.end() || sws == reporter.rates.end() || sws->second <= 0)
-                continue;
-            std::printf("  %dx%d -> %dx%d mode %d: %8.1f vs %8.1f  ratio %.2f\n", kSizes[size].sw,
-                        kSizes[size].sh, kSizes[size].dw, kSizes[size].dh, mode, own->second, sws->second,
-                        own->second / sws->second);
+            auto [own, sws] = Rounds(kSizes[size], mode);
+            std::printf("  %dx%d -> %dx%d mode %d: %8.3f ms, libswscale %-8s %8.3f ms, ratio %.2f\n",
+                        kSizes[size].sw, kSizes[size].sh, kSizes[size].dw, kSizes[size].dh, mode, own,
+                        names[mode], sws, own / sws);
         }
     }
     benchmark::Shutdown();

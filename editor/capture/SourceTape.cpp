@@ -25,10 +25,11 @@ void SourceTape::Serialize(CArchive& ar) {
     DWORD start = 0;
     ar >> m_name >> start;
     m_start = Timecode(static_cast<int>(start));
-    // Counter data of a tape cannot be kept yet: refuse it rather than read on out of step.
-    CObject* sync = ar.ReadObject(NULL);
-    if (sync) {
-        delete sync;
+    // Counter data of a tape cannot be kept yet: refuse it rather than read on out of step. Only
+    // the tag is read: whatever it names (a new object or one read earlier and owned elsewhere)
+    // is neither made nor touched here.
+    UINT schema = 0;
+    DWORD tag = 0;
+    if (ar.ReadClass(NULL, &schema, &tag) || tag != 0)
         AfxThrowArchiveException(CArchiveException::badClass, ar.m_strFileName);
-    }
 }

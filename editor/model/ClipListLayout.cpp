@@ -18,7 +18,8 @@ Timecode Min(Timecode a, Timecode b) { return a < b ? a : b; }
 }  // namespace
 
 Timecode ClipList::GapShift(Timecode time, BOOL skipPositive) const {
-    int sum = 0;
+    // Frame arithmetic, which wraps: a pasted list's times may be anything.
+    Timecode sum = 0;
     for (INT_PTR i = 0; i + 1 < m_gaps.GetSize(); i += 2) {
         if (static_cast<int>(m_gaps[i]) > time)
             break;
@@ -79,7 +80,7 @@ void ClipList::FixTimes(ClipList* undo, int considerConstraints, int selectedOnl
 
     LinkClips();
     m_gaps.RemoveAll();
-    int accumulated = 0;
+    Timecode accumulated = 0;
     int track = -1;
     Timecode cursor = 0, previousRoom = 0, overlap = 0;
     BOOL pendingOut = FALSE;
@@ -189,7 +190,8 @@ void ClipList::FixTimes(ClipList* undo, int considerConstraints, int selectedOnl
                 LogMessage("ClipList::FixTimes: scene duration too short\n");
             PlaceOnGraphicTrack(track0.get(), track, cursor, duration, freeStanding);
             if (track == 0) {
-                int shift = (cursor - start) - accumulated;
+                // Frame arithmetic, which wraps: a pasted list's times may be anything.
+                int shift = ((cursor - start) - accumulated).GetValue();
                 if (shift != 0 && (undo || autoTrim)) {
                     m_gaps.Add(static_cast<DWORD>(shift < 0 ? (start + shift).GetValue() : start.GetValue()));
                     m_gaps.Add(static_cast<DWORD>(shift));

@@ -1,43 +1,208 @@
 #include "model/Dib.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "model/DibTrace.h"
 
-// Loading through a DIB section maps a resource to the program palette; the hardware library has no
-// sections.
-#if !defined(KESTOR98_VARIANT)
-#include "model/DibSection.h"
-#endif
-
-// The editor finds its resources through its chain of resource libraries and draws with the
-// application palette.
-#if !defined(KESTOR98_VARIANT) && !defined(TITLEVEXA_VARIANT)
-#include "shell/ResourceLibraries.h"
-#include "shell/XPalette.h"
-#include "shell/ZandorApp.h"
-#endif
-
 inline namespace KAVLO_DIB_NS {
-
-#if defined(TITLEVEXA_VARIANT)
-IMPLEMENT_SERIAL(Dib, CObject, VERSIONABLE_SCHEMA | 1)
-#else
-IMPLEMENT_SERIAL(Dib, RefObject, VERSIONABLE_SCHEMA | 1)
-#endif
-
 namespace {
 
 // Limits of a picture read from outside: no frame the editor handles comes near them, and they keep
 // every size computation well inside 64 bits and every allocation sane.
 constexpr LONG kMaxDimension = 0x7FFF;
 constexpr ULONGLONG kMaxTotal = 256ull * 1024 * 1024;
+// No size of a picture comes near this; header arithmetic saturates here.
+constexpr LONGLONG kSizeCeiling = 1LL << 62;
 
 LONGLONG AbsHeight(const BITMAPINFOHEADER& h) {
     return h.biHeight < 0 ? -static_cast<LONGLONG>(h.biHeight) : h.biHeight;
 }
+
+LONGLONG Round4(LONGLONG n) { return (n + 3) & ~3LL; }
+
+// The row rule of plain pictures: whole bytes, rounded to four.
+LONGLONG PackedLineSize(const BITMAPINFOHEADER& h) {
+    return Round4((static_cast<LONGLONG>(h.biBitCount) * h.biWidth + 7) / 8);
+}
+
+bool ValidBitCount(WORD bitCount) {
+    switch (bitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+}  // inline namespace KAVLO_DIB_NS
+
+// ==== What differs between the variants =========================================================
+// Each variant supplies, in one place: its serial base, LineSizeOf (row length in bytes in 64 bits,
+// without a trace; -1 for a picture without rows, -2 for a depth the rule does not know),
+// LoadThroughSection (false when the variant has no sections, so the plain way is taken),
+// BitmapModule (where a bitmap resource is found), CreateForFormat and ProgramPalette.
+
+#if defined(KESTOR98_VARIANT)
+// The hardware library: no sections, no frame formats, no palette of its own; rows only for plain
+// pictures.
+
+inline namespace KAVLO_DIB_NS {
+
+IMPLEMENT_SERIAL(Dib, RefObject, VERSIONABLE_SCHEMA | 1)
+
+namespace {
+
+LONGLONG LineSizeOf(const BITMAPINFOHEADER& h) {
+    if (h.biCompression != BI_RGB)
+        return -1;
+    return PackedLineSize(h);
+}
+
+bool LoadThroughSection(Dib&, LPCTSTR, BOOL*) { return false; }
+
+HINSTANCE BitmapModule(LPCTSTR name) { return AfxFindResourceHandle(name, RT_BITMAP); }
+
+}  // namespace
+
+BOOL Dib::CreateForFormat(DWORD) { return FALSE; }
+
+CPalette* Dib::ProgramPalette() { return NULL; }
+
+}  // inline namespace KAVLO_DIB_NS
+
+#elif defined(TITLEVEXA_VARIANT)
+// The title designer: a plain framework object with sections of its own; no box formats; its row
+// rule knows the usual depths only. It realises its own palette.
+#include "model/DibSection.h"
+
+inline namespace KAVLO_DIB_NS {
+
+IMPLEMENT_SERIAL(Dib, CObject, VERSIONABLE_SCHEMA | 1)
+
+namespace {
+
+LONGLONG LineSizeOf(const BITMAPINFOHEADER& h) {
+    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
+        return -1;
+    if (!ValidBitCount(h.biBitCount))
+        return -2;
+    return PackedLineSize(h);
+}
+
+// Loads a bitmap resource through a section, which maps it to the program palette.
+bool LoadThroughSection(Dib& dib, LPCTSTR name, BOOL* ok) {
+    *ok = FALSE;
+    DibSection section;
+    if (!section.LoadResource(name, TRUE))
+        return true;
+    if (!dib.Create(section.Width(), section.Height(), section.BitCount(), FALSE))
+        return true;
+    std::memcpy(dib.GetColors(), section.GetColors(), static_cast<size_t>(dib.InfoSize() - 40));
+    dib.Copy(section);
+    dib.SetColorUse(section.GetColorUse());
+    *ok = TRUE;
+    return true;
+}
+
+HINSTANCE BitmapModule(LPCTSTR name) { return AfxFindResourceHandle(name, RT_BITMAP); }
+
+}  // namespace
+
+BOOL Dib::CreateForFormat(DWORD) { return FALSE; }
+
+CPalette* Dib::ProgramPalette() { return NULL; }
+
+}  // inline namespace KAVLO_DIB_NS
+
+#else
+// The editor: the box's frame formats, sections mapped to the program palette, resources found
+// through its chain of resource libraries, and the application palette.
+#include "model/DibSection.h"
+#include "shell/ResourceLibraries.h"
+#include "shell/XPalette.h"
+#include "shell/ZandorApp.h"
+
+inline namespace KAVLO_DIB_NS {
+
+IMPLEMENT_SERIAL(Dib, RefObject, VERSIONABLE_SCHEMA | 1)
+
+namespace {
+
+LONGLONG LineSizeOf(const BITMAPINFOHEADER& h) {
+    if (h.biCompression == Dib::FormatVmra || h.biCompression == Dib::FormatNbxl)
+        return Dib::FrameLineSize;
+    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
+        return -1;
+    return PackedLineSize(h);
+}
+
+// Loads a bitmap resource through a section, which maps it to the program palette.
+bool LoadThroughSection(Dib& dib, LPCTSTR name, BOOL* ok) {
+    *ok = FALSE;
+    DibSection section;
+    if (!section.LoadResource(name, TRUE))
+        return true;
+    if (!dib.Create(section.Width(), section.Height(), section.BitCount(), FALSE))
+        return true;
+    std::memcpy(dib.GetColors(), section.GetColors(), static_cast<size_t>(dib.InfoSize() - 40));
+    dib.Copy(section);
+    dib.SetColorUse(section.GetColorUse());
+    *ok = TRUE;
+    return true;
+}
+
+// Skin bitmaps and the palette live in the common library, not only in the language library the
+// framework searches.
+HINSTANCE BitmapModule(LPCTSTR name) {
+    ResourceLibraries* libraries = GetResourceLibraries();
+    return libraries ? libraries->FindResourceHandle(name, RT_BITMAP) : AfxFindResourceHandle(name, RT_BITMAP);
+}
+
+}  // namespace
+
+BOOL Dib::CreateForFormat(DWORD fourcc) {
+    BITMAPINFOHEADER h = {};
+    h.biSize = 40;
+    h.biWidth = 160;
+    h.biHeight = 120;
+    h.biPlanes = 1;
+    h.biCompression = fourcc;
+    if (fourcc == FormatVmra) {
+        h.biBitCount = 24;
+        h.biSizeImage = VmraImageSize;
+    } else if (fourcc == FormatNbxl) {
+        h.biBitCount = 24;
+        h.biSizeImage = NbxlImageSize;
+    } else if (fourcc == FormatYvu9) {
+        h.biBitCount = 9;
+        h.biSizeImage = Yvu9ImageSize;
+    } else {
+        return FALSE;
+    }
+    return SetInfo(&h);
+}
+
+CPalette* Dib::ProgramPalette() { return GetAppPalette(); }
+
+}  // inline namespace KAVLO_DIB_NS
+
+#endif
+
+// ==== Common to all variants =====================================================================
+
+inline namespace KAVLO_DIB_NS {
+
+namespace {
 
 int ColorCountOf(const BITMAPINFOHEADER& h) {
     if (h.biClrUsed != 0)
@@ -54,52 +219,22 @@ int ColorCountOf(const BITMAPINFOHEADER& h) {
     }
 }
 
-LONGLONG Round4(LONGLONG n) { return (n + 3) & ~3LL; }
-
-// Row length in bytes, in 64 bits, without a trace; -1 for a picture without rows.
-LONGLONG LineSizeOf(const BITMAPINFOHEADER& h) {
-    LONGLONG w = h.biWidth;
-#if defined(TITLEVEXA_VARIANT)
-    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
-        return -1;
-    switch (h.biBitCount) {
-    case 1:
-        return Round4((w + 7) / 8);
-    case 4:
-        return Round4((w + 1) / 2);
-    case 8:
-        return Round4(w);
-    case 16:
-        return Round4(2 * w);
-    case 24:
-        return Round4(3 * w);
-    case 32:
-        return 4 * w;
-    default:
-        return -2;
-    }
-#else
-#if defined(KESTOR98_VARIANT)
-    if (h.biCompression != BI_RGB)
-        return -1;
-#else
-    if (h.biCompression == Dib::FormatVmra || h.biCompression == Dib::FormatNbxl)
-        return Dib::FrameLineSize;
-    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
-        return -1;
-#endif
-    return Round4((static_cast<LONGLONG>(h.biBitCount) * w + 7) / 8);
-#endif
+// The row length the pixel loops use: a depth the variant's rule does not know counts a byte a
+// pixel.
+LONGLONG RowLengthOf(const BITMAPINFOHEADER& h) {
+    LONGLONG line = LineSizeOf(h);
+    return line == -2 ? Round4(h.biWidth) : line;
 }
 
-// The bytes of all rows by the line size; 0 where the line size is unknown.
+// The bytes of all rows by the line size; 0 where the line size is unknown. A header from outside
+// may give any width and height: the product stops at kSizeCeiling, which every caller refuses,
+// rather than wrapping.
 LONGLONG RowsSizeOf(const BITMAPINFOHEADER& h) {
-    LONGLONG line = LineSizeOf(h);
-#if defined(TITLEVEXA_VARIANT)
-    if (line == -2)
-        line = Round4(h.biWidth);
-#endif
-    return line < 0 ? 0 : line * AbsHeight(h);
+    LONGLONG line = RowLengthOf(h);
+    if (line <= 0)
+        return 0;
+    LONGLONG rows = AbsHeight(h);
+    return rows > kSizeCeiling / line ? kSizeCeiling : line * rows;
 }
 
 LONGLONG ImageSizeOf(const BITMAPINFOHEADER& h) {
@@ -118,20 +253,6 @@ LONGLONG ReachableSizeOf(const BITMAPINFOHEADER& h) {
 
 LONGLONG InfoSizeOf(const BITMAPINFOHEADER& h) {
     return 40 + 4LL * ColorCountOf(h) + (h.biCompression == BI_BITFIELDS ? 12 : 0);
-}
-
-bool ValidBitCount(WORD bitCount) {
-    switch (bitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Whether a header read from outside describes a picture whose sizes can be trusted: the rows the
@@ -289,33 +410,6 @@ BOOL Dib::SetInfo(const BITMAPINFOHEADER* header) {
     return TRUE;
 }
 
-BOOL Dib::CreateForFormat(DWORD fourcc) {
-#if defined(KESTOR98_VARIANT) || defined(TITLEVEXA_VARIANT)
-    (void)fourcc;
-    return FALSE;
-#else
-    BITMAPINFOHEADER h = {};
-    h.biSize = 40;
-    h.biWidth = 160;
-    h.biHeight = 120;
-    h.biPlanes = 1;
-    h.biCompression = fourcc;
-    if (fourcc == FormatVmra) {
-        h.biBitCount = 24;
-        h.biSizeImage = VmraImageSize;
-    } else if (fourcc == FormatNbxl) {
-        h.biBitCount = 24;
-        h.biSizeImage = NbxlImageSize;
-    } else if (fourcc == FormatYvu9) {
-        h.biBitCount = 9;
-        h.biSizeImage = Yvu9ImageSize;
-    } else {
-        return FALSE;
-    }
-    return SetInfo(&h);
-#endif
-}
-
 // ---- derived values ----------------------------------------------------------------------------
 
 int Dib::Height() const {
@@ -339,17 +433,13 @@ int Dib::LineSize() const {
         return 0;
     LONGLONG n = LineSizeOf(m_pInfo->bmiHeader);
     if (n == -1) {
-#if defined(TITLEVEXA_VARIANT) || !defined(KESTOR98_VARIANT)
         DIB_TRACE("Dib::LineSize, RLE compression\n");
-#endif
         return 0;
     }
-#if defined(TITLEVEXA_VARIANT)
     if (n == -2) {
         DIB_TRACE("Dib::LineSize: unexpected biBitCount\n");
-        n = Round4(m_pInfo->bmiHeader.biWidth);
+        n = RowLengthOf(m_pInfo->bmiHeader);
     }
-#endif
     return n > INT_MAX || n < 0 ? 0 : static_cast<int>(n);
 }
 
@@ -376,7 +466,9 @@ DWORD Dib::ImageSize() const {
         return 0;
     if (m_pInfo->bmiHeader.biCompression != BI_RGB)
         return m_pInfo->bmiHeader.biSizeImage;
-    return static_cast<DWORD>(static_cast<LONGLONG>(LineSize()) * Height());
+    // A header from outside may announce more than 32 bits can count: the size stops there.
+    LONGLONG size = static_cast<LONGLONG>(LineSize()) * Height();
+    return size > UINT_MAX ? UINT_MAX : static_cast<DWORD>(size);
 }
 
 CRect Dib::GetRect() const { return CRect(0, 0, Width(), Height()); }
@@ -432,11 +524,7 @@ const BYTE* Dib::PixelAddress(int x, int y) const {
     // Compressed pictures have no rows to address, and a frame of the box is shorter than its
     // width and height say: no pixel is answered past the image.
     const BITMAPINFOHEADER& h = m_pInfo->bmiHeader;
-    LONGLONG line = LineSizeOf(h);
-#if defined(TITLEVEXA_VARIANT)
-    if (line == -2)
-        line = Round4(h.biWidth);
-#endif
+    LONGLONG line = RowLengthOf(h);
     LONGLONG row = IsTopDown() ? y : AbsHeight(h) - y - 1;
     LONGLONG size = 1;
     switch (h.biBitCount) {
@@ -445,8 +533,13 @@ const BYTE* Dib::PixelAddress(int x, int y) const {
     case 32: size = 4; break;
     default: break;
     }
+    LONGLONG reachable = ReachableSizeOf(h);
+    if (line <= 0 || row > reachable / line) {
+        DIB_TRACE("Dib::PixelAddress invalid pixel\n");
+        return NULL;
+    }
     LONGLONG offset = row * line + static_cast<LONGLONG>(x) * size;
-    if (line <= 0 || offset + size > ReachableSizeOf(h)) {
+    if (offset + size > reachable) {
         DIB_TRACE("Dib::PixelAddress invalid pixel\n");
         return NULL;
     }
@@ -530,14 +623,6 @@ void Dib::SetColorCube() {
                                     static_cast<BYTE>(r * 255 / 7), 0};
 }
 
-CPalette* Dib::ProgramPalette() {
-#if defined(KESTOR98_VARIANT) || defined(TITLEVEXA_VARIANT)
-    return NULL;
-#else
-    return GetAppPalette();
-#endif
-}
-
 int Dib::GetColorTable(RGBQUAD out[256]) const {
     if (!m_pInfo)
         return 0;
@@ -616,7 +701,12 @@ void Dib::LoadFromArchive(CArchive& ar) {
     BITMAPINFOHEADER h;
     if (ar.Read(&h, 40) != 40)
         AfxThrowArchiveException(CArchiveException::badIndex);
-    if (!PlausibleHeader(h)) {
+    // A compressed picture is small in the file but decodes to whole rows, and any picture may get
+    // an 8-bit key of its size: those rows stay within the limit too.
+    BITMAPINFOHEADER decoded = h;
+    decoded.biCompression = BI_RGB;
+    decoded.biBitCount = std::max<WORD>(h.biBitCount, 8);
+    if (!PlausibleHeader(h) || static_cast<ULONGLONG>(RowsSizeOf(decoded)) > kMaxTotal) {
         DIB_TRACE("Dib::LoadFromArchive: invalid header\n");
         AfxThrowArchiveException(CArchiveException::badIndex);
     }
@@ -705,8 +795,17 @@ BOOL Dib::SkipBitmap(CFile& file) {
         BITMAPINFOHEADER h;
         if (file.Read(&h, 40) != 40)
             return FALSE;
-        LONGLONG skip = 4LL * ColorCountOf(h) + ImageSizeOf(h) + (h.biCompression == BI_BITFIELDS ? 12 : 0);
-        file.Seek(skip, CFile::current);
+        ULONGLONG skip = 4ULL * ColorCountOf(h) + static_cast<ULONGLONG>(ImageSizeOf(h)) +
+                         (h.biCompression == BI_BITFIELDS ? 12 : 0);
+        // A picture that claims more than the file holds cannot be stepped over.
+        ULONGLONG position = file.GetPosition(), length = file.GetLength();
+        if (position > length || skip > length - position)
+            return FALSE;
+        while (skip > 0) {
+            LONG step = static_cast<LONG>(std::min<ULONGLONG>(skip, std::numeric_limits<LONG>::max()));
+            file.Seek(step, CFile::current);
+            skip -= step;
+        }
     } catch (CException* e) {
         e->Delete();
         return FALSE;
@@ -762,30 +861,10 @@ BOOL Dib::LoadResource(LPCTSTR name, BOOL throughSection) {
     Free();
     int number = static_cast<int>(reinterpret_cast<intptr_t>(name));
     (void)number;
-#if !defined(KESTOR98_VARIANT)
-    if (throughSection) {
-        DibSection section;
-        if (!section.LoadResource(name, TRUE))
-            return FALSE;
-        if (!Create(section.Width(), section.Height(), section.BitCount(), FALSE))
-            return FALSE;
-        std::memcpy(GetColors(), section.GetColors(), static_cast<size_t>(InfoSize() - 40));
-        Copy(section);
-        m_nColorUse = section.GetColorUse();
-        return TRUE;
-    }
-#else
-    (void)throughSection;
-#endif
-#if !defined(KESTOR98_VARIANT) && !defined(TITLEVEXA_VARIANT)
-    // Skin bitmaps and the palette live in the common library, not only in the language library the
-    // framework searches.
-    ResourceLibraries* libraries = GetResourceLibraries();
-    HINSTANCE module = libraries ? libraries->FindResourceHandle(name, RT_BITMAP)
-                                 : AfxFindResourceHandle(name, RT_BITMAP);
-#else
-    HINSTANCE module = AfxFindResourceHandle(name, RT_BITMAP);
-#endif
+    BOOL ok = FALSE;
+    if (throughSection && LoadThroughSection(*this, name, &ok))
+        return ok;
+    HINSTANCE module = BitmapModule(name);
     HRSRC found = ::FindResource(module, name, RT_BITMAP);
     HGLOBAL loaded = found ? ::LoadResource(module, found) : NULL;
     if (!loaded) {
@@ -799,8 +878,10 @@ BOOL Dib::LoadResource(LPCTSTR name, BOOL throughSection) {
         return FALSE;
     }
     Attach(static_cast<BITMAPINFO*>(data), NULL);
-    // A resource too short for what its header announces is not used.
-    if (static_cast<ULONGLONG>(InfoSize()) + ImageSize() > size) {
+    // A resource too short for what its header announces, or for the rows the pixel loops walk,
+    // is not used.
+    const BITMAPINFOHEADER& h = m_pInfo->bmiHeader;
+    if (InfoSizeOf(h) + std::max(ImageSizeOf(h), ReachableSizeOf(h)) > static_cast<LONGLONG>(size)) {
         Free();
         DIB_TRACE("Dib::LoadResource %d failed\n", number);
         return FALSE;

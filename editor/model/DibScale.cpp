@@ -1,7 +1,11 @@
 #include "model/DibScale.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "model/DibTrace.h"
@@ -89,10 +93,10 @@ void DibScale::Halve(const int* in, int n, int* out) {
         out[h - 1] = (s(2 * h - 3) + s(2 * h - 2) + 1) >> 1;
     if (h >= 3) {
         out[1] = (s(1) + 2 * s(2) + s(3) + 2) >> 2;
+        // Away from the ends no index needs clamping.
         for (int k = 2; k <= h - 3; ++k) {
-            int v = (-4 * s(2 * k - 4) + 4 * s(2 * k - 2) + 10 * s(2 * k - 1) + 12 * s(2 * k) + 10 * s(2 * k + 1) +
-                     4 * s(2 * k + 2) - 4 * s(2 * k + 4) + 16) >>
-                    5;
+            const int* p = in + 2 * k;
+            int v = (-4 * p[-4] + 4 * p[-2] + 10 * p[-1] + 12 * p[0] + 10 * p[1] + 4 * p[2] - 4 * p[4] + 16) >> 5;
             out[k] = v < 0 ? 0 : v;
         }
         out[h - 2] = (s(2 * h - 5) + 2 * s(2 * h - 4) + s(2 * h - 3) + 2) >> 2;
@@ -288,6 +292,404 @@ void DibScale::VerticalPass(Dib& out, const Dib& in) {
     }
 }
 
+// ---- separable modes by rows ----------------------------------------------------------------------
+// The same arithmetic as Resample, laid out for speed. Each axis is planned once (levels, taps and
+// weights of every output). Across, a vector holds a pixel's channels of a block of rows (two rows of
+// colour pixels, padded to four lanes each, or eight grey rows), so that each tap of the filter is
+// one operation on all of them, and the filter's interior runs without index clamps. Down the
+// picture, whole rows are filtered, each level of the pyramid keeping a small window of its latest
+// rows. A pyramid is a level deeper than the one before for every halving; its values grow by at
+// most a quarter a level, so they stay inside 32 bits while it is at most kMaxLevels deep.
+
+namespace {
+
+constexpr int kMaxLevels = 16;
+
+// How n samples become m along one axis.
+struct AxisPlan {
+    enum Kind { linear, pick, mix } kind = linear;
+    std::vector<int> counts;  // samples of each level: counts[0] = n, then one per halving
+    int weight = 0;           // mix: how far the ratio lies above 1 (R & 0xFFFF)
+    struct Tap {
+        int i, i1, j, j1, fi, fj;
+    };
+    std::vector<Tap> taps;  // per output: fine (or input) samples i, i1 at fi; coarse j, j1 at fj
+
+    int Levels() const { return static_cast<int>(counts.size()) - 1; }
+
+    // False where the axis needs an enlargement kernel (modes 3 and 4) or too deep a pyramid.
+    bool Make(int n, int m, int mode) {
+        counts.assign(1, n);
+        taps.resize(static_cast<size_t>(m));
+        auto clamp = [](long long i, int count) { return static_cast<int>(i < count ? i : count - 1); };
+        if (m >= n) {
+            if (mode != 2)
+                return false;
+            kind = linear;
+            const long long step = static_cast<long long>(n) * 65536 / m;
+            for (int k = 0; k < m; ++k) {
+                long long c = k * step;
+                taps[k] = {clamp(c >> 16, n), clamp((c >> 16) + 1, n), 0, 0, static_cast<int>(c & 0xFFFF), 0};
+            }
+            return true;
+        }
+        long long R = static_cast<long long>(n) * 65536 / m;
+        counts.push_back((n + 1) / 2);
+        while (R > 0x20000) {
+            R /= 2;
+            counts.push_back((counts.back() + 1) / 2);
+        }
+        if (Levels() > kMaxLevels)
+            return false;
+        const int fine = counts[counts.size() - 2], coarse = counts.back();
+        if (R == 0x20000) {
+            kind = pick;
+            for (int k = 0; k < m; ++k)
+                taps[k] = {0, 0, clamp(k, coarse), 0, 0, 0};
+            return true;
+        }
+        kind = mix;
+        weight = static_cast<int>(R & 0xFFFF);
+        for (int k = 0; k < m; ++k) {
+            long long c = k * R, c2 = c / 2;
+            taps[k] = {clamp(c >> 16, fine),           clamp((c >> 16) + 1, fine), clamp(c2 >> 16, coarse),
+                       clamp((c2 >> 16) + 1, coarse), static_cast<int>(c & 0xFFFF), static_cast<int>(c2 & 0xFFFF)};
+        }
+        return true;
+    }
+};
+
+// f(0) .. f(N - 1), written out, so that the channels of a pixel make one straight-line block.
+template <int N, class F>
+inline void Each(F f) {
+    [&]<int... c>(std::integer_sequence<int, c...>) { (f(c), ...); }(std::make_integer_sequence<int, N>{});
+}
+
+// The three ways an output comes from its taps, on 32 bits.
+inline int Linear(int a, int b, int fraction) { return (a * (65536 - fraction) + fraction * b + 0x8000) >> 16; }
+inline int Mixed(int f0, int f1, int fi, int c0, int c1, int fj, int weight) {
+    int f = f0 * 65536 + fi * (f1 - f0);
+    int g = c0 * 65536 + fj * (c1 - c0);
+    return (f + weight * ((g - f + 0x8000) >> 16) + 0x8000) >> 16;
+}
+
+// Vectors of the compiler's: eight 16-bit or four 32-bit lanes.
+using Lanes16 = short __attribute__((vector_size(16)));
+using Lanes32 = int __attribute__((vector_size(16)));
+
+// The 2:1 filter on whole vectors: n in, (n + 1) / 2 out. The values a pyramid of at most
+// kMaxShortLevels levels holds, and the sums the filter makes of them, fit 16-bit lanes.
+template <class V>
+void HalveVectors(const V* __restrict in, int n, V* __restrict out) {
+    constexpr int sign = 8 * sizeof(V{}[0]) - 1;
+    const int h = (n + 1) / 2;
+    auto at = [&](int i) { return in[i < n ? i : n - 1]; };
+    if (h <= 0)
+        return;
+    out[0] = (at(0) + at(1) + 1) >> 1;
+    if (h >= 2)
+        out[h - 1] = (at(2 * h - 3) + at(2 * h - 2) + 1) >> 1;
+    if (h >= 3) {
+        out[1] = (at(1) + 2 * at(2) + at(3) + 2) >> 2;
+        // (-4 a + 4 b + 10 c + 12 d + 10 e + 4 f - 4 g + 16) >> 5, every weight halved; a negative
+        // result becomes 0.
+        for (int k = 2; k < h - 2; ++k) {
+            const V* p = in + 2 * k;
+            V outer = p[-2] + p[2] - p[-4] - p[4];
+            V inner = p[-1] + p[1];
+            V v = (2 * outer + 5 * inner + 6 * p[0] + 8) >> 4;
+            out[k] = v & ~(v >> sign);
+        }
+        out[h - 2] = (at(2 * h - 5) + 2 * at(2 * h - 4) + at(2 * h - 3) + 2) >> 2;
+    }
+}
+
+constexpr int kMaxShortLevels = 8;
+
+// Rows across, a block at a time: the lanes of one vector hold a pixel's channels (padded to four)
+// of each row of the block, or one grey pixel of each. Out come the limited results, PS interleaved
+// integers per pixel, row by row.
+template <int PS, class V>
+class RowScaler {
+public:
+    static constexpr int kLanes = sizeof(V) / sizeof(V{}[0]);
+    static constexpr int kStride = PS == 1 ? 1 : 4;  // lanes of one row's pixel
+    static constexpr int kRows = kLanes / kStride;
+
+    RowScaler(const AxisPlan& plan, const Rows& source, int height)
+        : m_plan(plan), m_source(source), m_height(height), m_width(static_cast<int>(plan.taps.size()) * PS) {
+        const size_t n = static_cast<size_t>(plan.counts[0]);
+        m_line.assign(n, V{});
+        m_a.assign(n / 2 + 1, V{});
+        m_b.assign(n / 2 + 1, V{});
+        m_out.assign(static_cast<size_t>(kRows) * m_width, 0);
+        // room for the last pixel's 64-bit load
+        for (auto& wide : m_wide)
+            wide.assign(n * PS + 4, 0);
+    }
+
+    const int* Row(int y) {
+        const int base = y - y % kRows;
+        if (base != m_base) {
+            Block(base);
+            m_base = base;
+        }
+        return m_out.data() + static_cast<size_t>(y - base) * m_width;
+    }
+
+private:
+    void Block(int base) {
+        const AxisPlan& plan = m_plan;
+        const int n = plan.counts[0], m = static_cast<int>(plan.taps.size());
+        const BYTE* rows[kRows];
+        for (int r = 0; r < kRows; ++r)
+            rows[r] = m_source.Row(base + r < m_height ? base + r : m_height - 1);
+        V* line = m_line.data();
+        if constexpr (kLanes == 8 && kRows == 2) {
+            // Each row widened to 16 bits as it lies, then a pixel's channels are one 64-bit load
+            // (the channel after them masked off) for each half of the vector.
+            const uint64_t mask = PS == 4 ? ~0ull : (1ull << (16 * PS)) - 1;
+            Each<kRows>([&](int r) {
+                short* wide = m_wide[r].data();
+                for (int i = 0; i < n * PS; ++i)
+                    wide[i] = rows[r][i];
+            });
+            for (int x = 0; x < n; ++x) {
+                uint64_t half[2];
+                std::memcpy(&half[0], m_wide[0].data() + x * PS, 8);
+                std::memcpy(&half[1], m_wide[1].data() + x * PS, 8);
+                half[0] &= mask;
+                half[1] &= mask;
+                std::memcpy(&line[x], half, sizeof half);
+            }
+        } else {
+            for (int x = 0; x < n; ++x) {
+                V v = {};
+                Each<kRows>([&](int r) { Each<PS>([&](int c) { v[r * kStride + c] = rows[r][x * PS + c]; }); });
+                line[x] = v;
+            }
+        }
+        int* out = m_out.data();
+        // Each result lane back to its row and channel.
+        auto put = [&](int k, auto value) {
+            Each<kRows>([&](int r) {
+                Each<PS>([&](int c) { out[r * m_width + k * PS + c] = Limit(value(r * kStride + c)); });
+            });
+        };
+        const AxisPlan::Tap* taps = plan.taps.data();
+        if (plan.kind == AxisPlan::linear) {
+            for (int k = 0; k < m; ++k) {
+                const AxisPlan::Tap& t = taps[k];
+                const V &a = line[t.i], &b = line[t.i1];
+                put(k, [&](int l) { return Linear(a[l], b[l], t.fi); });
+            }
+            return;
+        }
+        // The levels alternate between the two work rows, as in Resample.
+        const V* fine = line;
+        V* coarse = m_a.data();
+        HalveVectors(fine, n, coarse);
+        for (int level = 2; level <= plan.Levels(); ++level) {
+            fine = coarse;
+            coarse = coarse == m_a.data() ? m_b.data() : m_a.data();
+            HalveVectors(fine, plan.counts[level - 1], coarse);
+        }
+        if (plan.kind == AxisPlan::pick) {
+            for (int k = 0; k < m; ++k) {
+                const V& a = coarse[taps[k].j];
+                put(k, [&](int l) { return static_cast<int>(a[l]); });
+            }
+            return;
+        }
+        for (int k = 0; k < m; ++k) {
+            const AxisPlan::Tap& t = taps[k];
+            const V &f0 = fine[t.i], &f1 = fine[t.i1], &c0 = coarse[t.j], &c1 = coarse[t.j1];
+            put(k, [&](int l) { return Mixed(f0[l], f1[l], t.fi, c0[l], c1[l], t.fj, plan.weight); });
+        }
+    }
+
+    const AxisPlan& m_plan;
+    const Rows& m_source;
+    const int m_height, m_width;
+    int m_base = -1;
+    std::vector<V> m_line, m_a, m_b;
+    std::vector<short> m_wide[2];
+    std::vector<int> m_out;
+};
+
+// The vertical pyramid over whole rows of width integers. Level 0 rows come from the horizontal
+// pass when first asked for; each further level keeps a window of its latest rows, enough for
+// every row still to be made from it.
+class RowPyramid {
+public:
+    static constexpr int kWindow = 16;
+
+    RowPyramid(const AxisPlan& plan, int width, std::function<bool(int, int*)> source)
+        : m_plan(plan), m_width(width), m_source(std::move(source)) {
+        const size_t levels = plan.counts.size();
+        m_rows.resize(levels);
+        m_made.assign(levels, 0);
+        for (auto& rows : m_rows)
+            rows.assign(static_cast<size_t>(kWindow) * width, 0);
+    }
+
+    // Row r of a level (clamped to its last row); null when the source stopped.
+    const int* Row(int level, int r) {
+        const int count = m_plan.counts[level];
+        if (r >= count)
+            r = count - 1;
+        while (m_made[level] <= r) {
+            if (!Make(level, m_made[level]))
+                return NULL;
+            ++m_made[level];
+        }
+        return Slot(level, r);
+    }
+
+private:
+    int* Slot(int level, int r) { return m_rows[level].data() + static_cast<size_t>(r % kWindow) * m_width; }
+
+    bool Make(int level, int k) {
+        int* __restrict out = Slot(level, k);
+        if (level == 0)
+            return m_source(k, out);
+        const int below = level - 1, h = m_plan.counts[level];
+        const int w = m_width;
+        // Rows in ascending order, made highest first so that the others are in the window.
+        const int* r[7];
+        auto take = [&](std::initializer_list<int> indices) {
+            const int* index = indices.begin();
+            for (int t = static_cast<int>(indices.size()) - 1; t >= 0; --t)
+                if (!(r[t] = Row(below, index[t])))
+                    return false;
+            return true;
+        };
+        if (k == 0 || (h >= 2 && k == h - 1)) {
+            int first = k == 0 ? 0 : 2 * h - 3;
+            if (!take({first, first + 1}))
+                return false;
+            for (int x = 0; x < w; ++x)
+                out[x] = (r[0][x] + r[1][x] + 1) >> 1;
+        } else if (k == 1 || k == h - 2) {
+            int first = k == h - 2 ? 2 * h - 5 : 1;
+            if (!take({first, first + 1, first + 2}))
+                return false;
+            for (int x = 0; x < w; ++x)
+                out[x] = (r[0][x] + 2 * r[1][x] + r[2][x] + 2) >> 2;
+        } else {
+            if (!take({2 * k - 4, 2 * k - 2, 2 * k - 1, 2 * k, 2 * k + 1, 2 * k + 2, 2 * k + 4}))
+                return false;
+            for (int x = 0; x < w; ++x) {
+                int v = (-4 * r[0][x] + 4 * r[1][x] + 10 * r[2][x] + 12 * r[3][x] + 10 * r[4][x] + 4 * r[5][x] -
+                         4 * r[6][x] + 16) >>
+                        5;
+                out[x] = v < 0 ? 0 : v;
+            }
+        }
+        return true;
+    }
+
+    const AxisPlan& m_plan;
+    const int m_width;
+    std::function<bool(int, int*)> m_source;
+    std::vector<std::vector<int>> m_rows;
+    std::vector<int> m_made;
+};
+
+// Scales by rows; progress is asked before each input row and each output row and stops the job
+// when it answers false.
+template <int PS, class V, class Progress>
+void SeparableRows(Dib& out, const Dib& in, const AxisPlan& across, const AxisPlan& down, Progress progress) {
+    const int oh = out.Height(), ih = in.Height();
+    const int ow = out.Width();
+    const int width = ow * PS;
+    Rows src(in), dst(out);
+    RowScaler<PS, V> scaler(across, src, ih);
+    std::vector<int> line(static_cast<size_t>(width));
+    auto store = [&](const int* values, BYTE* row) {
+        for (int x = 0; x < width; ++x)
+            row[x] = static_cast<BYTE>(values[x]);
+    };
+    if (oh == ih) {
+        for (int y = 0; y < oh; ++y) {
+            if (!progress())
+                return;
+            store(scaler.Row(y), dst.Row(y));
+        }
+        return;
+    }
+    RowPyramid pyramid(down, width, [&](int y, int* row) {
+        if (!progress())
+            return false;
+        std::memcpy(row, scaler.Row(y), static_cast<size_t>(width) * sizeof(int));
+        return true;
+    });
+    const int top = down.Levels();
+    for (int y = 0; y < oh; ++y) {
+        if (!progress())
+            return;
+        const AxisPlan::Tap& t = down.taps[y];
+        int* __restrict result = line.data();
+        if (down.kind == AxisPlan::linear) {
+            const int* b = pyramid.Row(0, t.i1);
+            const int* a = pyramid.Row(0, t.i);
+            if (!a || !b)
+                return;
+            for (int x = 0; x < width; ++x)
+                result[x] = Limit(Linear(a[x], b[x], t.fi));
+        } else if (down.kind == AxisPlan::pick) {
+            const int* c = pyramid.Row(top, t.j);
+            if (!c)
+                return;
+            for (int x = 0; x < width; ++x)
+                result[x] = Limit(c[x]);
+        } else {
+            // The coarse rows first: making them moves the fine level on.
+            const int* c1 = pyramid.Row(top, t.j1);
+            const int* c0 = pyramid.Row(top, t.j);
+            const int* f1 = pyramid.Row(top - 1, t.i1);
+            const int* f0 = pyramid.Row(top - 1, t.i);
+            if (!c1 || !c0 || !f1 || !f0)
+                return;
+            for (int x = 0; x < width; ++x)
+                result[x] = Limit(Mixed(f0[x], f1[x], t.fi, c0[x], c1[x], t.fj, down.weight));
+        }
+        store(result, dst.Row(y));
+    }
+}
+
+}  // namespace
+
+BOOL DibScale::Separable(Dib& out, const Dib& in) {
+    AxisPlan across, down;
+    if (!across.Make(in.Width(), out.Width(), m_nMode) || !down.Make(in.Height(), out.Height(), m_nMode))
+        return FALSE;
+    m_nTotal = out.Height() == in.Height() ? out.Height() : in.Height() + out.Height();
+    auto progress = [this] { return Progress() != FALSE; };
+    // 16-bit lanes take two rows (eight grey ones) at a time where the pyramid is shallow enough.
+    const bool shortLanes = across.Levels() <= kMaxShortLevels;
+    switch (out.PixelSize()) {
+    case 1:
+        shortLanes ? SeparableRows<1, Lanes16>(out, in, across, down, progress)
+                   : SeparableRows<1, Lanes32>(out, in, across, down, progress);
+        return TRUE;
+    case 2:
+        shortLanes ? SeparableRows<2, Lanes16>(out, in, across, down, progress)
+                   : SeparableRows<2, Lanes32>(out, in, across, down, progress);
+        return TRUE;
+    case 3:
+        shortLanes ? SeparableRows<3, Lanes16>(out, in, across, down, progress)
+                   : SeparableRows<3, Lanes32>(out, in, across, down, progress);
+        return TRUE;
+    case 4:
+        shortLanes ? SeparableRows<4, Lanes16>(out, in, across, down, progress)
+                   : SeparableRows<4, Lanes32>(out, in, across, down, progress);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 DibScale::DibScale(Dib* destination, Dib* source, int mode, int (*progress)(double))
     : m_nDone(0), m_pfnProgress(progress), m_nTotal(0), m_bCancelled(FALSE), m_nMode(mode) {
     if (!destination || !source || destination->Width() <= 0 || destination->Height() <= 0 ||
@@ -331,11 +733,13 @@ DibScale::DibScale(Dib* destination, Dib* source, int mode, int (*progress)(doub
     default:
         break;
     }
+    if (dh == sh && dw == sw) {
+        destination->Copy(*in);
+        return;
+    }
+    if (Separable(*destination, *in))
+        return;
     if (dh == sh) {
-        if (dw == sw) {
-            destination->Copy(*in);
-            return;
-        }
         m_nTotal = dh;
         HorizontalPass(*destination, *in);
         return;

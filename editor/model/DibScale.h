@@ -33,6 +33,8 @@ private:
     void Bilinear(Dib& out, const Dib& in);
     void HorizontalPass(Dib& out, const Dib& in);
     void VerticalPass(Dib& out, const Dib& in);
+    // The separable modes by rows; FALSE where an axis needs an enlargement kernel.
+    BOOL Separable(Dib& out, const Dib& in);
 
     CArray<int, int> m_workA;
     CArray<int, int> m_workB;

@@ -1,5 +1,6 @@
 #include "model/Movie.h"
 
+#include <exception>
 #include <memory>
 
 #include "audio/VolumeList.h"
@@ -40,6 +41,14 @@ END_MESSAGE_MAP()
 namespace {
 
 BOOL FileExists(const CString& path) { return !path.IsEmpty() && ::GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The text of a framework exception, for the log.
+CString ExceptionCause(CException* e) {
+    char text[512] = {};
+    if (!e->GetErrorMessage(text, sizeof text) || !text[0])
+        return e->GetRuntimeClass()->m_lpszClassName;
+    return text;
+}
 
 }  // namespace
 
@@ -136,6 +145,11 @@ BOOL Movie::SaveToFile(const char* path) {
     CWaitCursor wait;
     CString target(path ? path : "");
     CString temp = target + ".~sv";
+    // A save that was killed left its temporary behind; it goes before the new one is made.
+    if (!target.IsEmpty() && ::GetFileAttributes(temp) != INVALID_FILE_ATTRIBUTES) {
+        ::SetFileAttributes(temp, FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFile(temp);
+    }
     CFile file;
     if (target.IsEmpty() || !file.Open(temp, CFile::modeCreate | CFile::modeWrite)) {
         LogMessage("Movie::SaveToFile can't open file\n");
@@ -161,6 +175,8 @@ BOOL Movie::SaveToFile(const char* path) {
         }
         m_bEmbed = FALSE;
         ar.Close();
+        // On the disk before it replaces the old file, so a crash leaves one or the other whole.
+        file.Flush();
         file.Close();
         written = TRUE;
     } catch (CException* e) {
@@ -189,21 +205,30 @@ BOOL Movie::OpenFromFile(const char* path) {
         return FALSE;
     }
     BOOL ok = FALSE;
+    CString cause;
     {
+        // Whatever a load raises stops here: the movie reads into a list of its own and takes it
+        // over only when everything was read, so the movie that was open stays as it was, and the
+        // open command goes on to record its undo step.
         CArchive ar(&file, CArchive::load, 4096);
         try {
             Serialize(ar);
             ar.Close();
             ok = TRUE;
-        } catch (CArchiveException* e) {
+        } catch (CException* e) {
+            cause = ExceptionCause(e);
             e->Delete();
-            ar.Abort();
-        } catch (CFileException* e) {
-            e->Delete();
-            ar.Abort();
+        } catch (const std::exception& e) {
+            cause = e.what();
+        } catch (...) {
+            cause = "unknown error";
         }
+        if (!ok)
+            ar.Abort();
     }
-    file.Close();
+    file.Abort();
+    if (!ok)
+        LogMessage("Movie::OpenFromFile can't read file: %s\n", (LPCTSTR)cause);
     if (ok) {
         SetPathName(path, TRUE);
         m_clips->UnifySourceTapes(FALSE);

@@ -2,12 +2,14 @@
 
 #include <afx.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "corpus_kit.h"
 #include "dib_test_util.h"
 #include "kavlo/TempRoot.h"
 #include "model/Dib.h"
@@ -45,6 +47,10 @@ TEST(DibValues, ColourCountInfoAndImageSize) {
     BITMAPINFOHEADER rle = Header(4, 3, 8, BI_RLE8, 77);
     Dib r(reinterpret_cast<BITMAPINFO*>(&rle), &rle);
     EXPECT_EQ(r.ImageSize(), 77u);
+    // 30 GB of rows: the size stops at what 32 bits count instead of wrapping to a small one.
+    BITMAPINFOHEADER huge = Header(100000, 100000, 24);
+    Dib h24(reinterpret_cast<BITMAPINFO*>(&huge), &huge);
+    EXPECT_EQ(h24.ImageSize(), 0xFFFFFFFFu);
 }
 
 TEST(DibMemory, CreateMakesOneOwnedBlock) {
@@ -224,6 +230,7 @@ TEST(DibRecord, BadHeadersRaiseBeforeAllocating) {
         {"huge colour count", Header(4, 4, 8, BI_RGB, 0, 0xFFFFFFF0u), 64},
         {"impossible bit count", Header(4, 4, 2), 64},
         {"image size past the data", Header(4, 4, 8, BI_RLE8, 0x7FFFFFF0u), 64},
+        {"a few runs that decode to a gigabyte", Header(0x7FFF, 0x7FFF, 8, BI_RLE8, 8), 1024 + 8},
         {"short bits", Header(4, 4, 24), 10},
         {"bit count past any pixel, unknown code", Header(3, 2, 6144, 10), 64},
         {"no planes", Header(3, 2, 24), 64},
@@ -310,10 +317,12 @@ TEST_F(DibFiles, SaveWritesTheBmpForm) {
     ASSERT_TRUE(file.Open("C:\\grey.bmp", CFile::modeRead));
     BITMAPFILEHEADER fh;
     ASSERT_EQ(file.Read(&fh, 14), 14u);
+    // The file header is packed: its fields are read by value, never bound to a reference.
+    const DWORD offBits = fh.bfOffBits, size = fh.bfSize;
     EXPECT_EQ(fh.bfType, 0x4D42);
-    EXPECT_EQ(fh.bfOffBits, 1078u);
-    EXPECT_EQ(fh.bfSize, 1078u + dib.ImageSize());
-    EXPECT_EQ(file.GetLength(), fh.bfSize);
+    EXPECT_EQ(offBits, 1078u);
+    EXPECT_EQ(size, 1078u + dib.ImageSize());
+    EXPECT_EQ(file.GetLength(), size);
     file.Close();
 
     Dib back;
@@ -366,6 +375,58 @@ TEST_F(DibFiles, ATruncatedFileFailsCleanly) {
     Dib back;
     EXPECT_FALSE(back.LoadFromFile("C:\\cut.bmp"));
     EXPECT_TRUE(back.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DibFiles, APictureWhoseSizeCannotBeTrustedIsNotSkipped) {
+    struct Case {
+        const char* what;
+        LONG width, height;
+        WORD bits;
+        DWORD compression, sizeImage;
+    };
+    const Case cases[] = {
+        {"rows that wrap to nothing", 1 << 30, INT_MIN, 64, BI_RGB, 0},
+        {"widest, tallest, deepest", INT_MAX, INT_MAX, 0xFFFF, BI_RGB, 0},
+        {"more rows than the file holds", 100, 100, 24, BI_RGB, 0},
+        {"a compressed image of 4 GB", 10, 10, 8, BI_RLE8, 0xFFFFFFFF},
+    };
+    Dib small(2, 2, 24);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CFile out("C:\\skip.bmp", CFile::modeCreate | CFile::modeWrite);
+            BITMAPFILEHEADER fh = {0x4D42, 54, 0, 0, 54};
+            BITMAPINFOHEADER h = Header(2, 2, 24);
+            h.biWidth = c.width;
+            h.biHeight = c.height;
+            h.biBitCount = c.bits;
+            h.biCompression = c.compression;
+            h.biSizeImage = c.sizeImage;
+            out.Write(&fh, 14);
+            out.Write(&h, 40);
+            small.Save(out);
+        }
+        CFile in("C:\\skip.bmp", CFile::modeRead);
+        Dib skip;
+        EXPECT_FALSE(skip.SkipBitmap(in));
+    }
+}
+
+TEST_F(DibFiles, StoredHostileBitmapsFailCleanly) {
+    for (const auto& input : corpus_kit::Inputs("bmp")) {
+        SCOPED_TRACE(input.filename().string());
+        std::vector<BYTE> bytes = corpus_kit::Bytes(input);
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        Dib dib;
+        EXPECT_FALSE(dib.LoadFromFile(file));
+        EXPECT_TRUE(dib.IsEmpty());
+        CMemFile again(bytes.data(), static_cast<UINT>(bytes.size()));
+        dib.SkipBitmap(again);
+    }
 }
 
 }  // namespace

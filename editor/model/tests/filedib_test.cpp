@@ -10,6 +10,7 @@
 
 #include <afxwin.h>
 
+#include "corpus_kit.h"
 #include "kavlo/TempRoot.h"
 #include "model/Dib.h"
 #include "model/FileDib.h"
@@ -115,6 +116,34 @@ TEST_F(FileDibTest, TitlePictureFileWithKey) {
     EXPECT_EQ(image.BitCount(), 24);
     EXPECT_EQ(image.GetPixel(2, 1), DWORD(RGB(255, 0, 0)));
     EXPECT_FALSE(image.LoadTtrImage("C:\\missing.ttr"));
+}
+
+TEST_F(FileDibTest, AKeyBehindAPictureOfImpossibleSizeIsNotReached) {
+    // The first bitmap claims 0x7FFFFFFF x 0x7FFFFFFF at 65535 bits: its size cannot be stepped
+    // over, so the key behind it is not taken from some wrapped-around place.
+    std::vector<BYTE> huge = Picture24();
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, huge.data() + 14, 40);
+    h.biWidth = h.biHeight = 0x7FFFFFFF;
+    h.biBitCount = 0xFFFF;
+    std::memcpy(huge.data() + 14, &h, 40);
+    Put("huge.ttr", Cat({Tag("Tit30.00"), huge, Key8()}));
+    MessageLog log("C:\\Message.log");
+    Dib key;
+    EXPECT_FALSE(FileDib::LoadTtrAlpha(key, "C:\\huge.ttr"));
+    EXPECT_EQ(Count(Log(), "FileDib::LoadTtrAlpha: Can't skip image DIB"), 1);
+}
+
+TEST_F(FileDibTest, StoredHostileTitlePictureFilesFailCleanly) {
+    for (const auto& input : corpus_kit::Inputs("ttr")) {
+        SCOPED_TRACE(input.filename().string());
+        corpus_kit::Place("C:\\hostile.ttr", corpus_kit::Bytes(input));
+        Dib picture, key;
+        if (picture.LoadTtrImage("C:\\hostile.ttr"))
+            picture.GetPixel(picture.Width() - 1, picture.Height() - 1);
+        EXPECT_FALSE(key.LoadTitleAlpha("C:\\hostile.ttr"));
+        EXPECT_TRUE(key.IsEmpty());
+    }
 }
 
 TEST_F(FileDibTest, TitlePictureFileWithoutKeyIsOpaque) {

@@ -1,14 +1,17 @@
 // The movie document and its file: the stored form, failures that leave the movie as it was,
 // New and Open as undoable steps, the path rules and the relinking of missing media.
 #include <fstream>
+#include <new>
 #include <iterator>
 
 #include <plat/Dialogs.h>
 
 #include "command_kit.h"
+#include "corpus_kit.h"
 #include "model/InsertClipsCommand.h"
 #include "model/MovieSaveCommand.h"
 #include "model/MovieOpenCommand.h"
+#include "model/PasteClipsCommand.h"
 #include "shell/MessageBoxes.h"
 
 using namespace model_kit;
@@ -25,6 +28,31 @@ public:
     }
 };
 IMPLEMENT_SERIAL(UnwritableAsset, Asset, VERSIONABLE_SCHEMA | 1)
+
+// An asset whose record cannot be read back: the load raises what the test chose.
+class UnreadableAsset : public Asset {
+    DECLARE_SERIAL(UnreadableAsset)
+public:
+    enum Raise { memory, badAlloc, notSupported, other };
+    static Raise s_raise;
+    void Serialize(CArchive& ar) override {
+        Asset::Serialize(ar);
+        if (ar.IsStoring())
+            return;
+        switch (s_raise) {
+        case memory:
+            AfxThrowMemoryException();
+        case badAlloc:
+            throw std::bad_alloc();
+        case notSupported:
+            AfxThrowNotSupportedException();
+        case other:
+            throw 42;
+        }
+    }
+};
+IMPLEMENT_SERIAL(UnreadableAsset, Asset, VERSIONABLE_SCHEMA | 1)
+UnreadableAsset::Raise UnreadableAsset::s_raise = UnreadableAsset::memory;
 
 namespace {
 
@@ -153,6 +181,95 @@ TEST_F(MovieFileTest, BadFilesFailWithTheirCausesAndLeaveTheMovieAsItWas) {
     }
     EXPECT_FALSE(movie->OpenFromFile("C:\\movies\\missing.zdr"));
     EXPECT_TRUE(Traced("Movie::OpenFromFile can't open file\n"));
+}
+
+TEST_F(MovieFileTest, WhateverALoadRaisesIsReportedAndLeavesTheMovieAsItWas) {
+    Clips().AddTail(MakeClip(RefPtr<Asset>(new UnreadableAsset), 4, 0, 20, true));
+    ASSERT_TRUE(movie->SaveToFile("C:\\movies\\unreadable.zdr"));
+    Clips().RemoveAll();
+    FillEveryKind();
+    ASSERT_TRUE(movie->SaveToFile("C:\\movies\\open.zdr"));
+    std::vector<BYTE> before = MovieBytes();
+
+    struct Case {
+        UnreadableAsset::Raise raise;
+        const char* cause;
+    };
+    const Case cases[] = {{UnreadableAsset::memory, "Out of memory."},
+                          {UnreadableAsset::badAlloc, "std::bad_alloc"},
+                          {UnreadableAsset::notSupported, "An unsupported operation was attempted."},
+                          {UnreadableAsset::other, "unknown error"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        UnreadableAsset::s_raise = c.raise;
+        EXPECT_FALSE(movie->OpenFromFile("C:\\movies\\unreadable.zdr"));
+        EXPECT_EQ(FirstDifference(MovieBytes(), before), "same");
+        EXPECT_TRUE(Traced(std::string("Movie::OpenFromFile can't read file: ") + c.cause + "\n"));
+    }
+
+    // Through the open command the failure is recorded as a step, so undo brings the movie back.
+    UnreadableAsset::s_raise = UnreadableAsset::memory;
+    dialogs::PushButton(dialogs::DialogKind::MessageBox, IDOK);
+    EXPECT_FALSE(movie->OnOpenDocument("C:\\movies\\unreadable.zdr"));
+    undoer.Undo();
+    EXPECT_EQ(FirstDifference(MovieBytes(), before), "same");
+}
+
+TEST_F(MovieFileTest, StoredHostileMoviesFailAndLeaveTheMovieAsItWas) {
+    FillEveryKind();
+    ASSERT_TRUE(movie->SaveToFile("C:\\movies\\open.zdr"));
+    std::vector<BYTE> before = MovieBytes();
+    for (const auto& input : corpus_kit::Inputs("movie")) {
+        std::string name = input.filename().string();
+        SCOPED_TRACE(name);
+        corpus_kit::Place("C:\\movies\\hostile.zdr", corpus_kit::Bytes(input));
+        if (movie->OpenFromFile("C:\\movies\\hostile.zdr")) {
+            // a seed of the fuzz target: a good movie
+            EXPECT_EQ(name.rfind("movie", 0), 0u);
+            EXPECT_NE(name.find(".zdr"), std::string::npos);
+            EXPECT_EQ(name.find('-'), std::string::npos);
+            ASSERT_TRUE(movie->OpenFromFile("C:\\movies\\open.zdr"));
+        }
+        EXPECT_EQ(FirstDifference(MovieBytes(), before), "same");
+    }
+}
+
+TEST_F(MovieFileTest, StoredHostileClipListsArePastedWholeOrRefused) {
+    // The clip lists of the paste target's corpus, offered on the clipboard and pasted into a movie;
+    // those whose tape's counter data names a clip read before it are refused.
+    FillEveryKind();
+    CLIPFORMAT format = Movie::GetClipboardFormat();
+    for (const auto& input : corpus_kit::Inputs("paste")) {
+        std::string name = input.filename().string();
+        SCOPED_TRACE(name);
+        std::vector<BYTE> bytes = corpus_kit::Bytes(input);
+        ASSERT_TRUE(::OpenClipboard(NULL));
+        ::EmptyClipboard();
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+        std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
+        ::GlobalUnlock(block);
+        ::SetClipboardData(format, block);
+        ::CloseClipboard();
+        RefPtr<ClipList> pasted(new ClipList);
+        BOOL whole = pasted->PasteFromClipboard(format);
+        if (name.rfind("movie-", 0) == 0) {
+            EXPECT_FALSE(whole);
+        }
+        PasteClipsCommand paste(Timecode(50), -1);
+        paste.Execute(FALSE);
+    }
+}
+
+TEST_F(MovieFileTest, ASaveReplacesWhatAKilledSaveLeftBehind) {
+    FillEveryKind();
+    WriteFileBytes("C:\\movies\\kept.zdr.~sv", {'h', 'a', 'l', 'f'});
+    ::SetFileAttributes("C:\\movies\\kept.zdr.~sv", FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(movie->SaveToFile("C:\\movies\\kept.zdr"));
+    EXPECT_EQ(::GetFileAttributes("C:\\movies\\kept.zdr.~sv"), INVALID_FILE_ATTRIBUTES);
+    std::vector<BYTE> saved = MovieBytes();
+    Clips().RemoveAll();
+    ASSERT_TRUE(movie->OpenFromFile("C:\\movies\\kept.zdr"));
+    EXPECT_EQ(FirstDifference(MovieBytes(), saved), "same");
 }
 
 TEST_F(MovieFileTest, AFailedSaveKeepsTheOldFileThePathAndTheModifiedFlag) {

@@ -1,9 +1,131 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "model/DibScale.h"
+
+// The separable modes as they were first built, channel by channel through the one-dimensional
+// resampler and column by column down the picture: the reference the row-wise scaler must match
+// byte for byte.
+namespace reference {
+
+int At(const int* v, int n, long long i) { return v[i < 0 ? 0 : (i >= n ? n - 1 : i)]; }
+BYTE Limit(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+void Halve(const int* in, int n, int* out) {
+    const int h = (n + 1) / 2;
+    auto s = [&](long long i) { return At(in, n, i); };
+    if (h <= 0)
+        return;
+    out[0] = (s(0) + s(1) + 1) >> 1;
+    if (h >= 2)
+        out[h - 1] = (s(2 * h - 3) + s(2 * h - 2) + 1) >> 1;
+    if (h >= 3) {
+        out[1] = (s(1) + 2 * s(2) + s(3) + 2) >> 2;
+        for (int k = 2; k <= h - 3; ++k) {
+            int v = (-4 * s(2 * k - 4) + 4 * s(2 * k - 2) + 10 * s(2 * k - 1) + 12 * s(2 * k) + 10 * s(2 * k + 1) +
+                     4 * s(2 * k + 2) - 4 * s(2 * k + 4) + 16) >>
+                    5;
+            out[k] = v < 0 ? 0 : v;
+        }
+        out[h - 2] = (s(2 * h - 5) + 2 * s(2 * h - 4) + s(2 * h - 3) + 2) >> 2;
+    }
+}
+
+void Resample(const int* in, int n, int* out, int m, int mode) {
+    bool constant = true;
+    for (int i = 1; i < n && constant; ++i)
+        constant = in[i] == in[0];
+    if (constant) {
+        std::fill(out, out + m, in[0]);
+        return;
+    }
+    if (m < n) {
+        long long R = static_cast<long long>(n) * 65536 / m;
+        std::vector<int> a(n), b(n);
+        int* buffers[2] = {a.data(), b.data()};
+        const int* fine = in;
+        int fineCount = n;
+        int* coarse = buffers[0];
+        int coarseCount = (n + 1) / 2;
+        Halve(fine, fineCount, coarse);
+        int which = 0;
+        while (R > 0x20000) {
+            R /= 2;
+            fine = coarse;
+            fineCount = coarseCount;
+            which ^= 1;
+            coarse = buffers[which];
+            coarseCount = (fineCount + 1) / 2;
+            Halve(fine, fineCount, coarse);
+        }
+        if (R == 0x20000) {
+            for (int k = 0; k < m; ++k)
+                out[k] = At(coarse, coarseCount, k);
+            return;
+        }
+        for (int k = 0; k < m; ++k) {
+            long long c = k * R;
+            long long i = c >> 16, fr = c & 0xFFFF;
+            long long f = At(fine, fineCount, i) * 65536LL + fr * (At(fine, fineCount, i + 1) - At(fine, fineCount, i));
+            long long c2 = c / 2;
+            long long j = c2 >> 16, gr = c2 & 0xFFFF;
+            long long g = At(coarse, coarseCount, j) * 65536LL +
+                          gr * (At(coarse, coarseCount, j + 1) - At(coarse, coarseCount, j));
+            out[k] = static_cast<int>((f + (R & 0xFFFF) * ((g - f + 0x8000) >> 16) + 0x8000) >> 16);
+        }
+        return;
+    }
+    const long long step = static_cast<long long>(n) * 65536 / m;
+    for (int k = 0; k < m; ++k) {
+        long long c = k * step;
+        long long i = c >> 16, fr = c & 0xFFFF;
+        if (mode == 4 || mode == 3) {
+            const int taps = mode == 4 ? 8 : 4;
+            const int* kernel = (mode == 4 ? DibScale::Kernel8() : DibScale::Kernel4()) + ((c >> 11) & 31) * taps;
+            long long first = i - (taps == 8 ? 3 : 1);
+            long long sum = 0;
+            for (int t = 0; t < taps; ++t)
+                sum += static_cast<long long>(At(in, n, first + t)) * kernel[t];
+            out[k] = sum < 0 ? 0 : static_cast<int>((sum + 0x8000) >> 16);
+        } else {
+            out[k] = static_cast<int>((At(in, n, i) * (65536 - fr) + fr * At(in, n, i + 1) + 0x8000) >> 16);
+        }
+    }
+}
+
+// One channel of a picture as a signal: along row y (across) or down column x.
+void Scale(Dib& out, Dib& in, int mode) {
+    const int ow = out.Width(), oh = out.Height(), iw = in.Width(), ih = in.Height(), ps = out.PixelSize();
+    Dib across(ow, ih, out.BitCount());
+    std::vector<int> line(std::max(iw, ih)), result(std::max(ow, oh));
+    for (int y = 0; y < ih; ++y)
+        for (int c = 0; c < ps; ++c) {
+            for (int x = 0; x < iw; ++x)
+                line[x] = in.PixelAddress(x, y)[c];
+            Resample(line.data(), iw, result.data(), ow, mode);
+            for (int x = 0; x < ow; ++x)
+                across.PixelAddress(x, y)[c] = Limit(result[x]);
+        }
+    if (oh == ih) {
+        for (int y = 0; y < oh; ++y)
+            std::memcpy(out.PixelAddress(0, y), across.PixelAddress(0, y), static_cast<size_t>(ow) * ps);
+        return;
+    }
+    for (int x = 0; x < ow; ++x)
+        for (int c = 0; c < ps; ++c) {
+            for (int y = 0; y < ih; ++y)
+                line[y] = across.PixelAddress(x, y)[c];
+            Resample(line.data(), ih, result.data(), oh, mode);
+            for (int y = 0; y < oh; ++y)
+                out.PixelAddress(x, y)[c] = Limit(result[y]);
+        }
+}
+
+}  // namespace reference
 
 namespace {
 
@@ -101,6 +223,54 @@ TEST(DibScale, HalvingFilterAndPyramid) {
     EXPECT_EQ(pair[1], 100);  // (in[1] + in[2] + 1) >> 1
 }
 
+TEST(DibScale, SeparableModesGiveTheReferenceBytes) {
+    struct Size {
+        int w, h;
+    };
+    // Sources and destinations that reach every branch: short signals, exact halvings, mixed levels,
+    // one axis enlarged, pictures one pixel across, pyramids as deep as 16-bit lanes go (720 to 4)
+    // and deeper.
+    const std::vector<std::pair<Size, std::vector<Size>>> cases = {
+        {{720, 480}, {{160, 120}, {360, 240}, {90, 60}, {700, 100}, {160, 480}, {4, 3}, {1, 1}}},
+        {{600, 3}, {{1, 2}, {3, 1}}},
+        {{181, 97}, {{40, 30}, {181, 50}, {60, 97}, {300, 20}, {20, 300}, {3, 2}, {2, 5}}},
+        {{9, 7}, {{4, 3}, {2, 2}, {1, 6}, {5, 1}, {3, 20}}},
+        {{2, 64}, {{1, 10}, {5, 31}}},
+        {{64, 1}, {{10, 1}, {13, 2}}},
+    };
+    std::mt19937 random(20240531);
+    for (int bits : {24, 8, 32}) {
+        for (const auto& [from, targets] : cases) {
+            if (bits != 24 && from.w * from.h > 100000)
+                continue;
+            Dib src(from.w, from.h, bits);
+            if (bits == 8)
+                src.SetColorRamp(256, RGB(0, 0, 0), RGB(255, 255, 255));
+            // Hard edges as well as noise: the filter overshoots and undershoots on them.
+            for (DWORD i = 0; i < src.ImageSize(); ++i)
+                src.GetBits()[i] = static_cast<BYTE>(random() % 3 == 0 ? (random() & 1) * 255 : random());
+            for (const Size& to : targets) {
+                // every other destination top-down
+                const int down = (&to - targets.data()) % 2 ? -1 : 1;
+                for (int mode : {2, 3, 4}) {
+                    if (mode == 2 && to.w >= 4 * from.w / 5 && to.h >= 4 * from.h / 5)
+                        continue;  // bilinear then
+                    SCOPED_TRACE(testing::Message() << from.w << "x" << from.h << " -> " << to.w << "x"
+                                                    << to.h * down << " bits " << bits << " mode " << mode);
+                    Dib dst(to.w, to.h * down, bits), expected(to.w, to.h * down, bits);
+                    DibScale scale(&dst, &src, mode);
+                    reference::Scale(expected, src, mode);
+                    int wrong = 0;
+                    for (int y = 0; y < to.h; ++y)
+                        wrong += std::memcmp(dst.PixelAddress(0, y), expected.PixelAddress(0, y),
+                                             static_cast<size_t>(to.w) * dst.PixelSize()) != 0;
+                    ASSERT_EQ(wrong, 0);
+                }
+            }
+        }
+    }
+}
+
 TEST(DibScale, EightTapKernelIsNormalised) {
     const int* k = DibScale::Kernel8();
     for (int f = 0; f < 32; ++f) {
@@ -143,6 +313,26 @@ int g_calls = 0;
 int Refuse(double) {
     ++g_calls;
     return 0;
+}
+
+std::vector<double> g_reports;
+int Record(double done) {
+    g_reports.push_back(done);
+    return 1;
+}
+
+TEST(DibScale, TheFilteredModesReportRowsInAndOutInOrder) {
+    // 30 rows in, 7 out: at most one report for each, rising and below the whole.
+    Dib src(40, 30, 24), dst(10, 7, 24);
+    Pattern(src);
+    g_reports.clear();
+    DibScale scale(&dst, &src, 2, Record);
+    EXPECT_FALSE(scale.IsCancelled());
+    EXPECT_GT(g_reports.size(), 7u);
+    EXPECT_LE(g_reports.size(), 37u);
+    EXPECT_TRUE(std::is_sorted(g_reports.begin(), g_reports.end()));
+    EXPECT_EQ(g_reports.front(), 0.0);
+    EXPECT_LT(g_reports.back(), 1.0);
 }
 
 TEST(DibScale, CancelOnTheFirstCallLeavesTheDestination) {

@@ -48,7 +48,9 @@ LPITEMIDLIST Allocate(const std::vector<BYTE>& bytes) {
     auto* p = static_cast<BYTE*>(CoTaskMemAlloc(bytes.size() + 2));
     if (!p)
         return nullptr;
-    std::memcpy(p, bytes.data(), bytes.size());
+    // The empty list (the desktop) has no bytes to copy, and no buffer to copy them from.
+    if (!bytes.empty())
+        std::memcpy(p, bytes.data(), bytes.size());
     p[bytes.size()] = 0;
     p[bytes.size() + 1] = 0;
     return reinterpret_cast<LPITEMIDLIST>(p);

@@ -1,0 +1,37 @@
+// The stored inputs of the fuzz targets (fuzz/corpus/<target>/), which the tests run through the
+// same readers: hostile files found once stay found.
+#pragma once
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <afx.h>
+
+namespace corpus_kit {
+
+inline std::vector<std::filesystem::path> Inputs(const char* target) {
+    std::filesystem::path folder =
+        std::filesystem::path(__FILE__).parent_path() / "../../../fuzz/corpus" / target;
+    std::vector<std::filesystem::path> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+inline std::vector<BYTE> Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes the bytes to a file of the machine root.
+inline void Place(const char* windowsPath, const std::vector<BYTE>& bytes) {
+    CFile out(windowsPath, CFile::modeCreate | CFile::modeWrite);
+    if (!bytes.empty())
+        out.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+}
+
+}  // namespace corpus_kit

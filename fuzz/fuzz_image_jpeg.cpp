@@ -1,0 +1,11 @@
+// The image library's JPEG reader.
+#include "fuzz_image.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_image::WriteSeeds(imagelib::WriteJpeg, ".jpg");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzz_image::Run(imagelib::ReadJpeg, data, size);
+}

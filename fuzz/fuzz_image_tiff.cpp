@@ -1,0 +1,11 @@
+// The image library's TIFF reader.
+#include "fuzz_image.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_image::WriteSeeds(imagelib::WriteTiff, ".tif");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzz_image::Run(imagelib::ReadTiff, data, size);
+}
