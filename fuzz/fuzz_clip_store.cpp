@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -61,11 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::clip::StoredClipboard stored;
     plat::clip::store::Load(&stored);
     if (::OpenClipboard(NULL)) {
-        // A store that names a format twice makes the enumeration cycle between the two (a fault of
-        // the platform's clipboard, kept as the seed dup-format.clip): each format is visited once.
-        std::set<UINT> seen;
-        for (UINT format = ::EnumClipboardFormats(0); format && seen.insert(format).second;
-             format = ::EnumClipboardFormats(format)) {
+        // A store that names a format twice once made this walk cycle (seed dup-format.clip).
+        for (UINT format = ::EnumClipboardFormats(0); format; format = ::EnumClipboardFormats(format)) {
             HANDLE handle = ::GetClipboardData(format);
             if (handle && format != CF_BITMAP && format != CF_PALETTE) {
                 SIZE_T bytes = ::GlobalSize(handle);

@@ -1,10 +1,12 @@
 // The clipboard: registered formats travelling between windows and between processes of a root,
 // who may open it, text and bitmap formats made from each other, and delayed rendering.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "UserTestKit.h"
+#include "../src/clipboard/ClipInternal.h"
 
 namespace {
 
@@ -224,6 +226,27 @@ TEST_F(ClipboardTest, DataTravelBetweenTwoProcessesOfTheRoot) {
     EXPECT_FALSE(IsClipboardFormatAvailable(fmt));
     EXPECT_EQ(Get(b_, CF_TEXT), std::string("from the child\0", 15));
     EXPECT_EQ(Get(b_, CF_UNICODETEXT).size(), 30u);  // made here from the child's text
+}
+
+// The store file is shared with other processes, so it can arrive damaged; one that lists a
+// format twice (or format 0) must not make the enumeration cycle.
+TEST_F(ClipboardTest, AStoreListingAFormatTwiceEnumeratesEachOnce) {
+    using plat::clip::StoredFormat;
+    StoredFormat text{CF_TEXT, false, plat::clip::Kind::Global, {'a', 0}};
+    StoredFormat zero{0, false, plat::clip::Kind::Global, {'z'}};
+    StoredFormat again{CF_TEXT, false, plat::clip::Kind::Global, {'b', 0}};
+    StoredFormat oem{CF_OEMTEXT, false, plat::clip::Kind::Global, {'c', 0}};
+    ASSERT_NE(plat::clip::store::Publish(nullptr, {text, oem, again, zero}), 0u);
+    ASSERT_TRUE(OpenClipboard(a_));
+    std::vector<UINT> seen;
+    for (UINT f = EnumClipboardFormats(0); f && seen.size() < 10; f = EnumClipboardFormats(f))
+        seen.push_back(f);
+    std::string first = Bytes(GetClipboardData(CF_TEXT));
+    CloseClipboard();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), UINT(CF_TEXT)), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), UINT(0)), 0);
+    EXPECT_LT(seen.size(), 10u);
+    EXPECT_EQ(first, std::string("a\0", 2));  // the first entry of a format holds
 }
 
 }  // namespace

@@ -192,7 +192,13 @@ bool Load(StoredClipboard* out) {
         f.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(c.at),
                        file.begin() + static_cast<std::ptrdiff_t>(c.at + size));
         c.at += size;
-        r.formats.push_back(std::move(f));
+        // A damaged file may list a format twice (or format 0): enumeration walks formats by
+        // value, so keep each format once and never 0.
+        bool seen = f.format == 0;
+        for (const StoredFormat& g : r.formats)
+            seen = seen || g.format == f.format;
+        if (!seen)
+            r.formats.push_back(std::move(f));
     }
     if (!c.ok)
         return false;
