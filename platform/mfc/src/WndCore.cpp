@@ -359,14 +359,16 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
                     DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
                     LPVOID lpParam) {
     return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
-                    rect.right - rect.left, rect.bottom - rect.top, pParentWnd->GetSafeHwnd(),
+                    plat::mfc::RectExtent(rect.left, rect.right),
+                    plat::mfc::RectExtent(rect.top, rect.bottom), pParentWnd->GetSafeHwnd(),
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
 }
 
 BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                   const RECT& rect, CWnd* pParentWnd, UINT nID, CCreateContext* pContext) {
     return CreateEx(0, lpszClassName, lpszWindowName, (dwStyle & ~WS_POPUP) | WS_CHILD,
-                    rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                    rect.left, rect.top, plat::mfc::RectExtent(rect.left, rect.right),
+                    plat::mfc::RectExtent(rect.top, rect.bottom),
                     pParentWnd->GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)),
                     static_cast<LPVOID>(pContext));
 }

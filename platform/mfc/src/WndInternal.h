@@ -1,5 +1,6 @@
 // Internals of the framework's window half: handle maps and small shared helpers.
 #pragma once
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -8,6 +9,12 @@
 #include "plat/Trace.h"
 
 namespace plat::mfc {
+
+// The width or height of a creation rectangle. rectDefault's (CW_USEDEFAULT, 0) sides must give
+// CW_USEDEFAULT again, as the window calls expect: the difference wraps, computed without overflow.
+inline int RectExtent(LONG from, LONG to) {
+    return static_cast<int>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
 
 // Handle -> object. Permanent entries are shared by every thread (an object attached on one
 // thread is found from any); temporary wrappers belong to the thread that made them and go when
