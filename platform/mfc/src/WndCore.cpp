@@ -24,7 +24,8 @@ void (*CWnd::s_pfnRevokeDropTarget)(COleDropTarget* pDropTarget) = nullptr;
 namespace plat::mfc {
 
 HandleMap<HWND, CWnd>& WndMap() {
-    static auto* map = new HandleMap<HWND, CWnd>;  // outlives every window object
+    // outlives every window object
+    static auto* map = new HandleMap<HWND, CWnd>([](CWnd* p) { p->m_hWnd = NULL; });
     return *map;
 }
 
@@ -188,7 +189,7 @@ CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd) {
 }
 
 void PASCAL CWnd::DeleteTempMap() {
-    WndMap().DeleteTemp([](CWnd* p) { p->m_hWnd = NULL; });
+    WndMap().DeleteTemp();
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {

@@ -22,6 +22,9 @@ inline int RectExtent(LONG from, LONG to) {
 template <class H, class T>
 class HandleMap {
 public:
+    // release lets a wrapper go of its handle, so that deleting the wrapper leaves the handle be.
+    explicit HandleMap(void (*release)(T*)) { s_release = release; }
+
     T* LookupPermanent(H h) {
         std::lock_guard<std::mutex> guard(m_lock);
         auto it = m_permanent.find(h);
@@ -64,24 +67,29 @@ public:
         temp[h] = p;
         return p;
     }
-    // Deletes this thread's wrappers; release(p) first lets go of the handle so that the
-    // object's destructor leaves it alone.
-    template <class Release>
-    void DeleteTemp(Release release) {
-        auto& temp = Temp();
+    // Deletes this thread's wrappers (they let go of their handles first).
+    void DeleteTemp() { DeleteAll(Temp()); }
+
+private:
+    static void DeleteAll(std::unordered_map<H, T*>& temp) {
         auto items = std::move(temp);
         temp.clear();
         for (auto& [h, p] : items) {
-            release(p);
+            s_release(p);
             delete p;
         }
     }
-
-private:
+    // A thread's wrappers; those still there when the thread ends go with it (a thread that is
+    // never idle would otherwise leave them behind).
+    struct Wrappers {
+        std::unordered_map<H, T*> map;
+        ~Wrappers() { DeleteAll(map); }
+    };
     static std::unordered_map<H, T*>& Temp() {
-        static thread_local std::unordered_map<H, T*> t_temp;
-        return t_temp;
+        static thread_local Wrappers t_temp;
+        return t_temp.map;
     }
+    static inline void (*s_release)(T*) = nullptr;
     std::mutex m_lock;
     std::unordered_map<H, T*> m_permanent;
 };
