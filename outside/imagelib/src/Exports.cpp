@@ -31,9 +31,10 @@ struct State {
     std::vector<ErrorEntry> errors;
 };
 
+// Ends with the module: a library unloaded and loaded again must not leave its pictures behind.
 State& S() {
-    static State* s = new State;
-    return *s;
+    static State s;
+    return s;
 }
 
 int Fail(int code, int where, const std::string& text) {

@@ -302,6 +302,15 @@ void SetState(Presenter& p, State state) {
     p.changed.notify_all();
 }
 
+// Leaves SDL's video. When nothing else of the process uses SDL, SDL itself goes too: its hints,
+// its D-Bus connection and what the unloaded window-system libraries left in its keeping would
+// otherwise outlive the display.
+void QuitVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
+}
+
 void Run(Presenter& p) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -315,7 +324,7 @@ void Run(Presenter& p) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
         Trace("display: video driver \"%s\" is no real display", driver ? driver : "");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        QuitVideo();
         SetState(p, State::Failed);
         return;
     }
@@ -330,7 +339,7 @@ void Run(Presenter& p) {
         if (!window->Open(title)) {
             Trace("display: cannot open the window: %s", SDL_GetError());
             window.reset();
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            QuitVideo();
             SetState(p, State::Failed);
             return;
         }
@@ -385,7 +394,7 @@ void Run(Presenter& p) {
             p.changed.notify_all();
         }
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    QuitVideo();
     std::lock_guard guard(p.lock);
     p.state = State::Idle;
     p.shownSurface = nullptr;

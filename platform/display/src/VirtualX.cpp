@@ -21,7 +21,8 @@ namespace {
 
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kSavedNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "KAVLO_HEADLESS",
-                                       "SDL_VIDEODRIVER"};
+                                       "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER",
+                                       "SDL_FRAMEBUFFER_ACCELERATION"};
 
 std::optional<std::string> GetEnv(const char* name) {
     const char* v = std::getenv(name);
@@ -137,6 +138,11 @@ VirtualX::VirtualX(int width, int height) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("KAVLO_HEADLESS");
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The server has no graphics hardware: SDL draws by itself rather than through GL emulated by a
+    // driver library that is loaded and unloaded with each window and leaves its blocks behind
+    // where no leak check can tell whose they were.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
 }
 
 VirtualX::~VirtualX() {

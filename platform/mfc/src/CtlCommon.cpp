@@ -17,7 +17,8 @@ IMPLEMENT_DYNAMIC(CStatusBarCtrl, CWnd)
 namespace {
 
 plat::mfc::HandleMap<HIMAGELIST, CImageList>& ImageListMap() {
-    static auto* map = new plat::mfc::HandleMap<HIMAGELIST, CImageList>;
+    static auto* map = new plat::mfc::HandleMap<HIMAGELIST, CImageList>(
+        [](CImageList* p) { p->m_hImageList = NULL; });
     return *map;
 }
 
@@ -72,7 +73,7 @@ CImageList* PASCAL CImageList::FromHandlePermanent(HIMAGELIST hImageList) {
 }
 
 void PASCAL CImageList::DeleteTempMap() {
-    ImageListMap().DeleteTemp([](CImageList* p) { p->m_hImageList = NULL; });
+    ImageListMap().DeleteTemp();
 }
 
 BOOL CImageList::Attach(HIMAGELIST hImageList) {

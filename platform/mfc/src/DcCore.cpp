@@ -12,7 +12,7 @@ IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 namespace plat::mfc {
 
 HandleMap<HDC, CDC>& DcMap() {
-    static auto* map = new HandleMap<HDC, CDC>;
+    static auto* map = new HandleMap<HDC, CDC>([](CDC* p) { p->m_hDC = p->m_hAttribDC = NULL; });
     return *map;
 }
 
@@ -45,7 +45,7 @@ CDC* PASCAL CDC::FromHandle(HDC hDC) {
 }
 
 void PASCAL CDC::DeleteTempMap() {
-    DcMap().DeleteTemp([](CDC* p) { p->m_hDC = p->m_hAttribDC = NULL; });
+    DcMap().DeleteTemp();
 }
 
 BOOL CDC::Attach(HDC hDC) {

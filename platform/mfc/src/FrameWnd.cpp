@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FrameInternal.h"
+#include "WndInternal.h"
 #include "afxdisp.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
@@ -176,8 +177,9 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
     }
     m_strTitle = lpszWindowName ? lpszWindowName : "";
     if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
-                  rect.right - rect.left, rect.bottom - rect.top, pParentWnd->GetSafeHwnd(),
-                  hMenu, pContext)) {
+                  plat::mfc::RectExtent(rect.left, rect.right),
+                  plat::mfc::RectExtent(rect.top, rect.bottom), pParentWnd->GetSafeHwnd(), hMenu,
+                  pContext)) {
         if (hMenu)
             ::DestroyMenu(hMenu);
         return FALSE;

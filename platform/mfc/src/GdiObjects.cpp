@@ -15,7 +15,8 @@ IMPLEMENT_DYNAMIC(CRgn, CGdiObject)
 namespace plat::mfc {
 
 HandleMap<HGDIOBJ, CGdiObject>& GdiMap() {
-    static auto* map = new HandleMap<HGDIOBJ, CGdiObject>;
+    static auto* map =
+        new HandleMap<HGDIOBJ, CGdiObject>([](CGdiObject* p) { p->m_hObject = NULL; });
     return *map;
 }
 
@@ -50,7 +51,7 @@ CGdiObject* PASCAL CGdiObject::FromHandlePermanent(HGDIOBJ hObject) {
 }
 
 void PASCAL CGdiObject::DeleteTempMap() {
-    GdiMap().DeleteTemp([](CGdiObject* p) { p->m_hObject = NULL; });
+    GdiMap().DeleteTemp();
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject) {

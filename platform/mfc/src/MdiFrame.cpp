@@ -1,6 +1,7 @@
 // CMDIFrameWnd and CMDIChildWnd: the frame with an MDI client, its children made through the
 // client, their activation, shared menus and titles.
 #include "FrameInternal.h"
+#include "WndInternal.h"
 
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
@@ -320,8 +321,8 @@ BOOL CMDIChildWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD d
     cs.style = dwStyle;
     cs.x = rect.left;
     cs.y = rect.top;
-    cs.cx = rect.right - rect.left;
-    cs.cy = rect.bottom - rect.top;
+    cs.cx = plat::mfc::RectExtent(rect.left, rect.right);
+    cs.cy = plat::mfc::RectExtent(rect.top, rect.bottom);
     cs.hwndParent = pParentWnd->m_hWnd;
     cs.hInstance = AfxGetInstanceHandle();
     cs.lpCreateParams = pContext;

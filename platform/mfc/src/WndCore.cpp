@@ -24,7 +24,8 @@ void (*CWnd::s_pfnRevokeDropTarget)(COleDropTarget* pDropTarget) = nullptr;
 namespace plat::mfc {
 
 HandleMap<HWND, CWnd>& WndMap() {
-    static auto* map = new HandleMap<HWND, CWnd>;  // outlives every window object
+    // outlives every window object
+    static auto* map = new HandleMap<HWND, CWnd>([](CWnd* p) { p->m_hWnd = NULL; });
     return *map;
 }
 
@@ -188,7 +189,7 @@ CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd) {
 }
 
 void PASCAL CWnd::DeleteTempMap() {
-    WndMap().DeleteTemp([](CWnd* p) { p->m_hWnd = NULL; });
+    WndMap().DeleteTemp();
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {
@@ -359,14 +360,16 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
                     DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
                     LPVOID lpParam) {
     return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
-                    rect.right - rect.left, rect.bottom - rect.top, pParentWnd->GetSafeHwnd(),
+                    plat::mfc::RectExtent(rect.left, rect.right),
+                    plat::mfc::RectExtent(rect.top, rect.bottom), pParentWnd->GetSafeHwnd(),
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
 }
 
 BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                   const RECT& rect, CWnd* pParentWnd, UINT nID, CCreateContext* pContext) {
     return CreateEx(0, lpszClassName, lpszWindowName, (dwStyle & ~WS_POPUP) | WS_CHILD,
-                    rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                    rect.left, rect.top, plat::mfc::RectExtent(rect.left, rect.right),
+                    plat::mfc::RectExtent(rect.top, rect.bottom),
                     pParentWnd->GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)),
                     static_cast<LPVOID>(pContext));
 }

@@ -1,5 +1,6 @@
 // Internals of the framework's window half: handle maps and small shared helpers.
 #pragma once
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -9,12 +10,21 @@
 
 namespace plat::mfc {
 
+// The width or height of a creation rectangle. rectDefault's (CW_USEDEFAULT, 0) sides must give
+// CW_USEDEFAULT again, as the window calls expect: the difference wraps, computed without overflow.
+inline int RectExtent(LONG from, LONG to) {
+    return static_cast<int>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
+
 // Handle -> object. Permanent entries are shared by every thread (an object attached on one
 // thread is found from any); temporary wrappers belong to the thread that made them and go when
 // it is idle.
 template <class H, class T>
 class HandleMap {
 public:
+    // release lets a wrapper go of its handle, so that deleting the wrapper leaves the handle be.
+    explicit HandleMap(void (*release)(T*)) { s_release = release; }
+
     T* LookupPermanent(H h) {
         std::lock_guard<std::mutex> guard(m_lock);
         auto it = m_permanent.find(h);
@@ -57,24 +67,29 @@ public:
         temp[h] = p;
         return p;
     }
-    // Deletes this thread's wrappers; release(p) first lets go of the handle so that the
-    // object's destructor leaves it alone.
-    template <class Release>
-    void DeleteTemp(Release release) {
-        auto& temp = Temp();
+    // Deletes this thread's wrappers (they let go of their handles first).
+    void DeleteTemp() { DeleteAll(Temp()); }
+
+private:
+    static void DeleteAll(std::unordered_map<H, T*>& temp) {
         auto items = std::move(temp);
         temp.clear();
         for (auto& [h, p] : items) {
-            release(p);
+            s_release(p);
             delete p;
         }
     }
-
-private:
+    // A thread's wrappers; those still there when the thread ends go with it (a thread that is
+    // never idle would otherwise leave them behind).
+    struct Wrappers {
+        std::unordered_map<H, T*> map;
+        ~Wrappers() { DeleteAll(map); }
+    };
     static std::unordered_map<H, T*>& Temp() {
-        static thread_local std::unordered_map<H, T*> t_temp;
-        return t_temp;
+        static thread_local Wrappers t_temp;
+        return t_temp.map;
     }
+    static inline void (*s_release)(T*) = nullptr;
     std::mutex m_lock;
     std::unordered_map<H, T*> m_permanent;
 };

@@ -6,7 +6,7 @@ IMPLEMENT_DYNCREATE(CMenu, CObject)
 namespace plat::mfc {
 
 HandleMap<HMENU, CMenu>& MenuMap() {
-    static auto* map = new HandleMap<HMENU, CMenu>;
+    static auto* map = new HandleMap<HMENU, CMenu>([](CMenu* p) { p->m_hMenu = NULL; });
     return *map;
 }
 
@@ -36,7 +36,7 @@ CMenu* PASCAL CMenu::FromHandlePermanent(HMENU hMenu) {
 }
 
 void PASCAL CMenu::DeleteTempMap() {
-    MenuMap().DeleteTemp([](CMenu* p) { p->m_hMenu = NULL; });
+    MenuMap().DeleteTemp();
 }
 
 BOOL CMenu::Attach(HMENU hMenu) {

@@ -1,6 +1,7 @@
 // Profile (INI) files: look-up rules, lists, truncation, quotes, deletes, and concurrent writers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "kavlo/TempRoot.h"
+#include "plat/Shared.h"
 #include "windows.h"
 
 using kavlo::test::RunInChildProcess;
@@ -181,6 +183,37 @@ TEST_F(IniFiles, ConcurrentWritersLoseNothing) {
     for (DWORD i = 0; i < n; ++i)
         count += buf[i] == 0;
     EXPECT_EQ(count, 120);
+}
+
+// A write-only (unreadable) file is never taken for an empty one: writes fail with the read's error
+// and leave every byte; reads answer the default with that error. Unreadable is made by the
+// platform's read-failure hook (tests run as root, so a cleared read bit alone would not stop them).
+TEST_F(IniFiles, UnreadableFileIsLeftUntouchedAndWritesFail) {
+    const std::string before = Slurp(file);
+    const struct {
+        int error;
+        DWORD expected;
+    } cases[] = {{EACCES, ERROR_ACCESS_DENIED}, {EIO, ERROR_READ_FAULT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        plat::InjectReadFailure(file, c.error);
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileStringA("Beta", "k3", "three", "test.ini"));
+        EXPECT_EQ(GetLastError(), c.expected);
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileSectionA("Beta", "a=1\0", "test.ini"));
+        EXPECT_EQ(GetLastError(), c.expected);
+        EXPECT_FALSE(WritePrivateProfileStringA("Alpha", nullptr, nullptr, "test.ini"));
+        EXPECT_EQ(Slurp(file), before);
+
+        SetLastError(0);
+        EXPECT_EQ(Get("Beta", "k1"), "dflt");
+        EXPECT_EQ(GetLastError(), c.expected);
+    }
+    plat::InjectReadFailure(file, 0);
+    EXPECT_TRUE(WritePrivateProfileStringA("Beta", "k3", "three", "test.ini"));
+    EXPECT_EQ(Get("Beta", "k1"), "1");
+    EXPECT_EQ(Get("Alpha", "Text"), "abc");
 }
 
 }  // namespace

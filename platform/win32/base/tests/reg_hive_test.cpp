@@ -2,9 +2,14 @@
 // is sound, a failed write leaves the old file, and volatile keys end with the session.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,10 +36,10 @@ std::string HivePath(const char* name) {
     return plat::RootFile(std::string("registry/") + name);
 }
 
+// The file's bytes as Linux holds them (past the platform's read-failure hook).
 std::string ReadFile(const std::string& path) {
-    std::string text;
-    plat::ReadWholeFile(path, &text);
-    return text;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Drops what this process holds in memory, so that the next call reads the files afresh (and,
@@ -290,6 +295,138 @@ TEST(RegHive, VolatileKeysEndWithTheSession) {
               ERROR_FILE_NOT_FOUND);
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kept", 0, KEY_READ, &key), kOk);
     RegCloseKey(key);
+}
+
+// A hive the process cannot read is never taken for an empty one: keys do not open, writes fail,
+// and the file keeps every byte. Unreadable is made by the platform's read-failure hook, since
+// tests run as root and a cleared read bit would not stop them.
+TEST(RegHive, UnreadableFileIsLeftUntouchedAndWritesFail) {
+    TempRoot root;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Kept", &key), kOk);
+    ASSERT_EQ(RegSetValueA(key, nullptr, REG_SZ, "precious", 0), kOk);
+    RegCloseKey(key);
+    const std::string path = HivePath("HKCU.reg");
+    const std::string before = ReadFile(path);
+
+    for (int error : {EACCES, EIO}) {
+        SCOPED_TRACE(error);
+        ForgetHives(root);
+        plat::InjectReadFailure(path, error);
+        TraceCapture traces;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kept", 0, KEY_READ, &key),
+                  ERROR_CANTREAD);
+        EXPECT_EQ(RegSetValueA(HKEY_CURRENT_USER, "Software\\New", REG_SZ, "x", 0), ERROR_CANTREAD);
+        EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Other", &key), ERROR_CANTREAD);
+        EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Kept"), ERROR_CANTREAD);
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+        EXPECT_TRUE(traces.Has("cannot read"));
+
+        // Readable again: everything is there and writes work.
+        plat::InjectReadFailure(path, 0);
+        char text[32] = {};
+        LONG size = sizeof text;
+        EXPECT_EQ(RegQueryValueA(HKEY_CURRENT_USER, "Software\\Kept", text, &size), kOk);
+        EXPECT_STREQ(text, "precious");
+    }
+    EXPECT_EQ(RegSetValueA(HKEY_CURRENT_USER, "Software\\New", REG_SZ, "x", 0), kOk);
+}
+
+// Lines end in LF, CR LF or a lone CR, in any mix: a file from another editor loads whole (a CR-only
+// file once read as one comment line and was erased by the next write). A damaged line among them
+// still keeps the original beside the hive.
+TEST(RegHive, EveryLineEndLoadsWhole) {
+    const std::string lines[] = {
+        "; HKEY_CURRENT_USER: registry hive of this machine root, text in the ANSI code page.",
+        "",
+        "[Software\\Probe] class=\"Probe class\"",
+        "\"Count\"=dword:0000002a",
+        "@=sz:\"C:\\\\WINDOWS\\\\\"",
+        "\"List\"=multi_sz:\"one\",\"two\"",
+        "",
+        "[Software\\Probe\\Child]",
+        "\"Name\"=sz:\"child \\\"quoted\\\" \\x41\"",
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char*> ends;  // used in turn
+        bool damagedLine;
+    } cases[] = {
+        {"CR", {"\r"}, false},
+        {"LF", {"\n"}, false},
+        {"CR LF", {"\r\n"}, false},
+        {"mixed", {"\r", "\n", "\r\n", "\r\r"}, false},
+        {"CR with a damaged line", {"\r"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        std::string text;
+        size_t i = 0;
+        for (const std::string& line : lines) {
+            text += line + c.ends[i++ % c.ends.size()];
+            if (c.damagedLine && i == 4)
+                text += std::string("\"Broken\"=dword:xyz") + c.ends[0];
+        }
+        ASSERT_TRUE(plat::WriteFileAtomically(HivePath("HKCU.reg"), text));
+        ForgetHives(root);
+
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Probe", 0, KEY_READ, &key), kOk);
+        std::vector<StoredValue> values = ReadAllValues(key);
+        RegCloseKey(key);
+        ASSERT_EQ(values.size(), 3u);
+        EXPECT_EQ(values[0].data, Bytes("\x2a\0\0\0"));
+        EXPECT_EQ(values[1].data, Bytes("C:\\WINDOWS\\\0"));
+        EXPECT_EQ(values[2].data, Bytes("one\0two\0\0"));
+        char name[64] = {};
+        LONG size = sizeof name;
+        ASSERT_EQ(RegQueryValueA(HKEY_CURRENT_USER, "Software\\Probe\\Child", nullptr, &size), kOk);
+        HKEY child = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Probe\\Child", 0, KEY_READ, &child), kOk);
+        DWORD n = sizeof name;
+        EXPECT_EQ(RegQueryValueExA(child, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(name), &n), kOk);
+        EXPECT_STREQ(name, "child \"quoted\" A");
+        RegCloseKey(child);
+
+        const bool kept = std::filesystem::exists(HivePath("HKCU.reg.damaged"));
+        EXPECT_EQ(kept, c.damagedLine);
+        if (kept) {
+            EXPECT_EQ(ReadFile(HivePath("HKCU.reg.damaged")), text);
+        }
+
+        // A write keeps everything that was read.
+        ASSERT_EQ(RegSetValueA(HKEY_CURRENT_USER, "Software\\Added", REG_SZ, "x", 0), kOk);
+        ForgetHives(root);
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Probe", 0, KEY_READ, &key), kOk);
+        EXPECT_EQ(ReadAllValues(key).size(), 3u);
+        RegCloseKey(key);
+    }
+}
+
+// A save killed between writing its temporary and renaming it leaves "<hive>.tmp.<pid>.<tid>";
+// the next save removes those whose process is gone and leaves a live process's alone.
+TEST(RegHive, NextSaveRemovesTemporariesOfDeadProcesses) {
+    TempRoot root;
+    ASSERT_EQ(RegSetValueA(HKEY_CURRENT_USER, "Software\\First", REG_SZ, "x", 0), kOk);
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string hive = HivePath("HKCU.reg");
+    const std::string dead = hive + ".tmp." + std::to_string(gone) + ".77";
+    const std::string live = hive + ".tmp." + std::to_string(getppid()) + ".78";
+    const std::string other = HivePath("HKLM.reg") + ".tmp." + std::to_string(gone) + ".79";
+    for (const std::string& p : {dead, live, other})
+        std::ofstream(p) << "half a hive";
+
+    ForgetHives(root);  // as a new process starting on the same root
+    ASSERT_EQ(RegSetValueA(HKEY_CURRENT_USER, "Software\\Second", REG_SZ, "y", 0), kOk);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(other));  // another target's: its own save cleans it
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "UserInternal.h"
+#include "plat/User.h"
 #include "plat/Root.h"
 #include "plat/Shared.h"
 #include "plat/Trace.h"
@@ -129,6 +130,25 @@ bool MakeAddress(const std::string& path, sockaddr_un* addr, socklen_t* len, int
     return true;
 }
 
+// System messages whose parameters are pointers (or handles to memory) in the sender's address
+// space. Another process cannot post them: here they would point at anything. The platform's own
+// rule for posting them at all, applied where the datagram arrives.
+bool CarriesPointer(UINT msg) {
+    switch (msg) {
+    case WM_CREATE: case WM_SETTEXT: case WM_GETTEXT: case WM_WININICHANGE:
+    case WM_DEVMODECHANGE: case WM_GETMINMAXINFO: case WM_DRAWITEM: case WM_MEASUREITEM:
+    case WM_DELETEITEM: case WM_COMPAREITEM: case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED: case WM_COPYDATA: case WM_NOTIFY: case WM_HELP:
+    case WM_STYLECHANGING: case WM_STYLECHANGED: case WM_NCCREATE: case WM_NCCALCSIZE:
+    case WM_GETDLGCODE: case WM_NEXTMENU: case WM_SIZING: case WM_MOVING:
+    case WM_MDICREATE: case WM_MDIGETACTIVE: case WM_DROPFILES: case WM_PAINTCLIPBOARD:
+    case WM_SIZECLIPBOARD: case WM_ASKCBFORMATNAME:
+        return true;
+    }
+    // the standard controls' messages: edit, combo box, list box and scroll bar ranges
+    return (msg >= 0x00B0 && msg <= 0x00FF) || (msg >= 0x0140 && msg <= 0x01AF);
+}
+
 void Listen(int fd) {
     for (;;) {
         Packet p{};
@@ -140,16 +160,7 @@ void Listen(int fd) {
             close(fd);
             return;
         }
-        if (n != static_cast<ssize_t>(sizeof p) || p.magic != kMagic)
-            continue;
-        HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(p.hwnd));
-        Guard lock(Lock());
-        Wnd* w = Find(hwnd);
-        if (!w || w->isDesktop)
-            continue;
-        bool internal = p.msg == kInternalShowWindow || p.msg == kInternalSetForeground;
-        PostLocal(w, hwnd, p.msg, static_cast<WPARAM>(p.wParam), static_cast<LPARAM>(p.lParam),
-                  internal);
+        ReceiveRemotePacket(&p, static_cast<size_t>(n));
     }
 }
 
@@ -277,6 +288,35 @@ std::vector<RemoteWindow> RemoteWindows() {
         if (e.hwnd && e.pid != me && Alive(e.pid))
             list.push_back(FromEntry(e));
     return list;
+}
+
+bool ReceiveRemotePacket(const void* data, size_t size) {
+    Packet p{};
+    if (size != sizeof p)
+        return false;
+    std::memcpy(&p, data, sizeof p);
+    if (p.magic != kMagic || CarriesPointer(p.msg))
+        return false;
+    HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(p.hwnd));
+    Guard lock(Lock());
+    Wnd* w = Find(hwnd);
+    // Other processes know only the top-level windows published for them.
+    if (!w || w->isDesktop || !w->parent || !w->parent->isDesktop)
+        return false;
+    bool internal = p.msg == kInternalShowWindow || p.msg == kInternalSetForeground;
+    // A built-in control's own messages carry pointers too (tool tips and drop-down lists are
+    // top-level); application classes and dialogs give WM_USER and up their own meaning.
+    if (!internal && p.msg >= WM_USER && p.msg < WM_APP && w->cls && w->cls->system &&
+        w->cls->name != "#32770")
+        return false;
+    return PostLocal(w, hwnd, p.msg, static_cast<WPARAM>(p.wParam), static_cast<LPARAM>(p.lParam),
+                     internal);
+}
+
+std::string RemotePacket(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Packet p{kMagic, msg, reinterpret_cast<uintptr_t>(hwnd), static_cast<uint64_t>(wParam),
+             static_cast<int64_t>(lParam)};
+    return std::string(reinterpret_cast<const char*>(&p), sizeof p);
 }
 
 bool PostRemote(const RemoteWindow& target, UINT msg, WPARAM wParam, LPARAM lParam) {

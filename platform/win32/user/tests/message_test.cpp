@@ -297,6 +297,69 @@ TEST_F(MessageTest, AnotherProcessFindsTheWindowAndPostsToIt) {
     EXPECT_STREQ(name, "C:\\MOVIES\\HOLIDAY.MOV");
 }
 
+// What the receiver takes from another process: messages for published top-level windows whose
+// parameters are plain values. Messages whose parameters would be the sender's pointers (text,
+// structures, a control's buffers), and anything for a window inside another, are refused.
+TEST_F(MessageTest, AnotherProcessCannotPostPointersOrReachChildWindows) {
+    const char* cls = Class("RemoteTarget");
+    Recorder r, child;
+    HWND frame = Make(&r, cls, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100);
+    HWND edit = CreateWindowExA(0, "EDIT", "kept", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, frame,
+                                reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    HWND tip = CreateWindowExA(0, "tooltips_class32", nullptr, WS_POPUP, 0, 0, 0, 0, frame, nullptr,
+                               nullptr, nullptr);
+    HWND dialog = CreateWindowExA(0, "#32770", "dlg", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_TRUE(edit && tip && dialog);
+    const UINT registered = RegisterWindowMessageA("KavloRemoteTest");
+    const struct {
+        HWND to;
+        UINT msg;
+        bool taken;
+    } cases[] = {
+        {frame, WM_USER + 5, true},
+        {frame, 3043, true},
+        {frame, registered, true},
+        {frame, WM_CLOSE, true},
+        {frame, WM_COMMAND, true},
+        {frame, WM_SETTEXT, false},
+        {frame, WM_GETTEXT, false},
+        {frame, WM_COPYDATA, false},
+        {frame, WM_WINDOWPOSCHANGED, false},
+        {frame, WM_NOTIFY, false},
+        {frame, EM_REPLACESEL, false},
+        {frame, LB_ADDSTRING, false},
+        {frame, CB_GETLBTEXT, false},
+        {edit, WM_USER + 5, false},
+        {edit, WM_CLOSE, false},
+        {tip, WM_USER + 4, false},  // a tool tip's own messages carry structures
+        {tip, WM_CLOSE, true},
+        {dialog, WM_USER + 1, true},
+        {nullptr, WM_USER, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.msg);
+        const std::string packet = plat::user::RemotePacket(c.to, c.msg, 0x1234, 0x5678);
+        EXPECT_EQ(plat::user::ReceiveRemotePacket(packet.data(), packet.size()), c.taken);
+        MSG m{};
+        bool queued = PeekMessageA(&m, c.to, c.msg, c.msg, PM_REMOVE);
+        EXPECT_EQ(queued, c.taken);
+        if (queued) {
+            EXPECT_EQ(m.wParam, 0x1234u);
+            EXPECT_EQ(m.lParam, 0x5678);
+        }
+    }
+    // Datagrams that are not whole packets of this window manager.
+    std::string packet = plat::user::RemotePacket(frame, WM_USER, 0, 0);
+    EXPECT_FALSE(plat::user::ReceiveRemotePacket(packet.data(), packet.size() - 1));
+    packet[0] ^= 1;
+    EXPECT_FALSE(plat::user::ReceiveRemotePacket(packet.data(), packet.size()));
+    char text[8] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "kept");
+    DestroyWindow(dialog);
+}
+
 TEST_F(MessageTest, AnotherProcessRestoresAndRaisesTheFrame) {
     const char* cls = Class("KavloIconFrame");
     Recorder r, other;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -17,6 +18,8 @@ public:
     // The value as stored, trimmed of blanks (quotes are the caller's business).
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
     std::vector<std::string> Keys(std::string_view section) const;
+    // The section's keys with their values (trimmed), each name once, in file order.
+    std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
     std::vector<std::string> Sections() const;
     bool HasSection(std::string_view section) const;
 

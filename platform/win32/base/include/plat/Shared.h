@@ -89,9 +89,21 @@ private:
     int fd_ = -1;
 };
 
-// Writes a file atomically: a temporary file beside it, then rename. False leaves the old file.
+// Writes a file atomically: a temporary file beside it (<name>.tmp.<pid>.<tid>), flushed to the
+// disk, then renamed into place and the folder flushed. False leaves the old file. Temporaries of
+// the same target left by processes that are gone (a killed save) are removed first.
 bool WriteFileAtomically(const std::string& linuxPath, const std::string& contents);
-// Reads a whole Linux file; false when it cannot be opened.
+
+// What reading a whole file found. Failed: it exists but could not be read whole; a caller must
+// never take that for an empty file.
+enum class ReadOutcome { Read, Missing, Failed };
+// Reads a whole Linux file; contents stay empty unless Read. *error gets the errno of a failure.
+ReadOutcome ReadFileWhole(const std::string& linuxPath, std::string* contents, int* error = nullptr);
+// Reads a whole Linux file; false when it is missing or cannot be read whole.
 bool ReadWholeFile(const std::string& linuxPath, std::string* contents);
+
+// Test hook: whole-file reads of this Linux path fail with the errno error (as a file the process
+// has no read right on does for a user who is not root); 0 lifts it.
+void InjectReadFailure(const std::string& linuxPath, int error);
 
 }  // namespace plat

@@ -211,8 +211,17 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         if (OpenWithoutDeleteShare(dst))
             return Fail(ERROR_SHARING_VIOLATION);
     }
-    if (rename(from.linux.c_str(), target.c_str()) == 0)
+    if (rename(from.linux.c_str(), target.c_str()) == 0) {
+        if (dwFlags & MOVEFILE_WRITE_THROUGH) {
+            // the new name is on the disk when the call returns
+            int dir = open(target.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir >= 0) {
+                fsync(dir);
+                close(dir);
+            }
+        }
         return TRUE;
+    }
     if (errno != EXDEV)
         return Fail(ErrnoToError(errno, errno == ENOENT ? target : from.linux));
     if (!(dwFlags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(src.st_mode))

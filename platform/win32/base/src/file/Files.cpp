@@ -472,7 +472,8 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     if (f->kind == FileObject::Kind::Disk) {
         if (!(f->access & kAccessWrite))
             return Fail(ERROR_ACCESS_DENIED);
-        if (fdatasync(f->fd) != 0)
+        // data and metadata (size, times) on the disk, so that a save may rename the file next
+        if (fsync(f->fd) != 0)
             return Fail(ErrnoToError(errno, f->linux));
     } else if (f->kind == FileObject::Kind::Console) {
         fflush(stdout);

@@ -3,6 +3,7 @@
 // so writers in several processes lose no update.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "file/FileInternal.h"
@@ -31,11 +32,25 @@ bool ProfilePath(LPCSTR fileName, std::string* linux, uint32_t* error) {
     return true;
 }
 
-IniFile Load(const std::string& linux, bool* found = nullptr) {
+// The file's text. A file that exists but cannot be read is an error (*error, a Windows code),
+// never an empty file: a write would otherwise replace it with only the new key.
+ReadOutcome LoadText(const std::string& linux, std::string* text, uint32_t* error) {
+    int err = 0;
+    ReadOutcome outcome = ReadFileWhole(linux, text, &err);
+    if (outcome == ReadOutcome::Failed)
+        *error = err == EIO ? ERROR_READ_FAULT : ErrnoToError(err, linux);
+    return outcome;
+}
+
+// For the readers: an unreadable file answers like an empty one, with its error as the last error.
+IniFile Load(const std::string& linux, bool* failed = nullptr) {
     std::string text;
-    bool ok = ReadWholeFile(linux, &text);
-    if (found)
-        *found = ok;
+    uint32_t error = 0;
+    bool bad = LoadText(linux, &text, &error) == ReadOutcome::Failed;
+    if (bad)
+        SetLastError(error);
+    if (failed)
+        *failed = bad;
     return IniFile::Parse(text);
 }
 
@@ -105,8 +120,12 @@ BOOL Modify(LPCSTR fileName, Change change) {
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return Fail(ERROR_PATH_NOT_FOUND);
     FileLock lock(LockFileFor(linux));
-    bool found = false;
-    IniFile ini = Load(linux, &found);
+    std::string text;
+    ReadOutcome outcome = LoadText(linux, &text, &error);
+    if (outcome == ReadOutcome::Failed)
+        return Fail(error);  // the file is left as it is
+    const bool found = outcome == ReadOutcome::Read;
+    IniFile ini = IniFile::Parse(text);
     std::string before = ini.Text();
     change(ini);
     std::string after = ini.Text();
@@ -126,7 +145,8 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
     std::string linux;
     uint32_t error = 0;
     bool reachable = ProfilePath(lpFileName, &linux, &error);
-    IniFile ini = reachable ? Load(linux) : IniFile::Parse("");
+    bool failed = false;
+    IniFile ini = reachable ? Load(linux, &failed) : IniFile::Parse("");
     if (!lpAppName)
         return PutList(ini.Sections(), lpReturnedString, nSize);
     if (!lpKeyName)
@@ -136,7 +156,8 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
     std::string def = lpDefault ? lpDefault : "";
     while (!def.empty() && def.back() == ' ')
         def.pop_back();
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    if (!failed)
+        SetLastError(ERROR_FILE_NOT_FOUND);
     return PutString(def, lpReturnedString, nSize);
 }
 
@@ -172,8 +193,8 @@ DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString,
         return PutList({}, lpReturnedString, nSize);
     IniFile ini = Load(linux);
     std::vector<std::string> lines;
-    for (const std::string& key : ini.Keys(lpAppName))
-        lines.push_back(key + "=" + ini.Get(lpAppName, key).value_or(""));
+    for (const auto& [key, value] : ini.Entries(lpAppName))
+        lines.push_back(key + "=" + value);
     return PutList(lines, lpReturnedString, nSize);
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "plat/Root.h"
 #include "plat/Shared.h"
@@ -19,6 +20,22 @@ std::string_view Trim(std::string_view s) {
         --e;
     return s.substr(b, e - b);
 }
+
+// Hashing and equality of names under the profile's ASCII case rule.
+struct FoldedNameHash {
+    size_t operator()(std::string_view s) const noexcept {
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : s) {
+            if (c >= 'A' && c <= 'Z')
+                c += 32;
+            h = (h ^ c) * 1099511628211ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+struct FoldedNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return NamesEqual(a, b); }
+};
 
 }  // namespace
 
@@ -106,35 +123,35 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
     return std::string(Trim(t.substr(t.find('=') + 1)));
 }
 
-std::vector<std::string> IniFile::Keys(std::string_view section) const {
-    std::vector<std::string> keys;
+std::vector<std::pair<std::string, std::string>> IniFile::Entries(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
     long s = FindSection(section);
     if (s < 0)
-        return keys;
+        return entries;
     long end = SectionEnd(s);
+    std::unordered_set<std::string_view, FoldedNameHash, FoldedNameEqual> seen;
     for (long i = s + 1; i < end; ++i) {
-        if (!lines_[i].isKey)
-            continue;
-        bool seen = false;
-        for (const auto& k : keys)
-            seen = seen || NamesEqual(k, lines_[i].key);
-        if (!seen)
-            keys.push_back(lines_[i].key);
+        if (!lines_[i].isKey || !seen.insert(lines_[i].key).second)
+            continue;  // the first of duplicate keys wins
+        std::string_view t = Trim(lines_[i].text);
+        entries.emplace_back(lines_[i].key, std::string(Trim(t.substr(t.find('=') + 1))));
     }
+    return entries;
+}
+
+std::vector<std::string> IniFile::Keys(std::string_view section) const {
+    std::vector<std::string> keys;
+    for (auto& entry : Entries(section))
+        keys.push_back(std::move(entry.first));
     return keys;
 }
 
 std::vector<std::string> IniFile::Sections() const {
     std::vector<std::string> names;
-    for (const Line& l : lines_) {
-        if (!l.isSection)
-            continue;
-        bool seen = false;
-        for (const auto& n : names)
-            seen = seen || NamesEqual(n, l.section);
-        if (!seen)
+    std::unordered_set<std::string_view, FoldedNameHash, FoldedNameEqual> seen;
+    for (const Line& l : lines_)
+        if (l.isSection && seen.insert(l.section).second)
             names.push_back(l.section);
-    }
     return names;
 }
 

@@ -13,7 +13,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "plat/Root.h"
 #include "winerror.h"
@@ -327,49 +331,159 @@ FileLock::~FileLock() {
     }
 }
 
-bool WriteFileAtomically(const std::string& linuxPath, const std::string& contents) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(linuxPath).parent_path(), ec);
-    std::string temp = linuxPath + ".tmp." + std::to_string(getpid()) + "." +
-                       std::to_string(static_cast<long>(gettid()));
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
+namespace {
+
+bool WriteAll(int fd, const std::string& contents) {
     size_t done = 0;
     while (done < contents.size()) {
         ssize_t n = write(fd, contents.data() + done, contents.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            close(fd);
-            unlink(temp.c_str());
+        if (n <= 0)
             return false;
-        }
         done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0 || rename(temp.c_str(), linuxPath.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
     }
     return true;
 }
 
-bool ReadWholeFile(const std::string& linuxPath, std::string* contents) {
-    int fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+bool SyncFolder(const std::string& folder) {
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
+    close(fd);
+    return ok;
+}
+
+bool ProcessGone(long pid) {
+    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes "<name>.tmp.<pid>.<tid>" files beside the target whose process no longer runs. Once per
+// target while a root is in use: a save killed in another process is cleaned up at our next start
+// (or change of root), and frequent saves do not list the folder each time.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+    static std::mutex* lock = new std::mutex;
+    static auto* cleaned = [] {
+        auto* set = new std::unordered_set<std::string>;
+        OnRootChange([set] {
+            std::lock_guard<std::mutex> guard(*lock);
+            set->clear();
+        });
+        return set;
+    }();
+    {
+        std::lock_guard<std::mutex> guard(*lock);
+        if (!cleaned->insert(folder + '/' + name).second)
+            return;
+    }
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = name + ".tmp.";
+    while (dirent* e = readdir(dir)) {
+        std::string_view entry = e->d_name;
+        if (entry.size() <= prefix.size() || entry.substr(0, prefix.size()) != prefix)
+            continue;
+        std::string_view rest = entry.substr(prefix.size());
+        size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string_view::npos || dot > 9)
+            continue;
+        long pid = 0;
+        bool digits = true;
+        for (char c : rest.substr(0, dot)) {
+            digits = digits && c >= '0' && c <= '9';
+            pid = pid * 10 + (c - '0');
+        }
+        if (digits && rest.find_first_not_of("0123456789", dot + 1) == std::string_view::npos &&
+            ProcessGone(pid))
+            unlinkat(dirfd(dir), e->d_name, 0);
+    }
+    closedir(dir);
+}
+
+std::mutex& InjectedLock() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::unordered_map<std::string, int>& Injected() {
+    static auto* m = new std::unordered_map<std::string, int>;
+    return *m;
+}
+std::atomic<bool> anyInjected{false};
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& linuxPath, const std::string& contents) {
+    std::error_code ec;
+    const std::filesystem::path target(linuxPath);
+    const std::string folder = target.parent_path().string();
+    std::filesystem::create_directories(target.parent_path(), ec);
+    RemoveStaleTemporaries(folder, target.filename().string());
+    std::string temp = linuxPath + ".tmp." + std::to_string(getpid()) + "." +
+                       std::to_string(static_cast<long>(gettid()));
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // The bytes must be on the disk before the new name points at them, or a crash right after the
+    // rename can leave an empty or partial file where the old one was.
+    bool ok = WriteAll(fd, contents) && fsync(fd) == 0;
+    if (close(fd) != 0)
+        ok = false;
+    if (!ok || rename(temp.c_str(), linuxPath.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(folder);  // the rename itself; the file is already whole under either name
+    return true;
+}
+
+void InjectReadFailure(const std::string& linuxPath, int error) {
+    std::lock_guard<std::mutex> guard(InjectedLock());
+    if (error)
+        Injected()[linuxPath] = error;
+    else
+        Injected().erase(linuxPath);
+    anyInjected = !Injected().empty();
+}
+
+ReadOutcome ReadFileWhole(const std::string& linuxPath, std::string* contents, int* error) {
     contents->clear();
+    auto fail = [&](int err) {
+        contents->clear();
+        if (error)
+            *error = err;
+        return err == ENOENT || err == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Failed;
+    };
+    if (anyInjected) {
+        std::lock_guard<std::mutex> guard(InjectedLock());
+        auto it = Injected().find(linuxPath);
+        if (it != Injected().end() && access(linuxPath.c_str(), F_OK) == 0)
+            return fail(it->second);
+    }
+    int fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
     char buf[65536];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            int err = errno;
+            close(fd);
+            return fail(err);
+        }
+        if (n == 0)
             break;
         contents->append(buf, static_cast<size_t>(n));
     }
     close(fd);
-    return true;
+    return ReadOutcome::Read;
+}
+
+bool ReadWholeFile(const std::string& linuxPath, std::string* contents) {
+    return ReadFileWhole(linuxPath, contents) == ReadOutcome::Read;
 }
 
 }  // namespace plat

@@ -1,4 +1,5 @@
-// The hive text format. One file per hive, in the ANSI code page, lines ending in LF (CR LF read):
+// The hive text format. One file per hive, in the ANSI code page, lines ending in LF (CR LF and CR
+// read):
 //
 //   ; comment
 //   [Software\Example\Settings] class="Class type"
@@ -503,13 +504,17 @@ std::unique_ptr<Key> ParseHive(std::string_view text, std::string_view fileName,
     Value value;
     while (pos < text.size()) {
         ++lineNo;
-        size_t end = text.find('\n', pos);
+        // a line ends at LF, CR LF or a lone CR (files saved by other editors)
+        size_t end = text.find_first_of("\r\n", pos);
         std::string_view line = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos)
+            pos = text.size();
+        else
+            pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
         size_t b = 0, e = line.size();
         while (b < e && (line[b] == ' ' || line[b] == '\t'))
             ++b;
-        while (e > b && (line[e - 1] == ' ' || line[e - 1] == '\t' || line[e - 1] == '\r'))
+        while (e > b && (line[e - 1] == ' ' || line[e - 1] == '\t'))
             --e;
         line = line.substr(b, e - b);
         if (line.empty() || line[0] == ';' || line[0] == '#')

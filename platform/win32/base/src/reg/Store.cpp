@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "plat/Registry.h"
@@ -159,10 +160,11 @@ void Store::Refresh(int hive) {
     if (!h.file)
         return;
     uint64_t g = Generation(hive);
-    if (g == h.loadedGeneration && h.root)
+    if (g == h.loadedGeneration && h.root && !h.unreadable)
         return;
     Load(hive);  // the generation read before the file: a write in between reloads again later
-    h.loadedGeneration = g;
+    // an unreadable file is tried again at the next access
+    h.loadedGeneration = h.unreadable ? kNever : g;
 }
 
 void Store::EnsurePaths(int hive) {
@@ -179,12 +181,22 @@ void Store::Load(int hive) {
     std::string text;
     struct stat st {};
     FILETIME when = Now();
-    if (ReadWholeFile(h.path, &text)) {
-        if (stat(h.path.c_str(), &st) == 0)
-            when = ToFileTime(st.st_mtim);
-    } else if (access(h.path.c_str(), F_OK) == 0) {
-        Trace("registry: cannot read %s; the hive is empty for now", h.path.c_str());
+    int error = 0;
+    ReadOutcome outcome = ReadFileWhole(h.path, &text, &error);
+    if (outcome == ReadOutcome::Failed) {
+        // Never an empty hive: that would be written over the file at the next change.
+        if (!h.unreadable)
+            Trace("registry: cannot read %s (%s); its keys cannot be opened or changed",
+                  h.path.c_str(), std::strerror(error));
+        h.unreadable = true;
+        h.root = std::make_unique<Key>(std::string());
+        ++h.version;
+        EnsureFixedKeys(hive);
+        return;
     }
+    h.unreadable = false;
+    if (outcome == ReadOutcome::Read && stat(h.path.c_str(), &st) == 0)
+        when = ToFileTime(st.st_mtim);
     bool damaged = false;
     h.root = ParseHive(text, h.path, Session(), when, &damaged);
     if (damaged && !WriteFileAtomically(h.path + ".damaged", text))
@@ -228,6 +240,8 @@ REGSAM Store::Access(const KeyHandle& handle) {
 LONG Store::ResolveKey(KeyHandle& handle, Key** key) {
     Refresh(handle.hive);
     Hive& h = hives_[handle.hive];
+    if (h.unreadable)
+        return ERROR_CANTREAD;
     if (handle.cached && handle.cachedVersion == h.version) {
         *key = handle.cached;
         return ERROR_SUCCESS;
@@ -339,6 +353,8 @@ LONG Store::Write(int hive, const std::function<LONG(bool* changed)>& change) {
         return ERROR_CANTWRITE;
     }
     Refresh(hive);
+    if (h.unreadable)
+        return ERROR_CANTREAD;  // the file is left as it is
     bool changed = false;
     LONG rc = change(&changed);
     if (rc != ERROR_SUCCESS || !changed)

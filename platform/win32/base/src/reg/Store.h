@@ -78,6 +78,7 @@ private:
         uint64_t loadedGeneration = ~0ull;
         uint64_t version = 0;
         size_t lastSize = 0;
+        bool unreadable = false;  // the file exists but could not be read: no key opens or changes
         std::string path, lockPath;
     };
     void ResetForRoot();

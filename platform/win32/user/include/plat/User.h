@@ -150,4 +150,13 @@ bool CursorVisible();
 // windows of this process (the desktop not counted).
 int WindowCount();
 
+// ---- other processes
+// ---------------------------------------------------------------------------------------------
+// What the receiver of this process does with one datagram from another process of the root: a
+// posted message for one of this process's published top-level windows. Messages whose parameters
+// would be the sender's pointers are refused. Answers whether a message was queued.
+bool ReceiveRemotePacket(const void* data, size_t size);
+// The datagram PostMessage sends to another process for these arguments.
+std::string RemotePacket(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 }  // namespace plat::user
