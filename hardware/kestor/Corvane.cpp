@@ -62,8 +62,9 @@ CRect Intersect(const CRect& a, const CRect& b) {
 Corvane::Corvane(Tag) { SetDefaults(); }
 
 Corvane& Corvane::SharedDefault() {
-    static Corvane* image = new Corvane(Tag{});
-    return *image;
+    // Owned by the module: a load of the library that ends with its unload gives it back.
+    static Corvane image(Tag{});
+    return image;
 }
 
 Corvane::Corvane() : KestorDevice() { CopyFrom(SharedDefault()); }

@@ -15,8 +15,8 @@ constexpr uint8_t kModeByte = 1, kModeEcp = 3, kModeConfig = 7;
 }
 
 EcpPort* EcpPort::Get() {
-    static EcpPort* port = new EcpPort;  // lives as long as the process
-    return port;
+    static EcpPort port;  // lives as long as the module
+    return &port;
 }
 
 EcpPort::EcpPort() {

@@ -72,6 +72,7 @@ TEST(KTree, AttachCodes) {
         f.a->Attach(f.n, 't');
         EXPECT_EQ(f.p->GetNext(), f.n.Get());
         EXPECT_EQ(f.n->GetParent(), nullptr);
+        f.n->Detach();  // siblings without a parent hold each other: break the chain
     }
     // 'm': the new node takes A's place and A goes under it.
     {
@@ -86,6 +87,8 @@ TEST(KTree, AttachCodes) {
         x->Attach(y, 'r');
         x->Attach(z, 'z');
         EXPECT_EQ(y->GetNext(), z.Get());
+        z->Detach();
+        y->Detach();
     }
 }
 

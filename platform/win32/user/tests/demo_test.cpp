@@ -33,6 +33,8 @@ void Solid(HDC dc, const RECT& r, COLORREF c) {
 }
 
 LRESULT CALLBACK DemoChildProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (!g_demo)  // messages that arrive after the demo ended
+        return DefWindowProc(h, m, wp, lp);
     DemoState& s = *g_demo;
     switch (m) {
     case WM_PAINT: {
