@@ -31,7 +31,7 @@ std::string Format1(const std::string& format, auto value) {
 std::u16string_view WideView(const void* p, int precision) {
     auto s = static_cast<const char16_t*>(p);
     size_t n = 0;
-    while (s[n] && (precision < 0 || n < static_cast<size_t>(precision)))
+    while ((precision < 0 || n < static_cast<size_t>(precision)) && s[n])
         ++n;
     return {s, n};
 }
