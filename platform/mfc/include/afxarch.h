@@ -196,8 +196,6 @@ private:
     CArchiveMaps& Maps();
     CArchiveMaps& MakeMaps();
     void NextIndexCheck();
-    DWORD ReadTag(WORD& wTag);
-    void WriteIndexTag(DWORD nIndex, BOOL bClass);
     // WriteClass and ReadClass without the mode check.
     void StoreClass(const CRuntimeClass* pClassRef);
     CRuntimeClass* LoadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema, DWORD* pObTag);

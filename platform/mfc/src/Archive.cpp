@@ -661,24 +661,30 @@ void CArchive::NextIndexCheck() {
         AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
 }
 
-void CArchive::WriteIndexTag(DWORD nIndex, BOOL bClass) {
+namespace {
+
+// An object's or class's index: a word below 0x7FFF, else 0x7FFF and a double word.
+void WriteIndexTag(CArchive& ar, DWORD nIndex, bool bClass) {
     if (nIndex < wBigObjectTag) {
-        *this << static_cast<WORD>((bClass ? wClassTag : 0) | nIndex);
+        ar << static_cast<WORD>((bClass ? wClassTag : 0) | nIndex);
     } else {
-        *this << wBigObjectTag;
-        *this << static_cast<DWORD>((bClass ? dwBigClassTag : 0) | nIndex);
+        ar << wBigObjectTag;
+        ar << static_cast<DWORD>((bClass ? dwBigClassTag : 0) | nIndex);
     }
 }
 
-DWORD CArchive::ReadTag(WORD& wTag) {
-    *this >> wTag;
+// The tag word, and the index it stands for with the class bit moved to the top.
+DWORD ReadTag(CArchive& ar, WORD& wTag) {
+    ar >> wTag;
     if (wTag == wBigObjectTag) {
         DWORD obTag;
-        *this >> obTag;
+        ar >> obTag;
         return obTag;
     }
     return (static_cast<DWORD>(wTag & wClassTag) << 16) | (wTag & ~wClassTag);
 }
+
+}  // namespace
 
 void CArchive::MapObject(const CObject* pOb) {
     if (!pOb)
@@ -714,7 +720,7 @@ void CArchive::StoreClass(const CRuntimeClass* pClassRef) {
     if (nIndex) {
         maps.lastClass = pClassRef;
         maps.lastClassIndex = nIndex;
-        WriteIndexTag(nIndex, TRUE);
+        WriteIndexTag(*this, nIndex, true);
         return;
     }
     NextIndexCheck();
@@ -732,7 +738,7 @@ void CArchive::WriteObject(const CObject* pOb) {
     }
     CArchiveMaps& maps = Maps();
     if (DWORD nIndex = maps.store.Find(pOb)) {
-        WriteIndexTag(nIndex, FALSE);
+        WriteIndexTag(*this, nIndex, false);
         return;
     }
     StoreClass(pOb->GetRuntimeClass());
@@ -752,7 +758,7 @@ CRuntimeClass* CArchive::LoadClass(const CRuntimeClass* pClassRefRequested, UINT
                                    DWORD* pObTag) {
     CArchiveMaps& maps = Maps();
     WORD wTag;
-    DWORD obTag = ReadTag(wTag);
+    DWORD obTag = ReadTag(*this, wTag);
     CRuntimeClass* pClassRef;
     UINT nSchema;
     if (wTag == wNewClassTag) {
