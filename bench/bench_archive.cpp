@@ -1,10 +1,15 @@
-// The archive's throughput: storing and loading a million double words, 100,000 strings and
-// 100,000 small objects that refer back to earlier ones, over a memory file (the archive works
-// in the file's block) and over a plain file object (the archive's own buffer).
+// The archive's throughput: storing and loading a million double words (one at a time and as one
+// array), 100,000 strings and 100,000 small objects that refer back to earlier ones, over a
+// memory file (the archive works in the file's block) and over a plain file object (the archive's
+// own buffer). The table at the end sets each beside memcpy of the same bytes: medians of 7
+// rounds that alternate the two.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +78,23 @@ void LoadDwords(CArchive& ar) {
     benchmark::DoNotOptimize(sum);
 }
 
+// The same words as one array through the bulk path.
+const std::vector<DWORD>& Dwords() {
+    static const std::vector<DWORD> words = [] {
+        std::vector<DWORD> v(kDwords);
+        for (DWORD i = 0; i < kDwords; ++i)
+            v[i] = i;
+        return v;
+    }();
+    return words;
+}
+void StoreDwordArray(CArchive& ar) { ar.WriteArray(Dwords().data(), Dwords().size()); }
+void LoadDwordArray(CArchive& ar) {
+    static std::vector<DWORD> words(kDwords);
+    ar.ReadArray(words.data(), words.size());
+    benchmark::DoNotOptimize(words.data());
+}
+
 const std::vector<CString>& Strings() {
     static const std::vector<CString> strings = [] {
         std::vector<CString> v;
@@ -118,51 +140,64 @@ void LoadObjects(CArchive& ar) {
 
 using Body = void (*)(CArchive&);
 
-// range(0): 0 over a memory file, 1 over a plain file object.
-void Store(benchmark::State& state, Body body) {
-    size_t bytes = 0;
-    for (auto _ : state) {
-        if (state.range(0) == 0) {
-            CMemFile file(1 << 20);
-            CArchive ar(&file, CArchive::store, 4096);
-            body(ar);
-            ar.Close();
-            bytes = file.GetLength();
-        } else {
-            VectorFile file;
-            file.data.reserve(8 << 20);
-            CArchive ar(&file, CArchive::store, 4096);
-            body(ar);
-            ar.Close();
-            bytes = file.data.size();
-        }
+// kind 0: over a memory file, 1: over a plain file object. Answers the bytes stored.
+size_t StoreOnce(int kind, Body body) {
+    if (kind == 0) {
+        CMemFile file(1 << 20);
+        CArchive ar(&file, CArchive::store, 4096);
+        body(ar);
+        ar.Close();
+        return file.GetLength();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    VectorFile file;
+    file.data.reserve(8 << 20);
+    CArchive ar(&file, CArchive::store, 4096);
+    body(ar);
+    ar.Close();
+    return file.data.size();
 }
 
-void Load(benchmark::State& state, Body store, Body load) {
+std::vector<BYTE> Stored(Body store) {
     VectorFile source;
     {
         CArchive ar(&source, CArchive::store, 4096);
         store(ar);
     }
-    for (auto _ : state) {
-        if (state.range(0) == 0) {
-            CMemFile file(source.data.data(), static_cast<UINT>(source.data.size()));
-            CArchive ar(&file, CArchive::load, 4096);
-            load(ar);
-        } else {
-            VectorFile file;
-            file.data = source.data;
-            CArchive ar(&file, CArchive::load, 4096);
-            load(ar);
-        }
+    return source.data;
+}
+
+void LoadOnce(int kind, const std::vector<BYTE>& bytes, Body load) {
+    if (kind == 0) {
+        CMemFile file(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+        CArchive ar(&file, CArchive::load, 4096);
+        load(ar);
+    } else {
+        VectorFile file;
+        file.data = bytes;
+        CArchive ar(&file, CArchive::load, 4096);
+        load(ar);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.data.size()));
+}
+
+// range(0): the kind of file.
+void Store(benchmark::State& state, Body body) {
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = StoreOnce(static_cast<int>(state.range(0)), body);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void Load(benchmark::State& state, Body store, Body load) {
+    const std::vector<BYTE> bytes = Stored(store);
+    for (auto _ : state)
+        LoadOnce(static_cast<int>(state.range(0)), bytes, load);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
 void BM_StoreDwords(benchmark::State& s) { Store(s, StoreDwords); }
 void BM_LoadDwords(benchmark::State& s) { Load(s, StoreDwords, LoadDwords); }
+void BM_StoreDwordArray(benchmark::State& s) { Store(s, StoreDwordArray); }
+void BM_LoadDwordArray(benchmark::State& s) { Load(s, StoreDwordArray, LoadDwordArray); }
 void BM_StoreStrings(benchmark::State& s) { Store(s, StoreStrings); }
 void BM_LoadStrings(benchmark::State& s) { Load(s, StoreStrings, LoadStrings); }
 void BM_StoreObjects(benchmark::State& s) { Store(s, StoreObjects); }
@@ -170,11 +205,98 @@ void BM_LoadObjects(benchmark::State& s) { Load(s, StoreObjects, LoadObjects); }
 
 BENCHMARK(BM_StoreDwords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDwords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreDwordArray)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDwordArray)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreStrings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStrings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// ---- beside memcpy ------------------------------------------------------------------------------
+
+// This thread's processor time: other work on a busy machine does not count against either side.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Seconds per call of work, run until it has taken at least 20 ms.
+double SecondsPerCall(const std::function<void()>& work) {
+    int calls = 0;
+    const double start = ThreadSeconds();
+    double spent = 0;
+    do {
+        work();
+        ++calls;
+        spent = ThreadSeconds() - start;
+    } while (spent < 0.02);
+    return spent / calls;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Case {
+    const char* name;
+    Body store;
+    Body load;
+    bool storing;
+    bool loading;
+};
+
+void PrintBesideMemcpy() {
+    const Case cases[] = {
+        {"store 1,000,000 double words", StoreDwords, LoadDwords, true, false},
+        {"load 1,000,000 double words", StoreDwords, LoadDwords, false, true},
+        {"store them as one array", StoreDwordArray, LoadDwordArray, true, false},
+        {"load them as one array", StoreDwordArray, LoadDwordArray, false, true},
+        {"store 100,000 strings", StoreStrings, LoadStrings, true, false},
+        {"load 100,000 strings", StoreStrings, LoadStrings, false, true},
+        {"store 100,000 objects", StoreObjects, LoadObjects, true, false},
+        {"load 100,000 objects", StoreObjects, LoadObjects, false, true},
+        {"store + load 100,000 objects", StoreObjects, LoadObjects, true, true},
+    };
+    std::printf("\nArchive beside memcpy of the same bytes (MB/s, medians of 7 alternating rounds):\n");
+    std::printf("  %-30s %-7s %10s %10s %8s\n", "work", "file", "archive", "memcpy", "ratio");
+    for (const Case& c : cases) {
+        for (int kind = 0; kind < 2; ++kind) {
+            const std::vector<BYTE> bytes = Stored(c.store);
+            // Store and load each move the archive's bytes once.
+            const int passes = (c.storing ? 1 : 0) + (c.loading ? 1 : 0);
+            const double moved = static_cast<double>(bytes.size()) * passes;
+            std::vector<BYTE> from(bytes), to(bytes.size());
+            std::vector<double> own, anchor;
+            for (int round = 0; round < 7; ++round) {
+                own.push_back(SecondsPerCall([&] {
+                    if (c.storing)
+                        StoreOnce(kind, c.store);
+                    if (c.loading)
+                        LoadOnce(kind, bytes, c.load);
+                }));
+                anchor.push_back(SecondsPerCall([&] {
+                    for (int i = 0; i < passes; ++i) {
+                        std::memcpy(to.data(), from.data(), from.size());
+                        benchmark::ClobberMemory();
+                    }
+                }));
+            }
+            const double ownRate = moved / Median(own) / 1e6;
+            const double memcpyRate = moved / Median(anchor) / 1e6;
+            std::printf("  %-30s %-7s %10.1f %10.1f %7.1f%%\n", c.name, kind == 0 ? "memory" : "plain",
+                        ownRate, memcpyRate, 100.0 * ownRate / memcpyRate);
+        }
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintBesideMemcpy();
+    benchmark::Shutdown();
+    return 0;
+}

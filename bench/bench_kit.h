@@ -1,40 +1,28 @@
 // Helpers shared by the benchmark programs.
 #pragma once
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "plat/MachineLayout.h"
-#include "plat/Shared.h"
 
 namespace bench_kit {
 
-// A machine root in a fresh temporary folder for the run; a run without one cannot measure.
+// A machine root in a fresh temporary folder for the run, removed with its shared objects
+// afterwards; a run without one cannot measure.
 struct TempRoot {
-    TempRoot() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kavlo-bench-XXXXXX").string();
-        std::string error;
-        if (!mkdtemp(pattern.data()) || !plat::LayOutMachineRoot(pattern, {}, &error)) {
-            std::fprintf(stderr, "cannot lay out a root: %s\n", error.c_str());
+    TempRoot() : root("kavlo-bench"), path(root.Path()) {
+        if (!root.Ok()) {
+            std::fprintf(stderr, "cannot lay out a root: %s\n", root.Error().c_str());
             std::exit(1);
         }
-        path = pattern;
     }
-    ~TempRoot() {
-        plat::RemoveRootSharedObjects();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    TempRoot(const TempRoot&) = delete;
-    TempRoot& operator=(const TempRoot&) = delete;
 
+    plat::TempMachineRoot root;
     std::string path;
 };
 

@@ -1,28 +1,23 @@
 // Path mapping: ToLinuxPath of many names, existing and not, in mixed case, in a fresh root.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "plat/MachineLayout.h"
+#include "bench_kit.h"
 #include "plat/Paths.h"
 #include "windows.h"
 
 namespace {
 
 struct Fixture {
-    std::string root;
+    bench_kit::TempRoot made;
+    std::string root = made.path;
     std::vector<std::string> names;
 
     Fixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavlo-bench-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        std::string error;
-        plat::LayOutMachineRoot(root, {}, &error);
         // 20 folders of 50 files; look-ups alternate existing and missing names in every case form.
         for (int d = 0; d < 20; ++d) {
             std::string folder = root + "/drive_c/Media/Folder" + std::to_string(d);
@@ -42,7 +37,6 @@ struct Fixture {
             names.push_back(name);
         }
     }
-    ~Fixture() { std::filesystem::remove_all(root); }
 };
 
 Fixture& Shared() {

@@ -74,8 +74,7 @@ public:
         DWORD n = ar.ReadCount();
         ar.EnsureRemaining(static_cast<ULONGLONG>(n) * 4);
         words.resize(n);
-        if (n && ar.Read(words.data(), n * 4) != n * 4)
-            AfxThrowArchiveException(CArchiveException::endOfFile);
+        ar.ReadArray(words.data(), words.size());
     }
     std::vector<DWORD> words;
 };
@@ -111,14 +110,18 @@ public:
 };
 
 void Run(CArchive& ar) {
+    // Strings load into one that lives on, sometimes shared, so that loading in place meets
+    // buffers of every size and state.
+    CString kept, sharer;
     for (int step = 0; step < 64; ++step) {
         BYTE op;
         ar >> op;
         switch (op % 6) {
         case 0: ar.ReadObject(RUNTIME_CLASS(FuzzBase)); break;
         case 1: {
-            CString s;
-            ar >> s;
+            if (op & 0x40)
+                sharer = kept;
+            ar >> kept;
             break;
         }
         case 2: ar.ReadCount(); break;

@@ -1,31 +1,35 @@
 // Helpers shared by the fuzz targets.
 #pragma once
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <windows.h>
 
 #include "plat/MachineLayout.h"
-#include "plat/Root.h"
 
 namespace fuzz_kit {
 
-// A machine root in a fresh temporary folder, laid out once per process and removed at exit.
-inline void MakeRoot() {
+// A machine root in a fresh temporary folder, laid out once per process; when the run ends, the
+// folder and the root's shared objects go (a run that crashes leaves them).
+inline plat::TempMachineRoot& TheRoot() {
+    static auto* root = new plat::TempMachineRoot("kavlo-fuzz");
+    return *root;
+}
+
+inline const std::string& MakeRoot() {
     static const bool made = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kavlo-fuzz-XXXXXX").string();
-        static std::string folder = mkdtemp(pattern.data());
-        std::atexit([] { std::filesystem::remove_all(folder); });
-        std::string error;
-        plat::LayOutMachineRoot(folder, {}, &error);
+        if (!TheRoot().Ok()) {
+            std::fprintf(stderr, "cannot lay out a root: %s\n", TheRoot().Error().c_str());
+            std::exit(1);
+        }
+        std::atexit([] { TheRoot().Remove(); });
         return true;
     }();
     (void)made;
+    return TheRoot().Path();
 }
 
 // The input as a file under the root; false when it cannot be created.

@@ -1,14 +1,11 @@
 // Arbitrary bytes as Windows paths: the mapping never leaves the machine root and never crashes.
-#include <stdlib.h>
-
 #include <cstdlib>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "plat/MachineLayout.h"
+#include "fuzz_kit.h"
 #include "plat/Paths.h"
 #include "plat/Root.h"
 
@@ -16,12 +13,7 @@ namespace {
 
 const std::string& Root() {
     static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavlo-fuzz-XXXXXX").string();
-        static std::string made = mkdtemp(pattern.data());
-        std::atexit([] { std::filesystem::remove_all(made); });
-        std::string error;
-        plat::LayOutMachineRoot(made, {}, &error);
-        std::filesystem::create_directories(made + "/unc/server/share/dir");
+        std::filesystem::create_directories(fuzz_kit::MakeRoot() + "/unc/server/share/dir");
         return plat::MachineRoot();
     }();
     return root;

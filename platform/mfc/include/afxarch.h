@@ -16,6 +16,7 @@
 #pragma once
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include "afxexcept.h"
 #include "afxfile.h"
 #include "afxobj.h"
@@ -93,6 +94,23 @@ public:
     DWORD ReadCount();
     void WriteCount(DWORD dwCount);
 
+    // Arrays of plain numbers in one move: their little-endian bytes, as a loop of << stores them
+    // and a loop of >> loads them. Loading checks that the archive holds them all before reading
+    // and raises endOfFile when it does not.
+    template <class T>
+    void WriteArray(const T* pData, size_t nCount) {
+        static_assert(std::is_arithmetic_v<T>, "plain numbers only");
+        WriteBytes(pData, CheckedBytes(nCount, sizeof(T)));
+    }
+    template <class T>
+    void ReadArray(T* pData, size_t nCount) {
+        static_assert(std::is_arithmetic_v<T> && !std::is_const_v<T>, "plain numbers only");
+        ReadBytes(pData, CheckedBytes(nCount, sizeof(T)));
+    }
+    // The same for raw bytes of any length (Read and Write take at most 4 GB - 1 at a time).
+    void WriteBytes(const void* lpBuf, size_t nBytes);
+    void ReadBytes(void* lpBuf, size_t nBytes);
+
     // Loading: the bytes that remain (buffered plus the rest of the file), or (ULONGLONG)-1 when
     // the file cannot tell. Check counts and lengths read from the archive against it before
     // allocating for them.
@@ -166,15 +184,21 @@ private:
         m_lpBufCur += sizeof(T);
         return *this;
     }
+    // nCount elements of nSize bytes, or CArchiveException::generic when that does not fit.
+    size_t CheckedBytes(size_t nCount, size_t nSize) const;
     // Storing: at least nBytes of room in the buffer.
     void MakeRoom(UINT nBytes);
     // Loading: at least nBytes unread in the buffer.
     void MakeAvailable(UINT nBytes);
     void FlushStore(BOOL bNextWindow);
-    CArchiveMaps& Maps();
-    DWORD ReadTag(WORD& wTag);
-    void WriteIndexTag(DWORD nIndex, BOOL bClass);
     void ReleaseBuffer();
+    // The object records' own steps.
+    CArchiveMaps& Maps();
+    CArchiveMaps& MakeMaps();
+    void NextIndexCheck();
+    // WriteClass and ReadClass without the mode check.
+    void StoreClass(const CRuntimeClass* pClassRef);
+    CRuntimeClass* LoadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema, DWORD* pObTag);
 
     friend CArchive& AFXAPI operator>>(CArchive& ar, CString& string);
     friend CArchive& AFXAPI operator<<(CArchive& ar, const CString& string);

@@ -100,23 +100,10 @@ namespace plat::mfc {
 // Raw bytes in or out of an archive. Loading checks that the archive still holds them before
 // reading and raises end-of-file when it does not.
 inline void SerializeRaw(CArchive& ar, void* pData, size_t nBytes) {
-    constexpr size_t kStep = size_t(1) << 30;
-    BYTE* p = static_cast<BYTE*>(pData);
-    if (ar.IsStoring()) {
-        for (size_t done = 0; done < nBytes;) {
-            UINT n = static_cast<UINT>(nBytes - done < kStep ? nBytes - done : kStep);
-            ar.Write(p + done, n);
-            done += n;
-        }
-        return;
-    }
-    ar.EnsureRemaining(nBytes);
-    for (size_t done = 0; done < nBytes;) {
-        UINT n = static_cast<UINT>(nBytes - done < kStep ? nBytes - done : kStep);
-        if (ar.Read(p + done, n) != n)
-            AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
-        done += n;
-    }
+    if (ar.IsStoring())
+        ar.WriteBytes(pData, nBytes);
+    else
+        ar.ReadBytes(pData, nBytes);
 }
 
 // A count read from an archive, checked against what the archive still holds: each element takes

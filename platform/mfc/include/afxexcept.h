@@ -6,15 +6,13 @@
 #pragma once
 #include "afxobj.h"
 #include "afxstr.h"
+#include "winstyle.h"
 
 #ifndef MB_OK
 #define MB_OK 0x00000000L
 #endif
 #ifndef MB_ICONEXCLAMATION
 #define MB_ICONEXCLAMATION 0x00000030L
-#endif
-#ifndef IDOK
-#define IDOK 1
 #endif
 
 class CException : public CObject {

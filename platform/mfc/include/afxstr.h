@@ -16,6 +16,8 @@ struct CStringData {
     TCHAR* data() { return reinterpret_cast<TCHAR*>(this + 1); }
 };
 
+class CArchive;
+
 class CString {
 public:
     CString();
@@ -130,6 +132,9 @@ public:
 
 protected:
     LPTSTR m_pchData;
+
+    // Loading copies the stored characters straight into the string's buffer.
+    friend CArchive& AFXAPI operator>>(CArchive& ar, CString& string);
 
     void Init();
     void AllocBuffer(int nLen);

@@ -1,11 +1,12 @@
 // CArchive: buffering over any CFile (directly in the block of a memory file), the string and
 // count forms, and the object and class records with their shared numbering.
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "afx.h"
@@ -22,17 +23,112 @@ constexpr int nBufSizeMin = 128;
 constexpr ULONGLONG kUnknown = ~0ULL;
 // Reads of a length the file cannot vouch for go in steps of this size.
 constexpr UINT kChunk = 65536;
+// The most entries a loading archive sets aside before it has read them.
+constexpr ULONGLONG kMostReserved = 1u << 22;
+// Bulk moves go to Read and Write in steps of this size.
+constexpr size_t kBulkStep = size_t(1) << 30;
 
 }  // namespace
 
+// Objects and classes to their indices while storing: open addressing with linear probing over a
+// flat table of indices, at most half full, beside the pointers in the order of their indices.
+// Storing an object allocates nothing of its own, and the table stays small (4 bytes a slot).
+class CArchiveStoreMap {
+public:
+    void Reserve(size_t nEntries) {
+        size_t capacity = 16;
+        while (capacity < 2 * nEntries)
+            capacity *= 2;
+        if (capacity > m_table.size())
+            Rehash(capacity);
+        m_keys.reserve(nEntries + 1);
+    }
+    // 0 when the pointer has no index (indices start at 1).
+    DWORD Find(const void* key) const {
+        if (m_table.empty())
+            return 0;
+        for (size_t i = Home(key);; i = (i + 1) & m_mask) {
+            const DWORD index = m_table[i];
+            if (!index || m_keys[index] == key)
+                return index;
+        }
+    }
+    // Sets the index of key, whether it had one or not.
+    void Set(const void* key, DWORD index) {
+        if (index == m_keys.size())
+            m_keys.push_back(key);  // indices mostly come in order
+        else if (index > m_keys.size())
+            m_keys.resize(static_cast<size_t>(index) + 1, NULL);
+        m_keys[index] = key;
+        if (2 * (m_count + 1) > m_table.size())
+            Rehash(m_table.empty() ? 16 : 2 * m_table.size());
+        Place(key, index);
+    }
+
+private:
+    size_t Home(const void* key) const {
+        // Neighbouring objects get neighbouring slots, so an archive of objects made one after
+        // another walks the table in order instead of missing the cache on every look-up. The
+        // bits above the table's size are folded in, so that objects a power of two apart that
+        // would share a slot spread over the slots between them.
+        const uintptr_t x = reinterpret_cast<uintptr_t>(key) >> 3;
+        return (x ^ (x >> m_bits)) & m_mask;
+    }
+    void Place(const void* key, DWORD index) {
+        for (size_t i = Home(key);; i = (i + 1) & m_mask) {
+            const DWORD held = m_table[i];
+            if (!held) {
+                m_table[i] = index;
+                ++m_count;
+                return;
+            }
+            if (m_keys[held] == key) {  // a new index for a numbered pointer
+                m_table[i] = index;
+                return;
+            }
+        }
+    }
+    void Rehash(size_t capacity) {
+        std::vector<DWORD> old(capacity, 0);
+        old.swap(m_table);
+        m_mask = capacity - 1;
+        m_bits = std::countr_zero(capacity);
+        m_count = 0;
+        for (DWORD index : old)
+            if (index)
+                Place(m_keys[index], index);
+    }
+    std::vector<DWORD> m_table;         // indices; 0 is an empty slot
+    std::vector<const void*> m_keys;    // the pointer of each index
+    size_t m_mask = 0;
+    int m_bits = 0;
+    size_t m_count = 0;
+};
+
 struct CArchiveMaps {
-    struct Entry {
-        void* p;      // CObject* or CRuntimeClass*
-        UINT schema;  // classes: the stored schema
-        bool isClass;
-    };
-    std::unordered_map<const void*, DWORD> store;
-    std::vector<Entry> load;  // entry 0 is the null object
+    CArchiveStoreMap store;
+    const void* lastClass = NULL;  // the class stored last, and its index
+    DWORD lastClassIndex = 0;
+
+    // Loading: each index's object, or its class with the low bit set (both are aligned), so a
+    // back reference reads one word. Entry 0 is the null object.
+    std::vector<uintptr_t> load;
+    std::vector<std::pair<DWORD, UINT>> schemas;  // class index and stored schema, by index
+
+    bool IsClass(DWORD nIndex) const { return (load[nIndex] & 1) != 0; }
+    CObject* ObjectAt(DWORD nIndex) const { return reinterpret_cast<CObject*>(load[nIndex]); }
+    CRuntimeClass* ClassAt(DWORD nIndex) const {
+        return reinterpret_cast<CRuntimeClass*>(load[nIndex] & ~uintptr_t(1));
+    }
+    UINT SchemaOf(DWORD nIndex) const {
+        auto it = std::lower_bound(schemas.begin(), schemas.end(), std::make_pair(nIndex, 0u));
+        return it != schemas.end() && it->first == nIndex ? it->second : 0;
+    }
+    void AddObject(const CObject* pOb) { load.push_back(reinterpret_cast<uintptr_t>(pOb)); }
+    void AddClass(const CRuntimeClass* pClass, UINT nSchema) {
+        schemas.emplace_back(static_cast<DWORD>(load.size()), nSchema);
+        load.push_back(reinterpret_cast<uintptr_t>(pClass) | 1);
+    }
 };
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
@@ -335,6 +431,32 @@ void CArchive::EnsureRemaining(ULONGLONG nBytes) const {
         AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName);
 }
 
+size_t CArchive::CheckedBytes(size_t nCount, size_t nSize) const {
+    if (nSize && nCount > SIZE_MAX / nSize)
+        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+    return nCount * nSize;
+}
+
+void CArchive::WriteBytes(const void* lpBuf, size_t nBytes) {
+    const BYTE* p = static_cast<const BYTE*>(lpBuf);
+    for (size_t done = 0; done < nBytes;) {
+        UINT n = static_cast<UINT>(std::min<size_t>(nBytes - done, kBulkStep));
+        Write(p + done, n);
+        done += n;
+    }
+}
+
+void CArchive::ReadBytes(void* lpBuf, size_t nBytes) {
+    EnsureRemaining(nBytes);
+    BYTE* p = static_cast<BYTE*>(lpBuf);
+    for (size_t done = 0; done < nBytes;) {
+        UINT n = static_cast<UINT>(std::min<size_t>(nBytes - done, kBulkStep));
+        if (Read(p + done, n) != n)
+            AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName);
+        done += n;
+    }
+}
+
 // ---- counts and text ------------------------------------------------------------------------------
 
 DWORD CArchive::ReadCount() {
@@ -448,12 +570,30 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string) {
         string.Empty();
         return ar;
     }
+    if (!wide && ar.IsLoading() && bytes <= static_cast<ULONGLONG>(ar.m_lpBufMax - ar.m_lpBufCur)) {
+        // The common case: the characters are in the buffer, and a string that is not shared and
+        // has the room takes them without a new allocation.
+        string.AssignCopy(static_cast<int>(n), reinterpret_cast<LPCSTR>(ar.m_lpBufCur));
+        ar.m_lpBufCur += n;
+        return ar;
+    }
     // Nothing is allocated for more than the archive still holds.
     ar.EnsureRemaining(bytes);
     if (!wide) {
-        if (ar.IsLoading() && bytes <= static_cast<ULONGLONG>(ar.m_lpBufMax - ar.m_lpBufCur)) {
-            string = CString(reinterpret_cast<LPCSTR>(ar.m_lpBufCur), static_cast<int>(n));
-            ar.m_lpBufCur += n;
+        if (ar.GetBytesRemaining() != kUnknown) {
+            // The file vouched for the bytes: read them into the string's own buffer.
+            if (n > static_cast<DWORD>(INT_MAX / 2))
+                AfxThrowMemoryException();
+            const int nLen = static_cast<int>(n);
+            CStringData* data = string.GetData();
+            if (data->nRefs > 1 || data->nAllocLength < nLen)
+                string.Empty();  // a fresh buffer, with nothing of the old text to keep
+            LPTSTR p = string.GetBuffer(nLen);
+            if (ar.Read(p, n) != n) {
+                string.Empty();
+                AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+            }
+            string.ReleaseBuffer(nLen);
             return ar;
         }
         // In steps, so that a stream that cannot tell its length ends before much is allocated.
@@ -467,7 +607,7 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string) {
             if (ar.Read(&text[at], static_cast<UINT>(step)) != step)
                 AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
         }
-        string = CString(text.data(), static_cast<int>(text.size()));
+        string.AssignCopy(static_cast<int>(text.size()), text.data());
         return ar;
     }
     std::u16string text;
@@ -489,15 +629,20 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string) {
 
 // ---- objects and classes --------------------------------------------------------------------------
 
-CArchiveMaps& CArchive::Maps() {
-    if (!m_pMaps) {
-        m_pMaps = new CArchiveMaps;
-        if (IsStoring()) {
-            m_pMaps->store.reserve(m_nHashSize);
-        } else {
-            m_pMaps->load.reserve(std::min<UINT>(m_nGrowSize, 1u << 16));
-            m_pMaps->load.push_back({NULL, 0, false});
-        }
+CArchiveMaps& CArchive::Maps() { return m_pMaps ? *m_pMaps : MakeMaps(); }
+
+CArchiveMaps& CArchive::MakeMaps() {
+    m_pMaps = new CArchiveMaps;
+    if (IsStoring()) {
+        m_pMaps->store.Reserve(m_nHashSize);
+    } else {
+        // Sized from the bytes the archive still holds, so that the table seldom moves while
+        // objects are made, yet never takes more memory than those bytes.
+        ULONGLONG most = GetBytesRemaining();
+        most = most == kUnknown ? m_nGrowSize : most / sizeof(uintptr_t) + 1;
+        m_pMaps->load.reserve(static_cast<size_t>(
+            std::clamp<ULONGLONG>(most, std::min<UINT>(m_nGrowSize, 1u << 16), kMostReserved)));
+        m_pMaps->AddObject(NULL);
     }
     return *m_pMaps;
 }
@@ -509,39 +654,47 @@ void CArchive::SetStoreParams(UINT nHashSize, UINT nBlockSize) {
 
 void CArchive::SetLoadParams(UINT nGrowBy) { m_nGrowSize = nGrowBy; }
 
-void CArchive::CheckCount() {
+void CArchive::CheckCount() { NextIndexCheck(); }
+
+void CArchive::NextIndexCheck() {
     if (m_nMapCount >= m_nMaxMapCount)
         AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
 }
 
-void CArchive::WriteIndexTag(DWORD nIndex, BOOL bClass) {
+namespace {
+
+// An object's or class's index: a word below 0x7FFF, else 0x7FFF and a double word.
+void WriteIndexTag(CArchive& ar, DWORD nIndex, bool bClass) {
     if (nIndex < wBigObjectTag) {
-        *this << static_cast<WORD>((bClass ? wClassTag : 0) | nIndex);
+        ar << static_cast<WORD>((bClass ? wClassTag : 0) | nIndex);
     } else {
-        *this << wBigObjectTag;
-        *this << static_cast<DWORD>((bClass ? dwBigClassTag : 0) | nIndex);
+        ar << wBigObjectTag;
+        ar << static_cast<DWORD>((bClass ? dwBigClassTag : 0) | nIndex);
     }
 }
 
-DWORD CArchive::ReadTag(WORD& wTag) {
-    *this >> wTag;
+// The tag word, and the index it stands for with the class bit moved to the top.
+DWORD ReadTag(CArchive& ar, WORD& wTag) {
+    ar >> wTag;
     if (wTag == wBigObjectTag) {
         DWORD obTag;
-        *this >> obTag;
+        ar >> obTag;
         return obTag;
     }
     return (static_cast<DWORD>(wTag & wClassTag) << 16) | (wTag & ~wClassTag);
 }
 
+}  // namespace
+
 void CArchive::MapObject(const CObject* pOb) {
     if (!pOb)
         return;
     CArchiveMaps& maps = Maps();
-    CheckCount();
+    NextIndexCheck();
     if (IsStoring()) {
-        maps.store[pOb] = m_nMapCount++;
+        maps.store.Set(pOb, m_nMapCount++);
     } else {
-        maps.load.push_back({const_cast<CObject*>(pOb), 0, false});
+        maps.AddObject(pOb);
         m_nMapCount++;
     }
 }
@@ -549,24 +702,31 @@ void CArchive::MapObject(const CObject* pOb) {
 BOOL CArchive::IsObjectStored(const CObject* pOb) const {
     if (!IsStoring() || !m_pMaps || !pOb)
         return FALSE;
-    return m_pMaps->store.count(pOb) != 0;
+    return m_pMaps->store.Find(pOb) != 0;
 }
 
 void CArchive::WriteClass(const CRuntimeClass* pClassRef) {
     if (IsLoading())
         AfxThrowArchiveException(CArchiveException::readOnly, m_strFileName);
+    StoreClass(pClassRef);
+}
+
+void CArchive::StoreClass(const CRuntimeClass* pClassRef) {
     if (!pClassRef || pClassRef->m_wSchema == 0xFFFF)
         AfxThrowNotSupportedException();  // only serializable classes have a stored form
     CArchiveMaps& maps = Maps();
-    auto it = maps.store.find(pClassRef);
-    if (it != maps.store.end()) {
-        WriteIndexTag(it->second, TRUE);
+    // Objects mostly come in runs of one class.
+    DWORD nIndex = pClassRef == maps.lastClass ? maps.lastClassIndex : maps.store.Find(pClassRef);
+    if (nIndex) {
+        maps.lastClass = pClassRef;
+        maps.lastClassIndex = nIndex;
+        WriteIndexTag(*this, nIndex, true);
         return;
     }
-    CheckCount();
+    NextIndexCheck();
     *this << wNewClassTag;
     pClassRef->Store(*this);
-    maps.store.emplace(pClassRef, m_nMapCount++);
+    maps.store.Set(pClassRef, m_nMapCount++);
 }
 
 void CArchive::WriteObject(const CObject* pOb) {
@@ -577,14 +737,13 @@ void CArchive::WriteObject(const CObject* pOb) {
         return;
     }
     CArchiveMaps& maps = Maps();
-    auto it = maps.store.find(pOb);
-    if (it != maps.store.end()) {
-        WriteIndexTag(it->second, FALSE);
+    if (DWORD nIndex = maps.store.Find(pOb)) {
+        WriteIndexTag(*this, nIndex, false);
         return;
     }
-    WriteClass(pOb->GetRuntimeClass());
-    CheckCount();
-    maps.store.emplace(pOb, m_nMapCount++);
+    StoreClass(pOb->GetRuntimeClass());
+    NextIndexCheck();
+    maps.store.Set(pOb, m_nMapCount++);
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
@@ -592,9 +751,14 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
                                    DWORD* pObTag) {
     if (IsStoring())
         AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
+    return LoadClass(pClassRefRequested, pSchema, pObTag);
+}
+
+CRuntimeClass* CArchive::LoadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema,
+                                   DWORD* pObTag) {
     CArchiveMaps& maps = Maps();
     WORD wTag;
-    DWORD obTag = ReadTag(wTag);
+    DWORD obTag = ReadTag(*this, wTag);
     CRuntimeClass* pClassRef;
     UINT nSchema;
     if (wTag == wNewClassTag) {
@@ -607,22 +771,23 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
             !(pClassRef->m_wSchema & VERSIONABLE_SCHEMA))
             AfxThrowArchiveException(CArchiveException::badSchema, m_strFileName);
         nSchema = stored;
-        CheckCount();
-        maps.load.push_back({pClassRef, nSchema, true});
+        NextIndexCheck();
+        maps.AddClass(pClassRef, nSchema);
         m_nMapCount++;
     } else if (obTag & dwBigClassTag) {
         DWORD nClassIndex = obTag & ~dwBigClassTag;
-        if (nClassIndex == 0 || nClassIndex >= maps.load.size() || !maps.load[nClassIndex].isClass)
+        if (nClassIndex == 0 || nClassIndex >= maps.load.size() || !maps.IsClass(nClassIndex))
             AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
-        pClassRef = static_cast<CRuntimeClass*>(maps.load[nClassIndex].p);
-        nSchema = maps.load[nClassIndex].schema;
+        pClassRef = maps.ClassAt(nClassIndex);
+        nSchema = maps.SchemaOf(nClassIndex);
     } else {
         if (!pObTag)
             AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
         *pObTag = obTag;
         return NULL;
     }
-    if (pClassRefRequested && !pClassRef->IsDerivedFrom(pClassRefRequested))
+    if (pClassRefRequested && pClassRef != pClassRefRequested &&
+        !pClassRef->IsDerivedFrom(pClassRefRequested))
         AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
     if (pSchema)
         *pSchema = nSchema;
@@ -641,17 +806,42 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
 }
 
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
+    if (IsStoring())
+        AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
+    CArchiveMaps& maps = Maps();
     UINT nSchema = 0;
     DWORD obTag = 0;
-    CRuntimeClass* pClassRef = ReadClass(pClassRefRequested, &nSchema, &obTag);
-    CArchiveMaps& maps = Maps();
+    CRuntimeClass* pClassRef = NULL;
+    WORD wTag = wNewClassTag;
+    if (m_lpBufMax - m_lpBufCur >= 2)
+        std::memcpy(&wTag, m_lpBufCur, sizeof wTag);
+    if (wTag != wNewClassTag && wTag != wBigObjectTag) {
+        // The common records, a back reference or an object of a class met before, read here
+        // directly; LoadClass takes the rest with the same checks.
+        m_lpBufCur += sizeof wTag;
+        if (wTag & wClassTag) {
+            DWORD nClassIndex = wTag & ~wClassTag;
+            if (nClassIndex == 0 || nClassIndex >= maps.load.size() || !maps.IsClass(nClassIndex))
+                AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+            pClassRef = maps.ClassAt(nClassIndex);
+            nSchema = maps.SchemaOf(nClassIndex);
+            if (pClassRefRequested && pClassRef != pClassRefRequested &&
+                !pClassRef->IsDerivedFrom(pClassRefRequested))
+                AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+        } else {
+            obTag = wTag;
+        }
+    } else {
+        pClassRef = LoadClass(pClassRefRequested, &nSchema, &obTag);
+    }
     if (!pClassRef) {
         if (obTag == 0)
             return NULL;
-        if (obTag >= maps.load.size() || maps.load[obTag].isClass)
+        if (obTag >= maps.load.size() || maps.IsClass(obTag))
             AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
-        CObject* pOb = static_cast<CObject*>(maps.load[obTag].p);
-        if (pOb && pClassRefRequested && !pOb->IsKindOf(pClassRefRequested))
+        CObject* pOb = maps.ObjectAt(obTag);
+        if (pOb && pClassRefRequested && pOb->GetRuntimeClass() != pClassRefRequested &&
+            !pOb->IsKindOf(pClassRefRequested))
             AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
         return pOb;
     }
@@ -661,13 +851,13 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
     if (!pOb)
         AfxThrowMemoryException();
     try {
-        CheckCount();
+        NextIndexCheck();
     } catch (...) {
         delete pOb;
         throw;
     }
     // Numbered before its body, so that the body can refer back to it.
-    maps.load.push_back({pOb, 0, false});
+    maps.AddObject(pOb);
     m_nMapCount++;
     UINT nSchemaSave = m_nObjectSchema;
     m_nObjectSchema = nSchema;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "Format.h"
 #include "afx.h"
 #include "plat/Trace.h"
 
@@ -36,7 +35,9 @@ BOOL CopyMessage(const std::string& text, LPTSTR lpszError, UINT nMaxError) {
 
 std::string WithName(const char* format, const CString& name) {
     const char* inserts[1] = {name.IsEmpty() ? "an unnamed file" : static_cast<LPCTSTR>(name)};
-    return plat::mfc::FormatInserts(format, inserts, 1);
+    CString text;
+    AfxFormatStrings(text, format, inserts, 1);
+    return static_cast<LPCTSTR>(text);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "Format.h"
 #include "afx.h"
 #include "plat/CodePage.h"
+#include "plat/Printf.h"
 
 namespace {
 
@@ -831,7 +831,7 @@ int CString::FindOneOf(LPCTSTR lpszCharSet) const {
 // ---- formatting and resources ----------------------------------------------------------------------
 
 void CString::FormatV(LPCTSTR lpszFormat, va_list argList) {
-    std::string text = plat::mfc::FormatV(lpszFormat, argList);
+    std::string text = plat::FormatPrintfV(lpszFormat, argList);
     // As with the platform, the text ends at a NUL that a %c put into it.
     size_t n = ::strnlen(text.data(), text.size());
     if (n > static_cast<size_t>(INT_MAX / 2))
@@ -865,12 +865,36 @@ void AFX_CDECL CString::Format(UINT nFormatID, ...) {
     va_end(args);
 }
 
+// Message inserts are the platform's FormatMessage on the text, as the framework has always done.
+static void FormatMessageInto(CString& out, LPCTSTR lpszFormat, va_list* args) {
+    LPSTR block = nullptr;
+    ::FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, lpszFormat, 0, 0,
+                     reinterpret_cast<LPSTR>(&block), 0, args);
+    if (!block) {
+        if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+            AfxThrowMemoryException();
+        out.Empty();
+        return;
+    }
+    try {
+        out = block;
+    } catch (...) {
+        ::LocalFree(block);
+        throw;
+    }
+    ::LocalFree(block);
+}
+
 void AFX_CDECL CString::FormatMessage(LPCTSTR lpszFormat, ...) {
     va_list args;
     va_start(args, lpszFormat);
-    std::string text = plat::mfc::FormatMessageV(lpszFormat, args);
+    try {
+        FormatMessageInto(*this, lpszFormat, &args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
     va_end(args);
-    *this = text.c_str();
 }
 
 void AFX_CDECL CString::FormatMessage(UINT nFormatID, ...) {
@@ -878,9 +902,13 @@ void AFX_CDECL CString::FormatMessage(UINT nFormatID, ...) {
     format.LoadString(nFormatID);
     va_list args;
     va_start(args, nFormatID);
-    std::string text = plat::mfc::FormatMessageV(format, args);
+    try {
+        FormatMessageInto(*this, format, &args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
     va_end(args);
-    *this = text.c_str();
 }
 
 BOOL CString::LoadString(UINT nID) {
@@ -912,7 +940,18 @@ int AFXAPI AfxLoadString(UINT nIDS, LPTSTR lpszBuf, UINT nMaxBuf) {
 
 void AFXAPI AfxFormatStrings(CString& rString, LPCTSTR lpszFormat, LPCTSTR const* rglpsz,
                              int nString) {
-    std::string text = plat::mfc::FormatInserts(lpszFormat, rglpsz, nString);
+    // Only %1 .. %9, each a string of the table; every other character stands as written.
+    std::string text;
+    for (const char* p = lpszFormat; p && *p; ++p) {
+        if (p[0] == '%' && p[1] >= '1' && p[1] <= '9') {
+            int i = p[1] - '1';
+            if (i < nString && rglpsz[i])
+                text += rglpsz[i];
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
     rString = text.c_str();
 }
 

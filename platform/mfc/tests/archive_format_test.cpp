@@ -92,6 +92,84 @@ TEST_F(ArchiveFormat, StringLengthForms) {
     }
 }
 
+TEST_F(ArchiveFormat, LoadedStringsReuseAnUnsharedBufferAndLeaveSharersAlone) {
+    const CString longer('x', 300);  // beyond a 128-byte buffer: read past the buffer
+    for (Medium m : kMedia) {
+        SCOPED_TRACE(MediumName(m));
+        Bytes bytes = StoreWith(m, 128, [&](CArchive& ar) {
+            ar << CString("short") << longer << CString("third") << CString('y', 500);
+        });
+        LoadWith(m, 128, bytes, [&](CArchive& ar) {
+            CString s;
+            s.GetBuffer(400);
+            s.ReleaseBuffer(0);
+            const LPCTSTR room = s;
+            ar >> s;
+            EXPECT_STREQ(s, "short");
+            ar >> s;
+            EXPECT_TRUE(s == longer);
+            EXPECT_EQ(static_cast<LPCTSTR>(s), room);  // no new buffer while the text fits
+            const CString sharer = s;
+            ar >> s;
+            EXPECT_STREQ(s, "third");
+            EXPECT_TRUE(sharer == longer);  // the shared text is left as it was
+            ar >> s;
+            EXPECT_TRUE(s == CString('y', 500));
+            EXPECT_TRUE(ar.IsBufferEmpty());
+        });
+    }
+}
+
+TEST_F(ArchiveFormat, ArraysInOneMoveAreTheBytesOfTheirElements) {
+    const WORD words[] = {1, 0xFFFF, 0x1234};
+    const DWORD dwords[] = {0xDEADBEEF, 0, 7};
+    const double reals[] = {1.5, -0.25};
+    for (Medium m : kMedia) {
+        SCOPED_TRACE(MediumName(m));
+        Bytes one = StoreWith(m, 128, [&](CArchive& ar) {
+            for (WORD w : words)
+                ar << w;
+            for (DWORD d : dwords)
+                ar << d;
+            for (double r : reals)
+                ar << r;
+        });
+        Bytes bulk = StoreWith(m, 128, [&](CArchive& ar) {
+            ar.WriteArray(words, 3);
+            ar.WriteArray(dwords, 3);
+            ar.WriteArray(reals, 2);
+        });
+        EXPECT_EQ(bulk, one);
+        LoadWith(m, 128, bulk, [&](CArchive& ar) {
+            WORD w[3];
+            DWORD d[3];
+            double r[2];
+            ar.ReadArray(w, 3);
+            ar.ReadArray(d, 3);
+            ar.ReadArray(r, 2);
+            EXPECT_EQ(std::memcmp(w, words, sizeof w), 0);
+            EXPECT_EQ(std::memcmp(d, dwords, sizeof d), 0);
+            EXPECT_EQ(std::memcmp(r, reals, sizeof r), 0);
+        });
+    }
+    // More than the archive holds is end of file before anything is read.
+    Bytes three = ByteBuilder().Word(1).Word(2).Word(3).bytes;
+    for (Medium m : {Medium::Memory, Medium::Stream}) {
+        SCOPED_TRACE(MediumName(m));
+        EXPECT_EQ(LoadCause(m, 128, three,
+                            [](CArchive& ar) {
+                                WORD w[4] = {9, 9, 9, 9};
+                                try {
+                                    ar.ReadArray(w, 4);
+                                } catch (CArchiveException*) {
+                                    EXPECT_EQ(w[0], 9);
+                                    throw;
+                                }
+                            }),
+                  CArchiveException::endOfFile);
+    }
+}
+
 TEST_F(ArchiveFormat, SixteenBitStringsAreReadAndConverted) {
     plat::SetAnsiCodePage(1252);
     // 0xFF 0xFFFE marks 16-bit characters; the length follows in the usual forms.
@@ -310,6 +388,34 @@ TEST_F(ArchiveFormat, MappedObjectsShareTheNumbering) {
         ar >> p >> q;
         EXPECT_EQ(q, &copy);
         EXPECT_FALSE(ar.IsObjectStored(p));  // never while loading
+    });
+}
+
+TEST_F(ArchiveFormat, ManyObjectsOnTheHeapKeepTheirIndices) {
+    // Objects far apart and in no order, each referring back to an earlier one.
+    const int n = 20000;
+    std::vector<CArchNode*> nodes(n);
+    for (int i = 0; i < n; ++i)
+        nodes[(i * 7919) % n] = new CArchNode;
+    for (int i = 1; i < n; ++i)
+        nodes[i]->child = nodes[(i * 31) % i];
+    CArchNode remapped;
+    Bytes bytes = Store([&](CArchive& ar) {
+        for (CArchNode* node : nodes)
+            ar << node;
+        for (CArchNode* node : nodes)
+            EXPECT_TRUE(ar.IsObjectStored(node));
+        ar << &remapped;       // index n + 2
+        ar.MapObject(&remapped);  // numbered again: n + 3
+        ar << &remapped;
+    });
+    EXPECT_EQ(Tail(bytes, 2), ByteBuilder().Word(static_cast<WORD>(n + 3)).bytes);
+    LoadWith(Medium::Stream, 4096, bytes, [&](CArchive& ar) {
+        std::vector<CArchNode*> back(n);
+        for (auto& p : back)
+            ar >> p;
+        for (int i = 1; i < n; ++i)
+            ASSERT_EQ(back[i]->child, back[(i * 31) % i]) << i;
     });
 }
 

@@ -1,5 +1,6 @@
 #include "plat/MachineLayout.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "plat/Root.h"
+#include "plat/Shared.h"
 #include "windows.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +220,35 @@ bool LayOutMachineRoot(const std::string& linuxRoot, const LayoutOptions& option
            WriteIfMissing(root / "drive_c/VORNIC/drivers/driver.ini", kDriverIni, error) &&
            WriteIfMissing(root / "drive_c/VORNIC/irsrc/irsrc.ini", kIrsrcIni, error) &&
            WriteInstallState(error);
+}
+
+TempMachineRoot::TempMachineRoot(std::string_view prefix) {
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    std::string pattern = (folder / (std::string(prefix) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        error_ = "cannot make a temporary folder " + pattern + ": " + std::strerror(errno);
+        return;
+    }
+    path_ = pattern;
+    if (!LayOutMachineRoot(path_, {}, &error_) && error_.empty())
+        error_ = "laying out " + path_ + " failed";
+    tag_ = RootTag();
+}
+
+TempMachineRoot::~TempMachineRoot() { Remove(); }
+
+void TempMachineRoot::Remove() {
+    if (!tag_.empty())
+        RemoveRootSharedObjects(tag_);
+    tag_.clear();
+    if (!path_.empty()) {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    path_.clear();
 }
 
 }  // namespace plat

@@ -85,4 +85,34 @@ TEST(MachineLayout, BuiltModulesAppearInTheProgramFolder) {
     EXPECT_NE(GetFileAttributesA("C:\\Program Files\\Kavlo 400\\sample.DLL"), INVALID_FILE_ATTRIBUTES);
 }
 
+// The shared objects of a temporary root whose tag starts with tag.
+int SharedObjectsOf(const std::string& tag) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/dev/shm"))
+        n += e.path().filename().string().rfind("kavlo." + tag + ".", 0) == 0;
+    return n;
+}
+
+TEST(MachineLayout, ATemporaryRootGoesWholeWithItsSharedObjects) {
+    std::string path, tag;
+    HANDLE map = nullptr;
+    {
+        plat::TempMachineRoot root("kavlo-layout");
+        ASSERT_TRUE(root.Ok()) << root.Error();
+        path = root.Path();
+        tag = plat::RootTag();
+        map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "Held");
+        ASSERT_NE(map, nullptr);
+        ASSERT_GT(SharedObjectsOf(tag), 0);
+        // The process moves to another root before this one goes; its objects still go with it.
+        kavlo::test::TempRoot other;
+        EXPECT_NE(plat::RootTag(), tag);
+        root.Remove();
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(SharedObjectsOf(tag), 0);
+    }
+    CloseHandle(map);
+    EXPECT_EQ(SharedObjectsOf(tag), 0);
+}
+
 }  // namespace

@@ -332,7 +332,7 @@ std::vector<uint8_t> Parser::NarrowBytes(const Token& t) {
     std::u16string units;
     Token raw = t;
     raw.wide = false;
-    raw.codePage = 0;  // ByteToWide of an unknown page keeps the byte
+    raw.codePage = 0;  // page 0 keeps each byte
     AppendDecoded(raw, units);
     std::vector<uint8_t> out;
     for (char16_t u : units)

@@ -4,21 +4,19 @@
 #include <functional>
 #include <string>
 
+#include "plat/MachineLayout.h"
+
 namespace kavlo::test {
 
 class TempRoot {
 public:
-    TempRoot();
-    ~TempRoot();
-    const std::string& Path() const { return path_; }
+    TempRoot();  // a root that cannot be made fails the test
+    const std::string& Path() const { return root_.Path(); }
     // Linux path of a Windows path inside this root, without case resolution (for test set-up).
-    std::string Linux(const std::string& relative) const { return path_ + "/" + relative; }
-
-    TempRoot(const TempRoot&) = delete;
-    TempRoot& operator=(const TempRoot&) = delete;
+    std::string Linux(const std::string& relative) const { return Path() + "/" + relative; }
 
 private:
-    std::string path_;
+    plat::TempMachineRoot root_;
 };
 
 // Where a test keeps a screenshot for people to look at: screenshots/<name>.png in the build folder

@@ -262,6 +262,8 @@ TEST_F(System, InsertsFromAVariableArgumentList) {
     EXPECT_EQ(FromString(0, "%2-%1-%2", "a", "b"), "b-a-b");
     EXPECT_EQ(FromString(0, "%1!I64u! %2!s!", 1ull << 40, "x"), "1099511627776 x");
     EXPECT_EQ(FromString(0, "cut%0here"), "cut");
+    // A floating insert comes from the floating arguments, the others keep their places.
+    EXPECT_EQ(FromString(0, "%1!5.1f! %2 %3!d!", 2.5, "x", 7), "  2.5 x 7");
     EXPECT_EQ(FromString(FORMAT_MESSAGE_IGNORE_INSERTS, "%1 and %2!d!", nullptr), "%1 and %2!d!");
 }
 

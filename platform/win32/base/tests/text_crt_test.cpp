@@ -146,6 +146,11 @@ TEST_F(Crt, FormatConversionsInTheWindowsSense) {
     EXPECT_STREQ(out, "0000000000001234");
     _snprintf(out, sizeof out, "%s", static_cast<const char*>(nullptr));
     EXPECT_STREQ(out, "(null)");
+    // A precision bounds what is read: the text need not end within it.
+    const char narrow[3] = {'x', 'y', 'z'};
+    const char16_t wide[2] = {u'v', u'w'};
+    _snprintf(out, sizeof out, "%.3s|%.2S|%-5.1s|", narrow, wide, narrow);
+    EXPECT_STREQ(out, "xyz|vw|x    |");
     int count = 99;
     _snprintf(out, sizeof out, "ab%nc", &count);  // %n writes nothing back
     EXPECT_STREQ(out, "abc");

@@ -249,23 +249,6 @@ BOOL WINAPI ImageList_SetDragCursorImage(HIMAGELIST himlDrag, int iDrag, int dxH
 HIMAGELIST WINAPI ImageList_GetDragImage(POINT* ppt, POINT* pptHotspot);
 
 // ---- track bar ------------------------------------------------------------------------------------
-#define TRACKBAR_CLASSA "msctls_trackbar32"
-#define TRACKBAR_CLASS TRACKBAR_CLASSA
-
-#define TBS_AUTOTICKS 0x0001
-#define TBS_VERT 0x0002
-#define TBS_HORZ 0x0000
-#define TBS_TOP 0x0004
-#define TBS_BOTTOM 0x0000
-#define TBS_LEFT 0x0004
-#define TBS_RIGHT 0x0000
-#define TBS_BOTH 0x0008
-#define TBS_NOTICKS 0x0010
-#define TBS_ENABLESELRANGE 0x0020
-#define TBS_FIXEDLENGTH 0x0040
-#define TBS_NOTHUMB 0x0080
-#define TBS_TOOLTIPS 0x0100
-
 #define TBM_GETPOS (WM_USER)
 #define TBM_GETRANGEMIN (WM_USER + 1)
 #define TBM_GETRANGEMAX (WM_USER + 2)
@@ -317,9 +300,6 @@ HIMAGELIST WINAPI ImageList_GetDragImage(POINT* ppt, POINT* pptHotspot);
 #define TB_ENDTRACK 8
 
 // ---- up-down --------------------------------------------------------------------------------------
-#define UPDOWN_CLASSA "msctls_updown32"
-#define UPDOWN_CLASS UPDOWN_CLASSA
-
 typedef struct _UDACCEL {
     UINT nSec;
     UINT nInc;
@@ -366,12 +346,6 @@ HWND WINAPI CreateUpDownControl(DWORD dwStyle, int x, int y, int cx, int cy, HWN
                                 HINSTANCE hInst, HWND hBuddy, int nUpper, int nLower, int nPos);
 
 // ---- progress -------------------------------------------------------------------------------------
-#define PROGRESS_CLASSA "msctls_progress32"
-#define PROGRESS_CLASS PROGRESS_CLASSA
-
-#define PBS_SMOOTH 0x01
-#define PBS_VERTICAL 0x04
-
 #define PBM_SETRANGE (WM_USER + 1)
 #define PBM_SETPOS (WM_USER + 2)
 #define PBM_DELTAPOS (WM_USER + 3)
@@ -443,9 +417,6 @@ BOOL WINAPI ShowHideMenuCtl(HWND hWnd, UINT_PTR uFlags, LPINT lpInfo);
 void WINAPI GetEffectiveClientRect(HWND hWnd, LPRECT lprc, const INT* lpInfo);
 
 // ---- tab control ----------------------------------------------------------------------------------
-#define WC_TABCONTROLA "SysTabControl32"
-#define WC_TABCONTROL WC_TABCONTROLA
-
 #define TCS_SCROLLOPPOSITE 0x0001
 #define TCS_BOTTOM 0x0002
 #define TCS_RIGHT 0x0002
@@ -823,9 +794,6 @@ typedef NMHEADERA HD_NOTIFY;
 #define HDN_GETDISPINFO HDN_GETDISPINFOA
 
 // ---- list view ------------------------------------------------------------------------------------
-#define WC_LISTVIEWA "SysListView32"
-#define WC_LISTVIEW WC_LISTVIEWA
-
 #define LVS_ICON 0x0000
 #define LVS_REPORT 0x0001
 #define LVS_SMALLICON 0x0002

@@ -40,25 +40,6 @@ typedef DLGITEMTEMPLATE* LPDLGITEMTEMPLATEA;
 typedef DLGITEMTEMPLATE* LPDLGITEMTEMPLATE;
 #pragma pack(pop)
 
-// Dialog styles (the low word of a dialog template's style).
-#ifndef DS_ABSALIGN
-#define DS_ABSALIGN 0x01L
-#define DS_SYSMODAL 0x02L
-#define DS_3DLOOK 0x04L
-#define DS_FIXEDSYS 0x08L
-#define DS_NOFAILCREATE 0x10L
-#define DS_LOCALEDIT 0x20L
-#define DS_SETFONT 0x40L
-#define DS_MODALFRAME 0x80L
-#define DS_NOIDLEMSG 0x100L
-#define DS_SETFOREGROUND 0x200L
-#define DS_CONTROL 0x0400L
-#define DS_CENTER 0x0800L
-#define DS_CENTERMOUSE 0x1000L
-#define DS_CONTEXTHELP 0x2000L
-#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
-#endif
-
 // The dialog class, by name.
 #ifndef WC_DIALOG
 #define WC_DIALOG "#32770"

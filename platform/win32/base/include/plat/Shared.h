@@ -47,8 +47,10 @@ private:
     std::string osName_;
 };
 
-// Unlinks every shared object of the current root (a test's teardown).
+// Unlinks every shared object of the current root (a test's teardown), or of the root with the
+// given tag (RootTag() while that root was current).
 void RemoveRootSharedObjects();
+void RemoveRootSharedObjects(const std::string& rootTag);
 
 // Storage for a process-shared, robust, recursive mutex inside a shared segment.
 struct alignas(16) SharedMutexStorage {

@@ -259,8 +259,12 @@ SharedSegment::~SharedSegment() {
         munmap(base_, mapped_);
 }
 
-void RemoveRootSharedObjects() {
-    const std::string prefix = Prefix();
+void RemoveRootSharedObjects() { RemoveRootSharedObjects(RootTag()); }
+
+void RemoveRootSharedObjects(const std::string& rootTag) {
+    if (rootTag.empty())
+        return;
+    const std::string prefix = "kavlo." + rootTag + ".";
     DIR* dir = opendir("/dev/shm");
     if (!dir)
         return;

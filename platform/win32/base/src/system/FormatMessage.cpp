@@ -79,7 +79,7 @@ std::vector<Piece> Parse(const char* message) {
 }
 
 // The width of an argument as an insert's conversion reads it.
-enum class Slot { Pointer, Int32, Int64 };
+enum class Slot { Pointer, Int32, Int64, Double };
 
 void NoteSlots(const std::string& conversion, int index, std::vector<Slot>& slots) {
     auto set = [&](int k, Slot s) {
@@ -97,6 +97,8 @@ void NoteSlots(const std::string& conversion, int index, std::vector<Slot>& slot
                   conversion.find('I') != std::string::npos;
     if (std::strchr("diouxXcC", conv))
         set(k, wide64 ? Slot::Int64 : Slot::Int32);
+    else if (std::strchr("eEfFgGaA", conv))
+        set(k, Slot::Double);  // a va_list passes it apart from the integers
     else
         set(k, Slot::Pointer);
 }
@@ -201,6 +203,8 @@ DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
                     values.push_back(static_cast<uint32_t>(va_arg(args, int32_t)));
                 else if (s == Slot::Int64)
                     values.push_back(static_cast<uint64_t>(va_arg(args, int64_t)));
+                else if (s == Slot::Double)
+                    values.push_back(std::bit_cast<uint64_t>(va_arg(args, double)));
                 else
                     values.push_back(reinterpret_cast<uintptr_t>(va_arg(args, const void*)));
             }

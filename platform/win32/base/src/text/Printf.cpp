@@ -1,10 +1,14 @@
-// The printf engine with the Windows run time's rules. Each conversion is parsed here and handed
+// The printf engine with the Windows run time's rules, the one behind _vsnprintf, wsprintf,
+// FormatMessage's inserts and the framework's Format. Each conversion is parsed here and handed
 // to the C library one at a time, so that the argument types follow Windows (long is 32 bits,
 // %I64 is 64 bits, %S is a WCHAR string) rather than the Linux ABI.
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "plat/CodePage.h"
+#include "plat/Printf.h"
 #include "text/Text.h"
 
 namespace plat::text {
@@ -23,12 +27,18 @@ std::string Format1(const std::string& format, auto value) {
     return big;
 }
 
-std::u16string_view WideView(const void* p) {
+// A precision bounds what is read: the text need not be terminated within it.
+std::u16string_view WideView(const void* p, int precision) {
     auto s = static_cast<const char16_t*>(p);
     size_t n = 0;
-    while (s[n])
+    while ((precision < 0 || n < static_cast<size_t>(precision)) && s[n])
         ++n;
     return {s, n};
+}
+
+std::string_view NarrowView(const void* p, int precision) {
+    auto s = static_cast<const char*>(p);
+    return {s, precision < 0 ? std::strlen(s) : ::strnlen(s, static_cast<size_t>(precision))};
 }
 
 }  // namespace
@@ -57,7 +67,7 @@ std::string FormatPrintf(std::string_view format, ArgReader& args) {
             int w = args.Int32();
             if (w < 0) {
                 flags += '-';
-                w = -w;
+                w = w == INT_MIN ? INT_MAX : -w;
             }
             width = std::to_string(w);
             ++i;
@@ -189,13 +199,16 @@ std::string FormatPrintf(std::string_view format, ArgReader& args) {
             case 'S': {
                 const void* p = args.Pointer();
                 bool wide = size == Wide || size == Long32 || (conv == 'S' && size != Short);
+                int limit = hasPrecision ? 0 : -1;
+                for (char d : precision)
+                    limit = limit < INT_MAX / 10 ? limit * 10 + (d - '0') : INT_MAX;
                 std::string text;
                 if (!p)
                     text = "(null)";
                 else if (wide)
-                    text = WideToAnsi(WideView(p));
+                    text = WideToAnsi(WideView(p, limit));
                 else
-                    text = static_cast<const char*>(p);
+                    text = NarrowView(p, limit);
                 out += Format1(head + "s", text.c_str());
                 break;
             }
@@ -212,9 +225,9 @@ std::string FormatPrintf(std::string_view format, ArgReader& args) {
                 else
                     out += Format1(head + conv, args.Double());
                 break;
-            case 'p': {
+            case 'p': {  // all digits of a pointer; flags and width as given
                 auto v = reinterpret_cast<uintptr_t>(args.Pointer());
-                out += Format1("%0" + std::to_string(2 * sizeof(void*)) + "llX",
+                out += Format1("%" + flags + width + "." + std::to_string(2 * sizeof(void*)) + "llX",
                                static_cast<unsigned long long>(v));
                 break;
             }
@@ -231,3 +244,14 @@ std::string FormatPrintf(std::string_view format, ArgReader& args) {
 }
 
 }  // namespace plat::text
+
+namespace plat {
+
+std::string FormatPrintfV(const char* format, va_list args) {
+    if (!format)
+        return {};
+    text::VaArgReader reader(args);
+    return text::FormatPrintf(format, reader);
+}
+
+}  // namespace plat
