@@ -6,6 +6,11 @@
 #include "ocidl.h"
 #include "uuids.h"
 #include "vfwmsgs.h"
+#include "winnls.h"
+
+// IMediaSeeking::GetTimeFormat shares its name with the locale function's narrow alias; media code
+// means the method (the locale function stays reachable as GetTimeFormatA).
+#undef GetTimeFormat
 
 typedef LONGLONG REFERENCE_TIME;
 typedef REFERENCE_TIME* LPREFERENCE_TIME;
