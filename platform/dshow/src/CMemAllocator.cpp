@@ -151,3 +151,6 @@ long CMemAllocator::Outstanding() {
     std::lock_guard guard(m_lock);
     return long(m_samples.size() - m_freeList.size());
 }
+
+#include "plat/Com.h"
+static plat::com::ClassRegistration g_memAllocatorClass(CLSID_MemoryAllocator, &CMemAllocator::CreateInstance);
