@@ -737,6 +737,7 @@ public:
             m_tStart = ClockTime() - m_pausedStreamTime;
             for (auto& f : DownstreamFirst())
                 f->Run(m_tStart);
+            m_state = State_Running;
         }
         if (dwCurrentFlags & AM_SEEKING_ReturnTime && pCurrent)
             *pCurrent = m_positionBase;

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mmsystem.h"
@@ -103,6 +105,7 @@ public:
         return FAILED(hr) ? hr : actual.cbBuffer < BufferBytes() ? E_FAIL : S_OK;
     }
     HRESULT FillBuffer(IMediaSample* sample) override {
+        WaitAtGate();
         CAutoLock lock(&m_posLock);
         if (m_current >= m_stop)
             return S_FALSE;
@@ -196,8 +199,24 @@ public:
     }
 
     int Filled() const { return m_filled; }
+    // The stream stalls before producing the sample at index n (-1: never), until released or told
+    // to stop; so a test can act while the graph runs at a known point.
+    void HoldAt(LONGLONG n) { m_holdAt = n; }
 
 private:
+    void WaitAtGate() {
+        for (;;) {
+            LONGLONG index;
+            {
+                CAutoLock lock(&m_posLock);
+                index = m_current / m_unit;
+            }
+            if (index != m_holdAt.load() || CheckRequest(nullptr))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     long BufferBytes() const {
         if (*m_type.Type() == MEDIATYPE_Audio) {
             const auto* w = reinterpret_cast<const WAVEFORMATEX*>(m_type.Format());
@@ -214,6 +233,7 @@ private:
     double m_rate = 1.0;
     bool m_discontinuity = true;
     std::atomic<int> m_filled{0};
+    std::atomic<LONGLONG> m_holdAt{-1};
 };
 
 class TestSource final : public CSource {

@@ -21,6 +21,16 @@ protected:
         ASSERT_EQ(control->GetState(20000, &fs), S_OK);
         ASSERT_EQ(fs, State_Paused);
     }
+    // Waits (in real time, bounded only against a hang) until the graph's threads got there.
+    template <class F>
+    bool WaitFor(F done) {
+        for (int i = 0; i < 20000; ++i) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     long FrameBytes() const { return long(VideoType(24).GetSampleSize()); }
 
     TestSource* source = nullptr;
@@ -84,45 +94,49 @@ TEST_F(Playback, RunsPausesSeeksAndCompletesOnce) {
 
 TEST_F(Playback, SeekWhileRunningRestartsFromTheNewPosition) {
     Build(50 * kFrame);
+    source->Stream()->HoldAt(3);
     ASSERT_EQ(control->Run(), S_OK);
-    // Let a few frames go by on the clock, then jump.
-    while (Running(renderer).size() < 3)
-        plat::Clock::SleepMs(10);
+    ASSERT_TRUE(WaitFor([&] { return Running(renderer).size() == 3; }));
     LONGLONG start = 40 * kFrame;
     ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    OAFilterState fs;
+    control->GetState(0, &fs);
+    EXPECT_EQ(fs, State_Running);  // the graph runs on by itself after the seek
     ASSERT_EQ(WaitComplete(), S_OK);
     auto played = Running(renderer);
+    ASSERT_EQ(played.size(), 13u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(played[i].hash, InvertedFrameHash(LONGLONG(i), FrameBytes()));
     // After the jump the stamps start at 0 again and the frames are 40..49.
-    size_t jump = 0;
-    for (size_t i = 1; i < played.size(); ++i)
-        if (played[i].start < played[i - 1].start)
-            jump = i;
-    ASSERT_GT(jump, 0u);
-    ASSERT_EQ(played.size() - jump, 10u);
-    for (size_t i = jump; i < played.size(); ++i)
-        EXPECT_EQ(played[i].hash, InvertedFrameHash(LONGLONG(40 + i - jump), FrameBytes()));
-    EXPECT_EQ(played[jump].start, 0);
+    for (size_t i = 3; i < played.size(); ++i) {
+        EXPECT_EQ(played[i].start, REFERENCE_TIME(i - 3) * kFrame);
+        EXPECT_EQ(played[i].hash, InvertedFrameHash(LONGLONG(40 + i - 3), FrameBytes()));
+    }
     EXPECT_EQ(DrainEvents(), std::vector<long>{});
-    EXPECT_GT(invert->transformed.load(), 10);
+    LONGLONG pos = 0;
+    seeking->GetCurrentPosition(&pos);
+    EXPECT_EQ(pos, 50 * kFrame);
 }
 
 TEST_F(Playback, StopKeepsThePositionAndRunGoesOnFromIt) {
     Build(20 * kFrame);
+    source->Stream()->HoldAt(5);
     ASSERT_EQ(control->Run(), S_OK);
-    while (Running(renderer).size() < 5)
-        plat::Clock::SleepMs(10);
+    ASSERT_TRUE(WaitFor([&] { return Running(renderer).size() == 5; }));
     ASSERT_EQ(control->Stop(), S_OK);
     LONGLONG stoppedAt = 0;
     seeking->GetCurrentPosition(&stoppedAt);
     EXPECT_GE(stoppedAt, 4 * kFrame);
+    EXPECT_LT(stoppedAt, 5 * kFrame);
+    source->Stream()->HoldAt(-1);
     plat::dshow::ClearRenderedSamples(renderer);
     ASSERT_EQ(control->Run(), S_OK);
     ASSERT_EQ(WaitComplete(), S_OK);
     auto played = Running(renderer);
-    ASSERT_FALSE(played.empty());
+    ASSERT_EQ(played.size(), 16u);
     // The first frame shown again is the one at the stop position, stamped 0.
     EXPECT_EQ(played[0].start, 0);
-    EXPECT_EQ(played[0].hash, InvertedFrameHash(stoppedAt / kFrame, FrameBytes()));
+    EXPECT_EQ(played[0].hash, InvertedFrameHash(4, FrameBytes()));
 }
 
 TEST_F(Playback, EventHandleIsSetWhileEventsWaitAndTheHostMayResetIt) {
