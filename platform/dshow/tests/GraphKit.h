@@ -202,6 +202,8 @@ public:
     // The stream stalls before producing the sample at index n (-1: never), until released or told
     // to stop; so a test can act while the graph runs at a known point.
     void HoldAt(LONGLONG n) { m_holdAt = n; }
+    // A new format for the next connection (the graph is stopped).
+    void SetType(const CMediaType& mt) { m_type = mt; }
 
 private:
     void WaitAtGate() {
