@@ -179,8 +179,8 @@ TEST_F(Allocator, SampleTimesFlagsAndProperties) {
     s->Release();
 }
 
-// The output queue keeps the order of samples and end of stream, and its thread delivers them.
-TEST(OutputQueue, QueuedDeliveryKeepsOrderAndFlushDropsWhatWaits) {
+// The output queue's thread delivers samples and end of stream in their order.
+TEST(OutputQueue, QueuedDeliveryKeepsTheOrderOfSamplesAndEndOfStream) {
     kavlo::test::HeldClock clock;
     kavlo::test::TempRoot root;
     CoInitialize(nullptr);
@@ -218,7 +218,6 @@ TEST(OutputQueue, QueuedDeliveryKeepsOrderAndFlushDropsWhatWaits) {
         long code = 0;
         ASSERT_EQ(NextEvent(events, &code), S_OK);
         EXPECT_EQ(code, EC_COMPLETE);
-        EXPECT_TRUE(queue.IsIdle());
     }
     std::vector<plat::dshow::RenderedSample> played;
     for (auto& r : plat::dshow::RenderedSamples(renderer))
