@@ -203,7 +203,13 @@ TEST(OutputQueue, QueuedDeliveryKeepsTheOrderOfSamplesAndEndOfStream) {
         COutputQueue queue(in, &hr);
         ASSERT_EQ(hr, S_OK);
         EXPECT_TRUE(queue.IsQueued());  // a renderer's Receive blocks: the queue gets a thread
-        IMemAllocator* alloc = source->Stream()->Allocator();
+        // Samples of an allocator the renderer was never told of: it takes them all the same.
+        HRESULT made = S_OK;
+        IMemAllocator* alloc = nullptr;
+        (new CMemAllocator("foreign", nullptr, &made))->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&alloc));
+        ALLOCATOR_PROPERTIES want{3, long(VideoType(24).GetSampleSize()), 1, 0}, got{};
+        alloc->SetProperties(&want, &got);
+        alloc->Commit();
         for (int i = 0; i < 3; ++i) {
             IMediaSample* s = nullptr;
             ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
@@ -218,6 +224,7 @@ TEST(OutputQueue, QueuedDeliveryKeepsTheOrderOfSamplesAndEndOfStream) {
         long code = 0;
         ASSERT_EQ(NextEvent(events, &code), S_OK);
         EXPECT_EQ(code, EC_COMPLETE);
+        alloc->Release();
     }
     std::vector<plat::dshow::RenderedSample> played;
     for (auto& r : plat::dshow::RenderedSamples(renderer))
