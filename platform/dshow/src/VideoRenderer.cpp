@@ -26,8 +26,10 @@ public:
     VideoRenderer(LPUNKNOWN pUnk, HRESULT*) : BaseRenderer("Video renderer", pUnk, CLSID_VideoRenderer, u"Input") {}
 
     ~VideoRenderer() override {
-        if (m_window) {
-            PostMessageA(m_window, kQuit, 0, 0);
+        if (m_thread.joinable()) {
+            // The owner may have destroyed the window with itself: then the thread is told directly.
+            if (!IsWindow(m_window) || !PostMessageA(m_window, kQuit, 0, 0))
+                PostThreadMessageA(m_threadId, WM_QUIT, 0, 0);
             m_thread.join();
         }
     }
@@ -300,6 +302,7 @@ private:
             wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
             RegisterClassA(&wc);
         });
+        m_threadId = GetCurrentThreadId();
         m_window = CreateWindowExA(0, kWindowClass, "Video Renderer", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                    CW_USEDEFAULT, CW_USEDEFAULT, 240, 180, nullptr, nullptr, nullptr, this);
         SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -336,7 +339,8 @@ private:
             ShowWindow(hwnd, SW_HIDE);
             return 0;
         case WM_DESTROY:
-            PostQuitMessage(0);
+            if (self)
+                PostThreadMessageA(self->m_threadId, WM_QUIT, 0, 0);
             return 0;
         default:
             if (self && self->m_drain && (msg >= WM_KEYFIRST && msg <= WM_KEYLAST))
@@ -403,6 +407,7 @@ private:
 
     std::mutex m_windowLock;
     std::thread m_thread;
+    DWORD m_threadId = 0;
     HWND m_window = nullptr;
     HWND m_owner = nullptr;
     HWND m_drain = nullptr;
