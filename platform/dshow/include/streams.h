@@ -13,6 +13,7 @@
 #include "dshow/CBaseInputPin.h"
 #include "dshow/CBaseOutputPin.h"
 #include "dshow/CMediaPosition.h"
+#include "dshow/CBasicAudio.h"
 #include "dshow/CTransformFilter.h"
 #include "dshow/CTransInPlaceFilter.h"
 #include "dshow/CSource.h"

@@ -73,7 +73,7 @@ STDMETHODIMP SystemClock::AdviseTime(REFERENCE_TIME baseTime, REFERENCE_TIME str
     if (!pdwAdviseCookie)
         return E_POINTER;
     *pdwAdviseCookie = 0;
-    if (!hEvent || baseTime + streamTime < 0 || streamTime < 0)
+    if (!hEvent || baseTime + streamTime < 0)
         return E_INVALIDARG;
     return Add({baseTime + streamTime, 0, reinterpret_cast<HANDLE>(hEvent)}, pdwAdviseCookie);
 }

@@ -257,7 +257,7 @@ TEST(ReferenceClock, AdvisesFireAsTheClockPassesThem) {
     ASSERT_EQ(clock->AdviseTime(now, 500000, reinterpret_cast<HEVENT>(once), &c1), S_OK);
     ASSERT_EQ(clock->AdviseTime(now, 500000, reinterpret_cast<HEVENT>(cancelled), &c2), S_OK);
     ASSERT_EQ(clock->AdvisePeriodic(now + 100000, 100000, reinterpret_cast<HSEMAPHORE>(ticks), &c3), S_OK);
-    EXPECT_EQ(clock->AdviseTime(now, -1, reinterpret_cast<HEVENT>(once), &c1), E_INVALIDARG);
+    EXPECT_EQ(clock->AdviseTime(-now, -1, reinterpret_cast<HEVENT>(once), &c1), E_INVALIDARG);
     EXPECT_EQ(clock->Unadvise(c2), S_OK);
     EXPECT_EQ(clock->Unadvise(c2), S_FALSE);
 

@@ -199,5 +199,24 @@ TEST_F(Playback, PositionsInSecondsThroughIMediaPosition) {
     position->Release();
 }
 
+TEST_F(Playback, AtDoubleRateTheStreamRunsInHalfTheTime) {
+    Build(10 * kFrame);
+    ASSERT_EQ(seeking->SetRate(2.0), S_OK);
+    double rate = 0;
+    seeking->GetRate(&rate);
+    EXPECT_EQ(rate, 2.0);
+    EXPECT_EQ(seeking->SetRate(0), E_INVALIDARG);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(WaitComplete(), S_OK);
+    auto played = Running(renderer);
+    ASSERT_EQ(played.size(), 10u);
+    // The source stamps its samples in stream time: half a frame apart.
+    EXPECT_EQ(played[9].start, 9 * kFrame / 2);
+    EXPECT_LT(played[9].streamTime, 5 * kFrame);
+    LONGLONG pos = 0;
+    seeking->GetCurrentPosition(&pos);
+    EXPECT_EQ(pos, 10 * kFrame);  // in media time
+}
+
 }  // namespace
 }  // namespace graphtest
