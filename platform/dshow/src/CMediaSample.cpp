@@ -110,17 +110,18 @@ STDMETHODIMP CMediaSample::GetMediaType(AM_MEDIA_TYPE** ppMediaType) {
 }
 
 STDMETHODIMP CMediaSample::SetMediaType(AM_MEDIA_TYPE* pMediaType) {
-    DeleteMediaType(m_pMediaType);
-    m_pMediaType = nullptr;
     if (!pMediaType) {
+        DeleteMediaType(m_pMediaType);
+        m_pMediaType = nullptr;
         m_dwFlags &= ~AM_SAMPLE_TYPECHANGED;
         return S_OK;
     }
-    m_pMediaType = CreateMediaType(pMediaType);
-    if (!m_pMediaType) {
-        m_dwFlags &= ~AM_SAMPLE_TYPECHANGED;
+    // Copied before the old one goes: the caller may hand back the sample's own type.
+    AM_MEDIA_TYPE* copy = CreateMediaType(pMediaType);
+    if (!copy)
         return E_OUTOFMEMORY;
-    }
+    DeleteMediaType(m_pMediaType);
+    m_pMediaType = copy;
     m_dwFlags |= AM_SAMPLE_TYPECHANGED;
     return S_OK;
 }
