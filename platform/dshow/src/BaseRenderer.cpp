@@ -132,6 +132,7 @@ STDMETHODIMP BaseRenderer::Run(REFERENCE_TIME tStart) {
     {
         std::lock_guard g(m_sampleLock);
         m_streamState = State_Running;
+        m_streamStart = tStart;
         // End of stream reached while paused is reported now.
         if (m_eos && !m_eosSent) {
             m_eosSent = true;
@@ -164,7 +165,7 @@ HRESULT BaseRenderer::PresentNow(IMediaSample* pSample, bool paused) {
     r.length = pSample->GetActualDataLength();
     if (m_pClock)
         m_pClock->GetTime(&r.clockTime);
-    r.streamTime = r.clockTime - m_tStart.m_time;
+    r.streamTime = r.clockTime - m_streamStart;
     r.paused = paused;
     HRESULT hr = Present(pSample, paused, r);
     m_records.push_back(r);
@@ -193,7 +194,7 @@ HRESULT BaseRenderer::Receive(IMediaSample* pSample) {
             continue;
         }
         if (timed) {
-            bool came = WaitForClock(m_pClock, m_tStart.m_time + start, lock, m_changed,
+            bool came = WaitForClock(m_pClock, m_streamStart + start, lock, m_changed,
                                      [&] { return m_flushing || m_streamState != State_Running; });
             if (!came)
                 continue;
@@ -215,7 +216,7 @@ HRESULT BaseRenderer::EndOfStream() {
     if (m_streamState != State_Running)
         return S_OK;  // reported when the graph runs
     // Complete once the last sample's time is over.
-    if (!WaitForClock(m_pClock, m_tStart.m_time + m_lastStop, lock, m_changed,
+    if (!WaitForClock(m_pClock, m_streamStart + m_lastStop, lock, m_changed,
                       [&] { return m_flushing || m_streamState != State_Running; }))
         return S_OK;
     if (m_eosSent || !m_eos)

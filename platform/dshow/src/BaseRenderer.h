@@ -78,6 +78,7 @@ protected:
     bool m_eos = false;
     bool m_eosSent = false;
     REFERENCE_TIME m_lastStop = 0;
+    REFERENCE_TIME m_streamStart = 0;  // the start time, as the streaming thread sees it
     std::vector<plat::dshow::RenderedSample> m_records;
 };
 

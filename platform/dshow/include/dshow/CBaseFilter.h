@@ -1,6 +1,8 @@
 // The base of every filter: state, clock, start time, graph membership, pins by index and the
 // events it tells the graph.
 #pragma once
+#include <atomic>
+
 #include "combase.h"
 #include "dshow/CCritSec.h"
 #include "dshow/CRefTime.h"
@@ -53,7 +55,8 @@ public:
     virtual CBasePin* GetPin(int n) = 0;
 
 protected:
-    FILTER_STATE m_State = State_Stopped;
+    // Changed under the filter lock; streaming threads read it without.
+    std::atomic<FILTER_STATE> m_State{State_Stopped};
     IReferenceClock* m_pClock = nullptr;  // counted
     CRefTime m_tStart;
     CLSID m_clsid;

@@ -37,6 +37,6 @@ public:
 protected:
     IMemAllocator* m_pAllocator = nullptr;  // counted
     BOOL m_bReadOnly = FALSE;
-    BOOL m_bFlushing = FALSE;
+    std::atomic<BOOL> m_bFlushing{FALSE};  // read by the streaming thread
     AM_SAMPLE2_PROPERTIES m_SampleProps{};
 };
