@@ -12,7 +12,9 @@
 //   3. a filter's streaming locks (a transform's receive lock, a renderer's sample lock);
 //   4. leaves: allocators, the event queue (m_eventLock), the clock's advise list.
 // A streaming thread holds at most 3 and 4, so the graph lock never waits on a streaming thread
-// while that thread waits for it. State changes go downstream first (renderers, then the filters
+// while that thread waits for it. Connecting takes the locks of two filters at once (a pin asks its
+// peer, and an in-place filter asks the pin upstream of it); connections are made only under the
+// graph lock, one at a time, so those pairs never wait on each other. State changes go downstream first (renderers, then the filters
 // feeding them, then the sources): a stopped renderer refuses samples, which frees the threads
 // upstream before their filters stop and join them.
 #include <algorithm>
