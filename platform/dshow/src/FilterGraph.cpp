@@ -1142,7 +1142,9 @@ private:
 
     HRESULT ConnectVia(IPin* out, IPin* in, int depth) {
         HRESULT direct = out->Connect(in, nullptr);
-        if (SUCCEEDED(direct) || depth >= 3)
+        // Only a disagreement on the type is worth a converter.
+        if (SUCCEEDED(direct) || depth >= 3 || direct == VFW_E_ALREADY_CONNECTED || direct == VFW_E_NOT_STOPPED ||
+            direct == VFW_E_INVALID_DIRECTION)
             return direct;
         for (const auto& entry : plat::dshow::Catalogue()) {
             if (entry.role != plat::dshow::FilterRole::Converter)

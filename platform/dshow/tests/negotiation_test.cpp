@@ -32,6 +32,7 @@ TEST_F(Negotiation, PinsRefuseWhatTheyCannotTake) {
     EXPECT_TRUE(CMediaType(got) == rgb24);
     FreeMediaType(got);
     EXPECT_EQ(graph->ConnectDirect(video->Out(), in, nullptr), VFW_E_ALREADY_CONNECTED);
+    EXPECT_EQ(graph->Connect(video->Out(), in), VFW_E_ALREADY_CONNECTED);
     EXPECT_EQ(in->QueryAccept(&rgb32), S_OK);
     CMediaType audioType = AudioType();
     EXPECT_EQ(in->QueryAccept(&audioType), S_FALSE);
