@@ -205,7 +205,9 @@ const GUID WINAPI GetBitmapSubtype(const BITMAPINFOHEADER* pHeader) {
     case 8: return MEDIASUBTYPE_RGB8;
     case 16:
         if (pHeader->biCompression == BI_BITFIELDS) {
-            const DWORD* masks = reinterpret_cast<const DWORD*>(reinterpret_cast<const BYTE*>(pHeader) + pHeader->biSize);
+            // The masks follow a plain header and sit at the same place in the larger ones.
+            const DWORD* masks =
+                reinterpret_cast<const DWORD*>(reinterpret_cast<const BYTE*>(pHeader) + sizeof(BITMAPINFOHEADER));
             if (masks[1] == 0x07E0)
                 return MEDIASUBTYPE_RGB565;
         }
