@@ -882,6 +882,8 @@ public:
                 m_eventAdded.wait_for(lock, std::chrono::milliseconds(msTimeout), ready);
         }
         if (m_events.empty()) {
+            // Signalled by hand with nothing queued: a reader looping on the handle must not spin.
+            ResetEvent(m_hEvent);
             *lEventCode = 0;
             *lParam1 = *lParam2 = 0;
             return E_ABORT;

@@ -162,6 +162,10 @@ TEST_F(Playback, EventHandleIsSetWhileEventsWaitAndTheHostMayResetIt) {
     EXPECT_EQ(WaitForSingleObject(h, 0), DWORD(WAIT_OBJECT_0));
     ResetEvent(h);
     EXPECT_EQ(WaitForSingleObject(h, 0), DWORD(WAIT_TIMEOUT));
+    // Set by hand with nothing queued, a read finds nothing and clears it, so a reader cannot spin.
+    SetEvent(h);
+    EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+    EXPECT_EQ(WaitForSingleObject(h, 0), DWORD(WAIT_TIMEOUT));
 }
 
 TEST_F(Playback, CompleteComesOnceEveryRendererHasSeenEndOfStream) {
