@@ -1,0 +1,56 @@
+// Delivers samples to an input pin, either directly or through a queue served by its own thread
+// (chosen by the pin's ReceiveCanBlock when asked to detect). Flushes, end of stream and new
+// segments keep their order with the samples.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "strmif.h"
+
+#define DEFAULTCACHE 10
+
+class COutputQueue {
+public:
+    COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto = TRUE, BOOL bQueue = TRUE, LONG lBatchSize = 1,
+                 BOOL bBatchExact = FALSE, LONG lListSize = DEFAULTCACHE, DWORD dwPriority = 0,
+                 bool bFlushingOpt = false);
+    ~COutputQueue();
+    COutputQueue(const COutputQueue&) = delete;
+    COutputQueue& operator=(const COutputQueue&) = delete;
+
+    void BeginFlush();
+    void EndFlush();
+    void EOS();
+    void SendAnyway();
+    void NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
+    // Takes over the caller's reference; answers the first failure of an earlier delivery.
+    HRESULT Receive(IMediaSample* pSample);
+    HRESULT ReceiveMultiple(IMediaSample** pSamples, long nSamples, long* nSamplesProcessed);
+    void Reset();
+    BOOL IsIdle();
+    BOOL IsQueued() const { return m_queued; }
+
+private:
+    struct Packet {
+        enum Kind { Sample, EndOfStream, Segment } kind;
+        IMediaSample* sample;
+        REFERENCE_TIME tStart, tStop;
+        double rate;
+    };
+    void ThreadProc();
+    HRESULT DeliverDirect(const Packet& p);
+
+    IPin* m_pPin;             // counted
+    IMemInputPin* m_pInputPin;  // counted
+    bool m_queued = false;
+    bool m_flushing = false;
+    bool m_terminate = false;
+    bool m_busy = false;
+    HRESULT m_hr = S_OK;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<Packet> m_list;
+    std::thread m_thread;
+};

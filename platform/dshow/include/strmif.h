@@ -1,0 +1,335 @@
+// The media graph's interfaces: filters, pins, media types, allocators and samples, the reference
+// clock, seeking, quality, the graph itself and the device enumerator. Times are REFERENCE_TIME,
+// 100-ns units.
+#pragma once
+#include "objidl.h"
+#include "ocidl.h"
+#include "uuids.h"
+#include "vfwmsgs.h"
+#include "winnls.h"
+
+// IMediaSeeking::GetTimeFormat shares its name with the locale function's narrow alias; media code
+// means the method (the locale function stays reachable as GetTimeFormatA).
+#undef GetTimeFormat
+
+typedef LONGLONG REFERENCE_TIME;
+typedef REFERENCE_TIME* LPREFERENCE_TIME;
+typedef double REFTIME;  // seconds
+typedef DWORD_PTR HEVENT;
+typedef DWORD_PTR HSEMAPHORE;
+
+struct IPin;
+struct IBaseFilter;
+struct IEnumFilters;
+struct IEnumMediaTypes;
+struct IFilterGraph;
+struct IReferenceClock;
+struct IMemAllocator;
+
+typedef struct _AMMediaType {
+    GUID majortype;
+    GUID subtype;
+    BOOL bFixedSizeSamples;
+    BOOL bTemporalCompression;
+    ULONG lSampleSize;
+    GUID formattype;
+    IUnknown* pUnk;
+    ULONG cbFormat;
+    BYTE* pbFormat;  // from the task allocator
+} AM_MEDIA_TYPE;
+
+typedef enum _PinDirection { PINDIR_INPUT = 0, PINDIR_OUTPUT = 1 } PIN_DIRECTION;
+#define MAX_PIN_NAME 128
+#define MAX_FILTER_NAME 128
+
+typedef struct _PinInfo {
+    IBaseFilter* pFilter;  // counted
+    PIN_DIRECTION dir;
+    WCHAR achName[MAX_PIN_NAME];
+} PIN_INFO;
+
+typedef struct _FilterInfo {
+    WCHAR achName[MAX_FILTER_NAME];
+    IFilterGraph* pGraph;  // counted, or NULL
+} FILTER_INFO;
+
+typedef enum _FilterState { State_Stopped = 0, State_Paused = 1, State_Running = 2 } FILTER_STATE;
+
+typedef struct _AllocatorProperties {
+    long cBuffers;
+    long cbBuffer;
+    long cbAlign;
+    long cbPrefix;
+} ALLOCATOR_PROPERTIES;
+
+// ---- pins and filters --------------------------------------------------------------------------------
+struct IPin : public IUnknown {
+    STDMETHOD(Connect)(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) = 0;
+    STDMETHOD(ReceiveConnection)(IPin* pConnector, const AM_MEDIA_TYPE* pmt) = 0;
+    STDMETHOD(Disconnect)() = 0;
+    STDMETHOD(ConnectedTo)(IPin** pPin) = 0;
+    STDMETHOD(ConnectionMediaType)(AM_MEDIA_TYPE* pmt) = 0;
+    STDMETHOD(QueryPinInfo)(PIN_INFO* pInfo) = 0;
+    STDMETHOD(QueryDirection)(PIN_DIRECTION* pPinDir) = 0;
+    STDMETHOD(QueryId)(LPWSTR* Id) = 0;
+    STDMETHOD(QueryAccept)(const AM_MEDIA_TYPE* pmt) = 0;
+    STDMETHOD(EnumMediaTypes)(IEnumMediaTypes** ppEnum) = 0;
+    STDMETHOD(QueryInternalConnections)(IPin** apPin, ULONG* nPin) = 0;
+    STDMETHOD(EndOfStream)() = 0;
+    STDMETHOD(BeginFlush)() = 0;
+    STDMETHOD(EndFlush)() = 0;
+    STDMETHOD(NewSegment)(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) = 0;
+};
+typedef IPin* PPIN;
+
+struct IEnumPins : public IUnknown {
+    STDMETHOD(Next)(ULONG cPins, IPin** ppPins, ULONG* pcFetched) = 0;
+    STDMETHOD(Skip)(ULONG cPins) = 0;
+    STDMETHOD(Reset)() = 0;
+    STDMETHOD(Clone)(IEnumPins** ppEnum) = 0;
+};
+
+struct IEnumMediaTypes : public IUnknown {
+    // Each type comes from the task allocator (DeleteMediaType frees it).
+    STDMETHOD(Next)(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTypes, ULONG* pcFetched) = 0;
+    STDMETHOD(Skip)(ULONG cMediaTypes) = 0;
+    STDMETHOD(Reset)() = 0;
+    STDMETHOD(Clone)(IEnumMediaTypes** ppEnum) = 0;
+};
+
+struct IMediaFilter : public IPersist {
+    STDMETHOD(Stop)() = 0;
+    STDMETHOD(Pause)() = 0;
+    STDMETHOD(Run)(REFERENCE_TIME tStart) = 0;
+    STDMETHOD(GetState)(DWORD dwMilliSecsTimeout, FILTER_STATE* State) = 0;
+    STDMETHOD(SetSyncSource)(IReferenceClock* pClock) = 0;
+    STDMETHOD(GetSyncSource)(IReferenceClock** pClock) = 0;
+};
+
+struct IBaseFilter : public IMediaFilter {
+    STDMETHOD(EnumPins)(IEnumPins** ppEnum) = 0;
+    STDMETHOD(FindPin)(LPCWSTR Id, IPin** ppPin) = 0;
+    STDMETHOD(QueryFilterInfo)(FILTER_INFO* pInfo) = 0;
+    STDMETHOD(JoinFilterGraph)(IFilterGraph* pGraph, LPCWSTR pName) = 0;
+    STDMETHOD(QueryVendorInfo)(LPWSTR* pVendorInfo) = 0;
+};
+typedef IBaseFilter* PFILTER;
+
+struct IEnumFilters : public IUnknown {
+    STDMETHOD(Next)(ULONG cFilters, IBaseFilter** ppFilter, ULONG* pcFetched) = 0;
+    STDMETHOD(Skip)(ULONG cFilters) = 0;
+    STDMETHOD(Reset)() = 0;
+    STDMETHOD(Clone)(IEnumFilters** ppEnum) = 0;
+};
+
+// Registration data a filter may offer; nothing is registered in a system registry here.
+struct IAMovieSetup : public IUnknown {
+    STDMETHOD(Register)() = 0;
+    STDMETHOD(Unregister)() = 0;
+};
+
+// ---- the reference clock -----------------------------------------------------------------------------
+struct IReferenceClock : public IUnknown {
+    STDMETHOD(GetTime)(REFERENCE_TIME* pTime) = 0;
+    // Signals the event once when the clock reaches baseTime + streamTime.
+    STDMETHOD(AdviseTime)(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HEVENT hEvent,
+                          DWORD_PTR* pdwAdviseCookie) = 0;
+    // Releases the semaphore at startTime and every periodTime after it.
+    STDMETHOD(AdvisePeriodic)(REFERENCE_TIME startTime, REFERENCE_TIME periodTime,
+                              HSEMAPHORE hSemaphore, DWORD_PTR* pdwAdviseCookie) = 0;
+    STDMETHOD(Unadvise)(DWORD_PTR dwAdviseCookie) = 0;
+};
+
+// ---- samples and allocators --------------------------------------------------------------------------
+struct IMediaSample : public IUnknown {
+    STDMETHOD(GetPointer)(BYTE** ppBuffer) = 0;
+    STDMETHOD_(long, GetSize)() = 0;
+    STDMETHOD(GetTime)(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) = 0;
+    STDMETHOD(SetTime)(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) = 0;
+    STDMETHOD(IsSyncPoint)() = 0;
+    STDMETHOD(SetSyncPoint)(BOOL bIsSyncPoint) = 0;
+    STDMETHOD(IsPreroll)() = 0;
+    STDMETHOD(SetPreroll)(BOOL bIsPreroll) = 0;
+    STDMETHOD_(long, GetActualDataLength)() = 0;
+    STDMETHOD(SetActualDataLength)(long length) = 0;
+    STDMETHOD(GetMediaType)(AM_MEDIA_TYPE** ppMediaType) = 0;
+    STDMETHOD(SetMediaType)(AM_MEDIA_TYPE* pMediaType) = 0;
+    STDMETHOD(IsDiscontinuity)() = 0;
+    STDMETHOD(SetDiscontinuity)(BOOL bDiscontinuity) = 0;
+    STDMETHOD(GetMediaTime)(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) = 0;
+    STDMETHOD(SetMediaTime)(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) = 0;
+};
+typedef IMediaSample* PMEDIASAMPLE;
+
+enum tagAM_SAMPLE_PROPERTY_FLAGS {
+    AM_SAMPLE_SPLICEPOINT = 0x1,
+    AM_SAMPLE_PREROLL = 0x2,
+    AM_SAMPLE_DATADISCONTINUITY = 0x4,
+    AM_SAMPLE_TYPECHANGED = 0x8,
+    AM_SAMPLE_TIMEVALID = 0x10,
+    AM_SAMPLE_TIMEDISCONTINUITY = 0x40,
+    AM_SAMPLE_FLUSH_ON_PAUSE = 0x80,
+    AM_SAMPLE_STOPVALID = 0x100,
+    AM_SAMPLE_ENDOFSTREAM = 0x200,
+};
+#define AM_STREAM_MEDIA 0
+#define AM_STREAM_CONTROL 1
+
+typedef struct tagAM_SAMPLE2_PROPERTIES {
+    DWORD cbData;
+    DWORD dwTypeSpecificFlags;
+    DWORD dwSampleFlags;
+    LONG lActual;
+    REFERENCE_TIME tStart;
+    REFERENCE_TIME tStop;
+    DWORD dwStreamId;
+    AM_MEDIA_TYPE* pMediaType;
+    BYTE* pbBuffer;
+    LONG cbBuffer;
+} AM_SAMPLE2_PROPERTIES;
+
+struct IMediaSample2 : public IMediaSample {
+    STDMETHOD(GetProperties)(DWORD cbProperties, BYTE* pbProperties) = 0;
+    STDMETHOD(SetProperties)(DWORD cbProperties, const BYTE* pbProperties) = 0;
+};
+
+#define AM_GBF_PREVFRAMESKIPPED 1
+#define AM_GBF_NOTASYNCPOINT 2
+#define AM_GBF_NOWAIT 4
+
+struct IMemAllocator : public IUnknown {
+    STDMETHOD(SetProperties)(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) = 0;
+    STDMETHOD(GetProperties)(ALLOCATOR_PROPERTIES* pProps) = 0;
+    STDMETHOD(Commit)() = 0;
+    STDMETHOD(Decommit)() = 0;
+    STDMETHOD(GetBuffer)(IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime,
+                         REFERENCE_TIME* pEndTime, DWORD dwFlags) = 0;
+    STDMETHOD(ReleaseBuffer)(IMediaSample* pBuffer) = 0;
+};
+
+struct IMemInputPin : public IUnknown {
+    STDMETHOD(GetAllocator)(IMemAllocator** ppAllocator) = 0;
+    STDMETHOD(NotifyAllocator)(IMemAllocator* pAllocator, BOOL bReadOnly) = 0;
+    STDMETHOD(GetAllocatorRequirements)(ALLOCATOR_PROPERTIES* pProps) = 0;
+    STDMETHOD(Receive)(IMediaSample* pSample) = 0;
+    STDMETHOD(ReceiveMultiple)(IMediaSample** pSamples, long nSamples, long* nSamplesProcessed) = 0;
+    STDMETHOD(ReceiveCanBlock)() = 0;
+};
+
+// ---- quality -----------------------------------------------------------------------------------------
+typedef enum tagQualityMessageType { Famine = 0, Flood = 1 } QualityMessageType;
+typedef struct tagQuality {
+    QualityMessageType Type;
+    long Proportion;  // 1000 = as fast as now
+    REFERENCE_TIME Late;
+    REFERENCE_TIME TimeStamp;
+} Quality;
+
+struct IQualityControl : public IUnknown {
+    STDMETHOD(Notify)(IBaseFilter* pSelf, Quality q) = 0;
+    STDMETHOD(SetSink)(IQualityControl* piqc) = 0;
+};
+
+// ---- seeking -----------------------------------------------------------------------------------------
+enum AM_SEEKING_SeekingFlags {
+    AM_SEEKING_NoPositioning = 0,
+    AM_SEEKING_AbsolutePositioning = 0x1,
+    AM_SEEKING_RelativePositioning = 0x2,
+    AM_SEEKING_IncrementalPositioning = 0x3,
+    AM_SEEKING_PositioningBitsMask = 0x3,
+    AM_SEEKING_SeekToKeyFrame = 0x4,
+    AM_SEEKING_ReturnTime = 0x8,
+    AM_SEEKING_Segment = 0x10,
+    AM_SEEKING_NoFlush = 0x20,
+};
+enum AM_SEEKING_SEEKING_CAPABILITIES {
+    AM_SEEKING_CanSeekAbsolute = 0x1,
+    AM_SEEKING_CanSeekForwards = 0x2,
+    AM_SEEKING_CanSeekBackwards = 0x4,
+    AM_SEEKING_CanGetCurrentPos = 0x8,
+    AM_SEEKING_CanGetStopPos = 0x10,
+    AM_SEEKING_CanGetDuration = 0x20,
+    AM_SEEKING_CanPlayBackwards = 0x40,
+    AM_SEEKING_CanDoSegments = 0x80,
+    AM_SEEKING_Source = 0x100,
+};
+
+struct IMediaSeeking : public IUnknown {
+    STDMETHOD(GetCapabilities)(DWORD* pCapabilities) = 0;
+    STDMETHOD(CheckCapabilities)(DWORD* pCapabilities) = 0;
+    STDMETHOD(IsFormatSupported)(const GUID* pFormat) = 0;
+    STDMETHOD(QueryPreferredFormat)(GUID* pFormat) = 0;
+    STDMETHOD(GetTimeFormat)(GUID* pFormat) = 0;
+    STDMETHOD(IsUsingTimeFormat)(const GUID* pFormat) = 0;
+    STDMETHOD(SetTimeFormat)(const GUID* pFormat) = 0;
+    STDMETHOD(GetDuration)(LONGLONG* pDuration) = 0;
+    STDMETHOD(GetStopPosition)(LONGLONG* pStop) = 0;
+    STDMETHOD(GetCurrentPosition)(LONGLONG* pCurrent) = 0;
+    STDMETHOD(ConvertTimeFormat)(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                 const GUID* pSourceFormat) = 0;
+    STDMETHOD(SetPositions)(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
+                            DWORD dwStopFlags) = 0;
+    STDMETHOD(GetPositions)(LONGLONG* pCurrent, LONGLONG* pStop) = 0;
+    STDMETHOD(GetAvailable)(LONGLONG* pEarliest, LONGLONG* pLatest) = 0;
+    STDMETHOD(SetRate)(double dRate) = 0;
+    STDMETHOD(GetRate)(double* pdRate) = 0;
+    STDMETHOD(GetPreroll)(LONGLONG* pllPreroll) = 0;
+};
+
+// ---- the graph ---------------------------------------------------------------------------------------
+struct IFilterGraph : public IUnknown {
+    // A null or taken name is made unique ("name 0001" ...; VFW_S_DUPLICATE_NAME).
+    STDMETHOD(AddFilter)(IBaseFilter* pFilter, LPCWSTR pName) = 0;
+    STDMETHOD(RemoveFilter)(IBaseFilter* pFilter) = 0;
+    STDMETHOD(EnumFilters)(IEnumFilters** ppEnum) = 0;
+    STDMETHOD(FindFilterByName)(LPCWSTR pName, IBaseFilter** ppFilter) = 0;
+    STDMETHOD(ConnectDirect)(IPin* ppinOut, IPin* ppinIn, const AM_MEDIA_TYPE* pmt) = 0;
+    // Disconnects both ends and connects them again, renegotiating the type.
+    STDMETHOD(Reconnect)(IPin* ppin) = 0;
+    STDMETHOD(Disconnect)(IPin* ppin) = 0;
+    STDMETHOD(SetDefaultSyncSource)() = 0;
+};
+
+struct IGraphBuilder : public IFilterGraph {
+    // Directly, or through converters of the filter catalogue.
+    STDMETHOD(Connect)(IPin* ppinOut, IPin* ppinIn) = 0;
+    // Completes the graph downstream of an output pin up to renderers.
+    STDMETHOD(Render)(IPin* ppinOut) = 0;
+    STDMETHOD(RenderFile)(LPCWSTR lpcwstrFile, LPCWSTR lpcwstrPlayList) = 0;
+    STDMETHOD(AddSourceFilter)(LPCWSTR lpcwstrFileName, LPCWSTR lpcwstrFilterName,
+                               IBaseFilter** ppFilter) = 0;
+    STDMETHOD(SetLogFile)(DWORD_PTR hFile) = 0;
+    STDMETHOD(Abort)() = 0;
+    STDMETHOD(ShouldOperationContinue)() = 0;
+};
+
+struct IFilterGraph2 : public IGraphBuilder {
+    STDMETHOD(AddSourceFilterForMoniker)(IMoniker* pMoniker, IBindCtx* pCtx, LPCWSTR lpcwstrFilterName,
+                                         IBaseFilter** ppFilter) = 0;
+    // Reconnects with the given type (NULL: renegotiated).
+    STDMETHOD(ReconnectEx)(IPin* ppin, const AM_MEDIA_TYPE* pmt) = 0;
+    STDMETHOD(RenderEx)(IPin* pPinOut, DWORD dwFlags, DWORD* pvContext) = 0;
+};
+
+// What the filters tell the graph (EC_ codes of evcode.h).
+struct IMediaEventSink : public IUnknown {
+    STDMETHOD(Notify)(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) = 0;
+};
+
+struct IFileSourceFilter : public IUnknown {
+    STDMETHOD(Load)(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) = 0;
+    STDMETHOD(GetCurFile)(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) = 0;
+};
+
+struct IFileSinkFilter : public IUnknown {
+    STDMETHOD(SetFileName)(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) = 0;
+    STDMETHOD(GetCurFile)(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) = 0;
+};
+
+// ---- devices -----------------------------------------------------------------------------------------
+#define CDEF_CLASS_DEFAULT 0x0001
+struct ICreateDevEnum : public IUnknown {
+    // S_FALSE (and no enumerator) when the category has no devices.
+    STDMETHOD(CreateClassEnumerator)(REFCLSID clsidDeviceClass, IEnumMoniker** ppEnumMoniker,
+                                     DWORD dwFlags) = 0;
+};

@@ -1,0 +1,205 @@
+// The audio renderer: PCM through wave out, each sample written when its time comes, with the
+// volume and balance of IBasicAudio applied to the samples.
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "BaseRenderer.h"
+#include "control.h"
+#include "mmsystem.h"
+#include "objbase.h"
+#include "plat/Com.h"
+
+namespace dshow_impl {
+namespace {
+
+struct Buffer {
+    WAVEHDR header{};
+    std::vector<BYTE> data;
+};
+
+class AudioRenderer final : public BaseRenderer, public IBasicAudio {
+public:
+    DECLARE_IUNKNOWN
+
+    AudioRenderer(LPUNKNOWN pUnk, HRESULT*) : BaseRenderer("Audio renderer", pUnk, CLSID_AudioRender, u"Audio Input pin (rendered)") {}
+    ~AudioRenderer() override { Close(); }
+
+    static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
+        auto* r = new (std::nothrow) AudioRenderer(pUnk, phr);
+        if (!r && phr)
+            *phr = E_OUTOFMEMORY;
+        return r;
+    }
+
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IBasicAudio)
+            return GetInterface(static_cast<IBasicAudio*>(this), ppv);
+        return BaseRenderer::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    // ---- IDispatch ---------------------------------------------------------------------------------
+    STDMETHODIMP GetTypeInfoCount(UINT* p) override {
+        if (!p)
+            return E_POINTER;
+        *p = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** pp) override {
+        if (pp)
+            *pp = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    // ---- IBasicAudio -------------------------------------------------------------------------------
+    STDMETHODIMP put_Volume(long lVolume) override {
+        if (lVolume < -10000 || lVolume > 0)
+            return E_INVALIDARG;
+        m_volume = lVolume;
+        return S_OK;
+    }
+    STDMETHODIMP get_Volume(long* plVolume) override {
+        if (!plVolume)
+            return E_POINTER;
+        *plVolume = m_volume;
+        return S_OK;
+    }
+    STDMETHODIMP put_Balance(long lBalance) override {
+        if (lBalance < -10000 || lBalance > 10000)
+            return E_INVALIDARG;
+        m_balance = lBalance;
+        return S_OK;
+    }
+    STDMETHODIMP get_Balance(long* plBalance) override {
+        if (!plBalance)
+            return E_POINTER;
+        *plBalance = m_balance;
+        return S_OK;
+    }
+
+protected:
+    HRESULT CheckMediaType(const CMediaType* pmt) override {
+        if (*pmt->Type() != MEDIATYPE_Audio || *pmt->FormatType() != FORMAT_WaveFormatEx ||
+            pmt->FormatLength() < sizeof(PCMWAVEFORMAT) || !pmt->Format())
+            return E_FAIL;
+        WAVEFORMATEX wfx{};
+        std::memcpy(&wfx, pmt->Format(), std::min<size_t>(pmt->FormatLength(), sizeof wfx));
+        if (wfx.wFormatTag != WAVE_FORMAT_PCM || (wfx.wBitsPerSample != 8 && wfx.wBitsPerSample != 16) ||
+            wfx.nChannels < 1 || wfx.nChannels > 2 || wfx.nSamplesPerSec == 0 ||
+            wfx.nBlockAlign != wfx.nChannels * wfx.wBitsPerSample / 8)
+            return E_FAIL;
+        return S_OK;
+    }
+
+    HRESULT OnConnect(const CMediaType& mt) override {
+        std::memcpy(&m_format, mt.Format(), std::min<size_t>(mt.FormatLength(), sizeof m_format));
+        m_format.cbSize = 0;
+        return S_OK;
+    }
+
+    void OnActive() override {
+        if (!m_device && m_pInputPin->IsConnected())
+            if (waveOutOpen(&m_device, WAVE_MAPPER, &m_format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
+                m_device = nullptr;
+    }
+    void OnInactive() override { Close(); }
+    void OnRunning(bool running) override {
+        if (!m_device)
+            return;
+        if (running)
+            waveOutRestart(m_device);
+        else
+            waveOutPause(m_device);
+    }
+    void OnFlush() override {
+        if (m_device)
+            waveOutReset(m_device);
+        Reclaim();
+    }
+
+    HRESULT Present(IMediaSample* pSample, bool paused, plat::dshow::RenderedSample& record) override {
+        if (paused)
+            return S_OK;  // held until the graph runs
+        BYTE* data = nullptr;
+        pSample->GetPointer(&data);
+        auto buffer = std::make_unique<Buffer>();
+        buffer->data.assign(data, data + pSample->GetActualDataLength());
+        ApplyVolume(buffer->data);
+        record.hash = plat::dshow::HashBytes(buffer->data.data(), buffer->data.size());
+        Reclaim();
+        if (!m_device)
+            return S_OK;  // no sound device: the time still passes on the clock
+        buffer->header.lpData = reinterpret_cast<LPSTR>(buffer->data.data());
+        buffer->header.dwBufferLength = DWORD(buffer->data.size());
+        waveOutPrepareHeader(m_device, &buffer->header, sizeof(WAVEHDR));
+        if (waveOutWrite(m_device, &buffer->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+            waveOutUnprepareHeader(m_device, &buffer->header, sizeof(WAVEHDR));
+            return S_OK;
+        }
+        m_queue.push_back(std::move(buffer));
+        return S_OK;
+    }
+
+private:
+    // Hundredths of a decibel to an amplitude factor.
+    static double Gain(long centiBel) { return centiBel <= -10000 ? 0.0 : std::pow(10.0, double(centiBel) / 2000.0); }
+
+    void ApplyVolume(std::vector<BYTE>& pcm) const {
+        const long volume = m_volume, balance = m_balance;
+        if (volume == 0 && balance == 0)
+            return;
+        const double base = Gain(volume);
+        const double left = base * (balance > 0 ? Gain(-balance) : 1.0);
+        const double right = base * (balance < 0 ? Gain(balance) : 1.0);
+        const int channels = m_format.nChannels;
+        if (m_format.wBitsPerSample == 16) {
+            for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+                int16_t s;
+                std::memcpy(&s, &pcm[i], 2);
+                const double g = channels == 2 ? ((i / 2) % 2 ? right : left) : base;
+                s = int16_t(std::lround(s * g));
+                std::memcpy(&pcm[i], &s, 2);
+            }
+        } else {
+            for (size_t i = 0; i < pcm.size(); ++i) {
+                const double g = channels == 2 ? (i % 2 ? right : left) : base;
+                pcm[i] = BYTE(128 + std::lround((int(pcm[i]) - 128) * g));
+            }
+        }
+    }
+
+    void Reclaim() {
+        while (!m_queue.empty() && (m_queue.front()->header.dwFlags & WHDR_DONE)) {
+            waveOutUnprepareHeader(m_device, &m_queue.front()->header, sizeof(WAVEHDR));
+            m_queue.pop_front();
+        }
+    }
+
+    void Close() {
+        if (!m_device)
+            return;
+        waveOutReset(m_device);
+        for (auto& b : m_queue)
+            waveOutUnprepareHeader(m_device, &b->header, sizeof(WAVEHDR));
+        m_queue.clear();
+        waveOutClose(m_device);
+        m_device = nullptr;
+    }
+
+    WAVEFORMATEX m_format{};
+    HWAVEOUT m_device = nullptr;
+    std::deque<std::unique_ptr<Buffer>> m_queue;
+    std::atomic<long> m_volume{0};
+    std::atomic<long> m_balance{0};
+};
+
+plat::com::ClassRegistration g_audioRendererClass(CLSID_AudioRender, &AudioRenderer::CreateInstance);
+
+}  // namespace
+}  // namespace dshow_impl

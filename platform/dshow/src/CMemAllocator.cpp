@@ -1,0 +1,156 @@
+#include "dshow/CMemAllocator.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+CMemAllocator::CMemAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr) : CUnknown(pName, pUnk) {
+    (void)phr;
+}
+
+CMemAllocator::~CMemAllocator() {
+    std::lock_guard guard(m_lock);
+    m_bCommitted = false;
+    FreeLocked();
+}
+
+CUnknown* WINAPI CMemAllocator::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
+    CUnknown* p = new (std::nothrow) CMemAllocator("CMemAllocator", pUnk, phr);
+    if (!p && phr)
+        *phr = E_OUTOFMEMORY;
+    return p;
+}
+
+STDMETHODIMP CMemAllocator::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IMemAllocator)
+        return GetInterface(static_cast<IMemAllocator*>(this), ppv);
+    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) {
+    if (!pRequest || !pActual)
+        return E_POINTER;
+    if (pRequest->cbAlign <= 0 || (pRequest->cbAlign & (pRequest->cbAlign - 1)))
+        return VFW_E_BADALIGN;
+    if (pRequest->cBuffers < 0 || pRequest->cbBuffer < 0 || pRequest->cbPrefix < 0 ||
+        pRequest->cbBuffer > (1 << 28) || pRequest->cBuffers > 4096)
+        return E_INVALIDARG;
+    std::lock_guard guard(m_lock);
+    if (m_bCommitted)
+        return VFW_E_ALREADY_COMMITTED;
+    if (m_freeList.size() != m_samples.size())
+        return VFW_E_BUFFERS_OUTSTANDING;
+    m_lCount = pRequest->cBuffers;
+    // Each buffer with its prefix starts on the alignment.
+    long whole = pRequest->cbBuffer + pRequest->cbPrefix;
+    whole = (whole + pRequest->cbAlign - 1) / pRequest->cbAlign * pRequest->cbAlign;
+    m_lSize = whole - pRequest->cbPrefix;
+    m_lAlignment = pRequest->cbAlign;
+    m_lPrefix = pRequest->cbPrefix;
+    pActual->cBuffers = m_lCount;
+    pActual->cbBuffer = m_lSize;
+    pActual->cbAlign = m_lAlignment;
+    pActual->cbPrefix = m_lPrefix;
+    return S_OK;
+}
+
+STDMETHODIMP CMemAllocator::GetProperties(ALLOCATOR_PROPERTIES* pProps) {
+    if (!pProps)
+        return E_POINTER;
+    std::lock_guard guard(m_lock);
+    pProps->cBuffers = m_lCount;
+    pProps->cbBuffer = m_lSize;
+    pProps->cbAlign = m_lAlignment;
+    pProps->cbPrefix = m_lPrefix;
+    return S_OK;
+}
+
+STDMETHODIMP CMemAllocator::Commit() {
+    std::lock_guard guard(m_lock);
+    if (m_bCommitted)
+        return S_OK;
+    if (m_lCount <= 0 || m_lSize <= 0)
+        return VFW_E_SIZENOTSET;
+    m_bDecommitInProgress = false;
+    if (m_samples.empty()) {
+        const size_t stride = size_t(m_lSize + m_lPrefix);
+        m_pMemory = static_cast<BYTE*>(std::aligned_alloc(size_t(std::max<long>(m_lAlignment, 16)),
+                                                           (stride * size_t(m_lCount) + 15) / 16 * 16 + 16));
+        if (!m_pMemory)
+            return E_OUTOFMEMORY;
+        for (long i = 0; i < m_lCount; ++i) {
+            auto* s = new CMediaSample(this, m_pMemory + stride * size_t(i) + size_t(m_lPrefix), m_lSize);
+            m_samples.push_back(s);
+            m_freeList.push_back(s);
+        }
+    }
+    m_bCommitted = true;
+    return S_OK;
+}
+
+STDMETHODIMP CMemAllocator::Decommit() {
+    std::lock_guard guard(m_lock);
+    if (!m_bCommitted)
+        return S_OK;
+    m_bCommitted = false;
+    m_bDecommitInProgress = true;
+    if (m_freeList.size() == m_samples.size())
+        FreeLocked();
+    m_free.notify_all();
+    return S_OK;
+}
+
+void CMemAllocator::FreeLocked() {
+    for (CMediaSample* s : m_samples)
+        delete s;
+    m_samples.clear();
+    m_freeList.clear();
+    std::free(m_pMemory);
+    m_pMemory = nullptr;
+    m_bDecommitInProgress = false;
+}
+
+STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*, REFERENCE_TIME*, DWORD dwFlags) {
+    if (!ppBuffer)
+        return E_POINTER;
+    *ppBuffer = nullptr;
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        if (!m_bCommitted)
+            return VFW_E_NOT_COMMITTED;
+        if (!m_freeList.empty())
+            break;
+        if (dwFlags & AM_GBF_NOWAIT)
+            return VFW_E_TIMEOUT;
+        m_free.wait(lock);
+    }
+    CMediaSample* s = m_freeList.back();
+    m_freeList.pop_back();
+    s->Reset();
+    s->m_cRef = 1;
+    *ppBuffer = s;
+    lock.unlock();
+    GetOwner()->AddRef();  // a sample out keeps its allocator alive
+    return S_OK;
+}
+
+STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer) {
+    if (!pBuffer)
+        return E_POINTER;
+    {
+        std::lock_guard guard(m_lock);
+        m_freeList.push_back(static_cast<CMediaSample*>(pBuffer));
+        if (m_bDecommitInProgress && m_freeList.size() == m_samples.size())
+            FreeLocked();
+        m_free.notify_one();
+    }
+    GetOwner()->Release();
+    return S_OK;
+}
+
+long CMemAllocator::Outstanding() {
+    std::lock_guard guard(m_lock);
+    return long(m_samples.size() - m_freeList.size());
+}
+
+#include "plat/Com.h"
+static plat::com::ClassRegistration g_memAllocatorClass(CLSID_MemoryAllocator, &CMemAllocator::CreateInstance);

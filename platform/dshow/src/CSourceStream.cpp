@@ -1,0 +1,203 @@
+#include "dshow/CSourceStream.h"
+
+#include <string>
+
+#include "evcode.h"
+#include "objbase.h"
+
+CSourceStream::CSourceStream(LPCTSTR pObjectName, HRESULT* phr, CSource* ps, LPCWSTR pPinName)
+    : CBaseOutputPin(pObjectName, ps, ps->pStateLock(), phr, pPinName), m_pFilter(ps) {
+    ps->AddPin(this);
+}
+
+CSourceStream::~CSourceStream() {
+    if (m_thread.joinable()) {
+        // A stream deleted while active: end the worker before the object goes.
+        CallWorker(CMD_EXIT);
+        m_thread.join();
+    }
+    m_pFilter->RemovePin(this);
+}
+
+STDMETHODIMP CSourceStream::QueryId(LPWSTR* Id) {
+    if (!Id)
+        return E_POINTER;
+    int n = m_pFilter->FindPinNumber(this) + 1;
+    std::string digits = std::to_string(n);
+    *Id = static_cast<LPWSTR>(CoTaskMemAlloc((digits.size() + 1) * sizeof(WCHAR)));
+    if (!*Id)
+        return E_OUTOFMEMORY;
+    for (size_t i = 0; i <= digits.size(); ++i)
+        (*Id)[i] = WCHAR(digits.c_str()[i]);
+    return S_OK;
+}
+
+HRESULT CSourceStream::GetMediaType(int iPosition, CMediaType* pMediaType) {
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    if (iPosition > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    return GetMediaType(pMediaType);
+}
+
+HRESULT CSourceStream::CheckMediaType(const CMediaType* pMediaType) {
+    CMediaType mine;
+    if (FAILED(GetMediaType(0, &mine)))
+        return E_FAIL;
+    return mine == *pMediaType ? S_OK : E_FAIL;
+}
+
+HRESULT CSourceStream::Active() {
+    CAutoLock lock(m_pFilter->pStateLock());
+    if (m_pFilter->IsActive())
+        return S_FALSE;
+    if (!IsConnected())
+        return NOERROR;
+    HRESULT hr = CBaseOutputPin::Active();
+    if (FAILED(hr))
+        return hr;
+    if (m_thread.joinable())
+        return E_UNEXPECTED;
+    {
+        std::lock_guard g(m_cmdLock);
+        m_request.reset();
+        m_reply.reset();
+    }
+    m_thread = std::thread([this] { ThreadProc(); });
+    hr = Init();
+    if (FAILED(hr))
+        return hr;
+    return Pause();
+}
+
+HRESULT CSourceStream::Inactive() {
+    CAutoLock lock(m_pFilter->pStateLock());
+    if (!IsConnected())
+        return NOERROR;
+    // Decommitting first frees a worker that waits for a buffer.
+    HRESULT hr = CBaseOutputPin::Inactive();
+    if (m_thread.joinable()) {
+        Stop();
+        Exit();
+        m_thread.join();
+    }
+    return hr;
+}
+
+HRESULT CSourceStream::CallWorker(Command cmd) {
+    std::lock_guard call(m_callLock);
+    std::unique_lock lock(m_cmdLock);
+    if (!m_thread.joinable())
+        return E_FAIL;
+    m_request = cmd;
+    m_reply.reset();
+    m_cmdChanged.notify_all();
+    m_cmdChanged.wait(lock, [&] { return m_reply.has_value(); });
+    HRESULT hr = *m_reply;
+    m_reply.reset();
+    return hr;
+}
+
+CSourceStream::Command CSourceStream::GetRequest() {
+    std::unique_lock lock(m_cmdLock);
+    m_cmdChanged.wait(lock, [&] { return m_request.has_value(); });
+    return *m_request;
+}
+
+BOOL CSourceStream::CheckRequest(Command* pCom) {
+    std::lock_guard lock(m_cmdLock);
+    if (!m_request)
+        return FALSE;
+    if (pCom)
+        *pCom = *m_request;
+    return TRUE;
+}
+
+void CSourceStream::Reply(HRESULT hr) {
+    std::lock_guard lock(m_cmdLock);
+    m_request.reset();
+    m_reply = hr;
+    m_cmdChanged.notify_all();
+}
+
+DWORD CSourceStream::ThreadProc() {
+    // The first command is Init (or Exit when the start failed).
+    Command com;
+    do {
+        com = GetRequest();
+        if (com != CMD_INIT)
+            Reply(com == CMD_EXIT ? S_OK : HRESULT(E_UNEXPECTED));
+    } while (com != CMD_INIT && com != CMD_EXIT);
+    if (com == CMD_EXIT)
+        return 0;
+    HRESULT hr = OnThreadCreate();
+    if (FAILED(hr)) {
+        OnThreadDestroy();
+        Reply(hr);
+        return 1;
+    }
+    Reply(NOERROR);
+    for (;;) {
+        com = GetRequest();
+        switch (com) {
+        case CMD_EXIT:
+            Reply(NOERROR);
+            OnThreadDestroy();
+            return 0;
+        case CMD_RUN:
+        case CMD_PAUSE:
+            Reply(NOERROR);
+            DoBufferProcessingLoop();
+            break;
+        case CMD_STOP:
+            Reply(NOERROR);
+            break;
+        default:
+            Reply(E_NOTIMPL);
+            break;
+        }
+    }
+}
+
+HRESULT CSourceStream::DoBufferProcessingLoop() {
+    OnThreadStartPlay();
+    for (;;) {
+        Command com;
+        while (!CheckRequest(&com)) {
+            IMediaSample* sample = nullptr;
+            HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+            if (FAILED(hr)) {
+                // Decommitted: the stream is stopping.
+                if (CheckRequest(nullptr))
+                    break;
+                std::unique_lock lock(m_cmdLock);
+                m_cmdChanged.wait(lock, [&] { return m_request.has_value(); });
+                continue;
+            }
+            hr = FillBuffer(sample);
+            if (hr == S_OK) {
+                hr = Deliver(sample);
+                sample->Release();
+                if (hr != S_OK)
+                    // Downstream refused (flushing or stopping): wait for the command that follows.
+                    return S_OK;
+            } else if (hr == S_FALSE) {
+                sample->Release();
+                DeliverEndOfStream();
+                return S_OK;
+            } else {
+                sample->Release();
+                DeliverEndOfStream();
+                m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+                return hr;
+            }
+        }
+        // Run and pause go on streaming; anything else returns to the command loop.
+        if (com == CMD_RUN || com == CMD_PAUSE)
+            Reply(NOERROR);
+        else if (com != CMD_STOP && com != CMD_EXIT)
+            Reply(E_UNEXPECTED);
+        else
+            return S_OK;
+    }
+}

@@ -1,0 +1,83 @@
+#include "Catalogue.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "plat/Com.h"
+
+namespace {
+std::mutex g_lock;
+std::vector<plat::dshow::CatalogueEntry>& Entries() {
+    static auto* e = new std::vector<plat::dshow::CatalogueEntry>{
+        {CLSID_VideoRenderer, u"Video Renderer", plat::dshow::FilterRole::Renderer, 0x00800001, {}},
+        {CLSID_AudioRender, u"Audio Renderer", plat::dshow::FilterRole::Renderer, 0x00800000, {}},
+    };
+    return *e;
+}
+std::vector<plat::dshow::Device>& DeviceList() {
+    static auto* d = new std::vector<plat::dshow::Device>;
+    return *d;
+}
+}  // namespace
+
+namespace plat::dshow {
+
+void RegisterFilter(const CatalogueEntry& entry) {
+    std::lock_guard g(g_lock);
+    auto& e = Entries();
+    e.erase(std::remove_if(e.begin(), e.end(), [&](const CatalogueEntry& x) { return x.clsid == entry.clsid; }), e.end());
+    e.push_back(entry);
+}
+
+void UnregisterFilter(REFCLSID clsid) {
+    std::lock_guard g(g_lock);
+    auto& e = Entries();
+    e.erase(std::remove_if(e.begin(), e.end(), [&](const CatalogueEntry& x) { return x.clsid == clsid; }), e.end());
+}
+
+std::vector<CatalogueEntry> Catalogue() {
+    std::lock_guard g(g_lock);
+    auto e = Entries();
+    std::stable_sort(e.begin(), e.end(), [](const CatalogueEntry& a, const CatalogueEntry& b) { return a.merit > b.merit; });
+    return e;
+}
+
+static void EraseDevice(REFGUID category, const std::u16string& friendlyName) {
+    auto& d = DeviceList();
+    d.erase(std::remove_if(d.begin(), d.end(),
+                           [&](const Device& x) { return x.category == category && x.friendlyName == friendlyName; }),
+            d.end());
+}
+
+void RegisterDevice(const Device& device) {
+    std::lock_guard g(g_lock);
+    EraseDevice(device.category, device.friendlyName);
+    DeviceList().push_back(device);
+}
+
+void UnregisterDevice(REFGUID category, const std::u16string& friendlyName) {
+    std::lock_guard g(g_lock);
+    EraseDevice(category, friendlyName);
+}
+
+uint64_t HashBytes(const BYTE* data, size_t length) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < length; ++i) {
+        h ^= data[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace plat::dshow
+
+namespace dshow_impl {
+std::vector<plat::dshow::Device> DevicesOf(REFGUID category) {
+    std::lock_guard g(g_lock);
+    std::vector<plat::dshow::Device> out;
+    for (const auto& d : DeviceList())
+        if (d.category == category)
+            out.push_back(d);
+    return out;
+}
+}  // namespace dshow_impl

@@ -1,0 +1,10 @@
+// The process's filter catalogue and device list (plat/MediaGraph.h), read by the graph and the
+// device enumerator.
+#pragma once
+#include <vector>
+
+#include "plat/MediaGraph.h"
+
+namespace dshow_impl {
+std::vector<plat::dshow::Device> DevicesOf(REFGUID category);
+}

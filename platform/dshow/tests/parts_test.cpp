@@ -1,0 +1,334 @@
+// The pieces under the graph: media types and their helpers, samples and the allocator, the output
+// queue, the reference clock's advises and the system device enumerator.
+#include <thread>
+
+#include "GraphFixture.h"
+
+namespace graphtest {
+namespace {
+
+TEST(MediaTypes, CopyEqualityAndPartialMatch) {
+    CMediaType a = VideoType(24);
+    CMediaType b(a);
+    EXPECT_TRUE(a == b);
+    EXPECT_NE(a.Format(), b.Format());  // each owns its block
+    b.Format()[sizeof(VIDEOINFOHEADER) - 1] ^= 1;
+    EXPECT_FALSE(a == b);
+
+    CMediaType partial(&MEDIATYPE_Video);
+    EXPECT_TRUE(partial.IsPartiallySpecified());
+    EXPECT_TRUE(a.MatchesPartial(&partial));
+    partial.SetSubtype(&MEDIASUBTYPE_RGB32);
+    EXPECT_FALSE(a.MatchesPartial(&partial));
+
+    AM_MEDIA_TYPE* raw = CreateMediaType(&a);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_TRUE(CMediaType(*raw) == a);
+    DeleteMediaType(raw);
+    DeleteMediaType(nullptr);
+
+    EXPECT_EQ(sizeof(VIDEOINFO), 1128u);
+    EXPECT_EQ(sizeof(WAVEFORMATEX), 18u);
+}
+
+TEST(MediaTypes, BitmapSubtypesAndNames) {
+    struct Case {
+        WORD bits;
+        DWORD compression;
+        GUID subtype;
+    };
+    const Case cases[] = {{1, BI_RGB, MEDIASUBTYPE_RGB1},   {4, BI_RGB, MEDIASUBTYPE_RGB4},
+                          {8, BI_RGB, MEDIASUBTYPE_RGB8},   {16, BI_RGB, MEDIASUBTYPE_RGB555},
+                          {24, BI_RGB, MEDIASUBTYPE_RGB24}, {32, BI_RGB, MEDIASUBTYPE_RGB32}};
+    for (const Case& c : cases) {
+        BITMAPINFOHEADER h{};
+        h.biSize = sizeof h;
+        h.biBitCount = c.bits;
+        h.biCompression = c.compression;
+        EXPECT_EQ(GetBitmapSubtype(&h), c.subtype) << c.bits;
+        EXPECT_EQ(GetBitCount(&c.subtype), c.bits == 16 ? 16 : c.bits);
+    }
+    struct {
+        BITMAPINFOHEADER h;
+        DWORD masks[3];
+    } rgb565{{sizeof(BITMAPINFOHEADER), 0, 0, 1, 16, BI_BITFIELDS, 0, 0, 0, 0, 0}, {0xF800, 0x07E0, 0x001F}};
+    EXPECT_EQ(GetBitmapSubtype(&rgb565.h), MEDIASUBTYPE_RGB565);
+    BITMAPINFOHEADER coded{};
+    coded.biCompression = kTestCode;
+    EXPECT_EQ(GetBitmapSubtype(&coded), TestSubtype());
+
+    EXPECT_STREQ(GuidNames[MEDIATYPE_Video], "MEDIATYPE_Video");
+    EXPECT_STREQ(GuidNames[MEDIASUBTYPE_RGB24], "MEDIASUBTYPE_RGB24");
+    EXPECT_STREQ(GuidNames[FORMAT_WaveFormatEx], "FORMAT_WaveFormatEx");
+    EXPECT_STREQ(GuidNames[CLSID_TestDecoder], "Unknown GUID Name");
+
+    char text[100];
+    EXPECT_GT(AMGetErrorTextA(VFW_E_NOT_CONNECTED, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "The operation cannot be performed because the pins are not connected.");
+    EXPECT_EQ(AMGetErrorTextA(VFW_E_CANNOT_CONNECT, text, 10), 9u);  // cut to the buffer
+    EXPECT_EQ(std::string(text), "No combin");
+}
+
+class Allocator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HRESULT hr = S_OK;
+        auto* a = new CMemAllocator("test", nullptr, &hr);
+        a->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&alloc));
+    }
+    void TearDown() override { alloc->Release(); }
+    IMemAllocator* alloc = nullptr;
+};
+
+TEST_F(Allocator, PropertiesCommitAndWaitingForBuffers) {
+    ALLOCATOR_PROPERTIES want{2, 1000, 16, 0}, got{};
+    IMediaSample* s = nullptr;
+    EXPECT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), VFW_E_NOT_COMMITTED);
+    ALLOCATOR_PROPERTIES bad{2, 1000, 3, 0};
+    EXPECT_EQ(alloc->SetProperties(&bad, &got), VFW_E_BADALIGN);
+    ASSERT_EQ(alloc->SetProperties(&want, &got), S_OK);
+    EXPECT_EQ(got.cbBuffer, 1008);  // whole alignment units
+    ASSERT_EQ(alloc->Commit(), S_OK);
+    EXPECT_EQ(alloc->SetProperties(&want, &got), VFW_E_ALREADY_COMMITTED);
+
+    IMediaSample *a = nullptr, *b = nullptr;
+    ASSERT_EQ(alloc->GetBuffer(&a, nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(alloc->GetBuffer(&b, nullptr, nullptr, 0), S_OK);
+    BYTE *pa = nullptr, *pb = nullptr;
+    a->GetPointer(&pa);
+    b->GetPointer(&pb);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pa) % 16, 0u);
+    EXPECT_NE(pa, pb);
+    EXPECT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, AM_GBF_NOWAIT), VFW_E_TIMEOUT);
+
+    // A waiter gets the buffer released on another thread; decommit wakes the next waiter.
+    std::thread giver([&] { a->Release(); });
+    ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+    giver.join();
+    HRESULT late = S_OK;
+    std::thread waiter([&] {
+        IMediaSample* none = nullptr;
+        late = alloc->GetBuffer(&none, nullptr, nullptr, 0);
+    });
+    // Whether it is waiting already or comes after: a decommitted allocator answers it.
+    alloc->Decommit();
+    waiter.join();
+    EXPECT_EQ(late, VFW_E_NOT_COMMITTED);
+    // Buffers out still work and go home; the allocator lives while they are out.
+    s->Release();
+    b->Release();
+}
+
+TEST_F(Allocator, SampleTimesFlagsAndProperties) {
+    ALLOCATOR_PROPERTIES want{1, 64, 1, 0}, got{};
+    alloc->SetProperties(&want, &got);
+    alloc->Commit();
+    IMediaSample* s = nullptr;
+    ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+    REFERENCE_TIME t0 = 0, t1 = 0;
+    EXPECT_EQ(s->GetTime(&t0, &t1), VFW_E_SAMPLE_TIME_NOT_SET);
+    t0 = 100;
+    s->SetTime(&t0, nullptr);
+    EXPECT_EQ(s->GetTime(&t0, &t1), VFW_S_NO_STOP_TIME);
+    EXPECT_EQ(t1, 101);
+    t1 = 200;
+    s->SetTime(&t0, &t1);
+    EXPECT_EQ(s->GetTime(&t0, &t1), S_OK);
+    LONGLONG m0 = 5, m1 = 4;
+    EXPECT_EQ(s->SetMediaTime(&m0, &m1), VFW_E_START_TIME_AFTER_END);
+    m1 = 6;
+    EXPECT_EQ(s->SetMediaTime(&m0, &m1), S_OK);
+    m0 = m1 = 0;
+    s->GetMediaTime(&m0, &m1);
+    EXPECT_EQ(m1, 6);
+    EXPECT_EQ(s->SetActualDataLength(65), VFW_E_BUFFER_OVERFLOW);
+    EXPECT_EQ(s->SetActualDataLength(10), S_OK);
+    s->SetSyncPoint(TRUE);
+    s->SetPreroll(TRUE);
+    s->SetDiscontinuity(TRUE);
+    EXPECT_EQ(s->IsSyncPoint(), S_OK);
+    EXPECT_EQ(s->IsPreroll(), S_OK);
+    EXPECT_EQ(s->IsDiscontinuity(), S_OK);
+    CMediaType mt = VideoType(24);
+    s->SetMediaType(&mt);
+    auto* s2 = Query<IMediaSample2>(s, IID_IMediaSample2);
+    AM_SAMPLE2_PROPERTIES p{};
+    ASSERT_EQ(s2->GetProperties(sizeof p, reinterpret_cast<BYTE*>(&p)), S_OK);
+    EXPECT_EQ(p.lActual, 10);
+    EXPECT_EQ(p.tStart, 100);
+    EXPECT_EQ(p.tStop, 200);
+    EXPECT_TRUE(p.dwSampleFlags & AM_SAMPLE_TYPECHANGED);
+    EXPECT_TRUE(p.dwSampleFlags & AM_SAMPLE_PREROLL);
+    p.dwStreamId = AM_STREAM_CONTROL;
+    p.lActual = 1000;
+    EXPECT_EQ(s2->SetProperties(sizeof p, reinterpret_cast<BYTE*>(&p)), E_INVALIDARG);
+    p.lActual = 20;
+    ASSERT_EQ(s2->SetProperties(sizeof p, reinterpret_cast<BYTE*>(&p)), S_OK);
+    AM_SAMPLE2_PROPERTIES q{};
+    s2->GetProperties(sizeof q, reinterpret_cast<BYTE*>(&q));
+    EXPECT_EQ(q.dwStreamId, DWORD(AM_STREAM_CONTROL));
+    EXPECT_EQ(s->GetActualDataLength(), 20);
+    s2->Release();
+    s->Release();
+    // A buffer comes back clean.
+    ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+    EXPECT_EQ(s->IsSyncPoint(), S_FALSE);
+    EXPECT_EQ(s->GetTime(&t0, &t1), VFW_E_SAMPLE_TIME_NOT_SET);
+    AM_MEDIA_TYPE* none = nullptr;
+    EXPECT_EQ(s->GetMediaType(&none), S_FALSE);
+    s->Release();
+}
+
+// The output queue's thread delivers samples and end of stream in their order.
+TEST(OutputQueue, QueuedDeliveryKeepsTheOrderOfSamplesAndEndOfStream) {
+    kavlo::test::HeldClock clock;
+    kavlo::test::TempRoot root;
+    CoInitialize(nullptr);
+    IGraphBuilder* graph = nullptr;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, reinterpret_cast<void**>(&graph));
+    auto* source = new TestSource(VideoType(24), 10 * kFrame, kFrame);
+    source->AddRef();
+    IBaseFilter* renderer = Create(CLSID_VideoRenderer);
+    graph->AddFilter(source, u"S");
+    graph->AddFilter(renderer, u"R");
+    ASSERT_EQ(graph->ConnectDirect(source->Out(), PinOf(renderer, PINDIR_INPUT), nullptr), S_OK);
+    auto* control = Query<IMediaControl>(graph, IID_IMediaControl);
+    auto* events = Query<IMediaEvent>(graph, IID_IMediaEvent);
+    // The source is held before its first frame; the test delivers through a queue of its own.
+    source->Stream()->HoldAt(0);
+    control->Run();
+    HRESULT hr = S_OK;
+    IPin* in = PinOf(renderer, PINDIR_INPUT);
+    {
+        COutputQueue queue(in, &hr);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_TRUE(queue.IsQueued());  // a renderer's Receive blocks: the queue gets a thread
+        // Samples of an allocator the renderer was never told of: it takes them all the same.
+        HRESULT made = S_OK;
+        IMemAllocator* alloc = nullptr;
+        (new CMemAllocator("foreign", nullptr, &made))->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&alloc));
+        ALLOCATOR_PROPERTIES want{3, long(VideoType(24).GetSampleSize()), 1, 0}, got{};
+        alloc->SetProperties(&want, &got);
+        alloc->Commit();
+        for (int i = 0; i < 3; ++i) {
+            IMediaSample* s = nullptr;
+            ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+            BYTE* p = nullptr;
+            s->GetPointer(&p);
+            FillFrame(p, s->GetSize(), i);
+            REFERENCE_TIME t0 = i * kFrame, t1 = t0 + kFrame;
+            s->SetTime(&t0, &t1);
+            EXPECT_EQ(queue.Receive(s), S_OK);
+        }
+        queue.EOS();
+        long code = 0;
+        ASSERT_EQ(NextEvent(events, &code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        alloc->Release();
+    }
+    std::vector<plat::dshow::RenderedSample> played;
+    for (auto& r : plat::dshow::RenderedSamples(renderer))
+        if (!r.paused)
+            played.push_back(r);
+    ASSERT_EQ(played.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(played[size_t(i)].start, i * kFrame);
+    control->Stop();
+    events->Release();
+    control->Release();
+    graph->Release();
+    renderer->Release();
+    source->Release();
+    CoUninitialize();
+}
+
+TEST(ReferenceClock, AdvisesFireAsTheClockPassesThem) {
+    kavlo::test::HeldClock held;
+    CoInitialize(nullptr);
+    IReferenceClock* clock = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
+                               reinterpret_cast<void**>(&clock)), S_OK);
+    REFERENCE_TIME now = 0;
+    clock->GetTime(&now);
+    HANDLE once = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE cancelled = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE ticks = CreateSemaphoreA(nullptr, 0, 100, nullptr);
+    DWORD_PTR c1 = 0, c2 = 0, c3 = 0;
+    ASSERT_EQ(clock->AdviseTime(now, 500000, reinterpret_cast<HEVENT>(once), &c1), S_OK);
+    ASSERT_EQ(clock->AdviseTime(now, 500000, reinterpret_cast<HEVENT>(cancelled), &c2), S_OK);
+    ASSERT_EQ(clock->AdvisePeriodic(now + 100000, 100000, reinterpret_cast<HSEMAPHORE>(ticks), &c3), S_OK);
+    EXPECT_EQ(clock->AdviseTime(-now, -1, reinterpret_cast<HEVENT>(once), &c1), E_INVALIDARG);
+    EXPECT_EQ(clock->Unadvise(c2), S_OK);
+    EXPECT_EQ(clock->Unadvise(c2), S_FALSE);
+
+    // Nothing before its time: the clock is held.
+    EXPECT_EQ(WaitForSingleObject(once, 0), DWORD(WAIT_TIMEOUT));
+    plat::Clock::Advance(60);  // past 50 ms: the one-shot fires, the periodic one has ticked
+    ASSERT_EQ(WaitForSingleObject(once, 20000), DWORD(WAIT_OBJECT_0));
+    int count = 0;
+    while (WaitForSingleObject(ticks, count < 1 ? 20000 : 0) == WAIT_OBJECT_0)
+        ++count;
+    EXPECT_GE(count, 1);
+    EXPECT_EQ(WaitForSingleObject(cancelled, 0), DWORD(WAIT_TIMEOUT));
+    clock->Unadvise(c3);
+    REFERENCE_TIME later = 0;
+    clock->GetTime(&later);
+    EXPECT_GE(later - now, 600000);
+    CloseHandle(once);
+    CloseHandle(cancelled);
+    CloseHandle(ticks);
+    clock->Release();
+    CoUninitialize();
+}
+
+TEST(DeviceEnumerator, CategoriesMonikersNamesAndBinding) {
+    CoInitialize(nullptr);
+    plat::com::AddClass(CLSID_TestDecoder, &TestDecoder::Create);
+    plat::dshow::RegisterDevice({CLSID_VideoCompressorCategory, u"Test Codec", CLSID_TestDecoder});
+    plat::dshow::RegisterDevice({CLSID_VideoCompressorCategory, u"Second Codec", CLSID_TestDecoder});
+    ICreateDevEnum* devices = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                               reinterpret_cast<void**>(&devices)), S_OK);
+    IEnumMoniker* none = nullptr;
+    EXPECT_EQ(devices->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, &none, 0), S_FALSE);
+    EXPECT_EQ(none, nullptr);
+
+    IEnumMoniker* list = nullptr;
+    ASSERT_EQ(devices->CreateClassEnumerator(CLSID_VideoCompressorCategory, &list, 0), S_OK);
+    std::vector<std::u16string> names;
+    IMoniker* m = nullptr;
+    ULONG got = 0;
+    list->Reset();
+    while (list->Next(1, &m, &got) == S_OK) {
+        IPropertyBag* bag = nullptr;
+        ASSERT_EQ(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)), S_OK);
+        VARIANT v;
+        VariantInit(&v);
+        ASSERT_EQ(bag->Read(u"FriendlyName", &v, nullptr), S_OK);
+        ASSERT_EQ(v.vt, VT_BSTR);
+        names.emplace_back(v.bstrVal);
+        VariantClear(&v);
+        bag->Release();
+        IBaseFilter* filter = nullptr;
+        ASSERT_EQ(m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+        CLSID clsid{};
+        filter->GetClassID(&clsid);
+        EXPECT_EQ(clsid, CLSID_TestDecoder);
+        filter->Release();
+        LPOLESTR display = nullptr;
+        ASSERT_EQ(m->GetDisplayName(nullptr, nullptr, &display), S_OK);
+        EXPECT_EQ(std::u16string(display).rfind(u"@device:sw:", 0), 0u);
+        CoTaskMemFree(display);
+        m->Release();
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Test Codec", u"Second Codec"}));
+    list->Release();
+    devices->Release();
+    plat::dshow::UnregisterDevice(CLSID_VideoCompressorCategory, u"Test Codec");
+    plat::dshow::UnregisterDevice(CLSID_VideoCompressorCategory, u"Second Codec");
+    plat::com::RemoveClass(CLSID_TestDecoder);
+    CoUninitialize();
+}
+
+}  // namespace
+}  // namespace graphtest
