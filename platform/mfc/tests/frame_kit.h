@@ -10,6 +10,7 @@
 
 #include "afxwin.h"
 #include "frame_resources.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Clock.h"
 #include "plat/Dialogs.h"
@@ -100,13 +101,13 @@ private:
     std::vector<std::string> m_texts;
 };
 
-class FrameTest : public ::testing::Test {
+// Only the test moves the clock.
+class FrameTest : public kavlo::test::HeldClockTest {
 protected:
     void SetUp() override {
         plat::display::Configure(800, 600, 32);
         plat::user::ResetSystemSettings();
         plat::user::RepaintDesktop();
-        plat::Clock::HoldRealTime(true);  // only the test moves the clock
         plat::user::ClearRecordedMessageBoxes();
         plat::dialogs::ResetDialogTesting();
         plat::menus::ResetMenuTesting();
@@ -126,8 +127,6 @@ protected:
         TakeQuit();
         AfxDeleteTempMaps();
         ::ReleaseCapture();
-        plat::Clock::SetVirtual(false);
-        plat::Clock::HoldRealTime(false);
         AfxSetResourceHandle(m_hOldResources);
         if (m_hResources)
             ::FreeLibrary(m_hResources);

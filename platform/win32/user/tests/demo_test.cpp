@@ -142,7 +142,6 @@ protected:
 
 TEST_F(DemoTest, FrameWithChildrenTakesInputAndTimersAndMatchesItsPixels) {
     DemoState state;
-    plat::Clock::SetVirtual(true);
     HWND frame = MakeDemo(state);
     ASSERT_TRUE(frame);
     plat::user::PumpUntilIdle();
