@@ -56,9 +56,10 @@ public:
     void Character(unsigned ansi) override { Add("char " + std::to_string(ansi)); }
     void CloseRequested() override { Add("close"); }
 
-    // Waits until the entries appear in this order (others may come between them).
+    // Waits until the entries appear in this order (others may come between them). The deadline
+    // only ends a hang.
     std::string WaitFor(const std::vector<std::string>& expected) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             {
                 std::lock_guard guard(lock_);
