@@ -91,6 +91,9 @@ protected:
     void SetUp() override {
         plat::display::Configure(640, 480, 32);
         plat::user::ResetSystemSettings();
+        // Window handles count from one again in each test's root: a click of an earlier test in
+        // this process must not pair with this test's first into a double click.
+        plat::Clock::Advance(GetDoubleClickTime() + 1);
         plat::user::RepaintDesktop();
         plat::user::ClearRecordedMessageBoxes();
         plat::dialogs::ResetDialogTesting();
