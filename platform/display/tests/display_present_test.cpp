@@ -169,7 +169,13 @@ TEST(DisplayPresent, ShowsTheScreenInARealWindowUnderXvfb) {
     screen = Screen();
     FillRect(*screen, 0, 0, 800, 600, 3);
     FillRect(*screen, 10, 10, 790, 20, 251);
-    screen->ColorTable()[3] = {0x12, 0x34, 0x56, 0};
+    {
+        // As drawing does: under the lock, and counted, or a frame copied just before could pass
+        // for this one.
+        std::lock_guard guard(screen->Lock());
+        screen->ColorTable()[3] = {0x12, 0x34, 0x56, 0};
+        screen->Touch();
+    }
     shown = CapturePresentedWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Width(), 800);
