@@ -11,8 +11,8 @@
 #include "KestorHardware.h"
 #include "KestorSceneDetector.h"
 #include "devices/Box.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
-#include "plat/Clock.h"
 #include "plat/PortIo.h"
 
 namespace {
@@ -37,7 +37,7 @@ BENCHMARK(BM_CompileTransition)->Unit(benchmark::kMicrosecond);
 
 void BM_SceneDetectionFrame(benchmark::State& state) {
     kavlo::test::TempRoot root;
-    plat::Clock::SetVirtual(true);
+    kavlo::test::HeldClock clock;
     auto box = std::make_shared<devices::Box>();
     plat::AttachPortIo(0x378, box);
     EcpPort::Get()->SetActive(0);
@@ -61,7 +61,6 @@ void BM_SceneDetectionFrame(benchmark::State& state) {
         }
     }
     plat::AttachPortIo(0x378, nullptr);
-    plat::Clock::SetVirtual(false);
 }
 BENCHMARK(BM_SceneDetectionFrame)->Unit(benchmark::kMicrosecond);
 

@@ -6,7 +6,7 @@
 
 #include "KestorHardware.h"
 #include "devices/Box.h"
-#include "plat/Clock.h"
+#include "kavlo/HeldClock.h"
 #include "plat/PortIo.h"
 
 namespace {
@@ -29,9 +29,9 @@ private:
     std::shared_ptr<devices::Box> box_;
 };
 
+// Grabs wait on the box's busy line: the held clock skips the waits.
 struct Bench {
     Bench() : box(std::make_shared<devices::Box>()), port(std::make_shared<CountingPort>(box)) {
-        plat::Clock::SetVirtual(true);  // grabs wait on the box's busy line
         plat::AttachPortIo(0x378, port);
         engine = std::make_unique<KestorHardware>(0, 0);
         // A box already set up: base image in, fast edge strobes, byte-wide reads.
@@ -44,8 +44,8 @@ struct Bench {
     ~Bench() {
         engine.reset();
         plat::AttachPortIo(0x378, nullptr);
-        plat::Clock::SetVirtual(false);
     }
+    kavlo::test::HeldClock clock;
     std::shared_ptr<devices::Box> box;
     std::shared_ptr<CountingPort> port;
     std::unique_ptr<KestorHardware> engine;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devices/Box.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Clock.h"
 #include "plat/PortIo.h"
@@ -15,11 +16,8 @@ namespace {
 
 using devices::Box;
 
-class BoxLines : public ::testing::Test {
+class BoxLines : public kavlo::test::HeldClockTest {
 protected:
-    BoxLines() { plat::Clock::SetVirtual(true); }
-    ~BoxLines() override { plat::Clock::SetVirtual(false); }
-
     // One packet in the fast edge handshake, written straight to the registers.
     static void Packet(Box& box, uint8_t c, uint8_t p1, uint8_t p2, int bytes = 4) {
         const uint8_t s0 = box.Control() & ~8;

@@ -1,5 +1,6 @@
 // Timecode: parsing, the three text forms, fields, unit conversions and the class-wide rates.
 #include <gtest/gtest.h>
+#include <kavlo/HeldClock.h>
 #include <kavlo/TempRoot.h>
 #include <plat/Clock.h>
 
@@ -255,12 +256,11 @@ TEST_F(TimecodeTest, VideoStandardSetsTheRates) {
 }
 
 TEST_F(TimecodeTest, WaitPollsTheClockForTheDuration) {
-    plat::Clock::SetVirtual(true);
+    kavlo::test::HeldClock clock;
     Timecode::SetFramesPerSecond(25);
-    uint64_t start = plat::Clock::PeekMs();
+    const uint64_t start = plat::Clock::PeekMs();
     Timecode(50).Wait();  // two seconds
-    uint64_t waited = plat::Clock::PeekMs() - start;
-    plat::Clock::SetVirtual(false);
+    const uint64_t waited = plat::Clock::PeekMs() - start;
     EXPECT_GE(waited, 2000u);
     EXPECT_LT(waited, 2100u);
 }

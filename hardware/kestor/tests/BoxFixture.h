@@ -8,17 +8,16 @@
 #include "EcpPort.h"
 #include "KestorHardware.h"
 #include "devices/Box.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
-#include "plat/Clock.h"
 #include "plat/PortIo.h"
 
-class BoxTest : public ::testing::Test {
+class BoxTest : public kavlo::test::HeldClockTest {
 public:
     using Access = devices::Box::Access;
 
 protected:
     explicit BoxTest(bool hasEcr = true) : box(std::make_shared<devices::Box>(hasEcr)) {
-        plat::Clock::SetVirtual(true);
         plat::AttachPortIo(0x378, box);
         box->Configure(5000);
         engine = std::make_unique<KestorHardware>(0, 0);
@@ -29,7 +28,6 @@ protected:
     ~BoxTest() override {
         engine.reset();
         plat::AttachPortIo(0x378, nullptr);
-        plat::Clock::SetVirtual(false);
     }
 
     // The register writes made since the last call, as (offset, value) pairs.

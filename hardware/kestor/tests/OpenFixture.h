@@ -11,15 +11,14 @@
 #include "KestorHardware.h"
 #include "KestorSettings.h"
 #include "devices/Box.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
-#include "plat/Clock.h"
 #include "plat/PortIo.h"
 
-class OpenTest : public ::testing::Test {
+class OpenTest : public kavlo::test::HeldClockTest {
 protected:
     explicit OpenTest(bool hasEcr = true, devices::Box::PulseLine line = devices::Box::PulseLine::Bit4)
         : box(std::make_shared<devices::Box>(hasEcr, line)) {
-        plat::Clock::SetVirtual(true);
         plat::AttachPortIo(0x378, box);
         EcpPort::Get()->SetActive(0);
         engine = std::make_unique<KestorHardware>(0, 0);
@@ -27,7 +26,6 @@ protected:
     ~OpenTest() override {
         engine.reset();
         plat::AttachPortIo(0x378, nullptr);
-        plat::Clock::SetVirtual(false);
     }
 
     // Packets of one command byte since the last call of this.

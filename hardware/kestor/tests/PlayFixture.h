@@ -13,17 +13,16 @@
 #include "KestorHardware.h"
 #include "KestorPlus.h"
 #include "devices/Box.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Clock.h"
 #include "plat/PortIo.h"
 
-class PlayTest : public ::testing::Test {
+class PlayTest : public kavlo::test::HeldClockTest {
 protected:
     static constexpr int kVideoLuma = 50;
 
     explicit PlayTest(KR_VIDEO_STANDARD standard = KR_NTSC) : box(std::make_shared<devices::Box>()) {
-        plat::Clock::SetVirtual(true);
-        plat::Clock::HoldRealTime(true);
         plat::AttachPortIo(0x378, box);
         EcpPort::Get()->SetActive(0);
         kestor = std::make_unique<KestorPlus>(standard, KR_INPUT_1);
@@ -34,8 +33,6 @@ protected:
     ~PlayTest() override {
         kestor.reset();
         plat::AttachPortIo(0x378, nullptr);
-        plat::Clock::HoldRealTime(false);
-        plat::Clock::SetVirtual(false);
     }
 
     KestorHardware& Hw() { return kestor->GetHardware(); }

@@ -149,7 +149,7 @@ TEST(KestorDevice, SerializedDevicesCompareEqual) {
 
 TEST(KestorDevice, WriteRegisterGoesToItsChip) {
     kavlo::test::TempRoot root;
-    plat::Clock::SetVirtual(true);
+    kavlo::test::HeldClock clock;
     auto box = std::make_shared<devices::Box>();
     plat::AttachPortIo(0x378, box);
     box->Configure(5000);
@@ -166,7 +166,6 @@ TEST(KestorDevice, WriteRegisterGoesToItsChip) {
         EXPECT_EQ(box->MixerRegister(21), 0x280);
     }
     plat::AttachPortIo(0x378, nullptr);
-    plat::Clock::SetVirtual(false);
 }
 
 TEST(Corvane, DefaultsAndWindows) {

@@ -345,7 +345,7 @@ struct ClockedStatus : plat::PortIo {
 
 TEST(StatusToggles, SquareWavePassesAndAStuckLineFails) {
     kavlo::test::TempRoot root;
-    plat::Clock::SetVirtual(true);
+    kavlo::test::HeldClock clock;
     auto port = std::make_shared<ClockedStatus>();
     plat::AttachPortIo(0x378, port);
     KestorHardware engine(0, 0);
@@ -372,7 +372,6 @@ TEST(StatusToggles, SquareWavePassesAndAStuckLineFails) {
     port->periodMs = 100;
     EXPECT_EQ(engine.FrameWait(2), 1);
     plat::AttachPortIo(0x378, nullptr);
-    plat::Clock::SetVirtual(false);
 }
 
 TEST_F(Primitives, InitPulseUnconfiguresTheBox) {

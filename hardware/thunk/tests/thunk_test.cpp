@@ -7,8 +7,8 @@
 #include "Vmra32.h"
 #include "devices/Box.h"
 #include "MixerKey.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
-#include "plat/Clock.h"
 #include "plat/PortIo.h"
 #include "plat/Wow.h"
 #include "wownt32.h"
@@ -39,13 +39,11 @@ void SetMixer(const char* name, DWORD value) { Write(HKEY_LOCAL_MACHINE, MixerKe
 
 int Cmd(int code, int a = 0, int b = 0, int c = 0) { return Vmra32KestorCommand(code, a, b, c); }
 
-class Thunk : public ::testing::Test {
+// The box's picture moves with the clock: only the test may move it, so cuts land on the same
+// frame however busy the machine is.
+class Thunk : public kavlo::test::HeldClockTest {
 protected:
     Thunk() : box(std::make_shared<devices::Box>()) {
-        // The box's picture moves with the clock: only the test may move it, so cuts land on
-        // the same frame however busy the machine is.
-        plat::Clock::SetVirtual(true);
-        plat::Clock::HoldRealTime(true);
         plat::AttachPortIo(0x378, box);
     }
     ~Thunk() override {
@@ -54,8 +52,6 @@ protected:
         Cmd(3);
         Cmd(1);
         plat::AttachPortIo(0x378, nullptr);
-        plat::Clock::HoldRealTime(false);
-        plat::Clock::SetVirtual(false);
     }
 
     // The driver's start: create for NTSC on input 1, then the port.

@@ -6,22 +6,20 @@
 
 #include "capdriver/CaptureDriver.h"
 #include "devices/Box.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
-#include "plat/Clock.h"
 #include "plat/PortIo.h"
 
 namespace {
 
-class Driver : public ::testing::Test {
+class Driver : public kavlo::test::HeldClockTest {
 protected:
     Driver() : box(std::make_shared<devices::Box>()) {
-        plat::Clock::SetVirtual(true);
         plat::AttachPortIo(0x378, box);
     }
     ~Driver() override {
         driver.reset();
         plat::AttachPortIo(0x378, nullptr);
-        plat::Clock::SetVirtual(false);
     }
 
     kavlo::test::TempRoot root;

@@ -586,11 +586,11 @@ bool SendServerKey(const std::string& keysym, bool down) {
     std::unique_lock guard(p.lock);
     if (!p.focused) {
         // SDL takes the focus a moment after the server gives it, and then forgets the keys held
-        // so far: keys must wait for it.
+        // so far: keys must wait for it (the bound only ends a hang; a busy machine is slow).
         guard.unlock();
         detail::FocusX11Window(display, window);
         guard.lock();
-        if (!p.changed.wait_for(guard, std::chrono::seconds(5), [&] { return p.focused; }))
+        if (!p.changed.wait_for(guard, std::chrono::seconds(30), [&] { return p.focused; }))
             return false;
     }
     guard.unlock();

@@ -56,9 +56,10 @@ public:
     void Character(unsigned ansi) override { Add("char " + std::to_string(ansi)); }
     void CloseRequested() override { Add("close"); }
 
-    // Waits until the entries appear in this order (others may come between them).
+    // Waits until the entries appear in this order (others may come between them). The deadline
+    // only ends a hang.
     std::string WaitFor(const std::vector<std::string>& expected) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             {
                 std::lock_guard guard(lock_);
@@ -168,7 +169,13 @@ TEST(DisplayPresent, ShowsTheScreenInARealWindowUnderXvfb) {
     screen = Screen();
     FillRect(*screen, 0, 0, 800, 600, 3);
     FillRect(*screen, 10, 10, 790, 20, 251);
-    screen->ColorTable()[3] = {0x12, 0x34, 0x56, 0};
+    {
+        // As drawing does: under the lock, and counted, or a frame copied just before could pass
+        // for this one.
+        std::lock_guard guard(screen->Lock());
+        screen->ColorTable()[3] = {0x12, 0x34, 0x56, 0};
+        screen->Touch();
+    }
     shown = CapturePresentedWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Width(), 800);

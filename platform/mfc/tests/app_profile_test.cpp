@@ -223,7 +223,7 @@ TEST(AppWaitCursor, CountsNestedWaitsAndTellsTheWindowHalf) {
     g_cursorCalls.clear();
     AFX_WND_HOOKS hooks = {};
     hooks.pfnWaitCursor = [](int nCode) { g_cursorCalls.push_back(nCode); };
-    AfxSetWndHooks(&hooks);
+    ScopedWndHooks cursor(hooks);
     {
         CWaitCursor outer;
         {
@@ -234,7 +234,6 @@ TEST(AppWaitCursor, CountsNestedWaitsAndTellsTheWindowHalf) {
         EXPECT_EQ(app.m_nWaitCursorCount, 1);
     }
     app.DoWaitCursor(-1);  // one end too many stays at 0
-    AfxSetWndHooks(NULL);
     EXPECT_EQ(app.m_nWaitCursorCount, 0);
     EXPECT_EQ(g_cursorCalls, (std::vector<int>{1, 1, 0, -1, -1, -1}));
 }

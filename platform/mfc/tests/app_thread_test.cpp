@@ -31,7 +31,7 @@ UINT AFX_CDECL EndingWorker(LPVOID pParam) {
 }
 
 DWORD ExitCodeOf(CWinThread* pThread) {
-    EXPECT_EQ(WaitForSingleObject(pThread->m_hThread, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(pThread->m_hThread, 30000), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeThread(pThread->m_hThread, &code);
     return code;
@@ -107,7 +107,7 @@ TEST(AppThread, AThreadOfAClassRunsItsOverridablesAndDeletesItself) {
         CCountingThread::s_exits = 0;
         ResetEvent(CCountingThread::s_gone);
         ASSERT_NE(AfxBeginThread(RUNTIME_CLASS(CCountingThread)), nullptr);
-        ASSERT_EQ(WaitForSingleObject(CCountingThread::s_gone, 10000), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(CCountingThread::s_gone, 30000), WAIT_OBJECT_0);
         EXPECT_EQ(CCountingThread::s_inits, 1);
         EXPECT_EQ(CCountingThread::s_exits, 1);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "afxwin.h"
+#include "doc_kit.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ TEST(CmdUIBase, ItemsOfMenusAndWindowsGoToTheWindowHalf) {
     hooks.pfnCmdUISetText = [](CCmdUI*, LPCTSTR s) {
         g_hookLog.calls.push_back(std::string("text ") + s);
     };
-    AfxSetWndHooks(&hooks);
+    ScopedWndHooks installed(hooks);
     g_hookLog.calls.clear();
 
     CCmdUI free;  // neither menu nor window: only the flag
@@ -286,7 +287,6 @@ TEST(CmdUIBase, ItemsOfMenusAndWindowsGoToTheWindowHalf) {
     item.Enable(FALSE);
     item.SetRadio(TRUE);  // no radio hook: shown as a check mark
     item.SetText("Save");
-    AfxSetWndHooks(NULL);
     EXPECT_EQ(g_hookLog.calls, (std::vector<std::string>{"disable", "check 1", "text Save"}));
 }
 

@@ -208,15 +208,6 @@ END_MESSAGE_MAP()
 
 class MfcCtrlToolTips : public WndTest {
 protected:
-    void SetUp() override {
-        WndTest::SetUp();
-        wasVirtual = plat::Clock::IsVirtual();
-        plat::Clock::SetVirtual(true);
-    }
-    void TearDown() override {
-        WndTest::TearDown();
-        plat::Clock::SetVirtual(wasVirtual);
-    }
     // Rests the mouse on a point of the window long enough for a tip; answers the tip's text
     // ("" when no tip shows).
     std::string RestOn(CWnd& wnd, int x, int y) {
@@ -229,7 +220,6 @@ protected:
             return "";
         return TextOf(pTip->m_hWnd);
     }
-    bool wasVirtual = false;
 };
 
 TEST_F(MfcCtrlToolTips, TipsComeFromTheStringOfTheControlsIdOrTheHitTest) {

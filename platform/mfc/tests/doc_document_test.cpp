@@ -152,12 +152,14 @@ TEST_F(DocDocumentTest, SaveAsTakesTheNameFromThePromptAndBecomesThePath) {
         fileName = "C:\\Docs\\chosen.not";
         return !bOpen;
     };
-    AfxSetWndHooks(&hooks);
     doc.SetTitle("My #1 note");
     doc.m_text = "body";
     doc.SetModifiedFlag();
-    BOOL saved = doc.DoSave(NULL);
-    AfxSetWndHooks(NULL);
+    BOOL saved = FALSE;
+    {
+        ScopedWndHooks prompt(hooks);
+        saved = doc.DoSave(NULL);
+    }
     ASSERT_TRUE(saved);
     EXPECT_EQ(s_offered, "My");  // the title up to the first unsuitable character
     EXPECT_EQ(doc.GetPathName(), "C:\\Docs\\chosen.not");
@@ -169,9 +171,10 @@ TEST_F(DocDocumentTest, SaveAsTakesTheNameFromThePromptAndBecomesThePath) {
     WriteFileText("C:\\Docs\\chosen.not", "keep me");
     doc.m_bFailStore = true;
     doc.SetModifiedFlag();
-    AfxSetWndHooks(&hooks);
-    saved = doc.DoSave(NULL);
-    AfxSetWndHooks(NULL);
+    {
+        ScopedWndHooks prompt(hooks);
+        saved = doc.DoSave(NULL);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFileText("C:\\Docs\\chosen.not"), "keep me");
     EXPECT_TRUE(doc.IsModified());

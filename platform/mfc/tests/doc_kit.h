@@ -7,6 +7,21 @@
 
 #include "afxwin.h"
 
+// A set of window-half hooks for a scope. The set that was there comes back afterwards: the
+// window half installs its own at load, and later tests in the same process count on them.
+class ScopedWndHooks {
+public:
+    explicit ScopedWndHooks(const AFX_WND_HOOKS& hooks) : saved_(*AfxGetWndHooks()) {
+        AfxSetWndHooks(&hooks);
+    }
+    ~ScopedWndHooks() { AfxSetWndHooks(&saved_); }
+    ScopedWndHooks(const ScopedWndHooks&) = delete;
+    ScopedWndHooks& operator=(const ScopedWndHooks&) = delete;
+
+private:
+    AFX_WND_HOOKS saved_;
+};
+
 // Records every framework message box and answers from a script (then the box's own default).
 struct MessageBoxScript {
     struct Box {

@@ -192,9 +192,10 @@ TEST_F(DocManagerTest, FileOpenPromptsWithEveryTemplatesFilterThenAllFiles) {
     SaveNote("C:\\Docs\\picked.not", "chosen");
     AFX_WND_HOOKS hooks = {};
     hooks.pfnPromptFileName = &RecordPrompt;
-    AfxSetWndHooks(&hooks);
-    app.OnFileOpen();
-    AfxSetWndHooks(NULL);
+    {
+        ScopedWndHooks prompt(hooks);
+        app.OnFileOpen();
+    }
 
     using namespace std::string_literals;
     EXPECT_EQ(g_prompt.filter,
@@ -210,6 +211,7 @@ TEST_F(DocManagerTest, FileOpenPromptsWithEveryTemplatesFilterThenAllFiles) {
     EXPECT_EQ(static_cast<CNoteDoc*>(notes->GetNextDoc(pos))->m_text, "chosen");
 
     // Without a file dialog the prompt is cancelled.
+    ScopedWndHooks none(AFX_WND_HOOKS{});
     CString name = "x";
     EXPECT_FALSE(app.DoPromptFileName(name, AFX_IDS_OPENFILE, 0, TRUE, NULL));
 }
@@ -255,9 +257,11 @@ TEST_F(DocManagerTest, TemplatesWithAFrameClassAskTheWindowHalfForFrames) {
             static_cast<LPCTSTR>(pDoc->GetTitle()) + (bVisible ? " shown" : " hidden"));
     };
     hooks.pfnSetMainFrame = [](CWinThread*, CFrameWnd*) { g_frames.calls.push_back("main"); };
-    AfxSetWndHooks(&hooks);
-    CDocument* pDoc = single->OpenDocumentFile(NULL, FALSE);
-    AfxSetWndHooks(NULL);
+    CDocument* pDoc = nullptr;
+    {
+        ScopedWndHooks frames(hooks);
+        pDoc = single->OpenDocumentFile(NULL, FALSE);
+    }
     ASSERT_NE(pDoc, nullptr);
     EXPECT_TRUE(pDoc->m_bEmbedded);  // made invisibly
     EXPECT_EQ(g_frames.calls,

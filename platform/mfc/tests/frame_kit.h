@@ -10,6 +10,7 @@
 
 #include "afxwin.h"
 #include "frame_resources.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Clock.h"
 #include "plat/Dialogs.h"
@@ -100,13 +101,16 @@ private:
     std::vector<std::string> m_texts;
 };
 
-class FrameTest : public ::testing::Test {
+// Only the test moves the clock.
+class FrameTest : public kavlo::test::HeldClockTest {
 protected:
     void SetUp() override {
         plat::display::Configure(800, 600, 32);
         plat::user::ResetSystemSettings();
+        // Window handles count from one again in each test's root: a click of an earlier test in
+        // this process must not pair with this test's first into a double click.
+        plat::Clock::Advance(GetDoubleClickTime() + 1);
         plat::user::RepaintDesktop();
-        plat::Clock::HoldRealTime(true);  // only the test moves the clock
         plat::user::ClearRecordedMessageBoxes();
         plat::dialogs::ResetDialogTesting();
         plat::menus::ResetMenuTesting();
@@ -126,8 +130,6 @@ protected:
         TakeQuit();
         AfxDeleteTempMaps();
         ::ReleaseCapture();
-        plat::Clock::SetVirtual(false);
-        plat::Clock::HoldRealTime(false);
         AfxSetResourceHandle(m_hOldResources);
         if (m_hResources)
             ::FreeLibrary(m_hResources);

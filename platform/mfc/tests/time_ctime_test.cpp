@@ -192,16 +192,26 @@ TEST(TimeStored, CTimeAndSpanAsThirtyTwoBits) {
 }
 
 // The current time follows the platform clock, so skipping the clock moves it. Run in a child so
-// the skip stays there.
+// the skip stays there. Each reading is bracketed by readings of the platform clock, so neither a
+// stall nor the skips of earlier tests in the same process shift what is compared.
 TEST(TimeClock, CurrentTimeFollowsThePlatformClock) {
     kavlo::test::TempRoot root;
     int result = kavlo::test::RunInChildProcess([] {
-        CTime before = CTime::GetCurrentTime();
-        if (std::abs(before.GetTime() - static_cast<int64_t>(std::time(nullptr))) > 5)
+        auto platformSeconds = [] { return plat::Clock::WallUs() / 1000000; };
+        const int64_t real = std::time(nullptr);
+        const int64_t start = platformSeconds();
+        const CTime before = CTime::GetCurrentTime();
+        const int64_t started = platformSeconds();
+        // The calendar: never behind the system's time, since skips only move it on.
+        if (start < real || before.GetTime() < start || before.GetTime() > started)
             return 1;
         plat::Clock::Advance(90 * 60 * 1000);
-        CTimeSpan moved = CTime::GetCurrentTime() - before;
-        return moved.GetTotalMinutes() >= 90 && moved.GetTotalMinutes() < 92 ? 0 : 2;
+        const int64_t end = platformSeconds();
+        const CTime after = CTime::GetCurrentTime();
+        const int64_t ended = platformSeconds();
+        if (after.GetTime() < end || after.GetTime() > ended)
+            return 2;
+        return (after - before).GetTotalMinutes() >= 90 ? 0 : 3;
     });
     EXPECT_EQ(result, 0);
 }

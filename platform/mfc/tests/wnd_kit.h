@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "afxwin.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Clock.h"
 #include "plat/Dialogs.h"
@@ -84,13 +85,16 @@ private:
     size_t m_next = 0;
 };
 
-class WndTest : public ::testing::Test {
+// Only the test moves the clock.
+class WndTest : public kavlo::test::HeldClockTest {
 protected:
     void SetUp() override {
         plat::display::Configure(640, 480, 32);
         plat::user::ResetSystemSettings();
+        // Window handles count from one again in each test's root: a click of an earlier test in
+        // this process must not pair with this test's first into a double click.
+        plat::Clock::Advance(GetDoubleClickTime() + 1);
         plat::user::RepaintDesktop();
-        plat::Clock::HoldRealTime(true);  // only the test moves the clock
         plat::user::ClearRecordedMessageBoxes();
         plat::dialogs::ResetDialogTesting();
     }
@@ -102,8 +106,6 @@ protected:
         Pump();
         AfxDeleteTempMaps();
         ::ReleaseCapture();
-        plat::Clock::SetVirtual(false);
-        plat::Clock::HoldRealTime(false);
     }
 
     static COLORREF Pixel(int x, int y) { return plat::display::Screen()->GetPixel(x, y); }

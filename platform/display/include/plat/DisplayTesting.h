@@ -45,8 +45,9 @@ private:
 
 // Waits until the presenter has shown the screen as it is now, then reads the real window's pixels
 // back from the display server (from the renderer where the server cannot be asked): a 32-bit
-// surface the size of the screen. nullptr when not presenting, on time-out or on failure.
-std::shared_ptr<gdi::Surface> CapturePresentedWindow(int timeoutMs = 5000);
+// surface the size of the screen. nullptr when not presenting, on time-out or on failure. The
+// time-out only ends a hang: a busy machine may take long to show a frame.
+std::shared_ptr<gdi::Surface> CapturePresentedWindow(int timeoutMs = 30000);
 
 // Input for the presented window as the display server delivers it (events sent to the window;
 // X11 only, false elsewhere or when not presenting), for tests of the whole way from the real

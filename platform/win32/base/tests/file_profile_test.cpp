@@ -159,18 +159,23 @@ TEST_F(IniFiles, ConcurrentWritersLoseNothing) {
         }
         return 0;
     };
-    // The child is forked while this thread sleeps (holding no lock), then both write at once;
-    // a second thread of this process joins in.
-    const std::string go = root.Linux("go");
+    // The child is forked before this process writes (a fork while a writer holds the file's
+    // lock would leave the child's copy of it locked), then both write at once; a second thread
+    // of this process joins in.
+    const std::string forked = root.Linux("forked"), go = root.Linux("go");
     int rc = -1;
     std::thread child([&] {
         rc = RunInChildProcess([&] {
+            std::ofstream(forked) << "1";
             while (!fs::exists(go))
                 std::this_thread::yield();
             return writeMany("child");
         });
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The bound only ends a hang.
+    for (int i = 0; i < 30000 && !fs::exists(forked); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(fs::exists(forked));
     std::ofstream(go) << "1";
     std::thread other([&] { writeMany("thread"); });
     writeMany("parent");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Clock.h"
 #include "windows.h"
@@ -53,6 +55,23 @@ TEST(KernelClock, TimedWaitEndsWhenAnotherThreadSkipsTime) {
         Sleep(61'000);  // whenever the waiter started, some skip passes its deadline
     waiter.join();
     EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(event);
+}
+
+// What every timing test stands on: a held clock ignores real time and moves only when told to
+// or by the timed waits that run out.
+TEST(KernelClock, HeldClockMovesOnlyByAdvancesAndTimedWaits) {
+    kavlo::test::HeldClock held;
+    const uint64_t start = plat::Clock::PeekMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(plat::Clock::PeekMs(), start);
+    plat::Clock::Advance(250);
+    EXPECT_EQ(plat::Clock::PeekMs(), start + 250);
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(event, 120), static_cast<DWORD>(WAIT_TIMEOUT));
+    // The wait's own reads of the clock may add a step or two.
+    EXPECT_GE(plat::Clock::PeekMs(), start + 370);
+    EXPECT_LE(plat::Clock::PeekMs(), start + 375);
     CloseHandle(event);
 }
 

@@ -81,7 +81,7 @@ TEST(KernelShared, NamedMutexExcludesAnotherProcessAndIsAbandonedWhenItDies) {
                   return WaitForSingleObject(c, 1000) == WAIT_OBJECT_0 ? 0 : 2;
               }),
               0);
-    EXPECT_EQ(WaitForSingleObject(m, 5000), static_cast<DWORD>(WAIT_ABANDONED_0));
+    EXPECT_EQ(WaitForSingleObject(m, 30000), static_cast<DWORD>(WAIT_ABANDONED_0));
     EXPECT_TRUE(ReleaseMutex(m));
     CloseHandle(m);
 }

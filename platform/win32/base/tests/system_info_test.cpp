@@ -124,10 +124,16 @@ TEST_F(System, WindowsEnvironmentOverLinuxOne) {
     EXPECT_TRUE(SetEnvironmentVariableA("kavlo_local", "mine"));
     EXPECT_EQ(Env("KAVLO_LOCAL"), "mine");
     EXPECT_EQ(std::getenv("kavlo_local"), nullptr);  // the process's Windows environment only
-    EXPECT_TRUE(SetEnvironmentVariableA("TEMP", "D:\\T"));
-    EXPECT_EQ(Env("temp"), "D:\\T");
-    EXPECT_TRUE(SetEnvironmentVariableA("temp", nullptr));
-    EXPECT_EQ(Env("TEMP"), "<none>");
+    // A variable of the system's own is overridden and removed in a child: the removal is the
+    // whole process's, and later tests here read TEMP.
+    EXPECT_EQ(kavlo::test::RunInChildProcess([] {
+                  if (!SetEnvironmentVariableA("TEMP", "D:\\T") || Env("temp") != "D:\\T")
+                      return 1;
+                  if (!SetEnvironmentVariableA("temp", nullptr) || Env("TEMP") != "<none>")
+                      return 2;
+                  return 0;
+              }),
+              0);
     EXPECT_TRUE(SetEnvironmentVariableA("kavlo_local", nullptr));
     EXPECT_FALSE(SetEnvironmentVariableA("a=b", "c"));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "kavlo/TempRoot.h"
 #include "plat/CodePage.h"
@@ -86,11 +87,15 @@ TEST_F(Locale, UserLocaleFromMachineIniAndFromTests) {
     plat::SetUserLocale(0x0436);  // not known: refused
     EXPECT_EQ(GetUserDefaultLCID(), kKorean);
 
-    EXPECT_TRUE(SetThreadLocale(kArabicEgypt));
-    EXPECT_EQ(GetThreadLocale(), kArabicEgypt);
-    EXPECT_EQ(GetUserDefaultLCID(), kKorean);
-    EXPECT_TRUE(SetThreadLocale(LOCALE_USER_DEFAULT));
-    EXPECT_EQ(GetThreadLocale(), kKorean);
+    // On a thread of its own: a thread keeps the locale it was given, and later tests on this
+    // one expect it to follow the user's.
+    std::thread([] {
+        EXPECT_TRUE(SetThreadLocale(kArabicEgypt));
+        EXPECT_EQ(GetThreadLocale(), kArabicEgypt);
+        EXPECT_EQ(GetUserDefaultLCID(), kKorean);
+        EXPECT_TRUE(SetThreadLocale(LOCALE_USER_DEFAULT));
+        EXPECT_EQ(GetThreadLocale(), kKorean);
+    }).join();
 }
 
 TEST_F(Locale, InformationOfTheKnownLocales) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Clock.h"
 #include "plat/Display.h"
@@ -66,15 +67,17 @@ inline LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-class UserTest : public ::testing::Test {
+// Timers, repeats and carets are counted in milliseconds: only the test moves the clock.
+class UserTest : public kavlo::test::HeldClockTest {
 protected:
     void SetUp() override {
         plat::display::Configure(640, 480, 32);
         plat::user::ResetSystemSettings();
+        // Window handles count from one again in each test's root: a click of an earlier test in
+        // this process must not pair with this test's first into a double click.
+        plat::Clock::Advance(GetDoubleClickTime() + 1);
         plat::user::RepaintDesktop();
         plat::user::ClearRecordedMessageBeeps();
-        // Timers and repeats are counted in milliseconds: only the test moves the clock.
-        plat::Clock::HoldRealTime(true);
     }
     void TearDown() override {
         // The recorders lived in the test body; the windows outlive it by a little.
@@ -92,8 +95,6 @@ protected:
         plat::user::PumpUntilIdle();
         for (const char* c : registered_)
             UnregisterClassA(c, nullptr);
-        plat::Clock::SetVirtual(false);
-        plat::Clock::HoldRealTime(false);
         plat::user::SetModalIdleHook(nullptr);
         ReleaseCapture();
     }

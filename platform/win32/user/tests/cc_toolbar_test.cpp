@@ -204,7 +204,6 @@ TEST_F(ToolbarTest, PicturesDrawOverTheFaceAndDisabledOnesAreEmbossed) {
 }
 
 TEST_F(ToolbarTest, ToolTipsAskTheNotifyWindowByCommand) {
-    plat::Clock::SetVirtual(true);
     HWND tb = Bar(TBSTYLE_TOOLTIPS | TBSTYLE_FLAT);
     auto tip = reinterpret_cast<HWND>(SendMessageA(tb, TB_GETTOOLTIPS, 0, 0));
     ASSERT_NE(tip, nullptr);

@@ -11,7 +11,6 @@ class ToolTipTest : public cctest::CommonTest {
 protected:
     void SetUp() override {
         CommonTest::SetUp();
-        plat::Clock::SetVirtual(true);
         tool_ = Make(&toolRec_, Class("CcTool"), WS_CHILD | WS_VISIBLE, 50, 50, 80, 30, parent_, 0,
                      1201);
         other_ = Make(&otherRec_, Class("CcTool"), WS_CHILD | WS_VISIBLE, 200, 50, 80, 30, parent_,

@@ -123,9 +123,8 @@ TEST_F(TrackbarTest, DraggingTheThumbTracksAndEndsWithItsPosition) {
 }
 
 TEST_F(TrackbarTest, HoldingTheButtonInTheChannelPagesUntilTheThumbArrives) {
-    // Virtual time still follows real time underneath: the test checks when the pages came by
-    // the clock (a timer never fires early) instead of counting on nothing else passing.
-    plat::Clock::SetVirtual(true);
+    // The test checks when the pages came by the clock (a timer never fires early) rather than
+    // counting pumps, since reads of the clock move it on too.
     HWND tb = Bar();
     auto pos = [&] { return static_cast<int>(SendMessageA(tb, TBM_GETPOS, 0, 0)); };
     // Pumps until the thumb leaves `from`; answers the clock then.

@@ -106,7 +106,6 @@ TEST_F(UpDownTest, AClickAsksTheParentThenStepsAndScrolls) {
 }
 
 TEST_F(UpDownTest, HoldingAnArrowRepeatsOnTheClockFasterAsTimeGoesBy) {
-    plat::Clock::SetVirtual(true);
     MakePair();
     SetPos(1);
     Press(ud_, 8, 5);

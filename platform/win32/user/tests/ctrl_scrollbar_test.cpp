@@ -59,7 +59,6 @@ TEST_F(ScrollBarTest, RangeAndPositionThroughMessagesAndFunctions) {
 
 // Reading the virtual clock moves it on a little, so the counts allow a step either way.
 TEST_F(ScrollBarTest, HeldArrowRepeatsOnThePlatformClock) {
-    plat::Clock::SetVirtual(true);
     HWND sb = Child("SCROLLBAR", "", SBS_VERT, 10, 10, 16, 200, 1);
     Press(sb, 8, 200 - 8);  // the down arrow
     ASSERT_EQ(scrolls_.size(), 1u);

@@ -144,7 +144,6 @@ protected:
 
 TEST_F(DemoTest, FrameWithChildrenTakesInputAndTimersAndMatchesItsPixels) {
     DemoState state;
-    plat::Clock::SetVirtual(true);
     HWND frame = MakeDemo(state);
     ASSERT_TRUE(frame);
     plat::user::PumpUntilIdle();
@@ -220,7 +219,7 @@ TEST_F(DemoTest, ShowsARealWindowUnderXvfb) {
         ASSERT_TRUE(SendServerKey(key, true));
         ASSERT_TRUE(SendServerKey(key, false));
     }
-    for (int i = 0; i < 500 && (state.typed.size() < 2 || !state.on); ++i) {
+    for (int i = 0; i < 3000 && (state.typed.size() < 2 || !state.on); ++i) {  // a hang bound
         plat::user::PumpUntilIdle();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }

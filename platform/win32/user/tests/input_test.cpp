@@ -82,7 +82,6 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyle) {
     EXPECT_EQ(rb.Count(WM_LBUTTONDOWN), 2);
     EXPECT_EQ(rb.Count(WM_LBUTTONDBLCLK), 0);
     // Too far apart in time is two clicks.
-    plat::Clock::SetVirtual(true);
     ra.messages.clear();
     InjectClick(10, 10);
     plat::Clock::Advance(GetDoubleClickTime() + 1);
@@ -367,7 +366,6 @@ TEST_F(InputTest, TheCaretInvertsItsPlaceAndHidesForPaint) {
     Recorder r;
     HWND w = Make(&r, cls, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
     PumpUntilIdle();
-    plat::Clock::SetVirtual(true);
     ASSERT_TRUE(CreateCaret(w, nullptr, 2, 10));
     SetCaretPos(20, 30);
     EXPECT_EQ(Pixel(20, 30), RGB(255, 255, 255));  // hidden until shown

@@ -9,13 +9,7 @@ using usertest::Recorder;
 using usertest::UserTest;
 using namespace plat::user;
 
-class TimerTest : public UserTest {
-protected:
-    void SetUp() override {
-        UserTest::SetUp();
-        plat::Clock::SetVirtual(true);
-    }
-};
+class TimerTest : public UserTest {};
 
 TEST_F(TimerTest, WindowTimersFireOnTheVirtualClockAndCoalesce) {
     const char* cls = Class("TimerWnd");
@@ -119,6 +113,7 @@ TEST_F(TimerTest, AWaitingLoopWakesWhenTheClockSkips) {
     skipper.join();
 }
 
+// The real-time path: the clock stays held, so the wait itself moves it.
 TEST_F(TimerTest, RealTimeTimersWakeGetMessage) {
     plat::Clock::SetVirtual(false);
     const char* cls = Class("TimerReal");
