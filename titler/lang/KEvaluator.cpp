@@ -9,6 +9,7 @@
 #include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
+#include "lang/KKinds.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
@@ -21,11 +22,11 @@
 VAR* k_var_of(KOBJ* object) {
     if (!object)
         return nullptr;
-    if (auto* v = dynamic_cast<VAR*>(object))
+    if (auto* v = kobj_as_var(object))
         return v;
-    if (auto* s = dynamic_cast<KSYM*>(object))
+    if (auto* s = kobj_as_sym(object))
         return symbol_value(s);
-    if (auto* p = dynamic_cast<KPARAM*>(object)) {
+    if (auto* p = kobj_as_param(object)) {
         KCOMMAND* command = p->GetCommand();
         for (KNODE* f = kframe_current(); f && f != kframe_base(); f = f->GetPrev()) {
             auto* frame = static_cast<KFRAME*>(f);
@@ -39,7 +40,7 @@ VAR* k_var_of(KOBJ* object) {
             }
             VAR* variable = &frame->m_callerParams[p->GetIndex()];
             if (param_flags(p) & PARAM_ARRAY) {
-                VAR* array = variable->m_value.type == KV_OBJ ? dynamic_cast<VAR*>(variable->m_value.payload.object) : nullptr;
+                VAR* array = variable->m_value.type == KV_OBJ ? kobj_as_var(variable->m_value.payload.object) : nullptr;
                 if (!array)
                     k_error("No array supplied");
                 return array;
@@ -79,7 +80,7 @@ void k_evaluate_value(KVAL* value) {
             KVAL copy;
             kval_copy(&variable->m_value, &copy);
             kval_take(&copy, value);
-        } else if (auto* action = dynamic_cast<ACTION*>(object)) {
+        } else if (auto* action = kobj_as_action(object)) {
             KPTR<ACTION> hold(action);
             k_execute_action(action);
             KVAL copy;
@@ -251,7 +252,7 @@ void Assign(KVAL* target, KVAL* right) {
         return;
     }
     KOBJ* object = target->type == KV_OBJ ? target->payload.object : nullptr;
-    if (auto* member = dynamic_cast<ACTION*>(object)) {
+    if (auto* member = kobj_as_action(object)) {
         if (member->GetKind() == ACTION_MEMBER) {
             KOBJ* edited = member->GetValues()[0].type == KV_OBJ ? member->GetValues()[0].payload.object : nullptr;
             KVAL pair[2];
@@ -346,7 +347,7 @@ void k_run_expression(ACTION* action) {
                 row->currentIndex = static_cast<uint16_t>(index);
                 a.payload.word = sysvar_reference(row);
             } else {
-                auto* member = a.type == KV_OBJ ? dynamic_cast<ACTION*>(a.payload.object) : nullptr;
+                auto* member = a.type == KV_OBJ ? kobj_as_action(a.payload.object) : nullptr;
                 if (member && member->GetKind() == ACTION_MEMBER) {
                     kval_set_int(index, &member->GetValues()[2]);
                 } else {
