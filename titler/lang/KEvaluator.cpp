@@ -2,7 +2,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
@@ -77,9 +76,14 @@ void k_evaluate_value(KVAL* value) {
     if (value->type == KV_OBJ && value->payload.object) {
         KOBJ* object = value->payload.object;
         if (VAR* variable = k_var_of(object)) {
-            KVAL copy;
-            kval_copy(&variable->m_value, &copy);
-            kval_take(&copy, value);
+            if (value->flags & KVF_OWNS) {
+                // The value may hold the last reference to the variable (an array element).
+                KVAL copy;
+                kval_copy(&variable->m_value, &copy);
+                kval_take(&copy, value);
+            } else {
+                kval_copy(&variable->m_value, value);
+            }
         } else if (auto* action = kobj_as_action(object)) {
             KPTR<ACTION> hold(action);
             k_execute_action(action);
@@ -290,21 +294,111 @@ void Assign(KVAL* target, KVAL* right) {
 
 }  // namespace
 
+namespace {
+
+// One value stack per thread, reused by every expression: an expression works on the values above
+// those of the expressions still running under it (a command called inside an expression runs
+// its own). It is not kept in a frame because an expression may pop its own frame.
+struct ValueStack {
+    KVAL* values = nullptr;
+    int capacity = 0;
+    int top = 0;
+};
+thread_local ValueStack t_values;
+
+// The values one expression uses. Values above the expression's top never own a payload, so a
+// push only writes the record; what is left is released on the way out, errors included.
+class StackWindow {
+public:
+    explicit StackWindow(int need) : need_(need) {
+        ValueStack& s = t_values;
+        if (s.top + need > s.capacity) {
+            if (s.top == 0) {
+                delete[] s.values;
+                s.capacity = need > 256 ? need : 256;
+                s.values = new KVAL[static_cast<size_t>(s.capacity)];
+            } else {
+                // Deeper than the stack: this expression gets values of its own.
+                own_ = new KVAL[static_cast<size_t>(need)];
+            }
+        }
+        if (own_) {
+            base_ = own_;
+        } else {
+            base_ = s.values + s.top;
+            s.top += need;
+        }
+    }
+    ~StackWindow() {
+        for (int i = 0; i < size; i++)
+            if (base_[i].flags & KVF_OWNS)
+                kval_clear(&base_[i]);
+        if (own_)
+            delete[] own_;
+        else
+            t_values.top -= need_;
+    }
+    StackWindow(const StackWindow&) = delete;
+    StackWindow& operator=(const StackWindow&) = delete;
+
+    KVAL& operator[](int i) { return base_[i]; }
+    KVAL& Back() { return base_[size - 1]; }
+    // A pushed operand refers to the action's own value without counting or copying it: the
+    // action outlives its run.
+    void PushBorrowed(const KVAL& v) {
+        KVAL& s = base_[size++];
+        if ((v.type == KV_STRING || v.type == KV_OBJ) && !v.payload.word) {
+            s.Forget();
+            kval_copy(&v, &s);
+            return;
+        }
+        s.CopyFieldsFrom(v);
+        BYTE kept = v.flags & (KVF_NULL_OBJ | KVF_PARAM_REF);
+        if (v.type == KV_STRING)
+            kept |= (v.flags & KVF_INLINE) ? KVF_INLINE : KVF_BORROWED;
+        else if (v.type == KV_OBJ)
+            kept |= KVF_BORROWED;
+        s.flags = kept;
+    }
+    void Pop() {
+        KVAL& v = base_[--size];
+        if (v.flags & KVF_OWNS)
+            kval_clear(&v);
+    }
+
+    int size = 0;
+
+private:
+    KVAL* base_ = nullptr;
+    KVAL* own_ = nullptr;
+    int need_;
+};
+
+// A borrowed copy of a stack value, released (when it came to own something) on the way out.
+struct Scratch {
+    KVAL value;
+    explicit Scratch(const KVAL& from) { kval_move_raw(&from, &value); }
+};
+
+}  // namespace
+
 void k_run_expression(ACTION* action) {
-    std::vector<KVAL> stack;
-    stack.reserve(static_cast<size_t>(action->GetCount()) + 2);
+    const int count = action->GetCount();
+    const KVAL* values = action->GetValues();
+    StackWindow stack(count + 2);
     KFRAME* frame = kframe_current();
-    for (int i = 0; i < action->GetCount(); i++) {
-        KVAL& v = action->GetValues()[i];
+    for (int i = 0; i < count; i++) {
+        const KVAL& v = values[i];
         k_set_error_position(v.position);
         int code = v.type;
         if (code >= KV_INT && code <= KV_SYSVAR) {
-            stack.emplace_back();
-            kval_copy(&v, &stack.back());
+            stack.PushBorrowed(v);
             continue;
         }
         if (code == TK_NEGATE || code == TK_NOT || code == TK_COMPLEMENT) {
-            KVAL& a = stack.back();
+            if (stack.size < 1)
+                k_value_error(&v, "Value required");
+            KVAL& a = stack.Back();
             Plain(&a);
             RequireValue(&a);
             int position = a.position;
@@ -321,20 +415,19 @@ void k_run_expression(ACTION* action) {
             a.position = position;
             continue;
         }
-        if (stack.size() < 2)
+        if (stack.size < 2)
             k_value_error(&v, "Value required");
-        KVAL& a = stack[stack.size() - 2];
-        KVAL& b = stack.back();
+        KVAL& a = stack[stack.size - 2];
+        KVAL& b = stack.Back();
         if (code == TK_ASSIGN) {
             Assign(&a, &b);
         } else if (code >= 31 && code <= 41) {
             static const int kOps[] = {TK_PLUS, TK_MINUS, TK_TIMES, TK_DIVIDE, TK_REMAINDER,
                                        TK_SHR, TK_SHL, TK_JOIN, TK_AND, TK_OR, TK_XOR};
-            KVAL current;
-            kval_copy(&a, &current);
-            Plain(&current);
-            Arithmetic(kOps[code - 31], &current, &b);
-            Assign(&a, &current);
+            Scratch current(a);
+            Plain(&current.value);
+            Arithmetic(kOps[code - 31], &current.value, &b);
+            Assign(&a, &current.value);
         } else if (code == TK_SUBSCRIPT) {
             Plain(&b);
             int index = kval_int(&b);
@@ -377,20 +470,25 @@ void k_run_expression(ACTION* action) {
         } else {
             Arithmetic(code, &a, &b);
         }
-        stack.pop_back();
+        stack.Pop();
     }
     if (!kframe_is_active(frame))
         return;
-    if (stack.empty()) {
+    if (stack.size == 0) {
         kval_clear(&frame->m_result);
         return;
     }
-    KVAL& top = stack.back();
+    KVAL& top = stack.Back();
     if (top.type != KV_INT && top.type != KV_DOUBLE && top.type != KV_STRING)
         k_evaluate_value(&top);
-    KVAL result;
-    kval_copy(&top, &result);
-    kval_take(&result, &kframe_current()->m_result);
+    KFRAME* current = kframe_current();
+    if (top.type == KV_INT || top.type == KV_DOUBLE) {
+        kval_copy(&top, &current->m_result);
+    } else {
+        KVAL result;
+        kval_copy(&top, &result);
+        kval_take(&result, &current->m_result);
+    }
 }
 
 CString k_list_values(KVAL* result, BOOL separated) {
