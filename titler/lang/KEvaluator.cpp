@@ -21,11 +21,13 @@
 VAR* k_var_of(KOBJ* object) {
     if (!object)
         return nullptr;
-    if (auto* v = kobj_as_var(object))
-        return v;
-    if (auto* s = kobj_as_sym(object))
-        return symbol_value(s);
-    if (auto* p = kobj_as_param(object)) {
+    uint32_t kinds = kobj_kinds(object);
+    if (kinds & KKIND_KSYM)
+        return symbol_value(static_cast<KSYM*>(object));
+    if (kinds & KKIND_VAR)
+        return static_cast<VAR*>(object);
+    if (kinds & KKIND_KPARAM) {
+        auto* p = static_cast<KPARAM*>(object);
         KCOMMAND* command = p->GetCommand();
         for (KNODE* f = kframe_current(); f && f != kframe_base(); f = f->GetPrev()) {
             auto* frame = static_cast<KFRAME*>(f);
@@ -293,6 +295,35 @@ void Assign(KVAL* target, KVAL* right) {
 }
 
 }  // namespace
+
+BOOL k_fold_constants(int op, KVAL* a, const KVAL* b) {
+    auto number = [](const KVAL* v) {
+        return (v->type == KV_INT || v->type == KV_DOUBLE) && !(v->flags & (KVF_NULL_OBJ | KVF_PARAM_REF));
+    };
+    if (!number(a) || (b && !number(b)))
+        return FALSE;
+    if (!b) {
+        if (op != TK_NEGATE)
+            return FALSE;
+        int position = a->position;
+        if (a->type == KV_DOUBLE)
+            kval_set_double(-a->payload.d, a);
+        else
+            kval_set_int(static_cast<int32_t>(0u - static_cast<uint32_t>(a->payload.i)), a);
+        a->position = position;
+        return TRUE;
+    }
+    if (op < TK_PLUS || op > TK_XOR || op == TK_JOIN)
+        return FALSE;
+    // A zero divisor is left to the run time, which reports it where it happens.
+    if ((op == TK_DIVIDE || op == TK_REMAINDER) &&
+        (b->type == KV_DOUBLE ? b->payload.d == 0.0 : b->payload.i == 0))
+        return FALSE;
+    KVAL right;
+    right.CopyFieldsFrom(*b);
+    Arithmetic(op, a, &right);
+    return TRUE;
+}
 
 namespace {
 

@@ -26,7 +26,7 @@ KFRAME::KFRAME()
       m_paramVars(nullptr), m_listValues(nullptr), m_localCount(0), m_paramCount(0),
       m_listCount(0), m_listIndex(0), m_listCursor(0), m_listWords{0, 0}, m_evalStack(nullptr),
       m_evalTop(nullptr), m_evalCapacity(0), m_flags(0), m_listStart(nullptr),
-      m_poolMark(nullptr) {}
+      m_poolMark(nullptr), m_slotList(nullptr), m_slotBlock(nullptr), m_slotCount(0) {}
 
 KFRAME::~KFRAME() { Clear(); }
 
@@ -41,6 +41,9 @@ void KFRAME::Clear() {
     // The caller's parameters belong to the caller's frame.
     m_localVars = m_paramVars = m_listValues = m_callerParams = nullptr;
     m_localCount = m_paramCount = m_listCount = 0;
+    m_slotList = nullptr;
+    m_slotBlock = nullptr;
+    m_slotCount = 0;
     kval_array_free(m_evalStack);
     m_evalStack = m_evalTop = nullptr;
     m_evalCapacity = 0;

@@ -75,6 +75,13 @@ public:
     KPTR<ACTION> m_builtAction;
     KVAL* m_listStart;
     BYTE* m_poolMark;   // the temporary-value pool's type bytes at the mark, or null
+    // The local variables last found from this frame: the symbol list of a program and the
+    // variable block of the nearest frame that runs it (its own or an outer one's), so that a
+    // local is reached without walking the chain again. The frames below never change while
+    // this one stands; cleared with the frame.
+    KNODE* m_slotList;
+    VAR* m_slotBlock;
+    int m_slotCount;
 
 protected:
     // Frames are run state: a frame equals only itself, and none is copied or edited.
