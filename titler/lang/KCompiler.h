@@ -22,6 +22,8 @@ KSYM* new_symbol(const char* name, int kind);
 KOBJ* find_symbol_or_arg(const char* name, int kind);
 KPARAM* make_positional_params(int n);
 VAR* symbol_value(KSYM* symbol);
+// The same without the error: null when no frame runs the local's program.
+VAR* symbol_value_or_null(KSYM* symbol);
 KNODE* global_symbol_list();
 
 // ---- compiler ------------------------------------------------------------------------------------------

@@ -115,8 +115,47 @@ void k_evaluate_value(KVAL* value) {
 namespace {
 
 void Plain(KVAL* v) {
-    if (v->type != KV_INT && v->type != KV_DOUBLE && v->type != KV_STRING)
-        k_evaluate_value(v);
+    if (v->type == KV_INT || v->type == KV_DOUBLE || v->type == KV_STRING)
+        return;
+    // A variable holding a number: the copy k_evaluate_value makes, without its detours.
+    if (v->type == KV_OBJ && !(v->flags & KVF_OWNS) && v->payload.object) {
+        VAR* variable = k_var_of(v->payload.object);
+        if (variable && (variable->m_value.type == KV_INT || variable->m_value.type == KV_DOUBLE)) {
+            const KVAL& source = variable->m_value;
+            int position = v->position;
+            v->type = source.type;
+            v->flags = source.flags & (KVF_NULL_OBJ | KVF_PARAM_REF);
+            v->payload.word = source.payload.word;
+            v->tokenFlags = source.tokenFlags;
+            v->position = source.position ? source.position : position;
+            return;
+        }
+    }
+    k_evaluate_value(v);
+}
+
+// Two integers under + - * or a comparison: the result kval_set_int gives, at a's position.
+bool IntegerFast(int op, KVAL* a, const KVAL* b) {
+    if (a->type != KV_INT || b->type != KV_INT)
+        return false;
+    uint32_t x = static_cast<uint32_t>(a->payload.i), y = static_cast<uint32_t>(b->payload.i);
+    int32_t r;
+    switch (op) {
+    case TK_PLUS: r = static_cast<int32_t>(x + y); break;
+    case TK_MINUS: r = static_cast<int32_t>(x - y); break;
+    case TK_TIMES: r = static_cast<int32_t>(x * y); break;
+    case TK_EQ: r = a->payload.i == b->payload.i; break;
+    case TK_NE: r = a->payload.i != b->payload.i; break;
+    case TK_LT: r = a->payload.i < b->payload.i; break;
+    case TK_GT: r = a->payload.i > b->payload.i; break;
+    case TK_LE: r = a->payload.i <= b->payload.i; break;
+    case TK_GE: r = a->payload.i >= b->payload.i; break;
+    default: return false;
+    }
+    a->flags = 0;
+    a->payload.word = 0;
+    a->payload.i = r;
+    return true;
 }
 
 void RequireValue(KVAL* v) {
@@ -129,6 +168,8 @@ bool OneChar(const KVAL* v) { return v->type == KV_STRING && v->StringChars() &&
 void Arithmetic(int op, KVAL* a, KVAL* b) {
     Plain(a);
     Plain(b);
+    if (IntegerFast(op, a, b))
+        return;
     RequireValue(a);
     RequireValue(b);
     int position = a->position;
@@ -227,6 +268,8 @@ void Arithmetic(int op, KVAL* a, KVAL* b) {
 void Compare(int op, KVAL* a, KVAL* b) {
     Plain(a);
     Plain(b);
+    if (IntegerFast(op, a, b))
+        return;
     int position = a->position;
     int r;
     if (op == TK_EQ || op == TK_NE) {
@@ -258,7 +301,9 @@ void Assign(KVAL* target, KVAL* right) {
         return;
     }
     KOBJ* object = target->type == KV_OBJ ? target->payload.object : nullptr;
-    if (auto* member = kobj_as_action(object)) {
+    uint32_t kinds = object ? kobj_kinds(object) : 0;
+    if (kinds & KKIND_ACTION) {
+        auto* member = static_cast<ACTION*>(object);
         if (member->GetKind() == ACTION_MEMBER) {
             KOBJ* edited = member->GetValues()[0].type == KV_OBJ ? member->GetValues()[0].payload.object : nullptr;
             KVAL pair[2];
@@ -274,7 +319,7 @@ void Assign(KVAL* target, KVAL* right) {
             return;
         }
     }
-    VAR* variable = k_var_of(object);
+    VAR* variable = (kinds & KKIND_KSYM) ? symbol_value(static_cast<KSYM*>(object)) : k_var_of(object);
     if (!variable)
         k_value_error(target, "Variable required");
     KVAL& old = variable->m_value;
@@ -413,7 +458,147 @@ struct Scratch {
 
 }  // namespace
 
+namespace {
+
+// The integer path: an expression of integer constants and variables holding plain integers under
+// + - * and comparisons, with at most a final assignment to a variable, computed on plain integers.
+// It has the effects of the general path exactly (the same values, positions and serials land in
+// the variable and the frame's result); before its only side effect, the assignment, it leaves
+// anything else to the general path by answering false.
+struct IntEntry {
+    int32_t value;
+    int32_t position;
+    BYTE tokenFlags;
+    BYTE paramIndex;
+    const KVAL* target;  // an assignment's target operand, not read
+};
+
+bool PlainIntegerOf(const KVAL& operand, IntEntry* entry) {
+    if (operand.type == KV_INT) {
+        if (operand.flags & (KVF_NULL_OBJ | KVF_PARAM_REF))
+            return false;
+        *entry = {operand.payload.i, operand.position, operand.tokenFlags, operand.paramIndex, nullptr};
+        return true;
+    }
+    if (operand.type != KV_OBJ || !operand.payload.object || !(kobj_kinds(operand.payload.object) & KKIND_KSYM))
+        return false;
+    VAR* variable = symbol_value_or_null(static_cast<KSYM*>(operand.payload.object));
+    if (!variable)
+        return false;
+    const KVAL& source = variable->m_value;
+    if (source.type != KV_INT || (source.flags & (KVF_NULL_OBJ | KVF_PARAM_REF)))
+        return false;
+    *entry = {source.payload.i, source.position ? source.position : operand.position, source.tokenFlags,
+              operand.paramIndex, nullptr};
+    return true;
+}
+
+bool IntegerOperation(int op, int32_t x, int32_t y, int32_t* r) {
+    uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+    switch (op) {
+    case TK_PLUS: *r = static_cast<int32_t>(ux + uy); return true;
+    case TK_MINUS: *r = static_cast<int32_t>(ux - uy); return true;
+    case TK_TIMES: *r = static_cast<int32_t>(ux * uy); return true;
+    case TK_EQ: *r = x == y; return true;
+    case TK_NE: *r = x != y; return true;
+    case TK_LT: *r = x < y; return true;
+    case TK_GT: *r = x > y; return true;
+    case TK_LE: *r = x <= y; return true;
+    case TK_GE: *r = x >= y; return true;
+    default: return false;
+    }
+}
+
+KVAL IntegerValue(const IntEntry& e) {
+    KVAL v;
+    v.type = KV_INT;
+    v.payload.i = e.value;
+    v.position = e.position;
+    v.tokenFlags = e.tokenFlags;
+    v.paramIndex = e.paramIndex;
+    return v;
+}
+
+// The target operand as the general path holds it on its stack: borrowed.
+KVAL BorrowedOperand(const KVAL& operand) {
+    KVAL v;
+    v.CopyFieldsFrom(operand);
+    v.flags = (operand.flags & (KVF_NULL_OBJ | KVF_PARAM_REF)) | KVF_BORROWED;
+    return v;
+}
+
+bool RunIntegerExpression(ACTION* action) {
+    constexpr int kMost = 32;
+    const int count = action->GetCount();
+    const KVAL* values = action->GetValues();
+    if (count < 2 || count > kMost)
+        return false;
+    IntEntry stack[kMost];
+    int size = 0;
+    int position = 0;  // the error position the general path would have set by now
+    for (int i = 0; i < count; i++) {
+        const KVAL& v = values[i];
+        if (v.position)
+            position = v.position;
+        int code = v.type;
+        if (code == KV_INT || code == KV_OBJ) {
+            // An assignment's target is the first operand, followed in the end by the assignment.
+            int last = values[count - 1].type;
+            if (i == 0 && code == KV_OBJ && (last == TK_ASSIGN || last == TK_PLUS_ASSIGN ||
+                                              last == TK_PLUS_ASSIGN + 1 || last == TK_PLUS_ASSIGN + 2)) {
+                if (!v.payload.object || !(kobj_kinds(v.payload.object) & KKIND_KSYM))
+                    return false;
+                stack[size++] = {0, v.position, v.tokenFlags, v.paramIndex, &v};
+                continue;
+            }
+            if (!PlainIntegerOf(v, &stack[size]))
+                return false;
+            size++;
+            continue;
+        }
+        if (size < 2)
+            return false;
+        IntEntry& a = stack[size - 2];
+        const IntEntry& b = stack[size - 1];
+        if (code == TK_ASSIGN || (code >= TK_PLUS_ASSIGN && code <= TK_PLUS_ASSIGN + 2)) {
+            if (i != count - 1 || size != 2 || !a.target)
+                return false;
+            KVAL right;
+            if (code == TK_ASSIGN) {
+                right = IntegerValue(b);
+            } else {
+                IntEntry current;
+                if (!PlainIntegerOf(*a.target, &current))
+                    return false;
+                static const int kOps[] = {TK_PLUS, TK_MINUS, TK_TIMES};
+                IntegerOperation(kOps[code - TK_PLUS_ASSIGN], current.value, b.value, &current.value);
+                right = IntegerValue(current);
+            }
+            k_set_error_position(position);
+            KVAL target = BorrowedOperand(*a.target);
+            Assign(&target, &right);
+            // The result: the variable's value read through the target, as the general path does.
+            Plain(&target);
+            kval_copy(&target, &kframe_current()->m_result);
+            return true;
+        }
+        if (a.target || !IntegerOperation(code, a.value, b.value, &a.value))
+            return false;
+        size--;
+    }
+    if (size != 1 || stack[0].target)
+        return false;
+    k_set_error_position(position);
+    KVAL result = IntegerValue(stack[0]);
+    kval_copy(&result, &kframe_current()->m_result);
+    return true;
+}
+
+}  // namespace
+
 void k_run_expression(ACTION* action) {
+    if (RunIntegerExpression(action))
+        return;
     const int count = action->GetCount();
     const KVAL* values = action->GetValues();
     StackWindow stack(count + 2);

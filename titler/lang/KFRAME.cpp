@@ -13,8 +13,9 @@
 IMPLEMENT_DYNCREATE(KFRAME, KNODE)
 IMPLEMENT_KCLASS(KFRAME, "fram")
 
+KFRAME* kframe_detail::current = nullptr;
+
 namespace {
-KFRAME* g_current = nullptr;
 
 const char* const kKindNames[] = {"User ", "Macro", "PAUSE", "WAIT ", "TRIG ",
                                   "FUNC ", "KFUNC", "PLAY ", "Rendr", "Input"};
@@ -66,11 +67,6 @@ KFRAME* kframe_base() {
     return &base;
 }
 
-KFRAME* kframe_current() {
-    if (!g_current)
-        g_current = kframe_base();
-    return g_current;
-}
 
 int kframe_depth() {
     int depth = 0;
@@ -91,7 +87,7 @@ KFRAME* kframe_push() {
         frame->m_flags |= old->m_flags & KF_LEVEL;
     frame->m_flags |= old->m_flags & KF_INHERITED;
     frame->m_command = old->m_command;
-    g_current = frame;
+    kframe_detail::current = frame;
     return frame;
 }
 
@@ -114,7 +110,7 @@ KFRAME* kframe_pop() {
         ReturnedToBase();
         return frame;
     }
-    g_current = below;
+    kframe_detail::current = below;
     kval_take(&frame->m_result, &below->m_result);
     frame->Detach();
     if (below == kframe_base())

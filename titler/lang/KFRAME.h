@@ -88,9 +88,15 @@ protected:
     BOOL IsEqualData(const KOBJ& other) const override;
 };
 
-// The base frame and the current frame.
+// The base frame and the current frame (read on every step of the run time, so inline).
 KFRAME* kframe_base();
-KFRAME* kframe_current();
+namespace kframe_detail {
+extern KFRAME* current;  // null until the first use, which makes it the base frame
+}
+inline KFRAME* kframe_current() {
+    KFRAME* frame = kframe_detail::current;
+    return frame ? frame : (kframe_detail::current = kframe_base());
+}
 // Pushes a new frame after the current one and makes it current; beyond the limit the error
 // "K stack overflow".
 KFRAME* kframe_push();

@@ -158,6 +158,12 @@ KOBJ* find_symbol_or_arg(const char* name, int kind) {
 }
 
 VAR* symbol_value(KSYM* symbol) {
+    if (VAR* variable = symbol_value_or_null(symbol))
+        return variable;
+    k_error("Missing local variable %s", static_cast<LPCSTR>(symbol->m_name));
+}
+
+VAR* symbol_value_or_null(KSYM* symbol) {
     if (symbol->m_kind != 2)
         return static_cast<VAR*>(symbol->GetFirstChild());
     KNODE* list = symbol->GetParent();
@@ -183,5 +189,5 @@ VAR* symbol_value(KSYM* symbol) {
         }
         passed = true;
     }
-    k_error("Missing local variable %s", static_cast<LPCSTR>(symbol->m_name));
+    return nullptr;
 }
