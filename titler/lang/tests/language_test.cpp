@@ -18,6 +18,7 @@
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
+#include "lang/KSYM.h"
 #include "lang/KRegistry.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
@@ -159,6 +160,36 @@ TEST(Expressions, LocalsOfEachCall) {
                   .payload.i,
               12 * 111);
     EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// Integer variables take the integer path; other kinds of values in the same expressions take the
+// general one, and both give what the language defines (wrapping integers, character arithmetic).
+TEST(Expressions, IntegerVariablesAndOthers) {
+    struct Case { const char* text; int type; double value; } cases[] = {
+        {"$i = 2147483647; $i += 1; $i", KV_INT, INT32_MIN},
+        {"$i = 5; $j = $i * 3 - 1; $j > 13", KV_INT, 1},
+        {"$i = 7; $i -= 10; $i", KV_INT, -3},
+        {"$i = 3; $i *= $i; $i", KV_INT, 9},
+        {"$i = 4; $i == 4", KV_INT, 1},
+        {"$i = 1.5; $i += 1; $i", KV_DOUBLE, 2.5},
+        {"$i = \"a\"; $i += 1; $i == \"b\"", KV_INT, 1},
+    };
+    for (const Case& c : cases) {
+        KVAL v = Eval(c.text);
+        EXPECT_EQ(v.type, c.type) << c.text;
+        EXPECT_DOUBLE_EQ(v.type == KV_DOUBLE ? v.payload.d : v.payload.i, c.value) << c.text;
+    }
+    // An assignment renumbers the variable's symbol on either path.
+    Eval("$serial = 1");
+    KSYM* symbol = static_cast<KSYM*>(find_symbol_in("$serial", 1));
+    ASSERT_NE(symbol, nullptr);
+    uint32_t before = symbol->GetSerial();
+    Eval("$serial = $serial + 1");
+    EXPECT_NE(symbol->GetSerial(), before);
+    // Errors after the integer statements still point into their own statement.
+    Thrown t = Catch([] { Eval("$i = 1; $i = $i + 1; $i = $i / 0"); });
+    EXPECT_NE(t.text.find("Divide by zero"), std::string::npos);
+    EXPECT_EQ(k_last_error().position, 32);  // the zero
 }
 
 // Operators over constants give what the run time gives, and an error of the run time stays there.
