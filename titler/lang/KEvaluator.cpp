@@ -576,10 +576,32 @@ bool RunIntegerExpression(ACTION* action) {
             }
             k_set_error_position(position);
             KVAL target = BorrowedOperand(*a.target);
+            VAR* variable = symbol_value_or_null(static_cast<KSYM*>(a.target->payload.object));
+            KVAL& result = kframe_current()->m_result;
+            int was = variable ? variable->m_value.type : KV_OBJ;
+            if ((was == KV_UNDEF || was == KV_INT || was == KV_DOUBLE) && !(variable->m_value.flags & KVF_OWNS) &&
+                !(result.flags & KVF_OWNS)) {
+                // Assign and the read of the target after it, on records that own nothing.
+                KVAL& value = variable->m_value;
+                value.type = KV_INT;
+                value.flags = 0;
+                value.payload.word = right.payload.word;
+                value.position = right.position;
+                value.tokenFlags = right.tokenFlags;
+                if (KNODE* symbol = variable->GetParent())
+                    KOBJ::AssignId(symbol);
+                result.type = KV_INT;
+                result.flags = 0;
+                result.payload.word = right.payload.word;
+                result.paramIndex = target.paramIndex;
+                result.position = right.position ? right.position : target.position;
+                result.tokenFlags = right.tokenFlags;
+                return true;
+            }
             Assign(&target, &right);
             // The result: the variable's value read through the target, as the general path does.
             Plain(&target);
-            kval_copy(&target, &kframe_current()->m_result);
+            kval_copy(&target, &result);
             return true;
         }
         if (a.target || !IntegerOperation(code, a.value, b.value, &a.value))
@@ -589,8 +611,17 @@ bool RunIntegerExpression(ACTION* action) {
     if (size != 1 || stack[0].target)
         return false;
     k_set_error_position(position);
-    KVAL result = IntegerValue(stack[0]);
-    kval_copy(&result, &kframe_current()->m_result);
+    KVAL& result = kframe_current()->m_result;
+    if (result.flags & KVF_OWNS)
+        kval_clear(&result);
+    const IntEntry& top = stack[0];
+    result.type = KV_INT;
+    result.flags = 0;
+    result.payload.word = 0;
+    result.payload.i = top.value;
+    result.paramIndex = top.paramIndex;
+    result.position = top.position;
+    result.tokenFlags = top.tokenFlags;
     return true;
 }
 
