@@ -559,10 +559,11 @@ void k_execute_action(ACTION* action) {
         // The frame shares the caller's variables: locals are found through the caller.
     }
     start->m_nextAction = action;
+    KFRAME* const base = kframe_base();
     try {
         for (;;) {
             KFRAME* current = kframe_current();
-            if (current == kframe_base() || (current->m_flags & KF_STOPPED))
+            if (current == base || (current->m_flags & KF_STOPPED))
                 break;
             ACTION* next = current->m_nextAction;
             if (!next) {
@@ -581,7 +582,10 @@ void k_execute_action(ACTION* action) {
             k_set_error_position(next->m_position);
             current->m_nextAction = kobj_as_action(next->GetNext());
             current->m_currentAction = next;
-            k_run_action(next);
+            if (next->GetKind() == ACTION_EXPRESSION)
+                k_run_expression(next);
+            else
+                k_run_action(next);
         }
     } catch (...) {
         if (nested && kframe_is_active(start)) {
