@@ -563,17 +563,14 @@ bool RunIntegerExpression(ACTION* action) {
         if (code == TK_ASSIGN || (code >= TK_PLUS_ASSIGN && code <= TK_PLUS_ASSIGN + 2)) {
             if (i != count - 1 || size != 2 || !a.target)
                 return false;
-            KVAL right;
-            if (code == TK_ASSIGN) {
-                right = IntegerValue(b);
-            } else {
-                IntEntry current;
-                if (!PlainIntegerOf(*a.target, &current))
+            IntEntry assigned = b;
+            if (code != TK_ASSIGN) {
+                if (!PlainIntegerOf(*a.target, &assigned))
                     return false;
                 static const int kOps[] = {TK_PLUS, TK_MINUS, TK_TIMES};
-                IntegerOperation(kOps[code - TK_PLUS_ASSIGN], current.value, b.value, &current.value);
-                right = IntegerValue(current);
+                IntegerOperation(kOps[code - TK_PLUS_ASSIGN], assigned.value, b.value, &assigned.value);
             }
+            KVAL right = IntegerValue(assigned);
             k_set_error_position(position);
             KVAL target = BorrowedOperand(*a.target);
             VAR* variable = symbol_value_or_null(static_cast<KSYM*>(a.target->payload.object));
