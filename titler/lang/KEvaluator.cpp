@@ -379,6 +379,7 @@ struct ValueStack {
     KVAL* values = nullptr;
     int capacity = 0;
     int top = 0;
+    ~ValueStack() { delete[] values; }
 };
 thread_local ValueStack t_values;
 
