@@ -564,38 +564,46 @@ bool RunIntegerExpression(ACTION* action) {
         if (code == TK_ASSIGN || (code >= TK_PLUS_ASSIGN && code <= TK_PLUS_ASSIGN + 2)) {
             if (i != count - 1 || size != 2 || !a.target)
                 return false;
-            IntEntry assigned = b;
+            // The assigned value's fields, kept apart (no record is built on the fast way).
+            int32_t number = b.value, at = b.position;
+            BYTE tokenFlags = b.tokenFlags, paramIndex = b.paramIndex;
             if (code != TK_ASSIGN) {
-                if (!PlainIntegerOf(*a.target, &assigned))
+                IntEntry current;
+                if (!PlainIntegerOf(*a.target, &current))
                     return false;
                 static const int kOps[] = {TK_PLUS, TK_MINUS, TK_TIMES};
-                IntegerOperation(kOps[code - TK_PLUS_ASSIGN], assigned.value, b.value, &assigned.value);
+                IntegerOperation(kOps[code - TK_PLUS_ASSIGN], current.value, b.value, &number);
+                at = current.position;
+                tokenFlags = current.tokenFlags;
+                paramIndex = current.paramIndex;
             }
-            KVAL right = IntegerValue(assigned);
             k_set_error_position(position);
-            KVAL target = BorrowedOperand(*a.target);
-            VAR* variable = symbol_value_or_null(static_cast<KSYM*>(a.target->payload.object));
+            const KVAL& operand = *a.target;
+            VAR* variable = symbol_value_or_null(static_cast<KSYM*>(operand.payload.object));
             KVAL& result = kframe_current()->m_result;
             int was = variable ? variable->m_value.type : KV_OBJ;
             if ((was == KV_UNDEF || was == KV_INT || was == KV_DOUBLE) && !(variable->m_value.flags & KVF_OWNS) &&
                 !(result.flags & KVF_OWNS)) {
                 // Assign and the read of the target after it, on records that own nothing.
+                uintptr_t word = static_cast<uint32_t>(number);
                 KVAL& value = variable->m_value;
                 value.type = KV_INT;
                 value.flags = 0;
-                value.payload.word = right.payload.word;
-                value.position = right.position;
-                value.tokenFlags = right.tokenFlags;
+                value.payload.word = word;
+                value.position = at;
+                value.tokenFlags = tokenFlags;
                 if (KNODE* symbol = variable->GetParent())
                     KOBJ::AssignId(symbol);
                 result.type = KV_INT;
                 result.flags = 0;
-                result.payload.word = right.payload.word;
-                result.paramIndex = target.paramIndex;
-                result.position = right.position ? right.position : target.position;
-                result.tokenFlags = right.tokenFlags;
+                result.payload.word = word;
+                result.paramIndex = operand.paramIndex;
+                result.position = at ? at : operand.position;
+                result.tokenFlags = tokenFlags;
                 return true;
             }
+            KVAL right = IntegerValue({number, at, tokenFlags, paramIndex, nullptr});
+            KVAL target = BorrowedOperand(operand);
             Assign(&target, &right);
             // The result: the variable's value read through the target, as the general path does.
             Plain(&target);
