@@ -474,6 +474,18 @@ struct IntEntry {
     const KVAL* target;  // an assignment's target operand, not read
 };
 
+// The value of the variable an operand names, when it is a plain integer.
+bool IntegerOfVariable(const VAR* variable, const KVAL& operand, IntEntry* entry) {
+    if (!variable)
+        return false;
+    const KVAL& source = variable->m_value;
+    if (source.type != KV_INT || (source.flags & (KVF_NULL_OBJ | KVF_PARAM_REF)))
+        return false;
+    *entry = {source.payload.i, source.position ? source.position : operand.position, source.tokenFlags,
+              operand.paramIndex, nullptr};
+    return true;
+}
+
 bool PlainIntegerOf(const KVAL& operand, IntEntry* entry) {
     if (operand.type == KV_INT) {
         if (operand.flags & (KVF_NULL_OBJ | KVF_PARAM_REF))
@@ -483,15 +495,7 @@ bool PlainIntegerOf(const KVAL& operand, IntEntry* entry) {
     }
     if (operand.type != KV_OBJ || !operand.payload.object || !(kobj_kinds(operand.payload.object) & KKIND_KSYM))
         return false;
-    VAR* variable = symbol_value_or_null(static_cast<KSYM*>(operand.payload.object));
-    if (!variable)
-        return false;
-    const KVAL& source = variable->m_value;
-    if (source.type != KV_INT || (source.flags & (KVF_NULL_OBJ | KVF_PARAM_REF)))
-        return false;
-    *entry = {source.payload.i, source.position ? source.position : operand.position, source.tokenFlags,
-              operand.paramIndex, nullptr};
-    return true;
+    return IntegerOfVariable(symbol_value_or_null(static_cast<KSYM*>(operand.payload.object)), operand, entry);
 }
 
 bool IntegerOperation(int op, int32_t x, int32_t y, int32_t* r) {
@@ -536,6 +540,7 @@ bool RunIntegerExpression(ACTION* action) {
         return false;
     IntEntry stack[kMost];
     int size = 0;
+    VAR* targetVariable = nullptr;  // resolved once for the reads and the write
     int position = 0;  // the error position the general path would have set by now
     for (int i = 0; i < count; i++) {
         const KVAL& v = values[i];
@@ -549,10 +554,14 @@ bool RunIntegerExpression(ACTION* action) {
                                               last == TK_PLUS_ASSIGN + 1 || last == TK_PLUS_ASSIGN + 2)) {
                 if (!v.payload.object || !(kobj_kinds(v.payload.object) & KKIND_KSYM))
                     return false;
+                targetVariable = symbol_value_or_null(static_cast<KSYM*>(v.payload.object));
+                if (!targetVariable)
+                    return false;
                 stack[size++] = {0, v.position, v.tokenFlags, v.paramIndex, &v};
                 continue;
             }
-            if (!PlainIntegerOf(v, &stack[size]))
+            bool known = targetVariable && code == KV_OBJ && v.payload.object == values[0].payload.object;
+            if (!(known ? IntegerOfVariable(targetVariable, v, &stack[size]) : PlainIntegerOf(v, &stack[size])))
                 return false;
             size++;
             continue;
@@ -569,7 +578,7 @@ bool RunIntegerExpression(ACTION* action) {
             BYTE tokenFlags = b.tokenFlags, paramIndex = b.paramIndex;
             if (code != TK_ASSIGN) {
                 IntEntry current;
-                if (!PlainIntegerOf(*a.target, &current))
+                if (!IntegerOfVariable(targetVariable, *a.target, &current))
                     return false;
                 static const int kOps[] = {TK_PLUS, TK_MINUS, TK_TIMES};
                 IntegerOperation(kOps[code - TK_PLUS_ASSIGN], current.value, b.value, &number);
@@ -579,7 +588,7 @@ bool RunIntegerExpression(ACTION* action) {
             }
             k_set_error_position(position);
             const KVAL& operand = *a.target;
-            VAR* variable = symbol_value_or_null(static_cast<KSYM*>(operand.payload.object));
+            VAR* variable = targetVariable;
             KVAL& result = kframe_current()->m_result;
             int was = variable ? variable->m_value.type : KV_OBJ;
             if ((was == KV_UNDEF || was == KV_INT || was == KV_DOUBLE) && !(variable->m_value.flags & KVF_OWNS) &&
