@@ -3,9 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <afx.h>
+#include <lua.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "app/TARSO_APP.h"
 #include "lang/KClass.h"
@@ -122,69 +127,85 @@ BENCHMARK(BM_TreeArchiveRoundTrip)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // A K program with a loop of a million iterations of arithmetic and an assignment, compiled and
-// run; beside it the same loop in Lua 5.4 (when the interpreter is installed), and the ratio.
+// run; beside it the same loop in Lua 5.4 embedded, compiled and run the same way, and the ratio
+// (medians of seven rounds that alternate the two, so that a busy spell falls on both alike).
 const char kKLoop[] = "$a = 0; loop 1000000; $a = $a + 3 * 2; end; $a";
+const char kLuaLoop[] = "a = 0; for i = 1, 1000000 do a = a + 3 * 2 end; return a";
 
-// Seconds the Lua loop takes, measured inside Lua; negative when lua5.4 is missing.
-double LuaLoopSeconds() {
-    static double seconds = [] {
-        FILE* pipe = popen("lua5.4 -e \"local t = os.clock(); a = 0; "
-                           "for i = 1, 1000000 do a = a + 3 * 2 end; "
-                           "io.write(string.format('%.9f', os.clock() - t))\" 2>/dev/null",
-                           "r");
-        if (!pipe)
-            return -1.0;
-        char text[64] = {};
-        size_t n = fread(text, 1, sizeof text - 1, pipe);
-        int status = pclose(pipe);
-        if (n == 0 || status != 0)
-            return -1.0;
-        return atof(text);
-    }();
-    return seconds;
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Seconds(const std::function<void()>& call) {
+    auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Lua {
+    lua_State* state = luaL_newstate();
+    Lua() { luaL_openlibs(state); }
+    ~Lua() { lua_close(state); }
+    // Compiles and runs the chunk; answers its first result as an integer (-1 on an error).
+    long long Run(const char* chunk) {
+        if (luaL_loadstring(state, chunk) != LUA_OK || lua_pcall(state, 0, 1, 0) != LUA_OK) {
+            lua_settop(state, 0);
+            return -1;
+        }
+        long long result = lua_isinteger(state, -1) ? lua_tointeger(state, -1) : 0;
+        lua_settop(state, 0);
+        return result;
+    }
+};
+
+bool RunKLoop() {
+    KVAL* result = eval_command_text(kKLoop);
+    bool right = result->type == KV_INT && result->payload.i == 6000000;
+    clear_reference_list();
+    return right;
 }
 
 void BM_KLoopMillion(benchmark::State& state) {
-    double total = 0;
+    Lua lua;
+    bool right = true;
+    std::vector<double> k, l;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        KVAL* result = eval_command_text(kKLoop);
-        benchmark::DoNotOptimize(result);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (result->type != KV_INT || result->payload.i != 6000000)
-            state.SkipWithError("wrong result");
-        clear_reference_list();
+        constexpr int kRounds = 7;
+        for (int round = 0; round < kRounds; ++round) {
+            k.push_back(Seconds([&] { right = RunKLoop() && right; }));
+            l.push_back(Seconds([&] { right = lua.Run(kLuaLoop) == 6000000 && right; }));
+        }
     }
-    double perRun = total / static_cast<double>(state.iterations());
-    double lua = LuaLoopSeconds();
-    state.counters["k_seconds"] = perRun;
-    if (lua > 0) {
-        state.counters["lua_seconds"] = lua;
-        state.counters["k_over_lua"] = perRun / lua;
-        fprintf(stderr, "K loop %.3f s, Lua 5.4 loop %.3f s, ratio %.1f\n", perRun, lua, perRun / lua);
-    } else {
-        fprintf(stderr, "K loop %.3f s; lua5.4 not installed, no ratio\n", perRun);
-    }
+    if (!right)
+        state.SkipWithError("wrong result");
+    double kMedian = Median(k), luaMedian = Median(l);
+    state.counters["k_seconds"] = kMedian;
+    state.counters["lua_seconds"] = luaMedian;
+    state.counters["k_over_lua"] = kMedian / luaMedian;
+    fprintf(stderr, "K loop %.4f s, Lua 5.4 loop %.4f s (medians of 7 alternating rounds), ratio %.2f\n",
+            kMedian, luaMedian, kMedian / luaMedian);
 }
-BENCHMARK(BM_KLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Defining n global commands written in K in a scrambled name order, then forgetting them: the
 // time per definition stays flat as n grows (each definition finds its place by the list's name
 // index). Beside it Lua 5.4 defining n global functions from text, and the ratio.
 double LuaDefineSeconds(int n) {
-    char command[512];
-    snprintf(command, sizeof command,
-             "lua5.4 -e \"local t = os.clock(); for i = 1, %d do "
-             "load('function f' .. ((i * 7919) %% %d) .. '() return 1 end')() end; "
-             "io.write(string.format('%%.9f', os.clock() - t))\" 2>/dev/null",
-             n, n);
-    FILE* pipe = popen(command, "r");
-    if (!pipe)
-        return -1.0;
-    char text[64] = {};
-    size_t got = fread(text, 1, sizeof text - 1, pipe);
-    int status = pclose(pipe);
-    return got == 0 || status != 0 ? -1.0 : atof(text);
+    Lua lua;
+    std::vector<double> rounds;
+    for (int round = 0; round < 3; ++round) {
+        rounds.push_back(Seconds([&] {
+            for (int i = 0; i < n; i++) {
+                char text[96];
+                snprintf(text, sizeof text, "function f%d() return 1 end",
+                         static_cast<int>((static_cast<long long>(i) * 7919) % n));
+                lua.Run(text);
+            }
+        }));
+        lua.Run("for k in pairs(_G) do if k:match('^f%d+$') then _G[k] = nil end end");
+    }
+    return Median(rounds);
 }
 
 void BM_DefineCommands(benchmark::State& state) {
@@ -207,14 +228,9 @@ void BM_DefineCommands(benchmark::State& state) {
     double perDefinition = total / static_cast<double>(state.iterations()) / n;
     state.counters["us_per_definition"] = perDefinition * 1e6;
     double lua = LuaDefineSeconds(n);
-    if (lua > 0) {
-        state.counters["k_over_lua"] = perDefinition * n / lua;
-        fprintf(stderr, "%d definitions: K %.2f us each, Lua 5.4 %.2f us each, ratio %.1f\n", n,
-                perDefinition * 1e6, lua / n * 1e6, perDefinition * n / lua);
-    } else {
-        fprintf(stderr, "%d definitions: K %.2f us each; lua5.4 not installed, no ratio\n", n,
-                perDefinition * 1e6);
-    }
+    state.counters["k_over_lua"] = perDefinition * n / lua;
+    fprintf(stderr, "%d definitions: K %.2f us each, Lua 5.4 %.2f us each, ratio %.1f\n", n,
+            perDefinition * 1e6, lua / n * 1e6, perDefinition * n / lua);
 }
 BENCHMARK(BM_DefineCommands)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -20,6 +20,8 @@ KCLASS_REC* register_kclass(KCLASS_REC* record, uint32_t tag, CRuntimeClass* run
     if (!record)
         return nullptr;
     record->tag = tag;
+    if (record->runtimeClass != runtimeClass)
+        record->kinds = 0;
     record->runtimeClass = runtimeClass;
     if (IsLinked(record))
         return record;

@@ -27,6 +27,7 @@ struct KCLASS_REC {
     CRuntimeClass* runtimeClass; // class name, object size and base class
     int32_t liveCount;           // heap objects constructed and not yet released to count 0
     int32_t nameCounter;         // numbers the learn listing's generated variable names
+    uint32_t kinds;              // the run-time kinds the class is of (KKinds.h), filled on first use
 };
 
 // Declared inside a K class (after DECLARE_DYNAMIC/DYNCREATE/SERIAL): its record and the override
@@ -40,7 +41,7 @@ public:                                                                         
 
 #define IMPLEMENT_KCLASS(class_name, tag_text)                                               \
     KCLASS_REC class_name::kclass##class_name = {nullptr, ktag(tag_text),                    \
-                                                 RUNTIME_CLASS(class_name), 0, 0};           \
+                                                 RUNTIME_CLASS(class_name), 0, 0, 0};        \
     KCLASS_REC* class_name::GetClassRecord() const { return &class_name::kclass##class_name; }
 
 #define KCLASS_RECORD(class_name) (&class_name::kclass##class_name)

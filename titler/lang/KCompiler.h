@@ -22,6 +22,8 @@ KSYM* new_symbol(const char* name, int kind);
 KOBJ* find_symbol_or_arg(const char* name, int kind);
 KPARAM* make_positional_params(int n);
 VAR* symbol_value(KSYM* symbol);
+// The same without the error: null when no frame runs the local's program.
+VAR* symbol_value_or_null(KSYM* symbol);
 KNODE* global_symbol_list();
 
 // ---- compiler ------------------------------------------------------------------------------------------
@@ -47,6 +49,9 @@ VAR* k_array_element(VAR* variable, int index);
 CString k_list_values(KVAL* result, BOOL separated);
 // Compiles tokens (ended by TK_EOS) into postfix values; the caller owns the array.
 KVAL* compile_expression_tokens(KVAL* tokens, int count, int* outCount);
+// Applies an arithmetic or bitwise operator (unary minus with no b) to two numeric constants into
+// a, as the run time would; false, a unchanged, for anything else or for a zero divisor.
+BOOL k_fold_constants(int op, KVAL* a, const KVAL* b);
 
 // ---- block statements ----------------------------------------------------------------------------------------
 void compile_if(ACTION* condition);

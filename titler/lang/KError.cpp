@@ -19,11 +19,12 @@
 #define MB_OK 0x00000000L
 #endif
 
+int kerror_detail::position = 0;
+
 namespace {
 
 // The error state of the user-interface thread.
 KPARAM* g_errorParam = nullptr;
-int g_errorPosition = 0;
 K_LAST_ERROR g_lastError = {FALSE, 0, 0, 0, CString(), CString(), CString()};
 int g_interrupt = 0;
 
@@ -117,7 +118,7 @@ void k_error_sink(const char* message) {
     g_lastError.toBox = kframe_find_status_output(current) ? FALSE : TRUE;
     g_lastError.frameKind = current->m_kind;
     if (blamed == current)
-        g_lastError.position = g_errorPosition;
+        g_lastError.position = kerror_detail::position;
     else
         g_lastError.position = blamed->m_currentAction ? blamed->m_currentAction->m_position : 0;
     g_lastError.programKind = program ? program->m_kind : 0;
@@ -237,14 +238,10 @@ void k_error_at(int position, const char* format, ...) {
     Sink(nullptr, message);
 }
 
-void k_set_error_position(int position) {
-    if (position != 0)
-        g_errorPosition = position;
-}
 
-int k_error_position() { return g_errorPosition; }
+int k_error_position() { return kerror_detail::position; }
 
-void k_clear_error_position() { g_errorPosition = 0; }
+void k_clear_error_position() { kerror_detail::position = 0; }
 
 void k_unexpected_token(const KVAL* token) {
     CString name = token_name(token ? token->type : 0);

@@ -42,7 +42,14 @@ inline const void* k_routine(F* routine) {
 [[noreturn]] void k_error_at(int position, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // Sets the position of the next error; 0 leaves it.
-void k_set_error_position(int position);
+namespace kerror_detail {
+extern int position;
+}
+// A position of 0 leaves the one set before.
+inline void k_set_error_position(int position) {
+    if (position != 0)
+        kerror_detail::position = position;
+}
 int k_error_position();
 void k_clear_error_position();
 // "unexpected %s" with the token's name, at its position.

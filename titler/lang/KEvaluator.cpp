@@ -2,13 +2,13 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
 #include "lang/KCompiler.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
+#include "lang/KKinds.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
@@ -21,11 +21,13 @@
 VAR* k_var_of(KOBJ* object) {
     if (!object)
         return nullptr;
-    if (auto* v = dynamic_cast<VAR*>(object))
-        return v;
-    if (auto* s = dynamic_cast<KSYM*>(object))
-        return symbol_value(s);
-    if (auto* p = dynamic_cast<KPARAM*>(object)) {
+    uint32_t kinds = kobj_kinds(object);
+    if (kinds & KKIND_KSYM)
+        return symbol_value(static_cast<KSYM*>(object));
+    if (kinds & KKIND_VAR)
+        return static_cast<VAR*>(object);
+    if (kinds & KKIND_KPARAM) {
+        auto* p = static_cast<KPARAM*>(object);
         KCOMMAND* command = p->GetCommand();
         for (KNODE* f = kframe_current(); f && f != kframe_base(); f = f->GetPrev()) {
             auto* frame = static_cast<KFRAME*>(f);
@@ -39,7 +41,7 @@ VAR* k_var_of(KOBJ* object) {
             }
             VAR* variable = &frame->m_callerParams[p->GetIndex()];
             if (param_flags(p) & PARAM_ARRAY) {
-                VAR* array = variable->m_value.type == KV_OBJ ? dynamic_cast<VAR*>(variable->m_value.payload.object) : nullptr;
+                VAR* array = variable->m_value.type == KV_OBJ ? kobj_as_var(variable->m_value.payload.object) : nullptr;
                 if (!array)
                     k_error("No array supplied");
                 return array;
@@ -76,10 +78,15 @@ void k_evaluate_value(KVAL* value) {
     if (value->type == KV_OBJ && value->payload.object) {
         KOBJ* object = value->payload.object;
         if (VAR* variable = k_var_of(object)) {
-            KVAL copy;
-            kval_copy(&variable->m_value, &copy);
-            kval_take(&copy, value);
-        } else if (auto* action = dynamic_cast<ACTION*>(object)) {
+            if (value->flags & KVF_OWNS) {
+                // The value may hold the last reference to the variable (an array element).
+                KVAL copy;
+                kval_copy(&variable->m_value, &copy);
+                kval_take(&copy, value);
+            } else {
+                kval_copy(&variable->m_value, value);
+            }
+        } else if (auto* action = kobj_as_action(object)) {
             KPTR<ACTION> hold(action);
             k_execute_action(action);
             KVAL copy;
@@ -108,8 +115,47 @@ void k_evaluate_value(KVAL* value) {
 namespace {
 
 void Plain(KVAL* v) {
-    if (v->type != KV_INT && v->type != KV_DOUBLE && v->type != KV_STRING)
-        k_evaluate_value(v);
+    if (v->type == KV_INT || v->type == KV_DOUBLE || v->type == KV_STRING)
+        return;
+    // A variable holding a number: the copy k_evaluate_value makes, without its detours.
+    if (v->type == KV_OBJ && !(v->flags & KVF_OWNS) && v->payload.object) {
+        VAR* variable = k_var_of(v->payload.object);
+        if (variable && (variable->m_value.type == KV_INT || variable->m_value.type == KV_DOUBLE)) {
+            const KVAL& source = variable->m_value;
+            int position = v->position;
+            v->type = source.type;
+            v->flags = source.flags & (KVF_NULL_OBJ | KVF_PARAM_REF);
+            v->payload.word = source.payload.word;
+            v->tokenFlags = source.tokenFlags;
+            v->position = source.position ? source.position : position;
+            return;
+        }
+    }
+    k_evaluate_value(v);
+}
+
+// Two integers under + - * or a comparison: the result kval_set_int gives, at a's position.
+bool IntegerFast(int op, KVAL* a, const KVAL* b) {
+    if (a->type != KV_INT || b->type != KV_INT)
+        return false;
+    uint32_t x = static_cast<uint32_t>(a->payload.i), y = static_cast<uint32_t>(b->payload.i);
+    int32_t r;
+    switch (op) {
+    case TK_PLUS: r = static_cast<int32_t>(x + y); break;
+    case TK_MINUS: r = static_cast<int32_t>(x - y); break;
+    case TK_TIMES: r = static_cast<int32_t>(x * y); break;
+    case TK_EQ: r = a->payload.i == b->payload.i; break;
+    case TK_NE: r = a->payload.i != b->payload.i; break;
+    case TK_LT: r = a->payload.i < b->payload.i; break;
+    case TK_GT: r = a->payload.i > b->payload.i; break;
+    case TK_LE: r = a->payload.i <= b->payload.i; break;
+    case TK_GE: r = a->payload.i >= b->payload.i; break;
+    default: return false;
+    }
+    a->flags = 0;
+    a->payload.word = 0;
+    a->payload.i = r;
+    return true;
 }
 
 void RequireValue(KVAL* v) {
@@ -122,6 +168,8 @@ bool OneChar(const KVAL* v) { return v->type == KV_STRING && v->StringChars() &&
 void Arithmetic(int op, KVAL* a, KVAL* b) {
     Plain(a);
     Plain(b);
+    if (IntegerFast(op, a, b))
+        return;
     RequireValue(a);
     RequireValue(b);
     int position = a->position;
@@ -220,6 +268,8 @@ void Arithmetic(int op, KVAL* a, KVAL* b) {
 void Compare(int op, KVAL* a, KVAL* b) {
     Plain(a);
     Plain(b);
+    if (IntegerFast(op, a, b))
+        return;
     int position = a->position;
     int r;
     if (op == TK_EQ || op == TK_NE) {
@@ -251,7 +301,9 @@ void Assign(KVAL* target, KVAL* right) {
         return;
     }
     KOBJ* object = target->type == KV_OBJ ? target->payload.object : nullptr;
-    if (auto* member = dynamic_cast<ACTION*>(object)) {
+    uint32_t kinds = object ? kobj_kinds(object) : 0;
+    if (kinds & KKIND_ACTION) {
+        auto* member = static_cast<ACTION*>(object);
         if (member->GetKind() == ACTION_MEMBER) {
             KOBJ* edited = member->GetValues()[0].type == KV_OBJ ? member->GetValues()[0].payload.object : nullptr;
             KVAL pair[2];
@@ -267,7 +319,7 @@ void Assign(KVAL* target, KVAL* right) {
             return;
         }
     }
-    VAR* variable = k_var_of(object);
+    VAR* variable = (kinds & KKIND_KSYM) ? symbol_value(static_cast<KSYM*>(object)) : k_var_of(object);
     if (!variable)
         k_value_error(target, "Variable required");
     KVAL& old = variable->m_value;
@@ -289,21 +341,326 @@ void Assign(KVAL* target, KVAL* right) {
 
 }  // namespace
 
+BOOL k_fold_constants(int op, KVAL* a, const KVAL* b) {
+    auto number = [](const KVAL* v) {
+        return (v->type == KV_INT || v->type == KV_DOUBLE) && !(v->flags & (KVF_NULL_OBJ | KVF_PARAM_REF));
+    };
+    if (!number(a) || (b && !number(b)))
+        return FALSE;
+    if (!b) {
+        if (op != TK_NEGATE)
+            return FALSE;
+        int position = a->position;
+        if (a->type == KV_DOUBLE)
+            kval_set_double(-a->payload.d, a);
+        else
+            kval_set_int(static_cast<int32_t>(0u - static_cast<uint32_t>(a->payload.i)), a);
+        a->position = position;
+        return TRUE;
+    }
+    if (op < TK_PLUS || op > TK_XOR || op == TK_JOIN)
+        return FALSE;
+    // A zero divisor is left to the run time, which reports it where it happens.
+    if ((op == TK_DIVIDE || op == TK_REMAINDER) &&
+        (b->type == KV_DOUBLE ? b->payload.d == 0.0 : b->payload.i == 0))
+        return FALSE;
+    KVAL right;
+    right.CopyFieldsFrom(*b);
+    Arithmetic(op, a, &right);
+    return TRUE;
+}
+
+namespace {
+
+// One value stack per thread, reused by every expression: an expression works on the values above
+// those of the expressions still running under it (a command called inside an expression runs
+// its own). It is not kept in a frame because an expression may pop its own frame.
+struct ValueStack {
+    KVAL* values = nullptr;
+    int capacity = 0;
+    int top = 0;
+    ~ValueStack() { delete[] values; }
+};
+thread_local ValueStack t_values;
+
+// The values one expression uses. Values above the expression's top never own a payload, so a
+// push only writes the record; what is left is released on the way out, errors included.
+class StackWindow {
+public:
+    explicit StackWindow(int need) : need_(need) {
+        ValueStack& s = t_values;
+        if (s.top + need > s.capacity) {
+            if (s.top == 0) {
+                delete[] s.values;
+                s.capacity = need > 256 ? need : 256;
+                s.values = new KVAL[static_cast<size_t>(s.capacity)];
+            } else {
+                // Deeper than the stack: this expression gets values of its own.
+                own_ = new KVAL[static_cast<size_t>(need)];
+            }
+        }
+        if (own_) {
+            base_ = own_;
+        } else {
+            base_ = s.values + s.top;
+            s.top += need;
+        }
+    }
+    ~StackWindow() {
+        for (int i = 0; i < size; i++)
+            if (base_[i].flags & KVF_OWNS)
+                kval_clear(&base_[i]);
+        if (own_)
+            delete[] own_;
+        else
+            t_values.top -= need_;
+    }
+    StackWindow(const StackWindow&) = delete;
+    StackWindow& operator=(const StackWindow&) = delete;
+
+    KVAL& operator[](int i) { return base_[i]; }
+    KVAL& Back() { return base_[size - 1]; }
+    // A pushed operand refers to the action's own value without counting or copying it: the
+    // action outlives its run.
+    void PushBorrowed(const KVAL& v) {
+        KVAL& s = base_[size++];
+        if ((v.type == KV_STRING || v.type == KV_OBJ) && !v.payload.word) {
+            s.Forget();
+            kval_copy(&v, &s);
+            return;
+        }
+        s.CopyFieldsFrom(v);
+        BYTE kept = v.flags & (KVF_NULL_OBJ | KVF_PARAM_REF);
+        if (v.type == KV_STRING)
+            kept |= (v.flags & KVF_INLINE) ? KVF_INLINE : KVF_BORROWED;
+        else if (v.type == KV_OBJ)
+            kept |= KVF_BORROWED;
+        s.flags = kept;
+    }
+    void Pop() {
+        KVAL& v = base_[--size];
+        if (v.flags & KVF_OWNS)
+            kval_clear(&v);
+    }
+
+    int size = 0;
+
+private:
+    KVAL* base_ = nullptr;
+    KVAL* own_ = nullptr;
+    int need_;
+};
+
+// A borrowed copy of a stack value, released (when it came to own something) on the way out.
+struct Scratch {
+    KVAL value;
+    explicit Scratch(const KVAL& from) { kval_move_raw(&from, &value); }
+};
+
+}  // namespace
+
+namespace {
+
+// The integer path: an expression of integer constants and variables holding plain integers under
+// + - * and comparisons, with at most a final assignment to a variable, computed on plain integers.
+// It has the effects of the general path exactly (the same values, positions and serials land in
+// the variable and the frame's result); before its only side effect, the assignment, it leaves
+// anything else to the general path by answering false.
+struct IntEntry {
+    int32_t value;
+    int32_t position;
+    BYTE tokenFlags;
+    BYTE paramIndex;
+    const KVAL* target;  // an assignment's target operand, not read
+};
+
+// The value of the variable an operand names, when it is a plain integer.
+bool IntegerOfVariable(const VAR* variable, const KVAL& operand, IntEntry* entry) {
+    if (!variable)
+        return false;
+    const KVAL& source = variable->m_value;
+    if (source.type != KV_INT || (source.flags & (KVF_NULL_OBJ | KVF_PARAM_REF)))
+        return false;
+    *entry = {source.payload.i, source.position ? source.position : operand.position, source.tokenFlags,
+              operand.paramIndex, nullptr};
+    return true;
+}
+
+bool PlainIntegerOf(const KVAL& operand, IntEntry* entry) {
+    if (operand.type == KV_INT) {
+        if (operand.flags & (KVF_NULL_OBJ | KVF_PARAM_REF))
+            return false;
+        *entry = {operand.payload.i, operand.position, operand.tokenFlags, operand.paramIndex, nullptr};
+        return true;
+    }
+    if (operand.type != KV_OBJ || !operand.payload.object || !(kobj_kinds(operand.payload.object) & KKIND_KSYM))
+        return false;
+    return IntegerOfVariable(symbol_value_or_null(static_cast<KSYM*>(operand.payload.object)), operand, entry);
+}
+
+bool IntegerOperation(int op, int32_t x, int32_t y, int32_t* r) {
+    uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+    switch (op) {
+    case TK_PLUS: *r = static_cast<int32_t>(ux + uy); return true;
+    case TK_MINUS: *r = static_cast<int32_t>(ux - uy); return true;
+    case TK_TIMES: *r = static_cast<int32_t>(ux * uy); return true;
+    case TK_EQ: *r = x == y; return true;
+    case TK_NE: *r = x != y; return true;
+    case TK_LT: *r = x < y; return true;
+    case TK_GT: *r = x > y; return true;
+    case TK_LE: *r = x <= y; return true;
+    case TK_GE: *r = x >= y; return true;
+    default: return false;
+    }
+}
+
+KVAL IntegerValue(const IntEntry& e) {
+    KVAL v;
+    v.type = KV_INT;
+    v.payload.i = e.value;
+    v.position = e.position;
+    v.tokenFlags = e.tokenFlags;
+    v.paramIndex = e.paramIndex;
+    return v;
+}
+
+// The target operand as the general path holds it on its stack: borrowed.
+KVAL BorrowedOperand(const KVAL& operand) {
+    KVAL v;
+    v.CopyFieldsFrom(operand);
+    v.flags = (operand.flags & (KVF_NULL_OBJ | KVF_PARAM_REF)) | KVF_BORROWED;
+    return v;
+}
+
+bool RunIntegerExpression(ACTION* action) {
+    constexpr int kMost = 32;
+    const int count = action->GetCount();
+    const KVAL* values = action->GetValues();
+    if (count < 2 || count > kMost)
+        return false;
+    IntEntry stack[kMost];
+    int size = 0;
+    VAR* targetVariable = nullptr;  // resolved once for the reads and the write
+    int position = 0;  // the error position the general path would have set by now
+    for (int i = 0; i < count; i++) {
+        const KVAL& v = values[i];
+        if (v.position)
+            position = v.position;
+        int code = v.type;
+        if (code == KV_INT || code == KV_OBJ) {
+            // An assignment's target is the first operand, followed in the end by the assignment.
+            int last = values[count - 1].type;
+            if (i == 0 && code == KV_OBJ && (last == TK_ASSIGN || last == TK_PLUS_ASSIGN ||
+                                              last == TK_PLUS_ASSIGN + 1 || last == TK_PLUS_ASSIGN + 2)) {
+                if (!v.payload.object || !(kobj_kinds(v.payload.object) & KKIND_KSYM))
+                    return false;
+                targetVariable = symbol_value_or_null(static_cast<KSYM*>(v.payload.object));
+                if (!targetVariable)
+                    return false;
+                stack[size++] = {0, v.position, v.tokenFlags, v.paramIndex, &v};
+                continue;
+            }
+            bool known = targetVariable && code == KV_OBJ && v.payload.object == values[0].payload.object;
+            if (!(known ? IntegerOfVariable(targetVariable, v, &stack[size]) : PlainIntegerOf(v, &stack[size])))
+                return false;
+            size++;
+            continue;
+        }
+        if (size < 2)
+            return false;
+        IntEntry& a = stack[size - 2];
+        const IntEntry& b = stack[size - 1];
+        if (code == TK_ASSIGN || (code >= TK_PLUS_ASSIGN && code <= TK_PLUS_ASSIGN + 2)) {
+            if (i != count - 1 || size != 2 || !a.target)
+                return false;
+            // The assigned value's fields, kept apart (no record is built on the fast way).
+            int32_t number = b.value, at = b.position;
+            BYTE tokenFlags = b.tokenFlags, paramIndex = b.paramIndex;
+            if (code != TK_ASSIGN) {
+                IntEntry current;
+                if (!IntegerOfVariable(targetVariable, *a.target, &current))
+                    return false;
+                static const int kOps[] = {TK_PLUS, TK_MINUS, TK_TIMES};
+                IntegerOperation(kOps[code - TK_PLUS_ASSIGN], current.value, b.value, &number);
+                at = current.position;
+                tokenFlags = current.tokenFlags;
+                paramIndex = current.paramIndex;
+            }
+            k_set_error_position(position);
+            const KVAL& operand = *a.target;
+            VAR* variable = targetVariable;
+            KVAL& result = kframe_current()->m_result;
+            int was = variable ? variable->m_value.type : KV_OBJ;
+            if ((was == KV_UNDEF || was == KV_INT || was == KV_DOUBLE) && !(variable->m_value.flags & KVF_OWNS) &&
+                !(result.flags & KVF_OWNS)) {
+                // Assign and the read of the target after it, on records that own nothing.
+                uintptr_t word = static_cast<uint32_t>(number);
+                KVAL& value = variable->m_value;
+                value.type = KV_INT;
+                value.flags = 0;
+                value.payload.word = word;
+                value.position = at;
+                value.tokenFlags = tokenFlags;
+                if (KNODE* symbol = variable->GetParent())
+                    KOBJ::AssignId(symbol);
+                result.type = KV_INT;
+                result.flags = 0;
+                result.payload.word = word;
+                result.paramIndex = operand.paramIndex;
+                result.position = at ? at : operand.position;
+                result.tokenFlags = tokenFlags;
+                return true;
+            }
+            KVAL right = IntegerValue({number, at, tokenFlags, paramIndex, nullptr});
+            KVAL target = BorrowedOperand(operand);
+            Assign(&target, &right);
+            // The result: the variable's value read through the target, as the general path does.
+            Plain(&target);
+            kval_copy(&target, &result);
+            return true;
+        }
+        if (a.target || !IntegerOperation(code, a.value, b.value, &a.value))
+            return false;
+        size--;
+    }
+    if (size != 1 || stack[0].target)
+        return false;
+    k_set_error_position(position);
+    KVAL& result = kframe_current()->m_result;
+    if (result.flags & KVF_OWNS)
+        kval_clear(&result);
+    const IntEntry& top = stack[0];
+    result.type = KV_INT;
+    result.flags = 0;
+    result.payload.word = 0;
+    result.payload.i = top.value;
+    result.paramIndex = top.paramIndex;
+    result.position = top.position;
+    result.tokenFlags = top.tokenFlags;
+    return true;
+}
+
+}  // namespace
+
 void k_run_expression(ACTION* action) {
-    std::vector<KVAL> stack;
-    stack.reserve(static_cast<size_t>(action->GetCount()) + 2);
+    if (RunIntegerExpression(action))
+        return;
+    const int count = action->GetCount();
+    const KVAL* values = action->GetValues();
+    StackWindow stack(count + 2);
     KFRAME* frame = kframe_current();
-    for (int i = 0; i < action->GetCount(); i++) {
-        KVAL& v = action->GetValues()[i];
+    for (int i = 0; i < count; i++) {
+        const KVAL& v = values[i];
         k_set_error_position(v.position);
         int code = v.type;
         if (code >= KV_INT && code <= KV_SYSVAR) {
-            stack.emplace_back();
-            kval_copy(&v, &stack.back());
+            stack.PushBorrowed(v);
             continue;
         }
         if (code == TK_NEGATE || code == TK_NOT || code == TK_COMPLEMENT) {
-            KVAL& a = stack.back();
+            if (stack.size < 1)
+                k_value_error(&v, "Value required");
+            KVAL& a = stack.Back();
             Plain(&a);
             RequireValue(&a);
             int position = a.position;
@@ -320,20 +677,19 @@ void k_run_expression(ACTION* action) {
             a.position = position;
             continue;
         }
-        if (stack.size() < 2)
+        if (stack.size < 2)
             k_value_error(&v, "Value required");
-        KVAL& a = stack[stack.size() - 2];
-        KVAL& b = stack.back();
+        KVAL& a = stack[stack.size - 2];
+        KVAL& b = stack.Back();
         if (code == TK_ASSIGN) {
             Assign(&a, &b);
         } else if (code >= 31 && code <= 41) {
             static const int kOps[] = {TK_PLUS, TK_MINUS, TK_TIMES, TK_DIVIDE, TK_REMAINDER,
                                        TK_SHR, TK_SHL, TK_JOIN, TK_AND, TK_OR, TK_XOR};
-            KVAL current;
-            kval_copy(&a, &current);
-            Plain(&current);
-            Arithmetic(kOps[code - 31], &current, &b);
-            Assign(&a, &current);
+            Scratch current(a);
+            Plain(&current.value);
+            Arithmetic(kOps[code - 31], &current.value, &b);
+            Assign(&a, &current.value);
         } else if (code == TK_SUBSCRIPT) {
             Plain(&b);
             int index = kval_int(&b);
@@ -346,7 +702,7 @@ void k_run_expression(ACTION* action) {
                 row->currentIndex = static_cast<uint16_t>(index);
                 a.payload.word = sysvar_reference(row);
             } else {
-                auto* member = a.type == KV_OBJ ? dynamic_cast<ACTION*>(a.payload.object) : nullptr;
+                auto* member = a.type == KV_OBJ ? kobj_as_action(a.payload.object) : nullptr;
                 if (member && member->GetKind() == ACTION_MEMBER) {
                     kval_set_int(index, &member->GetValues()[2]);
                 } else {
@@ -376,20 +732,25 @@ void k_run_expression(ACTION* action) {
         } else {
             Arithmetic(code, &a, &b);
         }
-        stack.pop_back();
+        stack.Pop();
     }
     if (!kframe_is_active(frame))
         return;
-    if (stack.empty()) {
+    if (stack.size == 0) {
         kval_clear(&frame->m_result);
         return;
     }
-    KVAL& top = stack.back();
+    KVAL& top = stack.Back();
     if (top.type != KV_INT && top.type != KV_DOUBLE && top.type != KV_STRING)
         k_evaluate_value(&top);
-    KVAL result;
-    kval_copy(&top, &result);
-    kval_take(&result, &kframe_current()->m_result);
+    KFRAME* current = kframe_current();
+    if (top.type == KV_INT || top.type == KV_DOUBLE) {
+        kval_copy(&top, &current->m_result);
+    } else {
+        KVAL result;
+        kval_copy(&top, &result);
+        kval_take(&result, &current->m_result);
+    }
 }
 
 CString k_list_values(KVAL* result, BOOL separated) {

@@ -12,6 +12,7 @@
 #include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
+#include "lang/KKinds.h"
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
@@ -68,7 +69,7 @@ ACTION* new_command_action(int flags, KCOMMAND* command, const KVAL* args, int c
     std::vector<KPARAM*> plain;
     KPARAM* listParam = nullptr;
     for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext())
-        if (auto* p = dynamic_cast<KPARAM*>(n)) {
+        if (auto* p = kobj_as_param(n)) {
             if (param_flags(p) & PARAM_LIST)
                 listParam = p;
             else
@@ -121,7 +122,7 @@ ACTION* rebind_action(int flags, ACTION* action) {
     std::vector<KVAL> bound;
     std::vector<bool> used(static_cast<size_t>(action->GetCount()), false);
     for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext()) {
-        auto* p = dynamic_cast<KPARAM*>(n);
+        auto* p = kobj_as_param(n);
         if (!p)
             continue;
         bool found = false;
@@ -224,7 +225,7 @@ CString action_text(int flags, ACTION* action) {
     int expected = 0;
     std::vector<KPARAM*> params;
     for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext())
-        if (auto* p = dynamic_cast<KPARAM*>(n))
+        if (auto* p = kobj_as_param(n))
             params.push_back(p);
     KPARAM* listParam = kcommand_list_param(command);
     bool afterList = false;
@@ -350,7 +351,7 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
         int listCount = 0;
         KVAL* all = action->GetValues();
         for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext()) {
-            auto* p = dynamic_cast<KPARAM*>(n);
+            auto* p = kobj_as_param(n);
             if (!p)
                 continue;
             if (param_flags(p) & PARAM_LIST) {
@@ -558,10 +559,11 @@ void k_execute_action(ACTION* action) {
         // The frame shares the caller's variables: locals are found through the caller.
     }
     start->m_nextAction = action;
+    KFRAME* const base = kframe_base();
     try {
         for (;;) {
             KFRAME* current = kframe_current();
-            if (current == kframe_base() || (current->m_flags & KF_STOPPED))
+            if (current == base || (current->m_flags & KF_STOPPED))
                 break;
             ACTION* next = current->m_nextAction;
             if (!next) {
@@ -578,9 +580,12 @@ void k_execute_action(ACTION* action) {
                 current->m_kind != KFK_PLAY)
                 k_error("Inappropriate interactive command");
             k_set_error_position(next->m_position);
-            current->m_nextAction = dynamic_cast<ACTION*>(next->GetNext());
+            current->m_nextAction = kobj_as_action(next->GetNext());
             current->m_currentAction = next;
-            k_run_action(next);
+            if (next->GetKind() == ACTION_EXPRESSION)
+                k_run_expression(next);
+            else
+                k_run_action(next);
         }
     } catch (...) {
         if (nested && kframe_is_active(start)) {

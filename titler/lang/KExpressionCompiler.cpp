@@ -204,13 +204,47 @@ private:
 
 }  // namespace
 
+namespace {
+
+bool IsConstant(const KVAL& v) { return v.type == KV_INT || v.type == KV_DOUBLE; }
+
+// Operators over constants computed once here: in postfix order the two values before a
+// two-operand operator, when both are constants, are its operands. An expression that would
+// fold to a lone value keeps its operators, since a lone value is written back as itself.
+std::vector<KVAL> FoldConstants(const std::vector<KVAL>& in) {
+    std::vector<KVAL> out;
+    out.reserve(in.size());
+    for (const KVAL& v : in) {
+        size_t n = out.size();
+        if (v.type == TK_NEGATE && n >= 1 && IsConstant(out[n - 1])) {
+            if (k_fold_constants(v.type, &out[n - 1], nullptr))
+                continue;
+        } else if (v.type >= TK_PLUS && v.type <= TK_XOR && n >= 2 && IsConstant(out[n - 2]) &&
+                   IsConstant(out[n - 1])) {
+            KVAL folded(out[n - 2]);
+            if (k_fold_constants(v.type, &folded, &out[n - 1])) {
+                out.pop_back();
+                out.back() = folded;
+                continue;
+            }
+        }
+        out.push_back(v);
+    }
+    if (out.size() == 1 && in.size() > 1)
+        return in;
+    return out;
+}
+
+}  // namespace
+
 KVAL* compile_expression_tokens(KVAL* tokens, int count, int* outCount) {
     Parser parser(tokens, count);
     parser.Run();
-    int n = static_cast<int>(parser.out.size());
+    std::vector<KVAL> folded = FoldConstants(parser.out);
+    int n = static_cast<int>(folded.size());
     KVAL* array = kval_array_new(n);
     for (int i = 0; i < n; i++)
-        kval_copy(&parser.out[static_cast<size_t>(i)], &array[i]);
+        kval_copy(&folded[static_cast<size_t>(i)], &array[i]);
     *outCount = n;
     return array;
 }

@@ -13,8 +13,9 @@
 IMPLEMENT_DYNCREATE(KFRAME, KNODE)
 IMPLEMENT_KCLASS(KFRAME, "fram")
 
+KFRAME* kframe_detail::current = nullptr;
+
 namespace {
-KFRAME* g_current = nullptr;
 
 const char* const kKindNames[] = {"User ", "Macro", "PAUSE", "WAIT ", "TRIG ",
                                   "FUNC ", "KFUNC", "PLAY ", "Rendr", "Input"};
@@ -26,7 +27,7 @@ KFRAME::KFRAME()
       m_paramVars(nullptr), m_listValues(nullptr), m_localCount(0), m_paramCount(0),
       m_listCount(0), m_listIndex(0), m_listCursor(0), m_listWords{0, 0}, m_evalStack(nullptr),
       m_evalTop(nullptr), m_evalCapacity(0), m_flags(0), m_listStart(nullptr),
-      m_poolMark(nullptr) {}
+      m_poolMark(nullptr), m_slotList(nullptr), m_slotBlock(nullptr), m_slotCount(0) {}
 
 KFRAME::~KFRAME() { Clear(); }
 
@@ -41,6 +42,9 @@ void KFRAME::Clear() {
     // The caller's parameters belong to the caller's frame.
     m_localVars = m_paramVars = m_listValues = m_callerParams = nullptr;
     m_localCount = m_paramCount = m_listCount = 0;
+    m_slotList = nullptr;
+    m_slotBlock = nullptr;
+    m_slotCount = 0;
     kval_array_free(m_evalStack);
     m_evalStack = m_evalTop = nullptr;
     m_evalCapacity = 0;
@@ -63,11 +67,6 @@ KFRAME* kframe_base() {
     return &base;
 }
 
-KFRAME* kframe_current() {
-    if (!g_current)
-        g_current = kframe_base();
-    return g_current;
-}
 
 int kframe_depth() {
     int depth = 0;
@@ -88,7 +87,7 @@ KFRAME* kframe_push() {
         frame->m_flags |= old->m_flags & KF_LEVEL;
     frame->m_flags |= old->m_flags & KF_INHERITED;
     frame->m_command = old->m_command;
-    g_current = frame;
+    kframe_detail::current = frame;
     return frame;
 }
 
@@ -111,7 +110,7 @@ KFRAME* kframe_pop() {
         ReturnedToBase();
         return frame;
     }
-    g_current = below;
+    kframe_detail::current = below;
     kval_take(&frame->m_result, &below->m_result);
     frame->Detach();
     if (below == kframe_base())

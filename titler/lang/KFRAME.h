@@ -75,15 +75,28 @@ public:
     KPTR<ACTION> m_builtAction;
     KVAL* m_listStart;
     BYTE* m_poolMark;   // the temporary-value pool's type bytes at the mark, or null
+    // The local variables last found from this frame: the symbol list of a program and the
+    // variable block of the nearest frame that runs it (its own or an outer one's), so that a
+    // local is reached without walking the chain again. The frames below never change while
+    // this one stands; cleared with the frame.
+    KNODE* m_slotList;
+    VAR* m_slotBlock;
+    int m_slotCount;
 
 protected:
     // Frames are run state: a frame equals only itself, and none is copied or edited.
     BOOL IsEqualData(const KOBJ& other) const override;
 };
 
-// The base frame and the current frame.
+// The base frame and the current frame (read on every step of the run time, so inline).
 KFRAME* kframe_base();
-KFRAME* kframe_current();
+namespace kframe_detail {
+extern KFRAME* current;  // null until the first use, which makes it the base frame
+}
+inline KFRAME* kframe_current() {
+    KFRAME* frame = kframe_detail::current;
+    return frame ? frame : (kframe_detail::current = kframe_base());
+}
 // Pushes a new frame after the current one and makes it current; beyond the limit the error
 // "K stack overflow".
 KFRAME* kframe_push();

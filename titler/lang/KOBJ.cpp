@@ -23,6 +23,17 @@ IMPLEMENT_KCLASS(KOBJ, "kobj")
 
 namespace {
 
+// The list mark is read without the lock by the counting fast path; it is written under the lock.
+void SetRefList(KOBLIST*& mark, KOBLIST* list) {
+    std::atomic_ref<KOBLIST*>(mark).store(list, std::memory_order_release);
+}
+bool FloatsNowhere(KOBLIST*& mark) {
+    return std::atomic_ref<KOBLIST*>(mark).load(std::memory_order_acquire) == nullptr;
+}
+void CountLive(KCLASS_REC* record, int32_t change) {
+    std::atomic_ref<int32_t>(record->liveCount).fetch_add(change, std::memory_order_relaxed);
+}
+
 // Made on first use and never destroyed, so that objects released during exit still find it.
 std::recursive_mutex& KLock() {
     static std::recursive_mutex* lock = new std::recursive_mutex;
@@ -85,7 +96,7 @@ public:
             POSITION pos = list->GetHeadPosition();
             while (pos) {
                 KOBJ* object = static_cast<KOBJ*>(list->CObList::GetNext(pos));
-                object->m_refList = nullptr;
+                SetRefList(object->m_refList, nullptr);
                 object->m_refPos = nullptr;
                 members.push_back(object);
             }
@@ -97,7 +108,7 @@ public:
     // Takes the object off the list it floats on without counting.
     static void Unlink(KOBJ* object) {
         object->m_refList->RemoveAtUncounted(object->m_refPos);
-        object->m_refList = nullptr;
+        SetRefList(object->m_refList, nullptr);
         object->m_refPos = nullptr;
     }
 };
@@ -164,17 +175,17 @@ void KOBJ::Construct(const KCLASS_REC* record) {
     m_serial = g_serial.fetch_add(1, std::memory_order_relaxed);
     m_count = 0;
     m_flags = 0;
-    m_refList = nullptr;
+    SetRefList(m_refList, nullptr);
     m_refPos = nullptr;
     m_owner = 0;
     NewPushStack& stack = t_newPush;
     if (stack.top >= 0 && stack.entries[stack.top] == static_cast<void*>(this)) {
         stack.top--;
-        const_cast<KCLASS_REC*>(record)->liveCount++;
+        CountLive(const_cast<KCLASS_REC*>(record), 1);
         KOBLIST* list = ReferenceListCreate();
         m_count = 1;
         m_refPos = list->AddTailUncounted(this);
-        m_refList = list;
+        SetRefList(m_refList, list);
     } else {
         m_flags |= KOBJ_STATIC;
         if (!g_globalList)
@@ -191,7 +202,7 @@ KOBJ::~KOBJ() {
             KLockScope lock;
             if (m_count != 1)
                 debug_printf("KOBJ destructor: non-allocated %s with %ld references\n",
-                             static_cast<LPCSTR>(kclass_name(m_tag)), static_cast<long>(m_count));
+                             static_cast<LPCSTR>(kclass_name(m_tag)), static_cast<long>(m_count.load()));
             m_count++;  // guard: nothing below may free the object
             if (m_refList) {
                 if (m_refList == t_referenceList) {
@@ -239,6 +250,10 @@ int KOBJ::GetObjectSize() const { return GetRuntimeClass()->m_nObjectSize; }
 void KOBJ::IncrementCount(KOBJ* object) {
     if (!IsCounted(object))
         return;
+    if (FloatsNowhere(object->m_refList)) {
+        object->m_count.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     KLockScope lock;
     if (object->m_refList) {
         if (object->m_refList == t_referenceList) {
@@ -247,7 +262,7 @@ void KOBJ::IncrementCount(KOBJ* object) {
         }
         // Made on another thread: that thread's list keeps its reference until it is cleared.
         debug_printf("Object missing from KOreference_list\n");
-        object->m_refList = nullptr;
+        SetRefList(object->m_refList, nullptr);
         object->m_refPos = nullptr;
     }
     object->m_count++;
@@ -256,15 +271,13 @@ void KOBJ::IncrementCount(KOBJ* object) {
 void KOBJ::DecrementCount(KOBJ* object) {
     if (!IsCounted(object))
         return;
-    int count;
-    {
-        KLockScope lock;
-        if (object->m_count < 1)
-            k_fatal("DecrementCount: trying to decrement a reference count of 0");
-        count = --object->m_count;
-        if (count == 0 && !(object->m_flags & KOBJ_STATIC))
-            object->GetClassRecord()->liveCount--;
+    int32_t count = object->m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (count < 0) {
+        object->m_count.fetch_add(1, std::memory_order_relaxed);
+        k_fatal("DecrementCount: trying to decrement a reference count of 0");
     }
+    if (count == 0 && !(object->m_flags & KOBJ_STATIC))
+        CountLive(object->GetClassRecord(), -1);
     if (count > 1)
         return;
     if (count == 0) {
@@ -292,12 +305,12 @@ void KOBJ::AddToReferenceList(KOBJ* object) {
         return;
     if (object->m_refList) {
         debug_printf("Object missing from KOreference_list\n");
-        object->m_refList = nullptr;
+        SetRefList(object->m_refList, nullptr);
         object->m_refPos = nullptr;
     }
     object->m_count++;
     object->m_refPos = list->AddTailUncounted(object);
-    object->m_refList = list;
+    SetRefList(object->m_refList, list);
 }
 
 void KOBJ::RemoveFromReferenceList(KOBJ* object) {

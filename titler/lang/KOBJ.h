@@ -5,14 +5,16 @@
 // reaches 0; all others (static, member and stack objects) are never deleted by counting. A new
 // heap object that nobody has referenced yet floats on its thread's reference list, which holds
 // its first reference; the first IncrementCount hands that reference to its holder, and
-// clear_reference_list releases the objects nobody took. One recursive lock guards the counts and
-// the lists.
+// clear_reference_list releases the objects nobody took. Counts are atomic, so taking and
+// releasing a reference of an object that floats on no list needs no lock; one recursive lock
+// guards the lists.
 //
 // Every K class with data of its own overrides IsEqualData (equality of that data), Dup (a new
 // object with the same values) and TakeContents (moving the values of another object of the same
 // class into this one). Nothing compares or copies objects as raw bytes.
 #pragma once
 #include <afx.h>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include "lang/KClass.h"
@@ -90,7 +92,7 @@ public:
     // ---- header ----------------------------------------------------------------------------------
     uint32_t GetTag() const { return m_tag; }
     uint32_t GetSerial() const { return m_serial; }
-    int32_t GetCount() const { return m_count; }
+    int32_t GetCount() const { return m_count.load(std::memory_order_relaxed); }
     uint32_t GetFlags() const { return m_flags; }
     void SetFlags(uint32_t bits) { m_flags |= bits; }
     void ClearFlags(uint32_t bits) { m_flags &= ~bits; }
@@ -181,7 +183,7 @@ private:
 
     uint32_t m_tag;
     uint32_t m_serial;
-    int32_t m_count;
+    std::atomic<int32_t> m_count;
     uint32_t m_flags;
     KOBLIST* m_refList;  // the reference list the object floats on, or null
     POSITION m_refPos;

@@ -13,6 +13,7 @@
 #include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
+#include "lang/KKinds.h"
 #include "lang/KPARAM.h"
 #include "lang/KPaths.h"
 #include "lang/KRegistry.h"
@@ -97,7 +98,7 @@ void k_call_kfunc(ACTION* action) {
         if (program->m_argumentCount) {
             int supplied = 0;
             for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext()) {
-                auto* p = dynamic_cast<KPARAM*>(n);
+                auto* p = kobj_as_param(n);
                 if (!p || !(p->GetName()[0] >= '0' && p->GetName()[0] <= '9'))
                     continue;
                 VAR& v = caller->m_paramVars[p->GetIndex()];
@@ -108,7 +109,7 @@ void k_call_kfunc(ACTION* action) {
                 kval_set_int(supplied, &count->m_value);
         }
         KNODE* first = program->m_actions ? program->m_actions->GetFirstChild() : nullptr;
-        frame->m_nextAction = dynamic_cast<ACTION*>(first);
+        frame->m_nextAction = kobj_as_action(first);
     }
 }
 
@@ -129,7 +130,7 @@ void k_call_kfile(ACTION* action) {
 void k_branch(ACTION* action) {
     KVAL* values = action->GetValues();
     auto target = [&](int i) {
-        return values[i].type == KV_OBJ ? dynamic_cast<ACTION*>(values[i].payload.object) : nullptr;
+        return values[i].type == KV_OBJ ? kobj_as_action(values[i].payload.object) : nullptr;
     };
     ACTION* zero = target(0);
     ACTION* nonzero = target(1);
@@ -192,7 +193,7 @@ int k_play() {
                     k_error("Unexpected command");
                 g_modalState = 0;
             }
-            frame->m_nextAction = dynamic_cast<ACTION*>(next->GetNext());
+            frame->m_nextAction = kobj_as_action(next->GetNext());
             frame->m_currentAction = next;
             k_run_action(next);
             break;

@@ -158,15 +158,36 @@ KOBJ* find_symbol_or_arg(const char* name, int kind) {
 }
 
 VAR* symbol_value(KSYM* symbol) {
+    if (VAR* variable = symbol_value_or_null(symbol))
+        return variable;
+    k_error("Missing local variable %s", static_cast<LPCSTR>(symbol->m_name));
+}
+
+VAR* symbol_value_or_null(KSYM* symbol) {
     if (symbol->m_kind != 2)
         return static_cast<VAR*>(symbol->GetFirstChild());
     KNODE* list = symbol->GetParent();
-    for (KNODE* f = kframe_current(); f; f = f->GetPrev()) {
+    int index = symbol->m_index;
+    KFRAME* current = kframe_current();
+    if (current->m_slotList == list && list && index >= 0 && index < current->m_slotCount)
+        return &current->m_slotBlock[index];
+    // The nearest frame that runs the list's program with a block large enough; remembered
+    // only when no nearer frame of that program was passed over for its size.
+    bool passed = false;
+    for (KNODE* f = current; f; f = f->GetPrev()) {
         auto* frame = static_cast<KFRAME*>(f);
         PGM* program = kframe_program(frame);
-        if (program && program->m_symbols.Get() == list && frame->m_localVars &&
-            symbol->m_index >= 0 && symbol->m_index < frame->m_localCount)
-            return &frame->m_localVars[symbol->m_index];
+        if (!program || program->m_symbols.Get() != list || !frame->m_localVars)
+            continue;
+        if (index >= 0 && index < frame->m_localCount) {
+            if (!passed) {
+                current->m_slotList = list;
+                current->m_slotBlock = frame->m_localVars;
+                current->m_slotCount = frame->m_localCount;
+            }
+            return &frame->m_localVars[index];
+        }
+        passed = true;
     }
-    k_error("Missing local variable %s", static_cast<LPCSTR>(symbol->m_name));
+    return nullptr;
 }

@@ -110,9 +110,6 @@ int Sign(long double d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); }
 
 // ---- the record ---------------------------------------------------------------------------------------
 
-KVAL::KVAL() noexcept : type(KV_UNDEF), flags(0), paramIndex(0), tokenFlags(0), position(0) {
-    SetEmptyPayload(this);
-}
 
 KVAL::KVAL(const KVAL& other) : KVAL() { kval_copy(&other, this); }
 
@@ -126,7 +123,6 @@ KVAL::KVAL(const KVAL& other, bool dup) : KVAL() {
 
 KVAL::KVAL(const char* text) : KVAL() { kval_set_string(text, this); }
 
-KVAL::~KVAL() { ReleasePayload(this); }
 
 KVAL& KVAL::operator=(const KVAL& other) {
     kval_copy(&other, this);
@@ -430,6 +426,16 @@ void kval_copy(const KVAL* from, KVAL* to) {
         return;
     if (!from) {
         SetNullObject(to);
+        return;
+    }
+    if ((from->type == KV_INT || from->type == KV_DOUBLE) && !(to->flags & KVF_OWNS)) {
+        // A number over a value that owns nothing: the fields, as the general path below sets them.
+        to->type = from->type;
+        to->flags = from->flags & (KVF_NULL_OBJ | KVF_PARAM_REF);
+        to->payload.word = from->payload.word;
+        to->paramIndex = from->paramIndex;
+        to->position = from->position;
+        to->tokenFlags = from->tokenFlags;
         return;
     }
     switch (from->type) {

@@ -45,14 +45,14 @@ constexpr double K_NOVAL_REAL = 123987654332465.84;
 
 class KVAL {
 public:
-    KVAL() noexcept;
+    KVAL() noexcept : type(KV_UNDEF), flags(0), paramIndex(0), tokenFlags(0), position(0) { payload.word = 0; }
     // A copy as kval_copy makes it.
     KVAL(const KVAL& other);
     // With dup, an object is replaced by its Dup (a null Dup gives the null object).
     KVAL(const KVAL& other, bool dup);
     // A string copy of the text.
     explicit KVAL(const char* text);
-    ~KVAL();
+    ~KVAL();  // inline below
     KVAL& operator=(const KVAL& other);
 
     void Clear();
@@ -97,6 +97,12 @@ static_assert(sizeof(KVAL) == 16, "a value is a 16-byte record");
 
 // ---- setting -------------------------------------------------------------------------------------------
 void kval_clear(KVAL* value);
+
+// Values without a payload of their own are made and dropped on every step of the run time.
+inline KVAL::~KVAL() {
+    if (flags & KVF_OWNS)
+        kval_clear(this);
+}
 void kval_set_int(int32_t number, KVAL* value);
 void kval_set_double(double number, KVAL* value);
 // Up to 7 characters inside the record, longer ones in an owned heap copy; a null text gives the

@@ -18,6 +18,7 @@
 #include "lang/KLexer.h"
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
+#include "lang/KSYM.h"
 #include "lang/KRegistry.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
@@ -144,6 +145,70 @@ TEST(Expressions, Errors) {
 TEST(Expressions, VariablesAndArrays) {
     EXPECT_EQ(Eval("$v = 5; $v += 2; $v").payload.i, 7);
     EXPECT_EQ(Eval("$arr[3] = 9; $arr[3]").payload.i, 9);
+}
+
+// Every call of a command has its own locals, also when the same program runs on frames below:
+// f(n) = n + 10 f(n - 1) reads its own $mine after the inner calls returned.
+// Each call of a command has its own locals: after the calls below it returned,
+// f(n) = n + 10 f(n - 1) still reads its own $mine.
+TEST(Expressions, LocalsOfEachCall) {
+    const char* define =
+        "define_command digits; declare_param $n 0; local $mine $below; $mine = $n; $below = 0; "
+        "if $n > 0; $below = digits ($n - 1); end; return $mine + 10 * $below; end; ";
+    EXPECT_EQ(Eval((std::string(define) + "digits 3").c_str()).payload.i, 123);
+    EXPECT_EQ(Eval((std::string(define) + "$t = 0; loop 3; $u = digits 2; $t = $t * 10 + $u; end; $t").c_str())
+                  .payload.i,
+              12 * 111);
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// Integer variables take the integer path; other kinds of values in the same expressions take the
+// general one, and both give what the language defines (wrapping integers, character arithmetic).
+TEST(Expressions, IntegerVariablesAndOthers) {
+    struct Case { const char* text; int type; double value; } cases[] = {
+        {"$i = 2147483647; $i += 1; $i", KV_INT, INT32_MIN},
+        {"$i = 5; $j = $i * 3 - 1; $j > 13", KV_INT, 1},
+        {"$i = 7; $i -= 10; $i", KV_INT, -3},
+        {"$i = 3; $i *= $i; $i", KV_INT, 9},
+        {"$i = 4; $i == 4", KV_INT, 1},
+        {"$i = 1.5; $i += 1; $i", KV_DOUBLE, 2.5},
+        {"$i = \"a\"; $i += 1; $i == \"b\"", KV_INT, 1},
+    };
+    for (const Case& c : cases) {
+        KVAL v = Eval(c.text);
+        EXPECT_EQ(v.type, c.type) << c.text;
+        EXPECT_DOUBLE_EQ(v.type == KV_DOUBLE ? v.payload.d : v.payload.i, c.value) << c.text;
+    }
+    // An assignment renumbers the variable's symbol on either path.
+    Eval("$serial = 1");
+    KSYM* symbol = static_cast<KSYM*>(find_symbol_in("$serial", 1));
+    ASSERT_NE(symbol, nullptr);
+    uint32_t before = symbol->GetSerial();
+    Eval("$serial = $serial + 1");
+    EXPECT_NE(symbol->GetSerial(), before);
+    // Errors after the integer statements still point into their own statement.
+    Thrown t = Catch([] { Eval("$i = 1; $i = $i + 1; $i = $i / 0"); });
+    EXPECT_NE(t.text.find("Divide by zero"), std::string::npos);
+    EXPECT_EQ(k_last_error().position, 32);  // the zero
+}
+
+// Operators over constants give what the run time gives, and an error of the run time stays there.
+TEST(Expressions, ConstantOperands) {
+    struct Case { const char* text; int type; double value; } cases[] = {
+        {"$c = 3 * 2 + 1; $c", KV_INT, 7},          {"$c = 2147483647 + 1; $c", KV_INT, INT32_MIN},
+        {"$c = 7 / 2 * 2.5; $c", KV_DOUBLE, 7.5},   {"$c = -(6 - 10) % 3; $c", KV_INT, 1},
+        {"$c = 1 << 4 | 3 ^ 1; $c", KV_INT, 18},     {"$c = 10; $c = $c - 2 * 3; $c", KV_INT, 4},
+    };
+    for (const Case& c : cases) {
+        KVAL v = Eval(c.text);
+        EXPECT_EQ(v.type, c.type) << c.text;
+        EXPECT_DOUBLE_EQ(v.type == KV_DOUBLE ? v.payload.d : v.payload.i, c.value) << c.text;
+    }
+    for (const char* text : {"$c = 1 / (2 - 2)", "$c = 5 % (3 * 0)"}) {
+        Thrown t = Catch([&] { Eval(text); });
+        EXPECT_NE(t.text.find("Divide by zero"), std::string::npos) << text;
+    }
+    EXPECT_EQ(kframe_current(), kframe_base());
 }
 
 TEST(Tables, RowCountsAndLookups) {
