@@ -1,0 +1,12 @@
+#include "imaging/ImagingStartup.h"
+
+#include "imaging/ABUF.h"
+#include "imaging/FBUF.h"
+#include "lang/KClass.h"
+
+void register_imaging_kclasses() {
+    register_kclass(KCLASS_RECORD(FBUF));
+    register_kclass(KCLASS_RECORD(ABUF));
+}
+
+void register_imaging_commands() {}
