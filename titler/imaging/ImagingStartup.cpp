@@ -1,6 +1,9 @@
 #include "imaging/ImagingStartup.h"
 
 #include "imaging/ABUF.h"
+#include "imaging/CURVE.h"
+#include "imaging/POLYDATA.h"
+#include "imaging/PT.h"
 #include "imaging/FBOX.h"
 #include "imaging/FBUF.h"
 #include "lang/KClass.h"
@@ -9,6 +12,12 @@ void register_imaging_kclasses() {
     register_kclass(KCLASS_RECORD(FBUF));
     register_kclass(KCLASS_RECORD(ABUF));
     register_kclass(KCLASS_RECORD(FBOX));
+    register_kclass(KCLASS_RECORD(PT));
+    register_kclass(KCLASS_RECORD(POLYDATA));
+    register_kclass(KCLASS_RECORD(CURVE));
 }
 
-void register_imaging_commands() { register_fbox_commands(); }
+void register_imaging_commands() {
+    register_fbox_commands();
+    register_curve_commands();
+}
