@@ -4,6 +4,7 @@
 
 #include <afx.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "imaging/BlurLine.h"
 #include "imaging/FBUF.h"
 #include "imaging/FBUF_BLUR.h"
+#include "imaging/OUTLINE_TRACER.h"
+#include "imaging/POLYDATA.h"
 #include "lang/KPTR.h"
 
 namespace {
@@ -99,6 +102,31 @@ void BM_FrameBufferBlur(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameBufferBlur)->Unit(benchmark::kMillisecond);
 
+// A glyph-sized shape: a disc of radius 34 pixels in a 96 x 96 render, whose traced outline has
+// about 200 points, traced and fitted with the character object's settings.
+KPTR<FBUF> Glyph() {
+    KPTR<FBUF> f = new FBUF(96, 96);
+    for (int y = 0; y < 96; y++)
+        for (int x = 0; x < 96; x++) {
+            const double dx = x + 0.5 - 48, dy = y + 0.5 - 48;
+            f->SetPixel(x, y, dx * dx + dy * dy <= 34.0 * 34.0 ? 0xFFFFFFFFu : 0u);
+        }
+    return f;
+}
+
+void BM_TraceAndFit(benchmark::State& state) {
+    KPTR<FBUF> f = Glyph();
+    size_t points = 0;
+    for (auto _ : state) {
+        OUTLINE_TRACER tracer(0.01, 3, 0.009, 15, TRUE, TRUE, TRUE);
+        KPTR<POLYDATA> path = tracer.Trace(f, 96, 96, nullptr, 128);
+        points = tracer.m_raw.size();
+        benchmark::DoNotOptimize(path.Get());
+    }
+    state.counters["outline points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_TraceAndFit)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +138,19 @@ int main(int argc, char** argv) {
         std::printf("blur 720x486 radius 4: %.1f MP/s vs plain box blur %.1f MP/s  ratio %.2f\n",
                     r["BM_IncrementalBlur"], r["BM_PlainBoxBlur"],
                     r["BM_IncrementalBlur"] / r["BM_PlainBoxBlur"]);
+    {
+        KPTR<FBUF> f = Glyph();
+        const int runs = 500;
+        size_t points = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < runs; i++) {
+            OUTLINE_TRACER tracer(0.01, 3, 0.009, 15, TRUE, TRUE, TRUE);
+            KPTR<POLYDATA> path = tracer.Trace(f, 96, 96, nullptr, 128);
+            points = tracer.m_raw.size();
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
+        std::printf("trace and fit a %zu-point glyph outline: %.3f ms (goal: under 1 ms)\n", points, ms);
+    }
     benchmark::Shutdown();
     return 0;
 }
