@@ -475,26 +475,31 @@ BOOL CURVE::IsFigureClosed(int i) const {
     return e > s && Same(m_points[static_cast<size_t>(s)], m_points[static_cast<size_t>(e)]);
 }
 
-int CURVE::NextInFigure(int i) const {
-    if (i < 0 || i >= Count())
-        return -1;
-    const int s = FigureStart(i), e = FigureEnd(i);
-    const bool closed = IsFigureClosed(i);
-    if (closed && i == e - 1)
-        return s;
-    if (i < e)
-        return i + 1;
-    return closed && s + 1 <= e ? s + 1 : -1;
+CURVE::FIGURE CURVE::FigureOf(int i) const {
+    FIGURE f;
+    f.start = FigureStart(i);
+    f.end = FigureEnd(i);
+    f.closed = f.end > f.start && Same(m_points[static_cast<size_t>(f.start)], m_points[static_cast<size_t>(f.end)]);
+    return f;
 }
 
-int CURVE::PrevInFigure(int i) const {
-    if (i < 0 || i >= Count())
-        return -1;
-    const int s = FigureStart(i), e = FigureEnd(i);
-    if (i > s)
-        return i - 1;
-    return IsFigureClosed(i) && e - 1 > s ? e - 1 : -1;
+int CURVE::NextIn(int i, const FIGURE& f) const {
+    if (f.closed && i == f.end - 1)
+        return f.start;
+    if (i < f.end)
+        return i + 1;
+    return f.closed && f.start + 1 <= f.end ? f.start + 1 : -1;
 }
+
+int CURVE::PrevIn(int i, const FIGURE& f) const {
+    if (i > f.start)
+        return i - 1;
+    return f.closed && f.end - 1 > f.start ? f.end - 1 : -1;
+}
+
+int CURVE::NextInFigure(int i) const { return i < 0 || i >= Count() ? -1 : NextIn(i, FigureOf(i)); }
+
+int CURVE::PrevInFigure(int i) const { return i < 0 || i >= Count() ? -1 : PrevIn(i, FigureOf(i)); }
 
 int CURVE::FindCode(int code, int start) const {
     for (int i = std::max(start, 0); i < Count(); i++)
@@ -519,8 +524,10 @@ int CURVE::NearestPointIndex(double x, double y, double radius) const {
     return best;
 }
 
-BOOL CURVE::IsJoint(int a) const {
-    const int p = PrevInFigure(a), n = NextInFigure(a);
+BOOL CURVE::IsJoint(int a) const { return a >= 0 && a < Count() && IsJointIn(a, FigureOf(a)); }
+
+BOOL CURVE::IsJointIn(int a, const FIGURE& f) const {
+    const int p = PrevIn(a, f), n = NextIn(a, f);
     if (p < 0 || n < 0 || GetCode(p) == CURVE_MSPLINE || GetCode(n) == CURVE_MSPLINE)
         return FALSE;
     const int code = GetCode(a), next = GetCode(n);
@@ -532,10 +539,12 @@ BOOL CURVE::CanBeSymmetric(int a) const {
     return IsJoint(a) && GetCode(a) == CURVE_BEZIER && GetCode(NextInFigure(a)) == CURVE_CONTROL;
 }
 
-int CURVE::ComputeSmooth(int a) const {
-    if (!IsJoint(a))
+int CURVE::ComputeSmooth(int a) const { return a >= 0 && a < Count() ? ComputeSmoothIn(a, FigureOf(a)) : 0; }
+
+int CURVE::ComputeSmoothIn(int a, const FIGURE& f) const {
+    if (!IsJointIn(a, f))
         return CURVE_CORNER;
-    const int p = PrevInFigure(a), n = NextInFigure(a);
+    const int p = PrevIn(a, f), n = NextIn(a, f);
     D3VECTOR u, v;
     At(p).Subtract(u, At(a));
     At(n).Subtract(v, At(a));
@@ -556,11 +565,15 @@ int CURVE::ComputeSmooth(int a) const {
 }
 
 void CURVE::RecomputeSmooth() {
-    std::vector<int> smooth(m_points.size());
-    for (int i = 0; i < Count(); i++)
-        smooth[static_cast<size_t>(i)] = ComputeSmooth(i);
-    for (int i = 0; i < Count(); i++)
-        m_points[static_cast<size_t>(i)].smooth = static_cast<uint8_t>(smooth[static_cast<size_t>(i)]);
+    std::vector<uint8_t> smooth(m_points.size());
+    for (int s = 0; s < Count();) {
+        const FIGURE f = FigureOf(s);
+        for (int i = f.start; i <= f.end; i++)
+            smooth[static_cast<size_t>(i)] = static_cast<uint8_t>(ComputeSmoothIn(i, f));
+        s = f.end + 1;
+    }
+    for (size_t i = 0; i < m_points.size(); i++)
+        m_points[i].smooth = smooth[i];
 }
 
 // ---- the command -----------------------------------------------------------------------------------------

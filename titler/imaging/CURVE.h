@@ -122,6 +122,17 @@ protected:
 
 private:
     D3VECTOR At(int i) const;
+    // The figure of a point: its first and last index and whether it is closed. The In forms
+    // take it ready, so walks over whole figures stay linear.
+    struct FIGURE {
+        int start = 0, end = 0;
+        bool closed = false;
+    };
+    FIGURE FigureOf(int i) const;
+    int NextIn(int i, const FIGURE& f) const;
+    int PrevIn(int i, const FIGURE& f) const;
+    BOOL IsJointIn(int i, const FIGURE& f) const;
+    int ComputeSmoothIn(int i, const FIGURE& f) const;
 };
 
 CURVE* cmd_curve(int listCount);

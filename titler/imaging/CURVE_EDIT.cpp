@@ -116,12 +116,20 @@ void CURVE::InsertLastCopyIfOpen(int index) {
 }
 
 void CURVE::RepairSmooth() {
-    for (int i = 0; i < Count(); i++) {
-        CURVE_POINT& p = m_points[static_cast<size_t>(i)];
-        if (p.smooth == CURVE_SYMMETRIC && !CanBeSymmetric(i))
-            p.smooth = IsJoint(i) ? CURVE_SMOOTH : CURVE_CORNER;
-        else if (p.smooth == CURVE_SMOOTH && !IsJoint(i))
-            p.smooth = CURVE_CORNER;
+    for (int s = 0; s < Count();) {
+        const FIGURE f = FigureOf(s);
+        for (int i = f.start; i <= f.end; i++) {
+            CURVE_POINT& p = m_points[static_cast<size_t>(i)];
+            if (p.smooth == CURVE_CORNER)
+                continue;
+            const bool joint = IsJointIn(i, f);
+            const bool symmetric = joint && p.code == CURVE_BEZIER && GetCode(NextIn(i, f)) == CURVE_CONTROL;
+            if (p.smooth == CURVE_SYMMETRIC && !symmetric)
+                p.smooth = joint ? CURVE_SMOOTH : CURVE_CORNER;
+            else if (p.smooth == CURVE_SMOOTH && !joint)
+                p.smooth = CURVE_CORNER;
+        }
+        s = f.end + 1;
     }
 }
 
@@ -294,13 +302,12 @@ CURVE_NEAREST CURVE::FindNearest(const D3VECTOR& q) const {
             i += 2;
         } else if (code == CURVE_MSPLINE) {
             const int anchor = i - 1;
-            CURVE run;
-            run.m_points.assign(m_points.begin() + anchor, m_points.end());
-            run.m_points[0].code = CURVE_MOVETO;
             int j = 0;
             while (i + j < Count() && GetCode(i + j) == CURVE_MSPLINE)
                 j++;
-            run.m_points.resize(static_cast<size_t>(j + 1));
+            CURVE run;
+            run.m_points.assign(m_points.begin() + anchor, m_points.begin() + i + j);
+            run.m_points[0].code = CURVE_MOVETO;
             run.ExpandMsplineRun(0);
             for (int m = 0; m < j; m++) {
                 bezier_nearest_point(q, run.At(3 * m), run.At(3 * m + 1), run.At(3 * m + 2), run.At(3 * m + 3), p,
