@@ -364,14 +364,45 @@ void CURVE::Subdivide(double t, double f) {
     if (std::fabs(f) <= k_epsilon || !(t > 0 && t < 1))
         return;
     const double limit = f * GetDefaultObjectSize();
-    for (int i = FindCode(CURVE_CONTROL, 0); i > 0; i = FindCode(CURVE_CONTROL, i)) {
-        const int s = i - 1;
-        // Each split at least shrinks the first part by t; a few hundred splits reach below any
-        // pixel a double can express.
-        for (int splits = 0; splits < 2000 && !IsTinyBezier(s) && BezierFlatness(s) > limit; splits++)
-            SplitBezier(s, t);
-        i = s + 3;
+    const int w = RASTER::Current().Width();
+    const double pixel = w > 0 ? CANVAS::Current().Width() / w : 0;
+    // Each segment is split at t and the first part split again until it is flat or within a
+    // pixel; then the parts after it, in order. The new list is built in one pass, and one call
+    // makes at most kMaxSplits splits, so a curve of absurd size cannot run away.
+    constexpr int kMaxSplits = 100000;
+    int splits = 0;
+    std::vector<CURVE_POINT> out;
+    out.reserve(m_points.size());
+    const int n = Count();
+    for (int i = 0; i < n; i++) {
+        if (GetCode(i) != CURVE_CONTROL || i == 0 || i + 2 >= n) {
+            out.push_back(m_points[static_cast<size_t>(i)]);
+            continue;
+        }
+        const CURVE_POINT end = m_points[static_cast<size_t>(i + 2)];
+        std::vector<BEZIER_SEGMENT> pending;  // second parts still to do, the next one last
+        pending.emplace_back(At(i - 1), At(i), At(i + 1), At(i + 2));
+        while (!pending.empty()) {
+            BEZIER_SEGMENT seg = pending.back();
+            pending.pop_back();
+            for (;;) {
+                const bool tiny = seg.p0.Distance(seg.p1) <= pixel && seg.p0.Distance(seg.p2) <= pixel &&
+                                  seg.p0.Distance(seg.p3) <= pixel;
+                if (tiny || !(seg.Flatness() > limit) || splits >= kMaxSplits)
+                    break;
+                D3VECTOR l[4], r[4];
+                seg.Split(t, l, r);
+                pending.emplace_back(r[0], r[1], r[2], r[3]);
+                seg = BEZIER_SEGMENT(l[0], l[1], l[2], l[3]);
+                splits++;
+            }
+            out.push_back(Make(seg.p1.x, seg.p1.y, seg.p1.z, CURVE_CONTROL));
+            out.push_back(Make(seg.p2.x, seg.p2.y, seg.p2.z, CURVE_CONTROL));
+            out.push_back(pending.empty() ? end : Make(seg.p3.x, seg.p3.y, seg.p3.z, CURVE_BEZIER));
+        }
+        i += 2;
     }
+    m_points.swap(out);
 }
 
 void CURVE::Transform(const D4MATRIX& m) {

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "imaging/ABUF.h"
+#include "imaging/FDib.h"
 #include "imaging/RGBA.h"
 #include "imaging/VideoColor.h"
 #include "lang/KRect.h"
+#include "lang/KStrings.h"
 #include "lang/KTemp.h"
 
 IMPLEMENT_DYNCREATE(FBUF, KOBJ)
@@ -67,6 +69,10 @@ FBUF::FBUF(const FBUF& other) : KOBJ(KCLASS_RECORD(FBUF)) {
 }
 
 FBUF::FBUF(const KCLASS_REC* kclass, int width, int height) : KOBJ(kclass) { SetSize(width, height); }
+
+FBUF::FBUF(const BITMAPINFO* bitmap, size_t available) : KOBJ(KCLASS_RECORD(FBUF)) {
+    Bitmap2Fbuf(this, bitmap, available);
+}
 
 FBUF::~FBUF() { FreeMemory(); }
 
@@ -570,4 +576,82 @@ void FBUF::PutColumn16(int column, int start, int end, int first, int last, cons
         else
             Put16(Pixel(column, y), y, r, g, b, a);
     }
+}
+
+// ---- bitmaps ----------------------------------------------------------------------------------------------
+
+int Bitmap2Fbuf(FBUF* fbuf, const BITMAPINFO* bitmap, size_t available) {
+    if (!fbuf || !bitmap)
+        return 0;
+    const BITMAPINFOHEADER& h = bitmap->bmiHeader;
+    if (available && available < sizeof(DWORD))
+        return 0;
+    if (h.biSize == 12 || h.biSize < 40 || (available && available < h.biSize))
+        return 0;
+    const int64_t width = h.biWidth, height = std::llabs(static_cast<int64_t>(h.biHeight));
+    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX || FbufByteSize(static_cast<int>(width), static_cast<int>(height)) < 0)
+        return 0;
+    if (fbuf->Width() || fbuf->Height()) {
+        if (fbuf->Width() != width || fbuf->Height() != height) {
+            debug_printf("Bitmap2Fbuf:: Wrong size fbuf\n");
+            return 0;
+        }
+    }
+    const FDib dib(&h);
+    // The pixels must lie inside the block the caller knows of (when it says how large it is).
+    const int64_t headerAndColours = static_cast<int64_t>(h.biSize) + dib.GetColorTableSize();
+    if (available) {
+        const int64_t rows = h.biBitCount == 24 || h.biBitCount == 32 ? height * dib.GetStride() : dib.GetImageSize();
+        if (dib.GetStride() == 0 || headerAndColours + rows > static_cast<int64_t>(available))
+            return 0;
+    }
+    if (!fbuf->Width()) {
+        fbuf->SetSize(static_cast<int>(width), static_cast<int>(height));
+        fbuf->Allocate();
+    }
+    if (!fbuf->HasPixels())
+        return 0;
+    const int w = static_cast<int>(width), rows = static_cast<int>(height);
+    if (h.biBitCount == 24 && (h.biCompression == 0 || h.biCompression == 3)) {
+        for (int y = 0; y < rows; y++) {
+            const uint8_t* src = dib.PixelAddress(0, y);
+            uint8_t* dst = fbuf->Row(y);
+            for (int x = 0; x < w; x++, src += 3, dst += 4) {
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+                dst[3] = 255;
+            }
+        }
+        return 1;
+    }
+    if (h.biBitCount == 32 && (h.biCompression == 0 || h.biCompression == 3)) {
+        const size_t rowBytes = static_cast<size_t>(w) * 4;
+        if (h.biHeight > 0) {
+            // One block, bottom-up like the buffer's own pixels; never more than the picture.
+            const int64_t stated = h.biSizeImage ? static_cast<int64_t>(h.biSizeImage) : height * static_cast<int64_t>(rowBytes);
+            const size_t bytes = static_cast<size_t>(std::min<int64_t>(stated, height * static_cast<int64_t>(rowBytes)));
+            std::memcpy(fbuf->Row(rows - 1), dib.GetBits(), bytes);
+        } else {
+            for (int y = 0; y < rows; y++)
+                std::memcpy(fbuf->Row(y), dib.PixelAddress(0, y), rowBytes);
+        }
+        return 1;
+    }
+    // Other depths through the platform: a device-dependent bitmap read back in this form.
+    if (available && dib.GetTotalSize() + (static_cast<int64_t>(h.biSize) - 40) > static_cast<int64_t>(available))
+        return 0;
+    HDC dc = GetDC(GetDesktopWindow());
+    HBITMAP made = CreateDIBitmap(dc, &h, CBM_INIT, dib.GetBits(), bitmap, DIB_RGB_COLORS);
+    int read = 0;
+    if (!made) {
+        debug_printf("CreateDIBitmap failed error %d\n", static_cast<int>(GetLastError()));
+    } else {
+        read = GetDIBits(dc, made, 0, static_cast<UINT>(rows), fbuf->Row(rows - 1),
+                         reinterpret_cast<BITMAPINFO*>(const_cast<BITMAPINFOHEADER*>(fbuf->GetHeader())),
+                         DIB_RGB_COLORS);
+        DeleteObject(made);
+    }
+    ReleaseDC(GetDesktopWindow(), dc);
+    return read > 0 ? 1 : 0;
 }

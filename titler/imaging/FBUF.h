@@ -11,12 +11,17 @@
 #include "lang/KOBJ.h"
 
 class ABUF;
+class FBUF;
 
 // Pairs a source and a destination rectangle of one size: both shrink until each lies inside its
 // bounds; when either ends up empty both become 0,0,0,0.
 void ClipBlitRects(RECT& source, RECT& dest, const RECT& sourceBounds, const RECT& destBounds);
 // width x height x 4 + 52; -1 when that does not fit a 32-bit allocation.
 int64_t FbufByteSize(int width, int height);
+// Fills the buffer from a device-independent bitmap (an empty buffer takes its size); 1 on
+// success. available, when not 0, is the number of bytes the bitmap's block holds: a bitmap whose
+// header, colours or pixels would reach beyond it is refused.
+int Bitmap2Fbuf(FBUF* fbuf, const BITMAPINFO* bitmap, size_t available = 0);
 
 class FBUF : public KOBJ {
     DECLARE_DYNCREATE(FBUF)
@@ -27,6 +32,8 @@ public:
     FBUF(const FBUF& other);
     // For derived classes: size and bounds, no memory.
     FBUF(const KCLASS_REC* kclass, int width, int height);
+    // An empty buffer filled from the bitmap.
+    explicit FBUF(const BITMAPINFO* bitmap, size_t available = 0);
     ~FBUF() override;
 
     void SetSize(int width, int height);

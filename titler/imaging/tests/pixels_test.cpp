@@ -356,3 +356,72 @@ TEST(Blur, FrameBufferJob) {
 }
 
 }  // namespace
+
+namespace {
+
+// A packed bitmap: header, colours, rows as given.
+std::vector<uint8_t> Dib(int width, int height, int bits, const std::vector<uint32_t>& colours,
+                         const std::vector<uint8_t>& rows, uint32_t sizeImage = 0) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bits);
+    h.biSizeImage = sizeImage;
+    h.biClrUsed = static_cast<DWORD>(colours.size());
+    std::vector<uint8_t> block(sizeof h);
+    std::memcpy(block.data(), &h, sizeof h);
+    for (uint32_t c : colours)
+        block.insert(block.end(), reinterpret_cast<const uint8_t*>(&c), reinterpret_cast<const uint8_t*>(&c) + 4);
+    block.insert(block.end(), rows.begin(), rows.end());
+    return block;
+}
+
+const BITMAPINFO* Info(const std::vector<uint8_t>& block) { return reinterpret_cast<const BITMAPINFO*>(block.data()); }
+
+TEST(FrameBuffer, FromBitmaps) {
+    // 24 bits, bottom-up, rows padded to 4 bytes: the stored first row is the picture's bottom.
+    std::vector<uint8_t> rgb = Dib(2, 2, 24, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
+    KPTR<FBUF> a = new FBUF(Info(rgb), rgb.size());
+    ASSERT_TRUE(a->HasPixels());
+    EXPECT_EQ(a->GetPixel(0, 0), 0xFF090807u);
+    EXPECT_EQ(a->GetPixel(1, 1), 0xFF060504u);
+
+    // 32 bits (the view counts three masks before the pixels): top-down and bottom-up give the
+    // same picture.
+    const std::vector<uint32_t> masks = {0xFF0000, 0xFF00, 0xFF};
+    std::vector<uint8_t> rows = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4};
+    std::vector<uint8_t> up = Dib(2, 2, 32, masks, rows);
+    std::vector<uint8_t> flipped = {3, 3, 3, 3, 4, 4, 4, 4, 1, 1, 1, 1, 2, 2, 2, 2};
+    std::vector<uint8_t> down = Dib(2, -2, 32, masks, flipped);
+    KPTR<FBUF> b = new FBUF(Info(up), up.size()), c = new FBUF(Info(down), down.size());
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 2; x++)
+            EXPECT_EQ(b->GetPixel(x, y), c->GetPixel(x, y));
+    EXPECT_EQ(b->GetPixel(0, 0), 0x03030303u);
+
+    // An image size larger than the picture copies the picture only.
+    std::vector<uint8_t> big = Dib(2, 2, 32, masks, rows, 1u << 30);
+    KPTR<FBUF> d = new FBUF(2, 2);
+    EXPECT_EQ(Bitmap2Fbuf(d, Info(big), big.size()), 1);
+    EXPECT_EQ(d->GetPixel(1, 1), 0x02020202u);
+
+    // Refused: a core header, pixels beyond the block, a buffer of another size.
+    std::vector<uint8_t> core = rgb;
+    core[0] = 12;
+    KPTR<FBUF> e = new FBUF;
+    EXPECT_EQ(Bitmap2Fbuf(e, Info(core), core.size()), 0);
+    EXPECT_EQ(Bitmap2Fbuf(e, Info(rgb), rgb.size() - 1), 0);
+    KPTR<FBUF> wrong = new FBUF(3, 3);
+    EXPECT_EQ(Bitmap2Fbuf(wrong, Info(rgb), rgb.size()), 0);
+
+    // Other depths through the platform: 8 bits with two colours.
+    std::vector<uint8_t> pal = Dib(2, 1, 8, {0x00FF0000, 0x0000FF00}, {0, 1, 0, 0});
+    KPTR<FBUF> f = new FBUF(Info(pal), pal.size());
+    ASSERT_TRUE(f->HasPixels());
+    EXPECT_EQ(f->GetPixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(f->GetPixel(1, 0) & 0xFFFFFF, 0x00FF00u);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
-// Curves and integer paths read from any bytes, as documents and the editor link hand them over,
-// then drawn, expanded, subdivided, reversed, edited, searched and fitted; and the tracer over a
-// small picture whose alpha comes from the input. No crash, no endless loop: a bad record is an
+// The imaging readers over any bytes: curves and integer paths as documents and the editor link
+// hand them over, then drawn, expanded, subdivided, reversed, edited, searched and fitted;
+// device-independent bitmaps into frame buffers; and the tracer over a small picture whose alpha
+// comes from the input. No crash, no endless loop: a bad record is an
 // exception, and whatever loads can be worked on.
 #include <afxapp.h>
 
@@ -76,13 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0], pick = data[1];
     std::vector<BYTE> copy(data + 2, data + size);
     try {
-        if (mode % 3 == 2) {
+        if (mode % 4 == 3) {
+            KPTR<FBUF> picture = new FBUF;
+            if (copy.size() >= sizeof(BITMAPINFOHEADER))
+                Bitmap2Fbuf(picture, reinterpret_cast<const BITMAPINFO*>(copy.data()), copy.size());
+        } else if (mode % 4 == 2) {
             Trace(copy.data(), copy.size());
         } else {
             TARSO_DOC document;
             CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
             ARCHIVE ar(&document, &file, CArchive::load, 512);
-            if (mode % 3 == 0) {
+            if (mode % 4 == 0) {
                 KPTR<CURVE> curve = new CURVE;
                 curve->Serialize(ar);
                 WorkOn(*curve, pick);
