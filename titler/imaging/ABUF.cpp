@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imaging/FBUF.h"
+#include "imaging/PIXARR.h"
 #include "lang/KRect.h"
 #include "lang/KTemp.h"
 
@@ -19,6 +20,12 @@ ABUF::ABUF(int width, int height) : KOBJ(KCLASS_RECORD(ABUF)) {
 }
 
 ABUF::ABUF(const KCLASS_REC* kclass, int width, int height) : KOBJ(kclass) { SetSize(width, height); }
+
+ABUF::ABUF(const PIXARR& pixels) : KOBJ(KCLASS_RECORD(ABUF)) {
+    SetSize(pixels.Width(), pixels.Height());
+    Allocate();
+    pixels.ExpandToAbuf(this);
+}
 
 ABUF::~ABUF() { FreeMemory(); }
 

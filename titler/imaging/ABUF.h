@@ -8,6 +8,8 @@
 
 #include "lang/KOBJ.h"
 
+class PIXARR;
+
 class ABUF : public KOBJ {
     DECLARE_DYNCREATE(ABUF)
     DECLARE_KCLASS(ABUF)
@@ -15,6 +17,8 @@ public:
     ABUF();
     ABUF(int width, int height);
     ABUF(const KCLASS_REC* kclass, int width, int height);
+    // The pixel array's size (rounded), filled from its coverage rows.
+    explicit ABUF(const PIXARR& pixels);
     ~ABUF() override;
 
     void SetSize(int width, int height);

@@ -85,11 +85,14 @@ void BEZIER_SEGMENT::FindNearest(int depth) {
         return;
     }
     double best = std::numeric_limits<double>::infinity();
-    Search(depth, 0.01 * CANVAS::Current().Height(), best);
+    int steps = 0;
+    Search(depth, 0.01 * CANVAS::Current().Height(), best, steps);
 }
 
-void BEZIER_SEGMENT::Search(int depth, double tolerance, double& best) {
-    if (Flatness() <= tolerance || depth > kMaxDepth) {
+void BEZIER_SEGMENT::Search(int depth, double tolerance, double& best, int& steps) {
+    // A curve vastly larger than the tolerance, seen from a point about equally far from all of
+    // it, could otherwise ask for more leaves than there is time.
+    if (Flatness() <= tolerance || depth > kMaxDepth || ++steps > kMaxSteps) {
         NearestOnChord();
         best = std::min(best, dist2);
         return;
@@ -107,11 +110,11 @@ void BEZIER_SEGMENT::Search(int depth, double tolerance, double& best) {
     // best leaf so far cannot win (a tie still goes to the left half, searched first).
     bool leftSearched = false, rightSearched = false;
     if (left.BoxDistance2() <= best) {
-        left.Search(depth + 1, tolerance, best);
+        left.Search(depth + 1, tolerance, best, steps);
         leftSearched = true;
     }
     if (right.BoxDistance2() <= best) {
-        right.Search(depth + 1, tolerance, best);
+        right.Search(depth + 1, tolerance, best, steps);
         rightSearched = true;
     }
     const BEZIER_SEGMENT* pick = nullptr;

@@ -14,7 +14,8 @@ public:
     void Split(double u, D3VECTOR left[4], D3VECTOR right[4]) const;
     void NearestOnChord();
     // Fills nearest, t and dist2 with the global nearest point (the first of equals). Halves that
-    // cannot hold a nearer point than one already found are not searched, and a segment with a
+    // cannot hold a nearer point than one already found are not searched, at most kMaxSteps
+    // segments are examined (beyond them the rest count as straight), and a segment with a
     // coordinate that is not a finite number answers its first point.
     void FindNearest(int depth);
 
@@ -25,7 +26,8 @@ public:
     double dist2 = 0;
 
 private:
-    void Search(int depth, double tolerance, double& best);
+    static constexpr int kMaxSteps = 200000;
+    void Search(int depth, double tolerance, double& best, int& steps);
     // The squared plane distance from the query to the bounding box of the control points.
     double BoxDistance2() const;
 };

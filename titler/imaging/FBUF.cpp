@@ -6,6 +6,7 @@
 
 #include "imaging/ABUF.h"
 #include "imaging/FDib.h"
+#include "imaging/PIXARR.h"
 #include "imaging/RGBA.h"
 #include "imaging/VideoColor.h"
 #include "lang/KRect.h"
@@ -69,6 +70,12 @@ FBUF::FBUF(const FBUF& other) : KOBJ(KCLASS_RECORD(FBUF)) {
 }
 
 FBUF::FBUF(const KCLASS_REC* kclass, int width, int height) : KOBJ(kclass) { SetSize(width, height); }
+
+FBUF::FBUF(const PIXARR& pixels) : KOBJ(KCLASS_RECORD(FBUF)) {
+    SetSize(pixels.Width(), pixels.Height());
+    Allocate();
+    pixels.BlitToFbuf(this);
+}
 
 FBUF::FBUF(const BITMAPINFO* bitmap, size_t available) : KOBJ(KCLASS_RECORD(FBUF)) {
     Bitmap2Fbuf(this, bitmap, available);

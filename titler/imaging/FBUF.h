@@ -12,6 +12,7 @@
 
 class ABUF;
 class FBUF;
+class PIXARR;
 
 // Pairs a source and a destination rectangle of one size: both shrink until each lies inside its
 // bounds; when either ends up empty both become 0,0,0,0.
@@ -32,6 +33,8 @@ public:
     FBUF(const FBUF& other);
     // For derived classes: size and bounds, no memory.
     FBUF(const KCLASS_REC* kclass, int width, int height);
+    // The pixel array's size, filled from it.
+    explicit FBUF(const PIXARR& pixels);
     // An empty buffer filled from the bitmap.
     explicit FBUF(const BITMAPINFO* bitmap, size_t available = 0);
     ~FBUF() override;

@@ -3,6 +3,7 @@
 #include "imaging/ABUF.h"
 #include "imaging/CURVE.h"
 #include "imaging/POLYDATA.h"
+#include "imaging/PIXARR.h"
 #include "imaging/PT.h"
 #include "imaging/FBOX.h"
 #include "imaging/FBUF.h"
@@ -15,6 +16,7 @@ void register_imaging_kclasses() {
     register_kclass(KCLASS_RECORD(PT));
     register_kclass(KCLASS_RECORD(POLYDATA));
     register_kclass(KCLASS_RECORD(CURVE));
+    register_kclass(KCLASS_RECORD(PIXARR));
 }
 
 void register_imaging_commands() {

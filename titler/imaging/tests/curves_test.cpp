@@ -513,3 +513,19 @@ TEST_F(Curves, NearestPointAndInsertingThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seen from the centre of a huge arc every half is about as near as the best so far; the search
+// still ends, with a point on the arc.
+TEST(Bezier, EquidistantQueryOnAHugeArcEnds) {
+    const double r = 1e12;
+    D3VECTOR p;
+    double t, d2;
+    bezier_nearest_point(V(0, 0), V(r, 0), V(r, 0.5523 * r), V(0.5523 * r, r), V(0, r), p, t, d2);
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y), r, 1e-3 * r);
+    EXPECT_GE(t, 0);
+    EXPECT_LE(t, 1);
+}
+
+}  // namespace
