@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "imaging/ABUF.h"
@@ -283,6 +284,39 @@ void FBUF::FillOver(uint32_t colour, const RECT* rect) {
         for (int i = 0; i < 4; i++)
             p[i] = Clamp8(c[i] + ((p[i] * keep + 128) >> 8));
     });
+}
+
+// Destination pixel D gathers the source pixels at D - floor(position) (here), one row down, one
+// column right and diagonally, weighted bilinearly by the fractions; the column left of the
+// rectangle and the row above it take their share too. Sums stop at 255.
+void FBUF::AddShifted(const FBUF* source, const RECT* rect, double x, double y) {
+    if (!source || !source->HasPixels() || !HasPixels() || !std::isfinite(x) || !std::isfinite(y))
+        return;
+    const double fx0 = std::floor(x), fy0 = std::floor(y);
+    if (std::fabs(fx0) > 1e9 || std::fabs(fy0) > 1e9)
+        return;
+    const int ix = static_cast<int>(fx0), iy = static_cast<int>(fy0);
+    const double fx = x - fx0, fy = y - fy0;
+    const int w[4] = {static_cast<int>((1 - fx) * (1 - fy) * 255), static_cast<int>(fy * (1 - fx) * 255),
+                      static_cast<int>(fx * (1 - fy) * 255), static_cast<int>(fx * fy * 255)};
+    const int dx[4] = {0, 0, 1, 1}, dy[4] = {0, 1, 0, 1};
+    RECT area = rect ? *rect : m_bounds;
+    area.left--;
+    area.top--;
+    if (!rect_intersect(area, m_bounds))
+        return;
+    for (int py = area.top; py < area.bottom; py++)
+        for (int px = area.left; px < area.right; px++) {
+            uint8_t* d = Pixel(px, py);
+            for (int k = 0; k < 4; k++) {
+                const int sx = px - ix + dx[k], sy = py - iy + dy[k];
+                if (w[k] == 0 || sx < 0 || sy < 0 || sx >= source->m_width || sy >= source->m_height)
+                    continue;
+                const uint8_t* s = source->Pixel(sx, sy);
+                for (int c = 0; c < 4; c++)
+                    d[c] = Clamp8(d[c] + ((s[c] * w[k]) >> 8));
+            }
+        }
 }
 
 void FBUF::Mix(const FBUF* a, const FBUF* b, double t) {

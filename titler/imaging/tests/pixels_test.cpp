@@ -488,3 +488,28 @@ TEST(PixelArrays, IntoFrameAndAlphaBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameBuffer, AddShiftedWeighsFourNeighbours) {
+    KPTR<FBUF> src = new FBUF(3, 3), dst = new FBUF(3, 3);
+    src->Fill(0);
+    src->SetPixel(1, 1, 0xC8C8C8C8);  // 200 in every byte
+    dst->Fill(0);
+    // Whole pixels: a plain add at the offset (weight 255: 200 x 255 >> 8 = 199).
+    dst->AddShifted(src, nullptr, 1, 0);
+    EXPECT_EQ(dst->GetPixel(2, 1), 0xC7C7C7C7u);
+    EXPECT_EQ(dst->GetPixel(1, 1), 0u);
+    // Half a pixel across: the pixel and the one left of it share the source, 127 each.
+    dst->Fill(0);
+    dst->AddShifted(src, nullptr, 0.5, 0);
+    EXPECT_EQ(dst->GetPixel(1, 1) & 0xFF, static_cast<uint32_t>((200 * 127) >> 8));
+    EXPECT_EQ(dst->GetPixel(0, 1) & 0xFF, static_cast<uint32_t>((200 * 127) >> 8));
+    EXPECT_EQ(dst->GetPixel(2, 1), 0u);
+    // Sums stop at 255.
+    dst->Fill(0xF0F0F0F0);
+    dst->AddShifted(src, nullptr, 0, 0);
+    EXPECT_EQ(dst->GetPixel(1, 1), 0xFFFFFFFFu);
+}
+
+}  // namespace
