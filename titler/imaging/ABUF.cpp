@@ -128,3 +128,22 @@ void ABUF::Fill(int value, const RECT* rect) {
     for (int y = a.top; y < a.bottom; y++)
         std::memset(Row(y) + a.left, value & 0xFF, static_cast<size_t>(a.right - a.left));
 }
+
+void ABUF::FillMargins(int value, const RECT& rect, const RECT& clipped) {
+    if (IsRectEmpty(&clipped)) {
+        Fill(value, &rect);
+        return;
+    }
+    const RECT above{rect.left, rect.top, rect.right, clipped.top};
+    const RECT below{rect.left, clipped.bottom, rect.right, rect.bottom};
+    const RECT left{rect.left, clipped.top, clipped.left, clipped.bottom};
+    const RECT right{clipped.right, clipped.top, rect.right, clipped.bottom};
+    for (const RECT* r : {&above, &below, &left, &right})
+        Fill(value, r);
+}
+
+KOBJ* ABUF::Dup() const {
+    auto* copy = new ABUF(m_width, m_height);
+    copy->CopyFrom(this);
+    return copy;
+}

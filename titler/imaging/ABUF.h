@@ -29,6 +29,9 @@ public:
 
     virtual void CopyFrom(const ABUF* source, const RECT* rect = nullptr, const POINT* point = nullptr);
     virtual void Fill(int value, const RECT* rect = nullptr);
+    void FillMargins(int value, const RECT& rect, const RECT& clipped);
+    ABUF* Clone() const { return static_cast<ABUF*>(Dup()); }
+    KOBJ* Dup() const override;
     // Like CopyFrom with every group of four bytes reversed; a last partial group is copied as
     // it is, so nothing lands beyond the span.
     void CopyReversed(const ABUF* source, const RECT* rect = nullptr, const POINT* point = nullptr);

@@ -18,6 +18,7 @@
 #include "lang/KPlayer.h"
 #include "lang/KRect.h"
 #include "lang/KStrings.h"
+#include "lang/KSysvars.h"
 #include "lang/KUtil.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
@@ -610,6 +611,15 @@ void CURVE::RecomputeSmooth() {
 // ---- the command -----------------------------------------------------------------------------------------
 
 CURVE* cmd_curve(int listCount) { return new CURVE(listCount); }
+
+int set_bounded_double(KVAL* value, SYSVAR_DESC* row) {
+    const double v = kval_double(value);
+    if (!(v >= 0.01 && v <= 100))
+        return 0;
+    if (auto* storage = static_cast<double*>(sysvar_storage(row)))
+        *storage = v;
+    return 1;
+}
 
 ACTION* action_curve(const KVAL* values, int count) { return make_action(ROUTINE(cmd_curve), values, count); }
 

@@ -136,6 +136,8 @@ private:
 };
 
 CURVE* cmd_curve(int listCount);
+// The setter of a DOUBLE system variable that takes values from 0.01 to 100 (0 refuses).
+int set_bounded_double(class KVAL* value, struct SYSVAR_DESC* row);
 // The curve command with the given list values.
 ACTION* action_curve(const class KVAL* values, int count);
 void register_curve_commands();

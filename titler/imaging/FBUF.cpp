@@ -196,6 +196,19 @@ void FBUF::Fill(uint32_t value, const RECT* rect) {
     }
 }
 
+void FBUF::FillMargins(uint32_t value, const RECT& rect, const RECT& clipped) {
+    if (IsRectEmpty(&clipped)) {
+        Fill(value, &rect);
+        return;
+    }
+    const RECT above{rect.left, rect.top, rect.right, clipped.top};
+    const RECT below{rect.left, clipped.bottom, rect.right, rect.bottom};
+    const RECT left{rect.left, clipped.top, clipped.left, clipped.bottom};
+    const RECT right{clipped.right, clipped.top, rect.right, clipped.bottom};
+    for (const RECT* r : {&above, &below, &left, &right})
+        Fill(value, r);
+}
+
 void FBUF::ComposeUnder(const FBUF* source, const RECT* rect, const POINT* point) {
     RECT s, d;
     if (!Pair(source, rect, point, s, d))

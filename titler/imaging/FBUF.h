@@ -50,6 +50,14 @@ public:
 
     virtual void CopyFrom(const FBUF* source, const RECT* rect = nullptr, const POINT* point = nullptr);
     virtual void Fill(uint32_t value, const RECT* rect = nullptr);
+    // Fills the parts of rect that clipped leaves out: the rows above and below, then the columns
+    // left and right of it.
+    void FillMargins(uint32_t value, const RECT& rect, const RECT& clipped);
+    // A debugging view on the output board; nothing while graphics render for the board, which
+    // they always do here.
+    void ShowDebug() const {}
+    FBUF* Clone() const { return static_cast<FBUF*>(Dup()); }
+    KOBJ* Dup() const override { return new FBUF(*this); }
 
     void ComposeUnder(const FBUF* source, const RECT* rect = nullptr, const POINT* point = nullptr);
     // Paints one colour through the 8-bit coverage of the mask, which shares this buffer's

@@ -513,3 +513,23 @@ TEST(FrameBuffer, AddShiftedWeighsFourNeighbours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameBuffer, MarginsAroundAClippedArea) {
+    KPTR<FBUF> f = new FBUF(4, 4);
+    f->Fill(1);
+    f->FillMargins(0, RECT{0, 0, 4, 4}, RECT{1, 1, 3, 3});
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++)
+            EXPECT_EQ(f->GetPixel(x, y), (x >= 1 && x < 3 && y >= 1 && y < 3) ? 1u : 0u) << x << "," << y;
+    KPTR<ABUF> a = new ABUF(4, 2);
+    a->Fill(1);
+    a->FillMargins(0, RECT{0, 0, 4, 2}, RECT{0, 0, 4, 1});
+    EXPECT_EQ(a->Row(0)[3], 1);
+    EXPECT_EQ(a->Row(1)[0], 0);
+    KPTR<ABUF> copy = a->Clone();
+    EXPECT_EQ(copy->Row(0)[2], 1);
+}
+
+}  // namespace
