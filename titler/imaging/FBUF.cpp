@@ -51,10 +51,9 @@ void ClipBlitRects(RECT& s, RECT& d, const RECT& sb, const RECT& db) {
 }
 
 int64_t FbufByteSize(int width, int height) {
-    if (width < 0 || height < 0)
+    if (width < 0 || height < 0 || (width > 0 && height > (INT_MAX - 68) / 4 / width))
         return -1;
-    int64_t size = static_cast<int64_t>(width) * height * 4 + 52;
-    return size > INT_MAX - 16 ? -1 : size;
+    return static_cast<int64_t>(width) * height * 4 + 52;
 }
 
 FBUF::FBUF() : KOBJ(KCLASS_RECORD(FBUF)) {}

@@ -8,11 +8,11 @@ namespace {
 int64_t Rows(const BITMAPINFOHEADER* h) { return std::llabs(static_cast<int64_t>(h->biHeight)); }
 }  // namespace
 
-int FDib::GetColorCount() const {
+int64_t FDib::GetColorCount() const {
     if (!m_header)
         return 0;
     if (m_header->biClrUsed)
-        return static_cast<int>(m_header->biClrUsed);
+        return static_cast<int64_t>(m_header->biClrUsed);
     switch (m_header->biBitCount) {
     case 1: return 2;
     case 4: return 16;

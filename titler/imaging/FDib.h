@@ -9,8 +9,8 @@ class FDib {
 public:
     explicit FDib(const BITMAPINFOHEADER* header) : m_header(header) {}
 
-    int GetColorCount() const;
-    int GetColorTableSize() const { return 4 * GetColorCount(); }
+    int64_t GetColorCount() const;
+    int64_t GetColorTableSize() const { return 4 * GetColorCount(); }
     // Bytes per stored row; 0 for a compression other than none or bit fields.
     int64_t GetStride() const;
     int64_t GetImageSize() const;
