@@ -11,6 +11,7 @@
 #include "imaging/RGBA.h"
 #include "imaging/VideoColor.h"
 #include "lang/KRect.h"
+#include "lang/KPTR.h"
 #include "lang/KStrings.h"
 #include "lang/KTemp.h"
 
@@ -193,6 +194,62 @@ void FBUF::Fill(uint32_t value, const RECT* rect) {
         auto* p = reinterpret_cast<uint32_t*>(Pixel(a.left, y));
         std::fill(p, p + (a.right - a.left), value);
     }
+}
+
+// The program's palette would be selected as a background palette first; it matters on 8-bit
+// screens only and lives with the editor's shell, so the title designer draws without it.
+void FBUF::SetDIBitsToDevice(HDC dc, const RECT* rect, const POINT* point) {
+    if (!m_header || !HasPixels()) {
+        debug_printf("FBUF::SetDIBitsToDevice: No Dib!\n");
+        return;
+    }
+    RECT d = rect ? *rect : m_bounds;
+    const POINT p = point ? *point : POINT{0, 0};
+    RECT s{p.x, p.y, p.x + (d.right - d.left), p.y + (d.bottom - d.top)};
+    // Only the source is bounded: the destination moves along with it.
+    ClipBlitRects(s, d, m_bounds, RECT{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4});
+    const int w = d.right - d.left, h = d.bottom - d.top;
+    if (w <= 0 || h <= 0)
+        return;
+    if (EqualRect(&s, &m_bounds)) {
+        ::SetDIBitsToDevice(dc, d.left, d.top, static_cast<DWORD>(w), static_cast<DWORD>(h), s.left, 0, 0,
+                            static_cast<UINT>(h), Row(s.top + h - 1), reinterpret_cast<const BITMAPINFO*>(m_header),
+                            DIB_RGB_COLORS);
+        return;
+    }
+    KPTR<FBUF> part = new FBUF(w, h);
+    const POINT from{s.left, s.top};
+    part->CopyFrom(this, nullptr, &from);
+    HBITMAP bitmap = CreateDIBitmap(dc, part->m_header, CBM_INIT, part->m_pixels,
+                                    reinterpret_cast<const BITMAPINFO*>(part->m_header), DIB_RGB_COLORS);
+    if (!bitmap)
+        return;
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(dc, d.left, d.top, w, h, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+}
+
+void FBUF::DrawExcluding(HDC dc, const RECT& rect, const RECT& inner) {
+    if (IsRectEmpty(&rect))
+        return;
+    auto draw = [&](const RECT& band) {
+        if (band.right <= band.left || band.bottom <= band.top)
+            return;
+        const POINT from{band.left, band.top};
+        SetDIBitsToDevice(dc, &band, &from);
+    };
+    if (IsRectEmpty(&inner)) {
+        draw(rect);
+        return;
+    }
+    const LONG top = std::min(rect.bottom, inner.top), bottom = std::max(rect.top, inner.bottom);
+    draw(RECT{rect.left, rect.top, rect.right, top});
+    draw(RECT{rect.left, bottom, rect.right, rect.bottom});
+    draw(RECT{rect.left, top, std::min(rect.right, inner.left), bottom});
+    draw(RECT{std::max(rect.left, inner.right), top, rect.right, bottom});
 }
 
 void FBUF::FillMargins(uint32_t value, const RECT& rect, const RECT& clipped) {

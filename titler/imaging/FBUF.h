@@ -50,6 +50,11 @@ public:
 
     virtual void CopyFrom(const FBUF* source, const RECT* rect = nullptr, const POINT* point = nullptr);
     virtual void Fill(uint32_t value, const RECT* rect = nullptr);
+    // Draws the area of rect's size at point (0,0 when null) of the buffer into rect of the
+    // device context (the bounds when null). Nothing, with a trace, for a buffer without pixels.
+    virtual void SetDIBitsToDevice(HDC dc, const RECT* rect = nullptr, const POINT* point = nullptr);
+    // Draws rect (from the same place of the buffer) except inner.
+    void DrawExcluding(HDC dc, const RECT& rect, const RECT& inner);
     // Fills the parts of rect that clipped leaves out: the rows above and below, then the columns
     // left and right of it.
     void FillMargins(uint32_t value, const RECT& rect, const RECT& clipped);

@@ -533,3 +533,63 @@ TEST(FrameBuffer, MarginsAroundAClippedArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws into a 32-bit memory surface and reads the pixels back.
+struct Surface {
+    Surface(int w, int h) : width(w) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        std::memset(bits, 0x11, static_cast<size_t>(w) * h * 4);
+    }
+    ~Surface() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    uint32_t At(int x, int y) const { return bits[y * width + x] & 0xFFFFFF; }
+    int width;
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    uint32_t* bits = nullptr;
+};
+
+TEST(FrameBuffer, DrawsIntoADeviceContext) {
+    KPTR<FBUF> f = new FBUF(4, 3);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 4; x++)
+            f->SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(y * 16 + x));
+    Surface whole(6, 5);
+    RECT at{1, 1, 5, 4};
+    f->SetDIBitsToDevice(whole.dc, &at, nullptr);  // the whole buffer, in one call
+    EXPECT_EQ(whole.At(1, 1), 0x00u);
+    EXPECT_EQ(whole.At(4, 3), 0x23u);
+    EXPECT_EQ(whole.At(0, 0), 0x111111u);
+
+    Surface part(6, 5);
+    RECT two{0, 0, 2, 2};
+    POINT from{2, 1};
+    f->SetDIBitsToDevice(part.dc, &two, &from);  // a part, through a bitmap
+    EXPECT_EQ(part.At(0, 0), 0x12u);
+    EXPECT_EQ(part.At(1, 1), 0x23u);
+    EXPECT_EQ(part.At(2, 0), 0x111111u);
+
+    Surface ring(4, 3);
+    RECT all{0, 0, 4, 3}, inner{1, 1, 3, 2};
+    f->DrawExcluding(ring.dc, all, inner);
+    EXPECT_EQ(ring.At(0, 0), 0x00u);
+    EXPECT_EQ(ring.At(3, 2), 0x23u);
+    EXPECT_EQ(ring.At(1, 1), 0x111111u);  // the inner part is left alone
+    EXPECT_EQ(ring.At(3, 1), 0x13u);
+}
+
+}  // namespace
