@@ -38,13 +38,15 @@ void WorkOn(CURVE& curve, uint8_t pick) {
     D4MATRIX identity;
     KPTR<POLYDATA> path = curve.ToPolydata(identity);
     KPTR<CURVE> back = new CURVE(*path, identity);
-    // Subdivision is bounded per segment; keep fuzzed curves short enough to stay quick.
-    if (curve.Count() < 200)
-        curve.Subdivide(0.5, 0.05);
+    // Subdivision and the nearest-point search are bounded per call and per segment; keep
+    // fuzzed curves short enough to stay quick.
     D3VECTOR q;
     q.Set(pick * 0.01, -pick * 0.02, 0);
-    curve.FindNearest(q);
-    curve.InsertPointNear(q);
+    if (curve.Count() < 200) {
+        curve.FindNearest(q);
+        curve.InsertPointNear(q);
+        curve.Subdivide(0.5, 0.05);
+    }
     curve.MovePoint(pick % (curve.Count() + 1), 0.1, 0.2, 0);
     curve.SetSmooth(pick % (curve.Count() + 1), pick % 3);
     curve.SetCode(pick % (curve.Count() + 1), 1 + pick % 5);

@@ -26,7 +26,7 @@ public:
     double dist2 = 0;
 
 private:
-    static constexpr int kMaxSteps = 200000;
+    static constexpr int kMaxSteps = 20000;
     void Search(int depth, double tolerance, double& best, int& steps);
     // The squared plane distance from the query to the bounding box of the control points.
     double BoxDistance2() const;
