@@ -37,3 +37,8 @@ void PT::OnScale(double factor) {
     y *= factor;
     z *= factor;
 }
+
+BOOL PT::IsEqualData(const KOBJ& other) const {
+    const auto& o = static_cast<const PT&>(other);
+    return KOBJ::IsEqualData(other) && x == o.x && y == o.y && z == o.z;
+}

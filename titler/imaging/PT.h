@@ -19,4 +19,8 @@ public:
     void OnScale(double factor) override;
 
     double x = 0, y = 0, z = 0;
+
+protected:
+    // Points compare by their coordinates.
+    BOOL IsEqualData(const KOBJ& other) const override;
 };

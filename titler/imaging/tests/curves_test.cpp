@@ -529,3 +529,19 @@ TEST(Bezier, EquidistantQueryOnAHugeArcEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points compare by value; a change of resolution scales them and gives them a new serial.
+TEST(Points, EqualityAndScale) {
+    KPTR<PT> a = new PT(3, 4, 0), b = new PT(3, 4, 0), c = new PT(3, 5, 0);
+    EXPECT_TRUE(a->IsEqual(b));
+    EXPECT_FALSE(a->IsEqual(c));
+    const uint32_t serial = a->GetSerial();
+    a->OnScale(2);
+    EXPECT_DOUBLE_EQ(a->x, 6);
+    EXPECT_DOUBLE_EQ(a->y, 8);
+    EXPECT_NE(a->GetSerial(), serial);
+}
+
+}  // namespace
