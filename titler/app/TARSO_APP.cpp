@@ -1,5 +1,6 @@
 #include "app/TARSO_APP.h"
 
+#include "imaging/ImagingStartup.h"
 #include "lang/KClass.h"
 #include "lang/KPlayer.h"
 #include "scene/DNODE.h"
@@ -28,6 +29,8 @@ void TarsoRegisterKClasses() {
     // bodies and @variables answer with their owners' getters from the first read.
     register_lang_kclasses();
     register_scene_kclasses();
+    register_imaging_kclasses();
+    register_imaging_commands();
     k_language_startup();
 }
 

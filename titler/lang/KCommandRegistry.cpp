@@ -278,6 +278,55 @@ int k_plug_command(const char* name, CMD_DIRECT direct) {
     return Plug(name, nullptr, reinterpret_cast<const void*>(direct), direct);
 }
 
+namespace {
+struct ParamRoutines {
+    PARAM_ROUTINE validator;
+    PARAM_ROUTINE defaultRoutine;
+};
+std::map<const PARAM_DESC*, ParamRoutines>& PluggedParams() {
+    static std::map<const PARAM_DESC*, ParamRoutines> plugged;
+    return plugged;
+}
+}  // namespace
+
+int k_plug_param_routines(const char* command, const char* parameter, PARAM_ROUTINE validator,
+                          PARAM_ROUTINE defaultRoutine) {
+    MakeTables();
+    for (int t = 0; t < K_TABLE_COUNT; t++)
+        for (int i = 0; i < g_tableRows[t]; i++) {
+            const CMD_DESC& row = g_tables[t][i];
+            if (strcmp(row.name, command) != 0 || !row.parameters)
+                continue;
+            for (const PARAM_DESC* p = row.parameters;; p++) {
+                if (strcmp(p->name, parameter) == 0) {
+                    PluggedParams()[p] = {validator, defaultRoutine};
+                    return 1;
+                }
+                if (p->flags & PARAM_LAST)
+                    break;
+            }
+        }
+    return 0;
+}
+
+PARAM_ROUTINE param_validator(const PARAM_DESC* row) {
+    if (!row)
+        return nullptr;
+    if (row->validator)
+        return row->validator;
+    auto it = PluggedParams().find(row);
+    return it == PluggedParams().end() ? nullptr : it->second.validator;
+}
+
+PARAM_ROUTINE param_default_routine(const PARAM_DESC* row) {
+    if (!row)
+        return nullptr;
+    if (row->defaultRoutine)
+        return row->defaultRoutine;
+    auto it = PluggedParams().find(row);
+    return it == PluggedParams().end() ? nullptr : it->second.defaultRoutine;
+}
+
 int k_command_not_available(KVAL*) {
     ACTION* action = kframe_current()->m_currentAction;
     CString name = action && action->GetCommand() ? action->GetCommand()->GetName() : CString();

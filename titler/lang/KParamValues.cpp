@@ -116,8 +116,13 @@ void kparam_default_value(KPARAM* parameter, KVAL* value) {
         case KV_OBJ: kval_set_object(nullptr, value); break;
         default: kval_set_int(static_cast<int32_t>(raw), value); break;
         }
-    } else if (d && d->defaultRoutine) {
-        d->defaultRoutine(value, parameter);
+    } else if (PARAM_ROUTINE routine = param_default_routine(d)) {
+        // A routine answers in the units it means: only constant defaults scale below.
+        routine(value, parameter);
+        if (value->type != KV_UNDEF)
+            value->flags |= KVF_DEFAULT;
+        value->paramIndex = static_cast<BYTE>(parameter->GetIndex());
+        return;
     }
     if (value->type != KV_UNDEF)
         value->flags |= KVF_DEFAULT;
@@ -209,8 +214,8 @@ int kparam_validate(KPARAM* parameter, KVAL* value) {
     } else if (type != KV_ANY && value->type == KV_OBJ) {
         return kparam_fail("Object not expected");
     }
-    if (parameter->GetDesc()->validator)
-        return parameter->GetDesc()->validator(value, parameter);
+    if (PARAM_ROUTINE validator = param_validator(parameter->GetDesc()))
+        return validator(value, parameter);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "lang/CHOICE_DESC.h"
 #include "lang/CMD_DESC.h"
+#include "lang/PARAM_DESC.h"
 #include "lang/SYSVAR_DESC.h"
 
 class KCOMMAND;
@@ -28,6 +29,13 @@ CMD_DESC* statement_table();
 int k_plug_command(const char* name, CMD_WRAPPER wrapper, const void* routine);
 // A row without parameters whose body is called as it is.
 int k_plug_command(const char* name, CMD_DIRECT direct);
+// Gives a parameter row of a built-in command its check and default routines (either may be
+// null), as the subsystem that owns the command defines them. Answers 0 for an unknown pair.
+int k_plug_param_routines(const char* command, const char* parameter, PARAM_ROUTINE validator,
+                          PARAM_ROUTINE defaultRoutine);
+// A row's own routine, else the plugged one.
+PARAM_ROUTINE param_validator(const PARAM_DESC* row);
+PARAM_ROUTINE param_default_routine(const PARAM_DESC* row);
 // Builds (once) and frees the sorted registry.
 void build_command_registry();
 void free_command_registry();

@@ -1,0 +1,135 @@
+// FBUF: a picture of 32-bit RGBA pixels laid out as a bottom-up bit-field bitmap (header, three
+// masks, then the pixels, last picture row first) that the platform's drawing calls take as it is.
+// Row 0 of the row table is the top of the picture. Rectangles are in picture coordinates; a
+// missing rectangle means the bounds, a missing point 0,0.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "lang/KOBJ.h"
+
+class ABUF;
+class FBUF;
+class PIXARR;
+
+// Pairs a source and a destination rectangle of one size: both shrink until each lies inside its
+// bounds; when either ends up empty both become 0,0,0,0.
+void ClipBlitRects(RECT& source, RECT& dest, const RECT& sourceBounds, const RECT& destBounds);
+// width x height x 4 + 52; -1 when that does not fit a 32-bit allocation.
+int64_t FbufByteSize(int width, int height);
+// Fills the buffer from a device-independent bitmap (an empty buffer takes its size); 1 on
+// success. available, when not 0, is the number of bytes the bitmap's block holds: a bitmap whose
+// header, colours or pixels would reach beyond it is refused.
+int Bitmap2Fbuf(FBUF* fbuf, const BITMAPINFO* bitmap, size_t available = 0);
+
+class FBUF : public KOBJ {
+    DECLARE_DYNCREATE(FBUF)
+    DECLARE_KCLASS(FBUF)
+public:
+    FBUF();
+    FBUF(int width, int height);
+    FBUF(const FBUF& other);
+    // For derived classes: size and bounds, no memory.
+    FBUF(const KCLASS_REC* kclass, int width, int height);
+    // The pixel array's size, filled from it.
+    explicit FBUF(const PIXARR& pixels);
+    // An empty buffer filled from the bitmap.
+    explicit FBUF(const BITMAPINFO* bitmap, size_t available = 0);
+    ~FBUF() override;
+
+    void SetSize(int width, int height);
+    // Frees any block and allocates one for the current size; no memory for an empty size or one
+    // too large to address.
+    void Allocate();
+    // Uses the caller's block (FbufByteSize bytes), which stays the caller's.
+    void AttachMemory(void* block);
+    void WriteHeader(BITMAPINFOHEADER* header) const;
+    void BuildRows(uint8_t* pixels, BOOL bottomUp);
+
+    virtual void CopyFrom(const FBUF* source, const RECT* rect = nullptr, const POINT* point = nullptr);
+    virtual void Fill(uint32_t value, const RECT* rect = nullptr);
+    // Draws the area of rect's size at point (0,0 when null) of the buffer into rect of the
+    // device context (the bounds when null). Nothing, with a trace, for a buffer without pixels.
+    virtual void SetDIBitsToDevice(HDC dc, const RECT* rect = nullptr, const POINT* point = nullptr);
+    // Draws rect (from the same place of the buffer) except inner.
+    void DrawExcluding(HDC dc, const RECT& rect, const RECT& inner);
+    // Fills the parts of rect that clipped leaves out: the rows above and below, then the columns
+    // left and right of it.
+    void FillMargins(uint32_t value, const RECT& rect, const RECT& clipped);
+    // A debugging view on the output board; nothing while graphics render for the board, which
+    // they always do here.
+    void ShowDebug() const {}
+    FBUF* Clone() const { return static_cast<FBUF*>(Dup()); }
+    KOBJ* Dup() const override { return new FBUF(*this); }
+
+    void ComposeUnder(const FBUF* source, const RECT* rect = nullptr, const POINT* point = nullptr);
+    // Paints one colour through the 8-bit coverage of the mask, which shares this buffer's
+    // coordinates. premultiplied selects the composition of premultiplied buffers.
+    void PaintThroughMask(const ABUF* mask, uint32_t colour, const RECT* rect = nullptr,
+                          const POINT* point = nullptr, BOOL premultiplied = TRUE);
+    void FillOver(uint32_t colour, const RECT* rect = nullptr);
+    void AddShifted(const FBUF* source, const RECT* rect, double x, double y);
+    void Mix(const FBUF* a, const FBUF* b, double t);
+    void FillAlpha(int alpha, const RECT* rect = nullptr);
+    void SetAlphaWhereZero(int alpha, const RECT* rect = nullptr);
+    void FillColorBars(const RECT* rect = nullptr);
+    void SetPixel(int column, int row, uint32_t value);
+    uint32_t GetPixel(int column, int row) const;
+    BOOL IsEmpty() const;
+    BOOL IsFullyTransparent() const;
+    BOOL IsMostlyOpaque() const;
+    BOOL IsPremultiplied() const;
+    RECT GetAlphaBounds() const;
+
+    void PremultiplyAll();
+    void UnpremultiplyRect(const RECT* rect = nullptr);
+    void UnpremultiplyForHost(const RECT* rect = nullptr);
+    void ClampColorToAlpha();
+    void ShowAlpha(const RECT* rect = nullptr);
+    void LumaKey(int level, int softness, BOOL above, const RECT* rect = nullptr);
+    void ColorKey(uint32_t key, int tolerance, const RECT* rect = nullptr);
+    void SpreadColor(int distance, int threshold, const RECT* rect = nullptr);
+
+    void ReplicateRow(int row);
+    void CopyOddRows(const FBUF* other);
+    void ShiftAlphaTwoRows();
+    void SuppressMotion(BOOL odd, BOOL average, const RECT* rect = nullptr);
+    // The blur's 16-bit channel transfer: columns or rows from..to-1.
+    void GetRow16(int row, int from, int to, int16_t* r, int16_t* g, int16_t* b, int16_t* a) const;
+    void GetColumn16(int column, int from, int to, int16_t* r, int16_t* g, int16_t* b, int16_t* a) const;
+    // first..start-1 and end..last-1 become 0; start..end-1 take the clamped values.
+    void PutRow16(int row, int start, int end, int first, int last, const int16_t* r,
+                  const int16_t* g, const int16_t* b, const int16_t* a);
+    void PutColumn16(int column, int start, int end, int first, int last, const int16_t* r,
+                     const int16_t* g, const int16_t* b, const int16_t* a);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    const RECT& Bounds() const { return m_bounds; }
+    uint8_t* Row(int r) const { return m_rows[static_cast<size_t>(r)]; }
+    uint8_t* Pixel(int x, int y) const { return m_rows[static_cast<size_t>(y)] + 4 * x; }
+    BOOL HasPixels() const { return !m_rows.empty(); }
+    uint8_t* GetBlock() const { return m_block; }
+    const BITMAPINFOHEADER* GetHeader() const { return m_header; }
+
+protected:
+    void FreeMemory();
+    // The rectangle (or the bounds) clipped to the bounds; FALSE when empty or without pixels.
+    BOOL Area(const RECT* rect, RECT& out) const;
+    // Source and destination areas of a two-buffer operation; FALSE when empty.
+    BOOL Pair(const FBUF* source, const RECT* rect, const POINT* point, RECT& src, RECT& dst) const;
+    template <class F>
+    void ForEach(const RECT* rect, F f);
+
+    int m_width = 0;
+    int m_height = 0;
+    RECT m_bounds = {0, 0, 0, 0};
+    std::vector<uint8_t*> m_rows;
+    uint8_t* m_pixels = nullptr;
+    uint8_t* m_block = nullptr;
+    bool m_ownsBlock = false;
+    BITMAPINFOHEADER* m_header = nullptr;
+    uint32_t* m_masks = nullptr;
+};

@@ -1,0 +1,25 @@
+#include "imaging/ImagingStartup.h"
+
+#include "imaging/ABUF.h"
+#include "imaging/CURVE.h"
+#include "imaging/POLYDATA.h"
+#include "imaging/PIXARR.h"
+#include "imaging/PT.h"
+#include "imaging/FBOX.h"
+#include "imaging/FBUF.h"
+#include "lang/KClass.h"
+
+void register_imaging_kclasses() {
+    register_kclass(KCLASS_RECORD(FBUF));
+    register_kclass(KCLASS_RECORD(ABUF));
+    register_kclass(KCLASS_RECORD(FBOX));
+    register_kclass(KCLASS_RECORD(PT));
+    register_kclass(KCLASS_RECORD(POLYDATA));
+    register_kclass(KCLASS_RECORD(CURVE));
+    register_kclass(KCLASS_RECORD(PIXARR));
+}
+
+void register_imaging_commands() {
+    register_fbox_commands();
+    register_curve_commands();
+}

@@ -1,0 +1,79 @@
+#include "render/RESOLUTION_LISTENER.h"
+
+#include "render/CANVAS.h"
+
+namespace {
+
+// The anchor of the circular list: a listener of its own that never scales.
+class ANCHOR : public RESOLUTION_LISTENER {
+public:
+    ANCHOR() : RESOLUTION_LISTENER(AnchorTag{}) {}
+    void OnScale(double) override {}
+};
+
+// Made on first use and never freed, so listeners that outlive static destruction still unlink.
+ANCHOR* Anchor() {
+    static ANCHOR* anchor = new ANCHOR;
+    return anchor;
+}
+
+}  // namespace
+
+RESOLUTION_LISTENER::RESOLUTION_LISTENER() { Link(); }
+
+RESOLUTION_LISTENER::RESOLUTION_LISTENER(const RESOLUTION_LISTENER&) { Link(); }
+
+void RESOLUTION_LISTENER::Link() {
+    ANCHOR* anchor = Anchor();
+    RESOLUTION_LISTENER* tail = anchor->m_prev;
+    m_prev = tail;
+    m_next = anchor;
+    tail->m_next = this;
+    anchor->m_prev = this;
+}
+
+RESOLUTION_LISTENER::~RESOLUTION_LISTENER() {
+    if (m_prev && m_next && m_prev != this) {
+        m_prev->m_next = m_next;
+        m_next->m_prev = m_prev;
+    }
+    m_prev = m_next = nullptr;
+}
+
+void RESOLUTION_LISTENER::AdjustOnLoad(CArchive&) {}
+
+int RESOLUTION_LISTENER::ListenerCount() {
+    int n = 0;
+    ANCHOR* anchor = Anchor();
+    for (RESOLUTION_LISTENER* l = anchor->m_next; l != anchor; l = l->m_next)
+        n++;
+    return n;
+}
+
+void NotifyResolutionScale(double factor) {
+    ANCHOR* anchor = Anchor();
+    // A listener may go while it scales (never in this system), so step first.
+    for (RESOLUTION_LISTENER* l = anchor->m_next; l != anchor;) {
+        RESOLUTION_LISTENER* next = l->m_next;
+        l->OnScale(factor);
+        l = next;
+    }
+}
+
+void NotifyResolutionListeners(int value) {
+    ANCHOR* anchor = Anchor();
+    for (RESOLUTION_LISTENER* l = anchor->m_next; l != anchor; l = l->m_next)
+        l->OnNotify(value);
+}
+
+int SetResolution(double lines) {
+    if (!(lines > 0))
+        return 0;
+    CANVAS& canvas = CANVAS::Current();
+    const double old = canvas.Height();
+    if (lines == old)
+        return 1;
+    canvas.Set(lines, canvas.aspect);
+    NotifyResolutionScale(old != 0 ? lines / old : 1.0);
+    return 1;
+}
