@@ -1,4 +1,5 @@
 #include "shell/ZandorApp.h"
+#include "shell/SplashScreen.h"
 #include "shell/ZandorView.h"
 
 namespace {
@@ -51,6 +52,36 @@ VmraCodec* ZandorApp::GetVmraCodec() { return m_pVmraCodec; }
 void ZandorApp::ShowHelp(UINT command, DWORD data) {
     CWnd* pMain = AfxGetMainWnd();
     ::WinHelp(pMain ? pMain->GetSafeHwnd() : NULL, m_pszHelpFilePath, command, data);
+}
+
+void ZandorApp::ShowSplash() {
+    if (m_pSplash)
+        return;
+    m_pSplash = new SplashScreen(CWnd::GetDesktopWindow());
+    if (m_pSplash->GetSafeHwnd()) {
+        m_pSplash->ShowWindow(SW_SHOWNOACTIVATE);
+        m_pSplash->UpdateWindow();
+    }
+}
+
+void ZandorApp::HideSplash() {
+    if (!m_pSplash)
+        return;
+    CWnd* frame = AfxGetMainWnd();
+    auto redrawFrame = [frame]() {
+        if (frame && frame->GetSafeHwnd())
+            frame->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    };
+    if (m_pSplash->GetSafeHwnd()) {
+        m_pSplash->BringWindowToTop();
+        m_pSplash->UpdateWindow();
+    }
+    redrawFrame();
+    if (m_pSplash->GetSafeHwnd())
+        m_pSplash->DestroyWindow();
+    delete m_pSplash;
+    m_pSplash = NULL;
+    redrawFrame();
 }
 
 ZandorApp* GetApp() { return g_pApp; }

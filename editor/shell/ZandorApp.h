@@ -41,6 +41,9 @@ public:
     VmraCodec* GetVmraCodec();
     // WinHelp on the main window with the application's help file.
     void ShowHelp(UINT command, DWORD data);
+    // The splash over the desktop, shown without activation; hiding it repaints the main frame.
+    void ShowSplash();
+    void HideSplash();
 
     // The services, owned unless noted. Start-up fills them in as it makes them and the exit
     // processing deletes them.
