@@ -5,6 +5,17 @@
 
 Player::Player(CWnd*) {}
 
+void Player::Activate(BOOL active) {
+    if (!active)
+        Stop();
+}
+
+void Player::Close() {
+    Stop();
+    m_pPlayee = NULL;
+    m_nCloses++;
+}
+
 void Player::Stop() {
     m_bPlaying = FALSE;
     m_nStops++;

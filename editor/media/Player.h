@@ -25,11 +25,19 @@ public:
     Playee* GetPlayee() const { return m_pPlayee; }
     void SetPosition(Timecode position);
     CCriticalSection* GetSyncObject() { return &m_sync; }
+    // With FALSE (start-up, minimise) stops playing; TRUE does nothing.
+    void Activate(BOOL active);
+    // Lets go of the current play source.
+    void Close();
+    // Bits: 1 timecode, 2 seconds, 4 slider and transport, 8 progress bars, 16 captured time.
+    void ShowControls(int mask) { m_nControlsMask = mask; }
 
     BOOL m_bPlaying = FALSE;
     BOOL m_bSuspended = FALSE;
     int m_nStops = 0;
     int m_nInvalidates = 0;
+    int m_nControlsMask = 0;
+    int m_nCloses = 0;
 
 private:
     Playee* m_pPlayee = NULL;

@@ -34,8 +34,7 @@ ZandorApp::~ZandorApp() {
 }
 
 CFrameWnd* ZandorApp::GetMainFrame() {
-    // The main view joins with its own subsystem; until then there is no frame to find.
-    return NULL;
+    return m_pView && m_pView->GetSafeHwnd() ? m_pView->GetParentFrame() : NULL;
 }
 
 void ZandorApp::SetFocusToView() {
@@ -43,7 +42,6 @@ void ZandorApp::SetFocusToView() {
         m_pView->SetFocus();
 }
 
-void ZandorApp::SetMode(int mode) { m_nMode = mode; }
 
 void ZandorApp::SetMovieTitleBarText(CString text) { m_movieTitleBarText = text; }
 
