@@ -269,8 +269,8 @@ BOOL ZandorApp::InitInstance() {
         m_pSplash->BringWindowToTop();
         m_pSplash->UpdateWindow();
     }
-    m_pMainWnd->Invalidate(TRUE);
-    m_pMainWnd->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // Invalidated with its children, so nothing the splash or the first placement covered stays.
+    m_pMainWnd->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     HideSplash();
     SetFocusToView();
     if (Player* player = GetPlayer()) {

@@ -103,6 +103,8 @@ LRESULT ZandorFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         PlaceFirstTime();
         if (!IsZoomed())
             ShowWindow(SW_SHOW);
+        // Whatever the earlier placement showed is drawn anew at the final one.
+        RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         return 1;
     }
     if (message == WM_WINDOWPOSCHANGING && !m_bEnabled) {

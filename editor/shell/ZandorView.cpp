@@ -36,6 +36,24 @@ CaptureWnd* g_pCaptureWnd = NULL;
 
 }  // namespace
 
+// The skin of a panel whose own window is not built yet: the dialog background over the whole
+// panel, with a raised edge so that the layout reads.
+class PanelSkin : public CMsgHook {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_ERASEBKGND)
+            return CMsgHook::WindowProc(message, wParam, lParam);
+        TDialog::LoadDialogBitmaps();
+        CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
+        CRect client;
+        ::GetClientRect(m_hWndHooked, &client);
+        if (!GetDialogBitmap(dialogBgd).DrawTiled(dc, &client))
+            dc->FillSolidRect(&client, RGB(192, 220, 192));
+        dc->Draw3dRect(&client, RGB(255, 255, 255), RGB(96, 96, 96));
+        return 1;
+    }
+};
+
 void SetCaptureCommandRouting(int on) { g_bCaptureRoutingOnly = on; }
 int GetCaptureCommandRouting() { return g_bCaptureRoutingOnly; }
 
@@ -169,7 +187,7 @@ void ZandorView::CreatePanel(CWnd* panel, const RECT* rect, UINT id) {
     CRect place = rect ? CRect(*rect) : CRect(0, 0, 0, 0);
     if (!panel->CreateEx(0, panelClass, "", WS_CHILD | WS_CLIPSIBLINGS, place, this, id))
         return;
-    auto skin = std::make_unique<TDialogBgdHook>();
+    auto skin = std::make_unique<PanelSkin>();
     skin->HookWindow(panel);
     m_panelSkins.push_back(std::move(skin));
 }
@@ -177,6 +195,9 @@ void ZandorView::CreatePanel(CWnd* panel, const RECT* rect, UINT id) {
 void ZandorView::OnInitialUpdate() {
     CFormView::OnInitialUpdate();
     SetWindowText("ZandorView");
+    // The panels fill the view edge to edge, and its background never paints over them.
+    ModifyStyleEx(WS_EX_CLIENTEDGE, 0, SWP_FRAMECHANGED);
+    ModifyStyle(0, WS_CLIPCHILDREN);
     m_pSelection = NULL;
     SetupModeMenus();
     ScreenLayout* layout = GetScreenLayout();

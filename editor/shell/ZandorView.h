@@ -18,7 +18,7 @@ class TopBar;
 class MovieMakerWnd;
 class Library;
 class Toolbox;
-class TDialogBgdHook;
+class PanelSkin;
 class ZandorCntrItem;
 
 class ZandorView : public CFormView {
@@ -93,7 +93,7 @@ protected:
     afx_msg void OnDumpMovie();
     DECLARE_MESSAGE_MAP()
 
-    std::vector<std::unique_ptr<TDialogBgdHook>> m_panelSkins;
+    std::vector<std::unique_ptr<PanelSkin>> m_panelSkins;
 };
 
 // Makes a mode change undoable.
