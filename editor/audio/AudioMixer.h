@@ -12,7 +12,11 @@ public:
 
     BOOL IsOpen() const { return m_hMixer != 0; }
     void Close();
+    // The recording level of the input the capture uses, 0 to 100; kept until the mixer lines join.
+    void SetRecordLevel(int level) { m_recordLevel = level; }
+    int GetRecordLevel() const { return m_recordLevel; }
 
 private:
     UINT_PTR m_hMixer;
+    int m_recordLevel = -1;
 };

@@ -8,6 +8,7 @@
 #include "model/Undoer.h"
 #include "shell/LanguageDlg.h"
 #include "shell/MessageLog.h"
+#include "shell/OptionsPages.h"
 #include "shell/PathUtil.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
@@ -129,6 +130,7 @@ BEGIN_MESSAGE_MAP(ZandorView, CFormView)
     ON_COMMAND(33047, ZandorView::OnToolTips)
     ON_UPDATE_COMMAND_UI(33047, ZandorView::OnUpdateToolTips)
     ON_COMMAND(33055, ZandorView::OnLanguage)
+    ON_COMMAND(32823, ZandorView::OnOptions)
     ON_COMMAND(32784, ZandorView::OnClosePlayer)
     ON_COMMAND(32828, ZandorView::OnDumpMovie)
 END_MESSAGE_MAP()
@@ -492,6 +494,11 @@ void ZandorView::OnUpdateToolTips(CCmdUI* ui) {
 void ZandorView::OnLanguage() {
     LanguageDlg dialog;
     dialog.DoModal();
+}
+
+void ZandorView::OnOptions() {
+    OptionsSheet sheet(50710, this, 0);
+    sheet.DoModal();
 }
 
 void ZandorView::OnClosePlayer() { m_pPlayer->Close(); }

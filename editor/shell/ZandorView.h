@@ -89,6 +89,7 @@ protected:
     afx_msg void OnToolTips();
     afx_msg void OnUpdateToolTips(CCmdUI* ui);
     afx_msg void OnLanguage();
+    afx_msg void OnOptions();
     afx_msg void OnClosePlayer();
     afx_msg void OnDumpMovie();
     DECLARE_MESSAGE_MAP()
