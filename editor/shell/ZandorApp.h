@@ -40,6 +40,7 @@ public:
     BOOL RegisterWindowClass();
     static LPCTSTR GetWindowClassName() { return "ZandorWindowClass"; }
     afx_msg void OnHelpFinder();
+    afx_msg void OnAppAbout();
     afx_msg void ShowInfoMessage();
     afx_msg void OnFileNewCommand() { OnFileNew(); }
     afx_msg void OnFileOpenCommand() { OnFileOpen(); }

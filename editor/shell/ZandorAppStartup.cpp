@@ -16,6 +16,7 @@
 #include "shell/ResourceLibraries.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
+#include "shell/SmallDialogs.h"
 #include "shell/SplashScreen.h"
 #include "shell/StringUtil.h"
 #include "shell/WarningDlgs.h"
@@ -164,6 +165,7 @@ void EnableAutoCd() {
 // ---- ZandorApp ---------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(ZandorApp, CWinApp)
+    ON_COMMAND(57664, ZandorApp::OnAppAbout)
     ON_COMMAND(57667, ZandorApp::OnHelpFinder)
     ON_COMMAND(33050, ZandorApp::OnHelpFinder)
     ON_COMMAND(33052, ZandorApp::ShowInfoMessage)
@@ -342,6 +344,11 @@ CDocument* ZandorApp::OpenDocumentFile(LPCTSTR path) {
 }
 
 void ZandorApp::OnHelpFinder() { ShowHelp(HELP_FINDER, 0); }
+
+void ZandorApp::OnAppAbout() {
+    AboutDlg dialog;
+    dialog.DoModal();
+}
 
 void ZandorApp::ShowInfoMessage() { ShowMessageBoxId(50766, 0x80, NULL); }
 

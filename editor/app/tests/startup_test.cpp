@@ -1,6 +1,7 @@
 // Start-up headless: each gate ends as it must, a normal start opens the frame on an empty movie,
 // and the exit processing puts back what start-up changed.
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "app_kit.h"
@@ -69,6 +70,8 @@ struct InstallCase {
     bool starts;
 };
 
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.update << " " << c.status; }
+
 class InstallGateTest : public StartupTest, public ::testing::WithParamInterface<InstallCase> {};
 
 TEST_P(InstallGateTest, EndsAsTheStateSays) {
@@ -96,6 +99,8 @@ struct ScreenCase {
     int answer;
     bool starts;
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.width << "x" << c.height << "x" << c.bits; }
 
 class ScreenGateTest : public StartupTest, public ::testing::WithParamInterface<ScreenCase> {};
 
