@@ -65,8 +65,8 @@ BOOL AboutDlg::OnInitDialog() {
         text.ShowWindow(SW_SHOW);
         text.SetBackground(*t.rect, &m_background);
         text.m_pFont = t.font;
-        if (t.colored)
-            text.m_textColor = layout->GetAboutDlgColor1();
+        // The first three stand on the picture's dark banner.
+        text.m_textColor = t.colored ? layout->GetAboutDlgColor1() : RGB(255, 255, 255);
     }
     if (settings)
         m_texts[0].SetWindowText(settings->GetProductName() + " " + settings->GetVersionText());
