@@ -9,6 +9,7 @@
 #include "shell/LanguageDlg.h"
 #include "shell/MessageLog.h"
 #include "shell/OptionsPages.h"
+#include "shell/StringUtil.h"
 #include "shell/PathUtil.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
@@ -133,6 +134,8 @@ BEGIN_MESSAGE_MAP(ZandorView, CFormView)
     ON_COMMAND(32823, ZandorView::OnOptions)
     ON_COMMAND(32784, ZandorView::OnClosePlayer)
     ON_COMMAND(32828, ZandorView::OnDumpMovie)
+    ON_COMMAND(57856, ZandorView::InsertObject)
+    ON_COMMAND(32789, ZandorView::CancelInPlaceEdit)
 END_MESSAGE_MAP()
 
 ZandorView::ZandorView()
@@ -502,6 +505,32 @@ void ZandorView::OnOptions() {
 }
 
 void ZandorView::OnClosePlayer() { m_pPlayer->Close(); }
+
+void ZandorView::InsertObject() {
+    COleInsertDialog dialog;
+    if (dialog.DoModal() != IDOK)
+        return;
+    Movie* movie = Movie::GetCurrent();
+    if (!movie)
+        return;
+    CWaitCursor wait;
+    ZandorCntrItem* item = new ZandorCntrItem(movie);
+    if (!dialog.CreateItem(item)) {
+        // No item of a failed insertion stays in the document.
+        item->Delete();
+        AfxMessageBox(LoadResString(50202), MB_OK);
+        return;
+    }
+    // A new object would be shown here; no embedding server runs on this platform to show it.
+    m_pSelection = item;
+    movie->UpdateAllViews(NULL);
+}
+
+void ZandorView::CancelInPlaceEdit() {
+    Movie* movie = Movie::GetCurrent();
+    if (COleClientItem* active = movie ? movie->GetInPlaceActiveItem(this) : NULL)
+        active->Close();
+}
 
 void ZandorView::OnDumpMovie() {
     if (Movie* movie = Movie::GetCurrent())

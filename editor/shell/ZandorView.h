@@ -5,6 +5,8 @@
 // the skin at their layout rectangles.
 #pragma once
 #include <afxext.h>
+#include <afxole.h>
+#include <afxoledd.h>
 
 #include <memory>
 #include <vector>
@@ -92,6 +94,8 @@ protected:
     afx_msg void OnOptions();
     afx_msg void OnClosePlayer();
     afx_msg void OnDumpMovie();
+    afx_msg void InsertObject();
+    afx_msg void CancelInPlaceEdit();
     DECLARE_MESSAGE_MAP()
 
     std::vector<std::unique_ptr<PanelSkin>> m_panelSkins;

@@ -1,6 +1,8 @@
 // A session with the editor: opening a saved movie from the command line, switching modes with
 // undo, and closing with the save-changes question answered.
 #include "app_kit.h"
+#include <afxoledd.h>
+
 #include "model/Movie.h"
 #include "model/Undoer.h"
 #include "shell/Settings.h"
@@ -107,6 +109,20 @@ TEST_F(SessionTest, ClosingAsksToSaveChanges) {
     EXPECT_FALSE(::IsWindow(frame));
     EXPECT_TRUE(app->IsShuttingDown());
     EXPECT_EQ(Records(dialogs::DialogKind::Dialog).size(), 2u);
+}
+
+TEST_F(SessionTest, AnObjectThatCannotBeMadeLeavesTheMovieAsItWas) {
+    ASSERT_TRUE(Start());
+    Movie* movie = Movie::GetCurrent();
+    plat::mfc::SetInsertObjectAnswer(IDOK);
+    Command(57856);
+    plat::mfc::SetInsertObjectAnswer(IDCANCEL);
+    auto boxes = Records(dialogs::DialogKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(movie->GetStartPosition(), nullptr);
+    EXPECT_FALSE(movie->IsModified());
+    // Nothing is active in place, so cancelling does nothing.
+    Command(32789);
 }
 
 }  // namespace
