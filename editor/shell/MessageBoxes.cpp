@@ -186,7 +186,7 @@ void TMessageBox::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
         icon = ::LoadIcon(NULL, IDI_ASTERISK);
         break;
     case 0x80:
-        icon = ::LoadIcon(AfxFindResourceHandle(MAKEINTRESOURCE(104), RT_GROUP_ICON), MAKEINTRESOURCE(104));
+        icon = ::LoadIcon(FindResourceModule(MAKEINTRESOURCE(104), RT_GROUP_ICON), MAKEINTRESOURCE(104));
         break;
     default:
         icon = ::LoadIcon(NULL, IDI_EXCLAMATION);

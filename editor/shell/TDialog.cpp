@@ -6,6 +6,7 @@
 
 #include "model/Dib.h"
 #include "shell/MessageLog.h"
+#include "shell/ResourceLibraries.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
@@ -46,6 +47,11 @@ void DrawPart(Dib& image, CDC* dc, CRect area, CPoint source) {
 
 }  // namespace
 
+HINSTANCE FindResourceModule(LPCTSTR name, LPCTSTR type) {
+    ResourceLibraries* libraries = GetResourceLibraries();
+    return libraries ? libraries->FindResourceHandle(name, type) : AfxFindResourceHandle(name, type);
+}
+
 Dib& GetDialogBitmap(int which) {
     static Dib* images = new Dib[dialogBitmapCount];
     return images[which];
@@ -84,8 +90,7 @@ HBRUSH TDialogBgdHook::Brush(int which) {
         break;
     case brushPattern:
         if (!m_hPattern)
-            m_hPattern = ::LoadBitmapA(AfxFindResourceHandle("DIALOG_BGD_PATTERN", RT_BITMAP),
-                                       "DIALOG_BGD_PATTERN");
+            m_hPattern = ::LoadBitmapA(FindResourceModule("DIALOG_BGD_PATTERN", RT_BITMAP), "DIALOG_BGD_PATTERN");
         brush = m_hPattern ? ::CreatePatternBrush(m_hPattern) : ::CreateSolidBrush(SkinColor(3));
         break;
     }

@@ -12,6 +12,8 @@ enum { dialogBgd, dialogBorderLeft, dialogBorderRight, dialogBorderBottom, dialo
 Dib& GetDialogBitmap(int which);
 // Loaded means header and bits.
 BOOL IsDialogBitmapLoaded(int which);
+// The module of the resource chain that holds the resource.
+HINSTANCE FindResourceModule(LPCTSTR name, LPCTSTR type);
 
 // Paints a dialog's background from the skin bitmaps and answers its control colours.
 class TDialogBgdHook : public CMsgHook {

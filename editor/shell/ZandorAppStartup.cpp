@@ -19,6 +19,7 @@
 #include "shell/SmallDialogs.h"
 #include "shell/SplashScreen.h"
 #include "shell/StringUtil.h"
+#include "shell/TDialog.h"
 #include "shell/WarningDlgs.h"
 #include "shell/XDocManager.h"
 #include "shell/XPalette.h"
@@ -178,7 +179,7 @@ BOOL ZandorApp::RegisterWindowClass() {
     wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = ::DefWindowProcA;
     wc.hInstance = AfxGetInstanceHandle();
-    wc.hIcon = ::LoadIconA(AfxFindResourceHandle(MAKEINTRESOURCE(104), RT_GROUP_ICON), MAKEINTRESOURCE(104));
+    wc.hIcon = ::LoadIconA(FindResourceModule(MAKEINTRESOURCE(104), RT_GROUP_ICON), MAKEINTRESOURCE(104));
     wc.hCursor = ::LoadCursorA(NULL, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = GetWindowClassName();
