@@ -9,7 +9,9 @@
 #include "shell/MessageLog.h"
 #include "shell/PathUtil.h"
 #include "shell/StringUtil.h"
+#include "shell/ScreenLayout.h"
 #include "shell/XDC.h"
+#include "shell/XPalette.h"
 #include "shell/ZandorApp.h"
 
 namespace {
@@ -241,4 +243,92 @@ BOOL TFileDialog::OnInitDialog() {
     if (HWND toolBar = FindToolBar(common->GetSafeHwnd()))
         m_toolBarHook.HookWindow(CWnd::FromHandle(toolBar));
     return TRUE;
+}
+
+// ---- TGrabDlg ----------------------------------------------------------------------------------
+
+int TGrabDlg::s_nSize = 1;
+
+BEGIN_MESSAGE_MAP(TGrabDlg, TFileDialog)
+    ON_WM_ERASEBKGND()
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+TGrabDlg::TGrabDlg(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter, CWnd* parent)
+    : TFileDialog(open, defExt, fileName, flags | OFN_EXPLORER | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK, filter,
+                  parent),
+      m_hSolid(NULL), m_hPattern(NULL), m_hPatternBitmap(NULL) {
+    m_ofn.hInstance = FindResourceModule(MAKEINTRESOURCE(IDD), RT_DIALOG);
+    m_ofn.lpTemplateName = MAKEINTRESOURCE(IDD);
+}
+
+TGrabDlg::~TGrabDlg() {
+    for (HGDIOBJ object : {(HGDIOBJ)m_hSolid, (HGDIOBJ)m_hPattern, (HGDIOBJ)m_hPatternBitmap})
+        if (object)
+            ::DeleteObject(object);
+}
+
+CSize TGrabDlg::SizeOf(int choice) {
+    switch (choice) {
+    case 0:
+        return CSize(320, 240);
+    case 2:
+        return CSize(1500, 1125);
+    default:
+        return CSize(640, 480);
+    }
+}
+
+void TGrabDlg::DoDataExchange(CDataExchange* dx) {
+    TFileDialog::DoDataExchange(dx);
+    DDX_Radio(dx, kFirstSizeId, s_nSize);
+}
+
+BOOL TGrabDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    int id = LOWORD(wParam);
+    // The choice holds at once, even when the dialog is then cancelled.
+    if (id >= kFirstSizeId && id <= kFirstSizeId + 2)
+        s_nSize = id - kFirstSizeId;
+    return TFileDialog::OnCommand(wParam, lParam);
+}
+
+BOOL TGrabDlg::OnEraseBkgnd(CDC* dc) {
+    TDialog::LoadDialogBitmaps();
+    CRect client;
+    GetClientRect(&client);
+    Dib& background = GetDialogBitmap(dialogBgd);
+    CRect area(0, 0, std::min<LONG>(client.right, background.Width()), std::min<LONG>(client.bottom, background.Height()));
+    if (!area.IsRectEmpty())
+        background.Draw(dc, &area);
+    Dib& bottom = GetDialogBitmap(dialogBorderBottom);
+    CRect strip(0, client.bottom - 3, std::min<LONG>(client.right, bottom.Width()), client.bottom);
+    if (!strip.IsRectEmpty() && strip.bottom <= bottom.Height()) {
+        CPoint source = strip.TopLeft();
+        bottom.Draw(dc, &strip, &source);
+    }
+    return TRUE;
+}
+
+HBRUSH TGrabDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
+    if (kind != CTLCOLOR_STATIC)
+        return TFileDialog::OnCtlColor(dc, wnd, kind);
+    if (XPalette* palette = GetAppPalette())
+        if (palette->GetSafeHandle())
+            dc->SelectPalette(palette, FALSE), dc->RealizePalette();
+    dc->SetBkMode(TRANSPARENT);
+    int id = wnd->GetDlgCtrlID();
+    if (id != 1825 && id != 1827 && id != 1828)
+        return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    if (dc->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) {
+        COLORREF color = GetScreenLayout() ? GetScreenLayout()->GetTDialogBgdHookColor3() : RGB(176, 176, 163);
+        dc->SetBkColor(color);
+        if (!m_hSolid)
+            m_hSolid = ::CreateSolidBrush(color);
+        return m_hSolid;
+    }
+    if (!m_hPattern) {
+        m_hPatternBitmap = ::LoadBitmapA(FindResourceModule("DIALOG_BGD_PATTERN", RT_BITMAP), "DIALOG_BGD_PATTERN");
+        m_hPattern = m_hPatternBitmap ? ::CreatePatternBrush(m_hPatternBitmap) : ::CreateSolidBrush(RGB(176, 176, 163));
+    }
+    return m_hPattern;
 }

@@ -63,3 +63,27 @@ protected:
     // Shows the path's name again, in its folder.
     void ProposeAgain(const CString& path);
 };
+
+// The frame grabber's save dialog: a file dialog with a choice of the still's size, kept for the
+// whole run (0: 320 x 240, 1: 640 x 480, 2: 1500 x 1125).
+class TGrabDlg : public TFileDialog {
+public:
+    enum { IDD = 1391, kFirstSizeId = 1998 };
+    TGrabDlg(BOOL open, LPCTSTR defExt = NULL, LPCTSTR fileName = NULL,
+             DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCTSTR filter = NULL, CWnd* parent = NULL);
+    ~TGrabDlg() override;
+
+    static int s_nSize;
+    static CSize SizeOf(int choice);
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind);
+    DECLARE_MESSAGE_MAP()
+
+    HBRUSH m_hSolid;
+    HBRUSH m_hPattern;
+    HBITMAP m_hPatternBitmap;
+};

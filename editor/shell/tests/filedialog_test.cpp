@@ -123,4 +123,56 @@ TEST_F(FileDialogTest, TheOkButtonKeepsTheCallersCaption) {
     EXPECT_EQ(showings[0].okText, "Import");
 }
 
+// Any window below the dialog with the control id.
+HWND Descendant(HWND dialog, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, NULL};
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM data) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) == s->id && !s->found)
+                s->found = child;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(FileDialogTest, TheGrabDialogKeepsItsSizeChoiceEvenWhenCancelled) {
+    EXPECT_EQ(TGrabDlg::s_nSize, 1);
+    int checked = -1;
+    auto answer = [&](int choose, int button) {
+        dialogs::ScriptedAnswer a;
+        a.kind = dialogs::DialogKind::FileDialog;
+        a.button = button;
+        a.action = [&checked, choose](HWND dialog) {
+            for (int i = 0; i < 3; ++i)
+                if (IsDlgButtonChecked(GetParent(Descendant(dialog, 1998 + i)), 1998 + i) == BST_CHECKED)
+                    checked = i;
+            if (choose >= 0) {
+                HWND radio = Descendant(dialog, 1998 + choose);
+                SendMessageA(GetParent(radio), WM_COMMAND, MAKEWPARAM(1998 + choose, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(radio));
+            }
+        };
+        dialogs::PushAnswer(a);
+    };
+    answer(2, IDCANCEL);
+    {
+        TGrabDlg grab(FALSE, NULL, NULL, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Bitmaps (*.bmp)|*.bmp||");
+        EXPECT_EQ(grab.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(TGrabDlg::s_nSize, 2);
+
+    answer(-1, IDCANCEL);
+    TGrabDlg again(FALSE, NULL, NULL, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Bitmaps (*.bmp)|*.bmp||");
+    again.DoModal();
+    EXPECT_EQ(checked, 2);
+    EXPECT_EQ(TGrabDlg::SizeOf(2), CSize(1500, 1125));
+}
+
 }  // namespace
