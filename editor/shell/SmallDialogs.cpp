@@ -3,6 +3,11 @@
 #include <afxthread.h>
 #include <commctrl.h>
 
+#include <cstdlib>
+#include <vector>
+
+#include "media/Player.h"
+#include "model/DibSectionDC.h"
 #include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
@@ -102,6 +107,142 @@ void AboutDlg::OnCreditsButton() {
     if (ZandorView* view = ZandorView::Get())
         if (view->GetSafeHwnd())
             view->SendMessage(WM_GUIDED_TOUR_OR_CREDITS, m_nHiddenClicks, 0);
+}
+
+// ---- CreditsDlg --------------------------------------------------------------------------------
+
+namespace {
+
+// Places of the credit lines in m_positions.
+enum { pA1, pA2, pB1, pB2, pSingle, p11a, p11b, p10a, p10b, p10c, p10d, p10e, p10f, p4a, p4b, p4c, p4d, p4e };
+
+void FillPicture(DibSection& picture, COLORREF color) {
+    if (picture.IsEmpty())
+        return;
+    DibSectionDC dc(picture);
+    dc.FillSolidRect(0, 0, picture.Width(), picture.Height(), color);
+}
+
+struct Line {
+    UINT text;
+    int place;
+    bool heading;
+};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CreditsDlg, CDialog)
+    ON_WM_TIMER()
+    ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+CreditsDlg::CreditsDlg(CWnd* parent) : CDialog(IDD, parent), m_nTimer(0), m_nPage(-1), m_pStill(NULL) {}
+
+CreditsDlg::~CreditsDlg() {
+    if (m_nTimer && GetSafeHwnd())
+        KillTimer(m_nTimer);
+}
+
+BOOL CreditsDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetCapture();
+    m_nTimer = SetTimer(kTimerId, 2000, NULL);
+    ScreenLayout* layout = GetScreenLayout();
+    m_pictureRect = layout ? CRect(*layout->GetVideoPreviewRect()) : CRect(0, 0, 320, 240);
+    Player* player = GetPlayer();
+    m_pStill = player ? player->GetStillView() : NULL;
+    if (m_pStill) {
+        FillPicture(m_pStill->m_picture, layout ? layout->GetVideoTrackColor1() : RGB(0, 0, 0));
+        m_pStill->ShowWindow(SW_SHOW);
+    }
+    srand(::GetTickCount());
+    const int w = m_pictureRect.Width(), h = m_pictureRect.Height(), x = w / 2;
+    const int ys[18] = {h / 4 - 8,  h / 4 + 6,      5 * h / 8,      5 * h / 8 + 14, h / 2 - 10,     h / 2 - 14,
+                        h / 2,      h / 4 - 20,     h / 4 - 6,      h / 4 + 14,     5 * h / 8,      5 * h / 8 + 14,
+                        5 * h / 8 + 34, h / 2 - 44, h / 2 - 30,     h / 2 - 10,     h / 2 + 10,     h / 2 + 30};
+    for (int i = 0; i < 18; ++i)
+        m_positions[i] = CPoint(x, ys[i]);
+    ShowNextPage();
+    SetWindowPos(NULL, -1000, -1000, 1, 1, SWP_NOZORDER | SWP_SHOWWINDOW);
+    return TRUE;
+}
+
+void CreditsDlg::DrawPage(int page) {
+    static const std::vector<Line> pages[kPageCount] = {
+        {{50836, pSingle, false}},
+        {{50800, pA1, true}, {50801, pA2, false}, {50802, pB1, true}, {50803, pB2, false}},
+        {{50804, pA1, true}, {50805, pA2, false}, {50806, pB1, true}, {50807, pB2, false}},
+        {{50808, pA1, true}, {50809, pA2, false}, {50864, pB1, true}, {50865, pB2, false}},
+        {{50810, p4a, true}, {50811, p4b, false}, {50812, p4c, false}, {50813, p4d, false}, {50814, p4e, false}},
+        {{50816, pA1, true}, {50817, pA2, false}, {50818, pB1, true}, {50819, pB2, false}},
+        {{50860, pA1, true}, {50861, pA2, false}, {50862, pB1, true}, {50863, pB2, false}},
+        {{50846, pA1, true}, {50847, pA2, false}, {50848, pB1, true}, {50849, pB2, false}},
+        {{50820, pA1, true}, {50821, pA2, false}, {50822, pB1, true}, {50823, pB2, false}},
+        {{50824, pA1, true}, {50825, pA2, false}, {50826, pB1, true}, {50827, pB2, false}},
+        {{50828, p10a, true}, {50829, p10b, false}, {50830, p10c, true}, {50831, p10d, true},
+         {50832, p10e, false}, {50833, p10f, true}},
+        {{50834, p11a, true}, {50835, p11b, false}},
+    };
+    if (!m_pStill || page < 0 || page >= kPageCount)
+        return;
+    ScreenLayout* layout = GetScreenLayout();
+    DibSection& picture = m_pStill->m_picture;
+    FillPicture(picture, layout ? layout->GetVideoTrackColor1() : RGB(0, 0, 0));
+    const std::vector<Line>& lines = pages[page];
+    // On the pages of two pairs, chance decides which pair stands above.
+    bool swap = lines.size() == 4 && lines[0].place == pA1 && (rand() & 1);
+    Fonts* fonts = GetFonts();
+    {
+        DibSectionDC dc(picture);
+        for (const Line& line : lines) {
+            int place = line.place;
+            if (swap)
+                place = place == pA1 ? pB1 : place == pA2 ? pB2 : place == pB1 ? pA1 : place == pB2 ? pA2 : place;
+            CFont* font = fonts ? (line.heading ? fonts->GetNormalFont() : fonts->GetArial20()) : NULL;
+            CFont* previous = font ? dc.SelectObject(font) : NULL;
+            XDC::From(&dc)->DrawTextAt(LoadResString(line.text), m_positions[place], RGB(0, 0, 0), XDC_TRANSPARENT,
+                                       XDC_CENTER | XDC_VCENTER | DT_NOPREFIX);
+            if (font)
+                dc.SelectObject(previous);
+        }
+    }
+    m_pStill->Invalidate(FALSE);
+}
+
+void CreditsDlg::ShowNextPage() {
+    ++m_nPage;
+    if (m_nPage >= kPageCount) {
+        Finish();
+        return;
+    }
+    DrawPage(m_nPage);
+}
+
+void CreditsDlg::Finish() {
+    if (m_nTimer)
+        KillTimer(m_nTimer);
+    m_nTimer = 0;
+    if (m_pStill)
+        m_pStill->ShowWindow(SW_HIDE);
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    EndDialog(IDOK);
+}
+
+void CreditsDlg::OnTimer(UINT id) {
+    if (id == kTimerId)
+        ShowNextPage();
+}
+
+void CreditsDlg::OnLButtonDown(UINT, CPoint) { Finish(); }
+
+BOOL CreditsDlg::PreTranslateMessage(MSG* msg) {
+    // Any key ends the credits and goes nowhere else.
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+        Finish();
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
 }
 
 // ---- ProgressDlg -------------------------------------------------------------------------------

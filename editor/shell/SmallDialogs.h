@@ -35,6 +35,35 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+class StillView;
+
+// The credits, shown page by page in the player's still picture every two seconds. The dialog
+// itself stays off screen and only takes the input that ends it.
+class CreditsDlg : public CDialog {
+public:
+    enum { IDD = 1398, kTimerId = 3042, kPageCount = 12 };
+    explicit CreditsDlg(CWnd* parent = NULL);
+    ~CreditsDlg() override;
+
+    void ShowNextPage();
+    void Finish();
+
+    UINT_PTR m_nTimer;
+    int m_nPage;
+    CRect m_pictureRect;
+    StillView* m_pStill;
+    CPoint m_positions[18];
+
+protected:
+    void DoDataExchange(CDataExchange*) override {}
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void DrawPage(int page);
+    afx_msg void OnTimer(UINT id);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+};
+
 class ProgressDlg;
 
 // A job a progress dialog runs. Run works on the worker thread and posts WM_PROGRESS_DONE to the

@@ -12,6 +12,7 @@
 #include "shell/StringUtil.h"
 #include "shell/PathUtil.h"
 #include "shell/ScreenLayout.h"
+#include "shell/SmallDialogs.h"
 #include "shell/Settings.h"
 #include "shell/TDialog.h"
 #include "shell/ZandorApp.h"
@@ -135,6 +136,7 @@ BEGIN_MESSAGE_MAP(ZandorView, CFormView)
     ON_COMMAND(32784, ZandorView::OnClosePlayer)
     ON_COMMAND(32828, ZandorView::OnDumpMovie)
     ON_COMMAND(57856, ZandorView::InsertObject)
+    ON_MESSAGE(WM_GUIDED_TOUR_OR_CREDITS, ZandorView::ShowGuidedTourOrCredits)
     ON_COMMAND(32789, ZandorView::CancelInPlaceEdit)
 END_MESSAGE_MAP()
 
@@ -505,6 +507,21 @@ void ZandorView::OnOptions() {
 }
 
 void ZandorView::OnClosePlayer() { m_pPlayer->Close(); }
+
+LRESULT ZandorView::ShowGuidedTourOrCredits(WPARAM state, LPARAM) {
+    if (state == 2) {
+        Settings* settings = GetSettings();
+        CString path = settings ? settings->GetInstalledFrom() : CString();
+        if (path.IsEmpty() || path[path.GetLength() - 1] != '\\')
+            path += '\\';
+        path += "Multimedia Tutorials\\GuidedTour\\Video\\Zandor.avi";
+        if (m_pPlayer->PlayMediaFile(path))
+            return 0;
+    }
+    CreditsDlg credits(this);
+    credits.DoModal();
+    return 0;
+}
 
 void ZandorView::InsertObject() {
     COleInsertDialog dialog;

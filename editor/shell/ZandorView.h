@@ -95,6 +95,7 @@ protected:
     afx_msg void OnClosePlayer();
     afx_msg void OnDumpMovie();
     afx_msg void InsertObject();
+    afx_msg LRESULT ShowGuidedTourOrCredits(WPARAM state, LPARAM);
     afx_msg void CancelInPlaceEdit();
     DECLARE_MESSAGE_MAP()
 

@@ -4,7 +4,9 @@
 #include <commctrl.h>
 
 #include "controls_kit.h"
+#include "media/Player.h"
 #include "shell/SmallDialogs.h"
+#include "shell/ZandorView.h"
 
 using namespace controls_kit;
 namespace dialogs = plat::dialogs;
@@ -55,6 +57,38 @@ TEST_F(SmallDialogsTest, TheAboutBoxShowsItsPictureAndClosesWithOk) {
     EXPECT_EQ(about.DoModal(), IDOK);
     EXPECT_EQ(shown.Width(), about.m_background.Width());
     EXPECT_EQ(shown.Height(), about.m_background.Height());
+}
+
+TEST_F(SmallDialogsTest, TheCreditsTurnAPageEveryTwoSecondsUntilAKeyEndsThem) {
+    ZandorView view;
+    Player* player = view.m_pPlayer;
+    player->CreateEx(0, AfxRegisterWndClass(0), "player", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), NULL, 0);
+    std::vector<int> pages;
+    bool stillShown = false;
+    dialogs::ScriptedAnswer answer;
+    answer.kind = dialogs::DialogKind::Dialog;
+    answer.button = 0;
+    answer.action = [&](HWND dialog) {
+        CreditsDlg* credits = dynamic_cast<CreditsDlg*>(CWnd::FromHandlePermanent(dialog));
+        ASSERT_NE(credits, nullptr);
+        pages.push_back(credits->m_nPage);
+        for (int i = 0; i < 2; ++i) {
+            plat::Clock::Advance(2000);
+            plat::user::PumpUntilIdle();
+            pages.push_back(credits->m_nPage);
+        }
+        stillShown = player->GetStillView()->IsWindowVisible();
+        Screenshot(*player, "credits_page");
+        ::PostMessageA(dialog, WM_KEYDOWN, 'A', 0);
+    };
+    dialogs::PushAnswer(answer);
+    CreditsDlg credits(&view);
+    EXPECT_EQ(credits.DoModal(), IDOK);
+    EXPECT_EQ(pages, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(stillShown);
+    EXPECT_FALSE(player->GetStillView()->IsWindowVisible());
+    EXPECT_EQ(::GetCapture(), (HWND)NULL);
+    player->DestroyWindow();
 }
 
 // A job that works until it is asked to stop, then reports that it ended.
