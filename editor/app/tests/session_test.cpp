@@ -6,6 +6,7 @@
 #include "model/Movie.h"
 #include "model/Undoer.h"
 #include "shell/Settings.h"
+#include "shell/ZandorFrame.h"
 #include "shell/ZandorView.h"
 #include "views/MovieWnd.h"
 #include "views/TopBar.h"
@@ -109,6 +110,35 @@ TEST_F(SessionTest, ClosingAsksToSaveChanges) {
     EXPECT_FALSE(::IsWindow(frame));
     EXPECT_TRUE(app->IsShuttingDown());
     EXPECT_EQ(Records(dialogs::DialogKind::Dialog).size(), 2u);
+}
+
+TEST_F(SessionTest, WhileACaptureRunsOnlyTheCaptureWindowGetsCommands) {
+    ASSERT_TRUE(Start());
+    CFrameWnd* frame = app->GetMainFrame();
+    EXPECT_TRUE(frame->GetStyle() & WS_MINIMIZEBOX);
+    EnableFrameMinimize(0);
+    EXPECT_FALSE(frame->GetStyle() & WS_MINIMIZEBOX);
+    EXPECT_EQ(GetCaptureCommandRouting(), 1);
+    // The mode command finds no handler, so nothing changes and its item is greyed.
+    Command(33019);
+    EXPECT_EQ(app->GetMode(), ZandorApp::modeEdit);
+    CCmdUI state;
+    state.m_nID = 33019;
+    EXPECT_FALSE(ZandorView::Get()->OnCmdMsg(33019, CN_UPDATE_COMMAND_UI, &state, NULL));
+
+    EnableFrameMinimize(1);
+    EXPECT_TRUE(frame->GetStyle() & WS_MINIMIZEBOX);
+    Command(33019);
+    EXPECT_EQ(app->GetMode(), ZandorApp::modeCapture);
+}
+
+TEST_F(SessionTest, EnterDoesNothingInTheMainWindow) {
+    ASSERT_TRUE(Start());
+    CFrameWnd* frame = app->GetMainFrame();
+    MSG enter = {frame->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
+    EXPECT_TRUE(frame->PreTranslateMessage(&enter));
+    MSG other = {frame->GetSafeHwnd(), WM_KEYDOWN, 'A', 0};
+    EXPECT_FALSE(frame->PreTranslateMessage(&other));
 }
 
 TEST_F(SessionTest, AnObjectThatCannotBeMadeLeavesTheMovieAsItWas) {
