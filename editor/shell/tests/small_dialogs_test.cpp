@@ -91,13 +91,28 @@ TEST_F(SmallDialogsTest, TheCreditsTurnAPageEveryTwoSecondsUntilAKeyEndsThem) {
     player->DestroyWindow();
 }
 
+// Waits for the event while serving what other threads send to this one (the job's progress
+// reaches the dialog by sent messages). The timeout only bounds a hang.
+bool WaitServing(HANDLE event) {
+    for (int i = 0; i < 100000; ++i) {
+        DWORD result = ::MsgWaitForMultipleObjects(1, &event, FALSE, 30000, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0)
+            return true;
+        if (result != WAIT_OBJECT_0 + 1)
+            return false;
+        MSG msg;
+        ::PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE);
+    }
+    return false;
+}
+
 // A job that works until it is asked to stop, then reports that it ended.
 class StoppableJob : public ProgressDlgCallback {
 public:
     void Run(ProgressDlg* dialog) override {
         dialog->SetRange(0, 10);
         dialog->SetPos(3);
-        ::SetEvent(started);
+        ::SetEvent(positioned);
         // Bounds only a hang: Cancel sets the event.
         ::WaitForSingleObject(stop, 30000);
         ::PostMessageA(dialog->m_hWnd, WM_PROGRESS_DONE, 0, 0);
@@ -106,11 +121,11 @@ public:
         ++cancels;
         ::SetEvent(stop);
     }
-    HANDLE started = ::CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE positioned = ::CreateEventA(NULL, TRUE, FALSE, NULL);
     HANDLE stop = ::CreateEventA(NULL, TRUE, FALSE, NULL);
     std::atomic<int> cancels{0};
     ~StoppableJob() override {
-        ::CloseHandle(started);
+        ::CloseHandle(positioned);
         ::CloseHandle(stop);
     }
 };
@@ -122,7 +137,7 @@ TEST_F(SmallDialogsTest, CancellingAProgressDialogWaitsForTheJobToStop) {
     answer.kind = dialogs::DialogKind::Dialog;
     answer.button = IDCANCEL;
     answer.action = [&](HWND dialog) {
-        ASSERT_EQ(::WaitForSingleObject(job.started, 30000), WAIT_OBJECT_0);
+        ASSERT_TRUE(WaitServing(job.positioned));
         position = static_cast<int>(::SendDlgItemMessageA(dialog, ProgressDlg::kProgressId, PBM_GETPOS, 0, 0));
     };
     dialogs::PushAnswer(answer);
