@@ -11,5 +11,24 @@ public:
     // Pushes the infrared recording values to the deck link when one is open.
     void ApplyIrRecordSettings() { m_nIrApplies++; }
 
+    // The box object: until the hardware library joins, only the requests are counted.
+    void* GetKestor() {
+        m_bKestorOpen = TRUE;
+        m_nKestorOpens++;
+        return NULL;
+    }
+    int CloseKestor() {
+        m_bKestorOpen = FALSE;
+        return 0;
+    }
+    // No decks are connected yet.
+    int DisconnectDecks() { return 0; }
+    void* GetSourceDeck(int /*create*/, int /*report*/) { return NULL; }
+
     int m_nIrApplies = 0;
+    int m_nKestorOpens = 0;
+    BOOL m_bKestorOpen = FALSE;
 };
+
+// The box was set up: the "Mixer" flag of First-Time Setup.
+BOOL GetMixerSetupDone();

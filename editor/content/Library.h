@@ -12,7 +12,11 @@ public:
     explicit Library(CWnd* parent = NULL);
     ~Library() override;
 
-    void Show(int show) { m_bShown = show; }
+    void Show(int show) {
+        m_bShown = show;
+        if (GetSafeHwnd())
+            ShowWindow(show ? SW_SHOW : SW_HIDE);
+    }
     Album* GetCurrentAlbum() const { return m_album.get(); }
 
     BOOL m_bShown = FALSE;

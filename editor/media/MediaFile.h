@@ -17,4 +17,6 @@ public:
     BOOL Draw(CDC* dc, const RECT& rect, Timecode position);
     // Frame or sample rate; the base kind has none.
     virtual double GetRate() const { return 0.0; }
+    // Closes the two files kept open between uses; none are kept until the media layer joins.
+    static void CloseShared() {}
 };

@@ -1,9 +1,45 @@
 #include "media/Player.h"
 
 #include "media/Playee.h"
+#include "shell/ScreenLayout.h"
+#include "shell/ZandorApp.h"
 #include "shell/ZandorView.h"
 
 Player::Player(CWnd*) {}
+
+BEGIN_MESSAGE_MAP(StillView, CStatic)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+void StillView::OnPaint() {
+    CPaintDC dc(this);
+    m_picture.Draw(&dc);
+}
+
+StillView* Player::GetStillView() {
+    if (!GetSafeHwnd())
+        return NULL;
+    if (!m_still.GetSafeHwnd()) {
+        ScreenLayout* layout = GetScreenLayout();
+        CRect rect = layout ? CRect(*layout->GetVideoPreviewRect()) : CRect(0, 0, 320, 240);
+        if (!m_still.Create("", WS_CHILD | SS_NOTIFY, rect, this))
+            return NULL;
+        m_still.m_picture.CreateDIBSection(rect.Width(), rect.Height(), 24);
+    }
+    return &m_still;
+}
+
+void Player::Activate(BOOL active) {
+    if (!active)
+        Stop();
+}
+
+void Player::Close() {
+    Stop();
+    m_pPlayee = NULL;
+    m_nCloses++;
+}
 
 void Player::Stop() {
     m_bPlaying = FALSE;

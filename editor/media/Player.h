@@ -6,7 +6,20 @@
 
 #include "model/Timecode.h"
 
+#include "model/DibSection.h"
+
 class Playee;
+
+// The panel's still picture, shown in place of the video window (the credits draw into it).
+class StillView : public CStatic {
+public:
+    DibSection m_picture;
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    DECLARE_MESSAGE_MAP()
+};
 
 class Player : public CWnd {
 public:
@@ -25,15 +38,32 @@ public:
     Playee* GetPlayee() const { return m_pPlayee; }
     void SetPosition(Timecode position);
     CCriticalSection* GetSyncObject() { return &m_sync; }
+    // With FALSE (start-up, minimise) stops playing; TRUE does nothing.
+    void Activate(BOOL active);
+    // Lets go of the current play source.
+    void Close();
+    // Bits: 1 timecode, 2 seconds, 4 slider and transport, 8 progress bars, 16 captured time.
+    void ShowControls(int mask) { m_nControlsMask = mask; }
+    // The still picture over the video preview; made with the panel's window, else null.
+    StillView* GetStillView();
+    // Plays a media file with a play source of its own; zero when it cannot be opened, which
+    // until the media graph joins is always.
+    BOOL PlayMediaFile(CString path) {
+        (void)path;
+        return FALSE;
+    }
 
     BOOL m_bPlaying = FALSE;
     BOOL m_bSuspended = FALSE;
     int m_nStops = 0;
     int m_nInvalidates = 0;
+    int m_nControlsMask = 0;
+    int m_nCloses = 0;
 
 private:
     Playee* m_pPlayee = NULL;
     CCriticalSection m_sync;
+    StillView m_still;
 };
 
 // The main view's player; null before the main view has made it.

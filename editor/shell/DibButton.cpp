@@ -120,6 +120,10 @@ void DibButton::SizeToImage() {
 }
 
 void DibButton::DrawTextOnImage(CPoint point, CFont* font, Dib& image, LPCTSTR text, COLORREF color) {
+    DrawTextOnDib(point, font, image, text, color);
+}
+
+void DrawTextOnDib(CPoint point, CFont* font, Dib& image, LPCTSTR text, COLORREF color) {
     if (image.IsEmpty())
         return;
     DibSection section;

@@ -137,3 +137,5 @@ protected:
 // Moves a button along its row in the parent: code 1 a quarter, 2 three quarters, 3 to 6 pairs
 // around those points, anything else the middle.
 void PlaceButtonInRow(CWnd* button, int code);
+// Paints text centred on the point into the picture, through a section of the same size and depth.
+void DrawTextOnDib(CPoint point, CFont* font, Dib& image, LPCTSTR text, COLORREF color);

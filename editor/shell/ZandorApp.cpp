@@ -1,4 +1,5 @@
 #include "shell/ZandorApp.h"
+#include "shell/SplashScreen.h"
 #include "shell/ZandorView.h"
 
 namespace {
@@ -33,8 +34,7 @@ ZandorApp::~ZandorApp() {
 }
 
 CFrameWnd* ZandorApp::GetMainFrame() {
-    // The main view joins with its own subsystem; until then there is no frame to find.
-    return NULL;
+    return m_pView && m_pView->GetSafeHwnd() ? m_pView->GetParentFrame() : NULL;
 }
 
 void ZandorApp::SetFocusToView() {
@@ -42,7 +42,6 @@ void ZandorApp::SetFocusToView() {
         m_pView->SetFocus();
 }
 
-void ZandorApp::SetMode(int mode) { m_nMode = mode; }
 
 void ZandorApp::SetMovieTitleBarText(CString text) { m_movieTitleBarText = text; }
 
@@ -51,6 +50,36 @@ VmraCodec* ZandorApp::GetVmraCodec() { return m_pVmraCodec; }
 void ZandorApp::ShowHelp(UINT command, DWORD data) {
     CWnd* pMain = AfxGetMainWnd();
     ::WinHelp(pMain ? pMain->GetSafeHwnd() : NULL, m_pszHelpFilePath, command, data);
+}
+
+void ZandorApp::ShowSplash() {
+    if (m_pSplash)
+        return;
+    m_pSplash = new SplashScreen(CWnd::GetDesktopWindow());
+    if (m_pSplash->GetSafeHwnd()) {
+        m_pSplash->ShowWindow(SW_SHOWNOACTIVATE);
+        m_pSplash->UpdateWindow();
+    }
+}
+
+void ZandorApp::HideSplash() {
+    if (!m_pSplash)
+        return;
+    CWnd* frame = AfxGetMainWnd();
+    auto redrawFrame = [frame]() {
+        if (frame && frame->GetSafeHwnd())
+            frame->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    };
+    if (m_pSplash->GetSafeHwnd()) {
+        m_pSplash->BringWindowToTop();
+        m_pSplash->UpdateWindow();
+    }
+    redrawFrame();
+    if (m_pSplash->GetSafeHwnd())
+        m_pSplash->DestroyWindow();
+    delete m_pSplash;
+    m_pSplash = NULL;
+    redrawFrame();
 }
 
 ZandorApp* GetApp() { return g_pApp; }

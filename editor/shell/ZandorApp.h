@@ -27,6 +27,24 @@ public:
     ZandorApp();
     ~ZandorApp() override;
 
+    // Start-up: every gate that fails ends the program (ExitInstance still runs).
+    BOOL InitInstance() override;
+    // Deletes what start-up made, in order, and puts back what it changed.
+    int ExitInstance() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // Opens a movie file whose extension is the template's (exact); null otherwise.
+    CDocument* OpenDocumentFile(LPCTSTR path) override;
+
+    void InitializePalette();
+    void RealizePalette(int background);
+    BOOL RegisterWindowClass();
+    static LPCTSTR GetWindowClassName() { return "ZandorWindowClass"; }
+    afx_msg void OnHelpFinder();
+    afx_msg void OnAppAbout();
+    afx_msg void ShowInfoMessage();
+    afx_msg void OnFileNewCommand() { OnFileNew(); }
+    afx_msg void OnFileOpenCommand() { OnFileOpen(); }
+
     // The parent frame of the main view; null while there is no view.
     CFrameWnd* GetMainFrame();
     void SetFocusToView();
@@ -41,6 +59,9 @@ public:
     VmraCodec* GetVmraCodec();
     // WinHelp on the main window with the application's help file.
     void ShowHelp(UINT command, DWORD data);
+    // The splash over the desktop, shown without activation; hiding it repaints the main frame.
+    void ShowSplash();
+    void HideSplash();
 
     // The services, owned unless noted. Start-up fills them in as it makes them and the exit
     // processing deletes them.
@@ -65,7 +86,22 @@ public:
     int m_bStartingUp;
     // What the movie window's title bar shows (a refusal or warning of a placement).
     CString m_movieTitleBarText;
+
+    DECLARE_MESSAGE_MAP()
 };
+
+// The start-up gates, each non-zero to go on.
+int CheckColorDepth();
+int CheckScreenSize();
+int CheckPaletteDisplay();
+int CheckInstallStatus();
+int CheckUpdateVersion();
+int CheckMixerDevice();
+// Another editor runs: it comes to the front and gets this command line's file. Zero then.
+int ActivateRunningInstance();
+// The audio-CD AutoPlay command is cleared while the editor runs and restored at exit.
+void DisableAutoCd();
+void EnableAutoCd();
 
 // Null before the application object exists.
 ZandorApp* GetApp();

@@ -1,8 +1,18 @@
-// The editor's main view. Until the main view joins with its window, mode switch and command
-// routing, it owns the children the editing model talks to: the movie window, the player, the
-// top bar, the make-movie window and the library, and records itself as the application's view.
+// The editor's main view: the form view of the main frame. It owns the windows of the main screen
+// (top bar, player, library, movie window; the make-movie window and the toolbox on demand), shows
+// those of the current mode, swaps the mode's menu into the menu bar and routes every command
+// through a fixed chain of them. Panels whose own windows are not built yet are empty windows on
+// the skin at their layout rectangles.
 #pragma once
-#include <afxwin.h>
+#include <afxext.h>
+#include <afxole.h>
+#include <afxoledd.h>
+
+#include <memory>
+#include <vector>
+
+#include "model/Command.h"
+#include "model/Dib.h"
 
 class MovieWnd;
 class Player;
@@ -10,18 +20,105 @@ class TopBar;
 class MovieMakerWnd;
 class Library;
 class Toolbox;
+class PanelSkin;
+class ZandorCntrItem;
 
-class ZandorView : public CWnd {
+class ZandorView : public CFormView {
+    DECLARE_DYNCREATE(ZandorView)
 public:
+    enum { IDD = 810 };
+
     ZandorView();
     ~ZandorView() override;
 
     // The application's view; null without one.
     static ZandorView* Get();
 
+    void SetMode(int mode);
+    MovieMakerWnd* GetMovieMakerWnd();
+    Toolbox* GetToolbox(int create);
+    void ShowToolbox(int show, int animate);
+    MovieWnd* GetMovieWnd() const { return m_pMovieWnd; }
+    void UpdateScrollSizes();
+    void RelayoutAfterResize();
+    BOOL IsSelected(const CObject* object) const override;
+
+    void SetupModeMenus();
+    void ShowModeMenu(int mode);
+    void DestroyModeMenus();
+
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    void OnInitialUpdate() override;
+
     MovieWnd* m_pMovieWnd;
     Player* m_pPlayer;
     TopBar* m_pTopBar;
     MovieMakerWnd* m_pMovieMakerWnd;
     Library* m_pLibrary;
+    Toolbox* m_pToolbox;
+    Dib m_background;
+    HMENU m_hCaptureMenu, m_hEditMenu, m_hMakeMovieMenu, m_hCurrentModeMenu;
+    CString m_captureMenuCaption, m_editMenuCaption, m_makeMovieMenuCaption;
+    int m_bToolboxShown;
+    CRect m_clientRect;
+    ZandorCntrItem* m_pSelection;
+
+protected:
+    void DoDataExchange(CDataExchange*) override {}
+    void OnDraw(CDC*) override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL RouteCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo);
+    // An empty window on the skin for a panel whose own window is not built yet.
+    void CreatePanel(CWnd* panel, const RECT* rect, UINT id);
+    void RequestMode(int mode);
+    void RequestMovieView(int view);
+
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnSetFocus(CWnd* oldWnd);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnModeCapture() { RequestMode(0); }
+    afx_msg void OnModeEdit() { RequestMode(1); }
+    afx_msg void OnModeMakeMovie() { RequestMode(2); }
+    afx_msg void OnUpdateModeCapture(CCmdUI* ui);
+    afx_msg void OnUpdateModeEdit(CCmdUI* ui);
+    afx_msg void OnUpdateModeMakeMovie(CCmdUI* ui);
+    afx_msg void OnStoryboard() { RequestMovieView(1); }
+    afx_msg void OnTimeline() { RequestMovieView(2); }
+    afx_msg void OnTextList() { RequestMovieView(3); }
+    afx_msg void OnUpdateStoryboard(CCmdUI* ui);
+    afx_msg void OnUpdateTimeline(CCmdUI* ui);
+    afx_msg void OnUpdateTextList(CCmdUI* ui);
+    afx_msg void OnToolTips();
+    afx_msg void OnUpdateToolTips(CCmdUI* ui);
+    afx_msg void OnLanguage();
+    afx_msg void OnOptions();
+    afx_msg void OnClosePlayer();
+    afx_msg void OnDumpMovie();
+    afx_msg void InsertObject();
+    afx_msg LRESULT ShowGuidedTourOrCredits(WPARAM state, LPARAM);
+    afx_msg void CancelInPlaceEdit();
+    DECLARE_MESSAGE_MAP()
+
+    std::vector<std::unique_ptr<PanelSkin>> m_panelSkins;
 };
+
+// Makes a mode change undoable.
+class SetModeCommand : public Command {
+    DECLARE_SERIAL(SetModeCommand)
+public:
+    SetModeCommand() : m_nMode(1) {}
+    explicit SetModeCommand(int mode) : m_nMode(mode) {}
+
+    void Serialize(CArchive& ar) override;
+    UINT GetNameId() override;
+    void Do(CArchive& ar) override;
+    void Undo(CArchive& ar) override;
+
+    int m_nMode;
+};
+
+// Stores "Maximized" and, for a normal frame, "Window position" from the main frame's placement.
+void SaveMainWindowPlacement();
+// While on, commands reach only the capture window.
+void SetCaptureCommandRouting(int on);
+int GetCaptureCommandRouting();

@@ -9,7 +9,11 @@ public:
 
     // 0 tape, 1 file; stored in the settings' "Conformer".
     void SetConformerType(int type);
-    void Show(BOOL show) { m_bShown = show; }
+    void Show(BOOL show) {
+        m_bShown = show;
+        if (GetSafeHwnd())
+            ShowWindow(show ? SW_SHOW : SW_HIDE);
+    }
     // The bar of controls (dialog template 821); made on request.
     CWnd* GetMovieMakerBar(BOOL create) { return create || m_bBarMade ? (m_bBarMade = TRUE, &m_bar) : NULL; }
 

@@ -19,6 +19,10 @@ public:
     TrimmerTool* GetMediaTool() const { return m_pMediaTool; }
     // Re-selects and refreshes the tool for the current selection.
     void RefreshCurrentTool() { m_nRefreshes++; }
+    // The open tool's window; null when none is open (no tools exist yet).
+    CWnd* GetCurrentTool() const { return NULL; }
+    // Deactivates and hides the open tool.
+    void CloseCurrentTool(int) { m_nCurrentToolType = 0; }
 
     // Until the tools join, whoever opens one sets these.
     int m_nCurrentToolType = 0;

@@ -209,7 +209,7 @@ TEST_F(MovieFileTest, WhateverALoadRaisesIsReportedAndLeavesTheMovieAsItWas) {
 
     // Through the open command the failure is recorded as a step, so undo brings the movie back.
     UnreadableAsset::s_raise = UnreadableAsset::memory;
-    dialogs::PushButton(dialogs::DialogKind::MessageBox, IDOK);
+    dialogs::PushButton(dialogs::DialogKind::Dialog, IDOK);
     EXPECT_FALSE(movie->OnOpenDocument("C:\\movies\\unreadable.zdr"));
     undoer.Undo();
     EXPECT_EQ(FirstDifference(MovieBytes(), before), "same");
@@ -324,7 +324,7 @@ TEST_F(MovieFileTest, NewAndOpenAreUndoable) {
     EXPECT_EQ(FirstDifference(MovieBytes(), second), "same");
 
     // A failed open shows its message, leaves an empty movie and can be undone too.
-    dialogs::PushButton(dialogs::DialogKind::MessageBox, IDOK);
+    dialogs::PushButton(dialogs::DialogKind::Dialog, IDOK);
     WriteFileBytes("C:\\movies\\bad.zdr", {'n', 'o', 'p', 'e'});
     EXPECT_FALSE(movie->OnOpenDocument("C:\\movies\\bad.zdr"));
     EXPECT_EQ(dialogs::PendingAnswers(), 0u);
@@ -360,13 +360,13 @@ TEST_F(MovieFileTest, RelinkAsksOncePerMissingFileAndTakesASameTitleFileSilently
     Clips().AddTail(MakeClip(RefPtr<Asset>(new WaveAsset("C:\\gone\\voice.wav", 0, 300)), 3, 60, 40, true));
     Clips().FixTimes(NULL, 1, 0, 0);
 
-    dialogs::PushButton(dialogs::DialogKind::MessageBox, IDYES);
+    dialogs::PushButton(dialogs::DialogKind::Dialog, IDYES);
     dialogs::PushFileAnswer("C:\\found\\new.wav");
     movie->RelinkMissingFiles();
     EXPECT_EQ(dialogs::PendingAnswers(), 0u);
     int questions = 0;
     for (const auto& d : dialogs::RecordedDialogs())
-        questions += d.kind == dialogs::DialogKind::MessageBox;
+        questions += d.kind == dialogs::DialogKind::Dialog;
     EXPECT_EQ(questions, 1);
     for (int i = 0; i < 4; i++) {
         Clip* clip = At(i);

@@ -1,5 +1,7 @@
 // The language dialog: the stored language as the checked choice, and a confirmed change stored
 // with its restart message.
+#include <set>
+
 #include "controls_kit.h"
 #include "shell/LanguageDlg.h"
 
@@ -17,6 +19,8 @@ std::vector<std::string> TextsOf(HWND window) {
         [](HWND child, LPARAM out) -> BOOL {
             char text[512] = {};
             GetWindowTextA(child, text, sizeof text);
+            if (XStatic* label = dynamic_cast<XStatic*>(CWnd::FromHandlePermanent(child)))
+                lstrcpynA(text, label->m_text, sizeof text);
             reinterpret_cast<std::vector<std::string>*>(out)->push_back(text);
             return TRUE;
         },
@@ -50,7 +54,7 @@ protected:
         choose.button = IDOK;
         dialogs::PushAnswer(choose);
         dialogs::ScriptedAnswer box;
-        box.kind = dialogs::DialogKind::MessageBox;
+        box.kind = dialogs::DialogKind::Dialog;
         box.button = IDOK;
         box.action = [this](HWND window) { boxTexts = TextsOf(window); };
         dialogs::PushAnswer(box);
@@ -58,12 +62,15 @@ protected:
         LanguageDlg dialog;
         EXPECT_EQ(dialog.DoModal(), IDOK);
         dialogs::ClearAnswers();
+        // The language dialog ends after the box it asked.
+        dialogRecords.insert(dialogs::RecordedDialogs().size() - 1);
     }
     std::vector<dialogs::RecordedDialog> Boxes() const {
         std::vector<dialogs::RecordedDialog> out;
-        for (const auto& r : dialogs::RecordedDialogs())
-            if (r.kind == dialogs::DialogKind::MessageBox)
-                out.push_back(r);
+        auto records = dialogs::RecordedDialogs();
+        for (size_t i = 0; i < records.size(); ++i)
+            if (!dialogRecords.count(i))
+                out.push_back(records[i]);
         return out;
     }
     bool BoxShowed(const std::string& text) const {
@@ -75,6 +82,7 @@ protected:
 
     int checked = -1;
     std::vector<std::string> boxTexts;
+    std::set<size_t> dialogRecords;
 };
 
 TEST_F(LanguageDlgTest, TheDefaultLanguageDiffersFromUsAndAsksForARestart) {
@@ -96,6 +104,7 @@ TEST_F(LanguageDlgTest, TheStoredLanguageIsTheCheckedChoice) {
     for (const auto& c : cases) {
         settings_kit::PutText(HKLM, "Install", "Language", c.stored);
         dialogs::ClearRecordedDialogs();
+        dialogRecords.clear();
         Run(c.index);
         EXPECT_EQ(checked, c.index) << c.stored;
     }

@@ -15,6 +15,7 @@
 #include "plat/Dialogs.h"
 #include "shell/ResourceLibraries.h"
 #include "shell/Settings.h"
+#include "shell/XDC.h"
 #include "shell/ZandorApp.h"
 
 namespace settings_kit {
@@ -145,7 +146,7 @@ protected:
     // Answers the next box with a button and keeps the texts shown in it.
     void Answer(int button) {
         plat::dialogs::ScriptedAnswer answer;
-        answer.kind = plat::dialogs::DialogKind::MessageBox;
+        answer.kind = plat::dialogs::DialogKind::Dialog;
         answer.button = button;
         answer.action = [this](HWND box) {
             shown.clear();
@@ -154,6 +155,9 @@ protected:
                 [](HWND child, LPARAM texts) -> BOOL {
                     char text[512] = {};
                     GetWindowTextA(child, text, sizeof text);
+                    // The skinned text control keeps its text to itself.
+                    if (XStatic* label = dynamic_cast<XStatic*>(CWnd::FromHandlePermanent(child)))
+                        lstrcpynA(text, label->m_text, sizeof text);
                     reinterpret_cast<std::vector<std::string>*>(texts)->push_back(text);
                     return TRUE;
                 },

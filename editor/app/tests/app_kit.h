@@ -1,0 +1,93 @@
+// Starts the editor in this process as its program does: a fresh root, the application object,
+// the command line, then start-up; afterwards the frame is closed and the exit processing runs.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <afxwin.h>
+
+#include "kavlo/TempRoot.h"
+#include "plat/Dialogs.h"
+#include "plat/Display.h"
+#include "plat/User.h"
+#include "shell/ZandorApp.h"
+
+namespace app_kit {
+
+inline std::string KeyPath(const std::string& section) { return "Software\\Velmora Systems\\Kavlo 400\\" + section; }
+
+inline void PutText(HKEY root, const std::string& key, const char* name, const std::string& text) {
+    HKEY k = NULL;
+    ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &k, NULL), ERROR_SUCCESS);
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(k);
+}
+
+inline void PutDword(HKEY root, const std::string& key, const char* name, DWORD value) {
+    HKEY k = NULL;
+    ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &k, NULL), ERROR_SUCCESS);
+    RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    RegCloseKey(k);
+}
+
+// The value as text; "<none>" when it is missing.
+inline std::string Text(HKEY root, const std::string& key, const char* name) {
+    HKEY k = NULL;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return "<none>";
+    char buffer[512] = {};
+    DWORD size = sizeof buffer - 1, type = 0;
+    LONG rc = RegQueryValueExA(k, name, NULL, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS ? std::string(buffer) : "<none>";
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() { plat::dialogs::ResetDialogTesting(); }
+    ~AppTest() override {
+        Stop();
+        plat::dialogs::ResetDialogTesting();
+        plat::display::ResetScreen();
+    }
+
+    // Runs start-up with the command line; the result of InitInstance.
+    BOOL Start(const std::string& commandLine = "") {
+        app = std::make_unique<ZandorApp>();
+        line = commandLine;
+        AfxWinInit(::GetModuleHandleA(NULL), NULL, &line[0], SW_SHOWNORMAL);
+        started = app->InitInstance();
+        plat::user::PumpUntilIdle();
+        return started;
+    }
+
+    // Ends the run as the framework does: the frame goes, then the exit processing.
+    void Stop() {
+        if (!app)
+            return;
+        if (app->m_pMainWnd && app->m_pMainWnd->GetSafeHwnd())
+            app->m_pMainWnd->DestroyWindow();
+        plat::user::PumpUntilIdle();
+        app->ExitInstance();
+        app.reset();
+    }
+
+    std::vector<plat::dialogs::RecordedDialog> Records(plat::dialogs::DialogKind kind) const {
+        std::vector<plat::dialogs::RecordedDialog> out;
+        for (const auto& r : plat::dialogs::RecordedDialogs())
+            if (r.kind == kind)
+                out.push_back(r);
+        return out;
+    }
+
+    kavlo::test::TempRoot root;
+    std::unique_ptr<ZandorApp> app;
+    std::string line;
+    BOOL started = FALSE;
+};
+
+}  // namespace app_kit

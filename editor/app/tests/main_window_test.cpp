@@ -1,0 +1,83 @@
+// The main window as a user sees it, in a real window on a private X server: the frame maximised
+// over the screen, and the panels of edit mode at their layout rectangles in both skins.
+#include "app_kit.h"
+#include "plat/DisplayTesting.h"
+#include "content/Library.h"
+#include "media/Player.h"
+#include "shell/ScreenLayout.h"
+#include "shell/ZandorView.h"
+#include "views/MovieWnd.h"
+#include "views/TopBar.h"
+
+using namespace app_kit;
+
+namespace {
+
+class MainWindowTest : public AppTest, public ::testing::WithParamInterface<int> {};
+
+CRect InView(CWnd* child, CWnd* view) {
+    CRect rect;
+    child->GetWindowRect(&rect);
+    view->ScreenToClient(&rect);
+    return rect;
+}
+
+TEST_P(MainWindowTest, ShowsTheEditModeLayout) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const int width = GetParam(), height = width == 800 ? 600 : 768;
+    plat::display::VirtualX x(width, height);
+    plat::display::Configure(width, height, 32);
+    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    ASSERT_TRUE(Start());
+    plat::user::PumpUntilIdle();
+
+    CFrameWnd* frame = app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsZoomed());
+    ZandorView* view = ZandorView::Get();
+    ASSERT_NE(view, nullptr);
+    const ScreenLayout& layout = *GetScreenLayout();
+    EXPECT_EQ(layout.GetViewRect()->right, width);
+
+    // Edit mode shows the top bar, the library, the player and the movie window.
+    const struct {
+        CWnd* panel;
+        const RECT* rect;
+        const char* name;
+    } panels[] = {
+        {view->m_pTopBar, layout.GetTopBarRect(), "top bar"},
+        {view->m_pLibrary, layout.GetLibraryRect(), "library"},
+        {view->m_pPlayer, layout.GetPlayerRect(), "player"},
+        {view->m_pMovieWnd, layout.GetMovieWndRect(), "movie window"},
+    };
+    for (const auto& p : panels) {
+        ASSERT_TRUE(p.panel->GetSafeHwnd()) << p.name;
+        EXPECT_TRUE(p.panel->IsWindowVisible()) << p.name;
+        EXPECT_EQ(InView(p.panel, view), CRect(*p.rect)) << p.name;
+    }
+    // The menu bar holds the edit mode's menu at position 3.
+    CMenu* bar = frame->GetMenu();
+    ASSERT_NE(bar, nullptr);
+    char caption[64] = {};
+    ::GetMenuStringA(bar->GetSafeHmenu(), 3, caption, sizeof caption, MF_BYPOSITION);
+    EXPECT_STREQ(caption, "E&diting");
+
+    plat::user::PumpUntilIdle();
+    // The view fills the frame's client area, and the panels reach its edges.
+    CRect viewClient, frameClient;
+    view->GetClientRect(&viewClient);
+    frame->GetClientRect(&frameClient);
+    EXPECT_EQ(viewClient.Size(), frameClient.Size());
+    EXPECT_EQ(layout.GetMovieWndRect()->right, viewClient.right);
+    CRect whole;
+    frame->GetWindowRect(&whole);
+    EXPECT_TRUE(plat::display::SaveScreenshot(
+        kavlo::test::ScreenshotPath(width == 800 ? "main_window_800" : "main_window_1024"), &whole));
+    Stop();
+    plat::display::StopPresenting();
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, MainWindowTest, ::testing::Values(1024, 800));
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Start-up headless: each gate ends as it must, a normal start opens the frame on an empty movie,
+// and the exit processing puts back what start-up changed.
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "app_kit.h"
+#include "model/Movie.h"
+#include "shell/Settings.h"
+#include "shell/ZandorFrame.h"
+#include "shell/ZandorView.h"
+
+using namespace app_kit;
+namespace dialogs = plat::dialogs;
+
+namespace {
+
+const char* const kAutoCd = "SOFTWARE\\Classes\\AudioCD\\shell\\play\\command";
+
+class StartupTest : public AppTest {
+protected:
+    std::string Log() const {
+        std::ifstream file(root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Message.log"));
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(StartupTest, ANormalStartOpensTheFrameOnAnEmptyMovieAndExitPutsBackAutoPlay) {
+    PutText(HKEY_LOCAL_MACHINE, kAutoCd, NULL, "cdplayer.exe /play");
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(app->IsStartingUp());
+    CFrameWnd* frame = app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    CString caption;
+    frame->GetWindowText(caption);
+    EXPECT_EQ(caption, "Kavlo 400 - Movie");
+    ASSERT_NE(Movie::GetCurrent(), nullptr);
+    EXPECT_EQ(Movie::GetCurrentClipList()->GetCount(), 0);
+    EXPECT_EQ(app->GetMode(), ZandorApp::modeEdit);
+    EXPECT_EQ(app->m_pSplash, nullptr);
+    EXPECT_TRUE(dialogs::RecordedDialogs().empty());
+    // The log has its header; the play command is parked while the editor runs.
+    EXPECT_EQ(Log().rfind("Kavlo400 Debug Message Log, created ", 0), 0u) << Log();
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, NULL), "");
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, "save"), "cdplayer.exe /play");
+
+    Stop();
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, NULL), "cdplayer.exe /play");
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, "save"), "<none>");
+    EXPECT_EQ(GetSettings(), nullptr);
+}
+
+TEST_F(StartupTest, AFourBitDisplayEndsStartUpBeforeAnythingIsMade) {
+    plat::display::Configure(1024, 768, 4);
+    EXPECT_FALSE(Start());
+    auto boxes = Records(dialogs::DialogKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(app->m_pSettings, nullptr);
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+}
+
+// Each case starts once in its own process: a start-up runs once per program.
+struct InstallCase {
+    const char* update;
+    const char* status;
+    int answer;  // the answer to the status question; 0 none asked
+    bool starts;
+};
+
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.update << " " << c.status; }
+
+class InstallGateTest : public StartupTest, public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(InstallGateTest, EndsAsTheStateSays) {
+    const InstallCase& c = GetParam();
+    PutText(HKEY_LOCAL_MACHINE, KeyPath("Install"), "Update Version", c.update);
+    PutText(HKEY_LOCAL_MACHINE, KeyPath("Install"), "Status", c.status);
+    if (c.answer)
+        dialogs::PushButton(dialogs::DialogKind::MessageBox, c.answer);
+    EXPECT_EQ(Start(), c.starts);
+    EXPECT_EQ(Records(dialogs::DialogKind::MessageBox).size(), c.starts && !c.answer ? 0u : 1u);
+    EXPECT_EQ(app->m_pMainWnd != nullptr, c.starts);
+    EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallGateTest,
+                         ::testing::Values(InstallCase{"99", "Completed", 0, false},
+                                           InstallCase{"100", "Completed", 0, true},
+                                           // The comparison is exact.
+                                           InstallCase{"100", "completed", IDOK, true},
+                                           InstallCase{"100", "Copying", IDCANCEL, false}));
+
+struct ScreenCase {
+    int width, height, bits;
+    const char* warning;  // the warning's caption; null when none is shown
+    int answer;
+    bool starts;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.width << "x" << c.height << "x" << c.bits; }
+
+class ScreenGateTest : public StartupTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(ScreenGateTest, WarnsAndGoesOnOnlyWithOk) {
+    const ScreenCase& c = GetParam();
+    plat::display::Configure(c.width, c.height, c.bits);
+    if (c.answer)
+        dialogs::PushButton(dialogs::DialogKind::Dialog, c.answer);
+    EXPECT_EQ(Start(), c.starts);
+    auto shown = Records(dialogs::DialogKind::Dialog);
+    if (c.warning) {
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0].caption, c.warning);
+    } else {
+        EXPECT_TRUE(shown.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenGateTest,
+                         ::testing::Values(ScreenCase{800, 599, 32, "Screen Resolution", IDCANCEL, false},
+                                           ScreenCase{800, 599, 32, "Screen Resolution", IDOK, true},
+                                           ScreenCase{1024, 768, 8, "Colors", IDCANCEL, false},
+                                           ScreenCase{1024, 768, 8, "Colors", IDOK, true},
+                                           ScreenCase{800, 600, 32, nullptr, 0, true}));
+
+TEST_F(StartupTest, ASecondInstanceHandsItsFileToTheFirst) {
+    ASSERT_TRUE(Start());
+    // A saved movie for the second instance to pass on.
+    ASSERT_TRUE(Movie::GetCurrent()->SaveToFile("C:\\handed.zdr"));
+    HWND frame = app->m_pMainWnd->GetSafeHwnd();
+    ::ShowWindow(frame, SW_MINIMIZE);
+    plat::user::PumpUntilIdle();
+
+    app->m_lpCmdLine = const_cast<char*>("C:\\handed.zdr");
+    EXPECT_EQ(ActivateRunningInstance(), 0);
+    plat::user::PumpUntilIdle();
+    EXPECT_FALSE(::IsIconic(frame));
+    EXPECT_EQ(Movie::GetCurrent()->GetPathName(), "C:\\handed.zdr");
+
+    // Without a file the first editor only comes to the front.
+    app->m_lpCmdLine = const_cast<char*>("");
+    EXPECT_EQ(ActivateRunningInstance(), 0);
+}
+
+TEST_F(StartupTest, NoRunningEditorLetsStartUpGoOn) { EXPECT_EQ(ActivateRunningInstance(), 1); }
+
+}  // namespace

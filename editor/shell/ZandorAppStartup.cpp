@@ -1,0 +1,368 @@
+// The application's start-up gates, start-up and shutdown, and the mode switch.
+#include <afxdisp.h>
+#include <vfw_avi.h>
+
+#include "audio/AudioMixer.h"
+#include "capture/HardwareManager.h"
+#include "media/MediaFile.h"
+#include "media/Player.h"
+#include "model/AssetManager.h"
+#include "model/Movie.h"
+#include "model/RefObject.h"
+#include "model/Undoer.h"
+#include "shell/Fonts.h"
+#include "shell/MessageBoxes.h"
+#include "shell/MessageLog.h"
+#include "shell/ResourceLibraries.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "shell/SmallDialogs.h"
+#include "shell/SplashScreen.h"
+#include "shell/StringUtil.h"
+#include "shell/TDialog.h"
+#include "shell/WarningDlgs.h"
+#include "shell/XDocManager.h"
+#include "shell/XPalette.h"
+#include "shell/ZandorApp.h"
+#include "shell/ZandorFrame.h"
+#include "shell/ZandorView.h"
+#include "views/TopBar.h"
+
+namespace {
+
+// {D4184DC1-B734-11D1-BA20-0020AFEDAB52}
+const CLSID kMovieClassId = {0xD4184DC1, 0xB734, 0x11D1, {0xBA, 0x20, 0x00, 0x20, 0xAF, 0xED, 0xAB, 0x52}};
+const char* const kAutoCdKey = "SOFTWARE\\Classes\\AudioCD\\shell\\play\\command";
+
+// The framework's plain box: the skinned one needs the window the start-up has not made yet.
+int PlainMessage(UINT id, UINT style) { return AfxMessageBox(LoadResString(id), style); }
+
+CString ReadValue(HKEY key, const char* name) {
+    char buffer[1024] = {};
+    DWORD size = sizeof buffer - 1, type = 0;
+    if (::RegQueryValueExA(key, name, NULL, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return CString();
+    return CString(buffer);
+}
+
+BOOL WriteValue(HKEY key, const char* name, const CString& value) {
+    return ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>((LPCTSTR)value),
+                            value.GetLength() + 1) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// ---- gates -------------------------------------------------------------------------------------
+
+int CheckColorDepth() {
+    HWND desktop = ::GetDesktopWindow();
+    HDC dc = ::GetDC(desktop);
+    int bits = ::GetDeviceCaps(dc, BITSPIXEL) * ::GetDeviceCaps(dc, PLANES);
+    ::ReleaseDC(desktop, dc);
+    if (bits >= 8)
+        return 1;
+    PlainMessage(50663, MB_ICONHAND);
+    return 0;
+}
+
+int CheckUpdateVersion() {
+    Settings* settings = GetSettings();
+    if (settings && settings->GetUpdateVersion() < 100) {
+        PlainMessage(50743, MB_ICONHAND);
+        return 0;
+    }
+    return 1;
+}
+
+int CheckInstallStatus() {
+    Settings* settings = GetSettings();
+    if (settings && settings->GetInstallStatus() != "Completed")
+        return PlainMessage(50742, MB_ICONEXCLAMATION | MB_OKCANCEL) == IDOK;
+    return 1;
+}
+
+int CheckScreenSize() {
+    Settings* settings = GetSettings();
+    bool small = ::GetSystemMetrics(SM_CXSCREEN) < 800 || ::GetSystemMetrics(SM_CYSCREEN) < 600;
+    if (small && settings && settings->GetWarn640x480()) {
+        ResWarningDlg dialog;
+        return dialog.DoModal() == IDOK;
+    }
+    return 1;
+}
+
+int CheckPaletteDisplay() {
+    Settings* settings = GetSettings();
+    HDC dc = ::GetDC(NULL);
+    bool palette = (::GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) && ::GetDeviceCaps(dc, SIZEPALETTE) == 256;
+    ::ReleaseDC(NULL, dc);
+    if (palette && settings && settings->GetWarn256Colors()) {
+        ColorWarningDlg dialog;
+        return dialog.DoModal() == IDOK;
+    }
+    return 1;
+}
+
+int CheckMixerDevice() {
+    HMIXER mixer = NULL;
+    if (::mixerOpen(&mixer, 0, 0, 0, MIXER_OBJECTF_MIXER) != MMSYSERR_NOERROR) {
+        PlainMessage(50684, MB_ICONHAND);
+        return 0;
+    }
+    ::mixerClose(mixer);
+    return 1;
+}
+
+int ActivateRunningInstance() {
+    HWND running = ::FindWindowA(ZandorApp::GetWindowClassName(), NULL);
+    if (!running)
+        return 1;
+    HWND popup = ::GetLastActivePopup(running);
+    if (::IsIconic(running))
+        ::ShowWindow(running, SW_RESTORE);
+    ::SetForegroundWindow(popup);
+    CCommandLineInfo info;
+    AfxGetApp()->ParseCommandLine(info);
+    if (info.m_nShellCommand == CCommandLineInfo::FileOpen) {
+        ATOM atom = ::GlobalAddAtomA(info.m_strFileName);
+        ::PostMessageA(running, WM_OPEN_FILE_REQUEST, atom, 0);
+    }
+    return 0;
+}
+
+void DisableAutoCd() {
+    HKEY key = NULL;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAutoCdKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+        LogMessage("DisableAutoCd:: could not open registry key\n");
+        return;
+    }
+    CString command = ReadValue(key, NULL);
+    if (!command.IsEmpty()) {
+        if (!WriteValue(key, "save", command))
+            LogMessage("DisableAutoCd:: could not save command string\n");
+        else if (!WriteValue(key, NULL, CString()))
+            LogMessage("DisableAutoCd:: could not clear command string\n");
+    }
+    ::RegCloseKey(key);
+}
+
+void EnableAutoCd() {
+    HKEY key = NULL;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAutoCdKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+        LogMessage("EnableAutoCd:: could not open registry key\n");
+        return;
+    }
+    if (!ReadValue(key, NULL).IsEmpty()) {
+        LogMessage("EnableAutoCd:: play command not null\n");
+    } else if (!WriteValue(key, NULL, ReadValue(key, "save"))) {
+        LogMessage("DisableAutoCd:: could restore play command\n");
+    } else if (::RegDeleteValueA(key, "save") != ERROR_SUCCESS) {
+        LogMessage("EnableAutoCd:: could not delete saved value\n");
+    }
+    ::RegCloseKey(key);
+}
+
+// ---- ZandorApp ---------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(ZandorApp, CWinApp)
+    ON_COMMAND(57664, ZandorApp::OnAppAbout)
+    ON_COMMAND(57667, ZandorApp::OnHelpFinder)
+    ON_COMMAND(33050, ZandorApp::OnHelpFinder)
+    ON_COMMAND(33052, ZandorApp::ShowInfoMessage)
+    ON_COMMAND(57600, ZandorApp::OnFileNewCommand)
+    ON_COMMAND(57601, ZandorApp::OnFileOpenCommand)
+END_MESSAGE_MAP()
+
+BOOL ZandorApp::RegisterWindowClass() {
+    WNDCLASSA wc = {};
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hIcon = ::LoadIconA(FindResourceModule(MAKEINTRESOURCE(104), RT_GROUP_ICON), MAKEINTRESOURCE(104));
+    wc.hCursor = ::LoadCursorA(NULL, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = GetWindowClassName();
+    m_bWindowClassRegistered = ::RegisterClassA(&wc) != 0;
+    if (!m_bWindowClassRegistered) {
+        CString error;
+        GetLastErrorText(error);
+        LogMessage("Class Registration Failed: %s\n", (LPCTSTR)error);
+    }
+    return m_bWindowClassRegistered;
+}
+
+void ZandorApp::InitializePalette() {
+    if (!m_pPalette->LoadFromResource("PALETTE")) {
+        LogMessage("Zandor::InitializePalette(): could not initialize palette\n");
+        return;
+    }
+    RealizePalette(0);
+    SetAppPalette(m_pPalette);
+    if (m_pScreenLayout)
+        m_pScreenLayout->LoadColors();
+}
+
+void ZandorApp::RealizePalette(int background) {
+    if (!m_pPalette || !m_pPalette->GetSafeHandle())
+        return;
+    CClientDC dc(NULL);
+    if (m_pPalette->SetSystemPalette(&dc, background) && m_pView && m_pView->GetSafeHwnd())
+        m_pView->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+BOOL ZandorApp::InitInstance() {
+    m_bStartingUp = 1;
+    if (!CheckColorDepth())
+        return FALSE;
+    if (!ActivateRunningInstance())
+        return FALSE;
+    if (!AfxOleInit()) {
+        PlainMessage(50201, MB_ICONHAND);
+        return FALSE;
+    }
+    RegisterWindowClass();
+    AVIFileInit();
+    AfxEnableControlContainer();
+    SetRegistryKey("Velmora Systems");
+    LoadStdProfileSettings(4);
+
+    m_pSettings = new Settings;
+    m_pResourceLibraries = new ResourceLibraries;
+    m_pHardwareManager = new HardwareManager;
+    m_pFonts = new Fonts;
+    m_pUndoer = new Undoer;
+    m_pScreenLayout = new ScreenLayout;
+    m_pAssetManager = new AssetManager;
+    m_pMessageLog = new MessageLog(m_pSettings->GetProgramFolder() + "Message.log");
+    m_pAudioMixer = new AudioMixer;
+
+    if (!CheckUpdateVersion() || !CheckInstallStatus() || !CheckScreenSize() || !CheckPaletteDisplay())
+        return FALSE;
+
+    m_pPalette = new XPalette;
+    InitializePalette();
+    ShowSplash();
+    Enable3dControls();
+
+    delete m_pDocManager;
+    m_pDocManager = new XDocManager;
+    CSingleDocTemplate* docTemplate = new CSingleDocTemplate(
+        104, RUNTIME_CLASS(Movie), RUNTIME_CLASS(ZandorFrame), RUNTIME_CLASS(ZandorView));
+    docTemplate->SetContainerInfo(102);
+    AddDocTemplate(docTemplate);
+    m_server.ConnectTemplate(kMovieClassId, docTemplate, FALSE);
+    EnableShellOpen();
+    RegisterShellFileTypes(TRUE);
+
+    CCommandLineInfo info;
+    ParseCommandLine(info);
+    if (info.m_bRunEmbedded || info.m_bRunAutomated) {
+        COleTemplateServer::RegisterAll();
+        return TRUE;
+    }
+    m_server.UpdateRegistry(OAT_DISPATCH_OBJECT);
+    COleObjectFactory::UpdateRegistryAll();
+    if (!ProcessShellCommand(info))
+        return FALSE;
+
+    m_pMainWnd->DragAcceptFiles();
+    DisableAutoCd();
+    if (m_pSplash && m_pSplash->GetSafeHwnd()) {
+        m_pSplash->BringWindowToTop();
+        m_pSplash->UpdateWindow();
+    }
+    // Invalidated with its children, so nothing the splash or the first placement covered stays.
+    m_pMainWnd->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    HideSplash();
+    SetFocusToView();
+    if (Player* player = GetPlayer()) {
+        player->Activate(FALSE);
+        player->Invalidate();
+        player->SetPosition(Timecode(0));
+    }
+    if (GetMixerSetupDone())
+        m_pHardwareManager->GetKestor();
+    m_bStartingUp = 0;
+    return TRUE;
+}
+
+int ZandorApp::ExitInstance() {
+    if (m_bWindowClassRegistered)
+        ::UnregisterClassA(GetWindowClassName(), AfxGetInstanceHandle());
+    m_bWindowClassRegistered = 0;
+    HideSplash();
+    EnableAutoCd();
+    if (m_pAudioMixer)
+        m_pAudioMixer->Close();
+    // Each service goes only when start-up made it.
+    auto drop = [](auto*& service) {
+        delete service;
+        service = NULL;
+    };
+    drop(m_pSettings);
+    drop(m_pHardwareManager);
+    drop(m_pFonts);
+    drop(m_pUndoer);
+    drop(m_pScreenLayout);
+    drop(m_pResourceLibraries);
+    drop(m_pAssetManager);
+    if (m_pPalette && GetAppPalette() == m_pPalette)
+        SetAppPalette(NULL);
+    drop(m_pPalette);
+    drop(m_pMessageLog);
+    drop(m_pAudioMixer);
+    MediaFile::CloseShared();
+    AVIFileExit();
+    RefObject::DeleteOrphans();
+    return CWinApp::ExitInstance();
+}
+
+BOOL ZandorApp::PreTranslateMessage(MSG* msg) {
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && msg->wParam == VK_F1) {
+        CFrameWnd* frame = GetMainFrame();
+        CWnd* focus = CWnd::GetFocus();
+        CWnd* owner = focus ? focus->GetParentOwner() : NULL;
+        if (frame && owner && frame->m_hAccelTable)
+            return ::TranslateAcceleratorA(owner->GetSafeHwnd(), frame->m_hAccelTable, msg);
+    }
+    return CWinApp::PreTranslateMessage(msg);
+}
+
+CDocument* ZandorApp::OpenDocumentFile(LPCTSTR path) {
+    if (!Movie::GetCurrent())
+        OnFileNew();
+    Movie* movie = Movie::GetCurrent();
+    CDocTemplate* docTemplate = movie ? movie->GetDocTemplate() : NULL;
+    CString ext, wanted(path);
+    int dot = wanted.ReverseFind('.');
+    ext = dot >= 0 ? wanted.Mid(dot) : CString();
+    CString filterExt;
+    if (!docTemplate || !docTemplate->GetDocString(filterExt, CDocTemplate::filterExt) || ext != filterExt)
+        return NULL;
+    movie->OnOpenDocument(path);
+    return movie;
+}
+
+void ZandorApp::OnHelpFinder() { ShowHelp(HELP_FINDER, 0); }
+
+void ZandorApp::OnAppAbout() {
+    AboutDlg dialog;
+    dialog.DoModal();
+}
+
+void ZandorApp::ShowInfoMessage() { ShowMessageBoxId(50766, 0x80, NULL); }
+
+void ZandorApp::SetMode(int mode) {
+    CWaitCursor wait;
+    m_nMode = mode;
+    if (TopBar* topBar = GetTopBar())
+        topBar->SetModeButtons(mode);
+    if (m_pView)
+        m_pView->SetMode(mode);
+    if (m_pSettings)
+        m_pSettings->SetMode(mode);
+    if (mode == modeEdit && m_pSettings && m_pSettings->GetSourceDeckType() == 2 && m_pHardwareManager &&
+        m_pHardwareManager->GetSourceDeck(0, 0))
+        m_pHardwareManager->DisconnectDecks();
+}

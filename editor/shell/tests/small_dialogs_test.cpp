@@ -1,0 +1,152 @@
+// The about box's hidden clicks and the progress dialog whose job runs on a worker thread.
+#include <atomic>
+
+#include <commctrl.h>
+
+#include "controls_kit.h"
+#include "media/Player.h"
+#include "shell/SmallDialogs.h"
+#include "shell/ZandorView.h"
+
+using namespace controls_kit;
+namespace dialogs = plat::dialogs;
+
+namespace {
+
+class SmallDialogsTest : public ControlsTest {
+protected:
+    SmallDialogsTest() { dialogs::ResetDialogTesting(); }
+    ~SmallDialogsTest() override { dialogs::ResetDialogTesting(); }
+};
+
+TEST_F(SmallDialogsTest, TheHiddenAreasCountOnlyInOrder) {
+    CPoint first = CRect(*layout->GetAboutDlgRect4()).CenterPoint();
+    CPoint second = CRect(*layout->GetAboutDlgRect5()).CenterPoint();
+    CPoint elsewhere(1, 1);
+    ASSERT_FALSE(CRect(*layout->GetAboutDlgRect4()).PtInRect(elsewhere));
+    const struct {
+        std::vector<CPoint> clicks;
+        int state;
+    } cases[] = {
+        {{first}, 1},
+        {{first, second}, 2},
+        {{second, first}, 1},
+        {{first, elsewhere, second}, 0},
+        {{first, second, elsewhere}, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        AboutDlg about;
+        for (CPoint p : cases[i].clicks)
+            about.TrackHiddenClicks(p);
+        EXPECT_EQ(about.m_nHiddenClicks, cases[i].state) << i;
+    }
+}
+
+TEST_F(SmallDialogsTest, TheAboutBoxShowsItsPictureAndClosesWithOk) {
+    dialogs::ScriptedAnswer answer;
+    answer.kind = dialogs::DialogKind::Dialog;
+    answer.button = IDOK;
+    CRect shown;
+    answer.action = [&](HWND dialog) {
+        plat::user::PumpUntilIdle();
+        ::GetWindowRect(dialog, &shown);
+        plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("about_box"), &shown);
+    };
+    dialogs::PushAnswer(answer);
+    AboutDlg about;
+    EXPECT_EQ(about.DoModal(), IDOK);
+    EXPECT_EQ(shown.Width(), about.m_background.Width());
+    EXPECT_EQ(shown.Height(), about.m_background.Height());
+}
+
+TEST_F(SmallDialogsTest, TheCreditsTurnAPageEveryTwoSecondsUntilAKeyEndsThem) {
+    ZandorView view;
+    Player* player = view.m_pPlayer;
+    player->CreateEx(0, AfxRegisterWndClass(0), "player", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), NULL, 0);
+    std::vector<int> pages;
+    bool stillShown = false;
+    dialogs::ScriptedAnswer answer;
+    answer.kind = dialogs::DialogKind::Dialog;
+    answer.button = 0;
+    answer.action = [&](HWND dialog) {
+        CreditsDlg* credits = dynamic_cast<CreditsDlg*>(CWnd::FromHandlePermanent(dialog));
+        ASSERT_NE(credits, nullptr);
+        pages.push_back(credits->m_nPage);
+        for (int i = 0; i < 2; ++i) {
+            plat::Clock::Advance(2000);
+            plat::user::PumpUntilIdle();
+            pages.push_back(credits->m_nPage);
+        }
+        stillShown = player->GetStillView()->IsWindowVisible();
+        Screenshot(*player, "credits_page");
+        ::PostMessageA(dialog, WM_KEYDOWN, 'A', 0);
+    };
+    dialogs::PushAnswer(answer);
+    CreditsDlg credits(&view);
+    EXPECT_EQ(credits.DoModal(), IDOK);
+    EXPECT_EQ(pages, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(stillShown);
+    EXPECT_FALSE(player->GetStillView()->IsWindowVisible());
+    EXPECT_EQ(::GetCapture(), (HWND)NULL);
+    player->DestroyWindow();
+}
+
+// Waits for the event while serving what other threads send to this one (the job's progress
+// reaches the dialog by sent messages). The timeout only bounds a hang.
+bool WaitServing(HANDLE event) {
+    for (int i = 0; i < 100000; ++i) {
+        DWORD result = ::MsgWaitForMultipleObjects(1, &event, FALSE, 30000, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0)
+            return true;
+        if (result != WAIT_OBJECT_0 + 1)
+            return false;
+        MSG msg;
+        ::PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE);
+    }
+    return false;
+}
+
+// A job that works until it is asked to stop, then reports that it ended.
+class StoppableJob : public ProgressDlgCallback {
+public:
+    void Run(ProgressDlg* dialog) override {
+        dialog->SetRange(0, 10);
+        dialog->SetPos(3);
+        ::SetEvent(positioned);
+        // Bounds only a hang: Cancel sets the event.
+        ::WaitForSingleObject(stop, 30000);
+        ::PostMessageA(dialog->m_hWnd, WM_PROGRESS_DONE, 0, 0);
+    }
+    void Cancel(ProgressDlg*) override {
+        ++cancels;
+        ::SetEvent(stop);
+    }
+    HANDLE positioned = ::CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE stop = ::CreateEventA(NULL, TRUE, FALSE, NULL);
+    std::atomic<int> cancels{0};
+    ~StoppableJob() override {
+        ::CloseHandle(positioned);
+        ::CloseHandle(stop);
+    }
+};
+
+TEST_F(SmallDialogsTest, CancellingAProgressDialogWaitsForTheJobToStop) {
+    StoppableJob job;
+    int position = -1;
+    dialogs::ScriptedAnswer answer;
+    answer.kind = dialogs::DialogKind::Dialog;
+    answer.button = IDCANCEL;
+    answer.action = [&](HWND dialog) {
+        ASSERT_TRUE(WaitServing(job.positioned));
+        position = static_cast<int>(::SendDlgItemMessageA(dialog, ProgressDlg::kProgressId, PBM_GETPOS, 0, 0));
+    };
+    dialogs::PushAnswer(answer);
+    // The job's message comes from another thread: the loop waits for it before giving up.
+    dialogs::SetUnansweredGrace(30000);
+    ProgressDlg dialog("Seeking", "Looking for the scene...", &job);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(job.cancels.load(), 1);
+    EXPECT_EQ(position, 3);
+}
+
+}  // namespace
