@@ -79,7 +79,8 @@ TEST_F(Screen, ConversionsBothWaysAtTheEdges) {
 }
 
 TEST_F(Screen, FboxMakesBoxesAndRefusesInvertedEdges) {
-    FBOX* whole = Fbox(Eval("fbox"));
+    KVAL wholeValue = Eval("fbox");  // held: the box is compared after later commands
+    FBOX* whole = Fbox(wholeValue);
     ASSERT_TRUE(whole);
     EXPECT_DOUBLE_EQ(whole->m_box.left, -360);
     EXPECT_DOUBLE_EQ(whole->m_box.top, 243);
