@@ -168,7 +168,7 @@ HRESULT CSourceStream::DoBufferProcessingLoop() {
             HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
             if (FAILED(hr)) {
                 // Decommitted: the stream is stopping.
-                if (CheckRequest(nullptr))
+                if (CheckRequest(&com))
                     break;
                 std::unique_lock lock(m_cmdLock);
                 m_cmdChanged.wait(lock, [&] { return m_request.has_value(); });
