@@ -5,6 +5,7 @@
 
 class ACTION;
 class KCOMMAND;
+class KFRAME;
 class KNODE;
 class KOBJ;
 class KPARAM;
@@ -43,6 +44,12 @@ KCOMMAND* cpl_command();
 // ---- expressions ---------------------------------------------------------------------------------------
 void resolve_variable_token(KVAL* token);
 void k_run_expression(ACTION* action);
+// Runs integer expressions and branches one after another in the frame, as the statement loop
+// does, without its checks between them (neither changes the frame, its kind or its stop flag);
+// the first action that is neither is left as the frame's next action, and an expression off the
+// integer path is run the general way before answering. False when the first action is neither:
+// nothing was done.
+bool k_run_quiet_actions(KFRAME* frame, ACTION* action);
 void k_evaluate_value(KVAL* value);
 VAR* k_var_of(KOBJ* object);
 VAR* k_array_element(VAR* variable, int index);

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
@@ -474,8 +475,28 @@ struct IntEntry {
     const KVAL* target;  // an assignment's target operand, not read
 };
 
+// No class derives from KSYM, so telling a symbol operand needs no call.
+inline KSYM* SymbolOperand(KOBJ* object) {
+    if (object && typeid(*object) == typeid(KSYM))
+        return static_cast<KSYM*>(object);
+    return kobj_as_sym(object);
+}
+
+// symbol_value_or_null, with the common cases in line: a global's variable, and a local of the
+// program whose block the frame remembers.
+inline VAR* SymbolVariable(KSYM* symbol) {
+    if (symbol->m_kind != 2)
+        return static_cast<VAR*>(symbol->GetFirstChild());
+    const KFRAME* current = kframe_current();
+    KNODE* list = symbol->GetParent();
+    int index = symbol->m_index;
+    if (current->m_slotList == list && list && index >= 0 && index < current->m_slotCount)
+        return &current->m_slotBlock[index];
+    return symbol_value_or_null(symbol);
+}
+
 // The value of the variable an operand names, when it is a plain integer.
-bool IntegerOfVariable(const VAR* variable, const KVAL& operand, IntEntry* entry) {
+inline bool IntegerOfVariable(const VAR* variable, const KVAL& operand, IntEntry* entry) {
     if (!variable)
         return false;
     const KVAL& source = variable->m_value;
@@ -486,19 +507,20 @@ bool IntegerOfVariable(const VAR* variable, const KVAL& operand, IntEntry* entry
     return true;
 }
 
-bool PlainIntegerOf(const KVAL& operand, IntEntry* entry) {
+inline bool PlainIntegerOf(const KVAL& operand, IntEntry* entry) {
     if (operand.type == KV_INT) {
         if (operand.flags & (KVF_NULL_OBJ | KVF_PARAM_REF))
             return false;
         *entry = {operand.payload.i, operand.position, operand.tokenFlags, operand.paramIndex, nullptr};
         return true;
     }
-    if (operand.type != KV_OBJ || !operand.payload.object || !(kobj_kinds(operand.payload.object) & KKIND_KSYM))
+    if (operand.type != KV_OBJ)
         return false;
-    return IntegerOfVariable(symbol_value_or_null(static_cast<KSYM*>(operand.payload.object)), operand, entry);
+    KSYM* symbol = SymbolOperand(operand.payload.object);
+    return symbol && IntegerOfVariable(SymbolVariable(symbol), operand, entry);
 }
 
-bool IntegerOperation(int op, int32_t x, int32_t y, int32_t* r) {
+[[gnu::always_inline]] inline bool IntegerOperation(int op, int32_t x, int32_t y, int32_t* r) {
     uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
     switch (op) {
     case TK_PLUS: *r = static_cast<int32_t>(ux + uy); return true;
@@ -552,9 +574,10 @@ bool RunIntegerExpression(ACTION* action) {
             int last = values[count - 1].type;
             if (i == 0 && code == KV_OBJ && (last == TK_ASSIGN || last == TK_PLUS_ASSIGN ||
                                               last == TK_PLUS_ASSIGN + 1 || last == TK_PLUS_ASSIGN + 2)) {
-                if (!v.payload.object || !(kobj_kinds(v.payload.object) & KKIND_KSYM))
+                KSYM* symbol = SymbolOperand(v.payload.object);
+                if (!symbol)
                     return false;
-                targetVariable = symbol_value_or_null(static_cast<KSYM*>(v.payload.object));
+                targetVariable = SymbolVariable(symbol);
                 if (!targetVariable)
                     return false;
                 stack[size++] = {0, v.position, v.tokenFlags, v.paramIndex, &v};
@@ -642,9 +665,72 @@ bool RunIntegerExpression(ACTION* action) {
 
 }  // namespace
 
+namespace {
+void RunGeneralExpression(ACTION* action);
+
+// No class derives from ACTION, so telling a sibling or a branch target needs no call.
+inline ACTION* AsAction(KOBJ* object) {
+    if (object && typeid(*object) == typeid(ACTION))
+        return static_cast<ACTION*>(object);
+    return kobj_as_action(object);
+}
+
+// A branch on an integer result; false leaves any other result to the general branch.
+bool IntegerBranch(KFRAME* frame, ACTION* action) {
+    const KVAL* values = action->GetValues();
+    ACTION* zero = values[0].type == KV_OBJ ? AsAction(values[0].payload.object) : nullptr;
+    ACTION* nonzero = values[1].type == KV_OBJ ? AsAction(values[1].payload.object) : nullptr;
+    ACTION* next = zero;
+    if (zero != nonzero) {
+        const KVAL& r = frame->m_result;
+        if (r.type != KV_INT)
+            return false;
+        next = r.payload.i != 0 ? nonzero : zero;
+    }
+    if (next)
+        frame->m_nextAction = next;
+    return true;
+}
+}  // namespace
+
+bool k_run_quiet_actions(KFRAME* frame, ACTION* action) {
+    int kind = action->GetKind();
+    if (kind != ACTION_EXPRESSION && kind != ACTION_BRANCH)
+        return false;
+    for (;;) {
+        k_set_error_position(action->m_position);
+        frame->m_nextAction = AsAction(action->GetNext());
+        frame->m_currentAction = action;
+        if (kind == ACTION_EXPRESSION) {
+            if (!RunIntegerExpression(action)) {
+                RunGeneralExpression(action);
+                return true;
+            }
+        } else if (!IntegerBranch(frame, action)) {
+            k_branch(action);
+            return true;
+        }
+        // The statement loop's checks before its next step, on the same frame.
+        if (kframe_detail::current != frame || (frame->m_flags & KF_STOPPED))
+            return true;
+        action = frame->m_nextAction;
+        if (!action)
+            return true;
+        kind = action->GetKind();
+        if ((kind != ACTION_EXPRESSION && kind != ACTION_BRANCH) ||
+            (frame->m_kind != KFK_MACRO && frame->m_kind != KFK_KFUNC && frame->m_kind != KFK_PLAY))
+            return true;
+    }
+}
+
 void k_run_expression(ACTION* action) {
     if (RunIntegerExpression(action))
         return;
+    RunGeneralExpression(action);
+}
+
+namespace {
+void RunGeneralExpression(ACTION* action) {
     const int count = action->GetCount();
     const KVAL* values = action->GetValues();
     StackWindow stack(count + 2);
@@ -752,6 +838,7 @@ void k_run_expression(ACTION* action) {
         kval_take(&result, &current->m_result);
     }
 }
+}  // namespace
 
 CString k_list_values(KVAL* result, BOOL separated) {
     CString text;
