@@ -351,6 +351,32 @@ TEST(Blocks, ConditionsAndLoops) {
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
+// A loop's integer steps run one after another; a value of another kind part way (a condition on a
+// double, a variable turned into a text) goes the general way from that step on, and an error inside
+// still points into its own statement.
+TEST(Blocks, LoopsLeavingTheIntegerPath) {
+    struct Case { const char* text; int value; } cases[] = {
+        {"$n = 0; $d = 2.5; while $d; $n += 1; $d = $d - 0.5; end; $n", 5},
+        {"$i = 0; loop 4; $i += 1; if $i == 3; $i = \"c\"; $i -= 1; end; end; $i == \"c\"", 1},
+        {"$t = 0; loop 3; $t = $t * 2 + 1; end; $t", 7},
+        {"$n = 1; loop 10; $n *= 2; if $n > 100; break; end; end; $n", 128},
+        {"$n = 0; loop 3; loop 2; $n += 1; end; end; $n", 6},
+    };
+    for (const Case& c : cases) {
+        KVAL v = Eval(c.text);
+        EXPECT_EQ(v.type, KV_INT) << c.text;
+        EXPECT_EQ(v.payload.i, c.value) << c.text;
+    }
+    const std::string text = "$i = 0; loop 5; $i += 1; $j = 10 / (3 - $i); end";
+    Thrown t = Catch([&] { Eval(text.c_str()); });
+    EXPECT_NE(t.text.find("Divide by zero"), std::string::npos);
+    EXPECT_EQ(Eval("$i").payload.i, 3);
+    int statement = static_cast<int>(text.find("$j"));
+    EXPECT_GE(k_last_error().position, statement);
+    EXPECT_LT(k_last_error().position, static_cast<int>(text.find("; end")));
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
 TEST(Sysvars, OwnedAndNotYet) {
     EXPECT_STREQ(Eval("@colorspace = \"hsl\"; @colorspace").StringChars(), "hsl");
     Thrown ambiguous = Catch([] { Eval("@colorspace = \"h\""); });
