@@ -50,6 +50,9 @@ void k_run_expression(ACTION* action);
 // integer path is run the general way before answering. False when the first action is neither:
 // nothing was done.
 bool k_run_quiet_actions(KFRAME* frame, ACTION* action);
+// Loops of integer expressions run as fused steps (on by default, per thread); off, they run
+// action by action, which tests compare them with.
+void k_set_loop_fusion(bool on);
 void k_evaluate_value(KVAL* value);
 VAR* k_var_of(KOBJ* object);
 VAR* k_array_element(VAR* variable, int index);
