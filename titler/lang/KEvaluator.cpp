@@ -797,10 +797,27 @@ bool CompileFusedExpression(ACTION* action, FusedStep* step, std::vector<FusedOp
 }
 
 // Runs one expression step; false, having changed nothing, where the integer path would not take it.
+inline bool LoadFusedOperand(const FusedOp& op, IntEntry* entry) {
+    if (op.code == kFusedConstant) {
+        *entry = op.constant;
+        return true;
+    }
+    return IntegerOfVariable(op.variable, *op.operand, entry);
+}
+
 bool RunFusedExpression(KFRAME* frame, const FusedStep& step, const FusedOp* ops) {
     IntEntry stack[kFusedMostValues];
     int size = 0;
-    for (int k = 0; k < step.opCount; k++) {
+    // The common shapes without the stack loop: one operand, and two under one operator.
+    if (step.opCount == 1) {
+        if (!LoadFusedOperand(ops[0], &stack[0]))
+            return false;
+    } else if (step.opCount == 3 && ops[2].code >= 0) {
+        IntEntry y;
+        if (!LoadFusedOperand(ops[0], &stack[0]) || !LoadFusedOperand(ops[1], &y))
+            return false;
+        IntegerOperation(ops[2].code, stack[0].value, y.value, &stack[0].value);
+    } else for (int k = 0; k < step.opCount; k++) {
         const FusedOp& op = ops[k];
         if (op.code == kFusedConstant) {
             stack[size++] = op.constant;
