@@ -44,11 +44,11 @@ KCOMMAND* cpl_command();
 // ---- expressions ---------------------------------------------------------------------------------------
 void resolve_variable_token(KVAL* token);
 void k_run_expression(ACTION* action);
-// Runs integer expressions and branches one after another in the frame, as the statement loop
-// does, without its checks between them (neither changes the frame, its kind or its stop flag);
-// the first action that is neither is left as the frame's next action, and an expression off the
-// integer path is run the general way before answering. False when the first action is neither:
-// nothing was done.
+// Runs integer expressions, branches and labels one after another in the frame, as the statement
+// loop does, without its checks between them (none changes the frame, its kind or its stop flag);
+// the first action of another kind is left as the frame's next action, and an expression off the
+// integer path is run the general way before answering. False when the first action is of another
+// kind: nothing was done.
 bool k_run_quiet_actions(KFRAME* frame, ACTION* action);
 // Loops of integer expressions run as fused steps (on by default, per thread); off, they run
 // action by action, which tests compare them with.

@@ -987,10 +987,20 @@ void RunFusedLoop(KFRAME* frame, ACTION* jump) {
 
 void k_set_loop_fusion(bool on) { t_fusionOff = !on; }
 
+namespace {
+// Integer expressions, branches and labels: the kinds of action a quiet run takes.
+inline bool QuietKind(int kind) { return kind == ACTION_EXPRESSION || kind == ACTION_BRANCH || kind == ACTION_NOP; }
+}  // namespace
+
 bool k_run_quiet_actions(KFRAME* frame, ACTION* action) {
     int kind = action->GetKind();
-    if (kind != ACTION_EXPRESSION && kind != ACTION_BRANCH)
+    if (!QuietKind(kind))
         return false;
+    // A loop is fused once it has gone round a few times: compiling costs about a round, which a
+    // short loop never wins back.
+    constexpr int kRoundsBeforeFusing = 8;
+    const ACTION* lastJump = nullptr;
+    int jumps = 0;
     for (;;) {
         k_set_error_position(action->m_position);
         frame->m_nextAction = AsAction(action->GetNext());
@@ -1000,15 +1010,22 @@ bool k_run_quiet_actions(KFRAME* frame, ACTION* action) {
                 RunGeneralExpression(action);
                 return true;
             }
-        } else if (!IntegerBranch(frame, action)) {
-            k_branch(action);
-            return true;
-        } else if (const KVAL* targets = action->GetValues();
-                   targets[0].type == KV_OBJ && targets[1].type == KV_OBJ && targets[0].payload.object &&
-                   targets[0].payload.object == targets[1].payload.object &&
-                   frame->m_nextAction == targets[0].payload.object) {
-            RunFusedLoop(frame, action);  // a jump: back to the start of a loop, or on
-        }
+        } else if (kind == ACTION_BRANCH) {
+            if (!IntegerBranch(frame, action)) {
+                k_branch(action);
+                return true;
+            }
+            const KVAL* targets = action->GetValues();
+            if (targets[0].type == KV_OBJ && targets[1].type == KV_OBJ && targets[0].payload.object &&
+                targets[0].payload.object == targets[1].payload.object &&
+                frame->m_nextAction == targets[0].payload.object) {
+                // A jump: back to the start of a loop, or on.
+                jumps = action == lastJump ? jumps + 1 : 1;
+                lastJump = action;
+                if (jumps == kRoundsBeforeFusing)
+                    RunFusedLoop(frame, action);
+            }
+        }  // a label does nothing
         // The statement loop's checks before its next step, on the same frame.
         if (kframe_detail::current != frame || (frame->m_flags & KF_STOPPED))
             return true;
@@ -1016,7 +1033,7 @@ bool k_run_quiet_actions(KFRAME* frame, ACTION* action) {
         if (!action)
             return true;
         kind = action->GetKind();
-        if ((kind != ACTION_EXPRESSION && kind != ACTION_BRANCH) ||
+        if (!QuietKind(kind) ||
             (frame->m_kind != KFK_MACRO && frame->m_kind != KFK_KFUNC && frame->m_kind != KFK_PLAY))
             return true;
     }

@@ -379,22 +379,26 @@ TEST(Blocks, LoopsLeavingTheIntegerPath) {
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
-// Loops of integer steps run fused; each leaves exactly what running them action by action leaves:
-// the variables' values with their positions, the frame's result, serials that move on, and where
-// an error points.
+// Loops of integer steps run fused after a few rounds; each leaves exactly what running them action
+// by action leaves: the variables' values with their positions, the frame's result, serials that
+// move on, and where an error points.
 TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
     const char* programs[] = {
         "$a = 0; loop 1000; $a = $a + 3 * 2; end; $a",
-        "$a = 7; loop 5; $a -= 2; end",  // the result: the loop's last test
-        "$n = 0; $m = 1; while $n < 20; $n += 1; if $n == 7; $m *= -3; else; $m = $m + $n; end; end; $m",
-        "$n = 0; loop 3; loop 4; $n = $n * 2 + 1; end; end; $n",
-        "$n = 1; loop 50; $n *= 3; if $n > 100000; break; end; end; $n",
-        "$i = 0; loop 6; $i += 1; if $i == 4; $i = 2.5; end; end; $i",
-        "$i = 0; $s = 0; loop 6; $i += 1; $s = $s + $i; if $i == 3; $s = \"a\"; end; end; $s",
-        "$i = 0; loop 4; $i += 1; $j = $i == 2; end; $j",
-        "$i = 0; $m = 0; while $i < 9; $i += 1; if $i > 4; continue; end; $m += $i; end; $m",
-        "define_command fz; local $x; $x = 0; loop 10; $x = $x + 2 - 1; end; return $x; end; fz",
-        "$i = 0; loop 5; $i += 1; if $i == 3; $i = \"x\"; $i = $i * $i; end; end",
+        "$a = 7; loop 30; $a -= 2; end",  // the result: the loop's last test
+        "$n = 0; $m = 1; while $n < 40; $n += 1; if $n == 13; $m *= -3; else; $m = $m + $n; end; end; $m",
+        "$n = 0; loop 3; loop 12; $n = $n * 2 + 1; end; end; $n",
+        "$n = 1; loop 50; $n *= 3; if $n > 10000000; break; end; end; $n",
+        "$i = 0; loop 20; $i += 1; if $i == 12; $i = 2.5; end; end; $i",
+        // variables that leave the fused steps part way: a double read, a text assigned over
+        "$d = 1.5; $i = 0; loop 20; $i += 1; if $i == 12; $d = $d + $i; end; end; $d",
+        "$t = \"some text\"; $i = 0; loop 20; $i += 1; if $i > 11; $t = $i; end; end; $t",
+        "$d = 2.5; $i = 0; loop 20; $i += 1; $k = $d * 2; end; $i",
+        "$i = 0; $s = 0; loop 20; $i += 1; $s = $s + $i; if $i == 12; $s = \"a\"; end; end; $s",
+        "$i = 0; loop 20; $i += 1; $j = $i == 19; end; $j",
+        "$i = 0; $m = 0; while $i < 30; $i += 1; if $i > 14; continue; end; $m += $i; end; $m",
+        "define_command fz; local $x; $x = 0; loop 30; $x = $x + 2 - 1; end; return $x; end; fz",
+        "$i = 0; loop 20; $i += 1; if $i == 12; $i = \"x\"; $i = $i * $i; end; end",
     };
     struct Outcome {
         KVAL result;
@@ -402,7 +406,7 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
         std::string error;
         int position = 0;
     };
-    const char* names[] = {"$a", "$n", "$m", "$i", "$s", "$j"};
+    const char* names[] = {"$a", "$n", "$m", "$i", "$s", "$j", "$d", "$t", "$k"};
     auto run = [&](const char* text, bool fused) {
         k_set_loop_fusion(fused);
         Outcome o;
