@@ -997,10 +997,14 @@ bool k_run_quiet_actions(KFRAME* frame, ACTION* action) {
     if (!QuietKind(kind))
         return false;
     // A loop is fused once it has gone round a few times: compiling costs about a round, which a
-    // short loop never wins back.
+    // short loop never wins back. Jumps are counted each, so that a loop around short ones gets there.
     constexpr int kRoundsBeforeFusing = 8;
-    const ACTION* lastJump = nullptr;
-    int jumps = 0;
+    constexpr int kJumpsCounted = 4;
+    struct JumpCount {
+        const ACTION* jump;
+        int count;
+    } jumps[kJumpsCounted] = {};
+    int oldest = 0;
     for (;;) {
         k_set_error_position(action->m_position);
         frame->m_nextAction = AsAction(action->GetNext());
@@ -1020,9 +1024,16 @@ bool k_run_quiet_actions(KFRAME* frame, ACTION* action) {
                 targets[0].payload.object == targets[1].payload.object &&
                 frame->m_nextAction == targets[0].payload.object) {
                 // A jump: back to the start of a loop, or on.
-                jumps = action == lastJump ? jumps + 1 : 1;
-                lastJump = action;
-                if (jumps == kRoundsBeforeFusing)
+                JumpCount* counted = nullptr;
+                for (JumpCount& j : jumps)
+                    if (j.jump == action)
+                        counted = &j;
+                if (!counted) {
+                    counted = &jumps[oldest];
+                    oldest = (oldest + 1) % kJumpsCounted;
+                    *counted = {action, 0};
+                }
+                if (++counted->count == kRoundsBeforeFusing)
                     RunFusedLoop(frame, action);
             }
         }  // a label does nothing

@@ -388,6 +388,7 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
         "$a = 7; loop 30; $a -= 2; end",  // the result: the loop's last test
         "$n = 0; $m = 1; while $n < 40; $n += 1; if $n == 13; $m *= -3; else; $m = $m + $n; end; end; $m",
         "$n = 0; loop 3; loop 12; $n = $n * 2 + 1; end; end; $n",
+        "$n = 0; loop 30; $w = 0; while $w < 3; $w += 1; $n += 2; end; $n -= 5; end; $n",
         "$n = 1; loop 50; $n *= 3; if $n > 10000000; break; end; end; $n",
         "$i = 0; loop 20; $i += 1; if $i == 12; $i = 2.5; end; end; $i",
         // variables that leave the fused steps part way: a double read, a text assigned over
