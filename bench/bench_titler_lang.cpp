@@ -188,6 +188,28 @@ void BM_KLoopMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_KLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A short loop entered again and again (inside a command called from a loop): what its fused run
+// costs against running it action by action, compiled each time it is entered.
+void BM_KShortLoopEntries(benchmark::State& state) {
+    eval_command_text("define_command short3 -global; $n = 0; loop 3; $n += 1; end; return $n; end");
+    const char* calls = "loop 20000; short3; end";
+    std::vector<double> fused, stepped;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            k_set_loop_fusion(true);
+            fused.push_back(Seconds([&] { eval_command_text(calls); }));
+            k_set_loop_fusion(false);
+            stepped.push_back(Seconds([&] { eval_command_text(calls); }));
+        }
+    }
+    k_set_loop_fusion(true);
+    clear_reference_list();
+    double f = Median(fused), s = Median(stepped);
+    state.counters["fused_over_stepped"] = f / s;
+    fprintf(stderr, "20000 entries of a 3-round loop: fused %.4f s, action by action %.4f s, ratio %.2f\n", f, s, f / s);
+}
+BENCHMARK(BM_KShortLoopEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Defining n global commands written in K in a scrambled name order, then forgetting them: the
 // time per definition stays flat as n grows (each definition finds its place by the list's name
 // index). Beside it Lua 5.4 defining n global functions from text, and the ratio.

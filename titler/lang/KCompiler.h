@@ -5,6 +5,7 @@
 
 class ACTION;
 class KCOMMAND;
+class KFRAME;
 class KNODE;
 class KOBJ;
 class KPARAM;
@@ -43,6 +44,15 @@ KCOMMAND* cpl_command();
 // ---- expressions ---------------------------------------------------------------------------------------
 void resolve_variable_token(KVAL* token);
 void k_run_expression(ACTION* action);
+// Runs integer expressions, branches and labels one after another in the frame, as the statement
+// loop does, without its checks between them (none changes the frame, its kind or its stop flag);
+// the first action of another kind is left as the frame's next action, and an expression off the
+// integer path is run the general way before answering. False when the first action is of another
+// kind: nothing was done.
+bool k_run_quiet_actions(KFRAME* frame, ACTION* action);
+// Loops of integer expressions run as fused steps (on by default, per thread); off, they run
+// action by action, which tests compare them with.
+void k_set_loop_fusion(bool on);
 void k_evaluate_value(KVAL* value);
 VAR* k_var_of(KOBJ* object);
 VAR* k_array_element(VAR* variable, int index);

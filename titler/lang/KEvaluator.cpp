@@ -2,6 +2,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
+#include <vector>
 
 #include "lang/ACTION.h"
 #include "lang/KCOMMAND.h"
@@ -474,8 +476,28 @@ struct IntEntry {
     const KVAL* target;  // an assignment's target operand, not read
 };
 
+// No class derives from KSYM, so telling a symbol operand needs no call.
+inline KSYM* SymbolOperand(KOBJ* object) {
+    if (object && typeid(*object) == typeid(KSYM))
+        return static_cast<KSYM*>(object);
+    return kobj_as_sym(object);
+}
+
+// symbol_value_or_null, with the common cases in line: a global's variable, and a local of the
+// program whose block the frame remembers.
+inline VAR* SymbolVariable(KSYM* symbol) {
+    if (symbol->m_kind != 2)
+        return static_cast<VAR*>(symbol->GetFirstChild());
+    const KFRAME* current = kframe_current();
+    KNODE* list = symbol->GetParent();
+    int index = symbol->m_index;
+    if (current->m_slotList == list && list && index >= 0 && index < current->m_slotCount)
+        return &current->m_slotBlock[index];
+    return symbol_value_or_null(symbol);
+}
+
 // The value of the variable an operand names, when it is a plain integer.
-bool IntegerOfVariable(const VAR* variable, const KVAL& operand, IntEntry* entry) {
+inline bool IntegerOfVariable(const VAR* variable, const KVAL& operand, IntEntry* entry) {
     if (!variable)
         return false;
     const KVAL& source = variable->m_value;
@@ -486,19 +508,20 @@ bool IntegerOfVariable(const VAR* variable, const KVAL& operand, IntEntry* entry
     return true;
 }
 
-bool PlainIntegerOf(const KVAL& operand, IntEntry* entry) {
+inline bool PlainIntegerOf(const KVAL& operand, IntEntry* entry) {
     if (operand.type == KV_INT) {
         if (operand.flags & (KVF_NULL_OBJ | KVF_PARAM_REF))
             return false;
         *entry = {operand.payload.i, operand.position, operand.tokenFlags, operand.paramIndex, nullptr};
         return true;
     }
-    if (operand.type != KV_OBJ || !operand.payload.object || !(kobj_kinds(operand.payload.object) & KKIND_KSYM))
+    if (operand.type != KV_OBJ)
         return false;
-    return IntegerOfVariable(symbol_value_or_null(static_cast<KSYM*>(operand.payload.object)), operand, entry);
+    KSYM* symbol = SymbolOperand(operand.payload.object);
+    return symbol && IntegerOfVariable(SymbolVariable(symbol), operand, entry);
 }
 
-bool IntegerOperation(int op, int32_t x, int32_t y, int32_t* r) {
+[[gnu::always_inline]] inline bool IntegerOperation(int op, int32_t x, int32_t y, int32_t* r) {
     uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
     switch (op) {
     case TK_PLUS: *r = static_cast<int32_t>(ux + uy); return true;
@@ -552,9 +575,10 @@ bool RunIntegerExpression(ACTION* action) {
             int last = values[count - 1].type;
             if (i == 0 && code == KV_OBJ && (last == TK_ASSIGN || last == TK_PLUS_ASSIGN ||
                                               last == TK_PLUS_ASSIGN + 1 || last == TK_PLUS_ASSIGN + 2)) {
-                if (!v.payload.object || !(kobj_kinds(v.payload.object) & KKIND_KSYM))
+                KSYM* symbol = SymbolOperand(v.payload.object);
+                if (!symbol)
                     return false;
-                targetVariable = symbol_value_or_null(static_cast<KSYM*>(v.payload.object));
+                targetVariable = SymbolVariable(symbol);
                 if (!targetVariable)
                     return false;
                 stack[size++] = {0, v.position, v.tokenFlags, v.paramIndex, &v};
@@ -642,9 +666,398 @@ bool RunIntegerExpression(ACTION* action) {
 
 }  // namespace
 
+namespace {
+void RunGeneralExpression(ACTION* action);
+
+// No class derives from ACTION, so telling a sibling or a branch target needs no call.
+inline ACTION* AsAction(KOBJ* object) {
+    if (object && typeid(*object) == typeid(ACTION))
+        return static_cast<ACTION*>(object);
+    return kobj_as_action(object);
+}
+
+// A branch on an integer result; false leaves any other result to the general branch.
+bool IntegerBranch(KFRAME* frame, ACTION* action) {
+    const KVAL* values = action->GetValues();
+    ACTION* zero = values[0].type == KV_OBJ ? AsAction(values[0].payload.object) : nullptr;
+    ACTION* nonzero = values[1].type == KV_OBJ ? AsAction(values[1].payload.object) : nullptr;
+    ACTION* next = zero;
+    if (zero != nonzero) {
+        const KVAL& r = frame->m_result;
+        if (r.type != KV_INT)
+            return false;
+        next = r.payload.i != 0 ? nonzero : zero;
+    }
+    if (next)
+        frame->m_nextAction = next;
+    return true;
+}
+
+// ---- fused loops ----
+// A loop whose actions are all integer expressions, branches and labels is compiled, each time it
+// is entered, into steps with its variables found once; the steps then run round by round without
+// reading the actions again. They have the effects of the actions exactly (values, positions,
+// serials, the frame's result and its next and current action); a step that meets anything the
+// integer path would not take ends the run before its side effects, and the statement loop goes on
+// from that action.
+constexpr int kFusedMostSteps = 64;
+constexpr int kFusedMostValues = 32;
+enum : int16_t { kFusedConstant = -1, kFusedVariable = -2 };
+
+struct FusedOp {
+    int16_t code;  // kFusedConstant, kFusedVariable or an operator's token
+    const VAR* variable;
+    const KVAL* operand;
+    IntEntry constant;
+};
+
+struct FusedStep {
+    ACTION* action;
+    int kind;
+    int position;       // the action's position, set before it runs
+    int valuePosition;  // an expression's last operand position (0 leaves the one before)
+    int firstOp = 0, opCount = 0;
+    VAR* target = nullptr;
+    const KVAL* targetOperand = nullptr;
+    int assign = 0;  // the assignment's token, or 0
+    ACTION* zero = nullptr;
+    ACTION* nonzero = nullptr;
+    int zeroIndex = -1, nonzeroIndex = -1;  // the targets' steps, -1 outside the loop
+};
+
+bool IntegerOperator(int code) {
+    switch (code) {
+    case TK_PLUS: case TK_MINUS: case TK_TIMES: case TK_EQ: case TK_NE:
+    case TK_LT: case TK_GT: case TK_LE: case TK_GE: return true;
+    default: return false;
+    }
+}
+
+bool IsAssignment(int code) { return code == TK_ASSIGN || (code >= TK_PLUS_ASSIGN && code <= TK_PLUS_ASSIGN + 2); }
+
+// Accepts what RunIntegerExpression accepts before it looks at the variables' values.
+bool CompileFusedExpression(ACTION* action, FusedStep* step, std::vector<FusedOp>* ops) {
+    const int count = action->GetCount();
+    const KVAL* values = action->GetValues();
+    if (count < 2 || count > kFusedMostValues)
+        return false;
+    const bool assigns = IsAssignment(values[count - 1].type);
+    step->firstOp = static_cast<int>(ops->size());
+    int size = 0;
+    for (int i = 0; i < count; i++) {
+        const KVAL& v = values[i];
+        if (v.position)
+            step->valuePosition = v.position;
+        int code = v.type;
+        if (code == KV_INT || code == KV_OBJ) {
+            FusedOp op{kFusedConstant, nullptr, &v, {}};
+            if (i == 0 && code == KV_OBJ && assigns) {
+                KSYM* symbol = SymbolOperand(v.payload.object);
+                VAR* variable = symbol ? SymbolVariable(symbol) : nullptr;
+                if (!variable)
+                    return false;
+                step->target = variable;
+                step->targetOperand = &v;
+                size++;
+                continue;
+            }
+            if (step->target && code == KV_OBJ && v.payload.object == values[0].payload.object) {
+                op.code = kFusedVariable;
+                op.variable = step->target;
+            } else if (code == KV_INT) {
+                if (v.flags & (KVF_NULL_OBJ | KVF_PARAM_REF))
+                    return false;
+                op.constant = {v.payload.i, v.position, v.tokenFlags, v.paramIndex, nullptr};
+            } else {
+                KSYM* symbol = SymbolOperand(v.payload.object);
+                op.variable = symbol ? SymbolVariable(symbol) : nullptr;
+                if (!op.variable)
+                    return false;
+                op.code = kFusedVariable;
+            }
+            ops->push_back(op);
+            size++;
+            continue;
+        }
+        if (size < 2)
+            return false;
+        if (IsAssignment(code)) {
+            if (i != count - 1 || size != 2 || !step->target)
+                return false;
+            step->assign = code;
+            continue;
+        }
+        if ((step->target && size == 2) || !IntegerOperator(code))
+            return false;
+        ops->push_back({static_cast<int16_t>(code), nullptr, nullptr, {}});
+        size--;
+    }
+    step->opCount = static_cast<int>(ops->size()) - step->firstOp;
+    return step->assign ? true : size == 1 && !step->target;
+}
+
+// Runs one expression step; false, having changed nothing, where the integer path would not take it.
+inline bool LoadFusedOperand(const FusedOp& op, IntEntry* entry) {
+    if (op.code == kFusedConstant) {
+        *entry = op.constant;
+        return true;
+    }
+    return IntegerOfVariable(op.variable, *op.operand, entry);
+}
+
+bool RunFusedExpression(KFRAME* frame, const FusedStep& step, const FusedOp* ops) {
+    IntEntry stack[kFusedMostValues];
+    int size = 0;
+    // The common shapes without the stack loop: one operand, and two under one operator.
+    if (step.opCount == 1) {
+        if (!LoadFusedOperand(ops[0], &stack[0]))
+            return false;
+    } else if (step.opCount == 3 && ops[2].code >= 0) {
+        IntEntry y;
+        if (!LoadFusedOperand(ops[0], &stack[0]) || !LoadFusedOperand(ops[1], &y))
+            return false;
+        IntegerOperation(ops[2].code, stack[0].value, y.value, &stack[0].value);
+    } else for (int k = 0; k < step.opCount; k++) {
+        const FusedOp& op = ops[k];
+        if (op.code == kFusedConstant) {
+            stack[size++] = op.constant;
+        } else if (op.code == kFusedVariable) {
+            if (!IntegerOfVariable(op.variable, *op.operand, &stack[size]))
+                return false;
+            size++;
+        } else {
+            IntegerOperation(op.code, stack[size - 2].value, stack[size - 1].value, &stack[size - 2].value);
+            size--;
+        }
+    }
+    KVAL& result = frame->m_result;
+    if (result.flags & KVF_OWNS)
+        return false;
+    const IntEntry& b = stack[0];
+    if (!step.assign) {
+        k_set_error_position(step.valuePosition);
+        result.type = KV_INT;
+        result.flags = 0;
+        result.payload.word = 0;
+        result.payload.i = b.value;
+        result.paramIndex = b.paramIndex;
+        result.position = b.position;
+        result.tokenFlags = b.tokenFlags;
+        return true;
+    }
+    int32_t number = b.value, at = b.position;
+    BYTE tokenFlags = b.tokenFlags;
+    VAR* variable = step.target;
+    const KVAL& operand = *step.targetOperand;
+    if (step.assign != TK_ASSIGN) {
+        IntEntry current;
+        if (!IntegerOfVariable(variable, operand, &current))
+            return false;
+        static const int kOps[] = {TK_PLUS, TK_MINUS, TK_TIMES};
+        IntegerOperation(kOps[step.assign - TK_PLUS_ASSIGN], current.value, b.value, &number);
+        at = current.position;
+        tokenFlags = current.tokenFlags;
+    }
+    KVAL& value = variable->m_value;
+    int was = value.type;
+    if (!(was == KV_UNDEF || was == KV_INT || was == KV_DOUBLE) || (value.flags & KVF_OWNS))
+        return false;
+    k_set_error_position(step.valuePosition);
+    uintptr_t word = static_cast<uint32_t>(number);
+    value.type = KV_INT;
+    value.flags = 0;
+    value.payload.word = word;
+    value.position = at;
+    value.tokenFlags = tokenFlags;
+    if (KNODE* symbol = variable->GetParent())
+        KOBJ::AssignId(symbol);
+    result.type = KV_INT;
+    result.flags = 0;
+    result.payload.word = word;
+    result.paramIndex = operand.paramIndex;
+    result.position = at ? at : operand.position;
+    result.tokenFlags = tokenFlags;
+    return true;
+}
+
+// The last jump that could not be fused (only compared, never followed): not compiled again.
+thread_local const ACTION* t_unfused = nullptr;
+thread_local bool t_fusionOff = false;
+
+// Called when the jump has just been taken to its target, the frame's next action.
+void RunFusedLoop(KFRAME* frame, ACTION* jump) {
+    if (jump == t_unfused || t_fusionOff)
+        return;
+    // A cheap look first: a forward jump, or a loop with a command in it, ends here.
+    int length = 0;
+    for (ACTION* a = frame->m_nextAction; a != jump; a = AsAction(a->GetNext())) {
+        int kind = a ? a->GetKind() : -1;
+        if (++length >= kFusedMostSteps ||
+            (kind != ACTION_EXPRESSION && kind != ACTION_BRANCH && kind != ACTION_NOP)) {
+            t_unfused = jump;
+            return;
+        }
+    }
+    FusedStep steps[kFusedMostSteps];
+    std::vector<FusedOp> ops;
+    int count = 0;
+    for (ACTION* a = frame->m_nextAction;; a = AsAction(a->GetNext())) {
+        if (!a || count == kFusedMostSteps) {
+            t_unfused = jump;
+            return;
+        }
+        FusedStep& step = steps[count++];
+        step.action = a;
+        step.kind = a->GetKind();
+        step.position = a->m_position;
+        step.valuePosition = 0;
+        if (step.kind == ACTION_BRANCH) {
+            const KVAL* values = a->GetValues();
+            step.zero = values[0].type == KV_OBJ ? AsAction(values[0].payload.object) : nullptr;
+            step.nonzero = values[1].type == KV_OBJ ? AsAction(values[1].payload.object) : nullptr;
+        } else if (step.kind != ACTION_NOP &&
+                   !(step.kind == ACTION_EXPRESSION && CompileFusedExpression(a, &step, &ops))) {
+            t_unfused = jump;
+            return;
+        }
+        if (a == jump)
+            break;
+    }
+    auto indexOf = [&](ACTION* target, int fallThrough) {
+        if (!target)
+            return fallThrough;
+        for (int i = 0; i < count; i++)
+            if (steps[i].action == target)
+                return i;
+        return -1;
+    };
+    for (int i = 0; i < count; i++) {
+        if (steps[i].kind != ACTION_BRANCH)
+            continue;
+        int fallThrough = i + 1 < count ? i + 1 : -1;
+        steps[i].zeroIndex = indexOf(steps[i].zero, fallThrough);
+        steps[i].nonzeroIndex = indexOf(steps[i].nonzero, fallThrough);
+    }
+    const FusedOp* opBase = ops.data();
+    ACTION* last = jump;  // the action run last: the frame's current action
+    bool round = false;   // a whole round ran
+    int i = 0;
+    for (;;) {
+        const FusedStep& step = steps[i];
+        k_set_error_position(step.position);
+        int next = i + 1;
+        if (step.kind == ACTION_EXPRESSION) {
+            if (!RunFusedExpression(frame, step, opBase + step.firstOp))
+                break;
+        } else if (step.kind == ACTION_BRANCH) {
+            bool truth = false;
+            if (step.zero != step.nonzero) {
+                const KVAL& r = frame->m_result;
+                if (r.type != KV_INT)
+                    break;
+                truth = r.payload.i != 0;
+            }
+            ACTION* target = truth ? step.nonzero : step.zero;
+            next = truth ? step.nonzeroIndex : step.zeroIndex;
+            if (next < 0) {
+                // Out of the loop: the branch is the last action run.
+                frame->m_currentAction = step.action;
+                frame->m_nextAction = target ? target : AsAction(step.action->GetNext());
+                return;
+            }
+        }
+        last = step.action;
+        bool stopped = false;
+        if (i == count - 1) {
+            round = true;
+            stopped = (frame->m_flags & KF_STOPPED) != 0;
+        }
+        if (next >= count)
+            next = count;  // past the last step (not for the jump, which always goes somewhere)
+        i = next;
+        if (stopped || i == count)
+            break;
+    }
+    if (!round)
+        t_unfused = jump;
+    frame->m_currentAction = last;
+    frame->m_nextAction = i < count ? steps[i].action : AsAction(last->GetNext());
+}
+}  // namespace
+
+void k_set_loop_fusion(bool on) { t_fusionOff = !on; }
+
+namespace {
+// Integer expressions, branches and labels: the kinds of action a quiet run takes.
+inline bool QuietKind(int kind) { return kind == ACTION_EXPRESSION || kind == ACTION_BRANCH || kind == ACTION_NOP; }
+}  // namespace
+
+bool k_run_quiet_actions(KFRAME* frame, ACTION* action) {
+    int kind = action->GetKind();
+    if (!QuietKind(kind))
+        return false;
+    // A loop is fused once it has gone round a few times: compiling costs about a round, which a
+    // short loop never wins back. Jumps are counted each, so that a loop around short ones gets there.
+    constexpr int kRoundsBeforeFusing = 8;
+    constexpr int kJumpsCounted = 4;
+    struct JumpCount {
+        const ACTION* jump;
+        int count;
+    } jumps[kJumpsCounted] = {};
+    int oldest = 0;
+    for (;;) {
+        k_set_error_position(action->m_position);
+        frame->m_nextAction = AsAction(action->GetNext());
+        frame->m_currentAction = action;
+        if (kind == ACTION_EXPRESSION) {
+            if (!RunIntegerExpression(action)) {
+                RunGeneralExpression(action);
+                return true;
+            }
+        } else if (kind == ACTION_BRANCH) {
+            if (!IntegerBranch(frame, action)) {
+                k_branch(action);
+                return true;
+            }
+            const KVAL* targets = action->GetValues();
+            if (targets[0].type == KV_OBJ && targets[1].type == KV_OBJ && targets[0].payload.object &&
+                targets[0].payload.object == targets[1].payload.object &&
+                frame->m_nextAction == targets[0].payload.object) {
+                // A jump: back to the start of a loop, or on.
+                JumpCount* counted = nullptr;
+                for (JumpCount& j : jumps)
+                    if (j.jump == action)
+                        counted = &j;
+                if (!counted) {
+                    counted = &jumps[oldest];
+                    oldest = (oldest + 1) % kJumpsCounted;
+                    *counted = {action, 0};
+                }
+                if (++counted->count == kRoundsBeforeFusing)
+                    RunFusedLoop(frame, action);
+            }
+        }  // a label does nothing
+        // The statement loop's checks before its next step, on the same frame.
+        if (kframe_detail::current != frame || (frame->m_flags & KF_STOPPED))
+            return true;
+        action = frame->m_nextAction;
+        if (!action)
+            return true;
+        kind = action->GetKind();
+        if (!QuietKind(kind) ||
+            (frame->m_kind != KFK_MACRO && frame->m_kind != KFK_KFUNC && frame->m_kind != KFK_PLAY))
+            return true;
+    }
+}
+
 void k_run_expression(ACTION* action) {
     if (RunIntegerExpression(action))
         return;
+    RunGeneralExpression(action);
+}
+
+namespace {
+void RunGeneralExpression(ACTION* action) {
     const int count = action->GetCount();
     const KVAL* values = action->GetValues();
     StackWindow stack(count + 2);
@@ -752,6 +1165,7 @@ void k_run_expression(ACTION* action) {
         kval_take(&result, &current->m_result);
     }
 }
+}  // namespace
 
 CString k_list_values(KVAL* result, BOOL separated) {
     CString text;

@@ -579,6 +579,8 @@ void k_execute_action(ACTION* action) {
             if (current->m_kind != KFK_MACRO && current->m_kind != KFK_KFUNC &&
                 current->m_kind != KFK_PLAY)
                 k_error("Inappropriate interactive command");
+            if (k_run_quiet_actions(current, next))
+                continue;
             k_set_error_position(next->m_position);
             current->m_nextAction = kobj_as_action(next->GetNext());
             current->m_currentAction = next;

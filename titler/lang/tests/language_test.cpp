@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <afxapp.h>
 #include <afxdoc.h>
@@ -22,6 +23,7 @@
 #include "lang/KRegistry.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
+#include "lang/VAR.h"
 #include "lang_kit.h"
 
 namespace {
@@ -347,6 +349,102 @@ TEST(Blocks, ConditionsAndLoops) {
     EXPECT_NE(open.text.find("no corresponding 'end'"), std::string::npos);
     Thrown brk = Catch([] { Eval("break"); });
     EXPECT_NE(brk.text.find("Misplaced break"), std::string::npos);
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// A loop's integer steps run one after another; a value of another kind part way (a condition on a
+// double, a variable turned into a text) goes the general way from that step on, and an error inside
+// still points into its own statement.
+TEST(Blocks, LoopsLeavingTheIntegerPath) {
+    struct Case { const char* text; int value; } cases[] = {
+        {"$n = 0; $d = 2.5; while $d; $n += 1; $d = $d - 0.5; end; $n", 5},
+        {"$i = 0; loop 4; $i += 1; if $i == 3; $i = \"c\"; $i -= 1; end; end; $i == \"c\"", 1},
+        {"$t = 0; loop 3; $t = $t * 2 + 1; end; $t", 7},
+        {"$n = 1; loop 10; $n *= 2; if $n > 100; break; end; end; $n", 128},
+        {"$n = 0; loop 3; loop 2; $n += 1; end; end; $n", 6},
+    };
+    for (const Case& c : cases) {
+        KVAL v = Eval(c.text);
+        EXPECT_EQ(v.type, KV_INT) << c.text;
+        EXPECT_EQ(v.payload.i, c.value) << c.text;
+    }
+    const std::string text = "$i = 0; loop 5; $i += 1; $j = 10 / (3 - $i); end";
+    Thrown t = Catch([&] { Eval(text.c_str()); });
+    EXPECT_NE(t.text.find("Divide by zero"), std::string::npos);
+    EXPECT_EQ(Eval("$i").payload.i, 3);
+    int statement = static_cast<int>(text.find("$j"));
+    EXPECT_GE(k_last_error().position, statement);
+    EXPECT_LT(k_last_error().position, static_cast<int>(text.find("; end")));
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// Loops of integer steps run fused after a few rounds; each leaves exactly what running them action
+// by action leaves: the variables' values with their positions, the frame's result, serials that
+// move on, and where an error points.
+TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
+    const char* programs[] = {
+        "$a = 0; loop 1000; $a = $a + 3 * 2; end; $a",
+        "$a = 7; loop 30; $a -= 2; end",  // the result: the loop's last test
+        "$n = 0; $m = 1; while $n < 40; $n += 1; if $n == 13; $m *= -3; else; $m = $m + $n; end; end; $m",
+        "$n = 0; loop 3; loop 12; $n = $n * 2 + 1; end; end; $n",
+        "$n = 0; loop 30; $w = 0; while $w < 3; $w += 1; $n += 2; end; $n -= 5; end; $n",
+        "$n = 1; loop 50; $n *= 3; if $n > 10000000; break; end; end; $n",
+        "$i = 0; loop 20; $i += 1; if $i == 12; $i = 2.5; end; end; $i",
+        // variables that leave the fused steps part way: a double read, a text assigned over
+        "$d = 1.5; $i = 0; loop 20; $i += 1; if $i == 12; $d = $d + $i; end; end; $d",
+        "$t = \"some text\"; $i = 0; loop 20; $i += 1; if $i > 11; $t = $i; end; end; $t",
+        "$d = 2.5; $i = 0; loop 20; $i += 1; $k = $d * 2; end; $i",
+        "$i = 0; $s = 0; loop 20; $i += 1; $s = $s + $i; if $i == 12; $s = \"a\"; end; end; $s",
+        "$i = 0; loop 20; $i += 1; $j = $i == 19; end; $j",
+        "$i = 0; $m = 0; while $i < 30; $i += 1; if $i > 14; continue; end; $m += $i; end; $m",
+        "define_command fz; local $x; $x = 0; loop 30; $x = $x + 2 - 1; end; return $x; end; fz",
+        "$i = 0; loop 20; $i += 1; if $i == 12; $i = \"x\"; $i = $i * $i; end; end",
+    };
+    struct Outcome {
+        KVAL result;
+        std::vector<KVAL> variables;
+        std::string error;
+        int position = 0;
+    };
+    const char* names[] = {"$a", "$n", "$m", "$i", "$s", "$j", "$d", "$t", "$k"};
+    auto run = [&](const char* text, bool fused) {
+        k_set_loop_fusion(fused);
+        Outcome o;
+        Thrown t = Catch([&] { o.result = Eval(text); });
+        k_set_loop_fusion(true);
+        o.error = t.text;
+        o.position = t.any() ? k_last_error().position : 0;
+        for (const char* name : names) {
+            KVAL v;
+            if (KSYM* symbol = static_cast<KSYM*>(find_symbol_in(name, 1)))
+                if (KNODE* variable = symbol->GetFirstChild())
+                    kval_copy(&static_cast<VAR*>(variable)->m_value, &v);
+            o.variables.push_back(v);
+        }
+        return o;
+    };
+    auto same = [](const KVAL& a, const KVAL& b) {
+        return a.type == b.type && a.flags == b.flags && a.position == b.position && a.tokenFlags == b.tokenFlags &&
+               a.paramIndex == b.paramIndex &&
+               (a.type == KV_STRING ? strcmp(a.StringChars(), b.StringChars()) == 0
+                                    : a.payload.word == b.payload.word);
+    };
+    for (const char* text : programs) {
+        run(text, false);  // both runs start from the variables this one leaves
+        Outcome stepped = run(text, false);
+        Outcome fused = run(text, true);
+        EXPECT_TRUE(same(stepped.result, fused.result)) << text;
+        EXPECT_EQ(stepped.error, fused.error) << text;
+        EXPECT_EQ(stepped.position, fused.position) << text;
+        for (size_t k = 0; k < std::size(names); k++)
+            EXPECT_TRUE(same(stepped.variables[k], fused.variables[k])) << text << " " << names[k];
+    }
+    KSYM* symbol = static_cast<KSYM*>(find_symbol_in("$a", 1));
+    ASSERT_NE(symbol, nullptr);
+    uint32_t before = symbol->GetSerial();
+    Eval(programs[0]);
+    EXPECT_NE(symbol->GetSerial(), before);
+    EXPECT_EQ(Eval(programs[0]).payload.i, 6000);
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
