@@ -15,6 +15,8 @@ std::vector<plat::dshow::CatalogueEntry>& Entries() {
         {CLSID_AsyncReader, u"File Source (Async.)", plat::dshow::FilterRole::Source, 0x00400000, {".avi", ".wav"}},
         {CLSID_AviSplitter, u"AVI Splitter", plat::dshow::FilterRole::Converter, 0x00600000, {}},
         {CLSID_WAVEParser, u"Wave Parser", plat::dshow::FilterRole::Converter, 0x00400000, {}},
+        {CLSID_AVIDec, u"AVI Decompressor", plat::dshow::FilterRole::Converter, 0x00600000, {}},
+        {CLSID_Colour, u"Color Space Converter", plat::dshow::FilterRole::Converter, 0x00400001, {}},
     };
     return *e;
 }

@@ -155,5 +155,176 @@ TEST_F(SystemFilters, DamagedOrForeignFilesAreRefusedCleanly) {
     EXPECT_EQ(graph->RenderFile(u"C:\\missing.avi", nullptr), HRESULT(0x80070002));
 }
 
+// The end of a chain that takes only RGB24 of one size, offered as its own type: as the editor's
+// sequencer stores its type.
+class StoredTypeSink final : public CBaseFilter {
+public:
+    StoredTypeSink(LONG w, LONG h) : CBaseFilter("Stored type sink", nullptr, &m_lock, GUID_NULL), m_pin(this, VideoType(24, w, h)) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
+    IPin* In() { return &m_pin; }
+
+private:
+    class Pin final : public CBaseInputPin {
+    public:
+        Pin(StoredTypeSink* f, const CMediaType& mt) : CBaseInputPin("Sink input", f, &f->m_lock, nullptr, u"In"), m_stored(mt) {}
+        HRESULT CheckMediaType(const CMediaType* mt) override {
+            const auto* a = reinterpret_cast<const VIDEOINFOHEADER*>(mt->Format());
+            const auto* b = reinterpret_cast<const VIDEOINFOHEADER*>(m_stored.Format());
+            return *mt->Subtype() == MEDIASUBTYPE_RGB24 && *mt->FormatType() == FORMAT_VideoInfo && a &&
+                           a->bmiHeader.biWidth == b->bmiHeader.biWidth && a->bmiHeader.biHeight == b->bmiHeader.biHeight
+                       ? S_OK
+                       : VFW_E_TYPE_NOT_ACCEPTED;
+        }
+        HRESULT GetMediaType(int i, CMediaType* mt) override {
+            if (i != 0)
+                return VFW_S_NO_MORE_ITEMS;
+            *mt = m_stored;
+            return S_OK;
+        }
+        CMediaType m_stored;
+    };
+    CCritSec m_lock;
+    Pin m_pin;
+};
+
+std::vector<uint8_t> Palette8Format(LONG w, LONG h) {
+    auto f = kavlo::test::BitmapFormat(w, h, 8, BI_RGB);
+    reinterpret_cast<BITMAPINFOHEADER*>(f.data())->biClrUsed = 256;
+    for (int i = 0; i < 256; ++i) {
+        RGBQUAD q{BYTE(i), BYTE(255 - i), BYTE(i * 3), 0};
+        const auto* p = reinterpret_cast<const uint8_t*>(&q);
+        f.insert(f.end(), p, p + 4);
+    }
+    return f;
+}
+
+TEST_F(SystemFilters, CodedFramesDecodeThroughTheInstalledCompressor) {
+    constexpr int kCW = 160, kCH = 120, kFrames = 4;
+    const DWORD vmra = mmioFOURCC('v', 'm', 'r', 'a');
+    HIC hic = ICOpen(ICTYPE_VIDEO, vmra, ICMODE_COMPRESS);
+    ASSERT_NE(hic, nullptr);
+    auto rgbFormat = kavlo::test::BitmapFormat(kCW, kCH, 24, BI_RGB);
+    auto* rgb = reinterpret_cast<BITMAPINFOHEADER*>(rgbFormat.data());
+    std::vector<uint8_t> codedFormat(size_t(ICCompressGetFormatSize(hic, rgb)));
+    auto* coded = reinterpret_cast<BITMAPINFOHEADER*>(codedFormat.data());
+    ASSERT_EQ(ICCompressGetFormat(hic, rgb, coded), ICERR_OK);
+    ASSERT_EQ(ICCompressBegin(hic, rgb, coded), ICERR_OK);
+    AviFixtureStream v;
+    v.format = codedFormat;
+    for (int i = 0; i < kFrames; ++i) {
+        auto picture = kavlo::test::TestPicture(kCW, kCH, i);
+        std::vector<uint8_t> frame(size_t(ICCompressGetSize(hic, rgb, coded)));
+        DWORD flags = 0;
+        ASSERT_EQ(ICCompress(hic, ICCOMPRESS_KEYFRAME, coded, frame.data(), rgb, picture.data(), nullptr, &flags, i, 0,
+                             10000, nullptr, nullptr),
+                  DWORD(ICERR_OK));
+        frame.resize(coded->biSizeImage);
+        v.chunks.push_back(frame);
+    }
+    ICCompressEnd(hic);
+    ICClose(hic);
+    ASSERT_TRUE(kavlo::test::WriteBytes(root_.Linux("drive_c/coded.avi"), kavlo::test::MakeAvi({v})));
+
+    ASSERT_EQ(graph->RenderFile(u"C:\\coded.avi", nullptr), S_OK);
+    ASSERT_NE(Named(u"AVI Decompressor"), nullptr);
+    IBaseFilter* video = Named(u"Video Renderer");
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(WaitComplete(), S_OK);
+    auto frames = Running(video);
+    ASSERT_EQ(frames.size(), size_t(kFrames));
+
+    // The codec's own decoding of each frame.
+    HIC dec = ICOpen(ICTYPE_VIDEO, vmra, ICMODE_DECOMPRESS);
+    ASSERT_NE(dec, nullptr);
+    BITMAPINFOHEADER out = *rgb;
+    ASSERT_EQ(ICDecompressBegin(dec, coded, &out), ICERR_OK);
+    for (int i = 0; i < kFrames; ++i) {
+        std::vector<uint8_t> direct(out.biSizeImage);
+        BITMAPINFOHEADER in = *coded;
+        in.biSizeImage = DWORD(v.chunks[size_t(i)].size());
+        ASSERT_EQ(ICDecompress(dec, 0, &in, v.chunks[size_t(i)].data(), &out, direct.data()), DWORD(ICERR_OK));
+        EXPECT_EQ(frames[size_t(i)].hash, plat::dshow::HashBytes(direct.data(), direct.size())) << "frame " << i;
+        EXPECT_EQ(frames[size_t(i)].start, i * kFrame);
+    }
+    ICDecompressEnd(dec);
+    ICClose(dec);
+}
+
+TEST_F(SystemFilters, PalettedVideoGoesThroughTheColourConverter) {
+    AviFixtureStream v;
+    v.format = Palette8Format(kW, kH);
+    std::vector<uint8_t> frame(size_t(kW * kH));
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint8_t(i * 5);
+    v.chunks = {frame, frame};
+    ASSERT_TRUE(kavlo::test::WriteBytes(root_.Linux("drive_c/pal.avi"), kavlo::test::MakeAvi({v})));
+    ASSERT_EQ(graph->RenderFile(u"C:\\pal.avi", nullptr), S_OK);
+    ASSERT_NE(Named(u"Color Space Converter"), nullptr);
+    IBaseFilter* video = Named(u"Video Renderer");
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(WaitComplete(), S_OK);
+    auto frames = Running(video);
+    ASSERT_EQ(frames.size(), 2u);
+    // RGB24 rows of the palette's colours.
+    std::vector<uint8_t> expected;
+    for (uint8_t p : frame) {
+        uint8_t i = p;
+        expected.insert(expected.end(), {i, uint8_t(255 - i), uint8_t(i * 3)});
+    }
+    EXPECT_EQ(frames[0].hash, plat::dshow::HashBytes(expected.data(), expected.size()));
+}
+
+TEST_F(SystemFilters, ConnectGivesTheStoredTypeOrFailsForAnotherSize) {
+    struct Case {
+        const char* name;
+        WORD bits;
+        LONG sinkW, sinkH;
+        bool connects;
+        const char16_t* inserted;  // a converter Connect put in, or null
+    };
+    const Case cases[] = {
+        {"rgb24.avi", 24, kW, kH, true, nullptr},
+        {"rgb32.avi", 32, kW, kH, true, u"Color Space Converter"},
+        {"rgb16.avi", 16, kW, kH, true, u"Color Space Converter"},
+        {"bigger.avi", 24, kW * 2, kH * 2, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AviFixtureStream v;
+        v.format = kavlo::test::BitmapFormat(kW, kH, c.bits, BI_RGB);
+        v.chunks = {std::vector<uint8_t>(reinterpret_cast<BITMAPINFOHEADER*>(v.format.data())->biSizeImage, 0x5A)};
+        ASSERT_TRUE(kavlo::test::WriteBytes(root_.Linux(std::string("drive_c/") + c.name), kavlo::test::MakeAvi({v})));
+        IGraphBuilder* g = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&g)), S_OK);
+        IBaseFilter* source = nullptr;
+        ASSERT_EQ(g->AddSourceFilter(Wide(std::string("C:\\") + c.name).c_str(), u"Source", &source), S_OK);
+        IBaseFilter* splitter = Create(CLSID_AviSplitter);
+        ASSERT_EQ(g->AddFilter(splitter, u"Splitter"), S_OK);
+        ASSERT_EQ(g->Connect(PinOf(source, PINDIR_OUTPUT), PinOf(splitter, PINDIR_INPUT)), S_OK);
+        auto* sink = new StoredTypeSink(c.sinkW, c.sinkH);
+        sink->AddRef();
+        ASSERT_EQ(g->AddFilter(sink, u"Sink"), S_OK);
+        HRESULT hr = g->Connect(PinOf(splitter, PINDIR_OUTPUT), sink->In());
+        EXPECT_EQ(SUCCEEDED(hr), c.connects) << std::hex << hr;
+        IBaseFilter* conv = nullptr;
+        EXPECT_EQ(g->FindFilterByName(u"Color Space Converter", &conv) == S_OK, c.inserted != nullptr);
+        if (conv)
+            conv->Release();
+        if (c.connects) {
+            AM_MEDIA_TYPE mt{};
+            ASSERT_EQ(sink->In()->ConnectionMediaType(&mt), S_OK);
+            EXPECT_EQ(mt.subtype, MEDIASUBTYPE_RGB24);
+            EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biWidth, c.sinkW);
+            FreeMediaType(mt);
+        }
+        source->Release();
+        splitter->Release();
+        g->Release();
+        sink->Release();
+    }
+}
+
 }  // namespace
 }  // namespace graphtest
