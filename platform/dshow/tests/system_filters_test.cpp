@@ -326,5 +326,83 @@ TEST_F(SystemFilters, ConnectGivesTheStoredTypeOrFailsForAnotherSize) {
     }
 }
 
+TEST_F(SystemFilters, MultiplexerAndFileWriterMakeAnAviOthersRead) {
+    auto* video = Add(new TestSource(VideoType(24), 10 * kFrame, kFrame), u"Video");
+    auto* audio = Add(new TestSource(AudioType(2, 22050, 16), 10 * kFrame, kFrame), u"Audio");
+    IBaseFilter* mux = AddNew(CLSID_AviDest, u"Mux");
+    IBaseFilter* writer = AddNew(CLSID_FileWriter, u"Writer");
+    auto* sink = Query<IFileSinkFilter>(writer, IID_IFileSinkFilter);
+    ASSERT_EQ(sink->SetFileName(u"C:\\made.avi", nullptr), S_OK);
+    sink->Release();
+    ASSERT_EQ(graph->ConnectDirect(PinOf(mux, PINDIR_OUTPUT), PinOf(writer, PINDIR_INPUT), nullptr), S_OK);
+    // Each connected input leaves a free one for the next stream.
+    ASSERT_EQ(graph->ConnectDirect(video->Out(), PinOf(mux, PINDIR_INPUT, 0), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(audio->Out(), PinOf(mux, PINDIR_INPUT, 1), nullptr), S_OK);
+    ASSERT_NE(PinOf(mux, PINDIR_INPUT, 2), nullptr);
+
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(WaitComplete(), S_OK);
+    auto* position = Query<IMediaSeeking>(mux, IID_IMediaSeeking);
+    LONGLONG pos = 0;
+    ASSERT_EQ(position->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME), S_OK);
+    ASSERT_EQ(position->GetCurrentPosition(&pos), S_OK);
+    EXPECT_EQ(pos, 10 * kFrame);
+    ASSERT_EQ(position->SetTimeFormat(&TIME_FORMAT_BYTE), S_OK);
+    ASSERT_EQ(position->GetCurrentPosition(&pos), S_OK);
+    EXPECT_EQ(pos, 10 * VideoType(24).GetSampleSize() + 22050 * 4 * 4 / 10);  // 0.4 s of sound
+    position->Release();
+    ASSERT_EQ(control->Stop(), S_OK);
+
+    const std::string path = root_.Linux("drive_c/made.avi");
+    auto v = kavlo::test::ProbeStream(path, "v:0");
+    EXPECT_EQ(v["error"], "");
+    EXPECT_EQ(v["nb_read_frames"], "10");
+    EXPECT_EQ(v["width"], std::to_string(kWidth));
+    EXPECT_EQ(v["height"], std::to_string(kHeight));
+    EXPECT_EQ(v["r_frame_rate"], "25/1");
+    auto a = kavlo::test::ProbeStream(path, "a:0");
+    EXPECT_EQ(a["sample_rate"], "22050");
+    EXPECT_EQ(a["channels"], "2");
+}
+
+TEST_F(SystemFilters, TheInfiniteTeeDeliversTheSameSamplesToEveryOutput) {
+    auto* source = Add(new TestSource(VideoType(24), 6 * kFrame, kFrame), u"Source");
+    IBaseFilter* tee = AddNew(CLSID_InfTee, u"Tee");
+    IBaseFilter* first = AddNew(CLSID_VideoRenderer, u"First");
+    IBaseFilter* second = AddNew(CLSID_VideoRenderer, u"Second");
+    ASSERT_EQ(graph->ConnectDirect(source->Out(), PinOf(tee, PINDIR_INPUT), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(PinOf(tee, PINDIR_OUTPUT, 0), PinOf(first, PINDIR_INPUT), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(PinOf(tee, PINDIR_OUTPUT, 1), PinOf(second, PINDIR_INPUT), nullptr), S_OK);
+    ASSERT_NE(PinOf(tee, PINDIR_OUTPUT, 2), nullptr);  // always one more
+
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(WaitComplete(), S_OK);
+    auto a = Running(first), b = Running(second);
+    ASSERT_EQ(a.size(), 6u);
+    ASSERT_EQ(b.size(), 6u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].start, REFERENCE_TIME(i) * kFrame);
+        EXPECT_EQ(a[i].start, b[i].start);
+        EXPECT_EQ(a[i].hash, b[i].hash);
+    }
+
+    // A seek through either output reaches the source: both restart from the new position.
+    control->Pause();
+    OAFilterState fs;
+    ASSERT_EQ(control->GetState(20000, &fs), S_OK);
+    plat::dshow::ClearRenderedSamples(first);
+    plat::dshow::ClearRenderedSamples(second);
+    LONGLONG start = 2 * kFrame, stop = 4 * kFrame;
+    ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning), S_OK);
+    ASSERT_EQ(control->GetState(20000, &fs), S_OK);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(WaitComplete(), S_OK);
+    a = Running(first), b = Running(second);
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(a[0].hash, b[0].hash);
+    EXPECT_EQ(a[0].start, 0);
+}
+
 }  // namespace
 }  // namespace graphtest
