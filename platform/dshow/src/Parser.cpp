@@ -94,7 +94,20 @@ STDMETHODIMP ParserFilter::FindPin(LPCWSTR Id, IPin** ppPin) {
         m_input->AddRef();
         return S_OK;
     }
-    return CSource::FindPin(Id, ppPin);
+    // The streams by their number from 1, as their QueryId gives it.
+    *ppPin = nullptr;
+    size_t n = 0;
+    for (const WCHAR* p = Id; *p; ++p) {
+        if (*p < u'0' || *p > u'9' || n > 100000)
+            return VFW_E_NOT_FOUND;
+        n = n * 10 + size_t(*p - u'0');
+    }
+    CAutoLock lock(pStateLock());
+    if (n == 0 || n > m_paStreams.size())
+        return VFW_E_NOT_FOUND;
+    *ppPin = m_paStreams[n - 1];
+    (*ppPin)->AddRef();
+    return S_OK;
 }
 
 HRESULT ParserFilter::MakeStreams(IPin* peer) {
@@ -243,6 +256,25 @@ HRESULT ParserStream::FillBuffer(IMediaSample* sample) {
     return S_OK;
 }
 
+void ParserStream::Rewind() {
+    // From the key frame at or before the start: the frames between prepare the decoder.
+    uint64_t at = m_track.SampleAt(m_start);
+    if (at > 0 && (at >= m_track.Samples() || m_track.TimeOf(at) > m_start))
+        --at;
+    if (!m_track.sampleSize)
+        while (at > 0 && at < m_track.pieces.size() && !m_track.pieces[size_t(at)].key)
+            --at;
+    m_next = at;
+    m_discontinuity = true;
+}
+
+// Each start from stopped plays from the current position again.
+HRESULT ParserStream::OnThreadCreate() {
+    CAutoLock pos(&m_posLock);
+    Rewind();
+    return S_OK;
+}
+
 // ---- seeking ---------------------------------------------------------------------------------------
 
 STDMETHODIMP ParserStream::GetCapabilities(DWORD* c) {
@@ -346,15 +378,7 @@ STDMETHODIMP ParserStream::SetPositions(LONGLONG* cur, DWORD cf, LONGLONG* stop,
         CAutoLock pos(&m_posLock);
         m_start = std::clamp<REFERENCE_TIME>(start, 0, m_duration);
         m_stop = std::clamp<REFERENCE_TIME>(end, 0, m_duration);
-        // From the key frame at or before the start: the frames between prepare the decoder.
-        uint64_t at = m_track.SampleAt(m_start);
-        if (at > 0 && (at >= m_track.Samples() || m_track.TimeOf(at) > m_start))
-            --at;
-        if (!m_track.sampleSize)
-            while (at > 0 && at < m_track.pieces.size() && !m_track.pieces[size_t(at)].key)
-                --at;
-        m_next = at;
-        m_discontinuity = true;
+        Rewind();
     }
     if (active) {
         DeliverNewSegment(m_start, m_stop, m_rate);

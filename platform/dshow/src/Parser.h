@@ -58,6 +58,7 @@ public:
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
+    HRESULT OnThreadCreate() override;
 
     STDMETHODIMP GetCapabilities(DWORD* c) override;
     STDMETHODIMP CheckCapabilities(DWORD* c) override;
@@ -80,6 +81,7 @@ public:
 
 private:
     uint32_t BufferBytes() const;
+    void Rewind();  // to the current start; the position lock held
     HRESULT ReadBytes(uint64_t from, uint32_t bytes, BYTE* out);
 
     ParserFilter* m_parser;
