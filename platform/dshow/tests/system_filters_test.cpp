@@ -163,11 +163,23 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
     IPin* In() { return &m_pin; }
+    std::atomic<int> received{0};
 
 private:
     class Pin final : public CBaseInputPin {
     public:
-        Pin(StoredTypeSink* f, const CMediaType& mt) : CBaseInputPin("Sink input", f, &f->m_lock, nullptr, u"In"), m_stored(mt) {}
+        Pin(StoredTypeSink* f, const CMediaType& mt)
+            : CBaseInputPin("Sink input", f, &f->m_lock, nullptr, u"In"), m_sink(f), m_stored(mt) {}
+        STDMETHODIMP Receive(IMediaSample* s) override {
+            HRESULT hr = CBaseInputPin::Receive(s);
+            if (hr == S_OK)
+                ++m_sink->received;
+            return hr;
+        }
+        STDMETHODIMP EndOfStream() override {
+            m_sink->NotifyEvent(EC_COMPLETE, S_OK, 0);
+            return S_OK;
+        }
         HRESULT CheckMediaType(const CMediaType* mt) override {
             const auto* a = reinterpret_cast<const VIDEOINFOHEADER*>(mt->Format());
             const auto* b = reinterpret_cast<const VIDEOINFOHEADER*>(m_stored.Format());
@@ -182,6 +194,7 @@ private:
             *mt = m_stored;
             return S_OK;
         }
+        StoredTypeSink* m_sink;
         CMediaType m_stored;
     };
     CCritSec m_lock;
@@ -323,6 +336,25 @@ TEST_F(SystemFilters, ConnectGivesTheStoredTypeOrFailsForAnotherSize) {
         splitter->Release();
         g->Release();
         sink->Release();
+    }
+}
+
+TEST_F(SystemFilters, AStreamStartedAgainPlaysFromItsPositionWithoutASeek) {
+    // The sink answers no seeking, so nothing repositions the splitter between the runs.
+    const auto file = Wide(WriteAvi("again.avi", 3, false));
+    IBaseFilter* source = nullptr;
+    ASSERT_EQ(graph->AddSourceFilter(file.c_str(), u"Source", &source), S_OK);
+    IBaseFilter* splitter = AddNew(CLSID_AviSplitter, u"Splitter");
+    ASSERT_EQ(graph->ConnectDirect(PinOf(source, PINDIR_OUTPUT), PinOf(splitter, PINDIR_INPUT), nullptr), S_OK);
+    source->Release();
+    auto* sink = Add(new StoredTypeSink(kW, kH), u"Sink");
+    ASSERT_EQ(graph->ConnectDirect(PinOf(splitter, PINDIR_OUTPUT), sink->In(), nullptr), S_OK);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(control->Run(), S_OK);
+        ASSERT_EQ(WaitComplete(), S_OK);
+        EXPECT_EQ(sink->received.load(), 3 * (run + 1));
+        ASSERT_EQ(control->Stop(), S_OK);
     }
 }
 
