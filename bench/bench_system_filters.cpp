@@ -24,7 +24,6 @@ bench_kit::TempRoot& Root() {
 DEFINE_GUID(CLSID_BenchRgbSink, 0x7d1c0201, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01);
 DEFINE_GUID(CLSID_BenchFrames, 0x7d1c0202, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x02);
 
-constexpr int kFrames = 100;
 constexpr REFERENCE_TIME kFrameTime = 333667;
 
 struct Coded {
@@ -33,12 +32,13 @@ struct Coded {
     LONG width, height;
     WORD bits;
     DWORD frameBytes;
+    int frames;  // enough that starting and stopping the graph does not weigh in
 };
 // The installed 'YVU9' decompressor takes the capture size; the larger picture goes through the
 // platform's packed-YUV decompressor.
 const Coded kCoded[] = {
-    {"YVU9 160x120", mmioFOURCC('Y', 'V', 'U', '9'), 160, 120, 9, 21600},
-    {"YUY2 720x480", mmioFOURCC('Y', 'U', 'Y', '2'), 720, 480, 16, 720 * 480 * 2},
+    {"YVU9 160x120", mmioFOURCC('Y', 'V', 'U', '9'), 160, 120, 9, 21600, 2000},
+    {"YUY2 720x480", mmioFOURCC('Y', 'U', 'Y', '2'), 720, 480, 16, 720 * 480 * 2, 100},
 };
 
 BITMAPINFOHEADER CodedHeader(const Coded& c) {
@@ -78,7 +78,7 @@ const char* CodedFile(int which) {
         AVIFileCreateStreamA(f, &s, &si);
         BITMAPINFOHEADER h = CodedHeader(c);
         AVIStreamSetFormat(s, 0, &h, sizeof h);
-        for (int i = 0; i < kFrames; ++i) {
+        for (int i = 0; i < c.frames; ++i) {
             auto frame = Frame(c, i);
             AVIStreamWrite(s, i, 1, frame.data(), LONG(frame.size()), AVIIF_KEYFRAME, nullptr, nullptr);
         }
@@ -178,9 +178,9 @@ void BM_DecodeThroughGraph(benchmark::State& state) {
         sink->WaitEnd();
         control->Stop();
     }
-    state.counters["frames/s"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] = benchmark::Counter(double(kCoded[which].frames), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(kCoded[which].name);
-    if (sink->received < long(state.iterations()) * kFrames)
+    if (sink->received < long(state.iterations()) * kCoded[which].frames)
         state.SkipWithError("frames went missing");
     for (IUnknown* p : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(stream),
                         static_cast<IUnknown*>(in), static_cast<IUnknown*>(out), static_cast<IUnknown*>(splitter),
@@ -194,7 +194,7 @@ void BM_DecodeInALoop(benchmark::State& state) {
     const Coded& c = kCoded[which];
     Root();
     std::vector<std::vector<BYTE>> frames;
-    for (int i = 0; i < kFrames; ++i)
+    for (int i = 0; i < c.frames; ++i)
         frames.push_back(Frame(c, i));
     BITMAPINFOHEADER in = CodedHeader(c);
     BITMAPINFOHEADER out = in;
@@ -214,7 +214,7 @@ void BM_DecodeInALoop(benchmark::State& state) {
         }
     ICDecompressEnd(hic);
     ICClose(hic);
-    state.counters["frames/s"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] = benchmark::Counter(double(c.frames), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(c.name);
 }
 
