@@ -326,6 +326,29 @@ struct IFileSinkFilter : public IUnknown {
     STDMETHOD(GetCurFile)(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) = 0;
 };
 
+// Reads of a file or other byte stream on behalf of a parser downstream of the pin: queued
+// requests, answered in any order by WaitForNext, or direct reads.
+struct IAsyncReader : public IUnknown {
+    STDMETHOD(RequestAllocator)(IMemAllocator* pPreferred, ALLOCATOR_PROPERTIES* pProps,
+                                IMemAllocator** ppActual) = 0;
+    // The sample's times give the bytes to read (in units of 10^7 per byte).
+    STDMETHOD(Request)(IMediaSample* pSample, DWORD_PTR dwUser) = 0;
+    STDMETHOD(WaitForNext)(DWORD dwTimeout, IMediaSample** ppSample, DWORD_PTR* pdwUser) = 0;
+    STDMETHOD(SyncReadAligned)(IMediaSample* pSample) = 0;
+    STDMETHOD(SyncRead)(LONGLONG llPosition, LONG lLength, BYTE* pBuffer) = 0;
+    STDMETHOD(Length)(LONGLONG* pTotal, LONGLONG* pAvailable) = 0;
+    STDMETHOD(BeginFlush)() = 0;
+    STDMETHOD(EndFlush)() = 0;
+};
+
+// The AVI multiplexer's settings.
+struct IConfigAviMux : public IUnknown {
+    STDMETHOD(SetMasterStream)(LONG iStream) = 0;
+    STDMETHOD(GetMasterStream)(LONG* pStream) = 0;
+    STDMETHOD(SetOutputCompatibilityIndex)(BOOL fOldIndex) = 0;
+    STDMETHOD(GetOutputCompatibilityIndex)(BOOL* pfOldIndex) = 0;
+};
+
 // ---- devices -----------------------------------------------------------------------------------------
 #define CDEF_CLASS_DEFAULT 0x0001
 struct ICreateDevEnum : public IUnknown {

@@ -1,0 +1,383 @@
+// The media graph's system filters: an AVI decoded to RGB24 through file source, AVI splitter and
+// AVI decompressor against the installed decompressor called in a loop on the same frames; and AVI
+// writing through the multiplexer and file writer from frames in memory against the AVI writer
+// called in a loop.
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "bench_kit.h"
+#include "streams.h"
+#include "vfw.h"
+
+namespace {
+
+bench_kit::TempRoot& Root() {
+    static auto* root = new bench_kit::TempRoot;
+    return *root;
+}
+
+DEFINE_GUID(CLSID_BenchRgbSink, 0x7d1c0201, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01);
+DEFINE_GUID(CLSID_BenchFrames, 0x7d1c0202, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x02);
+
+constexpr REFERENCE_TIME kFrameTime = 333667;
+
+struct Coded {
+    const char* name;
+    DWORD code;
+    LONG width, height;
+    WORD bits;
+    DWORD frameBytes;
+    int frames;  // enough that starting and stopping the graph does not weigh in
+};
+// The installed 'YVU9' decompressor takes the capture size; the larger picture goes through the
+// platform's packed-YUV decompressor.
+const Coded kCoded[] = {
+    {"YVU9 160x120", mmioFOURCC('Y', 'V', 'U', '9'), 160, 120, 9, 21600, 2000},
+    {"YUY2 720x480", mmioFOURCC('Y', 'U', 'Y', '2'), 720, 480, 16, 720 * 480 * 2, 100},
+};
+
+BITMAPINFOHEADER CodedHeader(const Coded& c) {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = c.width;
+    h.biHeight = c.height;
+    h.biPlanes = 1;
+    h.biBitCount = c.bits;
+    h.biCompression = c.code;
+    h.biSizeImage = c.frameBytes;
+    return h;
+}
+
+std::vector<BYTE> Frame(const Coded& c, int n) {
+    std::vector<BYTE> f(c.frameBytes);
+    for (size_t i = 0; i < f.size(); ++i)
+        f[i] = BYTE((i * 13 + size_t(n) * 7) >> 2);
+    return f;
+}
+
+// The coded AVI, written once per format.
+const char* CodedFile(int which) {
+    static bool made[2] = {};
+    static const char* names[2] = {"C:\\yvu9.avi", "C:\\yuy2.avi"};
+    if (!made[which]) {
+        Root();
+        const Coded& c = kCoded[which];
+        PAVIFILE f = nullptr;
+        AVIFileOpenA(&f, names[which], OF_CREATE | OF_WRITE, nullptr);
+        AVISTREAMINFOA si{};
+        si.fccType = streamtypeVIDEO;
+        si.fccHandler = c.code;
+        si.dwScale = 1001;
+        si.dwRate = 30000;
+        PAVISTREAM s = nullptr;
+        AVIFileCreateStreamA(f, &s, &si);
+        BITMAPINFOHEADER h = CodedHeader(c);
+        AVIStreamSetFormat(s, 0, &h, sizeof h);
+        for (int i = 0; i < c.frames; ++i) {
+            auto frame = Frame(c, i);
+            AVIStreamWrite(s, i, 1, frame.data(), LONG(frame.size()), AVIIF_KEYFRAME, nullptr, nullptr);
+        }
+        AVIStreamRelease(s);
+        AVIFileRelease(f);
+        made[which] = true;
+    }
+    return names[which];
+}
+
+// Takes RGB24 and tells when the stream ended.
+class RgbSink final : public CBaseFilter {
+public:
+    RgbSink() : CBaseFilter("bench RGB sink", nullptr, &m_lock, CLSID_BenchRgbSink), m_pin(this) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
+    void WaitEnd() {
+        std::unique_lock lock(m_eosLock);
+        m_eosCv.wait(lock, [&] { return m_eos; });
+        m_eos = false;
+    }
+    long received = 0;
+
+private:
+    class Pin final : public CBaseInputPin {
+    public:
+        explicit Pin(RgbSink* f) : CBaseInputPin("bench sink pin", f, &f->m_lock, nullptr, u"In"), m_sink(f) {}
+        HRESULT CheckMediaType(const CMediaType* mt) override {
+            return *mt->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        }
+        STDMETHODIMP Receive(IMediaSample* s) override {
+            HRESULT hr = CBaseInputPin::Receive(s);
+            if (hr == S_OK)
+                ++m_sink->received;
+            return hr;
+        }
+        STDMETHODIMP EndOfStream() override {
+            std::lock_guard g(m_sink->m_eosLock);
+            m_sink->m_eos = true;
+            m_sink->m_eosCv.notify_all();
+            return S_OK;
+        }
+        RgbSink* m_sink;
+    };
+    CCritSec m_lock;
+    Pin m_pin;
+    std::mutex m_eosLock;
+    std::condition_variable m_eosCv;
+    bool m_eos = false;
+};
+
+IGraphBuilder* NewGraph() {
+    CoInitialize(nullptr);
+    IGraphBuilder* g = nullptr;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, reinterpret_cast<void**>(&g));
+    IMediaFilter* mf = nullptr;
+    g->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mf));
+    mf->SetSyncSource(nullptr);  // as fast as it goes
+    mf->Release();
+    return g;
+}
+
+std::u16string Wide(const char* s) { return std::u16string(s, s + std::strlen(s)); }
+
+void BM_DecodeThroughGraph(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const auto file = Wide(CodedFile(which));
+    IGraphBuilder* graph = NewGraph();
+    IBaseFilter* source = nullptr;
+    graph->AddSourceFilter(file.c_str(), u"Source", &source);
+    auto* sink = new RgbSink;
+    sink->AddRef();
+    graph->AddFilter(sink, u"Sink");
+    IPin* out = nullptr;
+    source->FindPin(u"Output", &out);
+    // Connect puts in the splitter and the decompressor.
+    IBaseFilter* splitter = nullptr;
+    CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&splitter));
+    graph->AddFilter(splitter, u"Splitter");
+    IPin* in = nullptr;
+    splitter->FindPin(u"Input", &in);
+    if (graph->Connect(out, in) != S_OK) {
+        state.SkipWithError("no splitter");
+        return;
+    }
+    IPin* stream = nullptr;
+    splitter->FindPin(u"1", &stream);
+    if (!stream || graph->Connect(stream, sink->GetPin(0)) != S_OK) {
+        state.SkipWithError("no decompressor for the format");
+        return;
+    }
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    for (auto _ : state) {
+        // Each run from stopped plays the file from its start.
+        control->Run();
+        sink->WaitEnd();
+        control->Stop();
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(kCoded[which].frames), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(kCoded[which].name);
+    if (sink->received < long(state.iterations()) * kCoded[which].frames)
+        state.SkipWithError("frames went missing");
+    for (IUnknown* p : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(stream),
+                        static_cast<IUnknown*>(in), static_cast<IUnknown*>(out), static_cast<IUnknown*>(splitter),
+                        static_cast<IUnknown*>(source), static_cast<IUnknown*>(graph)})
+        p->Release();
+    sink->Release();
+}
+
+void BM_DecodeInALoop(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const Coded& c = kCoded[which];
+    Root();
+    std::vector<std::vector<BYTE>> frames;
+    for (int i = 0; i < c.frames; ++i)
+        frames.push_back(Frame(c, i));
+    BITMAPINFOHEADER in = CodedHeader(c);
+    BITMAPINFOHEADER out = in;
+    out.biBitCount = 24;
+    out.biCompression = BI_RGB;
+    out.biSizeImage = DWORD(((c.width * 3 + 3) & ~3) * c.height);
+    HIC hic = ICLocate(ICTYPE_VIDEO, c.code, &in, &out, ICMODE_DECOMPRESS);
+    if (!hic || ICDecompressBegin(hic, &in, &out) != ICERR_OK) {
+        state.SkipWithError("no decompressor for the format");
+        return;
+    }
+    std::vector<BYTE> rgb(out.biSizeImage);
+    for (auto _ : state)
+        for (auto& f : frames) {
+            ICDecompress(hic, 0, &in, f.data(), &out, rgb.data());
+            benchmark::DoNotOptimize(rgb.data());
+        }
+    ICDecompressEnd(hic);
+    ICClose(hic);
+    state.counters["frames/s"] = benchmark::Counter(double(c.frames), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(c.name);
+}
+
+// ---- writing -----------------------------------------------------------------------------------------
+
+constexpr LONG kW = 720, kH = 480;
+constexpr long kFrameBytes = kW * kH * 3;
+constexpr int kWriteFrames = 300;
+
+CMediaType RgbType() {
+    CMediaType mt(&MEDIATYPE_Video);
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    std::memset(vih, 0, sizeof *vih);
+    vih->AvgTimePerFrame = kFrameTime;
+    vih->bmiHeader = {sizeof(BITMAPINFOHEADER), kW, kH, 1, 24, BI_RGB, DWORD(kFrameBytes), 0, 0, 0, 0};
+    mt.SetFormatType(&FORMAT_VideoInfo);
+    mt.SetSubtype(&MEDIASUBTYPE_RGB24);
+    mt.SetSampleSize(kFrameBytes);
+    return mt;
+}
+
+const std::vector<BYTE>& Picture() {
+    static const std::vector<BYTE> p = [] {
+        std::vector<BYTE> v(static_cast<size_t>(kFrameBytes));
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = BYTE(i * 31);
+        return v;
+    }();
+    return p;
+}
+
+// Frames copied from memory, as fast as taken.
+class Frames final : public CSource {
+public:
+    Frames() : CSource("bench frames", nullptr, CLSID_BenchFrames) {
+        HRESULT hr = S_OK;
+        new Stream(&hr, this);
+    }
+
+private:
+    class Stream final : public CSourceStream {
+    public:
+        Stream(HRESULT* phr, CSource* s) : CSourceStream("bench frames", phr, s, u"Out") {}
+        HRESULT GetMediaType(CMediaType* mt) override {
+            *mt = RgbType();
+            return S_OK;
+        }
+        HRESULT DecideBufferSize(IMemAllocator* a, ALLOCATOR_PROPERTIES*) override {
+            ALLOCATOR_PROPERTIES want{4, kFrameBytes, 1, 0}, got{};
+            return a->SetProperties(&want, &got);
+        }
+        HRESULT OnThreadStartPlay() override {
+            m_next = 0;
+            return S_OK;
+        }
+        HRESULT FillBuffer(IMediaSample* s) override {
+            if (m_next >= kWriteFrames)
+                return S_FALSE;
+            BYTE* p = nullptr;
+            s->GetPointer(&p);
+            std::memcpy(p, Picture().data(), size_t(kFrameBytes));
+            REFERENCE_TIME t0 = m_next * kFrameTime, t1 = t0 + kFrameTime;
+            s->SetTime(&t0, &t1);
+            s->SetSyncPoint(TRUE);
+            s->SetActualDataLength(kFrameBytes);
+            ++m_next;
+            return S_OK;
+        }
+        int m_next = 0;
+    };
+};
+
+void BM_WriteThroughMultiplexer(benchmark::State& state) {
+    Root();
+    IGraphBuilder* graph = NewGraph();
+    auto* frames = new Frames;
+    frames->AddRef();
+    IBaseFilter* mux = nullptr;
+    IBaseFilter* writer = nullptr;
+    CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&mux));
+    CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&writer));
+    IFileSinkFilter* sink = nullptr;
+    writer->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
+    sink->SetFileName(u"C:\\written.avi", nullptr);
+    sink->Release();
+    graph->AddFilter(frames, u"Frames");
+    graph->AddFilter(mux, u"Mux");
+    graph->AddFilter(writer, u"Writer");
+    IPin *muxOut = nullptr, *writerIn = nullptr, *muxIn = nullptr;
+    mux->FindPin(u"AVI Out", &muxOut);
+    writer->FindPin(u"in", &writerIn);
+    mux->FindPin(u"Input 01", &muxIn);
+    if (graph->ConnectDirect(muxOut, writerIn, nullptr) != S_OK ||
+        graph->ConnectDirect(frames->GetPin(0), muxIn, nullptr) != S_OK) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+    for (auto _ : state) {
+        control->Run();
+        long code = 0;
+        LONG_PTR a, b;
+        while (events->GetEvent(&code, &a, &b, INFINITE) == S_OK && code != EC_COMPLETE) {
+        }
+        control->Stop();
+    }
+    state.counters["MB/s"] = benchmark::Counter(double(kFrameBytes) * kWriteFrames / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    for (IUnknown* p : {static_cast<IUnknown*>(events), static_cast<IUnknown*>(control), static_cast<IUnknown*>(muxOut),
+                        static_cast<IUnknown*>(writerIn), static_cast<IUnknown*>(muxIn), static_cast<IUnknown*>(mux),
+                        static_cast<IUnknown*>(writer), static_cast<IUnknown*>(graph)})
+        p->Release();
+    frames->Release();
+}
+
+void BM_WriteInALoop(benchmark::State& state) {
+    Root();
+    std::vector<BYTE> sample(static_cast<size_t>(kFrameBytes));
+    for (auto _ : state) {
+        PAVIFILE f = nullptr;
+        AVIFileOpenA(&f, "C:\\looped.avi", OF_CREATE | OF_WRITE, nullptr);
+        AVISTREAMINFOA si{};
+        si.fccType = streamtypeVIDEO;
+        si.fccHandler = mmioFOURCC('D', 'I', 'B', ' ');
+        si.dwScale = 1001;
+        si.dwRate = 30000;
+        PAVISTREAM s = nullptr;
+        AVIFileCreateStreamA(f, &s, &si);
+        BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), kW, kH, 1, 24, BI_RGB, DWORD(kFrameBytes), 0, 0, 0, 0};
+        AVIStreamSetFormat(s, 0, &h, sizeof h);
+        for (int i = 0; i < kWriteFrames; ++i) {
+            // The copy the source makes into its sample, done here too.
+            std::memcpy(sample.data(), Picture().data(), sample.size());
+            AVIStreamWrite(s, i, 1, sample.data(), kFrameBytes, AVIIF_KEYFRAME, nullptr, nullptr);
+        }
+        AVIStreamRelease(s);
+        AVIFileRelease(f);
+    }
+    state.counters["MB/s"] = benchmark::Counter(double(kFrameBytes) * kWriteFrames / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_DecodeThroughGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeInALoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteThroughMultiplexer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteInALoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench_kit::RatioReporter frames("frames/s");
+    benchmark::RunSpecifiedBenchmarks(&frames);
+    for (int which = 0; which < 2; ++which) {
+        auto graph = frames.rates.find("BM_DecodeThroughGraph/" + std::to_string(which) + "/real_time");
+        auto loop = frames.rates.find("BM_DecodeInALoop/" + std::to_string(which));
+        if (graph != frames.rates.end() && loop != frames.rates.end() && graph->second > 0 && loop->second > 0)
+            std::printf("%s to RGB24 through the graph / the decompressor in a loop (frames per second): %.0f vs %.0f  "
+                        "ratio %.3f; overhead %.1f%% (goal: under 10%%)\n",
+                        kCoded[which].name, graph->second, loop->second, graph->second / loop->second,
+                        (loop->second / graph->second - 1) * 100);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
