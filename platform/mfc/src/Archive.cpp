@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <vector>
@@ -110,24 +111,24 @@ struct CArchiveMaps {
     const void* lastClass = NULL;  // the class stored last, and its index
     DWORD lastClassIndex = 0;
 
-    // Loading: each index's object, or its class with the low bit set (both are aligned), so a
-    // back reference reads one word. Entry 0 is the null object.
+    // Loading: each index's object, or its class entry with the low bit set (both are aligned),
+    // so a back reference or a known class reads one word. Entry 0 is the null object.
+    struct LoadedClass {
+        CRuntimeClass* pClass;
+        UINT nSchema;  // as stored
+    };
     std::vector<uintptr_t> load;
-    std::vector<std::pair<DWORD, UINT>> schemas;  // class index and stored schema, by index
+    std::deque<LoadedClass> classes;  // entries stay where they are as classes are added
 
     bool IsClass(DWORD nIndex) const { return (load[nIndex] & 1) != 0; }
     CObject* ObjectAt(DWORD nIndex) const { return reinterpret_cast<CObject*>(load[nIndex]); }
-    CRuntimeClass* ClassAt(DWORD nIndex) const {
-        return reinterpret_cast<CRuntimeClass*>(load[nIndex] & ~uintptr_t(1));
-    }
-    UINT SchemaOf(DWORD nIndex) const {
-        auto it = std::lower_bound(schemas.begin(), schemas.end(), std::make_pair(nIndex, 0u));
-        return it != schemas.end() && it->first == nIndex ? it->second : 0;
+    const LoadedClass& ClassAt(DWORD nIndex) const {
+        return *reinterpret_cast<const LoadedClass*>(load[nIndex] & ~uintptr_t(1));
     }
     void AddObject(const CObject* pOb) { load.push_back(reinterpret_cast<uintptr_t>(pOb)); }
-    void AddClass(const CRuntimeClass* pClass, UINT nSchema) {
-        schemas.emplace_back(static_cast<DWORD>(load.size()), nSchema);
-        load.push_back(reinterpret_cast<uintptr_t>(pClass) | 1);
+    void AddClass(CRuntimeClass* pClass, UINT nSchema) {
+        classes.push_back({pClass, nSchema});
+        load.push_back(reinterpret_cast<uintptr_t>(&classes.back()) | 1);
     }
 };
 
@@ -778,8 +779,8 @@ CRuntimeClass* CArchive::LoadClass(const CRuntimeClass* pClassRefRequested, UINT
         DWORD nClassIndex = obTag & ~dwBigClassTag;
         if (nClassIndex == 0 || nClassIndex >= maps.load.size() || !maps.IsClass(nClassIndex))
             AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
-        pClassRef = maps.ClassAt(nClassIndex);
-        nSchema = maps.SchemaOf(nClassIndex);
+        pClassRef = maps.ClassAt(nClassIndex).pClass;
+        nSchema = maps.ClassAt(nClassIndex).nSchema;
     } else {
         if (!pObTag)
             AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
@@ -812,9 +813,11 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
     UINT nSchema = 0;
     DWORD obTag = 0;
     CRuntimeClass* pClassRef = NULL;
+    const BYTE* cur = m_lpBufCur;
+    const ptrdiff_t buffered = m_lpBufMax - cur;
     WORD wTag = wNewClassTag;
-    if (m_lpBufMax - m_lpBufCur >= 2)
-        std::memcpy(&wTag, m_lpBufCur, sizeof wTag);
+    if (buffered >= 2)
+        std::memcpy(&wTag, cur, sizeof wTag);
     if (wTag != wNewClassTag && wTag != wBigObjectTag) {
         // The common records, a back reference or an object of a class met before, read here
         // directly; LoadClass takes the rest with the same checks.
@@ -823,14 +826,19 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
             DWORD nClassIndex = wTag & ~wClassTag;
             if (nClassIndex == 0 || nClassIndex >= maps.load.size() || !maps.IsClass(nClassIndex))
                 AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
-            pClassRef = maps.ClassAt(nClassIndex);
-            nSchema = maps.SchemaOf(nClassIndex);
+            const CArchiveMaps::LoadedClass& loaded = maps.ClassAt(nClassIndex);
+            pClassRef = loaded.pClass;
+            nSchema = loaded.nSchema;
             if (pClassRefRequested && pClassRef != pClassRefRequested &&
                 !pClassRef->IsDerivedFrom(pClassRefRequested))
                 AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
         } else {
             obTag = wTag;
         }
+    } else if (wTag == wBigObjectTag && buffered >= 6 && !(cur[5] & 0x80)) {
+        // A back reference to an object numbered from 0x7FFF on.
+        std::memcpy(&obTag, cur + 2, sizeof obTag);
+        m_lpBufCur += 6;
     } else {
         pClassRef = LoadClass(pClassRefRequested, &nSchema, &obTag);
     }
