@@ -824,7 +824,11 @@ void CArchive::WriteObject(const CObject* pOb) {
         WriteIndexTag(*this, at.index, false);
         return;
     }
-    StoreClass(pOb->GetRuntimeClass());
+    const CRuntimeClass* pClassRef = pOb->GetRuntimeClass();
+    if (pClassRef && pClassRef == maps.lastClass)
+        WriteIndexTag(*this, maps.lastClassIndex, true);
+    else
+        StoreClass(pClassRef);
     NextIndexCheck();
     maps.store.Add(at, pOb, m_nMapCount++);
     const_cast<CObject*>(pOb)->Serialize(*this);
@@ -937,7 +941,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
     }
     if (m_nLoadDepth >= nMaxLoadDepth)
         AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
-    CObject* pOb = pClassRef->CreateObject();
+    // CreateObject without the call into it.
+    CObject* pOb = pClassRef->m_pfnCreateObject ? (*pClassRef->m_pfnCreateObject)() : NULL;
     if (!pOb)
         AfxThrowMemoryException();
     try {
