@@ -746,7 +746,8 @@ void CArchive::NextIndexCheck() {
 namespace {
 
 // An object's or class's index: a word below 0x7FFF, else 0x7FFF and a double word.
-void WriteIndexTag(CArchive& ar, DWORD nIndex, bool bClass) {
+// Inlined: it writes most of the words of an archive of objects.
+[[gnu::always_inline]] inline void WriteIndexTag(CArchive& ar, DWORD nIndex, bool bClass) {
     if (nIndex < wBigObjectTag) {
         ar << static_cast<WORD>((bClass ? wClassTag : 0) | nIndex);
     } else {

@@ -76,6 +76,13 @@ struct KeptRelease {
     ~KeptRelease() { ReleaseKept(); }
 };
 
+// The first block a thread keeps has the thread hand its blocks back when it ends.
+[[gnu::noinline]] void RegisterRelease(KeptBlocks& kept) {
+    kept.registered = true;
+    static thread_local KeptRelease release;
+    (void)&release;
+}
+
 // The list whose blocks hold nSize bytes: the usable size of malloc(nSize) (two words of header
 // granularity, 24 at least). Another allocator may round otherwise; its blocks are then taken by
 // larger requests only, never by a request they do not hold.
@@ -114,11 +121,8 @@ void PASCAL CObject::operator delete(void* p) noexcept {
         KeptBlocks& kept = t_kept;
         const size_t usable = malloc_usable_size(p);
         if (usable <= kKeptLargest && kept.bytes + usable <= kKeptMost && !kept.released) {
-            if (!kept.registered) {
-                kept.registered = true;
-                static thread_local KeptRelease release;
-                (void)&release;
-            }
+            if (!kept.registered)
+                RegisterRelease(kept);
             const size_t list = usable / 8;
             FreedBlock* block = static_cast<FreedBlock*>(p);
             block->next = kept.lists[list];
