@@ -894,6 +894,27 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
 }
 
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
+    // A back reference with no class to check, as many as new objects in an archive of linked
+    // objects, takes the short way: its index, read in place. Anything else goes the long way,
+    // which checks it all again.
+    if (!pClassRefRequested && m_pMaps && (m_nMode & load) && m_lpBufMax - m_lpBufCur >= 2) {
+        const BYTE* cur = m_lpBufCur;
+        WORD wTag;
+        std::memcpy(&wTag, cur, sizeof wTag);
+        DWORD nIndex = wTag;
+        UINT nSize = sizeof wTag;
+        bool bObject = !(wTag & wClassTag) && wTag != wBigObjectTag;
+        if (wTag == wBigObjectTag && m_lpBufMax - cur >= 6) {
+            std::memcpy(&nIndex, cur + 2, sizeof nIndex);
+            nSize = 6;
+            bObject = !(nIndex & dwBigClassTag);
+        }
+        const std::vector<uintptr_t>& loaded = m_pMaps->load;
+        if (bObject && nIndex < loaded.size() && !(loaded[nIndex] & 1)) {
+            m_lpBufCur += nSize;
+            return reinterpret_cast<CObject*>(loaded[nIndex]);
+        }
+    }
     if (IsStoring())
         AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
     CArchiveMaps& maps = Maps();
