@@ -71,7 +71,7 @@ public:
         CArchiveStoreTables* kept = KeptStoreTables();
         if (!kept)
             return;
-        // Only a table this archive grew is emptied here, so the cost follows the objects stored.
+        // Only a table that grew is emptied and kept: a small archive pays nothing for it.
         if (m_grown && m_table.size() <= kMostKeptSlots && m_table.size() > kept->table.size()) {
             std::fill(m_table.begin(), m_table.end(), 0);
             kept->table.swap(m_table);
