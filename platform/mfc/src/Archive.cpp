@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <vector>
@@ -30,39 +31,107 @@ constexpr size_t kBulkStep = size_t(1) << 30;
 
 }  // namespace
 
+// What a thread keeps of its last large store map: the table, emptied, and the room for the
+// pointers. A large archive after another one then neither faults fresh pages in nor grows its
+// table step by step.
+struct CArchiveStoreTables {
+    std::vector<DWORD> table;  // all slots empty
+    std::vector<const void*> keys;
+};
+
+namespace {
+
+// Larger tables go back to the heap with their archive.
+constexpr size_t kMostKeptSlots = size_t(1) << 19;
+
+struct KeptTables {
+    CArchiveStoreTables tables;
+    ~KeptTables();
+};
+thread_local KeptTables t_keptTables;
+thread_local bool t_keptTablesGone = false;  // archives that outlive the thread's kept tables
+KeptTables::~KeptTables() { t_keptTablesGone = true; }
+
+CArchiveStoreTables* KeptStoreTables() { return t_keptTablesGone ? NULL : &t_keptTables.tables; }
+
+}  // namespace
+
 // Objects and classes to their indices while storing: open addressing with linear probing over a
 // flat table of indices, at most half full, beside the pointers in the order of their indices.
 // Storing an object allocates nothing of its own, and the table stays small (4 bytes a slot).
 class CArchiveStoreMap {
 public:
+    CArchiveStoreMap() {
+        if (CArchiveStoreTables* kept = KeptStoreTables()) {
+            m_keys.swap(kept->keys);
+            m_keys.clear();
+        }
+    }
+    ~CArchiveStoreMap() {
+        CArchiveStoreTables* kept = KeptStoreTables();
+        if (!kept)
+            return;
+        // Only a table that grew is emptied and kept: a small archive pays nothing for it.
+        if (m_grown && m_table.size() <= kMostKeptSlots && m_table.size() > kept->table.size()) {
+            std::fill(m_table.begin(), m_table.end(), 0);
+            kept->table.swap(m_table);
+        }
+        if (m_keys.capacity() > kept->keys.capacity() && m_keys.capacity() <= kMostKeptSlots)
+            kept->keys.swap(m_keys);
+    }
+    CArchiveStoreMap(const CArchiveStoreMap&) = delete;
+    CArchiveStoreMap& operator=(const CArchiveStoreMap&) = delete;
+
     void Reserve(size_t nEntries) {
         size_t capacity = 16;
         while (capacity < 2 * nEntries)
             capacity *= 2;
         if (capacity > m_table.size())
-            Rehash(capacity);
+            Rehash(capacity, false);
         m_keys.reserve(nEntries + 1);
     }
     // 0 when the pointer has no index (indices start at 1).
-    DWORD Find(const void* key) const {
-        if (m_table.empty())
-            return 0;
+    DWORD Find(const void* key) const { return Locate(key).index; }
+
+    // Where a pointer is, or where it would go as long as nothing is added meanwhile.
+    struct Place {
+        DWORD index;  // 0: not numbered
+        size_t slot;
+        size_t changes;
+    };
+    Place Locate(const void* key) const {
+        const std::vector<DWORD>& table = m_table;
+        if (table.empty())
+            return {0, 0, ~size_t(0)};  // numbering starts with Set
         for (size_t i = Home(key);; i = (i + 1) & m_mask) {
-            const DWORD index = m_table[i];
+            const DWORD index = table[i];
             if (!index || m_keys[index] == key)
-                return index;
+                return {index, i, m_changes};
         }
+    }
+    // Numbers a pointer that Locate found without an index.
+    void Add(const Place& at, const void* key, DWORD index) {
+        if (at.changes != m_changes || 2 * (m_count + 1) > m_table.size() ||
+            index != m_keys.size()) {
+            Set(key, index);  // the table changed meanwhile
+            return;
+        }
+        m_keys.push_back(key);
+        m_table[at.slot] = index;
+        ++m_count;
+        ++m_changes;
     }
     // Sets the index of key, whether it had one or not.
     void Set(const void* key, DWORD index) {
-        if (index == m_keys.size())
-            m_keys.push_back(key);  // indices mostly come in order
-        else if (index > m_keys.size())
-            m_keys.resize(static_cast<size_t>(index) + 1, NULL);
-        m_keys[index] = key;
+        std::vector<const void*>& keys = m_keys;
+        if (index == keys.size())
+            keys.push_back(key);  // indices mostly come in order
+        else if (index > keys.size())
+            keys.resize(static_cast<size_t>(index) + 1, NULL);
+        keys[index] = key;
         if (2 * (m_count + 1) > m_table.size())
-            Rehash(m_table.empty() ? 16 : 2 * m_table.size());
-        Place(key, index);
+            Rehash(m_table.empty() ? 16 : 2 * m_table.size(), true);
+        Put(key, index);
     }
 
 private:
@@ -74,35 +143,48 @@ private:
         const uintptr_t x = reinterpret_cast<uintptr_t>(key) >> 3;
         return (x ^ (x >> m_bits)) & m_mask;
     }
-    void Place(const void* key, DWORD index) {
+    void Put(const void* key, DWORD index) {
+        ++m_changes;
+        std::vector<DWORD>& table = m_table;
         for (size_t i = Home(key);; i = (i + 1) & m_mask) {
-            const DWORD held = m_table[i];
+            const DWORD held = table[i];
             if (!held) {
-                m_table[i] = index;
+                table[i] = index;
                 ++m_count;
                 return;
             }
             if (m_keys[held] == key) {  // a new index for a numbered pointer
-                m_table[i] = index;
+                table[i] = index;
                 return;
             }
         }
     }
-    void Rehash(size_t capacity) {
-        std::vector<DWORD> old(capacity, 0);
+    // Growing takes the thread's kept table when it is large enough, at its full size.
+    void Rehash(size_t capacity, bool bGrowing) {
+        std::vector<DWORD> old;
+        CArchiveStoreTables* kept = bGrowing ? KeptStoreTables() : NULL;
+        if (kept && kept->table.size() >= capacity)
+            old.swap(kept->table);
+        else
+            old.assign(capacity, 0);
         old.swap(m_table);
+        m_grown = m_grown || bGrowing;
+        capacity = m_table.size();
         m_mask = capacity - 1;
         m_bits = std::countr_zero(capacity);
         m_count = 0;
+        ++m_changes;
         for (DWORD index : old)
             if (index)
-                Place(m_keys[index], index);
+                Put(m_keys[index], index);
     }
     std::vector<DWORD> m_table;         // indices; 0 is an empty slot
     std::vector<const void*> m_keys;    // the pointer of each index
+    bool m_grown = false;               // the table grew beyond its first size
     size_t m_mask = 0;
     int m_bits = 0;
     size_t m_count = 0;
+    size_t m_changes = 0;  // moves a Place from Locate out of date
 };
 
 struct CArchiveMaps {
@@ -110,24 +192,24 @@ struct CArchiveMaps {
     const void* lastClass = NULL;  // the class stored last, and its index
     DWORD lastClassIndex = 0;
 
-    // Loading: each index's object, or its class with the low bit set (both are aligned), so a
-    // back reference reads one word. Entry 0 is the null object.
+    // Loading: each index's object, or its class entry with the low bit set (both are aligned),
+    // so a back reference or a known class reads one word. Entry 0 is the null object.
+    struct LoadedClass {
+        CRuntimeClass* pClass;
+        UINT nSchema;  // as stored
+    };
     std::vector<uintptr_t> load;
-    std::vector<std::pair<DWORD, UINT>> schemas;  // class index and stored schema, by index
+    std::deque<LoadedClass> classes;  // entries stay where they are as classes are added
 
     bool IsClass(DWORD nIndex) const { return (load[nIndex] & 1) != 0; }
     CObject* ObjectAt(DWORD nIndex) const { return reinterpret_cast<CObject*>(load[nIndex]); }
-    CRuntimeClass* ClassAt(DWORD nIndex) const {
-        return reinterpret_cast<CRuntimeClass*>(load[nIndex] & ~uintptr_t(1));
-    }
-    UINT SchemaOf(DWORD nIndex) const {
-        auto it = std::lower_bound(schemas.begin(), schemas.end(), std::make_pair(nIndex, 0u));
-        return it != schemas.end() && it->first == nIndex ? it->second : 0;
+    const LoadedClass& ClassAt(DWORD nIndex) const {
+        return *reinterpret_cast<const LoadedClass*>(load[nIndex] & ~uintptr_t(1));
     }
     void AddObject(const CObject* pOb) { load.push_back(reinterpret_cast<uintptr_t>(pOb)); }
-    void AddClass(const CRuntimeClass* pClass, UINT nSchema) {
-        schemas.emplace_back(static_cast<DWORD>(load.size()), nSchema);
-        load.push_back(reinterpret_cast<uintptr_t>(pClass) | 1);
+    void AddClass(CRuntimeClass* pClass, UINT nSchema) {
+        classes.push_back({pClass, nSchema});
+        load.push_back(reinterpret_cast<uintptr_t>(&classes.back()) | 1);
     }
 };
 
@@ -664,7 +746,8 @@ void CArchive::NextIndexCheck() {
 namespace {
 
 // An object's or class's index: a word below 0x7FFF, else 0x7FFF and a double word.
-void WriteIndexTag(CArchive& ar, DWORD nIndex, bool bClass) {
+// Inlined: it writes most of the words of an archive of objects.
+[[gnu::always_inline]] inline void WriteIndexTag(CArchive& ar, DWORD nIndex, bool bClass) {
     if (nIndex < wBigObjectTag) {
         ar << static_cast<WORD>((bClass ? wClassTag : 0) | nIndex);
     } else {
@@ -737,13 +820,18 @@ void CArchive::WriteObject(const CObject* pOb) {
         return;
     }
     CArchiveMaps& maps = Maps();
-    if (DWORD nIndex = maps.store.Find(pOb)) {
-        WriteIndexTag(*this, nIndex, false);
+    const CArchiveStoreMap::Place at = maps.store.Locate(pOb);
+    if (at.index) {
+        WriteIndexTag(*this, at.index, false);
         return;
     }
-    StoreClass(pOb->GetRuntimeClass());
+    const CRuntimeClass* pClassRef = pOb->GetRuntimeClass();
+    if (pClassRef && pClassRef == maps.lastClass)
+        WriteIndexTag(*this, maps.lastClassIndex, true);
+    else
+        StoreClass(pClassRef);
     NextIndexCheck();
-    maps.store.Set(pOb, m_nMapCount++);
+    maps.store.Add(at, pOb, m_nMapCount++);
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
@@ -778,8 +866,8 @@ CRuntimeClass* CArchive::LoadClass(const CRuntimeClass* pClassRefRequested, UINT
         DWORD nClassIndex = obTag & ~dwBigClassTag;
         if (nClassIndex == 0 || nClassIndex >= maps.load.size() || !maps.IsClass(nClassIndex))
             AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
-        pClassRef = maps.ClassAt(nClassIndex);
-        nSchema = maps.SchemaOf(nClassIndex);
+        pClassRef = maps.ClassAt(nClassIndex).pClass;
+        nSchema = maps.ClassAt(nClassIndex).nSchema;
     } else {
         if (!pObTag)
             AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
@@ -806,15 +894,38 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
 }
 
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
+    // A back reference with no class to check, as many as new objects in an archive of linked
+    // objects, takes the short way: its index, read in place. Anything else goes the long way,
+    // which checks it all again.
+    if (!pClassRefRequested && m_pMaps && (m_nMode & load) && m_lpBufMax - m_lpBufCur >= 2) {
+        const BYTE* cur = m_lpBufCur;
+        WORD wTag;
+        std::memcpy(&wTag, cur, sizeof wTag);
+        DWORD nIndex = wTag;
+        UINT nSize = sizeof wTag;
+        bool bObject = !(wTag & wClassTag) && wTag != wBigObjectTag;
+        if (wTag == wBigObjectTag && m_lpBufMax - cur >= 6) {
+            std::memcpy(&nIndex, cur + 2, sizeof nIndex);
+            nSize = 6;
+            bObject = !(nIndex & dwBigClassTag);
+        }
+        const std::vector<uintptr_t>& loaded = m_pMaps->load;
+        if (bObject && nIndex < loaded.size() && !(loaded[nIndex] & 1)) {
+            m_lpBufCur += nSize;
+            return reinterpret_cast<CObject*>(loaded[nIndex]);
+        }
+    }
     if (IsStoring())
         AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
     CArchiveMaps& maps = Maps();
     UINT nSchema = 0;
     DWORD obTag = 0;
     CRuntimeClass* pClassRef = NULL;
+    const BYTE* cur = m_lpBufCur;
+    const ptrdiff_t buffered = m_lpBufMax - cur;
     WORD wTag = wNewClassTag;
-    if (m_lpBufMax - m_lpBufCur >= 2)
-        std::memcpy(&wTag, m_lpBufCur, sizeof wTag);
+    if (buffered >= 2)
+        std::memcpy(&wTag, cur, sizeof wTag);
     if (wTag != wNewClassTag && wTag != wBigObjectTag) {
         // The common records, a back reference or an object of a class met before, read here
         // directly; LoadClass takes the rest with the same checks.
@@ -823,14 +934,19 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
             DWORD nClassIndex = wTag & ~wClassTag;
             if (nClassIndex == 0 || nClassIndex >= maps.load.size() || !maps.IsClass(nClassIndex))
                 AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
-            pClassRef = maps.ClassAt(nClassIndex);
-            nSchema = maps.SchemaOf(nClassIndex);
+            const CArchiveMaps::LoadedClass& loaded = maps.ClassAt(nClassIndex);
+            pClassRef = loaded.pClass;
+            nSchema = loaded.nSchema;
             if (pClassRefRequested && pClassRef != pClassRefRequested &&
                 !pClassRef->IsDerivedFrom(pClassRefRequested))
                 AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
         } else {
             obTag = wTag;
         }
+    } else if (wTag == wBigObjectTag && buffered >= 6 && !(cur[5] & 0x80)) {
+        // A back reference to an object numbered from 0x7FFF on.
+        std::memcpy(&obTag, cur + 2, sizeof obTag);
+        m_lpBufCur += 6;
     } else {
         pClassRef = LoadClass(pClassRefRequested, &nSchema, &obTag);
     }
@@ -847,7 +963,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
     }
     if (m_nLoadDepth >= nMaxLoadDepth)
         AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
-    CObject* pOb = pClassRef->CreateObject();
+    // CreateObject without the call into it.
+    CObject* pOb = pClassRef->m_pfnCreateObject ? (*pClassRef->m_pfnCreateObject)() : NULL;
     if (!pOb)
         AfxThrowMemoryException();
     try {

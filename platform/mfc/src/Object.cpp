@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 
 #include "ModuleRegistry.h"
@@ -19,7 +20,93 @@ CRuntimeClass* CObject::GetRuntimeClass() const { return RUNTIME_CLASS(CObject);
 
 CObject::~CObject() = default;
 
+// ---- allocation ------------------------------------------------------------------------------------
+//
+// Objects are malloc blocks. A small one freed on a thread is kept there for the next object that
+// fits it: loading a document makes many small objects and closing one frees them, and malloc
+// costs as much as the rest of loading an object. The blocks are sorted by their usable size, so
+// any block that fits is taken, whoever allocated it; a thread keeps at most kKeptMost bytes and
+// hands them back to malloc when it ends. Under a sanitizer every block goes straight back, so
+// that a use after delete is still caught.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KAVLO_KEEP_FREED_OBJECTS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KAVLO_KEEP_FREED_OBJECTS 0
+#endif
+#endif
+#ifndef KAVLO_KEEP_FREED_OBJECTS
+#define KAVLO_KEEP_FREED_OBJECTS 1
+#endif
+
+namespace {
+
+#if KAVLO_KEEP_FREED_OBJECTS
+
+constexpr size_t kKeptLargest = 256;    // usable bytes of the largest block kept
+constexpr size_t kKeptMost = 4u << 20;  // bytes a thread keeps
+
+struct FreedBlock {
+    FreedBlock* next;
+};
+
+// Trivially destructible, so that reaching it costs no guard; ReleaseKept hands the blocks back.
+struct KeptBlocks {
+    FreedBlock* lists[kKeptLargest / 8 + 1];  // by usable size / 8
+    size_t bytes;
+    bool registered;  // the thread's release is registered
+    bool released;    // the thread is ending: free at once
+};
+thread_local KeptBlocks t_kept;
+
+void ReleaseKept() {
+    KeptBlocks& kept = t_kept;
+    kept.released = true;
+    for (FreedBlock*& list : kept.lists) {
+        while (FreedBlock* block = list) {
+            list = block->next;
+            std::free(block);
+        }
+    }
+    kept.bytes = 0;
+}
+
+struct KeptRelease {
+    ~KeptRelease() { ReleaseKept(); }
+};
+
+// The first block a thread keeps has the thread hand its blocks back when it ends.
+[[gnu::noinline]] void RegisterRelease(KeptBlocks& kept) {
+    kept.registered = true;
+    static thread_local KeptRelease release;
+    (void)&release;
+}
+
+// The list whose blocks hold nSize bytes: the usable size of malloc(nSize) (two words of header
+// granularity, 24 at least). Another allocator may round otherwise; its blocks are then taken by
+// larger requests only, never by a request they do not hold.
+inline size_t ListFor(size_t nSize) {
+    const size_t usable = nSize <= 24 ? 24 : ((nSize + 8 + 15) & ~size_t(15)) - 8;
+    return usable / 8;
+}
+
+#endif
+
+}  // namespace
+
 void* PASCAL CObject::operator new(size_t nSize) {
+#if KAVLO_KEEP_FREED_OBJECTS
+    if (nSize <= kKeptLargest - 8) {
+        KeptBlocks& kept = t_kept;
+        const size_t list = ListFor(nSize);
+        if (FreedBlock* block = kept.lists[list]) {
+            kept.lists[list] = block->next;
+            kept.bytes -= list * 8;
+            return block;
+        }
+    }
+#endif
     void* p = std::malloc(nSize ? nSize : 1);
     if (!p)
         AfxThrowMemoryException();
@@ -28,7 +115,25 @@ void* PASCAL CObject::operator new(size_t nSize) {
 
 void* PASCAL CObject::operator new(size_t nSize, LPCSTR, int) { return operator new(nSize); }
 
-void PASCAL CObject::operator delete(void* p) noexcept { std::free(p); }
+void PASCAL CObject::operator delete(void* p) noexcept {
+#if KAVLO_KEEP_FREED_OBJECTS
+    if (p) {
+        KeptBlocks& kept = t_kept;
+        const size_t usable = malloc_usable_size(p);
+        if (usable <= kKeptLargest && kept.bytes + usable <= kKeptMost && !kept.released) {
+            if (!kept.registered)
+                RegisterRelease(kept);
+            const size_t list = usable / 8;
+            FreedBlock* block = static_cast<FreedBlock*>(p);
+            block->next = kept.lists[list];
+            kept.lists[list] = block;
+            kept.bytes += list * 8;
+            return;
+        }
+    }
+#endif
+    std::free(p);
+}
 
 void PASCAL CObject::operator delete(void* p, LPCSTR, int) noexcept { std::free(p); }
 

@@ -400,7 +400,7 @@ TEST_F(ArchiveFormat, ManyObjectsOnTheHeapKeepTheirIndices) {
     for (int i = 1; i < n; ++i)
         nodes[i]->child = nodes[(i * 31) % i];
     CArchNode remapped;
-    Bytes bytes = Store([&](CArchive& ar) {
+    auto body = [&](CArchive& ar) {
         for (CArchNode* node : nodes)
             ar << node;
         for (CArchNode* node : nodes)
@@ -408,8 +408,18 @@ TEST_F(ArchiveFormat, ManyObjectsOnTheHeapKeepTheirIndices) {
         ar << &remapped;       // index n + 2
         ar.MapObject(&remapped);  // numbered again: n + 3
         ar << &remapped;
-    });
+    };
+    Bytes bytes = Store(body);
     EXPECT_EQ(Tail(bytes, 2), ByteBuilder().Word(static_cast<WORD>(n + 3)).bytes);
+    // Later archives on this thread, one inside another, reuse what the first left and number
+    // afresh all the same.
+    const Bytes single = Store([&](CArchive& ar) { ar << nodes[0]; });
+    EXPECT_EQ(Store([&](CArchive& ar) {
+                  body(ar);
+                  EXPECT_EQ(Store([&](CArchive& inner) { inner << nodes[0]; }), single);
+              }),
+              bytes);
+    EXPECT_EQ(Store(body), bytes);
     LoadWith(Medium::Stream, 4096, bytes, [&](CArchive& ar) {
         std::vector<CArchNode*> back(n);
         for (auto& p : back)

@@ -1,6 +1,12 @@
 // Run-time classes and module state: kinds, dynamic creation, lookup by name across modules, and
 // the handles each module keeps for itself.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include "ArchiveKit.h"
 #include "TestModule.h"
@@ -72,6 +78,40 @@ TEST(RuntimeClass, DynamicCreation) {
     CObject* puppy = CRuntimeClass::FromName("CRtPuppy")->CreateObject();
     EXPECT_TRUE(puppy->IsKindOf(RUNTIME_CLASS(CRtPuppy)));
     delete puppy;
+}
+
+// Freed objects are kept for the next ones: a block must never go to a request larger than it
+// holds, whatever size or thread freed it, and blocks freed by a thread that ends go back.
+TEST(RuntimeClass, ObjectMemoryFreedAndMadeAgainHoldsWhatIsAsked) {
+    constexpr size_t kLargest = 300;
+    auto makeAll = [](std::vector<std::pair<BYTE*, size_t>>& blocks, bool reverse) {
+        for (size_t i = 1; i <= kLargest; ++i) {
+            const size_t n = reverse ? kLargest + 1 - i : i;
+            BYTE* p = static_cast<BYTE*>(CObject::operator new(n));
+            ASSERT_GE(malloc_usable_size(p), n);
+            std::memset(p, static_cast<int>(n & 0xFF), n);
+            blocks.emplace_back(p, n);
+        }
+    };
+    auto checkAndFree = [](std::vector<std::pair<BYTE*, size_t>>& blocks) {
+        for (auto [p, n] : blocks)
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_EQ(p[i], static_cast<BYTE>(n & 0xFF)) << "block of " << n << " overwritten";
+        for (auto [p, n] : blocks)
+            CObject::operator delete(p);
+        blocks.clear();
+    };
+    std::vector<std::pair<BYTE*, size_t>> blocks;
+    makeAll(blocks, false);
+    checkAndFree(blocks);
+    makeAll(blocks, true);
+    // Freed on a thread that then ends, and blocks of the plain heap freed as objects.
+    std::thread([&] { checkAndFree(blocks); }).join();
+    for (size_t n : {8, 24, 40, 200})
+        blocks.emplace_back(static_cast<BYTE*>(std::memset(std::malloc(n), int(n), n)), n);
+    checkAndFree(blocks);
+    makeAll(blocks, false);
+    checkAndFree(blocks);
 }
 
 TEST(RuntimeClass, FromNameSearchesEveryModule) {
