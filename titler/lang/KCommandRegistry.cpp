@@ -47,6 +47,13 @@ const PARAM_DESC kp_fbox2box[] = {PC("fbox", 0x1104, "screenfbox", ktag("fbox"))
 const PARAM_DESC kp_fbox[] = {P("top", 0x061), P("bottom", 0x061), P("left", 0x061),
                               P("right", 0x161)};
 const PARAM_DESC kp_curve[] = {P("list", 0x305)};
+#define PR(name, def) PD(name, 0x801, LIT(def))
+const PARAM_DESC kp_xform[] = {
+    PR("ox", 0),  PR("oy", 0),  PR("oz", 0),  PR("s", 1),   PR("sx", 1),  PR("sy", 1),  PR("sz", 1),
+    PR("rx", 0),  PR("ry", 0),  PR("rz", 0),  PR("tx", 0),  PR("ty", 0),  PR("tz", 0),  PR("kxy", 0),
+    PR("kxz", 0), PR("kyx", 0), PR("kyz", 0), PR("kzx", 0), PR("kzy", 0), PD("local", 0x900, LIT(0))};
+#undef PR
+const PARAM_DESC kp_point[] = {P("x", 0x001), P("y", 0x001), PD("z", 0x901, LIT(0))};
 const PARAM_DESC kp_world2line[] = {P("worldline", 0x101)};
 const PARAM_DESC kp_world2dot[] = {P("worlddot", 0x101)};
 const PARAM_DESC kp_line2world[] = {P("line", 0x100)};
