@@ -5,6 +5,7 @@
 #include "imaging/POLYDATA.h"
 #include "imaging/PIXARR.h"
 #include "imaging/PT.h"
+#include "imaging/QUAT.h"
 #include "imaging/TFORM.h"
 #include "imaging/FBOX.h"
 #include "imaging/FBUF.h"
@@ -16,6 +17,7 @@ void register_imaging_kclasses() {
     register_kclass(KCLASS_RECORD(FBOX));
     register_kclass(KCLASS_RECORD(PT));
     register_kclass(KCLASS_RECORD(TFORM));
+    register_kclass(KCLASS_RECORD(KQUAT));
     register_kclass(KCLASS_RECORD(POLYDATA));
     register_kclass(KCLASS_RECORD(CURVE));
     register_kclass(KCLASS_RECORD(PIXARR));
