@@ -6,6 +6,7 @@
 #include "imaging/PIXARR.h"
 #include "imaging/PT.h"
 #include "imaging/QUAT.h"
+#include "imaging/SPLINE.h"
 #include "imaging/TFORM.h"
 #include "imaging/FBOX.h"
 #include "imaging/FBUF.h"
@@ -18,6 +19,7 @@ void register_imaging_kclasses() {
     register_kclass(KCLASS_RECORD(PT));
     register_kclass(KCLASS_RECORD(TFORM));
     register_kclass(KCLASS_RECORD(KQUAT));
+    register_kclass(KCLASS_RECORD(SPLINE));
     register_kclass(KCLASS_RECORD(POLYDATA));
     register_kclass(KCLASS_RECORD(CURVE));
     register_kclass(KCLASS_RECORD(PIXARR));
@@ -28,4 +30,5 @@ void register_imaging_commands() {
     register_curve_commands();
     register_xform_commands();
     register_point_commands();
+    register_spline_commands();
 }

@@ -53,6 +53,14 @@ const PARAM_DESC kp_xform[] = {
     PR("rx", 0),  PR("ry", 0),  PR("rz", 0),  PR("tx", 0),  PR("ty", 0),  PR("tz", 0),  PR("kxy", 0),
     PR("kxz", 0), PR("kyx", 0), PR("kyz", 0), PR("kzx", 0), PR("kzy", 0), PD("local", 0x900, LIT(0))};
 #undef PR
+const PARAM_DESC kp_spline[] = {
+    P("list", 0x205),          PD("time", 0x801, LIT(0)),       PD("increment", 0x801, LIT(1)),
+    PD("tension", 0x801, LIT(0)), PD("continuity", 0x801, LIT(0)), PD("bias", 0x801, LIT(0)),
+    PD("dynamic", 0x800, LIT(1)), PD("value", 0x905, LIT(0))};
+const PARAM_DESC kp_splineval[] = {
+    {"spline", nullptr, 0x004, nullptr, nullptr, nullptr, nullptr, ktag("spln"), nullptr, nullptr},
+    P("time", 0x001), PD("normalize", 0x800, LIT(1)), PD("attach", 0x800, LIT(1)),
+    PD("geometric", 0x900, LIT(0))};
 const PARAM_DESC kp_point[] = {P("x", 0x001), P("y", 0x001), PD("z", 0x901, LIT(0))};
 const PARAM_DESC kp_world2line[] = {P("worldline", 0x101)};
 const PARAM_DESC kp_world2dot[] = {P("worlddot", 0x101)};

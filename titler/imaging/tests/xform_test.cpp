@@ -115,6 +115,11 @@ TEST_F(Xforms, RecreatedActions) {
     EXPECT_EQ(again->values.sx, 2);
     KPTR<PT> p = Eval<PT>("point 3 4");
     ASSERT_TRUE(p);
+    {
+        KPTR<ACTION> a = uniform->MakeAction(), b = p->MakeAction();
+        EXPECT_EQ(a->GetCount(), 20);
+        EXPECT_EQ(b->GetCount(), 3);
+    }
     EXPECT_EQ(p->z, 0);
     KPTR<PT> q = Eval<PT>(Recreated(p));
     ASSERT_TRUE(q);

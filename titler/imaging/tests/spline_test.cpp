@@ -1,0 +1,167 @@
+// Keyframe splines through K text: each kind on numbers, points and transforms, the geometric
+// parameters and the errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/TARSO_EXCEPTION.h"
+#include "app/TarsoStatus.h"
+#include "imaging/PT.h"
+#include "imaging/SPLINE.h"
+#include "imaging/TFORM.h"
+#include "lang/KError.h"
+#include "lang/KPTR.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
+#include "lang/UNDOER.h"
+
+namespace {
+
+class Splines : public ::testing::Test {
+protected:
+    void TearDown() override { k_unwind_frames(3); }
+    static KVAL Eval(const std::string& text) {
+        KVAL result;
+        try {
+            kval_copy(eval_command_text(text.c_str()), &result);
+        } catch (TARSO_EXCEPTION* e) {
+            ADD_FAILURE() << text << ": " << static_cast<LPCSTR>(e->m_text);
+            e->Delete();
+        }
+        return result;
+    }
+    static double Number(const std::string& text) {
+        KVAL v = Eval(text);
+        return v.type == KV_INT ? v.payload.i : v.type == KV_DOUBLE ? v.payload.d : NAN;
+    }
+    static std::string Error(const std::string& text) {
+        try {
+            eval_command_text(text.c_str());
+        } catch (TARSO_EXCEPTION* e) {
+            std::string message = static_cast<LPCSTR>(e->m_text);
+            e->Delete();
+            return message;
+        }
+        return "";
+    }
+};
+
+TEST_F(Splines, NumbersOfEachKind) {
+    struct Case {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"$s = spline 0 10; splineval $s 0.5", 5},
+        {"$s = spline lineto 0 10 20; splineval $s 1.5 normalize=0", 15},
+        {"$s = spline lineto 0 10 20; splineval $s 1.5", 20},
+        {"$s = spline 0 moveto 10; splineval $s 0.9 normalize=0", 0},
+        {"$s = spline 0 moveto 10; splineval $s 1 normalize=0", 10},
+        {"$s = spline 0 bezier 0 10 10; splineval $s 0.5", 5},
+        {"$s = spline 0 bezier 0 10 10; splineval $s 1", 10},
+        {"$s = spline time=10 increment=10 lineto 1 2 7; splineval $s 0.5", 2},
+        {"$s = spline 0 10 0; splineval $s 0.5", 10},
+        {"$s = spline 0 10 20 30; splineval $s 2 normalize=0", 20},
+        {"$s = spline tcb 0 10 20 30; splineval $s 1.5 normalize=0", 15},
+        {"$s = spline 0 10; splineval $s -3", 0},
+        {"$s = spline 0 10; splineval $s 7", 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Number(c.text), c.expected, 1e-9) << c.text;
+    // A smooth section through three knots bends: a quarter of the way it is past the straight line.
+    const double early = Number("$s = spline 0 10 5; splineval $s 0.25");
+    EXPECT_GT(early, 5);
+    EXPECT_LT(early, 10);
+    // A tcb curve with full tension goes straight through its knots' values at the knots only.
+    EXPECT_NEAR(Number("$s = spline tension=1 tcb 0 10 0 10; splineval $s 1 normalize=0"), 10, 1e-9);
+}
+
+TEST_F(Splines, PointsAndGeometricParameters) {
+    KVAL v = Eval("$s = spline lineto (point 0 0) (point 3 4) (point 3 4 12); splineval $s 5 normalize=0 geometric=1");
+    auto* p = dynamic_cast<PT*>(v.Object());
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->x, 3, 1e-9);
+    EXPECT_NEAR(p->y, 4, 1e-9);
+    v = Eval("splineval $s 11 normalize=0 geometric=1");
+    p = dynamic_cast<PT*>(v.Object());
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->z, 6, 1e-9);
+    // Without distances the middle knot sits halfway in time.
+    v = Eval("splineval $s 0.5");
+    p = dynamic_cast<PT*>(v.Object());
+    EXPECT_NEAR(p->x, 3, 1e-9);
+    EXPECT_NEAR(p->z, 0, 1e-9);
+}
+
+TEST_F(Splines, TransformsTurnThroughOrientations) {
+    StatusStore("");
+    KVAL v = Eval("$s = spline lineto (xform rz=10 tx=0) (xform rz=100 tx=10); splineval $s 0.5");
+    auto* t = dynamic_cast<TFORM*>(v.Object());
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(t->values.rz, 55, 1e-9);
+    EXPECT_NEAR(t->values.tx, 5, 1e-9);
+    EXPECT_TRUE(std::isfinite(t->matrix.m00));
+    // The shorter way round: from 170 to -170 passes 180, not 0.
+    v = Eval("$s = spline lineto (xform rz=170) (xform rz=-170); splineval $s 0.5");
+    t = dynamic_cast<TFORM*>(v.Object());
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(std::fabs(t->values.rz), 180, 1e-6);
+    // mspline transforms interpolate rz as a number.
+    v = Eval("$s = spline (xform rz=170) (xform rz=-170); splineval $s 0.5");
+    t = dynamic_cast<TFORM*>(v.Object());
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(t->values.rz, 0, 1e-6);
+    // Orientations through a tcb run stay finite and pass their knots.
+    v = Eval("$s = spline tcb (xform rz=0) (xform rz=90) (xform rz=180) (xform rz=270); splineval $s 1 normalize=0");
+    t = dynamic_cast<TFORM*>(v.Object());
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(t->values.rz, 90, 1e-6);
+    v = Eval("splineval $s 1.5 normalize=0");
+    t = dynamic_cast<TFORM*>(v.Object());
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(std::isfinite(t->values.rz));
+    EXPECT_GT(t->values.rz, 90);
+    EXPECT_LT(t->values.rz, 180);
+    // Distances along the origins.
+    v = Eval("$s = spline lineto (xform ox=0) (xform ox=30) (xform ox=40); splineval $s 30 normalize=0 geometric=1");
+    t = dynamic_cast<TFORM*>(v.Object());
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(t->values.ox, 30, 1e-9);
+}
+
+TEST_F(Splines, Errors) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"spline 0 time 3 1 time 2 5", "Time values must not decrease"},
+        {"spline increment -1 0 1", "Increment must not be negative"},
+        {"spline tension 2 0 1", "Tension must be in range -1.0 to 1.0"},
+        {"spline continuity -2 0 1", "Continuity must be in range -1.0 to 1.0"},
+        {"spline bias 1.5 0 1", "Bias must be in range -1.0 to 1.0"},
+        {"spline 0 \"x\"", "Spline value required"},
+        {"spline 0 (point 1 2)", "Numeric spline value required"},
+        {"spline (point 1 2) 0", "Object of type PT required"},
+        {"spline 0 bezier 1 2", "Bezier curves must have four values"},
+        {"spline 0 bezier 1 2 3 4", "Bezier curves must have four values"},
+        {"$s = spline 0 1; splineval $s 0.5 geometric=1", "Scaling based on distance applies to PT or TFORM splines"},
+        {"$s = spline (xform rz=1) (xform rz=2); splineval $s 0.5", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string e = Error(c.text);
+        if (*c.message)
+            EXPECT_NE(e.find(c.message), std::string::npos) << c.text << " -> " << e;
+        else
+            EXPECT_EQ(e, "") << c.text;
+    }
+}
+
+TEST_F(Splines, CommandIsAnUndoStep) {
+    UNDOER* undoer = get_undoer();
+    ASSERT_EQ(undoer->Enable(), 0);
+    execute_command_text("spline 0 1");
+    EXPECT_EQ(std::string(undoer->GetLastName()), "spline");
+    undoer->Disable();
+}
+
+}  // namespace
