@@ -5,6 +5,7 @@
 #include "imaging/POLYDATA.h"
 #include "imaging/PIXARR.h"
 #include "imaging/PT.h"
+#include "imaging/PATH_XFORM.h"
 #include "imaging/QUAT.h"
 #include "imaging/SPLINE.h"
 #include "imaging/TFORM.h"
@@ -31,4 +32,5 @@ void register_imaging_commands() {
     register_xform_commands();
     register_point_commands();
     register_spline_commands();
+    register_path_commands();
 }

@@ -135,6 +135,9 @@ void POLYDATA::AppendLine(int type, int x, int y, int limit) {
     int n = static_cast<int>(std::sqrt(dx * dx + dy * dy) * 0.1);
     if (limit != -1 && limit < n)
         n = std::max(limit, 0);
+    // Far-apart points would ask for hundreds of millions of steps: a path holds no more points
+    // than a stored one may.
+    n = std::max(0, std::min(n, kMaxStoredPoints - count - 1));
     for (int i = 1; i <= n; i++) {
         const double t = static_cast<double>(i) / (n + 1);
         AppendPoint(type, round_coordinate(last.x + t * dx), round_coordinate(last.y + t * dy));

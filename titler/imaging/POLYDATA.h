@@ -36,7 +36,7 @@ public:
     // AddPoint from a point of two 16.16 values, rounded.
     void AddFixedPoint(const POINTFX& point, int type);
     // A straight run from the last point to (x, y): one inner point per ten units (at most limit
-    // unless it is -1), then (x, y), all of the type.
+    // unless it is -1, and never past a million points in all), then (x, y), all of the type.
     void AppendLine(int type, int x, int y, int limit);
     // The three Bezier points of one quadratic segment at each position a segment can have in a
     // spline record (A previous point, B control, C next point).

@@ -647,10 +647,15 @@ int KeywordCode(const KVAL* v) {
 
 SPLINE* cmd_spline(int listCount, double time, double increment, double tension, double continuity,
                    double bias, int dynamic) {
-    std::vector<KVAL*> items;
+    std::vector<const KVAL*> items;
     list_restart();
     for (int i = 0; i < listCount; i++)
         items.push_back(list_next_value());
+    return spline_from_values(items, time, increment, tension, continuity, bias, dynamic);
+}
+
+SPLINE* spline_from_values(const std::vector<const KVAL*>& items, double time, double increment,
+                           double tension, double continuity, double bias, int dynamic) {
     KPTR<SPLINE> s = new SPLINE;
     s->dynamic = static_cast<BYTE>(dynamic != 0);
     s->knots.reserve(items.size());
@@ -660,7 +665,7 @@ SPLINE* cmd_spline(int listCount, double time, double increment, double tension,
     int bezierLeft = 0;    // values still owed to a Bezier group
     bool afterGroup = false;
     double groupTime = 0;
-    for (KVAL* item : items) {
+    for (const KVAL* item : items) {
         if (quantity) {
             if (!IsNumber(*item))
                 SplineError("Numeric spline value required");

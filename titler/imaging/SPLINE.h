@@ -69,6 +69,9 @@ void spl_euclid_pt(SPLINE* spline);
 
 SPLINE* cmd_spline(int listCount, double time, double increment, double tension, double continuity,
                    double bias, int dynamic);
+// The knots from a list of values and kind keywords, as the spline command reads them.
+SPLINE* spline_from_values(const std::vector<const KVAL*>& items, double time, double increment,
+                           double tension, double continuity, double bias, int dynamic);
 KVAL* cmd_splineval(SPLINE* spline, double time, int normalize, int attach, int geometric);
 
 // Plugs spline and splineval.

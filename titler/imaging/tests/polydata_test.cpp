@@ -40,6 +40,15 @@ TEST(Polydata, AppendLineWithAndWithoutALimit) {
     }
 }
 
+// Points far apart do not ask for a step every ten units without end.
+TEST(Polydata, AppendLineAcrossTheWholeRangeIsBounded) {
+    KPTR<POLYDATA> p = new POLYDATA;
+    p->AppendPoint(PT_MOVETO, -2000000000, -2000000000);
+    p->AppendLine(PT_LINETO, 2000000000, 2000000000, -1);
+    EXPECT_EQ(p->count, 1000000);
+    EXPECT_EQ(p->points.back().x, 2000000000);
+}
+
 TEST(Polydata, CloseConcatenateAndFill) {
     KPTR<POLYDATA> a = new POLYDATA;
     a->AppendPoint(PT_MOVETO, 0, 0);
