@@ -66,7 +66,7 @@ const CHOICE_DESC kc_corners[] = {{"discontinuous", 1, "Separate frames either s
                                    {"rounded", 3, "Frames turning around the corner", CHOICE_LAST}};
 const PARAM_DESC kp_path[] = {
     {"path", nullptr, 0x004, nullptr, nullptr, nullptr, nullptr, ktag("curv"), nullptr, nullptr},
-    {"path2", nullptr, 0x804, nullptr, nullptr, nullptr, LIT(0), ktag("curv"), nullptr, nullptr},
+    PD("path2", 0x1004, "null"),
     {"corners", nullptr, 0x803, nullptr, kc_corners, nullptr, LIT(1), 0, nullptr, nullptr},
     PD("real_beztang", 0x800, LIT(1)), PD("scale_bez", 0x800, LIT(0)), P("flatness", 0x101)};
 const PARAM_DESC kp_point[] = {P("x", 0x001), P("y", 0x001), PD("z", 0x901, LIT(0))};
