@@ -244,8 +244,40 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
             c.Knot(p, c.Frame(tangent, normal), 1, firstKind, k);
         } else if (state == 1) {
             c.Knot(p, c.Frame(tangent, normal), scaleBez ? factor : 1, firstKind, k);
-        } else if (corners == PATH_DISCONTINUOUS || (state == 3 && corners == PATH_ROUNDED)) {
-            // Rounded corners that turn right are drawn as the discontinuous ones.
+        } else if (state == 3 && corners == PATH_ROUNDED) {
+            if (atStart) {
+                c.Knot(p, c.Frame(dout, normal), 1, SPLINE_MOVETO, k);
+            } else {
+                incoming();
+                const QUAT in = c.Frame(din, normal);
+                // The incoming frame turned about its own z axis by phi degrees.
+                auto turned = [&in](double phi) {
+                    const double h = deg_to_rad(phi) / 2;
+                    QUAT out;
+                    in.Product(out, QUAT{0, 0, -std::sin(h), std::cos(h)});
+                    return out;
+                };
+                // One Bezier group of frames per arc of at most a quarter turn.
+                auto arc = [&](double a, double b) {
+                    const double theta = deg_to_rad(b - a);
+                    const double sine = std::sin(theta);
+                    const double q = sine == 0 ? 0
+                                               : rad_to_deg(std::atan(4 * (2 * std::cos(theta / 2) - std::cos(theta) - 1) /
+                                                                      (3 * sine)));
+                    const double stretch = 1 / std::cos(deg_to_rad(q));
+                    c.Knot(p, turned(a + q), stretch, SPLINE_BEZIER, k);
+                    c.Knot(p, turned(b - q), stretch, SPLINE_CONTROL, k);
+                    c.Knot(p, turned(b), 1, SPLINE_CONTROL, k);
+                };
+                const double d = rad_to_deg(std::acos(std::clamp(din.Dot(dout), -1.0, 1.0)));
+                if (d <= 90) {
+                    arc(0, d);
+                } else {
+                    arc(0, 90);
+                    arc(90, d);
+                }
+            }
+        } else if (corners == PATH_DISCONTINUOUS) {
             if (!atStart)
                 incoming();
             if (!atEnd)

@@ -87,6 +87,19 @@ TEST_F(Paths, SquareCorners) {
     EXPECT_EQ(a->Count(), 5);
     for (size_t k = 1; k < 4; k++)
         EXPECT_NEAR(At(*a, k).values.sy, std::sqrt(2.0), 1e-9) << k;
+    // Rounded right turns: the incoming frame, then a Bezier group of frames turning through the
+    // quarter turn at the corner point.
+    const char* clockwise = "curve moveto (point 0 0) lineto (point 0 10) (point 10 10)";
+    KPTR<SPLINE> r = Eval<SPLINE>(std::string("path (") + clockwise + ") corners=rounded flatness=0.01");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Count(), 6);
+    EXPECT_EQ(r->knots[2].kind, SPLINE_BEZIER);
+    EXPECT_EQ(r->knots[3].kind, SPLINE_CONTROL);
+    EXPECT_EQ(r->knots[4].kind, SPLINE_CONTROL);
+    EXPECT_NEAR(At(*r, 2).values.sy, 1 / std::cos(std::atan(4.0 / 3 * std::tan(3.141592653589793 / 8))), 1e-9);
+    EXPECT_EQ(At(*r, 4).values.sy, 1);
+    for (size_t k = 1; k < 5; k++)
+        EXPECT_EQ(At(*r, k).values.ox, 0);
 }
 
 TEST_F(Paths, BeziersAndDistances) {
