@@ -535,6 +535,60 @@ void SPLINE::Prepare() {
         PrepareNumbers(this);
 }
 
+ACTION* SPLINE::MakeAction() {
+    static const char* const kKindNames[] = {nullptr, "moveto", "lineto", "bezier", "mspline", nullptr,
+                                             nullptr, nullptr,  nullptr,  nullptr,  nullptr,   "tcb"};
+    std::vector<KVAL> list;
+    auto word = [&list](const char* text) {
+        list.emplace_back();
+        kval_set_string(text, &list.back());
+    };
+    auto number = [&list](double v) {
+        list.emplace_back();
+        kval_set_double(v, &list.back());
+    };
+    int kind = SPLINE_MSPLINE;
+    double time = current.param, tension = current.tension, continuity = current.continuity, bias = current.bias;
+    for (size_t k = 0; k < knots.size(); k++) {
+        const KNOT& kn = knots[k];
+        if (k > 0 && kn.kind != kind && kn.kind != SPLINE_CONTROL && kn.kind < 12 && kKindNames[kn.kind])
+            word(kKindNames[kn.kind]);
+        kind = kn.kind == SPLINE_BEZIER ? SPLINE_CONTROL : kn.kind;
+        if (kn.param != time) {
+            word("time");
+            number(kn.param);
+        }
+        time = kn.kind == SPLINE_CONTROL || kn.kind == SPLINE_BEZIER ? kn.param : kn.param + 1.0;
+        if (k + 1 < knots.size() && knots[k + 1].kind == SPLINE_CONTROL)
+            time = kn.param;
+        const struct {
+            const char* name;
+            double value;
+            double* running;
+        } shape[] = {{"tension", kn.tension, &tension}, {"continuity", kn.continuity, &continuity}, {"bias", kn.bias, &bias}};
+        for (const auto& q : shape)
+            if (q.value != *q.running) {
+                word(q.name);
+                number(q.value);
+                *q.running = q.value;
+            }
+        list.push_back(kn.value);
+        list.back().paramIndex = 0;
+    }
+    // The command's own tension, continuity and bias are those the first knot starts from: the
+    // values after the last knot would reshape the knots before their keywords.
+    std::vector<KVAL> args(7);
+    kval_set_double(current.time, &args[0]);
+    kval_set_double(1.0, &args[1]);
+    kval_set_double(current.tension, &args[2]);
+    kval_set_double(current.continuity, &args[3]);
+    kval_set_double(current.bias, &args[4]);
+    kval_set_int(dynamic, &args[5]);
+    kval_copy(&current.value, &args[6]);
+    args.insert(args.end(), list.begin(), list.end());
+    return make_action(ROUTINE(cmd_spline), args.data(), static_cast<int>(args.size()));
+}
+
 void SPLINE::Release() {
     controls.clear();
     qcontrols.clear();

@@ -39,6 +39,9 @@ public:
     ~SPLINE() override;
 
     int Count() const { return static_cast<int>(knots.size()); }
+    // The spline command that re-creates the knots, writing keywords only where a knot's kind,
+    // time, tension, continuity or bias differs from the running ones.
+    ACTION* MakeAction() override;
     // Control values, templates and sub-splines from the knots (after they are all in).
     void Prepare();
     // Drops what Prepare built.

@@ -10,6 +10,7 @@
 #include "imaging/PT.h"
 #include "imaging/SPLINE.h"
 #include "imaging/TFORM.h"
+#include "lang/ACTION.h"
 #include "lang/KError.h"
 #include "lang/KPTR.h"
 #include "lang/KPlayer.h"
@@ -153,6 +154,27 @@ TEST_F(Splines, Errors) {
             EXPECT_NE(e.find(c.message), std::string::npos) << c.text << " -> " << e;
         else
             EXPECT_EQ(e, "") << c.text;
+    }
+}
+
+TEST_F(Splines, RecreatedActionGivesTheSameKnots) {
+    for (const char* text : {"spline 0 5 lineto 7 time 9 3 tension 0.5 tcb 1 2 3",
+                             "spline 0 bezier 1 2 3 moveto 4", "spline time=2 increment=2 (point 1 2) (point 3 4)"}) {
+        KVAL v = Eval(text);
+        KPTR<SPLINE> s = dynamic_cast<SPLINE*>(v.Object());
+        ASSERT_TRUE(s) << text;
+        KPTR<ACTION> action = s->MakeAction();
+        const std::string again = static_cast<LPCSTR>(action_text(action, 0));
+        KVAL w = Eval(again);
+        KPTR<SPLINE> t = dynamic_cast<SPLINE*>(w.Object());
+        ASSERT_TRUE(t) << again;
+        ASSERT_EQ(t->Count(), s->Count()) << again;
+        for (size_t k = 0; k < s->knots.size(); k++) {
+            EXPECT_EQ(t->knots[k].kind, s->knots[k].kind) << again << " knot " << k;
+            EXPECT_EQ(t->knots[k].time, s->knots[k].time) << again << " knot " << k;
+            EXPECT_EQ(t->knots[k].tension, s->knots[k].tension) << again << " knot " << k;
+            EXPECT_TRUE(kval_equal(&t->knots[k].value, &s->knots[k].value)) << again << " knot " << k;
+        }
     }
 }
 
