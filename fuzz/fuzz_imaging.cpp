@@ -2,7 +2,7 @@
 // hand them over, then drawn, expanded, subdivided, reversed, edited, searched and fitted;
 // device-independent bitmaps into frame buffers; the tracer over a small picture whose alpha
 // comes from the input; and stored transforms, points and integer paths, loaded at a stored scale
-// and worked on. No crash, no endless loop: a bad record is an
+// and worked on; character outlines in the platform's native records. No crash, no endless loop: a bad record is an
 // exception, and whatever loads can be worked on.
 #include <afxapp.h>
 
@@ -78,7 +78,14 @@ void LoadValue(std::vector<BYTE>& bytes, uint8_t mode, uint8_t pick) {
     document.m_storedScale = (pick & 2) ? 0.5 : 1.0;
     CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
     ARCHIVE ar(&document, &file, CArchive::load, 512);
-    switch ((mode >> 4) % 3) {
+    switch ((mode >> 4) % 4) {
+    case 3: {
+        // A character outline as the platform hands it over.
+        KPTR<POLYDATA> glyph = new POLYDATA;
+        glyph->ReadNativeOutline(bytes.data(), bytes.size());
+        glyph->GetBounds(true);
+        return;
+    }
     case 0: {
         KPTR<TFORM> t = new TFORM;
         t->Serialize(ar);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/TarsoSerializeSchema.h"
 #include "imaging/D2POINT.h"
@@ -26,6 +27,113 @@ POLYDATA::POLYDATA(int n)
 
 POLYDATA::POLYDATA(const POLYDATA& o)
     : KOBJ(KCLASS_RECORD(POLYDATA)), count(o.count), points(o.points), types(o.types) {}
+
+POLYDATA::POLYDATA(CDC* dc, int code) : KOBJ(KCLASS_RECORD(POLYDATA)) {
+    if (dc) {
+        MAT2 identity;
+        InitIdentityMat2(&identity);
+        GLYPHMETRICS metrics{};
+        const DWORD size = dc->GetGlyphOutline(static_cast<UINT>(code), GGO_NATIVE, &metrics, 0, nullptr, &identity);
+        if (size != GDI_ERROR && static_cast<int32_t>(size) > 0) {
+            std::vector<uint8_t> block(size);
+            if (dc->GetGlyphOutline(static_cast<UINT>(code), GGO_NATIVE, &metrics, size, block.data(), &identity) == size)
+                ReadNativeOutline(block.data(), block.size());
+        }
+    }
+    KOBJ::AddToReferenceList(this);
+}
+
+namespace {
+
+struct OutlineRecord {
+    WORD type;
+    std::vector<POINTFX> points;
+};
+struct OutlineContour {
+    POINTFX start;
+    std::vector<OutlineRecord> records;
+};
+
+// The contours of a native outline block; reading stops at the first one that does not fit.
+std::vector<OutlineContour> ParseNative(const uint8_t* block, size_t size) {
+    std::vector<OutlineContour> contours;
+    size_t at = 0;
+    while (size - at >= sizeof(TTPOLYGONHEADER)) {
+        TTPOLYGONHEADER h;
+        std::memcpy(&h, block + at, sizeof h);
+        if (h.cb < sizeof h || h.cb > size - at)
+            break;
+        OutlineContour c{h.pfxStart, {}};
+        size_t p = at + sizeof h;
+        const size_t end = at + h.cb;
+        bool whole = true;
+        while (p < end) {
+            if (end - p < 4) {
+                whole = false;
+                break;
+            }
+            WORD type, count;
+            std::memcpy(&type, block + p, 2);
+            std::memcpy(&count, block + p + 2, 2);
+            if (count == 0 || (end - p - 4) / sizeof(POINTFX) < count) {
+                whole = false;
+                break;
+            }
+            OutlineRecord r{type, std::vector<POINTFX>(count)};
+            std::memcpy(r.points.data(), block + p + 4, count * sizeof(POINTFX));
+            c.records.push_back(std::move(r));
+            p += 4 + count * sizeof(POINTFX);
+        }
+        if (!whole)
+            break;
+        contours.push_back(std::move(c));
+        at = end;
+    }
+    return contours;
+}
+
+}  // namespace
+
+void POLYDATA::ReadNativeOutline(const uint8_t* block, size_t size) {
+    const std::vector<OutlineContour> contours = ParseNative(block, size);
+    int64_t needed = 0;
+    for (const OutlineContour& c : contours) {
+        needed += 2;
+        for (const OutlineRecord& r : c.records)
+            needed += r.type == TT_PRIM_LINE ? static_cast<int64_t>(r.points.size())
+                      : r.type == TT_PRIM_QSPLINE ? 3 * (static_cast<int64_t>(r.points.size()) - 1)
+                                                  : 0;
+    }
+    if (needed > kMaxStoredPoints)
+        return;
+    count = static_cast<int>(needed);
+    next = 0;
+    AllocatePoints();
+    for (const OutlineContour& c : contours) {
+        AddFixedPoint(c.start, PT_MOVETO);
+        POINTFX current = c.start;
+        for (const OutlineRecord& r : c.records) {
+            const size_t n = r.points.size();
+            if (r.type == TT_PRIM_LINE) {
+                for (const POINTFX& q : r.points)
+                    AddFixedPoint(q, PT_LINETO);
+                current = r.points.back();
+            } else if (r.type == TT_PRIM_QSPLINE) {
+                const std::vector<POINTFX>& q = r.points;  // controls Q0 .. Q(n-2), then the end E
+                if (n == 2) {
+                    AddSplineOnly(current, q[0], q[1]);
+                } else {
+                    AddSplineFirst(current, q[0], q[1]);
+                    for (size_t k = 1; k + 2 < n; k++)
+                        AddSplineMiddle(q[k - 1], q[k], q[k + 1]);
+                    AddSplineLast(q[n - 3], q[n - 2], q[n - 1]);
+                }
+                current = q[n - 1];
+            }
+        }
+        AddFixedPoint(c.start, PT_LINETO);
+    }
+}
 
 KOBJ* POLYDATA::Dup() const { return new POLYDATA(*this); }
 

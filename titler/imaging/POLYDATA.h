@@ -18,6 +18,13 @@ public:
     POLYDATA();
     explicit POLYDATA(int n);
     POLYDATA(const POLYDATA& other);
+    // The outline of one character of the font selected into the device context, the contours
+    // closed with a line back to their start and quadratic records as cubic Beziers; empty when
+    // the character has no outline. Handed out on the reference list.
+    POLYDATA(CDC* dc, int code);
+    // The same from the platform's native outline records; a record running past the block ends
+    // the reading with what was complete.
+    void ReadNativeOutline(const uint8_t* block, size_t size);
 
     KOBJ* Dup() const override;
     void Serialize(CArchive& ar) override;

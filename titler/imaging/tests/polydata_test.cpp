@@ -1,6 +1,7 @@
 // Integer paths: filling, lines, closing, joining, bounds, the stored form and the dump.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,45 @@ TEST(Polydata, QuadraticSegmentsAndFixedValues) {
     // Start (0, 0), control (30, 60), end (60, 0).
     p->AddSplineOnly(fx(0, 0), fx(30, 60), fx(60, 0));
     EXPECT_EQ(Points(*p), (std::vector<std::pair<int, int>>{{20, 40}, {40, 40}, {60, 0}}));
+}
+
+// Native outline records: lines as they are, quadratic records as cubic Beziers, each contour
+// closed by a line to its start; a record cut short ends the reading.
+TEST(Polydata, NativeOutlines) {
+    std::vector<uint8_t> block;
+    auto put = [&block](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        block.insert(block.end(), b, b + n);
+    };
+    auto fx = [](int x, int y) { return POINTFX{DoubleToFixed(x), DoubleToFixed(y)}; };
+    auto record = [&](WORD type, std::vector<POINTFX> pts) {
+        const WORD n = static_cast<WORD>(pts.size());
+        put(&type, 2);
+        put(&n, 2);
+        put(pts.data(), pts.size() * sizeof(POINTFX));
+    };
+    TTPOLYGONHEADER h{0, TT_POLYGON_TYPE, fx(0, 0)};
+    put(&h, sizeof h);
+    record(TT_PRIM_LINE, {fx(60, 0)});
+    record(TT_PRIM_QSPLINE, {fx(60, 60), fx(0, 60)});
+    record(TT_PRIM_QSPLINE, {fx(-30, 60), fx(-60, 30), fx(-60, 0), fx(0, 0)});
+    const DWORD cb = static_cast<DWORD>(block.size());
+    std::memcpy(block.data(), &cb, 4);
+    KPTR<POLYDATA> p = new POLYDATA;
+    p->ReadNativeOutline(block.data(), block.size());
+    // Move, one line, three and nine Bezier points, the closing line.
+    ASSERT_EQ(p->count, 1 + 1 + 3 + 9 + 1);
+    EXPECT_EQ(p->next, p->count);
+    EXPECT_EQ(p->types[0], PT_MOVETO);
+    EXPECT_EQ(p->types[2], PT_BEZIERTO);
+    EXPECT_EQ(Points(*p)[2], std::make_pair(60, 40));  // 1/3 (60, 0) + 2/3 (60, 60)
+    EXPECT_EQ(Points(*p)[4], std::make_pair(0, 60));
+    EXPECT_EQ(p->types.back(), PT_LINETO);
+    EXPECT_EQ(Points(*p).back(), std::make_pair(0, 0));
+
+    KPTR<POLYDATA> cut = new POLYDATA;
+    cut->ReadNativeOutline(block.data(), block.size() - 3);
+    EXPECT_EQ(cut->count, 0);
 }
 
 TEST(Polydata, StoredFormAndDump) {
