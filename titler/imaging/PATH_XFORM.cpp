@@ -355,6 +355,16 @@ std::vector<double> spline_param_pairs(const SPLINE* s) {
     return pairs;
 }
 
+std::vector<double> spline_subpath_ends(const SPLINE* s) {
+    std::vector<double> ends;
+    for (size_t k = 0; k + 1 < s->knots.size(); k++)
+        if (s->knots[k + 1].kind == SPLINE_MOVETO)
+            ends.push_back(s->knots[k].param);
+    if (!s->knots.empty())
+        ends.push_back(s->knots.back().param);
+    return ends;
+}
+
 TFORM* geo2para(SPLINE* s, double distance, const std::vector<double>& table) {
     const size_t n = table.size() / 2;
     if (n < 1)

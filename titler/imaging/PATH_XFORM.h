@@ -21,6 +21,8 @@ SPLINE* cmd_path(CURVE* path, CURVE* path2, int corners, int realBeztang, int sc
 SPLINE* outline2spl_xform(CURVE* curve, double flatness, int normalFlag, int axisFlag);
 // param then time of every knot.
 std::vector<double> spline_param_pairs(const SPLINE* spline);
+// The param of every knot followed by a move, then the last knot's: where the sub-paths end.
+std::vector<double> spline_subpath_ends(const SPLINE* spline);
 // The transform at a distance along the path, through a table of distance and time pairs.
 TFORM* geo2para(SPLINE* spline, double distance, const std::vector<double>& table);
 

@@ -135,6 +135,12 @@ TEST_F(Paths, BeziersAndDistances) {
         EXPECT_NEAR(t->values.oy, c.y, 1e-9) << c.distance;
         EXPECT_EQ(t->values.sx, 1);
     }
+    spl_euclid_xform(b);  // evaluation set the parameters back to the times
+    EXPECT_EQ(spline_subpath_ends(b), std::vector<double>{70});
+    KPTR<CURVE> two = Eval<CURVE>("curve moveto (point 0 0) lineto (point 5 0) moveto (point 0 9) lineto (point 0 12)");
+    KPTR<SPLINE> t2 = outline2spl_xform(two, 0.01, 1, 1);
+    spl_euclid_xform(t2);
+    EXPECT_EQ(spline_subpath_ends(t2), (std::vector<double>{5, 8}));
     bool refused = false;
     try {
         geo2para(b, 1, {});
