@@ -178,6 +178,60 @@ TEST_F(Splines, RecreatedActionGivesTheSameKnots) {
     }
 }
 
+// Orientation values come from the code that builds splines, not from K text.
+TEST_F(Splines, OrientationsAndTheirErrors) {
+    auto about = [](double degrees) {
+        const double h = degrees * 3.141592653589793 / 360;
+        return QUAT{0, 0, std::sin(h), std::cos(h)};
+    };
+    auto build = [&](const char* kind, std::vector<double> angles) {
+        std::vector<KVAL> values(angles.size() + 1);
+        std::vector<const KVAL*> items;
+        kval_set_string(kind, &values[0]);
+        items.push_back(&values[0]);
+        for (size_t i = 0; i < angles.size(); i++) {
+            kval_set_object(new KQUAT(about(angles[i])), &values[i + 1]);
+            items.push_back(&values[i + 1]);
+        }
+        KPTR<SPLINE> s = spline_from_values(items, 0, 1, 0, 0, 0, 1);
+        return s;
+    };
+    auto error = [](SPLINE* s, double t) {
+        try {
+            cmd_splineval(s, t, 1, 1, 0);
+        } catch (TARSO_EXCEPTION* e) {
+            std::string message = static_cast<LPCSTR>(e->m_text);
+            e->Delete();
+            return message;
+        }
+        return std::string();
+    };
+    KPTR<SPLINE> line = build("lineto", {0, 90});
+    KVAL* v = cmd_splineval(line, 0.5, 1, 1, 0);
+    auto* q = dynamic_cast<KQUAT*>(v->Object());
+    ASSERT_TRUE(q);
+    EXPECT_NEAR(q->q.z, about(45).z, 1e-9);
+    KPTR<SPLINE> bezier = build("bezier", {0, 30, 60, 90});
+    v = cmd_splineval(bezier, 1, 1, 1, 0);
+    EXPECT_NEAR(dynamic_cast<KQUAT*>(v->Object())->q.z, about(90).z, 1e-9);
+    KPTR<SPLINE> tcb = build("tcb", {0, 90, 180, 200});
+    v = cmd_splineval(tcb, 0.5, 1, 1, 0);
+    q = dynamic_cast<KQUAT*>(v->Object());
+    EXPECT_TRUE(std::isfinite(q->q.w) && std::isfinite(q->q.z));
+    EXPECT_NE(error(build("mspline", {0, 90, 180}), 0.25).find("MSPLINE not implemented for quaternions"),
+              std::string::npos);
+    KPTR<SPLINE> numbers = dynamic_cast<SPLINE*>(Eval("spline 1 2").Object());
+    bool refused = false;
+    try {
+        spl_euclid_xform(numbers);
+    } catch (TARSO_EXCEPTION* e) {
+        refused = std::string(static_cast<LPCSTR>(e->m_text)).find("spl_euclid_xform: spline requires XFORMs") !=
+                  std::string::npos;
+        e->Delete();
+    }
+    EXPECT_TRUE(refused);
+}
+
 TEST_F(Splines, CommandIsAnUndoStep) {
     UNDOER* undoer = get_undoer();
     ASSERT_EQ(undoer->Enable(), 0);
