@@ -343,6 +343,15 @@ int sysvar_identity_default(KVAL* value, SYSVAR_DESC*) {
     return 1;
 }
 
+}  // namespace
+
+int sysvar_identity_local(KVAL* value, SYSVAR_DESC*) {
+    kval_set_object(new TFORM(0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1), value);
+    return 1;
+}
+
+namespace {
+
 const K_BINDING kXformBindings[] = {{"xform", cmd_xform_wrapper, ROUTINE(cmd_xform), nullptr},
                                     {nullptr, nullptr, nullptr, nullptr}};
 

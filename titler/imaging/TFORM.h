@@ -6,6 +6,9 @@
 #include "lang/KOBJ.h"
 #include "render/RESOLUTION_LISTENER.h"
 
+class KVAL;
+struct SYSVAR_DESC;
+
 struct XFORM_DATA {
     double ox = 0, oy = 0, oz = 0;
     double sx = 1, sy = 1, sz = 1;
@@ -73,6 +76,9 @@ public:
 
 // The shared identity transform, made on first use.
 TFORM* NewIdentityTform();
+
+// A new identity transform with local set, into the value.
+int sysvar_identity_local(KVAL* value, SYSVAR_DESC* row);
 
 TFORM* cmd_xform(double ox, double oy, double oz, double s, double sx, double sy, double sz,
                  double rx, double ry, double rz, double tx, double ty, double tz, double kxy,

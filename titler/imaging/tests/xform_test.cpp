@@ -229,6 +229,9 @@ TEST_F(Xforms, IdentityVariableAndTransformedPoint) {
     ASSERT_TRUE(id);
     EXPECT_TRUE(id->IsIdentity());
     EXPECT_EQ(NewIdentityTform(), NewIdentityTform());
+    KVAL local;
+    sysvar_identity_local(&local, nullptr);
+    EXPECT_EQ(dynamic_cast<TFORM*>(local.Object())->local, 1);
     KPTR<TFORM> t = Eval<TFORM>("xform tx=1 ty=2 s=3");
     KPTR<PT> p = new PT(1, 1, 0);
     KPTR<PT> q = transformed_point(p, t);
