@@ -112,22 +112,54 @@ struct Converter {
         return PointOf(in->current.value);
     }
 
-    D3VECTOR Normal(int k, int start, int end, const D3VECTOR& previous, bool first) {
+    // The unit cross product of the chords into and out of knot k; zero when they are in line.
+    D3VECTOR RawNormal(int k) {
+        const int start = SubStart(k), end = SubEnd(k);
         const double t = T(k);
         const double tp = k > start ? T(k - 1) : t, tn = k < end ? T(k + 1) : t;
         const double ta = k == start ? t + 0.01 * (tn - t) : t - 0.02 * (t - tp);
         const double tb = k == end ? t - 0.01 * (t - tp) : t + 0.02 * (tn - t);
         const D3VECTOR p = P(k);
-        D3VECTOR a = Sub(p, At(ta)), b = Sub(At(tb), p);
-        if (k == start)
-            a = Sub(At(ta), p);
+        D3VECTOR a = k == start ? Sub(At(ta), p) : Sub(p, At(ta));
+        D3VECTOR b = k == end ? Sub(p, At(tb)) : Sub(At(tb), p);
         Unit(a);
         Unit(b);
         D3VECTOR c = Cross(a, b);
         if (c.Length() < 0.0001)
-            return first ? Vec(0, 0, -1) : previous;
+            return Vec(0, 0, 0);
         Unit(c);
         return c;
+    }
+
+    // Every knot's normal; a knot on a straight stretch borrows from the next knot that has one,
+    // blended from the previous normal by distance, or keeps the previous one.
+    std::vector<D3VECTOR> Normals() {
+        std::vector<D3VECTOR> raw(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+        for (int k = 0; k < n; k++)
+            raw[static_cast<size_t>(k)] = RawNormal(k);
+        D3VECTOR previous = Vec(0, 0, -1);
+        for (int k = 0; k < n; k++) {
+            D3VECTOR v = raw[static_cast<size_t>(k)];
+            if (v.Length() == 0) {
+                int j = k + 1;
+                while (j < n && raw[static_cast<size_t>(j)].Length() == 0)
+                    j++;
+                if (j < n && k == 0) {
+                    v = raw[static_cast<size_t>(j)];
+                } else if (j < n) {
+                    const double before = Sub(P(k), P(k - 1)).Length(), after = Sub(P(j), P(k)).Length();
+                    const double w = before + after > 0 ? before / (before + after) : 0;
+                    v = Lerp(previous, raw[static_cast<size_t>(j)], w);
+                    if (!Unit(v))
+                        v = previous;
+                } else {
+                    v = previous;
+                }
+            }
+            out[static_cast<size_t>(k)] = v;
+            previous = v;
+        }
+        return out;
     }
 };
 
@@ -176,6 +208,7 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
         s = e + 1;
     }
     const bool givenNormal = normalIn.Length() > 0;
+    const std::vector<D3VECTOR> normals = givenNormal ? std::vector<D3VECTOR>() : c.Normals();
     D3VECTOR previousNormal = Vec(0, 0, -1);
     bool flip = false;
     for (int k = 0; k < c.n; k++) {
@@ -220,7 +253,7 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
                 tangent = dout;
             }
         }
-        D3VECTOR normal = givenNormal ? normalIn : c.Normal(k, start, end, previousNormal, k == 0);
+        D3VECTOR normal = givenNormal ? normalIn : normals[static_cast<size_t>(k)];
         if (!givenNormal) {
             if (k == 0)
                 flip = normal.z > 0;
