@@ -1,5 +1,7 @@
 // The title designer's imaging: the incremental blur beside a plainly written separable box blur
-// of the same picture, and the outline tracer and fitter on a glyph-sized shape.
+// of the same picture, the outline tracer and fitter on a glyph-sized shape, the video rows with
+// alpha both ways and the legal-colour test (nanoseconds a pixel or a colour), and keyframe
+// splines of numbers and transforms.
 #include <benchmark/benchmark.h>
 
 #include <afx.h>
@@ -15,6 +17,11 @@
 #include "imaging/FBUF_BLUR.h"
 #include "imaging/OUTLINE_TRACER.h"
 #include "imaging/POLYDATA.h"
+#include "imaging/RGBA.h"
+#include "imaging/SPLINE.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
+#include "render/HARDWARE.h"
 #include "lang/KPTR.h"
 
 namespace {
@@ -154,3 +161,66 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+namespace {
+
+// A PAL frame's rows, 720 x 576, to video and back.
+void BM_VideoRows(benchmark::State& state) {
+    constexpr int kWidth = 720, kRows = 576;
+    std::vector<uint8_t> colour(static_cast<size_t>(kWidth) * 4), video(colour.size());
+    for (size_t i = 0; i < colour.size(); i++)
+        colour[i] = static_cast<uint8_t>(i * 37);
+    for (auto _ : state) {
+        for (int r = 0; r < kRows; r++) {
+            bgra_row_to_yuva(colour.data(), video.data(), kWidth);
+            yuva_row_to_bgra(video.data(), colour.data(), kWidth);
+        }
+        benchmark::DoNotOptimize(colour.data());
+    }
+    state.counters["ns/pixel"] = benchmark::Counter(static_cast<double>(kWidth) * kRows * state.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VideoRows)->Unit(benchmark::kMillisecond);
+
+// A million colours through the legal test under PAL with its output gamma.
+void BM_LegalColours(benchmark::State& state) {
+    HARDWARE* h = GetHardware();
+    h->video_standard = 3;
+    h->pal_out_composite_gamma = 0;
+    uint32_t seed = 12345;
+    std::vector<RGBA> colours(1000000);
+    for (RGBA& c : colours) {
+        seed = seed * 1664525 + 1013904223;
+        c = RGBA::FromValue(seed | 0xFF000000);
+    }
+    for (auto _ : state) {
+        int legal = 0;
+        for (const RGBA& c : colours)
+            legal += c.IsVideoLegal();
+        benchmark::DoNotOptimize(legal);
+    }
+    state.counters["ns/colour"] = benchmark::Counter(1e6 * state.iterations(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    h->video_standard = 4;
+    h->pal_out_composite_gamma = 1;
+}
+BENCHMARK(BM_LegalColours)->Unit(benchmark::kMillisecond);
+
+// splineval on a smooth number spline of 50 knots and on a tcb spline of transforms.
+void BM_SplineValues(benchmark::State& state) {
+    std::string numbers = "$n = spline";
+    for (int i = 0; i < 50; i++)
+        numbers += " " + std::to_string((i * 7) % 13);
+    eval_command_text(numbers.c_str());
+    eval_command_text("$x = spline tcb (xform rz=0 tx=0) (xform rz=90 tx=10) (xform rz=180 tx=0) (xform rz=270 tx=10)");
+    double t = 0;
+    for (auto _ : state) {
+        t = t >= 1 ? 0 : t + 0.001;
+        const std::string at = std::to_string(t);
+        benchmark::DoNotOptimize(eval_command_text(("splineval $n " + at).c_str()));
+        benchmark::DoNotOptimize(eval_command_text(("splineval $x " + at).c_str()));
+    }
+}
+BENCHMARK(BM_SplineValues)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -38,6 +38,9 @@ public:
     int m_renderingFinished;  // 1 from construction
     int m_mode;               // the working mode the document belongs to
     int m_redrawLevel;
+    // The canvas scale the document's objects were stored at, relative to the current one;
+    // objects kept in canvas units rescale by it as they load.
+    double m_storedScale = 1.0;
     KOBLIST m_sharedObjects;
     KOBLIST m_keptObjects;
 };

@@ -52,6 +52,9 @@ int64_t FDib::GetTotalSize() const {
 }
 
 const uint8_t* FDib::GetBits() const {
+    // A view without a header has no bits.
+    if (!m_header)
+        return nullptr;
     return reinterpret_cast<const uint8_t*>(m_header) + m_header->biSize + GetColorTableSize();
 }
 

@@ -5,6 +5,10 @@
 #include "imaging/POLYDATA.h"
 #include "imaging/PIXARR.h"
 #include "imaging/PT.h"
+#include "imaging/PATH_XFORM.h"
+#include "imaging/QUAT.h"
+#include "imaging/SPLINE.h"
+#include "imaging/TFORM.h"
 #include "imaging/FBOX.h"
 #include "imaging/FBUF.h"
 #include "lang/KClass.h"
@@ -14,6 +18,9 @@ void register_imaging_kclasses() {
     register_kclass(KCLASS_RECORD(ABUF));
     register_kclass(KCLASS_RECORD(FBOX));
     register_kclass(KCLASS_RECORD(PT));
+    register_kclass(KCLASS_RECORD(TFORM));
+    register_kclass(KCLASS_RECORD(KQUAT));
+    register_kclass(KCLASS_RECORD(SPLINE));
     register_kclass(KCLASS_RECORD(POLYDATA));
     register_kclass(KCLASS_RECORD(CURVE));
     register_kclass(KCLASS_RECORD(PIXARR));
@@ -22,4 +29,8 @@ void register_imaging_kclasses() {
 void register_imaging_commands() {
     register_fbox_commands();
     register_curve_commands();
+    register_xform_commands();
+    register_point_commands();
+    register_spline_commands();
+    register_path_commands();
 }

@@ -1,6 +1,14 @@
 #include "imaging/POLYDATA.h"
 
+#include <afxdc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "app/TarsoSerializeSchema.h"
+#include "imaging/D2POINT.h"
+#include "imaging/D4MATRIX.h"
 #include "lang/KError.h"
 #include "lang/KStrings.h"
 
@@ -19,6 +27,113 @@ POLYDATA::POLYDATA(int n)
 
 POLYDATA::POLYDATA(const POLYDATA& o)
     : KOBJ(KCLASS_RECORD(POLYDATA)), count(o.count), points(o.points), types(o.types) {}
+
+POLYDATA::POLYDATA(CDC* dc, int code) : KOBJ(KCLASS_RECORD(POLYDATA)) {
+    if (dc) {
+        MAT2 identity;
+        InitIdentityMat2(&identity);
+        GLYPHMETRICS metrics{};
+        const DWORD size = dc->GetGlyphOutline(static_cast<UINT>(code), GGO_NATIVE, &metrics, 0, nullptr, &identity);
+        if (size != GDI_ERROR && static_cast<int32_t>(size) > 0) {
+            std::vector<uint8_t> block(size);
+            if (dc->GetGlyphOutline(static_cast<UINT>(code), GGO_NATIVE, &metrics, size, block.data(), &identity) == size)
+                ReadNativeOutline(block.data(), block.size());
+        }
+    }
+    KOBJ::AddToReferenceList(this);
+}
+
+namespace {
+
+struct OutlineRecord {
+    WORD type;
+    std::vector<POINTFX> points;
+};
+struct OutlineContour {
+    POINTFX start;
+    std::vector<OutlineRecord> records;
+};
+
+// The contours of a native outline block; reading stops at the first one that does not fit.
+std::vector<OutlineContour> ParseNative(const uint8_t* block, size_t size) {
+    std::vector<OutlineContour> contours;
+    size_t at = 0;
+    while (size - at >= sizeof(TTPOLYGONHEADER)) {
+        TTPOLYGONHEADER h;
+        std::memcpy(&h, block + at, sizeof h);
+        if (h.cb < sizeof h || h.cb > size - at)
+            break;
+        OutlineContour c{h.pfxStart, {}};
+        size_t p = at + sizeof h;
+        const size_t end = at + h.cb;
+        bool whole = true;
+        while (p < end) {
+            if (end - p < 4) {
+                whole = false;
+                break;
+            }
+            WORD type, count;
+            std::memcpy(&type, block + p, 2);
+            std::memcpy(&count, block + p + 2, 2);
+            if (count == 0 || (end - p - 4) / sizeof(POINTFX) < count) {
+                whole = false;
+                break;
+            }
+            OutlineRecord r{type, std::vector<POINTFX>(count)};
+            std::memcpy(r.points.data(), block + p + 4, count * sizeof(POINTFX));
+            c.records.push_back(std::move(r));
+            p += 4 + count * sizeof(POINTFX);
+        }
+        if (!whole)
+            break;
+        contours.push_back(std::move(c));
+        at = end;
+    }
+    return contours;
+}
+
+}  // namespace
+
+void POLYDATA::ReadNativeOutline(const uint8_t* block, size_t size) {
+    const std::vector<OutlineContour> contours = ParseNative(block, size);
+    int64_t needed = 0;
+    for (const OutlineContour& c : contours) {
+        needed += 2;
+        for (const OutlineRecord& r : c.records)
+            needed += r.type == TT_PRIM_LINE ? static_cast<int64_t>(r.points.size())
+                      : r.type == TT_PRIM_QSPLINE ? 3 * (static_cast<int64_t>(r.points.size()) - 1)
+                                                  : 0;
+    }
+    if (needed > kMaxStoredPoints)
+        return;
+    count = static_cast<int>(needed);
+    next = 0;
+    AllocatePoints();
+    for (const OutlineContour& c : contours) {
+        AddFixedPoint(c.start, PT_MOVETO);
+        POINTFX current = c.start;
+        for (const OutlineRecord& r : c.records) {
+            const size_t n = r.points.size();
+            if (r.type == TT_PRIM_LINE) {
+                for (const POINTFX& q : r.points)
+                    AddFixedPoint(q, PT_LINETO);
+                current = r.points.back();
+            } else if (r.type == TT_PRIM_QSPLINE) {
+                const std::vector<POINTFX>& q = r.points;  // controls Q0 .. Q(n-2), then the end E
+                if (n == 2) {
+                    AddSplineOnly(current, q[0], q[1]);
+                } else {
+                    AddSplineFirst(current, q[0], q[1]);
+                    for (size_t k = 1; k + 2 < n; k++)
+                        AddSplineMiddle(q[k - 1], q[k], q[k + 1]);
+                    AddSplineLast(q[n - 3], q[n - 2], q[n - 1]);
+                }
+                current = q[n - 1];
+            }
+        }
+        AddFixedPoint(c.start, PT_LINETO);
+    }
+}
 
 KOBJ* POLYDATA::Dup() const { return new POLYDATA(*this); }
 
@@ -104,5 +219,197 @@ POLYDATA* POLYDATA::Concatenate(const POLYDATA& other) const {
     joined->points.insert(joined->points.end(), other.points.begin(), other.points.end());
     joined->types.insert(joined->types.end(), other.types.begin(), other.types.end());
     joined->count = count + other.count;
+    KOBJ::AddToReferenceList(joined);
     return joined;
+}
+
+void POLYDATA::AllocatePoints() {
+    const size_t n = static_cast<size_t>(std::max(count, 0));
+    points.assign(n, POINT{0, 0});
+    types.assign(n, 0);
+}
+
+void POLYDATA::AddFixedPoint(const POINTFX& p, int type) {
+    AddPoint(type, round_coordinate(FixedToDouble(p.x)), round_coordinate(FixedToDouble(p.y)));
+}
+
+void POLYDATA::AppendLine(int type, int x, int y, int limit) {
+    if (count < 1) {
+        AppendPoint(type, x, y);
+        return;
+    }
+    const POINT last = points.back();
+    const double dx = static_cast<double>(x) - last.x, dy = static_cast<double>(y) - last.y;
+    int n = static_cast<int>(std::sqrt(dx * dx + dy * dy) * 0.1);
+    if (limit != -1 && limit < n)
+        n = std::max(limit, 0);
+    // Far-apart points would ask for hundreds of millions of steps: a path holds no more points
+    // than a stored one may.
+    n = std::max(0, std::min(n, kMaxStoredPoints - count - 1));
+    for (int i = 1; i <= n; i++) {
+        const double t = static_cast<double>(i) / (n + 1);
+        AppendPoint(type, round_coordinate(last.x + t * dx), round_coordinate(last.y + t * dy));
+    }
+    AppendPoint(type, x, y);
+}
+
+namespace {
+// The point a wa + b wb + c wc through a 16.16 value.
+POINTFX Weighted(const POINTFX& a, double wa, const POINTFX& b, double wb, const POINTFX& c, double wc) {
+    POINTFX p;
+    p.x = DoubleToFixed(wa * FixedToDouble(a.x) + wb * FixedToDouble(b.x) + wc * FixedToDouble(c.x));
+    p.y = DoubleToFixed(wa * FixedToDouble(a.y) + wb * FixedToDouble(b.y) + wc * FixedToDouble(c.y));
+    return p;
+}
+}  // namespace
+
+void POLYDATA::AddSplineFirst(const POINTFX& a, const POINTFX& b, const POINTFX& c) {
+    AddFixedPoint(Weighted(a, 1.0 / 3, b, 2.0 / 3, c, 0), PT_BEZIERTO);
+    AddFixedPoint(Weighted(a, 0, b, 5.0 / 6, c, 1.0 / 6), PT_BEZIERTO);
+    AddFixedPoint(Weighted(a, 0, b, 0.5, c, 0.5), PT_BEZIERTO);
+}
+
+void POLYDATA::AddSplineMiddle(const POINTFX& a, const POINTFX& b, const POINTFX& c) {
+    AddFixedPoint(Weighted(a, 1.0 / 6, b, 5.0 / 6, c, 0), PT_BEZIERTO);
+    AddFixedPoint(Weighted(a, 0, b, 5.0 / 6, c, 1.0 / 6), PT_BEZIERTO);
+    AddFixedPoint(Weighted(a, 0, b, 0.5, c, 0.5), PT_BEZIERTO);
+}
+
+void POLYDATA::AddSplineLast(const POINTFX& a, const POINTFX& b, const POINTFX& c) {
+    AddFixedPoint(Weighted(a, 1.0 / 6, b, 5.0 / 6, c, 0), PT_BEZIERTO);
+    AddFixedPoint(Weighted(a, 0, b, 2.0 / 3, c, 1.0 / 3), PT_BEZIERTO);
+    AddFixedPoint(c, PT_BEZIERTO);
+}
+
+void POLYDATA::AddSplineOnly(const POINTFX& a, const POINTFX& b, const POINTFX& c) {
+    AddFixedPoint(Weighted(a, 1.0 / 3, b, 2.0 / 3, c, 0), PT_BEZIERTO);
+    AddFixedPoint(Weighted(a, 0, b, 2.0 / 3, c, 1.0 / 3), PT_BEZIERTO);
+    AddFixedPoint(c, PT_BEZIERTO);
+}
+
+void POLYDATA::Translate(int dx, int dy) {
+    for (POINT& p : points) {
+        p.x += dx;
+        p.y += dy;
+    }
+}
+
+void POLYDATA::Scale(double f) { ScaleXY(f, f); }
+
+void POLYDATA::ScaleXY(double fx, double fy) {
+    for (POINT& p : points) {
+        p.x = round_coordinate(p.x * fx);
+        p.y = round_coordinate(p.y * fy);
+    }
+}
+
+void POLYDATA::Transform(const D4MATRIX& m) {
+    for (POINT& p : points) {
+        D2POINT d{static_cast<double>(p.x), static_cast<double>(p.y)};
+        d.Transform(m);
+        p.x = round_coordinate(d.x);
+        p.y = round_coordinate(d.y);
+    }
+}
+
+void POLYDATA::FlipY() {
+    for (POINT& p : points)
+        p.y = -p.y;
+}
+
+void POLYDATA::LinesToBeziers() {
+    for (uint8_t& t : types)
+        if (t == PT_LINETO)
+            t = PT_BEZIERTO;
+}
+
+RECT POLYDATA::GetBounds(bool yUp) const {
+    if (points.empty())
+        return RECT{0, 0, 0, 0};
+    RECT r{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const POINT& p : points) {
+        r.left = std::min(r.left, p.x);
+        r.right = std::max(r.right, p.x);
+        r.top = std::min(r.top, p.y);
+        r.bottom = std::max(r.bottom, p.y);
+    }
+    if (yUp)
+        std::swap(r.top, r.bottom);
+    return r;
+}
+
+int POLYDATA::IsFlat() const {
+    const RECT r = GetBounds(true);
+    return r.right == r.left || r.top == r.bottom;
+}
+
+void POLYDATA::Draw(CDC* dc) const {
+    SetLastError(0);
+    if (dc && count > 0)
+        dc->PolyDraw(points.data(), types.data(), count);
+}
+
+BOOL POLYDATA::MakePath(CDC* dc) const {
+    if (!dc)
+        return FALSE;
+    dc->BeginPath();
+    Draw(dc);
+    dc->EndPath();
+    return dc->FillPath();
+}
+
+void POLYDATA::Dump() const {
+    debug_printf("\n\n");
+    debug_printf(" **********************\n");
+    debug_printf(" *  DUMP OF POLYDATA  *\n");
+    debug_printf(" **********************\n");
+    debug_printf("\n");
+    debug_printf("# of points: %d\n\n", count);
+    for (int i = 0; i < count; i++) {
+        const size_t k = static_cast<size_t>(i);
+        const int type = types[k];
+        debug_printf("%3d: ", i + 1);
+        if (type == PT_MOVETO)
+            debug_printf("Moveto");
+        else if (type == PT_LINETO)
+            debug_printf("Lineto");
+        else if (type == PT_BEZIERTO)
+            debug_printf("Bezier");
+        debug_printf("   %5d, %5d   ", static_cast<int>(points[k].x), static_cast<int>(points[k].y));
+        if (type & PT_CLOSEFIGURE)
+            debug_printf("Close Figure");
+        debug_printf("\n");
+    }
+    debug_printf("\n\n");
+    debug_printf(" *************************\n");
+    debug_printf(" *  END OF POLYDATA DUMP *\n");
+    debug_printf(" *************************\n");
+}
+
+void DumpPolydata(POLYDATA* path) {
+    if (path)
+        path->Dump();
+}
+
+double FixedToDouble(FIXED f) { return f.value + f.fract / 65536.0; }
+
+FIXED DoubleToFixed(double v) {
+    const int32_t raw = static_cast<int32_t>(std::floor(v * 65536.0));
+    FIXED f;
+    f.value = static_cast<short>(raw >> 16);
+    f.fract = static_cast<WORD>(raw & 0xFFFF);
+    return f;
+}
+
+POINTFX LerpFixedPoint(const POINTFX& a, const POINTFX& b, double t) {
+    POINTFX p;
+    p.x = DoubleToFixed(t * FixedToDouble(a.x) + (1 - t) * FixedToDouble(b.x));
+    p.y = DoubleToFixed(t * FixedToDouble(a.y) + (1 - t) * FixedToDouble(b.y));
+    return p;
+}
+
+void InitIdentityMat2(MAT2* m) {
+    *m = MAT2{};
+    m->eM11.value = 1;
+    m->eM22.value = 1;
 }

@@ -8,6 +8,9 @@
 
 #include "lang/KOBJ.h"
 
+class CDC;
+class D4MATRIX;
+
 class POLYDATA : public KOBJ {
     DECLARE_SERIAL(POLYDATA)
     DECLARE_KCLASS(POLYDATA)
@@ -15,6 +18,13 @@ public:
     POLYDATA();
     explicit POLYDATA(int n);
     POLYDATA(const POLYDATA& other);
+    // The outline of one character of the font selected into the device context, the contours
+    // closed with a line back to their start and quadratic records as cubic Beziers; empty when
+    // the character has no outline. Handed out on the reference list.
+    POLYDATA(CDC* dc, int code);
+    // The same from the platform's native outline records; a record running past the block ends
+    // the reading with what was complete.
+    void ReadNativeOutline(const uint8_t* block, size_t size);
 
     KOBJ* Dup() const override;
     void Serialize(CArchive& ar) override;
@@ -26,8 +36,38 @@ public:
     void AppendPoint(int type, int x, int y);
     // A lineto back to the first point when the last differs from it.
     void CloseWithLine();
-    // A new path: this one's points, then the other's.
+    // A new path: this one's points, then the other's; handed out on the reference list.
     POLYDATA* Concatenate(const POLYDATA& other) const;
+    // Arrays for count points, all (0, 0) of type 0.
+    void AllocatePoints();
+    // AddPoint from a point of two 16.16 values, rounded.
+    void AddFixedPoint(const POINTFX& point, int type);
+    // A straight run from the last point to (x, y): one inner point per ten units (at most limit
+    // unless it is -1, and never past a million points in all), then (x, y), all of the type.
+    void AppendLine(int type, int x, int y, int limit);
+    // The three Bezier points of one quadratic segment at each position a segment can have in a
+    // spline record (A previous point, B control, C next point).
+    void AddSplineFirst(const POINTFX& a, const POINTFX& b, const POINTFX& c);
+    void AddSplineMiddle(const POINTFX& a, const POINTFX& b, const POINTFX& c);
+    void AddSplineLast(const POINTFX& a, const POINTFX& b, const POINTFX& c);
+    void AddSplineOnly(const POINTFX& a, const POINTFX& b, const POINTFX& c);
+
+    void Translate(int dx, int dy);
+    void Scale(double f);
+    void ScaleXY(double fx, double fy);
+    void Transform(const D4MATRIX& m);
+    void FlipY();
+    void LinesToBeziers();
+
+    // {left, top, right, bottom}; with yUp the top is the largest y. Empty: all zero.
+    RECT GetBounds(bool yUp) const;
+    int IsFlat() const;
+    int IsValid() const { return count >= 0 && count <= 100000; }
+
+    void Draw(CDC* dc) const;
+    // Draws the points as a path and fills it with the current brush.
+    BOOL MakePath(CDC* dc) const;
+    void Dump() const;
 
     int count = 0;
     int next = 0;
@@ -37,3 +77,12 @@ public:
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;
 };
+
+// The platform's rounding of a coordinate: add one half, truncate toward zero.
+inline int round_coordinate(double v) { return static_cast<int>(v + 0.5); }
+double FixedToDouble(FIXED f);
+FIXED DoubleToFixed(double v);
+// t a + (1 - t) b, as 16.16 values.
+POINTFX LerpFixedPoint(const POINTFX& a, const POINTFX& b, double t);
+void InitIdentityMat2(MAT2* m);
+void DumpPolydata(POLYDATA* path);

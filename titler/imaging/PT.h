@@ -12,7 +12,10 @@ public:
     PT(double x, double y, double z);
     PT(const PT& other);
 
+    static PT* Clone(const PT* p) { return p ? static_cast<PT*>(p->Dup()) : nullptr; }
+
     KOBJ* Dup() const override;
+    ACTION* MakeAction() override;
     void Serialize(CArchive& ar) override;
     void* GetData() override;
     void TakeContents(KOBJ* source) override;
@@ -24,3 +27,13 @@ protected:
     // Points compare by their coordinates.
     BOOL IsEqualData(const KOBJ& other) const override;
 };
+
+class TFORM;
+
+PT* cmd_point(double x, double y, double z);
+ACTION* action_point(double x, double y, double z);
+// The point through the transform's matrix as a row vector (x, y, z, 1); a copy without a
+// transform, null without a point.
+PT* transformed_point(const PT* point, const TFORM* transform);
+// Plugs point.
+void register_point_commands();

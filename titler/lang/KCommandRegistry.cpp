@@ -47,6 +47,29 @@ const PARAM_DESC kp_fbox2box[] = {PC("fbox", 0x1104, "screenfbox", ktag("fbox"))
 const PARAM_DESC kp_fbox[] = {P("top", 0x061), P("bottom", 0x061), P("left", 0x061),
                               P("right", 0x161)};
 const PARAM_DESC kp_curve[] = {P("list", 0x305)};
+#define PR(name, def) PD(name, 0x801, LIT(def))
+const PARAM_DESC kp_xform[] = {
+    PR("ox", 0),  PR("oy", 0),  PR("oz", 0),  PR("s", 1),   PR("sx", 1),  PR("sy", 1),  PR("sz", 1),
+    PR("rx", 0),  PR("ry", 0),  PR("rz", 0),  PR("tx", 0),  PR("ty", 0),  PR("tz", 0),  PR("kxy", 0),
+    PR("kxz", 0), PR("kyx", 0), PR("kyz", 0), PR("kzx", 0), PR("kzy", 0), PD("local", 0x900, LIT(0))};
+#undef PR
+const PARAM_DESC kp_spline[] = {
+    P("list", 0x205),          PD("time", 0x801, LIT(0)),       PD("increment", 0x801, LIT(1)),
+    PD("tension", 0x801, LIT(0)), PD("continuity", 0x801, LIT(0)), PD("bias", 0x801, LIT(0)),
+    PD("dynamic", 0x800, LIT(1)), PD("value", 0x905, LIT(0))};
+const PARAM_DESC kp_splineval[] = {
+    {"spline", nullptr, 0x004, nullptr, nullptr, nullptr, nullptr, ktag("spln"), nullptr, nullptr},
+    P("time", 0x001), PD("normalize", 0x800, LIT(1)), PD("attach", 0x800, LIT(1)),
+    PD("geometric", 0x900, LIT(0))};
+const CHOICE_DESC kc_corners[] = {{"discontinuous", 1, "Separate frames either side of a corner", 0},
+                                   {"averaged", 2, "One frame along the mean direction", 0},
+                                   {"rounded", 3, "Frames turning around the corner", CHOICE_LAST}};
+const PARAM_DESC kp_path[] = {
+    {"path", nullptr, 0x004, nullptr, nullptr, nullptr, nullptr, ktag("curv"), nullptr, nullptr},
+    PD("path2", 0x1004, "null"),
+    {"corners", nullptr, 0x803, nullptr, kc_corners, nullptr, LIT(1), 0, nullptr, nullptr},
+    PD("real_beztang", 0x800, LIT(1)), PD("scale_bez", 0x800, LIT(0)), P("flatness", 0x101)};
+const PARAM_DESC kp_point[] = {P("x", 0x001), P("y", 0x001), PD("z", 0x901, LIT(0))};
 const PARAM_DESC kp_world2line[] = {P("worldline", 0x101)};
 const PARAM_DESC kp_world2dot[] = {P("worlddot", 0x101)};
 const PARAM_DESC kp_line2world[] = {P("line", 0x100)};

@@ -1,5 +1,6 @@
 #include "render/RESOLUTION_LISTENER.h"
 
+#include "app/TARSO_DOC.h"
 #include "render/CANVAS.h"
 
 namespace {
@@ -40,7 +41,13 @@ RESOLUTION_LISTENER::~RESOLUTION_LISTENER() {
     m_prev = m_next = nullptr;
 }
 
-void RESOLUTION_LISTENER::AdjustOnLoad(CArchive&) {}
+void RESOLUTION_LISTENER::AdjustOnLoad(CArchive& ar) {
+    if (ar.IsStoring() || !ar.m_pDocument || !ar.m_pDocument->IsKindOf(RUNTIME_CLASS(TARSO_DOC)))
+        return;
+    const double scale = static_cast<TARSO_DOC*>(ar.m_pDocument)->m_storedScale;
+    if (scale != 1.0)
+        OnScale(scale);
+}
 
 int RESOLUTION_LISTENER::ListenerCount() {
     int n = 0;

@@ -16,8 +16,7 @@ public:
     virtual void OnText(CString, int, int) {}
     virtual RESOLUTION_LISTENER* GetSelf() { return this; }
     virtual void OnNotify(int) {}
-    // After loading: rescales by the loading document's stored scale when it is not 1. Documents
-    // store no scale yet, so nothing changes.
+    // After loading: rescales by the loading document's stored scale when it is not 1.
     void AdjustOnLoad(CArchive& ar);
 
     static int ListenerCount();

@@ -217,11 +217,12 @@ TEST_F(Curves, RecreatingActionGivesTheSameCurve) {
     KPTR<CURVE> curve = Eval("curve moveto $p1 lineto $p2 $p3 bezier $p4 $p5 $p6 mspline $p1 $p2");
     ASSERT_TRUE(curve);
     KPTR<ACTION> action = curve->MakeAction();
-    // One keyword per run, then a new PT per point (their own text comes with the point command).
-    EXPECT_EQ(std::string(action_text(action, 0)),
-              "curve moveto () lineto () () bezier () () () mspline () ()");
+    // One keyword per run, then a point command per point.
+    const std::string text = static_cast<LPCSTR>(action_text(action, 0));
+    EXPECT_EQ(text, "curve moveto (point 0. 0.) lineto (point 1. 0.) (point 1. 1.) bezier (point 0. 1.) "
+                    "(point 2. 2.) (point 3. 0.) mspline (point 0. 0.) (point 1. 0.)");
     ASSERT_EQ(action->GetCount(), 12);
-    KPTR<CURVE> again = Eval("curve moveto $p1 lineto $p2 $p3 bezier $p4 $p5 $p6 mspline $p1 $p2");
+    KPTR<CURVE> again = Eval(text);
     EXPECT_TRUE(again->IsEqual(curve));
     KPTR<CURVE> copy = static_cast<CURVE*>(curve->Dup());
     EXPECT_TRUE(copy->IsEqual(curve));

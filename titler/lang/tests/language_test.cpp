@@ -222,10 +222,10 @@ TEST(Tables, RowCountsAndLookups) {
     EXPECT_EQ(find_command_entry("undo", 2)->GetName(), "undo_disable");
     KCOMMAND* next = find_command_entry("sin", 2);
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->GetName(), "sqrt");
+    EXPECT_EQ(next->GetName(), "spline");
     KCOMMAND* before = find_command_entry("sqrt", -2);
     ASSERT_TRUE(before);
-    EXPECT_EQ(before->GetName(), "sin");
+    EXPECT_EQ(before->GetName(), "splineval");
     EXPECT_EQ(find_command_entry("edit", 2)->GetName(), "extract");  // edit is hidden
     EXPECT_EQ(command_undo_text("learn"), "learn");
 }
@@ -248,7 +248,7 @@ TEST(Tables, RowsWithoutBody) {
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
                 "text_to_field",
         /* 2 */ "hardware",
-        /* 3 */ "xform", "node", "spline", "splineval", "point", "path",
+        /* 3 */ "node",
         /* 4 */ "file_info", "file_new", "file_close", "clear", "view_show", "view_hide", "window",
                 "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
                 "channel", "cut", "copy", "paste", "set_idle", "replace_texture",

@@ -1,0 +1,6 @@
+#include "render/HARDWARE.h"
+
+HARDWARE* GetHardware() {
+    static HARDWARE hardware;
+    return &hardware;
+}
