@@ -2,6 +2,7 @@
 // this keeps the scroll row and selection anchor that undo restores and counts what it is asked
 // to redraw; selecting by keyboard, mouse or rubber band changes nothing and shows no time.
 #pragma once
+#include <afxcoll.h>
 #include <afxwin.h>
 
 #include "model/Timecode.h"
@@ -19,10 +20,18 @@ public:
     virtual void RedrawChangedClips(bool) { m_nRedraws++; }
     virtual void PageDown() { ScrollTo(m_nFirstRow + 1); }
     virtual void PageUp() { ScrollTo(m_nFirstRow > 0 ? m_nFirstRow - 1 : 0); }
-    // Remembers the movie clip at the movie playee's position.
+    virtual void EnsureVisible(Timecode, bool) {}
+
+    // Selects exactly the listed clips and shows it; returns the focus clip's movie start (-1 for
+    // no focus, 0 when the focus clip does not exist). The anchor becomes anchor.
+    Timecode ApplySelection(const CDWordArray& indices, int focus, int anchor);
+    // The clip at the movie playee's position becomes the anchor, and the position is shown.
     void FollowPlayer();
     // Clears the shown selection of the movie's clips, then their selection.
     void ResetSelection();
+    void ClearHighlight();
+    // Previews a selection: only the shown state changes.
+    void ShowHighlight(const CDWordArray& indices);
 
     int m_nFirstRow = 0;
     int m_nAnchor = -1;
