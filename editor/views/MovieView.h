@@ -21,6 +21,10 @@ public:
     virtual void PageDown() { ScrollTo(m_nFirstRow + 1); }
     virtual void PageUp() { ScrollTo(m_nFirstRow > 0 ? m_nFirstRow - 1 : 0); }
     virtual void EnsureVisible(Timecode, bool) {}
+    virtual bool CanPageDown() { return true; }
+    virtual bool CanPageUp() { return m_nFirstRow > 0; }
+    // Places the children again after the screen layout changed.
+    virtual void RecalcLayout() {}
 
     // Selects exactly the listed clips and shows it; returns the focus clip's movie start (-1 for
     // no focus, 0 when the focus clip does not exist). The anchor becomes anchor.
@@ -34,7 +38,7 @@ public:
     void ShowHighlight(const CDWordArray& indices);
 
     int m_nFirstRow = 0;
-    int m_nAnchor = -1;
+    int m_nAnchor = 0;
     int m_nShownClip = -1;
     int m_nRebuilds = 0;
     int m_nRedraws = 0;

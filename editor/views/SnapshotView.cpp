@@ -1,0 +1,161 @@
+#include "views/SnapshotView.h"
+
+#include <algorithm>
+
+#include "model/ClipList.h"
+#include "model/Movie.h"
+#include "model/MovieScrollCommand.h"
+#include "shell/MessageLog.h"
+#include "views/MovieWnd.h"
+#include "views/SelectionMap.h"
+#include "views/Storyboard.h"
+#include "views/Textlist.h"
+
+namespace {
+
+ClipList* MovieClips() { return Movie::GetCurrentClipList(); }
+
+}  // namespace
+
+Timecode SnapshotView::SelectViaKeyboard(int kind, int extend) {
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return -1;
+    SelectionMap map(clips, m_nAnchor, UsesTimeOrder() != 0);
+    CDWordArray result;
+    int focus = -1, anchor = m_nAnchor;
+    map.SelectViaKeyboard(1, GetColumns(), kind, extend != 0, result, focus, anchor);
+    return ApplySelection(result, focus, anchor);
+}
+
+Timecode SnapshotView::SelectViaMouse(int index, int keyFlags, int preview) {
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return -1;
+    SelectionMap map(clips, m_nAnchor, UsesTimeOrder() != 0);
+    CDWordArray result;
+    int focus = -1, anchor = m_nAnchor;
+    map.SelectViaMouseClick(preview != 0, index, keyFlags, result, focus, anchor);
+    if (preview) {
+        ShowHighlight(result);
+        return -1;
+    }
+    return ApplySelection(result, focus, anchor);
+}
+
+int SnapshotView::CountShownClips() {
+    ClipList* clips = MovieClips();
+    return clips ? clips->GetCount() : 0;
+}
+
+void SnapshotView::ScrollTo(int first) {
+    m_nFirstRow = first;
+    FillSnapshots();
+    FillTransitions();
+    ShowSnapshots();
+    SyncScrollBar();
+}
+
+void SnapshotView::UpdateAll() {
+    m_nRebuilds++;
+    m_nShownClips = CountShownClips();
+    UpdateScrollBar();
+    ScrollTo(m_nFirstRow);
+}
+
+void SnapshotView::RedrawChangedClips(bool) {
+    m_nRedraws++;
+    LogMessage("SnapshotView::RedrawChangedClips(): function must be overridden\n");
+}
+
+int SnapshotView::GetFirstScreenPosition() {
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return m_nFirstRow;
+    return SelectionMap(clips, m_nAnchor, UsesTimeOrder() != 0).ClipIndexToScreenIndex(m_nFirstRow);
+}
+
+int SnapshotView::ClipIndexOfScreenPosition(int position) {
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return position;
+    return SelectionMap(clips, m_nAnchor, UsesTimeOrder() != 0).ScreenIndexToClipIndex(position);
+}
+
+bool SnapshotView::CanPageDown() {
+    ClipList* clips = MovieClips();
+    return clips && GetFirstScreenPosition() + GetPageSize() < clips->GetCount();
+}
+
+bool SnapshotView::CanPageUp() { return GetFirstScreenPosition() > 0; }
+
+void SnapshotView::PageDown() { ScrollTo(ClipIndexOfScreenPosition(GetFirstScreenPosition() + GetPageSize())); }
+
+void SnapshotView::PageUp() {
+    ScrollTo(ClipIndexOfScreenPosition(std::max(0, GetFirstScreenPosition() - GetPageSize())));
+}
+
+void SnapshotView::Scroll(int delta) {
+    int p = std::min(std::max(GetFirstScreenPosition() + delta, 0), m_nMaxFirstVisible);
+    MovieScrollCommand(ClipIndexOfScreenPosition(p)).Execute(TRUE);
+}
+
+void SnapshotView::UpdateScrollBar() {
+    if (GetPageSize() >= m_nShownClips) {
+        ScrollTo(0);
+        m_bScrollControlsShown = false;
+        return;
+    }
+    int columns = GetColumns();
+    m_nMaxRow = std::max(0, (m_nShownClips - 1) / columns);
+    m_nMaxFirstVisible = m_nMaxRow * columns;
+    m_nSliderMax = m_nMaxRow;
+    SyncScrollBar();
+    m_bScrollControlsShown = true;
+}
+
+void SnapshotView::SyncScrollBar() {
+    ClipList* clips = MovieClips();
+    int position = clips && clips->GetCount() > 0 ? GetFirstScreenPosition() : 0;
+    // The slider runs upwards: the first row is at its top end.
+    m_nSliderPos = m_nMaxRow - position / GetColumns();
+}
+
+void SnapshotView::OnStepButton(int id) {
+    if (id == 1702)
+        Scroll(-GetColumns());
+    else if (id == 1703)
+        Scroll(GetColumns());
+}
+
+void SnapshotView::OnSliderPage(bool below) { Scroll(below ? GetPageSize() : -GetPageSize()); }
+
+void SnapshotView::OnSliderMoved(int position) {
+    int target = ClipIndexOfScreenPosition(GetColumns() * (m_nMaxRow - position));
+    if (target != m_nFirstRow)
+        MovieScrollCommand(target).Execute(TRUE);
+}
+
+bool SnapshotView::AutoScroll(int y, int cellTop, int cellBottom, DWORD now) {
+    if (!HasMorePages())
+        return false;
+    if (now - m_dwLastAutoScroll < static_cast<DWORD>(GetScrollInterval()))
+        return false;
+    m_dwLastAutoScroll = now;
+    if (y < cellTop)
+        Scroll(-GetColumns());
+    else if (y > cellBottom)
+        Scroll(GetColumns());
+    else
+        return false;
+    return true;
+}
+
+SnapshotView* GetSnapshotView() {
+    MovieWnd* wnd = GetMovieWnd();
+    if (!wnd)
+        return NULL;
+    if (wnd->GetViewType() == 3)
+        return wnd->GetTextlist();
+    return wnd->GetStoryboard();
+}

@@ -1,0 +1,62 @@
+// The common base of the storyboard and the text list: a page of cells over the movie's clips,
+// scrolled by rows and pages (every scroll an undoable command), selected through the selection
+// map, and scrolled automatically while something is dragged over its edges.
+#pragma once
+#include "views/MovieView.h"
+
+class Clip;
+class Snapshot;
+
+class SnapshotView : public MovieView {
+public:
+    SnapshotView() = default;
+
+    Timecode SelectViaKeyboard(int kind, int extend) override;
+    Timecode SelectViaMouse(int index, int keyFlags, int preview) override;
+    void ScrollTo(int first) override;
+    void UpdateAll() override;
+    void RedrawChangedClips(bool commit) override;
+    bool CanPageDown() override;
+    bool CanPageUp() override;
+    void PageDown() override;
+    void PageUp() override;
+
+    // The grid, given by the subclass.
+    virtual int UsesTimeOrder() { return 0; }
+    virtual int GetColumns() { return 1; }
+    virtual int GetRows() { return 1; }
+    virtual int GetScrollInterval() { return 500; }
+    virtual int CountShownClips();
+    virtual void FillSnapshots() {}
+    virtual void FillTransitions() {}
+    virtual void ShowSnapshots() {}
+
+    int GetPageSize() { return GetRows() * GetColumns(); }
+    bool HasMorePages() { return GetPageSize() < m_nShownClips; }
+    int GetFirstScreenPosition();
+    // Executes and records a scroll by delta screen positions, kept within the rows.
+    void Scroll(int delta);
+    void UpdateScrollBar();
+    void SyncScrollBar();
+    // From the controls: 1702 one row up, 1703 one row down; the slider's page and moves.
+    void OnStepButton(int id);
+    void OnSliderPage(bool below);
+    void OnSliderMoved(int position);
+    // While a drag is held above or below the rows: one row at most every scroll interval.
+    bool AutoScroll(int y, int cellTop, int cellBottom, DWORD now);
+
+    int m_nShownClips = 0;
+    int m_nMaxFirstVisible = 0;
+    int m_nMaxRow = 0;
+    DWORD m_dwLastAutoScroll = 0;
+    // What the slider and step buttons show.
+    bool m_bScrollControlsShown = false;
+    int m_nSliderPos = 0;
+    int m_nSliderMax = 0;
+
+protected:
+    int ClipIndexOfScreenPosition(int position);
+};
+
+// The text list when it is the movie window's view, else the storyboard.
+SnapshotView* GetSnapshotView();
