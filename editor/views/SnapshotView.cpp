@@ -8,6 +8,7 @@
 #include "shell/MessageLog.h"
 #include "views/MovieWnd.h"
 #include "views/SelectionMap.h"
+#include "views/Snapshot.h"
 #include "views/Storyboard.h"
 #include "views/Textlist.h"
 
@@ -149,6 +150,27 @@ bool SnapshotView::AutoScroll(int y, int cellTop, int cellBottom, DWORD now) {
     else
         return false;
     return true;
+}
+
+Snapshot* SnapshotView::FindSnapshotAtTime(Timecode time) {
+    Movie* movie = Movie::GetCurrent();
+    Timecode length = movie ? movie->GetLength() : Timecode(-1);
+    for (int i = 0; i < GetPageSize(); i++) {
+        Snapshot* cell = GetSnapshot(i);
+        RefPtr<Clip> clip = cell ? cell->GetClip() : RefPtr<Clip>();
+        if (!clip)
+            continue;
+        if (clip->GetStart() <= time && (time < clip->GetEnd() || (time == length && clip->GetEnd() == time)))
+            return cell;
+    }
+    return NULL;
+}
+
+int SnapshotView::IndexOfSnapshot(Snapshot* cell) {
+    for (int i = 0; i < GetPageSize(); i++)
+        if (GetSnapshot(i) == cell)
+            return i;
+    return 0;
 }
 
 SnapshotView* GetSnapshotView() {

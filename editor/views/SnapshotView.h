@@ -30,6 +30,12 @@ public:
     virtual void FillSnapshots() {}
     virtual void FillTransitions() {}
     virtual void ShowSnapshots() {}
+    virtual Snapshot* GetSnapshot(int) { return NULL; }
+
+    // The first cell of the page whose clip covers time (at the movie's end, also the one ending
+    // there); null when none.
+    Snapshot* FindSnapshotAtTime(Timecode time);
+    int IndexOfSnapshot(Snapshot* cell);
 
     int GetPageSize() { return GetRows() * GetColumns(); }
     bool HasMorePages() { return GetPageSize() < m_nShownClips; }
@@ -53,6 +59,8 @@ public:
     bool m_bScrollControlsShown = false;
     int m_nSliderPos = 0;
     int m_nSliderMax = 0;
+    // The cell last marked by the player position.
+    Snapshot* m_pMarked = NULL;
 
 protected:
     int ClipIndexOfScreenPosition(int position);

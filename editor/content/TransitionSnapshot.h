@@ -1,0 +1,9 @@
+// A storyboard transition slot: the transition between two cells, drawn over the left edge of the
+// following cell.
+#pragma once
+#include "views/Snapshot.h"
+
+class TransitionSnapshot : public Snapshot {
+public:
+    TransitionSnapshot() = default;
+};

@@ -1,0 +1,322 @@
+#include "views/Storyboard.h"
+
+#include <algorithm>
+
+#include "content/TransitionSnapshot.h"
+#include "model/ClipList.h"
+#include "model/Movie.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "shell/ZandorApp.h"
+#include "views/ClipSnapshot.h"
+#include "views/SelectionMap.h"
+
+namespace {
+
+ClipList* MovieClips() { return Movie::GetCurrentClipList(); }
+
+int IndexOf(ClipList& list, const Clip* clip) {
+    int index = 0;
+    for (POSITION pos = list.GetClips().GetHeadPosition(); pos; index++)
+        if (list.GetClips().GetNext(pos) == clip)
+            return index;
+    return -1;
+}
+
+BOOL LargeThumbnails() {
+    Settings* settings = GetSettings();
+    return settings && settings->GetLargeThumbnails();
+}
+
+}  // namespace
+
+Storyboard::Storyboard() = default;
+Storyboard::~Storyboard() = default;
+
+bool Storyboard::IsShown(const Clip* clip) {
+    int type = clip->GetAssetType();
+    return clip->GetTrack() == 0 && (type == 2 || type == 3);
+}
+
+int Storyboard::GetColumns() {
+    ScreenLayout* layout = GetScreenLayout();
+    return layout ? std::max(1, layout->GetStoryboardValue2()) : 1;
+}
+
+int Storyboard::GetRows() {
+    ScreenLayout* layout = GetScreenLayout();
+    return layout ? std::max(1, layout->GetStoryboardValue1()) : 1;
+}
+
+int Storyboard::CountShownClips() {
+    ClipList* clips = MovieClips();
+    int count = 0;
+    if (clips)
+        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;)
+            if (IsShown(clips->GetClips().GetNext(pos)))
+                count++;
+    return count;
+}
+
+CRect Storyboard::GetCellRect(int position) {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout)
+        return CRect(0, 0, 0, 0);
+    int columns = GetColumns(), rows = GetRows();
+    int row = position / columns, column = position % columns;
+    if (position >= rows * columns)
+        row = rows - 1, column = columns;
+    CRect cell(*layout->GetGraphicAssetStoryboardBigClipSelectedRect());
+    POINT origin = *layout->GetStoryboardRect2();
+    CSize gap = layout->GetStoryboardSize1();
+    cell.OffsetRect(origin.x + column * (cell.Width() + gap.cx), origin.y + row * (cell.Height() + gap.cy));
+    return cell;
+}
+
+CRect Storyboard::GetSlotRect(int position) {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout)
+        return CRect(0, 0, 0, 0);
+    CRect cell = GetCellRect(position);
+    POINT offset = *layout->GetStoryboardRect3();
+    CRect slot(*layout->GetStoryboardRect1());
+    slot.OffsetRect(cell.left + offset.x, cell.top + offset.y);
+    return slot;
+}
+
+ClipSnapshot* Storyboard::GetCell(int position) {
+    return position >= 0 && position < static_cast<int>(m_cells.size()) ? m_cells[position].get() : NULL;
+}
+
+Snapshot* Storyboard::GetSnapshot(int position) { return GetCell(position); }
+
+TransitionSnapshot* Storyboard::GetSlot(int position) {
+    return position >= 0 && position < static_cast<int>(m_slots.size()) ? m_slots[position].get() : NULL;
+}
+
+void Storyboard::CreateSnapshots() {
+    if (ScreenLayout* layout = GetScreenLayout())
+        layout->MeasureStoryboard();
+    m_pMarked = NULL;
+    m_cells.clear();
+    m_slots.clear();
+    int size = GetPageSize();
+    for (int p = 0; p < size; p++) {
+        m_cells.push_back(std::make_unique<ClipSnapshot>());
+        if (GetSafeHwnd()) {
+            m_cells.back()->Create(GetCellRect(p), this, 1500 + p);
+            m_cells.back()->ModifyStyle(0, WS_CLIPSIBLINGS);
+        }
+    }
+    // The slots lie over the edges of the cells.
+    for (int p = 0; p <= size; p++) {
+        m_slots.push_back(std::make_unique<TransitionSnapshot>());
+        if (GetSafeHwnd()) {
+            m_slots.back()->Create(GetSlotRect(p), this, 1600 + p);
+            m_slots.back()->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            m_slots.back()->ModifyStyle(WS_CLIPSIBLINGS, 0);
+        }
+    }
+}
+
+void Storyboard::RecalcLayout() {
+    CreateSnapshots();
+    if (GetSafeHwnd())
+        Invalidate();
+    UpdateAll();
+}
+
+void Storyboard::UpdateAll() {
+    int large = LargeThumbnails() ? 1 : 0;
+    if (large != m_nAppliedThumbnailSize || static_cast<int>(m_cells.size()) != GetPageSize()) {
+        m_nAppliedThumbnailSize = large;
+        RecalcLayout();
+        return;
+    }
+    SnapshotView::UpdateAll();
+}
+
+void Storyboard::FillSnapshots() {
+    for (auto& cell : m_cells) {
+        cell->Clear();
+        cell->m_bPictureValid = FALSE;
+        if (cell->GetSafeHwnd())
+            cell->Invalidate();
+    }
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return;
+    int first = m_nFirstRow, shown = 0, index = 0, next = 0;
+    int cells = static_cast<int>(m_cells.size());
+    for (POSITION pos = clips->GetClips().GetHeadPosition(); pos && next < cells; index++) {
+        Clip* clip = clips->GetClips().GetNext(pos);
+        if (!IsShown(clip))
+            continue;
+        if (shown++ < first)
+            continue;
+        m_cells[next]->SetClip(index, first + next, clips);
+        next++;
+    }
+}
+
+void Storyboard::FillTransitions() {
+    for (auto& slot : m_slots) {
+        slot->Clear();
+        slot->m_bPictureValid = FALSE;
+        if (slot->GetSafeHwnd())
+            slot->Invalidate();
+    }
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return;
+    int last = -1;
+    for (int p = 0; p < static_cast<int>(m_cells.size()); p++) {
+        RefPtr<Clip> clip = m_cells[p]->GetClip();
+        if (!clip)
+            continue;
+        last = p;
+        if (Clip* in = clip->GetInTransition())
+            m_slots[p]->SetClip(IndexOf(*clips, in), clips);
+    }
+    if (last < 0)
+        return;
+    // At the end of a full page the out-transition opens the next page instead.
+    if (last == GetPageSize() - 1 && HasMorePages())
+        return;
+    if (Clip* out = m_cells[last]->GetClip()->GetOutTransition())
+        m_slots[last + 1]->SetClip(IndexOf(*clips, out), clips);
+}
+
+void Storyboard::ShowSnapshots() {
+    for (auto& cell : m_cells)
+        if (cell->GetSafeHwnd())
+            cell->ShowWindow(cell->GetClip() ? SW_SHOW : SW_HIDE);
+    for (auto& slot : m_slots)
+        if (slot->GetSafeHwnd())
+            slot->ShowWindow(slot->GetClip() ? SW_SHOW : SW_HIDE);
+}
+
+void Storyboard::RedrawChangedClips(bool commit) {
+    m_nRedraws++;
+    auto redraw = [commit](Snapshot& snapshot) {
+        RefPtr<Clip> clip = snapshot.GetClip();
+        if (!clip || clip->IsSelected() == clip->IsHighlighted())
+            return;
+        if (commit)
+            clip->SetHighlighted(clip->IsSelected());
+        if (snapshot.GetSafeHwnd())
+            snapshot.Invalidate();
+    };
+    for (auto& cell : m_cells)
+        redraw(*cell);
+    for (auto& slot : m_slots)
+        redraw(*slot);
+}
+
+void Storyboard::SyncOtherTracks() {
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return;
+    for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = clips->GetClips().GetNext(pos);
+        if (clip->GetTrack() == 0)
+            continue;
+        // Every kind but transitions.
+        Clip* scene = clips->FindClipAt(clip->GetStart(), 0, 7, 0);
+        clip->SetSelected(scene && scene->IsSelected());
+        clip->SetHighlighted(scene && scene->IsHighlighted());
+    }
+}
+
+Timecode Storyboard::SelectViaKeyboard(int kind, int extend) {
+    Timecode result = SnapshotView::SelectViaKeyboard(kind, extend);
+    SyncOtherTracks();
+    return result;
+}
+
+Timecode Storyboard::SelectViaMouse(int index, int keyFlags, int preview) {
+    Timecode result = SnapshotView::SelectViaMouse(index, keyFlags, preview);
+    SyncOtherTracks();
+    return result;
+}
+
+Timecode Storyboard::SelectViaTrackerRect(RECT rect, int keyFlags, int tracking) {
+    CRect band(rect);
+    band.NormalizeRect();
+    if (GetSafeHwnd())
+        ClientToScreen(&band);
+    int size = GetPageSize();
+    Timecode result = -1;
+    if (tracking) {
+        for (int p = 0; p < size; p++) {
+            if (Snapshot* cell = GetCell(p))
+                cell->PreviewInRect(band, keyFlags);
+            if (Snapshot* slot = GetSlot(p))
+                slot->PreviewInRect(band, keyFlags);
+        }
+    } else if (ClipList* clips = MovieClips()) {
+        CDWordArray indices;
+        for (int p = 0; p < size; p++) {
+            Snapshot* both[2] = {GetCell(p), GetSlot(p)};
+            for (Snapshot* s : both)
+                if (s && s->GetClip() && s->IsCentreInRect(band))
+                    indices.Add(s->GetIndex());
+        }
+        SelectionMap map(clips, m_nAnchor, false);
+        CDWordArray selection;
+        int focus = -1, anchor = m_nAnchor;
+        map.SelectViaIndexList(indices, keyFlags, selection, focus, anchor);
+        result = ApplySelection(selection, focus, anchor);
+    }
+    SyncOtherTracks();
+    return result;
+}
+
+void Storyboard::EnsureVisible(Timecode time, bool select) {
+    if (!FindSnapshotAtTime(time))
+        if (ClipList* clips = MovieClips())
+            if (Clip* clip = clips->FindClipAt(time, 0, 0, 0)) {
+                int page = GetPageSize();
+                ScrollTo((IndexOf(*clips, clip) / page) * page);
+            }
+    HighlightClipAt(time, select);
+}
+
+void Storyboard::ShowClip(int index) {
+    m_nShownClip = index;
+    int columns = GetColumns();
+    ScrollTo((index / columns) * columns);
+}
+
+void Storyboard::HighlightClipAt(Timecode time, bool select) {
+    Snapshot* cell = FindSnapshotAtTime(time);
+    if (cell) {
+        RefPtr<Clip> clip = cell->GetClip();
+        if (!select || clip->IsHighlighted()) {
+            // Only the worm moves.
+            m_nWormRedraws++;
+            if (cell->GetSafeHwnd()) {
+                CRect worm(0, 0, 0, 0);
+                if (ScreenLayout* layout = GetScreenLayout())
+                    worm = *layout->GetClipSnapshotRect2();
+                cell->InvalidateRect(&worm, FALSE);
+            }
+        } else {
+            clip->SetHighlighted(TRUE);
+            clip->SetSelected(TRUE);
+            if (cell->GetSafeHwnd())
+                cell->Invalidate();
+        }
+    }
+    if (cell != m_pMarked) {
+        if (m_pMarked) {
+            if (RefPtr<Clip> left = m_pMarked->GetClip(); left && select) {
+                left->SetSelected(FALSE);
+                left->SetHighlighted(FALSE);
+            }
+            if (m_pMarked->GetSafeHwnd())
+                m_pMarked->Invalidate();
+        }
+        m_pMarked = cell;
+    }
+}
