@@ -4,6 +4,9 @@
 
 #include "model/ClipList.h"
 #include "model/Movie.h"
+#include "model/CopySelectedClipsCommand.h"
+#include "model/InsertClipsCommand.h"
+#include "model/MoveSelectedClipsCommand.h"
 #include "model/MovieScrollCommand.h"
 #include "shell/MessageLog.h"
 #include "views/MovieWnd.h"
@@ -171,6 +174,56 @@ int SnapshotView::IndexOfSnapshot(Snapshot* cell) {
         if (GetSnapshot(i) == cell)
             return i;
     return 0;
+}
+
+void SnapshotView::EraseDropMarker() {
+    if (!GetSafeHwnd())
+        return;
+    ModifyStyle(WS_CLIPCHILDREN, 0);
+    InvalidateRect(&m_markerRect, TRUE);
+    ModifyStyle(0, WS_CLIPCHILDREN);
+}
+
+bool SnapshotView::IsOutsideRows(int y) {
+    return y < GetCellRect(0).top || y > GetCellRect(GetPageSize() - 1).bottom;
+}
+
+bool SnapshotView::AutoScroll(int, int y) {
+    return AutoScroll(y, GetCellRect(0).top, GetCellRect(GetPageSize() - 1).bottom, ::GetTickCount());
+}
+
+void SnapshotView::DropLibraryClips(ClipList* list, DROPEFFECT, int x, int y) {
+    Timecode time = 0;
+    int track = 0;
+    FindDropPosition(list, x, y, time, track);
+    Clip* first = list->FindFirst(-1, 0, 0);
+    Movie* movie = Movie::GetCurrent();
+    if (first && first->GetAssetType() == 1 && movie) {
+        // A transition goes where it fits against the clip under the drop time.
+        first->SetTrack(track);
+        first->SetStart(time);
+        movie->FitClipAt(first);
+        time = first->GetStart();
+        first->SetStart(0);
+    }
+    InsertClipsCommand(list, time, track).Execute(TRUE);
+}
+
+void SnapshotView::DropMovieClips(ClipList* list, DROPEFFECT effect, int x, int y) {
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return;
+    // The clips the drag source marked when the drag began are the ones that move.
+    CDWordArray marked;
+    clips->GetHighlightedIndices(marked);
+    clips->SelectIndices(marked);
+    Timecode time = 0;
+    int track = 0;
+    FindDropPosition(list, x, y, time, track);
+    if (effect & DROPEFFECT_MOVE)
+        MoveSelectedClipsCommand(time, track).Execute(TRUE);
+    else if (effect & DROPEFFECT_COPY)
+        CopySelectedClipsCommand(time, track).Execute(TRUE);
 }
 
 SnapshotView* GetSnapshotView() {

@@ -2,9 +2,13 @@
 // scrolled by rows and pages (every scroll an undoable command), selected through the selection
 // map, and scrolled automatically while something is dragged over its edges.
 #pragma once
+#include <afxole.h>
+#include <afxoledd.h>
+
 #include "views/MovieView.h"
 
 class Clip;
+class ClipList;
 class Snapshot;
 
 class SnapshotView : public MovieView {
@@ -31,6 +35,18 @@ public:
     virtual void FillTransitions() {}
     virtual void ShowSnapshots() {}
     virtual Snapshot* GetSnapshot(int) { return NULL; }
+    virtual CRect GetCellRect(int) { return CRect(0, 0, 0, 0); }
+    // Where a dropped list would land; false when it cannot be dropped at the point.
+    virtual bool FindDropPosition(ClipList*, int, int, Timecode&, int&) { return false; }
+    virtual void DrawDropMarker(Timecode, int, bool) {}
+    virtual void EraseDropMarker();
+
+    // Whether y lies above the first cell or below the last cell of the page.
+    bool IsOutsideRows(int y);
+    bool AutoScroll(int x, int y);
+    // The drops: album clips are inserted, movie clips moved or copied.
+    void DropLibraryClips(ClipList* list, DROPEFFECT effect, int x, int y);
+    void DropMovieClips(ClipList* list, DROPEFFECT effect, int x, int y);
 
     // The first cell of the page whose clip covers time (at the movie's end, also the one ending
     // there); null when none.
@@ -61,6 +77,8 @@ public:
     int m_nSliderMax = 0;
     // The cell last marked by the player position.
     Snapshot* m_pMarked = NULL;
+    // The last drop marker drawn, in client coordinates.
+    CRect m_markerRect = CRect(0, 0, 0, 0);
 
 protected:
     int ClipIndexOfScreenPosition(int position);

@@ -320,3 +320,208 @@ void Storyboard::HighlightClipAt(Timecode time, bool select) {
         m_pMarked = cell;
     }
 }
+
+// ---- drops ----------------------------------------------------------------------------------
+
+Clip* Storyboard::ClipAtPoint(int x, int y, int mode) {
+    int columns = GetColumns(), rows = GetRows(), page = GetPageSize();
+    int position = page;
+    if (mode == 0) {
+        for (int p = 0; p < page; p++) {
+            CRect cell = GetCellRect(p);
+            cell.DeflateRect(cell.Width() / 6, 0);
+            if (cell.PtInRect(CPoint(x, y))) {
+                position = p;
+                break;
+            }
+        }
+    } else if (rows > 0) {
+        position = rows * columns;
+        for (int row = 0; row < rows; row++) {
+            if (GetCellRect(row * columns).bottom <= y)
+                continue;
+            int column = 0;
+            while (column < columns && GetCellRect(row * columns + column).CenterPoint().x <= x)
+                column++;
+            position = row * columns + column;
+            break;
+        }
+    } else {
+        position = 0;
+    }
+    ClipSnapshot* cell = position < page ? GetCell(position) : NULL;
+    if (!cell || cell->GetIndex() < 0)
+        return NULL;
+    return cell->GetClip().Get();
+}
+
+bool Storyboard::ChooseTrack(ClipList* list, int x, int y, int& track) {
+    if (list->IsSingleSound()) {
+        if (!ClipAtPoint(x, y, 0))
+            return false;
+        Clip* sound = list->FindFirst(-1, 0, 0);
+        Asset* asset = sound ? sound->GetAsset() : NULL;
+        if (!asset)
+            return false;
+        track = asset->GetDefaultTrack();
+        return true;
+    }
+    if (list->IsSingleGraphic()) {
+        Clip* graphic = list->FindFirst(-1, 0, 0);
+        if (graphic && graphic->GetTrack() == 0)
+            track = 0;
+        else
+            track = ClipAtPoint(x, y, 0) ? 1 : 0;
+        return true;
+    }
+    if (list->IsSingleTransition() || list->HasPictureClip()) {
+        track = 0;
+        return true;
+    }
+    return false;
+}
+
+bool Storyboard::ChooseTime(ClipList* list, int x, int y, int track, Timecode& time) {
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return false;
+    if (track == 1 || track == 3 || track == 4) {
+        Clip* c = ClipAtPoint(x, y, 0);
+        if (!c)
+            return false;
+        if (!list->IsSingleGraphic()) {
+            time = c->GetStart();
+            return true;
+        }
+        // A graphic replaces the one that starts in the scene, else the one over it.
+        Timecode from = c->GetStart(), to = c->GetEnd() - 1;
+        Clip* starting = NULL;
+        Clip* overlapping = NULL;
+        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
+            Clip* g = clips->GetClips().GetNext(pos);
+            if (g->GetTrack() != 1)
+                continue;
+            if (!starting && g->GetStart() >= from && g->GetStart() <= to)
+                starting = g;
+            if (!overlapping && g->GetStart() <= to && g->GetEnd() > from)
+                overlapping = g;
+        }
+        if (starting)
+            time = starting->GetStart();
+        else if (overlapping)
+            time = overlapping->GetStart();
+        else
+            time = c->GetStartAfterTransition();
+        return true;
+    }
+    if (track == 0) {
+        Clip* c = ClipAtPoint(x, y, 1);
+        if (!c) {
+            time = clips->GetLength();
+        } else if (list->IsSingleTransition()) {
+            Clip* in = c->GetInTransition();
+            time = in ? in->GetStart() : c->GetStart();
+        } else {
+            time = c->GetStartAfterTransition();
+        }
+        return true;
+    }
+    return true;
+}
+
+bool Storyboard::FindDropPosition(ClipList* list, int x, int y, Timecode& time, int& track) {
+    if (!list || !ChooseTrack(list, x, y, track))
+        return false;
+    return ChooseTime(list, x, y, track, time);
+}
+
+int Storyboard::PositionAtTime(Timecode time) {
+    Snapshot* cell = FindSnapshotAtTime(time);
+    return cell ? IndexOfSnapshot(cell) : -1;
+}
+
+CRect Storyboard::PictureFrame(int position) {
+    CRect cell = GetCellRect(position);
+    CRect picture(0, 0, 0, 0);
+    if (ScreenLayout* layout = GetScreenLayout())
+        picture = *layout->GetClipSnapshotRect1();
+    picture.OffsetRect(cell.TopLeft());
+    picture.right--;
+    picture.bottom--;
+    return picture;
+}
+
+void Storyboard::DrawDropMarker(Timecode time, int track, bool isTransition) {
+    if (track == 0 && isTransition)
+        DrawTransitionMarker(time);
+    else if (track == 0)
+        DrawInsertionMarker(time);
+    else if (track == 1 || track == 3 || track == 4)
+        DrawPictureMarker(time);
+}
+
+void Storyboard::DrawTransitionMarker(Timecode time) {
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return;
+    int position;
+    if (time >= clips->GetLength()) {
+        position = m_nShownClips - m_nFirstRow;
+    } else {
+        if (Clip* transition = clips->FindClipAt(time, 0, 1, 0))
+            time = transition->GetEnd();
+        position = PositionAtTime(time);
+    }
+    if (position < 0 || position > GetPageSize())
+        return;
+    CRect slot = GetSlotRect(position);
+    DrawMarkerRect(slot.left, slot.top, slot.right, slot.bottom);
+}
+
+void Storyboard::DrawInsertionMarker(Timecode time) {
+    ClipList* clips = MovieClips();
+    if (!clips)
+        return;
+    if (time >= clips->GetLength()) {
+        CRect frame = PictureFrame(m_nShownClips - m_nFirstRow);
+        DrawMarkerRect(frame.left, frame.top, frame.right, frame.bottom);
+        return;
+    }
+    int position = PositionAtTime(time);
+    if (position < 0)
+        return;
+    CRect cell = GetCellRect(position);
+    ScreenLayout* layout = GetScreenLayout();
+    int left = cell.left - (layout ? layout->GetStoryboardSize1().cx / 2 : 0);
+    DrawMarkerRect(left, cell.top, left + 2, cell.bottom);
+}
+
+void Storyboard::DrawPictureMarker(Timecode time) {
+    int position = PositionAtTime(time);
+    if (position < 0)
+        return;
+    CRect frame = PictureFrame(position);
+    DrawMarkerRect(frame.left, frame.top, frame.right, frame.bottom);
+}
+
+void Storyboard::DrawMarkerRect(int left, int top, int right, int bottom) {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout)
+        return;
+    int limit = m_bScrollControlsShown ? layout->GetSnapshotViewControl1704Rect()->left
+                                       : layout->GetTextlistStoryboardBigClipRect()->right;
+    m_markerRect = CRect(left, top, std::min(right, limit), bottom);
+    if (!GetSafeHwnd())
+        return;
+    ModifyStyle(WS_CLIPCHILDREN, 0);
+    CClientDC dc(this);
+    CBrush brush(layout->GetSnapshotViewColor1());
+    const CRect& m = m_markerRect;
+    dc.FillRect(CRect(m.left, m.top, m.left + 2, m.bottom), &brush);
+    if (m.right < limit)
+        dc.FillRect(CRect(m.right - 2, m.top, m.right, m.bottom), &brush);
+    dc.FillRect(CRect(m.left, m.top, m.right, m.top + 2), &brush);
+    dc.FillRect(CRect(m.left, m.bottom - 2, m.right, m.bottom), &brush);
+    ValidateRect(&m_markerRect);
+    ModifyStyle(0, WS_CLIPCHILDREN);
+}

@@ -34,7 +34,7 @@ public:
     int CountShownClips() override;
     static bool IsShown(const Clip* clip);
 
-    CRect GetCellRect(int position);
+    CRect GetCellRect(int position) override;
     CRect GetSlotRect(int position);
     TransitionSnapshot* GetSlot(int position);
     ClipSnapshot* GetCell(int position);
@@ -43,9 +43,25 @@ public:
     // Every clip off the video track takes its selection from the video clip it starts in.
     void SyncOtherTracks();
 
+    bool FindDropPosition(ClipList* list, int x, int y, Timecode& time, int& track) override;
+    void DrawDropMarker(Timecode time, int track, bool isTransition) override;
+    bool ChooseTrack(ClipList* list, int x, int y, int& track);
+    bool ChooseTime(ClipList* list, int x, int y, int track, Timecode& time);
+    // mode 0: the clip whose cell picture holds the point; mode 1: the clip of the cell in front
+    // of which the point lies. Null when that cell is off the page or empty.
+    Clip* ClipAtPoint(int x, int y, int mode);
+    void DrawTransitionMarker(Timecode time);
+    void DrawInsertionMarker(Timecode time);
+    void DrawPictureMarker(Timecode time);
+    void DrawMarkerRect(int left, int top, int right, int bottom);
+
     int m_nWormRedraws = 0;
 
 private:
+    // The picture rectangle of the cell at a position, right and bottom edges inclusive.
+    CRect PictureFrame(int position);
+    int PositionAtTime(Timecode time);
+
     std::vector<std::unique_ptr<ClipSnapshot>> m_cells;
     std::vector<std::unique_ptr<TransitionSnapshot>> m_slots;
     int m_nAppliedThumbnailSize = 0;

@@ -5,6 +5,10 @@
 #include "plat/Display.h"
 #include "shell/ScreenLayout.h"
 #include "views/ClipSnapshot.h"
+#include "audio/WaveAsset.h"
+#include "content/Library.h"
+#include "model/InsertClipsCommand.h"
+#include "views/SnapshotViewDropTarget.h"
 #include "views/Storyboard.h"
 
 using namespace model_kit;
@@ -121,6 +125,190 @@ TEST_F(StoryboardTest, ThePlayingPositionSelectsItsClipAndReleasesTheOneLeftBehi
     board->EnsureVisible(250, false);
     EXPECT_FALSE(At(2)->IsSelected());
     EXPECT_TRUE(At(1)->IsSelected());
+}
+
+// ---- drops ----------------------------------------------------------------------------------
+
+RefPtr<ClipList> Offer(RefPtr<Clip> clip) {
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(clip);
+    return list;
+}
+
+RefPtr<Clip> WaveClip() { return RefPtr<Clip>(new Clip(RefPtr<Asset>(new WaveAsset("C:\\a.wav", 0, 50)), 0, -1)); }
+
+class StoryboardDropTest : public StoryboardTest {
+protected:
+    struct Place {
+        bool found;
+        int time;
+        int track;
+    };
+    Place Where(ClipList* list, CPoint p) {
+        Timecode time = 0;
+        int track = -9;
+        bool found = board->FindDropPosition(list, p.x, p.y, time, track);
+        return {found, found ? static_cast<int>(time.GetValue()) : -1, found ? track : -9};
+    }
+    CRect Cell(int p) { return board->GetCellRect(p); }
+    CRect Picture(int p) {
+        CRect r(*layout->GetClipSnapshotRect1());
+        r.OffsetRect(Cell(p).TopLeft());
+        return CRect(r.left, r.top, r.right - 1, r.bottom - 1);
+    }
+    // Near the border between cells p - 1 and p, on p's side.
+    CPoint Border(int p) { return CPoint(Cell(p).left + 2, Cell(p).CenterPoint().y); }
+};
+
+TEST_F(StoryboardDropTest, AnEmptyMovieTakesASceneAtItsStartAndFramesTheFirstPicture) {
+    board->UpdateAll();
+    RefPtr<ClipList> scene = Offer(SceneClip(Tape("C:\\b.avi"), -1, 0, 100));
+    for (CPoint p : {Cell(0).CenterPoint(), Cell(3).CenterPoint(), CPoint(5, 5)}) {
+        Place place = Where(scene, p);
+        EXPECT_TRUE(place.found);
+        EXPECT_EQ(place.time, 0);
+        EXPECT_EQ(place.track, 0);
+    }
+    board->DrawDropMarker(0, 0, false);
+    EXPECT_EQ(board->m_markerRect, Picture(0));
+}
+
+TEST_F(StoryboardDropTest, PlacesSoundsGraphicsAndTransitionsByTheirKind) {
+    Scenes(3, false);
+    Clips().AddTail(TransitionClip(1, 0, 0, 30));
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    board->UpdateAll();
+    ASSERT_EQ(board->GetCell(3)->GetIndex(), 4);
+    Clip* transition = At(3);
+    ASSERT_EQ(At(4)->GetInTransition(), transition);
+
+    RefPtr<ClipList> wave = Offer(WaveClip());
+    EXPECT_FALSE(Where(wave, Border(1)).found);
+    Place onPicture = Where(wave, Cell(1).CenterPoint());
+    EXPECT_TRUE(onPicture.found);
+    EXPECT_EQ(onPicture.track, 3);
+    EXPECT_EQ(onPicture.time, At(1)->GetStart().GetValue());
+
+    RefPtr<ClipList> graphic = Offer(GraphicClip(-1, 0, 40));
+    Place middle = Where(graphic, Cell(2).CenterPoint());
+    EXPECT_EQ(middle.track, 1);
+    EXPECT_EQ(middle.time, At(2)->GetStart().GetValue());
+    Place border = Where(graphic, Border(2));
+    EXPECT_EQ(border.track, 0);
+    EXPECT_EQ(border.time, At(2)->GetStart().GetValue());
+
+    // A transition in front of a clip that has one lands at that transition's start, and the
+    // marker frames the slot in front of the clip.
+    RefPtr<ClipList> fade = Offer(TransitionClip(2, -1, 0, 30, true));
+    Place slot = Where(fade, Border(3));
+    EXPECT_EQ(slot.track, 0);
+    EXPECT_EQ(slot.time, transition->GetStart().GetValue());
+    board->DrawDropMarker(slot.time, 0, true);
+    EXPECT_EQ(board->m_markerRect, board->GetSlotRect(3));
+
+    // Right of the last cell: appended at the movie's end.
+    Place end = Where(graphic, CPoint(Cell(4).CenterPoint().x + 1, Cell(4).CenterPoint().y));
+    EXPECT_EQ(end.track, 0);
+    EXPECT_EQ(end.time, Clips().GetLength().GetValue());
+}
+
+class DropTargetTest : public StoryboardDropTest {
+protected:
+    // The data a drag of these clips offers in a format.
+    void OfferData(ClipList* list, CLIPFORMAT format) {
+        source.reset(list->CopyToDataSource(format));
+        LPDATAOBJECT object = NULL;
+        source->InternalQueryInterface(&IID_IDataObject, reinterpret_cast<void**>(&object));
+        data.Attach(object, TRUE);
+    }
+    std::unique_ptr<COleDataSource> source;
+    COleDataObject data;
+    SnapshotViewDropTarget target;
+};
+
+TEST_F(DropTargetTest, MovieClipsMoveOrCopyWithControlAndOtherDataGivesNothing) {
+    Scenes(3, false);
+    board->UpdateAll();
+    Select({0});
+    RefPtr<ClipList> dragged(new ClipList);
+    dragged->CreateSelectedList(Clips(), TRUE, TRUE);
+    OfferData(dragged, Movie::GetClipboardFormat());
+    CPoint over = Border(2);
+    EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, over), DROPEFFECT_MOVE);
+    EXPECT_EQ(target.m_nKind, 2);
+    EXPECT_EQ(target.OnDragOver(board, &data, MK_LBUTTON | MK_CONTROL, over + CSize(1, 0)), DROPEFFECT_COPY);
+    // Standing still redraws no marker.
+    board->m_markerRect = CRect(0, 0, 1, 1);
+    EXPECT_EQ(target.OnDragOver(board, &data, MK_LBUTTON | MK_CONTROL, over + CSize(1, 0)), DROPEFFECT_COPY);
+    EXPECT_EQ(board->m_markerRect, CRect(0, 0, 1, 1));
+    target.OnDragLeave(board);
+    EXPECT_EQ(target.m_nLastX, -1);
+
+    data.Release();
+    OfferData(dragged, ::RegisterClipboardFormatA("Some other program's clips"));
+    EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, over), DROPEFFECT_NONE);
+    EXPECT_EQ(target.m_nKind, 0);
+
+    // A valid format without data: an empty list and no effect.
+    data.Release();
+    RefPtr<ClipList> none(new ClipList);
+    source.reset(new COleDataSource);
+    HGLOBAL empty = ::GlobalAlloc(GMEM_MOVEABLE, 0);
+    source->CacheGlobalData(Movie::GetClipboardFormat(), empty);
+    LPDATAOBJECT object = NULL;
+    source->InternalQueryInterface(&IID_IDataObject, reinterpret_cast<void**>(&object));
+    data.Attach(object, TRUE);
+    EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, over), DROPEFFECT_NONE);
+    EXPECT_EQ(target.m_clips->GetCount(), 0);
+}
+
+TEST_F(DropTargetTest, DroppingMovesOrCopiesTheMarkedClipsAndUndoes) {
+    // Scenes told apart by their lengths.
+    for (int length : {100, 110, 120})
+        Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, length));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    board->UpdateAll();
+    auto lengths = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < Clips().GetCount(); i++)
+            out.push_back(static_cast<int>(At(i)->GetDuration().GetValue()));
+        return out;
+    };
+    Select({0});
+    RefPtr<ClipList> dragged(new ClipList);
+    dragged->CreateSelectedList(Clips(), TRUE, TRUE);
+    OfferData(dragged, Movie::GetClipboardFormat());
+    CPoint end(Cell(2).right - 2, Cell(2).CenterPoint().y);  // in front of nothing: the end
+    target.OnDragEnter(board, &data, MK_LBUTTON, end);
+    ASSERT_TRUE(target.OnDrop(board, &data, DROPEFFECT_MOVE, end));
+    EXPECT_EQ(lengths(), (std::vector<int>{110, 120, 100}));
+    undoer.Undo();
+    EXPECT_EQ(lengths(), (std::vector<int>{100, 110, 120}));
+
+    Select({0});
+    target.OnDragEnter(board, &data, MK_LBUTTON | MK_CONTROL, end);
+    ASSERT_TRUE(target.OnDrop(board, &data, DROPEFFECT_COPY, end));
+    EXPECT_EQ(lengths(), (std::vector<int>{100, 110, 120, 100}));
+    undoer.Undo();
+    EXPECT_EQ(lengths(), (std::vector<int>{100, 110, 120}));
+}
+
+TEST_F(DropTargetTest, AnAlbumTransitionBetweenTwoCellsIsFittedOnTheVideoTrack) {
+    Scenes(2, false);
+    board->UpdateAll();
+    RefPtr<ClipList> album = Offer(TransitionClip(1, -1, 0, 30, true));
+    OfferData(album, GetLibraryClipboardFormat());
+    CPoint between = Border(1);
+    EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, between), DROPEFFECT_COPY);
+    ASSERT_TRUE(target.OnDrop(board, &data, DROPEFFECT_COPY, between));
+    ASSERT_EQ(Clips().GetCount(), 3);
+    Clip* transition = At(1);
+    EXPECT_EQ(transition->GetAssetType(), 1);
+    EXPECT_EQ(transition->GetTrack(), 0);
+    EXPECT_EQ(At(2)->GetInTransition(), transition);
+    undoer.Undo();
+    EXPECT_EQ(Clips().GetCount(), 2);
 }
 
 }  // namespace
