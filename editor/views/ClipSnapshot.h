@@ -1,4 +1,5 @@
-// A storyboard cell: one scene or picture of the video track with its number in the movie.
+// A storyboard cell: one scene or picture of the video track in its frame, with its number, and
+// the place where the user selects, drags and opens movie clips.
 #pragma once
 #include "views/Snapshot.h"
 
@@ -6,7 +7,7 @@ class ClipSnapshot : public Snapshot {
 public:
     ClipSnapshot() = default;
 
-    // index: the clip's place in the list; number: its place among the shown clips (shown + 1).
+    // index: the clip's place in the list; number: its place among the shown clips.
     void SetClip(int index, int number, ClipList* list) {
         Snapshot::SetClip(index, list);
         m_nNumber = number;
@@ -17,7 +18,19 @@ public:
     }
     // The number the cell shows: one more than the clip's place among the shown clips.
     int GetNumber() const { return m_nNumber + 1; }
+    // The frame is current when it was composed for the clip's shown state.
+    BOOL IsPictureValid() override;
+    // The cell's frame with the clip's picture inset, as the window shows it.
+    void ComposeFrame();
+    void RenderPicture();
 
-private:
+protected:
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnLButtonDown(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
     int m_nNumber = -1;
+    Dib m_picture;
+    int m_nDrawnShownState = -1;
 };

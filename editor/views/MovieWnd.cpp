@@ -77,13 +77,14 @@ BEGIN_MESSAGE_MAP(MovieWnd, CWnd)
     ON_MESSAGE(WM_PLAYER_POSITION, MovieWnd::OnPlayerPosition)
 END_MESSAGE_MAP()
 
-MovieWnd::MovieWnd(CWnd*) : m_nViewType(1), m_timeline(new Timeline) {
-    if (Settings* settings = GetSettings()) {
-        int view = settings->GetMovieView();
-        if (view >= 1 && view <= 3)
-            m_nViewType = view;
-    }
-    m_pView = ViewOfType(m_nViewType);
+MovieWnd::MovieWnd(CWnd*) : m_nViewType(0), m_timeline(new Timeline) {
+    // No view is chosen until the main view passes the stored one; until then the commands reach
+    // the view the settings name.
+    int view = 1;
+    if (Settings* settings = GetSettings())
+        if (settings->GetMovieView() >= 1 && settings->GetMovieView() <= 3)
+            view = settings->GetMovieView();
+    m_pView = ViewOfType(view);
 }
 
 MovieWnd::~MovieWnd() = default;
@@ -117,7 +118,7 @@ MovieView* MovieWnd::GetListView() {
 }
 
 void MovieWnd::SetViewType(int view) {
-    if (view < 1 || view > 3 || (view == m_nViewType && m_pView))
+    if (view < 1 || view > 3 || view == m_nViewType)
         return;
     m_nViewType = view;
     if (Settings* settings = GetSettings())
@@ -128,6 +129,13 @@ void MovieWnd::SetViewType(int view) {
 }
 
 void MovieWnd::ShowView() {
+    // The grid views get their windows when first shown in the movie window.
+    if (GetSafeHwnd() && (m_nViewType == 1 || m_nViewType == 3)) {
+        SnapshotView* grid = m_nViewType == 1 ? static_cast<SnapshotView*>(GetStoryboard())
+                                              : static_cast<SnapshotView*>(GetTextlist());
+        if (!grid->GetSafeHwnd())
+            grid->CreateView(this);
+    }
     MovieView* views[3] = {m_storyboard.get(), m_timeline.get(), m_textlist.get()};
     for (int i = 0; i < 3; i++)
         if (views[i] && views[i]->GetSafeHwnd())

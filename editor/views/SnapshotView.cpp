@@ -9,6 +9,9 @@
 #include "model/MoveSelectedClipsCommand.h"
 #include "model/MovieScrollCommand.h"
 #include "shell/MessageLog.h"
+#include "shell/ScreenLayout.h"
+#include "shell/ZandorApp.h"
+#include "views/SnapshotViewDropTarget.h"
 #include "views/MovieWnd.h"
 #include "views/SelectionMap.h"
 #include "views/Snapshot.h"
@@ -20,6 +23,64 @@ namespace {
 ClipList* MovieClips() { return Movie::GetCurrentClipList(); }
 
 }  // namespace
+
+BEGIN_MESSAGE_MAP(SnapshotView, MovieView)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+SnapshotView::SnapshotView() : m_dropTarget(new SnapshotViewDropTarget) {}
+SnapshotView::~SnapshotView() {
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+BOOL SnapshotView::CreateView(CWnd* parent) {
+    static CString viewClass;
+    if (viewClass.IsEmpty())
+        viewClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(NULL, IDC_ARROW), NULL, NULL);
+    ScreenLayout* layout = GetScreenLayout();
+    CRect place = layout ? CRect(*layout->GetSnapshotViewRect()) : CRect(0, 0, 0, 0);
+    if (!CreateEx(0, viewClass, "SnapshotView", WS_CHILD | WS_CLIPCHILDREN, place, parent, 0))
+        return FALSE;
+    RecalcLayout();
+    return TRUE;
+}
+
+int SnapshotView::OnCreate(LPCREATESTRUCT cs) {
+    if (MovieView::OnCreate(cs) == -1)
+        return -1;
+    if (!m_dropTarget->Register(this)) {
+        LogMessage("Storyboard::OnCreate() - could not register drop target");
+        return -1;
+    }
+    return 0;
+}
+
+void SnapshotView::PaintBackground() {
+    CRect client;
+    GetClientRect(&client);
+    if (client.IsRectEmpty())
+        return;
+    m_background.CreateDIBSection(client.Width(), client.Height(), 24);
+    Dib texture;
+    if (texture.LoadResource("SNAPSHOT_VIEW_BGD_TEXTURE") && texture.Width() > 0) {
+        int h = texture.Height();
+        for (int y = 0; y < client.Height(); y += h)
+            for (int x = 0; x < client.Width(); x += texture.Width()) {
+                CRect at(x, y, x + texture.Width(), y + h);
+                m_background.Copy(texture, &at);
+            }
+    }
+    PaintGrid();
+}
+
+void SnapshotView::OnPaint() {
+    CPaintDC dc(this);
+    if (m_background.GetBits())
+        m_background.Draw(&dc);
+}
 
 Timecode SnapshotView::SelectViaKeyboard(int kind, int extend) {
     ClipList* clips = MovieClips();

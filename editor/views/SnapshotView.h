@@ -5,15 +5,26 @@
 #include <afxole.h>
 #include <afxoledd.h>
 
+#include <memory>
+
+#include "model/DibSection.h"
 #include "views/MovieView.h"
 
 class Clip;
 class ClipList;
 class Snapshot;
+class SnapshotViewDropTarget;
 
 class SnapshotView : public MovieView {
 public:
-    SnapshotView() = default;
+    SnapshotView();
+    ~SnapshotView() override;
+
+    // The view's window in the movie window, at the layout's place, with its drop target.
+    BOOL CreateView(CWnd* parent);
+    // Lays the background texture over the whole view, then the subclass's grid.
+    void PaintBackground();
+    virtual void PaintGrid() {}
 
     Timecode SelectViaKeyboard(int kind, int extend) override;
     Timecode SelectViaMouse(int index, int keyFlags, int preview) override;
@@ -80,8 +91,16 @@ public:
     // The last drop marker drawn, in client coordinates.
     CRect m_markerRect = CRect(0, 0, 0, 0);
 
+    DibSection m_background;
+
 protected:
     int ClipIndexOfScreenPosition(int position);
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    DECLARE_MESSAGE_MAP()
+
+    std::unique_ptr<SnapshotViewDropTarget> m_dropTarget;
 };
 
 // The text list when it is the movie window's view, else the storyboard.

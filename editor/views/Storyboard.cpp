@@ -120,10 +120,37 @@ void Storyboard::CreateSnapshots() {
 }
 
 void Storyboard::RecalcLayout() {
-    CreateSnapshots();
     if (GetSafeHwnd())
+        if (ScreenLayout* layout = GetScreenLayout())
+            MoveWindow(layout->GetSnapshotViewRect());
+    CreateSnapshots();
+    if (GetSafeHwnd()) {
+        PaintBackground();
         Invalidate();
+    }
     UpdateAll();
+}
+
+void Storyboard::PaintGrid() {
+    bool large = LargeThumbnails() != FALSE;
+    Dib frame, left, right;
+    frame.LoadResource(large ? "STORYBOARD_BIG_CLIP" : "STORYBOARD_SMALL_CLIP");
+    left.LoadResource(large ? "STORYBOARD_BIG_CLIP_LEFT" : "STORYBOARD_SMALL_CLIP_LEFT");
+    right.LoadResource(large ? "STORYBOARD_BIG_CLIP_RIGHT" : "STORYBOARD_SMALL_CLIP_RIGHT");
+    int columns = GetColumns();
+    for (int p = 0; p < GetPageSize(); p++) {
+        CRect cell = GetCellRect(p);
+        if (frame.Width() > 0)
+            m_background.Copy(frame, &cell);
+        if (p % columns == 0 && left.Width() > 0) {
+            CRect cap(cell.left - left.Width(), cell.top, cell.left, cell.top + left.Height());
+            m_background.Copy(left, &cap);
+        }
+        if (p % columns == columns - 1 && right.Width() > 0) {
+            CRect cap(cell.right, cell.top, cell.right + right.Width(), cell.top + right.Height());
+            m_background.Copy(right, &cap);
+        }
+    }
 }
 
 void Storyboard::UpdateAll() {

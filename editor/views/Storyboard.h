@@ -23,6 +23,7 @@ public:
     void UpdateAll() override;
     void RedrawChangedClips(bool commit) override;
     void RecalcLayout() override;
+    void PaintGrid() override;
 
     int GetColumns() override;
     int GetRows() override;
