@@ -26,6 +26,7 @@ public:
 
 protected:
     void OnPaint();
+    int GetNumberValue() const { return m_nNumber; }
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnLButtonDown(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()

@@ -28,7 +28,7 @@ public:
 
     // Selects exactly the listed clips and shows it; returns the focus clip's movie start (-1 for
     // no focus, 0 when the focus clip does not exist). The anchor becomes anchor.
-    Timecode ApplySelection(const CDWordArray& indices, int focus, int anchor);
+    virtual Timecode ApplySelection(const CDWordArray& indices, int focus, int anchor);
     // The clip at the movie playee's position becomes the anchor, and the position is shown.
     void FollowPlayer();
     // Clears the shown selection of the movie's clips, then their selection.

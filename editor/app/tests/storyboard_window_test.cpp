@@ -10,6 +10,7 @@
 #include "views/ClipSnapshot.h"
 #include "views/MovieWnd.h"
 #include "views/Storyboard.h"
+#include "views/Textlist.h"
 
 using namespace app_kit;
 
@@ -85,6 +86,13 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     app->m_pUndoer->Undo();
     plat::user::PumpUntilIdle();
     EXPECT_EQ(Lengths(clips), before);
+
+    // The same movie as a text list.
+    wnd->SetViewType(3);
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(wnd->GetTextlist()->IsWindowVisible());
+    EXPECT_FALSE(board->IsWindowVisible());
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("textlist_dozen_scenes"), &whole));
     Stop();
     plat::display::StopPresenting();
 }
