@@ -6,4 +6,9 @@
 class TransitionSnapshot : public Snapshot {
 public:
     TransitionSnapshot() = default;
+
+protected:
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    DECLARE_MESSAGE_MAP()
 };
