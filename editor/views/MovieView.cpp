@@ -3,6 +3,7 @@
 #include "media/Playee.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"
+#include "shell/XDC.h"
 #include "views/MovieWnd.h"
 
 Timecode MovieView::SelectViaKeyboard(int, int) {
@@ -72,6 +73,23 @@ void MovieView::ShowHighlight(const CDWordArray& indices) {
     if (ClipList* clips = Movie::GetCurrentClipList())
         clips->HighlightIndices(indices);
     RedrawChangedClips(false);
+}
+
+void MovieViewTracker::DrawTrackerRect(LPCRECT rect, CWnd*, CDC* dc, CWnd*) {
+    CRect band(rect);
+    band.NormalizeRect();
+    XDC::From(dc)->InvertFrame(band, 1);
+}
+
+void MovieViewTracker::OnChangedRect(const CRect&) {
+    MovieView* view = GetMovieView();
+    if (!view)
+        return;
+    CRect band(m_rect);
+    view->SelectViaTrackerRect(band, m_nKeyFlags, TRUE);
+    // The preview shows while the mouse is held.
+    if (CWnd* main = AfxGetMainWnd())
+        main->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 MovieView* GetMovieView() {

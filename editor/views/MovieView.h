@@ -3,6 +3,7 @@
 // to redraw; selecting by keyboard, mouse or rubber band changes nothing and shows no time.
 #pragma once
 #include <afxcoll.h>
+#include <afxext.h>
 #include <afxwin.h>
 
 #include "model/Timecode.h"
@@ -43,6 +44,17 @@ public:
     int m_nRebuilds = 0;
     int m_nRedraws = 0;
     int m_nSelectCalls = 0;
+};
+
+// The rubber band of the movie views: while the mouse is held the current view previews the
+// selection under the band.
+class MovieViewTracker : public CRectTracker {
+public:
+    explicit MovieViewTracker(int keyFlags) : m_nKeyFlags(keyFlags) {}
+    void DrawTrackerRect(LPCRECT rect, CWnd* clipTo, CDC* dc, CWnd* wnd) override;
+    void OnChangedRect(const CRect& old) override;
+
+    int m_nKeyFlags;
 };
 
 // The movie window's current view; null without a movie window.

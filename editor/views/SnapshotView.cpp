@@ -8,6 +8,7 @@
 #include "model/InsertClipsCommand.h"
 #include "model/MoveSelectedClipsCommand.h"
 #include "model/MovieScrollCommand.h"
+#include "model/MovieSelectViaTrackerRectCommand.h"
 #include "shell/MessageLog.h"
 #include "shell/ScreenLayout.h"
 #include "shell/ZandorApp.h"
@@ -28,6 +29,7 @@ BEGIN_MESSAGE_MAP(SnapshotView, MovieView)
     ON_WM_CREATE()
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 SnapshotView::SnapshotView() : m_dropTarget(new SnapshotViewDropTarget) {}
@@ -74,6 +76,17 @@ void SnapshotView::PaintBackground() {
             }
     }
     PaintGrid();
+}
+
+void SnapshotView::OnLButtonDown(UINT flags, CPoint point) {
+    // A band over the background selects the cells whose centres it covers.
+    ModifyStyle(WS_CLIPCHILDREN, 0);
+    MovieViewTracker tracker(flags);
+    tracker.TrackRubberBand(this, point, TRUE);
+    CRect band(tracker.m_rect);
+    band.NormalizeRect();
+    MovieSelectViaTrackerRectCommand(band, flags).Execute(TRUE);
+    ModifyStyle(0, WS_CLIPCHILDREN);
 }
 
 void SnapshotView::OnPaint() {

@@ -98,6 +98,7 @@ protected:
     int OnCreate(LPCREATESTRUCT cs);
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnLButtonDown(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
     std::unique_ptr<SnapshotViewDropTarget> m_dropTarget;

@@ -87,6 +87,28 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     plat::user::PumpUntilIdle();
     EXPECT_EQ(Lengths(clips), before);
 
+    // A rubber band from the background over the first two cells selects their scenes.
+    auto selected = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < clips.GetCount(); i++)
+            if (clips.GetAt(i)->GetAssetType() == 2 && clips.GetAt(i)->IsSelected())
+                out.push_back(static_cast<int>(clips.GetAt(i)->GetDuration().GetValue()));
+        return out;
+    };
+    CRect second;
+    board->GetCell(1)->GetWindowRect(&second);
+    CPoint p = from.TopLeft() - CSize(4, 4), q = second.CenterPoint() + CSize(6, 6);
+    int undoSteps = app->m_pUndoer->GetUndoCount();
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseMove((p.x + q.x) / 2, (p.y + q.y) / 2);
+    plat::user::InjectMouseMove(q.x, q.y);
+    plat::user::InjectMouseButton(0, false, q.x, q.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(), (std::vector<int>{before[0], before[1]}));
+    EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps + 1);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_rubber_band"), &whole));
+
     // The same movie as a text list.
     wnd->SetViewType(3);
     plat::user::PumpUntilIdle();
