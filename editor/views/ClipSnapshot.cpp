@@ -9,6 +9,8 @@
 #include "shell/ScreenLayout.h"
 #include "shell/ZandorApp.h"
 #include "views/MovieView.h"
+#include "views/MovieWnd.h"
+#include "views/Storyboard.h"
 
 BEGIN_MESSAGE_MAP(ClipSnapshot, Snapshot)
     ON_WM_PAINT()
@@ -98,6 +100,54 @@ void ClipSnapshot::OnPaint() {
     dc.TextOut(centre.x - size.cx / 2, centre.y - size.cy / 2, text);
     if (old)
         dc.SelectObject(old);
+    DrawWorm(&dc);
+}
+
+int ClipSnapshot::WormWidth(int width, Timecode t, Timecode d) {
+    if (t < 0 || t >= d || d <= 0)
+        return -1;
+    int filled = static_cast<int>(width * static_cast<double>(t.GetValue()) / d.GetValue() + 0.5);
+    return filled < 2 ? 2 : filled;
+}
+
+void ClipSnapshot::DrawWorm(CDC* dc) {
+    Movie* movie = Movie::GetCurrent();
+    ScreenLayout* layout = GetScreenLayout();
+    MovieWnd* wnd = GetMovieWnd();
+    if (!m_clip || !m_clip->IsHighlighted() || !movie || !layout || !wnd)
+        return;
+    CRect worm(*layout->GetClipSnapshotRect2());
+    int filled = WormWidth(worm.Width(), movie->GetPlayerTime() - m_clip->GetStart(), m_clip->GetDuration());
+    if (filled < 0)
+        return;
+    Storyboard* board = wnd->GetStoryboard();
+    Dib& foreground = board->m_wormForeground;
+    Dib& background = board->m_wormBackground;
+    DibSection& image = board->m_wormImage;
+    if (!image.GetBits() || image.Width() != worm.Width())
+        image.CreateDIBSection(worm.Width(), worm.Height(), 24);
+    if (background.Width() > 0)
+        image.Copy(background);
+    if (foreground.Width() > 0) {
+        CRect part(0, 0, filled, worm.Height());
+        image.Copy(foreground, &part);
+    }
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    CBitmap* oldBitmap = memory.SelectObject(CBitmap::FromHandle(image.GetBitmap()));
+    CFont* oldFont = NULL;
+    if (Fonts* fonts = GetFonts())
+        oldFont = memory.SelectObject(fonts->GetArial14());
+    CString text;
+    text.Format("%d", m_nNumber + 1);
+    memory.SetTextColor(RGB(0, 0, 0));
+    memory.SetBkMode(TRANSPARENT);
+    CSize size = memory.GetTextExtent(text);
+    memory.TextOut(worm.Width() / 2 - size.cx / 2, worm.Height() / 2 - size.cy / 2, text);
+    if (oldFont)
+        memory.SelectObject(oldFont);
+    memory.SelectObject(oldBitmap);
+    image.Draw(dc, &worm);
 }
 
 void ClipSnapshot::OnLButtonDown(UINT flags, CPoint) {

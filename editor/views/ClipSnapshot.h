@@ -23,6 +23,10 @@ public:
     // The cell's frame with the clip's picture inset, as the window shows it.
     void ComposeFrame();
     void RenderPicture();
+    // The filled width of a worm W wide, t frames into a clip of d frames; -1 outside the clip.
+    static int WormWidth(int width, Timecode t, Timecode d);
+    // The player's progress inside the clip, over the worm rectangle.
+    void DrawWorm(CDC* dc);
 
 protected:
     void OnPaint();

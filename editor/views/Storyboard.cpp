@@ -126,9 +126,21 @@ void Storyboard::RecalcLayout() {
     CreateSnapshots();
     if (GetSafeHwnd()) {
         PaintBackground();
+        LoadWormBitmaps();
         Invalidate();
     }
     UpdateAll();
+}
+
+void Storyboard::LoadWormBitmaps() {
+    bool large = LargeThumbnails() != FALSE;
+    m_wormImage.Free();
+    m_wormForeground.Free();
+    m_wormBackground.Free();
+    m_wormForeground.LoadResource(large ? "STORYBOARD_BIG_WORM_FGD" : "STORYBOARD_SMALL_WORM_FGD");
+    m_wormBackground.LoadResource(large ? "STORYBOARD_BIG_WORM_BGD" : "STORYBOARD_SMALL_WORM_BGD");
+    if (m_wormForeground.Width() > 0)
+        m_wormImage.CreateDIBSection(m_wormForeground.Width(), m_wormForeground.Height(), 24);
 }
 
 void Storyboard::PaintGrid() {

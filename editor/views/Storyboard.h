@@ -56,7 +56,13 @@ public:
     void DrawPictureMarker(Timecode time);
     void DrawMarkerRect(int left, int top, int right, int bottom);
 
+    // Loads the worm's bitmaps for the thumbnail size.
+    void LoadWormBitmaps();
+
     int m_nWormRedraws = 0;
+    DibSection m_wormImage;
+    Dib m_wormForeground;
+    Dib m_wormBackground;
 
 private:
     // The picture rectangle of the cell at a position, right and bottom edges inclusive.

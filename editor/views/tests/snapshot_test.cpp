@@ -7,6 +7,7 @@
 #include "kavlo/HeldClock.h"
 #include "plat/Display.h"
 #include "plat/User.h"
+#include "views/ClipSnapshot.h"
 #include "views/Snapshot.h"
 
 using namespace model_kit;
@@ -111,6 +112,14 @@ TEST_F(SnapshotTest, DragStartsOnlyWhenTheMouseLeavesTheStartRectangle) {
     EXPECT_FALSE(Drag(cells[0], {[] { plat::user::InjectKeyPress(VK_ESCAPE); }}));
     EXPECT_FALSE(Drag(cells[0], {[c] { plat::user::InjectMouseButton(1, true, c.x, c.y); }}));
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+TEST(ClipSnapshotWorm, FillsFromTwoPixelsAndStopsAtTheClipsEnd) {
+    const struct {
+        int t, d, width;
+    } cases[] = {{0, 100, 2}, {1, 100, 2}, {50, 100, 76}, {99, 100, 149}, {100, 100, -1}, {-1, 100, -1}, {0, 0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ClipSnapshot::WormWidth(151, c.t, c.d), c.width) << c.t << "/" << c.d;
 }
 
 }  // namespace
