@@ -1,5 +1,6 @@
 #include "views/ClipSnapshot.h"
 
+#include "media/Player.h"
 #include "model/Asset.h"
 #include "model/ClipList.h"
 #include "model/DibScale.h"
@@ -16,6 +17,7 @@ BEGIN_MESSAGE_MAP(ClipSnapshot, Snapshot)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
+    ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 namespace {
@@ -177,4 +179,18 @@ void ClipSnapshot::OnLButtonDown(UINT flags, CPoint) {
         MovieSelectViaMouseCommand(m_nIndex, flags, -1).Execute(TRUE);
     if (source)
         source->InternalRelease();
+}
+
+void ClipSnapshot::OnContextMenu(CWnd*, CPoint point) {
+    if (Player* player = GetPlayer())
+        player->Stop();
+    // The menu acts on the clip under the mouse: an unselected one is selected first.
+    if (m_clip && !m_clip->IsSelected())
+        MovieSelectViaMouseCommand(m_nIndex, 0, -1).Execute(TRUE);
+    CMenu menu;
+    if (!menu.LoadMenu(109))
+        return;
+    if (CMenu* popup = menu.GetSubMenu(0))
+        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, AfxGetMainWnd());
+    menu.DestroyMenu();
 }

@@ -33,6 +33,7 @@ protected:
     int GetNumberValue() const { return m_nNumber; }
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnLButtonDown(UINT flags, CPoint point);
+    void OnContextMenu(CWnd* window, CPoint point);
     DECLARE_MESSAGE_MAP()
 
     int m_nNumber = -1;

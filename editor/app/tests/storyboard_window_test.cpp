@@ -109,6 +109,19 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps + 1);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_rubber_band"), &whole));
 
+    // A right click on an unselected cell selects its scene before the menu; on a selected one
+    // the selection stays.
+    CRect fifth;
+    board->GetCell(4)->GetWindowRect(&fifth);
+    plat::user::InjectClick(fifth.CenterPoint().x, fifth.CenterPoint().y, 1);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(), (std::vector<int>{before[4]}));
+    undoSteps = app->m_pUndoer->GetUndoCount();
+    plat::user::InjectClick(fifth.CenterPoint().x, fifth.CenterPoint().y, 1);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(), (std::vector<int>{before[4]}));
+    EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps);
+
     // The same movie as a text list.
     wnd->SetViewType(3);
     plat::user::PumpUntilIdle();
