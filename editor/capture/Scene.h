@@ -22,6 +22,9 @@ public:
     CString GetFileName() const override;
     int GetType() const override { return typeScene; }
     int GetDefaultTrack() const override { return 0; }
+    // The storyboard cell's frame, big or small after the "Large thumbnails" setting.
+    Dib* GetSelectedFrameDib() override;
+    Dib* GetFrameDib() override;
 
     // No reference is taken.
     SourceTape* GetSourceTape() const { return m_tape; }

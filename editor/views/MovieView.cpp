@@ -3,6 +3,7 @@
 #include "media/Playee.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"
+#include "shell/XDC.h"
 #include "views/MovieWnd.h"
 
 Timecode MovieView::SelectViaKeyboard(int, int) {
@@ -20,18 +21,37 @@ Timecode MovieView::SelectViaTrackerRect(RECT, int, int) {
     return -1;
 }
 
+Timecode MovieView::ApplySelection(const CDWordArray& indices, int focus, int anchor) {
+    Timecode result = -1;
+    if (ClipList* clips = Movie::GetCurrentClipList()) {
+        clips->SelectIndices(indices);
+        RedrawChangedClips(true);
+        clips->HighlightSelection();
+        if (focus >= 0) {
+            Clip* clip = clips->GetAt(focus);
+            result = clip ? clip->GetStart() : Timecode(0);
+        }
+    }
+    m_nAnchor = anchor;
+    return result;
+}
+
 void MovieView::FollowPlayer() {
     Movie* movie = Movie::GetCurrent();
     if (!movie)
         return;
-    Clip* clip = movie->GetClipList()->FindClipAt(movie->GetPlayerTime(), -1, 0, 0);
-    if (clip) {
+    Timecode position = movie->GetPlayerTime();
+    if (position < 0)
+        position = 0;
+    ClipList* clips = movie->GetClipList();
+    if (Clip* clip = clips->FindClipAt(position, -1, 0, 0)) {
         int index = 0;
-        for (POSITION pos = movie->GetClipList()->GetClips().GetHeadPosition(); pos; index++)
-            if (movie->GetClipList()->GetClips().GetNext(pos) == clip)
+        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos; index++)
+            if (clips->GetClips().GetNext(pos) == clip)
                 break;
-        ShowClip(index);
+        m_nAnchor = index;
     }
+    EnsureVisible(position, false);
 }
 
 void MovieView::ResetSelection() {
@@ -39,8 +59,37 @@ void MovieView::ResetSelection() {
     if (!clips)
         return;
     clips->ClearHighlights();
-    RedrawChangedClips(true);
+    RedrawChangedClips(false);
     clips->ClearSelection();
+}
+
+void MovieView::ClearHighlight() {
+    if (ClipList* clips = Movie::GetCurrentClipList())
+        clips->ClearHighlights();
+    RedrawChangedClips(false);
+}
+
+void MovieView::ShowHighlight(const CDWordArray& indices) {
+    if (ClipList* clips = Movie::GetCurrentClipList())
+        clips->HighlightIndices(indices);
+    RedrawChangedClips(false);
+}
+
+void MovieViewTracker::DrawTrackerRect(LPCRECT rect, CWnd*, CDC* dc, CWnd*) {
+    CRect band(rect);
+    band.NormalizeRect();
+    XDC::From(dc)->InvertFrame(band, 1);
+}
+
+void MovieViewTracker::OnChangedRect(const CRect&) {
+    MovieView* view = GetMovieView();
+    if (!view)
+        return;
+    CRect band(m_rect);
+    view->SelectViaTrackerRect(band, m_nKeyFlags, TRUE);
+    // The preview shows while the mouse is held.
+    if (CWnd* main = AfxGetMainWnd())
+        main->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 MovieView* GetMovieView() {

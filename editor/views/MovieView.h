@@ -2,6 +2,8 @@
 // this keeps the scroll row and selection anchor that undo restores and counts what it is asked
 // to redraw; selecting by keyboard, mouse or rubber band changes nothing and shows no time.
 #pragma once
+#include <afxcoll.h>
+#include <afxext.h>
 #include <afxwin.h>
 
 #include "model/Timecode.h"
@@ -19,17 +21,40 @@ public:
     virtual void RedrawChangedClips(bool) { m_nRedraws++; }
     virtual void PageDown() { ScrollTo(m_nFirstRow + 1); }
     virtual void PageUp() { ScrollTo(m_nFirstRow > 0 ? m_nFirstRow - 1 : 0); }
-    // Remembers the movie clip at the movie playee's position.
+    virtual void EnsureVisible(Timecode, bool) {}
+    virtual bool CanPageDown() { return true; }
+    virtual bool CanPageUp() { return m_nFirstRow > 0; }
+    // Places the children again after the screen layout changed.
+    virtual void RecalcLayout() {}
+
+    // Selects exactly the listed clips and shows it; returns the focus clip's movie start (-1 for
+    // no focus, 0 when the focus clip does not exist). The anchor becomes anchor.
+    virtual Timecode ApplySelection(const CDWordArray& indices, int focus, int anchor);
+    // The clip at the movie playee's position becomes the anchor, and the position is shown.
     void FollowPlayer();
     // Clears the shown selection of the movie's clips, then their selection.
     void ResetSelection();
+    void ClearHighlight();
+    // Previews a selection: only the shown state changes.
+    void ShowHighlight(const CDWordArray& indices);
 
     int m_nFirstRow = 0;
-    int m_nAnchor = -1;
+    int m_nAnchor = 0;
     int m_nShownClip = -1;
     int m_nRebuilds = 0;
     int m_nRedraws = 0;
     int m_nSelectCalls = 0;
+};
+
+// The rubber band of the movie views: while the mouse is held the current view previews the
+// selection under the band.
+class MovieViewTracker : public CRectTracker {
+public:
+    explicit MovieViewTracker(int keyFlags) : m_nKeyFlags(keyFlags) {}
+    void DrawTrackerRect(LPCRECT rect, CWnd* clipTo, CDC* dc, CWnd* wnd) override;
+    void OnChangedRect(const CRect& old) override;
+
+    int m_nKeyFlags;
 };
 
 // The movie window's current view; null without a movie window.

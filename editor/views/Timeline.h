@@ -2,12 +2,13 @@
 // (0 video, 1 graphic and title overlay, 2 primary audio, 3 sound effects, 4 music). Until the
 // window joins, it keeps the range and the tracks' placement rules.
 #pragma once
-#include <afxwin.h>
 #include <memory>
+
+#include "views/MovieView.h"
 
 class Track;
 
-class Timeline : public CWnd {
+class Timeline : public MovieView {
 public:
     Timeline();
     ~Timeline() override;

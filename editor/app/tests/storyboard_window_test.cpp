@@ -1,0 +1,135 @@
+// The storyboard in the running editor, on a private X server: a movie of a dozen scenes with
+// transitions, the cells and their numbers, and one drag from a cell to another, undone.
+#include "app_kit.h"
+#include "../../model/tests/cliplist_kit.h"
+#include "model/Movie.h"
+#include "model/Undoer.h"
+#include "plat/DisplayTesting.h"
+#include "shell/ScreenLayout.h"
+#include "shell/ZandorView.h"
+#include "views/ClipSnapshot.h"
+#include "views/MovieWnd.h"
+#include "views/Storyboard.h"
+#include "views/Textlist.h"
+
+using namespace app_kit;
+
+namespace {
+
+class StoryboardWindowTest : public AppTest {};
+
+std::vector<int> Lengths(ClipList& clips) {
+    std::vector<int> out;
+    for (int i = 0; i < clips.GetCount(); i++)
+        if (clips.GetAt(i)->GetAssetType() == 2)
+            out.push_back(static_cast<int>(clips.GetAt(i)->GetDuration().GetValue()));
+    return out;
+}
+
+TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    plat::display::VirtualX x(1024, 768);
+    plat::display::Configure(1024, 768, 32);
+    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    ASSERT_TRUE(Start());
+
+    // A dozen scenes told apart by their lengths, with a transition before every other one and
+    // a title over the first.
+    ClipList& clips = *Movie::GetCurrentClipList();
+    for (int i = 0; i < 12; i++) {
+        if (i % 2 == 1)
+            clips.AddTail(model_kit::TransitionClip(1, 0, 0, 30));
+        clips.AddTail(model_kit::SceneClip(model_kit::Tape("C:\\tape.avi"), 0, 0, 100 + i));
+    }
+    clips.AddTail(model_kit::GraphicClip(1, 20, 40, true));
+    clips.FixTimes(NULL, 1, 0, 0);
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    wnd->SetViewType(3);
+    wnd->SetViewType(1);
+    wnd->UpdateView(1);
+    plat::user::PumpUntilIdle();
+
+    Storyboard* board = wnd->GetStoryboard();
+    ASSERT_TRUE(board->GetSafeHwnd());
+    EXPECT_TRUE(board->IsWindowVisible());
+    ASSERT_GE(board->GetPageSize(), 4);
+    EXPECT_EQ(board->GetCell(0)->GetNumber(), 1);
+    EXPECT_TRUE(board->GetCell(0)->IsWindowVisible());
+    CFrameWnd* frame = app->GetMainFrame();
+    CRect whole;
+    frame->GetWindowRect(&whole);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_dozen_scenes"), &whole));
+
+    // Drag the first scene onto the border in front of the fourth cell.
+    std::vector<int> before = Lengths(clips);
+    CRect from, to;
+    board->GetCell(0)->GetWindowRect(&from);
+    board->GetCell(3)->GetWindowRect(&to);
+    CPoint a = from.CenterPoint(), b(to.left + 3, to.CenterPoint().y);
+    plat::user::InjectMouseMove(a.x, a.y);
+    plat::user::InjectMouseButton(0, true, a.x, a.y);
+    plat::user::InjectMouseMove(a.x + 30, a.y);
+    plat::user::InjectMouseMove(b.x, b.y);
+    plat::user::InjectMouseMove(b.x + 1, b.y);
+    plat::user::InjectMouseButton(0, false, b.x + 1, b.y);
+    plat::user::PumpUntilIdle();
+    std::vector<int> after = Lengths(clips);
+    std::vector<int> expected = before;
+    expected.erase(expected.begin());
+    expected.insert(expected.begin() + 2, before[0]);
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_after_drag"), &whole));
+
+    ASSERT_NE(app->m_pUndoer, nullptr);
+    app->m_pUndoer->Undo();
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(Lengths(clips), before);
+
+    // A rubber band from the background over the first two cells selects their scenes.
+    auto selected = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < clips.GetCount(); i++)
+            if (clips.GetAt(i)->GetAssetType() == 2 && clips.GetAt(i)->IsSelected())
+                out.push_back(static_cast<int>(clips.GetAt(i)->GetDuration().GetValue()));
+        return out;
+    };
+    CRect second;
+    board->GetCell(1)->GetWindowRect(&second);
+    CPoint p = from.TopLeft() - CSize(4, 4), q = second.CenterPoint() + CSize(6, 6);
+    int undoSteps = app->m_pUndoer->GetUndoCount();
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseMove((p.x + q.x) / 2, (p.y + q.y) / 2);
+    plat::user::InjectMouseMove(q.x, q.y);
+    plat::user::InjectMouseButton(0, false, q.x, q.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(), (std::vector<int>{before[0], before[1]}));
+    EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps + 1);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_rubber_band"), &whole));
+
+    // A right click on an unselected cell selects its scene before the menu; on a selected one
+    // the selection stays.
+    CRect fifth;
+    board->GetCell(4)->GetWindowRect(&fifth);
+    plat::user::InjectClick(fifth.CenterPoint().x, fifth.CenterPoint().y, 1);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(), (std::vector<int>{before[4]}));
+    undoSteps = app->m_pUndoer->GetUndoCount();
+    plat::user::InjectClick(fifth.CenterPoint().x, fifth.CenterPoint().y, 1);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(), (std::vector<int>{before[4]}));
+    EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps);
+
+    // The same movie as a text list.
+    wnd->SetViewType(3);
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(wnd->GetTextlist()->IsWindowVisible());
+    EXPECT_FALSE(board->IsWindowVisible());
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("textlist_dozen_scenes"), &whole));
+    Stop();
+    plat::display::StopPresenting();
+}
+
+}  // namespace

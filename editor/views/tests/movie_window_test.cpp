@@ -1,0 +1,120 @@
+// The movie window: choosing views, and the movie area's commands turned into undoable commands.
+#include "../../model/tests/command_kit.h"
+#include "views/MovieView.h"
+#include "views/Storyboard.h"
+#include "views/Textlist.h"
+#include "views/Timeline.h"
+
+using namespace model_kit;
+
+namespace {
+
+struct EnableProbe : CCmdUI {
+    int enabled = -1;
+    void Enable(BOOL on) override {
+        enabled = on ? 1 : 0;
+        m_bEnableChanged = TRUE;
+    }
+};
+
+class MovieWindowTest : public CommandTest {
+protected:
+    MovieWindowTest() : CommandTest(true) {
+        for (int i = 0; i < 4; i++)
+            Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+        Clips().FixTimes(NULL, 1, 0, 0);
+        wnd = GetMovieWnd();
+    }
+    bool Command(UINT id) { return wnd->OnCmdMsg(id, CN_COMMAND, NULL, NULL) != FALSE; }
+    int Enabled(UINT id) {
+        EnableProbe probe;
+        probe.m_nID = id;
+        wnd->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, NULL);
+        return probe.enabled;
+    }
+    std::vector<bool> Selection() {
+        std::vector<bool> out;
+        for (int i = 0; i < Clips().GetCount(); i++)
+            out.push_back(At(i)->IsSelected() != FALSE);
+        return out;
+    }
+    MovieWnd* wnd = NULL;
+};
+
+TEST_F(MovieWindowTest, ViewsAreMadeOnFirstUseAndKeepTheirOwnAnchor) {
+    wnd->SetViewType(1);
+    Storyboard* storyboard = wnd->GetStoryboard();
+    EXPECT_EQ(wnd->GetView(), storyboard);
+    EXPECT_EQ(wnd->GetListView(), storyboard);
+    storyboard->m_nAnchor = 3;
+
+    // The type that is current changes nothing, not even the stored setting.
+    settings->SetMovieView(2);
+    wnd->SetViewType(1);
+    EXPECT_EQ(settings->GetMovieView(), 2);
+
+    wnd->SetViewType(3);
+    EXPECT_EQ(wnd->GetView(), wnd->GetTextlist());
+    EXPECT_EQ(wnd->GetListView(), wnd->GetTextlist());
+    EXPECT_EQ(settings->GetMovieView(), 3);
+    EXPECT_EQ(wnd->GetView()->m_nAnchor, 0);
+
+    wnd->SetViewType(2);
+    EXPECT_EQ(wnd->GetView(), wnd->GetTimeline());
+    EXPECT_EQ(wnd->GetListView(), nullptr);
+    wnd->SetViewType(1);
+    EXPECT_EQ(wnd->GetView()->m_nAnchor, 3);
+
+    wnd->SetInsertPoint(3, 120);
+    EXPECT_EQ(wnd->GetInsertTrack(), 3);
+    EXPECT_EQ(wnd->GetInsertPosition(), 120);
+}
+
+TEST_F(MovieWindowTest, EditCommandsNeedAShownSelectionAndSelectKeysAlwaysWork) {
+    for (UINT id : {32778u, 57634u, 57635u})
+        EXPECT_EQ(Enabled(id), 0) << id;
+    for (UINT id : {57642u, 32791u, 32798u, 32801u, 32806u})
+        EXPECT_EQ(Enabled(id), 1) << id;
+    Select({1});
+    for (UINT id : {32778u, 57634u, 57635u})
+        EXPECT_EQ(Enabled(id), 1) << id;
+
+    // Select all is recorded and undone.
+    ASSERT_TRUE(Command(57642));
+    EXPECT_EQ(Selection(), (std::vector<bool>{true, true, true, true}));
+    int recorded = undoer.GetUndoCount();
+    undoer.Undo();
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(undoer.GetUndoCount(), recorded - 1);
+}
+
+TEST_F(MovieWindowTest, CopyRecordsNothingAndCutRecords) {
+    Select({0, 2});
+    int before = undoer.GetUndoCount();
+    ASSERT_TRUE(Command(57634));
+    EXPECT_EQ(undoer.GetUndoCount(), before);
+    EXPECT_EQ(Clips().GetCount(), 4);
+    EXPECT_EQ(Enabled(57637), 1);
+
+    ASSERT_TRUE(Command(57635));
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    EXPECT_EQ(Clips().GetCount(), 2);
+    undoer.Undo();
+    EXPECT_EQ(Clips().GetCount(), 4);
+
+    // Cut without a shown selection does nothing.
+    Select({});
+    ASSERT_TRUE(Command(57635));
+    EXPECT_EQ(undoer.GetUndoCount(), before);
+}
+
+TEST_F(MovieWindowTest, PasteInsertsTheCopiedClipsAtThePlayerTime) {
+    Select({3});
+    ASSERT_TRUE(Command(57634));
+    ASSERT_TRUE(Command(57637));
+    EXPECT_EQ(Clips().GetCount(), 5);
+    undoer.Undo();
+    EXPECT_EQ(Clips().GetCount(), 4);
+}
+
+}  // namespace

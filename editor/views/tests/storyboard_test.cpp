@@ -1,0 +1,314 @@
+// The storyboard: which clips get cells and numbers, the transition slots with the page-end rule,
+// following the other tracks, and the player's mark.
+#include "../../model/tests/command_kit.h"
+#include "content/TransitionSnapshot.h"
+#include "plat/Display.h"
+#include "shell/ScreenLayout.h"
+#include "views/ClipSnapshot.h"
+#include "audio/WaveAsset.h"
+#include "content/Library.h"
+#include "model/InsertClipsCommand.h"
+#include "views/SnapshotViewDropTarget.h"
+#include "views/Storyboard.h"
+
+using namespace model_kit;
+
+namespace {
+
+class StoryboardTest : public CommandTest {
+protected:
+    StoryboardTest() : CommandTest(true) {
+        plat::display::Configure(1024, 768, 32);
+        layout = std::make_unique<ScreenLayout>();
+        layout->Calculate(FALSE);
+        app.m_pScreenLayout = layout.get();
+        GetMovieWnd()->SetViewType(1);
+        board = GetMovieWnd()->GetStoryboard();
+    }
+    ~StoryboardTest() override {
+        app.m_pScreenLayout = NULL;
+        plat::display::ResetScreen();
+    }
+    // count scenes of 100 frames on the video track, with a 30-frame transition between each two.
+    void Scenes(int count, bool transitions) {
+        for (int i = 0; i < count; i++) {
+            if (i > 0 && transitions)
+                Clips().AddTail(TransitionClip(1, 0, 0, 30));
+            Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+        }
+        Clips().FixTimes(NULL, 1, 0, 0);
+    }
+    int IndexOf(Clip* clip) {
+        for (int i = 0; i < Clips().GetCount(); i++)
+            if (At(i) == clip)
+                return i;
+        return -1;
+    }
+    std::unique_ptr<ScreenLayout> layout;
+    Storyboard* board = NULL;
+};
+
+TEST_F(StoryboardTest, AnEmptyMovieShowsNoCellAndNoScrollControls) {
+    board->UpdateAll();
+    ASSERT_GT(board->GetPageSize(), 1);
+    for (int p = 0; p < board->GetPageSize(); p++)
+        EXPECT_FALSE(board->GetCell(p)->GetClip());
+    EXPECT_FALSE(board->m_bScrollControlsShown);
+}
+
+TEST_F(StoryboardTest, ScenesAreNumberedAndTheTransitionSitsBeforeTheSecond) {
+    Scenes(2, true);
+    Clips().AddTail(GraphicClip(1, 20, 40, true));  // overlay: no cell
+    Clips().FixTimes(NULL, 1, 0, 0);
+    board->UpdateAll();
+    EXPECT_EQ(board->CountShownClips(), 2);
+    EXPECT_EQ(board->GetCell(0)->GetIndex(), 0);
+    EXPECT_EQ(board->GetCell(0)->GetNumber(), 1);
+    EXPECT_EQ(board->GetCell(1)->GetIndex(), 2);
+    EXPECT_EQ(board->GetCell(1)->GetNumber(), 2);
+    EXPECT_FALSE(board->GetCell(2)->GetClip());
+    EXPECT_FALSE(board->GetSlot(0)->GetClip());
+    EXPECT_EQ(board->GetSlot(1)->GetIndex(), 1);
+    EXPECT_FALSE(board->GetSlot(2)->GetClip());
+}
+
+TEST_F(StoryboardTest, TheLastTransitionOfAFullPageOpensTheNextPage) {
+    const int page = board->GetPageSize();
+    Scenes(page + 1, true);
+    board->UpdateAll();
+    EXPECT_TRUE(board->m_bScrollControlsShown);
+    // Scene k is clip 2k; the transition after the page's last scene is clip 2 * page - 1.
+    EXPECT_EQ(board->GetCell(page - 1)->GetIndex(), 2 * (page - 1));
+    EXPECT_EQ(board->GetSlot(page - 1)->GetIndex(), 2 * (page - 1) - 1);
+    EXPECT_FALSE(board->GetSlot(page)->GetClip());
+
+    board->PageDown();
+    EXPECT_EQ(board->GetCell(0)->GetNumber(), page + 1);
+    EXPECT_EQ(board->GetSlot(0)->GetIndex(), 2 * page - 1);
+    EXPECT_FALSE(board->GetCell(1)->GetClip());
+}
+
+TEST_F(StoryboardTest, SelectingAScenePullsTheClipsThatStartInIt) {
+    Scenes(2, false);
+    Clips().AddTail(GraphicClip(1, 20, 40, true));   // starts in the first scene
+    Clips().AddTail(GraphicClip(1, 120, 40, true));  // starts in the second
+    Clips().FixTimes(NULL, 1, 0, 0);
+    board->UpdateAll();
+    Clip* early = At(2);
+    Clip* late = At(3);
+    ASSERT_EQ(late->GetStart(), 120);
+    board->SelectViaMouse(1, 0, 0);
+    EXPECT_TRUE(At(1)->IsSelected());
+    EXPECT_TRUE(late->IsSelected());
+    EXPECT_TRUE(late->IsHighlighted());
+    EXPECT_FALSE(early->IsSelected());
+    board->SelectViaKeyboard(4, 0);  // one step back
+    EXPECT_TRUE(At(0)->IsSelected());
+    EXPECT_TRUE(early->IsSelected());
+    EXPECT_FALSE(late->IsSelected());
+}
+
+TEST_F(StoryboardTest, ThePlayingPositionSelectsItsClipAndReleasesTheOneLeftBehind) {
+    Scenes(3, false);
+    board->UpdateAll();
+    board->EnsureVisible(50, true);
+    EXPECT_TRUE(At(0)->IsSelected());
+    EXPECT_TRUE(At(0)->IsHighlighted());
+    int worms = board->m_nWormRedraws;
+    board->EnsureVisible(60, true);
+    EXPECT_EQ(board->m_nWormRedraws, worms + 1);
+    board->EnsureVisible(150, true);
+    EXPECT_FALSE(At(0)->IsSelected());
+    EXPECT_FALSE(At(0)->IsHighlighted());
+    EXPECT_TRUE(At(1)->IsSelected());
+    // Standing still, the position only moves the worm.
+    board->EnsureVisible(250, false);
+    EXPECT_FALSE(At(2)->IsSelected());
+    EXPECT_TRUE(At(1)->IsSelected());
+}
+
+// ---- drops ----------------------------------------------------------------------------------
+
+RefPtr<ClipList> Offer(RefPtr<Clip> clip) {
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(clip);
+    return list;
+}
+
+RefPtr<Clip> WaveClip() { return RefPtr<Clip>(new Clip(RefPtr<Asset>(new WaveAsset("C:\\a.wav", 0, 50)), 0, -1)); }
+
+class StoryboardDropTest : public StoryboardTest {
+protected:
+    struct Place {
+        bool found;
+        int time;
+        int track;
+    };
+    Place Where(ClipList* list, CPoint p) {
+        Timecode time = 0;
+        int track = -9;
+        bool found = board->FindDropPosition(list, p.x, p.y, time, track);
+        return {found, found ? static_cast<int>(time.GetValue()) : -1, found ? track : -9};
+    }
+    CRect Cell(int p) { return board->GetCellRect(p); }
+    CRect Picture(int p) {
+        CRect r(*layout->GetClipSnapshotRect1());
+        r.OffsetRect(Cell(p).TopLeft());
+        return CRect(r.left, r.top, r.right - 1, r.bottom - 1);
+    }
+    // Near the border between cells p - 1 and p, on p's side.
+    CPoint Border(int p) { return CPoint(Cell(p).left + 2, Cell(p).CenterPoint().y); }
+};
+
+TEST_F(StoryboardDropTest, AnEmptyMovieTakesASceneAtItsStartAndFramesTheFirstPicture) {
+    board->UpdateAll();
+    RefPtr<ClipList> scene = Offer(SceneClip(Tape("C:\\b.avi"), -1, 0, 100));
+    for (CPoint p : {Cell(0).CenterPoint(), Cell(3).CenterPoint(), CPoint(5, 5)}) {
+        Place place = Where(scene, p);
+        EXPECT_TRUE(place.found);
+        EXPECT_EQ(place.time, 0);
+        EXPECT_EQ(place.track, 0);
+    }
+    board->DrawDropMarker(0, 0, false);
+    EXPECT_EQ(board->m_markerRect, Picture(0));
+}
+
+TEST_F(StoryboardDropTest, PlacesSoundsGraphicsAndTransitionsByTheirKind) {
+    Scenes(3, false);
+    Clips().AddTail(TransitionClip(1, 0, 0, 30));
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    board->UpdateAll();
+    ASSERT_EQ(board->GetCell(3)->GetIndex(), 4);
+    Clip* transition = At(3);
+    ASSERT_EQ(At(4)->GetInTransition(), transition);
+
+    RefPtr<ClipList> wave = Offer(WaveClip());
+    EXPECT_FALSE(Where(wave, Border(1)).found);
+    Place onPicture = Where(wave, Cell(1).CenterPoint());
+    EXPECT_TRUE(onPicture.found);
+    EXPECT_EQ(onPicture.track, 3);
+    EXPECT_EQ(onPicture.time, At(1)->GetStart().GetValue());
+
+    RefPtr<ClipList> graphic = Offer(GraphicClip(-1, 0, 40));
+    Place middle = Where(graphic, Cell(2).CenterPoint());
+    EXPECT_EQ(middle.track, 1);
+    EXPECT_EQ(middle.time, At(2)->GetStart().GetValue());
+    Place border = Where(graphic, Border(2));
+    EXPECT_EQ(border.track, 0);
+    EXPECT_EQ(border.time, At(2)->GetStart().GetValue());
+
+    // A transition in front of a clip that has one lands at that transition's start, and the
+    // marker frames the slot in front of the clip.
+    RefPtr<ClipList> fade = Offer(TransitionClip(2, -1, 0, 30, true));
+    Place slot = Where(fade, Border(3));
+    EXPECT_EQ(slot.track, 0);
+    EXPECT_EQ(slot.time, transition->GetStart().GetValue());
+    board->DrawDropMarker(slot.time, 0, true);
+    EXPECT_EQ(board->m_markerRect, board->GetSlotRect(3));
+
+    // Right of the last cell: appended at the movie's end.
+    Place end = Where(graphic, CPoint(Cell(4).CenterPoint().x + 1, Cell(4).CenterPoint().y));
+    EXPECT_EQ(end.track, 0);
+    EXPECT_EQ(end.time, Clips().GetLength().GetValue());
+}
+
+class DropTargetTest : public StoryboardDropTest {
+protected:
+    // The data a drag of these clips offers in a format.
+    void OfferData(ClipList* list, CLIPFORMAT format) {
+        source.reset(list->CopyToDataSource(format));
+        LPDATAOBJECT object = NULL;
+        source->InternalQueryInterface(&IID_IDataObject, reinterpret_cast<void**>(&object));
+        data.Attach(object, TRUE);
+    }
+    std::unique_ptr<COleDataSource> source;
+    COleDataObject data;
+    SnapshotViewDropTarget target;
+};
+
+TEST_F(DropTargetTest, MovieClipsMoveOrCopyWithControlAndOtherDataGivesNothing) {
+    Scenes(3, false);
+    board->UpdateAll();
+    Select({0});
+    RefPtr<ClipList> dragged(new ClipList);
+    dragged->CreateSelectedList(Clips(), TRUE, TRUE);
+    OfferData(dragged, Movie::GetClipboardFormat());
+    CPoint over = Border(2);
+    EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, over), DROPEFFECT_MOVE);
+    EXPECT_EQ(target.m_nKind, 2);
+    EXPECT_EQ(target.OnDragOver(board, &data, MK_LBUTTON | MK_CONTROL, over + CSize(1, 0)), DROPEFFECT_COPY);
+    // Standing still redraws no marker.
+    board->m_markerRect = CRect(0, 0, 1, 1);
+    EXPECT_EQ(target.OnDragOver(board, &data, MK_LBUTTON | MK_CONTROL, over + CSize(1, 0)), DROPEFFECT_COPY);
+    EXPECT_EQ(board->m_markerRect, CRect(0, 0, 1, 1));
+    target.OnDragLeave(board);
+    EXPECT_EQ(target.m_nLastX, -1);
+
+    data.Release();
+    OfferData(dragged, ::RegisterClipboardFormatA("Some other program's clips"));
+    EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, over), DROPEFFECT_NONE);
+    EXPECT_EQ(target.m_nKind, 0);
+
+    // A valid format without data: an empty list and no effect.
+    data.Release();
+    RefPtr<ClipList> none(new ClipList);
+    source.reset(new COleDataSource);
+    HGLOBAL empty = ::GlobalAlloc(GMEM_MOVEABLE, 0);
+    source->CacheGlobalData(Movie::GetClipboardFormat(), empty);
+    LPDATAOBJECT object = NULL;
+    source->InternalQueryInterface(&IID_IDataObject, reinterpret_cast<void**>(&object));
+    data.Attach(object, TRUE);
+    EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, over), DROPEFFECT_NONE);
+    EXPECT_EQ(target.m_clips->GetCount(), 0);
+}
+
+TEST_F(DropTargetTest, DroppingMovesOrCopiesTheMarkedClipsAndUndoes) {
+    // Scenes told apart by their lengths.
+    for (int length : {100, 110, 120})
+        Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, length));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    board->UpdateAll();
+    auto lengths = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < Clips().GetCount(); i++)
+            out.push_back(static_cast<int>(At(i)->GetDuration().GetValue()));
+        return out;
+    };
+    Select({0});
+    RefPtr<ClipList> dragged(new ClipList);
+    dragged->CreateSelectedList(Clips(), TRUE, TRUE);
+    OfferData(dragged, Movie::GetClipboardFormat());
+    CPoint end(Cell(2).right - 2, Cell(2).CenterPoint().y);  // in front of nothing: the end
+    target.OnDragEnter(board, &data, MK_LBUTTON, end);
+    ASSERT_TRUE(target.OnDrop(board, &data, DROPEFFECT_MOVE, end));
+    EXPECT_EQ(lengths(), (std::vector<int>{110, 120, 100}));
+    undoer.Undo();
+    EXPECT_EQ(lengths(), (std::vector<int>{100, 110, 120}));
+
+    Select({0});
+    target.OnDragEnter(board, &data, MK_LBUTTON | MK_CONTROL, end);
+    ASSERT_TRUE(target.OnDrop(board, &data, DROPEFFECT_COPY, end));
+    EXPECT_EQ(lengths(), (std::vector<int>{100, 110, 120, 100}));
+    undoer.Undo();
+    EXPECT_EQ(lengths(), (std::vector<int>{100, 110, 120}));
+}
+
+TEST_F(DropTargetTest, AnAlbumTransitionBetweenTwoCellsIsFittedOnTheVideoTrack) {
+    Scenes(2, false);
+    board->UpdateAll();
+    RefPtr<ClipList> album = Offer(TransitionClip(1, -1, 0, 30, true));
+    OfferData(album, GetLibraryClipboardFormat());
+    CPoint between = Border(1);
+    EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, between), DROPEFFECT_COPY);
+    ASSERT_TRUE(target.OnDrop(board, &data, DROPEFFECT_COPY, between));
+    ASSERT_EQ(Clips().GetCount(), 3);
+    Clip* transition = At(1);
+    EXPECT_EQ(transition->GetAssetType(), 1);
+    EXPECT_EQ(transition->GetTrack(), 0);
+    EXPECT_EQ(At(2)->GetInTransition(), transition);
+    undoer.Undo();
+    EXPECT_EQ(Clips().GetCount(), 2);
+}
+
+}  // namespace
