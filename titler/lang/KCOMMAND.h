@@ -31,8 +31,12 @@ public:
     KOBJ* GetOwnerObject() const { return m_owner; }
 
     void TakeContents(KOBJ* source) override;
-    // Leaves its list's name index too.
+    // Leaves its list's name index too; a command written in K that leaves its list lets go of its
+    // program (see ReleaseProgramIfIdle).
     void Detach() override;
+    // A body that calls its own command holds it through its actions, so a command out of its list
+    // empties its program once no frame runs it; the frame that last ran it calls this again.
+    void ReleaseProgramIfIdle();
 
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;
@@ -42,7 +46,11 @@ private:
     CMD_DESC* m_desc;
     std::unique_ptr<Descriptor> m_own;
     KPTR<KOBJ> m_owner;
+    bool m_released = false;  // out of its list, program not yet let go
 };
+
+// A frame or compile frame runs the command.
+bool command_is_running(KCOMMAND* command);
 
 // Takes the command out of its list's name index (before it leaves the list).
 void command_index_forget(KCOMMAND* command);

@@ -43,30 +43,13 @@ bool DefinitionOpen() {
 
 const void* DefineRoutine() { return reinterpret_cast<const void*>(&define_command); }
 
-bool IsRunning(KCOMMAND* command) {
-    for (KNODE* f = kframe_current(); f; f = f->GetPrev())
-        if (static_cast<KFRAME*>(f)->m_command.Get() == command)
-            return true;
-    for (KNODE* c = cplframe_current(); c; c = c->GetPrev())
-        if (static_cast<CPLFRAME*>(c)->m_command.Get() == command)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 void kcommand_drop(KCOMMAND* command) {
     if (!command)
         return;
-    KPTR<KCOMMAND> hold(command);
+    // Leaving its list lets go of its program once nothing runs it.
     command->Detach();
-    // A body that calls its own command holds it through its actions; a command that no longer
-    // runs lets go of its program so that the two do not keep each other alive.
-    PGM* program = command->GetProgram();
-    if (program && !IsRunning(command)) {
-        program->m_actions = nullptr;
-        program->m_commands = nullptr;
-    }
 }
 
 void define_command(const char* nameText, const char* help, int global, int hidden, int flag,

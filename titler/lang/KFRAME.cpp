@@ -112,9 +112,13 @@ KFRAME* kframe_pop() {
     }
     kframe_detail::current = below;
     kval_take(&frame->m_result, &below->m_result);
+    // A command that left its list while this frame ran it lets go of its program now.
+    KPTR<KCOMMAND> ran(frame->m_command);
     frame->Detach();
     if (below == kframe_base())
         ReturnedToBase();
+    if (ran)
+        ran->ReleaseProgramIfIdle();
     return below;
 }
 

@@ -12,6 +12,8 @@
 #include "lang/KRegistry.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
+#include "lang/KValues.h"
+#include "lang/PGM.h"
 #include "lang_kit.h"
 
 namespace {
@@ -110,6 +112,37 @@ TEST(Declarations, GlobalListOrderAndNeighbours) {
     EXPECT_EQ(Eval("zz9").payload.i, 3);
     Eval("forget zz1 zz9 zz10 zz100");
     EXPECT_FALSE(find_command("zz10"));
+}
+
+// A command whose body calls itself holds itself through its program, so it lets go of the program
+// when it leaves its list; dropped while one of its calls runs, it keeps it until that call ends.
+TEST(Declarations, SelfCallingCommandsLetGo) {
+    Eval("define_command down -global; declare_param $n 0; local $r; $r = 0; "
+         "if $n > 0; $r = down ($n - 1); $r = $r + 1; end; return $r; end");
+    EXPECT_EQ(Eval("down 3").payload.i, 3);
+    KPTR<KCOMMAND> down(find_command("down"));
+    ASSERT_TRUE(down);
+    kframe_push()->m_command = down;  // as while a call runs
+    kcommand_drop(down);
+    EXPECT_FALSE(find_command("down"));
+    EXPECT_NE(down->GetProgram()->m_actions.Get(), nullptr);
+    kframe_pop();
+    EXPECT_EQ(down->GetProgram()->m_actions.Get(), nullptr);
+
+    // A command that takes another's contents in place takes its self-calls along (the parameters,
+    // its children, stay behind, hence a global counter).
+    Eval("define_command twos -global; $k = $k - 1; if $k > 0; $t = twos; return 2 * $t; end; return 1; end");
+    KPTR<KCOMMAND> defined(find_command("twos"));
+    ASSERT_TRUE(defined);
+    KPTR<KCOMMAND> kept(new KCOMMAND("kept", "", nullptr));
+    kobj_become(kept, defined);
+    defined->Detach();
+    defined = nullptr;
+    add_command(kept, 1);
+    EXPECT_EQ(Eval("$k = 5; twos").payload.i, 16);
+    Eval("forget twos");
+    EXPECT_EQ(kept->GetProgram()->m_actions.Get(), nullptr);
+    EXPECT_EQ(kframe_current(), kframe_base());
 }
 
 }  // namespace
