@@ -550,8 +550,7 @@ int OptionsSheet::DoModal() {
         OptionsCommand::Record chosen = record;
         for (OptionsPage* page : pages)
             page->SaveInto(chosen);
-        OptionsCommand* command = new OptionsCommand(chosen);
-        command->Execute(TRUE);
+        OptionsCommand(chosen).Execute(TRUE);
     } else {
         capture.RestoreLiveSettings();
     }

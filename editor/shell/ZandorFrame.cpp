@@ -253,7 +253,6 @@ LRESULT ZandorFrame::OnOpenFileRequest(WPARAM wParam, LPARAM) {
     if (!::GlobalGetAtomNameA(atom, name, 256))
         return 1;
     ::GlobalDeleteAtom(atom);
-    MovieOpenCommand* command = new MovieOpenCommand(name);
-    command->Execute(TRUE);
+    MovieOpenCommand(name).Execute(TRUE);
     return 1;
 }

@@ -460,15 +460,13 @@ void ZandorView::RequestMode(int mode) {
     ZandorApp* app = GetApp();
     if (!app || app->GetMode() == mode)
         return;
-    SetModeCommand* command = new SetModeCommand(mode);
-    command->Execute(TRUE);
+    SetModeCommand(mode).Execute(TRUE);
 }
 
 void ZandorView::RequestMovieView(int view) {
     if (m_pMovieWnd->GetViewType() == view)
         return;
-    SetMovieViewCommand* command = new SetMovieViewCommand(view);
-    command->Execute(TRUE);
+    SetMovieViewCommand(view).Execute(TRUE);
 }
 
 void ZandorView::OnUpdateModeCapture(CCmdUI* ui) { ui->SetCheck(GetApp() && GetApp()->GetMode() == 0); }
