@@ -1,0 +1,333 @@
+// The capture graph builder: an output file through the multiplexer and writer, streams from a
+// capture pin through an intermediate filter, and the capture interfaces found along the stream.
+#include <set>
+
+#include "GraphFixture.h"
+#include "kavlo/WaveFixture.h"
+#include "vfw.h"
+
+namespace graphtest {
+namespace {
+
+DEFINE_GUID(CLSID_TestCapture, 0x6B1D0A01, 0x55C2, 0x4E3A, 0x9A, 0x11, 0x2F, 0x7C, 0x10, 0x33, 0x44, 0x01);
+DEFINE_GUID(CLSID_TestCompressor, 0x6B1D0A02, 0x55C2, 0x4E3A, 0x9A, 0x11, 0x2F, 0x7C, 0x10, 0x33, 0x44, 0x02);
+
+// A capture pin: `count` frame slots of the type's frame time, each frame numbered by its slot in
+// its last four bytes; slots in `drop` are lost as a device loses them (counted, not delivered).
+class CaptureStream final : public CSourceStream, public IKsPropertySet, public IAMStreamConfig, public IAMDroppedFrames {
+public:
+    CaptureStream(HRESULT* phr, CSource* source, int count, std::set<int> drop)
+        : CSourceStream("Test capture stream", phr, source, u"Capture"), m_type(VideoType(24)), m_count(count),
+          m_drop(std::move(drop)) {}
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return NonDelegatingQueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return CSourceStream::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return CSourceStream::Release(); }
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IKsPropertySet)
+            return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
+        if (riid == IID_IAMStreamConfig)
+            return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
+        if (riid == IID_IAMDroppedFrames)
+            return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
+        return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    HRESULT GetMediaType(CMediaType* pmt) override {
+        *pmt = m_type;
+        return S_OK;
+    }
+    HRESULT CheckMediaType(const CMediaType* pmt) override { return *pmt == m_type ? S_OK : E_FAIL; }
+    HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) override {
+        ALLOCATOR_PROPERTIES want = *req, actual{};
+        want.cBuffers = std::max(want.cBuffers, 2L);
+        want.cbBuffer = std::max<long>(want.cbBuffer, long(m_type.GetSampleSize()));
+        want.cbAlign = std::max(want.cbAlign, 1L);
+        return alloc->SetProperties(&want, &actual);
+    }
+    HRESULT FillBuffer(IMediaSample* sample) override {
+        while (m_slot < m_count && m_drop.count(m_slot)) {
+            ++m_slot;
+            ++m_dropped;
+        }
+        if (m_slot >= m_count)
+            return S_FALSE;
+        const REFERENCE_TIME frame = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format())->AvgTimePerFrame;
+        BYTE* p = nullptr;
+        sample->GetPointer(&p);
+        const long bytes = long(m_type.GetSampleSize());
+        FillFrame(p, bytes, m_slot);
+        const uint32_t number = uint32_t(m_slot);
+        std::memcpy(p + bytes - 4, &number, 4);
+        sample->SetActualDataLength(bytes);
+        REFERENCE_TIME t0 = m_slot * frame, t1 = t0 + frame;
+        sample->SetTime(&t0, &t1);
+        sample->SetSyncPoint(TRUE);
+        ++m_slot;
+        ++m_delivered;
+        return S_OK;
+    }
+
+    // IKsPropertySet: the pin's category, nothing else.
+    STDMETHODIMP Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size, DWORD* returned) override {
+        if (set != AMPROPSETID_Pin || id != AMPROPERTY_PIN_CATEGORY)
+            return E_NOTIMPL;
+        if (!data || size < sizeof(GUID))
+            return E_UNEXPECTED;
+        *static_cast<GUID*>(data) = PIN_CATEGORY_CAPTURE;
+        if (returned)
+            *returned = sizeof(GUID);
+        return S_OK;
+    }
+    STDMETHODIMP QuerySupported(REFGUID, DWORD, DWORD*) override { return E_NOTIMPL; }
+
+    // IAMStreamConfig: any RGB24 size and frame time, before the pin connects.
+    STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override {
+        if (!pmt)
+            return E_POINTER;
+        if (IsConnected())
+            return VFW_E_ALREADY_CONNECTED;
+        if (pmt->formattype != FORMAT_VideoInfo || pmt->cbFormat < sizeof(VIDEOINFOHEADER))
+            return VFW_E_INVALIDMEDIATYPE;
+        const auto* v = reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat);
+        CMediaType mt = VideoType(24, v->bmiHeader.biWidth, v->bmiHeader.biHeight);
+        reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->AvgTimePerFrame = v->AvgTimePerFrame;
+        m_type = mt;
+        return S_OK;
+    }
+    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override {
+        if (!ppmt)
+            return E_POINTER;
+        *ppmt = CreateMediaType(&m_type);
+        return *ppmt ? S_OK : E_OUTOFMEMORY;
+    }
+
+    STDMETHODIMP GetNumDropped(long* n) override {
+        *n = m_dropped;
+        return S_OK;
+    }
+    STDMETHODIMP GetNumNotDropped(long* n) override {
+        *n = m_delivered;
+        return S_OK;
+    }
+
+private:
+    CMediaType m_type;
+    const int m_count;
+    const std::set<int> m_drop;
+    int m_slot = 0;
+    std::atomic<long> m_dropped{0}, m_delivered{0};
+};
+
+class TestCapture final : public CSource {
+public:
+    TestCapture(int count, std::set<int> drop) : CSource("Test capture", nullptr, CLSID_TestCapture) {
+        HRESULT hr = S_OK;
+        m_stream = new CaptureStream(&hr, this, count, std::move(drop));
+    }
+    IPin* Out() const { return m_stream; }
+
+private:
+    CaptureStream* m_stream;
+};
+
+// Passes frames through and keeps the quality it is given.
+class TestCompressor final : public CTransInPlaceFilter, public IAMVideoCompression {
+public:
+    DECLARE_IUNKNOWN
+    TestCompressor() : CTransInPlaceFilter("Test compressor", nullptr, CLSID_TestCompressor, nullptr) {}
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IAMVideoCompression)
+            return GetInterface(static_cast<IAMVideoCompression*>(this), ppv);
+        return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+    HRESULT CheckInputType(const CMediaType* mt) override { return *mt->Type() == MEDIATYPE_Video ? S_OK : S_FALSE; }
+    HRESULT Transform(IMediaSample*) override {
+        ++passed;
+        return S_OK;
+    }
+    STDMETHODIMP put_Quality(double q) override {
+        if (q > 1)
+            return E_INVALIDARG;
+        quality = q;
+        return S_OK;
+    }
+    STDMETHODIMP get_Quality(double* q) override {
+        *q = quality;
+        return S_OK;
+    }
+    double quality = -1;
+    std::atomic<int> passed{0};
+};
+
+class CaptureBuilder : public GraphTest {
+protected:
+    void SetUp() override {
+        GraphTest::SetUp();
+        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder,
+                                   reinterpret_cast<void**>(&builder)),
+                  S_OK);
+    }
+    void TearDown() override {
+        if (builder)
+            builder->Release();
+        GraphTest::TearDown();
+    }
+    template <class T>
+    HRESULT Find(const GUID* category, IBaseFilter* f, REFIID iid, T** out) {
+        return builder->FindInterface(category, f, iid, reinterpret_cast<void**>(out));
+    }
+    ICaptureGraphBuilder* builder = nullptr;
+};
+
+TEST_F(CaptureBuilder, CapturesThroughACompressorIntoAnAviWithTheGivenFormatAndDroppedFramesShowing) {
+    ASSERT_EQ(builder->SetFiltergraph(graph), S_OK);
+    EXPECT_EQ(builder->SetFiltergraph(graph), E_UNEXPECTED);
+    IBaseFilter* mux = nullptr;
+    IFileSinkFilter* sink = nullptr;
+    ASSERT_EQ(builder->SetOutputFileName(&MEDIASUBTYPE_Avi, u"C:\\cap.avi", &mux, &sink), S_OK);
+    ASSERT_NE(mux, nullptr);
+    ASSERT_NE(sink, nullptr);
+    LPOLESTR name = nullptr;
+    ASSERT_EQ(sink->GetCurFile(&name, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(name), u"C:\\cap.avi");
+    CoTaskMemFree(name);
+    sink->Release();
+
+    auto* capture = Add(new TestCapture(12, {3, 4, 9}), u"Capture");
+    auto* compressor = Add(new TestCompressor, u"");
+
+    // The format is set through the pin before the stream is built.
+    IAMStreamConfig* config = nullptr;
+    ASSERT_EQ(Find(&PIN_CATEGORY_CAPTURE, capture, IID_IAMStreamConfig, &config), S_OK);
+    AM_MEDIA_TYPE* mt = nullptr;
+    ASSERT_EQ(config->GetFormat(&mt), S_OK);
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat);
+    vih->bmiHeader.biWidth = 40;
+    vih->bmiHeader.biHeight = 30;
+    vih->AvgTimePerFrame = 500000;
+    ASSERT_EQ(config->SetFormat(mt), S_OK);
+    DeleteMediaType(mt);
+
+    ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, static_cast<IBaseFilter*>(capture), compressor, mux), S_OK);
+    config->Release();
+
+    IAMVideoCompression* compression = nullptr;
+    ASSERT_EQ(Find(nullptr, compressor, IID_IAMVideoCompression, &compression), S_OK);
+    ASSERT_EQ(compression->put_Quality(0.75), S_OK);
+    compression->Release();
+    EXPECT_EQ(compressor->quality, 0.75);
+    // Downstream of the capture pin the compressor's interface is found as well.
+    ASSERT_EQ(Find(&PIN_CATEGORY_CAPTURE, capture, IID_IAMVideoCompression, &compression), S_OK);
+    compression->Release();
+    IAMDroppedFrames* dropped = nullptr;
+    ASSERT_EQ(Find(&PIN_CATEGORY_CAPTURE, capture, IID_IAMDroppedFrames, &dropped), S_OK);
+
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(WaitComplete(), S_OK);
+    ASSERT_EQ(control->Stop(), S_OK);
+    long lost = -1, kept = -1;
+    ASSERT_EQ(dropped->GetNumDropped(&lost), S_OK);
+    ASSERT_EQ(dropped->GetNumNotDropped(&kept), S_OK);
+    dropped->Release();
+    EXPECT_EQ(lost, 3);
+    EXPECT_EQ(kept, 9);
+    EXPECT_EQ(compressor->passed, 9);
+    mux->Release();
+
+    // Lost frames keep their places empty, so the rate holds and the numbering shows the gaps.
+    const std::string path = root_.Linux("drive_c/cap.avi");
+    auto v = kavlo::test::ProbeStream(path, "v:0");
+    EXPECT_EQ(v["error"], "");
+    EXPECT_EQ(v["width"], "40");
+    EXPECT_EQ(v["height"], "30");
+    EXPECT_EQ(v["r_frame_rate"], "20/1");
+    EXPECT_EQ(v["duration_ts"], "12");
+
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&file, "C:\\cap.avi", OF_READ, nullptr), 0);
+    PAVISTREAM stream = nullptr;
+    ASSERT_EQ(AVIFileGetStream(file, &stream, streamtypeVIDEO, 0), 0);
+    ASSERT_EQ(AVIStreamLength(stream), 12);
+    std::vector<BYTE> buf(40 * 30 * 3);
+    for (int i = 0; i < 12; ++i) {
+        LONG bytes = 0;
+        ASSERT_EQ(AVIStreamRead(stream, i, 1, buf.data(), LONG(buf.size()), &bytes, nullptr), 0);
+        if (i == 3 || i == 4 || i == 9) {
+            EXPECT_EQ(bytes, 0) << i;
+            continue;
+        }
+        ASSERT_EQ(bytes, LONG(buf.size())) << i;
+        uint32_t number = 0;
+        std::memcpy(&number, buf.data() + buf.size() - 4, 4);
+        EXPECT_EQ(number, uint32_t(i));
+    }
+    AVIStreamRelease(stream);
+    AVIFileRelease(file);
+    AVIFileExit();
+}
+
+TEST_F(CaptureBuilder, RefusesWhatItCannotBuildAndLeavesTheGraphAsItWas) {
+    IBaseFilter* mux = nullptr;
+    auto* source = new TestSource(VideoType(24), 4 * kFrame, kFrame);  // an output without a category
+    source->AddRef();
+    EXPECT_EQ(builder->RenderStream(nullptr, static_cast<IBaseFilter*>(source), nullptr, nullptr), E_UNEXPECTED);  // no graph yet
+
+    // Asked first, the builder makes its own graph; only AVI files are written.
+    IGraphBuilder* own = nullptr;
+    ASSERT_EQ(builder->GetFiltergraph(&own), S_OK);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, graph);
+    EXPECT_EQ(builder->SetFiltergraph(graph), E_UNEXPECTED);
+    EXPECT_EQ(builder->SetOutputFileName(&MEDIASUBTYPE_RGB24, u"C:\\x.avi", &mux, nullptr), E_INVALIDARG);
+    EXPECT_EQ(builder->SetOutputFileName(&MEDIASUBTYPE_Avi, nullptr, &mux, nullptr), E_POINTER);
+    EXPECT_EQ(builder->SetOutputFileName(&MEDIASUBTYPE_Avi, u"C:\\x.avi", nullptr, nullptr), E_POINTER);
+    IEnumFilters* e = nullptr;
+    ASSERT_EQ(own->EnumFilters(&e), S_OK);
+    IBaseFilter* f = nullptr;
+    EXPECT_EQ(e->Next(1, &f, nullptr), S_FALSE);
+    e->Release();
+
+    ASSERT_EQ(own->AddFilter(source, u"Source"), S_OK);
+    ASSERT_EQ(builder->SetOutputFileName(&MEDIASUBTYPE_Avi, u"C:\\x.avi", &mux, nullptr), S_OK);
+    // The capture category names no pin of this source; without a category its pin is found.
+    EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, static_cast<IBaseFilter*>(source), nullptr, mux), E_FAIL);
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, source, IID_IAMDroppedFrames, &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(builder->FindInterface(nullptr, nullptr, IID_IAMDroppedFrames, &none), E_POINTER);
+    EXPECT_EQ(builder->RenderStream(nullptr, static_cast<IBaseFilter*>(source), nullptr, mux), S_OK);
+    // Its one output is taken now, by filter or by pin.
+    EXPECT_EQ(builder->RenderStream(nullptr, static_cast<IBaseFilter*>(source), nullptr, mux), E_FAIL);
+    EXPECT_EQ(builder->RenderStream(nullptr, source->Out(), nullptr, mux), E_INVALIDARG);
+    // The multiplexer's settings are found downstream of the source.
+    IConfigAviMux* config = nullptr;
+    EXPECT_EQ(builder->FindInterface(nullptr, source, IID_IConfigAviMux, reinterpret_cast<void**>(&config)), S_OK);
+    if (config)
+        config->Release();
+    own->RemoveFilter(source);
+    mux->Release();
+    own->Release();
+    source->Release();
+}
+
+TEST_F(CaptureBuilder, AStreamWithoutASinkIsRendered) {
+    ASSERT_EQ(builder->SetFiltergraph(graph), S_OK);
+    auto* capture = Add(new TestCapture(5, {}), u"Capture");
+    ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, static_cast<IBaseFilter*>(capture), nullptr, nullptr), S_OK);
+    IPin* to = nullptr;
+    ASSERT_EQ(capture->Out()->ConnectedTo(&to), S_OK);
+    PIN_INFO info{};
+    to->QueryPinInfo(&info);
+    FILTER_INFO fi{};
+    info.pFilter->QueryFilterInfo(&fi);
+    EXPECT_EQ(std::u16string(fi.achName), u"Video Renderer");
+    fi.pGraph->Release();
+    info.pFilter->Release();
+    to->Release();
+}
+
+}  // namespace
+}  // namespace graphtest
