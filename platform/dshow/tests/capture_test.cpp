@@ -329,5 +329,169 @@ TEST_F(CaptureBuilder, AStreamWithoutASinkIsRendered) {
     to->Release();
 }
 
+
+// The devices of a category in the enumerator's order, with the first whose name begins with
+// `prefix` bound (null when none does).
+std::vector<std::u16string> Devices(REFGUID category, const std::u16string& prefix, IBaseFilter** bound) {
+    std::vector<std::u16string> names;
+    *bound = nullptr;
+    ICreateDevEnum* devices = nullptr;
+    CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum, reinterpret_cast<void**>(&devices));
+    IEnumMoniker* list = nullptr;
+    if (devices && devices->CreateClassEnumerator(category, &list, 0) == S_OK) {
+        IMoniker* m = nullptr;
+        while (list->Next(1, &m, nullptr) == S_OK) {
+            IPropertyBag* bag = nullptr;
+            m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag));
+            VARIANT v;
+            VariantInit(&v);
+            bag->Read(u"FriendlyName", &v, nullptr);
+            names.emplace_back(v.bstrVal);
+            VariantClear(&v);
+            bag->Release();
+            if (!*bound && names.back().rfind(prefix, 0) == 0)
+                m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(bound));
+            m->Release();
+        }
+        list->Release();
+    }
+    if (devices)
+        devices->Release();
+    return names;
+}
+
+TEST_F(CaptureBuilder, VideoCompressorsAreListedAndChosenByNamePrefix) {
+    IBaseFilter* first = nullptr;
+    auto names = Devices(CLSID_VideoCompressorCategory, u"", &first);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], u"Kavlo 400 codec");
+    EXPECT_EQ(names[1], u"RGB555 compressor");
+    ASSERT_NE(first, nullptr);
+    IBaseFilter* rgb = nullptr;
+    Devices(CLSID_VideoCompressorCategory, u"RGB", &rgb);
+    ASSERT_NE(rgb, nullptr);
+    CLSID a{}, b{};
+    first->GetClassID(&a);
+    rgb->GetClassID(&b);
+    EXPECT_NE(a, b);
+    for (IBaseFilter* f : {first, rgb}) {
+        IAMVideoCompression* vc = nullptr;
+        ASSERT_EQ(Find(nullptr, f, IID_IAMVideoCompression, &vc), S_OK);
+        double q = 0;
+        EXPECT_EQ(vc->get_Quality(&q), S_OK);
+        EXPECT_LT(q, 0);  // the compressor's default until one is set
+        EXPECT_EQ(vc->put_Quality(1.5), E_INVALIDARG);
+        EXPECT_EQ(vc->put_Quality(0.3), S_OK);
+        EXPECT_EQ(vc->get_Quality(&q), S_OK);
+        EXPECT_EQ(q, 0.3);
+        vc->Release();
+        // No format before there is an input to make it of.
+        IAMStreamConfig* sc = nullptr;
+        ASSERT_EQ(Find(nullptr, f, IID_IAMStreamConfig, &sc), S_OK);
+        AM_MEDIA_TYPE* mt = reinterpret_cast<AM_MEDIA_TYPE*>(1);
+        EXPECT_EQ(sc->GetFormat(&mt), VFW_E_NOT_CONNECTED);
+        EXPECT_EQ(mt, nullptr);
+        sc->Release();
+        f->Release();
+    }
+    IBaseFilter* none = nullptr;
+    Devices(CLSID_VideoCompressorCategory, u"Nothing of that name", &none);
+    EXPECT_EQ(none, nullptr);
+}
+
+// Captured frames through a compressor into an AVI: the compressor's format made of the capture
+// format the pin was given, and set back through its stream configuration.
+struct Case {
+    const char16_t* prefix;
+    int width, height;
+    const char* tag;
+    DWORD frameBytes;  // 0: variable
+};
+class CompressedCapture : public CaptureBuilder {
+protected:
+    void Capture(const Case& c) {
+        ASSERT_EQ(builder->SetFiltergraph(graph), S_OK);
+        IBaseFilter* mux = nullptr;
+        ASSERT_EQ(builder->SetOutputFileName(&MEDIASUBTYPE_Avi, u"C:\\out.avi", &mux, nullptr), S_OK);
+        auto* capture = Add(new TestCapture(6, {2}), u"Capture");
+        IAMStreamConfig* config = nullptr;
+        ASSERT_EQ(Find(&PIN_CATEGORY_CAPTURE, capture, IID_IAMStreamConfig, &config), S_OK);
+        AM_MEDIA_TYPE* mt = nullptr;
+        ASSERT_EQ(config->GetFormat(&mt), S_OK);
+        reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader.biWidth = c.width;
+        reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader.biHeight = c.height;
+        reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat)->AvgTimePerFrame = 2 * kFrame;
+        ASSERT_EQ(config->SetFormat(mt), S_OK);
+        DeleteMediaType(mt);
+        config->Release();
+
+        IBaseFilter* compressor = nullptr;
+        Devices(CLSID_VideoCompressorCategory, c.prefix, &compressor);
+        ASSERT_NE(compressor, nullptr);
+        owned.push_back(compressor);
+        ASSERT_TRUE(SUCCEEDED(graph->AddFilter(compressor, u"")));
+        // The capture pin's input is connected first; the output format follows it.
+        ASSERT_EQ(graph->ConnectDirect(capture->Out(), PinOf(compressor, PINDIR_INPUT), nullptr), S_OK);
+        ASSERT_EQ(Find(nullptr, compressor, IID_IAMStreamConfig, &config), S_OK);
+        ASSERT_EQ(config->GetFormat(&mt), S_OK);
+        auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat);
+        EXPECT_EQ(vih->bmiHeader.biWidth, c.width);
+        EXPECT_EQ(vih->AvgTimePerFrame, 2 * kFrame);
+        ASSERT_EQ(config->SetFormat(mt), S_OK);
+        // Neither another size nor another rate than the frames come at.
+        vih->bmiHeader.biWidth += 2;
+        EXPECT_EQ(config->SetFormat(mt), VFW_E_INVALIDMEDIATYPE);
+        vih->bmiHeader.biWidth -= 2;
+        vih->AvgTimePerFrame = kFrame;
+        EXPECT_EQ(config->SetFormat(mt), VFW_E_INVALIDMEDIATYPE);
+        DeleteMediaType(mt);
+        config->Release();
+        IAMVideoCompression* vc = nullptr;
+        ASSERT_EQ(Find(nullptr, compressor, IID_IAMVideoCompression, &vc), S_OK);
+        ASSERT_EQ(vc->put_Quality(0.8), S_OK);
+        vc->Release();
+        // The capture pin is taken; the stream continues from the compressor's output.
+        ASSERT_EQ(builder->RenderStream(nullptr, PinOf(compressor, PINDIR_OUTPUT), nullptr, mux), S_OK);
+
+        ASSERT_EQ(control->Run(), S_OK);
+        ASSERT_EQ(WaitComplete(), S_OK);
+        ASSERT_EQ(control->Stop(), S_OK);
+        mux->Release();
+
+        const std::string path = root_.Linux("drive_c/out.avi");
+        auto v = kavlo::test::ProbeStream(path, "v:0");
+        EXPECT_EQ(v["width"], std::to_string(c.width));
+        EXPECT_EQ(v["height"], std::to_string(c.height));
+        EXPECT_EQ(v["r_frame_rate"], "25/2");
+        EXPECT_EQ(v["duration_ts"], "6");
+        if (*c.tag)
+            EXPECT_EQ(v["codec_tag_string"], c.tag);
+        else
+            EXPECT_EQ(v["pix_fmt"], "rgb555le");
+
+        AVIFileInit();
+        PAVIFILE file = nullptr;
+        ASSERT_EQ(AVIFileOpenA(&file, "C:\\out.avi", OF_READ, nullptr), 0);
+        PAVISTREAM stream = nullptr;
+        ASSERT_EQ(AVIFileGetStream(file, &stream, streamtypeVIDEO, 0), 0);
+        for (int i = 0; i < 6; ++i) {
+            LONG bytes = 0;
+            ASSERT_EQ(AVIStreamRead(stream, i, 1, nullptr, 0, &bytes, nullptr), 0);
+            if (i == 2)
+                EXPECT_EQ(bytes, 0);
+            else if (c.frameBytes)
+                EXPECT_EQ(bytes, LONG(c.frameBytes));
+            else
+                EXPECT_GT(bytes, 0);
+        }
+        AVIStreamRelease(stream);
+        AVIFileRelease(file);
+        AVIFileExit();
+    }
+};
+
+TEST_F(CompressedCapture, ThroughTheOwnRgb555Compressor) { Capture({u"RGB555", 40, 30, "", 40 * 30 * 2}); }
+TEST_F(CompressedCapture, ThroughTheInstalledCodec) { Capture({u"Kavlo 400", 160, 120, "vmra", 0}); }
+
 }  // namespace
 }  // namespace graphtest
