@@ -493,5 +493,57 @@ protected:
 TEST_F(CompressedCapture, ThroughTheOwnRgb555Compressor) { Capture({u"RGB555", 40, 30, "", 40 * 30 * 2}); }
 TEST_F(CompressedCapture, ThroughTheInstalledCodec) { Capture({u"Kavlo 400", 160, 120, "vmra", 0}); }
 
+// As a movie is made: the audio compressor chosen by its exact name, rendered into the multiplexer,
+// then given the movie's PCM format over the first 18 bytes of its own; the file has that format
+// and the stream's length at the new rate.
+TEST_F(CaptureBuilder, TheAudioCompressorWritesThePcmFormatSetAfterTheStreamIsBuilt) {
+    IBaseFilter* converter = nullptr;
+    auto names = Devices(CLSID_AudioCompressorCategory, u"PCM converter", &converter);
+    ASSERT_EQ(names, std::vector<std::u16string>{u"PCM converter"});
+    ASSERT_NE(converter, nullptr);
+    owned.push_back(converter);
+    ASSERT_EQ(builder->SetFiltergraph(graph), S_OK);
+    IBaseFilter* mux = nullptr;
+    ASSERT_EQ(builder->SetOutputFileName(&MEDIASUBTYPE_Avi, u"C:\\sound.avi", &mux, nullptr), S_OK);
+    auto* source = Add(new TestSource(AudioType(2, 44100, 16), 10 * kFrame, kFrame), u"Sound");
+    ASSERT_TRUE(SUCCEEDED(graph->AddFilter(converter, u"")));
+    IAMStreamConfig* config = nullptr;
+    ASSERT_EQ(Find(nullptr, converter, IID_IAMStreamConfig, &config), S_OK);
+    AM_MEDIA_TYPE* mt = nullptr;
+    EXPECT_EQ(config->GetFormat(&mt), VFW_E_NOT_CONNECTED);
+    ASSERT_EQ(builder->RenderStream(nullptr, static_cast<IBaseFilter*>(source), converter, mux), S_OK);
+
+    ASSERT_EQ(config->GetFormat(&mt), S_OK);
+    ASSERT_GE(mt->cbFormat, 18u);
+    EXPECT_EQ(reinterpret_cast<WAVEFORMATEX*>(mt->pbFormat)->nSamplesPerSec, 44100u);
+    WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
+    std::memcpy(mt->pbFormat, &pcm, 18);
+    ASSERT_EQ(config->SetFormat(mt), S_OK);
+    reinterpret_cast<WAVEFORMATEX*>(mt->pbFormat)->wBitsPerSample = 12;
+    EXPECT_EQ(config->SetFormat(mt), VFW_E_INVALIDMEDIATYPE);
+    DeleteMediaType(mt);
+    config->Release();
+
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(WaitComplete(), S_OK);
+    ASSERT_EQ(control->Stop(), S_OK);
+    mux->Release();
+    auto a = kavlo::test::ProbeStream(root_.Linux("drive_c/sound.avi"), "a:0");
+    EXPECT_EQ(a["error"], "");
+    EXPECT_EQ(a["sample_rate"], "11025");
+    EXPECT_EQ(a["channels"], "1");
+    EXPECT_EQ(a["codec_name"], "pcm_u8");
+
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&file, "C:\\sound.avi", OF_READ, nullptr), 0);
+    PAVISTREAM stream = nullptr;
+    ASSERT_EQ(AVIFileGetStream(file, &stream, streamtypeAUDIO, 0), 0);
+    EXPECT_EQ(AVIStreamLength(stream), 4410);  // 0.4 s
+    AVIStreamRelease(stream);
+    AVIFileRelease(file);
+    AVIFileExit();
+}
+
 }  // namespace
 }  // namespace graphtest
