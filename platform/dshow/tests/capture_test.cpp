@@ -397,6 +397,10 @@ TEST_F(CaptureBuilder, VideoCompressorsAreListedAndChosenByNamePrefix) {
     IBaseFilter* none = nullptr;
     Devices(CLSID_VideoCompressorCategory, u"Nothing of that name", &none);
     EXPECT_EQ(none, nullptr);
+    // No Indeo encoder is installed: making one by its class fails, which its users handle.
+    const CLSID indeo = {0xA2551F60, 0x705F, 0x11CF, {0xA4, 0x24, 0x00, 0xAA, 0x00, 0x37, 0x35, 0xBE}};
+    EXPECT_TRUE(FAILED(CoCreateInstance(indeo, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&none))));
+    EXPECT_EQ(none, nullptr);
 }
 
 // Captured frames through a compressor into an AVI: the compressor's format made of the capture
