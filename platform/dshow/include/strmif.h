@@ -356,3 +356,49 @@ struct ICreateDevEnum : public IUnknown {
     STDMETHOD(CreateClassEnumerator)(REFCLSID clsidDeviceClass, IEnumMoniker** ppEnumMoniker,
                                      DWORD dwFlags) = 0;
 };
+
+// ---- capture -----------------------------------------------------------------------------------------
+// Properties of a pin: AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY gives the pin's category GUID.
+#define AMPROPERTY_PIN_CATEGORY 0
+struct IKsPropertySet : public IUnknown {
+    STDMETHOD(Set)(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData,
+                   LPVOID pPropData, DWORD cbPropData) = 0;
+    STDMETHOD(Get)(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData,
+                   LPVOID pPropData, DWORD cbPropData, DWORD* pcbReturned) = 0;
+    STDMETHOD(QuerySupported)(REFGUID guidPropSet, DWORD dwPropID, DWORD* pTypeSupport) = 0;
+};
+
+// The format an output pin will offer at its next connection.
+struct IAMStreamConfig : public IUnknown {
+    STDMETHOD(SetFormat)(AM_MEDIA_TYPE* pmt) = 0;
+    // The type is allocated for the caller (DeleteMediaType).
+    STDMETHOD(GetFormat)(AM_MEDIA_TYPE** ppmt) = 0;
+};
+
+// Quality from 0 (worst) to 1 (best); a negative value means the compressor's default.
+struct IAMVideoCompression : public IUnknown {
+    STDMETHOD(put_Quality)(double Quality) = 0;
+    STDMETHOD(get_Quality)(double* pQuality) = 0;
+};
+
+// Frames a capture pin could not deliver, and frames delivered, since the graph last started.
+struct IAMDroppedFrames : public IUnknown {
+    STDMETHOD(GetNumDropped)(long* plDropped) = 0;
+    STDMETHOD(GetNumNotDropped)(long* plNotDropped) = 0;
+};
+
+// Builds capture graphs: the output file's multiplexer and writer, and streams from a pin category
+// of a source through an optional intermediate filter into a sink.
+struct ICaptureGraphBuilder : public IUnknown {
+    STDMETHOD(SetFiltergraph)(IGraphBuilder* pfg) = 0;
+    // Makes a graph when none was given.
+    STDMETHOD(GetFiltergraph)(IGraphBuilder** ppfg) = 0;
+    // Only MEDIASUBTYPE_Avi: adds a multiplexer and a file writer for the file, connected.
+    STDMETHOD(SetOutputFileName)(const GUID* pType, LPCOLESTR lpstrFile, IBaseFilter** ppf,
+                                 IFileSinkFilter** pSink) = 0;
+    // Looks on the filter, its pins (of the category when one is given) and downstream of them.
+    STDMETHOD(FindInterface)(const GUID* pCategory, IBaseFilter* pf, REFIID riid, void** ppint) = 0;
+    // pSource is a filter (its free output of the category) or an output pin; a null sink renders.
+    STDMETHOD(RenderStream)(const GUID* pCategory, IUnknown* pSource, IBaseFilter* pfCompressor,
+                            IBaseFilter* pfRenderer) = 0;
+};

@@ -284,8 +284,9 @@ TEST(ReferenceClock, AdvisesFireAsTheClockPassesThem) {
 TEST(DeviceEnumerator, CategoriesMonikersNamesAndBinding) {
     CoInitialize(nullptr);
     plat::com::AddClass(CLSID_TestDecoder, &TestDecoder::Create);
-    plat::dshow::RegisterDevice({CLSID_VideoCompressorCategory, u"Test Codec", CLSID_TestDecoder});
-    plat::dshow::RegisterDevice({CLSID_VideoCompressorCategory, u"Second Codec", CLSID_TestDecoder});
+    plat::dshow::RegisterDevice({CLSID_LegacyAmFilterCategory, u"Test Codec", CLSID_TestDecoder});
+    plat::dshow::RegisterDevice({CLSID_LegacyAmFilterCategory, u"Second Codec", CLSID_TestDecoder});
+    // A category the system lists nothing in, so the order is the test's own.
     ICreateDevEnum* devices = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                                reinterpret_cast<void**>(&devices)), S_OK);
@@ -294,7 +295,7 @@ TEST(DeviceEnumerator, CategoriesMonikersNamesAndBinding) {
     EXPECT_EQ(none, nullptr);
 
     IEnumMoniker* list = nullptr;
-    ASSERT_EQ(devices->CreateClassEnumerator(CLSID_VideoCompressorCategory, &list, 0), S_OK);
+    ASSERT_EQ(devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &list, 0), S_OK);
     std::vector<std::u16string> names;
     IMoniker* m = nullptr;
     ULONG got = 0;
@@ -324,8 +325,8 @@ TEST(DeviceEnumerator, CategoriesMonikersNamesAndBinding) {
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Test Codec", u"Second Codec"}));
     list->Release();
     devices->Release();
-    plat::dshow::UnregisterDevice(CLSID_VideoCompressorCategory, u"Test Codec");
-    plat::dshow::UnregisterDevice(CLSID_VideoCompressorCategory, u"Second Codec");
+    plat::dshow::UnregisterDevice(CLSID_LegacyAmFilterCategory, u"Test Codec");
+    plat::dshow::UnregisterDevice(CLSID_LegacyAmFilterCategory, u"Second Codec");
     plat::com::RemoveClass(CLSID_TestDecoder);
     CoUninitialize();
 }
