@@ -42,6 +42,8 @@ public:
     void Activate(BOOL active);
     // Lets go of the current play source.
     void Close();
+    // Tears the media graph down so that its files can be overwritten or deleted.
+    void ReleaseGraph() { m_nGraphReleases++; }
     // Bits: 1 timecode, 2 seconds, 4 slider and transport, 8 progress bars, 16 captured time.
     void ShowControls(int mask) { m_nControlsMask = mask; }
     // The still picture over the video preview; made with the panel's window, else null.
@@ -59,6 +61,7 @@ public:
     int m_nInvalidates = 0;
     int m_nControlsMask = 0;
     int m_nCloses = 0;
+    int m_nGraphReleases = 0;
 
 private:
     Playee* m_pPlayee = NULL;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "media/Player.h"
+#include "model/Asset.h"
+#include "model/Clip.h"
 #include "model/DibSectionDC.h"
 #include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
@@ -307,3 +309,50 @@ void SendToProgress(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 void ProgressDlg::SetRange(int low, int high) { SendToProgress(m_hWnd, PBM_SETRANGE, 0, MAKELPARAM(low, high)); }
 void ProgressDlg::SetStep(int step) { SendToProgress(m_hWnd, PBM_SETSTEP, step, 0); }
 void ProgressDlg::SetPos(int position) { SendToProgress(m_hWnd, PBM_SETPOS, position, 0); }
+
+// ---- PiconWnd ----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(PiconWnd, CStatic)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+PiconWnd::PiconWnd() : m_time(0) {}
+
+PiconWnd::~PiconWnd() = default;
+
+BOOL PiconWnd::CreateSurface(const RECT& rect) {
+    return m_picture.CreateDIBSection(rect.right - rect.left, rect.bottom - rect.top, 24);
+}
+
+void PiconWnd::SetClip(Clip* clip, Timecode offset) {
+    Asset* asset = clip ? clip->GetAsset() : NULL;
+    Timecode time = asset ? clip->GetTrimStart() + offset : Timecode(0);
+    if (asset == m_asset.Get() && time == m_time)
+        return;
+    m_asset = asset;
+    m_time = time;
+    if (!asset || !asset->CreatePicon(m_picture, clip, offset))
+        Fill(RGB(0, 0, 0));
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
+void PiconWnd::Fill(COLORREF color) {
+    if (!m_picture.GetBitmap())
+        return;
+    {
+        DibSectionDC dc(m_picture);
+        dc.FillSolidRect(0, 0, m_picture.Width(), m_picture.Height(), color);
+    }
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
+void PiconWnd::OnPaint() {
+    CPaintDC dc(this);
+    m_picture.Draw(&dc);
+}
+
+// The picture covers the control.
+BOOL PiconWnd::OnEraseBkgnd(CDC*) { return TRUE; }

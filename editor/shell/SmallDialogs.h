@@ -1,8 +1,12 @@
-// The about box with its hidden clicks, and the progress dialog that runs a job on a worker thread.
+// The about box with its hidden clicks, the progress dialog that runs a job on a worker thread, and the
+// thumbnail control.
 #pragma once
 #include <afxwin.h>
 
 #include "model/Dib.h"
+#include "model/DibSection.h"
+#include "model/RefPtr.h"
+#include "model/Timecode.h"
 #include "shell/DibButton.h"
 #include "shell/TDialog.h"
 #include "shell/XDC.h"
@@ -100,5 +104,30 @@ protected:
     void OnCancel() override;
     afx_msg LRESULT OnDone(WPARAM, LPARAM);
     static UINT RunWorker(LPVOID dialog);
+    DECLARE_MESSAGE_MAP()
+};
+
+class Asset;
+class Clip;
+
+// A static control showing one frame of a clip. It keeps its asset alive while the frame is shown.
+class PiconWnd : public CStatic {
+public:
+    PiconWnd();
+    ~PiconWnd() override;
+
+    // A 24-bit picture of the rectangle's size.
+    BOOL CreateSurface(const RECT& rect);
+    // The frame at the clip's trim start plus the offset; black when there is none to draw.
+    void SetClip(Clip* clip, Timecode offset);
+    void Fill(COLORREF color);
+
+    DibSection m_picture;
+    RefPtr<Asset> m_asset;
+    Timecode m_time;
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     DECLARE_MESSAGE_MAP()
 };

@@ -42,6 +42,7 @@ public:
     afx_msg void OnHelpFinder();
     afx_msg void OnAppAbout();
     afx_msg void ShowInfoMessage();
+    afx_msg void ShowVersionDialog();
     afx_msg void OnFileNewCommand() { OnFileNew(); }
     afx_msg void OnFileOpenCommand() { OnFileOpen(); }
 
@@ -102,6 +103,8 @@ int ActivateRunningInstance();
 // The audio-CD AutoPlay command is cleared while the editor runs and restored at exit.
 void DisableAutoCd();
 void EnableAutoCd();
+// Lets go of every open media file before captured files are overwritten or deleted.
+void ReleaseOpenMediaFiles();
 
 // Null before the application object exists.
 ZandorApp* GetApp();

@@ -7,6 +7,7 @@
 #include "media/MediaFile.h"
 #include "media/Player.h"
 #include "model/AssetManager.h"
+#include "output/VersionDlg.h"
 #include "model/Movie.h"
 #include "model/RefObject.h"
 #include "model/Undoer.h"
@@ -131,6 +132,15 @@ int ActivateRunningInstance() {
     return 0;
 }
 
+void ReleaseOpenMediaFiles() {
+    if (Player* player = GetPlayer())
+        player->ReleaseGraph();
+    // Scenes write their tapes' scene files, which hold the captured files open otherwise.
+    if (Movie* movie = Movie::GetCurrent())
+        movie->SaveSceneFiles();
+    MediaFile::CloseShared();
+}
+
 void DisableAutoCd() {
     HKEY key = NULL;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAutoCdKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
@@ -170,6 +180,7 @@ BEGIN_MESSAGE_MAP(ZandorApp, CWinApp)
     ON_COMMAND(57667, ZandorApp::OnHelpFinder)
     ON_COMMAND(33050, ZandorApp::OnHelpFinder)
     ON_COMMAND(33052, ZandorApp::ShowInfoMessage)
+    ON_COMMAND(33056, ZandorApp::ShowVersionDialog)
     ON_COMMAND(57600, ZandorApp::OnFileNewCommand)
     ON_COMMAND(57601, ZandorApp::OnFileOpenCommand)
 END_MESSAGE_MAP()
@@ -352,6 +363,11 @@ void ZandorApp::OnAppAbout() {
 }
 
 void ZandorApp::ShowInfoMessage() { ShowMessageBoxId(50766, 0x80, NULL); }
+
+void ZandorApp::ShowVersionDialog() {
+    VersionDlg dialog;
+    dialog.DoModal();
+}
 
 void ZandorApp::SetMode(int mode) {
     CWaitCursor wait;

@@ -1,6 +1,7 @@
 #include "shell/ZandorView.h"
 
 #include "capture/CaptureWnd.h"
+#include "capture/VornicDlg.h"
 #include "content/Library.h"
 #include "media/Player.h"
 #include "model/Movie.h"
@@ -133,6 +134,7 @@ BEGIN_MESSAGE_MAP(ZandorView, CFormView)
     ON_UPDATE_COMMAND_UI(33047, ZandorView::OnUpdateToolTips)
     ON_COMMAND(33055, ZandorView::OnLanguage)
     ON_COMMAND(32823, ZandorView::OnOptions)
+    ON_COMMAND(32824, ZandorView::OnCableSetup)
     ON_COMMAND(32784, ZandorView::OnClosePlayer)
     ON_COMMAND(32828, ZandorView::OnDumpMovie)
     ON_COMMAND(57856, ZandorView::InsertObject)
@@ -502,6 +504,11 @@ void ZandorView::OnLanguage() {
 void ZandorView::OnOptions() {
     OptionsSheet sheet(50710, this, 0);
     sheet.DoModal();
+}
+
+void ZandorView::OnCableSetup() {
+    VornicDlg dialog(this);
+    dialog.DoModal();
 }
 
 void ZandorView::OnClosePlayer() { m_pPlayer->Close(); }

@@ -92,6 +92,7 @@ protected:
     afx_msg void OnUpdateToolTips(CCmdUI* ui);
     afx_msg void OnLanguage();
     afx_msg void OnOptions();
+    afx_msg void OnCableSetup();
     afx_msg void OnClosePlayer();
     afx_msg void OnDumpMovie();
     afx_msg void InsertObject();

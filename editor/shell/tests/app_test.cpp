@@ -1,9 +1,15 @@
 // The application object and its accessors.
 #include <gtest/gtest.h>
 
+#include "media/Player.h"
+#include "model/Asset.h"
+#include "model/Clip.h"
+#include "model/ClipList.h"
+#include "model/Movie.h"
 #include "plat/System.h"
 #include "settings_kit.h"
 #include "shell/ZandorApp.h"
+#include "shell/ZandorView.h"
 
 using namespace settings_kit;
 
@@ -53,6 +59,27 @@ TEST_F(AppTest, ShowHelpOpensTheHelpFile) {
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->command, static_cast<UINT>(HELP_CONTEXT));
     EXPECT_EQ(request->data, 4u);
+}
+
+// An asset that counts its after-save steps.
+class SavedAsset : public Asset {
+public:
+    void AfterSave() override { saves++; }
+    int saves = 0;
+};
+
+TEST_F(AppTest, ReleasingOpenMediaFilesTearsThePlayerDownAndFlushesTheMovie) {
+    // Without a movie or a view there is nothing to let go of.
+    ReleaseOpenMediaFiles();
+
+    Movie movie;
+    app.m_pMovie = &movie;
+    RefPtr<SavedAsset> asset(new SavedAsset);
+    movie.GetClipList()->AddTail(new Clip(RefPtr<Asset>(asset), Timecode(0), 0));
+    ZandorView view;
+    ReleaseOpenMediaFiles();
+    EXPECT_EQ(view.m_pPlayer->m_nGraphReleases, 1);
+    EXPECT_EQ(asset->saves, 1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "controls_kit.h"
 #include "media/Player.h"
+#include "model/Asset.h"
+#include "model/Clip.h"
 #include "shell/SmallDialogs.h"
 #include "shell/ZandorView.h"
 
@@ -147,6 +149,71 @@ TEST_F(SmallDialogsTest, CancellingAProgressDialogWaitsForTheJobToStop) {
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(job.cancels.load(), 1);
     EXPECT_EQ(position, 3);
+}
+
+// An asset that paints its frame in one colour and notes what it was asked for.
+class FramedAsset : public Asset {
+public:
+    FramedAsset(BOOL canDraw) : Asset("scene.avi", 0, 300), m_bCanDraw(canDraw) {}
+    BOOL CreatePicon(Dib& picon, Clip* clip, Timecode offset) override {
+        asked.push_back({clip, offset});
+        if (m_bCanDraw)
+            picon.Set(0x336699);
+        return m_bCanDraw;
+    }
+    std::vector<std::pair<Clip*, Timecode>> asked;
+    BOOL m_bCanDraw;
+};
+
+TEST_F(SmallDialogsTest, APiconDrawsAClipFrameOnceAndKeepsItsAssetWhileShown) {
+    RecordingParent parent({});
+    PiconWnd picon;
+    ASSERT_TRUE(picon.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 90, 70), &parent));
+    ASSERT_TRUE(picon.CreateSurface(CRect(10, 10, 90, 70)));
+    EXPECT_EQ(picon.m_picture.Width(), 80);
+    EXPECT_EQ(picon.m_picture.Height(), 60);
+    EXPECT_EQ(picon.m_picture.BitCount(), 24);
+
+    RefPtr<FramedAsset> asset(new FramedAsset(TRUE));
+    FramedAsset* raw = asset.Get();
+    auto clip = std::make_unique<Clip>(RefPtr<Asset>(asset), Timecode(0), 1);
+    clip->SetTrimStart(20);
+    picon.SetClip(clip.get(), 5);
+    picon.SetClip(clip.get(), 5);
+    ASSERT_EQ(raw->asked.size(), 1u);
+    EXPECT_EQ(raw->asked[0].first, clip.get());
+    EXPECT_EQ(raw->asked[0].second, Timecode(5));
+    EXPECT_EQ(picon.m_time, Timecode(25));
+    EXPECT_EQ(picon.m_picture.GetPixel(40, 30), 0x336699u);
+    picon.SetClip(clip.get(), 6);
+    EXPECT_EQ(raw->asked.size(), 2u);
+
+    plat::user::PumpUntilIdle();
+    HDC screen = ::GetDC(NULL);
+    EXPECT_EQ(::GetPixel(screen, 50, 40), RGB(0x99, 0x66, 0x33));
+    ::ReleaseDC(NULL, screen);
+
+    // The control's reference outlives the clip and the caller's.
+    clip.reset();
+    asset = NULL;
+    EXPECT_EQ(raw->GetRefCount(), 1);
+    picon.SetClip(NULL, 5);
+    EXPECT_EQ(picon.m_asset.Get(), nullptr);
+    EXPECT_EQ(picon.m_time, Timecode(0));
+    EXPECT_EQ(picon.m_picture.GetPixel(40, 30), 0u);
+}
+
+TEST_F(SmallDialogsTest, APiconOfAnAssetThatCannotDrawIsBlack) {
+    PiconWnd picon;
+    ASSERT_TRUE(picon.CreateSurface(CRect(0, 0, 8, 6)));
+    picon.Fill(RGB(255, 0, 0));
+    EXPECT_EQ(picon.m_picture.GetPixel(7, 5), DWORD(RGB(255, 0, 0)));
+    RefPtr<FramedAsset> asset(new FramedAsset(FALSE));
+    Clip clip(RefPtr<Asset>(asset), Timecode(0), 1);
+    picon.SetClip(&clip, 0);
+    EXPECT_EQ(asset->asked.size(), 1u);
+    EXPECT_EQ(picon.m_picture.GetPixel(7, 5), 0u);
+    EXPECT_EQ(picon.m_asset.Get(), asset.Get());
 }
 
 }  // namespace
