@@ -1,0 +1,215 @@
+// Display nodes: shared defaults that edits never touch, size clamps, pinned corners, stored forms,
+// and each edit one undo step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "app/DOC_MANAGER.h"
+#include "lang/KError.h"
+#include "lang/KFRAME.h"
+#include "lang/KPlayer.h"
+#include "lang/KRegistry.h"
+#include "lang/KVAL.h"
+#include "lang/MEMFILE.h"
+#include "lang/UNDOER.h"
+#include "render/CANVAS.h"
+#include "render/KGEN_DOC.h"
+#include "scene/DNODE.h"
+
+namespace {
+
+double R() { return CANVAS::Current().top - CANVAS::Current().bottom; }
+
+// Stores the node into a memory file (full: as a file save does) and reads a copy back.
+KPTR<DNODE> RoundTrip(DNODE* node, int fullSave) {
+    MEMFILE file;
+    file.SetFullSave(fullSave);
+    {
+        CArchive ar(&file, CArchive::store);
+        KPTR<DNODE> slot(node);
+        slot.Serialize(ar);
+        ar.Close();
+    }
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    KPTR<DNODE> copy;
+    copy.Serialize(ar);
+    return copy;
+}
+
+TEST(Dnode, EditsNeverChangeTheSharedDefaults) {
+    const WRECT defaultBox = DefaultNodeBox()->m_box;
+    KPTR<DNODE> node = new DNODE;
+    EXPECT_FALSE(node->GetBox(FALSE));
+    EXPECT_TRUE(node->GetMatrix().IsIdentity());
+
+    node->SetOrigin(1, 2, 0, 1);
+    ASSERT_TRUE(node->GetTform(FALSE));
+    EXPECT_NE(node->GetTform(FALSE), NewIdentityTform());
+    EXPECT_TRUE(NewIdentityTform()->IsIdentity());
+
+    node->SetWidth(1.0);
+    ASSERT_TRUE(node->GetBox(FALSE));
+    EXPECT_NE(node->GetBox(FALSE), DefaultNodeBox());
+    EXPECT_EQ(node->GetBoxRect().right - node->GetBoxRect().left, 1.0);
+    EXPECT_EQ(DefaultNodeBox()->m_box.left, defaultBox.left);
+    EXPECT_EQ(DefaultNodeBox()->m_box.right, defaultBox.right);
+
+    // A duplicate owns copies: editing it leaves the original alone.
+    KPTR<DNODE> copy = static_cast<DNODE*>(node->Dup());
+    EXPECT_TRUE(copy->IsEqual(node));
+    copy->Translate(1, 0, 0, 1);
+    EXPECT_FALSE(copy->IsEqual(node));
+    EXPECT_EQ(node->GetTform(FALSE)->values.tx, 0);
+}
+
+TEST(Dnode, WidthAndHeightClampAndKeepTheOriginInProportion) {
+    struct Case {
+        double asked, expected;
+    } cases[] = {{0, 0.002 * R()}, {-1, 0.002 * R()}, {3 * R(), 2 * R()}, {1.5, 1.5}};
+    for (const Case& c : cases) {
+        KPTR<DNODE> node = new DNODE;
+        node->SetBox(new FBOX(0, 2, 4, 0));
+        node->SetTform(new TFORM);
+        node->SetOrigin(1, 1.5, 7, 0);
+        node->SetWidth(c.asked);
+        node->SetHeight(c.asked);
+        const WRECT box = node->GetBoxRect();
+        EXPECT_DOUBLE_EQ(box.right - box.left, c.expected) << c.asked;
+        EXPECT_NEAR(box.top - box.bottom, c.expected, 1e-12) << c.asked;
+        const XFORM_DATA& v = node->GetTform(FALSE)->values;
+        // A quarter of the width from the left, a quarter of the height from the top.
+        EXPECT_DOUBLE_EQ(v.ox, c.expected / 4) << c.asked;
+        EXPECT_NEAR(v.oy, 2 - c.expected / 4, 1e-12) << c.asked;
+        EXPECT_EQ(v.oz, 7) << "depth of the origin kept";
+    }
+}
+
+TEST(Dnode, PinnedCornersKeepTheirPlace) {
+    for (int corner = 0; corner < 4; corner++) {
+        SCOPED_TRACE(corner);
+        KPTR<DNODE> scaled = new DNODE, sized = new DNODE, skewed = new DNODE;
+        for (DNODE* n : {scaled.Get(), sized.Get(), skewed.Get()}) {
+            n->SetBox(new FBOX(-1, 1, 2, -0.5));
+            n->SetTform(new TFORM);
+            n->SetOrigin(0.25, 0.25, 0, 0);
+            n->Translate(0.5, -0.25, 0, 0);
+        }
+        const D2POINT pinned = scaled->GetCorners().Corner(corner);
+        scaled->ScalePinned(corner, 2, 1.5, 0.5, 1, 1);
+        sized->SizePinned(corner, 2, 1.5, 0.5, 1, 1);
+        skewed->Skew(20, 0, 10, 0, 0, 0, corner, 1);
+        for (DNODE* n : {scaled.Get(), sized.Get(), skewed.Get()}) {
+            EXPECT_NEAR(n->GetCorners().Corner(corner).x, pinned.x, 1e-9);
+            EXPECT_NEAR(n->GetCorners().Corner(corner).y, pinned.y, 1e-9);
+        }
+        const D2POINT opposite = scaled->GetCorners().Corner((corner + 2) % 4);
+        EXPECT_GT(std::abs(opposite.x - pinned.x), 3 * 1.5);
+        // A sized node carries its size in the box, not in the transform.
+        EXPECT_EQ(sized->GetTform(FALSE)->values.sx, 1);
+        EXPECT_DOUBLE_EQ(sized->GetBoxRect().right - sized->GetBoxRect().left, 3 * 3);
+    }
+}
+
+TEST(Dnode, StoredForms) {
+    KPTR<DNODE> node = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
+    node->m_selected = TRUE;
+    node->m_number = 7;
+    node->m_relation = 'r';
+    node->AddLastChild(new DNODE(KCLASS_RECORD(DNODE), new FBOX(0, 1, 2, 0), nullptr, 0));
+
+    // A file carries the defaults but neither selection nor numbering.
+    KPTR<DNODE> file = RoundTrip(node, 1);
+    EXPECT_FALSE(node->GetBox(FALSE));
+    EXPECT_FALSE(node->GetTform(FALSE));
+    ASSERT_TRUE(file->GetBox(FALSE));
+    EXPECT_EQ(file->GetBoxRect().top, DefaultNodeBox()->m_box.top);
+    ASSERT_TRUE(file->GetTform(FALSE));
+    EXPECT_TRUE(file->GetTform(FALSE)->IsIdentity());
+    EXPECT_FALSE(file->m_selected);
+    EXPECT_EQ(file->m_number, 0u);
+    EXPECT_EQ(file->GetShow(), 1);
+    auto* child = static_cast<DNODE*>(file->GetFirstChild());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->GetBoxRect().right, 2);
+    EXPECT_EQ(child->GetShow(), 0);
+
+    // A memory copy keeps the missing parts missing and carries selection and numbering.
+    KPTR<DNODE> memory = RoundTrip(node, 0);
+    EXPECT_FALSE(memory->GetBox(FALSE));
+    EXPECT_FALSE(memory->GetTform(FALSE));
+    EXPECT_TRUE(memory->m_selected);
+    EXPECT_EQ(memory->m_number, 7u);
+    EXPECT_EQ(memory->m_relation, 'r');
+    EXPECT_TRUE(memory->IsEqual(node));
+}
+
+std::function<void()> g_body;
+int RunBody() {
+    if (g_body)
+        g_body();
+    return 0;
+}
+
+class DnodeUndo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        k_plug_command("origin", RunBody);
+        undoer = get_undoer();
+        ASSERT_EQ(undoer->Enable(), 0);
+        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        node = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
+        doc->GetRoot()->AddLastChild(node);
+    }
+    void TearDown() override {
+        undoer->Disable();
+        k_plug_command("origin", nullptr, nullptr);
+        g_body = nullptr;
+        while (!DOC_MANAGER::Documents().empty()) {
+            TARSO_DOC* d = DOC_MANAGER::Documents().back();
+            DOC_MANAGER::Remove(d);
+            delete d;
+        }
+        k_unwind_frames(3);
+    }
+    void Run(std::function<void()> body) {
+        g_body = std::move(body);
+        execute_command_text("origin");
+        g_body = nullptr;
+    }
+    UNDOER* undoer = nullptr;
+    KGEN_DOC* doc = nullptr;
+    DNODE* node = nullptr;
+};
+
+TEST_F(DnodeUndo, EachEditIsOneStepAndNoOpsRecordNothing) {
+    Run([&] {
+        node->Translate(0, 0, 0, 1);
+        node->Scale(1, 1, 1, 1, 1);
+    });
+    EXPECT_FALSE(undoer->CanUndo());
+    EXPECT_FALSE(node->GetTform(FALSE));
+
+    auto edits = [&] {
+        node->SetWidth(2);
+        node->Rotate(K_NOVAL_REAL, K_NOVAL_REAL, 30, 0);
+    };
+    Run(edits);
+    ASSERT_TRUE(undoer->CanUndo());
+    EXPECT_EQ(node->GetTform(FALSE)->values.rz, 30);
+    cmd_undo();
+    EXPECT_FALSE(node->GetBox(FALSE));
+    EXPECT_FALSE(node->GetTform(FALSE));
+    EXPECT_FALSE(undoer->CanUndo());
+    // Redo runs the command again.
+    g_body = edits;
+    cmd_redo();
+    g_body = nullptr;
+    ASSERT_TRUE(node->GetTform(FALSE));
+    EXPECT_EQ(node->GetTform(FALSE)->values.rz, 30);
+    EXPECT_DOUBLE_EQ(node->GetBoxRect().right - node->GetBoxRect().left, 2);
+}
+
+}  // namespace
