@@ -6,6 +6,9 @@
 #include "app/TarsoSerializeSchema.h"
 #include "lang/ARCHIVE.h"
 #include "lang/CHECKPOINT_ITEMS.h"
+#include "lang/KBindings.h"
+#include "lang/KRegistry.h"
+#include "lang/KValues.h"
 #include "lang/KClass.h"
 #include "lang/KVAL.h"
 #include "lang/UNDOER.h"
@@ -389,3 +392,15 @@ void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(TABLIST));
     register_kclass(KCLASS_RECORD(SHADER));
 }
+
+namespace {
+int cmd_node_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_node(dynamic_cast<TFORM*>(k_object(&a[0])), kval_int(&a[1]), kval_int(&a[2])),
+                    &a[0]);
+    return 0;
+}
+const K_BINDING kSceneBindings[] = {{"node", cmd_node_wrapper, reinterpret_cast<const void*>(&cmd_node), nullptr},
+                                    {nullptr, nullptr, nullptr, nullptr}};
+}  // namespace
+
+void register_scene_commands() { k_plug_commands(kSceneBindings); }

@@ -134,3 +134,5 @@ public:
 };
 
 void register_scene_kclasses();
+// Plugs the node command.
+void register_scene_commands();

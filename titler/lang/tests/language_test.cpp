@@ -248,7 +248,6 @@ TEST(Tables, RowsWithoutBody) {
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
                 "text_to_field",
         /* 2 */ "hardware",
-        /* 3 */ "node",
         /* 4 */ "file_info", "file_new", "file_close", "clear", "view_show", "view_hide", "window",
                 "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
                 "channel", "cut", "copy", "paste", "set_idle", "replace_texture",

@@ -212,4 +212,33 @@ TEST_F(DnodeUndo, EachEditIsOneStepAndNoOpsRecordNothing) {
     EXPECT_DOUBLE_EQ(node->GetBoxRect().right - node->GetBoxRect().left, 2);
 }
 
+TEST_F(DnodeUndo, NodeCommandAttachesToTheCurrentObject) {
+    auto made = [](const char* text) {
+        KVAL result;
+        kval_copy(eval_command_text(text), &result);
+        return KPTR<DNODE>(dynamic_cast<DNODE*>(result.Object()));
+    };
+    doc->SetCurrentObject(node);
+    KPTR<DNODE> child = made("node");
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->GetParent(), node);
+    ASSERT_TRUE(child->GetTform(FALSE));
+    EXPECT_TRUE(child->GetTform(FALSE)->IsIdentity());
+    EXPECT_EQ(child->GetShow(), 1);
+    EXPECT_FALSE(child->GetBox(FALSE));
+
+    // Inserted, it takes the current node's place and holds it.
+    KPTR<DNODE> wrapper = made("node insert=1");
+    EXPECT_EQ(wrapper->GetParent(), doc->GetRoot());
+    EXPECT_EQ(node->GetParent(), wrapper);
+
+    KPTR<DNODE> loose = made("node attach=0");
+    EXPECT_FALSE(loose->GetParent());
+    // The root has no parent to share, so an insert there adds a child.
+    doc->SetCurrentObject(doc->GetRoot());
+    KPTR<DNODE> last = made("node insert=1");
+    EXPECT_EQ(last->GetParent(), doc->GetRoot());
+    EXPECT_EQ(doc->GetRoot()->GetLastChild(), last);
+}
+
 }  // namespace
