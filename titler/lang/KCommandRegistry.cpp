@@ -53,6 +53,7 @@ const PARAM_DESC kp_xform[] = {
     PR("rx", 0),  PR("ry", 0),  PR("rz", 0),  PR("tx", 0),  PR("ty", 0),  PR("tz", 0),  PR("kxy", 0),
     PR("kxz", 0), PR("kyx", 0), PR("kyz", 0), PR("kzx", 0), PR("kzy", 0), PD("local", 0x900, LIT(0))};
 #undef PR
+const PARAM_DESC kp_root[] = {PC("xform", 0x1104, "identity", ktag("xfrm"))};
 const PARAM_DESC kp_node[] = {PC("xform", 0x1004, "identity", ktag("xfrm")), PD("insert", 0x800, LIT(0)),
                               PD("attach", 0x900, LIT(1))};
 const PARAM_DESC kp_spline[] = {

@@ -26,6 +26,18 @@ int KGEN_DOC::SetCurrentObject(KNODE* node) {
 
 ROOT* KGEN_DOC::GetRoot() const { return m_root; }
 
+void KGEN_DOC::SetRoot(ROOT* root) {
+    if (!root || root == m_root)
+        return;
+    KPTR<ROOT> keep(root);
+    if (m_root)
+        m_root->m_doc = nullptr;
+    m_root = root;
+    m_root->m_doc = this;
+    m_currentObject = nullptr;
+    RecountSelected();
+}
+
 void KGEN_DOC::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         m_root.Serialize(ar);

@@ -22,6 +22,8 @@ public:
 
     // The tree's ROOT (made with the document).
     ROOT* GetRoot() const;
+    // Installs another root; the one it replaces belongs to no document any more.
+    void SetRoot(ROOT* root);
     // Stores or loads the tree.
     void Serialize(CArchive& ar) override;
     // Numbers every node in depth-first order from 0 at the ROOT and gives each its relation

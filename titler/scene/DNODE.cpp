@@ -8,6 +8,7 @@
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "lang/KBindings.h"
 #include "lang/KRegistry.h"
+#include "lang/KSysvars.h"
 #include "lang/KValues.h"
 #include "lang/KClass.h"
 #include "lang/KVAL.h"
@@ -109,6 +110,9 @@ int DNODE::GetTreeIndex() const {
 }
 
 void DNODE::SetSelected(BOOL selected) {
+    // The root is the whole title, never one of its selected parts.
+    if (dynamic_cast<ROOT*>(this))
+        return;
     if (KGEN_DOC* doc = GetDoc())
         record_doc_modified(doc);
     m_selected = selected;
@@ -379,11 +383,14 @@ DNODE* cmd_node(TFORM* xform, int insert, int attach) {
 
 ROOT::ROOT() : DNODE(KCLASS_RECORD(ROOT)) {}
 
+ROOT::ROOT(TFORM* tform) : DNODE(KCLASS_RECORD(ROOT), nullptr, tform, 1) {}
+
 KOBJ* ROOT::Dup() const {
-    auto* copy = new ROOT;
-    copy->m_setting = m_setting;
-    return copy;
+    // DNODE's copy, made through the run-time class, so the document stays unset.
+    return DNODE::Dup();
 }
+
+ROOT* cmd_root(TFORM* xform) { return new ROOT(xform); }
 
 void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(DNODE));
@@ -399,8 +406,32 @@ int cmd_node_wrapper(KVAL* a, int) {
                     &a[0]);
     return 0;
 }
-const K_BINDING kSceneBindings[] = {{"node", cmd_node_wrapper, reinterpret_cast<const void*>(&cmd_node), nullptr},
-                                    {nullptr, nullptr, nullptr, nullptr}};
+int cmd_root_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_root(dynamic_cast<TFORM*>(k_object(&a[0]))), &a[0]);
+    return 0;
+}
+const K_BINDING kSceneBindings[] = {
+    {"node", cmd_node_wrapper, reinterpret_cast<const void*>(&cmd_node), nullptr},
+    {"root", cmd_root_wrapper, reinterpret_cast<const void*>(&cmd_root), nullptr},
+    {nullptr, nullptr, nullptr, nullptr}};
+
+int sysvar_root_get(KVAL* value, SYSVAR_DESC*) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    kval_set_object(doc ? doc->GetRoot() : nullptr, value);
+    return 1;
+}
+// Only a root that hangs nowhere can become the current title's root.
+int sysvar_root_set(KVAL* value, SYSVAR_DESC*) {
+    auto* root = dynamic_cast<ROOT*>(k_object(value));
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!root || root->GetParent() || !doc)
+        return 0;
+    doc->SetRoot(root);
+    return 1;
+}
 }  // namespace
 
-void register_scene_commands() { k_plug_commands(kSceneBindings); }
+void register_scene_commands() {
+    k_plug_commands(kSceneBindings);
+    k_plug_sysvar("root", sysvar_root_get, sysvar_root_set, nullptr);
+}

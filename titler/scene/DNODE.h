@@ -129,10 +129,15 @@ class ROOT : public DNODE {
     DECLARE_KCLASS(ROOT)
 public:
     ROOT();
+    // A shown root with the transform and no box.
+    explicit ROOT(TFORM* tform);
+    // A copy belongs to no document.
     KOBJ* Dup() const override;
     KGEN_DOC* m_doc = nullptr;  // the document the tree belongs to (not counted)
 };
 
 void register_scene_kclasses();
-// Plugs the node command.
+// The root command: a root with the transform, not installed in any document.
+ROOT* cmd_root(TFORM* xform);
+// Plugs the node and root commands and @root.
 void register_scene_commands();

@@ -235,7 +235,7 @@ TEST(Tables, RowCountsAndLookups) {
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
         /* 0 */ "{", "}",
-        /* 1 */ "root", "rectangle", "ellipse", "field", "letter", "text_control", "newline",
+        /* 1 */ "rectangle", "ellipse", "field", "letter", "text_control", "newline",
                 "type", "text_cursor", "select", "text_delete", "case", "leading", "row_exchange",
                 "text_find", "text_replace", "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",

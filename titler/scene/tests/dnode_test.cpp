@@ -241,4 +241,44 @@ TEST_F(DnodeUndo, NodeCommandAttachesToTheCurrentObject) {
     EXPECT_EQ(doc->GetRoot()->GetLastChild(), last);
 }
 
+TEST_F(DnodeUndo, RootCommandAndVariable) {
+    // A refused assignment raises the language's error; what matters here is the root after it.
+    auto eval = [](const char* text) {
+        KPTR<KOBJ> object;
+        try {
+            KVAL result;
+            kval_copy(eval_command_text(text), &result);
+            object = result.Object();
+        } catch (...) {
+        }
+        return object;
+    };
+    KPTR<ROOT> first = doc->GetRoot();
+    EXPECT_EQ(eval("@root").Get(), first.Get());
+
+    KPTR<ROOT> made = dynamic_cast<ROOT*>(eval("$r = root").Get());
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->GetDoc());
+    EXPECT_EQ(made->GetShow(), 1);
+    ASSERT_TRUE(made->GetTform(FALSE));
+    EXPECT_TRUE(made->GetTform(FALSE)->IsIdentity());
+
+    // Attached somewhere, it is refused; loose, it becomes the document's root.
+    node->AddLastChild(made);
+    eval("@root = $r");
+    EXPECT_EQ(doc->GetRoot(), first.Get());
+    made->Detach();
+    eval("@root = $r");
+    EXPECT_EQ(doc->GetRoot(), made.Get());
+    EXPECT_EQ(made->GetDoc(), doc);
+    EXPECT_FALSE(first->GetDoc());
+
+    // A copy of a root belongs to no document, and a root is never selected.
+    KPTR<DNODE> copy = static_cast<DNODE*>(made->Dup());
+    EXPECT_TRUE(dynamic_cast<ROOT*>(copy.Get()));
+    EXPECT_FALSE(copy->GetDoc());
+    made->SetSelected(TRUE);
+    EXPECT_FALSE(made->IsSelected());
+}
+
 }  // namespace
