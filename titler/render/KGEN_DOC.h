@@ -40,6 +40,9 @@ public:
     static void SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode);
     SHADER* GetBackgroundShader() const;
     int m_backgroundMode = 0;
+    // Bit 0: the title rolls (scrolls vertically).
+    uint32_t m_scrollFlags = 0;
+    BOOL IsVerticalScroll() const { return m_scrollFlags & 1; }
 
 private:
     KPTR<KNODE> m_currentObject;
