@@ -17,6 +17,7 @@
 #include "render/KGEN_DOC.h"
 #include "render/SHADER.h"
 #include "scene/FIELD.h"
+#include "scene/LAYER.h"
 
 IMPLEMENT_SERIAL(DNODE, KNODE, 1)
 IMPLEMENT_KCLASS(DNODE, "dnod")
@@ -395,6 +396,7 @@ ROOT* cmd_root(TFORM* xform) { return new ROOT(xform); }
 void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(DNODE));
     register_kclass(KCLASS_RECORD(ROOT));
+    register_kclass(KCLASS_RECORD(LAYER));
     register_kclass(KCLASS_RECORD(FIELD));
     register_kclass(KCLASS_RECORD(TABLIST));
     register_kclass(KCLASS_RECORD(SHADER));

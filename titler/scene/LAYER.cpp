@@ -1,0 +1,95 @@
+#include "scene/LAYER.h"
+
+#include "app/TarsoSerializeSchema.h"
+#include "render/KGEN_DOC.h"
+
+IMPLEMENT_DYNAMIC(LAYER, DNODE)
+IMPLEMENT_KCLASS(LAYER, "layr")
+
+LAYER::LAYER(const KCLASS_REC* record) : DNODE(record) {}
+
+LAYER::LAYER(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE samePriority, BYTE show,
+             BYTE locked)
+    : DNODE(record, box, tform, show), m_samePriority(samePriority), m_locked(locked) {
+    GetBox(TRUE);
+    GetTform(TRUE);
+}
+
+void LAYER::Serialize(CArchive& ar) {
+    // Loading accepts both schemas.
+    const int schema = TarsoSerializeSchema(ar, this, ar.IsStoring() && !m_locked ? 1 : 2);
+    DNODE::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << m_samePriority;
+        if (m_locked)
+            ar << m_locked;
+    } else {
+        ar >> m_samePriority;
+        m_locked = 0;
+        if (schema >= 2)
+            ar >> m_locked;
+    }
+}
+
+KOBJ* LAYER::Dup() const {
+    auto* copy = static_cast<LAYER*>(DNODE::Dup());
+    copy->m_samePriority = m_samePriority;
+    copy->m_locked = m_locked;
+    return copy;
+}
+
+BOOL LAYER::IsEqualData(const KOBJ& other) const {
+    const auto& o = static_cast<const LAYER&>(other);
+    return m_samePriority == o.m_samePriority && m_locked == o.m_locked && DNODE::IsEqualData(other);
+}
+
+LAYER* LAYER::NextLayer(BOOL wrap) const {
+    return static_cast<LAYER*>(StepToClass('n', RUNTIME_CLASS(LAYER), wrap));
+}
+
+LAYER* LAYER::PrevLayer(BOOL wrap) const {
+    return static_cast<LAYER*>(StepToClass('p', RUNTIME_CLASS(LAYER), wrap));
+}
+
+int LAYER::GetLayerNumber() const { return GetLayerNumberOf(GetDoc(), this); }
+
+LAYER* GetFirstLayer(KGEN_DOC* doc) {
+    ROOT* root = doc ? doc->GetRoot() : nullptr;
+    return root ? static_cast<LAYER*>(root->StepToClass('n', RUNTIME_CLASS(LAYER), FALSE)) : nullptr;
+}
+
+LAYER* GetLayerByNumber(KGEN_DOC* doc, int number) {
+    LAYER* layer = GetFirstLayer(doc);
+    for (int n = 1; layer && n < number; n++)
+        layer = layer->NextLayer(FALSE);
+    return layer;
+}
+
+int CountLayers(KGEN_DOC* doc) {
+    int count = 0;
+    for (LAYER* layer = GetFirstLayer(doc); layer; layer = layer->NextLayer(FALSE))
+        count++;
+    return count;
+}
+
+LAYER* GetCurrentLayer(KGEN_DOC* doc) {
+    for (KNODE* n = doc ? doc->GetCurrentObject() : nullptr; n && !dynamic_cast<ROOT*>(n);
+         n = n->GetParent()) {
+        if (auto* layer = dynamic_cast<LAYER*>(n))
+            return layer;
+    }
+    return nullptr;
+}
+
+int GetCurrentLayerNumber(KGEN_DOC* doc) { return GetLayerNumberOf(doc, GetCurrentLayer(doc)); }
+
+int GetLayerNumberOf(KGEN_DOC* doc, const LAYER* layer) {
+    if (!layer)
+        return 0;
+    int n = 1;
+    for (LAYER* l = GetFirstLayer(doc); l; l = l->NextLayer(FALSE), n++) {
+        if (l == layer)
+            return n;
+    }
+    return 0;
+}
