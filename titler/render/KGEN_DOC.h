@@ -8,6 +8,7 @@
 #include "render/SHADER.h"
 
 class FIELD;
+class LAYER;
 class ROOT;
 
 class KGEN_DOC : public TARSO_DOC {
@@ -22,6 +23,9 @@ public:
 
     // The tree's ROOT (made with the document).
     ROOT* GetRoot() const;
+    // Moves the layer to number n (first for n <= 1, last past the count), keeping the current
+    // object and its selection.
+    void MoveLayer(LAYER* layer, int n);
     // Installs another root; the one it replaces belongs to no document any more.
     void SetRoot(ROOT* root);
     // Stores or loads the tree.

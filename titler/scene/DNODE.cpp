@@ -435,5 +435,6 @@ int sysvar_root_set(KVAL* value, SYSVAR_DESC*) {
 
 void register_scene_commands() {
     k_plug_commands(kSceneBindings);
+    register_layer_commands();
     k_plug_sysvar("root", sysvar_root_get, sysvar_root_set, nullptr);
 }

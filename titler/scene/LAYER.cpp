@@ -1,6 +1,10 @@
 #include "scene/LAYER.h"
 
 #include "app/TarsoSerializeSchema.h"
+#include "lang/CHECKPOINT_ITEMS.h"
+#include "lang/KBindings.h"
+#include "lang/KVAL.h"
+#include "lang/KValues.h"
 #include "render/KGEN_DOC.h"
 
 IMPLEMENT_DYNAMIC(LAYER, DNODE)
@@ -93,3 +97,34 @@ int GetLayerNumberOf(KGEN_DOC* doc, const LAYER* layer) {
     }
     return 0;
 }
+
+int cmd_layer_position(int command, int number) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    LAYER* layer = GetCurrentLayer(doc);
+    if (!layer)
+        return 0;
+    record_selection();
+    const int i = GetLayerNumberOf(doc, layer) - 1;
+    switch (command) {
+    case 5: doc->MoveLayer(layer, number); break;
+    case 6: doc->MoveLayer(layer, i); break;
+    case 7: doc->MoveLayer(layer, i + 2); break;
+    case 8: doc->MoveLayer(layer, 1); break;
+    case 9: doc->MoveLayer(layer, CountLayers(doc)); break;
+    default: break;
+    }
+    return 0;
+}
+
+namespace {
+int cmd_layer_position_wrapper(KVAL* a, int) {
+    cmd_layer_position(kval_int(&a[0]), kval_int(&a[1]));
+    return 0;
+}
+const K_BINDING kLayerBindings[] = {
+    {"layer_position", cmd_layer_position_wrapper, reinterpret_cast<const void*>(&cmd_layer_position),
+     nullptr},
+    {nullptr, nullptr, nullptr, nullptr}};
+}  // namespace
+
+void register_layer_commands() { k_plug_commands(kLayerBindings); }

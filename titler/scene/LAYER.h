@@ -43,3 +43,8 @@ LAYER* GetCurrentLayer(KGEN_DOC* doc);
 int GetCurrentLayerNumber(KGEN_DOC* doc);
 // 0 for a null layer or one that is not among the document's layers.
 int GetLayerNumberOf(KGEN_DOC* doc, const LAYER* layer);
+
+// The layer_position command on the current layer: set (5) to number, forward (6), backward (7),
+// to_front (8), to_back (9).
+int cmd_layer_position(int command, int number);
+void register_layer_commands();

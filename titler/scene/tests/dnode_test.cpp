@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/DOC_MANAGER.h"
@@ -17,6 +18,8 @@
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "scene/DNODE.h"
+#include "scene/FIELD.h"
+#include "scene/LAYER.h"
 
 namespace {
 
@@ -279,6 +282,54 @@ TEST_F(DnodeUndo, RootCommandAndVariable) {
     EXPECT_FALSE(copy->GetDoc());
     made->SetSelected(TRUE);
     EXPECT_FALSE(made->IsSelected());
+}
+
+TEST_F(DnodeUndo, LayerPositionCommands) {
+    // Layers A, B, C behind the plain node.
+    LAYER* a = new FIELD;
+    LAYER* b = new FIELD;
+    LAYER* c = new FIELD;
+    int mark = 0;
+    for (LAYER* l : {a, b, c}) {
+        l->m_setting = mark++;
+        doc->GetRoot()->AddLastChild(l);
+    }
+    auto order = [&] {
+        std::string s;
+        for (int n = 1; n <= CountLayers(doc); n++) {
+            LAYER* l = GetLayerByNumber(doc, n);
+            // Undo puts back stored copies: the layers are told apart by their settings.
+            s += static_cast<char>('A' + l->m_setting);
+        }
+        return s;
+    };
+    doc->SetCurrentObject(a);
+    a->m_selected = TRUE;
+    struct Step {
+        const char* text;
+        const char* order;
+    } steps[] = {
+        {"layer_position command=to_back", "BCA"},
+        {"layer_position command=forward", "BAC"},
+        {"layer_position command=backward", "BCA"},
+        {"layer_position command=set number=0", "ABC"},
+        {"layer_position command=set number=7", "BCA"},
+        {"layer_position command=set number=2", "BAC"},
+        {"layer_position command=to_front", "ABC"},
+    };
+    for (const Step& step : steps) {
+        execute_command_text(step.text);
+        EXPECT_EQ(order(), step.order) << step.text;
+        EXPECT_EQ(GetCurrentLayer(doc), a) << step.text;
+        EXPECT_TRUE(a->IsSelected()) << step.text;
+    }
+    // Each move is one step that undo takes back.
+    cmd_undo();
+    EXPECT_EQ(order(), "BAC");
+    // Without a current layer nothing moves.
+    doc->SetCurrentObject(doc->GetRoot());
+    execute_command_text("layer_position command=to_back");
+    EXPECT_EQ(order(), "BAC");
 }
 
 }  // namespace
