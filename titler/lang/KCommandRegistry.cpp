@@ -62,6 +62,15 @@ const CHOICE_DESC kc_layer_position[] = {
 const PARAM_DESC kp_layer_position[] = {
     {"command", nullptr, 0x003, nullptr, kc_layer_position, nullptr, nullptr, 0, nullptr, nullptr},
     PD("number", 0x900, LIT(0))};
+const CHOICE_DESC kc_layer_select[] = {
+    {"layer", 0, "Select a layer (must specify number)", 0},
+    {"next", 1, "Select next layer", 0},
+    {"previous", 2, "Select previous layer", 0},
+    {"first", 3, "Select first layer", 0},
+    {"last", 4, "Select last layer", CHOICE_LAST}};
+const PARAM_DESC kp_layer_select[] = {
+    {"which", nullptr, 0x003, nullptr, kc_layer_select, nullptr, nullptr, 0, nullptr, nullptr},
+    PD("number", 0x900, LIT(0))};
 const PARAM_DESC kp_root[] = {PC("xform", 0x1104, "identity", ktag("xfrm"))};
 const PARAM_DESC kp_node[] = {PC("xform", 0x1004, "identity", ktag("xfrm")), PD("insert", 0x800, LIT(0)),
                               PD("attach", 0x900, LIT(1))};

@@ -116,12 +116,53 @@ int cmd_layer_position(int command, int number) {
     return 0;
 }
 
+int cmd_layer_select(int which, int number) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    LAYER* current = GetCurrentLayer(doc);
+    record_selection();
+    LAYER* chosen = nullptr;
+    switch (which) {
+    case 0: chosen = GetLayerByNumber(doc, number); break;
+    case 1: chosen = current ? current->NextLayer(TRUE) : GetFirstLayer(doc); break;
+    case 2: chosen = current ? current->PrevLayer(TRUE) : GetLayerByNumber(doc, CountLayers(doc)); break;
+    case 3: chosen = GetFirstLayer(doc); break;
+    case 4: chosen = GetLayerByNumber(doc, CountLayers(doc)); break;
+    default: break;
+    }
+    if (!chosen)
+        return 0;
+    const BOOL markMore = doc->m_selectionMode == 1;
+    // Leaving a layer in normal mode ends the whole selection.
+    if (!markMore && current != chosen) {
+        for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE)) {
+            if (auto* node = dynamic_cast<DNODE*>(n); node && node->IsSelected())
+                node->SetSelected(FALSE);
+        }
+    }
+    doc->SetCurrentObject(chosen);
+    chosen->SetSelected(markMore ? !chosen->IsSelected() : TRUE);
+    for (KNODE* n = chosen->GetFirstChild(); n; n = n->GetNext()) {
+        if (auto* node = dynamic_cast<DNODE*>(n))
+            node->SetSelected(FALSE);
+    }
+    doc->RecountSelected();
+    return 0;
+}
+
 namespace {
+int cmd_layer_select_wrapper(KVAL* a, int) {
+    cmd_layer_select(kval_int(&a[0]), kval_int(&a[1]));
+    return 0;
+}
 int cmd_layer_position_wrapper(KVAL* a, int) {
     cmd_layer_position(kval_int(&a[0]), kval_int(&a[1]));
     return 0;
 }
 const K_BINDING kLayerBindings[] = {
+    {"layer_select", cmd_layer_select_wrapper, reinterpret_cast<const void*>(&cmd_layer_select),
+     nullptr},
     {"layer_position", cmd_layer_position_wrapper, reinterpret_cast<const void*>(&cmd_layer_position),
      nullptr},
     {nullptr, nullptr, nullptr, nullptr}};

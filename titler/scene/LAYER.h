@@ -47,4 +47,8 @@ int GetLayerNumberOf(KGEN_DOC* doc, const LAYER* layer);
 // The layer_position command on the current layer: set (5) to number, forward (6), backward (7),
 // to_front (8), to_back (9).
 int cmd_layer_position(int command, int number);
+// The layer_select command: the layer of the number (0), next (1) or previous (2) with wrap, first
+// (3) or last (4) becomes current and selected (toggled in mark-more mode); its letters are
+// deselected.
+int cmd_layer_select(int which, int number);
 void register_layer_commands();

@@ -332,4 +332,43 @@ TEST_F(DnodeUndo, LayerPositionCommands) {
     EXPECT_EQ(order(), "BAC");
 }
 
+TEST_F(DnodeUndo, LayerSelectCommands) {
+    LAYER* a = new FIELD;
+    LAYER* b = new FIELD;
+    LAYER* c = new FIELD;
+    for (LAYER* l : {a, b, c})
+        doc->GetRoot()->AddLastChild(l);
+    auto* letter = new DNODE;
+    a->AddLastChild(letter);
+    letter->m_selected = TRUE;
+    struct Step {
+        const char* text;
+        LAYER* current;
+    } steps[] = {
+        {"layer_select which=previous", c},  // none current: the last
+        {"layer_select which=next", a},      // past the last: the first
+        {"layer_select which=previous", c},
+        {"layer_select which=layer number=2", b},
+        {"layer_select which=layer number=7", b},  // beyond the last: nothing
+        {"layer_select which=first", a},
+        {"layer_select which=last", c},
+    };
+    for (const Step& step : steps) {
+        execute_command_text(step.text);
+        EXPECT_EQ(GetCurrentLayer(doc), step.current) << step.text;
+        EXPECT_TRUE(step.current->IsSelected()) << step.text;
+        EXPECT_EQ(doc->m_selectedCount, 1) << step.text;
+    }
+    EXPECT_FALSE(letter->IsSelected());
+
+    // Mark-more mode adds to the selection and toggles the chosen layer.
+    doc->m_selectionMode = 1;
+    execute_command_text("layer_select which=first");
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_TRUE(c->IsSelected());
+    execute_command_text("layer_select which=first");
+    EXPECT_FALSE(a->IsSelected());
+    EXPECT_EQ(doc->m_selectedCount, 1);
+}
+
 }  // namespace
