@@ -149,9 +149,21 @@ KNODE* DNODE::AttachChild(DNODE* node, int code) {
 }
 
 void DNODE::DetachFromDoc(int option) {
-    if (UNDOER* undoer = get_undoer()) {
-        undoer->FlushPendingItem();
-        undoer->SaveNodes(this, option);
+    if (KGEN_DOC* doc = GetDoc()) {
+        if (UNDOER* undoer = get_undoer()) {
+            undoer->FlushPendingItem();
+            undoer->SaveNodes(this, option);
+        }
+        if (m_selected && !dynamic_cast<ROOT*>(this)) {
+            m_selected = FALSE;
+            doc->m_selectedCount--;
+        }
+        // The current object moves off the part that leaves: to a sibling, else the parent.
+        KNODE* current = doc->GetCurrentObject();
+        if (current && Contains(current)) {
+            KNODE* next = GetNext() ? GetNext() : GetPrev() ? GetPrev() : GetParent();
+            doc->SetCurrentObject(next);
+        }
     }
     Detach();
 }

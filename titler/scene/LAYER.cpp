@@ -151,6 +151,20 @@ int cmd_layer_select(int which, int number) {
     return 0;
 }
 
+int cmd_layer_delete() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    LAYER* layer = GetCurrentLayer(doc);
+    if (!layer)
+        return 0;
+    record_selection();
+    layer->Changed();
+    KPTR<LAYER> hold(layer);
+    // Saved with its letters before they are let go, so that undo brings the text back.
+    layer->DetachFromDoc(1);
+    KNODE::DetachChildren(layer);
+    return 0;
+}
+
 namespace {
 int cmd_layer_select_wrapper(KVAL* a, int) {
     cmd_layer_select(kval_int(&a[0]), kval_int(&a[1]));
@@ -161,6 +175,7 @@ int cmd_layer_position_wrapper(KVAL* a, int) {
     return 0;
 }
 const K_BINDING kLayerBindings[] = {
+    {"layer_delete", nullptr, nullptr, cmd_layer_delete},
     {"layer_select", cmd_layer_select_wrapper, reinterpret_cast<const void*>(&cmd_layer_select),
      nullptr},
     {"layer_position", cmd_layer_position_wrapper, reinterpret_cast<const void*>(&cmd_layer_position),

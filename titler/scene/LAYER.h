@@ -51,4 +51,6 @@ int cmd_layer_position(int command, int number);
 // (3) or last (4) becomes current and selected (toggled in mark-more mode); its letters are
 // deselected.
 int cmd_layer_select(int which, int number);
+// The layer_delete command: the current layer leaves with its letters, kept whole for undo.
+int cmd_layer_delete();
 void register_layer_commands();

@@ -239,7 +239,7 @@ TEST(Tables, RowsWithoutBody) {
                 "type", "text_cursor", "select", "text_delete", "case", "leading", "row_exchange",
                 "text_find", "text_replace", "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",
-                "layer_delete", "tablist", "tab_set",
+ "tablist", "tab_set",
                 "tab_clear", "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
                 "glyphmgrdump", "typefacedump", "diddle", "origin", "translate", "move",
                 "position", "scale", "full_screen", "size", "width", "height", "rotate", "skew",

@@ -371,4 +371,38 @@ TEST_F(DnodeUndo, LayerSelectCommands) {
     EXPECT_EQ(doc->m_selectedCount, 1);
 }
 
+TEST_F(DnodeUndo, LayerDeleteKeepsTheLettersForUndo) {
+    LAYER* a = new FIELD;
+    LAYER* b = new FIELD;
+    a->m_setting = 1;
+    b->m_setting = 2;
+    doc->GetRoot()->AddLastChild(a);
+    doc->GetRoot()->AddLastChild(b);
+    auto* letter = new DNODE;
+    letter->m_setting = 9;
+    a->AddLastChild(letter);
+    doc->SetCurrentObject(letter);
+    execute_command_text("layer_select which=first");
+    ASSERT_EQ(doc->m_selectedCount, 1);
+
+    execute_command_text("layer_delete");
+    EXPECT_EQ(CountLayers(doc), 1);
+    EXPECT_EQ(doc->GetCurrentObject(), b) << "the next sibling becomes current";
+    EXPECT_EQ(doc->m_selectedCount, 0);
+    cmd_undo();
+    ASSERT_EQ(CountLayers(doc), 2);
+    LAYER* back = GetFirstLayer(doc);
+    EXPECT_EQ(back->m_setting, 1);
+    ASSERT_TRUE(back->GetFirstChild());
+    EXPECT_EQ(static_cast<DNODE*>(back->GetFirstChild())->m_setting, 9);
+
+    // The last layer hands the current object to its previous sibling.
+    doc->SetCurrentObject(GetLayerByNumber(doc, 2));
+    execute_command_text("layer_delete");
+    EXPECT_EQ(doc->GetCurrentObject(), GetFirstLayer(doc));
+    doc->SetCurrentObject(doc->GetRoot());
+    execute_command_text("layer_delete");
+    EXPECT_EQ(CountLayers(doc), 1);
+}
+
 }  // namespace
