@@ -18,6 +18,7 @@
 #include "render/SHADER.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
+#include "scene/SAVED_LAYERS_CHECKPOINT_ITEM.h"
 
 IMPLEMENT_SERIAL(DNODE, KNODE, 1)
 IMPLEMENT_KCLASS(DNODE, "dnod")
@@ -409,6 +410,7 @@ void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(DNODE));
     register_kclass(KCLASS_RECORD(ROOT));
     register_kclass(KCLASS_RECORD(LAYER));
+    register_kclass(KCLASS_RECORD(SAVED_LAYERS_CHECKPOINT_ITEM));
     register_kclass(KCLASS_RECORD(FIELD));
     register_kclass(KCLASS_RECORD(TABLIST));
     register_kclass(KCLASS_RECORD(SHADER));

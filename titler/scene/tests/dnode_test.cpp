@@ -20,6 +20,8 @@
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
+#include "scene/SAVED_LAYERS_CHECKPOINT_ITEM.h"
+#include "render/SHADER.h"
 
 namespace {
 
@@ -403,6 +405,28 @@ TEST_F(DnodeUndo, LayerDeleteKeepsTheLettersForUndo) {
     doc->SetCurrentObject(doc->GetRoot());
     execute_command_text("layer_delete");
     EXPECT_EQ(CountLayers(doc), 1);
+}
+
+TEST_F(DnodeUndo, ClearedLayersComeBackWithTheBackgroundOfNow) {
+    for (int mark : {1, 2}) {
+        LAYER* layer = new FIELD;
+        layer->m_setting = mark;
+        doc->GetRoot()->AddLastChild(layer);
+    }
+    Run([&] {
+        CheckpointLayers(doc);
+        CheckpointLayers(doc);  // once per step
+        while (KNODE* child = doc->GetRoot()->GetFirstChild())
+            child->Detach();
+    });
+    EXPECT_EQ(CountLayers(doc), 0);
+    KGEN_DOC::SetBackgroundShader(doc, new SHADER(0x00FF00), 2);
+    cmd_undo();
+    ASSERT_EQ(CountLayers(doc), 2);
+    EXPECT_EQ(GetLayerByNumber(doc, 2)->m_setting, 2);
+    ASSERT_TRUE(doc->GetBackgroundShader());
+    EXPECT_EQ(doc->m_backgroundMode, 2);
+    EXPECT_TRUE(doc->GetBackgroundShader()->IsEqual(KPTR<SHADER>(new SHADER(0x00FF00))));
 }
 
 }  // namespace
