@@ -31,6 +31,7 @@ void TarsoRegisterKClasses() {
     register_scene_kclasses();
     register_imaging_kclasses();
     register_imaging_commands();
+    register_scene_commands();
     k_language_startup();
 }
 

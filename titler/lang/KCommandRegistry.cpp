@@ -53,6 +53,27 @@ const PARAM_DESC kp_xform[] = {
     PR("rx", 0),  PR("ry", 0),  PR("rz", 0),  PR("tx", 0),  PR("ty", 0),  PR("tz", 0),  PR("kxy", 0),
     PR("kxz", 0), PR("kyx", 0), PR("kyz", 0), PR("kzx", 0), PR("kzy", 0), PD("local", 0x900, LIT(0))};
 #undef PR
+const CHOICE_DESC kc_layer_position[] = {
+    {"set", 5, "Set layer position to number", 0},
+    {"forward", 6, "Move layer forward one (closer)", 0},
+    {"backward", 7, "Move layer backward one (farther)", 0},
+    {"to_front", 8, "Move layer to front", 0},
+    {"to_back", 9, "Move layer to back", CHOICE_LAST}};
+const PARAM_DESC kp_layer_position[] = {
+    {"command", nullptr, 0x003, nullptr, kc_layer_position, nullptr, nullptr, 0, nullptr, nullptr},
+    PD("number", 0x900, LIT(0))};
+const CHOICE_DESC kc_layer_select[] = {
+    {"layer", 0, "Select a layer (must specify number)", 0},
+    {"next", 1, "Select next layer", 0},
+    {"previous", 2, "Select previous layer", 0},
+    {"first", 3, "Select first layer", 0},
+    {"last", 4, "Select last layer", CHOICE_LAST}};
+const PARAM_DESC kp_layer_select[] = {
+    {"which", nullptr, 0x003, nullptr, kc_layer_select, nullptr, nullptr, 0, nullptr, nullptr},
+    PD("number", 0x900, LIT(0))};
+const PARAM_DESC kp_root[] = {PC("xform", 0x1104, "identity", ktag("xfrm"))};
+const PARAM_DESC kp_node[] = {PC("xform", 0x1004, "identity", ktag("xfrm")), PD("insert", 0x800, LIT(0)),
+                              PD("attach", 0x900, LIT(1))};
 const PARAM_DESC kp_spline[] = {
     P("list", 0x205),          PD("time", 0x801, LIT(0)),       PD("increment", 0x801, LIT(1)),
     PD("tension", 0x801, LIT(0)), PD("continuity", 0x801, LIT(0)), PD("bias", 0x801, LIT(0)),

@@ -4,6 +4,7 @@
 #include "render/SHADER.h"
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
+#include "scene/LAYER.h"
 
 IMPLEMENT_SERIAL(KGEN_DOC, TARSO_DOC, 1)
 
@@ -25,6 +26,39 @@ int KGEN_DOC::SetCurrentObject(KNODE* node) {
 }
 
 ROOT* KGEN_DOC::GetRoot() const { return m_root; }
+
+void KGEN_DOC::MoveLayer(LAYER* layer, int n) {
+    if (!layer)
+        return;
+    KPTR<KNODE> current = m_currentObject;
+    auto* currentNode = dynamic_cast<DNODE*>(current.Get());
+    const BOOL selected = currentNode && currentNode->IsSelected();
+    KPTR<LAYER> hold(layer);
+    layer->DetachFromDoc(1);
+    LAYER* at = n > 1 ? GetLayerByNumber(this, n) : nullptr;
+    if (at)
+        at->AttachChild(layer, 'l');
+    else
+        GetRoot()->AttachChild(layer, n > 1 ? 'e' : 'd');
+    layer->Changed();
+    if (current) {
+        m_currentObject = current;
+        if (currentNode)
+            currentNode->m_selected = selected;
+    }
+}
+
+void KGEN_DOC::SetRoot(ROOT* root) {
+    if (!root || root == m_root)
+        return;
+    KPTR<ROOT> keep(root);
+    if (m_root)
+        m_root->m_doc = nullptr;
+    m_root = root;
+    m_root->m_doc = this;
+    m_currentObject = nullptr;
+    RecountSelected();
+}
 
 void KGEN_DOC::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {

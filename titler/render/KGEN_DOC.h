@@ -8,6 +8,7 @@
 #include "render/SHADER.h"
 
 class FIELD;
+class LAYER;
 class ROOT;
 
 class KGEN_DOC : public TARSO_DOC {
@@ -22,6 +23,11 @@ public:
 
     // The tree's ROOT (made with the document).
     ROOT* GetRoot() const;
+    // Moves the layer to number n (first for n <= 1, last past the count), keeping the current
+    // object and its selection.
+    void MoveLayer(LAYER* layer, int n);
+    // Installs another root; the one it replaces belongs to no document any more.
+    void SetRoot(ROOT* root);
     // Stores or loads the tree.
     void Serialize(CArchive& ar) override;
     // Numbers every node in depth-first order from 0 at the ROOT and gives each its relation
@@ -38,6 +44,9 @@ public:
     static void SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode);
     SHADER* GetBackgroundShader() const;
     int m_backgroundMode = 0;
+    // Bit 0: the title rolls (scrolls vertically).
+    uint32_t m_scrollFlags = 0;
+    BOOL IsVerticalScroll() const { return m_scrollFlags & 1; }
 
 private:
     KPTR<KNODE> m_currentObject;

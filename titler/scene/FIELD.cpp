@@ -3,18 +3,18 @@
 #include "app/TarsoSerializeSchema.h"
 #include "render/KGEN_DOC.h"
 
-IMPLEMENT_SERIAL(FIELD, DNODE, 1)
+IMPLEMENT_SERIAL(FIELD, LAYER, 1)
 IMPLEMENT_KCLASS(FIELD, "fild")
 
-FIELD::FIELD() : DNODE(KCLASS_RECORD(FIELD)) {}
+FIELD::FIELD() : LAYER(KCLASS_RECORD(FIELD)) {}
 
 void FIELD::Serialize(CArchive& ar) {
-    DNODE::Serialize(ar);
+    LAYER::Serialize(ar);
     m_tablist.Serialize(ar);
 }
 
 KOBJ* FIELD::Dup() const {
-    auto* copy = static_cast<FIELD*>(DNODE::Dup());
+    auto* copy = static_cast<FIELD*>(LAYER::Dup());
     copy->m_tablist = m_tablist;
     return copy;
 }

@@ -2,10 +2,10 @@
 // tab list.
 #pragma once
 #include "lang/KPTR.h"
-#include "scene/DNODE.h"
+#include "scene/LAYER.h"
 #include "scene/TABLIST.h"
 
-class FIELD : public DNODE {
+class FIELD : public LAYER {
     DECLARE_SERIAL(FIELD)
     DECLARE_KCLASS(FIELD)
 public:

@@ -235,11 +235,11 @@ TEST(Tables, RowCountsAndLookups) {
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
         /* 0 */ "{", "}",
-        /* 1 */ "root", "rectangle", "ellipse", "field", "letter", "text_control", "newline",
+        /* 1 */ "rectangle", "ellipse", "field", "letter", "text_control", "newline",
                 "type", "text_cursor", "select", "text_delete", "case", "leading", "row_exchange",
                 "text_find", "text_replace", "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",
-                "layer_select", "layer_position", "layer_delete", "tablist", "tab_set",
+ "tablist", "tab_set",
                 "tab_clear", "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
                 "glyphmgrdump", "typefacedump", "diddle", "origin", "translate", "move",
                 "position", "scale", "full_screen", "size", "width", "height", "rotate", "skew",
@@ -248,7 +248,6 @@ TEST(Tables, RowsWithoutBody) {
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
                 "text_to_field",
         /* 2 */ "hardware",
-        /* 3 */ "node",
         /* 4 */ "file_info", "file_new", "file_close", "clear", "view_show", "view_hide", "window",
                 "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
                 "channel", "cut", "copy", "paste", "set_idle", "replace_texture",

@@ -58,6 +58,11 @@ int MakeNode() {
     kval_set_object(new LEARN_NODE, &kframe_current()->m_result);
     return 0;
 }
+// The node row takes a transform, insert and attach; the stand-in leaves them aside.
+int MakeNodeWrapper(KVAL* a, int) {
+    kval_set_object(new LEARN_NODE, &a[0]);
+    return 0;
+}
 ACTION* LEARN_NODE::MakeAction() { return make_action(reinterpret_cast<const void*>(&MakeNode), nullptr, 0); }
 
 LEARN_FROM_BOX* FromBox(KBOX* box) {
@@ -107,7 +112,7 @@ protected:
         register_kclass(KCLASS_RECORD(LEARN_FROM_BOX));
         register_kclass(KCLASS_RECORD(LEARN_BAG));
         k_plug_command("curve", BagWrapper, reinterpret_cast<const void*>(&Bag));
-        k_plug_command("node", MakeNode);
+        k_plug_command("node", MakeNodeWrapper, reinterpret_cast<const void*>(&MakeNode));
         k_plug_command("box2fbox", FromBoxWrapper, reinterpret_cast<const void*>(&FromBox));
         g_lines.clear();
         set_macro_recorder(FALSE, [](const char* text) { g_lines.push_back(text); });

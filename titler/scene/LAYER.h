@@ -1,0 +1,56 @@
+// LAYER: what every layer of a title adds to a display node (the same-priority byte and the lock),
+// and the layer order: the layers in depth-first order from the ROOT, numbered from 1 at the front.
+#pragma once
+#include "scene/DNODE.h"
+
+class LAYER : public DNODE {
+    DECLARE_DYNAMIC(LAYER)
+    DECLARE_KCLASS(LAYER)
+public:
+    // Reading: the stored node part fills it.
+    explicit LAYER(const KCLASS_REC* record);
+    // Every layer made has a box and a transform: the shared defaults until an edit.
+    LAYER(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE samePriority, BYTE show,
+          BYTE locked);
+
+    // Schema 2 for a locked layer, 1 otherwise (an unlocked layer reads as in older files); the
+    // node part, same priority, and the lock for schema 2.
+    void Serialize(CArchive& ar) override;
+    KOBJ* Dup() const override;
+
+    void SetLocked(BYTE locked) { m_locked = locked; }
+    BOOL IsLocked() const { return m_locked != 0; }
+    // The next or previous layer; with wrap, past the last comes the first and before the first the
+    // last.
+    LAYER* NextLayer(BOOL wrap) const;
+    LAYER* PrevLayer(BOOL wrap) const;
+    // The number in its own document; 0 when it is not one of its document's layers.
+    int GetLayerNumber() const;
+
+    BYTE m_samePriority = 0;  // non-zero: shares the drawing level of the layer before it
+    BYTE m_locked = 0;
+
+protected:
+    BOOL IsEqualData(const KOBJ& other) const override;
+};
+
+LAYER* GetFirstLayer(KGEN_DOC* doc);
+// Numbers of 1 or less give the first layer; null past the last.
+LAYER* GetLayerByNumber(KGEN_DOC* doc, int number);
+int CountLayers(KGEN_DOC* doc);
+// The first layer from the current object up through its parents, short of the ROOT.
+LAYER* GetCurrentLayer(KGEN_DOC* doc);
+int GetCurrentLayerNumber(KGEN_DOC* doc);
+// 0 for a null layer or one that is not among the document's layers.
+int GetLayerNumberOf(KGEN_DOC* doc, const LAYER* layer);
+
+// The layer_position command on the current layer: set (5) to number, forward (6), backward (7),
+// to_front (8), to_back (9).
+int cmd_layer_position(int command, int number);
+// The layer_select command: the layer of the number (0), next (1) or previous (2) with wrap, first
+// (3) or last (4) becomes current and selected (toggled in mark-more mode); its letters are
+// deselected.
+int cmd_layer_select(int which, int number);
+// The layer_delete command: the current layer leaves with its letters, kept whole for undo.
+int cmd_layer_delete();
+void register_layer_commands();
