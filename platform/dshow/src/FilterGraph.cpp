@@ -651,35 +651,27 @@ public:
             return E_POINTER;
         return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
     }
-    STDMETHODIMP GetDuration(LONGLONG* pDuration) override {
-        if (!pDuration)
-            return E_POINTER;
-        CAutoLock lock(&m_graphLock);
-        LONGLONG best = -1;
-        for (auto& s : Seekers()) {
-            LONGLONG d = 0;
-            if (SUCCEEDED(s->GetDuration(&d)))
-                best = std::max(best, d);
-        }
-        if (best < 0)
-            return E_NOTIMPL;
-        *pDuration = best;
-        return S_OK;
-    }
-    STDMETHODIMP GetStopPosition(LONGLONG* pStop) override {
-        if (!pStop)
+    // The graph's duration and stop are the longest its seekable filters answer.
+    HRESULT LongestOfSeekers(LONGLONG* pOut, HRESULT (STDMETHODCALLTYPE IMediaSeeking::*get)(LONGLONG*)) {
+        if (!pOut)
             return E_POINTER;
         CAutoLock lock(&m_graphLock);
         LONGLONG best = -1;
         for (auto& s : Seekers()) {
             LONGLONG t = 0;
-            if (SUCCEEDED(s->GetStopPosition(&t)))
+            if (SUCCEEDED((s.p->*get)(&t)))
                 best = std::max(best, t);
         }
         if (best < 0)
             return E_NOTIMPL;
-        *pStop = best;
+        *pOut = best;
         return S_OK;
+    }
+    STDMETHODIMP GetDuration(LONGLONG* pDuration) override {
+        return LongestOfSeekers(pDuration, &IMediaSeeking::GetDuration);
+    }
+    STDMETHODIMP GetStopPosition(LONGLONG* pStop) override {
+        return LongestOfSeekers(pStop, &IMediaSeeking::GetStopPosition);
     }
     STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override {
         if (!pCurrent)
