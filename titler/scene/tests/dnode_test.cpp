@@ -254,7 +254,8 @@ TEST_F(DnodeUndo, RootCommandAndVariable) {
             KVAL result;
             kval_copy(eval_command_text(text), &result);
             object = result.Object();
-        } catch (...) {
+        } catch (CException* e) {
+            e->Delete();
         }
         return object;
     };
