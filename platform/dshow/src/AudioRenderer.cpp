@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "dshow/NoTypeInfo.h"
 #include "BaseRenderer.h"
 #include "control.h"
 #include "mmsystem.h"
@@ -20,7 +21,7 @@ struct Buffer {
     std::vector<BYTE> data;
 };
 
-class AudioRenderer final : public BaseRenderer, public IBasicAudio {
+class AudioRenderer final : public BaseRenderer, public NoTypeInfo<IBasicAudio> {
 public:
     DECLARE_IUNKNOWN
 
@@ -38,23 +39,6 @@ public:
         if (riid == IID_IBasicAudio)
             return GetInterface(static_cast<IBasicAudio*>(this), ppv);
         return BaseRenderer::NonDelegatingQueryInterface(riid, ppv);
-    }
-
-    // ---- IDispatch ---------------------------------------------------------------------------------
-    STDMETHODIMP GetTypeInfoCount(UINT* p) override {
-        if (!p)
-            return E_POINTER;
-        *p = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** pp) override {
-        if (pp)
-            *pp = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
     }
 
     // ---- IBasicAudio -------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "dshow/NoTypeInfo.h"
 #include "Catalogue.h"
 #include "Enumerators.h"
 #include "SystemClock.h"
@@ -127,10 +128,10 @@ struct Event {
 
 class FilterGraph final : public CUnknown,
                           public IFilterGraph2,
-                          public IMediaControl,
+                          public NoTypeInfo<IMediaControl>,
                           public IMediaSeeking,
-                          public IMediaPosition,
-                          public IMediaEventEx,
+                          public NoTypeInfo<IMediaPosition>,
+                          public NoTypeInfo<IMediaEventEx>,
                           public IMediaEventSink,
                           public IMediaFilter {
 public:
@@ -836,23 +837,6 @@ public:
         DWORD caps = 0;
         *p = SUCCEEDED(GetCapabilities(&caps)) && (caps & AM_SEEKING_CanSeekBackwards) ? OATRUE : OAFALSE;
         return S_OK;
-    }
-
-    // ---- IDispatch (shared by the control interfaces) ---------------------------------------------
-    STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override {
-        if (!pctinfo)
-            return E_POINTER;
-        *pctinfo = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** pp) override {
-        if (pp)
-            *pp = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
     }
 
     // ---- IMediaEvent(Ex) --------------------------------------------------------------------------

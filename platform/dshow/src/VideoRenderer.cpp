@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "dshow/NoTypeInfo.h"
 #include "BaseRenderer.h"
 #include "amvideo.h"
 #include "control.h"
@@ -19,7 +20,7 @@ const char kWindowClass[] = "KavloVideoRenderer";
 const UINT kPaintFrame = WM_APP + 1;  // sent by the streaming thread: show the new frame now
 const UINT kQuit = WM_APP + 2;
 
-class VideoRenderer final : public BaseRenderer, public IVideoWindow {
+class VideoRenderer final : public BaseRenderer, public NoTypeInfo<IVideoWindow> {
 public:
     DECLARE_IUNKNOWN
 
@@ -48,23 +49,6 @@ public:
     }
 
     HWND Window() { return EnsureWindow(); }
-
-    // ---- IDispatch ---------------------------------------------------------------------------------
-    STDMETHODIMP GetTypeInfoCount(UINT* p) override {
-        if (!p)
-            return E_POINTER;
-        *p = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** pp) override {
-        if (pp)
-            *pp = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
 
     // ---- IVideoWindow ------------------------------------------------------------------------------
     STDMETHODIMP put_Caption(BSTR strCaption) override {

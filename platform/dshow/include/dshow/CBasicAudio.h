@@ -3,16 +3,11 @@
 #pragma once
 #include "combase.h"
 #include "control.h"
+#include "dshow/NoTypeInfo.h"
 
-class CBasicAudio : public CUnknown, public IBasicAudio {
+class CBasicAudio : public CUnknown, public NoTypeInfo<IBasicAudio> {
 public:
     DECLARE_IUNKNOWN
     CBasicAudio(LPCTSTR pName, LPUNKNOWN pUnk);
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    // IDispatch: no type information; nothing is reached by name.
-    STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
-    STDMETHODIMP GetTypeInfo(UINT itinfo, LCID lcid, ITypeInfo** pptinfo) override;
-    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgdispid) override;
-    STDMETHODIMP Invoke(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
-                        VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) override;
 };

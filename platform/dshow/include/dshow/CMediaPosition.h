@@ -3,19 +3,14 @@
 #pragma once
 #include "combase.h"
 #include "control.h"
+#include "dshow/NoTypeInfo.h"
 
-class CMediaPosition : public CUnknown, public IMediaPosition {
+class CMediaPosition : public CUnknown, public NoTypeInfo<IMediaPosition> {
 public:
     DECLARE_IUNKNOWN
     CMediaPosition(LPCTSTR pName, LPUNKNOWN pUnk);
     CMediaPosition(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr);
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    // IDispatch: no type information; nothing is reached by name.
-    STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
-    STDMETHODIMP GetTypeInfo(UINT itinfo, LCID lcid, ITypeInfo** pptinfo) override;
-    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgdispid) override;
-    STDMETHODIMP Invoke(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
-                        VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) override;
 };
 
 class CPosPassThru : public IMediaSeeking, public CMediaPosition {
