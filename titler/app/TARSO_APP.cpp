@@ -3,6 +3,9 @@
 #include "imaging/ImagingStartup.h"
 #include "lang/KClass.h"
 #include "lang/KPlayer.h"
+#include "render/KCOLOR.h"
+#include "render/LOOK.h"
+#include "scene/DETAIL.h"
 #include "scene/DNODE.h"
 
 #ifndef MB_ICONHAND
@@ -29,9 +32,13 @@ void TarsoRegisterKClasses() {
     // bodies and @variables answer with their owners' getters from the first read.
     register_lang_kclasses();
     register_scene_kclasses();
+    register_render_kclasses();
+    register_detail_kclasses();
     register_imaging_kclasses();
     register_imaging_commands();
     register_scene_commands();
+    register_named_colours();
+    register_detail_commands();
     k_language_startup();
 }
 

@@ -17,6 +17,7 @@
 #include "lang/KRegistry.h"
 #include "lang/KStrings.h"
 #include "lang/KUtil.h"
+#include "lang/KValidators.h"
 #include "lang/KValues.h"
 #include "lang/PGM.h"
 #include "lang/VAR.h"
@@ -120,6 +121,59 @@ const PARAM_DESC kp_rectangle[] = {
     PD("box", 0x804, LIT(0)),      PD("look", 0x804, LIT(0)),  PD("xform", 0x804, LIT(0)),
     PD("same_priority", 0xC00, LIT(0)), PD("show", 0xC00, LIT(1)), PD("attach", 0x800, LIT(0)),
     PD("add", 0xC00, LIT(0)),      PD("lock", 0xD00, LIT(0))};
+
+// The detail commands of the style table. The shader's check comes from the scene tree.
+#define PS(name, def) {name, nullptr, 0x1004, nullptr, nullptr, nullptr, def, 0, nullptr, nullptr}
+#define PBLUR {"blur", nullptr, 0x801, valid_percent_real, nullptr, nullptr, LIT(0), 0, nullptr, nullptr}
+#define PPRIO(def) {"priority", nullptr, 0x801, valid_real_0_1000, nullptr, nullptr, LIT(def), 0, nullptr, nullptr}
+#define PCHOICE(name, choices, def, last) \
+    {name, nullptr, (last) ? 0x903u : 0x803u, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
+const CHOICE_DESC kc_detail_export[] = {
+    {"previous", 0, "Export the shape exported from the previous detail", 0},
+    {"this", 1, "Export this detail's shape only", 0},
+    {"merged", 2, "Export the shape exported from the previous detail, merged with this detail's shape", CHOICE_LAST}};
+const CHOICE_DESC kc_detail_import[] = {
+    {"previous", 0, "Import the shape exported by the previous detail", 0},
+    {"face", 1, "Import the shape exported by the previous face", 0},
+    {"underline", 2, "Import the shape exported by the previous underline", 0},
+    {"frame", 3, "Import the shape exported by the last frame", CHOICE_LAST}};
+const CHOICE_DESC kc_underline_shape[] = {{"square", 1, "Underline has squared ends", 0},
+                                          {"round", 2, "Underline has rounded ends", CHOICE_LAST}};
+const CHOICE_DESC kc_frame_shape[] = {{"square", 1, "Frame has squared ends", 0},
+                                      {"round", 2, "Frame has rounded ends", CHOICE_LAST}};
+const CHOICE_DESC kc_edge_shape[] = {{"round", 1, "", 0}, {"square", 2, "", CHOICE_LAST}};
+const CHOICE_DESC kc_edge_type[] = {
+    {"filled", 1, "Edge from character outline outward, fill interior", 0},
+    {"outer", 2, "Edge from character outline outward", 0},
+    {"inner", 3, "Edge from character outline inward", 0},
+    {"border", 4, "Outer edge plus inner edge", CHOICE_LAST}};
+const CHOICE_DESC kc_shadow_type[] = {{"drop", 1, "Standard drop shadow", 0},
+                                      {"deep", 2, "Deep shadow (extruded shadow)", CHOICE_LAST}};
+const PARAM_DESC kp_face[] = {PS("shader", "white"), PBLUR, PD("hide", 0x800, LIT(0)), PPRIO(10),
+                              PCHOICE("export", kc_detail_export, 1, 1)};
+const PARAM_DESC kp_underline[] = {
+    PS("shader", "underline_shader"), PBLUR, PCHOICE("shape", kc_underline_shape, 1, 0),
+    {"height", nullptr, 0x801, valid_real_0_1000, nullptr, nullptr, LIT(100), 0, nullptr, nullptr},
+    {"width", nullptr, 0x801, valid_real_0_1000, nullptr, nullptr, LIT(0), 0, nullptr, nullptr},
+    PD("offset", 0x801, LIT(0)), PD("spaces", 0x800, LIT(1)), PD("hide", 0x800, LIT(0)), PPRIO(20),
+    PCHOICE("export", kc_detail_export, 2, 1)};
+const PARAM_DESC kp_frame[] = {
+    PS("shader", "blue"), PBLUR, PCHOICE("shape", kc_frame_shape, 1, 0), PD("descender", 0x800, LIT(1)),
+    PD("height", 0x801, LIT(140)), PD("width", 0x801, LIT(20)), PD("hzoffset", 0x801, LIT(0)),
+    PD("vtoffset", 0x801, LIT(0)), PD("spaces", 0x800, LIT(1)), PD("hide", 0x800, LIT(0)), PPRIO(50),
+    PCHOICE("export", kc_detail_export, 1, 1)};
+const PARAM_DESC kp_edge[] = {
+    PS("shader", "black"), PBLUR, PCHOICE("shape", kc_edge_shape, 1, 0), PCHOICE("type", kc_edge_type, 1, 0),
+    PD("size", 0x801, LIT(4)), PD("hide", 0x800, LIT(0)), PPRIO(30),
+    PCHOICE("import", kc_detail_import, 0, 0), PCHOICE("export", kc_detail_export, 1, 1)};
+const PARAM_DESC kp_shadow[] = {
+    PS("shader", "black"), PBLUR, PCHOICE("type", kc_shadow_type, 1, 0), PD("direction", 0x801, LIT(135)),
+    PD("distance", 0x801, LIT(10)), PD("hide", 0x800, LIT(0)), PPRIO(40),
+    PCHOICE("import", kc_detail_import, 0, 0), PCHOICE("export", kc_detail_export, 2, 1)};
+#undef PS
+#undef PBLUR
+#undef PPRIO
+#undef PCHOICE
 
 // Statements: compile-time commands whose bodies lay out the blocks.
 const PARAM_DESC kp_condition[] = {P("condition", 0x2105)};

@@ -7,6 +7,8 @@ IMPLEMENT_KCLASS(SHADER, "shdr")
 
 SHADER::SHADER() : KOBJ(KCLASS_RECORD(SHADER)), m_color(0) {}
 
+SHADER::SHADER(const KCLASS_REC* record) : KOBJ(record), m_color(0) {}
+
 SHADER::SHADER(uint32_t color) : KOBJ(KCLASS_RECORD(SHADER)), m_color(color) {}
 
 void SHADER::Serialize(CArchive& ar) {

@@ -9,6 +9,8 @@ class SHADER : public KOBJ {
 public:
     SHADER();
     explicit SHADER(uint32_t color);
+    // The kinds construct with their own class record.
+    explicit SHADER(const KCLASS_REC* record);
     void Serialize(CArchive& ar) override;
     KOBJ* Dup() const override;
     uint32_t m_color;
