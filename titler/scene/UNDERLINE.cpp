@@ -58,20 +58,20 @@ BOOL UNDERLINE::EqualFields(const DETAIL& other) const {
 POLYDATA* build_bar_polygon(int top, int bottom, int length, int shape, int ends) {
     auto* path = new POLYDATA;
     KOBJ::AddToReferenceList(path);
-    path->AddPoint(PT_MOVETO, 0, top);
-    path->AddPoint(PT_LINETO, length, top);
+    path->AppendPoint(PT_MOVETO, 0, top);
+    path->AppendPoint(PT_LINETO, length, top);
     if (shape == 2) {
-        path->AddPoint(PT_BEZIERTO, length + ends, top);
-        path->AddPoint(PT_BEZIERTO, length + ends, bottom);
-        path->AddPoint(PT_BEZIERTO, length, bottom);
-        path->AddPoint(PT_LINETO, 0, bottom);
-        path->AddPoint(PT_BEZIERTO, -ends, bottom);
-        path->AddPoint(PT_BEZIERTO, -ends, top);
-        path->AddPoint(PT_BEZIERTO | PT_CLOSEFIGURE, 0, top);
+        path->AppendPoint(PT_BEZIERTO, length + ends, top);
+        path->AppendPoint(PT_BEZIERTO, length + ends, bottom);
+        path->AppendPoint(PT_BEZIERTO, length, bottom);
+        path->AppendPoint(PT_LINETO, 0, bottom);
+        path->AppendPoint(PT_BEZIERTO, -ends, bottom);
+        path->AppendPoint(PT_BEZIERTO, -ends, top);
+        path->AppendPoint(PT_BEZIERTO | PT_CLOSEFIGURE, 0, top);
     } else {
-        path->AddPoint(PT_LINETO, length, bottom);
-        path->AddPoint(PT_LINETO, 0, bottom);
-        path->AddPoint(PT_LINETO | PT_CLOSEFIGURE, 0, top);
+        path->AppendPoint(PT_LINETO, length, bottom);
+        path->AppendPoint(PT_LINETO, 0, bottom);
+        path->AppendPoint(PT_LINETO | PT_CLOSEFIGURE, 0, top);
     }
     return path;
 }
