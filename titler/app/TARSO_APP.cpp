@@ -7,6 +7,7 @@
 #include "render/LOOK.h"
 #include "scene/DETAIL.h"
 #include "scene/DNODE.h"
+#include "scene/KEYBOARD.h"
 
 #ifndef MB_ICONHAND
 #define MB_ICONHAND 0x00000010L
@@ -25,6 +26,21 @@ int TARSO_APP::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
     return answer;
 }
 
+BOOL TARSO_APP::IsNT351() {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!GetVersionExA(&info))
+        return FALSE;
+    return info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion == 3 &&
+           info.dwMinorVersion == 50 && info.dwBuildNumber <= 807;
+}
+
+int TARSO_APP::GetSystemMajorVersion() {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    return GetVersionExA(&info) ? static_cast<int>(info.dwMajorVersion) : 0;
+}
+
 void TarsoRegisterKClasses() {
     // Classes first, in a fixed order: the object system and the language, then the other
     // subsystems as they join. Their k_plug_command and k_plug_sysvar calls come next, and the
@@ -39,6 +55,7 @@ void TarsoRegisterKClasses() {
     register_scene_commands();
     register_named_colours();
     register_detail_commands();
+    register_keyboard_params();
     k_language_startup();
 }
 

@@ -7,6 +7,11 @@ class TARSO_APP : public CWinApp {
 public:
     TARSO_APP();
     int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
+
+    // Windows NT 3.50 up to build 807.
+    static BOOL IsNT351();
+    // The major version of the system.
+    static int GetSystemMajorVersion();
 };
 
 // The application object, or null when the running application is not the title designer.
