@@ -54,6 +54,7 @@ void TarsoRegisterKClasses() {
     register_imaging_commands();
     register_scene_commands();
     register_named_colours();
+    register_colour_commands();
     register_detail_commands();
     register_keyboard_params();
     k_language_startup();

@@ -170,6 +170,9 @@ const PARAM_DESC kp_shadow[] = {
     PS("shader", "black"), PBLUR, PCHOICE("type", kc_shadow_type, 1, 0), PD("direction", 0x801, LIT(135)),
     PD("distance", 0x801, LIT(10)), PD("hide", 0x800, LIT(0)), PPRIO(40),
     PCHOICE("import", kc_detail_import, 0, 0), PCHOICE("export", kc_detail_export, 2, 1)};
+// The colour commands' parameters.
+const PARAM_DESC kp_rgb[] = {P("red", 0x001), P("green", 0x001), P("blue", 0x001),
+                             PD("opacity", 0x801, LIT(100)), PD("clip", 0xD00, LIT(0))};
 #undef PS
 #undef PBLUR
 #undef PPRIO

@@ -1,6 +1,11 @@
 #include "render/KCOLOR.h"
 
 #include "app/TarsoSerializeSchema.h"
+#include <cmath>
+
+#include "lang/KBindings.h"
+#include "lang/KError.h"
+#include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
@@ -65,6 +70,48 @@ BOOL KCOLOR::IsEqualData(const KOBJ& other) const {
     return KOBJ::IsEqualData(other) && m_first == o.m_first && m_second == o.m_second &&
            m_third == o.m_third && m_opacity == o.m_opacity && m_form == o.m_form;
 }
+
+ACTION* KCOLOR::MakeAction() {
+    if (m_form != 1)
+        return nullptr;
+    auto percent = [](double fraction) { return std::floor(fraction * 10000 + 0.5) / 100; };
+    const double opacity = m_opacity != 0 ? m_opacity : GetRgba().alpha * 100.0 / 255;
+    KVAL args[5];
+    kval_set_double(percent(m_first), &args[0]);
+    kval_set_double(percent(m_second), &args[1]);
+    kval_set_double(percent(m_third), &args[2]);
+    kval_set_double(opacity, &args[3]);
+    kval_set_int(0, &args[4]);
+    return make_action(reinterpret_cast<const void*>(&cmd_rgb), args, 5);
+}
+
+KCOLOR* cmd_rgb(double red, double green, double blue, double opacity, int clip) {
+    double values[4] = {red, green, blue, opacity};
+    for (int i = 0; i < 4; i++) {
+        if (values[i] >= 0 && values[i] <= 100)
+            continue;
+        if (!clip)
+            k_param_error(reinterpret_cast<const void*>(&cmd_rgb), i, "must be between 0 and 100");
+        values[i] = values[i] < 0 ? 0 : 100;
+    }
+    auto* colour = new KCOLOR;
+    colour->Set(1, values[0], values[1], values[2], values[3]);
+    return colour;
+}
+
+namespace {
+int cmd_rgb_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_rgb(kval_double(&a[0]), kval_double(&a[1]), kval_double(&a[2]),
+                            kval_double(&a[3]), kval_int(&a[4])),
+                    &a[0]);
+    return 0;
+}
+const K_BINDING kColourBindings[] = {
+    {"rgb", cmd_rgb_wrapper, reinterpret_cast<const void*>(&cmd_rgb), nullptr},
+    {nullptr, nullptr, nullptr, nullptr}};
+}  // namespace
+
+void register_colour_commands() { k_plug_commands(kColourBindings); }
 
 namespace {
 template <const RGBA* colour>

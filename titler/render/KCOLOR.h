@@ -22,6 +22,9 @@ public:
     // Schema 1: packed colour, the three values, opacity, form.
     void Serialize(CArchive& ar) override;
     KOBJ* Dup() const override;
+    // The rgb command with each percentage rounded to two decimals; the opacity as stored (from
+    // the alpha when that is 0). Only the rgb form is made here.
+    ACTION* MakeAction() override;
     BOOL IsShareable(TARSO_DOC* document) const override { return TRUE; }
 
     double m_first = 0;
@@ -34,6 +37,12 @@ protected:
     // The values, opacity and form; the packed colour takes no part.
     BOOL IsEqualData(const KOBJ& other) const override;
 };
+
+// The rgb command: each value clamped to 0..100; without clip, a value outside is an error of its
+// parameter.
+KCOLOR* cmd_rgb(double red, double green, double blue, double opacity, int clip);
+// Plugs the rgb command.
+void register_colour_commands();
 
 // Gives the twelve named colours (@black, @white, @blue ...) their default objects.
 void register_named_colours();

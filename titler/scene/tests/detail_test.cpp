@@ -515,3 +515,49 @@ TEST(LookDetails, BoxesOfEdgesAndShadows) {
 }
 
 }  // namespace
+
+namespace {
+TEST(LookDetails, CommandTextRecreatesTheDetail) {
+    // Values at their defaults are left out; the shader here is the default one.
+    const char* texts[] = {
+        "frame shape=round descender=0 height=120 hzoffset=5 vtoffset=7 spaces=0 priority=45 export=merged",
+        "underline blur=3 shape=round height=80 width=10 offset=-5 hide=1",
+        "edge type=border shape=square size=9 import=underline priority=35",
+        "shadow type=deep direction=200 distance=25 import=face export=this",
+        "face blur=12 priority=11 export=previous",
+        "face (rgb 50 25 100 opacity=50)",
+    };
+    for (const char* text : texts) {
+        std::string why = ErrorOf(text);
+        EXPECT_EQ(why, "") << text;
+        KPTR<KOBJ> made = Eval(text);
+        ASSERT_TRUE(made) << text;
+        CString again = kobj_action_text(made, 0);
+        EXPECT_EQ(ErrorOf(again), "") << static_cast<LPCSTR>(again);
+        KPTR<KOBJ> remade = Eval(again);
+        ASSERT_TRUE(remade) << again;
+        EXPECT_NE(made.Get(), remade.Get());
+        EXPECT_TRUE(made->IsEqual(remade)) << text << " -> " << static_cast<LPCSTR>(again);
+    }
+    EXPECT_EQ(kobj_action_text(Eval("edge"), 0), "edge");
+}
+
+TEST(LookDetails, TheRgbColour) {
+    KPTR<KCOLOR> half = Made<KCOLOR>("rgb 50 25 100");
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->GetRgba().Value(), 0xFF7F3FFFu);
+    EXPECT_EQ(half->m_form, 1);
+    EXPECT_DOUBLE_EQ(half->m_first, 0.5);
+    EXPECT_NE(ErrorOf("rgb 150 0 0").find("must be between 0 and 100"), std::string::npos);
+    EXPECT_NE(ErrorOf("rgb 0 0 0 opacity=-1").find("[rgb:opacity]"), std::string::npos);
+    KPTR<KCOLOR> clipped = Made<KCOLOR>("rgb 150 -3 20 clip=1");
+    ASSERT_TRUE(clipped);
+    EXPECT_DOUBLE_EQ(clipped->m_first, 1.0);
+    EXPECT_DOUBLE_EQ(clipped->m_second, 0.0);
+    // A translucent colour is held shaped.
+    KPTR<KCOLOR> translucent = Made<KCOLOR>("rgb 100 100 100 opacity=50");
+    EXPECT_EQ(translucent->GetRgba().alpha, 128);
+    EXPECT_EQ(translucent->GetRgba().red, 127);  // 255 x 128 >> 8
+    EXPECT_EQ(kobj_action_text(translucent, 0), "rgb 100. 100. 100. 50.");
+}
+}  // namespace
