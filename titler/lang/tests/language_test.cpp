@@ -254,11 +254,11 @@ TEST(Tables, RowsWithoutBody) {
                 "set_default_priority",
         /* 5 */ "preference",
         /* 6 */ "file_util", "device_util", "hires_record",
-        /* 7 */ "font", "look", "face", "underline", "frame", "edge", "shadow", "set_style_preset",
+        /* 7 */ "font", "look", "set_style_preset",
                 "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
                 "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
                 "detail_set", "detail_edit", "detail_insert", "detail_delete",
-        /* 9 */ "yuv", "hsv", "rgb", "component", "beep", "heapdump", "fontlist",
+        /* 9 */ "yuv", "hsv", "component", "beep", "heapdump", "fontlist",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)
