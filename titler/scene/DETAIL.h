@@ -39,6 +39,9 @@ public:
     // Equals, equal hide, and equal shaders. The line-shape mark takes part in neither test.
     BOOL IsEqual(const KOBJ* other) const override;
 
+    // The detail's Dup; null for null.
+    static DETAIL* Clone(const DETAIL* detail) { return static_cast<DETAIL*>(KOBJ::CallDup(detail)); }
+
     SHADER* GetShader() const { return m_shader; }
     void SetShader(SHADER* shader) { m_shader = shader; }
 

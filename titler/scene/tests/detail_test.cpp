@@ -370,6 +370,9 @@ TEST(LookDetails, Equality) {
     EXPECT_NE(copy->GetShader(), b.GetShader());
     EXPECT_EQ(copy->m_usesLineShape, 1);
     EXPECT_EQ(UNDERLINE::Clone(nullptr), nullptr);
+    KPTR<DETAIL> general = DETAIL::Clone(&a);
+    EXPECT_TRUE(dynamic_cast<UNDERLINE*>(general.Get()));
+    EXPECT_TRUE(general->IsEqual(&a));
     EXPECT_TRUE(a.IsShareable(nullptr));
 
     // Each read of @whiteface is a new face, equal to the last.
