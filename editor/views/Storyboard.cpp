@@ -8,6 +8,7 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
+#include "shell/StringUtil.h"
 #include "views/ClipSnapshot.h"
 #include "views/SelectionMap.h"
 
@@ -30,8 +31,67 @@ BOOL LargeThumbnails() {
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(Storyboard, SnapshotView)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, Storyboard::OnToolTipNeedText)
+END_MESSAGE_MAP()
+
 Storyboard::Storyboard() = default;
 Storyboard::~Storyboard() = default;
+
+void Storyboard::OnViewCreated() {
+    SetWindowText("Storyboard");
+    EnableToolTips(TRUE);
+}
+
+void Storyboard::PlaceScrollControls() {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout)
+        return;
+    auto moveTo = [](CWnd& control, const RECT& place) {
+        if (control.GetSafeHwnd())
+            control.SetWindowPos(NULL, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    moveTo(m_upButton, *layout->GetStoryboardTextlistHeaderRect());
+    moveTo(m_downButton, *layout->GetStoryboardControl1703Rect());
+    if (m_scrollBar.GetSafeHwnd())
+        m_scrollBar.MoveWindow(layout->GetSnapshotViewControl1704Rect(), FALSE);
+    ShowScrollControls(HasMorePages());
+}
+
+int Storyboard::OnToolHitTest(CPoint point, TOOLINFO* info) const {
+    // Hidden cells hold no clip and are never a tool.
+    HWND child = ::ChildWindowFromPointEx(m_hWnd, point, CWP_SKIPINVISIBLE);
+    if (!child || child == m_hWnd)
+        return -1;
+    int id = ::GetDlgCtrlID(child);
+    if (info && info->cbSize >= TTTOOLINFO_V1_SIZE) {
+        info->hwnd = m_hWnd;
+        info->uId = reinterpret_cast<UINT_PTR>(child);
+        info->uFlags |= TTF_IDISHWND | TTF_CENTERTIP;
+        info->lpszText = LPSTR_TEXTCALLBACK;
+        if (!(::SendMessageA(child, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON))
+            info->uFlags |= TTF_NOTBUTTON;
+    }
+    return id;
+}
+
+BOOL Storyboard::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {
+    Settings* settings = GetSettings();
+    auto* info = reinterpret_cast<TOOLTIPTEXTA*>(header);
+    if (!settings || !settings->GetToolTips() || !(info->uFlags & TTF_IDISHWND))
+        return FALSE;
+    HWND tool = reinterpret_cast<HWND>(header->idFrom);
+    CString text = LoadResString(::GetDlgCtrlID(tool));
+    if (text.IsEmpty())
+        if (auto* snapshot = dynamic_cast<Snapshot*>(CWnd::FromHandlePermanent(tool)))
+            snapshot->GetToolTipText(text);
+    if (text.IsEmpty())
+        return FALSE;
+    lstrcpynA(info->szText, text, 80);  // at most 79 characters and the end
+    info->lpszText = info->szText;
+    *result = 0;
+    return TRUE;
+}
 
 bool Storyboard::IsShown(const Clip* clip) {
     int type = clip->GetAssetType();
@@ -127,6 +187,7 @@ void Storyboard::RecalcLayout() {
     if (GetSafeHwnd()) {
         PaintBackground();
         LoadWormBitmaps();
+        PlaceScrollControls();
         Invalidate();
     }
     UpdateAll();

@@ -24,6 +24,13 @@ public:
     void RedrawChangedClips(bool commit) override;
     void RecalcLayout() override;
     void PaintGrid() override;
+    // Up and down buttons at the top-left corners of their layout places, the slider over its
+    // whole place; shown only while the movie has more clips than a page.
+    void PlaceScrollControls() override;
+    // The cell or control under the point is the tool; its tip is its string, or the clip's
+    // description.
+    int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
+    BOOL OnToolTipNeedText(UINT id, NMHDR* header, LRESULT* result);
 
     int GetColumns() override;
     int GetRows() override;
@@ -63,6 +70,10 @@ public:
     DibSection m_wormImage;
     Dib m_wormForeground;
     Dib m_wormBackground;
+
+protected:
+    void OnViewCreated() override;
+    DECLARE_MESSAGE_MAP()
 
 private:
     // The picture rectangle of the cell at a position, right and bottom edges inclusive.
