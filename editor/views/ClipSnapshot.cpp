@@ -176,8 +176,8 @@ void ClipSnapshot::DrawWorm(CDC* dc) {
     Dib& foreground = board->m_wormForeground;
     Dib& background = board->m_wormBackground;
     DibSection& image = board->m_wormImage;
-    if (!image.GetBits() || image.Width() != worm.Width())
-        image.CreateDIBSection(worm.Width(), worm.Height(), 24);
+    if (!image.GetBits())
+        return;
     if (background.Width() > 0)
         image.Copy(background);
     if (foreground.Width() > 0) {
