@@ -61,6 +61,8 @@ public:
     virtual bool FindDropPosition(ClipList*, int, int, Timecode&, int&) { return false; }
     virtual void DrawDropMarker(Timecode, int, bool) {}
     virtual void EraseDropMarker();
+    // Kept for the grid's callers; it draws nothing.
+    virtual void DrawLarva() {}
 
     // Whether y lies above the first cell or below the last cell of the page.
     bool IsOutsideRows(int y);

@@ -5,6 +5,7 @@
 #include "content/TransitionSnapshot.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"
+#include "shell/MessageLog.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
@@ -559,6 +560,8 @@ void Storyboard::DrawDropMarker(Timecode time, int track, bool isTransition) {
     else if (track == 1 || track == 3 || track == 4)
         DrawPictureMarker(time);
 }
+
+void Storyboard::DrawLarva() { LogMessage("Storyboard::DrawLarva invoked\n"); }
 
 void Storyboard::DrawTransitionMarker(Timecode time) {
     ClipList* clips = MovieClips();

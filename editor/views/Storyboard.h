@@ -53,6 +53,7 @@ public:
 
     bool FindDropPosition(ClipList* list, int x, int y, Timecode& time, int& track) override;
     void DrawDropMarker(Timecode time, int track, bool isTransition) override;
+    void DrawLarva() override;
     bool ChooseTrack(ClipList* list, int x, int y, int& track);
     bool ChooseTime(ClipList* list, int x, int y, int track, Timecode& time);
     // mode 0: the clip whose cell picture holds the point; mode 1: the clip of the cell in front

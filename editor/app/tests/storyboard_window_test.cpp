@@ -174,6 +174,28 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     board->UpdateAll();
     plat::user::PumpUntilIdle();
 
+    // With tips on, resting on a cell shows the clip's description.
+    GetSettings()->SetToolTips(TRUE);
+    CRect seventh;
+    board->GetCell(6)->GetWindowRect(&seventh);
+    plat::user::InjectMouseMove(seventh.CenterPoint().x, seventh.CenterPoint().y);
+    plat::user::InjectMouseMove(seventh.CenterPoint().x + 1, seventh.CenterPoint().y);
+    // The moves go through the framework's pre-translation, as the program's message loop sends them.
+    for (MSG msg; ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);)
+        if (!app->PreTranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    plat::user::PumpFor(1500);
+    CToolTipCtrl* tip = AfxGetThreadState()->m_pToolTip;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->IsWindowVisible());
+    CString tipText;
+    tip->GetWindowText(tipText);
+    EXPECT_EQ(tipText, board->GetCell(6)->GetClip()->GetDescription().Left(79));
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_tool_tip"), &whole));
+    GetSettings()->SetToolTips(FALSE);
+
     // The same movie as a text list.
     wnd->SetViewType(3);
     plat::user::PumpUntilIdle();
