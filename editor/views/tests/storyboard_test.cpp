@@ -449,6 +449,33 @@ TEST_F(StoryboardViewTest, ATitleOverASceneIsKeyedIntoItsCellPictureUntilItGoes)
     EXPECT_EQ(titled->m_frame.GetPixel(picture.left + centre.x, picture.top + centre.y), RGB(0, 0, 0));
 }
 
+TEST_F(StoryboardViewTest, AStillsOwnAlphaIsItsKeyAndAStillOnTheVideoTrackIsACell) {
+    // Opaque red on the left half, fully transparent on the right.
+    Dib still;
+    ASSERT_TRUE(still.Create(40, 30, 32));
+    still.Set(0xFFFF0000);  // a 32-bit pixel as it lies in memory: blue, green, red, alpha
+    CRect right(20, 0, 40, 30);
+    still.Set(0x0000FF00, &right);
+    ASSERT_TRUE(still.Save("C:\\alpha.bmp"));
+    Scenes(1, false);
+    Clips().AddTail(MakeClip(GraphicAsset::GraphicAssetNamed("C:\\alpha.bmp"), 1, 10, 40, true));
+    Clips().AddTail(MakeClip(GraphicAsset::GraphicAssetNamed("C:\\alpha.bmp"), 0, 100, 50));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    board->UpdateAll();
+    ASSERT_EQ(board->CountShownClips(), 2);
+    ClipSnapshot* scene = board->GetCell(0);
+    ClipSnapshot* full = board->GetCell(1);
+    for (ClipSnapshot* cell : {scene, full})
+        cell->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    CRect picture(*layout->GetClipSnapshotRect1());
+    const int y = picture.Height() / 2, left = picture.Width() / 4, rightX = picture.Width() * 3 / 4;
+    EXPECT_EQ(scene->GetPicture().GetPixel(left, y), RGB(255, 0, 0));
+    EXPECT_EQ(scene->GetPicture().GetPixel(rightX, y), RGB(0, 0, 0));  // the scene through the key
+    // The still on the video track is its own picture, in a cell of its own.
+    EXPECT_EQ(full->m_frame.GetPixel(picture.left + left, picture.top + y), RGB(255, 0, 0));
+    EXPECT_EQ(full->m_frame.GetPixel(picture.left + rightX, picture.top + y), RGB(0, 255, 0));
+}
+
 TEST_F(StoryboardViewTest, ADoubleClickInEditModeOpensTheToolOfTheSelectedClip) {
     Scenes(2, false);
     board->UpdateAll();
