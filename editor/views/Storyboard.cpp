@@ -232,6 +232,8 @@ void Storyboard::UpdateAll() {
     if (large != m_nAppliedThumbnailSize || static_cast<int>(m_cells.size()) != GetPageSize()) {
         m_nAppliedThumbnailSize = large;
         RecalcLayout();
+        if (GetSafeHwnd())
+            RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         return;
     }
     SnapshotView::UpdateAll();
@@ -377,8 +379,17 @@ void Storyboard::EnsureVisible(Timecode time, bool select) {
     if (!FindSnapshotAtTime(time))
         if (ClipList* clips = MovieClips())
             if (Clip* clip = clips->FindClipAt(time, 0, 0, 0)) {
+                // Pages count the shown clips: the clip's page is that of its place among them.
+                int shownBefore = 0;
+                for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
+                    Clip* other = clips->GetClips().GetNext(pos);
+                    if (other == clip)
+                        break;
+                    if (IsShown(other))
+                        shownBefore++;
+                }
                 int page = GetPageSize();
-                ScrollTo((IndexOf(*clips, clip) / page) * page);
+                ScrollTo((shownBefore / page) * page);
             }
     HighlightClipAt(time, select);
 }

@@ -133,6 +133,20 @@ TEST_F(StoryboardTest, ThePlayingPositionSelectsItsClipAndReleasesTheOneLeftBehi
     EXPECT_TRUE(At(1)->IsSelected());
 }
 
+TEST_F(StoryboardTest, ThePlayerPositionTurnsToThePageOfItsSceneAmongTheShownClips) {
+    // With a transition between every two scenes the list indices run twice as fast as the cells.
+    const int page = board->GetPageSize();
+    Scenes(page + 3, true);
+    board->UpdateAll();
+    Clip* late = At(2 * (page + 1));  // the second scene of the second page
+    ASSERT_EQ(late->GetAssetType(), 2);
+    board->EnsureVisible(late->GetStart() + 5, false);
+    EXPECT_EQ(board->m_nFirstRow, page);
+    EXPECT_EQ(board->GetCell(1)->GetClip(), late);
+    board->EnsureVisible(At(0)->GetStart() + 5, false);
+    EXPECT_EQ(board->m_nFirstRow, 0);
+}
+
 // ---- drops ----------------------------------------------------------------------------------
 
 RefPtr<ClipList> Offer(RefPtr<Clip> clip) {
