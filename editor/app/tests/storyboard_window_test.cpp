@@ -16,6 +16,7 @@
 #include "views/MovieWnd.h"
 #include "views/Storyboard.h"
 #include "views/Textlist.h"
+#include "views/Toolbox.h"
 
 using namespace app_kit;
 
@@ -181,11 +182,14 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     plat::user::InjectMouseMove(seventh.CenterPoint().x, seventh.CenterPoint().y);
     plat::user::InjectMouseMove(seventh.CenterPoint().x + 1, seventh.CenterPoint().y);
     // The moves go through the framework's pre-translation, as the program's message loop sends them.
-    for (MSG msg; ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);)
-        if (!app->PreTranslateMessage(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
+    auto pumpAsTheProgram = [&] {
+        for (MSG msg; ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);)
+            if (!app->PreTranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+    };
+    pumpAsTheProgram();
     plat::user::PumpFor(1500);
     CToolTipCtrl* tip = AfxGetThreadState()->m_pToolTip;
     ASSERT_NE(tip, nullptr);
@@ -195,6 +199,25 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     EXPECT_EQ(tipText, board->GetCell(6)->GetClip()->GetDescription().Left(79));
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_tool_tip"), &whole));
     GetSettings()->SetToolTips(FALSE);
+
+    // In edit mode a double click on a cell opens the toolbox on the clip's tool, in the album's
+    // place; undo returns to the tool selected before.
+    if (app->GetMode() != 1)
+        app->SetMode(1);
+    plat::user::PumpUntilIdle();
+    CRect second2;
+    board->GetCell(1)->GetWindowRect(&second2);
+    plat::user::InjectMouseMove(second2.CenterPoint().x, second2.CenterPoint().y);
+    plat::user::InjectClick(second2.CenterPoint().x, second2.CenterPoint().y);
+    plat::user::InjectClick(second2.CenterPoint().x, second2.CenterPoint().y);
+    pumpAsTheProgram();
+    plat::user::PumpUntilIdle();
+    EXPECT_FALSE(tip->IsWindowVisible());  // the press took the tip away
+    EXPECT_EQ(selected(), (std::vector<int>{before[1]}));
+    Toolbox* toolbox = GetToolbox(0);
+    ASSERT_NE(toolbox, nullptr);
+    EXPECT_EQ(toolbox->GetSelectedTool(), 0);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_double_click_tool"), &whole));
 
     // The same movie as a text list.
     wnd->SetViewType(3);
