@@ -9,6 +9,7 @@
 #include "audio/WaveAsset.h"
 #include "content/Library.h"
 #include "model/InsertClipsCommand.h"
+#include "kavlo/HeldClock.h"
 #include "media/Player.h"
 #include "plat/User.h"
 #include "shell/Settings.h"
@@ -312,6 +313,34 @@ TEST_F(DropTargetTest, DroppingMovesOrCopiesTheMarkedClipsAndUndoes) {
     EXPECT_EQ(lengths(), (std::vector<int>{100, 110, 120, 100}));
     undoer.Undo();
     EXPECT_EQ(lengths(), (std::vector<int>{100, 110, 120}));
+}
+
+TEST_F(DropTargetTest, HeldBelowTheRowsItScrollsOnlyAfterBeingOverThemAndOncePerInterval) {
+    kavlo::test::HeldClock clock;
+    plat::Clock::Advance(10000);
+    const int page = board->GetPageSize(), columns = board->GetColumns();
+    Scenes(page + 2 * columns, false);
+    board->UpdateAll();
+    Select({0});
+    RefPtr<ClipList> dragged(new ClipList);
+    dragged->CreateSelectedList(Clips(), TRUE, TRUE);
+    OfferData(dragged, Movie::GetClipboardFormat());
+    CPoint below(Cell(0).CenterPoint().x, Cell(page - 1).bottom + 5), over = Cell(0).CenterPoint();
+    ASSERT_TRUE(board->IsOutsideRows(below.y));
+
+    target.OnDragEnter(board, &data, MK_LBUTTON, below);  // straight in below the rows: not armed
+    target.OnDragOver(board, &data, MK_LBUTTON, below + CSize(1, 0));
+    EXPECT_EQ(board->m_nFirstRow, 0);
+    target.OnDragOver(board, &data, MK_LBUTTON, over);
+    target.OnDragOver(board, &data, MK_LBUTTON, below);
+    EXPECT_EQ(board->m_nFirstRow, columns);
+    plat::Clock::Advance(400);  // each read of the clock moves it by a millisecond too
+    target.OnDragOver(board, &data, MK_LBUTTON, below + CSize(1, 0));
+    EXPECT_EQ(board->m_nFirstRow, columns);
+    plat::Clock::Advance(100);
+    target.OnDragOver(board, &data, MK_LBUTTON, below);
+    EXPECT_EQ(board->m_nFirstRow, 2 * columns);
+    target.OnDragLeave(board);
 }
 
 TEST_F(DropTargetTest, AnAlbumTransitionBetweenTwoCellsIsFittedOnTheVideoTrack) {
