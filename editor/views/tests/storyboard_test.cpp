@@ -407,6 +407,15 @@ TEST_F(StoryboardViewTest, TheStepButtonsAndTheUpsideDownSliderScrollByRows) {
     EXPECT_EQ(PlaceInView(board->m_scrollBar), CRect(*layout->GetSnapshotViewControl1704Rect()));
     EXPECT_EQ(board->m_upButton.GetInterval(), 500);
     EXPECT_EQ(board->m_scrollBar.GetPos(), maxRow);  // the first row is at the top
+    // The channel is longer than its bitmap: its ends stay at the ends of the slider.
+    Dib channel;
+    ASSERT_TRUE(channel.LoadResource("SNAPSHOT_VIEW_SCROLL_BGD"));
+    board->m_scrollBar.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    const Dib& surface = board->m_scrollBar.GetSurface();
+    const int channelHeight = std::abs(channel.Height()), surfaceHeight = std::abs(surface.Height());
+    ASSERT_GT(surfaceHeight, channelHeight);
+    for (int x = 0; x < channel.Width(); x++)
+        EXPECT_EQ(surface.GetPixel(x, surfaceHeight - 1), channel.GetPixel(x, channelHeight - 1)) << x;
 
     int steps = undoer.GetUndoCount();
     board->SendMessage(WM_STEP_BUTTON, 1703);
