@@ -1,5 +1,7 @@
 #include "content/GraphicAsset.h"
 
+#include <cstdlib>
+
 #include "model/Dib.h"
 #include "model/DibScale.h"
 #include "model/FileDib.h"
@@ -60,7 +62,9 @@ Dib* GraphicAsset::LoadSource() {
         return NULL;
     if (m_source && name == m_sourceName)
         return m_source;
+    // Another file: nothing made from the old one is kept.
     m_source = RefPtr<Dib>();
+    m_thumbnail = RefPtr<Dib>();
     RefPtr<Dib> picture(new FileDib);
     if (!picture->LoadFromFile(name) || picture->Width() <= 0 || picture->Height() == 0)
         return NULL;
@@ -70,16 +74,16 @@ Dib* GraphicAsset::LoadSource() {
 }
 
 RefPtr<Dib> GraphicAsset::GetThumbnail(int width, int height, int bitCount) {
-    if (m_thumbnail && m_thumbnail->Width() == width && m_thumbnail->Height() == height &&
-        m_thumbnail->BitCount() == bitCount)
-        return m_thumbnail;
     Dib* source = LoadSource();
     if (!source)
         return RefPtr<Dib>();
+    if (m_thumbnail && m_thumbnail->Width() == width && std::abs(m_thumbnail->Height()) == height &&
+        m_thumbnail->BitCount() == bitCount)
+        return m_thumbnail;
     RefPtr<Dib> picture;
     if (bitCount == 24 && source->BitCount() != 24) {
         Dib converted;
-        if (!converted.Create(source->Width(), source->Height(), 24) || !converted.Copy(*source))
+        if (!converted.Create(source->Width(), std::abs(source->Height()), 24) || !converted.Copy(*source))
             return RefPtr<Dib>();
         picture = Scaled(converted, width, height, 24);
     } else {
@@ -96,7 +100,7 @@ RefPtr<Dib> GraphicAsset::LoadDib(int width, int height, double) {
     if (!source)
         return RefPtr<Dib>();
     Dib key;
-    if (!key.Create(source->Width(), source->Height(), 8))
+    if (!key.Create(source->Width(), std::abs(source->Height()), 8))
         return RefPtr<Dib>();
     if (source->BitCount() == 32) {
         if (!key.ExtractAlpha(*source))
