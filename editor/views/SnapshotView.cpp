@@ -1,6 +1,7 @@
 #include "views/SnapshotView.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "media/Player.h"
 #include "model/ClipList.h"
@@ -69,8 +70,17 @@ void SnapshotView::SetUpScrollControls() {
         button->Initialize(1, DibButton::kindNamed);
         button->SetInterval(GetScrollInterval());
     }
+    FitScrollBar();
+}
+
+void SnapshotView::FitScrollBar() {
+    if (!m_scrollBar.GetSafeHwnd())
+        return;
     CRect channel;
     m_scrollBar.GetClientRect(&channel);
+    const Dib& surface = m_scrollBar.GetSurface();
+    if (surface.Width() == channel.Width() && std::abs(surface.Height()) == channel.Height())
+        return;
     m_scrollBar.Initialize("SNAPSHOT_VIEW_SCROLL_BGD", "SNAPSHOT_VIEW_SCROLL_THUMB", TRUE, TRUE, FALSE, &channel);
 }
 

@@ -33,6 +33,8 @@ public:
     // slider 1704, placed by the subclass.
     void SetUpScrollControls();
     virtual void PlaceScrollControls() {}
+    // Makes the slider's channel fit its window again after a move to another size.
+    void FitScrollBar();
     // Shows or hides the two step buttons and the slider.
     void ShowScrollControls(bool show);
 

@@ -56,6 +56,7 @@ void Storyboard::PlaceScrollControls() {
     moveTo(m_downButton, *layout->GetStoryboardControl1703Rect());
     if (m_scrollBar.GetSafeHwnd())
         m_scrollBar.MoveWindow(layout->GetSnapshotViewControl1704Rect(), FALSE);
+    FitScrollBar();
     ShowScrollControls(HasMorePages());
 }
 
