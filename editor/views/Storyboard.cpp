@@ -233,8 +233,12 @@ void Storyboard::UpdateAll() {
     if (large != m_nAppliedThumbnailSize || static_cast<int>(m_cells.size()) != GetPageSize()) {
         m_nAppliedThumbnailSize = large;
         RecalcLayout();
-        if (GetSafeHwnd())
+        if (GetSafeHwnd()) {
+            // The places of the old cells are painted first, then the new grid over them.
+            if (CWnd* top = GetTopLevelParent())
+                top->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
             RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        }
         return;
     }
     SnapshotView::UpdateAll();
