@@ -1,6 +1,29 @@
 #include "content/GraphicAsset.h"
 
+#include <cstdlib>
+
 #include "model/Dib.h"
+#include "model/DibScale.h"
+#include "model/FileDib.h"
+#include "shell/Settings.h"
+#include "shell/ZandorApp.h"
+
+namespace {
+
+// The picture scaled into a new picture of the size and bit count (24, or 8 for a grey key).
+RefPtr<Dib> Scaled(Dib& source, int width, int height, int bitCount) {
+    if (width <= 0 || height <= 0 || source.Width() <= 0)
+        return RefPtr<Dib>();
+    RefPtr<Dib> out(new Dib);
+    if (!out->Create(width, height, bitCount))
+        return RefPtr<Dib>();
+    if (bitCount == 8)
+        out->SetColorRamp(256, RGB(0, 0, 0), RGB(255, 255, 255));
+    DibScale(out, &source, 2);
+    return out;
+}
+
+}  // namespace
 
 IMPLEMENT_SERIAL(GraphicAsset, Asset, VERSIONABLE_SCHEMA | 1)
 
@@ -31,4 +54,84 @@ void GraphicAsset::Serialize(CArchive& ar) {
         ar << m_dwResourceId;
     else
         ar >> m_dwResourceId;
+}
+
+Dib* GraphicAsset::LoadSource() {
+    CString name = GetFileName();
+    if (name.IsEmpty())
+        return NULL;
+    if (m_source && name == m_sourceName)
+        return m_source;
+    // Another file: nothing made from the old one is kept.
+    m_source = RefPtr<Dib>();
+    m_thumbnail = RefPtr<Dib>();
+    RefPtr<Dib> picture(new FileDib);
+    if (!picture->LoadFromFile(name) || picture->Width() <= 0 || picture->Height() == 0)
+        return NULL;
+    m_source = picture;
+    m_sourceName = name;
+    return m_source;
+}
+
+RefPtr<Dib> GraphicAsset::GetThumbnail(int width, int height, int bitCount) {
+    Dib* source = LoadSource();
+    if (!source)
+        return RefPtr<Dib>();
+    if (m_thumbnail && m_thumbnail->Width() == width && std::abs(m_thumbnail->Height()) == height &&
+        m_thumbnail->BitCount() == bitCount)
+        return m_thumbnail;
+    RefPtr<Dib> picture;
+    if (bitCount == 24 && source->BitCount() != 24) {
+        Dib converted;
+        if (!converted.Create(source->Width(), std::abs(source->Height()), 24) || !converted.Copy(*source))
+            return RefPtr<Dib>();
+        picture = Scaled(converted, width, height, 24);
+    } else {
+        picture = Scaled(*source, width, height, bitCount);
+    }
+    m_thumbnail = picture;
+    return picture;
+}
+
+RefPtr<Dib> GraphicAsset::GetPicture(int width, int height, double) { return GetThumbnail(width, height, 24); }
+
+RefPtr<Dib> GraphicAsset::LoadDib(int width, int height, double) {
+    Dib* source = LoadSource();
+    if (!source)
+        return RefPtr<Dib>();
+    Dib key;
+    if (!key.Create(source->Width(), std::abs(source->Height()), 8))
+        return RefPtr<Dib>();
+    if (source->BitCount() == 32) {
+        if (!key.ExtractAlpha(*source))
+            return RefPtr<Dib>();
+    } else if (!key.SelfKey(*source)) {
+        return RefPtr<Dib>();
+    }
+    return Scaled(key, width, height, 8);
+}
+
+namespace {
+
+Dib* StillFrameDib(bool selected) {
+    static Dib frames[4];
+    static BOOL loaded[4];
+    Settings* settings = GetSettings();
+    bool large = settings && settings->GetLargeThumbnails();
+    static const char* const names[4] = {"STORYBOARD_SMALL_CLIP", "STORYBOARD_SMALL_CLIP_SELECTED",
+                                         "STORYBOARD_BIG_CLIP", "STORYBOARD_BIG_CLIP_SELECTED"};
+    int i = (large ? 2 : 0) + (selected ? 1 : 0);
+    if (!loaded[i])
+        loaded[i] = frames[i].LoadResource(names[i]);
+    return loaded[i] ? &frames[i] : NULL;
+}
+
+}  // namespace
+
+Dib* GraphicAsset::GetSelectedFrameDib() { return StillFrameDib(true); }
+Dib* GraphicAsset::GetFrameDib() { return StillFrameDib(false); }
+
+BOOL GraphicAsset::CreatePicon(Dib& picon, Clip*, Timecode) {
+    RefPtr<Dib> picture = GetPicture(picon.Width(), std::abs(picon.Height()), 1.0);
+    return picture && picon.Copy(*picture);
 }

@@ -26,7 +26,25 @@ public:
 
     DWORD GetResourceId() const { return m_dwResourceId; }
 
+    // The picture, 24 bits, scaled to the size; null when the file cannot be read.
+    RefPtr<Dib> GetPicture(int width, int height, double scale) override;
+    // The key at the size, 8 bits: the picture's own alpha, else 0 where the picture shows the
+    // colour of its top-left pixel and 255 elsewhere; null without a picture.
+    RefPtr<Dib> LoadDib(int width, int height, double scale);
+    // A picture of the size and bit count, kept until another size or bit count is asked for.
+    RefPtr<Dib> GetThumbnail(int width, int height, int bitCount);
+    // The storyboard cell around a still on the video track, like a scene's.
+    Dib* GetSelectedFrameDib() override;
+    Dib* GetFrameDib() override;
+    // The cell picture of a still is the still itself.
+    BOOL CreatePicon(Dib& picon, Clip* clip, Timecode offset) override;
+
 private:
+    // The file as read, kept while the file name stays the same.
+    Dib* LoadSource();
+
     DWORD m_dwResourceId;
     RefPtr<Dib> m_thumbnail;
+    RefPtr<Dib> m_source;
+    CString m_sourceName;
 };

@@ -1,25 +1,52 @@
 #include "content/TransitionSnapshot.h"
 
+#include "media/Player.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
+#include "views/ClipSnapshot.h"
 
 BEGIN_MESSAGE_MAP(TransitionSnapshot, Snapshot)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
+
+void TransitionSnapshot::ComposeFrame() {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!m_clip || !layout)
+        return;
+    Settings* settings = GetSettings();
+    bool large = settings && settings->GetLargeThumbnails();
+    Dib frame;
+    frame.LoadResource(large ? "STORYBOARD_BIG_CLIP_TRANSITION" : "STORYBOARD_SMALL_CLIP_TRANSITION");
+    CRect picture(*layout->GetTransitionSnapshotStoryboardBigClipTransitionRect());
+    Draw(frame, picture);
+    m_nDrawnShownState = IsShownSelected();
+    if (m_nDrawnShownState && m_frame.GetBits()) {
+        // Three pixels round the picture, in the colour of selected clips on the video track.
+        CRect outer(picture);
+        outer.InflateRect(3, 3);
+        m_frame.Set(layout->GetVideoTrackColor1(), &outer, &picture);
+    }
+}
 
 void TransitionSnapshot::OnPaint() {
     CPaintDC dc(this);
-    ScreenLayout* layout = GetScreenLayout();
-    if (!m_bPictureValid && m_clip && layout) {
-        Settings* settings = GetSettings();
-        bool large = settings && settings->GetLargeThumbnails();
-        Dib frame;
-        frame.LoadResource(large ? "STORYBOARD_BIG_CLIP_TRANSITION" : "STORYBOARD_SMALL_CLIP_TRANSITION");
-        Draw(frame, *layout->GetTransitionSnapshotStoryboardBigClipTransitionRect());
+    if (!IsPictureValid()) {
+        ComposeFrame();
         m_bPictureValid = TRUE;
     }
     if (m_frame.GetBits())
         m_frame.Draw(&dc);
 }
+
+void TransitionSnapshot::OnLButtonDown(UINT flags, CPoint) {
+    if (Player* player = GetPlayer())
+        player->ExecuteStop();
+    if (m_nIndex >= 0 && m_clip)
+        ClipSnapshot::PressMovieClip(*this, m_nIndex, flags, true);
+}
+
+void TransitionSnapshot::OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, point); }

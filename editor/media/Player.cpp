@@ -46,6 +46,11 @@ void Player::Stop() {
     m_nStops++;
 }
 
+void Player::ExecuteStop() {
+    if (m_bPlaying)
+        Stop();
+}
+
 void Player::Suspend() {
     m_bPlaying = FALSE;
     m_bSuspended = TRUE;

@@ -30,6 +30,8 @@ public:
     void Stop();
     // Stops playing and blocks position changes until the next Invalidate.
     void Suspend();
+    // Called before an edit, a drag or a menu, so that nothing changes under a playing movie.
+    void ExecuteStop();
     void Invalidate();
     Timecode GetPosition() const;
     // Points the player at the playee and takes its play-selection flag and position.

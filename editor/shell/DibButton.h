@@ -69,6 +69,9 @@ public:
     StepButton();
 
     int IsInside() const { return m_inside; }
+    // Milliseconds between the repeated steps while the button is held.
+    void SetInterval(int milliseconds) { m_interval = milliseconds; }
+    int GetInterval() const { return m_interval; }
 
 protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);

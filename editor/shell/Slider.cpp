@@ -63,6 +63,30 @@ BOOL Slider::Initialize(LPCTSTR channelName, LPCTSTR thumbName, BOOL proportiona
     if (!m_surface.Create(width, height, 8))
         return FALSE;
     m_surface.CopyColorTable(m_channel);
+    // A channel shorter than the slider is lengthened by repeating its middle line, so that its
+    // ends stay at the ends and no part of the surface is left unpainted.
+    int channelLength = LengthOf(m_channel, horizontal), length = horizontal ? width : height;
+    if (channelLength > 0 && channelLength < length) {
+        Dib source;
+        if (!source.Create(m_channel.Width(), std::abs(m_channel.Height()), m_channel.BitCount()))
+            return FALSE;
+        source.CopyColorTable(m_channel);
+        source.Copy(m_channel);
+        int across = horizontal ? std::abs(m_channel.Height()) : m_channel.Width();
+        if (!m_channel.Create(horizontal ? length : across, horizontal ? across : length, source.BitCount()))
+            return FALSE;
+        m_channel.CopyColorTable(source);
+        auto copy = [&](int to, int from, int count) {
+            CRect destination = horizontal ? CRect(to, 0, to + count, across) : CRect(0, to, across, to + count);
+            POINT origin = horizontal ? POINT{from, 0} : POINT{0, from};
+            m_channel.Copy(source, &destination, &origin);
+        };
+        int head = channelLength / 2, tail = channelLength - head;
+        copy(0, 0, head);
+        for (int at = head; at < length - tail; ++at)
+            copy(at, head, 1);
+        copy(length - tail, head, tail);
+    }
     if (proportional) {
         if (!m_thumbSource.LoadResource(thumbName))
             return FALSE;

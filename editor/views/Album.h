@@ -25,6 +25,12 @@ public:
     // Unselects every clip of the page.
     void ClearSelection();
     void RedrawChangedSnapshots(BOOL) { m_nSnapshotRedraws++; }
+    // Takes the shown marks off the album's clips and repaints the snapshots that change.
+    void RedrawSelection() {
+        if (ClipList* clips = GetClipList())
+            clips->ClearHighlights(NULL);
+        RedrawChangedSnapshots(FALSE);
+    }
     void SetPage(int page) { m_nPage = page; }
     void ShowClipPage(Timecode) { m_nPageTurns++; }
     Playee* GetPlayee() const { return m_playee.get(); }

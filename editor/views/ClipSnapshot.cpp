@@ -1,5 +1,7 @@
 #include "views/ClipSnapshot.h"
 
+#include "content/GraphicAsset.h"
+#include "content/Library.h"
 #include "media/Player.h"
 #include "model/Asset.h"
 #include "model/ClipList.h"
@@ -9,14 +11,17 @@
 #include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
 #include "shell/ZandorApp.h"
+#include "views/Album.h"
 #include "views/MovieView.h"
 #include "views/MovieWnd.h"
+#include "views/SelectToolCommand.h"
 #include "views/Storyboard.h"
 
 BEGIN_MESSAGE_MAP(ClipSnapshot, Snapshot)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
@@ -31,6 +36,41 @@ CRect PictureRect() {
 
 BOOL ClipSnapshot::IsPictureValid() {
     return m_bPictureValid && static_cast<int>(IsShownSelected()) == m_nDrawnShownState;
+}
+
+GraphicAsset* ClipSnapshot::GetOverlayGraphic() const { return m_overlay.Get(); }
+
+GraphicAsset* ClipSnapshot::FindOverlayGraphic() {
+    ClipList* clips = Movie::GetCurrentClipList();
+    if (!m_clip || !clips)
+        return NULL;
+    Timecode from = m_clip->GetStart(), to = m_clip->GetEnd() - 1;
+    Clip* graphic = clips->FindClipAt(from, to, 1, 3, 0, TRUE);
+    if (!graphic)
+        graphic = clips->FindClipAt(from, to, 1, 3, 0, FALSE);
+    return graphic ? graphic->GetGraphicAsset() : NULL;
+}
+
+BOOL ClipSnapshot::IsOverlayCurrent() {
+    GraphicAsset* found = FindOverlayGraphic();
+    if (!m_bOverlayValid || !m_bPictureValid) {
+        m_overlay = found;
+        return FALSE;
+    }
+    if (found && m_overlay) {
+        if (found->GetFileName() == m_overlay->GetFileName())
+            return TRUE;
+        m_overlay = found;
+        return FALSE;
+    }
+    if (found) {
+        m_overlay = found;
+        return FALSE;
+    }
+    if (!m_overlay)
+        return TRUE;
+    m_overlay = RefPtr<GraphicAsset>();
+    return FALSE;
 }
 
 void ClipSnapshot::RenderPicture() {
@@ -48,12 +88,19 @@ void ClipSnapshot::RenderPicture() {
         return;
     if (picon->Width() == w) {
         m_picture.Copy(*picon);
-        return;
+    } else {
+        Dib scaled;
+        scaled.Create(w, h, 24);
+        DibScale(&scaled, picon, 0);
+        m_picture.Copy(scaled);
     }
-    Dib scaled;
-    scaled.Create(w, h, 24);
-    DibScale(&scaled, picon, 0);
-    m_picture.Copy(scaled);
+    if (GraphicAsset* overlay = GetOverlayGraphic()) {
+        RefPtr<Dib> picture = overlay->GetPicture(w, h, 1.0);
+        RefPtr<Dib> key = overlay->LoadDib(w, h, 1.0);
+        CRect all(0, 0, w, h);
+        if (picture && key)
+            m_picture.Composite(*picture, *key, &all);
+    }
 }
 
 void ClipSnapshot::ComposeFrame() {
@@ -77,8 +124,11 @@ void ClipSnapshot::ComposeFrame() {
 
 void ClipSnapshot::OnPaint() {
     CPaintDC dc(this);
-    if (!m_bPictureValid) {
+    if (!IsOverlayCurrent()) {
         RenderPicture();
+        m_bOverlayValid = TRUE;
+        // A new picture needs a new frame around it.
+        m_bPictureValid = FALSE;
     }
     if (!IsPictureValid()) {
         ComposeFrame();
@@ -126,8 +176,8 @@ void ClipSnapshot::DrawWorm(CDC* dc) {
     Dib& foreground = board->m_wormForeground;
     Dib& background = board->m_wormBackground;
     DibSection& image = board->m_wormImage;
-    if (!image.GetBits() || image.Width() != worm.Width())
-        image.CreateDIBSection(worm.Width(), worm.Height(), 24);
+    if (!image.GetBits())
+        return;
     if (background.Width() > 0)
         image.Copy(background);
     if (foreground.Width() > 0) {
@@ -153,37 +203,58 @@ void ClipSnapshot::DrawWorm(CDC* dc) {
 }
 
 void ClipSnapshot::OnLButtonDown(UINT flags, CPoint) {
+    if (m_nIndex >= 0)
+        PressMovieClip(*this, m_nIndex, flags, false);
+}
+
+void ClipSnapshot::PressMovieClip(Snapshot& window, int index, UINT flags, bool anyTrack) {
     MovieView* view = GetMovieView();
     ClipList* clips = Movie::GetCurrentClipList();
-    if (!view || !clips || m_nIndex < 0)
+    if (!view || !clips || index < 0)
         return;
+    // A selection in an album and one in the movie exclude each other.
+    if (ClipList* album = GetCurrentAlbumClipList())
+        if (album->HasHighlighted())
+            if (Album* current = GetCurrentAlbum())
+                current->RedrawSelection();
     // The press shows what the click would select; the drag carries those clips.
-    view->SelectViaMouse(m_nIndex, flags, TRUE);
+    view->SelectViaMouse(index, flags, TRUE);
     RefPtr<ClipList> marked(new ClipList);
     marked->CreateSelectedList(*clips, TRUE, TRUE);
+    if (anyTrack)
+        marked->SetTrack(-1);
     COleDataSource* source = marked->CopyToDataSource(Movie::GetClipboardFormat());
     if (CWnd* main = AfxGetMainWnd())
         main->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     DROPEFFECT effect = DROPEFFECT_NONE;
     DropSource dropSource;
     CRect start;
-    GetWindowRect(&start);
+    window.GetWindowRect(&start);
     if (source) {
         DROPEFFECT allowed = ((flags & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE) | DROPEFFECT_SCROLL;
         effect = source->DoDragDrop(allowed, &start, &dropSource);
     }
     if (ZandorApp* app = GetApp())
         app->SetMovieTitleBarText(CString());
-    bool selected = m_clip && m_clip->IsSelected();
+    RefPtr<Clip> clip = window.GetClip();
+    bool selected = clip && clip->IsSelected();
     if (effect == DROPEFFECT_NONE && (!selected || !dropSource.m_bDragStarted))
-        MovieSelectViaMouseCommand(m_nIndex, flags, -1).Execute(TRUE);
+        MovieSelectViaMouseCommand(index, flags, -1).Execute(TRUE);
     if (source)
         source->InternalRelease();
 }
 
+void ClipSnapshot::OnLButtonDblClk(UINT flags, CPoint point) {
+    OnLButtonDown(flags, point);
+    // In edit mode a double click opens the tool of the selected clip.
+    ZandorApp* app = GetApp();
+    if (app && app->GetMode() == 1 && m_clip && m_clip->IsSelected())
+        SelectToolCommand(0).Execute(TRUE);
+}
+
 void ClipSnapshot::OnContextMenu(CWnd*, CPoint point) {
     if (Player* player = GetPlayer())
-        player->Stop();
+        player->ExecuteStop();
     // The menu acts on the clip under the mouse: an unselected one is selected first.
     if (m_clip && !m_clip->IsSelected())
         MovieSelectViaMouseCommand(m_nIndex, 0, -1).Execute(TRUE);

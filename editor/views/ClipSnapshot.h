@@ -3,6 +3,8 @@
 #pragma once
 #include "views/Snapshot.h"
 
+#include "content/GraphicAsset.h"
+
 class ClipSnapshot : public Snapshot {
 public:
     ClipSnapshot() = default;
@@ -22,21 +24,38 @@ public:
     BOOL IsPictureValid() override;
     // The cell's frame with the clip's picture inset, as the window shows it.
     void ComposeFrame();
+    // The clip's picture at the size of the picture rectangle, with the overlay keyed over it.
     void RenderPicture();
+    // The graphic on the graphic track that starts in the clip, else the one over it; null when
+    // none.
+    GraphicAsset* FindOverlayGraphic();
+    // Whether the picture was rendered with the graphic that lies over the clip now; remembers
+    // that graphic when not.
+    BOOL IsOverlayCurrent();
+    GraphicAsset* GetOverlayGraphic() const;
+    const Dib& GetPicture() const { return m_picture; }
     // The filled width of a worm W wide, t frames into a clip of d frames; -1 outside the clip.
     static int WormWidth(int width, Timecode t, Timecode d);
     // The player's progress inside the clip, over the worm rectangle.
     void DrawWorm(CDC* dc);
+
+    // A press on a movie clip's window: previews the click, drags the marked clips (moved, or
+    // copied with Control) and, when nothing was dropped, selects through a recorded command.
+    // anyTrack puts the dragged copies on no track.
+    static void PressMovieClip(Snapshot& window, int index, UINT flags, bool anyTrack);
 
 protected:
     void OnPaint();
     int GetNumberValue() const { return m_nNumber; }
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
     void OnContextMenu(CWnd* window, CPoint point);
     DECLARE_MESSAGE_MAP()
 
     int m_nNumber = -1;
+    RefPtr<GraphicAsset> m_overlay;
     Dib m_picture;
+    BOOL m_bOverlayValid = FALSE;
     int m_nDrawnShownState = -1;
 };

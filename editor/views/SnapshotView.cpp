@@ -1,7 +1,9 @@
 #include "views/SnapshotView.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "media/Player.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"
 #include "model/CopySelectedClipsCommand.h"
@@ -30,6 +32,9 @@ BEGIN_MESSAGE_MAP(SnapshotView, MovieView)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
+    ON_MESSAGE(WM_RANGE_POSITION, SnapshotView::OnSliderMessage)
+    ON_MESSAGE(WM_STEP_BUTTON, SnapshotView::OnStepButtonMessage)
+    ON_MESSAGE(WM_SLIDER_PAGE, SnapshotView::OnSliderPageMessage)
 END_MESSAGE_MAP()
 
 SnapshotView::SnapshotView() : m_dropTarget(new SnapshotViewDropTarget) {}
@@ -46,8 +51,60 @@ BOOL SnapshotView::CreateView(CWnd* parent) {
     CRect place = layout ? CRect(*layout->GetSnapshotViewRect()) : CRect(0, 0, 0, 0);
     if (!CreateEx(0, viewClass, "SnapshotView", WS_CHILD | WS_CLIPCHILDREN, place, parent, 0))
         return FALSE;
+    SetUpScrollControls();
+    OnViewCreated();
     RecalcLayout();
     return TRUE;
+}
+
+void SnapshotView::SetUpScrollControls() {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout || !GetSafeHwnd())
+        return;
+    const DWORD style = WS_CHILD | BS_OWNERDRAW;
+    m_upButton.Create("SNAPSHOT_VIEW_SCROLL_UP_", style, *layout->GetStoryboardTextlistHeaderRect(), this, 1702);
+    m_downButton.Create("SNAPSHOT_VIEW_SCROLL_DOWN_", style, *layout->GetStoryboardControl1703Rect(), this, 1703);
+    m_scrollBar.Create(NULL, "", WS_CHILD, *layout->GetSnapshotViewControl1704Rect(), this, 1704);
+    PlaceScrollControls();
+    for (StepButton* button : {&m_upButton, &m_downButton}) {
+        button->Initialize(1, DibButton::kindNamed);
+        button->SetInterval(GetScrollInterval());
+    }
+    FitScrollBar();
+}
+
+void SnapshotView::FitScrollBar() {
+    if (!m_scrollBar.GetSafeHwnd())
+        return;
+    CRect channel;
+    m_scrollBar.GetClientRect(&channel);
+    const Dib& surface = m_scrollBar.GetSurface();
+    if (surface.Width() == channel.Width() && std::abs(surface.Height()) == channel.Height())
+        return;
+    m_scrollBar.Initialize("SNAPSHOT_VIEW_SCROLL_BGD", "SNAPSHOT_VIEW_SCROLL_THUMB", TRUE, TRUE, FALSE, &channel);
+}
+
+void SnapshotView::ShowScrollControls(bool show) {
+    m_bScrollControlsShown = show;
+    for (CWnd* control : {static_cast<CWnd*>(&m_upButton), static_cast<CWnd*>(&m_downButton),
+                          static_cast<CWnd*>(&m_scrollBar)})
+        if (control->GetSafeHwnd())
+            control->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+LRESULT SnapshotView::OnSliderMessage(WPARAM, LPARAM position) {
+    OnSliderMoved(static_cast<int>(position));
+    return 1;
+}
+
+LRESULT SnapshotView::OnStepButtonMessage(WPARAM id, LPARAM) {
+    OnStepButton(static_cast<int>(id));
+    return 1;
+}
+
+LRESULT SnapshotView::OnSliderPageMessage(WPARAM below, LPARAM) {
+    OnSliderPage(below != 0);
+    return 1;
 }
 
 int SnapshotView::OnCreate(LPCREATESTRUCT cs) {
@@ -67,19 +124,36 @@ void SnapshotView::PaintBackground() {
         return;
     m_background.CreateDIBSection(client.Width(), client.Height(), 24);
     Dib texture;
-    if (texture.LoadResource("SNAPSHOT_VIEW_BGD_TEXTURE") && texture.Width() > 0) {
-        int h = texture.Height();
-        for (int y = 0; y < client.Height(); y += h)
-            for (int x = 0; x < client.Width(); x += texture.Width()) {
-                CRect at(x, y, x + texture.Width(), y + h);
-                m_background.Copy(texture, &at);
-            }
+    if (texture.LoadResource("SNAPSHOT_VIEW_BGD_TEXTURE"))
+        m_background.Tile(texture);
+    if (ScreenLayout* layout = GetScreenLayout()) {
+        // Each piece goes into its band; a missing bitmap leaves the texture there.
+        auto put = [this](const char* name, const RECT& band, bool tiled) {
+            Dib piece;
+            if (!piece.LoadResource(name) || piece.Width() <= 0 || ::IsRectEmpty(&band))
+                return;
+            if (tiled)
+                m_background.Tile(piece, &band);
+            else
+                m_background.Copy(piece, &band);
+        };
+        const int left = layout->GetTimelineValue1(), right = layout->GetMovieTitleBarValue1();
+        put("MOVIE_BGD_LEFT_MARGIN", CRect(0, 0, left, client.Height()), false);
+        put("SNAPSHOT_VIEW_BGD_TOP", *layout->GetSnapshotViewTextureRect(), true);
+        put("SNAPSHOT_VIEW_BGD_LEFT", *layout->GetSnapshotViewTextureRect2(), false);
+        put("SNAPSHOT_VIEW_BGD_LEFT_BOTTOM", *layout->GetSnapshotViewTextureRect3(), false);
+        put("SNAPSHOT_VIEW_BGD_RIGHT", *layout->GetSnapshotViewTextureRect4(), false);
+        put("MOVIE_BGD_RIGHT_MARGIN", CRect(client.Width() - right, 0, client.Width(), client.Height()), false);
+        put("SNAPSHOT_VIEW_BGD_RIGHT_BOTTOM", *layout->GetSnapshotViewTextureRect5(), false);
+        put("SNAPSHOT_VIEW_BGD_BOTTOM", *layout->GetSnapshotViewTextureRect6(), true);
     }
     PaintGrid();
 }
 
 void SnapshotView::OnLButtonDown(UINT flags, CPoint point) {
     // A band over the background selects the cells whose centres it covers.
+    if (Player* player = GetPlayer())
+        player->ExecuteStop();
     ModifyStyle(WS_CLIPCHILDREN, 0);
     MovieViewTracker tracker(flags);
     tracker.TrackRubberBand(this, point, TRUE);
@@ -181,15 +255,19 @@ void SnapshotView::Scroll(int delta) {
 void SnapshotView::UpdateScrollBar() {
     if (GetPageSize() >= m_nShownClips) {
         ScrollTo(0);
-        m_bScrollControlsShown = false;
+        ShowScrollControls(false);
         return;
     }
     int columns = GetColumns();
     m_nMaxRow = std::max(0, (m_nShownClips - 1) / columns);
     m_nMaxFirstVisible = m_nMaxRow * columns;
     m_nSliderMax = m_nMaxRow;
+    if (m_scrollBar.GetSafeHwnd()) {
+        m_scrollBar.SetRange(0, m_nMaxRow);
+        m_scrollBar.SetThumbSize(m_nMaxRow > 0 ? 1.0 / m_nMaxRow : 1.0);
+    }
     SyncScrollBar();
-    m_bScrollControlsShown = true;
+    ShowScrollControls(true);
 }
 
 void SnapshotView::SyncScrollBar() {
@@ -197,6 +275,8 @@ void SnapshotView::SyncScrollBar() {
     int position = clips && clips->GetCount() > 0 ? GetFirstScreenPosition() : 0;
     // The slider runs upwards: the first row is at its top end.
     m_nSliderPos = m_nMaxRow - position / GetColumns();
+    if (m_scrollBar.GetSafeHwnd())
+        m_scrollBar.SetPos(m_nSliderPos);
 }
 
 void SnapshotView::OnStepButton(int id) {

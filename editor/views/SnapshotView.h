@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "model/DibSection.h"
+#include "shell/Caliper.h"
+#include "shell/DibButton.h"
 #include "views/MovieView.h"
 
 class Clip;
@@ -20,11 +22,21 @@ public:
     SnapshotView();
     ~SnapshotView() override;
 
-    // The view's window in the movie window, at the layout's place, with its drop target.
+    // The view's window in the movie window, at the layout's place, with its drop target and its
+    // scroll controls.
     BOOL CreateView(CWnd* parent);
-    // Lays the background texture over the whole view, then the subclass's grid.
+    // Lays the background texture, the margins and the frame bands over the whole view, then the
+    // subclass's grid.
     void PaintBackground();
     virtual void PaintGrid() {}
+    // The step buttons 1702 and 1703 (images named by their window texts) and the upside-down
+    // slider 1704, placed by the subclass.
+    void SetUpScrollControls();
+    virtual void PlaceScrollControls() {}
+    // Makes the slider's channel fit its window again after a move to another size.
+    void FitScrollBar();
+    // Shows or hides the two step buttons and the slider.
+    void ShowScrollControls(bool show);
 
     Timecode SelectViaKeyboard(int kind, int extend) override;
     Timecode SelectViaMouse(int index, int keyFlags, int preview) override;
@@ -51,6 +63,8 @@ public:
     virtual bool FindDropPosition(ClipList*, int, int, Timecode&, int&) { return false; }
     virtual void DrawDropMarker(Timecode, int, bool) {}
     virtual void EraseDropMarker();
+    // Kept for the grid's callers; it draws nothing.
+    virtual void DrawLarva() {}
 
     // Whether y lies above the first cell or below the last cell of the page.
     bool IsOutsideRows(int y);
@@ -92,13 +106,21 @@ public:
     CRect m_markerRect = CRect(0, 0, 0, 0);
 
     DibSection m_background;
+    StepButton m_upButton;
+    StepButton m_downButton;
+    Slider m_scrollBar;
 
 protected:
+    // After the window exists: the subclass's title and tips.
+    virtual void OnViewCreated() {}
     int ClipIndexOfScreenPosition(int position);
     int OnCreate(LPCREATESTRUCT cs);
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnLButtonDown(UINT flags, CPoint point);
+    LRESULT OnSliderMessage(WPARAM id, LPARAM position);
+    LRESULT OnStepButtonMessage(WPARAM id, LPARAM);
+    LRESULT OnSliderPageMessage(WPARAM below, LPARAM);
     DECLARE_MESSAGE_MAP()
 
     std::unique_ptr<SnapshotViewDropTarget> m_dropTarget;

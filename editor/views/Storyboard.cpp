@@ -5,9 +5,11 @@
 #include "content/TransitionSnapshot.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"
+#include "shell/MessageLog.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
+#include "shell/StringUtil.h"
 #include "views/ClipSnapshot.h"
 #include "views/SelectionMap.h"
 
@@ -30,8 +32,68 @@ BOOL LargeThumbnails() {
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(Storyboard, SnapshotView)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, Storyboard::OnToolTipNeedText)
+END_MESSAGE_MAP()
+
 Storyboard::Storyboard() = default;
 Storyboard::~Storyboard() = default;
+
+void Storyboard::OnViewCreated() {
+    SetWindowText("Storyboard");
+    EnableToolTips(TRUE);
+}
+
+void Storyboard::PlaceScrollControls() {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout)
+        return;
+    auto moveTo = [](CWnd& control, const RECT& place) {
+        if (control.GetSafeHwnd())
+            control.SetWindowPos(NULL, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    moveTo(m_upButton, *layout->GetStoryboardTextlistHeaderRect());
+    moveTo(m_downButton, *layout->GetStoryboardControl1703Rect());
+    if (m_scrollBar.GetSafeHwnd())
+        m_scrollBar.MoveWindow(layout->GetSnapshotViewControl1704Rect(), FALSE);
+    FitScrollBar();
+    ShowScrollControls(HasMorePages());
+}
+
+int Storyboard::OnToolHitTest(CPoint point, TOOLINFO* info) const {
+    // Hidden cells hold no clip and are never a tool.
+    HWND child = ::ChildWindowFromPointEx(m_hWnd, point, CWP_SKIPINVISIBLE);
+    if (!child || child == m_hWnd)
+        return -1;
+    int id = ::GetDlgCtrlID(child);
+    if (info && info->cbSize >= TTTOOLINFO_V1_SIZE) {
+        info->hwnd = m_hWnd;
+        info->uId = reinterpret_cast<UINT_PTR>(child);
+        info->uFlags |= TTF_IDISHWND | TTF_CENTERTIP;
+        info->lpszText = LPSTR_TEXTCALLBACK;
+        if (!(::SendMessageA(child, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON))
+            info->uFlags |= TTF_NOTBUTTON;
+    }
+    return id;
+}
+
+BOOL Storyboard::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {
+    Settings* settings = GetSettings();
+    auto* info = reinterpret_cast<TOOLTIPTEXTA*>(header);
+    if (!settings || !settings->GetToolTips() || !(info->uFlags & TTF_IDISHWND))
+        return FALSE;
+    HWND tool = reinterpret_cast<HWND>(header->idFrom);
+    CString text = LoadResString(::GetDlgCtrlID(tool));
+    if (text.IsEmpty())
+        if (auto* snapshot = dynamic_cast<Snapshot*>(CWnd::FromHandlePermanent(tool)))
+            snapshot->GetToolTipText(text);
+    if (text.IsEmpty())
+        return FALSE;
+    lstrcpynA(info->szText, text, 80);  // at most 79 characters and the end
+    info->lpszText = info->szText;
+    *result = 0;
+    return TRUE;
+}
 
 bool Storyboard::IsShown(const Clip* clip) {
     int type = clip->GetAssetType();
@@ -127,6 +189,7 @@ void Storyboard::RecalcLayout() {
     if (GetSafeHwnd()) {
         PaintBackground();
         LoadWormBitmaps();
+        PlaceScrollControls();
         Invalidate();
     }
     UpdateAll();
@@ -170,6 +233,12 @@ void Storyboard::UpdateAll() {
     if (large != m_nAppliedThumbnailSize || static_cast<int>(m_cells.size()) != GetPageSize()) {
         m_nAppliedThumbnailSize = large;
         RecalcLayout();
+        if (GetSafeHwnd()) {
+            // The places of the old cells are painted first, then the new grid over them.
+            if (CWnd* top = GetTopLevelParent())
+                top->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        }
         return;
     }
     SnapshotView::UpdateAll();
@@ -315,8 +384,17 @@ void Storyboard::EnsureVisible(Timecode time, bool select) {
     if (!FindSnapshotAtTime(time))
         if (ClipList* clips = MovieClips())
             if (Clip* clip = clips->FindClipAt(time, 0, 0, 0)) {
+                // Pages count the shown clips: the clip's page is that of its place among them.
+                int shownBefore = 0;
+                for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
+                    Clip* other = clips->GetClips().GetNext(pos);
+                    if (other == clip)
+                        break;
+                    if (IsShown(other))
+                        shownBefore++;
+                }
                 int page = GetPageSize();
-                ScrollTo((IndexOf(*clips, clip) / page) * page);
+                ScrollTo((shownBefore / page) * page);
             }
     HighlightClipAt(time, select);
 }
@@ -498,6 +576,8 @@ void Storyboard::DrawDropMarker(Timecode time, int track, bool isTransition) {
     else if (track == 1 || track == 3 || track == 4)
         DrawPictureMarker(time);
 }
+
+void Storyboard::DrawLarva() { LogMessage("Storyboard::DrawLarva invoked\n"); }
 
 void Storyboard::DrawTransitionMarker(Timecode time) {
     ClipList* clips = MovieClips();

@@ -24,6 +24,13 @@ public:
     void RedrawChangedClips(bool commit) override;
     void RecalcLayout() override;
     void PaintGrid() override;
+    // Up and down buttons at the top-left corners of their layout places, the slider over its
+    // whole place; shown only while the movie has more clips than a page.
+    void PlaceScrollControls() override;
+    // The cell or control under the point is the tool; its tip is its string, or the clip's
+    // description.
+    int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
+    BOOL OnToolTipNeedText(UINT id, NMHDR* header, LRESULT* result);
 
     int GetColumns() override;
     int GetRows() override;
@@ -46,6 +53,7 @@ public:
 
     bool FindDropPosition(ClipList* list, int x, int y, Timecode& time, int& track) override;
     void DrawDropMarker(Timecode time, int track, bool isTransition) override;
+    void DrawLarva() override;
     bool ChooseTrack(ClipList* list, int x, int y, int& track);
     bool ChooseTime(ClipList* list, int x, int y, int track, Timecode& time);
     // mode 0: the clip whose cell picture holds the point; mode 1: the clip of the cell in front
@@ -63,6 +71,10 @@ public:
     DibSection m_wormImage;
     Dib m_wormForeground;
     Dib m_wormBackground;
+
+protected:
+    void OnViewCreated() override;
+    DECLARE_MESSAGE_MAP()
 
 private:
     // The picture rectangle of the cell at a position, right and bottom edges inclusive.

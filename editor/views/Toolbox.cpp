@@ -1,5 +1,7 @@
 #include "views/Toolbox.h"
 
+#include "shell/ZandorView.h"
+
 namespace {
 
 Toolbox* g_pToolbox = NULL;
@@ -19,6 +21,12 @@ Toolbox::~Toolbox() {
 FrameGrabberTool* Toolbox::GetFrameGrabberTool(int /*create*/) {
     // The tools join with the capture subsystem; there is no grabber to make yet.
     return m_pFrameGrabberTool;
+}
+
+void Toolbox::SelectTool(int index, int animate) {
+    m_nSelectedIndex = index;
+    if (ZandorView* view = ZandorView::Get())
+        view->ShowToolbox(1, animate);
 }
 
 Toolbox* GetToolbox(int /*create*/) {

@@ -23,12 +23,17 @@ public:
     CWnd* GetCurrentTool() const { return NULL; }
     // Deactivates and hides the open tool.
     void CloseCurrentTool(int) { m_nCurrentToolType = 0; }
+    // The selected tool button, 0 to 6.
+    int GetSelectedTool() const { return m_nSelectedIndex; }
+    // Selects a tool button and shows the toolbox (the tools themselves join later).
+    void SelectTool(int index, int animate);
 
     // Until the tools join, whoever opens one sets these.
     int m_nCurrentToolType = 0;
     TrimmerTool* m_pTrimmerTool = NULL;
     TrimmerTool* m_pMediaTool = NULL;
     int m_nRefreshes = 0;
+    int m_nSelectedIndex = 0;
 
 private:
     FrameGrabberTool* m_pFrameGrabberTool = NULL;

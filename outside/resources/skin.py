@@ -754,15 +754,17 @@ def skin(narrow):
             cap_ = Picture(6, h, PANEL_DARK)
             cap_.fill(2 if side == "LEFT" else 0, 4, 4 if side == "LEFT" else 4, h - 4, SHADOW)
             add("STORYBOARD_%s_CLIP_%s" % (size, side), cap_)
-        tr_ = Picture(inner[2] - inner[0], inner[3] - inner[1], LILAC)
-        tr_.frame(0, 0, tr_.w, tr_.h, PURPLE, PURPLE)
-        for i in range(tr_.w):
-            tr_.put(i, i * tr_.h // tr_.w, NAVY)
-            tr_.put(tr_.w - 1 - i, i * tr_.h // tr_.w, NAVY)
+        # The slot's whole face; the transition's own picture goes into the sunken inner square.
+        tr_ = Picture(slot, slot, FACE)
+        tr_.bevel(0, 0, slot, slot, True)
+        tr_.frame(inner[0] - 1, inner[1] - 1, inner[2] + 1, inner[3] + 1, SHADOW, WHITE)
+        tr_.fill(inner[0], inner[1], inner[2], inner[3], PANEL_DARK)
         add("STORYBOARD_%s_CLIP_TRANSITION" % size, tr_)
-        bw = band[2] - band[0] - 4
-        add("STORYBOARD_%s_WORM_BGD" % size, progress(bw, 5 if size == "BIG" else 4, FIELD))
-        add("STORYBOARD_%s_WORM_FGD" % size, progress(bw, 5 if size == "BIG" else 4, ORANGE))
+        # The worm covers the cell's worm rectangle, under the clip's number.
+        worm = (12, 128, 163, 143) if size == "BIG" else (5, 78, 96, 91)
+        ww, wh = worm[2] - worm[0], worm[3] - worm[1]
+        add("STORYBOARD_%s_WORM_BGD" % size, progress(ww, wh, HOT))
+        add("STORYBOARD_%s_WORM_FGD" % size, progress(ww, wh, ORANGE))
 
     header_h = 22
     for name, w in (("LEFT", s(140, 200)), ("CENTER", 16), ("RIGHT", 1)):

@@ -1,16 +1,22 @@
 // The storyboard in the running editor, on a private X server: a movie of a dozen scenes with
-// transitions, the cells and their numbers, and one drag from a cell to another, undone.
+// transitions and a title keyed into its scene's cell, the cells and their numbers, one drag from
+// a cell to another, undone, rubber bands and right clicks, and large thumbnails scrolled by the
+// step button.
 #include "app_kit.h"
 #include "../../model/tests/cliplist_kit.h"
+#include "content/GraphicAsset.h"
+#include "media/Player.h"
 #include "model/Movie.h"
 #include "model/Undoer.h"
 #include "plat/DisplayTesting.h"
 #include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
 #include "shell/ZandorView.h"
 #include "views/ClipSnapshot.h"
 #include "views/MovieWnd.h"
 #include "views/Storyboard.h"
 #include "views/Textlist.h"
+#include "views/Toolbox.h"
 
 using namespace app_kit;
 
@@ -35,14 +41,20 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     ASSERT_TRUE(Start());
 
     // A dozen scenes told apart by their lengths, with a transition before every other one and
-    // a title over the first.
+    // a title over the first: a red block on a blue ground, which is keyed out.
+    Dib still;
+    ASSERT_TRUE(still.Create(80, 60, 24));
+    still.Set(RGB(0, 0, 255));
+    CRect block(20, 15, 60, 45);
+    still.Set(RGB(255, 0, 0), &block);
+    ASSERT_TRUE(still.Save("C:\\title.bmp"));
     ClipList& clips = *Movie::GetCurrentClipList();
     for (int i = 0; i < 12; i++) {
         if (i % 2 == 1)
             clips.AddTail(model_kit::TransitionClip(1, 0, 0, 30));
         clips.AddTail(model_kit::SceneClip(model_kit::Tape("C:\\tape.avi"), 0, 0, 100 + i));
     }
-    clips.AddTail(model_kit::GraphicClip(1, 20, 40, true));
+    clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\title.bmp"), 1, 20, 40, true));
     clips.FixTimes(NULL, 1, 0, 0);
     MovieWnd* wnd = GetMovieWnd();
     ASSERT_NE(wnd, nullptr);
@@ -57,6 +69,10 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     ASSERT_GE(board->GetPageSize(), 4);
     EXPECT_EQ(board->GetCell(0)->GetNumber(), 1);
     EXPECT_TRUE(board->GetCell(0)->IsWindowVisible());
+    const Dib& titled = board->GetCell(0)->GetPicture();
+    EXPECT_EQ(titled.GetPixel(titled.Width() / 2, std::abs(titled.Height()) / 2), RGB(255, 0, 0));
+    EXPECT_EQ(titled.GetPixel(1, 1), RGB(0, 0, 0));
+    EXPECT_FALSE(board->m_downButton.IsWindowVisible());  // the movie fits one page
     CFrameWnd* frame = app->GetMainFrame();
     CRect whole;
     frame->GetWindowRect(&whole);
@@ -121,6 +137,87 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     plat::user::PumpUntilIdle();
     EXPECT_EQ(selected(), (std::vector<int>{before[4]}));
     EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps);
+
+    // A rubber band stops the playing movie before it selects.
+    Player* player = GetPlayer();
+    ASSERT_NE(player, nullptr);
+    player->m_bPlaying = TRUE;
+    CRect third, fourth;
+    board->GetCell(2)->GetWindowRect(&third);
+    board->GetCell(3)->GetWindowRect(&fourth);
+    p = CPoint(third.left + 4, third.bottom + 3);
+    q = fourth.CenterPoint() + CSize(6, -6);
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseMove(q.x, q.y);
+    plat::user::InjectMouseButton(0, false, q.x, q.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(selected(), (std::vector<int>{before[2], before[3]}));
+
+    // Large thumbnails: fewer and bigger cells, so the dozen scenes need the step buttons and the
+    // slider; the down button scrolls one row.
+    GetSettings()->SetLargeThumbnails(TRUE);
+    board->UpdateAll();
+    plat::user::PumpUntilIdle();
+    ASSERT_LT(board->GetPageSize(), 12);
+    EXPECT_TRUE(board->m_downButton.IsWindowVisible());
+    EXPECT_TRUE(board->m_scrollBar.IsWindowVisible());
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_large_thumbnails"), &whole));
+    CRect down;
+    board->m_downButton.GetWindowRect(&down);
+    plat::user::InjectClick(down.CenterPoint().x, down.CenterPoint().y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(board->m_nFirstRow, board->GetColumns());
+    EXPECT_EQ(board->GetCell(0)->GetNumber(), board->GetColumns() + 1);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_large_scrolled"), &whole));
+    GetSettings()->SetLargeThumbnails(FALSE);
+    board->UpdateAll();
+    plat::user::PumpUntilIdle();
+
+    // With tips on, resting on a cell shows the clip's description.
+    GetSettings()->SetToolTips(TRUE);
+    CRect seventh;
+    board->GetCell(6)->GetWindowRect(&seventh);
+    plat::user::InjectMouseMove(seventh.CenterPoint().x, seventh.CenterPoint().y);
+    plat::user::InjectMouseMove(seventh.CenterPoint().x + 1, seventh.CenterPoint().y);
+    // The moves go through the framework's pre-translation, as the program's message loop sends them.
+    auto pumpAsTheProgram = [&] {
+        for (MSG msg; ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);)
+            if (!app->PreTranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+    };
+    pumpAsTheProgram();
+    plat::user::PumpFor(1500);
+    CToolTipCtrl* tip = AfxGetThreadState()->m_pToolTip;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->IsWindowVisible());
+    CString tipText;
+    tip->GetWindowText(tipText);
+    EXPECT_EQ(tipText, board->GetCell(6)->GetClip()->GetDescription().Left(79));
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_tool_tip"), &whole));
+    GetSettings()->SetToolTips(FALSE);
+
+    // In edit mode a double click on a cell opens the toolbox on the clip's tool, in the album's
+    // place; undo returns to the tool selected before.
+    if (app->GetMode() != 1)
+        app->SetMode(1);
+    plat::user::PumpUntilIdle();
+    CRect second2;
+    board->GetCell(1)->GetWindowRect(&second2);
+    plat::user::InjectMouseMove(second2.CenterPoint().x, second2.CenterPoint().y);
+    plat::user::InjectClick(second2.CenterPoint().x, second2.CenterPoint().y);
+    plat::user::InjectClick(second2.CenterPoint().x, second2.CenterPoint().y);
+    pumpAsTheProgram();
+    plat::user::PumpUntilIdle();
+    EXPECT_FALSE(tip->IsWindowVisible());  // the press took the tip away
+    EXPECT_EQ(selected(), (std::vector<int>{before[1]}));
+    Toolbox* toolbox = GetToolbox(0);
+    ASSERT_NE(toolbox, nullptr);
+    EXPECT_EQ(toolbox->GetSelectedTool(), 0);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_double_click_tool"), &whole));
 
     // The same movie as a text list.
     wnd->SetViewType(3);

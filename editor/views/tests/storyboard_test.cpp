@@ -1,6 +1,7 @@
 // The storyboard: which clips get cells and numbers, the transition slots with the page-end rule,
 // following the other tracks, and the player's mark.
 #include "../../model/tests/command_kit.h"
+#include "content/GraphicAsset.h"
 #include "content/TransitionSnapshot.h"
 #include "plat/Display.h"
 #include "shell/ScreenLayout.h"
@@ -8,8 +9,14 @@
 #include "audio/WaveAsset.h"
 #include "content/Library.h"
 #include "model/InsertClipsCommand.h"
+#include "kavlo/HeldClock.h"
+#include "media/Player.h"
+#include "plat/User.h"
+#include "shell/Settings.h"
+#include "shell/ZandorView.h"
 #include "views/SnapshotViewDropTarget.h"
 #include "views/Storyboard.h"
+#include "views/Toolbox.h"
 
 using namespace model_kit;
 
@@ -125,6 +132,20 @@ TEST_F(StoryboardTest, ThePlayingPositionSelectsItsClipAndReleasesTheOneLeftBehi
     board->EnsureVisible(250, false);
     EXPECT_FALSE(At(2)->IsSelected());
     EXPECT_TRUE(At(1)->IsSelected());
+}
+
+TEST_F(StoryboardTest, ThePlayerPositionTurnsToThePageOfItsSceneAmongTheShownClips) {
+    // With a transition between every two scenes the list indices run twice as fast as the cells.
+    const int page = board->GetPageSize();
+    Scenes(page + 3, true);
+    board->UpdateAll();
+    Clip* late = At(2 * (page + 1));  // the second scene of the second page
+    ASSERT_EQ(late->GetAssetType(), 2);
+    board->EnsureVisible(late->GetStart() + 5, false);
+    EXPECT_EQ(board->m_nFirstRow, page);
+    EXPECT_EQ(board->GetCell(1)->GetClip(), late);
+    board->EnsureVisible(At(0)->GetStart() + 5, false);
+    EXPECT_EQ(board->m_nFirstRow, 0);
 }
 
 // ---- drops ----------------------------------------------------------------------------------
@@ -294,6 +315,34 @@ TEST_F(DropTargetTest, DroppingMovesOrCopiesTheMarkedClipsAndUndoes) {
     EXPECT_EQ(lengths(), (std::vector<int>{100, 110, 120}));
 }
 
+TEST_F(DropTargetTest, HeldBelowTheRowsItScrollsOnlyAfterBeingOverThemAndOncePerInterval) {
+    kavlo::test::HeldClock clock;
+    plat::Clock::Advance(10000);
+    const int page = board->GetPageSize(), columns = board->GetColumns();
+    Scenes(page + 2 * columns, false);
+    board->UpdateAll();
+    Select({0});
+    RefPtr<ClipList> dragged(new ClipList);
+    dragged->CreateSelectedList(Clips(), TRUE, TRUE);
+    OfferData(dragged, Movie::GetClipboardFormat());
+    CPoint below(Cell(0).CenterPoint().x, Cell(page - 1).bottom + 5), over = Cell(0).CenterPoint();
+    ASSERT_TRUE(board->IsOutsideRows(below.y));
+
+    target.OnDragEnter(board, &data, MK_LBUTTON, below);  // straight in below the rows: not armed
+    target.OnDragOver(board, &data, MK_LBUTTON, below + CSize(1, 0));
+    EXPECT_EQ(board->m_nFirstRow, 0);
+    target.OnDragOver(board, &data, MK_LBUTTON, over);
+    target.OnDragOver(board, &data, MK_LBUTTON, below);
+    EXPECT_EQ(board->m_nFirstRow, columns);
+    plat::Clock::Advance(400);  // each read of the clock moves it by a millisecond too
+    target.OnDragOver(board, &data, MK_LBUTTON, below + CSize(1, 0));
+    EXPECT_EQ(board->m_nFirstRow, columns);
+    plat::Clock::Advance(100);
+    target.OnDragOver(board, &data, MK_LBUTTON, below);
+    EXPECT_EQ(board->m_nFirstRow, 2 * columns);
+    target.OnDragLeave(board);
+}
+
 TEST_F(DropTargetTest, AnAlbumTransitionBetweenTwoCellsIsFittedOnTheVideoTrack) {
     Scenes(2, false);
     board->UpdateAll();
@@ -309,6 +358,254 @@ TEST_F(DropTargetTest, AnAlbumTransitionBetweenTwoCellsIsFittedOnTheVideoTrack) 
     EXPECT_EQ(At(2)->GetInTransition(), transition);
     undoer.Undo();
     EXPECT_EQ(Clips().GetCount(), 2);
+}
+
+// ---- the storyboard's window ---------------------------------------------------------------
+
+class StoryboardViewTest : public StoryboardTest {
+protected:
+    StoryboardViewTest() {
+        layout->LoadColors();
+        parent.CreateEx(0, AfxRegisterWndClass(0), "movie", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
+        board->CreateView(&parent);
+        board->ShowWindow(SW_SHOW);
+    }
+    ~StoryboardViewTest() override {
+        board->DestroyWindow();
+        parent.DestroyWindow();
+        plat::user::PumpUntilIdle();
+    }
+    // The tip text the storyboard gives for a tool identified as the flags say.
+    std::string Tip(CWnd& tool, UINT flags = TTF_IDISHWND) {
+        TOOLTIPTEXTA info = {};
+        info.hdr.hwndFrom = parent.m_hWnd;
+        info.hdr.idFrom = reinterpret_cast<UINT_PTR>(tool.m_hWnd);
+        info.hdr.code = TTN_NEEDTEXT;
+        info.uFlags = flags;
+        board->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return info.lpszText ? std::string(info.lpszText) : std::string();
+    }
+    CRect PlaceInView(CWnd& control) {
+        CRect r;
+        control.GetWindowRect(&r);
+        board->ScreenToClient(&r);
+        return r;
+    }
+    CWnd parent;
+};
+
+TEST_F(StoryboardViewTest, TheStepButtonsAndTheUpsideDownSliderScrollByRows) {
+    const int page = board->GetPageSize(), columns = board->GetColumns();
+    Scenes(page + columns + 1, false);
+    board->UpdateAll();
+    const int maxRow = (page + columns) / columns;
+    for (CWnd* control : {static_cast<CWnd*>(&board->m_upButton), static_cast<CWnd*>(&board->m_downButton),
+                          static_cast<CWnd*>(&board->m_scrollBar)})
+        EXPECT_TRUE(control->IsWindowVisible());
+    EXPECT_EQ(PlaceInView(board->m_upButton).TopLeft(), CRect(*layout->GetStoryboardTextlistHeaderRect()).TopLeft());
+    EXPECT_EQ(PlaceInView(board->m_downButton).TopLeft(), CRect(*layout->GetStoryboardControl1703Rect()).TopLeft());
+    EXPECT_EQ(PlaceInView(board->m_scrollBar), CRect(*layout->GetSnapshotViewControl1704Rect()));
+    EXPECT_EQ(board->m_upButton.GetInterval(), 500);
+    EXPECT_EQ(board->m_scrollBar.GetPos(), maxRow);  // the first row is at the top
+    // The channel is longer than its bitmap: its ends stay at the ends of the slider.
+    Dib channel;
+    ASSERT_TRUE(channel.LoadResource("SNAPSHOT_VIEW_SCROLL_BGD"));
+    board->m_scrollBar.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    const Dib& surface = board->m_scrollBar.GetSurface();
+    const int channelHeight = std::abs(channel.Height()), surfaceHeight = std::abs(surface.Height());
+    ASSERT_GT(surfaceHeight, channelHeight);
+    for (int x = 0; x < channel.Width(); x++)
+        EXPECT_EQ(surface.GetPixel(x, surfaceHeight - 1), channel.GetPixel(x, channelHeight - 1)) << x;
+
+    int steps = undoer.GetUndoCount();
+    board->SendMessage(WM_STEP_BUTTON, 1703);
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_EQ(board->m_nFirstRow, columns);
+    EXPECT_EQ(board->m_scrollBar.GetPos(), maxRow - 1);
+    EXPECT_EQ(board->GetCell(0)->GetNumber(), columns + 1);
+
+    // The slider where it stands asks for nothing; elsewhere it scrolls to its row.
+    board->m_nShownClip = -7;
+    board->SendMessage(WM_RANGE_POSITION, 1704, maxRow - 1);
+    EXPECT_EQ(board->m_nShownClip, -7);
+    board->SendMessage(WM_RANGE_POSITION, 1704, 0);
+    EXPECT_EQ(board->m_nFirstRow, maxRow * columns);
+    board->SendMessage(WM_SLIDER_PAGE, 0);
+    EXPECT_EQ(board->m_nFirstRow, maxRow * columns - page);
+    board->SendMessage(WM_STEP_BUTTON, 1702);
+    board->SendMessage(WM_STEP_BUTTON, 1999);  // not a step button
+    EXPECT_EQ(board->m_nFirstRow, maxRow * columns - page - columns);
+
+    Clips().RemoveAll();
+    board->UpdateAll();
+    EXPECT_FALSE(board->m_scrollBar.IsWindowVisible());
+    EXPECT_FALSE(board->m_downButton.IsWindowVisible());
+    EXPECT_EQ(board->m_nFirstRow, 0);
+}
+
+TEST_F(StoryboardViewTest, TipsNameTheControlsAndDescribeTheClipsWhileTipsAreOn) {
+    Scenes(2, false);
+    At(0)->SetComment(CString('x', 120));
+    board->UpdateAll();
+    settings->SetToolTips(TRUE);
+    EXPECT_EQ(Tip(board->m_upButton), "Scroll up one row");
+    EXPECT_EQ(Tip(board->m_scrollBar), "Scroll through the movie");
+    std::string description(At(0)->GetDescription());
+    ASSERT_GT(description.size(), 79u);
+    EXPECT_EQ(Tip(*board->GetCell(0)), description.substr(0, 79));
+    EXPECT_EQ(Tip(*board->GetCell(0), 0), "");  // not identified by its window
+    settings->SetToolTips(FALSE);
+    EXPECT_EQ(Tip(*board->GetCell(0)), "");
+
+    // A cell with a clip is the tool under the point; an empty, hidden one is none.
+    TOOLINFO info = {};
+    info.cbSize = sizeof info;
+    EXPECT_EQ(board->OnToolHitTest(board->GetCellRect(1).CenterPoint(), &info), 1501);
+    EXPECT_EQ(info.uId, reinterpret_cast<UINT_PTR>(board->GetCell(1)->m_hWnd));
+    EXPECT_TRUE(info.uFlags & TTF_IDISHWND);
+    EXPECT_NE(board->OnToolHitTest(board->GetCellRect(4).CenterPoint(), &info), 1504);
+}
+
+TEST_F(StoryboardViewTest, ATitleOverASceneIsKeyedIntoItsCellPictureUntilItGoes) {
+    // A blue still with a red block: the corner colour is keyed out, the block shows.
+    Dib still;
+    ASSERT_TRUE(still.Create(40, 30, 24));
+    still.Set(RGB(0, 0, 255));
+    CRect block(10, 10, 30, 20);
+    still.Set(RGB(255, 0, 0), &block);
+    ASSERT_TRUE(still.Save("C:\\title.bmp"));
+    Scenes(2, false);
+    // Starts half-way through the second scene.
+    Clips().AddTail(MakeClip(GraphicAsset::GraphicAssetNamed("C:\\title.bmp"), 1, 150, 40, true));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    board->UpdateAll();
+    ClipSnapshot* plain = board->GetCell(0);
+    ClipSnapshot* titled = board->GetCell(1);
+    for (ClipSnapshot* cell : {plain, titled})
+        cell->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    ASSERT_NE(titled->GetOverlayGraphic(), nullptr);
+    EXPECT_EQ(plain->GetOverlayGraphic(), nullptr);
+    CRect picture(*layout->GetClipSnapshotRect1());
+    CPoint centre(picture.Width() / 2, picture.Height() / 2), corner(2, 2);
+    EXPECT_EQ(titled->GetPicture().GetPixel(centre.x, centre.y), RGB(255, 0, 0));
+    EXPECT_EQ(titled->GetPicture().GetPixel(corner.x, corner.y), RGB(0, 0, 0));  // the scene shows
+    EXPECT_EQ(plain->GetPicture().GetPixel(centre.x, centre.y), RGB(0, 0, 0));
+    // The cell's frame shows the keyed picture at the picture rectangle.
+    EXPECT_EQ(titled->m_frame.GetPixel(picture.left + centre.x, picture.top + centre.y), RGB(255, 0, 0));
+
+    Clips().RemoveTail();
+    board->UpdateAll();
+    titled->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(titled->GetOverlayGraphic(), nullptr);
+    EXPECT_EQ(titled->GetPicture().GetPixel(centre.x, centre.y), RGB(0, 0, 0));
+    EXPECT_EQ(titled->m_frame.GetPixel(picture.left + centre.x, picture.top + centre.y), RGB(0, 0, 0));
+}
+
+TEST_F(StoryboardViewTest, AStillsOwnAlphaIsItsKeyAndAStillOnTheVideoTrackIsACell) {
+    // Opaque red on the left half, fully transparent on the right.
+    Dib still;
+    ASSERT_TRUE(still.Create(40, 30, 32));
+    still.Set(0xFFFF0000);  // a 32-bit pixel as it lies in memory: blue, green, red, alpha
+    CRect right(20, 0, 40, 30);
+    still.Set(0x0000FF00, &right);
+    ASSERT_TRUE(still.Save("C:\\alpha.bmp"));
+    Scenes(1, false);
+    Clips().AddTail(MakeClip(GraphicAsset::GraphicAssetNamed("C:\\alpha.bmp"), 1, 10, 40, true));
+    Clips().AddTail(MakeClip(GraphicAsset::GraphicAssetNamed("C:\\alpha.bmp"), 0, 100, 50));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    board->UpdateAll();
+    ASSERT_EQ(board->CountShownClips(), 2);
+    ClipSnapshot* scene = board->GetCell(0);
+    ClipSnapshot* full = board->GetCell(1);
+    for (ClipSnapshot* cell : {scene, full})
+        cell->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    CRect picture(*layout->GetClipSnapshotRect1());
+    const int y = picture.Height() / 2, left = picture.Width() / 4, rightX = picture.Width() * 3 / 4;
+    EXPECT_EQ(scene->GetPicture().GetPixel(left, y), RGB(255, 0, 0));
+    EXPECT_EQ(scene->GetPicture().GetPixel(rightX, y), RGB(0, 0, 0));  // the scene through the key
+    // The still on the video track is its own picture, in a cell of its own.
+    EXPECT_EQ(full->m_frame.GetPixel(picture.left + left, picture.top + y), RGB(255, 0, 0));
+    EXPECT_EQ(full->m_frame.GetPixel(picture.left + rightX, picture.top + y), RGB(0, 255, 0));
+}
+
+TEST_F(StoryboardViewTest, ADoubleClickInEditModeOpensTheToolOfTheSelectedClip) {
+    Scenes(2, false);
+    board->UpdateAll();
+    Toolbox* toolbox = ZandorView::Get()->GetToolbox(1);
+    toolbox->m_nSelectedIndex = 3;
+    app.m_nMode = 1;
+    board->GetCell(1)->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(At(1)->IsSelected());
+    EXPECT_EQ(toolbox->GetSelectedTool(), 0);
+    undoer.Undo();
+    EXPECT_EQ(toolbox->GetSelectedTool(), 3);
+
+    // Outside edit mode the double click only selects.
+    app.m_nMode = 0;
+    board->GetCell(0)->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(At(0)->IsSelected());
+    EXPECT_EQ(toolbox->GetSelectedTool(), 3);
+}
+
+TEST_F(StoryboardViewTest, ARightClickStopsThePlayerFirst) {
+    Scenes(2, false);
+    board->UpdateAll();
+    Player* player = GetPlayer();
+    ASSERT_NE(player, nullptr);
+    player->m_bPlaying = TRUE;
+    CRect cell;
+    board->GetCell(1)->GetWindowRect(&cell);
+    board->GetCell(1)->SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y));
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(At(1)->IsSelected());
+}
+
+TEST_F(StoryboardViewTest, ATransitionSlotIsSelectedByAClickAndFramedWhileShownSelected) {
+    Scenes(2, true);
+    board->UpdateAll();
+    TransitionSnapshot* slot = board->GetSlot(1);
+    ASSERT_EQ(slot->GetIndex(), 1);
+    slot->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    CRect picture(*layout->GetTransitionSnapshotStoryboardBigClipTransitionRect());
+    CPoint band(picture.left - 2, picture.CenterPoint().y);
+    const COLORREF selected = layout->GetVideoTrackColor1() & 0xFFFFFF;  // without the palette flag
+    EXPECT_NE(slot->m_frame.GetPixel(band.x, band.y), selected);
+
+    slot->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));
+    EXPECT_TRUE(At(1)->IsSelected());
+    EXPECT_FALSE(At(0)->IsSelected());
+    slot->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(slot->m_frame.GetPixel(band.x, band.y), selected);
+    EXPECT_NE(slot->m_frame.GetPixel(picture.left + 2, picture.top + 2), selected);  // the picture stays
+}
+
+TEST_F(StoryboardViewTest, LargeThumbnailsRebuildTheGridWithTheBigBitmaps) {
+    Scenes(3, true);
+    board->UpdateAll();
+    const int smallPage = board->GetPageSize();
+    Dib big, bigWorm;
+    ASSERT_TRUE(big.LoadResource("STORYBOARD_BIG_CLIP"));
+    ASSERT_TRUE(bigWorm.LoadResource("STORYBOARD_BIG_WORM_FGD"));
+    ASSERT_NE(board->m_wormForeground.Width(), bigWorm.Width());
+
+    settings->SetLargeThumbnails(TRUE);
+    board->UpdateAll();
+    EXPECT_LT(board->GetPageSize(), smallPage);
+    EXPECT_EQ(board->GetPageSize(), layout->GetStoryboardValue1() * layout->GetStoryboardValue2());
+    CRect cell = PlaceInView(*board->GetCell(0));
+    EXPECT_EQ(cell, board->GetCellRect(0));
+    EXPECT_EQ(cell.Size(), CSize(big.Width(), std::abs(big.Height())));
+    EXPECT_EQ(board->GetCell(board->GetPageSize() - 1)->GetDlgCtrlID(), 1500 + board->GetPageSize() - 1);
+    EXPECT_EQ(PlaceInView(*board->GetSlot(1)).Size(), CSize(48, 48));
+    EXPECT_EQ(CRect(*layout->GetClipSnapshotRect1()), CRect(13, 15, 162, 128));
+    EXPECT_EQ(board->m_wormForeground.Width(), bigWorm.Width());
+    // The clips are shown again in the new cells.
+    EXPECT_EQ(board->GetCell(1)->GetIndex(), 2);
+    EXPECT_EQ(board->GetSlot(1)->GetIndex(), 1);
+
+    settings->SetLargeThumbnails(FALSE);
+    board->UpdateAll();
+    EXPECT_EQ(board->GetPageSize(), smallPage);
 }
 
 }  // namespace
