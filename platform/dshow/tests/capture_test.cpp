@@ -14,7 +14,12 @@ DEFINE_GUID(CLSID_TestCompressor, 0x6B1D0A02, 0x55C2, 0x4E3A, 0x9A, 0x11, 0x2F, 
 
 // A capture pin: `count` frame slots of the type's frame time, each frame numbered by its slot in
 // its last four bytes; slots in `drop` are lost as a device loses them (counted, not delivered).
-class CaptureStream final : public CSourceStream, public IKsPropertySet, public IAMStreamConfig, public IAMDroppedFrames {
+// Stream control holds back the slots before the start and ends the stream at the stop.
+class CaptureStream final : public CSourceStream,
+                            public IKsPropertySet,
+                            public IAMStreamConfig,
+                            public IAMDroppedFrames,
+                            public CBaseStreamControl {
 public:
     CaptureStream(HRESULT* phr, CSource* source, int count, std::set<int> drop)
         : CSourceStream("Test capture stream", phr, source, u"Capture"), m_type(VideoType(24)), m_count(count),
@@ -30,6 +35,8 @@ public:
             return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
         if (riid == IID_IAMDroppedFrames)
             return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
+        if (riid == IID_IAMStreamControl)
+            return GetInterface(static_cast<IAMStreamControl*>(this), ppv);
         return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
     }
 
@@ -46,13 +53,21 @@ public:
         return alloc->SetProperties(&want, &actual);
     }
     HRESULT FillBuffer(IMediaSample* sample) override {
-        while (m_slot < m_count && m_drop.count(m_slot)) {
-            ++m_slot;
-            ++m_dropped;
-        }
-        if (m_slot >= m_count)
-            return S_FALSE;
         const REFERENCE_TIME frame = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format())->AvgTimePerFrame;
+        for (;;) {
+            while (m_slot < m_count && m_drop.count(m_slot)) {
+                ++m_slot;
+                ++m_dropped;
+            }
+            if (m_slot >= m_count)
+                return S_FALSE;
+            const StreamState state = CheckStreamState(m_slot * frame);
+            if (state == STREAM_ENDED)
+                return S_FALSE;
+            if (state == STREAM_FLOWING)
+                break;
+            ++m_slot;
+        }
         BYTE* p = nullptr;
         sample->GetPointer(&p);
         const long bytes = long(m_type.GetSampleSize());
@@ -111,6 +126,8 @@ public:
         *n = m_delivered;
         return S_OK;
     }
+    STDMETHODIMP GetDroppedInfo(long, long*, long*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetAverageFrameSize(long*) override { return E_NOTIMPL; }
 
 private:
     CMediaType m_type;
