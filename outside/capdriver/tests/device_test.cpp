@@ -170,11 +170,7 @@ protected:
     ~CaptureDevice() override {
         if (control)
             control->Stop();
-        for (IUnknown* p : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
-                            static_cast<IUnknown*>(builder), static_cast<IUnknown*>(graph)})
-            if (p)
-                p->Release();
-        ReleaseDevice();
+        Reset();
         CoUninitialize();
         plat::AttachPortIo(0x378, nullptr);
     }
@@ -189,6 +185,16 @@ protected:
     void Bind() {
         VideoInputs(kDeviceName, &device);
         ASSERT_NE(device, nullptr);
+    }
+    // Lets go of the graph and the device, for another graph in the same test.
+    void Reset() {
+        for (IUnknown** p : {reinterpret_cast<IUnknown**>(&control), reinterpret_cast<IUnknown**>(&events),
+                             reinterpret_cast<IUnknown**>(&builder), reinterpret_cast<IUnknown**>(&graph)}) {
+            if (*p)
+                (*p)->Release();
+            *p = nullptr;
+        }
+        ReleaseDevice();
     }
     void ReleaseDevice() {
         if (device)
@@ -458,15 +464,7 @@ TEST_F(CaptureDevice, TheThreeFormatsCarryTheSamePicture) {
             EXPECT_EQ(Number(frames[i]), i) << c.file;
         }
         first.push_back(frames[0]);
-        control->Release();
-        events->Release();
-        builder->Release();
-        graph->Release();
-        control = nullptr;
-        events = nullptr;
-        builder = nullptr;
-        graph = nullptr;
-        ReleaseDevice();
+        Reset();
     }
     const auto& vmra = first[0];
     const auto& nbxl = first[1];
@@ -517,37 +515,54 @@ TEST_F(CaptureDevice, CapturesThroughACompressorChosenByName) {
     EXPECT_EQ(v["duration_ts"], "5");
 }
 
-// Preview as the capture engine runs it: the preview stream shows frames while the capture stream
-// is off, and the file stays without frames.
-TEST_F(CaptureDevice, PreviewRunsWhileTheCaptureStreamIsOff) {
-    WriteDword(kMixerKey, "Open from Zandor", 1);
-    BuildCapture(u"C:\\throwaway.avi", capdriver::kFourccVmra, kPal);
-    IPin* preview = OutputPin(device, 1);
-    ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, device, nullptr, nullptr), S_OK);
-    REFERENCE_TIME never = MAXLONGLONG;
-    ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_PREVIEW, device, nullptr, &never, 0, 0), S_OK);
-    ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_CAPTURE, device, &never, &never, 0, 0), S_OK);
-    IAMStreamControl* captureControl = nullptr;
-    IPin* capture = OutputPin(device, 0);
-    capture->QueryInterface(IID_IAMStreamControl, reinterpret_cast<void**>(&captureControl));
-    ASSERT_NE(captureControl, nullptr);
-    AM_STREAM_INFO info{};
-    ASSERT_EQ(captureControl->GetInfo(&info), S_OK);
-    EXPECT_TRUE(info.dwFlags & AM_STREAM_INFO_DISCARDING);
-    captureControl->Release();
-    capture->Release();
+// Preview and capture as the capture engine switches them, in each format: the preview stream is
+// decoded and shown while the capture stream is off and the file gets nothing; switched on (with
+// the graph stopped and run again) the capture stream fills the file until its stop time, while
+// the preview goes on.
+TEST_F(CaptureDevice, PreviewsWithTheCaptureStreamOffThenCaptures) {
+    for (DWORD fourcc : {capdriver::kFourccVmra, capdriver::kFourccNbxl, capdriver::kFourccYvu9}) {
+        SCOPED_TRACE(fourcc);
+        WriteDword(kMixerKey, "Open from Zandor", 1);
+        BuildCapture(u"C:\\take.avi", fourcc, kPal);
+        ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, device, nullptr, nullptr), S_OK);
+        REFERENCE_TIME never = MAXLONGLONG;
+        ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_PREVIEW, device, nullptr, &never, 0, 0), S_OK);
+        ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_CAPTURE, device, &never, &never, 0, 0), S_OK);
+        IBaseFilter* renderer = nullptr;
+        ASSERT_EQ(graph->FindFilterByName(u"Video Renderer", &renderer), S_OK);
+        IAMDroppedFrames* counts = nullptr;
+        ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, device, IID_IAMDroppedFrames,
+                                         reinterpret_cast<void**>(&counts)),
+                  S_OK);
 
-    preview->Release();
-    // The chain ends in the video renderer; wait until it has shown a few frames.
-    IBaseFilter* renderer = nullptr;
-    ASSERT_EQ(graph->FindFilterByName(u"Video Renderer", &renderer), S_OK);
-    ASSERT_EQ(control->Run(), S_OK);
-    for (int i = 0; i < 4000 && plat::dshow::RenderedSamples(renderer).size() < 4; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(control->Stop(), S_OK);
-    EXPECT_GE(plat::dshow::RenderedSamples(renderer).size(), 4u);
-    renderer->Release();
-    EXPECT_TRUE(Frames("C:\\throwaway.avi").empty());
+        ASSERT_EQ(control->Run(), S_OK);
+        for (int i = 0; i < 4000 && plat::dshow::RenderedSamples(renderer).size() < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(control->Stop(), S_OK);
+        auto shown = plat::dshow::RenderedSamples(renderer);
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown.back().length, 160 * 120 * 3);  // decoded for the window
+        EXPECT_TRUE(Frames("C:\\take.avi").empty());
+
+        REFERENCE_TIME stop = 4 * kPal;
+        ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_CAPTURE, device, nullptr, &stop, 0, 0), S_OK);
+        ASSERT_EQ(control->Run(), S_OK);
+        long grabbed = 0;
+        for (int i = 0; i < 4000 && grabbed < 6; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            counts->GetNumNotDropped(&grabbed);
+        }
+        ASSERT_EQ(control->Stop(), S_OK);
+        auto frames = Frames("C:\\take.avi");
+        ASSERT_EQ(frames.size(), 4u);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_EQ(frames[i].size(), capdriver::FrameBytes(fourcc) + 4);
+            EXPECT_EQ(Number(frames[i]), i);
+        }
+        counts->Release();
+        renderer->Release();
+        Reset();
+    }
 }
 
 }  // namespace
