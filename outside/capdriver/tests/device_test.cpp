@@ -305,6 +305,9 @@ TEST_F(CaptureDevice, IsFoundByItsNameAndBoundThroughTheEditorsHandOver) {
     EXPECT_EQ(ReadDword(kMixerKey, "Open from Zandor"), 0);
     EXPECT_EQ(ReadDword(kMixerKey, "Mixer out stream"), 5);
     EXPECT_TRUE(box->IsConfigured());
+    // The driver holds the port: the editor cannot claim it meanwhile.
+    EXPECT_EQ(CreateFileA("LPT1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
 
     // The box has one holder: a second binding fails until the first device is gone.
     IBaseFilter* second = nullptr;
@@ -314,6 +317,10 @@ TEST_F(CaptureDevice, IsFoundByItsNameAndBoundThroughTheEditorsHandOver) {
     EXPECT_TRUE(FAILED(hr));
     ReleaseDevice();
     EXPECT_FALSE(box->IsConfigured());
+    HANDLE port = CreateFileA("LPT1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(port, INVALID_HANDLE_VALUE);
+    if (port != INVALID_HANDLE_VALUE)
+        CloseHandle(port);
     // Opened without the editor's mark, the driver sets up the streams itself.
     Bind();
     EXPECT_EQ(ReadDword(kMixerKey, "Mixer out stream"), 3);
@@ -516,9 +523,9 @@ TEST_F(CaptureDevice, CapturesThroughACompressorChosenByName) {
 }
 
 // Preview and capture as the capture engine switches them, in each format: the preview stream is
-// decoded and shown while the capture stream is off and the file gets nothing; switched on (with
-// the graph stopped and run again) the capture stream fills the file until its stop time, while
-// the preview goes on.
+// decoded and shown while the capture stream is off (it never starts, and its stop is now) and the
+// file gets nothing; switched on while the preview runs, the capture stream fills the file from the
+// next frame until its stop time.
 TEST_F(CaptureDevice, PreviewsWithTheCaptureStreamOffThenCaptures) {
     for (DWORD fourcc : {capdriver::kFourccVmra, capdriver::kFourccNbxl, capdriver::kFourccYvu9}) {
         SCOPED_TRACE(fourcc);
@@ -527,7 +534,7 @@ TEST_F(CaptureDevice, PreviewsWithTheCaptureStreamOffThenCaptures) {
         ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, device, nullptr, nullptr), S_OK);
         REFERENCE_TIME never = MAXLONGLONG;
         ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_PREVIEW, device, nullptr, &never, 0, 0), S_OK);
-        ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_CAPTURE, device, &never, &never, 0, 0), S_OK);
+        ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_CAPTURE, device, &never, nullptr, 0, 0), S_OK);
         IBaseFilter* renderer = nullptr;
         ASSERT_EQ(graph->FindFilterByName(u"Video Renderer", &renderer), S_OK);
         IAMDroppedFrames* counts = nullptr;
@@ -538,27 +545,36 @@ TEST_F(CaptureDevice, PreviewsWithTheCaptureStreamOffThenCaptures) {
         ASSERT_EQ(control->Run(), S_OK);
         for (int i = 0; i < 4000 && plat::dshow::RenderedSamples(renderer).size() < 3; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(control->Stop(), S_OK);
         auto shown = plat::dshow::RenderedSamples(renderer);
         ASSERT_GE(shown.size(), 3u);
         EXPECT_EQ(shown.back().length, 160 * 120 * 3);  // decoded for the window
-        EXPECT_TRUE(Frames("C:\\take.avi").empty());
 
-        REFERENCE_TIME stop = 4 * kPal;
+        long switched = 0, grabbed = 0;
+        counts->GetNumNotDropped(&switched);
+        REFERENCE_TIME stop = (switched + 5) * kPal;
         ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_CAPTURE, device, nullptr, &stop, 0, 0), S_OK);
-        ASSERT_EQ(control->Run(), S_OK);
-        long grabbed = 0;
-        for (int i = 0; i < 4000 && grabbed < 6; ++i) {
+        for (int i = 0; i < 4000 && grabbed < switched + 7; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             counts->GetNumNotDropped(&grabbed);
         }
         ASSERT_EQ(control->Stop(), S_OK);
+        long lost = -1;
+        counts->GetNumDropped(&lost);
+        EXPECT_EQ(lost, 0);
+        std::vector<uint32_t> written;
         auto frames = Frames("C:\\take.avi");
-        ASSERT_EQ(frames.size(), 4u);
         for (size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i].empty())
+                continue;
             ASSERT_EQ(frames[i].size(), capdriver::FrameBytes(fourcc) + 4);
             EXPECT_EQ(Number(frames[i]), i);
+            written.push_back(Number(frames[i]));
         }
+        ASSERT_FALSE(written.empty());
+        // The frame counted last before the switch may still have been on its way to the pin.
+        EXPECT_GE(written.front() + 1, uint32_t(switched));
+        EXPECT_EQ(written.back(), uint32_t(switched + 4));
+        EXPECT_EQ(written.size(), size_t(written.back() - written.front() + 1));
         counts->Release();
         renderer->Release();
         Reset();

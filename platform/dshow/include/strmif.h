@@ -392,8 +392,9 @@ struct IAMDroppedFrames : public IUnknown {
 };
 
 // When a pin's stream flows, in stream time. A null start starts now and MAXLONGLONG never starts
-// (the samples are discarded); a null stop stops now and MAXLONGLONG never stops. The first sample
-// at or after a stop time ends the stream: it is discarded and the pin delivers end of stream.
+// (the samples are discarded); a null stop stops now and MAXLONGLONG never stops. When a stream that
+// flowed reaches its stop time, the pin discards from there and delivers end of stream; a stream
+// that has not flowed yet only discards, so a later start in the same run still works.
 #ifndef MAXLONGLONG
 #define MAXLONGLONG 0x7FFFFFFFFFFFFFFFLL
 #endif

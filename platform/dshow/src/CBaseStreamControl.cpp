@@ -32,7 +32,7 @@ STDMETHODIMP CBaseStreamControl::GetInfo(AM_STREAM_INFO* pInfo) {
     pInfo->dwStopCookie = m_stopCookie;
     pInfo->dwFlags = (m_startDefined ? AM_STREAM_INFO_START_DEFINED : 0) | (m_stopDefined ? AM_STREAM_INFO_STOP_DEFINED : 0) |
                      (m_sendExtra ? AM_STREAM_INFO_STOP_SEND_EXTRA : 0) |
-                     (m_neverStart || m_ended ? AM_STREAM_INFO_DISCARDING : 0);
+                     (m_neverStart || m_endSent ? AM_STREAM_INFO_DISCARDING : 0);
     return S_OK;
 }
 
@@ -40,18 +40,26 @@ CBaseStreamControl::StreamState CBaseStreamControl::CheckStreamState(REFERENCE_T
     std::lock_guard g(m_lock);
     if (firstEnd)
         *firstEnd = false;
-    if (m_ended)
-        return STREAM_ENDED;
     if (m_stopDefined && tSampleStart >= m_stop) {
-        m_ended = true;
-        if (firstEnd)
-            *firstEnd = true;
-        return STREAM_ENDED;
+        // Only a stream that flowed is ended; one that never started just goes on discarding, so
+        // that a later start in the same run still reaches downstream.
+        if (m_flowed && !m_endSent) {
+            m_endSent = true;
+            if (firstEnd)
+                *firstEnd = true;
+        }
+        return m_flowed ? STREAM_ENDED : STREAM_DISCARDING;
     }
-    return !m_neverStart && tSampleStart >= m_start ? STREAM_FLOWING : STREAM_DISCARDING;
+    if (m_neverStart || tSampleStart < m_start)
+        return STREAM_DISCARDING;
+    if (m_endSent)
+        return STREAM_ENDED;
+    m_flowed = true;
+    return STREAM_FLOWING;
 }
 
 void CBaseStreamControl::ResetStreamEnd() {
     std::lock_guard g(m_lock);
-    m_ended = false;
+    m_flowed = false;
+    m_endSent = false;
 }

@@ -16,10 +16,11 @@ public:
     enum StreamState {
         STREAM_FLOWING,     // deliver the sample
         STREAM_DISCARDING,  // drop it; the stream has not started (or will never)
-        STREAM_ENDED,       // drop it; the stop time has come: the pin delivers end of stream once
+        STREAM_ENDED,       // drop it; the stream flowed and its stop time has come
     };
     // For a sample that starts at tSampleStart (stream time). The first answer STREAM_ENDED of a run
-    // comes with *firstEnd set, so that the pin ends its stream exactly once.
+    // comes with *firstEnd set: the pin then delivers end of stream, exactly once. A stream that
+    // never flowed is not ended by its stop time; it discards.
     StreamState CheckStreamState(REFERENCE_TIME tSampleStart, bool* firstEnd = nullptr);
     // A new run: the stream may flow again until the stop time.
     void ResetStreamEnd();
@@ -34,5 +35,6 @@ private:
     bool m_stopDefined = false;
     bool m_sendExtra = false;
     DWORD m_startCookie = 0, m_stopCookie = 0;
-    bool m_ended = false;
+    bool m_flowed = false;   // this run delivered samples
+    bool m_endSent = false;  // and has ended at the stop time
 };
