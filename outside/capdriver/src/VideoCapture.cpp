@@ -166,12 +166,12 @@ private:
 class VideoCapture final : public CSource, public IAMVfwCaptureDialogs {
 public:
     DECLARE_IUNKNOWN
-    explicit VideoCapture(HRESULT* phr);
+    VideoCapture(LPUNKNOWN outer, HRESULT* phr);
     ~VideoCapture() override;
 
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
         HRESULT hr = S_OK;
-        auto* device = new (std::nothrow) VideoCapture(&hr);
+        auto* device = new (std::nothrow) VideoCapture(outer, &hr);
         if (!device)
             hr = E_OUTOFMEMORY;
         else if (FAILED(hr)) {
@@ -180,7 +180,6 @@ public:
         }
         if (phr)
             *phr = hr;
-        (void)outer;
         return device;
     }
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
@@ -384,7 +383,7 @@ STDMETHODIMP DevicePin::GetAverageFrameSize(long* bytes) {
 
 // ---- the device ----------------------------------------------------------------------------------
 
-VideoCapture::VideoCapture(HRESULT* phr) : CSource("Video capture device", nullptr, CLSID_VfwCapture) {
+VideoCapture::VideoCapture(LPUNKNOWN outer, HRESULT* phr) : CSource("Video capture device", outer, CLSID_VfwCapture) {
     m_capture = new DevicePin(phr, this, u"Capture", PIN_CATEGORY_CAPTURE);
     m_preview = new DevicePin(phr, this, u"Preview", PIN_CATEGORY_PREVIEW);
     if (SUCCEEDED(*phr))

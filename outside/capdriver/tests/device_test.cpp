@@ -225,8 +225,9 @@ protected:
         EXPECT_EQ(config->SetFormat(mt), S_OK);
         DeleteMediaType(mt);
         config->Release();
-        if (compressor)
+        if (compressor) {
             ASSERT_TRUE(SUCCEEDED(graph->AddFilter(compressor, u"Compressor")));
+        }
         ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, device, compressor, mux), S_OK);
         mux->Release();
         mux = nullptr;
@@ -409,6 +410,13 @@ TEST_F(CaptureDevice, CapturesIntoAnAviWithDroppedFramesInTheNumberingAndTheCoun
     ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, device, IID_IAMDroppedFrames,
                                      reinterpret_cast<void**>(&dropped)),
               S_OK);
+    // The driver's dialogs are looked for as the capture graph does, on the capture stream.
+    IAMVfwCaptureDialogs* dialogs = nullptr;
+    ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, device, IID_IAMVfwCaptureDialogs,
+                                     reinterpret_cast<void**>(&dialogs)),
+              S_OK);
+    EXPECT_EQ(dialogs->HasDialog(VfwCaptureDialog_Source), S_FALSE);
+    dialogs->Release();
     Capture(12, kPal);
 
     auto v = kavlo::test::ProbeStream(root.Linux("drive_c/tape.avi"), "v:0");
