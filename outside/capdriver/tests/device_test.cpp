@@ -545,6 +545,12 @@ TEST_F(CaptureDevice, PreviewsWithTheCaptureStreamOffThenCaptures) {
         ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_CAPTURE, device, &never, nullptr, 0, 0), S_OK);
         IBaseFilter* renderer = nullptr;
         ASSERT_EQ(graph->FindFilterByName(u"Video Renderer", &renderer), S_OK);
+        // The preview window is found along the preview stream.
+        IUnknown* window = nullptr;
+        ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_PREVIEW, device, IID_IVideoWindow,
+                                         reinterpret_cast<void**>(&window)),
+                  S_OK);
+        window->Release();
         IAMDroppedFrames* counts = nullptr;
         ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, device, IID_IAMDroppedFrames,
                                          reinterpret_cast<void**>(&counts)),
