@@ -18,5 +18,6 @@
 #include "dshow/CTransInPlaceFilter.h"
 #include "dshow/CSource.h"
 #include "dshow/CSourceStream.h"
+#include "dshow/CBaseStreamControl.h"
 #include "dshow/COutputQueue.h"
 #include "dshow/GuidNames.h"

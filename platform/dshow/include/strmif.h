@@ -385,6 +385,43 @@ struct IAMVideoCompression : public IUnknown {
 struct IAMDroppedFrames : public IUnknown {
     STDMETHOD(GetNumDropped)(long* plDropped) = 0;
     STDMETHOD(GetNumNotDropped)(long* plNotDropped) = 0;
+    // The numbers of the first dropped frames, at most lSize of them, and how many were copied.
+    STDMETHOD(GetDroppedInfo)(long lSize, long* plArray, long* plNumCopied) = 0;
+    // Bytes of a delivered frame, on average (0 before the first).
+    STDMETHOD(GetAverageFrameSize)(long* plAverageSize) = 0;
+};
+
+// When a pin's stream flows, in stream time. A null start starts now and MAXLONGLONG never starts
+// (the samples are discarded); a null stop stops now and MAXLONGLONG never stops. When a stream that
+// flowed reaches its stop time, the pin discards from there and delivers end of stream; a stream
+// that has not flowed yet only discards, so a later start in the same run still works.
+#ifndef MAXLONGLONG
+#define MAXLONGLONG 0x7FFFFFFFFFFFFFFFLL
+#endif
+#define AM_STREAM_INFO_START_DEFINED 0x00000001
+#define AM_STREAM_INFO_STOP_DEFINED 0x00000002
+#define AM_STREAM_INFO_DISCARDING 0x00000004
+#define AM_STREAM_INFO_STOP_SEND_EXTRA 0x00000010
+struct AM_STREAM_INFO {
+    REFERENCE_TIME tStart;
+    REFERENCE_TIME tStop;
+    DWORD dwStartCookie;
+    DWORD dwStopCookie;
+    DWORD dwFlags;
+};
+struct IAMStreamControl : public IUnknown {
+    STDMETHOD(StartAt)(const REFERENCE_TIME* ptStart, DWORD dwCookie) = 0;
+    STDMETHOD(StopAt)(const REFERENCE_TIME* ptStop, BOOL bSendExtra, DWORD dwCookie) = 0;
+    STDMETHOD(GetInfo)(AM_STREAM_INFO* pInfo) = 0;
+};
+
+// The driver's own set-up dialogs of a capture device.
+enum VfwCaptureDialogs { VfwCaptureDialog_Source = 1, VfwCaptureDialog_Format = 2, VfwCaptureDialog_Display = 4 };
+struct IAMVfwCaptureDialogs : public IUnknown {
+    // S_OK when the driver has the dialog, S_FALSE when not.
+    STDMETHOD(HasDialog)(int iDialog) = 0;
+    STDMETHOD(ShowDialog)(int iDialog, HWND hwnd) = 0;
+    STDMETHOD(SendDriverMessage)(int iDialog, int uMsg, long dw1, long dw2) = 0;
 };
 
 // Builds capture graphs: the output file's multiplexer and writer, and streams from a pin category
@@ -401,4 +438,8 @@ struct ICaptureGraphBuilder : public IUnknown {
     // pSource is a filter (its free output of the category) or an output pin; a null sink renders.
     STDMETHOD(RenderStream)(const GUID* pCategory, IUnknown* pSource, IBaseFilter* pfCompressor,
                             IBaseFilter* pfRenderer) = 0;
+    // Sets when the filter's output pins of the category (every output pin for a null category)
+    // flow, as IAMStreamControl::StartAt and StopAt; fails when none of them can be controlled.
+    STDMETHOD(ControlStream)(const GUID* pCategory, IBaseFilter* pFilter, REFERENCE_TIME* pstart,
+                             REFERENCE_TIME* pstop, WORD wStartCookie, WORD wStopCookie) = 0;
 };

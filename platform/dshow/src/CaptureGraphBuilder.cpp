@@ -283,6 +283,46 @@ public:
         return m_graph->Connect(out.p, in.p);
     }
 
+    // A null filter stands for every filter of the graph.
+    STDMETHODIMP ControlStream(const GUID* category, IBaseFilter* filter, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                               WORD startCookie, WORD stopCookie) override {
+        std::vector<IBaseFilter*> filters;
+        if (filter) {
+            filter->AddRef();
+            filters.push_back(filter);
+        } else {
+            if (!m_graph)
+                return E_UNEXPECTED;
+            Ref<IEnumFilters> e;
+            if (FAILED(m_graph->EnumFilters(&e)) || !e)
+                return E_FAIL;
+            IBaseFilter* f = nullptr;
+            while (e->Next(1, &f, nullptr) == S_OK)
+                filters.push_back(f);
+        }
+        HRESULT result = E_NOINTERFACE;
+        for (IBaseFilter* f : filters) {
+            auto pins = PinsOf(f);
+            for (IPin* p : pins) {
+                if (DirectionOf(p) != PINDIR_OUTPUT || !HasCategory(p, category))
+                    continue;
+                Ref<IAMStreamControl> control;
+                if (FAILED(p->QueryInterface(IID_IAMStreamControl, reinterpret_cast<void**>(&control))) || !control)
+                    continue;
+                HRESULT hr = control->StartAt(start, startCookie);
+                if (SUCCEEDED(hr))
+                    hr = control->StopAt(stop, FALSE, stopCookie);
+                if (FAILED(hr))
+                    result = hr;
+                else if (result == E_NOINTERFACE)
+                    result = S_OK;
+            }
+            ReleaseAll(pins);
+            f->Release();
+        }
+        return result;
+    }
+
 private:
     HRESULT EnsureGraph() {
         if (m_graph)

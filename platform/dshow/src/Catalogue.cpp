@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "plat/CodePage.h"
 #include "plat/Com.h"
+#include "uuids.h"
+#include "windows.h"
 
 namespace {
 std::mutex g_lock;
@@ -78,12 +81,64 @@ uint64_t HashBytes(const BYTE* data, size_t length) {
 }  // namespace plat::dshow
 
 namespace dshow_impl {
-std::vector<plat::dshow::Device> DevicesOf(REFGUID category) {
-    std::lock_guard g(g_lock);
+namespace {
+
+const char kCaptureDrivers[] = "System\\CurrentControlSet\\Control\\MediaResources\\MSVIDEO";
+
+std::string ReadText(HKEY key, const char* name) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ || size == 0 ||
+        size > 1024)
+        return {};
+    std::string text(size, '\0');
+    if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
+        return {};
+    text.resize(std::min<size_t>(size, text.size()));
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+bool IsDisabled(HKEY key) {
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (RegQueryValueExA(key, "Disabled", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+        return false;
+    return type != REG_DWORD || value != 0;
+}
+
+// The machine's video capture drivers, in the order of their keys.
+std::vector<plat::dshow::Device> CaptureDrivers() {
     std::vector<plat::dshow::Device> out;
-    for (const auto& d : DeviceList())
-        if (d.category == category)
-            out.push_back(d);
+    HKEY drivers = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCaptureDrivers, 0, KEY_READ, &drivers) != ERROR_SUCCESS)
+        return out;
+    char name[256];
+    for (DWORD i = 0; RegEnumKeyA(drivers, i, name, sizeof name) == ERROR_SUCCESS; ++i) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(drivers, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            continue;
+        const std::string friendly = ReadText(key, "FriendlyName"), module = ReadText(key, "Driver");
+        if (!friendly.empty() && !module.empty() && !IsDisabled(key))
+            out.push_back({CLSID_VideoInputDeviceCategory, plat::AnsiToWide(friendly), CLSID_VfwCapture, module});
+        RegCloseKey(key);
+    }
+    RegCloseKey(drivers);
+    return out;
+}
+
+}  // namespace
+
+std::vector<plat::dshow::Device> DevicesOf(REFGUID category) {
+    std::vector<plat::dshow::Device> out;
+    {
+        std::lock_guard g(g_lock);
+        for (const auto& d : DeviceList())
+            if (d.category == category)
+                out.push_back(d);
+    }
+    if (category == CLSID_VideoInputDeviceCategory)
+        for (auto& d : CaptureDrivers())
+            out.push_back(std::move(d));
     return out;
 }
 }  // namespace dshow_impl

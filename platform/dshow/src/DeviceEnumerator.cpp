@@ -8,6 +8,7 @@
 #include "combase.h"
 #include "objbase.h"
 #include "plat/Com.h"
+#include "windows.h"
 
 namespace dshow_impl {
 namespace {
@@ -96,6 +97,9 @@ public:
         if (!ppv)
             return E_POINTER;
         *ppv = nullptr;
+        // A driver stays loaded once bound, as an in-process server does.
+        if (!m_device.module.empty() && !LoadLibraryA(m_device.module.c_str()))
+            return MK_E_NOOBJECT;
         HRESULT hr = CoCreateInstance(m_device.clsid, nullptr, CLSCTX_INPROC_SERVER, riid, ppv);
         return FAILED(hr) && hr != E_NOINTERFACE ? MK_E_NOOBJECT : hr;
     }

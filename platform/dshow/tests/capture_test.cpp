@@ -14,7 +14,12 @@ DEFINE_GUID(CLSID_TestCompressor, 0x6B1D0A02, 0x55C2, 0x4E3A, 0x9A, 0x11, 0x2F, 
 
 // A capture pin: `count` frame slots of the type's frame time, each frame numbered by its slot in
 // its last four bytes; slots in `drop` are lost as a device loses them (counted, not delivered).
-class CaptureStream final : public CSourceStream, public IKsPropertySet, public IAMStreamConfig, public IAMDroppedFrames {
+// Stream control holds back the slots before the start and ends the stream at the stop.
+class CaptureStream final : public CSourceStream,
+                            public IKsPropertySet,
+                            public IAMStreamConfig,
+                            public IAMDroppedFrames,
+                            public CBaseStreamControl {
 public:
     CaptureStream(HRESULT* phr, CSource* source, int count, std::set<int> drop)
         : CSourceStream("Test capture stream", phr, source, u"Capture"), m_type(VideoType(24)), m_count(count),
@@ -30,6 +35,8 @@ public:
             return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
         if (riid == IID_IAMDroppedFrames)
             return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
+        if (riid == IID_IAMStreamControl)
+            return GetInterface(static_cast<IAMStreamControl*>(this), ppv);
         return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
     }
 
@@ -46,13 +53,21 @@ public:
         return alloc->SetProperties(&want, &actual);
     }
     HRESULT FillBuffer(IMediaSample* sample) override {
-        while (m_slot < m_count && m_drop.count(m_slot)) {
-            ++m_slot;
-            ++m_dropped;
-        }
-        if (m_slot >= m_count)
-            return S_FALSE;
         const REFERENCE_TIME frame = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format())->AvgTimePerFrame;
+        for (;;) {
+            while (m_slot < m_count && m_drop.count(m_slot)) {
+                ++m_slot;
+                ++m_dropped;
+            }
+            if (m_slot >= m_count)
+                return S_FALSE;
+            const StreamState state = CheckStreamState(m_slot * frame);
+            if (state == STREAM_ENDED)
+                return S_FALSE;
+            if (state == STREAM_FLOWING)
+                break;
+            ++m_slot;
+        }
         BYTE* p = nullptr;
         sample->GetPointer(&p);
         const long bytes = long(m_type.GetSampleSize());
@@ -111,6 +126,8 @@ public:
         *n = m_delivered;
         return S_OK;
     }
+    STDMETHODIMP GetDroppedInfo(long, long*, long*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetAverageFrameSize(long*) override { return E_NOTIMPL; }
 
 private:
     CMediaType m_type;
@@ -267,6 +284,90 @@ TEST_F(CaptureBuilder, CapturesThroughACompressorIntoAnAviWithTheGivenFormatAndD
     AVIStreamRelease(stream);
     AVIFileRelease(file);
     AVIFileExit();
+}
+
+// Stream control through the builder: the capture pin holds back the frames before the start and
+// ends its stream at the stop, so the file holds just those frames and the graph completes.
+TEST_F(CaptureBuilder, ControlStreamStartsAndStopsTheCaptureStream) {
+    struct Case {
+        bool startNow;
+        REFERENCE_TIME start, stop;  // in frames; MAXLONGLONG: never
+        int first, end;              // the frames written
+    };
+    const REFERENCE_TIME never = MAXLONGLONG;
+    const Case cases[] = {{true, 0, 5, 0, 5}, {false, 3, 8, 3, 8}, {false, never, never, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.stop);
+        ICaptureGraphBuilder* b = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder,
+                                   reinterpret_cast<void**>(&b)),
+                  S_OK);
+        IGraphBuilder* g = nullptr;
+        ASSERT_EQ(b->GetFiltergraph(&g), S_OK);
+        // Without a controllable pin nothing is set.
+        EXPECT_EQ(b->ControlStream(&PIN_CATEGORY_CAPTURE, nullptr, nullptr, nullptr, 0, 0), E_NOINTERFACE);
+        IBaseFilter* mux = nullptr;
+        ASSERT_EQ(b->SetOutputFileName(&MEDIASUBTYPE_Avi, u"C:\\control.avi", &mux, nullptr), S_OK);
+        auto* capture = new TestCapture(20, {});
+        capture->AddRef();
+        ASSERT_EQ(g->AddFilter(capture, u"Capture"), S_OK);
+        ASSERT_EQ(b->RenderStream(&PIN_CATEGORY_CAPTURE, static_cast<IBaseFilter*>(capture), nullptr, mux), S_OK);
+        EXPECT_EQ(b->ControlStream(&PIN_CATEGORY_PREVIEW, capture, nullptr, nullptr, 0, 0), E_NOINTERFACE);
+        REFERENCE_TIME start = c.start == never ? never : c.start * kFrame;
+        REFERENCE_TIME stop = c.stop == never ? never : c.stop * kFrame;
+        // A null filter reaches every filter of the graph.
+        ASSERT_EQ(b->ControlStream(&PIN_CATEGORY_CAPTURE, nullptr, c.startNow ? nullptr : &start, &stop, 1, 2), S_OK);
+        auto* control = Query<IAMStreamControl>(capture->Out(), IID_IAMStreamControl);
+        AM_STREAM_INFO info{};
+        ASSERT_EQ(control->GetInfo(&info), S_OK);
+        EXPECT_EQ(info.dwStartCookie, 1u);
+        EXPECT_EQ(info.dwStopCookie, 2u);
+        EXPECT_EQ((info.dwFlags & AM_STREAM_INFO_DISCARDING) != 0, c.start == never);
+        EXPECT_EQ((info.dwFlags & AM_STREAM_INFO_STOP_DEFINED) != 0, c.stop != never);
+        control->Release();
+
+        auto* mc = Query<IMediaControl>(g, IID_IMediaControl);
+        auto* ev = Query<IMediaEventEx>(g, IID_IMediaEventEx);
+        ASSERT_EQ(mc->Run(), S_OK);
+        long code = 0;
+        HRESULT hr;
+        while ((hr = NextEvent(ev, &code)) == S_OK && code != EC_COMPLETE) {
+        }
+        EXPECT_EQ(hr, S_OK);
+        mc->Stop();
+        mc->Release();
+        ev->Release();
+        mux->Release();
+        g->Release();
+        b->Release();
+        capture->Release();
+
+        AVIFileInit();
+        PAVIFILE file = nullptr;
+        ASSERT_EQ(AVIFileOpenA(&file, "C:\\control.avi", OF_READ, nullptr), 0);
+        PAVISTREAM stream = nullptr;
+        std::vector<int> written;
+        if (AVIFileGetStream(file, &stream, streamtypeVIDEO, 0) == 0) {
+            std::vector<BYTE> buf(size_t(VideoType(24).GetSampleSize()));
+            for (LONG i = 0; i < AVIStreamLength(stream); ++i) {
+                LONG bytes = 0;
+                ASSERT_EQ(AVIStreamRead(stream, i, 1, buf.data(), LONG(buf.size()), &bytes, nullptr), 0);
+                if (bytes) {
+                    uint32_t number = 0;
+                    std::memcpy(&number, buf.data() + bytes - 4, 4);
+                    EXPECT_EQ(number, uint32_t(i));
+                    written.push_back(int(number));
+                }
+            }
+            AVIStreamRelease(stream);
+        }
+        AVIFileRelease(file);
+        AVIFileExit();
+        std::vector<int> expected;
+        for (int i = c.first; i < c.end; ++i)
+            expected.push_back(i);
+        EXPECT_EQ(written, expected);
+    }
 }
 
 TEST_F(CaptureBuilder, RefusesWhatItCannotBuildAndLeavesTheGraphAsItWas) {

@@ -1,6 +1,6 @@
 // The capture driver "msvideo.vmra" as far as it reaches the box: it loads the thunk library by
 // name and drives it with the command codes, its pictures behind 16:16 addresses and its scene
-// callback as a 16-bit function. Later it becomes the media graph's capture device.
+// callback as a 16-bit function. The capture device of the media graph (VideoCapture.cpp) drives it.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -35,7 +35,12 @@ struct Device {
     GUID category;
     std::u16string friendlyName;
     CLSID clsid;  // bound through CoCreateInstance
+    std::string module;  // a driver loaded before binding (its load registers the class); empty: none
 };
+// Beside the registered devices, the video input category lists the machine's video capture drivers
+// (the subkeys of HKLM "System\CurrentControlSet\Control\MediaResources\MSVIDEO" with a
+// "FriendlyName" and a "Driver" and no non-zero "Disabled"), each bound as CLSID_VfwCapture of its
+// driver module.
 void RegisterDevice(const Device& device);
 void UnregisterDevice(REFGUID category, const std::u16string& friendlyName);
 

@@ -1,0 +1,44 @@
+// The box's picture of 160 by 120 pixels (24 bits, bottom-up, as the thunk library reads it) in one
+// of the driver's stream formats: "vmra" through the installed codec, "nbxl" as every other coded
+// row of it, "YVU9" as planes followed by the 600 scene samples the box takes from the coded rows.
+// The caller appends the frame number.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "windows.h"
+#include "vfw.h"
+
+namespace capdriver {
+
+constexpr int kCaptureWidth = 160;
+constexpr int kCaptureHeight = 120;
+constexpr DWORD kFourccVmra = mmioFOURCC('v', 'm', 'r', 'a');
+constexpr DWORD kFourccNbxl = mmioFOURCC('n', 'b', 'x', 'l');
+constexpr DWORD kFourccYvu9 = mmioFOURCC('Y', 'V', 'U', '9');
+
+// Bytes of a frame of the format before its number (0 for a format the driver does not make).
+DWORD FrameBytes(DWORD fourcc);
+
+class FrameEncoder {
+public:
+    FrameEncoder() = default;
+    ~FrameEncoder();
+    FrameEncoder(const FrameEncoder&) = delete;
+    FrameEncoder& operator=(const FrameEncoder&) = delete;
+
+    // Opens the installed "vmra" compressor; false when there is none.
+    bool Open();
+    void Close();
+    // rgb: 57,600 bytes; out gets FrameBytes(fourcc) bytes. False when the codec fails.
+    bool Encode(DWORD fourcc, const uint8_t* rgb, std::vector<uint8_t>& out);
+
+private:
+    bool Coded(const uint8_t* rgb);
+
+    HIC m_hic = nullptr;
+    bool m_begun = false;
+    std::vector<uint8_t> m_coded;  // the "vmra" rows of the last picture
+};
+
+}  // namespace capdriver

@@ -1,0 +1,550 @@
+// The driver as the media graph's video capture device: a source with a capture pin (0) and a
+// preview pin (1) that carry the box's pictures in the stream format, one frame per frame time of
+// the graph's clock. The capture pin (the preview pin when the capture pin is not connected) grabs
+// each frame through the thunk library; a frame whose moment passed while the driver was busy is
+// dropped and counted. Every frame ends with its number, dropped frames included in the count.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capdriver/CaptureDriver.h"
+#include "capdriver/FrameEncoder.h"
+#include "plat/Clock.h"
+#include "plat/Com.h"
+#include "plat/PortIo.h"
+#include "streams.h"
+
+namespace capdriver {
+namespace {
+
+const char kDriverKey[] = "System\\CurrentControlSet\\Control\\MediaResources\\MSVIDEO\\msvideo.vmra";
+// The thunk library's setting indexes.
+constexpr int kSettingStandard = 1, kSettingFormat = 2, kSettingPort = 3, kSettingCaptureStream = 5;
+// Half the video frame rate: each sample stands for two video frames.
+constexpr REFERENCE_TIME kPalFrameTime = 800000, kNtscFrameTime = 667334;
+constexpr size_t kDroppedListLimit = 4096;
+
+// The thunk library holds one box for the process: one device at a time.
+std::atomic<bool> g_deviceOpen{false};
+
+bool DriverDisabled() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDriverKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD value = 0, size = sizeof value, type = 0;
+    const bool present = RegQueryValueExA(key, "Disabled", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                         ERROR_SUCCESS;
+    RegCloseKey(key);
+    return present && (type != REG_DWORD || value != 0);
+}
+
+DWORD StreamFourcc(DWORD captureOutStream) {
+    switch (captureOutStream) {
+    case 1:
+    case 2:
+        return kFourccYvu9;
+    case 4:
+        return kFourccNbxl;
+    default:
+        return kFourccVmra;
+    }
+}
+
+GUID FourccSubtype(DWORD fourcc) {
+    return GUID{fourcc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+}
+
+// Bytes of a sample: the frame and its number.
+DWORD SampleBytes(DWORD fourcc) { return FrameBytes(fourcc) + 4; }
+
+CMediaType FrameType(DWORD fourcc, REFERENCE_TIME frameTime) {
+    CMediaType mt(&MEDIATYPE_Video);
+    const GUID subtype = FourccSubtype(fourcc);
+    mt.SetSubtype(&subtype);
+    mt.SetFormatType(&FORMAT_VideoInfo);
+    mt.SetTemporalCompression(FALSE);
+    mt.SetSampleSize(SampleBytes(fourcc));
+    auto* v = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    v->rcSource = RECT{0, 0, kCaptureWidth, kCaptureHeight};
+    v->rcTarget = v->rcSource;
+    v->AvgTimePerFrame = frameTime;
+    v->dwBitRate = DWORD(std::min<int64_t>(int64_t(SampleBytes(fourcc)) * 8 * 10000000 / frameTime, 0xFFFFFFFF));
+    BITMAPINFOHEADER& h = v->bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = kCaptureWidth;
+    h.biHeight = kCaptureHeight;
+    h.biPlanes = 1;
+    h.biBitCount = fourcc == kFourccYvu9 ? 9 : 24;
+    h.biCompression = fourcc;
+    h.biSizeImage = SampleBytes(fourcc);
+    return mt;
+}
+
+struct Frame {
+    long number = -1;
+    REFERENCE_TIME start = 0, stop = 0;
+    std::vector<uint8_t> bytes;
+};
+
+class VideoCapture;
+
+class DevicePin final : public CSourceStream,
+                        public IKsPropertySet,
+                        public IAMStreamConfig,
+                        public IAMDroppedFrames,
+                        public CBaseStreamControl {
+public:
+    DevicePin(HRESULT* phr, VideoCapture* device, LPCWSTR name, const GUID& category);
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return NonDelegatingQueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return CSourceStream::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return CSourceStream::Release(); }
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IKsPropertySet)
+            return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
+        if (riid == IID_IAMStreamConfig)
+            return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
+        if (riid == IID_IAMStreamControl)
+            return GetInterface(static_cast<IAMStreamControl*>(this), ppv);
+        if (riid == IID_IAMDroppedFrames && IsCapture())
+            return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
+        return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    HRESULT GetMediaType(CMediaType* pmt) override;
+    HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) override;
+    HRESULT FillBuffer(IMediaSample*) override { return E_UNEXPECTED; }  // the loop below delivers
+    HRESULT DoBufferProcessingLoop() override;
+
+    // IKsPropertySet: the pin's category.
+    STDMETHODIMP Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size, DWORD* returned) override {
+        if (set != AMPROPSETID_Pin || id != AMPROPERTY_PIN_CATEGORY)
+            return E_NOTIMPL;
+        if (!data || size < sizeof(GUID))
+            return E_UNEXPECTED;
+        *static_cast<GUID*>(data) = m_category;
+        if (returned)
+            *returned = sizeof(GUID);
+        return S_OK;
+    }
+    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override {
+        if (set != AMPROPSETID_Pin || id != AMPROPERTY_PIN_CATEGORY)
+            return E_NOTIMPL;
+        if (support)
+            *support = 1;  // read only
+        return S_OK;
+    }
+
+    // IAMStreamConfig: the device's one format, shared by both pins.
+    STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override;
+    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override;
+
+    // IAMDroppedFrames (capture pin only): the device's counts since the graph last started.
+    STDMETHODIMP GetNumDropped(long* n) override;
+    STDMETHODIMP GetNumNotDropped(long* n) override;
+    STDMETHODIMP GetDroppedInfo(long size, long* numbers, long* copied) override;
+    STDMETHODIMP GetAverageFrameSize(long* bytes) override;
+
+    bool IsCapture() const { return m_category == PIN_CATEGORY_CAPTURE; }
+    bool Pending() { return CheckRequest(nullptr) != FALSE; }
+
+private:
+    void DeliverFrame(const Frame& frame);
+
+    VideoCapture* m_device;
+    const GUID m_category;
+    bool m_refused = false;  // downstream refused a sample this run: nothing more goes to it
+};
+
+class VideoCapture final : public CSource, public IAMVfwCaptureDialogs {
+public:
+    DECLARE_IUNKNOWN
+    VideoCapture(LPUNKNOWN outer, HRESULT* phr);
+    ~VideoCapture() override;
+
+    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
+        HRESULT hr = S_OK;
+        auto* device = new (std::nothrow) VideoCapture(outer, &hr);
+        if (!device)
+            hr = E_OUTOFMEMORY;
+        else if (FAILED(hr)) {
+            delete device;
+            device = nullptr;
+        }
+        if (phr)
+            *phr = hr;
+        return device;
+    }
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IAMVfwCaptureDialogs)
+            return GetInterface(static_cast<IAMVfwCaptureDialogs*>(this), ppv);
+        return CSource::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    // A start from stopped begins a new count of frames.
+    STDMETHODIMP Pause() override {
+        {
+            CAutoLock lock(&m_cStateLock);
+            if (m_State == State_Stopped)
+                NewRun();
+        }
+        return CSource::Pause();
+    }
+
+    // IAMVfwCaptureDialogs: this driver brings no dialogs of its own.
+    STDMETHODIMP HasDialog(int dialog) override { return IsDialog(dialog) ? S_FALSE : E_INVALIDARG; }
+    STDMETHODIMP ShowDialog(int dialog, HWND) override { return IsDialog(dialog) ? VFW_E_NOT_FOUND : E_INVALIDARG; }
+    STDMETHODIMP SendDriverMessage(int dialog, int, long, long) override {
+        return IsDialog(dialog) ? VFW_E_NOT_FOUND : E_INVALIDARG;
+    }
+
+    CMediaType Type() {
+        std::lock_guard g(m_typeLock);
+        return m_type;
+    }
+    HRESULT SetType(const AM_MEDIA_TYPE* pmt);
+
+    // The pin that grabs: the capture pin, or the preview pin while the capture pin is unconnected.
+    bool IsGrabber(DevicePin* pin) { return pin == m_capture || !m_capture->IsConnected(); }
+    // The grabbing pin's next frame, paced by the clock; false when a command for the pin came first
+    // or the graph is not running.
+    bool NextFrame(DevicePin* pin, Frame& out);
+    // The other pin's next frame after `seen`; false as above.
+    bool WaitFrame(DevicePin* pin, long seen, Frame& out);
+
+    long Dropped() const { return m_dropped.load(); }
+    long NotDropped() const { return m_notDropped.load(); }
+    long AverageBytes() const {
+        const long n = m_notDropped.load();
+        return n ? long(m_bytes.load() / n) : 0;
+    }
+    long DroppedNumbers(long size, long* numbers) {
+        std::lock_guard g(m_dropLock);
+        const long n = std::min<long>(size, long(m_droppedNumbers.size()));
+        std::copy_n(m_droppedNumbers.begin(), n, numbers);
+        return n;
+    }
+
+private:
+    static bool IsDialog(int d) {
+        return d == VfwCaptureDialog_Source || d == VfwCaptureDialog_Format || d == VfwCaptureDialog_Display;
+    }
+    HRESULT OpenBox();
+    void NewRun();
+    bool WaitUntil(DevicePin* pin, REFERENCE_TIME due);
+    void Drop(long number);
+    bool Grab(long number, Frame& out);
+
+    CaptureDriver m_driver;
+    FrameEncoder m_encoder;
+    bool m_holdsDevice = false;
+    bool m_boxOpen = false;
+    DevicePin* m_capture = nullptr;  // owned by CSource
+    DevicePin* m_preview = nullptr;
+
+    std::mutex m_typeLock;
+    CMediaType m_type;
+
+    std::atomic<long> m_next{0};  // number of the next frame slot
+    std::atomic<long> m_dropped{0}, m_notDropped{0};
+    std::atomic<int64_t> m_bytes{0};
+    std::mutex m_dropLock;
+    std::vector<long> m_droppedNumbers;
+    std::vector<uint8_t> m_picture;
+
+    std::mutex m_frameLock;
+    std::condition_variable m_frameChanged;
+    Frame m_latest;
+};
+
+// ---- the pins ------------------------------------------------------------------------------------
+
+DevicePin::DevicePin(HRESULT* phr, VideoCapture* device, LPCWSTR name, const GUID& category)
+    : CSourceStream("Video capture pin", phr, device, name), m_device(device), m_category(category) {}
+
+HRESULT DevicePin::GetMediaType(CMediaType* pmt) {
+    *pmt = m_device->Type();
+    return S_OK;
+}
+
+HRESULT DevicePin::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) {
+    ALLOCATOR_PROPERTIES want = *req, actual{};
+    // The capture stream rides out a slow writer on a few buffers; the preview needs two.
+    want.cBuffers = std::max(want.cBuffers, IsCapture() ? 8L : 2L);
+    want.cbBuffer = std::max<long>(want.cbBuffer, long(m_device->Type().GetSampleSize()));
+    want.cbAlign = std::max(want.cbAlign, 1L);
+    HRESULT hr = alloc->SetProperties(&want, &actual);
+    if (FAILED(hr))
+        return hr;
+    return actual.cbBuffer < long(m_device->Type().GetSampleSize()) ? E_FAIL : S_OK;
+}
+
+HRESULT DevicePin::DoBufferProcessingLoop() {
+    OnThreadStartPlay();
+    m_refused = false;
+    ResetStreamEnd();
+    const bool grabber = m_device->IsGrabber(this);
+    long seen = -1;
+    for (;;) {
+        Command com;
+        while (!CheckRequest(&com)) {
+            Frame frame;
+            if (grabber ? !m_device->NextFrame(this, frame) : !m_device->WaitFrame(this, seen, frame))
+                continue;
+            seen = frame.number;
+            DeliverFrame(frame);
+        }
+        if (com == CMD_RUN || com == CMD_PAUSE)
+            Reply(NOERROR);
+        else if (com != CMD_STOP && com != CMD_EXIT)
+            Reply(E_UNEXPECTED);
+        else
+            return S_OK;
+    }
+}
+
+void DevicePin::DeliverFrame(const Frame& frame) {
+    bool firstEnd = false;
+    const StreamState state = CheckStreamState(frame.start, &firstEnd);
+    if (state == STREAM_ENDED) {
+        if (firstEnd && !m_refused)
+            DeliverEndOfStream();
+        return;
+    }
+    if (state == STREAM_DISCARDING || m_refused)
+        return;
+    IMediaSample* sample = nullptr;
+    if (FAILED(GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || !sample)
+        return;  // decommitted: the graph is stopping
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
+    const long size = std::min<long>(sample->GetSize(), long(frame.bytes.size()));
+    std::memcpy(p, frame.bytes.data(), size_t(size));
+    sample->SetActualDataLength(size);
+    REFERENCE_TIME t0 = frame.start, t1 = frame.stop;
+    sample->SetTime(&t0, &t1);
+    sample->SetSyncPoint(TRUE);
+    const HRESULT hr = Deliver(sample);
+    sample->Release();
+    if (hr != S_OK)
+        m_refused = true;
+}
+
+STDMETHODIMP DevicePin::SetFormat(AM_MEDIA_TYPE* pmt) {
+    if (!pmt)
+        return E_POINTER;
+    return m_device->SetType(pmt);
+}
+
+STDMETHODIMP DevicePin::GetFormat(AM_MEDIA_TYPE** ppmt) {
+    if (!ppmt)
+        return E_POINTER;
+    CMediaType mt = m_device->Type();
+    *ppmt = CreateMediaType(&mt);
+    return *ppmt ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP DevicePin::GetNumDropped(long* n) {
+    if (!n)
+        return E_POINTER;
+    *n = m_device->Dropped();
+    return S_OK;
+}
+
+STDMETHODIMP DevicePin::GetNumNotDropped(long* n) {
+    if (!n)
+        return E_POINTER;
+    *n = m_device->NotDropped();
+    return S_OK;
+}
+
+STDMETHODIMP DevicePin::GetDroppedInfo(long size, long* numbers, long* copied) {
+    if (!numbers || !copied)
+        return E_POINTER;
+    if (size <= 0)
+        return E_INVALIDARG;
+    *copied = m_device->DroppedNumbers(size, numbers);
+    return S_OK;
+}
+
+STDMETHODIMP DevicePin::GetAverageFrameSize(long* bytes) {
+    if (!bytes)
+        return E_POINTER;
+    *bytes = m_device->AverageBytes();
+    return S_OK;
+}
+
+// ---- the device ----------------------------------------------------------------------------------
+
+VideoCapture::VideoCapture(LPUNKNOWN outer, HRESULT* phr) : CSource("Video capture device", outer, CLSID_VfwCapture) {
+    m_capture = new DevicePin(phr, this, u"Capture", PIN_CATEGORY_CAPTURE);
+    m_preview = new DevicePin(phr, this, u"Preview", PIN_CATEGORY_PREVIEW);
+    if (SUCCEEDED(*phr))
+        *phr = OpenBox();
+}
+
+VideoCapture::~VideoCapture() {
+    m_encoder.Close();
+    if (m_boxOpen) {
+        m_driver.Close();
+        m_driver.Destroy();
+    }
+    if (m_holdsDevice)
+        g_deviceOpen = false;
+}
+
+// The driver's open: refused while its system entry is disabled or another device holds the box;
+// the thunk library then opens the box on the configured port (taking the editor's hand-over mark).
+HRESULT VideoCapture::OpenBox() {
+    if (DriverDisabled())
+        return E_ACCESSDENIED;
+    if (g_deviceOpen.exchange(true))
+        return HRESULT_FROM_WIN32(ERROR_BUSY);
+    m_holdsDevice = true;
+    if (!m_driver.Load())
+        return E_FAIL;
+    const DWORD standard = DWORD(m_driver.ReadSetting(kSettingStandard));
+    const DWORD format = DWORD(m_driver.ReadSetting(kSettingFormat));
+    const DWORD port = DWORD(m_driver.ReadSetting(kSettingPort));
+    const uint16_t base = port < 4 ? plat::ParallelPortAddress("LPT" + std::to_string(port + 1)) : 0;
+    if (!base)
+        return E_FAIL;
+    if (m_driver.Create(int(standard), int(format)) != 1)
+        return E_FAIL;
+    if (m_driver.SetPort(base, int(port)) != 1 || m_driver.Open() != 1) {
+        m_driver.Destroy();
+        return E_FAIL;
+    }
+    m_boxOpen = true;
+    if (!m_encoder.Open())
+        return E_FAIL;
+    const DWORD stream = DWORD(m_driver.ReadSetting(kSettingCaptureStream));
+    m_type = FrameType(StreamFourcc(stream), standard == 1 ? kPalFrameTime : kNtscFrameTime);
+    return S_OK;
+}
+
+HRESULT VideoCapture::SetType(const AM_MEDIA_TYPE* pmt) {
+    if (pmt->majortype != MEDIATYPE_Video || pmt->formattype != FORMAT_VideoInfo || !pmt->pbFormat ||
+        pmt->cbFormat < sizeof(VIDEOINFOHEADER))
+        return VFW_E_INVALIDMEDIATYPE;
+    const auto* v = reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat);
+    const DWORD fourcc = v->bmiHeader.biCompression;
+    // From a thousandth of a second to ten seconds a frame.
+    if (!FrameBytes(fourcc) || v->bmiHeader.biWidth != kCaptureWidth ||
+        (v->bmiHeader.biHeight != kCaptureHeight && v->bmiHeader.biHeight != -kCaptureHeight) ||
+        v->AvgTimePerFrame < 10000 || v->AvgTimePerFrame > 100000000)
+        return VFW_E_INVALIDMEDIATYPE;
+    CAutoLock lock(&m_cStateLock);
+    if (m_capture->IsConnected() || m_preview->IsConnected())
+        return VFW_E_ALREADY_CONNECTED;
+    std::lock_guard g(m_typeLock);
+    m_type = FrameType(fourcc, v->AvgTimePerFrame);
+    return S_OK;
+}
+
+void VideoCapture::NewRun() {
+    m_next = 0;
+    m_dropped = 0;
+    m_notDropped = 0;
+    m_bytes = 0;
+    {
+        std::lock_guard g(m_dropLock);
+        m_droppedNumbers.clear();
+    }
+    std::lock_guard g(m_frameLock);
+    m_latest = Frame{};
+}
+
+bool VideoCapture::WaitUntil(DevicePin* pin, REFERENCE_TIME due) {
+    for (;;) {
+        if (pin->Pending() || m_State != State_Running)
+            return false;
+        CRefTime now;
+        if (FAILED(StreamTime(now)) || now.m_time >= due)
+            return true;  // without a clock the frames come as fast as the box gives them
+        const REFERENCE_TIME ahead = due - now.m_time;
+        if (plat::Clock::IsVirtual())
+            plat::Clock::Advance(uint64_t((ahead + 9999) / 10000));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<REFERENCE_TIME>(ahead / 10000, 1, 10)));
+    }
+}
+
+void VideoCapture::Drop(long number) {
+    ++m_dropped;
+    std::lock_guard g(m_dropLock);
+    if (m_droppedNumbers.size() < kDroppedListLimit)
+        m_droppedNumbers.push_back(number);
+}
+
+bool VideoCapture::Grab(long number, Frame& out) {
+    const CMediaType type = Type();
+    const auto* v = reinterpret_cast<const VIDEOINFOHEADER*>(type.Format());
+    if (m_driver.Command(14, 1) != 1)  // a thumbnail of the current picture
+        return false;
+    if (m_driver.ReadFrame(kCaptureWidth, kCaptureHeight, 1, 0, m_picture) != 1)
+        return false;
+    if (!m_encoder.Encode(v->bmiHeader.biCompression, m_picture.data(), out.bytes))
+        return false;
+    const uint32_t n = uint32_t(number);
+    const uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    out.bytes.insert(out.bytes.end(), le, le + 4);
+    out.number = number;
+    out.start = number * v->AvgTimePerFrame;
+    out.stop = out.start + v->AvgTimePerFrame;
+    return true;
+}
+
+bool VideoCapture::NextFrame(DevicePin* pin, Frame& out) {
+    if (m_State != State_Running) {
+        // A live source has nothing to show before it runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    }
+    const REFERENCE_TIME period = reinterpret_cast<const VIDEOINFOHEADER*>(Type().Format())->AvgTimePerFrame;
+    for (;;) {
+        const long n = m_next.load();
+        const REFERENCE_TIME due = n * period;
+        if (!WaitUntil(pin, due))
+            return false;
+        CRefTime now;
+        const bool late = SUCCEEDED(StreamTime(now)) && now.m_time >= due + period;
+        ++m_next;
+        if (late || !Grab(n, out)) {
+            Drop(n);
+            continue;
+        }
+        ++m_notDropped;
+        m_bytes += int64_t(out.bytes.size());
+        {
+            std::lock_guard g(m_frameLock);
+            m_latest = out;
+        }
+        m_frameChanged.notify_all();
+        return true;
+    }
+}
+
+bool VideoCapture::WaitFrame(DevicePin* pin, long seen, Frame& out) {
+    std::unique_lock lock(m_frameLock);
+    while (m_latest.number <= seen) {
+        if (pin->Pending())
+            return false;
+        // The grabbing pin wakes this one; the commands of this pin are looked at between waits.
+        m_frameChanged.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    out = m_latest;
+    return true;
+}
+
+plat::com::ClassRegistration g_videoCaptureClass(CLSID_VfwCapture, &VideoCapture::CreateInstance);
+
+}  // namespace
+}  // namespace capdriver
