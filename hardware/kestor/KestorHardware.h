@@ -162,6 +162,7 @@ public:
     int m_alphaSet = 0;
     int m_overlay = 0;
     DWORD m_grabStart = 0;
+    bool m_grabPending = false;  // a grab was started and not yet waited for
     int m_grabStatusOk = 0;
     int m_grabFailed = 0;  // the last grab did not finish: reading it back fails
     int m_portMode = 1;

@@ -208,6 +208,7 @@ int KestorHardware::Close() {
     m_alphaSet = 0;
     m_overlay = 0;
     m_grabStart = 0;
+    m_grabPending = false;
     m_grabFailed = 0;
     m_sync = KR_LIVE;
     m_displayMode = 0;

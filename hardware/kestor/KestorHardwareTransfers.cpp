@@ -39,7 +39,8 @@ int KestorHardware::Grab(int kind, int wait, int lineDoubling) {
     SendPacket(2, 0, kind ? 0x01 : 0x00);
     if (!(InStatus() & 0x40))
         m_grabStatusOk = 0;
-    m_grabStart = GetTickCount() | 1;  // 0 means no grab pending
+    m_grabStart = GetTickCount();
+    m_grabPending = true;
     if (wait)
         return WaitGrab();
     if (m_grabStatusOk)
@@ -54,7 +55,8 @@ int KestorHardware::GrabSamplingPicon(int wait) {
     SendPacket(2, 0, 0x0B);
     if (!(InStatus() & 0x40))
         m_grabStatusOk = 0;
-    m_grabStart = GetTickCount() | 1;
+    m_grabStart = GetTickCount();
+    m_grabPending = true;
     if (wait)
         return WaitGrab();
     if (m_grabStatusOk)
@@ -64,7 +66,7 @@ int KestorHardware::GrabSamplingPicon(int wait) {
 }
 
 int KestorHardware::WaitGrab() {
-    if (!m_grabStart)
+    if (!m_grabPending)
         return 1;
     int result = KR_ERR_NONE;
     for (;;) {
@@ -78,6 +80,7 @@ int KestorHardware::WaitGrab() {
     }
     m_errorCode = result;
     m_grabStart = 0;
+    m_grabPending = false;
     m_grabFailed = result != KR_ERR_NONE;
     if (m_imageId != GetSamplingImageId()) {
         SendPacket(2, 0, 0x02);
