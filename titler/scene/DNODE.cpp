@@ -192,7 +192,9 @@ void DNODE::CopySettings(const DNODE& other) {
     m_selected = other.m_selected;
     m_box = other.m_box;
     m_tform = other.m_tform;
+    m_look = other.m_look;
     m_show = other.m_show;
+    KOBJ::AssignId(this);
 }
 
 void DNODE::Changed() {

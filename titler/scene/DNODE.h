@@ -48,12 +48,19 @@ public:
 
     // The box; with create, a node without one first takes the shared default box.
     FBOX* GetBox(BOOL create);
-    void SetBox(FBOX* box) { m_box = box; }
+    // Replacing the box or transform changes the node: its caches are computed again.
+    void SetBox(FBOX* box) {
+        m_box = box;
+        KOBJ::AssignId(this);
+    }
     // The box's edges, the default box's when the node has none.
     WRECT GetBoxRect() const;
     // The transform; with create, a node without one first takes the shared identity.
     TFORM* GetTform(BOOL create);
-    void SetTform(TFORM* tform) { m_tform = tform; }
+    void SetTform(TFORM* tform) {
+        m_tform = tform;
+        KOBJ::AssignId(this);
+    }
     BYTE GetShow() const { return m_show; }
     void SetShow(BYTE show) { m_show = show; }
     // The local matrix: the transform's matrix (the identity without one), cached by stamp.
