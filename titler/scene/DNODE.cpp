@@ -122,7 +122,8 @@ ACTION* DNODE::MakeAction() {
     if (!kframe_learn_mode())
         Unshare();
     KVAL args[3];
-    kval_set_object(m_tform, &args[0]);
+    // A node without a transform reads the identity, which the command takes by default.
+    kval_set_object(m_tform ? m_tform.Get() : NewIdentityTform(), &args[0]);
     kval_set_int(0, &args[1]);
     kval_set_int(GetParent() ? 1 : 0, &args[2]);
     return make_action(ROUTINE(cmd_node), args, 3);

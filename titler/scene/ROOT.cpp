@@ -36,7 +36,7 @@ ACTION* ROOT::MakeAction() {
     if (!kframe_learn_mode())
         Unshare();
     KVAL arg;
-    kval_set_object(GetTform(FALSE), &arg);
+    kval_set_object(GetTform(FALSE) ? GetTform(FALSE) : NewIdentityTform(), &arg);
     return make_action(reinterpret_cast<const void*>(&cmd_root), &arg, 1);
 }
 

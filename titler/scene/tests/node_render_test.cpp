@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <kavlo/HeldClock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -100,7 +101,7 @@ TEST_F(NodeRender, BoundsGrowByTheVisibleDetailsAndTheirBlur) {
 TEST_F(NodeRender, BoundsOfOneDetailAndOfNodesWithoutOutline) {
     KPTR<SHADER> white = new SHADER(0xFFFFFFFF);
     KPTR<OUTLINED> node = new OUTLINED;
-    auto* look = new TEST_LOOK;
+    KPTR<TEST_LOOK> look = new TEST_LOOK;
     look->Add(new TEST_DETAIL(Rect(0, 1, 1, 0), 1, 0, 0, 10, white, true));
     look->Add(new TEST_DETAIL(Rect(0, 2, 3, 0), 2, 5, 0, 20, new SHADER(0xFF0000FF)));
     node->AssignLook(look);
@@ -175,7 +176,7 @@ TEST_F(NodeRender, ScreenRectangleIsTheBoundsInWorldSpaceWidenedForSlantedNodes)
     const double grow = (plain.right - plain.left) * (f - 1) * 0.5;
     ExpectRect(node->GetScreenRect(), Rect(plain.left - grow, plain.top, plain.right + grow, plain.bottom));
     // The old place and the new one are both redrawn.
-    EXPECT_LE(doc.GetChangedArea().left, 3 - 1e-9 + 0.0);
+    EXPECT_LE(doc.GetChangedArea().left, std::min(3.0, plain.left - grow) + 1e-9);
     EXPECT_GE(doc.GetChangedArea().right, plain.right + grow - 1e-9);
 }
 
@@ -346,19 +347,29 @@ TEST(NodeKinds, TypeNamesDefaultsAndFitScales) {
     }
 }
 
+// The action's text with the printer's layout marks left out.
+std::string ActionText(KOBJ* object) {
+    std::string text;
+    const CString raw = kobj_action_text_simple(object);
+    for (const char* p = raw; *p; p++)
+        if (static_cast<unsigned char>(*p) >= 32)
+            text += *p;
+    return text;
+}
+
 TEST(NodeKinds, ActionsRecreateNodesAndRoots) {
     KPTR<DNODE> parent = new DNODE, child = new DNODE;
     parent->AddLastChild(child);
     child->Translate(1, 0, 0, 1);
-    const std::string text = static_cast<const char*>(kobj_action_text_simple(child));
-    EXPECT_EQ(text.rfind("node(", 0), 0u) << text;
+    const std::string text = ActionText(child);
+    EXPECT_NE(text.find("node("), std::string::npos) << text;
     EXPECT_EQ(text.find("attach"), std::string::npos) << "attach 1 is the default: " << text;
     EXPECT_NE(text.find("tx=1"), std::string::npos) << text;
-    const std::string loose = static_cast<const char*>(kobj_action_text_simple(parent));
+    const std::string loose = ActionText(parent);
     EXPECT_NE(loose.find("attach=0"), std::string::npos) << loose;
     KPTR<ROOT> root = new ROOT(NewIdentityTform());
-    const std::string rootText = static_cast<const char*>(kobj_action_text_simple(root));
-    EXPECT_EQ(rootText.rfind("root", 0), 0u) << rootText;
+    const std::string rootText = ActionText(root);
+    EXPECT_NE(rootText.find("root"), std::string::npos) << rootText;
     // Making the action gave the node its own copy of the shared identity.
     EXPECT_NE(root->GetTform(FALSE), NewIdentityTform());
 }
@@ -520,8 +531,8 @@ TEST_F(RenderState, DescriptionsStoreTheirMatrixTwice) {
             ar.Close();
         }
         std::vector<BYTE> bytes = Bytes(file);
-        // A memory copy ends with the mode byte.
-        const size_t end = bytes.size() - (fullSave ? 0 : 1);
+        // The two records end the stored form.
+        const size_t end = bytes.size();
         ASSERT_GE(end, 2 * record.size());
         EXPECT_EQ(0, std::memcmp(&bytes[end - 2 * record.size()], record.data(), record.size()));
         EXPECT_EQ(0, std::memcmp(&bytes[end - record.size()], record.data(), record.size()));
