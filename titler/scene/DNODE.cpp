@@ -147,9 +147,9 @@ BOOL SameObject(const KOBJ* a, const KOBJ* b) {
 
 BOOL DNODE::IsEqualData(const KOBJ& other) const {
     const auto& o = static_cast<const DNODE&>(other);
+    // The selection is not part of what a node is.
     return SameObject(m_box, o.m_box) && SameObject(m_look, o.m_look) &&
-           SameObject(m_tform, o.m_tform) && m_show == o.m_show && m_setting == o.m_setting &&
-           m_selected == o.m_selected;
+           SameObject(m_tform, o.m_tform) && m_show == o.m_show && m_setting == o.m_setting;
 }
 
 ROOT* DNODE::GetRoot() const {
@@ -175,11 +175,16 @@ int DNODE::GetTreeIndex() const {
 
 void DNODE::SetSelected(BOOL selected) {
     // The root is the whole title, never one of its selected parts.
-    if (dynamic_cast<ROOT*>(this))
+    selected = selected ? TRUE : FALSE;
+    if (dynamic_cast<ROOT*>(this) || m_selected == selected)
         return;
-    if (KGEN_DOC* doc = GetDoc())
+    KGEN_DOC* doc = GetDoc();
+    if (doc)
         record_doc_modified(doc);
     m_selected = selected;
+    // The document's count follows the bits.
+    if (doc)
+        doc->m_selectedCount += selected ? 1 : -1;
 }
 
 void DNODE::SetSetting(int setting) {

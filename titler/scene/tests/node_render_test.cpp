@@ -1,6 +1,7 @@
 // What the renderer asks of display nodes: bounds grown by a look's details, the stamped caches of
 // matrices and screen rectangles, sub-pixel placement, hits, shader rules, glyph descriptions and
 // their time-sliced render state.
+#include <afxdc.h>
 #include <gtest/gtest.h>
 #include <kavlo/HeldClock.h>
 
@@ -317,6 +318,35 @@ TEST_F(NodeRender, TexturedShapesAreNeitherRotatedNorSkewed) {
     node->textured = false;
     node->Rotate(0, 0, 30, 0);
     EXPECT_TRUE(node->GetTform(FALSE));
+}
+
+TEST_F(NodeRender, OutlinesAreFilledInTheLooksColourOnlyUnderADocument) {
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(64, 64, 1, 32, nullptr));
+    CBitmap* old = dc.SelectObject(&bitmap);
+    // World (x, y) to view pixels (10 + 40x, 50 - 40y).
+    D4MATRIX view;
+    view.SetScale(40, -40, 1);
+    view.m30 = 10;
+    view.m31 = 50;
+    KPTR<OUTLINED> node = new OUTLINED;
+    auto* look = new TEST_LOOK;
+    look->colour = RGB(255, 0, 0);
+    node->AssignLook(look);
+    node->UpdateGeometry();
+    node->DrawOutline(&dc, view);
+    EXPECT_EQ(dc.GetPixel(45, 45), RGB(0, 0, 0)) << "no document: no outline";
+
+    KGEN_DOC doc;
+    doc.GetRoot()->AddLastChild(node);
+    node->UpdateGeometry();
+    node->DrawOutline(&dc, view);
+    // The outline's triangle (0,0) (1,0) (1,1) in em units lies below the diagonal.
+    EXPECT_EQ(dc.GetPixel(45, 45), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(15, 15), RGB(0, 0, 0));
+    dc.SelectObject(old);
 }
 
 TEST(NodeKinds, TypeNamesDefaultsAndFitScales) {

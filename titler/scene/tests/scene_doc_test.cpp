@@ -124,6 +124,17 @@ TEST_F(SceneLayers, LeavingALayerEndsTheSelectionOnlyInNormalMode) {
     EXPECT_EQ(doc.m_selectedCount, 0);
 }
 
+TEST_F(SceneLayers, SelectingKeepsTheDocumentsCountAndNeverTheRoot) {
+    a->SetSelected(TRUE);
+    a->SetSelected(TRUE);
+    b->SetSelected(TRUE);
+    doc.GetRoot()->SetSelected(TRUE);
+    EXPECT_EQ(doc.m_selectedCount, 2);
+    EXPECT_FALSE(doc.GetRoot()->IsSelected());
+    a->SetSelected(FALSE);
+    EXPECT_EQ(doc.m_selectedCount, 1);
+}
+
 TEST_F(SceneLayers, MarkersFrameSelectedLayersAndHandleTheCurrentOne) {
     MARKER_SET markers;
     a->m_selected = b->m_selected = TRUE;
