@@ -29,8 +29,7 @@ KGEN_DOC::~KGEN_DOC() {
 int KGEN_DOC::SetCurrentObject(KNODE* node) {
     if (!node)
         return 0;
-    if (node == m_currentObject)
-        return 1;
+    // Set again, the same object is told both, which brings its markers and panels up to date.
     KPTR<KNODE> before = m_currentObject;
     m_currentObject = node;
     if (auto* old = dynamic_cast<DNODE*>(before.Get()))

@@ -76,6 +76,9 @@ void DNODE::Serialize(CArchive& ar) {
     } else {
         m_box.Serialize(ar);
         m_look.Serialize(ar);
+        // A look is never a node of a tree: one read as such would hold its own tree.
+        if (dynamic_cast<KNODE*>(m_look.Get()))
+            KOBJ::ReportBadInput(this);
         m_tform.Serialize(ar);
         m_glyph.Serialize(ar);
         RestampGlyph();
@@ -485,6 +488,16 @@ void DNODE::SetLook(KOBJ*, KOBJ* look, int) {
         return;
     Checkpoint();
     m_look = look;
+    KOBJ::AssignId(this);
+    Changed();
+}
+
+void DNODE::SetLookDetail(uint32_t kind, KOBJ* shader) {
+    Checkpoint();
+    KOBJ::MakeUnique(m_look.Slot());
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    if (m_look && a.SetDetailShader)
+        a.SetDetailShader(m_look, kind, shader);
     KOBJ::AssignId(this);
     Changed();
 }

@@ -75,6 +75,8 @@ public:
     // Records the node and takes the look (null does nothing); fields and letters use the font and
     // flag as well.
     virtual void SetLook(KOBJ* font, KOBJ* look, int flag);
+    // Records the node, makes its look private and gives the details of the kind the shader.
+    void SetLookDetail(uint32_t kind, KOBJ* shader);
     GLYPH_DESC* GetGlyphDesc() const { return m_glyph; }
     // Replaces the glyph description and takes a new glyph stamp.
     void SetGlyph(GLYPH_DESC* desc);

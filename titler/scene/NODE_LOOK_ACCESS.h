@@ -24,6 +24,8 @@ struct NODE_LOOK_ACCESS {
     // The first video or clip shader among the details' shaders, or null.
     KOBJ* (*FindVideoShader)(const KOBJ* look) = nullptr;
     KOBJ* (*FindClipShader)(const KOBJ* look) = nullptr;
+    // Gives the details of a kind (a detail class's K tag) the shader.
+    void (*SetDetailShader)(KOBJ* look, uint32_t kind, KOBJ* shader) = nullptr;
     // A new look of one white face at the face's default priority, for a root's background.
     KOBJ* (*MakeBackgroundLook)() = nullptr;
 
