@@ -3,6 +3,7 @@
 #include <afxdc.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/TarsoSerializeSchema.h"
@@ -638,6 +639,12 @@ void DNODE::SplitOffsets(int xres, int yres, double x, double y, int* wholeX, in
                          double* restX, double* restY) {
     auto split = [](int res, double t, int* whole, double* rest) {
         const double g = t >= 0 ? t + 1.0 / (2.0 * res) : t - 1.0 / (2.0 * res);
+        // A place beyond the pixel range (or none, from a broken file) is held at its edge.
+        if (!(std::fabs(g) < 2147483647.0)) {
+            *whole = std::isnan(g) ? 0 : g > 0 ? INT_MAX : INT_MIN;
+            *rest = 0;
+            return;
+        }
         *whole = static_cast<int>(g);
         *rest = std::trunc(res * (g - *whole)) / res;
     };

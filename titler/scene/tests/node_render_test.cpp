@@ -181,6 +181,52 @@ TEST_F(NodeRender, ScreenRectangleIsTheBoundsInWorldSpaceWidenedForSlantedNodes)
     EXPECT_GE(doc.GetChangedArea().right, plain.right + grow - 1e-9);
 }
 
+TEST_F(NodeRender, AnUnchangedTreeRecomputesNothing) {
+    KGEN_DOC doc;
+    std::vector<KPTR<OUTLINED>> nodes;
+    DNODE* parent = doc.GetRoot();
+    for (int i = 0; i < 20; i++) {
+        nodes.push_back(new OUTLINED);
+        nodes.back()->AssignLook((new TEST_LOOK)->Add(new TEST_DETAIL(Rect(0, 1, 1, 0), 1, 0, 0, 10, nullptr, true)));
+        nodes.back()->Translate(0.1, 0, 0, 1);
+        parent->AddLastChild(nodes.back());
+        parent = nodes.back();
+    }
+    auto pass = [&] {
+        for (KNODE* n = doc.GetRoot(); n; n = n->Step('n', FALSE))
+            static_cast<DNODE*>(n)->UpdateGeometry();
+    };
+    pass();
+    doc.ClearChangedArea();
+    pass();
+    EXPECT_TRUE(doc.GetChangedArea().IsEmpty()) << "nothing was placed anew";
+    // An edit high in the tree moves everything below it, and nothing above.
+    nodes[10]->Translate(1, 0, 0, 1);
+    pass();
+    EXPECT_DOUBLE_EQ(nodes[19]->GetScreenRect().left, 2 + 0.1 * 20 - 1);
+    EXPECT_DOUBLE_EQ(nodes[9]->GetScreenRect().left, 0.1 * 10);
+    EXPECT_NEAR(doc.GetChangedArea().left, 0.1 * 11, 1e-9);
+}
+
+TEST_F(NodeRender, AWholePixelMoveKeepsTheSubPixelRemainder) {
+    KGEN_RENDERER renderer;
+    KPTR<DNODE> node = new DNODE;
+    node->Rotate(K_NOVAL_REAL, K_NOVAL_REAL, 10, 0);
+    node->Translate(3.3, 0.7, 0, 0);
+    node->UpdateGeometry();
+    const D4MATRIX before = node->GetDeviceMatrix(&renderer);
+    const int x = node->GetPixelX(), y = node->GetPixelY();
+    // The title placed one pixel right and two down on the raster.
+    D4MATRIX shifted;
+    shifted.SetTranslation(1, 2, 0);
+    renderer.SetRasterMatrix(shifted);
+    const D4MATRIX after = node->GetDeviceMatrix(&renderer);
+    EXPECT_EQ(node->GetPixelX(), x + 1);
+    EXPECT_EQ(node->GetPixelY(), y + 2);
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(after.Term(i), before.Term(i), 1e-12) << "the same glyph serves: term " << i;
+}
+
 TEST_F(NodeRender, DeviceMatrixPlacesGlyphsAtWholePixelsWithARoundedRemainder) {
     KGEN_RENDERER renderer;
     struct Case {
