@@ -6,6 +6,7 @@
 #include <kavlo/HeldClock.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -393,6 +394,20 @@ TEST_F(NodeRender, OutlinesAreFilledInTheLooksColourOnlyUnderADocument) {
     EXPECT_EQ(dc.GetPixel(45, 45), RGB(255, 0, 0));
     EXPECT_EQ(dc.GetPixel(15, 15), RGB(0, 0, 0));
     dc.SelectObject(old);
+}
+
+TEST(NodeKinds, PlacesBeyondThePixelRangeAreHeldAtItsEdge) {
+    struct Case {
+        double t;
+        int whole;
+    } cases[] = {{1e300, INT_MAX}, {-1e300, INT_MIN}, {std::nan(""), 0}, {2.5, 3}};
+    for (const Case& c : cases) {
+        int x = -1, y = -1;
+        double rx = -1, ry = -1;
+        DNODE::SplitOffsets(1, 1, c.t, 0, &x, &y, &rx, &ry);
+        EXPECT_EQ(x, c.whole) << c.t;
+        EXPECT_EQ(rx, 0.0) << c.t;
+    }
 }
 
 TEST(NodeKinds, TypeNamesDefaultsAndFitScales) {
