@@ -76,10 +76,12 @@ void DNODE::Serialize(CArchive& ar) {
         }
     } else {
         m_box.Serialize(ar);
-        m_look.Serialize(ar);
-        // A look is never a node of a tree: one read as such would hold its own tree.
-        if (dynamic_cast<KNODE*>(m_look.Get()))
+        // A look is never a node of a tree: one read as such would hold its own tree. It is
+        // refused before anything holds it.
+        KOBJ* look = typed_ptr_store_or_load(m_look, ar, KOBJ::KRuntimeClass());
+        if (dynamic_cast<KNODE*>(look))
             KOBJ::ReportBadInput(this);
+        m_look = look;
         m_tform.Serialize(ar);
         m_glyph.Serialize(ar);
         RestampGlyph();

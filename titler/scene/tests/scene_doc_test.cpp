@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TARSO_EXCEPTION.h"
 #include "lang/ARCHIVE.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KFRAME.h"
@@ -312,6 +313,42 @@ TEST(SceneTree, StoredBytesOfANodeInAMemoryCopy) {
         0x01, 0x07, 0x00, 0x00, 0x00, 'r', 0x00, 0x00, 0x00,          // selected, number, relation
         0x00, 0x00, 0x00, 0x00};                                      // setting
     EXPECT_EQ(bytes, expected);
+}
+
+TEST(SceneTree, ALookReadAsATreeNodeFailsTheLoadAndHoldsNothing) {
+    // A node whose look is stored as a back reference to the node itself.
+    KPTR<DNODE> node = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
+    MEMFILE file;
+    file.SetFullSave(0);
+    {
+        CArchive ar(&file, CArchive::store);
+        node.Serialize(ar);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(file.GetLength());
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    // The look's null object (after the class, both schemas, the end of children and the box)
+    // becomes a reference to the node (index 2: the class took index 1).
+    const size_t look = 11 + 2 + 4 + 2;
+    ASSERT_EQ(bytes[look], 0);
+    bytes[look] = 2;
+    MEMFILE bad;
+    bad.SetFullSave(0);
+    bad.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    bad.SeekToBegin();
+    KPTR<DNODE> back;
+    CString text;
+    try {
+        CArchive ar(&bad, CArchive::load);
+        back.Serialize(ar);
+    } catch (TARSO_EXCEPTION* e) {
+        text = e->m_text;
+        e->Delete();
+    }
+    EXPECT_EQ(text, "Error in input file: bad DNODE");
+    EXPECT_FALSE(back);
+    clear_reference_list();
 }
 
 class TEST_NODE_GLYPH : public DNODE_GLYPH_DESC {
