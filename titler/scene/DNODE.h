@@ -70,8 +70,11 @@ public:
 
     // ---- look and glyph ----
     KOBJ* GetLook() const { return m_look; }
-    // Replaces the look without undo or notice.
-    void AssignLook(KOBJ* look) { m_look = look; }
+    // Replaces the look without undo or notice (the caches still see the change).
+    void AssignLook(KOBJ* look) {
+        m_look = look;
+        KOBJ::AssignId(this);
+    }
     // Records the node and takes the look (null does nothing); fields and letters use the font and
     // flag as well.
     virtual void SetLook(KOBJ* font, KOBJ* look, int flag);
