@@ -706,6 +706,16 @@ void DNODE::GetWorldLayoutBox(WRECT& out) {
     out.Transform(m_worldMatrix);
 }
 
+void DNODE::GetDetailQuad(KOBJ* detail, DQUAD& quad) {
+    NODE_BOUNDS bounds(this, 0, nullptr);
+    WRECT box = bounds.Compute(this, 0, detail, 1, nullptr);
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    if (a.MapShadowBox)
+        a.MapShadowBox(this, detail, box);
+    box.Inflate(0.015, 0.015);
+    quad.FromRectTransformed(box, m_worldMatrix);
+}
+
 void DNODE::Invalidate() {
     KGEN_DOC* doc = GetDoc();
     if (!doc)

@@ -178,6 +178,9 @@ public:
     // The layout box through the local (or world) matrix.
     void GetLocalLayoutBox(WRECT& out);
     void GetWorldLayoutBox(WRECT& out);
+    // The box of one detail of the look (a shadow's in its ramp's frame), grown by 0.015 on each
+    // side, as four world corners.
+    void GetDetailQuad(KOBJ* detail, DQUAD& quad);
     // Drops the glyph of the node and of every descendant; their screen rectangles are redrawn.
     void ResetSubtree();
     BOOL m_drawn = FALSE;

@@ -37,6 +37,8 @@ struct NODE_LOOK_ACCESS {
     double (*GetBlur)(const KOBJ* detail) = nullptr;
     int (*GetExport)(const KOBJ* detail) = nullptr;
     int (*IsHidden)(const KOBJ* detail) = nullptr;
+    // A shadow's box taken into the frame of the ramp it is painted with (others stay).
+    void (*MapShadowBox)(DNODE* node, KOBJ* detail, struct WRECT& box) = nullptr;
     // A temporary default face measures itself into the record.
     void (*MeasureDefaultFace)(NODE_BOUNDS& bounds) = nullptr;
 

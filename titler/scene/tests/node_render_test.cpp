@@ -130,6 +130,20 @@ TEST_F(NodeRender, BoundsOfOneDetailAndOfNodesWithoutOutline) {
     EXPECT_TRUE(bounds.Compute(plain, 0, nullptr, 1, nullptr).IsEmpty());
 }
 
+TEST_F(NodeRender, ADetailsQuadIsItsBoxGrownAndPlacedInTheWorld) {
+    KPTR<SHADER> white = new SHADER(0xFFFFFFFF);
+    KPTR<OUTLINED> node = new OUTLINED;
+    KPTR<TEST_DETAIL> bar = new TEST_DETAIL(Rect(0, 0, 1, -0.5), 2, 0, 0, 20, white);
+    node->AssignLook((new TEST_LOOK)->Add(new TEST_DETAIL(Rect(0, 1, 1, 0), 1, 0, 0, 10, white, true))->Add(bar));
+    node->Translate(2, 3, 0, 1);
+    node->UpdateGeometry();
+    DQUAD quad;
+    node->GetDetailQuad(bar, quad);
+    WRECT bounds;
+    quad.GetBounds(bounds);
+    ExpectRect(bounds, Rect(2 - 0.015, 3 + 0.015, 3 + 0.015, 2.5 - 0.015));
+}
+
 TEST_F(NodeRender, LocalAndWorldMatricesFollowTheirSources) {
     KPTR<DNODE> parent = new DNODE, child = new DNODE;
     parent->AddLastChild(child);
