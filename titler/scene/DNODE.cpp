@@ -43,18 +43,33 @@
 IMPLEMENT_SERIAL(DNODE, KNODE, 1)
 IMPLEMENT_KCLASS(DNODE, "dnod")
 
-DNODE::DNODE() : KNODE(KCLASS_RECORD(DNODE)), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0) {}
+DNODE::DNODE() : KNODE(KCLASS_RECORD(DNODE)), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0) {
+    InitLook();
+}
 
 DNODE::DNODE(const KCLASS_REC* record)
     : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0) {}
 
 DNODE::DNODE(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE show)
     : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0), m_box(box),
-      m_tform(tform), m_show(show) {}
+      m_tform(tform), m_show(show) {
+    InitLook();
+}
 
 DNODE::DNODE(const KCLASS_REC* record, FBOX* box, KOBJ* look, TFORM* tform, BYTE show)
     : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0), m_box(box),
-      m_tform(tform), m_show(show), m_look(look) {}
+      m_tform(tform), m_show(show), m_look(look) {
+    InitLook();
+}
+
+void DNODE::InitLook() {
+    // Objects their makers did not announce (static ones) keep what they have.
+    if (IsStatic() || m_look)
+        return;
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    if (a.GetStyleLook)
+        m_look = a.GetStyleLook();
+}
 
 void DNODE::Serialize(CArchive& ar) {
     TarsoSerializeSchema(ar, this, 1);

@@ -78,6 +78,8 @@ public:
     // Records the node and takes the look (null does nothing); fields and letters use the font and
     // flag as well.
     virtual void SetLook(KOBJ* font, KOBJ* look, int flag);
+    // A node without a look takes the open style document's.
+    void InitLook();
     // Records the node, makes its look private and gives the details of the kind the shader.
     void SetLookDetail(uint32_t kind, KOBJ* shader);
     GLYPH_DESC* GetGlyphDesc() const { return m_glyph; }

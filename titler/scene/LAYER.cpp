@@ -9,6 +9,7 @@
 #include "scene/MARKER_SET.h"
 #include "scene/MA_HANDLE.h"
 #include "scene/MA_MARKED.h"
+#include "scene/NODE_LOOK_ACCESS.h"
 
 IMPLEMENT_DYNAMIC(LAYER, DNODE)
 IMPLEMENT_KCLASS(LAYER, "layr")
@@ -65,6 +66,15 @@ BOOL LAYER::Equals(const KOBJ* other) const {
     KOBJ* lookA = GetLook();
     KOBJ* lookB = o->GetLook();
     return lookA == lookB || (lookA && lookB && lookA->Equals(lookB));
+}
+
+void LAYER::OnSelect() {
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    KGEN_DOC* doc = GetDoc();
+    // A layer without a look of its own has none to give.
+    if (doc && doc == FindCurrentKgenDoc() && GetLook() && a.GetStyleLook && a.GetStyleLook() &&
+        a.SetStyleLook)
+        a.SetStyleLook(GetLook());
 }
 
 void LAYER::OnDeselect() {

@@ -22,6 +22,9 @@ public:
     // Alike for matching looks and layers: the same K class, exactly equal box widths and heights,
     // and looks alike.
     BOOL Equals(const KOBJ* other) const override;
+    // A layer of the current graphic document that becomes current gives its look to the open
+    // style document.
+    void OnSelect() override;
     // In normal selection mode a layer that stops being current ends the whole selection.
     void OnDeselect() override;
     // A frame for a selected layer; the sizing handles for the selected current one.

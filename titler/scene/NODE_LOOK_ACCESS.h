@@ -29,6 +29,12 @@ struct NODE_LOOK_ACCESS {
     // A new look of one white face at the face's default priority, for a root's background.
     KOBJ* (*MakeBackgroundLook)() = nullptr;
 
+    // ---- the open style document ----
+    // Its look (null without a style document); a new node without a look takes it.
+    KOBJ* (*GetStyleLook)() = nullptr;
+    // Gives it a look (a layer that becomes current hands its own over).
+    void (*SetStyleLook)(KOBJ* look) = nullptr;
+
     // ---- a detail ----
     // Fills the record's detail box (and its shape boxes) for the node it measures.
     void (*BoundingRect)(KOBJ* detail, NODE_BOUNDS& bounds) = nullptr;

@@ -80,6 +80,30 @@ protected:
     KPTR<FIELD> a, b, c;
 };
 
+KPTR<KOBJ> g_styleLook;
+
+TEST_F(SceneLayers, NewNodesTakeTheStyleLookAndCurrentLayersGiveTheirsBack) {
+    NODE_LOOK_ACCESS& access = GetNodeLookAccess();
+    access.GetStyleLook = []() -> KOBJ* { return g_styleLook; };
+    access.SetStyleLook = [](KOBJ* look) { g_styleLook = look; };
+    KPTR<TEST_LOOK> style = new TEST_LOOK, mine = new TEST_LOOK;
+    g_styleLook = style.Get();
+    KPTR<DNODE> plain = new DNODE;
+    EXPECT_EQ(plain->GetLook(), style.Get());
+    KPTR<DNODE> own = new DNODE(KCLASS_RECORD(DNODE), nullptr, mine, nullptr, 1);
+    EXPECT_EQ(own->GetLook(), mine.Get());
+
+    b->AssignLook(mine);
+    doc.SetCurrentObject(b);
+    EXPECT_EQ(g_styleLook.Get(), style.Get()) << "not the current graphic document";
+    SetCurrentKgenDoc(&doc);
+    doc.SetCurrentObject(c);
+    doc.SetCurrentObject(b);
+    EXPECT_EQ(g_styleLook.Get(), mine.Get());
+    SetCurrentKgenDoc(nullptr);
+    g_styleLook = nullptr;
+}
+
 TEST_F(SceneLayers, LikenessOfLayers) {
     KPTR<TEST_LOOK> red = new TEST_LOOK, blue = new TEST_LOOK;
     blue->colour = 0xFF;
