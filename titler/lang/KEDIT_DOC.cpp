@@ -3,6 +3,8 @@
 #include <afxapp.h>
 #include <afxdoc.h>
 
+#include "scene/MacroRecording.h"
+
 IMPLEMENT_DYNCREATE(KEDIT_DOC, TARSO_DOC)
 
 KEDIT_DOC::KEDIT_DOC() { m_docType = 2; }
@@ -40,7 +42,8 @@ void set_macro_recorder(BOOL on, void (*sink)(const char* text)) {
 void RecordCommandText(const char* text, BOOL whenRecording, BOOL) {
     if (!text || !*text)
         return;
-    if (whenRecording && !g_recording)
+    // Held back, or run by a macro, it is not the user's to record.
+    if (whenRecording && !IsRecording())
         return;
     if (g_sink)
         g_sink(text);

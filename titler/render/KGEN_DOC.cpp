@@ -1,10 +1,13 @@
 #include "render/KGEN_DOC.h"
 
+#include "app/TarsoSerializeSchema.h"
+#include "lang/ARCHIVE.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "render/SHADER.h"
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
+#include "scene/NODE_LOOK_ACCESS.h"
 
 IMPLEMENT_SERIAL(KGEN_DOC, TARSO_DOC, 1)
 
@@ -12,17 +15,102 @@ namespace {
 KGEN_DOC* g_current = nullptr;
 }  // namespace
 
-KGEN_DOC::KGEN_DOC() {
+KGEN_DOC::KGEN_DOC() : m_rollInfo(this) {
     m_docType = 1;
     m_root = new ROOT;
     m_root->m_doc = this;
 }
 
+KGEN_DOC::~KGEN_DOC() {
+    if (m_root)
+        m_root->m_doc = nullptr;
+}
+
 int KGEN_DOC::SetCurrentObject(KNODE* node) {
     if (!node)
         return 0;
+    // Set again, the same object is told both, which brings its markers and panels up to date.
+    KPTR<KNODE> before = m_currentObject;
     m_currentObject = node;
+    if (auto* old = dynamic_cast<DNODE*>(before.Get()))
+        old->OnDeselect();
+    if (auto* now = dynamic_cast<DNODE*>(node))
+        now->OnSelect();
     return 1;
+}
+
+void KGEN_DOC::SelectAll(int on) {
+    for (KNODE* n = m_root; n; n = n->Step('n', FALSE))
+        if (auto* node = dynamic_cast<DNODE*>(n); node && !dynamic_cast<ROOT*>(n))
+            node->m_selected = on ? TRUE : FALSE;
+    if (!on) {
+        m_selectedCount = 0;
+        m_selectionMode = 0;
+        m_layoutPending = TRUE;
+    } else {
+        RecountSelected();
+    }
+    TARSO_DOC::SetRedrawLevel(this, 1);
+}
+
+void KGEN_DOC::SetModified(KGEN_DOC* doc, BOOL modified) {
+    if (!doc)
+        return;
+    doc->SetModifiedFlag(modified);
+    if (modified)
+        ROLLINFO::Reset(&doc->m_rollInfo);
+}
+
+void KGEN_DOC::AddChangedBox(KGEN_DOC* doc, const WRECT& box) {
+    if (doc)
+        doc->m_changedArea.Union(box);
+}
+
+namespace {
+// A node other than the given one whose look has a shader found by the look's query.
+BOOL AnyOtherUses(KGEN_DOC* doc, const DNODE* node, KOBJ* (*find)(const KOBJ* look)) {
+    if (!doc || !find)
+        return FALSE;
+    for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE)) {
+        auto* other = dynamic_cast<DNODE*>(n);
+        if (other && other != node && other->GetLook() && find(other->GetLook()))
+            return TRUE;
+    }
+    return FALSE;
+}
+}  // namespace
+
+BOOL KGEN_DOC::UsesClipShader(KGEN_DOC* doc, const DNODE* node) {
+    return AnyOtherUses(doc, node, GetNodeLookAccess().FindClipShader);
+}
+
+BOOL KGEN_DOC::UsesVideoShader(KGEN_DOC* doc, const DNODE* node) {
+    return AnyOtherUses(doc, node, GetNodeLookAccess().FindVideoShader);
+}
+
+FIELD* KGEN_DOC::GetField(int n) const {
+    int i = 1;
+    for (KNODE* k = m_root; k; k = k->Step('n', FALSE)) {
+        if (auto* field = dynamic_cast<FIELD*>(k)) {
+            if (i >= n)
+                return field;
+            i++;
+        }
+    }
+    return nullptr;
+}
+
+void KGEN_DOC::GetSelectionBounds(WRECT& box) const {
+    box = WRECT();
+    for (KNODE* k = m_root; k; k = k->Step('n', FALSE)) {
+        if (auto* field = dynamic_cast<FIELD*>(k)) {
+            WRECT b = field->GetBoxRect();
+            D4MATRIX world;
+            field->GetWorldMatrix(world);
+            b.Transform(world);
+            box.Union(b);
+        }
+    }
 }
 
 ROOT* KGEN_DOC::GetRoot() const { return m_root; }
@@ -40,11 +128,12 @@ void KGEN_DOC::MoveLayer(LAYER* layer, int n) {
         at->AttachChild(layer, 'l');
     else
         GetRoot()->AttachChild(layer, n > 1 ? 'e' : 'd');
-    layer->Changed();
+    layer->Invalidate();
     if (current) {
         m_currentObject = current;
         if (currentNode)
             currentNode->m_selected = selected;
+        RecountSelected();
     }
 }
 
@@ -61,15 +150,31 @@ void KGEN_DOC::SetRoot(ROOT* root) {
 }
 
 void KGEN_DOC::Serialize(CArchive& ar) {
+    TarsoSerializeSchema(ar, this, 3);
+    const BOOL memory = !ARCHIVE::IsFullSave(ar);
     if (ar.IsStoring()) {
+        m_rollInfo.Serialize(ar);
+        ar << static_cast<int32_t>(m_backgroundMode) << static_cast<BYTE>(m_scrollFlags)
+           << m_storedOptions << m_pictureFlag << m_optionByte1 << m_optionByte2;
         m_root.Serialize(ar);
-        ar << m_selectionMode << m_backgroundMode;
-        m_backgroundShader.Serialize(ar);
+        KPTR<SHADER> background = m_backgroundMode == 0 ? m_backgroundShader.Get() : nullptr;
+        background.Serialize(ar);
+        if (memory) {
+            KPTR<DNODE> current = dynamic_cast<DNODE*>(m_currentObject.Get());
+            ar << static_cast<int32_t>(m_selectedCount);
+            current.Serialize(ar);
+            ar << 0.0 << 0.0;
+        }
         return;
     }
+    m_rollInfo.Serialize(ar);
+    int32_t mode = 0;
+    BYTE flags = 0;
+    ar >> mode >> flags >> m_storedOptions >> m_pictureFlag >> m_optionByte1 >> m_optionByte2;
+    m_backgroundMode = mode;
+    m_scrollFlags = flags;
     KPTR<ROOT> loaded;
     loaded.Serialize(ar);
-    ar >> m_selectionMode >> m_backgroundMode;
     m_backgroundShader.Serialize(ar);
     if (!loaded)
         loaded = new ROOT;
@@ -78,6 +183,16 @@ void KGEN_DOC::Serialize(CArchive& ar) {
     m_root = loaded;
     m_root->m_doc = this;
     m_currentObject = nullptr;
+    if (memory) {
+        int32_t count = 0;
+        KPTR<DNODE> current;
+        double x = 0, y = 0;
+        ar >> count;
+        current.Serialize(ar);
+        ar >> x >> y;
+        if (current && m_root->Contains(current))
+            m_currentObject = current.Get();
+    }
     RecountSelected();
 }
 

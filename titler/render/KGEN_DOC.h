@@ -5,8 +5,11 @@
 #include "app/TARSO_DOC.h"
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
+#include "imaging/WRECT.h"
 #include "render/SHADER.h"
+#include "scene/ROLLINFO.h"
 
+class DNODE;
 class FIELD;
 class LAYER;
 class ROOT;
@@ -16,10 +19,16 @@ class KGEN_DOC : public TARSO_DOC {
 public:
     KGEN_DOC();
 
+    ~KGEN_DOC() override;
+
     // The node that is the document's current object, or null.
     KNODE* GetCurrentObject() const { return m_currentObject; }
-    // Makes the node the current object; null is ignored (answers 0).
+    // Makes the node the current object, telling the one before that it stops being current and
+    // the new one that it is; null is ignored (answers 0).
     int SetCurrentObject(KNODE* node);
+    // Every node's selected bit set to on (the root's stays clear); clearing also ends mark-more
+    // mode.
+    void SelectAll(int on);
 
     // The tree's ROOT (made with the document).
     ROOT* GetRoot() const;
@@ -28,7 +37,9 @@ public:
     void MoveLayer(LAYER* layer, int n);
     // Installs another root; the one it replaces belongs to no document any more.
     void SetRoot(ROOT* root);
-    // Stores or loads the tree.
+    // The body: schema 3, the roll information, background mode, roll flags, the stored options,
+    // the root and the background (only in mode 0); memory copies add the selected count, the
+    // current object and the cursor place.
     void Serialize(CArchive& ar) override;
     // Numbers every node in depth-first order from 0 at the ROOT and gives each its relation
     // letter ('h' ROOT, 'd' after its parent, 'r' after its previous sibling, 't' otherwise).
@@ -47,8 +58,37 @@ public:
     // Bit 0: the title rolls (scrolls vertically).
     uint32_t m_scrollFlags = 0;
     BOOL IsVerticalScroll() const { return m_scrollFlags & 1; }
+    BOOL IsHorizontalScroll() const { return (m_scrollFlags & 2) != 0; }
+
+    // The document's modified flag; setting it makes the roll information stale.
+    static void SetModified(KGEN_DOC* doc, BOOL modified);
+    // Joins a world rectangle into the area to redraw; nothing for a null document.
+    static void AddChangedBox(KGEN_DOC* doc, const WRECT& box);
+    const WRECT& GetChangedArea() const { return m_changedArea; }
+    void ClearChangedArea() { m_changedArea = WRECT(); }
+    // Whether a node of the document other than the given one paints a detail with a clip (video)
+    // shader.
+    static BOOL UsesClipShader(KGEN_DOC* doc, const DNODE* node);
+    static BOOL UsesVideoShader(KGEN_DOC* doc, const DNODE* node);
+    // The n-th text field in depth-first order (n of 1 or less: the first), or null.
+    FIELD* GetField(int n) const;
+    // The box a roll's contents cover: the text fields' boxes joined in world units.
+    void GetSelectionBounds(WRECT& box) const;
+    BOOL IsLayoutPending() const { return m_layoutPending; }
+    void SetLayoutPending() { m_layoutPending = TRUE; }
+    void ClearLayoutPending() { m_layoutPending = FALSE; }
+    ROLLINFO* GetRollInfo() { return &m_rollInfo; }
+
+    uint32_t m_redrawStamp = 0;
+    int32_t m_storedOptions = 1;
+    BYTE m_pictureFlag = 0;
+    BYTE m_optionByte1 = 1;
+    BYTE m_optionByte2 = 0;
 
 private:
+    ROLLINFO m_rollInfo;
+    WRECT m_changedArea;
+    BOOL m_layoutPending = FALSE;
     KPTR<KNODE> m_currentObject;
     KPTR<ROOT> m_root;
     KPTR<SHADER> m_backgroundShader;

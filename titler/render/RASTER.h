@@ -1,6 +1,7 @@
 // RASTER: the pixel rectangle (left and top 0) and display aspect that titles are rendered for.
 // One global output raster, empty until start-up computes it from the output board.
 #pragma once
+#include <afx.h>
 #include <windows.h>
 
 class RASTER {
@@ -10,6 +11,10 @@ public:
     int Width() const { return rect.right - rect.left; }
     int Height() const { return rect.bottom - rect.top; }
     BOOL IsEmpty() const { return rect.right == rect.left || rect.bottom == rect.top || aspect == 0; }
+    // Same size and aspect (within 1e-6).
+    BOOL Equals(const RASTER& other) const;
+    // int32 width, int32 height, double aspect; loading puts left and top at 0.
+    void Serialize(CArchive& ar);
 
     RECT rect = {0, 0, 0, 0};
     double aspect = 0;

@@ -1,9 +1,18 @@
 #include "scene/DNODE.h"
 
+#include <afxdc.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/TarsoSerializeSchema.h"
+#include "app/TarsoStatus.h"
+#include "imaging/D2POINT.h"
+#include "imaging/RGBA.h"
+#include "lang/KFRAME.h"
+#include "lang/KPlayer.h"
+#include "lang/KUtil.h"
 #include "lang/ARCHIVE.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "lang/KBindings.h"
@@ -15,35 +24,66 @@
 #include "lang/UNDOER.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
+#include "render/GLYPH_MGR.h"
+#include "render/KGEN_RENDERER.h"
 #include "render/SHADER.h"
+#include "scene/DNODE_GLYPH_DESC.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
+#include "scene/MARKER_SET.h"
+#include "scene/MA_HANDLE.h"
+#include "scene/MA_MARKED.h"
+#include "scene/MA_SAFE.h"
+#include "scene/NODE_BOUNDS.h"
+#include "scene/NODE_LOOK_ACCESS.h"
 #include "scene/SAVED_LAYERS_CHECKPOINT_ITEM.h"
+
+#define ROUTINE(f) reinterpret_cast<const void*>(&(f))
 
 IMPLEMENT_SERIAL(DNODE, KNODE, 1)
 IMPLEMENT_KCLASS(DNODE, "dnod")
-IMPLEMENT_SERIAL(ROOT, DNODE, 1)
-IMPLEMENT_KCLASS(ROOT, "root")
 
-DNODE::DNODE() : KNODE(KCLASS_RECORD(DNODE)), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0) {}
+DNODE::DNODE() : KNODE(KCLASS_RECORD(DNODE)), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0) {
+    InitLook();
+}
 
 DNODE::DNODE(const KCLASS_REC* record)
     : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0) {}
 
 DNODE::DNODE(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE show)
     : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0), m_box(box),
-      m_tform(tform), m_show(show) {}
+      m_tform(tform), m_show(show) {
+    InitLook();
+}
+
+DNODE::DNODE(const KCLASS_REC* record, FBOX* box, KOBJ* look, TFORM* tform, BYTE show)
+    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0), m_box(box),
+      m_tform(tform), m_show(show), m_look(look) {
+    InitLook();
+}
+
+void DNODE::InitLook() {
+    // Objects their makers did not announce (static ones) keep what they have.
+    if (IsStatic() || m_look)
+        return;
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    if (a.GetStyleLook)
+        m_look = a.GetStyleLook();
+}
 
 void DNODE::Serialize(CArchive& ar) {
-    KNODE::Serialize(ar);
     TarsoSerializeSchema(ar, this, 1);
+    KNODE::Serialize(ar);
     const BOOL fullSave = ARCHIVE::IsFullSave(ar);
     if (ar.IsStoring()) {
         // A file carries the defaults, so that it reads the same under other defaults.
         KPTR<FBOX> box = m_box ? m_box.Get() : (fullSave ? DefaultNodeBox() : nullptr);
         KPTR<TFORM> tform = m_tform ? m_tform.Get() : (fullSave ? NewIdentityTform() : nullptr);
         box.Serialize(ar);
+        m_look.Serialize(ar);
         tform.Serialize(ar);
+        KPTR<GLYPH_DESC> glyph = m_glyph && SavesGlyph() ? m_glyph.Get() : nullptr;
+        glyph.Serialize(ar);
         ar << m_show;
         if (!fullSave) {
             ar << static_cast<BYTE>(m_selected ? 1 : 0) << static_cast<int32_t>(m_number)
@@ -51,7 +91,15 @@ void DNODE::Serialize(CArchive& ar) {
         }
     } else {
         m_box.Serialize(ar);
+        // A look is never a node of a tree: one read as such would hold its own tree. It is
+        // refused before anything holds it.
+        KOBJ* look = typed_ptr_store_or_load(m_look, ar, KOBJ::KRuntimeClass());
+        if (dynamic_cast<KNODE*>(look))
+            KOBJ::ReportBadInput(this);
+        m_look = look;
         m_tform.Serialize(ar);
+        m_glyph.Serialize(ar);
+        RestampGlyph();
         ar >> m_show;
         if (!fullSave) {
             BYTE flags = 0;
@@ -62,6 +110,17 @@ void DNODE::Serialize(CArchive& ar) {
             m_relation = static_cast<char>(relation);
         }
     }
+}
+
+BOOL DNODE::SavesGlyph() const {
+    KGEN_DOC* doc = GetDoc();
+    if (!doc)
+        return FALSE;
+    if (doc->m_backgroundMode == 0)
+        return TRUE;
+    if (doc->m_backgroundMode == 2)
+        return !m_glyph || !m_glyph->IsFromStyleFile();
+    return FALSE;
 }
 
 KOBJ* DNODE::Dup() const {
@@ -75,7 +134,26 @@ KOBJ* DNODE::Dup() const {
         copy->m_box = static_cast<FBOX*>(m_box->Dup());
     if (m_tform)
         copy->m_tform = TFORM::Clone(m_tform);
+    if (m_look)
+        copy->m_look = KOBJ::CallDup(m_look);
     return copy;
+}
+
+ACTION* DNODE::MakeAction() {
+    if (!kframe_learn_mode())
+        Unshare();
+    KVAL args[3];
+    // A node without a transform reads the identity, which the command takes by default.
+    kval_set_object(m_tform ? m_tform.Get() : NewIdentityTform(), &args[0]);
+    kval_set_int(0, &args[1]);
+    kval_set_int(GetParent() ? 1 : 0, &args[2]);
+    return make_action(ROUTINE(cmd_node), args, 3);
+}
+
+void DNODE::Unshare() {
+    KOBJ::MakeUnique(m_box.Slot());
+    KOBJ::MakeUnique(m_look.Slot());
+    KOBJ::MakeUnique(m_tform.Slot());
 }
 
 namespace {
@@ -90,15 +168,20 @@ BOOL SameObject(const KOBJ* a, const KOBJ* b) {
 
 BOOL DNODE::IsEqualData(const KOBJ& other) const {
     const auto& o = static_cast<const DNODE&>(other);
-    return SameObject(m_box, o.m_box) && SameObject(m_tform, o.m_tform) && m_show == o.m_show &&
-           m_setting == o.m_setting && m_selected == o.m_selected;
+    // The selection is not part of what a node is.
+    return SameObject(m_box, o.m_box) && SameObject(m_look, o.m_look) &&
+           SameObject(m_tform, o.m_tform) && m_show == o.m_show && m_setting == o.m_setting;
 }
 
-KGEN_DOC* DNODE::GetDoc() const {
+ROOT* DNODE::GetRoot() const {
     const KNODE* top = this;
     while (top->GetParent())
         top = top->GetParent();
-    auto* root = dynamic_cast<const ROOT*>(top);
+    return const_cast<ROOT*>(dynamic_cast<const ROOT*>(top));
+}
+
+KGEN_DOC* DNODE::GetDoc() const {
+    ROOT* root = GetRoot();
     return root ? root->m_doc : nullptr;
 }
 
@@ -113,11 +196,16 @@ int DNODE::GetTreeIndex() const {
 
 void DNODE::SetSelected(BOOL selected) {
     // The root is the whole title, never one of its selected parts.
-    if (dynamic_cast<ROOT*>(this))
+    selected = selected ? TRUE : FALSE;
+    if (dynamic_cast<ROOT*>(this) || m_selected == selected)
         return;
-    if (KGEN_DOC* doc = GetDoc())
+    KGEN_DOC* doc = GetDoc();
+    if (doc)
         record_doc_modified(doc);
     m_selected = selected;
+    // The document's count follows the bits.
+    if (doc)
+        doc->m_selectedCount += selected ? 1 : -1;
 }
 
 void DNODE::SetSetting(int setting) {
@@ -131,10 +219,21 @@ void DNODE::CopySettings(const DNODE& other) {
     m_selected = other.m_selected;
     m_box = other.m_box;
     m_tform = other.m_tform;
+    m_look = other.m_look;
     m_show = other.m_show;
+    KOBJ::AssignId(this);
+}
+
+void DNODE::Changed() {
+    m_changes++;
+    if (KGEN_DOC* doc = GetDoc())
+        KGEN_DOC::SetModified(doc, TRUE);
 }
 
 void DNODE::Checkpoint() {
+    // The edit marks the document modified; undo puts the flag back.
+    if (KGEN_DOC* doc = GetDoc())
+        record_doc_modified(doc);
     if (UNDOER* undoer = get_undoer())
         undoer->SaveNode(this);
 }
@@ -144,8 +243,11 @@ KNODE* DNODE::AttachChild(DNODE* node, int code) {
         undoer->FlushPendingItem2();
         undoer->FlushPendingItem();
     }
+    if (KGEN_DOC* doc = GetDoc())
+        record_doc_modified(doc);
     KNODE* attached = Attach(node, code);
     record_deleted_nodes(node);
+    node->Changed();
     return attached;
 }
 
@@ -155,6 +257,12 @@ void DNODE::DetachFromDoc(int option) {
             undoer->FlushPendingItem();
             undoer->SaveNodes(this, option);
         }
+        KGEN_DOC::AddChangedBox(doc, m_screenRect);
+        m_glyph = nullptr;
+        RestampGlyph();
+        for (KNODE* child = GetFirstChild(); child; child = child->GetNext())
+            if (auto* node = dynamic_cast<DNODE*>(child))
+                node->ResetSubtree();
         if (m_selected && !dynamic_cast<ROOT*>(this)) {
             m_selected = FALSE;
             doc->m_selectedCount--;
@@ -163,7 +271,7 @@ void DNODE::DetachFromDoc(int option) {
         KNODE* current = doc->GetCurrentObject();
         if (current && Contains(current)) {
             KNODE* next = GetNext() ? GetNext() : GetPrev() ? GetPrev() : GetParent();
-            doc->SetCurrentObject(next);
+            doc->SetCurrentObject(next && doc->GetRoot()->Contains(next) ? next : nullptr);
         }
     }
     Detach();
@@ -191,7 +299,7 @@ TFORM* DNODE::GetTform(BOOL create) {
     return m_tform;
 }
 
-D4MATRIX DNODE::GetMatrix() const {
+D4MATRIX DNODE::GetTformMatrix() const {
     if (m_tform)
         return m_tform->matrix;
     D4MATRIX identity;
@@ -201,7 +309,7 @@ D4MATRIX DNODE::GetMatrix() const {
 
 DQUAD DNODE::GetCorners() const {
     DQUAD q;
-    q.FromRectTransformed(GetBoxRect(), GetMatrix());
+    q.FromRectTransformed(GetBoxRect(), GetTformMatrix());
     return q;
 }
 
@@ -269,6 +377,9 @@ void DNODE::Scale(double s, double sx, double sy, double sz, int relative) {
 }
 
 void DNODE::Rotate(double rx, double ry, double rz, int relative) {
+    // A texture painted on a shape stays upright.
+    if (IsTexturedShape())
+        return;
     PrepareTformEdit();
     m_tform->Rotate(rx, ry, rz, relative);
     Changed();
@@ -276,6 +387,8 @@ void DNODE::Rotate(double rx, double ry, double rz, int relative) {
 
 void DNODE::SkewTform(double kxy, double kxz, double kyx, double kyz, double kzx, double kzy,
                       int relative) {
+    if (IsTexturedShape())
+        return;
     PrepareTformEdit();
     m_tform->Skew(kxy, kxz, kyx, kyz, kzx, kzy, relative);
     Changed();
@@ -386,6 +499,373 @@ void DNODE::SetSize(double s, double sx, double sy, double, int) {
     Changed();
 }
 
+// ---- look and glyph -------------------------------------------------------------------------------
+
+void DNODE::SetLook(KOBJ*, KOBJ* look, int) {
+    if (!look)
+        return;
+    Checkpoint();
+    m_look = look;
+    KOBJ::AssignId(this);
+    Changed();
+}
+
+void DNODE::SetLookDetail(uint32_t kind, KOBJ* shader) {
+    Checkpoint();
+    KOBJ::MakeUnique(m_look.Slot());
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    if (m_look && a.SetDetailShader)
+        a.SetDetailShader(m_look, kind, shader);
+    KOBJ::AssignId(this);
+    Changed();
+}
+
+void DNODE::SetGlyph(GLYPH_DESC* desc) {
+    m_glyph = desc;
+    RestampGlyph();
+}
+
+void DNODE::RenderSelf(KGEN_RENDERER*) {}
+
+void DNODE::Render(KGEN_RENDERER* renderer) {
+    RenderSelf(renderer);
+    if (!m_glyph)
+        return;
+    m_glyph = GLYPH_MGR::ObtainGlyph(GetGlyphMgr(), m_glyph);
+    RestampGlyph();
+    if (!GLYPH_DESC::IsRendered(m_glyph) && !m_glyph->m_failed)
+        KGEN_RENDERER::FindQueued(renderer, m_glyph);
+}
+
+int DNODE::PrepareShaders(KGEN_RENDERER* renderer) {
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    const int count = look_detail_count(m_look);
+    for (int i = 0; i < count; i++) {
+        KOBJ* detail = look_detail(m_look, i);
+        if (!detail || (a.IsHidden && a.IsHidden(detail)))
+            continue;
+        KOBJ* shader = a.GetShader ? a.GetShader(detail) : nullptr;
+        if (!shader || (renderer && renderer->m_noTexture && a.IsTexture && a.IsTexture(shader)))
+            continue;
+        if (a.PrepareForRenderer)
+            a.PrepareForRenderer(shader, renderer);
+    }
+    return count;
+}
+
+CString DNODE::GetTypeName() const {
+    CString name = GetClassName();
+    name.MakeLower();
+    return name;
+}
+
+void DNODE::UpdateDetails() {
+    UpdateGeometry();
+    if (dynamic_cast<FIELD*>(this) || dynamic_cast<ROOT*>(this))
+        return;
+    if (!(look_flags(m_look) & (LOOK_HAS_TEXTURE | LOOK_HAS_RAMP)))
+        return;
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    const int count = look_detail_count(m_look);
+    for (int i = 0; i < count; i++) {
+        KOBJ* detail = look_detail(m_look, i);
+        KOBJ* shader = detail && a.GetShader ? a.GetShader(detail) : nullptr;
+        if (shader && a.PaintDetail)
+            a.PaintDetail(shader, this, detail);
+    }
+}
+
+// ---- caches ---------------------------------------------------------------------------------------
+
+namespace {
+// A cache computed at stamp is valid while no source is newer.
+bool Stale(uint32_t stamp, uint32_t serial) { return stamp < serial; }
+}  // namespace
+
+const D4MATRIX& DNODE::GetMatrix() {
+    // The node's own serial counts too: a transform put back by undo may be older than the cache.
+    if (m_tform) {
+        if (Stale(m_localStamp, m_tform->GetSerial()) || Stale(m_localStamp, GetSerial())) {
+            m_localMatrix = m_tform->matrix;
+            m_localStamp = next_kobj_id();
+        }
+    } else if (Stale(m_localStamp, GetSerial())) {
+        m_localMatrix.SetIdentity();
+        m_localStamp = next_kobj_id();
+    }
+    return m_localMatrix;
+}
+
+void DNODE::UpdateBounds() {
+    NODE_BOUNDS bounds(this, 0, nullptr);
+    m_bounds = bounds.Compute(this, 0, nullptr, 1, nullptr);
+    m_boundsStamp = next_kobj_id();
+}
+
+void DNODE::UpdateWorldMatrix() {
+    const D4MATRIX& local = GetMatrix();
+    auto* parent = dynamic_cast<DNODE*>(GetParent());
+    if (parent)
+        local.Product(m_worldMatrix, parent->m_worldMatrix);
+    else
+        m_worldMatrix = local;
+    m_worldStamp = next_kobj_id();
+}
+
+void DNODE::GetWorldMatrix(D4MATRIX& out) const {
+    const D4MATRIX local = GetTformMatrix();
+    auto* parent = dynamic_cast<const DNODE*>(GetParent());
+    if (parent)
+        local.Product(out, parent->m_worldMatrix);
+    else
+        out = local;
+}
+
+void DNODE::UpdateGeometry() {
+    if (look_flags(m_look) & (LOOK_HAS_TEXTURE | LOOK_HAS_RAMP))
+        KOBJ::MakeUnique(m_look.Slot());
+    if (Stale(m_boundsStamp, GetSerial()) || (m_look && Stale(m_boundsStamp, m_look->GetSerial())))
+        UpdateBounds();
+    GetMatrix();
+    auto* parent = dynamic_cast<DNODE*>(GetParent());
+    if (Stale(m_worldStamp, m_localStamp) || (parent && Stale(m_worldStamp, parent->m_worldStamp)))
+        UpdateWorldMatrix();
+    if (Stale(m_screenStamp, m_worldStamp) || Stale(m_screenStamp, m_boundsStamp))
+        UpdateScreenRect();
+    KGEN_DOC* doc = GetDoc();
+    if (doc && Stale(m_screenStamp, doc->m_redrawStamp))
+        m_screenStamp = next_kobj_id();
+}
+
+void DNODE::UpdateScreenRect() {
+    KGEN_DOC* doc = GetDoc();
+    KGEN_DOC::AddChangedBox(doc, m_screenRect);
+    m_screenRect = m_bounds;
+    m_screenRect.Transform(m_worldMatrix);
+    if (m_worldMatrix.HasRotation()) {
+        // A slanted node's rectangle is widened by how far its axes lean together.
+        const double sine = m_worldMatrix.AxisSine();
+        const double f = is_within_epsilon(sine) ? 1000000.0 : 1.0 / sine;
+        m_screenRect.Inflate((m_screenRect.right - m_screenRect.left) * (f - 1) * 0.5, 0);
+    }
+    KGEN_DOC::AddChangedBox(doc, m_screenRect);
+    m_screenStamp = next_kobj_id();
+}
+
+void DNODE::SplitOffsets(int xres, int yres, double x, double y, int* wholeX, int* wholeY,
+                         double* restX, double* restY) {
+    auto split = [](int res, double t, int* whole, double* rest) {
+        const double g = t >= 0 ? t + 1.0 / (2.0 * res) : t - 1.0 / (2.0 * res);
+        // A place beyond the pixel range (or none, from a broken file) is held at its edge.
+        if (!(std::fabs(g) < 2147483647.0)) {
+            *whole = std::isnan(g) ? 0 : g > 0 ? INT_MAX : INT_MIN;
+            *rest = 0;
+            return;
+        }
+        *whole = static_cast<int>(g);
+        *rest = std::trunc(res * (g - *whole)) / res;
+    };
+    split(xres, x, wholeX, restX);
+    split(yres, y, wholeY, restY);
+}
+
+namespace {
+// The node's resolutions, 64 for an unset one or for a rotated or skewed matrix.
+void Resolutions(const DNODE& node, const D4MATRIX& m, int* xr, int* yr) {
+    *xr = node.GetXResolution() ? node.GetXResolution() : 64;
+    *yr = node.GetYResolution() ? node.GetYResolution() : 64;
+    if (!is_within_epsilon(m.m01))
+        *xr = *yr = 64;
+}
+}  // namespace
+
+const D4MATRIX& DNODE::GetDeviceMatrix(KGEN_RENDERER* renderer) {
+    if (renderer && renderer == m_deviceRenderer && m_deviceStamp > renderer->GetStamp() &&
+        m_deviceStamp > m_worldStamp)
+        return m_deviceMatrix;
+    m_deviceRenderer = renderer;
+    m_deviceStamp = next_kobj_id();
+    if (renderer)
+        m_worldMatrix.Product(m_deviceMatrix, renderer->GetRasterMatrix());
+    else
+        m_deviceMatrix = m_worldMatrix;
+    int xr, yr;
+    Resolutions(*this, m_deviceMatrix, &xr, &yr);
+    SplitOffsets(xr, yr, m_deviceMatrix.m30, m_deviceMatrix.m31, &m_pixelX, &m_pixelY,
+                 &m_deviceMatrix.m30, &m_deviceMatrix.m31);
+    return m_deviceMatrix;
+}
+
+void DNODE::GetGlyphResolution(D4MATRIX& matrix, POINT& pixels) const {
+    int xr, yr, px, py;
+    Resolutions(*this, matrix, &xr, &yr);
+    SplitOffsets(xr, yr, matrix.m30, matrix.m31, &px, &py, &matrix.m30, &matrix.m31);
+    pixels.x = px;
+    pixels.y = py;
+}
+
+WRECT DNODE::GetEmBox() {
+    const WRECT box = GetBoxRect();
+    WRECT em;
+    em.Set(0, 1, (box.right - box.left) / (box.top - box.bottom), 0);
+    return em;
+}
+
+void DNODE::GetLocalLayoutBox(WRECT& out) {
+    out = GetLayoutBox();
+    out.Transform(GetMatrix());
+}
+
+void DNODE::GetWorldLayoutBox(WRECT& out) {
+    out = GetLayoutBox();
+    out.Transform(m_worldMatrix);
+}
+
+void DNODE::GetDetailQuad(KOBJ* detail, DQUAD& quad) {
+    NODE_BOUNDS bounds(this, 0, nullptr);
+    WRECT box = bounds.Compute(this, 0, detail, 1, nullptr);
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    if (a.MapShadowBox)
+        a.MapShadowBox(this, detail, box);
+    box.Inflate(0.015, 0.015);
+    quad.FromRectTransformed(box, m_worldMatrix);
+}
+
+void DNODE::Invalidate() {
+    KGEN_DOC* doc = GetDoc();
+    if (!doc)
+        return;
+    KGEN_DOC::AddChangedBox(doc, m_screenRect);
+    Changed();
+}
+
+void DNODE::ResetSubtree() {
+    KGEN_DOC::AddChangedBox(GetDoc(), m_screenRect);
+    m_glyph = nullptr;
+    RestampGlyph();
+    for (KNODE* child = GetFirstChild(); child; child = child->GetNext())
+        if (auto* node = dynamic_cast<DNODE*>(child))
+            node->ResetSubtree();
+}
+
+POLYDATA* DNODE::GetOutline() {
+    if (Stale(m_outlineStamp, GetSerial())) {
+        m_outlineStamp = next_kobj_id();
+        m_outline = BuildOutline();
+    }
+    return m_outline;
+}
+
+BOOL DNODE::HasOutline() { return GetOutline() && GetDoc() && m_look; }
+
+void DNODE::DrawOutline(CDC* dc, const D4MATRIX& viewMatrix) {
+    if (!dc || !HasOutline())
+        return;
+    D4MATRIX m;
+    m_worldMatrix.Product(m, viewMatrix);
+    int xr, yr, px, py;
+    Resolutions(*this, m, &xr, &yr);
+    double rx, ry;
+    SplitOffsets(xr, yr, m.m30, m.m31, &px, &py, &rx, &ry);
+    m.m30 = px + rx;
+    m.m31 = py + ry;
+    // Outlines are in 1/2048 em.
+    D4MATRIX final;
+    final.SetScale(1.0 / 2048, 1.0 / 2048, 1);
+    final.Multiply(m);
+    KPTR<POLYDATA> path = static_cast<POLYDATA*>(GetOutline()->Dup());
+    path->Transform(final);
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    uint32_t colour = a.GetSummaryColor ? a.GetSummaryColor(m_look) : 0;
+    CPen pen;
+    CBrush brush;
+    pen.CreatePen(PS_SOLID, 1, colour);
+    brush.CreateSolidBrush(colour);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    path->MakePath(dc);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}
+
+void DNODE::BuildMarkers(MARKER_SET*) {}
+
+namespace {
+// The transforms of the node and its ancestors multiplied afresh, without the caches.
+D4MATRIX FreshWorldMatrix(const DNODE* node) {
+    D4MATRIX m = node->GetTformMatrix();
+    if (auto* parent = dynamic_cast<const DNODE*>(node->GetParent())) {
+        D4MATRIX product;
+        m.Product(product, FreshWorldMatrix(parent));
+        return product;
+    }
+    return m;
+}
+}  // namespace
+
+int DNODE::HitDistance(const D2POINT& point, double* distance) {
+    const D4MATRIX m = FreshWorldMatrix(this);
+    const WRECT box = GetBoxRect();
+    D2POINT centre = box.Center();
+    centre.Transform(m);
+    if (distance)
+        *distance = point.Distance(centre);
+    D2POINT local;
+    point.InverseTransform(local, m);
+    return box.ContainsEdge(local) ? 1 : 0;
+}
+
+int DNODE::GetEpsilonDistance(const D2POINT&, double* distance) {
+    const CANVAS& canvas = CANVAS::Current();
+    if (distance)
+        *distance = (canvas.top - canvas.bottom) * 1000;
+    return 0;
+}
+
+// ---- shader rules ---------------------------------------------------------------------------------
+
+namespace {
+BOOL Refuse(const char* text, BOOL quiet) {
+    if (!quiet) {
+        StatusPrintf("%s", text);
+        TarsoBeep();
+    }
+    return FALSE;
+}
+}  // namespace
+
+BOOL DNODE::CanUseVideoShader(KGEN_DOC* doc, BOOL quiet) {
+    if (dynamic_cast<FIELD*>(this) || dynamic_cast<ROOT*>(this))
+        return Refuse("Can't use video shader on a FIELD.", quiet);
+    if (KGEN_DOC::UsesClipShader(doc, this))
+        return Refuse("Clip shader in use. Can't use video shader.", quiet);
+    return TRUE;
+}
+
+BOOL DNODE::CanUseClipShader(KGEN_DOC* doc, BOOL quiet) {
+    if (dynamic_cast<FIELD*>(this) || dynamic_cast<ROOT*>(this))
+        return Refuse("Can't use CAP shader on a FIELD.", quiet);
+    if (KGEN_DOC::UsesClipShader(doc, this))
+        return Refuse("CAP shader already being used.", quiet);
+    if (KGEN_DOC::UsesVideoShader(doc, this))
+        return Refuse("Video shader in use. Can't use CAP shader.", quiet);
+    return TRUE;
+}
+
+void FitScale(double a, double b, int type, double* first, double* second) {
+    *first = *second = 1.0;
+    const double r = b / a;
+    if (type == 1) {
+        if (b > a)
+            *first = *second = r;
+    } else if (type == 2) {
+        if (b <= a)
+            *first = *second = r;
+    } else {
+        *first = r;
+    }
+}
+
 DNODE* cmd_node(TFORM* xform, int insert, int attach) {
     auto* node = new DNODE(KCLASS_RECORD(DNODE), nullptr, xform, 1);
     KGEN_DOC* doc = attach ? GetCurrentKgenDoc() : nullptr;
@@ -395,17 +875,6 @@ DNODE* cmd_node(TFORM* xform, int insert, int attach) {
     return node;
 }
 
-ROOT::ROOT() : DNODE(KCLASS_RECORD(ROOT)) {}
-
-ROOT::ROOT(TFORM* tform) : DNODE(KCLASS_RECORD(ROOT), nullptr, tform, 1) {}
-
-KOBJ* ROOT::Dup() const {
-    // DNODE's copy, made through the run-time class, so the document stays unset.
-    return DNODE::Dup();
-}
-
-ROOT* cmd_root(TFORM* xform) { return new ROOT(xform); }
-
 void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(DNODE));
     register_kclass(KCLASS_RECORD(ROOT));
@@ -414,6 +883,13 @@ void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(FIELD));
     register_kclass(KCLASS_RECORD(TABLIST));
     register_kclass(KCLASS_RECORD(SHADER));
+    register_kclass(KCLASS_RECORD(GLYPH));
+    register_kclass(KCLASS_RECORD(GLYPH_DESC));
+    register_kclass(KCLASS_RECORD(DNODE_GLYPH_DESC));
+    register_kclass(KCLASS_RECORD(MARKER));
+    register_kclass(KCLASS_RECORD(MA_SAFE));
+    register_kclass(KCLASS_RECORD(MA_MARKED));
+    register_kclass(KCLASS_RECORD(MA_HANDLE));
 }
 
 namespace {

@@ -1,16 +1,27 @@
-// DNODE: a node of a title's scene tree; ROOT: the top of a graphic document's tree. A node has a
-// box and a transform (both copy-on-write, shared defaults when it has none), a show flag, the
-// selected bit, the node number and relation letter that a document's numbering gives every node,
-// the tree operations that record undo steps, and the edits that move, scale and size it.
+// DNODE: a node of a title's scene tree. A node has a box and a transform (both copy-on-write,
+// shared defaults when it has none), a look, a show flag, the selected bit, the node number and
+// relation letter that a document's numbering gives every node, the description of its rendered
+// glyph, and caches (local, world and device matrices, bounds, screen rectangle, outline) that stay
+// valid while their stamps are not older than the serial ids of what they were computed from. It
+// offers the tree operations that record undo steps and the edits that move, scale and size it.
 #pragma once
 #include "imaging/D4MATRIX.h"
 #include "imaging/DQUAD.h"
 #include "imaging/FBOX.h"
+#include "imaging/POLYDATA.h"
 #include "imaging/TFORM.h"
+#include "imaging/WRECT.h"
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
+#include "render/GLYPH_DESC.h"
+#include "scene/MARKER.h"
 
+class ACTION;
+class CDC;
 class KGEN_DOC;
+class KGEN_RENDERER;
+class MARKER_SET;
+class ROOT;
 
 class DNODE : public KNODE {
     DECLARE_SERIAL(DNODE)
@@ -20,26 +31,168 @@ public:
     explicit DNODE(const KCLASS_REC* record);
 
     DNODE(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE show);
+    // With a look (a K object of the look's class; null for none).
+    DNODE(const KCLASS_REC* record, FBOX* box, KOBJ* look, TFORM* tform, BYTE show);
 
-    // Schema 1, the children (KNODE), box, transform, show; memory copies add the selected bit,
-    // number, relation letter and setting. A file save writes the defaults for a missing box or
-    // transform and leaves the node without them.
+    // Schema 1, the children (KNODE), box, look, transform, glyph description (when the document
+    // keeps glyphs), show; memory copies add the selected bit, number, relation letter and
+    // setting. A file save writes the defaults for a missing box or transform and leaves the node
+    // without them.
     void Serialize(CArchive& ar) override;
-    // A bare node with duplicates of the box and transform, without links or children.
+    // A bare node with duplicates of the box, look and transform, without links, children, glyph
+    // or caches.
     KOBJ* Dup() const override;
+    // Unless learning, the node first takes private copies of what it shares; then the node command
+    // with its transform, insert 0, and attach when it has a parent.
+    ACTION* MakeAction() override;
 
     // The box; with create, a node without one first takes the shared default box.
     FBOX* GetBox(BOOL create);
-    void SetBox(FBOX* box) { m_box = box; }
+    // Replacing the box or transform changes the node: its caches are computed again.
+    void SetBox(FBOX* box) {
+        m_box = box;
+        KOBJ::AssignId(this);
+    }
     // The box's edges, the default box's when the node has none.
     WRECT GetBoxRect() const;
     // The transform; with create, a node without one first takes the shared identity.
     TFORM* GetTform(BOOL create);
-    void SetTform(TFORM* tform) { m_tform = tform; }
+    void SetTform(TFORM* tform) {
+        m_tform = tform;
+        KOBJ::AssignId(this);
+    }
     BYTE GetShow() const { return m_show; }
     void SetShow(BYTE show) { m_show = show; }
-    // The transform's matrix; the identity without one.
-    D4MATRIX GetMatrix() const;
+    // The local matrix: the transform's matrix (the identity without one), cached by stamp.
+    const D4MATRIX& GetMatrix();
+    // The same without touching the cache.
+    D4MATRIX GetTformMatrix() const;
+
+    // ---- look and glyph ----
+    KOBJ* GetLook() const { return m_look; }
+    // Replaces the look without undo or notice (the caches still see the change).
+    void AssignLook(KOBJ* look) {
+        m_look = look;
+        KOBJ::AssignId(this);
+    }
+    // Records the node and takes the look (null does nothing); fields and letters use the font and
+    // flag as well.
+    virtual void SetLook(KOBJ* font, KOBJ* look, int flag);
+    // A node without a look takes the open style document's.
+    void InitLook();
+    // Records the node, makes its look private and gives the details of the kind the shader.
+    void SetLookDetail(uint32_t kind, KOBJ* shader);
+    GLYPH_DESC* GetGlyphDesc() const { return m_glyph; }
+    // Replaces the glyph description and takes a new glyph stamp.
+    void SetGlyph(GLYPH_DESC* desc);
+    void RestampGlyph() { m_glyphStamp = next_kobj_id(); }
+    uint32_t GetGlyphStamp() const { return m_glyphStamp; }
+    GLYPH* GetCachedGlyph() const { return m_glyph ? m_glyph->GetGlyph() : nullptr; }
+    // Whether the glyph description goes with the node into the document's archive: only under a
+    // document, in background mode 0, or mode 2 unless it came from a style file.
+    BOOL SavesGlyph() const;
+    // Takes private copies of the box, look and transform.
+    virtual void Unshare();
+
+    // ---- what the renderer and the glyph code ask ----
+    // The node's own glyph description (letters and shapes); nothing here.
+    virtual void RenderSelf(KGEN_RENDERER* renderer);
+    // RenderSelf, then the glyph manager's copy of the glyph description, queued when it still
+    // has to be rendered.
+    virtual void Render(KGEN_RENDERER* renderer);
+    // Each shown detail's shader prepares for the renderer (textures skipped when the renderer
+    // takes none); answers the look's detail count.
+    virtual int PrepareShaders(KGEN_RENDERER* renderer);
+    // The class name in lower case: the command keyword of the node kind.
+    CString GetTypeName() const;
+    virtual int GetCharCode() const { return 65; }
+    virtual int GetFilter() const { return 1; }
+    virtual int GetFilterType() const { return 3; }
+    virtual double GetFilterScale() const { return 60; }
+    virtual double GetLineHeight() const { return 1.0; }
+    virtual double GetAscent() const { return 0.0; }
+    virtual double GetDescent() const { return 0.0; }
+    virtual double GetCapHeight() const { return 0.0; }
+    virtual double GetFontSize() const { return 1.0; }
+    virtual double GetEmWidth() const { return 1.0; }
+    virtual double GetUnderlineSize() const { return 0.1; }
+    virtual double GetUnderlinePosition() const { return -0.1; }
+    virtual int GetDrawMode() const { return 4; }
+    virtual DNODE* GetRunStart() { return this; }
+    virtual DNODE* GetRunEnd() { return this; }
+    virtual int GetXResolution() const { return 1; }
+    virtual int GetYResolution() const { return 1; }
+    // UpdateGeometry; then, but for fields and the root, a textured or ramped look paints each
+    // detail's shader for the node.
+    virtual void UpdateDetails();
+    // Brings bounds, world matrix and screen rectangle up to date (parents first).
+    virtual void UpdateGeometry();
+    // Left 0, top 1, right the box's width over its height, bottom 0.
+    virtual WRECT GetEmBox();
+    virtual WRECT GetLayoutBox() { return GetEmBox(); }
+    // The screen rectangle joins the document's changed area; the document is marked modified.
+    virtual void Invalidate();
+    // The outline drawn in the edit view, made into the device context's path.
+    virtual void DrawOutline(CDC* dc, const D4MATRIX& viewMatrix);
+    virtual void BuildMarkers(MARKER_SET* markers);
+    virtual void ClearMarkers() {}
+    // An outline, a document and a look.
+    virtual BOOL HasOutline();
+    // The cached outline, built again when older than the node.
+    virtual POLYDATA* GetOutline();
+    virtual POLYDATA* BuildOutline() { return nullptr; }
+    // The distance from the point to the box centre; 1 when the point lies in the box (left and
+    // bottom edges included).
+    virtual int HitDistance(const D2POINT& point, double* distance);
+    virtual int GetEpsilonDistance(const D2POINT& point, double* distance);
+    // The renderer's strips of the node's glyph; nothing until the strip list exists.
+    virtual void AddStrips(KGEN_RENDERER*) {}
+    // Called when the node becomes or stops being its document's current object.
+    virtual void OnSelect() {}
+    virtual void OnDeselect() {}
+    // Whether the node is a shape painted with a texture: such a node is never rotated or
+    // skewed. Shapes answer.
+    virtual BOOL IsTexturedShape() const { return FALSE; }
+
+    // ---- caches ----
+    // Bounds from the look's details; a new bounds stamp.
+    void UpdateBounds();
+    // Local matrix times the parent's world matrix, always; a new world stamp.
+    void UpdateWorldMatrix();
+    // The transform's matrix times the parent's world matrix, caches untouched.
+    void GetWorldMatrix(D4MATRIX& out) const;
+    const D4MATRIX& GetCachedWorldMatrix() const { return m_worldMatrix; }
+    uint32_t GetWorldStamp() const { return m_worldStamp; }
+    // The world matrix times the renderer's, its translation reduced to the sub-pixel remainder
+    // (the whole pixels in GetPixelX and GetPixelY).
+    const D4MATRIX& GetDeviceMatrix(KGEN_RENDERER* renderer);
+    int GetPixelX() const { return m_pixelX; }
+    int GetPixelY() const { return m_pixelY; }
+    // The same split for a caller's matrix: the whole pixels go to the pair.
+    void GetGlyphResolution(D4MATRIX& matrix, POINT& pixels) const;
+    // Rounds x and y to 1/xres and 1/yres steps (halves away from zero): whole parts and remainders.
+    static void SplitOffsets(int xres, int yres, double x, double y, int* wholeX, int* wholeY,
+                             double* restX, double* restY);
+    // The old and the new screen rectangle join the changed area.
+    void UpdateScreenRect();
+    const WRECT& GetBounds() const { return m_bounds; }
+    const WRECT& GetScreenRect() const { return m_screenRect; }
+    // The layout box through the local (or world) matrix.
+    void GetLocalLayoutBox(WRECT& out);
+    void GetWorldLayoutBox(WRECT& out);
+    // The box of one detail of the look (a shadow's in its ramp's frame), grown by 0.015 on each
+    // side, as four world corners.
+    void GetDetailQuad(KOBJ* detail, DQUAD& quad);
+    // Drops the glyph of the node and of every descendant; their screen rectangles are redrawn.
+    void ResetSubtree();
+    BOOL m_drawn = FALSE;
+
+    // ---- shaders ----
+    // A video shader is refused on a field or the root, and while another node uses a clip shader.
+    BOOL CanUseVideoShader(KGEN_DOC* doc, BOOL quiet);
+    // A clip shader is refused on a field or the root, while another node uses one, and while a
+    // node uses a video shader.
+    BOOL CanUseClipShader(KGEN_DOC* doc, BOOL quiet);
     // The box's corners sw, se, ne, nw mapped by the transform.
     DQUAD GetCorners() const;
 
@@ -86,16 +239,18 @@ public:
     void CopySettings(const DNODE& other);
     // Records the node's state before it changes (the undoer's pending changed nodes).
     void Checkpoint();
-    // Marks the node changed (counted, for redraws).
-    void Changed() { m_changes++; }
+    // Marks the node changed (counted) and its document modified.
+    void Changed();
     int GetChanges() const { return m_changes; }
 
     // Attaches the node with a KNODE code relative to this node; the undoer's pending records
     // are flushed first, and the attach is recorded.
     KNODE* AttachChild(DNODE* node, int code);
-    // Records the node with its subtree (option for the memory file while it is stored), then
-    // detaches it.
+    // Records the node with its subtree (option for the memory file while it is stored), drops
+    // its glyphs, then detaches it.
     void DetachFromDoc(int option);
+    // The top ROOT of the node's tree, or null.
+    ROOT* GetRoot() const;
 
     uint32_t m_number;   // given by KGEN_DOC::NumberNodes; 32 bits, so large trees number right
     char m_relation;     // 'h' ROOT, 'd' after its parent, 'r' after its previous sibling, 't' else
@@ -104,6 +259,7 @@ public:
     KPTR<FBOX> m_box;
     KPTR<TFORM> m_tform;
     BYTE m_show = 0;
+    KPTR<MARKER> m_marker;
 
 protected:
     // Same box and transform by value (null equals only null), show and settings.
@@ -115,7 +271,29 @@ private:
     void PrepareBoxEdit();
     void PrepareTformEdit();
     int m_changes = 0;
+    KPTR<KOBJ> m_look;  // the node's LOOK
+    KPTR<GLYPH_DESC> m_glyph;
+    uint32_t m_glyphStamp = 0;
+    KGEN_RENDERER* m_deviceRenderer = nullptr;  // not counted
+    D4MATRIX m_localMatrix;
+    uint32_t m_localStamp = 0;
+    D4MATRIX m_worldMatrix;
+    uint32_t m_worldStamp = 0;
+    int m_pixelX = 0;
+    int m_pixelY = 0;
+    D4MATRIX m_deviceMatrix;
+    uint32_t m_deviceStamp = 0;
+    WRECT m_bounds;
+    uint32_t m_boundsStamp = 0;
+    WRECT m_screenRect;
+    uint32_t m_screenStamp = 0;
+    KPTR<POLYDATA> m_outline;
+    uint32_t m_outlineStamp = 0;
 };
+
+// Both outputs 1.0, then with r = b / a: type 1 sets both to r when b > a, type 2 when b <= a, any
+// other type only the first.
+void FitScale(double a, double b, int type, double* first, double* second);
 
 // The box a node without one reads: the canvas box, shared and never edited in place.
 FBOX* DefaultNodeBox();
@@ -124,20 +302,11 @@ FBOX* DefaultNodeBox();
 // its last child).
 DNODE* cmd_node(TFORM* xform, int insert, int attach);
 
-class ROOT : public DNODE {
-    DECLARE_SERIAL(ROOT)
-    DECLARE_KCLASS(ROOT)
-public:
-    ROOT();
-    // A shown root with the transform and no box.
-    explicit ROOT(TFORM* tform);
-    // A copy belongs to no document.
-    KOBJ* Dup() const override;
-    KGEN_DOC* m_doc = nullptr;  // the document the tree belongs to (not counted)
-};
-
 void register_scene_kclasses();
 // The root command: a root with the transform, not installed in any document.
 ROOT* cmd_root(TFORM* xform);
 // Plugs the node and root commands and @root.
 void register_scene_commands();
+
+// The nodes' users reach the root as well.
+#include "scene/ROOT.h"

@@ -24,3 +24,16 @@ TABLIST* GetCurrentTablist() {
     FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
     return field ? field->GetTablist() : nullptr;
 }
+
+BOOL FIELD::GetLastLetterBaseline(double* y) const {
+    if (m_rowCount <= 0)
+        return FALSE;
+    *y = m_lastBaseline;
+    return TRUE;
+}
+
+void FIELD::SetRowLayout(int rows, double firstBaseline, double lastBaseline) {
+    m_rowCount = rows;
+    m_firstBaseline = firstBaseline;
+    m_lastBaseline = lastBaseline;
+}

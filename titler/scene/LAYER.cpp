@@ -6,6 +6,10 @@
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
 #include "render/KGEN_DOC.h"
+#include "scene/MARKER_SET.h"
+#include "scene/MA_HANDLE.h"
+#include "scene/MA_MARKED.h"
+#include "scene/NODE_LOOK_ACCESS.h"
 
 IMPLEMENT_DYNAMIC(LAYER, DNODE)
 IMPLEMENT_KCLASS(LAYER, "layr")
@@ -40,6 +44,67 @@ KOBJ* LAYER::Dup() const {
     copy->m_samePriority = m_samePriority;
     copy->m_locked = m_locked;
     return copy;
+}
+
+void LAYER::Apply(KOBJ* replacement) {
+    auto* other = dynamic_cast<LAYER*>(replacement);
+    if (other && other->m_samePriority != m_samePriority)
+        Invalidate();
+}
+
+BOOL LAYER::Equals(const KOBJ* other) const {
+    auto* o = dynamic_cast<const LAYER*>(other);
+    if (!o)
+        return FALSE;
+    if (o == this)
+        return TRUE;
+    if (GetClassRecord() != o->GetClassRecord())
+        return FALSE;
+    const WRECT a = GetBoxRect(), b = o->GetBoxRect();
+    if (a.top - a.bottom != b.top - b.bottom || a.right - a.left != b.right - b.left)
+        return FALSE;
+    KOBJ* lookA = GetLook();
+    KOBJ* lookB = o->GetLook();
+    return lookA == lookB || (lookA && lookB && lookA->Equals(lookB));
+}
+
+void LAYER::OnSelect() {
+    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
+    KGEN_DOC* doc = GetDoc();
+    // A layer without a look of its own has none to give.
+    if (doc && doc == FindCurrentKgenDoc() && GetLook() && a.GetStyleLook && a.GetStyleLook() &&
+        a.SetStyleLook)
+        a.SetStyleLook(GetLook());
+}
+
+void LAYER::OnDeselect() {
+    KGEN_DOC* doc = GetDoc();
+    if (doc && doc->m_selectionMode == 0)
+        doc->SelectAll(0);
+}
+
+void LAYER::BuildMarkers(MARKER_SET* markers) {
+    if (m_marker && (m_marker->GetSerial() < GetSerial() || m_marker->GetSerial() < GetWorldStamp()))
+        m_marker = nullptr;
+    if (!IsSelected())
+        return;
+    KGEN_DOC* doc = GetDoc();
+    if (GetCurrentLayer(doc) != this) {
+        if (m_marker && !dynamic_cast<MA_MARKED*>(m_marker.Get()))
+            m_marker = nullptr;
+        if (!m_marker) {
+            auto* marked = new MA_MARKED(this);
+            marked->m_layer = 1;
+            m_marker = marked;
+        }
+    } else {
+        if ((doc && doc->IsLayoutPending()) || (m_marker && !dynamic_cast<MA_HANDLE*>(m_marker.Get())))
+            m_marker = nullptr;
+        if (!m_marker)
+            m_marker = new MA_HANDLE(this);
+    }
+    if (markers)
+        m_marker = markers->Add(m_marker);
 }
 
 BOOL LAYER::IsEqualData(const KOBJ& other) const {

@@ -17,9 +17,24 @@ public:
     // node part, same priority, and the lock for schema 2.
     void Serialize(CArchive& ar) override;
     KOBJ* Dup() const override;
+    // A change of the same-priority byte changes the drawing level: the layer is redrawn.
+    void Apply(KOBJ* replacement) override;
+    // Alike for matching looks and layers: the same K class, exactly equal box widths and heights,
+    // and looks alike.
+    BOOL Equals(const KOBJ* other) const override;
+    // A layer of the current graphic document that becomes current gives its look to the open
+    // style document.
+    void OnSelect() override;
+    // In normal selection mode a layer that stops being current ends the whole selection.
+    void OnDeselect() override;
+    // A frame for a selected layer; the sizing handles for the selected current one.
+    void BuildMarkers(MARKER_SET* markers) override;
+    void ClearMarkers() override { m_marker = nullptr; }
 
-    void SetLocked(BYTE locked) { m_locked = locked; }
-    BOOL IsLocked() const { return m_locked != 0; }
+    // The layer's screen rectangle (fields answer their text rectangle).
+    virtual WRECT GetBoundsRect() { return GetScreenRect(); }
+    virtual void SetLocked(BYTE locked) { m_locked = locked; }
+    virtual BOOL IsLocked() const { return m_locked != 0; }
     // The next or previous layer; with wrap, past the last comes the first and before the first the
     // last.
     LAYER* NextLayer(BOOL wrap) const;

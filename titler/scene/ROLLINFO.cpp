@@ -3,7 +3,12 @@
 #include "app/TarsoSerializeSchema.h"
 #include "lang/ARCHIVE.h"
 #include "render/KGEN_DOC.h"
+#include "imaging/D2POINT.h"
+#include "imaging/D4MATRIX.h"
+#include "lang/KRect.h"
+#include "render/CANVAS.h"
 #include "render/RASTER.h"
+#include "scene/FIELD.h"
 
 IMPLEMENT_SERIAL(ROLLINFO, CObject, 1)
 
@@ -16,15 +21,40 @@ void ROLLINFO::Reset(ROLLINFO* info) {
 }
 
 void ROLLINFO::Compute() {
-    if (!m_document || m_computed || m_document->IsVerticalScroll())
+    if (!m_document || m_computed)
         return;
     const RECT& raster = RASTER::Current().rect;
-    m_extent = raster.right - raster.left;
+    D4MATRIX m;
+    m.SetBoxMapping(CANVAS::Current(), raster);
+    const BOOL roll = m_document->IsVerticalScroll();
+    if (roll) {
+        WRECT bounds;
+        m_document->GetSelectionBounds(bounds);
+        RECT pixels;
+        rect_from_drect_xform(pixels, bounds, m);
+        m_extent = pixels.bottom - pixels.top;
+    } else {
+        m_extent = raster.right - raster.left;
+    }
     if (m_startExtent == -1)
         m_startExtent = m_extent;
-    m_rowCount = 0;
-    m_firstBaseline = 0;
-    m_lastBaseline = -1;
+    FIELD* field = roll ? m_document->GetField(1) : nullptr;
+    if (!field || m_document->GetField(2)) {
+        m_rowCount = 0;
+        m_firstBaseline = 0;
+        m_lastBaseline = -1;
+    } else {
+        // Baselines as pixel rows of the output raster.
+        auto row = [&](double y) {
+            D2POINT p{0, y};
+            p.Transform(m);
+            return static_cast<int32_t>(p.y + 0.5);
+        };
+        m_rowCount = field->GetRowCount();
+        m_firstBaseline = row(field->GetFirstBaseline());
+        double last = 0;
+        m_lastBaseline = field->GetLastLetterBaseline(&last) ? row(last) : -1;
+    }
     m_offset = 0;
     m_endExtent = m_extent;
     m_computed = 1;

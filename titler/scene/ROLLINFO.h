@@ -31,8 +31,9 @@ public:
     KGEN_DOC* m_document = nullptr;  // not counted
 
 private:
-    // Nothing without a document or when up to date. A crawl spans the output raster's width;
-    // the extent of a roll comes from the layout of its fields and is not measured here yet.
+    // Nothing without a document or when up to date. A roll's extent is the height in pixels of
+    // what its fields cover, with the rows and baselines of a single field; a crawl spans the
+    // output raster's width.
     void Compute();
 
     BYTE m_computed = 0;

@@ -1,0 +1,85 @@
+// A title document's body read from any bytes, as a file save (defaults, no selection) or as a
+// memory copy (selection, numbering, the current object): the roll information, the scene tree of
+// display nodes and layers with their boxes, looks, transforms and glyph descriptions. The tree
+// read is then measured and hit as the renderer and the edit view do. No crash, no leak: every
+// failure is an exception of the archive, the file, memory or the title designer.
+#include <afxapp.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/TARSO_APP.h"
+#include "imaging/D2POINT.h"
+#include "lang/ARCHIVE.h"
+#include "lang/KStrings.h"
+#include "lang/KTemp.h"
+#include "lang/KVAL.h"
+#include "lang/MEMFILE.h"
+#include "render/KGEN_DOC.h"
+#include "render/KGEN_RENDERER.h"
+#include "scene/DNODE.h"
+#include "scene/LAYER.h"
+
+namespace {
+
+int Quiet(LPCTSTR, UINT, UINT) { return IDOK; }
+
+void Setup() {
+    AfxSetMessageBoxHandler(Quiet);
+    set_debug_sink([](const char*) {});
+    TarsoRegisterKClasses();
+}
+
+// What the renderer's prepare pass and the edit view ask of every node.
+void Walk(KGEN_DOC& doc) {
+    KGEN_RENDERER renderer;
+    int steps = 0;
+    for (KNODE* n = doc.GetRoot(); n && steps < 4096; n = n->Step('n', FALSE), ++steps) {
+        auto* node = dynamic_cast<DNODE*>(n);
+        if (!node)
+            continue;
+        node->UpdateGeometry();
+        node->GetDeviceMatrix(&renderer);
+        double distance = 0;
+        node->HitDistance(D2POINT{0.5, 0.5}, &distance);
+        node->GetTreeIndex();
+        if (auto* layer = dynamic_cast<LAYER*>(node))
+            layer->GetLayerNumber();
+    }
+    ROLLINFO* info = doc.GetRollInfo();
+    info->GetExtent();
+    info->GetLastBaseline();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = [] {
+        Setup();
+        return true;
+    }();
+    (void)ready;
+    if (size < 1)
+        return 0;
+    // The first byte picks a file save or a memory copy.
+    const int fullSave = data[0] & 1;
+    {
+        KGEN_DOC doc;
+        try {
+            MEMFILE file;
+            file.SetFullSave(fullSave);
+            file.Write(data + 1, static_cast<UINT>(size - 1));
+            file.SeekToBegin();
+            ARCHIVE ar(&doc, &file, CArchive::load, 512);
+            doc.Serialize(ar);
+            ar.Close();
+            Walk(doc);
+        } catch (CException* e) {
+            e->Delete();
+        }
+    }
+    clear_reference_list();
+    kval_pool_reset();
+    return 0;
+}
