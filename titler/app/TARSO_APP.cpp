@@ -4,6 +4,7 @@
 #include "lang/KClass.h"
 #include "lang/KPlayer.h"
 #include "scene/DNODE.h"
+#include "scene/StyleStartup.h"
 
 #ifndef MB_ICONHAND
 #define MB_ICONHAND 0x00000010L
@@ -29,9 +30,11 @@ void TarsoRegisterKClasses() {
     // bodies and @variables answer with their owners' getters from the first read.
     register_lang_kclasses();
     register_scene_kclasses();
+    register_style_kclasses();
     register_imaging_kclasses();
     register_imaging_commands();
     register_scene_commands();
+    register_style_commands();
     k_language_startup();
 }
 
