@@ -148,7 +148,8 @@ const CHOICE_DESC kc_font_orientation[] = {
 #define PCH(name, choices, def) {name, nullptr, 0x803, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
 const PARAM_DESC kp_font[] = {
     {"typeface", nullptr, 0x802, valid_file_name, nullptr, nullptr, "Arial", 0, nullptr, nullptr},
-    PC("xform", 0x1004, "null", ktag("xfrm")),
+    // No transform is the default; the body checks the class of one given.
+    PD("xform", 0x1004, "null"),
     PD("size", 0x801, LIT(1)),
     PD("width", 0x801, LIT(100)),
     PD("kerning", 0x801, LIT(0)),

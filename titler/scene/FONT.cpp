@@ -516,7 +516,7 @@ FONT* cmd_font(const char* typeface, TFORM* xform, double size, double width, do
 ACTION* action_font(const FONT& f) {
     KVAL args[24];
     kval_set_string(f.m_typeface, &args[0]);
-    kval_set_object(nullptr, &args[1]);
+    kval_set_object(nullptr, &args[1]);  // rotation and skew are in rotate and skew
     kval_set_double(f.m_size, &args[2]);
     kval_set_double(f.m_width, &args[3]);
     kval_set_double(f.m_kerning, &args[4]);
@@ -548,7 +548,10 @@ namespace {
 
 int cmd_font_wrapper(KVAL* a, int) {
     KOBJ* xformObject = a[1].type == KV_OBJ ? k_object(&a[1]) : nullptr;
-    FONT* font = cmd_font(kval_string(&a[0]), dynamic_cast<TFORM*>(xformObject), kval_double(&a[2]),
+    auto* xform = dynamic_cast<TFORM*>(xformObject);
+    if (xformObject && !xform)
+        k_error("TFORM required");
+    FONT* font = cmd_font(kval_string(&a[0]), xform, kval_double(&a[2]),
                           kval_double(&a[3]), kval_double(&a[4]), kval_double(&a[5]), kval_int(&a[6]),
                           kval_int(&a[7]), kval_int(&a[8]), kval_int(&a[9]), kval_int(&a[10]),
                           kval_int(&a[11]), kval_int(&a[12]), kval_string(&a[13]), kval_int(&a[14]),
