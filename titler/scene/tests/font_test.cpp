@@ -159,6 +159,8 @@ TEST_F(Fonts, SnappingRoundingAndLimits) {
     for (const char* bad : {"font filterscale=0", "font filterscale=251", "font typeface=\"   \""})
         EXPECT_FALSE(Failure(bad).empty()) << bad;
     EXPECT_EQ(Failure("font typeface=\"  \""), "No file name supplied");
+    Eval("$notTransform = root");
+    EXPECT_EQ(Failure("font xform=$notTransform"), "TFORM required");
 }
 
 TEST_F(Fonts, TransformOfTheCommandAddsRotationAndSkew) {

@@ -377,6 +377,32 @@ TEST(Typefaces, DebugCommandsAreBound) {
         EXPECT_EQ(line.Left(6), "font \"");
 }
 
+TEST(Typefaces, GlyphCodesAreNarrowedOnlyWhereTheCodePageHoldsThem) {
+    // The machine's code page is 1252 unless a test chooses another.
+    ASSERT_EQ(GetACP(), 1252u);
+    unsigned char narrow = 0;
+    EXPECT_TRUE(TarsoNarrowGlyphCode('A', &narrow));
+    EXPECT_EQ(narrow, 'A');
+    EXPECT_TRUE(TarsoNarrowGlyphCode(0x20AC, &narrow));  // the euro sign
+    EXPECT_EQ(narrow, 0x80);
+    EXPECT_TRUE(TarsoNarrowGlyphCode(0xE9, &narrow));
+    EXPECT_EQ(narrow, 0xE9);
+    EXPECT_FALSE(TarsoNarrowGlyphCode(0x05D0, &narrow));  // alef: not in the page
+    // A character outside the page is measured as itself, not as the page's '?'.
+    KPTR<TYPEFACE> face = FindTypeface("DejaVu Sans", 0, 0);
+    ASSERT_TRUE(face && !face->m_isSubstitute);
+    Probe probe("DejaVu Sans", 0, 0);
+    INT alef = 0, question = 0;
+    GetCharWidthW(probe.dc_, 0x05D0, 0x05D0, &alef);
+    GetCharWidthA(probe.dc_, '?', '?', &question);
+    ASSERT_NE(alef, question);
+    EXPECT_DOUBLE_EQ(face->GetCharWidth(0x05D0, 0), alef / 2048.0);
+    TFCHAR* c = face->GetTfchar(0x05D0, 0);
+    ASSERT_TRUE(c);
+    EXPECT_GT(c->GetOutline()->count, 0);
+    EXPECT_NE(c->m_box.top, face->GetTfchar('?', 0)->m_box.top);
+}
+
 TEST(Typefaces, FaceFileNames) {
     EXPECT_TRUE(IsFaceFileName("Script (Vexa)"));
     EXPECT_FALSE(IsFaceFileName("Script (VEXA)"));
