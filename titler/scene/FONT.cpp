@@ -110,7 +110,6 @@ FONT::FONT(const FONT& other)
       m_charlist(other.m_charlist), m_keyboard(other.m_keyboard), m_styleGlyphs(other.m_styleGlyphs),
       m_face(other.m_face) {
     m_look = KOBJ::CallDup(other.m_look);
-    m_typefaceStamp = next_kobj_id();
 }
 
 FONT::~FONT() = default;

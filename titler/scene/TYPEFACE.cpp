@@ -110,6 +110,7 @@ void TYPEFACE::Lock() {
     m_dc = g_measuringDc;
     if (!m_dc)
         return;
+    m_previousFont = GetCurrentObject(m_dc, OBJ_FONT);
     if (m_font && m_font->GetHandle())
         SelectObject(m_dc, m_font->GetHandle());
     SetMapMode(m_dc, MM_ISOTROPIC);
@@ -126,7 +127,8 @@ void TYPEFACE::Unlock() {
         return;
     if (--m_lockCount == 0) {
         if (m_dc)
-            SelectObject(m_dc, GetStockObject(SYSTEM_FONT));
+            SelectObject(m_dc, m_previousFont ? m_previousFont : GetStockObject(SYSTEM_FONT));
+        m_previousFont = nullptr;
         m_dc = nullptr;
     }
 }

@@ -126,6 +126,9 @@ private:
     double MeasureHeight(unsigned code);
     int EnumerateStyles(int which);
     static void RemoveCharacterFrom(KOBLIST& list, unsigned code);
+    // The font the measuring context held before the first lock; put back by the last unlock, so
+    // that a face locked inside another's lock leaves the outer face's font selected.
+    HGDIOBJ m_previousFont = nullptr;
 };
 
 // The scoped measuring lock of a face.

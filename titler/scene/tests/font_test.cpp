@@ -287,8 +287,16 @@ TEST_F(Fonts, StoredBytesOfEachSchema) {
     EXPECT_EQ(old->m_keyboard, current_keyboard_name());
     EXPECT_EQ(old->m_orientation, 1);
     EXPECT_EQ(old->m_faceScale, 0);
-    EXPECT_EQ(Store(*old)[0], 2);
-    EXPECT_EQ(Store(*old)[Store(*old).size() - 1 - 9 - 1 - 4 - 2 - 4 - 1], 0);  // reserved written 0
+    old->m_bold = 1;
+    old->m_smallCap = 1;
+    std::vector<BYTE> rewritten = Store(*old);
+    EXPECT_EQ(rewritten[0], 2);
+    // Behind the reserved byte: small_cap, spacing, ligature, filter, filtertype, filterscale,
+    // keyboard and orientation.
+    const size_t reserved = rewritten.size() - 1 - (1 + old->m_keyboard.GetLength()) - 4 - 5 - 1;
+    EXPECT_EQ(rewritten[reserved], 0);
+    EXPECT_EQ(rewritten[reserved + 1], 1);  // small_cap
+    EXPECT_EQ(rewritten[reserved - 2], 1);  // bold
 
     // Schema 4 is not read.
     std::vector<BYTE> newer = expected.b;

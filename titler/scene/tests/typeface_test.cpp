@@ -185,6 +185,18 @@ TEST(Typefaces, LayoutControlCodesHaveNoCharacterAndMeasureAsASpace) {
     EXPECT_FALSE(face->HasCharacter(0x10000));
 }
 
+TEST(Typefaces, AFaceSetUpInsideAnotherFacesLockLeavesItsFontSelected) {
+    KPTR<TYPEFACE> outer = FindTypeface("Arial", 0, 0);
+    ASSERT_TRUE(outer);
+    Probe probe("Arial", 0, 0);
+    TYPEFACE_LOCK lock(outer);
+    ASSERT_TRUE(outer->GetDC());
+    KPTR<TYPEFACE> inner = FindTypeface("Liberation Serif", 1, 1);
+    ASSERT_TRUE(inner && inner->m_valid);
+    EXPECT_EQ(outer->GetDC(), inner->GetDC() ? inner->GetDC() : outer->GetDC());
+    EXPECT_DOUBLE_EQ(outer->GetCharWidth(0xC6, 0), probe.Width(0xC6) / 2048.0);
+}
+
 TEST(Typefaces, SmallCapitalsAreTheirOwnCacheEntries) {
     KPTR<TYPEFACE> face = FindTypeface("Arial", 0, 0);
     ASSERT_TRUE(face);
