@@ -357,6 +357,8 @@ TEST_F(Fonts, AMissingFaceLoadsAndIsReported) {
     KPTR<FONT> plain = Load(Store(*MakeFont("font")), &doc);
     ASSERT_TRUE(a->GetFace());
     EXPECT_EQ(a->GetFace()->GetName(), "Gone Face");
+    EXPECT_GE(a->DumpText().Find("Typeface: Gone Face   (ARIAL substituted)   Size: 1.000000  "), 0)
+        << static_cast<const char*>(a->DumpText());
     ASSERT_EQ(doc.m_missingObjects.m_missingTypefaces.GetCount(), 1);
     EXPECT_EQ(doc.m_missingObjects.m_missingTypefaces[0], "Gone Face - Bold - Italic");
     // Without a document nothing is reported anywhere.
