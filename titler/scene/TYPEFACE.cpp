@@ -15,6 +15,7 @@
 #include "lang/KVAL.h"
 #include "scene/FONT_NAME_LIST.h"
 #include "scene/TFCHAR.h"
+#include "scene/TFC_DESC.h"
 
 IMPLEMENT_SERIAL(TYPEFACE, KOBJ, 1)
 IMPLEMENT_KCLASS(TYPEFACE, "tfac")
@@ -374,9 +375,21 @@ void TYPEFACE::AddImportedTfchar(TFCHAR* character) {
     m_importedCharacters.AddTail(character);
 }
 
+void TYPEFACE::RemoveDescriptor(unsigned code) {
+    const uint16_t c = static_cast<uint16_t>(code);
+    POSITION at = m_descriptors.GetHeadPosition();
+    while (at) {
+        POSITION here = at;
+        auto* descriptor = static_cast<TFC_DESC*>(m_descriptors.GetNext(at));
+        if (descriptor && descriptor->m_code == c)
+            m_descriptors.RemoveAt(here);
+    }
+}
+
 void TYPEFACE::RemoveCharacter(unsigned code) {
     RemoveCharacterFrom(m_characters, code);
     RemoveCharacterFrom(m_importedCharacters, code);
+    RemoveDescriptor(code);
 }
 
 void TYPEFACE::RemoveCharacterFrom(KOBLIST& list, unsigned code) {
@@ -516,7 +529,11 @@ CString TypefaceDumpText() {
         text += line;
         if (face->m_fromFile) {
             text += "Tfchar Descriptors: (code, offset in file)\n";
-            DumpPairs(text, {});
+            std::vector<std::pair<int, int>> entries;
+            KOBLIST_ITERATOR descriptors(face->m_descriptors);
+            while (KOBJ* d = descriptors.Next())
+                entries.emplace_back(static_cast<TFC_DESC*>(d)->m_code, static_cast<TFC_DESC*>(d)->m_offset);
+            DumpPairs(text, entries);
         }
         text += "Tfchar List: (code, references)\n";
         DumpPairs(text, CharacterPairs(face->m_characters));
@@ -596,6 +613,7 @@ void register_typeface_commands() { k_plug_commands(kTypefaceBindings); }
 void register_typeface_kclasses() {
     register_kclass(KCLASS_RECORD(TYPEFACE));
     register_kclass(KCLASS_RECORD(TFCHAR));
+    register_kclass(KCLASS_RECORD(TFC_DESC));
 }
 
 // ---- face-file names ------------------------------------------------------------------------------

@@ -66,6 +66,9 @@ public:
     // Face-file faces: characters in use and brought in, each once per code.
     void AddTfchar(TFCHAR* character);
     void AddImportedTfchar(TFCHAR* character);
+    // Removes every index entry of the code.
+    void RemoveDescriptor(unsigned code);
+    // Removes the code from the character, imported and index lists.
     void RemoveCharacter(unsigned code);
 
     // Each reruns its own enumeration of the family's styles.

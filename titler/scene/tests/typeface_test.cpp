@@ -15,7 +15,9 @@
 #include "lang/KVAL.h"
 #include "lang/KPlayer.h"
 #include "scene/FONT_NAME_LIST.h"
+#include "lang/MEMFILE.h"
 #include "scene/TFCHAR.h"
+#include "scene/TFC_DESC.h"
 #include "scene/TYPEFACE.h"
 
 namespace {
@@ -413,6 +415,120 @@ TEST(Typefaces, GlyphCodesAreNarrowedOnlyWhereTheCodePageHoldsThem) {
     ASSERT_TRUE(c);
     EXPECT_GT(c->GetOutline()->count, 0);
     EXPECT_NE(c->m_box.top, face->GetTfchar('?', 0)->m_box.top);
+}
+
+// A face-file character with a square outline of the given height in font units.
+TFCHAR* FileCharacter(TYPEFACE* face, unsigned code, int height) {
+    auto* c = new TFCHAR;
+    c->m_face = face;
+    c->m_code = static_cast<uint16_t>(code);
+    auto* outline = new POLYDATA;
+    outline->AppendPoint(PT_MOVETO, 0, 0);
+    outline->AppendPoint(PT_LINETO, height, 0);
+    outline->AppendPoint(PT_LINETO, height, height);
+    outline->AppendPoint(PT_LINETO, 0, height);
+    outline->AppendPoint(PT_LINETO, 0, 0);
+    c->m_outline = outline;
+    c->m_box = outline->GetBounds(true);
+    c->m_width = height / 2048.0;
+    return c;
+}
+
+TEST(Typefaces, FaceFileFacesTakeFixedMetricsAndTheirOwnCharacters) {
+    KPTR<TYPEFACE> face(new TYPEFACE("Script (Vexa)", 1, 1, 1));
+    EXPECT_EQ(face->m_valid, 1);
+    EXPECT_EQ(face->m_fromFile, 1);
+    EXPECT_EQ(face->m_bold, 0);
+    EXPECT_EQ(face->m_italic, 0);
+    EXPECT_DOUBLE_EQ(face->GetAscent(), 0.8);
+    EXPECT_DOUBLE_EQ(face->GetDescent(), 0.0);
+    EXPECT_DOUBLE_EQ(face->GetCapHeight(), 0.8);
+    EXPECT_DOUBLE_EQ(face->GetXHeight(), 0.6);
+    EXPECT_DOUBLE_EQ(face->GetUnderlinePosition(), -0.1);
+    EXPECT_DOUBLE_EQ(face->GetSpaceWidth(), 0.7);
+    EXPECT_EQ(face->m_charset, 1);
+    EXPECT_EQ(face->GetKerning('A', 'V'), 0);
+    EXPECT_EQ(face->GetTfchar('A', 0), nullptr);  // never made from a font
+    EXPECT_EQ(FindTypeface("Script (Vexa)", 0, 0), face.Get());
+
+    face->AddTfchar(FileCharacter(face, 'A', 1000));
+    face->AddTfchar(FileCharacter(face, 'A', 1200));
+    EXPECT_EQ(face->m_characters.GetCount(), 1);
+    TFCHAR* a = face->GetTfchar('A', 0);
+    ASSERT_TRUE(a);
+    // Everything handed out is divided by six times the face's em scale.
+    face->m_emScale = 1200 / 2048.0 / 6;
+    EXPECT_NEAR(a->GetWidth(), 1.0, 1e-12);
+    EXPECT_NEAR(a->GetScale(), 2048.0 / 1200, 1e-12);
+    POLYDATA* scaled = a->GetOutline();
+    ASSERT_TRUE(scaled);
+    EXPECT_NE(scaled, a->m_outline.Get());
+    EXPECT_EQ(scaled->GetBounds(true).top, 2048);
+    EXPECT_EQ(a->GetBox().top, 2048);
+
+    face->AddImportedTfchar(FileCharacter(face, 'B', 500));
+    face->AddImportedTfchar(FileCharacter(face, 'B', 600));
+    EXPECT_EQ(face->m_importedCharacters.GetCount(), 1);
+    auto* d = new TFC_DESC('A');
+    d->m_offset = 99;
+    face->m_descriptors.AddTail(d);
+    CString dump = TypefaceDumpText();
+    CString expected;
+    expected.Format("TYPEFACE   name: Script (Vexa)     references: %d\n"
+                    "Tfchar Descriptors: (code, offset in file)\n(65, 99)  \n"
+                    "Tfchar List: (code, references)\n(65, 1)  \n"
+                    "Imported Tfchar List: (code, references)\n(66, 1)  \n\n\n",
+                    face->GetCount());
+    EXPECT_GE(dump.Find(expected), 0) << static_cast<const char*>(dump);
+
+    face->RemoveCharacter('A');
+    EXPECT_EQ(face->m_characters.GetCount(), 0);
+    EXPECT_EQ(face->m_descriptors.GetCount(), 0);
+    EXPECT_EQ(face->m_importedCharacters.GetCount(), 1);
+    GetTypefaceList().Remove(face);
+}
+
+TEST(Typefaces, StoredIndexEntriesAndCharacters) {
+    MEMFILE file;
+    KPTR<TFC_DESC> entry(new TFC_DESC(0x41));
+    KPTR<TYPEFACE> face(new TYPEFACE("Stored (Vexa)", 0, 0, 1));
+    KPTR<TFCHAR> c(FileCharacter(face, 0x2122, 700));
+    c->m_name = "trade mark";
+    c->m_originX = 0.25;
+    c->m_originY = -0.5;
+    c->m_glyphCode = 77;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar.Write("HEAD", 4);
+        entry->Serialize(ar);
+        entry->m_offset = static_cast<int32_t>(ar.GetFile()->GetPosition()) + 2 + 4;
+        c->Serialize(ar);
+    }
+    EXPECT_EQ(entry->m_offsetPosition, 4 + 2 + 2);
+    entry->PatchOffset(&file);
+    file.SeekToBegin();
+    KPTR<TFC_DESC> entryBack(new TFC_DESC);
+    KPTR<TFCHAR> back(new TFCHAR);
+    {
+        CArchive ar(&file, CArchive::load);
+        char head[4];
+        ar.Read(head, 4);
+        entryBack->Serialize(ar);
+        back->Serialize(ar);
+    }
+    EXPECT_EQ(entryBack->m_code, 0x41);
+    EXPECT_EQ(entryBack->m_offset, entry->m_offset);
+    EXPECT_EQ(back->m_code, 0x2122);
+    EXPECT_EQ(back->m_name, "trade mark");
+    EXPECT_EQ(back->m_box.top, 700);
+    EXPECT_DOUBLE_EQ(back->m_width, 700 / 2048.0);
+    EXPECT_DOUBLE_EQ(back->m_originX, 0.25);
+    EXPECT_DOUBLE_EQ(back->m_originY, -0.5);
+    ASSERT_TRUE(back->m_outline);
+    EXPECT_TRUE(back->m_outline->IsEqual(c->m_outline));
+    EXPECT_FALSE(back->m_picture);
+    EXPECT_EQ(back->m_glyphCode, 0);
+    GetTypefaceList().Remove(face);
 }
 
 TEST(Typefaces, FaceFileNames) {
