@@ -388,19 +388,24 @@ namespace {
 // The style file a loaded font names: a relative name is taken in the document's folder. Only
 // a name on this machine is looked at; a network name is reported as not found instead of being
 // probed while a document loads.
-CString FindStyleFile(const CString& name, TARSO_DOC* doc) {
+CString FindStyleFile(const CString& name, const CString& folder) {
     CString path = name;
-    if (doc && !path_is_absolute(path)) {
-        CString folder = doc->GetPathName();
-        path_directory(folder, TRUE);
-        if (!folder.IsEmpty())
-            path_prepend_dir(path, folder);
-    }
+    if (!folder.IsEmpty() && !path_is_absolute(path))
+        path_prepend_dir(path, folder);
     if (path_is_unc(path))
         return CString();
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return CString();
+    return path;
+}
+
+// The folder of the document's file: its path, else the file the archive works on.
+CString DocumentFolder(CArchive& ar, TARSO_DOC* doc) {
+    CString path = doc ? doc->GetPathName() : CString();
+    if (path.IsEmpty() && ar.GetFile())
+        path = ar.GetFile()->GetFilePath();
+    path_directory(path, TRUE);
     return path;
 }
 
@@ -416,7 +421,8 @@ void FONT::Serialize(CArchive& ar) {
         serialize_cstring(typeface, ar);
         CString name = Trimmed(m_name);
         if (!name.IsEmpty() && fullSave && doc) {
-            CString folder = doc->GetPathName();
+            // Relative to the folder of the file being saved.
+            CString folder = ar.GetFile() ? ar.GetFile()->GetFilePath() : CString();
             path_directory(folder, TRUE);
             if (!folder.IsEmpty())
                 path_make_relative(name, folder);
@@ -428,7 +434,7 @@ void FONT::Serialize(CArchive& ar) {
         str_trim(m_name);
         if (!m_name.IsEmpty() && fullSave && !ARCHIVE::GetStyleDoc(ar)) {
             const CString read = m_name;
-            const CString found = FindStyleFile(read, doc);
+            const CString found = FindStyleFile(read, DocumentFolder(ar, doc));
             if (!found.IsEmpty() && found.CompareNoCase(read) != 0) {
                 m_name = found;
                 if (doc)

@@ -365,6 +365,64 @@ TEST_F(Fonts, AMissingFaceLoadsAndIsReported) {
     EXPECT_NO_THROW(Load(bytes));
 }
 
+TEST_F(Fonts, StyleFileNamesAreStoredRelativeAndFoundAgain) {
+    ASSERT_TRUE(CreateDirectoryA("C:\\TITLES", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA("C:\\TITLES\\STYLES", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    {
+        CFile style("C:\\TITLES\\STYLES\\a.sty", CFile::modeCreate | CFile::modeWrite);
+        style.Write("x", 1);
+    }
+    auto storeIn = [](FONT& font, TARSO_DOC& doc, const char* path) {
+        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        ARCHIVE ar(&doc, &file, CArchive::store);
+        font.Serialize(ar);
+        ar.Close();
+    };
+    auto loadFrom = [](TARSO_DOC& doc, const char* path) {
+        KPTR<FONT> font(new FONT);
+        CFile file(path, CFile::modeRead);
+        ARCHIVE ar(&doc, &file, CArchive::load);
+        font->Serialize(ar);
+        ar.Close();
+        return font;
+    };
+    TARSO_DOC doc;
+    KPTR<FONT> f = MakeFont("font name=\" C:\\TITLES\\STYLES\\a.sty \"");
+    storeIn(*f, doc, "C:\\TITLES\\doc.ttl");
+    {
+        CFile file("C:\\TITLES\\doc.ttl", CFile::modeRead);
+        std::string raw(static_cast<size_t>(file.GetLength()), '\0');
+        file.Read(raw.data(), static_cast<UINT>(raw.size()));
+        EXPECT_NE(raw.find(std::string("\x0C") + "STYLES\\a.sty"), std::string::npos);
+    }
+    KPTR<FONT> back = loadFrom(doc, "C:\\TITLES\\doc.ttl");
+    EXPECT_EQ(back->m_name, "C:\\TITLES\\STYLES\\a.sty");
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_EQ(doc.m_missingObjects.m_replacedNames.GetCount(), 1);
+    EXPECT_EQ(doc.m_missingObjects.m_replacedNames[0], "STYLES\\a.sty");
+    EXPECT_EQ(doc.m_missingObjects.m_replacementNames[0], "C:\\TITLES\\STYLES\\a.sty");
+
+    // A style file that is gone, or one on another machine, keeps the name read and is not
+    // looked for.
+    TARSO_DOC other;
+    struct Case {
+        const char* name;
+        const char* read;
+    } cases[] = {{"C:\\TITLES\\gone.sty", "gone.sty"},
+                 {"\\\\server\\share\\b.sty", "\\\\server\\share\\b.sty"}};
+    for (const Case& c : cases) {
+        KPTR<FONT> g(new FONT(*f));
+        g->m_name = c.name;
+        storeIn(*g, other, "C:\\TITLES\\other.ttl");
+        EXPECT_EQ(loadFrom(other, "C:\\TITLES\\other.ttl")->m_name, c.read);
+    }
+    EXPECT_FALSE(other.IsModified());
+    EXPECT_EQ(other.m_missingObjects.m_replacedNames.GetCount(), 0);
+    DeleteFileA("C:\\TITLES\\doc.ttl");
+    DeleteFileA("C:\\TITLES\\other.ttl");
+    DeleteFileA("C:\\TITLES\\STYLES\\a.sty");
+}
+
 TEST_F(Fonts, CapHeightPreferenceKeepsLetterHeights) {
     KPTR<FONT> f = MakeFont("font size=2");
     const double cap = f->GetTypefaceCapHeight();
