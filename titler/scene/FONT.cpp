@@ -122,37 +122,37 @@ BOOL FONT::IsShareable(TARSO_DOC*) const { return TRUE; }
 
 void FONT::TakeContents(KOBJ* source) {
     auto* other = dynamic_cast<FONT*>(source);
-    if (!other)
+    if (!other || other == this)
         return;
-    FONT copy(*other);
-    m_name = copy.m_name;
-    m_typeface = copy.m_typeface;
-    m_size = copy.m_size;
-    m_faceScale = copy.m_faceScale;
-    m_kerning = copy.m_kerning;
-    m_leading = copy.m_leading;
-    m_xresolution = copy.m_xresolution;
-    m_yresolution = copy.m_yresolution;
-    m_width = copy.m_width;
-    m_rotate = copy.m_rotate;
-    m_skew = copy.m_skew;
-    m_accent = copy.m_accent;
-    m_bold = copy.m_bold;
-    m_italic = copy.m_italic;
-    m_smallCap = copy.m_smallCap;
-    m_spacing = copy.m_spacing;
-    m_orientation = copy.m_orientation;
-    m_ligature = copy.m_ligature;
-    m_filter = copy.m_filter;
-    m_filtertype = copy.m_filtertype;
-    m_filterscale = copy.m_filterscale;
-    m_charlist = copy.m_charlist;
-    m_keyboard = copy.m_keyboard;
+    m_name = other->m_name;
+    m_typeface = other->m_typeface;
+    m_size = other->m_size;
+    m_faceScale = other->m_faceScale;
+    m_kerning = other->m_kerning;
+    m_leading = other->m_leading;
+    m_xresolution = other->m_xresolution;
+    m_yresolution = other->m_yresolution;
+    m_width = other->m_width;
+    m_rotate = other->m_rotate;
+    m_skew = other->m_skew;
+    m_accent = other->m_accent;
+    m_bold = other->m_bold;
+    m_italic = other->m_italic;
+    m_smallCap = other->m_smallCap;
+    m_spacing = other->m_spacing;
+    m_orientation = other->m_orientation;
+    m_ligature = other->m_ligature;
+    m_filter = other->m_filter;
+    m_filtertype = other->m_filtertype;
+    m_filterscale = other->m_filterscale;
+    m_charlist = other->m_charlist;
+    m_keyboard = other->m_keyboard;
+    m_styleGlyphs = other->m_styleGlyphs;
     m_look = other->m_look;
-    m_styleGlyphs = copy.m_styleGlyphs;
     m_face = other->m_face;
     other->m_look = nullptr;
     other->m_face = nullptr;
+    m_typefaceStamp = m_metricsStamp = 0;
     Changed();
 }
 

@@ -251,6 +251,19 @@ TEST_F(Fonts, ActionRecreatesAnEqualFont) {
     EXPECT_EQ(again->m_orientation, 2);
 }
 
+TEST_F(Fonts, EditTakesTheNewValuesIntoTheSameFont) {
+    KPTR<FONT> f = MakeFont("$edited = font size=1 typeface=\"Liberation Serif\" bold=1");
+    ASSERT_TRUE(f);
+    const double before = f->GetXScale();
+    Eval("edit object=$edited size=3 kerning=7");
+    EXPECT_DOUBLE_EQ(f->m_size, 3);
+    EXPECT_DOUBLE_EQ(f->m_kerning, 7);
+    EXPECT_EQ(f->m_bold, 1);
+    EXPECT_EQ(f->m_typeface, "Liberation Serif");
+    EXPECT_DOUBLE_EQ(f->GetXScale(), 3 * before);
+    EXPECT_EQ(f->GetFace(), FindExistingTypeface("Liberation Serif", 1, 0));
+}
+
 TEST_F(Fonts, StoredBytesOfEachSchema) {
     KPTR<FONT> f = MakeFont(
         "font size=1.5 width=80 kerning=2 leading=3 spacing=monospace ligature=1 filter=soft "
