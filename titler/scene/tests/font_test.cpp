@@ -71,6 +71,17 @@ KPTR<FONT> Load(const std::vector<BYTE>& bytes, TARSO_DOC* doc = nullptr) {
     return font;
 }
 
+// Whether loading fails with the framework's exception (which is freed here).
+bool LoadFails(const std::vector<BYTE>& bytes) {
+    try {
+        Load(bytes);
+    } catch (CException* e) {
+        e->Delete();
+        return true;
+    }
+    return false;
+}
+
 // Little-endian bytes of the stored form, written out by hand.
 struct Bytes {
     std::vector<BYTE> b;
@@ -314,7 +325,7 @@ TEST_F(Fonts, StoredBytesOfEachSchema) {
     // Schema 4 is not read.
     std::vector<BYTE> newer = expected.b;
     newer[0] = 4;
-    EXPECT_ANY_THROW(Load(newer));
+    EXPECT_TRUE(LoadFails(newer));
 }
 
 TEST_F(Fonts, OutOfRangeStoredValuesAreBadInput) {
@@ -324,11 +335,11 @@ TEST_F(Fonts, OutOfRangeStoredValuesAreBadInput) {
     std::vector<BYTE> bad = good;
     const size_t filterscale = bad.size() - 1 - (1 + f->m_keyboard.GetLength()) - 4;
     bad[filterscale] = 0;
-    EXPECT_ANY_THROW(Load(bad));
+    EXPECT_TRUE(LoadFails(bad));
     bad = good;
     bad.back() = 9;  // orientation
-    EXPECT_ANY_THROW(Load(bad));
-    EXPECT_NO_THROW(Load(good));
+    EXPECT_TRUE(LoadFails(bad));
+    EXPECT_FALSE(LoadFails(good));
 }
 
 TEST_F(Fonts, FileArchivesHoldRotationAndSkewInATransform) {
