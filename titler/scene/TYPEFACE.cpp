@@ -550,19 +550,22 @@ CString TypefaceDumpText() {
     return text;
 }
 
-namespace {
-
-int CALLBACK AddFontLine(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM param) {
-    auto* lines = reinterpret_cast<std::vector<CString>*>(param);
-    CString name = lf->lfFaceName;
+CString FontListLine(const char* faceName, int weight, int italic) {
+    CString name = faceName ? faceName : "";
     name.Replace("\"", "\"\"");
     CString line;
     format_string(line, "font \"%s\" %d", static_cast<const char*>(name), g_fontListCounter++);
-    if (lf->lfWeight >= FW_BOLD)
+    if (weight >= FW_BOLD)
         line += " -b";
-    if (lf->lfItalic)
+    if (italic)
         line += " -i";
-    lines->push_back(line);
+    return line;
+}
+
+namespace {
+
+int CALLBACK AddFontLine(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM param) {
+    reinterpret_cast<std::vector<CString>*>(param)->push_back(FontListLine(lf->lfFaceName, lf->lfWeight, lf->lfItalic));
     return 1;
 }
 

@@ -168,6 +168,8 @@ CString TypefaceDumpText();
 // The `font` lines of the styles of the installed families whose names end in "BT", numbered on
 // from the last run (60001 first).
 std::vector<CString> FontListLines();
+// One line of that list for a style (the number taken from the running counter).
+CString FontListLine(const char* faceName, int weight, int italic);
 
 // Face-file names: a display name is the file's base name and " (Vexa)".
 extern const char* const kFaceFileSuffix;

@@ -389,6 +389,16 @@ TEST(Typefaces, DebugCommandsAreBound) {
     // Only families whose names end in capital B and T are listed.
     for (const CString& line : FontListLines())
         EXPECT_EQ(line.Left(6), "font \"");
+    // Lines are numbered on from the previous one, from 60001.
+    CString first = FontListLine("Humanist 521 BT", FW_NORMAL, 0);
+    int number = 0;
+    ASSERT_EQ(sscanf(first, "font \"Humanist 521 BT\" %d", &number), 1);
+    EXPECT_GE(number, 60001);
+    CString expected;
+    expected.Format("font \"Say \"\"Hi\"\" BT\" %d -b -i", number + 1);
+    EXPECT_EQ(FontListLine("Say \"Hi\" BT", FW_BOLD, 1), expected);
+    expected.Format("font \"X BT\" %d -i", number + 2);
+    EXPECT_EQ(FontListLine("X BT", FW_SEMIBOLD, 1), expected);
 }
 
 TEST(Typefaces, GlyphCodesAreNarrowedOnlyWhereTheCodePageHoldsThem) {
