@@ -10,7 +10,8 @@ bool TarsoNarrowGlyphCode(unsigned code, unsigned char* narrow) {
     const WCHAR wide = static_cast<WCHAR>(code);
     char bytes[4] = {};
     BOOL defaulted = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, 0, &wide, 1, bytes, sizeof bytes, nullptr, &defaulted);
+    const int n =
+        WideCharToMultiByte(CP_ACP, 0, &wide, 1, bytes, sizeof bytes, nullptr, &defaulted);
     if (n != 1 || defaulted)
         return false;
     WCHAR back = 0;

@@ -102,13 +102,13 @@ FONT::FONT(const FONT& other)
     : KOBJ(KCLASS_RECORD(FONT)), RESOLUTION_LISTENER(other), GLYPH_DESC_LIST(other),
       m_name(other.m_name), m_typeface(other.m_typeface), m_size(other.m_size),
       m_faceScale(other.m_faceScale), m_kerning(other.m_kerning), m_leading(other.m_leading),
-      m_xresolution(other.m_xresolution), m_yresolution(other.m_yresolution), m_width(other.m_width),
-      m_rotate(other.m_rotate), m_skew(other.m_skew), m_accent(other.m_accent), m_bold(other.m_bold),
-      m_italic(other.m_italic), m_smallCap(other.m_smallCap), m_spacing(other.m_spacing),
-      m_orientation(other.m_orientation), m_ligature(other.m_ligature), m_filter(other.m_filter),
-      m_filtertype(other.m_filtertype), m_filterscale(other.m_filterscale),
-      m_charlist(other.m_charlist), m_keyboard(other.m_keyboard), m_styleGlyphs(other.m_styleGlyphs),
-      m_face(other.m_face) {
+      m_xresolution(other.m_xresolution), m_yresolution(other.m_yresolution),
+      m_width(other.m_width), m_rotate(other.m_rotate), m_skew(other.m_skew),
+      m_accent(other.m_accent), m_bold(other.m_bold), m_italic(other.m_italic),
+      m_smallCap(other.m_smallCap), m_spacing(other.m_spacing), m_orientation(other.m_orientation),
+      m_ligature(other.m_ligature), m_filter(other.m_filter), m_filtertype(other.m_filtertype),
+      m_filterscale(other.m_filterscale), m_charlist(other.m_charlist),
+      m_keyboard(other.m_keyboard), m_styleGlyphs(other.m_styleGlyphs), m_face(other.m_face) {
     m_look = KOBJ::CallDup(other.m_look);
 }
 
@@ -156,7 +156,7 @@ void FONT::TakeContents(KOBJ* source) {
     Changed();
 }
 
-// ---- the face and the transform ------------------------------------------------------------------
+// ---- the face and the transform -----------------------------------------------------------------
 
 bool FONT::FaceIsStale() const {
     return m_typefaceStamp < GetSerial() || (m_face && m_typefaceStamp < m_face->GetSerial());
@@ -237,7 +237,7 @@ TFCHAR* FONT::GetTfchar(unsigned code) {
     return face ? face->GetTfchar(code, m_smallCap ? 1 : 0) : nullptr;
 }
 
-// ---- edits -------------------------------------------------------------------------------------------
+// ---- edits --------------------------------------------------------------------------------------
 
 void FONT::SetTypefaceName(const char* name) {
     m_typeface = name ? name : "";
@@ -272,7 +272,7 @@ void FONT::SetSmallCap(int smallCap) {
     Changed();
 }
 
-// ---- listener -----------------------------------------------------------------------------------------
+// ---- listener -----------------------------------------------------------------------------------
 
 void FONT::OnScale(double factor) {
     Changed();
@@ -299,16 +299,16 @@ void FONT::OnNotify(int capSize) {
     m_size = ClampSize(m_size);
 }
 
-// ---- equality -----------------------------------------------------------------------------------------
+// ---- equality -----------------------------------------------------------------------------------
 
 BOOL FONT::EqualValues(const FONT* other) const {
     if (!other)
         return FALSE;
     if (other == this)
         return TRUE;
-    return m_typeface == other->m_typeface && m_size == other->m_size && m_width == other->m_width &&
-           m_rotate == other->m_rotate && m_skew == other->m_skew && m_bold == other->m_bold &&
-           m_italic == other->m_italic && m_accent == other->m_accent &&
+    return m_typeface == other->m_typeface && m_size == other->m_size &&
+           m_width == other->m_width && m_rotate == other->m_rotate && m_skew == other->m_skew &&
+           m_bold == other->m_bold && m_italic == other->m_italic && m_accent == other->m_accent &&
            m_smallCap == other->m_smallCap && m_xresolution == other->m_xresolution &&
            m_yresolution == other->m_yresolution && m_filter == other->m_filter &&
            m_filterscale == other->m_filterscale && m_charlist == other->m_charlist &&
@@ -381,7 +381,7 @@ void FONT::DumpList() const {
     debug_printf("\n");
 }
 
-// ---- storage ---------------------------------------------------------------------------------------------
+// ---- storage ------------------------------------------------------------------------------------
 
 namespace {
 
@@ -412,7 +412,8 @@ CString DocumentFolder(CArchive& ar, TARSO_DOC* doc) {
 }  // namespace
 
 void FONT::Serialize(CArchive& ar) {
-    const int schema = TarsoSerializeSchema(ar, this, ar.IsStoring() ? (m_faceScale > 0 ? 3 : 2) : 3);
+    const int schema =
+        TarsoSerializeSchema(ar, this, ar.IsStoring() ? (m_faceScale > 0 ? 3 : 2) : 3);
     TARSO_DOC* doc = ARCHIVE::GetTarsoDoc(ar);
     const bool fullSave = ARCHIVE::IsFullSave(ar) != 0;
 
@@ -451,7 +452,8 @@ void FONT::Serialize(CArchive& ar) {
         else
             ar >> m_rotate >> m_skew;
     } else if (ar.IsStoring()) {
-        KPTR<TFORM> tform(new TFORM(0, 0, 0, 1, 1, 1, 1, 0, 0, m_rotate, 0, 0, 0, m_skew, 0, 0, 0, 0, 0, 0));
+        KPTR<TFORM> tform(
+            new TFORM(0, 0, 0, 1, 1, 1, 1, 0, 0, m_rotate, 0, 0, 0, m_skew, 0, 0, 0, 0, 0, 0));
         tform.Serialize(ar);
     } else {
         KPTR<TFORM> tform;
@@ -502,7 +504,7 @@ void FONT::Serialize(CArchive& ar) {
     }
 }
 
-// ---- the command ---------------------------------------------------------------------------------------
+// ---- the command --------------------------------------------------------------------------------
 
 FONT* cmd_font(const char* typeface, TFORM* xform, double size, double width, double kerning,
                double leading, int spacing, int smallCap, int ligature, int, int xresolution,
@@ -556,13 +558,12 @@ int cmd_font_wrapper(KVAL* a, int) {
     auto* xform = dynamic_cast<TFORM*>(xformObject);
     if (xformObject && !xform)
         k_error("TFORM required");
-    FONT* font = cmd_font(kval_string(&a[0]), xform, kval_double(&a[2]),
-                          kval_double(&a[3]), kval_double(&a[4]), kval_double(&a[5]), kval_int(&a[6]),
-                          kval_int(&a[7]), kval_int(&a[8]), kval_int(&a[9]), kval_int(&a[10]),
-                          kval_int(&a[11]), kval_int(&a[12]), kval_string(&a[13]), kval_int(&a[14]),
-                          kval_string(&a[15]), kval_int(&a[16]), kval_int(&a[17]), kval_int(&a[18]),
-                          kval_int(&a[19]), kval_double(&a[20]), kval_double(&a[21]),
-                          kval_string(&a[22]), kval_int(&a[23]));
+    FONT* font = cmd_font(
+        kval_string(&a[0]), xform, kval_double(&a[2]), kval_double(&a[3]), kval_double(&a[4]),
+        kval_double(&a[5]), kval_int(&a[6]), kval_int(&a[7]), kval_int(&a[8]), kval_int(&a[9]),
+        kval_int(&a[10]), kval_int(&a[11]), kval_int(&a[12]), kval_string(&a[13]), kval_int(&a[14]),
+        kval_string(&a[15]), kval_int(&a[16]), kval_int(&a[17]), kval_int(&a[18]), kval_int(&a[19]),
+        kval_double(&a[20]), kval_double(&a[21]), kval_string(&a[22]), kval_int(&a[23]));
     kval_set_object(font, &a[0]);
     return 0;
 }

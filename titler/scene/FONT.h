@@ -27,7 +27,7 @@ public:
     FONT(const FONT& other);
     ~FONT() override;
 
-    // ---- K object ---------------------------------------------------------------------------------
+    // ---- K object -------------------------------------------------------------------------------
     void Serialize(CArchive& ar) override;
     ACTION* MakeAction() override;
     KOBJ* Dup() const override;
@@ -37,13 +37,13 @@ public:
     BOOL Equals(const KOBJ* other) const override;
     void TakeContents(KOBJ* source) override;
 
-    // ---- resolution listener ----------------------------------------------------------------------
+    // ---- resolution listener --------------------------------------------------------------------
     void OnScale(double factor) override;
     void OnNotify(int capSize) override;
     // A face file's em scale changed: sizes of fonts of that face follow it.
     void OnFaceRescaled(const char* faceName, double emScale);
 
-    // ---- glyph description list -------------------------------------------------------------------
+    // ---- glyph description list -----------------------------------------------------------------
     KOBJ* GetDiskObject() override { return nullptr; }
     CString GetListName() const override { return m_name; }
     KOBJ* GetListOwner() override { return this; }
@@ -55,7 +55,7 @@ public:
     GLYPH_DESC_LIST* GetGlyphDescList() { return this; }
     BOOL UsesStyleGlyphs() const { return !m_name.IsEmpty() && m_styleGlyphs; }
 
-    // ---- values -----------------------------------------------------------------------------------
+    // ---- values ---------------------------------------------------------------------------------
     void SetTypefaceName(const char* name);
     void SetSize(double size);
     void SetBold(int bold);

@@ -88,7 +88,8 @@ void FONT_NAME_LIST::FillComboBox(void* combo) const {
     HWND window = static_cast<HWND>(combo);
     SendMessageA(window, CB_RESETCONTENT, 0, 0);
     for (const CString& name : m_names)
-        SendMessageA(window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const char*>(name)));
+        SendMessageA(window, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(static_cast<const char*>(name)));
 }
 
 FONT_NAME_LIST& GetFontNameList() {

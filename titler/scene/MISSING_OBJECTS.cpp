@@ -26,7 +26,9 @@ void MISSING_OBJECTS::AddTypeface(const char* name, int bold, int italic) {
     m_missingTypefaces.Add(entry);
 }
 
-void MISSING_OBJECTS::AddTextureFile(const char* name) { m_missingTextureFiles.Add(name ? name : ""); }
+void MISSING_OBJECTS::AddTextureFile(const char* name) {
+    m_missingTextureFiles.Add(name ? name : "");
+}
 void MISSING_OBJECTS::AddTexturePicture(const char* name) {
     m_unreadableTexturePictures.Add(name ? name : "");
 }

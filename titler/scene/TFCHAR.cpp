@@ -15,7 +15,8 @@ IMPLEMENT_KCLASS(TFCHAR, "tfch")
 TFCHAR::TFCHAR() : KOBJ(KCLASS_RECORD(TFCHAR)) {}
 
 TFCHAR::TFCHAR(TYPEFACE* face, unsigned code, int variant)
-    : KOBJ(KCLASS_RECORD(TFCHAR)), m_code(static_cast<uint16_t>(code)), m_face(face), m_variant(variant) {
+    : KOBJ(KCLASS_RECORD(TFCHAR)), m_code(static_cast<uint16_t>(code)), m_face(face),
+      m_variant(variant) {
     if (face)
         face->AddTfchar(this);
     BuildFromFont();
@@ -48,10 +49,12 @@ void TFCHAR::BuildFromFont() {
     MAT2 identity;
     InitIdentityMat2(&identity);
     GLYPHMETRICS metrics{};
-    const DWORD size = TarsoGetGlyphOutline(dc, m_glyphCode, GGO_NATIVE, &metrics, 0, nullptr, &identity);
+    const DWORD size =
+        TarsoGetGlyphOutline(dc, m_glyphCode, GGO_NATIVE, &metrics, 0, nullptr, &identity);
     if (size != GDI_ERROR && static_cast<int32_t>(size) > 0) {
         std::vector<uint8_t> block(size);
-        if (TarsoGetGlyphOutline(dc, m_glyphCode, GGO_NATIVE, &metrics, size, block.data(), &identity) == size)
+        if (TarsoGetGlyphOutline(dc, m_glyphCode, GGO_NATIVE, &metrics, size, block.data(),
+                                 &identity) == size)
             outline->ReadNativeOutline(block.data(), block.size());
     }
     if (m_variant != 0 && m_face->m_capHeight > 0) {

@@ -15,7 +15,6 @@ class TFCHAR : public KOBJ {
     DECLARE_SERIAL(TFCHAR)
     DECLARE_KCLASS(TFCHAR)
 public:
-
     TFCHAR();
     // Made from the face's font; the constructor adds it to the face's cache.
     TFCHAR(TYPEFACE* face, unsigned code, int variant);

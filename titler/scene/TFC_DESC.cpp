@@ -8,7 +8,8 @@ IMPLEMENT_KCLASS(TFC_DESC, "tfcd")
 
 TFC_DESC::TFC_DESC() : KOBJ(KCLASS_RECORD(TFC_DESC)) {}
 
-TFC_DESC::TFC_DESC(unsigned code) : KOBJ(KCLASS_RECORD(TFC_DESC)), m_code(static_cast<uint16_t>(code)) {}
+TFC_DESC::TFC_DESC(unsigned code)
+    : KOBJ(KCLASS_RECORD(TFC_DESC)), m_code(static_cast<uint16_t>(code)) {}
 
 void TFC_DESC::Serialize(CArchive& ar) {
     TarsoSerializeSchema(ar, this, 1);

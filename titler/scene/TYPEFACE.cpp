@@ -147,7 +147,7 @@ int TYPEFACE::CreateFont() {
     return 1;
 }
 
-// ---- set-up --------------------------------------------------------------------------------------
+// ---- set-up -------------------------------------------------------------------------------------
 
 namespace {
 
@@ -220,7 +220,8 @@ int TYPEFACE::InitFromGdiFont(const char* name, int bold, int italic) {
     m_metricsRead = 1;
     OUTLINETEXTMETRICA otm{};
     if (!m_dc || GetOutlineTextMetricsA(m_dc, 212, &otm) == 0) {
-        debug_printf("TYPEFACE::GetOutlineTextMetrics failed: %s\n", static_cast<const char*>(m_name));
+        debug_printf("TYPEFACE::GetOutlineTextMetrics failed: %s\n",
+                     static_cast<const char*>(m_name));
         return 0;
     }
     m_lineSpacing = otm.otmTextMetrics.tmHeight + otm.otmTextMetrics.tmExternalLeading;
@@ -284,7 +285,7 @@ int TYPEFACE::InitFromFaceFile(const char* name) {
     return 1;
 }
 
-// ---- characters ------------------------------------------------------------------------------------
+// ---- characters ---------------------------------------------------------------------------------
 
 unsigned TYPEFACE::UnicodeToGlypCode(unsigned code) {
     if (!g_codeMapper) {
@@ -294,9 +295,7 @@ unsigned TYPEFACE::UnicodeToGlypCode(unsigned code) {
     return g_codeMapper(m_charset, code);
 }
 
-int TYPEFACE::GetReadingDirection() const {
-    return m_charset >= 177 && m_charset <= 180 ? 2 : 1;
-}
+int TYPEFACE::GetReadingDirection() const { return m_charset >= 177 && m_charset <= 180 ? 2 : 1; }
 
 TFCHAR* TYPEFACE::GetTfchar(unsigned code, int variant) {
     if (IsLayoutControlCode(code))
@@ -403,7 +402,7 @@ void TYPEFACE::RemoveCharacterFrom(KOBLIST& list, unsigned code) {
     }
 }
 
-// ---- the face list -------------------------------------------------------------------------------
+// ---- the face list ------------------------------------------------------------------------------
 
 TYPEFACE* FindExistingTypeface(const char* name, int bold, int italic) {
     if (!name)
@@ -485,7 +484,7 @@ void PurgeTypefaces() {
     }
 }
 
-// ---- debugging commands ----------------------------------------------------------------------------
+// ---- debugging commands -------------------------------------------------------------------------
 
 namespace {
 
@@ -532,7 +531,8 @@ CString TypefaceDumpText() {
             std::vector<std::pair<int, int>> entries;
             KOBLIST_ITERATOR descriptors(face->m_descriptors);
             while (KOBJ* d = descriptors.Next())
-                entries.emplace_back(static_cast<TFC_DESC*>(d)->m_code, static_cast<TFC_DESC*>(d)->m_offset);
+                entries.emplace_back(static_cast<TFC_DESC*>(d)->m_code,
+                                     static_cast<TFC_DESC*>(d)->m_offset);
             DumpPairs(text, entries);
         }
         text += "Tfchar List: (code, references)\n";
@@ -565,7 +565,8 @@ CString FontListLine(const char* faceName, int weight, int italic) {
 namespace {
 
 int CALLBACK AddFontLine(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM param) {
-    reinterpret_cast<std::vector<CString>*>(param)->push_back(FontListLine(lf->lfFaceName, lf->lfWeight, lf->lfItalic));
+    reinterpret_cast<std::vector<CString>*>(param)->push_back(
+        FontListLine(lf->lfFaceName, lf->lfWeight, lf->lfItalic));
     return 1;
 }
 
@@ -605,7 +606,8 @@ int cmd_typefacedump_wrapper(KVAL*, int) { return cmd_typefacedump(); }
 int cmd_fontlist_wrapper(KVAL*, int) { return cmd_fontlist(); }
 
 const K_BINDING kTypefaceBindings[] = {
-    {"typefacedump", cmd_typefacedump_wrapper, reinterpret_cast<const void*>(&cmd_typefacedump), nullptr},
+    {"typefacedump", cmd_typefacedump_wrapper, reinterpret_cast<const void*>(&cmd_typefacedump),
+     nullptr},
     {"fontlist", cmd_fontlist_wrapper, reinterpret_cast<const void*>(&cmd_fontlist), nullptr},
     {nullptr, nullptr, nullptr, nullptr}};
 
@@ -619,7 +621,7 @@ void register_typeface_kclasses() {
     register_kclass(KCLASS_RECORD(TFC_DESC));
 }
 
-// ---- face-file names ------------------------------------------------------------------------------
+// ---- face-file names ----------------------------------------------------------------------------
 
 const char* const kFaceFileSuffix = " (Vexa)";
 

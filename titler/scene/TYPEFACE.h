@@ -30,7 +30,6 @@ class TYPEFACE : public KOBJ {
     DECLARE_SERIAL(TYPEFACE)
     DECLARE_KCLASS(TYPEFACE)
 public:
-
     // An empty face (the keep-alive face and faces made by class).
     TYPEFACE();
     // A face of the name and style: a GDI face, or with fromFile a face-file face.

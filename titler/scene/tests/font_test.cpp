@@ -391,7 +391,8 @@ TEST_F(Fonts, AMissingFaceLoadsAndIsReported) {
 
 TEST_F(Fonts, StyleFileNamesAreStoredRelativeAndFoundAgain) {
     ASSERT_TRUE(CreateDirectoryA("C:\\TITLES", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    ASSERT_TRUE(CreateDirectoryA("C:\\TITLES\\STYLES", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA("C:\\TITLES\\STYLES", nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
     {
         CFile style("C:\\TITLES\\STYLES\\a.sty", CFile::modeCreate | CFile::modeWrite);
         style.Write("x", 1);
@@ -471,7 +472,8 @@ TEST_F(Fonts, MissingCharacterMessage) {
     SetTypefaceCodeMapper(NoTilde);
     EXPECT_FALSE(f->HasCharacter('~'));
     SetTypefaceCodeMapper(nullptr);
-    EXPECT_STREQ(FONT::GetLastCharacterError(), "Character '~' (126) not found in 'Liberation Mono'");
+    EXPECT_STREQ(FONT::GetLastCharacterError(),
+                 "Character '~' (126) not found in 'Liberation Mono'");
     EXPECT_TRUE(f->HasCharacter('A'));
     ASSERT_TRUE(f->GetTfchar('a'));
     EXPECT_EQ(f->GetTfchar('a')->m_variant, 0);

@@ -27,8 +27,8 @@ class Probe {
 public:
     Probe(const char* name, int bold, int italic) {
         dc_ = CreateCompatibleDC(nullptr);
-        font_ = CreateFontA(-2048, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, 0, 0, DEFAULT_CHARSET,
-                            0, 0, 0, 0, name);
+        font_ = CreateFontA(-2048, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, 0, 0,
+                            DEFAULT_CHARSET, 0, 0, 0, 0, name);
         old_ = SelectObject(dc_, font_);
     }
     ~Probe() {
@@ -61,7 +61,9 @@ public:
         size_t at = 0;
         while (at + sizeof(TTPOLYGONHEADER) <= buf.size()) {
             auto* h = reinterpret_cast<const TTPOLYGONHEADER*>(buf.data() + at);
-            auto fy = [](const POINTFX& p) { return static_cast<long>(p.y.value) * 65536 + p.y.fract; };
+            auto fy = [](const POINTFX& p) {
+                return static_cast<long>(p.y.value) * 65536 + p.y.fract;
+            };
             top = std::max(top, fy(h->pfxStart));
             size_t c = at + sizeof(TTPOLYGONHEADER);
             while (c < at + h->cb) {
@@ -322,7 +324,8 @@ TEST(Typefaces, StyleFlagsFollowTheFamily) {
         KPTR<TYPEFACE> face = FindTypeface(name, 0, 0);
         if (!face || face->m_isSubstitute)
             continue;
-        EXPECT_TRUE(face->m_hasBoldStyle || face->m_hasRegularStyle) << static_cast<const char*>(name);
+        EXPECT_TRUE(face->m_hasBoldStyle || face->m_hasRegularStyle)
+            << static_cast<const char*>(name);
     }
 }
 
@@ -357,14 +360,18 @@ TEST(Typefaces, DumpText) {
         face->GetTfchar(code, 0);
     CString text = TypefaceDumpText();
     const CString head =
-        "\n\n ***************************\n *  DUMP OF TYPEFACE LIST  *\n ***************************\n\n";
+        "\n\n ***************************\n *  DUMP OF TYPEFACE LIST  *\n "
+        "***************************\n\n";
     const CString tail =
-        " ******************************\n *  END OF TYPEFACE LIST DUMP *\n ******************************\n\n";
+        " ******************************\n *  END OF TYPEFACE LIST DUMP *\n "
+        "******************************\n\n";
     EXPECT_EQ(text.Left(head.GetLength()), head);
     EXPECT_EQ(text.Right(tail.GetLength()), tail);
     CString expected;
-    expected.Format("TYPEFACE   name: Liberation Sans Narrow     references: %d\nTfchar List: (code, references)\n",
-                    face->GetCount());
+    expected.Format(
+        "TYPEFACE   name: Liberation Sans Narrow     references: %d\nTfchar List: (code, "
+        "references)\n",
+        face->GetCount());
     int count = 0;
     KOBLIST_ITERATOR walk(face->m_characters);
     while (KOBJ* c = walk.Next()) {
@@ -484,11 +491,12 @@ TEST(Typefaces, FaceFileFacesTakeFixedMetricsAndTheirOwnCharacters) {
     face->m_descriptors.AddTail(d);
     CString dump = TypefaceDumpText();
     CString expected;
-    expected.Format("TYPEFACE   name: Script (Vexa)     references: %d\n"
-                    "Tfchar Descriptors: (code, offset in file)\n(65, 99)  \n"
-                    "Tfchar List: (code, references)\n(65, 1)  \n"
-                    "Imported Tfchar List: (code, references)\n(66, 1)  \n\n\n",
-                    face->GetCount());
+    expected.Format(
+        "TYPEFACE   name: Script (Vexa)     references: %d\n"
+        "Tfchar Descriptors: (code, offset in file)\n(65, 99)  \n"
+        "Tfchar List: (code, references)\n(65, 1)  \n"
+        "Imported Tfchar List: (code, references)\n(66, 1)  \n\n\n",
+        face->GetCount());
     EXPECT_GE(dump.Find(expected), 0) << static_cast<const char*>(dump);
 
     face->RemoveCharacter('A');
