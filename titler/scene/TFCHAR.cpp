@@ -94,10 +94,11 @@ RECT TFCHAR::GetBox() {
     if (!m_face || !m_face->m_fromFile)
         return m_box;
     const double f = GetScale();
-    m_scaledBox.left = static_cast<LONG>(std::floor(m_box.left * f));
-    m_scaledBox.top = static_cast<LONG>(std::floor(m_box.top * f));
+    // y is up: the right edge rounds up and the bottom edge down.
+    m_scaledBox.left = static_cast<LONG>(m_box.left * f);
+    m_scaledBox.top = static_cast<LONG>(m_box.top * f);
     m_scaledBox.right = static_cast<LONG>(std::ceil(m_box.right * f));
-    m_scaledBox.bottom = static_cast<LONG>(std::ceil(m_box.bottom * f));
+    m_scaledBox.bottom = static_cast<LONG>(std::floor(m_box.bottom * f));
     return m_scaledBox;
 }
 

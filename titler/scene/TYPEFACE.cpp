@@ -135,15 +135,16 @@ void TYPEFACE::Unlock() {
 }
 
 int TYPEFACE::CreateFont() {
-    delete m_font;
-    m_font = new FFONT(m_name, -2048, m_bold, m_italic, 1);
-    if (!m_font->GetHandle()) {
-        delete m_font;
-        m_font = nullptr;
+    auto* font = new FFONT(m_name, -2048, m_bold, m_italic, 1);
+    if (!font->GetHandle()) {
+        delete font;
         return 0;
     }
+    // The new font is selected before the old one is deleted, so that no selected font dies.
     if (m_dc)
-        SelectObject(m_dc, m_font->GetHandle());
+        SelectObject(m_dc, font->GetHandle());
+    delete m_font;
+    m_font = font;
     return 1;
 }
 

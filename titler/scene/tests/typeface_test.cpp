@@ -482,6 +482,13 @@ TEST(Typefaces, FaceFileFacesTakeFixedMetricsAndTheirOwnCharacters) {
     EXPECT_NE(scaled, a->m_outline.Get());
     EXPECT_EQ(scaled->GetBounds(true).top, 2048);
     EXPECT_EQ(a->GetBox().top, 2048);
+    // y is up: the right edge rounds up, the bottom edge down.
+    a->m_box = RECT{5, 999, 1001, -5};
+    const RECT box = a->GetBox();
+    EXPECT_EQ(box.left, 8);
+    EXPECT_EQ(box.top, 1704);
+    EXPECT_EQ(box.right, 1709);
+    EXPECT_EQ(box.bottom, -9);
 
     face->AddImportedTfchar(FileCharacter(face, 'B', 500));
     face->AddImportedTfchar(FileCharacter(face, 'B', 600));
