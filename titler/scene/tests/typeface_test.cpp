@@ -231,6 +231,29 @@ TEST(Typefaces, AnUnmappableCharacterIsNullFirstThenCached) {
     EXPECT_TRUE(face->HasCharacter('~'));
 }
 
+unsigned NoCapitalsOrSmallLetters(int, unsigned code) {
+    return code == 'H' || code == 'M' || code == 'A' || code == 'x' || code == 'a' ? 0xFFFF : code;
+}
+
+TEST(Typefaces, HeightsFallBackWhenTheLettersAreMissing) {
+    SetTypefaceCodeMapper(NoCapitalsOrSmallLetters);
+    KPTR<TYPEFACE> face = FindTypeface("Liberation Sans Narrow", 1, 1);
+    SetTypefaceCodeMapper(nullptr);
+    ASSERT_TRUE(face && face->m_valid);  // a new face, made while the letters are missing
+    EXPECT_DOUBLE_EQ(face->GetCapHeight(), 0.7);
+    EXPECT_DOUBLE_EQ(face->GetXHeight(), 0.7 * 0.7);
+}
+
+TEST(Typefaces, AZeroAdvanceBecomesAQuarterEm) {
+    KPTR<TYPEFACE> face = FindTypeface("DejaVu Sans", 0, 0);
+    ASSERT_TRUE(face && !face->m_isSubstitute);
+    Probe probe("DejaVu Sans", 0, 0);
+    INT width = -1;
+    GetCharWidthW(probe.dc_, 0x0301, 0x0301, &width);  // a combining accent
+    ASSERT_EQ(width, 0);
+    EXPECT_DOUBLE_EQ(face->GetCharWidth(0x0301, 0), 0.25);
+}
+
 TEST(Typefaces, KerningPairsOverLineSpacing) {
     KPTR<TYPEFACE> face = FindTypeface("Arial", 0, 0);
     ASSERT_TRUE(face);
