@@ -469,6 +469,7 @@ unsigned NoTilde(int, unsigned code) { return code == '~' ? 0xFFFF : code; }
 
 TEST_F(Fonts, MissingCharacterMessage) {
     KPTR<FONT> f = MakeFont("font typeface=\"Liberation Mono\" italic=1");
+    f->GetFace()->RemoveCharacter('~');
     SetTypefaceCodeMapper(NoTilde);
     EXPECT_FALSE(f->HasCharacter('~'));
     SetTypefaceCodeMapper(nullptr);

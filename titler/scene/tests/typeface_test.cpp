@@ -218,8 +218,10 @@ TEST(Typefaces, SmallCapitalsAreTheirOwnCacheEntries) {
 unsigned NoGlyphForTilde(int, unsigned code) { return code == '~' ? 0xFFFF : code; }
 
 TEST(Typefaces, AnUnmappableCharacterIsNullFirstThenCached) {
-    KPTR<TYPEFACE> face = FindTypeface("Liberation Serif", 0, 0);
-    ASSERT_TRUE(face && !face->m_isSubstitute);
+    // A face of its own, so that no earlier request has cached the character.
+    KPTR<TYPEFACE> face(new TYPEFACE("Liberation Serif", 0, 0));
+    GetTypefaceList().Remove(face);
+    ASSERT_TRUE(face->m_valid);
     SetTypefaceCodeMapper(NoGlyphForTilde);
     EXPECT_EQ(face->GetTfchar('~', 0), nullptr);
     TFCHAR* cached = face->GetTfchar('~', 0);
@@ -305,6 +307,8 @@ TEST(Typefaces, MissingFacesStandInAsArialUntilInstalled) {
     ASSERT_NE(at, names.m_names.end());
     const CString saved = *at;
     names.m_names.erase(at);
+    while (TYPEFACE* made = FindExistingTypeface("DejaVu Sans", 1, 0))
+        GetTypefaceList().Remove(made);
     KPTR<TYPEFACE> before = FindTypeface("DejaVu Sans", 1, 0);
     ASSERT_TRUE(before);
     EXPECT_EQ(before->m_isSubstitute, 1);
