@@ -5,6 +5,7 @@
 #include "lang/KPlayer.h"
 #include "scene/DNODE.h"
 #include "scene/StyleStartup.h"
+#include "scene/TYPEFACE.h"
 
 #ifndef MB_ICONHAND
 #define MB_ICONHAND 0x00000010L
@@ -21,6 +22,12 @@ int TARSO_APP::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
     if (icon == MB_ICONHAND || icon == MB_ICONEXCLAMATION)
         k_set_wait(2000);
     return answer;
+}
+
+BOOL TARSO_APP::OnIdle(LONG lCount) {
+    if (lCount <= 0)
+        PurgeTypefaces();
+    return CWinApp::OnIdle(lCount);
 }
 
 void TarsoRegisterKClasses() {

@@ -592,8 +592,9 @@ std::vector<CString> FontListLines() {
 
 namespace {
 
+// The dump goes to the trace whole: the formatted trace would cut it at its buffer's size.
 int cmd_typefacedump() {
-    debug_printf("%s", static_cast<const char*>(TypefaceDumpText()));
+    debug_output(TypefaceDumpText());
     return 0;
 }
 

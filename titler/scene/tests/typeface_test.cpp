@@ -14,6 +14,7 @@
 #include "lang/KPTR.h"
 #include "lang/KVAL.h"
 #include "lang/KPlayer.h"
+#include "lang/KStrings.h"
 #include "scene/FONT_NAME_LIST.h"
 #include "lang/MEMFILE.h"
 #include "scene/TFCHAR.h"
@@ -416,10 +417,19 @@ TEST(Typefaces, DumpText) {
 }
 
 TEST(Typefaces, DebugCommandsAreBound) {
+    // Enough characters that the dump outgrows the trace's formatting buffer.
+    KPTR<TYPEFACE> face = FindTypeface("Arial", 0, 0);
+    for (unsigned code = 0x20; code < 0x3A0; ++code)
+        face->GetTfchar(code, 0);
+    std::string traced;
+    set_debug_sink([&](const char* text) { traced += text; });
     for (const char* text : {"typefacedump", "fontlist"}) {
         KVAL result;
         EXPECT_NO_THROW(kval_copy(eval_command_text(text), &result)) << text;
     }
+    set_debug_sink(nullptr);
+    EXPECT_GT(traced.size(), 4096u);
+    EXPECT_EQ(traced, std::string(TypefaceDumpText()));
     // Only families whose names end in capital B and T are listed.
     for (const CString& line : FontListLines())
         EXPECT_EQ(line.Left(6), "font \"");
