@@ -39,6 +39,14 @@ void CreateMeasuringContext() {
     }
 }
 
+// The main frame fills the program's face list when it is made; faces asked for before that
+// fill it themselves.
+void EnsureFontNameList() {
+    FONT_NAME_LIST& names = GetFontNameList();
+    if (!names.m_filled)
+        names.Fill(1, 0);
+}
+
 void DestroyMeasuringContext() {
     if (g_measuringDc)
         DeleteDC(g_measuringDc);
@@ -135,6 +143,7 @@ void TYPEFACE::Unlock() {
 }
 
 int TYPEFACE::CreateFont() {
+    EnsureFontNameList();
     auto* font = new FFONT(m_name, -2048, m_bold, m_italic, 1);
     if (!font->GetHandle()) {
         delete font;
@@ -418,9 +427,7 @@ TYPEFACE* FindExistingTypeface(const char* name, int bold, int italic) {
 }
 
 TYPEFACE* MakeTypeface(const char* name, int bold, int italic) {
-    FONT_NAME_LIST& names = GetFontNameList();
-    if (!names.m_filled)
-        names.Fill(1, 0);
+    EnsureFontNameList();
     {
         FFONT check(name, -2048, bold, italic, 1);
         if (!check.GetHandle())
