@@ -25,6 +25,7 @@
 #include "lang/KTemp.h"
 #include "lang/KVAL.h"
 #include "lang/UINT_ARRAY.h"
+#include "scene/TYPEFACE.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     clear_reference_list();
+    // Faces looked up for loaded fonts go as they do in the program's idle time.
+    PurgeTypefaces();
     kval_pool_reset();
     return 0;
 }

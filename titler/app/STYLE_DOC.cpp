@@ -1,20 +1,37 @@
 #include "app/STYLE_DOC.h"
 
+#include "scene/FONT.h"
+#include "scene/LETTER_STYLE_CHECKPOINT_ITEM.h"
+
 IMPLEMENT_SERIAL(STYLE_DOC, TARSO_DOC, 1)
 
 namespace {
-STYLE_DOC* g_open = nullptr;
+STYLE_DOC* g_styleDoc = nullptr;
 }
 
 STYLE_DOC::STYLE_DOC() {
     m_docType = 3;
-    if (!g_open)
-        g_open = this;
+    if (!g_styleDoc)
+        g_styleDoc = this;
 }
 
 STYLE_DOC::~STYLE_DOC() {
-    if (g_open == this)
-        g_open = nullptr;
+    if (g_styleDoc == this)
+        g_styleDoc = nullptr;
 }
 
-STYLE_DOC* GetStyleDoc(int) { return g_open; }
+STYLE_DOC* GetStyleDoc(int) { return g_styleDoc; }
+
+void STYLE_DOC::SetStyle(FONT* font, LOOK* look) {
+    m_font = font;
+    m_look = look;
+}
+
+void STYLE_DOC::SaveStyle() {
+    CheckpointLetterStyles(this);
+    m_savedFont = m_font.Get();
+    m_savedLook = m_look.Get();
+}
+
+void STYLE_DOC::SetSavedFont(FONT* font) { m_savedFont = font; }
+void STYLE_DOC::SetSavedLook(LOOK* look) { m_savedLook = look; }

@@ -8,6 +8,8 @@
 #include "scene/DETAIL.h"
 #include "scene/DNODE.h"
 #include "scene/KEYBOARD.h"
+#include "scene/StyleStartup.h"
+#include "scene/TYPEFACE.h"
 
 #ifndef MB_ICONHAND
 #define MB_ICONHAND 0x00000010L
@@ -41,6 +43,12 @@ int TARSO_APP::GetSystemMajorVersion() {
     return GetVersionExA(&info) ? static_cast<int>(info.dwMajorVersion) : 0;
 }
 
+BOOL TARSO_APP::OnIdle(LONG lCount) {
+    if (lCount <= 0)
+        PurgeTypefaces();
+    return CWinApp::OnIdle(lCount);
+}
+
 void TarsoRegisterKClasses() {
     // Classes first, in a fixed order: the object system and the language, then the other
     // subsystems as they join. Their k_plug_command and k_plug_sysvar calls come next, and the
@@ -50,6 +58,7 @@ void TarsoRegisterKClasses() {
     register_scene_kclasses();
     register_render_kclasses();
     register_detail_kclasses();
+    register_style_kclasses();
     register_imaging_kclasses();
     register_imaging_commands();
     register_scene_commands();
@@ -57,6 +66,7 @@ void TarsoRegisterKClasses() {
     register_colour_commands();
     register_detail_commands();
     register_keyboard_params();
+    register_style_commands();
     k_language_startup();
 }
 

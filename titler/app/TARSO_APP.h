@@ -1,5 +1,6 @@
-// TARSO_APP: the title designer's application object. So far only its message boxes: after an
-// error or warning box, a playing K program pauses for two seconds.
+// TARSO_APP: the title designer's application object. So far its message boxes (after an error
+// or warning box, a playing K program pauses for two seconds) and, in its idle work, the purge of
+// faces and characters nobody uses.
 #pragma once
 #include <afxapp.h>
 
@@ -12,6 +13,7 @@ public:
     static BOOL IsNT351();
     // The major version of the system.
     static int GetSystemMajorVersion();
+    BOOL OnIdle(LONG lCount) override;
 };
 
 // The application object, or null when the running application is not the title designer.

@@ -45,6 +45,7 @@ void TARSO_DOC::KeepObject(TARSO_DOC* doc, KOBJ* object) {
 void TARSO_DOC::DeleteContents() {
     m_sharedObjects.RemoveAll();
     m_keptObjects.RemoveAll();
+    m_missingObjects.Clear();
     CDocument::DeleteContents();
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 #include <afxdoc.h>
 #include "lang/KOBLIST.h"
+#include "scene/CHANGED_OBJECTS.h"
+#include "scene/MISSING_OBJECTS.h"
 
 class TARSO_DOC : public CDocument {
     DECLARE_SERIAL(TARSO_DOC)
@@ -19,7 +21,11 @@ public:
     // Adds the object, with a reference, to the kept pool; a null document does nothing.
     static void KeepObject(TARSO_DOC* doc, KOBJ* object);
 
-    // Empties both pools, then the framework's contents.
+    // The load report (emptied with the contents) and the save report.
+    static MISSING_OBJECTS* GetMissingObjects(TARSO_DOC* doc) { return doc ? &doc->m_missingObjects : nullptr; }
+    static CHANGED_OBJECTS* GetChangedObjects(TARSO_DOC* doc) { return doc ? &doc->m_changedObjects : nullptr; }
+
+    // Empties both pools and the load report, then the framework's contents.
     void DeleteContents() override;
 
     // The type, except that a graphic document (1) answers -5 (program) on a channel above 1,
@@ -43,4 +49,8 @@ public:
     double m_storedScale = 1.0;
     KOBLIST m_sharedObjects;
     KOBLIST m_keptObjects;
+    // Set while the document is saved or loaded without the user: loaders ask nothing then.
+    int m_quiet = 0;
+    MISSING_OBJECTS m_missingObjects;
+    CHANGED_OBJECTS m_changedObjects;
 };

@@ -24,6 +24,9 @@
 
 // Validators of the arithmetic commands (KBuiltins.cpp).
 int sine_range_check(KVAL* value, KPARAM* parameter);
+// The file-name check of typeface and style-file names (app/FileNameCheck.cpp).
+int valid_file_name(KVAL* value, KPARAM* parameter);
+int valid_int_1_250(KVAL* value, KPARAM* parameter);
 
 namespace {
 
@@ -177,6 +180,55 @@ const PARAM_DESC kp_rgb[] = {P("red", 0x001), P("green", 0x001), P("blue", 0x001
 #undef PBLUR
 #undef PPRIO
 #undef PCHOICE
+// The font command.
+const CHOICE_DESC kc_font_spacing[] = {
+    {"proportional", 0, "Characters have variable widths", 0},
+    {"monospace", 1, "All characters have the same width", 0},
+    {"digits", 2, "All digits have the same width. Other character widths vary.", CHOICE_LAST}};
+const CHOICE_DESC kc_font_filter[] = {{"hard", 0, "Hard edges", 0},
+                                      {"medium", 1, "Medium softening", 0},
+                                      {"soft", 2, "Soft edges", 0},
+                                      {"very_soft", 3, "Very soft edges", 0},
+                                      {"custom", 4, "Custom filter kernel and scale", CHOICE_LAST}};
+const CHOICE_DESC kc_font_filtertype[] = {
+    {"box_wide", 1, "Wide box kernel", 0},       {"tent_wide", 2, "Wide tent kernel", 0},
+    {"gauss_wide", 3, "Wide Gaussian kernel", 0}, {"nice2_wide", 4, "Wide smooth kernel", 0},
+    {"box_narrow", 5, "Narrow box kernel", 0},   {"tent_narrow", 6, "Narrow tent kernel", 0},
+    {"gauss_narrow", 7, "Narrow Gaussian kernel", 0},
+    {"nice2_narrow", 8, "Narrow smooth kernel", CHOICE_LAST}};
+const CHOICE_DESC kc_font_orientation[] = {
+    {"left_to_right", 1, "Characters type left to right", 0},
+    {"right_to_left", 2, "Characters type right to left", 0},
+    {"top_to_bottom", 3, "Characters type top to bottom", 0},
+    {"top_to_bottom_rotated", 4, "Characters type top to bottom, rotated 90 degrees", CHOICE_LAST}};
+#define PCH(name, choices, def) {name, nullptr, 0x803, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
+const PARAM_DESC kp_font[] = {
+    {"typeface", nullptr, 0x802, valid_file_name, nullptr, nullptr, "Arial", 0, nullptr, nullptr},
+    // No transform is the default; the body checks the class of one given.
+    PD("xform", 0x1004, "null"),
+    PD("size", 0x801, LIT(1)),
+    PD("width", 0x801, LIT(100)),
+    PD("kerning", 0x801, LIT(0)),
+    PD("leading", 0x801, LIT(0)),
+    PCH("spacing", kc_font_spacing, 0),
+    PD("small_cap", 0x800, LIT(0)),
+    PD("ligature", 0x800, LIT(0)),
+    PD("capsize", 0x800, LIT(0)),
+    PD("xresolution", 0x800, LIT(1)),
+    PD("yresolution", 0x800, LIT(1)),
+    PCH("filter", kc_font_filter, 1),
+    PD("charlist", 0x802, ""),
+    PD("accent", 0x800, LIT(0)),
+    {"name", nullptr, 0x802, valid_file_name, nullptr, nullptr, "", 0, nullptr, nullptr},
+    PCH("filtertype", kc_font_filtertype, 3),
+    {"filterscale", nullptr, 0x800, valid_int_1_250, nullptr, nullptr, LIT(50), 0, nullptr, nullptr},
+    PD("bold", 0x800, LIT(0)),
+    PD("italic", 0x800, LIT(0)),
+    PD("rotate", 0x801, LIT(0)),
+    PD("skew", 0x801, LIT(0)),
+    PD("keyboard", 0x802, ""),
+    {"orientation", nullptr, 0x903, nullptr, kc_font_orientation, nullptr, LIT(1), 0, nullptr, nullptr}};
+#undef PCH
 
 // Statements: compile-time commands whose bodies lay out the blocks.
 const PARAM_DESC kp_condition[] = {P("condition", 0x2105)};

@@ -1,4 +1,5 @@
 #include "render/CANVAS.h"
+#include <cmath>
 
 void CANVAS::Set(double height, double aspectRatio) {
     double width = height * aspectRatio;
@@ -20,3 +21,12 @@ CANVAS& CANVAS::Current() {
 }
 
 double GetDefaultObjectSize() { return CANVAS::Current().Height() / 6.0; }
+
+double SnapToCanvasGrid(double value, int steps) {
+    const CANVAS& canvas = CANVAS::Current();
+    const double height = canvas.top - canvas.bottom;
+    if (steps <= 0 || height <= 0)
+        return value;
+    const double unit = height / steps;
+    return std::floor(value / unit + 0.5) * unit;
+}

@@ -20,3 +20,6 @@ public:
 // One sixth of the current canvas height: the size that glyph units (2048 per this size) and the
 // defaults of length parameters scale by.
 double GetDefaultObjectSize();
+
+// The value rounded to a multiple of the current canvas height / steps, halves up.
+double SnapToCanvasGrid(double value, int steps);

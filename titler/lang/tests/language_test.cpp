@@ -241,7 +241,7 @@ TEST(Tables, RowsWithoutBody) {
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",
  "tablist", "tab_set",
                 "tab_clear", "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
-                "glyphmgrdump", "typefacedump", "diddle", "origin", "translate", "move",
+                "glyphmgrdump", "diddle", "origin", "translate", "move",
                 "position", "scale", "full_screen", "size", "width", "height", "rotate", "skew",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
@@ -254,11 +254,11 @@ TEST(Tables, RowsWithoutBody) {
                 "set_default_priority",
         /* 5 */ "preference",
         /* 6 */ "file_util", "device_util", "hires_record",
-        /* 7 */ "font", "look", "set_style_preset",
+        /* 7 */ "look", "set_style_preset",
                 "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
                 "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
                 "detail_set", "detail_edit", "detail_insert", "detail_delete",
-        /* 9 */ "yuv", "hsv", "component", "beep", "heapdump", "fontlist",
+        /* 9 */ "yuv", "hsv", "component", "beep", "heapdump",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)

@@ -1,0 +1,202 @@
+// The title designer's faces: advances of a face's cached characters, kerning look-ups over all of
+// a face's pairs, and making characters (advance and outline as polygon data) from the font, each
+// beside FreeType doing the same job on the same font file at the same em of 2048 units.
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_OUTLINE_H
+
+#include <afx.h>
+#include <cstdio>
+#include <vector>
+
+#include "app/TARSO_APP.h"
+#include "lang/KPTR.h"
+#include "scene/TFCHAR.h"
+#include "scene/TYPEFACE.h"
+
+namespace {
+
+struct Registered {
+    Registered() { TarsoRegisterKClasses(); }
+};
+const Registered g_registered;
+
+// The font file of a face as the platform holds it, opened in FreeType without scaling.
+class FreeTypeFace {
+public:
+    explicit FreeTypeFace(const char* name) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT font =
+            CreateFontA(-2048, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, name);
+        HGDIOBJ old = SelectObject(dc, font);
+        DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+        if (size != GDI_ERROR && size > 0) {
+            bytes_.resize(size);
+            GetFontData(dc, 0, 0, bytes_.data(), size);
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        DeleteDC(dc);
+        FT_Init_FreeType(&library_);
+        if (!bytes_.empty())
+            FT_New_Memory_Face(library_, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0,
+                               &face_);
+    }
+    ~FreeTypeFace() {
+        if (face_)
+            FT_Done_Face(face_);
+        FT_Done_FreeType(library_);
+    }
+    FT_Face face() const { return face_; }
+
+private:
+    std::vector<FT_Byte> bytes_;
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+void BM_FaceAdvances(benchmark::State& state) {
+    KPTR<TYPEFACE> face = FindTypeface("Arial", 0, 0);
+    double sum = 0;
+    for (auto _ : state) {
+        for (unsigned code = 32; code < 127; ++code)
+            sum += face->GetCharWidth(code, 0);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 95);
+}
+BENCHMARK(BM_FaceAdvances);
+
+void BM_FreeTypeAdvances(benchmark::State& state) {
+    FreeTypeFace ft("Arial");
+    if (!ft.face()) {
+        state.SkipWithError("no font file");
+        return;
+    }
+    FT_Fixed sum = 0;
+    for (auto _ : state) {
+        for (unsigned code = 32; code < 127; ++code) {
+            FT_Fixed advance = 0;
+            FT_Get_Advance(ft.face(), FT_Get_Char_Index(ft.face(), code), FT_LOAD_NO_SCALE,
+                           &advance);
+            sum += advance;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 95);
+}
+BENCHMARK(BM_FreeTypeAdvances);
+
+std::vector<KERNINGPAIR> PairsOf(const char* name) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontA(-2048, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, name);
+    HGDIOBJ old = SelectObject(dc, font);
+    DWORD n = GetKerningPairsW(dc, 0, nullptr);
+    std::vector<KERNINGPAIR> pairs(n);
+    if (n)
+        GetKerningPairsW(dc, n, pairs.data());
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return pairs;
+}
+
+// Every pair of the face looked up once: the face walks its pairs in stored order.
+void BM_FaceKerning(benchmark::State& state) {
+    KPTR<TYPEFACE> face = FindTypeface("Arial", 0, 0);
+    std::vector<KERNINGPAIR> pairs = PairsOf("Arial");
+    if (pairs.empty()) {
+        state.SkipWithError("no kerning pairs");
+        return;
+    }
+    double sum = 0;
+    for (auto _ : state) {
+        for (const KERNINGPAIR& p : pairs)
+            sum += face->GetKerning(p.wFirst, p.wSecond);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs.size()));
+    state.counters["pairs"] = static_cast<double>(pairs.size());
+}
+BENCHMARK(BM_FaceKerning)->Unit(benchmark::kMicrosecond);
+
+void BM_FreeTypeKerning(benchmark::State& state) {
+    FreeTypeFace ft("Arial");
+    std::vector<KERNINGPAIR> pairs = PairsOf("Arial");
+    if (!ft.face() || pairs.empty()) {
+        state.SkipWithError("no font file or no kerning pairs");
+        return;
+    }
+    FT_Pos sum = 0;
+    for (auto _ : state) {
+        for (const KERNINGPAIR& p : pairs) {
+            FT_Vector k{};
+            FT_Get_Kerning(ft.face(), FT_Get_Char_Index(ft.face(), p.wFirst),
+                           FT_Get_Char_Index(ft.face(), p.wSecond), FT_KERNING_UNSCALED, &k);
+            sum += k.x;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs.size()));
+}
+BENCHMARK(BM_FreeTypeKerning)->Unit(benchmark::kMicrosecond);
+
+// Characters A to Z made afresh: advance, native outline records and their polygon data.
+void BM_FaceMakeCharacters(benchmark::State& state) {
+    KPTR<TYPEFACE> face = FindTypeface("Arial", 0, 0);
+    int points = 0;
+    for (auto _ : state) {
+        for (unsigned code = 'A'; code <= 'Z'; ++code) {
+            KPTR<TFCHAR> c(new TFCHAR(face, code, 0));
+            points += c->m_outline ? c->m_outline->count : 0;
+            face->m_characters.Remove(c);
+        }
+        benchmark::DoNotOptimize(points);
+    }
+    state.SetItemsProcessed(state.iterations() * 26);
+}
+BENCHMARK(BM_FaceMakeCharacters)->Unit(benchmark::kMicrosecond);
+
+int CountPoint(const FT_Vector*, void* user) {
+    ++*static_cast<int*>(user);
+    return 0;
+}
+int CountConic(const FT_Vector*, const FT_Vector*, void* user) {
+    *static_cast<int*>(user) += 3;
+    return 0;
+}
+int CountCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void* user) {
+    *static_cast<int*>(user) += 3;
+    return 0;
+}
+
+void BM_FreeTypeMakeCharacters(benchmark::State& state) {
+    FreeTypeFace ft("Arial");
+    if (!ft.face()) {
+        state.SkipWithError("no font file");
+        return;
+    }
+    const FT_Outline_Funcs funcs{CountPoint, CountPoint, CountConic, CountCubic, 0, 0};
+    int points = 0;
+    for (auto _ : state) {
+        for (unsigned code = 'A'; code <= 'Z'; ++code) {
+            FT_Load_Glyph(ft.face(), FT_Get_Char_Index(ft.face(), code), FT_LOAD_NO_SCALE);
+            FT_Outline_Decompose(&ft.face()->glyph->outline, &funcs, &points);
+        }
+        benchmark::DoNotOptimize(points);
+    }
+    state.SetItemsProcessed(state.iterations() * 26);
+}
+BENCHMARK(BM_FreeTypeMakeCharacters)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,24 @@
+// PREFERENCE: the user's preferences (K class 'pref'), made on first use. What is here so far are
+// the options the fonts and faces read; the rest comes with the preference command.
+#pragma once
+#include "lang/KOBJ.h"
+
+class PREFERENCE : public KOBJ {
+    DECLARE_DYNAMIC(PREFERENCE)
+    DECLARE_KCLASS(PREFERENCE)
+public:
+    PREFERENCE();
+
+    // Sizes of fonts are cap heights instead of em heights.
+    int m_capSize = 0;
+    // The characters pre-rendered for a font whose own list is empty.
+    CString m_characterList;
+    int m_promptIfFileComponentsNotFound = 1;
+    // The face directory (document type 5).
+    CString m_faceDir;
+
+    // Sets cap_size and tells every font, so that letters keep their height.
+    void SetCapSize(int on);
+};
+
+PREFERENCE* GetPreference();
