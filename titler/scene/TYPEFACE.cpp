@@ -1,5 +1,7 @@
 #include "scene/TYPEFACE.h"
 
+#include "scene/SCRIPT_MAPPER.h"
+
 #include <afxwin.h>
 #include <algorithm>
 #include <cmath>
@@ -298,10 +300,8 @@ int TYPEFACE::InitFromFaceFile(const char* name) {
 // ---- characters ---------------------------------------------------------------------------------
 
 unsigned TYPEFACE::UnicodeToGlypCode(unsigned code) {
-    if (!g_codeMapper) {
-        debug_printf("TYPEFACE::UnicodeToGlypCode failure: %s\n", static_cast<const char*>(m_name));
-        return code;
-    }
+    if (!g_codeMapper)
+        return GetMapperForCharset(m_charset)->UnicodeToGlyphCode(code);
     return g_codeMapper(m_charset, code);
 }
 

@@ -13,9 +13,9 @@
 class FFONT;
 class TFCHAR;
 
-// The glyph code of a character for a face's character set; 0xFFFF when the face has none. The
-// script code mappers belong to the keyboards, which install theirs here at start-up; until then
-// a face has no mapper and uses codes as they are.
+// The glyph code of a character for a face's character set; 0xFFFF when the face has none. Faces
+// ask the script code mapper of their character set; a mapper set here (tests) takes its place,
+// and null gives the script mappers back.
 using TYPEFACE_CODE_MAPPER = unsigned (*)(int charset, unsigned code);
 void SetTypefaceCodeMapper(TYPEFACE_CODE_MAPPER mapper);
 
