@@ -1,6 +1,9 @@
 #include "content/GraphicAsset.h"
 
 #include "model/Dib.h"
+#include "content/Titler.h"
+#include "model/Clip.h"
+#include "shell/StringUtil.h"
 
 IMPLEMENT_SERIAL(GraphicAsset, Asset, VERSIONABLE_SCHEMA | 1)
 
@@ -31,4 +34,13 @@ void GraphicAsset::Serialize(CArchive& ar) {
         ar << m_dwResourceId;
     else
         ar >> m_dwResourceId;
+}
+
+CString GraphicAsset::GetTypeName(Clip* clip) {
+    Titler* titler = GetTitler();
+    bool title = titler && titler->IsTitleFile(GetFileName()) == 1;
+    bool overlay = clip && clip->GetTrack() != 0;
+    if (title)
+        return LoadResString(overlay ? 50741 : 50740);
+    return LoadResString(overlay ? 50462 : 50461);
 }

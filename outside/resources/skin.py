@@ -666,6 +666,28 @@ def skin(narrow):
         t.fill(0, 0, w, 1, HOT)
         t.fill(0, title_h - 1, w, title_h, BLACK)
         add("MOVIE_TITLE_BAR_" + name, t)
+    # The title bar's view buttons (storyboard, timeline, text list) and its toolbox button.
+    def view_glyph(kind):
+        def draw(p, pressed, disabled):
+            c = GREY if disabled else NAVY
+            x0, y0 = p.w // 2 - 8 + pressed, p.h // 2 - 5 + pressed
+            if kind == "STORYBOARD":
+                for i in range(3):
+                    p.fill(x0 + i * 6, y0 + 1, x0 + i * 6 + 5, y0 + 9, c)
+            elif kind == "TIMELINE":
+                for i, (a, b) in enumerate(((0, 10), (4, 16), (2, 12))):
+                    p.fill(x0 + a, y0 + i * 4, x0 + b, y0 + i * 4 + 2, c)
+            elif kind == "TEXTLIST":
+                for i in range(4):
+                    p.fill(x0 + 1, y0 + i * 3, x0 + 3, y0 + i * 3 + 2, c)
+                    p.fill(x0 + 5, y0 + i * 3, x0 + 16, y0 + i * 3 + 1, c)
+            else:
+                p.frame(x0 + 2, y0, x0 + 14, y0 + 10, c, c)
+                p.fill(x0 + 2, y0 + 3, x0 + 14, y0 + 4, c)
+        return draw
+    for kind in ("STORYBOARD", "TIMELINE", "TEXTLIST", "TOOLBOX"):
+        add_set("MOVIE_TITLE_BAR_" + kind + "_",
+                button_set(s(34, 36), 18, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], view_glyph(kind)))
     ml, mr = s(3, 10), s(3, 7)
     tall = s(600, 768)
     lm = Picture(ml, tall, PANEL_DARK)
