@@ -395,6 +395,7 @@ void ZandorView::RelayoutAfterResize() {
     GetClientRect(&client);
     if (client != m_clientRect) {
         m_clientRect = client;
+        m_pTopBar->CreateBackground();
         m_pMovieWnd->RefreshAll();
     }
 }

@@ -121,6 +121,7 @@ MovieWnd::~MovieWnd() {
 int MovieWnd::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
+    SetWindowText("MovieWnd");
     m_titleBar->CreateBar(this);
     return 0;
 }
@@ -177,8 +178,8 @@ void MovieWnd::ShowView() {
     if (GetSafeHwnd() && (m_nViewType == 1 || m_nViewType == 3)) {
         SnapshotView* grid = m_nViewType == 1 ? static_cast<SnapshotView*>(GetStoryboard())
                                               : static_cast<SnapshotView*>(GetTextlist());
-        if (!grid->GetSafeHwnd())
-            grid->CreateView(this);
+        if (!grid->GetSafeHwnd() && grid->CreateView(this))
+            grid->SetWindowText(m_nViewType == 1 ? "Storyboard" : "Textlist");
     }
     MovieView* views[3] = {m_storyboard.get(), m_timeline.get(), m_textlist.get()};
     for (int i = 0; i < 3; i++)

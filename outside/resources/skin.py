@@ -76,6 +76,7 @@ FONT = {
     "8": "01110 10001 10001 01110 10001 10001 01110", "9": "01110 10001 10001 01111 00001 00010 01100",
     " ": "00000 00000 00000 00000 00000 00000 00000", "-": "00000 00000 00000 11111 00000 00000 00000",
     ".": "00000 00000 00000 00000 00000 01100 01100", ":": "00000 01100 01100 00000 01100 01100 00000",
+    "?": "01110 10001 00001 00010 00100 00000 00100",
     "%": "11000 11001 00010 00100 01000 10011 00011", "+": "00000 00100 00100 11111 00100 00100 00000",
 }
 
@@ -550,6 +551,29 @@ def skin(narrow):
     tr.fill(0, tb - 1, tr.w, tb, SHADOW)
     tr.field(4, 2, tr.w - 4, tb - 2, PANEL_DARK)
     add("TOP_BAR_BGD_RIGHT", tr)
+    # The mode tabs, and the undo, redo and help buttons in the right-hand well.
+    def label(text):
+        def draw(p, pressed, disabled):
+            p.centred_text(text, GREY if disabled else NAVY, 1, (pressed, pressed, p.w + pressed, p.h + pressed))
+        return draw
+    for name, text in (("CAPTURE", "CAPTURE"), ("EDIT", "EDIT"), ("MAKE_MOVIE", "MAKE MOVIE")):
+        add_set("TOP_BAR_" + name + "_",
+                button_set(124, tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], label(text)))
+
+    def turn(back):
+        def draw(p, pressed, disabled):
+            c = GREY if disabled else NAVY
+            cx, cy = p.w // 2 + pressed, p.h // 2 + pressed
+            d = -1 if back else 1
+            # A bar with an arrow head at its end: back for undo, forward for redo.
+            p.fill(cx - 6, cy - 1, cx + 7, cy + 1, c)
+            for i in range(5):
+                x = cx + d * (6 - i)
+                p.fill(x, cy - i, x + 1, cy + i + 1, c)
+        return draw
+    add_set("TOP_BAR_UNDO_", button_set(28, 25, ["U", "D", "O", "X"], turn(True)))
+    add_set("TOP_BAR_REDO_", button_set(28, 25, ["U", "D", "O", "X"], turn(False)))
+    add_set("TOP_BAR_HELP_", button_set(28, 25, ["U", "D", "O", "X"], label("?")))
 
     # Player panel: video well, transport area, progress bars, counter.
     pw, ph = s(264, 338), s(231, 308)
