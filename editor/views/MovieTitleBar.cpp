@@ -5,6 +5,9 @@
 #include "shell/Fonts.h"
 #include "shell/PathUtil.h"
 #include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "shell/StringUtil.h"
+#include "shell/TDialog.h"
 #include "shell/XDC.h"
 #include "shell/ZandorApp.h"
 #include "views/MovieWnd.h"
@@ -13,6 +16,7 @@ BEGIN_MESSAGE_MAP(MovieTitleBar, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_COMMAND_RANGE(MovieTitleBar::idStoryboard, MovieTitleBar::idTextlist, MovieTitleBar::OnViewButton)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, MovieTitleBar::OnToolTipText)
 END_MESSAGE_MAP()
 
 namespace {
@@ -45,6 +49,28 @@ BOOL MovieTitleBar::CreateBar(CWnd* parent) {
     SetViewButtons(m_nCheckedView);
     SetToolboxButton(m_bToolboxChecked);
     BuildBackground();
+    EnableToolTips(TRUE);
+    return TRUE;
+}
+
+int MovieTitleBar::OnToolHitTest(CPoint point, TOOLINFO* info) const { return ChildToolHitTest(m_hWnd, point, info); }
+
+CString MovieTitleBar::TipText(UINT id, bool toolboxChecked) {
+    if (id == idToolbox)
+        return LoadResString(toolboxChecked ? 50655 : 50654);
+    return id ? LoadResString(id) : CString();
+}
+
+BOOL MovieTitleBar::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
+    *result = 0;
+    TOOLTIPTEXTA* tip = reinterpret_cast<TOOLTIPTEXTA*>(header);
+    Settings* settings = GetSettings();
+    if ((settings && !settings->GetToolTips()) || !(tip->uFlags & TTF_IDISHWND))
+        return FALSE;
+    CString text = TipText(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)), m_bToolboxChecked);
+    if (text.IsEmpty())
+        return FALSE;
+    lstrcpyn(tip->szText, text, 80);
     return TRUE;
 }
 

@@ -34,7 +34,12 @@ public:
 
     DibSection m_background;
 
+    int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
+    // The tip of a button: its control's string; the toolbox button's tells what a press does.
+    static CString TipText(UINT id, bool toolboxChecked);
+
 protected:
+    BOOL OnToolTipText(UINT, NMHDR* header, LRESULT* result);
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnViewButton(UINT id);

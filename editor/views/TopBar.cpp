@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "model/Checkpoint.h"
 #include "model/Undoer.h"
 #include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
+#include "shell/StringUtil.h"
+#include "shell/TDialog.h"
 #include "shell/XDC.h"
 #include "shell/ZandorApp.h"
 #include "shell/ZandorView.h"
@@ -15,6 +18,7 @@ BEGIN_MESSAGE_MAP(TopBar, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_COMMAND_RANGE(TopBar::idCaptureTab, TopBar::idRedo, TopBar::OnButton)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, TopBar::OnToolTipText)
 END_MESSAGE_MAP()
 
 TopBar::TopBar(CWnd*) {}
@@ -43,7 +47,37 @@ int TopBar::OnCreate(LPCREATESTRUCT cs) {
     if (m_nModeButton >= 0)
         SetModeButtons(m_nModeButton);
     CreateBackground();
+    EnableToolTips(TRUE);
     return 0;
+}
+
+int TopBar::OnToolHitTest(CPoint point, TOOLINFO* info) const { return ChildToolHitTest(m_hWnd, point, info); }
+
+CString TopBar::TipText(UINT id) {
+    Undoer* undoer = Undoer::Get();
+    if (id == idUndo) {
+        Checkpoint* step = undoer ? undoer->PeekUndo() : NULL;
+        return step ? LoadResString(50208) + " " + step->GetCommandName() : LoadResString(50209);
+    }
+    if (id == idRedo) {
+        Checkpoint* step = undoer ? undoer->PeekRedo() : NULL;
+        return step ? LoadResString(50210) + " " + step->GetCommandName() : LoadResString(50211);
+    }
+    return id ? LoadResString(id) : CString();
+}
+
+BOOL TopBar::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
+    *result = 0;
+    TOOLTIPTEXTA* tip = reinterpret_cast<TOOLTIPTEXTA*>(header);
+    Settings* settings = GetSettings();
+    if ((settings && !settings->GetToolTips()) || !(tip->uFlags & TTF_IDISHWND))
+        return FALSE;
+    CString text = TipText(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)));
+    if (text.IsEmpty())
+        return FALSE;
+    // The notification's own buffer holds 80 characters.
+    lstrcpyn(tip->szText, text, 80);
+    return TRUE;
 }
 
 void TopBar::UpdateUndoButtons() {

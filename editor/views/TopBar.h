@@ -26,7 +26,13 @@ public:
     int m_nModeButton = -1;
     DibSection m_background;
 
+    int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
+    // The tip of a button: undo and redo name the step they would take, the others their
+    // control's string.
+    static CString TipText(UINT id);
+
 protected:
+    BOOL OnToolTipText(UINT, NMHDR* header, LRESULT* result);
     int OnCreate(LPCREATESTRUCT cs);
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }

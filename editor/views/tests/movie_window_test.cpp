@@ -1,6 +1,7 @@
 // The movie window: choosing views, and the movie area's commands turned into undoable commands.
 #include "../../model/tests/command_kit.h"
 #include "model/ChangeTimeScaleCommand.h"
+#include "shell/StringUtil.h"
 #include "views/MovieTitleBar.h"
 #include "views/MovieView.h"
 #include "views/Storyboard.h"
@@ -180,6 +181,10 @@ TEST_F(MovieWindowTest, TitleBarLightsTheViewShownAndShowsMessagesInsteadOfTheNa
         wnd->SetViewType(type);
         EXPECT_EQ(bar->GetCheckedView(), type);
     }
+    // The tips: a view's name, and for the toolbox button what a press would do.
+    EXPECT_EQ(std::string(MovieTitleBar::TipText(MovieTitleBar::idTextlist, false)), "Text View");
+    EXPECT_EQ(MovieTitleBar::TipText(MovieTitleBar::idToolbox, false), LoadResString(50654));
+    EXPECT_EQ(MovieTitleBar::TipText(MovieTitleBar::idToolbox, true), LoadResString(50655));
     movie->SetPathName("C:\\Movies\\Holiday.zdr", FALSE);
     movie->SetModifiedFlag(FALSE);
     EXPECT_EQ(std::string(bar->GetShownText()), "Holiday");

@@ -41,6 +41,8 @@ TEST_F(TopBarTest, UndoAndRedoFollowTheHistoryAndRunIt) {
     ASSERT_TRUE(bar->GetSafeHwnd());
     EXPECT_FALSE(Enabled(TopBar::idUndo));
     EXPECT_FALSE(Enabled(TopBar::idRedo));
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Nothing to Undo");
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idRedo)), "Nothing to Redo");
 
     Timeline* timeline = GetMovieWnd()->GetTimeline();
     timeline->SetTimeRange(0, 500, FALSE);
@@ -48,11 +50,14 @@ TEST_F(TopBarTest, UndoAndRedoFollowTheHistoryAndRunIt) {
     ChangeTimeScaleCommand(0, 100).Execute(TRUE);
     EXPECT_TRUE(Enabled(TopBar::idUndo));
     EXPECT_FALSE(Enabled(TopBar::idRedo));
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Undo Zoom");
 
     bar->SendMessage(WM_COMMAND, TopBar::idUndo);
     EXPECT_EQ(timeline->GetSpan(), 500.0);
     EXPECT_FALSE(Enabled(TopBar::idUndo));
     EXPECT_TRUE(Enabled(TopBar::idRedo));
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idRedo)), "Redo Zoom");
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Nothing to Undo");
 
     bar->SendMessage(WM_COMMAND, TopBar::idRedo);
     EXPECT_EQ(timeline->GetSpan(), 100.0);
@@ -61,6 +66,7 @@ TEST_F(TopBarTest, UndoAndRedoFollowTheHistoryAndRunIt) {
 }
 
 TEST_F(TopBarTest, TabsLightExactlyTheMode) {
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idEditTab)), "Edit Mode");
     for (int mode : {0, 2, 1}) {
         bar->SetModeButtons(mode);
         std::vector<int> expected(3, 0);
