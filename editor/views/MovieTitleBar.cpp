@@ -48,6 +48,7 @@ BOOL MovieTitleBar::CreateBar(CWnd* parent) {
     }
     SetViewButtons(m_nCheckedView);
     SetToolboxButton(m_bToolboxChecked);
+    EnableToolboxButton(m_bToolboxEnabled ? 1 : 0);
     BuildBackground();
     EnableToolTips(TRUE);
     return TRUE;
@@ -97,8 +98,9 @@ void MovieTitleBar::SetToolboxButton(bool checked) {
 }
 
 void MovieTitleBar::EnableToolboxButton(int enable) {
+    m_bToolboxEnabled = enable == 1;
     if (m_toolbox.GetSafeHwnd())
-        m_toolbox.EnableWindow(enable == 1);
+        m_toolbox.EnableWindow(m_bToolboxEnabled);
 }
 
 void MovieTitleBar::SetTitle(const CString& text) {

@@ -20,7 +20,10 @@ public:
     // The view whose button is checked; 0 for none.
     int GetCheckedView() const { return m_nCheckedView; }
     void SetToolboxButton(bool checked);
+    // Enabled for 1 (the edit mode) only.
     void EnableToolboxButton(int enable);
+    bool IsToolboxButtonEnabled() const { return m_bToolboxEnabled; }
+    bool IsToolboxButtonChecked() const { return m_bToolboxChecked; }
     // A message shown in red in place of the movie's name; an empty text shows the name again.
     void SetTitle(const CString& text);
     const CString& GetTitle() const { return m_title; }
@@ -49,6 +52,7 @@ private:
     CString m_title;
     int m_nCheckedView = 0;
     bool m_bToolboxChecked = false;
+    bool m_bToolboxEnabled = true;
     DibButton m_storyboard;
     DibButton m_timeline;
     DibButton m_textlist;

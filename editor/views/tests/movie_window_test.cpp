@@ -181,6 +181,16 @@ TEST_F(MovieWindowTest, TitleBarLightsTheViewShownAndShowsMessagesInsteadOfTheNa
         wnd->SetViewType(type);
         EXPECT_EQ(bar->GetCheckedView(), type);
     }
+    // The toolbox button works in the edit mode only, and is lit while the toolbox shows.
+    for (int mode : {0, 2, 1}) {
+        view->SetMode(mode);
+        EXPECT_EQ(bar->IsToolboxButtonEnabled(), mode == 1) << mode;
+    }
+    view->ShowToolbox(1, 0);
+    EXPECT_TRUE(bar->IsToolboxButtonChecked());
+    view->ShowToolbox(0, 0);
+    EXPECT_FALSE(bar->IsToolboxButtonChecked());
+
     // The tips: a view's name, and for the toolbox button what a press would do.
     EXPECT_EQ(std::string(MovieTitleBar::TipText(MovieTitleBar::idTextlist, false)), "Text View");
     EXPECT_EQ(MovieTitleBar::TipText(MovieTitleBar::idToolbox, false), LoadResString(50654));
