@@ -14,6 +14,8 @@ public:
 
     CdAsset* Clone() const override { return new CdAsset(*this); }
     int GetType() const override { return 6; }
+    // The kind's name, as lists of clips show it.
+    CString GetTypeName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 4; }
     BOOL NeedsWorkingFileCopy() const override { return FALSE; }
 };

@@ -14,6 +14,8 @@ public:
 
     WaveAsset* Clone() const override { return new WaveAsset(*this); }
     int GetType() const override { return 4; }
+    // The kind's name, as lists of clips show it.
+    CString GetTypeName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 3; }
     BOOL NeedsWorkingFileCopy() const override { return FALSE; }
 };

@@ -3,6 +3,7 @@
 #include "model/Dib.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
+#include "shell/StringUtil.h"
 
 IMPLEMENT_SERIAL(Scene, Asset, VERSIONABLE_SCHEMA | 1)
 
@@ -62,3 +63,5 @@ Dib* FrameDib(bool selected) {
 
 Dib* Scene::GetSelectedFrameDib() { return FrameDib(true); }
 Dib* Scene::GetFrameDib() { return FrameDib(false); }
+
+CString Scene::GetTypeName(Clip*) { return LoadResString(50466); }

@@ -21,6 +21,8 @@ public:
     void SetFileName(const CString& name) override;
     CString GetFileName() const override;
     int GetType() const override { return typeScene; }
+    // The kind's name, as lists of clips show it.
+    CString GetTypeName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 0; }
     // The storyboard cell's frame, big or small after the "Large thumbnails" setting.
     Dib* GetSelectedFrameDib() override;

@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 
+#include "content/Titler.h"
+#include "model/Clip.h"
 #include "model/Dib.h"
 #include "model/DibScale.h"
 #include "model/FileDib.h"
 #include "shell/Settings.h"
+#include "shell/StringUtil.h"
 #include "shell/ZandorApp.h"
 
 namespace {
@@ -134,4 +137,13 @@ Dib* GraphicAsset::GetFrameDib() { return StillFrameDib(false); }
 BOOL GraphicAsset::CreatePicon(Dib& picon, Clip*, Timecode) {
     RefPtr<Dib> picture = GetPicture(picon.Width(), std::abs(picon.Height()), 1.0);
     return picture && picon.Copy(*picture);
+}
+
+CString GraphicAsset::GetTypeName(Clip* clip) {
+    Titler* titler = GetTitler();
+    bool title = titler && titler->IsTitleFile(GetFileName()) == 1;
+    bool overlay = clip && clip->GetTrack() != 0;
+    if (title)
+        return LoadResString(overlay ? 50741 : 50740);
+    return LoadResString(overlay ? 50462 : 50461);
 }

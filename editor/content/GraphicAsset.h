@@ -21,6 +21,9 @@ public:
     // The asset body, then the resource id.
     void Serialize(CArchive& ar) override;
     int GetType() const override { return typeGraphic; }
+    // Title or picture, full screen on the video track or an overlay on another track; without a
+    // clip the video track's name.
+    CString GetTypeName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 1; }
     BOOL NeedsWorkingFileCopy() const override { return TRUE; }
 

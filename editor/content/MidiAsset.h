@@ -13,5 +13,7 @@ public:
 
     MidiAsset* Clone() const override { return new MidiAsset(*this); }
     int GetType() const override { return typeMidi; }
+    // The kind's name, as lists of clips show it.
+    CString GetTypeName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 4; }
 };

@@ -1,6 +1,7 @@
 #include "content/SonicAsset.h"
 
 #include "shell/MessageLog.h"
+#include "shell/StringUtil.h"
 
 IMPLEMENT_SERIAL(SonicAsset, Asset, VERSIONABLE_SCHEMA | 1)
 
@@ -14,3 +15,5 @@ BOOL SonicAsset::DeleteFile() {
     }
     return GetDefaultMedia() != NULL;
 }
+
+CString SonicAsset::GetTypeName(Clip*) { return LoadResString(50479); }

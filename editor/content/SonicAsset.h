@@ -13,6 +13,8 @@ public:
 
     SonicAsset* Clone() const override { return new SonicAsset(*this); }
     int GetType() const override { return typeSonic; }
+    // The kind's name, as lists of clips show it.
+    CString GetTypeName(Clip* clip = NULL) override;
     // The sound code treats it as a wave file.
     int GetKind() const override { return typeWave; }
     int GetDefaultTrack() const override { return 4; }

@@ -259,13 +259,15 @@ IMPLEMENT_DYNAMIC(ToolTipDlg, CDialog)
 
 ToolTipDlg::ToolTipDlg(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
 
-int ToolTipDlg::OnToolHitTest(CPoint point, TOOLINFO* info) const {
-    HWND child = ::ChildWindowFromPoint(m_hWnd, point);
-    if (!child || child == m_hWnd)
+int ToolTipDlg::OnToolHitTest(CPoint point, TOOLINFO* info) const { return ChildToolHitTest(m_hWnd, point, info); }
+
+int ChildToolHitTest(HWND window, CPoint point, TOOLINFO* info) {
+    HWND child = ::ChildWindowFromPoint(window, point);
+    if (!child || child == window)
         return -1;
     int id = ::GetDlgCtrlID(child);
     if (info && info->cbSize > 3) {
-        info->hwnd = m_hWnd;
+        info->hwnd = window;
         info->uId = reinterpret_cast<UINT_PTR>(child);
         info->uFlags |= TTF_IDISHWND;
         info->lpszText = LPSTR_TEXTCALLBACK;

@@ -64,6 +64,10 @@ protected:
 // Tip text for a tool registered by window: the string of the control's id, when tool tips are on.
 BOOL DialogToolTipText(NMHDR* header);
 
+// The tool under the mouse in a panel: whatever child of the window is there, named by its handle;
+// -1 when none.
+int ChildToolHitTest(HWND window, CPoint point, TOOLINFO* info);
+
 // The base of the editor's panels: the tool under the mouse is whatever child is there.
 class ToolTipDlg : public CDialog {
     DECLARE_DYNAMIC(ToolTipDlg)

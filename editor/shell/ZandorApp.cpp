@@ -1,6 +1,8 @@
 #include "shell/ZandorApp.h"
 #include "shell/SplashScreen.h"
 #include "shell/ZandorView.h"
+#include "views/MovieTitleBar.h"
+#include "views/MovieWnd.h"
 
 namespace {
 ZandorApp* g_pApp = NULL;
@@ -43,7 +45,12 @@ void ZandorApp::SetFocusToView() {
 }
 
 
-void ZandorApp::SetMovieTitleBarText(CString text) { m_movieTitleBarText = text; }
+void ZandorApp::SetMovieTitleBarText(CString text) {
+    m_movieTitleBarText = text;
+    if (MovieWnd* wnd = GetMovieWnd())
+        if (MovieTitleBar* bar = wnd->GetTitleBar())
+            bar->SetTitle(text);
+}
 
 VmraCodec* ZandorApp::GetVmraCodec() { return m_pVmraCodec; }
 

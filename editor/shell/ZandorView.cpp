@@ -19,6 +19,7 @@
 #include "shell/ZandorApp.h"
 #include "shell/ZandorCntrItem.h"
 #include "views/MovieMakerWnd.h"
+#include "views/MovieTitleBar.h"
 #include "views/MovieWnd.h"
 #include "views/Toolbox.h"
 #include "views/TopBar.h"
@@ -311,6 +312,8 @@ void ZandorView::ShowToolbox(int show, int animate) {
         m_pLibrary->Show(TRUE);
     }
     m_bToolboxShown = show;
+    if (MovieTitleBar* bar = m_pMovieWnd->GetTitleBar())
+        bar->SetToolboxButton(show != 0);
 }
 
 void ZandorView::SetMode(int mode) {
@@ -365,6 +368,8 @@ void ZandorView::SetMode(int mode) {
         break;
     }
     m_pPlayer->ShowControls(mode == ZandorApp::modeCapture ? 16 : 7);
+    if (MovieTitleBar* bar = m_pMovieWnd->GetTitleBar())
+        bar->EnableToolboxButton(mode);
     ShowModeMenu(mode);
     if (GetSafeHwnd())
         UpdateWindow();
@@ -395,6 +400,7 @@ void ZandorView::RelayoutAfterResize() {
     GetClientRect(&client);
     if (client != m_clientRect) {
         m_clientRect = client;
+        m_pTopBar->CreateBackground();
         m_pMovieWnd->RefreshAll();
     }
 }

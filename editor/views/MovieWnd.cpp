@@ -6,6 +6,7 @@
 #include "content/Library.h"
 #include "media/Playee.h"
 #include "media/Player.h"
+#include "model/ChangeTimeScaleCommand.h"
 #include "model/ClipList.h"
 #include "model/CutClipsCommand.h"
 #include "model/DeleteClipsCommand.h"
@@ -15,9 +16,11 @@
 #include "model/MovieSelectViaKeyboardCommand.h"
 #include "model/PasteAlbumClipsCommand.h"
 #include "model/PasteClipsCommand.h"
+#include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
 #include "shell/ZandorView.h"
+#include "views/MovieTitleBar.h"
 #include "views/MovieView.h"
 #include "views/Storyboard.h"
 #include "views/Textlist.h"
@@ -35,6 +38,16 @@ enum {
     idSelectAll = 57642,
     idPrevPage = 32799,
     idNextPage = 32800,
+    idZoomWholeMovie = 32813,
+};
+
+// The zoom commands and the seconds they show; the whole movie is shown by idZoomWholeMovie.
+struct Zoom {
+    UINT id;
+    int seconds;
+};
+const Zoom kZooms[] = {
+    {32812, 1}, {32814, 10}, {32815, 30}, {32999, 60}, {32816, 300}, {32817, 1200}, {32818, 3600},
 };
 
 // The selection keys: command id, kind, extend.
@@ -74,10 +87,19 @@ BEGIN_MESSAGE_MAP(MovieWnd, CWnd)
     ON_UPDATE_COMMAND_UI(idPasteAtInsertPoint, MovieWnd::OnUpdatePaste)
     ON_UPDATE_COMMAND_UI(idSelectAll, MovieWnd::OnUpdateAlways)
     ON_UPDATE_COMMAND_UI_RANGE(32791, 32806, MovieWnd::OnUpdateAlways)
+    ON_COMMAND_RANGE(32812, 32818, MovieWnd::OnZoom)
+    ON_COMMAND_RANGE(32999, 32999, MovieWnd::OnZoom)
+    ON_UPDATE_COMMAND_UI_RANGE(32812, 32818, MovieWnd::OnUpdateZoom)
+    ON_UPDATE_COMMAND_UI_RANGE(32999, 32999, MovieWnd::OnUpdateZoom)
     ON_MESSAGE(WM_PLAYER_POSITION, MovieWnd::OnPlayerPosition)
+    ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-MovieWnd::MovieWnd(CWnd*) : m_nViewType(0), m_timeline(new Timeline) {
+MovieWnd::MovieWnd(CWnd*) : m_titleBar(new MovieTitleBar), m_nViewType(0), m_timeline(new Timeline) {
+    if (ClipList* clips = Movie::GetCurrentClipList()) {
+        clips->Subscribe(this);
+        m_pNotifier = clips;
+    }
     // No view is chosen until the main view passes the stored one; until then the commands reach
     // the view the settings name.
     int view = 1;
@@ -87,7 +109,28 @@ MovieWnd::MovieWnd(CWnd*) : m_nViewType(0), m_timeline(new Timeline) {
     m_pView = ViewOfType(view);
 }
 
-MovieWnd::~MovieWnd() = default;
+MovieWnd::~MovieWnd() {
+    m_titleBar.reset();
+    m_storyboard.reset();
+    m_timeline.reset();
+    m_textlist.reset();
+    if (m_pNotifier)
+        m_pNotifier->Unsubscribe(this);
+}
+
+int MovieWnd::OnCreate(LPCREATESTRUCT cs) {
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    SetWindowText("MovieWnd");
+    m_titleBar->CreateBar(this);
+    return 0;
+}
+
+void MovieWnd::RedrawTitleBar() {
+    m_nTitleBarRedraws++;
+    if (m_titleBar->GetSafeHwnd())
+        m_titleBar->Invalidate(TRUE);
+}
 
 MovieView* MovieWnd::ViewOfType(int type) {
     switch (type) {
@@ -123,7 +166,9 @@ void MovieWnd::SetViewType(int view) {
     m_nViewType = view;
     if (Settings* settings = GetSettings())
         settings->SetMovieView(view);
-    RedrawTitleBar();
+    m_titleBar->SetViewButtons(view);
+    if (m_titleBar->GetSafeHwnd())
+        m_titleBar->UpdateWindow();
     m_pView = ViewOfType(view);
     ShowView();
 }
@@ -133,8 +178,8 @@ void MovieWnd::ShowView() {
     if (GetSafeHwnd() && (m_nViewType == 1 || m_nViewType == 3)) {
         SnapshotView* grid = m_nViewType == 1 ? static_cast<SnapshotView*>(GetStoryboard())
                                               : static_cast<SnapshotView*>(GetTextlist());
-        if (!grid->GetSafeHwnd())
-            grid->CreateView(this);
+        if (!grid->GetSafeHwnd() && grid->CreateView(this))
+            grid->SetWindowText(m_nViewType == 1 ? "Storyboard" : "Textlist");
     }
     MovieView* views[3] = {m_storyboard.get(), m_timeline.get(), m_textlist.get()};
     for (int i = 0; i < 3; i++)
@@ -160,7 +205,10 @@ void MovieWnd::UpdateView(int mode) {
 void MovieWnd::RefreshAll() {
     m_nRefreshAll++;
     m_timeline->RecalcLayout();
-    RedrawTitleBar();
+    if (ScreenLayout* layout = GetScreenLayout())
+        if (m_titleBar->GetSafeHwnd())
+            m_titleBar->MoveWindow(layout->GetMovieTitleBarRect1());
+    m_titleBar->BuildBackground();
     if (m_storyboard)
         m_storyboard->RecalcLayout();
     if (m_textlist)
@@ -235,6 +283,33 @@ void MovieWnd::OnNextPage() {
 void MovieWnd::OnPrevPage() {
     if (m_pView->CanPageUp())
         MoviePrevPageCommand().Execute(TRUE);
+}
+
+void MovieWnd::OnZoom(UINT id) {
+    Timeline* timeline = GetTimeline();
+    ClipList* clips = Movie::GetCurrentClipList();
+    if (!timeline || !clips)
+        return;
+    double start = 0.0, span = 0.0;
+    if (id == idZoomWholeMovie) {
+        span = static_cast<double>(clips->GetLength().GetValue());
+    } else {
+        const Zoom* zoom = NULL;
+        for (const Zoom& z : kZooms)
+            if (z.id == id)
+                zoom = &z;
+        if (!zoom)
+            return;
+        start = timeline->GetStart();
+        span = static_cast<double>(Timecode::GetFramesPerSecond()) * zoom->seconds;
+    }
+    timeline->SaveRange();
+    ChangeTimeScaleCommand(start, span).Execute(TRUE);
+}
+
+void MovieWnd::OnUpdateZoom(CCmdUI* ui) {
+    ClipList* clips = Movie::GetCurrentClipList();
+    ui->Enable(clips && clips->GetLength() != 0);
 }
 
 void MovieWnd::OnUpdateHasSelection(CCmdUI* ui) { ui->Enable(MovieHasHighlighted()); }

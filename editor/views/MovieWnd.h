@@ -1,14 +1,17 @@
 // The main view's movie area (dialog template 822): the title bar over one of the three views of
 // the movie (storyboard, time line, text list). It switches the views, follows the player and turns
-// the movie area's edit, selection, paging commands into undoable commands; it never edits the clip
-// list itself.
+// the movie area's edit, selection, paging and zoom commands into undoable commands; it never edits
+// the clip list itself.
 #pragma once
 #include <afxwin.h>
 #include <memory>
 
+#include "model/Subscriber.h"
 #include "model/Timecode.h"
 
+class MovieTitleBar;
 class MovieView;
+class Notifier;
 class Storyboard;
 class Textlist;
 class Timeline;
@@ -16,10 +19,16 @@ class Timeline;
 // Sent by the preview player each time it shows a new position of the movie's playee.
 enum { WM_PLAYER_POSITION = 3029 };
 
-class MovieWnd : public CWnd {
+class MovieWnd : public CWnd, public Subscriber {
 public:
+    // Subscribes to the current movie's clip list.
     explicit MovieWnd(CWnd* parent = NULL);
     ~MovieWnd() override;
+
+    // The views follow the model through the commands and their own subscriptions.
+    void Update(Notifier*) override {}
+    void NotifierDeleted(Notifier*) override { m_pNotifier = NULL; }
+    Notifier* GetNotifier() const { return m_pNotifier; }
 
     // 1 storyboard, 2 time line, 3 text list.
     int GetViewType() const { return m_nViewType; }
@@ -27,7 +36,9 @@ public:
     void SetViewType(int view);
     // 1 rebuilds the current view, 0 redraws its changed clips.
     void UpdateView(int mode);
-    void RedrawTitleBar() { m_nTitleBarRedraws++; }
+    // The movie's path or modified flag changed.
+    void RedrawTitleBar();
+    MovieTitleBar* GetTitleBar() const { return m_titleBar.get(); }
     // The layout was measured again: every view places its children, then the current one is shown.
     void RefreshAll();
 
@@ -64,6 +75,9 @@ protected:
     void OnSelectAllKey() { OnSelectKey(57642); }
     void OnNextPage();
     void OnPrevPage();
+    void OnZoom(UINT id);
+    void OnUpdateZoom(CCmdUI* ui);
+    int OnCreate(LPCREATESTRUCT cs);
     void OnUpdateHasSelection(CCmdUI* ui);
     void OnUpdatePaste(CCmdUI* ui);
     void OnUpdateAlways(CCmdUI* ui);
@@ -73,6 +87,8 @@ protected:
 private:
     MovieView* ViewOfType(int type);
 
+    Notifier* m_pNotifier = NULL;
+    std::unique_ptr<MovieTitleBar> m_titleBar;
     int m_nViewType;
     MovieView* m_pView = NULL;
     std::unique_ptr<Storyboard> m_storyboard;

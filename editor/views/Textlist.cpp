@@ -5,6 +5,7 @@
 #include "model/ClipList.h"
 #include "model/Movie.h"
 #include "shell/Fonts.h"
+#include "shell/MessageLog.h"
 #include "shell/ScreenLayout.h"
 #include "shell/ZandorApp.h"
 #include "views/SelectionMap.h"
@@ -82,10 +83,26 @@ void Textlist::RecalcLayout() {
     CreateSnapshots();
     if (GetSafeHwnd()) {
         PaintBackground();
+        LoadWormBitmaps();
         Invalidate();
     }
     UpdateAll();
 }
+
+void Textlist::LoadWormBitmaps() {
+    m_wormImage.Free();
+    m_wormForeground.Free();
+    m_wormBackground.Free();
+    if (ScreenLayout* layout = GetScreenLayout()) {
+        const RECT& worm = *layout->GetTextlistWormRect();
+        if (worm.right > worm.left && worm.bottom > worm.top)
+            m_wormImage.CreateDIBSection(worm.right - worm.left, worm.bottom - worm.top, 24);
+    }
+    m_wormForeground.LoadResource("TEXTLIST_WORM_FGD");
+    m_wormBackground.LoadResource("TEXTLIST_WORM_BGD");
+}
+
+void Textlist::DrawLarva() { LogMessage("Textlist::DrawLarva invoked\n"); }
 
 void Textlist::UpdateAll() {
     if (static_cast<int>(m_rows.size()) != GetRows()) {

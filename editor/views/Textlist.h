@@ -37,9 +37,23 @@ public:
     TextSnapshot* GetRow(int position);
     void CreateSnapshots();
     void HighlightClipAt(Timecode time, bool select);
+    // Frees the worm's bitmaps, makes the composition image at the worm rectangle's size and loads
+    // the worm's two pictures.
+    void LoadWormBitmaps();
+    // What the rows compose their worm from: the image, the bar and what lies under it.
+    DibSection& GetWormImage() { return m_wormImage; }
+    Dib& GetWormForeground() { return m_wormForeground; }
+    Dib& GetWormBackground() { return m_wormBackground; }
+    // The view's painted background, which the rows show under their texts.
+    DibSection& GetBackground() { return m_background; }
+    // Only traced: the rows draw the worm.
+    void DrawLarva();
 
     int m_nWormRedraws = 0;
 
 private:
     std::vector<std::unique_ptr<TextSnapshot>> m_rows;
+    DibSection m_wormImage;
+    Dib m_wormForeground;
+    Dib m_wormBackground;
 };

@@ -17,9 +17,17 @@ public:
     Track* GetTrack(int kind) const;
     // Without the scroll and zoom limits of the window, the range is kept as given.
     void SetTimeRange(double start, double span, BOOL flag);
+    double GetStart() const { return m_start; }
+    double GetSpan() const { return m_span; }
+    // Keeps the range from before a zoom, for the zoom's undo.
+    void SaveRange() { m_savedStart = m_start, m_savedSpan = m_span; }
+    double GetSavedStart() const { return m_savedStart; }
+    double GetSavedSpan() const { return m_savedSpan; }
 
     double m_start = 0.0;
     double m_span = 0.0;
+    double m_savedStart = 0.0;
+    double m_savedSpan = 16.0;
     int m_nRangeChanges = 0;
 
 private:

@@ -1,15 +1,192 @@
 #include "views/TopBar.h"
 
+#include <algorithm>
+
+#include "model/Checkpoint.h"
 #include "model/Undoer.h"
+#include "shell/Fonts.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "shell/StringUtil.h"
+#include "shell/TDialog.h"
+#include "shell/XDC.h"
+#include "shell/ZandorApp.h"
 #include "shell/ZandorView.h"
 
+BEGIN_MESSAGE_MAP(TopBar, CWnd)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_COMMAND_RANGE(TopBar::idCaptureTab, TopBar::idRedo, TopBar::OnButton)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, TopBar::OnToolTipText)
+END_MESSAGE_MAP()
+
 TopBar::TopBar(CWnd*) {}
+
+int TopBar::OnCreate(LPCREATESTRUCT cs) {
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    SetWindowText("TopBar");
+    const struct {
+        DibButton* button;
+        UINT id;
+        const char* images;
+        int style;
+    } buttons[] = {
+        {&m_captureTab, idCaptureTab, "TOP_BAR_CAPTURE_", DibButton::styleCheck},
+        {&m_editTab, idEditTab, "TOP_BAR_EDIT_", DibButton::styleCheck},
+        {&m_makeMovieTab, idMakeMovieTab, "TOP_BAR_MAKE_MOVIE_", DibButton::styleCheck},
+        {&m_undo, idUndo, "TOP_BAR_UNDO_", 1},
+        {&m_redo, idRedo, "TOP_BAR_REDO_", 1},
+        {&m_help, idHelp, "TOP_BAR_HELP_", 1},
+    };
+    for (const auto& b : buttons)
+        if (b.button->Create(b.images, WS_CHILD | BS_OWNERDRAW, CRect(0, 0, 1, 1), this, b.id))
+            b.button->Initialize(b.style, DibButton::kindNamed);
+    UpdateUndoButtons();
+    if (m_nModeButton >= 0)
+        SetModeButtons(m_nModeButton);
+    CreateBackground();
+    EnableToolTips(TRUE);
+    return 0;
+}
+
+int TopBar::OnToolHitTest(CPoint point, TOOLINFO* info) const { return ChildToolHitTest(m_hWnd, point, info); }
+
+CString TopBar::TipText(UINT id) {
+    Undoer* undoer = Undoer::Get();
+    if (id == idUndo) {
+        Checkpoint* step = undoer ? undoer->PeekUndo() : NULL;
+        return step ? LoadResString(50208) + " " + step->GetCommandName() : LoadResString(50209);
+    }
+    if (id == idRedo) {
+        Checkpoint* step = undoer ? undoer->PeekRedo() : NULL;
+        return step ? LoadResString(50210) + " " + step->GetCommandName() : LoadResString(50211);
+    }
+    return id ? LoadResString(id) : CString();
+}
+
+BOOL TopBar::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
+    *result = 0;
+    TOOLTIPTEXTA* tip = reinterpret_cast<TOOLTIPTEXTA*>(header);
+    Settings* settings = GetSettings();
+    if ((settings && !settings->GetToolTips()) || !(tip->uFlags & TTF_IDISHWND))
+        return FALSE;
+    CString text = TipText(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)));
+    if (text.IsEmpty())
+        return FALSE;
+    // The notification's own buffer holds 80 characters.
+    lstrcpyn(tip->szText, text, 80);
+    return TRUE;
+}
 
 void TopBar::UpdateUndoButtons() {
     Undoer* undoer = Undoer::Get();
     m_bUndoEnabled = undoer && undoer->PeekUndo() != NULL;
     m_bRedoEnabled = undoer && undoer->PeekRedo() != NULL;
     m_nUndoUpdates++;
+    if (m_undo.GetSafeHwnd())
+        m_undo.EnableWindow(m_bUndoEnabled);
+    if (m_redo.GetSafeHwnd())
+        m_redo.EnableWindow(m_bRedoEnabled);
+}
+
+void TopBar::SetModeButtons(int mode) {
+    m_nModeButton = mode;
+    DibButton* tabs[] = {&m_captureTab, &m_editTab, &m_makeMovieTab};
+    for (int i = 0; i < 3; i++)
+        if (tabs[i]->GetSafeHwnd())
+            tabs[i]->SetCheck(i == mode ? 1 : 0);
+}
+
+void TopBar::CreateBackground() {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout)
+        return;
+    const RECT& bar = *layout->GetTopBarRect();
+    const int width = bar.right - bar.left, height = bar.bottom - bar.top;
+    if (width <= 0 || height <= 0)
+        return;
+    DibSection left, right, centre;
+    left.LoadResource("TOP_BAR_BGD_LEFT");
+    right.LoadResource("TOP_BAR_BGD_RIGHT");
+    centre.LoadResource("TOP_BAR_BGD_CENTER");
+    m_background.CreateDIBSection(width, height, 24);
+    // The centre piece is narrow: it repeats along the whole bar.
+    if (centre.Width() > 0)
+        for (int x = 0; x < width; x += centre.Width()) {
+            CRect at(x, 0, std::min(x + centre.Width(), width), height);
+            m_background.Copy(centre, &at);
+        }
+    CRect at(0, 0, left.Width(), height);
+    m_background.Copy(left, &at);
+    at = CRect(width - right.Width(), 0, width, height);
+    m_background.Copy(right, &at);
+    if (!GetSafeHwnd())
+        return;
+    MoveWindow(&bar);
+    ShowWindow(SW_SHOW);
+    const struct {
+        DibButton* button;
+        const RECT* place;
+    } places[] = {
+        {&m_captureTab, layout->GetTopBarCaptureTabRect()}, {&m_editTab, layout->GetTopBarEditTabRect()},
+        {&m_makeMovieTab, layout->GetTopBarMakeMovieTabRect()}, {&m_undo, layout->GetTopBarUndoRect()},
+        {&m_redo, layout->GetTopBarRedoRect()}, {&m_help, layout->GetTopBarHelpRect()},
+    };
+    for (const auto& p : places)
+        if (p.button->GetSafeHwnd())
+            p.button->SetWindowPos(NULL, p.place->left, p.place->top, 0, 0,
+                                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    Invalidate(FALSE);
+}
+
+void TopBar::OnPaint() {
+    CPaintDC dc(this);
+    if (m_background.GetBits())
+        m_background.Draw(&dc);
+    ScreenLayout* layout = GetScreenLayout();
+    Settings* settings = GetSettings();
+    if (!layout || !settings)
+        return;
+    CFont* old = NULL;
+    if (Fonts* fonts = GetFonts())
+        old = dc.SelectObject(fonts->GetSansSerif16());
+    CString text = settings->GetProductName() + " " + settings->GetVersionText();
+    XDC::From(&dc)->DrawColorTextInRect(text, *layout->GetTopBarVersionTextRect(), RGB(255, 255, 255),
+                                        XDC_TRANSPARENT);
+    if (old)
+        dc.SelectObject(old);
+}
+
+void TopBar::OnButton(UINT id) {
+    switch (id) {
+    case idCaptureTab:
+    case idEditTab:
+    case idMakeMovieTab: {
+        int mode = static_cast<int>(id) - idCaptureTab;
+        // A tab that is lit stays lit; choosing its mode again records nothing.
+        if (ZandorApp* app = GetApp(); app && app->GetMode() == mode) {
+            SetModeButtons(mode);
+            return;
+        }
+        SetModeCommand(mode).Execute(TRUE);
+        SetModeButtons(GetApp() ? GetApp()->GetMode() : mode);
+        break;
+    }
+    case idUndo:
+        if (Undoer* undoer = Undoer::Get())
+            undoer->Undo();
+        break;
+    case idRedo:
+        if (Undoer* undoer = Undoer::Get())
+            undoer->Redo();
+        break;
+    case idHelp:
+        if (CWnd* main = AfxGetMainWnd())
+            main->SendMessage(WM_COMMAND, 57667);
+        break;
+    }
 }
 
 TopBar* GetTopBar() {

@@ -76,6 +76,7 @@ FONT = {
     "8": "01110 10001 10001 01110 10001 10001 01110", "9": "01110 10001 10001 01111 00001 00010 01100",
     " ": "00000 00000 00000 00000 00000 00000 00000", "-": "00000 00000 00000 11111 00000 00000 00000",
     ".": "00000 00000 00000 00000 00000 01100 01100", ":": "00000 01100 01100 00000 01100 01100 00000",
+    "?": "01110 10001 00001 00010 00100 00000 00100",
     "%": "11000 11001 00010 00100 01000 10011 00011", "+": "00000 00100 00100 11111 00100 00100 00000",
 }
 
@@ -550,6 +551,29 @@ def skin(narrow):
     tr.fill(0, tb - 1, tr.w, tb, SHADOW)
     tr.field(4, 2, tr.w - 4, tb - 2, PANEL_DARK)
     add("TOP_BAR_BGD_RIGHT", tr)
+    # The mode tabs, and the undo, redo and help buttons in the right-hand well.
+    def label(text):
+        def draw(p, pressed, disabled):
+            p.centred_text(text, GREY if disabled else NAVY, 1, (pressed, pressed, p.w + pressed, p.h + pressed))
+        return draw
+    for name, text in (("CAPTURE", "CAPTURE"), ("EDIT", "EDIT"), ("MAKE_MOVIE", "MAKE MOVIE")):
+        add_set("TOP_BAR_" + name + "_",
+                button_set(124, tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], label(text)))
+
+    def turn(back):
+        def draw(p, pressed, disabled):
+            c = GREY if disabled else NAVY
+            cx, cy = p.w // 2 + pressed, p.h // 2 + pressed
+            d = -1 if back else 1
+            # A bar with an arrow head at its end: back for undo, forward for redo.
+            p.fill(cx - 6, cy - 1, cx + 7, cy + 1, c)
+            for i in range(5):
+                x = cx + d * (6 - i)
+                p.fill(x, cy - i, x + 1, cy + i + 1, c)
+        return draw
+    add_set("TOP_BAR_UNDO_", button_set(28, 25, ["U", "D", "O", "X"], turn(True)))
+    add_set("TOP_BAR_REDO_", button_set(28, 25, ["U", "D", "O", "X"], turn(False)))
+    add_set("TOP_BAR_HELP_", button_set(28, 25, ["U", "D", "O", "X"], label("?")))
 
     # Player panel: video well, transport area, progress bars, counter.
     pw, ph = s(264, 338), s(231, 308)
@@ -666,6 +690,28 @@ def skin(narrow):
         t.fill(0, 0, w, 1, HOT)
         t.fill(0, title_h - 1, w, title_h, BLACK)
         add("MOVIE_TITLE_BAR_" + name, t)
+    # The title bar's view buttons (storyboard, timeline, text list) and its toolbox button.
+    def view_glyph(kind):
+        def draw(p, pressed, disabled):
+            c = GREY if disabled else NAVY
+            x0, y0 = p.w // 2 - 8 + pressed, p.h // 2 - 5 + pressed
+            if kind == "STORYBOARD":
+                for i in range(3):
+                    p.fill(x0 + i * 6, y0 + 1, x0 + i * 6 + 5, y0 + 9, c)
+            elif kind == "TIMELINE":
+                for i, (a, b) in enumerate(((0, 10), (4, 16), (2, 12))):
+                    p.fill(x0 + a, y0 + i * 4, x0 + b, y0 + i * 4 + 2, c)
+            elif kind == "TEXTLIST":
+                for i in range(4):
+                    p.fill(x0 + 1, y0 + i * 3, x0 + 3, y0 + i * 3 + 2, c)
+                    p.fill(x0 + 5, y0 + i * 3, x0 + 16, y0 + i * 3 + 1, c)
+            else:
+                p.frame(x0 + 2, y0, x0 + 14, y0 + 10, c, c)
+                p.fill(x0 + 2, y0 + 3, x0 + 14, y0 + 4, c)
+        return draw
+    for kind in ("STORYBOARD", "TIMELINE", "TEXTLIST", "TOOLBOX"):
+        add_set("MOVIE_TITLE_BAR_" + kind + "_",
+                button_set(s(34, 36), 18, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], view_glyph(kind)))
     ml, mr = s(3, 10), s(3, 7)
     tall = s(600, 768)
     lm = Picture(ml, tall, PANEL_DARK)

@@ -130,10 +130,12 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     CRect fifth;
     board->GetCell(4)->GetWindowRect(&fifth);
     plat::user::InjectClick(fifth.CenterPoint().x, fifth.CenterPoint().y, 1);
+    plat::user::InjectKeyPress(VK_ESCAPE);  // closes the clip menu
     plat::user::PumpUntilIdle();
     EXPECT_EQ(selected(), (std::vector<int>{before[4]}));
     undoSteps = app->m_pUndoer->GetUndoCount();
     plat::user::InjectClick(fifth.CenterPoint().x, fifth.CenterPoint().y, 1);
+    plat::user::InjectKeyPress(VK_ESCAPE);
     plat::user::PumpUntilIdle();
     EXPECT_EQ(selected(), (std::vector<int>{before[4]}));
     EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps);

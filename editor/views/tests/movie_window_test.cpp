@@ -1,5 +1,8 @@
 // The movie window: choosing views, and the movie area's commands turned into undoable commands.
 #include "../../model/tests/command_kit.h"
+#include "model/ChangeTimeScaleCommand.h"
+#include "shell/StringUtil.h"
+#include "views/MovieTitleBar.h"
 #include "views/MovieView.h"
 #include "views/Storyboard.h"
 #include "views/Textlist.h"
@@ -115,6 +118,102 @@ TEST_F(MovieWindowTest, PasteInsertsTheCopiedClipsAtThePlayerTime) {
     EXPECT_EQ(Clips().GetCount(), 5);
     undoer.Undo();
     EXPECT_EQ(Clips().GetCount(), 4);
+}
+
+TEST_F(MovieWindowTest, ZoomsAreUndoableAndNeedAMovieWithLength) {
+    Timeline* timeline = wnd->GetTimeline();
+    int fps = Timecode::GetFramesPerSecond();
+    timeline->SetTimeRange(123.5, 1000, FALSE);
+    timeline->SaveRange();  // a saved range older than the zoom must not leak into its undo
+    timeline->SetTimeRange(123.5, 900, FALSE);
+
+    // The zooms and the seconds they show.
+    const std::pair<UINT, int> zooms[] = {{32812, 1},    {32814, 10},    {32815, 30},  {32999, 60},
+                                          {32816, 300}, {32817, 1200}, {32818, 3600}};
+    for (auto [id, seconds] : zooms) {
+        int before = undoer.GetUndoCount();
+        ASSERT_TRUE(Command(id)) << id;
+        EXPECT_EQ(timeline->GetStart(), 123.5) << id;
+        EXPECT_EQ(timeline->GetSpan(), double(fps) * seconds) << id;
+        EXPECT_EQ(undoer.GetUndoCount(), before + 1) << id;
+    }
+    // Each step undoes to the range before it, down to the first.
+    undoer.Undo();
+    EXPECT_EQ(timeline->GetSpan(), double(fps) * 1200);
+    for (int i = 0; i < 6; i++)
+        undoer.Undo();
+    EXPECT_EQ(timeline->GetStart(), 123.5);
+    EXPECT_EQ(timeline->GetSpan(), 900.0);
+    undoer.Redo();
+    EXPECT_EQ(timeline->GetSpan(), double(fps));
+
+    // The whole movie: from 0 over its length.
+    ASSERT_TRUE(Command(32813));
+    EXPECT_EQ(timeline->GetStart(), 0.0);
+    EXPECT_EQ(timeline->GetSpan(), double(Clips().GetLength().GetValue()));
+    undoer.Undo();
+    EXPECT_EQ(timeline->GetStart(), 123.5);
+    EXPECT_EQ(timeline->GetSpan(), double(fps));
+
+    for (UINT id : {32812u, 32813u, 32818u, 32999u})
+        EXPECT_EQ(Enabled(id), 1) << id;
+    Clips().RemoveAll();
+    for (UINT id : {32812u, 32813u, 32814u, 32815u, 32816u, 32817u, 32818u, 32999u})
+        EXPECT_EQ(Enabled(id), 0) << id;
+    EXPECT_EQ(Enabled(57642), 1);
+}
+
+TEST_F(MovieWindowTest, ZoomCommandKeepsItsRangeThroughTheUndoHistory) {
+    // Undo and redo re-create the command from its stored form.
+    ChangeTimeScaleCommand zoom(12.25, 345.5);
+    auto bytes = Store([&](CArchive& ar) { zoom.Serialize(ar); });
+    ChangeTimeScaleCommand back;
+    Load(bytes, [&](CArchive& ar) { back.Serialize(ar); });
+    EXPECT_EQ(back.m_start, 12.25);
+    EXPECT_EQ(back.m_span, 345.5);
+    EXPECT_EQ(zoom.GetName(), CString("Zoom"));
+}
+
+TEST_F(MovieWindowTest, TitleBarLightsTheViewShownAndShowsMessagesInsteadOfTheName) {
+    MovieTitleBar* bar = wnd->GetTitleBar();
+    ASSERT_NE(bar, nullptr);
+    for (int type : {3, 1, 2}) {
+        wnd->SetViewType(type);
+        EXPECT_EQ(bar->GetCheckedView(), type);
+    }
+    // The toolbox button works in the edit mode only, and is lit while the toolbox shows.
+    for (int mode : {0, 2, 1}) {
+        view->SetMode(mode);
+        EXPECT_EQ(bar->IsToolboxButtonEnabled(), mode == 1) << mode;
+    }
+    view->ShowToolbox(1, 0);
+    EXPECT_TRUE(bar->IsToolboxButtonChecked());
+    view->ShowToolbox(0, 0);
+    EXPECT_FALSE(bar->IsToolboxButtonChecked());
+
+    // The tips: a view's name, and for the toolbox button what a press would do.
+    EXPECT_EQ(std::string(MovieTitleBar::TipText(MovieTitleBar::idTextlist, false)), "Text View");
+    EXPECT_EQ(MovieTitleBar::TipText(MovieTitleBar::idToolbox, false), LoadResString(50654));
+    EXPECT_EQ(MovieTitleBar::TipText(MovieTitleBar::idToolbox, true), LoadResString(50655));
+    movie->SetPathName("C:\\Movies\\Holiday.zdr", FALSE);
+    movie->SetModifiedFlag(FALSE);
+    EXPECT_EQ(std::string(bar->GetShownText()), "Holiday");
+    movie->SetModifiedFlag(TRUE);
+    EXPECT_EQ(std::string(bar->GetShownText()), "Holiday *");
+    app.SetMovieTitleBarText("Only sounds go on the sound effect track.");
+    EXPECT_EQ(std::string(bar->GetShownText()), "Only sounds go on the sound effect track.");
+    app.SetMovieTitleBarText(CString());
+    EXPECT_EQ(std::string(bar->GetShownText()), "Holiday *");
+}
+
+TEST_F(MovieWindowTest, SubscribesToTheMoviesClipListForItsLifetime) {
+    EXPECT_EQ(wnd->GetNotifier(), static_cast<Notifier*>(&Clips()));
+    int subscribers = Clips().GetSubscriberCount();
+    {
+        MovieWnd second;
+        EXPECT_EQ(Clips().GetSubscriberCount(), subscribers + 1);
+    }
+    EXPECT_EQ(Clips().GetSubscriberCount(), subscribers);
 }
 
 }  // namespace

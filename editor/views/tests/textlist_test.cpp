@@ -1,10 +1,14 @@
 // The text list: rows in time order with the storyboard's numbers, the row texts, and where
 // drops land.
 #include "../../model/tests/command_kit.h"
+#include "audio/WaveAsset.h"
 #include "content/MidiAsset.h"
 #include "content/SonicAsset.h"
+#include <map>
+
 #include "plat/Display.h"
 #include "shell/ScreenLayout.h"
+#include "shell/StringUtil.h"
 #include "views/Textlist.h"
 #include "views/TextSnapshot.h"
 
@@ -94,6 +98,113 @@ TEST_F(TextlistTest, DropsLandOnTheRowsClipOrAtTheEnd) {
     list->DrawDropMarker(time, track, false);
     CRect empty = list->GetCellRect(3);
     EXPECT_EQ(list->m_markerRect, CRect(empty.left, empty.top - 2, empty.right, empty.top));
+}
+
+// Each kind of clip is named in its row; graphics and transitions off the video track are overlays.
+TEST_F(TextlistTest, RowsNameEveryKindOfClip) {
+    auto wave = RefPtr<Clip>(new Clip(RefPtr<Asset>(new WaveAsset("C:\\bang.wav", 0, 50)), 0, 3));
+    auto midi = RefPtr<Clip>(new Clip(RefPtr<Asset>(new MidiAsset("C:\\a.mid", 0, 50)), 0, 4));
+    const struct {
+        RefPtr<Clip> clip;
+        const char* kind;
+    } cases[] = {
+        {SceneClip(Tape("C:\\a.avi"), 0, 0, 100), "Scene"},
+        {GraphicClip(0, 0, 40, true), "Picture"},
+        {GraphicClip(1, 0, 40, true), "Overlay Picture"},
+        {TransitionClip(1, 0, 0, 30), "Transition"},
+        {TransitionClip(1, 1, 0, 30), "Overlay Transition"},
+        {wave, "Sound"},
+        {midi, "MIDI Music"},
+    };
+    for (const auto& c : cases) {
+        std::string text(TextSnapshot::Describe(c.clip));
+        EXPECT_EQ(text.substr(0, text.find(':')), c.kind) << text;
+    }
+}
+
+// The list in a window: its header, its worm pictures and its rows painted.
+class TextlistWindowTest : public TextlistTest {
+protected:
+    TextlistWindowTest() {
+        layout->LoadColors();
+        CString cls = AfxRegisterWndClass(0);
+        const RECT& place = *layout->GetMovieWndRect();
+        GetMovieWnd()->CreateEx(0, cls, "", WS_POPUP | WS_VISIBLE, place, NULL, 0);
+        GetMovieWnd()->ShowView();
+    }
+    ~TextlistWindowTest() override { GetMovieWnd()->DestroyWindow(); }
+    // Pixels of exactly this colour inside the rectangle of the picture.
+    static int Count(const Dib& picture, const RECT& r, COLORREF colour) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; y++)
+            for (int x = r.left; x < r.right; x++)
+                n += picture.GetPixel(x, y) == (colour & 0xFFFFFF);
+        return n;
+    }
+    TextSnapshot* Painted(int position) {
+        TextSnapshot* row = list->GetRow(position);
+        row->m_bPictureValid = FALSE;
+        row->SendMessage(WM_PAINT);
+        return row;
+    }
+};
+
+TEST_F(TextlistWindowTest, HeaderTitlesAndWormPicturesComeFromTheResources) {
+    ASSERT_TRUE(list->GetSafeHwnd());
+    for (UINT id : {50687u, 50688u, 50689u, 50690u})
+        EXPECT_FALSE(LoadResString(id).IsEmpty()) << id;
+    // Every title is written in the header colour beside its point.
+    const RECT& area = *layout->GetTextlistStoryboardBigClipRect();
+    for (const POINT* at : {layout->GetTextlistRect3(), layout->GetTextlistRect4(), layout->GetTextlistRect5(),
+                            layout->GetTextlistRect6()}) {
+        CRect box(area.left + at->x, area.top + at->y - 8, area.left + at->x + 40, area.top + at->y + 8);
+        EXPECT_GT(Count(list->GetBackground(), box, layout->GetTextlistColor1()), 5) << at->x;
+    }
+    const RECT& worm = *layout->GetTextlistWormRect();
+    EXPECT_EQ(list->GetWormImage().Width(), worm.right - worm.left);
+    EXPECT_EQ(list->GetWormImage().Height(), worm.bottom - worm.top);
+    EXPECT_GT(list->GetWormForeground().Width(), 0);
+    EXPECT_GT(list->GetWormBackground().Width(), 0);
+}
+
+TEST_F(TextlistWindowTest, RowsAreColouredByKindAndSelection) {
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    Clips().AddTail(TransitionClip(1, 0, 0, 30));
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    Clips().AddTail(GraphicClip(1, 10, 40, true));
+    Clips().AddTail(RefPtr<Clip>(new Clip(RefPtr<Asset>(new WaveAsset("C:\\bang.wav", 0, 50)), 20, 3)));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    list->UpdateAll();
+    const RECT& description = *layout->GetTextSnapshotRect2();
+    const RECT& indented = *layout->GetTextSnapshotRect5();
+    const RECT& duration = *layout->GetTextSnapshotRect8();
+    std::map<int, int> rowOf;
+    for (int p = 0; p < 5; p++)
+        rowOf[list->GetRow(p)->GetIndex()] = p;
+    ASSERT_EQ(rowOf.size(), 5u);
+    const struct {
+        int index;
+        const RECT& text;
+        COLORREF colour;
+    } cases[] = {
+        {0, description, layout->GetTextSnapshotColor2()},  // scene: black
+        {1, description, layout->GetTextSnapshotColor3()},  // transition on the video track: dark green
+        {3, indented, layout->GetTextSnapshotColor4()},     // overlay graphic: purple
+        {4, indented, layout->GetTextSnapshotColor6()},     // sound: navy
+    };
+    for (const auto& c : cases) {
+        TextSnapshot* row = Painted(rowOf[c.index]);
+        EXPECT_GT(Count(row->m_frame, c.text, c.colour), 5) << c.index;
+        EXPECT_GT(Count(row->m_frame, duration, c.colour), 5) << c.index;
+    }
+    // A shown-selected row is filled with the selection colour and its texts turn black.
+    Select({3});
+    TextSnapshot* selected = Painted(rowOf[3]);
+    CRect client;
+    selected->GetClientRect(&client);
+    EXPECT_EQ(selected->m_frame.GetPixel(client.right - 2, 1), layout->GetTextSnapshotColor9() & 0xFFFFFF);
+    EXPECT_GT(Count(selected->m_frame, indented, layout->GetTextSnapshotColor8()), 5);
+    EXPECT_EQ(Count(selected->m_frame, indented, layout->GetTextSnapshotColor4()), 0);
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+// The text list in the running editor, on a private X server: chosen with the title bar's button,
+// a movie of a dozen clips of each kind in time order, and edits from the clip menu and the keys
+// undone from the top bar and the keyboard.
+#include "app_kit.h"
+#include "../../model/tests/cliplist_kit.h"
+#include "audio/WaveAsset.h"
+#include "model/Movie.h"
+#include "model/Undoer.h"
+#include "plat/DisplayTesting.h"
+#include "plat/Menus.h"
+#include "shell/ScreenLayout.h"
+#include "views/MovieTitleBar.h"
+#include "views/MovieWnd.h"
+#include "views/TextSnapshot.h"
+#include "views/Textlist.h"
+#include "views/Timeline.h"
+#include "views/TopBar.h"
+
+using namespace app_kit;
+
+namespace {
+
+class TextlistInEditorTest : public AppTest {
+protected:
+    // The application's own loop: keys go through the main window's accelerators.
+    void Pump() {
+        MSG m;
+        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+            if (app->PreTranslateMessage(&m))
+                continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+    void Key(UINT vk, UINT modifier = 0) {
+        if (modifier)
+            plat::user::InjectKey(modifier, true);
+        plat::user::InjectKeyPress(vk);
+        if (modifier)
+            plat::user::InjectKey(modifier, false);
+        Pump();
+    }
+    void Click(CWnd* wnd, int button = 0) {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y, button);
+    }
+};
+
+TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKeys) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    plat::display::VirtualX x(1024, 768);
+    plat::display::Configure(1024, 768, 32);
+    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    ASSERT_TRUE(Start());
+
+    // A dozen scenes with transitions between them, a dozen titles over them and a dozen sounds.
+    ClipList& clips = *Movie::GetCurrentClipList();
+    for (int i = 0; i < 12; i++) {
+        if (i > 0)
+            clips.AddTail(model_kit::TransitionClip(1, 0, 0, 20));
+        clips.AddTail(model_kit::SceneClip(model_kit::Tape("C:\\tape.avi"), 0, 0, 100 + i));
+    }
+    clips.FixTimes(NULL, 1, 0, 0);
+    for (int i = 0; i < 12; i++) {
+        clips.AddTail(model_kit::GraphicClip(1, 20 + 80 * i, 40, true));
+        clips.AddTail(model_kit::MakeClip(RefPtr<Asset>(new WaveAsset("C:\\bang.wav", 0, 30)), 3, 50 + 80 * i, 20, true));
+    }
+    clips.FixTimes(NULL, 1, 0, 0);
+    const int count = clips.GetCount();
+    ASSERT_EQ(count, 12 + 11 + 24);
+
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    Undoer* undoer = app->m_pUndoer;
+    ASSERT_NE(undoer, nullptr);
+    wnd->SetViewType(1);
+    Pump();
+
+    // The title bar's text-list button chooses the view as one undo step.
+    MovieTitleBar* bar = wnd->GetTitleBar();
+    ASSERT_TRUE(bar->GetSafeHwnd());
+    CWnd* button = bar->GetDlgItem(MovieTitleBar::idTextlist);
+    ASSERT_NE(button, nullptr);
+    int steps = undoer->GetUndoCount();
+    Click(button);
+    Pump();
+    EXPECT_EQ(wnd->GetViewType(), 3);
+    EXPECT_EQ(bar->GetCheckedView(), 3);
+    EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
+    Click(button);  // the view shown already: nothing recorded
+    Pump();
+    EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
+
+    Textlist* list = wnd->GetTextlist();
+    ASSERT_TRUE(list->IsWindowVisible());
+    ASSERT_GE(list->GetPageSize(), 8);
+    // Rows in time order: scene 1, the title over it, the sound, the transition, scene 2 ...
+    std::vector<int> kinds;
+    for (int p = 0; p < 5; p++)
+        kinds.push_back(list->GetRow(p)->GetClip()->GetAssetType());
+    EXPECT_EQ(kinds, (std::vector<int>{2, 3, 4, 1, 2}));
+    EXPECT_EQ(list->GetRow(0)->GetNumber(), 1);
+    EXPECT_EQ(list->GetRow(4)->GetNumber(), 2);
+
+    CFrameWnd* frame = app->GetMainFrame();
+    CRect whole;
+    frame->GetWindowRect(&whole);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("textlist_window"), &whole));
+
+    // The clip menu of a row: its Delete removes the row's clip.
+    RefPtr<Clip> sound = list->GetRow(2)->GetClip();
+    plat::menus::ClearRecordedMenus();
+    plat::menus::PushMenuAnswer(32778);
+    Click(list->GetRow(2), 1);
+    Pump();
+    ASSERT_EQ(plat::menus::RecordedMenus().size(), 1u);
+    EXPECT_EQ(plat::menus::RecordedMenus()[0].command, 32778u);
+    EXPECT_EQ(clips.GetCount(), count - 1);
+    EXPECT_FALSE(clips.GetClips().Find(sound));
+
+    // Undone with the top bar's button.
+    TopBar* top = GetTopBar();
+    ASSERT_TRUE(top && top->GetSafeHwnd());
+    CWnd* undo = top->GetDlgItem(TopBar::idUndo);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->IsWindowEnabled());
+    Click(undo);
+    Pump();
+    EXPECT_EQ(clips.GetCount(), count);
+
+    // The keys: a click selects the first scene, Delete removes it, Ctrl+Z brings it back.
+    Click(list->GetRow(0));
+    Pump();
+    RefPtr<Clip> first = list->GetRow(0)->GetClip();
+    EXPECT_TRUE(first->IsSelected());
+    Key(VK_DELETE);
+    EXPECT_EQ(clips.GetCount(), count - 1);
+    EXPECT_NE(list->GetRow(0)->GetClip().Get(), first.Get());
+    Key('Z', VK_CONTROL);
+    EXPECT_EQ(clips.GetCount(), count);
+    EXPECT_EQ(list->GetRow(0)->GetClip()->GetAssetType(), 2);
+
+    // Page down shows the next rows; Ctrl+1 zooms the time line to a second, undone by Ctrl+Z.
+    Key(VK_NEXT);
+    EXPECT_GT(list->GetFirstScreenPosition(), 0);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("textlist_second_page"), &whole));
+    Key('1', VK_CONTROL);
+    EXPECT_EQ(wnd->GetTimeline()->GetSpan(), double(Timecode::GetFramesPerSecond()));
+
+    Stop();
+    plat::display::StopPresenting();
+}
+
+}  // namespace

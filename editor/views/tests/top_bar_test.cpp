@@ -1,0 +1,78 @@
+// The top bar: undo and redo follow the undo history, the tabs light the mode, and the buttons
+// undo and redo.
+#include "../../model/tests/command_kit.h"
+#include "model/ChangeTimeScaleCommand.h"
+#include "plat/Display.h"
+#include "shell/DibButton.h"
+#include "shell/ScreenLayout.h"
+#include "views/TopBar.h"
+
+using namespace model_kit;
+
+namespace {
+
+class TopBarTest : public CommandTest {
+protected:
+    TopBarTest() : CommandTest(true) {
+        plat::display::Configure(1024, 768, 32);
+        layout = std::make_unique<ScreenLayout>();
+        layout->Calculate(FALSE);
+        app.m_pScreenLayout = layout.get();
+        bar = GetTopBar();
+        bar->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, *layout->GetTopBarRect(), NULL, 0);
+    }
+    ~TopBarTest() override {
+        bar->DestroyWindow();
+        app.m_pScreenLayout = NULL;
+        plat::display::ResetScreen();
+    }
+    bool Enabled(UINT id) { return bar->GetDlgItem(id) && bar->GetDlgItem(id)->IsWindowEnabled(); }
+    std::vector<int> Tabs() {
+        std::vector<int> out;
+        for (UINT id : {1718u, 1719u, 1720u})
+            out.push_back(static_cast<DibButton*>(bar->GetDlgItem(id))->GetCheck());
+        return out;
+    }
+    std::unique_ptr<ScreenLayout> layout;
+    TopBar* bar = NULL;
+};
+
+TEST_F(TopBarTest, UndoAndRedoFollowTheHistoryAndRunIt) {
+    ASSERT_TRUE(bar->GetSafeHwnd());
+    EXPECT_FALSE(Enabled(TopBar::idUndo));
+    EXPECT_FALSE(Enabled(TopBar::idRedo));
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Nothing to Undo");
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idRedo)), "Nothing to Redo");
+
+    Timeline* timeline = GetMovieWnd()->GetTimeline();
+    timeline->SetTimeRange(0, 500, FALSE);
+    timeline->SaveRange();
+    ChangeTimeScaleCommand(0, 100).Execute(TRUE);
+    EXPECT_TRUE(Enabled(TopBar::idUndo));
+    EXPECT_FALSE(Enabled(TopBar::idRedo));
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Undo Zoom");
+
+    bar->SendMessage(WM_COMMAND, TopBar::idUndo);
+    EXPECT_EQ(timeline->GetSpan(), 500.0);
+    EXPECT_FALSE(Enabled(TopBar::idUndo));
+    EXPECT_TRUE(Enabled(TopBar::idRedo));
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idRedo)), "Redo Zoom");
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Nothing to Undo");
+
+    bar->SendMessage(WM_COMMAND, TopBar::idRedo);
+    EXPECT_EQ(timeline->GetSpan(), 100.0);
+    EXPECT_TRUE(Enabled(TopBar::idUndo));
+    EXPECT_FALSE(Enabled(TopBar::idRedo));
+}
+
+TEST_F(TopBarTest, TabsLightExactlyTheMode) {
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idEditTab)), "Edit Mode");
+    for (int mode : {0, 2, 1}) {
+        bar->SetModeButtons(mode);
+        std::vector<int> expected(3, 0);
+        expected[mode] = 1;
+        EXPECT_EQ(Tabs(), expected) << mode;
+    }
+}
+
+}  // namespace
