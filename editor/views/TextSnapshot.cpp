@@ -1,6 +1,7 @@
 #include "views/TextSnapshot.h"
 
 #include "model/Asset.h"
+#include "model/Movie.h"
 #include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
 #include "shell/XDC.h"
@@ -89,11 +90,12 @@ void TextSnapshot::OnPaint() {
         if (number && m_nNumber >= 0) {
             CString n;
             n.Format("%d", m_nNumber + 1);
+            // The number point is the rectangle's top-left corner: the number ends there.
             const RECT& r = *layout->GetTextSnapshotRect1();
             dc.SetTextColor(black);
             dc.SetBkMode(TRANSPARENT);
             CSize size = dc.GetTextExtent(n);
-            dc.TextOut(r.right - size.cx, r.top, n);
+            dc.TextOut(r.left - size.cx, r.top, n);
         }
         x->DrawColorTextInRect(Describe(m_clip), *description, text, back);
         if (tape && m_clip->GetTapePosition() != 0)
@@ -107,4 +109,46 @@ void TextSnapshot::OnPaint() {
         dc.SelectObject(oldFont);
     dc.SelectObject(oldBitmap);
     m_frame.Draw(&paint);
+    DrawRowWorm(&paint);
+}
+
+void TextSnapshot::DrawRowWorm(CDC* dc) {
+    Movie* movie = Movie::GetCurrent();
+    ScreenLayout* layout = GetScreenLayout();
+    Textlist* list = GetMovieWnd() ? GetMovieWnd()->GetTextlist() : NULL;
+    if (!m_clip || !IsShownSelected() || m_clip->GetTrack() != 0 || !movie || !layout || !list)
+        return;
+    const int type = m_clip->GetAssetType();
+    if (type != 2 && type != 3)
+        return;
+    CRect worm(*layout->GetTextlistWormRect());
+    int filled = WormWidth(worm.Width(), movie->GetPlayerTime() - m_clip->GetStart(), m_clip->GetDuration());
+    if (filled < 0)
+        return;
+    DibSection& image = list->GetWormImage();
+    if (!image.GetBits())
+        return;
+    if (list->GetWormBackground().Width() > 0)
+        image.Copy(list->GetWormBackground());
+    if (list->GetWormForeground().Width() > 0) {
+        CRect part(0, 0, filled, worm.Height());
+        image.Copy(list->GetWormForeground(), &part);
+    }
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    CBitmap* oldBitmap = memory.SelectObject(CBitmap::FromHandle(image.GetBitmap()));
+    CFont* oldFont = NULL;
+    if (Fonts* fonts = GetFonts())
+        oldFont = memory.SelectObject(fonts->GetArial15());
+    CString text;
+    text.Format("%d", m_nNumber + 1);
+    memory.SetTextColor(RGB(0, 0, 0));
+    memory.SetBkMode(TRANSPARENT);
+    const RECT& point = *layout->GetTextSnapshotRect1();
+    CSize size = memory.GetTextExtent(text);
+    memory.TextOut(point.left - worm.left - size.cx, point.top - worm.top, text);
+    if (oldFont)
+        memory.SelectObject(oldFont);
+    memory.SelectObject(oldBitmap);
+    image.Draw(dc, &worm);
 }

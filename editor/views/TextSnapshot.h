@@ -13,5 +13,7 @@ public:
 
 protected:
     void OnPaint();
+    // The player's progress inside a shown-selected scene or picture of the video track.
+    void DrawRowWorm(CDC* dc);
     DECLARE_MESSAGE_MAP()
 };

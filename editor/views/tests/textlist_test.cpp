@@ -197,6 +197,12 @@ TEST_F(TextlistWindowTest, RowsAreColouredByKindAndSelection) {
         EXPECT_GT(Count(row->m_frame, c.text, c.colour), 5) << c.index;
         EXPECT_GT(Count(row->m_frame, duration, c.colour), 5) << c.index;
     }
+    // The number ends at the number point, clear of the description that follows.
+    const RECT& point = *layout->GetTextSnapshotRect1();
+    TextSnapshot* scene = Painted(rowOf[0]);
+    const COLORREF black = layout->GetTextSnapshotColor2();
+    EXPECT_GT(Count(scene->m_frame, CRect(point.left - 20, point.top, point.left, point.bottom), black), 3);
+    EXPECT_EQ(Count(scene->m_frame, CRect(point.left, point.top, description.left, point.bottom), black), 0);
     // A shown-selected row is filled with the selection colour and its texts turn black.
     Select({3});
     TextSnapshot* selected = Painted(rowOf[3]);
