@@ -1,6 +1,7 @@
 #include "imaging/PICTURE_FILE.h"
 
 #include <afxapp.h>
+#include <afxdoc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "imaging/D4MATRIX.h"
 #include "imaging/TIFF_INFO.h"
 #include "imaging/TRANSFORMER.h"
+#include "lang/KError.h"
 #include "lang/KPTR.h"
 #include "lang/KPaths.h"
 #include "lang/KStrings.h"
@@ -422,4 +424,21 @@ FBUF* PICTURE_FILE::ReadPixels(const RASTER& target) {
         return fbuf;
     // Whether to ask first is the user's preference, which the title designer does not keep yet.
     return fbuf->ConvertRaster(target, raster, name, 0);
+}
+
+void PICTURE_FILE::ReportError(CDocument* document, int saving) {
+    if (exception.m_cause != CFileException::none) {
+        if (document)
+            document->ReportSaveLoadException(name, &exception, saving, saving ? 61698 : 61697);
+        return;
+    }
+    CString verb, text;
+    load_string(verb, saving ? 2197 : 2201);
+    format_string_id(text, 2196, static_cast<const char*>(verb), static_cast<const char*>(name));
+    if (!error_text.IsEmpty()) {
+        text += ": ";
+        text += error_text;
+        text += ".";
+    }
+    k_message("%s", static_cast<const char*>(text));
 }

@@ -10,6 +10,7 @@
 #include "imaging/FBUF.h"
 #include "render/RASTER.h"
 
+class CDocument;
 class CFile;
 
 // By extension, in lower case: 9 Targa, 10 TIFF, 14 not a picture.
@@ -47,6 +48,9 @@ public:
     int GetFittedWidth() const;
     int GetFittedHeight() const;
 
+    // A file error goes to the document's own report; any other failure is printed with the
+    // error text.
+    void ReportError(CDocument* document, int saving);
     int ClearSize();
     // A device-independent bitmap file's size from its headers; 0 for a compressed, upside-up
     // (negative height) or unknown bitmap.

@@ -277,7 +277,7 @@ TEST_F(PictureFile, TargaRefusals) {
     Bytes rle_short{0x83};  // a run that announces 4 pixels but has none
     std::vector<Case> cases = {
         {"C:\\rgb.tga", Targa(2, 2, 2, 24, 0, Bytes(12, 1)), 13, "", false},
-        {"C:\\mapped.tga", Targa(1, 2, 2, 32, 0, four), 13, "Targa pictures of image type 1 cannot be read.", false},
+        {"C:\\mapped.tga", Targa(1, 2, 2, 32, 0, four), 13, "Targa pictures of image type 1 cannot be read", false},
         {"C:\\wide.tga", Targa(2, 3001, 2, 32, 0, four), 13, Text(2456), false},
         {"C:\\thin.tga", Targa(2, 1, 2, 32, 0, four), 13, Text(2456), false},
         {"C:\\header.tga", Bytes(10, 0), 13, "", false},
@@ -392,10 +392,10 @@ TEST_F(PictureFile, TiffRefusals) {
     Tiff offsets_outside = with(273, 4, 1, 100000);
     Tiff strips_short = with(278, 3, 1, 1);  // two rows a strip of one row, but one strip
     std::vector<Case> cases = {
-        {"C:\\map.tif", with(320, 3, 768, 0), 13, "TIFF pictures with a colour map cannot be read.", false},
-        {"C:\\bits.tif", with(258, 3, 1, 16), 13, "TIFF pictures with 16 bits in each of 4 samples cannot be read.", false},
-        {"C:\\planes.tif", with(284, 3, 1, 3), 13, "TIFF pictures with planar configuration 3 cannot be read.", false},
-        {"C:\\lzw.tif", with(259, 3, 1, 5), 13, "TIFF pictures with compression 5 cannot be read.", false},
+        {"C:\\map.tif", with(320, 3, 768, 0), 13, "TIFF pictures with a colour map cannot be read", false},
+        {"C:\\bits.tif", with(258, 3, 1, 16), 13, "TIFF pictures with 16 bits in each of 4 samples cannot be read", false},
+        {"C:\\planes.tif", with(284, 3, 1, 3), 13, "TIFF pictures with planar configuration 3 cannot be read", false},
+        {"C:\\lzw.tif", with(259, 3, 1, 5), 13, "TIFF pictures with compression 5 cannot be read", false},
         {"C:\\rgb.tif", with(277, 3, 1, 3), 13, "", false},
         {"C:\\huge.tif", with(256, 4, 1, 5000), 13, Text(2456), false},
         {"C:\\count.tif", with(279, 4, 1, 4), 10, "", true},
@@ -454,6 +454,18 @@ TEST_F(PictureFile, ReadPixelsFillsTheTargetRaster) {
     EXPECT_EQ(f->Height(), 6);
     EXPECT_EQ(f->GetPixel(0, 0), Argb(255, 1, 1, 1));
     EXPECT_EQ(f->GetPixel(7, 5), Argb(255, 4, 4, 4));
+}
+
+TEST_F(PictureFile, ReportErrorPrintsTheLoadFailureWithTheReason) {
+    PICTURE_FILE p(WriteFile("C:\\mapped2.tga", Targa(1, 2, 2, 32, 0, Bgra({1, 2, 3, 4}))));
+    g_boxes.clear();
+    p.ReportError(nullptr, 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "Could not load C:\\mapped2.tga: Targa pictures of image type 1 cannot be read.");
+    p.error_text.Empty();
+    g_boxes.clear();
+    p.ReportError(nullptr, 1);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Could not save C:\\mapped2.tga"});
 }
 
 TEST_F(PictureFile, BmpHeaders) {
