@@ -2,6 +2,7 @@
 // destinations and the background step.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "imaging/D4MATRIX.h"
@@ -85,6 +86,42 @@ TEST(Transformer, QuarterTurnTakesTheTransposedOrder) {
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
                 ASSERT_EQ(dst->GetPixel(h - 1 - y, x), src->GetPixel(x, y)) << "mode " << mode << " at " << x << "," << y;
+    }
+}
+
+TEST(Transformer, ResizerAgreesWithBilinearMappingOnTurnsAndPerspective) {
+    // A linear ramp survives both methods almost unchanged, so inside the picture they agree.
+    const int n = 48;
+    KPTR<FBUF> src = new FBUF(n, n);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++)
+            src->SetPixel(x, y, Opaque(4 * x, 4 * y, 100));
+    const double a = 10 * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+    D4MATRIX turn;
+    turn.m00 = c;
+    turn.m01 = s;
+    turn.m10 = -s;
+    turn.m11 = c;
+    turn.m30 = 24 - (24 * c - 24 * s);
+    turn.m31 = 24 - (24 * s + 24 * c);
+    D4MATRIX perspective;
+    perspective.m00 = 1.1;
+    perspective.m03 = 0.002;
+    perspective.m13 = 0.001;
+    for (const D4MATRIX& m : {turn, perspective}) {
+        KPTR<FBUF> two = new FBUF(n, n), direct = new FBUF(n, n);
+        TRANSFORMER(src, two, &m, 1, 2);
+        TRANSFORMER(src, direct, &m, 1, 1);
+        int compared = 0;
+        for (int y = 12; y < 36; y++)
+            for (int x = 12; x < 36; x++) {
+                const RGBA p = RGBA::FromValue(two->GetPixel(x, y)), q = RGBA::FromValue(direct->GetPixel(x, y));
+                ASSERT_NEAR(p.red, q.red, 3) << x << "," << y;
+                ASSERT_NEAR(p.green, q.green, 3) << x << "," << y;
+                ASSERT_NEAR(p.alpha, q.alpha, 2) << x << "," << y;
+                compared++;
+            }
+        EXPECT_EQ(compared, 24 * 24);
     }
 }
 
