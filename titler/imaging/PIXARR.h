@@ -11,8 +11,8 @@
 #include "lang/KNODE.h"
 #include "render/RASTER.h"
 
-class ABUF;
 class D4MATRIX;
+class ABUF;
 class FBUF;
 
 class PIXARR : public KNODE {
