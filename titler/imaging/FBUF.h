@@ -13,6 +13,7 @@
 class ABUF;
 class FBUF;
 class PIXARR;
+class RASTER;
 
 // Pairs a source and a destination rectangle of one size: both shrink until each lies inside its
 // bounds; when either ends up empty both become 0,0,0,0.
@@ -61,6 +62,10 @@ public:
     // A debugging view on the output board; nothing while graphics render for the board, which
     // they always do here.
     void ShowDebug() const {}
+    // A new buffer of this picture scaled from the source raster to the target raster (a source
+    // without a raster fills the target), after the conversion report. ask: whether the user
+    // would be asked first; nothing asks here.
+    FBUF* ConvertRaster(const RASTER& target, const RASTER& source, const CString& name, int ask) const;
     FBUF* Clone() const { return static_cast<FBUF*>(Dup()); }
     KOBJ* Dup() const override { return new FBUF(*this); }
 

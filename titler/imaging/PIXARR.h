@@ -11,6 +11,7 @@
 #include "lang/KNODE.h"
 #include "render/RASTER.h"
 
+class D4MATRIX;
 class ABUF;
 class FBUF;
 
@@ -44,6 +45,23 @@ public:
     int32_t origin_x = 0;
     int32_t origin_y = 0;
     RASTER raster;
+
+    // ---- conversion to another output raster ----
+    // Rules for a source raster whose screen aspect differs from the target's: aspect_rule 1 clips,
+    // 2 pads, others scale to fit; for a source without a raster: no_raster_rule 1 keeps the
+    // height, 2 the width, others fill the target. mode is the image transformer's mode, in and out.
+    PIXARR* Transform(const RASTER& target, int report, const CString& name, int aspect_rule,
+                      int no_raster_rule, int* mode);
+    PIXARR* Warp(const RASTER& target, int report, const CString& name, int aspect_rule, int no_raster_rule,
+                 const D4MATRIX* extra, int* mode);
+    // This array warped by m into a new colour array with this array's raster.
+    PIXARR* Resample(const D4MATRIX& m, int* mode);
+    static void ReportConversion(const RASTER& target, const RASTER& source, const CString& name,
+                                 int aspect_rule, int no_raster_rule);
+    static void ScaleUnknownRaster(int width, int height, const RASTER* target, int rule, double* sx,
+                                   double* sy, int* dx, int* dy);
+    static void ScaleKnownRaster(int width, int height, const RASTER* source, const RASTER* target, int rule,
+                                 double* sx, double* sy, int* dx, int* dy);
 
 private:
     int m_width = 0;
