@@ -14,14 +14,18 @@
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
 #include "render/GLYPH_DESC.h"
+#include "render/LOOK.h"
 #include "scene/MARKER.h"
 
 class ACTION;
 class CDC;
+class DETAIL;
+class FONT;
 class KGEN_DOC;
 class KGEN_RENDERER;
 class MARKER_SET;
 class ROOT;
+class SHADER;
 
 class DNODE : public KNODE {
     DECLARE_SERIAL(DNODE)
@@ -31,8 +35,8 @@ public:
     explicit DNODE(const KCLASS_REC* record);
 
     DNODE(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE show);
-    // With a look (a K object of the look's class; null for none).
-    DNODE(const KCLASS_REC* record, FBOX* box, KOBJ* look, TFORM* tform, BYTE show);
+    // With a look (null for none: the open style document's, when there is one).
+    DNODE(const KCLASS_REC* record, FBOX* box, LOOK* look, TFORM* tform, BYTE show);
 
     // Schema 1, the children (KNODE), box, look, transform, glyph description (when the document
     // keeps glyphs), show; memory copies add the selected bit, number, relation letter and
@@ -69,19 +73,19 @@ public:
     D4MATRIX GetTformMatrix() const;
 
     // ---- look and glyph ----
-    KOBJ* GetLook() const { return m_look; }
+    LOOK* GetLook() const { return m_look; }
     // Replaces the look without undo or notice (the caches still see the change).
-    void AssignLook(KOBJ* look) {
+    void AssignLook(LOOK* look) {
         m_look = look;
         KOBJ::AssignId(this);
     }
     // Records the node and takes the look (null does nothing); fields and letters use the font and
     // flag as well.
-    virtual void SetLook(KOBJ* font, KOBJ* look, int flag);
+    virtual void SetLook(FONT* font, LOOK* look, int flag);
     // A node without a look takes the open style document's.
     void InitLook();
     // Records the node, makes its look private and gives the details of the kind the shader.
-    void SetLookDetail(uint32_t kind, KOBJ* shader);
+    void SetLookDetail(uint32_t kind, SHADER* shader);
     GLYPH_DESC* GetGlyphDesc() const { return m_glyph; }
     // Replaces the glyph description and takes a new glyph stamp.
     void SetGlyph(GLYPH_DESC* desc);
@@ -182,7 +186,7 @@ public:
     void GetWorldLayoutBox(WRECT& out);
     // The box of one detail of the look (a shadow's in its ramp's frame), grown by 0.015 on each
     // side, as four world corners.
-    void GetDetailQuad(KOBJ* detail, DQUAD& quad);
+    void GetDetailQuad(DETAIL* detail, DQUAD& quad);
     // Drops the glyph of the node and of every descendant; their screen rectangles are redrawn.
     void ResetSubtree();
     BOOL m_drawn = FALSE;
@@ -271,7 +275,7 @@ private:
     void PrepareBoxEdit();
     void PrepareTformEdit();
     int m_changes = 0;
-    KPTR<KOBJ> m_look;  // the node's LOOK
+    KPTR<LOOK> m_look;
     KPTR<GLYPH_DESC> m_glyph;
     uint32_t m_glyphStamp = 0;
     KGEN_RENDERER* m_deviceRenderer = nullptr;  // not counted
