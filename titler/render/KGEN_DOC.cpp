@@ -66,13 +66,16 @@ void KGEN_DOC::AddChangedBox(KGEN_DOC* doc, const WRECT& box) {
 }
 
 namespace {
-// A node other than the given one whose look has a shader found by the look's query.
+// A node other than the given one whose look has a shader found by the look's query. Fields and
+// the root never paint with such shaders (a field's look only follows its letters).
 BOOL AnyOtherUses(KGEN_DOC* doc, const DNODE* node, SHADER* (LOOK::*find)() const) {
     if (!doc)
         return FALSE;
     for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE)) {
         auto* other = dynamic_cast<DNODE*>(n);
-        if (other && other != node && other->GetLook() && (other->GetLook()->*find)())
+        if (!other || other == node || dynamic_cast<FIELD*>(other) || dynamic_cast<ROOT*>(other))
+            continue;
+        if (other->GetLook() && (other->GetLook()->*find)())
             return TRUE;
     }
     return FALSE;

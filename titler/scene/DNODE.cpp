@@ -124,7 +124,6 @@ KOBJ* DNODE::Dup() const {
     auto* copy = static_cast<DNODE*>(GetRuntimeClass()->CreateObject());
     copy->m_number = m_number;
     copy->m_relation = m_relation;
-    copy->m_selected = m_selected;
     copy->m_setting = m_setting;
     copy->m_show = m_show;
     if (m_box)

@@ -380,10 +380,15 @@ TEST(NodeRender, ShaderRulesKeepClipAndVideoShadersApart) {
         EXPECT_EQ(c.asking->CanUseClipShader(&doc, TRUE), c.clipAnswer);
         EXPECT_STREQ(StatusBuffer(), "");
     }
-    // The node's own shaders never count against it.
+    // The node's own shaders never count against it, nor does a field's look, which only follows
+    // its letters.
     KPTR<SHADER> clip = new CLIP_SHDR;
     other->AssignLook(lookWith(clip));
     EXPECT_TRUE(other->CanUseClipShader(&doc, TRUE));
+    other->AssignLook(MakeLook({"face"}));
+    field->AssignLook(lookWith(clip));
+    EXPECT_TRUE(node->CanUseClipShader(&doc, TRUE));
+    other->AssignLook(lookWith(clip));
     // A refused look is repaired by putting black in place of the shader.
     KPTR<LOOK> refused = lookWith(clip);
     refused->ResetClipShaders();
@@ -591,6 +596,10 @@ TEST(NodeKinds, ActionsRecreateNodesAndRoots) {
     EXPECT_NE(rootText.find("root"), std::string::npos) << rootText;
     // Making the action gave the node its own copy of the shared identity.
     EXPECT_NE(root->GetTform(FALSE), NewIdentityTform());
+    // A copy is not selected: only the document's count says what is.
+    child->m_selected = TRUE;
+    KPTR<DNODE> copy = static_cast<DNODE*>(child->Dup());
+    EXPECT_FALSE(copy->IsSelected());
 }
 
 // ---- glyph descriptions and their render state ------------------------------------------------------
