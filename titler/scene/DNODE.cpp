@@ -289,6 +289,14 @@ FBOX* DNODE::GetBox(BOOL create) {
 
 WRECT DNODE::GetBoxRect() const { return m_box ? m_box->m_box : DefaultNodeBox()->m_box; }
 
+void DNODE::SetBoxRect(const WRECT& rect) {
+    GetBox(TRUE);
+    KOBJ::MakeUnique(m_box.Slot());
+    m_box->m_box = rect;
+    KOBJ::AssignId(m_box);
+    KOBJ::AssignId(this);
+}
+
 TFORM* DNODE::GetTform(BOOL create) {
     if (!m_tform && create)
         m_tform = NewIdentityTform();

@@ -59,6 +59,9 @@ public:
     }
     // The box's edges, the default box's when the node has none.
     WRECT GetBoxRect() const;
+    // Copies the edges into the node's own box: a node without one, or sharing it, first takes a
+    // private copy, so the shared default box never changes.
+    void SetBoxRect(const WRECT& rect);
     // The transform; with create, a node without one first takes the shared identity.
     TFORM* GetTform(BOOL create);
     void SetTform(TFORM* tform) {
@@ -97,6 +100,8 @@ public:
     BOOL SavesGlyph() const;
     // Takes private copies of the box, look and transform.
     virtual void Unshare();
+    // The node's Dup; null for null.
+    static DNODE* Clone(const DNODE* node) { return static_cast<DNODE*>(KOBJ::CallDup(node)); }
 
     // ---- what the renderer and the glyph code ask ----
     // The node's own glyph description (letters and shapes); nothing here.

@@ -68,6 +68,19 @@ TEST(Dnode, EditsNeverChangeTheSharedDefaults) {
     copy->Translate(1, 0, 0, 1);
     EXPECT_FALSE(copy->IsEqual(node));
     EXPECT_EQ(node->GetTform(FALSE)->values.tx, 0);
+
+    // Setting the edges of a node without a box, or of one sharing its box, never reaches the
+    // shared box.
+    KPTR<DNODE> bare = new DNODE, sharing = new DNODE;
+    sharing->SetBox(DefaultNodeBox());
+    WRECT edges;
+    edges.Set(1, 3, 2, 2);
+    for (DNODE* n : {bare.Get(), sharing.Get()}) {
+        n->SetBoxRect(edges);
+        EXPECT_TRUE(n->GetBoxRect().IsEqual(edges));
+        EXPECT_NE(n->GetBox(FALSE), DefaultNodeBox());
+    }
+    EXPECT_TRUE(DefaultNodeBox()->m_box.IsEqual(defaultBox));
 }
 
 TEST(Dnode, WidthAndHeightClampAndKeepTheOriginInProportion) {
