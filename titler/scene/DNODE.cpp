@@ -44,21 +44,21 @@
 IMPLEMENT_SERIAL(DNODE, KNODE, 1)
 IMPLEMENT_KCLASS(DNODE, "dnod")
 
-DNODE::DNODE() : KNODE(KCLASS_RECORD(DNODE)), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0) {
+DNODE::DNODE() : KNODE(KCLASS_RECORD(DNODE)), m_number(0), m_relation('h'), m_selected(FALSE) {
     InitLook();
 }
 
 DNODE::DNODE(const KCLASS_REC* record)
-    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0) {}
+    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE) {}
 
 DNODE::DNODE(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE show)
-    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0), m_box(box),
+    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_box(box),
       m_tform(tform), m_show(show) {
     InitLook();
 }
 
 DNODE::DNODE(const KCLASS_REC* record, FBOX* box, LOOK* look, TFORM* tform, BYTE show)
-    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0), m_box(box),
+    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_box(box),
       m_tform(tform), m_show(show), m_look(look) {
     InitLook();
 }
@@ -87,7 +87,7 @@ void DNODE::Serialize(CArchive& ar) {
         ar << m_show;
         if (!fullSave) {
             ar << static_cast<BYTE>(m_selected ? 1 : 0) << static_cast<int32_t>(m_number)
-               << static_cast<int32_t>(m_relation) << m_setting;
+               << static_cast<int32_t>(m_relation);
         }
     } else {
         m_box.Serialize(ar);
@@ -101,7 +101,7 @@ void DNODE::Serialize(CArchive& ar) {
         if (!fullSave) {
             BYTE flags = 0;
             int32_t number = 0, relation = 0;
-            ar >> flags >> number >> relation >> m_setting;
+            ar >> flags >> number >> relation;
             m_selected = flags & 1;
             m_number = static_cast<uint32_t>(number);
             m_relation = static_cast<char>(relation);
@@ -124,7 +124,6 @@ KOBJ* DNODE::Dup() const {
     auto* copy = static_cast<DNODE*>(GetRuntimeClass()->CreateObject());
     copy->m_number = m_number;
     copy->m_relation = m_relation;
-    copy->m_setting = m_setting;
     copy->m_show = m_show;
     if (m_box)
         copy->m_box = static_cast<FBOX*>(m_box->Dup());
@@ -166,7 +165,7 @@ BOOL DNODE::IsEqualData(const KOBJ& other) const {
     const auto& o = static_cast<const DNODE&>(other);
     // The selection is not part of what a node is.
     return SameObject(m_box, o.m_box) && SameObject(m_look, o.m_look) &&
-           SameObject(m_tform, o.m_tform) && m_show == o.m_show && m_setting == o.m_setting;
+           SameObject(m_tform, o.m_tform) && m_show == o.m_show;
 }
 
 ROOT* DNODE::GetRoot() const {
@@ -204,14 +203,7 @@ void DNODE::SetSelected(BOOL selected) {
         doc->m_selectedCount += selected ? 1 : -1;
 }
 
-void DNODE::SetSetting(int setting) {
-    Checkpoint();
-    m_setting = setting;
-    Changed();
-}
-
 void DNODE::CopySettings(const DNODE& other) {
-    m_setting = other.m_setting;
     m_selected = other.m_selected;
     m_box = other.m_box;
     m_tform = other.m_tform;

@@ -39,8 +39,8 @@ public:
     DNODE(const KCLASS_REC* record, FBOX* box, LOOK* look, TFORM* tform, BYTE show);
 
     // Schema 1, the children (KNODE), box, look, transform, glyph description (when the document
-    // keeps glyphs), show; memory copies add the selected bit, number, relation letter and
-    // setting. A file save writes the defaults for a missing box or transform and leaves the node
+    // keeps glyphs), show; memory copies add the selected bit, number and relation letter. A file
+    // save writes the defaults for a missing box or transform and leaves the node
     // without them.
     void Serialize(CArchive& ar) override;
     // A bare node with duplicates of the box, look and transform, without links, children, glyph
@@ -241,10 +241,7 @@ public:
     BOOL IsSelected() const { return m_selected; }
     // Records the selection for undo first.
     void SetSelected(BOOL selected);
-    int GetSetting() const { return m_setting; }
-    // Records the node for undo first, then changes it.
-    void SetSetting(int setting);
-    // Takes the other node's settings (undo of a changed node).
+    // Takes the other node's box, look, transform, show and selected bit (undo of a changed node).
     void CopySettings(const DNODE& other);
     // Records the node's state before it changes (the undoer's pending changed nodes).
     void Checkpoint();
@@ -264,14 +261,13 @@ public:
     uint32_t m_number;   // given by KGEN_DOC::NumberNodes; 32 bits, so large trees number right
     char m_relation;     // 'h' ROOT, 'd' after its parent, 'r' after its previous sibling, 't' else
     BOOL m_selected;
-    int32_t m_setting;
     KPTR<FBOX> m_box;
     KPTR<TFORM> m_tform;
     BYTE m_show = 0;
     KPTR<MARKER> m_marker;
 
 protected:
-    // Same box and transform by value (null equals only null), show and settings.
+    // Same box, look and transform by value (null equals only null), and show.
     BOOL IsEqualData(const KOBJ& other) const override;
 
 private:

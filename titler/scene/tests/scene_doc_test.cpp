@@ -359,8 +359,7 @@ TEST(SceneTree, StoredBytesOfANodeInAMemoryCopy) {
         0x01, 0x00, 0x00, 0x00,                                       // tree schema, no children
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,               // box, look, transform, glyph
         0x01,                                                         // show
-        0x01, 0x07, 0x00, 0x00, 0x00, 'r', 0x00, 0x00, 0x00,          // selected, number, relation
-        0x00, 0x00, 0x00, 0x00};                                      // setting
+        0x01, 0x07, 0x00, 0x00, 0x00, 'r', 0x00, 0x00, 0x00};         // selected, number, relation
     EXPECT_EQ(bytes, expected);
 }
 
