@@ -16,9 +16,9 @@ IMPLEMENT_KCLASS(LAYER, "layr")
 
 LAYER::LAYER(const KCLASS_REC* record) : DNODE(record) {}
 
-LAYER::LAYER(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE samePriority, BYTE show,
-             BYTE locked)
-    : DNODE(record, box, tform, show), m_samePriority(samePriority), m_locked(locked) {
+LAYER::LAYER(const KCLASS_REC* record, FBOX* box, LOOK* look, TFORM* tform, BYTE samePriority,
+             BYTE show, BYTE locked)
+    : DNODE(record, box, look, tform, show), m_samePriority(samePriority), m_locked(locked) {
     GetBox(TRUE);
     GetTform(TRUE);
 }
