@@ -1,7 +1,7 @@
 // A title document's body read from any bytes, as a file save (defaults, no selection) or as a
 // memory copy (selection, numbering, the current object): the roll information, the scene tree of
 // display nodes and layers with their boxes, looks, transforms and glyph descriptions. The tree
-// read is then measured and hit as the renderer and the edit view do. No crash, no leak: every
+// read is then measured and hit as the renderer and the edit view do, its looks' details included. No crash, no leak: every
 // failure is an exception of the archive, the file, memory or the title designer.
 #include <afxapp.h>
 
@@ -18,8 +18,11 @@
 #include "lang/MEMFILE.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_RENDERER.h"
+#include "render/LOOK.h"
+#include "scene/DETAIL.h"
 #include "scene/DNODE.h"
 #include "scene/LAYER.h"
+#include "scene/NODE_BOUNDS.h"
 
 namespace {
 
@@ -44,6 +47,16 @@ void Walk(KGEN_DOC& doc) {
         double distance = 0;
         node->HitDistance(D2POINT{0.5, 0.5}, &distance);
         node->GetTreeIndex();
+        node->PrepareShaders(&renderer);
+        node->UpdateDetails();
+        // Every detail read measures itself for the node, as letters and shapes have them measured.
+        if (LOOK* look = node->GetLook()) {
+            look->GetSummaryColor();
+            NODE_BOUNDS bounds(node, 0, nullptr);
+            for (int i = 0; i < LOOK::GetDetailCount(look); i++)
+                if (DETAIL* detail = look->GetDetail(i))
+                    detail->BoundingRect(bounds);
+        }
         if (auto* layer = dynamic_cast<LAYER*>(node))
             layer->GetLayerNumber();
     }

@@ -7,7 +7,6 @@
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
-#include "scene/NODE_LOOK_ACCESS.h"
 
 IMPLEMENT_SERIAL(KGEN_DOC, TARSO_DOC, 1)
 
@@ -67,13 +66,16 @@ void KGEN_DOC::AddChangedBox(KGEN_DOC* doc, const WRECT& box) {
 }
 
 namespace {
-// A node other than the given one whose look has a shader found by the look's query.
-BOOL AnyOtherUses(KGEN_DOC* doc, const DNODE* node, KOBJ* (*find)(const KOBJ* look)) {
-    if (!doc || !find)
+// A node other than the given one whose look has a shader found by the look's query. Fields and
+// the root never paint with such shaders (a field's look only follows its letters).
+BOOL AnyOtherUses(KGEN_DOC* doc, const DNODE* node, SHADER* (LOOK::*find)() const) {
+    if (!doc)
         return FALSE;
     for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE)) {
         auto* other = dynamic_cast<DNODE*>(n);
-        if (other && other != node && other->GetLook() && find(other->GetLook()))
+        if (!other || other == node || dynamic_cast<FIELD*>(other) || dynamic_cast<ROOT*>(other))
+            continue;
+        if (other->GetLook() && (other->GetLook()->*find)())
             return TRUE;
     }
     return FALSE;
@@ -81,11 +83,11 @@ BOOL AnyOtherUses(KGEN_DOC* doc, const DNODE* node, KOBJ* (*find)(const KOBJ* lo
 }  // namespace
 
 BOOL KGEN_DOC::UsesClipShader(KGEN_DOC* doc, const DNODE* node) {
-    return AnyOtherUses(doc, node, GetNodeLookAccess().FindClipShader);
+    return AnyOtherUses(doc, node, &LOOK::FindClipShader);
 }
 
 BOOL KGEN_DOC::UsesVideoShader(KGEN_DOC* doc, const DNODE* node) {
-    return AnyOtherUses(doc, node, GetNodeLookAccess().FindVideoShader);
+    return AnyOtherUses(doc, node, &LOOK::FindVideoShader);
 }
 
 FIELD* KGEN_DOC::GetField(int n) const {

@@ -3,6 +3,7 @@
 #include "app/STYLE_DOC.h"
 #include "app/TarsoSerializeSchema.h"
 #include "lang/KBindings.h"
+#include "lang/KStrings.h"
 #include "lang/KCOMMAND.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
@@ -68,6 +69,8 @@ BOOL DETAIL::IsEqual(const KOBJ* other) const {
 }
 
 BOOL DETAIL::IsEqualData(const KOBJ& other) const { return IsEqual(&other); }
+
+void DETAIL::BoundingRect(NODE_BOUNDS&) { debug_printf("DETAIL::BoundingRect missing function"); }
 
 void DETAIL::CopyCommonTo(DETAIL* copy) const {
     copy->m_shader = static_cast<SHADER*>(KOBJ::CallDup(m_shader));

@@ -11,6 +11,7 @@
 #include "render/SHADER.h"
 
 class KPARAM;
+class NODE_BOUNDS;
 class KVAL;
 
 // Import codes: which earlier shape an edge or shadow is built around.
@@ -41,6 +42,10 @@ public:
 
     // The detail's Dup; null for null.
     static DETAIL* Clone(const DETAIL* detail) { return static_cast<DETAIL*>(KOBJ::CallDup(detail)); }
+
+    // Measures the detail for the node of the record: sets its detail box (and the shape boxes the
+    // kind owns). The abstract detail measures nothing.
+    virtual void BoundingRect(NODE_BOUNDS& bounds);
 
     SHADER* GetShader() const { return m_shader; }
     void SetShader(SHADER* shader) { m_shader = shader; }

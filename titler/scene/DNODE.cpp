@@ -26,7 +26,9 @@
 #include "render/KGEN_DOC.h"
 #include "render/GLYPH_MGR.h"
 #include "render/KGEN_RENDERER.h"
+#include "app/STYLE_DOC.h"
 #include "render/SHADER.h"
+#include "scene/DETAIL.h"
 #include "scene/DNODE_GLYPH_DESC.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
@@ -35,7 +37,6 @@
 #include "scene/MA_MARKED.h"
 #include "scene/MA_SAFE.h"
 #include "scene/NODE_BOUNDS.h"
-#include "scene/NODE_LOOK_ACCESS.h"
 #include "scene/SAVED_LAYERS_CHECKPOINT_ITEM.h"
 
 #define ROUTINE(f) reinterpret_cast<const void*>(&(f))
@@ -43,21 +44,21 @@
 IMPLEMENT_SERIAL(DNODE, KNODE, 1)
 IMPLEMENT_KCLASS(DNODE, "dnod")
 
-DNODE::DNODE() : KNODE(KCLASS_RECORD(DNODE)), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0) {
+DNODE::DNODE() : KNODE(KCLASS_RECORD(DNODE)), m_number(0), m_relation('h'), m_selected(FALSE) {
     InitLook();
 }
 
 DNODE::DNODE(const KCLASS_REC* record)
-    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0) {}
+    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE) {}
 
 DNODE::DNODE(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE show)
-    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0), m_box(box),
+    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_box(box),
       m_tform(tform), m_show(show) {
     InitLook();
 }
 
-DNODE::DNODE(const KCLASS_REC* record, FBOX* box, KOBJ* look, TFORM* tform, BYTE show)
-    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_setting(0), m_box(box),
+DNODE::DNODE(const KCLASS_REC* record, FBOX* box, LOOK* look, TFORM* tform, BYTE show)
+    : KNODE(record), m_number(0), m_relation('h'), m_selected(FALSE), m_box(box),
       m_tform(tform), m_show(show), m_look(look) {
     InitLook();
 }
@@ -66,9 +67,8 @@ void DNODE::InitLook() {
     // Objects their makers did not announce (static ones) keep what they have.
     if (IsStatic() || m_look)
         return;
-    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
-    if (a.GetStyleLook)
-        m_look = a.GetStyleLook();
+    if (STYLE_DOC* style = GetStyleDoc(0))
+        m_look = style->GetLook();
 }
 
 void DNODE::Serialize(CArchive& ar) {
@@ -87,16 +87,13 @@ void DNODE::Serialize(CArchive& ar) {
         ar << m_show;
         if (!fullSave) {
             ar << static_cast<BYTE>(m_selected ? 1 : 0) << static_cast<int32_t>(m_number)
-               << static_cast<int32_t>(m_relation) << m_setting;
+               << static_cast<int32_t>(m_relation);
         }
     } else {
         m_box.Serialize(ar);
-        // A look is never a node of a tree: one read as such would hold its own tree. It is
-        // refused before anything holds it.
-        KOBJ* look = typed_ptr_store_or_load(m_look, ar, KOBJ::KRuntimeClass());
-        if (dynamic_cast<KNODE*>(look))
-            KOBJ::ReportBadInput(this);
-        m_look = look;
+        // Anything but a look is refused before anything holds it (a tree node read as a look
+        // would hold its own tree).
+        m_look.Serialize(ar);
         m_tform.Serialize(ar);
         m_glyph.Serialize(ar);
         RestampGlyph();
@@ -104,7 +101,7 @@ void DNODE::Serialize(CArchive& ar) {
         if (!fullSave) {
             BYTE flags = 0;
             int32_t number = 0, relation = 0;
-            ar >> flags >> number >> relation >> m_setting;
+            ar >> flags >> number >> relation;
             m_selected = flags & 1;
             m_number = static_cast<uint32_t>(number);
             m_relation = static_cast<char>(relation);
@@ -127,15 +124,13 @@ KOBJ* DNODE::Dup() const {
     auto* copy = static_cast<DNODE*>(GetRuntimeClass()->CreateObject());
     copy->m_number = m_number;
     copy->m_relation = m_relation;
-    copy->m_selected = m_selected;
-    copy->m_setting = m_setting;
     copy->m_show = m_show;
     if (m_box)
         copy->m_box = static_cast<FBOX*>(m_box->Dup());
     if (m_tform)
         copy->m_tform = TFORM::Clone(m_tform);
     if (m_look)
-        copy->m_look = KOBJ::CallDup(m_look);
+        copy->m_look = LOOK::Clone(m_look);
     return copy;
 }
 
@@ -170,7 +165,7 @@ BOOL DNODE::IsEqualData(const KOBJ& other) const {
     const auto& o = static_cast<const DNODE&>(other);
     // The selection is not part of what a node is.
     return SameObject(m_box, o.m_box) && SameObject(m_look, o.m_look) &&
-           SameObject(m_tform, o.m_tform) && m_show == o.m_show && m_setting == o.m_setting;
+           SameObject(m_tform, o.m_tform) && m_show == o.m_show;
 }
 
 ROOT* DNODE::GetRoot() const {
@@ -208,14 +203,7 @@ void DNODE::SetSelected(BOOL selected) {
         doc->m_selectedCount += selected ? 1 : -1;
 }
 
-void DNODE::SetSetting(int setting) {
-    Checkpoint();
-    m_setting = setting;
-    Changed();
-}
-
 void DNODE::CopySettings(const DNODE& other) {
-    m_setting = other.m_setting;
     m_selected = other.m_selected;
     m_box = other.m_box;
     m_tform = other.m_tform;
@@ -292,6 +280,14 @@ FBOX* DNODE::GetBox(BOOL create) {
 }
 
 WRECT DNODE::GetBoxRect() const { return m_box ? m_box->m_box : DefaultNodeBox()->m_box; }
+
+void DNODE::SetBoxRect(const WRECT& rect) {
+    GetBox(TRUE);
+    KOBJ::MakeUnique(m_box.Slot());
+    m_box->m_box = rect;
+    KOBJ::AssignId(m_box);
+    KOBJ::AssignId(this);
+}
 
 TFORM* DNODE::GetTform(BOOL create) {
     if (!m_tform && create)
@@ -501,7 +497,7 @@ void DNODE::SetSize(double s, double sx, double sy, double, int) {
 
 // ---- look and glyph -------------------------------------------------------------------------------
 
-void DNODE::SetLook(KOBJ*, KOBJ* look, int) {
+void DNODE::SetLook(FONT*, LOOK* look, int) {
     if (!look)
         return;
     Checkpoint();
@@ -510,12 +506,11 @@ void DNODE::SetLook(KOBJ*, KOBJ* look, int) {
     Changed();
 }
 
-void DNODE::SetLookDetail(uint32_t kind, KOBJ* shader) {
+void DNODE::SetLookDetail(uint32_t kind, SHADER* shader) {
     Checkpoint();
     KOBJ::MakeUnique(m_look.Slot());
-    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
-    if (m_look && a.SetDetailShader)
-        a.SetDetailShader(m_look, kind, shader);
+    if (m_look)
+        m_look->SetDetailShader(kind, shader);
     KOBJ::AssignId(this);
     Changed();
 }
@@ -538,17 +533,15 @@ void DNODE::Render(KGEN_RENDERER* renderer) {
 }
 
 int DNODE::PrepareShaders(KGEN_RENDERER* renderer) {
-    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
-    const int count = look_detail_count(m_look);
+    const int count = LOOK::GetDetailCount(m_look);
     for (int i = 0; i < count; i++) {
-        KOBJ* detail = look_detail(m_look, i);
-        if (!detail || (a.IsHidden && a.IsHidden(detail)))
+        DETAIL* detail = m_look->GetDetail(i);
+        if (!detail || detail->m_hide)
             continue;
-        KOBJ* shader = a.GetShader ? a.GetShader(detail) : nullptr;
-        if (!shader || (renderer && renderer->m_noTexture && a.IsTexture && a.IsTexture(shader)))
+        SHADER* shader = detail->GetShader();
+        if (!shader || (renderer && renderer->m_noTexture && SHADER::IsKind(shader, SHADER_TAG_TEXTURE)))
             continue;
-        if (a.PrepareForRenderer)
-            a.PrepareForRenderer(shader, renderer);
+        shader->GetGlyphDesc(renderer);
     }
     return count;
 }
@@ -563,15 +556,13 @@ void DNODE::UpdateDetails() {
     UpdateGeometry();
     if (dynamic_cast<FIELD*>(this) || dynamic_cast<ROOT*>(this))
         return;
-    if (!(look_flags(m_look) & (LOOK_HAS_TEXTURE | LOOK_HAS_RAMP)))
+    if (!m_look || !(m_look->GetFlags() & (LOOK_HAS_TEXTURE | LOOK_HAS_RAMP)))
         return;
-    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
-    const int count = look_detail_count(m_look);
+    const int count = LOOK::GetDetailCount(m_look);
     for (int i = 0; i < count; i++) {
-        KOBJ* detail = look_detail(m_look, i);
-        KOBJ* shader = detail && a.GetShader ? a.GetShader(detail) : nullptr;
-        if (shader && a.PaintDetail)
-            a.PaintDetail(shader, this, detail);
+        DETAIL* detail = m_look->GetDetail(i);
+        if (SHADER* shader = detail ? detail->GetShader() : nullptr)
+            shader->PaintDetail(this, detail);
     }
 }
 
@@ -622,7 +613,7 @@ void DNODE::GetWorldMatrix(D4MATRIX& out) const {
 }
 
 void DNODE::UpdateGeometry() {
-    if (look_flags(m_look) & (LOOK_HAS_TEXTURE | LOOK_HAS_RAMP))
+    if (m_look && (m_look->GetFlags() & (LOOK_HAS_TEXTURE | LOOK_HAS_RAMP)))
         KOBJ::MakeUnique(m_look.Slot());
     if (Stale(m_boundsStamp, GetSerial()) || (m_look && Stale(m_boundsStamp, m_look->GetSerial())))
         UpdateBounds();
@@ -721,12 +712,9 @@ void DNODE::GetWorldLayoutBox(WRECT& out) {
     out.Transform(m_worldMatrix);
 }
 
-void DNODE::GetDetailQuad(KOBJ* detail, DQUAD& quad) {
+void DNODE::GetDetailQuad(DETAIL* detail, DQUAD& quad) {
     NODE_BOUNDS bounds(this, 0, nullptr);
     WRECT box = bounds.Compute(this, 0, detail, 1, nullptr);
-    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
-    if (a.MapShadowBox)
-        a.MapShadowBox(this, detail, box);
     box.Inflate(0.015, 0.015);
     quad.FromRectTransformed(box, m_worldMatrix);
 }
@@ -775,8 +763,7 @@ void DNODE::DrawOutline(CDC* dc, const D4MATRIX& viewMatrix) {
     final.Multiply(m);
     KPTR<POLYDATA> path = static_cast<POLYDATA*>(GetOutline()->Dup());
     path->Transform(final);
-    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
-    uint32_t colour = a.GetSummaryColor ? a.GetSummaryColor(m_look) : 0;
+    const uint32_t colour = m_look->GetSummaryColor().GetRGB();
     CPen pen;
     CBrush brush;
     pen.CreatePen(PS_SOLID, 1, colour);

@@ -14,14 +14,18 @@
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
 #include "render/GLYPH_DESC.h"
+#include "render/LOOK.h"
 #include "scene/MARKER.h"
 
 class ACTION;
 class CDC;
+class DETAIL;
+class FONT;
 class KGEN_DOC;
 class KGEN_RENDERER;
 class MARKER_SET;
 class ROOT;
+class SHADER;
 
 class DNODE : public KNODE {
     DECLARE_SERIAL(DNODE)
@@ -31,12 +35,12 @@ public:
     explicit DNODE(const KCLASS_REC* record);
 
     DNODE(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE show);
-    // With a look (a K object of the look's class; null for none).
-    DNODE(const KCLASS_REC* record, FBOX* box, KOBJ* look, TFORM* tform, BYTE show);
+    // With a look (null for none: the open style document's, when there is one).
+    DNODE(const KCLASS_REC* record, FBOX* box, LOOK* look, TFORM* tform, BYTE show);
 
     // Schema 1, the children (KNODE), box, look, transform, glyph description (when the document
-    // keeps glyphs), show; memory copies add the selected bit, number, relation letter and
-    // setting. A file save writes the defaults for a missing box or transform and leaves the node
+    // keeps glyphs), show; memory copies add the selected bit, number and relation letter. A file
+    // save writes the defaults for a missing box or transform and leaves the node
     // without them.
     void Serialize(CArchive& ar) override;
     // A bare node with duplicates of the box, look and transform, without links, children, glyph
@@ -55,6 +59,9 @@ public:
     }
     // The box's edges, the default box's when the node has none.
     WRECT GetBoxRect() const;
+    // Copies the edges into the node's own box: a node without one, or sharing it, first takes a
+    // private copy, so the shared default box never changes.
+    void SetBoxRect(const WRECT& rect);
     // The transform; with create, a node without one first takes the shared identity.
     TFORM* GetTform(BOOL create);
     void SetTform(TFORM* tform) {
@@ -69,19 +76,19 @@ public:
     D4MATRIX GetTformMatrix() const;
 
     // ---- look and glyph ----
-    KOBJ* GetLook() const { return m_look; }
+    LOOK* GetLook() const { return m_look; }
     // Replaces the look without undo or notice (the caches still see the change).
-    void AssignLook(KOBJ* look) {
+    void AssignLook(LOOK* look) {
         m_look = look;
         KOBJ::AssignId(this);
     }
     // Records the node and takes the look (null does nothing); fields and letters use the font and
     // flag as well.
-    virtual void SetLook(KOBJ* font, KOBJ* look, int flag);
+    virtual void SetLook(FONT* font, LOOK* look, int flag);
     // A node without a look takes the open style document's.
     void InitLook();
     // Records the node, makes its look private and gives the details of the kind the shader.
-    void SetLookDetail(uint32_t kind, KOBJ* shader);
+    void SetLookDetail(uint32_t kind, SHADER* shader);
     GLYPH_DESC* GetGlyphDesc() const { return m_glyph; }
     // Replaces the glyph description and takes a new glyph stamp.
     void SetGlyph(GLYPH_DESC* desc);
@@ -93,6 +100,8 @@ public:
     BOOL SavesGlyph() const;
     // Takes private copies of the box, look and transform.
     virtual void Unshare();
+    // The node's Dup; null for null.
+    static DNODE* Clone(const DNODE* node) { return static_cast<DNODE*>(KOBJ::CallDup(node)); }
 
     // ---- what the renderer and the glyph code ask ----
     // The node's own glyph description (letters and shapes); nothing here.
@@ -182,7 +191,7 @@ public:
     void GetWorldLayoutBox(WRECT& out);
     // The box of one detail of the look (a shadow's in its ramp's frame), grown by 0.015 on each
     // side, as four world corners.
-    void GetDetailQuad(KOBJ* detail, DQUAD& quad);
+    void GetDetailQuad(DETAIL* detail, DQUAD& quad);
     // Drops the glyph of the node and of every descendant; their screen rectangles are redrawn.
     void ResetSubtree();
     BOOL m_drawn = FALSE;
@@ -232,10 +241,7 @@ public:
     BOOL IsSelected() const { return m_selected; }
     // Records the selection for undo first.
     void SetSelected(BOOL selected);
-    int GetSetting() const { return m_setting; }
-    // Records the node for undo first, then changes it.
-    void SetSetting(int setting);
-    // Takes the other node's settings (undo of a changed node).
+    // Takes the other node's box, look, transform, show and selected bit (undo of a changed node).
     void CopySettings(const DNODE& other);
     // Records the node's state before it changes (the undoer's pending changed nodes).
     void Checkpoint();
@@ -255,14 +261,13 @@ public:
     uint32_t m_number;   // given by KGEN_DOC::NumberNodes; 32 bits, so large trees number right
     char m_relation;     // 'h' ROOT, 'd' after its parent, 'r' after its previous sibling, 't' else
     BOOL m_selected;
-    int32_t m_setting;
     KPTR<FBOX> m_box;
     KPTR<TFORM> m_tform;
     BYTE m_show = 0;
     KPTR<MARKER> m_marker;
 
 protected:
-    // Same box and transform by value (null equals only null), show and settings.
+    // Same box, look and transform by value (null equals only null), and show.
     BOOL IsEqualData(const KOBJ& other) const override;
 
 private:
@@ -271,7 +276,7 @@ private:
     void PrepareBoxEdit();
     void PrepareTformEdit();
     int m_changes = 0;
-    KPTR<KOBJ> m_look;  // the node's LOOK
+    KPTR<LOOK> m_look;
     KPTR<GLYPH_DESC> m_glyph;
     uint32_t m_glyphStamp = 0;
     KGEN_RENDERER* m_deviceRenderer = nullptr;  // not counted

@@ -2,6 +2,7 @@
 
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
+#include "scene/NODE_BOUNDS.h"
 
 SHADER* detail_named_colour(const char* name);
 
@@ -46,6 +47,10 @@ void EDGE::MeasureBox(const WRECT& importBox, WRECT* detailBox) const {
         *detailBox = importBox;
         detailBox->Inflate(m_size * 0.01, m_size * 0.01);
     }
+}
+
+void EDGE::BoundingRect(NODE_BOUNDS& bounds) {
+    MeasureBox(bounds.GetImportBox(m_import), &bounds.detail_box);
 }
 
 EDGE* cmd_edge(SHADER* shader, double blur, int shape, int type, double size, int hide,

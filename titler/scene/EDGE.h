@@ -18,6 +18,8 @@ public:
     // every side; an inner edge (3), or a type read from a file outside 1 to 4, leaves the detail
     // box as it stands.
     void MeasureBox(const WRECT& importBox, WRECT* detailBox) const;
+    // MeasureBox around the box its import code names.
+    void BoundingRect(NODE_BOUNDS& bounds) override;
 
     BYTE m_shape = 1;  // 1 round, 2 square corners
     BYTE m_type = 1;   // 1 filled, 2 outer, 3 inner, 4 border

@@ -4,6 +4,8 @@
 
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
+#include "scene/DNODE.h"
+#include "scene/NODE_BOUNDS.h"
 
 SHADER* detail_named_colour(const char* name);
 
@@ -34,6 +36,13 @@ WRECT FACE::MeasureBox(const WRECT& emBox, BOOL extendToLine, double ascent, dou
         box.bottom = std::min(box.bottom, descent * lineHeight);
     }
     return box;
+}
+
+void FACE::BoundingRect(NODE_BOUNDS& bounds) {
+    DNODE* node = bounds.node;
+    const WRECT box = MeasureBox(node->GetEmBox(), bounds.extend_to_line, node->GetAscent(),
+                                 node->GetDescent(), node->GetLineHeight());
+    bounds.detail_box = bounds.face_box = bounds.exported_box = box;
 }
 
 FACE* cmd_face(SHADER* shader, double blur, int hide, double priority, int exportCode) {

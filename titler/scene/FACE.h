@@ -15,6 +15,9 @@ public:
 
     // The face's box: the node's em box, stretched to the line's ascent and descent (ascent x
     // line height above, descent x line height below) when extend is set and the box is proper.
+    // The node's em box, stretched to the line as the record asks, as detail, face and exported box.
+    void BoundingRect(NODE_BOUNDS& bounds) override;
+
     static WRECT MeasureBox(const WRECT& emBox, BOOL extendToLine, double ascent, double descent,
                             double lineHeight);
 };

@@ -6,6 +6,8 @@
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
 #include "render/CANVAS.h"
+#include "scene/DNODE.h"
+#include "scene/NODE_BOUNDS.h"
 #include "scene/UNDERLINE.h"
 
 SHADER* detail_named_colour(const char* name);
@@ -76,6 +78,17 @@ WRECT FRAME::PolygonBox(double lineHeight, double capHeight, double descent, dou
     D2POINT origin;
     KPTR<POLYDATA> path = BuildPolygon(lineHeight, capHeight, descent, emWidth, &origin);
     return frame_path_box(*path, origin);
+}
+
+POLYDATA* FRAME::BuildPolygonForNode(DNODE* node, D2POINT* origin) const {
+    return BuildPolygon(node->GetLineHeight(), node->GetCapHeight(), node->GetDescent(),
+                        node->GetEmWidth(), origin);
+}
+
+void FRAME::BoundingRect(NODE_BOUNDS& bounds) {
+    DNODE* node = bounds.node;
+    bounds.detail_box = bounds.frame_box = PolygonBox(node->GetLineHeight(), node->GetCapHeight(),
+                                                      node->GetDescent(), node->GetEmWidth());
 }
 
 FRAME* cmd_frame(SHADER* shader, double blur, int shape, int descender, double height, double width,

@@ -4,6 +4,7 @@
 #include "imaging/D2POINT.h"
 #include "scene/DETAIL.h"
 
+class DNODE;
 class POLYDATA;
 
 class FRAME : public DETAIL {
@@ -24,6 +25,10 @@ public:
     // character and moves it by the offsets.
     POLYDATA* BuildPolygon(double lineHeight, double capHeight, double descent, double emWidth,
                            D2POINT* origin) const;
+    // BuildPolygon with the node's line height, cap height, descent and em width.
+    POLYDATA* BuildPolygonForNode(DNODE* node, D2POINT* origin) const;
+    // The box's bounds for the node of the record, as detail and frame box.
+    void BoundingRect(NODE_BOUNDS& bounds) override;
     WRECT PolygonBox(double lineHeight, double capHeight, double descent, double emWidth) const;
 
     BYTE m_shape = 1;       // 1 square, 2 round

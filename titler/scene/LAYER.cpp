@@ -9,16 +9,16 @@
 #include "scene/MARKER_SET.h"
 #include "scene/MA_HANDLE.h"
 #include "scene/MA_MARKED.h"
-#include "scene/NODE_LOOK_ACCESS.h"
+#include "app/STYLE_DOC.h"
 
 IMPLEMENT_DYNAMIC(LAYER, DNODE)
 IMPLEMENT_KCLASS(LAYER, "layr")
 
 LAYER::LAYER(const KCLASS_REC* record) : DNODE(record) {}
 
-LAYER::LAYER(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE samePriority, BYTE show,
-             BYTE locked)
-    : DNODE(record, box, tform, show), m_samePriority(samePriority), m_locked(locked) {
+LAYER::LAYER(const KCLASS_REC* record, FBOX* box, LOOK* look, TFORM* tform, BYTE samePriority,
+             BYTE show, BYTE locked)
+    : DNODE(record, box, look, tform, show), m_samePriority(samePriority), m_locked(locked) {
     GetBox(TRUE);
     GetTform(TRUE);
 }
@@ -63,18 +63,17 @@ BOOL LAYER::Equals(const KOBJ* other) const {
     const WRECT a = GetBoxRect(), b = o->GetBoxRect();
     if (a.top - a.bottom != b.top - b.bottom || a.right - a.left != b.right - b.left)
         return FALSE;
-    KOBJ* lookA = GetLook();
-    KOBJ* lookB = o->GetLook();
+    LOOK* lookA = GetLook();
+    LOOK* lookB = o->GetLook();
     return lookA == lookB || (lookA && lookB && lookA->Equals(lookB));
 }
 
 void LAYER::OnSelect() {
-    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
     KGEN_DOC* doc = GetDoc();
+    STYLE_DOC* style = GetStyleDoc(0);
     // A layer without a look of its own has none to give.
-    if (doc && doc == FindCurrentKgenDoc() && GetLook() && a.GetStyleLook && a.GetStyleLook() &&
-        a.SetStyleLook)
-        a.SetStyleLook(GetLook());
+    if (doc && doc == FindCurrentKgenDoc() && style && GetLook())
+        style->SetLook(GetLook());
 }
 
 void LAYER::OnDeselect() {

@@ -10,7 +10,7 @@ public:
     // Reading: the stored node part fills it.
     explicit LAYER(const KCLASS_REC* record);
     // Every layer made has a box and a transform: the shared defaults until an edit.
-    LAYER(const KCLASS_REC* record, FBOX* box, TFORM* tform, BYTE samePriority, BYTE show,
+    LAYER(const KCLASS_REC* record, FBOX* box, LOOK* look, TFORM* tform, BYTE samePriority, BYTE show,
           BYTE locked);
 
     // Schema 2 for a locked layer, 1 otherwise (an unlocked layer reads as in older files); the

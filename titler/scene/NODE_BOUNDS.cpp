@@ -1,8 +1,9 @@
 #include "scene/NODE_BOUNDS.h"
 
-#include "lang/KOBJ.h"
+#include "render/LOOK.h"
+#include "scene/DETAIL.h"
 #include "scene/DNODE.h"
-#include "scene/NODE_LOOK_ACCESS.h"
+#include "scene/FACE.h"
 
 NODE_BOUNDS::NODE_BOUNDS(DNODE* n, int, const void* noOffset) : node(n), no_shadow_offset(noOffset) {}
 
@@ -11,9 +12,9 @@ WRECT NODE_BOUNDS::GetImportBox(int import) {
                                                                                        : exported_box;
     if (!box.IsEmpty())
         return box;
-    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
-    if (a.MeasureDefaultFace)
-        a.MeasureDefaultFace(*this);
+    // Nothing of that shape yet: a default face stands in.
+    KPTR<FACE> face = new FACE;
+    face->BoundingRect(*this);
     return face_box;
 }
 
@@ -29,7 +30,7 @@ void NODE_BOUNDS::ApplyExport(int exportCode) {
         exported_box.Union(detail_box);
 }
 
-WRECT NODE_BOUNDS::Compute(DNODE* n, int, KOBJ* detail, int allDirections, const void* noOffset) {
+WRECT NODE_BOUNDS::Compute(DNODE* n, int, DETAIL* detail, int allDirections, const void* noOffset) {
     node = n;
     all_directions = allDirections;
     no_shadow_offset = noOffset;
@@ -39,36 +40,32 @@ WRECT NODE_BOUNDS::Compute(DNODE* n, int, KOBJ* detail, int allDirections, const
         return result_box;
     detail_box = exported_box = face_box = frame_box = underline_box = WRECT();
 
-    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
-    KOBJ* look = node->GetLook();
-    const int count = look_detail_count(look);
+    LOOK* look = node->GetLook();
+    const int count = LOOK::GetDetailCount(look);
     int last = count - 1;
     if (detail) {
         // The first detail of the look alike in class, priority and shader.
         last = -1;
         for (int i = 0; i < count && last < 0; i++) {
-            KOBJ* d = look_detail(look, i);
-            if (!d || !KOBJ::IsOfClass(d, detail))
+            DETAIL* d = look->GetDetail(i);
+            if (!d || !KOBJ::IsOfClass(d, detail) || d->m_priority != detail->m_priority)
                 continue;
-            if (a.GetPriority && a.GetPriority(d) != a.GetPriority(detail))
-                continue;
-            KOBJ* s1 = a.GetShader ? a.GetShader(d) : nullptr;
-            KOBJ* s2 = a.GetShader ? a.GetShader(detail) : nullptr;
+            const SHADER* s1 = d->GetShader();
+            const SHADER* s2 = detail->GetShader();
             if (s1 == s2 || (s1 && s1->IsEqual(s2)))
                 last = i;
         }
     }
     for (int i = 0; i <= last; i++) {
-        KOBJ* d = look_detail(look, i);
+        DETAIL* d = look->GetDetail(i);
         if (!d)
             continue;
-        if (a.BoundingRect)
-            a.BoundingRect(d, *this);
+        d->BoundingRect(*this);
         // The shape handed on is taken before the blur grows it.
-        ApplyExport(a.GetExport ? a.GetExport(d) : 0);
+        ApplyExport(d->m_export);
         if (!detail_box.IsEmpty())
-            GrowDetailBox(a.GetBlur ? a.GetBlur(d) : 0.0);
-        if (!(a.IsHidden && a.IsHidden(d))) {
+            GrowDetailBox(d->m_blur);
+        if (!d->m_hide) {
             if (detail)
                 result_box = detail_box;
             else

@@ -4,8 +4,8 @@
 #pragma once
 #include "imaging/WRECT.h"
 
+class DETAIL;
 class DNODE;
-class KOBJ;
 
 class NODE_BOUNDS {
 public:
@@ -15,7 +15,7 @@ public:
     // each detail measures itself, hands on its shape by its export code, grows by its blur, and
     // counts unless hidden. Empty for a node without an outline, or when the given detail is not
     // in the look.
-    WRECT Compute(DNODE* node, int extendValue, KOBJ* detail, int allDirections, const void* noOffset);
+    WRECT Compute(DNODE* node, int extendValue, DETAIL* detail, int allDirections, const void* noOffset);
     // The box an import code names (1 face, 2 underline, 3 frame, else the exported one); an empty
     // one is measured again by a default face.
     WRECT GetImportBox(int import);

@@ -6,7 +6,8 @@
 #include "render/CANVAS.h"
 #include "scene/MARKER_SET.h"
 #include "scene/MA_SAFE.h"
-#include "scene/NODE_LOOK_ACCESS.h"
+#include "render/KCOLOR.h"
+#include "scene/FACE.h"
 
 IMPLEMENT_SERIAL(ROOT, DNODE, 1)
 IMPLEMENT_KCLASS(ROOT, "root")
@@ -21,10 +22,11 @@ void SetSafeTitlePreference(BOOL on) { g_safeTitle = on; }
 ROOT::ROOT() : DNODE(KCLASS_RECORD(ROOT)) {}
 
 ROOT::ROOT(TFORM* tform) : DNODE(KCLASS_RECORD(ROOT), nullptr, tform, 1) {
-    // The title's background.
-    const NODE_LOOK_ACCESS& a = GetNodeLookAccess();
-    if (a.MakeBackgroundLook)
-        AssignLook(a.MakeBackgroundLook());
+    // The title's background: one white face at the face's default priority.
+    auto* look = new LOOK;
+    look->AddDetail(new FACE(new KCOLOR(rgba_white), 0, 0, GetDetailDefaultPriority(KCLASS_RECORD(FACE)),
+                             DETAIL_EXPORT_THIS));
+    AssignLook(look);
 }
 
 KOBJ* ROOT::Dup() const {

@@ -13,6 +13,7 @@ public:
     explicit ROOT(TFORM* tform);
     // A copy belongs to no document.
     KOBJ* Dup() const override;
+    static ROOT* Clone(const ROOT* root) { return static_cast<ROOT*>(KOBJ::CallDup(root)); }
     // Unless learning, the root first takes private copies of what it shares; then the root
     // command with its transform.
     ACTION* MakeAction() override;

@@ -4,6 +4,7 @@
 
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
+#include "scene/NODE_BOUNDS.h"
 
 SHADER* detail_named_colour(const char* name);
 
@@ -64,6 +65,11 @@ void SHADOW::MeasureBox(const WRECT& importBox, BOOL allDirections, BOOL noOffse
     *detailBox = WRECT{};
     for (double angle : {0.0, 90.0, 180.0, 270.0})
         detailBox->Union(at(angle));
+}
+
+void SHADOW::BoundingRect(NODE_BOUNDS& bounds) {
+    MeasureBox(bounds.GetImportBox(m_import), bounds.all_directions, bounds.no_shadow_offset != nullptr,
+               &bounds.detail_box);
 }
 
 SHADOW* cmd_shadow(SHADER* shader, double blur, int type, double direction, double distance,

@@ -19,6 +19,8 @@ public:
     // copy, a deep one its union with the import box. With allDirections the boxes at the angles
     // 0, 90, 180 and 270 are joined instead. Other types leave the detail box as it stands.
     void MeasureBox(const WRECT& importBox, BOOL allDirections, BOOL noOffset, WRECT* detailBox) const;
+    // MeasureBox around the box its import code names, with the record's flags.
+    void BoundingRect(NODE_BOUNDS& bounds) override;
 
     BYTE m_type = 1;           // 1 drop, 2 deep
     double m_direction = 135;  // degrees clockwise from straight up

@@ -6,6 +6,8 @@
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
 #include "render/CANVAS.h"
+#include "scene/DNODE.h"
+#include "scene/NODE_BOUNDS.h"
 
 SHADER* detail_named_colour(const char* name);
 SHADER* detail_style_shader();
@@ -115,6 +117,17 @@ WRECT UNDERLINE::PolygonBox(double underlineSize, double underlinePosition, doub
     D2POINT origin;
     KPTR<POLYDATA> path = BuildPolygon(underlineSize, underlinePosition, emWidth, &origin);
     return PathBox(*path, origin);
+}
+
+POLYDATA* UNDERLINE::BuildPolygonForNode(DNODE* node, D2POINT* origin) const {
+    return BuildPolygon(node->GetUnderlineSize(), node->GetUnderlinePosition(), node->GetEmWidth(),
+                        origin);
+}
+
+void UNDERLINE::BoundingRect(NODE_BOUNDS& bounds) {
+    DNODE* node = bounds.node;
+    bounds.detail_box = bounds.underline_box =
+        PolygonBox(node->GetUnderlineSize(), node->GetUnderlinePosition(), node->GetEmWidth());
 }
 
 WRECT frame_path_box(const POLYDATA& path, const D2POINT& origin) { return PathBox(path, origin); }

@@ -25,6 +25,11 @@ public:
     // places it: the bar is centred on the character.
     POLYDATA* BuildPolygon(double underlineSize, double underlinePosition, double emWidth,
                            D2POINT* origin) const;
+    // BuildPolygon with the node's underline size and position and em width.
+    POLYDATA* BuildPolygonForNode(DNODE* node, D2POINT* origin) const;
+    // The bar's box for the node of the record, as detail and underline box.
+    void BoundingRect(NODE_BOUNDS& bounds) override;
+
     // The bar's bounds in em units, moved back by its origin, control points included.
     WRECT PolygonBox(double underlineSize, double underlinePosition, double emWidth) const;
 

@@ -30,6 +30,14 @@ int RunBody() {
     return 0;
 }
 
+// An edit of a node as the commands make it: recorded, changed (the show byte serves as the value
+// the records must put back), marked changed.
+void Edit(DNODE* node, int show) {
+    node->Checkpoint();
+    node->SetShow(static_cast<BYTE>(show));
+    node->Changed();
+}
+
 class UndoItemsTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -43,12 +51,12 @@ public:
         ROOT* root = preview->GetRoot();
         for (int setting : {1, 4}) {
             auto* node = new DNODE;
-            node->m_setting = setting;
+            node->SetShow(static_cast<BYTE>(setting));
             root->AddLastChild(node);
         }
         for (int setting : {2, 3}) {
             auto* node = new DNODE;
-            node->m_setting = setting;
+            node->SetShow(static_cast<BYTE>(setting));
             root->GetFirstChild()->AddLastChild(node);
         }
         root->AddLastChild(new FIELD);
@@ -80,7 +88,7 @@ public:
                     int depth = 0;
                     for (KNODE* p = n->GetParent(); p; p = p->GetParent())
                         depth++;
-                    s += std::to_string(depth) + ":" + std::to_string(node->m_setting) +
+                    s += std::to_string(depth) + ":" + std::to_string(node->GetShow()) +
                          (node->m_selected ? "*" : "") + (n == graphic->GetCurrentObject() ? "^" : "");
                     if (auto* field = dynamic_cast<FIELD*>(n))
                         for (int32_t stop : field->GetTablist() ? field->GetTablist()->m_stops : std::vector<int32_t>{-1})
@@ -119,14 +127,14 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
         {"whole document",
          [](UndoItemsTest* t) {
              record_saved_doc(GetCurrentKgenDoc());
-             t->Node(1)->m_setting = 9;
+             t->Node(1)->SetShow(9);
              t->Node(4)->Detach();
          }},
-        {"changed node", [](UndoItemsTest* t) { t->Node(2)->SetSetting(42); }},
+        {"changed node", [](UndoItemsTest* t) { Edit(t->Node(2), 42); }},
         {"changed nodes twice", [](UndoItemsTest* t) {
-             t->Node(2)->SetSetting(42);
-             t->Node(2)->SetSetting(43);
-             t->Node(3)->SetSetting(44);
+             Edit(t->Node(2), 42);
+             Edit(t->Node(2), 43);
+             Edit(t->Node(3), 44);
          }},
         {"detached subtree", [](UndoItemsTest* t) { t->Node(1)->DetachFromDoc(0); }},
         {"detached leaf", [](UndoItemsTest* t) { t->Node(3)->DetachFromDoc(0); }},
@@ -207,7 +215,7 @@ TEST_F(UndoItemsTest, RecordsOncePerDocumentAndStep) {
     record_doc_modified(preview);
     record_saved_doc(preview);     // the content; modified state already recorded
     record_saved_doc(preview);
-    Node(2)->SetSetting(5);        // the document is saved whole: no node record
+    Edit(Node(2), 5);             // the document is saved whole: no node record
     undoer->SetCommandText("records");
     undoer->FinishCheckpoint();
     KPTR<CHECKPOINT> step(undoer->ReadLastCheckpoint());

@@ -68,6 +68,19 @@ TEST(Dnode, EditsNeverChangeTheSharedDefaults) {
     copy->Translate(1, 0, 0, 1);
     EXPECT_FALSE(copy->IsEqual(node));
     EXPECT_EQ(node->GetTform(FALSE)->values.tx, 0);
+
+    // Setting the edges of a node without a box, or of one sharing its box, never reaches the
+    // shared box.
+    KPTR<DNODE> bare = new DNODE, sharing = new DNODE;
+    sharing->SetBox(DefaultNodeBox());
+    WRECT edges;
+    edges.Set(1, 3, 2, 2);
+    for (DNODE* n : {bare.Get(), sharing.Get()}) {
+        n->SetBoxRect(edges);
+        EXPECT_TRUE(n->GetBoxRect().IsEqual(edges));
+        EXPECT_NE(n->GetBox(FALSE), DefaultNodeBox());
+    }
+    EXPECT_TRUE(DefaultNodeBox()->m_box.IsEqual(defaultBox));
 }
 
 TEST(Dnode, WidthAndHeightClampAndKeepTheOriginInProportion) {
@@ -294,15 +307,15 @@ TEST_F(DnodeUndo, LayerPositionCommands) {
     LAYER* c = new FIELD;
     int mark = 0;
     for (LAYER* l : {a, b, c}) {
-        l->m_setting = mark++;
+        l->SetShow(static_cast<BYTE>(mark++));
         doc->GetRoot()->AddLastChild(l);
     }
     auto order = [&] {
         std::string s;
         for (int n = 1; n <= CountLayers(doc); n++) {
             LAYER* l = GetLayerByNumber(doc, n);
-            // Undo puts back stored copies: the layers are told apart by their settings.
-            s += static_cast<char>('A' + l->m_setting);
+            // Undo puts back stored copies: the layers are told apart by their show bytes.
+            s += static_cast<char>('A' + l->GetShow());
         }
         return s;
     };
@@ -377,12 +390,12 @@ TEST_F(DnodeUndo, LayerSelectCommands) {
 TEST_F(DnodeUndo, LayerDeleteKeepsTheLettersForUndo) {
     LAYER* a = new FIELD;
     LAYER* b = new FIELD;
-    a->m_setting = 1;
-    b->m_setting = 2;
+    a->SetShow(1);
+    b->SetShow(2);
     doc->GetRoot()->AddLastChild(a);
     doc->GetRoot()->AddLastChild(b);
     auto* letter = new DNODE;
-    letter->m_setting = 9;
+    letter->SetShow(9);
     a->AddLastChild(letter);
     doc->SetCurrentObject(letter);
     execute_command_text("layer_select which=first");
@@ -395,9 +408,9 @@ TEST_F(DnodeUndo, LayerDeleteKeepsTheLettersForUndo) {
     cmd_undo();
     ASSERT_EQ(CountLayers(doc), 2);
     LAYER* back = GetFirstLayer(doc);
-    EXPECT_EQ(back->m_setting, 1);
+    EXPECT_EQ(back->GetShow(), 1);
     ASSERT_TRUE(back->GetFirstChild());
-    EXPECT_EQ(static_cast<DNODE*>(back->GetFirstChild())->m_setting, 9);
+    EXPECT_EQ(static_cast<DNODE*>(back->GetFirstChild())->GetShow(), 9);
 
     // The last layer hands the current object to its previous sibling.
     doc->SetCurrentObject(GetLayerByNumber(doc, 2));
@@ -411,7 +424,7 @@ TEST_F(DnodeUndo, LayerDeleteKeepsTheLettersForUndo) {
 TEST_F(DnodeUndo, ClearedLayersComeBackWithTheBackgroundOfNow) {
     for (int mark : {1, 2}) {
         LAYER* layer = new FIELD;
-        layer->m_setting = mark;
+        layer->SetShow(static_cast<BYTE>(mark));
         doc->GetRoot()->AddLastChild(layer);
     }
     Run([&] {
@@ -424,7 +437,7 @@ TEST_F(DnodeUndo, ClearedLayersComeBackWithTheBackgroundOfNow) {
     KGEN_DOC::SetBackgroundShader(doc, new SHADER(0x00FF00), 2);
     cmd_undo();
     ASSERT_EQ(CountLayers(doc), 2);
-    EXPECT_EQ(GetLayerByNumber(doc, 2)->m_setting, 2);
+    EXPECT_EQ(GetLayerByNumber(doc, 2)->GetShow(), 2);
     ASSERT_TRUE(doc->GetBackgroundShader());
     EXPECT_EQ(doc->m_backgroundMode, 2);
     EXPECT_TRUE(doc->GetBackgroundShader()->IsEqual(KPTR<SHADER>(new SHADER(0x00FF00))));

@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "app/STYLE_DOC.h"
 #include "lang/MEMFILE.h"
+#include "look_kit.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
@@ -92,6 +94,22 @@ TEST(Layers, OnlyALockedLayerIsStoredWithTheNewerSchema) {
     EXPECT_TRUE(readLocked.IsLocked());
     EXPECT_TRUE(readLocked.IsEqual(&locked));
     EXPECT_FALSE(readLocked.IsEqual(&unlocked));
+}
+
+TEST(Layers, NewLayersHaveTheSharedDefaultsAndALook) {
+    STYLE_DOC style;
+    KPTR<LOOK> styleLook = MakeLook({"face @yellow"}), own = MakeLook({"face", "edge"});
+    style.SetLook(styleLook);
+    KPTR<LAYER> plain = new LAYER(KCLASS_RECORD(LAYER), nullptr, nullptr, nullptr, 0, 1, 0);
+    KPTR<LAYER> dressed = new LAYER(KCLASS_RECORD(LAYER), nullptr, own, nullptr, 1, 1, 1);
+    EXPECT_EQ(plain->GetLook(), styleLook.Get());
+    EXPECT_EQ(dressed->GetLook(), own.Get());
+    for (LAYER* layer : {plain.Get(), dressed.Get()}) {
+        EXPECT_EQ(layer->GetBox(FALSE), DefaultNodeBox());
+        EXPECT_EQ(layer->GetTform(FALSE), NewIdentityTform());
+    }
+    EXPECT_EQ(dressed->m_samePriority, 1);
+    EXPECT_TRUE(dressed->IsLocked());
 }
 
 }  // namespace

@@ -18,17 +18,24 @@
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
 #include "lang/MEMFILE.h"
-#include "look_fixture.h"
+#include "look_kit.h"
 #include "plat/Clock.h"
 #include "render/CANVAS.h"
+#include "render/CLIP_SHDR.h"
 #include "render/GLYPH_MGR.h"
+#include "render/KCOLOR.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_RENDERER.h"
+#include "render/VIDEO_SHDR.h"
 #include "scene/DNODE.h"
 #include "scene/DNODE_GLYPH_DESC.h"
 #include "scene/DNODE_RENDER.h"
+#include "scene/EDGE.h"
+#include "scene/FACE.h"
 #include "scene/FIELD.h"
 #include "scene/NODE_BOUNDS.h"
+#include "scene/SHADOW.h"
+#include "scene/UNDERLINE.h"
 
 namespace {
 
@@ -45,7 +52,8 @@ void ExpectRect(const WRECT& got, const WRECT& want) {
     EXPECT_NEAR(got.bottom, want.bottom, 1e-9);
 }
 
-// A node with an outline, as letters and shapes have.
+// A node with an outline, as letters and shapes have; its em box is (0, 1, 1, 0) and its metrics
+// are the display node's own (underline 0.1 em thick at -0.1, cap height and descent 0).
 class OUTLINED : public DNODE {
 public:
     OUTLINED() : DNODE(KCLASS_RECORD(DNODE), new FBOX(0, 1, 1, 0), nullptr, 1) {}
@@ -60,69 +68,91 @@ public:
     bool textured = false;
 };
 
-class NodeRender : public ::testing::Test {
-protected:
-    LookFixture looks;
-};
+// The default underline on such a node: 204 units thick around -204, 2129 long, its origin 40.5.
+const WRECT kUnderline = Rect(-40.5 / 2048, -102.0 / 2048, 2088.5 / 2048, -306.0 / 2048);
+// The default frame: from -1433 to 1433, 2539 long, its origin 245.
+const WRECT kFrame = Rect(-245.0 / 2048, 1433.0 / 2048, 2294.0 / 2048, -1433.0 / 2048);
 
-TEST_F(NodeRender, BoundsGrowByTheVisibleDetailsAndTheirBlur) {
-    KPTR<SHADER> white = new SHADER(0xFFFFFFFF), black = new SHADER(0xFF000000);
-    const WRECT face = Rect(0, 1, 1, 0), bar = Rect(0, -0.1, 1, -0.3);
+TEST(NodeBounds, EachKindGrowsTheBoxAsItsRulesSay) {
+    const WRECT face = Rect(0, 1, 1, 0);
+    WRECT faceAndUnderline = face;
+    faceAndUnderline.Union(kUnderline);
+    const double diagonal = 0.1 * std::sqrt(0.5);
     struct Case {
         const char* name;
-        std::vector<TEST_DETAIL*> details;
-        WRECT expected;
+        std::vector<const char*> details;
+        WRECT all;      // in all directions, as the node's own bounds
+        WRECT dropped;  // shadows only where they fall
         WRECT exported;
     } cases[] = {
-        {"one face", {new TEST_DETAIL(face, 1, 0, 0, 10, white, true)}, face, face},
-        {"a hidden bar exports but adds nothing",
-         {new TEST_DETAIL(face, 1, 0, 0, 10, white, true), new TEST_DETAIL(bar, 2, 0, 1, 20, black)},
-         face, Rect(0, 1, 1, -0.3)},
-        {"blur 10 grows by 0.12 em, the exported shape does not grow",
-         {new TEST_DETAIL(face, 1, 10, 0, 10, white, true)}, Rect(-0.12, 1.12, 1.12, -0.12), face},
-        {"export 0 leaves the shape handed on",
-         {new TEST_DETAIL(face, 1, 0, 0, 10, white, true), new TEST_DETAIL(bar, 0, 0, 0, 20, black)},
-         Rect(0, 1, 1, -0.3), face},
+        {"one face", {"face"}, face, face, face},
+        {"blur 10 grows by 0.12 em, the shape handed on does not grow",
+         {"face blur=10"}, Rect(-0.12, 1.12, 1.12, -0.12), Rect(-0.12, 1.12, 1.12, -0.12), face},
+        {"an underline under the face", {"face", "underline"}, faceAndUnderline, faceAndUnderline,
+         faceAndUnderline},
+        {"a frame reaches the cap height and the descent", {"frame"}, kFrame, kFrame, kFrame},
+        {"face, underline and shadow",
+         {"face", "underline", "shadow"},
+         Rect(faceAndUnderline.left - 0.1, 1.1, faceAndUnderline.right + 0.1, faceAndUnderline.bottom - 0.1),
+         Rect(faceAndUnderline.left, 1, faceAndUnderline.right + diagonal, faceAndUnderline.bottom - diagonal),
+         Rect(faceAndUnderline.left, 1, faceAndUnderline.right + diagonal, faceAndUnderline.bottom - diagonal)},
+        {"a deep shadow joins its shape", {"face", "shadow type=deep direction=90"},
+         Rect(-0.1, 1.1, 1.1, -0.1), Rect(0, 1, 1.1, 0), Rect(0, 1, 1.1, 0)},
+        {"a hidden underline exports but adds nothing", {"face", "underline -hide"}, face, face,
+         faceAndUnderline},
+        {"an outer edge of size 4 grows its import by 0.04 em", {"face", "edge type=outer"},
+         Rect(-0.04, 1.04, 1.04, -0.04), Rect(-0.04, 1.04, 1.04, -0.04), Rect(-0.04, 1.04, 1.04, -0.04)},
+        {"an inner edge leaves the box as the detail before left it", {"underline", "edge type=inner"},
+         kUnderline, kUnderline, kUnderline},
+        {"an edge around a missing underline is measured around a default face",
+         {"edge import=underline export=previous"}, Rect(-0.04, 1.04, 1.04, -0.04),
+         Rect(-0.04, 1.04, 1.04, -0.04), face},
     };
-    for (Case& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KPTR<OUTLINED> node = new OUTLINED;
-        auto* look = new TEST_LOOK;
-        for (TEST_DETAIL* d : c.details)
-            look->Add(d);
+        KPTR<LOOK> look = new LOOK;
+        for (const char* text : c.details) {
+            KPTR<DETAIL> detail = MakeDetail(text);
+            ASSERT_TRUE(detail) << text;
+            look->AddDetail(detail);
+        }
         node->AssignLook(look);
-        NODE_BOUNDS bounds(node, 0, nullptr);
-        ExpectRect(bounds.Compute(node, 0, nullptr, 1, nullptr), c.expected);
-        ExpectRect(bounds.exported_box, c.exported);
-        // The node's own bounds are the same walk.
         node->UpdateBounds();
-        ExpectRect(node->GetBounds(), c.expected);
+        ExpectRect(node->GetBounds(), c.all);
+        NODE_BOUNDS bounds(node, 0, nullptr);
+        ExpectRect(bounds.Compute(node, 0, nullptr, 0, nullptr), c.dropped);
+        ExpectRect(bounds.exported_box, c.exported);
     }
+    // Without its offset a drop shadow lies on its shape.
+    KPTR<OUTLINED> node = new OUTLINED;
+    node->AssignLook(MakeLook({"face", "shadow export=previous"}));
+    NODE_BOUNDS bounds(node, 0, nullptr);
+    ExpectRect(bounds.Compute(node, 0, nullptr, 0, &bounds), face);
 }
 
-TEST_F(NodeRender, BoundsOfOneDetailAndOfNodesWithoutOutline) {
-    KPTR<SHADER> white = new SHADER(0xFFFFFFFF);
+TEST(NodeBounds, OneDetailAndNodesWithoutOutline) {
     KPTR<OUTLINED> node = new OUTLINED;
-    KPTR<TEST_LOOK> look = new TEST_LOOK;
-    look->Add(new TEST_DETAIL(Rect(0, 1, 1, 0), 1, 0, 0, 10, white, true));
-    look->Add(new TEST_DETAIL(Rect(0, 2, 3, 0), 2, 5, 0, 20, new SHADER(0xFF0000FF)));
+    KPTR<LOOK> look = MakeLook({"face", "underline @red blur=5", "shadow"});
     node->AssignLook(look);
     NODE_BOUNDS bounds(node, 0, nullptr);
 
     // A detail alike in class, priority and shader answers that detail's own grown box.
-    KPTR<TEST_DETAIL> alike = new TEST_DETAIL(Rect(9, 9, 9, 9), 0, 0, 0, 20, new SHADER(0xFF0000FF));
-    ExpectRect(bounds.Compute(node, 0, alike, 1, nullptr), Rect(-0.06, 2.06, 3.06, -0.06));
-    // One that is not in the look measures nothing.
-    KPTR<TEST_DETAIL> stranger = new TEST_DETAIL(Rect(0, 1, 1, 0), 1, 0, 0, 99, white);
-    EXPECT_TRUE(bounds.Compute(node, 0, stranger, 1, nullptr).IsEmpty());
-
-    // An edge that imports a missing underline is measured around a default face.
-    auto* edgeLook = new TEST_LOOK;
-    auto* edge = new TEST_DETAIL(WRECT(), 1, 0, 0, 30, white);
-    edge->import = 2;
-    edgeLook->Add(edge);
-    node->AssignLook(edgeLook);
-    ExpectRect(bounds.Compute(node, 0, nullptr, 1, nullptr), Rect(-0.1, 1.1, 1.1, -0.1));
+    KPTR<DETAIL> alike = MakeDetail("underline @red height=300");
+    WRECT grown = kUnderline;
+    grown.Inflate(0.06, 0.06);
+    ExpectRect(bounds.Compute(node, 0, alike, 1, nullptr), grown);
+    DQUAD quad;
+    node->Translate(2, 3, 0, 1);
+    node->UpdateGeometry();
+    node->GetDetailQuad(alike, quad);
+    WRECT placed;
+    quad.GetBounds(placed);
+    ExpectRect(placed, Rect(grown.left + 2 - 0.015, grown.top + 3 + 0.015, grown.right + 2 + 0.015,
+                            grown.bottom + 3 - 0.015));
+    // Another colour, priority or kind is not in the look: nothing is measured.
+    for (const char* stranger : {"underline @blue", "underline @red priority=21", "frame @red priority=20"})
+        EXPECT_TRUE(bounds.Compute(node, 0, MakeDetail(stranger), 1, nullptr).IsEmpty()) << stranger;
 
     // A plain node has no outline: nothing to measure.
     KPTR<DNODE> plain = new DNODE;
@@ -130,21 +160,21 @@ TEST_F(NodeRender, BoundsOfOneDetailAndOfNodesWithoutOutline) {
     EXPECT_TRUE(bounds.Compute(plain, 0, nullptr, 1, nullptr).IsEmpty());
 }
 
-TEST_F(NodeRender, ADetailsQuadIsItsBoxGrownAndPlacedInTheWorld) {
-    KPTR<SHADER> white = new SHADER(0xFFFFFFFF);
+TEST(NodeBounds, TheAbstractDetailMeasuresNothing) {
+    // A detail class the look does not know leaves the record as it is.
+    class ODD : public DETAIL {
+    public:
+        ODD() : DETAIL(KCLASS_RECORD(DETAIL), nullptr, 10, 1) {}
+    };
     KPTR<OUTLINED> node = new OUTLINED;
-    KPTR<TEST_DETAIL> bar = new TEST_DETAIL(Rect(0, 0, 1, -0.5), 2, 0, 0, 20, white);
-    node->AssignLook((new TEST_LOOK)->Add(new TEST_DETAIL(Rect(0, 1, 1, 0), 1, 0, 0, 10, white, true))->Add(bar));
-    node->Translate(2, 3, 0, 1);
-    node->UpdateGeometry();
-    DQUAD quad;
-    node->GetDetailQuad(bar, quad);
-    WRECT bounds;
-    quad.GetBounds(bounds);
-    ExpectRect(bounds, Rect(2 - 0.015, 3 + 0.015, 3 + 0.015, 2.5 - 0.015));
+    KPTR<LOOK> look = MakeLook({"face"});
+    look->AddDetail(new ODD);
+    node->AssignLook(look);
+    node->UpdateBounds();
+    ExpectRect(node->GetBounds(), Rect(0, 1, 1, 0));
 }
 
-TEST_F(NodeRender, LocalAndWorldMatricesFollowTheirSources) {
+TEST(NodeRender, LocalAndWorldMatricesFollowTheirSources) {
     KPTR<DNODE> parent = new DNODE, child = new DNODE;
     parent->AddLastChild(child);
     EXPECT_TRUE(child->GetMatrix().IsIdentity());
@@ -171,16 +201,23 @@ TEST_F(NodeRender, LocalAndWorldMatricesFollowTheirSources) {
     EXPECT_TRUE(child->GetMatrix().IsIdentity());
 }
 
-TEST_F(NodeRender, ScreenRectangleIsTheBoundsInWorldSpaceWidenedForSlantedNodes) {
+TEST(NodeRender, ScreenRectangleIsTheBoundsInWorldSpaceWidenedForSlantedNodes) {
     KGEN_DOC doc;
     KPTR<OUTLINED> node = new OUTLINED;
-    node->AssignLook((new TEST_LOOK)->Add(new TEST_DETAIL(Rect(0, 1, 2, 0), 1, 0, 0, 10, nullptr, true)));
+    node->SetBox(new FBOX(0, 1, 2, 0));
+    node->AssignLook(MakeLook({"face"}));
     doc.GetRoot()->AddLastChild(node);
     node->Translate(3, 1, 0, 1);
     node->UpdateGeometry();
     ExpectRect(node->GetScreenRect(), Rect(3, 2, 5, 1));
-    EXPECT_TRUE(node->GetScreenRect().IsEqual(node->GetScreenRect()));
     ExpectRect(doc.GetChangedArea(), Rect(3, 2, 5, 1));
+
+    // A new look is measured again.
+    node->AssignLook(MakeLook({"face blur=10"}));
+    node->UpdateGeometry();
+    ExpectRect(node->GetScreenRect(), Rect(2.88, 2.12, 5.12, 0.88));
+    node->AssignLook(MakeLook({"face"}));
+    node->UpdateGeometry();
 
     // Skewed, the axes lean together and the rectangle widens by 1 / sine.
     doc.ClearChangedArea();
@@ -196,13 +233,14 @@ TEST_F(NodeRender, ScreenRectangleIsTheBoundsInWorldSpaceWidenedForSlantedNodes)
     EXPECT_GE(doc.GetChangedArea().right, plain.right + grow - 1e-9);
 }
 
-TEST_F(NodeRender, AnUnchangedTreeRecomputesNothing) {
+TEST(NodeRender, AnUnchangedTreeRecomputesNothing) {
     KGEN_DOC doc;
     std::vector<KPTR<OUTLINED>> nodes;
+    KPTR<LOOK> shared = MakeLook({"face"});
     DNODE* parent = doc.GetRoot();
     for (int i = 0; i < 20; i++) {
         nodes.push_back(new OUTLINED);
-        nodes.back()->AssignLook((new TEST_LOOK)->Add(new TEST_DETAIL(Rect(0, 1, 1, 0), 1, 0, 0, 10, nullptr, true)));
+        nodes.back()->AssignLook(shared);
         nodes.back()->Translate(0.1, 0, 0, 1);
         parent->AddLastChild(nodes.back());
         parent = nodes.back();
@@ -223,7 +261,7 @@ TEST_F(NodeRender, AnUnchangedTreeRecomputesNothing) {
     EXPECT_NEAR(doc.GetChangedArea().left, 0.1 * 11, 1e-9);
 }
 
-TEST_F(NodeRender, AWholePixelMoveKeepsTheSubPixelRemainder) {
+TEST(NodeRender, AWholePixelMoveKeepsTheSubPixelRemainder) {
     KGEN_RENDERER renderer;
     KPTR<DNODE> node = new DNODE;
     node->Rotate(K_NOVAL_REAL, K_NOVAL_REAL, 10, 0);
@@ -241,8 +279,7 @@ TEST_F(NodeRender, AWholePixelMoveKeepsTheSubPixelRemainder) {
     for (int i = 0; i < 16; i++)
         EXPECT_NEAR(after.Term(i), before.Term(i), 1e-12) << "the same glyph serves: term " << i;
 }
-
-TEST_F(NodeRender, DeviceMatrixPlacesGlyphsAtWholePixelsWithARoundedRemainder) {
+TEST(NodeRender, DeviceMatrixPlacesGlyphsAtWholePixelsWithARoundedRemainder) {
     KGEN_RENDERER renderer;
     struct Case {
         double tx;
@@ -281,7 +318,7 @@ TEST_F(NodeRender, DeviceMatrixPlacesGlyphsAtWholePixelsWithARoundedRemainder) {
     EXPECT_EQ(node->GetPixelX(), 4);
 }
 
-TEST_F(NodeRender, HitsCountTheLeftEdgeAndNeverTheRoot) {
+TEST(NodeRender, HitsCountTheLeftEdgeAndNeverTheRoot) {
     KGEN_DOC doc;
     KPTR<DNODE> node = new DNODE(KCLASS_RECORD(DNODE), new FBOX(0, 1, 2, 0), nullptr, 1);
     doc.GetRoot()->AddLastChild(node);
@@ -301,31 +338,37 @@ TEST_F(NodeRender, HitsCountTheLeftEdgeAndNeverTheRoot) {
     EXPECT_EQ(distance, (canvas.top - canvas.bottom) * 1000);
 }
 
-TEST_F(NodeRender, ShaderRulesKeepClipAndVideoShadersApart) {
+
+TEST(NodeRender, ShaderRulesKeepClipAndVideoShadersApart) {
     KGEN_DOC doc;
     KPTR<DNODE> node = new DNODE, other = new DNODE;
     KPTR<FIELD> field = new FIELD;
     for (DNODE* n : {node.Get(), other.Get(), static_cast<DNODE*>(field.Get())})
         doc.GetRoot()->AddLastChild(n);
-    auto* otherLook = new TEST_LOOK;
-    other->AssignLook(otherLook);
+    // The other node's look: a face, and an edge painted with the shader of the case.
+    auto lookWith = [](SHADER* shader) {
+        KPTR<LOOK> look = MakeLook({"face"});
+        look->AddDetail(new EDGE(shader, 0, 1, 1, 4, 0, 30, 0, 1));
+        return look;
+    };
     struct Case {
-        bool video, clip;
+        SHADER* shader;
         DNODE* asking;
         BOOL videoAnswer;
         const char* videoText;
         BOOL clipAnswer;
         const char* clipText;
     } cases[] = {
-        {false, false, node, 1, "", 1, ""},
-        {false, true, node, 0, "Clip shader in use. Can't use video shader.", 0, "CAP shader already being used."},
-        {true, false, node, 1, "", 0, "Video shader in use. Can't use CAP shader."},
-        {false, false, field, 0, "Can't use video shader on a FIELD.", 0, "Can't use CAP shader on a FIELD."},
-        {false, false, doc.GetRoot(), 0, "Can't use video shader on a FIELD.", 0, "Can't use CAP shader on a FIELD."},
+        {new KCOLOR(rgba_red), node, 1, "", 1, ""},
+        {new CLIP_SHDR, node, 0, "Clip shader in use. Can't use video shader.", 0, "CAP shader already being used."},
+        {new VIDEO_SHDR, node, 1, "", 0, "Video shader in use. Can't use CAP shader."},
+        {new KCOLOR(rgba_red), field, 0, "Can't use video shader on a FIELD.", 0, "Can't use CAP shader on a FIELD."},
+        {new KCOLOR(rgba_red), doc.GetRoot(), 0, "Can't use video shader on a FIELD.", 0,
+         "Can't use CAP shader on a FIELD."},
     };
     for (const Case& c : cases) {
-        otherLook->video = c.video;
-        otherLook->clip = c.clip;
+        KPTR<SHADER> held = c.shader;
+        other->AssignLook(lookWith(c.shader));
         StatusStore("");
         EXPECT_EQ(c.asking->CanUseVideoShader(&doc, FALSE), c.videoAnswer);
         EXPECT_STREQ(StatusBuffer(), c.videoText);
@@ -337,40 +380,66 @@ TEST_F(NodeRender, ShaderRulesKeepClipAndVideoShadersApart) {
         EXPECT_EQ(c.asking->CanUseClipShader(&doc, TRUE), c.clipAnswer);
         EXPECT_STREQ(StatusBuffer(), "");
     }
-    // The node's own shaders never count against it.
-    otherLook->clip = true;
+    // The node's own shaders never count against it, nor does a field's look, which only follows
+    // its letters.
+    KPTR<SHADER> clip = new CLIP_SHDR;
+    other->AssignLook(lookWith(clip));
     EXPECT_TRUE(other->CanUseClipShader(&doc, TRUE));
+    other->AssignLook(MakeLook({"face"}));
+    field->AssignLook(lookWith(clip));
+    EXPECT_TRUE(node->CanUseClipShader(&doc, TRUE));
+    other->AssignLook(lookWith(clip));
+    // A refused look is repaired by putting black in place of the shader.
+    KPTR<LOOK> refused = lookWith(clip);
+    refused->ResetClipShaders();
+    EXPECT_FALSE(refused->FindClipShader());
+    auto* black = dynamic_cast<KCOLOR*>(refused->GetDetail(1)->GetShader());
+    ASSERT_TRUE(black);
+    EXPECT_EQ(black->GetRgba().Value(), rgba_black.Value());
+    EXPECT_TRUE(dynamic_cast<CLIP_SHDR*>(other->GetLook()->GetDetail(1)->GetShader())) << "its own look";
 }
 
-TEST_F(NodeRender, ShadersArePreparedAndPaintedForTheDetailsThatShow) {
+TEST(NodeRender, ShadersArePreparedAndPaintedForTheDetailsThatShow) {
+    NOTING_SHADER::prepared.clear();
+    NOTING_SHADER::painted.clear();
     KGEN_RENDERER renderer;
     renderer.m_noTexture = 1;
-    KPTR<SHADER> a = new SHADER(1), hidden = new SHADER(2), texture = new SHADER(3);
-    LookFixture::textures = {texture};
+    KPTR<SHADER> a = new NOTING_SHADER, hidden = new NOTING_SHADER, texture = new NOTING_TEXTURE;
     KPTR<DNODE> node = new DNODE;
-    auto* look = new TEST_LOOK;
-    look->Add(new TEST_DETAIL(WRECT(), 1, 0, 0, 10, a));
-    look->Add(new TEST_DETAIL(WRECT(), 1, 0, 1, 10, hidden));
-    look->Add(new TEST_DETAIL(WRECT(), 1, 0, 0, 10, texture));
+    KPTR<LOOK> look = new LOOK;
+    look->AddDetail(new FACE(a, 0, 0, 10, 1));
+    look->AddDetail(new FACE(hidden, 0, 1, 11, 1));
+    look->AddDetail(new FACE(texture, 0, 0, 12, 1));
     node->AssignLook(look);
     EXPECT_EQ(node->PrepareShaders(&renderer), 3);
-    EXPECT_EQ(LookFixture::prepared, std::vector<KOBJ*>{a.Get()});
+    EXPECT_EQ(NOTING_SHADER::prepared, std::vector<const SHADER*>{a.Get()});
+    renderer.m_noTexture = 0;
+    NOTING_SHADER::prepared.clear();
+    node->PrepareShaders(&renderer);
+    EXPECT_EQ(NOTING_SHADER::prepared, (std::vector<const SHADER*>{a.Get(), texture.Get()}));
 
     // A textured look paints every detail, on its own private copy.
-    look->flags = LOOK_HAS_TEXTURE;
-    KPTR<KOBJ> shared = look;
+    EXPECT_EQ(look->GetFlags() & (LOOK_HAS_TEXTURE | LOOK_HAS_RAMP), LOOK_HAS_TEXTURE);
     node->UpdateDetails();
-    EXPECT_EQ(LookFixture::painted.size(), 3u);
-    EXPECT_NE(node->GetLook(), look);
-    // Fields paint nothing here.
-    LookFixture::painted.clear();
+    EXPECT_EQ(NOTING_SHADER::painted.size(), 3u);
+    EXPECT_NE(node->GetLook(), look.Get());
+    EXPECT_TRUE(node->GetLook()->IsEqual(look)) << "the same details";
+    EXPECT_NE(node->GetLook()->GetDetail(2), look->GetDetail(2)) << "the textured detail is its own";
+    // Fields paint nothing here, and a look without ramps or textures never paints.
+    NOTING_SHADER::painted.clear();
     KPTR<FIELD> field = new FIELD;
     field->AssignLook(look);
     field->UpdateDetails();
-    EXPECT_TRUE(LookFixture::painted.empty());
+    KPTR<DNODE> plain = new DNODE;
+    KPTR<LOOK> flat = new LOOK;
+    flat->AddDetail(new FACE(a, 0, 0, 10, 1));
+    plain->AssignLook(flat);
+    plain->UpdateDetails();
+    EXPECT_TRUE(NOTING_SHADER::painted.empty());
+    EXPECT_EQ(flat->GetFlags(), 0u);
 }
 
-TEST_F(NodeRender, TexturedShapesAreNeitherRotatedNorSkewed) {
+TEST(NodeRender, TexturedShapesAreNeitherRotatedNorSkewed) {
     KPTR<OUTLINED> node = new OUTLINED;
     node->textured = true;
     node->Rotate(0, 0, 30, 0);
@@ -381,7 +450,7 @@ TEST_F(NodeRender, TexturedShapesAreNeitherRotatedNorSkewed) {
     EXPECT_TRUE(node->GetTform(FALSE));
 }
 
-TEST_F(NodeRender, OutlinesAreFilledInTheLooksColourOnlyUnderADocument) {
+TEST(NodeRender, OutlinesAreFilledInTheLooksColourOnlyUnderADocument) {
     CDC dc;
     ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
     CBitmap bitmap;
@@ -393,9 +462,8 @@ TEST_F(NodeRender, OutlinesAreFilledInTheLooksColourOnlyUnderADocument) {
     view.m30 = 10;
     view.m31 = 50;
     KPTR<OUTLINED> node = new OUTLINED;
-    auto* look = new TEST_LOOK;
-    look->colour = RGB(255, 0, 0);
-    node->AssignLook(look);
+    // The first shown detail gives the look's colour; a hidden one does not.
+    node->AssignLook(MakeLook({"face @blue -hide", "edge @red", "shadow"}));
     node->UpdateGeometry();
     node->DrawOutline(&dc, view);
     EXPECT_EQ(dc.GetPixel(45, 45), RGB(0, 0, 0)) << "no document: no outline";
@@ -405,9 +473,60 @@ TEST_F(NodeRender, OutlinesAreFilledInTheLooksColourOnlyUnderADocument) {
     node->UpdateGeometry();
     node->DrawOutline(&dc, view);
     // The outline's triangle (0,0) (1,0) (1,1) in em units lies below the diagonal.
-    EXPECT_EQ(dc.GetPixel(45, 45), RGB(255, 0, 0));
+    auto* red = dynamic_cast<KCOLOR*>(node->GetLook()->GetDetail(1)->GetShader());
+    ASSERT_TRUE(red);
+    EXPECT_EQ(dc.GetPixel(45, 45), red->GetRgba().GetRGB());
+    EXPECT_NE(dc.GetPixel(45, 45), RGB(0, 0, 0));
     EXPECT_EQ(dc.GetPixel(15, 15), RGB(0, 0, 0));
     dc.SelectObject(old);
+}
+
+TEST(Looks, CachedFlagsLineShapesAndColour) {
+    KPTR<LOOK> look = MakeLook({"face @green", "underline spaces=0", "frame", "edge import=underline",
+                                "shadow import=face", "edge"});
+    EXPECT_EQ(look->GetFlags(), static_cast<uint32_t>(LOOK_HAS_UNDERLINE | LOOK_HAS_FRAME | LOOK_FRAME_SPACES));
+    // Underlines and frames draw on the line shapes, and so do the details built on them.
+    const BYTE marks[] = {0, 1, 1, 1, 0, 1};
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(look->GetDetail(i)->m_usesLineShape, marks[i]) << i;
+    EXPECT_EQ(look->GetSummaryColor().Value(),
+              static_cast<KCOLOR*>(look->GetDetail(0)->GetShader())->GetRgba().Value());
+    // A ramp sets its flag; a change of a detail's shader is seen at the next question.
+    KPTR<SHADER> ramp = new NOTING_RAMP;
+    look->SetDetailShader(ktag("edg "), ramp);
+    EXPECT_TRUE(look->GetFlags() & LOOK_HAS_RAMP);
+    // Half-transparent red is seen over the window's white.
+    KPTR<LOOK> pale = new LOOK;
+    pale->AddDetail(new FACE(new KCOLOR(RGBA{0, 0, 255, 128}), 0, 0, 10, 1));
+    const RGBA seen = pale->GetSummaryColor();
+    EXPECT_GE(seen.red, 254);
+    EXPECT_NEAR(seen.green, 127, 1);
+    EXPECT_EQ(seen.green, seen.blue);
+}
+
+TEST(Looks, ADetailsShaderIsSetOnItsKind) {
+    KPTR<LOOK> look = MakeLook({"face", "shadow"});
+    KPTR<DNODE> node = new DNODE;
+    node->AssignLook(look);
+    KPTR<SHADER> red = new KCOLOR(rgba_red);
+    // The node takes its own copy; the shared look stays as it was.
+    node->SetLookDetail(ktag("shad"), red);
+    EXPECT_NE(node->GetLook(), look.Get());
+    EXPECT_EQ(dynamic_cast<KCOLOR*>(look->GetDetail(1)->GetShader())->GetRgba().Value(), rgba_black.Value());
+    EXPECT_TRUE(node->GetLook()->GetDetail(1)->GetShader()->IsEqual(red));
+    // A kind the look lacks is made where its priority belongs; none removes it again.
+    node->SetLookDetail(ktag("edg "), red);
+    LOOK* mine = node->GetLook();
+    ASSERT_EQ(LOOK::GetDetailCount(mine), 3);
+    EXPECT_EQ(mine->GetDetail(1)->GetTag(), ktag("edg "));
+    EXPECT_EQ(mine->GetDetail(1)->m_priority, 30);
+    node->SetLookDetail(ktag("edg "), nullptr);
+    EXPECT_EQ(LOOK::GetDetailCount(node->GetLook()), 2);
+    // Copies hold copies of the details, equal and alike.
+    KPTR<LOOK> copy = LOOK::Clone(look);
+    EXPECT_NE(copy->GetDetail(0), look->GetDetail(0));
+    EXPECT_TRUE(copy->IsEqual(look));
+    EXPECT_TRUE(copy->Equals(look));
 }
 
 TEST(NodeKinds, PlacesBeyondThePixelRangeAreHeldAtItsEdge) {
@@ -477,24 +596,61 @@ TEST(NodeKinds, ActionsRecreateNodesAndRoots) {
     EXPECT_NE(rootText.find("root"), std::string::npos) << rootText;
     // Making the action gave the node its own copy of the shared identity.
     EXPECT_NE(root->GetTform(FALSE), NewIdentityTform());
+    // A copy is not selected: only the document's count says what is.
+    child->m_selected = TRUE;
+    KPTR<DNODE> copy = static_cast<DNODE*>(child->Dup());
+    EXPECT_FALSE(copy->IsSelected());
 }
 
 // ---- glyph descriptions and their render state ------------------------------------------------------
 
-int g_steps = 0;
-void StepAndTakeTime(DNODE_RENDER* render) {
-    plat::Clock::Advance(30);
-    g_steps++;
-    if (render->detail_index == 2 && render->spare == 99)
-        ThrowGlyphException("bad outline");
-    render->detail_index++;
-}
-
+// A render state for tests: the look, outline and character it is told; with timed steps each
+// step takes 30 ms and only counts details; with stand-in shells the machines of the kinds run
+// through their stages.
 class TEST_RENDER : public DNODE_RENDER {
 public:
-    TEST_RENDER(GLYPH_DESC* owner, KOBJ* look) : DNODE_RENDER(owner, D4MATRIX()), m_look(look) {}
-    KOBJ* GetLook() override { return m_look; }
-    KPTR<KOBJ> m_look;
+    TEST_RENDER(GLYPH_DESC* owner, LOOK* look) : DNODE_RENDER(owner, D4MATRIX()), m_look(look) {}
+    LOOK* GetLook() override { return m_look; }
+    POLYDATA* GetOutline() override { return outline; }
+    uint16_t GetCharCode() override { return code; }
+    void RenderNextDetail() override {
+        if (!timed) {
+            DNODE_RENDER::RenderNextDetail();
+            return;
+        }
+        plat::Clock::Advance(30);
+        steps++;
+        if (detail_index >= LOOK::GetDetailCount(m_look)) {
+            SetState(5);
+            return;
+        }
+        if (detail_index == 2 && spare == 99)
+            ThrowGlyphException("bad outline");
+        detail_index++;
+    }
+    KOBJ* BuildDetailShell(DETAIL* detail, KOBJ*) override {
+        if (!shells_on)
+            return nullptr;
+        built.push_back(detail);
+        return new FBOX(0, 1, 1, 0);
+    }
+    int FilterPoints(KOBJ*, double) override {
+        filtered++;
+        return 1;
+    }
+    int BlurShell(KOBJ*, double) override {
+        blurred++;
+        return 1;
+    }
+    KPTR<LOOK> m_look;
+    KPTR<POLYDATA> outline;
+    uint16_t code = 65;
+    bool timed = false;
+    bool shells_on = false;
+    int steps = 0;
+    int filtered = 0;
+    int blurred = 0;
+    std::vector<DETAIL*> built;
 };
 
 class TEST_GLYPH_DESC : public DNODE_GLYPH_DESC {
@@ -502,30 +658,47 @@ class TEST_GLYPH_DESC : public DNODE_GLYPH_DESC {
 public:
     TEST_GLYPH_DESC() : DNODE_GLYPH_DESC(KCLASS_RECORD(DNODE_GLYPH_DESC), nullptr, D4MATRIX(), RASTER(), 0) {}
     DNODE_RENDER* GetRender() override { return m_render.get(); }
-    void PrepareRender() override { m_render = std::make_unique<TEST_RENDER>(this, look); }
+    void PrepareRender() override {
+        m_render = std::make_unique<TEST_RENDER>(this, look);
+        m_render->timed = timed;
+        m_render->shells_on = shells;
+        m_render->code = code;
+        if (outlined) {
+            m_render->outline = new POLYDATA;
+            m_render->outline->AppendPoint(PT_MOVETO, 0, 0);
+        }
+    }
     int ReleaseRenderState() override {
+        if (m_render)
+            filtered = m_render->filtered;
         m_render.reset();
         return 1;
     }
-    KPTR<KOBJ> look;
+    // The passes of the pixel arrays the glyph holds, in order.
+    int ArrayCount() const {
+        int n = 0;
+        for (KNODE* k = GetGlyph() ? GetGlyph()->GetFirstChild() : nullptr; k; k = k->GetNext())
+            n++;
+        return n;
+    }
+    KPTR<LOOK> look;
+    bool timed = false;
+    bool shells = false;
+    bool outlined = true;
+    uint16_t code = 65;
+    int filtered = 0;
     std::unique_ptr<TEST_RENDER> m_render;
 };
 IMPLEMENT_SERIAL(TEST_GLYPH_DESC, DNODE_GLYPH_DESC, 1)
 
 class RenderState : public kavlo::test::HeldClockTest {
 protected:
-    void SetUp() override {
-        g_steps = 0;
-        DNODE_RENDER::s_detailStep = StepAndTakeTime;
+    static KPTR<TEST_GLYPH_DESC> Desc(std::initializer_list<const char*> details, bool timed = true) {
+        KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+        desc->look = MakeLook(details);
+        desc->timed = timed;
+        return desc;
     }
-    void TearDown() override { DNODE_RENDER::s_detailStep = nullptr; }
-    static KOBJ* LookOf(int details) {
-        auto* look = new TEST_LOOK;
-        for (int i = 0; i < details; i++)
-            look->Add(new TEST_DETAIL(WRECT(), 1, 0, 0, 10, nullptr));
-        return look;
-    }
-    LookFixture looks;
 };
 
 TEST_F(RenderState, StatesAboveFiveAreAGlyphError) {
@@ -543,33 +716,27 @@ TEST_F(RenderState, StatesAboveFiveAreAGlyphError) {
 }
 
 TEST_F(RenderState, SlicesStopAfterFiftyMillisecondsUnlessUnlimited) {
-    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
-    desc->look = LookOf(0);
+    KPTR<TEST_GLYPH_DESC> desc = Desc({});
     desc->CreateGlyph();
     // No detail: done on the first step.
     EXPECT_EQ(desc->RenderStep(0), 1);
     EXPECT_TRUE(GLYPH_DESC::IsRendered(desc));
     EXPECT_FALSE(desc->GetRender());
-    EXPECT_EQ(g_steps, 0);
 
-    desc = new TEST_GLYPH_DESC;
-    desc->look = LookOf(5);
+    desc = Desc({"face", "edge", "shadow", "face", "frame"});
     desc->CreateGlyph();
     EXPECT_EQ(desc->RenderStep(0), 1);
-    EXPECT_EQ(g_steps, 2) << "two steps of 30 ms fill a slice";
+    EXPECT_EQ(desc->m_render->steps, 2) << "two steps of 30 ms fill a slice";
     EXPECT_FALSE(GLYPH_DESC::IsRendered(desc));
     EXPECT_EQ(desc->GetRender()->detail_index, 2);
     EXPECT_EQ(desc->RenderStep(1), 1);
-    EXPECT_EQ(g_steps, 5);
     EXPECT_TRUE(GLYPH_DESC::IsRendered(desc));
     // Rendered, a step does nothing.
     EXPECT_EQ(desc->RenderStep(1), 1);
-    EXPECT_EQ(g_steps, 5);
 }
 
 TEST_F(RenderState, AGlyphErrorEndsTheGlyphAndMarksItFailed) {
-    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
-    desc->look = LookOf(4);
+    KPTR<TEST_GLYPH_DESC> desc = Desc({"face", "face", "face", "face"});
     desc->CreateGlyph();
     desc->GetRender()->spare = 99;
     StatusStore("");
@@ -584,13 +751,72 @@ TEST_F(RenderState, AGlyphErrorEndsTheGlyphAndMarksItFailed) {
     node->SetGlyph(desc);
     node->Render(&renderer);
     EXPECT_TRUE(renderer.GetQueue().empty());
+}
 
-    // Without the detail painters, a look with details cannot be painted.
-    DNODE_RENDER::s_detailStep = nullptr;
-    TEST_RENDER render(nullptr, LookOf(1));
-    EXPECT_EQ(render.RunSlice(1), 0);
-    EXPECT_EQ(render.GetState(), 5);
-    EXPECT_STREQ(StatusBuffer(), "glyph: invalid detail type");
+TEST_F(RenderState, EveryDetailGivesOneArrayInLookOrder) {
+    // Until shells can be built, every detail ends as an empty array, and the glyph is complete.
+    struct Case {
+        const char* name;
+        std::vector<const char*> details;
+        bool shells;
+        uint16_t code;
+        bool outlined;
+        int arrays;
+        int filtered;
+    } cases[] = {
+        {"no detail: no array", {}, false, 65, true, 0, 0},
+        {"without shells each detail is empty", {"face", "underline", "shadow"}, false, 65, true, 3, 0},
+        {"with shells each detail is filtered, blurred and stored", {"face", "underline", "shadow", "frame"},
+         true, 65, true, 4, 4},
+        {"a space's underline and frame without spaces are empty",
+         {"face", "underline spaces=0", "frame spaces=0", "underline"}, true, 32, true, 4, 2},
+        {"a shape (code 0) draws them", {"underline spaces=0", "frame spaces=0"}, true, 0, true, 2, 2},
+        {"no outline: an empty face, and nothing for the edge to draw around", {"face", "edge"}, true, 65,
+         false, 2, 0},
+        {"an edge around a missing frame is empty", {"face", "edge import=frame"}, true, 65, true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+        desc->look = new LOOK;
+        for (const char* text : c.details)
+            desc->look->AddDetail(MakeDetail(text));
+        desc->shells = c.shells;
+        desc->code = c.code;
+        desc->outlined = c.outlined;
+        desc->CreateGlyph();
+        EXPECT_EQ(desc->RenderStep(1), 1);
+        EXPECT_TRUE(GLYPH_DESC::IsRendered(desc));
+        EXPECT_EQ(desc->ArrayCount(), c.arrays);
+        EXPECT_EQ(desc->filtered, c.filtered);
+    }
+}
+
+TEST_F(RenderState, DetailsThatCannotBePaintedFailTheGlyph) {
+    class ODD : public DETAIL {
+    public:
+        ODD() : DETAIL(KCLASS_RECORD(DETAIL), nullptr, 10, 1) {}
+    };
+    struct Case {
+        const char* name;
+        DETAIL* detail;
+        const char* text;
+    } cases[] = {
+        {"a shadow of type 3", new SHADOW(nullptr, 0, 3, 135, 10, 0, 40, 0, 2), "DNODE_RENDER: invalid shadow type"},
+        {"a class of no kind", new ODD, "glyph: invalid detail type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KPTR<TEST_GLYPH_DESC> desc = Desc({"face"}, false);
+        desc->look->AddDetail(c.detail);
+        desc->shells = true;
+        desc->CreateGlyph();
+        StatusStore("");
+        desc->RenderStep(1);
+        EXPECT_EQ(desc->m_failed, 1);
+        EXPECT_STREQ(StatusBuffer(), c.text);
+        EXPECT_EQ(desc->ArrayCount(), 1) << "no array of the failing detail";
+    }
 }
 
 TEST_F(RenderState, NodesQueueTheManagersCopyOfTheirGlyphOnce) {

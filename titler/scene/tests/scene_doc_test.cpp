@@ -13,7 +13,11 @@
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
 #include "lang/MEMFILE.h"
-#include "look_fixture.h"
+#include "app/STYLE_DOC.h"
+#include "look_kit.h"
+#include "render/CLIP_SHDR.h"
+#include "render/KCOLOR.h"
+#include "scene/FACE.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "render/RASTER.h"
@@ -36,15 +40,34 @@ KPTR<KOBJ> Eval(const char* text) {
 }
 
 TEST(SceneRoot, TheRootPaintsOneWhiteFaceAndShowsTheSafeArea) {
-    LookFixture looks;
     KPTR<ROOT> root = dynamic_cast<ROOT*>(Eval("root").Get());
     ASSERT_TRUE(root);
-    auto* look = dynamic_cast<TEST_LOOK*>(root->GetLook());
-    ASSERT_TRUE(look);
-    ASSERT_EQ(look->details.size(), 1u);
-    EXPECT_TRUE(look->details[0]->face);
-    EXPECT_EQ(look->details[0]->priority, 10);
-    EXPECT_EQ(look->details[0]->shader->m_color, 0xFFFFFFFFu);
+    LOOK* look = root->GetLook();
+    ASSERT_EQ(LOOK::GetDetailCount(look), 1);
+    auto* face = dynamic_cast<FACE*>(look->GetDetail(0));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->m_priority, 10) << "the face command's default";
+    EXPECT_EQ(face->m_blur, 0);
+    EXPECT_EQ(face->m_export, DETAIL_EXPORT_THIS);
+    EXPECT_EQ(face->m_hide, 0);
+    auto* white = dynamic_cast<KCOLOR*>(face->GetShader());
+    ASSERT_TRUE(white);
+    EXPECT_EQ(white->GetRgba().Value(), rgba_white.Value());
+    // The same look as the face command's white face; it stands for white in the edit view.
+    KPTR<LOOK> plain = MakeLook({"face @white"});
+    EXPECT_TRUE(look->IsEqual(plain));
+    EXPECT_EQ(look->GetSummaryColor().Value(), rgba_white.Value());
+    // A new document makes its own root.
+    KGEN_DOC doc;
+    SetCurrentKgenDoc(&doc);
+    KPTR<ROOT> current = dynamic_cast<ROOT*>(Eval("@root").Get());
+    SetCurrentKgenDoc(nullptr);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current.Get(), doc.GetRoot());
+    // A node copied from a root has a look of its own.
+    KPTR<ROOT> copy = static_cast<ROOT*>(root->Dup());
+    EXPECT_NE(copy->GetLook(), look);
+    EXPECT_TRUE(copy->GetLook()->IsEqual(look));
 
     MARKER_SET markers;
     SetSafeTitlePreference(FALSE);
@@ -75,40 +98,42 @@ protected:
         }
         doc.SetCurrentObject(a);
     }
-    LookFixture looks;
     KGEN_DOC doc;
     KPTR<FIELD> a, b, c;
 };
 
-KPTR<KOBJ> g_styleLook;
-
 TEST_F(SceneLayers, NewNodesTakeTheStyleLookAndCurrentLayersGiveTheirsBack) {
-    NODE_LOOK_ACCESS& access = GetNodeLookAccess();
-    access.GetStyleLook = []() -> KOBJ* { return g_styleLook; };
-    access.SetStyleLook = [](KOBJ* look) { g_styleLook = look; };
-    KPTR<TEST_LOOK> style = new TEST_LOOK, mine = new TEST_LOOK;
-    g_styleLook = style.Get();
-    KPTR<DNODE> plain = new DNODE;
-    EXPECT_EQ(plain->GetLook(), style.Get());
-    KPTR<DNODE> own = new DNODE(KCLASS_RECORD(DNODE), nullptr, mine, nullptr, 1);
-    EXPECT_EQ(own->GetLook(), mine.Get());
+    KPTR<LOOK> mine = MakeLook({"face @red", "shadow"});
+    KPTR<DNODE> before = new DNODE;
+    EXPECT_FALSE(before->GetLook()) << "no style document open";
+    {
+        STYLE_DOC style;
+        KPTR<LOOK> styleLook = MakeLook({"face @blue"});
+        style.SetLook(styleLook);
+        KPTR<DNODE> plain = new DNODE;
+        EXPECT_EQ(plain->GetLook(), styleLook.Get());
+        KPTR<DNODE> own = new DNODE(KCLASS_RECORD(DNODE), nullptr, mine, nullptr, 1);
+        EXPECT_EQ(own->GetLook(), mine.Get());
 
-    b->AssignLook(mine);
-    doc.SetCurrentObject(b);
-    EXPECT_EQ(g_styleLook.Get(), style.Get()) << "not the current graphic document";
-    SetCurrentKgenDoc(&doc);
-    doc.SetCurrentObject(c);
-    doc.SetCurrentObject(b);
-    EXPECT_EQ(g_styleLook.Get(), mine.Get());
-    SetCurrentKgenDoc(nullptr);
-    g_styleLook = nullptr;
+        b->AssignLook(mine);
+        doc.SetCurrentObject(b);
+        EXPECT_EQ(style.GetLook(), styleLook.Get()) << "not the current graphic document";
+        SetCurrentKgenDoc(&doc);
+        doc.SetCurrentObject(c);
+        EXPECT_EQ(style.GetLook(), styleLook.Get()) << "a layer without a look gives none";
+        doc.SetCurrentObject(b);
+        EXPECT_EQ(style.GetLook(), mine.Get());
+        SetCurrentKgenDoc(nullptr);
+    }
+    KPTR<DNODE> after = new DNODE;
+    EXPECT_FALSE(after->GetLook()) << "the style document is gone";
 }
 
 TEST_F(SceneLayers, LikenessOfLayers) {
-    KPTR<TEST_LOOK> red = new TEST_LOOK, blue = new TEST_LOOK;
-    blue->colour = 0xFF;
+    // Alike looks have alike details in the same order; their colours do not count.
+    KPTR<LOOK> red = MakeLook({"face @red", "edge"}), blue = MakeLook({"face @blue", "shadow"});
     a->AssignLook(red);
-    b->AssignLook(KOBJ::CallDup(red));
+    b->AssignLook(MakeLook({"face @green", "edge"}));
     c->AssignLook(blue);
     KPTR<DNODE> plain = new DNODE;
     EXPECT_TRUE(a->Equals(a));
@@ -259,7 +284,7 @@ TEST(SceneTree, FilesCarryDefaultsAndMemoryCopiesCarrySelection) {
     KGEN_DOC doc;
     KPTR<FIELD> layer = new FIELD;
     doc.GetRoot()->AddLastChild(layer);
-    KPTR<DNODE> node = new DNODE(KCLASS_RECORD(DNODE), nullptr, new SHADER(7), nullptr, 1);
+    KPTR<DNODE> node = new DNODE(KCLASS_RECORD(DNODE), nullptr, MakeLook({"face @red", "underline", "shadow"}), nullptr, 1);
     layer->AddLastChild(node);
     node->m_selected = TRUE;
     doc.RecountSelected();
@@ -334,12 +359,11 @@ TEST(SceneTree, StoredBytesOfANodeInAMemoryCopy) {
         0x01, 0x00, 0x00, 0x00,                                       // tree schema, no children
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,               // box, look, transform, glyph
         0x01,                                                         // show
-        0x01, 0x07, 0x00, 0x00, 0x00, 'r', 0x00, 0x00, 0x00,          // selected, number, relation
-        0x00, 0x00, 0x00, 0x00};                                      // setting
+        0x01, 0x07, 0x00, 0x00, 0x00, 'r', 0x00, 0x00, 0x00};         // selected, number, relation
     EXPECT_EQ(bytes, expected);
 }
 
-TEST(SceneTree, ALookReadAsATreeNodeFailsTheLoadAndHoldsNothing) {
+TEST(SceneTree, ATreeNodeReadAsALookFailsTheLoadAndHoldsNothing) {
     // A node whose look is stored as a back reference to the node itself.
     KPTR<DNODE> node = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
     MEMFILE file;
@@ -366,11 +390,13 @@ TEST(SceneTree, ALookReadAsATreeNodeFailsTheLoadAndHoldsNothing) {
     try {
         CArchive ar(&bad, CArchive::load);
         back.Serialize(ar);
-    } catch (TARSO_EXCEPTION* e) {
-        text = e->m_text;
+    } catch (CArchiveException* e) {
+        if (e->m_cause == CArchiveException::badClass)
+            text = "bad class";
         e->Delete();
     }
-    EXPECT_EQ(text, "Error in input file: bad DNODE");
+    // Only a look is taken where the look belongs.
+    EXPECT_EQ(text, "bad class");
     EXPECT_FALSE(back);
     clear_reference_list();
 }
@@ -422,7 +448,6 @@ TEST(SceneTree, NodeGlyphsGoWithTheDocumentByBackgroundMode) {
 
 TEST(SceneTree, ChangesAndDetachingReachTheDocument) {
     KGEN_DOC doc;
-    LookFixture looks;
     KPTR<DNODE> node = new DNODE(KCLASS_RECORD(DNODE), new FBOX(0, 1, 1, 0), nullptr, 1);
     doc.GetRoot()->AddLastChild(node);
     doc.SetModifiedFlag(FALSE);
