@@ -1,5 +1,7 @@
 #include "scene/FONT.h"
 
+#include "scene/SCRIPT_MAPPER.h"
+
 #include <cmath>
 
 #include "app/PREFERENCE.h"
@@ -575,3 +577,11 @@ const K_BINDING kFontBindings[] = {
 }  // namespace
 
 void register_font_commands() { k_plug_commands(kFontBindings); }
+
+SCRIPT_MAPPER* FONT::GetKeyboardLayout() {
+    TYPEFACE* face = GetFace();
+    const int charset = face ? face->m_charset : 0;
+    if (charset == 1)
+        return GetMapperForLayout(m_keyboard);
+    return GetMapperForCharset(charset);
+}

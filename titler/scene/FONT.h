@@ -12,6 +12,7 @@
 #include "scene/TYPEFACE.h"
 
 class TFCHAR;
+class SCRIPT_MAPPER;
 
 class FONT : public KOBJ, public RESOLUTION_LISTENER, public GLYPH_DESC_LIST {
     DECLARE_SERIAL(FONT)
@@ -81,6 +82,9 @@ public:
     static const char* GetLastCharacterError();
     TFCHAR* GetTfchar(unsigned code);
     int GetOptionByte() const { return m_orientation; }
+    // The key map: the mapper of the keyboard layout for face-file faces (character set 1), else
+    // the mapper of the face's character set.
+    SCRIPT_MAPPER* GetKeyboardLayout();
 
     TYPEFACE* GetFace();
     // Looks the face up again by typeface, bold and italic.

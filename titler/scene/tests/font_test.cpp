@@ -17,6 +17,7 @@
 #include "lang/MEMFILE.h"
 #include "render/CANVAS.h"
 #include "scene/FONT.h"
+#include "scene/SCRIPT_MAPPER.h"
 #include "scene/FONT_NAME_LIST.h"
 #include "scene/TFCHAR.h"
 
@@ -480,6 +481,22 @@ TEST_F(Fonts, MissingCharacterMessage) {
     EXPECT_EQ(f->GetTfchar('a')->m_variant, 0);
     f->SetSmallCap(1);
     EXPECT_EQ(f->GetTfchar('a')->m_variant, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The key map follows the face's character set, and the keyboard name for face-file faces.
+TEST_F(Fonts, KeyMapByCharacterSetOrKeyboardName) {
+    KPTR<FONT> f = MakeFont("font keyboard=\"0000040D\"");
+    TYPEFACE* face = f->GetFace();
+    ASSERT_TRUE(face);
+    const int charset = face->m_charset;
+    EXPECT_EQ(f->GetKeyboardLayout(), GetMapperForCharset(charset));
+    face->m_charset = 1;
+    EXPECT_EQ(f->GetKeyboardLayout(), GetHebrewMapper());
+    face->m_charset = charset;
 }
 
 }  // namespace
