@@ -1,5 +1,7 @@
 #include "scene/DNODE.h"
 
+#include "app/DEBUG_OPTIONS.h"
+
 #include <afxdc.h>
 
 #include <algorithm>
@@ -763,7 +765,10 @@ void DNODE::DrawOutline(CDC* dc, const D4MATRIX& viewMatrix) {
     final.Multiply(m);
     KPTR<POLYDATA> path = static_cast<POLYDATA*>(GetOutline()->Dup());
     path->Transform(final);
-    const uint32_t colour = m_look->GetSummaryColor().GetRGB();
+    // The debugging option draws every outline in magenta.
+    const DEBUG_OPTIONS* options = GetDebugOptions();
+    const uint32_t colour =
+        options && options->wire_over ? rgba_magenta.GetRGB() : m_look->GetSummaryColor().GetRGB();
     CPen pen;
     CBrush brush;
     pen.CreatePen(PS_SOLID, 1, colour);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DEBUG_OPTIONS.h"
 #include "app/GLYPH_EXCEPTION.h"
 #include "app/TarsoStatus.h"
 #include "lang/KPlayer.h"
@@ -478,6 +479,11 @@ TEST(NodeRender, OutlinesAreFilledInTheLooksColourOnlyUnderADocument) {
     EXPECT_EQ(dc.GetPixel(45, 45), red->GetRgba().GetRGB());
     EXPECT_NE(dc.GetPixel(45, 45), RGB(0, 0, 0));
     EXPECT_EQ(dc.GetPixel(15, 15), RGB(0, 0, 0));
+    // The debugging option draws outlines in magenta.
+    GetDebugOptions()->wire_over = 1;
+    node->DrawOutline(&dc, view);
+    GetDebugOptions()->wire_over = 0;
+    EXPECT_EQ(dc.GetPixel(45, 45), rgba_magenta.GetRGB());
     dc.SelectObject(old);
 }
 
