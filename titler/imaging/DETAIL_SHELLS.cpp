@@ -1,6 +1,8 @@
 #include "imaging/DETAIL_SHELLS.h"
 
 #include <algorithm>
+
+#include "lang/KPTR.h"
 #include <cmath>
 #include <cstdlib>
 
@@ -20,9 +22,10 @@ int CeilClean(double v) {
     return std::fabs(v - r) < 1e-9 ? static_cast<int>(r) : static_cast<int>(std::ceil(v));
 }
 
-XSHELL* Handed(XSHELL* s) {
-    KOBJ::AddToReferenceList(s);
-    return s;
+// Hands a shell held only by the caller's pointer out on the reference list.
+XSHELL* Handed(const KPTR<XSHELL>& s) {
+    KOBJ::AddToReferenceList(s.Get());
+    return s.Get();
 }
 
 void CopyFlags(const XSHELL& from, XSHELL& to) {
@@ -76,7 +79,7 @@ XSHELL* GrowShell(const XSHELL& s, double size, int shape, double scale, double 
     const EDGE_PEN pen = EdgePen(size, scale, aspect);
     const int d = pen.lines, o = pen.units;
     const std::vector<int> q = HalfWidths(pen, shape, aspect);
-    auto* r = new XSHELL(s.line_count + 2 * d);
+    KPTR<XSHELL> r = new XSHELL(s.line_count + 2 * d);
     r->box = RECT{s.box.left, s.box.top, s.box.right + 2 * o, s.box.bottom + 2 * d};
     r->pin = POINT{s.pin.x + o, s.pin.y + d};
     ForSpans(s, [&](int i, const XSHELL::Node& a, const XSHELL::Node& b) {
@@ -96,8 +99,7 @@ XSHELL* ShrinkShell(const XSHELL& s, double size, int shape, double scale, doubl
     const EDGE_PEN pen = EdgePen(size, scale, aspect);
     const int d = pen.lines, o = pen.units;
     const std::vector<int> q = HalfWidths(pen, shape, aspect);
-    auto* r = new XSHELL(s.line_count + 2 * d);
-    KOBJ::AddToReferenceList(r);
+    KPTR<XSHELL> r = new XSHELL(s.line_count + 2 * d);
     r->box = RECT{s.box.left, s.box.top, s.box.right + 2 * o, s.box.bottom + 2 * d};
     r->pin = POINT{s.pin.x + o, s.pin.y + d};
     for (int k = -d; k <= d; k++) {
@@ -117,7 +119,7 @@ XSHELL* ShrinkShell(const XSHELL& s, double size, int shape, double scale, doubl
         else
             intersect_xshell_rows(t, 0, -k, *r);
     }
-    return r;
+    return Handed(r);
 }
 
 XSHELL* BuildEdgeShell(XSHELL& p, int type, double size, int shape, double scale, double aspect, XSHELL** outer,
@@ -154,7 +156,7 @@ void ShadowOffsets(double direction, double distance, double scale, double aspec
 XSHELL* BuildDropShadowShell(const XSHELL& p, double direction, double distance, double scale, double aspect) {
     double dx, dy;
     ShadowOffsets(direction, distance, scale, aspect, dx, dy);
-    auto* r = new XSHELL(p.line_count);
+    KPTR<XSHELL> r = new XSHELL(p.line_count);
     r->box = p.box;
     r->pin = POINT{p.pin.x - CeilClean(dx), p.pin.y + CeilClean(dy)};
     ForSpans(p, [&](int i, const XSHELL::Node& a, const XSHELL::Node& b) { r->AddSpan(a.x, a.tag, b.x, b.tag, r->GetLine(i)); });
@@ -170,7 +172,7 @@ XSHELL* BuildDeepShadowShell(const XSHELL& p, double direction, double distance,
     const int V = -CeilClean(dy), H = CeilClean(dx);
     const double E = V == 0 ? 1000000.0 : static_cast<double>(H) / V;
     const int kx = H < 0 ? -H : 0, ky = V < 0 ? -V : 0;
-    auto* r = new XSHELL(p.line_count + std::abs(V));
+    KPTR<XSHELL> r = new XSHELL(p.line_count + std::abs(V));
     r->box = RECT{p.box.left, p.box.top, p.box.right + std::abs(H), p.box.bottom + std::abs(V)};
     r->pin = POINT{p.pin.x + kx, p.pin.y + ky};
     ForSpans(p, [&](int i, const XSHELL::Node& a, const XSHELL::Node& b) {
@@ -199,9 +201,8 @@ struct TagPoint {
 };
 
 // The gaps between the spans of each line.
-XSHELL* Holes(const XSHELL& ring) {
-    auto* h = new XSHELL(ring.line_count);
-    KOBJ::AddToReferenceList(h);
+KPTR<XSHELL> Holes(const XSHELL& ring) {
+    KPTR<XSHELL> h = new XSHELL(ring.line_count);
     h->box = ring.box;
     h->pin = ring.pin;
     for (int i = 0; i < ring.line_count; i++) {
@@ -250,7 +251,7 @@ XSHELL* RingLess(XSHELL& ring, const XSHELL& holes) {
 
 void SplitRing(const XSHELL& ringIn, XSHELL** a, XSHELL** b, XSHELL** c) {
     XSHELL& ring = const_cast<XSHELL&>(ringIn);
-    XSHELL* holes = Holes(ring);
+    KPTR<XSHELL> holes = Holes(ring);
     const TagPoint A = Reference(*holes, 1, 4);
     const TagPoint B = Reference(*holes, 0, 2);
     const POINT start = holes->pin;

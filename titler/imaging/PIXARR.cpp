@@ -65,7 +65,7 @@ void PIXARR::ResetRowTable() {
 }
 
 const uint8_t* PIXARR::CodeOf(int row) const {
-    const int64_t at = row >= 0 && row < m_height ? m_rows[static_cast<size_t>(row)] : -1;
+    const int64_t at = row >= 0 && static_cast<size_t>(row) < m_rows.size() ? m_rows[static_cast<size_t>(row)] : -1;
     return at >= 0 ? m_data.data() + at : nullptr;
 }
 
@@ -79,8 +79,8 @@ const uint8_t* PIXARR::RowCode(int i, size_t* bytes) const {
 void PIXARR::ClampToAlpha() {
     if (!colour)
         return;
-    for (int i = 0; i < m_height; i++) {
-        int64_t at = m_rows[static_cast<size_t>(i)];
+    for (size_t i = 0; i < m_rows.size(); i++) {
+        int64_t at = m_rows[i];
         if (at < 0)
             continue;
         int produced = 0;
@@ -143,7 +143,7 @@ void PIXARR::Serialize(CArchive& ar) {
     TarsoSerializeSchema(ar, this, 1);
     KNODE::Serialize(ar);
     if (ar.IsStoring()) {
-        bool complete = m_used > 0;
+        bool complete = m_used > 0 && m_rows.size() == static_cast<size_t>(m_height);
         for (int64_t at : m_rows)
             complete = complete && at >= 0;
         const int32_t rowBytes = complete && m_height > 0 ? 4 * m_height : 0;
@@ -198,10 +198,15 @@ void PIXARR::Serialize(CArchive& ar) {
         }
         const int64_t end = e == height ? dataBytes : offsets[static_cast<size_t>(e)];
         const int64_t size = end - offsets[static_cast<size_t>(s)];
-        const size_t at = data.size();
-        data.resize(at + static_cast<size_t>(size));
-        if (ar.Read(data.data() + at, static_cast<UINT>(size)) != static_cast<UINT>(size))
-            KOBJ::ReportBadInput(this);
+        // Read a piece at a time, so that a size the file only states costs no more than a piece.
+        for (int64_t left = size; left > 0;) {
+            const int64_t piece = std::min(left, kLoadBlock);
+            const size_t at = data.size();
+            data.resize(at + static_cast<size_t>(piece));
+            if (ar.Read(data.data() + at, static_cast<UINT>(piece)) != static_cast<UINT>(piece))
+                KOBJ::ReportBadInput(this);
+            left -= piece;
+        }
         s = e;
     }
     const int unit = c ? 4 : 1;
@@ -219,9 +224,9 @@ void PIXARR::Serialize(CArchive& ar) {
     origin_y = oy;
     raster.rect = RECT{0, 0, rw, rh};
     raster.aspect = aspect;
-    m_rows.assign(static_cast<size_t>(height), -1);
-    for (size_t i = 0; i < offsets.size(); i++)
-        m_rows[i] = offsets[i];
+    // Without stored rows the table stays empty (every row reads as empty), so that a height the
+    // file merely states allocates nothing.
+    m_rows = std::move(offsets);
     m_data = std::move(data);
     m_used = static_cast<int64_t>(m_data.size());
     m_filling = -1;
@@ -230,6 +235,8 @@ void PIXARR::Serialize(CArchive& ar) {
 uint8_t* PIXARR::ReserveRow(int i) {
     if (i < 0 || i >= m_height)
         return nullptr;
+    if (m_rows.size() != static_cast<size_t>(m_height))
+        m_rows.resize(static_cast<size_t>(m_height), -1);
     // The most a row can need: a literal count before every value, and the end code.
     const int64_t unit = colour ? 4 : 1;
     const int64_t room = (2 * static_cast<int64_t>(m_width) + 2) * unit;

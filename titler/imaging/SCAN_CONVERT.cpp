@@ -1,6 +1,8 @@
 #include "imaging/SCAN_CONVERT.h"
 
 #include <algorithm>
+
+#include "lang/KPTR.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -416,13 +418,14 @@ XSHELL* build_xshell(const POLYDATA& path, D2POINT& pin, int oversampling, const
         r.right *= s;
         r.bottom *= s;
     }
-    auto* shell = new XSHELL(static_cast<int>(r.bottom - r.top));
-    KOBJ::AddToReferenceList(shell);
+    KPTR<XSHELL> shell = new XSHELL(static_cast<int>(r.bottom - r.top));
     shell->box = r;
     shell->pin = POINT{static_cast<LONG>(pin.x), static_cast<LONG>(pin.y)};
     scan_convert_path(f, *shell);
     sort_xshell_crossings(*shell);
     check_xshell_pairs(*shell);
     drop_single_line(*shell);
-    return shell;
+    // Handed out only when the conversion succeeded; an error releases it here.
+    KOBJ::AddToReferenceList(shell.Get());
+    return shell.Get();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lang/KPTR.h"
+
 #include "app/GLYPH_EXCEPTION.h"
 #include "app/TarsoStatus.h"
 #include "lang/KStrings.h"
@@ -189,19 +191,20 @@ void dump_xshell(const KOBJ* object, int first, int last) {
 
 namespace {
 
-XSHELL* Handed(XSHELL* shell) {
-    KOBJ::AddToReferenceList(shell);
-    return shell;
+// Hands a shell held only by the caller's pointer out on the reference list.
+XSHELL* Handed(const KPTR<XSHELL>& shell) {
+    KOBJ::AddToReferenceList(shell.Get());
+    return shell.Get();
 }
 
 // A new shell framing the union of both boxes taken relative to their pins.
-XSHELL* FrameOfTwo(const XSHELL& a, const XSHELL& b) {
+KPTR<XSHELL> FrameOfTwo(const XSHELL& a, const XSHELL& b) {
     RECT ra = a.box, rb = b.box;
     OffsetRect(&ra, -a.pin.x, -a.pin.y);
     OffsetRect(&rb, -b.pin.x, -b.pin.y);
     RECT u{std::min(ra.left, rb.left), std::min(ra.top, rb.top), std::max(ra.right, rb.right),
            std::max(ra.bottom, rb.bottom)};
-    auto* r = new XSHELL(static_cast<int>(u.bottom - u.top));
+    KPTR<XSHELL> r = new XSHELL(static_cast<int>(u.bottom - u.top));
     r->pin = POINT{-u.left, -u.top};
     r->box = RECT{0, 0, u.right - u.left, u.bottom - u.top};
     return r;
@@ -261,7 +264,7 @@ void Overlaps(const std::vector<Span>& a, const std::vector<Span>& b, std::vecto
 }  // namespace
 
 XSHELL* copy_xshell(const XSHELL& src) {
-    auto* r = new XSHELL(src.line_count);
+    KPTR<XSHELL> r = new XSHELL(src.line_count);
     r->box = src.box;
     r->pin = src.pin;
     for (int i = 0; i < src.line_count; i++)
@@ -282,7 +285,7 @@ void copy_xshell_rows(const XSHELL& src, int dx, int dy, XSHELL& dst) {
 
 XSHELL* translate_xshell(const XSHELL& src, POINT newPin, POINT offset) {
     const int d = static_cast<int>(newPin.y - src.pin.y - offset.y);
-    auto* r = new XSHELL(src.line_count + d);
+    KPTR<XSHELL> r = new XSHELL(src.line_count + d);
     r->box = src.box;
     r->box.bottom += d;
     r->pin = newPin;
@@ -307,7 +310,7 @@ XSHELL* translate_xshell(const XSHELL& src, POINT newPin, POINT offset) {
 XSHELL* union_xshells(XSHELL* a, XSHELL* b) {
     if (!a || !b)
         return a ? a : b;
-    XSHELL* r = FrameOfTwo(*a, *b);
+    KPTR<XSHELL> r = FrameOfTwo(*a, *b);
     const int32_t fa = ShiftX(*a, *r);
     ForRegistered(*a, *r, [&](const XSHELL::Node& n, int j) { r->InsertCrossing(n.x + fa, n.tag, r->GetLine(j)); });
     const int32_t fb = ShiftX(*b, *r);
@@ -328,7 +331,7 @@ XSHELL* union_xshells(XSHELL* a, XSHELL* b) {
 XSHELL* merge_xshells(XSHELL* a, XSHELL* b) {
     if (!a || !b)
         return a ? a : b;
-    XSHELL* r = FrameOfTwo(*a, *b);
+    KPTR<XSHELL> r = FrameOfTwo(*a, *b);
     for (const XSHELL* s : {a, b}) {
         const int32_t f = ShiftX(*s, *r);
         ForRegistered(*s, *r, [&](const XSHELL::Node& n, int j) { r->InsertCrossing(n.x + f, n.tag, r->GetLine(j)); });
@@ -337,7 +340,7 @@ XSHELL* merge_xshells(XSHELL* a, XSHELL* b) {
 }
 
 XSHELL* intersect_xshells(const XSHELL& a, const XSHELL& b, int dx, int dy) {
-    auto* r = new XSHELL(a.line_count);
+    KPTR<XSHELL> r = new XSHELL(a.line_count);
     r->box = a.box;
     r->pin = a.pin;
     const int f = static_cast<int>(b.pin.y - dy - a.pin.y);
