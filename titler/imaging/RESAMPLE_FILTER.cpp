@@ -108,39 +108,65 @@ void FilterChoiceKernel(int choice, int customType, int customScale, int& type, 
     }
 }
 
-void add_line_15tap(const XSHELL::Line& line, int xTranslate, uint16_t* rowA, const int* tableA, uint16_t* rowB,
-                    const int* tableB, int rowLength) {
+namespace {
+
+// One shell line into up to four output rows, each through its own sum table. For every span,
+// the columns whose window holds its edge take two look-ups per row; the columns whose window
+// lies wholly inside take the full row sums.
+void AddLineRows(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows, const int* const* tables, int n,
+                 int rowLength) {
     const uint8_t* rev = g_kernel.reverse7;
-    const int fullA = tableA[255] + tableA[127];
-    const int fullB = tableB ? tableB[255] + tableB[127] : 0;
+    int full[4];
+    for (int k = 0; k < n; k++)
+        full[k] = tables[k][255] + tables[k][127];
+    auto edge = [&](int64_t c, int64_t a, int64_t b) {
+        const int64_t m = 4 * (c - 1);
+        // Window bit j holds sub-pixel m + 7 - j.
+        const int64_t lo = std::max<int64_t>(0, m + 8 - b), hi = std::min<int64_t>(14, m + 7 - a);
+        if (lo > hi)
+            return;
+        const unsigned window = ((1u << (hi + 1)) - 1) & ~((1u << lo) - 1);
+        const unsigned low = window & 0xFF, high = rev[(window >> 8) & 0x7F];
+        for (int k = 0; k < n; k++)
+            rows[k][c] = static_cast<uint16_t>(rows[k][c] + tables[k][low] + tables[k][high]);
+    };
     for (const XSHELL::Node* p = line.first; p && p->next; p = p->next->next) {
         // Covered sub-pixels a .. b - 1.
         const int64_t a = int64_t(xTranslate) + (p->x >> 14);
         const int64_t b = int64_t(xTranslate) + (p->next->x >> 14);
         if (b <= a)
             continue;
-        // Columns whose window (centre 4 (c - 1), 7 either side) meets the span.
+        // Columns whose window (centre 4 (c - 1), 7 either side) meets the span, and those
+        // whose window lies inside it.
         const int64_t c0 = std::max<int64_t>(0, FloorDiv(a - 7 + 3, 4) + 1);
         const int64_t c1 = std::min<int64_t>(rowLength - 1, FloorDiv(b + 6, 4) + 1);
-        for (int64_t c = c0; c <= c1; c++) {
-            const int64_t m = 4 * (c - 1);
-            // Window bit j holds sub-pixel m + 7 - j.
-            const int64_t lo = std::max<int64_t>(0, m + 8 - b), hi = std::min<int64_t>(14, m + 7 - a);
-            if (lo > hi)
-                continue;
-            const unsigned window = ((1u << (hi + 1)) - 1) & ~((1u << lo) - 1);
-            if (window == 0x7FFF) {
-                rowA[c] = static_cast<uint16_t>(rowA[c] + fullA);
-                if (rowB)
-                    rowB[c] = static_cast<uint16_t>(rowB[c] + fullB);
-                continue;
-            }
-            const unsigned low = window & 0xFF, high = rev[(window >> 8) & 0x7F];
-            rowA[c] = static_cast<uint16_t>(rowA[c] + tableA[low] + tableA[high]);
-            if (rowB)
-                rowB[c] = static_cast<uint16_t>(rowB[c] + tableB[low] + tableB[high]);
+        const int64_t i0 = std::max(c0, FloorDiv(a + 7 + 3, 4) + 1);
+        const int64_t i1 = std::min(c1, FloorDiv(b - 8, 4) + 1);
+        if (i0 > i1) {
+            for (int64_t c = c0; c <= c1; c++)
+                edge(c, a, b);
+            continue;
         }
+        for (int64_t c = c0; c < i0; c++)
+            edge(c, a, b);
+        for (int k = 0; k < n; k++) {
+            uint16_t* row = rows[k];
+            const uint16_t f = static_cast<uint16_t>(full[k]);
+            for (int64_t c = i0; c <= i1; c++)
+                row[c] = static_cast<uint16_t>(row[c] + f);
+        }
+        for (int64_t c = i1 + 1; c <= c1; c++)
+            edge(c, a, b);
     }
+}
+
+}  // namespace
+
+void add_line_15tap(const XSHELL::Line& line, int xTranslate, uint16_t* rowA, const int* tableA, uint16_t* rowB,
+                    const int* tableB, int rowLength) {
+    uint16_t* rows[2] = {rowA, rowB};
+    const int* tables[2] = {tableA, tableB};
+    AddLineRows(line, xTranslate, rows, tables, rowB ? 2 : 1, rowLength);
 }
 
 int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowCount, int rowLength, FILTER_PASS& pass) {
@@ -165,7 +191,7 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
             if (pass.line >= shell.line_count)
                 return 1;
             const XSHELL::Line& line = shell.GetLine(pass.line++);
-            // Rows in pairs through one walk of the line.
+            // Every row the slot reaches, through one walk of the line.
             uint16_t* target[4] = {};
             const int* table[4] = {};
             int n = 0;
@@ -177,11 +203,8 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
                 table[n] = g_kernel.sums[7 - d];
                 n++;
             }
-            if (line.first) {
-                for (int k = 0; k < n; k += 2)
-                    add_line_15tap(line, translate.x, target[k], table[k], k + 1 < n ? target[k + 1] : nullptr,
-                                   k + 1 < n ? table[k + 1] : nullptr, rowLength);
-            }
+            if (line.first && n > 0)
+                AddLineRows(line, translate.x, target, table, n, rowLength);
             if (pass.line >= shell.line_count)
                 return 1;
         }

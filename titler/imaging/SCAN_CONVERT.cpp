@@ -319,21 +319,39 @@ void scan_convert_path(const FPOLY& path, XSHELL& shell) {
 }
 
 void sort_xshell_crossings(XSHELL& shell) {
+    auto before = [](const XSHELL::Node& a, const XSHELL::Node& b) {
+        return a.x != b.x ? a.x < b.x : a.direction < b.direction;
+    };
+    auto swapValues = [](XSHELL::Node& a, XSHELL::Node& b) {
+        std::swap(a.x, b.x);
+        std::swap(a.direction, b.direction);
+        std::swap(a.tag, b.tag);
+    };
+    std::vector<XSHELL::Node> values;
     for (int i = 0; i < shell.line_count; i++) {
         XSHELL::Node* first = shell.GetLine(i).first;
         if (!first || !first->next)
             continue;
-        std::vector<XSHELL::Node> values;
-        for (XSHELL::Node* n = first; n; n = n->next)
-            values.push_back(*n);
-        std::stable_sort(values.begin(), values.end(), [](const XSHELL::Node& a, const XSHELL::Node& b) {
-            return a.x != b.x ? a.x < b.x : a.direction < b.direction;
-        });
+        int n = 0;
+        for (XSHELL::Node* p = first; p; p = p->next)
+            n++;
+        if (n <= 16) {
+            // Short lines, the common case: insertion by swapping values along the links.
+            for (XSHELL::Node* p = first->next; p; p = p->next)
+                for (XSHELL::Node* q = first; q != p; q = q->next)
+                    if (before(*p, *q))
+                        swapValues(*p, *q);
+            continue;
+        }
+        values.clear();
+        for (XSHELL::Node* p = first; p; p = p->next)
+            values.push_back(*p);
+        std::stable_sort(values.begin(), values.end(), before);
         size_t k = 0;
-        for (XSHELL::Node* n = first; n; n = n->next, k++) {
-            n->x = values[k].x;
-            n->direction = values[k].direction;
-            n->tag = values[k].tag;
+        for (XSHELL::Node* p = first; p; p = p->next, k++) {
+            p->x = values[k].x;
+            p->direction = values[k].direction;
+            p->tag = values[k].tag;
         }
     }
 }
