@@ -113,8 +113,10 @@ namespace {
 // One shell line into up to four output rows, each through its own sum table. For every span,
 // the columns whose window holds its edge take two look-ups per row; the columns whose window
 // lies wholly inside take the full row sums.
-void AddLineRows(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows, const int* const* tables, int n,
-                 int rowLength) {
+template <int N>
+void AddLineRowsOf(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows, const int* const* tables,
+                   int rowLength) {
+    constexpr int n = N;
     const uint8_t* rev = g_kernel.reverse7;
     int full[4];
     for (int k = 0; k < n; k++)
@@ -157,6 +159,16 @@ void AddLineRows(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows
         }
         for (int64_t c = i1 + 1; c <= c1; c++)
             edge(c, a, b);
+    }
+}
+
+void AddLineRows(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows, const int* const* tables, int n,
+                 int rowLength) {
+    switch (n) {
+    case 1: AddLineRowsOf<1>(line, xTranslate, rows, tables, rowLength); break;
+    case 2: AddLineRowsOf<2>(line, xTranslate, rows, tables, rowLength); break;
+    case 3: AddLineRowsOf<3>(line, xTranslate, rows, tables, rowLength); break;
+    default: AddLineRowsOf<4>(line, xTranslate, rows, tables, rowLength); break;
     }
 }
 
