@@ -239,11 +239,15 @@ TagPoint Reference(const XSHELL& holes, int first, int fallback) {
     return TagPoint{static_cast<int>(p.x), static_cast<int>(p.y)};
 }
 
+// The ring less what the holes overlap, in the ring's own frame: the ring's box, pin and lines.
+// (The merge frames the union of both boxes, which the shifted holes widen; the content is moved
+// back into the ring's frame so that the box it takes describes it.)
 XSHELL* RingLess(XSHELL& ring, const XSHELL& holes) {
-    XSHELL* cut = intersect_xshells(holes, ring, 0, 0);
-    XSHELL* r = merge_xshells(&ring, cut);
+    KPTR<XSHELL> cut = intersect_xshells(holes, ring, 0, 0);
+    KPTR<XSHELL> merged = merge_xshells(&ring, cut);
+    remove_empty_spans(*merged);
+    XSHELL* r = translate_xshell(*merged, ring.pin, POINT{0, 0});
     r->box = ring.box;
-    remove_empty_spans(*r);
     return r;
 }
 

@@ -398,4 +398,28 @@ TEST(DetailShells, DropAndDeepShadows) {
                                 DumpOf(*diagonal));
 }
 
+TEST(DetailShells, SplitRingOfAnUnderline) {
+    // An underline 24 units long and 6 high, ringed by an outer edge of 2 units.
+    KPTR<XSHELL> u = Convert({{M, 8, 10}, {L, 32, 10}, {L, 32, 16}, {L, 8, 16}, {L, 8, 10}}, 28, 44);
+    u->underline_based = 1;
+    KPTR<XSHELL> ring = BuildEdgeShell(*u, EDGE_OUTER, 10, EDGE_SQUARE, 5, 1.0);
+    ASSERT_TRUE(ring->ring && ring->underline_based);
+    XSHELL *a = nullptr, *b = nullptr, *c = nullptr;
+    SplitRing(*ring, &a, &b, &c);
+    KPTR<XSHELL> ka = a, kb = b, kc = c;
+    // a keeps the left cap, b the right one, c only the bands above and below; all three in
+    // the ring's frame.
+    const std::string top = "10: 8.5?5 36.5?5\n11: 8.5?5 36.5?5\n", bottom = "19: 8.5?4 36.5?2\n20: 8.5?4 36.5?4\n";
+    EXPECT_EQ(LinesOf(*ka), top + "12: 8.5?5 10.5?5\n13: 8.5?5 10.5?4\n14: 8.5?5 10.5?4\n15: 8.5?4 10.5?4\n"
+                                  "16: 8.5?4 10.5?4\n17: 8.5?4 10.5?4\n18: 8.5?4 10.5?4\n" + bottom);
+    EXPECT_EQ(LinesOf(*kb), top + "12: 34.5?5 36.5?5\n13: 34.5?2 36.5?5\n14: 34.5?2 36.5?5\n15: 34.5?2 36.5?2\n"
+                                  "16: 34.5?2 36.5?2\n17: 34.5?2 36.5?2\n18: 34.5?4 36.5?2\n" + bottom);
+    EXPECT_EQ(LinesOf(*kc), top + bottom);
+    for (XSHELL* piece : {a, b, c}) {
+        EXPECT_EQ(piece->pin.x, ring->pin.x);
+        EXPECT_EQ(piece->pin.y, ring->pin.y);
+        EXPECT_EQ(piece->box.right, ring->box.right);
+    }
+}
+
 }  // namespace
