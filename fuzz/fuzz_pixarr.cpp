@@ -99,7 +99,12 @@ void ScanPath(const std::vector<BYTE>& bytes, uint8_t pick) {
     check_xshell_pairs(*shell);
     if (shell->line_count > 2000 || shell->box.right > 2000)
         return;
+    shell->underline_based = (pick >> 3) & 1;
     KPTR<XSHELL> edge = BuildEdgeShell(*shell, 1 + pick % 4, pick % 3, 1 + (pick >> 2) % 2, 20, 1.1);
+    if (edge->ring && edge->underline_based) {
+        XSHELL *a = nullptr, *b = nullptr, *c = nullptr;
+        SplitRing(*edge, &a, &b, &c);
+    }
     KPTR<XSHELL> deep = BuildDeepShadowShell(*shell, pick * 3, pick % 4, 20, 0.9);
     KPTR<XSHELL> merged = union_xshells(edge, deep);
     COVERAGE_IMAGE image;
