@@ -83,6 +83,16 @@ void BuildFilterKernel(int type, int taps, int scale) {
                         s += k.rows[r][n];
                 k.sums[r][p] = s;
             }
+        // Four equal lines in one group reach rows r .. r + 3 at the distances of their slots.
+        static const int kTables[4][4] = {{3, 2, 1, 0}, {7, 6, 5, 4}, {3, 4, 5, 6}, {0, 1, 2, -1}};
+        for (int row = 0; row < 4; row++)
+            for (int p = 0; p < 256; p++) {
+                int s = 0;
+                for (int t : kTables[row])
+                    if (t >= 0)
+                        s += k.sums[t][p];
+                k.group[row][p] = s;
+            }
     }
     for (int p = 0; p < 128; p++) {
         int v = 0;
@@ -172,6 +182,21 @@ void AddLineRows(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows
     }
 }
 
+// Whether lines first .. first + n - 1 cross at the same sub-pixels.
+bool SameSpans(const XSHELL& shell, int first, int n) {
+    const XSHELL::Line& a = shell.GetLine(first);
+    for (int i = first + 1; i < first + n; i++) {
+        const XSHELL::Node* p = a.first;
+        const XSHELL::Node* q = shell.GetLine(i).first;
+        for (; p && q; p = p->next, q = q->next)
+            if ((p->x >> 14) != (q->x >> 14))
+                return false;
+        if (p || q)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void add_line_15tap(const XSHELL::Line& line, int xTranslate, uint16_t* rowA, const int* tableA, uint16_t* rowB,
@@ -195,6 +220,26 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
     static const int kDistance[4][4] = {{4, 0, 4, -1}, {5, 1, 3, 7}, {6, 2, 2, 6}, {7, 3, 1, 5}};
     for (;;) {
         const int r = pass.row;
+        // Four lines with the same spans in one group: one walk with the group's sum tables.
+        if (skip == 0 && pass.line + 3 < shell.line_count && SameSpans(shell, pass.line, 4)) {
+            const XSHELL::Line& line = shell.GetLine(pass.line);
+            pass.line += 4;
+            uint16_t* target[4] = {};
+            const int* table[4] = {};
+            int n = 0;
+            for (int k = 0; k < 4 && r + k < rowCount; k++, n++) {
+                target[n] = rows[r + k];
+                table[n] = g_kernel.group[k];
+            }
+            if (line.first)
+                AddLineRows(line, translate.x, target, table, n, rowLength);
+            if (pass.line >= shell.line_count)
+                return 1;
+            pass.row++;
+            if (pass.row >= rowCount)
+                return 1;
+            return 0;
+        }
         for (int s = 0; s < 4; s++) {
             if (skip > 0) {
                 skip--;

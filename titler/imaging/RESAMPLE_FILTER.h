@@ -24,6 +24,7 @@ struct FILTER_KERNEL {
     int full = 0;              // the integer total: full coverage
     int rows[8][8] = {};       // R_r = quarter[r][0..7]
     int sums[8][256] = {};     // S_r[p]: R_r over the set bits of p
+    int group[4][256] = {};    // the sums a group of four equal lines gives rows r .. r + 3
     uint8_t reverse7[128] = {};
     int builds = 0;            // how many times a kernel was built
 };

@@ -155,17 +155,33 @@ TEST(ResampleFilter, MatchesThePlainSumOverTheWindow) {
         s->AppendCrossing((70 + i % 3) << 14, 0, 0, s->GetLine(i));
         s->AppendCrossing((71 + i % 3) << 14, 0, 0, s->GetLine(i));
     }
-    for (POINT t : {POINT{0, 0}, POINT{5, 7}})
-        for (int choice : {FILTER_HARD, FILTER_MEDIUM, FILTER_VERY_SOFT}) {
-            Image img(14, 28);
-            FilterAll(*s, img, t, choice);
-            std::vector<uint16_t> got;
-            for (int r = 0; r < 14; r++)
-                for (int c = 0; c < 28; c++)
-                    got.push_back(img.At(r, c));
-            EXPECT_EQ(got, Reference(*s, 14, 28, t)) << choice << " " << t.x;
-            EXPECT_TRUE(img.GuardsClear());
+    // And a staircase whose lines come in runs of equal spans, 1 to 6 lines long, ending on a
+    // full group of four.
+    KPTR<XSHELL> stairs = new XSHELL(40);
+    stairs->box = RECT{0, 0, 90, 40};
+    for (int i = 0, run = 0, step = 1; i < 40; i++) {
+        const int left = 10 + 3 * step, right = 60 - 2 * step;
+        stairs->AppendCrossing(left << 14, 0, 0, stairs->GetLine(i));
+        stairs->AppendCrossing(right << 14, 0, 0, stairs->GetLine(i));
+        if (step % 2) {
+            stairs->AppendCrossing((right + 4) << 14, 0, 0, stairs->GetLine(i));
+            stairs->AppendCrossing((right + 9) << 14, 0, 0, stairs->GetLine(i));
         }
+        if (++run == step % 6 + 1 && i < 36)
+            run = 0, step++;
+    }
+    for (XSHELL* shape : {s.Get(), stairs.Get()})
+        for (POINT t : {POINT{0, 0}, POINT{5, 7}, POINT{2, 4}})
+            for (int choice : {FILTER_HARD, FILTER_MEDIUM, FILTER_VERY_SOFT}) {
+                Image img(14, 28);
+                FilterAll(*shape, img, t, choice);
+                std::vector<uint16_t> got;
+                for (int r = 0; r < 14; r++)
+                    for (int c = 0; c < 28; c++)
+                        got.push_back(img.At(r, c));
+                EXPECT_EQ(got, Reference(*shape, 14, 28, t)) << choice << " " << t.x << " " << t.y;
+                EXPECT_TRUE(img.GuardsClear());
+            }
 }
 
 TEST(ResampleFilter, FullCoverageFarFromEdges) {
