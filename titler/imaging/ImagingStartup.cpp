@@ -4,6 +4,7 @@
 #include "imaging/CURVE.h"
 #include "imaging/POLYDATA.h"
 #include "imaging/PIXARR.h"
+#include "imaging/XSHELL.h"
 #include "imaging/PT.h"
 #include "imaging/PATH_XFORM.h"
 #include "imaging/QUAT.h"
@@ -24,6 +25,7 @@ void register_imaging_kclasses() {
     register_kclass(KCLASS_RECORD(POLYDATA));
     register_kclass(KCLASS_RECORD(CURVE));
     register_kclass(KCLASS_RECORD(PIXARR));
+    register_kclass(KCLASS_RECORD(XSHELL));
 }
 
 void register_imaging_commands() {

@@ -15,15 +15,33 @@ class D4MATRIX;
 class ABUF;
 class FBUF;
 
+// The colour model of every compose operation: 1 (the default) for premultiplied frame buffers,
+// 0 for straight colour with a separate alpha. The preference sets it.
+int GetShapedVideo();
+void SetShapedVideo(int shaped);
+
 class PIXARR : public KNODE {
-    DECLARE_DYNCREATE(PIXARR)
+    DECLARE_SERIAL(PIXARR)
     DECLARE_KCLASS(PIXARR)
 public:
     PIXARR();
     PIXARR(BOOL colour, int width, int height, const RASTER& raster);
     PIXARR(const PIXARR& other);
+    // A colour array of the frame buffer's area, or of rect within it; without a raster one of the
+    // array's size with the current output raster's aspect.
+    PIXARR(FBUF* fbuf, const RASTER* raster, const RECT* rect = nullptr);
 
     KOBJ* Dup() const override;
+    void Serialize(CArchive& ar) override;
+    static PIXARR* Clone(const PIXARR* p) { return p ? static_cast<PIXARR*>(p->Dup()) : nullptr; }
+
+    void Reinit(BOOL colour, int width, int height, POINT origin, const RASTER& raster);
+    void ResetRowTable();
+    // Every colour pixel's colour bytes limited to its alpha; coverage arrays stay as they are.
+    void ClampToAlpha();
+    // Row i's code and its bytes up to the end of the data; null for a row not written.
+    const uint8_t* RowCode(int i, size_t* bytes = nullptr) const;
+    int64_t DataBytes() const { return m_used; }
 
     // Filling rows: ReserveRow gives room for row i, the encoder writes the row's code there and
     // calls SetWritePosition with the address just after its end code; FinishRows ends the fill.
@@ -36,6 +54,18 @@ public:
     void BlitToFbuf(FBUF* fbuf, const RECT* rect = nullptr, const POINT* offset = nullptr) const;
     // Coverage rows into the rows of the same index, each group of four bytes in reverse order.
     void ExpandToAbuf(ABUF* abuf) const;
+    // Coverage rows painted in one colour over the frame buffer.
+    void MonoComposeFbuf(FBUF* fbuf, uint32_t colour, const RECT* rect = nullptr, const POINT* offset = nullptr) const;
+    // Colour rows over the frame buffer at an opacity 0..255, through an optional 8-bit mask in
+    // the buffer's coordinates whose bytes are used once (set to 0).
+    void ComposeToFbuf(FBUF* fbuf, int opacity, ABUF* mask, const RECT* rect = nullptr, const POINT* offset = nullptr) const;
+    // Coverage rows as an eraser.
+    void MonoRemoveFbuf(FBUF* fbuf, const RECT* rect = nullptr, const POINT* offset = nullptr) const;
+    void MonoAddAbuf(ABUF* abuf, int opacity, int useMaximum, const RECT* rect = nullptr, const POINT* offset = nullptr) const;
+    void MonoSubtractAbuf(ABUF* abuf, int opacity, const RECT* rect = nullptr, const POINT* offset = nullptr) const;
+    void SubtractAlphaAbuf(ABUF* abuf, int opacity, const RECT* rect = nullptr, const POINT* offset = nullptr) const;
+    // The rows of a colour array from the frame buffer's rect (intersected with its bounds).
+    void EncodeFromFbuf(FBUF* fbuf, const RECT* rect = nullptr);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -64,6 +94,11 @@ public:
                                  double* sx, double* sy, int* dx, int* dy);
 
 private:
+    // The source and destination areas of a blit-like operation; false when nothing is touched.
+    bool BlitAreas(const RECT& bounds, const RECT* rect, const POINT* offset, RECT& s, RECT& d) const;
+    const uint8_t* CodeOf(int row) const;
+    const uint8_t* DataEnd() const { return m_data.data() + m_used; }
+
     int m_width = 0;
     int m_height = 0;
     // Row i's code starts at m_data[m_rows[i]] (-1: not written).

@@ -1,0 +1,449 @@
+#include "imaging/SCAN_CONVERT.h"
+
+#include <algorithm>
+
+#include "lang/KPTR.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/FPOLY.h"
+#include "app/TarsoStatus.h"
+#include "imaging/D2POINT.h"
+#include "imaging/D4MATRIX.h"
+#include "imaging/POLYDATA.h"
+#include "imaging/XSHELL.h"
+
+namespace {
+
+constexpr int64_t kUnit = 16384;
+constexpr int64_t kHalf = 8192;
+constexpr int64_t kOne = int64_t(1) << 30;  // the curve parameter's full range
+// The finest step: one parameter value per step.
+constexpr int kMaxExponent = 30;
+
+int64_t ShiftBy(int64_t v, int by) {  // v * 2^by, arithmetic for negative by
+    return by >= 0 ? v * (int64_t(1) << by) : v >> -by;
+}
+
+// The working state of one conversion. Positions are fixed point with 14 fraction bits; the
+// curve differences carry 16 further bits. Everything is 64-bit so that curves of any size the
+// box allows step without overflow.
+class Converter {
+public:
+    explicit Converter(XSHELL& shell) : m_shell(shell) {}
+
+    void Run(const FPOLY& path) {
+        const int n = path.Count();
+        for (int i = 0; i < n; i++) {
+            const int type = path.GetType(i) & ~1;
+            if (type == 6) {
+                const POINT p = Convert(path, i);
+                if (m_open) {
+                    const int saved = m_element;
+                    m_element = 5;
+                    CloseContour();
+                    m_element = saved;
+                }
+                StartContour(p.x, p.y);
+                m_last = p;
+            } else if (type == 2) {
+                const POINT p = Convert(path, i);
+                if (m_started)
+                    PlotLine(m_last.x, m_last.y, p.x, p.y);
+                m_last = p;
+            } else if (type == 4) {
+                // A curve takes this point and the next two; a run cut short ends the path.
+                if (i + 2 >= n)
+                    break;
+                const POINT c1 = Convert(path, i), c2 = Convert(path, i + 1), e = Convert(path, i + 2);
+                if (m_started)
+                    PlotBezier(m_last, c1, c2, e);
+                m_last = e;
+                i += 2;
+            }
+            if (m_element < 4)
+                m_element++;
+        }
+        m_element = 5;
+        if (m_open)
+            CloseContour();
+    }
+
+private:
+    POINT Convert(const FPOLY& path, int i) {
+        const FPOLY::Point& f = path.GetPoint(i);
+        const double fx = f.x + 0.5, fy = f.y + 0.5;
+        // Points beyond any box are refused before they are made integers.
+        const double reach = 1 << 28;
+        const int64_t x = std::fabs(fx) < reach ? static_cast<int64_t>(fx) : (fx < 0 ? -(int64_t(1) << 28) : int64_t(1) << 28);
+        const int64_t y = std::fabs(fy) < reach ? static_cast<int64_t>(fy) : (fy < 0 ? -(int64_t(1) << 28) : int64_t(1) << 28);
+        const RECT& b = m_shell.box;
+        if (x < b.left)
+            xshell_glyph_error("glyph: plot_scan_cross: x < box left");
+        if (x > b.right)
+            xshell_glyph_error("glyph: plot_scan_cross: x > box right");
+        if (y < b.top)
+            xshell_glyph_error("glyph: plot_scan_cross: y < box top");
+        if (y > b.bottom)
+            xshell_glyph_error("glyph: plot_scan_cross: y > box bot");
+        return POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+    }
+
+    void StartContour(int64_t x, int64_t y) {
+        m_started = true;
+        m_direction = 0;
+        m_startLine = y;
+        m_startX = m_startLineX = x * kUnit + kHalf;
+        m_horizontal = false;
+        m_emitted = false;
+    }
+
+    void PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        if (y0 == y1) {
+            SegEnd(x0 * kUnit + kHalf, y0 * kUnit);
+            SegEnd(x1 * kUnit + kHalf, y1 * kUnit);
+            m_horizontal = true;
+            return;
+        }
+        const int64_t dy = std::llabs(y1 - y0);
+        int64_t step = std::llabs(x1 - x0) * kUnit / dy;
+        if (x1 < x0)
+            step = -step;
+        int64_t x = x0 * kUnit + kHalf;
+        const int64_t dir = y1 > y0 ? 1 : -1;
+        for (int64_t k = 0, y = y0; k < dy; k++, y += dir) {
+            SegEnd(x, y * kUnit);
+            x += step;
+        }
+        SegEnd(x, y1 * kUnit);
+    }
+
+    void PlotBezier(POINT p0, POINT p1, POINT p2, POINT p3) {
+        const int64_t x[4] = {p0.x * kUnit + kHalf, p1.x * kUnit + kHalf, p2.x * kUnit + kHalf, p3.x * kUnit + kHalf};
+        const int64_t y[4] = {p0.y * kUnit + kHalf, p1.y * kUnit + kHalf, p2.y * kUnit + kHalf, p3.y * kUnit + kHalf};
+        const int64_t lx = std::llabs(x[0] - x[1]) + std::llabs(x[1] - x[2]) + std::llabs(x[2] - x[3]);
+        const int64_t ly = std::llabs(y[0] - y[1]) + std::llabs(y[1] - y[2]) + std::llabs(y[2] - y[3]);
+        if (lx <= kUnit && ly <= kUnit) {
+            SegEnd(x[0], y[0]);
+            SegEnd(x[3], y[3]);
+            return;
+        }
+        for (int a = 0; a < 2; a++) {
+            const int64_t* v = a ? y : x;
+            Axis& c = a ? m_cy : m_cx;
+            c.c3 = -v[0] + 3 * v[1] - 3 * v[2] + v[3];
+            c.c2 = 3 * v[0] - 6 * v[1] + 3 * v[2];
+            c.c1 = -3 * v[0] + 3 * v[1];
+        }
+        const int64_t units = std::max(lx, ly) / kUnit;
+        m_k = 0;
+        while (m_k < 18 && (int64_t(1) << m_k) <= units)
+            m_k++;
+        m_t = 0;
+        m_step = kOne >> m_k;
+        SetupStep();
+        WalkBezier(x[0], y[0]);
+        if ((y[3] >> 14) != m_line)
+            SegEnd(x[3], y[3]);
+    }
+
+    struct Axis {
+        int64_t c3 = 0, c2 = 0, c1 = 0;
+        int64_t d1 = 0, d2 = 0, d3 = 0;
+    };
+
+    void SetupAxis(Axis& c) const {
+        const int k = m_k;
+        const int64_t a = (3 * c.c3) >> k;
+        const int64_t b = (a + 2 * c.c2) >> k;
+        const int64_t f = ShiftBy((((c.c3 >> k) + c.c2) >> k) + c.c1, 16 - k);
+        const int64_t ta = ((m_t >> 18) * a);
+        c.d1 = (m_t >> 14) * ((ta >> 12) + b) + f;
+        c.d2 = ShiftBy(((ta * 2) >> 12) + b - (a >> k), 16 - k);
+        c.d3 = ShiftBy(a, 17 - 2 * k);
+    }
+
+    int64_t SetupStep() {
+        SetupAxis(m_cx);
+        SetupAxis(m_cy);
+        return std::llabs(m_cy.d1) | std::llabs(m_cx.d1);
+    }
+
+    void WalkBezier(int64_t x, int64_t y) {
+        for (;;) {
+            int64_t m = std::llabs(m_cy.d1) | std::llabs(m_cx.d1);
+            if (m < (kOne >> 1)) {
+                if (m_k < 2)
+                    return;
+                m_k--;
+                m_step <<= 1;
+                m = SetupStep();
+            }
+            while (m > kOne && m_k < kMaxExponent) {
+                m_k++;
+                m_step >>= 1;
+                m = SetupStep();
+            }
+            m_t += m_step;
+            if (m_t > kOne)
+                return;
+            x += m_cx.d1 >> 16;
+            y += m_cy.d1 >> 16;
+            if ((y >> 14) == m_line)
+                ExtendSpan(x);
+            else
+                SegEnd(x, y);
+            for (Axis* c : {&m_cx, &m_cy}) {
+                c->d1 += c->d2 + c->d3;
+                c->d2 += c->d3;
+            }
+        }
+    }
+
+    void ExtendSpan(int64_t x) {
+        if (x < m_low) {
+            m_low = x;
+            m_highLast = false;
+        }
+        if (x > m_high) {
+            m_high = x;
+            m_highLast = true;
+        }
+    }
+
+    void SegEnd(int64_t x, int64_t y) {
+        const int64_t line = y >> 14;
+        if (x < 0)
+            StatusPrintf("x < 0 in 'plot_seg_end'!");
+        if (y < 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "glyph: y < 0 in 'plot_seg_end' (%lld)!", static_cast<long long>(line));
+            xshell_glyph_error(text);
+        }
+        m_open = true;
+        if (m_direction == 0) {
+            m_line = line;
+            m_direction = line > m_startLine ? 1 : line < m_startLine ? -1 : 0;
+            if (m_direction == 0) {
+                m_startLineX = x;
+            } else {
+                m_firstDirection = m_direction;
+                m_low = m_high = x;
+            }
+            return;
+        }
+        if (line == m_line) {
+            ExtendSpan(x);
+            return;
+        }
+        const int towards = line < m_line ? -1 : 1;
+        if (m_direction == towards) {
+            Emit(m_horizontal ? (towards < 0 ? m_low : m_high) : (m_low + m_high) / 2);
+        } else {
+            // The current line is a turning point: both ends of its span.
+            const bool lowFirst = m_highLast;
+            Emit(lowFirst ? m_low : m_high);
+            m_direction = towards;
+            Emit(lowFirst ? m_high : m_low);
+        }
+        m_horizontal = false;
+        m_line = line;
+        m_low = m_high = x;
+    }
+
+    void Emit(int64_t x) {
+        if (m_emitted && std::llabs(m_line - m_lastLine) > 1) {
+            const int64_t lines = m_line - m_lastLine;
+            const int64_t slope = (x - m_lastX) / lines;
+            const int64_t dir = lines > 0 ? 1 : -1;
+            for (int64_t l = m_lastLine + dir; l != m_line; l += dir)
+                Add(l, m_lastX + (l - m_lastLine) * slope);
+        }
+        Add(m_line, x);
+        m_emitted = true;
+        m_lastLine = m_line;
+        m_lastX = x;
+    }
+
+    void Add(int64_t line, int64_t x) {
+        // Lines outside the shell come only from points the box check let through at its edge.
+        if (line < 0 || line >= m_shell.line_count)
+            xshell_glyph_error("glyph: plot_scan_cross: y > box bot");
+        m_shell.AppendCrossing(static_cast<int32_t>(x), static_cast<int8_t>(-m_direction),
+                               static_cast<uint8_t>(m_element), m_shell.GetLine(static_cast<int>(line)));
+    }
+
+    void CloseContour() {
+        m_open = false;
+        // A contour that never left its start line encloses nothing.
+        if (m_direction == 0)
+            return;
+        ExtendSpan(m_startLineX);
+        ExtendSpan(m_startX);
+        if (m_direction == m_firstDirection) {
+            Emit((m_low + m_high) / 2);
+        } else {
+            const bool lowFirst = m_highLast;
+            Emit(lowFirst ? m_low : m_high);
+            m_direction = m_firstDirection;
+            Emit(lowFirst ? m_high : m_low);
+        }
+    }
+
+    XSHELL& m_shell;
+    POINT m_last{0, 0};
+    bool m_started = false;
+    bool m_open = false;
+    int64_t m_startLine = 0, m_startX = 0, m_startLineX = 0;
+    int64_t m_line = 0;
+    int m_direction = 0, m_firstDirection = 0;
+    int64_t m_low = 0, m_high = 0;
+    bool m_highLast = false;
+    bool m_horizontal = false;
+    int m_element = 0;
+    int64_t m_lastLine = 0, m_lastX = 0;
+    bool m_emitted = false;
+    Axis m_cx, m_cy;
+    int m_k = 0;
+    int64_t m_t = 0, m_step = 0;
+};
+
+}  // namespace
+
+void scan_convert_path(const FPOLY& path, XSHELL& shell) {
+    for (int i = 0; i < shell.line_count; i++)
+        shell.EmptyLine(i);
+    Converter(shell).Run(path);
+}
+
+void sort_xshell_crossings(XSHELL& shell) {
+    auto before = [](const XSHELL::Node& a, const XSHELL::Node& b) {
+        return a.x != b.x ? a.x < b.x : a.direction < b.direction;
+    };
+    auto swapValues = [](XSHELL::Node& a, XSHELL::Node& b) {
+        std::swap(a.x, b.x);
+        std::swap(a.direction, b.direction);
+        std::swap(a.tag, b.tag);
+    };
+    std::vector<XSHELL::Node> values;
+    for (int i = 0; i < shell.line_count; i++) {
+        XSHELL::Node* first = shell.GetLine(i).first;
+        if (!first || !first->next)
+            continue;
+        int n = 0;
+        for (XSHELL::Node* p = first; p; p = p->next)
+            n++;
+        if (n <= 16) {
+            // Short lines, the common case: insertion by swapping values along the links.
+            for (XSHELL::Node* p = first->next; p; p = p->next)
+                for (XSHELL::Node* q = first; q != p; q = q->next)
+                    if (before(*p, *q))
+                        swapValues(*p, *q);
+            continue;
+        }
+        values.clear();
+        for (XSHELL::Node* p = first; p; p = p->next)
+            values.push_back(*p);
+        std::stable_sort(values.begin(), values.end(), before);
+        size_t k = 0;
+        for (XSHELL::Node* p = first; p; p = p->next, k++) {
+            p->x = values[k].x;
+            p->direction = values[k].direction;
+            p->tag = values[k].tag;
+        }
+    }
+}
+
+void apply_nonzero_winding(XSHELL& shell) {
+    for (int i = 0; i < shell.line_count; i++) {
+        XSHELL::Line& line = shell.GetLine(i);
+        int winding = 0;
+        XSHELL::Node* start = nullptr;
+        XSHELL::Node* kept = nullptr;  // the last node kept
+        for (XSHELL::Node* n = line.first; n;) {
+            XSHELL::Node* next = n->next;
+            const int before = winding;
+            winding += n->direction == -1 ? 1 : n->direction == 1 ? -1 : 0;
+            if (before == 0 && winding != 0) {
+                start = n;
+                if (kept)
+                    kept->next = n;
+                else
+                    line.first = n;
+                kept = n;
+            } else if (before != 0 && winding == 0 && start) {
+                kept->next = n;
+                kept = n;
+                start = nullptr;
+            }
+            n = next;
+        }
+        if (kept)
+            kept->next = nullptr;
+        else
+            line.first = nullptr;
+        line.last = kept;
+        // A line whose winding never returned to 0 keeps an unpaired start, found by the pair check.
+    }
+}
+
+void check_xshell_pairs(XSHELL& shell) {
+    for (int i = 0; i < shell.line_count; i++) {
+        int n = 0;
+        for (const XSHELL::Node* p = shell.GetLine(i).first; p; p = p->next)
+            n++;
+        if (n % 2)
+            xshell_unpaired();
+    }
+}
+
+void drop_single_line(XSHELL& shell) {
+    int holding = 0, which = -1;
+    for (int i = 0; i < shell.line_count; i++)
+        if (shell.GetLine(i).first) {
+            holding++;
+            which = i;
+        }
+    if (holding == 1)
+        shell.EmptyLine(which);
+}
+
+XSHELL* build_xshell(const POLYDATA& path, D2POINT& pin, int oversampling, const D4MATRIX& matrix) {
+    FPOLY f(path);
+    D2POINT moved;
+    pin.TransformVector(moved, matrix);
+    pin = moved;
+    f.Transform(matrix);
+    double x0, y0, x1, y1;
+    f.GetExtent(x0, y0, x1, y1);
+    // Device space has y down: the box's top is the smallest y.
+    const double limit = 1 << 20;
+    if (!(std::fabs(x0) < limit && std::fabs(x1) < limit && std::fabs(y0) < limit && std::fabs(y1) < limit))
+        xshell_glyph_error("glyph: plot_scan_cross: x > box right");
+    RECT r{static_cast<LONG>(std::floor(x0)) - 3, static_cast<LONG>(std::floor(y0)) - 3,
+           static_cast<LONG>(std::ceil(x1)) + 3, static_cast<LONG>(std::ceil(y1)) + 3};
+    f.Offset(-r.left, -r.top);
+    pin.x -= r.left;
+    pin.y -= r.top;
+    r = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    const int s = std::clamp(oversampling, 1, 64);
+    if (s != 1) {
+        f.Scale(s, s);
+        pin.x *= s;
+        pin.y *= s;
+        r.right *= s;
+        r.bottom *= s;
+    }
+    KPTR<XSHELL> shell = new XSHELL(static_cast<int>(r.bottom - r.top));
+    shell->box = r;
+    shell->pin = POINT{static_cast<LONG>(pin.x), static_cast<LONG>(pin.y)};
+    scan_convert_path(f, *shell);
+    sort_xshell_crossings(*shell);
+    check_xshell_pairs(*shell);
+    drop_single_line(*shell);
+    // Handed out only when the conversion succeeded; an error releases it here.
+    KOBJ::AddToReferenceList(shell.Get());
+    return shell.Get();
+}
