@@ -1,0 +1,28 @@
+// Walks over the letters of a field by rows, words and separators, for the cursor, the selection
+// scopes, find and replace and the row layout. The letters are LETTER_CELLs in field order; an
+// index stands for a letter and -1 for none (a walk from -1 answers -1).
+#pragma once
+#include "scene/GlyphCodes.h"
+
+bool IsRunEndCell(const LETTER_CELL& cell);
+bool IsSeparatorCell(const LETTER_CELL& cell);
+
+// Back while the letter before is not a run end.
+int GetRowStart(const LETTER_CELLS& cells, int index);
+// Forward to the first run end (the letter itself when it is one); without one, the last letter.
+int GetRowEnd(const LETTER_CELLS& cells, int index);
+// The start of the row before the letter's row; -1 in the first row.
+int GetPreviousRowStart(const LETTER_CELLS& cells, int index);
+// The letter after the first run end at or after the letter; -1 when there is none after it.
+int GetNextAfterRun(const LETTER_CELLS& cells, int index);
+// Back (forward) while the letter before (after) is not a separator.
+int GetWordStart(const LETTER_CELLS& cells, int index);
+int GetWordEnd(const LETTER_CELLS& cells, int index);
+// The first letter at or before (after) the letter that is not a separator; the last letter
+// visited when all are.
+int SkipSeparatorsBack(const LETTER_CELLS& cells, int index);
+int SkipSeparatorsForward(const LETTER_CELLS& cells, int index);
+
+// A row breaks after the letter: a left control in a field, or a newline in a field whose
+// horizontal justification is off (1) or left (2).
+bool IsBreakAfter(unsigned code, bool inField, int horizontalJustification);
