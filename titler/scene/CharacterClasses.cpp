@@ -33,11 +33,25 @@ char AnsiByte(unsigned code) {
 }  // namespace
 
 unsigned GetCharType(unsigned code, unsigned infoType) {
-    const char byte = AnsiByte(code);
-    WORD type = 0;
-    if (!GetStringTypeA(LOCALE_USER_DEFAULT, infoType, &byte, 1, &type))
+    char bytes[2] = {AnsiByte(code), 0};
+    int length = 1;
+    unsigned char narrow = 0;
+    if (!TarsoNarrowGlyphCode(code & 0xFFFF, &narrow)) {
+        // A double-byte page holds the character as a pair.
+        const WCHAR wide = static_cast<WCHAR>(code);
+        char pair[2] = {};
+        BOOL defaulted = FALSE;
+        if (WideCharToMultiByte(CP_ACP, 0, &wide, 1, pair, 2, nullptr, &defaulted) == 2 &&
+            !defaulted) {
+            bytes[0] = pair[0];
+            bytes[1] = pair[1];
+            length = 2;
+        }
+    }
+    WORD types[2] = {};
+    if (!GetStringTypeA(LOCALE_USER_DEFAULT, infoType, bytes, length, types))
         return 0;
-    return type;
+    return types[0];
 }
 
 bool IsWordCharacter(unsigned code) {
