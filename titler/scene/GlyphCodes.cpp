@@ -148,6 +148,7 @@ bool FONT_GLYPHS::SmallCaps() { return m_font->m_smallCap != 0; }
 int FONT_GLYPHS::Orientation() { return m_font->m_orientation; }
 int FONT_GLYPHS::Spacing() { return m_font->m_spacing; }
 double FONT_GLYPHS::Kerning() { return m_font->m_kerning; }
+double FONT_GLYPHS::Leading() { return m_font->m_leading; }
 
 double FONT_GLYPHS::CharWidth(unsigned glyphCode, int smallCap) {
     TYPEFACE* face = m_font->GetFace();
@@ -284,9 +285,14 @@ unsigned ArabicContextualCode(const LETTER_CELLS& cells, int index) {
     const int next = NextJoiningCell(cells, index);
     if (next >= 0) {
         const int nextForm = AvailableArabicForm(cells, next, ArabicForm(cells, next));
-        // A letter cannot join forwards to a letter that does not join backwards.
-        if (form == ARABIC_INITIAL && (nextForm == ARABIC_ISOLATED || nextForm == ARABIC_INITIAL))
-            form = ARABIC_ISOLATED;
+        // A letter cannot join forwards to a letter that does not join backwards: an initial
+        // form stands alone, and a medial form ends the word (a beh before a hamza).
+        if (nextForm == ARABIC_ISOLATED || nextForm == ARABIC_INITIAL) {
+            if (form == ARABIC_INITIAL)
+                form = ARABIC_ISOLATED;
+            else if (form == ARABIC_MEDIAL)
+                form = ARABIC_FINAL;
+        }
     }
     form = AvailableArabicForm(cells, index, form);
     const unsigned c = row->FormCode(form);

@@ -73,8 +73,9 @@ public:
     virtual int Orientation() = 0;
     // The spacing option (0 proportional, 1 monospace, 2 digits).
     virtual int Spacing() = 0;
-    // Kerning in per cent of the em.
+    // Kerning and leading in per cent of the em.
     virtual double Kerning() = 0;
+    virtual double Leading() = 0;
     // Face measures in em units.
     virtual double CharWidth(unsigned glyphCode, int smallCap) = 0;
     virtual double PairKerning(unsigned first, unsigned second) = 0;
@@ -92,6 +93,7 @@ public:
     int Orientation() override;
     int Spacing() override;
     double Kerning() override;
+    double Leading() override;
     double CharWidth(unsigned glyphCode, int smallCap) override;
     double PairKerning(unsigned first, unsigned second) override;
     double FigureWidth() override;
@@ -109,6 +111,8 @@ struct LETTER_CELL {
     GLYPH_FONT* font = nullptr;  // null: the letter has no font
     uint8_t line_flags = 0;      // the look's line-detail flags
     int draw_mode = 0;
+    double tx = 0;               // manual offsets across and along the row
+    double ty = 0;
     double glyph_advance = 0;
     double advance = 0;
     double center_offset = 0;

@@ -1,6 +1,10 @@
 #include "scene/LetterWalks.h"
 
+#include <cmath>
+
 namespace {
+
+bool NotNearZero(double value) { return std::fabs(value) > 1e-6; }
 
 int Last(const LETTER_CELLS& cells) { return static_cast<int>(cells.size()) - 1; }
 
@@ -75,4 +79,20 @@ bool IsBreakAfter(unsigned code, bool inField, int horizontalJustification) {
     if (!inField)
         return false;
     return code == 11 || (code == 10 && (horizontalJustification == 1 || horizontalJustification == 2));
+}
+
+bool HasRunEndAcross(const LETTER_CELL& cell) {
+    return cell.font && (NotNearZero(cell.tx) || NotNearZero(cell.font->Kerning()));
+}
+
+bool HasRunEndAlong(const LETTER_CELL& cell) {
+    return cell.font && (NotNearZero(cell.ty) || NotNearZero(cell.font->Leading()));
+}
+
+bool HasRunEndSpacing(const LETTER_CELL& cell) {
+    if (!IsRunEndCell(cell))
+        return false;
+    if (NotNearZero(cell.tx) || NotNearZero(cell.ty))
+        return true;
+    return HasRunEndAcross(cell) || HasRunEndAlong(cell);
 }

@@ -23,6 +23,12 @@ int GetWordEnd(const LETTER_CELLS& cells, int index);
 int SkipSeparatorsBack(const LETTER_CELLS& cells, int index);
 int SkipSeparatorsForward(const LETTER_CELLS& cells, int index);
 
+// A run end carries the spacing of its row: whether its offset or its font's kerning (across) or
+// leading (along) is not within 1e-6 of 0. A letter without a font has none across or along.
+bool HasRunEndSpacing(const LETTER_CELL& cell);
+bool HasRunEndAcross(const LETTER_CELL& cell);
+bool HasRunEndAlong(const LETTER_CELL& cell);
+
 // A row breaks after the letter: a left control in a field, or a newline in a field whose
 // horizontal justification is off (1) or left (2).
 bool IsBreakAfter(unsigned code, bool inField, int horizontalJustification);

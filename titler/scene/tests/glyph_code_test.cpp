@@ -13,42 +13,14 @@
 #include <vector>
 
 #include "scene/CharacterClasses.h"
+#include "lang/KPTR.h"
+#include "lang/KError.h"
+#include "render/CANVAS.h"
+#include "scene/FONT.h"
 #include "scene/GlyphCodes.h"
+#include "glyph_test_font.h"
 
 namespace {
-
-// A font whose face has every character but those taken out, maps characters to themselves and
-// measures every glyph 0.5 em unless told otherwise.
-class TestFont : public GLYPH_FONT {
-public:
-    bool HasCharacter(unsigned code) override { return !missing.count(code); }
-    unsigned MapToGlyph(unsigned code) override {
-        return code == NO_GLYPH_CODE || unmapped.count(code) ? NO_GLYPH_CODE : code;
-    }
-    bool SmallCaps() override { return smallCaps; }
-    int Orientation() override { return orientation; }
-    int Spacing() override { return spacing; }
-    double Kerning() override { return kerning; }
-    double CharWidth(unsigned code, int) override {
-        auto it = widths.find(code);
-        return it == widths.end() ? 0.5 : it->second;
-    }
-    double PairKerning(unsigned first, unsigned second) override {
-        auto it = pairs.find({first, second});
-        return it == pairs.end() ? 0 : it->second;
-    }
-    double FigureWidth() override { return 0.6; }
-    double LineHeight() override { return 1.2; }
-
-    std::set<unsigned> missing;
-    std::set<unsigned> unmapped;
-    std::map<unsigned, double> widths;
-    std::map<std::pair<unsigned, unsigned>, double> pairs;
-    bool smallCaps = false;
-    int orientation = 1;
-    int spacing = 0;
-    double kerning = 0;
-};
 
 // The letters of a text with the flags that letters of those codes carry.
 LETTER_CELLS Cells(const std::u16string& text, GLYPH_FONT* font) {
@@ -91,7 +63,7 @@ protected:
         plat::ResetAnsiCodePage();
         plat::ResetUserLocale();
     }
-    TestFont font_;
+    GlyphTestFont font_;
 };
 
 using Codes = std::vector<unsigned>;
@@ -188,6 +160,9 @@ TEST_F(GlyphCodes, ArabicFormsOfBehSequences) {
         {u"\u0628\u0627\u0628", {0xFE91, 0xFE8E, 0xFE8F}},
         // Hamza joins on neither side.
         {u"\u0628\u0621\u0628", {0xFE8F, 0xFE80, 0xFE8F}},
+        // A joined letter before a hamza ends its word in its final form.
+        {u"\u0628\u0628\u0621", {0xFE91, 0xFE90, 0xFE80}},
+        {u"\u0628\u0628\u0621\u0628\u0628", {0xFE91, 0xFE90, 0xFE80, 0xFE91, 0xFE90}},
         // A tatweel between joining letters takes its medial private code.
         {u"\u0628\u0640\u0628", {0xFE91, 0xE008, 0xFE90}},
         {u"\u0640", {0xE005}},
@@ -320,6 +295,54 @@ TEST_F(GlyphCodes, SelectionClearsTheReselectBit) {
     cells[0].flags |= LETTER_CELL_RESELECT;
     SelectLetterGlyph(cells, 0);
     EXPECT_EQ(cells[0].flags & LETTER_CELL_RESELECT, 0u);
+}
+
+// The same choices with an installed face behind a font of the `font` command.
+class FaceGlyphCodes : public GlyphCodes {
+protected:
+    void SetUp() override {
+        saved_ = CANVAS::Current();
+        CANVAS::Current().Set(10, 4.0 / 3.0);
+    }
+    void TearDown() override {
+        CANVAS::Current() = saved_;
+        k_unwind_frames(3);
+        GlyphCodes::TearDown();
+    }
+    static KPTR<FONT> Font(const char* face, int spacing = 0) {
+        return KPTR<FONT>(new FONT(face, 1, 100, 0, 0, spacing, 0, 0, 1, 1, 1, "", 0, "", 3, 50, 0,
+                                   0, 0, 0, "", 1));
+    }
+    CANVAS saved_;
+};
+
+TEST_F(FaceGlyphCodes, AccentsAndArabicFormsWithAnInstalledFace) {
+    KPTR<FONT> font = Font("DejaVu Sans");
+    FONT_GLYPHS glyphs(font.Get());
+    plat::SetAnsiCodePage(1252);
+    EXPECT_EQ(GlyphsOf(u"e\u00B4a\u00A8", &glyphs), (Codes{0xE9, 0xE4}));
+    plat::SetAnsiCodePage(1256);
+    LETTER_CELLS cells = Cells(u"\u0628\u0628\u0621\u0628\u0640\u0628", &glyphs);
+    EXPECT_EQ(Glyphs(cells), (Codes{0xFE91, 0xFE90, 0xFE80, 0xFE91, 0xE008, 0xFE90}));
+    for (const LETTER_CELL& cell : cells)
+        EXPECT_GT(cell.advance, 0) << cell.glyph_code;
+    EXPECT_EQ(GetLetterDirection(cells, 0, 0), 2);
+}
+
+TEST_F(FaceGlyphCodes, FixedWidthDigitsOfAnInstalledFace) {
+    plat::SetAnsiCodePage(1252);
+    KPTR<FONT> font = Font("DejaVu Sans", 2);
+    FONT_GLYPHS glyphs(font.Get());
+    LETTER_CELLS cells = Cells(u"1+i", &glyphs);
+    Glyphs(cells);
+    const double figure = font->GetFace()->GetFigureWidth();
+    ASSERT_GT(figure, 0);
+    EXPECT_DOUBLE_EQ(cells[0].glyph_advance, figure);
+    EXPECT_DOUBLE_EQ(cells[1].glyph_advance, figure);
+    EXPECT_DOUBLE_EQ(cells[1].center_offset,
+                     (figure - font->GetFace()->GetCharWidth('+', 0)) * 0.5);
+    EXPECT_DOUBLE_EQ(cells[2].glyph_advance, font->GetFace()->GetCharWidth('i', 0));
+    EXPECT_LT(cells[2].glyph_advance, figure);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "scene/GlyphCodes.h"
 #include "scene/LetterWalks.h"
 #include "scene/LineRuns.h"
+#include "glyph_test_font.h"
 
 namespace {
 
@@ -206,6 +207,31 @@ TEST(LetterWalks, BreakAfter) {
     EXPECT_FALSE(IsBreakAfter(10, true, 5));
     EXPECT_FALSE(IsBreakAfter(11, false, 2));
     EXPECT_FALSE(IsBreakAfter('a', true, 2));
+}
+
+TEST(LetterWalks, RunEndSpacing) {
+    GlyphTestFont font;
+    LETTER_CELLS cells = Letters("a|");
+    LETTER_CELL& end = cells[1];
+    EXPECT_FALSE(HasRunEndSpacing(end));  // no font, no offsets
+    end.font = &font;
+    EXPECT_FALSE(HasRunEndSpacing(end));
+    font.kerning = 5e-7;  // within the tolerance
+    EXPECT_FALSE(HasRunEndAcross(end));
+    font.kerning = -2;
+    EXPECT_TRUE(HasRunEndSpacing(end));
+    EXPECT_TRUE(HasRunEndAcross(end));
+    EXPECT_FALSE(HasRunEndAlong(end));
+    EXPECT_FALSE(HasRunEndSpacing(cells[0]));  // only run ends carry spacing
+    font.kerning = 0;
+    font.leading = 10;
+    EXPECT_TRUE(HasRunEndAlong(end));
+    font.leading = 0;
+    end.ty = 0.5;
+    EXPECT_TRUE(HasRunEndAlong(end));
+    end.font = nullptr;
+    EXPECT_TRUE(HasRunEndSpacing(end));
+    EXPECT_FALSE(HasRunEndAlong(end));
 }
 
 // ---- line runs ----------------------------------------------------------------------------------
