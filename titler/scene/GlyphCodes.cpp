@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "imaging/TFORM.h"
 #include "lang/KUtil.h"
 #include "scene/CharacterClasses.h"
 #include "scene/FONT.h"
@@ -169,6 +170,8 @@ double FONT_GLYPHS::LineHeight() {
     TYPEFACE* face = m_font->GetFace();
     return face ? face->GetLineHeight() : 0;
 }
+
+const XFORM_DATA& FONT_GLYPHS::Transform() { return m_font->GetTransform(); }
 
 // ---- choosing glyph codes -----------------------------------------------------------------------
 
@@ -378,4 +381,54 @@ int SelectLetterGlyph(LETTER_CELLS& cells, int index) {
     changed |= MeasureAdvance(cells, index);
     cells[index].flags &= ~LETTER_CELL_RESELECT;
     return changed;
+}
+
+void BuildGlyphMatrix(LETTER_CELLS& cells, int index, const LETTER_PLACE& place) {
+    LETTER_CELL& letter = cells[index];
+    const bool placedByRow = (letter.flags & (LETTER_CELL_TAB_LIKE | LETTER_CELL_SPACER)) != 0;
+    XFORM_DATA transform;
+    if (letter.font)
+        transform = letter.font->Transform();
+    const XFORM_DATA fontTransform = transform;
+    if (!placedByRow)
+        transform.tx += letter.center_offset;
+    letter.glyph_matrix = transform.GetMatrix();
+
+    const int orientation = letter.font ? letter.font->Orientation() : 1;
+    letter.direction = GetLetterDirection(cells, index, place.in_field ? place.field_direction : 0);
+    if (place.in_field)
+        letter.layout_mode = place.vertical ? (orientation == 4 ? 4 : 3) : place.field_direction;
+    else
+        letter.layout_mode = orientation;
+
+    if ((letter.flags & LETTER_CELL_SPACER) == 0) {
+        const double angle = fontTransform.rz * 3.141592653589793 / 180.0;
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        if (letter.layout_mode == 3 || letter.layout_mode == 4) {
+            double t = -letter.advance;
+            if (letter.layout_mode == 4) {
+                if (IsKanaOrIdeograph(letter.code))
+                    t = -(letter.font ? letter.font->LineHeight() : 0);
+                else if (letter.direction == 2)
+                    t = letter.advance;
+            }
+            letter.dx = -(s * t * fontTransform.sy);
+            letter.dy = c * t * fontTransform.sy;
+        } else {
+            const double step = letter.direction == 2 ? -letter.advance : letter.advance;
+            letter.dx = c * step * fontTransform.sx;
+            letter.dy = s * step * fontTransform.sx;
+        }
+    }
+
+    if (place.in_field && place.vertical) {
+        if (!placedByRow)
+            letter.glyph_matrix.m31 += letter.ty;
+        letter.glyph_matrix.m30 += letter.tx;
+    } else {
+        if (!placedByRow)
+            letter.glyph_matrix.m30 += letter.tx;
+        letter.glyph_matrix.m31 += letter.ty;
+    }
 }

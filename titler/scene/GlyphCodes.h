@@ -12,7 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/D4MATRIX.h"
+
 class FONT;
+struct XFORM_DATA;
 
 // Letter flag bits.
 enum : uint32_t {
@@ -81,6 +84,8 @@ public:
     virtual double PairKerning(unsigned first, unsigned second) = 0;
     virtual double FigureWidth() = 0;
     virtual double LineHeight() = 0;
+    // The letter transform of the font's size, width, rotation and skew.
+    virtual const XFORM_DATA& Transform() = 0;
 };
 
 // A GLYPH_FONT over a FONT and its face.
@@ -98,6 +103,7 @@ public:
     double PairKerning(unsigned first, unsigned second) override;
     double FigureWidth() override;
     double LineHeight() override;
+    const XFORM_DATA& Transform() override;
 
 private:
     FONT* m_font;
@@ -117,6 +123,11 @@ struct LETTER_CELL {
     double advance = 0;
     double center_offset = 0;
     bool bounds_stale = false;   // the glyph changed: the node's bounds are to be recomputed
+    int direction = 1;
+    int layout_mode = 1;
+    D4MATRIX glyph_matrix;
+    double dx = 0;               // the advance vector
+    double dy = 0;
 };
 using LETTER_CELLS = std::vector<LETTER_CELL>;
 
@@ -146,6 +157,17 @@ int GetLetterDirection(const LETTER_CELLS& cells, int index, int fieldDirection)
 // glyph_advance, advance and center_offset, after choosing the next letter's glyph code; answers
 // whether any of them changed.
 int MeasureAdvance(LETTER_CELLS& cells, int index);
+
+// Where a letter stands when its glyph matrix is built.
+struct LETTER_PLACE {
+    bool in_field = false;
+    bool vertical = false;    // the field sets its rows top to bottom
+    int field_direction = 1;  // 1 left to right, 2 right to left
+};
+
+// glyph_matrix (the font's transform with the letter's centring and manual offsets), direction,
+// layout_mode and, unless the letter is a spacer, the advance vector.
+void BuildGlyphMatrix(LETTER_CELLS& cells, int index, const LETTER_PLACE& place);
 
 // The glyph code and the measures of one letter (the choice above, then MeasureAdvance); clears
 // the reselect bit. Answers whether anything changed.

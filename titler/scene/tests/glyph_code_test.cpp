@@ -297,6 +297,73 @@ TEST_F(GlyphCodes, SelectionClearsTheReselectBit) {
     EXPECT_EQ(cells[0].flags & LETTER_CELL_RESELECT, 0u);
 }
 
+TEST_F(GlyphCodes, GlyphMatrixAndAdvanceVector) {
+    plat::SetAnsiCodePage(1255);
+    font_.transform.sx = 2;
+    font_.transform.sy = 3;
+    font_.spacing = 2;
+    font_.widths = {{'1', 0.4}};
+    LETTER_CELLS cells = Cells(u"1\u05D0\t", &font_);
+    Glyphs(cells);
+    for (LETTER_CELL& cell : cells) {
+        cell.tx = 0.25;
+        cell.ty = 0.5;
+    }
+    const LETTER_PLACE row{true, false, 1};
+    BuildGlyphMatrix(cells, 0, row);
+    EXPECT_EQ(cells[0].layout_mode, 1);
+    EXPECT_DOUBLE_EQ(cells[0].dx, 0.6 * 2);
+    EXPECT_NEAR(cells[0].dy, 0, 1e-12);
+    EXPECT_DOUBLE_EQ(cells[0].glyph_matrix.m00, 2);
+    // Centred in its cell (em units, scaled with the letter), then moved.
+    EXPECT_DOUBLE_EQ(cells[0].glyph_matrix.m30, 0.1 * 2 + 0.25);
+    EXPECT_DOUBLE_EQ(cells[0].glyph_matrix.m31, 0.5);
+    // A right-to-left letter steps backwards.
+    BuildGlyphMatrix(cells, 1, row);
+    EXPECT_EQ(cells[1].direction, 2);
+    EXPECT_DOUBLE_EQ(cells[1].dx, -0.5 * 2);
+    // A tab-like letter is placed by its row: no offset across.
+    BuildGlyphMatrix(cells, 2, row);
+    EXPECT_DOUBLE_EQ(cells[2].glyph_matrix.m30, 0);
+    EXPECT_DOUBLE_EQ(cells[2].glyph_matrix.m31, 0.5);
+    // In a vertical field the letters step down, and the offset along the column is the row's.
+    const LETTER_PLACE column{true, true, 1};
+    BuildGlyphMatrix(cells, 0, column);
+    EXPECT_EQ(cells[0].layout_mode, 3);
+    EXPECT_NEAR(cells[0].dx, 0, 1e-12);
+    EXPECT_DOUBLE_EQ(cells[0].dy, -0.6 * 3);
+    BuildGlyphMatrix(cells, 2, column);
+    EXPECT_DOUBLE_EQ(cells[2].glyph_matrix.m30, 0.25);
+    EXPECT_DOUBLE_EQ(cells[2].glyph_matrix.m31, 0);
+    // A rotated font turns the advance.
+    font_.transform.rz = 90;
+    BuildGlyphMatrix(cells, 0, row);
+    EXPECT_NEAR(cells[0].dx, 0, 1e-12);
+    EXPECT_DOUBLE_EQ(cells[0].dy, 0.6 * 2);
+    // A spacer's advance belongs to the row layout.
+    cells[0].flags |= LETTER_CELL_SPACER;
+    cells[0].dx = 7;
+    BuildGlyphMatrix(cells, 0, row);
+    EXPECT_EQ(cells[0].dx, 7);
+}
+
+TEST_F(GlyphCodes, RotatedColumnsSetKanaByTheLineHeight) {
+    plat::SetAnsiCodePage(932);
+    font_.orientation = 4;
+    LETTER_CELLS cells = Cells(u"\u3042a", &font_);
+    Glyphs(cells);
+    const LETTER_PLACE column{true, true, 1};
+    BuildGlyphMatrix(cells, 0, column);
+    BuildGlyphMatrix(cells, 1, column);
+    EXPECT_EQ(cells[0].layout_mode, 4);
+    EXPECT_DOUBLE_EQ(cells[0].dy, -1.2);
+    EXPECT_DOUBLE_EQ(cells[1].dy, -0.5);
+    // Outside a field the font's orientation is the layout mode.
+    font_.orientation = 2;
+    BuildGlyphMatrix(cells, 1, LETTER_PLACE{});
+    EXPECT_EQ(cells[1].layout_mode, 2);
+}
+
 // The same choices with an installed face behind a font of the `font` command.
 class FaceGlyphCodes : public GlyphCodes {
 protected:

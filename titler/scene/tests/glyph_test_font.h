@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "imaging/TFORM.h"
 #include "scene/GlyphCodes.h"
 
 // A font whose face has every character but those taken out, maps characters to themselves and
@@ -29,6 +30,7 @@ public:
     }
     double FigureWidth() override { return 0.6; }
     double LineHeight() override { return 1.2; }
+    const XFORM_DATA& Transform() override { return transform; }
 
     std::set<unsigned> missing;
     std::set<unsigned> unmapped;
@@ -39,4 +41,5 @@ public:
     int spacing = 0;
     double kerning = 0;
     double leading = 0;
+    XFORM_DATA transform;
 };
