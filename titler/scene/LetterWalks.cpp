@@ -96,3 +96,61 @@ bool HasRunEndSpacing(const LETTER_CELL& cell) {
         return true;
     return HasRunEndAcross(cell) || HasRunEndAlong(cell);
 }
+
+LETTER_CELL NewlineCellLike(const LETTER_CELL& style) {
+    LETTER_CELL newline;
+    newline.code = 10;
+    newline.flags = LETTER_CELL_SEPARATOR | LETTER_CELL_NEWLINE | LETTER_CELL_CONTROL;
+    newline.font = style.font;
+    newline.line_flags = style.line_flags;
+    return newline;
+}
+
+int GetRowEnd(LETTER_CELLS& cells, int index, ROW_END_FIELD& field) {
+    if (index < 0)
+        return -1;
+    if (!cells.empty() && (cells.back().flags & LETTER_CELL_WRAPPED_TAB) != 0)
+        cells.push_back(NewlineCellLike(cells.back()));
+    const int end = GetRowEnd(static_cast<const LETTER_CELLS&>(cells), index);
+    if (IsRunEndCell(cells[end]))
+        return end;
+    cells.push_back(field.MakeEmptyFieldLetter());
+    return Last(cells);
+}
+
+int FixRowBreaks(LETTER_CELLS& cells, int index, bool joinEnd, ROW_END_FIELD& field) {
+    if (index < 0)
+        return -1;
+    const int start = GetRowStart(cells, index);
+    int before = start - 1;
+    int end = GetRowEnd(cells, index, field);
+
+    if (before >= 0) {
+        LETTER_CELL& previousEnd = cells[before];
+        if ((previousEnd.flags & LETTER_CELL_WRAPPED_TAB) != 0) {
+            cells.insert(cells.begin() + before, NewlineCellLike(previousEnd));
+            ++index;
+            ++end;
+        } else if ((previousEnd.flags & LETTER_CELL_WRAP_BREAK) != 0) {
+            field.Checkpoint(previousEnd);
+            if (previousEnd.code != 10) {
+                previousEnd.code = 10;
+                previousEnd.flags = (previousEnd.flags & ~0xFFu) | LETTER_CELL_SEPARATOR |
+                                    LETTER_CELL_NEWLINE | LETTER_CELL_CONTROL;
+            }
+        }
+    }
+    if ((cells[end].flags & LETTER_CELL_WRAPPED_TAB) != 0) {
+        cells.insert(cells.begin() + end, NewlineCellLike(cells[end]));
+        if (index >= end)
+            ++index;
+        ++end;
+    }
+    LETTER_CELL& rowEnd = cells[end];
+    if (joinEnd && (rowEnd.flags & LETTER_CELL_WRAP_BREAK) != 0) {
+        field.Checkpoint(rowEnd);
+        if (rowEnd.code != 10)
+            rowEnd.flags &= ~LETTER_CELL_WRAP_BREAK;
+    }
+    return index;
+}

@@ -11,6 +11,30 @@ bool IsSeparatorCell(const LETTER_CELL& cell);
 int GetRowStart(const LETTER_CELLS& cells, int index);
 // Forward to the first run end (the letter itself when it is one); without one, the last letter.
 int GetRowEnd(const LETTER_CELLS& cells, int index);
+// What making row ends asks of the field the letters belong to.
+class ROW_END_FIELD {
+public:
+    virtual ~ROW_END_FIELD() = default;
+    // The field's empty-field letter: a newline in the field's style.
+    virtual LETTER_CELL MakeEmptyFieldLetter() = 0;
+    // Called before a letter changes, so that the change is undone with the command.
+    virtual void Checkpoint(const LETTER_CELL& letter) = 0;
+};
+
+// GetRowEnd that makes sure the row has an end: a field that ends in a wrapped tab gets a
+// newline after it first, and a row without any run end gets the empty-field letter appended,
+// which is its end.
+int GetRowEnd(LETTER_CELLS& cells, int index, ROW_END_FIELD& field);
+
+// Turns the soft breaks around the letter's row into hard ones: a wrapped tab before the row or
+// at its end gets a newline (in its style) before it, and a wrap break before the row becomes a
+// newline; with joinEnd a wrap break at the row's end loses its wrap-break bit. Answers the
+// letter's index afterwards; the caller lays the field out again.
+int FixRowBreaks(LETTER_CELLS& cells, int index, bool joinEnd, ROW_END_FIELD& field);
+
+// A newline letter in the style of another letter.
+LETTER_CELL NewlineCellLike(const LETTER_CELL& style);
+
 // The start of the row before the letter's row; -1 in the first row.
 int GetPreviousRowStart(const LETTER_CELLS& cells, int index);
 // The letter after the first run end at or after the letter; -1 when there is none after it.

@@ -199,6 +199,102 @@ TEST(LetterWalks, WordsAndSeparators) {
     EXPECT_EQ(SkipSeparatorsForward(spaces, 0), 1);
 }
 
+// A field that hands out its empty-field letter and records what is checkpointed.
+class RecordingField : public ROW_END_FIELD {
+public:
+    LETTER_CELL MakeEmptyFieldLetter() override {
+        LETTER_CELL letter = NewlineCellLike(LETTER_CELL{});
+        letter.line_flags = 0x0F;
+        return letter;
+    }
+    void Checkpoint(const LETTER_CELL& letter) override { checkpointed.push_back(letter.code); }
+    std::vector<unsigned> checkpointed;
+};
+
+// The text of letters in the notation of Letters().
+std::string Text(const LETTER_CELLS& cells) {
+    std::string text;
+    for (const LETTER_CELL& cell : cells) {
+        if (cell.flags & LETTER_CELL_WRAPPED_TAB)
+            text += '>';
+        else if (cell.flags & LETTER_CELL_WRAP_BREAK)
+            text += '~';
+        else if (cell.code == 10)
+            text += '|';
+        else
+            text += static_cast<char>(cell.code);
+    }
+    return text;
+}
+
+TEST(LetterWalks, RowEndsThatAreMade) {
+    RecordingField field;
+    struct Case {
+        const char* text;
+        int from;
+        const char* after;
+        int end;
+    };
+    const Case cases[] = {
+        {"ab", 0, "ab|", 2},        // the empty-field letter is appended and ends the row
+        {"ab|cd", 1, "ab|cd", 2},   // a row with an end keeps it
+        {"ab|cd", 3, "ab|cd|", 5},
+        {"ab>", 0, "ab>|", 2},      // a wrapped tab at the field's end gets a newline after it
+    };
+    for (const Case& c : cases) {
+        LETTER_CELLS cells = Letters(c.text);
+        EXPECT_EQ(GetRowEnd(cells, c.from, field), c.end) << c.text;
+        EXPECT_EQ(Text(cells), c.after) << c.text;
+    }
+    LETTER_CELLS cells = Letters("ab");
+    GetRowEnd(cells, 0, field);
+    EXPECT_EQ(cells[2].line_flags, 0x0F);  // in the field's style
+    EXPECT_TRUE(field.checkpointed.empty());
+}
+
+TEST(LetterWalks, FixRowBreaks) {
+    struct Case {
+        const char* text;
+        int from;
+        bool joinEnd;
+        const char* after;
+        int index;
+        std::vector<unsigned> checkpointed;
+    };
+    const Case cases[] = {
+        // The wrap break before the row becomes a newline.
+        {"ab~cd|", 3, false, "ab|cd|", 3, {' '}},
+        // Joining the end: the wrap-break space at the row's end rejoins the next row.
+        {"ab~cd|", 1, true, "ab cd|", 1, {' '}},
+        {"ab~cd|", 1, false, "ab~cd|", 1, {}},
+        // A wrapped tab before the row gets a newline before it.
+        {"ab>cd|", 3, false, "ab|>cd|", 4, {}},
+        // A wrapped tab ending the row too, and the field gets its end after it.
+        {"ab>", 1, false, "ab|>|", 1, {}},
+        {"ab>", 2, false, "ab|>|", 3, {}},
+        // Without breaks nothing changes but the row's end.
+        {"ab|cd", 4, false, "ab|cd|", 4, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingField field;
+        LETTER_CELLS cells = Letters(c.text);
+        EXPECT_EQ(FixRowBreaks(cells, c.from, c.joinEnd, field), c.index) << c.text << c.from;
+        EXPECT_EQ(Text(cells), c.after) << c.text << c.from;
+        EXPECT_EQ(field.checkpointed, c.checkpointed) << c.text << c.from;
+    }
+    // The rejoined space stays a separator.
+    RecordingField field;
+    LETTER_CELLS cells = Letters("ab~cd|");
+    FixRowBreaks(cells, 0, true, field);
+    EXPECT_EQ(cells[2].flags, static_cast<uint32_t>(LETTER_CELL_SEPARATOR));
+    // The hard newline has a newline's flags.
+    cells = Letters("ab~cd|");
+    FixRowBreaks(cells, 3, false, field);
+    EXPECT_EQ(cells[2].code, 10u);
+    EXPECT_EQ(cells[2].flags, static_cast<uint32_t>(LETTER_CELL_SEPARATOR | LETTER_CELL_NEWLINE |
+                                                     LETTER_CELL_CONTROL));
+}
+
 TEST(LetterWalks, BreakAfter) {
     EXPECT_TRUE(IsBreakAfter(11, true, 3));
     EXPECT_TRUE(IsBreakAfter(10, true, 1));
