@@ -322,7 +322,7 @@ int SelectGlyphCodeOnly(LETTER_CELLS& cells, int index) {
     return changed;
 }
 
-int GetLetterDirection(const LETTER_CELLS& cells, int index, int fieldDirection) {
+int GetDirection(const LETTER_CELLS& cells, int index, int fieldDirection) {
     for (int i = index; i >= 0; --i) {
         const LETTER_CELL& letter = cells[i];
         if (fieldDirection != 0 && (letter.flags & LETTER_CELL_RUN_END) != 0)
@@ -376,7 +376,7 @@ int MeasureAdvance(LETTER_CELLS& cells, int index) {
     return changed;
 }
 
-int SelectLetterGlyph(LETTER_CELLS& cells, int index) {
+int SelectGlyphCode(LETTER_CELLS& cells, int index) {
     int changed = SelectGlyphCodeOnly(cells, index);
     changed |= MeasureAdvance(cells, index);
     cells[index].flags &= ~LETTER_CELL_RESELECT;
@@ -395,7 +395,7 @@ void BuildGlyphMatrix(LETTER_CELLS& cells, int index, const LETTER_PLACE& place)
     letter.glyph_matrix = transform.GetMatrix();
 
     const int orientation = letter.font ? letter.font->Orientation() : 1;
-    letter.direction = GetLetterDirection(cells, index, place.in_field ? place.field_direction : 0);
+    letter.direction = GetDirection(cells, index, place.in_field ? place.field_direction : 0);
     if (place.in_field)
         letter.layout_mode = place.vertical ? (orientation == 4 ? 4 : 3) : place.field_direction;
     else

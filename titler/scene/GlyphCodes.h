@@ -152,7 +152,7 @@ unsigned ArabicContextualCode(const LETTER_CELLS& cells, int index);
 int SelectGlyphCodeOnly(LETTER_CELLS& cells, int index);
 
 // 1 left to right or 2 right to left. fieldDirection is the field's direction, 0 outside a field.
-int GetLetterDirection(const LETTER_CELLS& cells, int index, int fieldDirection);
+int GetDirection(const LETTER_CELLS& cells, int index, int fieldDirection);
 
 // glyph_advance, advance and center_offset, after choosing the next letter's glyph code; answers
 // whether any of them changed.
@@ -171,4 +171,4 @@ void BuildGlyphMatrix(LETTER_CELLS& cells, int index, const LETTER_PLACE& place)
 
 // The glyph code and the measures of one letter (the choice above, then MeasureAdvance); clears
 // the reselect bit. Answers whether anything changed.
-int SelectLetterGlyph(LETTER_CELLS& cells, int index);
+int SelectGlyphCode(LETTER_CELLS& cells, int index);

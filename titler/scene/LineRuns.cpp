@@ -76,7 +76,7 @@ int GetRunEnd(const LETTER_CELLS& cells, int index, const LINE_DETAIL& detail) {
     return RunLimit(cells, index, detail, +1);
 }
 
-int UpdateDrawMode(LETTER_CELLS& cells, int index) {
+int IsVisible(LETTER_CELLS& cells, int index) {
     LETTER_CELL& letter = cells[index];
     if (!CarriesLineDetail(letter)) {
         letter.draw_mode = DRAW_ALONE;

@@ -34,4 +34,4 @@ int GetRunEnd(const LETTER_CELLS& cells, int index, const LINE_DETAIL& detail);
 
 // Sets the letter's draw mode; answers 0 when it carries no line detail, 1 inside a run that
 // goes on, else its draw mode (3 or 4).
-int UpdateDrawMode(LETTER_CELLS& cells, int index);
+int IsVisible(LETTER_CELLS& cells, int index);

@@ -45,7 +45,7 @@ LETTER_CELLS Cells(const std::u16string& text, GLYPH_FONT* font) {
 // Chooses the glyph of every letter in order, as the row layout does.
 std::vector<unsigned> Glyphs(LETTER_CELLS& cells) {
     for (int i = 0; i < static_cast<int>(cells.size()); ++i)
-        SelectLetterGlyph(cells, i);
+        SelectGlyphCode(cells, i);
     std::vector<unsigned> glyphs;
     for (const LETTER_CELL& cell : cells)
         glyphs.push_back(cell.glyph_code);
@@ -92,7 +92,7 @@ TEST_F(GlyphCodes, AccentsComposeIntoTheLetterBefore) {
 
 TEST_F(GlyphCodes, CompositionRewritesTheLetterOnce) {
     LETTER_CELLS cells = Cells(u"e\u00B4", &font_);
-    EXPECT_EQ(SelectLetterGlyph(cells, 0), 1);
+    EXPECT_EQ(SelectGlyphCode(cells, 0), 1);
     ASSERT_EQ(cells.size(), 1u);
     EXPECT_EQ(cells[0].code, 0xE9u);
     EXPECT_TRUE(cells[0].bounds_stale);
@@ -231,32 +231,32 @@ TEST_F(GlyphCodes, HebrewUnderItsCodePage) {
     // Hebrew letters have no contextual forms: their glyph is their code.
     EXPECT_EQ(GlyphsOf(u"\u05D0\u05D1\u05DA", &font_), (Codes{0x05D0, 0x05D1, 0x05DA}));
     LETTER_CELLS cells = Cells(u"\u05D0 .a", &font_);
-    EXPECT_EQ(GetLetterDirection(cells, 0, 0), 2);
-    EXPECT_EQ(GetLetterDirection(cells, 1, 0), 2);  // neutrals follow the letter before
-    EXPECT_EQ(GetLetterDirection(cells, 2, 0), 2);
-    EXPECT_EQ(GetLetterDirection(cells, 3, 0), 1);
+    EXPECT_EQ(GetDirection(cells, 0, 0), 2);
+    EXPECT_EQ(GetDirection(cells, 1, 0), 2);  // neutrals follow the letter before
+    EXPECT_EQ(GetDirection(cells, 2, 0), 2);
+    EXPECT_EQ(GetDirection(cells, 3, 0), 1);
     // Under the Western page the same letter is a '?', a neutral.
     plat::SetAnsiCodePage(1252);
-    EXPECT_EQ(GetLetterDirection(cells, 0, 0), 1);
+    EXPECT_EQ(GetDirection(cells, 0, 0), 1);
     font_.orientation = 2;
-    EXPECT_EQ(GetLetterDirection(cells, 0, 0), 2);
+    EXPECT_EQ(GetDirection(cells, 0, 0), 2);
 }
 
 TEST_F(GlyphCodes, Direction) {
     plat::SetAnsiCodePage(1256);
     LETTER_CELLS cells = Cells(u" \u0628 a\n", &font_);
     cells[4].flags |= LETTER_CELL_NEWLINE;
-    EXPECT_EQ(GetLetterDirection(cells, 0, 0), 1);  // no letter before, left-to-right font
+    EXPECT_EQ(GetDirection(cells, 0, 0), 1);  // no letter before, left-to-right font
     font_.orientation = 2;
-    EXPECT_EQ(GetLetterDirection(cells, 0, 0), 2);
-    EXPECT_EQ(GetLetterDirection(cells, 1, 0), 2);
-    EXPECT_EQ(GetLetterDirection(cells, 2, 0), 2);
-    EXPECT_EQ(GetLetterDirection(cells, 3, 0), 1);
+    EXPECT_EQ(GetDirection(cells, 0, 0), 2);
+    EXPECT_EQ(GetDirection(cells, 1, 0), 2);
+    EXPECT_EQ(GetDirection(cells, 2, 0), 2);
+    EXPECT_EQ(GetDirection(cells, 3, 0), 1);
     // A run end takes the field's direction whatever its character.
-    EXPECT_EQ(GetLetterDirection(cells, 4, 2), 2);
-    EXPECT_EQ(GetLetterDirection(cells, 4, 1), 1);
+    EXPECT_EQ(GetDirection(cells, 4, 2), 2);
+    EXPECT_EQ(GetDirection(cells, 4, 1), 1);
     cells[3].flags |= LETTER_CELL_WRAP_BREAK;
-    EXPECT_EQ(GetLetterDirection(cells, 3, 2), 2);
+    EXPECT_EQ(GetDirection(cells, 3, 2), 2);
 }
 
 TEST_F(GlyphCodes, AdvancesWithKerningAndFixedWidthDigits) {
@@ -285,15 +285,15 @@ TEST_F(GlyphCodes, AdvancesWithKerningAndFixedWidthDigits) {
     font_.spacing = 0;
     font_.orientation = 3;
     LETTER_CELLS down = Cells(u"a", &font_);
-    EXPECT_EQ(SelectLetterGlyph(down, 0), 1);
+    EXPECT_EQ(SelectGlyphCode(down, 0), 1);
     EXPECT_DOUBLE_EQ(down[0].advance, 1.2 + 0.1);
-    EXPECT_EQ(SelectLetterGlyph(down, 0), 0);
+    EXPECT_EQ(SelectGlyphCode(down, 0), 0);
 }
 
 TEST_F(GlyphCodes, SelectionClearsTheReselectBit) {
     LETTER_CELLS cells = Cells(u"ab", &font_);
     cells[0].flags |= LETTER_CELL_RESELECT;
-    SelectLetterGlyph(cells, 0);
+    SelectGlyphCode(cells, 0);
     EXPECT_EQ(cells[0].flags & LETTER_CELL_RESELECT, 0u);
 }
 
@@ -393,7 +393,7 @@ TEST_F(FaceGlyphCodes, AccentsAndArabicFormsWithAnInstalledFace) {
     EXPECT_EQ(Glyphs(cells), (Codes{0xFE91, 0xFE90, 0xFE80, 0xFE91, 0xE008, 0xFE90}));
     for (const LETTER_CELL& cell : cells)
         EXPECT_GT(cell.advance, 0) << cell.glyph_code;
-    EXPECT_EQ(GetLetterDirection(cells, 0, 0), 2);
+    EXPECT_EQ(GetDirection(cells, 0, 0), 2);
 }
 
 TEST_F(FaceGlyphCodes, FixedWidthDigitsOfAnInstalledFace) {

@@ -342,7 +342,7 @@ LETTER_CELLS Looked(const std::string& text, uint8_t lineFlags) {
 std::vector<int> DrawModes(LETTER_CELLS& cells) {
     std::vector<int> modes;
     for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
-        UpdateDrawMode(cells, i);
+        IsVisible(cells, i);
         modes.push_back(cells[i].draw_mode);
     }
     return modes;
@@ -376,14 +376,14 @@ TEST(LineRuns, DrawModes) {
         EXPECT_EQ(DrawModes(cells), c.modes) << c.text << " " << int(c.lineFlags);
     }
     LETTER_CELLS cells = Looked("abc", 0x01);
-    EXPECT_EQ(UpdateDrawMode(cells, 0), 1);
-    EXPECT_EQ(UpdateDrawMode(cells, 2), 3);
-    EXPECT_EQ(UpdateDrawMode(cells, 1), 1);
+    EXPECT_EQ(IsVisible(cells, 0), 1);
+    EXPECT_EQ(IsVisible(cells, 2), 3);
+    EXPECT_EQ(IsVisible(cells, 1), 1);
     cells = Looked("a", 0x01);
-    EXPECT_EQ(UpdateDrawMode(cells, 0), 4);
+    EXPECT_EQ(IsVisible(cells, 0), 4);
     cells = Looked("a", 0x04);
     cells[0].line_flags = 0;
-    EXPECT_EQ(UpdateDrawMode(cells, 0), 0);
+    EXPECT_EQ(IsVisible(cells, 0), 0);
 }
 
 TEST(LineRuns, RunsOfOneDetail) {
