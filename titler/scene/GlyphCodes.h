@@ -4,7 +4,7 @@
 // capital font draws lower-case letters as capitals. Also the letter's reading direction and its
 // measured advance.
 //
-// The letter walks here run over a sequence of LETTER_CELLs (the letters of a field in order):
+// The operations here run over a sequence of LETTER_CELLs (the letters of a field in order):
 // each cell holds what the choice reads and writes of one letter, and its font answers through
 // GLYPH_FONT. Indexes of cells stand for letters; -1 is no letter.
 #pragma once
@@ -140,11 +140,14 @@ int NextJoiningCell(const LETTER_CELLS& cells, int index);
 // letter drawn over the one before it. Answers whether the glyph code or an overlay bit changed.
 int ComposeWithNext(LETTER_CELLS& cells, int index);
 
+// The form the neighbours ask for (letters drawn as overlay marks are skipped): 1 isolated,
+// 2 final, 3 initial, 4 medial.
 int ArabicForm(const LETTER_CELLS& cells, int index);
 // The form after falling back to those the face has: medial to final, final and initial to
 // isolated.
 int AvailableArabicForm(const LETTER_CELLS& cells, int index, int form);
-// The form to draw; the letter's own code when no form applies.
+// The form to draw; the letter's own code when no form applies. A letter whose next letter does
+// not join backwards does not join forwards either.
 unsigned ArabicContextualCode(const LETTER_CELLS& cells, int index);
 
 // The glyph code from the code: composition, the Arabic form and small capitals, without
