@@ -63,9 +63,12 @@ TEST_F(TextlistTest, RowsFollowTheMovieStartsAndShareTheStoryboardsNumbers) {
 }
 
 TEST_F(TextlistTest, DescriptionsNameTheKindAndTheTitle) {
-    RefPtr<Clip> scene = SceneClip(Tape("C:\\a.avi"), 0, 0, 100);
+    // A scene is named after its tape file and its place on the tape.
+    RefPtr<Clip> scene = SceneClip(Tape("C:\\Movies\\lake.avi"), 0, 0, 100, 30 * 62 + 3);
+    scene->SetTrimStart(scene->GetSourceStart());
     CString kind = scene->GetAsset()->GetTypeName(scene);
-    EXPECT_EQ(TextSnapshot::Describe(scene), scene->GetTitle().IsEmpty() ? kind : kind + ": '" + scene->GetTitle() + "'");
+    EXPECT_EQ(std::string(scene->GetTitle()), "lake [1:02.03]");
+    EXPECT_EQ(std::string(TextSnapshot::Describe(scene)), std::string(kind + ": 'lake [1:02.03]'"));
     scene->SetComment("At the lake");
     EXPECT_EQ(std::string(TextSnapshot::Describe(scene)), std::string(kind + ": 'At the lake'"));
 }
