@@ -49,10 +49,11 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     still.Set(RGB(255, 0, 0), &block);
     ASSERT_TRUE(still.Save("C:\\title.bmp"));
     ClipList& clips = *Movie::GetCurrentClipList();
+    RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
     for (int i = 0; i < 12; i++) {
         if (i % 2 == 1)
             clips.AddTail(model_kit::TransitionClip(1, 0, 0, 30));
-        clips.AddTail(model_kit::SceneClip(model_kit::Tape("C:\\tape.avi"), 0, 0, 100 + i));
+        clips.AddTail(model_kit::SceneClip(tape, 0, 0, 100 + i, 40 + 450 * i));
     }
     clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\title.bmp"), 1, 20, 40, true));
     clips.FixTimes(NULL, 1, 0, 0);
