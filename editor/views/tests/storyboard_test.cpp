@@ -115,6 +115,55 @@ TEST_F(StoryboardTest, SelectingAScenePullsTheClipsThatStartInIt) {
     EXPECT_FALSE(late->IsSelected());
 }
 
+TEST_F(StoryboardTest, TheViewBaseSetsPreviewsAndClearsTheBits) {
+    Scenes(3, false);
+    board->UpdateAll();
+    auto bits = [&](int bit) {
+        std::vector<int> out;
+        for (int i = 0; i < Clips().GetCount(); i++)
+            if (bit == 0 ? At(i)->IsSelected() : At(i)->IsHighlighted())
+                out.push_back(i);
+        return out;
+    };
+    CDWordArray array;
+    auto indices = [&](std::initializer_list<DWORD> list) -> CDWordArray& {
+        array.RemoveAll();
+        for (DWORD i : list)
+            array.Add(i);
+        return array;
+    };
+    // An empty list unselects everything, answers -1 and still moves the anchor.
+    Select({1});
+    EXPECT_EQ(board->ApplySelection(indices({}), -1, 2), Timecode(-1));
+    EXPECT_EQ(bits(0), std::vector<int>{});
+    EXPECT_EQ(bits(1), std::vector<int>{});
+    EXPECT_EQ(board->m_nAnchor, 2);
+    // The focus clip's start; a focus without a clip gives 0.
+    EXPECT_EQ(board->ApplySelection(indices({0, 2}), 2, 0), At(2)->GetStart());
+    EXPECT_EQ(bits(1), (std::vector<int>{0, 2}));
+    EXPECT_EQ(board->ApplySelection(indices({0, 2}), 9, 0), Timecode(0));
+
+    // A preview shows other clips without touching the selection; clearing it shows none until
+    // a committed redraw shows the selection again.
+    board->ShowHighlight(indices({1}));
+    EXPECT_EQ(bits(0), (std::vector<int>{0, 2}));
+    EXPECT_EQ(bits(1), std::vector<int>{1});
+    board->ClearHighlight();
+    EXPECT_EQ(bits(0), (std::vector<int>{0, 2}));
+    EXPECT_EQ(bits(1), std::vector<int>{});
+    board->RedrawChangedClips(true);
+    EXPECT_EQ(bits(1), (std::vector<int>{0, 2}));
+
+    board->ResetSelection();
+    EXPECT_EQ(bits(0), std::vector<int>{});
+
+    // Following a player that stands before the movie takes the clip at 0 as the anchor.
+    board->m_nAnchor = 2;
+    Movie::GetCurrent()->SetPlayerTime(-40);
+    board->FollowPlayer();
+    EXPECT_EQ(board->m_nAnchor, 0);
+}
+
 TEST_F(StoryboardTest, ThePlayingPositionSelectsItsClipAndReleasesTheOneLeftBehind) {
     Scenes(3, false);
     board->UpdateAll();
@@ -393,6 +442,27 @@ protected:
     }
     CWnd parent;
 };
+
+TEST_F(StoryboardViewTest, ResettingRepaintsOnlyTheCellsThatWereSelected) {
+    Scenes(3, false);
+    board->UpdateAll();
+    auto painted = [&] {
+        plat::user::PumpUntilIdle();
+        for (int p = 0; p < 3; p++)
+            board->GetCell(p)->UpdateWindow();
+    };
+    painted();
+    board->ResetSelection();
+    for (int p = 0; p < 3; p++)
+        EXPECT_FALSE(board->GetCell(p)->GetUpdateRect(NULL)) << p;
+    Select({1});
+    painted();
+    board->ResetSelection();
+    EXPECT_FALSE(board->GetCell(0)->GetUpdateRect(NULL));
+    EXPECT_TRUE(board->GetCell(1)->GetUpdateRect(NULL));
+    EXPECT_FALSE(At(1)->IsSelected());
+    EXPECT_FALSE(At(1)->IsHighlighted());
+}
 
 TEST_F(StoryboardViewTest, TheStepButtonsAndTheUpsideDownSliderScrollByRows) {
     const int page = board->GetPageSize(), columns = board->GetColumns();
