@@ -243,6 +243,23 @@ TEST_F(StoryboardDropTest, AnEmptyMovieTakesASceneAtItsStartAndFramesTheFirstPic
     EXPECT_EQ(board->m_markerRect, Picture(0));
 }
 
+TEST_F(StoryboardDropTest, AMarkerReachingIntoTheScrollBarIsCutAtItsEdge) {
+    const int page = board->GetPageSize();
+    Scenes(page + 1, false);
+    board->UpdateAll();
+    ASSERT_TRUE(board->m_bScrollControlsShown);
+    const int limit = layout->GetSnapshotViewControl1704Rect()->left;
+    // Appending after a full page frames the place right of the page's last cell.
+    CRect place = Picture(page + 1);
+    ASSERT_GT(place.right, limit);
+    ASSERT_LT(place.left, limit);
+    board->DrawDropMarker(Clips().GetLength(), 0, false);
+    EXPECT_EQ(board->m_markerRect, CRect(place.left, place.top, limit, place.bottom));
+    // Inside the page nothing is cut.
+    board->DrawDropMarker(At(page - 1)->GetStart(), 1, false);
+    EXPECT_EQ(board->m_markerRect, Picture(page - 1));
+}
+
 TEST_F(StoryboardDropTest, PlacesSoundsGraphicsAndTransitionsByTheirKind) {
     Scenes(3, false);
     Clips().AddTail(TransitionClip(1, 0, 0, 30));
