@@ -126,6 +126,22 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps + 1);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_rubber_band"), &whole));
 
+    // Dragging one cell of the selection out of the views drags the whole selection; let go
+    // where nothing takes it, the selection and the movie stay as they were.
+    std::vector<int> lengths = Lengths(clips);
+    undoSteps = app->m_pUndoer->GetUndoCount();
+    board->GetCell(1)->GetWindowRect(&second);
+    CPoint c = second.CenterPoint(), away(c.x, whole.top + 200);
+    plat::user::InjectMouseMove(c.x, c.y);
+    plat::user::InjectMouseButton(0, true, c.x, c.y);
+    plat::user::InjectMouseMove(c.x, c.y - 40);
+    plat::user::InjectMouseMove(away.x, away.y);
+    plat::user::InjectMouseButton(0, false, away.x, away.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(), (std::vector<int>{before[0], before[1]}));
+    EXPECT_EQ(Lengths(clips), lengths);
+    EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps);
+
     // A right click on an unselected cell selects its scene before the menu; on a selected one
     // the selection stays.
     CRect fifth;
