@@ -32,6 +32,9 @@ std::vector<int> Lengths(ClipList& clips) {
     return out;
 }
 
+COLORREF Sky(int i) { return RGB(120 + (i * 37) % 120, 160 + (i * 23) % 90, 230 - (i * 11) % 60); }
+COLORREF Ground(int i) { return RGB(40 + (i * 53) % 160, 70 + (i * 29) % 120, 30 + (i * 41) % 100); }
+
 TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     if (!plat::display::VirtualX::Available())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -51,9 +54,28 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     ClipList& clips = *Movie::GetCurrentClipList();
     RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
     for (int i = 0; i < 12; i++) {
-        if (i % 2 == 1)
-            clips.AddTail(model_kit::TransitionClip(1, 0, 0, 30));
-        clips.AddTail(model_kit::SceneClip(tape, 0, 0, 100 + i, 40 + 450 * i));
+        if (i % 2 == 1) {
+            // A transition's picture: a wipe from the ground before it to the one after it.
+            RefPtr<Clip> transition = model_kit::TransitionClip(1, 0, 0, 30);
+            Dib wipe;
+            ASSERT_TRUE(wipe.Create(48, 48, 24));
+            wipe.Set(Ground(i));
+            for (int y = 0; y < 48; y++) {
+                CRect part(0, y, 47 - y, y + 1);
+                wipe.Set(Ground(i - 1), &part);
+            }
+            ASSERT_TRUE(transition->SetPicon(CRect(0, 0, 48, 48), wipe));
+            clips.AddTail(transition);
+        }
+        RefPtr<Clip> scene = model_kit::SceneClip(tape, 0, 0, 100 + i, 40 + 450 * i);
+        // The tape's file is not there: each scene gets a picture of its own, a sky over a ground.
+        Dib picture;
+        ASSERT_TRUE(picture.Create(160, 120, 24));
+        picture.Set(Ground(i));
+        CRect sky(0, 0, 160, 50);
+        picture.Set(Sky(i), &sky);
+        ASSERT_TRUE(scene->SetPicon(CRect(0, 0, 160, 120), picture));
+        clips.AddTail(scene);
     }
     clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\title.bmp"), 1, 20, 40, true));
     clips.FixTimes(NULL, 1, 0, 0);
@@ -72,7 +94,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     EXPECT_TRUE(board->GetCell(0)->IsWindowVisible());
     const Dib& titled = board->GetCell(0)->GetPicture();
     EXPECT_EQ(titled.GetPixel(titled.Width() / 2, std::abs(titled.Height()) / 2), RGB(255, 0, 0));
-    EXPECT_EQ(titled.GetPixel(1, 1), RGB(0, 0, 0));
+    EXPECT_EQ(titled.GetPixel(1, 1), Sky(0));
     EXPECT_FALSE(board->m_downButton.IsWindowVisible());  // the movie fits one page
     CFrameWnd* frame = app->GetMainFrame();
     CRect whole;
@@ -97,6 +119,8 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     expected.erase(expected.begin());
     expected.insert(expected.begin() + 2, before[0]);
     EXPECT_EQ(after, expected);
+    // The moved scene is a new clip whose picture is made again from its tape, which is not
+    // there: its cell is black but for the title that moved with it.
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_after_drag"), &whole));
 
     ASSERT_NE(app->m_pUndoer, nullptr);
