@@ -1,5 +1,8 @@
 // The storyboard: which clips get cells and numbers, the transition slots with the page-end rule,
 // following the other tracks, and the player's mark.
+#include <cstring>
+#include <functional>
+
 #include "../../model/tests/command_kit.h"
 #include "content/GraphicAsset.h"
 #include "content/TransitionSnapshot.h"
@@ -348,6 +351,62 @@ TEST_F(DropTargetTest, MovieClipsMoveOrCopyWithControlAndOtherDataGivesNothing) 
     data.Attach(object, TRUE);
     EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, over), DROPEFFECT_NONE);
     EXPECT_EQ(target.m_clips->GetCount(), 0);
+
+    // The movie format over records that are no clip list: an asset where a clip belongs, a
+    // count far beyond the records that follow, a clip cut short. Each reads as nothing.
+    auto records = [](const std::function<void(CArchive&)>& write) {
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        write(ar);
+        ar.Close();
+        std::vector<BYTE> bytes(file.GetLength());
+        file.SeekToBegin();
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        return bytes;
+    };
+    RefPtr<Clip> scene = SceneClip(Tape("C:\\b.avi"), -1, 0, 100);
+    std::vector<BYTE> whole = records([&](CArchive& ar) {
+        ar.WriteCount(1);
+        ar.WriteObject(scene);
+    });
+    std::vector<BYTE> halfClip(whole.begin(), whole.begin() + whole.size() / 2);
+    const std::vector<std::vector<BYTE>> hostile = {
+        records([&](CArchive& ar) {
+            ar.WriteCount(1);
+            ar.WriteObject(scene->GetAsset());
+        }),
+        records([&](CArchive& ar) {
+            ar.WriteCount(0x7FFFFFFF);
+            ar.WriteObject(scene);
+        }),
+        halfClip,
+    };
+    for (size_t i = 0; i < hostile.size(); i++) {
+        SCOPED_TRACE(i);
+        data.Release();
+        source.reset(new COleDataSource);
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, hostile[i].size());
+        std::memcpy(::GlobalLock(block), hostile[i].data(), hostile[i].size());
+        ::GlobalUnlock(block);
+        source->CacheGlobalData(Movie::GetClipboardFormat(), block);
+        object = NULL;
+        source->InternalQueryInterface(&IID_IDataObject, reinterpret_cast<void**>(&object));
+        data.Attach(object, TRUE);
+        EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, over), DROPEFFECT_NONE);
+        EXPECT_EQ(target.m_clips->GetCount(), 0);
+    }
+    // The same clip written whole is taken.
+    data.Release();
+    source.reset(new COleDataSource);
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, whole.size());
+    std::memcpy(::GlobalLock(block), whole.data(), whole.size());
+    ::GlobalUnlock(block);
+    source->CacheGlobalData(Movie::GetClipboardFormat(), block);
+    object = NULL;
+    source->InternalQueryInterface(&IID_IDataObject, reinterpret_cast<void**>(&object));
+    data.Attach(object, TRUE);
+    target.OnDragEnter(board, &data, MK_LBUTTON, over);
+    EXPECT_EQ(target.m_clips->GetCount(), 1);
 }
 
 TEST_F(DropTargetTest, DroppingMovesOrCopiesTheMarkedClipsAndUndoes) {
