@@ -35,6 +35,24 @@ std::vector<int> Lengths(ClipList& clips) {
 COLORREF Sky(int i) { return RGB(120 + (i * 37) % 120, 160 + (i * 23) % 90, 230 - (i * 11) % 60); }
 COLORREF Ground(int i) { return RGB(40 + (i * 53) % 160, 70 + (i * 29) % 120, 30 + (i * 41) % 100); }
 
+// The tape's file is not there, so a scene's picture cannot be read from it: each scene gets one
+// of its own, a sky over a ground told apart by its length, given again after a move or an undo
+// (both make new clips, whose pictures are made again from the tape).
+void GivePictures(ClipList& clips) {
+    for (int i = 0; i < clips.GetCount(); i++) {
+        Clip* scene = clips.GetAt(i);
+        if (scene->GetAssetType() != 2)
+            continue;
+        const int n = static_cast<int>(scene->GetDuration().GetValue()) - 100;
+        Dib picture;
+        picture.Create(160, 120, 24);
+        picture.Set(Ground(n));
+        CRect sky(0, 0, 160, 50);
+        picture.Set(Sky(n), &sky);
+        scene->SetPicon(CRect(0, 0, 160, 120), picture);
+    }
+}
+
 TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     if (!plat::display::VirtualX::Available())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -67,18 +85,11 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
             ASSERT_TRUE(transition->SetPicon(CRect(0, 0, 48, 48), wipe));
             clips.AddTail(transition);
         }
-        RefPtr<Clip> scene = model_kit::SceneClip(tape, 0, 0, 100 + i, 40 + 450 * i);
-        // The tape's file is not there: each scene gets a picture of its own, a sky over a ground.
-        Dib picture;
-        ASSERT_TRUE(picture.Create(160, 120, 24));
-        picture.Set(Ground(i));
-        CRect sky(0, 0, 160, 50);
-        picture.Set(Sky(i), &sky);
-        ASSERT_TRUE(scene->SetPicon(CRect(0, 0, 160, 120), picture));
-        clips.AddTail(scene);
+        clips.AddTail(model_kit::SceneClip(tape, 0, 0, 100 + i, 40 + 450 * i));
     }
     clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\title.bmp"), 1, 20, 40, true));
     clips.FixTimes(NULL, 1, 0, 0);
+    GivePictures(clips);
     MovieWnd* wnd = GetMovieWnd();
     ASSERT_NE(wnd, nullptr);
     wnd->SetViewType(3);
@@ -119,14 +130,17 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     expected.erase(expected.begin());
     expected.insert(expected.begin() + 2, before[0]);
     EXPECT_EQ(after, expected);
-    // The moved scene is a new clip whose picture is made again from its tape, which is not
-    // there: its cell is black but for the title that moved with it.
+    GivePictures(clips);
+    board->UpdateAll();
+    plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_after_drag"), &whole));
 
     ASSERT_NE(app->m_pUndoer, nullptr);
     app->m_pUndoer->Undo();
     plat::user::PumpUntilIdle();
     EXPECT_EQ(Lengths(clips), before);
+    GivePictures(clips);
+    board->UpdateAll();
 
     // A rubber band from the background over the first two cells selects their scenes.
     auto selected = [&] {
