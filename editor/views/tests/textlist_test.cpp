@@ -184,6 +184,9 @@ TEST_F(TextlistWindowTest, HeaderTitlesAndWormPicturesComeFromTheResources) {
     }
     const RECT& worm = *layout->GetTextlistWormRect();
     EXPECT_EQ(list->GetWormImage().Width(), worm.right - worm.left);
+    // The step buttons repeat faster than the storyboard's.
+    EXPECT_EQ(list->m_upButton.GetInterval(), 200);
+    EXPECT_EQ(list->m_downButton.GetInterval(), 200);
     EXPECT_EQ(list->GetWormImage().Height(), worm.bottom - worm.top);
     EXPECT_GT(list->GetWormForeground().Width(), 0);
     EXPECT_GT(list->GetWormBackground().Width(), 0);
