@@ -1,6 +1,8 @@
 #include "capture/Scene.h"
 
+#include "model/Clip.h"
 #include "model/Dib.h"
+#include "shell/PathUtil.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
 #include "shell/StringUtil.h"
@@ -65,3 +67,10 @@ Dib* Scene::GetSelectedFrameDib() { return FrameDib(true); }
 Dib* Scene::GetFrameDib() { return FrameDib(false); }
 
 CString Scene::GetTypeName(Clip*) { return LoadResString(50466); }
+
+CString Scene::GetDisplayName(Clip* clip) {
+    CString name = PathToBaseName(GetFileName());
+    if (clip)
+        name += " [" + clip->GetTapePosition().FormatCompact() + "]";
+    return name;
+}

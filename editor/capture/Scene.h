@@ -23,6 +23,9 @@ public:
     int GetType() const override { return typeScene; }
     // The kind's name, as lists of clips show it.
     CString GetTypeName(Clip* clip = NULL) override;
+    // The tape's file name without folder and extension, then the clip's tape position in
+    // brackets ("holiday [0:01:02.03]"); the name alone without a clip.
+    CString GetDisplayName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 0; }
     // The storyboard cell's frame, big or small after the "Large thumbnails" setting.
     Dib* GetSelectedFrameDib() override;

@@ -220,8 +220,12 @@ void Textlist::EnsureVisible(Timecode time, bool select) {
     bool inside = time >= from && time < to;
     if (!inside && !FindSnapshotAtTime(time))
         if (Clip* clip = clips->FindClipAt(time, -1, 0, 0)) {
+            // Pages count rows in time order: the clip's page is that of its row, which starts
+            // with the clip listed first on it.
+            SelectionMap map(clips, m_nAnchor, true);
             int page = GetPageSize();
-            ScrollTo((IndexOf(*clips, clip) / page) * page);
+            int row = map.ClipIndexToScreenIndex(IndexOf(*clips, clip));
+            ScrollTo(map.ScreenIndexToClipIndex((row / page) * page));
         }
     HighlightClipAt(time, select);
 }

@@ -821,7 +821,7 @@ def skin(narrow):
             t.fill(0, 0, 1, header_h, WHITE)
         add("TEXTLIST_HEADER_" + name, t)
     tw = s((52, 13), (104, 18))
-    add("TEXTLIST_WORM_BGD", progress(*tw, FIELD))
+    add("TEXTLIST_WORM_BGD", progress(*tw, HOT))
     add("TEXTLIST_WORM_FGD", progress(*tw, ORANGE))
 
     # Movie maker: bar and the two conformers.

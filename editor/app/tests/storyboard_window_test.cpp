@@ -32,6 +32,27 @@ std::vector<int> Lengths(ClipList& clips) {
     return out;
 }
 
+COLORREF Sky(int i) { return RGB(120 + (i * 37) % 120, 160 + (i * 23) % 90, 230 - (i * 11) % 60); }
+COLORREF Ground(int i) { return RGB(40 + (i * 53) % 160, 70 + (i * 29) % 120, 30 + (i * 41) % 100); }
+
+// The tape's file is not there, so a scene's picture cannot be read from it: each scene gets one
+// of its own, a sky over a ground told apart by its length, given again after a move or an undo
+// (both make new clips, whose pictures are made again from the tape).
+void GivePictures(ClipList& clips) {
+    for (int i = 0; i < clips.GetCount(); i++) {
+        Clip* scene = clips.GetAt(i);
+        if (scene->GetAssetType() != 2)
+            continue;
+        const int n = static_cast<int>(scene->GetDuration().GetValue()) - 100;
+        Dib picture;
+        picture.Create(160, 120, 24);
+        picture.Set(Ground(n));
+        CRect sky(0, 0, 160, 50);
+        picture.Set(Sky(n), &sky);
+        scene->SetPicon(CRect(0, 0, 160, 120), picture);
+    }
+}
+
 TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     if (!plat::display::VirtualX::Available())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -49,13 +70,26 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     still.Set(RGB(255, 0, 0), &block);
     ASSERT_TRUE(still.Save("C:\\title.bmp"));
     ClipList& clips = *Movie::GetCurrentClipList();
+    RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
     for (int i = 0; i < 12; i++) {
-        if (i % 2 == 1)
-            clips.AddTail(model_kit::TransitionClip(1, 0, 0, 30));
-        clips.AddTail(model_kit::SceneClip(model_kit::Tape("C:\\tape.avi"), 0, 0, 100 + i));
+        if (i % 2 == 1) {
+            // A transition's picture: a wipe from the ground before it to the one after it.
+            RefPtr<Clip> transition = model_kit::TransitionClip(1, 0, 0, 30);
+            Dib wipe;
+            ASSERT_TRUE(wipe.Create(48, 48, 24));
+            wipe.Set(Ground(i));
+            for (int y = 0; y < 48; y++) {
+                CRect part(0, y, 47 - y, y + 1);
+                wipe.Set(Ground(i - 1), &part);
+            }
+            ASSERT_TRUE(transition->SetPicon(CRect(0, 0, 48, 48), wipe));
+            clips.AddTail(transition);
+        }
+        clips.AddTail(model_kit::SceneClip(tape, 0, 0, 100 + i, 40 + 450 * i));
     }
     clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\title.bmp"), 1, 20, 40, true));
     clips.FixTimes(NULL, 1, 0, 0);
+    GivePictures(clips);
     MovieWnd* wnd = GetMovieWnd();
     ASSERT_NE(wnd, nullptr);
     wnd->SetViewType(3);
@@ -71,7 +105,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     EXPECT_TRUE(board->GetCell(0)->IsWindowVisible());
     const Dib& titled = board->GetCell(0)->GetPicture();
     EXPECT_EQ(titled.GetPixel(titled.Width() / 2, std::abs(titled.Height()) / 2), RGB(255, 0, 0));
-    EXPECT_EQ(titled.GetPixel(1, 1), RGB(0, 0, 0));
+    EXPECT_EQ(titled.GetPixel(1, 1), Sky(0));
     EXPECT_FALSE(board->m_downButton.IsWindowVisible());  // the movie fits one page
     CFrameWnd* frame = app->GetMainFrame();
     CRect whole;
@@ -96,12 +130,17 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     expected.erase(expected.begin());
     expected.insert(expected.begin() + 2, before[0]);
     EXPECT_EQ(after, expected);
+    GivePictures(clips);
+    board->UpdateAll();
+    plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_after_drag"), &whole));
 
     ASSERT_NE(app->m_pUndoer, nullptr);
     app->m_pUndoer->Undo();
     plat::user::PumpUntilIdle();
     EXPECT_EQ(Lengths(clips), before);
+    GivePictures(clips);
+    board->UpdateAll();
 
     // A rubber band from the background over the first two cells selects their scenes.
     auto selected = [&] {
@@ -124,6 +163,22 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     EXPECT_EQ(selected(), (std::vector<int>{before[0], before[1]}));
     EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps + 1);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_rubber_band"), &whole));
+
+    // Dragging one cell of the selection out of the views drags the whole selection; let go
+    // where nothing takes it, the selection and the movie stay as they were.
+    std::vector<int> lengths = Lengths(clips);
+    undoSteps = app->m_pUndoer->GetUndoCount();
+    board->GetCell(1)->GetWindowRect(&second);
+    CPoint c = second.CenterPoint(), away(c.x, whole.top + 200);
+    plat::user::InjectMouseMove(c.x, c.y);
+    plat::user::InjectMouseButton(0, true, c.x, c.y);
+    plat::user::InjectMouseMove(c.x, c.y - 40);
+    plat::user::InjectMouseMove(away.x, away.y);
+    plat::user::InjectMouseButton(0, false, away.x, away.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(), (std::vector<int>{before[0], before[1]}));
+    EXPECT_EQ(Lengths(clips), lengths);
+    EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps);
 
     // A right click on an unselected cell selects its scene before the menu; on a selected one
     // the selection stays.

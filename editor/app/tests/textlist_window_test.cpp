@@ -57,10 +57,12 @@ TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKe
 
     // A dozen scenes with transitions between them, a dozen titles over them and a dozen sounds.
     ClipList& clips = *Movie::GetCurrentClipList();
+    // The scenes come from one tape, each from its own place on it.
+    RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
     for (int i = 0; i < 12; i++) {
         if (i > 0)
             clips.AddTail(model_kit::TransitionClip(1, 0, 0, 20));
-        clips.AddTail(model_kit::SceneClip(model_kit::Tape("C:\\tape.avi"), 0, 0, 100 + i));
+        clips.AddTail(model_kit::SceneClip(tape, 0, 0, 100 + i, 40 + 450 * i));
     }
     clips.FixTimes(NULL, 1, 0, 0);
     for (int i = 0; i < 12; i++) {
@@ -130,11 +132,21 @@ TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKe
     Pump();
     EXPECT_EQ(clips.GetCount(), count);
 
-    // The keys: a click selects the first scene, Delete removes it, Ctrl+Z brings it back.
+    // The keys: a click selects the first scene, the right arrow the next row, each one undo
+    // step; Delete removes the scene, Ctrl+Z brings it back.
+    steps = undoer->GetUndoCount();
     Click(list->GetRow(0));
     Pump();
     RefPtr<Clip> first = list->GetRow(0)->GetClip();
     EXPECT_TRUE(first->IsSelected());
+    EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
+    Key(VK_RIGHT);
+    EXPECT_EQ(undoer->GetUndoCount(), steps + 2);
+    EXPECT_FALSE(first->IsSelected());
+    EXPECT_TRUE(list->GetRow(1)->GetClip()->IsSelected());
+    Key('Z', VK_CONTROL);
+    EXPECT_TRUE(first->IsSelected());
+    EXPECT_FALSE(list->GetRow(1)->GetClip()->IsSelected());
     Key(VK_DELETE);
     EXPECT_EQ(clips.GetCount(), count - 1);
     EXPECT_NE(list->GetRow(0)->GetClip().Get(), first.Get());

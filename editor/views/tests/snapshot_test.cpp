@@ -9,6 +9,7 @@
 #include "plat/User.h"
 #include "views/ClipSnapshot.h"
 #include "views/Snapshot.h"
+#include "model/Dib.h"
 
 using namespace model_kit;
 
@@ -120,6 +121,46 @@ TEST(ClipSnapshotWorm, FillsFromTwoPixelsAndStopsAtTheClipsEnd) {
     } cases[] = {{0, 100, 2}, {1, 100, 2}, {50, 100, 76}, {99, 100, 149}, {100, 100, -1}, {-1, 100, -1}, {0, 0, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(ClipSnapshot::WormWidth(151, c.t, c.d), c.width) << c.t << "/" << c.d;
+}
+
+// A picture whose left half is red and right half blue.
+Dib Halves(int width, int height) {
+    Dib picture;
+    picture.Create(width, height, 24);
+    picture.Set(RGB(0, 0, 255));
+    CRect left(0, 0, width / 2, height);
+    picture.Set(RGB(255, 0, 0), &left);
+    return picture;
+}
+
+TEST_F(SnapshotTest, APiconOfAnotherWidthIsScaledIntoThePictureAndOneOfItsWidthCopied) {
+    const CRect picture(10, 10, 50, 40);
+    Dib frame;
+    ASSERT_TRUE(frame.Create(80, 80, 24));
+    frame.Set(RGB(128, 128, 128));
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), grey = RGB(128, 128, 128);
+    Clip* clip = list->GetAt(0);
+    struct Case {
+        int width, height;
+        bool anyWidth;
+        int lastRow;  // the bottom row of the picture that the picon covers
+    };
+    // Wider and narrower picons fill the picture; one of its width but shorter keeps its height.
+    for (Case c : {Case{80, 60, false, 39}, Case{20, 15, true, 39}, Case{40, 20, false, 29}}) {
+        SCOPED_TRACE(c.width);
+        Dib source = Halves(c.width, c.height);
+        CRect size(0, 0, c.width, c.height);
+        ASSERT_TRUE(clip->SetPicon(size, source));
+        clip->GetPicon()->SetAnyWidth(c.anyWidth);
+        cells[0].Draw(frame, picture);
+        const Dib& drawn = cells[0].m_frame;
+        EXPECT_EQ(drawn.GetPixel(picture.left + 2, picture.top + 2), red);
+        EXPECT_EQ(drawn.GetPixel(picture.right - 3, picture.top + 2), blue);
+        EXPECT_EQ(drawn.GetPixel(picture.right - 3, c.lastRow), blue);
+        EXPECT_EQ(drawn.GetPixel(picture.right - 3, c.lastRow + 1), grey);
+        EXPECT_EQ(drawn.GetPixel(picture.left - 1, picture.top + 2), grey);
+        EXPECT_EQ(drawn.GetPixel(picture.right, picture.top + 2), grey);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The storyboard: which clips get cells and numbers, the transition slots with the page-end rule,
 // following the other tracks, and the player's mark.
+#include <cstring>
+#include <functional>
+
 #include "../../model/tests/command_kit.h"
 #include "content/GraphicAsset.h"
 #include "content/TransitionSnapshot.h"
@@ -115,6 +118,55 @@ TEST_F(StoryboardTest, SelectingAScenePullsTheClipsThatStartInIt) {
     EXPECT_FALSE(late->IsSelected());
 }
 
+TEST_F(StoryboardTest, TheViewBaseSetsPreviewsAndClearsTheBits) {
+    Scenes(3, false);
+    board->UpdateAll();
+    auto bits = [&](int bit) {
+        std::vector<int> out;
+        for (int i = 0; i < Clips().GetCount(); i++)
+            if (bit == 0 ? At(i)->IsSelected() : At(i)->IsHighlighted())
+                out.push_back(i);
+        return out;
+    };
+    CDWordArray array;
+    auto indices = [&](std::initializer_list<DWORD> list) -> CDWordArray& {
+        array.RemoveAll();
+        for (DWORD i : list)
+            array.Add(i);
+        return array;
+    };
+    // An empty list unselects everything, answers -1 and still moves the anchor.
+    Select({1});
+    EXPECT_EQ(board->ApplySelection(indices({}), -1, 2), Timecode(-1));
+    EXPECT_EQ(bits(0), std::vector<int>{});
+    EXPECT_EQ(bits(1), std::vector<int>{});
+    EXPECT_EQ(board->m_nAnchor, 2);
+    // The focus clip's start; a focus without a clip gives 0.
+    EXPECT_EQ(board->ApplySelection(indices({0, 2}), 2, 0), At(2)->GetStart());
+    EXPECT_EQ(bits(1), (std::vector<int>{0, 2}));
+    EXPECT_EQ(board->ApplySelection(indices({0, 2}), 9, 0), Timecode(0));
+
+    // A preview shows other clips without touching the selection; clearing it shows none until
+    // a committed redraw shows the selection again.
+    board->ShowHighlight(indices({1}));
+    EXPECT_EQ(bits(0), (std::vector<int>{0, 2}));
+    EXPECT_EQ(bits(1), std::vector<int>{1});
+    board->ClearHighlight();
+    EXPECT_EQ(bits(0), (std::vector<int>{0, 2}));
+    EXPECT_EQ(bits(1), std::vector<int>{});
+    board->RedrawChangedClips(true);
+    EXPECT_EQ(bits(1), (std::vector<int>{0, 2}));
+
+    board->ResetSelection();
+    EXPECT_EQ(bits(0), std::vector<int>{});
+
+    // Following a player that stands before the movie takes the clip at 0 as the anchor.
+    board->m_nAnchor = 2;
+    Movie::GetCurrent()->SetPlayerTime(-40);
+    board->FollowPlayer();
+    EXPECT_EQ(board->m_nAnchor, 0);
+}
+
 TEST_F(StoryboardTest, ThePlayingPositionSelectsItsClipAndReleasesTheOneLeftBehind) {
     Scenes(3, false);
     board->UpdateAll();
@@ -192,6 +244,23 @@ TEST_F(StoryboardDropTest, AnEmptyMovieTakesASceneAtItsStartAndFramesTheFirstPic
     }
     board->DrawDropMarker(0, 0, false);
     EXPECT_EQ(board->m_markerRect, Picture(0));
+}
+
+TEST_F(StoryboardDropTest, AMarkerReachingIntoTheScrollBarIsCutAtItsEdge) {
+    const int page = board->GetPageSize();
+    Scenes(page + 1, false);
+    board->UpdateAll();
+    ASSERT_TRUE(board->m_bScrollControlsShown);
+    const int limit = layout->GetSnapshotViewControl1704Rect()->left;
+    // Appending after a full page frames the place right of the page's last cell.
+    CRect place = Picture(page + 1);
+    ASSERT_GT(place.right, limit);
+    ASSERT_LT(place.left, limit);
+    board->DrawDropMarker(Clips().GetLength(), 0, false);
+    EXPECT_EQ(board->m_markerRect, CRect(place.left, place.top, limit, place.bottom));
+    // Inside the page nothing is cut.
+    board->DrawDropMarker(At(page - 1)->GetStart(), 1, false);
+    EXPECT_EQ(board->m_markerRect, Picture(page - 1));
 }
 
 TEST_F(StoryboardDropTest, PlacesSoundsGraphicsAndTransitionsByTheirKind) {
@@ -282,6 +351,62 @@ TEST_F(DropTargetTest, MovieClipsMoveOrCopyWithControlAndOtherDataGivesNothing) 
     data.Attach(object, TRUE);
     EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, over), DROPEFFECT_NONE);
     EXPECT_EQ(target.m_clips->GetCount(), 0);
+
+    // The movie format over records that are no clip list: an asset where a clip belongs, a
+    // count far beyond the records that follow, a clip cut short. Each reads as nothing.
+    auto records = [](const std::function<void(CArchive&)>& write) {
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        write(ar);
+        ar.Close();
+        std::vector<BYTE> bytes(file.GetLength());
+        file.SeekToBegin();
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        return bytes;
+    };
+    RefPtr<Clip> scene = SceneClip(Tape("C:\\b.avi"), -1, 0, 100);
+    std::vector<BYTE> whole = records([&](CArchive& ar) {
+        ar.WriteCount(1);
+        ar.WriteObject(scene);
+    });
+    std::vector<BYTE> halfClip(whole.begin(), whole.begin() + whole.size() / 2);
+    const std::vector<std::vector<BYTE>> hostile = {
+        records([&](CArchive& ar) {
+            ar.WriteCount(1);
+            ar.WriteObject(scene->GetAsset());
+        }),
+        records([&](CArchive& ar) {
+            ar.WriteCount(0x7FFFFFFF);
+            ar.WriteObject(scene);
+        }),
+        halfClip,
+    };
+    for (size_t i = 0; i < hostile.size(); i++) {
+        SCOPED_TRACE(i);
+        data.Release();
+        source.reset(new COleDataSource);
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, hostile[i].size());
+        std::memcpy(::GlobalLock(block), hostile[i].data(), hostile[i].size());
+        ::GlobalUnlock(block);
+        source->CacheGlobalData(Movie::GetClipboardFormat(), block);
+        object = NULL;
+        source->InternalQueryInterface(&IID_IDataObject, reinterpret_cast<void**>(&object));
+        data.Attach(object, TRUE);
+        EXPECT_EQ(target.OnDragEnter(board, &data, MK_LBUTTON, over), DROPEFFECT_NONE);
+        EXPECT_EQ(target.m_clips->GetCount(), 0);
+    }
+    // The same clip written whole is taken.
+    data.Release();
+    source.reset(new COleDataSource);
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, whole.size());
+    std::memcpy(::GlobalLock(block), whole.data(), whole.size());
+    ::GlobalUnlock(block);
+    source->CacheGlobalData(Movie::GetClipboardFormat(), block);
+    object = NULL;
+    source->InternalQueryInterface(&IID_IDataObject, reinterpret_cast<void**>(&object));
+    data.Attach(object, TRUE);
+    target.OnDragEnter(board, &data, MK_LBUTTON, over);
+    EXPECT_EQ(target.m_clips->GetCount(), 1);
 }
 
 TEST_F(DropTargetTest, DroppingMovesOrCopiesTheMarkedClipsAndUndoes) {
@@ -393,6 +518,27 @@ protected:
     }
     CWnd parent;
 };
+
+TEST_F(StoryboardViewTest, ResettingRepaintsOnlyTheCellsThatWereSelected) {
+    Scenes(3, false);
+    board->UpdateAll();
+    auto painted = [&] {
+        plat::user::PumpUntilIdle();
+        for (int p = 0; p < 3; p++)
+            board->GetCell(p)->UpdateWindow();
+    };
+    painted();
+    board->ResetSelection();
+    for (int p = 0; p < 3; p++)
+        EXPECT_FALSE(board->GetCell(p)->GetUpdateRect(NULL)) << p;
+    Select({1});
+    painted();
+    board->ResetSelection();
+    EXPECT_FALSE(board->GetCell(0)->GetUpdateRect(NULL));
+    EXPECT_TRUE(board->GetCell(1)->GetUpdateRect(NULL));
+    EXPECT_FALSE(At(1)->IsSelected());
+    EXPECT_FALSE(At(1)->IsHighlighted());
+}
 
 TEST_F(StoryboardViewTest, TheStepButtonsAndTheUpsideDownSliderScrollByRows) {
     const int page = board->GetPageSize(), columns = board->GetColumns();

@@ -62,10 +62,32 @@ TEST_F(TextlistTest, RowsFollowTheMovieStartsAndShareTheStoryboardsNumbers) {
     EXPECT_EQ(Rows(), (std::vector<Row>{{0, 1}, {3, 0}, {1, 2}, {2, 0}}));
 }
 
+TEST_F(TextlistTest, ThePlayerPositionTurnsToThePageThatListsItsClip) {
+    // Two scenes, and so many titles over the first that the second is listed on a later page.
+    const int page = list->GetPageSize();
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 4 * page));
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    for (int i = 0; i < 2 * page; i++)
+        Clips().AddTail(GraphicClip(1, 2 * i, 1, true));
+    list->UpdateAll();
+    Clip* second = At(1);
+    ASSERT_EQ(second->GetStart(), 4 * page);
+    list->EnsureVisible(second->GetStart() + 5, false);
+    // The second scene is the list's row 2 * page + 1: it opens the third page.
+    EXPECT_EQ(list->GetFirstScreenPosition(), 2 * page);
+    EXPECT_EQ(list->GetRow(1)->GetClip().Get(), second);
+    list->EnsureVisible(3, false);
+    EXPECT_EQ(list->GetFirstScreenPosition(), 0);
+}
+
 TEST_F(TextlistTest, DescriptionsNameTheKindAndTheTitle) {
-    RefPtr<Clip> scene = SceneClip(Tape("C:\\a.avi"), 0, 0, 100);
+    // A scene is named after its tape file and its place on the tape.
+    RefPtr<Clip> scene = SceneClip(Tape("C:\\Movies\\lake.avi"), 0, 0, 100, 30 * 62 + 3);
+    scene->SetTrimStart(scene->GetSourceStart());
     CString kind = scene->GetAsset()->GetTypeName(scene);
-    EXPECT_EQ(TextSnapshot::Describe(scene), scene->GetTitle().IsEmpty() ? kind : kind + ": '" + scene->GetTitle() + "'");
+    EXPECT_EQ(std::string(scene->GetTitle()), "lake [1:02.03]");
+    EXPECT_EQ(std::string(TextSnapshot::Describe(scene)), std::string(kind + ": 'lake [1:02.03]'"));
     scene->SetComment("At the lake");
     EXPECT_EQ(std::string(TextSnapshot::Describe(scene)), std::string(kind + ": 'At the lake'"));
 }
@@ -162,6 +184,9 @@ TEST_F(TextlistWindowTest, HeaderTitlesAndWormPicturesComeFromTheResources) {
     }
     const RECT& worm = *layout->GetTextlistWormRect();
     EXPECT_EQ(list->GetWormImage().Width(), worm.right - worm.left);
+    // The step buttons repeat faster than the storyboard's.
+    EXPECT_EQ(list->m_upButton.GetInterval(), 200);
+    EXPECT_EQ(list->m_downButton.GetInterval(), 200);
     EXPECT_EQ(list->GetWormImage().Height(), worm.bottom - worm.top);
     EXPECT_GT(list->GetWormForeground().Width(), 0);
     EXPECT_GT(list->GetWormBackground().Width(), 0);
