@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "content/MediaFile.h"
 #include "dshow/CMediaType.h"
 #include "dshow/GuidNames.h"
 #include "mmsystem.h"
@@ -143,4 +144,39 @@ std::string DescribeMediaType(const AM_MEDIA_TYPE* type) {
         result += GuidNames[type->formattype];
     }
     return result;
+}
+
+int SetVideoMediaTypeFromFile(AM_MEDIA_TYPE* type, const char* name) {
+    MediaFile* file = MediaFile::OpenShared(name, 0, 0);
+    if (!file)
+        return 0;
+    RefPtr<Dib> sample = file->GetRawFrame(0);
+    if (!sample || sample->IsEmpty())
+        return 0;
+    SetVideoMediaType(type, sample);
+    auto* info = reinterpret_cast<VIDEOINFO*>(type->pbFormat);
+    if (!info || type->cbFormat < sizeof(VIDEOINFO))
+        return 0;
+    SetRectEmpty(&info->rcSource);
+    SetRectEmpty(&info->rcTarget);
+    info->dwBitRate = 1000;
+    info->dwBitErrorRate = 0;
+    info->AvgTimePerFrame = 1000000;
+    info->bmiHeader.biSizeImage = 0;
+    info->bmiHeader.biClrUsed = 0;
+    info->bmiHeader.biClrImportant = 0;
+    LONG height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    type->lSampleSize = static_cast<ULONG>(info->bmiHeader.biWidth) * static_cast<ULONG>(height) * 3;
+    return 1;
+}
+
+int SetAudioMediaTypeFromFile(AM_MEDIA_TYPE* type, const char* name) {
+    MediaFile* file = MediaFile::OpenShared(name, 1, 0);
+    if (!file)
+        return 0;
+    const WAVEFORMATEX* format = file->GetPcmWaveFormatEx();
+    if (!format)
+        return 0;
+    SetAudioMediaType(type, static_cast<int>(format->nSamplesPerSec), format->wBitsPerSample, format->nChannels);
+    return 1;
 }

@@ -9,7 +9,7 @@
 #include "content/MidiAsset.h"
 #include "content/SonicAsset.h"
 #include "content/Transition.h"
-#include "media/MediaFile.h"
+#include "content/MediaFile.h"
 #include "model/Asset.h"
 #include "model/Dib.h"
 #include "model/DibScale.h"
