@@ -138,6 +138,16 @@ int VolumeList::GetLevelAt(Timecode t) const {
     return (prev.GetLevel() * (next.GetTime() - t) + next.GetLevel() * (t - prev.GetTime())) / span;
 }
 
+int VolumeList::FindIndex(Timecode t) const {
+    int count = GetCount();
+    if (count < 2)
+        return 0;
+    for (int i = 1; i < count; i++)
+        if (m_settings[i].GetTime() >= t)
+            return i - 1;
+    return count - 1;
+}
+
 int VolumeList::AddVolumeSetting(VolumeSetting s) {
     m_bHasSettings = TRUE;
     if (s.GetTime() < 0) {

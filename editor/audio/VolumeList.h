@@ -29,6 +29,9 @@ public:
     // The stored point; past the end a default point (at 0 for index 0, else at duration - 1).
     VolumeSetting GetAt(int index) const;
     int GetLevelAt(Timecode time) const;
+    // The segment that holds the time: 0 with fewer than two points; otherwise i - 1 for the
+    // first point i >= 1 at or after the time, or the last index when there is none.
+    int FindIndex(Timecode time) const;
     // Its index, or -1 when the time lies outside the envelope.
     int AddVolumeSetting(VolumeSetting setting);
     void Clear();

@@ -1,8 +1,10 @@
 #include "media/FilterCatalogue.h"
 
+#include "media/SequencerFilter.h"
+
 const FilterTemplate g_Templates[] = {
     {u"Zandor Dib Source", &CLSID_DibSource, nullptr, nullptr, nullptr},
-    {u"Zandor Sequencer", &CLSID_Sequencer, nullptr, nullptr, nullptr},
+    {u"Zandor Sequencer", &CLSID_Sequencer, &SequencerFilter::CreateInstance, nullptr, nullptr},
     {u"Zandor Scaler", &CLSID_Scaler, nullptr, nullptr, nullptr},
     {u"Zandor Multiplexor", &CLSID_Multiplexor, nullptr, nullptr, nullptr},
     {u"Zandor Video Mixer", &CLSID_VideoMixer, nullptr, nullptr, nullptr},

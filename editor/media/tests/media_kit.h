@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GraphFixture.h"
+#include "uuids.h"
 #include "shell/MessageLog.h"
 
 namespace mediatest {
