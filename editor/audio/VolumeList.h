@@ -10,6 +10,8 @@
 #include "model/RefObject.h"
 #include "model/Timecode.h"
 
+class ClipList;
+
 class VolumeList : public RefObject {
     DECLARE_SERIAL(VolumeList)
 public:
@@ -35,6 +37,8 @@ public:
     // Its index, or -1 when the time lies outside the envelope.
     int AddVolumeSetting(VolumeSetting setting);
     void Clear();
+    // The track-wide envelope of a clip list's track, built from the clips' own envelopes.
+    void BuildFromClips(ClipList* list, int track);
     // Appends the other envelope's points behind this one's.
     void Append(const VolumeList& other);
     BOOL HasSettings() const { return m_bHasSettings; }

@@ -1,5 +1,6 @@
 #include "media/FilterCatalogue.h"
 
+#include "audio/CdFilter.h"
 #include "media/SequencerFilter.h"
 
 const FilterTemplate g_Templates[] = {
@@ -11,7 +12,7 @@ const FilterTemplate g_Templates[] = {
     {u"Zandor Audio Mixer", &CLSID_AudioMixer, nullptr, nullptr, nullptr},
     {u"Zandor Fifo", &CLSID_Fifo, nullptr, nullptr, nullptr},
     {u"Zandor Scene Detect", &CLSID_SceneDetect, nullptr, nullptr, nullptr},
-    {u"Zandor Cd Player", &CLSID_CdPlayer, nullptr, nullptr, nullptr},
+    {u"Zandor Cd Player", &CLSID_CdPlayer, &CdFilter::CreateInstance, nullptr, nullptr},
 };
 const int g_cTemplates = 9;
 

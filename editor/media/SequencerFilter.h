@@ -131,6 +131,8 @@ public:
     Clip* GetCurrentClip();
     double CurrentRate();
     const AM_MEDIA_TYPE* GetStoredType() const { return m_pStoredType; }
+    ClipList* GetClipList() const { return m_clipList; }
+    VolumeList* GetVolumeList() const { return m_volumeList; }
 
 private:
     void SetKind(int kind);

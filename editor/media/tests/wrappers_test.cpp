@@ -137,6 +137,18 @@ TEST(FilterCatalogue, NineRowsByName) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(std::u16string(row->name), u"Zandor Multiplexor");
     EXPECT_EQ(FindFilterTemplate(CLSID_VideoRenderer), nullptr);
+    // The rows whose filters exist make them.
+    for (REFCLSID clsid : {CLSID_Sequencer, CLSID_CdPlayer}) {
+        HRESULT hr = S_OK;
+        CUnknown* made = FindFilterTemplate(clsid)->create(nullptr, &hr);
+        ASSERT_NE(made, nullptr);
+        IBaseFilter* filter = nullptr;
+        ASSERT_EQ(made->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+        CLSID got{};
+        filter->GetClassID(&got);
+        EXPECT_TRUE(IsEqualGUID(got, clsid));
+        filter->Release();
+    }
 }
 
 }  // namespace

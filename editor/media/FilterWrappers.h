@@ -1,0 +1,74 @@
+// The wrappers of the program's own filters: each creates its filter with new, attaches it to the
+// graph under its name, asks it for the filter's own interface and turns the player's generic
+// requests (LoadClips, SetVolumeList, InitialSeek, Release) into that interface's calls.
+#pragma once
+#include <afx.h>
+#include <windows.h>
+
+#include <string>
+
+#include "control.h"
+#include "media/EFilter.h"
+
+struct ISequencer;
+struct IVolume;
+
+class ESequencer : public EFilter {
+public:
+    ESequencer() = default;
+    ESequencer(const ESequencer& other);
+    ESequencer& operator=(const ESequencer& other);
+    ~ESequencer() override;
+
+    // A sequencer for the clips of one file on one track; roll 0 the A roll, 1 the B roll,
+    // negative any. 1 when made.
+    int Create(EGraphBuilder& graph, int roll, int track, const char* fileName);
+    const char* FilterName() override { return "Sequencer"; }
+    void Release() override;
+    // The track's clips from the wrapper's file, as a new list; for audio also the track's
+    // envelope. Tape output plays no video of its own, voice-over no audio.
+    void LoadClips(ClipList* movie) override;
+    void InitialSeek() override;
+    // Also keeps the type's description and whether it is video or audio.
+    void SetSuggestedMediaType(const AM_MEDIA_TYPE* type);
+
+    ISequencer* GetInterface() const { return m_pSequencer; }
+    BOOL IsVideo() const { return m_bIsVideo; }
+    BOOL IsAudio() const { return m_bIsAudio; }
+    const std::string& GetDescription() const { return m_description; }
+
+private:
+    ISequencer* m_pSequencer = nullptr;
+    int m_nRoll = 0;
+    int m_nTrack = -1;
+    CString m_fileName;
+    std::string m_description;
+    BOOL m_bIsVideo = FALSE;
+    BOOL m_bIsAudio = FALSE;
+};
+
+class EVolume : public EFilter {
+public:
+    EVolume() = default;
+    EVolume(const EVolume& other);
+    EVolume& operator=(const EVolume& other);
+    ~EVolume() override;
+
+    // The volume filter of a track over the given audio control, or the first filter from
+    // searchStart downstream that has one; 0 when there is none.
+    int Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchStart, int track);
+    const char* FilterName() override { return "Volume"; }
+    void Release() override;
+    void LoadClips(ClipList* movie) override;
+    // Only the wrapper's own track is handed on.
+    void SetVolumeList(VolumeList* list, int track) override;
+
+    void SetTapeOutput(BOOL on) { m_bTapeOutput = on; }
+    IVolume* GetInterface() const { return m_pVolume; }
+    int GetTrack() const { return m_nTrack; }
+
+private:
+    IVolume* m_pVolume = nullptr;
+    int m_nTrack = -1;
+    BOOL m_bTapeOutput = FALSE;
+};
