@@ -1,10 +1,11 @@
 #include "media/FilterCatalogue.h"
 
 #include "audio/CdFilter.h"
+#include "media/DibSource.h"
 #include "media/SequencerFilter.h"
 
 const FilterTemplate g_Templates[] = {
-    {u"Zandor Dib Source", &CLSID_DibSource, nullptr, nullptr, nullptr},
+    {u"Zandor Dib Source", &CLSID_DibSource, &DibSource::CreateInstance, nullptr, nullptr},
     {u"Zandor Sequencer", &CLSID_Sequencer, &SequencerFilter::CreateInstance, nullptr, nullptr},
     {u"Zandor Scaler", &CLSID_Scaler, nullptr, nullptr, nullptr},
     {u"Zandor Multiplexor", &CLSID_Multiplexor, nullptr, nullptr, nullptr},

@@ -2,6 +2,8 @@
 
 #include "audio/VolumeFilter.h"
 #include "audio/VolumeList.h"
+#include "content/GraphicAsset.h"
+#include "media/DibSource.h"
 #include "media/MediaTypes.h"
 #include "media/SequencerFilter.h"
 #include "model/Clip.h"
@@ -204,4 +206,80 @@ void EVolume::SetVolumeList(VolumeList* list, int track) {
         return;
     HRESULT hr = m_pVolume ? m_pVolume->SetVolumeList(list) : E_POINTER;
     CheckHResult(hr, "EVolume::SetVolumeList", TRUE);
+}
+
+// ---- EDibSource ------------------------------------------------------------------------------
+
+EDibSource::EDibSource(const EDibSource& other)
+    : EFilter(other), m_nTrack(other.m_nTrack), m_nRoll(other.m_nRoll), m_nWidth(other.m_nWidth),
+      m_nHeight(other.m_nHeight), m_nBits(other.m_nBits) {
+    Share(m_pDibSource, other.m_pDibSource);
+}
+
+EDibSource& EDibSource::operator=(const EDibSource& other) {
+    EFilter::operator=(other);
+    Share(m_pDibSource, other.m_pDibSource);
+    m_nTrack = other.m_nTrack;
+    m_nRoll = other.m_nRoll;
+    m_nWidth = other.m_nWidth;
+    m_nHeight = other.m_nHeight;
+    m_nBits = other.m_nBits;
+    return *this;
+}
+
+EDibSource::~EDibSource() { Drop(m_pDibSource); }
+
+int EDibSource::Create(EGraphBuilder& graph, int track, int roll, int width, int height, int bits) {
+    m_nTrack = track;
+    m_nRoll = roll;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nBits = bits;
+    HRESULT hr = S_OK;
+    auto* source = new DibSource(nullptr, &hr);
+    source->AddRef();
+    int attached = Attach(source, graph);
+    source->Release();
+    if (!attached)
+        return 0;
+    QueryInterface(IID_IDibSource, reinterpret_cast<void**>(&m_pDibSource), "IDibSource", TRUE);
+    return CheckHResult(m_pDibSource->SetSize(width, height, bits), "EDibSource::SetSize", FALSE) ? 0 : 1;
+}
+
+void EDibSource::Release() {
+    if (m_pDibSource) {
+        m_pDibSource->SetClipList(nullptr);
+        Drop(m_pDibSource);
+    }
+    EFilter::Release();
+}
+
+void EDibSource::LoadClips(ClipList* movie) {
+    RefPtr<ClipList> list(new ClipList());
+    if (movie && GetMode() != modeTapeOutput) {
+        ClipIterator clips(*movie, m_nTrack);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
+            if (clip->GetAssetType() == 1)
+                continue;
+            if (m_nRoll >= 0 && (clip->IsAlternateStream() ? 1 : 0) != m_nRoll)
+                continue;
+            GraphicAsset* asset = clip->GetGraphicAsset();
+            if (!asset)
+                continue;
+            if (!asset->GetThumbnail(m_nWidth, m_nHeight, m_nBits)) {
+                LogMessage("EDibSource::LoadClips: missing preview dib\n");
+                continue;
+            }
+            RefPtr<Clip> copy(clip->Clone());
+            list->AddTail(copy);
+        }
+    }
+    list->LinkClips();
+    HRESULT hr = m_pDibSource ? m_pDibSource->SetClipList(list) : E_POINTER;
+    CheckHResult(hr, "EDibSource::EndLoadClips", TRUE);
+}
+
+void EDibSource::SetSampleDuration(LONGLONG duration) {
+    HRESULT hr = m_pDibSource ? m_pDibSource->SetSampleDuration(duration) : E_POINTER;
+    CheckHResult(hr, "EDibSource::SetSampleDuration", FALSE);
 }

@@ -10,6 +10,7 @@
 #include "control.h"
 #include "media/EFilter.h"
 
+struct IDibSource;
 struct ISequencer;
 struct IVolume;
 
@@ -71,4 +72,30 @@ private:
     IVolume* m_pVolume = nullptr;
     int m_nTrack = -1;
     BOOL m_bTapeOutput = FALSE;
+};
+
+class EDibSource : public EFilter {
+public:
+    EDibSource() = default;
+    EDibSource(const EDibSource& other);
+    EDibSource& operator=(const EDibSource& other);
+    ~EDibSource() override;
+
+    // A still-picture source of the given size for a track and roll; 1 when its size was set.
+    int Create(EGraphBuilder& graph, int track, int roll, int width, int height, int bits);
+    const char* FilterName() override { return "DibSource"; }
+    void Release() override;
+    // The track's graphic clips that have a picture of the source's size; none in tape output.
+    void LoadClips(ClipList* movie) override;
+    void SetSampleDuration(LONGLONG duration);
+
+    IDibSource* GetInterface() const { return m_pDibSource; }
+
+private:
+    IDibSource* m_pDibSource = nullptr;
+    int m_nTrack = -1;
+    int m_nRoll = 0;
+    int m_nWidth = 160;
+    int m_nHeight = 120;
+    int m_nBits = 24;
 };
