@@ -4,9 +4,11 @@
 #include "content/MediaFile.h"
 
 
+#include <climits>
 #include <cstring>
 
 #include "media/VfwFile.h"
+#include "media/WaveFormat.h"
 #include "model/DibScale.h"
 #include "model/DibSection.h"
 #include "model/DibSectionDC.h"
@@ -111,6 +113,21 @@ void MediaFile::FreeBuffer() {
 int MediaFile::GetBytesPerSample() {
     const WAVEFORMATEX* format = GetWaveFormat();
     return format ? format->wBitsPerSample * format->nChannels / 8 : 0;
+}
+
+int MediaFile::ReadSamples(const WAVEFORMATEX* format, int bytes, void* buffer, LONGLONG time, BOOL) {
+    const WAVEFORMATEX* own = GetWaveFormat();
+    if (!format || !own || !buffer || bytes <= 0 || own->wFormatTag != WAVE_FORMAT_PCM ||
+        format->wFormatTag != WAVE_FORMAT_PCM || own->nChannels != format->nChannels ||
+        own->wBitsPerSample != format->wBitsPerSample || own->nSamplesPerSec != format->nSamplesPerSec ||
+        format->nBlockAlign == 0)
+        return 0;
+    WaveFormat wave(static_cast<int>(own->nSamplesPerSec), own->wBitsPerSample, own->nChannels);
+    LONGLONG first = wave.TimeToSamples(time);
+    int count = bytes / format->nBlockAlign;
+    if (first < 0 || first > INT_MAX || count <= 0)
+        return 0;
+    return Read(static_cast<int>(first), count, buffer, count * format->nBlockAlign);
 }
 
 // ---- kinds and the shared cache --------------------------------------------------------------

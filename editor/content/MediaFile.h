@@ -64,6 +64,10 @@ public:
     virtual void FreeBuffer();
     // Bytes of one sample frame of the audio format; 0 without one.
     virtual int GetBytesPerSample();
+    // Audio from a time (100-ns units) in the destination format; the number of sample frames
+    // written. Only the file's own PCM format is read so far; converting other formats joins with
+    // the audio conversion, until then they give 0.
+    int ReadSamples(const WAVEFORMATEX* format, int bytes, void* buffer, LONGLONG time, BOOL allowDirect = TRUE);
 
     // A referenced file of the kind that opened it, or an unopened base object.
     static RefPtr<MediaFile> Create(const CString& name, UINT type, int index);
