@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "audio/VolumeList.h"
 #include "clip_kit.h"
 #include "media/SeekingPassThru.h"
 #include "media/SequencerFilter.h"
@@ -273,6 +274,31 @@ TEST_F(SequencerPushed, RatesDivideTheOffsets) {
         ASSERT_EQ(sink->Samples().size(), 1u);
         EXPECT_EQ(sink->Samples()[0].start, static_cast<LONGLONG>(kSecond / rate)) << rate;
     }
+}
+
+TEST_F(SequencerPushed, AudioFollowsTheTrackEnvelope) {
+    Build(graphtest::AudioType(1, 22050, 16));
+    RefPtr<ClipList> list = Clips({StreamClip(0, 4, 10)});
+    sequencer->SetClipList(list);
+    // Silence for the first second, then a ramp up to full level at 2 s.
+    RefPtr<VolumeList> envelope(new VolumeList(120));
+    envelope->AddVolumeSetting(VolumeSetting(0, 0));
+    envelope->AddVolumeSetting(VolumeSetting(0, 30));
+    envelope->AddVolumeSetting(VolumeSetting(500, 60));
+    sequencer->SetVolumeList(envelope);
+    sequencer->InitialSeek();
+    // 0.5 s .. 0.6 s lies in the silence: every byte zero. 1.5 s .. 1.6 s is on the ramp: lowered.
+    push->Out()->Push(5000000, 6000000, 0x40, 4000);
+    push->Out()->Push(15000000, 16000000, 0x40, 4000);
+    auto got = sink->Samples();
+    ASSERT_EQ(got.size(), 2u);
+    for (BYTE b : got[0].data)
+        ASSERT_EQ(b, 0);
+    int16_t first, last;
+    std::memcpy(&first, got[1].data.data(), 2);
+    std::memcpy(&last, got[1].data.data() + got[1].data.size() - 2, 2);
+    EXPECT_EQ(first, 0x4040 / 2);  // level 250 at 1.5 s: half the gain
+    EXPECT_GE(last, first);        // rising along the ramp
 }
 
 TEST_F(SequencerPushed, MediaTypeChecks) {
