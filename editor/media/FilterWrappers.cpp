@@ -5,6 +5,7 @@
 #include "content/GraphicAsset.h"
 #include "media/DibSource.h"
 #include "media/MediaTypes.h"
+#include "media/Multiplexor.h"
 #include "media/SequencerFilter.h"
 #include "model/Clip.h"
 #include "model/ClipIterator.h"
@@ -282,4 +283,71 @@ void EDibSource::LoadClips(ClipList* movie) {
 void EDibSource::SetSampleDuration(LONGLONG duration) {
     HRESULT hr = m_pDibSource ? m_pDibSource->SetSampleDuration(duration) : E_POINTER;
     CheckHResult(hr, "EDibSource::SetSampleDuration", FALSE);
+}
+
+// ---- EMixer ----------------------------------------------------------------------------------
+
+EMixer::EMixer(const EMixer& other) : EFilter(other) { Share(m_pMixer, other.m_pMixer); }
+
+EMixer& EMixer::operator=(const EMixer& other) {
+    EFilter::operator=(other);
+    Share(m_pMixer, other.m_pMixer);
+    return *this;
+}
+
+EMixer::~EMixer() { Drop(m_pMixer); }
+
+int EMixer::Attach(IBaseFilter* filter, EGraphBuilder& graph) {
+    Drop(m_pMixer);
+    if (!EFilter::Attach(filter, graph))
+        return 0;
+    QueryInterface(IID_IMixer, reinterpret_cast<void**>(&m_pMixer), "IMixer", TRUE);
+    return 1;
+}
+
+void EMixer::Release() {
+    if (m_pMixer) {
+        m_pMixer->SetClipList(nullptr);
+        Drop(m_pMixer);
+    }
+    EFilter::Release();
+}
+
+void EMixer::SetSuggestedMediaType(const AM_MEDIA_TYPE* type) {
+    HRESULT hr = m_pMixer ? m_pMixer->SetSuggestedMediaType(type) : E_POINTER;
+    CheckHResult(hr, "IMixer::SetSuggestedMediaType", TRUE);
+}
+
+// ---- EMultiplexor ----------------------------------------------------------------------------
+
+EMultiplexor::EMultiplexor(const EMultiplexor& other) : EMixer(other) { Share(m_pMultiplexor, other.m_pMultiplexor); }
+
+EMultiplexor& EMultiplexor::operator=(const EMultiplexor& other) {
+    EMixer::operator=(other);
+    Share(m_pMultiplexor, other.m_pMultiplexor);
+    return *this;
+}
+
+EMultiplexor::~EMultiplexor() { Drop(m_pMultiplexor); }
+
+int EMultiplexor::Create(EGraphBuilder& graph) {
+    HRESULT hr = S_OK;
+    auto* filter = new MultiplexorFilter(nullptr, &hr);
+    filter->AddRef();
+    int attached = Attach(filter, graph);
+    filter->Release();
+    if (!attached)
+        return 0;
+    QueryInterface(IID_IMultiplexor, reinterpret_cast<void**>(&m_pMultiplexor), "IZandorMultiplexor", TRUE);
+    return 1;
+}
+
+void EMultiplexor::Release() {
+    Drop(m_pMultiplexor);
+    EMixer::Release();
+}
+
+void EMultiplexor::AddPin() {
+    HRESULT hr = m_pMultiplexor ? m_pMultiplexor->AddPin() : E_POINTER;
+    CheckHResult(hr, "IMultiplexor::AddPin", TRUE);
 }

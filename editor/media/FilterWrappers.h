@@ -11,6 +11,8 @@
 #include "media/EFilter.h"
 
 struct IDibSource;
+struct IMixer;
+struct IMultiplexor;
 struct ISequencer;
 struct IVolume;
 
@@ -98,4 +100,40 @@ private:
     int m_nWidth = 160;
     int m_nHeight = 120;
     int m_nBits = 24;
+};
+
+// The base of the merging filters' wrappers: their shared interface.
+class EMixer : public EFilter {
+public:
+    EMixer() = default;
+    EMixer(const EMixer& other);
+    EMixer& operator=(const EMixer& other);
+    ~EMixer() override;
+
+    // Attaches and asks for the merging interface (raised when missing).
+    int Attach(IBaseFilter* filter, EGraphBuilder& graph) override;
+    void Release() override;
+    void SetSuggestedMediaType(const AM_MEDIA_TYPE* type);
+    IMixer* GetMixer() const { return m_pMixer; }
+
+protected:
+    IMixer* m_pMixer = nullptr;
+};
+
+class EMultiplexor : public EMixer {
+public:
+    EMultiplexor() = default;
+    EMultiplexor(const EMultiplexor& other);
+    EMultiplexor& operator=(const EMultiplexor& other);
+    ~EMultiplexor() override;
+
+    int Create(EGraphBuilder& graph);
+    const char* FilterName() override { return "Multiplexor"; }
+    void Release() override;
+    // One more input; the wrapper adds them in the order of their indexes (stills first).
+    void AddPin();
+    IMultiplexor* GetInterface() const { return m_pMultiplexor; }
+
+private:
+    IMultiplexor* m_pMultiplexor = nullptr;
 };
