@@ -76,8 +76,8 @@ int QuartzWnd::StartGraph() {
 
     m_quitEvent.ResetEvent();
     m_stopEvent.ResetEvent();
-    // Each thread sets its state to 1 first; marking them here keeps StopGraph from missing a
-    // thread that has not begun yet.
+    // Both threads count as running from here on, so that a StopGraph that comes before a thread
+    // has begun still ends it.
     m_nEventThreadState = 1;
     m_nPositionThreadState = 1;
     if (!AfxBeginThread(&QuartzWnd::EventThreadEntry, this))
@@ -360,8 +360,8 @@ BOOL QuartzWnd::LockUnless(HANDLE stop) {
 }
 
 UINT QuartzWnd::PositionThread() {
-    m_stopEvent.ResetEvent();
-    m_nPositionThreadState = 1;
+    // StartGraph reset the stop event and set the state before the thread began: doing it here
+    // would undo a StopGraph that came first.
     while (m_nPositionThreadState.load() == 1) {
         if (!LockUnless(m_stopEvent.m_hObject))
             break;
@@ -425,7 +425,7 @@ BOOL QuartzWnd::StepPosition() {
 }
 
 UINT QuartzWnd::EventThread() {
-    m_nEventThreadState = 1;
+    // The state was set to 1 by StartGraph before the thread began.
     for (;;) {
         DWORD wait = WaitForSingleObject(m_hEventHandle, INFINITE);
         if (wait == WAIT_FAILED) {

@@ -272,6 +272,15 @@ TEST_F(GraphHost, RenderFilePlaysAFileOnItsOwn) {
     EXPECT_NE(LogSince(mark).find("EGraphBuilder::AddSourceFilter C:\\none.avi"), std::string::npos);
 }
 
+TEST_F(GraphHost, AStopRightAfterTheStartEndsBothThreads) {
+    TestHost host(&notify);
+    for (int i = 0; i < 20; i++) {
+        ASSERT_EQ(host.StartGraph(), 1);
+        host.StopGraph();  // before the threads have begun, as often as not
+    }
+    EXPECT_FALSE(host.IsBuilt());
+}
+
 // A position thread that fails at once.
 class FailingHost : public TestHost {
 public:
