@@ -128,6 +128,65 @@ TEST_F(MediaFiles, FirstSampleOffsetsEveryPosition) {
     EXPECT_EQ(std::memcmp(decoded->GetBits(), kavlo::test::TestPicture(8, 6, 1).data(), 8 * 3), 0);
 }
 
+TEST_F(MediaFiles, FramesThroughTheCodec) {
+    constexpr int kW = 160, kH = 120;
+    const DWORD vmra = mmioFOURCC('v', 'm', 'r', 'a');
+    HIC hic = ICOpen(ICTYPE_VIDEO, vmra, ICMODE_COMPRESS);
+    ASSERT_NE(hic, nullptr);
+    std::vector<uint8_t> rgbFormat = kavlo::test::BitmapFormat(kW, kH, 24, BI_RGB);
+    auto* rgb = reinterpret_cast<BITMAPINFOHEADER*>(rgbFormat.data());
+    std::vector<uint8_t> codedFormat(size_t(ICCompressGetFormatSize(hic, rgb)));
+    auto* coded = reinterpret_cast<BITMAPINFOHEADER*>(codedFormat.data());
+    ASSERT_EQ(ICCompressGetFormat(hic, rgb, coded), ICERR_OK);
+    ASSERT_EQ(ICCompressBegin(hic, rgb, coded), ICERR_OK);
+    AviFixtureStream video;
+    video.handler = vmra;
+    video.rate = 15;
+    video.format = codedFormat;
+    for (int i = 0; i < 3; i++) {
+        std::vector<uint8_t> picture = kavlo::test::TestPicture(kW, kH, i);
+        std::vector<uint8_t> frame(size_t(ICCompressGetSize(hic, rgb, coded)));
+        DWORD flags = 0;
+        ASSERT_EQ(ICCompress(hic, ICCOMPRESS_KEYFRAME, coded, frame.data(), rgb, picture.data(), nullptr, &flags, i, 0,
+                             10000, nullptr, nullptr),
+                  DWORD(ICERR_OK));
+        frame.resize(coded->biSizeImage);
+        video.chunks.push_back(frame);
+    }
+    ICCompressEnd(hic);
+    ICClose(hic);
+    Write("coded.avi", kavlo::test::MakeAvi({video}));
+
+    VfwFile file("C:\\coded.avi", 0, 0);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.GetHandler(), vmra);
+    // The raw sample keeps the codec's format and bytes.
+    RefPtr<Dib> raw = file.GetRawFrame(1);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->Compression(), vmra);
+    ASSERT_EQ(raw->ImageSize(), video.chunks[1].size());
+    EXPECT_EQ(std::memcmp(raw->GetBits(), video.chunks[1].data(), video.chunks[1].size()), 0);
+    // The decoded frame is the codec's own decoding of that frame.
+    HIC dec = ICOpen(ICTYPE_VIDEO, vmra, ICMODE_DECOMPRESS);
+    ASSERT_NE(dec, nullptr);
+    BITMAPINFOHEADER out = *rgb;
+    ASSERT_EQ(ICDecompressBegin(dec, coded, &out), ICERR_OK);
+    for (int i : {2, 0}) {
+        RefPtr<Dib> frame = file.GetFrame(i, nullptr);
+        ASSERT_TRUE(frame) << i;
+        ASSERT_EQ(frame->Width(), kW);
+        ASSERT_EQ(frame->BitCount(), 24);
+        std::vector<uint8_t> direct(out.biSizeImage);
+        BITMAPINFOHEADER in = *coded;
+        in.biSizeImage = DWORD(video.chunks[size_t(i)].size());
+        ASSERT_EQ(ICDecompress(dec, 0, &in, video.chunks[size_t(i)].data(), &out, direct.data()), DWORD(ICERR_OK));
+        ASSERT_GE(frame->ImageSize(), direct.size());
+        EXPECT_EQ(std::memcmp(frame->GetBits(), direct.data(), direct.size()), 0) << i;
+    }
+    ICDecompressEnd(dec);
+    ICClose(dec);
+}
+
 TEST_F(MediaFiles, FailuresAreTracedAndKeepTheIdentity) {
     size_t mark = Mark();
     RefPtr<MediaFile> missing = MediaFile::Create("C:\\none.avi", 0, 0);
