@@ -82,6 +82,25 @@ TEST_F(Multiplexing, StillOverVideo) {
     EXPECT_EQ(got[4].data[0], 2);
 }
 
+TEST_F(Multiplexing, ASeekReachesEveryInputAndStartsAgain) {
+    Source(0, Clips({Still(10, 5, 1)}), 5 * kSecond);
+    Source(1, Clips({Still(0, 3, 2), Still(15, 2, 2)}), kSecond);
+    RunToEnd();
+    sink->Clear();
+    IMediaSeeking* seek = nullptr;
+    ASSERT_EQ(mux.GetOutputPin(0).Get()->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seek)), S_OK);
+    LONGLONG at = 11 * kSecond;
+    EXPECT_EQ(seek->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    seek->Release();
+    for (int i = 0; i < 100000 && sink->Ends() == 0; i++)
+        Sleep(1);
+    Sleep(100);
+    EXPECT_EQ(sink->Ends(), 1);
+    EXPECT_EQ(sink->Flushes(), 1);
+    // Both sources start from 11 s: the rest of the still, then the frames from 15 s.
+    EXPECT_EQ(Spans(), (Spans_t{{0, 4}, {4, 5}, {5, 6}}));
+}
+
 TEST_F(Multiplexing, AnEmptyTrackEndsAtOnceAndHoldsNothing) {
     Source(0, Clips({}), kSecond);
     Source(1, Clips({Still(0, 2, 2)}), kSecond);
