@@ -1,5 +1,9 @@
 #include "audio/VolumeList.h"
 
+#include "model/Clip.h"
+#include "model/ClipIterator.h"
+#include "model/ClipList.h"
+
 #include "shell/MessageLog.h"
 
 IMPLEMENT_SERIAL(VolumeList, RefObject, VERSIONABLE_SCHEMA | 1)
@@ -136,6 +140,42 @@ int VolumeList::GetLevelAt(Timecode t) const {
     if (span <= 0)
         return prev.GetLevel();
     return (prev.GetLevel() * (next.GetTime() - t) + next.GetLevel() * (t - prev.GetTime())) / span;
+}
+
+void VolumeList::BuildFromClips(ClipList* list, int track) {
+    std::vector<VolumeSetting> settings;
+    m_duration = 0;
+    if (list) {
+        ClipIterator clips(*list, track);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
+            Timecode start = clip->GetStart();
+            m_duration = start + clip->GetDuration();
+            VolumeList* own = clip->GetVolumeList();
+            if (!own)
+                continue;
+            for (int i = 0; i < own->GetCount(); i++) {
+                VolumeSetting setting = own->GetAt(i);
+                setting.SetTime(setting.GetTime() + start);
+                if (settings.empty() && setting.GetTime() != 0)
+                    settings.push_back(VolumeSetting());
+                settings.push_back(setting);
+            }
+        }
+    }
+    if (settings.empty())
+        settings.push_back(VolumeSetting());
+    m_settings.swap(settings);
+    m_bHasSettings = TRUE;
+}
+
+int VolumeList::FindIndex(Timecode t) const {
+    int count = GetCount();
+    if (count < 2)
+        return 0;
+    for (int i = 1; i < count; i++)
+        if (m_settings[i].GetTime() >= t)
+            return i - 1;
+    return count - 1;
 }
 
 int VolumeList::AddVolumeSetting(VolumeSetting s) {

@@ -10,6 +10,8 @@
 #include "model/RefObject.h"
 #include "model/Timecode.h"
 
+class ClipList;
+
 class VolumeList : public RefObject {
     DECLARE_SERIAL(VolumeList)
 public:
@@ -29,9 +31,14 @@ public:
     // The stored point; past the end a default point (at 0 for index 0, else at duration - 1).
     VolumeSetting GetAt(int index) const;
     int GetLevelAt(Timecode time) const;
+    // The segment that holds the time: 0 with fewer than two points; otherwise i - 1 for the
+    // first point i >= 1 at or after the time, or the last index when there is none.
+    int FindIndex(Timecode time) const;
     // Its index, or -1 when the time lies outside the envelope.
     int AddVolumeSetting(VolumeSetting setting);
     void Clear();
+    // The track-wide envelope of a clip list's track, built from the clips' own envelopes.
+    void BuildFromClips(ClipList* list, int track);
     // Appends the other envelope's points behind this one's.
     void Append(const VolumeList& other);
     BOOL HasSettings() const { return m_bHasSettings; }

@@ -43,6 +43,19 @@ GraphicAsset* GraphicAsset::GraphicAssetNamed(const CString& name) {
     return asset;
 }
 
+GraphicAsset* GraphicAsset::GraphicAssetOfDib(Dib* picture) {
+    GraphicAsset* asset = new GraphicAsset;
+    asset->m_thumbnail = picture;
+    return asset;
+}
+
+RefPtr<Dib> GraphicAsset::GetThumbnail(int width, int height, int bits) {
+    if (m_thumbnail && m_thumbnail->Width() == width && m_thumbnail->Height() == height &&
+        m_thumbnail->BitCount() == bits)
+        return m_thumbnail;
+    return RefPtr<Dib>();
+}
+
 GraphicAsset* GraphicAsset::GraphicAssetOfResource(DWORD resourceId) {
     GraphicAsset* asset = new GraphicAsset;
     asset->m_dwResourceId = resourceId;

@@ -16,6 +16,8 @@ public:
 
     static GraphicAsset* GraphicAssetNamed(const CString& name);
     static GraphicAsset* GraphicAssetOfResource(DWORD resourceId);
+    // An asset around a picture already made, which becomes its cached thumbnail.
+    static GraphicAsset* GraphicAssetOfDib(Dib* picture);
 
     GraphicAsset* Clone() const override;
     // The asset body, then the resource id.
@@ -28,6 +30,9 @@ public:
     BOOL NeedsWorkingFileCopy() const override { return TRUE; }
 
     DWORD GetResourceId() const { return m_dwResourceId; }
+    // The cached thumbnail when it has that size and bit count; rendering the graphic at other
+    // sizes joins with the graphics subsystem, so until then there is none.
+    RefPtr<Dib> GetThumbnail(int width, int height, int bits);
 
     // The picture, 24 bits, scaled to the size; null when the file cannot be read.
     RefPtr<Dib> GetPicture(int width, int height, double scale) override;

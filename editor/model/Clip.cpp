@@ -9,7 +9,7 @@
 #include "content/MidiAsset.h"
 #include "content/SonicAsset.h"
 #include "content/Transition.h"
-#include "media/MediaFile.h"
+#include "content/MediaFile.h"
 #include "model/Asset.h"
 #include "model/Dib.h"
 #include "model/DibScale.h"
@@ -327,10 +327,11 @@ MediaFile* Clip::GetMediaSource(int kind) {
 }
 
 MediaFile* Clip::GetOwnMediaFile() {
-    // Opening media files by name joins with the media layer; until then an own media file
-    // cannot be reopened and is dropped.
-    m_mediaFile = NULL;
-    return NULL;
+    // Opened on first use and kept; a file that no longer reopens is dropped.
+    if (m_mediaFile && m_mediaFile->Reopen())
+        return m_mediaFile;
+    m_mediaFile = m_mediaFileName.IsEmpty() ? NULL : MediaFile::OpenShared(m_mediaFileName, 1, 0);
+    return m_mediaFile;
 }
 
 Timecode Clip::GetTapePosition() const {

@@ -7,7 +7,7 @@
 #include "model/DibTrace.h"
 
 #if !defined(TITLEVEXA_VARIANT)
-#include "media/MediaFile.h"
+#include "content/MediaFile.h"
 #endif
 
 inline namespace KAVLO_DIB_NS {

@@ -4,7 +4,7 @@
 
 #include "audio/AudioMixer.h"
 #include "capture/HardwareManager.h"
-#include "media/MediaFile.h"
+#include "content/MediaFile.h"
 #include "media/Player.h"
 #include "model/AssetManager.h"
 #include "output/VersionDlg.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "capture/HardwareManager.h"
-#include "media/MediaFile.h"
+#include "content/MediaFile.h"
 #include "media/Player.h"
 #include "model/Movie.h"
 #include "model/MovieOpenCommand.h"

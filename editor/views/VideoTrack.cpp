@@ -1,7 +1,7 @@
 #include "views/VideoTrack.h"
 
 #include "content/Transition.h"
-#include "media/MediaFile.h"
+#include "content/MediaFile.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"

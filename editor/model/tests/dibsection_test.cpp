@@ -12,7 +12,7 @@
 #include <afxwin.h>
 
 #include "kavlo/TempRoot.h"
-#include "media/MediaFile.h"
+#include "content/MediaFile.h"
 #include "model/Dib.h"
 #include "model/DibSection.h"
 #include "model/DibSectionDC.h"

@@ -12,7 +12,9 @@ typedef DWORD FOURCC;
     ((DWORD)(BYTE)(ch0) | ((DWORD)(BYTE)(ch1) << 8) | ((DWORD)(BYTE)(ch2) << 16) |          \
      ((DWORD)(BYTE)(ch3) << 24))
 #endif
+#ifndef MAKEFOURCC
 #define MAKEFOURCC mmioFOURCC
+#endif
 
 #define MAXPNAMELEN 32
 #define MAXERRORLENGTH 256

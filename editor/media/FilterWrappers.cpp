@@ -1,0 +1,353 @@
+#include "media/FilterWrappers.h"
+
+#include "audio/VolumeFilter.h"
+#include "audio/VolumeList.h"
+#include "content/GraphicAsset.h"
+#include "media/DibSource.h"
+#include "media/MediaTypes.h"
+#include "media/Multiplexor.h"
+#include "media/SequencerFilter.h"
+#include "model/Clip.h"
+#include "model/ClipIterator.h"
+#include "model/ClipList.h"
+#include "shell/MessageLog.h"
+#include "uuids.h"
+
+namespace {
+
+template <class T>
+void Share(T*& field, T* value) {
+    if (value)
+        value->AddRef();
+    T* old = field;
+    field = value;
+    if (old)
+        old->Release();
+}
+
+template <class T>
+void Drop(T*& field) {
+    T* old = field;
+    field = nullptr;
+    if (old)
+        old->Release();
+}
+
+enum { modeTapeOutput = 4, modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 };
+
+}  // namespace
+
+// ---- ESequencer ------------------------------------------------------------------------------
+
+ESequencer::ESequencer(const ESequencer& other)
+    : EFilter(other), m_nRoll(other.m_nRoll), m_nTrack(other.m_nTrack), m_fileName(other.m_fileName),
+      m_description(other.m_description), m_bIsVideo(other.m_bIsVideo), m_bIsAudio(other.m_bIsAudio) {
+    Share(m_pSequencer, other.m_pSequencer);
+}
+
+ESequencer& ESequencer::operator=(const ESequencer& other) {
+    EFilter::operator=(other);
+    Share(m_pSequencer, other.m_pSequencer);
+    m_nRoll = other.m_nRoll;
+    m_nTrack = other.m_nTrack;
+    m_fileName = other.m_fileName;
+    m_description = other.m_description;
+    m_bIsVideo = other.m_bIsVideo;
+    m_bIsAudio = other.m_bIsAudio;
+    return *this;
+}
+
+ESequencer::~ESequencer() { Drop(m_pSequencer); }
+
+int ESequencer::Create(EGraphBuilder& graph, int roll, int track, const char* fileName) {
+    m_nRoll = roll;
+    m_nTrack = track;
+    m_fileName = fileName ? fileName : "";
+    HRESULT hr = S_OK;
+    auto* filter = new SequencerFilter(nullptr, &hr);
+    filter->AddRef();
+    int attached = Attach(filter, graph);
+    filter->Release();
+    if (!attached)
+        return 0;
+    QueryInterface(IID_ISequencer, reinterpret_cast<void**>(&m_pSequencer), "IZandorSequencer", TRUE);
+    return 1;
+}
+
+void ESequencer::Release() {
+    if (m_pSequencer) {
+        m_pSequencer->SetClipList(nullptr);
+        Drop(m_pSequencer);
+    }
+    EFilter::Release();
+    m_bIsVideo = FALSE;
+    m_bIsAudio = FALSE;
+}
+
+void ESequencer::SetSuggestedMediaType(const AM_MEDIA_TYPE* type) {
+    HRESULT hr = m_pSequencer ? m_pSequencer->SetSuggestedMediaType(type) : E_POINTER;
+    CheckHResult(hr, "IMixer::SetSuggestedMediaType", TRUE);
+    m_description = type ? DescribeMediaType(type) : std::string();
+    m_bIsVideo = type && IsEqualGUID(type->majortype, MEDIATYPE_Video);
+    m_bIsAudio = type && IsEqualGUID(type->majortype, MEDIATYPE_Audio);
+}
+
+void ESequencer::LoadClips(ClipList* movie) {
+    RefPtr<ClipList> list(new ClipList());
+    const int mode = GetMode();
+    const bool skip = (m_bIsVideo && mode == modeTapeOutput) ||
+                      (m_bIsAudio && (mode == modeVoiceOverStandby || mode == modeVoiceOverRecording));
+    if (movie && !skip) {
+        ClipIterator clips(*movie, m_nTrack);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
+            if (m_nRoll >= 0 && (clip->IsAlternateStream() ? 1 : 0) != m_nRoll)
+                continue;
+            if (clip->GetDisplayFileName() != m_fileName)
+                continue;
+            RefPtr<Clip> copy(clip->Clone());
+            list->AddTail(copy);
+        }
+    }
+    list->LinkClips();
+    HRESULT hr = m_pSequencer ? m_pSequencer->SetClipList(list) : E_POINTER;
+    CheckHResult(hr, "ESequencer::SetClipList", TRUE);
+    if (m_bIsAudio) {
+        RefPtr<VolumeList> envelope(new VolumeList());
+        envelope->BuildFromClips(movie, m_nTrack);
+        hr = m_pSequencer->SetVolumeList(envelope);
+        CheckHResult(hr, "ESequencer::SetVolumeList", TRUE);
+    }
+}
+
+void ESequencer::InitialSeek() {
+    HRESULT hr = m_pSequencer ? m_pSequencer->InitialSeek() : E_POINTER;
+    CheckHResult(hr, "IMixer::InitialSeek", TRUE);
+}
+
+// ---- EVolume ---------------------------------------------------------------------------------
+
+EVolume::EVolume(const EVolume& other)
+    : EFilter(other), m_nTrack(other.m_nTrack), m_bTapeOutput(other.m_bTapeOutput) {
+    Share(m_pVolume, other.m_pVolume);
+}
+
+EVolume& EVolume::operator=(const EVolume& other) {
+    EFilter::operator=(other);
+    Share(m_pVolume, other.m_pVolume);
+    m_nTrack = other.m_nTrack;
+    m_bTapeOutput = other.m_bTapeOutput;
+    return *this;
+}
+
+EVolume::~EVolume() { Drop(m_pVolume); }
+
+int EVolume::Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchStart, int track) {
+    m_nTrack = track;
+    IBasicAudio* control = nullptr;
+    if (audio) {
+        Share(control, audio);
+    } else if (searchStart && !searchStart->IsEmpty()) {
+        EFilter current(searchStart->Get());
+        for (;;) {
+            if (SUCCEEDED(current.Get()->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&control))))
+                break;
+            control = nullptr;
+            if (current.CountOutputPins() == 0)
+                break;
+            EPin out = current.GetOutputPin(0);
+            if (!out.IsConnected())
+                break;
+            current = out.ConnectedTo().Filter();
+            if (current.IsEmpty())
+                break;
+        }
+        if (!control) {
+            LogMessage("EVolume::Create: IBasicAudio not found\n");
+            return 0;
+        }
+    } else {
+        return 0;
+    }
+    HRESULT hr = S_OK;
+    auto* filter = new VolumeFilter(nullptr, &hr);
+    filter->AddRef();
+    int attached = Attach(filter, graph);
+    filter->Release();
+    if (!attached) {
+        control->Release();
+        return 0;
+    }
+    try {
+        QueryInterface(IID_IVolume, reinterpret_cast<void**>(&m_pVolume), "IVolume", TRUE);
+        CheckHResult(m_pVolume->SetBasicAudio(control), "SetBasicAudio", TRUE);
+    } catch (...) {
+        control->Release();
+        throw;
+    }
+    control->Release();
+    return 1;
+}
+
+void EVolume::Release() {
+    Drop(m_pVolume);
+    EFilter::Release();
+    m_bTapeOutput = FALSE;
+}
+
+void EVolume::LoadClips(ClipList* movie) {
+    RefPtr<VolumeList> envelope(new VolumeList());
+    const bool tape = GetMode() == modeTapeOutput;
+    if (m_nTrack != 0 || (m_bTapeOutput && tape) || (!m_bTapeOutput && !tape))
+        envelope->BuildFromClips(movie, m_nTrack);
+    SetVolumeList(envelope, m_nTrack);
+}
+
+void EVolume::SetVolumeList(VolumeList* list, int track) {
+    if (track != m_nTrack)
+        return;
+    HRESULT hr = m_pVolume ? m_pVolume->SetVolumeList(list) : E_POINTER;
+    CheckHResult(hr, "EVolume::SetVolumeList", TRUE);
+}
+
+// ---- EDibSource ------------------------------------------------------------------------------
+
+EDibSource::EDibSource(const EDibSource& other)
+    : EFilter(other), m_nTrack(other.m_nTrack), m_nRoll(other.m_nRoll), m_nWidth(other.m_nWidth),
+      m_nHeight(other.m_nHeight), m_nBits(other.m_nBits) {
+    Share(m_pDibSource, other.m_pDibSource);
+}
+
+EDibSource& EDibSource::operator=(const EDibSource& other) {
+    EFilter::operator=(other);
+    Share(m_pDibSource, other.m_pDibSource);
+    m_nTrack = other.m_nTrack;
+    m_nRoll = other.m_nRoll;
+    m_nWidth = other.m_nWidth;
+    m_nHeight = other.m_nHeight;
+    m_nBits = other.m_nBits;
+    return *this;
+}
+
+EDibSource::~EDibSource() { Drop(m_pDibSource); }
+
+int EDibSource::Create(EGraphBuilder& graph, int track, int roll, int width, int height, int bits) {
+    m_nTrack = track;
+    m_nRoll = roll;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nBits = bits;
+    HRESULT hr = S_OK;
+    auto* source = new DibSource(nullptr, &hr);
+    source->AddRef();
+    int attached = Attach(source, graph);
+    source->Release();
+    if (!attached)
+        return 0;
+    QueryInterface(IID_IDibSource, reinterpret_cast<void**>(&m_pDibSource), "IDibSource", TRUE);
+    return CheckHResult(m_pDibSource->SetSize(width, height, bits), "EDibSource::SetSize", FALSE) ? 0 : 1;
+}
+
+void EDibSource::Release() {
+    if (m_pDibSource) {
+        m_pDibSource->SetClipList(nullptr);
+        Drop(m_pDibSource);
+    }
+    EFilter::Release();
+}
+
+void EDibSource::LoadClips(ClipList* movie) {
+    RefPtr<ClipList> list(new ClipList());
+    if (movie && GetMode() != modeTapeOutput) {
+        ClipIterator clips(*movie, m_nTrack);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
+            if (clip->GetAssetType() == 1)
+                continue;
+            if (m_nRoll >= 0 && (clip->IsAlternateStream() ? 1 : 0) != m_nRoll)
+                continue;
+            GraphicAsset* asset = clip->GetGraphicAsset();
+            if (!asset)
+                continue;
+            if (!asset->GetThumbnail(m_nWidth, m_nHeight, m_nBits)) {
+                LogMessage("EDibSource::LoadClips: missing preview dib\n");
+                continue;
+            }
+            RefPtr<Clip> copy(clip->Clone());
+            list->AddTail(copy);
+        }
+    }
+    list->LinkClips();
+    HRESULT hr = m_pDibSource ? m_pDibSource->SetClipList(list) : E_POINTER;
+    CheckHResult(hr, "EDibSource::EndLoadClips", TRUE);
+}
+
+void EDibSource::SetSampleDuration(LONGLONG duration) {
+    HRESULT hr = m_pDibSource ? m_pDibSource->SetSampleDuration(duration) : E_POINTER;
+    CheckHResult(hr, "EDibSource::SetSampleDuration", FALSE);
+}
+
+// ---- EMixer ----------------------------------------------------------------------------------
+
+EMixer::EMixer(const EMixer& other) : EFilter(other) { Share(m_pMixer, other.m_pMixer); }
+
+EMixer& EMixer::operator=(const EMixer& other) {
+    EFilter::operator=(other);
+    Share(m_pMixer, other.m_pMixer);
+    return *this;
+}
+
+EMixer::~EMixer() { Drop(m_pMixer); }
+
+int EMixer::Attach(IBaseFilter* filter, EGraphBuilder& graph) {
+    Drop(m_pMixer);
+    if (!EFilter::Attach(filter, graph))
+        return 0;
+    QueryInterface(IID_IMixer, reinterpret_cast<void**>(&m_pMixer), "IMixer", TRUE);
+    return 1;
+}
+
+void EMixer::Release() {
+    if (m_pMixer) {
+        m_pMixer->SetClipList(nullptr);
+        Drop(m_pMixer);
+    }
+    EFilter::Release();
+}
+
+void EMixer::SetSuggestedMediaType(const AM_MEDIA_TYPE* type) {
+    HRESULT hr = m_pMixer ? m_pMixer->SetSuggestedMediaType(type) : E_POINTER;
+    CheckHResult(hr, "IMixer::SetSuggestedMediaType", TRUE);
+}
+
+// ---- EMultiplexor ----------------------------------------------------------------------------
+
+EMultiplexor::EMultiplexor(const EMultiplexor& other) : EMixer(other) { Share(m_pMultiplexor, other.m_pMultiplexor); }
+
+EMultiplexor& EMultiplexor::operator=(const EMultiplexor& other) {
+    EMixer::operator=(other);
+    Share(m_pMultiplexor, other.m_pMultiplexor);
+    return *this;
+}
+
+EMultiplexor::~EMultiplexor() { Drop(m_pMultiplexor); }
+
+int EMultiplexor::Create(EGraphBuilder& graph) {
+    HRESULT hr = S_OK;
+    auto* filter = new MultiplexorFilter(nullptr, &hr);
+    filter->AddRef();
+    int attached = Attach(filter, graph);
+    filter->Release();
+    if (!attached)
+        return 0;
+    QueryInterface(IID_IMultiplexor, reinterpret_cast<void**>(&m_pMultiplexor), "IZandorMultiplexor", TRUE);
+    return 1;
+}
+
+void EMultiplexor::Release() {
+    Drop(m_pMultiplexor);
+    EMixer::Release();
+}
+
+void EMultiplexor::AddPin() {
+    HRESULT hr = m_pMultiplexor ? m_pMultiplexor->AddPin() : E_POINTER;
+    CheckHResult(hr, "IMultiplexor::AddPin", TRUE);
+}

@@ -1,0 +1,139 @@
+// The wrappers of the program's own filters: each creates its filter with new, attaches it to the
+// graph under its name, asks it for the filter's own interface and turns the player's generic
+// requests (LoadClips, SetVolumeList, InitialSeek, Release) into that interface's calls.
+#pragma once
+#include <afx.h>
+#include <windows.h>
+
+#include <string>
+
+#include "control.h"
+#include "media/EFilter.h"
+
+struct IDibSource;
+struct IMixer;
+struct IMultiplexor;
+struct ISequencer;
+struct IVolume;
+
+class ESequencer : public EFilter {
+public:
+    ESequencer() = default;
+    ESequencer(const ESequencer& other);
+    ESequencer& operator=(const ESequencer& other);
+    ~ESequencer() override;
+
+    // A sequencer for the clips of one file on one track; roll 0 the A roll, 1 the B roll,
+    // negative any. 1 when made.
+    int Create(EGraphBuilder& graph, int roll, int track, const char* fileName);
+    const char* FilterName() override { return "Sequencer"; }
+    void Release() override;
+    // The track's clips from the wrapper's file, as a new list; for audio also the track's
+    // envelope. Tape output plays no video of its own, voice-over no audio.
+    void LoadClips(ClipList* movie) override;
+    void InitialSeek() override;
+    // Also keeps the type's description and whether it is video or audio.
+    void SetSuggestedMediaType(const AM_MEDIA_TYPE* type);
+
+    ISequencer* GetInterface() const { return m_pSequencer; }
+    BOOL IsVideo() const { return m_bIsVideo; }
+    BOOL IsAudio() const { return m_bIsAudio; }
+    const std::string& GetDescription() const { return m_description; }
+
+private:
+    ISequencer* m_pSequencer = nullptr;
+    int m_nRoll = 0;
+    int m_nTrack = -1;
+    CString m_fileName;
+    std::string m_description;
+    BOOL m_bIsVideo = FALSE;
+    BOOL m_bIsAudio = FALSE;
+};
+
+class EVolume : public EFilter {
+public:
+    EVolume() = default;
+    EVolume(const EVolume& other);
+    EVolume& operator=(const EVolume& other);
+    ~EVolume() override;
+
+    // The volume filter of a track over the given audio control, or the first filter from
+    // searchStart downstream that has one; 0 when there is none.
+    int Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchStart, int track);
+    const char* FilterName() override { return "Volume"; }
+    void Release() override;
+    void LoadClips(ClipList* movie) override;
+    // Only the wrapper's own track is handed on.
+    void SetVolumeList(VolumeList* list, int track) override;
+
+    void SetTapeOutput(BOOL on) { m_bTapeOutput = on; }
+    IVolume* GetInterface() const { return m_pVolume; }
+    int GetTrack() const { return m_nTrack; }
+
+private:
+    IVolume* m_pVolume = nullptr;
+    int m_nTrack = -1;
+    BOOL m_bTapeOutput = FALSE;
+};
+
+class EDibSource : public EFilter {
+public:
+    EDibSource() = default;
+    EDibSource(const EDibSource& other);
+    EDibSource& operator=(const EDibSource& other);
+    ~EDibSource() override;
+
+    // A still-picture source of the given size for a track and roll; 1 when its size was set.
+    int Create(EGraphBuilder& graph, int track, int roll, int width, int height, int bits);
+    const char* FilterName() override { return "DibSource"; }
+    void Release() override;
+    // The track's graphic clips that have a picture of the source's size; none in tape output.
+    void LoadClips(ClipList* movie) override;
+    void SetSampleDuration(LONGLONG duration);
+
+    IDibSource* GetInterface() const { return m_pDibSource; }
+
+private:
+    IDibSource* m_pDibSource = nullptr;
+    int m_nTrack = -1;
+    int m_nRoll = 0;
+    int m_nWidth = 160;
+    int m_nHeight = 120;
+    int m_nBits = 24;
+};
+
+// The base of the merging filters' wrappers: their shared interface.
+class EMixer : public EFilter {
+public:
+    EMixer() = default;
+    EMixer(const EMixer& other);
+    EMixer& operator=(const EMixer& other);
+    ~EMixer() override;
+
+    // Attaches and asks for the merging interface (raised when missing).
+    int Attach(IBaseFilter* filter, EGraphBuilder& graph) override;
+    void Release() override;
+    void SetSuggestedMediaType(const AM_MEDIA_TYPE* type);
+    IMixer* GetMixer() const { return m_pMixer; }
+
+protected:
+    IMixer* m_pMixer = nullptr;
+};
+
+class EMultiplexor : public EMixer {
+public:
+    EMultiplexor() = default;
+    EMultiplexor(const EMultiplexor& other);
+    EMultiplexor& operator=(const EMultiplexor& other);
+    ~EMultiplexor() override;
+
+    int Create(EGraphBuilder& graph);
+    const char* FilterName() override { return "Multiplexor"; }
+    void Release() override;
+    // One more input; the wrapper adds them in the order of their indexes (stills first).
+    void AddPin();
+    IMultiplexor* GetInterface() const { return m_pMultiplexor; }
+
+private:
+    IMultiplexor* m_pMultiplexor = nullptr;
+};

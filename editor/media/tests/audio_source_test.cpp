@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "audio/VolumeList.h"
+#include "audio/WaveAsset.h"
+#include "clip_kit.h"
+#include "content/MediaFile.h"
+#include "kavlo/AviFixture.h"
+#include "media/AudioSource.h"
+#include "media/MediaTypes.h"
+#include "media_kit.h"
+#include "push_kit.h"
+
+using namespace mediatest;
+
+namespace {
+
+constexpr int kRate = 11025;
+
+class AudioSourceTest : public MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        UseThirtyFrames();
+        // Two seconds of 16-bit mono whose sample i has the value i % 30000 + 1.
+        kavlo::test::AviFixtureStream sound;
+        sound.type = streamtypeAUDIO;
+        sound.rate = kRate;
+        sound.sampleSize = 2;
+        sound.format = kavlo::test::PcmFormat(1, kRate, 16);
+        for (int c = 0; c < 22; c++) {
+            std::vector<uint8_t> block(2 * 1025);
+            for (int i = 0; i < 1025; i++) {
+                int16_t v = int16_t((c * 1025 + i) % 30000 + 1);
+                std::memcpy(&block[size_t(2 * i)], &v, 2);
+            }
+            sound.chunks.push_back(block);
+        }
+        std::vector<uint8_t> bytes = kavlo::test::MakeAvi({sound});
+        std::ofstream(root_.Linux("drive_c/tone.avi"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+        HRESULT hr = S_OK;
+        source = new AudioSource(nullptr, &hr);
+        CMediaType type;
+        SetAudioMediaType(&type, kRate, 16, 1);
+        source->SetMediaType(&type);
+        Add(source, u"audio");
+        sink = new SinkFilter();
+        Add(sink, u"sink");
+    }
+    void TearDown() override {
+        control->Stop();
+        MediaFile::CloseShared();
+        MediaTest::TearDown();
+    }
+    RefPtr<Clip> ToneClip(double start, double length) {
+        RefPtr<Asset> sound(new WaveAsset());
+        RefPtr<Clip> clip(new Clip(sound, Timecode(static_cast<int>(start * 30 + 0.5)), 3));
+        clip->SetDuration(Timecode(static_cast<int>(length * 30 + 0.5)));
+        clip->SetMediaFileName("C:\\tone.avi");
+        clip->SetStreamTimes(0, 0);
+        return clip;
+    }
+    void Connect() { ASSERT_EQ(graph->ConnectDirect(source->Stream(), sink->InPin(), nullptr), S_OK); }
+    void PlayToEnd() {
+        ASSERT_EQ(control->Pause(), S_OK);
+        for (int i = 0; i < 100000 && sink->Ends() == 0; i++)
+            Sleep(1);
+        ASSERT_EQ(sink->Ends(), 1);
+    }
+    static int16_t First(const Received& r) {
+        int16_t v;
+        std::memcpy(&v, r.data.data(), 2);
+        return v;
+    }
+    static bool Silent(const Received& r) {
+        for (BYTE b : r.data)
+            if (b)
+                return false;
+        return true;
+    }
+    AudioSource* source = nullptr;
+    SinkFilter* sink = nullptr;
+};
+
+TEST_F(AudioSourceTest, SilenceUntilTheClipStarts) {
+    source->SetClipList(Clips({ToneClip(2, 1)}));
+    source->SetEndTime(4 * kSecond);
+    Connect();
+    PlayToEnd();
+    auto got = sink->Samples();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].start, 0);
+    size_t i = 0;
+    for (; i < got.size() && got[i].start < 2 * kSecond; i++)
+        EXPECT_TRUE(Silent(got[i])) << i;
+    ASSERT_LT(i, got.size());
+    // The silence is cut at the clip's start, to the sample.
+    EXPECT_LE(got[i - 1].stop, 2 * kSecond);
+    EXPECT_GT(got[i - 1].stop, 2 * kSecond - kSecond / kRate);
+    EXPECT_EQ(got[i].start, 2 * kSecond);
+    EXPECT_EQ(First(got[i]), 1);  // the file's first sample
+    // After the clip, silence again up to the end time.
+    EXPECT_TRUE(Silent(got.back()));
+    EXPECT_NEAR(double(got.back().stop), double(4 * kSecond), double(kSecond / kRate));
+}
+
+TEST_F(AudioSourceTest, WithoutAnEndTimeTheStreamStartsAtTheClipAndStopsAfterIt) {
+    source->SetClipList(Clips({ToneClip(2, 1)}));
+    Connect();
+    PlayToEnd();
+    auto got = sink->Samples();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].start, 2 * kSecond);
+    EXPECT_NEAR(double(got.back().stop), double(3 * kSecond), double(kSecond / kRate));
+    // Buffers are a tenth of a second of whole samples.
+    for (const Received& r : got)
+        EXPECT_LE(r.data.size(), size_t(kRate / 10 * 2));
+}
+
+TEST_F(AudioSourceTest, AClipShorterThanABufferAndTheNextOne) {
+    // 1/30 s clips: each buffer holds only its clip's samples.
+    source->SetClipList(Clips({ToneClip(0, 1.0 / 30), ToneClip(1.0 / 30, 1.0 / 30)}));
+    Connect();
+    PlayToEnd();
+    auto got = sink->Samples();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0].data.size(), size_t(2 * 367));  // 333333 ns of 11025 Hz, rounded
+    // The first clip's samples, to its end rounded to the sample, then the second clip's from
+    // its own media start; the times run on without a hole.
+    size_t j = 1;
+    size_t firstBytes = got[0].data.size();
+    while (j < got.size() && got[j].start < 333333)
+        firstBytes += got[j++].data.size();
+    EXPECT_EQ(firstBytes, size_t(2 * 368));
+    ASSERT_LT(j, got.size());
+    EXPECT_EQ(First(got[j]), 1);
+    for (size_t k = 1; k < got.size(); k++)
+        EXPECT_EQ(got[k].start, got[k - 1].stop);
+    for (const Received& r : got)
+        EXPECT_LE(r.data.size(), size_t(kRate / 10 * 2));
+}
+
+TEST_F(AudioSourceTest, EnvelopeRampsTheClipsSamples) {
+    RefPtr<VolumeList> envelope(new VolumeList(120));
+    envelope->AddVolumeSetting(VolumeSetting(0, 0));
+    envelope->AddVolumeSetting(VolumeSetting(0, 120));
+    source->SetClipList(Clips({ToneClip(0, 1)}));
+    source->SetVolumeList(envelope);
+    Connect();
+    PlayToEnd();
+    for (const Received& r : sink->Samples())
+        EXPECT_TRUE(Silent(r));  // level 0 all along
+}
+
+TEST_F(AudioSourceTest, SeekBackFindsTheEarlierClip) {
+    source->SetClipList(Clips({ToneClip(0, 1), ToneClip(2, 1)}));
+    Connect();
+    PlayToEnd();
+    control->Stop();
+    sink->Clear();
+    IMediaSeeking* seek = nullptr;
+    ASSERT_EQ(source->Stream()->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seek)), S_OK);
+    LONGLONG at = kSecond / 2;
+    seek->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    seek->Release();
+    PlayToEnd();
+    auto got = sink->Samples();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].start, 0);
+    EXPECT_EQ(First(got[0]), (kRate / 2 + 1) + 1);  // sample 5513 (half a second, rounded)
+}
+
+TEST_F(AudioSourceTest, AFormatWithoutChannelsIsRefused) {
+    CMediaType broken;
+    SetAudioMediaType(&broken, kRate, 16, 0);
+    source->SetMediaType(&broken);
+    EXPECT_NE(graph->ConnectDirect(source->Stream(), sink->InPin(), nullptr), S_OK);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// Clips with chosen stream times for the media tests, on a 30 frames-a-second time line where 30
+// frames are exactly one second of media time.
+#pragma once
+#include "model/Clip.h"
+#include "model/ClipList.h"
+
+namespace mediatest {
+
+constexpr LONGLONG kSecond = 10000000;
+
+inline void UseThirtyFrames() {
+    Timecode::SetFramesPerSample(2);
+    Timecode::SetVideoStandard(0);
+}
+
+// A clip at `start` seconds lasting `length` seconds whose first frame is `media` seconds into
+// the file (all multiples of 1/30 s).
+inline RefPtr<Clip> StreamClip(double start, double length, double media) {
+    RefPtr<Clip> clip(new Clip());
+    clip->SetStart(Timecode(static_cast<int>(start * 30 + 0.5)));
+    clip->SetDuration(Timecode(static_cast<int>(length * 30 + 0.5)));
+    clip->SetFlag(Clip::flagChanged, TRUE);
+    clip->SetTrimStart(Timecode(static_cast<int>(media * 30 + 0.5)));
+    clip->SetStreamTimes(0, 0);
+    return clip;
+}
+
+inline RefPtr<ClipList> Clips(std::initializer_list<RefPtr<Clip>> clips) {
+    RefPtr<ClipList> list(new ClipList());
+    for (const RefPtr<Clip>& clip : clips)
+        list->AddTail(clip);
+    list->LinkClips();
+    return list;
+}
+
+}  // namespace mediatest
