@@ -49,13 +49,6 @@ GraphicAsset* GraphicAsset::GraphicAssetOfDib(Dib* picture) {
     return asset;
 }
 
-RefPtr<Dib> GraphicAsset::GetThumbnail(int width, int height, int bits) {
-    if (m_thumbnail && m_thumbnail->Width() == width && m_thumbnail->Height() == height &&
-        m_thumbnail->BitCount() == bits)
-        return m_thumbnail;
-    return RefPtr<Dib>();
-}
-
 GraphicAsset* GraphicAsset::GraphicAssetOfResource(DWORD resourceId) {
     GraphicAsset* asset = new GraphicAsset;
     asset->m_dwResourceId = resourceId;
@@ -91,10 +84,12 @@ Dib* GraphicAsset::LoadSource() {
 
 RefPtr<Dib> GraphicAsset::GetThumbnail(int width, int height, int bitCount) {
     Dib* source = LoadSource();
+    const bool cached = m_thumbnail && m_thumbnail->Width() == width &&
+                        std::abs(m_thumbnail->Height()) == height && m_thumbnail->BitCount() == bitCount;
+    // An asset made around a picture has no file: its picture is the cached one.
     if (!source)
-        return RefPtr<Dib>();
-    if (m_thumbnail && m_thumbnail->Width() == width && std::abs(m_thumbnail->Height()) == height &&
-        m_thumbnail->BitCount() == bitCount)
+        return cached ? m_thumbnail : RefPtr<Dib>();
+    if (cached)
         return m_thumbnail;
     RefPtr<Dib> picture;
     if (bitCount == 24 && source->BitCount() != 24) {

@@ -30,16 +30,14 @@ public:
     BOOL NeedsWorkingFileCopy() const override { return TRUE; }
 
     DWORD GetResourceId() const { return m_dwResourceId; }
-    // The cached thumbnail when it has that size and bit count; rendering the graphic at other
-    // sizes joins with the graphics subsystem, so until then there is none.
-    RefPtr<Dib> GetThumbnail(int width, int height, int bits);
 
     // The picture, 24 bits, scaled to the size; null when the file cannot be read.
     RefPtr<Dib> GetPicture(int width, int height, double scale) override;
     // The key at the size, 8 bits: the picture's own alpha, else 0 where the picture shows the
     // colour of its top-left pixel and 255 elsewhere; null without a picture.
     RefPtr<Dib> LoadDib(int width, int height, double scale);
-    // A picture of the size and bit count, kept until another size or bit count is asked for.
+    // A picture of the size and bit count, kept until another size or bit count is asked for; an
+    // asset made around a picture answers that picture at its own size and bit count.
     RefPtr<Dib> GetThumbnail(int width, int height, int bitCount);
     // The storyboard cell around a still on the video track, like a scene's.
     Dib* GetSelectedFrameDib() override;
