@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "bench_kit.h"
@@ -389,10 +391,29 @@ BENCHMARK(BM_WriteInALoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
+// The frame rates for the decoding goal, and the writing rates beside them.
+class Reporter final : public bench_kit::RatioReporter {
+public:
+    Reporter() : RatioReporter("frames/s") {}
+    std::map<std::string, double> written;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (auto it = run.counters.find("MB/s"); it != run.counters.end())
+                written[run.benchmark_name()] = it->second;
+        RatioReporter::ReportRuns(runs);
+    }
+};
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    bench_kit::RatioReporter frames("frames/s");
+    Reporter frames;
     benchmark::RunSpecifiedBenchmarks(&frames);
+    auto mux = frames.written.find("BM_WriteThroughMultiplexer/real_time");
+    auto loop = frames.written.find("BM_WriteInALoop/real_time");
+    if (mux != frames.written.end() && loop != frames.written.end())
+        std::printf("AVI writing from memory through the multiplexer and file writer / the AVI writer in a loop (MB/s): "
+                    "%.0f vs %.0f (goal: over 100 MB/s through the graph)\n",
+                    mux->second, loop->second);
     for (int which = 0; which < 2; ++which) {
         auto graph = frames.rates.find("BM_DecodeThroughGraph/" + std::to_string(which) + "/repeats:5/manual_time_median");
         auto loop = frames.rates.find("BM_DecodeInALoop/" + std::to_string(which) + "/repeats:5/real_time_median");
