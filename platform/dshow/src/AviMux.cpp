@@ -32,7 +32,21 @@ public:
     HRESULT CheckMediaType(const CMediaType* mt) override {
         return *mt->Type() == MEDIATYPE_Stream ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
-    STDMETHODIMP Receive(IMediaSample*) override { return S_OK; }  // the multiplexer writes the file itself
+    // The multiplexer writes the file itself, by the name this filter holds; bytes delivered from
+    // any other filter would be lost, so no other connects.
+    HRESULT CheckConnect(IPin* pin) override {
+        HRESULT hr = CBaseInputPin::CheckConnect(pin);
+        if (FAILED(hr))
+            return hr;
+        PIN_INFO info{};
+        CLSID clsid = GUID_NULL;
+        if (SUCCEEDED(pin->QueryPinInfo(&info)) && info.pFilter) {
+            info.pFilter->GetClassID(&clsid);
+            info.pFilter->Release();
+        }
+        return clsid == CLSID_AviDest ? S_OK : VFW_E_NO_TRANSPORT;
+    }
+    STDMETHODIMP Receive(IMediaSample*) override { return S_OK; }
     STDMETHODIMP EndOfStream() override;
     STDMETHODIMP BeginFlush() override;
 

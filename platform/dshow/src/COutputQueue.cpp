@@ -24,6 +24,7 @@ COutputQueue::~COutputQueue() {
         std::lock_guard g(m_lock);
         m_terminate = true;
         m_changed.notify_all();
+        m_room.notify_all();
     }
     if (m_thread.joinable())
         m_thread.join();
@@ -56,6 +57,10 @@ void COutputQueue::ThreadProc() {
             return;
         Packet p = m_list.front();
         m_list.pop_front();
+        if (m_roomWanted && m_list.size() <= m_roomAt) {
+            m_roomWanted = false;  // one wake for the batch
+            m_room.notify_all();
+        }
         m_busy = true;
         lock.unlock();
         HRESULT hr = DeliverDirect(p);
@@ -63,8 +68,10 @@ void COutputQueue::ThreadProc() {
             p.sample->Release();
         lock.lock();
         m_busy = false;
-        if (hr != S_OK && p.kind == Packet::Sample && m_hr == S_OK)
+        if (hr != S_OK && p.kind == Packet::Sample && m_hr == S_OK) {
             m_hr = hr;
+            m_room.notify_all();
+        }
         m_changed.notify_all();
     }
 }
@@ -137,6 +144,7 @@ void COutputQueue::BeginFlush() {
             if (p.sample)
                 p.sample->Release();
         m_list.clear();
+        m_room.notify_all();
     }
     // Downstream lets go of a blocked delivery, so the queue's thread comes back.
     m_pPin->BeginFlush();
@@ -150,6 +158,25 @@ void COutputQueue::EndFlush() {
         m_flushing = false;
     }
     m_pPin->EndFlush();
+}
+
+void COutputQueue::WaitForRoom(size_t full, size_t most) {
+    if (!m_queued)
+        return;
+    std::unique_lock lock(m_lock);
+    auto roomy = [&] { return m_list.size() <= most || m_flushing || m_terminate || m_hr != S_OK || m_releaseWaiters; };
+    if (m_list.size() < full || roomy())
+        return;
+    m_roomAt = most;
+    m_roomWanted = true;
+    m_room.wait(lock, roomy);
+    m_roomWanted = false;
+}
+
+void COutputQueue::ReleaseWaiters() {
+    std::lock_guard g(m_lock);
+    m_releaseWaiters = true;
+    m_room.notify_all();
 }
 
 void COutputQueue::Reset() {

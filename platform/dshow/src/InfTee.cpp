@@ -3,6 +3,7 @@
 // renderer holding its paused frame does not keep the sample from the others. The outputs carry the input's type; an input type that
 // a connected output's peer refuses is refused. Seeking passes upstream from any output.
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "dshow/CBaseInputPin.h"
@@ -100,11 +101,11 @@ public:
         return f;
     }
     int GetPinCount() override {
-        CAutoLock lock(&m_lock);
+        std::lock_guard lock(m_outputsLock);
         return 1 + int(m_outputs.size());
     }
     CBasePin* GetPin(int n) override {
-        CAutoLock lock(&m_lock);
+        std::lock_guard lock(m_outputsLock);
         if (n == 0)
             return m_input.get();
         return n > 0 && size_t(n) <= m_outputs.size() ? m_outputs[size_t(n - 1)].get() : nullptr;
@@ -125,6 +126,7 @@ public:
     TeeInput* Input() const { return m_input.get(); }
     CCritSec* ReceiveLock() { return &m_receiveLock; }
     void OutputConnected() {
+        std::lock_guard lock(m_outputsLock);
         for (auto& o : m_outputs)
             if (!o->IsConnected())
                 return;
@@ -140,7 +142,7 @@ public:
         for (size_t i = 0;; ++i) {
             TeeOutput* o;
             {
-                CAutoLock lock(&m_lock);
+                std::lock_guard lock(m_outputsLock);
                 if (i >= m_outputs.size())
                     break;
                 o = m_outputs[i].get();
@@ -159,6 +161,9 @@ public:
 private:
     CCritSec m_lock;
     CCritSec m_receiveLock;  // the streaming path
+    // The list of outputs, taken last and never held while taking another lock: the streaming
+    // path reads it under the receive lock, while Stop holds the filter lock and waits for that.
+    std::mutex m_outputsLock;
     std::unique_ptr<TeeInput> m_input;
     std::vector<std::unique_ptr<TeeOutput>> m_outputs;
 };

@@ -186,7 +186,10 @@ uint32_t ParserStream::BufferBytes() const {
 
 HRESULT ParserStream::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) {
     ALLOCATOR_PROPERTIES want = *req, actual{};
-    want.cBuffers = std::max(want.cBuffers, 2L);
+    // Enough buffers that reading runs ahead of a downstream that works on its own thread,
+    // within a few megabytes.
+    const long ahead = long(std::clamp<uint32_t>((4u << 20) / std::max<uint32_t>(BufferBytes(), 1), 2, 64));
+    want.cBuffers = std::max(want.cBuffers, ahead);
     want.cbBuffer = std::max<long>(want.cbBuffer, long(BufferBytes()));
     want.cbAlign = std::max(want.cbAlign, 1L);
     HRESULT hr = alloc->SetProperties(&want, &actual);
@@ -272,6 +275,77 @@ void ParserStream::Rewind() {
 HRESULT ParserStream::OnThreadCreate() {
     CAutoLock pos(&m_posLock);
     Rewind();
+    return S_OK;
+}
+
+// ---- delivery ------------------------------------------------------------------------------------
+
+HRESULT ParserStream::Active() {
+    CAutoLock lock(m_pFilter->pStateLock());
+    if (IsConnected() && !m_queue && !m_pFilter->IsActive()) {
+        HRESULT made = S_OK;
+        // Queued when the peer may block; a peer that never blocks takes the samples directly.
+        m_queue = std::make_unique<COutputQueue>(GetConnected(), &made, TRUE, FALSE);
+        if (FAILED(made)) {
+            m_queue.reset();
+            return made;
+        }
+        // Downstream holds a sample or two of the allocator's while it works on them.
+        ALLOCATOR_PROPERTIES props{};
+        m_queueFull = m_pAllocator && SUCCEEDED(m_pAllocator->GetProperties(&props)) ? size_t(std::max(props.cBuffers - 2, 0L)) : 0;
+    }
+    HRESULT hr = CSourceStream::Active();
+    if (FAILED(hr))
+        m_queue.reset();
+    return hr;
+}
+
+HRESULT ParserStream::Inactive() {
+    CAutoLock lock(m_pFilter->pStateLock());
+    if (m_queue)
+        m_queue->ReleaseWaiters();  // a worker waiting for room sees the stop command
+    HRESULT hr = CSourceStream::Inactive();  // the worker has ended: nothing more goes into the queue
+    m_queue.reset();
+    return hr;
+}
+
+HRESULT ParserStream::Deliver(IMediaSample* sample) {
+    if (!m_queue)
+        return CSourceStream::Deliver(sample);
+    sample->AddRef();  // the queue takes this reference over
+    HRESULT hr = m_queue->Receive(sample);
+    // A full queue: read on once half of it has gone downstream, so that neither side wakes the
+    // other for every sample.
+    if (hr == S_OK && m_queueFull > 1)
+        m_queue->WaitForRoom(m_queueFull, m_queueFull / 2);
+    return hr;
+}
+
+HRESULT ParserStream::DeliverEndOfStream() {
+    if (!m_queue)
+        return CSourceStream::DeliverEndOfStream();
+    m_queue->EOS();
+    return S_OK;
+}
+
+HRESULT ParserStream::DeliverBeginFlush() {
+    if (!m_queue)
+        return CSourceStream::DeliverBeginFlush();
+    m_queue->BeginFlush();
+    return S_OK;
+}
+
+HRESULT ParserStream::DeliverEndFlush() {
+    if (!m_queue)
+        return CSourceStream::DeliverEndFlush();
+    m_queue->EndFlush();
+    return S_OK;
+}
+
+HRESULT ParserStream::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    if (!m_queue)
+        return CSourceStream::DeliverNewSegment(start, stop, rate);
+    m_queue->NewSegment(start, stop, rate);
     return S_OK;
 }
 

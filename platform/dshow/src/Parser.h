@@ -60,6 +60,16 @@ public:
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT OnThreadCreate() override;
 
+    // Downstream work (decoding, converting, presenting) runs on the queue's thread while this
+    // stream's worker reads the next piece of the file.
+    HRESULT Active() override;
+    HRESULT Inactive() override;
+    HRESULT Deliver(IMediaSample* sample) override;
+    HRESULT DeliverEndOfStream() override;
+    HRESULT DeliverBeginFlush() override;
+    HRESULT DeliverEndFlush() override;
+    HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
     STDMETHODIMP GetCapabilities(DWORD* c) override;
     STDMETHODIMP CheckCapabilities(DWORD* c) override;
     STDMETHODIMP IsFormatSupported(const GUID* f) override;
@@ -92,6 +102,8 @@ private:
     uint64_t m_next = 0;  // the next sample to deliver
     double m_rate = 1.0;
     bool m_discontinuity = true;
+    std::unique_ptr<COutputQueue> m_queue;  // while active
+    size_t m_queueFull = 0;  // samples queued before the worker waits for half of them to go
 };
 
 class ParserInput;

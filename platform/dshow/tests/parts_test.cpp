@@ -242,6 +242,91 @@ TEST(OutputQueue, QueuedDeliveryKeepsTheOrderOfSamplesAndEndOfStream) {
     CoUninitialize();
 }
 
+// A sink whose Receive waits at a gate the test opens; it counts the samples that reached it.
+class GatedSink final : public CBaseFilter {
+public:
+    GatedSink() : CBaseFilter("gated sink", nullptr, &m_lock, GUID_NULL), m_pin(this) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
+    void Open(int samples) {
+        std::lock_guard g(m_gateLock);
+        m_allowed += samples;
+        m_gate.notify_all();
+    }
+    void Close() {
+        std::lock_guard g(m_gateLock);
+        m_allowed = m_entered;
+    }
+
+private:
+    struct Pin final : public CBaseInputPin {
+        explicit Pin(GatedSink* f) : CBaseInputPin("gated pin", f, &f->m_lock, nullptr, u"In"), sink(f) {}
+        HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+        STDMETHODIMP Receive(IMediaSample*) override {
+            std::unique_lock g(sink->m_gateLock);
+            ++sink->m_entered;
+            sink->m_gate.wait(g, [&] { return sink->m_allowed >= sink->m_entered; });
+            return S_OK;
+        }
+        STDMETHODIMP ReceiveCanBlock() override { return S_OK; }
+        GatedSink* sink;
+    };
+    CCritSec m_lock;
+    Pin m_pin;
+    std::mutex m_gateLock;
+    std::condition_variable m_gate;
+    int m_allowed = 0, m_entered = 0;
+};
+
+// A producer that reads ahead waits once the queue is full and goes on when half of it is gone;
+// letting waiters go frees it whatever the queue holds.
+TEST(OutputQueue, AProducerWaitsForRoomInBatches) {
+    kavlo::test::TempRoot root;
+    CoInitialize(nullptr);
+    auto* sink = new GatedSink;
+    sink->AddRef();
+    HRESULT hr = S_OK;
+    IMemAllocator* alloc = nullptr;
+    (new CMemAllocator("queue test", nullptr, &hr))->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&alloc));
+    ALLOCATOR_PROPERTIES want{8, 16, 1, 0}, got{};
+    alloc->SetProperties(&want, &got);
+    alloc->Commit();
+    {
+        COutputQueue queue(sink->GetPin(0), &hr);
+        ASSERT_TRUE(queue.IsQueued());
+        for (int i = 0; i < 7; ++i) {
+            IMediaSample* s = nullptr;
+            ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+            ASSERT_EQ(queue.Receive(s), S_OK);
+        }
+        // At most one sample is in the sink, so six or seven wait in the queue until the gate opens.
+        std::atomic<bool> returned{false};
+        std::thread producer([&] {
+            queue.WaitForRoom(6, 2);
+            returned = true;
+        });
+        queue.WaitForRoom(8, 2);  // not full: no wait
+        EXPECT_FALSE(returned);
+        sink->Open(100);
+        producer.join();
+
+        sink->Close();  // what comes next waits again
+        for (int i = 0; i < 7; ++i) {
+            IMediaSample* s = nullptr;
+            ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+            ASSERT_EQ(queue.Receive(s), S_OK);
+        }
+        std::thread stopped([&] { queue.WaitForRoom(6, 2); });
+        queue.ReleaseWaiters();
+        stopped.join();
+        queue.WaitForRoom(6, 2);  // released for good: a stopping producer never waits again
+        sink->Open(100);
+    }
+    alloc->Release();
+    sink->Release();
+    CoUninitialize();
+}
+
 TEST(ReferenceClock, AdvisesFireAsTheClockPassesThem) {
     kavlo::test::HeldClock held;
     CoInitialize(nullptr);

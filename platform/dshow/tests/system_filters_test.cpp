@@ -397,6 +397,18 @@ TEST_F(SystemFilters, MultiplexerAndFileWriterMakeAnAviOthersRead) {
     EXPECT_EQ(a["channels"], "2");
 }
 
+// The writer only ends the multiplexer's chain: another stream of bytes would go nowhere.
+TEST_F(SystemFilters, TheFileWriterTakesOnlyTheMultiplexer) {
+    const auto file = Wide(WriteAvi("bytes.avi", 2, false));
+    IBaseFilter* source = nullptr;
+    ASSERT_EQ(graph->AddSourceFilter(file.c_str(), u"Source", &source), S_OK);
+    owned.push_back(source);
+    IBaseFilter* writer = AddNew(CLSID_FileWriter, u"Writer");
+    EXPECT_EQ(graph->ConnectDirect(PinOf(source, PINDIR_OUTPUT), PinOf(writer, PINDIR_INPUT), nullptr), VFW_E_NO_TRANSPORT);
+    IBaseFilter* mux = AddNew(CLSID_AviDest, u"Mux");
+    EXPECT_EQ(graph->ConnectDirect(PinOf(mux, PINDIR_OUTPUT), PinOf(writer, PINDIR_INPUT), nullptr), S_OK);
+}
+
 TEST_F(SystemFilters, TheInfiniteTeeDeliversTheSameSamplesToEveryOutput) {
     auto* source = Add(new TestSource(VideoType(24), 6 * kFrame, kFrame), u"Source");
     IBaseFilter* tee = AddNew(CLSID_InfTee, u"Tee");

@@ -28,6 +28,12 @@ public:
     // Takes over the caller's reference; answers the first failure of an earlier delivery.
     HRESULT Receive(IMediaSample* pSample);
     HRESULT ReceiveMultiple(IMediaSample** pSamples, long nSamples, long* nSamplesProcessed);
+    // For a producer that reads ahead: once `full` packets are queued, waits until no more than
+    // `most` are left, so that it is woken once per batch rather than once per sample. Returns at
+    // once while flushing, after an error downstream, or after ReleaseWaiters.
+    void WaitForRoom(size_t full, size_t most);
+    // Lets a producer waiting for room go (before stopping it).
+    void ReleaseWaiters();
     void Reset();
     BOOL IsIdle();
     BOOL IsQueued() const { return m_queued; }
@@ -51,6 +57,10 @@ private:
     HRESULT m_hr = S_OK;
     std::mutex m_lock;
     std::condition_variable m_changed;
+    std::condition_variable m_room;
+    size_t m_roomAt = 0;  // the queue length a waiting producer wants
+    bool m_roomWanted = false;
+    bool m_releaseWaiters = false;
     std::deque<Packet> m_list;
     std::thread m_thread;
 };
