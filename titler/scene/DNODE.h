@@ -64,7 +64,7 @@ public:
     BYTE GetShow() const { return m_show; }
     void SetShow(BYTE show) { m_show = show; }
     // The local matrix: the transform's matrix (the identity without one), cached by stamp.
-    const D4MATRIX& GetMatrix();
+    virtual const D4MATRIX& GetMatrix();
     // The same without touching the cache.
     D4MATRIX GetTformMatrix() const;
 
@@ -240,7 +240,7 @@ public:
     // Records the node's state before it changes (the undoer's pending changed nodes).
     void Checkpoint();
     // Marks the node changed (counted) and its document modified.
-    void Changed();
+    virtual void Changed();
     int GetChanges() const { return m_changes; }
 
     // Attaches the node with a KNODE code relative to this node; the undoer's pending records

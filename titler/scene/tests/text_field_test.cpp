@@ -1,0 +1,494 @@
+// Text fields, letters and tab lists: the typing commands and their undo, the letter flags and
+// stored bytes, the field's schemas and layer limit, and the row layout (wrapping, tabs, every
+// justification, vertical fields, a curved baseline, automatic sizing) with the letter edits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/DOC_MANAGER.h"
+#include "app/PREFERENCE.h"
+#include "app/STYLE_DOC.h"
+#include "lang/KError.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
+#include "lang/MEMFILE.h"
+#include "lang/UNDOER.h"
+#include "render/KGEN_DOC.h"
+#include "scene/FIELD.h"
+#include "scene/LETTER.h"
+#include "scene/TABLIST.h"
+
+namespace {
+
+std::vector<BYTE> Store(CObject& object) {
+    MEMFILE file;
+    CArchive ar(&file, CArchive::store);
+    object.Serialize(ar);
+    ar.Close();
+    std::vector<BYTE> bytes(file.GetLength());
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+void Load(CObject& object, const std::vector<BYTE>& bytes) {
+    MEMFILE file;
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    object.Serialize(ar);
+}
+
+KPTR<KOBJ> Eval(const char* text) {
+    KVAL result;
+    try {
+        kval_copy(eval_command_text(text), &result);
+    } catch (CException*) {
+        ADD_FAILURE() << text << ": " << k_message_buffer();
+        throw;
+    }
+    return KPTR<KOBJ>(result.Object());
+}
+
+std::string Failure(const char* text) {
+    try {
+        KVAL result;
+        kval_copy(eval_command_text(text), &result);
+    } catch (CException* e) {
+        e->Delete();
+        return k_message_buffer();
+    }
+    return {};
+}
+
+class TextField : public ::testing::Test {
+protected:
+    void SetUp() override {
+        undoer = get_undoer();
+        ASSERT_EQ(undoer->Enable(), 0);
+        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        ASSERT_EQ(GetCurrentKgenDoc(), doc);
+        font = dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=2").Get());
+        ASSERT_TRUE(font);
+        ASSERT_GT(font->GetTypefaceSpaceWidth(), 0) << "the test face is missing";
+        cell = font->GetSpaceAdvance();
+        // Typed letters take the style's font.
+        if (STYLE_DOC* style = GetStyleDoc())
+            style->SetStyle(font, style->GetLook());
+    }
+    void TearDown() override {
+        undoer->Disable();
+        while (!DOC_MANAGER::Documents().empty()) {
+            TARSO_DOC* d = DOC_MANAGER::Documents().back();
+            DOC_MANAGER::Remove(d);
+            delete d;
+        }
+        k_unwind_frames(3);
+        GetPreference()->m_manyLayers = 1;
+    }
+    // A current field of the box (left, top, right, bottom), the test font, no word wrap unless
+    // asked.
+    FIELD* Field(double right, int h = JUST_OFF, int v = JUST_OFF, FONT* f = nullptr, int autoSize = 1,
+                 int maintain = 0, double top = 100, double bottom = 0) {
+        FIELD* field = cmd_field(new FBOX(0, top, right, bottom), nullptr, nullptr, f ? f : font.Get(),
+                                 nullptr, nullptr, h, v, 4.0, 1, autoSize, "", 0, 0, 0, 1, 1, 0, maintain, 0);
+        doc->SetCurrentObject(field);
+        return field;
+    }
+    static std::vector<LETTER*> Letters(FIELD* field) {
+        std::vector<LETTER*> out;
+        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+            out.push_back(l);
+        return out;
+    }
+    static std::string Text(FIELD* field) {
+        std::string s;
+        for (LETTER* l : Letters(field))
+            s += static_cast<char>(l->GetCode());
+        return s;
+    }
+    static void Type(const char* text) {
+        std::string command = "type \"";
+        command += text;
+        command += "\"";
+        execute_command_text(command.c_str());
+    }
+    void SetBoxRight(FIELD* field, double right) {
+        const WRECT r = field->GetBoxRect();
+        field->SetBox(new FBOX(r.left, r.top, right, r.bottom));
+        field->Changed();
+    }
+    UNDOER* undoer = nullptr;
+    KGEN_DOC* doc = nullptr;
+    KPTR<FONT> font;
+    double cell = 0;
+};
+
+// ---- tab lists ---------------------------------------------------------------------------------
+
+TEST_F(TextField, TablistCommandKindsAndStoredBytes) {
+    KPTR<TABLIST> t(dynamic_cast<TABLIST*>(Eval("tablist 90 \"right\" 50 10").Get()));
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->GetCount(), 3);
+    // Sorted by position; the kind follows the names before each value.
+    EXPECT_EQ(t->m_stops[0].kind, TAB_RIGHT);
+    EXPECT_EQ(t->m_stops[0].position, 10);
+    EXPECT_EQ(t->m_stops[1].kind, TAB_RIGHT);
+    EXPECT_EQ(t->m_stops[2].kind, TAB_LEFT);
+    EXPECT_EQ(t->m_stops[2].position, 90);
+
+    KPTR<TABLIST> names(dynamic_cast<TABLIST*>(Eval("tablist \"left\" \"decimal\" decimal_tab=\",\"").Get()));
+    EXPECT_EQ(names->GetCount(), 0);
+    EXPECT_EQ(names->m_decimalChar, ',');
+    // An empty tablist is the schema, the count 0 and the decimal character.
+    const std::vector<BYTE> bytes = Store(*names);
+    EXPECT_EQ(bytes, (std::vector<BYTE>{1, 0, 0, 0, 0, 0, ',', 0, 0, 0}));
+    KPTR<TABLIST> back(new TABLIST);
+    Load(*back, Store(*t));
+    EXPECT_TRUE(back->IsEqual(t));
+
+    // A stored count past the limit is bad input, not an allocation.
+    std::vector<BYTE> huge = {1, 0, 0xA1, 0x86, 0x01, 0, '.', 0, 0, 0};
+    KPTR<TABLIST> bad(new TABLIST);
+    EXPECT_ANY_THROW(Load(*bad, huge));
+
+    EXPECT_TRUE(GetCurrentTablist());
+    EXPECT_EQ(Failure("tab_set type=right"), "");
+    EXPECT_EQ(Failure("tab_clear all=1"), "");
+}
+
+TEST_F(TextField, TabStopsFromEitherEnd) {
+    FIELD* field = Field(100);
+    KPTR<TABLIST> t(dynamic_cast<TABLIST*>(Eval("tablist 20 \"right\" 60").Get()));
+    field->SetTablist(t);
+    EXPECT_EQ(field->GetTabStop(0).position, 20);
+    EXPECT_EQ(field->GetTabStop(2).kind, TAB_RIGHT);
+    // Past the last stop: the default stop at 0.
+    EXPECT_EQ(field->GetTabStop(3).position, 0);
+    EXPECT_EQ(field->GetTabStop(3).kind, TAB_LEFT);
+}
+
+// ---- letters -----------------------------------------------------------------------------------
+
+TEST_F(TextField, LetterFlagsFollowTheCode) {
+    struct Case {
+        unsigned code;
+        uint32_t flags;
+    } cases[] = {{'a', 0}, {' ', 0x01}, {9, 0x13}, {10, 0x15}, {6, 0x19}, {5, 0x13}, {11, 0x13},
+                 {7, 0x11}, {4, 0}, {13, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LETTER::FlagsOfCode(c.code), c.flags) << c.code;
+    KPTR<LETTER> space(new LETTER(' ', font, nullptr, 0, 0, 1));
+    space->SetHiddenSpace(TRUE);
+    space->SetCharCode('x');
+    EXPECT_FALSE(space->Is(LF_WRAP_BREAK));
+}
+
+TEST_F(TextField, LetterStoresOnlyTheOffsetsItHas) {
+    KPTR<LETTER> letter(new LETTER('Q', font, nullptr, 2.5, 0, 1));
+    const std::vector<BYTE> bytes = Store(*letter);
+    ASSERT_GE(bytes.size(), 12u);
+    const BYTE* tail = bytes.data() + bytes.size() - 12;
+    EXPECT_EQ(tail[0], 'Q');
+    EXPECT_EQ(tail[2], 1);  // mask: tx only
+    KPTR<LETTER> back(new LETTER);
+    Load(*back, bytes);
+    EXPECT_EQ(back->GetCode(), 'Q');
+    EXPECT_EQ(back->m_tx, 2.5);
+    EXPECT_EQ(back->m_ty, 0);
+
+    // A stored 13 comes back as a wrap-break space.
+    std::vector<BYTE> cr = bytes;
+    cr[bytes.size() - 12] = 13;
+    cr[bytes.size() - 10] = 0;
+    cr.resize(bytes.size() - 8);
+    KPTR<LETTER> wrapped(new LETTER);
+    Load(*wrapped, cr);
+    EXPECT_EQ(wrapped->GetCode(), ' ');
+    EXPECT_TRUE(wrapped->Is(LF_WRAP_BREAK));
+}
+
+TEST_F(TextField, LetterCommandTakesOneCharacterOrACode) {
+    Field(200);
+    KPTR<LETTER> a(dynamic_cast<LETTER*>(Eval("letter character=\"AB\" attach=0").Get()));
+    EXPECT_EQ(a->GetCode(), 'A');
+    EXPECT_NE(Failure("letter character=\"A\" code=66 attach=0").find("Can not specify both 'char' and 'code'"),
+              std::string::npos);
+    KPTR<LETTER> centre(dynamic_cast<LETTER*>(Eval("text_control code=centerrow tx=5").Get()));
+    EXPECT_EQ(centre->GetCode(), 5u);
+    EXPECT_EQ(centre->m_tx, 0);
+    KPTR<LETTER> nl(dynamic_cast<LETTER*>(Eval("newline").Get()));
+    EXPECT_EQ(nl->GetCode(), 10u);
+}
+
+// ---- typing and undo ---------------------------------------------------------------------------
+
+TEST_F(TextField, TypingInsertsOrOvertypesAndUndoesInOneStep) {
+    FIELD* field = Field(500);
+    Type("abc");
+    EXPECT_EQ(Text(field), "abc\n");
+    // The letters take the style's font (the field's without a style document).
+    EXPECT_TRUE(Letters(field)[0]->GetFont()->IsEqual(font));
+
+    field->SetCursorLetter(Letters(field)[1]);
+    doc->m_insertMode = FALSE;
+    Type("X");
+    EXPECT_EQ(Text(field), "aXc\n");
+    // A newline is never overwritten.
+    field->SetCursorLetter(Letters(field)[3]);
+    Type("Y");
+    EXPECT_EQ(Text(field), "aXcY\n");
+    doc->m_insertMode = TRUE;
+    field->SetCursorLetter(Letters(field)[0]);
+    Type("Z");
+    EXPECT_EQ(Text(field), "ZaXcY\n");
+
+    ASSERT_TRUE(undoer->CanUndo());
+    cmd_undo();
+    EXPECT_EQ(Text(field), "aXcY\n");
+    cmd_undo();
+    EXPECT_EQ(Text(field), "aXc\n");
+    cmd_undo();
+    EXPECT_EQ(Text(field), "abc\n");
+}
+
+TEST_F(TextField, FieldSchemasAndTheLayerLimit) {
+    FIELD* field = Field(100);
+    struct Case {
+        BOOL baseline;
+        int maintain;
+        BYTE schema;
+    } cases[] = {{FALSE, 0, 1}, {TRUE, 0, 2}, {FALSE, 1, 3}, {TRUE, 1, 3}};
+    for (const Case& c : cases) {
+        field->m_baseline = c.baseline ? new CURVE(0, 0, 10, 10, 0) : nullptr;
+        field->m_maintainAspect = c.maintain;
+        const std::vector<BYTE> bytes = Store(*field);
+        EXPECT_EQ(bytes[0], c.schema);
+        KPTR<FIELD> back(new FIELD);
+        back->m_maintainAspect = 7;
+        Load(*back, bytes);
+        EXPECT_EQ(back->GetBaseline() != nullptr, c.baseline);
+        EXPECT_EQ(back->m_maintainAspect, c.maintain);
+        EXPECT_TRUE(back->IsEqual(field));
+    }
+    KPTR<FIELD> other(static_cast<FIELD*>(field->Dup()));
+    other->m_baseline = new CURVE(0, 0, 20, 10, 0);
+    EXPECT_FALSE(other->IsEqual(field));
+
+    GetPreference()->m_manyLayers = 0;
+    for (int i = CountLayers(doc); i < 5; i++)
+        EXPECT_TRUE(Eval("field horizontal=center"));
+    EXPECT_EQ(CountLayers(doc), 5);
+    // The sixth is refused with an error and not attached.
+    KPTR<KOBJ> sixth;
+    const std::string error = Failure("field");
+    EXPECT_FALSE(error.empty()) << k_message_buffer();
+    EXPECT_EQ(CountLayers(doc), 5);
+}
+
+// ---- row layout --------------------------------------------------------------------------------
+
+TEST_F(TextField, AWordThatExactlyFillsTheRowWraps) {
+    FIELD* field = Field(1000);
+    Type("aaa bbb");
+    ASSERT_EQ(field->GetRowCount(), 1);
+    const double end = Letters(field)[6]->GetRowEndEdge();
+    SetBoxRight(field, end + 0.001);
+    EXPECT_EQ(field->GetRowCount(), 1);
+    SetBoxRight(field, end);
+    EXPECT_EQ(field->GetRowCount(), 2);
+    std::vector<LETTER*> l = Letters(field);
+    EXPECT_TRUE(l[3]->Is(LF_WRAP_BREAK));
+    EXPECT_EQ(l[4]->m_row, 1);
+    EXPECT_DOUBLE_EQ(l[4]->GetRowStartEdge(), 0);
+    // Without word wrap the row runs on.
+    field->SetWordWrap(0);
+    EXPECT_EQ(field->GetRowCount(), 1);
+    EXPECT_FALSE(l[3]->Is(LF_WRAP_BREAK));
+}
+
+TEST_F(TextField, TabsWithoutAndWithStops) {
+    FIELD* field = Field(100 * cell);
+    field->SetTablist(new TABLIST);
+    Type("a\tb");
+    field->UpdateLayout();
+    std::vector<LETTER*> l = Letters(field);
+    ASSERT_EQ(Text(field), "a\tb\n");
+    EXPECT_NEAR(l[2]->m_x - l[1]->m_x, cell, 1e-9) << l[0]->m_x << " " << l[1]->m_x << " " << l[1]->m_dx << " " << l[2]->m_x << " " << l[2]->GetCode();
+
+    KPTR<TABLIST> two(dynamic_cast<TABLIST*>(Eval("tablist 20 40").Get()));
+    field->SetTablist(two);
+    Type("\tc\td");
+    field->UpdateLayout();
+    l = Letters(field);
+    ASSERT_EQ(Text(field), "a\tb\tc\td\n");
+    EXPECT_NEAR(l[2]->m_x, 20 * cell, 1e-9);
+    EXPECT_NEAR(l[4]->m_x, 40 * cell, 1e-9);
+    // The third tab of a two-stop list ends the row and goes to the first stop of the next.
+    EXPECT_TRUE(l[5]->Is(LF_WRAPPED_TAB));
+    EXPECT_EQ(l[6]->m_row, 1);
+    EXPECT_NEAR(l[6]->m_x, 20 * cell, 1e-9);
+}
+
+TEST_F(TextField, EveryHorizontalJustification) {
+    // "aa bb cc" in a box 6.5 cells wide: "aa bb " and "cc".
+    struct Case {
+        int code;
+        double row0Start, row0End, row1Start, row1End;  // NAN: not checked
+    } cases[] = {
+        {JUST_LEFT, 0, 5, 0, 2},
+        {JUST_RIGHT, 1.5, 6.5, 4.5, 6.5},
+        {JUST_CENTER, 0.75, 5.75, 2.25, 4.25},
+        {JUST_FULL, 0, 6.5, 0, 2},       // the last row stays left
+        {JUST_SPREAD, 0, 6.5, 0, 6.5},   // spread justifies it too
+    };
+    for (const Case& c : cases) {
+        FIELD* field = Field(6.5 * cell, c.code);
+        Type("aa bb cc");
+        ASSERT_EQ(field->GetRowCount(), 2) << c.code;
+        std::vector<LETTER*> l = Letters(field);
+        EXPECT_NEAR(l[0]->GetRowStartEdge(), c.row0Start * cell, 1e-9) << c.code;
+        EXPECT_NEAR(l[4]->GetRowEndEdge(), c.row0End * cell, 1e-9) << c.code;
+        EXPECT_NEAR(l[6]->GetRowStartEdge(), c.row1Start * cell, 1e-9) << c.code;
+        EXPECT_NEAR(l[7]->GetRowEndEdge(), c.row1End * cell, 1e-9) << c.code;
+        if (c.code == JUST_FULL) {
+            // A space takes four times the extra of a letter gap.
+            const double letterGap = l[1]->m_x - l[0]->m_x - cell;
+            const double spaceGap = l[2]->m_x - l[1]->m_x - cell;
+            EXPECT_GT(letterGap, 0);
+            EXPECT_NEAR(spaceGap, 4 * letterGap, 1e-9);
+        }
+    }
+}
+
+TEST_F(TextField, VerticalJustificationMovesTheBlock) {
+    struct Case {
+        int code;
+        const char* edge;
+    } cases[] = {{JUST_TOP, "top"}, {JUST_BOTTOM, "bottom"}, {JUST_CENTER, "center"}, {JUST_FULL, "full"}};
+    for (const Case& c : cases) {
+        FIELD* field = Field(100 * cell, JUST_OFF, c.code);
+        Type("ab");
+        execute_command_text("newline");
+        Type("cd");
+        execute_command_text("newline");
+        Type("ef");
+        field->UpdateLayout();
+        const WRECT& t = field->GetTextRect();
+        std::vector<LETTER*> l = Letters(field);
+        const double top = l[0]->GetAcrossStart(), bottom = l.back()->GetAcrossEnd();
+        if (c.code == JUST_TOP || c.code == JUST_FULL)
+            EXPECT_NEAR(top, 100, 1e-9) << c.edge;
+        if (c.code == JUST_BOTTOM || c.code == JUST_FULL)
+            EXPECT_NEAR(l[7]->GetAcrossEnd(), 0, 1e-9) << c.edge;
+        if (c.code == JUST_CENTER)
+            EXPECT_NEAR((100 - top) - (l[7]->GetAcrossEnd() - 0), 0, 1e-9) << c.edge;
+        (void)t;
+        (void)bottom;
+    }
+}
+
+TEST_F(TextField, VerticalFieldsRunDownInColumnsFromTheRight) {
+    KPTR<FONT> down(dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=2 orientation=top_to_bottom").Get()));
+    FIELD* field = Field(100, JUST_OFF, JUST_OFF, down);
+    Type("ab");
+    execute_command_text("newline");
+    Type("cd");
+    ASSERT_TRUE(field->IsVertical());
+    std::vector<LETTER*> l = Letters(field);
+    const double step = down->GetTypefaceLineHeight() * down->GetYScale();
+    EXPECT_NEAR(l[0]->m_y, 100, 1e-9);
+    EXPECT_NEAR(l[1]->m_y, 100 - step, 1e-9);
+    EXPECT_DOUBLE_EQ(l[0]->m_x, l[1]->m_x);
+    EXPECT_LT(l[0]->m_x, 100);
+    // The next column stands to the left of the first.
+    EXPECT_EQ(l[3]->m_row, 1);
+    EXPECT_LT(l[3]->m_x, l[0]->m_x);
+    EXPECT_NEAR(l[3]->m_y, 100, 1e-9);
+    // A vertical field takes no baseline.
+    EXPECT_EQ(field->SetBaseline(new CURVE(0, 0, 10, 10, 0)), 0);
+}
+
+TEST_F(TextField, LettersFollowACurvedBaseline) {
+    FIELD* field = Field(1000);
+    // A rectangle path: along the bottom edge three cells, then up the right edge.
+    ASSERT_EQ(field->SetBaseline(new CURVE(0, 0, 3 * cell, 50 * cell, 0)), 1);
+    Type("abcdef");
+    std::vector<LETTER*> l = Letters(field);
+    const D4MATRIX first = l[0]->GetMatrix();
+    EXPECT_TRUE(l[0]->Is(LF_ON_CURVE));
+    EXPECT_EQ(l[0]->GetXResolution(), 0);
+    EXPECT_NEAR(first.m31, 0, 1e-6);
+    EXPECT_NEAR(first.m01, 0, 1e-6);
+    const D4MATRIX up = l[5]->GetMatrix();
+    // Turned a quarter: x runs up the right edge.
+    EXPECT_NEAR(up.m30, 3 * cell, 1e-6 + 0.5 * cell);
+    EXPECT_GT(up.m31, cell);
+    EXPECT_NEAR(up.m00, 0, 1e-6);
+    EXPECT_GT(up.m01, 0);
+}
+
+TEST_F(TextField, AutoSizeShrinksButNeverEnlarges) {
+    FIELD* small = Field(100 * cell, JUST_OFF, JUST_OFF, nullptr, AUTOSIZE_SHRINK);
+    Type("ab");
+    EXPECT_TRUE(small->GetFitMatrix().IsIdentity());
+
+    FIELD* tight = Field(2 * cell, JUST_OFF, JUST_OFF, nullptr, AUTOSIZE_SHRINK);
+    Type("abcd");
+    const D4MATRIX& shrink = tight->GetFitMatrix();
+    EXPECT_NEAR(shrink.m00, 0.5, 1e-9);
+    EXPECT_NEAR(shrink.m11, 1, 1e-9);
+    // The letters' matrices carry it: the last letter ends at the box edge.
+    EXPECT_NEAR(Letters(tight)[3]->GetMatrix().m30, 1.5 * cell, 1e-9);
+
+    FIELD* scaled = Field(8 * cell, JUST_OFF, JUST_OFF, nullptr, AUTOSIZE_SCALE, 1);
+    Type("ab");
+    const D4MATRIX& both = scaled->GetFitMatrix();
+    const WRECT t = scaled->GetTextRect();
+    const double sx = 8 * cell / (t.right - t.left), sy = 100 / (t.top - t.bottom);
+    EXPECT_NEAR(both.m00, std::min(sx, sy), 1e-9);
+    EXPECT_NEAR(both.m11, both.m00, 1e-12);
+}
+
+// ---- letter edits -------------------------------------------------------------------------------
+
+TEST_F(TextField, LetterEditsScaleKernAndSpareTabs) {
+    Field(100 * cell);
+    Type("a\t");
+    FIELD* field = doc->GetCurrentField(FALSE);
+    LETTER* a = Letters(field)[0];
+    LETTER* tab = Letters(field)[1];
+    const double size = font->m_size, width = font->m_width;
+
+    a->SetSize(1, 2, 1, 1, 0);
+    EXPECT_DOUBLE_EQ(a->GetFont()->m_width, 2 * width);
+    EXPECT_DOUBLE_EQ(a->GetFont()->m_size, size);
+    // The field's font is not touched: the letter's is private now.
+    EXPECT_DOUBLE_EQ(font->m_width, width);
+    a->SetSize(1, 2, 2, 1, 0);
+    EXPECT_DOUBLE_EQ(a->GetFont()->m_size, 2 * size);
+    EXPECT_DOUBLE_EQ(a->GetFont()->m_width, 2 * width);
+
+    const double before = a->GetFont()->m_kerning;
+    const double xscale = a->GetFont()->GetXScale();
+    a->Kern(0.5);
+    EXPECT_NEAR(a->GetFont()->m_kerning, before + 0.5 / xscale * 100, 1e-9);
+
+    FONT* tabFont = tab->GetFont();
+    tab->Rotate(0, 0, 30, 0);
+    tab->SkewTform(10, 0, 0, 0, 0, 0, 0);
+    tab->Kern(1);
+    tab->SizeCorner(1, 2, 1, 1);
+    EXPECT_EQ(tab->GetFont(), tabFont);
+    EXPECT_EQ(tabFont->m_rotate, 0);
+    EXPECT_EQ(tabFont->m_skew, 0);
+    a->Rotate(0, 0, 30, 0);
+    EXPECT_EQ(a->GetFont()->m_rotate, 30);
+    // The plain size still applies to a tab.
+    tab->SetSize(2, 1, 1, 1, 0);
+    EXPECT_DOUBLE_EQ(tab->GetFont()->m_size, 2 * size);
+}
+
+}  // namespace
