@@ -161,6 +161,23 @@ void FIELD::Changed() {
     DNODE::Changed();
 }
 
+KNODE* FIELD::Attach(KNODE* node, int code) {
+    KNODE* result = LAYER::Attach(node, code);
+    if (dynamic_cast<LETTER*>(node) && node->GetParent() == this)
+        Changed();
+    return result;
+}
+
+LETTER* FIELD::GetFirstSelectedLetter() {
+    KGEN_DOC* doc = GetDoc();
+    if (!doc || doc->m_selectedCount <= 0)
+        return nullptr;
+    for (LETTER* l = GetFirstLetter(FALSE); l; l = l->Next())
+        if (l->IsSelected())
+            return l;
+    return nullptr;
+}
+
 void FIELD::UpdateDetails() {
     if (m_layoutDirty)
         UpdateLayout();
@@ -363,11 +380,28 @@ int sysvar_layer_number_set(KVAL* value, SYSVAR_DESC*) {
     return 1;
 }
 
+// The cursor letter's row, from 1; -1 without a cursor letter.
+int sysvar_row_number_get(KVAL* value, SYSVAR_DESC*) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    LETTER* cursor = field ? field->GetCursor() : nullptr;
+    if (cursor && cursor->GetParent() != field)
+        cursor = nullptr;
+    if (field && field->IsLayoutDirty())
+        field->UpdateLayout();
+    kval_set_int(cursor ? cursor->m_row + 1 : -1, value);
+    return 1;
+}
+
+// Moving the cursor to a row belongs to the text cursor; a value of 0 or less changes nothing.
+int sysvar_row_number_set(KVAL*, SYSVAR_DESC*) { return 0; }
+
 }  // namespace
 
 void register_field_commands() {
     k_plug_commands(kFieldBindings);
     k_plug_sysvar("layer_number", sysvar_layer_number_get, sysvar_layer_number_set, nullptr);
+    k_plug_sysvar("row_number", sysvar_row_number_get, sysvar_row_number_set, nullptr);
     register_tablist_commands();
     register_letter_commands();
 }

@@ -51,6 +51,10 @@ public:
     void Unshare() override;
     void SetLook(KOBJ* font, KOBJ* look, int flag) override;
     void Changed() override;
+    // A letter that comes in lays the field out again.
+    KNODE* Attach(KNODE* node, int code) override;
+    // The first letter whose selected bit is set, only while the document has a selection.
+    LETTER* GetFirstSelectedLetter();
     void UpdateDetails() override;
     void OnScale(double) override { Changed(); }
 

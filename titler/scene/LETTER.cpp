@@ -190,6 +190,33 @@ void LETTER::SetLook(KOBJ* font, KOBJ* look, int keepLeading) {
     DNODE::SetLook(font, look, keepLeading);
 }
 
+void LETTER::Detach() {
+    FIELD* field = GetField();
+    if (!field) {
+        DNODE::Detach();
+        return;
+    }
+    if (LETTER* prev = Prev())
+        prev->SetFlag(LF_RESELECT, TRUE);
+    KPTR<FIELD> holdField(field);
+    KPTR<LETTER> next(Next());
+    field->Changed();
+    if (field->GetCursor() == this)
+        field->SetCursorLetter(next);
+    DNODE::Detach();
+    KGEN_DOC* doc = field->GetDoc();
+    if (doc && next && doc->GetCurrentObject() == next.Get())
+        doc->SetCurrentObject(next);
+}
+
+KNODE* LETTER::Attach(KNODE* node, int code) {
+    KNODE* result = DNODE::Attach(node, code);
+    if (dynamic_cast<LETTER*>(node))
+        if (FIELD* field = GetField())
+            field->Changed();
+    return result;
+}
+
 void LETTER::OnScale(double factor) {
     KOBJ::AssignId(this);
     m_tx *= factor;
@@ -757,6 +784,9 @@ LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, dou
         letter->SetFont(field->GetFont());
     if (!letter->GetLook())
         letter->AssignLook(field->GetLook());
+    // With a selection the letter is always inserted.
+    if (field->GetFirstSelectedLetter())
+        insert = 1;
     LETTER* cursor = GetCursorLetter(doc);
     InsertLetter(letter, cursor ? static_cast<DNODE*>(cursor) : field, insert);
     return letter;

@@ -46,6 +46,11 @@ public:
     void* GetData() override { return static_cast<RESOLUTION_LISTENER*>(this); }
     void Unshare() override;
     void SetLook(KOBJ* font, KOBJ* look, int keepLeading) override;
+    // A letter that leaves its field: the letter before it chooses its form again, the field lays
+    // out again, and the letter after it stays the current object when it was.
+    void Detach() override;
+    // A letter put next to this one lays its field out again.
+    KNODE* Attach(KNODE* node, int code) override;
 
     // ---- resolution listener ----
     void OnScale(double factor) override;

@@ -154,7 +154,14 @@ TEST_F(TextField, TablistCommandKindsAndStoredBytes) {
     KPTR<TABLIST> bad(new TABLIST);
     EXPECT_ANY_THROW(Load(*bad, huge));
 
-    EXPECT_TRUE(GetCurrentTablist());
+    // The variable: made on first use; a tablist assigned to it goes to the current field too.
+    KPTR<KOBJ> current = Eval("@tablist");
+    EXPECT_TRUE(dynamic_cast<TABLIST*>(current.Get()));
+    FIELD* field = Field(100);
+    execute_command_text("@tablist = tablist 30");
+    ASSERT_TRUE(field->GetTablist());
+    EXPECT_EQ(field->GetTablist()->GetCount(), 1);
+    EXPECT_EQ(GetCurrentTablist(), field->GetTablist());
     EXPECT_EQ(Failure("tab_set type=right"), "");
     EXPECT_EQ(Failure("tab_clear all=1"), "");
 }
@@ -227,12 +234,19 @@ TEST_F(TextField, LetterCommandTakesOneCharacterOrACode) {
 
 TEST_F(TextField, TypingInsertsOrOvertypesAndUndoesInOneStep) {
     FIELD* field = Field(500);
+    auto row = [] {
+        KVAL v;
+        kval_copy(eval_command_text("@row_number"), &v);
+        return v.Int();
+    };
+    EXPECT_EQ(row(), -1);
     Type("abc");
     EXPECT_EQ(Text(field), "abc\n");
     // The letters take the style's font (the field's without a style document).
     EXPECT_TRUE(Letters(field)[0]->GetFont()->IsEqual(font));
 
     field->SetCursorLetter(Letters(field)[1]);
+    EXPECT_EQ(row(), 1);
     doc->m_insertMode = FALSE;
     Type("X");
     EXPECT_EQ(Text(field), "aXc\n");
@@ -246,8 +260,14 @@ TEST_F(TextField, TypingInsertsOrOvertypesAndUndoesInOneStep) {
     EXPECT_EQ(Text(field), "ZaXcY\n");
 
     ASSERT_TRUE(undoer->CanUndo());
+    EXPECT_EQ(field->GetRowCount(), 1);
+    EXPECT_NEAR(Letters(field)[1]->m_x, cell, 1e-9);
     cmd_undo();
     EXPECT_EQ(Text(field), "aXcY\n");
+    // The field lays the letters out again after undo.
+    EXPECT_EQ(field->GetRowCount(), 1);
+    EXPECT_NEAR(Letters(field)[1]->m_x, cell, 1e-9);
+    EXPECT_NEAR(Letters(field)[0]->m_x, 0, 1e-9);
     cmd_undo();
     EXPECT_EQ(Text(field), "aXc\n");
     cmd_undo();
