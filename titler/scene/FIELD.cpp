@@ -10,7 +10,12 @@
 #include "lang/KStrings.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
+#include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
 #include "scene/LETTER.h"
 
 #define ROUTINE(f) reinterpret_cast<const void*>(&(f))
@@ -166,6 +171,115 @@ KNODE* FIELD::Attach(KNODE* node, int code) {
     if (dynamic_cast<LETTER*>(node) && node->GetParent() == this)
         Changed();
     return result;
+}
+
+void FIELD::OnSelect() {
+    KGEN_DOC* doc = GetDoc();
+    STYLE_DOC* style = GetStyleDoc();
+    if (style && doc && doc == GetCurrentKgenDoc() && m_font)
+        style->SetStyle(m_font, dynamic_cast<LOOK*>(GetLook()) ? static_cast<LOOK*>(GetLook()) : style->GetLook());
+    LAYER::OnSelect();
+    if (m_tablist)
+        SetCurrentTablist(m_tablist);
+    RequestLayout();
+}
+
+void FIELD::Translate(double x, double y, double, int) {
+    if (x == K_NOVAL_REAL)
+        x = 0;
+    if (y == K_NOVAL_REAL)
+        y = 0;
+    Checkpoint();
+    KOBJ::MakeUnique(m_box.Slot());
+    if (!m_box)
+        m_box = static_cast<FBOX*>(DefaultNodeBox()->Dup());
+    const WRECT r = GetBoxRect();
+    m_box = new FBOX(r.left + x, r.top + y, r.right + x, r.bottom + y);
+    KOBJ::AssignId(m_box);
+    KOBJ::AssignId(this);
+    Changed();
+}
+
+int FIELD::HitDistance(const D2POINT& point, double* distance) {
+    const CANVAS& canvas = CANVAS::Current();
+    const double height = canvas.top - canvas.bottom;
+    D4MATRIX m;
+    GetWorldMatrix(m);
+    D2POINT p;
+    point.InverseTransform(p, m);
+    const WRECT box = GetBoxRect();
+    const double d = 0.02 * height;
+    const bool inX = p.x >= box.left - d && p.x <= box.right + d;
+    const bool inY = p.y >= box.bottom - d && p.y <= box.top + d;
+    const bool nearX = std::fabs(p.x - box.left) <= d || std::fabs(p.x - box.right) <= d;
+    const bool nearY = std::fabs(p.y - box.top) <= d || std::fabs(p.y - box.bottom) <= d;
+    if ((nearX && inY) || (nearY && inX)) {
+        if (distance)
+            *distance = 0;
+        return 1;
+    }
+    if (distance)
+        *distance = 1000 * height;
+    return 0;
+}
+
+int FIELD::CountWords() const {
+    int words = 0;
+    bool inWord = false;
+    for (KNODE* n = GetFirstChild(); n; n = n->GetNext()) {
+        auto* letter = dynamic_cast<LETTER*>(n);
+        if (!letter)
+            continue;
+        const bool separator = letter->Is(LF_SEPARATOR);
+        if (!separator && !inWord)
+            words++;
+        inWord = !separator;
+    }
+    return words;
+}
+
+LETTER* FIELD::GetRowStartLetter(int n, BOOL create) {
+    LETTER* letter = GetFirstLetter(create);
+    for (int i = 0; letter && i < n; i++) {
+        while (letter && !letter->Is(LF_RUN_END))
+            letter = letter->Next();
+        letter = letter ? letter->Next() : nullptr;
+        if (!letter && create)
+            letter = MakeEmptyFieldLetter();
+    }
+    return letter;
+}
+
+BOOL FIELD::HasJustification(int h, int v) const {
+    return (h == JUST_KEEP || h == m_horizontal) && (v == JUST_KEEP || v == m_vertical);
+}
+
+void FIELD::SetText(const char* text) {
+    KNODE::DetachChildren(this);
+    KPTR<FONT> font = m_font;
+    KPTR<KOBJ> look = GetLook();
+    const size_t length = text ? strlen(text) : 0;
+    for (size_t i = 0; i < length; i++) {
+        unsigned code = static_cast<unsigned char>(text[i]);
+        if (code == 27 && i + 1 < length) {
+            const char kind = text[i + 1];
+            if ((kind == 'F' || kind == 'L' || kind == 'S') && i + 3 < length && isdigit(static_cast<unsigned char>(text[i + 2]))) {
+                // No preset styles are kept here, so the style stays; the byte after the digit is
+                // the character.
+                i += 3;
+                code = static_cast<unsigned char>(text[i]);
+            } else if (kind == 'U' && i + 6 < length) {
+                const std::string digits(text + i + 2, 5);
+                code = static_cast<unsigned>(parse_int(digits.c_str())) & 0xFFFF;
+                i += 6;
+            }
+        }
+        auto* letter = new LETTER(code, font, look, 0, 0, 1);
+        KPTR<LETTER> hold(letter);
+        AttachChild(letter, 'e');
+    }
+    m_cursor = GetFirstLetter(FALSE);
+    Changed();
 }
 
 LETTER* FIELD::GetFirstSelectedLetter() {

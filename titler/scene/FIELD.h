@@ -51,6 +51,12 @@ public:
     void Unshare() override;
     void SetLook(KOBJ* font, KOBJ* look, int flag) override;
     void Changed() override;
+    // The style document takes the field's font and look; its tablist becomes the current one.
+    void OnSelect() override;
+    // Moves the box; the letters follow at the next layout.
+    void Translate(double x, double y, double z, int relative) override;
+    // Hit within a band of 0.02 canvas heights about one of the box's edges; inner points miss.
+    int HitDistance(const D2POINT& point, double* distance) override;
     // A letter that comes in lays the field out again.
     KNODE* Attach(KNODE* node, int code) override;
     // The first letter whose selected bit is set, only while the document has a selection.
@@ -79,6 +85,16 @@ public:
     int CountLetters(BOOL all) const;
     // The newline letter an empty field gets, appended as the last child.
     LETTER* MakeEmptyFieldLetter();
+    // Runs of letters that are not separators.
+    int CountWords() const;
+    // The first letter of row n (from 0); with create, an empty field gets its newline letter.
+    LETTER* GetRowStartLetter(int n, BOOL create);
+    // Whether h is 10 or the horizontal code and v is 10 or the vertical code.
+    BOOL HasJustification(int h, int v) const;
+    // The letters of a byte string replace the field's: each byte a code; the escape byte (27)
+    // followed by "U" and five digits gives a code, by "F", "L" or "S" and a digit the style of a
+    // preset (the byte after the digit is the character).
+    void SetText(const char* text);
     LETTER* GetCursor() const { return m_cursor; }
     void SetCursorLetter(LETTER* letter) { m_cursor = letter; }
 

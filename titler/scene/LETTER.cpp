@@ -12,6 +12,7 @@
 #include "lang/KSystem.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
+#include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
 #include "scene/LETTER_CLASS.h"
@@ -190,12 +191,76 @@ void LETTER::SetLook(KOBJ* font, KOBJ* look, int keepLeading) {
     DNODE::SetLook(font, look, keepLeading);
 }
 
+BOOL LETTER::SetHiddenSpace(BOOL on) {
+    const BOOL was = Is(LF_WRAP_BREAK);
+    if (was == (on != 0))
+        return was;
+    if (!on) {
+        LETTER* last = this;
+        for (LETTER* l = Next(); l; l = l->Next()) {
+            last = l;
+            if (l->Is(LF_RUN_END))
+                break;
+        }
+        SwapRunEndStyle(this, last);
+    }
+    SetFlag(LF_WRAP_BREAK, on);
+    KOBJ::AssignId(this);
+    return was;
+}
+
+void LETTER::SwapRunEndStyle(LETTER* a, LETTER* b) {
+    if (!a || !b || a == b || !a->Is(LF_RUN_END) || !b->Is(LF_RUN_END) || !a->m_font || !b->m_font)
+        return;
+    if (a->m_font->m_kerning != b->m_font->m_kerning) {
+        a->Checkpoint();
+        b->Checkpoint();
+        FONT* fa = a->PrivateFont();
+        FONT* fb = b->PrivateFont();
+        std::swap(fa->m_kerning, fb->m_kerning);
+        KOBJ::AssignId(fa);
+        KOBJ::AssignId(fb);
+    }
+    const double ha = a->GetLeadingHeight(), hb = b->GetLeadingHeight();
+    if (ha != hb) {
+        a->SetLeadingHeight(hb);
+        b->SetLeadingHeight(ha);
+    }
+}
+
+void LETTER::NewlineRemoved() {
+    LETTER* next = Next();
+    if (m_code != '\n' || !next)
+        return;
+    double c = m_tx - next->m_tx;
+    const double d = m_ty - next->m_ty;
+    LETTER* last = next;
+    for (LETTER* l = next; l; l = l->Next()) {
+        last = l;
+        if (l->Is(LF_TABLIKE))
+            c = 0;
+        if (c != 0 || d != 0) {
+            l->Checkpoint();
+            l->m_tx += c;
+            l->m_ty += d;
+            l->m_glyphInputStamp = 0;
+            KOBJ::AssignId(l);
+        }
+        if (l->Is(LF_RUN_END))
+            break;
+    }
+    SwapRunEndStyle(this, last);
+}
+
 void LETTER::Detach() {
     FIELD* field = GetField();
     if (!field) {
         DNODE::Detach();
         return;
     }
+    // Undo puts the letters back as they were; it moves none.
+    if (!get_undoer()->IsUndoing())
+        NewlineRemoved();
     if (LETTER* prev = Prev())
         prev->SetFlag(LF_RESELECT, TRUE);
     KPTR<FIELD> holdField(field);
@@ -686,7 +751,9 @@ void GiveUpRunOffset(LETTER* letter) {
     if (!next)
         return;
     double a = next->m_tx;
+    LETTER* last = next;
     for (LETTER* l = next; l; l = l->Next()) {
+        last = l;
         if (l->Is(LF_TABLIKE))
             a = 0;
         if (a != 0) {
@@ -698,6 +765,7 @@ void GiveUpRunOffset(LETTER* letter) {
         if (l->Is(LF_RUN_END))
             break;
     }
+    LETTER::SwapRunEndStyle(letter, last);
 }
 
 }  // namespace

@@ -63,8 +63,14 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     BOOL Is(uint32_t mask) const { return (m_flags & mask) != 0; }
     void SetFlag(uint32_t bit, BOOL on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
-    // The wrap-break bit.
-    void SetHiddenSpace(BOOL on) { SetFlag(LF_WRAP_BREAK, on); }
+    // The wrap-break bit; clearing it first hands the row's spacing to the run's last letter.
+    // Answers the previous state.
+    BOOL SetHiddenSpace(BOOL on);
+    // Two run ends exchange their fonts' kerning and their leading heights when they differ: a
+    // run end carries the spacing of the row it ends.
+    static void SwapRunEndStyle(LETTER* a, LETTER* b);
+    // A newline that leaves its field: the row that joins the one before keeps its offsets.
+    void NewlineRemoved();
 
     // ---- neighbours ----
     FIELD* GetField() const;

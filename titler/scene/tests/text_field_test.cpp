@@ -308,6 +308,70 @@ TEST_F(TextField, FieldSchemasAndTheLayerLimit) {
     EXPECT_EQ(CountLayers(doc), 5);
 }
 
+TEST_F(TextField, RowOffsetsMoveWithTheRowEnds) {
+    FIELD* field = Field(500);
+    Type("abcd\te");
+    std::vector<LETTER*> l = Letters(field);
+    const double offsets[] = {0, 0, 3, 3, 5, 3};
+    for (size_t i = 0; i < 6; i++)
+        l[i]->m_tx = offsets[i];
+    // A newline before 'c': the rest of its row gives up the 3 up to the tab, which keeps its own.
+    field->SetCursorLetter(l[2]);
+    execute_command_text("newline");
+    l = Letters(field);
+    ASSERT_EQ(Text(field), "ab\ncd\te\n");
+    EXPECT_EQ(l[2]->m_tx, 0);
+    EXPECT_EQ(l[3]->m_tx, 0);
+    EXPECT_EQ(l[4]->m_tx, 0);
+    EXPECT_EQ(l[5]->m_tx, 5);
+    EXPECT_EQ(l[6]->m_tx, 3);
+    // Taking a newline out gives the joining row the newline's offset, again up to the tab.
+    l[2]->m_tx = 2;
+    l[2]->Detach();
+    l = Letters(field);
+    ASSERT_EQ(Text(field), "abcd\te\n");
+    EXPECT_EQ(l[2]->m_tx, 2);
+    EXPECT_EQ(l[3]->m_tx, 2);
+    EXPECT_EQ(l[4]->m_tx, 5);
+}
+
+TEST_F(TextField, SetTextReadsEscapesAndCountsWords) {
+    FIELD* field = Field(500);
+    field->SetText("A\x1bU00066C \x1b" "F1xy \x1bQ");
+    EXPECT_EQ(Text(field), "ABC xy \x1bQ");
+    EXPECT_EQ(field->GetCursor(), Letters(field)[0]);
+    EXPECT_EQ(field->CountWords(), 3);
+    EXPECT_EQ(field->CountLetters(FALSE), 7);
+    EXPECT_TRUE(field->HasJustification(JUST_KEEP, JUST_OFF));
+    EXPECT_FALSE(field->HasJustification(JUST_LEFT, JUST_KEEP));
+    // Rows: the second row starts after the first row end.
+    field->SetText("ab");
+    field->AttachChild(new LETTER('\n', font, nullptr, 0, 0, 1), 'e');
+    field->AttachChild(new LETTER('c', font, nullptr, 0, 0, 1), 'e');
+    EXPECT_EQ(field->GetRowStartLetter(1, FALSE)->GetCode(), 'c');
+    EXPECT_EQ(field->GetRowStartLetter(2, FALSE), nullptr);
+    EXPECT_EQ(field->GetRowCount(), 2);
+}
+
+TEST_F(TextField, TheFieldIsHitOnlyNearItsEdges) {
+    FIELD* field = Field(100);
+    double distance = 0;
+    D4MATRIX world;
+    field->GetWorldMatrix(world);
+    auto hit = [&](double x, double y) {
+        D2POINT p;
+        p.x = x;
+        p.y = y;
+        p.Transform(world);
+        return field->HitDistance(p, &distance);
+    };
+    EXPECT_EQ(hit(0, 50), 1);
+    EXPECT_EQ(distance, 0);
+    EXPECT_EQ(hit(50, 100), 1);
+    EXPECT_EQ(hit(50, 50), 0);
+    EXPECT_GT(distance, 0);
+}
+
 // ---- row layout --------------------------------------------------------------------------------
 
 TEST_F(TextField, AWordThatExactlyFillsTheRowWraps) {
