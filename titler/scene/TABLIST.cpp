@@ -92,7 +92,10 @@ ACTION* TABLIST::MakeAction() {
     // The stops as the command's list: a kind name wherever the kind changes (every stop when the
     // frame asks for explicit values), then the position.
     const BOOL every = (kframe_current()->m_flags & KF_MAKING_ACTION) != 0;
+    // The decimal character, then the list's values.
+    const char decimal[2] = {static_cast<char>(m_decimalChar), 0};
     std::vector<KVAL> values;
+    values.emplace_back(decimal);
     int kind = TAB_LEFT;
     for (const TAB_STOP& stop : m_stops) {
         if (every || stop.kind != kind) {
@@ -103,8 +106,6 @@ ACTION* TABLIST::MakeAction() {
         kval_set_double(stop.position, &v);
         values.push_back(v);
     }
-    const char decimal[2] = {static_cast<char>(m_decimalChar), 0};
-    values.emplace_back(decimal);
     return make_action(ROUTINE(cmd_tablist), values.data(), static_cast<int>(values.size()));
 }
 

@@ -12,7 +12,9 @@
 #include "app/STYLE_DOC.h"
 #include "lang/KError.h"
 #include "lang/KPlayer.h"
+#include "lang/ACTION.h"
 #include "lang/KVAL.h"
+#include "lang/KValues.h"
 #include "lang/MEMFILE.h"
 #include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
@@ -306,6 +308,34 @@ TEST_F(TextField, FieldSchemasAndTheLayerLimit) {
     const std::string error = Failure("field");
     EXPECT_FALSE(error.empty()) << k_message_buffer();
     EXPECT_EQ(CountLayers(doc), 5);
+}
+
+TEST_F(TextField, ObjectsMadeAgainFromTheirActions) {
+    FIELD* field = Field(100, JUST_CENTER, JUST_BOTTOM, nullptr, AUTOSIZE_SHRINK, 1);
+    KPTR<TABLIST> tabs(dynamic_cast<TABLIST*>(Eval("tablist 10 \"right\" 50 \"decimal\" 70").Get()));
+    field->SetTablist(tabs);
+    Type("q");
+    struct Case {
+        const char* name;
+        KOBJ* object;
+    } cases[] = {{"tablist", tabs}, {"letter", Letters(field)[0]}};
+    for (const Case& c : cases) {
+        KPTR<ACTION> action(c.object->MakeAction());
+        ASSERT_TRUE(action) << c.name;
+        KPTR<KOBJ> again(run_creating_action(action));
+        ASSERT_TRUE(again) << c.name;
+        EXPECT_TRUE(again->IsEqual(c.object)) << c.name;
+    }
+    KPTR<ACTION> action(field->MakeAction());
+    ASSERT_TRUE(action);
+    const int layers = CountLayers(doc);
+    KPTR<FIELD> again(dynamic_cast<FIELD*>(run_creating_action(action)));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->m_horizontal, JUST_CENTER);
+    EXPECT_EQ(again->m_vertical, JUST_BOTTOM);
+    EXPECT_EQ(again->m_maintainAspect, 1);
+    EXPECT_TRUE(again->GetTablist()->IsEqual(tabs));
+    EXPECT_EQ(CountLayers(doc), layers + 1);
 }
 
 TEST_F(TextField, RowOffsetsMoveWithTheRowEnds) {
