@@ -236,7 +236,7 @@ public:
     // Records the node for undo first, then changes it.
     void SetSetting(int setting);
     // Takes the other node's settings (undo of a changed node).
-    void CopySettings(const DNODE& other);
+    virtual void CopySettings(const DNODE& other);
     // Records the node's state before it changes (the undoer's pending changed nodes).
     void Checkpoint();
     // Marks the node changed (counted) and its document modified.

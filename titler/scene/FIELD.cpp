@@ -166,6 +166,28 @@ void FIELD::Changed() {
     DNODE::Changed();
 }
 
+void FIELD::CopySettings(const DNODE& other) {
+    DNODE::CopySettings(other);
+    const auto* o = dynamic_cast<const FIELD*>(&other);
+    if (!o)
+        return;
+    m_samePriority = o->m_samePriority;
+    m_locked = o->m_locked;
+    m_font = o->m_font;
+    m_baseline = o->m_baseline;
+    m_tablist = o->m_tablist;
+    m_wordwrap = o->m_wordwrap;
+    m_horizontal = o->m_horizontal;
+    m_vertical = o->m_vertical;
+    m_autoSize = o->m_autoSize;
+    m_maintainAspect = o->m_maintainAspect;
+    m_extraSpace = o->m_extraSpace;
+    m_string = o->m_string;
+    m_stringUsage = o->m_stringUsage;
+    m_frequency = o->m_frequency;
+    m_layoutDirty = 1;
+}
+
 KNODE* FIELD::Attach(KNODE* node, int code) {
     KNODE* result = LAYER::Attach(node, code);
     if (dynamic_cast<LETTER*>(node) && node->GetParent() == this)

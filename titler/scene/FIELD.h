@@ -57,6 +57,8 @@ public:
     void Translate(double x, double y, double z, int relative) override;
     // Hit within a band of 0.02 canvas heights about one of the box's edges; inner points miss.
     int HitDistance(const D2POINT& point, double* distance) override;
+    // Undo of a changed field: its text attributes as well.
+    void CopySettings(const DNODE& other) override;
     // A letter that comes in lays the field out again.
     KNODE* Attach(KNODE* node, int code) override;
     // The first letter whose selected bit is set, only while the document has a selection.

@@ -191,6 +191,24 @@ void LETTER::SetLook(KOBJ* font, KOBJ* look, int keepLeading) {
     DNODE::SetLook(font, look, keepLeading);
 }
 
+void LETTER::CopySettings(const DNODE& other) {
+    DNODE::CopySettings(other);
+    const auto* o = dynamic_cast<const LETTER*>(&other);
+    if (!o)
+        return;
+    m_font = o->m_font;
+    m_code = 0;
+    m_layoutStamp = 0;
+    SetCharCode(o->m_code);
+    SetFlag(LF_WRAP_BREAK, o->Is(LF_WRAP_BREAK));
+    m_tx = o->m_tx;
+    m_ty = o->m_ty;
+    m_tz = o->m_tz;
+    m_glyphInputStamp = 0;
+    if (FIELD* field = GetField())
+        field->Changed();
+}
+
 BOOL LETTER::SetHiddenSpace(BOOL on) {
     const BOOL was = Is(LF_WRAP_BREAK);
     if (was == (on != 0))

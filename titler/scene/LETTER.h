@@ -46,6 +46,8 @@ public:
     void* GetData() override { return static_cast<RESOLUTION_LISTENER*>(this); }
     void Unshare() override;
     void SetLook(KOBJ* font, KOBJ* look, int keepLeading) override;
+    // Undo of a changed letter: its font, code and offsets as well.
+    void CopySettings(const DNODE& other) override;
     // A letter that leaves its field: the letter before it chooses its form again, the field lays
     // out again, and the letter after it stays the current object when it was.
     void Detach() override;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
 #include "lang/KError.h"
+#include "lang/KRegistry.h"
 #include "lang/KPlayer.h"
 #include "lang/ACTION.h"
 #include "lang/KVAL.h"
@@ -566,7 +568,43 @@ TEST_F(TextField, AutoSizeShrinksButNeverEnlarges) {
     EXPECT_NEAR(both.m11, both.m00, 1e-12);
 }
 
-// ---- letter edits -------------------------------------------------------------------------------
+// ---- letter edits ----
+
+std::function<void()> g_body;
+int RunBody() {
+    if (g_body)
+        g_body();
+    return 0;
+}
+
+TEST_F(TextField, FieldsAndLetterEditsAreUndoSteps) {
+    const int layers = CountLayers(doc);
+    execute_command_text("field");
+    EXPECT_EQ(CountLayers(doc), layers + 1);
+    cmd_undo();
+    EXPECT_EQ(CountLayers(doc), layers);
+
+    FIELD* field = Field(100 * cell);
+    Type("ab");
+    LETTER* a = Letters(field)[0];
+    const double width = a->GetFont()->m_width;
+    // An edit inside a command (the body of a command without one of its own here).
+    k_plug_command("origin", RunBody);
+    g_body = [&] {
+        a->SetSize(1, 2, 1, 1, 0);
+        a->Kern(0.25);
+    };
+    execute_command_text("origin");
+    g_body = nullptr;
+    k_plug_command("origin", nullptr, nullptr);
+    a = Letters(field)[0];
+    EXPECT_DOUBLE_EQ(a->GetFont()->m_width, 2 * width);
+    cmd_undo();
+    a = Letters(field)[0];
+    EXPECT_DOUBLE_EQ(a->GetFont()->m_width, width);
+    EXPECT_EQ(a->GetFont()->m_kerning, 0);
+    EXPECT_EQ(Text(field), "ab\n");
+}
 
 TEST_F(TextField, LetterEditsScaleKernAndSpareTabs) {
     Field(100 * cell);
