@@ -480,10 +480,12 @@ TEST_F(TextField, EveryHorizontalJustification) {
 }
 
 TEST_F(TextField, VerticalJustificationMovesTheBlock) {
+    // Three rows in a box from 0 to 100: where the first row's top and the last row's bottom go.
     struct Case {
         int code;
-        const char* edge;
-    } cases[] = {{JUST_TOP, "top"}, {JUST_BOTTOM, "bottom"}, {JUST_CENTER, "center"}, {JUST_FULL, "full"}};
+        double top, bottom;  // NAN: not checked
+    } cases[] = {{JUST_TOP, 100, NAN}, {JUST_BOTTOM, NAN, 0}, {JUST_FULL, 100, 0}, {JUST_CENTER, NAN, NAN},
+                 {JUST_BASELINE, NAN, 0}};
     for (const Case& c : cases) {
         FIELD* field = Field(100 * cell, JUST_OFF, c.code);
         Type("ab");
@@ -491,19 +493,31 @@ TEST_F(TextField, VerticalJustificationMovesTheBlock) {
         Type("cd");
         execute_command_text("newline");
         Type("ef");
-        field->UpdateLayout();
-        const WRECT& t = field->GetTextRect();
+        ASSERT_EQ(field->GetRowCount(), 3);
         std::vector<LETTER*> l = Letters(field);
-        const double top = l[0]->GetAcrossStart(), bottom = l.back()->GetAcrossEnd();
-        if (c.code == JUST_TOP || c.code == JUST_FULL)
-            EXPECT_NEAR(top, 100, 1e-9) << c.edge;
-        if (c.code == JUST_BOTTOM || c.code == JUST_FULL)
-            EXPECT_NEAR(l[7]->GetAcrossEnd(), 0, 1e-9) << c.edge;
+        const double top = l[0]->GetAcrossStart(), bottom = l[7]->GetAcrossEnd();
+        if (!std::isnan(c.top))
+            EXPECT_NEAR(top, c.top, 1e-9) << c.code;
+        if (!std::isnan(c.bottom))
+            EXPECT_NEAR(bottom, c.bottom, 1e-9) << c.code;
         if (c.code == JUST_CENTER)
-            EXPECT_NEAR((100 - top) - (l[7]->GetAcrossEnd() - 0), 0, 1e-9) << c.edge;
-        (void)t;
-        (void)bottom;
+            EXPECT_NEAR(100 - top, bottom, 1e-9);
+        // Baseline: the letter boxes stop at the baseline, which sits on the box bottom.
+        if (c.code == JUST_BASELINE)
+            EXPECT_NEAR(l[7]->m_y, 0, 1e-9);
     }
+}
+
+TEST_F(TextField, AVerticalFieldOfOneColumnTakesNoFullOffset) {
+    KPTR<FONT> down(dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=2 orientation=top_to_bottom").Get()));
+    FIELD* off = Field(100, JUST_OFF, JUST_OFF, down);
+    Type("ab");
+    off->UpdateLayout();
+    const double x = Letters(off)[0]->m_x;
+    FIELD* full = Field(100, JUST_FULL, JUST_OFF, down);
+    Type("ab");
+    full->UpdateLayout();
+    EXPECT_DOUBLE_EQ(Letters(full)[0]->m_x, x);
 }
 
 TEST_F(TextField, VerticalFieldsRunDownInColumnsFromTheRight) {
