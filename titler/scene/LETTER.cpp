@@ -447,13 +447,11 @@ BOOL LETTER::IsVertical() const {
     return field && field->IsVertical();
 }
 
-void LETTER::UpdateLayoutBox() {
+// The layout box in the letter's own (em) space: a space wide for control letters and wrap
+// breaks, else the advance; from the cap height down to the descent (to the baseline in a
+// baseline-justified field).
+WRECT LETTER::GetLayoutBox() {
     FIELD* field = GetField();
-    const uint32_t newest = std::max({GetSerial(), m_layoutStamp, m_font ? m_font->GetSerial() : 0u,
-                                      field ? field->GetSerial() : 0u});
-    if (m_layoutBoxStamp != 0 && m_layoutBoxStamp >= newest)
-        return;
-    m_layoutBoxStamp = next_kobj_id();
     const double w = Is(LF_CONTROL | LF_WRAP_BREAK) ? (m_font ? m_font->GetTypefaceSpaceWidth() : 0) : m_advance;
     const double cap = m_font ? m_font->GetTypefaceCapHeight() : 0;
     double bottom = m_font ? m_font->GetTypefaceDescent() : 0;
@@ -467,6 +465,17 @@ void LETTER::UpdateLayoutBox() {
     } else {
         box.left = std::min(0.0, w), box.right = std::max(0.0, w), box.top = cap, box.bottom = bottom;
     }
+    return box;
+}
+
+void LETTER::UpdateLayoutBox() {
+    FIELD* field = GetField();
+    const uint32_t newest = std::max({GetSerial(), m_layoutStamp, m_font ? m_font->GetSerial() : 0u,
+                                      field ? field->GetSerial() : 0u});
+    if (m_layoutBoxStamp != 0 && m_layoutBoxStamp >= newest)
+        return;
+    m_layoutBoxStamp = next_kobj_id();
+    WRECT box = GetLayoutBox();
     const D4MATRIX& m = m_glyphMatrix;
     if (m.HasRotation() || m.m01 != 0 || m.m10 != 0) {
         box.Transform(m);
@@ -481,11 +490,6 @@ void LETTER::UpdateLayoutBox() {
         box = r;
     }
     m_layoutBox = box;
-}
-
-WRECT LETTER::GetLayoutBox() {
-    UpdateLayoutBox();
-    return m_layoutBox;
 }
 
 WRECT LETTER::GetEmBox() {
@@ -644,6 +648,127 @@ D4MATRIX LETTER::CurveMatrix() {
     if (beyond > 0)
         m.m31 -= beyond * field->GetRowHeightAt(this);
     return m;
+}
+
+void LETTER::Render(KGEN_RENDERER* renderer) {
+    if (Is(LF_CONTROL) || (m_code == ' ' && Is(LF_WRAP_BREAK)))
+        return;
+    DNODE::Render(renderer);
+}
+
+int LETTER::PrepareShaders(KGEN_RENDERER* renderer) {
+    if (Is(LF_CONTROL) || (m_code == ' ' && Is(LF_WRAP_BREAK)))
+        return 1;
+    return DNODE::PrepareShaders(renderer);
+}
+
+namespace {
+
+// The world point in the letter's own space: the letter's matrix, then its field's.
+D2POINT ToLetter(DNODE* node, const D2POINT& point, D4MATRIX* world) {
+    *world = node->GetMatrix();
+    if (auto* parent = dynamic_cast<DNODE*>(node->GetParent())) {
+        D4MATRIX outer;
+        parent->GetWorldMatrix(outer);
+        world->Multiply(outer);
+    }
+    D2POINT local;
+    point.InverseTransform(local, *world);
+    return local;
+}
+
+int HitZone(const WRECT& zone, const D2POINT& local, const D4MATRIX& world, const D2POINT& point,
+            double* distance) {
+    if (distance) {
+        D2POINT centre = zone.Center();
+        centre.Transform(world);
+        *distance = point.Distance(centre);
+    }
+    return zone.ContainsEdge(local) ? 1 : 0;
+}
+
+}  // namespace
+
+int LETTER::HitDistance(const D2POINT& point, double* distance) {
+    D4MATRIX world;
+    const D2POINT local = ToLetter(this, point, &world);
+    return HitZone(GetLayoutBox(), local, world, point, distance);
+}
+
+int LETTER::GetEpsilonDistance(const D2POINT& point, double* distance) {
+    WRECT zone = GetLayoutBox();
+    const double w = std::fabs(m_font ? m_font->GetTypefaceSpaceWidth() : 0);
+    double reach = w;
+    if (Is(LF_CONTROL | LF_WRAP_BREAK)) {
+        double p = m_dx;
+        LETTER* next = Next();
+        if (!Is(LF_RUN_END) && next && !next->Is(LF_BREAK))
+            p = next->m_x - m_x;
+        p = m_glyphMatrix.m00 != 0 ? p / m_glyphMatrix.m00 : 0;
+        if (std::fabs(p) > w)
+            reach = std::fabs(p);
+    }
+    if (m_direction == 2) {
+        zone.right = zone.left;
+        zone.left -= reach;
+    } else {
+        zone.left = zone.right;
+        zone.right += reach;
+    }
+    D4MATRIX world;
+    const D2POINT local = ToLetter(this, point, &world);
+    return HitZone(zone, local, world, point, distance);
+}
+
+BOOL LETTER::IsInSecondHalf(const D2POINT& point) {
+    D4MATRIX world;
+    const D2POINT local = ToLetter(this, point, &world);
+    const BOOL right = local.x > GetLayoutBox().Center().x;
+    return m_direction == 2 ? !right : right;
+}
+
+double LETTER::GetStartX(BOOL usePrevious) {
+    FIELD* field = GetField();
+    const BOOL vertical = field && field->IsVertical();
+    if (Is(LF_SET_ADVANCE) && !vertical)
+        return 0;
+    LETTER* prev = Prev();
+    if (usePrevious && prev) {
+        if (prev->Is(LF_SET_ADVANCE) && !vertical)
+            return 0;
+        if (!prev->Is(LF_RUN_END))
+            return prev->m_tx;
+    }
+    return m_tx;
+}
+
+double LETTER::GetStartY(BOOL usePrevious) {
+    FIELD* field = GetField();
+    const BOOL vertical = field && field->IsVertical();
+    if (Is(LF_SET_ADVANCE) && vertical)
+        return 0;
+    LETTER* prev = Prev();
+    if (usePrevious && prev) {
+        if (prev->Is(LF_SET_ADVANCE) && vertical)
+            return 0;
+        if (!prev->Is(LF_RUN_END))
+            return prev->m_ty;
+    }
+    return m_ty;
+}
+
+double LETTER::GetEndX(BOOL withOffset) const {
+    double x = m_x + m_glyphMatrix.m30;
+    if (!withOffset && !Is(LF_SET_ADVANCE))
+        x -= m_tx;
+    return x;
+}
+
+double LETTER::GetEndY(BOOL withOffset) const {
+    double y = m_y + m_glyphMatrix.m31;
+    if (!withOffset)
+        y -= m_ty;
+    return y;
 }
 
 // ---- edits ----

@@ -111,9 +111,11 @@ public:
     // has one), the field's fit matrix, and the turn of vertical text; rebuilt when stale.
     const D4MATRIX& GetMatrix() override;
     // ---- geometry ----
-    // The layout box in letter space (y up): (0, cap height, width, bottom), width the space
-    // width for control letters and wrap breaks; recomputed when older than the letter or field.
+    // The layout box mapped by the glyph matrix, relative to the letter's position (what the row
+    // layout measures); recomputed when older than the letter, its font or its field.
     void UpdateLayoutBox();
+    // The layout box in the letter's em space (y up): (0, cap height, width, bottom), width the
+    // space width for control letters and wrap breaks.
     WRECT GetLayoutBox() override;
     WRECT GetEmBox() override;
     double GetRowStartEdge() const;
@@ -124,6 +126,24 @@ public:
     BOOL IsVertical() const;
     // Whether the letter reads right to left in a horizontal row.
     BOOL IsRtlChar() const { return m_direction == 2; }
+
+    // Control letters and wrap-break spaces draw nothing.
+    void Render(KGEN_RENDERER* renderer) override;
+    int PrepareShaders(KGEN_RENDERER* renderer) override;
+    // Whether the point (world units) lies in the layout box, edges included; the distance to
+    // the box's centre.
+    int HitDistance(const D2POINT& point, double* distance) override;
+    // The same test on the zone just after the letter in its reading direction.
+    int GetEpsilonDistance(const D2POINT& point, double* distance) override;
+    // Whether a click at the point puts the cursor after the letter.
+    BOOL IsInSecondHalf(const D2POINT& point);
+    // The offset along x (y) that a letter inserted before this one takes.
+    double GetStartX(BOOL usePrevious);
+    double GetStartY(BOOL usePrevious);
+    // The letter's origin plus its glyph's offset, without its own offset unless asked (or
+    // tab-like or a spacer).
+    double GetEndX(BOOL withOffset) const;
+    double GetEndY(BOOL withOffset) const;
 
     // ---- edits ----
     void Translate(double x, double y, double z, int relative) override;

@@ -404,6 +404,33 @@ TEST_F(TextField, TheFieldIsHitOnlyNearItsEdges) {
     EXPECT_GT(distance, 0);
 }
 
+TEST_F(TextField, LettersAreHitInTheirLayoutBoxes) {
+    FIELD* field = Field(100 * cell);
+    Type("ab");
+    field->UpdateLayout();
+    LETTER* a = Letters(field)[0];
+    LETTER* b = Letters(field)[1];
+    D4MATRIX world;
+    field->GetWorldMatrix(world);
+    auto at = [&](double x, double y) {
+        D2POINT p;
+        p.x = x;
+        p.y = y;
+        p.Transform(world);
+        return p;
+    };
+    const double y = a->m_y + 0.1 * cell;
+    double distance = -1;
+    EXPECT_EQ(a->HitDistance(at(a->m_x + 0.25 * cell, y), &distance), 1);
+    EXPECT_GE(distance, 0);
+    EXPECT_EQ(a->HitDistance(at(b->m_x + 0.5 * cell, y), &distance), 0);
+    EXPECT_FALSE(a->IsInSecondHalf(at(a->m_x + 0.25 * cell, y)));
+    EXPECT_TRUE(a->IsInSecondHalf(at(a->m_x + 0.75 * cell, y)));
+    // Just after the last letter, within a space's width.
+    EXPECT_EQ(b->GetEpsilonDistance(at(b->m_x + 1.5 * cell, y), &distance), 1);
+    EXPECT_EQ(b->GetEpsilonDistance(at(b->m_x + 2.5 * cell, y), &distance), 0);
+}
+
 // ---- row layout --------------------------------------------------------------------------------
 
 TEST_F(TextField, AWordThatExactlyFillsTheRowWraps) {
