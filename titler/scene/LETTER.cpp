@@ -340,6 +340,13 @@ double LETTER::GetUnderlinePosition() const {
 int LETTER::GetXResolution() const { return Is(LF_ON_CURVE) || !m_font ? 0 : m_font->m_xresolution; }
 int LETTER::GetYResolution() const { return Is(LF_ON_CURVE) || !m_font ? 0 : m_font->m_yresolution; }
 
+double LETTER::GetEmWidth() const {
+    if (Is(LF_CONTROL) || !m_font)
+        return 0;
+    TFCHAR* c = m_font->GetTfchar(m_glyphCode ? m_glyphCode : m_code);
+    return c ? c->GetWidth() : 0;
+}
+
 double LETTER::GetLeadingHeight() const { return m_font ? m_font->GetYScale() * m_font->m_leading * 0.01 : 0; }
 
 void LETTER::SetLeadingHeight(double height) {

@@ -87,6 +87,11 @@ public:
     FONT* PrivateFont();
     TYPEFACE* GetTypeface() const;
     int GetCharCode() const override { return m_glyphCode; }
+    int GetFilter() const override { return m_font ? m_font->m_filter : DNODE::GetFilter(); }
+    int GetFilterType() const override { return m_font ? m_font->m_filtertype : DNODE::GetFilterType(); }
+    double GetFilterScale() const override { return m_font ? m_font->m_filterscale : DNODE::GetFilterScale(); }
+    // The width of the letter's character in its face.
+    double GetEmWidth() const override;
     double GetLineHeight() const override;
     double GetAscent() const override;
     double GetDescent() const override;

@@ -195,6 +195,19 @@ TEST_F(TextField, LetterFlagsFollowTheCode) {
     space->SetHiddenSpace(TRUE);
     space->SetCharCode('x');
     EXPECT_FALSE(space->Is(LF_WRAP_BREAK));
+
+    // Metrics: a control letter has no em box; a small-capital font has no descent.
+    KPTR<LETTER> tab(new LETTER('\t', font, nullptr, 0, 0, 1));
+    const WRECT em = tab->GetEmBox();
+    EXPECT_EQ(em.left, 0);
+    EXPECT_EQ(em.top, 0);
+    EXPECT_EQ(em.right, 0);
+    EXPECT_EQ(em.bottom, 0);
+    EXPECT_NE(space->GetEmBox().right, 0);
+    EXPECT_LT(space->GetDescent(), 0);
+    KPTR<FONT> small(dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=2 small_cap=1").Get()));
+    KPTR<LETTER> capital(new LETTER('g', small, nullptr, 0, 0, 1));
+    EXPECT_EQ(capital->GetDescent(), 0);
 }
 
 TEST_F(TextField, LetterStoresOnlyTheOffsetsItHas) {
