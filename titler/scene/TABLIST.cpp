@@ -15,6 +15,7 @@
 #include "lang/KValues.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
+#include "scene/LETTER.h"
 
 #define ROUTINE(f) reinterpret_cast<const void*>(&(f))
 
@@ -172,6 +173,83 @@ TABLIST* cmd_tablist(int listCount, const char* decimalTab) {
     tablist->m_stops.shrink_to_fit();
     tablist->SortStops();
     return tablist;
+}
+
+LETTER* GetTabRowStart(LETTER* letter) {
+    LETTER* start = letter;
+    while (start->Prev() && !start->Prev()->Is(LF_RUN_END))
+        start = start->Prev();
+    if (LETTER* prev = start->Prev(); prev && prev->Is(LF_WRAPPED_TAB))
+        start = prev;
+    return start;
+}
+
+int CountTabsBefore(LETTER* letter) {
+    int count = 0;
+    for (LETTER* l = GetTabRowStart(letter); l && l != letter; l = l->Next())
+        count += l->GetCode() == '\t';
+    return count;
+}
+
+int CountRowTabs(LETTER* letter) {
+    int count = 0;
+    LETTER* start = GetTabRowStart(letter);
+    for (LETTER* l = start; l; l = l->Next()) {
+        count += l->GetCode() == '\t';
+        // The wrapped tab that opens the row does not end it.
+        if (l->Is(LF_RUN_END) && !(l == start && l->Is(LF_WRAPPED_TAB)))
+            break;
+    }
+    return count;
+}
+
+int GetTabIndex(LETTER* letter) {
+    FIELD* field = letter->GetField();
+    if (!field || field->GetTabCount() == 0)
+        return 0;
+    if (letter->Is(LF_WRAPPED_TAB))
+        return 1;
+    return CountTabsBefore(letter) + (letter->GetCode() == '\t');
+}
+
+int GetTabKind(LETTER* letter) {
+    if (!letter->Is(LF_CONTROL))
+        return 0;
+    if (letter->GetCode() != '\t')
+        return static_cast<int>(letter->GetCode());
+    FIELD* field = letter->GetField();
+    if (!field)
+        return TAB_LEFT;
+    if (letter->Is(LF_WRAPPED_TAB) || field->GetTabCount() == 0)
+        return field->GetTabStop(1).kind;
+    return field->GetTabStop(GetTabIndex(letter)).kind;
+}
+
+LETTER* FindDecimalCharacter(LETTER* letter) {
+    FIELD* field = letter->GetField();
+    const unsigned decimal =
+        field && field->GetTablist() ? static_cast<unsigned char>(field->GetTablist()->m_decimalChar) : '.';
+    for (LETTER* l = letter->Next(); l && !l->Is(LF_BREAK); l = l->Next())
+        if (l->GetCode() == decimal)
+            return l;
+    return nullptr;
+}
+
+LETTER* GetTabColumnEnd(LETTER* letter) {
+    if (letter->Is(LF_RUN_END) && !letter->Is(LF_WRAPPED_TAB))
+        return letter;
+    LETTER* last = letter;
+    for (LETTER* l = letter->Next(); l; l = l->Next()) {
+        last = l;
+        if (l->Is(LF_BREAK) && !l->Is(LF_SPACER))
+            return l;
+    }
+    return last;
+}
+
+LETTER* GetRowStartWithTab(LETTER* letter) {
+    LETTER* prev = letter->Prev();
+    return prev && prev->Is(LF_WRAPPED_TAB) ? prev : letter;
 }
 
 int cmd_tab_set(int) { return 0; }

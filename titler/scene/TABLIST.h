@@ -43,6 +43,26 @@ protected:
     BOOL IsEqualData(const KOBJ& other) const override;
 };
 
+class LETTER;
+// The tab questions of a letter. The row starts after the last run end before the letter, with a
+// wrapped tab just before that counted as part of the row.
+LETTER* GetTabRowStart(LETTER* letter);
+// Tabs from the row's start up to, not including, the letter.
+int CountTabsBefore(LETTER* letter);
+// Tabs of the letter's whole row.
+int CountRowTabs(LETTER* letter);
+// 0 without stops; 1 for a wrapped tab; else the tabs from the row's start through the letter.
+int GetTabIndex(LETTER* letter);
+// 0 for a letter that is not a control; a control's code, but for a tab the kind of its stop.
+int GetTabKind(LETTER* letter);
+// The first letter after it, before a non-drawing letter, that is the decimal character.
+LETTER* FindDecimalCharacter(LETTER* letter);
+// The letter itself when it ends a row and is not a wrapped tab; else the next non-drawing letter
+// that is not a spacer (the last letter when none).
+LETTER* GetTabColumnEnd(LETTER* letter);
+// The wrapped tab before the letter, or the letter.
+LETTER* GetRowStartWithTab(LETTER* letter);
+
 // The current tablist, made on first use by the command text "tablist".
 TABLIST* GetCurrentTablist();
 // Replaces the current tablist (counted).

@@ -486,6 +486,17 @@ TEST_F(TextField, TabsWithoutAndWithStops) {
     EXPECT_TRUE(l[5]->Is(LF_WRAPPED_TAB));
     EXPECT_EQ(l[6]->m_row, 1);
     EXPECT_NEAR(l[6]->m_x, 20 * cell, 1e-9);
+    // The stops the tabs stand at: 1, 2, and 1 again for the wrapped one.
+    EXPECT_EQ(GetTabIndex(l[1]), 1);
+    EXPECT_EQ(GetTabIndex(l[3]), 2);
+    EXPECT_EQ(GetTabIndex(l[5]), 1);
+    EXPECT_EQ(GetTabKind(l[3]), TAB_LEFT);
+    EXPECT_EQ(GetTabKind(l[0]), 0);
+    EXPECT_EQ(GetRowStartWithTab(l[6]), l[5]);
+    EXPECT_EQ(CountTabsBefore(l[5]), 2);
+    EXPECT_EQ(CountRowTabs(l[0]), 3);
+    EXPECT_EQ(CountRowTabs(l[7]), 1);
+    EXPECT_EQ(GetTabColumnEnd(l[1]), l[3]);
 }
 
 TEST_F(TextField, EveryHorizontalJustification) {
