@@ -13,7 +13,9 @@
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 #include <string>
 #include "scene/LETTER.h"
@@ -109,7 +111,9 @@ KOBJ* FIELD::Dup() const {
 }
 
 ACTION* FIELD::MakeAction() {
-    if (!kframe_learn_mode())
+    if (kframe_learn_mode())
+        ShareEqualStyles();
+    else
         Unshare();
     KVAL v[20];
     kval_set_object(GetBox(TRUE), &v[0]);
@@ -164,6 +168,84 @@ void FIELD::SetLook(KOBJ* font, KOBJ* look, int flag) {
 void FIELD::Changed() {
     m_layoutDirty = 1;
     DNODE::Changed();
+}
+
+void FIELD::Invalidate() {
+    KGEN_DOC* doc = GetDoc();
+    for (LETTER* l = GetFirstLetter(FALSE); l; l = l->Next())
+        KGEN_DOC::AddChangedBox(doc, l->GetScreenRect());
+    Changed();
+}
+
+WRECT FIELD::GetBoundsRect() {
+    WRECT bounds = GetScreenRect();
+    for (LETTER* l = GetFirstLetter(FALSE); l; l = l->Next())
+        bounds.Union(l->GetScreenRect());
+    return bounds;
+}
+
+int FIELD::GetSelectionBounds(WRECT* out) {
+    if (m_layoutDirty)
+        UpdateLayout();
+    WRECT bounds;
+    bool any = false;
+    KGEN_DOC* doc = GetDoc();
+    if (doc && doc->m_selectedCount > 0) {
+        for (LETTER* l = GetFirstLetter(FALSE); l; l = l->Next()) {
+            if (!l->IsSelected())
+                continue;
+            l->UpdateLayoutBox();
+            WRECT box = l->m_layoutBox;
+            box.left += l->m_x, box.right += l->m_x, box.top += l->m_y, box.bottom += l->m_y;
+            if (!any)
+                bounds = box;
+            else
+                bounds.Union(box);
+            any = true;
+        }
+    }
+    if (out)
+        *out = bounds;
+    return !any || bounds.right - bounds.left <= 0 || bounds.top - bounds.bottom <= 0;
+}
+
+void FIELD::ShareEqualStyles() {
+    std::vector<FONT*> fonts;
+    std::vector<KOBJ*> looks;
+    FONT* previousFont = m_font;
+    KOBJ* previousLook = GetLook();
+    for (LETTER* l = GetFirstLetter(FALSE); l; l = l->Next()) {
+        FONT* font = l->GetFont();
+        if (font && previousFont && font != previousFont && font->IsEqual(previousFont)) {
+            l->SetFont(previousFont);
+            KOBJ::AssignId(previousFont);
+        } else if (font) {
+            for (FONT* earlier : fonts)
+                if (earlier != font && font->IsEqual(earlier)) {
+                    l->SetFont(earlier);
+                    KOBJ::AssignId(earlier);
+                    break;
+                }
+        }
+        previousFont = l->GetFont();
+        if (previousFont && std::find(fonts.begin(), fonts.end(), previousFont) == fonts.end())
+            fonts.push_back(previousFont);
+    }
+    for (LETTER* l = GetFirstLetter(FALSE); l; l = l->Next()) {
+        KOBJ* look = l->GetLook();
+        if (look && previousLook && look != previousLook && look->IsEqual(previousLook)) {
+            l->AssignLook(previousLook);
+        } else if (look) {
+            for (KOBJ* earlier : looks)
+                if (earlier != look && look->IsEqual(earlier)) {
+                    l->AssignLook(earlier);
+                    break;
+                }
+        }
+        previousLook = l->GetLook();
+        if (previousLook && std::find(looks.begin(), looks.end(), previousLook) == looks.end())
+            looks.push_back(previousLook);
+    }
 }
 
 void FIELD::CopySettings(const DNODE& other) {

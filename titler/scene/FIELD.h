@@ -57,6 +57,15 @@ public:
     void Translate(double x, double y, double z, int relative) override;
     // Hit within a band of 0.02 canvas heights about one of the box's edges; inner points miss.
     int HitDistance(const D2POINT& point, double* distance) override;
+    // Every letter's screen rectangle joins the changed area; then Changed.
+    void Invalidate() override;
+    // The union of the letters' screen rectangles.
+    WRECT GetBoundsRect() override;
+    // Lays out when dirty; the union of the selected letters' layout boxes. 1 when that is empty
+    // or the document has no selection.
+    int GetSelectionBounds(WRECT* out);
+    // Letters whose font (look) equals the one before them, or an earlier one, take that object.
+    void ShareEqualStyles();
     // Undo of a changed field: its text attributes as well.
     void CopySettings(const DNODE& other) override;
     // A letter that comes in lays the field out again.

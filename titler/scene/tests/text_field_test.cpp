@@ -353,6 +353,23 @@ TEST_F(TextField, ObjectsMadeAgainFromTheirActions) {
     EXPECT_EQ(CountLayers(doc), layers + 1);
 }
 
+TEST_F(TextField, EqualStylesAreShared) {
+    FIELD* field = Field(100 * cell);
+    Type("abc");
+    std::vector<LETTER*> l = Letters(field);
+    l[0]->SetFont(static_cast<FONT*>(font->Dup()));
+    l[1]->SetFont(static_cast<FONT*>(font->Dup()));
+    KPTR<FONT> other(dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=3").Get()));
+    l[2]->SetFont(other);
+    l[3]->SetFont(static_cast<FONT*>(font->Dup()));
+    field->ShareEqualStyles();
+    // The field's own font (a private copy made with the field) is the first of them.
+    EXPECT_EQ(l[0]->GetFont(), field->GetFont());
+    EXPECT_EQ(l[1]->GetFont(), field->GetFont());
+    EXPECT_EQ(l[2]->GetFont(), other.Get());
+    EXPECT_EQ(l[3]->GetFont(), field->GetFont());
+}
+
 TEST_F(TextField, RowOffsetsMoveWithTheRowEnds) {
     FIELD* field = Field(500);
     Type("abcd\te");
