@@ -141,11 +141,10 @@ void TABLIST::SortStops() {
 
 TABLIST* GetCurrentTablist() {
     KPTR<TABLIST>& current = CurrentTablist();
-    if (!current) {
-        KVAL result;
-        kval_copy(eval_command_text("tablist"), &result);
-        current = dynamic_cast<TABLIST*>(result.Object());
-    }
+    // What the command "tablist" without values makes; made here, since the variable is read
+    // while other commands (field) run.
+    if (!current)
+        current = new TABLIST;
     return current;
 }
 

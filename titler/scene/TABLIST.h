@@ -63,7 +63,7 @@ LETTER* GetTabColumnEnd(LETTER* letter);
 // The wrapped tab before the letter, or the letter.
 LETTER* GetRowStartWithTab(LETTER* letter);
 
-// The current tablist, made on first use by the command text "tablist".
+// The current tablist, made on first use: no stops, the preference's decimal character.
 TABLIST* GetCurrentTablist();
 // Replaces the current tablist (counted).
 void SetCurrentTablist(TABLIST* tablist);

@@ -56,6 +56,16 @@ KPTR<KOBJ> Eval(const char* text) {
     return KPTR<KOBJ>(result.Object());
 }
 
+// Runs a command as typed (an undo step); a failure names the command and the error.
+void Exec(const char* text) {
+    try {
+        execute_command_text(text);
+    } catch (CException*) {
+        ADD_FAILURE() << text << ": " << k_message_buffer();
+        throw;
+    }
+}
+
 std::string Failure(const char* text) {
     try {
         KVAL result;
@@ -661,7 +671,7 @@ int RunBody() {
 
 TEST_F(TextField, FieldsAndLetterEditsAreUndoSteps) {
     const int layers = CountLayers(doc);
-    execute_command_text("field");
+    Exec("field");
     EXPECT_EQ(CountLayers(doc), layers + 1);
     cmd_undo();
     EXPECT_EQ(CountLayers(doc), layers);
@@ -676,7 +686,7 @@ TEST_F(TextField, FieldsAndLetterEditsAreUndoSteps) {
         a->SetSize(1, 2, 1, 1, 0);
         a->Kern(0.25);
     };
-    execute_command_text("origin");
+    Exec("origin");
     g_body = nullptr;
     k_plug_command("origin", nullptr, nullptr);
     a = Letters(field)[0];
