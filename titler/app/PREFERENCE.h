@@ -16,6 +16,12 @@ public:
     int m_promptIfFileComponentsNotFound = 1;
     // The face directory (document type 5).
     CString m_faceDir;
+    // Word wrap of new text fields.
+    int m_wordwrap = 1;
+    // The character decimal tab stops align on (its first character).
+    CString m_decimalTab = ".";
+    // Non-zero: a title takes any number of layers; else at most 5.
+    int m_manyLayers = 1;
 
     // Sets cap_size and tells every font, so that letters keep their height.
     void SetCapSize(int on);

@@ -396,8 +396,10 @@ void TABLIST_CHECKPOINT_ITEM::Capture() { m_file.Compact(); }
 void TABLIST_CHECKPOINT_ITEM::Undo() {
     KPTR<TABLIST> tablist = LoadFromFile<TABLIST>(m_file);
     KGEN_DOC* doc = GetCurrentKgenDoc();
-    if (FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr)
-        field->SetTablist(tablist);
+    if (FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr) {
+        field->m_tablist = tablist;
+        field->RequestLayout();
+    }
 }
 
 void TOOLBAR_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
@@ -528,7 +530,9 @@ void record_tablist() {
     if (!checkpoint_recording())
         return;
     auto item = NewItem<TABLIST_CHECKPOINT_ITEM>();
-    StoreInFile(item->m_file, GetCurrentTablist());
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    StoreInFile(item->m_file, field ? field->GetTablist() : nullptr);
     item->Record();
 }
 

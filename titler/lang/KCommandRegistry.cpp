@@ -228,6 +228,62 @@ const PARAM_DESC kp_font[] = {
     PD("skew", 0x801, LIT(0)),
     PD("keyboard", 0x802, ""),
     {"orientation", nullptr, 0x903, nullptr, kc_font_orientation, nullptr, LIT(1), 0, nullptr, nullptr}};
+
+// The text field, letter and tab-list commands.
+const CHOICE_DESC kc_field_horizontal[] = {
+    {"left", 2, "Left justify", 0}, {"right", 3, "Right justify", 0}, {"center", 4, "Center", 0},
+    {"full", 5, "Full justify", 0}, {"spread", 6, "Spread justify", 0}, {"off", 1, "No justification", CHOICE_LAST}};
+const CHOICE_DESC kc_field_vertical[] = {
+    {"top", 7, "Top justify", 0}, {"bottom", 8, "Bottom justify", 0}, {"center", 4, "Center", 0},
+    {"full", 5, "Full justify", 0}, {"baseline", 9, "Baseline justify", 0}, {"off", 1, "No justification", CHOICE_LAST}};
+const CHOICE_DESC kc_field_auto_size[] = {
+    {"off", 1, "No automatic size", 0}, {"scale_to_fit", 2, "Scale the text to fit the box", 0},
+    {"shrink_to_fit", 3, "Shrink the text to fit the box", CHOICE_LAST}};
+const CHOICE_DESC kc_field_string_usage[] = {
+    {"string", 0, "String is text to initialize the field with", 0},
+    {"macro", 2, "String is macro that returns text for field", 0},
+    {"query", 1, "String is automation field name. Automation server is queried when page is recalled", 0},
+    {"replace", 3, "String is automation field name. Use this for template fields", 0},
+    {"sql", 4, "String is an SQL request. Database is queried when page is recalled", CHOICE_LAST}};
+// Objects that may be null are checked by the bodies.
+#define PCT(name, def, tag) {name, nullptr, 0x1004, nullptr, nullptr, nullptr, def, 0, nullptr, nullptr}
+#define PCHS(name, second, choices, def) {name, second, 0x803, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
+const PARAM_DESC kp_field[] = {
+    PCT("box", "null", "fbox"), PCT("look", "null", "look"), PCT("xform", "identity", "xfrm"),
+    PCT("font", "null", "font"), PCT("baseline", "null", "curv"), PCT("tablist", "tablist", "tab "),
+    PCHS("horizontal", nullptr, kc_field_horizontal, 1), PCHS("vertical", nullptr, kc_field_vertical, 1),
+    {"extra_space", "spacejustify", 0x801, nullptr, nullptr, nullptr, LIT(4), 0, nullptr, nullptr},
+    PD("wordwrap", 0x800, LIT(-1)),
+    PCHS("auto_size", "autosize", kc_field_auto_size, 1),
+    PD("string", 0x802, ""), PCHS("string_usage", nullptr, kc_field_string_usage, 0),
+    PD("frequency", 0x801, LIT(0)), PD("same_priority", 0x800, LIT(0)), PD("show", 0x800, LIT(1)),
+    PD("attach", 0x800, LIT(1)), PD("add", 0x800, LIT(0)), PD("maintain_aspect", 0x800, LIT(0)),
+    PD("lock", 0x900, LIT(0))};
+const PARAM_DESC kp_letter[] = {
+    PD("character", 0x802, ""), PCT("font", "null", "font"), PCT("look", "null", "look"),
+    PD("tx", 0x801, LIT(0)), PD("ty", 0x801, LIT(0)), PD("code", 0x800, LIT(0)), PD("insert", 0x800, LIT(1)),
+    PD("show", 0x800, LIT(1)), PD("attach", 0x900, LIT(1))};
+const CHOICE_DESC kc_text_control[] = {
+    {"newline", 10, "New line", 0}, {"tab", 9, "Tab", 0}, {"centerrow", 5, "Center the row", 0},
+    {"left", 11, "Left tab position", 0}, {"center", 1, "Center tab position", 0},
+    {"right", 2, "Right tab position", 0}, {"decimal", 3, "Decimal tab position", CHOICE_LAST}};
+const PARAM_DESC kp_text_control[] = {
+    {"code", nullptr, 0x003, nullptr, kc_text_control, nullptr, nullptr, 0, nullptr, nullptr},
+    PCT("font", "null", "font"), PCT("look", "null", "look"), PD("tx", 0x801, LIT(0)), PD("ty", 0x801, LIT(0)),
+    PD("attach", 0x900, LIT(1))};
+const PARAM_DESC kp_newline[] = {
+    PCT("font", "null", "font"), PCT("look", "null", "look"), PD("tx", 0x801, LIT(0)), PD("ty", 0x801, LIT(0)),
+    PD("attach", 0x900, LIT(1))};
+const PARAM_DESC kp_type[] = {P("list", 0x305)};
+const PARAM_DESC kp_tablist[] = {P("list", 0x205), PD("decimal_tab", 0x902, ".")};
+const CHOICE_DESC kc_tab_type[] = {
+    {"left", 11, "Left tab", 0}, {"center", 1, "Center tab", 0}, {"right", 2, "Right tab", 0},
+    {"decimal", 3, "Decimal tab", CHOICE_LAST}};
+const PARAM_DESC kp_tab_set[] = {
+    {"type", nullptr, 0x903, nullptr, kc_tab_type, nullptr, LIT(11), 0, nullptr, nullptr}};
+const PARAM_DESC kp_tab_clear[] = {PD("all", 0x900, LIT(0))};
+#undef PCT
+#undef PCHS
 #undef PCH
 
 // Statements: compile-time commands whose bodies lay out the blocks.

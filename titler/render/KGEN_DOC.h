@@ -48,6 +48,8 @@ public:
     void RecountSelected();
     int m_selectionMode = 0;
     int m_selectedCount = 0;
+    // Typing inserts (non-zero) or overtypes.
+    BOOL m_insertMode = TRUE;
 
     // The field the current object is or lies in; null when none (a field is not made here).
     FIELD* GetCurrentField(BOOL make) const;

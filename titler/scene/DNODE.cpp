@@ -33,6 +33,7 @@
 #include "scene/DETAIL.h"
 #include "scene/DNODE_GLYPH_DESC.h"
 #include "scene/FIELD.h"
+#include "scene/LETTER.h"
 #include "scene/LAYER.h"
 #include "scene/MARKER_SET.h"
 #include "scene/MA_HANDLE.h"
@@ -874,6 +875,7 @@ void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(SAVED_LAYERS_CHECKPOINT_ITEM));
     register_kclass(KCLASS_RECORD(FIELD));
     register_kclass(KCLASS_RECORD(TABLIST));
+    register_kclass(KCLASS_RECORD(LETTER));
     register_kclass(KCLASS_RECORD(SHADER));
     register_kclass(KCLASS_RECORD(GLYPH));
     register_kclass(KCLASS_RECORD(GLYPH_DESC));
@@ -918,5 +920,6 @@ int sysvar_root_set(KVAL* value, SYSVAR_DESC*) {
 void register_scene_commands() {
     k_plug_commands(kSceneBindings);
     register_layer_commands();
+    register_field_commands();
     k_plug_sysvar("root", sysvar_root_get, sysvar_root_set, nullptr);
 }

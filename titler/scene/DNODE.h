@@ -71,7 +71,7 @@ public:
     BYTE GetShow() const { return m_show; }
     void SetShow(BYTE show) { m_show = show; }
     // The local matrix: the transform's matrix (the identity without one), cached by stamp.
-    const D4MATRIX& GetMatrix();
+    virtual const D4MATRIX& GetMatrix();
     // The same without touching the cache.
     D4MATRIX GetTformMatrix() const;
 
@@ -242,11 +242,11 @@ public:
     // Records the selection for undo first.
     void SetSelected(BOOL selected);
     // Takes the other node's box, look, transform, show and selected bit (undo of a changed node).
-    void CopySettings(const DNODE& other);
+    virtual void CopySettings(const DNODE& other);
     // Records the node's state before it changes (the undoer's pending changed nodes).
     void Checkpoint();
     // Marks the node changed (counted) and its document modified.
-    void Changed();
+    virtual void Changed();
     int GetChanges() const { return m_changes; }
 
     // Attaches the node with a KNODE code relative to this node; the undoer's pending records

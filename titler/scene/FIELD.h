@@ -1,33 +1,213 @@
-// FIELD: a text field of a title's scene tree. So far the least form the undo records and the roll
-// measure need: its tab list, and the row count and baselines its layout leaves.
+// FIELD: the layer that holds text. Its children are LETTERs laid out in rows inside its box,
+// straight or along a baseline curve. The field carries what is not per letter: the default font,
+// the baseline, the tab stops, horizontal and vertical justification, word wrap, automatic
+// sizing, the weight of spaces in full justification and the source string. Layout is lazy:
+// changes mark it dirty and readers lay the letters out again.
 #pragma once
+#include <vector>
+
+#include "imaging/CURVE.h"
+#include "imaging/SPLINE.h"
 #include "lang/KPTR.h"
+#include "render/RESOLUTION_LISTENER.h"
+#include "scene/FONT.h"
 #include "scene/LAYER.h"
+#include "scene/LETTER.h"
 #include "scene/TABLIST.h"
 
-class FIELD : public LAYER {
+
+
+// Justification codes; KEEP and AUTO are command arguments only.
+enum {
+    JUST_OFF = 1, JUST_LEFT = 2, JUST_RIGHT = 3, JUST_CENTER = 4, JUST_FULL = 5, JUST_SPREAD = 6,
+    JUST_TOP = 7, JUST_BOTTOM = 8, JUST_BASELINE = 9, JUST_KEEP = 10, JUST_AUTO = 11
+};
+// Text orientation.
+enum { ORIENT_LTR = 1, ORIENT_RTL = 2, ORIENT_TTB = 3, ORIENT_TTB_ROTATED = 4 };
+// Automatic sizing.
+enum { AUTOSIZE_OFF = 1, AUTOSIZE_SCALE = 2, AUTOSIZE_SHRINK = 3 };
+
+class FIELD : public LAYER, public RESOLUTION_LISTENER {
     DECLARE_SERIAL(FIELD)
     DECLARE_KCLASS(FIELD)
 public:
+    // The class factory's field: horizontal and vertical off, extra space 4, word wrap from the
+    // preference, no automatic size.
     FIELD();
+    // The field command's field: a null font takes the style document's, a null tablist the
+    // current one; font, baseline and tablist are made private.
+    FIELD(FBOX* box, KOBJ* look, TFORM* tform, FONT* font, CURVE* baseline, TABLIST* tablist,
+          int horizontal, int vertical, double extraSpace, int wordwrap, int autoSize,
+          const char* string, int stringUsage, double frequency, int samePriority, int show,
+          int maintainAspect, int lock);
+    FIELD(const FIELD& other);
+
+    // The smallest schema that holds the data: 3 with maintain_aspect, else 2 with a baseline,
+    // else 1.
     void Serialize(CArchive& ar) override;
     KOBJ* Dup() const override;
-    TABLIST* GetTablist() const { return m_tablist; }
-    void SetTablist(TABLIST* tablist) { m_tablist = tablist; }
+    ACTION* MakeAction() override;
+    void* GetData() override { return static_cast<RESOLUTION_LISTENER*>(this); }
+    void Unshare() override;
+    void SetLook(KOBJ* font, KOBJ* look, int flag) override;
+    void Changed() override;
+    // The style document takes the field's font and look; its tablist becomes the current one.
+    void OnSelect() override;
+    // Moves the box; the letters follow at the next layout.
+    void Translate(double x, double y, double z, int relative) override;
+    // Hit within a band of 0.02 canvas heights about one of the box's edges; inner points miss.
+    int HitDistance(const D2POINT& point, double* distance) override;
+    // Every letter's screen rectangle joins the changed area; then Changed.
+    void Invalidate() override;
+    // The union of the letters' screen rectangles.
+    WRECT GetBoundsRect() override;
+    // Lays out when dirty; the union of the selected letters' layout boxes. 1 when that is empty
+    // or the document has no selection.
+    int GetSelectionBounds(WRECT* out);
+    // Letters whose font (look) equals the one before them, or an earlier one, take that object.
+    void ShareEqualStyles();
+    // Undo of a changed field: its text attributes as well.
+    void CopySettings(const DNODE& other) override;
+    // A letter that comes in lays the field out again.
+    KNODE* Attach(KNODE* node, int code) override;
+    // The first letter whose selected bit is set, only while the document has a selection.
+    LETTER* GetFirstSelectedLetter();
+    void UpdateDetails() override;
+    void OnScale(double) override { Changed(); }
 
-    // What the row layout leaves: the number of rows, the first row's baseline in field space and
-    // the baseline of the row of the last letter (false without letters).
-    int GetRowCount() const { return m_rowCount; }
-    double GetFirstBaseline() const { return m_firstBaseline; }
-    BOOL GetLastLetterBaseline(double* y) const;
+    // ---- attributes ----
+    FONT* GetFont() const { return m_font; }
+    void SetFont(FONT* font) { m_font = font; }
+    TABLIST* GetTablist() const { return m_tablist; }
+    // With undo, then the field lays out again.
+    void SetTablist(TABLIST* tablist);
+    CURVE* GetBaseline() const { return m_baseline; }
+    // Refused (0) for a vertical field.
+    int SetBaseline(CURVE* baseline);
+    int GetDirection();
+    BOOL IsVertical() const { return m_orientation == ORIENT_TTB || m_orientation == ORIENT_TTB_ROTATED; }
+    void SetWordWrap(int on);
+    void RequestLayout();
+    BOOL IsLayoutDirty() const { return m_layoutDirty != 0; }
+
+    // ---- letters ----
+    LETTER* GetFirstLetter(BOOL create);
+    LETTER* GetLastLetter(BOOL create);
+    int CountLetters(BOOL all) const;
+    // The newline letter an empty field gets, appended as the last child.
+    LETTER* MakeEmptyFieldLetter();
+    // Runs of letters that are not separators.
+    int CountWords() const;
+    // The first letter of row n (from 0); with create, an empty field gets its newline letter.
+    LETTER* GetRowStartLetter(int n, BOOL create);
+    // Whether h is 10 or the horizontal code and v is 10 or the vertical code.
+    BOOL HasJustification(int h, int v) const;
+    // The letters of a byte string replace the field's: each byte a code; the escape byte (27)
+    // followed by "U" and five digits gives a code, by "F", "L" or "S" and a digit the style of a
+    // preset (the byte after the digit is the character).
+    void SetText(const char* text);
+    LETTER* GetCursor() const { return m_cursor; }
+    void SetCursorLetter(LETTER* letter) { m_cursor = letter; }
+
+    // ---- tab stops ----
+    int GetTabCount() const { return m_tablist ? m_tablist->GetCount() : 0; }
+    // Stop n (from 1; from the right in a right-to-left field); past the last, a default stop.
+    const TAB_STOP& GetTabStop(int n);
+
+    // ---- row layout ----
+    void UpdateLayout();
+    // Lays out when dirty; rows of the laid-out letters (what SetRowLayout gave without letters).
+    int GetRowCount();
+    double GetRowHeightAt(LETTER* letter);
+    double GetRowLength(int row);
+    int GetRowCountCached() const { return static_cast<int>(m_rowLengths.size()); }
+    double GetRowPosition(int n) const;
+    void UpdateBaselineSpline();
+    SPLINE* GetBaselineSpline() const { return m_baselineSpline; }
+    const std::vector<double>& GetBaselineTable() const { return m_baselineTable; }
+    uint32_t GetBaselineStamp() const { return m_baselineStamp; }
+    void UpdateFitMatrix();
+    const D4MATRIX& GetFitMatrix();
+    uint32_t GetFitStamp() const { return m_fitStamp; }
+    const WRECT& GetTextRect() const { return m_textRect; }
+    double GetRowStart() const { return m_rowStart; }
+
+    // What the roll measure reads: the first row's baseline and the last letter's.
+    double GetFirstBaseline();
+    BOOL GetLastLetterBaseline(double* y);
+    // The roll measure's figures for a field without letters.
     void SetRowLayout(int rows, double firstBaseline, double lastBaseline);
 
-private:
+    // ---- members ----
+    KPTR<FONT> m_font;
+    KPTR<CURVE> m_baseline;
     KPTR<TABLIST> m_tablist;
+    BYTE m_wordwrap = 1;
+    BYTE m_horizontal = JUST_OFF;
+    BYTE m_vertical = JUST_OFF;
+    BYTE m_autoSize = AUTOSIZE_OFF;
+    int32_t m_maintainAspect = 0;
+    double m_extraSpace = 4.0;
+    CString m_string;
+    BYTE m_stringUsage = 0;
+    double m_frequency = 0;
+    int32_t m_bakeHorizontal = 0;
+    int32_t m_bakeVertical = 0;
+
+protected:
+    BOOL IsEqualData(const KOBJ& other) const override;
+
+private:
+    friend class LETTER;
+    // ---- layout steps ----
+    void BeginLayout();
+    void StartRow(LETTER* first);
+    void EndRow(LETTER* letter);
+    void PlaceLetter(LETTER* letter);
+    void PlaceControlLetter(LETTER* letter);
+    void PlaceFixedLetter(LETTER* letter);
+    BOOL WordExceedsRow(LETTER* letter);
+    double RunWidth(LETTER* letter, unsigned stop);
+    double RunBackWidth(LETTER* letter);
+    void JustifyRow();
+    void MeasureText();
+    double GetBlockOffset(double* extra);
+    void JustifyBlock();
+    double Along(double x, double y) const { return IsVertical() ? y : x; }
+
+    KPTR<SPLINE> m_baselineSpline;
+    std::vector<double> m_baselineTable;
+    std::vector<double> m_rowLengths;
+    uint32_t m_baselineStamp = 0;
+    int32_t m_layoutDirty = 1;
+    KPTR<LETTER> m_cursor;
+    int32_t m_direction = 0;
+    WRECT m_textRect;
+    D4MATRIX m_fitMatrix;
+    uint32_t m_fitStamp = 0;
     int m_rowCount = 0;
+    // layout state
+    double m_penX = 0, m_penY = 0;
+    int m_rowIndex = -1;
+    double m_rowStart = 0, m_rowEnd = 0;
+    double m_currentBaseline = 0;
+    LETTER* m_rowFirst = nullptr;
+    int m_orientation = ORIENT_LTR;
+    int m_runDirection = 1;
+    BYTE m_rowTabFlags = 0;
+    int m_tabNumber = 0;
     double m_firstBaseline = 0;
-    double m_lastBaseline = 0;
+    // without letters
+    int m_emptyRows = 0;
+    double m_emptyFirstBaseline = 0;
+    double m_emptyLastBaseline = 0;
 };
 
-// The tab list of the current graphic document's current field; null when none.
-TABLIST* GetCurrentTablist();
+// Whether the document may take another layer: always unless the preference limits layers, then
+// fewer than 5.
+BOOL CanAddLayer(KGEN_DOC* doc);
+FIELD* cmd_field(FBOX* box, KOBJ* look, TFORM* xform, FONT* font, CURVE* baseline,
+                 TABLIST* tablist, int horizontal, int vertical, double extraSpace, int wordwrap,
+                 int autoSize, const char* string, int stringUsage, double frequency,
+                 int samePriority, int show, int attach, int add, int maintainAspect, int lock);
+void register_field_commands();

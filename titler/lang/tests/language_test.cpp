@@ -235,12 +235,10 @@ TEST(Tables, RowCountsAndLookups) {
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
         /* 0 */ "{", "}",
-        /* 1 */ "rectangle", "ellipse", "field", "letter", "text_control", "newline",
-                "type", "text_cursor", "select", "text_delete", "case", "leading", "row_exchange",
+        /* 1 */ "rectangle", "ellipse", "text_cursor", "select", "text_delete", "case", "leading", "row_exchange",
                 "text_find", "text_replace", "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",
- "tablist", "tab_set",
-                "tab_clear", "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
+                "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
                 "glyphmgrdump", "diddle", "origin", "translate", "move",
                 "position", "scale", "full_screen", "size", "width", "height", "rotate", "skew",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",

@@ -91,8 +91,9 @@ public:
                     s += std::to_string(depth) + ":" + std::to_string(node->GetShow()) +
                          (node->m_selected ? "*" : "") + (n == graphic->GetCurrentObject() ? "^" : "");
                     if (auto* field = dynamic_cast<FIELD*>(n))
-                        for (int32_t stop : field->GetTablist() ? field->GetTablist()->m_stops : std::vector<int32_t>{-1})
-                            s += "|" + std::to_string(stop);
+                        for (const TAB_STOP& stop : field->GetTablist() ? field->GetTablist()->m_stops
+                                                                       : std::vector<TAB_STOP>{{TAB_LEFT, -1}})
+                            s += "|" + std::to_string(static_cast<int>(stop.position));
                     s += " ";
                 }
                 s += "] background " + std::to_string(graphic->m_backgroundMode) + "/" +
@@ -173,7 +174,7 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
          [](UndoItemsTest*) {
              record_tablist();
              auto* tabs = new TABLIST;
-             tabs->m_stops = {10, 20};
+             tabs->m_stops = {{TAB_LEFT, 10}, {TAB_LEFT, 20}};
              GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(tabs);
          }},
         {"tab list",
@@ -183,7 +184,7 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
          },
          [](UndoItemsTest*) {
              auto* tabs = new TABLIST;
-             tabs->m_stops = {5};
+             tabs->m_stops = {{TAB_LEFT, 5}};
              GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(tabs);
          }},
     };

@@ -80,9 +80,10 @@ TEST(Layers, OnlyALockedLayerIsStoredWithTheNewerSchema) {
     locked.m_samePriority = 1;
     locked.SetLocked(1);
     std::vector<BYTE> a = Store(unlocked), b = Store(locked);
-    ASSERT_GE(a.size(), 2u);
-    EXPECT_EQ(a[0] | a[1] << 8, 1);
-    EXPECT_EQ(b[0] | b[1] << 8, 2);
+    ASSERT_GE(a.size(), 4u);
+    // The field's own schema comes first, then the layer's.
+    EXPECT_EQ(a[2] | a[3] << 8, 1);
+    EXPECT_EQ(b[2] | b[3] << 8, 2);
     EXPECT_EQ(b.size(), a.size() + 1);
 
     FIELD readUnlocked, readLocked;

@@ -1,0 +1,1077 @@
+#include "scene/LETTER.h"
+
+#include <cmath>
+
+#include "app/STYLE_DOC.h"
+#include "app/TarsoSerializeSchema.h"
+#include "imaging/PATH_XFORM.h"
+#include "lang/KBindings.h"
+#include "lang/KError.h"
+#include "lang/KFRAME.h"
+#include "lang/KPlayer.h"
+#include "lang/KSystem.h"
+#include "lang/KVAL.h"
+#include "lang/KValues.h"
+#include "lang/UNDOER.h"
+#include "render/KGEN_DOC.h"
+#include "scene/FIELD.h"
+#include "scene/LETTER_CLASS.h"
+#include "scene/TFCHAR.h"
+
+#define ROUTINE(f) reinterpret_cast<const void*>(&(f))
+
+IMPLEMENT_SERIAL(LETTER, DNODE, 1)
+IMPLEMENT_KCLASS(LETTER, "tltr")
+
+namespace {
+
+bool NearZero(double v) { return std::fabs(v) <= 1e-6; }
+
+FONT* StyleFont() {
+    STYLE_DOC* style = GetStyleDoc();
+    return style ? style->GetFont() : nullptr;
+}
+
+}  // namespace
+
+LETTER::LETTER() : DNODE(KCLASS_RECORD(LETTER)) {}
+
+LETTER::LETTER(unsigned code, FONT* font, KOBJ* look, double tx, double ty, BYTE)
+    : DNODE(KCLASS_RECORD(LETTER), nullptr, look, nullptr, 1) {
+    m_font = font ? font : StyleFont();
+    m_tx = NearZero(tx) ? 0 : tx;
+    m_ty = NearZero(ty) ? 0 : ty;
+    SetCharCode(code);
+}
+
+LETTER::LETTER(const LETTER& other) : DNODE(KCLASS_RECORD(LETTER)), RESOLUTION_LISTENER(other) {}
+
+uint32_t LETTER::FlagsOfCode(unsigned code) {
+    uint32_t f = 0;
+    const bool control = code >= 1 && code <= 16 && code != 4 && code != 13;
+    if (code == ' ' || control)
+        f |= LF_SEPARATOR;
+    if (code == 1 || code == 2 || code == 3 || code == 5 || code == 9 || code == 11)
+        f |= LF_TABLIKE;
+    if (code == 10)
+        f |= LF_NEWLINE;
+    if (code == 6)
+        f |= LF_SPACER;
+    if (control)
+        f |= LF_CONTROL;
+    return f;
+}
+
+void LETTER::SetCharCode(unsigned code) {
+    code &= 0xFFFF;
+    if (code == m_code && m_layoutStamp != 0)
+        return;
+    const unsigned old = m_code;
+    m_flags = (m_flags & ~0xFFu) | FlagsOfCode(code);
+    m_code = static_cast<uint16_t>(code);
+    m_glyphInputStamp = 0;
+    if (old != 0)
+        KOBJ::AssignId(this);
+}
+
+void LETTER::Serialize(CArchive& ar) {
+    TarsoSerializeSchema(ar, this, 1);
+    DNODE::Serialize(ar);
+    SetBox(nullptr);
+    m_font.Serialize(ar);
+    if (ar.IsStoring()) {
+        WORD mask = 0;
+        if (m_tx != 0.0)
+            mask |= 1;
+        if (m_ty != 0.0)
+            mask |= 2;
+        if (m_tz != 0.0)
+            mask |= 4;
+        if (Is(LF_WRAP_BREAK))
+            mask |= 8;
+        ar << static_cast<WORD>(m_code) << mask;
+        if (mask & 1)
+            ar << m_tx;
+        if (mask & 2)
+            ar << m_ty;
+        if (mask & 4)
+            ar << m_tz;
+        return;
+    }
+    WORD code = 0, mask = 0;
+    ar >> code >> mask;
+    if (code == 13) {
+        code = ' ';
+        mask |= 8;
+    }
+    m_code = 0;
+    m_layoutStamp = 0;
+    SetCharCode(code);
+    m_tx = m_ty = m_tz = 0;
+    if (mask & 1)
+        ar >> m_tx;
+    if (mask & 2)
+        ar >> m_ty;
+    if (mask & 4)
+        ar >> m_tz;
+    if (mask & 8)
+        SetHiddenSpace(TRUE);
+}
+
+KOBJ* LETTER::Dup() const {
+    auto* copy = static_cast<LETTER*>(DNODE::Dup());
+    copy->SetBox(nullptr);
+    copy->m_font = m_font ? static_cast<FONT*>(m_font->Dup()) : nullptr;
+    copy->m_tx = m_tx;
+    copy->m_ty = m_ty;
+    copy->m_tz = m_tz;
+    copy->m_direction = m_direction;
+    copy->m_layoutMode = m_layoutMode;
+    copy->SetCharCode(m_code);
+    return copy;
+}
+
+ACTION* LETTER::MakeAction() {
+    SetHiddenSpace(FALSE);
+    if (!kframe_learn_mode())
+        Unshare();
+    KVAL v[9];
+    const bool control = Is(LF_CONTROL);
+    if (kframe_learn_mode() && control) {
+        const BOOL newline = m_code == '\n';
+        int i = 0;
+        if (!newline)
+            kval_set_int(m_code, &v[i++]);
+        kval_set_object(m_font, &v[i++]);
+        kval_set_object(GetLook(), &v[i++]);
+        kval_set_double(m_tx, &v[i++]);
+        kval_set_double(m_ty, &v[i++]);
+        kval_set_int(GetParent() != nullptr, &v[i++]);
+        return newline ? make_action(ROUTINE(cmd_newline), v, i) : make_action(ROUTINE(cmd_text_control), v, i);
+    }
+    if (kframe_learn_mode() && m_code < 255 && m_code > ' ') {
+        const char text[2] = {static_cast<char>(m_code), 0};
+        kval_set_string(text, &v[0]);
+        kval_set_int(0, &v[5]);
+    } else {
+        kval_set_string("", &v[0]);
+        kval_set_int(m_code, &v[5]);
+    }
+    kval_set_object(m_font, &v[1]);
+    kval_set_object(GetLook(), &v[2]);
+    kval_set_double(m_tx, &v[3]);
+    kval_set_double(m_ty, &v[4]);
+    kval_set_int(1, &v[6]);
+    kval_set_int(GetShow(), &v[7]);
+    kval_set_int(GetParent() != nullptr, &v[8]);
+    return make_action(ROUTINE(cmd_letter), v, 9);
+}
+
+BOOL LETTER::IsEqualData(const KOBJ& other) const {
+    const auto& o = static_cast<const LETTER&>(other);
+    const bool fonts = (!m_font && !o.m_font) || (m_font && o.m_font && m_font->IsEqual(o.m_font));
+    return DNODE::IsEqualData(other) && fonts && m_code == o.m_code && m_tx == o.m_tx &&
+           m_ty == o.m_ty && m_tz == o.m_tz;
+}
+
+void LETTER::Unshare() {
+    DNODE::Unshare();
+    KOBJ::MakeUnique(m_font.Slot());
+}
+
+void LETTER::SetLook(KOBJ* font, KOBJ* look, int keepLeading) {
+    if (auto* f = dynamic_cast<FONT*>(font)) {
+        Checkpoint();
+        const double leading = GetLeadingHeight();
+        SetFont(f);
+        if (keepLeading && std::fabs(GetLeadingHeight() - leading) > 1e-9)
+            SetLeadingHeight(leading);
+        LetterChanged();
+    }
+    DNODE::SetLook(font, look, keepLeading);
+}
+
+void LETTER::CopySettings(const DNODE& other) {
+    DNODE::CopySettings(other);
+    const auto* o = dynamic_cast<const LETTER*>(&other);
+    if (!o)
+        return;
+    m_font = o->m_font;
+    m_code = 0;
+    m_layoutStamp = 0;
+    SetCharCode(o->m_code);
+    SetFlag(LF_WRAP_BREAK, o->Is(LF_WRAP_BREAK));
+    m_tx = o->m_tx;
+    m_ty = o->m_ty;
+    m_tz = o->m_tz;
+    m_glyphInputStamp = 0;
+    if (FIELD* field = GetField())
+        field->Changed();
+}
+
+BOOL LETTER::SetHiddenSpace(BOOL on) {
+    const BOOL was = Is(LF_WRAP_BREAK);
+    if (was == (on != 0))
+        return was;
+    if (!on) {
+        LETTER* last = this;
+        for (LETTER* l = Next(); l; l = l->Next()) {
+            last = l;
+            if (l->Is(LF_RUN_END))
+                break;
+        }
+        SwapRunEndStyle(this, last);
+    }
+    SetFlag(LF_WRAP_BREAK, on);
+    KOBJ::AssignId(this);
+    return was;
+}
+
+void LETTER::SwapRunEndStyle(LETTER* a, LETTER* b) {
+    if (!a || !b || a == b || !a->Is(LF_RUN_END) || !b->Is(LF_RUN_END) || !a->m_font || !b->m_font)
+        return;
+    if (a->m_font->m_kerning != b->m_font->m_kerning) {
+        a->Checkpoint();
+        b->Checkpoint();
+        FONT* fa = a->PrivateFont();
+        FONT* fb = b->PrivateFont();
+        std::swap(fa->m_kerning, fb->m_kerning);
+        KOBJ::AssignId(fa);
+        KOBJ::AssignId(fb);
+    }
+    const double ha = a->GetLeadingHeight(), hb = b->GetLeadingHeight();
+    if (ha != hb) {
+        a->SetLeadingHeight(hb);
+        b->SetLeadingHeight(ha);
+    }
+}
+
+void LETTER::NewlineRemoved() {
+    LETTER* next = Next();
+    if (m_code != '\n' || !next)
+        return;
+    double c = m_tx - next->m_tx;
+    const double d = m_ty - next->m_ty;
+    LETTER* last = next;
+    for (LETTER* l = next; l; l = l->Next()) {
+        last = l;
+        if (l->Is(LF_TABLIKE))
+            c = 0;
+        if (c != 0 || d != 0) {
+            l->Checkpoint();
+            l->m_tx += c;
+            l->m_ty += d;
+            l->m_glyphInputStamp = 0;
+            KOBJ::AssignId(l);
+        }
+        if (l->Is(LF_RUN_END))
+            break;
+    }
+    SwapRunEndStyle(this, last);
+}
+
+void LETTER::Detach() {
+    FIELD* field = GetField();
+    if (!field) {
+        DNODE::Detach();
+        return;
+    }
+    // Undo puts the letters back as they were; it moves none.
+    if (!get_undoer()->IsUndoing())
+        NewlineRemoved();
+    if (LETTER* prev = Prev())
+        prev->SetFlag(LF_RESELECT, TRUE);
+    KPTR<FIELD> holdField(field);
+    KPTR<LETTER> next(Next());
+    field->Changed();
+    if (field->GetCursor() == this)
+        field->SetCursorLetter(next);
+    DNODE::Detach();
+    KGEN_DOC* doc = field->GetDoc();
+    if (doc && next && doc->GetCurrentObject() == next.Get())
+        doc->SetCurrentObject(next);
+}
+
+KNODE* LETTER::Attach(KNODE* node, int code) {
+    KNODE* result = DNODE::Attach(node, code);
+    if (dynamic_cast<LETTER*>(node))
+        if (FIELD* field = GetField())
+            field->Changed();
+    return result;
+}
+
+void LETTER::OnScale(double factor) {
+    KOBJ::AssignId(this);
+    m_tx *= factor;
+    m_ty *= factor;
+}
+
+FIELD* LETTER::GetField() const { return dynamic_cast<FIELD*>(GetParent()); }
+LETTER* LETTER::Next() const { return dynamic_cast<LETTER*>(GetNext()); }
+LETTER* LETTER::Prev() const { return dynamic_cast<LETTER*>(GetPrev()); }
+
+void LETTER::SetFont(FONT* font) {
+    m_font = font;
+    m_glyphInputStamp = 0;
+}
+
+FONT* LETTER::PrivateFont() {
+    KOBJ::MakeUnique(m_font.Slot());
+    return m_font;
+}
+
+TYPEFACE* LETTER::GetTypeface() const { return m_font ? m_font->GetFace() : nullptr; }
+
+double LETTER::GetLineHeight() const { return m_font ? m_font->GetTypefaceLineHeight() : 1.0; }
+double LETTER::GetAscent() const { return m_font ? m_font->GetTypefaceAscent() : 0.0; }
+double LETTER::GetDescent() const {
+    return m_font && !m_font->m_smallCap ? m_font->GetTypefaceDescent() : 0.0;
+}
+double LETTER::GetCapHeight() const { return m_font ? m_font->GetTypefaceCapHeight() : 0.0; }
+double LETTER::GetFontSize() const { return m_font ? m_font->m_size : 1.0; }
+double LETTER::GetUnderlineSize() const {
+    TYPEFACE* face = GetTypeface();
+    return face ? face->GetUnderlineSize() : 0.1;
+}
+double LETTER::GetUnderlinePosition() const {
+    TYPEFACE* face = GetTypeface();
+    return face ? face->GetUnderlinePosition() : -0.1;
+}
+int LETTER::GetXResolution() const { return Is(LF_ON_CURVE) || !m_font ? 0 : m_font->m_xresolution; }
+int LETTER::GetYResolution() const { return Is(LF_ON_CURVE) || !m_font ? 0 : m_font->m_yresolution; }
+
+double LETTER::GetEmWidth() const {
+    if (Is(LF_CONTROL) || !m_font)
+        return 0;
+    TFCHAR* c = m_font->GetTfchar(m_glyphCode ? m_glyphCode : m_code);
+    return c ? c->GetWidth() : 0;
+}
+
+double LETTER::GetLeadingHeight() const { return m_font ? m_font->GetYScale() * m_font->m_leading * 0.01 : 0; }
+
+void LETTER::SetLeadingHeight(double height) {
+    if (!m_font)
+        return;
+    const double scale = m_font->GetYScale();
+    const double leading = std::fabs(scale) < 1e-9 ? 0 : height * 100 / scale;
+    if (std::fabs(leading - m_font->m_leading) <= 1e-9)
+        return;
+    Checkpoint();
+    PrivateFont()->m_leading = leading;
+    KOBJ::AssignId(m_font);
+    LetterChanged();
+}
+
+// ---- glyph code and advance ----
+
+uint32_t LETTER::SelectGlyphCode() {
+    LETTER* next = Next();
+    const uint32_t nextCode = next ? next->m_code : 0;
+    const uint32_t fontSerial = m_font ? m_font->GetSerial() : 0;
+    if (m_layoutStamp != 0 && !Is(LF_RESELECT) && m_glyphInputStamp == fontSerial && m_glyphNextCode == nextCode &&
+        m_glyphInputStamp != 0)
+        return m_layoutStamp;
+    m_glyphInputStamp = fontSerial;
+    m_glyphNextCode = nextCode;
+    MeasureAndBuild();
+    SetFlag(LF_RESELECT, FALSE);
+    m_layoutStamp = next_kobj_id();
+    return m_layoutStamp;
+}
+
+void LETTER::MeasureAndBuild() {
+    m_glyphCode = m_code;
+    FONT* font = m_font;
+    TYPEFACE* face = font ? font->GetFace() : nullptr;
+    const int small = font && font->m_smallCap && m_code < 0x80 && islower(m_code) ? 1 : 0;
+    if (small)
+        m_glyphCode = static_cast<uint16_t>(toupper(m_code));
+    m_direction = 1;
+    const int option = font ? font->GetOptionByte() : ORIENT_LTR;
+    double d = 0, k = 0, h = 0;
+    if (face) {
+        d = option == ORIENT_TTB ? face->GetLineHeight() : face->GetCharWidth(m_glyphCode, small);
+        k = font->m_kerning * 0.01;
+        if (!Is(LF_CONTROL)) {
+            const bool digit = (m_glyphCode >= '0' && m_glyphCode <= '9') || m_glyphCode == '+' || m_glyphCode == '-';
+            if (font->m_spacing == 1 || (font->m_spacing == 2 && digit)) {
+                const double cell = face->GetFigureWidth() ? face->GetFigureWidth() : face->GetCharWidth('0', 0);
+                h = (cell - d) * 0.5;
+                d = cell;
+            } else if (LETTER* next = Next()) {
+                k += face->GetKerning(m_glyphCode, next->m_glyphCode ? next->m_glyphCode : next->m_code);
+            }
+        }
+    }
+    m_glyphAdvance = d;
+    m_advance = d + k;
+    m_centerOffset = h;
+
+    XFORM_DATA t = font ? font->GetTransform() : XFORM_DATA{};
+    if (!Is(LF_SET_ADVANCE))
+        t.tx += m_centerOffset;
+    m_glyphMatrix = t.GetMatrix();
+    m_glyphMatrix.m30 += m_tx;
+    m_glyphMatrix.m31 += m_ty;
+    FIELD* field = GetField();
+    if (field && field->IsVertical())
+        m_layoutMode = option == ORIENT_TTB_ROTATED ? ORIENT_TTB_ROTATED : ORIENT_TTB;
+    else
+        m_layoutMode = field ? field->GetDirection() : ORIENT_LTR;
+    if (Is(LF_SPACER))
+        return;
+    const double a = t.rz * M_PI / 180;
+    if (m_layoutMode <= ORIENT_RTL) {
+        const double s = m_direction == 2 ? -m_advance : m_advance;
+        m_dx = std::cos(a) * s * t.sx;
+        m_dy = std::sin(a) * s * t.sx;
+    } else {
+        double v = -m_advance;
+        if (m_layoutMode == ORIENT_TTB_ROTATED) {
+            if (rowclass::IsKanaOrIdeograph(m_code))
+                v = -GetLineHeight();
+            else if (m_direction == 2)
+                v = m_advance;
+        }
+        m_dx = -(std::sin(a) * v * t.sy);
+        m_dy = std::cos(a) * v * t.sy;
+    }
+}
+
+void LETTER::SetRowPosition(double dx, double dy) {
+    if (std::fabs(dx - m_dx) <= 1e-6 && std::fabs(dy - m_dy) <= 1e-6)
+        return;
+    SelectGlyphCode();
+    m_dx = dx;
+    m_dy = dy;
+    m_layoutStamp = next_kobj_id();
+}
+
+// ---- geometry ----
+
+BOOL LETTER::IsVertical() const {
+    FIELD* field = GetField();
+    return field && field->IsVertical();
+}
+
+// The layout box in the letter's own (em) space: a space wide for control letters and wrap
+// breaks, else the advance; from the cap height down to the descent (to the baseline in a
+// baseline-justified field).
+WRECT LETTER::GetLayoutBox() {
+    FIELD* field = GetField();
+    const double w = Is(LF_CONTROL | LF_WRAP_BREAK) ? (m_font ? m_font->GetTypefaceSpaceWidth() : 0) : m_advance;
+    const double cap = m_font ? m_font->GetTypefaceCapHeight() : 0;
+    double bottom = m_font ? m_font->GetTypefaceDescent() : 0;
+    if (field && field->m_vertical == JUST_BASELINE)
+        bottom = 0;
+    WRECT box;
+    if (m_layoutMode == ORIENT_TTB) {
+        box.left = 0, box.top = 0, box.right = w, box.bottom = cap - bottom;
+    } else if (m_layoutMode == ORIENT_TTB_ROTATED) {
+        box.left = 0, box.top = 0, box.right = cap - bottom, box.bottom = w;
+    } else {
+        box.left = std::min(0.0, w), box.right = std::max(0.0, w), box.top = cap, box.bottom = bottom;
+    }
+    return box;
+}
+
+void LETTER::UpdateLayoutBox() {
+    FIELD* field = GetField();
+    const uint32_t newest = std::max({GetSerial(), m_layoutStamp, m_font ? m_font->GetSerial() : 0u,
+                                      field ? field->GetSerial() : 0u});
+    if (m_layoutBoxStamp != 0 && m_layoutBoxStamp >= newest)
+        return;
+    m_layoutBoxStamp = next_kobj_id();
+    WRECT box = GetLayoutBox();
+    const D4MATRIX& m = m_glyphMatrix;
+    if (m.HasRotation() || m.m01 != 0 || m.m10 != 0) {
+        box.Transform(m);
+    } else {
+        WRECT r;
+        r.left = box.left * m.m00 + m.m30;
+        r.right = box.right * m.m00 + m.m30;
+        r.top = box.top * m.m11 + m.m31;
+        r.bottom = box.bottom * m.m11 + m.m31;
+        if (r.left > r.right)
+            std::swap(r.left, r.right);
+        box = r;
+    }
+    m_layoutBox = box;
+}
+
+WRECT LETTER::GetEmBox() {
+    WRECT box;
+    if (Is(LF_CONTROL) || !m_font)
+        return box;
+    if (TFCHAR* c = m_font->GetTfchar(m_glyphCode ? m_glyphCode : m_code)) {
+        const RECT& r = c->GetBox();
+        box.left = r.left / 2048.0;
+        box.top = r.top / 2048.0;
+        box.right = r.right / 2048.0;
+        box.bottom = r.bottom / 2048.0;
+    }
+    return box;
+}
+
+double LETTER::GetRowStartEdge() const {
+    if (IsVertical())
+        return m_y;
+    if (IsRtlChar())
+        return m_x - (m_layoutBox.right - m_layoutBox.left);
+    return m_x + m_layoutBox.left;
+}
+
+double LETTER::GetRowEndEdge() const {
+    if (IsVertical())
+        return m_y - std::fabs(m_layoutBox.top - m_layoutBox.bottom);
+    if (IsRtlChar())
+        return m_x;
+    return m_x + m_layoutBox.right;
+}
+
+double LETTER::GetAcrossStart() const { return IsVertical() ? m_y : m_y + m_layoutBox.top; }
+
+double LETTER::GetAcrossEnd() const {
+    return IsVertical() ? m_y - std::fabs(m_layoutBox.top - m_layoutBox.bottom) : m_y + m_layoutBox.bottom;
+}
+
+double LETTER::GetTextRight() const {
+    if (Is(LF_BREAK) && !Is(LF_SPACER)) {
+        LETTER* prev = Prev();
+        if (!prev || prev->Is(LF_BREAK))
+            return m_x + m_layoutBox.left;
+        return prev->m_x + prev->m_layoutBox.right;
+    }
+    return m_x + m_layoutBox.right;
+}
+
+const D4MATRIX& LETTER::GetMatrix() {
+    FIELD* field = GetField();
+    if (!field) {
+        m_letterMatrix.SetIdentity();
+        return m_letterMatrix;
+    }
+    if (field->IsLayoutDirty())
+        field->UpdateLayout();
+    if (field->m_autoSize != AUTOSIZE_OFF)
+        field->GetFitMatrix();
+    SelectGlyphCode();
+    if (m_letterMatrixStamp < m_layoutStamp || m_letterMatrixStamp < field->GetFitStamp() ||
+        m_letterMatrixStamp < field->GetBaselineStamp() || m_letterMatrixStamp < GetSerial() ||
+        m_matrixX != m_x || m_matrixY != m_y)
+        ComputeMatrix();
+    return m_letterMatrix;
+}
+
+void LETTER::ComputeMatrix() {
+    FIELD* field = GetField();
+    m_letterMatrixStamp = next_kobj_id();
+    D4MATRIX o;
+    TYPEFACE* face = GetTypeface();
+    const int small = m_font && m_font->m_smallCap && m_code < 0x80 && islower(m_code) ? 1 : 0;
+    const double w = face ? face->GetCharWidth(m_glyphCode, small) : 0;
+    const bool rtl = m_direction == 2;
+    const bool brk = Is(LF_BREAK);
+    const double lh = GetLineHeight(), asc = GetAscent(), desc = face ? face->GetDescent() : 0;
+    const bool verticalFace = face && face->GetName().GetLength() > 0 && face->GetName()[0] == '@';
+    const bool ideograph = rowclass::IsKanaOrIdeograph(m_code);
+    auto translate = [&o](double x, double y) { o.Translate(x, y, 0); };
+    auto rotate = [&o] {
+        D4MATRIX r;
+        r.SetRotationZ(-90);
+        o.Multiply(r);
+    };
+    switch (m_layoutMode) {
+    case ORIENT_TTB:
+        if (brk)
+            rotate();
+        else
+            translate((lh - w) * 0.5, verticalFace ? 0 : -asc);
+        break;
+    case ORIENT_TTB_ROTATED:
+        if (ideograph) {
+            translate((lh - w) * 0.5, verticalFace ? 0 : -asc);
+        } else if (verticalFace) {
+            rotate();
+            if (rtl)
+                translate(0, -w);
+            if (!brk)
+                translate(asc, 0);
+        } else {
+            rotate();
+            translate(-desc, rtl ? -w : 0);
+        }
+        break;
+    default:
+        if (rtl)
+            translate(-w, 0);
+        if (verticalFace && !brk)
+            translate(0, asc);
+        break;
+    }
+    m_matrixX = m_x;
+    m_matrixY = m_y;
+    D4MATRIX local;
+    if (!field->GetBaseline() || !field->GetBaselineSpline()) {
+        SetFlag(LF_ON_CURVE, FALSE);
+        local = m_glyphMatrix;
+        local.Translate(m_x, m_y, 0);
+    } else {
+        SetFlag(LF_ON_CURVE, TRUE);
+        local = CurveMatrix();
+    }
+    if (field->m_autoSize != AUTOSIZE_OFF)
+        local.Multiply(field->GetFitMatrix());
+    o.Product(m_letterMatrix, local);
+}
+
+D4MATRIX LETTER::CurveMatrix() {
+    FIELD* field = GetField();
+    D4MATRIX m = m_glyphMatrix;
+    const int rows = field->GetRowCountCached();
+    int r = m_row;
+    int beyond = 0;
+    if (r > rows - 1) {
+        beyond = r - (rows - 1);
+        r = rows - 1;
+    }
+    const double e = 1e-6;
+    const double s0 = field->GetRowPosition(r) + e;
+    const double s1 = field->GetRowPosition(r + 1) - e;
+    const double half = m_glyphAdvance * 0.5 * m.m00;
+    const double own = Is(LF_SET_ADVANCE) ? 0 : m_tx;
+    const double o = m_tx + (m_x + m.m30 - own) - field->GetBoxRect().left + s0 - m.m30;
+    double c = half;
+    if (s0 > o + half)
+        c = s0 - o;
+    else if (o + half > s1)
+        c = s1 - o;
+    KPTR<TFORM> frame(geo2para(field->GetBaselineSpline(), o + c, field->GetBaselineTable()));
+    D4MATRIX local;
+    local.SetTranslation(-c, 0, 0);
+    if (frame)
+        local.Multiply(frame->matrix);
+    m.Multiply(local);
+    if (beyond > 0)
+        m.m31 -= beyond * field->GetRowHeightAt(this);
+    return m;
+}
+
+void LETTER::Render(KGEN_RENDERER* renderer) {
+    if (Is(LF_CONTROL) || (m_code == ' ' && Is(LF_WRAP_BREAK)))
+        return;
+    DNODE::Render(renderer);
+}
+
+int LETTER::PrepareShaders(KGEN_RENDERER* renderer) {
+    if (Is(LF_CONTROL) || (m_code == ' ' && Is(LF_WRAP_BREAK)))
+        return 1;
+    return DNODE::PrepareShaders(renderer);
+}
+
+namespace {
+
+// The world point in the letter's own space: the letter's matrix, then its field's.
+D2POINT ToLetter(DNODE* node, const D2POINT& point, D4MATRIX* world) {
+    *world = node->GetMatrix();
+    if (auto* parent = dynamic_cast<DNODE*>(node->GetParent())) {
+        D4MATRIX outer;
+        parent->GetWorldMatrix(outer);
+        world->Multiply(outer);
+    }
+    D2POINT local;
+    point.InverseTransform(local, *world);
+    return local;
+}
+
+int HitZone(const WRECT& zone, const D2POINT& local, const D4MATRIX& world, const D2POINT& point,
+            double* distance) {
+    if (distance) {
+        D2POINT centre = zone.Center();
+        centre.Transform(world);
+        *distance = point.Distance(centre);
+    }
+    return zone.ContainsEdge(local) ? 1 : 0;
+}
+
+}  // namespace
+
+int LETTER::HitDistance(const D2POINT& point, double* distance) {
+    D4MATRIX world;
+    const D2POINT local = ToLetter(this, point, &world);
+    return HitZone(GetLayoutBox(), local, world, point, distance);
+}
+
+int LETTER::GetEpsilonDistance(const D2POINT& point, double* distance) {
+    WRECT zone = GetLayoutBox();
+    const double w = std::fabs(m_font ? m_font->GetTypefaceSpaceWidth() : 0);
+    double reach = w;
+    if (Is(LF_CONTROL | LF_WRAP_BREAK)) {
+        double p = m_dx;
+        LETTER* next = Next();
+        if (!Is(LF_RUN_END) && next && !next->Is(LF_BREAK))
+            p = next->m_x - m_x;
+        p = m_glyphMatrix.m00 != 0 ? p / m_glyphMatrix.m00 : 0;
+        if (std::fabs(p) > w)
+            reach = std::fabs(p);
+    }
+    if (m_direction == 2) {
+        zone.right = zone.left;
+        zone.left -= reach;
+    } else {
+        zone.left = zone.right;
+        zone.right += reach;
+    }
+    D4MATRIX world;
+    const D2POINT local = ToLetter(this, point, &world);
+    return HitZone(zone, local, world, point, distance);
+}
+
+BOOL LETTER::IsInSecondHalf(const D2POINT& point) {
+    D4MATRIX world;
+    const D2POINT local = ToLetter(this, point, &world);
+    const BOOL right = local.x > GetLayoutBox().Center().x;
+    return m_direction == 2 ? !right : right;
+}
+
+double LETTER::GetStartX(BOOL usePrevious) {
+    FIELD* field = GetField();
+    const BOOL vertical = field && field->IsVertical();
+    if (Is(LF_SET_ADVANCE) && !vertical)
+        return 0;
+    LETTER* prev = Prev();
+    if (usePrevious && prev) {
+        if (prev->Is(LF_SET_ADVANCE) && !vertical)
+            return 0;
+        if (!prev->Is(LF_RUN_END))
+            return prev->m_tx;
+    }
+    return m_tx;
+}
+
+double LETTER::GetStartY(BOOL usePrevious) {
+    FIELD* field = GetField();
+    const BOOL vertical = field && field->IsVertical();
+    if (Is(LF_SET_ADVANCE) && vertical)
+        return 0;
+    LETTER* prev = Prev();
+    if (usePrevious && prev) {
+        if (prev->Is(LF_SET_ADVANCE) && vertical)
+            return 0;
+        if (!prev->Is(LF_RUN_END))
+            return prev->m_ty;
+    }
+    return m_ty;
+}
+
+double LETTER::GetEndX(BOOL withOffset) const {
+    double x = m_x + m_glyphMatrix.m30;
+    if (!withOffset && !Is(LF_SET_ADVANCE))
+        x -= m_tx;
+    return x;
+}
+
+double LETTER::GetEndY(BOOL withOffset) const {
+    double y = m_y + m_glyphMatrix.m31;
+    if (!withOffset)
+        y -= m_ty;
+    return y;
+}
+
+// ---- edits ----
+
+void LETTER::LetterChanged() {
+    KOBJ::AssignId(this);
+    if (FIELD* field = GetField())
+        field->Changed();
+}
+
+void LETTER::Translate(double x, double y, double, int) {
+    if (!IsSelected())
+        return;
+    Checkpoint();
+    m_tx += x;
+    m_ty += y;
+    m_glyphInputStamp = 0;
+    LetterChanged();
+}
+
+void LETTER::SetSize(double s, double sx, double sy, double, int) {
+    if (!m_font)
+        return;
+    if (s == K_NOVAL_REAL)
+        s = 1;
+    if (sx == K_NOVAL_REAL)
+        sx = 1;
+    if (sy == K_NOVAL_REAL)
+        sy = 1;
+    if (sy == 0)
+        return;
+    Checkpoint();
+    FONT* font = PrivateFont();
+    font->SetSize(FONT::ClampSize(s * sy * font->m_size));
+    font->m_width = sx / sy * font->m_width;
+    font->UpdateMetrics();
+    KOBJ::AssignId(font);
+    LetterChanged();
+}
+
+void LETTER::SizeCorner(int corner, double s, double sx, double sy) {
+    if (Is(LF_TABLIKE) || !m_font)
+        return;
+    const double cap = m_font->GetCapHeightUnits();
+    SetSize(s, sx, sy, 1, 0);
+    WRECT box;
+    GetWorldLayoutBox(box);
+    const double width = box.right - box.left;
+    double mx = 0, my = 0;
+    if (corner == 1 || corner == 2)
+        mx = (1 - s * sx) * width;
+    if (corner == 3 || corner == 2)
+        my = (1 - s * sy) * cap;
+    Move(mx, my, 0, 1);
+}
+
+void LETTER::Rotate(double, double, double rz, int) {
+    if (Is(LF_TABLIKE) || !m_font || rz == K_NOVAL_REAL)
+        return;
+    Checkpoint();
+    FONT* font = PrivateFont();
+    font->m_rotate += rz;
+    font->UpdateMetrics();
+    KOBJ::AssignId(font);
+    LetterChanged();
+}
+
+void LETTER::SkewTform(double kxy, double, double, double, double, double, int) {
+    if (Is(LF_TABLIKE) || !m_font || kxy == K_NOVAL_REAL)
+        return;
+    Checkpoint();
+    FONT* font = PrivateFont();
+    font->m_skew += kxy;
+    font->UpdateMetrics();
+    KOBJ::AssignId(font);
+    LetterChanged();
+}
+
+void LETTER::Kern(double distance) {
+    if (Is(LF_TABLIKE) || !m_font)
+        return;
+    Checkpoint();
+    FONT* font = PrivateFont();
+    font->RefreshTypeface();
+    font->UpdateMetrics();
+    const double m = font->GetOptionByte() == ORIENT_TTB ? font->GetYScale() : font->GetXScale();
+    if (m == 0)
+        return;
+    font->m_kerning += distance / m * 100;
+    KOBJ::AssignId(font);
+    LetterChanged();
+}
+
+// ---- insertion ----
+
+namespace {
+
+BOOL SetsAdvanceIn(const LETTER* letter, BOOL vertical, BOOL forVertical) {
+    return letter->Is(LF_SET_ADVANCE) && vertical == forVertical;
+}
+
+// The offset along one axis that a letter inserted before the target takes.
+double StartOffset(LETTER* target, LETTER* prev, BOOL insert, BOOL vertical, BOOL yAxis) {
+    const double own = yAxis ? target->m_ty : target->m_tx;
+    if (SetsAdvanceIn(target, vertical, yAxis))
+        return 0;
+    if (insert && prev) {
+        if (SetsAdvanceIn(prev, vertical, yAxis))
+            return 0;
+        if (prev->Is(LF_RUN_END))
+            return own;
+        return yAxis ? prev->m_ty : prev->m_tx;
+    }
+    return own;
+}
+
+// After a tab-like or run-end letter was put in, the letters of the row after it give up the offset
+// they carried for the row start.
+void GiveUpRunOffset(LETTER* letter) {
+    if (!letter->Is(LF_TABLIKE | LF_RUN_END))
+        return;
+    LETTER* next = letter->Next();
+    if (!next)
+        return;
+    double a = next->m_tx;
+    LETTER* last = next;
+    for (LETTER* l = next; l; l = l->Next()) {
+        last = l;
+        if (l->Is(LF_TABLIKE))
+            a = 0;
+        if (a != 0) {
+            l->Checkpoint();
+            l->m_tx -= a;
+            l->m_glyphInputStamp = 0;
+            KOBJ::AssignId(l);
+        }
+        if (l->Is(LF_RUN_END))
+            break;
+    }
+    LETTER::SwapRunEndStyle(letter, last);
+}
+
+}  // namespace
+
+LETTER* GetCursorLetter(KGEN_DOC* doc) {
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    if (!field)
+        return nullptr;
+    if (LETTER* cursor = field->GetCursor(); cursor && cursor->GetParent() == field)
+        return cursor;
+    return field->GetLastLetter(TRUE);
+}
+
+void InsertLetter(LETTER* letter, DNODE* target, int insertMode) {
+    if (!letter || !target)
+        return;
+    if (!dynamic_cast<FIELD*>(target) && !dynamic_cast<LETTER*>(target)) {
+        target = GetCursorLetter(target->GetDoc());
+        if (!target)
+            return;
+    }
+    auto* at = dynamic_cast<LETTER*>(target);
+    if (!at) {
+        target->AttachChild(letter, 'e');
+        static_cast<FIELD*>(target)->Changed();
+        return;
+    }
+    FIELD* field = at->GetField();
+    if (field && field->IsLayoutDirty())
+        field->UpdateLayout();
+    const BOOL vertical = field && field->IsVertical();
+    LETTER* prev = at->Prev();
+    double tx = StartOffset(at, prev, insertMode, vertical, FALSE);
+    const double ty = StartOffset(at, prev, insertMode, vertical, TRUE);
+    if (letter->m_code == 5)
+        tx = 0;
+    at->AttachChild(letter, 'l');
+    if (!field)
+        return;
+    letter->m_tx = tx;
+    letter->m_ty = ty;
+    GiveUpRunOffset(letter);
+    if (!insertMode && !at->Is(LF_CONTROL | LF_WRAP_BREAK)) {
+        if (field->GetCursor() == at)
+            field->SetCursorLetter(letter->Next() ? letter->Next() : nullptr);
+        at->DetachFromDoc(0);
+    }
+    letter->SetFlag(LF_RESELECT, TRUE);
+    for (LETTER* l = letter->Prev(); l; l = l->Prev()) {
+        l->SetFlag(LF_RESELECT, TRUE);
+        if (!l->Is(LF_OVERLAY))
+            break;
+    }
+    for (LETTER* l = letter->Next(); l; l = l->Next()) {
+        l->SetFlag(LF_RESELECT, TRUE);
+        if (!l->Is(LF_OVERLAY))
+            break;
+    }
+    letter->LetterChanged();
+}
+
+LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, double ty, int code,
+                   int insert, int show, int attach) {
+    if (!linked_edit_allowed())
+        return nullptr;
+    if (character && *character) {
+        if (code != 0)
+            k_param_error(ROUTINE(cmd_letter), 5, "Can not specify both 'char' and 'code'");
+        code = static_cast<unsigned char>(character[0]);
+    }
+    if (tx == K_NOVAL_REAL)
+        tx = 0;
+    if (ty == K_NOVAL_REAL)
+        ty = 0;
+    KPTR<LETTER> letter(new LETTER(static_cast<unsigned>(code), font, look, tx, ty, static_cast<BYTE>(show)));
+    KOBJ::AddToReferenceList(letter);
+    if (!attach)
+        return letter;
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    if (!field)
+        return letter;
+    if (!letter->GetFont())
+        letter->SetFont(field->GetFont());
+    if (!letter->GetLook())
+        letter->AssignLook(field->GetLook());
+    // With a selection the letter is always inserted.
+    if (field->GetFirstSelectedLetter())
+        insert = 1;
+    LETTER* cursor = GetCursorLetter(doc);
+    InsertLetter(letter, cursor ? static_cast<DNODE*>(cursor) : field, insert);
+    return letter;
+}
+
+LETTER* cmd_text_control(int code, FONT* font, KOBJ* look, double tx, double ty, int attach) {
+    return cmd_letter("", font, look, tx, ty, code, 1, 1, attach);
+}
+
+LETTER* cmd_newline(FONT* font, KOBJ* look, double tx, double ty, int attach) {
+    return cmd_letter("", font, look, tx, ty, '\n', 1, 1, attach);
+}
+
+int cmd_type(int listCount) {
+    if (!confirm_linked_edit())
+        return 0;
+    CString text;
+    list_restart();
+    for (int i = 0; i < listCount; i++)
+        text += kval_chars(list_next_value());
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    if (!field)
+        return 0;
+    for (int i = 0; i < text.GetLength(); i++) {
+        auto* letter = new LETTER(static_cast<unsigned char>(text[i]), nullptr, nullptr, 0, 0, 1);
+        KPTR<LETTER> hold(letter);
+        if (!letter->GetFont())
+            letter->SetFont(field->GetFont());
+        if (!letter->GetLook())
+            letter->AssignLook(field->GetLook());
+        InsertLetter(letter, GetCursorLetter(doc), doc->m_insertMode);
+    }
+    return 0;
+}
+
+namespace {
+
+int cmd_letter_wrapper(KVAL* a, int) {
+    const CString character = kval_chars(&a[0]);
+    kval_set_object(cmd_letter(character, dynamic_cast<FONT*>(k_object(&a[1])), k_object(&a[2]),
+                               kval_double(&a[3]), kval_double(&a[4]), kval_int(&a[5]), kval_int(&a[6]),
+                               kval_int(&a[7]), kval_int(&a[8])),
+                    &a[0]);
+    return 0;
+}
+int cmd_text_control_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_text_control(kval_int(&a[0]), dynamic_cast<FONT*>(k_object(&a[1])), k_object(&a[2]),
+                                     kval_double(&a[3]), kval_double(&a[4]), kval_int(&a[5])),
+                    &a[0]);
+    return 0;
+}
+int cmd_newline_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_newline(dynamic_cast<FONT*>(k_object(&a[0])), k_object(&a[1]), kval_double(&a[2]),
+                                kval_double(&a[3]), kval_int(&a[4])),
+                    &a[0]);
+    return 0;
+}
+int cmd_type_wrapper(KVAL*, int n) { return cmd_type(n); }
+
+const K_BINDING kLetterBindings[] = {
+    {"letter", cmd_letter_wrapper, ROUTINE(cmd_letter), nullptr},
+    {"text_control", cmd_text_control_wrapper, ROUTINE(cmd_text_control), nullptr},
+    {"newline", cmd_newline_wrapper, ROUTINE(cmd_newline), nullptr},
+    {"type", cmd_type_wrapper, ROUTINE(cmd_type), nullptr},
+    {nullptr, nullptr, nullptr, nullptr}};
+
+}  // namespace
+
+void register_letter_commands() { k_plug_commands(kLetterBindings); }

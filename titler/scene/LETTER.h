@@ -1,0 +1,225 @@
+// LETTER: one character of a text field. A display node under a FIELD with a character code, a
+// font, a look and two manual offsets within its row; the row layout stores its position,
+// advance and row in it. Control characters (newline, tab, the alignment and tab-position
+// letters, the spacer) are letters too: they take part in the layout and undo but draw nothing.
+#pragma once
+#include "render/RESOLUTION_LISTENER.h"
+#include "scene/DNODE.h"
+#include "scene/FONT.h"
+
+class FIELD;
+class TFCHAR;
+class TYPEFACE;
+
+// The letter flag word. The low byte follows the code (SetCharCode).
+enum : uint32_t {
+    LF_SEPARATOR = 0x01,
+    LF_TABLIKE = 0x02,
+    LF_NEWLINE = 0x04,
+    LF_SPACER = 0x08,
+    LF_CONTROL = 0x10,
+    LF_WRAPPED_TAB = 0x20,
+    LF_WRAP_BREAK = 0x40,
+    LF_OVERLAY = 0x80,
+    LF_ON_CURVE = 0x10000,
+    LF_RESELECT = 0x20000,
+    LF_RUN_END = 0x64,     // the last letter of a row
+    LF_BREAK = 0x50,       // draws nothing
+    LF_SET_ADVANCE = 0x0A  // the row layout sets its advance
+};
+
+class LETTER : public DNODE, public RESOLUTION_LISTENER {
+    DECLARE_SERIAL(LETTER)
+    DECLARE_KCLASS(LETTER)
+public:
+    LETTER();
+    // A null font or look takes the style document's (the field's when none is open).
+    LETTER(unsigned code, FONT* font, KOBJ* look, double tx, double ty, BYTE show);
+    LETTER(const LETTER& other);
+
+    // Schema 1: the node part (the box dropped), the font, the code, a presence mask (tx, ty,
+    // tz, wrap break) and the offsets present. A stored 13 reads as a wrap-break space.
+    void Serialize(CArchive& ar) override;
+    // Duplicates have their own copy of the font.
+    KOBJ* Dup() const override;
+    ACTION* MakeAction() override;
+    void* GetData() override { return static_cast<RESOLUTION_LISTENER*>(this); }
+    void Unshare() override;
+    void SetLook(KOBJ* font, KOBJ* look, int keepLeading) override;
+    // Undo of a changed letter: its font, code and offsets as well.
+    void CopySettings(const DNODE& other) override;
+    // A letter that leaves its field: the letter before it chooses its form again, the field lays
+    // out again, and the letter after it stays the current object when it was.
+    void Detach() override;
+    // A letter put next to this one lays its field out again.
+    KNODE* Attach(KNODE* node, int code) override;
+
+    // ---- resolution listener ----
+    void OnScale(double factor) override;
+
+    // ---- code and flags ----
+    unsigned GetCode() const { return m_code; }
+    // The code and the low flag byte together; wrapped tab, wrap break and overlay cleared.
+    void SetCharCode(unsigned code);
+    static uint32_t FlagsOfCode(unsigned code);
+    uint32_t GetFlags() const { return m_flags; }
+    BOOL Is(uint32_t mask) const { return (m_flags & mask) != 0; }
+    void SetFlag(uint32_t bit, BOOL on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
+    // The wrap-break bit; clearing it first hands the row's spacing to the run's last letter.
+    // Answers the previous state.
+    BOOL SetHiddenSpace(BOOL on);
+    // Two run ends exchange their fonts' kerning and their leading heights when they differ: a
+    // run end carries the spacing of the row it ends.
+    static void SwapRunEndStyle(LETTER* a, LETTER* b);
+    // A newline that leaves its field: the row that joins the one before keeps its offsets.
+    void NewlineRemoved();
+
+    // ---- neighbours ----
+    FIELD* GetField() const;
+    LETTER* Next() const;
+    LETTER* Prev() const;
+
+    // ---- font and metrics ----
+    FONT* GetFont() const { return m_font; }
+    // Takes the font (counted), without undo.
+    void SetFont(FONT* font);
+    // Copy on write before a change of the font.
+    FONT* PrivateFont();
+    TYPEFACE* GetTypeface() const;
+    int GetCharCode() const override { return m_glyphCode; }
+    int GetFilter() const override { return m_font ? m_font->m_filter : DNODE::GetFilter(); }
+    int GetFilterType() const override { return m_font ? m_font->m_filtertype : DNODE::GetFilterType(); }
+    double GetFilterScale() const override { return m_font ? m_font->m_filterscale : DNODE::GetFilterScale(); }
+    // The width of the letter's character in its face.
+    double GetEmWidth() const override;
+    double GetLineHeight() const override;
+    double GetAscent() const override;
+    double GetDescent() const override;
+    double GetCapHeight() const override;
+    double GetFontSize() const override;
+    double GetUnderlineSize() const override;
+    double GetUnderlinePosition() const override;
+    int GetXResolution() const override;
+    int GetYResolution() const override;
+    double GetLeadingHeight() const;
+    void SetLeadingHeight(double height);
+
+    // ---- glyph code, advance and the letter's own matrix ----
+    // Chooses the glyph code and measures the advance and advance vector when stale; answers the
+    // layout stamp.
+    uint32_t SelectGlyphCode();
+    // Stores a new advance vector (nothing when both parts are within 1e-6 of the stored one).
+    void SetRowPosition(double dx, double dy);
+    uint32_t GetLayoutStamp() const { return m_layoutStamp; }
+
+    // The letter's place: its glyph matrix at its position (on the baseline curve when the field
+    // has one), the field's fit matrix, and the turn of vertical text; rebuilt when stale.
+    const D4MATRIX& GetMatrix() override;
+    // ---- geometry ----
+    // The layout box mapped by the glyph matrix, relative to the letter's position (what the row
+    // layout measures); recomputed when older than the letter, its font or its field.
+    void UpdateLayoutBox();
+    // The layout box in the letter's em space (y up): (0, cap height, width, bottom), width the
+    // space width for control letters and wrap breaks.
+    WRECT GetLayoutBox() override;
+    WRECT GetEmBox() override;
+    double GetRowStartEdge() const;
+    double GetRowEndEdge() const;
+    double GetAcrossStart() const;
+    double GetAcrossEnd() const;
+    double GetTextRight() const;
+    BOOL IsVertical() const;
+    // Whether the letter reads right to left in a horizontal row.
+    BOOL IsRtlChar() const { return m_direction == 2; }
+
+    // Control letters and wrap-break spaces draw nothing.
+    void Render(KGEN_RENDERER* renderer) override;
+    int PrepareShaders(KGEN_RENDERER* renderer) override;
+    // Whether the point (world units) lies in the layout box, edges included; the distance to
+    // the box's centre.
+    int HitDistance(const D2POINT& point, double* distance) override;
+    // The same test on the zone just after the letter in its reading direction.
+    int GetEpsilonDistance(const D2POINT& point, double* distance) override;
+    // Whether a click at the point puts the cursor after the letter.
+    BOOL IsInSecondHalf(const D2POINT& point);
+    // The offset along x (y) that a letter inserted before this one takes.
+    double GetStartX(BOOL usePrevious);
+    double GetStartY(BOOL usePrevious);
+    // The letter's origin plus its glyph's offset, without its own offset unless asked (or
+    // tab-like or a spacer).
+    double GetEndX(BOOL withOffset) const;
+    double GetEndY(BOOL withOffset) const;
+
+    // ---- edits ----
+    void Translate(double x, double y, double z, int relative) override;
+    void Move(double x, double y, double z, int relative) override { Translate(x, y, z, relative); }
+    void SetPosition(double x, double y, double z, int relative) override { Translate(x, y, z, relative); }
+    void SetOrigin(double, double, double, int) override {}
+    void SetWidth(double) override {}
+    void SetHeight(double) override {}
+    void Scale(double s, double sx, double sy, double sz, int relative) override {
+        SetSize(s, sx, sy, sz, relative);
+    }
+    // size = s x sy x size (clamped); width = sx / sy x width.
+    void SetSize(double s, double sx, double sy, double sz, int relative) override;
+    // Corner sizes: nothing on tab-like letters; the size, then a move that keeps the corner.
+    void SizeCorner(int corner, double s, double sx, double sy);
+    void Rotate(double rx, double ry, double rz, int relative) override;
+    void SkewTform(double kxy, double kxz, double kyx, double kyz, double kzx, double kzy,
+                   int relative) override;
+    void Skew(double kxy, double kxz, double kyx, double kyz, double kzx, double kzy, int pin,
+              int relative) override {
+        SkewTform(kxy, kxz, kyx, kyz, kzx, kzy, relative);
+    }
+    // kerning += distance / m x 100 (m the font's scale along the row); nothing for tab-like.
+    void Kern(double distance);
+
+    // The letter and its field report a change (the field lays out again).
+    void LetterChanged();
+
+    // ---- members ----
+    uint16_t m_code = 0;
+    KPTR<FONT> m_font;
+    double m_tx = 0, m_ty = 0, m_tz = 0;
+    uint32_t m_flags = 0;
+    uint16_t m_glyphCode = 0;
+    uint16_t m_direction = 1;
+    int32_t m_layoutMode = -1;
+    int32_t m_row = 0;
+    double m_glyphAdvance = 0;
+    double m_advance = 0;
+    double m_centerOffset = 0;
+    double m_x = 0, m_y = 0;
+    double m_dx = 0, m_dy = 0;
+    D4MATRIX m_glyphMatrix;
+    uint32_t m_layoutStamp = 0;
+    uint32_t m_glyphInputStamp = 0;  // the font's serial id when the glyph values were measured
+    uint32_t m_glyphNextCode = 0;    // the next letter's code they were measured with
+    uint32_t m_layoutBoxStamp = 0;
+    WRECT m_layoutBox;
+    D4MATRIX m_letterMatrix;
+    uint32_t m_letterMatrixStamp = 0;
+    double m_matrixX = 0, m_matrixY = 0;
+
+protected:
+    BOOL IsEqualData(const KOBJ& other) const override;
+
+private:
+    void MeasureAndBuild();
+    void ComputeMatrix();
+    D4MATRIX CurveMatrix();
+};
+
+// ---- insertion and the typing commands ----
+// The letter goes before the target (a letter of a field, or a field without letters): insert mode
+// keeps the target, overtype replaces it unless it is a control or a wrap break.
+void InsertLetter(LETTER* letter, DNODE* target, int insertMode);
+// The letter before which typing inserts in the current field: the field's cursor letter, or its
+// last letter (an empty field gets its newline letter).
+LETTER* GetCursorLetter(KGEN_DOC* doc);
+LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, double ty, int code,
+                   int insert, int show, int attach);
+LETTER* cmd_text_control(int code, FONT* font, KOBJ* look, double tx, double ty, int attach);
+LETTER* cmd_newline(FONT* font, KOBJ* look, double tx, double ty, int attach);
+int cmd_type(int listCount);
+void register_letter_commands();
