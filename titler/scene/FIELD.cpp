@@ -27,13 +27,12 @@ IMPLEMENT_KCLASS(FIELD, "tfld")
 
 FIELD::FIELD() : LAYER(KCLASS_RECORD(FIELD)) { m_wordwrap = static_cast<BYTE>(GetPreference()->m_wordwrap != 0); }
 
-FIELD::FIELD(FBOX* box, KOBJ* look, TFORM* tform, FONT* font, CURVE* baseline, TABLIST* tablist,
+FIELD::FIELD(FBOX* box, LOOK* look, TFORM* tform, FONT* font, CURVE* baseline, TABLIST* tablist,
              int horizontal, int vertical, double extraSpace, int wordwrap, int autoSize,
              const char* string, int stringUsage, double frequency, int samePriority, int show,
              int maintainAspect, int lock)
-    : LAYER(KCLASS_RECORD(FIELD), box, tform, static_cast<BYTE>(samePriority), static_cast<BYTE>(show),
+    : LAYER(KCLASS_RECORD(FIELD), box, look, tform, static_cast<BYTE>(samePriority), static_cast<BYTE>(show),
             static_cast<BYTE>(lock)) {
-    AssignLook(look);
     m_font = font;
     m_baseline = baseline;
     m_tablist = tablist;
@@ -157,10 +156,10 @@ void FIELD::Unshare() {
     KOBJ::MakeUnique(m_font.Slot());
 }
 
-void FIELD::SetLook(KOBJ* font, KOBJ* look, int flag) {
-    if (auto* f = dynamic_cast<FONT*>(font)) {
+void FIELD::SetLook(FONT* font, LOOK* look, int flag) {
+    if (font) {
         Checkpoint();
-        m_font = f;
+        m_font = font;
     }
     DNODE::SetLook(font, look, flag);
 }
@@ -211,9 +210,9 @@ int FIELD::GetSelectionBounds(WRECT* out) {
 
 void FIELD::ShareEqualStyles() {
     std::vector<FONT*> fonts;
-    std::vector<KOBJ*> looks;
+    std::vector<LOOK*> looks;
     FONT* previousFont = m_font;
-    KOBJ* previousLook = GetLook();
+    LOOK* previousLook = GetLook();
     for (LETTER* l = GetFirstLetter(FALSE); l; l = l->Next()) {
         FONT* font = l->GetFont();
         if (font && previousFont && font != previousFont && font->IsEqual(previousFont)) {
@@ -232,11 +231,11 @@ void FIELD::ShareEqualStyles() {
             fonts.push_back(previousFont);
     }
     for (LETTER* l = GetFirstLetter(FALSE); l; l = l->Next()) {
-        KOBJ* look = l->GetLook();
+        LOOK* look = l->GetLook();
         if (look && previousLook && look != previousLook && look->IsEqual(previousLook)) {
             l->AssignLook(previousLook);
         } else if (look) {
-            for (KOBJ* earlier : looks)
+            for (LOOK* earlier : looks)
                 if (earlier != look && look->IsEqual(earlier)) {
                     l->AssignLook(earlier);
                     break;
@@ -361,7 +360,7 @@ BOOL FIELD::HasJustification(int h, int v) const {
 void FIELD::SetText(const char* text) {
     KNODE::DetachChildren(this);
     KPTR<FONT> font = m_font;
-    KPTR<KOBJ> look = GetLook();
+    KPTR<LOOK> look = GetLook();
     const size_t length = text ? strlen(text) : 0;
     for (size_t i = 0; i < length; i++) {
         unsigned code = static_cast<unsigned char>(text[i]);
@@ -535,7 +534,7 @@ FIELD* cmd_field(FBOX* box, KOBJ* look, TFORM* xform, FONT* font, CURVE* baselin
         extraSpace = 4.0;
     if (frequency == K_NOVAL_REAL)
         frequency = 0.0;
-    KPTR<FIELD> field(new FIELD(box, look, xform, font, baseline, tablist, horizontal, vertical,
+    KPTR<FIELD> field(new FIELD(box, dynamic_cast<LOOK*>(look), xform, font, baseline, tablist, horizontal, vertical,
                                 extraSpace, wordwrap, autoSize, string, stringUsage, frequency,
                                 samePriority, show, maintainAspect, lock));
     KGEN_DOC* doc = GetCurrentKgenDoc();

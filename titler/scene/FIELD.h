@@ -36,7 +36,7 @@ public:
     FIELD();
     // The field command's field: a null font takes the style document's, a null tablist the
     // current one; font, baseline and tablist are made private.
-    FIELD(FBOX* box, KOBJ* look, TFORM* tform, FONT* font, CURVE* baseline, TABLIST* tablist,
+    FIELD(FBOX* box, LOOK* look, TFORM* tform, FONT* font, CURVE* baseline, TABLIST* tablist,
           int horizontal, int vertical, double extraSpace, int wordwrap, int autoSize,
           const char* string, int stringUsage, double frequency, int samePriority, int show,
           int maintainAspect, int lock);
@@ -49,7 +49,7 @@ public:
     ACTION* MakeAction() override;
     void* GetData() override { return static_cast<RESOLUTION_LISTENER*>(this); }
     void Unshare() override;
-    void SetLook(KOBJ* font, KOBJ* look, int flag) override;
+    void SetLook(FONT* font, LOOK* look, int flag) override;
     void Changed() override;
     // The style document takes the field's font and look; its tablist becomes the current one.
     void OnSelect() override;

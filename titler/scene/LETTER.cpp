@@ -36,7 +36,7 @@ FONT* StyleFont() {
 
 LETTER::LETTER() : DNODE(KCLASS_RECORD(LETTER)) {}
 
-LETTER::LETTER(unsigned code, FONT* font, KOBJ* look, double tx, double ty, BYTE)
+LETTER::LETTER(unsigned code, FONT* font, LOOK* look, double tx, double ty, BYTE)
     : DNODE(KCLASS_RECORD(LETTER), nullptr, look, nullptr, 1) {
     m_font = font ? font : StyleFont();
     m_tx = NearZero(tx) ? 0 : tx;
@@ -179,8 +179,8 @@ void LETTER::Unshare() {
     KOBJ::MakeUnique(m_font.Slot());
 }
 
-void LETTER::SetLook(KOBJ* font, KOBJ* look, int keepLeading) {
-    if (auto* f = dynamic_cast<FONT*>(font)) {
+void LETTER::SetLook(FONT* font, LOOK* look, int keepLeading) {
+    if (FONT* f = font) {
         Checkpoint();
         const double leading = GetLeadingHeight();
         SetFont(f);
@@ -990,7 +990,7 @@ LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, dou
         tx = 0;
     if (ty == K_NOVAL_REAL)
         ty = 0;
-    KPTR<LETTER> letter(new LETTER(static_cast<unsigned>(code), font, look, tx, ty, static_cast<BYTE>(show)));
+    KPTR<LETTER> letter(new LETTER(static_cast<unsigned>(code), font, dynamic_cast<LOOK*>(look), tx, ty, static_cast<BYTE>(show)));
     KOBJ::AddToReferenceList(letter);
     if (!attach)
         return letter;

@@ -34,7 +34,7 @@ class LETTER : public DNODE, public RESOLUTION_LISTENER {
 public:
     LETTER();
     // A null font or look takes the style document's (the field's when none is open).
-    LETTER(unsigned code, FONT* font, KOBJ* look, double tx, double ty, BYTE show);
+    LETTER(unsigned code, FONT* font, LOOK* look, double tx, double ty, BYTE show);
     LETTER(const LETTER& other);
 
     // Schema 1: the node part (the box dropped), the font, the code, a presence mask (tx, ty,
@@ -45,7 +45,7 @@ public:
     ACTION* MakeAction() override;
     void* GetData() override { return static_cast<RESOLUTION_LISTENER*>(this); }
     void Unshare() override;
-    void SetLook(KOBJ* font, KOBJ* look, int keepLeading) override;
+    void SetLook(FONT* font, LOOK* look, int keepLeading) override;
     // Undo of a changed letter: its font, code and offsets as well.
     void CopySettings(const DNODE& other) override;
     // A letter that leaves its field: the letter before it chooses its form again, the field lays
