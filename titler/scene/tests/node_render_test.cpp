@@ -610,12 +610,17 @@ TEST(NodeKinds, ActionsRecreateNodesAndRoots) {
 
 // ---- glyph descriptions and their render state ------------------------------------------------------
 
-// A render state for tests: the look, outline and character it is told; with timed steps each
-// step takes 30 ms and only counts details; with stand-in shells the machines of the kinds run
-// through their stages.
+// A render state for tests: the look, outline and character it is told, at 40 pixels an em; with
+// timed steps each step takes 30 ms and only counts details.
 class TEST_RENDER : public DNODE_RENDER {
 public:
-    TEST_RENDER(GLYPH_DESC* owner, LOOK* look) : DNODE_RENDER(owner, D4MATRIX()), m_look(look) {}
+    TEST_RENDER(GLYPH_DESC* owner, LOOK* look) : DNODE_RENDER(owner, EmMatrix()), m_look(look) {}
+    static D4MATRIX EmMatrix() {
+        D4MATRIX m;
+        m.SetScale(40, -40, 1);
+        m.Translate(20, 60, 0);
+        return m;
+    }
     LOOK* GetLook() override { return m_look; }
     POLYDATA* GetOutline() override { return outline; }
     uint16_t GetCharCode() override { return code; }
@@ -634,17 +639,7 @@ public:
             ThrowGlyphException("bad outline");
         detail_index++;
     }
-    KOBJ* BuildDetailShell(DETAIL* detail, KOBJ*) override {
-        if (!shells_on)
-            return nullptr;
-        built.push_back(detail);
-        return new FBOX(0, 1, 1, 0);
-    }
-    int FilterPoints(KOBJ*, double) override {
-        filtered++;
-        return 1;
-    }
-    int BlurShell(KOBJ*, double) override {
+    int BlurShell(XSHELL*, double) override {
         blurred++;
         return 1;
     }
@@ -652,11 +647,8 @@ public:
     KPTR<POLYDATA> outline;
     uint16_t code = 65;
     bool timed = false;
-    bool shells_on = false;
     int steps = 0;
-    int filtered = 0;
     int blurred = 0;
-    std::vector<DETAIL*> built;
 };
 
 class TEST_GLYPH_DESC : public DNODE_GLYPH_DESC {
@@ -667,32 +659,43 @@ public:
     void PrepareRender() override {
         m_render = std::make_unique<TEST_RENDER>(this, look);
         m_render->timed = timed;
-        m_render->shells_on = shells;
         m_render->code = code;
         if (outlined) {
+            // A square of half an em.
             m_render->outline = new POLYDATA;
             m_render->outline->AppendPoint(PT_MOVETO, 0, 0);
+            m_render->outline->AppendPoint(PT_LINETO, 1024, 0);
+            m_render->outline->AppendPoint(PT_LINETO, 1024, 1024);
+            m_render->outline->AppendPoint(PT_LINETO, 0, 1024);
+            m_render->outline->AppendPoint(PT_LINETO, 0, 0);
         }
     }
     int ReleaseRenderState() override {
         if (m_render)
-            filtered = m_render->filtered;
+            blurred = m_render->blurred;
         m_render.reset();
         return 1;
     }
-    // The passes of the pixel arrays the glyph holds, in order.
-    int ArrayCount() const {
-        int n = 0;
+    // The pixel arrays the glyph holds, in order.
+    std::vector<PIXARR*> Arrays() const {
+        std::vector<PIXARR*> arrays;
         for (KNODE* k = GetGlyph() ? GetGlyph()->GetFirstChild() : nullptr; k; k = k->GetNext())
-            n++;
+            arrays.push_back(static_cast<PIXARR*>(k));
+        return arrays;
+    }
+    int ArrayCount() const { return static_cast<int>(Arrays().size()); }
+    // The arrays that hold pixels.
+    int PaintedCount() const {
+        int n = 0;
+        for (PIXARR* a : Arrays())
+            n += a->Width() > 0;
         return n;
     }
     KPTR<LOOK> look;
     bool timed = false;
-    bool shells = false;
     bool outlined = true;
     uint16_t code = 65;
-    int filtered = 0;
+    int blurred = 0;
     std::unique_ptr<TEST_RENDER> m_render;
 };
 IMPLEMENT_SERIAL(TEST_GLYPH_DESC, DNODE_GLYPH_DESC, 1)
@@ -760,41 +763,44 @@ TEST_F(RenderState, AGlyphErrorEndsTheGlyphAndMarksItFailed) {
 }
 
 TEST_F(RenderState, EveryDetailGivesOneArrayInLookOrder) {
-    // Until shells can be built, every detail ends as an empty array, and the glyph is complete.
+    // A detail with nothing to paint still gives an (empty) array, and the glyph is complete.
     struct Case {
         const char* name;
         std::vector<const char*> details;
-        bool shells;
         uint16_t code;
         bool outlined;
         int arrays;
-        int filtered;
+        int painted;
     } cases[] = {
-        {"no detail: no array", {}, false, 65, true, 0, 0},
-        {"without shells each detail is empty", {"face", "underline", "shadow"}, false, 65, true, 3, 0},
-        {"with shells each detail is filtered, blurred and stored", {"face", "underline", "shadow", "frame"},
-         true, 65, true, 4, 4},
+        {"no detail: no array", {}, 65, true, 0, 0},
+        {"each detail is filtered, blurred and stored", {"face", "underline", "shadow", "frame", "edge"}, 65, true,
+         5, 5},
         {"a space's underline and frame without spaces are empty",
-         {"face", "underline spaces=0", "frame spaces=0", "underline"}, true, 32, true, 4, 2},
-        {"a shape (code 0) draws them", {"underline spaces=0", "frame spaces=0"}, true, 0, true, 2, 2},
-        {"no outline: an empty face, and nothing for the edge to draw around", {"face", "edge"}, true, 65,
-         false, 2, 0},
-        {"an edge around a missing frame is empty", {"face", "edge import=frame"}, true, 65, true, 2, 1},
+         {"face", "underline spaces=0", "frame spaces=0", "underline"}, 32, true, 4, 2},
+        {"a shape (code 0) draws them", {"underline spaces=0", "frame spaces=0"}, 0, true, 2, 2},
+        {"no outline: an empty face, and nothing for the edge to draw around", {"face", "edge"}, 65, false, 2, 0},
+        {"without outline an underline still paints", {"underline", "shadow import=underline"}, 65, false, 2, 2},
+        {"an edge around a missing frame goes around the letter", {"face", "edge import=frame"}, 65, true, 2, 2},
+        {"an outer edge of an underline is a ring painted in three pieces",
+         {"underline export=this", "edge type=outer"}, 65, true, 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
         desc->look = new LOOK;
-        for (const char* text : c.details)
-            desc->look->AddDetail(MakeDetail(text));
-        desc->shells = c.shells;
+        for (const char* text : c.details) {
+            KPTR<DETAIL> detail = MakeDetail(text);
+            ASSERT_TRUE(detail) << text;
+            desc->look->AddDetail(detail);
+        }
         desc->code = c.code;
         desc->outlined = c.outlined;
         desc->CreateGlyph();
         EXPECT_EQ(desc->RenderStep(1), 1);
         EXPECT_TRUE(GLYPH_DESC::IsRendered(desc));
         EXPECT_EQ(desc->ArrayCount(), c.arrays);
-        EXPECT_EQ(desc->filtered, c.filtered);
+        EXPECT_EQ(desc->PaintedCount(), c.painted);
+        EXPECT_EQ(desc->blurred, c.painted);
     }
 }
 
@@ -815,7 +821,6 @@ TEST_F(RenderState, DetailsThatCannotBePaintedFailTheGlyph) {
         SCOPED_TRACE(c.name);
         KPTR<TEST_GLYPH_DESC> desc = Desc({"face"}, false);
         desc->look->AddDetail(c.detail);
-        desc->shells = true;
         desc->CreateGlyph();
         StatusStore("");
         desc->RenderStep(1);
