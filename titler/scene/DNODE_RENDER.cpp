@@ -178,8 +178,9 @@ XSHELL* DNODE_RENDER::ShrinkShell(const XSHELL& source, EDGE* edge) {
 XSHELL* DNODE_RENDER::BuildEdgeShells(EDGE* edge) {
     if (!pass_shell)
         return nullptr;
+    // The inconsistent-outline error (its text has a fallback where the library lacks it).
     if (edge->m_type < EDGE_FILLED || edge->m_type > EDGE_BORDER)
-        ThrowGlyphError(2462);
+        xshell_unpaired();
     XSHELL* outer = nullptr;
     XSHELL* inner = nullptr;
     KPTR<XSHELL> result =

@@ -31,6 +31,7 @@
 #include "scene/DNODE.h"
 #include "scene/DNODE_GLYPH_DESC.h"
 #include "scene/DNODE_RENDER.h"
+#include "imaging/FBUF.h"
 #include "scene/EDGE.h"
 #include "scene/FACE.h"
 #include "scene/FIELD.h"
@@ -802,6 +803,115 @@ TEST_F(RenderState, EveryDetailGivesOneArrayInLookOrder) {
         EXPECT_EQ(desc->PaintedCount(), c.painted);
         EXPECT_EQ(desc->blurred, c.painted);
     }
+}
+
+// The text of the glyph error a call raises; empty when none.
+template <class F>
+std::string GlyphError(F f) {
+    try {
+        f();
+    } catch (GLYPH_EXCEPTION* e) {
+        std::string text(e->m_text);
+        e->Delete();
+        return text;
+    }
+    return "";
+}
+
+TEST_F(RenderState, ShellsFollowTheDetailsImportAndExportCodes) {
+    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+    desc->look = new LOOK;
+    desc->PrepareRender();
+    TEST_RENDER& r = *desc->m_render;
+
+    // A missing import falls back on the outline's shell, built on demand.
+    XSHELL* pass = r.GetPassShell(DETAIL_IMPORT_FRAME);
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(pass, r.base_shell.Get());
+    EXPECT_EQ(r.pass_shell.Get(), pass);
+    EXPECT_EQ(r.EnsureBaseShell(), pass) << "kept";
+    EXPECT_NE(r.GetBaseShell(), pass) << "rebuilt";
+
+    // Export code 1 hands on the face; code 2 joins the underline to it.
+    KPTR<DETAIL> face = MakeDetail("face export=this");
+    r.StoreDetailShell(face, r.base_shell);
+    EXPECT_EQ(r.export_shell.Get(), r.base_shell.Get());
+    EXPECT_EQ(r.face_export.Get(), r.base_shell.Get());
+    KPTR<DETAIL> underline = MakeDetail("underline export=merged blur=10");
+    XSHELL* bar = r.BuildUnderlineShell(static_cast<UNDERLINE*>(underline.Get()));
+    EXPECT_EQ(bar->underline_based, 1);
+    EXPECT_EQ(bar->sharp, 1);
+    r.StoreDetailShell(underline, bar);
+    ASSERT_TRUE(r.export_shell);
+    EXPECT_NE(r.export_shell.Get(), bar);
+    EXPECT_NE(r.export_shell.Get(), r.base_shell.Get());
+    EXPECT_EQ(r.export_shell->underline_based, 1);
+    EXPECT_EQ(r.underline_export.Get(), r.export_shell.Get());
+    EXPECT_EQ(r.GetPassShell(DETAIL_IMPORT_PREVIOUS), r.export_shell.Get());
+    EXPECT_EQ(r.GetPassShell(DETAIL_IMPORT_UNDERLINE), bar);
+
+    // A bar without height is one empty line; a blurred one is not sharp.
+    KPTR<DETAIL> flat = MakeDetail("underline height=0 blur=30");
+    XSHELL* empty = r.BuildUnderlineShell(static_cast<UNDERLINE*>(flat.Get()));
+    EXPECT_EQ(empty->line_count, 1);
+    EXPECT_FALSE(empty->GetLine(0).first);
+    EXPECT_EQ(empty->sharp, 0);
+
+    // Export code 0 with nothing exported yet starts the export with the outline's shell.
+    r.export_shell = nullptr;
+    KPTR<DETAIL> shadow = MakeDetail("shadow export=previous");
+    r.StoreDetailShell(shadow, bar);
+    EXPECT_EQ(r.export_shell.Get(), r.base_shell.Get());
+
+    // An edge of an unknown type is the inconsistent-outline error.
+    KPTR<DETAIL> edge = MakeDetail("edge");
+    static_cast<EDGE*>(edge.Get())->m_type = 7;
+    r.GetPassShell(DETAIL_IMPORT_FACE);
+    const std::string inconsistent = GlyphError([] { xshell_unpaired(); });
+    EXPECT_NE(inconsistent, "");
+    EXPECT_EQ(GlyphError([&] { r.BuildEdgeShells(static_cast<EDGE*>(edge.Get())); }), inconsistent);
+    EXPECT_FALSE(r.edge_shell);
+}
+
+TEST_F(RenderState, CoverageArraysSitOnTheGlyphsReferencePoint) {
+    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+    desc->look = new LOOK;
+    desc->PrepareRender();
+    TEST_RENDER& r = *desc->m_render;
+    // The half-em square at 40 pixels an em, moved by (20, 60) and flipped: device (20, 40) to (40, 60).
+    XSHELL* shell = r.GetBaseShell();
+    ASSERT_TRUE(shell);
+    r.SetState(2);
+    int slices = 1;
+    while (!r.FilterPoints(shell, 0))
+        slices++;
+    EXPECT_GT(slices, 1) << "a group of four shell lines a slice";
+    EXPECT_EQ(r.filter_pass.row > 0, true);
+    // A second image for the same pass is refused.
+    EXPECT_EQ(GlyphError([&] { r.XshellToBitmap(shell, 0); }),
+              "DNODE_RENDER: XshellToBitmap - 'DRbitmap' or 'DRbitmap_shell' not NULL!");
+
+    KPTR<PIXARR> array = r.MakePixarr();
+    ASSERT_GT(array->Width(), 0);
+    KPTR<FBUF> frame = new FBUF(80, 80);
+    frame->Fill(0xFF000000u);
+    RECT at{-array->origin_x, -array->origin_y, array->Width() - array->origin_x, array->Height() - array->origin_y};
+    array->MonoComposeFbuf(frame, 0xFFFFFFFFu, &at);
+    EXPECT_EQ(frame->GetPixel(30, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(frame->GetPixel(23, 43), 0xFFFFFFFFu);
+    EXPECT_EQ(frame->GetPixel(17, 50), 0xFF000000u);
+    EXPECT_EQ(frame->GetPixel(30, 37), 0xFF000000u);
+    EXPECT_EQ(frame->GetPixel(42, 50), 0xFF000000u);
+    EXPECT_EQ(frame->GetPixel(30, 62), 0xFF000000u);
+    // The edges are half covered.
+    const uint32_t left = frame->GetPixel(19, 50) & 0xFF, right = frame->GetPixel(20, 50) & 0xFF;
+    EXPECT_LT(left, 0x80u);
+    EXPECT_GT(right, 0x80u);
+
+    // Entering the filter stage again frees the image and restarts the filter.
+    r.SetState(2);
+    EXPECT_TRUE(r.coverage.IsEmpty());
+    EXPECT_EQ(r.filter_pass.row, 0);
 }
 
 TEST_F(RenderState, DetailsThatCannotBePaintedFailTheGlyph) {
