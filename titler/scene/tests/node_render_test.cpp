@@ -31,6 +31,7 @@
 #include "scene/DNODE.h"
 #include "scene/DNODE_GLYPH_DESC.h"
 #include "scene/DNODE_RENDER.h"
+#include "imaging/FBUF.h"
 #include "scene/EDGE.h"
 #include "scene/FACE.h"
 #include "scene/FIELD.h"
@@ -610,12 +611,17 @@ TEST(NodeKinds, ActionsRecreateNodesAndRoots) {
 
 // ---- glyph descriptions and their render state ------------------------------------------------------
 
-// A render state for tests: the look, outline and character it is told; with timed steps each
-// step takes 30 ms and only counts details; with stand-in shells the machines of the kinds run
-// through their stages.
+// A render state for tests: the look, outline and character it is told, at 40 pixels an em; with
+// timed steps each step takes 30 ms and only counts details.
 class TEST_RENDER : public DNODE_RENDER {
 public:
-    TEST_RENDER(GLYPH_DESC* owner, LOOK* look) : DNODE_RENDER(owner, D4MATRIX()), m_look(look) {}
+    TEST_RENDER(GLYPH_DESC* owner, LOOK* look) : DNODE_RENDER(owner, EmMatrix()), m_look(look) {}
+    static D4MATRIX EmMatrix() {
+        D4MATRIX m;
+        m.SetScale(40, -40, 1);
+        m.Translate(20, 60, 0);
+        return m;
+    }
     LOOK* GetLook() override { return m_look; }
     POLYDATA* GetOutline() override { return outline; }
     uint16_t GetCharCode() override { return code; }
@@ -634,17 +640,7 @@ public:
             ThrowGlyphException("bad outline");
         detail_index++;
     }
-    KOBJ* BuildDetailShell(DETAIL* detail, KOBJ*) override {
-        if (!shells_on)
-            return nullptr;
-        built.push_back(detail);
-        return new FBOX(0, 1, 1, 0);
-    }
-    int FilterPoints(KOBJ*, double) override {
-        filtered++;
-        return 1;
-    }
-    int BlurShell(KOBJ*, double) override {
+    int BlurShell(XSHELL*, double) override {
         blurred++;
         return 1;
     }
@@ -652,11 +648,8 @@ public:
     KPTR<POLYDATA> outline;
     uint16_t code = 65;
     bool timed = false;
-    bool shells_on = false;
     int steps = 0;
-    int filtered = 0;
     int blurred = 0;
-    std::vector<DETAIL*> built;
 };
 
 class TEST_GLYPH_DESC : public DNODE_GLYPH_DESC {
@@ -667,32 +660,43 @@ public:
     void PrepareRender() override {
         m_render = std::make_unique<TEST_RENDER>(this, look);
         m_render->timed = timed;
-        m_render->shells_on = shells;
         m_render->code = code;
         if (outlined) {
+            // A square of half an em.
             m_render->outline = new POLYDATA;
             m_render->outline->AppendPoint(PT_MOVETO, 0, 0);
+            m_render->outline->AppendPoint(PT_LINETO, 1024, 0);
+            m_render->outline->AppendPoint(PT_LINETO, 1024, 1024);
+            m_render->outline->AppendPoint(PT_LINETO, 0, 1024);
+            m_render->outline->AppendPoint(PT_LINETO, 0, 0);
         }
     }
     int ReleaseRenderState() override {
         if (m_render)
-            filtered = m_render->filtered;
+            blurred = m_render->blurred;
         m_render.reset();
         return 1;
     }
-    // The passes of the pixel arrays the glyph holds, in order.
-    int ArrayCount() const {
-        int n = 0;
+    // The pixel arrays the glyph holds, in order.
+    std::vector<PIXARR*> Arrays() const {
+        std::vector<PIXARR*> arrays;
         for (KNODE* k = GetGlyph() ? GetGlyph()->GetFirstChild() : nullptr; k; k = k->GetNext())
-            n++;
+            arrays.push_back(static_cast<PIXARR*>(k));
+        return arrays;
+    }
+    int ArrayCount() const { return static_cast<int>(Arrays().size()); }
+    // The arrays that hold pixels.
+    int PaintedCount() const {
+        int n = 0;
+        for (PIXARR* a : Arrays())
+            n += a->Width() > 0;
         return n;
     }
     KPTR<LOOK> look;
     bool timed = false;
-    bool shells = false;
     bool outlined = true;
     uint16_t code = 65;
-    int filtered = 0;
+    int blurred = 0;
     std::unique_ptr<TEST_RENDER> m_render;
 };
 IMPLEMENT_SERIAL(TEST_GLYPH_DESC, DNODE_GLYPH_DESC, 1)
@@ -760,42 +764,154 @@ TEST_F(RenderState, AGlyphErrorEndsTheGlyphAndMarksItFailed) {
 }
 
 TEST_F(RenderState, EveryDetailGivesOneArrayInLookOrder) {
-    // Until shells can be built, every detail ends as an empty array, and the glyph is complete.
+    // A detail with nothing to paint still gives an (empty) array, and the glyph is complete.
     struct Case {
         const char* name;
         std::vector<const char*> details;
-        bool shells;
         uint16_t code;
         bool outlined;
         int arrays;
-        int filtered;
+        int painted;
     } cases[] = {
-        {"no detail: no array", {}, false, 65, true, 0, 0},
-        {"without shells each detail is empty", {"face", "underline", "shadow"}, false, 65, true, 3, 0},
-        {"with shells each detail is filtered, blurred and stored", {"face", "underline", "shadow", "frame"},
-         true, 65, true, 4, 4},
+        {"no detail: no array", {}, 65, true, 0, 0},
+        {"each detail is filtered, blurred and stored", {"face", "underline", "shadow", "frame", "edge"}, 65, true,
+         5, 5},
         {"a space's underline and frame without spaces are empty",
-         {"face", "underline spaces=0", "frame spaces=0", "underline"}, true, 32, true, 4, 2},
-        {"a shape (code 0) draws them", {"underline spaces=0", "frame spaces=0"}, true, 0, true, 2, 2},
-        {"no outline: an empty face, and nothing for the edge to draw around", {"face", "edge"}, true, 65,
-         false, 2, 0},
-        {"an edge around a missing frame is empty", {"face", "edge import=frame"}, true, 65, true, 2, 1},
+         {"face", "underline spaces=0", "frame spaces=0", "underline"}, 32, true, 4, 2},
+        {"a shape (code 0) draws them", {"underline spaces=0", "frame spaces=0"}, 0, true, 2, 2},
+        {"no outline: an empty face, and nothing for the edge to draw around", {"face", "edge"}, 65, false, 2, 0},
+        {"without outline an underline still paints", {"underline", "shadow import=underline"}, 65, false, 2, 2},
+        {"an edge around a missing frame goes around the letter", {"face", "edge import=frame"}, 65, true, 2, 2},
+        {"an outer edge of an underline is a ring painted in three pieces",
+         {"underline export=this", "edge type=outer"}, 65, true, 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
         desc->look = new LOOK;
-        for (const char* text : c.details)
-            desc->look->AddDetail(MakeDetail(text));
-        desc->shells = c.shells;
+        for (const char* text : c.details) {
+            KPTR<DETAIL> detail = MakeDetail(text);
+            ASSERT_TRUE(detail) << text;
+            desc->look->AddDetail(detail);
+        }
         desc->code = c.code;
         desc->outlined = c.outlined;
         desc->CreateGlyph();
         EXPECT_EQ(desc->RenderStep(1), 1);
         EXPECT_TRUE(GLYPH_DESC::IsRendered(desc));
         EXPECT_EQ(desc->ArrayCount(), c.arrays);
-        EXPECT_EQ(desc->filtered, c.filtered);
+        EXPECT_EQ(desc->PaintedCount(), c.painted);
+        EXPECT_EQ(desc->blurred, c.painted);
     }
+}
+
+// The text of the glyph error a call raises; empty when none.
+template <class F>
+std::string GlyphError(F f) {
+    try {
+        f();
+    } catch (GLYPH_EXCEPTION* e) {
+        std::string text(e->m_text);
+        e->Delete();
+        return text;
+    }
+    return "";
+}
+
+TEST_F(RenderState, ShellsFollowTheDetailsImportAndExportCodes) {
+    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+    desc->look = new LOOK;
+    desc->PrepareRender();
+    TEST_RENDER& r = *desc->m_render;
+
+    // A missing import falls back on the outline's shell, built on demand.
+    XSHELL* pass = r.GetPassShell(DETAIL_IMPORT_FRAME);
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(pass, r.base_shell.Get());
+    EXPECT_EQ(r.pass_shell.Get(), pass);
+    EXPECT_EQ(r.EnsureBaseShell(), pass) << "kept";
+    EXPECT_NE(r.GetBaseShell(), pass) << "rebuilt";
+
+    // Export code 1 hands on the face; code 2 joins the underline to it.
+    KPTR<DETAIL> face = MakeDetail("face export=this");
+    r.StoreDetailShell(face, r.base_shell);
+    EXPECT_EQ(r.export_shell.Get(), r.base_shell.Get());
+    EXPECT_EQ(r.face_export.Get(), r.base_shell.Get());
+    KPTR<DETAIL> underline = MakeDetail("underline export=merged blur=10");
+    XSHELL* bar = r.BuildUnderlineShell(static_cast<UNDERLINE*>(underline.Get()));
+    EXPECT_EQ(bar->underline_based, 1);
+    EXPECT_EQ(bar->sharp, 1);
+    r.StoreDetailShell(underline, bar);
+    ASSERT_TRUE(r.export_shell);
+    EXPECT_NE(r.export_shell.Get(), bar);
+    EXPECT_NE(r.export_shell.Get(), r.base_shell.Get());
+    EXPECT_EQ(r.export_shell->underline_based, 1);
+    EXPECT_EQ(r.underline_export.Get(), r.export_shell.Get());
+    EXPECT_EQ(r.GetPassShell(DETAIL_IMPORT_PREVIOUS), r.export_shell.Get());
+    EXPECT_EQ(r.GetPassShell(DETAIL_IMPORT_UNDERLINE), bar);
+
+    // A bar without height is one empty line; a blurred one is not sharp.
+    KPTR<DETAIL> flat = MakeDetail("underline height=0 blur=30");
+    XSHELL* empty = r.BuildUnderlineShell(static_cast<UNDERLINE*>(flat.Get()));
+    EXPECT_EQ(empty->line_count, 1);
+    EXPECT_FALSE(empty->GetLine(0).first);
+    EXPECT_EQ(empty->sharp, 0);
+
+    // Export code 0 with nothing exported yet starts the export with the outline's shell.
+    r.export_shell = nullptr;
+    KPTR<DETAIL> shadow = MakeDetail("shadow export=previous");
+    r.StoreDetailShell(shadow, bar);
+    EXPECT_EQ(r.export_shell.Get(), r.base_shell.Get());
+
+    // An edge of an unknown type is the inconsistent-outline error.
+    KPTR<DETAIL> edge = MakeDetail("edge");
+    static_cast<EDGE*>(edge.Get())->m_type = 7;
+    r.GetPassShell(DETAIL_IMPORT_FACE);
+    const std::string inconsistent = GlyphError([] { xshell_unpaired(); });
+    EXPECT_NE(inconsistent, "");
+    EXPECT_EQ(GlyphError([&] { r.BuildEdgeShells(static_cast<EDGE*>(edge.Get())); }), inconsistent);
+    EXPECT_FALSE(r.edge_shell);
+}
+
+TEST_F(RenderState, CoverageArraysSitOnTheGlyphsReferencePoint) {
+    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+    desc->look = new LOOK;
+    desc->PrepareRender();
+    TEST_RENDER& r = *desc->m_render;
+    // The half-em square at 40 pixels an em, moved by (20, 60) and flipped: device (20, 40) to (40, 60).
+    XSHELL* shell = r.GetBaseShell();
+    ASSERT_TRUE(shell);
+    r.SetState(2);
+    int slices = 1;
+    while (!r.FilterPoints(shell, 0))
+        slices++;
+    EXPECT_GT(slices, 1) << "a group of four shell lines a slice";
+    EXPECT_EQ(r.filter_pass.row > 0, true);
+    // A second image for the same pass is refused.
+    EXPECT_EQ(GlyphError([&] { r.XshellToBitmap(shell, 0); }),
+              "DNODE_RENDER: XshellToBitmap - 'DRbitmap' or 'DRbitmap_shell' not NULL!");
+
+    KPTR<PIXARR> array = r.MakePixarr();
+    ASSERT_GT(array->Width(), 0);
+    KPTR<FBUF> frame = new FBUF(80, 80);
+    frame->Fill(0xFF000000u);
+    RECT at{-array->origin_x, -array->origin_y, array->Width() - array->origin_x, array->Height() - array->origin_y};
+    array->MonoComposeFbuf(frame, 0xFFFFFFFFu, &at);
+    EXPECT_EQ(frame->GetPixel(30, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(frame->GetPixel(23, 43), 0xFFFFFFFFu);
+    EXPECT_EQ(frame->GetPixel(17, 50), 0xFF000000u);
+    EXPECT_EQ(frame->GetPixel(30, 37), 0xFF000000u);
+    EXPECT_EQ(frame->GetPixel(42, 50), 0xFF000000u);
+    EXPECT_EQ(frame->GetPixel(30, 62), 0xFF000000u);
+    // The edges are half covered.
+    const uint32_t left = frame->GetPixel(19, 50) & 0xFF, right = frame->GetPixel(20, 50) & 0xFF;
+    EXPECT_LT(left, 0x80u);
+    EXPECT_GT(right, 0x80u);
+
+    // Entering the filter stage again frees the image and restarts the filter.
+    r.SetState(2);
+    EXPECT_TRUE(r.coverage.IsEmpty());
+    EXPECT_EQ(r.filter_pass.row, 0);
 }
 
 TEST_F(RenderState, DetailsThatCannotBePaintedFailTheGlyph) {
@@ -815,7 +931,6 @@ TEST_F(RenderState, DetailsThatCannotBePaintedFailTheGlyph) {
         SCOPED_TRACE(c.name);
         KPTR<TEST_GLYPH_DESC> desc = Desc({"face"}, false);
         desc->look->AddDetail(c.detail);
-        desc->shells = true;
         desc->CreateGlyph();
         StatusStore("");
         desc->RenderStep(1);
