@@ -1,8 +1,114 @@
 #include "scene/MARKER.h"
 
+#include "lang/KClass.h"
+#include "lang/KStrings.h"
+#include "lang/KUtil.h"
+#include "scene/DNODE.h"
+#include "scene/MA_FIELD.h"
+#include "scene/MA_IBEAM.h"
+#include "scene/MA_NEWLINE.h"
+#include "scene/MA_QUAD.h"
+#include "scene/MA_TAB.h"
+
 IMPLEMENT_DYNAMIC(MARKER, KOBJ)
-IMPLEMENT_KCLASS(MARKER, "mark")
+IMPLEMENT_KCLASS(MARKER, "makr")
+
+MARKER::MARKER(const KCLASS_REC* record) : KOBJ(record) {
+    m_nodeMatrix.SetIdentity();
+    m_viewMatrix.SetIdentity();
+}
+
+MARKER::MARKER(const KCLASS_REC* record, DNODE* node) : MARKER(record) {
+    m_node = node;
+    if (node)
+        node->GetWorldMatrix(m_nodeMatrix);
+}
+
+MARKER::MARKER(const KCLASS_REC* record, const WRECT& box, const D4MATRIX& nodeMatrix, int selected)
+    : MARKER(record) {
+    m_box = box;
+    m_nodeMatrix = nodeMatrix;
+    m_selected = selected;
+}
+
+MARKER::~MARKER() = default;
+
+KOBJ* MARKER::Dup() const {
+    debug_printf("MARKER::Dup invoked!");
+    return nullptr;
+}
+
+BOOL MARKER::Place(const D4MATRIX& viewMatrix) {
+    m_placedBox = m_box;
+    m_placedBox.Transform(m_nodeMatrix);
+    m_nodeMatrix.Product(m_viewMatrix, viewMatrix);
+    quad_from_drect(m_quad, m_box, m_viewMatrix);
+    quad_bounds(m_quad, m_bounds);
+    m_axisAligned = quad_is_rect(m_quad) ? 1 : 0;
+    return m_axisAligned;
+}
+
+BOOL MARKER::HitTest(const RECT& rect) const {
+    RECT meet;
+    return IntersectRect(&meet, &rect, &m_bounds);
+}
 
 BOOL MARKER::IsEqualData(const KOBJ& other) const {
-    return m_node == static_cast<const MARKER&>(other).m_node;
+    const auto& o = static_cast<const MARKER&>(other);
+    return m_box.IsEqual(o.m_box) && m_selected == o.m_selected && m_nodeMatrix.IsEqual(o.m_nodeMatrix);
+}
+
+// ---- pens and drawing helpers ------------------------------------------------------------------
+
+HPEN MarkerWhitePen() { return static_cast<HPEN>(GetStockObject(WHITE_PEN)); }
+
+HPEN MarkerDottedPen() {
+    static HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 255, 255));
+    return pen;
+}
+
+HPEN MarkerHatchPen() {
+    static HPEN pen = [] {
+        LOGBRUSH brush{BS_SOLID, RGB(255, 255, 255), 0};
+        const DWORD style[2] = {1, 3};
+        return ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 1, &brush, 2, style);
+    }();
+    return pen;
+}
+
+HPEN MarkerRedDottedPen() {
+    static HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 0, 0));
+    return pen;
+}
+
+void MarkerLine(HDC dc, POINT a, POINT b) {
+    MoveToEx(dc, a.x, a.y, nullptr);
+    LineTo(dc, b.x, b.y);
+}
+
+void MarkerPolygon(HDC dc, const POINT* points, int count) {
+    if (count <= 0)
+        return;
+    MoveToEx(dc, points[0].x, points[0].y, nullptr);
+    for (int i = 1; i < count; i++)
+        LineTo(dc, points[i].x, points[i].y);
+    LineTo(dc, points[0].x, points[0].y);
+}
+
+void MarkerHatch(HDC dc, const RECT& bounds, const RECT& visible) {
+    RECT r;
+    if (!IntersectRect(&r, &bounds, &visible))
+        return;
+    HGDIOBJ old = SelectObject(dc, MarkerHatchPen());
+    for (LONG y = (r.top + 11) / 12 * 12; y < r.bottom; y += 12)
+        MarkerLine(dc, POINT{r.left, y}, POINT{r.right, y});
+    SelectObject(dc, old);
+}
+
+void register_marker_kclasses() {
+    register_kclass(KCLASS_RECORD(MA_QUAD));
+    register_kclass(KCLASS_RECORD(MA_IBEAM));
+    register_kclass(KCLASS_RECORD(MA_NEWLINE));
+    register_kclass(KCLASS_RECORD(MA_TAB));
+    register_kclass(KCLASS_RECORD(MA_FIELD));
 }
