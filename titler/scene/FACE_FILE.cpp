@@ -18,6 +18,24 @@ constexpr uint16_t kLayoutVersion = 1;
 constexpr int32_t kMaxCharacters = 65536;
 constexpr DWORD kHeaderSize = 18;
 constexpr DWORD kEntrySize = 8;
+// The least em scale: a first character one font unit high. Together with the coordinate limit
+// below, everything the face hands out scaled stays within 32-bit integers.
+constexpr double kMinEmScale = 1.0 / 2048 / 6;
+constexpr double kMaxEmScale = 1e6;
+constexpr LONG kMaxCoordinate = 1 << 19;
+
+bool InRange(LONG v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; }
+
+bool CoordinatesInRange(const TFCHAR& c) {
+    if (!InRange(c.m_box.left) || !InRange(c.m_box.top) || !InRange(c.m_box.right) ||
+        !InRange(c.m_box.bottom))
+        return false;
+    if (c.m_outline)
+        for (size_t i = 0; i < static_cast<size_t>(c.m_outline->count) && i < c.m_outline->points.size(); i++)
+            if (!InRange(c.m_outline->points[i].x) || !InRange(c.m_outline->points[i].y))
+                return false;
+    return true;
+}
 
 int Refuse(CString* error, const char* text) {
     if (error)
@@ -101,7 +119,7 @@ int ReadFaceFile(TYPEFACE* face, CFile* file, CString* error) {
             ar >> version >> emScale >> count;
             if (version != kLayoutVersion)
                 return Refuse(error, "face file layout not known");
-            if (!(emScale >= 0 && emScale < 1e6))
+            if (emScale != 0 && !(emScale >= kMinEmScale && emScale <= kMaxEmScale))
                 return Refuse(error, "face file em scale out of range");
             if (count < 0 || count > kMaxCharacters ||
                 kHeaderSize + static_cast<uint64_t>(count) * kEntrySize > length)
@@ -129,6 +147,8 @@ int ReadFaceFile(TYPEFACE* face, CFile* file, CString* error) {
                 return Refuse(error, "face file character does not match its index entry");
             if (character->m_outline && !character->m_outline->IsValid())
                 return Refuse(error, "face file character outline out of range");
+            if (!CoordinatesInRange(*character))
+                return Refuse(error, "face file character coordinates out of range");
             character->m_face = face;
             characters.AddTail(character);
             descriptors.AddTail(entry);

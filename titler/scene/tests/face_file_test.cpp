@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -201,6 +202,9 @@ TEST_F(FaceFiles, TheReaderRefusesDamagedFilesAndKeepsTheFace) {
         {"negative offset", [&](std::vector<uint8_t>& b) { put32(b, 18 + 4, -8); }},
         {"code of another entry", [](std::vector<uint8_t>& b) { b[18 + 2] = 'B'; }},
         {"schema of an entry", [](std::vector<uint8_t>& b) { b[18] = 9; }},
+        {"em scale too small", [](std::vector<uint8_t>& b) { const double v = 1e-40; std::memcpy(&b[6], &v, 8); }},
+        {"em scale not a number", [](std::vector<uint8_t>& b) { const double v = std::nan(""); std::memcpy(&b[6], &v, 8); }},
+        {"box beyond the coordinate range", [&](std::vector<uint8_t>& b) { put32(b, firstOffset + 3, 1 << 20); }},
         {"truncated character", [](std::vector<uint8_t>& b) { b.resize(b.size() - 40); }},
         {"header only", [](std::vector<uint8_t>& b) { b.resize(10); }},
     };
