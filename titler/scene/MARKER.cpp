@@ -1,5 +1,7 @@
 #include "scene/MARKER.h"
 
+#include <map>
+
 #include "lang/KClass.h"
 #include "lang/KStrings.h"
 #include "lang/KUtil.h"
@@ -81,25 +83,75 @@ HPEN MarkerRedDottedPen() {
     return pen;
 }
 
+namespace {
+
+std::map<HDC, MARKER_RECORDER*>& Recorders() {
+    static std::map<HDC, MARKER_RECORDER*> recorders;
+    return recorders;
+}
+
+void Record(HDC dc, const std::string& call) {
+    auto& recorders = Recorders();
+    if (recorders.empty())
+        return;
+    auto at = recorders.find(dc);
+    if (at != recorders.end())
+        at->second->calls.push_back(call);
+}
+
+std::string Text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+}  // namespace
+
+MARKER_RECORDER::MARKER_RECORDER(HDC dc) : m_dc(dc) { Recorders()[dc] = this; }
+
+MARKER_RECORDER::~MARKER_RECORDER() { Recorders().erase(m_dc); }
+
+HGDIOBJ MarkerSelectPen(HDC dc, HPEN pen) {
+    const char* name = pen == MarkerWhitePen()    ? "white"
+                       : pen == MarkerDottedPen() ? "dotted"
+                       : pen == MarkerHatchPen()  ? "hatch"
+                       : pen == MarkerRedDottedPen() ? "red dotted"
+                                                     : "other";
+    Record(dc, std::string("pen ") + name);
+    return SelectObject(dc, pen);
+}
+
+int MarkerSetRop(HDC dc, int rop) {
+    Record(dc, "rop " + std::to_string(rop));
+    return SetROP2(dc, rop);
+}
+
+void MarkerInvert(HDC dc, const RECT& r) {
+    Record(dc, "invert " + Text(r));
+    PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATINVERT);
+}
+
+void MarkerEllipse(HDC dc, const RECT& r) {
+    Record(dc, "ellipse " + Text(r));
+    Ellipse(dc, r.left, r.top, r.right, r.bottom);
+}
+
 void MarkerLine(HDC dc, POINT a, POINT b) {
+    Record(dc, "line " + std::to_string(a.x) + "," + std::to_string(a.y) + "-" + std::to_string(b.x) + "," +
+                   std::to_string(b.y));
     MoveToEx(dc, a.x, a.y, nullptr);
     LineTo(dc, b.x, b.y);
 }
 
 void MarkerPolygon(HDC dc, const POINT* points, int count) {
-    if (count <= 0)
-        return;
-    MoveToEx(dc, points[0].x, points[0].y, nullptr);
-    for (int i = 1; i < count; i++)
-        LineTo(dc, points[i].x, points[i].y);
-    LineTo(dc, points[0].x, points[0].y);
+    for (int i = 0; i < count; i++)
+        MarkerLine(dc, points[i], points[(i + 1) % count]);
 }
 
 void MarkerHatch(HDC dc, const RECT& bounds, const RECT& visible) {
     RECT r;
     if (!IntersectRect(&r, &bounds, &visible))
         return;
-    HGDIOBJ old = SelectObject(dc, MarkerHatchPen());
+    HGDIOBJ old = MarkerSelectPen(dc, MarkerHatchPen());
     for (LONG y = (r.top + 11) / 12 * 12; y < r.bottom; y += 12)
         MarkerLine(dc, POINT{r.left, y}, POINT{r.right, y});
     SelectObject(dc, old);

@@ -7,6 +7,9 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "imaging/D4MATRIX.h"
 #include "imaging/WRECT.h"
 #include "lang/IQUAD.h"
@@ -66,7 +69,12 @@ HPEN MarkerDottedPen();
 HPEN MarkerHatchPen();
 HPEN MarkerRedDottedPen();
 
-// Drawing helpers of the marker kinds, on the device context's current pen.
+// Drawing helpers of the marker kinds, on the device context's current pen. Each also goes to the
+// recorder attached to the context, if any.
+HGDIOBJ MarkerSelectPen(HDC dc, HPEN pen);
+int MarkerSetRop(HDC dc, int rop);
+void MarkerInvert(HDC dc, const RECT& rect);
+void MarkerEllipse(HDC dc, const RECT& rect);
 void MarkerLine(HDC dc, POINT a, POINT b);
 void MarkerPolygon(HDC dc, const POINT* points, int count);
 // Horizontal lines with the hatch pen at every y that is a multiple of 12 inside the bounds
@@ -75,3 +83,18 @@ void MarkerHatch(HDC dc, const RECT& bounds, const RECT& visible);
 
 // Registers the marker kinds the nodes do not register themselves.
 void register_marker_kclasses();
+
+// Records what the marker helpers draw on one device context, one text a call ("pen dotted",
+// "line 1,2-3,4", "invert 1,2,9,10", "ellipse 1,2,3,4", "rop 7"), while it lives; the drawing
+// still reaches the context.
+class MARKER_RECORDER {
+public:
+    explicit MARKER_RECORDER(HDC dc);
+    ~MARKER_RECORDER();
+    MARKER_RECORDER(const MARKER_RECORDER&) = delete;
+    MARKER_RECORDER& operator=(const MARKER_RECORDER&) = delete;
+    std::vector<std::string> calls;
+
+private:
+    HDC m_dc;
+};

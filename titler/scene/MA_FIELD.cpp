@@ -22,7 +22,7 @@ MA_FIELD::MA_FIELD(const WRECT& box, const D4MATRIX& nodeMatrix, int selected)
 
 void MA_FIELD::Draw(HDC dc, const RECT&) {
     const POINT points[4] = {m_quad.p0, m_quad.p1, m_quad.p2, m_quad.p3};
-    HGDIOBJ old = SelectObject(dc, m_selected ? MarkerWhitePen() : MarkerDottedPen());
+    HGDIOBJ old = MarkerSelectPen(dc, m_selected ? MarkerWhitePen() : MarkerDottedPen());
     MarkerPolygon(dc, points, 4);
     SelectObject(dc, old);
 }

@@ -20,10 +20,10 @@ namespace {
 // Drag results are kept in steps of 0.01, halves away from zero.
 double Step(double v) { return round_to_step(v, 0.01); }
 
-// The signed angle in degrees at c from a to b; negative when the cross product of (b - c) and
-// (a - c) is.
+// The signed angle in degrees at c from a to b, positive counter-clockwise: the sense in which a
+// transform's rotation and skew angles turn, so that the outline follows the mouse.
 double SignedAngle(const D2POINT& c, const D2POINT& a, const D2POINT& b) {
-    return -c.AngleBetween(a, b);
+    return c.AngleBetween(a, b);
 }
 
 D2POINT Pt(double x, double y) {
@@ -127,10 +127,7 @@ BOOL MA_HANDLE::Place(const D4MATRIX& viewMatrix) {
 
 void MA_HANDLE::DrawGrips(HDC dc) const {
     HGDIOBJ oldBrush = SelectObject(dc, CheckerBrush());
-    auto invert = [&](int i) {
-        const RECT& g = m_grips[i];
-        PatBlt(dc, g.left, g.top, g.right - g.left, g.bottom - g.top, PATINVERT);
-    };
+    auto invert = [&](int i) { MarkerInvert(dc, m_grips[i]); };
     if (m_mode == 0 || m_mode == 1) {
         for (int i = 0; i < 8; i++)
             invert(i);
@@ -141,12 +138,12 @@ void MA_HANDLE::DrawGrips(HDC dc) const {
         m_frameMatrix.Product(m, m_placedWith);
         const D2POINT p = Through(Pt(m_initial.ox, m_initial.oy), m);
         const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-        HGDIOBJ oldPen = SelectObject(dc, MarkerWhitePen());
+        HGDIOBJ oldPen = MarkerSelectPen(dc, MarkerWhitePen());
         SelectObject(dc, GetStockObject(NULL_BRUSH));
-        const int rop = SetROP2(dc, R2_XORPEN);
-        Ellipse(dc, x - 1, y - 1, x + 1, y + 1);
-        Ellipse(dc, x - 3, y - 3, x + 3, y + 3);
-        SetROP2(dc, rop);
+        const int rop = MarkerSetRop(dc, R2_XORPEN);
+        MarkerEllipse(dc, RECT{x - 1, y - 1, x + 1, y + 1});
+        MarkerEllipse(dc, RECT{x - 3, y - 3, x + 3, y + 3});
+        MarkerSetRop(dc, rop);
         SelectObject(dc, oldPen);
     } else if (m_mode == 3) {
         for (int i : {int(kTopMiddle), int(kMiddleLeft), int(kMiddleRight), int(kBottomMiddle)})
@@ -156,10 +153,10 @@ void MA_HANDLE::DrawGrips(HDC dc) const {
 }
 
 void MA_HANDLE::DrawOutline(HDC dc, const POINT* points, int dotted) {
-    HGDIOBJ oldPen = SelectObject(dc, dotted ? MarkerDottedPen() : MarkerWhitePen());
-    const int rop = SetROP2(dc, R2_XORPEN);
+    HGDIOBJ oldPen = MarkerSelectPen(dc, dotted ? MarkerDottedPen() : MarkerWhitePen());
+    const int rop = MarkerSetRop(dc, R2_XORPEN);
     MarkerPolygon(dc, points, 4);
-    SetROP2(dc, rop);
+    MarkerSetRop(dc, rop);
     SelectObject(dc, oldPen);
     std::copy(points, points + 4, m_outline);
     m_outlineDotted = dotted;

@@ -12,7 +12,7 @@ MA_IBEAM::MA_IBEAM(const WRECT& box, const D4MATRIX& nodeMatrix, int selected)
 
 void MA_IBEAM::Draw(HDC dc, const RECT&) {
     const IQUAD& q = m_quad;
-    HGDIOBJ old = SelectObject(dc, MarkerWhitePen());
+    HGDIOBJ old = MarkerSelectPen(dc, MarkerWhitePen());
     MarkerLine(dc, q.p0, q.p1);
     MarkerLine(dc, q.p3, q.p2);
     MarkerLine(dc, ipoint_weighted2(q.p0, 1, q.p1, 1), ipoint_weighted2(q.p2, 1, q.p3, 1));

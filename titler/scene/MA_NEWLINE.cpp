@@ -21,7 +21,7 @@ void MA_NEWLINE::Draw(HDC dc, const RECT& visible) {
     }
     const POINT points[3] = {ipoint_weighted2(c0, 1, c3, 1), ipoint_weighted3(c0, 2, c1, 5, c2, 1),
                              ipoint_weighted3(c3, 2, c2, 5, c1, 1)};
-    HGDIOBJ old = SelectObject(dc, MarkerWhitePen());
+    HGDIOBJ old = MarkerSelectPen(dc, MarkerWhitePen());
     MarkerPolygon(dc, points, 3);
     SelectObject(dc, old);
     if (m_selected)

@@ -12,7 +12,7 @@ MA_QUAD::MA_QUAD(const WRECT& box, const D4MATRIX& nodeMatrix, int selected)
 
 void MA_QUAD::Draw(HDC dc, const RECT&) {
     const POINT points[4] = {m_quad.p0, m_quad.p1, m_quad.p2, m_quad.p3};
-    HGDIOBJ old = SelectObject(dc, MarkerWhitePen());
+    HGDIOBJ old = MarkerSelectPen(dc, MarkerWhitePen());
     MarkerPolygon(dc, points, 4);
     SelectObject(dc, old);
 }

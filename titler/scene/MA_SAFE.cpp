@@ -30,7 +30,7 @@ IQUAD MA_SAFE::SafeQuad(RECT* visible) const {
 void MA_SAFE::Draw(HDC dc, const RECT&) {
     RECT v;
     const IQUAD q = SafeQuad(&v);
-    HGDIOBJ old = SelectObject(dc, MarkerRedDottedPen());
+    HGDIOBJ old = MarkerSelectPen(dc, MarkerRedDottedPen());
     MarkerLine(dc, POINT{q.p0.x, v.bottom}, POINT{q.p0.x, v.top});
     MarkerLine(dc, POINT{q.p2.x, v.bottom}, POINT{q.p2.x, v.top});
     MarkerLine(dc, POINT{v.left, q.p1.y}, POINT{v.right, q.p1.y});

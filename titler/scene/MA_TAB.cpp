@@ -21,7 +21,7 @@ void MA_TAB::Draw(HDC dc, const RECT& visible) {
             p.x -= 2;
         return p;
     };
-    HGDIOBJ old = SelectObject(dc, MarkerWhitePen());
+    HGDIOBJ old = MarkerSelectPen(dc, MarkerWhitePen());
     MarkerLine(dc, q.p0, q.p1);
     if (m_tabKind != 3)
         MarkerLine(dc, q.p3, q.p2);
