@@ -13,7 +13,11 @@
 #include "app/DEBUG_OPTIONS.h"
 #include "imaging/FBUF.h"
 #include "lang/KPTR.h"
+#include "look_fixture.h"
 #include "render/CANVAS.h"
+#include "render/KGEN_DOC.h"
+#include "scene/FIELD.h"
+#include "scene/ROOT.h"
 #include "scene/MARKER_SET.h"
 #include "scene/MARKER_VIEW.h"
 #include "scene/MA_FIELD.h"
@@ -66,6 +70,8 @@ public:
     RECT GetVisibleRect() const override { return RECT{0, 0, kW, kH}; }
     int GetDisplayMode() const override { return mode; }
     FBUF* ViewFbuf() override { return fbuf; }
+    KGEN_DOC* GetDocument() override { return doc; }
+    BOOL IsPlaying() const override { return playing; }
     HDC OpenClientDC() override { return dc; }
     void CloseClientDC(HDC) override {}
 
@@ -83,6 +89,8 @@ public:
     KPTR<FBUF> fbuf;
     D4MATRIX view, pixel;
     int mode = 0;
+    KGEN_DOC* doc = nullptr;
+    BOOL playing = FALSE;
 };
 
 WRECT Box(double l, double t, double r, double b) {
@@ -306,6 +314,66 @@ TEST_F(Markers, HandlesAreDrawnLastAndTheSafeGuidesRedrawEverything) {
     rec.calls.clear();
     set.InvalidateMarkers(nullptr);
     EXPECT_TRUE(Has(rec.calls, "line 50,50-50,100"));
+}
+
+// Two fields under a document's root, A current; the view shows the document.
+class MarkerRebuild : public Markers {
+protected:
+    void SetUp() override {
+        Markers::SetUp();
+        for (KPTR<FIELD>* f : {&a, &b}) {
+            *f = new FIELD;
+            (*f)->SetBox(new FBOX(0, 1, 2, 0));
+            doc.GetRoot()->AddLastChild(*f);
+        }
+        doc.SetCurrentObject(a);
+        view.doc = &doc;
+    }
+    LookFixture looks;
+    KGEN_DOC doc;
+    KPTR<FIELD> a, b;
+};
+
+TEST_F(MarkerRebuild, TheTreeWalkBuildsEachNodesMarkersAndKeepsThemWhileUnchanged) {
+    SetSafeTitlePreference(TRUE);
+    a->m_selected = b->m_selected = TRUE;
+    doc.SetLayoutPending();
+    MARKER_SET set(&view);
+    set.Rebuild();
+    EXPECT_FALSE(doc.IsLayoutPending());
+    MA_HANDLE* handle = set.GetActiveHandle();
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->GetNode(), a.Get());
+    EXPECT_DOUBLE_EQ(handle->m_box.right, 2);
+    EXPECT_DOUBLE_EQ(handle->m_box.top, 1);
+    EXPECT_EQ(handle->m_selected, 1);
+    EXPECT_TRUE(handle->m_initial.IsEqual(XFORM_DATA{}));
+    ASSERT_EQ(set.Count(), 3);  // the safe guides at the head, the handle and b's hatching after
+    EXPECT_TRUE(dynamic_cast<MA_SAFE*>(set.GetMarkers()[0].Get()));
+    EXPECT_TRUE(dynamic_cast<MA_MARKED*>(b->m_marker.Get()));
+    set.InvalidateMarkers(nullptr);
+
+    // Unchanged, the same markers stay current.
+    set.Rebuild();
+    EXPECT_EQ(set.Count(), 3);
+    EXPECT_EQ(set.GetActiveHandle(), handle);
+    EXPECT_TRUE(std::all_of(set.GetMarkers().begin(), set.GetMarkers().end(),
+                            [](const KPTR<MARKER>& m) { return m->m_current == 1; }));
+
+    // While the player plays nothing changes.
+    b->m_selected = FALSE;
+    view.playing = TRUE;
+    set.Rebuild();
+    EXPECT_EQ(set.Count(), 3);
+    view.playing = FALSE;
+
+    // B no longer selected: its hatching is stale, and leaves at the next paint.
+    set.Rebuild();
+    EXPECT_EQ(set.Count(), 3);
+    EXPECT_FALSE(IsRectEmpty(&set.GetStaleRect()));
+    set.Draw(nullptr);
+    EXPECT_EQ(set.Count(), 2);
+    EXPECT_EQ(set.GetActiveHandle(), handle);
 }
 
 // ---- handles ------------------------------------------------------------------------------------
