@@ -6,6 +6,7 @@
 #include "lang/KStrings.h"
 #include "lang/KUtil.h"
 #include "scene/DNODE.h"
+#include "scene/MA_BASELINE.h"
 #include "scene/MA_FIELD.h"
 #include "scene/MA_IBEAM.h"
 #include "scene/MA_NEWLINE.h"
@@ -163,4 +164,5 @@ void register_marker_kclasses() {
     register_kclass(KCLASS_RECORD(MA_NEWLINE));
     register_kclass(KCLASS_RECORD(MA_TAB));
     register_kclass(KCLASS_RECORD(MA_FIELD));
+    register_kclass(KCLASS_RECORD(MA_BASELINE));
 }

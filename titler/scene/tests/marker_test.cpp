@@ -20,6 +20,7 @@
 #include "scene/ROOT.h"
 #include "scene/MARKER_SET.h"
 #include "scene/MARKER_VIEW.h"
+#include "scene/MA_BASELINE.h"
 #include "scene/MA_FIELD.h"
 #include "scene/MA_HANDLE.h"
 #include "scene/MA_IBEAM.h"
@@ -224,6 +225,25 @@ TEST_F(Markers, EachKindDrawsItsLines) {
                                                "line 100,75-100,55"};
         EXPECT_EQ(rec.calls, want);
     }
+}
+
+TEST_F(Markers, ABaselineFollowsItsCurveAndDiffersWhenTheCurveDoes) {
+    KPTR<CURVE> straight(new CURVE(-2, 0, 2, 0.0001, 0));
+    KPTR<CURVE> round(new CURVE(-2, -1, 2, 1, 1));
+    KPTR<MA_BASELINE> line(new MA_BASELINE(Box(-2, 1, 2, -1), Identity(), 0, straight));
+    KPTR<MA_BASELINE> same(new MA_BASELINE(Box(-2, 1, 2, -1), Identity(), 0, straight));
+    KPTR<MA_BASELINE> bent(new MA_BASELINE(Box(-2, 1, 2, -1), Identity(), 0, round));
+    EXPECT_TRUE(line->IsEqual(same));
+    EXPECT_FALSE(line->IsEqual(bent));
+    bent->Place(view.GetViewMatrix());
+    // The bounds are the curve's in pixels, not the box's.
+    EXPECT_NEAR(bent->m_bounds.left, 50, 1);
+    EXPECT_NEAR(bent->m_bounds.top, 50, 1);
+    EXPECT_NEAR(bent->m_bounds.bottom, 100, 1);
+    MARKER_RECORDER rec(view.dc);
+    bent->Draw(view.dc, view.GetVisibleRect());
+    EXPECT_EQ(rec.calls.front(), "pen dotted");
+    EXPECT_NE(view.At(50, 75), kPicture);
 }
 
 TEST_F(Markers, TheSafeGuidesCrossTheWholeViewInRed) {
