@@ -243,6 +243,25 @@ TEST_F(FaceFiles, FacesAreLoadedFromTheFaceDirectoryOnly) {
     EXPECT_EQ(LoadFaceFile(other, &error), 1) << static_cast<const char*>(error);
     EXPECT_TRUE(other->GetTfchar('A', 0));
 
+    // Fonts asking for the face by name get it from its file; a face without a file stands in
+    // as the usual substitute.
+    KPTR<TYPEFACE> found(FindTypeface("Traced (Vexa)", 0, 0));
+    EXPECT_EQ(found.Get(), face.Get());
+    GetTypefaceList().Remove(face);
+    KPTR<TYPEFACE> loaded(FindTypeface("Traced (Vexa)", 0, 0));
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(loaded.Get(), face.Get());
+    EXPECT_EQ(loaded->m_fromFile, 1);
+    EXPECT_EQ(loaded->m_isSubstitute, 0);
+    EXPECT_TRUE(loaded->GetTfchar('A', 0));
+    GetTypefaceList().Remove(loaded);
+    KPTR<TYPEFACE> missing(FindTypeface("Missing (Vexa)", 0, 0));
+    if (missing) {
+        EXPECT_EQ(missing->m_isSubstitute, 1);
+        EXPECT_EQ(missing->m_fromFile, 0);
+        GetTypefaceList().Remove(missing);
+    }
+
     KPTR<TYPEFACE> away(new TYPEFACE("..\\Traced (Vexa)", 0, 0, 1));
     EXPECT_EQ(LoadFaceFile(away, &error), 0);
     EXPECT_EQ(error, "face name leaves the face directory");
