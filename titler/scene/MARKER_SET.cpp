@@ -10,7 +10,6 @@
 #include "scene/MARKER_VIEW.h"
 #include "scene/MA_HANDLE.h"
 #include "scene/MA_SAFE.h"
-#include "scene/ROOT.h"
 
 namespace {
 
