@@ -49,6 +49,7 @@ public:
         bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
         bits = static_cast<uint32_t*>(p);
         old = SelectObject(dc, bitmap);
+        SetBkMode(dc, TRANSPARENT);  // as the view prepares its contexts: dotted lines keep their gaps
         std::fill(bits, bits + kW * kH, kPicture);
         fbuf = new FBUF(kW, kH);
         fbuf->Fill(kPicture | 0xFF000000u);
@@ -258,7 +259,12 @@ TEST_F(Markers, TheSafeGuidesCrossTheWholeViewInRed) {
     EXPECT_TRUE(Has(rec.calls, "line 180,150-180,0"));
     EXPECT_TRUE(Has(rec.calls, "line 0,135-200,135"));
     EXPECT_TRUE(Has(rec.calls, "line 0,15-200,15"));
-    EXPECT_EQ(view.At(20, 7) != kPicture || view.At(20, 8) != kPicture, true);
+    // Red dots with the picture showing between them.
+    int red = 0;
+    for (int y = 0; y < TEST_VIEW::kH; y++)
+        red += view.At(20, y) == 0xFF0000;
+    EXPECT_GT(red, TEST_VIEW::kH / 4);
+    EXPECT_LT(red, TEST_VIEW::kH);
     // Hit on the guides only.
     EXPECT_TRUE(safe->HitTest(RECT{20, 60, 21, 61}));
     EXPECT_TRUE(safe->HitTest(RECT{60, 136, 61, 137}));  // the pixel below the bottom guide
