@@ -92,8 +92,14 @@ int WriteFaceFile(TYPEFACE* face, const char* path) {
         return 0;
     const int ok = WriteFaceFile(face, &file);
     file.Close();
-    if (!ok)
-        CFile::Remove(path);  // no half-written face is left behind
+    if (!ok) {
+        // No half-written face is left behind.
+        try {
+            CFile::Remove(path);
+        } catch (CException* e) {
+            e->Delete();
+        }
+    }
     return ok;
 }
 
