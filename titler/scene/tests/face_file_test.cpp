@@ -235,8 +235,11 @@ TEST_F(FaceFiles, FacesAreLoadedFromTheFaceDirectoryOnly) {
     const CString saved = preference->m_faceDir;
     preference->m_faceDir = folder;
     new TFCHAR(face, 'A', 0, Picture(16, 16, 4, 4, 12, 12), 128);
-    DropPictures();
     const CString path = FaceNameToFacFile("Traced (Vexa)");
+    // A file that cannot be written whole is not left behind.
+    EXPECT_EQ(WriteFaceFile(face, path), 0);
+    EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
+    DropPictures();
     ASSERT_EQ(WriteFaceFile(face, path), 1);
     other = new TYPEFACE("Traced (Vexa)", 0, 0, 1);
     CString error;
