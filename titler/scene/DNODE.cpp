@@ -884,6 +884,7 @@ void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(MA_SAFE));
     register_kclass(KCLASS_RECORD(MA_MARKED));
     register_kclass(KCLASS_RECORD(MA_HANDLE));
+    register_marker_kclasses();
 }
 
 namespace {

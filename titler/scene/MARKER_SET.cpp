@@ -1,13 +1,233 @@
 #include "scene/MARKER_SET.h"
 
+#include <algorithm>
+
+#include "app/DEBUG_OPTIONS.h"
+#include "imaging/FBUF.h"
+#include "lang/KRect.h"
+#include "render/KGEN_DOC.h"
+#include "scene/DNODE.h"
+#include "scene/MARKER_VIEW.h"
+#include "scene/MA_HANDLE.h"
+#include "scene/MA_SAFE.h"
+
+namespace {
+
+constexpr DWORD kBatchLimit = 1000;
+
+// The marker's pixel bounds with right and bottom taking the pixel beyond.
+RECT Covered(const MARKER& marker) {
+    RECT r = marker.m_bounds;
+    r.right += 1;
+    r.bottom += 1;
+    return r;
+}
+
+BOOL ExactlyHandle(const MARKER* marker) {
+    return marker->GetRuntimeClass() == RUNTIME_CLASS(MA_HANDLE);
+}
+
+// A client device context of the view with GDI batching on, closed again at scope end.
+class CLIENT_DC {
+public:
+    explicit CLIENT_DC(MARKER_VIEW* view) : m_view(view), m_dc(view->OpenClientDC()) {
+        m_limit = GdiSetBatchLimit(kBatchLimit);
+    }
+    ~CLIENT_DC() {
+        GdiFlush();
+        GdiSetBatchLimit(m_limit);
+        m_view->CloseClientDC(m_dc);
+    }
+    HDC Get() const { return m_dc; }
+
+private:
+    MARKER_VIEW* m_view;
+    HDC m_dc;
+    DWORD m_limit = 0;
+};
+
+}  // namespace
+
+MARKER_SET::MARKER_SET(MARKER_VIEW* view) : m_view(view) {}
+
+MARKER_SET::~MARKER_SET() { DetachMarkers(); }
+
+void MARKER_SET::Rebuild() {
+    if (m_view && m_view->IsPlaying())
+        return;
+    ClearCurrent();
+    CollectMarkers();
+    ComputeStaleRect();
+}
+
+void MARKER_SET::CollectMarkers() {
+    KGEN_DOC* doc = m_view ? m_view->GetDocument() : nullptr;
+    if (!doc)
+        return;
+    for (KNODE* node = doc->GetRoot(); node;) {
+        if (auto* dnode = dynamic_cast<DNODE*>(node))
+            dnode->BuildMarkers(this);
+        if (node->GetFirstChild())
+            node = node->GetFirstChild();
+        else if (node->GetNext())
+            node = node->GetNext();
+        else
+            node = node->NextOutside(FALSE);
+    }
+    doc->ClearLayoutPending();
+}
+
+void MARKER_SET::ComputeStaleRect() {
+    m_staleRect = RECT{0, 0, 0, 0};
+    for (const KPTR<MARKER>& marker : m_markers)
+        if (marker->m_drawn && !marker->m_current)
+            rect_union(m_staleRect, Covered(*marker));
+}
+
 MARKER* MARKER_SET::Add(MARKER* marker) {
+    if (!GetDebugOptions()->markers)
+        return nullptr;
     if (!marker)
         return nullptr;
-    for (const KPTR<MARKER>& shown : m_markers)
-        if (shown == marker || shown->IsEqual(marker))
-            return shown;
-    m_markers.emplace_back(marker);
+    if (marker->m_owner == this) {
+        marker->m_current = 1;
+        return marker;
+    }
+    if (marker->m_reusable) {
+        for (const KPTR<MARKER>& shown : m_markers) {
+            if (!shown->m_reusable)
+                break;
+            if (!shown->m_current && shown->IsEqual(marker)) {
+                shown->m_current = 1;
+                KOBJ::AssignId(shown);
+                return shown;
+            }
+        }
+    }
+    marker->m_current = 1;
+    marker->m_owner = this;
+    if (m_view)
+        marker->Place(m_view->GetViewMatrix());
+    if (marker->m_reusable)
+        m_markers.emplace(m_markers.begin(), marker);
+    else
+        m_markers.emplace_back(marker);
     return marker;
+}
+
+void MARKER_SET::Draw(const RECT* clip) {
+    const RECT inner = clip ? *clip : RECT{0, 0, 0, 0};
+    MA_HANDLE* active = GetActiveHandle();
+    const bool stale = std::any_of(m_markers.begin(), m_markers.end(),
+                                   [](const KPTR<MARKER>& m) { return !m->m_current; });
+    if (!stale && !(active && active->m_drawn))
+        return;
+    if (!m_view) {
+        // Without a view there is no screen: the stale markers only leave.
+        std::erase_if(m_markers, [](const KPTR<MARKER>& m) {
+            if (m->m_current)
+                return false;
+            m->m_owner = nullptr;
+            return true;
+        });
+        return;
+    }
+    CLIENT_DC dc(m_view);
+    if (MA_HANDLE* old = GetStaleHandle())
+        old->EraseOn(dc.Get());
+    if (active && active->m_drawn)
+        active->EraseOn(dc.Get());
+    FBUF* fbuf = m_view->ViewFbuf();
+    std::vector<KPTR<MARKER>> kept;
+    kept.reserve(m_markers.size());
+    for (KPTR<MARKER>& marker : m_markers) {
+        if (marker->m_current) {
+            kept.push_back(marker);
+            continue;
+        }
+        if (marker->m_drawn) {
+            const RECT covered = Covered(*marker);
+            m_view->FlashRect(covered);
+            if (fbuf)
+                fbuf->DrawExcluding(dc.Get(), covered, inner);
+        }
+        marker->m_owner = nullptr;
+    }
+    m_markers.swap(kept);
+}
+
+void MARKER_SET::InvalidateMarkers(const RECT* rect) {
+    RECT r{0, 0, 0, 0};
+    if (rect) {
+        r = *rect;
+        InflateRect(&r, 4, 4);
+    }
+    bool changed = false;
+    MARKER* safe = nullptr;
+    for (const KPTR<MARKER>& marker : m_markers) {
+        if (marker->m_drawn && !marker->HitTest(m_staleRect) && !marker->HitTest(r))
+            continue;
+        marker->m_drawn = 0;
+        changed = true;
+        if (!safe && marker->GetRuntimeClass() == RUNTIME_CLASS(MA_SAFE))
+            safe = marker;
+    }
+    if (!changed || !m_view)
+        return;
+    CLIENT_DC dc(m_view);
+    const RECT visible = m_view->GetVisibleRect();
+    if (safe) {
+        safe->m_drawn = 1;
+        safe->Draw(dc.Get(), visible);
+    }
+    for (const KPTR<MARKER>& marker : m_markers) {
+        if (marker == safe || ExactlyHandle(marker))
+            continue;
+        RECT meet;
+        if (!IntersectRect(&meet, &marker->m_bounds, &visible))
+            continue;
+        if (!safe && marker->m_drawn)
+            continue;
+        marker->m_drawn = 1;
+        marker->Draw(dc.Get(), visible);
+    }
+    if (MA_HANDLE* handle = GetActiveHandle())
+        handle->Draw(dc.Get(), visible);
+}
+
+MA_HANDLE* MARKER_SET::GetActiveHandle() const {
+    if (!GetDebugOptions()->markers)
+        return nullptr;
+    for (const KPTR<MARKER>& marker : m_markers)
+        if (marker->m_current)
+            if (auto* handle = dynamic_cast<MA_HANDLE*>(marker.Get()))
+                return handle;
+    return nullptr;
+}
+
+MA_HANDLE* MARKER_SET::GetStaleHandle() const {
+    for (const KPTR<MARKER>& marker : m_markers)
+        if (!marker->m_current && ExactlyHandle(marker))
+            return static_cast<MA_HANDLE*>(marker.Get());
+    return nullptr;
+}
+
+void MARKER_SET::DetachMarkers() {
+    for (const KPTR<MARKER>& marker : m_markers)
+        marker->m_owner = nullptr;
+    m_markers.clear();
+}
+
+void MARKER_SET::Remove(MARKER* marker) {
+    if (!marker)
+        return;
+    marker->m_owner = nullptr;
+    std::erase_if(m_markers, [marker](const KPTR<MARKER>& m) { return m == marker; });
+}
+
+void MARKER_SET::ClearCurrent() {
+    for (const KPTR<MARKER>& marker : m_markers)
+        marker->m_current = 0;
 }
 
 BOOL MARKER_SET::Contains(const MARKER* marker) const {

@@ -1,0 +1,14 @@
+// MA_NEWLINE: the symbol of a newline letter: a triangle pointing the way the letter reads, hatched when
+// the letter is marked.
+#pragma once
+#include "scene/MARKER.h"
+
+class MA_NEWLINE : public MARKER {
+    DECLARE_DYNCREATE(MA_NEWLINE)
+    DECLARE_KCLASS(MA_NEWLINE)
+public:
+    MA_NEWLINE();
+    MA_NEWLINE(const WRECT& box, const D4MATRIX& nodeMatrix, int selected, int rightToLeft);
+    void Draw(HDC dc, const RECT& visible) override;
+    int m_rightToLeft = 0;
+};
