@@ -69,17 +69,8 @@ protected:
         a->origin_y = 24;
         new TFCHAR(face, 'A', 0, a, 128);
         new TFCHAR(face, 'B', 0, Picture(32, 32, 4, 16, 28, 24), 128);
-        // Pixel arrays have no stored form yet: a character that holds its picture cannot be
-        // written, and the writer says so.
-        EXPECT_EQ(WriteFaceFile(face, &file), 0);
-        DropPictures();
-        file.SetLength(0);
+        // Characters keep their pictures in the file.
         ASSERT_EQ(WriteFaceFile(face, &file), 1);
-    }
-    void DropPictures() {
-        KOBLIST_ITERATOR walk(face->m_characters);
-        while (KOBJ* object = walk.Next())
-            static_cast<TFCHAR*>(object)->m_picture = nullptr;
     }
     KPTR<TYPEFACE> face;
     KPTR<TYPEFACE> other;
@@ -173,6 +164,12 @@ TEST_F(FaceFiles, AFileWrittenAndReadBackGivesTheSameCharacters) {
         // Scaled widths come out the same in the face read back.
         EXPECT_DOUBLE_EQ(now->GetWidth(), was->GetWidth());
         EXPECT_DOUBLE_EQ(other->GetCharWidth(code, 0), face->GetCharWidth(code, 0));
+        // The picture comes back with the character.
+        ASSERT_TRUE(now->m_picture) << code;
+        EXPECT_EQ(now->m_picture->Width(), was->m_picture->Width());
+        EXPECT_EQ(now->m_picture->Height(), was->m_picture->Height());
+        EXPECT_EQ(now->m_picture->origin_x, was->m_picture->origin_x);
+        EXPECT_EQ(now->m_picture->origin_y, was->m_picture->origin_y);
     }
     EXPECT_NEAR(other->GetCharWidth('B', 0), 1.5 * Aspect(), 0.1);
 }
@@ -236,10 +233,6 @@ TEST_F(FaceFiles, FacesAreLoadedFromTheFaceDirectoryOnly) {
     preference->m_faceDir = folder;
     new TFCHAR(face, 'A', 0, Picture(16, 16, 4, 4, 12, 12), 128);
     const CString path = FaceNameToFacFile("Traced (Vexa)");
-    // A file that cannot be written whole is not left behind.
-    EXPECT_EQ(WriteFaceFile(face, path), 0);
-    EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
-    DropPictures();
     ASSERT_EQ(WriteFaceFile(face, path), 1);
     other = new TYPEFACE("Traced (Vexa)", 0, 0, 1);
     CString error;

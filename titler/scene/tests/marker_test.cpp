@@ -13,7 +13,6 @@
 #include "app/DEBUG_OPTIONS.h"
 #include "imaging/FBUF.h"
 #include "lang/KPTR.h"
-#include "look_fixture.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
@@ -355,7 +354,6 @@ protected:
         doc.SetCurrentObject(a);
         view.doc = &doc;
     }
-    LookFixture looks;
     KGEN_DOC doc;
     KPTR<FIELD> a, b;
 };
