@@ -1142,6 +1142,32 @@ TEST_F(RenderState, ABlurredDetailRendersOverSeveralSlices) {
     }
 }
 
+TEST_F(RenderState, BlursBeyondAnyImageFailTheGlyphAndNonNumbersDoNotBlur) {
+    // A detail read from a file may carry any blur: one far beyond what an image can hold ends the
+    // glyph with the memory error, a non-number paints the detail sharp.
+    struct Case {
+        const char* name;
+        double blur;
+        int failed;
+        const char* status;
+    } cases[] = {
+        {"a blur of a trillion per cent", 1e12, 1, "glyph: not enough memory available"},
+        {"an infinite blur", HUGE_VAL, 1, "glyph: not enough memory available"},
+        {"not a number", std::nan(""), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KPTR<TEST_GLYPH_DESC> desc = Desc({"face"}, false);
+        desc->look->GetDetail(0)->m_blur = c.blur;
+        desc->CreateGlyph();
+        StatusStore("");
+        EXPECT_EQ(desc->RenderStep(1), 1);
+        EXPECT_EQ(desc->m_failed, c.failed);
+        EXPECT_STREQ(StatusBuffer(), c.status);
+        EXPECT_EQ(desc->PaintedCount(), 1 - c.failed);
+    }
+}
+
 TEST_F(RenderState, DetailsThatCannotBePaintedFailTheGlyph) {
     class ODD : public DETAIL {
     public:
