@@ -278,8 +278,9 @@ PIXARR* DNODE_RENDER::MakePixarr() {
 
 namespace {
 
-// No coverage image the glyph can hold is this many pixels across, so a longer blur radius (only a
-// detail read from a file can ask for one) is held here; it also keeps the 16.16 lengths in range.
+// A blur this wide needs margins that no coverage image can hold (making the image then fails with
+// the memory error), so a longer radius (only a detail read from a file can ask for one) is held
+// here; it also keeps the 16.16 lengths in range. A radius that is not a number blurs nothing.
 constexpr double kMaxBlurRadius = 30000;
 
 double LimitBlurRadius(double radius) {
