@@ -5,6 +5,7 @@
 
 #include "app/GLYPH_EXCEPTION.h"
 #include "app/TarsoStatus.h"
+#include "imaging/BlurLine.h"
 #include "imaging/D2POINT.h"
 #include "imaging/DETAIL_SHELLS.h"
 #include "imaging/SCAN_CONVERT.h"
@@ -36,7 +37,7 @@ void DNODE_RENDER::SetState(int state) {
     } else if (state == 3) {
         blur_pass = 1;
         blur_line = 0;
-        blur_buffer.clear();
+        std::vector<uint16_t>().swap(blur_buffer);
     }
     m_state = state;
 }
@@ -68,7 +69,7 @@ void DNODE_RENDER::FreePassBuffers() {
     ring_split = 0;
     coverage = COVERAGE_IMAGE{};
     filter_pass = FILTER_PASS{};
-    blur_buffer.clear();
+    std::vector<uint16_t>().swap(blur_buffer);
     pass = 0;
 }
 
@@ -275,6 +276,59 @@ PIXARR* DNODE_RENDER::MakePixarr() {
     return array;
 }
 
+namespace {
+
+// A blur this wide needs margins that no coverage image can hold (making the image then fails with
+// the memory error), so a longer radius (only a detail read from a file can ask for one) is held
+// here; it also keeps the 16.16 lengths in range. A radius that is not a number blurs nothing.
+constexpr double kMaxBlurRadius = 30000;
+
+double LimitBlurRadius(double radius) {
+    return std::isnan(radius) ? 0.0 : std::clamp(radius, 0.0, kMaxBlurRadius);
+}
+
+int32_t BlurLength(double radius) { return static_cast<int32_t>(LimitBlurRadius(radius) * 65536); }
+
+}  // namespace
+
+int DNODE_RENDER::BlurStep(double radius) {
+    const int rows = coverage.row_count, columns = coverage.row_length;
+    if (blur_pass == 1 && blur_line == 0) {
+        // Round on the display: the rows take the radius over the pixel aspect.
+        const double horizontal = radius / GetAspect();
+        if (!(radius >= 1) || !(horizontal >= 1) || coverage.IsEmpty() || rows <= 0 || columns <= 0 ||
+            coverage.rows.size() < static_cast<size_t>(rows)) {
+            blur_pass = 0;
+            return 1;
+        }
+        blur_buffer.assign(static_cast<size_t>(rows), 0);
+    }
+    // Coverage never reaches the sign bit (full coverage is far below it), so the cells are filtered
+    // as the line filter's signed values.
+    if (blur_pass == 1 && blur_line < rows) {
+        BlurLine(reinterpret_cast<int16_t*>(coverage.rows[static_cast<size_t>(blur_line)]), columns,
+                 BlurLength(radius / GetAspect()));
+        if (++blur_line >= rows) {
+            blur_pass = 2;
+            blur_line = 0;
+        }
+        return 0;
+    }
+    if (blur_pass == 2 && blur_line < columns && blur_buffer.size() == static_cast<size_t>(rows)) {
+        const size_t column = static_cast<size_t>(blur_line);
+        for (size_t i = 0; i < blur_buffer.size(); i++)
+            blur_buffer[i] = coverage.rows[i][column];
+        BlurLine(reinterpret_cast<int16_t*>(blur_buffer.data()), rows, BlurLength(radius));
+        for (size_t i = 0; i < blur_buffer.size(); i++)
+            coverage.rows[i][column] = blur_buffer[i];
+        if (++blur_line < columns)
+            return 0;
+    }
+    blur_pass = 0;
+    std::vector<uint16_t>().swap(blur_buffer);
+    return 1;
+}
+
 // ---- the detail machines ----------------------------------------------------------------------------
 
 void DNODE_RENDER::RenderNextDetail() {
@@ -327,7 +381,7 @@ void DNODE_RENDER::BeginShell(XSHELL* shell) {
 }
 
 void DNODE_RENDER::ShellStages(DETAIL* detail, const char* invalidState) {
-    const double blur = std::fabs(detail->m_blur * 0.01 * scale);
+    const double blur = LimitBlurRadius(std::fabs(detail->m_blur * 0.01 * scale));
     // A split ring is painted piece by piece: a, then c, then b.
     XSHELL* const pieces[4] = {detail_shell.Get(), split_ring_a.Get(), split_ring_c.Get(), split_ring_b.Get()};
     XSHELL* shell = pieces[pass >= 0 && pass <= 3 ? pass : 0];
@@ -337,7 +391,7 @@ void DNODE_RENDER::ShellStages(DETAIL* detail, const char* invalidState) {
             SetState(3);
         return;
     case 3:
-        if (BlurShell(shell, blur))
+        if (BlurStep(blur))
             SetState(4);
         return;
     case 4:

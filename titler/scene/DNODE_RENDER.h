@@ -100,6 +100,8 @@ public:
     COVERAGE_IMAGE coverage;
     FILTER_PASS filter_pass;
     KPTR<KOBJ> direct_refs[2];
+    // The blur of the coverage image: pass 1 rows, 2 columns (0 once finished), the next row or
+    // column, and the column buffer (one cell per row) while the column pass needs it.
     int blur_pass = 1;
     int blur_line = 0;
     std::vector<uint16_t> blur_buffer;
@@ -137,6 +139,12 @@ public:
     PIXARR* MakePixarr();
     // A character that draws its own pixels: none in this system.
     PIXARR* RenderToPixarr() { return nullptr; }
+    // One step of blurring the coverage image with a vertical radius in pixels (the horizontal one
+    // is wider or narrower by the raster's pixel aspect, so that the blur is round on the display):
+    // one row per call, then one column per call; 0 while rows or columns remain, 1 when done or
+    // when either radius is below one pixel (nothing blurred). Call it with the same radius until
+    // it answers 1; SetState(3) starts it afresh.
+    int BlurStep(double radius);
 
 protected:
     // One step of the detail in hand, by its class (faces, edges, shadows, frames, underlines; any
@@ -152,8 +160,6 @@ protected:
     void RenderEdge(EDGE* edge);
     void RenderShadow(SHADOW* shadow);
 
-    // One step of blurring the filtered coverage; 1 when done. The blur is not applied yet.
-    virtual int BlurShell(XSHELL* shell, double blur) { return 1; }
     // Releases the shells of the detail in hand, its coverage image and the ring pieces; pass 0.
     void FreePassBuffers();
 

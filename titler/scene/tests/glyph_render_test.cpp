@@ -6,6 +6,7 @@
 #include <kavlo/TempRoot.h>
 #include <plat/Display.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,10 +86,11 @@ constexpr uint32_t kFace = 0xFFF0F0F0u;
 constexpr uint32_t kEdge = 0xFFD03020u;
 constexpr uint32_t kShadow = 0xFF000000u;
 
-// Renders one letter at (x, baseline) at size pixels an em; its arrays composed back to front
-// (the look's details are face, edge, shadow). Answers the advance in pixels.
+// Renders one letter at (x, baseline) at size pixels an em; its arrays composed back to front in
+// the colours of the look's details. Answers the advance in pixels.
 double SetLetter(FBUF& frame, FONT* font, LOOK* look, const RASTER& raster, uint16_t code, int x, int baseline,
-                 double size, std::vector<int>* painted) {
+                 double size, std::vector<int>* painted,
+                 const std::vector<uint32_t>& colours = {kFace, kEdge, kShadow}) {
     D4MATRIX m;
     m.SetScale(size, -size, 1);  // outlines have y up, frame buffers y down
     KPTR<LETTER_DESC> desc = new LETTER_DESC(m, raster, font, look, code);
@@ -96,9 +98,8 @@ double SetLetter(FBUF& frame, FONT* font, LOOK* look, const RASTER& raster, uint
     EXPECT_EQ(desc->RenderStep(1), 1);
     EXPECT_TRUE(GLYPH_DESC::IsRendered(desc));
     const std::vector<PIXARR*> arrays = desc->Arrays();
-    EXPECT_EQ(arrays.size(), 3u);
-    const uint32_t colours[3] = {kFace, kEdge, kShadow};
-    for (size_t i = arrays.size(); i-- > 0;) {
+    EXPECT_EQ(arrays.size(), colours.size());
+    for (size_t i = std::min(arrays.size(), colours.size()); i-- > 0;) {
         const PIXARR* a = arrays[i];
         if (a->Width() == 0)
             continue;
@@ -164,6 +165,68 @@ TEST(LetterRender, FaceEdgeAndShadowOfInstalledLettersIntoAFrameBuffer) {
     frame->SetDIBitsToDevice(screen, &area);
     ::ReleaseDC(nullptr, screen);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_letters_face_edge_shadow"), &area));
+}
+
+TEST(LetterRender, ABlurredShadowIsSoftAndTheFaceStaysSharp) {
+    RASTER raster;
+    raster.SetSize(720, 576, 4.0 / 3.0);
+    RASTER::Current() = raster;
+    KPTR<FONT> font = MakeFont("font typeface=\"DejaVu Sans\" bold=1");
+    ASSERT_TRUE(font && font->GetFace() && font->GetFace()->m_valid);
+    KPTR<FBUF> frame = new FBUF(720, 576);
+    frame->Fill(kSky);
+    // The same letter twice: on the left with a sharp shadow, on the right with blur 8 (16 pixels
+    // at 200 pixels an em).
+    const double size = 200;
+    const int baseline = 380;
+    std::vector<int> painted(2);
+    const std::vector<uint32_t> colours = {kFace, kShadow};
+    SetLetter(*frame, font, MakeLook({"face", "shadow direction=135 distance=8"}), raster, 'R', 80, baseline, size,
+              &painted, colours);
+    SetLetter(*frame, font, MakeLook({"face", "shadow direction=135 distance=8 blur=8"}), raster, 'R', 420, baseline,
+              size, &painted, colours);
+    EXPECT_EQ(painted, (std::vector<int>{2, 2}));
+
+    // Pixels that are neither sky, face nor full shadow: the anti-aliased rims, and on the right the
+    // shadow's soft band.
+    auto mixed = [&](int left, int right) {
+        int n = 0;
+        for (int y = 0; y < 576; y++)
+            for (int x = left; x < right; x++) {
+                const uint32_t p = frame->GetPixel(x, y);
+                n += p != kSky && p != kFace && p != kShadow;
+            }
+        return n;
+    };
+    const int sharp = mixed(0, 360), soft = mixed(360, 720);
+    EXPECT_GT(soft, 3 * sharp) << sharp << " " << soft;
+    // Below the letter's foot the blurred shadow fades out up to the radius beyond where the sharp
+    // one stops.
+    int sharpBottom = 0, softBottom = 0;
+    for (int y = 0; y < 576; y++)
+        for (int x = 0; x < 360; x++) {
+            if (frame->GetPixel(x, y) != kSky)
+                sharpBottom = std::max(sharpBottom, y);
+            if (frame->GetPixel(x + 340, y) != kSky)
+                softBottom = std::max(softBottom, y);
+        }
+    EXPECT_GE(softBottom - sharpBottom, 8);
+    EXPECT_LE(softBottom - sharpBottom, 16);
+    // The face over the shadow keeps its colour: the middle of the letter's stem is face in both.
+    int faceLeft = 0, faceRight = 0;
+    for (int y = 0; y < 576; y++)
+        for (int x = 0; x < 340; x++) {
+            faceLeft += frame->GetPixel(x, y) == kFace;
+            faceRight += frame->GetPixel(x + 340, y) == kFace;
+        }
+    EXPECT_NEAR(faceLeft, faceRight, faceLeft / 50);
+
+    HDC screen = ::GetDC(nullptr);
+    ASSERT_TRUE(screen);
+    RECT area{0, 0, 720, 576};
+    frame->SetDIBitsToDevice(screen, &area);
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_letter_blurred_shadow"), &area));
 }
 
 }  // namespace

@@ -627,6 +627,9 @@ public:
     uint16_t GetCharCode() override { return code; }
     void RenderNextDetail() override {
         if (!timed) {
+            blurred += GetState() == 3;
+            if (ticking)
+                plat::Clock::Advance(1);
             DNODE_RENDER::RenderNextDetail();
             return;
         }
@@ -640,16 +643,13 @@ public:
             ThrowGlyphException("bad outline");
         detail_index++;
     }
-    int BlurShell(XSHELL*, double) override {
-        blurred++;
-        return 1;
-    }
     KPTR<LOOK> m_look;
     KPTR<POLYDATA> outline;
     uint16_t code = 65;
     bool timed = false;
+    bool ticking = false;  // untimed steps that each take a millisecond
     int steps = 0;
-    int blurred = 0;
+    int blurred = 0;  // steps taken in the blur state
 };
 
 class TEST_GLYPH_DESC : public DNODE_GLYPH_DESC {
@@ -912,6 +912,260 @@ TEST_F(RenderState, CoverageArraysSitOnTheGlyphsReferencePoint) {
     r.SetState(2);
     EXPECT_TRUE(r.coverage.IsEmpty());
     EXPECT_EQ(r.filter_pass.row, 0);
+}
+
+// A coverage image of columns x rows cells, all 0.
+void BlankCoverage(DNODE_RENDER& r, int columns, int rows) {
+    r.coverage = COVERAGE_IMAGE{};
+    r.coverage.cells.assign(static_cast<size_t>(columns * rows), 0);
+    for (int i = 0; i < rows; i++)
+        r.coverage.rows.push_back(r.coverage.cells.data() + i * columns);
+    r.coverage.row_count = rows;
+    r.coverage.row_length = columns;
+}
+
+int64_t CoverageTotal(const COVERAGE_IMAGE& image) {
+    int64_t total = 0;
+    for (uint16_t c : image.cells)
+        total += c;
+    return total;
+}
+
+// Steps the blur to its end; answers the number of steps.
+int BlurToEnd(DNODE_RENDER& r, double radius) {
+    int steps = 1;
+    while (!r.BlurStep(radius)) {
+        steps++;
+        if (steps > 100000)
+            break;
+    }
+    return steps;
+}
+
+TEST_F(RenderState, TheBlurSpreadsAPointRoundOnTheDisplayRowsThenColumns) {
+    // One bright cell in a 41 x 31 image; the filter of box length n reaches n - 1 cells each way,
+    // n with a fraction. A raster of height x aspect / width = 0.9 widens the rows' radius by 1 / 0.9.
+    struct Case {
+        const char* name;
+        int width, height;  // of the owner's raster (none: square pixels)
+        double radius;
+        int across, down;   // cells reached either side of the point
+    } cases[] = {
+        {"radius 4: three cells", 0, 0, 4.0, 3, 3},
+        {"radius 4.5 blends toward box length 5", 0, 0, 4.5, 4, 4},
+        {"radius 1: box length 1 leaves the point", 0, 0, 1.0, 0, 0},
+        {"pixels of aspect 0.9: wider across", 100, 90, 9.0, 9, 8},
+    };
+    constexpr int kColumns = 41, kRows = 31, kX = 20, kY = 15, kPoint = 20000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+        if (c.width)
+            desc->m_raster.SetSize(c.width, c.height, 1.0);
+        DNODE_RENDER r(desc, D4MATRIX());
+        BlankCoverage(r, kColumns, kRows);
+        r.coverage.rows[kY][kX] = kPoint;
+        r.SetState(3);
+        EXPECT_EQ(BlurToEnd(r, c.radius), kRows + kColumns) << "one row or column a step";
+        EXPECT_TRUE(r.blur_buffer.empty()) << "the column buffer goes at the end";
+        EXPECT_EQ(r.BlurStep(c.radius), 1) << "finished stays finished";
+        int nonZero = 0;
+        for (int y = 0; y < kRows; y++)
+            for (int x = 0; x < kColumns; x++) {
+                const uint16_t v = r.coverage.rows[y][x];
+                const bool inside = std::abs(x - kX) <= c.across && std::abs(y - kY) <= c.down;
+                EXPECT_EQ(v != 0, inside) << x << "," << y;
+                nonZero += v != 0;
+                // Symmetric both ways.
+                EXPECT_EQ(v, r.coverage.rows[2 * kY - y][2 * kX - x]) << x << "," << y;
+            }
+        // Each pass truncates each cell it writes by less than one.
+        const int64_t total = CoverageTotal(r.coverage);
+        EXPECT_LE(total, kPoint);
+        EXPECT_GE(total, kPoint - 2 * nonZero);
+    }
+}
+
+TEST_F(RenderState, ABlurBelowOnePixelLeavesTheImageAsItWas) {
+    for (double radius : {0.0, 0.9, -3.0, std::nan("")}) {
+        SCOPED_TRACE(radius);
+        DNODE_RENDER r(nullptr, D4MATRIX());
+        BlankCoverage(r, 9, 7);
+        r.coverage.rows[3][4] = 5000;
+        const std::vector<uint16_t> before = r.coverage.cells;
+        r.SetState(3);
+        EXPECT_EQ(r.BlurStep(radius), 1) << "done at the first call";
+        EXPECT_EQ(r.coverage.cells, before);
+        EXPECT_TRUE(r.blur_buffer.empty());
+    }
+    // Pixels so narrow that the rows' radius falls below one: no blur either way.
+    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+    desc->m_raster.SetSize(10, 100, 1.0);
+    DNODE_RENDER r(desc, D4MATRIX());
+    BlankCoverage(r, 9, 7);
+    r.coverage.rows[3][4] = 5000;
+    const std::vector<uint16_t> before = r.coverage.cells;
+    r.SetState(3);
+    EXPECT_EQ(r.BlurStep(5), 1);
+    EXPECT_EQ(r.coverage.cells, before);
+    // No image: nothing to do.
+    DNODE_RENDER bare(nullptr, D4MATRIX());
+    bare.SetState(3);
+    EXPECT_EQ(bare.BlurStep(5), 1);
+}
+
+TEST_F(RenderState, ABlurredFaceSpreadsEvenlyAndKeepsItsCoverage) {
+    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+    desc->look = new LOOK;
+    desc->PrepareRender();
+    TEST_RENDER& r = *desc->m_render;
+    // The half-em square, 20 pixels a side, blurred by 4.5 pixels: box length 4 blended toward 5.
+    const double radius = 4.5;
+    XSHELL* shell = r.GetBaseShell();
+    ASSERT_TRUE(shell);
+    r.SetState(2);
+    while (!r.FilterPoints(shell, radius)) {
+    }
+    // A copy of the sharp image with rows of its own.
+    COVERAGE_IMAGE sharp = r.coverage;
+    for (int y = 0; y < sharp.row_count; y++)
+        sharp.rows[y] = sharp.cells.data() + y * sharp.row_length;
+    // The image's total, its centre of coverage and its spread (variance) in x and in y.
+    struct Moments {
+        double total = 0, x = 0, y = 0, xx = 0, yy = 0;
+    };
+    auto moments = [](const COVERAGE_IMAGE& image) {
+        Moments m;
+        for (int y = 0; y < image.row_count; y++)
+            for (int x = 0; x < image.row_length; x++) {
+                const double v = image.rows[y][x];
+                m.total += v;
+                m.x += v * x;
+                m.y += v * y;
+                m.xx += v * x * x;
+                m.yy += v * y * y;
+            }
+        m.x /= m.total;
+        m.y /= m.total;
+        m.xx = m.xx / m.total - m.x * m.x;
+        m.yy = m.yy / m.total - m.y * m.y;
+        return m;
+    };
+    const Moments before = moments(sharp);
+    r.SetState(3);
+    EXPECT_EQ(BlurToEnd(r, radius), r.coverage.row_count + r.coverage.row_length);
+    const Moments after = moments(r.coverage);
+    // Nothing lost beyond the truncation of each pass.
+    const double cells = static_cast<double>(r.coverage.row_count) * r.coverage.row_length;
+    EXPECT_LE(after.total, before.total);
+    EXPECT_GE(after.total, before.total - 2 * cells);
+    // Symmetric: the centre stays where it was. Spread by the radius: each axis gains the variance
+    // of the filter, half that of box length 4 (2.5) and half that of box length 5 (4).
+    EXPECT_NEAR(after.x, before.x, 0.02);
+    EXPECT_NEAR(after.y, before.y, 0.02);
+    EXPECT_NEAR(after.xx - before.xx, 3.25, 0.1);
+    EXPECT_NEAR(after.yy - before.yy, 3.25, 0.1);
+    // The square was mirrored top to bottom and stays so.
+    for (int y = 0; y < r.coverage.row_count; y++)
+        for (int x = 0; x < r.coverage.row_length; x++) {
+            const int my = static_cast<int>(std::lround(2 * before.y)) - y;
+            if (my >= 0 && my < r.coverage.row_count)
+                ASSERT_EQ(r.coverage.rows[y][x], r.coverage.rows[my][x]) << x << "," << y;
+        }
+    // The margins held the spread: the image's border is still clear.
+    for (int x = 0; x < r.coverage.row_length; x++)
+        EXPECT_EQ(r.coverage.rows[0][x] + r.coverage.rows[r.coverage.row_count - 1][x], 0);
+    for (int y = 0; y < r.coverage.row_count; y++)
+        EXPECT_EQ(r.coverage.rows[y][0] + r.coverage.rows[y][r.coverage.row_length - 1], 0);
+    // The middle is still fully covered; the square's corner is softened.
+    const int full = GetFilterKernel().full;
+    const int midX = static_cast<int>(before.x), midY = static_cast<int>(before.y);
+    EXPECT_GE(r.coverage.rows[midY][midX] + 1, full);
+    int cornerX = 0, cornerY = 0;  // the top left cell of the sharp image's fully covered block
+    for (int y = r.coverage.row_count - 1; y >= 0; y--)
+        for (int x = r.coverage.row_length - 1; x >= 0; x--)
+            if (sharp.rows[y][x] + 100 >= full && x <= midX && y <= midY)
+                cornerX = x, cornerY = y;
+    EXPECT_LT(r.coverage.rows[cornerY][cornerX] + full / 10, sharp.rows[cornerY][cornerX]);
+}
+
+TEST_F(RenderState, ABlurredDetailRendersOverSeveralSlices) {
+    // Each step takes a millisecond: the filter and the blur's rows and columns outlast a slice.
+    auto render = [](bool sliced, int* slices, int* blurSteps) {
+        KPTR<TEST_GLYPH_DESC> desc = Desc({"face blur=10", "shadow blur=20"}, false);
+        desc->CreateGlyph();
+        desc->m_render->ticking = true;
+        *slices = 0;
+        while (!GLYPH_DESC::IsRendered(desc) && *slices < 1000) {
+            EXPECT_EQ(desc->RenderStep(sliced ? 0 : 1), 1);
+            ++*slices;
+        }
+        *blurSteps = desc->blurred;
+        return desc;
+    };
+    int slices = 0, blurSteps = 0, once = 0, onceSteps = 0;
+    KPTR<TEST_GLYPH_DESC> sliced = render(true, &slices, &blurSteps);
+    KPTR<TEST_GLYPH_DESC> whole = render(false, &once, &onceSteps);
+    EXPECT_GT(slices, 2);
+    EXPECT_EQ(once, 1);
+    ASSERT_EQ(sliced->ArrayCount(), 2);
+    ASSERT_EQ(whole->ArrayCount(), 2);
+    // One blur step per row and column of each detail's image.
+    int lines = 0;
+    for (PIXARR* a : sliced->Arrays())
+        lines += a->Width() + a->Height();
+    EXPECT_EQ(blurSteps, lines);
+    EXPECT_EQ(onceSteps, lines);
+    // Sliced or at once, the same pixels.
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        PIXARR* a = sliced->Arrays()[i];
+        PIXARR* b = whole->Arrays()[i];
+        ASSERT_EQ(a->Width(), b->Width());
+        ASSERT_EQ(a->Height(), b->Height());
+        KPTR<FBUF> fa = new FBUF(a->Width(), a->Height());
+        KPTR<FBUF> fb = new FBUF(b->Width(), b->Height());
+        fa->Fill(0xFF000000u);
+        fb->Fill(0xFF000000u);
+        RECT at{0, 0, a->Width(), a->Height()};
+        a->MonoComposeFbuf(fa, 0xFFFFFFFFu, &at);
+        b->MonoComposeFbuf(fb, 0xFFFFFFFFu, &at);
+        int soft = 0;
+        for (int y = 0; y < a->Height(); y++)
+            for (int x = 0; x < a->Width(); x++) {
+                ASSERT_EQ(fa->GetPixel(x, y), fb->GetPixel(x, y)) << x << "," << y;
+                const uint32_t v = fa->GetPixel(x, y) & 0xFF;
+                soft += v > 0 && v < 0xFF;
+            }
+        // Blurred: a wide band of partial cover, not a one-pixel anti-aliased rim.
+        EXPECT_GT(soft, 4 * (a->Width() + a->Height()));
+    }
+}
+
+TEST_F(RenderState, BlursBeyondAnyImageFailTheGlyphAndNonNumbersDoNotBlur) {
+    // A detail read from a file may carry any blur: one far beyond what an image can hold ends the
+    // glyph with the memory error, a non-number paints the detail sharp.
+    struct Case {
+        const char* name;
+        double blur;
+        int failed;
+        const char* status;
+    } cases[] = {
+        {"a blur of a trillion per cent", 1e12, 1, "glyph: not enough memory available"},
+        {"an infinite blur", HUGE_VAL, 1, "glyph: not enough memory available"},
+        {"not a number", std::nan(""), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KPTR<TEST_GLYPH_DESC> desc = Desc({"face"}, false);
+        desc->look->GetDetail(0)->m_blur = c.blur;
+        desc->CreateGlyph();
+        StatusStore("");
+        EXPECT_EQ(desc->RenderStep(1), 1);
+        EXPECT_EQ(desc->m_failed, c.failed);
+        EXPECT_STREQ(StatusBuffer(), c.status);
+        EXPECT_EQ(desc->PaintedCount(), 1 - c.failed);
+    }
 }
 
 TEST_F(RenderState, DetailsThatCannotBePaintedFailTheGlyph) {
