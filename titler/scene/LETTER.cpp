@@ -580,6 +580,15 @@ D4MATRIX LETTER::CurveMatrix() {
     return m;
 }
 
+POLYDATA* LETTER::GetOutline() {
+    if (!m_font)
+        return nullptr;
+    TFCHAR* character = m_font->GetTfchar(m_glyphCode ? m_glyphCode : m_code);
+    return character ? character->GetOutline() : nullptr;
+}
+
+BOOL LETTER::HasOutline() { return !Is(LF_CONTROL) && GetOutline() && GetDoc() && m_font && GetLook(); }
+
 void LETTER::Render(KGEN_RENDERER* renderer) {
     if (Is(LF_CONTROL) || (m_code == ' ' && Is(LF_WRAP_BREAK)))
         return;

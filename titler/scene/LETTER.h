@@ -200,6 +200,11 @@ public:
     // Whether the letter reads right to left in a horizontal row.
     BOOL IsRtlChar() const { return m_direction == 2; }
 
+    // The outline of the glyph's typeface character, or null.
+    POLYDATA* GetOutline() override;
+    // Not a control letter, with an outline, a document, a font and a look.
+    BOOL HasOutline() override;
+
     // Control letters and wrap-break spaces draw nothing.
     void Render(KGEN_RENDERER* renderer) override;
     int PrepareShaders(KGEN_RENDERER* renderer) override;

@@ -9,7 +9,9 @@
 #include "lang/KValues.h"
 #include "letter_field_kit.h"
 #include "scene/CharacterClasses.h"
+#include "scene/FACE.h"
 #include "scene/GlyphCodes.h"
+#include "scene/NODE_BOUNDS.h"
 #include "scene/TYPEFACE.h"
 
 namespace {
@@ -371,6 +373,41 @@ TEST_F(GlyphCodes, RotatedColumnsSetKanaByTheLineHeight) {
     EXPECT_EQ(l[0]->m_layoutMode, 4);
     EXPECT_DOUBLE_EQ(l[0]->m_dy, -l[0]->GetLineHeight() * sy);
     EXPECT_DOUBLE_EQ(l[1]->m_dy, -l[1]->m_advance * sy);
+}
+
+// ---- bounds of letters -------------------------------------------------------------------------
+
+TEST_F(GlyphCodes, AFaceIsStretchedToTheLineForLettersOfInstalledFaces) {
+    plat::SetAnsiCodePage(1252);
+    KPTR<LOOK> look(new LOOK);
+    look->AddDetail(new FACE);
+    FIELD* field = Field();
+    Put(field, u"a", font, look);
+    field->UpdateLayout();
+    LETTER* a = field->GetFirstLetter(FALSE);
+    ASSERT_TRUE(a->GetOutline());
+    NODE_BOUNDS bounds(a, 1, nullptr);
+    const WRECT own = bounds.Compute(a, 0, nullptr, 1, nullptr);
+    EXPECT_EQ(bounds.extend_to_line, 0);
+    const WRECT line = bounds.Compute(a, 1, nullptr, 1, nullptr);
+    EXPECT_EQ(bounds.extend_to_line, 1);
+    // An 'a' reaches neither the ascent nor the descent of its line.
+    EXPECT_DOUBLE_EQ(line.top, a->GetAscent() * a->GetLineHeight());
+    EXPECT_DOUBLE_EQ(line.bottom, a->GetDescent() * a->GetLineHeight());
+    EXPECT_GT(line.top, own.top);
+    EXPECT_LT(line.bottom, own.bottom);
+    EXPECT_DOUBLE_EQ(line.left, own.left);
+    EXPECT_DOUBLE_EQ(line.right, own.right);
+    // The characters of a face file keep their own boxes.
+    font->GetFace()->m_fromFile = 1;
+    bounds.Compute(a, 1, nullptr, 1, nullptr);
+    EXPECT_EQ(bounds.extend_to_line, 0);
+    font->GetFace()->m_fromFile = 0;
+    // Nodes other than letters are never stretched.
+    KPTR<LETTER> loose(new LETTER('a', nullptr, look, 0, 0, 1));
+    loose->SetFont(nullptr);
+    bounds.Compute(loose, 1, nullptr, 1, nullptr);
+    EXPECT_EQ(bounds.extend_to_line, 0);
 }
 
 }  // namespace
