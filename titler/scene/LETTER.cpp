@@ -148,7 +148,7 @@ ACTION* LETTER::MakeAction() {
         kval_set_int(GetParent() != nullptr, &v[i++]);
         return newline ? make_action(ROUTINE(cmd_newline), v, i) : make_action(ROUTINE(cmd_text_control), v, i);
     }
-    if (kframe_learn_mode() && m_code < 255 && m_code > ' ') {
+    if (kframe_learn_mode() && m_code < 255 && IsWordCharacter(m_code)) {
         const char text[2] = {static_cast<char>(m_code), 0};
         kval_set_string(text, &v[0]);
         kval_set_int(0, &v[5]);

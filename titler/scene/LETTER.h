@@ -124,6 +124,8 @@ public:
     // goes on, else its draw mode (3 or 4).
     static int IsVisible(LETTER* letter);
     int GetDrawMode() const override { return m_drawMode; }
+    // A changed draw mode redraws the letter's screen area.
+    void UpdateDetails() override;
 
     // ---- font and metrics ----
     FONT* GetFont() const { return m_font; }

@@ -1,5 +1,6 @@
 #include "scene/LineRuns.h"
 
+#include "render/KGEN_DOC.h"
 #include "render/LOOK.h"
 #include "scene/FRAME.h"
 #include "scene/UNDERLINE.h"
@@ -92,4 +93,12 @@ int LETTER::IsVisible(LETTER* letter) {
         return 1;
     letter->m_drawMode = letter->m_drawMode == DRAW_RUN_FIRST ? DRAW_ALONE : DRAW_RUN_LAST;
     return letter->m_drawMode;
+}
+
+void LETTER::UpdateDetails() {
+    DNODE::UpdateDetails();
+    if (m_drawMode != m_drawnMode) {
+        m_drawnMode = m_drawMode;
+        KGEN_DOC::AddChangedBox(GetDoc(), GetScreenRect());
+    }
 }

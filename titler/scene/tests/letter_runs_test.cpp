@@ -425,6 +425,10 @@ TEST_F(LineRuns, TheLayoutSetsDrawModes) {
     for (LETTER* l : Letters(field))
         laidOut.push_back(l->GetDrawMode());
     EXPECT_EQ(laidOut, (std::vector<int>{1, 3, 4, 4, 4}));
+    // The details take the new draw mode as drawn.
+    LETTER* b = Letters(field)[1];
+    b->UpdateDetails();
+    EXPECT_EQ(b->m_drawnMode, 3);
 }
 
 TEST_F(LineRuns, RunsOfOneDetail) {
