@@ -93,6 +93,8 @@ public:
     // Replaces the glyph description and takes a new glyph stamp.
     void SetGlyph(GLYPH_DESC* desc);
     void RestampGlyph() { m_glyphStamp = next_kobj_id(); }
+    // The bounds are recomputed at the next update.
+    void ResetBoundsStamp() { m_boundsStamp = 0; }
     uint32_t GetGlyphStamp() const { return m_glyphStamp; }
     GLYPH* GetCachedGlyph() const { return m_glyph ? m_glyph->GetGlyph() : nullptr; }
     // Whether the glyph description goes with the node into the document's archive: only under a
