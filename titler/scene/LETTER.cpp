@@ -1,5 +1,7 @@
 #include "scene/LETTER.h"
 
+#include "render/GLYPH_DESC.h"
+
 #include <cmath>
 
 #include "app/STYLE_DOC.h"
@@ -1005,3 +1007,19 @@ const K_BINDING kLetterBindings[] = {
 }  // namespace
 
 void register_letter_commands() { k_plug_commands(kLetterBindings); }
+
+void LETTER::Apply(KOBJ* replacement) {
+    auto* other = dynamic_cast<LETTER*>(replacement);
+    if (!other)
+        return;
+    Changed();
+    GLYPH_DESC* glyph = GetGlyphDesc();
+    const auto same = [](const KOBJ* a, const KOBJ* b) { return a == b || (a && b && a->IsEqual(b)); };
+    if (glyph && GLYPH_DESC::IsRendered(glyph) && same(other->GetFont(), GetFont()) &&
+        same(other->GetLook(), GetLook())) {
+        other->SetGlyph(glyph);
+        other->m_drawnMode = m_drawnMode;
+    }
+    HandScreenRectTo(other);
+    SetGlyph(nullptr);
+}

@@ -129,6 +129,9 @@ public:
 
     // ---- font and metrics ----
     FONT* GetFont() const { return m_font; }
+    // Hands the rendered state to the letter that replaces this one in an edit: its glyph when
+    // rendered and the fonts and looks are equal, and always the screen rectangle.
+    void Apply(KOBJ* replacement) override;
     // Takes the font (counted), without undo.
     void SetFont(FONT* font);
     // Copy on write before a change of the font.
