@@ -1,4 +1,5 @@
 #include "scene/DNODE.h"
+#include "scene/Selection.h"
 
 #include "app/DEBUG_OPTIONS.h"
 
@@ -921,5 +922,6 @@ void register_scene_commands() {
     k_plug_commands(kSceneBindings);
     register_layer_commands();
     register_field_commands();
+    register_selection_commands();
     k_plug_sysvar("root", sysvar_root_get, sysvar_root_set, nullptr);
 }
