@@ -261,7 +261,7 @@ void KGEN_DOC::ForEachInScopeText(int scope, const std::function<void(DNODE*)>& 
             operation(node);
             if (field && node->IsSelected()) {
                 skipping = TRUE;
-                skipUntil = node->NextOutside(FALSE);
+                skipUntil = node->GetNext() ? node->GetNext() : node->NextOutside(FALSE);
                 if (!skipUntil)
                     break;
             }
