@@ -269,13 +269,13 @@ void AttachNode(KOBJ* node, KOBJ* parent, int insert, const void* routine) {
         KGEN_DOC* doc = GetCurrentKgenDoc();
         if (!doc)
             return;
+        // The focus object is only held while a node hierarchy is being made; otherwise the node
+        // goes under the current object, or the root.
         to = doc->GetFocusObject();
-        if (!to) {
+        if (!to)
             to = dynamic_cast<DNODE*>(doc->GetCurrentObject());
-            if (!to)
-                to = doc->GetRoot();
-            doc->SetFocusObject(to);
-        }
+        if (!to)
+            to = doc->GetRoot();
         if (!to)
             return;
     }

@@ -427,3 +427,27 @@ TEST_F(Selection, SplinesOverNodeHierarchies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Selection, PinnedScaleOfLettersKeepsTheirCorner) {
+    FIELD* field = Field("ab cd");
+    std::vector<LETTER*> l = Letters(field);
+    doc->SetCurrentObject(field);
+    ASSERT_TRUE(doc->IsLetterScope());
+    l[3]->SetSelected(TRUE);
+    l[4]->SetSelected(TRUE);
+    field->GetRowCount();
+    WRECT before, after;
+    doc->GetScopeRect(before);
+    Exec("scale s=2 pin=sw");
+    field->GetRowCount();
+    doc->GetScopeRect(after);
+    EXPECT_NEAR(after.left, before.left, 1e-6);
+    EXPECT_NEAR(after.bottom, before.bottom, 1e-6);
+    EXPECT_GT(after.right - after.left, before.right - before.left);
+    // The selection the command worked on is kept.
+    EXPECT_EQ(Selected(field), "cd");
+}
+
+}  // namespace
