@@ -424,6 +424,31 @@ TEST_F(Selection, SplinesOverNodeHierarchies) {
     dynamic_cast<DNODE*>(Eval("$d").Get())->AddLastChild(dynamic_cast<DNODE*>(Eval("$d2").Get()));
     EXPECT_NE(Failure("spline lineto $a $d").find("Spline hierarchy mismatch, child 2 of knot 2"), std::string::npos)
         << k_message_buffer();
+
+    // Run from the letter-animation and keyframe macro files, the mismatch is told in their terms.
+    struct Named {
+        const char* file;
+        const char* text;
+    } named[] = {{"halo_anim", "Keyframe mismatch, letter 2 of keyframe 2"},
+                 {"a.keyframe", "Keyframe mismatch, node 2 of keyframe 2"}};
+    for (const Named& n : named) {
+        {
+            CFile file(n.file, CFile::modeCreate | CFile::modeWrite);
+            const char text[] = "spline lineto $a $c\n";
+            file.Write(text, sizeof text - 1);
+        }
+        std::string message;
+        try {
+            run_kfile(nullptr, n.file, n.file);
+            k_play();
+        } catch (CException* e) {
+            e->Delete();
+            message = k_message_buffer();
+        }
+        k_unwind_frames(3);
+        CFile::Remove(n.file);
+        EXPECT_NE(message.find(n.text), std::string::npos) << n.file << ": " << message;
+    }
 }
 
 }  // namespace
