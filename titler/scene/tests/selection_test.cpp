@@ -476,3 +476,49 @@ TEST_F(Selection, PinnedScaleOfLettersKeepsTheirCorner) {
 }
 
 }  // namespace
+
+namespace {
+
+int Routine() { return 0; }
+
+TEST_F(Selection, OriginWidthHeightAndTreeLinks) {
+    DNODE* n = Node();
+    n->SetSelected(TRUE);
+    doc->SetCurrentObject(n);
+    Exec("origin x=2 y=3");
+    Exec("origin x=2 y=3");  // set, not moved
+    EXPECT_DOUBLE_EQ(n->GetTform(FALSE)->values.ox, 2);
+    EXPECT_DOUBLE_EQ(n->GetTform(FALSE)->values.oy, 3);
+    Exec("width width=5");
+    Exec("height height=2");
+    EXPECT_NEAR(n->GetBoxRect().right - n->GetBoxRect().left, 5, 1e-9);
+    EXPECT_NEAR(n->GetBoxRect().top - n->GetBoxRect().bottom, 2, 1e-9);
+
+    // Only display nodes are linked into the tree.
+    const void* routine = reinterpret_cast<const void*>(&Routine);
+    KPTR<TFORM> notNode = new TFORM;
+    for (auto call : {+[](KOBJ* o, const void* r) { AttachNode(o, nullptr, 0, r); },
+                      +[](KOBJ* o, const void* r) {
+                          KPTR<DNODE> d = new DNODE;
+                          AttachNode(d, o, 0, r);
+                      },
+                      +[](KOBJ* o, const void* r) { RemoveNode(o, 1, r); }}) {
+        std::string message;
+        try {
+            call(notNode, routine);
+        } catch (CException* e) {
+            e->Delete();
+            message = k_message_buffer();
+        }
+        EXPECT_NE(message.find("Node required"), std::string::npos) << message;
+        k_unwind_frames(3);
+    }
+    // Without a parent a node goes under the current object; removal kind 1 detaches it.
+    KPTR<DNODE> child = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
+    AttachNode(child, nullptr, 0, routine);
+    EXPECT_EQ(child->GetParent(), n);
+    RemoveNode(child, 1, routine);
+    EXPECT_FALSE(child->GetParent());
+}
+
+}  // namespace
