@@ -93,20 +93,30 @@ void PinnedScale(KGEN_DOC* doc, BOOL size, int pin, double s, double sx, double 
         return;
     if (doc->IsLetterScope()) {
         FIELD* field = static_cast<FIELD*>(GetCurrentLayer(doc));
+        // The letters of a named scope are selected for the whole command, so that the corner is
+        // measured on them before and after; like any named scope they end unselected.
+        const bool named = what != 31;
+        if (named) {
+            if (doc->GetFirstSelected())
+                doc->SelectAll(0);
+            doc->Select(what);
+        }
         const int rows = field->GetRowCount();
         WRECT before, after;
         doc->GetScopeRect(before);
-        doc->ForEachInScope(what, NODE_FUNCTOR(size ? NODE_FUNCTOR::SIZE : NODE_FUNCTOR::SCALE,
-                                               {s, sx, sy, 1.0}, 1));
+        doc->ForEachInScope(31, NODE_FUNCTOR(size ? NODE_FUNCTOR::SIZE : NODE_FUNCTOR::SCALE,
+                                             {s, sx, sy, 1.0}, 1));
         doc->SyncFieldStyles();
         doc->GetScopeRect(after);
         // Letters that wrapped onto another row are not pulled back.
-        if (field->GetRowCount() != rows)
-            return;
-        double bx, by, ax, ay;
-        Corner(before, pin, &bx, &by);
-        Corner(after, pin, &ax, &ay);
-        doc->ForEachInScope(what, NODE_FUNCTOR(NODE_FUNCTOR::MOVE, {-(ax - bx), -(ay - by), 0.0}, 1));
+        if (field->GetRowCount() == rows) {
+            double bx, by, ax, ay;
+            Corner(before, pin, &bx, &by);
+            Corner(after, pin, &ax, &ay);
+            doc->ForEachInScope(31, NODE_FUNCTOR(NODE_FUNCTOR::MOVE, {-(ax - bx), -(ay - by), 0.0}, 1));
+        }
+        if (named && doc->GetFirstSelected())
+            doc->SelectAll(0);
         return;
     }
     static const NODE_FUNCTOR::Kind kScale[] = {NODE_FUNCTOR::SCALE_SW, NODE_FUNCTOR::SCALE_SE,

@@ -473,6 +473,26 @@ TEST_F(Selection, PinnedScaleOfLettersKeepsTheirCorner) {
     EXPECT_GT(after.right - after.left, before.right - before.left);
     // The selection the command worked on is kept.
     EXPECT_EQ(Selected(field), "cd");
+
+    // A named scope: the word is measured while it is selected, and left unselected.
+    Exec("select what=clear");
+    field->SetCursorLetter(l[0]);
+    doc->SetCurrentObject(field);
+    l[0]->SetSelected(TRUE);
+    l[1]->SetSelected(TRUE);
+    field->GetRowCount();
+    doc->GetScopeRect(before);
+    Exec("select what=clear");
+    doc->SetCurrentObject(field);
+    Exec("scale s=2 pin=sw what=word");
+    EXPECT_EQ(doc->m_selectedCount, 0);
+    l[0]->SetSelected(TRUE);
+    l[1]->SetSelected(TRUE);
+    field->GetRowCount();
+    doc->GetScopeRect(after);
+    EXPECT_NEAR(after.left, before.left, 1e-6);
+    EXPECT_NEAR(after.bottom, before.bottom, 1e-6);
+    EXPECT_GT(after.right - after.left, before.right - before.left);
 }
 
 }  // namespace
