@@ -366,6 +366,11 @@ TEST_F(Selection, EnterAndLeaveWalkTheTree) {
     EXPECT_EQ(doc->GetCurrentObject(), last);
     Exec("}");
     EXPECT_EQ(doc->GetCurrentObject(), parent);
+    // Steps by relation letter: 'd' the first child node, 'r' its next sibling, 's' the start.
+    EXPECT_EQ(FindNode('d', nullptr, 0, FALSE), first);
+    EXPECT_EQ(FindNode('r', nullptr, 0, FALSE), last);
+    EXPECT_EQ(FindNode('r', nullptr, 0, FALSE), last);  // nothing further: stays
+    EXPECT_EQ(FindNode('s', parent, 0, FALSE), parent);
 
     KVAL value;
     kval_set_object(first, &value);
