@@ -12,6 +12,8 @@
 #include "scene/MA_NEWLINE.h"
 #include "scene/MA_QUAD.h"
 #include "scene/MA_TAB.h"
+#include "scene/MA_TABLIST.h"
+#include "scene/LETTER.h"
 
 IMPLEMENT_DYNAMIC(MARKER, KOBJ)
 IMPLEMENT_KCLASS(MARKER, "makr")
@@ -49,6 +51,10 @@ BOOL MARKER::Place(const D4MATRIX& viewMatrix) {
     quad_bounds(m_quad, m_bounds);
     m_axisAligned = quad_is_rect(m_quad) ? 1 : 0;
     return m_axisAligned;
+}
+
+double MarkerLetterWidth(const LETTER* letter) {
+    return letter ? letter->m_advance - 2 * letter->m_centerOffset : 0;
 }
 
 BOOL MARKER::HitTest(const RECT& rect) const {
@@ -163,6 +169,7 @@ void register_marker_kclasses() {
     register_kclass(KCLASS_RECORD(MA_IBEAM));
     register_kclass(KCLASS_RECORD(MA_NEWLINE));
     register_kclass(KCLASS_RECORD(MA_TAB));
+    register_kclass(KCLASS_RECORD(MA_TABLIST));
     register_kclass(KCLASS_RECORD(MA_FIELD));
     register_kclass(KCLASS_RECORD(MA_BASELINE));
 }
