@@ -6,6 +6,7 @@
 #include "lang/KStrings.h"
 #include "lang/KUtil.h"
 #include "scene/DNODE.h"
+#include "scene/FIELD.h"
 #include "scene/MA_BASELINE.h"
 #include "scene/MA_FIELD.h"
 #include "scene/MA_IBEAM.h"
@@ -25,8 +26,18 @@ MARKER::MARKER(const KCLASS_REC* record) : KOBJ(record) {
 
 MARKER::MARKER(const KCLASS_REC* record, DNODE* node) : MARKER(record) {
     m_node = node;
-    if (node)
+    if (!node)
+        return;
+    // A letter places itself in its field (row, glyph and fitting), not by a transform of its own.
+    auto* letter = dynamic_cast<LETTER*>(node);
+    FIELD* field = letter ? letter->GetField() : nullptr;
+    if (field) {
+        D4MATRIX fieldMatrix;
+        field->GetWorldMatrix(fieldMatrix);
+        letter->GetMatrix().Product(m_nodeMatrix, fieldMatrix);
+    } else {
         node->GetWorldMatrix(m_nodeMatrix);
+    }
 }
 
 MARKER::MARKER(const KCLASS_REC* record, const WRECT& box, const D4MATRIX& nodeMatrix, int selected)

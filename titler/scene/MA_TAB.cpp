@@ -27,7 +27,7 @@ MA_TAB::MA_TAB(LETTER* letter) : MARKER(KCLASS_RECORD(MA_TAB), letter) {
     if (code == 5)
         m_tabKind = TAB_CENTER;
     else if (code == 9)
-        m_tabKind = field && field->GetTabCount() > 0 ? static_cast<int>(field->GetTabStop(GetTabIndex(letter)).kind) : static_cast<int>(TAB_LEFT);
+        m_tabKind = field ? static_cast<int>(field->GetTabStop(GetTabIndex(letter)).kind) : static_cast<int>(TAB_LEFT);
     else
         m_tabKind = static_cast<int>(code);
     FONT* font = letter->GetFont();
