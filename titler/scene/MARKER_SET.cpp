@@ -6,6 +6,7 @@
 #include "app/PREFERENCE.h"
 #include "imaging/FBUF.h"
 #include "lang/KRect.h"
+#include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
@@ -75,6 +76,7 @@ void MARKER_SET::CollectMarkers() {
     KGEN_DOC* doc = m_view ? m_view->GetDocument() : nullptr;
     if (!doc)
         return;
+    m_walkField = nullptr;
     for (KNODE* node = doc->GetRoot(); node;) {
         if (auto* dnode = dynamic_cast<DNODE*>(node)) {
             dnode->BuildMarkers(this);
@@ -277,6 +279,8 @@ void MARKER_SET::BuildFieldMarkers(FIELD* field, KGEN_DOC* doc) {
         else
             Keep(new MA_HANDLE(field));
     }
+    m_walkField = field;
+    m_walkMarkLetters = MarkLetters(field, doc);
     if (preference->m_fieldBox) {
         Keep(new MA_FIELD(field));
         if (field->GetBaseline())
@@ -293,11 +297,38 @@ void MARKER_SET::BuildFieldMarkers(FIELD* field, KGEN_DOC* doc) {
     }
 }
 
+int MARKER_SET::MarkLetters(FIELD* field, KGEN_DOC* doc) {
+    // A small single block of marked letters in the current field is shown by the handle alone;
+    // anything else marks each letter.
+    if (doc->m_selectedCount <= 0 || field->IsSelected() || doc->GetCurrentField(FALSE) != field)
+        return 1;
+    WRECT bounds;
+    if (field->GetSelectionBounds(&bounds) != 0)
+        return 1;
+    D4MATRIX world;
+    field->GetWorldMatrix(world);
+    bounds.Transform(world);
+    const CANVAS& canvas = CANVAS::Current();
+    const double limit = 0.1 * (canvas.top - canvas.bottom);
+    if (bounds.right - bounds.left > limit || bounds.top - bounds.bottom > limit)
+        return 1;
+    // One block: the marked letters follow one another (a block across row ends is one run of
+    // letters).
+    int runs = 0;
+    BOOL inRun = FALSE;
+    for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next()) {
+        if (l->IsSelected() && !inRun)
+            runs++;
+        inRun = l->IsSelected();
+    }
+    return runs == 1 ? 0 : 1;
+}
+
 void MARKER_SET::BuildLetterMarkers(LETTER* letter, KGEN_DOC* doc) {
     FIELD* field = letter->GetField();
     if (!field)
         return;
-    const BOOL marked = letter->IsSelected();
+    const BOOL marked = letter->IsSelected() && (field != m_walkField || m_walkMarkLetters);
     if (!marked && (!letter->Is(LF_BREAK) || doc->GetCurrentField(FALSE) != field))
         return;
     PREFERENCE* preference = GetPreference();

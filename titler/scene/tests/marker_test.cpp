@@ -913,3 +913,36 @@ TEST_F(TextMarkers, TheTreeWalkShowsTextMarkersByThePreferencesAndKeepsThemWhile
     EXPECT_EQ(kinds(set), (std::vector<std::string>{"MA_FIELD", "MA_NEWLINE", "MA_QUAD", "MA_SAFE", "MA_TAB",
                                                      "MA_TABLIST"}));
 }
+
+TEST_F(TextMarkers, ASmallSingleBlockOfMarkedLettersIsShownByTheHandleAlone) {
+    field->SetText("abcd");
+    std::vector<LETTER*> letters = Letters();
+    auto count = [](const MARKER_SET& set, const char* kind) {
+        return std::count_if(set.GetMarkers().begin(), set.GetMarkers().end(), [kind](const KPTR<MARKER>& m) {
+            return std::string(m->GetRuntimeClass()->m_lpszClassName) == kind;
+        });
+    };
+    struct CASE {
+        const char* what;
+        double canvasHeight;
+        std::vector<int> marked;
+        long hatched;
+    } cases[] = {
+        // Letters of 1.2 by 3 units: a tenth of a 60-unit canvas takes two, not of a 6-unit one.
+        {"one block, small", 60, {1, 2}, 0},
+        {"one block, large", 6, {1, 2}, 2},
+        {"two blocks", 60, {0, 2}, 2},
+    };
+    for (const CASE& c : cases) {
+        CANVAS::Current().Set(c.canvasHeight, 4.0 / 3);
+        for (LETTER* l : letters)
+            l->m_selected = FALSE;
+        for (int i : c.marked)
+            letters[static_cast<size_t>(i)]->m_selected = TRUE;
+        doc->m_selectedCount = static_cast<int>(c.marked.size());
+        MARKER_SET set(&view);
+        set.Rebuild();
+        EXPECT_EQ(count(set, "MA_MARKED"), c.hatched) << c.what;
+        EXPECT_EQ(count(set, "MA_HANDLE"), 1) << c.what;
+    }
+}
