@@ -6,12 +6,15 @@
 #include "lang/KStrings.h"
 #include "lang/KUtil.h"
 #include "scene/DNODE.h"
+#include "scene/FIELD.h"
 #include "scene/MA_BASELINE.h"
 #include "scene/MA_FIELD.h"
 #include "scene/MA_IBEAM.h"
 #include "scene/MA_NEWLINE.h"
 #include "scene/MA_QUAD.h"
 #include "scene/MA_TAB.h"
+#include "scene/MA_TABLIST.h"
+#include "scene/LETTER.h"
 
 IMPLEMENT_DYNAMIC(MARKER, KOBJ)
 IMPLEMENT_KCLASS(MARKER, "makr")
@@ -23,8 +26,18 @@ MARKER::MARKER(const KCLASS_REC* record) : KOBJ(record) {
 
 MARKER::MARKER(const KCLASS_REC* record, DNODE* node) : MARKER(record) {
     m_node = node;
-    if (node)
+    if (!node)
+        return;
+    // A letter places itself in its field (row, glyph and fitting), not by a transform of its own.
+    auto* letter = dynamic_cast<LETTER*>(node);
+    FIELD* field = letter ? letter->GetField() : nullptr;
+    if (field) {
+        D4MATRIX fieldMatrix;
+        field->GetWorldMatrix(fieldMatrix);
+        letter->GetMatrix().Product(m_nodeMatrix, fieldMatrix);
+    } else {
         node->GetWorldMatrix(m_nodeMatrix);
+    }
 }
 
 MARKER::MARKER(const KCLASS_REC* record, const WRECT& box, const D4MATRIX& nodeMatrix, int selected)
@@ -49,6 +62,10 @@ BOOL MARKER::Place(const D4MATRIX& viewMatrix) {
     quad_bounds(m_quad, m_bounds);
     m_axisAligned = quad_is_rect(m_quad) ? 1 : 0;
     return m_axisAligned;
+}
+
+double MarkerLetterWidth(const LETTER* letter) {
+    return letter ? letter->m_advance - 2 * letter->m_centerOffset : 0;
 }
 
 BOOL MARKER::HitTest(const RECT& rect) const {
@@ -163,6 +180,7 @@ void register_marker_kclasses() {
     register_kclass(KCLASS_RECORD(MA_IBEAM));
     register_kclass(KCLASS_RECORD(MA_NEWLINE));
     register_kclass(KCLASS_RECORD(MA_TAB));
+    register_kclass(KCLASS_RECORD(MA_TABLIST));
     register_kclass(KCLASS_RECORD(MA_FIELD));
     register_kclass(KCLASS_RECORD(MA_BASELINE));
 }

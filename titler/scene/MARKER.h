@@ -81,6 +81,10 @@ void MarkerPolygon(HDC dc, const POINT* points, int count);
 // clipped to visible.
 void MarkerHatch(HDC dc, const RECT& bounds, const RECT& visible);
 
+class LETTER;
+// The width a letter's markers take: its advance, less the centring offsets of a monospace cell.
+double MarkerLetterWidth(const LETTER* letter);
+
 // Registers the marker kinds the nodes do not register themselves.
 void register_marker_kclasses();
 

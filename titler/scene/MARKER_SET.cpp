@@ -3,10 +3,22 @@
 #include <algorithm>
 
 #include "app/DEBUG_OPTIONS.h"
+#include "app/PREFERENCE.h"
 #include "imaging/FBUF.h"
 #include "lang/KRect.h"
+#include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "scene/DNODE.h"
+#include "scene/FIELD.h"
+#include "scene/LETTER.h"
+#include "scene/MA_BASELINE.h"
+#include "scene/MA_FIELD.h"
+#include "scene/MA_IBEAM.h"
+#include "scene/MA_MARKED.h"
+#include "scene/MA_NEWLINE.h"
+#include "scene/MA_QUAD.h"
+#include "scene/MA_TAB.h"
+#include "scene/MA_TABLIST.h"
 #include "scene/MARKER_VIEW.h"
 #include "scene/MA_HANDLE.h"
 #include "scene/MA_SAFE.h"
@@ -64,9 +76,15 @@ void MARKER_SET::CollectMarkers() {
     KGEN_DOC* doc = m_view ? m_view->GetDocument() : nullptr;
     if (!doc)
         return;
+    m_walkField = nullptr;
     for (KNODE* node = doc->GetRoot(); node;) {
-        if (auto* dnode = dynamic_cast<DNODE*>(node))
+        if (auto* dnode = dynamic_cast<DNODE*>(node)) {
             dnode->BuildMarkers(this);
+            if (auto* field = dynamic_cast<FIELD*>(dnode))
+                BuildFieldMarkers(field, doc);
+            else if (auto* letter = dynamic_cast<LETTER*>(dnode))
+                BuildLetterMarkers(letter, doc);
+        }
         if (node->GetFirstChild())
             node = node->GetFirstChild();
         else if (node->GetNext())
@@ -235,4 +253,97 @@ BOOL MARKER_SET::Contains(const MARKER* marker) const {
         if (shown == marker)
             return TRUE;
     return FALSE;
+}
+
+MARKER* MARKER_SET::Keep(MARKER* built) {
+    KPTR<MARKER> fresh(built);
+    if (!fresh)
+        return nullptr;
+    // A marker that is not reused by equality in Add stays on the screen when the last build made
+    // an equal one for the same node.
+    if (!fresh->m_reusable)
+        for (const KPTR<MARKER>& old : m_markers)
+            if (!old->m_current && old->GetNode() == fresh->GetNode() && old->IsEqual(fresh))
+                return Add(old);
+    return Add(fresh);
+}
+
+void MARKER_SET::BuildFieldMarkers(FIELD* field, KGEN_DOC* doc) {
+    PREFERENCE* preference = GetPreference();
+    const BOOL current = doc->GetCurrentField(FALSE) == field;
+    // The handle over the marked letters of the current field (a selected field has its own).
+    if (!field->IsSelected() && GetCurrentLayer(doc) == field && doc->m_selectedCount > 0 &&
+        field->GetFirstSelectedLetter()) {
+        if (doc->IsLayoutPending())
+            Add(KPTR<MARKER>(new MA_HANDLE(field)));
+        else
+            Keep(new MA_HANDLE(field));
+    }
+    m_walkField = field;
+    m_walkMarkLetters = MarkLetters(field, doc);
+    if (preference->m_fieldBox) {
+        Keep(new MA_FIELD(field));
+        if (field->GetBaseline())
+            Keep(new MA_BASELINE(field));
+    }
+    if (preference->m_tabStops && field->GetTabCount() > 0)
+        Keep(new MA_TABLIST(field));
+    LETTER* cursor = field->GetCursor();
+    if (preference->m_textCursor && cursor && current) {
+        if (preference->m_ibeam || doc->m_selectedCount > 0)
+            Keep(new MA_IBEAM(cursor));
+        else
+            Keep(new MA_QUAD(cursor));
+    }
+}
+
+int MARKER_SET::MarkLetters(FIELD* field, KGEN_DOC* doc) {
+    // A small single block of marked letters in the current field is shown by the handle alone;
+    // anything else marks each letter.
+    if (doc->m_selectedCount <= 0 || field->IsSelected() || doc->GetCurrentField(FALSE) != field)
+        return 1;
+    WRECT bounds;
+    if (field->GetSelectionBounds(&bounds) != 0)
+        return 1;
+    D4MATRIX world;
+    field->GetWorldMatrix(world);
+    bounds.Transform(world);
+    const CANVAS& canvas = CANVAS::Current();
+    const double limit = 0.1 * (canvas.top - canvas.bottom);
+    if (bounds.right - bounds.left > limit || bounds.top - bounds.bottom > limit)
+        return 1;
+    // One block: the marked letters follow one another (a block across row ends is one run of
+    // letters).
+    int runs = 0;
+    BOOL inRun = FALSE;
+    for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next()) {
+        if (l->IsSelected() && !inRun)
+            runs++;
+        inRun = l->IsSelected();
+    }
+    return runs == 1 ? 0 : 1;
+}
+
+void MARKER_SET::BuildLetterMarkers(LETTER* letter, KGEN_DOC* doc) {
+    FIELD* field = letter->GetField();
+    if (!field)
+        return;
+    const BOOL marked = letter->IsSelected() && (field != m_walkField || m_walkMarkLetters);
+    if (!marked && (!letter->Is(LF_BREAK) || doc->GetCurrentField(FALSE) != field))
+        return;
+    PREFERENCE* preference = GetPreference();
+    switch (letter->GetCode()) {
+    case 10:
+        if (preference->m_hardReturn)
+            Keep(new MA_NEWLINE(letter));
+        break;
+    case 1: case 2: case 3: case 5: case 9: case 11:
+        if (preference->m_tabStops)
+            Keep(new MA_TAB(letter));
+        break;
+    default:
+        if (marked)
+            Keep(new MA_MARKED(letter));
+        break;
+    }
 }

@@ -9,6 +9,9 @@
 #include "lang/KPTR.h"
 #include "scene/MARKER.h"
 
+class FIELD;
+class KGEN_DOC;
+class LETTER;
 class MA_HANDLE;
 class MARKER_VIEW;
 
@@ -47,7 +50,21 @@ public:
     MARKER_VIEW* GetView() const { return m_view; }
 
 private:
+    // The markers of a text field (its frame, baseline, tab stops, text cursor and the handle over
+    // its marked letters) and of a letter (newline and tab symbols, hatching when marked), by the
+    // preferences that show them.
+    void BuildFieldMarkers(FIELD* field, KGEN_DOC* doc);
+    void BuildLetterMarkers(LETTER* letter, KGEN_DOC* doc);
+    // 0 when the marked letters of the field are a small single block, which the handle alone
+    // shows; else 1 (each marked letter is hatched).
+    int MarkLetters(FIELD* field, KGEN_DOC* doc);
+    // Add, but a marker equal to one the last build made for the same node is kept instead.
+    MARKER* Keep(MARKER* built);
+
     std::vector<KPTR<MARKER>> m_markers;
     MARKER_VIEW* m_view;
     RECT m_staleRect{0, 0, 0, 0};
+    // During the tree walk: the field whose letters come next, and whether they mark themselves.
+    FIELD* m_walkField = nullptr;
+    int m_walkMarkLetters = 1;
 };

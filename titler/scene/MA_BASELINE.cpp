@@ -2,10 +2,23 @@
 
 #include <string>
 
+#include "scene/FIELD.h"
+
 IMPLEMENT_DYNCREATE(MA_BASELINE, MARKER)
 IMPLEMENT_KCLASS(MA_BASELINE, "mbas")
 
 MA_BASELINE::MA_BASELINE() : MARKER(KCLASS_RECORD(MA_BASELINE)) { m_reusable = 1; }
+
+MA_BASELINE::MA_BASELINE(DNODE* node) : MARKER(KCLASS_RECORD(MA_BASELINE), node) {
+    m_reusable = 1;
+    auto* field = dynamic_cast<FIELD*>(node);
+    if (!field)
+        return;
+    m_selected = field->IsSelected() ? 1 : 0;
+    m_box = field->GetBoxRect();
+    if (CURVE* curve = field->GetBaseline())
+        m_curve = new CURVE(*curve);
+}
 
 MA_BASELINE::MA_BASELINE(const WRECT& box, const D4MATRIX& nodeMatrix, int selected, const CURVE* curve)
     : MARKER(KCLASS_RECORD(MA_BASELINE), box, nodeMatrix, selected) {

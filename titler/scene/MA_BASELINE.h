@@ -12,6 +12,8 @@ class MA_BASELINE : public MARKER {
 public:
     MA_BASELINE();
     // The field's box and a copy of its baseline curve, under the field's world matrix.
+    explicit MA_BASELINE(DNODE* field);
+    // The field's box and a copy of its baseline curve, under the field's world matrix.
     MA_BASELINE(const WRECT& box, const D4MATRIX& nodeMatrix, int selected, const CURVE* curve);
     // The box as every marker, then the curve in pixels; the bounds are the path's.
     BOOL Place(const D4MATRIX& viewMatrix) override;

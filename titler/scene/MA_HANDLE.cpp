@@ -9,6 +9,7 @@
 #include "render/CANVAS.h"
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
+#include "scene/LETTER.h"
 #include "scene/MARKER_SET.h"
 #include "scene/MARKER_VIEW.h"
 
@@ -70,10 +71,20 @@ MA_HANDLE::MA_HANDLE(DNODE* node) : MARKER(KCLASS_RECORD(MA_HANDLE), node) {
         return;
     m_selected = node->IsSelected() ? 1 : 0;
     m_box = node->GetBoxRect();
-    if (dynamic_cast<FIELD*>(node) && !m_selected) {
-        // The marked letters of the field, in the field's coordinates.
+    if (auto* field = dynamic_cast<FIELD*>(node); field && !m_selected) {
+        // The marked letters of the field, in the field's coordinates; the origin is the first
+        // marked letter's place.
         node->GetWorldMatrix(m_frameMatrix);
-        debug_printf("MA_HANDLE::MA_HANDLE(): No marked letter\n");
+        WRECT marked;
+        if (field->GetSelectionBounds(&marked) == 0)
+            m_box = marked;
+        if (LETTER* first = field->GetFirstSelectedLetter()) {
+            m_initial.ox = first->m_tx + first->m_x;
+            m_initial.oy = first->m_ty + first->m_y;
+        } else {
+            debug_printf("MA_HANDLE::MA_HANDLE(): No marked letter\n");
+        }
+        m_working = m_initial;
         return;
     }
     if (TFORM* tform = node->GetTform(TRUE))

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "scene/FONT.h"
+#include "scene/LETTER.h"
+
 IMPLEMENT_DYNCREATE(MA_NEWLINE, MARKER)
 IMPLEMENT_KCLASS(MA_NEWLINE, "manl")
 
@@ -11,6 +14,16 @@ MA_NEWLINE::MA_NEWLINE(const WRECT& box, const D4MATRIX& nodeMatrix, int selecte
     : MARKER(KCLASS_RECORD(MA_NEWLINE), box, nodeMatrix, selected) {
     m_reusable = 0;
     m_rightToLeft = rightToLeft;
+}
+
+MA_NEWLINE::MA_NEWLINE(LETTER* letter) : MARKER(KCLASS_RECORD(MA_NEWLINE), letter) {
+    m_reusable = 0;
+    if (!letter)
+        return;
+    m_selected = letter->IsSelected() ? 1 : 0;
+    m_rightToLeft = letter->IsRtlChar() ? 1 : 0;
+    if (FONT* font = letter->GetFont())
+        m_box.Set(0, font->GetTypefaceXHeight(), MarkerLetterWidth(letter), 0);
 }
 
 void MA_NEWLINE::Draw(HDC dc, const RECT& visible) {

@@ -1,5 +1,7 @@
 #include "scene/MA_QUAD.h"
 
+#include "scene/LETTER.h"
+
 IMPLEMENT_DYNCREATE(MA_QUAD, MARKER)
 IMPLEMENT_KCLASS(MA_QUAD, "mqad")
 
@@ -8,6 +10,15 @@ MA_QUAD::MA_QUAD() : MARKER(KCLASS_RECORD(MA_QUAD)) { m_reusable = 1; }
 MA_QUAD::MA_QUAD(const WRECT& box, const D4MATRIX& nodeMatrix, int selected)
     : MARKER(KCLASS_RECORD(MA_QUAD), box, nodeMatrix, selected) {
     m_reusable = 1;
+}
+
+MA_QUAD::MA_QUAD(LETTER* letter) : MARKER(KCLASS_RECORD(MA_QUAD), letter) {
+    m_reusable = 1;
+    if (!letter)
+        return;
+    m_selected = letter->IsSelected() ? 1 : 0;
+    if (letter->GetFont())
+        m_box.Set(0, letter->GetCapHeight(), MarkerLetterWidth(letter), 0);
 }
 
 void MA_QUAD::Draw(HDC dc, const RECT&) {

@@ -11,10 +11,19 @@
 #include <vector>
 
 #include "app/DEBUG_OPTIONS.h"
+#include "app/DOC_MANAGER.h"
+#include "app/PREFERENCE.h"
+#include "app/STYLE_DOC.h"
 #include "imaging/FBUF.h"
 #include "lang/KPTR.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
+#include "lang/KError.h"
+#include "lang/KPlayer.h"
+#include "lang/KStrings.h"
+#include "lang/KVAL.h"
+#include "lang/KValues.h"
+#include "lang/UNDOER.h"
 #include "scene/FIELD.h"
 #include "scene/ROOT.h"
 #include "scene/MARKER_SET.h"
@@ -28,6 +37,9 @@
 #include "scene/MA_QUAD.h"
 #include "scene/MA_SAFE.h"
 #include "scene/MA_TAB.h"
+#include "scene/MA_TABLIST.h"
+#include "scene/LETTER.h"
+#include "scene/TABLIST.h"
 
 namespace {
 
@@ -580,3 +592,357 @@ TEST_F(Handles, RotationIsTheAngleAboutTheOriginInHundredths) {
 }
 
 }  // namespace
+
+// ---- markers of letters and fields --------------------------------------------------------------
+
+TEST_F(Markers, TabStopsSitAlongTheRulerInPerMille) {
+    KPTR<TABLIST> list(new TABLIST);
+    list->m_stops = {{TAB_LEFT, 0}, {TAB_RIGHT, 100}, {TAB_LEFT, 33.36}};
+    // The ruler from x 0 to 1000 pixels along a straight bottom edge: per mille is a pixel.
+    D4MATRIX wide;
+    wide.m00 = 1000;
+    wide.m11 = -1000;
+    wide.m31 = 500;
+    KPTR<MA_TABLIST> ruler(new MA_TABLIST(Box(0, 0.02, 1, 0), Identity(), 0, list));
+    ruler->Place(wide);
+    ASSERT_EQ(ruler->m_quad.p0.x, 0);
+    ASSERT_EQ(ruler->m_quad.p1.x, 1000);
+    MARKER_RECORDER rec(view.dc);
+    ruler->Draw(view.dc, view.GetVisibleRect());
+    // Left stops: up from the bottom, then half the height to the right; right stops to the left.
+    const std::vector<std::string> want = {"pen white",           "line 0,500-0,480",     "line 0,480-10,480",
+                                           "line 1000,500-1000,480", "line 990,480-1000,480", "line 334,500-334,480",
+                                           "line 334,480-344,480"};
+    EXPECT_EQ(rec.calls, want);
+
+    // Without stops nothing is drawn.
+    rec.calls.clear();
+    KPTR<MA_TABLIST> none(new MA_TABLIST(Box(0, 0.02, 1, 0), Identity(), 0, new TABLIST));
+    none->Place(wide);
+    none->Draw(view.dc, view.GetVisibleRect());
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(Markers, TabStopKindsDrawTheirOwnBrackets) {
+    KPTR<TABLIST> list(new TABLIST);
+    list->m_stops = {{TAB_CENTER, 50}};
+    D4MATRIX wide;
+    wide.m00 = 1000;
+    wide.m11 = -1000;
+    wide.m31 = 500;
+    KPTR<MA_TABLIST> ruler(new MA_TABLIST(Box(0, 0.02, 1, 0), Identity(), 0, list));
+    ruler->Place(wide);
+    MARKER_RECORDER rec(view.dc);
+    ruler->Draw(view.dc, view.GetVisibleRect());
+    const std::vector<std::string> centre = {"pen white", "line 495,480-495,500", "line 505,480-505,500",
+                                             "line 495,480-505,480"};
+    EXPECT_EQ(rec.calls, centre);
+    list->m_stops = {{TAB_DECIMAL, 50}};
+    KPTR<MA_TABLIST> decimal(new MA_TABLIST(Box(0, 0.02, 1, 0), Identity(), 0, list));
+    decimal->Place(wide);
+    rec.calls.clear();
+    decimal->Draw(view.dc, view.GetVisibleRect());
+    const std::vector<std::string> point = {"pen white", "line 495,490-495,500", "line 500,480-500,490",
+                                            "line 505,490-505,500", "line 495,490-505,490"};
+    EXPECT_EQ(rec.calls, point);
+}
+
+TEST_F(Markers, ATabRulerDiffersOnceItsListGainedAStop) {
+    KPTR<TABLIST> list(new TABLIST);
+    list->m_stops = {{TAB_LEFT, 25}};
+    KPTR<MA_TABLIST> before(new MA_TABLIST(Box(0, 0.1, 4, 0), Identity(), 0, list));
+    KPTR<MA_TABLIST> same(new MA_TABLIST(Box(0, 0.1, 4, 0), Identity(), 0, list));
+    EXPECT_TRUE(before->IsEqual(same));
+    // The marker holds its own copy: the field's list changing does not change it.
+    list->m_stops.push_back({TAB_RIGHT, 75});
+    EXPECT_EQ(before->m_tablist->GetCount(), 1);
+    KPTR<MA_TABLIST> after(new MA_TABLIST(Box(0, 0.1, 4, 0), Identity(), 0, list));
+    EXPECT_FALSE(before->IsEqual(after));
+    // Another kind with the same box and matrix is never equal.
+    KPTR<MA_FIELD> frame(new MA_FIELD(Box(0, 0.1, 4, 0), Identity(), 0));
+    EXPECT_FALSE(before->IsEqual(frame));
+}
+
+// A current field of the box (-4, 3, 4, -3) in a title document, in a mono-spaced test font.
+class TextMarkers : public Markers {
+protected:
+    void SetUp() override {
+        Markers::SetUp();
+        undoer = get_undoer();
+        ASSERT_EQ(undoer->Enable(), 0);
+        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        ASSERT_EQ(GetCurrentKgenDoc(), doc);
+        KVAL result;
+        kval_copy(eval_command_text("font typeface=\"DejaVu Sans Mono\" size=2"), &result);
+        font = dynamic_cast<FONT*>(result.Object());
+        ASSERT_TRUE(font);
+        ASSERT_GT(font->GetTypefaceSpaceWidth(), 0) << "the test face is missing";
+        if (STYLE_DOC* style = GetStyleDoc())
+            style->SetStyle(font, style->GetLook());
+        field = cmd_field(new FBOX(-4, 3, 4, -3), nullptr, nullptr, font, nullptr, nullptr, JUST_OFF, JUST_OFF,
+                          4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
+        doc->SetCurrentObject(field);
+        view.doc = doc;
+        saved = *GetPreference();
+    }
+    void TearDown() override {
+        PREFERENCE* p = GetPreference();
+        p->m_ibeam = saved.m_ibeam;
+        p->m_textCursor = saved.m_textCursor;
+        p->m_fieldBox = saved.m_fieldBox;
+        p->m_tabStops = saved.m_tabStops;
+        p->m_hardReturn = saved.m_hardReturn;
+        view.doc = nullptr;
+        undoer->Disable();
+        while (!DOC_MANAGER::Documents().empty()) {
+            TARSO_DOC* d = DOC_MANAGER::Documents().back();
+            DOC_MANAGER::Remove(d);
+            delete d;
+        }
+        k_unwind_frames(3);
+        Markers::TearDown();
+    }
+    std::vector<LETTER*> Letters() {
+        field->UpdateLayout();
+        std::vector<LETTER*> out;
+        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+            out.push_back(l);
+        return out;
+    }
+    D4MATRIX WorldOf(DNODE* node) {
+        D4MATRIX m;
+        node->GetWorldMatrix(m);
+        if (auto* letter = dynamic_cast<LETTER*>(node)) {
+            D4MATRIX world;
+            letter->GetMatrix().Product(world, m);
+            return world;
+        }
+        return m;
+    }
+    struct SAVED_PREFERENCES {
+        int m_ibeam, m_textCursor, m_fieldBox, m_tabStops, m_hardReturn;
+        SAVED_PREFERENCES& operator=(const PREFERENCE& p) {
+            m_ibeam = p.m_ibeam, m_textCursor = p.m_textCursor, m_fieldBox = p.m_fieldBox;
+            m_tabStops = p.m_tabStops, m_hardReturn = p.m_hardReturn;
+            return *this;
+        }
+    } saved{};
+    UNDOER* undoer = nullptr;
+    KGEN_DOC* doc = nullptr;
+    KPTR<FONT> font;
+    FIELD* field = nullptr;
+};
+
+TEST_F(TextMarkers, LetterMarkersTakeTheLettersCellAndTheTypefacesHeights) {
+    field->SetText("ab\n");
+    const std::vector<LETTER*> letters = Letters();
+    ASSERT_EQ(letters.size(), 3u);
+    LETTER* a = letters[0];
+    ASSERT_GT(a->m_advance, 0);
+
+    // The outline of the letter: its advance (less the centring of a mono-spaced cell), up to the
+    // cap height, where the letter is in the world.
+    KPTR<MA_QUAD> quad(new MA_QUAD(a));
+    EXPECT_DOUBLE_EQ(quad->m_box.left, 0);
+    EXPECT_DOUBLE_EQ(quad->m_box.bottom, 0);
+    EXPECT_DOUBLE_EQ(quad->m_box.top, font->GetTypefaceCapHeight());
+    EXPECT_DOUBLE_EQ(quad->m_box.right, a->m_advance - 2 * a->m_centerOffset);
+    EXPECT_TRUE(quad->m_nodeMatrix.IsEqual(WorldOf(a)));
+    // The second letter's outline stands one cell to the right of the first's.
+    KPTR<MA_QUAD> next(new MA_QUAD(letters[1]));
+    quad->Place(view.GetViewMatrix());
+    next->Place(view.GetViewMatrix());
+    EXPECT_GE(next->m_placedBox.left, quad->m_placedBox.right - 1e-9);
+    EXPECT_NEAR(next->m_placedBox.left - quad->m_placedBox.left, letters[1]->m_x - a->m_x, 1e-9);
+
+    // The newline symbol: up to the x-height; left to right.
+    KPTR<MA_NEWLINE> newline(new MA_NEWLINE(letters[2]));
+    EXPECT_DOUBLE_EQ(newline->m_box.top, font->GetTypefaceXHeight());
+    EXPECT_LT(newline->m_box.top, quad->m_box.top);
+    EXPECT_EQ(newline->m_rightToLeft, 0);
+    EXPECT_EQ(newline->m_reusable, 0);
+
+    // The I-beam: a quarter of the style font's cap height wide, centred on the letter's origin.
+    KPTR<MA_IBEAM> beam(new MA_IBEAM(a));
+    const double h = font->GetTypefaceCapHeight();
+    EXPECT_DOUBLE_EQ(beam->m_box.left, -h / 8);
+    EXPECT_DOUBLE_EQ(beam->m_box.right, h / 8);
+    EXPECT_DOUBLE_EQ(beam->m_box.top, h);
+
+    // A letter without a font keeps an all-zero box.
+    KPTR<LETTER> bare(new LETTER);
+    KPTR<MA_QUAD> empty(new MA_QUAD(bare));
+    KPTR<MA_NEWLINE> emptyNewline(new MA_NEWLINE(bare));
+    for (MARKER* m : {static_cast<MARKER*>(empty), static_cast<MARKER*>(emptyNewline)}) {
+        EXPECT_EQ(m->m_box.left, 0);
+        EXPECT_EQ(m->m_box.top, 0);
+        EXPECT_EQ(m->m_box.right, 0);
+        EXPECT_EQ(m->m_box.bottom, 0);
+    }
+}
+
+TEST_F(TextMarkers, TabSymbolsTakeTheKindOfTheirStopOrOfTheirCode) {
+    KPTR<TABLIST> list(new TABLIST);
+    list->m_stops = {{TAB_CENTER, 20}, {TAB_RIGHT, 40}, {TAB_DECIMAL, 60}};
+    field->SetTablist(list);
+    // Three tabs, then the alignment letters centre row (5), right (2), decimal (3) and left (11).
+    field->SetText("\ta\tb\tc\x05\x02\x03\x0b");
+    std::vector<int> kinds;
+    for (LETTER* l : Letters())
+        if (l->Is(LF_TABLIKE))
+            kinds.push_back(KPTR<MA_TAB>(new MA_TAB(l))->m_tabKind);
+    EXPECT_EQ(kinds, (std::vector<int>{TAB_CENTER, TAB_RIGHT, TAB_DECIMAL, TAB_CENTER, TAB_RIGHT, TAB_DECIMAL, TAB_LEFT}));
+
+    // The bracket of a left-to-right tab lies before its start point, an x-height high.
+    LETTER* tab = Letters()[0];
+    KPTR<MA_TAB> symbol(new MA_TAB(tab));
+    const double x = font->GetTypefaceXHeight();
+    EXPECT_NEAR(symbol->m_box.right - symbol->m_box.left, 0.25 * x, 1e-9);
+    EXPECT_NEAR(symbol->m_box.top - symbol->m_box.bottom, x, 1e-9);
+    EXPECT_LT(symbol->m_box.right, 0);
+}
+
+TEST_F(TextMarkers, TheRulerOfAFieldIsAThinBandAtTheBottomOfItsBox) {
+    KPTR<TABLIST> list(new TABLIST);
+    list->m_stops = {{TAB_LEFT, 50}};
+    field->SetTablist(list);
+    KPTR<MA_TABLIST> ruler(new MA_TABLIST(field));
+    const CANVAS& canvas = CANVAS::Current();
+    EXPECT_DOUBLE_EQ(ruler->m_box.bottom, -3);
+    EXPECT_DOUBLE_EQ(ruler->m_box.top, -3 + (canvas.top - canvas.bottom) / 50);
+    EXPECT_DOUBLE_EQ(ruler->m_box.right, 4);
+    EXPECT_EQ(ruler->m_tablist->GetCount(), 1);
+    EXPECT_NE(ruler->m_tablist.Get(), list.Get());
+    EXPECT_TRUE(ruler->IsEqual(KPTR<MA_TABLIST>(new MA_TABLIST(field))));
+}
+
+TEST_F(TextMarkers, AHandleFramesTheMarkedLettersOfAField) {
+    field->SetText("abcd");
+    std::vector<LETTER*> letters = Letters();
+    // Without a marked letter the handle frames the field's box.
+    {
+        std::vector<std::string> traces;
+        set_debug_sink([&traces](const char* text) { traces.emplace_back(text); });
+        KPTR<MA_HANDLE> handle(new MA_HANDLE(field));
+        set_debug_sink(nullptr);
+        EXPECT_DOUBLE_EQ(handle->m_box.right, 4);
+        EXPECT_DOUBLE_EQ(handle->m_box.top, 3);
+        EXPECT_TRUE(std::find(traces.begin(), traces.end(), "MA_HANDLE::MA_HANDLE(): No marked letter\n") != traces.end());
+    }
+    letters[1]->m_selected = letters[2]->m_selected = TRUE;
+    doc->m_selectedCount = 2;
+    WRECT marked;
+    ASSERT_EQ(field->GetSelectionBounds(&marked), 0);
+    KPTR<MA_HANDLE> handle(new MA_HANDLE(field));
+    EXPECT_TRUE(handle->m_box.IsEqual(marked));
+    EXPECT_GT(handle->m_box.left, letters[0]->m_x);
+    EXPECT_LT(handle->m_box.right, letters[3]->m_x + letters[3]->m_advance);
+    EXPECT_TRUE(handle->m_frameMatrix.IsEqual(WorldOf(field)));
+    // Its origin is the first marked letter's place.
+    EXPECT_DOUBLE_EQ(handle->m_initial.ox, letters[1]->m_tx + letters[1]->m_x);
+    EXPECT_DOUBLE_EQ(handle->m_initial.oy, letters[1]->m_ty + letters[1]->m_y);
+
+    // Drawn twice in XOR, it leaves nothing, in the rotate mode with its pivot mark too.
+    for (int mode : {0, 2}) {
+        view.mode = mode;
+        KPTR<MA_HANDLE> h(new MA_HANDLE(field));
+        h->m_view = &view;
+        h->Place(view.GetViewMatrix());
+        const std::vector<uint32_t> before = view.Pixels();
+        h->Draw(view.dc, view.GetVisibleRect());
+        EXPECT_GT(view.Changed(), 0) << mode;
+        h->DrawXor(&view);
+        EXPECT_TRUE(view.Pixels() == before) << mode;
+    }
+}
+
+TEST_F(TextMarkers, TheTreeWalkShowsTextMarkersByThePreferencesAndKeepsThemWhileUnchanged) {
+    KPTR<TABLIST> list(new TABLIST);
+    list->m_stops = {{TAB_LEFT, 50}};
+    field->SetTablist(list);
+    field->SetText("ab\tc\n");
+    std::vector<LETTER*> letters = Letters();
+    field->SetCursorLetter(letters[0]);
+    auto kinds = [](const MARKER_SET& set) {
+        std::vector<std::string> out;
+        for (const KPTR<MARKER>& m : set.GetMarkers())
+            out.emplace_back(m->GetRuntimeClass()->m_lpszClassName);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    PREFERENCE* p = GetPreference();
+    // By default: the text cursor only.
+    p->m_fieldBox = p->m_tabStops = p->m_hardReturn = 0;
+    p->m_textCursor = p->m_ibeam = 1;
+    {
+        MARKER_SET set(&view);
+        set.Rebuild();
+        EXPECT_EQ(kinds(set), (std::vector<std::string>{"MA_IBEAM", "MA_SAFE"}));
+    }
+    // Everything on, a letter marked: frame, ruler, cursor, tab and newline symbols, the hatching
+    // of the marked letter and the handle over it.
+    p->m_fieldBox = p->m_tabStops = p->m_hardReturn = 1;
+    letters[1]->m_selected = TRUE;
+    doc->m_selectedCount = 1;
+    MARKER_SET set(&view);
+    set.Rebuild();
+    EXPECT_EQ(kinds(set), (std::vector<std::string>{"MA_FIELD", "MA_HANDLE", "MA_IBEAM", "MA_MARKED", "MA_NEWLINE",
+                                                     "MA_SAFE", "MA_TAB", "MA_TABLIST"}));
+    ASSERT_TRUE(set.GetActiveHandle());
+    EXPECT_EQ(set.GetActiveHandle()->GetNode(), field);
+    set.InvalidateMarkers(nullptr);
+    std::vector<MARKER*> first;
+    for (const KPTR<MARKER>& m : set.GetMarkers())
+        first.push_back(m);
+
+    // Rebuilt unchanged, every marker stays the same object and nothing is stale.
+    set.Rebuild();
+    std::vector<MARKER*> again;
+    for (const KPTR<MARKER>& m : set.GetMarkers())
+        again.push_back(m);
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(IsRectEmpty(&set.GetStaleRect()));
+
+    // The quadrilateral stands in for the I-beam when the preference asks for it and nothing is
+    // marked.
+    letters[1]->m_selected = FALSE;
+    doc->m_selectedCount = 0;
+    p->m_ibeam = 0;
+    set.Rebuild();
+    set.Draw(nullptr);
+    EXPECT_EQ(kinds(set), (std::vector<std::string>{"MA_FIELD", "MA_NEWLINE", "MA_QUAD", "MA_SAFE", "MA_TAB",
+                                                     "MA_TABLIST"}));
+}
+
+TEST_F(TextMarkers, ASmallSingleBlockOfMarkedLettersIsShownByTheHandleAlone) {
+    field->SetText("abcd");
+    std::vector<LETTER*> letters = Letters();
+    auto count = [](const MARKER_SET& set, const char* kind) {
+        return std::count_if(set.GetMarkers().begin(), set.GetMarkers().end(), [kind](const KPTR<MARKER>& m) {
+            return std::string(m->GetRuntimeClass()->m_lpszClassName) == kind;
+        });
+    };
+    struct CASE {
+        const char* what;
+        double canvasHeight;
+        std::vector<int> marked;
+        long hatched;
+    } cases[] = {
+        // Letters of 1.2 by 3 units: a tenth of a 60-unit canvas takes two, not of a 6-unit one.
+        {"one block, small", 60, {1, 2}, 0},
+        {"one block, large", 6, {1, 2}, 2},
+        {"two blocks", 60, {0, 2}, 2},
+    };
+    for (const CASE& c : cases) {
+        CANVAS::Current().Set(c.canvasHeight, 4.0 / 3);
+        for (LETTER* l : letters)
+            l->m_selected = FALSE;
+        for (int i : c.marked)
+            letters[static_cast<size_t>(i)]->m_selected = TRUE;
+        doc->m_selectedCount = static_cast<int>(c.marked.size());
+        MARKER_SET set(&view);
+        set.Rebuild();
+        EXPECT_EQ(count(set, "MA_MARKED"), c.hatched) << c.what;
+        EXPECT_EQ(count(set, "MA_HANDLE"), 1) << c.what;
+    }
+}
