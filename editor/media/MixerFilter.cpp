@@ -149,6 +149,34 @@ double MixerFilter::GetRate() {
     return rate;
 }
 
+REFERENCE_TIME MixerFilter::SeekBase() { return m_pPassThru ? m_pPassThru->Base() : 0; }
+
+REFERENCE_TIME MixerFilter::MovieTime(REFERENCE_TIME t) {
+    return static_cast<REFERENCE_TIME>(static_cast<double>(t) * GetRate()) + SeekBase();
+}
+
+RefPtr<Clip> MixerFilter::FindClip(MixerInputPin* pin) {
+    REFERENCE_TIME start = MovieTime(pin->m_start);
+    REFERENCE_TIME stop = MovieTime(pin->m_stop) - 20000;
+    CAutoLock lock(&m_listLock);
+    if (!m_clipList)
+        return nullptr;
+    if (!m_cachedClip)
+        m_cachedClip = m_clipList->FindFirst(-1, 0, 0);
+    Clip* exact = nullptr;
+    for (Clip* clip = m_cachedClip; clip && clip->GetStreamStart() <= stop; clip = clip->GetNextLink()) {
+        LONGLONG end = clip->GetStreamEnd();
+        if (end < start)
+            continue;
+        if (end > stop)
+            return RefPtr<Clip>(clip);
+        if (end == stop)
+            exact = clip;  // ends exactly 2 ms before the sample does
+    }
+    m_cachedClip = exact;
+    return RefPtr<Clip>(exact);
+}
+
 HRESULT MixerFilter::CreatePassThru() {
     ReleasePassThru();
     m_pPassThru = new MixerPosPassThru(GetOwner(), this);
