@@ -304,12 +304,24 @@ void MixerInputPin::Signal() {
 
 void MixerInputPin::ResetWake() {
     std::lock_guard<std::mutex> guard(m_eventLock);
-    m_bWakeSignalled = false;
+    // A stopped pin never parks: the stop may have signalled before this thread came to reset.
+    if (!m_bStopped)
+        m_bWakeSignalled = false;
 }
 
 void MixerInputPin::WaitWake() {
     std::unique_lock<std::mutex> guard(m_eventLock);
-    m_eventChanged.wait(guard, [this] { return m_bWakeSignalled; });
+    m_eventChanged.wait(guard, [this] { return m_bWakeSignalled || m_bStopped; });
+}
+
+void MixerInputPin::SetStopped(bool stopped) {
+    {
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        m_bStopped = stopped;
+        if (stopped)
+            m_bWakeSignalled = true;
+    }
+    m_eventChanged.notify_all();
 }
 
 void MixerInputPin::CloseGate() {
@@ -337,6 +349,7 @@ HRESULT MixerInputPin::Active() {
         CAutoLock lock(m_pMixer->pStateLock());
         m_nState = PinNotReady;
         m_bNewSegment = false;
+        SetStopped(false);
         Signal();
     }
     return CBaseInputPin::Active();
@@ -347,7 +360,9 @@ HRESULT MixerInputPin::Inactive() {
         CAutoLock lock(m_pMixer->pStateLock());
         m_nState = PinNotReady;
         m_bNewSegment = false;
-        Signal();
+        // Releases a thread parked now and keeps one that is about to park from waiting: its
+        // streaming check may still pass until the filter's state reads stopped.
+        SetStopped(true);
     }
     OpenGate();
     return CBaseInputPin::Inactive();

@@ -74,6 +74,8 @@ public:
     void Signal();
     void ResetWake();
     void WaitWake();
+    // While stopped the pin's thread never waits on its wake event.
+    void SetStopped(bool stopped);
     void CloseGate();
     void OpenGate();
     void WaitGate();
@@ -92,6 +94,7 @@ private:
     std::condition_variable m_eventChanged;
     bool m_bWakeSignalled = true;
     bool m_bGateClosed = false;
+    bool m_bStopped = false;
     bool m_bNewSegment = false;
     REFERENCE_TIME m_segmentStart = 0, m_segmentStop = 0;
     double m_dSegmentRate = 1.0;
