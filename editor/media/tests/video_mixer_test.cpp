@@ -129,4 +129,43 @@ TEST_F(VideoMixing, TheFilterIsCatalogued) {
     Play({}, {});
 }
 
+// The transition's own drawing, on one-pixel pictures: picture A is 200, B is 100, each byte.
+struct DrawCase {
+    const char* name;
+    int type;
+    DWORD flags;
+    bool withA, withB;
+    double progress;
+    int expected;  // -1: the destination is left as it was (40)
+};
+
+TEST(TransitionDrawing, KindsFlagsAndMissingPictures) {
+    const DrawCase cases[] = {
+        {"no transition keeps the destination", Transition::typeNoTransition, 0, true, true, 0.5, -1},
+        {"unknown kind keeps the destination", 40, 0, true, true, 0.5, -1},
+        {"dissolve at its start copies A", Transition::typeDissolve, 0, true, true, 0.0, 200},
+        // B + (A - B) x 191 >> 8, and reversed (first and second exchanged, 1 - progress):
+        // A + (B - A) x 63 >> 8, the shift rounding down.
+        {"dissolve at a quarter", Transition::typeDissolve, 0, true, true, 0.25, 100 + (100 * 191 >> 8)},
+        {"dissolve reversed at a quarter", Transition::typeDissolve, Clip::flag16, true, true, 0.25, 200 + (-100 * 63 >> 8)},
+        {"dissolve without pictures is black", Transition::typeDissolve, 0, false, false, 0.5, 0},
+        {"dip through black at half is black", Transition::typeFade, 0, true, true, 0.5, 0},
+        {"fade in never shows A", Transition::typeFade, Clip::flag18, true, false, 0.25, 0},
+        {"fade in brightens B", Transition::typeFade, Clip::flag18, true, true, 1.0, 255 * 100 >> 8},
+        {"fade out never shows B", Transition::typeFade, Clip::flag19, false, true, 0.25, 0},
+        {"fade out darkens A", Transition::typeFade, Clip::flag19, true, true, 0.5, 127 * 200 >> 8},
+    };
+    for (const DrawCase& c : cases) {
+        RefPtr<Transition> transition(Transition::TransitionOfType(c.type, 0));
+        RefPtr<Clip> clip(new Clip());
+        clip->SetFlag(c.flags, TRUE);
+        Dib a(1, 1, 24), b(1, 1, 24), destination(1, 1, 24);
+        a.Set(RGB(200, 200, 200));
+        b.Set(RGB(100, 100, 100));
+        destination.Set(RGB(40, 40, 40));
+        transition->Mix(clip, &destination, c.withA ? &a : nullptr, c.withB ? &b : nullptr, c.progress);
+        EXPECT_EQ(destination.GetBits()[0], c.expected < 0 ? 40 : c.expected) << c.name;
+    }
+}
+
 }  // namespace
