@@ -129,6 +129,20 @@ TEST_F(VideoMixing, TheFilterIsCatalogued) {
     Play({}, {});
 }
 
+// A picture larger than the sample that carries it is never looked at: the sample is dropped.
+class VideoMixingShortBuffers : public MixerRig {};
+
+TEST_F(VideoMixingShortBuffers, ASampleSmallerThanItsPictureIsDropped) {
+    HRESULT hr = S_OK;
+    auto* video = new VideoMixerFilter(nullptr, &hr);
+    // 6144-byte pictures: the output grows input 0's buffers to fit, input 1's stay at 4096.
+    Build(video, graphtest::VideoType(24, 64, 32), graphtest::VideoType(24, 64, 32));
+    Play({{0, 1, {7}}}, {{1, 2, {9}}});
+    auto out = Out(1);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], (std::tuple<double, double, std::vector<BYTE>>{0, 1, {7}}));
+}
+
 // The transition's own drawing, on one-pixel pictures: picture A is 200, B is 100, each byte.
 struct DrawCase {
     const char* name;
