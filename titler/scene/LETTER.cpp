@@ -11,6 +11,7 @@
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KPlayer.h"
+#include "lang/KStrings.h"
 #include "lang/KSystem.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
@@ -1022,4 +1023,28 @@ void LETTER::Apply(KOBJ* replacement) {
     }
     HandScreenRectTo(other);
     SetGlyph(nullptr);
+}
+
+void LETTER::SetCursor(BOOL keep) {
+    KGEN_DOC* doc = GetDoc();
+    if (!doc) {
+        debug_printf("No KGEN doc from SetCursor\n");
+        return;
+    }
+    if (!keep) {
+        doc->SetCurrentObject(this);
+        return;
+    }
+    const int savedMode = doc->m_selectionMode;
+    doc->m_selectionMode = 1;
+    KPTR<KNODE> before = doc->GetCurrentObject();
+    doc->SetCurrentObject(this);
+    if (auto* node = dynamic_cast<DNODE*>(before.Get()); node && node->GetDoc() == doc)
+        doc->SetCurrentObject(node);
+    doc->m_selectionMode = savedMode;
+}
+
+void LETTER::OnSelect() {
+    if (FIELD* field = GetField())
+        field->SetCursorLetter(this);
 }

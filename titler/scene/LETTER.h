@@ -254,6 +254,11 @@ public:
 
     // The letter and its field report a change (the field lays out again).
     void LetterChanged();
+    // The letter becomes its document's current object (and so the cursor letter); with keep the
+    // current object is put back afterwards.
+    void SetCursor(BOOL keep);
+    // The current letter is its field's cursor letter.
+    void OnSelect() override;
 
     // ---- members ----
     uint16_t m_code = 0;
