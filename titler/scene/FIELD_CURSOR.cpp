@@ -139,8 +139,7 @@ void FIELD::MoveCursorTowards(LETTER* letter, const D2POINT& point, int alignmen
         const double lo = std::min(start, start + advance);
         const double hi = std::max(start, start + advance);
         if (!l->Is(LF_RUN_END) && g0 >= lo && g0 < hi) {
-            // The half nearer the point: past the middle the cursor goes after the letter.
-            hit = (g0 - lo > (hi - lo) / 2 && l->Next()) ? l->Next() : l;
+            hit = l;
             break;
         }
         if (l->Is(LF_RUN_END) || !l->Next()) {

@@ -888,8 +888,35 @@ void FIELD::InsertLetter(LETTER* letter, DNODE* target, int insertMode) {
     at->AttachChild(letter, 'l');
     if (!field)
         return;
+    // Typing with the cursor floating past the end of a row: a tab-position letter carries the
+    // new letter out to where the cursor stands.
+    if (!letter->Is(LF_CONTROL | LF_WRAP_BREAK) && field->LtrCursor(TRUE) == at && field->GetRowAdvance() != 0) {
+        const WRECT box = field->GetBoxRect();
+        LETTER* position = nullptr;
+        if (vertical) {
+            position = new LETTER(11, letter->GetFont(), letter->GetLook(), tx, field->m_cursorRect[3] - box.top, 1);
+            tx = 0;
+            if (at->Is(LF_RUN_END) && at->m_ty != 0) {
+                at->Checkpoint();
+                at->m_ty = 0;
+                KOBJ::AssignId(at);
+            }
+        } else {
+            const unsigned code = field->GetDirection() == ORIENT_RTL ? 2 : 11;
+            position = new LETTER(code, letter->GetFont(), letter->GetLook(), field->m_cursorRect[2] - box.left, ty, 1);
+            tx = 0;
+            if (at->Is(LF_RUN_END) && at->m_tx != 0) {
+                at->Checkpoint();
+                at->m_tx = 0;
+                KOBJ::AssignId(at);
+            }
+        }
+        KPTR<LETTER> hold(position);
+        letter->AttachChild(position, 'l');
+    }
     letter->m_tx = tx;
     letter->m_ty = ty;
+    field->SetCursorX(0);
     GiveUpRunOffset(letter);
     if (!insertMode && !at->Is(LF_CONTROL | LF_WRAP_BREAK)) {
         if (field->GetCursor() == at)
