@@ -16,6 +16,7 @@
 class DNODE;
 class FIELD;
 class LAYER;
+class LETTER;
 class ROOT;
 
 class KGEN_DOC : public TARSO_DOC {
@@ -115,6 +116,13 @@ public:
     void CursorPrevTab();
     // The letter under the point (world units); restrict keeps to the current field.
     void CursorNearest(const D2POINT& point, int restrict, int code);
+    // The cursor at the point below the field's text: an empty row moved down to it and a tab
+    // position out to it.
+    void CursorFieldEndAt(const D2POINT& point);
+    // The letter at a world point among all letters, or from first to last: the one whose box
+    // or the zone just after it holds the point, the nearest of them; with flags bit 1 the
+    // nearest letter when none holds it.
+    LETTER* HitTestLetter(const D2POINT& point, LETTER* first, LETTER* last, int flags);
 
     // The field the current object is or lies in; null when none (a field is not made here).
     FIELD* GetCurrentField(BOOL make) const;

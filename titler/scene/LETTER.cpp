@@ -1075,3 +1075,26 @@ void LETTER::OnSelect() {
     if (FIELD* field = GetField())
         field->SetCursorLetter(this);
 }
+
+D2POINT LETTER::ToLocal(const D2POINT& point) {
+    D4MATRIX world;
+    return ToLetter(this, point, &world);
+}
+
+double LETTER::DistanceTo(const D2POINT& point) {
+    FIELD* field = GetField();
+    if (!field)
+        return 0;
+    if (!(m_code == 11 || (m_code == 10 && (field->m_horizontal == JUST_OFF || field->m_horizontal == JUST_LEFT))))
+        return 0;
+    D2POINT p = ToLocal(point);
+    const double space = std::fabs(m_font ? m_font->GetTypefaceSpaceWidth() : 0);
+    if (std::fabs(p.x) < space)
+        return 0;
+    KGEN_DOC* doc = GetDoc();
+    if (doc && doc->m_selectionMode != 0)
+        p.x = space;
+    // The run along the row in the field's units: the letter's own scale, without its place.
+    const double sx = std::hypot(m_glyphMatrix.m00, m_glyphMatrix.m01);
+    return std::fabs(p.x) * sx;
+}

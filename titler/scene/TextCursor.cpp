@@ -503,27 +503,95 @@ void KGEN_DOC::CursorPrevTab() {
 
 // ---- by point ----
 
-void KGEN_DOC::CursorNearest(const D2POINT& point, int restrict, int) {
-    FIELD* field = GetCurrentField(FALSE);
+LETTER* KGEN_DOC::HitTestLetter(const D2POINT& point, LETTER* first, LETTER* last, int flags) {
+    // A letter whose box holds the point comes before one whose zone after it does.
     LETTER* hit = nullptr;
+    LETTER* after = nullptr;
+    LETTER* nearest = nullptr;
     double best = 0;
+    double bestAfter = 0;
+    double nearestDistance = 0;
     auto consider = [&](LETTER* l) {
         double d = 0;
         if (l->HitDistance(point, &d) && (!hit || d < best)) {
             hit = l;
             best = d;
         }
+        double e = 0;
+        if (!hit && l->GetEpsilonDistance(point, &e) && (!after || e < bestAfter)) {
+            after = l;
+            bestAfter = e;
+        }
+        if (!nearest || d < nearestDistance) {
+            nearest = l;
+            nearestDistance = d;
+        }
     };
-    if (restrict && field) {
-        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+    if (first) {
+        for (LETTER* l = first; l; l = l->Next()) {
             consider(l);
+            if (l == last)
+                break;
+        }
     } else {
         for (KNODE* n = GetRoot(); n; n = n->Step('n', FALSE))
             if (auto* l = dynamic_cast<LETTER*>(n))
                 consider(l);
     }
-    if (hit)
-        SetCurrentObject(hit);
+    return hit ? hit : after ? after : (flags & 1) ? nearest : nullptr;
+}
+
+void KGEN_DOC::CursorNearest(const D2POINT& point, int restrict, int code) {
+    FIELD* field = GetCurrentField(FALSE);
+    LETTER* first = restrict && field ? field->GetFirstLetter(FALSE) : nullptr;
+    LETTER* last = restrict && field ? field->GetLastLetter(FALSE) : nullptr;
+    LETTER* hit = HitTestLetter(point, first, last, code == 19 ? 1 : 0);
+    if (!hit)
+        return;
+    // A click below the text of the current field: empty rows down to the point.
+    if (code == 19 && field && hit == field->GetLastLetter(FALSE)) {
+        for (int i = 0; i < kMaxNewRows; i++) {
+            const D2POINT local = hit->ToLocal(point);
+            const double reach = (hit->GetFont() ? hit->GetFont()->GetYScale() : 1) * hit->GetLineHeight() / 4;
+            const double below = field->IsVertical() ? local.x : -local.y;
+            if (below <= reach)
+                break;
+            LETTER* row = NewRowLetter(this, field, TRUE);
+            if (!row)
+                break;
+            hit = row;
+        }
+    }
+    SetCurrentObject(hit);
+    if (field && hit->GetField() == field) {
+        if (const double d = hit->DistanceTo(point); d != 0)
+            field->SetCursorX(d);
+    }
+}
+
+void KGEN_DOC::CursorFieldEndAt(const D2POINT& point) {
+    FIELD* field = GetCurrentField(TRUE);
+    if (!field)
+        return;
+    LETTER* last = field->GetLastLetter(TRUE);
+    if (field->IsLayoutDirty())
+        field->UpdateLayout();
+    if (LETTER::GetRowStart(last) != last) {
+        last = field->MakeEmptyFieldLetter();
+        field->UpdateLayout();
+    }
+    Go(last);
+    D4MATRIX world;
+    field->GetWorldMatrix(world);
+    D2POINT p;
+    point.InverseTransform(p, world);
+    last->SetLeadingHeight(last->GetLeadingHeight() + (last->m_y - p.y));
+    const WRECT box = field->GetBoxRect();
+    const unsigned code = field->GetDirection() == ORIENT_RTL ? 2 : 11;
+    KPTR<LETTER> position(new LETTER(code, last->GetFont(), last->GetLook(), p.x - box.left, 0, 1));
+    last->AttachChild(position, 'l');
+    last->LetterChanged();
+    field->UpdateLayout();
 }
 
 // ---- commands ----
@@ -576,6 +644,7 @@ int cmd_text_cursor(int direction, double x, double y, int select, int pixel) {
     case 18: doc->CursorGotoRowColumn(static_cast<int>(x), static_cast<int>(y)); break;
     case 19:
     case 41: doc->CursorNearest(point, select, direction); break;
+    case 42: doc->CursorFieldEndAt(point); break;
     default: break;
     }
     if (select == 1) {

@@ -112,6 +112,22 @@ protected:
                 s += l->GetCode() == 9 ? '^' : l->GetCode() < 32 ? '|' : static_cast<char>(l->GetCode());
         return s;
     }
+    // The world point at the middle of the letter's box, moved by (dx, dy) of its own units.
+    static D2POINT Centre(LETTER* l, double dx = 0, double dy = 0) {
+        D4MATRIX m = l->GetMatrix();
+        D4MATRIX outer;
+        l->GetField()->GetWorldMatrix(outer);
+        m.Multiply(outer);
+        D2POINT c = l->GetLayoutBox().Center();
+        c.x += dx;
+        c.y += dy;
+        c.Transform(m);
+        return c;
+    }
+    static std::string At(const char* direction, const D2POINT& p) {
+        return std::string("text_cursor direction=") + direction + " x=" + std::to_string(p.x) +
+               " y=" + std::to_string(p.y);
+    }
     void Put(FIELD* field, int index) { Letters(field)[static_cast<size_t>(index)]->SetCursor(FALSE); }
     int Cursor(FIELD* field) { return IndexOf(field, field->LtrCursor(TRUE)); }
     UNDOER* undoer = nullptr;
@@ -323,6 +339,61 @@ TEST_F(TextCursor, EachMoveIsOneUndoStep) {
     EXPECT_EQ(Cursor(field), 2);
     cmd_undo();
     EXPECT_EQ(Cursor(field), 1);
+}
+
+TEST_F(TextCursor, NearestTakesTheLetterAtThePoint) {
+    FIELD* field = Field("ab cd|ef");
+    std::vector<LETTER*> l = Letters(field);
+    Put(field, 0);
+    Exec(At("nearest", Centre(l[3])));
+    EXPECT_EQ(Cursor(field), 3);
+    EXPECT_EQ(field->GetRowAdvance(), 0);
+    // Past the end of a row the cursor floats in the newline's blank, out to the point.
+    const double space = font->GetSpaceAdvance();
+    Exec(At("nearest", Centre(l[5], 6 * font->GetTypefaceSpaceWidth(), 0)));
+    EXPECT_EQ(Cursor(field), 5);
+    EXPECT_GT(field->GetRowAdvance(), space);
+    // Far below the text: empty rows are made down to the point.
+    Exec(At("nearest", Centre(l[8], 0, -8 * l[8]->GetLineHeight())));
+    EXPECT_GT(EvalInt("@row_number"), 4);
+    EXPECT_EQ(Cursor(field), static_cast<int>(Letters(field).size()) - 1);
+    // A point beside no letter at all, for scroll: nothing moves.
+    Put(field, 1);
+    Exec("text_cursor direction=scroll x=-5000 y=-5000");
+    EXPECT_EQ(Cursor(field), 1);
+}
+
+TEST_F(TextCursor, SetPositionPutsTheCursorAtThePoint) {
+    FIELD* field = Field("ab");
+    const D2POINT mid = Centre(Letters(field)[0], 0, -10 * Letters(field)[0]->GetLineHeight());
+    D2POINT target;
+    target.x = 150;
+    target.y = mid.y;
+    Exec(At("set_position", target));
+    // A new empty row, and before its newline a tab position out to the point.
+    EXPECT_EQ(Text(field), "ab|||");
+    std::vector<LETTER*> l = Letters(field);
+    EXPECT_EQ(l[3]->GetCode(), 11u);
+    EXPECT_EQ(Cursor(field), 4);
+    EXPECT_NEAR(l[3]->m_tx, 150 - field->GetBoxRect().left, 1e-9);
+    EXPECT_NEAR(Centre(l[4]).y, mid.y, l[4]->GetLineHeight());
+    EXPECT_GT(Centre(l[4]).x, Centre(l[1]).x + 100);
+}
+
+TEST_F(TextCursor, LeftFollowsTheTextDirection) {
+    // A vertical field: left goes on to the next column, right back.
+    KVAL v;
+    kval_copy(eval_command_text("font typeface=\"DejaVu Sans Mono\" size=2 orientation=top_to_bottom"), &v);
+    font = dynamic_cast<FONT*>(v.Object());
+    ASSERT_TRUE(font);
+    FIELD* field = Field("ab|cd");
+    ASSERT_TRUE(field->IsVertical());
+    Put(field, 1);
+    Exec("text_cursor direction=left");
+    EXPECT_EQ(EvalInt("@row_number"), 2);
+    Exec("text_cursor direction=down");
+    Exec("text_cursor direction=up");
+    EXPECT_EQ(EvalInt("@row_number"), 2);
 }
 
 }  // namespace
