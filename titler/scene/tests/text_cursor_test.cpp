@@ -381,6 +381,20 @@ TEST_F(TextCursor, SetPositionPutsTheCursorAtThePoint) {
 }
 
 TEST_F(TextCursor, LeftFollowsTheTextDirection) {
+    // Right to left: left goes on in the text's order.
+    {
+        KVAL v;
+        kval_copy(eval_command_text("font typeface=\"DejaVu Sans Mono\" size=2 orientation=right_to_left"), &v);
+        font = dynamic_cast<FONT*>(v.Object());
+        ASSERT_TRUE(font);
+        FIELD* rtl = Field("abc");
+        ASSERT_EQ(rtl->GetDirection(), ORIENT_RTL);
+        Put(rtl, 1);
+        Exec("text_cursor direction=left");
+        EXPECT_EQ(Cursor(rtl), 2);
+        Exec("text_cursor direction=right");
+        EXPECT_EQ(Cursor(rtl), 1);
+    }
     // A vertical field: left goes on to the next column, right back.
     KVAL v;
     kval_copy(eval_command_text("font typeface=\"DejaVu Sans Mono\" size=2 orientation=top_to_bottom"), &v);
