@@ -339,6 +339,16 @@ TEST_F(TextCursor, EachMoveIsOneUndoStep) {
     EXPECT_EQ(Cursor(field), 2);
     cmd_undo();
     EXPECT_EQ(Cursor(field), 1);
+    // The rows a move makes go with its undo.
+    FIELD* rows = Field("ab|cd");
+    Put(rows, 1);
+    const int before = rows->GetRowCount();
+    Exec("text_cursor direction=up");
+    ASSERT_GT(rows->GetRowCount(), before);
+    cmd_undo();
+    EXPECT_EQ(Text(rows), "ab|cd|");
+    EXPECT_EQ(rows->GetRowCount(), before);
+    EXPECT_EQ(Cursor(rows), 1);
 }
 
 TEST_F(TextCursor, NearestTakesTheLetterAtThePoint) {
