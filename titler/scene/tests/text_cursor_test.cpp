@@ -202,6 +202,21 @@ TEST_F(TextCursor, FloatsIntoTheRowEndBlankInSpaceSteps) {
     EXPECT_EQ(Letters(field)[2]->GetCode(), 11u);
     field->UpdateLayout();
     EXPECT_NEAR(Letters(field)[3]->m_x, at, 1e-6) << "the letter stands where the cursor was";
+    // The cursor rectangle follows its letter when the row is laid out again.
+    LETTER* cursor = field->LtrCursor(FALSE);
+    ASSERT_TRUE(cursor);
+    EXPECT_NEAR(field->m_cursorRect[0], cursor->m_x, 1e-9);
+    Put(field, 1);
+    Exec("text_cursor direction=right");
+    Exec("text_cursor direction=right");
+    const double floated = field->m_cursorRect[0] - field->LtrCursor(FALSE)->m_x;
+    Put(field, 0);
+    Exec("type \"w\"");
+    Put(field, 5);
+    Exec("text_cursor direction=right");
+    field->UpdateLayout();
+    EXPECT_NEAR(field->m_cursorRect[0] - field->LtrCursor(FALSE)->m_x, font->GetSpaceAdvance(), 1e-9);
+    EXPECT_GT(floated, 0);
 }
 
 TEST_F(TextCursor, DiddleLeavesTheCursorWhereItWas) {
