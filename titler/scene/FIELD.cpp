@@ -382,7 +382,7 @@ void FIELD::SetText(const char* text) {
         KPTR<LETTER> hold(letter);
         AttachChild(letter, 'e');
     }
-    m_cursor = GetFirstLetter(FALSE);
+    SetCursorLetter(GetFirstLetter(FALSE));
     Changed();
 }
 

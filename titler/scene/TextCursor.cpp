@@ -76,7 +76,7 @@ int CountTabs(LETTER* from, LETTER* stop) {
     for (LETTER* l = from; l && l != stop; l = l->Next()) {
         if (l->GetCode() == 9)
             n++;
-        if (l->Is(LF_RUN_END))
+        if (l->Is(LF_RUN_END) && !(l == from && l->Is(LF_WRAPPED_TAB)))
             break;
     }
     return n;
@@ -419,7 +419,8 @@ void KGEN_DOC::CursorToTabColumn(int n) {
             tab = l;
             break;
         }
-        if (l->Is(LF_RUN_END) && l != start->Prev())
+        // The row ends at its run end; a wrapped tab that opens the row belongs to it.
+        if (l->Is(LF_RUN_END) && !(l == start && l->Is(LF_WRAPPED_TAB)))
             break;
     }
     if (!tab) {
@@ -592,6 +593,17 @@ void KGEN_DOC::CursorFieldEndAt(const D2POINT& point) {
     last->AttachChild(position, 'l');
     last->LetterChanged();
     field->UpdateLayout();
+}
+
+int RowHasTab(KGEN_DOC* doc) {
+    LETTER* cursor = GetCursorLetter(doc);
+    if (!cursor)
+        return FALSE;
+    LETTER* end = LETTER::GetRowEnd(cursor, FALSE);
+    for (LETTER* l = cursor; l && l != end; l = l->Next())
+        if (l->Is(LF_CONTROL))
+            return TRUE;
+    return FALSE;
 }
 
 // ---- commands ----

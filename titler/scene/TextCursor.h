@@ -2,6 +2,11 @@
 // diddle moves it right and left.
 #pragma once
 
+class KGEN_DOC;
+
+// Whether a control letter lies from the cursor letter up to (not including) its row end.
+int RowHasTab(KGEN_DOC* doc);
+
 int cmd_text_cursor(int direction, double x, double y, int select, int pixel);
 int cmd_diddle(int count);
 void register_cursor_commands();

@@ -18,6 +18,7 @@
 #include "scene/LETTER.h"
 #include "scene/ROOT.h"
 #include "scene/TABLIST.h"
+#include "scene/TextCursor.h"
 
 namespace {
 
@@ -344,6 +345,9 @@ TEST_F(TextCursor, TabStopsStepBetweenColumns) {
     EXPECT_EQ(Cursor(field), 4);
     Exec("text_cursor direction=prevtab");
     EXPECT_EQ(Cursor(field), 2);
+    EXPECT_TRUE(RowHasTab(doc));
+    Put(field, 4);
+    EXPECT_FALSE(RowHasTab(doc)) << "after the last tab of its row";
 }
 
 TEST_F(TextCursor, EachMoveIsOneUndoStep) {
