@@ -378,9 +378,13 @@ void KGEN_DOC::CursorGotoRow(int row) {
     const int index = row < 1 ? 0 : row - 1;
     LETTER* letter = field->GetFirstLetter(TRUE);
     field->UpdateLayout();
+    // A scrolling document takes rows past its box: a move makes no more than kMaxNewRows.
+    int made = 0;
     while (letter && letter->m_row != index) {
         LETTER* next = LETTER::GetNextAfterRun(letter);
-        letter = next ? next : NewRowLetter(this, field, TRUE);
+        if (!next && made++ < kMaxNewRows)
+            next = NewRowLetter(this, field, TRUE);
+        letter = next;
     }
     if (letter) {
         const WRECT box = field->GetBoxRect();

@@ -2,6 +2,7 @@
 // of a row end, empty rows made on the way, tabs, and the row_number variable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,22 @@ TEST_F(TextCursor, FloatsIntoTheRowEndBlankInSpaceSteps) {
     EXPECT_GT(floated, 0);
 }
 
+TEST_F(TextCursor, RowEndOfALoneLetterFloatsToTheFarEnd) {
+    FIELD* field = Field("ab||cd", JUST_LEFT);
+    Put(field, 3);
+    Exec("text_cursor direction=rowend");
+    EXPECT_EQ(Cursor(field), 3);
+    const double a = font->GetSpaceAdvance();
+    LETTER* newline = Letters(field)[3];
+    EXPECT_NEAR(field->GetRowAdvance(), std::min(newline->m_dx, field->GetBoxRect().right - a - newline->m_x), 1e-6);
+    EXPECT_GT(field->GetRowAdvance(), a);
+    // Back from the start of the next row: the float at the far end of the row above.
+    Put(field, 4);
+    Exec("text_cursor direction=left");
+    EXPECT_EQ(Cursor(field), 3);
+    EXPECT_GT(field->GetRowAdvance(), a);
+}
+
 TEST_F(TextCursor, DiddleLeavesTheCursorWhereItWas) {
     FIELD* field = Field("abc def");
     Put(field, 3);
@@ -281,6 +298,13 @@ TEST_F(TextCursor, RowNumberReadsAndMovesTheCursor) {
     Exec("@row_number = 5");
     EXPECT_EQ(EvalInt("@row_number"), 5);
     EXPECT_EQ(Text(field), "ab|cd|ef|||");
+    // A scrolling document takes rows past the box, but one move makes no more than 1000.
+    doc->m_scrollFlags = 1;
+    Exec("@row_number = 100000");
+    EXPECT_EQ(field->GetRowCount(), 5 + 1000);
+    Exec("text_cursor direction=goto_row_column y=30");
+    EXPECT_EQ(EvalInt("@row_number"), 30);
+    doc->m_scrollFlags = 0;
     // Without a cursor letter the row reads -1.
     field->SetCursorLetter(nullptr);
     EXPECT_EQ(EvalInt("@row_number"), -1);
