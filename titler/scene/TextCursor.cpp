@@ -8,8 +8,6 @@
 #include "imaging/D4MATRIX.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "lang/KBindings.h"
-#include "lang/KStrings.h"
-#include "lang/KSysvars.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
 #include "render/KGEN_DOC.h"
@@ -373,11 +371,10 @@ void KGEN_DOC::CursorGotoRow(int row) {
     FIELD* field = GetCurrentField(TRUE);
     if (!field)
         return;
-    if (field->IsLayoutDirty())
-        field->UpdateLayout();
     const int index = row < 1 ? 0 : row - 1;
     LETTER* letter = field->GetFirstLetter(TRUE);
-    field->UpdateLayout();
+    if (field->IsLayoutDirty())
+        field->UpdateLayout();
     // A scrolling document takes rows past its box: a move makes no more than kMaxNewRows.
     int made = 0;
     while (letter && letter->m_row != index) {
