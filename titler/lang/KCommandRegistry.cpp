@@ -329,6 +329,20 @@ const PARAM_DESC kp_newline[] = {
     PCT("font", "null", "font"), PCT("look", "null", "look"), PD("tx", 0x801, LIT(0)), PD("ty", 0x801, LIT(0)),
     PD("attach", 0x900, LIT(1))};
 const PARAM_DESC kp_type[] = {P("list", 0x305)};
+const CHOICE_DESC kc_text_cursor[] = {
+    {"home", 1, "", 0}, {"end", 2, "", 0}, {"left", 3, "", 0}, {"right", 4, "", 0},
+    {"up", 5, "", 0}, {"down", 6, "", 0}, {"wordbegin", 7, "", 0}, {"wordend", 8, "", 0},
+    {"rowbegin", 9, "", 0}, {"rowend", 10, "", 0}, {"nextword", 11, "", 0}, {"prevword", 12, "", 0},
+    {"nextrow", 13, "", 0}, {"prevrow", 14, "", 0}, {"nexttab", 15, "", 0}, {"prevtab", 16, "", 0},
+    {"insert_row", 17, "", 0},
+    {"goto_row_column", 18, "Go to the row and column specified in x and y", 0},
+    {"nearest", 19, "Set cursor to nearest character to x and y", 0},
+    {"scroll", 41, "Scroll document to position x and y", 0},
+    {"set_position", 42, "Set cursor position to x and y", CHOICE_LAST}};
+const PARAM_DESC kp_text_cursor[] = {
+    {"direction", nullptr, 0x803, nullptr, kc_text_cursor, nullptr, LIT(1), 0, nullptr, nullptr},
+    PD("x", 0x801, LIT(0)), PD("y", 0x801, LIT(0)), PD("select", 0x800, LIT(0)), PD("pixel", 0x900, LIT(0))};
+const PARAM_DESC kp_diddle[] = {PD("count", 0x900, LIT(500))};
 const PARAM_DESC kp_tablist[] = {P("list", 0x205), PD("decimal_tab", 0x902, ".")};
 const CHOICE_DESC kc_tab_type[] = {
     {"left", 11, "Left tab", 0}, {"center", 1, "Center tab", 0}, {"right", 2, "Right tab", 0},

@@ -8,6 +8,7 @@
 #include "app/TARSO_DOC.h"
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
+#include "imaging/D2POINT.h"
 #include "imaging/WRECT.h"
 #include "render/SHADER.h"
 #include "scene/ROLLINFO.h"
@@ -15,6 +16,7 @@
 class DNODE;
 class FIELD;
 class LAYER;
+class LETTER;
 class ROOT;
 
 class KGEN_DOC : public TARSO_DOC {
@@ -83,6 +85,44 @@ public:
     int m_selectedCount = 0;
     // Typing inserts (non-zero) or overtypes.
     BOOL m_insertMode = TRUE;
+
+    // ---- the text cursor (scene/TextCursor.cpp): moves in the current field ----
+    void CursorFieldStart();
+    void CursorHomeScroll();
+    void CursorEndScroll();
+    void CursorFieldEnd();
+    void CursorLeft();
+    void CursorRight();
+    void CursorUp();
+    void CursorDown();
+    void CursorRowUp();
+    void CursorRowDown();
+    void CursorBack();
+    void CursorForward();
+    void CursorNextWord();
+    void CursorPrevWord();
+    void CursorWordBegin();
+    void CursorWordEnd();
+    void CursorRowBegin();
+    void CursorRowEnd();
+    void CursorNextRow();
+    void CursorPrevRow();
+    void CursorInsertRow();
+    // Row and column from 1; a row or column below 1 is not moved to.
+    void CursorGotoRowColumn(int column, int row);
+    void CursorGotoRow(int row);
+    void CursorToTabColumn(int n);
+    void CursorNextTab();
+    void CursorPrevTab();
+    // The letter under the point (world units); restrict keeps to the current field.
+    void CursorNearest(const D2POINT& point, int restrict, int code);
+    // The cursor at the point below the field's text: an empty row moved down to it and a tab
+    // position out to it.
+    void CursorFieldEndAt(const D2POINT& point);
+    // The letter at a world point among all letters, or from first to last: the one whose box
+    // or the zone just after it holds the point, the nearest of them; with flags bit 1 the
+    // nearest letter when none holds it.
+    LETTER* HitTestLetter(const D2POINT& point, LETTER* first, LETTER* last, int flags);
 
     // The field the current object is or lies in; null when none (a field is not made here).
     FIELD* GetCurrentField(BOOL make) const;

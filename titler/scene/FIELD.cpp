@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include "scene/LETTER.h"
+#include "scene/TextCursor.h"
 
 #define ROUTINE(f) reinterpret_cast<const void*>(&(f))
 
@@ -381,7 +382,7 @@ void FIELD::SetText(const char* text) {
         KPTR<LETTER> hold(letter);
         AttachChild(letter, 'e');
     }
-    m_cursor = GetFirstLetter(FALSE);
+    SetCursorLetter(GetFirstLetter(FALSE));
     Changed();
 }
 
@@ -610,8 +611,15 @@ int sysvar_row_number_get(KVAL* value, SYSVAR_DESC*) {
     return 1;
 }
 
-// Moving the cursor to a row belongs to the text cursor; a value of 0 or less changes nothing.
-int sysvar_row_number_set(KVAL*, SYSVAR_DESC*) { return 0; }
+// The cursor goes to row n (from 1) of the current field; 0 or less, or no field, changes nothing.
+int sysvar_row_number_set(KVAL* value, SYSVAR_DESC*) {
+    const int n = kval_int(value);
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (n <= 0 || !doc || !doc->GetCurrentField(FALSE))
+        return 0;
+    doc->CursorGotoRowColumn(0, n);
+    return 1;
+}
 
 }  // namespace
 
@@ -621,4 +629,5 @@ void register_field_commands() {
     k_plug_sysvar("row_number", sysvar_row_number_get, sysvar_row_number_set, nullptr);
     register_tablist_commands();
     register_letter_commands();
+    register_cursor_commands();
 }

@@ -110,7 +110,28 @@ public:
     // preset (the byte after the digit is the character).
     void SetText(const char* text);
     LETTER* GetCursor() const { return m_cursor; }
-    void SetCursorLetter(LETTER* letter) { m_cursor = letter; }
+    // ---- the text cursor ----
+    // The cursor letter; without one (and allowNone 0) a trace, and null.
+    LETTER* LtrCursor(BOOL allowNone);
+    // The cursor stands before the letter: its rectangle from the letter's position, no offset.
+    void SetCursorLetter(LETTER* letter);
+    // The same rectangle and offset reset, the cursor letter kept.
+    void CopyCursorPosition(LETTER* letter);
+    // How far the cursor floats into the blank of a row-end letter, along the row.
+    double GetRowAdvance() const { return IsVertical() ? m_cursorOffset[1] : m_cursorOffset[0]; }
+    double GetHorizontalRowAdvance() const { return IsVertical() ? 0 : m_cursorOffset[0]; }
+    double GetVerticalRowAdvance() const { return IsVertical() ? m_cursorOffset[1] : 0; }
+    // The float along the row set to d (0 when negative or nearly 0).
+    void SetCursorX(double d);
+    // The float set to (dx, dy), clamped to the directions the orientation allows; answers
+    // whether dy became 0.
+    BOOL MoveCursorBy(double dx, double dy);
+    // The cursor's reference point for moves between rows, and its alignment 'L', 'C' or 'R'.
+    int GetCursorBox(D2POINT* point);
+    // The cursor goes to the letter of the given letter's row that lies at the point.
+    void MoveCursorTowards(LETTER* letter, const D2POINT& point, int alignment);
+    double m_cursorRect[4] = {0, 0, 0, 0};
+    double m_cursorOffset[2] = {0, 0};
 
     // ---- tab stops ----
     int GetTabCount() const { return m_tablist ? m_tablist->GetCount() : 0; }

@@ -151,6 +151,13 @@ void FIELD::UpdateLayout() {
         m_fitStamp = 0;
     if (m_cursor && m_cursor->GetParent() != this)
         m_cursor = nullptr;
+    // The cursor follows its letter to where the layout put it, keeping its float.
+    if (m_cursor) {
+        const double along = GetRowAdvance();
+        CopyCursorPosition(m_cursor);
+        if (along != 0)
+            SetCursorX(along);
+    }
     if (anySelected)
         if (KGEN_DOC* doc = GetDoc())
             doc->SetLayoutPending();

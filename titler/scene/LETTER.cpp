@@ -11,6 +11,7 @@
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KPlayer.h"
+#include "lang/KStrings.h"
 #include "lang/KSystem.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
@@ -887,8 +888,35 @@ void FIELD::InsertLetter(LETTER* letter, DNODE* target, int insertMode) {
     at->AttachChild(letter, 'l');
     if (!field)
         return;
+    // Typing with the cursor floating past the end of a row: a tab-position letter carries the
+    // new letter out to where the cursor stands.
+    if (!letter->Is(LF_CONTROL | LF_WRAP_BREAK) && field->LtrCursor(TRUE) == at && field->GetRowAdvance() != 0) {
+        const WRECT box = field->GetBoxRect();
+        LETTER* position = nullptr;
+        if (vertical) {
+            position = new LETTER(11, letter->GetFont(), letter->GetLook(), tx, field->m_cursorRect[3] - box.top, 1);
+            tx = 0;
+            if (at->Is(LF_RUN_END) && at->m_ty != 0) {
+                at->Checkpoint();
+                at->m_ty = 0;
+                KOBJ::AssignId(at);
+            }
+        } else {
+            const unsigned code = field->GetDirection() == ORIENT_RTL ? 2 : 11;
+            position = new LETTER(code, letter->GetFont(), letter->GetLook(), field->m_cursorRect[2] - box.left, ty, 1);
+            tx = 0;
+            if (at->Is(LF_RUN_END) && at->m_tx != 0) {
+                at->Checkpoint();
+                at->m_tx = 0;
+                KOBJ::AssignId(at);
+            }
+        }
+        KPTR<LETTER> hold(position);
+        letter->AttachChild(position, 'l');
+    }
     letter->m_tx = tx;
     letter->m_ty = ty;
+    field->SetCursorX(0);
     GiveUpRunOffset(letter);
     if (!insertMode && !at->Is(LF_CONTROL | LF_WRAP_BREAK)) {
         if (field->GetCursor() == at)
@@ -1022,4 +1050,51 @@ void LETTER::Apply(KOBJ* replacement) {
     }
     HandScreenRectTo(other);
     SetGlyph(nullptr);
+}
+
+void LETTER::SetCursor(BOOL keep) {
+    KGEN_DOC* doc = GetDoc();
+    if (!doc) {
+        debug_printf("No KGEN doc from SetCursor\n");
+        return;
+    }
+    if (!keep) {
+        doc->SetCurrentObject(this);
+        return;
+    }
+    const int savedMode = doc->m_selectionMode;
+    doc->m_selectionMode = 1;
+    KPTR<KNODE> before = doc->GetCurrentObject();
+    doc->SetCurrentObject(this);
+    if (auto* node = dynamic_cast<DNODE*>(before.Get()); node && node->GetDoc() == doc)
+        doc->SetCurrentObject(node);
+    doc->m_selectionMode = savedMode;
+}
+
+void LETTER::OnSelect() {
+    if (FIELD* field = GetField())
+        field->SetCursorLetter(this);
+}
+
+D2POINT LETTER::ToLocal(const D2POINT& point) {
+    D4MATRIX world;
+    return ToLetter(this, point, &world);
+}
+
+double LETTER::DistanceTo(const D2POINT& point) {
+    FIELD* field = GetField();
+    if (!field)
+        return 0;
+    if (!(m_code == 11 || (m_code == 10 && (field->m_horizontal == JUST_OFF || field->m_horizontal == JUST_LEFT))))
+        return 0;
+    D2POINT p = ToLocal(point);
+    const double space = std::fabs(m_font ? m_font->GetTypefaceSpaceWidth() : 0);
+    if (std::fabs(p.x) < space)
+        return 0;
+    KGEN_DOC* doc = GetDoc();
+    if (doc && doc->m_selectionMode != 0)
+        p.x = space;
+    // The run along the row in the field's units: the letter's own scale, without its place.
+    const double sx = std::hypot(m_glyphMatrix.m00, m_glyphMatrix.m01);
+    return std::fabs(p.x) * sx;
 }

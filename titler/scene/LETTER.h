@@ -254,6 +254,16 @@ public:
 
     // The letter and its field report a change (the field lays out again).
     void LetterChanged();
+    // The letter becomes its document's current object (and so the cursor letter); with keep the
+    // current object is put back afterwards.
+    void SetCursor(BOOL keep);
+    // The current letter is its field's cursor letter.
+    void OnSelect() override;
+    // A world point in the letter's own space.
+    D2POINT ToLocal(const D2POINT& point);
+    // Along the row from the letter's origin to the point, for a left tab position or a newline
+    // of an unjustified or left-justified field; 0 otherwise, and 0 within a space of the origin.
+    double DistanceTo(const D2POINT& point);
 
     // ---- members ----
     uint16_t m_code = 0;

@@ -47,22 +47,12 @@ BOOL Follows(const KNODE* from, const KNODE* to) {
 
 }  // namespace
 
-LETTER* RowStartLetter(LETTER* letter) {
-    if (!letter)
-        return nullptr;
-    for (LETTER* p = letter->Prev(); p && !p->Is(LF_RUN_END); p = p->Prev())
-        letter = p;
-    return letter;
-}
+LETTER* RowStartLetter(LETTER* letter) { return LETTER::GetRowStart(letter); }
 
 LETTER* RowEndLetter(LETTER* letter, int skipBreaks) {
-    if (!letter)
-        return nullptr;
-    LETTER* end = letter;
-    while (!end->Is(LF_RUN_END) && end->Next())
-        end = end->Next();
+    LETTER* end = LETTER::GetRowEnd(letter, skipBreaks ? TRUE : FALSE);
     // The row's own newline or wrap break is not part of the text to its end.
-    if (skipBreaks && end != letter && end->Is(LF_NEWLINE | LF_WRAP_BREAK))
+    if (skipBreaks && end && end != letter && end->Is(LF_NEWLINE | LF_WRAP_BREAK))
         end = end->Prev();
     return end;
 }
@@ -161,17 +151,14 @@ void KGEN_DOC::Select(int code) {
         break;
     case 23:
         if (cursor) {
-            LETTER* w0 = cursor;
-            for (LETTER* p = w0->Prev(); p && !p->Is(LF_SEPARATOR | LF_RUN_END); p = p->Prev())
-                w0 = p;
-            LETTER* end = cursor;
-            while (!end->Is(LF_SEPARATOR | LF_RUN_END) && end->Next())
-                end = end->Next();
-            // The cursor stays at the word's end; the word is the letters before it.
-            if (FIELD* field = cursor->GetField())
-                field->SetCursorLetter(end);
-            LETTER* w1 = end->Is(LF_SEPARATOR | LF_RUN_END) ? end->Prev() : end;
-            if (w1 && (w1 == w0 || Follows(w0, w1)))
+            // The cursor goes to the word's start and then stays at its end; the word is the
+            // letters between.
+            CursorWordBegin();
+            LETTER* w0 = GetCursorLetter(this);
+            CursorWordEnd();
+            LETTER* end = GetCursorLetter(this);
+            LETTER* w1 = end ? end->Prev() : nullptr;
+            if (w0 && w1 && (w1 == w0 || Follows(w0, w1)))
                 SetRange(w0, w1, TRUE);
         }
         break;
