@@ -89,7 +89,9 @@ int ECutManager::CreateSourceFilter(EGraphBuilder& graph, std::vector<EFilter*>&
     if (!connected && m_pType && IsEqualGUID(m_pType->majortype, MEDIATYPE_Video)) {
         EScaler scaler;
         if (scaler.Create(graph)) {
-            connected = graph.Connect(source, scaler, 0, 0, FALSE) && graph.Connect(scaler, sequencer, 0, 0, FALSE);
+            // The sequencer takes only the track's type: the scaler is told to give exactly that.
+            connected = graph.Connect(source, scaler, 0, 0, FALSE) &&
+                        graph.ConnectDirect(scaler, sequencer, 0, 0, m_pType, FALSE);
             m_scalers.push_back(scaler);
         }
     }
