@@ -20,7 +20,7 @@ void ECutManager::AddFile(const char* name) {
     m_files.emplace_back(name, static_cast<int>(m_files.size()) + 1);
 }
 
-int ECutManager::HasFile(const char* name) const { return GetFileIndex(name) >= 0 ? 1 : 0; }
+int ECutManager::HasFile(const char* name) const { return m_bAudioSource || GetFileIndex(name) >= 0 ? 1 : 0; }
 
 int ECutManager::GetFileIndex(const char* name) const {
     if (!name)
@@ -40,6 +40,7 @@ void ECutManager::ReleaseBuild() {
     m_sequencers.clear();
     m_scalers.clear();
     m_joiner.Release();
+    m_audioSource.Release();
 }
 
 void ECutManager::Release() {
@@ -47,14 +48,22 @@ void ECutManager::Release() {
     m_files.clear();
 }
 
-int ECutManager::Create(EGraphBuilder& graph, const AM_MEDIA_TYPE* type, int roll, int track,
+int ECutManager::Create(EGraphBuilder& graph, BOOL audioSource, const AM_MEDIA_TYPE* type, int roll, int track,
                         std::vector<EFilter*>& sources) {
     // The file map stays: it was filled for this build.
     ReleaseBuild();
+    m_bAudioSource = audioSource;
     m_nRoll = roll;
     m_nTrack = track;
     if (type)
         m_pType = new CMediaType(*type);
+    if (audioSource) {
+        if (!m_audioSource.Create(graph, track, roll, m_pType))
+            return 0;
+        EFilter::operator=(m_audioSource);
+        sources.push_back(&m_audioSource);
+        return 1;
+    }
     if (m_files.empty())
         return 0;
     if (m_files.size() > 1) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/FilterWrappers.h"
+#include "media/TrackWrappers.h"
 
 class CMediaType;
 
@@ -21,15 +22,18 @@ public:
 
     // Adds a file when it is not there yet, numbered from 1 in the order of adding.
     void AddFile(const char* name);
+    // With the audio-source option every name is taken.
     int HasFile(const char* name) const;
     // The order number, -2 when missing.
     int GetFileIndex(const char* name) const;
     void CopyFiles(const ECutManager& other);
     int FileCount() const { return static_cast<int>(m_files.size()); }
 
-    // Builds the track's filters for the files added; appends each sequencer to sources (not
-    // owned by it). 1 when built.
-    int Create(EGraphBuilder& graph, const AM_MEDIA_TYPE* type, int roll, int track, std::vector<EFilter*>& sources);
+    // Builds the track's filters: with the audio-source option one audio source for the whole
+    // track, else the files added; appends what loads clips to sources (not owned by it). 1 when
+    // built.
+    int Create(EGraphBuilder& graph, BOOL audioSource, const AM_MEDIA_TYPE* type, int roll, int track,
+               std::vector<EFilter*>& sources);
     // One file's source and sequencer (and scaler where needed). 1 when built.
     int CreateSourceFilter(EGraphBuilder& graph, std::vector<EFilter*>& sources, const char* name);
     void Release() override;
@@ -40,6 +44,7 @@ public:
     const std::list<ESequencer>& Sequencers() const { return m_sequencers; }
     const std::list<EFilter>& Scalers() const { return m_scalers; }
     EMultiplexor& Joiner() { return m_joiner; }
+    EAudioSource& GetAudioSource() { return m_audioSource; }
 
 private:
     void ReleaseBuild();
@@ -51,4 +56,6 @@ private:
     EMultiplexor m_joiner;
     std::list<ESequencer> m_sequencers;
     std::list<EFilter> m_scalers;
+    EAudioSource m_audioSource;
+    BOOL m_bAudioSource = FALSE;
 };

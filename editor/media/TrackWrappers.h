@@ -5,6 +5,33 @@
 #include "media/FilterWrappers.h"
 
 struct IAudioMixer;
+struct IAudioSource;
+
+// The program's audio source playing a whole track's clips itself (for one roll, or both when the
+// roll is negative).
+class EAudioSource : public EFilter {
+public:
+    EAudioSource() = default;
+    EAudioSource(const EAudioSource& other);
+    EAudioSource& operator=(const EAudioSource& other);
+    ~EAudioSource() override;
+    // 0 without a media type or when the source refuses it.
+    int Create(EGraphBuilder& graph, int track, int roll, const AM_MEDIA_TYPE* type);
+    const char* FilterName() override { return "AudioSource"; }
+    void Release() override;
+    // The track's sound clips whose media opens with a PCM format, with the track's envelope; the
+    // source on the first input of what follows plays to the end of the movie.
+    void LoadClips(ClipList* movie) override;
+    void SetVolumeList(VolumeList* list, int track) override;
+    IAudioSource* GetInterface() const { return m_pAudioSource; }
+    int GetTrack() const { return m_nTrack; }
+
+private:
+    IAudioSource* m_pAudioSource = nullptr;
+    int m_nTrack = -1;
+    int m_nRoll = 0;
+    std::string m_typeName;
+};
 
 class EAudioMixer : public EMixer {
 public:

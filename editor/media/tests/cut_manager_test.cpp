@@ -89,7 +89,7 @@ TEST_F(CutManaging, OneFileIsASourceAndItsSequencer) {
     Video("one.avi", 8, 6);
     ECutManager cuts;
     cuts.AddFile("C:\\one.avi");
-    ASSERT_EQ(cuts.Create(builder, &type, 0, 0, sources), 1) << Log();
+    ASSERT_EQ(cuts.Create(builder, FALSE, &type, 0, 0, sources), 1) << Log();
     ASSERT_EQ(cuts.Sequencers().size(), 1u);
     EXPECT_TRUE(cuts.Joiner().IsEmpty());
     EXPECT_EQ(cuts.Get(), cuts.Sequencers().front().Get());
@@ -106,7 +106,7 @@ TEST_F(CutManaging, SeveralFilesMeetInTheJoinerAndAnotherSizeGoesThroughAScaler)
     ECutManager cuts;
     for (const char* name : {"C:\\one.avi", "C:\\two.avi", "C:\\three.avi"})
         cuts.AddFile(name);
-    ASSERT_EQ(cuts.Create(builder, &type, 1, 0, sources), 1);
+    ASSERT_EQ(cuts.Create(builder, FALSE, &type, 1, 0, sources), 1);
     EXPECT_EQ(cuts.Get(), cuts.Joiner().Get());
     EXPECT_EQ(cuts.Sequencers().size(), 3u);
     EXPECT_EQ(sources.size(), 3u);
@@ -134,12 +134,26 @@ TEST_F(CutManaging, SeveralFilesMeetInTheJoinerAndAnotherSizeGoesThroughAScaler)
 
 TEST_F(CutManaging, AMissingFileFailsTheBuildWithATrace) {
     ECutManager cuts;
-    EXPECT_EQ(cuts.Create(builder, &type, 0, 0, sources), 0);  // no files
+    EXPECT_EQ(cuts.Create(builder, FALSE, &type, 0, 0, sources), 0);  // no files
     cuts.AddFile("C:\\none.avi");
     size_t mark = Mark();
-    EXPECT_EQ(cuts.Create(builder, &type, 0, 0, sources), 0);
+    EXPECT_EQ(cuts.Create(builder, FALSE, &type, 0, 0, sources), 0);
     EXPECT_NE(LogSince(mark).find("CreateSourceFilter('C:\\none.avi') failed"), std::string::npos);
     EXPECT_TRUE(sources.empty());
+}
+
+TEST_F(CutManaging, WithTheAudioSourceOptionOneSourcePlaysTheWholeTrack) {
+    CMediaType sound;
+    SetAudioMediaType(&sound, 22050, 16, 2);
+    ECutManager cuts;
+    ASSERT_EQ(cuts.Create(builder, TRUE, &sound, -1, 4, sources), 1);  // no files needed
+    EXPECT_EQ(cuts.HasFile("C:\\any.wav"), 1);
+    EXPECT_EQ(cuts.Get(), cuts.GetAudioSource().Get());
+    EXPECT_EQ(sources, (std::vector<EFilter*>{&cuts.GetAudioSource()}));
+    EXPECT_EQ(cuts.GetAudioSource().GetTrack(), 4);
+    EXPECT_TRUE(cuts.Sequencers().empty());
+    EXPECT_EQ(cuts.Create(builder, TRUE, nullptr, -1, 4, sources), 0);  // a source needs a type
+    cuts.Release();
 }
 
 }  // namespace
