@@ -66,6 +66,22 @@ void EAudioMixer::AddPin() {
     CheckHResult(hr, "IAudioMixer::AddPin", TRUE);
 }
 
+void EAudioMixer::LoadClips(ClipList* movie) {
+    RefPtr<ClipList> list(new ClipList());
+    if (movie) {
+        ClipIterator clips(*movie, 0);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
+            if (!clip->GetTransition())
+                continue;
+            RefPtr<Clip> copy(clip->Clone());
+            list->AddTail(copy);
+        }
+    }
+    list->LinkClips();
+    HRESULT hr = m_pMixer ? m_pMixer->SetClipList(list) : E_POINTER;
+    CheckHResult(hr, "EMixer::SetClipList", TRUE);
+}
+
 int EScaler::Create(EGraphBuilder& graph) { return CreateOwn<ScalerFilter>(*this, graph); }
 
 int EFifo::Create(EGraphBuilder& graph) { return CreateOwn<FifoFilter>(*this, graph); }

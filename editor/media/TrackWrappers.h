@@ -46,6 +46,8 @@ public:
     void Release() override;
     // One more input (raised on failure).
     void AddPin();
+    // The transition clips of the video track, as a new list.
+    void LoadClips(ClipList* movie) override;
     IAudioMixer* GetInterface() const { return m_pAudioMixer; }
 
 private:
