@@ -88,8 +88,9 @@ MixerInputPin* AudioMixerFilter::GetNextPin() {
 }
 
 void AudioMixerFilter::AddSamples(const WaveFormat& format, BYTE* destination, const BYTE* source, int64_t n) {
-    if (format.nChannels == 2)
-        n *= 2;
+    // n counts frames: one value per channel each.
+    if (format.nChannels > 1)
+        n *= format.nChannels;
     if (format.wBitsPerSample == 8) {
         for (int64_t i = 0; i < n; i++)
             destination[i] = static_cast<BYTE>(std::clamp(destination[i] + source[i] - 128, 0, 255));

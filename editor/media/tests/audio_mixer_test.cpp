@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -27,6 +28,7 @@ TEST(AudioMixerSums, AddSamplesLimitsToTheFormatsRange) {
     } cases[] = {
         {16, 1, {20000, -20000, 5}, {20000, -20000, -7}, {32767, -32767, -2}},
         {16, 2, {1, 2, 3, 4}, {10, 20, 30, 40}, {11, 22, 33, 44}},  // n counts frames of two values
+        {16, 3, {1, 2, 3}, {10, 20, 30}, {11, 22, 33}},
         {8, 1, {200, 10, 128}, {200, 10, 130}, {255, 0, 130}},
         {24, 1, {1, 2, 3}, {4, 5, 6}, {1, 2, 3}},  // not summed
     };
@@ -44,8 +46,7 @@ TEST(AudioMixerSums, AddSamplesLimitsToTheFormatsRange) {
                 from[i] = BYTE(c.from[i]);
             }
         }
-        AudioMixerFilter::AddSamples(format, into.data(), from.data(),
-                                     int64_t(c.into.size()) / (c.channels == 2 ? 2 : 1));
+        AudioMixerFilter::AddSamples(format, into.data(), from.data(), int64_t(c.into.size()) / c.channels);
         for (size_t i = 0; i < c.sum.size(); i++) {
             int got = size == 2 ? int(int16_t(into[2 * i] | into[2 * i + 1] << 8)) : int(into[i]);
             EXPECT_EQ(got, c.sum[i]) << c.bits << " bits, value " << i;
@@ -143,6 +144,31 @@ TEST_F(AudioMixing, OverlapsAreSummedIntoGaplessBuffersWithOneEndOfStream) {
     // The second input's buffer is split over the first's two buffers; the second buffer waits
     // for it to be used up before it goes out.
     Expect({{0, {100, 100, 100, 110, 110}}, {5000, {110, 110, 110, 100, 100}}});
+    EXPECT_EQ(sink->Ends(), 1);
+}
+
+TEST_F(AudioMixing, BuffersOfAnySizesGiveOneGaplessSumOverTheWholeSpan) {
+    Build(3);
+    // Each input covers 0 to 120 samples in buffers of its own sizes.
+    std::vector<std::vector<Buffer>> inputs(3);
+    unsigned seed = 7;
+    for (int i = 0; i < 3; i++)
+        for (int at = 0; at < 120;) {
+            seed = seed * 1103515245u + 12345u;
+            int n = std::min(120 - at, 1 + int(seed >> 16) % 9);
+            inputs[size_t(i)].push_back({at * 1000LL, Pcm(size_t(n), int16_t(1 << i))});
+            at += n;
+        }
+    Play(inputs);
+    REFERENCE_TIME at = 0;
+    for (const Received& r : sink->Samples()) {
+        EXPECT_EQ(r.start, at);
+        EXPECT_EQ(r.stop - r.start, 1000 * REFERENCE_TIME(r.data.size() / 2));
+        for (size_t i = 0; i < r.data.size() / 2; i++)
+            EXPECT_EQ(int16_t(r.data[2 * i] | r.data[2 * i + 1] << 8), 7) << "at " << at;
+        at = r.stop;
+    }
+    EXPECT_EQ(at, 120000);
     EXPECT_EQ(sink->Ends(), 1);
 }
 
