@@ -85,6 +85,9 @@ TEST_F(Scaling, FramesTakeTheNearestInputPixelOfTheSizeDownstreamAsks) {
                 EXPECT_EQ(p[1], c.row(y));
                 EXPECT_EQ(p[2], 77);
             }
+        // A frame shorter than its picture is refused, not read past its end.
+        EXPECT_EQ(push->Out()->Push(6000, 7000, 1, 5), E_FAIL);
+        EXPECT_EQ(sink->Samples().size(), 1u);
         control->Stop();
         graph->RemoveFilter(push);
         graph->RemoveFilter(sink);
@@ -187,15 +190,20 @@ protected:
     }
 };
 
-TEST_F(Queueing, SamplesTakeTheQueueThreadOnlyWhenDownstreamMayBlock) {
+TEST_F(Queueing, ScaledFramesTakeTheQueueThreadOnlyWhenDownstreamMayBlock) {
     for (bool block : {false, true}) {
         SCOPED_TRACE(block);
         auto* push = Add(new PushFilter(graphtest::VideoType(24, 4, 2)), u"push");
+        // Frames halved by a scaler on the way, through the FIFO.
         EFifo fifo;
+        EScaler scaler;
         EGraphBuilder builder(graph);
         ASSERT_EQ(fifo.Create(builder), 1);
+        ASSERT_EQ(scaler.Create(builder), 1);
         auto* sink = Add(new ThreadSink(block), u"sink");
-        ASSERT_EQ(graph->ConnectDirect(push->Out(), fifo.GetInputPin(0).Get(), nullptr), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(push->Out(), scaler.GetInputPin(0).Get(), nullptr), S_OK);
+        CMediaType half = graphtest::VideoType(24, 2, 2);
+        ASSERT_EQ(graph->ConnectDirect(scaler.GetOutputPin(0).Get(), fifo.GetInputPin(0).Get(), &half), S_OK);
         ASSERT_EQ(graph->ConnectDirect(fifo.GetOutputPin(0).Get(), sink->InPin(), nullptr), S_OK);
         auto* filter = static_cast<FifoFilter*>(static_cast<CBaseFilter*>(fifo.Get()));
         EXPECT_EQ(filter->Output()->Queue(), nullptr);  // stopped: no queue
@@ -203,7 +211,7 @@ TEST_F(Queueing, SamplesTakeTheQueueThreadOnlyWhenDownstreamMayBlock) {
         ASSERT_NE(filter->Output()->Queue(), nullptr);
         EXPECT_EQ(filter->Output()->Queue()->IsQueued(), block);
         for (int i = 0; i < 3; i++)
-            ASSERT_EQ(push->Out()->Push(i * 1000, i * 1000 + 1000, BYTE(i)), S_OK);
+            ASSERT_EQ(push->Out()->Push(i * 1000, i * 1000 + 1000, BYTE(i), 24), S_OK);
         push->Out()->DeliverNewSegment(0, 10, 1.0);
         EXPECT_EQ(push->Out()->DeliverEndOfStream(), S_OK);
         while (sink->Ends() == 0)
@@ -220,6 +228,7 @@ TEST_F(Queueing, SamplesTakeTheQueueThreadOnlyWhenDownstreamMayBlock) {
         graph->RemoveFilter(push);
         graph->RemoveFilter(sink);
         fifo.Release();
+        scaler.Release();
     }
 }
 
