@@ -58,10 +58,10 @@ TEST(AudioMixerSums, AddSamplesLimitsToTheFormatsRange) {
 // Hand-pushed PCM inputs, each from its own thread as upstream sources deliver, into a sink.
 class AudioMixing : public MediaTest {
 protected:
-    void Build(int inputs, int rate = 10000) {
+    void Build(int inputs, int rate = 10000, int channels = 1) {
         builder = EGraphBuilder(graph);
         ASSERT_EQ(mixer.Create(builder), 1);
-        SetAudioMediaType(&type, rate, 16, 1);
+        SetAudioMediaType(&type, rate, 16, channels);
         format = WaveFormat(rate, 16, 1);
         for (int i = 0; i < inputs; i++) {
             mixer.AddPin();
@@ -225,6 +225,13 @@ TEST_F(AudioMixing, ASeekReleasesEveryParkedSampleAndStartsFromAnyTime) {
     sink->Clear();
     Play({{{0, {4}}}, {{0, {5}}}, {{0, {6}}}});
     Expect({{0, {15}}});
+    EXPECT_EQ(sink->Ends(), 1);
+}
+
+TEST_F(AudioMixing, AFormatWithoutChannelsIsPassedOnUnsummed) {
+    Build(2, 10000, 0);
+    Play({{{0, {1, 2}}}, {{2000, {3, 4}}}});
+    Expect({{0, {1, 2}}, {2000, {3, 4}}});
     EXPECT_EQ(sink->Ends(), 1);
 }
 
