@@ -71,7 +71,7 @@ void BM_RelayoutAfterOneLetter(benchmark::State& state) {
     for (auto _ : state) {
         if (!typed) {
             typed = new LETTER('x', s.font, nullptr, 0, 0, 1);
-            InsertLetter(typed, middle, TRUE);
+            FIELD::InsertLetter(typed, middle, TRUE);
         } else {
             typed->Detach();
             s.field->Changed();

@@ -45,26 +45,8 @@ void Scene::SetFileName(const CString& name) {
 
 CString Scene::GetFileName() const { return m_tape ? m_tape->GetName() : CString(); }
 
-namespace {
-
-// The four skin bitmaps, loaded on first use and shared by every scene.
-Dib* FrameDib(bool selected) {
-    static Dib frames[4];
-    static BOOL loaded[4];
-    Settings* settings = GetSettings();
-    bool large = settings && settings->GetLargeThumbnails();
-    static const char* const names[4] = {"STORYBOARD_SMALL_CLIP", "STORYBOARD_SMALL_CLIP_SELECTED",
-                                         "STORYBOARD_BIG_CLIP", "STORYBOARD_BIG_CLIP_SELECTED"};
-    int i = (large ? 2 : 0) + (selected ? 1 : 0);
-    if (!loaded[i])
-        loaded[i] = frames[i].LoadResource(names[i]);
-    return loaded[i] ? &frames[i] : NULL;
-}
-
-}  // namespace
-
-Dib* Scene::GetSelectedFrameDib() { return FrameDib(true); }
-Dib* Scene::GetFrameDib() { return FrameDib(false); }
+Dib* Scene::GetSelectedFrameDib() { return PictureCellFrame(true); }
+Dib* Scene::GetFrameDib() { return PictureCellFrame(false); }
 
 CString Scene::GetTypeName(Clip*) { return LoadResString(50466); }
 

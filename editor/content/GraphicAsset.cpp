@@ -122,25 +122,8 @@ RefPtr<Dib> GraphicAsset::LoadDib(int width, int height, double) {
     return Scaled(key, width, height, 8);
 }
 
-namespace {
-
-Dib* StillFrameDib(bool selected) {
-    static Dib frames[4];
-    static BOOL loaded[4];
-    Settings* settings = GetSettings();
-    bool large = settings && settings->GetLargeThumbnails();
-    static const char* const names[4] = {"STORYBOARD_SMALL_CLIP", "STORYBOARD_SMALL_CLIP_SELECTED",
-                                         "STORYBOARD_BIG_CLIP", "STORYBOARD_BIG_CLIP_SELECTED"};
-    int i = (large ? 2 : 0) + (selected ? 1 : 0);
-    if (!loaded[i])
-        loaded[i] = frames[i].LoadResource(names[i]);
-    return loaded[i] ? &frames[i] : NULL;
-}
-
-}  // namespace
-
-Dib* GraphicAsset::GetSelectedFrameDib() { return StillFrameDib(true); }
-Dib* GraphicAsset::GetFrameDib() { return StillFrameDib(false); }
+Dib* GraphicAsset::GetSelectedFrameDib() { return PictureCellFrame(true); }
+Dib* GraphicAsset::GetFrameDib() { return PictureCellFrame(false); }
 
 BOOL GraphicAsset::CreatePicon(Dib& picon, Clip*, Timecode) {
     RefPtr<Dib> picture = GetPicture(picon.Width(), std::abs(picon.Height()), 1.0);

@@ -144,3 +144,73 @@ BOOL Transition::CheckFits(Clip* target, Timecode position, CString* message) co
     }
     return TRUE;
 }
+
+// ---- software drawing ------------------------------------------------------------------------
+
+void Transition::Scaled(Dib* destination, Dib* picture, double level) {
+    if (!picture) {
+        destination->Set(0);
+        return;
+    }
+    if (picture != destination)
+        destination->Copy(*picture);
+    destination->ScaleBrightness(level);
+}
+
+void Transition::Dissolve(Dib* destination, Dib* first, Dib* second, double progress) {
+    if (!first && !second) {
+        destination->Set(0);
+    } else if (!second) {
+        Scaled(destination, first, 1.0 - progress);
+    } else if (!first) {
+        Scaled(destination, second, progress);
+    } else if (destination == first) {
+        destination->Dissolve(*second, progress);
+    } else {
+        if (destination != second)
+            destination->Copy(*second);
+        destination->Dissolve(*first, 1.0 - progress);
+    }
+}
+
+void Transition::Fade(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB, double progress) {
+    if (clip->GetFlag18()) {  // nothing before: fade in from black
+        Scaled(destination, pictureB, progress);
+    } else if (clip->GetFlag19()) {  // nothing after: fade out to black
+        Scaled(destination, pictureA, 1.0 - progress);
+    } else if ((progress <= 0.5 && !pictureA) || (progress >= 0.5 && !pictureB)) {
+        destination->Set(0);
+    } else if (progress > 0.5) {
+        Scaled(destination, pictureB, (progress - 0.5) * 2);
+    } else {
+        Scaled(destination, pictureA, 1.0 - 2 * progress);
+    }
+}
+
+void Transition::Mix(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB, double progress) {
+    if (!clip || !destination)
+        return;
+    if (m_nType == typeFade) {
+        Fade(clip, destination, pictureA, pictureB, progress);
+        return;
+    }
+    Dib* first = pictureA;
+    Dib* second = pictureB;
+    int effect = m_nType;
+    if (clip->GetFlag16()) {
+        first = pictureB;
+        second = pictureA;
+        progress = 1.0 - progress;
+        effect = GetReverseType();
+    }
+    switch (effect) {
+    case typeNoTransition:
+        break;
+    case typeDissolve:
+        Dissolve(destination, first, second, progress);
+        break;
+    default:
+        LogMessage("Transition::Mix:: unknown effect\n");
+        break;
+    }
+}

@@ -43,6 +43,11 @@ public:
     // The longest the transition clip may be.
     virtual Timecode GetMaxDuration(Clip* clip) const;
 
+    // Composes the picture shown at the progress (0 to 1) into the destination, which may be one
+    // of the sources. A missing source counts as black. Draws the dissolve and the fade; a kind
+    // without a software drawing is traced and leaves the destination as it was.
+    void Mix(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB, double progress);
+
     // 4 seconds with the make-tape constraints on, else 10.
     static Timecode DefaultDuration();
 
@@ -50,6 +55,11 @@ public:
     int GetNameId() const { return m_nNameId; }
 
 protected:
+    static void Dissolve(Dib* destination, Dib* first, Dib* second, double progress);
+    static void Fade(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB, double progress);
+    // The destination becomes the picture (copied unless it is the picture) darkened to the level.
+    static void Scaled(Dib* destination, Dib* picture, double level);
+
     int m_nType;
     int m_nNameId;
 };

@@ -149,6 +149,34 @@ double MixerFilter::GetRate() {
     return rate;
 }
 
+REFERENCE_TIME MixerFilter::SeekBase() { return m_pPassThru ? m_pPassThru->Base() : 0; }
+
+REFERENCE_TIME MixerFilter::MovieTime(REFERENCE_TIME t) {
+    return static_cast<REFERENCE_TIME>(static_cast<double>(t) * GetRate()) + SeekBase();
+}
+
+RefPtr<Clip> MixerFilter::FindClip(MixerInputPin* pin) {
+    REFERENCE_TIME start = MovieTime(pin->m_start);
+    REFERENCE_TIME stop = MovieTime(pin->m_stop) - 20000;
+    CAutoLock lock(&m_listLock);
+    if (!m_clipList)
+        return nullptr;
+    if (!m_cachedClip)
+        m_cachedClip = m_clipList->FindFirst(-1, 0, 0);
+    Clip* exact = nullptr;
+    for (Clip* clip = m_cachedClip; clip && clip->GetStreamStart() <= stop; clip = clip->GetNextLink()) {
+        LONGLONG end = clip->GetStreamEnd();
+        if (end < start)
+            continue;
+        if (end > stop)
+            return RefPtr<Clip>(clip);
+        if (end == stop)
+            exact = clip;  // ends exactly 2 ms before the sample does
+    }
+    m_cachedClip = exact;
+    return RefPtr<Clip>(exact);
+}
+
 HRESULT MixerFilter::CreatePassThru() {
     ReleasePassThru();
     m_pPassThru = new MixerPosPassThru(GetOwner(), this);
@@ -276,12 +304,24 @@ void MixerInputPin::Signal() {
 
 void MixerInputPin::ResetWake() {
     std::lock_guard<std::mutex> guard(m_eventLock);
-    m_bWakeSignalled = false;
+    // A stopped pin never parks: the stop may have signalled before this thread came to reset.
+    if (!m_bStopped)
+        m_bWakeSignalled = false;
 }
 
 void MixerInputPin::WaitWake() {
     std::unique_lock<std::mutex> guard(m_eventLock);
-    m_eventChanged.wait(guard, [this] { return m_bWakeSignalled; });
+    m_eventChanged.wait(guard, [this] { return m_bWakeSignalled || m_bStopped; });
+}
+
+void MixerInputPin::SetStopped(bool stopped) {
+    {
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        m_bStopped = stopped;
+        if (stopped)
+            m_bWakeSignalled = true;
+    }
+    m_eventChanged.notify_all();
 }
 
 void MixerInputPin::CloseGate() {
@@ -309,6 +349,7 @@ HRESULT MixerInputPin::Active() {
         CAutoLock lock(m_pMixer->pStateLock());
         m_nState = PinNotReady;
         m_bNewSegment = false;
+        SetStopped(false);
         Signal();
     }
     return CBaseInputPin::Active();
@@ -319,7 +360,9 @@ HRESULT MixerInputPin::Inactive() {
         CAutoLock lock(m_pMixer->pStateLock());
         m_nState = PinNotReady;
         m_bNewSegment = false;
-        Signal();
+        // Releases a thread parked now and keeps one that is about to park from waiting: its
+        // streaming check may still pass until the filter's state reads stopped.
+        SetStopped(true);
     }
     OpenGate();
     return CBaseInputPin::Inactive();

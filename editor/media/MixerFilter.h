@@ -2,8 +2,21 @@
 // streaming thread parks its sample in the pin and asks the filter to decide; the decision picks
 // the input whose sample goes out next and that input's own thread delivers it. End of stream is
 // merged into one, seeks go through a pass-through to every upstream filter, and every pin uses
-// one media type. Only the decision of the multiplexor lives here so far; the mixing kinds add
-// their own.
+// one media type. The base decision is the multiplexor's; the mixers override Mix and the hooks
+// it calls.
+//
+// Lock order of the merging filters, outermost first:
+//   1. the mix lock (MixLock): held by an input around each decision it asks for, by an input's
+//      end of stream, by the first step of a seek and by the flushes a seek causes; the base Mix
+//      takes it itself;
+//   2. the filter lock (pStateLock): base-class state, pin activation, and the body of every
+//      mixer's own Mix (so the decision made at the end of a seek, without the mix lock, is
+//      still serialised with the others);
+//   3. the clip-list lock: the clip list and the cached clip (SetClipList, FindClip and the
+//      keyer's lookup), always taken last and never held while taking another;
+//   4. innermost, each pin's event lock, guarding its wake event and its gate.
+// A thread never waits on its wake event or its gate while holding any of these locks, and the
+// chosen pin's own thread delivers its sample only after every lock is released.
 #pragma once
 #include <windows.h>
 
@@ -61,6 +74,8 @@ public:
     void Signal();
     void ResetWake();
     void WaitWake();
+    // While stopped the pin's thread never waits on its wake event.
+    void SetStopped(bool stopped);
     void CloseGate();
     void OpenGate();
     void WaitGate();
@@ -83,6 +98,7 @@ private:
     std::condition_variable m_eventChanged;
     bool m_bWakeSignalled = true;
     bool m_bGateClosed = false;
+    bool m_bStopped = false;
     bool m_bNewSegment = false;
     REFERENCE_TIME m_segmentStart = 0, m_segmentStop = 0;
     double m_dSegmentRate = 1.0;
@@ -115,6 +131,8 @@ public:
     HRESULT ForwardPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) {
         return SeekingPassThru::SetPositions(current, currentFlags, stop, stopFlags);
     }
+    // The start of the last seek: stream time 0 is this movie time.
+    LONGLONG Base() const { return m_llCurrent; }
 
 private:
     MixerFilter* m_pOwner;
@@ -146,6 +164,14 @@ public:
     virtual void AlignPins(MixerInputPin* pin);
     virtual void DropSample(MixerInputPin* pin);
     virtual void ReleaseSample(MixerInputPin* pin);
+
+    // The clip of the list that covers the pin's parked sample (the transition lookup): the first
+    // clip reaching past the sample's end less 2 ms, else one ending exactly there; null when
+    // none. Remembers where it stopped, so that the next lookup starts there.
+    RefPtr<Clip> FindClip(MixerInputPin* pin);
+    // Movie time of a stream time: base of the last seek + time x rate.
+    REFERENCE_TIME MovieTime(REFERENCE_TIME t);
+    REFERENCE_TIME SeekBase();
 
     MixerInputPin* GetInputPin(int i) const;
     MixerOutputPin* GetOutputPin(int i) const;

@@ -73,6 +73,19 @@ BOOL Asset::HasAudio() { return FALSE; }
 BOOL Asset::HasWaveformData() { return FALSE; }
 Dib* Asset::GetSelectedFrameDib() { return NULL; }
 Dib* Asset::GetFrameDib() { return NULL; }
+
+Dib* Asset::PictureCellFrame(bool selected) {
+    static Dib frames[4];
+    static BOOL loaded[4];
+    Settings* settings = GetSettings();
+    bool large = settings && settings->GetLargeThumbnails();
+    static const char* const names[4] = {"STORYBOARD_SMALL_CLIP", "STORYBOARD_SMALL_CLIP_SELECTED",
+                                         "STORYBOARD_BIG_CLIP", "STORYBOARD_BIG_CLIP_SELECTED"};
+    int i = (large ? 2 : 0) + (selected ? 1 : 0);
+    if (!loaded[i])
+        loaded[i] = frames[i].LoadResource(names[i]);
+    return loaded[i] ? &frames[i] : NULL;
+}
 RefPtr<Dib> Asset::GetPicture(int, int, double) { return RefPtr<Dib>(); }
 int Asset::GetType() const { return typeNone; }
 int Asset::GetKind() const { return GetType(); }

@@ -49,6 +49,9 @@ public:
     virtual BOOL HasWaveformData();
     virtual Dib* GetSelectedFrameDib();
     virtual Dib* GetFrameDib();
+    // The skin's storyboard cell frame for a picture clip, at the thumbnail size in force: loaded on
+    // first use and shared by every asset kind with a picture.
+    static Dib* PictureCellFrame(bool selected);
     virtual RefPtr<Dib> GetPicture(int width, int height, double aspect);
     virtual int GetType() const;
     // The kind as the sound code sees it; generated music answers the wave kind.

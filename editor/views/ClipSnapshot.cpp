@@ -173,9 +173,13 @@ void ClipSnapshot::DrawWorm(CDC* dc) {
     if (filled < 0)
         return;
     Storyboard* board = wnd->GetStoryboard();
-    Dib& foreground = board->m_wormForeground;
-    Dib& background = board->m_wormBackground;
-    DibSection& image = board->m_wormImage;
+    Fonts* fonts = GetFonts();
+    ComposeWorm(dc, worm, filled, board->m_wormImage, board->m_wormForeground, board->m_wormBackground,
+                fonts ? fonts->GetArial14() : NULL, CPoint(worm.Width() / 2, worm.Height() / 2), false);
+}
+
+void ClipSnapshot::ComposeWorm(CDC* dc, const CRect& worm, int filled, DibSection& image, Dib& foreground,
+                               Dib& background, CFont* font, CPoint at, bool rightAligned) {
     if (!image.GetBits())
         return;
     if (background.Width() > 0)
@@ -187,15 +191,16 @@ void ClipSnapshot::DrawWorm(CDC* dc) {
     CDC memory;
     memory.CreateCompatibleDC(dc);
     CBitmap* oldBitmap = memory.SelectObject(CBitmap::FromHandle(image.GetBitmap()));
-    CFont* oldFont = NULL;
-    if (Fonts* fonts = GetFonts())
-        oldFont = memory.SelectObject(fonts->GetArial14());
+    CFont* oldFont = font ? memory.SelectObject(font) : NULL;
     CString text;
     text.Format("%d", m_nNumber + 1);
     memory.SetTextColor(RGB(0, 0, 0));
     memory.SetBkMode(TRANSPARENT);
     CSize size = memory.GetTextExtent(text);
-    memory.TextOut(worm.Width() / 2 - size.cx / 2, worm.Height() / 2 - size.cy / 2, text);
+    if (rightAligned)
+        memory.TextOut(at.x - size.cx, at.y, text);
+    else
+        memory.TextOut(at.x - size.cx / 2, at.y - size.cy / 2, text);
     if (oldFont)
         memory.SelectObject(oldFont);
     memory.SelectObject(oldBitmap);

@@ -38,6 +38,11 @@ public:
     static int WormWidth(int width, Timecode t, Timecode d);
     // The player's progress inside the clip, over the worm rectangle.
     void DrawWorm(CDC* dc);
+    // Composes a worm into its image — what lies under it, then the bar to the filled width — writes
+    // the clip's number at the point (left of the point when right-aligned, else centred on it) and
+    // draws the image on dc at the rectangle.
+    void ComposeWorm(CDC* dc, const CRect& worm, int filled, DibSection& image, Dib& foreground, Dib& background,
+                     CFont* font, CPoint at, bool rightAligned);
 
     // A press on a movie clip's window: previews the click, drags the marked clips (moved, or
     // copied with Control) and, when nothing was dropped, selects through a recorded command.

@@ -125,30 +125,9 @@ void TextSnapshot::DrawRowWorm(CDC* dc) {
     int filled = WormWidth(worm.Width(), movie->GetPlayerTime() - m_clip->GetStart(), m_clip->GetDuration());
     if (filled < 0)
         return;
-    DibSection& image = list->GetWormImage();
-    if (!image.GetBits())
-        return;
-    if (list->GetWormBackground().Width() > 0)
-        image.Copy(list->GetWormBackground());
-    if (list->GetWormForeground().Width() > 0) {
-        CRect part(0, 0, filled, worm.Height());
-        image.Copy(list->GetWormForeground(), &part);
-    }
-    CDC memory;
-    memory.CreateCompatibleDC(dc);
-    CBitmap* oldBitmap = memory.SelectObject(CBitmap::FromHandle(image.GetBitmap()));
-    CFont* oldFont = NULL;
-    if (Fonts* fonts = GetFonts())
-        oldFont = memory.SelectObject(fonts->GetArial15());
-    CString text;
-    text.Format("%d", m_nNumber + 1);
-    memory.SetTextColor(RGB(0, 0, 0));
-    memory.SetBkMode(TRANSPARENT);
+    // The number ends at the number point, taken inside the worm.
     const RECT& point = *layout->GetTextSnapshotRect1();
-    CSize size = memory.GetTextExtent(text);
-    memory.TextOut(point.left - worm.left - size.cx, point.top - worm.top, text);
-    if (oldFont)
-        memory.SelectObject(oldFont);
-    memory.SelectObject(oldBitmap);
-    image.Draw(dc, &worm);
+    Fonts* fonts = GetFonts();
+    ComposeWorm(dc, worm, filled, list->GetWormImage(), list->GetWormForeground(), list->GetWormBackground(),
+                fonts ? fonts->GetArial15() : NULL, CPoint(point.left - worm.left, point.top - worm.top), true);
 }

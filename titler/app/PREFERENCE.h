@@ -22,6 +22,13 @@ public:
     CString m_decimalTab = ".";
     // Non-zero: a title takes any number of layers; else at most 5.
     int m_manyLayers = 1;
+    // Edit-view markers: the text cursor as an I-beam (else the letter's outline), the cursor at
+    // all, the frames and baselines of fields, tab stops, hard returns.
+    int m_ibeam = 1;
+    int m_textCursor = 1;
+    int m_fieldBox = 0;
+    int m_tabStops = 0;
+    int m_hardReturn = 0;
 
     // Sets cap_size and tells every font, so that letters keep their height.
     void SetCapSize(int on);

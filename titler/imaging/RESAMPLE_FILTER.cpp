@@ -1,6 +1,7 @@
 #include "imaging/RESAMPLE_FILTER.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,18 @@ double TentWeight(double x, double s) {
 }
 
 const FILTER_KERNEL& GetFilterKernel() { return g_kernel; }
+
+namespace {
+
+// The running sums of a sum table over the window's bits: bits 0 .. 7 weigh as the table's own
+// bits, bits 8 .. 14 as the reversed bits 6 .. 0.
+void WindowPrefix(const int* table, int* prefix) {
+    prefix[0] = 0;
+    for (int j = 0; j < 15; j++)
+        prefix[j + 1] = prefix[j] + table[1 << (j <= 7 ? j : 14 - j)];
+}
+
+}  // namespace
 
 void BuildFilterKernel(int type, int taps, int scale) {
     FILTER_KERNEL& k = g_kernel;
@@ -93,6 +106,8 @@ void BuildFilterKernel(int type, int taps, int scale) {
                         s += k.sums[t][p];
                 k.group[row][p] = s;
             }
+        for (int r = 0; r < 8; r++)
+            WindowPrefix(k.sums[r], k.sums_prefix[r]);
     }
     for (int p = 0; p < 128; p++) {
         int v = 0;
@@ -120,27 +135,40 @@ void FilterChoiceKernel(int choice, int customType, int customScale, int& type, 
 
 namespace {
 
-// One shell line into up to four output rows, each through its own sum table. For every span,
-// the columns whose window holds its edge take two look-ups per row; the columns whose window
-// lies wholly inside take the full row sums.
+// Adds f to count cells, four at a time in the lanes of a 64-bit word: the low 15 bits of each
+// lane add without reaching the next lane, the top bit is the sum of the two top bits.
+void AddToCells(uint16_t* cells, int64_t count, uint16_t f) {
+    constexpr uint64_t kHigh = 0x8000800080008000ull;
+    const uint64_t lanes = 0x0001000100010001ull * f;
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t x;
+        std::memcpy(&x, cells + i, sizeof x);
+        x = ((x & ~kHigh) + (lanes & ~kHigh)) ^ ((x ^ lanes) & kHigh);
+        std::memcpy(cells + i, &x, sizeof x);
+    }
+    for (; i < count; i++)
+        cells[i] = static_cast<uint16_t>(cells[i] + f);
+}
+
+// One shell line into up to four output rows, each through the running sums of its table. For
+// every span, the columns whose window holds its edge take two look-ups per row; the columns
+// whose window lies wholly inside take the full row sums.
 template <int N>
-void AddLineRowsOf(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows, const int* const* tables,
+void AddLineRowsOf(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows, const int* const* prefix,
                    int rowLength) {
     constexpr int n = N;
-    const uint8_t* rev = g_kernel.reverse7;
     int full[4];
     for (int k = 0; k < n; k++)
-        full[k] = tables[k][255] + tables[k][127];
+        full[k] = prefix[k][15];
     auto edge = [&](int64_t c, int64_t a, int64_t b) {
         const int64_t m = 4 * (c - 1);
-        // Window bit j holds sub-pixel m + 7 - j.
+        // Window bit j holds sub-pixel m + 7 - j: the covered bits are lo .. hi.
         const int64_t lo = std::max<int64_t>(0, m + 8 - b), hi = std::min<int64_t>(14, m + 7 - a);
         if (lo > hi)
             return;
-        const unsigned window = ((1u << (hi + 1)) - 1) & ~((1u << lo) - 1);
-        const unsigned low = window & 0xFF, high = rev[(window >> 8) & 0x7F];
         for (int k = 0; k < n; k++)
-            rows[k][c] = static_cast<uint16_t>(rows[k][c] + tables[k][low] + tables[k][high]);
+            rows[k][c] = static_cast<uint16_t>(rows[k][c] + prefix[k][hi + 1] - prefix[k][lo]);
     };
     for (const XSHELL::Node* p = line.first; p && p->next; p = p->next->next) {
         // Covered sub-pixels a .. b - 1.
@@ -161,40 +189,31 @@ void AddLineRowsOf(const XSHELL::Line& line, int xTranslate, uint16_t* const* ro
         }
         for (int64_t c = c0; c < i0; c++)
             edge(c, a, b);
-        for (int k = 0; k < n; k++) {
-            uint16_t* row = rows[k];
-            const uint16_t f = static_cast<uint16_t>(full[k]);
-            for (int64_t c = i0; c <= i1; c++)
-                row[c] = static_cast<uint16_t>(row[c] + f);
-        }
+        for (int k = 0; k < n; k++)
+            AddToCells(rows[k] + i0, i1 - i0 + 1, static_cast<uint16_t>(full[k]));
         for (int64_t c = i1 + 1; c <= c1; c++)
             edge(c, a, b);
     }
 }
 
-void AddLineRows(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows, const int* const* tables, int n,
+void AddLineRows(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows, const int* const* prefix, int n,
                  int rowLength) {
     switch (n) {
-    case 1: AddLineRowsOf<1>(line, xTranslate, rows, tables, rowLength); break;
-    case 2: AddLineRowsOf<2>(line, xTranslate, rows, tables, rowLength); break;
-    case 3: AddLineRowsOf<3>(line, xTranslate, rows, tables, rowLength); break;
-    default: AddLineRowsOf<4>(line, xTranslate, rows, tables, rowLength); break;
+    case 1: AddLineRowsOf<1>(line, xTranslate, rows, prefix, rowLength); break;
+    case 2: AddLineRowsOf<2>(line, xTranslate, rows, prefix, rowLength); break;
+    case 3: AddLineRowsOf<3>(line, xTranslate, rows, prefix, rowLength); break;
+    default: AddLineRowsOf<4>(line, xTranslate, rows, prefix, rowLength); break;
     }
 }
 
-// Whether lines first .. first + n - 1 cross at the same sub-pixels.
-bool SameSpans(const XSHELL& shell, int first, int n) {
-    const XSHELL::Line& a = shell.GetLine(first);
-    for (int i = first + 1; i < first + n; i++) {
-        const XSHELL::Node* p = a.first;
-        const XSHELL::Node* q = shell.GetLine(i).first;
-        for (; p && q; p = p->next, q = q->next)
-            if ((p->x >> 14) != (q->x >> 14))
-                return false;
-        if (p || q)
+// Whether two lines cross at the same sub-pixels.
+bool SameSpans(const XSHELL& shell, int first, int second) {
+    const XSHELL::Node* p = shell.GetLine(first).first;
+    const XSHELL::Node* q = shell.GetLine(second).first;
+    for (; p && q; p = p->next, q = q->next)
+        if ((p->x >> 14) != (q->x >> 14))
             return false;
-    }
-    return true;
+    return !p && !q;
 }
 
 }  // namespace
@@ -202,8 +221,12 @@ bool SameSpans(const XSHELL& shell, int first, int n) {
 void add_line_15tap(const XSHELL::Line& line, int xTranslate, uint16_t* rowA, const int* tableA, uint16_t* rowB,
                     const int* tableB, int rowLength) {
     uint16_t* rows[2] = {rowA, rowB};
-    const int* tables[2] = {tableA, tableB};
-    AddLineRows(line, xTranslate, rows, tables, rowB ? 2 : 1, rowLength);
+    int prefix[2][16] = {};
+    WindowPrefix(tableA, prefix[0]);
+    if (rowB)
+        WindowPrefix(tableB, prefix[1]);
+    const int* prefixes[2] = {prefix[0], prefix[1]};
+    AddLineRows(line, xTranslate, rows, prefixes, rowB ? 2 : 1, rowLength);
 }
 
 int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowCount, int rowLength, FILTER_PASS& pass) {
@@ -220,51 +243,62 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
     static const int kDistance[4][4] = {{4, 0, 4, -1}, {5, 1, 3, 7}, {6, 2, 2, 6}, {7, 3, 1, 5}};
     for (;;) {
         const int r = pass.row;
-        // Four lines with the same spans in one group: one walk with the group's sum tables.
-        if (skip == 0 && pass.line + 3 < shell.line_count && SameSpans(shell, pass.line, 4)) {
-            const XSHELL::Line& line = shell.GetLine(pass.line);
-            pass.line += 4;
-            uint16_t* target[4] = {};
-            const int* table[4] = {};
-            int n = 0;
-            for (int k = 0; k < 4 && r + k < rowCount; k++, n++) {
-                target[n] = rows[r + k];
-                table[n] = g_kernel.group[k];
-            }
-            if (line.first)
-                AddLineRows(line, translate.x, target, table, n, rowLength);
-            if (pass.line >= shell.line_count)
-                return 1;
-            pass.row++;
-            if (pass.row >= rowCount)
-                return 1;
-            return 0;
-        }
-        for (int s = 0; s < 4; s++) {
+        // The group's slots: the shell line each consumes (-1 for a skip), up to the last line.
+        int slotLine[4] = {-1, -1, -1, -1};
+        bool done = false;
+        for (int s = 0; s < 4 && !done; s++) {
             if (skip > 0) {
                 skip--;
                 continue;
             }
-            if (pass.line >= shell.line_count)
-                return 1;
-            const XSHELL::Line& line = shell.GetLine(pass.line++);
-            // Every row the slot reaches, through one walk of the line.
-            uint16_t* target[4] = {};
-            const int* table[4] = {};
-            int n = 0;
-            for (int k = 0; k < 4; k++) {
-                const int d = kDistance[s][k];
-                if (d < 0 || r + k >= rowCount)
-                    continue;
-                target[n] = rows[r + k];
-                table[n] = g_kernel.sums[7 - d];
-                n++;
+            if (pass.line >= shell.line_count) {
+                done = true;
+                break;
             }
-            if (line.first && n > 0)
-                AddLineRows(line, translate.x, target, table, n, rowLength);
-            if (pass.line >= shell.line_count)
-                return 1;
+            slotLine[s] = pass.line++;
+            done = pass.line >= shell.line_count;
         }
+        // Slots whose lines cross at the same sub-pixels take one walk with their tables summed.
+        for (int s = 0; s < 4;) {
+            if (slotLine[s] < 0) {
+                s++;
+                continue;
+            }
+            int e = s + 1;
+            while (e < 4 && slotLine[e] >= 0 && SameSpans(shell, slotLine[s], slotLine[e]))
+                e++;
+            const XSHELL::Line& line = shell.GetLine(slotLine[s]);
+            if (line.first) {
+                uint16_t* target[4] = {};
+                int summed[4][16];
+                const int* prefix[4] = {};
+                int n = 0;
+                for (int k = 0; k < 4 && r + k < rowCount; k++) {
+                    bool reached = false;
+                    for (int j = 0; j < 16; j++)
+                        summed[n][j] = 0;
+                    for (int t = s; t < e; t++) {
+                        const int d = kDistance[t][k];
+                        if (d < 0)
+                            continue;
+                        reached = true;
+                        const int* p = g_kernel.sums_prefix[7 - d];
+                        for (int j = 0; j < 16; j++)
+                            summed[n][j] += p[j];
+                    }
+                    if (!reached)
+                        continue;
+                    target[n] = rows[r + k];
+                    prefix[n] = summed[n];
+                    n++;
+                }
+                if (n > 0)
+                    AddLineRows(line, translate.x, target, prefix, n, rowLength);
+            }
+            s = e;
+        }
+        if (done)
+            return 1;
         pass.row++;
         if (pass.row >= rowCount)
             return 1;

@@ -25,6 +25,9 @@ struct FILTER_KERNEL {
     int rows[8][8] = {};       // R_r = quarter[r][0..7]
     int sums[8][256] = {};     // S_r[p]: R_r over the set bits of p
     int group[4][256] = {};    // the sums a group of four equal lines gives rows r .. r + 3
+    // Running sums over the 15 window bits of each table (bit j: distance 7 - j, then j - 7):
+    // P[j] holds the weights of bits 0 .. j - 1, so a run of bits lo .. hi weighs P[hi + 1] - P[lo].
+    int sums_prefix[8][16] = {};
     uint8_t reverse7[128] = {};
     int builds = 0;            // how many times a kernel was built
 };

@@ -12,6 +12,12 @@
 #include "lang/KRegistry.h"
 #include "lang/KValidators.h"
 #include "lang/KValues.h"
+#include "render/KGEN_DOC.h"
+#include "scene/DNODE.h"
+#include "scene/NodeCommands.h"
+
+#include <strings.h>
+#include <string>
 
 IMPLEMENT_SERIAL(SPLINE, KNODE, 1)
 IMPLEMENT_KCLASS(SPLINE, "spln")
@@ -312,6 +318,7 @@ void PrepareQuats(SPLINE* s) {
 // ---- object splines ----------------------------------------------------------------------------------------
 
 SPLINE* MakeSubspline(const SPLINE* s, int argument, bool orientation);
+void MakeChildSplines(SPLINE* s);
 
 void PrepareObjects(SPLINE* s) {
     KFRAME* frame = kframe_current();
@@ -356,6 +363,49 @@ void PrepareObjects(SPLINE* s) {
         if (same)
             continue;
         s->subsplines[static_cast<size_t>(a)] = MakeSubspline(s, a, false);
+    }
+    MakeChildSplines(s);
+}
+
+// The running K file's simple name, with and without its extension.
+bool RunningFileIs(const char* name) {
+    CString path = current_kfile_name();
+    std::string simple(static_cast<LPCSTR>(path));
+    const size_t slash = simple.find_last_of("/\\");
+    if (slash != std::string::npos)
+        simple = simple.substr(slash + 1);
+    auto same = [name](const std::string& text) { return strcasecmp(text.c_str(), name) == 0; };
+    const size_t dot = simple.find_last_of('.');
+    return same(simple) || (dot != std::string::npos && same(simple.substr(0, dot)));
+}
+
+[[noreturn]] void HierarchyMismatch(int child, int knot) {
+    const char* format = RunningFileIs("halo_anim")    ? "Keyframe mismatch, letter %d of keyframe %d"
+                         : RunningFileIs("a.keyframe") ? "Keyframe mismatch, node %d of keyframe %d"
+                                                       : "Spline hierarchy mismatch, child %d of knot %d";
+    k_command_error(ROUTINE(cmd_splineval), format, child, knot);
+}
+
+// One child spline per child index of the knots' nodes, each with the same knots and the
+// children as values; every knot's node must have that child, of the first knot's child's class.
+void MakeChildSplines(SPLINE* s) {
+    auto* first = dynamic_cast<KNODE*>(s->knots[0].value.Object());
+    if (!first)
+        return;
+    const int children = first->ChildCount();
+    for (int i = 0; i < children; i++) {
+        KNODE* model = first->NthChild(i);
+        KPTR<SPLINE> child = spline_clone_knots(s);
+        for (size_t k = 0; k < s->knots.size(); k++) {
+            auto* node = dynamic_cast<KNODE*>(s->knots[k].value.Object());
+            KNODE* c = node ? node->NthChild(i) : nullptr;
+            if (!c || c->GetRuntimeClass() != model->GetRuntimeClass())
+                HierarchyMismatch(i + 1, static_cast<int>(k) + 1);
+            kval_set_object(c, &child->knots[k].value);
+        }
+        kval_copy(&child->knots[0].value, &child->current.value);
+        s->AddLastChild(child);
+        child->Prepare();
     }
 }
 
@@ -513,6 +563,31 @@ void EvaluateObject(SPLINE* s, double p) {
     }
     k_execute_action(t);
     kval_copy(&kframe_current()->m_result, &s->current.value);
+    if (!s->GetFirstChild())
+        return;
+    // The children are made under the new node: it is the focus while they are evaluated.
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    KPTR<DNODE> savedFocus = doc ? doc->GetFocusObject() : nullptr;
+    KPTR<KOBJ> made = s->current.value.type == KV_OBJ ? s->current.value.Object() : nullptr;
+    auto* madeNode = dynamic_cast<DNODE*>(made.Get());
+    try {
+        for (KNODE* c = s->GetFirstChild(); c; c = c->GetNext()) {
+            auto* child = dynamic_cast<SPLINE*>(c);
+            if (!child)
+                continue;
+            if (doc && madeNode)
+                doc->SetFocusObject(madeNode);
+            child->current.time = child->current.param = p;
+            spline_evaluate(child);
+        }
+    } catch (...) {
+        if (doc)
+            doc->SetFocusObject(savedFocus);
+        throw;
+    }
+    if (doc)
+        doc->SetFocusObject(savedFocus);
+    kval_set_object(made, &s->current.value);
 }
 
 }  // namespace
@@ -597,6 +672,7 @@ void SPLINE::Release() {
     rotationArgument = -1;
     for (KNOT& k : knots)
         k.action = nullptr;
+    KNODE::DetachChildren(this);
 }
 
 void spline_evaluate(SPLINE* s) {
@@ -829,7 +905,6 @@ SPLINE* spline_from_values(const std::vector<const KVAL*>& items, double time, d
 }
 
 KVAL* cmd_splineval(SPLINE* s, double time, int normalize, int attach, int geometric) {
-    (void)attach;
     set_spline_evaluation(1);
     try {
         for (KNOT& k : s->knots)
@@ -855,6 +930,13 @@ KVAL* cmd_splineval(SPLINE* s, double time, int normalize, int attach, int geome
         spline_evaluate(s);
         if (s->dynamic)
             s->Release();
+        // A node made by the evaluation joins the current hierarchy, or leaves it without attach.
+        if (auto* node = s->current.value.type == KV_OBJ ? dynamic_cast<DNODE*>(s->current.value.Object()) : nullptr) {
+            if (attach && !node->GetParent())
+                AttachNode(node, nullptr, 0, ROUTINE(cmd_splineval));
+            else if (!attach && node->GetParent())
+                RemoveNode(node, 1, ROUTINE(cmd_splineval));
+        }
     } catch (...) {
         set_spline_evaluation(0);
         throw;

@@ -86,6 +86,60 @@ const PARAM_DESC kp_splineval[] = {
     {"spline", nullptr, 0x004, nullptr, nullptr, nullptr, nullptr, ktag("spln"), nullptr, nullptr},
     P("time", 0x001), PD("normalize", 0x800, LIT(1)), PD("attach", 0x800, LIT(1)),
     PD("geometric", 0x900, LIT(0))};
+// The scope and selection choices of the node commands and of select.
+const CHOICE_DESC kc_scope[] = {
+    {"cursor", 38, "The cursor character", 0},
+    {"selected", 31, "All selected characters/layers", 0},
+    {"word", 23, "The cursor word", 0},
+    {"row", 24, "The cursor row", 0},
+    {"rowend", 10, "From cursor character to end of row", 0},
+    {"tabend", 33, "From cursor character to end of tab field", 0},
+    {"all", 26, "All characters in all text fields", 0},
+    {"field", 25, "All characters in current field", 0},
+    {"font", 34, "All characters that match the current font", 0},
+    {"look", 35, "All characters that match the current look", 0},
+    {"style", 36, "All characters that match the current style", CHOICE_LAST}};
+const CHOICE_DESC kc_select[] = {
+    {"none", 20, "", 0},
+    {"letter", 21, "Select the cursor letter", 0},
+    {"node", 22, "", 0},
+    {"word", 23, "Select the cursor word", 0},
+    {"row", 24, "Select the cursor row", 0},
+    {"rowend", 10, "Select from cursor through end of row", 0},
+    {"tabend", 33, "Select from cursor to end of tab field", 0},
+    {"field", 25, "Select the current field", 0},
+    {"all", 26, "Select all characters in all text fields", 0},
+    {"letters", 37, "Select all characters in the current text field", 0},
+    {"layers", 43, "Select all layers", 0},
+    {"clear", 29, "Clear all selected characters", 0},
+    {"font", 34, "Select all characters that match the current font", 0},
+    {"look", 35, "Select all characters that match the current look", 0},
+    {"style", 36, "Select all characters that match the current style", 0},
+    {"more", 28, "Enter mark more mode. Add new selections to the currently selected items.", 0},
+    {"nomore", 27, "Exit mark more mode.", CHOICE_LAST}};
+const CHOICE_DESC kc_pin[] = {{"none", -1, "", 0}, {"sw", 0, "", 0}, {"se", 1, "", 0},
+                              {"ne", 2, "", 0},    {"nw", 3, "", CHOICE_LAST}};
+// A real left out keeps the old component: it arrives as the no-value real.
+int noval_real_default(KVAL* value, KPARAM*) {
+    kval_set_double(K_NOVAL_REAL, value);
+    return 1;
+}
+#define PN(name) {name, nullptr, 0x001, nullptr, nullptr, noval_real_default, nullptr, 0, nullptr, nullptr}
+#define PWHAT(last) {"what", nullptr, (last) ? 0x903u : 0x803u, nullptr, kc_scope, nullptr, LIT(31), 0, nullptr, nullptr}
+#define PPIN {"pin", nullptr, 0x803, nullptr, kc_pin, nullptr, LIT(-1), 0, nullptr, nullptr}
+const PARAM_DESC kp_select[] = {
+    {"what", nullptr, 0x903, nullptr, kc_select, nullptr, LIT(20), 0, nullptr, nullptr}};
+const PARAM_DESC kp_origin[] = {PN("x"), PN("y"), PWHAT(1)};
+const PARAM_DESC kp_translate[] = {PN("x"), PN("y"), PWHAT(0), PD("pixel", 0x900, LIT(0))};
+const PARAM_DESC kp_scale[] = {PN("s"), PN("sx"), PN("sy"), PPIN, PWHAT(0), PD("absolute", 0x900, LIT(0))};
+const PARAM_DESC kp_size[] = {PN("s"), PN("sx"), PN("sy"), PPIN, PWHAT(1)};
+const PARAM_DESC kp_width[] = {PN("width"), PWHAT(1)};
+const PARAM_DESC kp_height[] = {PN("height"), PWHAT(1)};
+const PARAM_DESC kp_rotate[] = {PN("rz"), PWHAT(0), PD("absolute", 0x900, LIT(0))};
+const PARAM_DESC kp_skew[] = {PN("skew"), PPIN, PWHAT(0), PD("absolute", 0x900, LIT(0))};
+#undef PN
+#undef PWHAT
+#undef PPIN
 const CHOICE_DESC kc_corners[] = {{"discontinuous", 1, "Separate frames either side of a corner", 0},
                                    {"averaged", 2, "One frame along the mean direction", 0},
                                    {"rounded", 3, "Frames turning around the corner", CHOICE_LAST}};

@@ -2,6 +2,9 @@
 // (which tree restructuring keeps in place), the selection count and mode, the numbering of its
 // nodes that undo records rely on, and the lookup of the current graphic document.
 #pragma once
+#include <functional>
+#include <string>
+
 #include "app/TARSO_DOC.h"
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
@@ -46,6 +49,36 @@ public:
     void NumberNodes();
     // Counts the selected nodes again.
     void RecountSelected();
+    // The node new nodes of the language attach under (null: none).
+    DNODE* GetFocusObject() const;
+    void SetFocusObject(DNODE* node);
+    // ---- selection and scopes (scene/Selection.cpp) ----
+    // Changes the selection by a selection code (the choices of the select command).
+    void Select(int code);
+    // Applies the operation to every node of the scope: 31 the selection as it stands; any other
+    // code clears the selection, selects by that code, and clears again afterwards.
+    void ForEachInScope(int scope, const std::function<void(DNODE*)>& operation);
+    // The same for steps that letters judge themselves: every letter is handed the operation, and
+    // the letters of a selected field move with the field only.
+    void ForEachInScopeText(int scope, const std::function<void(DNODE*)>& operation);
+    // In normal mode with a selection, the whole selection cleared; otherwise nothing.
+    void ClearSelection();
+    BOOL HasSelection() const { return m_selectedCount > 0; }
+    DNODE* GetFirstSelected() const;
+    DNODE* GetLastSelected() const;
+    // Along the sibling chain from one node to the other (or the chain's end): the range is
+    // deselected when all of it is selected, else wholly selected.
+    void ToggleRange(DNODE* from, DNODE* to);
+    // Toggles the letters between two carets of one sibling chain.
+    void SelectBetweenCarets(DNODE* letterA, int afterA, DNODE* letterB, int afterB);
+    // A field whose letters are all selected takes the style of its first letter.
+    void SyncFieldStyles();
+    // The current layer is a field that is not itself selected: commands work on its letters.
+    BOOL IsLetterScope() const;
+    void GetScopeRect(WRECT& rect) const;
+    // The text of the selected letters from the first selected one (empty when that is no
+    // letter); tabs and other control codes as tab or space.
+    std::wstring GetSelectedText(DNODE** first, DNODE** last, int sameField) const;
     int m_selectionMode = 0;
     int m_selectedCount = 0;
     // Typing inserts (non-zero) or overtypes.
@@ -92,6 +125,7 @@ private:
     WRECT m_changedArea;
     BOOL m_layoutPending = FALSE;
     KPTR<KNODE> m_currentObject;
+    KPTR<KNODE> m_focusObject;
     KPTR<ROOT> m_root;
     KPTR<SHADER> m_backgroundShader;
 };

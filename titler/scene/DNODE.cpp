@@ -1,4 +1,5 @@
 #include "scene/DNODE.h"
+#include "scene/Selection.h"
 
 #include "app/DEBUG_OPTIONS.h"
 
@@ -482,6 +483,13 @@ void DNODE::SetHeight(double height) {
 }
 
 void DNODE::SetSize(double s, double sx, double sy, double, int) {
+    // A factor left out of the command keeps that side as it is.
+    if (s == K_NOVAL_REAL)
+        s = 1.0;
+    if (sx == K_NOVAL_REAL)
+        sx = 1.0;
+    if (sy == K_NOVAL_REAL)
+        sy = 1.0;
     PrepareBoxEdit();
     WRECT& box = m_box->m_box;
     const XFORM_DATA& v = m_tform->values;
@@ -862,7 +870,11 @@ void FitScale(double a, double b, int type, double* first, double* second) {
 DNODE* cmd_node(TFORM* xform, int insert, int attach) {
     auto* node = new DNODE(KCLASS_RECORD(DNODE), nullptr, xform, 1);
     KGEN_DOC* doc = attach ? GetCurrentKgenDoc() : nullptr;
-    auto* focus = doc ? dynamic_cast<DNODE*>(doc->GetCurrentObject()) : nullptr;
+    // New nodes go under the focus object while one is set (a node hierarchy being re-made),
+    // else under the current object.
+    auto* focus = doc ? doc->GetFocusObject() : nullptr;
+    if (doc && !focus)
+        focus = dynamic_cast<DNODE*>(doc->GetCurrentObject());
     if (focus)
         focus->AttachChild(node, insert && focus->GetParent() ? 'm' : 'e');
     return node;
@@ -884,6 +896,7 @@ void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(MA_SAFE));
     register_kclass(KCLASS_RECORD(MA_MARKED));
     register_kclass(KCLASS_RECORD(MA_HANDLE));
+    register_marker_kclasses();
 }
 
 namespace {
@@ -921,5 +934,6 @@ void register_scene_commands() {
     k_plug_commands(kSceneBindings);
     register_layer_commands();
     register_field_commands();
+    register_selection_commands();
     k_plug_sysvar("root", sysvar_root_get, sysvar_root_set, nullptr);
 }

@@ -93,6 +93,13 @@ public:
     // Replaces the glyph description and takes a new glyph stamp.
     void SetGlyph(GLYPH_DESC* desc);
     void RestampGlyph() { m_glyphStamp = next_kobj_id(); }
+    // The bounds are recomputed at the next update.
+    void ResetBoundsStamp() { m_boundsStamp = 0; }
+    // Gives the screen rectangle to the other node and keeps an empty one.
+    void HandScreenRectTo(DNODE* other) {
+        other->m_screenRect = m_screenRect;
+        m_screenRect = WRECT{};
+    }
     uint32_t GetGlyphStamp() const { return m_glyphStamp; }
     GLYPH* GetCachedGlyph() const { return m_glyph ? m_glyph->GetGlyph() : nullptr; }
     // Whether the glyph description goes with the node into the document's archive: only under a

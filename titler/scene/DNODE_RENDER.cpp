@@ -1,9 +1,14 @@
 #include "scene/DNODE_RENDER.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/GLYPH_EXCEPTION.h"
 #include "app/TarsoStatus.h"
+#include "imaging/BlurLine.h"
+#include "imaging/D2POINT.h"
+#include "imaging/DETAIL_SHELLS.h"
+#include "imaging/SCAN_CONVERT.h"
 #include "render/GLYPH_DESC.h"
 #include "render/LOOK.h"
 #include "scene/EDGE.h"
@@ -17,8 +22,8 @@ DNODE_RENDER::DNODE_RENDER(GLYPH_DESC* o, const D4MATRIX& matrix) : owner(o) {
     D4MATRIX s;
     s.SetScale(1.0 / 2048, 1.0 / 2048, 1);
     s.Product(glyph_matrix, matrix);
-    // The em's height on the raster.
-    scale = std::hypot(matrix.m10, matrix.m11);
+    // Pixels per em: the smaller of the matrix's two axis scales.
+    scale = std::min(std::hypot(matrix.m00, matrix.m01), std::hypot(matrix.m10, matrix.m11));
 }
 
 DNODE_RENDER::~DNODE_RENDER() { ReleaseWork(); }
@@ -27,34 +32,44 @@ void DNODE_RENDER::SetState(int state) {
     if (state > 5)
         ThrowGlyphException("glyph: invalid state");
     if (state == 2) {
-        point_count = 0;
-        points[0].clear();
-        points[0].shrink_to_fit();
-        points[1].clear();
-        points[1].shrink_to_fit();
+        coverage = COVERAGE_IMAGE{};
+        filter_pass = FILTER_PASS{};
     } else if (state == 3) {
         blur_pass = 1;
         blur_line = 0;
-        blur_buffer.clear();
+        std::vector<uint16_t>().swap(blur_buffer);
     }
     m_state = state;
 }
 
 void DNODE_RENDER::ReleaseWork() {
     owner = nullptr;
-    for (int i = 0; i < 8; i++)
-        shells[i] = nullptr;
+    base_shell = nullptr;
+    underline_shell = nullptr;
+    frame_shell = nullptr;
+    export_shell = nullptr;
+    face_export = nullptr;
+    underline_export = nullptr;
+    frame_export = nullptr;
+    pass_shell = nullptr;
     FreePassBuffers();
+    pixarr = nullptr;
     direct_refs[0] = direct_refs[1] = nullptr;
 }
 
 void DNODE_RENDER::FreePassBuffers() {
-    for (int i = SHELL_DETAIL; i <= SHELL_PASS_THIRD; i++)
-        shells[i] = nullptr;
-    points[0].clear();
-    points[1].clear();
-    point_count = 0;
-    blur_buffer.clear();
+    detail_shell = nullptr;
+    inner_edge_shell = nullptr;
+    outer_edge_shell = nullptr;
+    edge_shell = nullptr;
+    shadow_shell = nullptr;
+    split_ring_a = nullptr;
+    split_ring_b = nullptr;
+    split_ring_c = nullptr;
+    ring_split = 0;
+    coverage = COVERAGE_IMAGE{};
+    filter_pass = FILTER_PASS{};
+    std::vector<uint16_t>().swap(blur_buffer);
     pass = 0;
 }
 
@@ -72,6 +87,247 @@ void DNODE_RENDER::Abort() {
 BOOL DNODE_RENDER::IsSliceOver() const { return static_cast<int32_t>(GetTickCount() - deadline) >= 0; }
 
 const RASTER* DNODE_RENDER::GetOwnerBox() const { return owner ? &owner->m_raster : nullptr; }
+
+double DNODE_RENDER::GetAspect() const {
+    const RASTER* r = GetOwnerBox();
+    if (!r || r->IsEmpty())
+        return 1.0;
+    return (r->rect.bottom - r->rect.top) * r->aspect / (r->rect.right - r->rect.left);
+}
+
+// ---- the shells of the details --------------------------------------------------------------------
+
+XSHELL* DNODE_RENDER::GetBaseShell() {
+    POLYDATA* outline = GetOutline();
+    if (!outline || outline->count <= 0) {
+        base_shell = nullptr;
+        return nullptr;
+    }
+    D2POINT pin;
+    KPTR<XSHELL> shell = build_xshell(*outline, pin, 4, glyph_matrix);
+    apply_nonzero_winding(*shell);
+    base_shell = shell;
+    return base_shell.Get();
+}
+
+XSHELL* DNODE_RENDER::EnsureBaseShell() { return base_shell ? base_shell.Get() : GetBaseShell(); }
+
+namespace {
+
+// The shell of a bar or frame polygon placed by its reference point; flat, one empty line.
+KPTR<XSHELL> PolygonShell(POLYDATA* polygon, D2POINT origin, const D4MATRIX& matrix) {
+    if (!polygon || polygon->count <= 0 || polygon->IsFlat())
+        return new XSHELL(1);
+    return build_xshell(*polygon, origin, 4, matrix);
+}
+
+}  // namespace
+
+XSHELL* DNODE_RENDER::BuildUnderlineShell(UNDERLINE* underline) {
+    D2POINT origin;
+    KPTR<POLYDATA> bar = underline->BuildPolygon(GetUnderlineSize(), GetUnderlinePosition(), GetEmWidth(), &origin);
+    KPTR<XSHELL> shell = PolygonShell(bar, origin, glyph_matrix);
+    shell->underline_based = 1;
+    shell->sharp = underline->m_blur < 20;
+    underline_shell = shell;
+    return underline_shell.Get();
+}
+
+XSHELL* DNODE_RENDER::BuildFrameShell(FRAME* frame) {
+    D2POINT origin;
+    KPTR<POLYDATA> polygon =
+        frame->BuildPolygon(GetLineHeight(), GetCapHeight(), GetDescent(), GetEmWidth(), &origin);
+    KPTR<XSHELL> shell = PolygonShell(polygon, origin, glyph_matrix);
+    shell->frame_based = 1;
+    shell->sharp = frame->m_blur < 20;
+    frame_shell = shell;
+    return frame_shell.Get();
+}
+
+XSHELL* DNODE_RENDER::GetPassShell(int import) {
+    XSHELL* shell = nullptr;
+    switch (import) {
+    case DETAIL_IMPORT_PREVIOUS:
+        shell = export_shell.Get();
+        break;
+    case DETAIL_IMPORT_FACE:
+        shell = base_shell.Get();
+        break;
+    case DETAIL_IMPORT_UNDERLINE:
+        shell = underline_shell.Get();
+        break;
+    case DETAIL_IMPORT_FRAME:
+        shell = frame_shell.Get();
+        break;
+    default:
+        break;
+    }
+    if (!shell)
+        shell = EnsureBaseShell();
+    pass_shell = shell;
+    return shell;
+}
+
+XSHELL* DNODE_RENDER::GrowShell(const XSHELL& source, EDGE* edge) {
+    return ::GrowShell(source, edge->m_size, edge->m_shape, scale, GetAspect());
+}
+
+XSHELL* DNODE_RENDER::ShrinkShell(const XSHELL& source, EDGE* edge) {
+    return ::ShrinkShell(source, edge->m_size, edge->m_shape, scale, GetAspect());
+}
+
+XSHELL* DNODE_RENDER::BuildEdgeShells(EDGE* edge) {
+    if (!pass_shell)
+        return nullptr;
+    // The inconsistent-outline error (its text has a fallback where the library lacks it).
+    if (edge->m_type < EDGE_FILLED || edge->m_type > EDGE_BORDER)
+        xshell_unpaired();
+    XSHELL* outer = nullptr;
+    XSHELL* inner = nullptr;
+    KPTR<XSHELL> result =
+        BuildEdgeShell(*pass_shell, edge->m_type, edge->m_size, edge->m_shape, scale, GetAspect(), &outer, &inner);
+    if (outer)
+        outer_edge_shell = outer;
+    if (inner)
+        inner_edge_shell = inner;
+    edge_shell = result;
+    if (result->ring && (result->underline_based || result->frame_based))
+        SplitRing(*result);
+    return edge_shell.Get();
+}
+
+XSHELL* DNODE_RENDER::BuildDropShadowShell(SHADOW* shadow) {
+    if (!pass_shell)
+        return nullptr;
+    shadow_shell = ::BuildDropShadowShell(*pass_shell, shadow->m_direction, shadow->m_distance, scale, GetAspect());
+    if (shadow_shell->ring && (shadow_shell->underline_based || shadow_shell->frame_based))
+        SplitRing(*shadow_shell);
+    return shadow_shell.Get();
+}
+
+XSHELL* DNODE_RENDER::BuildDeepShadowShell(SHADOW* shadow) {
+    if (!pass_shell)
+        return nullptr;
+    shadow_shell = ::BuildDeepShadowShell(*pass_shell, shadow->m_direction, shadow->m_distance, scale, GetAspect());
+    if (shadow_shell->ring && (shadow_shell->underline_based || shadow_shell->frame_based))
+        SplitRing(*shadow_shell);
+    return shadow_shell.Get();
+}
+
+void DNODE_RENDER::SplitRing(const XSHELL& ring) {
+    ring_split = 1;
+    XSHELL* a = nullptr;
+    XSHELL* b = nullptr;
+    XSHELL* c = nullptr;
+    ::SplitRing(ring, &a, &b, &c);
+    split_ring_a = a;
+    split_ring_b = b;
+    split_ring_c = c;
+}
+
+void DNODE_RENDER::StoreDetailShell(DETAIL* detail, XSHELL* shell) {
+    if (detail->m_export == DETAIL_EXPORT_THIS) {
+        export_shell = shell;
+    } else {
+        if (!export_shell)
+            export_shell = EnsureBaseShell();
+        if (detail->m_export == DETAIL_EXPORT_MERGED) {
+            XSHELL* before = export_shell.Get();
+            KPTR<XSHELL> joined = union_xshells(before, shell);
+            if (joined.Get() != before && joined.Get() != shell) {
+                joined->underline_based = before->underline_based || shell->underline_based;
+                joined->frame_based = before->frame_based || shell->frame_based;
+            }
+            export_shell = joined;
+        }
+    }
+    if (dynamic_cast<FACE*>(detail))
+        face_export = export_shell;
+    else if (dynamic_cast<UNDERLINE*>(detail))
+        underline_export = export_shell;
+    else if (dynamic_cast<FRAME*>(detail))
+        frame_export = export_shell;
+}
+
+// ---- rasterising ------------------------------------------------------------------------------------
+
+void DNODE_RENDER::XshellToBitmap(XSHELL* shell, double filterScale) {
+    PrepareCoverageImage(coverage, shell->box.right - shell->box.left, shell->line_count, shell->pin.x - shell->box.left,
+                         shell->pin.y - shell->box.top, filterScale);
+}
+
+int DNODE_RENDER::FilterPoints(XSHELL* shell, double filterScale) {
+    if (!shell)
+        return 1;
+    if (filter_pass.row == 0 && filter_pass.line == 0)
+        XshellToBitmap(shell, filterScale);
+    return FilterGlyph(*shell, coverage.rows.data(), coverage.row_count, coverage.row_length, coverage.phase,
+                       GetFilter(), GetFilterType(), static_cast<int>(GetFilterScale()), filter_pass);
+}
+
+PIXARR* DNODE_RENDER::MakePixarr() {
+    const RASTER raster = owner ? owner->m_raster : RASTER();
+    if (coverage.IsEmpty())
+        return new PIXARR(FALSE, 0, 0, raster);
+    auto* array = new PIXARR(FALSE, coverage.row_length, coverage.row_count, raster);
+    array->origin_x = coverage.origin.x;
+    array->origin_y = coverage.origin.y;
+    EncodeCoverageRows(array, coverage.row_count, coverage.row_length, coverage.rows.data(), 1);
+    return array;
+}
+
+namespace {
+
+// A blur this wide needs margins that no coverage image can hold (making the image then fails with
+// the memory error), so a longer radius (only a detail read from a file can ask for one) is held
+// here; it also keeps the 16.16 lengths in range. A radius that is not a number blurs nothing.
+constexpr double kMaxBlurRadius = 30000;
+
+double LimitBlurRadius(double radius) {
+    return std::isnan(radius) ? 0.0 : std::clamp(radius, 0.0, kMaxBlurRadius);
+}
+
+int32_t BlurLength(double radius) { return static_cast<int32_t>(LimitBlurRadius(radius) * 65536); }
+
+}  // namespace
+
+int DNODE_RENDER::BlurStep(double radius) {
+    const int rows = coverage.row_count, columns = coverage.row_length;
+    if (blur_pass == 1 && blur_line == 0) {
+        // Round on the display: the rows take the radius over the pixel aspect.
+        const double horizontal = radius / GetAspect();
+        if (!(radius >= 1) || !(horizontal >= 1) || coverage.IsEmpty() || rows <= 0 || columns <= 0 ||
+            coverage.rows.size() < static_cast<size_t>(rows)) {
+            blur_pass = 0;
+            return 1;
+        }
+        blur_buffer.assign(static_cast<size_t>(rows), 0);
+    }
+    // Coverage never reaches the sign bit (full coverage is far below it), so the cells are filtered
+    // as the line filter's signed values.
+    if (blur_pass == 1 && blur_line < rows) {
+        BlurLine(reinterpret_cast<int16_t*>(coverage.rows[static_cast<size_t>(blur_line)]), columns,
+                 BlurLength(radius / GetAspect()));
+        if (++blur_line >= rows) {
+            blur_pass = 2;
+            blur_line = 0;
+        }
+        return 0;
+    }
+    if (blur_pass == 2 && blur_line < columns && blur_buffer.size() == static_cast<size_t>(rows)) {
+        const size_t column = static_cast<size_t>(blur_line);
+        for (size_t i = 0; i < blur_buffer.size(); i++)
+            blur_buffer[i] = coverage.rows[i][column];
+        BlurLine(reinterpret_cast<int16_t*>(blur_buffer.data()), rows, BlurLength(radius));
+        for (size_t i = 0; i < blur_buffer.size(); i++)
+            coverage.rows[i][column] = blur_buffer[i];
+        if (++blur_line < columns)
+            return 0;
+    }
+    blur_pass = 0;
+    std::vector<uint16_t>().swap(blur_buffer);
+    return 1;
+}
 
 // ---- the detail machines ----------------------------------------------------------------------------
 
@@ -97,15 +353,14 @@ void DNODE_RENDER::RenderNextDetail() {
         ThrowGlyphException("glyph: invalid detail type");
 }
 
-PIXARR* DNODE_RENDER::MakePixarr(KOBJ*) { return new PIXARR(FALSE, 0, 0, owner ? owner->m_raster : RASTER()); }
-
-void DNODE_RENDER::AttachPixarr(PIXARR* pixarr) {
-    KPTR<PIXARR> held = pixarr;
-    if (!pixarr)
+void DNODE_RENDER::AttachPixarr(PIXARR* array) {
+    KPTR<PIXARR> held = array;
+    if (!array)
         return;
-    pixarr->pass = static_cast<BYTE>(pass);
+    array->pass = static_cast<BYTE>(pass);
+    pixarr = array;
     if (owner && owner->GetGlyph())
-        owner->GetGlyph()->AddLastChild(pixarr);
+        owner->GetGlyph()->AddLastChild(array);
 }
 
 void DNODE_RENDER::NextDetail() {
@@ -119,46 +374,28 @@ void DNODE_RENDER::EmptyDetail() {
     NextDetail();
 }
 
-KOBJ* DNODE_RENDER::GetPassShell(int import) const {
-    switch (import) {
-    case DETAIL_IMPORT_FACE:
-        return shells[SHELL_FACE];
-    case DETAIL_IMPORT_UNDERLINE:
-        return shells[SHELL_UNDERLINE];
-    case DETAIL_IMPORT_FRAME:
-        return shells[SHELL_FRAME];
-    default:
-        return shells[SHELL_EXPORTED];
-    }
-}
-
-void DNODE_RENDER::StoreDetailShell(DETAIL* detail, KOBJ* shell, int keptSlot) {
-    shells[SHELL_DETAIL] = shell;
-    if (keptSlot >= 0)
-        shells[keptSlot] = shell;
-    // Joining two shells comes with the shell operations; until then a merged export keeps the
-    // shape handed on so far, or starts with this one.
-    if (detail->m_export == DETAIL_EXPORT_THIS ||
-        (detail->m_export == DETAIL_EXPORT_MERGED && !shells[SHELL_EXPORTED]))
-        shells[SHELL_EXPORTED] = shell;
+void DNODE_RENDER::BeginShell(XSHELL* shell) {
+    detail_shell = shell;
+    pass = ring_split ? 1 : 0;
+    SetState(2);
 }
 
 void DNODE_RENDER::ShellStages(DETAIL* detail, const char* invalidState) {
-    const double blur = std::fabs(detail->m_blur * 0.01 * scale);
-    // The shell of the pass in hand: the detail's own, then the first, third and second pass shell.
-    static const int kPassSlot[4] = {SHELL_DETAIL, SHELL_PASS_FIRST, SHELL_PASS_THIRD, SHELL_PASS_SECOND};
-    KOBJ* shell = shells[kPassSlot[pass >= 0 && pass <= 3 ? pass : 0]];
+    const double blur = LimitBlurRadius(std::fabs(detail->m_blur * 0.01 * scale));
+    // A split ring is painted piece by piece: a, then c, then b.
+    XSHELL* const pieces[4] = {detail_shell.Get(), split_ring_a.Get(), split_ring_c.Get(), split_ring_b.Get()};
+    XSHELL* shell = pieces[pass >= 0 && pass <= 3 ? pass : 0];
     switch (GetState()) {
     case 2:
         if (FilterPoints(shell, blur))
             SetState(3);
         return;
     case 3:
-        if (BlurShell(shell, blur))
+        if (BlurStep(blur))
             SetState(4);
         return;
     case 4:
-        AttachPixarr(MakePixarr(shell));
+        AttachPixarr(MakePixarr());
         if (pass != 0 && ++pass <= 3) {
             SetState(2);
             return;
@@ -171,18 +408,19 @@ void DNODE_RENDER::ShellStages(DETAIL* detail, const char* invalidState) {
 }
 
 void DNODE_RENDER::RenderFace(FACE* face) {
-    if (!GetOutline()) {
-        EmptyDetail();
-        return;
-    }
     if (GetState() == 1) {
-        KOBJ* shell = BuildDetailShell(face, shells[SHELL_BASE]);
+        if (PIXARR* own = RenderToPixarr()) {
+            AttachPixarr(own);
+            NextDetail();
+            return;
+        }
+        XSHELL* shell = GetBaseShell();
         if (!shell) {
             EmptyDetail();
             return;
         }
-        StoreDetailShell(face, shell, SHELL_FACE);
-        SetState(2);
+        StoreDetailShell(face, shell);
+        BeginShell(shell);
         return;
     }
     ShellStages(face, "glyph: gl_face: invalid state");
@@ -194,13 +432,9 @@ void DNODE_RENDER::RenderUnderline(UNDERLINE* underline) {
         return;
     }
     if (GetState() == 1) {
-        KOBJ* shell = BuildDetailShell(underline, nullptr);
-        if (!shell) {
-            EmptyDetail();
-            return;
-        }
-        StoreDetailShell(underline, shell, SHELL_UNDERLINE);
-        SetState(2);
+        XSHELL* shell = BuildUnderlineShell(underline);
+        StoreDetailShell(underline, shell);
+        BeginShell(shell);
         return;
     }
     ShellStages(underline, "glyph: Underline: invalid state");
@@ -212,13 +446,9 @@ void DNODE_RENDER::RenderFrame(FRAME* frame) {
         return;
     }
     if (GetState() == 1) {
-        KOBJ* shell = BuildDetailShell(frame, nullptr);
-        if (!shell) {
-            EmptyDetail();
-            return;
-        }
-        StoreDetailShell(frame, shell, SHELL_FRAME);
-        SetState(2);
+        XSHELL* shell = BuildFrameShell(frame);
+        StoreDetailShell(frame, shell);
+        BeginShell(shell);
         return;
     }
     ShellStages(frame, "DNODE_RENDER: Frame: invalid state");
@@ -226,14 +456,13 @@ void DNODE_RENDER::RenderFrame(FRAME* frame) {
 
 void DNODE_RENDER::RenderEdge(EDGE* edge) {
     if (GetState() == 1) {
-        KOBJ* source = GetPassShell(edge->m_import);
-        KOBJ* shell = source ? BuildDetailShell(edge, source) : nullptr;
+        XSHELL* shell = GetPassShell(edge->m_import) ? BuildEdgeShells(edge) : nullptr;
         if (!shell) {
             EmptyDetail();
             return;
         }
-        StoreDetailShell(edge, shell, -1);
-        SetState(2);
+        StoreDetailShell(edge, shell);
+        BeginShell(shell);
         return;
     }
     ShellStages(edge, "DNODE_RENDER: Edge: invalid state");
@@ -241,20 +470,15 @@ void DNODE_RENDER::RenderEdge(EDGE* edge) {
 
 void DNODE_RENDER::RenderShadow(SHADOW* shadow) {
     if (GetState() == 1) {
-        KOBJ* source = GetPassShell(shadow->m_import);
-        if (!source) {
+        if (!GetPassShell(shadow->m_import)) {
             EmptyDetail();
             return;
         }
         if (shadow->m_type != 1 && shadow->m_type != 2)
             ThrowGlyphException("DNODE_RENDER: invalid shadow type");
-        KOBJ* shell = BuildDetailShell(shadow, source);
-        if (!shell) {
-            EmptyDetail();
-            return;
-        }
-        StoreDetailShell(shadow, shell, -1);
-        SetState(2);
+        XSHELL* shell = shadow->m_type == 1 ? BuildDropShadowShell(shadow) : BuildDeepShadowShell(shadow);
+        StoreDetailShell(shadow, shell);
+        BeginShell(shell);
         return;
     }
     ShellStages(shadow, "DNODE_RENDER: Shadow: invalid state");

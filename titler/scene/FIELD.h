@@ -96,6 +96,9 @@ public:
     int CountLetters(BOOL all) const;
     // The newline letter an empty field gets, appended as the last child.
     LETTER* MakeEmptyFieldLetter();
+    // The letter goes before the target (a letter of a field, or a field without letters): insert
+    // mode keeps the target, overtype replaces it unless it is a control or a wrap break.
+    static void InsertLetter(LETTER* letter, DNODE* target, int insertMode);
     // Runs of letters that are not separators.
     int CountWords() const;
     // The first letter of row n (from 0); with create, an empty field gets its newline letter.

@@ -1,12 +1,14 @@
 // The row layout of a text field: letters on rows, word wrap, tab stops, the justification of each
 // row and of the block of rows, the baseline curve's caches and the automatic-size matrix.
+#include <windows.h>
+
 #include <cmath>
 
 #include "imaging/PATH_XFORM.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
 #include "scene/LETTER.h"
-#include "scene/LETTER_CLASS.h"
+#include "scene/CharacterClasses.h"
 
 void FIELD::UpdateBaselineSpline() {
     if (!m_baseline) {
@@ -139,6 +141,7 @@ void FIELD::UpdateLayout() {
             PlaceFixedLetter(l);
         else
             PlaceLetter(l);
+        LETTER::IsVisible(l);
     }
     if (last && last->m_code != '\n')
         JustifyRow();
@@ -180,7 +183,7 @@ void FIELD::PlaceLetter(LETTER* letter) {
     letter->m_y = m_penY;
     m_penX += letter->m_dx;
     m_penY += letter->m_dy;
-    if (letter->m_code != ' ' && !rowclass::IsKanaOrIdeograph(letter->m_code))
+    if (letter->m_code != ' ' && !IsKanaOrIdeograph(letter->m_code))
         return;
     if (WordExceedsRow(letter)) {
         if (!letter->Is(LF_WRAP_BREAK)) {
@@ -233,7 +236,7 @@ BOOL FIELD::WordExceedsRow(LETTER* letter) {
                                                         : x >= m_rowEnd;
         if (over)
             return TRUE;
-        if (rowclass::IsKanaOrIdeograph(l->m_code) || rowclass::IsSymbolChar(l->m_code))
+        if (IsKanaOrIdeograph(l->m_code) || (GetCharType(l->m_code, CT_CTYPE3) & C3_SYMBOL) != 0)
             return FALSE;
     }
     return FALSE;

@@ -7,7 +7,9 @@
 #include "imaging/TFORM.h"
 #include "lang/KUtil.h"
 #include "scene/CharacterClasses.h"
+#include "scene/FIELD.h"
 #include "scene/FONT.h"
+#include "scene/LETTER.h"
 #include "scene/TYPEFACE.h"
 
 namespace {
@@ -136,158 +138,61 @@ unsigned ComposeCharacters(unsigned base, unsigned mark) {
     return out[0];
 }
 
-// ---- the font of a letter -------------------------------------------------------------------------
+namespace {
 
-bool FONT_GLYPHS::HasCharacter(unsigned code) { return m_font->HasCharacter(code) != FALSE; }
-
-unsigned FONT_GLYPHS::MapToGlyph(unsigned code) {
-    TYPEFACE* face = m_font->GetFace();
+// The face's glyph of a character; NO_GLYPH_CODE when the letter has no face or the face lacks it.
+unsigned MapToGlyph(const LETTER* letter, unsigned code) {
+    if (code == NO_GLYPH_CODE || !letter->m_font)
+        return NO_GLYPH_CODE;
+    TYPEFACE* face = letter->m_font->GetFace();
     return face ? face->UnicodeToGlypCode(code) : NO_GLYPH_CODE;
 }
 
-bool FONT_GLYPHS::SmallCaps() { return m_font->m_smallCap != 0; }
-int FONT_GLYPHS::Orientation() { return m_font->m_orientation; }
-int FONT_GLYPHS::Spacing() { return m_font->m_spacing; }
-double FONT_GLYPHS::Kerning() { return m_font->m_kerning; }
-double FONT_GLYPHS::Leading() { return m_font->m_leading; }
+}  // namespace
 
-double FONT_GLYPHS::CharWidth(unsigned glyphCode, int smallCap) {
-    TYPEFACE* face = m_font->GetFace();
-    return face ? face->GetCharWidth(glyphCode, smallCap) : 0;
-}
+// ---- Arabic forms -------------------------------------------------------------------------------
 
-double FONT_GLYPHS::PairKerning(unsigned first, unsigned second) {
-    TYPEFACE* face = m_font->GetFace();
-    return face ? face->GetKerning(first, second) : 0;
-}
-
-double FONT_GLYPHS::FigureWidth() {
-    TYPEFACE* face = m_font->GetFace();
-    return face ? face->GetFigureWidth() : 0;
-}
-
-double FONT_GLYPHS::LineHeight() {
-    TYPEFACE* face = m_font->GetFace();
-    return face ? face->GetLineHeight() : 0;
-}
-
-const XFORM_DATA& FONT_GLYPHS::Transform() { return m_font->GetTransform(); }
-
-// ---- choosing glyph codes -----------------------------------------------------------------------
-
-int PrevJoiningCell(const LETTER_CELLS& cells, int index) {
-    for (int i = index - 1; i >= 0; --i)
-        if ((cells[i].flags & LETTER_CELL_OVERLAY_MARK) == 0)
-            return i;
-    return -1;
-}
-
-int NextJoiningCell(const LETTER_CELLS& cells, int index) {
-    for (int i = index + 1; i < static_cast<int>(cells.size()); ++i)
-        if ((cells[i].flags & LETTER_CELL_OVERLAY_MARK) == 0)
-            return i;
-    return -1;
-}
-
-int ComposeWithNext(LETTER_CELLS& cells, int index) {
-    LETTER_CELL& letter = cells[index];
-    if (!letter.font)
-        return 0;
-    int next = index + 1 < static_cast<int>(cells.size()) ? index + 1 : -1;
-    const unsigned a = letter.glyph_code;
-    bool keepLetter = (letter.flags & LETTER_CELL_OVERLAY_MARK) != 0;
-    bool keepNext = next >= 0 && (cells[next].flags & LETTER_CELL_OVERLAY_MARK) != 0;
-    const unsigned n = next >= 0 ? cells[next].code : 0;
-
-    unsigned c = 0;
-    if (a != 0 && n != 0 && !IsSeparatorCode(a) && !IsSeparatorCode(n)) {
-        const unsigned mark = GetCombiningMark(n);
-        if (mark != 0) {
-            c = ComposeCharacters(a, mark);
-            if (c == 0 && mark == n)
-                keepNext = true;  // a mark of its own, drawn over this letter
-        } else {
-            c = FindLamAlef(a, n);
-        }
-    }
-    if (c != 0 && !letter.font->HasCharacter(c))
-        c = 0;
-
-    int changed = 0;
-    if (c != 0) {
-        keepLetter = false;
-        letter.code = c;
-        cells.erase(cells.begin() + next);
-        next = -1;
-        if (cells[index].glyph_code != c) {
-            cells[index].glyph_code = c;
-            changed = 1;
-        }
-    }
-    LETTER_CELL& composed = cells[index];
-    const uint32_t letterFlags =
-        keepLetter ? composed.flags | LETTER_CELL_OVERLAY_MARK : composed.flags & ~LETTER_CELL_OVERLAY_MARK;
-    if (letterFlags != composed.flags) {
-        composed.flags = letterFlags;
-        changed = 1;
-    }
-    if (next >= 0) {
-        LETTER_CELL& following = cells[next];
-        const uint32_t nextFlags = keepNext ? following.flags | LETTER_CELL_OVERLAY_MARK
-                                            : following.flags & ~LETTER_CELL_OVERLAY_MARK;
-        if (nextFlags != following.flags) {
-            following.flags = nextFlags;
-            changed = 1;
-        }
-    }
-    return changed;
-}
-
-int ArabicForm(const LETTER_CELLS& cells, int index) {
-    const LETTER_CELL& letter = cells[index];
-    if (!letter.font || letter.code == 0 || IsSeparatorCode(letter.code) ||
-        !InArabicTable(letter.code))
+int ArabicForm(const LETTER* letter) {
+    if (!letter->m_font || letter->m_code == 0 || IsSeparatorCode(letter->m_code) ||
+        !InArabicTable(letter->m_code))
         return ARABIC_ISOLATED;
-    const int prev = PrevJoiningCell(cells, index);
-    const int next = NextJoiningCell(cells, index);
-    const bool nextArabic = next >= 0 && InArabicTable(cells[next].code);
-    if (prev >= 0) {
-        const ARABIC_FORM_ROW* row = FindArabicRow(cells[prev].code);
-        const unsigned drawn = cells[prev].glyph_code;
+    const LETTER* prev = letter->PrevJoining();
+    const LETTER* next = letter->NextJoining();
+    const bool nextArabic = next && InArabicTable(next->m_code);
+    if (prev) {
+        const ARABIC_FORM_ROW* row = FindArabicRow(prev->m_code);
+        const unsigned drawn = prev->m_glyphCode;
         if (row->letter != 0 && drawn != row->isolated && drawn != row->final_form)
             return nextArabic ? ARABIC_MEDIAL : ARABIC_FINAL;
     }
     return nextArabic ? ARABIC_INITIAL : ARABIC_ISOLATED;
 }
 
-int AvailableArabicForm(const LETTER_CELLS& cells, int index, int form) {
-    const LETTER_CELL& letter = cells[index];
-    const ARABIC_FORM_ROW* row = FindArabicRow(letter.code);
+int AvailableArabicForm(const LETTER* letter, int form) {
+    const ARABIC_FORM_ROW* row = FindArabicRow(letter->m_code);
     if (row->letter == 0)
         return ARABIC_ISOLATED;
     for (;;) {
         if (form == ARABIC_ISOLATED)
             return form;
         const unsigned code = row->FormCode(form);
-        if (code != NO_GLYPH_CODE && (!letter.font || letter.font->MapToGlyph(code) != NO_GLYPH_CODE))
+        if (code != NO_GLYPH_CODE && MapToGlyph(letter, code) != NO_GLYPH_CODE)
             return form;
         form = form == ARABIC_MEDIAL ? ARABIC_FINAL : ARABIC_ISOLATED;
     }
 }
 
-unsigned ArabicContextualCode(const LETTER_CELLS& cells, int index) {
-    const LETTER_CELL& letter = cells[index];
-    if (!letter.font)
-        return letter.code;
-    if (letter.code == 0)
+unsigned ArabicContextualCode(const LETTER* letter) {
+    if (!letter->m_font)
+        return letter->m_code;
+    if (letter->m_code == 0)
         return 0;
-    const ARABIC_FORM_ROW* row = FindArabicRow(letter.code);
+    const ARABIC_FORM_ROW* row = FindArabicRow(letter->m_code);
     if (row->letter == 0)
-        return letter.code;
-    int form = AvailableArabicForm(cells, index, ArabicForm(cells, index));
-    const int next = NextJoiningCell(cells, index);
-    if (next >= 0) {
-        const int nextForm = AvailableArabicForm(cells, next, ArabicForm(cells, next));
+        return letter->m_code;
+    int form = AvailableArabicForm(letter, ArabicForm(letter));
+    if (const LETTER* next = letter->NextJoining()) {
+        const int nextForm = AvailableArabicForm(next, ArabicForm(next));
         // A letter cannot join forwards to a letter that does not join backwards: an initial
         // form stands alone, and a medial form ends the word (a beh before a hamza).
         if (nextForm == ARABIC_ISOLATED || nextForm == ARABIC_INITIAL) {
@@ -297,138 +202,215 @@ unsigned ArabicContextualCode(const LETTER_CELLS& cells, int index) {
                 form = ARABIC_FINAL;
         }
     }
-    form = AvailableArabicForm(cells, index, form);
+    form = AvailableArabicForm(letter, form);
     const unsigned c = row->FormCode(form);
-    return letter.font->MapToGlyph(c) != NO_GLYPH_CODE ? c : letter.code;
+    return MapToGlyph(letter, c) != NO_GLYPH_CODE ? c : letter->m_code;
 }
 
-int SelectGlyphCodeOnly(LETTER_CELLS& cells, int index) {
-    cells[index].glyph_code = cells[index].code;
-    int changed = ComposeWithNext(cells, index);
-    LETTER_CELL& letter = cells[index];
-    unsigned g = ArabicContextualCode(cells, index);
-    if (g == NO_GLYPH_CODE)
-        g = letter.glyph_code;
-    if (g != letter.glyph_code) {
-        letter.glyph_code = g;
+// ---- the letter's glyph code --------------------------------------------------------------------
+
+LETTER* LETTER::PrevJoining() const {
+    LETTER* l = Prev();
+    while (l && l->Is(LF_OVERLAY))
+        l = l->Prev();
+    return l;
+}
+
+LETTER* LETTER::NextJoining() const {
+    LETTER* l = Next();
+    while (l && l->Is(LF_OVERLAY))
+        l = l->Next();
+    return l;
+}
+
+void LETTER::SetOverlayMark(BOOL on) { SetFlag(LF_OVERLAY, on); }
+void LETTER::SetReselect(BOOL on) { SetFlag(LF_RESELECT, on); }
+
+int LETTER::ComposeWithNext() {
+    if (!m_font)
+        return 0;
+    LETTER* next = Next();
+    const unsigned a = m_glyphCode;
+    BOOL keepLetter = Is(LF_OVERLAY);
+    BOOL keepNext = next && next->Is(LF_OVERLAY);
+    const unsigned n = next ? next->m_code : 0;
+
+    unsigned c = 0;
+    if (a != 0 && n != 0 && !IsSeparatorCode(a) && !IsSeparatorCode(n)) {
+        const unsigned mark = GetCombiningMark(n);
+        if (mark != 0) {
+            c = ComposeCharacters(a, mark);
+            if (c == 0 && mark == n)
+                keepNext = TRUE;  // a mark of its own, drawn over this letter
+        } else {
+            c = FindLamAlef(a, n);
+        }
+    }
+    if (c != 0 && !m_font->HasCharacter(c))
+        c = 0;
+
+    int changed = 0;
+    if (c != 0) {
+        keepLetter = FALSE;
+        SetCharCode(c);
+        KPTR<LETTER> hold(next);
+        next->Detach();
+        next = nullptr;
+        if (m_glyphCode != c) {
+            m_glyphCode = static_cast<uint16_t>(c);
+            changed = 1;
+        }
+    }
+    if (Is(LF_OVERLAY) != keepLetter) {
+        SetOverlayMark(keepLetter);
         changed = 1;
     }
-    if (letter.font && letter.font->SmallCaps() && IsLowerCaseChar(letter.glyph_code)) {
-        letter.glyph_code = char_to_upper(letter.glyph_code);
+    if (next && next->Is(LF_OVERLAY) != keepNext) {
+        next->SetOverlayMark(keepNext);
         changed = 1;
     }
-    if (changed)
-        letter.bounds_stale = true;
     return changed;
 }
 
-int GetDirection(const LETTER_CELLS& cells, int index, int fieldDirection) {
-    for (int i = index; i >= 0; --i) {
-        const LETTER_CELL& letter = cells[i];
-        if (fieldDirection != 0 && (letter.flags & LETTER_CELL_RUN_END) != 0)
-            return fieldDirection == 2 ? 2 : 1;
-        const unsigned type = GetCharType(letter.code, CT_CTYPE2);
+int LETTER::SelectGlyphCodeOnly() {
+    m_glyphCode = m_code;
+    int changed = ComposeWithNext();
+    unsigned g = ArabicContextualCode(this);
+    if (g == NO_GLYPH_CODE)
+        g = m_glyphCode;
+    if (g != m_glyphCode) {
+        m_glyphCode = static_cast<uint16_t>(g);
+        changed = 1;
+    }
+    if (m_font && m_font->m_smallCap && IsLowerCaseChar(m_glyphCode)) {
+        m_glyphCode = static_cast<uint16_t>(char_to_upper(m_glyphCode));
+        changed = 1;
+    }
+    if (changed)
+        ResetBoundsStamp();
+    return changed;
+}
+
+int LETTER::GetDirection() const {
+    FIELD* field = GetField();
+    for (const LETTER* l = this; l; l = l->Prev()) {
+        if (field && l->Is(LF_RUN_END))
+            return field->GetDirection() == ORIENT_RTL ? 2 : 1;
+        const unsigned type = GetCharType(l->m_code, CT_CTYPE2);
         if (type == C2_RIGHTTOLEFT)
             return 2;
         const bool neutral =
             type == C2_NOTAPPLICABLE || (type >= C2_COMMONSEPARATOR && type <= C2_OTHERNEUTRAL);
         if (!neutral)
             return 1;
-        if (i == 0)
-            return letter.font && letter.font->Orientation() == 2 ? 2 : 1;
+        if (!l->Prev())
+            return l->m_font && l->m_font->GetOptionByte() == ORIENT_RTL ? 2 : 1;
     }
     return 1;
 }
 
-int MeasureAdvance(LETTER_CELLS& cells, int index) {
-    const int next = index + 1 < static_cast<int>(cells.size()) ? index + 1 : -1;
-    if (next >= 0)
-        SelectGlyphCodeOnly(cells, next);
-    LETTER_CELL& letter = cells[index];
-    GLYPH_FONT* font = letter.font;
-    if (!font)
+int LETTER::MeasureAdvance() {
+    LETTER* next = Next();
+    if (next)
+        next->SelectGlyphCodeOnly();
+    next = Next();  // the next letter may have taken its own next in
+    FONT* font = m_font;
+    TYPEFACE* face = font ? font->GetFace() : nullptr;
+    if (!face)
         return 0;
-    const int small = font->SmallCaps() && IsLowerCaseChar(letter.code) ? 1 : 0;
-    double d = font->Orientation() == 3 ? font->LineHeight()
-                                        : font->CharWidth(letter.glyph_code, small);
-    double k = font->Kerning() * 0.01;
+    const int small = font->m_smallCap && IsLowerCaseChar(m_code) ? 1 : 0;
+    double d = font->GetOptionByte() == ORIENT_TTB ? face->GetLineHeight()
+                                                   : face->GetCharWidth(m_glyphCode, small);
+    double k = font->m_kerning * 0.01;
     double h = 0;
-    if ((letter.flags & LETTER_CELL_CONTROL) == 0) {
-        const int spacing = font->Spacing();
-        if (spacing == 1 || (spacing == 2 && IsDigitOrSign(letter.glyph_code))) {
-            const double cell = font->FigureWidth();
+    if (!Is(LF_CONTROL)) {
+        const int spacing = font->m_spacing;
+        if (spacing == 1 || (spacing == 2 && IsDigitOrSign(m_glyphCode))) {
+            const double cell = face->GetFigureWidth();
             h = (cell - d) * 0.5;
             d = cell;
-        } else if (next >= 0) {
-            const LETTER_CELL& following = cells[next];
-            k += font->PairKerning(letter.glyph_code, following.glyph_code != 0
-                                                          ? following.glyph_code
-                                                          : following.code);
+        } else if (next) {
+            k += face->GetKerning(m_glyphCode, next->m_glyphCode != 0 ? next->m_glyphCode
+                                                                      : next->m_code);
         }
     }
-    if (next >= 0 && (cells[next].flags & LETTER_CELL_OVERLAY_MARK) != 0)
+    if (next && next->Is(LF_OVERLAY))
         k = 0;
-    const int changed = d != letter.glyph_advance || d + k != letter.advance ||
-                        h != letter.center_offset;
-    letter.glyph_advance = d;
-    letter.advance = d + k;
-    letter.center_offset = h;
+    const int changed = d != m_glyphAdvance || d + k != m_advance || h != m_centerOffset;
+    m_glyphAdvance = d;
+    m_advance = d + k;
+    m_centerOffset = h;
     return changed;
 }
 
-int SelectGlyphCode(LETTER_CELLS& cells, int index) {
-    int changed = SelectGlyphCodeOnly(cells, index);
-    changed |= MeasureAdvance(cells, index);
-    cells[index].flags &= ~LETTER_CELL_RESELECT;
-    return changed;
-}
-
-void BuildGlyphMatrix(LETTER_CELLS& cells, int index, const LETTER_PLACE& place) {
-    LETTER_CELL& letter = cells[index];
-    const bool placedByRow = (letter.flags & (LETTER_CELL_TAB_LIKE | LETTER_CELL_SPACER)) != 0;
+void LETTER::BuildGlyphMatrix() {
+    const BOOL placedByRow = Is(LF_TABLIKE | LF_SPACER);
     XFORM_DATA transform;
-    if (letter.font)
-        transform = letter.font->Transform();
+    if (m_font)
+        transform = m_font->GetTransform();
     const XFORM_DATA fontTransform = transform;
     if (!placedByRow)
-        transform.tx += letter.center_offset;
-    letter.glyph_matrix = transform.GetMatrix();
+        transform.tx += m_centerOffset;
+    m_glyphMatrix = transform.GetMatrix();
 
-    const int orientation = letter.font ? letter.font->Orientation() : 1;
-    letter.direction = GetDirection(cells, index, place.in_field ? place.field_direction : 0);
-    if (place.in_field)
-        letter.layout_mode = place.vertical ? (orientation == 4 ? 4 : 3) : place.field_direction;
+    const int orientation = m_font ? m_font->GetOptionByte() : ORIENT_LTR;
+    FIELD* field = GetField();
+    const BOOL vertical = field && field->IsVertical();
+    m_direction = static_cast<uint16_t>(GetDirection());
+    if (vertical)
+        m_layoutMode = orientation == ORIENT_TTB_ROTATED ? ORIENT_TTB_ROTATED : ORIENT_TTB;
     else
-        letter.layout_mode = orientation;
+        m_layoutMode = field ? field->GetDirection() : orientation;
 
-    if ((letter.flags & LETTER_CELL_SPACER) == 0) {
+    if (!Is(LF_SPACER)) {
         const double angle = fontTransform.rz * 3.141592653589793 / 180.0;
         const double c = std::cos(angle);
         const double s = std::sin(angle);
-        if (letter.layout_mode == 3 || letter.layout_mode == 4) {
-            double t = -letter.advance;
-            if (letter.layout_mode == 4) {
-                if (IsKanaOrIdeograph(letter.code))
-                    t = -(letter.font ? letter.font->LineHeight() : 0);
-                else if (letter.direction == 2)
-                    t = letter.advance;
+        if (m_layoutMode == ORIENT_TTB || m_layoutMode == ORIENT_TTB_ROTATED) {
+            double t = -m_advance;
+            if (m_layoutMode == ORIENT_TTB_ROTATED) {
+                if (IsKanaOrIdeograph(m_code))
+                    t = -GetLineHeight();
+                else if (m_direction == 2)
+                    t = m_advance;
             }
-            letter.dx = -(s * t * fontTransform.sy);
-            letter.dy = c * t * fontTransform.sy;
+            m_dx = -(s * t * fontTransform.sy);
+            m_dy = c * t * fontTransform.sy;
         } else {
-            const double step = letter.direction == 2 ? -letter.advance : letter.advance;
-            letter.dx = c * step * fontTransform.sx;
-            letter.dy = s * step * fontTransform.sx;
+            const double step = m_direction == 2 ? -m_advance : m_advance;
+            m_dx = c * step * fontTransform.sx;
+            m_dy = s * step * fontTransform.sx;
         }
     }
 
-    if (place.in_field && place.vertical) {
+    if (vertical) {
         if (!placedByRow)
-            letter.glyph_matrix.m31 += letter.ty;
-        letter.glyph_matrix.m30 += letter.tx;
+            m_glyphMatrix.m31 += m_ty;
+        m_glyphMatrix.m30 += m_tx;
     } else {
         if (!placedByRow)
-            letter.glyph_matrix.m30 += letter.tx;
-        letter.glyph_matrix.m31 += letter.ty;
+            m_glyphMatrix.m30 += m_tx;
+        m_glyphMatrix.m31 += m_ty;
     }
+}
+
+uint32_t LETTER::SelectGlyphCode() {
+    if (m_font) {
+        m_font->GetFace();       // the typeface, looked up again when stale
+        m_font->GetTransform();  // the metrics, recomputed when stale
+    }
+    const uint32_t lookSerial = GetLook() ? GetLook()->GetSerial() : 0;
+    const BOOL stale = m_layoutStamp == 0 || m_layoutStamp < GetSerial() ||
+                       m_layoutStamp < lookSerial || (m_font && m_layoutStamp < m_font->m_metricsStamp);
+    if (!stale && !Is(LF_RESELECT))
+        return m_layoutStamp;
+    m_direction = static_cast<uint16_t>(GetDirection());
+    int changed = SelectGlyphCodeOnly();
+    changed |= MeasureAdvance();
+    SetReselect(FALSE);
+    if (stale || changed) {
+        BuildGlyphMatrix();
+        m_layoutStamp = next_kobj_id();
+    }
+    return m_layoutStamp;
 }

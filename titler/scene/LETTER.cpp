@@ -1,5 +1,7 @@
 #include "scene/LETTER.h"
 
+#include "render/GLYPH_DESC.h"
+
 #include <cmath>
 
 #include "app/STYLE_DOC.h"
@@ -15,7 +17,7 @@
 #include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
-#include "scene/LETTER_CLASS.h"
+#include "scene/CharacterClasses.h"
 #include "scene/TFCHAR.h"
 
 #define ROUTINE(f) reinterpret_cast<const void*>(&(f))
@@ -64,12 +66,11 @@ uint32_t LETTER::FlagsOfCode(unsigned code) {
 
 void LETTER::SetCharCode(unsigned code) {
     code &= 0xFFFF;
-    if (code == m_code && m_layoutStamp != 0)
+    if (code == m_code)
         return;
     const unsigned old = m_code;
     m_flags = (m_flags & ~0xFFu) | FlagsOfCode(code);
     m_code = static_cast<uint16_t>(code);
-    m_glyphInputStamp = 0;
     if (old != 0)
         KOBJ::AssignId(this);
 }
@@ -149,7 +150,7 @@ ACTION* LETTER::MakeAction() {
         kval_set_int(GetParent() != nullptr, &v[i++]);
         return newline ? make_action(ROUTINE(cmd_newline), v, i) : make_action(ROUTINE(cmd_text_control), v, i);
     }
-    if (kframe_learn_mode() && m_code < 255 && m_code > ' ') {
+    if (kframe_learn_mode() && m_code < 255 && IsWordCharacter(m_code)) {
         const char text[2] = {static_cast<char>(m_code), 0};
         kval_set_string(text, &v[0]);
         kval_set_int(0, &v[5]);
@@ -204,7 +205,6 @@ void LETTER::CopySettings(const DNODE& other) {
     m_tx = o->m_tx;
     m_ty = o->m_ty;
     m_tz = o->m_tz;
-    m_glyphInputStamp = 0;
     if (FIELD* field = GetField())
         field->Changed();
 }
@@ -261,7 +261,6 @@ void LETTER::NewlineRemoved() {
             l->Checkpoint();
             l->m_tx += c;
             l->m_ty += d;
-            l->m_glyphInputStamp = 0;
             KOBJ::AssignId(l);
         }
         if (l->Is(LF_RUN_END))
@@ -312,7 +311,7 @@ LETTER* LETTER::Prev() const { return dynamic_cast<LETTER*>(GetPrev()); }
 
 void LETTER::SetFont(FONT* font) {
     m_font = font;
-    m_glyphInputStamp = 0;
+    SetReselect(TRUE);
 }
 
 FONT* LETTER::PrivateFont() {
@@ -362,81 +361,7 @@ void LETTER::SetLeadingHeight(double height) {
     LetterChanged();
 }
 
-// ---- glyph code and advance ----
-
-uint32_t LETTER::SelectGlyphCode() {
-    LETTER* next = Next();
-    const uint32_t nextCode = next ? next->m_code : 0;
-    const uint32_t fontSerial = m_font ? m_font->GetSerial() : 0;
-    if (m_layoutStamp != 0 && !Is(LF_RESELECT) && m_glyphInputStamp == fontSerial && m_glyphNextCode == nextCode &&
-        m_glyphInputStamp != 0)
-        return m_layoutStamp;
-    m_glyphInputStamp = fontSerial;
-    m_glyphNextCode = nextCode;
-    MeasureAndBuild();
-    SetFlag(LF_RESELECT, FALSE);
-    m_layoutStamp = next_kobj_id();
-    return m_layoutStamp;
-}
-
-void LETTER::MeasureAndBuild() {
-    m_glyphCode = m_code;
-    FONT* font = m_font;
-    TYPEFACE* face = font ? font->GetFace() : nullptr;
-    const int small = font && font->m_smallCap && m_code < 0x80 && islower(m_code) ? 1 : 0;
-    if (small)
-        m_glyphCode = static_cast<uint16_t>(toupper(m_code));
-    m_direction = 1;
-    const int option = font ? font->GetOptionByte() : ORIENT_LTR;
-    double d = 0, k = 0, h = 0;
-    if (face) {
-        d = option == ORIENT_TTB ? face->GetLineHeight() : face->GetCharWidth(m_glyphCode, small);
-        k = font->m_kerning * 0.01;
-        if (!Is(LF_CONTROL)) {
-            const bool digit = (m_glyphCode >= '0' && m_glyphCode <= '9') || m_glyphCode == '+' || m_glyphCode == '-';
-            if (font->m_spacing == 1 || (font->m_spacing == 2 && digit)) {
-                const double cell = face->GetFigureWidth() ? face->GetFigureWidth() : face->GetCharWidth('0', 0);
-                h = (cell - d) * 0.5;
-                d = cell;
-            } else if (LETTER* next = Next()) {
-                k += face->GetKerning(m_glyphCode, next->m_glyphCode ? next->m_glyphCode : next->m_code);
-            }
-        }
-    }
-    m_glyphAdvance = d;
-    m_advance = d + k;
-    m_centerOffset = h;
-
-    XFORM_DATA t = font ? font->GetTransform() : XFORM_DATA{};
-    if (!Is(LF_SET_ADVANCE))
-        t.tx += m_centerOffset;
-    m_glyphMatrix = t.GetMatrix();
-    m_glyphMatrix.m30 += m_tx;
-    m_glyphMatrix.m31 += m_ty;
-    FIELD* field = GetField();
-    if (field && field->IsVertical())
-        m_layoutMode = option == ORIENT_TTB_ROTATED ? ORIENT_TTB_ROTATED : ORIENT_TTB;
-    else
-        m_layoutMode = field ? field->GetDirection() : ORIENT_LTR;
-    if (Is(LF_SPACER))
-        return;
-    const double a = t.rz * M_PI / 180;
-    if (m_layoutMode <= ORIENT_RTL) {
-        const double s = m_direction == 2 ? -m_advance : m_advance;
-        m_dx = std::cos(a) * s * t.sx;
-        m_dy = std::sin(a) * s * t.sx;
-    } else {
-        double v = -m_advance;
-        if (m_layoutMode == ORIENT_TTB_ROTATED) {
-            if (rowclass::IsKanaOrIdeograph(m_code))
-                v = -GetLineHeight();
-            else if (m_direction == 2)
-                v = m_advance;
-        }
-        m_dx = -(std::sin(a) * v * t.sy);
-        m_dy = std::cos(a) * v * t.sy;
-    }
-}
+// ---- advance vector ----
 
 void LETTER::SetRowPosition(double dx, double dy) {
     if (std::fabs(dx - m_dx) <= 1e-6 && std::fabs(dy - m_dy) <= 1e-6)
@@ -574,7 +499,7 @@ void LETTER::ComputeMatrix() {
     const bool brk = Is(LF_BREAK);
     const double lh = GetLineHeight(), asc = GetAscent(), desc = face ? face->GetDescent() : 0;
     const bool verticalFace = face && face->GetName().GetLength() > 0 && face->GetName()[0] == '@';
-    const bool ideograph = rowclass::IsKanaOrIdeograph(m_code);
+    const bool ideograph = IsKanaOrIdeograph(m_code);
     auto translate = [&o](double x, double y) { o.Translate(x, y, 0); };
     auto rotate = [&o] {
         D4MATRIX r;
@@ -656,6 +581,15 @@ D4MATRIX LETTER::CurveMatrix() {
         m.m31 -= beyond * field->GetRowHeightAt(this);
     return m;
 }
+
+POLYDATA* LETTER::GetOutline() {
+    if (!m_font)
+        return nullptr;
+    TFCHAR* character = m_font->GetTfchar(m_glyphCode ? m_glyphCode : m_code);
+    return character ? character->GetOutline() : nullptr;
+}
+
+BOOL LETTER::HasOutline() { return !Is(LF_CONTROL) && GetOutline() && GetDoc() && m_font && GetLook(); }
 
 void LETTER::Render(KGEN_RENDERER* renderer) {
     if (Is(LF_CONTROL) || (m_code == ' ' && Is(LF_WRAP_BREAK)))
@@ -792,7 +726,6 @@ void LETTER::Translate(double x, double y, double, int) {
     Checkpoint();
     m_tx += x;
     m_ty += y;
-    m_glyphInputStamp = 0;
     LetterChanged();
 }
 
@@ -909,7 +842,6 @@ void GiveUpRunOffset(LETTER* letter) {
         if (a != 0) {
             l->Checkpoint();
             l->m_tx -= a;
-            l->m_glyphInputStamp = 0;
             KOBJ::AssignId(l);
         }
         if (l->Is(LF_RUN_END))
@@ -929,7 +861,7 @@ LETTER* GetCursorLetter(KGEN_DOC* doc) {
     return field->GetLastLetter(TRUE);
 }
 
-void InsertLetter(LETTER* letter, DNODE* target, int insertMode) {
+void FIELD::InsertLetter(LETTER* letter, DNODE* target, int insertMode) {
     if (!letter || !target)
         return;
     if (!dynamic_cast<FIELD*>(target) && !dynamic_cast<LETTER*>(target)) {
@@ -1006,7 +938,7 @@ LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, dou
     if (field->GetFirstSelectedLetter())
         insert = 1;
     LETTER* cursor = GetCursorLetter(doc);
-    InsertLetter(letter, cursor ? static_cast<DNODE*>(cursor) : field, insert);
+    FIELD::InsertLetter(letter, cursor ? static_cast<DNODE*>(cursor) : field, insert);
     return letter;
 }
 
@@ -1036,7 +968,7 @@ int cmd_type(int listCount) {
             letter->SetFont(field->GetFont());
         if (!letter->GetLook())
             letter->AssignLook(field->GetLook());
-        InsertLetter(letter, GetCursorLetter(doc), doc->m_insertMode);
+        FIELD::InsertLetter(letter, GetCursorLetter(doc), doc->m_insertMode);
     }
     return 0;
 }
@@ -1075,3 +1007,19 @@ const K_BINDING kLetterBindings[] = {
 }  // namespace
 
 void register_letter_commands() { k_plug_commands(kLetterBindings); }
+
+void LETTER::Apply(KOBJ* replacement) {
+    auto* other = dynamic_cast<LETTER*>(replacement);
+    if (!other)
+        return;
+    Changed();
+    GLYPH_DESC* glyph = GetGlyphDesc();
+    const auto same = [](const KOBJ* a, const KOBJ* b) { return a == b || (a && b && a->IsEqual(b)); };
+    if (glyph && GLYPH_DESC::IsRendered(glyph) && same(other->GetFont(), GetFont()) &&
+        same(other->GetLook(), GetLook())) {
+        other->SetGlyph(glyph);
+        other->m_drawnMode = m_drawnMode;
+    }
+    HandScreenRectTo(other);
+    SetGlyph(nullptr);
+}

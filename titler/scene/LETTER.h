@@ -8,6 +8,7 @@
 #include "scene/FONT.h"
 
 class FIELD;
+struct LINE_DETAIL;
 class TFCHAR;
 class TYPEFACE;
 
@@ -79,8 +80,58 @@ public:
     LETTER* Next() const;
     LETTER* Prev() const;
 
+    // ---- walks (each answers null for a null start) ----
+    // Back while the letter before is not a run end.
+    static LETTER* GetRowStart(LETTER* letter);
+    // Forward to the first run end (the letter itself when it is one); without one the last
+    // letter. With create a field ending in a wrapped tab gets a newline after it first, and a
+    // row without a run end gets the field's empty-field letter appended, which is its end.
+    static LETTER* GetRowEnd(LETTER* letter, BOOL create);
+    // The start of the row before the letter's row; null in the first row.
+    static LETTER* GetPreviousRowStart(LETTER* letter);
+    // The letter after the first run end at or after the letter (the next row's first letter).
+    static LETTER* GetNextAfterRun(LETTER* letter);
+    // Back (forward) while the letter before (after) is not a separator.
+    static LETTER* GetWordStart(LETTER* letter);
+    static LETTER* GetWordEnd(LETTER* letter);
+    // The first letter at or before (after) the letter that is not a separator; the last letter
+    // visited when all are.
+    static LETTER* SkipSeparatorsBack(LETTER* letter);
+    static LETTER* SkipSeparatorsForward(LETTER* letter);
+    // A row breaks after the letter: a left control in a field, or a newline in a field whose
+    // horizontal justification is off or left.
+    static BOOL IsBreakAfter(const LETTER* letter);
+    // A run end carries the spacing of its row: whether its offset or its font's kerning (across)
+    // or leading (along) is not within 1e-6 of 0.
+    static BOOL HasRunEndSpacing(const LETTER* letter);
+    static BOOL HasRunEndAcross(const LETTER* letter);
+    static BOOL HasRunEndAlong(const LETTER* letter);
+    // Turns the soft breaks around the letter's row into hard ones: a wrapped tab before the row
+    // or at its end gets a newline in its style before it, a wrap break before the row becomes a
+    // newline; with joinEnd a wrap break at the row's end loses its wrap-break bit. The field is
+    // laid out again when its layout is pending.
+    static void FixRowBreaks(LETTER* letter, BOOL joinEnd);
+
+    // ---- line runs ----
+    // Whether the letter continues an underline (a frame) of its look.
+    BOOL ContinuesUnderline() const;
+    BOOL ContinuesFrame() const;
+    BOOL CarriesLineDetail() const;
+    // The first and last letter of the run one underline or frame detail spans from the letter.
+    static LETTER* GetRunStart(LETTER* letter, const LINE_DETAIL& detail);
+    static LETTER* GetRunEnd(LETTER* letter, const LINE_DETAIL& detail);
+    // Sets the draw mode; answers 0 when the letter carries no line detail, 1 inside a run that
+    // goes on, else its draw mode (3 or 4).
+    static int IsVisible(LETTER* letter);
+    int GetDrawMode() const override { return m_drawMode; }
+    // A changed draw mode redraws the letter's screen area.
+    void UpdateDetails() override;
+
     // ---- font and metrics ----
     FONT* GetFont() const { return m_font; }
+    // Hands the rendered state to the letter that replaces this one in an edit: its glyph when
+    // rendered and the fonts and looks are equal, and always the screen rectangle.
+    void Apply(KOBJ* replacement) override;
     // Takes the font (counted), without undo.
     void SetFont(FONT* font);
     // Copy on write before a change of the font.
@@ -105,9 +156,31 @@ public:
     void SetLeadingHeight(double height);
 
     // ---- glyph code, advance and the letter's own matrix ----
-    // Chooses the glyph code and measures the advance and advance vector when stale; answers the
-    // layout stamp.
+    // Chooses the glyph code and measures the advance and advance vector when the letter, its look
+    // or its font's metrics are newer than the layout stamp, or when asked to reselect; answers
+    // the layout stamp.
     uint32_t SelectGlyphCode();
+    // The glyph code from the code: composition, the Arabic form and small capitals, without
+    // measuring. Answers whether anything changed.
+    int SelectGlyphCodeOnly();
+    // Composition with the next letter: a precomposed character or a lam-alef ligature replaces
+    // the code and the next letter leaves the field; a mark that does not compose stays a letter
+    // drawn over this one. Answers whether the glyph code or an overlay bit changed.
+    int ComposeWithNext();
+    // glyph_advance, advance and center_offset, after choosing the next letter's glyph code;
+    // answers whether any changed.
+    int MeasureAdvance();
+    // The glyph matrix (the font's transform with the centring and the manual offsets), the
+    // direction, the layout mode and, unless a spacer, the advance vector.
+    void BuildGlyphMatrix();
+    // 1 left to right, 2 right to left: a run end takes its field's direction; a neutral character
+    // that of the letter before it (the font's orientation for the first letter).
+    int GetDirection() const;
+    void SetOverlayMark(BOOL on);
+    void SetReselect(BOOL on);
+    // The nearest letters before and after that are not drawn as overlay marks.
+    LETTER* PrevJoining() const;
+    LETTER* NextJoining() const;
     // Stores a new advance vector (nothing when both parts are within 1e-6 of the stored one).
     void SetRowPosition(double dx, double dy);
     uint32_t GetLayoutStamp() const { return m_layoutStamp; }
@@ -131,6 +204,11 @@ public:
     BOOL IsVertical() const;
     // Whether the letter reads right to left in a horizontal row.
     BOOL IsRtlChar() const { return m_direction == 2; }
+
+    // The outline of the glyph's typeface character, or null.
+    POLYDATA* GetOutline() override;
+    // Not a control letter, with an outline, a document, a font and a look.
+    BOOL HasOutline() override;
 
     // Control letters and wrap-break spaces draw nothing.
     void Render(KGEN_RENDERER* renderer) override;
@@ -193,27 +271,27 @@ public:
     double m_dx = 0, m_dy = 0;
     D4MATRIX m_glyphMatrix;
     uint32_t m_layoutStamp = 0;
-    uint32_t m_glyphInputStamp = 0;  // the font's serial id when the glyph values were measured
-    uint32_t m_glyphNextCode = 0;    // the next letter's code they were measured with
     uint32_t m_layoutBoxStamp = 0;
     WRECT m_layoutBox;
     D4MATRIX m_letterMatrix;
     uint32_t m_letterMatrixStamp = 0;
     double m_matrixX = 0, m_matrixY = 0;
+    uint8_t m_drawMode = 4;   // how underlines and frames join the neighbours (1 to 4)
+    uint8_t m_drawnMode = 0;  // the draw mode last reported to the changed area
 
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;
 
 private:
-    void MeasureAndBuild();
     void ComputeMatrix();
     D4MATRIX CurveMatrix();
 };
 
+// The letter reached from a node by steps to the next (the previous) node in depth-first order.
+LETTER* FindLetter(KNODE* node, int index);
+LETTER* FindLetterBack(KNODE* node, int index);
+
 // ---- insertion and the typing commands ----
-// The letter goes before the target (a letter of a field, or a field without letters): insert mode
-// keeps the target, overtype replaces it unless it is a control or a wrap break.
-void InsertLetter(LETTER* letter, DNODE* target, int insertMode);
 // The letter before which typing inserts in the current field: the field's cursor letter, or its
 // last letter (an empty field gets its newline letter).
 LETTER* GetCursorLetter(KGEN_DOC* doc);

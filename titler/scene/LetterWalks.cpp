@@ -2,155 +2,161 @@
 
 #include <cmath>
 
+#include "scene/FIELD.h"
+
 namespace {
 
 bool NotNearZero(double value) { return std::fabs(value) > 1e-6; }
 
-int Last(const LETTER_CELLS& cells) { return static_cast<int>(cells.size()) - 1; }
-
-}  // namespace
-
-bool IsRunEndCell(const LETTER_CELL& cell) { return (cell.flags & LETTER_CELL_RUN_END) != 0; }
-
-bool IsSeparatorCell(const LETTER_CELL& cell) { return (cell.flags & LETTER_CELL_SEPARATOR) != 0; }
-
-int GetRowStart(const LETTER_CELLS& cells, int index) {
-    if (index < 0)
-        return -1;
-    while (index > 0 && !IsRunEndCell(cells[index - 1]))
-        --index;
-    return index;
-}
-
-int GetRowEnd(const LETTER_CELLS& cells, int index) {
-    if (index < 0)
-        return -1;
-    while (index < Last(cells) && !IsRunEndCell(cells[index]))
-        ++index;
-    return index;
-}
-
-int GetPreviousRowStart(const LETTER_CELLS& cells, int index) {
-    const int start = GetRowStart(cells, index);
-    return start > 0 ? GetRowStart(cells, start - 1) : -1;
-}
-
-int GetNextAfterRun(const LETTER_CELLS& cells, int index) {
-    if (index < 0)
-        return -1;
-    while (index <= Last(cells) && !IsRunEndCell(cells[index]))
-        ++index;
-    return index < Last(cells) ? index + 1 : -1;
-}
-
-int GetWordStart(const LETTER_CELLS& cells, int index) {
-    if (index < 0)
-        return -1;
-    while (index > 0 && !IsSeparatorCell(cells[index - 1]))
-        --index;
-    return index;
-}
-
-int GetWordEnd(const LETTER_CELLS& cells, int index) {
-    if (index < 0)
-        return -1;
-    while (index < Last(cells) && !IsSeparatorCell(cells[index + 1]))
-        ++index;
-    return index;
-}
-
-int SkipSeparatorsBack(const LETTER_CELLS& cells, int index) {
-    if (index < 0)
-        return -1;
-    while (index > 0 && IsSeparatorCell(cells[index]))
-        --index;
-    return index;
-}
-
-int SkipSeparatorsForward(const LETTER_CELLS& cells, int index) {
-    if (index < 0)
-        return -1;
-    while (index < Last(cells) && IsSeparatorCell(cells[index]))
-        ++index;
-    return index;
-}
-
-bool IsBreakAfter(unsigned code, bool inField, int horizontalJustification) {
-    if (!inField)
-        return false;
-    return code == 11 || (code == 10 && (horizontalJustification == 1 || horizontalJustification == 2));
-}
-
-bool HasRunEndAcross(const LETTER_CELL& cell) {
-    return cell.font && (NotNearZero(cell.tx) || NotNearZero(cell.font->Kerning()));
-}
-
-bool HasRunEndAlong(const LETTER_CELL& cell) {
-    return cell.font && (NotNearZero(cell.ty) || NotNearZero(cell.font->Leading()));
-}
-
-bool HasRunEndSpacing(const LETTER_CELL& cell) {
-    if (!IsRunEndCell(cell))
-        return false;
-    if (NotNearZero(cell.tx) || NotNearZero(cell.ty))
-        return true;
-    return HasRunEndAcross(cell) || HasRunEndAlong(cell);
-}
-
-LETTER_CELL NewlineCellLike(const LETTER_CELL& style) {
-    LETTER_CELL newline;
-    newline.code = 10;
-    newline.flags = LETTER_CELL_SEPARATOR | LETTER_CELL_NEWLINE | LETTER_CELL_CONTROL;
-    newline.font = style.font;
-    newline.line_flags = style.line_flags;
+// A newline letter in the style of another letter, put before it.
+LETTER* InsertNewlineBefore(LETTER* letter) {
+    KPTR<LETTER> newline(new LETTER('\n', letter->GetFont(), letter->GetLook(), 0, 0, 1));
+    FIELD::InsertLetter(newline, letter, TRUE);
     return newline;
 }
 
-int GetRowEnd(LETTER_CELLS& cells, int index, ROW_END_FIELD& field) {
-    if (index < 0)
-        return -1;
-    if (!cells.empty() && (cells.back().flags & LETTER_CELL_WRAPPED_TAB) != 0)
-        cells.push_back(NewlineCellLike(cells.back()));
-    const int end = GetRowEnd(static_cast<const LETTER_CELLS&>(cells), index);
-    if (IsRunEndCell(cells[end]))
-        return end;
-    cells.push_back(field.MakeEmptyFieldLetter());
-    return Last(cells);
+}  // namespace
+
+LETTER* LETTER::GetRowStart(LETTER* letter) {
+    if (!letter)
+        return nullptr;
+    for (LETTER* prev = letter->Prev(); prev && !prev->Is(LF_RUN_END); prev = prev->Prev())
+        letter = prev;
+    return letter;
 }
 
-int FixRowBreaks(LETTER_CELLS& cells, int index, bool joinEnd, ROW_END_FIELD& field) {
-    if (index < 0)
-        return -1;
-    const int start = GetRowStart(cells, index);
-    int before = start - 1;
-    int end = GetRowEnd(cells, index, field);
+LETTER* LETTER::GetRowEnd(LETTER* letter, BOOL create) {
+    if (!letter)
+        return nullptr;
+    FIELD* field = letter->GetField();
+    if (create && field) {
+        LETTER* last = field->GetLastLetter(FALSE);
+        if (last && last->Is(LF_WRAPPED_TAB)) {
+            KPTR<LETTER> newline(new LETTER('\n', last->GetFont(), last->GetLook(), 0, 0, 1));
+            field->AttachChild(newline, 'e');
+            field->Changed();
+        }
+    }
+    while (!letter->Is(LF_RUN_END) && letter->Next())
+        letter = letter->Next();
+    if (letter->Is(LF_RUN_END) || !create || !field)
+        return letter;
+    return field->MakeEmptyFieldLetter();
+}
 
-    if (before >= 0) {
-        LETTER_CELL& previousEnd = cells[before];
-        if ((previousEnd.flags & LETTER_CELL_WRAPPED_TAB) != 0) {
-            cells.insert(cells.begin() + before, NewlineCellLike(previousEnd));
-            ++index;
-            ++end;
-        } else if ((previousEnd.flags & LETTER_CELL_WRAP_BREAK) != 0) {
-            field.Checkpoint(previousEnd);
-            if (previousEnd.code != 10) {
-                previousEnd.code = 10;
-                previousEnd.flags = (previousEnd.flags & ~0xFFu) | LETTER_CELL_SEPARATOR |
-                                    LETTER_CELL_NEWLINE | LETTER_CELL_CONTROL;
+LETTER* LETTER::GetPreviousRowStart(LETTER* letter) {
+    LETTER* start = GetRowStart(letter);
+    return start && start->Prev() ? GetRowStart(start->Prev()) : nullptr;
+}
+
+LETTER* LETTER::GetNextAfterRun(LETTER* letter) {
+    if (!letter)
+        return nullptr;
+    while (!letter->Is(LF_RUN_END) && letter->Next())
+        letter = letter->Next();
+    return letter->Next();
+}
+
+LETTER* LETTER::GetWordStart(LETTER* letter) {
+    if (!letter)
+        return nullptr;
+    for (LETTER* prev = letter->Prev(); prev && !prev->Is(LF_SEPARATOR); prev = prev->Prev())
+        letter = prev;
+    return letter;
+}
+
+LETTER* LETTER::GetWordEnd(LETTER* letter) {
+    if (!letter)
+        return nullptr;
+    for (LETTER* next = letter->Next(); next && !next->Is(LF_SEPARATOR); next = next->Next())
+        letter = next;
+    return letter;
+}
+
+LETTER* LETTER::SkipSeparatorsBack(LETTER* letter) {
+    if (!letter)
+        return nullptr;
+    while (letter->Is(LF_SEPARATOR) && letter->Prev())
+        letter = letter->Prev();
+    return letter;
+}
+
+LETTER* LETTER::SkipSeparatorsForward(LETTER* letter) {
+    if (!letter)
+        return nullptr;
+    while (letter->Is(LF_SEPARATOR) && letter->Next())
+        letter = letter->Next();
+    return letter;
+}
+
+BOOL LETTER::IsBreakAfter(const LETTER* letter) {
+    FIELD* field = letter ? letter->GetField() : nullptr;
+    if (!field)
+        return FALSE;
+    return letter->m_code == 11 ||
+           (letter->m_code == '\n' && (field->m_horizontal == JUST_OFF || field->m_horizontal == JUST_LEFT));
+}
+
+BOOL LETTER::HasRunEndAcross(const LETTER* letter) {
+    return letter && letter->m_font && (NotNearZero(letter->m_tx) || NotNearZero(letter->m_font->m_kerning));
+}
+
+BOOL LETTER::HasRunEndAlong(const LETTER* letter) {
+    return letter && letter->m_font && (NotNearZero(letter->m_ty) || NotNearZero(letter->m_font->m_leading));
+}
+
+BOOL LETTER::HasRunEndSpacing(const LETTER* letter) {
+    if (!letter || !letter->Is(LF_RUN_END))
+        return FALSE;
+    if (NotNearZero(letter->m_tx) || NotNearZero(letter->m_ty))
+        return TRUE;
+    return HasRunEndAcross(letter) || HasRunEndAlong(letter);
+}
+
+void LETTER::FixRowBreaks(LETTER* letter, BOOL joinEnd) {
+    if (!letter)
+        return;
+    KPTR<LETTER> hold(letter);
+    LETTER* start = GetRowStart(letter);
+    LETTER* before = start->Prev();
+    LETTER* end = GetRowEnd(letter, TRUE);
+    if (before) {
+        if (before->Is(LF_WRAPPED_TAB)) {
+            InsertNewlineBefore(before);
+        } else if (before->Is(LF_WRAP_BREAK)) {
+            before->Checkpoint();
+            if (before->m_code != '\n') {
+                before->m_code = '\n';
+                before->m_flags = (before->m_flags & ~0xFFu) | LF_SEPARATOR | LF_NEWLINE | LF_CONTROL;
+                before->LetterChanged();
             }
         }
     }
-    if ((cells[end].flags & LETTER_CELL_WRAPPED_TAB) != 0) {
-        cells.insert(cells.begin() + end, NewlineCellLike(cells[end]));
-        if (index >= end)
-            ++index;
-        ++end;
+    if (end && end->Is(LF_WRAPPED_TAB))
+        InsertNewlineBefore(end);
+    if (joinEnd && end && end->Is(LF_WRAP_BREAK)) {
+        end->Checkpoint();
+        if (end->m_code != '\n') {
+            end->SetFlag(LF_WRAP_BREAK, FALSE);
+            end->LetterChanged();
+        }
     }
-    LETTER_CELL& rowEnd = cells[end];
-    if (joinEnd && (rowEnd.flags & LETTER_CELL_WRAP_BREAK) != 0) {
-        field.Checkpoint(rowEnd);
-        if (rowEnd.code != 10)
-            rowEnd.flags &= ~LETTER_CELL_WRAP_BREAK;
-    }
-    return index;
+    FIELD* field = letter->GetField();
+    if (field && field->IsLayoutDirty())
+        field->UpdateLayout();
+}
+
+// index counts the letters stepped over: 1 is the first letter after (before) the node.
+LETTER* FindLetter(KNODE* node, int index) {
+    KNODE* found = node ? node->StepToClass('n', RUNTIME_CLASS(LETTER), FALSE) : nullptr;
+    for (int i = 1; found && i < index; ++i)
+        found = found->StepToClass('n', RUNTIME_CLASS(LETTER), FALSE);
+    return static_cast<LETTER*>(found);
+}
+
+LETTER* FindLetterBack(KNODE* node, int index) {
+    KNODE* found = node ? node->StepToClass('p', RUNTIME_CLASS(LETTER), FALSE) : nullptr;
+    for (int i = 1; found && i < index; ++i)
+        found = found->StepToClass('p', RUNTIME_CLASS(LETTER), FALSE);
+    return static_cast<LETTER*>(found);
 }

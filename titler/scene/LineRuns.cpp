@@ -1,93 +1,104 @@
 #include "scene/LineRuns.h"
 
-#include "scene/LetterWalks.h"
+#include "render/KGEN_DOC.h"
+#include "render/LOOK.h"
+#include "scene/FRAME.h"
+#include "scene/UNDERLINE.h"
 
 namespace {
 
 constexpr unsigned kSpace = 32;
 
 // A control or wrap-break letter interrupts every line.
-bool BreaksLines(const LETTER_CELL& cell) {
-    return (cell.flags & (LETTER_CELL_CONTROL | LETTER_CELL_WRAP_BREAK)) != 0;
-}
+bool BreaksLines(const LETTER* letter) { return letter->Is(LF_CONTROL | LF_WRAP_BREAK); }
 
-bool Spans(const LETTER_CELL& cell, uint8_t spaceBits, uint8_t letterBits) {
-    if (BreaksLines(cell))
+bool Spans(const LETTER* letter, uint32_t spaceBits, uint32_t letterBits) {
+    if (BreaksLines(letter))
         return false;
-    return (cell.line_flags & (cell.code == kSpace ? spaceBits : letterBits)) != 0;
+    LOOK* look = letter->GetLook();
+    const uint32_t flags = look ? look->GetFlags() : 0;
+    return (flags & (letter->m_code == kSpace ? spaceBits : letterBits)) != 0;
 }
 
-bool ContinuesDetail(const LETTER_CELL& cell, LINE_DETAIL_KIND kind) {
-    return kind == LINE_DETAIL_UNDERLINE ? ContinuesUnderline(cell) : ContinuesFrame(cell);
+bool ContinuesDetail(const LETTER* letter, LINE_DETAIL_KIND kind) {
+    return kind == LINE_DETAIL_UNDERLINE ? letter->ContinuesUnderline() : letter->ContinuesFrame();
 }
 
 // The letter is where a word-scope run of the detail stops at once.
-bool StopsWordRun(const LETTER_CELL& cell, const LINE_DETAIL& detail) {
-    if (!IsSeparatorCell(cell))
+bool StopsWordRun(const LETTER* letter, const LINE_DETAIL& detail) {
+    if (!letter->Is(LF_SEPARATOR))
         return false;
     if (detail.kind == LINE_DETAIL_OTHER || detail.spaces != 1)
         return true;
-    return cell.code != kSpace;  // spaces carry the line when it is drawn under spaces
+    return letter->m_code != kSpace;  // spaces carry the line when it is drawn under spaces
 }
+
+LETTER* Step(LETTER* letter, int step) { return step < 0 ? letter->Prev() : letter->Next(); }
 
 // Walks from the letter one step at a time (step -1 back, +1 forward) and answers the run's end
 // on that side.
-int RunLimit(const LETTER_CELLS& cells, int index, const LINE_DETAIL& detail, int step) {
-    if (index < 0)
-        return -1;
-    const int last = static_cast<int>(cells.size()) - 1;
-    auto inside = [&](int i) { return step < 0 ? i > 0 : i < last; };
+LETTER* RunLimit(LETTER* letter, const LINE_DETAIL& detail, int step) {
+    if (!letter)
+        return nullptr;
     if (detail.scope == LINE_SCOPE_ROW) {
         if (step < 0)
-            return GetRowStart(cells, index);
-        return GetRowEnd(cells, index);
+            return LETTER::GetRowStart(letter);
+        return LETTER::GetRowEnd(letter, FALSE);
     }
-    if (detail.scope != LINE_SCOPE_WORD)
-        return index;
-    if (StopsWordRun(cells[index], detail))
-        return index;
-    if (detail.kind == LINE_DETAIL_OTHER) {
-        while (inside(index) && !IsSeparatorCell(cells[index + step]))
-            index += step;
-        return index;
-    }
-    while (inside(index)) {
-        const LETTER_CELL& neighbour = cells[index + step];
-        if (IsSeparatorCell(neighbour) && !ContinuesDetail(neighbour, detail.kind))
+    if (detail.scope != LINE_SCOPE_WORD || StopsWordRun(letter, detail))
+        return letter;
+    for (LETTER* n = Step(letter, step); n; n = Step(n, step)) {
+        if (n->Is(LF_SEPARATOR) && (detail.kind == LINE_DETAIL_OTHER || !ContinuesDetail(n, detail.kind)))
             break;
-        index += step;
+        letter = n;
     }
-    return index;
+    return letter;
 }
 
 }  // namespace
 
-bool ContinuesUnderline(const LETTER_CELL& cell) { return Spans(cell, 0x02, 0x01); }
-
-bool ContinuesFrame(const LETTER_CELL& cell) { return Spans(cell, 0x08, 0x04); }
-
-bool CarriesLineDetail(const LETTER_CELL& cell) { return Spans(cell, 0x0A, 0x05); }
-
-int GetRunStart(const LETTER_CELLS& cells, int index, const LINE_DETAIL& detail) {
-    return RunLimit(cells, index, detail, -1);
+LINE_DETAIL LineDetailOf(const DETAIL* detail, int scope) {
+    LINE_DETAIL d;
+    d.scope = scope;
+    if (auto* underline = dynamic_cast<const UNDERLINE*>(detail)) {
+        d.kind = LINE_DETAIL_UNDERLINE;
+        d.spaces = underline->m_spaces;
+    } else if (auto* frame = dynamic_cast<const FRAME*>(detail)) {
+        d.kind = LINE_DETAIL_FRAME;
+        d.spaces = frame->m_spaces;
+    }
+    return d;
 }
 
-int GetRunEnd(const LETTER_CELLS& cells, int index, const LINE_DETAIL& detail) {
-    return RunLimit(cells, index, detail, +1);
+BOOL LETTER::ContinuesUnderline() const { return Spans(this, LOOK_UNDERLINE_SPACES, LOOK_HAS_UNDERLINE); }
+BOOL LETTER::ContinuesFrame() const { return Spans(this, LOOK_FRAME_SPACES, LOOK_HAS_FRAME); }
+BOOL LETTER::CarriesLineDetail() const {
+    return Spans(this, LOOK_UNDERLINE_SPACES | LOOK_FRAME_SPACES, LOOK_HAS_UNDERLINE | LOOK_HAS_FRAME);
 }
 
-int IsVisible(LETTER_CELLS& cells, int index) {
-    LETTER_CELL& letter = cells[index];
-    if (!CarriesLineDetail(letter)) {
-        letter.draw_mode = DRAW_ALONE;
+LETTER* LETTER::GetRunStart(LETTER* letter, const LINE_DETAIL& detail) { return RunLimit(letter, detail, -1); }
+LETTER* LETTER::GetRunEnd(LETTER* letter, const LINE_DETAIL& detail) { return RunLimit(letter, detail, +1); }
+
+int LETTER::IsVisible(LETTER* letter) {
+    if (!letter->CarriesLineDetail()) {
+        letter->m_drawMode = DRAW_ALONE;
         return 0;
     }
-    letter.draw_mode = DRAW_RUN_INSIDE;
-    if (index == 0 || BreaksLines(cells[index - 1]) || !CarriesLineDetail(cells[index - 1]))
-        letter.draw_mode = DRAW_RUN_FIRST;
-    const int last = static_cast<int>(cells.size()) - 1;
-    if (index < last && !BreaksLines(cells[index + 1]) && CarriesLineDetail(cells[index + 1]))
+    letter->m_drawMode = DRAW_RUN_INSIDE;
+    LETTER* prev = letter->Prev();
+    if (!prev || BreaksLines(prev) || !prev->CarriesLineDetail())
+        letter->m_drawMode = DRAW_RUN_FIRST;
+    LETTER* next = letter->Next();
+    if (next && !BreaksLines(next) && next->CarriesLineDetail())
         return 1;
-    letter.draw_mode = letter.draw_mode == DRAW_RUN_FIRST ? DRAW_ALONE : DRAW_RUN_LAST;
-    return letter.draw_mode;
+    letter->m_drawMode = letter->m_drawMode == DRAW_RUN_FIRST ? DRAW_ALONE : DRAW_RUN_LAST;
+    return letter->m_drawMode;
+}
+
+void LETTER::UpdateDetails() {
+    DNODE::UpdateDetails();
+    if (m_drawMode != m_drawnMode) {
+        m_drawnMode = m_drawMode;
+        KGEN_DOC::AddChangedBox(GetDoc(), GetScreenRect());
+    }
 }

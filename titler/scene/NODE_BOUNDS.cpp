@@ -4,6 +4,9 @@
 #include "scene/DETAIL.h"
 #include "scene/DNODE.h"
 #include "scene/FACE.h"
+#include "scene/FONT.h"
+#include "scene/LETTER.h"
+#include "scene/TYPEFACE.h"
 
 NODE_BOUNDS::NODE_BOUNDS(DNODE* n, int, const void* noOffset) : node(n), no_shadow_offset(noOffset) {}
 
@@ -30,11 +33,17 @@ void NODE_BOUNDS::ApplyExport(int exportCode) {
         exported_box.Union(detail_box);
 }
 
-WRECT NODE_BOUNDS::Compute(DNODE* n, int, DETAIL* detail, int allDirections, const void* noOffset) {
+WRECT NODE_BOUNDS::Compute(DNODE* n, int extendValue, DETAIL* detail, int allDirections, const void* noOffset) {
     node = n;
     all_directions = allDirections;
     no_shadow_offset = noOffset;
     extend_to_line = 0;
+    // A letter of an installed face may have its face stretched to the line; the characters of a
+    // face file keep their own boxes.
+    if (auto* letter = dynamic_cast<LETTER*>(node))
+        if (FONT* font = letter->GetFont())
+            if (TYPEFACE* face = font->GetFace(); face && !face->m_fromFile)
+                extend_to_line = extendValue;
     result_box = WRECT();
     if (!node || !node->GetOutline())
         return result_box;

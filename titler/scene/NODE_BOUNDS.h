@@ -12,6 +12,8 @@ public:
     NODE_BOUNDS(DNODE* node, int extendValue, const void* noOffset);
 
     // The box of the details up to the last one (or, for a given detail, that detail's own box):
+    // for a letter of an installed face, extendValue set stretches its face box to the line's
+    // ascent and descent;
     // each detail measures itself, hands on its shape by its export code, grows by its blur, and
     // counts unless hidden. Empty for a node without an outline, or when the given detail is not
     // in the look.

@@ -7,6 +7,9 @@
 #include "app/TarsoSerializeSchema.h"
 #include "lang/KClass.h"
 #include "lang/KStrings.h"
+#include "imaging/FBUF.h"
+#include "imaging/OUTLINE_TRACER.h"
+#include "render/CANVAS.h"
 #include "scene/TYPEFACE.h"
 
 IMPLEMENT_SERIAL(TFCHAR, KOBJ, 1)
@@ -22,7 +25,86 @@ TFCHAR::TFCHAR(TYPEFACE* face, unsigned code, int variant)
     BuildFromFont();
 }
 
+TFCHAR::TFCHAR(TYPEFACE* face, unsigned code, int variant, PIXARR* picture, int tracing)
+    : KOBJ(KCLASS_RECORD(TFCHAR)), m_code(static_cast<uint16_t>(code)), m_face(face),
+      m_variant(variant), m_picture(picture) {
+    if (face)
+        face->AddTfchar(this);
+    BuildFromPicture(tracing);
+}
+
 TFCHAR::~TFCHAR() = default;
+
+POLYDATA* TFCHAR::TracePicture(int tracing, RECT* rectangle, POINT* origin) {
+    *rectangle = RECT{0, 0, 0, 0};
+    *origin = POINT{0, 0};
+    if (!m_picture || m_picture->Width() <= 0 || m_picture->Height() <= 0)
+        return nullptr;
+    KPTR<FBUF> fbuf = new FBUF(*m_picture);
+    OUTLINE_TRACER tracer(0.01, 3, 0.009, 15, TRUE, TRUE, TRUE);
+    POLYDATA* outline = tracer.Trace(fbuf, m_picture->Width(), m_picture->Height(), nullptr, tracing);
+    tracer.MapBox(fbuf->Bounds(), *rectangle);
+    tracer.MapPoint(POINT{m_picture->origin_x, m_picture->origin_y}, *origin, FALSE);
+    // The tracer hands its path out on the thread's reference list.
+    return outline && outline->count > 0 ? outline : nullptr;
+}
+
+void TFCHAR::BuildFromPicture(int tracing) {
+    RECT rectangle;
+    POINT origin;
+    KPTR<POLYDATA> outline = TracePicture(tracing, &rectangle, &origin);
+    if (!outline) {
+        // Nothing traced: the picture's rectangle stands for the character.
+        outline = new POLYDATA;
+        outline->AppendPoint(PT_MOVETO, rectangle.left, rectangle.top);
+        outline->AppendPoint(PT_LINETO, rectangle.right, rectangle.top);
+        outline->AppendPoint(PT_LINETO, rectangle.right, rectangle.bottom);
+        outline->AppendPoint(PT_LINETO, rectangle.left, rectangle.bottom);
+        outline->AppendPoint(PT_LINETO, rectangle.left, rectangle.top);
+    }
+    outline->Translate(-origin.x, -origin.y);
+    m_outline = outline;
+    m_scaledOutline = nullptr;
+    m_box = outline->GetBounds(true);
+    m_originX = m_originY = 0;
+    m_width = (m_box.right - m_box.left) / 2048.0;
+    if (m_face && m_face->m_emScale == 0)
+        m_face->m_emScale = (m_box.top - m_box.bottom) / 2048.0 / 6;
+}
+
+namespace {
+
+// Glyph units (2048 to the em) across one pixel of a picture of the given size, as the tracer
+// maps pictures onto the canvas.
+double GlyphUnitsPerPixel(double canvasExtent, int pixels) {
+    const double size = GetDefaultObjectSize();
+    return pixels > 0 && size != 0 ? 2048.0 * canvasExtent / pixels / size : 0;
+}
+
+LONG Whole(double v) { return static_cast<LONG>(v < 0 ? v - 0.5 : v + 0.5); }
+
+}  // namespace
+
+void TFCHAR::SetOrigin(double x, double y) {
+    const double dx = x - m_originX, dy = y - m_originY;
+    if (m_outline) {
+        m_outline->Translate(static_cast<int>(Whole(-dx * 2048)), static_cast<int>(Whole(-dy * 2048)));
+        m_box = m_outline->GetBounds(true);
+    }
+    if (m_picture) {
+        // Back to the picture's own origin, then out to the new one; pixel rows run down.
+        const CANVAS& canvas = CANVAS::Current();
+        const double gx = GlyphUnitsPerPixel(canvas.Width(), m_picture->Width());
+        const double gy = GlyphUnitsPerPixel(canvas.Height(), m_picture->Height());
+        if (gx != 0)
+            m_picture->origin_x += Whole(x * 2048 / gx) - Whole(m_originX * 2048 / gx);
+        if (gy != 0)
+            m_picture->origin_y -= Whole(y * 2048 / gy) - Whole(m_originY * 2048 / gy);
+    }
+    m_originX = x;
+    m_originY = y;
+    m_scaledOutline = nullptr;
+}
 
 void TFCHAR::BuildFromFont() {
     if (!m_face)

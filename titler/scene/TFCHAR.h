@@ -18,10 +18,23 @@ public:
     TFCHAR();
     // Made from the face's font; the constructor adds it to the face's cache.
     TFCHAR(TYPEFACE* face, unsigned code, int variant);
+    // Made from a picture of the character (a face-file face): added to the face, which drops a
+    // character of the same code, then traced with the tracing argument (the alpha threshold).
+    TFCHAR(TYPEFACE* face, unsigned code, int variant, PIXARR* picture, int tracing);
     ~TFCHAR() override;
     void Serialize(CArchive& ar) override;
 
     void BuildFromFont();
+    // The outline traced from the picture, placed so that the picture's origin is at 0, 0; the
+    // picture's rectangle when nothing can be traced. The first character made sets the face's
+    // em scale.
+    void BuildFromPicture(int tracing);
+    // The traced outline in glyph units (null when the picture gives none); rectangle and origin
+    // receive the picture's rectangle and origin as the tracer maps them.
+    POLYDATA* TracePicture(int tracing, RECT* rectangle, POINT* origin);
+    // Moves the character's origin (em units): the outline moves the other way and the picture's
+    // origin follows in pixels of the current raster.
+    void SetOrigin(double x, double y);
 
     // GDI faces: the outline; face-file faces: a fresh copy scaled to em units.
     POLYDATA* GetOutline();

@@ -1,5 +1,7 @@
 #include "scene/TYPEFACE.h"
 
+#include "scene/FACE_FILE.h"
+
 #include "scene/SCRIPT_MAPPER.h"
 
 #include <afxwin.h>
@@ -427,6 +429,16 @@ TYPEFACE* FindExistingTypeface(const char* name, int bold, int italic) {
 }
 
 TYPEFACE* MakeTypeface(const char* name, int bold, int italic) {
+    if (IsFaceFileName(name)) {
+        // A face of the title designer's own: its characters come from its face file.
+        auto* face = new TYPEFACE(name, bold, italic, 1);
+        if (!LoadFaceFile(face)) {
+            GetTypefaceList().Remove(face);
+            return nullptr;
+        }
+        KOBJ::AddToReferenceList(face);
+        return face;
+    }
     EnsureFontNameList();
     {
         FFONT check(name, -2048, bold, italic, 1);

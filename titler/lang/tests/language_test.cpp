@@ -222,7 +222,7 @@ TEST(Tables, RowCountsAndLookups) {
     EXPECT_EQ(find_command_entry("undo", 2)->GetName(), "undo_disable");
     KCOMMAND* next = find_command_entry("sin", 2);
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->GetName(), "spline");
+    EXPECT_EQ(next->GetName(), "size");
     KCOMMAND* before = find_command_entry("sqrt", -2);
     ASSERT_TRUE(before);
     EXPECT_EQ(before->GetName(), "splineval");
@@ -234,13 +234,11 @@ TEST(Tables, RowCountsAndLookups) {
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
-        /* 0 */ "{", "}",
-        /* 1 */ "rectangle", "ellipse", "text_cursor", "select", "text_delete", "case", "leading", "row_exchange",
+        /* 1 */ "rectangle", "ellipse", "text_cursor", "text_delete", "case", "leading", "row_exchange",
                 "text_find", "text_replace", "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",
                 "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
-                "glyphmgrdump", "diddle", "origin", "translate", "move",
-                "position", "scale", "full_screen", "size", "width", "height", "rotate", "skew",
+                "glyphmgrdump", "diddle", "full_screen",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",

@@ -41,7 +41,7 @@ void Edit(DNODE* node, int show) {
 class UndoItemsTest : public ::testing::Test {
 public:
     void SetUp() override {
-        k_plug_command("origin", RunBody);
+        k_plug_command("full_screen", RunBody);
         undoer = get_undoer();
         ASSERT_EQ(undoer->Enable(), 0);
         preview = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
@@ -64,7 +64,7 @@ public:
     }
     void TearDown() override {
         undoer->Disable();
-        k_plug_command("origin", nullptr, nullptr);
+        k_plug_command("full_screen", nullptr, nullptr);
         g_body = nullptr;
         while (!DOC_MANAGER::Documents().empty()) {
             TARSO_DOC* doc = DOC_MANAGER::Documents().back();
@@ -196,7 +196,7 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
             c.before(this);
         std::string before = State();
         g_body = [&] { c.change(this); };
-        execute_command_text("origin");
+        execute_command_text("full_screen");
         g_body = nullptr;
         std::string after = State();
         ASSERT_NE(after, before);

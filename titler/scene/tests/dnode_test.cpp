@@ -174,7 +174,7 @@ int RunBody() {
 class DnodeUndo : public ::testing::Test {
 protected:
     void SetUp() override {
-        k_plug_command("origin", RunBody);
+        k_plug_command("full_screen", RunBody);
         undoer = get_undoer();
         ASSERT_EQ(undoer->Enable(), 0);
         doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
@@ -183,7 +183,7 @@ protected:
     }
     void TearDown() override {
         undoer->Disable();
-        k_plug_command("origin", nullptr, nullptr);
+        k_plug_command("full_screen", nullptr, nullptr);
         g_body = nullptr;
         while (!DOC_MANAGER::Documents().empty()) {
             TARSO_DOC* d = DOC_MANAGER::Documents().back();
@@ -194,7 +194,7 @@ protected:
     }
     void Run(std::function<void()> body) {
         g_body = std::move(body);
-        execute_command_text("origin");
+        execute_command_text("full_screen");
         g_body = nullptr;
     }
     UNDOER* undoer = nullptr;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "scene/CharacterClasses.h"
+#include "letter_field_kit.h"
+#include "scene/FRAME.h"
 #include "scene/GlyphCodes.h"
 #include "scene/LetterWalks.h"
 #include "scene/LineRuns.h"
-#include "glyph_test_font.h"
+#include "scene/UNDERLINE.h"
 
 namespace {
 
@@ -125,37 +127,48 @@ TEST_F(CharacterClasses, ControlAndLetterNames) {
 
 // ---- walks --------------------------------------------------------------------------------------
 
-// Letters of a text: '|' stands for a newline, '~' for a wrap-break space, '>' for a wrapped tab.
-LETTER_CELLS Letters(const std::string& text) {
-    LETTER_CELLS cells;
-    for (char c : text) {
-        LETTER_CELL cell;
-        switch (c) {
-        case '|':
-            cell.code = 10;
-            cell.flags = LETTER_CELL_SEPARATOR | LETTER_CELL_NEWLINE | LETTER_CELL_CONTROL;
-            break;
-        case '~':
-            cell.code = ' ';
-            cell.flags = LETTER_CELL_SEPARATOR | LETTER_CELL_WRAP_BREAK;
-            break;
-        case '>':
-            cell.code = 9;
-            cell.flags = LETTER_CELL_SEPARATOR | LETTER_CELL_TAB_LIKE | LETTER_CELL_CONTROL |
-                         LETTER_CELL_WRAPPED_TAB;
-            break;
-        default:
-            cell.code = static_cast<unsigned char>(c);
-            cell.flags = c == ' ' ? LETTER_CELL_SEPARATOR : 0;
+// A field of letters in a notation: '|' a newline, '~' a wrap-break space, '>' a wrapped tab. The
+// letters are attached as they stand (no closing newline is added and nothing is laid out).
+class LetterWalks : public LetterField {
+protected:
+    FIELD* Make(const std::string& text, LOOK* look = nullptr) {
+        FIELD* field = Field();
+        for (char c : text) {
+            const unsigned code = c == '|' ? 10 : c == '~' ? ' ' : c == '>' ? 9 : static_cast<unsigned char>(c);
+            KPTR<LETTER> letter(new LETTER(code, font, look ? look : field->GetLook(), 0, 0, 1));
+            field->AttachChild(letter, 'e');
+            if (c == '~')
+                letter->SetFlag(LF_WRAP_BREAK, TRUE);
+            if (c == '>')
+                letter->SetFlag(LF_WRAPPED_TAB, TRUE);
         }
-        cells.push_back(cell);
+        return field;
     }
-    return cells;
-}
+    // The letter at an index; null for -1.
+    static LETTER* At(FIELD* field, int index) {
+        return index < 0 ? nullptr : Letters(field)[static_cast<size_t>(index)];
+    }
+    // The index of a letter; -1 for null.
+    static int Index(FIELD* field, LETTER* letter) {
+        const std::vector<LETTER*> all = Letters(field);
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == letter)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // The codes of the field's letters: '|' a newline, '>' a tab, '~' a wrap-break space.
+    static std::string Text(FIELD* field) {
+        std::string text;
+        for (LETTER* l : Letters(field))
+            text += l->GetCode() == 10 ? '|' : l->GetCode() == 9 ? '>' : l->Is(LF_WRAP_BREAK) ? '~'
+                                                                          : static_cast<char>(l->GetCode());
+        return text;
+    }
+};
 
-TEST(LetterWalks, RowsAndRunEnds) {
-    //                               012345678901
-    const LETTER_CELLS cells = Letters("ab|cd~ef>gh|");
+TEST_F(LetterWalks, RowsAndRunEnds) {
+    //                      012345678901
+    FIELD* field = Make("ab|cd~ef>gh|");
     struct Case {
         int from, rowStart, rowEnd, previousRowStart, nextAfterRun;
     };
@@ -164,20 +177,21 @@ TEST(LetterWalks, RowsAndRunEnds) {
         {5, 3, 5, 0, 6},   {6, 6, 8, 3, 9},    {8, 6, 8, 3, 9},    {9, 9, 11, 6, -1},
         {11, 9, 11, 6, -1}, {-1, -1, -1, -1, -1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(GetRowStart(cells, c.from), c.rowStart) << c.from;
-        EXPECT_EQ(GetRowEnd(cells, c.from), c.rowEnd) << c.from;
-        EXPECT_EQ(GetPreviousRowStart(cells, c.from), c.previousRowStart) << c.from;
-        EXPECT_EQ(GetNextAfterRun(cells, c.from), c.nextAfterRun) << c.from;
+        LETTER* from = At(field, c.from);
+        EXPECT_EQ(Index(field, LETTER::GetRowStart(from)), c.rowStart) << c.from;
+        EXPECT_EQ(Index(field, LETTER::GetRowEnd(from, FALSE)), c.rowEnd) << c.from;
+        EXPECT_EQ(Index(field, LETTER::GetPreviousRowStart(from)), c.previousRowStart) << c.from;
+        EXPECT_EQ(Index(field, LETTER::GetNextAfterRun(from)), c.nextAfterRun) << c.from;
     }
     // Without a run end the row ends at the last letter, and no letter follows it.
-    const LETTER_CELLS open = Letters("abc");
-    EXPECT_EQ(GetRowEnd(open, 0), 2);
-    EXPECT_EQ(GetNextAfterRun(open, 1), -1);
+    FIELD* open = Make("abc");
+    EXPECT_EQ(Index(open, LETTER::GetRowEnd(At(open, 0), FALSE)), 2);
+    EXPECT_EQ(LETTER::GetNextAfterRun(At(open, 1)), nullptr);
 }
 
-TEST(LetterWalks, WordsAndSeparators) {
-    //                               012345678
-    const LETTER_CELLS cells = Letters("ab  cd|ef");
+TEST_F(LetterWalks, WordsAndSeparators) {
+    //                      012345678
+    FIELD* field = Make("ab  cd|ef");
     struct Case {
         int from, wordStart, wordEnd, skipBack, skipForward;
     };
@@ -188,47 +202,28 @@ TEST(LetterWalks, WordsAndSeparators) {
         {4, 4, 5, 4, 4},  // right after a space the word starts at the letter
         {5, 4, 5, 5, 5}, {6, 4, 8, 5, 7}, {8, 7, 8, 8, 8},  {-1, -1, -1, -1, -1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(GetWordStart(cells, c.from), c.wordStart) << c.from;
-        EXPECT_EQ(GetWordEnd(cells, c.from), c.wordEnd) << c.from;
-        EXPECT_EQ(SkipSeparatorsBack(cells, c.from), c.skipBack) << c.from;
-        EXPECT_EQ(SkipSeparatorsForward(cells, c.from), c.skipForward) << c.from;
+        LETTER* from = At(field, c.from);
+        EXPECT_EQ(Index(field, LETTER::GetWordStart(from)), c.wordStart) << c.from;
+        EXPECT_EQ(Index(field, LETTER::GetWordEnd(from)), c.wordEnd) << c.from;
+        EXPECT_EQ(Index(field, LETTER::SkipSeparatorsBack(from)), c.skipBack) << c.from;
+        EXPECT_EQ(Index(field, LETTER::SkipSeparatorsForward(from)), c.skipForward) << c.from;
     }
     // All separators: the walks stop at the last letter they visit.
-    const LETTER_CELLS spaces = Letters("  ");
-    EXPECT_EQ(SkipSeparatorsBack(spaces, 1), 0);
-    EXPECT_EQ(SkipSeparatorsForward(spaces, 0), 1);
+    FIELD* spaces = Make("  ");
+    EXPECT_EQ(Index(spaces, LETTER::SkipSeparatorsBack(At(spaces, 1))), 0);
+    EXPECT_EQ(Index(spaces, LETTER::SkipSeparatorsForward(At(spaces, 0))), 1);
 }
 
-// A field that hands out its empty-field letter and records what is checkpointed.
-class RecordingField : public ROW_END_FIELD {
-public:
-    LETTER_CELL MakeEmptyFieldLetter() override {
-        LETTER_CELL letter = NewlineCellLike(LETTER_CELL{});
-        letter.line_flags = 0x0F;
-        return letter;
-    }
-    void Checkpoint(const LETTER_CELL& letter) override { checkpointed.push_back(letter.code); }
-    std::vector<unsigned> checkpointed;
-};
-
-// The text of letters in the notation of Letters().
-std::string Text(const LETTER_CELLS& cells) {
-    std::string text;
-    for (const LETTER_CELL& cell : cells) {
-        if (cell.flags & LETTER_CELL_WRAPPED_TAB)
-            text += '>';
-        else if (cell.flags & LETTER_CELL_WRAP_BREAK)
-            text += '~';
-        else if (cell.code == 10)
-            text += '|';
-        else
-            text += static_cast<char>(cell.code);
-    }
-    return text;
+TEST_F(LetterWalks, FindLetterStepsThroughTheTree) {
+    FIELD* field = Make("abc");
+    EXPECT_EQ(FindLetter(field, 1), At(field, 0));
+    EXPECT_EQ(FindLetter(At(field, 0), 2), At(field, 2));
+    EXPECT_EQ(FindLetterBack(At(field, 2), 1), At(field, 1));
+    EXPECT_EQ(FindLetterBack(At(field, 0), 1), nullptr);
+    EXPECT_EQ(FindLetter(nullptr, 1), nullptr);
 }
 
-TEST(LetterWalks, RowEndsThatAreMade) {
-    RecordingField field;
+TEST_F(LetterWalks, RowEndsThatAreMade) {
     struct Case {
         const char* text;
         int from;
@@ -236,198 +231,259 @@ TEST(LetterWalks, RowEndsThatAreMade) {
         int end;
     };
     const Case cases[] = {
-        {"ab", 0, "ab|", 2},        // the empty-field letter is appended and ends the row
-        {"ab|cd", 1, "ab|cd", 2},   // a row with an end keeps it
+        {"ab", 0, "ab|", 2},       // the empty-field letter is appended and ends the row
+        {"ab|cd", 1, "ab|cd", 2},  // a row with an end keeps it
         {"ab|cd", 3, "ab|cd|", 5},
-        {"ab>", 0, "ab>|", 2},      // a wrapped tab at the field's end gets a newline after it
+        {"ab>", 0, "ab>|", 2},     // a wrapped tab at the field's end gets a newline after it
     };
     for (const Case& c : cases) {
-        LETTER_CELLS cells = Letters(c.text);
-        EXPECT_EQ(GetRowEnd(cells, c.from, field), c.end) << c.text;
-        EXPECT_EQ(Text(cells), c.after) << c.text;
+        FIELD* field = Make(c.text);
+        EXPECT_EQ(Index(field, LETTER::GetRowEnd(At(field, c.from), TRUE)), c.end) << c.text;
+        EXPECT_EQ(Text(field), c.after) << c.text;
     }
-    LETTER_CELLS cells = Letters("ab");
-    GetRowEnd(cells, 0, field);
-    EXPECT_EQ(cells[2].line_flags, 0x0F);  // in the field's style
-    EXPECT_TRUE(field.checkpointed.empty());
+    // In the field's style.
+    FIELD* field = Make("ab");
+    LETTER* end = LETTER::GetRowEnd(At(field, 0), TRUE);
+    EXPECT_EQ(end->GetFont(), field->GetFont());
+    EXPECT_EQ(end->GetLook(), field->GetLook());
 }
 
-TEST(LetterWalks, FixRowBreaks) {
+TEST_F(LetterWalks, FixRowBreaks) {
     struct Case {
         const char* text;
         int from;
-        bool joinEnd;
+        BOOL joinEnd;
         const char* after;
-        int index;
-        std::vector<unsigned> checkpointed;
     };
+    // The field is laid out afterwards without word wrap: the soft breaks left are undone by the
+    // layout, so only the hard ones made here remain.
     const Case cases[] = {
         // The wrap break before the row becomes a newline.
-        {"ab~cd|", 3, false, "ab|cd|", 3, {' '}},
+        {"ab~cd|", 3, FALSE, "ab|cd|"},
         // Joining the end: the wrap-break space at the row's end rejoins the next row.
-        {"ab~cd|", 1, true, "ab cd|", 1, {' '}},
-        {"ab~cd|", 1, false, "ab~cd|", 1, {}},
+        {"ab~cd|", 1, TRUE, "ab cd|"},
         // A wrapped tab before the row gets a newline before it.
-        {"ab>cd|", 3, false, "ab|>cd|", 4, {}},
+        {"ab>cd|", 3, FALSE, "ab|>cd|"},
         // A wrapped tab ending the row too, and the field gets its end after it.
-        {"ab>", 1, false, "ab|>|", 1, {}},
-        {"ab>", 2, false, "ab|>|", 3, {}},
+        {"ab>", 1, FALSE, "ab|>|"},
+        {"ab>", 2, FALSE, "ab|>|"},
         // Without breaks nothing changes but the row's end.
-        {"ab|cd", 4, false, "ab|cd|", 4, {}},
+        {"ab|cd", 4, FALSE, "ab|cd|"},
     };
     for (const Case& c : cases) {
-        RecordingField field;
-        LETTER_CELLS cells = Letters(c.text);
-        EXPECT_EQ(FixRowBreaks(cells, c.from, c.joinEnd, field), c.index) << c.text << c.from;
-        EXPECT_EQ(Text(cells), c.after) << c.text << c.from;
-        EXPECT_EQ(field.checkpointed, c.checkpointed) << c.text << c.from;
+        FIELD* field = Make(c.text);
+        LETTER* from = At(field, c.from);
+        LETTER::FixRowBreaks(from, c.joinEnd);
+        EXPECT_EQ(Text(field), c.after) << c.text << c.from;
+        EXPECT_EQ(from->GetField(), field);
+        EXPECT_FALSE(field->IsLayoutDirty());
     }
-    // The rejoined space stays a separator.
-    RecordingField field;
-    LETTER_CELLS cells = Letters("ab~cd|");
-    FixRowBreaks(cells, 0, true, field);
-    EXPECT_EQ(cells[2].flags, static_cast<uint32_t>(LETTER_CELL_SEPARATOR));
-    // The hard newline has a newline's flags.
-    cells = Letters("ab~cd|");
-    FixRowBreaks(cells, 3, false, field);
-    EXPECT_EQ(cells[2].code, 10u);
-    EXPECT_EQ(cells[2].flags, static_cast<uint32_t>(LETTER_CELL_SEPARATOR | LETTER_CELL_NEWLINE |
-                                                     LETTER_CELL_CONTROL));
+    // The hard newline has a newline's flags; the rejoined space stays a separator.
+    FIELD* field = Make("ab~cd|");
+    LETTER::FixRowBreaks(At(field, 3), FALSE);
+    EXPECT_EQ(At(field, 2)->GetCode(), 10u);
+    EXPECT_EQ(At(field, 2)->GetFlags() & 0xFF, static_cast<uint32_t>(LF_SEPARATOR | LF_NEWLINE | LF_CONTROL));
+    field = Make("ab~cd|");
+    LETTER::FixRowBreaks(At(field, 0), TRUE);
+    EXPECT_EQ(At(field, 2)->GetFlags() & 0xFF, static_cast<uint32_t>(LF_SEPARATOR));
 }
 
-TEST(LetterWalks, BreakAfter) {
-    EXPECT_TRUE(IsBreakAfter(11, true, 3));
-    EXPECT_TRUE(IsBreakAfter(10, true, 1));
-    EXPECT_TRUE(IsBreakAfter(10, true, 2));
-    EXPECT_FALSE(IsBreakAfter(10, true, 3));
-    EXPECT_FALSE(IsBreakAfter(10, true, 5));
-    EXPECT_FALSE(IsBreakAfter(11, false, 2));
-    EXPECT_FALSE(IsBreakAfter('a', true, 2));
+TEST_F(LetterWalks, BreakAfter) {
+    FIELD* field = Make("a|\x0B");
+    LETTER* newline = At(field, 1);
+    LETTER* left = At(field, 2);
+    struct Case {
+        int justification;
+        BOOL newlineBreaks, leftBreaks;
+    };
+    const Case cases[] = {{JUST_OFF, TRUE, TRUE}, {JUST_LEFT, TRUE, TRUE}, {JUST_RIGHT, FALSE, TRUE},
+                          {JUST_FULL, FALSE, TRUE}};
+    for (const Case& c : cases) {
+        field->m_horizontal = static_cast<BYTE>(c.justification);
+        EXPECT_EQ(LETTER::IsBreakAfter(newline), c.newlineBreaks) << c.justification;
+        EXPECT_EQ(LETTER::IsBreakAfter(left), c.leftBreaks) << c.justification;
+        EXPECT_FALSE(LETTER::IsBreakAfter(At(field, 0)));
+    }
+    KPTR<LETTER> alone(new LETTER(11, font, nullptr, 0, 0, 1));
+    EXPECT_FALSE(LETTER::IsBreakAfter(alone));  // not in a field
 }
 
-TEST(LetterWalks, RunEndSpacing) {
-    GlyphTestFont font;
-    LETTER_CELLS cells = Letters("a|");
-    LETTER_CELL& end = cells[1];
-    EXPECT_FALSE(HasRunEndSpacing(end));  // no font, no offsets
-    end.font = &font;
-    EXPECT_FALSE(HasRunEndSpacing(end));
-    font.kerning = 5e-7;  // within the tolerance
-    EXPECT_FALSE(HasRunEndAcross(end));
-    font.kerning = -2;
-    EXPECT_TRUE(HasRunEndSpacing(end));
-    EXPECT_TRUE(HasRunEndAcross(end));
-    EXPECT_FALSE(HasRunEndAlong(end));
-    EXPECT_FALSE(HasRunEndSpacing(cells[0]));  // only run ends carry spacing
-    font.kerning = 0;
-    font.leading = 10;
-    EXPECT_TRUE(HasRunEndAlong(end));
-    font.leading = 0;
-    end.ty = 0.5;
-    EXPECT_TRUE(HasRunEndAlong(end));
-    end.font = nullptr;
-    EXPECT_TRUE(HasRunEndSpacing(end));
-    EXPECT_FALSE(HasRunEndAlong(end));
+TEST_F(LetterWalks, RunEndSpacing) {
+    FIELD* field = Make("a|");
+    LETTER* end = At(field, 1);
+    end->SetFont(nullptr);
+    EXPECT_FALSE(LETTER::HasRunEndSpacing(end));  // no font, no offsets
+    KPTR<FONT> own = Font("DejaVu Sans");
+    end->SetFont(own);
+    EXPECT_FALSE(LETTER::HasRunEndSpacing(end));
+    own->m_kerning = 5e-7;  // within the tolerance
+    EXPECT_FALSE(LETTER::HasRunEndAcross(end));
+    own->m_kerning = -2;
+    EXPECT_TRUE(LETTER::HasRunEndSpacing(end));
+    EXPECT_TRUE(LETTER::HasRunEndAcross(end));
+    EXPECT_FALSE(LETTER::HasRunEndAlong(end));
+    At(field, 0)->SetFont(own);
+    EXPECT_FALSE(LETTER::HasRunEndSpacing(At(field, 0)));  // only run ends carry spacing
+    own->m_kerning = 0;
+    own->m_leading = 10;
+    EXPECT_TRUE(LETTER::HasRunEndAlong(end));
+    own->m_leading = 0;
+    end->m_ty = 0.5;
+    EXPECT_TRUE(LETTER::HasRunEndAlong(end));
+    end->SetFont(nullptr);
+    EXPECT_TRUE(LETTER::HasRunEndSpacing(end));
+    EXPECT_FALSE(LETTER::HasRunEndAlong(end));
 }
 
 // ---- line runs ----------------------------------------------------------------------------------
 
-LETTER_CELLS Looked(const std::string& text, uint8_t lineFlags) {
-    LETTER_CELLS cells = Letters(text);
-    for (LETTER_CELL& cell : cells)
-        cell.line_flags = lineFlags;
-    return cells;
-}
-
-std::vector<int> DrawModes(LETTER_CELLS& cells) {
-    std::vector<int> modes;
-    for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
-        IsVisible(cells, i);
-        modes.push_back(cells[i].draw_mode);
+// Looks with the line-detail flags of the old notation: bit 0 underline under letters, bit 1 under
+// spaces, bit 2 frame behind letters, bit 3 behind spaces.
+KPTR<LOOK> LookOf(int underline, int frame) {
+    KPTR<LOOK> look(new LOOK);
+    if (underline) {
+        auto* u = new UNDERLINE;
+        u->m_spaces = underline == 2 ? 1 : 0;
+        look->AddDetail(u);
     }
-    return modes;
+    if (frame) {
+        auto* f = new FRAME;
+        f->m_spaces = frame == 2 ? 1 : 0;
+        look->AddDetail(f);
+    }
+    return look;
 }
 
-TEST(LineRuns, DrawModes) {
+class LineRuns : public LetterWalks {
+protected:
+    // The letters of a text in one look; the spaces in another when given.
+    FIELD* Looked(const std::string& text, LOOK* look, LOOK* spaceLook = nullptr) {
+        FIELD* field = Make(text, look);
+        if (spaceLook)
+            for (LETTER* l : Letters(field))
+                if (l->GetCode() == ' ')
+                    l->AssignLook(spaceLook);
+        return field;
+    }
+    static std::vector<int> DrawModes(FIELD* field) {
+        std::vector<int> modes;
+        for (LETTER* l : Letters(field)) {
+            LETTER::IsVisible(l);
+            modes.push_back(l->GetDrawMode());
+        }
+        return modes;
+    }
+};
+
+TEST_F(LineRuns, DrawModes) {
+    KPTR<LOOK> underLetters = LookOf(1, 0), underAll = LookOf(2, 0);
+    KPTR<LOOK> frameLetters = LookOf(0, 1), frameAll = LookOf(0, 2);
+    KPTR<LOOK> plain = LookOf(0, 0), both = LookOf(2, 2);
     struct Case {
         std::string text;
-        uint8_t lineFlags;
+        LOOK* look;
+        LOOK* spaceLook;
         std::vector<int> modes;
     };
     const Case cases[] = {
         // Underline under letters only: the space breaks the run.
-        {"a b", 0x01, {4, 4, 4}},
+        {"a b", underLetters, nullptr, {4, 4, 4}},
         // Under spaces too: one run.
-        {"a b", 0x03, {1, 2, 3}},
+        {"a b", underAll, nullptr, {1, 2, 3}},
         // Frames the same way.
-        {"a b", 0x04, {4, 4, 4}},
-        {"a b", 0x0C, {1, 2, 3}},
-        {"ab cd", 0x01, {1, 3, 4, 1, 3}},
+        {"a b", frameLetters, nullptr, {4, 4, 4}},
+        {"a b", frameAll, nullptr, {1, 2, 3}},
+        {"ab cd", underLetters, nullptr, {1, 3, 4, 1, 3}},
         // No line detail at all.
-        {"ab", 0x00, {4, 4}},
+        {"ab", plain, nullptr, {4, 4}},
         // Only spaces carry it.
-        {"a  b", 0x02, {4, 1, 3, 4}},
+        {"a  b", plain, underAll, {4, 1, 3, 4}},
         // Controls and wrap breaks interrupt every run.
-        {"ab|cd", 0x0F, {1, 3, 4, 1, 3}},
-        {"ab~cd", 0x0F, {1, 3, 4, 1, 3}},
+        {"ab|cd", both, nullptr, {1, 3, 4, 1, 3}},
+        {"ab~cd", both, nullptr, {1, 3, 4, 1, 3}},
     };
-    for (const Case& c : cases) {
-        LETTER_CELLS cells = Looked(c.text, c.lineFlags);
-        EXPECT_EQ(DrawModes(cells), c.modes) << c.text << " " << int(c.lineFlags);
-    }
-    LETTER_CELLS cells = Looked("abc", 0x01);
-    EXPECT_EQ(IsVisible(cells, 0), 1);
-    EXPECT_EQ(IsVisible(cells, 2), 3);
-    EXPECT_EQ(IsVisible(cells, 1), 1);
-    cells = Looked("a", 0x01);
-    EXPECT_EQ(IsVisible(cells, 0), 4);
-    cells = Looked("a", 0x04);
-    cells[0].line_flags = 0;
-    EXPECT_EQ(IsVisible(cells, 0), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(DrawModes(Looked(c.text, c.look, c.spaceLook)), c.modes) << c.text;
+    FIELD* field = Looked("abc", underLetters);
+    EXPECT_EQ(LETTER::IsVisible(At(field, 0)), 1);
+    EXPECT_EQ(LETTER::IsVisible(At(field, 2)), 3);
+    EXPECT_EQ(LETTER::IsVisible(At(field, 1)), 1);
+    field = Looked("a", underLetters);
+    EXPECT_EQ(LETTER::IsVisible(At(field, 0)), 4);
+    field = Looked("a", plain);
+    EXPECT_EQ(LETTER::IsVisible(At(field, 0)), 0);
 }
 
-TEST(LineRuns, RunsOfOneDetail) {
+TEST_F(LineRuns, TheLayoutSetsDrawModes) {
+    KPTR<LOOK> underLetters = LookOf(1, 0);
+    FIELD* field = Field();
+    Put(field, u"ab c", nullptr, underLetters);
+    field->UpdateLayout();
+    EXPECT_EQ(DrawModes(field), (std::vector<int>{1, 3, 4, 4, 4}));
+    std::vector<int> laidOut;
+    field->UpdateLayout();
+    for (LETTER* l : Letters(field))
+        laidOut.push_back(l->GetDrawMode());
+    EXPECT_EQ(laidOut, (std::vector<int>{1, 3, 4, 4, 4}));
+    // The details take the new draw mode as drawn.
+    LETTER* b = Letters(field)[1];
+    b->UpdateDetails();
+    EXPECT_EQ(b->m_drawnMode, 3);
+}
+
+TEST_F(LineRuns, RunsOfOneDetail) {
     const LINE_DETAIL underlineWord{LINE_DETAIL_UNDERLINE, LINE_SCOPE_WORD, 0};
     const LINE_DETAIL underlineWordSpaces{LINE_DETAIL_UNDERLINE, LINE_SCOPE_WORD, 1};
     const LINE_DETAIL frameWord{LINE_DETAIL_FRAME, LINE_SCOPE_WORD, 0};
     const LINE_DETAIL otherWord{LINE_DETAIL_OTHER, LINE_SCOPE_WORD, 0};
     const LINE_DETAIL underlineRow{LINE_DETAIL_UNDERLINE, LINE_SCOPE_ROW, 0};
     const LINE_DETAIL underlineLetter{LINE_DETAIL_UNDERLINE, 26, 0};
+    KPTR<LOOK> underLetters = LookOf(1, 0), underAll = LookOf(2, 0), frameAll = LookOf(0, 2);
+    KPTR<LOOK> plain = LookOf(0, 0), both = LookOf(2, 2);
     struct Case {
         const char* text;
-        uint8_t lineFlags;
+        LOOK* look;
         LINE_DETAIL detail;
         int from, start, end;
     };
     const Case cases[] = {
         // Letters only: the run of 'a' is 'a' alone.
-        {"a b", 0x01, underlineWord, 0, 0, 0},
-        {"a b", 0x01, underlineWord, 2, 2, 2},
+        {"a b", underLetters, underlineWord, 0, 0, 0},
+        {"a b", underLetters, underlineWord, 2, 2, 2},
         // Spaces underlined by the look join the words.
-        {"a b", 0x03, underlineWord, 0, 0, 2},
-        {"a b", 0x03, underlineWord, 2, 0, 2},
+        {"a b", underAll, underlineWord, 0, 0, 2},
+        {"a b", underAll, underlineWord, 2, 0, 2},
         // Started from a separator the run is that letter...
-        {"a b", 0x03, underlineWord, 1, 1, 1},
+        {"a b", underAll, underlineWord, 1, 1, 1},
         // ...unless the detail is drawn under spaces and the separator is a space.
-        {"a b", 0x03, underlineWordSpaces, 1, 0, 2},
-        {"a|b", 0x03, underlineWordSpaces, 1, 1, 1},
+        {"a b", underAll, underlineWordSpaces, 1, 0, 2},
+        {"a|b", underAll, underlineWordSpaces, 1, 1, 1},
         // A frame reads the frame bits.
-        {"a b", 0x0C, frameWord, 0, 0, 2},
-        {"a b", 0x03, frameWord, 0, 0, 0},
+        {"a b", frameAll, frameWord, 0, 0, 2},
+        {"a b", underAll, frameWord, 0, 0, 0},
         // Other details: the word around the letter.
-        {"ab cd", 0x0F, otherWord, 4, 3, 4},
-        {"ab cd", 0x0F, otherWord, 2, 2, 2},
+        {"ab cd", both, otherWord, 4, 3, 4},
+        {"ab cd", both, otherWord, 2, 2, 2},
         // Row scope: to the row's ends, whatever the looks.
-        {"ab cd|ef", 0x00, underlineRow, 3, 0, 5},
-        {"ab cd|ef", 0x00, underlineRow, 7, 6, 7},
+        {"ab cd|ef", plain, underlineRow, 3, 0, 5},
+        {"ab cd|ef", plain, underlineRow, 7, 6, 7},
         // Any other scope: the letter alone.
-        {"ab cd", 0x0F, underlineLetter, 1, 1, 1},
+        {"ab cd", both, underlineLetter, 1, 1, 1},
     };
     for (const Case& c : cases) {
-        const LETTER_CELLS cells = Looked(c.text, c.lineFlags);
-        EXPECT_EQ(GetRunStart(cells, c.from, c.detail), c.start) << c.text << " " << c.from;
-        EXPECT_EQ(GetRunEnd(cells, c.from, c.detail), c.end) << c.text << " " << c.from;
+        FIELD* field = Looked(c.text, c.look);
+        LETTER* from = At(field, c.from);
+        EXPECT_EQ(Index(field, LETTER::GetRunStart(from, c.detail)), c.start) << c.text << " " << c.from;
+        EXPECT_EQ(Index(field, LETTER::GetRunEnd(from, c.detail)), c.end) << c.text << " " << c.from;
     }
+    // A detail of a look describes its own run.
+    auto* frame = new FRAME;
+    frame->m_spaces = 1;
+    KPTR<DETAIL> held(frame);
+    const LINE_DETAIL d = LineDetailOf(frame, LINE_SCOPE_ROW);
+    EXPECT_EQ(d.kind, LINE_DETAIL_FRAME);
+    EXPECT_EQ(d.spaces, 1);
+    EXPECT_EQ(d.scope, LINE_SCOPE_ROW);
 }
 
 }  // namespace

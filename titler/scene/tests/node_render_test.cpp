@@ -31,6 +31,7 @@
 #include "scene/DNODE.h"
 #include "scene/DNODE_GLYPH_DESC.h"
 #include "scene/DNODE_RENDER.h"
+#include "imaging/FBUF.h"
 #include "scene/EDGE.h"
 #include "scene/FACE.h"
 #include "scene/FIELD.h"
@@ -610,17 +611,25 @@ TEST(NodeKinds, ActionsRecreateNodesAndRoots) {
 
 // ---- glyph descriptions and their render state ------------------------------------------------------
 
-// A render state for tests: the look, outline and character it is told; with timed steps each
-// step takes 30 ms and only counts details; with stand-in shells the machines of the kinds run
-// through their stages.
+// A render state for tests: the look, outline and character it is told, at 40 pixels an em; with
+// timed steps each step takes 30 ms and only counts details.
 class TEST_RENDER : public DNODE_RENDER {
 public:
-    TEST_RENDER(GLYPH_DESC* owner, LOOK* look) : DNODE_RENDER(owner, D4MATRIX()), m_look(look) {}
+    TEST_RENDER(GLYPH_DESC* owner, LOOK* look) : DNODE_RENDER(owner, EmMatrix()), m_look(look) {}
+    static D4MATRIX EmMatrix() {
+        D4MATRIX m;
+        m.SetScale(40, -40, 1);
+        m.Translate(20, 60, 0);
+        return m;
+    }
     LOOK* GetLook() override { return m_look; }
     POLYDATA* GetOutline() override { return outline; }
     uint16_t GetCharCode() override { return code; }
     void RenderNextDetail() override {
         if (!timed) {
+            blurred += GetState() == 3;
+            if (ticking)
+                plat::Clock::Advance(1);
             DNODE_RENDER::RenderNextDetail();
             return;
         }
@@ -634,29 +643,13 @@ public:
             ThrowGlyphException("bad outline");
         detail_index++;
     }
-    KOBJ* BuildDetailShell(DETAIL* detail, KOBJ*) override {
-        if (!shells_on)
-            return nullptr;
-        built.push_back(detail);
-        return new FBOX(0, 1, 1, 0);
-    }
-    int FilterPoints(KOBJ*, double) override {
-        filtered++;
-        return 1;
-    }
-    int BlurShell(KOBJ*, double) override {
-        blurred++;
-        return 1;
-    }
     KPTR<LOOK> m_look;
     KPTR<POLYDATA> outline;
     uint16_t code = 65;
     bool timed = false;
-    bool shells_on = false;
+    bool ticking = false;  // untimed steps that each take a millisecond
     int steps = 0;
-    int filtered = 0;
-    int blurred = 0;
-    std::vector<DETAIL*> built;
+    int blurred = 0;  // steps taken in the blur state
 };
 
 class TEST_GLYPH_DESC : public DNODE_GLYPH_DESC {
@@ -667,32 +660,43 @@ public:
     void PrepareRender() override {
         m_render = std::make_unique<TEST_RENDER>(this, look);
         m_render->timed = timed;
-        m_render->shells_on = shells;
         m_render->code = code;
         if (outlined) {
+            // A square of half an em.
             m_render->outline = new POLYDATA;
             m_render->outline->AppendPoint(PT_MOVETO, 0, 0);
+            m_render->outline->AppendPoint(PT_LINETO, 1024, 0);
+            m_render->outline->AppendPoint(PT_LINETO, 1024, 1024);
+            m_render->outline->AppendPoint(PT_LINETO, 0, 1024);
+            m_render->outline->AppendPoint(PT_LINETO, 0, 0);
         }
     }
     int ReleaseRenderState() override {
         if (m_render)
-            filtered = m_render->filtered;
+            blurred = m_render->blurred;
         m_render.reset();
         return 1;
     }
-    // The passes of the pixel arrays the glyph holds, in order.
-    int ArrayCount() const {
-        int n = 0;
+    // The pixel arrays the glyph holds, in order.
+    std::vector<PIXARR*> Arrays() const {
+        std::vector<PIXARR*> arrays;
         for (KNODE* k = GetGlyph() ? GetGlyph()->GetFirstChild() : nullptr; k; k = k->GetNext())
-            n++;
+            arrays.push_back(static_cast<PIXARR*>(k));
+        return arrays;
+    }
+    int ArrayCount() const { return static_cast<int>(Arrays().size()); }
+    // The arrays that hold pixels.
+    int PaintedCount() const {
+        int n = 0;
+        for (PIXARR* a : Arrays())
+            n += a->Width() > 0;
         return n;
     }
     KPTR<LOOK> look;
     bool timed = false;
-    bool shells = false;
     bool outlined = true;
     uint16_t code = 65;
-    int filtered = 0;
+    int blurred = 0;
     std::unique_ptr<TEST_RENDER> m_render;
 };
 IMPLEMENT_SERIAL(TEST_GLYPH_DESC, DNODE_GLYPH_DESC, 1)
@@ -760,41 +764,407 @@ TEST_F(RenderState, AGlyphErrorEndsTheGlyphAndMarksItFailed) {
 }
 
 TEST_F(RenderState, EveryDetailGivesOneArrayInLookOrder) {
-    // Until shells can be built, every detail ends as an empty array, and the glyph is complete.
+    // A detail with nothing to paint still gives an (empty) array, and the glyph is complete.
     struct Case {
         const char* name;
         std::vector<const char*> details;
-        bool shells;
         uint16_t code;
         bool outlined;
         int arrays;
-        int filtered;
+        int painted;
     } cases[] = {
-        {"no detail: no array", {}, false, 65, true, 0, 0},
-        {"without shells each detail is empty", {"face", "underline", "shadow"}, false, 65, true, 3, 0},
-        {"with shells each detail is filtered, blurred and stored", {"face", "underline", "shadow", "frame"},
-         true, 65, true, 4, 4},
+        {"no detail: no array", {}, 65, true, 0, 0},
+        {"each detail is filtered, blurred and stored", {"face", "underline", "shadow", "frame", "edge"}, 65, true,
+         5, 5},
         {"a space's underline and frame without spaces are empty",
-         {"face", "underline spaces=0", "frame spaces=0", "underline"}, true, 32, true, 4, 2},
-        {"a shape (code 0) draws them", {"underline spaces=0", "frame spaces=0"}, true, 0, true, 2, 2},
-        {"no outline: an empty face, and nothing for the edge to draw around", {"face", "edge"}, true, 65,
-         false, 2, 0},
-        {"an edge around a missing frame is empty", {"face", "edge import=frame"}, true, 65, true, 2, 1},
+         {"face", "underline spaces=0", "frame spaces=0", "underline"}, 32, true, 4, 2},
+        {"a shape (code 0) draws them", {"underline spaces=0", "frame spaces=0"}, 0, true, 2, 2},
+        {"no outline: an empty face, and nothing for the edge to draw around", {"face", "edge"}, 65, false, 2, 0},
+        {"without outline an underline still paints", {"underline", "shadow import=underline"}, 65, false, 2, 2},
+        {"an edge around a missing frame goes around the letter", {"face", "edge import=frame"}, 65, true, 2, 2},
+        {"an outer edge of an underline is a ring painted in three pieces",
+         {"underline export=this", "edge type=outer"}, 65, true, 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
         desc->look = new LOOK;
-        for (const char* text : c.details)
-            desc->look->AddDetail(MakeDetail(text));
-        desc->shells = c.shells;
+        for (const char* text : c.details) {
+            KPTR<DETAIL> detail = MakeDetail(text);
+            ASSERT_TRUE(detail) << text;
+            desc->look->AddDetail(detail);
+        }
         desc->code = c.code;
         desc->outlined = c.outlined;
         desc->CreateGlyph();
         EXPECT_EQ(desc->RenderStep(1), 1);
         EXPECT_TRUE(GLYPH_DESC::IsRendered(desc));
         EXPECT_EQ(desc->ArrayCount(), c.arrays);
-        EXPECT_EQ(desc->filtered, c.filtered);
+        EXPECT_EQ(desc->PaintedCount(), c.painted);
+        EXPECT_EQ(desc->blurred, c.painted);
+    }
+}
+
+// The text of the glyph error a call raises; empty when none.
+template <class F>
+std::string GlyphError(F f) {
+    try {
+        f();
+    } catch (GLYPH_EXCEPTION* e) {
+        std::string text(e->m_text);
+        e->Delete();
+        return text;
+    }
+    return "";
+}
+
+TEST_F(RenderState, ShellsFollowTheDetailsImportAndExportCodes) {
+    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+    desc->look = new LOOK;
+    desc->PrepareRender();
+    TEST_RENDER& r = *desc->m_render;
+
+    // A missing import falls back on the outline's shell, built on demand.
+    XSHELL* pass = r.GetPassShell(DETAIL_IMPORT_FRAME);
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(pass, r.base_shell.Get());
+    EXPECT_EQ(r.pass_shell.Get(), pass);
+    EXPECT_EQ(r.EnsureBaseShell(), pass) << "kept";
+    EXPECT_NE(r.GetBaseShell(), pass) << "rebuilt";
+
+    // Export code 1 hands on the face; code 2 joins the underline to it.
+    KPTR<DETAIL> face = MakeDetail("face export=this");
+    r.StoreDetailShell(face, r.base_shell);
+    EXPECT_EQ(r.export_shell.Get(), r.base_shell.Get());
+    EXPECT_EQ(r.face_export.Get(), r.base_shell.Get());
+    KPTR<DETAIL> underline = MakeDetail("underline export=merged blur=10");
+    XSHELL* bar = r.BuildUnderlineShell(static_cast<UNDERLINE*>(underline.Get()));
+    EXPECT_EQ(bar->underline_based, 1);
+    EXPECT_EQ(bar->sharp, 1);
+    r.StoreDetailShell(underline, bar);
+    ASSERT_TRUE(r.export_shell);
+    EXPECT_NE(r.export_shell.Get(), bar);
+    EXPECT_NE(r.export_shell.Get(), r.base_shell.Get());
+    EXPECT_EQ(r.export_shell->underline_based, 1);
+    EXPECT_EQ(r.underline_export.Get(), r.export_shell.Get());
+    EXPECT_EQ(r.GetPassShell(DETAIL_IMPORT_PREVIOUS), r.export_shell.Get());
+    EXPECT_EQ(r.GetPassShell(DETAIL_IMPORT_UNDERLINE), bar);
+
+    // A bar without height is one empty line; a blurred one is not sharp.
+    KPTR<DETAIL> flat = MakeDetail("underline height=0 blur=30");
+    XSHELL* empty = r.BuildUnderlineShell(static_cast<UNDERLINE*>(flat.Get()));
+    EXPECT_EQ(empty->line_count, 1);
+    EXPECT_FALSE(empty->GetLine(0).first);
+    EXPECT_EQ(empty->sharp, 0);
+
+    // Export code 0 with nothing exported yet starts the export with the outline's shell.
+    r.export_shell = nullptr;
+    KPTR<DETAIL> shadow = MakeDetail("shadow export=previous");
+    r.StoreDetailShell(shadow, bar);
+    EXPECT_EQ(r.export_shell.Get(), r.base_shell.Get());
+
+    // An edge of an unknown type is the inconsistent-outline error.
+    KPTR<DETAIL> edge = MakeDetail("edge");
+    static_cast<EDGE*>(edge.Get())->m_type = 7;
+    r.GetPassShell(DETAIL_IMPORT_FACE);
+    const std::string inconsistent = GlyphError([] { xshell_unpaired(); });
+    EXPECT_NE(inconsistent, "");
+    EXPECT_EQ(GlyphError([&] { r.BuildEdgeShells(static_cast<EDGE*>(edge.Get())); }), inconsistent);
+    EXPECT_FALSE(r.edge_shell);
+}
+
+TEST_F(RenderState, CoverageArraysSitOnTheGlyphsReferencePoint) {
+    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+    desc->look = new LOOK;
+    desc->PrepareRender();
+    TEST_RENDER& r = *desc->m_render;
+    // The half-em square at 40 pixels an em, moved by (20, 60) and flipped: device (20, 40) to (40, 60).
+    XSHELL* shell = r.GetBaseShell();
+    ASSERT_TRUE(shell);
+    r.SetState(2);
+    int slices = 1;
+    while (!r.FilterPoints(shell, 0))
+        slices++;
+    EXPECT_GT(slices, 1) << "a group of four shell lines a slice";
+    EXPECT_EQ(r.filter_pass.row > 0, true);
+    // A second image for the same pass is refused.
+    EXPECT_EQ(GlyphError([&] { r.XshellToBitmap(shell, 0); }),
+              "DNODE_RENDER: XshellToBitmap - 'DRbitmap' or 'DRbitmap_shell' not NULL!");
+
+    KPTR<PIXARR> array = r.MakePixarr();
+    ASSERT_GT(array->Width(), 0);
+    KPTR<FBUF> frame = new FBUF(80, 80);
+    frame->Fill(0xFF000000u);
+    RECT at{-array->origin_x, -array->origin_y, array->Width() - array->origin_x, array->Height() - array->origin_y};
+    array->MonoComposeFbuf(frame, 0xFFFFFFFFu, &at);
+    EXPECT_EQ(frame->GetPixel(30, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(frame->GetPixel(23, 43), 0xFFFFFFFFu);
+    EXPECT_EQ(frame->GetPixel(17, 50), 0xFF000000u);
+    EXPECT_EQ(frame->GetPixel(30, 37), 0xFF000000u);
+    EXPECT_EQ(frame->GetPixel(42, 50), 0xFF000000u);
+    EXPECT_EQ(frame->GetPixel(30, 62), 0xFF000000u);
+    // The edges are half covered.
+    const uint32_t left = frame->GetPixel(19, 50) & 0xFF, right = frame->GetPixel(20, 50) & 0xFF;
+    EXPECT_LT(left, 0x80u);
+    EXPECT_GT(right, 0x80u);
+
+    // Entering the filter stage again frees the image and restarts the filter.
+    r.SetState(2);
+    EXPECT_TRUE(r.coverage.IsEmpty());
+    EXPECT_EQ(r.filter_pass.row, 0);
+}
+
+// A coverage image of columns x rows cells, all 0.
+void BlankCoverage(DNODE_RENDER& r, int columns, int rows) {
+    r.coverage = COVERAGE_IMAGE{};
+    r.coverage.cells.assign(static_cast<size_t>(columns * rows), 0);
+    for (int i = 0; i < rows; i++)
+        r.coverage.rows.push_back(r.coverage.cells.data() + i * columns);
+    r.coverage.row_count = rows;
+    r.coverage.row_length = columns;
+}
+
+int64_t CoverageTotal(const COVERAGE_IMAGE& image) {
+    int64_t total = 0;
+    for (uint16_t c : image.cells)
+        total += c;
+    return total;
+}
+
+// Steps the blur to its end; answers the number of steps.
+int BlurToEnd(DNODE_RENDER& r, double radius) {
+    int steps = 1;
+    while (!r.BlurStep(radius)) {
+        steps++;
+        if (steps > 100000)
+            break;
+    }
+    return steps;
+}
+
+TEST_F(RenderState, TheBlurSpreadsAPointRoundOnTheDisplayRowsThenColumns) {
+    // One bright cell in a 41 x 31 image; the filter of box length n reaches n - 1 cells each way,
+    // n with a fraction. A raster of height x aspect / width = 0.9 widens the rows' radius by 1 / 0.9.
+    struct Case {
+        const char* name;
+        int width, height;  // of the owner's raster (none: square pixels)
+        double radius;
+        int across, down;   // cells reached either side of the point
+    } cases[] = {
+        {"radius 4: three cells", 0, 0, 4.0, 3, 3},
+        {"radius 4.5 blends toward box length 5", 0, 0, 4.5, 4, 4},
+        {"radius 1: box length 1 leaves the point", 0, 0, 1.0, 0, 0},
+        {"pixels of aspect 0.9: wider across", 100, 90, 9.0, 9, 8},
+    };
+    constexpr int kColumns = 41, kRows = 31, kX = 20, kY = 15, kPoint = 20000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+        if (c.width)
+            desc->m_raster.SetSize(c.width, c.height, 1.0);
+        DNODE_RENDER r(desc, D4MATRIX());
+        BlankCoverage(r, kColumns, kRows);
+        r.coverage.rows[kY][kX] = kPoint;
+        r.SetState(3);
+        EXPECT_EQ(BlurToEnd(r, c.radius), kRows + kColumns) << "one row or column a step";
+        EXPECT_TRUE(r.blur_buffer.empty()) << "the column buffer goes at the end";
+        EXPECT_EQ(r.BlurStep(c.radius), 1) << "finished stays finished";
+        int nonZero = 0;
+        for (int y = 0; y < kRows; y++)
+            for (int x = 0; x < kColumns; x++) {
+                const uint16_t v = r.coverage.rows[y][x];
+                const bool inside = std::abs(x - kX) <= c.across && std::abs(y - kY) <= c.down;
+                EXPECT_EQ(v != 0, inside) << x << "," << y;
+                nonZero += v != 0;
+                // Symmetric both ways.
+                EXPECT_EQ(v, r.coverage.rows[2 * kY - y][2 * kX - x]) << x << "," << y;
+            }
+        // Each pass truncates each cell it writes by less than one.
+        const int64_t total = CoverageTotal(r.coverage);
+        EXPECT_LE(total, kPoint);
+        EXPECT_GE(total, kPoint - 2 * nonZero);
+    }
+}
+
+TEST_F(RenderState, ABlurBelowOnePixelLeavesTheImageAsItWas) {
+    for (double radius : {0.0, 0.9, -3.0, std::nan("")}) {
+        SCOPED_TRACE(radius);
+        DNODE_RENDER r(nullptr, D4MATRIX());
+        BlankCoverage(r, 9, 7);
+        r.coverage.rows[3][4] = 5000;
+        const std::vector<uint16_t> before = r.coverage.cells;
+        r.SetState(3);
+        EXPECT_EQ(r.BlurStep(radius), 1) << "done at the first call";
+        EXPECT_EQ(r.coverage.cells, before);
+        EXPECT_TRUE(r.blur_buffer.empty());
+    }
+    // Pixels so narrow that the rows' radius falls below one: no blur either way.
+    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+    desc->m_raster.SetSize(10, 100, 1.0);
+    DNODE_RENDER r(desc, D4MATRIX());
+    BlankCoverage(r, 9, 7);
+    r.coverage.rows[3][4] = 5000;
+    const std::vector<uint16_t> before = r.coverage.cells;
+    r.SetState(3);
+    EXPECT_EQ(r.BlurStep(5), 1);
+    EXPECT_EQ(r.coverage.cells, before);
+    // No image: nothing to do.
+    DNODE_RENDER bare(nullptr, D4MATRIX());
+    bare.SetState(3);
+    EXPECT_EQ(bare.BlurStep(5), 1);
+}
+
+TEST_F(RenderState, ABlurredFaceSpreadsEvenlyAndKeepsItsCoverage) {
+    KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
+    desc->look = new LOOK;
+    desc->PrepareRender();
+    TEST_RENDER& r = *desc->m_render;
+    // The half-em square, 20 pixels a side, blurred by 4.5 pixels: box length 4 blended toward 5.
+    const double radius = 4.5;
+    XSHELL* shell = r.GetBaseShell();
+    ASSERT_TRUE(shell);
+    r.SetState(2);
+    while (!r.FilterPoints(shell, radius)) {
+    }
+    // A copy of the sharp image with rows of its own.
+    COVERAGE_IMAGE sharp = r.coverage;
+    for (int y = 0; y < sharp.row_count; y++)
+        sharp.rows[y] = sharp.cells.data() + y * sharp.row_length;
+    // The image's total, its centre of coverage and its spread (variance) in x and in y.
+    struct Moments {
+        double total = 0, x = 0, y = 0, xx = 0, yy = 0;
+    };
+    auto moments = [](const COVERAGE_IMAGE& image) {
+        Moments m;
+        for (int y = 0; y < image.row_count; y++)
+            for (int x = 0; x < image.row_length; x++) {
+                const double v = image.rows[y][x];
+                m.total += v;
+                m.x += v * x;
+                m.y += v * y;
+                m.xx += v * x * x;
+                m.yy += v * y * y;
+            }
+        m.x /= m.total;
+        m.y /= m.total;
+        m.xx = m.xx / m.total - m.x * m.x;
+        m.yy = m.yy / m.total - m.y * m.y;
+        return m;
+    };
+    const Moments before = moments(sharp);
+    r.SetState(3);
+    EXPECT_EQ(BlurToEnd(r, radius), r.coverage.row_count + r.coverage.row_length);
+    const Moments after = moments(r.coverage);
+    // Nothing lost beyond the truncation of each pass.
+    const double cells = static_cast<double>(r.coverage.row_count) * r.coverage.row_length;
+    EXPECT_LE(after.total, before.total);
+    EXPECT_GE(after.total, before.total - 2 * cells);
+    // Symmetric: the centre stays where it was. Spread by the radius: each axis gains the variance
+    // of the filter, half that of box length 4 (2.5) and half that of box length 5 (4).
+    EXPECT_NEAR(after.x, before.x, 0.02);
+    EXPECT_NEAR(after.y, before.y, 0.02);
+    EXPECT_NEAR(after.xx - before.xx, 3.25, 0.1);
+    EXPECT_NEAR(after.yy - before.yy, 3.25, 0.1);
+    // The square was mirrored top to bottom and stays so.
+    for (int y = 0; y < r.coverage.row_count; y++)
+        for (int x = 0; x < r.coverage.row_length; x++) {
+            const int my = static_cast<int>(std::lround(2 * before.y)) - y;
+            if (my >= 0 && my < r.coverage.row_count)
+                ASSERT_EQ(r.coverage.rows[y][x], r.coverage.rows[my][x]) << x << "," << y;
+        }
+    // The margins held the spread: the image's border is still clear.
+    for (int x = 0; x < r.coverage.row_length; x++)
+        EXPECT_EQ(r.coverage.rows[0][x] + r.coverage.rows[r.coverage.row_count - 1][x], 0);
+    for (int y = 0; y < r.coverage.row_count; y++)
+        EXPECT_EQ(r.coverage.rows[y][0] + r.coverage.rows[y][r.coverage.row_length - 1], 0);
+    // The middle is still fully covered; the square's corner is softened.
+    const int full = GetFilterKernel().full;
+    const int midX = static_cast<int>(before.x), midY = static_cast<int>(before.y);
+    EXPECT_GE(r.coverage.rows[midY][midX] + 1, full);
+    int cornerX = 0, cornerY = 0;  // the top left cell of the sharp image's fully covered block
+    for (int y = r.coverage.row_count - 1; y >= 0; y--)
+        for (int x = r.coverage.row_length - 1; x >= 0; x--)
+            if (sharp.rows[y][x] + 100 >= full && x <= midX && y <= midY)
+                cornerX = x, cornerY = y;
+    EXPECT_LT(r.coverage.rows[cornerY][cornerX] + full / 10, sharp.rows[cornerY][cornerX]);
+}
+
+TEST_F(RenderState, ABlurredDetailRendersOverSeveralSlices) {
+    // Each step takes a millisecond: the filter and the blur's rows and columns outlast a slice.
+    auto render = [](bool sliced, int* slices, int* blurSteps) {
+        KPTR<TEST_GLYPH_DESC> desc = Desc({"face blur=10", "shadow blur=20"}, false);
+        desc->CreateGlyph();
+        desc->m_render->ticking = true;
+        *slices = 0;
+        while (!GLYPH_DESC::IsRendered(desc) && *slices < 1000) {
+            EXPECT_EQ(desc->RenderStep(sliced ? 0 : 1), 1);
+            ++*slices;
+        }
+        *blurSteps = desc->blurred;
+        return desc;
+    };
+    int slices = 0, blurSteps = 0, once = 0, onceSteps = 0;
+    KPTR<TEST_GLYPH_DESC> sliced = render(true, &slices, &blurSteps);
+    KPTR<TEST_GLYPH_DESC> whole = render(false, &once, &onceSteps);
+    EXPECT_GT(slices, 2);
+    EXPECT_EQ(once, 1);
+    ASSERT_EQ(sliced->ArrayCount(), 2);
+    ASSERT_EQ(whole->ArrayCount(), 2);
+    // One blur step per row and column of each detail's image.
+    int lines = 0;
+    for (PIXARR* a : sliced->Arrays())
+        lines += a->Width() + a->Height();
+    EXPECT_EQ(blurSteps, lines);
+    EXPECT_EQ(onceSteps, lines);
+    // Sliced or at once, the same pixels.
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        PIXARR* a = sliced->Arrays()[i];
+        PIXARR* b = whole->Arrays()[i];
+        ASSERT_EQ(a->Width(), b->Width());
+        ASSERT_EQ(a->Height(), b->Height());
+        KPTR<FBUF> fa = new FBUF(a->Width(), a->Height());
+        KPTR<FBUF> fb = new FBUF(b->Width(), b->Height());
+        fa->Fill(0xFF000000u);
+        fb->Fill(0xFF000000u);
+        RECT at{0, 0, a->Width(), a->Height()};
+        a->MonoComposeFbuf(fa, 0xFFFFFFFFu, &at);
+        b->MonoComposeFbuf(fb, 0xFFFFFFFFu, &at);
+        int soft = 0;
+        for (int y = 0; y < a->Height(); y++)
+            for (int x = 0; x < a->Width(); x++) {
+                ASSERT_EQ(fa->GetPixel(x, y), fb->GetPixel(x, y)) << x << "," << y;
+                const uint32_t v = fa->GetPixel(x, y) & 0xFF;
+                soft += v > 0 && v < 0xFF;
+            }
+        // Blurred: a wide band of partial cover, not a one-pixel anti-aliased rim.
+        EXPECT_GT(soft, 4 * (a->Width() + a->Height()));
+    }
+}
+
+TEST_F(RenderState, BlursBeyondAnyImageFailTheGlyphAndNonNumbersDoNotBlur) {
+    // A detail read from a file may carry any blur: one far beyond what an image can hold ends the
+    // glyph with the memory error, a non-number paints the detail sharp.
+    struct Case {
+        const char* name;
+        double blur;
+        int failed;
+        const char* status;
+    } cases[] = {
+        {"a blur of a trillion per cent", 1e12, 1, "glyph: not enough memory available"},
+        {"an infinite blur", HUGE_VAL, 1, "glyph: not enough memory available"},
+        {"not a number", std::nan(""), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KPTR<TEST_GLYPH_DESC> desc = Desc({"face"}, false);
+        desc->look->GetDetail(0)->m_blur = c.blur;
+        desc->CreateGlyph();
+        StatusStore("");
+        EXPECT_EQ(desc->RenderStep(1), 1);
+        EXPECT_EQ(desc->m_failed, c.failed);
+        EXPECT_STREQ(StatusBuffer(), c.status);
+        EXPECT_EQ(desc->PaintedCount(), 1 - c.failed);
     }
 }
 
@@ -815,7 +1185,6 @@ TEST_F(RenderState, DetailsThatCannotBePaintedFailTheGlyph) {
         SCOPED_TRACE(c.name);
         KPTR<TEST_GLYPH_DESC> desc = Desc({"face"}, false);
         desc->look->AddDetail(c.detail);
-        desc->shells = true;
         desc->CreateGlyph();
         StatusStore("");
         desc->RenderStep(1);

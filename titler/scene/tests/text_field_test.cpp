@@ -681,14 +681,14 @@ TEST_F(TextField, FieldsAndLetterEditsAreUndoSteps) {
     LETTER* a = Letters(field)[0];
     const double width = a->GetFont()->m_width;
     // An edit inside a command (the body of a command without one of its own here).
-    k_plug_command("origin", RunBody);
+    k_plug_command("full_screen", RunBody);
     g_body = [&] {
         a->SetSize(1, 2, 1, 1, 0);
         a->Kern(0.25);
     };
-    Exec("origin");
+    Exec("full_screen");
     g_body = nullptr;
-    k_plug_command("origin", nullptr, nullptr);
+    k_plug_command("full_screen", nullptr, nullptr);
     a = Letters(field)[0];
     EXPECT_DOUBLE_EQ(a->GetFont()->m_width, 2 * width);
     cmd_undo();

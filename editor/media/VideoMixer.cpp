@@ -1,0 +1,174 @@
+#include "media/VideoMixer.h"
+
+#include <algorithm>
+#include <new>
+
+#include "content/Transition.h"
+#include "media/MediaTypes.h"
+#include "model/Clip.h"
+#include "shell/MessageLog.h"
+
+// ---- the input -------------------------------------------------------------------------------
+
+STDMETHODIMP VideoMixerInputPin::Receive(IMediaSample* sample) {
+    if (!sample)
+        return E_POINTER;
+    m_bPicture = false;
+    if (BITMAPINFOHEADER* header = GetVideoInfoHeader(&m_mt)) {
+        BYTE* data = nullptr;
+        if (SUCCEEDED(sample->GetPointer(&data)) && data) {
+            m_dib.Attach(reinterpret_cast<BITMAPINFO*>(header), data);
+            if (static_cast<LONGLONG>(m_dib.ImageSize()) > sample->GetSize()) {
+                LogMessage("VideoMixerInputPin::Receive sample smaller than its picture\n");
+                m_dib.Attach(nullptr, nullptr);
+                return S_OK;
+            }
+            m_bPicture = true;
+        }
+    }
+    HRESULT hr = MixerInputPin::Receive(sample);
+    m_bPicture = false;
+    m_dib.Attach(nullptr, nullptr);
+    return hr;
+}
+
+// ---- the filter ------------------------------------------------------------------------------
+
+VideoMixerFilter::VideoMixerFilter(LPUNKNOWN outer, HRESULT* result)
+    : MixerFilter("Zandor Video Mixer", "VidMxr", outer, CLSID_VideoMixer, result) {
+    HRESULT hr = S_OK;
+    AddOutputPin(&hr);
+    if (SUCCEEDED(hr))
+        AddInputPin(&hr);
+    if (SUCCEEDED(hr))
+        AddInputPin(&hr);
+    if (result && FAILED(hr))
+        *result = hr;
+}
+
+VideoMixerFilter::~VideoMixerFilter() { m_lastTransition = nullptr; }
+
+CUnknown* WINAPI VideoMixerFilter::CreateInstance(LPUNKNOWN outer, HRESULT* result) {
+    auto* filter = new (std::nothrow) VideoMixerFilter(outer, result);
+    if (!filter && result)
+        *result = E_OUTOFMEMORY;
+    return filter;
+}
+
+STDMETHODIMP VideoMixerFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (IsEqualGUID(riid, IID_IZandorVideoMixer))
+        return GetInterface(static_cast<IBaseFilter*>(this), ppv);
+    return MixerFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+void VideoMixerFilter::SetSeeking(BOOL on) {
+    MixerFilter::SetSeeking(on);
+    CAutoLock lock(&m_filterLock);
+    m_lastTransition = nullptr;
+}
+
+MixerInputPin* VideoMixerFilter::CreateInputPin(HRESULT* result, LPCWSTR name, int index) {
+    return new (std::nothrow) VideoMixerInputPin(this, result, name, index);
+}
+
+Dib* VideoMixerFilter::PictureOf(MixerInputPin* pin) {
+    return pin ? static_cast<VideoMixerInputPin*>(pin)->Picture() : nullptr;
+}
+
+double VideoMixerFilter::Progress(Clip* clip, MixerInputPin* pin) {
+    const double rate = GetRate();
+    const REFERENCE_TIME base = SeekBase();
+    const REFERENCE_TIME cs = static_cast<REFERENCE_TIME>((clip->GetStreamStart() - base) / rate);
+    const REFERENCE_TIME ce = cs + static_cast<REFERENCE_TIME>(clip->GetStreamLength() / rate);
+    REFERENCE_TIME t;
+    if (pin->m_start <= cs)
+        t = cs;
+    else if (pin->m_stop >= ce)
+        t = ce;
+    else
+        t = (pin->m_start + pin->m_stop) / 2;
+    const LONGLONG ms = (static_cast<LONGLONG>(static_cast<double>(t) * rate) + base - clip->GetStreamStart()) / 10000;
+    const LONGLONG length = clip->GetStreamLength() / 10000;
+    if (length == 0)
+        return 1.0;
+    return std::clamp(static_cast<double>(ms) / static_cast<double>(length), 0.0, 1.0);
+}
+
+void VideoMixerFilter::Mix() {
+    if (m_bSeeking.load())
+        return;
+    CAutoLock lock(&m_filterLock);
+    MixerInputPin* p = GetNextPin();
+    if (!p)
+        return;
+    m_bMixed = FALSE;
+    if (p->State() == PinEosPending) {
+        EndOfStreamAll();
+        return;
+    }
+    RefPtr<Clip> clip = FindClip(p);
+    if (!clip) {
+        AlignPins(p);
+        ReleaseSample(p);
+        return;
+    }
+    Transition* transition = clip->GetTransition();
+    const bool fade = transition && transition->IsFade();
+
+    MixerInputPin* a = GetInputPin(clip->IsAlternateStream() ? 0 : 1);
+    MixerInputPin* b = GetInputPin(clip->IsAlternateStream() ? 1 : 0);
+    MixerInputPin* other = p == a ? b : a;
+
+    const double rate = GetRate();
+    const REFERENCE_TIME cs = static_cast<REFERENCE_TIME>((clip->GetStreamStart() - SeekBase()) / rate);
+    const REFERENCE_TIME ce = cs + static_cast<REFERENCE_TIME>(clip->GetStreamLength() / rate);
+
+    MixerInputPin* outgoing = a && a->State() == PinPending && a->m_start <= ce ? a : nullptr;
+    MixerInputPin* incoming = b && b->State() == PinPending ? b : nullptr;
+    if (outgoing && incoming) {
+        if (clip->GetFlag16()) {
+            incoming = nullptr;
+        } else if (b->m_start > ce && b->m_start > a->m_stop + 10000) {
+            DropSample(a);
+            return;
+        }
+    } else if (!fade && clip.Get() == m_lastTransition.Get()) {
+        // Once a transition has met both rolls, its frames that find only one are not shown.
+        DropSample(p);
+        return;
+    }
+    if (!outgoing && !incoming) {
+        ReleaseSample(p);
+        return;
+    }
+
+    const double progress = Progress(clip, p);
+    if (progress >= 0.99 && incoming) {
+        if (outgoing)
+            DropSample(outgoing);
+        ReleaseSample(incoming);
+        return;
+    }
+
+    MixerInputPin* destination = p;
+    MixerInputPin* partner = other;
+    if (incoming && incoming != p && !fade) {
+        destination = incoming;
+        partner = outgoing;
+    }
+    const bool partnerPending = partner && partner->State() == PinPending;
+    if (partnerPending && partner->m_start < destination->m_start) {
+        destination->m_start = partner->m_start;
+        REFERENCE_TIME s = destination->m_start, e = destination->m_stop;
+        destination->m_pSample->SetTime(&s, &e);
+    }
+    AlignPins(destination);
+    m_bMixed = TRUE;
+    if (outgoing && incoming)
+        m_lastTransition = clip;
+    if (transition)
+        transition->Mix(clip, PictureOf(destination), PictureOf(outgoing), PictureOf(incoming), progress);
+    if (partnerPending && partner->m_stop <= destination->m_stop)
+        DropSample(partner);
+    ReleaseSample(destination);
+}

@@ -1,0 +1,44 @@
+#include "scene/MA_FIELD.h"
+
+#include "scene/DNODE.h"
+
+IMPLEMENT_DYNCREATE(MA_FIELD, MARKER)
+IMPLEMENT_KCLASS(MA_FIELD, "mfld")
+
+MA_FIELD::MA_FIELD() : MARKER(KCLASS_RECORD(MA_FIELD)) { m_reusable = 1; }
+
+MA_FIELD::MA_FIELD(DNODE* field) : MARKER(KCLASS_RECORD(MA_FIELD), field) {
+    m_reusable = 1;
+    if (field) {
+        m_box = field->GetBoxRect();
+        m_selected = field->IsSelected() ? 1 : 0;
+    }
+}
+
+MA_FIELD::MA_FIELD(const WRECT& box, const D4MATRIX& nodeMatrix, int selected)
+    : MARKER(KCLASS_RECORD(MA_FIELD), box, nodeMatrix, selected) {
+    m_reusable = 1;
+}
+
+void MA_FIELD::Draw(HDC dc, const RECT&) {
+    const POINT points[4] = {m_quad.p0, m_quad.p1, m_quad.p2, m_quad.p3};
+    HGDIOBJ old = MarkerSelectPen(dc, m_selected ? MarkerWhitePen() : MarkerDottedPen());
+    MarkerPolygon(dc, points, 4);
+    SelectObject(dc, old);
+}
+
+BOOL MA_FIELD::HitTest(const RECT& rect) const {
+    if (!m_axisAligned)
+        return MARKER::HitTest(rect);
+    const RECT& b = m_bounds;
+    const RECT strips[4] = {{b.left, b.top, b.left + 2, b.bottom + 2},
+                            {b.left, b.top, b.right + 2, b.top + 2},
+                            {b.right, b.top, b.right + 2, b.bottom + 2},
+                            {b.left, b.bottom, b.right + 2, b.bottom + 2}};
+    for (const RECT& strip : strips) {
+        RECT meet;
+        if (IntersectRect(&meet, &rect, &strip))
+            return TRUE;
+    }
+    return FALSE;
+}

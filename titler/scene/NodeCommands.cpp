@@ -1,0 +1,387 @@
+// The commands that walk the scene tree and move, size, rotate and skew the nodes of a scope, the
+// select command, and the small tree operations the language and the splines use.
+#include "scene/NodeCommands.h"
+
+#include <string>
+
+#include "lang/KBindings.h"
+#include "lang/KClass.h"
+#include "lang/KCOMMAND.h"
+#include "lang/KError.h"
+#include "lang/KNODE.h"
+#include "lang/KSysvars.h"
+#include "lang/KVAL.h"
+#include "render/CANVAS.h"
+#include "render/KGEN_DOC.h"
+#include "render/RASTER.h"
+#include "scene/DNODE.h"
+#include "scene/FIELD.h"
+#include "scene/LAYER.h"
+#include "scene/ROOT.h"
+#include "scene/Selection.h"
+
+NODE_FUNCTOR::NODE_FUNCTOR(Kind k, std::initializer_list<double> values, int relative_)
+    : kind(k), relative(relative_) {
+    int i = 0;
+    for (double v : values)
+        if (i < 6)
+            args[i++] = v;
+}
+
+void NODE_FUNCTOR::operator()(DNODE* n) const {
+    const double* a = args;
+    const int r = relative;
+    switch (kind) {
+    case ORIGIN: n->SetOrigin(a[0], a[1], a[2], r); break;
+    case TRANSLATE: n->Translate(a[0], a[1], a[2], r); break;
+    case MOVE: n->Move(a[0], a[1], a[2], r); break;
+    case SCALE: n->Scale(a[0], a[1], a[2], a[3], r); break;
+    case SCALE_SW: n->ScaleSW(a[0], a[1], a[2], a[3], r); break;
+    case SCALE_SE: n->ScaleSE(a[0], a[1], a[2], a[3], r); break;
+    case SCALE_NW: n->ScaleNW(a[0], a[1], a[2], a[3], r); break;
+    case SCALE_NE: n->ScaleNE(a[0], a[1], a[2], a[3], r); break;
+    case POSITION: n->SetPosition(a[0], a[1], a[2], r); break;
+    case WIDTH: n->SetWidth(a[0]); break;
+    case HEIGHT: n->SetHeight(a[0]); break;
+    case SIZE: n->SetSize(a[0], a[1], a[2], a[3], r); break;
+    case SIZE_SW: n->SizeSW(a[0], a[1], a[2], a[3], r); break;
+    case SIZE_SE: n->SizeSE(a[0], a[1], a[2], a[3], r); break;
+    case SIZE_NW: n->SizeNW(a[0], a[1], a[2], a[3], r); break;
+    case SIZE_NE: n->SizeNE(a[0], a[1], a[2], a[3], r); break;
+    case ROTATE: n->Rotate(a[0], a[1], a[2], r); break;
+    case SKEW: n->Skew(a[0], a[1], a[2], a[3], a[4], a[5], pin, r); break;
+    }
+}
+
+namespace {
+
+const char* const kNodeRequired = "Node required";
+
+BOOL CurrentLayerLocked(KGEN_DOC* doc) {
+    LAYER* layer = GetCurrentLayer(doc);
+    return layer && layer->IsLocked();
+}
+
+double DotsToUnits(double dots) {
+    const int w = RASTER::Current().Width();
+    return w ? dots * CANVAS::Current().Width() / w : 0.0;
+}
+
+double LinesToUnits(double lines) {
+    const int h = RASTER::Current().Height();
+    return h ? lines * CANVAS::Current().Height() / h : 0.0;
+}
+
+void PixelsToUnits(int pixel, double* x, double* y) {
+    if (!pixel)
+        return;
+    if (*x != K_NOVAL_REAL)
+        *x = DotsToUnits(*x);
+    if (*y != K_NOVAL_REAL)
+        *y = LinesToUnits(*y);
+}
+
+// The pinned corner's point of a rectangle: sw (left, bottom), se (right, bottom), ne (right,
+// top), nw (left, top).
+void Corner(const WRECT& r, int pin, double* x, double* y) {
+    *x = (pin == 0 || pin == 3) ? r.left : r.right;
+    *y = (pin == 2 || pin == 3) ? r.top : r.bottom;
+}
+
+void PinnedScale(KGEN_DOC* doc, BOOL size, int pin, double s, double sx, double sy, int what) {
+    if (!doc)
+        return;
+    if (doc->IsLetterScope()) {
+        FIELD* field = static_cast<FIELD*>(GetCurrentLayer(doc));
+        // The letters of a named scope are selected for the whole command, so that the corner is
+        // measured on them before and after; like any named scope they end unselected.
+        const bool named = what != 31;
+        if (named) {
+            if (doc->GetFirstSelected())
+                doc->SelectAll(0);
+            doc->Select(what);
+        }
+        const int rows = field->GetRowCount();
+        WRECT before, after;
+        doc->GetScopeRect(before);
+        doc->ForEachInScope(31, NODE_FUNCTOR(size ? NODE_FUNCTOR::SIZE : NODE_FUNCTOR::SCALE,
+                                             {s, sx, sy, 1.0}, 1));
+        doc->SyncFieldStyles();
+        doc->GetScopeRect(after);
+        // Letters that wrapped onto another row are not pulled back.
+        if (field->GetRowCount() == rows) {
+            double bx, by, ax, ay;
+            Corner(before, pin, &bx, &by);
+            Corner(after, pin, &ax, &ay);
+            doc->ForEachInScope(31, NODE_FUNCTOR(NODE_FUNCTOR::MOVE, {-(ax - bx), -(ay - by), 0.0}, 1));
+        }
+        if (named && doc->GetFirstSelected())
+            doc->SelectAll(0);
+        return;
+    }
+    static const NODE_FUNCTOR::Kind kScale[] = {NODE_FUNCTOR::SCALE_SW, NODE_FUNCTOR::SCALE_SE,
+                                                NODE_FUNCTOR::SCALE_NE, NODE_FUNCTOR::SCALE_NW};
+    static const NODE_FUNCTOR::Kind kSize[] = {NODE_FUNCTOR::SIZE_SW, NODE_FUNCTOR::SIZE_SE,
+                                               NODE_FUNCTOR::SIZE_NE, NODE_FUNCTOR::SIZE_NW};
+    doc->ForEachInScope(what, NODE_FUNCTOR((size ? kSize : kScale)[pin], {s, sx, sy, 1.0}, 1));
+}
+
+DNODE* StepCurrent(int relation) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return nullptr;
+    KNODE* current = doc->GetCurrentObject();
+    KNODE* found = current ? current->StepToClass(relation, RUNTIME_CLASS(DNODE), FALSE) : nullptr;
+    doc->SetCurrentObject(found ? found : current);
+    return dynamic_cast<DNODE*>(doc->GetCurrentObject());
+}
+
+}  // namespace
+
+DNODE* cmd_enter() { return StepCurrent('e'); }
+DNODE* cmd_leave() { return StepCurrent('u'); }
+
+int cmd_origin(double x, double y, int what) {
+    if (KGEN_DOC* doc = GetCurrentKgenDoc())
+        doc->ForEachInScope(what, NODE_FUNCTOR(NODE_FUNCTOR::ORIGIN, {x, y, 0.0}, 0));
+    return 0;
+}
+
+int cmd_translate(double x, double y, int what, int pixel) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    PixelsToUnits(pixel, &x, &y);
+    doc->ForEachInScopeText(what, NODE_FUNCTOR(NODE_FUNCTOR::TRANSLATE, {x, y, 0.0}, 1));
+    return 0;
+}
+
+int cmd_move(double x, double y, int what, int pixel) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    PixelsToUnits(pixel, &x, &y);
+    doc->ForEachInScopeText(what, NODE_FUNCTOR(NODE_FUNCTOR::MOVE, {x, y, 0.0}, 1));
+    return 0;
+}
+
+int cmd_position(double x, double y, int what, int pixel) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc || CurrentLayerLocked(doc))
+        return 0;
+    PixelsToUnits(pixel, &x, &y);
+    doc->ForEachInScopeText(what, NODE_FUNCTOR(NODE_FUNCTOR::POSITION, {x, y, 0.0}, 1));
+    return 0;
+}
+
+int cmd_scale(double s, double sx, double sy, int pin, int what, int absolute) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc || CurrentLayerLocked(doc))
+        return 0;
+    if (pin >= 0 && pin <= 3) {
+        PinnedScale(doc, FALSE, pin, s, sx, sy, what);
+        return 0;
+    }
+    doc->ForEachInScope(what, NODE_FUNCTOR(NODE_FUNCTOR::SCALE, {s, sx, sy, 1.0}, absolute ? 0 : 1));
+    doc->SyncFieldStyles();
+    return 0;
+}
+
+int cmd_size(double s, double sx, double sy, int pin, int what) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc || CurrentLayerLocked(doc))
+        return 0;
+    if (pin >= 0 && pin <= 3) {
+        PinnedScale(doc, TRUE, pin, s, sx, sy, what);
+        return 0;
+    }
+    doc->ForEachInScope(what, NODE_FUNCTOR(NODE_FUNCTOR::SIZE, {s, sx, sy, 1.0}, 1));
+    doc->SyncFieldStyles();
+    return 0;
+}
+
+int cmd_width(double width, int what) {
+    if (KGEN_DOC* doc = GetCurrentKgenDoc()) {
+        doc->ForEachInScope(what, NODE_FUNCTOR(NODE_FUNCTOR::WIDTH, {width}, 0));
+        doc->SyncFieldStyles();
+    }
+    return 0;
+}
+
+int cmd_height(double height, int what) {
+    if (KGEN_DOC* doc = GetCurrentKgenDoc()) {
+        doc->ForEachInScope(what, NODE_FUNCTOR(NODE_FUNCTOR::HEIGHT, {height}, 0));
+        doc->SyncFieldStyles();
+    }
+    return 0;
+}
+
+int cmd_rotate(double rz, int what, int absolute) {
+    if (KGEN_DOC* doc = GetCurrentKgenDoc()) {
+        doc->ForEachInScope(what, NODE_FUNCTOR(NODE_FUNCTOR::ROTATE, {0.0, 0.0, rz}, absolute ? 0 : 1));
+        doc->SyncFieldStyles();
+    }
+    return 0;
+}
+
+int cmd_skew(double skew, int pin, int what, int absolute) {
+    if (KGEN_DOC* doc = GetCurrentKgenDoc()) {
+        NODE_FUNCTOR f(NODE_FUNCTOR::SKEW, {skew, 0.0, 0.0, 0.0, 0.0, 0.0}, absolute ? 0 : 1);
+        f.pin = pin;
+        doc->ForEachInScope(what, f);
+        doc->SyncFieldStyles();
+    }
+    return 0;
+}
+
+int cmd_select(int what) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    doc->Select(what);
+    return 0;
+}
+
+DNODE* FindNode(int relation, DNODE* start, uint32_t tag, BOOL wrap) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return nullptr;
+    if (relation == 's') {
+        if (start)
+            doc->SetCurrentObject(start);
+        return dynamic_cast<DNODE*>(doc->GetCurrentObject());
+    }
+    KNODE* from = start ? start : doc->GetCurrentObject();
+    if (!from)
+        return nullptr;
+    const CRuntimeClass* cls = tag ? find_kclass_info(tag) : nullptr;
+    if (!cls)
+        cls = RUNTIME_CLASS(DNODE);
+    KNODE* found = from->StepToClass(relation, cls, wrap);
+    doc->SetCurrentObject(dynamic_cast<DNODE*>(found) ? found : from);
+    return dynamic_cast<DNODE*>(doc->GetCurrentObject());
+}
+
+void AttachNode(KOBJ* node, KOBJ* parent, int insert, const void* routine) {
+    if (!node)
+        return;
+    auto* child = dynamic_cast<DNODE*>(node);
+    if (!child)
+        k_param_error(routine, 0, "%s", kNodeRequired);
+    DNODE* to = nullptr;
+    if (parent) {
+        to = dynamic_cast<DNODE*>(parent);
+        if (!to)
+            k_param_error(routine, 1, "%s", kNodeRequired);
+        if (!to->GetDoc())
+            return;
+    } else {
+        KGEN_DOC* doc = GetCurrentKgenDoc();
+        if (!doc)
+            return;
+        // The focus object is only held while a node hierarchy is being made; otherwise the node
+        // goes under the current object, or the root.
+        to = doc->GetFocusObject();
+        if (!to)
+            to = dynamic_cast<DNODE*>(doc->GetCurrentObject());
+        if (!to)
+            to = doc->GetRoot();
+        if (!to)
+            return;
+    }
+    set_attach_report(TRUE);
+    to->AttachChild(child, insert ? 'm' : 'e');
+    set_attach_report(FALSE);
+}
+
+void RemoveNode(KOBJ* node, int kind, const void* routine) {
+    if (!node)
+        return;
+    auto* n = dynamic_cast<DNODE*>(node);
+    if (!n)
+        k_param_error(routine, 0, "%s", kNodeRequired);
+    KPTR<DNODE> hold(n);
+    set_attach_report(TRUE);
+    switch (kind) {
+    case 0: KNODE::Unwrap(n); break;
+    case 1: n->Detach(); break;
+    case 2: KNODE::DetachChildren(n); break;
+    default: break;
+    }
+    set_attach_report(FALSE);
+}
+
+int SetCurrentNode(const KVAL* value) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    auto* node = value && value->type == KV_OBJ ? dynamic_cast<DNODE*>(value->Object()) : nullptr;
+    if (!node) {
+        kval_fail("null node");
+        return 0;
+    }
+    if (!doc || !doc->GetRoot() || !doc->GetRoot()->Contains(node)) {
+        kval_fail("must be in current hierarchy");
+        return 0;
+    }
+    doc->SetCurrentObject(node);
+    return 1;
+}
+
+namespace {
+
+int cmd_enter_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_enter(), &a[0]);
+    return 0;
+}
+int cmd_leave_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_leave(), &a[0]);
+    return 0;
+}
+double D(KVAL* a, int i) { return kval_double(&a[i]); }
+int I(KVAL* a, int i) { return kval_int(&a[i]); }
+int cmd_select_wrapper(KVAL* a, int) { return cmd_select(I(a, 0)); }
+int cmd_origin_wrapper(KVAL* a, int) { return cmd_origin(D(a, 0), D(a, 1), I(a, 2)); }
+int cmd_translate_wrapper(KVAL* a, int) { return cmd_translate(D(a, 0), D(a, 1), I(a, 2), I(a, 3)); }
+int cmd_move_wrapper(KVAL* a, int) { return cmd_move(D(a, 0), D(a, 1), I(a, 2), I(a, 3)); }
+int cmd_position_wrapper(KVAL* a, int) { return cmd_position(D(a, 0), D(a, 1), I(a, 2), I(a, 3)); }
+int cmd_scale_wrapper(KVAL* a, int) {
+    return cmd_scale(D(a, 0), D(a, 1), D(a, 2), I(a, 3), I(a, 4), I(a, 5));
+}
+int cmd_size_wrapper(KVAL* a, int) { return cmd_size(D(a, 0), D(a, 1), D(a, 2), I(a, 3), I(a, 4)); }
+int cmd_width_wrapper(KVAL* a, int) { return cmd_width(D(a, 0), I(a, 1)); }
+int cmd_height_wrapper(KVAL* a, int) { return cmd_height(D(a, 0), I(a, 1)); }
+int cmd_rotate_wrapper(KVAL* a, int) { return cmd_rotate(D(a, 0), I(a, 1), I(a, 2)); }
+int cmd_skew_wrapper(KVAL* a, int) { return cmd_skew(D(a, 0), I(a, 1), I(a, 2), I(a, 3)); }
+
+#define BIND(name, fn) {name, fn##_wrapper, reinterpret_cast<const void*>(&fn), nullptr}
+const K_BINDING kNodeBindings[] = {BIND("{", cmd_enter),
+                                   BIND("}", cmd_leave),
+                                   BIND("select", cmd_select),
+                                   BIND("origin", cmd_origin),
+                                   BIND("translate", cmd_translate),
+                                   BIND("move", cmd_move),
+                                   BIND("position", cmd_position),
+                                   BIND("scale", cmd_scale),
+                                   BIND("size", cmd_size),
+                                   BIND("width", cmd_width),
+                                   BIND("height", cmd_height),
+                                   BIND("rotate", cmd_rotate),
+                                   BIND("skew", cmd_skew),
+                                   {nullptr, nullptr, nullptr, nullptr}};
+#undef BIND
+
+int sysvar_selected_get(KVAL* value, SYSVAR_DESC*) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    std::string narrow;
+    if (doc)
+        for (wchar_t c : doc->GetSelectedText(nullptr, nullptr, 0))
+            narrow.push_back(c < 256 ? static_cast<char>(c) : '?');
+    kval_set_string(narrow.c_str(), value);
+    return 1;
+}
+
+}  // namespace
+
+void register_selection_commands() {
+    k_plug_commands(kNodeBindings);
+    k_plug_sysvar("selected", sysvar_selected_get, nullptr, nullptr);
+}

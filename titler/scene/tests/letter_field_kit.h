@@ -1,0 +1,82 @@
+// A graphic document with a current text field for tests of letters among their neighbours: the
+// letters are put into the field as typing puts them.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <plat/CodePage.h>
+#include <plat/System.h>
+
+#include <string>
+#include <vector>
+
+#include "app/DOC_MANAGER.h"
+#include "lang/KError.h"
+#include "lang/KPTR.h"
+#include "render/KGEN_DOC.h"
+#include "scene/FIELD.h"
+#include "scene/FONT.h"
+#include "scene/LETTER.h"
+
+class LetterField : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        ASSERT_EQ(GetCurrentKgenDoc(), doc);
+        font = Font("DejaVu Sans");
+        ASSERT_TRUE(font->GetFace()) << "the test face is missing";
+    }
+    void TearDown() override {
+        while (!DOC_MANAGER::Documents().empty()) {
+            TARSO_DOC* d = DOC_MANAGER::Documents().back();
+            DOC_MANAGER::Remove(d);
+            delete d;
+        }
+        k_unwind_frames(3);
+        plat::ResetAnsiCodePage();
+        plat::ResetUserLocale();
+    }
+    // A font of the face at size 1 (em units), with the spacing option.
+    static KPTR<FONT> Font(const char* face, int spacing = 0) {
+        return KPTR<FONT>(new FONT(face, 1, 100, 0, 0, spacing, 0, 0, 1, 1, 1, "", 0, "", 3, 50, 0, 0, 0, 0,
+                                   "", 1));
+    }
+    // A new current field, wide and without word wrap, in the font (the fixture's by default).
+    FIELD* Field(FONT* f = nullptr, int wordwrap = 0, double right = 1000) {
+        FIELD* field = cmd_field(new FBOX(0, 100, right, 0), nullptr, nullptr, f ? f : font.Get(), nullptr,
+                                 nullptr, JUST_OFF, JUST_OFF, 4.0, wordwrap, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
+        doc->SetCurrentObject(field);
+        return field;
+    }
+    // The letters of the field in order.
+    static std::vector<LETTER*> Letters(FIELD* field) {
+        std::vector<LETTER*> out;
+        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+            out.push_back(l);
+        return out;
+    }
+    // Each code becomes a letter in the field's font and look, inserted before the field's closing
+    // newline as typing inserts it.
+    static void Put(FIELD* field, const std::u16string& text, FONT* f = nullptr, LOOK* look = nullptr) {
+        for (char16_t c : text) {
+            KPTR<LETTER> letter(new LETTER(c, f ? f : field->GetFont(), look ? look : field->GetLook(), 0, 0, 1));
+            FIELD::InsertLetter(letter, field->GetLastLetter(TRUE), TRUE);
+        }
+    }
+    // The glyph codes of the field's letters after a layout, without its closing newline.
+    static std::vector<unsigned> Glyphs(FIELD* field) {
+        field->UpdateLayout();
+        std::vector<unsigned> out;
+        for (LETTER* l : Letters(field))
+            if (l->Next() || l->GetCode() != '\n')
+                out.push_back(l->m_glyphCode);
+        return out;
+    }
+    // A new field of the text in the font; its glyph codes.
+    std::vector<unsigned> GlyphsOf(const std::u16string& text, FONT* f = nullptr) {
+        FIELD* field = Field(f);
+        Put(field, text);
+        return Glyphs(field);
+    }
+    KGEN_DOC* doc = nullptr;
+    KPTR<FONT> font;
+};
