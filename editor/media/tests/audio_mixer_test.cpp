@@ -235,6 +235,37 @@ TEST_F(AudioMixing, AFormatWithoutChannelsIsPassedOnUnsummed) {
     EXPECT_EQ(sink->Ends(), 1);
 }
 
+TEST_F(AudioMixing, SeeksAndStopsWhileInputsStreamEndWithoutDeadlock) {
+    Build(3);
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        sink->Clear();
+        if (round > 0)
+            ASSERT_EQ(control->Pause(), S_OK);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 3; i++)
+            threads.emplace_back([this, i] {
+                for (int k = 0; k < 40; k++)
+                    Push(i, {k * 2000LL + i * 500, {1, 1}});
+                pushes[size_t(i)]->Out()->DeliverEndOfStream();
+            });
+        while (sink->Samples().size() < size_t(round % 5))
+            Sleep(1);
+        IMediaSeeking* seek = nullptr;
+        ASSERT_EQ(mixer.GetOutputPin(0).Get()->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seek)),
+                  S_OK);
+        LONGLONG at = 0;
+        EXPECT_EQ(seek->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+        seek->Release();
+        if (round % 2)
+            Sleep(2);
+        ASSERT_EQ(control->Stop(), S_OK);  // releases whatever still waits
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_LE(sink->Ends(), 1);
+    }
+}
+
 TEST_F(AudioMixing, PinsAndInterfaces) {
     Build(2);
     EXPECT_EQ(mixer.CountInputPins(), 2);
