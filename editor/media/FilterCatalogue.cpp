@@ -1,19 +1,22 @@
 #include "media/FilterCatalogue.h"
 
 #include "audio/CdFilter.h"
+#include "media/AudioMixerFilter.h"
 #include "media/DibSource.h"
+#include "media/FifoFilter.h"
 #include "media/Multiplexor.h"
+#include "media/ScalerFilter.h"
 #include "media/SequencerFilter.h"
 #include "media/VideoMixer.h"
 
 const FilterTemplate g_Templates[] = {
     {u"Zandor Dib Source", &CLSID_DibSource, &DibSource::CreateInstance, nullptr, nullptr},
     {u"Zandor Sequencer", &CLSID_Sequencer, &SequencerFilter::CreateInstance, nullptr, nullptr},
-    {u"Zandor Scaler", &CLSID_Scaler, nullptr, nullptr, nullptr},
+    {u"Zandor Scaler", &CLSID_Scaler, &ScalerFilter::CreateInstance, nullptr, nullptr},
     {u"Zandor Multiplexor", &CLSID_Multiplexor, &MultiplexorFilter::CreateInstance, nullptr, nullptr},
     {u"Zandor Video Mixer", &CLSID_VideoMixer, &VideoMixerFilter::CreateInstance, nullptr, nullptr},
-    {u"Zandor Audio Mixer", &CLSID_AudioMixer, nullptr, nullptr, nullptr},
-    {u"Zandor Fifo", &CLSID_Fifo, nullptr, nullptr, nullptr},
+    {u"Zandor Audio Mixer", &CLSID_AudioMixer, &AudioMixerFilter::CreateInstance, nullptr, nullptr},
+    {u"Zandor Fifo", &CLSID_Fifo, &FifoFilter::CreateInstance, nullptr, nullptr},
     {u"Zandor Scene Detect", &CLSID_SceneDetect, nullptr, nullptr, nullptr},
     {u"Zandor Cd Player", &CLSID_CdPlayer, &CdFilter::CreateInstance, nullptr, nullptr},
 };

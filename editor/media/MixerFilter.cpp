@@ -414,13 +414,17 @@ STDMETHODIMP MixerInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop
     return S_OK;
 }
 
-STDMETHODIMP MixerInputPin::Receive(IMediaSample* sample) {
-    if (!sample)
-        return E_POINTER;
+void MixerInputPin::ReadTimes(IMediaSample* sample) {
     REFERENCE_TIME start = 0, stop = 0;
     sample->GetTime(&start, &stop);
     m_start = start;
     m_stop = stop;
+}
+
+STDMETHODIMP MixerInputPin::Receive(IMediaSample* sample) {
+    if (!sample)
+        return E_POINTER;
+    ReadTimes(sample);
     sample->AddRef();
     m_pSample = sample;
     HRESULT hr = Process();

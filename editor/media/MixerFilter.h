@@ -84,6 +84,10 @@ public:
     REFERENCE_TIME m_stop = 0;
     IMediaSample* m_pSample = nullptr;
 
+protected:
+    // Reads an arriving sample's times into start and stop; a kind may measure the stop itself.
+    virtual void ReadTimes(IMediaSample* sample);
+
 private:
     HRESULT Process();
 

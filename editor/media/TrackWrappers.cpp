@@ -1,0 +1,164 @@
+#include "media/TrackWrappers.h"
+
+#include "audio/VolumeList.h"
+#include "content/MediaFile.h"
+#include "media/AudioMixerFilter.h"
+#include "media/AudioSource.h"
+#include "media/FifoFilter.h"
+#include "media/MediaTypes.h"
+#include "media/ScalerFilter.h"
+#include "model/Clip.h"
+#include "model/ClipIterator.h"
+#include "model/ClipList.h"
+
+namespace {
+
+template <class T>
+void Share(T*& field, T* value) {
+    if (value)
+        value->AddRef();
+    T* old = field;
+    field = value;
+    if (old)
+        old->Release();
+}
+
+enum { modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 };
+
+template <class F>
+int CreateOwn(EFilter& wrapper, EGraphBuilder& graph) {
+    HRESULT hr = S_OK;
+    auto* filter = new F(nullptr, &hr);
+    filter->AddRef();
+    int attached = SUCCEEDED(hr) ? wrapper.Attach(filter, graph) : 0;
+    filter->Release();
+    return attached;
+}
+
+}  // namespace
+
+EAudioMixer::EAudioMixer(EGraphBuilder& graph) { Create(graph); }
+
+EAudioMixer::EAudioMixer(const EAudioMixer& other) : EMixer(other) { Share(m_pAudioMixer, other.m_pAudioMixer); }
+
+EAudioMixer& EAudioMixer::operator=(const EAudioMixer& other) {
+    EMixer::operator=(other);
+    Share(m_pAudioMixer, other.m_pAudioMixer);
+    return *this;
+}
+
+EAudioMixer::~EAudioMixer() { Share<IAudioMixer>(m_pAudioMixer, nullptr); }
+
+int EAudioMixer::Create(EGraphBuilder& graph) {
+    if (!CreateOwn<AudioMixerFilter>(*this, graph))
+        return 0;
+    QueryInterface(IID_IAudioMixer, reinterpret_cast<void**>(&m_pAudioMixer), "QI IZandorAudioMixer", TRUE);
+    return 1;
+}
+
+void EAudioMixer::Release() {
+    Share<IAudioMixer>(m_pAudioMixer, nullptr);
+    EMixer::Release();
+}
+
+void EAudioMixer::AddPin() {
+    HRESULT hr = m_pAudioMixer ? m_pAudioMixer->AddPin() : E_POINTER;
+    CheckHResult(hr, "IAudioMixer::AddPin", TRUE);
+}
+
+void EAudioMixer::LoadClips(ClipList* movie) {
+    RefPtr<ClipList> list(new ClipList());
+    if (movie) {
+        ClipIterator clips(*movie, 0);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
+            if (!clip->GetTransition())
+                continue;
+            RefPtr<Clip> copy(clip->Clone());
+            list->AddTail(copy);
+        }
+    }
+    list->LinkClips();
+    HRESULT hr = m_pMixer ? m_pMixer->SetClipList(list) : E_POINTER;
+    CheckHResult(hr, "EMixer::SetClipList", TRUE);
+}
+
+int EScaler::Create(EGraphBuilder& graph) { return CreateOwn<ScalerFilter>(*this, graph); }
+
+int EFifo::Create(EGraphBuilder& graph) { return CreateOwn<FifoFilter>(*this, graph); }
+
+// ---- EAudioSource ----------------------------------------------------------------------------
+
+EAudioSource::EAudioSource(const EAudioSource& other)
+    : EFilter(other), m_nTrack(other.m_nTrack), m_nRoll(other.m_nRoll), m_typeName(other.m_typeName) {
+    Share(m_pAudioSource, other.m_pAudioSource);
+}
+
+EAudioSource& EAudioSource::operator=(const EAudioSource& other) {
+    EFilter::operator=(other);
+    Share(m_pAudioSource, other.m_pAudioSource);
+    m_nTrack = other.m_nTrack;
+    m_nRoll = other.m_nRoll;
+    m_typeName = other.m_typeName;
+    return *this;
+}
+
+EAudioSource::~EAudioSource() { Share<IAudioSource>(m_pAudioSource, nullptr); }
+
+int EAudioSource::Create(EGraphBuilder& graph, int track, int roll, const AM_MEDIA_TYPE* type) {
+    if (!type)
+        return 0;
+    m_nTrack = track;
+    m_nRoll = roll;
+    m_typeName = DescribeMediaType(type);
+    if (!CreateOwn<AudioSource>(*this, graph))
+        return 0;
+    QueryInterface(IID_IAudioSource, reinterpret_cast<void**>(&m_pAudioSource), "QI IAudioSource", TRUE);
+    HRESULT hr = m_pAudioSource->SetMediaType(type);
+    return CheckHResult(hr, "EAudioSource::SetMediaType", FALSE) ? 0 : 1;
+}
+
+void EAudioSource::Release() {
+    if (m_pAudioSource)
+        m_pAudioSource->SetClipList(nullptr);
+    EFilter::Release();
+    Share<IAudioSource>(m_pAudioSource, nullptr);
+}
+
+void EAudioSource::LoadClips(ClipList* movie) {
+    RefPtr<ClipList> list(new ClipList());
+    if (movie) {
+        ClipIterator clips(*movie, m_nTrack);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
+            if (GetMode() == modeVoiceOverStandby || GetMode() == modeVoiceOverRecording)
+                break;
+            if (m_nRoll >= 0 && (clip->IsAlternateStream() ? 1 : 0) != m_nRoll)
+                continue;
+            MediaFile* media = clip->GetMediaSource(1);
+            if (!media || !media->Reopen() || !media->GetPcmWaveFormatEx())
+                continue;
+            RefPtr<Clip> copy(clip->Clone());
+            list->AddTail(copy);
+        }
+    }
+    list->LinkClips();
+    HRESULT hr = m_pAudioSource ? m_pAudioSource->SetClipList(list) : E_POINTER;
+    CheckHResult(hr, "EAudioSource::EndLoadClips", TRUE);
+    RefPtr<VolumeList> envelope(new VolumeList());
+    envelope->BuildFromClips(movie, m_nTrack);
+    SetVolumeList(envelope, m_nTrack);
+    // The source on input 0 of what follows carries the sound to the end of the movie.
+    EPin out = GetOutputPin(0);
+    if (movie && out.IsConnected()) {
+        EPin in = out.ConnectedTo();
+        EFilter next = in.Filter();
+        if (!next.IsEmpty() && next.GetInputPin(0).Get() == in.Get())
+            m_pAudioSource->SetEndTime(movie->GetLength().ToReferenceTime(0));
+    }
+}
+
+void EAudioSource::SetVolumeList(VolumeList* list, int track) {
+    if (track != m_nTrack)
+        return;
+    HRESULT hr = m_pAudioSource ? m_pAudioSource->SetVolumeList(list) : E_POINTER;
+    CheckHResult(hr, "EAudioSource::SetVolumeList", TRUE);
+}

@@ -1,0 +1,67 @@
+// Wrappers of the filters the player places around a track's sources: the audio mixer that sums
+// the tracks' sound, the scaler put behind a source whose picture size differs from the graph's,
+// and the FIFO in front of a renderer.
+#pragma once
+#include "media/FilterWrappers.h"
+
+struct IAudioMixer;
+struct IAudioSource;
+
+// The program's audio source playing a whole track's clips itself (for one roll, or both when the
+// roll is negative).
+class EAudioSource : public EFilter {
+public:
+    EAudioSource() = default;
+    EAudioSource(const EAudioSource& other);
+    EAudioSource& operator=(const EAudioSource& other);
+    ~EAudioSource() override;
+    // 0 without a media type or when the source refuses it.
+    int Create(EGraphBuilder& graph, int track, int roll, const AM_MEDIA_TYPE* type);
+    const char* FilterName() override { return "AudioSource"; }
+    void Release() override;
+    // The track's sound clips whose media opens with a PCM format, with the track's envelope; the
+    // source on the first input of what follows plays to the end of the movie.
+    void LoadClips(ClipList* movie) override;
+    void SetVolumeList(VolumeList* list, int track) override;
+    IAudioSource* GetInterface() const { return m_pAudioSource; }
+    int GetTrack() const { return m_nTrack; }
+
+private:
+    IAudioSource* m_pAudioSource = nullptr;
+    int m_nTrack = -1;
+    int m_nRoll = 0;
+    std::string m_typeName;
+};
+
+class EAudioMixer : public EMixer {
+public:
+    EAudioMixer() = default;
+    // Does the work of Create; a failed interface query is raised.
+    explicit EAudioMixer(EGraphBuilder& graph);
+    EAudioMixer(const EAudioMixer& other);
+    EAudioMixer& operator=(const EAudioMixer& other);
+    ~EAudioMixer() override;
+    int Create(EGraphBuilder& graph);
+    const char* FilterName() override { return "AudioMixer"; }
+    void Release() override;
+    // One more input (raised on failure).
+    void AddPin();
+    // The transition clips of the video track, as a new list.
+    void LoadClips(ClipList* movie) override;
+    IAudioMixer* GetInterface() const { return m_pAudioMixer; }
+
+private:
+    IAudioMixer* m_pAudioMixer = nullptr;
+};
+
+class EScaler : public EFilter {
+public:
+    int Create(EGraphBuilder& graph);
+    const char* FilterName() override { return "Scaler"; }
+};
+
+class EFifo : public EFilter {
+public:
+    int Create(EGraphBuilder& graph);
+    const char* FilterName() override { return "Fifo"; }
+};
