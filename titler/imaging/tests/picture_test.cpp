@@ -658,3 +658,37 @@ TEST_F(PictureFile, APictureBeingReadIsNotReadAgain) {
     KPTR<GLYPH> g = p.ReadGlyph(Target(2, 2));
     EXPECT_TRUE(g);
 }
+
+TEST_F(PictureFile, PalettedAndSixteenBitBitmapsThroughTheLibrary) {
+    // One row of two pixels at each depth: the row's bytes, the colour table (blue, green, red, 0).
+    struct Case {
+        int bits;
+        Bytes row;
+        uint32_t first, second;
+    };
+    const uint32_t dark = Argb(255, 0, 0, 0), colour = Argb(255, 30, 20, 10);
+    for (const Case& c : {Case{1, {0x40, 0, 0, 0}, dark, colour}, Case{4, {0x10, 0, 0, 0}, colour, dark},
+                          Case{8, {1, 0, 0, 0}, colour, dark},
+                          Case{16, {0x00, 0x7C, 0x1F, 0x00}, Argb(255, 255, 0, 0), Argb(255, 0, 0, 255)}}) {
+        const uint32_t colours = c.bits <= 8 ? 2 : 0;
+        Bytes b(54, 0);
+        b[0] = 'B';
+        b[1] = 'M';
+        Put32(b, 10, 54 + 4 * colours);
+        Put32(b, 14, 40);
+        Put32(b, 18, 2);
+        Put32(b, 22, 1);
+        Put16(b, 26, 1);
+        Put16(b, 28, static_cast<uint32_t>(c.bits));
+        Put32(b, 46, colours);
+        if (colours)
+            b.insert(b.end(), {0, 0, 0, 0, 10, 20, 30, 0});
+        b.insert(b.end(), c.row.begin(), c.row.end());
+        Put32(b, 2, static_cast<uint32_t>(b.size()));
+        PICTURE_FILE p(WriteFile("C:\\depth.bmp", b));
+        KPTR<FBUF> f = p.ReadPixels(Target(2, 1));
+        ASSERT_TRUE(f) << c.bits << " " << static_cast<const char*>(p.error_text);
+        EXPECT_EQ(f->GetPixel(0, 0), c.first) << c.bits;
+        EXPECT_EQ(f->GetPixel(1, 0), c.second) << c.bits;
+    }
+}
