@@ -51,6 +51,7 @@ public:
     // The decoded frame buffer on the target raster, or null.
     FBUF* ReadPixels(const RASTER& target);
     FBUF* ReadKind1Pixels(const RASTER&) { return nullptr; }
+    GLYPH* ReadKind1Glyph(const RASTER&) { return nullptr; }
 
     // The size rules against the current output raster.
     BOOL IsTooLarge() const;
@@ -67,6 +68,9 @@ public:
     int ReadBmpHeader(CFile* file);
     int ReadTargaHeader(CFile* file);
     int ReadTiffHeader(CFile* file);
+    // The picture through the imaging library at the target's size into the frame buffer (sized
+    // by the picture when empty); 1 on success, else the library's reason (or the copy's failure)
+    // as the error text.
     int ReadThroughImageGear(const CString& name, FBUF* fbuf, const RASTER& target);
 
     CFileException exception;
