@@ -144,24 +144,62 @@ bool ToRgb(const BITMAPINFO* info, const uint8_t* bits, std::vector<uint8_t>& rg
     return true;
 }
 
-// Bilinear resampling with the pixel centres of both sizes lined up; the edges are held.
+// The weights of one axis: for each output position the first source index and its weights. A
+// tent over the source, as wide as one output pixel when shrinking (so every source pixel counts)
+// and one source pixel when enlarging (bilinear), pixel centres lined up.
+struct AxisWeights {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<double> weights;  // count[i] weights for output i, one after another
+};
+
+AxisWeights Weights(int from, int to) {
+    AxisWeights a;
+    const double scale = double(from) / to, radius = std::max(1.0, scale);
+    for (int i = 0; i < to; i++) {
+        const double centre = (i + 0.5) * scale - 0.5;
+        const int lo = static_cast<int>(std::ceil(centre - radius)), hi = static_cast<int>(std::floor(centre + radius));
+        // Only source pixels inside the picture count, their weights scaled to add up to one.
+        const int first = std::max(lo, 0), last = std::min(hi, from - 1);
+        std::vector<double> held;
+        double sum = 0;
+        for (int j = first; j <= last; j++)
+            sum += held.emplace_back(std::max(0.0, 1.0 - std::fabs(j - centre) / radius));
+        for (double& w : held)
+            w /= sum;
+        a.first.push_back(first);
+        a.count.push_back(last - first + 1);
+        a.weights.insert(a.weights.end(), held.begin(), held.end());
+    }
+    return a;
+}
+
+// Resamples rows of red, green, blue (top first) into bottom-up blue, green, red rows: each output
+// row gathers its source rows first, then its columns.
 void Resample(const std::vector<uint8_t>& src, int sw, int sh, uint8_t* dib_rows, int dw, int dh, size_t stride) {
+    const AxisWeights across = Weights(sw, dw), down = Weights(sh, dh);
+    std::vector<float> row(size_t(sw) * 3);
+    size_t at_down = 0;
     for (int y = 0; y < dh; y++) {
-        const double fy = std::clamp((y + 0.5) * sh / dh - 0.5, 0.0, double(sh - 1));
-        const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, sh - 1);
-        const double ty = fy - y0;
-        uint8_t* out = dib_rows + stride * size_t(dh - 1 - y);  // bottom-up
+        std::fill(row.begin(), row.end(), 0.0f);
+        for (int k = 0; k < down.count[size_t(y)]; k++) {
+            const float w = static_cast<float>(down.weights[at_down++]);
+            const uint8_t* in = src.data() + size_t(down.first[size_t(y)] + k) * size_t(sw) * 3;
+            for (size_t i = 0; i < row.size(); i++)
+                row[i] += w * in[i];
+        }
+        uint8_t* out = dib_rows + stride * size_t(dh - 1 - y);
+        size_t at_across = 0;
         for (int x = 0; x < dw; x++) {
-            const double fx = std::clamp((x + 0.5) * sw / dw - 0.5, 0.0, double(sw - 1));
-            const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, sw - 1);
-            const double tx = fx - x0;
-            for (int c = 0; c < 3; c++) {
-                auto at = [&](int px, int py) { return double(src[(size_t(py) * size_t(sw) + size_t(px)) * 3 + size_t(c)]); };
-                const double top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * tx;
-                const double bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * tx;
-                // Stored blue, green, red.
-                out[3 * x + 2 - c] = static_cast<uint8_t>(std::lround(top + (bottom - top) * ty));
+            float sum[3] = {0, 0, 0};
+            for (int k = 0; k < across.count[size_t(x)]; k++) {
+                const float w = static_cast<float>(across.weights[at_across++]);
+                const float* in = row.data() + size_t(across.first[size_t(x)] + k) * 3;
+                for (int c = 0; c < 3; c++)
+                    sum[c] += w * in[c];
             }
+            for (int c = 0; c < 3; c++)
+                out[3 * x + 2 - c] = static_cast<uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
         }
     }
 }

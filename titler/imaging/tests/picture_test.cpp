@@ -570,6 +570,18 @@ TEST_F(PictureFile, BitmapsAreReadThroughTheLibraryAtTheTargetSize) {
         EXPECT_EQ(f->GetPixel(0, 1), Argb(255, 255, 255, 255)) << bits;
         EXPECT_EQ(f->GetPixel(3, 1), Argb(255, 0, 0, 0)) << bits;
     }
+    // Shrunk, every source pixel counts: columns of white and black by turns become grey, not
+    // the one or the other.
+    std::vector<uint32_t> stripes;
+    for (int i = 0; i < 32; i++)
+        stripes.push_back(i % 2 ? 0u : Argb(0, 255, 255, 255));
+    PICTURE_FILE p(WriteFile("C:\\stripes.bmp", Bmp(16, stripes, 24)));
+    KPTR<FBUF> f = p.ReadPixels(Target(4, 1));
+    ASSERT_TRUE(f);
+    for (int x = 0; x < 4; x++) {
+        const int grey = static_cast<int>(f->GetPixel(x, 0) & 0xFF);
+        EXPECT_NEAR(grey, 128, 20) << x;
+    }
 }
 
 TEST_F(PictureFile, FallBackBranches) {
