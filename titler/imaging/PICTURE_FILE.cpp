@@ -7,13 +7,17 @@
 #include <cstring>
 #include <vector>
 
+#include "app/GLYPH_EXCEPTION.h"
 #include "imaging/D4MATRIX.h"
+#include "imaging/PIXARR.h"
 #include "imaging/TIFF_INFO.h"
 #include "imaging/TRANSFORMER.h"
 #include "lang/KError.h"
 #include "lang/KPTR.h"
 #include "lang/KPaths.h"
 #include "lang/KStrings.h"
+#include "render/GLYPH.h"
+#include "render/IMAGEGEAR_PICTURE.h"
 
 namespace {
 
@@ -62,6 +66,11 @@ bool AllZero(const FBUF* f) {
 
 int PictureStub() { return 0; }
 
+CStringList& PicturesBeingRead() {
+    static CStringList names(10);
+    return names;
+}
+
 int GetPictureType(const CString& name) {
     CString ext = name;
     path_extension(ext);
@@ -70,8 +79,7 @@ int GetPictureType(const CString& name) {
         return PICTURE_FILE::kTiff;
     if (ext == ".tga")
         return PICTURE_FILE::kTarga;
-    // Other pictures are the imaging library's, which is not reachable from here yet.
-    return PICTURE_FILE::kNotAPicture;
+    return IsImportablePictureExt(ext) ? PICTURE_FILE::kImageLibrary : PICTURE_FILE::kNotAPicture;
 }
 
 // ---- Targa -------------------------------------------------------------------------------------------
@@ -332,10 +340,17 @@ int PICTURE_FILE::ReadBmpHeader(CFile* file) {
     return 1;
 }
 
-int PICTURE_FILE::ReadThroughImageGear(const CString&, FBUF*, const RASTER&) {
-    // The imaging library is reached through the rendering code's picture wrapper; until that is
-    // in place such pictures are not read, and the probe's refusal text stays the error text.
-    return 0;
+int PICTURE_FILE::ReadThroughImageGear(const CString& file, FBUF* fbuf, const RASTER& target) {
+    IMAGEGEAR_PICTURE picture;
+    if (!picture.Load(file, target.Width(), target.Height())) {
+        error_text = picture.GetErrorText();
+        return 0;
+    }
+    if (!Bitmap2Fbuf(fbuf, picture.GetBitmap(), picture.GetBitmapSize())) {
+        load_string(error_text, 2202);
+        return 0;
+    }
+    return 1;
 }
 
 double PICTURE_FILE::GetFitScale() const {
@@ -441,4 +456,46 @@ void PICTURE_FILE::ReportError(CDocument* document, int saving) {
         text += ".";
     }
     k_message("%s", static_cast<const char*>(text));
+}
+
+GLYPH* PICTURE_FILE::ReadGlyph(const RASTER& target) {
+    CStringList& reading = PicturesBeingRead();
+    if (reading.Find(name)) {
+        reading.RemoveAll();
+        CString text;
+        format_string_id(text, 2457, static_cast<const char*>(name));
+        AfxMessageBox(text, MB_OK);
+        throw new GLYPH_EXCEPTION(text);
+    }
+    reading.AddHead(name);
+    // The name leaves the list however the read ends, so that a failed read does not refuse the
+    // same picture later.
+    struct Leave {
+        CStringList& list;
+        const CString& name;
+        ~Leave() {
+            if (POSITION at = list.Find(name))
+                list.RemoveAt(at);
+        }
+    };
+    KPTR<GLYPH> glyph;
+    {
+        Leave leave{reading, name};
+        KPTR<FBUF> fbuf = ReadPixels(target);
+        if (fbuf) {
+            auto* pixels = new PIXARR(fbuf, &target, &fbuf->Bounds());
+            glyph = new GLYPH;
+            glyph->AddLastChild(pixels);
+            glyph->m_complete = 1;
+            glyph->m_size = static_cast<int32_t>(std::min<int64_t>(pixels->DataBytes(), INT32_MAX));
+        }
+    }
+    if (!glyph) {
+        if (!error_text.IsEmpty())
+            AfxMessageBox(error_text, MB_OK);
+        return nullptr;
+    }
+    GLYPH* result = glyph.Get();
+    KOBJ::AddToReferenceList(result);
+    return result;
 }

@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/GLYPH_EXCEPTION.h"
 #include "imaging/FBUF.h"
+#include "imaging/PIXARR.h"
 #include "imaging/PICTURE_FILE.h"
 #include "lang/KPTR.h"
 #include "lang/KStrings.h"
+#include "render/GLYPH.h"
+#include "render/IMAGEGEAR_PICTURE.h"
 #include "render/RASTER.h"
 
 namespace {
@@ -174,7 +178,9 @@ TEST_F(PictureFile, KindsByExtension) {
         int kind;
     };
     for (const Case c : {Case{"C:\\A.TGA", 9}, Case{"c:\\b.tga", 9}, Case{"x.Tif", 10}, Case{"y.tiff", 14},
-                         Case{"z.jpeg", 14}, Case{"noext", 14}})
+                         Case{"z.jpeg", 14}, Case{"noext", 14},
+                         Case{"p.BMP", 13}, Case{"p.jpg", 13}, Case{"p.pcd", 13}, Case{"p.rle", 13},
+                         Case{"p.wmf", 13}, Case{"p.png", 14}})
         EXPECT_EQ(GetPictureType(c.name), c.kind) << c.name;
     // A missing file is not a picture.
     PICTURE_FILE missing(CString("C:\\missing.tga"));
@@ -273,13 +279,14 @@ TEST_F(PictureFile, TargaRefusals) {
         int kind;  // after the probe
         std::string error;
         bool box;  // the read error is shown when decoding
+        bool library_reads = false;  // a file the probe refuses that the imaging library takes
     };
     Bytes rle_short{0x83};  // a run that announces 4 pixels but has none
     std::vector<Case> cases = {
-        {"C:\\rgb.tga", Targa(2, 2, 2, 24, 0, Bytes(12, 1)), 13, "", false},
+        {"C:\\rgb.tga", Targa(2, 2, 2, 24, 0, Bytes(12, 1)), 13, "", false, true},
         {"C:\\mapped.tga", Targa(1, 2, 2, 32, 0, four), 13, "Targa pictures of image type 1 cannot be read", false},
         {"C:\\wide.tga", Targa(2, 3001, 2, 32, 0, four), 13, Text(2456), false},
-        {"C:\\thin.tga", Targa(2, 1, 2, 32, 0, four), 13, Text(2456), false},
+        {"C:\\thin.tga", Targa(2, 1, 2, 32, 0, four), 13, Text(2456), false, true},
         {"C:\\header.tga", Bytes(10, 0), 13, "", false},
         {"C:\\short.tga", Targa(2, 4, 4, 32, 0, four), 9, "", true},
         {"C:\\skip.tga", Targa(2, 2, 2, 32, 0, Bytes(), 200, 0, 0), 9, "", true},
@@ -288,7 +295,7 @@ TEST_F(PictureFile, TargaRefusals) {
     for (const Case& c : cases) {
         g_boxes.clear();
         KPTR<FBUF> f = Read(c.name, c.file, c.kind);
-        EXPECT_FALSE(f) << c.name;
+        EXPECT_EQ(static_cast<bool>(f), c.library_reads) << c.name;
         EXPECT_EQ(error_, c.error) << c.name;
         EXPECT_EQ(g_boxes.size(), c.box ? 1u : 0u) << c.name;
         if (c.box && !g_boxes.empty()) {
@@ -380,6 +387,7 @@ TEST_F(PictureFile, TiffRefusals) {
         int kind;
         std::string error;
         bool box;
+        bool library_reads = false;  // a file the probe refuses that the imaging library takes
     };
     auto with = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
         Tiff t = RgbaTiff(2, 2, rgba);
@@ -392,11 +400,11 @@ TEST_F(PictureFile, TiffRefusals) {
     Tiff offsets_outside = with(273, 4, 1, 100000);
     Tiff strips_short = with(278, 3, 1, 1);  // two rows a strip of one row, but one strip
     std::vector<Case> cases = {
-        {"C:\\map.tif", with(320, 3, 768, 0), 13, "TIFF pictures with a colour map cannot be read", false},
-        {"C:\\bits.tif", with(258, 3, 1, 16), 13, "TIFF pictures with 16 bits in each of 4 samples cannot be read", false},
+        {"C:\\map.tif", with(320, 3, 768, 0), 13, "TIFF pictures with a colour map cannot be read", false, true},
+        {"C:\\bits.tif", with(258, 3, 1, 16), 13, "TIFF pictures with 16 bits in each of 4 samples cannot be read", false, true},
         {"C:\\planes.tif", with(284, 3, 1, 3), 13, "TIFF pictures with planar configuration 3 cannot be read", false},
-        {"C:\\lzw.tif", with(259, 3, 1, 5), 13, "TIFF pictures with compression 5 cannot be read", false},
-        {"C:\\rgb.tif", with(277, 3, 1, 3), 13, "", false},
+        {"C:\\lzw.tif", with(259, 3, 1, 5), 13, "TIFF pictures with compression 5 cannot be read", false, true},
+        {"C:\\rgb.tif", with(277, 3, 1, 3), 13, "", false, true},
         {"C:\\huge.tif", with(256, 4, 1, 5000), 13, Text(2456), false},
         {"C:\\count.tif", with(279, 4, 1, 4), 10, "", true},
         {"C:\\leftover.tif", packbits_left_over, 10, "", true},
@@ -406,7 +414,7 @@ TEST_F(PictureFile, TiffRefusals) {
     for (const Case& c : cases) {
         g_boxes.clear();
         KPTR<FBUF> f = Read(c.name, c.tiff.Build(), c.kind);
-        EXPECT_FALSE(f) << c.name;
+        EXPECT_EQ(static_cast<bool>(f), c.library_reads) << c.name;
         EXPECT_EQ(error_, c.error) << c.name;
         EXPECT_EQ(g_boxes.size(), c.box ? 1u : 0u) << c.name;
     }
@@ -504,3 +512,195 @@ TEST_F(PictureFile, BmpHeaders) {
 }
 
 }  // namespace
+
+// ---- pictures read through the imaging library ----------------------------------------------------
+
+namespace {
+
+// A bitmap file of rows given top first as ARGB values: 24-bit bottom-up, or 32-bit top-down.
+Bytes Bmp(int width, const std::vector<uint32_t>& pixels, int bits) {
+    const int height = static_cast<int>(pixels.size()) / width;
+    const size_t stride = (static_cast<size_t>(width) * static_cast<size_t>(bits) / 8 + 3) / 4 * 4;
+    Bytes b(54 + stride * static_cast<size_t>(height), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, static_cast<uint32_t>(b.size()));
+    Put32(b, 10, 54);
+    Put32(b, 14, 40);
+    Put32(b, 18, static_cast<uint32_t>(width));
+    Put32(b, 22, static_cast<uint32_t>(bits == 32 ? -height : height));
+    Put16(b, 26, 1);
+    Put16(b, 28, static_cast<uint32_t>(bits));
+    for (int y = 0; y < height; y++) {
+        const int row = bits == 32 ? y : height - 1 - y;
+        for (int x = 0; x < width; x++) {
+            const uint32_t v = pixels[static_cast<size_t>(y * width + x)];
+            uint8_t* px = b.data() + 54 + stride * static_cast<size_t>(row) + static_cast<size_t>(x * bits / 8);
+            for (int k = 0; k < bits / 8; k++)
+                px[k] = static_cast<uint8_t>(v >> (8 * k));
+        }
+    }
+    return b;
+}
+
+RASTER Target(int width, int height) {
+    RASTER r;
+    r.SetSize(width, height, 4.0 / 3.0);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(PictureFile, BitmapsAreReadThroughTheLibraryAtTheTargetSize) {
+    // Red then blue, over white then black: doubled across, the inner columns blend their
+    // neighbours a quarter and three quarters.
+    const std::vector<uint32_t> px = {Argb(0, 255, 0, 0), Argb(0, 0, 0, 255), Argb(0, 255, 255, 255), 0};
+    for (int bits : {24, 32}) {
+        PICTURE_FILE p(WriteFile("C:\\two.bmp", Bmp(2, px, bits)));
+        EXPECT_EQ(p.kind, PICTURE_FILE::kImageLibrary);
+        EXPECT_EQ(p.width, 0);  // nothing is measured before the read
+        KPTR<FBUF> f = p.ReadPixels(Target(4, 2));
+        ASSERT_TRUE(f) << bits << " " << static_cast<const char*>(p.error_text);
+        EXPECT_EQ(f->Width(), 4);
+        EXPECT_EQ(f->Height(), 2);
+        EXPECT_EQ(f->GetPixel(0, 0), Argb(255, 255, 0, 0)) << bits;
+        EXPECT_EQ(f->GetPixel(1, 0), Argb(255, 191, 0, 64)) << bits;
+        EXPECT_EQ(f->GetPixel(2, 0), Argb(255, 64, 0, 191)) << bits;
+        EXPECT_EQ(f->GetPixel(3, 0), Argb(255, 0, 0, 255)) << bits;
+        EXPECT_EQ(f->GetPixel(0, 1), Argb(255, 255, 255, 255)) << bits;
+        EXPECT_EQ(f->GetPixel(3, 1), Argb(255, 0, 0, 0)) << bits;
+    }
+    // Shrunk, every source pixel counts: columns of white and black by turns become grey, not
+    // the one or the other.
+    std::vector<uint32_t> stripes;
+    for (int i = 0; i < 32; i++)
+        stripes.push_back(i % 2 ? 0u : Argb(0, 255, 255, 255));
+    PICTURE_FILE p(WriteFile("C:\\stripes.bmp", Bmp(16, stripes, 24)));
+    KPTR<FBUF> f = p.ReadPixels(Target(4, 1));
+    ASSERT_TRUE(f);
+    for (int x = 0; x < 4; x++) {
+        const int grey = static_cast<int>(f->GetPixel(x, 0) & 0xFF);
+        EXPECT_NEAR(grey, 128, 20) << x;
+    }
+}
+
+TEST_F(PictureFile, FallBackBranches) {
+    // A 24-bit Targa file is refused by the probe and read by the library instead.
+    Bytes rgb = Targa(2, 2, 2, 24, 0x20, {10, 20, 30, 10, 20, 30, 10, 20, 30, 40, 50, 60});
+    PICTURE_FILE targa(WriteFile("C:\\rgb24.tga", rgb));
+    EXPECT_EQ(targa.kind, PICTURE_FILE::kImageLibrary);
+    KPTR<FBUF> f = targa.ReadPixels(Target(2, 2));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->GetPixel(0, 0), Argb(255, 30, 20, 10));
+    EXPECT_EQ(f->GetPixel(1, 1), Argb(255, 60, 50, 40));
+
+    // Too wide for the program's own reader, shrunk by the library to the target.
+    Bytes wide_body;
+    for (int i = 0; i < 3001 * 2; i++)
+        for (uint8_t v : {uint8_t(5), uint8_t(6), uint8_t(7), uint8_t(255)})
+            wide_body.push_back(v);
+    PICTURE_FILE wide(WriteFile("C:\\wide3001.tga", Targa(2, 3001, 2, 32, 0x20, wide_body)));
+    EXPECT_EQ(wide.kind, PICTURE_FILE::kImageLibrary);
+    EXPECT_EQ(std::string(wide.error_text), Text(2456));
+    f = wide.ReadPixels(Target(30, 2));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Width(), 30);
+    EXPECT_EQ(f->GetPixel(29, 1), Argb(255, 7, 6, 5));
+
+    // The library's own refusal becomes the error text.
+    PICTURE_FILE pcd(WriteFile("C:\\photo.pcd", Bytes(64, 1)));
+    EXPECT_EQ(pcd.kind, PICTURE_FILE::kImageLibrary);
+    EXPECT_FALSE(pcd.ReadPixels(Target(4, 4)));
+    EXPECT_EQ(std::string(pcd.error_text), "Photo CD files are not supported");
+    PICTURE_FILE damaged(WriteFile("C:\\damaged.bmp", Bytes{'B', 'M', 0, 0}));
+    EXPECT_FALSE(damaged.ReadPixels(Target(4, 4)));
+    EXPECT_FALSE(damaged.error_text.IsEmpty());
+
+    // An empty target gives the picture no size to be made at.
+    PICTURE_FILE two(WriteFile("C:\\two24.bmp", Bmp(1, {Argb(0, 1, 2, 3), Argb(0, 4, 5, 6)}, 24)));
+    EXPECT_FALSE(two.ReadPixels(RASTER()));
+    EXPECT_FALSE(two.error_text.IsEmpty());
+
+    // A frame buffer of another size cannot take the loaded picture.
+    KPTR<FBUF> other = new FBUF(3, 3);
+    EXPECT_EQ(two.ReadThroughImageGear(two.name, other, Target(2, 2)), 0);
+    EXPECT_EQ(std::string(two.error_text), Text(2202));
+    KPTR<FBUF> empty = new FBUF();
+    EXPECT_EQ(two.ReadThroughImageGear(two.name, empty, Target(2, 2)), 1);
+    EXPECT_EQ(empty->GetPixel(0, 1), Argb(255, 4, 5, 6));
+}
+
+TEST_F(PictureFile, ReadGlyphMakesOneColourArrayOrShowsTheError) {
+    PICTURE_FILE p(WriteFile("C:\\glyph.bmp", Bmp(2, {Argb(0, 9, 9, 9), 0, 0, Argb(0, 9, 9, 9)}, 24)));
+    KPTR<GLYPH> g = p.ReadGlyph(Target(2, 2));
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->m_complete);
+    auto* pixels = dynamic_cast<PIXARR*>(g->GetFirstChild());
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(g->GetLastChild(), pixels);
+    EXPECT_EQ(pixels->Width(), 2);
+    EXPECT_EQ(pixels->Height(), 2);
+    EXPECT_EQ(g->m_size, pixels->DataBytes());
+    EXPECT_GT(g->m_size, 0);
+    EXPECT_TRUE(PicturesBeingRead().IsEmpty());
+    EXPECT_TRUE(g_boxes.empty());
+
+    // A picture the library cannot read: no glyph, its reason in a message box, the name off the list.
+    PICTURE_FILE wmf(WriteFile("C:\\drawing.wmf", Bytes(40, 0)));
+    EXPECT_FALSE(wmf.ReadGlyph(Target(2, 2)));
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Windows metafile files are not supported"});
+    EXPECT_TRUE(PicturesBeingRead().IsEmpty());
+}
+
+TEST_F(PictureFile, APictureBeingReadIsNotReadAgain) {
+    PICTURE_FILE p(WriteFile("C:\\self.bmp", Bmp(2, {0, 0, 0, 0}, 24)));
+    PicturesBeingRead().AddHead("C:\\outer.bmp");
+    PicturesBeingRead().AddHead(p.name);
+    std::string thrown;
+    try {
+        p.ReadGlyph(Target(2, 2));
+    } catch (GLYPH_EXCEPTION* e) {
+        thrown = static_cast<const char*>(e->m_text);
+        e->Delete();
+    }
+    EXPECT_EQ(thrown, "The picture C:\\self.bmp refers to itself");
+    EXPECT_EQ(g_boxes, std::vector<std::string>{thrown});
+    // The whole list is emptied, and the picture can then be read.
+    EXPECT_TRUE(PicturesBeingRead().IsEmpty());
+    KPTR<GLYPH> g = p.ReadGlyph(Target(2, 2));
+    EXPECT_TRUE(g);
+}
+
+TEST_F(PictureFile, PalettedAndSixteenBitBitmapsThroughTheLibrary) {
+    // One row of two pixels at each depth: the row's bytes, the colour table (blue, green, red, 0).
+    struct Case {
+        int bits;
+        Bytes row;
+        uint32_t first, second;
+    };
+    const uint32_t dark = Argb(255, 0, 0, 0), colour = Argb(255, 30, 20, 10);
+    for (const Case& c : {Case{1, {0x40, 0, 0, 0}, dark, colour}, Case{4, {0x10, 0, 0, 0}, colour, dark},
+                          Case{8, {1, 0, 0, 0}, colour, dark},
+                          Case{16, {0x00, 0x7C, 0x1F, 0x00}, Argb(255, 255, 0, 0), Argb(255, 0, 0, 255)}}) {
+        const uint32_t colours = c.bits <= 8 ? 2 : 0;
+        Bytes b(54, 0);
+        b[0] = 'B';
+        b[1] = 'M';
+        Put32(b, 10, 54 + 4 * colours);
+        Put32(b, 14, 40);
+        Put32(b, 18, 2);
+        Put32(b, 22, 1);
+        Put16(b, 26, 1);
+        Put16(b, 28, static_cast<uint32_t>(c.bits));
+        Put32(b, 46, colours);
+        if (colours)
+            b.insert(b.end(), {0, 0, 0, 0, 10, 20, 30, 0});
+        b.insert(b.end(), c.row.begin(), c.row.end());
+        Put32(b, 2, static_cast<uint32_t>(b.size()));
+        PICTURE_FILE p(WriteFile("C:\\depth.bmp", b));
+        KPTR<FBUF> f = p.ReadPixels(Target(2, 1));
+        ASSERT_TRUE(f) << c.bits << " " << static_cast<const char*>(p.error_text);
+        EXPECT_EQ(f->GetPixel(0, 0), c.first) << c.bits;
+        EXPECT_EQ(f->GetPixel(1, 0), c.second) << c.bits;
+    }
+}
