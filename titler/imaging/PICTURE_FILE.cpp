@@ -64,7 +64,17 @@ bool AllZero(const FBUF* f) {
 
 }  // namespace
 
-int PictureStub() { return 0; }
+CString GetPictureFileFilter() {
+    CString text;
+    load_string(text, 2445);
+    return text;
+}
+
+CString GetPictureDefaultExt() {
+    CString text;
+    load_string(text, 2459);
+    return text;
+}
 
 CStringList& PicturesBeingRead() {
     static CStringList names(10);

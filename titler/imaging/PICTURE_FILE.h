@@ -24,7 +24,9 @@ int GetPictureType(const CString& name);
 int ReadTargaPixels(CFile* file, FBUF* fbuf);
 int ReadTiffPixels(CFile* file, FBUF* fbuf);
 
-int PictureStub();
+// The file dialog's filter of pictures and their default extension, from the language library.
+CString GetPictureFileFilter();
+CString GetPictureDefaultExt();
 
 // The names of the pictures being read, newest first, which guards against a picture whose reading
 // leads back to itself.

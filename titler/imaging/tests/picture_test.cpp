@@ -182,6 +182,11 @@ TEST_F(PictureFile, KindsByExtension) {
                          Case{"p.BMP", 13}, Case{"p.jpg", 13}, Case{"p.pcd", 13}, Case{"p.rle", 13},
                          Case{"p.wmf", 13}, Case{"p.png", 14}})
         EXPECT_EQ(GetPictureType(c.name), c.kind) << c.name;
+    // The file dialog offers every importable extension, with the bitmap as the default.
+    const CString filter = GetPictureFileFilter();
+    for (const char* extension : {"*.bmp", "*.jpg", "*.pcd", "*.rle", "*.tga", "*.tif", "*.wmf"})
+        EXPECT_GE(filter.Find(extension), 0) << extension;
+    EXPECT_EQ(GetPictureDefaultExt(), CString("bmp"));
     // A missing file is not a picture.
     PICTURE_FILE missing(CString("C:\\missing.tga"));
     EXPECT_EQ(missing.kind, PICTURE_FILE::kNotAPicture);
