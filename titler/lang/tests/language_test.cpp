@@ -235,7 +235,7 @@ TEST(Tables, RowCountsAndLookups) {
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
         /* 1 */ "rectangle", "ellipse", "text_cursor", "text_delete", "case", "leading", "row_exchange",
-                "text_find", "text_replace", "shift_row", "face_shader", "edge_shader",
+                "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",
                 "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
                 "glyphmgrdump", "diddle", "full_screen",
