@@ -112,6 +112,14 @@ public:
     LETTER* GetCursor() const { return m_cursor; }
     void SetCursorLetter(LETTER* letter) { m_cursor = letter; }
 
+    // ---- justification (scene/Justify.cpp) ----
+    // Sets both codes (KEEP keeps one, AUTO switches it off where the text stands); a scrolling
+    // title keeps its scroll direction off. Answers the horizontal code.
+    int Justify(int horizontal, int vertical);
+    // Row ends at the very start of the field, and all but one at its very end, leave it; the
+    // first row's end loses a leading an earlier automatic justification left.
+    void TrimBreakLetters();
+
     // ---- tab stops ----
     int GetTabCount() const { return m_tablist ? m_tablist->GetCount() : 0; }
     // Stop n (from 1; from the right in a right-to-left field); past the last, a default stop.

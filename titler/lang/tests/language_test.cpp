@@ -237,7 +237,7 @@ TEST(Tables, RowsWithoutBody) {
         /* 1 */ "rectangle", "ellipse", "text_cursor", "text_delete", "case", "leading", "row_exchange",
                 "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",
-                "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
+                "fbuf_to_texture", "texture", "ramp", "cacheclear",
                 "glyphmgrdump", "diddle", "full_screen",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",

@@ -1,0 +1,244 @@
+// The justify command and what is built on it: keypad anchors, the toolbar's images, and the
+// keys and buttons of the justification windows, each change one undo step.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/DOC_MANAGER.h"
+#include "app/STYLE_DOC.h"
+#include "lang/KError.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
+#include "lang/KValues.h"
+#include "lang/UNDOER.h"
+#include "render/KGEN_DOC.h"
+#include "scene/FIELD.h"
+#include "scene/Justify.h"
+#include "scene/LETTER.h"
+
+namespace {
+
+void Exec(const std::string& text) {
+    try {
+        execute_command_text(text.c_str());
+    } catch (CException*) {
+        ADD_FAILURE() << text << ": " << k_message_buffer();
+        throw;
+    }
+}
+
+std::string Failure(const std::string& text) {
+    try {
+        execute_command_text(text.c_str());
+    } catch (CException* e) {
+        e->Delete();
+        return k_message_buffer();
+    }
+    return {};
+}
+
+class Justify : public ::testing::Test {
+protected:
+    void SetUp() override {
+        undoer = get_undoer();
+        ASSERT_EQ(undoer->Enable(), 0);
+        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        KVAL made;
+        kval_copy(eval_command_text("font typeface=\"DejaVu Sans Mono\" size=2"), &made);
+        font = dynamic_cast<FONT*>(made.Object());
+        ASSERT_TRUE(font);
+        if (STYLE_DOC* style = GetStyleDoc())
+            style->SetStyle(font, style->GetLook());
+        field = MakeField(font.Get(), JUST_OFF, JUST_OFF);
+    }
+    void TearDown() override {
+        undoer->Disable();
+        while (!DOC_MANAGER::Documents().empty()) {
+            TARSO_DOC* d = DOC_MANAGER::Documents().back();
+            DOC_MANAGER::Remove(d);
+            delete d;
+        }
+        k_unwind_frames(3);
+    }
+    FIELD* MakeField(FONT* f, int h, int v) {
+        FIELD* made = cmd_field(new FBOX(0, 100, 400, 0), nullptr, nullptr, f, nullptr, nullptr, h, v, 4.0, 1, 1,
+                                "", 0, 0, 0, 1, 1, 0, 0, 0);
+        doc->SetCurrentObject(made);
+        Exec("type \"ab\"");
+        return made;
+    }
+    void Set(int h, int v) {
+        field->m_horizontal = static_cast<BYTE>(h);
+        field->m_vertical = static_cast<BYTE>(v);
+    }
+    std::pair<int, int> Codes() const { return {field->m_horizontal, field->m_vertical}; }
+    UNDOER* undoer = nullptr;
+    KGEN_DOC* doc = nullptr;
+    KPTR<FONT> font;
+    FIELD* field = nullptr;
+};
+
+TEST_F(Justify, CommandSetsKeepsAndIsOneUndoStep) {
+    Exec("justify horizontal=center vertical=top");
+    EXPECT_EQ(Codes(), std::make_pair(4, 7));
+    Exec("justify horizontal=right");
+    EXPECT_EQ(Codes(), std::make_pair(3, 7));
+    cmd_undo();
+    EXPECT_EQ(Codes(), std::make_pair(4, 7));
+    cmd_undo();
+    EXPECT_EQ(Codes(), std::make_pair(1, 1));
+    // Both unchanged: nothing is recorded, so an undo takes back the step before.
+    Exec("justify horizontal=center vertical=top");
+    Exec("justify");
+    cmd_undo();
+    EXPECT_EQ(Codes(), std::make_pair(1, 1));
+    // Automatic switches a code off; on a code that is off already it changes nothing.
+    Set(JUST_LEFT, JUST_OFF);
+    EXPECT_EQ(field->Justify(JUST_AUTO, JUST_AUTO), JUST_OFF);
+    EXPECT_EQ(Codes(), std::make_pair(1, 1));
+    EXPECT_EQ(field->Justify(JUST_AUTO, JUST_AUTO), JUST_OFF);
+    EXPECT_EQ(Codes(), std::make_pair(1, 1));
+    // Codes from code outside the lists are refused.
+    EXPECT_NE(Failure("justify horizontal=7").find("not one of the codes"), std::string::npos);
+    // Without a current field there is nothing to do.
+    doc->SetCurrentObject(doc->GetRoot());
+    EXPECT_EQ(cmd_justify(JUST_CENTER, JUST_CENTER), 0);
+    EXPECT_EQ(Codes(), std::make_pair(1, 1));
+}
+
+TEST_F(Justify, ScrollingTitlesKeepTheirScrollDirectionOff) {
+    Set(JUST_LEFT, JUST_TOP);
+    doc->m_scrollFlags = 1;  // roll
+    Exec("justify horizontal=center vertical=bottom");
+    EXPECT_EQ(Codes(), std::make_pair(4, 1));
+    doc->m_scrollFlags = 2;  // crawl
+    Exec("justify horizontal=right vertical=top");
+    EXPECT_EQ(Codes(), std::make_pair(1, 7));
+    Exec("justify");  // unchanged still means off in a crawl
+    EXPECT_EQ(Codes(), std::make_pair(1, 7));
+}
+
+TEST_F(Justify, AnchorsOfBothOrientations) {
+    struct Case {
+        int h, v, flat, vertical;
+    } cases[] = {
+        {JUST_LEFT, JUST_BOTTOM, 1, 7},  {JUST_RIGHT, JUST_BOTTOM, 3, 1}, {JUST_CENTER, JUST_BOTTOM, 2, 4},
+        {JUST_LEFT, JUST_CENTER, 4, 8},  {JUST_RIGHT, JUST_CENTER, 6, 2}, {JUST_CENTER, JUST_CENTER, 5, 5},
+        {JUST_LEFT, JUST_TOP, 7, 9},     {JUST_RIGHT, JUST_TOP, 9, 3},    {JUST_CENTER, JUST_TOP, 8, 6},
+        {JUST_FULL, JUST_TOP, 0, 0},     {JUST_LEFT, JUST_BASELINE, 0, 0}, {JUST_LEFT, JUST_OFF, 0, 0},
+    };
+    KPTR<FONT> down(static_cast<FONT*>(font->Dup()));
+    down->m_orientation = ORIENT_TTB;
+    FIELD* upright = MakeField(down.Get(), JUST_OFF, JUST_OFF);
+    upright->UpdateLayout();
+    ASSERT_TRUE(upright->IsVertical());
+    for (const Case& c : cases) {
+        Set(c.h, c.v);
+        upright->m_horizontal = static_cast<BYTE>(c.h);
+        upright->m_vertical = static_cast<BYTE>(c.v);
+        EXPECT_EQ(GetJustifyAnchor(field), c.flat) << c.h << "," << c.v;
+        EXPECT_EQ(GetJustifyAnchor(upright), c.vertical) << c.h << "," << c.v;
+        if (c.flat) {
+            // Setting an anchor gives back the codes whatever the orientation.
+            int h = 0, v = 0;
+            GetAnchorCodes(c.flat, &h, &v);
+            EXPECT_EQ(std::make_pair(h, v), std::make_pair(c.h, c.v));
+        }
+    }
+    EXPECT_EQ(GetJustifyAnchor(nullptr), 0);
+}
+
+TEST_F(Justify, AnchorWindowKeysAndButtons) {
+    struct Step {
+        unsigned key;  // digit or keypad digit
+        int h, v;
+    } steps[] = {
+        {'5', JUST_CENTER, JUST_CENTER},
+        {96 + 7, JUST_LEFT, JUST_TOP},
+        {96 + 7, JUST_OFF, JUST_OFF},  // the current anchor again turns both off
+        {'3', JUST_RIGHT, JUST_BOTTOM},
+        {'0', JUST_OFF, JUST_OFF},
+    };
+    for (const Step& s : steps) {
+        EXPECT_TRUE(JustifyAnchorKey(s.key));
+        EXPECT_EQ(Codes(), std::make_pair(s.h, s.v)) << s.key;
+    }
+    // Other keys go on to the window.
+    EXPECT_FALSE(JustifyAnchorKey('A'));
+    EXPECT_FALSE(JustifyAnchorKey(13));
+    JustifyAnchorButton(1009);
+    EXPECT_EQ(Codes(), std::make_pair(3, 7));
+    JustifyAnchorButton(1000);
+    EXPECT_EQ(Codes(), std::make_pair(1, 1));
+    // Each press was its own step.
+    cmd_undo();
+    EXPECT_EQ(Codes(), std::make_pair(3, 7));
+}
+
+TEST_F(Justify, RowWindowButtonsToggleTheHorizontalCode) {
+    Set(JUST_OFF, JUST_TOP);
+    JustifyPopupButton(1031);
+    EXPECT_EQ(Codes(), std::make_pair(4, 7));
+    JustifyPopupButton(1031);
+    EXPECT_EQ(Codes(), std::make_pair(1, 7));
+    JustifyPopupButton(1026);
+    EXPECT_EQ(Codes(), std::make_pair(6, 7));
+    JustifyPopupButton(1030);
+    EXPECT_EQ(Codes(), std::make_pair(1, 7));
+    JustifyPopupButton(1);  // not a button of the window
+    EXPECT_EQ(Codes(), std::make_pair(1, 7));
+}
+
+TEST_F(Justify, ToolbarImages) {
+    struct Case {
+        int h, v;
+        int anchorImage, rowImage, crossImage;
+    } cases[] = {
+        {JUST_LEFT, JUST_TOP, 9, 12, 17},  {JUST_RIGHT, JUST_CENTER, 8, 14, 18},
+        {JUST_CENTER, JUST_BOTTOM, 4, 13, 19}, {JUST_FULL, JUST_FULL, 0, 15, 20},
+        {JUST_SPREAD, JUST_BASELINE, 0, 16, 2}, {JUST_OFF, JUST_OFF, 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        Set(c.h, c.v);
+        JUSTIFY_BUTTON_STATE anchor = GetJustifyButtonState(field, JUSTIFY_CMD_ANCHOR);
+        JUSTIFY_BUTTON_STATE row = GetJustifyButtonState(field, JUSTIFY_CMD_ROW);
+        JUSTIFY_BUTTON_STATE cross = GetJustifyButtonState(field, JUSTIFY_CMD_CROSS);
+        EXPECT_EQ(anchor.image, c.anchorImage) << c.h << "," << c.v;
+        EXPECT_EQ(anchor.pressed, c.anchorImage != 0);
+        EXPECT_EQ(row.image, c.rowImage) << c.h << "," << c.v;
+        EXPECT_EQ(row.pressed, c.rowImage != 1);
+        EXPECT_EQ(cross.image, c.crossImage) << c.h << "," << c.v;
+        EXPECT_EQ(cross.pressed, c.crossImage != 2);
+    }
+    // A vertical field swaps the codes' roles.
+    KPTR<FONT> down(static_cast<FONT*>(font->Dup()));
+    down->m_orientation = ORIENT_TTB;
+    FIELD* upright = MakeField(down.Get(), JUST_LEFT, JUST_BOTTOM);
+    upright->UpdateLayout();
+    EXPECT_EQ(GetJustifyButtonState(upright, JUSTIFY_CMD_ROW).image, 12);
+    EXPECT_EQ(GetJustifyButtonState(upright, JUSTIFY_CMD_CROSS).image, 17);
+    upright->m_vertical = JUST_TOP;
+    upright->m_horizontal = JUST_RIGHT;
+    EXPECT_EQ(GetJustifyButtonState(upright, JUSTIFY_CMD_ROW).image, 14);
+    EXPECT_EQ(GetJustifyButtonState(upright, JUSTIFY_CMD_CROSS).image, 19);
+    EXPECT_EQ(GetJustifyButtonState(nullptr, JUSTIFY_CMD_ANCHOR).image, 0);
+    EXPECT_EQ(GetJustifyButtonState(nullptr, JUSTIFY_CMD_ROW).image, 1);
+}
+
+TEST_F(Justify, ChangingTheVerticalCodeTrimsBreaksAtTheEnds) {
+    field->DetachFromDoc(0);
+    field = MakeField(font.Get(), JUST_OFF, JUST_OFF);
+    Exec("newline");
+    Exec("newline");
+    const int before = field->CountLetters(TRUE);
+    Exec("justify vertical=top");
+    EXPECT_LT(field->CountLetters(TRUE), before);
+    EXPECT_TRUE(field->GetLastLetter(FALSE)->Is(LF_RUN_END));
+    EXPECT_FALSE(field->GetLastLetter(FALSE)->Prev()->Is(LF_RUN_END));
+    // The trim is part of the same step.
+    cmd_undo();
+    EXPECT_EQ(field->CountLetters(TRUE), before);
+    EXPECT_EQ(field->m_vertical, JUST_OFF);
+}
+
+}  // namespace
