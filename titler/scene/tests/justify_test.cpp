@@ -14,6 +14,9 @@
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
 #include "scene/Justify.h"
+#include "scene/JustifyWindows.h"
+#include "plat/Dialogs.h"
+#include "plat/User.h"
 #include "scene/LETTER.h"
 
 namespace {
@@ -239,6 +242,50 @@ TEST_F(Justify, ChangingTheVerticalCodeTrimsBreaksAtTheEnds) {
     cmd_undo();
     EXPECT_EQ(field->CountLetters(TRUE), before);
     EXPECT_EQ(field->m_vertical, JUST_OFF);
+}
+
+// The windows run modally and take their input from the injected keys and scripted presses.
+TEST_F(Justify, WindowsDrivenByInjectedInput) {
+    namespace dialogs = plat::dialogs;
+    dialogs::ResetDialogTesting();
+    auto key = [](UINT vk) {
+        dialogs::ScriptedAnswer answer;
+        answer.kind = dialogs::DialogKind::Dialog;
+        answer.action = [vk](HWND) { plat::user::InjectKeyPress(vk); };
+        answer.button = 0;  // the key itself ends the window
+        dialogs::PushAnswer(answer);
+    };
+    key(VK_NUMPAD5);
+    {
+        JUSTIFY_DLG dialog;
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
+    EXPECT_EQ(Codes(), std::make_pair(4, 4));
+    key('7');
+    {
+        JUSTIFY_DLG dialog;
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
+    EXPECT_EQ(Codes(), std::make_pair(2, 7));
+    // A press of the current anchor's button turns both off.
+    dialogs::PushButton(dialogs::DialogKind::Dialog, 1007);
+    {
+        JUSTIFY_DLG dialog;
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
+    EXPECT_EQ(Codes(), std::make_pair(1, 1));
+    dialogs::PushButton(dialogs::DialogKind::Dialog, 1032);
+    {
+        JUSTIFY_POPUP_DLG popup;
+        EXPECT_EQ(popup.DoModal(), IDOK);
+    }
+    EXPECT_EQ(Codes(), std::make_pair(5, 1));
+    EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+    const std::vector<dialogs::RecordedDialog> ran = dialogs::RecordedDialogs();
+    ASSERT_EQ(ran.size(), 4u);
+    for (const dialogs::RecordedDialog& d : ran)
+        EXPECT_NE(d.how, dialogs::RecordedDialog::How::Policy) << d.caption;
+    dialogs::ResetDialogTesting();
 }
 
 }  // namespace

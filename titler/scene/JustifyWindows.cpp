@@ -1,0 +1,67 @@
+#include "scene/JustifyWindows.h"
+
+#include "scene/FIELD.h"
+#include "scene/Justify.h"
+
+namespace {
+
+// The window's buttons are check boxes in look: the current one is checked and has the focus.
+void MarkCurrent(CDialog* dialog, int id) {
+    if (CWnd* button = dialog->GetDlgItem(id)) {
+        dialog->GotoDlgCtrl(button);
+        dialog->CheckDlgButton(id, BST_CHECKED);
+    }
+}
+
+}  // namespace
+
+JUSTIFY_DLG::JUSTIFY_DLG(CWnd* parent) : CDialog(IDD, parent) {}
+
+BOOL JUSTIFY_DLG::OnInitDialog() {
+    CDialog::OnInitDialog();
+    MarkCurrent(this, 1000 + GetCurrentJustifyAnchor());
+    return FALSE;  // the focus is set
+}
+
+BOOL JUSTIFY_DLG::PreTranslateMessage(MSG* msg) {
+    // The digit keys choose an anchor before the window's own key handling sees them; the
+    // keypad's digits count whatever the keyboard settings say.
+    if (msg->message == WM_KEYDOWN && JustifyAnchorKey(static_cast<unsigned>(msg->wParam))) {
+        EndDialog(IDOK);
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}
+
+BOOL JUSTIFY_DLG::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    if (id >= 1000 && id <= 1009 && HIWORD(wParam) == BN_CLICKED) {
+        JustifyAnchorButton(id);
+        EndDialog(IDOK);
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+JUSTIFY_POPUP_DLG::JUSTIFY_POPUP_DLG(CWnd* parent) : CDialog(IDD, parent) {}
+
+BOOL JUSTIFY_POPUP_DLG::OnInitDialog() {
+    CDialog::OnInitDialog();
+    static const int kIds[] = {1030, 1028, 1031, 1029, 1032, 1026};
+    int current = 1030;
+    for (int id : kIds)
+        if (JustifyPopupCode(id) == GetCurrentHorizontalJustification())
+            current = id;
+    MarkCurrent(this, current);
+    return FALSE;
+}
+
+BOOL JUSTIFY_POPUP_DLG::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    if (JustifyPopupCode(id) && HIWORD(wParam) == BN_CLICKED) {
+        JustifyPopupButton(id);
+        EndDialog(IDOK);
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}

@@ -1,0 +1,28 @@
+// The small modal windows of the justification toolbar: the keypad of anchors and the row
+// justification buttons. Their buttons and keys run the justify command.
+#pragma once
+#include <afxwin.h>
+
+// Template 505: buttons 1001-1009 for anchors 1-9; digit and keypad keys act as the buttons, 0
+// turns both codes off. Any of them closes the window.
+class JUSTIFY_DLG : public CDialog {
+public:
+    enum { IDD = 505 };
+    explicit JUSTIFY_DLG(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
+
+// Template 506: off 1030, left 1028, center 1031, right 1029, full 1032, spread 1026.
+class JUSTIFY_POPUP_DLG : public CDialog {
+public:
+    enum { IDD = 506 };
+    explicit JUSTIFY_POPUP_DLG(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
