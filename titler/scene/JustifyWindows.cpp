@@ -1,5 +1,8 @@
 #include "scene/JustifyWindows.h"
 
+#include <afxext.h>
+
+#include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
 #include "scene/Justify.h"
 
@@ -64,4 +67,34 @@ BOOL JUSTIFY_POPUP_DLG::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL JUSTIFY_TOOLBAR::Create(CWnd* parent) {
+    static const UINT kButtons[] = {JUSTIFY_CMD_ANCHOR, JUSTIFY_CMD_ROW, JUSTIFY_CMD_CROSS};
+    if (!CToolBar::Create(parent, 0x50002834, 59401))
+        return FALSE;
+    if (!LoadBitmap(214))
+        return FALSE;
+    return SetButtons(kButtons, 3);
+}
+
+void JUSTIFY_TOOLBAR::UpdateJustifyButtons(FIELD* field) {
+    static const UINT kButtons[] = {JUSTIFY_CMD_ANCHOR, JUSTIFY_CMD_ROW, JUSTIFY_CMD_CROSS};
+    for (int i = 0; i < 3; i++) {
+        const JUSTIFY_BUTTON_STATE state = GetJustifyButtonState(field, static_cast<int>(kButtons[i]));
+        UINT id = 0, style = 0;
+        int image = -1;
+        GetButtonInfo(i, id, style, image);
+        if (image != state.image)
+            SetButtonInfo(i, kButtons[i], TBBS_CHECKBOX, state.image);
+        style = GetButtonStyle(i);
+        const UINT wanted = state.pressed ? (style | TBBS_CHECKED) : (style & ~static_cast<UINT>(TBBS_CHECKED));
+        if (wanted != style)
+            SetButtonStyle(i, wanted);
+    }
+}
+
+void JUSTIFY_TOOLBAR::OnUpdateCmdUI(CFrameWnd*, BOOL) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    UpdateJustifyButtons(doc ? doc->GetCurrentField(FALSE) : nullptr);
 }

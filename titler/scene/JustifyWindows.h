@@ -2,6 +2,7 @@
 // justification buttons. Their buttons and keys run the justify command.
 #pragma once
 #include <afxwin.h>
+#include <afxext.h>
 
 // Template 505: buttons 1001-1009 for anchors 1-9; digit and keypad keys act as the buttons, 0
 // turns both codes off. Any of them closes the window.
@@ -25,4 +26,19 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
+
+class FIELD;
+
+// The justification toolbar: the anchor window (34125), the row window (34126) and the cross
+// justification (34127), their images following the current field.
+class JUSTIFY_TOOLBAR : public CToolBar {
+public:
+    // The bar (window style 0x50002834, id 59401), bitmap 214 and the three buttons; FALSE when
+    // any step fails.
+    BOOL Create(CWnd* parent);
+    // Each button shows the image and pressed state of the field's codes; an image is set only
+    // when it changes.
+    void UpdateJustifyButtons(FIELD* field);
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
 };

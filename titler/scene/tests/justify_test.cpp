@@ -288,4 +288,46 @@ TEST_F(Justify, WindowsDrivenByInjectedInput) {
     dialogs::ResetDialogTesting();
 }
 
+TEST_F(Justify, ToolbarFollowsTheFieldChangedThroughTheAnchorWindow) {
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "justify"));
+    JUSTIFY_TOOLBAR bar;
+    ASSERT_TRUE(bar.Create(frame));
+    ASSERT_EQ(bar.GetItemID(0), static_cast<UINT>(JUSTIFY_CMD_ANCHOR));
+    ASSERT_EQ(bar.GetItemID(2), static_cast<UINT>(JUSTIFY_CMD_CROSS));
+    auto images = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < 3; i++) {
+            UINT id = 0, style = 0;
+            int image = 0;
+            bar.GetButtonInfo(i, id, style, image);
+            out.push_back((style & TBBS_CHECKED) ? image : -image);
+        }
+        return out;
+    };
+    Set(JUST_LEFT, JUST_TOP);
+    bar.OnUpdateCmdUI(frame, FALSE);
+    EXPECT_EQ(images(), (std::vector<int>{9, 12, 17}));
+
+    namespace dialogs = plat::dialogs;
+    dialogs::ResetDialogTesting();
+    dialogs::ScriptedAnswer answer;
+    answer.action = [](HWND) { plat::user::InjectKeyPress(VK_NUMPAD3); };
+    answer.button = 0;
+    dialogs::PushAnswer(answer);
+    {
+        JUSTIFY_DLG dialog(frame);
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
+    bar.OnUpdateCmdUI(frame, FALSE);
+    EXPECT_EQ(images(), (std::vector<int>{5, 14, 19}));
+    // Off, off: nothing pressed, the resting images.
+    JustifyAnchorKey('0');
+    bar.OnUpdateCmdUI(frame, FALSE);
+    EXPECT_EQ(images(), (std::vector<int>{0, -1, -2}));
+    dialogs::ResetDialogTesting();
+    bar.DestroyWindow();
+    frame->DestroyWindow();
+}
+
 }  // namespace
