@@ -17,6 +17,8 @@
 #include "scene/JustifyWindows.h"
 #include "plat/Dialogs.h"
 #include "plat/User.h"
+#include <kavlo/TempRoot.h>
+#include <plat/Display.h>
 #include "scene/LETTER.h"
 
 namespace {
@@ -308,11 +310,26 @@ TEST_F(Justify, ToolbarFollowsTheFieldChangedThroughTheAnchorWindow) {
     Set(JUST_LEFT, JUST_TOP);
     bar.OnUpdateCmdUI(frame, FALSE);
     EXPECT_EQ(images(), (std::vector<int>{9, 12, 17}));
+    frame->ShowWindow(SW_SHOW);
+    frame->RecalcLayout();
+    plat::user::PumpUntilIdle();
+    RECT barArea;
+    bar.GetWindowRect(&barArea);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("JustifyToolbar"), &barArea));
 
     namespace dialogs = plat::dialogs;
     dialogs::ResetDialogTesting();
     dialogs::ScriptedAnswer answer;
-    answer.action = [](HWND) { plat::user::InjectKeyPress(VK_NUMPAD3); };
+    answer.action = [](HWND dialog) {
+        plat::user::PumpUntilIdle();
+        RECT area;
+        ::GetWindowRect(dialog, &area);
+        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("JustifyAnchorWindow"), &area));
+        // The current anchor's button is checked and has the focus.
+        EXPECT_EQ(::IsDlgButtonChecked(dialog, 1007), static_cast<UINT>(BST_CHECKED));
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog, 1007));
+        plat::user::InjectKeyPress(VK_NUMPAD3);
+    };
     answer.button = 0;
     dialogs::PushAnswer(answer);
     {
