@@ -16,12 +16,38 @@ void MarkCurrent(CDialog* dialog, int id) {
     }
 }
 
+void PlaceWindow(CDialog* dialog, const CRect& bar, DWORD dockStyle, int shift) {
+    if (bar.IsRectEmpty())
+        return;
+    CRect own;
+    dialog->GetWindowRect(&own);
+    const POINT at = PlaceBesideBar(bar, dockStyle, own.Size(), shift);
+    dialog->SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
+
+POINT PlaceBesideBar(const RECT& bar, DWORD dockStyle, SIZE window, int shift) {
+    POINT at;
+    if (dockStyle & 0x1000) {
+        at = {bar.right, bar.top + shift};
+    } else if (dockStyle & 0x4000) {
+        at = {bar.left - window.cx, bar.top + shift};
+    } else {
+        at.x = bar.left + shift;
+        at.y = (dockStyle & 0x8000) ? bar.top - window.cy : bar.bottom;
+    }
+    return at;
+}
 
 JUSTIFY_DLG::JUSTIFY_DLG(CWnd* parent) : CDialog(IDD, parent) {}
 
+JUSTIFY_DLG::JUSTIFY_DLG(const RECT& bar, DWORD dockStyle, CWnd* parent)
+    : CDialog(IDD, parent), m_bar(bar), m_dockStyle(dockStyle) {}
+
 BOOL JUSTIFY_DLG::OnInitDialog() {
     CDialog::OnInitDialog();
+    PlaceWindow(this, m_bar, m_dockStyle, 0);
     MarkCurrent(this, 1000 + GetCurrentJustifyAnchor());
     return FALSE;  // the focus is set
 }
@@ -48,8 +74,13 @@ BOOL JUSTIFY_DLG::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 JUSTIFY_POPUP_DLG::JUSTIFY_POPUP_DLG(CWnd* parent) : CDialog(IDD, parent) {}
 
+JUSTIFY_POPUP_DLG::JUSTIFY_POPUP_DLG(const RECT& bar, DWORD dockStyle, CWnd* parent)
+    : CDialog(IDD, parent), m_bar(bar), m_dockStyle(dockStyle) {}
+
 BOOL JUSTIFY_POPUP_DLG::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The row window opens beside the bar's second button.
+    PlaceWindow(this, m_bar, m_dockStyle, (m_dockStyle & 0x5000) ? 30 : 31);
     static const int kIds[] = {1030, 1028, 1031, 1029, 1032, 1026};
     int current = 1030;
     for (int id : kIds)

@@ -290,6 +290,52 @@ TEST_F(Justify, WindowsDrivenByInjectedInput) {
     dialogs::ResetDialogTesting();
 }
 
+TEST(JustifyPlacement, BesideTheBarByItsDocking) {
+    const RECT bar = {100, 200, 160, 230};
+    const SIZE window = {50, 40};
+    struct Case {
+        DWORD dock;
+        int shift;
+        POINT at;
+    } cases[] = {
+        {0x1000, 0, {160, 200}},  {0x4000, 0, {50, 200}},   {0x2000, 0, {100, 230}},
+        {0x8000, 0, {100, 160}},  {0x1000, 30, {160, 230}}, {0x4000, 30, {50, 230}},
+        {0x2000, 31, {131, 230}}, {0x8000, 31, {131, 160}},
+    };
+    for (const Case& c : cases) {
+        POINT at = PlaceBesideBar(bar, c.dock, window, c.shift);
+        EXPECT_EQ(at.x, c.at.x) << std::hex << c.dock << " " << c.shift;
+        EXPECT_EQ(at.y, c.at.y) << std::hex << c.dock << " " << c.shift;
+    }
+}
+
+TEST_F(Justify, WindowsOpenBesideTheirBar) {
+    namespace dialogs = plat::dialogs;
+    dialogs::ResetDialogTesting();
+    RECT placed = {};
+    dialogs::ScriptedAnswer answer;
+    answer.action = [&](HWND dialog) { ::GetWindowRect(dialog, &placed); };
+    answer.button = IDCANCEL;
+    dialogs::PushAnswer(answer);
+    const RECT bar = {300, 10, 330, 400};
+    {
+        JUSTIFY_DLG dialog(bar, 0x1000);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(placed.left, 330);
+    EXPECT_EQ(placed.top, 10);
+    dialogs::PushAnswer(answer);
+    {
+        JUSTIFY_POPUP_DLG popup(bar, 0x1000);
+        EXPECT_EQ(popup.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(placed.left, 330);
+    EXPECT_EQ(placed.top, 40);
+    // Cancelled, the windows change nothing.
+    EXPECT_EQ(Codes(), std::make_pair(1, 1));
+    dialogs::ResetDialogTesting();
+}
+
 TEST_F(Justify, ToolbarFollowsTheFieldChangedThroughTheAnchorWindow) {
     auto* frame = new CFrameWnd;
     ASSERT_TRUE(frame->Create(nullptr, "justify"));
