@@ -343,6 +343,26 @@ const PARAM_DESC kp_text_cursor[] = {
     {"direction", nullptr, 0x803, nullptr, kc_text_cursor, nullptr, LIT(1), 0, nullptr, nullptr},
     PD("x", 0x801, LIT(0)), PD("y", 0x801, LIT(0)), PD("select", 0x800, LIT(0)), PD("pixel", 0x900, LIT(0))};
 const PARAM_DESC kp_diddle[] = {PD("count", 0x900, LIT(500))};
+// A text that may be left out arrives as the null object.
+int absent_text_default(KVAL* value, KPARAM*) {
+    kval_set_object(nullptr, value);
+    return 1;
+}
+const PARAM_DESC kp_text_find[] = {
+    P("find", 0x002),
+    {"replace", nullptr, 0x002, nullptr, nullptr, absent_text_default, nullptr, 0, nullptr, nullptr},
+    PD("match_case", 0x800, LIT(0)), PD("whole_word", 0x800, LIT(0)), PD("reverse", 0x800, LIT(0)),
+    PD("all", 0x800, LIT(0)), PD("quiet", 0x900, LIT(0))};
+const PARAM_DESC kp_text_replace[] = {P("replace", 0x102)};
+const CHOICE_DESC kc_justify_horizontal[] = {
+    {"left", 2, "", 0}, {"right", 3, "", 0}, {"center", 4, "", 0}, {"full", 5, "", 0},
+    {"spread", 6, "", 0}, {"off", 1, "", 0}, {"unchanged", 10, "", CHOICE_LAST}};
+const CHOICE_DESC kc_justify_vertical[] = {
+    {"top", 7, "", 0}, {"bottom", 8, "", 0}, {"center", 4, "", 0}, {"full", 5, "", 0},
+    {"baseline", 9, "", 0}, {"off", 1, "", 0}, {"unchanged", 10, "", CHOICE_LAST}};
+const PARAM_DESC kp_justify[] = {
+    {"horizontal", nullptr, 0x803, nullptr, kc_justify_horizontal, nullptr, LIT(10), 0, nullptr, nullptr},
+    {"vertical", nullptr, 0x903, nullptr, kc_justify_vertical, nullptr, LIT(10), 0, nullptr, nullptr}};
 const PARAM_DESC kp_tablist[] = {P("list", 0x205), PD("decimal_tab", 0x902, ".")};
 const CHOICE_DESC kc_tab_type[] = {
     {"left", 11, "Left tab", 0}, {"center", 1, "Center tab", 0}, {"right", 2, "Right tab", 0},

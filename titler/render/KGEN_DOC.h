@@ -81,6 +81,24 @@ public:
     // The text of the selected letters from the first selected one (empty when that is no
     // letter); tabs and other control codes as tab or space.
     std::wstring GetSelectedText(DNODE** first, DNODE** last, int sameField) const;
+    // ---- find and replace (scene/TextFind.cpp) ----
+    // The text_find command: finds (and with a replacement replaces) the next occurrence in
+    // document order and selects it; answers the last letter of the last match.
+    LETTER* FindText(const char* find, const char* replace, int matchCase, int wholeWord, int reverse,
+                     int all, int quiet);
+    LETTER* FindForward(const std::wstring& find, const std::wstring* replace, int matchCase, int wholeWord,
+                        int all, int quiet);
+    LETTER* FindBackward(const std::wstring& find, const std::wstring* replace, int matchCase, int wholeWord,
+                         int all, int quiet);
+    // One match from a letter (null: nothing to search) round the document to another (null: the
+    // same letter); answers its first letter and stores its last.
+    LETTER* FindTextForward(const std::wstring& text, LETTER* from, LETTER* to, LETTER** last, int matchCase,
+                            int wholeWord);
+    LETTER* FindTextBackward(const std::wstring& text, LETTER* from, LETTER* to, LETTER** last, int matchCase,
+                             int wholeWord);
+    // Replaces the selected letters of one field by the text; answers the first new letter and
+    // stores the last (both null for an empty text).
+    LETTER* ReplaceSelection(const std::wstring& text, LETTER** last);
     int m_selectionMode = 0;
     int m_selectedCount = 0;
     // Typing inserts (non-zero) or overtypes.

@@ -1,5 +1,7 @@
 #include "scene/DNODE.h"
 #include "scene/Selection.h"
+#include "scene/TextFind.h"
+#include "scene/Justify.h"
 
 #include "app/DEBUG_OPTIONS.h"
 
@@ -935,5 +937,7 @@ void register_scene_commands() {
     register_layer_commands();
     register_field_commands();
     register_selection_commands();
+    register_find_commands();
+    register_justify_commands();
     k_plug_sysvar("root", sysvar_root_get, sysvar_root_set, nullptr);
 }

@@ -133,6 +133,14 @@ public:
     double m_cursorRect[4] = {0, 0, 0, 0};
     double m_cursorOffset[2] = {0, 0};
 
+    // ---- justification (scene/Justify.cpp) ----
+    // Sets both codes (KEEP keeps one, AUTO switches it off where the text stands); a scrolling
+    // title keeps its scroll direction off. Answers the horizontal code.
+    int Justify(int horizontal, int vertical);
+    // Row ends at the very start of the field, and all but one at its very end, leave it; the
+    // first row's end loses a leading an earlier automatic justification left.
+    void TrimBreakLetters();
+
     // ---- tab stops ----
     int GetTabCount() const { return m_tablist ? m_tablist->GetCount() : 0; }
     // Stop n (from 1; from the right in a right-to-left field); past the last, a default stop.

@@ -235,9 +235,9 @@ TEST(Tables, RowCountsAndLookups) {
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
         /* 1 */ "rectangle", "ellipse", "text_delete", "case", "leading", "row_exchange",
-                "text_find", "text_replace", "shift_row", "face_shader", "edge_shader",
+                "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",
-                "fbuf_to_texture", "texture", "ramp", "justify", "cacheclear",
+                "fbuf_to_texture", "texture", "ramp", "cacheclear",
                 "glyphmgrdump", "full_screen",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
