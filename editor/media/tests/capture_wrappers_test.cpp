@@ -85,12 +85,12 @@ TEST_F(CaptureWrappers, FiltersAreNamedInTheGraph) {
     EColorSpaceConverter converter;
     EVideoRenderer renderer;
     EAviDecompressor decompressor;
-    EIndeoCodec codec("Indeo codec");
+    EIndeoCodec codec("Capture codec");
     EVelmoraVideoCapturer capturer;
     EXPECT_EQ(NameInGraph(converter), "Color space converter");
     EXPECT_EQ(NameInGraph(renderer), "Video renderer");
     EXPECT_EQ(NameInGraph(decompressor), "AVI Decompressor");
-    EXPECT_EQ(NameInGraph(codec), "Indeo codec");
+    EXPECT_EQ(NameInGraph(codec), "Capture codec");
     EXPECT_EQ(NameInGraph(capturer), "Kavlo 400 video capturer");
     EIndeoCodec unnamed;
     EXPECT_EQ(unnamed.FilterName(), nullptr);
@@ -98,7 +98,7 @@ TEST_F(CaptureWrappers, FiltersAreNamedInTheGraph) {
 
 TEST_F(CaptureWrappers, CodecIsMadeOnlyWithItsSetting) {
     settings->SetUseIndeo(FALSE);
-    EIndeoCodec codec("Indeo codec");
+    EIndeoCodec codec("Capture codec");
     EXPECT_EQ(codec.Create(builder), 0);
     EXPECT_TRUE(codec.IsEmpty());
 }
