@@ -17,6 +17,11 @@ public:
         m_nKestorOpens++;
         return NULL;
     }
+    // Makes sure the box object exists; 0.
+    int TouchKestor() {
+        m_nKestorTouches++;
+        return 0;
+    }
     int CloseKestor() {
         m_bKestorOpen = FALSE;
         return 0;
@@ -27,6 +32,7 @@ public:
 
     int m_nIrApplies = 0;
     int m_nKestorOpens = 0;
+    int m_nKestorTouches = 0;
     BOOL m_bKestorOpen = FALSE;
 };
 

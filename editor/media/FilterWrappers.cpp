@@ -11,6 +11,11 @@
 #include "model/ClipIterator.h"
 #include "model/ClipList.h"
 #include "shell/MessageLog.h"
+#include "shell/Settings.h"
+#include "shell/StringUtil.h"
+#include "shell/ZandorApp.h"
+#include "capture/DeviceEnumerator.h"
+#include "capture/HardwareManager.h"
 #include "uuids.h"
 
 namespace {
@@ -350,4 +355,99 @@ void EMultiplexor::Release() {
 void EMultiplexor::AddPin() {
     HRESULT hr = m_pMultiplexor ? m_pMultiplexor->AddPin() : E_POINTER;
     CheckHResult(hr, "IMultiplexor::AddPin", TRUE);
+}
+
+// ---- EIndeoCodec -----------------------------------------------------------------------------
+
+namespace {
+// {A2551F60-705F-11CF-A424-00AA003735BE}
+const CLSID kIndeoCodec = {0xA2551F60, 0x705F, 0x11CF, {0xA4, 0x24, 0x00, 0xAA, 0x00, 0x37, 0x35, 0xBE}};
+}  // namespace
+
+int EIndeoCodec::Create(EGraphBuilder& graph) {
+    Settings* settings = GetSettings();
+    if (!settings || !settings->GetUseIndeo())
+        return 0;
+    return CoCreateInstance(graph, kIndeoCodec, FALSE);
+}
+
+// ---- EVelmoraVideoCapturer -------------------------------------------------------------------
+
+namespace {
+
+const char kCaptureDriverKey[] = "System\\CurrentControlSet\\Control\\MediaResources\\MSVIDEO\\msvideo.vmra";
+
+// One flag for both warnings: a run shows at most one of them.
+bool g_captureWarningShown = false;
+
+void WarnOnce(UINT message) {
+    if (g_captureWarningShown)
+        return;
+    g_captureWarningShown = true;
+    AfxMessageBox(LoadResString(message), MB_OK | MB_ICONWARNING);
+}
+
+EVelmoraVideoCapturer* g_pVideoCapturer = nullptr;
+
+}  // namespace
+
+int EVelmoraVideoCapturer::Bind() {
+    if (m_pFilter)
+        return 1;
+    if (HardwareManager* hardware = GetHardwareManager())
+        hardware->CloseKestor();
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCaptureDriverKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, "Disabled");
+        RegCloseKey(key);
+    }
+    Settings* settings = GetSettings();
+    CString name = settings ? settings->GetCaptureDriverName() : CString();
+    DeviceEnumerator devices(CLSID_VideoInputDeviceCategory);
+    if (name.IsEmpty() || !devices.FindFriendlyName(name)) {
+        LogMessage("Can't find %s\n", static_cast<LPCTSTR>(name));
+        WarnOnce(50713);
+        return 0;
+    }
+    settings->SetOpenFromZandor();
+    IBaseFilter* filter = nullptr;
+    if (devices.BindFilter(&filter)) {
+        m_pFilter = filter;
+        return 1;
+    }
+    LogMessage("Can't bind '%s'\n", static_cast<LPCTSTR>(name));
+    if (HardwareManager* hardware = GetHardwareManager())
+        hardware->TouchKestor();
+    WarnOnce(50373);
+    return 0;
+}
+
+int EVelmoraVideoCapturer::Create(EGraphBuilder& graph) {
+    if (!Bind())
+        return 0;
+    graph.AddFilter(*this, FilterName());
+    return 1;
+}
+
+VideoCapturerHolder::VideoCapturerHolder() {
+    if (!g_pVideoCapturer)
+        g_pVideoCapturer = new EVelmoraVideoCapturer();
+}
+
+VideoCapturerHolder::~VideoCapturerHolder() { ReleaseVideoCapturer(); }
+
+EVelmoraVideoCapturer* VideoCapturerHolder::Get() const { return g_pVideoCapturer; }
+
+EVelmoraVideoCapturer* GetVideoCapturer() { return g_pVideoCapturer; }
+
+void ReleaseVideoCapturer() {
+    EVelmoraVideoCapturer* capturer = g_pVideoCapturer;
+    g_pVideoCapturer = nullptr;
+    delete capturer;
+}
+
+int BindVideoCapturer() {
+    if (!g_pVideoCapturer)
+        g_pVideoCapturer = new EVelmoraVideoCapturer();
+    return g_pVideoCapturer->Bind();
 }

@@ -137,3 +137,66 @@ public:
 private:
     IMultiplexor* m_pMultiplexor = nullptr;
 };
+
+// Wrappers of the platform's filters the capture graph names in the graph.
+class EColorSpaceConverter : public EFilter {
+public:
+    const char* FilterName() override { return "Color space converter"; }
+};
+
+class EVideoRenderer : public EFilter {
+public:
+    const char* FilterName() override { return "Video renderer"; }
+};
+
+class EAviDecompressor : public EFilter {
+public:
+    const char* FilterName() override { return "AVI Decompressor"; }
+};
+
+// The optional video codec of the capture graph, made only when the "Use Indeo" setting is on.
+class EIndeoCodec : public EFilter {
+public:
+    EIndeoCodec() = default;
+    explicit EIndeoCodec(const char* name) : m_name(name ? name : "") {}
+    // 0 when the setting is off or the codec cannot be made (traced).
+    int Create(EGraphBuilder& graph);
+    // The given name (null without one: the graph makes one up).
+    const char* FilterName() override { return m_name.empty() ? nullptr : m_name.c_str(); }
+
+private:
+    std::string m_name;
+};
+
+// The box's capture device as a filter. It is bound once and kept; one program-wide wrapper is
+// shared by every capture graph (see VideoCapturerHolder).
+class EVelmoraVideoCapturer : public EFilter {
+public:
+    // Binds the device when needed and adds it to the graph; 0 when it cannot be bound.
+    int Create(EGraphBuilder& graph);
+    const char* FilterName() override { return "Kavlo 400 video capturer"; }
+    // Finds the capture driver's device by its name from the settings and binds it, after closing
+    // the box so that the driver can open the port. 1 when a filter is held. The two warnings of
+    // a failure are shown once a run between them.
+    int Bind();
+};
+
+// Keeps the shared video-capture wrapper while a capture graph exists: the first holder makes it,
+// any holder's end deletes it (holders do not count).
+class VideoCapturerHolder {
+public:
+    VideoCapturerHolder();
+    ~VideoCapturerHolder();
+    VideoCapturerHolder(const VideoCapturerHolder&) = delete;
+    VideoCapturerHolder& operator=(const VideoCapturerHolder&) = delete;
+    // The shared wrapper (null once deleted elsewhere).
+    EVelmoraVideoCapturer* Get() const;
+};
+
+// The shared video-capture wrapper, null when there is none.
+EVelmoraVideoCapturer* GetVideoCapturer();
+// Deletes the shared wrapper and with it the bound device (the hardware set-up calls this when
+// the device changes).
+void ReleaseVideoCapturer();
+// Makes the shared wrapper when there is none and binds the device; 1 when bound.
+int BindVideoCapturer();

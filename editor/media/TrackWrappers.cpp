@@ -1,5 +1,7 @@
 #include "media/TrackWrappers.h"
 
+#include "audio/CdDevice.h"
+#include "audio/CdFilter.h"
 #include "audio/VolumeList.h"
 #include "content/MediaFile.h"
 #include "media/AudioMixerFilter.h"
@@ -80,6 +82,55 @@ void EAudioMixer::LoadClips(ClipList* movie) {
     list->LinkClips();
     HRESULT hr = m_pMixer ? m_pMixer->SetClipList(list) : E_POINTER;
     CheckHResult(hr, "EMixer::SetClipList", TRUE);
+}
+
+// ---- ECd -------------------------------------------------------------------------------------
+
+ECd::ECd(EGraphBuilder& graph) { Create(graph); }
+
+ECd::ECd(const ECd& other) : EFilter(other) { Share(m_pCd, other.m_pCd); }
+
+ECd& ECd::operator=(const ECd& other) {
+    EFilter::operator=(other);
+    Share(m_pCd, other.m_pCd);
+    return *this;
+}
+
+ECd::~ECd() { Share<ICd>(m_pCd, nullptr); }
+
+int ECd::Create(EGraphBuilder& graph) {
+    if (!CreateOwn<CdFilter>(*this, graph))
+        return 0;
+    QueryInterface(IID_ICd, reinterpret_cast<void**>(&m_pCd), "QI ICd", TRUE);
+    return 1;
+}
+
+void ECd::Release() {
+    if (m_pCd)
+        m_pCd->SetClipList(nullptr);
+    Share<ICd>(m_pCd, nullptr);
+    EFilter::Release();
+}
+
+void ECd::LoadClips(ClipList* movie) {
+    CdDevice* device = GetCdDevice();
+    if (!device || !device->MediaPresent())
+        return;
+    RefPtr<ClipList> list(new ClipList());
+    if (movie) {
+        ClipIterator clips(*movie, 4);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
+            if (GetMode() == modeVoiceOverStandby || GetMode() == modeVoiceOverRecording)
+                break;
+            if (!clip->GetCdAsset() || !clip->GetMediaFileName().IsEmpty())
+                continue;
+            RefPtr<Clip> copy(clip->Clone());
+            list->AddTail(copy);
+        }
+    }
+    list->LinkClips();
+    HRESULT hr = m_pCd ? m_pCd->SetClipList(list) : E_POINTER;
+    CheckHResult(hr, "ECd::SetClipList", TRUE);
 }
 
 int EScaler::Create(EGraphBuilder& graph) { return CreateOwn<ScalerFilter>(*this, graph); }

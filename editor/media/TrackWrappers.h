@@ -6,6 +6,7 @@
 
 struct IAudioMixer;
 struct IAudioSource;
+struct ICd;
 
 // The program's audio source playing a whole track's clips itself (for one roll, or both when the
 // roll is negative).
@@ -52,6 +53,27 @@ public:
 
 private:
     IAudioMixer* m_pAudioMixer = nullptr;
+};
+
+// The CD source filter, which plays the movie's CD-audio clips from the drive.
+class ECd : public EFilter {
+public:
+    ECd() = default;
+    // Does the work of Create; a failed interface query is raised.
+    explicit ECd(EGraphBuilder& graph);
+    ECd(const ECd& other);
+    ECd& operator=(const ECd& other);
+    ~ECd() override;
+    int Create(EGraphBuilder& graph);
+    const char* FilterName() override { return "Cd"; }
+    void Release() override;
+    // The CD-audio clips of the music track that have no rendered file of their own. Without a
+    // disc in the drive the filter keeps the list it has.
+    void LoadClips(ClipList* movie) override;
+    ICd* GetInterface() const { return m_pCd; }
+
+private:
+    ICd* m_pCd = nullptr;
 };
 
 class EScaler : public EFilter {
