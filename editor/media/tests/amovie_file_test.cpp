@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "amstream.h"
 #include "kavlo/AviFixture.h"
 #include "media/AMovieFile.h"
 #include "media_kit.h"
@@ -202,21 +203,9 @@ TEST_F(MovieFiles, WhatIsNotOpened) {
         EXPECT_EQ(LogSince(mark), "");
     }
 
-    // A missing file and one that is not a movie fail in the stream set-up, traced, and stay
-    // closed.
+    // A missing file, one that is not a movie and one with sound only: the stream finds no video
+    // to open, the call is traced and the file stays closed.
     std::ofstream(root_.Linux("drive_c/text.avi")) << "not a movie at all";
-    for (const char* name : {"C:\\none.avi", "C:\\text.avi"}) {
-        SCOPED_TRACE(name);
-        size_t mark = Mark();
-        AMovieFile file(name, 0, 0);
-        EXPECT_FALSE(file.IsOpen());
-        EXPECT_EQ(file.GetLength(), 0);
-        EXPECT_EQ(file.GetFrameRect().right, 0);
-        EXPECT_FALSE(file.GetSample());
-        EXPECT_NE(LogSince(mark).find(": AMovieFile::OpenFile\n"), std::string::npos) << LogSince(mark);
-    }
-
-    // A sound-only file has no primary video to decode.
     AviFixtureStream sound;
     sound.type = streamtypeAUDIO;
     sound.rate = 11025;
@@ -224,10 +213,19 @@ TEST_F(MovieFiles, WhatIsNotOpened) {
     sound.format = kavlo::test::PcmFormat(1, 11025, 16);
     sound.chunks.push_back(std::vector<uint8_t>(2000, 0));
     ASSERT_TRUE(kavlo::test::WriteBytes(root_.Linux("drive_c/sound.avi"), kavlo::test::MakeAvi({sound})));
-    size_t mark = Mark();
-    AMovieFile noVideo("C:\\sound.avi", 0, 0);
-    EXPECT_FALSE(noVideo.IsOpen());
-    EXPECT_NE(LogSince(mark).find("FAILED"), std::string::npos);
+    for (const char* name : {"C:\\none.avi", "C:\\text.avi", "C:\\sound.avi"}) {
+        SCOPED_TRACE(name);
+        size_t mark = Mark();
+        AMovieFile file(name, 0, 0);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(file.GetLength(), 0);
+        EXPECT_EQ(file.GetFrameRect().right, 0);
+        EXPECT_FALSE(file.GetSample());
+        EXPECT_FALSE(file.GetFrame(0, nullptr));
+        std::string log = LogSince(mark);
+        EXPECT_EQ(log.rfind("FAILED ", 0), 0u) << log;
+        EXPECT_NE(log.find(": AMovieFile::OpenFile\n"), std::string::npos) << log;
+    }
 
     // Reopening with the kept identity after a close; the last picture outlives the close.
     AMovieFile file(movie, 0, 0);
@@ -252,6 +250,174 @@ TEST_F(MovieFiles, MadeByItsClassName) {
     EXPECT_FALSE(made->IsOpen());
     EXPECT_EQ(made->GetFileName(), "");
     EXPECT_DOUBLE_EQ(made->GetRate(), 30.0);
+}
+
+// The platform's multimedia stream with one call made to fail, or its duration replaced. It is
+// handed out once, in place of the next stream object made.
+class FaultyStream final : public IAMMultiMediaStream, public IClassFactory {
+public:
+    std::string fail;  // the call that fails; "GetDuration2" is the second duration asked for
+    bool replaceDuration = false;
+    STREAM_TIME duration = 0;
+    IAMMultiMediaStream* real = nullptr;
+
+    FaultyStream() {
+        CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER, IID_IAMMultiMediaStream,
+                         reinterpret_cast<void**>(&real));
+    }
+    ~FaultyStream() {
+        if (real)
+            real->Release();
+    }
+    // Registered for one use; revoked by the caller.
+    DWORD Register() {
+        DWORD cookie = 0;
+        EXPECT_EQ(CoRegisterClassObject(CLSID_AMMultiMediaStream, static_cast<IClassFactory*>(this),
+                                        CLSCTX_INPROC_SERVER, REGCLS_SINGLEUSE, &cookie),
+                  S_OK);
+        return cookie;
+    }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IClassFactory)
+            *out = static_cast<IClassFactory*>(this);
+        else if (iid == IID_IUnknown || iid == IID_IMultiMediaStream || iid == IID_IAMMultiMediaStream)
+            *out = static_cast<IAMMultiMediaStream*>(this);
+        else
+            return *out = nullptr, E_NOINTERFACE;
+        return S_OK;
+    }
+    // Lives on the test's stack.
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown*, REFIID iid, void** out) override { return QueryInterface(iid, out); }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+    STDMETHODIMP GetInformation(DWORD* flags, STREAM_TYPE* type) override { return real->GetInformation(flags, type); }
+    STDMETHODIMP GetMediaStream(REFMSPID id, IMediaStream** stream) override {
+        return Fails("GetMediaStream") ? E_FAIL : real->GetMediaStream(id, stream);
+    }
+    STDMETHODIMP EnumMediaStreams(long index, IMediaStream** stream) override {
+        return real->EnumMediaStreams(index, stream);
+    }
+    STDMETHODIMP GetState(STREAM_STATE* state) override { return real->GetState(state); }
+    STDMETHODIMP SetState(STREAM_STATE state) override { return Fails("SetState") ? E_FAIL : real->SetState(state); }
+    STDMETHODIMP GetTime(STREAM_TIME* time) override { return Fails("GetTime") ? E_FAIL : real->GetTime(time); }
+    STDMETHODIMP GetDuration(STREAM_TIME* out) override {
+        if (Fails(++durations_ == 1 ? "GetDuration" : "GetDuration2"))
+            return E_FAIL;
+        HRESULT hr = real->GetDuration(out);
+        if (replaceDuration)
+            *out = duration;
+        return hr;
+    }
+    STDMETHODIMP Seek(STREAM_TIME time) override { return Fails("Seek") ? E_FAIL : real->Seek(time); }
+    STDMETHODIMP GetEndOfStreamEventHandle(HANDLE* handle) override { return real->GetEndOfStreamEventHandle(handle); }
+    STDMETHODIMP Initialize(STREAM_TYPE type, DWORD flags, IGraphBuilder* graph) override {
+        return Fails("Initialize") ? E_FAIL : real->Initialize(type, flags, graph);
+    }
+    STDMETHODIMP GetFilterGraph(IGraphBuilder** graph) override { return real->GetFilterGraph(graph); }
+    STDMETHODIMP AddMediaStream(IUnknown* object, const MSPID* purpose, DWORD flags, IMediaStream** stream) override {
+        return Fails("AddMediaStream") ? E_FAIL : real->AddMediaStream(object, purpose, flags, stream);
+    }
+    STDMETHODIMP OpenFile(LPCWSTR name, DWORD flags) override {
+        return Fails("OpenFile") ? E_FAIL : real->OpenFile(name, flags);
+    }
+
+private:
+    bool Fails(const char* call) const { return fail == call; }
+    int durations_ = 0;
+};
+
+TEST_F(MovieFiles, EachFailedSetUpStepIsTracedAndLeavesTheFileClosed) {
+    CString movie = WriteMovie("movie.avi", 20);
+    struct Case {
+        const char* call;
+        const char* trace;
+    } cases[] = {
+        {"Initialize", "IAMMultiMediaStream::Initialize"},   {"AddMediaStream", "AMovieFile::AddMediaStream"},
+        {"OpenFile", "AMovieFile::OpenFile"},                {"GetDuration", "AMovieFile::GetDuration"},
+        {"GetMediaStream", "AMovieFile: GetPrimaryVideo"},   {"GetDuration2", "AMovieFile::GetDuration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        FaultyStream faulty;
+        faulty.fail = c.call;
+        DWORD cookie = faulty.Register();
+        size_t mark = Mark();
+        {
+            AMovieFile file(movie, 0, 0);
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_EQ(file.GetLength(), 0);
+            EXPECT_EQ(file.GetFrameRect().right, 0);
+            EXPECT_EQ(file.Seek(0), 0);
+        }
+        EXPECT_EQ(LogSince(mark), std::string("FAILED 80004005: ") + c.trace + "\n  Unspecified error.\n");
+        CoRevokeClassObject(cookie);
+    }
+}
+
+TEST_F(MovieFiles, FailedUpdatesEndTheReadingWithThePictureLastRead) {
+    CString movie = WriteMovie("movie.avi", 20);
+    {
+        // The stream never runs: opened with a trace, but no frame ever comes.
+        FaultyStream faulty;
+        faulty.fail = "SetState";
+        DWORD cookie = faulty.Register();
+        size_t mark = Mark();
+        AMovieFile file(movie, 0, 0);
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_NE(LogSince(mark).find(": IMultiMediaStream::SetState\n"), std::string::npos);
+        mark = Mark();
+        RefPtr<Dib> none = file.GetSample();
+        ASSERT_TRUE(none);  // the bitmap made for the frames, never filled
+        EXPECT_TRUE(file.IsAtEnd());
+        EXPECT_NE(LogSince(mark).find(": IMultiMediaStream::Update\n"), std::string::npos);
+        CoRevokeClassObject(cookie);
+    }
+    {
+        // The stream stops under the reader after three frames.
+        FaultyStream faulty;
+        DWORD cookie = faulty.Register();
+        AMovieFile file(movie, 0, 0);
+        ASSERT_TRUE(file.IsOpen());
+        for (int i = 0; i < 3; i++)
+            ExpectPicture(file.GetSample(), i);
+        ASSERT_EQ(faulty.real->SetState(STREAMSTATE_STOP), S_OK);
+        ExpectPicture(file.GetSample(), 2);
+        EXPECT_TRUE(file.IsAtEnd());
+        EXPECT_EQ(file.GetCurrent(), 2);
+        // A time that cannot be read gives no frame.
+        ASSERT_EQ(faulty.real->SetState(STREAMSTATE_RUN), S_OK);
+        faulty.fail = "GetTime";
+        EXPECT_EQ(file.Seek(0), 0);
+        EXPECT_FALSE(file.IsAtEnd());  // the seek itself went through
+        EXPECT_FALSE(file.GetSample());
+        // A seek that fails leaves the stream where it is.
+        faulty.fail = "Seek";
+        EXPECT_EQ(file.Seek(0), 0);
+        faulty.fail.clear();
+        ExpectPicture(file.GetSample(), 1);
+        CoRevokeClassObject(cookie);
+    }
+}
+
+// A stream that reports no time, or less than none, has no usable frames.
+TEST_F(MovieFiles, ADurationOfNothingGivesNoLength) {
+    CString movie = WriteMovie("movie.avi", 20);
+    for (STREAM_TIME duration : {STREAM_TIME(0), STREAM_TIME(-4000000)}) {
+        SCOPED_TRACE(duration);
+        FaultyStream faulty;
+        faulty.replaceDuration = true;
+        faulty.duration = duration;
+        DWORD cookie = faulty.Register();
+        AMovieFile file(movie, 0, 0);
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_EQ(file.GetLength(), 0);
+        ExpectPicture(file.GetSample(), 0);
+        EXPECT_TRUE(file.IsAtEnd());
+        CoRevokeClassObject(cookie);
+    }
 }
 
 }  // namespace
