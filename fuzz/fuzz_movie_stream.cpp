@@ -12,6 +12,7 @@
 #include "model/DibSectionDC.h"
 #include "objbase.h"
 #include "plat/Trace.h"
+#include "vfw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
@@ -19,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         plat::SetTraceSink([](std::string_view) {});
         CoInitialize(nullptr);
         Timecode::SetFramesPerSample(1);
+        // Every installed decoder stays loaded for the whole run: a module unloaded when a graph
+        // goes would take its coverage counters with it.
+        ICINFO info = {};
+        for (DWORD i = 0; ICInfo(ICTYPE_VIDEO, i, &info); i++)
+            ICOpen(info.fccType, info.fccHandler, ICMODE_DECOMPRESS);
         return true;
     }();
     (void)ready;
