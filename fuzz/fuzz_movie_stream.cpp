@@ -2,6 +2,7 @@
 // to the end, sought back and forth, and drawn.
 #include <afxwin.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (frame && frame->Width() > 0 && frame->Height() > 0)
             frame->GetPixel(frame->Width() - 1, frame->Height() - 1);
     }
-    for (int sample : {file->GetLength() / 2, 0, file->GetLength() + 5})
+    const int length = file->GetLength();
+    for (int sample : {length / 2, 0, length < INT_MAX - 5 ? length + 5 : length})
         file->GetFrame(sample, nullptr);
     DibSection target;
     if (target.CreateDIBSection(16, 12, 24, FALSE, NULL)) {
