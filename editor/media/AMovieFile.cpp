@@ -80,7 +80,8 @@ int AMovieFile::Open(const CString& name, UINT type, int index) {
     }
     // The last tenth of what the stream reports is not trusted to deliver frames. A stream that
     // reports no time at all has nothing usable.
-    m_nDuration = m_nDuration > 0 ? m_nDuration * 9 / 10 : 0;
+    // Nine tenths, in two steps so that no duration overflows.
+    m_nDuration = m_nDuration > 0 ? m_nDuration / 10 * 9 + m_nDuration % 10 * 9 / 10 : 0;
     m_nLength = TimeToSamples(m_nDuration);
     m_bOpen = 1;
     return 1;

@@ -2,6 +2,7 @@
 // every pixel checked, the usable length, seeking, drawing and the ways opening and reading fail.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 
@@ -402,10 +403,11 @@ TEST_F(MovieFiles, FailedUpdatesEndTheReadingWithThePictureLastRead) {
     }
 }
 
-// A stream that reports no time, or less than none, has no usable frames.
+// A stream that reports no time, or less than none, has no usable frames; the longest time there
+// is gives the longest length.
 TEST_F(MovieFiles, ADurationOfNothingGivesNoLength) {
     CString movie = WriteMovie("movie.avi", 20);
-    for (STREAM_TIME duration : {STREAM_TIME(0), STREAM_TIME(-4000000)}) {
+    for (STREAM_TIME duration : {STREAM_TIME(0), STREAM_TIME(-4000000), STREAM_TIME(1)}) {
         SCOPED_TRACE(duration);
         FaultyStream faulty;
         faulty.replaceDuration = true;
@@ -418,6 +420,15 @@ TEST_F(MovieFiles, ADurationOfNothingGivesNoLength) {
         EXPECT_TRUE(file.IsAtEnd());
         CoRevokeClassObject(cookie);
     }
+    FaultyStream faulty;
+    faulty.replaceDuration = true;
+    faulty.duration = LLONG_MAX;
+    DWORD cookie = faulty.Register();
+    AMovieFile file(movie, 0, 0);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.GetDuration(), LLONG_MAX / 10 * 9 + LLONG_MAX % 10 * 9 / 10);
+    EXPECT_EQ(file.GetLength(), INT_MAX);
+    CoRevokeClassObject(cookie);
 }
 
 }  // namespace
