@@ -120,6 +120,10 @@ void COutputQueue::EOS() {
         return;
     }
     std::lock_guard g(m_lock);
+    // An end sent while flushing belongs to what the flush throws away (a source that reached its
+    // end just as it was sought); delivered after the flush it would end the new segment.
+    if (m_flushing)
+        return;
     m_list.push_back({Packet::EndOfStream, nullptr, 0, 0, 1.0});
     m_changed.notify_all();
 }

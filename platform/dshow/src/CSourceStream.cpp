@@ -178,6 +178,13 @@ HRESULT CSourceStream::DoBufferProcessingLoop() {
             if (hr == S_OK) {
                 hr = Deliver(sample);
                 sample->Release();
+                if (FAILED(hr)) {
+                    // Downstream failed on the sample (a frame it cannot decode): the stream ends
+                    // there, as when the source itself fails, so that nothing waits for more.
+                    DeliverEndOfStream();
+                    m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+                    return hr;
+                }
                 if (hr != S_OK)
                     // Downstream refused (flushing or stopping): wait for the command that follows.
                     return S_OK;

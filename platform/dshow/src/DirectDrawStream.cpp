@@ -606,8 +606,10 @@ void DirectDrawStream::SetRunning(bool running) {
 }
 
 void DirectDrawStream::Sought(STREAM_TIME t) {
+    // The end of the stream is left alone: a running graph flushes on the seek, which clears it,
+    // and the new segment may have ended already (a seek to the very end) before this is called.
+    // A stopped graph clears it when it becomes active.
     std::lock_guard g(m_lock);
-    m_eos = false;
     m_position = t;
     m_segmentStart = t;
     m_sink->Ended(false);

@@ -180,6 +180,24 @@ TEST_F(MultimediaStreams, SeekingGivesTheFrameAtThePosition) {
     ASSERT_EQ(mms->SetState(STREAMSTATE_STOP), S_OK);
 }
 
+// Seeks to the very end and back, many times over: the end of the sought segment is never lost
+// (a seek to the end ends at once), and an end the file reached while being sought never ends the
+// next segment.
+TEST_F(MultimediaStreams, TheEndOfASoughtSegmentIsItsOwn) {
+    Open(PictureAvi(10));
+    SampleIn24Bits();
+    ASSERT_EQ(mms->SetState(STREAMSTATE_RUN), S_OK);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(mms->Seek(10 * kFrameTime), S_OK);
+        ASSERT_EQ(sample->Update(0, nullptr, nullptr, 0), MS_S_ENDOFSTREAM);
+        const int frame = round % 9;
+        ASSERT_EQ(mms->Seek(frame * kFrameTime), S_OK);
+        ASSERT_EQ(sample->Update(0, nullptr, nullptr, 0), S_OK);
+        ExpectPicture(frame);
+    }
+}
+
 // A compressed file goes through the decompressor: flat grey frames of rising brightness.
 TEST_F(MultimediaStreams, CompressedFramesAreDecodedOnTheWay) {
     kavlo::test::AviFixtureStream v;
