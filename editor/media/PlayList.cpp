@@ -120,6 +120,20 @@ void PlayList::AssignRolls(ClipList& list) {
     }
 }
 
+Timecode PlayList::Prepare(ClipList& list, const Preparation& how) {
+    AddTransitionPictures(list, how.width, how.height, how.makeTapeConstraints);
+    if (how.mode != 5 && !how.audioSource) {
+        InsertSilenceInGaps(list, 3, Asset::typeWave, how.silentWave);
+        InsertSilenceInGaps(list, 4, Asset::typeWave, how.silentWave);
+    }
+    if (how.mode != 5 && how.midi)
+        InsertSilenceInGaps(list, 4, Asset::typeMidi, how.silentMidi);
+    if (!how.audioSource)
+        OverlaySilence(list, 0, how.silentWave);
+    AssignRolls(list);
+    return list.GetLength();
+}
+
 BOOL PlayListReload::OnSetMode(int& mode, int newMode) {
     if (newMode == 3)
         newMode = 2;

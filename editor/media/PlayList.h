@@ -26,6 +26,22 @@ public:
     // Links the clips, sets their stream times and their rolls.
     static void AssignRolls(ClipList& list);
     static BOOL IsRollB(const Clip& clip);
+
+    // Everything a new play list gets before it is played in `mode`: transition stills (with the
+    // make-tape constraints), silence fillers when the tracks do not play through the program's
+    // own audio source (none in the file-making mode 5, but always under silent scenes), MIDI
+    // fillers with the MIDI option, and the rolls. Returns the list's length.
+    struct Preparation {
+        int mode = 2;
+        BOOL audioSource = TRUE;
+        BOOL midi = FALSE;
+        BOOL makeTapeConstraints = FALSE;
+        int width = 0;
+        int height = 0;
+        Asset* silentWave = nullptr;
+        Asset* silentMidi = nullptr;
+    };
+    static Timecode Prepare(ClipList& list, const Preparation& how);
 };
 
 // What a player window must do before it next positions or plays its graph.

@@ -166,6 +166,36 @@ TEST_F(PlayListTest, TransitionPicturesNeedTheMakeTapeConstraints) {
     EXPECT_EQ(picture->Height(), 48);
 }
 
+TEST_F(PlayListTest, PreparationAddsFillersOnlyWithoutTheAudioSourceAndNotWhenMakingAFile) {
+    RefPtr<Asset> silentMidi(new MidiAsset());
+    silentMidi->SetDuration(100);
+    RefPtr<Asset> song(new MidiAsset());
+    song->SetDuration(3000);
+    struct Case {
+        int mode;
+        BOOL audioSource, midi;
+        int count;  // clips after preparation
+    } cases[] = {
+        {2, TRUE, FALSE, 4},   // nothing added
+        {2, FALSE, FALSE, 7},  // gap on track 3, gap on track 4 before the wave, silence under the scene
+        {5, FALSE, FALSE, 5},  // under the scene only
+        {2, TRUE, TRUE, 5},    // the MIDI clip's gap
+        {5, TRUE, TRUE, 4},
+    };
+    for (const Case& c : cases) {
+        RefPtr<ClipList> list = ListOf({SceneClip(tape, 0, 0, 30), WaveClip(music, 3, 20, 10),
+                                        WaveClip(music, 4, 40, 10), MakeClip(song, 4, 60, 10)});
+        PlayList::Preparation how;
+        how.mode = c.mode;
+        how.audioSource = c.audioSource;
+        how.midi = c.midi;
+        how.silentWave = silence;
+        how.silentMidi = silentMidi;
+        EXPECT_EQ((int)PlayList::Prepare(*list, how), 70) << c.mode << c.audioSource << c.midi;
+        EXPECT_EQ(list->GetCount(), c.count) << c.mode << c.audioSource << c.midi;
+    }
+}
+
 TEST(PlayListReloadTest, StateFollowsListChangesAndModeSwitches) {
     PlayListReload reload;
     int mode = 2;
