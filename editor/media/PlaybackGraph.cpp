@@ -141,6 +141,80 @@ int PlaybackGraph::AnalyseClips(ClipList& list, int mode, const PlaybackOptions&
     return presence.AnythingToPlay() ? 1 : 0;
 }
 
+int PlaybackGraph::IsGraphCorrect(ClipList& list, int mode, const PlaybackOptions& options,
+                                  const TrackPresence& built, const PlaybackCuts& cuts, Asset* silentWave,
+                                  BOOL tapeAudio) {
+    BOOL mainTransitions = FALSE;
+    BOOL overlayTransitions = FALSE;
+    const BOOL recording = mode >= 5 && mode <= 7;
+    const BOOL voiceOver = mode == 6 || mode == 7;
+    const CString silentName = silentWave ? silentWave->GetFileName() : CString();
+    ClipPtrList& clips = list.GetClips();
+    for (POSITION pos = clips.GetHeadPosition(); pos;) {
+        Clip* clip = clips.GetNext(pos);
+        const CString name = clip->GetDisplayFileName();
+        const char* file = static_cast<LPCTSTR>(name);
+        int type = clip->GetAssetType();
+        if ((type == Asset::typeMidi || type == Asset::typeCd) && !clip->GetMediaFileName().IsEmpty())
+            type = Asset::typeWave;
+        switch (type) {
+        case Asset::typeTransition:
+            if (clip->GetTrack() == 0)
+                mainTransitions = TRUE;
+            else if (clip->GetTrack() == 1)
+                overlayTransitions = TRUE;
+            break;
+        case Asset::typeScene:
+            if (options.video && !cuts.aRoll.HasFile(file))
+                return 0;
+            if (options.primaryAudio && clip->HasAudio() && !cuts.primaryAudio.HasFile(file))
+                return 0;
+            break;
+        case Asset::typeGraphic:
+            if (clip->GetTrack() == 0 && options.stills && !built.stills)
+                return 0;
+            if (clip->GetTrack() == 1 && options.overlay && !built.overlay)
+                return 0;
+            break;
+        case Asset::typeMidi:
+            if (!name.IsEmpty() && !recording && options.midi && !cuts.midi.HasFile(file))
+                return 0;
+            break;
+        case Asset::typeCd:
+            if (!name.IsEmpty() && !recording && options.cd && !built.cd)
+                return 0;
+            break;
+        case Asset::typeWave:
+        case Asset::typeSonic:
+            if (voiceOver)
+                break;
+            if (clip->GetTrack() == 0) {
+                if (silentName.IsEmpty() || name != silentName)
+                    LogMessage("PlayerWnd::IsGraphCorrect: sound on video track\n");
+                else if (options.primaryAudio && !cuts.primaryAudio.HasFile(file))
+                    return 0;
+            } else if (options.effectsAndMusic) {
+                if (clip->GetTrack() == 3 && !cuts.effects.HasFile(file))
+                    return 0;
+                if (clip->GetTrack() == 4 && !cuts.music.HasFile(file))
+                    return 0;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (mainTransitions && ((built.video && !built.bVideo) || (built.stills && !built.bStills)))
+        return 0;
+    if (overlayTransitions && built.overlay && !built.overlayTransitions)
+        return 0;
+    if (mode == 4 && !tapeAudio)
+        return 0;
+    if (voiceOver && (built.primaryAudio || built.effects || built.music || built.midi || built.cd))
+        return 0;
+    return 1;
+}
+
 LONGLONG PlaybackGraph::GetSampleDuration(double rate, double scale) {
     if (rate == 0.0) {
         LogMessage("PlayerWnd::GetSampleDuration, rate = 0\n");

@@ -68,6 +68,10 @@ public:
     // to play.
     static int AnalyseClips(ClipList& list, int mode, const PlaybackOptions& options, BOOL formatHasVideo,
                             BOOL formatHasAudio, Asset* silentWave, PlaybackCuts& cuts, TrackPresence& presence);
+    // Whether a built graph, whose chains are `built`, can play `list` in `mode` without being
+    // built again. `tapeAudio`: the tape-output audio exists.
+    static int IsGraphCorrect(ClipList& list, int mode, const PlaybackOptions& options, const TrackPresence& built,
+                              const PlaybackCuts& cuts, Asset* silentWave, BOOL tapeAudio);
     // Whole milliseconds per frame at `rate` frames per `scale` seconds, in 100-ns units.
     static LONGLONG GetSampleDuration(double rate, double scale);
 };

@@ -126,6 +126,40 @@ TEST_F(PlaybackAnalysis, MidiAndCdNeedTheirOptionsAndAreNeverRecorded) {
     EXPECT_FALSE(presence.midi);
 }
 
+TEST_F(PlaybackAnalysis, AGraphBuiltForAListStaysCorrectUntilTheListNeedsANewChain) {
+    RefPtr<ClipList> list = ListOf({SceneClip(tape, 0, 0, 30), SceneClip(tape, 0, 30, 30)});
+    ASSERT_EQ(Analyse(*list, 6), 1);
+    const TrackPresence built = presence;
+    EXPECT_EQ(PlaybackGraph::IsGraphCorrect(*list, 6, options, built, cuts, silence, FALSE), 1);
+
+    struct Case {
+        const char* name;
+        RefPtr<Clip> added;
+    } cases[] = {
+        {"scene of another tape", SceneClip(Tape("Tape 2"), 0, 60, 30)},
+        {"transition without a B roll", TransitionClip(Transition::typePatternWipe, 0, 30, 10)},
+        {"title without an overlay chain", GraphicClip(1, 0, 30)},
+    };
+    for (Case& c : cases) {
+        RefPtr<ClipList> changed(new ClipList(*list));
+        changed->InsertSorted(c.added);
+        changed->LinkClips();
+        EXPECT_EQ(PlaybackGraph::IsGraphCorrect(*changed, 6, options, built, cuts, silence, FALSE), 0) << c.name;
+    }
+}
+
+TEST_F(PlaybackAnalysis, AudioChainsMakeAVoiceOverGraphWrongAndSoundOnTheVideoTrackIsOnlyTraced) {
+    RefPtr<ClipList> list = ListOf({Wave("C:\\snd\\voice.wav", 0, 0, 30)});
+    ASSERT_EQ(Analyse(*list, 2), 1);
+    const TrackPresence built = presence;
+    EXPECT_EQ(PlaybackGraph::IsGraphCorrect(*list, 2, options, built, cuts, silence, FALSE), 1);
+    EXPECT_TRUE(Traced("PlayerWnd::IsGraphCorrect: sound on video track\n"));
+    EXPECT_EQ(PlaybackGraph::IsGraphCorrect(*list, 7, options, built, cuts, silence, FALSE), 0);
+    // Mode 4 needs its tape-output audio.
+    EXPECT_EQ(PlaybackGraph::IsGraphCorrect(*list, 4, options, built, cuts, silence, FALSE), 0);
+    EXPECT_EQ(PlaybackGraph::IsGraphCorrect(*list, 4, options, built, cuts, silence, TRUE), 1);
+}
+
 TEST(PlaybackSampleDuration, IsWholeMillisecondsPerFrame) {
     struct Case {
         double rate, scale;
