@@ -61,11 +61,22 @@ void Player::Invalidate() {
     m_nInvalidates++;
 }
 
-Timecode Player::GetPosition() const { return m_pPlayee ? m_pPlayee->GetPosition() : Timecode(0); }
+Timecode Player::GetPosition() const { return m_pPlayee ? m_position : Timecode(0); }
 
 void Player::SetPlayee(Playee* playee) {
     CSingleLock lock(&m_sync, TRUE);
     m_pPlayee = playee;
+    m_position = playee ? playee->m_position : Timecode(0);
+}
+
+void Player::ForgetPlayee(Playee* playee) {
+    if (!playee || playee != m_pPlayee)
+        return;
+    CSingleLock lock(&m_sync, TRUE);
+    if (m_bPlaying)
+        Stop();
+    m_pPlayee = NULL;
+    m_position = 0;
 }
 
 void Player::SetPlayeeById(int id) { SetPlayee(Playee::Find(id)); }
@@ -75,7 +86,9 @@ void Player::SetPosition(Timecode position) {
         return;
     if (m_bPlaying)
         Stop();
-    m_pPlayee->SetPosition(position);
+    CSingleLock lock(&m_sync, TRUE);
+    m_position = position;
+    m_pPlayee->m_position = position;
 }
 
 Player* GetPlayer() {

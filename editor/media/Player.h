@@ -33,9 +33,12 @@ public:
     // Called before an edit, a drag or a menu, so that nothing changes under a playing movie.
     void ExecuteStop();
     void Invalidate();
+    // The live position, in the time of the playee's full list.
     Timecode GetPosition() const;
     // Points the player at the playee and takes its play-selection flag and position.
     void SetPlayee(Playee* playee);
+    // Called by a playee being destroyed: when it is the current one, stops and lets go of it.
+    void ForgetPlayee(Playee* playee);
     void SetPlayeeById(int id);
     Playee* GetPlayee() const { return m_pPlayee; }
     void SetPosition(Timecode position);
@@ -67,6 +70,7 @@ public:
 
 private:
     Playee* m_pPlayee = NULL;
+    Timecode m_position = 0;
     CCriticalSection m_sync;
     StillView m_still;
 };
