@@ -42,6 +42,19 @@ public:
     void SetPlayeeById(int id);
     Playee* GetPlayee() const { return m_pPlayee; }
     void SetPosition(Timecode position);
+    // Starts playing from the current position at the set rate.
+    void Play() { m_bPlaying = m_pPlayee != NULL; }
+    void SetRate(double rate) { m_dRate = rate; }
+    // The rate of fast play; reverse plays at its negative.
+    double GetRate() const { return 10.0; }
+    double GetPlayRate() const { return m_dRate; }
+    // The play list's length: the selected video clips when only the selection plays, else the
+    // whole list.
+    Timecode GetDuration() const;
+    // Full-list time to play-list time and back; the same time unless the playee's
+    // play-selection flag is on.
+    Timecode GetSelectedPosition(Timecode position) const;
+    Timecode GetUnselectedPosition(Timecode position) const;
     CCriticalSection* GetSyncObject() { return &m_sync; }
     // With FALSE (start-up, minimise) stops playing; TRUE does nothing.
     void Activate(BOOL active);
@@ -71,6 +84,7 @@ public:
 private:
     Playee* m_pPlayee = NULL;
     Timecode m_position = 0;
+    double m_dRate = 1.0;
     CCriticalSection m_sync;
     StillView m_still;
 };
