@@ -1,5 +1,6 @@
 #include "media/Playee.h"
 
+#include "media/Player.h"
 #include "shell/MessageLog.h"
 
 namespace {
@@ -24,6 +25,9 @@ Playee::Playee(int id, ClipList* clips, CWnd* owner)
 }
 
 Playee::~Playee() {
+    // The player must never be left holding a playee that is gone.
+    if (Player* player = GetPlayer())
+        player->ForgetPlayee(this);
     POSITION pos = Registry().Find(this);
     if (pos)
         Registry().RemoveAt(pos);
@@ -40,13 +44,57 @@ Playee* Playee::Find(int id) {
     return NULL;
 }
 
-void Playee::SetClipList(ClipList* clips) {
-    m_pClips = clips;
-    SetPosition(0);
+BOOL Playee::IsPlaying() const {
+    Player* player = GetPlayer();
+    return player && player->GetPlayee() == this;
 }
 
-void Playee::SetPosition(Timecode position) { m_position = position; }
+void Playee::SetClipList(ClipList* clips) {
+    if (IsPlaying()) {
+        CSingleLock lock(GetPlayer()->GetSyncObject(), TRUE);
+        m_pClips = clips;
+        SetPosition(0);
+    } else {
+        m_pClips = clips;
+        SetPosition(0);
+    }
+}
 
-void Playee::SetPlaySelection(BOOL playSelection) { m_bPlaySelection = playSelection; }
+void Playee::SetPosition(Timecode position) {
+    if (IsPlaying()) {
+        Player* player = GetPlayer();
+        CSingleLock lock(player->GetSyncObject(), TRUE);
+        m_position = position;
+        player->SetPosition(position);
+    }
+    m_position = position;
+}
 
-void Playee::Invalidate() {}
+Timecode Playee::GetPosition() {
+    if (IsPlaying()) {
+        Player* player = GetPlayer();
+        if (player->IsPlaying()) {
+            CSingleLock lock(player->GetSyncObject(), TRUE);
+            m_position = player->GetPosition();
+        }
+    }
+    return m_position;
+}
+
+void Playee::SetPlaySelection(BOOL playSelection) {
+    if (playSelection == m_bPlaySelection)
+        return;
+    if (IsPlaying()) {
+        Player* player = GetPlayer();
+        CSingleLock lock(player->GetSyncObject(), TRUE);
+        m_bPlaySelection = playSelection;
+        player->Invalidate();
+    } else {
+        m_bPlaySelection = playSelection;
+    }
+}
+
+void Playee::Invalidate() {
+    if (IsPlaying())
+        GetPlayer()->Invalidate();
+}

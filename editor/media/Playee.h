@@ -1,6 +1,6 @@
 // Something the preview player can play: a clip list with its own position, registered under an
-// id (the movie 824, albums and tools their dialog template ids). The player joins with the media
-// layer; until then no playee is the playing one and every operation works on the record alone.
+// id (the movie 824, albums and tools their dialog template ids). The playee the player is playing
+// is changed under the player's graph lock and keeps its position in step with the player's.
 #pragma once
 #include <afxtempl.h>
 #include <afxwin.h>
@@ -25,10 +25,13 @@ public:
     ClipList* GetClipList() const { return m_pClips; }
     CWnd* GetOwner() const { return m_pOwner; }
     void SetPosition(Timecode position);
-    Timecode GetPosition() const { return m_position; }
+    // The playing playee's position is first refreshed from the player while it plays.
+    Timecode GetPosition();
     void SetPlaySelection(BOOL playSelection);
     BOOL GetPlaySelection() const { return m_bPlaySelection; }
     void Invalidate();
+    // Whether the application's player is playing this playee.
+    BOOL IsPlaying() const;
 
     int m_nId;
     BOOL m_bPlaysSelectionOnly;
@@ -36,6 +39,7 @@ public:
     Timecode m_counterOffset;
 
 private:
+    friend class Player;
     ClipList* m_pClips;
     CWnd* m_pOwner;
     Timecode m_position;

@@ -33,12 +33,28 @@ public:
     // Called before an edit, a drag or a menu, so that nothing changes under a playing movie.
     void ExecuteStop();
     void Invalidate();
+    // The live position, in the time of the playee's full list.
     Timecode GetPosition() const;
     // Points the player at the playee and takes its play-selection flag and position.
     void SetPlayee(Playee* playee);
+    // Called by a playee being destroyed: when it is the current one, stops and lets go of it.
+    void ForgetPlayee(Playee* playee);
     void SetPlayeeById(int id);
     Playee* GetPlayee() const { return m_pPlayee; }
     void SetPosition(Timecode position);
+    // Starts playing from the current position at the set rate.
+    void Play() { m_bPlaying = m_pPlayee != NULL; }
+    void SetRate(double rate) { m_dRate = rate; }
+    // The rate of fast play; reverse plays at its negative.
+    double GetRate() const { return 10.0; }
+    double GetPlayRate() const { return m_dRate; }
+    // The play list's length: the selected video clips when only the selection plays, else the
+    // whole list.
+    Timecode GetDuration() const;
+    // Full-list time to play-list time and back; the same time unless the playee's
+    // play-selection flag is on.
+    Timecode GetSelectedPosition(Timecode position) const;
+    Timecode GetUnselectedPosition(Timecode position) const;
     CCriticalSection* GetSyncObject() { return &m_sync; }
     // With FALSE (start-up, minimise) stops playing; TRUE does nothing.
     void Activate(BOOL active);
@@ -67,6 +83,8 @@ public:
 
 private:
     Playee* m_pPlayee = NULL;
+    Timecode m_position = 0;
+    double m_dRate = 1.0;
     CCriticalSection m_sync;
     StillView m_still;
 };

@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 
+#include "model/Timecode.h"
 #include "views/MovieView.h"
 
 class Track;
@@ -24,6 +25,14 @@ public:
     double GetSavedStart() const { return m_savedStart; }
     double GetSavedSpan() const { return m_savedSpan; }
 
+    // Where the scrubber stands on the ruler; until the ruler draws, the value is kept.
+    void SetScrubberPosition(Timecode position) { m_scrubber = position; }
+    Timecode GetScrubberPosition() const { return m_scrubber; }
+    // Redraws the tracks; until they draw, the requests are counted.
+    void UpdateTracks() { m_nTrackUpdates++; }
+
+    Timecode m_scrubber = 0;
+    int m_nTrackUpdates = 0;
     double m_start = 0.0;
     double m_span = 0.0;
     double m_savedStart = 0.0;
