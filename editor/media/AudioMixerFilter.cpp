@@ -64,6 +64,13 @@ void AudioMixerFilter::SetSeeking(BOOL on) {
     m_lastStop = 0;
 }
 
+STDMETHODIMP AudioMixerFilter::Stop() {
+    const HRESULT result = MixerFilter::Stop();
+    CAutoLock lock(&m_filterLock);
+    m_lastStop = 0;
+    return result;
+}
+
 MixerInputPin* AudioMixerFilter::GetNextPin() {
     MixerInputPin* best = nullptr;
     MixerInputPin* ended = nullptr;

@@ -34,6 +34,8 @@ public:
     // An input pin ("Input%d", from 1); the result of its construction.
     STDMETHODIMP AddPin() override;
     void SetSeeking(BOOL on) override;
+    // Streaming starts again after a stop: what went out before counts no more.
+    STDMETHODIMP Stop() override;
     MixerInputPin* CreateInputPin(HRESULT* result, LPCWSTR name, int index) override;
     void Mix() override;
     // The earliest parked sample; at equal starts the longer one, then the lower index.

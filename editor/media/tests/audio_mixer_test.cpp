@@ -235,6 +235,19 @@ TEST_F(AudioMixing, AFormatWithoutChannelsIsPassedOnUnsummed) {
     EXPECT_EQ(sink->Ends(), 1);
 }
 
+TEST_F(AudioMixing, AfterAStopStreamingStartsAgainFromAnyTime) {
+    Build(2);
+    Play({{{0, {1, 1}}, {2000, {1, 1}}}, {{0, {2, 2}}, {2000, {2, 2}}}});
+    EXPECT_EQ(Filter()->LastStop(), 4000);
+    ASSERT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(Filter()->LastStop(), 0);
+    // The sources start from the beginning again without a seek: nothing is taken as late.
+    sink->Clear();
+    ASSERT_EQ(control->Pause(), S_OK);
+    Play({{{0, {4}}}, {{0, {5}}}});
+    Expect({{0, {9}}});
+}
+
 TEST_F(AudioMixing, SeeksAndStopsWhileInputsStreamEndWithoutDeadlock) {
     Build(3);
     for (int round = 0; round < 20; round++) {
