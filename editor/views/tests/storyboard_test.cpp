@@ -640,6 +640,7 @@ TEST_F(StoryboardViewTest, ATitleOverASceneIsKeyedIntoItsCellPictureUntilItGoes)
     EXPECT_EQ(titled->m_frame.GetPixel(picture.left + centre.x, picture.top + centre.y), RGB(255, 0, 0));
 
     Clips().RemoveTail();
+    Clips().LinkClips();  // the clips stay linked as edits leave them
     board->UpdateAll();
     titled->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(titled->GetOverlayGraphic(), nullptr);

@@ -166,7 +166,14 @@ TEST_F(TextField, TablistCommandKindsAndStoredBytes) {
     // A stored count past the limit is bad input, not an allocation.
     std::vector<BYTE> huge = {1, 0, 0xA1, 0x86, 0x01, 0, '.', 0, 0, 0};
     KPTR<TABLIST> bad(new TABLIST);
-    EXPECT_ANY_THROW(Load(*bad, huge));
+    bool refused = false;
+    try {
+        Load(*bad, huge);
+    } catch (CException* e) {
+        e->Delete();
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
 
     // The variable: made on first use; a tablist assigned to it goes to the current field too.
     KPTR<KOBJ> current = Eval("@tablist");
