@@ -428,10 +428,18 @@ void FIELD::JustifyRow() {
             else if (!rtl)
                 shift += g;
         }
+        const double move = o + shift;
         if (vertical)
-            l->m_y += o + shift;
+            l->m_y += move;
         else
-            l->m_x += o + shift;
+            l->m_x += move;
+        // Baking: the move goes into the letter's own offset, so the text stays where it is once the
+        // row is no longer justified.
+        if (m_bakeHorizontal && move != 0 && !l->Is(LF_CONTROL)) {
+            l->Checkpoint();
+            (vertical ? l->m_ty : l->m_tx) += move;
+            KOBJ::AssignId(l);
+        }
         if (l->Is(LF_RUN_END))
             afterEnd = TRUE;
         if (l == end)
@@ -509,18 +517,27 @@ void FIELD::JustifyBlock() {
         return;
     const int n = m_rowCount;
     const BOOL vertical = IsVertical();
+    double before = 0;  // how far the row before was moved
     for (LETTER* l = GetFirstLetter(FALSE); l; l = l->Next()) {
-        double d = 0;
+        double d = 0, moved = b;
         if (vertical) {
             const double h = GetRowHeightAt(l);
             d = n * h - (m_textRect.right - m_textRect.left);
             if (n > 1 && h != 0)
                 d = (d / h - std::floor(d / h)) * h;
-            l->m_x += b - (m_horizontal == JUST_RIGHT || m_horizontal == JUST_FULL ? d : 0);
+            moved -= m_horizontal == JUST_RIGHT || m_horizontal == JUST_FULL ? d : 0;
+            l->m_x += moved;
         } else {
-            l->m_y += b;
+            l->m_y += moved;
         }
-        if (l->Is(LF_RUN_END) && extra != 0)
+        if (!l->Is(LF_RUN_END))
+            continue;
+        // Baking: a row's leading takes up how much further it moved than the row before it, so the
+        // rows stay where they are once the block is no longer justified.
+        if (m_bakeVertical)
+            l->SetLeadingHeight(l->GetLeadingHeight() + before - moved);
+        before = moved;
+        if (extra != 0)
             b -= extra - (n > 1 ? d / (n - 1) : 0);
     }
 }

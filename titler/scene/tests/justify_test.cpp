@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/DOC_MANAGER.h"
 #include "app/STYLE_DOC.h"
@@ -394,3 +396,69 @@ TEST_F(Justify, ToolbarFollowsTheFieldChangedThroughTheAnchorWindow) {
 }
 
 }  // namespace
+
+// Where each drawn letter of the current field stands.
+std::vector<std::pair<double, double>> Placed(FIELD* field) {
+    field->UpdateLayout();
+    std::vector<std::pair<double, double>> out;
+    for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+        if (!l->Is(LF_CONTROL) && !l->Is(LF_WRAP_BREAK)) {
+            const D4MATRIX& m = l->GetMatrix();
+            out.emplace_back(m.m30, m.m31);
+        }
+    return out;
+}
+
+void ExpectSamePlaces(const std::vector<std::pair<double, double>>& a,
+                      const std::vector<std::pair<double, double>>& b, const std::string& what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); i++) {
+        EXPECT_NEAR(a[i].first, b[i].first, 1e-6) << what << " letter " << i;
+        EXPECT_NEAR(a[i].second, b[i].second, 1e-6) << what << " letter " << i;
+    }
+}
+
+// Switching to automatic keeps every letter where the justification put it, in a narrow wrapping box of
+// three rows (the middle one ended by word wrap, so full and spread spread it), and one undo takes back
+// both the codes and the letters' offsets and leading.
+TEST_F(Justify, AutomaticKeepsTheTextInPlaceAndUndoes) {
+    struct Case {
+        int h, v;
+    };
+    const Case cases[] = {{JUST_LEFT, JUST_OFF},  {JUST_RIGHT, JUST_OFF},   {JUST_CENTER, JUST_OFF},
+                          {JUST_FULL, JUST_OFF},  {JUST_SPREAD, JUST_OFF},  {JUST_OFF, JUST_TOP},
+                          {JUST_OFF, JUST_BOTTOM}, {JUST_OFF, JUST_CENTER}, {JUST_OFF, JUST_FULL},
+                          {JUST_OFF, JUST_BASELINE}, {JUST_CENTER, JUST_CENTER}, {JUST_SPREAD, JUST_FULL},
+                          {JUST_RIGHT, JUST_BOTTOM}};
+    for (const Case& c : cases) {
+        const std::string what = "codes " + std::to_string(c.h) + "," + std::to_string(c.v);
+        FIELD* made = cmd_field(new FBOX(3, 90, 40, 5), nullptr, nullptr, font.Get(), nullptr, nullptr, c.h, c.v,
+                                4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
+        doc->SetCurrentObject(made);
+        field = made;
+        Exec("type \"ab cd ef gh ij kl mn op\"");
+        Exec("newline");
+        Exec("type \"qr\"");
+        const auto justified = Placed(made);
+        std::vector<std::tuple<double, double, double>> own;
+        for (LETTER* l = made->GetFirstLetter(FALSE); l; l = l->Next())
+            own.emplace_back(l->m_tx, l->m_ty, l->GetFont()->m_leading);
+        Exec("justify horizontal=11 vertical=11");
+        EXPECT_EQ(Codes(), std::make_pair(1, 1)) << what;
+        EXPECT_EQ(made->m_bakeHorizontal, 0);
+        EXPECT_EQ(made->m_bakeVertical, 0);
+        ExpectSamePlaces(justified, Placed(made), what + " after automatic");
+        // The justification is really off now: the text stays put where it was moved to.
+        made->RequestLayout();
+        ExpectSamePlaces(justified, Placed(made), what + " laid out again");
+
+        cmd_undo();
+        EXPECT_EQ(Codes(), std::make_pair(c.h, c.v)) << what;
+        std::vector<std::tuple<double, double, double>> back;
+        for (LETTER* l = made->GetFirstLetter(FALSE); l; l = l->Next())
+            back.emplace_back(l->m_tx, l->m_ty, l->GetFont()->m_leading);
+        EXPECT_EQ(back, own) << what;
+        made->RequestLayout();
+        ExpectSamePlaces(justified, Placed(made), what + " after undo");
+    }
+}
