@@ -419,6 +419,8 @@ void FIELD::JustifyRow() {
     }
     if (o == 0 && g == 0)
         return;
+    // Rows follow the horizontal code across and the vertical code down, so each flag bakes its own axis.
+    const BOOL bake = vertical ? m_bakeVertical : m_bakeHorizontal;
     double shift = 0;
     BOOL afterEnd = FALSE;
     for (LETTER* l = m_rowFirst; l; l = l->Next()) {
@@ -435,7 +437,7 @@ void FIELD::JustifyRow() {
             l->m_x += move;
         // Baking: the move goes into the letter's own offset, so the text stays where it is once the
         // row is no longer justified.
-        if (m_bakeHorizontal && move != 0 && !l->Is(LF_CONTROL)) {
+        if (bake && move != 0 && !l->Is(LF_CONTROL)) {
             l->Checkpoint();
             (vertical ? l->m_ty : l->m_tx) += move;
             KOBJ::AssignId(l);
@@ -534,7 +536,7 @@ void FIELD::JustifyBlock() {
             continue;
         // Baking: a row's leading takes up how much further it moved than the row before it, so the
         // rows stay where they are once the block is no longer justified.
-        if (m_bakeVertical)
+        if (vertical ? m_bakeHorizontal : m_bakeVertical)
             l->SetLeadingHeight(l->GetLeadingHeight() + before - moved);
         before = moved;
         if (extra != 0)

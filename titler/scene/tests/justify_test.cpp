@@ -430,10 +430,18 @@ TEST_F(Justify, AutomaticKeepsTheTextInPlaceAndUndoes) {
                           {JUST_OFF, JUST_BOTTOM}, {JUST_OFF, JUST_CENTER}, {JUST_OFF, JUST_FULL},
                           {JUST_OFF, JUST_BASELINE}, {JUST_CENTER, JUST_CENTER}, {JUST_SPREAD, JUST_FULL},
                           {JUST_RIGHT, JUST_BOTTOM}};
+    for (const char* orientation : {"left_to_right", "top_to_bottom"})
     for (const Case& c : cases) {
-        const std::string what = "codes " + std::to_string(c.h) + "," + std::to_string(c.v);
-        FIELD* made = cmd_field(new FBOX(3, 90, 40, 5), nullptr, nullptr, font.Get(), nullptr, nullptr, c.h, c.v,
-                                4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
+        const std::string what =
+            std::string(orientation) + " codes " + std::to_string(c.h) + "," + std::to_string(c.v);
+        KVAL v;
+        kval_copy(eval_command_text(
+                      (std::string("font typeface=\"DejaVu Sans Mono\" size=2 orientation=") + orientation).c_str()),
+                  &v);
+        FONT* f = dynamic_cast<FONT*>(v.Object());
+        ASSERT_TRUE(f);
+        FIELD* made = cmd_field(new FBOX(3, 90, 40, 5), nullptr, nullptr, f, nullptr, nullptr, c.h, c.v, 4.0, 1, 1,
+                                "", 0, 0, 0, 1, 1, 0, 0, 0);
         doc->SetCurrentObject(made);
         field = made;
         Exec("type \"ab cd ef gh ij kl mn op\"");
