@@ -167,8 +167,11 @@ double FIELD::RunBackWidth(LETTER* letter) {
     const int base = m_orientation == ORIENT_RTL ? 2 : 1;
     double width = 0;
     if (letter->m_direction != base) {
-        for (LETTER* l = letter; l && l->m_direction != base && !l->Is(LF_RUN_END); l = l->Next())
+        // The letters ahead have not been placed in this pass yet: their advances come with their glyphs.
+        for (LETTER* l = letter; l && l->m_direction != base && !l->Is(LF_RUN_END); l = l->Next()) {
+            l->SelectGlyphCode();
             width += std::fabs(Along(l->m_dx, l->m_dy));
+        }
     } else {
         for (LETTER* l = letter->Prev(); l && l->m_direction != base && !l->Is(LF_RUN_END); l = l->Prev())
             width += std::fabs(Along(l->m_dx, l->m_dy));

@@ -430,7 +430,7 @@ TEST_F(Justify, AutomaticKeepsTheTextInPlaceAndUndoes) {
                           {JUST_OFF, JUST_BOTTOM}, {JUST_OFF, JUST_CENTER}, {JUST_OFF, JUST_FULL},
                           {JUST_OFF, JUST_BASELINE}, {JUST_CENTER, JUST_CENTER}, {JUST_SPREAD, JUST_FULL},
                           {JUST_RIGHT, JUST_BOTTOM}};
-    for (const char* orientation : {"left_to_right", "top_to_bottom"})
+    for (const char* orientation : {"left_to_right", "right_to_left", "top_to_bottom"})
     for (const Case& c : cases) {
         const std::string what =
             std::string(orientation) + " codes " + std::to_string(c.h) + "," + std::to_string(c.v);

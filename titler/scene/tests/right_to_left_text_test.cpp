@@ -139,3 +139,21 @@ TEST_F(RightToLeftText, HebrewLettersInALeftToRightFieldStillStepLeft) {
 }
 
 }  // namespace
+
+// A run of left-to-right letters in a right-to-left row ends at the row's end on the first layout too,
+// when none of its letters has been measured yet, and a second layout leaves it there.
+TEST_F(RightToLeftText, LatinRunEndsAtTheRowEndOnTheFirstLayout) {
+    KPTR<FONT> style = StyleFont("orientation=right_to_left");
+    FIELD* field = Field(style, 0, 40);
+    execute_command_text("type \"qr\"");
+    field->RequestLayout();
+    const std::vector<LETTER*> letters = Typed(field);
+    ASSERT_EQ(letters.size(), 2u);
+    const double right = field->GetBoxRect().right;
+    EXPECT_NEAR(letters[1]->m_x + letters[1]->m_dx, right, 1e-9);
+    EXPECT_NEAR(letters[0]->m_x + letters[0]->m_dx, letters[1]->m_x, 1e-9);
+    const double first = letters[0]->m_x;
+    field->RequestLayout();
+    field->UpdateLayout();
+    EXPECT_NEAR(letters[0]->m_x, first, 1e-9);
+}
