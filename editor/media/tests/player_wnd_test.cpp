@@ -204,3 +204,26 @@ TEST_F(PlayerWndTest, LeavingVoiceOverRebuildsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerWndTest, AfterAReloadTheRendererHoldsTheStillsFrame) {
+    auto player = MakePlayer();
+    player->SetMode(6);
+    RefPtr<Clip> still = Graphic(0, 0, 2, 24);
+    player->SetClipList(List({still}));
+    ASSERT_EQ(player->Reload(Timecode(0)), 1);
+    EFilter renderer = player->GetSources().front()->DownstreamFilter();
+    std::vector<plat::dshow::RenderedSample> shown;
+    for (int i = 0; i < 100000 && shown.empty(); i++) {
+        shown = plat::dshow::RenderedSamples(renderer.Get());
+        if (shown.empty())
+            Sleep(10);
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().start, 0);
+    EXPECT_TRUE(shown.front().paused);
+    EXPECT_EQ(shown.front().length, 160 * 120 * 3);
+}
+
+}  // namespace
