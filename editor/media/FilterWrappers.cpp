@@ -4,9 +4,11 @@
 #include "audio/VolumeList.h"
 #include "content/GraphicAsset.h"
 #include "media/DibSource.h"
+#include "media/Keyer.h"
 #include "media/MediaTypes.h"
 #include "media/Multiplexor.h"
 #include "media/SequencerFilter.h"
+#include "media/VideoMixer.h"
 #include "model/Clip.h"
 #include "model/ClipIterator.h"
 #include "model/ClipList.h"
@@ -355,6 +357,111 @@ void EMultiplexor::Release() {
 void EMultiplexor::AddPin() {
     HRESULT hr = m_pMultiplexor ? m_pMultiplexor->AddPin() : E_POINTER;
     CheckHResult(hr, "IMultiplexor::AddPin", TRUE);
+}
+
+// ---- EVideoMixer -----------------------------------------------------------------------------
+
+EVideoMixer::EVideoMixer(const EVideoMixer& other)
+    : EMixer(other), m_nTrack(other.m_nTrack), m_nWidth(other.m_nWidth), m_nHeight(other.m_nHeight),
+      m_nBits(other.m_nBits) {
+    Share(m_pVideoMixer, other.m_pVideoMixer);
+}
+
+EVideoMixer& EVideoMixer::operator=(const EVideoMixer& other) {
+    EMixer::operator=(other);
+    Share(m_pVideoMixer, other.m_pVideoMixer);
+    m_nTrack = other.m_nTrack;
+    m_nWidth = other.m_nWidth;
+    m_nHeight = other.m_nHeight;
+    m_nBits = other.m_nBits;
+    return *this;
+}
+
+EVideoMixer::~EVideoMixer() { Drop(m_pVideoMixer); }
+
+int EVideoMixer::Create(EGraphBuilder& graph, int track, int width, int height, int bits) {
+    m_nTrack = track;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nBits = bits;
+    HRESULT hr = S_OK;
+    auto* filter = new VideoMixerFilter(nullptr, &hr);
+    filter->AddRef();
+    int attached = Attach(filter, graph);
+    filter->Release();
+    if (!attached)
+        return 0;
+    QueryInterface(IID_IZandorVideoMixer, reinterpret_cast<void**>(&m_pVideoMixer), "IZandorVideoMixer", TRUE);
+    return 1;
+}
+
+void EVideoMixer::Release() {
+    Drop(m_pVideoMixer);
+    EMixer::Release();
+}
+
+void EVideoMixer::LoadClips(ClipList* movie) {
+    RefPtr<ClipList> list(new ClipList());
+    if (movie) {
+        ClipIterator clips(*movie, m_nTrack);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
+            if (!clip->GetTransition())
+                continue;
+            RefPtr<Clip> copy(clip->Clone());
+            list->AddTail(copy);
+        }
+    }
+    list->LinkClips();
+    HRESULT hr = m_pMixer ? m_pMixer->SetClipList(list) : E_POINTER;
+    CheckHResult(hr, "IMixer::SetClipList", TRUE);
+}
+
+// ---- EKeyer ----------------------------------------------------------------------------------
+
+EKeyer::EKeyer(const EKeyer& other) : EMixer(other) { Share(m_pKeyer, other.m_pKeyer); }
+
+EKeyer& EKeyer::operator=(const EKeyer& other) {
+    EMixer::operator=(other);
+    Share(m_pKeyer, other.m_pKeyer);
+    return *this;
+}
+
+EKeyer::~EKeyer() { Drop(m_pKeyer); }
+
+int EKeyer::Create(EGraphBuilder& graph) {
+    HRESULT hr = S_OK;
+    auto* filter = new KeyerFilter(nullptr, &hr);
+    filter->AddRef();
+    int attached = Attach(filter, graph);
+    filter->Release();
+    if (!attached)
+        return 0;
+    QueryInterface(IID_IKeyer, reinterpret_cast<void**>(&m_pKeyer), "IZandorKeyer", TRUE);
+    return 1;
+}
+
+void EKeyer::Release() {
+    if (m_pKeyer) {
+        m_pKeyer->SetClipList(nullptr);
+        Drop(m_pKeyer);
+    }
+    EMixer::Release();
+}
+
+void EKeyer::LoadClips(ClipList* movie) {
+    RefPtr<ClipList> list(new ClipList());
+    if (movie) {
+        ClipIterator clips(*movie, 1);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
+            if (clip->GetTransition())
+                continue;
+            RefPtr<Clip> copy(clip->Clone());
+            list->AddTail(copy);
+        }
+    }
+    list->LinkClips();
+    HRESULT hr = m_pKeyer ? m_pKeyer->SetClipList(list) : E_POINTER;
+    CheckHResult(hr, "EKeyer::SetClipList", TRUE);
 }
 
 // ---- EIndeoCodec -----------------------------------------------------------------------------

@@ -10,7 +10,9 @@
 #include "control.h"
 #include "media/EFilter.h"
 
+struct IBaseFilter;
 struct IDibSource;
+struct IKeyer;
 struct IMixer;
 struct IMultiplexor;
 struct ISequencer;
@@ -136,6 +138,53 @@ public:
 
 private:
     IMultiplexor* m_pMultiplexor = nullptr;
+};
+
+// The mixer of the two rolls of one video track: it runs the track's transitions.
+class EVideoMixer : public EMixer {
+public:
+    EVideoMixer() = default;
+    EVideoMixer(const EVideoMixer& other);
+    EVideoMixer& operator=(const EVideoMixer& other);
+    ~EVideoMixer() override;
+
+    // A mixer for the track's transitions at the given picture size; 1 when made.
+    int Create(EGraphBuilder& graph, int track, int width, int height, int bits);
+    const char* FilterName() override { return "VideoMixer"; }
+    void Release() override;
+    // Copies of the track's transition clips only.
+    void LoadClips(ClipList* movie) override;
+
+    IBaseFilter* GetInterface() const { return m_pVideoMixer; }
+    int GetTrack() const { return m_nTrack; }
+
+private:
+    IBaseFilter* m_pVideoMixer = nullptr;
+    int m_nTrack = -1;
+    int m_nWidth = 160;
+    int m_nHeight = 120;
+    int m_nBits = 24;
+};
+
+// Lays the graphic track over the main video.
+class EKeyer : public EMixer {
+public:
+    EKeyer() = default;
+    explicit EKeyer(EGraphBuilder& graph) { Create(graph); }
+    EKeyer(const EKeyer& other);
+    EKeyer& operator=(const EKeyer& other);
+    ~EKeyer() override;
+
+    int Create(EGraphBuilder& graph);
+    const char* FilterName() override { return "Keyer"; }
+    void Release() override;
+    // Copies of the graphic track's clips that are not transitions.
+    void LoadClips(ClipList* movie) override;
+
+    IKeyer* GetInterface() const { return m_pKeyer; }
+
+private:
+    IKeyer* m_pKeyer = nullptr;
 };
 
 // Wrappers of the platform's filters the capture graph names in the graph.

@@ -187,6 +187,8 @@ public:
     MixerInputPin* CurrentInput() const { return m_pCurrentInput; }
     void SetCurrentInput(MixerInputPin* pin) { m_pCurrentInput = pin; }
     const std::string& GetName() const { return m_name; }
+    // The clip list last handed over (null before the first).
+    ClipList* GetClipList() const { return m_clipList; }
 
     std::atomic<BOOL> m_bMixed{FALSE};
 

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "clip_kit.h"
+#include "content/GraphicAsset.h"
+#include "content/Transition.h"
+#include "media/FilterWrappers.h"
+#include "media/Keyer.h"
+#include "media/MediaTypes.h"
+#include "media/VideoMixer.h"
+#include "media_kit.h"
+
+using namespace mediatest;
+
+namespace {
+
+RefPtr<Clip> On(RefPtr<Asset> asset, int track, double start) {
+    RefPtr<Clip> clip(new Clip(asset, Timecode(static_cast<int>(start * 30 + 0.5)), track));
+    clip->SetDuration(Timecode(30));
+    clip->SetStreamTimes(0, 0);
+    return clip;
+}
+
+class MixerWrappers : public MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        UseThirtyFrames();
+        builder = EGraphBuilder(graph);
+    }
+    // Video and transitions on tracks 0 and 3, a still and a stray transition on the graphic track.
+    RefPtr<ClipList> Movie() {
+        RefPtr<Dib> picture(new Dib(160, 120, 24));
+        RefPtr<Asset> still(GraphicAsset::GraphicAssetOfDib(picture));
+        auto fade = [] { return RefPtr<Asset>(Transition::TransitionOfType(Transition::typeDissolve, 0)); };
+        RefPtr<ClipList> movie(new ClipList());
+        for (RefPtr<Clip> clip : {StreamClip(0, 2, 0), On(fade(), 0, 1), On(still, 1, 0), On(fade(), 1, 3),
+                                  On(still, 1, 5), On(fade(), 3, 7)})
+            movie->AddTail(clip);
+        movie->LinkClips();
+        return movie;
+    }
+    // Track and whether it is a transition, for each clip of the list handed over.
+    static std::vector<std::pair<int, bool>> Kinds(ClipList* list) {
+        std::vector<std::pair<int, bool>> out;
+        for (Clip* c = list ? list->FindFirst(-1, 0, 0) : nullptr; c; c = c->GetNextLink())
+            out.push_back({c->GetTrack(), c->GetTransition() != nullptr});
+        return out;
+    }
+    EGraphBuilder builder;
+};
+
+TEST_F(MixerWrappers, VideoMixerTakesOnlyItsTracksTransitions) {
+    RefPtr<ClipList> movie = Movie();
+    for (int track : {0, 3}) {
+        EVideoMixer mixer;
+        ASSERT_EQ(mixer.Create(builder, track, 320, 240, 24), 1);
+        EXPECT_EQ(mixer.QueryName().rfind("VideoMixer", 0), 0u);
+        ASSERT_NE(mixer.GetInterface(), nullptr);
+        ASSERT_NE(mixer.GetMixer(), nullptr);
+        mixer.LoadClips(movie);
+        auto* filter = static_cast<MixerFilter*>(mixer.GetMixer());
+        EXPECT_EQ(Kinds(filter->GetClipList()), (std::vector<std::pair<int, bool>>{{track, true}})) << track;
+        // The copies are the mixer's own.
+        EXPECT_NE(filter->GetClipList()->FindFirst(-1, 0, 0), movie->FindFirst(-1, 0, 0));
+        mixer.Release();
+    }
+}
+
+TEST_F(MixerWrappers, KeyerTakesTheGraphicTracksClipsButNotTransitions) {
+    RefPtr<ClipList> movie = Movie();
+    EKeyer keyer(builder);
+    ASSERT_NE(keyer.GetInterface(), nullptr);
+    EXPECT_EQ(keyer.QueryName().rfind("Keyer", 0), 0u);
+    keyer.LoadClips(movie);
+    auto* filter = static_cast<KeyerFilter*>(keyer.GetInterface());
+    EXPECT_EQ(Kinds(filter->GetClipList()), (std::vector<std::pair<int, bool>>{{1, false}, {1, false}}));
+    // Without a movie the keyer gets an empty list, not none.
+    keyer.LoadClips(nullptr);
+    ASSERT_NE(filter->GetClipList(), nullptr);
+    EXPECT_TRUE(Kinds(filter->GetClipList()).empty());
+}
+
+TEST_F(MixerWrappers, ReleaseTakesTheListBackAndACopyKeepsTheFilter) {
+    RefPtr<ClipList> movie = Movie();
+    EKeyer keyer(builder);
+    EVideoMixer mixer;
+    ASSERT_EQ(mixer.Create(builder, 0, 160, 120, 24), 1);
+    keyer.LoadClips(movie);
+    mixer.LoadClips(movie);
+    EKeyer keptKeyer = keyer;
+    EVideoMixer keptMixer;
+    keptMixer = mixer;
+    EXPECT_EQ(keptKeyer.GetInterface(), keyer.GetInterface());
+    EXPECT_EQ(keptMixer.GetInterface(), mixer.GetInterface());
+    EXPECT_EQ(keptMixer.GetTrack(), 0);
+    keyer.Release();
+    mixer.Release();
+    EXPECT_EQ(keyer.GetInterface(), nullptr);
+    EXPECT_EQ(mixer.GetInterface(), nullptr);
+    EXPECT_EQ(mixer.GetMixer(), nullptr);
+    EXPECT_EQ(static_cast<KeyerFilter*>(keptKeyer.GetInterface())->GetClipList(), nullptr);
+    EXPECT_EQ(static_cast<MixerFilter*>(keptMixer.GetMixer())->GetClipList(), nullptr);
+}
+
+TEST_F(MixerWrappers, LoadingWithoutAFilterThrows) {
+    EVideoMixer mixer;
+    EKeyer keyer;
+    EXPECT_THROW(mixer.LoadClips(nullptr), ComException);
+    EXPECT_THROW(keyer.LoadClips(nullptr), ComException);
+}
+
+}  // namespace

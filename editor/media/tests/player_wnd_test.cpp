@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clip_kit.h"
+#include "content/GraphicAsset.h"
+#include "content/Transition.h"
+#include "media/PlayerWnd.h"
+#include "media_kit.h"
+#include "model/Dib.h"
+#include "plat/MediaGraph.h"
+#include "plat/User.h"
+#include "uuids.h"
+
+using namespace mediatest;
+
+namespace {
+
+RefPtr<Clip> Graphic(int track, double start, double length, int bits) {
+    RefPtr<Dib> picture(new Dib(160, 120, bits));
+    RefPtr<Asset> asset(GraphicAsset::GraphicAssetOfDib(picture));
+    RefPtr<Clip> clip(new Clip(asset, Timecode(static_cast<int>(start * 30 + 0.5)), track));
+    clip->SetDuration(Timecode(static_cast<int>(length * 30 + 0.5)));
+    return clip;
+}
+
+RefPtr<Clip> Dissolve(int track, double start, double length) {
+    RefPtr<Asset> asset(Transition::TransitionOfType(Transition::typeDissolve, 0));
+    RefPtr<Clip> clip(new Clip(asset, Timecode(static_cast<int>(start * 30 + 0.5)), track));
+    clip->SetDuration(Timecode(static_cast<int>(length * 30 + 0.5)));
+    return clip;
+}
+
+// A filter's name without the number the graph adds to a repeated one.
+std::string Base(const std::string& name) {
+    std::string base = name.substr(0, name.find_first_of("0123456789"));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    return base;
+}
+
+class PlayerWndTest : public MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        UseThirtyFrames();
+        notify.CreateEx(0, AfxRegisterWndClass(0), "notify", WS_POPUP, CRect(0, 0, 200, 150), nullptr, 0);
+        plat::user::SetMessageBoxAnswerer([this](HWND, const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        plat::user::SetMessageBoxAnswerer(nullptr);
+        notify.DestroyWindow();
+        MediaTest::TearDown();
+    }
+    std::unique_ptr<PlayerWnd> MakePlayer() {
+        return std::make_unique<PlayerWnd>(WS_CHILD | WS_CLIPSIBLINGS, 0, CRect(0, 0, 160, 120), &notify);
+    }
+    static RefPtr<ClipList> List(std::initializer_list<RefPtr<Clip>> clips) {
+        RefPtr<ClipList> list(new ClipList());
+        for (const RefPtr<Clip>& clip : clips)
+            list->AddTail(clip);
+        return list;
+    }
+    // The names from the filter along output pins 0 to the end of its chain.
+    static std::vector<std::string> Chain(EFilter start) {
+        std::vector<std::string> names;
+        EFilter current = start;
+        while (!current.IsEmpty()) {
+            names.push_back(Base(current.QueryName()));
+            if (current.CountOutputPins() == 0 || !current.GetOutputPin(0).IsConnected())
+                break;
+            current = current.GetOutputPin(0).ConnectedTo().Filter();
+        }
+        return names;
+    }
+    // The names of the sources the build listed, without the numbers the graph adds to repeats.
+    static std::vector<std::string> SourceNames(PlayerWnd& player) {
+        std::vector<std::string> names;
+        for (EFilter* source : player.GetSources()) {
+            names.push_back(Base(source->QueryName()));
+        }
+        return names;
+    }
+    static EFilter Source(PlayerWnd& player, const char* prefix) {
+        for (EFilter* source : player.GetSources())
+            if (source->QueryName().rfind(prefix, 0) == 0)
+                return *source;
+        return EFilter();
+    }
+    CWnd notify;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(PlayerWndTest, PreviewBuildsEveryChainTheOptionsAllowEvenForAnEmptyList) {
+    auto player = MakePlayer();
+    player->SetClipList(List({}));
+    EXPECT_TRUE(player->NeedsReload());
+    ASSERT_EQ(player->Reload(Timecode(0)), 1);
+    EXPECT_TRUE(player->IsBuilt());
+    EXPECT_FALSE(player->NeedsReload());
+    const TrackPresence& p = player->GetPresence();
+    EXPECT_TRUE(p.stills && p.bStills && p.overlay && p.overlayTransitions && p.primaryAudio && p.bAudio &&
+                p.effects && p.music);
+    EXPECT_FALSE(p.video || p.midi || p.cd);
+
+    // Both rolls of stills into the roll mixer, the overlay pair into its mixer, both keyed
+    // together and played through the FIFO to the renderer.
+    EFilter stills = Source(*player, "DibSource");
+    ASSERT_FALSE(stills.IsEmpty());
+    std::vector<std::string> video = Chain(stills);
+    ASSERT_GE(video.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(video.begin(), video.begin() + 3),
+              (std::vector<std::string>{"DibSource", "VideoMixer", "Keyer"}));
+    EXPECT_EQ(video[video.size() - 2], "Fifo");
+    EXPECT_EQ(EFilter(stills).DownstreamFilter().CountOutputPins(), 0);
+
+    std::vector<std::string> audio = Chain(Source(*player, "AudioMixer"));
+    ASSERT_GE(audio.size(), 3u);
+    EXPECT_EQ(audio[0], "AudioMixer");
+    EXPECT_EQ(audio[audio.size() - 2], "Fifo");
+    EXPECT_EQ(Source(*player, "AudioMixer").CountInputPins(), 4);  // A and B roll sound, effects, music
+
+    EXPECT_NE(Log().find("Chain: "), std::string::npos);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PlayerWndTest, VoiceOverBuildsOnlyWhatTheListHoldsAndNoSound) {
+    struct Case {
+        int mode;
+        std::vector<std::string> chainStart;
+    } cases[] = {{6, {"DibSource", "Keyer"}}, {7, {"DibSource", "Keyer"}}};
+    for (const Case& c : cases) {
+        auto player = MakePlayer();
+        player->SetMode(c.mode);
+        player->SetClipList(List({Graphic(0, 0, 2, 24), Graphic(1, 0, 1, 32)}));
+        ASSERT_EQ(player->Reload(Timecode(0)), 1) << c.mode;
+        const TrackPresence& p = player->GetPresence();
+        EXPECT_TRUE(p.stills && p.overlay) << c.mode;
+        EXPECT_FALSE(p.bStills || p.overlayTransitions || p.primaryAudio || p.bAudio || p.effects || p.music)
+            << c.mode;
+        EXPECT_EQ(SourceNames(*player), (std::vector<std::string>{"DibSource", "DibSource", "Keyer"})) << c.mode;
+        std::vector<std::string> chain = Chain(*player->GetSources().front());
+        EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 2), c.chainStart) << c.mode;
+        EXPECT_TRUE(player->IsGraphCorrect());
+    }
+}
+
+TEST_F(PlayerWndTest, VoiceOverWithNothingToShowFailsAndATitleAloneIsRenderedDirectly) {
+    auto player = MakePlayer();
+    player->SetMode(6);
+    player->SetClipList(List({}));
+    EXPECT_EQ(player->Reload(Timecode(0)), 0);
+    EXPECT_FALSE(player->IsBuilt());
+
+    player->SetClipList(List({Graphic(1, 0, 1, 32)}));
+    ASSERT_EQ(player->Reload(Timecode(0)), 1);
+    EXPECT_EQ(SourceNames(*player), (std::vector<std::string>{"DibSource"}));
+    std::vector<std::string> chain = Chain(*player->GetSources().front());
+    ASSERT_GE(chain.size(), 3u);
+    EXPECT_EQ(chain[chain.size() - 2], "Fifo");
+}
+
+TEST_F(PlayerWndTest, OverlayTransitionsGetTheOverlayMixer) {
+    auto player = MakePlayer();
+    player->SetMode(7);
+    player->SetClipList(List({Graphic(1, 0, 2, 32), Dissolve(1, 1, 1), Graphic(1, 2, 2, 32)}));
+    ASSERT_EQ(player->Reload(Timecode(0)), 1);
+    EXPECT_EQ(SourceNames(*player), (std::vector<std::string>{"DibSource", "DibSource", "VideoMixer"}));
+}
+
+TEST_F(PlayerWndTest, AFailedSoundRenderIsToldOnceAndThePreviewPlaysWithoutSound) {
+    std::vector<plat::dshow::CatalogueEntry> saved;
+    for (const auto& entry : plat::dshow::Catalogue())
+        if (IsEqualGUID(entry.clsid, CLSID_AudioRender))
+            saved.push_back(entry);
+    ASSERT_FALSE(saved.empty());
+    plat::dshow::UnregisterFilter(CLSID_AudioRender);
+    for (int round = 0; round < 2; round++) {
+        auto player = MakePlayer();
+        player->SetClipList(List({Graphic(0, 0, 2, 24)}));
+        EXPECT_EQ(player->Reload(Timecode(0)), 1) << round;
+        EXPECT_TRUE(player->IsBuilt());
+    }
+    for (const auto& entry : saved)
+        plat::dshow::RegisterFilter(entry);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(PlayerWndTest, LeavingVoiceOverRebuildsAtOnce) {
+    auto player = MakePlayer();
+    player->SetMode(7);
+    player->SetClipList(List({Graphic(0, 0, 2, 24)}));
+    ASSERT_EQ(player->Reload(Timecode(0)), 1);
+    EXPECT_FALSE(player->GetPresence().primaryAudio);
+    player->SetMode(3);
+    EXPECT_EQ(player->GetMode(), 2);
+    EXPECT_FALSE(player->NeedsReload());
+    EXPECT_TRUE(player->GetPresence().primaryAudio);
+    EXPECT_TRUE(player->GetPresence().bStills);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerWndTest, AfterAReloadTheRendererHoldsTheStillsFrame) {
+    auto player = MakePlayer();
+    player->SetMode(6);
+    RefPtr<Clip> still = Graphic(0, 0, 2, 24);
+    player->SetClipList(List({still}));
+    ASSERT_EQ(player->Reload(Timecode(0)), 1);
+    EFilter renderer = player->GetSources().front()->DownstreamFilter();
+    std::vector<plat::dshow::RenderedSample> shown;
+    for (int i = 0; i < 100000 && shown.empty(); i++) {
+        shown = plat::dshow::RenderedSamples(renderer.Get());
+        if (shown.empty())
+            Sleep(10);
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().start, 0);
+    EXPECT_TRUE(shown.front().paused);
+    EXPECT_EQ(shown.front().length, 160 * 120 * 3);
+}
+
+}  // namespace
