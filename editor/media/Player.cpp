@@ -1,6 +1,10 @@
 #include "media/Player.h"
 
 #include "media/Playee.h"
+#include "media/PlayerCommands.h"
+#include "shell/Settings.h"
+#include "shell/StringUtil.h"
+#include "shell/TDialog.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "shell/ScreenLayout.h"
@@ -8,6 +12,209 @@
 #include "shell/ZandorView.h"
 
 Player::Player(CWnd*) {}
+
+BEGIN_MESSAGE_MAP(Player, CWnd)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_COMMAND_RANGE(Player::idToStart, Player::idFastReverse, Player::OnTransport)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, Player::OnToolTipText)
+    ON_MESSAGE(WM_TIME_CHANGED, Player::OnCounterTime)
+    ON_MESSAGE(3029, Player::OnPositionTick)
+    ON_MESSAGE(3028, Player::OnPlayEnded)
+END_MESSAGE_MAP()
+
+int Player::OnCreate(LPCREATESTRUCT cs) {
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    SetWindowText("Player");
+    m_background.LoadResource("PLAYER_BGD");
+    m_counterBackground.LoadResource("PLAYER_COUNTER_BGD");
+    m_separator.LoadResource("PLAYER_SEPARATOR");
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout)
+        return 0;
+    const RECT* counter = layout->GetPlayerTimecodeRect();
+    const RECT* field = layout->GetPlayerTimecodeFieldRect();
+    // The digits' place is given in panel coordinates; the counter wants it in its own.
+    CRect edit(*field);
+    edit.OffsetRect(-counter->left, -counter->top);
+    if (m_counter.Create(idCounter, this, *counter, FALSE, TRUE, 0, &m_counterBackground, CPoint(0, 0), edit,
+                         layout->GetPlayerColor2(), layout->GetPlayerColor3(), layout->GetPlayerColor4(),
+                         layout->GetPlayerColor5())) {
+        m_counter.SetMinimumFrames(0);
+        m_counter.CreateStepButton(TRUE, *layout->GetPlayerTimecodePlusRect(), "PLAYER_PLUS_");
+        m_counter.CreateStepButton(FALSE, *layout->GetPlayerTimecodeMinusRect(), "PLAYER_MINUS_");
+    }
+    const struct {
+        DibButton* button;
+        UINT id;
+        const char* images;
+        const RECT* place;
+    } buttons[] = {
+        {&m_toStart, idToStart, "PLAYER_TO_START_", layout->GetPlayerControl1292Rect()},
+        {&m_fastReverse, idFastReverse, "PLAYER_FAST_REVERSE_", layout->GetPlayerControl1821Rect()},
+        {&m_play, idPlay, "PLAYER_PLAY_", layout->GetPlayerControl1293Rect()},
+        {&m_fastForward, idFastForward, "PLAYER_FAST_FORWARD_", layout->GetPlayerControl1295Rect()},
+    };
+    for (const auto& b : buttons) {
+        CRect place(b.place->left, b.place->top, b.place->left + 1, b.place->top + 1);
+        if (b.button->Create(b.images, WS_CHILD | BS_OWNERDRAW, place, this, b.id))
+            b.button->Initialize(DibButton::styleCheck, DibButton::kindNamed);
+    }
+    EnableToolTips(TRUE);
+    UpdateControls();
+    return 0;
+}
+
+void Player::OnPaint() {
+    CPaintDC dc(this);
+    m_background.Draw(&dc);
+    ScreenLayout* layout = GetScreenLayout();
+    if ((m_nControlsMask & 4) && layout && !m_separator.IsEmpty()) {
+        const RECT* area = layout->GetPlayerRect1();
+        CRect place(area->left, area->top, area->left + m_separator.Width(),
+                    area->top + m_separator.Height());
+        m_separator.Draw(&dc, &place);
+    }
+}
+
+void Player::ShowControls(int mask) {
+    if (mask == m_nControlsMask)
+        return;
+    int changed = mask ^ m_nControlsMask;
+    m_nControlsMask = mask;
+    if (!GetSafeHwnd())
+        return;
+    if ((changed & 1) && m_counter.GetSafeHwnd())
+        m_counter.ShowWindow(mask & 1 ? SW_SHOW : SW_HIDE);
+    if ((changed & 2) && m_counter.GetSafeHwnd())
+        m_counter.ShowStepButtons(mask & 2 ? SW_SHOW : SW_HIDE);
+    if (changed & 4) {
+        if (ScreenLayout* layout = GetScreenLayout())
+            InvalidateRect(layout->GetPlayerRect1());
+        for (DibButton* button : {&m_toStart, &m_fastReverse, &m_play, &m_fastForward})
+            if (button->GetSafeHwnd())
+                button->ShowWindow(mask & 4 ? SW_SHOW : SW_HIDE);
+    }
+    if (changed & 16)
+        if (ScreenLayout* layout = GetScreenLayout())
+            InvalidateRect(layout->GetPlayerRect2());
+    UpdateWindow();
+}
+
+void Player::ShowPosition(Timecode position) {
+    if (m_pPlayee)
+        m_pPlayee->m_position = position;
+    Timecode selected = GetSelectedPosition(position);
+    SetCounter(selected + (m_pPlayee ? m_pPlayee->m_counterOffset : Timecode(0)));
+    if (m_toStart.GetSafeHwnd())
+        m_toStart.SetCheck(selected == 0);
+    if (m_pPlayee && m_pPlayee->m_nId != 828 && m_pPlayee->GetOwner() && m_pPlayee->GetOwner()->GetSafeHwnd())
+        m_pPlayee->GetOwner()->SendMessage(3029, 0, 0);
+}
+
+void Player::SetCounter(Timecode time) {
+    if (!m_counter.GetSafeHwnd())
+        return;
+    m_counter.SetTime(time);
+    m_counter.Invalidate();
+    m_counter.UpdateWindow();
+}
+
+void Player::UpdateControls() {
+    if (!GetSafeHwnd())
+        return;
+    BOOL canPlay = m_pPlayee != NULL && !m_bSuspended && GetDuration() > 0;
+    for (DibButton* button : {&m_toStart, &m_fastReverse, &m_play, &m_fastForward})
+        if (button->GetSafeHwnd())
+            button->EnableWindow(canPlay);
+    if (m_play.GetSafeHwnd())
+        m_play.SetCheck(m_bPlaying && m_dRate == 1.0);
+    if (m_fastForward.GetSafeHwnd())
+        m_fastForward.SetCheck(m_bPlaying && m_dRate > 1.0);
+    if (m_fastReverse.GetSafeHwnd())
+        m_fastReverse.SetCheck(m_bPlaying && m_dRate < 0.0);
+    if (m_counter.GetSafeHwnd()) {
+        m_counter.EnableWindow(m_pPlayee != NULL);
+        m_counter.SetMaximum(GetDuration());
+    }
+}
+
+void Player::OnTransport(UINT id) {
+    switch (id) {
+    case idToStart:
+        SeekCommand(GetUnselectedPosition(0), SeekCommand::kindPlaying).Execute(TRUE);
+        break;
+    case idPlay:
+        if (m_bPlaying)
+            StopCommand().Execute(TRUE);
+        else
+            PlayCommand().Execute(TRUE);
+        break;
+    case idFastForward:
+        if (m_bPlaying && m_dRate > 1.0)
+            StopCommand().Execute(TRUE);
+        else
+            FastPlayCommand().Execute(TRUE);
+        break;
+    case idFastReverse:
+        if (m_bPlaying && m_dRate < 0.0)
+            StopCommand().Execute(TRUE);
+        else
+            FastReverseCommand().Execute(TRUE);
+        break;
+    default:
+        return;
+    }
+    UpdateControls();
+    ShowPosition(GetPosition());
+}
+
+LRESULT Player::OnCounterTime(WPARAM, LPARAM time) {
+    // A time typed into the counter or stepped there: a seek of the play list, less the counter's offset.
+    Timecode offset = m_pPlayee ? m_pPlayee->m_counterOffset : Timecode(0);
+    int frames = static_cast<int>(time) - static_cast<int>(offset);
+    Timecode target = frames > 0 ? Timecode(frames) : Timecode(0);
+    SeekCommand(GetUnselectedPosition(target), SeekCommand::kindPlaying).Execute(TRUE);
+    UpdateControls();
+    ShowPosition(GetPosition());
+    return 0;
+}
+
+LRESULT Player::OnPositionTick(WPARAM, LPARAM frame) {
+    // The graph reports play-list time; the panel shows it and the owner follows the full list.
+    if (m_pPlayee && !m_bSuspended && m_bPlaying) {
+        CSingleLock lock(&m_sync, TRUE);
+        m_position = GetUnselectedPosition(Timecode(static_cast<int>(frame)));
+    }
+    ShowPosition(GetPosition());
+    return 1;
+}
+
+LRESULT Player::OnPlayEnded(WPARAM, LPARAM) {
+    if (m_bPlaying)
+        StopCommand().Execute(TRUE);
+    UpdateControls();
+    return 1;
+}
+
+int Player::OnToolHitTest(CPoint point, TOOLINFO* info) const { return ChildToolHitTest(m_hWnd, point, info); }
+
+BOOL Player::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
+    *result = 0;
+    TOOLTIPTEXTA* tip = reinterpret_cast<TOOLTIPTEXTA*>(header);
+    Settings* settings = GetSettings();
+    if ((settings && !settings->GetToolTips()) || !(tip->uFlags & TTF_IDISHWND))
+        return FALSE;
+    UINT id = ::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom));
+    CString text = id ? LoadResString(id) : CString();
+    if (text.IsEmpty())
+        return FALSE;
+    // The request's own buffer holds 80 characters; a longer tip is cut to fit.
+    lstrcpyn(tip->szText, text, 80);
+    return TRUE;
+}
 
 BEGIN_MESSAGE_MAP(StillView, CStatic)
     ON_WM_PAINT()
