@@ -253,6 +253,7 @@ void Player::Close() {
 void Player::Stop() {
     m_bPlaying = FALSE;
     m_nStops++;
+    UpdateControls();
 }
 
 void Player::ExecuteStop() {
@@ -263,11 +264,13 @@ void Player::ExecuteStop() {
 void Player::Suspend() {
     m_bPlaying = FALSE;
     m_bSuspended = TRUE;
+    UpdateControls();
 }
 
 void Player::Invalidate() {
     m_bSuspended = FALSE;
     m_nInvalidates++;
+    UpdateControls();
 }
 
 Timecode Player::GetPosition() const { return m_pPlayee ? m_position : Timecode(0); }
@@ -276,6 +279,8 @@ void Player::SetPlayee(Playee* playee) {
     CSingleLock lock(&m_sync, TRUE);
     m_pPlayee = playee;
     m_position = playee ? playee->m_position : Timecode(0);
+    lock.Unlock();
+    UpdateControls();
 }
 
 void Player::ForgetPlayee(Playee* playee) {

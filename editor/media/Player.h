@@ -45,7 +45,10 @@ public:
     Playee* GetPlayee() const { return m_pPlayee; }
     void SetPosition(Timecode position);
     // Starts playing from the current position at the set rate.
-    void Play() { m_bPlaying = m_pPlayee != NULL; }
+    void Play() {
+        m_bPlaying = m_pPlayee != NULL;
+        UpdateControls();
+    }
     void SetRate(double rate) { m_dRate = rate; }
     // The rate of fast play; reverse plays at its negative.
     double GetRate() const { return 10.0; }
