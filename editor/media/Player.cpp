@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(Player, CWnd)
     ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, Player::OnToolTipText)
     ON_MESSAGE(WM_TIME_CHANGED, Player::OnCounterTime)
     ON_MESSAGE(3029, Player::OnPositionTick)
+    ON_MESSAGE(WM_STEP_BUTTON, Player::OnStepButton)
     ON_MESSAGE(3028, Player::OnPlayEnded)
 END_MESSAGE_MAP()
 
@@ -43,8 +44,15 @@ int Player::OnCreate(LPCREATESTRUCT cs) {
                          layout->GetPlayerColor2(), layout->GetPlayerColor3(), layout->GetPlayerColor4(),
                          layout->GetPlayerColor5())) {
         m_counter.SetMinimumFrames(0);
+        // The step buttons sit beside the counter, so they live in the panel; their steps go on
+        // to the counter (OnStepButton).
         m_counter.CreateStepButton(TRUE, *layout->GetPlayerTimecodePlusRect(), "PLAYER_PLUS_");
         m_counter.CreateStepButton(FALSE, *layout->GetPlayerTimecodeMinusRect(), "PLAYER_MINUS_");
+        for (BOOL up : {TRUE, FALSE}) {
+            StepButton& step = m_counter.GetStepButton(up);
+            if (step.GetSafeHwnd())
+                step.SetParent(this);
+        }
     }
     const struct {
         DibButton* button;
@@ -107,7 +115,10 @@ void Player::ShowPosition(Timecode position) {
     if (m_pPlayee)
         m_pPlayee->m_position = position;
     Timecode selected = GetSelectedPosition(position);
-    SetCounter(selected + (m_pPlayee ? m_pPlayee->m_counterOffset : Timecode(0)));
+    Timecode offset = m_pPlayee ? m_pPlayee->m_counterOffset : Timecode(0);
+    if (m_counter.GetSafeHwnd())
+        m_counter.SetMaximum(GetDuration() + offset);
+    SetCounter(selected + offset);
     if (m_toStart.GetSafeHwnd())
         m_toStart.SetCheck(selected == 0);
     if (m_pPlayee && m_pPlayee->m_nId != 828 && m_pPlayee->GetOwner() && m_pPlayee->GetOwner()->GetSafeHwnd())
@@ -180,6 +191,10 @@ LRESULT Player::OnCounterTime(WPARAM, LPARAM time) {
     UpdateControls();
     ShowPosition(GetPosition());
     return 0;
+}
+
+LRESULT Player::OnStepButton(WPARAM id, LPARAM lParam) {
+    return m_counter.GetSafeHwnd() ? m_counter.SendMessage(WM_STEP_BUTTON, id, lParam) : 0;
 }
 
 LRESULT Player::OnPositionTick(WPARAM, LPARAM frame) {

@@ -107,6 +107,7 @@ protected:
     // From the graph host: 3029 a position tick (lParam the play-list frame), 3028 the end.
     afx_msg LRESULT OnPositionTick(WPARAM, LPARAM frame);
     afx_msg LRESULT OnPlayEnded(WPARAM, LPARAM);
+    afx_msg LRESULT OnStepButton(WPARAM id, LPARAM lParam);
     int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
     DECLARE_MESSAGE_MAP()
 

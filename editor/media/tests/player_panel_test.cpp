@@ -110,6 +110,24 @@ TEST_F(PlayerPanelTest, CounterFollowsThePositionTicksOnTheHeldClock) {
     EXPECT_EQ(Counter(), 1000 + 15);
 }
 
+TEST_F(PlayerPanelTest, CounterStepsSeekThroughTheOffset) {
+    playee->m_counterOffset = 1000;
+    player->ShowPosition(40);
+    StepButton& up = player->m_counter.GetStepButton(TRUE);
+    ASSERT_TRUE(up.GetSafeHwnd());
+    EXPECT_EQ(up.GetParent(), player);  // beside the counter, in the panel
+    player->SendMessage(WM_STEP_BUTTON, up.GetDlgCtrlID(), 0);
+    EXPECT_EQ(UndoName(), "Seek");
+    EXPECT_EQ(player->GetPosition(), 41);
+    EXPECT_EQ(Counter(), 1041);
+    // A typed time before the offset seeks to the start.
+    player->SendMessage(WM_TIME_CHANGED, Player::idCounter, 5);
+    EXPECT_EQ(player->GetPosition(), 0);
+    // Consecutive seeks are one undo step.
+    undoer.Undo();
+    EXPECT_EQ(playee->GetPosition(), 40);
+}
+
 TEST_F(PlayerPanelTest, CounterShowsSelectionTimeWhenOnlyTheSelectionPlays) {
     Select({1, 2});
     playee->SetPlaySelection(TRUE);
