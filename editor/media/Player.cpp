@@ -1,5 +1,7 @@
 #include "media/Player.h"
 
+#include <initializer_list>
+
 #include "media/Playee.h"
 #include "media/PlayerCommands.h"
 #include "shell/Settings.h"
@@ -22,6 +24,7 @@ BEGIN_MESSAGE_MAP(Player, CWnd)
     ON_MESSAGE(WM_TIME_CHANGED, Player::OnCounterTime)
     ON_MESSAGE(3029, Player::OnPositionTick)
     ON_MESSAGE(WM_STEP_BUTTON, Player::OnStepButton)
+    ON_MESSAGE(WM_RANGE_POSITION, Player::OnSliderPosition)
     ON_MESSAGE(3028, Player::OnPlayEnded)
 END_MESSAGE_MAP()
 
@@ -70,6 +73,8 @@ int Player::OnCreate(LPCREATESTRUCT cs) {
         if (b.button->Create(b.images, WS_CHILD | BS_OWNERDRAW, place, this, b.id))
             b.button->Initialize(DibButton::styleCheck, DibButton::kindNamed);
     }
+    if (m_slider.Create(NULL, "", WS_CHILD, *layout->GetPlayerControl1291Rect(), this, idSlider))
+        m_slider.Initialize("PLAYER_SLIDER_BGD", "PLAYER_SLIDER_THUMB", FALSE, FALSE, TRUE);
     EnableToolTips(TRUE);
     UpdateControls();
     return 0;
@@ -101,9 +106,9 @@ void Player::ShowControls(int mask) {
     if (changed & 4) {
         if (ScreenLayout* layout = GetScreenLayout())
             InvalidateRect(layout->GetPlayerRect1());
-        for (DibButton* button : {&m_toStart, &m_fastReverse, &m_play, &m_fastForward})
-            if (button->GetSafeHwnd())
-                button->ShowWindow(mask & 4 ? SW_SHOW : SW_HIDE);
+        for (CWnd* control : std::initializer_list<CWnd*>{&m_slider, &m_toStart, &m_fastReverse, &m_play, &m_fastForward})
+            if (control->GetSafeHwnd())
+                control->ShowWindow(mask & 4 ? SW_SHOW : SW_HIDE);
     }
     if (changed & 16)
         if (ScreenLayout* layout = GetScreenLayout())
@@ -119,6 +124,8 @@ void Player::ShowPosition(Timecode position) {
     if (m_counter.GetSafeHwnd())
         m_counter.SetMaximum(GetDuration() + offset);
     SetCounter(selected + offset);
+    if (m_slider.GetSafeHwnd())
+        m_slider.SetPos(selected.GetSamples());
     if (m_toStart.GetSafeHwnd())
         m_toStart.SetCheck(selected == 0);
     if (m_pPlayee && m_pPlayee->m_nId != 828 && m_pPlayee->GetOwner() && m_pPlayee->GetOwner()->GetSafeHwnd())
@@ -146,6 +153,10 @@ void Player::UpdateControls() {
         m_fastForward.SetCheck(m_bPlaying && m_dRate > 1.0);
     if (m_fastReverse.GetSafeHwnd())
         m_fastReverse.SetCheck(m_bPlaying && m_dRate < 0.0);
+    if (m_slider.GetSafeHwnd()) {
+        m_slider.SetRange(0, GetDuration().GetSamples());
+        m_slider.EnableWindow(canPlay);
+    }
     if (m_counter.GetSafeHwnd()) {
         m_counter.EnableWindow(m_pPlayee != NULL);
         m_counter.SetMaximum(GetDuration());
@@ -187,6 +198,17 @@ LRESULT Player::OnCounterTime(WPARAM, LPARAM time) {
     Timecode offset = m_pPlayee ? m_pPlayee->m_counterOffset : Timecode(0);
     int frames = static_cast<int>(time) - static_cast<int>(offset);
     Timecode target = frames > 0 ? Timecode(frames) : Timecode(0);
+    SeekCommand(GetUnselectedPosition(target), SeekCommand::kindPlaying).Execute(TRUE);
+    UpdateControls();
+    ShowPosition(GetPosition());
+    return 0;
+}
+
+LRESULT Player::OnSliderPosition(WPARAM id, LPARAM samples) {
+    if (id != idSlider)
+        return 0;
+    Timecode target = 0;
+    target.SetSamples(samples > 0 ? static_cast<int>(samples) : 0);
     SeekCommand(GetUnselectedPosition(target), SeekCommand::kindPlaying).Execute(TRUE);
     UpdateControls();
     ShowPosition(GetPosition());

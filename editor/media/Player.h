@@ -8,6 +8,7 @@
 
 #include "model/DibSection.h"
 #include "model/TimecodeCtrl.h"
+#include "shell/Caliper.h"
 #include "shell/DibButton.h"
 
 class Playee;
@@ -77,8 +78,10 @@ public:
     void UpdateControls();
 
     // Panel controls.
-    enum { idCounter = 1290, idToStart = 1292, idPlay = 1293, idFastForward = 1295, idFastReverse = 1821 };
+    enum { idCounter = 1290, idSlider = 1291, idToStart = 1292, idPlay = 1293, idFastForward = 1295, idFastReverse = 1821 };
     TimecodeCtrl m_counter;
+    // The play-list position in samples.
+    Slider m_slider;
     DibButton m_toStart, m_play, m_fastForward, m_fastReverse;
     // The still picture over the video preview; made with the panel's window, else null.
     StillView* GetStillView();
@@ -108,6 +111,7 @@ protected:
     afx_msg LRESULT OnPositionTick(WPARAM, LPARAM frame);
     afx_msg LRESULT OnPlayEnded(WPARAM, LPARAM);
     afx_msg LRESULT OnStepButton(WPARAM id, LPARAM lParam);
+    afx_msg LRESULT OnSliderPosition(WPARAM id, LPARAM samples);
     int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
     DECLARE_MESSAGE_MAP()
 

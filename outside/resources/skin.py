@@ -616,10 +616,10 @@ def skin(narrow):
             if kind == "start":
                 p.fill(cx - n // 2 - 2, cy - n + 1, cx - n // 2, cy + n, c)
         return draw
-    add_set("PLAYER_TO_START_", button_set(*tb, ["U", "D", "O", "X"], transport("start")))
-    add_set("PLAYER_FAST_REVERSE_", button_set(*tb, ["U", "D", "O", "X"], transport("reverse")))
-    add_set("PLAYER_PLAY_", button_set(*tb, ["U", "D", "O", "X"], transport("play")))
-    add_set("PLAYER_FAST_FORWARD_", button_set(*tb, ["U", "D", "O", "X"], transport("forward")))
+    add_set("PLAYER_TO_START_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("start")))
+    add_set("PLAYER_FAST_REVERSE_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("reverse")))
+    add_set("PLAYER_PLAY_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("play")))
+    add_set("PLAYER_FAST_FORWARD_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("forward")))
     add("PLAYER_SLIDER_BGD", slider_channel(s(248, 318), s(16, 20), False))
     add("PLAYER_SLIDER_THUMB", slider_thumb(s(10, 12), s(16, 20), False))
     clip_bar, movie_bar = s(((251, 18), (251, 18)), ((338, 27), (338, 17)))

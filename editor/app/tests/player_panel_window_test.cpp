@@ -43,6 +43,8 @@ TEST_F(PlayerPanelWindowTest, ShowsCounterAndTransportInTheEditor) {
         EXPECT_EQ(rect.TopLeft(), CPoint(b.place->left, b.place->top)) << b.id;
         EXPECT_GT(rect.Width(), 1) << b.id;
     }
+    // The new movie is empty: there is nothing to play.
+    EXPECT_FALSE(player->GetDlgItem(Player::idPlay)->IsWindowEnabled());
     EXPECT_TRUE(player->m_counter.IsWindowVisible());
     CRect counter;
     player->m_counter.GetWindowRect(&counter);

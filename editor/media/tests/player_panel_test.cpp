@@ -128,6 +128,16 @@ TEST_F(PlayerPanelTest, CounterStepsSeekThroughTheOffset) {
     EXPECT_EQ(playee->GetPosition(), 40);
 }
 
+TEST_F(PlayerPanelTest, SliderShowsAndSeeksThePlayListInSamples) {
+    Timecode::SetFramesPerSample(2);
+    player->ShowPosition(101);
+    EXPECT_EQ(player->m_slider.GetPos(), 50);
+    player->SendMessage(WM_RANGE_POSITION, Player::idSlider, 75);
+    EXPECT_EQ(UndoName(), "Seek");
+    EXPECT_EQ(player->GetPosition(), 150);
+    EXPECT_EQ(player->m_slider.GetPos(), 75);
+}
+
 TEST_F(PlayerPanelTest, CounterShowsSelectionTimeWhenOnlyTheSelectionPlays) {
     Select({1, 2});
     playee->SetPlaySelection(TRUE);
@@ -135,6 +145,7 @@ TEST_F(PlayerPanelTest, CounterShowsSelectionTimeWhenOnlyTheSelectionPlays) {
     EXPECT_EQ(Counter(), 30);
     player->ShowPosition(100);
     EXPECT_EQ(Counter(), 0);
+    EXPECT_EQ(player->m_slider.GetPos(), 0);
     EXPECT_EQ(Checked(Player::idToStart), 1);
 }
 
@@ -163,6 +174,7 @@ TEST_F(PlayerPanelTest, ShowControlsShowsOnlyWhatChanged) {
     player->ShowControls(16);
     EXPECT_FALSE(player->m_counter.IsWindowVisible());
     EXPECT_FALSE(player->GetDlgItem(Player::idPlay)->IsWindowVisible());
+    EXPECT_FALSE(player->m_slider.IsWindowVisible());
     player->ShowControls(16);
     EXPECT_EQ(player->m_nControlsMask, 16);
     player->ShowControls(5);
