@@ -285,6 +285,7 @@ void Player::Close() {
     Stop();
     m_pPlayee = NULL;
     m_nCloses++;
+    UpdateControls();
 }
 
 void Player::Stop() {
@@ -324,10 +325,13 @@ void Player::ForgetPlayee(Playee* playee) {
     if (!playee || playee != m_pPlayee)
         return;
     CSingleLock lock(&m_sync, TRUE);
-    if (m_bPlaying)
-        Stop();
+    // Let go first: the dying playee's list may already be gone when the controls are updated.
     m_pPlayee = NULL;
     m_position = 0;
+    if (m_bPlaying)
+        Stop();
+    else
+        UpdateControls();
 }
 
 void Player::SetPlayeeById(int id) { SetPlayee(Playee::Find(id)); }
