@@ -75,9 +75,45 @@ int Player::OnCreate(LPCREATESTRUCT cs) {
     }
     if (m_slider.Create(NULL, "", WS_CHILD, *layout->GetPlayerControl1291Rect(), this, idSlider))
         m_slider.Initialize("PLAYER_SLIDER_BGD", "PLAYER_SLIDER_THUMB", FALSE, FALSE, TRUE);
+    const struct {
+        DibProgress* bar;
+        const RECT* place;
+        const char* background;
+        const char* fill;
+    } bars[] = {
+        {&m_clipProgress, layout->GetPlayerClipProgressRect(), "PLAYER_PROGRESS_CLIP_BGD", "PLAYER_PROGRESS_CLIP_FGD"},
+        {&m_movieProgress, layout->GetPlayerMovieProgressRect(), "PLAYER_PROGRESS_MOVIE_BGD",
+         "PLAYER_PROGRESS_MOVIE_FGD"},
+    };
+    for (const auto& b : bars) {
+        if (b.bar->Create(WS_CHILD | WS_VISIBLE, *b.place, this, 0))
+            b.bar->Initialize(b.background, b.fill, 0, 0, layout->GetPlayerProgressSmoothing());
+        if (b.bar->GetSafeHwnd())
+            b.bar->ShowWindow(SW_HIDE);
+    }
     EnableToolTips(TRUE);
     UpdateControls();
     return 0;
+}
+
+void Player::SetClipProgressRange(int minimum, int maximum) {
+    if (m_clipProgress.GetSafeHwnd())
+        m_clipProgress.SetRange(minimum, maximum);
+}
+
+void Player::SetClipProgress(int position) {
+    if (m_clipProgress.GetSafeHwnd())
+        m_clipProgress.SetPos(position);
+}
+
+void Player::SetMovieProgressRange(int minimum, int maximum) {
+    if (m_movieProgress.GetSafeHwnd())
+        m_movieProgress.SetRange(minimum, maximum);
+}
+
+void Player::SetMovieProgress(int position) {
+    if (m_movieProgress.GetSafeHwnd())
+        m_movieProgress.SetPos(position);
 }
 
 void Player::OnPaint() {
@@ -110,6 +146,10 @@ void Player::ShowControls(int mask) {
             if (control->GetSafeHwnd())
                 control->ShowWindow(mask & 4 ? SW_SHOW : SW_HIDE);
     }
+    if (changed & 8)
+        for (DibProgress* bar : {&m_clipProgress, &m_movieProgress})
+            if (bar->GetSafeHwnd())
+                bar->ShowWindow(mask & 8 ? SW_SHOW : SW_HIDE);
     if (changed & 16)
         if (ScreenLayout* layout = GetScreenLayout())
             InvalidateRect(layout->GetPlayerRect2());

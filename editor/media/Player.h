@@ -10,6 +10,7 @@
 #include "model/TimecodeCtrl.h"
 #include "shell/Caliper.h"
 #include "shell/DibButton.h"
+#include "shell/DibProgress.h"
 
 class Playee;
 
@@ -76,6 +77,11 @@ public:
     void SetCounter(Timecode time);
     // Enables the transport by what the player can do now.
     void UpdateControls();
+    // The two progress bars shown while a movie is made.
+    void SetClipProgressRange(int minimum, int maximum);
+    void SetClipProgress(int position);
+    void SetMovieProgressRange(int minimum, int maximum);
+    void SetMovieProgress(int position);
 
     // Panel controls.
     enum { idCounter = 1290, idSlider = 1291, idToStart = 1292, idPlay = 1293, idFastForward = 1295, idFastReverse = 1821 };
@@ -83,6 +89,7 @@ public:
     // The play-list position in samples.
     Slider m_slider;
     DibButton m_toStart, m_play, m_fastForward, m_fastReverse;
+    DibProgress m_clipProgress, m_movieProgress;
     // The still picture over the video preview; made with the panel's window, else null.
     StillView* GetStillView();
     // Plays a media file with a play source of its own; zero when it cannot be opened, which

@@ -177,7 +177,15 @@ TEST_F(PlayerPanelTest, ShowControlsShowsOnlyWhatChanged) {
     EXPECT_FALSE(player->m_slider.IsWindowVisible());
     player->ShowControls(16);
     EXPECT_EQ(player->m_nControlsMask, 16);
+    EXPECT_FALSE(player->m_clipProgress.IsWindowVisible());
+    player->ShowControls(8 | 16);
+    EXPECT_TRUE(player->m_clipProgress.IsWindowVisible());
+    EXPECT_TRUE(player->m_movieProgress.IsWindowVisible());
+    player->SetMovieProgressRange(0, 10);
+    player->SetMovieProgress(4);
+    EXPECT_EQ(player->m_movieProgress.GetPos(), 4);
     player->ShowControls(5);
+    EXPECT_FALSE(player->m_movieProgress.IsWindowVisible());
     EXPECT_TRUE(player->m_counter.IsWindowVisible());
     EXPECT_TRUE(player->GetDlgItem(Player::idFastReverse)->IsWindowVisible());
 }
