@@ -4,6 +4,7 @@
 
 #include "media/Playee.h"
 #include "media/PlayerCommands.h"
+#include "shell/Fonts.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
 #include "shell/TDialog.h"
@@ -91,10 +92,37 @@ int Player::OnCreate(LPCREATESTRUCT cs) {
         if (b.bar->GetSafeHwnd())
             b.bar->ShowWindow(SW_HIDE);
     }
+    if (m_statusText.Create("", WS_CHILD, *layout->GetPlayerStatusTextRect(), this, idStatusText)) {
+        if (Fonts* fonts = GetFonts())
+            m_statusText.m_pFont = fonts->GetArial16();
+        m_statusText.m_textColor = layout->GetPlayerColor4();
+        m_statusText.m_backColor = layout->GetCamcorderColor2();
+        m_statusText.SetTextOffset(0, 2);
+        m_statusText.m_textFlags = DT_CENTER | DT_VCENTER;
+    }
     EnableToolTips(TRUE);
     UpdateControls();
     return 0;
 }
+
+void Player::SetStatusText(CString text) {
+    if (!m_statusText.GetSafeHwnd())
+        return;
+    if (text.IsEmpty()) {
+        if (m_statusText.IsWindowVisible()) {
+            m_statusText.ShowWindow(SW_HIDE);
+            CWnd::Invalidate();
+            UpdateWindow();
+        }
+        return;
+    }
+    m_statusText.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    m_statusText.SetWindowText(text);
+    m_statusText.ShowWindow(SW_SHOW);
+    m_statusText.UpdateWindow();
+}
+
+void Player::SetStatusTextId(UINT id) { SetStatusText(LoadResString(id)); }
 
 void Player::SetClipProgressRange(int minimum, int maximum) {
     if (m_clipProgress.GetSafeHwnd())
@@ -266,6 +294,7 @@ LRESULT Player::OnPositionTick(WPARAM, LPARAM frame) {
         m_position = GetUnselectedPosition(Timecode(static_cast<int>(frame)));
     }
     ShowPosition(GetPosition());
+    SetStatusText(CString());
     return 1;
 }
 

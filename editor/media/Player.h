@@ -11,6 +11,7 @@
 #include "shell/Caliper.h"
 #include "shell/DibButton.h"
 #include "shell/DibProgress.h"
+#include "shell/XDC.h"
 
 class Playee;
 
@@ -77,6 +78,9 @@ public:
     void SetCounter(Timecode time);
     // Enables the transport by what the player can do now.
     void UpdateControls();
+    // A message over the video; an empty text hides it.
+    void SetStatusText(CString text);
+    void SetStatusTextId(UINT id);
     // The two progress bars shown while a movie is made.
     void SetClipProgressRange(int minimum, int maximum);
     void SetClipProgress(int position);
@@ -84,12 +88,13 @@ public:
     void SetMovieProgress(int position);
 
     // Panel controls.
-    enum { idCounter = 1290, idSlider = 1291, idToStart = 1292, idPlay = 1293, idFastForward = 1295, idFastReverse = 1821 };
+    enum { idStatusText = 2021, idCounter = 1290, idSlider = 1291, idToStart = 1292, idPlay = 1293, idFastForward = 1295, idFastReverse = 1821 };
     TimecodeCtrl m_counter;
     // The play-list position in samples.
     Slider m_slider;
     DibButton m_toStart, m_play, m_fastForward, m_fastReverse;
     DibProgress m_clipProgress, m_movieProgress;
+    XStatic m_statusText;
     // The still picture over the video preview; made with the panel's window, else null.
     StillView* GetStillView();
     // Plays a media file with a play source of its own; zero when it cannot be opened, which

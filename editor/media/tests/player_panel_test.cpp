@@ -92,6 +92,7 @@ TEST_F(PlayerPanelTest, CounterFollowsThePositionTicksOnTheHeldClock) {
     playee->m_counterOffset = 1000;  // a tape album shows tape time
     Click(Player::idPlay);
     ASSERT_TRUE(player->IsPlaying());
+    const int invalidates = player->m_nInvalidates;
     // The graph host ticks every 100 ms with the play-list frame; three frames a tick at 30 fps.
     for (int tick = 1; tick <= 5; tick++) {
         plat::Clock::Advance(100);
@@ -101,13 +102,19 @@ TEST_F(PlayerPanelTest, CounterFollowsThePositionTicksOnTheHeldClock) {
         EXPECT_EQ(playee->GetPosition(), tick * 3);
         EXPECT_EQ(Checked(Player::idToStart), 0);
     }
+    // A message over the video goes at the next tick.
+    player->SetStatusTextId(1293);
+    EXPECT_TRUE(player->m_statusText.IsWindowVisible());
+    player->SendMessage(3029, 0, 16);
+    EXPECT_FALSE(player->m_statusText.IsWindowVisible());
+    EXPECT_EQ(player->m_nInvalidates, invalidates);  // hiding the text repaints, it does not reload
     // The end of the list stops through a recorded step.
     player->SendMessage(3028, 0, 0);
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_EQ(UndoName(), "Stop");
     // Ticks of a stopped player leave the position alone.
     player->SendMessage(3029, 0, 90);
-    EXPECT_EQ(Counter(), 1000 + 15);
+    EXPECT_EQ(Counter(), 1000 + 16);
 }
 
 TEST_F(PlayerPanelTest, CounterStepsSeekThroughTheOffset) {
