@@ -7,6 +7,11 @@
 #include "model/Timecode.h"
 
 #include "model/DibSection.h"
+#include "model/TimecodeCtrl.h"
+#include "shell/Caliper.h"
+#include "shell/DibButton.h"
+#include "shell/DibProgress.h"
+#include "shell/XDC.h"
 
 class Playee;
 
@@ -43,7 +48,10 @@ public:
     Playee* GetPlayee() const { return m_pPlayee; }
     void SetPosition(Timecode position);
     // Starts playing from the current position at the set rate.
-    void Play() { m_bPlaying = m_pPlayee != NULL; }
+    void Play() {
+        m_bPlaying = m_pPlayee != NULL;
+        UpdateControls();
+    }
     void SetRate(double rate) { m_dRate = rate; }
     // The rate of fast play; reverse plays at its negative.
     double GetRate() const { return 10.0; }
@@ -62,8 +70,31 @@ public:
     void Close();
     // Tears the media graph down so that its files can be overwritten or deleted.
     void ReleaseGraph() { m_nGraphReleases++; }
-    // Bits: 1 timecode, 2 seconds, 4 slider and transport, 8 progress bars, 16 captured time.
-    void ShowControls(int mask) { m_nControlsMask = mask; }
+    // Bits: 1 counter, 2 its step buttons, 4 transport, 8 progress bars, 16 captured time.
+    // Shows and hides only the parts whose bit changed.
+    void ShowControls(int mask);
+    // Shows a position of the full list: the counter, the to-start button and the owner's views.
+    void ShowPosition(Timecode position);
+    void SetCounter(Timecode time);
+    // Enables the transport by what the player can do now.
+    void UpdateControls();
+    // A message over the video; an empty text hides it.
+    void SetStatusText(CString text);
+    void SetStatusTextId(UINT id);
+    // The two progress bars shown while a movie is made.
+    void SetClipProgressRange(int minimum, int maximum);
+    void SetClipProgress(int position);
+    void SetMovieProgressRange(int minimum, int maximum);
+    void SetMovieProgress(int position);
+
+    // Panel controls.
+    enum { idStatusText = 2021, idCounter = 1290, idSlider = 1291, idToStart = 1292, idPlay = 1293, idFastForward = 1295, idFastReverse = 1821 };
+    TimecodeCtrl m_counter;
+    // The play-list position in samples.
+    Slider m_slider;
+    DibButton m_toStart, m_play, m_fastForward, m_fastReverse;
+    DibProgress m_clipProgress, m_movieProgress;
+    XStatic m_statusText;
     // The still picture over the video preview; made with the panel's window, else null.
     StillView* GetStillView();
     // Plays a media file with a play source of its own; zero when it cannot be opened, which
@@ -81,7 +112,25 @@ public:
     int m_nCloses = 0;
     int m_nGraphReleases = 0;
 
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    afx_msg void OnTransport(UINT id);
+    afx_msg BOOL OnToolTipText(UINT, NMHDR* header, LRESULT* result);
+    afx_msg LRESULT OnCounterTime(WPARAM, LPARAM time);
+    // From the graph host: 3029 a position tick (lParam the play-list frame), 3028 the end.
+    afx_msg LRESULT OnPositionTick(WPARAM, LPARAM frame);
+    afx_msg LRESULT OnPlayEnded(WPARAM, LPARAM);
+    afx_msg LRESULT OnStepButton(WPARAM id, LPARAM lParam);
+    afx_msg LRESULT OnSliderPosition(WPARAM id, LPARAM samples);
+    int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
+    DECLARE_MESSAGE_MAP()
+
 private:
+    Dib m_background;
+    Dib m_counterBackground;
+    Dib m_separator;
     Playee* m_pPlayee = NULL;
     Timecode m_position = 0;
     double m_dRate = 1.0;

@@ -595,6 +595,31 @@ def skin(narrow):
     pstep = (s(16, 18), s(13, 15))
     add_set("PLAYER_PLUS_", button_set(*pstep, ["U", "D", "O", "X"], sign(True)))
     add_set("PLAYER_MINUS_", button_set(*pstep, ["U", "D", "O", "X"], sign(False)))
+    tb = (s(28, 34), s(22, 26))
+
+    def transport(kind):
+        def draw(p, pressed, disabled):
+            cx, cy = p.w // 2 + pressed, p.h // 2 + pressed
+            c = GREY if disabled else NAVY
+            n = min(p.w, p.h) // 3
+            if kind == "stop":
+                p.fill(cx - n // 2, cy - n // 2, cx + n // 2 + 1, cy + n // 2 + 1, c)
+                return
+            back = kind in ("start", "reverse")
+            heads = 1 if kind in ("play", "start") else 2
+            for h in range(heads):
+                off = (h - (heads - 1) / 2.0) * n * 0.8
+                for i in range(n):
+                    x = int(cx + off + (n // 2 - i if back else i - n // 2))
+                    p.fill(x, cy - (n - 1 - i) // 1 if back else cy - (n - 1 - i), x + 1,
+                           cy + (n - i) if not back else cy + (n - i), c)
+            if kind == "start":
+                p.fill(cx - n // 2 - 2, cy - n + 1, cx - n // 2, cy + n, c)
+        return draw
+    add_set("PLAYER_TO_START_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("start")))
+    add_set("PLAYER_FAST_REVERSE_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("reverse")))
+    add_set("PLAYER_PLAY_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("play")))
+    add_set("PLAYER_FAST_FORWARD_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("forward")))
     add("PLAYER_SLIDER_BGD", slider_channel(s(248, 318), s(16, 20), False))
     add("PLAYER_SLIDER_THUMB", slider_thumb(s(10, 12), s(16, 20), False))
     clip_bar, movie_bar = s(((251, 18), (251, 18)), ((338, 27), (338, 17)))

@@ -1,0 +1,218 @@
+// The player's panel: its transport buttons run the recorded transport steps, its counter follows
+// the positions the graph reports, and its buttons are enabled by what the player can do.
+#include "../../model/tests/command_kit.h"
+#include "kavlo/HeldClock.h"
+#include "media/Playee.h"
+#include "media/Player.h"
+#include "media/PlayerCommands.h"
+#include "model/Undoer.h"
+#include "plat/Clock.h"
+#include "plat/Display.h"
+#include "shell/ScreenLayout.h"
+#include "shell/StringUtil.h"
+
+using namespace model_kit;
+
+namespace {
+
+class PlayerPanelTest : public CommandTest {
+protected:
+    PlayerPanelTest() : CommandTest(true) {
+        plat::display::Configure(1024, 768, 32);
+        layout = std::make_unique<ScreenLayout>();
+        layout->Calculate(FALSE);
+        app.m_pScreenLayout = layout.get();
+        Timecode::SetFramesPerSample(1);
+        for (int i = 0; i < 3; i++)
+            Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, i * 100, 100));
+        Clips().FixTimes(NULL, 1, 0, 0);
+        player = GetPlayer();
+        player->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, *layout->GetPlayerRect(), NULL, 0);
+        player->ShowControls(7);
+        playee = movie->GetPlayee();
+        player->SetPlayee(playee);
+    }
+    ~PlayerPanelTest() override {
+        player->DestroyWindow();
+        app.m_pScreenLayout = NULL;
+        plat::display::ResetScreen();
+    }
+    void Click(UINT id) {
+        CWnd* button = player->GetDlgItem(id);
+        ASSERT_NE(button, nullptr) << id;
+        player->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
+    }
+    bool Enabled(UINT id) { return player->GetDlgItem(id) && player->GetDlgItem(id)->IsWindowEnabled(); }
+    int Checked(UINT id) { return static_cast<DibButton*>(player->GetDlgItem(id))->GetCheck(); }
+    int Counter() { return player->m_counter.GetTime(); }
+    CString UndoName() {
+        Checkpoint* step = undoer.PeekUndo();
+        return step ? step->GetCommandName() : CString();
+    }
+
+    std::unique_ptr<ScreenLayout> layout;
+    Player* player = NULL;
+    Playee* playee = NULL;
+};
+
+TEST_F(PlayerPanelTest, ButtonsRunTheTransportStepsAndUndoThem) {
+    playee->SetPosition(150);
+    struct Case {
+        UINT id;
+        const char* step;
+        bool playing;
+        double rate;
+    } cases[] = {
+        {Player::idPlay, "Play", true, 1.0},
+        {Player::idPlay, "Stop", false, 1.0},
+        {Player::idFastForward, "Fast Forward", true, 10.0},
+        {Player::idFastForward, "Stop", false, 10.0},
+        {Player::idFastReverse, "Fast Reverse", true, -10.0},
+        {Player::idPlay, "Stop", false, -10.0},
+    };
+    for (const Case& c : cases) {
+        Click(c.id);
+        EXPECT_EQ(UndoName(), c.step) << c.step;
+        EXPECT_EQ(player->IsPlaying(), c.playing) << c.step;
+        EXPECT_EQ(player->GetPlayRate(), c.rate) << c.step;
+        EXPECT_EQ(Checked(c.id), c.playing ? 1 : 0) << c.step;
+    }
+    // To the start is a recorded seek; undo brings the position back.
+    Click(Player::idToStart);
+    EXPECT_EQ(UndoName(), "Seek");
+    EXPECT_EQ(player->GetPosition(), 0);
+    EXPECT_EQ(Counter(), 0);
+    EXPECT_EQ(Checked(Player::idToStart), 1);
+    undoer.Undo();
+    EXPECT_EQ(playee->GetPosition(), 150);
+}
+
+TEST_F(PlayerPanelTest, CounterFollowsThePositionTicksOnTheHeldClock) {
+    kavlo::test::HeldClock clock;
+    playee->m_counterOffset = 1000;  // a tape album shows tape time
+    Click(Player::idPlay);
+    ASSERT_TRUE(player->IsPlaying());
+    const int invalidates = player->m_nInvalidates;
+    // The graph host ticks every 100 ms with the play-list frame; three frames a tick at 30 fps.
+    for (int tick = 1; tick <= 5; tick++) {
+        plat::Clock::Advance(100);
+        player->SendMessage(3029, 0, tick * 3);
+        EXPECT_EQ(player->GetPosition(), tick * 3);
+        EXPECT_EQ(Counter(), 1000 + tick * 3);
+        EXPECT_EQ(playee->GetPosition(), tick * 3);
+        EXPECT_EQ(Checked(Player::idToStart), 0);
+    }
+    // A message over the video goes at the next tick.
+    player->SetStatusTextId(1293);
+    EXPECT_TRUE(player->m_statusText.IsWindowVisible());
+    player->SendMessage(3029, 0, 16);
+    EXPECT_FALSE(player->m_statusText.IsWindowVisible());
+    EXPECT_EQ(player->m_nInvalidates, invalidates);  // hiding the text repaints, it does not reload
+    // The end of the list stops through a recorded step.
+    player->SendMessage(3028, 0, 0);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(UndoName(), "Stop");
+    // Ticks of a stopped player leave the position alone.
+    player->SendMessage(3029, 0, 90);
+    EXPECT_EQ(Counter(), 1000 + 16);
+}
+
+TEST_F(PlayerPanelTest, CounterStepsSeekThroughTheOffset) {
+    playee->m_counterOffset = 1000;
+    player->ShowPosition(40);
+    StepButton& up = player->m_counter.GetStepButton(TRUE);
+    ASSERT_TRUE(up.GetSafeHwnd());
+    EXPECT_EQ(up.GetParent(), player);  // beside the counter, in the panel
+    player->SendMessage(WM_STEP_BUTTON, up.GetDlgCtrlID(), 0);
+    EXPECT_EQ(UndoName(), "Seek");
+    EXPECT_EQ(player->GetPosition(), 41);
+    EXPECT_EQ(Counter(), 1041);
+    // A typed time before the offset seeks to the start.
+    player->SendMessage(WM_TIME_CHANGED, Player::idCounter, 5);
+    EXPECT_EQ(player->GetPosition(), 0);
+    // Consecutive seeks are one undo step.
+    undoer.Undo();
+    EXPECT_EQ(playee->GetPosition(), 40);
+}
+
+TEST_F(PlayerPanelTest, SliderShowsAndSeeksThePlayListInSamples) {
+    Timecode::SetFramesPerSample(2);
+    player->ShowPosition(101);
+    EXPECT_EQ(player->m_slider.GetPos(), 50);
+    player->SendMessage(WM_RANGE_POSITION, Player::idSlider, 75);
+    EXPECT_EQ(UndoName(), "Seek");
+    EXPECT_EQ(player->GetPosition(), 150);
+    EXPECT_EQ(player->m_slider.GetPos(), 75);
+}
+
+TEST_F(PlayerPanelTest, CounterShowsSelectionTimeWhenOnlyTheSelectionPlays) {
+    Select({1, 2});
+    playee->SetPlaySelection(TRUE);
+    player->ShowPosition(130);
+    EXPECT_EQ(Counter(), 30);
+    player->ShowPosition(100);
+    EXPECT_EQ(Counter(), 0);
+    EXPECT_EQ(player->m_slider.GetPos(), 0);
+    EXPECT_EQ(Checked(Player::idToStart), 1);
+}
+
+TEST_F(PlayerPanelTest, TransportIsEnabledOnlyWhenThereIsSomethingToPlay) {
+    const UINT transport[] = {Player::idToStart, Player::idPlay, Player::idFastForward, Player::idFastReverse};
+    for (UINT id : transport)
+        EXPECT_TRUE(Enabled(id)) << id;
+    player->Suspend();
+    for (UINT id : transport)
+        EXPECT_FALSE(Enabled(id)) << id;
+    player->Invalidate();
+    EXPECT_TRUE(Enabled(Player::idPlay));
+    player->SetPlayee(NULL);
+    for (UINT id : transport)
+        EXPECT_FALSE(Enabled(id)) << id;
+    Playee empty(841, NULL, NULL);
+    player->SetPlayee(&empty);
+    EXPECT_FALSE(Enabled(Player::idPlay));
+    player->SetPlayee(playee);
+    EXPECT_TRUE(Enabled(Player::idPlay));
+}
+
+TEST_F(PlayerPanelTest, ShowControlsShowsOnlyWhatChanged) {
+    EXPECT_TRUE(player->m_counter.IsWindowVisible());
+    EXPECT_TRUE(player->GetDlgItem(Player::idPlay)->IsWindowVisible());
+    player->ShowControls(16);
+    EXPECT_FALSE(player->m_counter.IsWindowVisible());
+    EXPECT_FALSE(player->GetDlgItem(Player::idPlay)->IsWindowVisible());
+    EXPECT_FALSE(player->m_slider.IsWindowVisible());
+    player->ShowControls(16);
+    EXPECT_EQ(player->m_nControlsMask, 16);
+    EXPECT_FALSE(player->m_clipProgress.IsWindowVisible());
+    player->ShowControls(8 | 16);
+    EXPECT_TRUE(player->m_clipProgress.IsWindowVisible());
+    EXPECT_TRUE(player->m_movieProgress.IsWindowVisible());
+    player->SetMovieProgressRange(0, 10);
+    player->SetMovieProgress(4);
+    EXPECT_EQ(player->m_movieProgress.GetPos(), 4);
+    player->ShowControls(5);
+    EXPECT_FALSE(player->m_movieProgress.IsWindowVisible());
+    EXPECT_TRUE(player->m_counter.IsWindowVisible());
+    EXPECT_TRUE(player->GetDlgItem(Player::idFastReverse)->IsWindowVisible());
+}
+
+TEST_F(PlayerPanelTest, ToolTipsAreTheStringsOfTheControlIdsWhileTipsAreOn) {
+    auto ask = [&](UINT id) {
+        TOOLTIPTEXTA tip = {};
+        tip.hdr.hwndFrom = player->m_hWnd;
+        tip.hdr.idFrom = reinterpret_cast<UINT_PTR>(player->GetDlgItem(id)->m_hWnd);
+        tip.hdr.code = TTN_NEEDTEXTA;
+        tip.uFlags = TTF_IDISHWND;
+        player->SendMessage(WM_NOTIFY, tip.hdr.idFrom, reinterpret_cast<LPARAM>(&tip));
+        return std::string(tip.szText);
+    };
+    for (UINT id : {1292u, 1293u, 1295u, 1821u}) {
+        EXPECT_FALSE(LoadResString(id).IsEmpty()) << id;
+        EXPECT_EQ(ask(id), std::string(LoadResString(id))) << id;
+    }
+    settings->SetToolTips(FALSE);
+    EXPECT_EQ(ask(Player::idPlay), "");
+}
+
+}  // namespace
