@@ -4,32 +4,13 @@
 #include <vector>
 
 #include "app/STYLE_DOC.h"
-#include "lang/MEMFILE.h"
+#include "letter_field_kit.h"
 #include "look_kit.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
 
 namespace {
-
-std::vector<BYTE> Store(CObject& object) {
-    MEMFILE file;
-    CArchive ar(&file, CArchive::store);
-    object.Serialize(ar);
-    ar.Close();
-    std::vector<BYTE> bytes(file.GetLength());
-    file.SeekToBegin();
-    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
-}
-
-void Load(CObject& object, const std::vector<BYTE>& bytes) {
-    MEMFILE file;
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
-    object.Serialize(ar);
-}
 
 TEST(Layers, OrderNumbersAndTheCurrentLayer) {
     // ROOT { F1 { child } plain F2 F3 }

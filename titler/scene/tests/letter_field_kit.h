@@ -1,5 +1,6 @@
-// A graphic document with a current text field for tests of letters among their neighbours: the
-// letters are put into the field as typing puts them.
+// Graphic documents with a current text field for tests of letters among their neighbours. In
+// LetterField the letters are put into the field as typing puts them; in TypedField they are typed
+// through command text, with undo on.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,8 +11,14 @@
 #include <vector>
 
 #include "app/DOC_MANAGER.h"
+#include "app/STYLE_DOC.h"
 #include "lang/KError.h"
 #include "lang/KPTR.h"
+#include "lang/MEMFILE.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
+#include "lang/KValues.h"
+#include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
@@ -77,6 +84,113 @@ protected:
         Put(field, text);
         return Glyphs(field);
     }
+    KGEN_DOC* doc = nullptr;
+    KPTR<FONT> font;
+};
+
+// The bytes an object stores.
+inline std::vector<BYTE> Store(CObject& object) {
+    MEMFILE file;
+    CArchive ar(&file, CArchive::store);
+    object.Serialize(ar);
+    ar.Close();
+    std::vector<BYTE> bytes(file.GetLength());
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+// The object loaded from the bytes.
+inline void Load(CObject& object, const std::vector<BYTE>& bytes) {
+    MEMFILE file;
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    object.Serialize(ar);
+}
+
+// Runs a command as typed (an undo step); a failure names the command and the error.
+inline void Exec(const std::string& text) {
+    try {
+        execute_command_text(text.c_str());
+    } catch (CException*) {
+        ADD_FAILURE() << text << ": " << k_message_buffer();
+        throw;
+    }
+}
+
+// The value of a command into the result; a failure names the command and the error.
+inline void EvalInto(const std::string& text, KVAL* result) {
+    try {
+        kval_copy(eval_command_text(text.c_str()), result);
+    } catch (CException*) {
+        ADD_FAILURE() << text << ": " << k_message_buffer();
+        throw;
+    }
+}
+
+// The object a command's value must hold.
+inline KPTR<KOBJ> Eval(const std::string& text) {
+    KVAL result;
+    EvalInto(text, &result);
+    return KPTR<KOBJ>(result.Object());
+}
+
+// The error text of a command's evaluation; empty when it succeeds.
+inline std::string Failure(const std::string& text) {
+    try {
+        KVAL result;
+        kval_copy(eval_command_text(text.c_str()), &result);
+    } catch (CException* e) {
+        e->Delete();
+        return k_message_buffer();
+    }
+    return {};
+}
+
+// A graphic document with undo on, the style's font a monospaced test face at size 2, and fields
+// whose letters are typed through command text.
+class TypedField : public ::testing::Test {
+protected:
+    void SetUp() override {
+        undoer = get_undoer();
+        ASSERT_EQ(undoer->Enable(), 0);
+        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        ASSERT_EQ(GetCurrentKgenDoc(), doc);
+        font = dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=2").Get());
+        ASSERT_TRUE(font);
+        // Typed letters take the style's font.
+        if (STYLE_DOC* style = GetStyleDoc())
+            style->SetStyle(font, style->GetLook());
+    }
+    void TearDown() override {
+        undoer->Disable();
+        while (!DOC_MANAGER::Documents().empty()) {
+            TARSO_DOC* d = DOC_MANAGER::Documents().back();
+            DOC_MANAGER::Remove(d);
+            delete d;
+        }
+        k_unwind_frames(3);
+    }
+    // Types the text into the current field a key at a time; '|' is a newline and '^' a tab.
+    static void TypeKeys(const char* text) {
+        for (const char* c = text; *c; c++) {
+            if (*c == '|')
+                Exec("newline");
+            else if (*c == '^')
+                Exec("text_control code=tab");
+            else
+                Exec(std::string("type \"") + *c + "\"");
+        }
+    }
+    // The letters of the field in order.
+    static std::vector<LETTER*> Letters(FIELD* field) {
+        std::vector<LETTER*> out;
+        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+            out.push_back(l);
+        return out;
+    }
+    UNDOER* undoer = nullptr;
     KGEN_DOC* doc = nullptr;
     KPTR<FONT> font;
 };

@@ -9,6 +9,7 @@
 #include "app/STYLE_DOC.h"
 #include "imaging/SPLINE.h"
 #include "imaging/TFORM.h"
+#include "letter_field_kit.h"
 #include "lang/KError.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
@@ -28,85 +29,20 @@
 
 namespace {
 
-void Exec(const char* text) {
-    try {
-        execute_command_text(text);
-    } catch (CException*) {
-        ADD_FAILURE() << text << ": " << k_message_buffer();
-        throw;
-    }
-}
-
-KPTR<KOBJ> Eval(const char* text) {
-    KVAL result;
-    try {
-        kval_copy(eval_command_text(text), &result);
-    } catch (CException*) {
-        ADD_FAILURE() << text << ": " << k_message_buffer();
-        throw;
-    }
-    return KPTR<KOBJ>(result.Object());
-}
-
-std::string Failure(const char* text) {
-    try {
-        KVAL result;
-        kval_copy(eval_command_text(text), &result);
-    } catch (CException* e) {
-        e->Delete();
-        return k_message_buffer();
-    }
-    return {};
-}
-
-class Selection : public ::testing::Test {
+class Selection : public TypedField {
 protected:
-    void SetUp() override {
-        undoer = get_undoer();
-        ASSERT_EQ(undoer->Enable(), 0);
-        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
-        ASSERT_EQ(GetCurrentKgenDoc(), doc);
-        font = dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=2").Get());
-        ASSERT_TRUE(font);
-        if (STYLE_DOC* style = GetStyleDoc())
-            style->SetStyle(font, style->GetLook());
-    }
-    void TearDown() override {
-        undoer->Disable();
-        while (!DOC_MANAGER::Documents().empty()) {
-            TARSO_DOC* d = DOC_MANAGER::Documents().back();
-            DOC_MANAGER::Remove(d);
-            delete d;
-        }
-        k_unwind_frames(3);
-    }
     // A current field holding the text, typed; '|' is a newline and '^' a tab.
     FIELD* Field(const char* text) {
         FIELD* field = cmd_field(new FBOX(0, 100, 400, 0), nullptr, nullptr, font.Get(), nullptr, nullptr,
                                  JUST_OFF, JUST_OFF, 4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
         doc->SetCurrentObject(field);
-        for (const char* c = text; *c; c++) {
-            if (*c == '|') {
-                Exec("newline");
-            } else if (*c == '^') {
-                Exec("text_control code=tab");
-            } else {
-                std::string command = std::string("type \"") + *c + "\"";
-                Exec(command.c_str());
-            }
-        }
+        TypeKeys(text);
         return field;
     }
     DNODE* Node() {
         auto* node = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
         doc->GetRoot()->AddLastChild(node);
         return node;
-    }
-    static std::vector<LETTER*> Letters(FIELD* field) {
-        std::vector<LETTER*> out;
-        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
-            out.push_back(l);
-        return out;
     }
     // The codes of the selected letters (control letters as '|').
     static std::string Selected(FIELD* field) {
@@ -128,9 +64,6 @@ protected:
             return letter->m_tx;
         return n->GetTform(FALSE) ? n->GetTform(FALSE)->values.tx : 0.0;
     }
-    UNDOER* undoer = nullptr;
-    KGEN_DOC* doc = nullptr;
-    KPTR<FONT> font;
 };
 
 TEST_F(Selection, CursorCodesTogglePartsOfTheText) {

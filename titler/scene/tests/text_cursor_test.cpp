@@ -9,6 +9,7 @@
 #include "app/DOC_MANAGER.h"
 #include "app/STYLE_DOC.h"
 #include "lang/KError.h"
+#include "letter_field_kit.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
 #include "lang/KVAL.h"
@@ -23,16 +24,8 @@
 
 namespace {
 
-void Exec(const std::string& text) {
-    try {
-        execute_command_text(text.c_str());
-    } catch (CException*) {
-        ADD_FAILURE() << text << ": " << k_message_buffer();
-        throw;
-    }
-}
-
-std::string Failure(const char* text) {
+// The error text of a command run as typed; empty when it succeeds.
+std::string RunFailure(const char* text) {
     try {
         execute_command_text(text);
     } catch (CException* e) {
@@ -48,50 +41,16 @@ int EvalInt(const char* text) {
     return kval_int(&result);
 }
 
-class TextCursor : public ::testing::Test {
+class TextCursor : public TypedField {
 protected:
-    void SetUp() override {
-        undoer = get_undoer();
-        ASSERT_EQ(undoer->Enable(), 0);
-        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
-        ASSERT_EQ(GetCurrentKgenDoc(), doc);
-        KVAL v;
-        kval_copy(eval_command_text("font typeface=\"DejaVu Sans Mono\" size=2"), &v);
-        font = dynamic_cast<FONT*>(v.Object());
-        ASSERT_TRUE(font);
-        if (STYLE_DOC* style = GetStyleDoc())
-            style->SetStyle(font, style->GetLook());
-    }
-    void TearDown() override {
-        undoer->Disable();
-        while (!DOC_MANAGER::Documents().empty()) {
-            TARSO_DOC* d = DOC_MANAGER::Documents().back();
-            DOC_MANAGER::Remove(d);
-            delete d;
-        }
-        k_unwind_frames(3);
-    }
     // A current field holding the text, typed; '|' is a newline and '^' a tab.
     FIELD* Field(const char* text, int horizontal = JUST_OFF, int vertical = JUST_OFF) {
         FIELD* field = cmd_field(new FBOX(0, 100, 400, 0), nullptr, nullptr, font.Get(), nullptr, nullptr,
                                  horizontal, vertical, 4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
         doc->SetCurrentObject(field);
-        for (const char* c = text; *c; c++) {
-            if (*c == '|')
-                Exec("newline");
-            else if (*c == '^')
-                Exec("text_control code=tab");
-            else
-                Exec(std::string("type \"") + *c + "\"");
-        }
+        TypeKeys(text);
         field->UpdateLayout();
         return field;
-    }
-    static std::vector<LETTER*> Letters(FIELD* field) {
-        std::vector<LETTER*> out;
-        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
-            out.push_back(l);
-        return out;
     }
     static int IndexOf(FIELD* field, LETTER* letter) {
         std::vector<LETTER*> l = Letters(field);
@@ -132,9 +91,6 @@ protected:
     }
     void Put(FIELD* field, int index) { Letters(field)[static_cast<size_t>(index)]->SetCursor(FALSE); }
     int Cursor(FIELD* field) { return IndexOf(field, field->LtrCursor(TRUE)); }
-    UNDOER* undoer = nullptr;
-    KGEN_DOC* doc = nullptr;
-    KPTR<FONT> font;
 };
 
 TEST_F(TextCursor, EachMoveCodeLandsOnItsLetter) {
@@ -291,7 +247,7 @@ TEST_F(TextCursor, RowNumberReadsAndMovesTheCursor) {
     EXPECT_EQ(EvalInt("@row_number"), 3);
     // 0 and negative rows are refused and change nothing.
     for (const char* ignored : {"@row_number = 0", "@row_number = -2"}) {
-        EXPECT_EQ(Failure(ignored), "Invalid assignment to @row_number") << ignored;
+        EXPECT_EQ(RunFailure(ignored), "Invalid assignment to @row_number") << ignored;
         EXPECT_EQ(Cursor(field), 6) << ignored;
     }
     // A row past the text is made, as long as it fits the box.

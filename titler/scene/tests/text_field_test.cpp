@@ -12,6 +12,7 @@
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
 #include "lang/KError.h"
+#include "letter_field_kit.h"
 #include "lang/KRegistry.h"
 #include "lang/KPlayer.h"
 #include "lang/ACTION.h"
@@ -26,80 +27,17 @@
 
 namespace {
 
-std::vector<BYTE> Store(CObject& object) {
-    MEMFILE file;
-    CArchive ar(&file, CArchive::store);
-    object.Serialize(ar);
-    ar.Close();
-    std::vector<BYTE> bytes(file.GetLength());
-    file.SeekToBegin();
-    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
-}
-
-void Load(CObject& object, const std::vector<BYTE>& bytes) {
-    MEMFILE file;
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
-    object.Serialize(ar);
-}
-
-KPTR<KOBJ> Eval(const char* text) {
-    KVAL result;
-    try {
-        kval_copy(eval_command_text(text), &result);
-    } catch (CException*) {
-        ADD_FAILURE() << text << ": " << k_message_buffer();
-        throw;
-    }
-    return KPTR<KOBJ>(result.Object());
-}
-
-// Runs a command as typed (an undo step); a failure names the command and the error.
-void Exec(const char* text) {
-    try {
-        execute_command_text(text);
-    } catch (CException*) {
-        ADD_FAILURE() << text << ": " << k_message_buffer();
-        throw;
-    }
-}
-
-std::string Failure(const char* text) {
-    try {
-        KVAL result;
-        kval_copy(eval_command_text(text), &result);
-    } catch (CException* e) {
-        e->Delete();
-        return k_message_buffer();
-    }
-    return {};
-}
-
-class TextField : public ::testing::Test {
+class TextField : public TypedField {
 protected:
     void SetUp() override {
-        undoer = get_undoer();
-        ASSERT_EQ(undoer->Enable(), 0);
-        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
-        ASSERT_EQ(GetCurrentKgenDoc(), doc);
-        font = dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=2").Get());
-        ASSERT_TRUE(font);
+        TypedField::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_GT(font->GetTypefaceSpaceWidth(), 0) << "the test face is missing";
         cell = font->GetSpaceAdvance();
-        // Typed letters take the style's font.
-        if (STYLE_DOC* style = GetStyleDoc())
-            style->SetStyle(font, style->GetLook());
     }
     void TearDown() override {
-        undoer->Disable();
-        while (!DOC_MANAGER::Documents().empty()) {
-            TARSO_DOC* d = DOC_MANAGER::Documents().back();
-            DOC_MANAGER::Remove(d);
-            delete d;
-        }
-        k_unwind_frames(3);
+        TypedField::TearDown();
         GetPreference()->m_manyLayers = 1;
     }
     // A current field of the box (left, top, right, bottom), the test font, no word wrap unless
@@ -110,12 +48,6 @@ protected:
                                  nullptr, nullptr, h, v, 4.0, 1, autoSize, "", 0, 0, 0, 1, 1, 0, maintain, 0);
         doc->SetCurrentObject(field);
         return field;
-    }
-    static std::vector<LETTER*> Letters(FIELD* field) {
-        std::vector<LETTER*> out;
-        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
-            out.push_back(l);
-        return out;
     }
     static std::string Text(FIELD* field) {
         std::string s;
@@ -134,9 +66,6 @@ protected:
         field->SetBox(new FBOX(r.left, r.top, right, r.bottom));
         field->Changed();
     }
-    UNDOER* undoer = nullptr;
-    KGEN_DOC* doc = nullptr;
-    KPTR<FONT> font;
     double cell = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "app/STYLE_DOC.h"
 #include "app/TarsoStatus.h"
 #include "lang/KError.h"
+#include "letter_field_kit.h"
 #include "lang/KPlayer.h"
 #include "lang/KUtil.h"
 #include "lang/KVAL.h"
@@ -21,71 +22,21 @@
 
 namespace {
 
-void Exec(const char* text) {
-    try {
-        execute_command_text(text);
-    } catch (CException*) {
-        ADD_FAILURE() << text << ": " << k_message_buffer();
-        throw;
-    }
-}
-
-LETTER* Eval(const std::string& text) {
+// The letter a command's value holds, if any.
+LETTER* FindLetter(const std::string& text) {
     KVAL result;
-    try {
-        kval_copy(eval_command_text(text.c_str()), &result);
-    } catch (CException*) {
-        ADD_FAILURE() << text << ": " << k_message_buffer();
-        throw;
-    }
+    EvalInto(text, &result);
     return dynamic_cast<LETTER*>(k_object(&result));
 }
 
-std::string Failure(const std::string& text) {
-    try {
-        KVAL result;
-        kval_copy(eval_command_text(text.c_str()), &result);
-    } catch (CException* e) {
-        e->Delete();
-        return k_message_buffer();
-    }
-    return {};
-}
-
-class TextFind : public ::testing::Test {
+class TextFind : public TypedField {
 protected:
-    void SetUp() override {
-        undoer = get_undoer();
-        ASSERT_EQ(undoer->Enable(), 0);
-        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
-        ASSERT_EQ(GetCurrentKgenDoc(), doc);
-        KVAL made;
-        kval_copy(eval_command_text("font typeface=\"DejaVu Sans Mono\" size=2"), &made);
-        font = dynamic_cast<FONT*>(made.Object());
-        ASSERT_TRUE(font);
-        if (STYLE_DOC* style = GetStyleDoc())
-            style->SetStyle(font, style->GetLook());
-    }
-    void TearDown() override {
-        undoer->Disable();
-        while (!DOC_MANAGER::Documents().empty()) {
-            TARSO_DOC* d = DOC_MANAGER::Documents().back();
-            DOC_MANAGER::Remove(d);
-            delete d;
-        }
-        k_unwind_frames(3);
-    }
     // A field holding the text ('|' a newline), typed; the cursor goes back to its start.
     FIELD* Field(const char* text) {
         FIELD* field = cmd_field(new FBOX(0, 100, 400, 0), nullptr, nullptr, font.Get(), nullptr, nullptr,
                                  JUST_OFF, JUST_OFF, 4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
         doc->SetCurrentObject(field);
-        for (const char* c = text; *c; c++) {
-            if (*c == '|')
-                Exec("newline");
-            else
-                Exec((std::string("type \"") + *c + "\"").c_str());
-        }
+        TypeKeys(text);
         CursorAt(field, 0);
         return field;
     }
@@ -133,27 +84,24 @@ protected:
                 return i;
         return -1;
     }
-    UNDOER* undoer = nullptr;
-    KGEN_DOC* doc = nullptr;
-    KPTR<FONT> font;
 };
 
 TEST_F(TextFind, RepeatedFindsStepThroughFieldsAndWrapToWhereTheyBegan) {
     FIELD* one = Field("ab xy");
     FIELD* two = Field("cd ab|ab");
     CursorAt(one, 0);
-    LETTER* found = Eval("text_find find=\"ab\"");
+    LETTER* found = FindLetter("text_find find=\"ab\"");
     EXPECT_EQ(Marked(one), "[ab] xy");
     EXPECT_EQ(found, one->GetFirstLetter(FALSE)->Next());
     // The cursor stands after the match, so the next find selects the next occurrence.
     EXPECT_EQ(IndexOf(one, GetCursorLetter(doc)), 2);
-    Eval("text_find find=\"ab\"");
+    FindLetter("text_find find=\"ab\"");
     EXPECT_EQ(Marked(one), "ab xy");
     EXPECT_EQ(Marked(two), "cd [ab]|ab");
-    Eval("text_find find=\"ab\"");
+    FindLetter("text_find find=\"ab\"");
     EXPECT_EQ(Marked(two), "cd ab|[ab]");
     // From the last field round to the first.
-    Eval("text_find find=\"AB\"");
+    FindLetter("text_find find=\"AB\"");
     EXPECT_EQ(Marked(one), "[ab] xy");
     EXPECT_EQ(Marked(two), "cd ab|ab");
 }
@@ -179,7 +127,7 @@ TEST_F(TextFind, MatchRules) {
     for (const Case& c : cases) {
         Exec("select what=clear");
         FIELD* field = Field(c.text);
-        LETTER* found = Eval(c.command);
+        LETTER* found = FindLetter(c.command);
         if (c.marked) {
             EXPECT_EQ(Marked(field), c.marked) << c.text << ": " << c.command;
             EXPECT_TRUE(found) << c.command;
@@ -207,14 +155,14 @@ TEST_F(TextFind, NothingFoundIsAnErrorUnlessQuietAndPutsTheCursorBack) {
 TEST_F(TextFind, ReverseSearchesBackwardAndComparesTheSelectionExactly) {
     FIELD* field = Field("ab AB ab");
     CursorAt(field, 8);
-    Eval("text_find find=\"ab\" reverse=1");
+    FindLetter("text_find find=\"ab\" reverse=1");
     EXPECT_EQ(Marked(field), "ab AB [ab]");
     EXPECT_EQ(IndexOf(field, GetCursorLetter(doc)), 6);  // on the match's first letter
-    Eval("text_find find=\"ab\" reverse=1");
+    FindLetter("text_find find=\"ab\" reverse=1");
     EXPECT_EQ(Marked(field), "ab [AB] ab");
-    Eval("text_find find=\"ab\" reverse=1");
+    FindLetter("text_find find=\"ab\" reverse=1");
     EXPECT_EQ(Marked(field), "[ab] AB ab");
-    Eval("text_find find=\"ab\" reverse=1");
+    FindLetter("text_find find=\"ab\" reverse=1");
     EXPECT_EQ(Marked(field), "ab AB [ab]");
 
     // A forward find selects "AB" and leaves the cursor after it. Going back, the selection is
@@ -222,13 +170,13 @@ TEST_F(TextFind, ReverseSearchesBackwardAndComparesTheSelectionExactly) {
     // finds the same "AB" again rather than the "ab" before it.
     CursorAt(field, 2);
     Exec("select what=clear");
-    Eval("text_find find=\"ab\"");
+    FindLetter("text_find find=\"ab\"");
     EXPECT_EQ(Marked(field), "ab [AB] ab");
-    Eval("text_find find=\"ab\" reverse=1");
+    FindLetter("text_find find=\"ab\" reverse=1");
     EXPECT_EQ(Marked(field), "ab [AB] ab");
     // With "AB" itself the selection counts, and the search goes on before it.
     CursorAt(field, 5);
-    Eval("text_find find=\"AB\" reverse=1");
+    FindLetter("text_find find=\"AB\" reverse=1");
     EXPECT_EQ(Marked(field), "[ab] AB ab");
 }
 
@@ -237,15 +185,15 @@ TEST_F(TextFind, ReplaceTakesTheSelectedMatchFirstThenSelectsTheNext) {
     FIELD* two = Field("ab ab");
     CursorAt(one, 0);
     // Nothing selected yet: the first call only finds.
-    Eval("text_find find=\"ab\" replace=\"XYZ\"");
+    FindLetter("text_find find=\"ab\" replace=\"XYZ\"");
     EXPECT_EQ(Text(one), "ab x");
     EXPECT_EQ(Marked(one), "[ab] x");
-    LETTER* last = Eval("text_find find=\"ab\" replace=\"XYZ\"");
+    LETTER* last = FindLetter("text_find find=\"ab\" replace=\"XYZ\"");
     EXPECT_EQ(Text(one), "XYZ x");
     EXPECT_EQ(Marked(two), "[ab] ab");
     EXPECT_EQ(last, two->GetFirstLetter(FALSE)->Next());
 
-    Eval("text_find find=\"AB\" replace=\"q\" all=1");
+    FindLetter("text_find find=\"AB\" replace=\"q\" all=1");
     EXPECT_EQ(Text(one), "XYZ x");
     EXPECT_EQ(Text(two), "q q");
     EXPECT_EQ(doc->m_selectedCount, 0);
@@ -271,7 +219,7 @@ TEST_F(TextFind, ReplaceAllCases) {
         Exec("select what=clear");
         FIELD* field = Field(c.text);
         CursorAt(field, c.cursor);
-        Eval(c.command);
+        FindLetter(c.command);
         EXPECT_EQ(Text(field), c.result) << c.text << ": " << c.command;
         field->DetachFromDoc(0);
     }
@@ -282,26 +230,26 @@ TEST_F(TextFind, ReplacementKeepsCharactersBeyondEightBits) {
     // 0x80 of the ANSI page is the euro sign, U+20AC; cutting codes to 8 bits would lose it.
     const unsigned euro = char_to_wide(0x80);
     ASSERT_GT(euro, 0xFFu);
-    Eval("text_find find=\"b\"");
+    FindLetter("text_find find=\"b\"");
     Exec("text_replace replace=\"\x80" "c\"");
     EXPECT_EQ(Text(field), "a#c");
     EXPECT_EQ(field->GetFirstLetter(FALSE)->Next()->GetCode(), euro);
     // The euro letter is found again by its character.
     Exec("select what=clear");
     CursorAt(field, 0);
-    Eval("text_find find=\"\x80\"");
+    FindLetter("text_find find=\"\x80\"");
     EXPECT_EQ(field->GetFirstLetter(FALSE)->Next()->IsSelected(), TRUE);
 }
 
 TEST_F(TextFind, ReplaceWithoutAProperSelectionChangesNothing) {
     FIELD* one = Field("ab");
     FIELD* two = Field("cd");
-    EXPECT_FALSE(Eval("text_replace replace=\"x\""));
+    EXPECT_FALSE(FindLetter("text_replace replace=\"x\""));
     EXPECT_NE(std::string(StatusBuffer()).find("Select the text"), std::string::npos);
     // A selection over two fields.
     one->GetFirstLetter(FALSE)->SetSelected(TRUE);
     two->GetFirstLetter(FALSE)->SetSelected(TRUE);
-    EXPECT_FALSE(Eval("text_replace replace=\"x\""));
+    EXPECT_FALSE(FindLetter("text_replace replace=\"x\""));
     EXPECT_NE(std::string(StatusBuffer()).find("within one text field"), std::string::npos);
     EXPECT_EQ(Text(one), "ab");
     EXPECT_EQ(Text(two), "cd");
@@ -309,14 +257,14 @@ TEST_F(TextFind, ReplaceWithoutAProperSelectionChangesNothing) {
 
 TEST_F(TextFind, EachReplacementIsOneUndoStep) {
     FIELD* field = Field("ab ab");
-    Eval("text_find find=\"ab\" replace=\"x\" all=1");
+    FindLetter("text_find find=\"ab\" replace=\"x\" all=1");
     EXPECT_EQ(Text(field), "x x");
     ASSERT_TRUE(undoer->CanUndo());
     cmd_undo();
     EXPECT_EQ(Text(field), "ab ab");
 
     CursorAt(field, 0);
-    Eval("text_find find=\"b\"");
+    FindLetter("text_find find=\"b\"");
     Exec("text_replace replace=\"zz\"");
     EXPECT_EQ(Text(field), "azz ab");
     cmd_undo();
