@@ -88,13 +88,44 @@ LETTER* TabRowStart(LETTER* letter) {
     return start;
 }
 
+// The current field (made if there is none) and its cursor letter; no cursor, no field.
+struct FieldCursor {
+    FIELD* field;
+    LETTER* cursor;
+};
+FieldCursor CurrentCursor(KGEN_DOC* doc) {
+    FIELD* field = doc->GetCurrentField(TRUE);
+    return {field, field ? GetCursorLetter(doc) : nullptr};
+}
+
+// The cursor moves to the target's row, keeping to its place across the rows.
+void KeepPlaceTowards(FIELD* field, LETTER* target) {
+    D2POINT point;
+    const int alignment = field->GetCursorBox(&point);
+    field->MoveCursorTowards(target, point, alignment);
+}
+
+// An arrow key's move in the current field: the right-to-left move (if any) in a right-to-left
+// field, the vertical move in a vertical field, the plain move otherwise.
+using CursorMove = void (KGEN_DOC::*)();
+void ArrowMove(KGEN_DOC* doc, CursorMove rightToLeft, CursorMove vertical, CursorMove plain) {
+    FIELD* field = doc->GetCurrentField(TRUE);
+    if (!field)
+        return;
+    if (rightToLeft && field->GetDirection() == ORIENT_RTL)
+        (doc->*rightToLeft)();
+    else if (field->IsVertical())
+        (doc->*vertical)();
+    else
+        (doc->*plain)();
+}
+
 }  // namespace
 
 // ---- letter by letter ----
 
 void KGEN_DOC::CursorBack() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     const double a = SpaceAdvance(cursor);
@@ -129,8 +160,7 @@ void KGEN_DOC::CursorBack() {
 }
 
 void KGEN_DOC::CursorForward() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     const double a = SpaceAdvance(cursor);
@@ -160,8 +190,7 @@ void KGEN_DOC::CursorForward() {
 // ---- between rows ----
 
 void KGEN_DOC::CursorRowUp() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     LETTER* target = LETTER::GetRowStart(cursor)->Prev();
@@ -171,14 +200,11 @@ void KGEN_DOC::CursorRowUp() {
         FillBoxWithRows(this, field);
         target = field->GetLastLetter(TRUE);
     }
-    D2POINT point;
-    const int alignment = field->GetCursorBox(&point);
-    field->MoveCursorTowards(target, point, alignment);
+    KeepPlaceTowards(field, target);
 }
 
 void KGEN_DOC::CursorRowDown() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     LETTER* target = LETTER::GetRowEnd(cursor, FALSE)->Next();
@@ -188,54 +214,20 @@ void KGEN_DOC::CursorRowDown() {
         target = field->GetFirstLetter(TRUE);
     if (!target)
         return;
-    D2POINT point;
-    const int alignment = field->GetCursorBox(&point);
-    field->MoveCursorTowards(target, point, alignment);
+    KeepPlaceTowards(field, target);
 }
 
 void KGEN_DOC::CursorLeft() {
-    FIELD* field = GetCurrentField(TRUE);
-    if (!field)
-        return;
-    if (field->GetDirection() == ORIENT_RTL)
-        CursorForward();
-    else if (field->IsVertical())
-        CursorRowDown();
-    else
-        CursorBack();
+    ArrowMove(this, &KGEN_DOC::CursorForward, &KGEN_DOC::CursorRowDown, &KGEN_DOC::CursorBack);
 }
 
 void KGEN_DOC::CursorRight() {
-    FIELD* field = GetCurrentField(TRUE);
-    if (!field)
-        return;
-    if (field->GetDirection() == ORIENT_RTL)
-        CursorBack();
-    else if (field->IsVertical())
-        CursorRowUp();
-    else
-        CursorForward();
+    ArrowMove(this, &KGEN_DOC::CursorBack, &KGEN_DOC::CursorRowUp, &KGEN_DOC::CursorForward);
 }
 
-void KGEN_DOC::CursorUp() {
-    FIELD* field = GetCurrentField(TRUE);
-    if (!field)
-        return;
-    if (field->IsVertical())
-        CursorBack();
-    else
-        CursorRowUp();
-}
+void KGEN_DOC::CursorUp() { ArrowMove(this, nullptr, &KGEN_DOC::CursorBack, &KGEN_DOC::CursorRowUp); }
 
-void KGEN_DOC::CursorDown() {
-    FIELD* field = GetCurrentField(TRUE);
-    if (!field)
-        return;
-    if (field->IsVertical())
-        CursorForward();
-    else
-        CursorRowDown();
-}
+void KGEN_DOC::CursorDown() { ArrowMove(this, nullptr, &KGEN_DOC::CursorForward, &KGEN_DOC::CursorRowDown); }
 
 // ---- ends of the field ----
 
@@ -258,8 +250,7 @@ void KGEN_DOC::CursorEndScroll() { CursorFieldEnd(); }
 void KGEN_DOC::CursorWordBegin() { Go(LETTER::GetWordStart(GetCursorLetter(this))); }
 
 void KGEN_DOC::CursorWordEnd() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     LETTER* end = LETTER::GetWordEnd(cursor);
@@ -268,8 +259,7 @@ void KGEN_DOC::CursorWordEnd() {
 }
 
 void KGEN_DOC::CursorNextWord() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     LETTER* from = cursor->Is(LF_SEPARATOR) ? cursor : LETTER::GetWordEnd(cursor)->Next();
@@ -280,8 +270,7 @@ void KGEN_DOC::CursorNextWord() {
 }
 
 void KGEN_DOC::CursorPrevWord() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     LETTER* start = LETTER::GetWordStart(cursor);
@@ -312,8 +301,7 @@ void FloatToRowEnd(FIELD* field, LETTER* letter) {
 }  // namespace
 
 void KGEN_DOC::CursorRowEnd() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     LETTER* end = LETTER::GetRowEnd(cursor, TRUE);
@@ -324,8 +312,7 @@ void KGEN_DOC::CursorRowEnd() {
 }
 
 void KGEN_DOC::CursorPrevRow() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     LETTER* target = LETTER::GetRowStart(cursor)->Prev();
@@ -341,8 +328,7 @@ void KGEN_DOC::CursorPrevRow() {
 }
 
 void KGEN_DOC::CursorNextRow() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     LETTER* target = LETTER::GetRowEnd(cursor, FALSE)->Next();
@@ -352,8 +338,7 @@ void KGEN_DOC::CursorNextRow() {
 }
 
 void KGEN_DOC::CursorInsertRow() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     LETTER::FixRowBreaks(cursor, FALSE);
@@ -408,8 +393,7 @@ void KGEN_DOC::CursorGotoRowColumn(int column, int row) {
 // ---- tabs ----
 
 void KGEN_DOC::CursorToTabColumn(int n) {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor || n < 1)
         return;
     LETTER* start = TabRowStart(cursor);
@@ -447,8 +431,7 @@ void KGEN_DOC::CursorToTabColumn(int n) {
 }
 
 void KGEN_DOC::CursorNextTab() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     if (field->GetTabCount() == 0) {
@@ -488,8 +471,7 @@ void KGEN_DOC::CursorNextTab() {
 }
 
 void KGEN_DOC::CursorPrevTab() {
-    FIELD* field = GetCurrentField(TRUE);
-    LETTER* cursor = field ? GetCursorLetter(this) : nullptr;
+    const auto [field, cursor] = CurrentCursor(this);
     if (!cursor)
         return;
     int k = CountTabs(TabRowStart(cursor), cursor);
