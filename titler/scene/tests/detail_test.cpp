@@ -95,20 +95,29 @@ bool IsWhite(const SHADER* shader) {
 }
 
 TEST(LookDetails, CommandsWithoutArguments) {
+    struct Case {
+        const char* command;
+        double priority;
+        int exportCode;
+    } cases[] = {{"face", 10, 1}, {"underline", 20, 2}, {"frame", 50, 1}, {"edge", 30, 1}, {"shadow", 40, 2}};
+    for (const Case& c : cases) {
+        KPTR<DETAIL> d = Made<DETAIL>(c.command);
+        ASSERT_TRUE(d) << c.command;
+        EXPECT_EQ(d->m_priority, c.priority) << c.command;
+        EXPECT_EQ(d->m_export, c.exportCode) << c.command;
+    }
+
+    // Each kind's own defaults.
     KPTR<FACE> face = Made<FACE>("face");
     ASSERT_TRUE(face);
     EXPECT_TRUE(IsWhite(face->GetShader()));
     EXPECT_EQ(face->m_blur, 0);
     EXPECT_EQ(face->m_hide, 0);
-    EXPECT_EQ(face->m_priority, 10);
-    EXPECT_EQ(face->m_export, 1);
     EXPECT_EQ(face->m_import, 0);
 
     KPTR<UNDERLINE> u = Made<UNDERLINE>("underline");
     ASSERT_TRUE(u);
     EXPECT_TRUE(IsWhite(u->GetShader()));  // no style document is open
-    EXPECT_EQ(u->m_priority, 20);
-    EXPECT_EQ(u->m_export, 2);
     EXPECT_EQ(u->m_shape, 1);
     EXPECT_EQ(u->m_height, 100);
     EXPECT_EQ(u->m_spaces, 1);
@@ -116,8 +125,6 @@ TEST(LookDetails, CommandsWithoutArguments) {
     KPTR<FRAME> f = Made<FRAME>("frame");
     ASSERT_TRUE(f);
     EXPECT_EQ(dynamic_cast<KCOLOR*>(f->GetShader())->GetRgba().Value(), 0xFF0000BFu);
-    EXPECT_EQ(f->m_priority, 50);
-    EXPECT_EQ(f->m_export, 1);
     EXPECT_EQ(f->m_descender, 1);
     EXPECT_EQ(f->m_height, 140);
     EXPECT_EQ(f->m_width, 20);
@@ -125,19 +132,15 @@ TEST(LookDetails, CommandsWithoutArguments) {
     KPTR<EDGE> e = Made<EDGE>("edge");
     ASSERT_TRUE(e);
     EXPECT_EQ(dynamic_cast<KCOLOR*>(e->GetShader())->GetRgba().Value(), 0xFF000000u);
-    EXPECT_EQ(e->m_priority, 30);
     EXPECT_EQ(e->m_type, 1);
     EXPECT_EQ(e->m_shape, 1);
     EXPECT_EQ(e->m_size, 4);
-    EXPECT_EQ(e->m_export, 1);
 
     KPTR<SHADOW> s = Made<SHADOW>("shadow");
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->m_priority, 40);
     EXPECT_EQ(s->m_type, 1);
     EXPECT_EQ(s->m_direction, 135);
     EXPECT_EQ(s->m_distance, 10);
-    EXPECT_EQ(s->m_export, 2);
 
     // Named arguments and choices reach their fields.
     KPTR<EDGE> named = Made<EDGE>("edge @red size=7 type=inner shape=square import=frame export=merged hide=1");
