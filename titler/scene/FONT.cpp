@@ -26,6 +26,18 @@ namespace {
 
 CString g_lastCharacterError;
 
+// Bold and italic kept to the styles the typeface has.
+void FitStylesToFace(const TYPEFACE& face, uint8_t& bold, uint8_t& italic) {
+    if (!face.m_hasBoldStyle)
+        bold = 0;
+    else if (!face.m_hasRegularStyle)
+        bold = 1;
+    if (!face.m_metricsRead)
+        italic = 0;
+    else if (!face.m_hasUprightStyle)
+        italic = 1;
+}
+
 double CanvasHeight() {
     const CANVAS& canvas = CANVAS::Current();
     return canvas.top - canvas.bottom;
@@ -82,14 +94,7 @@ FONT::FONT(const char* typeface, double size, double width, double kerning, doub
     m_face = FindTypeface(m_typeface, m_bold, m_italic);
     m_typefaceStamp = next_kobj_id();
     if (TYPEFACE* face = m_face) {
-        if (!face->m_hasBoldStyle)
-            m_bold = 0;
-        else if (!face->m_hasRegularStyle)
-            m_bold = 1;
-        if (!face->m_metricsRead)
-            m_italic = 0;
-        else if (!face->m_hasUprightStyle)
-            m_italic = 1;
+        FitStylesToFace(*face, m_bold, m_italic);
         m_smallCap = face->m_fromFile ? 0 : static_cast<uint8_t>(smallCap);
         m_faceScale = face->m_fromFile ? face->m_emScale : 0;
     } else {
@@ -245,16 +250,8 @@ void FONT::SetTypefaceName(const char* name) {
     m_typeface = name ? name : "";
     Changed();
     RefreshTypeface();
-    if (TYPEFACE* face = m_face) {
-        if (!face->m_hasBoldStyle)
-            m_bold = 0;
-        else if (!face->m_hasRegularStyle)
-            m_bold = 1;
-        if (!face->m_metricsRead)
-            m_italic = 0;
-        else if (!face->m_hasUprightStyle)
-            m_italic = 1;
-    }
+    if (TYPEFACE* face = m_face)
+        FitStylesToFace(*face, m_bold, m_italic);
 }
 
 void FONT::SetSize(double size) {
