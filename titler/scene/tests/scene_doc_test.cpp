@@ -39,6 +39,32 @@ KPTR<KOBJ> Eval(const char* text) {
     return KPTR<KOBJ>(result.Object());
 }
 
+// The bytes of the node stored as a copy in memory.
+std::vector<BYTE> MemoryCopyBytes(KPTR<DNODE>& node) {
+    MEMFILE file;
+    file.SetFullSave(0);
+    {
+        CArchive ar(&file, CArchive::store);
+        node.Serialize(ar);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(file.GetLength());
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+// The document written as a copy in memory and read back into another.
+void LoadMemoryCopy(TARSO_DOC& doc, KGEN_DOC& into) {
+    MEMFILE memory;
+    memory.SetFullSave(0);
+    TARSO_DOC::WriteArchive(&doc, &memory, 0);
+    memory.SeekToBegin();
+    ARCHIVE ar(&into, &memory, CArchive::load, 512);
+    into.Serialize(ar);
+    ar.Close();
+}
+
 TEST(SceneRoot, TheRootPaintsOneWhiteFaceAndShowsTheSafeArea) {
     KPTR<ROOT> root = dynamic_cast<ROOT*>(Eval("root").Get());
     ASSERT_TRUE(root);
@@ -319,14 +345,8 @@ TEST(SceneTree, FilesCarryDefaultsAndMemoryCopiesCarrySelection) {
     EXPECT_FALSE(node->GetBox(FALSE));
     EXPECT_FALSE(node->GetTform(FALSE));
 
-    MEMFILE memory;
-    memory.SetFullSave(0);
-    TARSO_DOC::WriteArchive(&doc, &memory, 0);
-    memory.SeekToBegin();
     KGEN_DOC copy;
-    ARCHIVE ar(&copy, &memory, CArchive::load, 512);
-    copy.Serialize(ar);
-    ar.Close();
+    LoadMemoryCopy(doc, copy);
     auto* copied = static_cast<DNODE*>(GetFirstLayer(&copy)->GetFirstChild());
     ASSERT_TRUE(copied);
     EXPECT_FALSE(copied->GetBox(FALSE));
@@ -343,16 +363,7 @@ TEST(SceneTree, StoredBytesOfANodeInAMemoryCopy) {
     node->m_selected = TRUE;
     node->m_number = 7;
     node->m_relation = 'r';
-    MEMFILE file;
-    file.SetFullSave(0);
-    {
-        CArchive ar(&file, CArchive::store);
-        node.Serialize(ar);
-        ar.Close();
-    }
-    std::vector<BYTE> bytes(file.GetLength());
-    file.SeekToBegin();
-    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    std::vector<BYTE> bytes = MemoryCopyBytes(node);
     const std::vector<BYTE> expected = {
         0xFF, 0xFF, 0x01, 0x00, 0x05, 0x00, 'D', 'N', 'O', 'D', 'E',  // new class DNODE, schema 1
         0x01, 0x00,                                                   // node schema
@@ -366,16 +377,7 @@ TEST(SceneTree, StoredBytesOfANodeInAMemoryCopy) {
 TEST(SceneTree, ATreeNodeReadAsALookFailsTheLoadAndHoldsNothing) {
     // A node whose look is stored as a back reference to the node itself.
     KPTR<DNODE> node = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
-    MEMFILE file;
-    file.SetFullSave(0);
-    {
-        CArchive ar(&file, CArchive::store);
-        node.Serialize(ar);
-        ar.Close();
-    }
-    std::vector<BYTE> bytes(file.GetLength());
-    file.SeekToBegin();
-    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    std::vector<BYTE> bytes = MemoryCopyBytes(node);
     // The look's null object (after the class, both schemas, the end of children and the box)
     // becomes a reference to the node (index 2: the class took index 1).
     const size_t look = 11 + 2 + 4 + 2;
@@ -428,14 +430,8 @@ TEST(SceneTree, NodeGlyphsGoWithTheDocumentByBackgroundMode) {
         node->SetGlyph(glyph);
         EXPECT_EQ(node->SavesGlyph(), c.kept);
 
-        MEMFILE file;
-        file.SetFullSave(0);
-        TARSO_DOC::WriteArchive(&doc, &file, 0);
-        file.SeekToBegin();
         KGEN_DOC back;
-        ARCHIVE ar(&back, &file, CArchive::load, 512);
-        back.Serialize(ar);
-        ar.Close();
+        LoadMemoryCopy(doc, back);
         auto* loaded = static_cast<DNODE*>(back.GetRoot()->GetFirstChild());
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->GetGlyphDesc() != nullptr, c.kept);
