@@ -165,6 +165,21 @@ void MarkerPolygon(HDC dc, const POINT* points, int count) {
         MarkerLine(dc, points[i], points[(i + 1) % count]);
 }
 
+BOOL MarkerFrameHit(const RECT& rect, const RECT& sides, const RECT& span) {
+    const RECT& b = sides;
+    const RECT& v = span;
+    const RECT strips[4] = {{b.left, v.top, b.left + 2, v.bottom + 2},
+                            {v.left, b.top, v.right + 2, b.top + 2},
+                            {b.right, v.top, b.right + 2, v.bottom + 2},
+                            {v.left, b.bottom, v.right + 2, b.bottom + 2}};
+    for (const RECT& strip : strips) {
+        RECT meet;
+        if (IntersectRect(&meet, &rect, &strip))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 void MarkerHatch(HDC dc, const RECT& bounds, const RECT& visible) {
     RECT r;
     if (!IntersectRect(&r, &bounds, &visible))

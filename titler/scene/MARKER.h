@@ -77,6 +77,9 @@ void MarkerInvert(HDC dc, const RECT& rect);
 void MarkerEllipse(HDC dc, const RECT& rect);
 void MarkerLine(HDC dc, POINT a, POINT b);
 void MarkerPolygon(HDC dc, const POINT* points, int count);
+// Whether the rectangle meets one of the 2-pixel strips along a frame's four sides: the sides stand
+// at the edges of sides and each runs the length of span.
+BOOL MarkerFrameHit(const RECT& rect, const RECT& sides, const RECT& span);
 // Horizontal lines with the hatch pen at every y that is a multiple of 12 inside the bounds
 // clipped to visible.
 void MarkerHatch(HDC dc, const RECT& bounds, const RECT& visible);

@@ -30,15 +30,5 @@ void MA_FIELD::Draw(HDC dc, const RECT&) {
 BOOL MA_FIELD::HitTest(const RECT& rect) const {
     if (!m_axisAligned)
         return MARKER::HitTest(rect);
-    const RECT& b = m_bounds;
-    const RECT strips[4] = {{b.left, b.top, b.left + 2, b.bottom + 2},
-                            {b.left, b.top, b.right + 2, b.top + 2},
-                            {b.right, b.top, b.right + 2, b.bottom + 2},
-                            {b.left, b.bottom, b.right + 2, b.bottom + 2}};
-    for (const RECT& strip : strips) {
-        RECT meet;
-        if (IntersectRect(&meet, &rect, &strip))
-            return TRUE;
-    }
-    return FALSE;
+    return MarkerFrameHit(rect, m_bounds, m_bounds);
 }

@@ -43,14 +43,5 @@ BOOL MA_SAFE::HitTest(const RECT& rect) const {
     const IQUAD q = SafeQuad(&v);
     RECT b;
     quad_bounds(q, b);
-    const RECT strips[4] = {{b.left, v.top, b.left + 2, v.bottom + 2},
-                            {v.left, b.top, v.right + 2, b.top + 2},
-                            {b.right, v.top, b.right + 2, v.bottom + 2},
-                            {v.left, b.bottom, v.right + 2, b.bottom + 2}};
-    for (const RECT& strip : strips) {
-        RECT meet;
-        if (IntersectRect(&meet, &rect, &strip))
-            return TRUE;
-    }
-    return FALSE;
+    return MarkerFrameHit(rect, b, v);
 }
