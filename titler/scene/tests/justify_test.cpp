@@ -9,6 +9,7 @@
 #include "app/DOC_MANAGER.h"
 #include "app/STYLE_DOC.h"
 #include "lang/KError.h"
+#include "letter_field_kit.h"
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
@@ -25,47 +26,13 @@
 
 namespace {
 
-void Exec(const std::string& text) {
-    try {
-        execute_command_text(text.c_str());
-    } catch (CException*) {
-        ADD_FAILURE() << text << ": " << k_message_buffer();
-        throw;
-    }
-}
-
-std::string Failure(const std::string& text) {
-    try {
-        execute_command_text(text.c_str());
-    } catch (CException* e) {
-        e->Delete();
-        return k_message_buffer();
-    }
-    return {};
-}
-
-class Justify : public ::testing::Test {
+class Justify : public TypedField {
 protected:
     void SetUp() override {
-        undoer = get_undoer();
-        ASSERT_EQ(undoer->Enable(), 0);
-        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
-        KVAL made;
-        kval_copy(eval_command_text("font typeface=\"DejaVu Sans Mono\" size=2"), &made);
-        font = dynamic_cast<FONT*>(made.Object());
-        ASSERT_TRUE(font);
-        if (STYLE_DOC* style = GetStyleDoc())
-            style->SetStyle(font, style->GetLook());
+        TypedField::SetUp();
+        if (HasFatalFailure())
+            return;
         field = MakeField(font.Get(), JUST_OFF, JUST_OFF);
-    }
-    void TearDown() override {
-        undoer->Disable();
-        while (!DOC_MANAGER::Documents().empty()) {
-            TARSO_DOC* d = DOC_MANAGER::Documents().back();
-            DOC_MANAGER::Remove(d);
-            delete d;
-        }
-        k_unwind_frames(3);
     }
     FIELD* MakeField(FONT* f, int h, int v) {
         FIELD* made = cmd_field(new FBOX(0, 100, 400, 0), nullptr, nullptr, f, nullptr, nullptr, h, v, 4.0, 1, 1,
@@ -79,9 +46,6 @@ protected:
         field->m_vertical = static_cast<BYTE>(v);
     }
     std::pair<int, int> Codes() const { return {field->m_horizontal, field->m_vertical}; }
-    UNDOER* undoer = nullptr;
-    KGEN_DOC* doc = nullptr;
-    KPTR<FONT> font;
     FIELD* field = nullptr;
 };
 
@@ -106,7 +70,7 @@ TEST_F(Justify, CommandSetsKeepsAndIsOneUndoStep) {
     EXPECT_EQ(field->Justify(JUST_AUTO, JUST_AUTO), JUST_OFF);
     EXPECT_EQ(Codes(), std::make_pair(1, 1));
     // Codes from code outside the lists are refused.
-    EXPECT_NE(Failure("justify horizontal=7").find("not one of the codes"), std::string::npos);
+    EXPECT_NE(RunFailure("justify horizontal=7").find("not one of the codes"), std::string::npos);
     // Without a current field there is nothing to do.
     doc->SetCurrentObject(doc->GetRoot());
     EXPECT_EQ(cmd_justify(JUST_CENTER, JUST_CENTER), 0);

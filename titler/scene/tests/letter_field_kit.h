@@ -148,6 +148,17 @@ inline std::string Failure(const std::string& text) {
     return {};
 }
 
+// The error text of a command run as typed; empty when it succeeds.
+inline std::string RunFailure(const std::string& text) {
+    try {
+        execute_command_text(text.c_str());
+    } catch (CException* e) {
+        e->Delete();
+        return k_message_buffer();
+    }
+    return {};
+}
+
 // A graphic document with undo on, the style's font a monospaced test face at size 2, and fields
 // whose letters are typed through command text.
 class TypedField : public ::testing::Test {

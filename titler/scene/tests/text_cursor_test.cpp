@@ -24,17 +24,6 @@
 
 namespace {
 
-// The error text of a command run as typed; empty when it succeeds.
-std::string RunFailure(const char* text) {
-    try {
-        execute_command_text(text);
-    } catch (CException* e) {
-        e->Delete();
-        return k_message_buffer();
-    }
-    return {};
-}
-
 int EvalInt(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
