@@ -62,8 +62,9 @@ void MISSING_OBJECTS::ShowWithText(const char* message) {
 
 namespace {
 
-// The text of a string id, a blank line, then one tabbed line per name.
-CString GroupText(UINT heading, const NAME_LIST& names) {
+// The text of a string id, a blank line, then one tabbed line per name; then the text of the
+// closing string id, if any, after a blank line.
+CString GroupText(UINT heading, const NAME_LIST& names, UINT closing = 0) {
     CString text;
     load_string(text, heading);
     text += "\n\n";
@@ -71,6 +72,12 @@ CString GroupText(UINT heading, const NAME_LIST& names) {
         text += "\t";
         text += name;
         text += "\n";
+    }
+    if (closing) {
+        CString tail;
+        load_string(tail, closing);
+        text += "\n";
+        text += tail;
     }
     return text;
 }
@@ -80,20 +87,10 @@ CString GroupText(UINT heading, const NAME_LIST& names) {
 std::vector<CString> MISSING_OBJECTS::BuildMessages() const {
     std::vector<CString> messages;
     if (!m_missingTypefaces.IsEmpty()) {
-        CString text = GroupText(2152, m_missingTypefaces);
-        CString tail;
-        load_string(tail, 2158);
-        text += "\n";
-        text += tail;
-        messages.push_back(text);
+        messages.push_back(GroupText(2152, m_missingTypefaces, 2158));
     }
     if (!m_missingTextureFiles.IsEmpty()) {
-        CString text = GroupText(2142, m_missingTextureFiles);
-        CString tail;
-        load_string(tail, 2151);
-        text += "\n";
-        text += tail;
-        messages.push_back(text);
+        messages.push_back(GroupText(2142, m_missingTextureFiles, 2151));
     }
     if (!m_unreadableTexturePictures.IsEmpty())
         messages.push_back(GroupText(2141, m_unreadableTexturePictures));
