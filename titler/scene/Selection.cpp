@@ -38,6 +38,25 @@ void SetRange(DNODE* from, DNODE* to, BOOL on) {
     }
 }
 
+// The scope's nodes selected (the present selection is scope 31) and the document put in the
+// adding mode for a walk over them; the mode it had.
+int BeginScopeWalk(KGEN_DOC* doc, int scope) {
+    if (scope != 31) {
+        ClearAll(doc);
+        doc->Select(scope);
+    }
+    const int savedMode = doc->m_selectionMode;
+    doc->m_selectionMode = 1;
+    return savedMode;
+}
+
+// The mode back as it was and, for a scope other than the present selection, nothing selected.
+void EndScopeWalk(KGEN_DOC* doc, int scope, int savedMode) {
+    doc->m_selectionMode = savedMode;
+    if (scope != 31)
+        ClearAll(doc);
+}
+
 BOOL Follows(const KNODE* from, const KNODE* to) {
     for (const KNODE* n = from; n; n = n->GetNext())
         if (n == to)
@@ -203,12 +222,7 @@ void KGEN_DOC::Select(int code) {
 }
 
 void KGEN_DOC::ForEachInScope(int scope, const std::function<void(DNODE*)>& operation) {
-    if (scope != 31) {
-        ClearAll(this);
-        Select(scope);
-    }
-    const int savedMode = m_selectionMode;
-    m_selectionMode = 1;
+    const int savedMode = BeginScopeWalk(this, scope);
     std::vector<KPTR<DNODE>> list;
     ForEachNode(this, [&](DNODE* node) {
         if (node->IsSelected())
@@ -218,18 +232,11 @@ void KGEN_DOC::ForEachInScope(int scope, const std::function<void(DNODE*)>& oper
         operation(node);
     if (!list.empty() && GetCurrentObject())
         SetCurrentObject(GetCurrentObject());
-    m_selectionMode = savedMode;
-    if (scope != 31)
-        ClearAll(this);
+    EndScopeWalk(this, scope, savedMode);
 }
 
 void KGEN_DOC::ForEachInScopeText(int scope, const std::function<void(DNODE*)>& operation) {
-    if (scope != 31) {
-        ClearAll(this);
-        Select(scope);
-    }
-    const int savedMode = m_selectionMode;
-    m_selectionMode = 1;
+    const int savedMode = BeginScopeWalk(this, scope);
     // The walk holds the nodes it is about to visit: the steps may restructure nothing, but a
     // letter that lays its field out again must not lose the walk.
     std::vector<KPTR<DNODE>> list;
@@ -254,9 +261,7 @@ void KGEN_DOC::ForEachInScopeText(int scope, const std::function<void(DNODE*)>& 
             }
         }
     }
-    m_selectionMode = savedMode;
-    if (scope != 31)
-        ClearAll(this);
+    EndScopeWalk(this, scope, savedMode);
 }
 
 void KGEN_DOC::SyncFieldStyles() {
