@@ -183,6 +183,14 @@ protected:
         }
         k_unwind_frames(3);
     }
+    // A new current field, 400 wide and 100 high, holding the text typed a key at a time.
+    FIELD* TypedFieldOf(const char* text, int horizontal = JUST_OFF, int vertical = JUST_OFF) {
+        FIELD* field = cmd_field(new FBOX(0, 100, 400, 0), nullptr, nullptr, font.Get(), nullptr, nullptr,
+                                 horizontal, vertical, 4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
+        doc->SetCurrentObject(field);
+        TypeKeys(text);
+        return field;
+    }
     // Types the text into the current field a key at a time; '|' is a newline and '^' a tab.
     static void TypeKeys(const char* text) {
         for (const char* c = text; *c; c++) {

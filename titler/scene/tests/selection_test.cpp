@@ -32,13 +32,7 @@ namespace {
 class Selection : public TypedField {
 protected:
     // A current field holding the text, typed; '|' is a newline and '^' a tab.
-    FIELD* Field(const char* text) {
-        FIELD* field = cmd_field(new FBOX(0, 100, 400, 0), nullptr, nullptr, font.Get(), nullptr, nullptr,
-                                 JUST_OFF, JUST_OFF, 4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
-        doc->SetCurrentObject(field);
-        TypeKeys(text);
-        return field;
-    }
+    FIELD* Field(const char* text) { return TypedFieldOf(text); }
     DNODE* Node() {
         auto* node = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
         doc->GetRoot()->AddLastChild(node);

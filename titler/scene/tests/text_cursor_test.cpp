@@ -34,10 +34,7 @@ class TextCursor : public TypedField {
 protected:
     // A current field holding the text, typed; '|' is a newline and '^' a tab.
     FIELD* Field(const char* text, int horizontal = JUST_OFF, int vertical = JUST_OFF) {
-        FIELD* field = cmd_field(new FBOX(0, 100, 400, 0), nullptr, nullptr, font.Get(), nullptr, nullptr,
-                                 horizontal, vertical, 4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
-        doc->SetCurrentObject(field);
-        TypeKeys(text);
+        FIELD* field = TypedFieldOf(text, horizontal, vertical);
         field->UpdateLayout();
         return field;
     }

@@ -33,10 +33,7 @@ class TextFind : public TypedField {
 protected:
     // A field holding the text ('|' a newline), typed; the cursor goes back to its start.
     FIELD* Field(const char* text) {
-        FIELD* field = cmd_field(new FBOX(0, 100, 400, 0), nullptr, nullptr, font.Get(), nullptr, nullptr,
-                                 JUST_OFF, JUST_OFF, 4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
-        doc->SetCurrentObject(field);
-        TypeKeys(text);
+        FIELD* field = TypedFieldOf(text);
         CursorAt(field, 0);
         return field;
     }
