@@ -9,6 +9,7 @@
 #include "media/Multiplexor.h"
 #include "media/SequencerFilter.h"
 #include "media/VideoMixer.h"
+#include "media/WrapperUtil.h"
 #include "model/Clip.h"
 #include "model/ClipIterator.h"
 #include "model/ClipList.h"
@@ -22,23 +23,9 @@
 
 namespace {
 
-template <class T>
-void Share(T*& field, T* value) {
-    if (value)
-        value->AddRef();
-    T* old = field;
-    field = value;
-    if (old)
-        old->Release();
-}
-
-template <class T>
-void Drop(T*& field) {
-    T* old = field;
-    field = nullptr;
-    if (old)
-        old->Release();
-}
+using wrapper_util::CreateOwn;
+using wrapper_util::Drop;
+using wrapper_util::Share;
 
 enum { modeTapeOutput = 4, modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 };
 
@@ -70,11 +57,7 @@ int ESequencer::Create(EGraphBuilder& graph, int roll, int track, const char* fi
     m_nRoll = roll;
     m_nTrack = track;
     m_fileName = fileName ? fileName : "";
-    HRESULT hr = S_OK;
-    auto* filter = new SequencerFilter(nullptr, &hr);
-    filter->AddRef();
-    int attached = Attach(filter, graph);
-    filter->Release();
+    int attached = CreateOwn<SequencerFilter>(*this, graph);
     if (!attached)
         return 0;
     QueryInterface(IID_ISequencer, reinterpret_cast<void**>(&m_pSequencer), "IZandorSequencer", TRUE);
@@ -175,11 +158,7 @@ int EVolume::Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchSta
     } else {
         return 0;
     }
-    HRESULT hr = S_OK;
-    auto* filter = new VolumeFilter(nullptr, &hr);
-    filter->AddRef();
-    int attached = Attach(filter, graph);
-    filter->Release();
+    int attached = CreateOwn<VolumeFilter>(*this, graph);
     if (!attached) {
         control->Release();
         return 0;
@@ -243,11 +222,7 @@ int EDibSource::Create(EGraphBuilder& graph, int track, int roll, int width, int
     m_nWidth = width;
     m_nHeight = height;
     m_nBits = bits;
-    HRESULT hr = S_OK;
-    auto* source = new DibSource(nullptr, &hr);
-    source->AddRef();
-    int attached = Attach(source, graph);
-    source->Release();
+    int attached = CreateOwn<DibSource>(*this, graph);
     if (!attached)
         return 0;
     QueryInterface(IID_IDibSource, reinterpret_cast<void**>(&m_pDibSource), "IDibSource", TRUE);
@@ -338,11 +313,7 @@ EMultiplexor& EMultiplexor::operator=(const EMultiplexor& other) {
 EMultiplexor::~EMultiplexor() { Drop(m_pMultiplexor); }
 
 int EMultiplexor::Create(EGraphBuilder& graph) {
-    HRESULT hr = S_OK;
-    auto* filter = new MultiplexorFilter(nullptr, &hr);
-    filter->AddRef();
-    int attached = Attach(filter, graph);
-    filter->Release();
+    int attached = CreateOwn<MultiplexorFilter>(*this, graph);
     if (!attached)
         return 0;
     QueryInterface(IID_IMultiplexor, reinterpret_cast<void**>(&m_pMultiplexor), "IZandorMultiplexor", TRUE);
@@ -384,11 +355,7 @@ int EVideoMixer::Create(EGraphBuilder& graph, int track, int width, int height, 
     m_nWidth = width;
     m_nHeight = height;
     m_nBits = bits;
-    HRESULT hr = S_OK;
-    auto* filter = new VideoMixerFilter(nullptr, &hr);
-    filter->AddRef();
-    int attached = Attach(filter, graph);
-    filter->Release();
+    int attached = CreateOwn<VideoMixerFilter>(*this, graph);
     if (!attached)
         return 0;
     QueryInterface(IID_IZandorVideoMixer, reinterpret_cast<void**>(&m_pVideoMixer), "IZandorVideoMixer", TRUE);
@@ -429,11 +396,7 @@ EKeyer& EKeyer::operator=(const EKeyer& other) {
 EKeyer::~EKeyer() { Drop(m_pKeyer); }
 
 int EKeyer::Create(EGraphBuilder& graph) {
-    HRESULT hr = S_OK;
-    auto* filter = new KeyerFilter(nullptr, &hr);
-    filter->AddRef();
-    int attached = Attach(filter, graph);
-    filter->Release();
+    int attached = CreateOwn<KeyerFilter>(*this, graph);
     if (!attached)
         return 0;
     QueryInterface(IID_IKeyer, reinterpret_cast<void**>(&m_pKeyer), "IZandorKeyer", TRUE);

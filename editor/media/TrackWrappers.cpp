@@ -9,33 +9,18 @@
 #include "media/FifoFilter.h"
 #include "media/MediaTypes.h"
 #include "media/ScalerFilter.h"
+#include "media/WrapperUtil.h"
 #include "model/Clip.h"
 #include "model/ClipIterator.h"
 #include "model/ClipList.h"
 
 namespace {
 
-template <class T>
-void Share(T*& field, T* value) {
-    if (value)
-        value->AddRef();
-    T* old = field;
-    field = value;
-    if (old)
-        old->Release();
-}
+using wrapper_util::CreateOwn;
+using wrapper_util::Drop;
+using wrapper_util::Share;
 
 enum { modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 };
-
-template <class F>
-int CreateOwn(EFilter& wrapper, EGraphBuilder& graph) {
-    HRESULT hr = S_OK;
-    auto* filter = new F(nullptr, &hr);
-    filter->AddRef();
-    int attached = SUCCEEDED(hr) ? wrapper.Attach(filter, graph) : 0;
-    filter->Release();
-    return attached;
-}
 
 }  // namespace
 
@@ -49,7 +34,7 @@ EAudioMixer& EAudioMixer::operator=(const EAudioMixer& other) {
     return *this;
 }
 
-EAudioMixer::~EAudioMixer() { Share<IAudioMixer>(m_pAudioMixer, nullptr); }
+EAudioMixer::~EAudioMixer() { Drop(m_pAudioMixer); }
 
 int EAudioMixer::Create(EGraphBuilder& graph) {
     if (!CreateOwn<AudioMixerFilter>(*this, graph))
@@ -59,7 +44,7 @@ int EAudioMixer::Create(EGraphBuilder& graph) {
 }
 
 void EAudioMixer::Release() {
-    Share<IAudioMixer>(m_pAudioMixer, nullptr);
+    Drop(m_pAudioMixer);
     EMixer::Release();
 }
 
@@ -96,7 +81,7 @@ ECd& ECd::operator=(const ECd& other) {
     return *this;
 }
 
-ECd::~ECd() { Share<ICd>(m_pCd, nullptr); }
+ECd::~ECd() { Drop(m_pCd); }
 
 int ECd::Create(EGraphBuilder& graph) {
     if (!CreateOwn<CdFilter>(*this, graph))
@@ -108,7 +93,7 @@ int ECd::Create(EGraphBuilder& graph) {
 void ECd::Release() {
     if (m_pCd)
         m_pCd->SetClipList(nullptr);
-    Share<ICd>(m_pCd, nullptr);
+    Drop(m_pCd);
     EFilter::Release();
 }
 
@@ -153,7 +138,7 @@ EAudioSource& EAudioSource::operator=(const EAudioSource& other) {
     return *this;
 }
 
-EAudioSource::~EAudioSource() { Share<IAudioSource>(m_pAudioSource, nullptr); }
+EAudioSource::~EAudioSource() { Drop(m_pAudioSource); }
 
 int EAudioSource::Create(EGraphBuilder& graph, int track, int roll, const AM_MEDIA_TYPE* type) {
     if (!type)
@@ -172,7 +157,7 @@ void EAudioSource::Release() {
     if (m_pAudioSource)
         m_pAudioSource->SetClipList(nullptr);
     EFilter::Release();
-    Share<IAudioSource>(m_pAudioSource, nullptr);
+    Drop(m_pAudioSource);
 }
 
 void EAudioSource::LoadClips(ClipList* movie) {

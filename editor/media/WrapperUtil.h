@@ -1,0 +1,39 @@
+// Small helpers the filter wrappers share: holding a counted interface pointer and making one of
+// the program's own filters and attaching it to a graph.
+#pragma once
+#include "media/EFilter.h"
+
+namespace wrapper_util {
+
+// Holds value in field (a new reference) and lets go of what field held.
+template <class T>
+void Share(T*& field, T* value) {
+    if (value)
+        value->AddRef();
+    T* old = field;
+    field = value;
+    if (old)
+        old->Release();
+}
+
+// Empties field, letting go of what it held.
+template <class T>
+void Drop(T*& field) {
+    T* old = field;
+    field = nullptr;
+    if (old)
+        old->Release();
+}
+
+// Makes a filter of type F and attaches it to the graph through the wrapper; 1 when attached.
+template <class F>
+int CreateOwn(EFilter& wrapper, EGraphBuilder& graph) {
+    HRESULT hr = S_OK;
+    auto* filter = new F(nullptr, &hr);
+    filter->AddRef();
+    int attached = SUCCEEDED(hr) ? wrapper.Attach(filter, graph) : 0;
+    filter->Release();
+    return attached;
+}
+
+}  // namespace wrapper_util
