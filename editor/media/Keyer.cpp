@@ -23,28 +23,6 @@ HRESULT KeyerInputPin::GetMediaType(int position, CMediaType* type) {
     return MixerInputPin::GetMediaType(position, type);
 }
 
-STDMETHODIMP KeyerInputPin::Receive(IMediaSample* sample) {
-    if (!sample)
-        return E_POINTER;
-    m_bPicture = false;
-    if (BITMAPINFOHEADER* header = GetVideoInfoHeader(&m_mt)) {
-        BYTE* data = nullptr;
-        if (SUCCEEDED(sample->GetPointer(&data)) && data) {
-            m_dib.Attach(reinterpret_cast<BITMAPINFO*>(header), data);
-            if (static_cast<LONGLONG>(m_dib.ImageSize()) > sample->GetSize()) {
-                LogMessage("KeyerInputPin::Receive sample smaller than its picture\n");
-                m_dib.Attach(nullptr, nullptr);
-                return S_OK;
-            }
-            m_bPicture = true;
-        }
-    }
-    HRESULT hr = MixerInputPin::Receive(sample);
-    m_bPicture = false;
-    m_dib.Attach(nullptr, nullptr);
-    return hr;
-}
-
 KeyerOutputPin::KeyerOutputPin(KeyerFilter* filter, HRESULT* result, LPCWSTR name, int index)
     : MixerOutputPin(filter, result, name, index), m_pKeyer(filter) {}
 

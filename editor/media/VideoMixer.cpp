@@ -8,30 +8,6 @@
 #include "model/Clip.h"
 #include "shell/MessageLog.h"
 
-// ---- the input -------------------------------------------------------------------------------
-
-STDMETHODIMP VideoMixerInputPin::Receive(IMediaSample* sample) {
-    if (!sample)
-        return E_POINTER;
-    m_bPicture = false;
-    if (BITMAPINFOHEADER* header = GetVideoInfoHeader(&m_mt)) {
-        BYTE* data = nullptr;
-        if (SUCCEEDED(sample->GetPointer(&data)) && data) {
-            m_dib.Attach(reinterpret_cast<BITMAPINFO*>(header), data);
-            if (static_cast<LONGLONG>(m_dib.ImageSize()) > sample->GetSize()) {
-                LogMessage("VideoMixerInputPin::Receive sample smaller than its picture\n");
-                m_dib.Attach(nullptr, nullptr);
-                return S_OK;
-            }
-            m_bPicture = true;
-        }
-    }
-    HRESULT hr = MixerInputPin::Receive(sample);
-    m_bPicture = false;
-    m_dib.Attach(nullptr, nullptr);
-    return hr;
-}
-
 // ---- the filter ------------------------------------------------------------------------------
 
 VideoMixerFilter::VideoMixerFilter(LPUNKNOWN outer, HRESULT* result)
