@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "media/ClipSearch.h"
 #include "media/SourcePosition.h"
 #include "model/RefPtr.h"
 #include "streams.h"
@@ -71,15 +72,13 @@ public:
     const WAVEFORMATEX* GetFormat() const;
     LONGLONG GetEndTime() const { return m_llEndTime; }
     VolumeList* GetVolumeList() const { return m_volumeList; }
-    CCritSec* ListLock() { return &m_listLock; }
+    CCritSec* ListLock() { return m_clips.Lock(); }
     AudioStream* Stream() const { return m_pStream; }
 
 private:
     int m_nInstance;
     LONGLONG m_llSkipUnit = 0;
-    RefPtr<ClipList> m_clipList;
-    RefPtr<Clip> m_searchCursor;
-    CCritSec m_listLock;
+    ClipSearch m_clips;
     CMediaType* m_pType = nullptr;
     RefPtr<VolumeList> m_volumeList;
     LONGLONG m_llEndTime = 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "media/ClipSearch.h"
 #include "media/SourcePosition.h"
 #include "model/Dib.h"
 #include "model/RefPtr.h"
@@ -68,8 +69,8 @@ public:
     int Bits() const { return m_nBits; }
     LONGLONG SampleDuration() const { return m_llSampleDuration; }
     DibStream* Stream() const { return m_pStream; }
-    CCritSec* ListLock() { return &m_listLock; }
-    ClipList* GetClipList() const { return m_clipList; }
+    CCritSec* ListLock() { return m_clips.Lock(); }
+    ClipList* GetClipList() const { return m_clips.List(); }
 
 private:
     int m_nInstance;
@@ -77,8 +78,6 @@ private:
     int m_nHeight = 120;
     int m_nBits = 24;
     LONGLONG m_llSampleDuration = 660000;
-    RefPtr<ClipList> m_clipList;
-    RefPtr<Clip> m_searchCursor;
-    CCritSec m_listLock;
+    ClipSearch m_clips;
     DibStream* m_pStream = nullptr;
 };
