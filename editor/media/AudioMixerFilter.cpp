@@ -71,28 +71,7 @@ STDMETHODIMP AudioMixerFilter::Stop() {
     return result;
 }
 
-MixerInputPin* AudioMixerFilter::GetNextPin() {
-    MixerInputPin* best = nullptr;
-    MixerInputPin* ended = nullptr;
-    for (MixerInputPin* pin : m_inputs) {
-        if (!pin->IsConnected())
-            continue;
-        switch (pin->State()) {
-        case PinPending:
-            if (!best || pin->m_start < best->m_start || (pin->m_start == best->m_start && pin->m_stop > best->m_stop))
-                best = pin;
-            break;
-        case PinEosPending:
-            ended = pin;
-            break;
-        case PinEnded:
-            break;
-        default:
-            return nullptr;
-        }
-    }
-    return best ? best : ended;
-}
+MixerInputPin* AudioMixerFilter::GetNextPin() { return PickNextPin(true); }
 
 void AudioMixerFilter::AddSamples(const WaveFormat& format, BYTE* destination, const BYTE* source, int64_t n) {
     // n counts frames: one value per channel each.

@@ -206,7 +206,9 @@ void MixerFilter::Mix() {
     ReleaseSample(pin);
 }
 
-MixerInputPin* MixerFilter::GetNextPin() {
+MixerInputPin* MixerFilter::GetNextPin() { return PickNextPin(false); }
+
+MixerInputPin* MixerFilter::PickNextPin(bool longerFirst) {
     MixerInputPin* best = nullptr;
     MixerInputPin* ended = nullptr;
     for (MixerInputPin* pin : m_inputs) {
@@ -214,7 +216,9 @@ MixerInputPin* MixerFilter::GetNextPin() {
             continue;
         switch (pin->State()) {
         case PinPending:
-            if (!best || pin->m_start < best->m_start || (pin->m_start == best->m_start && pin->m_stop < best->m_stop))
+            if (!best || pin->m_start < best->m_start ||
+                (pin->m_start == best->m_start &&
+                 (longerFirst ? pin->m_stop > best->m_stop : pin->m_stop < best->m_stop)))
                 best = pin;
             break;
         case PinEosPending:

@@ -161,6 +161,10 @@ public:
     virtual void Mix();
     virtual void EndOfStreamAll();
     virtual MixerInputPin* GetNextPin();
+    // The earliest parked sample once every connected input has one or has ended (else null),
+    // or an input whose end is pending; at equal starts the shorter one, or the longer one when
+    // longerFirst, then the lower index.
+    MixerInputPin* PickNextPin(bool longerFirst);
     virtual void AlignPins(MixerInputPin* pin);
     virtual void DropSample(MixerInputPin* pin);
     virtual void ReleaseSample(MixerInputPin* pin);
