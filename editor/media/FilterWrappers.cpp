@@ -25,6 +25,7 @@ namespace {
 
 using wrapper_util::CreateOwn;
 using wrapper_util::Drop;
+using wrapper_util::QueryInto;
 using wrapper_util::Share;
 
 enum { modeTapeOutput = 4, modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 };
@@ -33,25 +34,13 @@ enum { modeTapeOutput = 4, modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 
 
 // ---- ESequencer ------------------------------------------------------------------------------
 
-ESequencer::ESequencer(const ESequencer& other)
-    : EFilter(other), m_nRoll(other.m_nRoll), m_nTrack(other.m_nTrack), m_fileName(other.m_fileName),
-      m_description(other.m_description), m_bIsVideo(other.m_bIsVideo), m_bIsAudio(other.m_bIsAudio) {
-    Share(m_pSequencer, other.m_pSequencer);
-}
+ESequencer::ESequencer() = default;
 
-ESequencer& ESequencer::operator=(const ESequencer& other) {
-    EFilter::operator=(other);
-    Share(m_pSequencer, other.m_pSequencer);
-    m_nRoll = other.m_nRoll;
-    m_nTrack = other.m_nTrack;
-    m_fileName = other.m_fileName;
-    m_description = other.m_description;
-    m_bIsVideo = other.m_bIsVideo;
-    m_bIsAudio = other.m_bIsAudio;
-    return *this;
-}
+ESequencer::ESequencer(const ESequencer& other) = default;
 
-ESequencer::~ESequencer() { Drop(m_pSequencer); }
+ESequencer& ESequencer::operator=(const ESequencer& other) = default;
+
+ESequencer::~ESequencer() = default;
 
 int ESequencer::Create(EGraphBuilder& graph, int roll, int track, const char* fileName) {
     m_nRoll = roll;
@@ -60,7 +49,7 @@ int ESequencer::Create(EGraphBuilder& graph, int roll, int track, const char* fi
     int attached = CreateOwn<SequencerFilter>(*this, graph);
     if (!attached)
         return 0;
-    QueryInterface(IID_ISequencer, reinterpret_cast<void**>(&m_pSequencer), "IZandorSequencer", TRUE);
+    QueryInto(*this, IID_ISequencer, m_pSequencer, "IZandorSequencer", TRUE);
     return 1;
 }
 
@@ -116,20 +105,13 @@ void ESequencer::InitialSeek() {
 
 // ---- EVolume ---------------------------------------------------------------------------------
 
-EVolume::EVolume(const EVolume& other)
-    : EFilter(other), m_nTrack(other.m_nTrack), m_bTapeOutput(other.m_bTapeOutput) {
-    Share(m_pVolume, other.m_pVolume);
-}
+EVolume::EVolume() = default;
 
-EVolume& EVolume::operator=(const EVolume& other) {
-    EFilter::operator=(other);
-    Share(m_pVolume, other.m_pVolume);
-    m_nTrack = other.m_nTrack;
-    m_bTapeOutput = other.m_bTapeOutput;
-    return *this;
-}
+EVolume::EVolume(const EVolume& other) = default;
 
-EVolume::~EVolume() { Drop(m_pVolume); }
+EVolume& EVolume::operator=(const EVolume& other) = default;
+
+EVolume::~EVolume() = default;
 
 int EVolume::Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchStart, int track) {
     m_nTrack = track;
@@ -164,7 +146,7 @@ int EVolume::Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchSta
         return 0;
     }
     try {
-        QueryInterface(IID_IVolume, reinterpret_cast<void**>(&m_pVolume), "IVolume", TRUE);
+        QueryInto(*this, IID_IVolume, m_pVolume, "IVolume", TRUE);
         CheckHResult(m_pVolume->SetBasicAudio(control), "SetBasicAudio", TRUE);
     } catch (...) {
         control->Release();
@@ -197,24 +179,13 @@ void EVolume::SetVolumeList(VolumeList* list, int track) {
 
 // ---- EDibSource ------------------------------------------------------------------------------
 
-EDibSource::EDibSource(const EDibSource& other)
-    : EFilter(other), m_nTrack(other.m_nTrack), m_nRoll(other.m_nRoll), m_nWidth(other.m_nWidth),
-      m_nHeight(other.m_nHeight), m_nBits(other.m_nBits) {
-    Share(m_pDibSource, other.m_pDibSource);
-}
+EDibSource::EDibSource() = default;
 
-EDibSource& EDibSource::operator=(const EDibSource& other) {
-    EFilter::operator=(other);
-    Share(m_pDibSource, other.m_pDibSource);
-    m_nTrack = other.m_nTrack;
-    m_nRoll = other.m_nRoll;
-    m_nWidth = other.m_nWidth;
-    m_nHeight = other.m_nHeight;
-    m_nBits = other.m_nBits;
-    return *this;
-}
+EDibSource::EDibSource(const EDibSource& other) = default;
 
-EDibSource::~EDibSource() { Drop(m_pDibSource); }
+EDibSource& EDibSource::operator=(const EDibSource& other) = default;
+
+EDibSource::~EDibSource() = default;
 
 int EDibSource::Create(EGraphBuilder& graph, int track, int roll, int width, int height, int bits) {
     m_nTrack = track;
@@ -225,7 +196,7 @@ int EDibSource::Create(EGraphBuilder& graph, int track, int roll, int width, int
     int attached = CreateOwn<DibSource>(*this, graph);
     if (!attached)
         return 0;
-    QueryInterface(IID_IDibSource, reinterpret_cast<void**>(&m_pDibSource), "IDibSource", TRUE);
+    QueryInto(*this, IID_IDibSource, m_pDibSource, "IDibSource", TRUE);
     return CheckHResult(m_pDibSource->SetSize(width, height, bits), "EDibSource::SetSize", FALSE) ? 0 : 1;
 }
 
@@ -269,21 +240,19 @@ void EDibSource::SetSampleDuration(LONGLONG duration) {
 
 // ---- EMixer ----------------------------------------------------------------------------------
 
-EMixer::EMixer(const EMixer& other) : EFilter(other) { Share(m_pMixer, other.m_pMixer); }
+EMixer::EMixer() = default;
 
-EMixer& EMixer::operator=(const EMixer& other) {
-    EFilter::operator=(other);
-    Share(m_pMixer, other.m_pMixer);
-    return *this;
-}
+EMixer::EMixer(const EMixer& other) = default;
 
-EMixer::~EMixer() { Drop(m_pMixer); }
+EMixer& EMixer::operator=(const EMixer& other) = default;
+
+EMixer::~EMixer() = default;
 
 int EMixer::Attach(IBaseFilter* filter, EGraphBuilder& graph) {
     Drop(m_pMixer);
     if (!EFilter::Attach(filter, graph))
         return 0;
-    QueryInterface(IID_IMixer, reinterpret_cast<void**>(&m_pMixer), "IMixer", TRUE);
+    QueryInto(*this, IID_IMixer, m_pMixer, "IMixer", TRUE);
     return 1;
 }
 
@@ -302,21 +271,19 @@ void EMixer::SetSuggestedMediaType(const AM_MEDIA_TYPE* type) {
 
 // ---- EMultiplexor ----------------------------------------------------------------------------
 
-EMultiplexor::EMultiplexor(const EMultiplexor& other) : EMixer(other) { Share(m_pMultiplexor, other.m_pMultiplexor); }
+EMultiplexor::EMultiplexor() = default;
 
-EMultiplexor& EMultiplexor::operator=(const EMultiplexor& other) {
-    EMixer::operator=(other);
-    Share(m_pMultiplexor, other.m_pMultiplexor);
-    return *this;
-}
+EMultiplexor::EMultiplexor(const EMultiplexor& other) = default;
 
-EMultiplexor::~EMultiplexor() { Drop(m_pMultiplexor); }
+EMultiplexor& EMultiplexor::operator=(const EMultiplexor& other) = default;
+
+EMultiplexor::~EMultiplexor() = default;
 
 int EMultiplexor::Create(EGraphBuilder& graph) {
     int attached = CreateOwn<MultiplexorFilter>(*this, graph);
     if (!attached)
         return 0;
-    QueryInterface(IID_IMultiplexor, reinterpret_cast<void**>(&m_pMultiplexor), "IZandorMultiplexor", TRUE);
+    QueryInto(*this, IID_IMultiplexor, m_pMultiplexor, "IZandorMultiplexor", TRUE);
     return 1;
 }
 
@@ -332,23 +299,13 @@ void EMultiplexor::AddPin() {
 
 // ---- EVideoMixer -----------------------------------------------------------------------------
 
-EVideoMixer::EVideoMixer(const EVideoMixer& other)
-    : EMixer(other), m_nTrack(other.m_nTrack), m_nWidth(other.m_nWidth), m_nHeight(other.m_nHeight),
-      m_nBits(other.m_nBits) {
-    Share(m_pVideoMixer, other.m_pVideoMixer);
-}
+EVideoMixer::EVideoMixer() = default;
 
-EVideoMixer& EVideoMixer::operator=(const EVideoMixer& other) {
-    EMixer::operator=(other);
-    Share(m_pVideoMixer, other.m_pVideoMixer);
-    m_nTrack = other.m_nTrack;
-    m_nWidth = other.m_nWidth;
-    m_nHeight = other.m_nHeight;
-    m_nBits = other.m_nBits;
-    return *this;
-}
+EVideoMixer::EVideoMixer(const EVideoMixer& other) = default;
 
-EVideoMixer::~EVideoMixer() { Drop(m_pVideoMixer); }
+EVideoMixer& EVideoMixer::operator=(const EVideoMixer& other) = default;
+
+EVideoMixer::~EVideoMixer() = default;
 
 int EVideoMixer::Create(EGraphBuilder& graph, int track, int width, int height, int bits) {
     m_nTrack = track;
@@ -358,7 +315,7 @@ int EVideoMixer::Create(EGraphBuilder& graph, int track, int width, int height, 
     int attached = CreateOwn<VideoMixerFilter>(*this, graph);
     if (!attached)
         return 0;
-    QueryInterface(IID_IZandorVideoMixer, reinterpret_cast<void**>(&m_pVideoMixer), "IZandorVideoMixer", TRUE);
+    QueryInto(*this, IID_IZandorVideoMixer, m_pVideoMixer, "IZandorVideoMixer", TRUE);
     return 1;
 }
 
@@ -385,21 +342,21 @@ void EVideoMixer::LoadClips(ClipList* movie) {
 
 // ---- EKeyer ----------------------------------------------------------------------------------
 
-EKeyer::EKeyer(const EKeyer& other) : EMixer(other) { Share(m_pKeyer, other.m_pKeyer); }
+EKeyer::EKeyer() = default;
 
-EKeyer& EKeyer::operator=(const EKeyer& other) {
-    EMixer::operator=(other);
-    Share(m_pKeyer, other.m_pKeyer);
-    return *this;
-}
+EKeyer::EKeyer(EGraphBuilder& graph) { Create(graph); }
 
-EKeyer::~EKeyer() { Drop(m_pKeyer); }
+EKeyer::EKeyer(const EKeyer& other) = default;
+
+EKeyer& EKeyer::operator=(const EKeyer& other) = default;
+
+EKeyer::~EKeyer() = default;
 
 int EKeyer::Create(EGraphBuilder& graph) {
     int attached = CreateOwn<KeyerFilter>(*this, graph);
     if (!attached)
         return 0;
-    QueryInterface(IID_IKeyer, reinterpret_cast<void**>(&m_pKeyer), "IZandorKeyer", TRUE);
+    QueryInto(*this, IID_IKeyer, m_pKeyer, "IZandorKeyer", TRUE);
     return 1;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using wrapper_util::CreateOwn;
 using wrapper_util::Drop;
-using wrapper_util::Share;
+using wrapper_util::QueryInto;
 
 enum { modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 };
 
@@ -26,20 +26,18 @@ enum { modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 };
 
 EAudioMixer::EAudioMixer(EGraphBuilder& graph) { Create(graph); }
 
-EAudioMixer::EAudioMixer(const EAudioMixer& other) : EMixer(other) { Share(m_pAudioMixer, other.m_pAudioMixer); }
+EAudioMixer::EAudioMixer() = default;
 
-EAudioMixer& EAudioMixer::operator=(const EAudioMixer& other) {
-    EMixer::operator=(other);
-    Share(m_pAudioMixer, other.m_pAudioMixer);
-    return *this;
-}
+EAudioMixer::EAudioMixer(const EAudioMixer& other) = default;
 
-EAudioMixer::~EAudioMixer() { Drop(m_pAudioMixer); }
+EAudioMixer& EAudioMixer::operator=(const EAudioMixer& other) = default;
+
+EAudioMixer::~EAudioMixer() = default;
 
 int EAudioMixer::Create(EGraphBuilder& graph) {
     if (!CreateOwn<AudioMixerFilter>(*this, graph))
         return 0;
-    QueryInterface(IID_IAudioMixer, reinterpret_cast<void**>(&m_pAudioMixer), "QI IZandorAudioMixer", TRUE);
+    QueryInto(*this, IID_IAudioMixer, m_pAudioMixer, "QI IZandorAudioMixer", TRUE);
     return 1;
 }
 
@@ -73,20 +71,18 @@ void EAudioMixer::LoadClips(ClipList* movie) {
 
 ECd::ECd(EGraphBuilder& graph) { Create(graph); }
 
-ECd::ECd(const ECd& other) : EFilter(other) { Share(m_pCd, other.m_pCd); }
+ECd::ECd() = default;
 
-ECd& ECd::operator=(const ECd& other) {
-    EFilter::operator=(other);
-    Share(m_pCd, other.m_pCd);
-    return *this;
-}
+ECd::ECd(const ECd& other) = default;
 
-ECd::~ECd() { Drop(m_pCd); }
+ECd& ECd::operator=(const ECd& other) = default;
+
+ECd::~ECd() = default;
 
 int ECd::Create(EGraphBuilder& graph) {
     if (!CreateOwn<CdFilter>(*this, graph))
         return 0;
-    QueryInterface(IID_ICd, reinterpret_cast<void**>(&m_pCd), "QI ICd", TRUE);
+    QueryInto(*this, IID_ICd, m_pCd, "QI ICd", TRUE);
     return 1;
 }
 
@@ -124,21 +120,13 @@ int EFifo::Create(EGraphBuilder& graph) { return CreateOwn<FifoFilter>(*this, gr
 
 // ---- EAudioSource ----------------------------------------------------------------------------
 
-EAudioSource::EAudioSource(const EAudioSource& other)
-    : EFilter(other), m_nTrack(other.m_nTrack), m_nRoll(other.m_nRoll), m_typeName(other.m_typeName) {
-    Share(m_pAudioSource, other.m_pAudioSource);
-}
+EAudioSource::EAudioSource() = default;
 
-EAudioSource& EAudioSource::operator=(const EAudioSource& other) {
-    EFilter::operator=(other);
-    Share(m_pAudioSource, other.m_pAudioSource);
-    m_nTrack = other.m_nTrack;
-    m_nRoll = other.m_nRoll;
-    m_typeName = other.m_typeName;
-    return *this;
-}
+EAudioSource::EAudioSource(const EAudioSource& other) = default;
 
-EAudioSource::~EAudioSource() { Drop(m_pAudioSource); }
+EAudioSource& EAudioSource::operator=(const EAudioSource& other) = default;
+
+EAudioSource::~EAudioSource() = default;
 
 int EAudioSource::Create(EGraphBuilder& graph, int track, int roll, const AM_MEDIA_TYPE* type) {
     if (!type)
@@ -148,7 +136,7 @@ int EAudioSource::Create(EGraphBuilder& graph, int track, int roll, const AM_MED
     m_typeName = DescribeMediaType(type);
     if (!CreateOwn<AudioSource>(*this, graph))
         return 0;
-    QueryInterface(IID_IAudioSource, reinterpret_cast<void**>(&m_pAudioSource), "QI IAudioSource", TRUE);
+    QueryInto(*this, IID_IAudioSource, m_pAudioSource, "QI IAudioSource", TRUE);
     HRESULT hr = m_pAudioSource->SetMediaType(type);
     return CheckHResult(hr, "EAudioSource::SetMediaType", FALSE) ? 0 : 1;
 }

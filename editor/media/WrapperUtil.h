@@ -2,6 +2,7 @@
 // the program's own filters and attaching it to a graph.
 #pragma once
 #include "media/EFilter.h"
+#include "model/RefPtr.h"
 
 namespace wrapper_util {
 
@@ -23,6 +24,23 @@ void Drop(T*& field) {
     field = nullptr;
     if (old)
         old->Release();
+}
+
+template <class T>
+void Drop(RefPtr<T>& field) {
+    field = nullptr;
+}
+
+// Asks the wrapper's filter for an interface and holds it in field (emptied when there is none);
+// 1 when found.
+template <class T>
+int QueryInto(EFilter& wrapper, REFIID iid, RefPtr<T>& field, const char* text, BOOL shouldThrow) {
+    T* found = nullptr;
+    int result = wrapper.QueryInterface(iid, reinterpret_cast<void**>(&found), text, shouldThrow);
+    field = found;
+    if (found)
+        found->Release();
+    return result;
 }
 
 // Makes a filter of type F and attaches it to the graph through the wrapper; 1 when attached.
