@@ -153,13 +153,9 @@ void AudioMixerFilter::Mix() {
     if (IsSeeking())
         return;
     CAutoLock lock(&m_filterLock);
-    MixerInputPin* pin = GetNextPin();
+    MixerInputPin* pin = NextPinToMix(false);
     if (!pin)
         return;
-    if (pin->State() == PinEosPending) {
-        EndOfStreamAll();
-        return;
-    }
     // A used-up input brings its next buffer (or ends) before this one goes out, so that the
     // buffer holds every input over its whole span.
     if (MixInto(pin))

@@ -125,14 +125,9 @@ void KeyerFilter::Mix() {
     if (m_bSeeking.load())
         return;
     CAutoLock lock(&m_filterLock);
-    MixerInputPin* r = GetNextPin();
+    MixerInputPin* r = NextPinToMix(true);
     if (!r)
         return;
-    m_bMixed = FALSE;
-    if (r->State() == PinEosPending) {
-        EndOfStreamAll();
-        return;
-    }
     MixerInputPin* main = GetInputPin(0);
     MixerInputPin* overlay = GetInputPin(1);
     MixerInputPin* other = r == main ? overlay : main;

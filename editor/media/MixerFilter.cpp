@@ -195,15 +195,24 @@ void MixerFilter::Mix() {
     if (m_bSeeking.load())
         return;
     CAutoLock lock(&m_mixLock);
-    MixerInputPin* pin = GetNextPin();
+    MixerInputPin* pin = NextPinToMix(false);
     if (!pin)
         return;
-    if (pin->State() == PinEosPending) {
-        EndOfStreamAll();
-        return;
-    }
     AlignPins(pin);
     ReleaseSample(pin);
+}
+
+MixerInputPin* MixerFilter::NextPinToMix(bool clearMixed) {
+    MixerInputPin* pin = GetNextPin();
+    if (!pin)
+        return nullptr;
+    if (clearMixed)
+        m_bMixed = FALSE;
+    if (pin->State() == PinEosPending) {
+        EndOfStreamAll();
+        return nullptr;
+    }
+    return pin;
 }
 
 MixerInputPin* MixerFilter::GetNextPin() { return PickNextPin(false); }

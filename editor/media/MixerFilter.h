@@ -165,6 +165,10 @@ public:
     // or an input whose end is pending; at equal starts the shorter one, or the longer one when
     // longerFirst, then the lower index.
     MixerInputPin* PickNextPin(bool longerFirst);
+    // GetNextPin's choice when a sample is to go out; null when none is ready or when the next is
+    // an end (the ends are then passed on). clearMixed forgets, once an input is chosen, that
+    // the last output was mixed.
+    MixerInputPin* NextPinToMix(bool clearMixed);
     virtual void AlignPins(MixerInputPin* pin);
     virtual void DropSample(MixerInputPin* pin);
     virtual void ReleaseSample(MixerInputPin* pin);

@@ -74,14 +74,9 @@ void VideoMixerFilter::Mix() {
     if (m_bSeeking.load())
         return;
     CAutoLock lock(&m_filterLock);
-    MixerInputPin* p = GetNextPin();
+    MixerInputPin* p = NextPinToMix(true);
     if (!p)
         return;
-    m_bMixed = FALSE;
-    if (p->State() == PinEosPending) {
-        EndOfStreamAll();
-        return;
-    }
     RefPtr<Clip> clip = FindClip(p);
     if (!clip) {
         AlignPins(p);
