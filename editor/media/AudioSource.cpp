@@ -98,18 +98,8 @@ void AudioSource::ForgetCursor() { m_clips.Forget(); }
 // ---- the stream ------------------------------------------------------------------------------
 
 AudioStream::AudioStream(HRESULT* result, AudioSource* source)
-    : CSourceStream("Audio stream", result, source, u"Audio Stream 0"), m_pSource(source) {
-    std::snprintf(m_label, sizeof m_label, "AudioStream%d", source->Instance());
-    m_pPosition = new ASourcePosition(nullptr, source->GetOwner(), source->pStateLock(), this);
-}
-
-AudioStream::~AudioStream() { delete m_pPosition; }
-
-STDMETHODIMP AudioStream::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (IsEqualGUID(riid, IID_IMediaSeeking) || IsEqualGUID(riid, IID_IMediaPosition))
-        return m_pPosition->NonDelegatingQueryInterface(riid, ppv);
-    return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
-}
+    : SeekableSourceStream("Audio stream", result, source, u"Audio Stream 0", "AudioStream", source->Instance()),
+      m_pSource(source) {}
 
 HRESULT AudioStream::GetMediaType(CMediaType* type) {
     const CMediaType* stored = m_pSource->GetStoredType();

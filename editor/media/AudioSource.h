@@ -25,12 +25,10 @@ struct IAudioSource : public IUnknown {
 
 class AudioSource;
 
-class AudioStream : public CSourceStream {
+class AudioStream : public SeekableSourceStream {
 public:
     AudioStream(HRESULT* result, AudioSource* source);
-    ~AudioStream() override;
 
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT GetMediaType(CMediaType* type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
@@ -41,14 +39,11 @@ public:
     // Data length, times and the envelope of a buffer of count samples from movie time t.
     void SetTimes(IMediaSample* sample, LONGLONG t, long count, BOOL withEnvelope);
     void ApplyVolume(IMediaSample* sample, LONGLONG t);
-    ASourcePosition* Position() { return m_pPosition; }
     // Bytes of one buffer: a tenth of a second in whole sample frames.
     long BufferBytes() const;
 
 private:
     AudioSource* m_pSource;
-    char m_label[32];
-    ASourcePosition* m_pPosition;
 };
 
 class AudioSource : public CSource, public IAudioSource {

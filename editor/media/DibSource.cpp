@@ -67,21 +67,10 @@ void DibSource::ForgetCursor() { m_clips.Forget(); }
 // ---- the stream ------------------------------------------------------------------------------
 
 DibStream::DibStream(HRESULT* result, DibSource* source)
-    : CSourceStream("Dib stream", result, source, u"Dib Stream 0"), m_pSource(source) {
-    std::snprintf(m_label, sizeof m_label, "DibStream%d", source->Instance());
-    m_pPosition = new ASourcePosition(nullptr, source->GetOwner(), source->pStateLock(), this);
-}
+    : SeekableSourceStream("Dib stream", result, source, u"Dib Stream 0", "DibStream", source->Instance()),
+      m_pSource(source) {}
 
-DibStream::~DibStream() {
-    delete m_pPosition;
-    m_defaultPicture = nullptr;
-}
-
-STDMETHODIMP DibStream::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (IsEqualGUID(riid, IID_IMediaSeeking) || IsEqualGUID(riid, IID_IMediaPosition))
-        return m_pPosition->NonDelegatingQueryInterface(riid, ppv);
-    return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
-}
+DibStream::~DibStream() { m_defaultPicture = nullptr; }
 
 Dib* DibStream::GetDefaultPicture() {
     if (!m_defaultPicture) {

@@ -23,12 +23,11 @@ struct IDibSource : public IUnknown {
 
 class DibSource;
 
-class DibStream : public CSourceStream {
+class DibStream : public SeekableSourceStream {
 public:
     DibStream(HRESULT* result, DibSource* source);
     ~DibStream() override;
 
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT GetMediaType(CMediaType* type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
@@ -38,12 +37,9 @@ public:
 
     // The list's first picture, or a black one of the filter's size; kept until inactive.
     Dib* GetDefaultPicture();
-    ASourcePosition* Position() { return m_pPosition; }
 
 private:
     DibSource* m_pSource;
-    char m_label[32];
-    ASourcePosition* m_pPosition;
     RefPtr<Dib> m_defaultPicture;
 };
 
