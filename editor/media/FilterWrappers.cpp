@@ -46,10 +46,8 @@ int ESequencer::Create(EGraphBuilder& graph, int roll, int track, const char* fi
     m_nRoll = roll;
     m_nTrack = track;
     m_fileName = fileName ? fileName : "";
-    int attached = CreateOwn<SequencerFilter>(*this, graph);
-    if (!attached)
+    if (!CreateOwn<SequencerFilter>(*this, graph, IID_ISequencer, m_pSequencer, "IZandorSequencer"))
         return 0;
-    QueryInto(*this, IID_ISequencer, m_pSequencer, "IZandorSequencer", TRUE);
     return 1;
 }
 
@@ -193,10 +191,8 @@ int EDibSource::Create(EGraphBuilder& graph, int track, int roll, int width, int
     m_nWidth = width;
     m_nHeight = height;
     m_nBits = bits;
-    int attached = CreateOwn<DibSource>(*this, graph);
-    if (!attached)
+    if (!CreateOwn<DibSource>(*this, graph, IID_IDibSource, m_pDibSource, "IDibSource"))
         return 0;
-    QueryInto(*this, IID_IDibSource, m_pDibSource, "IDibSource", TRUE);
     return CheckHResult(m_pDibSource->SetSize(width, height, bits), "EDibSource::SetSize", FALSE) ? 0 : 1;
 }
 
@@ -280,10 +276,8 @@ EMultiplexor& EMultiplexor::operator=(const EMultiplexor& other) = default;
 EMultiplexor::~EMultiplexor() = default;
 
 int EMultiplexor::Create(EGraphBuilder& graph) {
-    int attached = CreateOwn<MultiplexorFilter>(*this, graph);
-    if (!attached)
+    if (!CreateOwn<MultiplexorFilter>(*this, graph, IID_IMultiplexor, m_pMultiplexor, "IZandorMultiplexor"))
         return 0;
-    QueryInto(*this, IID_IMultiplexor, m_pMultiplexor, "IZandorMultiplexor", TRUE);
     return 1;
 }
 
@@ -312,10 +306,8 @@ int EVideoMixer::Create(EGraphBuilder& graph, int track, int width, int height, 
     m_nWidth = width;
     m_nHeight = height;
     m_nBits = bits;
-    int attached = CreateOwn<VideoMixerFilter>(*this, graph);
-    if (!attached)
+    if (!CreateOwn<VideoMixerFilter>(*this, graph, IID_IZandorVideoMixer, m_pVideoMixer, "IZandorVideoMixer"))
         return 0;
-    QueryInto(*this, IID_IZandorVideoMixer, m_pVideoMixer, "IZandorVideoMixer", TRUE);
     return 1;
 }
 
@@ -353,10 +345,8 @@ EKeyer& EKeyer::operator=(const EKeyer& other) = default;
 EKeyer::~EKeyer() = default;
 
 int EKeyer::Create(EGraphBuilder& graph) {
-    int attached = CreateOwn<KeyerFilter>(*this, graph);
-    if (!attached)
+    if (!CreateOwn<KeyerFilter>(*this, graph, IID_IKeyer, m_pKeyer, "IZandorKeyer"))
         return 0;
-    QueryInto(*this, IID_IKeyer, m_pKeyer, "IZandorKeyer", TRUE);
     return 1;
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 using wrapper_util::CreateOwn;
 using wrapper_util::Drop;
-using wrapper_util::QueryInto;
 
 enum { modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 };
 
@@ -35,9 +34,8 @@ EAudioMixer& EAudioMixer::operator=(const EAudioMixer& other) = default;
 EAudioMixer::~EAudioMixer() = default;
 
 int EAudioMixer::Create(EGraphBuilder& graph) {
-    if (!CreateOwn<AudioMixerFilter>(*this, graph))
+    if (!CreateOwn<AudioMixerFilter>(*this, graph, IID_IAudioMixer, m_pAudioMixer, "QI IZandorAudioMixer"))
         return 0;
-    QueryInto(*this, IID_IAudioMixer, m_pAudioMixer, "QI IZandorAudioMixer", TRUE);
     return 1;
 }
 
@@ -80,9 +78,8 @@ ECd& ECd::operator=(const ECd& other) = default;
 ECd::~ECd() = default;
 
 int ECd::Create(EGraphBuilder& graph) {
-    if (!CreateOwn<CdFilter>(*this, graph))
+    if (!CreateOwn<CdFilter>(*this, graph, IID_ICd, m_pCd, "QI ICd"))
         return 0;
-    QueryInto(*this, IID_ICd, m_pCd, "QI ICd", TRUE);
     return 1;
 }
 
@@ -134,9 +131,8 @@ int EAudioSource::Create(EGraphBuilder& graph, int track, int roll, const AM_MED
     m_nTrack = track;
     m_nRoll = roll;
     m_typeName = DescribeMediaType(type);
-    if (!CreateOwn<AudioSource>(*this, graph))
+    if (!CreateOwn<AudioSource>(*this, graph, IID_IAudioSource, m_pAudioSource, "QI IAudioSource"))
         return 0;
-    QueryInto(*this, IID_IAudioSource, m_pAudioSource, "QI IAudioSource", TRUE);
     HRESULT hr = m_pAudioSource->SetMediaType(type);
     return CheckHResult(hr, "EAudioSource::SetMediaType", FALSE) ? 0 : 1;
 }

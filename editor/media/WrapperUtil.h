@@ -54,4 +54,14 @@ int CreateOwn(EFilter& wrapper, EGraphBuilder& graph) {
     return attached;
 }
 
+// Makes a filter of type F, attaches it through the wrapper and holds the interface iid of it in
+// field (a missing interface is raised); 1 when attached.
+template <class F, class T>
+int CreateOwn(EFilter& wrapper, EGraphBuilder& graph, REFIID iid, RefPtr<T>& field, const char* text) {
+    if (!CreateOwn<F>(wrapper, graph))
+        return 0;
+    QueryInto(wrapper, iid, field, text, TRUE);
+    return 1;
+}
+
 }  // namespace wrapper_util
