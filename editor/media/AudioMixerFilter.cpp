@@ -29,10 +29,7 @@ void AudioMixerInputPin::ReadTimes(IMediaSample* sample) {
 
 AudioMixerFilter::AudioMixerFilter(LPUNKNOWN outer, HRESULT* result)
     : MixerFilter("Zandor Audio Mixer", "AudMxr", outer, CLSID_AudioMixer, result) {
-    HRESULT hr = S_OK;
-    AddOutputPin(&hr);
-    if (result && FAILED(hr))
-        *result = hr;
+    AddPins(0, result);
 }
 
 CUnknown* WINAPI AudioMixerFilter::CreateInstance(LPUNKNOWN outer, HRESULT* result) {

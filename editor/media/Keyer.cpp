@@ -35,14 +35,7 @@ STDMETHODIMP KeyerOutputPin::Notify(IBaseFilter*, Quality quality) {
 
 KeyerFilter::KeyerFilter(LPUNKNOWN outer, HRESULT* result)
     : MixerFilter("Zandor Keyer", "Keyer", outer, CLSID_Keyer, result) {
-    HRESULT hr = S_OK;
-    AddOutputPin(&hr);
-    if (SUCCEEDED(hr))
-        AddInputPin(&hr);
-    if (SUCCEEDED(hr))
-        AddInputPin(&hr);
-    if (result && FAILED(hr))
-        *result = hr;
+    AddPins(2, result);
 }
 
 CUnknown* WINAPI KeyerFilter::CreateInstance(LPUNKNOWN outer, HRESULT* result) {

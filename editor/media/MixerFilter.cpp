@@ -202,6 +202,15 @@ void MixerFilter::Mix() {
     ReleaseSample(pin);
 }
 
+void MixerFilter::AddPins(int inputs, HRESULT* result) {
+    HRESULT hr = S_OK;
+    AddOutputPin(&hr);
+    for (int i = 0; i < inputs && SUCCEEDED(hr); i++)
+        AddInputPin(&hr);
+    if (result && FAILED(hr))
+        *result = hr;
+}
+
 MixerInputPin* MixerFilter::NextPinToMix(bool clearMixed) {
     MixerInputPin* pin = GetNextPin();
     if (!pin)

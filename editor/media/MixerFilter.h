@@ -153,6 +153,9 @@ public:
 
     HRESULT AddOutputPin(HRESULT* result);
     HRESULT AddInputPin(HRESULT* result);
+    // The output and then the given number of inputs, stopping at the first failure, which is
+    // stored in result.
+    void AddPins(int inputs, HRESULT* result);
     virtual HRESULT AddPin() { return E_NOTIMPL; }
     virtual void SetSeeking(BOOL on);
     virtual MixerOutputPin* CreateOutputPin(HRESULT* result, LPCWSTR name, int index);

@@ -12,14 +12,7 @@
 
 VideoMixerFilter::VideoMixerFilter(LPUNKNOWN outer, HRESULT* result)
     : MixerFilter("Zandor Video Mixer", "VidMxr", outer, CLSID_VideoMixer, result) {
-    HRESULT hr = S_OK;
-    AddOutputPin(&hr);
-    if (SUCCEEDED(hr))
-        AddInputPin(&hr);
-    if (SUCCEEDED(hr))
-        AddInputPin(&hr);
-    if (result && FAILED(hr))
-        *result = hr;
+    AddPins(2, result);
 }
 
 VideoMixerFilter::~VideoMixerFilter() { m_lastTransition = nullptr; }
