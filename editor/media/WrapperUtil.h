@@ -1,5 +1,5 @@
-// Small helpers the filter wrappers share: holding a counted interface pointer and making one of
-// the program's own filters and attaching it to a graph.
+// Small helpers the filter wrappers share: holding counted interface pointers, asking a filter
+// for an interface, and making one of the program's own filters and attaching it to a graph.
 #pragma once
 #include "media/EFilter.h"
 #include "model/RefPtr.h"
