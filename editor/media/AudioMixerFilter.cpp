@@ -29,10 +29,7 @@ void AudioMixerInputPin::ReadTimes(IMediaSample* sample) {
 
 AudioMixerFilter::AudioMixerFilter(LPUNKNOWN outer, HRESULT* result)
     : MixerFilter("Zandor Audio Mixer", "AudMxr", outer, CLSID_AudioMixer, result) {
-    HRESULT hr = S_OK;
-    AddOutputPin(&hr);
-    if (result && FAILED(hr))
-        *result = hr;
+    AddPins(0, result);
 }
 
 CUnknown* WINAPI AudioMixerFilter::CreateInstance(LPUNKNOWN outer, HRESULT* result) {
@@ -71,28 +68,7 @@ STDMETHODIMP AudioMixerFilter::Stop() {
     return result;
 }
 
-MixerInputPin* AudioMixerFilter::GetNextPin() {
-    MixerInputPin* best = nullptr;
-    MixerInputPin* ended = nullptr;
-    for (MixerInputPin* pin : m_inputs) {
-        if (!pin->IsConnected())
-            continue;
-        switch (pin->State()) {
-        case PinPending:
-            if (!best || pin->m_start < best->m_start || (pin->m_start == best->m_start && pin->m_stop > best->m_stop))
-                best = pin;
-            break;
-        case PinEosPending:
-            ended = pin;
-            break;
-        case PinEnded:
-            break;
-        default:
-            return nullptr;
-        }
-    }
-    return best ? best : ended;
-}
+MixerInputPin* AudioMixerFilter::GetNextPin() { return PickNextPin(true); }
 
 void AudioMixerFilter::AddSamples(const WaveFormat& format, BYTE* destination, const BYTE* source, int64_t n) {
     // n counts frames: one value per channel each.
@@ -174,13 +150,9 @@ void AudioMixerFilter::Mix() {
     if (IsSeeking())
         return;
     CAutoLock lock(&m_filterLock);
-    MixerInputPin* pin = GetNextPin();
+    MixerInputPin* pin = NextPinToMix(false);
     if (!pin)
         return;
-    if (pin->State() == PinEosPending) {
-        EndOfStreamAll();
-        return;
-    }
     // A used-up input brings its next buffer (or ends) before this one goes out, so that the
     // buffer holds every input over its whole span.
     if (MixInto(pin))

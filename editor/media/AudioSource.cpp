@@ -40,8 +40,7 @@ AudioSource::AudioSource(LPUNKNOWN outer, HRESULT* result)
 AudioSource::~AudioSource() {
     delete m_pType;
     m_volumeList = nullptr;
-    m_searchCursor = nullptr;
-    m_clipList = nullptr;
+    m_clips.Clear();
 }
 
 CUnknown* WINAPI AudioSource::CreateInstance(LPUNKNOWN outer, HRESULT* result) {
@@ -58,13 +57,10 @@ STDMETHODIMP AudioSource::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 }
 
 STDMETHODIMP AudioSource::SetClipList(ClipList* list) {
-    CAutoLock lock(&m_listLock);
-    m_clipList = list;
-    m_searchCursor = nullptr;
-    if (list) {
-        Clip* last = list->FindLast(-1, 0, 0);
-        m_pStream->Position()->SetStopPosition(last ? last->GetStreamEnd() : 0);
-    }
+    CAutoLock lock(m_clips.Lock());
+    m_clips.Reset(list);
+    if (list)
+        m_pStream->Position()->SetStopPosition(m_clips.End());
     m_llEndTime = 0;
     return S_OK;
 }
@@ -76,7 +72,7 @@ STDMETHODIMP AudioSource::SetMediaType(const AM_MEDIA_TYPE* type) {
 }
 
 STDMETHODIMP AudioSource::SetVolumeList(VolumeList* list) {
-    CAutoLock lock(&m_listLock);
+    CAutoLock lock(m_clips.Lock());
     m_volumeList = list;
     return S_OK;
 }
@@ -95,38 +91,15 @@ const WAVEFORMATEX* AudioSource::GetFormat() const {
     return format;
 }
 
-Clip* AudioSource::FindClipAt(LONGLONG t) {
-    CAutoLock lock(&m_listLock);
-    if (!m_clipList)
-        return nullptr;
-    Clip* clip = m_searchCursor && m_searchCursor->GetStreamStart() <= t ? static_cast<Clip*>(m_searchCursor)
-                                                                          : m_clipList->FindFirst(-1, 0, 0);
-    while (clip && clip->GetStreamEnd() <= t)
-        clip = clip->GetNextLink();
-    m_searchCursor = clip;
-    return clip;
-}
+Clip* AudioSource::FindClipAt(LONGLONG t) { return m_clips.FindAt(t); }
 
-void AudioSource::ForgetCursor() {
-    CAutoLock lock(&m_listLock);
-    m_searchCursor = nullptr;
-}
+void AudioSource::ForgetCursor() { m_clips.Forget(); }
 
 // ---- the stream ------------------------------------------------------------------------------
 
 AudioStream::AudioStream(HRESULT* result, AudioSource* source)
-    : CSourceStream("Audio stream", result, source, u"Audio Stream 0"), m_pSource(source) {
-    std::snprintf(m_label, sizeof m_label, "AudioStream%d", source->Instance());
-    m_pPosition = new ASourcePosition(nullptr, source->GetOwner(), source->pStateLock(), this);
-}
-
-AudioStream::~AudioStream() { delete m_pPosition; }
-
-STDMETHODIMP AudioStream::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (IsEqualGUID(riid, IID_IMediaSeeking) || IsEqualGUID(riid, IID_IMediaPosition))
-        return m_pPosition->NonDelegatingQueryInterface(riid, ppv);
-    return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
-}
+    : SeekableSourceStream("Audio stream", result, source, u"Audio Stream 0", "AudioStream", source->Instance()),
+      m_pSource(source) {}
 
 HRESULT AudioStream::GetMediaType(CMediaType* type) {
     const CMediaType* stored = m_pSource->GetStoredType();

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "media/ClipSearch.h"
 #include "media/SourcePosition.h"
 #include "model/RefPtr.h"
 #include "streams.h"
@@ -24,12 +25,10 @@ struct IAudioSource : public IUnknown {
 
 class AudioSource;
 
-class AudioStream : public CSourceStream {
+class AudioStream : public SeekableSourceStream {
 public:
     AudioStream(HRESULT* result, AudioSource* source);
-    ~AudioStream() override;
 
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT GetMediaType(CMediaType* type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
@@ -40,14 +39,11 @@ public:
     // Data length, times and the envelope of a buffer of count samples from movie time t.
     void SetTimes(IMediaSample* sample, LONGLONG t, long count, BOOL withEnvelope);
     void ApplyVolume(IMediaSample* sample, LONGLONG t);
-    ASourcePosition* Position() { return m_pPosition; }
     // Bytes of one buffer: a tenth of a second in whole sample frames.
     long BufferBytes() const;
 
 private:
     AudioSource* m_pSource;
-    char m_label[32];
-    ASourcePosition* m_pPosition;
 };
 
 class AudioSource : public CSource, public IAudioSource {
@@ -71,15 +67,13 @@ public:
     const WAVEFORMATEX* GetFormat() const;
     LONGLONG GetEndTime() const { return m_llEndTime; }
     VolumeList* GetVolumeList() const { return m_volumeList; }
-    CCritSec* ListLock() { return &m_listLock; }
+    CCritSec* ListLock() { return m_clips.Lock(); }
     AudioStream* Stream() const { return m_pStream; }
 
 private:
     int m_nInstance;
     LONGLONG m_llSkipUnit = 0;
-    RefPtr<ClipList> m_clipList;
-    RefPtr<Clip> m_searchCursor;
-    CCritSec m_listLock;
+    ClipSearch m_clips;
     CMediaType* m_pType = nullptr;
     RefPtr<VolumeList> m_volumeList;
     LONGLONG m_llEndTime = 0;

@@ -24,8 +24,7 @@ DibSource::DibSource(LPUNKNOWN outer, HRESULT* result)
 }
 
 DibSource::~DibSource() {
-    m_searchCursor = nullptr;
-    m_clipList = nullptr;
+    m_clips.Clear();
 }
 
 CUnknown* WINAPI DibSource::CreateInstance(LPUNKNOWN outer, HRESULT* result) {
@@ -54,51 +53,24 @@ STDMETHODIMP DibSource::SetSampleDuration(LONGLONG duration) {
 }
 
 STDMETHODIMP DibSource::SetClipList(ClipList* list) {
-    CAutoLock lock(&m_listLock);
-    m_clipList = list;
-    m_searchCursor = nullptr;
-    if (list) {
-        Clip* last = list->FindLast(-1, 0, 0);
-        m_pStream->Position()->SetStopPosition(last ? last->GetStreamEnd() : 0);
-    }
+    CAutoLock lock(m_clips.Lock());
+    m_clips.Reset(list);
+    if (list)
+        m_pStream->Position()->SetStopPosition(m_clips.End());
     return S_OK;
 }
 
-Clip* DibSource::FindClipAt(LONGLONG t) {
-    CAutoLock lock(&m_listLock);
-    if (!m_clipList)
-        return nullptr;
-    Clip* clip = m_searchCursor && m_searchCursor->GetStreamStart() <= t ? static_cast<Clip*>(m_searchCursor)
-                                                                          : m_clipList->FindFirst(-1, 0, 0);
-    while (clip && clip->GetStreamEnd() <= t)
-        clip = clip->GetNextLink();
-    m_searchCursor = clip;
-    return clip;
-}
+Clip* DibSource::FindClipAt(LONGLONG t) { return m_clips.FindAt(t); }
 
-void DibSource::ForgetCursor() {
-    CAutoLock lock(&m_listLock);
-    m_searchCursor = nullptr;
-}
+void DibSource::ForgetCursor() { m_clips.Forget(); }
 
 // ---- the stream ------------------------------------------------------------------------------
 
 DibStream::DibStream(HRESULT* result, DibSource* source)
-    : CSourceStream("Dib stream", result, source, u"Dib Stream 0"), m_pSource(source) {
-    std::snprintf(m_label, sizeof m_label, "DibStream%d", source->Instance());
-    m_pPosition = new ASourcePosition(nullptr, source->GetOwner(), source->pStateLock(), this);
-}
+    : SeekableSourceStream("Dib stream", result, source, u"Dib Stream 0", "DibStream", source->Instance()),
+      m_pSource(source) {}
 
-DibStream::~DibStream() {
-    delete m_pPosition;
-    m_defaultPicture = nullptr;
-}
-
-STDMETHODIMP DibStream::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (IsEqualGUID(riid, IID_IMediaSeeking) || IsEqualGUID(riid, IID_IMediaPosition))
-        return m_pPosition->NonDelegatingQueryInterface(riid, ppv);
-    return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
-}
+DibStream::~DibStream() { m_defaultPicture = nullptr; }
 
 Dib* DibStream::GetDefaultPicture() {
     if (!m_defaultPicture) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "media/ClipSearch.h"
 #include "media/SourcePosition.h"
 #include "model/Dib.h"
 #include "model/RefPtr.h"
@@ -22,12 +23,11 @@ struct IDibSource : public IUnknown {
 
 class DibSource;
 
-class DibStream : public CSourceStream {
+class DibStream : public SeekableSourceStream {
 public:
     DibStream(HRESULT* result, DibSource* source);
     ~DibStream() override;
 
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT GetMediaType(CMediaType* type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
@@ -37,12 +37,9 @@ public:
 
     // The list's first picture, or a black one of the filter's size; kept until inactive.
     Dib* GetDefaultPicture();
-    ASourcePosition* Position() { return m_pPosition; }
 
 private:
     DibSource* m_pSource;
-    char m_label[32];
-    ASourcePosition* m_pPosition;
     RefPtr<Dib> m_defaultPicture;
 };
 
@@ -68,8 +65,8 @@ public:
     int Bits() const { return m_nBits; }
     LONGLONG SampleDuration() const { return m_llSampleDuration; }
     DibStream* Stream() const { return m_pStream; }
-    CCritSec* ListLock() { return &m_listLock; }
-    ClipList* GetClipList() const { return m_clipList; }
+    CCritSec* ListLock() { return m_clips.Lock(); }
+    ClipList* GetClipList() const { return m_clips.List(); }
 
 private:
     int m_nInstance;
@@ -77,8 +74,6 @@ private:
     int m_nHeight = 120;
     int m_nBits = 24;
     LONGLONG m_llSampleDuration = 660000;
-    RefPtr<ClipList> m_clipList;
-    RefPtr<Clip> m_searchCursor;
-    CCritSec m_listLock;
+    ClipSearch m_clips;
     DibStream* m_pStream = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "media/MediaTypes.h"
+#include "media/WrapperUtil.h"
 #include "dshow/CMediaType.h"
 #include "objbase.h"
 #include "shell/MessageLog.h"
@@ -37,33 +38,17 @@ std::string FromWide(const WCHAR* text) {
 
 namespace {
 
-template <class T>
-void Assign(T*& field, T* value) {
-    if (value)
-        value->AddRef();
-    T* old = field;
-    field = value;
-    if (old)
-        old->Release();
-}
-
-template <class T>
-void Drop(T*& field) {
-    if (field) {
-        T* old = field;
-        field = nullptr;
-        old->Release();
-    }
-}
+using wrapper_util::Drop;
+using wrapper_util::Share;
 
 }  // namespace
 
 // ---- EGraphBuilder ---------------------------------------------------------------------------
 
-EGraphBuilder::EGraphBuilder(IGraphBuilder* graph) { Assign(m_pGraph, graph); }
+EGraphBuilder::EGraphBuilder(IGraphBuilder* graph) { Share(m_pGraph, graph); }
 
 EGraphBuilder& EGraphBuilder::operator=(const EGraphBuilder& other) {
-    Assign(m_pGraph, other.m_pGraph);
+    Share(m_pGraph, other.m_pGraph);
     return *this;
 }
 
@@ -150,10 +135,10 @@ int EGraphBuilder::RenderFile(const char* fileName) {
 
 // ---- EPin ------------------------------------------------------------------------------------
 
-EPin::EPin(IPin* pin) { Assign(m_pPin, pin); }
+EPin::EPin(IPin* pin) { Share(m_pPin, pin); }
 
 EPin& EPin::operator=(const EPin& other) {
-    Assign(m_pPin, other.m_pPin);
+    Share(m_pPin, other.m_pPin);
     return *this;
 }
 
@@ -228,7 +213,7 @@ int EPin::IsAudio() { return HasMediaType(MEDIATYPE_Audio); }
 
 // ---- EFilter ---------------------------------------------------------------------------------
 
-EFilter::EFilter(IBaseFilter* filter) { Assign(m_pFilter, filter); }
+EFilter::EFilter(IBaseFilter* filter) { Share(m_pFilter, filter); }
 
 EFilter::EFilter(EGraphBuilder& graph, REFCLSID clsid, BOOL shouldThrow) {
     CoCreateInstance(graph, clsid, shouldThrow);
@@ -237,7 +222,7 @@ EFilter::EFilter(EGraphBuilder& graph, REFCLSID clsid, BOOL shouldThrow) {
 EFilter::~EFilter() { ReleaseFilter(); }
 
 EFilter& EFilter::operator=(const EFilter& other) {
-    Assign(m_pFilter, other.m_pFilter);
+    Share(m_pFilter, other.m_pFilter);
     return *this;
 }
 
@@ -256,7 +241,7 @@ int EFilter::Attach(IBaseFilter* filter, EGraphBuilder& graph) {
     m_nMode = 3;
     if (!filter)
         return 0;
-    Assign(m_pFilter, filter);
+    Share(m_pFilter, filter);
     graph.AddFilter(*this, FilterName());
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "media/Multiplexor.h"
 #include "media/SequencerFilter.h"
 #include "media/VideoMixer.h"
+#include "media/WrapperUtil.h"
 #include "model/Clip.h"
 #include "model/ClipIterator.h"
 #include "model/ClipList.h"
@@ -22,23 +23,10 @@
 
 namespace {
 
-template <class T>
-void Share(T*& field, T* value) {
-    if (value)
-        value->AddRef();
-    T* old = field;
-    field = value;
-    if (old)
-        old->Release();
-}
-
-template <class T>
-void Drop(T*& field) {
-    T* old = field;
-    field = nullptr;
-    if (old)
-        old->Release();
-}
+using wrapper_util::CreateOwn;
+using wrapper_util::Drop;
+using wrapper_util::QueryInto;
+using wrapper_util::Share;
 
 enum { modeTapeOutput = 4, modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 };
 
@@ -46,38 +34,20 @@ enum { modeTapeOutput = 4, modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 
 
 // ---- ESequencer ------------------------------------------------------------------------------
 
-ESequencer::ESequencer(const ESequencer& other)
-    : EFilter(other), m_nRoll(other.m_nRoll), m_nTrack(other.m_nTrack), m_fileName(other.m_fileName),
-      m_description(other.m_description), m_bIsVideo(other.m_bIsVideo), m_bIsAudio(other.m_bIsAudio) {
-    Share(m_pSequencer, other.m_pSequencer);
-}
+ESequencer::ESequencer() = default;
 
-ESequencer& ESequencer::operator=(const ESequencer& other) {
-    EFilter::operator=(other);
-    Share(m_pSequencer, other.m_pSequencer);
-    m_nRoll = other.m_nRoll;
-    m_nTrack = other.m_nTrack;
-    m_fileName = other.m_fileName;
-    m_description = other.m_description;
-    m_bIsVideo = other.m_bIsVideo;
-    m_bIsAudio = other.m_bIsAudio;
-    return *this;
-}
+ESequencer::ESequencer(const ESequencer& other) = default;
 
-ESequencer::~ESequencer() { Drop(m_pSequencer); }
+ESequencer& ESequencer::operator=(const ESequencer& other) = default;
+
+ESequencer::~ESequencer() = default;
 
 int ESequencer::Create(EGraphBuilder& graph, int roll, int track, const char* fileName) {
     m_nRoll = roll;
     m_nTrack = track;
     m_fileName = fileName ? fileName : "";
-    HRESULT hr = S_OK;
-    auto* filter = new SequencerFilter(nullptr, &hr);
-    filter->AddRef();
-    int attached = Attach(filter, graph);
-    filter->Release();
-    if (!attached)
+    if (!CreateOwn<SequencerFilter>(*this, graph, IID_ISequencer, m_pSequencer, "IZandorSequencer"))
         return 0;
-    QueryInterface(IID_ISequencer, reinterpret_cast<void**>(&m_pSequencer), "IZandorSequencer", TRUE);
     return 1;
 }
 
@@ -133,20 +103,13 @@ void ESequencer::InitialSeek() {
 
 // ---- EVolume ---------------------------------------------------------------------------------
 
-EVolume::EVolume(const EVolume& other)
-    : EFilter(other), m_nTrack(other.m_nTrack), m_bTapeOutput(other.m_bTapeOutput) {
-    Share(m_pVolume, other.m_pVolume);
-}
+EVolume::EVolume() = default;
 
-EVolume& EVolume::operator=(const EVolume& other) {
-    EFilter::operator=(other);
-    Share(m_pVolume, other.m_pVolume);
-    m_nTrack = other.m_nTrack;
-    m_bTapeOutput = other.m_bTapeOutput;
-    return *this;
-}
+EVolume::EVolume(const EVolume& other) = default;
 
-EVolume::~EVolume() { Drop(m_pVolume); }
+EVolume& EVolume::operator=(const EVolume& other) = default;
+
+EVolume::~EVolume() = default;
 
 int EVolume::Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchStart, int track) {
     m_nTrack = track;
@@ -175,17 +138,13 @@ int EVolume::Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchSta
     } else {
         return 0;
     }
-    HRESULT hr = S_OK;
-    auto* filter = new VolumeFilter(nullptr, &hr);
-    filter->AddRef();
-    int attached = Attach(filter, graph);
-    filter->Release();
+    int attached = CreateOwn<VolumeFilter>(*this, graph);
     if (!attached) {
         control->Release();
         return 0;
     }
     try {
-        QueryInterface(IID_IVolume, reinterpret_cast<void**>(&m_pVolume), "IVolume", TRUE);
+        QueryInto(*this, IID_IVolume, m_pVolume, "IVolume", TRUE);
         CheckHResult(m_pVolume->SetBasicAudio(control), "SetBasicAudio", TRUE);
     } catch (...) {
         control->Release();
@@ -218,24 +177,13 @@ void EVolume::SetVolumeList(VolumeList* list, int track) {
 
 // ---- EDibSource ------------------------------------------------------------------------------
 
-EDibSource::EDibSource(const EDibSource& other)
-    : EFilter(other), m_nTrack(other.m_nTrack), m_nRoll(other.m_nRoll), m_nWidth(other.m_nWidth),
-      m_nHeight(other.m_nHeight), m_nBits(other.m_nBits) {
-    Share(m_pDibSource, other.m_pDibSource);
-}
+EDibSource::EDibSource() = default;
 
-EDibSource& EDibSource::operator=(const EDibSource& other) {
-    EFilter::operator=(other);
-    Share(m_pDibSource, other.m_pDibSource);
-    m_nTrack = other.m_nTrack;
-    m_nRoll = other.m_nRoll;
-    m_nWidth = other.m_nWidth;
-    m_nHeight = other.m_nHeight;
-    m_nBits = other.m_nBits;
-    return *this;
-}
+EDibSource::EDibSource(const EDibSource& other) = default;
 
-EDibSource::~EDibSource() { Drop(m_pDibSource); }
+EDibSource& EDibSource::operator=(const EDibSource& other) = default;
+
+EDibSource::~EDibSource() = default;
 
 int EDibSource::Create(EGraphBuilder& graph, int track, int roll, int width, int height, int bits) {
     m_nTrack = track;
@@ -243,14 +191,8 @@ int EDibSource::Create(EGraphBuilder& graph, int track, int roll, int width, int
     m_nWidth = width;
     m_nHeight = height;
     m_nBits = bits;
-    HRESULT hr = S_OK;
-    auto* source = new DibSource(nullptr, &hr);
-    source->AddRef();
-    int attached = Attach(source, graph);
-    source->Release();
-    if (!attached)
+    if (!CreateOwn<DibSource>(*this, graph, IID_IDibSource, m_pDibSource, "IDibSource"))
         return 0;
-    QueryInterface(IID_IDibSource, reinterpret_cast<void**>(&m_pDibSource), "IDibSource", TRUE);
     return CheckHResult(m_pDibSource->SetSize(width, height, bits), "EDibSource::SetSize", FALSE) ? 0 : 1;
 }
 
@@ -294,21 +236,19 @@ void EDibSource::SetSampleDuration(LONGLONG duration) {
 
 // ---- EMixer ----------------------------------------------------------------------------------
 
-EMixer::EMixer(const EMixer& other) : EFilter(other) { Share(m_pMixer, other.m_pMixer); }
+EMixer::EMixer() = default;
 
-EMixer& EMixer::operator=(const EMixer& other) {
-    EFilter::operator=(other);
-    Share(m_pMixer, other.m_pMixer);
-    return *this;
-}
+EMixer::EMixer(const EMixer& other) = default;
 
-EMixer::~EMixer() { Drop(m_pMixer); }
+EMixer& EMixer::operator=(const EMixer& other) = default;
+
+EMixer::~EMixer() = default;
 
 int EMixer::Attach(IBaseFilter* filter, EGraphBuilder& graph) {
     Drop(m_pMixer);
     if (!EFilter::Attach(filter, graph))
         return 0;
-    QueryInterface(IID_IMixer, reinterpret_cast<void**>(&m_pMixer), "IMixer", TRUE);
+    QueryInto(*this, IID_IMixer, m_pMixer, "IMixer", TRUE);
     return 1;
 }
 
@@ -327,25 +267,17 @@ void EMixer::SetSuggestedMediaType(const AM_MEDIA_TYPE* type) {
 
 // ---- EMultiplexor ----------------------------------------------------------------------------
 
-EMultiplexor::EMultiplexor(const EMultiplexor& other) : EMixer(other) { Share(m_pMultiplexor, other.m_pMultiplexor); }
+EMultiplexor::EMultiplexor() = default;
 
-EMultiplexor& EMultiplexor::operator=(const EMultiplexor& other) {
-    EMixer::operator=(other);
-    Share(m_pMultiplexor, other.m_pMultiplexor);
-    return *this;
-}
+EMultiplexor::EMultiplexor(const EMultiplexor& other) = default;
 
-EMultiplexor::~EMultiplexor() { Drop(m_pMultiplexor); }
+EMultiplexor& EMultiplexor::operator=(const EMultiplexor& other) = default;
+
+EMultiplexor::~EMultiplexor() = default;
 
 int EMultiplexor::Create(EGraphBuilder& graph) {
-    HRESULT hr = S_OK;
-    auto* filter = new MultiplexorFilter(nullptr, &hr);
-    filter->AddRef();
-    int attached = Attach(filter, graph);
-    filter->Release();
-    if (!attached)
+    if (!CreateOwn<MultiplexorFilter>(*this, graph, IID_IMultiplexor, m_pMultiplexor, "IZandorMultiplexor"))
         return 0;
-    QueryInterface(IID_IMultiplexor, reinterpret_cast<void**>(&m_pMultiplexor), "IZandorMultiplexor", TRUE);
     return 1;
 }
 
@@ -361,37 +293,21 @@ void EMultiplexor::AddPin() {
 
 // ---- EVideoMixer -----------------------------------------------------------------------------
 
-EVideoMixer::EVideoMixer(const EVideoMixer& other)
-    : EMixer(other), m_nTrack(other.m_nTrack), m_nWidth(other.m_nWidth), m_nHeight(other.m_nHeight),
-      m_nBits(other.m_nBits) {
-    Share(m_pVideoMixer, other.m_pVideoMixer);
-}
+EVideoMixer::EVideoMixer() = default;
 
-EVideoMixer& EVideoMixer::operator=(const EVideoMixer& other) {
-    EMixer::operator=(other);
-    Share(m_pVideoMixer, other.m_pVideoMixer);
-    m_nTrack = other.m_nTrack;
-    m_nWidth = other.m_nWidth;
-    m_nHeight = other.m_nHeight;
-    m_nBits = other.m_nBits;
-    return *this;
-}
+EVideoMixer::EVideoMixer(const EVideoMixer& other) = default;
 
-EVideoMixer::~EVideoMixer() { Drop(m_pVideoMixer); }
+EVideoMixer& EVideoMixer::operator=(const EVideoMixer& other) = default;
+
+EVideoMixer::~EVideoMixer() = default;
 
 int EVideoMixer::Create(EGraphBuilder& graph, int track, int width, int height, int bits) {
     m_nTrack = track;
     m_nWidth = width;
     m_nHeight = height;
     m_nBits = bits;
-    HRESULT hr = S_OK;
-    auto* filter = new VideoMixerFilter(nullptr, &hr);
-    filter->AddRef();
-    int attached = Attach(filter, graph);
-    filter->Release();
-    if (!attached)
+    if (!CreateOwn<VideoMixerFilter>(*this, graph, IID_IZandorVideoMixer, m_pVideoMixer, "IZandorVideoMixer"))
         return 0;
-    QueryInterface(IID_IZandorVideoMixer, reinterpret_cast<void**>(&m_pVideoMixer), "IZandorVideoMixer", TRUE);
     return 1;
 }
 
@@ -418,25 +334,19 @@ void EVideoMixer::LoadClips(ClipList* movie) {
 
 // ---- EKeyer ----------------------------------------------------------------------------------
 
-EKeyer::EKeyer(const EKeyer& other) : EMixer(other) { Share(m_pKeyer, other.m_pKeyer); }
+EKeyer::EKeyer() = default;
 
-EKeyer& EKeyer::operator=(const EKeyer& other) {
-    EMixer::operator=(other);
-    Share(m_pKeyer, other.m_pKeyer);
-    return *this;
-}
+EKeyer::EKeyer(EGraphBuilder& graph) { Create(graph); }
 
-EKeyer::~EKeyer() { Drop(m_pKeyer); }
+EKeyer::EKeyer(const EKeyer& other) = default;
+
+EKeyer& EKeyer::operator=(const EKeyer& other) = default;
+
+EKeyer::~EKeyer() = default;
 
 int EKeyer::Create(EGraphBuilder& graph) {
-    HRESULT hr = S_OK;
-    auto* filter = new KeyerFilter(nullptr, &hr);
-    filter->AddRef();
-    int attached = Attach(filter, graph);
-    filter->Release();
-    if (!attached)
+    if (!CreateOwn<KeyerFilter>(*this, graph, IID_IKeyer, m_pKeyer, "IZandorKeyer"))
         return 0;
-    QueryInterface(IID_IKeyer, reinterpret_cast<void**>(&m_pKeyer), "IZandorKeyer", TRUE);
     return 1;
 }
 

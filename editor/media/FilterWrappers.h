@@ -9,6 +9,7 @@
 
 #include "control.h"
 #include "media/EFilter.h"
+#include "model/RefPtr.h"
 
 struct IBaseFilter;
 struct IDibSource;
@@ -20,7 +21,7 @@ struct IVolume;
 
 class ESequencer : public EFilter {
 public:
-    ESequencer() = default;
+    ESequencer();
     ESequencer(const ESequencer& other);
     ESequencer& operator=(const ESequencer& other);
     ~ESequencer() override;
@@ -43,7 +44,7 @@ public:
     const std::string& GetDescription() const { return m_description; }
 
 private:
-    ISequencer* m_pSequencer = nullptr;
+    RefPtr<ISequencer> m_pSequencer;
     int m_nRoll = 0;
     int m_nTrack = -1;
     CString m_fileName;
@@ -54,7 +55,7 @@ private:
 
 class EVolume : public EFilter {
 public:
-    EVolume() = default;
+    EVolume();
     EVolume(const EVolume& other);
     EVolume& operator=(const EVolume& other);
     ~EVolume() override;
@@ -73,14 +74,14 @@ public:
     int GetTrack() const { return m_nTrack; }
 
 private:
-    IVolume* m_pVolume = nullptr;
+    RefPtr<IVolume> m_pVolume;
     int m_nTrack = -1;
     BOOL m_bTapeOutput = FALSE;
 };
 
 class EDibSource : public EFilter {
 public:
-    EDibSource() = default;
+    EDibSource();
     EDibSource(const EDibSource& other);
     EDibSource& operator=(const EDibSource& other);
     ~EDibSource() override;
@@ -96,7 +97,7 @@ public:
     IDibSource* GetInterface() const { return m_pDibSource; }
 
 private:
-    IDibSource* m_pDibSource = nullptr;
+    RefPtr<IDibSource> m_pDibSource;
     int m_nTrack = -1;
     int m_nRoll = 0;
     int m_nWidth = 160;
@@ -107,7 +108,7 @@ private:
 // The base of the merging filters' wrappers: their shared interface.
 class EMixer : public EFilter {
 public:
-    EMixer() = default;
+    EMixer();
     EMixer(const EMixer& other);
     EMixer& operator=(const EMixer& other);
     ~EMixer() override;
@@ -119,12 +120,12 @@ public:
     IMixer* GetMixer() const { return m_pMixer; }
 
 protected:
-    IMixer* m_pMixer = nullptr;
+    RefPtr<IMixer> m_pMixer;
 };
 
 class EMultiplexor : public EMixer {
 public:
-    EMultiplexor() = default;
+    EMultiplexor();
     EMultiplexor(const EMultiplexor& other);
     EMultiplexor& operator=(const EMultiplexor& other);
     ~EMultiplexor() override;
@@ -137,13 +138,13 @@ public:
     IMultiplexor* GetInterface() const { return m_pMultiplexor; }
 
 private:
-    IMultiplexor* m_pMultiplexor = nullptr;
+    RefPtr<IMultiplexor> m_pMultiplexor;
 };
 
 // The mixer of the two rolls of one video track: it runs the track's transitions.
 class EVideoMixer : public EMixer {
 public:
-    EVideoMixer() = default;
+    EVideoMixer();
     EVideoMixer(const EVideoMixer& other);
     EVideoMixer& operator=(const EVideoMixer& other);
     ~EVideoMixer() override;
@@ -159,7 +160,7 @@ public:
     int GetTrack() const { return m_nTrack; }
 
 private:
-    IBaseFilter* m_pVideoMixer = nullptr;
+    RefPtr<IBaseFilter> m_pVideoMixer;
     int m_nTrack = -1;
     int m_nWidth = 160;
     int m_nHeight = 120;
@@ -169,8 +170,8 @@ private:
 // Lays the graphic track over the main video.
 class EKeyer : public EMixer {
 public:
-    EKeyer() = default;
-    explicit EKeyer(EGraphBuilder& graph) { Create(graph); }
+    EKeyer();
+    explicit EKeyer(EGraphBuilder& graph);
     EKeyer(const EKeyer& other);
     EKeyer& operator=(const EKeyer& other);
     ~EKeyer() override;
@@ -184,7 +185,7 @@ public:
     IKeyer* GetInterface() const { return m_pKeyer; }
 
 private:
-    IKeyer* m_pKeyer = nullptr;
+    RefPtr<IKeyer> m_pKeyer;
 };
 
 // Wrappers of the platform's filters the capture graph names in the graph.

@@ -23,28 +23,6 @@ HRESULT KeyerInputPin::GetMediaType(int position, CMediaType* type) {
     return MixerInputPin::GetMediaType(position, type);
 }
 
-STDMETHODIMP KeyerInputPin::Receive(IMediaSample* sample) {
-    if (!sample)
-        return E_POINTER;
-    m_bPicture = false;
-    if (BITMAPINFOHEADER* header = GetVideoInfoHeader(&m_mt)) {
-        BYTE* data = nullptr;
-        if (SUCCEEDED(sample->GetPointer(&data)) && data) {
-            m_dib.Attach(reinterpret_cast<BITMAPINFO*>(header), data);
-            if (static_cast<LONGLONG>(m_dib.ImageSize()) > sample->GetSize()) {
-                LogMessage("KeyerInputPin::Receive sample smaller than its picture\n");
-                m_dib.Attach(nullptr, nullptr);
-                return S_OK;
-            }
-            m_bPicture = true;
-        }
-    }
-    HRESULT hr = MixerInputPin::Receive(sample);
-    m_bPicture = false;
-    m_dib.Attach(nullptr, nullptr);
-    return hr;
-}
-
 KeyerOutputPin::KeyerOutputPin(KeyerFilter* filter, HRESULT* result, LPCWSTR name, int index)
     : MixerOutputPin(filter, result, name, index), m_pKeyer(filter) {}
 
@@ -57,14 +35,7 @@ STDMETHODIMP KeyerOutputPin::Notify(IBaseFilter*, Quality quality) {
 
 KeyerFilter::KeyerFilter(LPUNKNOWN outer, HRESULT* result)
     : MixerFilter("Zandor Keyer", "Keyer", outer, CLSID_Keyer, result) {
-    HRESULT hr = S_OK;
-    AddOutputPin(&hr);
-    if (SUCCEEDED(hr))
-        AddInputPin(&hr);
-    if (SUCCEEDED(hr))
-        AddInputPin(&hr);
-    if (result && FAILED(hr))
-        *result = hr;
+    AddPins(2, result);
 }
 
 CUnknown* WINAPI KeyerFilter::CreateInstance(LPUNKNOWN outer, HRESULT* result) {
@@ -147,14 +118,9 @@ void KeyerFilter::Mix() {
     if (m_bSeeking.load())
         return;
     CAutoLock lock(&m_filterLock);
-    MixerInputPin* r = GetNextPin();
+    MixerInputPin* r = NextPinToMix(true);
     if (!r)
         return;
-    m_bMixed = FALSE;
-    if (r->State() == PinEosPending) {
-        EndOfStreamAll();
-        return;
-    }
     MixerInputPin* main = GetInputPin(0);
     MixerInputPin* overlay = GetInputPin(1);
     MixerInputPin* other = r == main ? overlay : main;

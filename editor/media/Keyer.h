@@ -4,8 +4,7 @@
 #pragma once
 #include <mutex>
 
-#include "media/MixerFilter.h"
-#include "model/Dib.h"
+#include "media/PictureInputPin.h"
 
 DEFINE_GUID(CLSID_Keyer, 0xE33AB8E1, 0xE72F, 0x11D0, 0xBA, 0x1E, 0x00, 0x20, 0xAF, 0xED, 0xAB, 0x52);
 DEFINE_GUID(IID_IKeyer, 0xE33AB8E2, 0xE72F, 0x11D0, 0xBA, 0x1E, 0x00, 0x20, 0xAF, 0xED, 0xAB, 0x52);
@@ -18,19 +17,12 @@ class KeyerFilter;
 
 // Input 0 takes RGB24 (the main video), input 1 RGB32 (the overlay); the parked frame is looked
 // at as a picture in place.
-class KeyerInputPin : public MixerInputPin {
+class KeyerInputPin : public PictureInputPin {
 public:
     KeyerInputPin(MixerFilter* filter, HRESULT* result, LPCWSTR name, int index)
-        : MixerInputPin(filter, result, name, index) {}
+        : PictureInputPin(filter, result, name, index, "KeyerInputPin") {}
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
-    // A buffer smaller than the picture it claims to hold is dropped.
-    STDMETHODIMP Receive(IMediaSample* sample) override;
-    Dib* Picture() { return m_bPicture ? &m_dib : nullptr; }
-
-private:
-    Dib m_dib;
-    bool m_bPicture = false;
 };
 
 // Keeps the newest quality message from downstream for the next decision to pass upstream.

@@ -195,18 +195,38 @@ void MixerFilter::Mix() {
     if (m_bSeeking.load())
         return;
     CAutoLock lock(&m_mixLock);
-    MixerInputPin* pin = GetNextPin();
+    MixerInputPin* pin = NextPinToMix(false);
     if (!pin)
         return;
-    if (pin->State() == PinEosPending) {
-        EndOfStreamAll();
-        return;
-    }
     AlignPins(pin);
     ReleaseSample(pin);
 }
 
-MixerInputPin* MixerFilter::GetNextPin() {
+void MixerFilter::AddPins(int inputs, HRESULT* result) {
+    HRESULT hr = S_OK;
+    AddOutputPin(&hr);
+    for (int i = 0; i < inputs && SUCCEEDED(hr); i++)
+        AddInputPin(&hr);
+    if (result && FAILED(hr))
+        *result = hr;
+}
+
+MixerInputPin* MixerFilter::NextPinToMix(bool clearMixed) {
+    MixerInputPin* pin = GetNextPin();
+    if (!pin)
+        return nullptr;
+    if (clearMixed)
+        m_bMixed = FALSE;
+    if (pin->State() == PinEosPending) {
+        EndOfStreamAll();
+        return nullptr;
+    }
+    return pin;
+}
+
+MixerInputPin* MixerFilter::GetNextPin() { return PickNextPin(false); }
+
+MixerInputPin* MixerFilter::PickNextPin(bool longerFirst) {
     MixerInputPin* best = nullptr;
     MixerInputPin* ended = nullptr;
     for (MixerInputPin* pin : m_inputs) {
@@ -214,7 +234,9 @@ MixerInputPin* MixerFilter::GetNextPin() {
             continue;
         switch (pin->State()) {
         case PinPending:
-            if (!best || pin->m_start < best->m_start || (pin->m_start == best->m_start && pin->m_stop < best->m_stop))
+            if (!best || pin->m_start < best->m_start ||
+                (pin->m_start == best->m_start &&
+                 (longerFirst ? pin->m_stop > best->m_stop : pin->m_stop < best->m_stop)))
                 best = pin;
             break;
         case PinEosPending:

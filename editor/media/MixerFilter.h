@@ -153,6 +153,9 @@ public:
 
     HRESULT AddOutputPin(HRESULT* result);
     HRESULT AddInputPin(HRESULT* result);
+    // The output and then the given number of inputs, stopping at the first failure, which is
+    // stored in result.
+    void AddPins(int inputs, HRESULT* result);
     virtual HRESULT AddPin() { return E_NOTIMPL; }
     virtual void SetSeeking(BOOL on);
     virtual MixerOutputPin* CreateOutputPin(HRESULT* result, LPCWSTR name, int index);
@@ -161,6 +164,14 @@ public:
     virtual void Mix();
     virtual void EndOfStreamAll();
     virtual MixerInputPin* GetNextPin();
+    // The earliest parked sample once every connected input has one or has ended (else null),
+    // or an input whose end is pending; at equal starts the shorter one, or the longer one when
+    // longerFirst, then the lower index.
+    MixerInputPin* PickNextPin(bool longerFirst);
+    // GetNextPin's choice when a sample is to go out; null when none is ready or when the next is
+    // an end (the ends are then passed on). clearMixed forgets, once an input is chosen, that
+    // the last output was mixed.
+    MixerInputPin* NextPinToMix(bool clearMixed);
     virtual void AlignPins(MixerInputPin* pin);
     virtual void DropSample(MixerInputPin* pin);
     virtual void ReleaseSample(MixerInputPin* pin);

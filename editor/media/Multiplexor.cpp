@@ -4,10 +4,7 @@
 
 MultiplexorFilter::MultiplexorFilter(LPUNKNOWN outer, HRESULT* result)
     : MixerFilter("Zandor Multiplexor", "Mplex", outer, CLSID_Multiplexor, result) {
-    HRESULT hr = S_OK;
-    AddOutputPin(&hr);
-    if (result && FAILED(hr))
-        *result = hr;
+    AddPins(0, result);
 }
 
 CUnknown* WINAPI MultiplexorFilter::CreateInstance(LPUNKNOWN outer, HRESULT* result) {

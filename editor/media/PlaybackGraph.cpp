@@ -13,6 +13,22 @@ void AddName(ECutManager& cuts, const Clip& clip) {
     cuts.AddFile(static_cast<LPCTSTR>(name));
 }
 
+// The kind the clip plays as: a MIDI or CD clip with a rendered file of its own plays as a wave.
+int PlayedType(const Clip& clip) {
+    const int type = clip.GetAssetType();
+    if ((type == Asset::typeMidi || type == Asset::typeCd) && !clip.GetMediaFileName().IsEmpty())
+        return Asset::typeWave;
+    return type;
+}
+
+// Notes a transition on the main or the overlay track.
+void NoteTransition(const Clip& clip, BOOL& mainTransitions, BOOL& overlayTransitions) {
+    if (clip.GetTrack() == 0)
+        mainTransitions = TRUE;
+    else if (clip.GetTrack() == 1)
+        overlayTransitions = TRUE;
+}
+
 }  // namespace
 
 int PlaybackGraph::AnalyseClips(ClipList& list, int mode, const PlaybackOptions& options, BOOL formatHasVideo,
@@ -26,16 +42,9 @@ int PlaybackGraph::AnalyseClips(ClipList& list, int mode, const PlaybackOptions&
     ClipPtrList& clips = list.GetClips();
     for (POSITION pos = clips.GetHeadPosition(); pos;) {
         Clip* clip = clips.GetNext(pos);
-        int type = clip->GetAssetType();
-        const BOOL ownFile = !clip->GetMediaFileName().IsEmpty();
-        if ((type == Asset::typeMidi || type == Asset::typeCd) && ownFile)
-            type = Asset::typeWave;  // a rendered copy plays as a wave
-        switch (type) {
+        switch (PlayedType(*clip)) {
         case Asset::typeTransition:
-            if (clip->GetTrack() == 0)
-                mainTransitions = TRUE;
-            else if (clip->GetTrack() == 1)
-                overlayTransitions = TRUE;
+            NoteTransition(*clip, mainTransitions, overlayTransitions);
             break;
         case Asset::typeScene:
             if (!options.video)
@@ -154,15 +163,9 @@ int PlaybackGraph::IsGraphCorrect(ClipList& list, int mode, const PlaybackOption
         Clip* clip = clips.GetNext(pos);
         const CString name = clip->GetDisplayFileName();
         const char* file = static_cast<LPCTSTR>(name);
-        int type = clip->GetAssetType();
-        if ((type == Asset::typeMidi || type == Asset::typeCd) && !clip->GetMediaFileName().IsEmpty())
-            type = Asset::typeWave;
-        switch (type) {
+        switch (PlayedType(*clip)) {
         case Asset::typeTransition:
-            if (clip->GetTrack() == 0)
-                mainTransitions = TRUE;
-            else if (clip->GetTrack() == 1)
-                overlayTransitions = TRUE;
+            NoteTransition(*clip, mainTransitions, overlayTransitions);
             break;
         case Asset::typeScene:
             if (options.video && !cuts.aRoll.HasFile(file))

@@ -1,5 +1,7 @@
 #include "media/SourcePosition.h"
 
+#include <cstdio>
+
 #include "media/MediaTypes.h"
 #include "shell/MessageLog.h"
 
@@ -224,4 +226,21 @@ LONGLONG ASourcePosition::ToStreamTime(LONGLONG t) const {
     if (m_dRate > 0 && m_dRate != 1.0)
         return static_cast<LONGLONG>(static_cast<double>(elapsed) / m_dRate);
     return elapsed;
+}
+
+// ---- the stream ------------------------------------------------------------------------------
+
+SeekableSourceStream::SeekableSourceStream(LPCTSTR objectName, HRESULT* result, CSource* source, LPCWSTR pinName,
+                                           const char* label, int instance)
+    : CSourceStream(objectName, result, source, pinName) {
+    std::snprintf(m_label, sizeof m_label, "%s%d", label, instance);
+    m_pPosition = new ASourcePosition(nullptr, source->GetOwner(), source->pStateLock(), this);
+}
+
+SeekableSourceStream::~SeekableSourceStream() { delete m_pPosition; }
+
+STDMETHODIMP SeekableSourceStream::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (IsEqualGUID(riid, IID_IMediaSeeking) || IsEqualGUID(riid, IID_IMediaPosition))
+        return m_pPosition->NonDelegatingQueryInterface(riid, ppv);
+    return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
 }

@@ -71,3 +71,18 @@ protected:
     double m_dRate = 1.0;
     CCritSec* m_pLock;
 };
+
+// A source stream that hands out its own seeking object; label names it in traces.
+class SeekableSourceStream : public CSourceStream {
+public:
+    SeekableSourceStream(LPCTSTR objectName, HRESULT* result, CSource* source, LPCWSTR pinName, const char* label,
+                         int instance);
+    ~SeekableSourceStream() override;
+
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    ASourcePosition* Position() { return m_pPosition; }
+
+protected:
+    char m_label[32];
+    ASourcePosition* m_pPosition;
+};

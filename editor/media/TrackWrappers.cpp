@@ -9,57 +9,38 @@
 #include "media/FifoFilter.h"
 #include "media/MediaTypes.h"
 #include "media/ScalerFilter.h"
+#include "media/WrapperUtil.h"
 #include "model/Clip.h"
 #include "model/ClipIterator.h"
 #include "model/ClipList.h"
 
 namespace {
 
-template <class T>
-void Share(T*& field, T* value) {
-    if (value)
-        value->AddRef();
-    T* old = field;
-    field = value;
-    if (old)
-        old->Release();
-}
+using wrapper_util::CreateOwn;
+using wrapper_util::Drop;
 
 enum { modeVoiceOverStandby = 6, modeVoiceOverRecording = 7 };
-
-template <class F>
-int CreateOwn(EFilter& wrapper, EGraphBuilder& graph) {
-    HRESULT hr = S_OK;
-    auto* filter = new F(nullptr, &hr);
-    filter->AddRef();
-    int attached = SUCCEEDED(hr) ? wrapper.Attach(filter, graph) : 0;
-    filter->Release();
-    return attached;
-}
 
 }  // namespace
 
 EAudioMixer::EAudioMixer(EGraphBuilder& graph) { Create(graph); }
 
-EAudioMixer::EAudioMixer(const EAudioMixer& other) : EMixer(other) { Share(m_pAudioMixer, other.m_pAudioMixer); }
+EAudioMixer::EAudioMixer() = default;
 
-EAudioMixer& EAudioMixer::operator=(const EAudioMixer& other) {
-    EMixer::operator=(other);
-    Share(m_pAudioMixer, other.m_pAudioMixer);
-    return *this;
-}
+EAudioMixer::EAudioMixer(const EAudioMixer& other) = default;
 
-EAudioMixer::~EAudioMixer() { Share<IAudioMixer>(m_pAudioMixer, nullptr); }
+EAudioMixer& EAudioMixer::operator=(const EAudioMixer& other) = default;
+
+EAudioMixer::~EAudioMixer() = default;
 
 int EAudioMixer::Create(EGraphBuilder& graph) {
-    if (!CreateOwn<AudioMixerFilter>(*this, graph))
+    if (!CreateOwn<AudioMixerFilter>(*this, graph, IID_IAudioMixer, m_pAudioMixer, "QI IZandorAudioMixer"))
         return 0;
-    QueryInterface(IID_IAudioMixer, reinterpret_cast<void**>(&m_pAudioMixer), "QI IZandorAudioMixer", TRUE);
     return 1;
 }
 
 void EAudioMixer::Release() {
-    Share<IAudioMixer>(m_pAudioMixer, nullptr);
+    Drop(m_pAudioMixer);
     EMixer::Release();
 }
 
@@ -88,27 +69,24 @@ void EAudioMixer::LoadClips(ClipList* movie) {
 
 ECd::ECd(EGraphBuilder& graph) { Create(graph); }
 
-ECd::ECd(const ECd& other) : EFilter(other) { Share(m_pCd, other.m_pCd); }
+ECd::ECd() = default;
 
-ECd& ECd::operator=(const ECd& other) {
-    EFilter::operator=(other);
-    Share(m_pCd, other.m_pCd);
-    return *this;
-}
+ECd::ECd(const ECd& other) = default;
 
-ECd::~ECd() { Share<ICd>(m_pCd, nullptr); }
+ECd& ECd::operator=(const ECd& other) = default;
+
+ECd::~ECd() = default;
 
 int ECd::Create(EGraphBuilder& graph) {
-    if (!CreateOwn<CdFilter>(*this, graph))
+    if (!CreateOwn<CdFilter>(*this, graph, IID_ICd, m_pCd, "QI ICd"))
         return 0;
-    QueryInterface(IID_ICd, reinterpret_cast<void**>(&m_pCd), "QI ICd", TRUE);
     return 1;
 }
 
 void ECd::Release() {
     if (m_pCd)
         m_pCd->SetClipList(nullptr);
-    Share<ICd>(m_pCd, nullptr);
+    Drop(m_pCd);
     EFilter::Release();
 }
 
@@ -139,21 +117,13 @@ int EFifo::Create(EGraphBuilder& graph) { return CreateOwn<FifoFilter>(*this, gr
 
 // ---- EAudioSource ----------------------------------------------------------------------------
 
-EAudioSource::EAudioSource(const EAudioSource& other)
-    : EFilter(other), m_nTrack(other.m_nTrack), m_nRoll(other.m_nRoll), m_typeName(other.m_typeName) {
-    Share(m_pAudioSource, other.m_pAudioSource);
-}
+EAudioSource::EAudioSource() = default;
 
-EAudioSource& EAudioSource::operator=(const EAudioSource& other) {
-    EFilter::operator=(other);
-    Share(m_pAudioSource, other.m_pAudioSource);
-    m_nTrack = other.m_nTrack;
-    m_nRoll = other.m_nRoll;
-    m_typeName = other.m_typeName;
-    return *this;
-}
+EAudioSource::EAudioSource(const EAudioSource& other) = default;
 
-EAudioSource::~EAudioSource() { Share<IAudioSource>(m_pAudioSource, nullptr); }
+EAudioSource& EAudioSource::operator=(const EAudioSource& other) = default;
+
+EAudioSource::~EAudioSource() = default;
 
 int EAudioSource::Create(EGraphBuilder& graph, int track, int roll, const AM_MEDIA_TYPE* type) {
     if (!type)
@@ -161,9 +131,8 @@ int EAudioSource::Create(EGraphBuilder& graph, int track, int roll, const AM_MED
     m_nTrack = track;
     m_nRoll = roll;
     m_typeName = DescribeMediaType(type);
-    if (!CreateOwn<AudioSource>(*this, graph))
+    if (!CreateOwn<AudioSource>(*this, graph, IID_IAudioSource, m_pAudioSource, "QI IAudioSource"))
         return 0;
-    QueryInterface(IID_IAudioSource, reinterpret_cast<void**>(&m_pAudioSource), "QI IAudioSource", TRUE);
     HRESULT hr = m_pAudioSource->SetMediaType(type);
     return CheckHResult(hr, "EAudioSource::SetMediaType", FALSE) ? 0 : 1;
 }
@@ -172,7 +141,7 @@ void EAudioSource::Release() {
     if (m_pAudioSource)
         m_pAudioSource->SetClipList(nullptr);
     EFilter::Release();
-    Share<IAudioSource>(m_pAudioSource, nullptr);
+    Drop(m_pAudioSource);
 }
 
 void EAudioSource::LoadClips(ClipList* movie) {

@@ -12,7 +12,7 @@ struct ICd;
 // roll is negative).
 class EAudioSource : public EFilter {
 public:
-    EAudioSource() = default;
+    EAudioSource();
     EAudioSource(const EAudioSource& other);
     EAudioSource& operator=(const EAudioSource& other);
     ~EAudioSource() override;
@@ -28,7 +28,7 @@ public:
     int GetTrack() const { return m_nTrack; }
 
 private:
-    IAudioSource* m_pAudioSource = nullptr;
+    RefPtr<IAudioSource> m_pAudioSource;
     int m_nTrack = -1;
     int m_nRoll = 0;
     std::string m_typeName;
@@ -36,7 +36,7 @@ private:
 
 class EAudioMixer : public EMixer {
 public:
-    EAudioMixer() = default;
+    EAudioMixer();
     // Does the work of Create; a failed interface query is raised.
     explicit EAudioMixer(EGraphBuilder& graph);
     EAudioMixer(const EAudioMixer& other);
@@ -52,13 +52,13 @@ public:
     IAudioMixer* GetInterface() const { return m_pAudioMixer; }
 
 private:
-    IAudioMixer* m_pAudioMixer = nullptr;
+    RefPtr<IAudioMixer> m_pAudioMixer;
 };
 
 // The CD source filter, which plays the movie's CD-audio clips from the drive.
 class ECd : public EFilter {
 public:
-    ECd() = default;
+    ECd();
     // Does the work of Create; a failed interface query is raised.
     explicit ECd(EGraphBuilder& graph);
     ECd(const ECd& other);
@@ -73,7 +73,7 @@ public:
     ICd* GetInterface() const { return m_pCd; }
 
 private:
-    ICd* m_pCd = nullptr;
+    RefPtr<ICd> m_pCd;
 };
 
 class EScaler : public EFilter {

@@ -8,42 +8,11 @@
 #include "model/Clip.h"
 #include "shell/MessageLog.h"
 
-// ---- the input -------------------------------------------------------------------------------
-
-STDMETHODIMP VideoMixerInputPin::Receive(IMediaSample* sample) {
-    if (!sample)
-        return E_POINTER;
-    m_bPicture = false;
-    if (BITMAPINFOHEADER* header = GetVideoInfoHeader(&m_mt)) {
-        BYTE* data = nullptr;
-        if (SUCCEEDED(sample->GetPointer(&data)) && data) {
-            m_dib.Attach(reinterpret_cast<BITMAPINFO*>(header), data);
-            if (static_cast<LONGLONG>(m_dib.ImageSize()) > sample->GetSize()) {
-                LogMessage("VideoMixerInputPin::Receive sample smaller than its picture\n");
-                m_dib.Attach(nullptr, nullptr);
-                return S_OK;
-            }
-            m_bPicture = true;
-        }
-    }
-    HRESULT hr = MixerInputPin::Receive(sample);
-    m_bPicture = false;
-    m_dib.Attach(nullptr, nullptr);
-    return hr;
-}
-
 // ---- the filter ------------------------------------------------------------------------------
 
 VideoMixerFilter::VideoMixerFilter(LPUNKNOWN outer, HRESULT* result)
     : MixerFilter("Zandor Video Mixer", "VidMxr", outer, CLSID_VideoMixer, result) {
-    HRESULT hr = S_OK;
-    AddOutputPin(&hr);
-    if (SUCCEEDED(hr))
-        AddInputPin(&hr);
-    if (SUCCEEDED(hr))
-        AddInputPin(&hr);
-    if (result && FAILED(hr))
-        *result = hr;
+    AddPins(2, result);
 }
 
 VideoMixerFilter::~VideoMixerFilter() { m_lastTransition = nullptr; }
@@ -98,14 +67,9 @@ void VideoMixerFilter::Mix() {
     if (m_bSeeking.load())
         return;
     CAutoLock lock(&m_filterLock);
-    MixerInputPin* p = GetNextPin();
+    MixerInputPin* p = NextPinToMix(true);
     if (!p)
         return;
-    m_bMixed = FALSE;
-    if (p->State() == PinEosPending) {
-        EndOfStreamAll();
-        return;
-    }
     RefPtr<Clip> clip = FindClip(p);
     if (!clip) {
         AlignPins(p);

@@ -3,25 +3,15 @@
 // the incoming frame into one of the two input samples, which then goes out.
 #pragma once
 #include "media/FilterCatalogue.h"
-#include "media/MixerFilter.h"
-#include "model/Dib.h"
+#include "media/PictureInputPin.h"
 
 DEFINE_GUID(IID_IZandorVideoMixer, 0x3A047363, 0xD40C, 0x11CF, 0xBA, 0x1C, 0x00, 0x20, 0xAF, 0xED, 0xAB, 0x52);
 
 // An input whose parked frame is looked at as a picture, in place.
-class VideoMixerInputPin : public MixerInputPin {
+class VideoMixerInputPin : public PictureInputPin {
 public:
     VideoMixerInputPin(MixerFilter* filter, HRESULT* result, LPCWSTR name, int index)
-        : MixerInputPin(filter, result, name, index) {}
-    // Wraps the sample's buffer with the connection's bitmap header, then parks the sample. A
-    // buffer smaller than the picture it claims to hold is dropped.
-    STDMETHODIMP Receive(IMediaSample* sample) override;
-    // The parked frame's picture; null when the sample could not be wrapped.
-    Dib* Picture() { return m_bPicture ? &m_dib : nullptr; }
-
-private:
-    Dib m_dib;
-    bool m_bPicture = false;
+        : PictureInputPin(filter, result, name, index, "VideoMixerInputPin") {}
 };
 
 class VideoMixerFilter : public MixerFilter {

@@ -11,17 +11,6 @@ using namespace mediatest;
 
 namespace {
 
-// A graphic clip on the overlay track whose asset has a picture of the given size and fill.
-RefPtr<Clip> GraphicClip(double start, double length, BYTE fill, int width = 160, int height = 120) {
-    RefPtr<Dib> picture(new Dib(width, height, 24));
-    picture->Set(RGB(fill, fill, fill));
-    RefPtr<Asset> asset(GraphicAsset::GraphicAssetOfDib(picture));
-    RefPtr<Clip> clip(new Clip(asset, Timecode(static_cast<int>(start * 30 + 0.5)), 1));
-    clip->SetDuration(Timecode(static_cast<int>(length * 30 + 0.5)));
-    clip->SetStreamTimes(0, 0);
-    return clip;
-}
-
 class StillSource : public MediaTest {
 protected:
     void SetUp() override {

@@ -14,16 +14,6 @@ using namespace mediatest;
 
 namespace {
 
-RefPtr<Clip> Still(double start, double length, BYTE fill) {
-    RefPtr<Dib> picture(new Dib(160, 120, 24));
-    picture->Set(RGB(fill, fill, fill));
-    RefPtr<Asset> asset(GraphicAsset::GraphicAssetOfDib(picture));
-    RefPtr<Clip> clip(new Clip(asset, Timecode(static_cast<int>(start * 30 + 0.5)), 1));
-    clip->SetDuration(Timecode(static_cast<int>(length * 30 + 0.5)));
-    clip->SetStreamTimes(0, 0);
-    return clip;
-}
-
 class Multiplexing : public MediaTest {
 protected:
     void SetUp() override {
@@ -73,8 +63,8 @@ typedef std::vector<std::pair<double, double>> Spans_t;
 TEST_F(Multiplexing, StillOverVideo) {
     // The still on input 0 covers 10 s to 15 s; the "video" frames on input 1 run to 10 s and
     // again from 15 s.
-    Source(0, Clips({Still(10, 5, 1)}), 5 * kSecond);
-    Source(1, Clips({Still(0, 3, 2), Still(15, 2, 2)}), kSecond);
+    Source(0, Clips({GraphicClip(10, 5, 1)}), 5 * kSecond);
+    Source(1, Clips({GraphicClip(0, 3, 2), GraphicClip(15, 2, 2)}), kSecond);
     RunToEnd();
     EXPECT_EQ(Spans(), (Spans_t{{0, 1}, {1, 2}, {2, 3}, {10, 15}, {15, 16}, {16, 17}}));
     auto got = sink->Samples();
@@ -83,8 +73,8 @@ TEST_F(Multiplexing, StillOverVideo) {
 }
 
 TEST_F(Multiplexing, ASeekReachesEveryInputAndStartsAgain) {
-    Source(0, Clips({Still(10, 5, 1)}), 5 * kSecond);
-    Source(1, Clips({Still(0, 3, 2), Still(15, 2, 2)}), kSecond);
+    Source(0, Clips({GraphicClip(10, 5, 1)}), 5 * kSecond);
+    Source(1, Clips({GraphicClip(0, 3, 2), GraphicClip(15, 2, 2)}), kSecond);
     RunToEnd();
     sink->Clear();
     IMediaSeeking* seek = nullptr;
@@ -103,7 +93,7 @@ TEST_F(Multiplexing, ASeekReachesEveryInputAndStartsAgain) {
 
 TEST_F(Multiplexing, AnEmptyTrackEndsAtOnceAndHoldsNothing) {
     Source(0, Clips({}), kSecond);
-    Source(1, Clips({Still(0, 2, 2)}), kSecond);
+    Source(1, Clips({GraphicClip(0, 2, 2)}), kSecond);
     RunToEnd();
     EXPECT_EQ(Spans(), (Spans_t{{0, 1}, {1, 2}}));
 }
