@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "media/MediaTypes.h"
 #include "model/Clip.h"
@@ -187,8 +188,11 @@ HRESULT MixerFilter::CreatePassThru() {
 }
 
 void MixerFilter::ReleasePassThru() {
-    delete m_pPassThru;
-    m_pPassThru = nullptr;
+    // Taken out first: letting the upstream pins go can end filters whose disconnection comes back here.
+    if (MixerPosPassThru* passThru = std::exchange(m_pPassThru, nullptr)) {
+        m_retiredPassThru.emplace_back(passThru);
+        passThru->Retire();
+    }
 }
 
 void MixerFilter::Mix() {

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "media/SeekingPassThru.h"
@@ -213,6 +214,7 @@ protected:
     std::vector<MixerInputPin*> m_inputs;
     std::vector<MixerOutputPin*> m_outputs;
     MixerPosPassThru* m_pPassThru = nullptr;
+    std::vector<std::unique_ptr<MixerPosPassThru>> m_retiredPassThru;  // kept until the filter goes
     CMediaType* m_pSuggested = nullptr;
     MixerInputPin* m_pCurrentInput = nullptr;
     std::atomic<BOOL> m_bSeeking{FALSE};

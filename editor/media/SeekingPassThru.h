@@ -47,6 +47,10 @@ public:
     // The first upstream pin's seeking interface (not counted), or null.
     IMediaSeeking* FirstUpstream() const { return m_nCount > 0 && m_ppSeeking ? m_ppSeeking[0] : nullptr; }
     double CurrentRate() const { return m_dRate; }
+    // Lets the upstream pins go. A pass-through whose filter is disconnected is kept so until the
+    // filter goes: its seeking interface may still be held downstream, and every reference to it
+    // is a reference to the filter.
+    void Retire() { ReleasePins(); }
 
 protected:
     LONGLONG Offset(int index) const { return m_pOffsets ? m_pOffsets[index] : 0; }

@@ -1,5 +1,6 @@
 #include "media/SequencerFilter.h"
 
+#include <utility>
 #include <cstdio>
 
 #include "audio/VolumeList.h"
@@ -178,8 +179,11 @@ SequencerPosPassThru* SequencerFilter::GetPassThru() {
 }
 
 void SequencerFilter::DeletePassThru() {
-    delete m_pPassThru;
-    m_pPassThru = nullptr;
+    // Taken out first: letting the upstream pin go can end filters whose disconnection comes back here.
+    if (SequencerPosPassThru* passThru = std::exchange(m_pPassThru, nullptr)) {
+        m_retiredPassThru.emplace_back(passThru);
+        passThru->Retire();
+    }
 }
 
 double SequencerFilter::CurrentRate() {

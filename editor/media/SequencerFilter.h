@@ -5,6 +5,8 @@
 // next clip without passing the flush and the end of stream on. Audio samples also follow the
 // track's volume envelope.
 #pragma once
+#include <memory>
+#include <vector>
 #include <windows.h>
 
 #include <atomic>
@@ -143,6 +145,7 @@ private:
     char m_name[24];
     CMediaType* m_pStoredType = nullptr;
     SequencerPosPassThru* m_pPassThru = nullptr;
+    std::vector<std::unique_ptr<SequencerPosPassThru>> m_retiredPassThru;  // kept until the filter goes
     RefPtr<ClipList> m_clipList;
     RefPtr<Clip> m_searchCursor;
     CCritSec m_listLock;
