@@ -426,13 +426,16 @@ BOOL QuartzWnd::StepPosition() {
 
 UINT QuartzWnd::EventThread() {
     // The state was set to 1 by StartGraph before the thread began.
+    // The quit event is waited for too: reading the last queued event resets the graph's event
+    // handle, which could swallow the wake-up a stop gives it.
+    const HANDLE handles[2] = {m_quitEvent.m_hObject, m_hEventHandle};
     for (;;) {
-        DWORD wait = WaitForSingleObject(m_hEventHandle, INFINITE);
+        DWORD wait = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
         if (wait == WAIT_FAILED) {
             LogMessage("QuartzWnd::EventThread: WAIT_FAILED\n");
             break;
         }
-        if (m_nEventThreadState.load() != 1)
+        if (wait == WAIT_OBJECT_0 || m_nEventThreadState.load() != 1)
             break;
         long code = 0;
         LONG_PTR first = 0, second = 0;
