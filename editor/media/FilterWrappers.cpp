@@ -408,6 +408,8 @@ EVelmoraVideoCapturer* g_pVideoCapturer = nullptr;
 
 }  // namespace
 
+void ForgetCaptureWarning() { g_captureWarningShown = false; }
+
 int EVelmoraVideoCapturer::Bind() {
     if (m_pFilter)
         return 1;

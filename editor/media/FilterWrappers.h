@@ -245,6 +245,8 @@ public:
 
 // The shared video-capture wrapper, null when there is none.
 EVelmoraVideoCapturer* GetVideoCapturer();
+// Starts a new run for the once-a-run capture warning (tests run many in one process).
+void ForgetCaptureWarning();
 // Deletes the shared wrapper and with it the bound device (the hardware set-up calls this when
 // the device changes).
 void ReleaseVideoCapturer();

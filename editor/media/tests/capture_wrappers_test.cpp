@@ -44,6 +44,7 @@ class CaptureWrappers : public MediaTest {
 protected:
     void SetUp() override {
         MediaTest::SetUp();
+        ForgetCaptureWarning();
         builder = EGraphBuilder(graph);
         settings = std::make_unique<Settings>();
         app.m_pSettings = settings.get();
