@@ -684,8 +684,12 @@ protected:
         doc->SetCurrentObject(field);
         view.doc = doc;
         saved = *GetPreference();
+        savedTablist = GetCurrentTablist();
     }
     void TearDown() override {
+        // Selecting a field made its tab list the current one: the next test starts from the old.
+        SetCurrentTablist(savedTablist);
+        savedTablist = nullptr;
         PREFERENCE* p = GetPreference();
         p->m_ibeam = saved.m_ibeam;
         p->m_textCursor = saved.m_textCursor;
@@ -727,6 +731,7 @@ protected:
             return *this;
         }
     } saved{};
+    KPTR<TABLIST> savedTablist;
     UNDOER* undoer = nullptr;
     KGEN_DOC* doc = nullptr;
     KPTR<FONT> font;
