@@ -8,23 +8,16 @@
 
 namespace dshow_impl {
 
-// Items are counted interface pointers; Next hands out counted copies.
-template <class Enum, class Item>
-class ListEnum final : public Enum {
+// The counted IUnknown half of an object with one interface besides IUnknown; the object goes
+// with its last reference.
+template <class Interface>
+class SingleInterface : public Interface {
 public:
-    explicit ListEnum(std::vector<Item*> items, const IID& iid) : items_(std::move(items)), iid_(iid) {
-        for (Item* p : items_)
-            p->AddRef();
-    }
-    ~ListEnum() {
-        for (Item* p : items_)
-            p->Release();
-    }
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
             return E_POINTER;
-        if (riid == IID_IUnknown || riid == iid_) {
-            *ppv = static_cast<Enum*>(this);
+        if (riid == IID_IUnknown || riid == InterfaceId()) {
+            *ppv = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -37,6 +30,27 @@ public:
         if (n == 0)
             delete this;
         return ULONG(n);
+    }
+
+protected:
+    virtual ~SingleInterface() = default;
+    virtual const IID& InterfaceId() const = 0;
+
+private:
+    std::atomic<LONG> ref_{0};
+};
+
+// Items are counted interface pointers; Next hands out counted copies.
+template <class Enum, class Item>
+class ListEnum final : public SingleInterface<Enum> {
+public:
+    explicit ListEnum(std::vector<Item*> items, const IID& iid) : items_(std::move(items)), iid_(iid) {
+        for (Item* p : items_)
+            p->AddRef();
+    }
+    ~ListEnum() override {
+        for (Item* p : items_)
+            p->Release();
     }
     STDMETHODIMP Next(ULONG count, Item** out, ULONG* fetched) override {
         if (!out || (count > 1 && !fetched))
@@ -74,33 +88,15 @@ public:
     }
 
 private:
+    const IID& InterfaceId() const override { return iid_; }
     std::vector<Item*> items_;
     const IID& iid_;
     size_t pos_ = 0;
-    std::atomic<LONG> ref_{0};
 };
 
-class TypeEnum final : public IEnumMediaTypes {
+class TypeEnum final : public SingleInterface<IEnumMediaTypes> {
 public:
     explicit TypeEnum(std::vector<CMediaType> types) : types_(std::move(types)) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-            *ppv = static_cast<IEnumMediaTypes*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++ref_); }
-    STDMETHODIMP_(ULONG) Release() override {
-        LONG n = --ref_;
-        if (n == 0)
-            delete this;
-        return ULONG(n);
-    }
     STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE** out, ULONG* fetched) override {
         if (!out || (count > 1 && !fetched))
             return E_POINTER;
@@ -138,9 +134,9 @@ public:
     }
 
 private:
+    const IID& InterfaceId() const override { return IID_IEnumMediaTypes; }
     std::vector<CMediaType> types_;
     size_t pos_ = 0;
-    std::atomic<LONG> ref_{0};
 };
 
 // A counted new enumerator.
