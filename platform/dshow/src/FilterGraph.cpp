@@ -783,33 +783,28 @@ public:
     }
 
     // ---- IMediaPosition ---------------------------------------------------------------------------
-    STDMETHODIMP get_Duration(REFTIME* plength) override {
-        if (!plength)
+    // A position of the seeking half, in seconds.
+    template <class Get>
+    static HRESULT InSeconds(REFTIME* seconds, Get get) {
+        if (!seconds)
             return E_POINTER;
-        LONGLONG d = 0;
-        HRESULT hr = GetDuration(&d);
-        *plength = double(d) / 1e7;
+        LONGLONG t = 0;
+        HRESULT hr = get(&t);
+        *seconds = double(t) / 1e7;
         return hr;
+    }
+    STDMETHODIMP get_Duration(REFTIME* plength) override {
+        return InSeconds(plength, [this](LONGLONG* t) { return GetDuration(t); });
     }
     STDMETHODIMP put_CurrentPosition(REFTIME llTime) override {
         LONGLONG t = LONGLONG(llTime * 1e7);
         return SetPositions(&t, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     }
     STDMETHODIMP get_CurrentPosition(REFTIME* pllTime) override {
-        if (!pllTime)
-            return E_POINTER;
-        LONGLONG t = 0;
-        HRESULT hr = GetCurrentPosition(&t);
-        *pllTime = double(t) / 1e7;
-        return hr;
+        return InSeconds(pllTime, [this](LONGLONG* t) { return GetCurrentPosition(t); });
     }
     STDMETHODIMP get_StopTime(REFTIME* pllTime) override {
-        if (!pllTime)
-            return E_POINTER;
-        LONGLONG t = 0;
-        HRESULT hr = GetStopPosition(&t);
-        *pllTime = double(t) / 1e7;
-        return hr;
+        return InSeconds(pllTime, [this](LONGLONG* t) { return GetStopPosition(t); });
     }
     STDMETHODIMP put_StopTime(REFTIME llTime) override {
         LONGLONG t = LONGLONG(llTime * 1e7);
