@@ -6,7 +6,7 @@
 #include "content/Library.h"
 #include "media/Playee.h"
 #include "media/Player.h"
-#include "model/ChangeTimeScaleCommand.h"
+#include "views/ChangeTimeScaleCommand.h"
 #include "model/ClipList.h"
 #include "model/CutClipsCommand.h"
 #include "model/DeleteClipsCommand.h"
@@ -123,7 +123,17 @@ int MovieWnd::OnCreate(LPCREATESTRUCT cs) {
         return -1;
     SetWindowText("MovieWnd");
     m_titleBar->CreateBar(this);
+    // The time line lives as long as the movie window, whichever view shows.
+    m_timeline->CreateView(this);
     return 0;
+}
+
+BOOL MovieWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+    if (CWnd::OnCmdMsg(id, code, extra, handlerInfo))
+        return TRUE;
+    // The time line's own keys reach it while it is the view shown.
+    return m_pView == m_timeline.get() && m_timeline->GetSafeHwnd() &&
+           m_timeline->OnCmdMsg(id, code, extra, handlerInfo);
 }
 
 void MovieWnd::RedrawTitleBar() {

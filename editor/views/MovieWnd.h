@@ -59,6 +59,7 @@ public:
     // Shows the current view, hides the others, and scrolls it to the movie playee's position.
     void ShowView();
     LRESULT OnPlayerPosition(WPARAM, LPARAM);
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
 
     int m_nInsertTrack = 0;
     int m_nTitleBarRedraws = 0;

@@ -21,6 +21,8 @@ public:
     void RefreshCurrentTool() { m_nRefreshes++; }
     // The open tool's window; null when none is open (no tools exist yet).
     CWnd* GetCurrentTool() const { return NULL; }
+    // Whether the open tool plays its own playee; no tool does until the tools join.
+    BOOL CurrentToolOwnsPlayer() const { return FALSE; }
     // Deactivates and hides the open tool.
     void CloseCurrentTool(int) { m_nCurrentToolType = 0; }
     // The selected tool button, 0 to 6.

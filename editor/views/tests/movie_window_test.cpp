@@ -1,6 +1,6 @@
 // The movie window: choosing views, and the movie area's commands turned into undoable commands.
 #include "../../model/tests/command_kit.h"
-#include "model/ChangeTimeScaleCommand.h"
+#include "views/ChangeTimeScaleCommand.h"
 #include "shell/StringUtil.h"
 #include "views/MovieTitleBar.h"
 #include "views/MovieView.h"

@@ -1,7 +1,7 @@
 // The top bar: undo and redo follow the undo history, the tabs light the mode, and the buttons
 // undo and redo.
 #include "../../model/tests/command_kit.h"
-#include "model/ChangeTimeScaleCommand.h"
+#include "views/ChangeTimeScaleCommand.h"
 #include "plat/Display.h"
 #include "shell/DibButton.h"
 #include "shell/ScreenLayout.h"

@@ -1,4 +1,4 @@
-#include "model/ChangeTimeScaleCommand.h"
+#include "views/ChangeTimeScaleCommand.h"
 
 #include "views/Timeline.h"
 
