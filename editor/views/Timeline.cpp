@@ -865,12 +865,18 @@ void Timeline::KeyTrim(bool startEdge, bool overlap, int delta) {
         ::MessageBeep(static_cast<UINT>(-1));
         return;
     }
+    // The command has the last word: one it refuses is not run, so that no trim can take a clip
+    // below one frame or past its source.
+    auto run = [](Command&& command) {
+        if (command.CanDo())
+            command.Execute(TRUE);
+    };
     if (startEdge)
-        TrimStartCommand(clip->GetStart(), delta, clip->GetTrack()).Execute(TRUE);
+        run(TrimStartCommand(clip->GetStart(), delta, clip->GetTrack()));
     else if (overlap)
-        OverlapTrimCommand(clip->GetEnd(), delta, clip->GetTrack()).Execute(TRUE);
+        run(OverlapTrimCommand(clip->GetEnd(), delta, clip->GetTrack()));
     else
-        TrimEndCommand(clip->GetEnd(), delta, clip->GetTrack()).Execute(TRUE);
+        run(TrimEndCommand(clip->GetEnd(), delta, clip->GetTrack()));
 }
 
 void Timeline::OnCancelDrag() {
