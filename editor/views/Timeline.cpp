@@ -360,7 +360,7 @@ bool Timeline::IsTimeVisible(Timecode t) const {
 void Timeline::SetTimeRange(double start, double span, BOOL clamp) {
     m_start = start;
     if (clamp) {
-        if (span < kMinimumSpan) {
+        if (span < static_cast<double>(kMinimumSpan)) {
             span = kMinimumSpan;
         } else {
             double extent = GetScrollExtent();
