@@ -718,7 +718,7 @@ TEST_F(TimelineKeysTest, ABackgroundClickClearsTheSelectionAndShiftKeepsIt) {
     ASSERT_TRUE(MovieSelectViaTrackerRectCommand(CRect(5, 5, 5, 5), 4).Execute(TRUE));
     EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
     EXPECT_EQ(timeline->m_nAnchor, 0);  // the anchor the map leaves unset
-    // The shown state is cleared so that the closing redraw repaints every selected clip.
+    // Without a key the band replaces the selection: a band over no clip clears it.
     ASSERT_TRUE(MovieSelectViaTrackerRectCommand(CRect(5, 5, 5, 5), 0).Execute(TRUE));
     EXPECT_TRUE(Selected().empty());
 }
