@@ -1074,6 +1074,10 @@ void LETTER::SetCursor(BOOL keep) {
 void LETTER::OnSelect() {
     if (FIELD* field = GetField())
         field->SetCursorLetter(this);
+    KGEN_DOC* doc = GetDoc();
+    if (doc && doc == FindCurrentKgenDoc())
+        if (STYLE_DOC* style = GetStyleDoc(0))
+            style->TakeStyleFromSelection();
 }
 
 D2POINT LETTER::ToLocal(const D2POINT& point) {
