@@ -15,6 +15,7 @@ ON_WM_RBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
 ON_MESSAGE(BM_SETCHECK, OnSetCheck)
 ON_MESSAGE(BM_GETCHECK, OnGetCheck)
+ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
 END_MESSAGE_MAP()
 
 namespace {
@@ -81,6 +82,10 @@ LRESULT OWNERDRAW_BUTTON::OnSetCheck(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT OWNERDRAW_BUTTON::OnGetCheck(WPARAM wParam, LPARAM lParam) { return GetState(wParam, lParam); }
+
+// A plain button to the dialog manager: it must not restyle the button into a default push
+// button (which the window layer would draw itself) when the focus comes here.
+LRESULT OWNERDRAW_BUTTON::OnGetDlgCode(WPARAM, LPARAM) { return DLGC_BUTTON; }
 
 void OWNERDRAW_BUTTON::OnLButtonDown(UINT, CPoint) {
     Default();
