@@ -406,8 +406,9 @@ TEST_F(TextCursor, LeftFollowsTheTextDirection) {
     EXPECT_EQ(EvalInt("@row_number"), 2);
 }
 
-// The style follows the letters the cursor selects; a plain move after a selection brings the saved
-// style back unless the style follows the text anyway (auto_select).
+// The style follows the letters the cursor selects; a plain move after a selection brings back the
+// style saved when the cursor left its letter, unless the style follows the text anyway
+// (auto_select).
 TEST_F(TextCursor, StyleFollowsTheSelectionAndComesBackAfterIt) {
     STYLE_DOC style;
     ASSERT_EQ(GetStyleDoc(0), &style);
@@ -422,7 +423,6 @@ TEST_F(TextCursor, StyleFollowsTheSelectionAndComesBackAfterIt) {
     FONT* small = Letters(field)[0]->GetFont();
     FONT* large = Letters(field)[2]->GetFont();
     ASSERT_NE(small, large);
-    style.SetSavedFont(small);
 
     Exec("text_cursor direction=home");
     Exec("text_cursor direction=right select=1");
@@ -438,6 +438,8 @@ TEST_F(TextCursor, StyleFollowsTheSelectionAndComesBackAfterIt) {
     PREFERENCE* preference = GetPreference();
     const int autoSelect = preference->m_autoSelect;
     preference->m_autoSelect = 0;
+    // Typing on in the small style, the user selects a large letter and moves on.
+    style.SetStyle(small, nullptr);
     Exec("text_cursor direction=left select=1");
     ASSERT_EQ(Selected(field), "d");
     EXPECT_EQ(style.GetFont(), large);
