@@ -299,4 +299,48 @@ TEST_F(JustifyWindows, ToolbarWaitsWhileADocumentNeedsIdleTime) {
     DOC_MANAGER::Remove(&busy);
 }
 
+// The windows paint in the system colours of the Windows 4 shell; older systems keep the
+// framework's colours.
+TEST_F(JustifyWindows, WindowsTakeTheShellColours) {
+    HBRUSH asked = nullptr, editAsked = nullptr;
+    dialogs::ScriptedAnswer answer;
+    answer.action = [&](HWND dialog) {
+        HDC dc = ::GetDC(dialog);
+        HWND item = ::GetDlgItem(dialog, 1025);
+        asked = reinterpret_cast<HBRUSH>(::SendMessage(dialog, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc),
+                                                       reinterpret_cast<LPARAM>(item)));
+        editAsked = reinterpret_cast<HBRUSH>(::SendMessage(
+            dialog, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(item)));
+        ::ReleaseDC(dialog, dc);
+    };
+    answer.button = IDCANCEL;
+    dialogs::PushAnswer(answer);
+    {
+        JUSTIFY_PICKER_DLG picker;
+        picker.DoModal();
+    }
+    EXPECT_EQ(asked, ::GetSysColorBrush(COLOR_BTNFACE));
+    EXPECT_EQ(editAsked, ::GetSysColorBrush(COLOR_WINDOW));
+
+    HBRUSH framework = ::GetSysColorBrush(COLOR_HIGHLIGHT);
+    const struct {
+        DWORD platform, major, minor, build;
+        bool rule;
+    } systems[] = {{2, 4, 0, 1381, true}, {1, 4, 10, 1998, true}, {2, 3, 51, 1057, false}, {2, 5, 0, 2195, false}};
+    for (const auto& sys : systems) {
+        plat::OsVersion v;
+        v.platformId = sys.platform;
+        v.major = sys.major;
+        v.minor = sys.minor;
+        v.build = sys.build;
+        plat::SetOsVersion(v);
+        EXPECT_EQ(FDIALOG::ApplyColorRule(nullptr, CTLCOLOR_STATIC, framework),
+                  sys.rule ? ::GetSysColorBrush(COLOR_BTNFACE) : framework)
+            << sys.major << "." << sys.minor;
+        EXPECT_EQ(FDIALOG::ApplyColorRule(nullptr, CTLCOLOR_LISTBOX, framework),
+                  sys.rule ? ::GetSysColorBrush(COLOR_WINDOW) : framework);
+    }
+    plat::ResetOsVersion();
+}
+
 }  // namespace
