@@ -271,29 +271,23 @@ void OWNERDRAW_BUTTON::MakeCheckedMask() {
 
 HBRUSH OWNERDRAW_BUTTON::GetDitherBrush() {
     static HBRUSH brush = [] {
-        // An 8 by 8 checkerboard of button face and highlight.
+        // An 8 by 8 checkerboard of button face (0) and highlight (1).
         struct {
             BITMAPINFOHEADER header;
             RGBQUAD colors[2];
-        } info{};
-        info.header.biSize = sizeof info.header;
-        info.header.biWidth = 8;
-        info.header.biHeight = 8;
-        info.header.biPlanes = 1;
-        info.header.biBitCount = 1;
+            BYTE rows[8 * 4];
+        } dib{};
+        dib.header.biSize = sizeof dib.header;
+        dib.header.biWidth = 8;
+        dib.header.biHeight = 8;
+        dib.header.biPlanes = 1;
+        dib.header.biBitCount = 1;
         const COLORREF face = ::GetSysColor(COLOR_BTNFACE), light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
-        info.colors[0] = {GetBValue(face), GetGValue(face), GetRValue(face), 0};
-        info.colors[1] = {GetBValue(light), GetGValue(light), GetRValue(light), 0};
-        BYTE rows[8 * 4] = {};
+        dib.colors[0] = {GetBValue(face), GetGValue(face), GetRValue(face), 0};
+        dib.colors[1] = {GetBValue(light), GetGValue(light), GetRValue(light), 0};
         for (int i = 0; i < 8; i++)
-            rows[i * 4] = (i % 2) ? 0x55 : 0xAA;
-        HDC screen = ::GetDC(nullptr);
-        HBITMAP pattern = ::CreateDIBitmap(screen, &info.header, CBM_INIT, rows,
-                                           reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-        ::ReleaseDC(nullptr, screen);
-        HBRUSH made = ::CreatePatternBrush(pattern);
-        ::DeleteObject(pattern);
-        return made;
+            dib.rows[i * 4] = (i % 2) ? 0x55 : 0xAA;
+        return ::CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
     }();
     return brush;
 }

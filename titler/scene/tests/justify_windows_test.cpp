@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "app/JUSTIFY_PICKER_DLG.h"
 #include "app/PREFERENCE.h"
@@ -341,6 +342,79 @@ TEST_F(JustifyWindows, WindowsTakeTheShellColours) {
                   sys.rule ? ::GetSysColorBrush(COLOR_WINDOW) : framework);
     }
     plat::ResetOsVersion();
+}
+
+// The buttons draw themselves: raised with the picture on the face, or sunk with the face's
+// background dithered when checked; pressed, the picture moves one pixel right and down.
+TEST_F(JustifyWindows, ButtonsDrawRaisedCheckedAndPressed) {
+    struct Drawn {
+        std::vector<COLORREF> pixels;
+        int width = 0, height = 0;
+        COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    };
+    auto draw = [](JUSTIFY_BUTTON* button, UINT state) {
+        RECT r;
+        button->GetClientRect(&r);
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, r.right, r.bottom);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_BUTTON;
+        item.hwndItem = button->GetSafeHwnd();
+        item.hDC = dc;
+        item.rcItem = r;
+        item.itemState = state;
+        button->DrawItem(&item);
+        Drawn out;
+        out.width = r.right;
+        out.height = r.bottom;
+        for (int y = 0; y < r.bottom; y++)
+            for (int x = 0; x < r.right; x++)
+                out.pixels.push_back(::GetPixel(dc, x, y));
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        ::ReleaseDC(nullptr, screen);
+        return out;
+    };
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE), light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    dialogs::ScriptedAnswer answer;
+    answer.action = [&](HWND dialog) {
+        auto* checked = dynamic_cast<JUSTIFY_BUTTON*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, 1027)));
+        auto* plain = dynamic_cast<JUSTIFY_BUTTON*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, 1022)));
+        ASSERT_TRUE(checked && plain);
+        ASSERT_EQ(checked->GetState(0, 0), 1);
+        const Drawn raised = draw(plain, 0);
+        const Drawn sunk = draw(checked, 0);
+        // Raised: highlight on the top-left edge inside the frame; the picture (a grey square on
+        // the face) from (3, 3), its face plain.
+        EXPECT_EQ(raised.at(3, 2), light);
+        EXPECT_EQ(raised.at(4, 4), RGB(128, 128, 128));
+        EXPECT_EQ(raised.at(6, 6), face);
+        EXPECT_EQ(raised.at(7, 6), face);
+        // Checked: sunk one pixel, and the picture's face is a checkerboard of face and highlight.
+        EXPECT_EQ(sunk.at(5, 5), RGB(128, 128, 128));
+        const COLORREF a = sunk.at(7, 11), b = sunk.at(8, 11);
+        EXPECT_NE(a, b);
+        EXPECT_TRUE((a == face && b == light) || (a == light && b == face));
+        EXPECT_EQ(sunk.at(7, 12), b);
+        // The picture's own strokes are not dithered.
+        EXPECT_EQ(sunk.at(8, 7), RGB(0, 0, 0));
+        // Pressed: the content sinks under the thicker shadow and the picture one pixel more.
+        const Drawn pressed = draw(plain, ODS_SELECTED);
+        int moved = 0, compared = 0;
+        for (int y = 3; y < 18; y++)
+            for (int x = 3; x < 19; x++) {
+                compared++;
+                moved += pressed.at(x + 2, y + 2) == raised.at(x, y);
+            }
+        EXPECT_EQ(moved, compared);
+    };
+    answer.button = IDCANCEL;
+    dialogs::PushAnswer(answer);
+    JUSTIFY_PICKER_DLG picker;
+    picker.DoModal();
 }
 
 }  // namespace
