@@ -29,6 +29,11 @@ public:
     int m_fieldBox = 0;
     int m_tabStops = 0;
     int m_hardReturn = 0;
+    // The style follows the selected text (the text cursor and the selection consult it).
+    int m_autoSelect = 1;
+    // The keypad names files for the keyboard's key handler; the anchor window turns it off
+    // while it is open, because its digits choose anchors.
+    int m_enhancedKeypad = 0;
 
     // Sets cap_size and tells every font, so that letters keep their height.
     void SetCapSize(int on);

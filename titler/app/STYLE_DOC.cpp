@@ -1,6 +1,10 @@
 #include "app/STYLE_DOC.h"
 
+#include "app/PREFERENCE.h"
+#include "render/KGEN_DOC.h"
+#include "scene/FIELD.h"
 #include "scene/FONT.h"
+#include "scene/LETTER.h"
 #include "scene/LETTER_STYLE_CHECKPOINT_ITEM.h"
 
 IMPLEMENT_SERIAL(STYLE_DOC, TARSO_DOC, 1)
@@ -35,3 +39,27 @@ void STYLE_DOC::SaveStyle() {
 
 void STYLE_DOC::SetSavedFont(FONT* font) { m_savedFont = font; }
 void STYLE_DOC::SetSavedLook(LOOK* look) { m_savedLook = look; }
+
+void STYLE_DOC::RestoreStyle() {
+    FONT* font = m_savedFont;
+    LOOK* look = m_savedLook;
+    if (font && look)
+        SetStyle(font, look);
+    else if (font)
+        SetFont(font);
+    else if (look)
+        SetLook(look);
+}
+
+void STYLE_DOC::TakeStyleFromSelection() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    if (field && ((GetPreference()->m_autoSelect && !m_locked) || doc->HasSelection())) {
+        if (LETTER* first = field->GetFirstSelectedLetter())
+            SetStyle(first->GetFont(), first->GetLook());
+        return;
+    }
+    RestoreStyle();
+}
+
+void STYLE_DOC::SetFont(FONT* font) { m_font = font; }

@@ -1,5 +1,7 @@
 #include "app/TARSO_APP.h"
 
+#include "app/DOC_MANAGER.h"
+#include "app/TARSO_DOC.h"
 #include "imaging/ImagingStartup.h"
 #include "lang/KClass.h"
 #include "lang/KPlayer.h"
@@ -47,6 +49,13 @@ BOOL TARSO_APP::OnIdle(LONG lCount) {
     if (lCount <= 0)
         PurgeTypefaces();
     return CWinApp::OnIdle(lCount);
+}
+
+BOOL TARSO_APP::AnyDocNeedsIdle() {
+    for (TARSO_DOC* doc : DOC_MANAGER::Documents())
+        if (doc && doc->NeedsIdle())
+            return TRUE;
+    return FALSE;
 }
 
 void TarsoRegisterKClasses() {

@@ -14,6 +14,8 @@ public:
     // The major version of the system.
     static int GetSystemMajorVersion();
     BOOL OnIdle(LONG lCount) override;
+    // Whether any open document still wants idle time; bars leave their updates till then.
+    static BOOL AnyDocNeedsIdle();
 };
 
 // The application object, or null when the running application is not the title designer.

@@ -35,6 +35,8 @@ public:
     static void WriteArchive(TARSO_DOC* doc, CFile* file, int options);
     // 3: redraw everything (kept until cleared).
     static void SetRedrawLevel(TARSO_DOC* doc, int level);
+    // Whether the document still wants idle time (rendering left to do); the base never does.
+    virtual BOOL NeedsIdle() { return FALSE; }
 
     int m_docType;            // 1 title, 2 macro text, 3 style, 6 presets; -1 until set
     CString m_version;        // version text of the writer

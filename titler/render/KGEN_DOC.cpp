@@ -244,3 +244,33 @@ void SetCurrentKgenDoc(KGEN_DOC* doc) { g_current = doc; }
 KGEN_DOC* FindCurrentKgenDoc() { return g_current; }
 
 KGEN_DOC* GetCurrentKgenDoc() { return FindCurrentKgenDoc(); }
+
+void KGEN_DOC::UpdateNodes() {
+    if (m_redrawLevel <= 1 || !GetRoot())
+        return;
+    // Depth first, parents before their children, whose world places build on them.
+    KNODE* node = GetRoot();
+    while (node) {
+        if (auto* d = dynamic_cast<DNODE*>(node))
+            d->UpdateGeometry();
+        if (node->GetFirstChild()) {
+            node = node->GetFirstChild();
+            continue;
+        }
+        while (node && node != GetRoot() && !node->GetNext())
+            node = node->GetParent();
+        node = (node && node != GetRoot()) ? node->GetNext() : nullptr;
+    }
+}
+
+BOOL KGEN_DOC::UpdateViews(int) {
+    UpdateNodes();
+    return FALSE;
+}
+
+void KGEN_DOC::UpdateViewsNow() {
+    while (UpdateViews(0)) {
+    }
+}
+
+BOOL KGEN_DOC::NeedsIdle() { return FALSE; }

@@ -142,6 +142,18 @@ public:
     // nearest letter when none holds it.
     LETTER* HitTestLetter(const D2POINT& point, LETTER* first, LETTER* last, int flags);
 
+    // ---- views ----
+    // With a redraw of more than the changed area pending, every node brings its geometry up to
+    // date.
+    void UpdateNodes();
+    // The document's pending work, then one step of its view's; whether work remains (never
+    // without a view, and a title has no view of its own yet).
+    BOOL UpdateViews(int flag);
+    // Renders and repaints until nothing is left to do.
+    void UpdateViewsNow();
+    // Whether the view still has work for idle time: none without a view.
+    BOOL NeedsIdle() override;
+
     // The field the current object is or lies in; null when none (a field is not made here).
     FIELD* GetCurrentField(BOOL make) const;
     // Records the background for undo, then sets its shader (null: none) and mode.

@@ -2,6 +2,9 @@
 
 #include <afxext.h>
 
+#include "app/PREFERENCE.h"
+#include "app/TARSO_APP.h"
+#include "app/TARSO_FRAME.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
 #include "scene/Justify.h"
@@ -16,7 +19,10 @@ void MarkCurrent(CDialog* dialog, int id) {
     }
 }
 
-void PlaceWindow(CDialog* dialog, const CRect& bar, DWORD dockStyle, int shift) {
+void PlaceWindow(CDialog* dialog, CRect bar, DWORD dockStyle, int shift) {
+    // Without a bar of its own the window goes beside the main frame's.
+    if (bar.IsRectEmpty() && !GetJustifyBarPlace(&bar, &dockStyle))
+        return;
     if (bar.IsRectEmpty())
         return;
     CRect own;
@@ -26,6 +32,16 @@ void PlaceWindow(CDialog* dialog, const CRect& bar, DWORD dockStyle, int shift) 
 }
 
 }  // namespace
+
+BOOL GetJustifyBarPlace(RECT* bar, DWORD* dockStyle) {
+    TARSO_FRAME* frame = GetMainFrame();
+    JUSTIFY_TOOLBAR* toolbar = frame ? frame->GetJustifyToolbar() : nullptr;
+    if (!toolbar || !toolbar->GetSafeHwnd())
+        return FALSE;
+    toolbar->GetWindowRect(bar);
+    *dockStyle = toolbar->GetBarStyle();
+    return TRUE;
+}
 
 POINT PlaceBesideBar(const RECT& bar, DWORD dockStyle, SIZE window, int shift) {
     POINT at;
@@ -40,15 +56,27 @@ POINT PlaceBesideBar(const RECT& bar, DWORD dockStyle, SIZE window, int shift) {
     return at;
 }
 
-JUSTIFY_DLG::JUSTIFY_DLG(CWnd* parent) : CDialog(IDD, parent) {}
+JUSTIFY_DLG::JUSTIFY_DLG(CWnd* parent) : FDIALOG(IDD, parent) {
+    m_savedEnhancedKeypad = GetPreference()->m_enhancedKeypad;
+    GetPreference()->m_enhancedKeypad = 0;
+}
 
 JUSTIFY_DLG::JUSTIFY_DLG(const RECT& bar, DWORD dockStyle, CWnd* parent)
-    : CDialog(IDD, parent), m_bar(bar), m_dockStyle(dockStyle) {}
+    : JUSTIFY_DLG(parent) {
+    m_bar = bar;
+    m_dockStyle = dockStyle;
+}
+
+JUSTIFY_DLG::~JUSTIFY_DLG() { GetPreference()->m_enhancedKeypad = m_savedEnhancedKeypad; }
 
 BOOL JUSTIFY_DLG::OnInitDialog() {
-    CDialog::OnInitDialog();
+    for (int k = 1; k <= 9; k++)
+        m_buttons[k - 1].Bind(1000 + k, this);
+    FDIALOG::OnInitDialog();
     PlaceWindow(this, m_bar, m_dockStyle, 0);
-    MarkCurrent(this, 1000 + GetCurrentJustifyAnchor());
+    const int current = 1000 + GetCurrentJustifyAnchor();
+    SendMessage(WM_USER + 1, static_cast<WPARAM>(current));  // the default button: Enter presses it
+    MarkCurrent(this, current);
     return FALSE;  // the focus is set
 }
 
@@ -59,7 +87,7 @@ BOOL JUSTIFY_DLG::PreTranslateMessage(MSG* msg) {
         EndDialog(IDOK);
         return TRUE;
     }
-    return CDialog::PreTranslateMessage(msg);
+    return FDIALOG::PreTranslateMessage(msg);
 }
 
 BOOL JUSTIFY_DLG::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -69,19 +97,25 @@ BOOL JUSTIFY_DLG::OnCommand(WPARAM wParam, LPARAM lParam) {
         EndDialog(IDOK);
         return TRUE;
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return FDIALOG::OnCommand(wParam, lParam);
 }
 
-JUSTIFY_POPUP_DLG::JUSTIFY_POPUP_DLG(CWnd* parent) : CDialog(IDD, parent) {}
+JUSTIFY_POPUP_DLG::JUSTIFY_POPUP_DLG(CWnd* parent) : FDIALOG(IDD, parent) {}
 
 JUSTIFY_POPUP_DLG::JUSTIFY_POPUP_DLG(const RECT& bar, DWORD dockStyle, CWnd* parent)
-    : CDialog(IDD, parent), m_bar(bar), m_dockStyle(dockStyle) {}
+    : FDIALOG(IDD, parent), m_bar(bar), m_dockStyle(dockStyle) {}
 
 BOOL JUSTIFY_POPUP_DLG::OnInitDialog() {
-    CDialog::OnInitDialog();
-    // The row window opens beside the bar's second button.
-    PlaceWindow(this, m_bar, m_dockStyle, (m_dockStyle & 0x5000) ? 30 : 31);
     static const int kIds[] = {1030, 1028, 1031, 1029, 1032, 1026};
+    for (int i = 0; i < 6; i++)
+        m_buttons[i].Bind(kIds[i], this);
+    FDIALOG::OnInitDialog();
+    // The row window opens beside the bar's second button.
+    CRect bar = m_bar;
+    DWORD dock = m_dockStyle;
+    if (bar.IsRectEmpty())
+        GetJustifyBarPlace(&bar, &dock);
+    PlaceWindow(this, bar, dock, (dock & 0x5000) ? 30 : 31);
     int current = 1030;
     for (int id : kIds)
         if (JustifyPopupCode(id) == GetCurrentHorizontalJustification())
@@ -97,7 +131,7 @@ BOOL JUSTIFY_POPUP_DLG::OnCommand(WPARAM wParam, LPARAM lParam) {
         EndDialog(IDOK);
         return TRUE;
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return FDIALOG::OnCommand(wParam, lParam);
 }
 
 BOOL JUSTIFY_TOOLBAR::Create(CWnd* parent) {
@@ -126,6 +160,9 @@ void JUSTIFY_TOOLBAR::UpdateJustifyButtons(FIELD* field) {
 }
 
 void JUSTIFY_TOOLBAR::OnUpdateCmdUI(CFrameWnd*, BOOL) {
+    // While a title still renders in idle time the buttons wait for it.
+    if (TARSO_APP::AnyDocNeedsIdle())
+        return;
     KGEN_DOC* doc = GetCurrentKgenDoc();
     UpdateJustifyButtons(doc ? doc->GetCurrentField(FALSE) : nullptr);
 }

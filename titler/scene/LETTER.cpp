@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
 #include "app/TarsoSerializeSchema.h"
 #include "imaging/PATH_XFORM.h"
@@ -1074,6 +1075,19 @@ void LETTER::SetCursor(BOOL keep) {
 void LETTER::OnSelect() {
     if (FIELD* field = GetField())
         field->SetCursorLetter(this);
+    KGEN_DOC* doc = GetDoc();
+    if (doc && doc == FindCurrentKgenDoc())
+        if (STYLE_DOC* style = GetStyleDoc(0))
+            style->TakeStyleFromSelection();
+}
+
+void LETTER::OnDeselect() {
+    KGEN_DOC* doc = GetDoc();
+    if (!doc || doc != FindCurrentKgenDoc())
+        return;
+    if (GetPreference()->m_autoSelect || !doc->HasSelection())
+        if (STYLE_DOC* style = GetStyleDoc(0))
+            style->SaveStyle();
 }
 
 D2POINT LETTER::ToLocal(const D2POINT& point) {

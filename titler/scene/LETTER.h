@@ -259,6 +259,9 @@ public:
     void SetCursor(BOOL keep);
     // The current letter is its field's cursor letter.
     void OnSelect() override;
+    // Leaving the letter, the style document remembers its style, unless the style is held by a
+    // selection while it does not follow the text.
+    void OnDeselect() override;
     // A world point in the letter's own space.
     D2POINT ToLocal(const D2POINT& point);
     // Along the row from the letter's origin to the point, for a left tab position or a newline

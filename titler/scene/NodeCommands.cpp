@@ -12,6 +12,7 @@
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
 #include "render/CANVAS.h"
+#include "app/STYLE_DOC.h"
 #include "render/KGEN_DOC.h"
 #include "render/RASTER.h"
 #include "scene/DNODE.h"
@@ -239,6 +240,8 @@ int cmd_select(int what) {
     if (!doc)
         return 0;
     doc->Select(what);
+    if (STYLE_DOC* style = GetStyleDoc(0))
+        style->TakeStyleFromSelection();
     return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/PREFERENCE.h"
+#include "app/STYLE_DOC.h"
 #include "imaging/D4MATRIX.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "lang/KBindings.h"
@@ -615,8 +617,14 @@ int cmd_text_cursor(int direction, double x, double y, int select, int pixel) {
     int mode = savedMode;
     if (select == 1 || (direction == 41 && doc->HasSelection()))
         mode = 1;
-    if (mode == 0 && doc->GetFirstSelected())
+    if (mode == 0 && doc->GetFirstSelected()) {
+        // The style taken from the selection gives way to the one saved before it, unless the
+        // style follows the text anyway.
+        if (!GetPreference()->m_autoSelect)
+            if (STYLE_DOC* style = GetStyleDoc(0))
+                style->RestoreStyle();
         doc->SelectAll(0);
+    }
     doc->m_selectionMode = mode;
     switch (direction) {
     case 1: doc->CursorHomeScroll(); break;
@@ -649,6 +657,8 @@ int cmd_text_cursor(int direction, double x, double y, int select, int pixel) {
         if (old && cursor)
             doc->SelectBetweenCarets(old, oldFloat, cursor, newFloat);
         doc->RecountSelected();
+        if (STYLE_DOC* style = GetStyleDoc(0))
+            style->TakeStyleFromSelection();
     }
     doc->m_selectionMode = savedMode;
     return 0;

@@ -123,7 +123,9 @@ Replaced ReplaceDuringFind(KGEN_DOC* doc, const std::wstring& replace, LETTER* f
     return r;
 }
 
-void ReportNotFound(const std::wstring& find) {
+void ReportNotFound(KGEN_DOC* doc, const std::wstring& find) {
+    // The user sees the title as it stands when the message comes.
+    doc->UpdateViewsNow();
     CString format;
     load_string(format, 2086);
     std::string narrow;
@@ -359,7 +361,7 @@ LETTER* KGEN_DOC::FindForward(const std::wstring& find, const std::wstring* repl
             break;
     }
     if (!quiet && count == 0 && (all ? true : !lastFound))
-        ReportNotFound(find);
+        ReportNotFound(this, find);
     return result;
 }
 
@@ -429,7 +431,7 @@ LETTER* KGEN_DOC::FindBackward(const std::wstring& find, const std::wstring* rep
             break;
     }
     if (!quiet && count == 0 && (all ? true : !lastFound))
-        ReportNotFound(find);
+        ReportNotFound(this, find);
     return result;
 }
 

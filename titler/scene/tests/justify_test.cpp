@@ -434,3 +434,52 @@ TEST_F(Justify, AutomaticKeepsTheTextInPlaceAndUndoes) {
         ExpectSamePlaces(justified, Placed(made), what + " after undo");
     }
 }
+
+// A new vertical code after an automatic one lays the rows out afresh: the leading the automatic
+// justification baked into every row is gone, and the letters that shared a font with a row end
+// keep theirs. One undo brings the baked rows back.
+TEST_F(Justify, NewVerticalCodeDropsTheLeadingBakedIntoEveryRow) {
+    field->DetachFromDoc(0);
+    auto threeRows = [&](int vertical) {
+        FIELD* made = cmd_field(new FBOX(0, 90, 400, 0), nullptr, nullptr, font.Get(), nullptr, nullptr, JUST_LEFT,
+                                vertical, 4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
+        doc->SetCurrentObject(made);
+        Exec("type \"ab\"");
+        Exec("newline");
+        Exec("type \"cd\"");
+        Exec("newline");
+        Exec("type \"ef\"");
+        return made;
+    };
+    // Where the rows of a field top-justified from the start stand.
+    FIELD* fresh = threeRows(JUST_TOP);
+    const auto top = Placed(fresh);
+    fresh->DetachFromDoc(0);
+
+    field = threeRows(JUST_FULL);
+    auto leadings = [&] {
+        std::vector<double> out;
+        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+            out.push_back(l->GetFont()->m_leading);
+        return out;
+    };
+    const std::vector<double> typed = leadings();
+    Exec("justify vertical=11");
+    const auto baked = Placed(field);
+    const std::vector<double> bakedLeading = leadings();
+    // The spread between the rows went into the leading of the second and third rows' ends.
+    LETTER* firstEnd = LETTER::GetRowEnd(field->GetFirstLetter(FALSE), FALSE);
+    int laterEndsWithLeading = 0;
+    for (LETTER* l = firstEnd->Next(); l; l = l->Next())
+        if (l->Is(LF_RUN_END) && l->GetFont()->m_leading != 0)
+            laterEndsWithLeading++;
+    ASSERT_EQ(laterEndsWithLeading, 2);
+
+    Exec("justify vertical=top");
+    EXPECT_EQ(leadings(), typed);
+    ExpectSamePlaces(top, Placed(field), "top after automatic");
+
+    cmd_undo();
+    EXPECT_EQ(leadings(), bakedLeading);
+    ExpectSamePlaces(baked, Placed(field), "undone");
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/DOC_MANAGER.h"
+#include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
 #include "lang/KError.h"
 #include "letter_field_kit.h"
@@ -403,6 +404,60 @@ TEST_F(TextCursor, LeftFollowsTheTextDirection) {
     Exec("text_cursor direction=down");
     Exec("text_cursor direction=up");
     EXPECT_EQ(EvalInt("@row_number"), 2);
+}
+
+// The style follows the letters the cursor selects; a plain move after a selection brings back the
+// style saved when the cursor left its letter, unless the style follows the text anyway
+// (auto_select).
+TEST_F(TextCursor, StyleFollowsTheSelectionAndComesBackAfterIt) {
+    STYLE_DOC style;
+    ASSERT_EQ(GetStyleDoc(0), &style);
+    style.SetStyle(font, nullptr);
+    TypedFieldOf("ab");
+    KPTR<FONT> big(dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=5").Get()));
+    ASSERT_TRUE(big);
+    style.SetStyle(big, nullptr);
+    TypeKeys("cd");
+    FIELD* field = doc->GetCurrentField(FALSE);
+    ASSERT_EQ(Text(field), "abcd|");
+    FONT* small = Letters(field)[0]->GetFont();
+    FONT* large = Letters(field)[2]->GetFont();
+    ASSERT_NE(small, large);
+
+    Exec("text_cursor direction=home");
+    Exec("text_cursor direction=right select=1");
+    EXPECT_EQ(style.GetFont(), small);
+    Exec("text_cursor direction=right");
+    Exec("text_cursor direction=right select=1");
+    ASSERT_EQ(Selected(field), "c");
+    EXPECT_EQ(style.GetFont(), large);
+    // auto_select on: the style stays with the text the cursor left.
+    Exec("text_cursor direction=right");
+    EXPECT_EQ(style.GetFont(), large);
+
+    PREFERENCE* preference = GetPreference();
+    const int autoSelect = preference->m_autoSelect;
+    preference->m_autoSelect = 0;
+    // Typing on in the small style, the user selects a large letter and moves on.
+    style.SetStyle(small, nullptr);
+    Exec("text_cursor direction=left select=1");
+    ASSERT_EQ(Selected(field), "d");
+    EXPECT_EQ(style.GetFont(), large);
+    Exec("text_cursor direction=left");
+    EXPECT_EQ(Selected(field), "");
+    EXPECT_EQ(style.GetFont(), small);
+
+    // select: all letters give the first one's style; nothing selected and the style locked, the
+    // saved one comes back.
+    preference->m_autoSelect = autoSelect;
+    style.SetStyle(big, nullptr);
+    Exec("select what=all");
+    EXPECT_EQ(style.GetFont(), small);
+    style.SetStyle(big, nullptr);
+    style.SetLocked(1);
+    Exec("select what=none");
+    EXPECT_EQ(style.GetFont(), small);
+    style.SetLocked(0);
 }
 
 }  // namespace

@@ -149,6 +149,20 @@ TEST_F(TextFind, NothingFoundIsAnErrorUnlessQuietAndPutsTheCursorBack) {
     EXPECT_NE(std::string(StatusBuffer()).find("no text to search"), std::string::npos);
 }
 
+// Before "not found" is told, a title waiting for a full redraw brings its nodes up to date, so
+// the user sees the title as it stands.
+TEST_F(TextFind, NotFoundUpdatesTheTitleFirst) {
+    FIELD* field = Field("abc");
+    field->UpdateLayout();
+    Exec("translate x=30 y=0 what=field");
+    const uint32_t before = field->GetWorldStamp();
+    TARSO_DOC::SetRedrawLevel(doc, 3);
+    EXPECT_NE(Failure("text_find find=\"zz\""), "");
+    EXPECT_GT(field->GetWorldStamp(), before);
+    for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+        EXPECT_GE(l->GetWorldStamp(), field->GetWorldStamp());
+}
+
 TEST_F(TextFind, ReverseSearchesBackwardAndComparesTheSelectionExactly) {
     FIELD* field = Field("ab AB ab");
     CursorAt(field, 8);

@@ -1,0 +1,15 @@
+#include "scene/JUSTIFY_BUTTON.h"
+
+BEGIN_MESSAGE_MAP(JUSTIFY_BUTTON, BITMAP_BUTTON)
+ON_WM_LBUTTONDOWN()
+ON_WM_RBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+void JUSTIFY_BUTTON::OnLButtonDown(UINT, CPoint) { Default(); }
+void JUSTIFY_BUTTON::OnRButtonDown(UINT, CPoint) { Default(); }
+void JUSTIFY_BUTTON::OnLButtonUp(UINT, CPoint) { Default(); }
+void JUSTIFY_BUTTON::OnMouseMove(UINT, CPoint) { Default(); }
+void JUSTIFY_BUTTON::OnKeyDown(UINT, UINT, UINT) { Default(); }
