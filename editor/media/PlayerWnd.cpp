@@ -1,5 +1,6 @@
 #include "media/PlayerWnd.h"
 
+#include "audio/AudioMixer.h"
 #include "audio/WaveAsset.h"
 #include "content/MidiAsset.h"
 #include "media/MediaTypes.h"
@@ -89,7 +90,12 @@ int PlayerWnd::Build() {
         return 0;
     if (!SetVideoWindow(m_presence.video || m_presence.stills || m_presence.overlay))
         return 0;
-    // The sound card's record lines are selected by the mixer once it drives its lines.
+    // The card records what the preview plays: CD, wave and MIDI.
+    AudioMixer mixer;
+    mixer.SelectRecordLine(AudioMixer::lineCd, TRUE);
+    mixer.SelectRecordLine(AudioMixer::lineWave, TRUE);
+    mixer.SelectRecordLine(AudioMixer::lineMidi, TRUE);
+    mixer.Close();
     return 1;
 }
 
