@@ -65,8 +65,8 @@ PlayerWnd::~PlayerWnd() {
 void PlayerWnd::PrepareSilence() {
     Settings* settings = GetSettings();
     CString folder = settings ? settings->GetProgramFolder() : CString();
-    // The fillers' length is the wave's own; it is learnt when the asset is opened.
-    m_silentWave = RefPtr<Asset>(new WaveAsset(folder + "silent.wav", 0, 0));
+    // The fillers are as long as the file: a missing file gives no fillers.
+    m_silentWave = RefPtr<Asset>(WaveAsset::WaveAssetOfFile(folder + "silent.wav"));
     if (m_options.midi)
         m_silentMidi = RefPtr<Asset>(new MidiAsset(folder + "silent.mid", 0, 0));
 }

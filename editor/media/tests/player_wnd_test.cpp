@@ -6,12 +6,15 @@
 #include "clip_kit.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
+#include "kavlo/WaveFixture.h"
 #include "media/PlayerWnd.h"
 #include "media_kit.h"
 #include "mmsystem.h"
 #include "model/Dib.h"
 #include "plat/MediaGraph.h"
 #include "plat/User.h"
+#include "shell/Settings.h"
+#include "shell/ZandorApp.h"
 #include "uuids.h"
 
 using namespace mediatest;
@@ -248,6 +251,27 @@ TEST_F(PlayerWndTest, EveryBuildSelectsTheCardsRecordLinesAndAReloadWithoutOneLe
 
     player->SetMode(2);
     EXPECT_EQ(RecordingSources(), (std::vector<LONG>{0, 0, 0, 1}));
+}
+
+TEST_F(PlayerWndTest, TheSilentWaveLastsAsLongAsItsFileInTheProgramFolder) {
+    ZandorApp app;
+    Settings settings;
+    app.m_pSettings = &settings;
+    const std::string file = root_.Linux("drive_c/PROGRAM FILES/KAVLO 400/silent.wav");
+    {
+        auto player = MakePlayer();  // no file: no fillers
+        EXPECT_EQ(player->GetSilentWave()->GetDuration().GetValue(), 0);
+    }
+    // Two seconds and one sample of 8-bit mono at 11025 Hz: 61 frames at 30 a second.
+    ASSERT_TRUE(kavlo::test::WriteBytes(file, kavlo::test::MakeWave(1, 11025, 8, std::vector<uint8_t>(22051, 128))));
+    {
+        auto player = MakePlayer();
+        Asset* silence = player->GetSilentWave();
+        EXPECT_EQ(silence->GetFileName(), CString("C:\\PROGRAM FILES\\KAVLO 400\\silent.wav"));
+        EXPECT_EQ(silence->GetDuration().GetValue(), 61);
+        EXPECT_EQ(silence->GetClipStart().GetValue(), 0);
+    }
+    app.m_pSettings = nullptr;
 }
 
 TEST_F(PlayerWndTest, LeavingVoiceOverRebuildsAtOnce) {
