@@ -1,22 +1,43 @@
-// The sound card's mixer as the editor uses it. Made at start-up, which opens mixer device 0;
-// Close lets it go. Until the audio subsystem joins, it keeps only the device.
+// The sound card's mixer as the editor uses it. Five fixed line indexes stand for the card's own
+// lines (found by name, then by kind); every request opens mixer device 0 for its own duration, so
+// a card that comes or goes between requests is simply found or missed. Objects only count the
+// users: the application's own one lives for the whole run. The snapshot of the card that the
+// first user takes and the last one puts back joins with the rest of the mixer lines.
 #pragma once
 #include <afx.h>
 
 class AudioMixer {
 public:
+    enum { lineCd = 0, lineLineIn = 1, lineMic = 2, lineMidi = 3, lineWave = 4, lineCount = 5 };
+
+    // Opens: one more user of the card.
     AudioMixer();
     ~AudioMixer();
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-    BOOL IsOpen() const { return m_hMixer != 0; }
+    // Counted use: each object holds at most one count, taken by Open and given back by Close.
+    void Open();
     void Close();
+    BOOL IsOpen() const { return m_bOpen; }
+    // How many users hold the card now.
+    static int GetOpenCount();
+
+    // Makes a line (not) a recording source of the recording destination; non-zero on success.
+    // The line becomes the current recording line either way.
+    BOOL SelectRecordLine(int line, BOOL select);
+    static int GetCurrentRecordLine();
+
+    // The line's own name (settings, or the default) and the name of its kind; "Unknown" for an
+    // index outside the table.
+    static CString GetLineName(int line);
+    static CString GetLineTypeName(int line);
+
     // The recording level of the input the capture uses, 0 to 100; kept until the mixer lines join.
     void SetRecordLevel(int level) { m_recordLevel = level; }
     int GetRecordLevel() const { return m_recordLevel; }
 
 private:
-    UINT_PTR m_hMixer;
+    BOOL m_bOpen = FALSE;
     int m_recordLevel = -1;
 };

@@ -1,6 +1,52 @@
 #include "audio/WaveAsset.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "content/MediaFile.h"
 #include "shell/StringUtil.h"
 
 IMPLEMENT_SERIAL(WaveAsset, Asset, VERSIONABLE_SCHEMA | 1)
 
+WaveAsset::WaveAsset() = default;
+
+WaveAsset::WaveAsset(const CString& name, Timecode start, Timecode duration) : Asset(name, start, duration) {}
+
+WaveAsset::WaveAsset(const WaveAsset& other) : Asset(other) {}
+
+WaveAsset::~WaveAsset() = default;
+
+WaveAsset* WaveAsset::Clone() const { return new WaveAsset(*this); }
+
+WaveAsset* WaveAsset::WaveAssetOfFile(const CString& name) {
+    auto* asset = new WaveAsset(name, Timecode(0), Timecode(0));
+    asset->Measure();
+    return asset;
+}
+
 CString WaveAsset::GetTypeName(Clip*) { return LoadResString(50463); }
+
+MediaFile* WaveAsset::GetDefaultMedia() {
+    if (!m_media)
+        m_media = RefPtr<MediaFile>(MediaFile::OpenShared(GetFileName(), MediaFile::streamAudio, 0));
+    return m_media && m_media->Reopen() ? m_media.Get() : nullptr;
+}
+
+void WaveAsset::Measure() {
+    m_media = nullptr;
+    MediaFile* media = GetDefaultMedia();
+    if (!media)
+        return;
+    // A file without a sample rate has no length in time: the duration stays as it was.
+    const double rate = media->GetRate();
+    if (rate > 0.0) {
+        const double frames = media->GetLength() * static_cast<double>(Timecode::GetFramesPerSecond()) / rate;
+        double whole = std::floor(frames);
+        if (frames > whole)
+            whole += 1.0;
+        SetDuration(Timecode(static_cast<int>(std::min(whole, static_cast<double>(INT_MAX)))));
+    }
+    m_nSound = media->HasAudio() ? 1 : 0;
+    media->Close();
+}

@@ -1,21 +1,38 @@
-// The asset kind of a sound-effect wave file. Only what the clips and the clip lists ask of every asset kind is here
-// so far (type code, default track, working-file answer); the kind's own data joins with the audio
-// subsystem.
+// The asset kind of a sound file (sound effects, voice-over recordings). Made from a file, it
+// measures the file: its duration in frames, rounded up, and whether it holds sound. Its media
+// file is the process-wide cached sound file, opened only while it is needed.
 #pragma once
 #include "model/Asset.h"
+
+class MediaFile;
 
 class WaveAsset : public Asset {
     DECLARE_SERIAL(WaveAsset)
 public:
-    WaveAsset() = default;
-    WaveAsset(const CString& name, Timecode start, Timecode duration) : Asset(name, start, duration) {}
-    WaveAsset(const WaveAsset& other) : Asset(other) {}
-    ~WaveAsset() override = default;
+    WaveAsset();
+    WaveAsset(const CString& name, Timecode start, Timecode duration);
+    // The copy opens its own media when it needs it.
+    WaveAsset(const WaveAsset& other);
+    ~WaveAsset() override;
 
-    WaveAsset* Clone() const override { return new WaveAsset(*this); }
+    // A new asset of the file, clip start 0, measured; a file that cannot be read leaves it 0 long.
+    static WaveAsset* WaveAssetOfFile(const CString& name);
+
+    WaveAsset* Clone() const override;
     int GetType() const override { return 4; }
     // The kind's name, as lists of clips show it.
     CString GetTypeName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 3; }
     BOOL NeedsWorkingFileCopy() const override { return FALSE; }
+    // The sound file, opened on demand through the shared cache; null when it cannot be opened.
+    MediaFile* GetDefaultMedia() override;
+    // -1 until measured, else whether the file holds sound.
+    int GetSoundFlag() const { return m_nSound; }
+
+private:
+    // Duration from the file's length and rate, rounded up to whole frames; the sound flag.
+    void Measure();
+
+    RefPtr<MediaFile> m_media;
+    int m_nSound = -1;
 };

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "audio/WaveFile.h"
 #include "media/VfwFile.h"
 #include "media/WaveFormat.h"
 #include "model/DibScale.h"
@@ -164,8 +165,11 @@ RefPtr<MediaFile> MediaFile::Create(const CString& name, UINT type, int index) {
         if (file->IsOpen())
             return file;
     }
-    // Wave files have their own kind with the audio layer; until it joins, sound that AVI
-    // reading cannot open is not opened.
+    if (type == 1) {
+        RefPtr<MediaFile> file(new WaveFile(name, 1, index));
+        if (file->IsOpen())
+            return file;
+    }
     if (!avi) {
         RefPtr<MediaFile> file(new VfwFile(name, type, index));
         if (file->IsOpen())

@@ -19,7 +19,7 @@ BOOL TapeConstraints() {
 Transition::Transition() : m_nType(typeNoTransition), m_nNameId(0) {}
 
 Transition::Transition(const Transition& other)
-    : Asset(other), m_nType(other.m_nType), m_nNameId(other.m_nNameId) {}
+    : Asset(other), m_nType(other.m_nType), m_nNameId(other.m_nNameId), m_cachedAspect(other.m_cachedAspect) {}
 
 Transition* Transition::TransitionOfType(int type, int nameId) {
     Transition* transition = new Transition;
@@ -104,6 +104,17 @@ Timecode Transition::GetMaxDuration(Clip* clip) const {
             return Timecode(2, 0);
     }
     return DefaultDuration();
+}
+
+RefPtr<Dib> Transition::GetCachedPicture(int width, int height, double aspect) {
+    std::lock_guard<std::mutex> lock(m_pictureLock);
+    Dib* cached = m_cachedPicture;
+    if (!cached || cached->Width() != width || cached->Height() != height ||
+        m_cachedAspect != aspect) {
+        m_cachedPicture = GetPicture(width, height, aspect);
+        m_cachedAspect = aspect;
+    }
+    return m_cachedPicture;
 }
 
 Timecode Transition::DefaultDuration() { return TapeConstraints() ? Timecode(4, 0) : Timecode(10, 0); }

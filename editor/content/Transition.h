@@ -2,7 +2,10 @@
 // own over the cut; the layout engine asks it how long it may be and whether the box can run it
 // on tape. Effect loading, software mixing and thumbnails join with the transition subsystem.
 #pragma once
+#include <mutex>
+
 #include "model/Asset.h"
+#include "model/RefPtr.h"
 
 class Transition : public Asset {
     DECLARE_SERIAL(Transition)
@@ -48,6 +51,10 @@ public:
     // without a software drawing is traced and leaves the destination as it was.
     void Mix(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB, double progress);
 
+    // The transition's picture at the size and aspect, made again only when one of them changed
+    // since the last request (an empty answer is asked for again each time). Counted reference.
+    RefPtr<Dib> GetCachedPicture(int width, int height, double aspect);
+
     // 4 seconds with the make-tape constraints on, else 10.
     static Timecode DefaultDuration();
 
@@ -62,4 +69,11 @@ protected:
 
     int m_nType;
     int m_nNameId;
+
+private:
+    // Clips share their asset, so the playback graph's streaming threads and the player's loads
+    // may ask for the picture at once.
+    std::mutex m_pictureLock;
+    RefPtr<Dib> m_cachedPicture;
+    double m_cachedAspect = 0.0;
 };

@@ -3,6 +3,7 @@
 #include "audio/VolumeFilter.h"
 #include "audio/VolumeList.h"
 #include "content/GraphicAsset.h"
+#include "content/Transition.h"
 #include "media/DibSource.h"
 #include "media/Keyer.h"
 #include "media/MediaTypes.h"
@@ -321,8 +322,11 @@ void EVideoMixer::LoadClips(ClipList* movie) {
     if (movie) {
         ClipIterator clips(*movie, m_nTrack);
         for (Clip* clip = clips.First(); clip; clip = clips.Next()) {
-            if (!clip->GetTransition())
+            Transition* transition = clip->GetTransition();
+            if (!transition)
                 continue;
+            // Made now, on the player's thread, so that the streaming threads find it ready.
+            transition->GetCachedPicture(m_nWidth, m_nHeight, 1.0);
             RefPtr<Clip> copy(clip->Clone());
             list->AddTail(copy);
         }

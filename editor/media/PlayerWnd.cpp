@@ -1,5 +1,6 @@
 #include "media/PlayerWnd.h"
 
+#include "audio/AudioMixer.h"
 #include "audio/WaveAsset.h"
 #include "content/MidiAsset.h"
 #include "media/MediaTypes.h"
@@ -64,8 +65,8 @@ PlayerWnd::~PlayerWnd() {
 void PlayerWnd::PrepareSilence() {
     Settings* settings = GetSettings();
     CString folder = settings ? settings->GetProgramFolder() : CString();
-    // The fillers' length is the wave's own; it is learnt when the asset is opened.
-    m_silentWave = RefPtr<Asset>(new WaveAsset(folder + "silent.wav", 0, 0));
+    // The fillers are as long as the file: a missing file gives no fillers.
+    m_silentWave = RefPtr<Asset>(WaveAsset::WaveAssetOfFile(folder + "silent.wav"));
     if (m_options.midi)
         m_silentMidi = RefPtr<Asset>(new MidiAsset(folder + "silent.mid", 0, 0));
 }
@@ -89,7 +90,12 @@ int PlayerWnd::Build() {
         return 0;
     if (!SetVideoWindow(m_presence.video || m_presence.stills || m_presence.overlay))
         return 0;
-    // The sound card's record lines are selected by the mixer once it drives its lines.
+    // The card records what the preview plays: CD, wave and MIDI.
+    AudioMixer mixer;
+    mixer.SelectRecordLine(AudioMixer::lineCd, TRUE);
+    mixer.SelectRecordLine(AudioMixer::lineWave, TRUE);
+    mixer.SelectRecordLine(AudioMixer::lineMidi, TRUE);
+    mixer.Close();
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,42 @@ TEST_F(MixerWrappers, VideoMixerTakesOnlyItsTracksTransitions) {
         EXPECT_NE(filter->GetClipList()->FindFirst(-1, 0, 0), movie->FindFirst(-1, 0, 0));
         mixer.Release();
     }
+}
+
+// A transition with a pattern, counting the pictures it makes.
+class PatternTransition : public Transition {
+public:
+    RefPtr<Dib> GetPicture(int width, int height, double aspect) override {
+        asked.push_back({width, height, aspect});
+        return RefPtr<Dib>(new Dib(width, height, 8));
+    }
+    std::vector<std::tuple<int, int, double>> asked;
+};
+
+TEST_F(MixerWrappers, VideoMixerHasEachTransitionsPictureMadeAtItsSizeBeforeHandingTheClipsOver) {
+    RefPtr<PatternTransition> pattern(new PatternTransition);
+    RefPtr<ClipList> movie(new ClipList());
+    for (RefPtr<Clip> clip : {StreamClip(0, 2, 0), On(RefPtr<Asset>(pattern.Get()), 0, 1), StreamClip(0, 2, 1)})
+        movie->AddTail(clip);
+    movie->LinkClips();
+    EVideoMixer mixer;
+    ASSERT_EQ(mixer.Create(builder, 0, 320, 240, 24), 1);
+    mixer.LoadClips(movie);
+    mixer.LoadClips(movie);  // a reload at the same size finds the picture made
+    EXPECT_EQ(pattern->asked, (std::vector<std::tuple<int, int, double>>{{320, 240, 1.0}}));
+    // The mixer's copy carries the same transition, whose picture is ready for the frames.
+    auto* filter = static_cast<MixerFilter*>(mixer.GetMixer());
+    Clip* copy = filter->GetClipList()->FindFirst(-1, 0, 0);
+    ASSERT_TRUE(copy && copy->GetTransition());
+    EXPECT_EQ(copy->GetTransition()->GetCachedPicture(320, 240, 1.0)->Width(), 320);
+    EXPECT_EQ(pattern->asked.size(), 1u);
+    mixer.Release();
+
+    EVideoMixer small;
+    ASSERT_EQ(small.Create(builder, 0, 160, 120, 24), 1);
+    small.LoadClips(movie);
+    EXPECT_EQ(pattern->asked.size(), 2u);
+    small.Release();
 }
 
 TEST_F(MixerWrappers, KeyerTakesTheGraphicTracksClipsButNotTransitions) {

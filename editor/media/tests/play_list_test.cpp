@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../model/tests/cliplist_kit.h"
+#include "kavlo/WaveFixture.h"
 #include "media/PlayList.h"
 
 using namespace model_kit;
@@ -107,6 +108,20 @@ TEST_F(PlayListTest, GapFillingLeavesOtherTracksAndKindsAlone) {
     PlayList::InsertSilenceInGaps(*list, 4, Asset::typeWave, silence);
     EXPECT_EQ(Rows(*list).back(), Row(4, 40, 10, W, false, false));
     EXPECT_EQ(Rows(*list)[2], Row(4, 0, 40, W, true, false));
+}
+
+TEST_F(PlayListTest, FillersOfASilenceMadeFromItsFileLastAsLongAsTheFile) {
+    // One second and a half of 16-bit stereo silence at 22050 Hz: 45 frames at 30 a second.
+    ASSERT_TRUE(kavlo::test::WriteBytes(root.Path() + "/drive_c/silent.wav",
+                                        kavlo::test::MakeWave(2, 22050, 16, std::vector<uint8_t>(33075 * 4, 0))));
+    RefPtr<Asset> measured(WaveAsset::WaveAssetOfFile("C:\\silent.wav"));
+    ASSERT_EQ((int)measured->GetDuration(), 45);
+    RefPtr<ClipList> list = ListOf({WaveClip(music, 4, 100, 50)});
+    PlayList::InsertSilenceInGaps(*list, 4, Asset::typeWave, measured);
+    EXPECT_EQ(Rows(*list), (std::vector<Row>{{4, 0, 45, W, true, false},
+                                             {4, 45, 45, W, true, false},
+                                             {4, 90, 10, W, true, false},
+                                             {4, 100, 50, W, false, false}}));
 }
 
 TEST_F(PlayListTest, SilentScenesGetSilenceUnderThemButTransitionsDoNot) {

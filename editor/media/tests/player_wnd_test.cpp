@@ -6,11 +6,15 @@
 #include "clip_kit.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
+#include "kavlo/WaveFixture.h"
 #include "media/PlayerWnd.h"
 #include "media_kit.h"
+#include "mmsystem.h"
 #include "model/Dib.h"
 #include "plat/MediaGraph.h"
 #include "plat/User.h"
+#include "shell/Settings.h"
+#include "shell/ZandorApp.h"
 #include "uuids.h"
 
 using namespace mediatest;
@@ -30,6 +34,41 @@ RefPtr<Clip> Dissolve(int track, double start, double length) {
     RefPtr<Clip> clip(new Clip(asset, Timecode(static_cast<int>(start * 30 + 0.5)), track));
     clip->SetDuration(Timecode(static_cast<int>(length * 30 + 0.5)));
     return clip;
+}
+
+// The item states of the sound card's recording multiplexer, read as any program reads them; empty
+// when the card has none.
+std::vector<LONG> RecordingSources(std::vector<LONG>* write = nullptr) {
+    MIXERLINEA line{};
+    line.cbStruct = sizeof line;
+    line.dwDestination = 1;
+    if (mixerGetLineInfoA(nullptr, &line, MIXER_OBJECTF_MIXER | MIXER_GETLINEINFOF_DESTINATION))
+        return {};
+    MIXERCONTROLA mux{};
+    MIXERLINECONTROLSA controls{};
+    controls.cbStruct = sizeof controls;
+    controls.dwLineID = line.dwLineID;
+    controls.dwControlType = MIXERCONTROL_CONTROLTYPE_MUX;
+    controls.cControls = 1;
+    controls.cbmxctrl = sizeof mux;
+    controls.pamxctrl = &mux;
+    if (mixerGetLineControlsA(nullptr, &controls, MIXER_OBJECTF_MIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE))
+        return {};
+    std::vector<LONG> states(mux.cMultipleItems);
+    MIXERCONTROLDETAILS details{};
+    details.cbStruct = sizeof details;
+    details.dwControlID = mux.dwControlID;
+    details.cChannels = 1;
+    details.cMultipleItems = mux.cMultipleItems;
+    details.cbDetails = sizeof(LONG);
+    details.paDetails = states.data();
+    if (write) {
+        details.paDetails = write->data();
+        mixerSetControlDetails(nullptr, &details, MIXER_OBJECTF_MIXER);
+        return *write;
+    }
+    mixerGetControlDetailsA(nullptr, &details, MIXER_OBJECTF_MIXER);
+    return states;
 }
 
 // A filter's name without the number the graph adds to a repeated one.
@@ -188,6 +227,51 @@ TEST_F(PlayerWndTest, AFailedSoundRenderIsToldOnceAndThePreviewPlaysWithoutSound
     for (const auto& entry : saved)
         plat::dshow::RegisterFilter(entry);
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(PlayerWndTest, EveryBuildSelectsTheCardsRecordLinesAndAReloadWithoutOneLeavesThem) {
+    // The bench's card records one line at a time: CD, line in, microphone, MIDI. It has no wave
+    // line to record, so of CD, wave and MIDI the MIDI synthesizer stays selected.
+    std::vector<LONG> lineIn = {0, 1, 0, 0};
+    ASSERT_EQ(RecordingSources(&lineIn), lineIn);
+    auto player = MakePlayer();
+    player->SetMode(6);
+    player->SetClipList(List({}));
+    EXPECT_EQ(player->Reload(Timecode(0)), 0);
+    EXPECT_EQ(RecordingSources(), lineIn);  // nothing was built
+
+    player->SetClipList(List({Graphic(0, 0, 2, 24)}));
+    ASSERT_EQ(player->Reload(Timecode(0)), 1);
+    EXPECT_EQ(RecordingSources(), (std::vector<LONG>{0, 0, 0, 1}));
+
+    RecordingSources(&lineIn);
+    player->SetClipList(List({Graphic(0, 0, 3, 24)}));
+    ASSERT_EQ(player->Reload(Timecode(0)), 1);
+    EXPECT_EQ(RecordingSources(), lineIn);  // the graph could play it: no build
+
+    player->SetMode(2);
+    EXPECT_EQ(RecordingSources(), (std::vector<LONG>{0, 0, 0, 1}));
+}
+
+TEST_F(PlayerWndTest, TheSilentWaveLastsAsLongAsItsFileInTheProgramFolder) {
+    ZandorApp app;
+    Settings settings;
+    app.m_pSettings = &settings;
+    const std::string file = root_.Linux("drive_c/PROGRAM FILES/KAVLO 400/silent.wav");
+    {
+        auto player = MakePlayer();  // no file: no fillers
+        EXPECT_EQ(player->GetSilentWave()->GetDuration().GetValue(), 0);
+    }
+    // Two seconds and one sample of 8-bit mono at 11025 Hz: 61 frames at 30 a second.
+    ASSERT_TRUE(kavlo::test::WriteBytes(file, kavlo::test::MakeWave(1, 11025, 8, std::vector<uint8_t>(22051, 128))));
+    {
+        auto player = MakePlayer();
+        Asset* silence = player->GetSilentWave();
+        EXPECT_EQ(silence->GetFileName(), CString("C:\\PROGRAM FILES\\KAVLO 400\\silent.wav"));
+        EXPECT_EQ(silence->GetDuration().GetValue(), 61);
+        EXPECT_EQ(silence->GetClipStart().GetValue(), 0);
+    }
+    app.m_pSettings = nullptr;
 }
 
 TEST_F(PlayerWndTest, LeavingVoiceOverRebuildsAtOnce) {

@@ -1,0 +1,75 @@
+// The transition's cached picture: made once per size and aspect, made again when either changes,
+// never shared with a copy.
+#include <gtest/gtest.h>
+
+#include "content/Transition.h"
+#include "model/Dib.h"
+
+namespace {
+
+// A transition whose picture is a fresh 8-bit pattern of the asked size (or none), counted.
+class PatternTransition : public Transition {
+public:
+    RefPtr<Dib> GetPicture(int width, int height, double) override {
+        ++made;
+        if (none)
+            return RefPtr<Dib>();
+        return RefPtr<Dib>(new Dib(width, topDown ? -height : height, 8));
+    }
+    int made = 0;
+    bool none = false;
+    bool topDown = false;
+};
+
+TEST(TransitionPicture, IsMadeOncePerSizeAndAspect) {
+    RefPtr<PatternTransition> t(new PatternTransition);
+    RefPtr<Dib> first = t->GetCachedPicture(320, 240, 1.0);
+    EXPECT_EQ(t->GetCachedPicture(320, 240, 1.0).Get(), first.Get());
+    EXPECT_EQ(t->made, 1);
+    struct Step {
+        int width, height;
+        double aspect;
+        int made;  // pictures made so far
+    } steps[] = {
+        {320, 240, 1.5, 2},                      // only the aspect changed
+        {160, 240, 1.5, 3}, {160, 120, 1.5, 4},  // the width, then the height
+        {160, 120, 1.5, 4},
+    };
+    for (const Step& s : steps) {
+        RefPtr<Dib> picture = t->GetCachedPicture(s.width, s.height, s.aspect);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->Width(), s.width);
+        EXPECT_EQ(picture->Height(), s.height);
+        EXPECT_EQ(t->made, s.made) << s.width << "x" << s.height << " " << s.aspect;
+    }
+    // The caller's reference outlives the picture that replaces it.
+    EXPECT_EQ(first->Width(), 320);
+}
+
+TEST(TransitionPicture, ATopDownPictureMatchesItsHeightAndNoPictureIsAskedForAgain) {
+    RefPtr<PatternTransition> t(new PatternTransition);
+    t->topDown = true;
+    t->GetCachedPicture(64, 48, 1.0);
+    t->GetCachedPicture(64, 48, 1.0);
+    EXPECT_EQ(t->made, 1);
+
+    RefPtr<PatternTransition> plain(new PatternTransition);
+    plain->none = true;
+    EXPECT_FALSE(plain->GetCachedPicture(64, 48, 1.0));
+    EXPECT_FALSE(plain->GetCachedPicture(64, 48, 1.0));
+    EXPECT_EQ(plain->made, 2);
+}
+
+TEST(TransitionPicture, ACopyMakesItsOwnPictureAndAPlainTransitionHasNone) {
+    RefPtr<PatternTransition> t(new PatternTransition);
+    RefPtr<Dib> original = t->GetCachedPicture(64, 48, 1.0);
+    PatternTransition copy(*t);
+    RefPtr<Dib> copied = copy.GetCachedPicture(64, 48, 1.0);
+    EXPECT_EQ(copy.made, t->made + 1);
+    EXPECT_NE(copied.Get(), original.Get());
+
+    RefPtr<Transition> dissolve(Transition::TransitionOfType(Transition::typeDissolve, 0));
+    EXPECT_FALSE(dissolve->GetCachedPicture(64, 48, 1.0));
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Sound files as the editor's wave file reads them: the RIFF chunks checked on opening, the
+// length, the format, byte reads of the samples from several offsets, and the wave asset's
+// measuring of the file.
+#include <afxwin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "audio/WaveAsset.h"
+#include "audio/WaveFile.h"
+#include "fuzz_kit.h"
+#include "plat/Trace.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = [] {
+        fuzz_kit::MakeRoot();
+        plat::SetTraceSink([](std::string_view) {});
+        return true;
+    }();
+    (void)ready;
+    if (!fuzz_kit::WriteInput("C:\\fuzz.wav", data, size))
+        return 0;
+    {
+        RefPtr<WaveFile> file(new WaveFile("C:\\fuzz.wav", 1, 0));
+        if (file->IsOpen()) {
+            file->GetLength();
+            file->GetRate();
+            file->GetPcmWaveFormatEx();
+            file->GetBytesPerSample();
+            std::vector<uint8_t> buffer(4096);
+            for (int offset : {0, 3, 1000, 1 << 20})
+                file->ReadSource(offset, buffer.data(), int(buffer.size()));
+            if (const WAVEFORMATEX* pcm = file->GetPcmWaveFormatEx())
+                file->ReadSamples(pcm, int(buffer.size()), buffer.data(), 0);
+        }
+    }
+    RefPtr<WaveAsset> asset(WaveAsset::WaveAssetOfFile("C:\\fuzz.wav"));
+    asset->GetDuration();
+    MediaFile::CloseShared();
+    return 0;
+}
