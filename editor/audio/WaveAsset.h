@@ -18,4 +18,8 @@ public:
     CString GetTypeName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 3; }
     BOOL NeedsWorkingFileCopy() const override { return FALSE; }
+    // The sound's picture in the sound-effect album, selected or not: skin pictures loaded on
+    // first use and shared by every wave asset.
+    Dib* GetSelectedFrameDib() override;
+    Dib* GetFrameDib() override;
 };

@@ -313,11 +313,12 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
     static const SizeRow kPanelSizes[] = {
         // Album.
         {&Geometry::albumSize1, {14, 26}, {18, 36}},
-        {&Geometry::albumSize2, {76, 62}, {98, 84}},
+        // The gaps between the snapshots of the skin's frames (72 x 58 and 92 x 76).
+        {&Geometry::albumSize2, {4, 4}, {6, 8}},
         {&Geometry::transitionAlbumSize1, {14, 26}, {18, 36}},
-        {&Geometry::transitionAlbumSize2, {76, 62}, {98, 84}},
+        {&Geometry::transitionAlbumSize2, {4, 4}, {6, 8}},
         {&Geometry::soundEffectAlbumSize1, {14, 26}, {18, 36}},
-        {&Geometry::soundEffectAlbumSize2, {76, 62}, {98, 84}},
+        {&Geometry::soundEffectAlbumSize2, {4, 4}, {6, 8}},
         {&Geometry::soundSnapshotSize1, {30, 2}, {30, 2}},
     };
     static const ValueRow kPanelValues[] = {
