@@ -16,6 +16,7 @@
 #include "views/AlbumSelectViaTrackerRectCommand.h"
 #include "views/AlbumSnapshot.h"
 #include "views/AlbumTab.h"
+#include "views/GraphicAlbumOpenCommand.h"
 #include "views/SetAlbumTypeCommand.h"
 #include "views/SoundSnapshot.h"
 
@@ -309,6 +310,57 @@ TEST_F(AlbumTest, ToolTipsAreTheControlsStringOrTheSnapshotsTextCutTo79) {
     EXPECT_EQ(tip, info.Left(79));
     EXPECT_LE(tip.GetLength(), 79);
     EXPECT_EQ(std::string(AlbumTab::TipText(AlbumTab::idSoundEffect)), "Sound effects");
+}
+
+TEST_F(AlbumTest, OpeningAnotherPictureFolderSelectsItsFileAndUndoes) {
+    // Two folders of pictures; a damaged picture and a text file are left out.
+    const struct {
+        const char* path;
+        bool picture;
+    } files[] = {{"C:\\A\\b.bmp", true}, {"C:\\A\\a.bmp", true}, {"C:\\A\\broken.bmp", false},
+                 {"C:\\A\\notes.txt", false}, {"C:\\B\\y.bmp", true}, {"C:\\B\\x.bmp", true},
+                 {"C:\\B\\z.bmp", true}};
+    ::CreateDirectoryA("C:\\A", NULL);
+    ::CreateDirectoryA("C:\\B", NULL);
+    for (const auto& f : files) {
+        if (f.picture) {
+            Dib picture;
+            ASSERT_TRUE(picture.Create(16, 12, 24));
+            ASSERT_TRUE(picture.Save(f.path));
+        } else {
+            HANDLE file = ::CreateFileA(f.path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+            DWORD written = 0;
+            ::WriteFile(file, "BM junk", 7, &written, NULL);
+            ::CloseHandle(file);
+        }
+    }
+    settings->SetGraphicFile("C:\\A\\b.bmp");
+    SetAlbumTypeCommand(2).Execute(TRUE);
+    GraphicAlbum* album = GetGraphicAlbum();
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < album->GetClipList()->GetCount(); i++)
+            out.push_back(std::string(album->GetClipList()->GetAt(i)->GetFileName()));
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"C:\\A\\a.bmp", "C:\\A\\b.bmp"}));
+    EXPECT_EQ(std::string(album->GetFolderText()), "C:\\A");
+    EXPECT_EQ(album->GetClipList()->GetAt(0)->GetTrack(), 1);
+    EXPECT_EQ(album->GetClipList()->GetAt(0)->GetDuration().GetValue(), settings->GetGraphicDuration());
+
+    GraphicAlbumOpenCommand("C:\\B\\y.bmp").Execute(TRUE);
+    EXPECT_EQ(names(), (std::vector<std::string>{"C:\\B\\x.bmp", "C:\\B\\y.bmp", "C:\\B\\z.bmp"}));
+    EXPECT_EQ(Selected(album), std::vector<int>{1});
+    EXPECT_EQ(std::string(settings->GetGraphicFile()), "C:\\B\\y.bmp");
+    EXPECT_EQ(std::string(undoer.PeekUndo()->GetCommandName()), "Open \"y\"");
+    undoer.Undo();
+    EXPECT_EQ(names(), (std::vector<std::string>{"C:\\A\\a.bmp", "C:\\A\\b.bmp"}));
+    EXPECT_EQ(Selected(album), std::vector<int>{1});
+    EXPECT_EQ(std::string(album->GetFolderText()), "C:\\A");
+    // An empty path names no folder: an empty album and the label's text.
+    album->OpenFolder("", FALSE);
+    EXPECT_EQ(album->GetClipList()->GetCount(), 0);
+    EXPECT_EQ(std::string(album->GetFolderText()), "No picture folder chosen");
 }
 
 }  // namespace

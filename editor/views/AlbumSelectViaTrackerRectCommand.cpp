@@ -1,39 +1,15 @@
-// The three album selection commands share their steps: record the state, clear the movie's
-// selection, let the album select, point the player at the album, store the state.
+#include "views/AlbumSelectViaTrackerRectCommand.h"
+
 #include "capture/TapeAlbum.h"
 #include "content/Library.h"
-#include "media/Playee.h"
 #include "media/Player.h"
 #include "model/Movie.h"
 #include "views/Album.h"
-#include "views/AlbumSelectViaKeyboardCommand.h"
-#include "views/AlbumSelectViaMouseCommand.h"
-#include "views/AlbumSelectViaTrackerRectCommand.h"
 #include "views/MovieView.h"
 
-IMPLEMENT_SERIAL(AlbumSelectViaKeyboardCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(AlbumSelectViaMouseCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(AlbumSelectViaTrackerRectCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
 
 namespace {
-
-void SerializeDwords(CArchive& ar, int& a, int& b) {
-    if (ar.IsStoring()) {
-        ar << static_cast<DWORD>(a) << static_cast<DWORD>(b);
-    } else {
-        DWORD x = 0, y = 0;
-        ar >> x >> y;
-        a = static_cast<int>(x);
-        b = static_cast<int>(y);
-    }
-}
-
-void BeginAlbumSelection(ClipListCommand& command) {
-    command.SaveState();
-    // Album and movie selections exclude each other.
-    if (MovieView* view = GetMovieView())
-        view->ResetSelection();
-}
 
 // When the rubber band selected nothing in the scene album while the movie plays from the open
 // tape: the scene under the movie's position.
@@ -61,32 +37,6 @@ Timecode SceneUnderMovie(Album* album, Timecode t) {
 
 }  // namespace
 
-void AlbumSelectViaKeyboardCommand::Serialize(CArchive& ar) {
-    ClipListCommand::Serialize(ar);
-    SerializeDwords(ar, m_nType, m_bExtend);
-}
-
-void AlbumSelectViaKeyboardCommand::Do(CArchive& ar) {
-    BeginAlbumSelection(*this);
-    if (Album* album = GetCurrentAlbum())
-        SelectInAlbum(album->SelectViaKeyboard(m_nType, m_bExtend));
-    SerializeState(ar);
-}
-
-void AlbumSelectViaMouseCommand::Serialize(CArchive& ar) {
-    ClipListCommand::Serialize(ar);
-    int flags = static_cast<int>(m_nKeyFlags);
-    SerializeDwords(ar, m_nClipIndex, flags);
-    m_nKeyFlags = static_cast<UINT>(flags);
-}
-
-void AlbumSelectViaMouseCommand::Do(CArchive& ar) {
-    BeginAlbumSelection(*this);
-    if (Album* album = GetCurrentAlbum())
-        SelectInAlbum(album->SelectViaMouse(m_nClipIndex, m_nKeyFlags, FALSE));
-    SerializeState(ar);
-}
-
 void AlbumSelectViaTrackerRectCommand::Serialize(CArchive& ar) {
     ClipListCommand::Serialize(ar);
     if (ar.IsStoring()) {
@@ -105,7 +55,10 @@ void AlbumSelectViaTrackerRectCommand::Serialize(CArchive& ar) {
 }
 
 void AlbumSelectViaTrackerRectCommand::Do(CArchive& ar) {
-    BeginAlbumSelection(*this);
+    SaveState();
+    // Album and movie selections exclude each other.
+    if (MovieView* view = GetMovieView())
+        view->ResetSelection();
     if (Album* album = GetCurrentAlbum()) {
         Timecode t = album->SelectViaTrackerRect(m_rect, m_nKeyFlags, FALSE);
         SelectInAlbum(SceneUnderMovie(album, t));
