@@ -5,6 +5,8 @@
 #include "content/GraphicAlbum.h"
 #include "content/GraphicAsset.h"
 #include "content/Library.h"
+#include "content/TransitionAlbum.h"
+#include "media/Player.h"
 #include "model/Movie.h"
 #include "model/Undoer.h"
 #include "plat/DisplayTesting.h"
@@ -131,6 +133,118 @@ TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovi
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_picture_dropped"), &whole));
     app->m_pUndoer->Undo();
     EXPECT_EQ(movie.GetCount(), 0);
+    Stop();
+    plat::display::StopPresenting();
+}
+
+TEST_F(AlbumWindowTest, ClicksDragsRightClicksAndRubberBandsInTheAlbums) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    plat::display::VirtualX x(1024, 768);
+    plat::display::Configure(1024, 768, 32);
+    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    ASSERT_TRUE(Start());
+    ::CreateDirectoryA("C:\\Stills", NULL);
+    for (int i = 0; i < 4; i++) {
+        Dib picture;
+        ASSERT_TRUE(picture.Create(32, 24, 24));
+        picture.Set(Shade(i));
+        CString name;
+        name.Format("C:\\Stills\\s%d.bmp", i);
+        ASSERT_TRUE(picture.Save(name));
+    }
+    GetSettings()->SetGraphicFile("C:\\Stills\\s0.bmp");
+    Library* library = GetLibrary(0);
+    Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idGraphic)));
+    GraphicAlbum* album = library->GetTitleAlbum(FALSE);
+    ASSERT_NE(album, nullptr);
+    ASSERT_EQ(album->GetClipList()->GetCount(), 4);
+    auto selected = [](Album* a) {
+        CDWordArray indices;
+        a->GetClipList()->GetSelectedIndexArray(indices);
+        return std::vector<int>(indices.GetData(), indices.GetData() + indices.GetSize());
+    };
+    Undoer* undoer = app->m_pUndoer;
+
+    // A click, then a Shift click, selects a range.
+    Click(Centre(album->GetSnapshot(0)));
+    CPoint third = Centre(album->GetSnapshot(2));
+    plat::user::InjectKey(VK_SHIFT, true);
+    Click(third);
+    plat::user::InjectKey(VK_SHIFT, false);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), (std::vector<int>{0, 1, 2}));
+
+    // Dragging a selected picture and letting go where nothing takes it keeps the selection.
+    int steps = undoer->GetUndoCount();
+    CPoint c = Centre(album->GetSnapshot(1)), away = Centre(GetPlayer());
+    plat::user::InjectMouseMove(c.x, c.y);
+    plat::user::InjectMouseButton(0, true, c.x, c.y);
+    plat::user::InjectMouseMove(c.x + 40, c.y);
+    plat::user::InjectMouseMove(away.x, away.y);
+    plat::user::InjectMouseButton(0, false, away.x, away.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(undoer->GetUndoCount(), steps);
+    // The same press let go within 2 pixels selects that picture alone, undoably.
+    plat::user::InjectMouseMove(c.x, c.y);
+    plat::user::InjectMouseButton(0, true, c.x, c.y);
+    plat::user::InjectMouseMove(c.x + 1, c.y + 1);
+    plat::user::InjectMouseButton(0, false, c.x + 1, c.y + 1);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), std::vector<int>{1});
+    EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
+
+    // A right click on a selected picture keeps the selection; on another it selects that one.
+    plat::user::InjectClick(c.x, c.y, 1);
+    plat::user::InjectKeyPress(VK_ESCAPE);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), std::vector<int>{1});
+    CPoint fourth = Centre(album->GetSnapshot(3));
+    plat::user::InjectClick(fourth.x, fourth.y, 1);
+    plat::user::InjectKeyPress(VK_ESCAPE);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), std::vector<int>{3});
+
+    // A rubber band from the album's background over the first two pictures selects them.
+    CRect first, second;
+    album->GetSnapshot(0)->GetWindowRect(&first);
+    album->GetSnapshot(1)->GetWindowRect(&second);
+    CPoint p = first.TopLeft() - CSize(3, 3), q = second.CenterPoint() + CSize(4, 4);
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseMove((p.x + q.x) / 2, (p.y + q.y) / 2);
+    plat::user::InjectMouseMove(q.x, q.y);
+    plat::user::InjectMouseButton(0, false, q.x, q.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), (std::vector<int>{0, 1}));
+
+    // In the transition album a Shift click selects only the clicked transition, and a rubber
+    // band selects nothing.
+    Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition)));
+    TransitionAlbum* transitions = library->GetTransitionAlbum(FALSE);
+    ASSERT_NE(transitions, nullptr);
+    Click(Centre(transitions->GetSnapshot(0)));
+    EXPECT_EQ(selected(transitions), std::vector<int>{1});
+    plat::user::InjectKey(VK_SHIFT, true);
+    Click(Centre(transitions->GetSnapshot(2)));
+    plat::user::InjectKey(VK_SHIFT, false);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(transitions), std::vector<int>{7});
+    steps = undoer->GetUndoCount();
+    transitions->GetSnapshot(0)->GetWindowRect(&first);
+    p = first.TopLeft() - CSize(3, 3);
+    q = first.CenterPoint() + CSize(4, 4);
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseMove(q.x, q.y);
+    plat::user::InjectMouseButton(0, false, q.x, q.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(transitions), std::vector<int>{7});
+    EXPECT_EQ(undoer->GetUndoCount(), steps);
+    CRect whole;
+    app->GetMainFrame()->GetWindowRect(&whole);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_transitions"), &whole));
     Stop();
     plat::display::StopPresenting();
 }
