@@ -5,6 +5,8 @@
 #include "capture/TapeAlbum.h"
 #include "content/GraphicAlbum.h"
 #include "content/Library.h"
+#include "content/SoundEffectAlbum.h"
+#include "audio/WaveAsset.h"
 #include "content/TransitionAlbum.h"
 #include "plat/Display.h"
 #include "shell/ScreenLayout.h"
@@ -361,6 +363,122 @@ TEST_F(AlbumTest, OpeningAnotherPictureFolderSelectsItsFileAndUndoes) {
     album->OpenFolder("", FALSE);
     EXPECT_EQ(album->GetClipList()->GetCount(), 0);
     EXPECT_EQ(std::string(album->GetFolderText()), "No picture folder chosen");
+}
+
+TEST_F(AlbumTest, ABandOverNothingInTheSceneAlbumPicksTheSceneTheMovieShows) {
+    Scenes(4);
+    tape->SetTape("C:\\Video\\holiday.avi");
+    // The movie shows a clip of the open tape, cut from inside the third scene.
+    ClipList& scenes = *tape->GetClipList();
+    Clip* third = scenes.GetAt(2);
+    RefPtr<Clip> cut = SceneClip(tape->GetCurrentTape(), 0, 0, 8, third->GetStart().GetValue() + 2);
+    Clips().AddTail(cut);
+    Clips().FixTimes(NULL, 1, 0, 0);
+    GetPlayer()->SetPlayee(movie->GetPlayee());
+    movie->SetPlayerTime(3);
+    const Timecode expected = cut->GetTrimStart() + 3;
+    ASSERT_EQ(scenes.FindClipAt(expected, -1, 0, 0), third);
+    // A band over the album's empty right half selects nothing of itself.
+    CRect empty(tape->GetSnapshotRect(17));
+    empty.OffsetRect(CRect(*layout->GetAlbumRect()).TopLeft());
+    AlbumSelectViaTrackerRectCommand(empty, 0).Execute(TRUE);
+    EXPECT_EQ(Selected(tape), std::vector<int>{2});
+    EXPECT_TRUE(third->IsHighlighted());
+    // Another tape in the movie: nothing is picked.
+    undoer.Undo();
+    cut->GetScene()->SetSourceTape(Tape("C:\\Video\\other.avi"));
+    GetPlayer()->SetPlayee(movie->GetPlayee());
+    AlbumSelectViaTrackerRectCommand(empty, 0).Execute(TRUE);
+    EXPECT_TRUE(Selected(tape).empty());
+}
+
+TEST_F(AlbumTest, InCaptureModeTheLibraryShowsTheScenesWithoutTabs) {
+    const int mode = app.m_nMode;
+    app.m_nMode = ZandorApp::modeEdit;
+    SetAlbumTypeCommand(1).Execute(TRUE);
+    library->Show(TRUE);
+    EXPECT_EQ(library->GetPageType(), 1);
+    EXPECT_TRUE(library->GetTabBar()->GetDlgItem(AlbumTab::idTape)->IsWindowVisible());
+    app.m_nMode = ZandorApp::modeCapture;
+    library->Show(TRUE);
+    EXPECT_EQ(library->GetPageType(), 0);
+    EXPECT_EQ(GetCurrentAlbum(), tape);
+    for (UINT id = AlbumTab::idTape; id <= AlbumTab::idSoundEffect; id++)
+        EXPECT_FALSE(library->GetTabBar()->GetDlgItem(id)->IsWindowVisible()) << id;
+    app.m_nMode = mode;
+}
+
+// A PCM wave file of the length in samples (8 kHz, 8 bits, mono).
+void WriteWave(const char* path, int samples) {
+    std::vector<BYTE> bytes;
+    auto put32 = [&](DWORD v) { for (int i = 0; i < 4; i++) bytes.push_back(static_cast<BYTE>(v >> (8 * i))); };
+    auto put16 = [&](WORD v) { bytes.push_back(static_cast<BYTE>(v)); bytes.push_back(static_cast<BYTE>(v >> 8)); };
+    auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    tag("RIFF");
+    put32(36 + samples);
+    tag("WAVE");
+    tag("fmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(8000);
+    put32(8000);
+    put16(1);
+    put16(8);
+    tag("data");
+    put32(samples);
+    for (int i = 0; i < samples; i++)
+        bytes.push_back(static_cast<BYTE>(128 + ((i / 10) % 2 ? 40 : -40)));
+    HANDLE file = ::CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
+    ::CloseHandle(file);
+}
+
+TEST_F(AlbumTest, SoundCellsShowTheTitleInTheSelectedOrNormalStyle) {
+    ::CreateDirectoryA("C:\\Sounds", NULL);
+    WriteWave("C:\\Sounds\\bang.wav", 8000);
+    WriteWave("C:\\Sounds\\applause.wav", 4000);
+    settings->SetSoundFile("C:\\Sounds\\bang.wav");
+    SetAlbumTypeCommand(3).Execute(TRUE);
+    SoundEffectAlbum* album = GetSoundEffectAlbum();
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(std::string(album->GetFolderText()), "C:\\Sounds");
+    ClipList& list = *album->GetClipList();
+    // Whatever the media layer can open is listed on the sound-effect track by name; the cells
+    // are drawn from clips put in by hand.
+    for (int i = 0; i < list.GetCount(); i++)
+        EXPECT_EQ(list.GetAt(i)->GetTrack(), 3);
+    list.RemoveAll();
+    list.AddTail(MakeClip(new WaveAsset("C:\\Sounds\\applause.wav", 0, 30), 3, 0, 30));
+    list.AddTail(MakeClip(new WaveAsset("C:\\Sounds\\bang.wav", 0, 60), 3, 30, 60));
+    list.GetAt(1)->SetComment("Big bang");
+    album->SetPage(0);
+    SoundSnapshot* cell = DYNAMIC_DOWNCAST(SoundSnapshot, album->GetSnapshot(1));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetDlgCtrlID(), 1601);
+    EXPECT_EQ(std::string(list.GetAt(1)->GetTitle()), "Big bang");
+    // The text's place: from the layout's offset to the cell's corner.
+    CRect client;
+    cell->GetClientRect(&client);
+    CSize offset = layout->GetSoundSnapshotSize1();
+    EXPECT_EQ(cell->GetTextRect(), CRect(offset.cx, offset.cy, client.right, client.bottom));
+    // Selected: white on navy in the text's place; not selected: no navy there.
+    auto navyInText = [&](SoundSnapshot* c) {
+        c->Invalidate();
+        c->UpdateWindow();
+        CClientDC dc(c);
+        CRect text = c->GetTextRect();
+        int navy = 0;
+        for (int y = text.top; y < text.bottom; y += 2)
+            for (int x = text.left; x < text.right; x += 2)
+                navy += dc.GetPixel(x, y) == RGB(0, 0, 128);
+        return navy;
+    };
+    EXPECT_EQ(navyInText(cell), 0);
+    AlbumSelectViaMouseCommand(1, 0).Execute(TRUE);
+    EXPECT_TRUE(cell->IsShownSelected());
+    EXPECT_GT(navyInText(cell), 10);
 }
 
 }  // namespace
