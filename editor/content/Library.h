@@ -45,6 +45,9 @@ public:
     }
     AlbumSnapshot* GetDragSnapshot() const { return m_pDragSnapshot; }
 
+    // The library's own commands, then the current album's (its keys, pages, copy and paste).
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+
     BOOL m_bShown = FALSE;
 
 protected:

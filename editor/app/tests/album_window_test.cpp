@@ -219,6 +219,36 @@ TEST_F(AlbumWindowTest, ClicksDragsRightClicksAndRubberBandsInTheAlbums) {
     plat::user::PumpUntilIdle();
     EXPECT_EQ(selected(album), (std::vector<int>{0, 1}));
 
+    // The editor's keys reach the album that plays: Ctrl+A selects all, End the last picture,
+    // Ctrl+C copies the selection in the library's format.
+    // The application's own loop: keys go through the main window's accelerators.
+    auto key = [&](UINT vk, UINT modifier) {
+        if (modifier)
+            plat::user::InjectKey(modifier, true);
+        plat::user::InjectKeyPress(vk);
+        if (modifier)
+            plat::user::InjectKey(modifier, false);
+        MSG m;
+        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+            if (app->PreTranslateMessage(&m))
+                continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    };
+    key('A', VK_CONTROL);
+    EXPECT_EQ(selected(album), (std::vector<int>{0, 1, 2, 3}));
+    key(VK_END, 0);
+    EXPECT_EQ(selected(album), std::vector<int>{3});
+    ::OpenClipboard(NULL);
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    key('C', VK_CONTROL);
+    RefPtr<ClipList> copied(new ClipList);
+    ASSERT_TRUE(copied->PasteFromClipboard(GetLibraryClipboardFormat()));
+    ASSERT_EQ(copied->GetCount(), 1);
+    EXPECT_EQ(copied->GetAt(0)->GetTrack(), -1);
+
     // In the transition album a Shift click selects only the clicked transition, and a rubber
     // band selects nothing.
     Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition)));

@@ -365,6 +365,25 @@ TEST_F(AlbumTest, OpeningAnotherPictureFolderSelectsItsFileAndUndoes) {
     EXPECT_EQ(std::string(album->GetFolderText()), "No picture folder chosen");
 }
 
+TEST_F(AlbumTest, ASnapshotIsFramedInTheAlbumColourWhenShownSelected) {
+    Scenes(2);
+    AlbumSnapshot* snapshot = tape->GetSnapshot(1);
+    CRect band = tape->GetSelectionBandRect(), picture = tape->GetPictureRect();
+    CPoint inBand(band.left + (picture.left - band.left) / 2, band.CenterPoint().y);
+    auto bandColour = [&] {
+        snapshot->Invalidate();
+        snapshot->UpdateWindow();
+        return snapshot->m_frame.GetPixel(inBand.x, inBand.y);
+    };
+    EXPECT_EQ(bandColour(), layout->GetAlbumColor2() & 0xFFFFFF);
+    AlbumSelectViaMouseCommand(1, 0).Execute(TRUE);
+    EXPECT_EQ(bandColour(), layout->GetAlbumColor1() & 0xFFFFFF);
+    // A window that cannot be made is traced and answered with 0.
+    TapeAlbum orphan;
+    EXPECT_FALSE(orphan.Create(808, NULL));
+    EXPECT_NE(Traces().find("Album::Create failed\n"), std::string::npos);
+}
+
 TEST_F(AlbumTest, ABandOverNothingInTheSceneAlbumPicksTheSceneTheMovieShows) {
     Scenes(4);
     tape->SetTape("C:\\Video\\holiday.avi");
