@@ -47,6 +47,8 @@ int Library::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
     SetWindowText("Library");
+    // Its own erasing never paints over the pages and the tabs.
+    ModifyStyle(0, WS_CLIPCHILDREN);
     m_pTabBar = std::make_unique<AlbumTab>(this);
     m_pTabBar->Create(this);
     SelectAlbum(kindScenes);

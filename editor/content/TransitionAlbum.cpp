@@ -4,9 +4,11 @@
 #include "content/Transition.h"
 #include "media/Player.h"
 #include "model/Clip.h"
+#include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
 #include "shell/ZandorApp.h"
 #include "shell/Settings.h"
+#include "shell/StringUtil.h"
 
 IMPLEMENT_DYNAMIC(TransitionAlbum, Album)
 
@@ -43,6 +45,18 @@ BOOL TransitionAlbum::OnInitDialog() {
     BuildTransitionCatalogue();
     Album::OnInitDialog();
     SetWindowText("TransitionAlbum");
+    if (ScreenLayout* layout = GetScreenLayout()) {
+        CRect place(*layout->GetTapeAlbumControl1207Rect());
+        place.top += 4;
+        place.bottom += 14;
+        if (m_caption.Create("", WS_CHILD, place, this, 1208)) {
+            m_caption.SetBackground(place, &m_background);
+            if (Fonts* fonts = GetFonts())
+                m_caption.m_pFont = fonts->GetSansSerif10();
+            m_caption.ShowWindow(SW_SHOW);
+            m_caption.SetWindowText(LoadResString(50354));
+        }
+    }
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 // one transition is selected at a time.
 #pragma once
 #include "model/RefPtr.h"
+#include "shell/XDC.h"
 #include "views/Album.h"
 
 class GraphicAsset;
@@ -31,6 +32,8 @@ public:
     void AddEntry(Transition* transition);
 
 private:
+    // The line of text above the snapshots (control 1208).
+    XStatic m_caption;
     RefPtr<GraphicAsset> m_sampleA;
     RefPtr<GraphicAsset> m_sampleB;
 };

@@ -56,7 +56,7 @@ void AlbumSnapshot::OnLButtonDown(UINT flags, CPoint point) {
     if (Library* library = GetLibrary(0))
         library->SetDragStart(screen, this);
     if (CWnd* main = AfxGetMainWnd())
-        main->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        main->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
     DROPEFFECT effect = DROPEFFECT_NONE;
     DropSource dropSource;
     if (source) {
