@@ -2,9 +2,11 @@
 
 #include "capture/TapeAlbum.h"
 #include "content/GraphicAlbum.h"
+#include "content/LibraryDropTarget.h"
 #include "content/SoundEffectAlbum.h"
 #include "content/TransitionAlbum.h"
 #include "media/Player.h"
+#include "shell/MessageLog.h"
 #include "shell/ScreenLayout.h"
 #include "shell/XDC.h"
 #include "shell/ZandorApp.h"
@@ -41,11 +43,17 @@ Library::~Library() {
     m_pTabBar.reset();
     if (GetSafeHwnd())
         DestroyWindow();
+    m_dropTarget.reset();
 }
 
 int Library::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
+    m_dropTarget = std::make_unique<LibraryDropTarget>();
+    if (!m_dropTarget->Register(this)) {
+        LogMessage("Library::OnCreate() - could not register drop target");
+        return -1;
+    }
     SetWindowText("Library");
     // Its own erasing never paints over the pages and the tabs.
     ModifyStyle(0, WS_CLIPCHILDREN);

@@ -13,6 +13,7 @@ class AlbumSnapshot;
 class AlbumTab;
 class ClipList;
 class GraphicAlbum;
+class LibraryDropTarget;
 class SoundEffectAlbum;
 class TapeAlbum;
 class TransitionAlbum;
@@ -44,6 +45,8 @@ public:
         m_pDragSnapshot = snapshot;
     }
     AlbumSnapshot* GetDragSnapshot() const { return m_pDragSnapshot; }
+    CPoint GetDragStart() const { return m_dragStart; }
+    LibraryDropTarget* GetDropTarget() const { return m_dropTarget.get(); }
 
     // The library's own commands, then the current album's (its keys, pages, copy and paste).
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<GraphicAlbum> m_titleAlbum;
     std::unique_ptr<SoundEffectAlbum> m_soundEffectAlbum;
     std::unique_ptr<AlbumTab> m_pTabBar;
+    std::unique_ptr<LibraryDropTarget> m_dropTarget;
     CPoint m_dragStart{0, 0};
     AlbumSnapshot* m_pDragSnapshot = NULL;
 };

@@ -5,6 +5,7 @@
 #include "capture/TapeAlbum.h"
 #include "content/GraphicAlbum.h"
 #include "content/Library.h"
+#include "content/LibraryDropTarget.h"
 #include "content/SoundEffectAlbum.h"
 #include "audio/WaveAsset.h"
 #include "content/TransitionAlbum.h"
@@ -382,6 +383,33 @@ TEST_F(AlbumTest, ASnapshotIsFramedInTheAlbumColourWhenShownSelected) {
     TapeAlbum orphan;
     EXPECT_FALSE(orphan.Create(808, NULL));
     EXPECT_NE(Traces().find("Album::Create failed\n"), std::string::npos);
+}
+
+TEST_F(AlbumTest, NothingDropsOntoTheLibraryWhichShowsTheDraggedFramesMeanwhile) {
+    Scenes(3);
+    AlbumSelectViaMouseCommand(1, 0).Execute(TRUE);
+    RefPtr<ClipList> dragged(new ClipList);
+    dragged->CreateSelectedList(*tape->GetClipList(), TRUE, FALSE);
+    dragged->SetTrack(-1);
+    std::unique_ptr<COleDataSource> source(dragged->CopyToDataSource(GetLibraryClipboardFormat()));
+    LPDATAOBJECT object = NULL;
+    source->InternalQueryInterface(&IID_IDataObject, reinterpret_cast<void**>(&object));
+    COleDataObject data;
+    data.Attach(object, TRUE);
+    LibraryDropTarget* target = library->GetDropTarget();
+    ASSERT_NE(target, nullptr);
+    CRect cell;
+    tape->GetSnapshot(1)->GetWindowRect(&cell);
+    library->SetDragStart(cell.CenterPoint(), tape->GetSnapshot(1));
+    CPoint over = cell.CenterPoint() + CSize(30, 10);
+    library->ScreenToClient(&over);
+    EXPECT_EQ(target->OnDragEnter(library, &data, MK_LBUTTON, over), DROPEFFECT_NONE);
+    EXPECT_TRUE(target->m_bFeedbackShown);
+    EXPECT_EQ(target->m_feedbackOffset, CSize(30, 10));
+    EXPECT_FALSE(target->OnDrop(library, &data, DROPEFFECT_COPY, over));
+    EXPECT_FALSE(target->m_bFeedbackShown);
+    EXPECT_EQ(tape->GetClipList()->GetCount(), 3);
+    library->SetDragStart(CPoint(0, 0), NULL);
 }
 
 TEST_F(AlbumTest, ABandOverNothingInTheSceneAlbumPicksTheSceneTheMovieShows) {
