@@ -10,8 +10,15 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
+#include "shell/TFileDialog.h"
+#include "shell/ZandorView.h"
+#include "views/GraphicAlbumOpenCommand.h"
 
 IMPLEMENT_DYNAMIC(GraphicAlbum, Album)
+
+BEGIN_MESSAGE_MAP(GraphicAlbum, Album)
+    ON_COMMAND(1210, GraphicAlbum::OnOpen)
+END_MESSAGE_MAP()
 
 GraphicAlbum::GraphicAlbum(CWnd* parent) : Album(804, 1, parent) {}
 
@@ -31,6 +38,13 @@ BOOL GraphicAlbum::OnInitDialog() {
             if (Fonts* fonts = GetFonts())
                 m_folderLabel.m_pFont = fonts->GetSansSerif10();
         }
+    }
+    if (m_openButton.Create("ALBUM_OPEN_", WS_CHILD | BS_OWNERDRAW, CRect(0, 0, 1, 1), this, 1210)) {
+        m_openButton.Initialize(1, DibButton::kindNamed);
+        if (ScreenLayout* layout = GetScreenLayout())
+            m_openButton.SetWindowPos(NULL, layout->GetGraphicAlbumControl1210Rect()->left,
+                                      layout->GetGraphicAlbumControl1210Rect()->top, 0, 0,
+                                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
     Settings* settings = GetSettings();
     CString path = settings ? settings->GetGraphicFile() : CString();
@@ -93,6 +107,35 @@ void GraphicAlbum::Fill(const CString& path) {
     } while (::FindNextFileA(find, &found));
     ::FindClose(find);
     m_clips->FixTimes(NULL, 0, 0, 0);
+}
+
+void GraphicAlbum::OnOpen() {
+    Settings* settings = GetSettings();
+    TFileDialog dialog(TRUE, NULL, settings ? settings->GetGraphicFile() : CString(), OFN_HIDEREADONLY,
+                       LoadResString(50216), this);
+    const int answer = dialog.DoModal();
+    if (ZandorView* view = ZandorView::Get())
+        if (view->GetSafeHwnd())
+            view->SetFocus();
+    if (answer != IDOK)
+        return;
+    CString path = dialog.GetPathName();
+    // The picture must load before its folder replaces the album's.
+    BOOL loads = FALSE;
+    if (Dib::IsTitleFile(path)) {
+        Dib title;
+        loads = title.LoadTitle(path, 40, 30, 24);
+    } else {
+        FileDib picture;
+        loads = picture.LoadFromFile(path);
+    }
+    if (!loads) {
+        CString text;
+        text.Format(LoadResString(50737), (LPCTSTR)path);
+        ShowTextMessage(text, MB_ICONSTOP);
+        return;
+    }
+    GraphicAlbumOpenCommand(path).Execute(TRUE);
 }
 
 void GraphicAlbum::ApplyGraphicDuration() {

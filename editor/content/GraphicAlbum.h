@@ -21,8 +21,14 @@ public:
     void ApplyGraphicDuration();
     CString GetFolderText() const { return m_folderText; }
 
+protected:
+    // The open button: a file dialog, then an undoable open of the chosen file's folder.
+    void OnOpen();
+    DECLARE_MESSAGE_MAP()
+
 private:
     XStatic m_folderLabel;
+    DibButton m_openButton;
     CString m_folderText;
 };
 

@@ -11,9 +11,16 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
+#include "shell/TFileDialog.h"
+#include "shell/ZandorView.h"
+#include "views/SoundEffectAlbumOpenCommand.h"
 #include "views/SoundSnapshot.h"
 
 IMPLEMENT_DYNAMIC(SoundEffectAlbum, Album)
+
+BEGIN_MESSAGE_MAP(SoundEffectAlbum, Album)
+    ON_COMMAND(1212, SoundEffectAlbum::OnOpenFolder)
+END_MESSAGE_MAP()
 
 SoundEffectAlbum::SoundEffectAlbum(CWnd* parent) : Album(805, 1, parent) {}
 
@@ -32,6 +39,13 @@ BOOL SoundEffectAlbum::OnInitDialog() {
             if (Fonts* fonts = GetFonts())
                 m_folderLabel.m_pFont = fonts->GetSansSerif10();
         }
+    }
+    if (m_openButton.Create("ALBUM_OPEN_", WS_CHILD | BS_OWNERDRAW, CRect(0, 0, 1, 1), this, 1212)) {
+        m_openButton.Initialize(1, DibButton::kindNamed);
+        if (ScreenLayout* layout = GetScreenLayout())
+            m_openButton.SetWindowPos(NULL, layout->GetGraphicAlbumControl1210Rect()->left,
+                                      layout->GetGraphicAlbumControl1210Rect()->top, 0, 0,
+                                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
     Settings* settings = GetSettings();
     CString path = settings ? settings->GetSoundFile() : CString();
@@ -65,6 +79,18 @@ void SoundEffectAlbum::PreviewSelection(BOOL play) {
         return;
     if (Player* player = GetPlayer())
         player->Play();
+}
+
+void SoundEffectAlbum::OnOpenFolder() {
+    Settings* settings = GetSettings();
+    TFileDialog dialog(TRUE, NULL, settings ? settings->GetSoundFile() : CString(), OFN_HIDEREADONLY,
+                       LoadResString(50218), this);
+    const int answer = dialog.DoModal();
+    if (answer == IDOK)
+        SoundEffectAlbumOpenCommand(dialog.GetPathName()).Execute(TRUE);
+    if (ZandorView* view = ZandorView::Get())
+        if (view->GetSafeHwnd())
+            view->SetFocus();
 }
 
 void SoundEffectAlbum::OpenFolder(const CString& path, BOOL select) {

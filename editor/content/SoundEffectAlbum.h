@@ -27,8 +27,14 @@ public:
     void FillFromFolder(const CString& path);
     CString GetFolderText() const { return m_folderText; }
 
+protected:
+    // The open button: a file dialog, then an undoable open of the chosen file's folder.
+    void OnOpenFolder();
+    DECLARE_MESSAGE_MAP()
+
 private:
     XStatic m_folderLabel;
+    DibButton m_openButton;
     CString m_folderText;
 };
 

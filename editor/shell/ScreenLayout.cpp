@@ -146,7 +146,8 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
         {&Geometry::albumRect3, {2, 2, 70, 56}, {2, 2, 90, 74}},
         {&Geometry::albumWormRect, {4, 52, 68, 56}, {5, 68, 87, 73}},
         {&Geometry::tapeAlbumControl1207Rect, {150, 3, 346, 21}, {200, 5, 440, 27}},
-        {&Geometry::graphicAlbumControl1210Rect, {150, 3, 346, 21}, {200, 5, 440, 27}},
+        // Right of the folder label, which takes the tape album's combo box place.
+        {&Geometry::graphicAlbumControl1210Rect, {350, 3, 378, 23}, {445, 5, 477, 29}},
         {&Geometry::albumControl1201Rect, {8, 2, 8, 2}, {10, 4, 10, 4}},
         {&Geometry::albumControl1200Rect, {461, 2, 461, 2}, {595, 4, 595, 4}},
         {&Geometry::albumControl1200Rect2, {461, 2, 489, 22}, {595, 4, 627, 28}},

@@ -9,6 +9,7 @@
 #include "content/SoundEffectAlbum.h"
 #include "audio/WaveAsset.h"
 #include "content/TransitionAlbum.h"
+#include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
@@ -360,6 +361,19 @@ TEST_F(AlbumTest, OpeningAnotherPictureFolderSelectsItsFileAndUndoes) {
     EXPECT_EQ(names(), (std::vector<std::string>{"C:\\A\\a.bmp", "C:\\A\\b.bmp"}));
     EXPECT_EQ(Selected(album), std::vector<int>{1});
     EXPECT_EQ(std::string(album->GetFolderText()), "C:\\A");
+    // The open button asks for a picture; one that does not load is refused with a message,
+    // one that loads opens its folder.
+    plat::dialogs::PushFileAnswer("C:\\A\\broken.bmp");
+    plat::dialogs::ScriptedAnswer ok;
+    ok.kind = plat::dialogs::DialogKind::Dialog;  // the skinned message box
+    plat::dialogs::PushAnswer(ok);
+    album->SendMessage(WM_COMMAND, 1210);
+    EXPECT_EQ(std::string(album->GetFolderText()), "C:\\A");
+    plat::dialogs::PushFileAnswer("C:\\B\\z.bmp");
+    album->SendMessage(WM_COMMAND, 1210);
+    EXPECT_EQ(std::string(album->GetFolderText()), "C:\\B");
+    EXPECT_EQ(Selected(album), std::vector<int>{2});
+    EXPECT_EQ(plat::dialogs::PendingAnswers(), 0u);
     // An empty path names no folder: an empty album and the label's text.
     album->OpenFolder("", FALSE);
     EXPECT_EQ(album->GetClipList()->GetCount(), 0);
