@@ -24,6 +24,10 @@ public:
     CString GetTypeName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 3; }
     BOOL NeedsWorkingFileCopy() const override { return FALSE; }
+    // The sound's picture in the sound-effect album, selected or not: skin pictures loaded on
+    // first use and shared by every wave asset.
+    Dib* GetSelectedFrameDib() override;
+    Dib* GetFrameDib() override;
     // The sound file, opened on demand through the shared cache; null when it cannot be opened.
     MediaFile* GetDefaultMedia() override;
     // -1 until measured, else whether the file holds sound.

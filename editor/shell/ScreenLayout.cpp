@@ -146,7 +146,8 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
         {&Geometry::albumRect3, {2, 2, 70, 56}, {2, 2, 90, 74}},
         {&Geometry::albumWormRect, {4, 52, 68, 56}, {5, 68, 87, 73}},
         {&Geometry::tapeAlbumControl1207Rect, {150, 3, 346, 21}, {200, 5, 440, 27}},
-        {&Geometry::graphicAlbumControl1210Rect, {150, 3, 346, 21}, {200, 5, 440, 27}},
+        // Right of the folder label, which takes the tape album's combo box place.
+        {&Geometry::graphicAlbumControl1210Rect, {350, 3, 378, 23}, {445, 5, 477, 29}},
         {&Geometry::albumControl1201Rect, {8, 2, 8, 2}, {10, 4, 10, 4}},
         {&Geometry::albumControl1200Rect, {461, 2, 461, 2}, {595, 4, 595, 4}},
         {&Geometry::albumControl1200Rect2, {461, 2, 489, 22}, {595, 4, 627, 28}},
@@ -313,11 +314,12 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
     static const SizeRow kPanelSizes[] = {
         // Album.
         {&Geometry::albumSize1, {14, 26}, {18, 36}},
-        {&Geometry::albumSize2, {76, 62}, {98, 84}},
+        // The gaps between the snapshots of the skin's frames (72 x 58 and 92 x 76).
+        {&Geometry::albumSize2, {4, 4}, {6, 8}},
         {&Geometry::transitionAlbumSize1, {14, 26}, {18, 36}},
-        {&Geometry::transitionAlbumSize2, {76, 62}, {98, 84}},
+        {&Geometry::transitionAlbumSize2, {4, 4}, {6, 8}},
         {&Geometry::soundEffectAlbumSize1, {14, 26}, {18, 36}},
-        {&Geometry::soundEffectAlbumSize2, {76, 62}, {98, 84}},
+        {&Geometry::soundEffectAlbumSize2, {4, 4}, {6, 8}},
         {&Geometry::soundSnapshotSize1, {30, 2}, {30, 2}},
     };
     static const ValueRow kPanelValues[] = {
@@ -353,7 +355,7 @@ void ScreenLayout::CalculateNarrow() {
     m_g.topBarUndoRect = Position(690, 0);
     m_g.topBarRedoRect = Position(720, 0);
     m_g.topBarHelpRect = Position(750, 0);
-    m_g.topBarVersionTextRect = Rect(440, 3, 740, 23);
+    m_g.topBarVersionTextRect = Rect(400, 3, 680, 23);  // clear of the undo button
     m_g.playerProgressSmoothing = 38;
 
     m_g.albumRect = Rect(41, 0, 536, 231);

@@ -217,8 +217,10 @@ void XStatic::OnPaint() {
     XDC* dc = XDC::From(&paint);
     if (m_bHasBackground && m_pBackground) {
         textRect.SetRect(0, 0, m_backgroundRect.Width(), m_backgroundRect.Height());
+        // A true-colour background keeps its colours; a palette one stays in palette indices.
         if (m_surface.IsEmpty())
-            m_surface.CreateDIBSection(textRect.Width(), textRect.Height(), 8, TRUE);
+            m_surface.CreateDIBSection(textRect.Width(), textRect.Height(), m_pBackground->BitCount() > 8 ? 24 : 8,
+                                       m_pBackground->BitCount() <= 8);
         surfaceDc = new DibSectionDC(m_surface, &paint);
         dc = XDC::From(surfaceDc);
         POINT from = m_backgroundRect.TopLeft();

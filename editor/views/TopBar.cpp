@@ -43,6 +43,7 @@ int TopBar::OnCreate(LPCREATESTRUCT cs) {
     for (const auto& b : buttons)
         if (b.button->Create(b.images, WS_CHILD | BS_OWNERDRAW, CRect(0, 0, 1, 1), this, b.id))
             b.button->Initialize(b.style, DibButton::kindNamed);
+    m_versionText.Create("", WS_CHILD, CRect(0, 0, 1, 1), this, idVersionText);
     UpdateUndoButtons();
     if (m_nModeButton >= 0)
         SetModeButtons(m_nModeButton);
@@ -138,6 +139,17 @@ void TopBar::CreateBackground() {
         if (p.button->GetSafeHwnd())
             p.button->SetWindowPos(NULL, p.place->left, p.place->top, 0, 0,
                                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (m_versionText.GetSafeHwnd()) {
+        const RECT& place = *layout->GetTopBarVersionTextRect();
+        m_versionText.SetBackground(place, &m_background);
+        if (Fonts* fonts = GetFonts())
+            m_versionText.m_pFont = fonts->GetSansSerif16();
+        m_versionText.m_textColor = RGB(255, 255, 255);
+        if (Settings* settings = GetSettings())
+            m_versionText.SetWindowText(settings->GetProductName() + " " + settings->GetVersionText());
+        m_versionText.MoveWindow(&place);
+        m_versionText.ShowWindow(SW_SHOW);
+    }
     Invalidate(FALSE);
 }
 
@@ -145,18 +157,6 @@ void TopBar::OnPaint() {
     CPaintDC dc(this);
     if (m_background.GetBits())
         m_background.Draw(&dc);
-    ScreenLayout* layout = GetScreenLayout();
-    Settings* settings = GetSettings();
-    if (!layout || !settings)
-        return;
-    CFont* old = NULL;
-    if (Fonts* fonts = GetFonts())
-        old = dc.SelectObject(fonts->GetSansSerif16());
-    CString text = settings->GetProductName() + " " + settings->GetVersionText();
-    XDC::From(&dc)->DrawColorTextInRect(text, *layout->GetTopBarVersionTextRect(), RGB(255, 255, 255),
-                                        XDC_TRANSPARENT);
-    if (old)
-        dc.SelectObject(old);
 }
 
 void TopBar::OnButton(UINT id) {

@@ -5,11 +5,12 @@
 
 #include "model/DibSection.h"
 #include "shell/DibButton.h"
+#include "shell/XDC.h"
 
 class TopBar : public CWnd {
 public:
     enum { idCaptureTab = 1718, idEditTab = 1719, idMakeMovieTab = 1720, idHelp = 1721, idUndo = 1722,
-           idRedo = 1723 };
+           idRedo = 1723, idVersionText = 1724 };
 
     explicit TopBar(CWnd* parent = NULL);
 
@@ -40,6 +41,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The product's name and version, white over the bar's picture.
+    XStatic m_versionText;
     DibButton m_captureTab;
     DibButton m_editTab;
     DibButton m_makeMovieTab;

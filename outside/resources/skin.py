@@ -677,6 +677,10 @@ def skin(narrow):
     worm = (pic[2] - pic[0], s(4, 5))
     add("ALBUM_SNAPSHOT_TAPE_WORM_BGD", progress(*worm, FIELD))
     add("ALBUM_SNAPSHOT_TAPE_WORM_FGD", progress(*worm, ORANGE))
+    pb = s((28, 20), (32, 24))
+    add_set("ALBUM_PREV_PAGE_", button_set(*pb, ["U", "D", "O", "X"], arrow("left")))
+    add_set("ALBUM_NEXT_PAGE_", button_set(*pb, ["U", "D", "O", "X"], arrow("right")))
+    add_set("ALBUM_OPEN_", button_set(*pb, ["U", "D", "O", "X"], label("...")))
 
     # Capture window: camcorder panel with its reels, the disk meter.
     cw, chh = s(520, 667), s(300, 391)

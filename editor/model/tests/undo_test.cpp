@@ -11,10 +11,10 @@ using namespace model_kit;
 // a chosen size, and one whose Do writes nothing.
 int g_value = 0;
 
-class SetAlbumTypeCommand : public Command {
-    DECLARE_SERIAL(SetAlbumTypeCommand)
+class SetAlbumStyleCommand : public Command {
+    DECLARE_SERIAL(SetAlbumStyleCommand)
 public:
-    SetAlbumTypeCommand(int target = 0) : m_target(target) {}
+    SetAlbumStyleCommand(int target = 0) : m_target(target) {}
     void Serialize(CArchive& ar) override {
         if (ar.IsStoring())
             ar << static_cast<DWORD>(m_target);
@@ -36,7 +36,7 @@ public:
     }
     int m_target;
 };
-IMPLEMENT_SERIAL(SetAlbumTypeCommand, Command, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(SetAlbumStyleCommand, Command, VERSIONABLE_SCHEMA | 1)
 
 class BlockCommand : public Command {
     DECLARE_SERIAL(BlockCommand)
@@ -82,20 +82,20 @@ protected:
 };
 
 TEST_F(UndoTest, DefaultNamesComeFromTheClassNameAndIdsFromTheResources) {
-    EXPECT_EQ(std::string(Command::MakeDefaultName("SetAlbumTypeCommand")), "Set Album Type");
+    EXPECT_EQ(std::string(Command::MakeDefaultName("SetAlbumStyleCommand")), "Set Album Style");
     EXPECT_EQ(std::string(Command::MakeDefaultName("Resize")), "Resize");
-    SetAlbumTypeCommand unnamed;
-    EXPECT_EQ(std::string(unnamed.GetName()), "Set Album Type");
-    EXPECT_TRUE(Traced("Set Album Type: using default name\n"));
+    SetAlbumStyleCommand unnamed;
+    EXPECT_EQ(std::string(unnamed.GetName()), "Set Album Style");
+    EXPECT_TRUE(Traced("Set Album Style: using default name\n"));
     BlockCommand named(1);
     EXPECT_EQ(std::string(named.GetName()), "Delete Clips");
 }
 
 TEST_F(UndoTest, ConsecutiveMergeableCommandsMakeOneStepThatUndoesToTheFirstState) {
     g_value = 7;
-    SetAlbumTypeCommand(1).Execute(TRUE);
-    SetAlbumTypeCommand(2).Execute(TRUE);
-    SetAlbumTypeCommand(3).Execute(TRUE);
+    SetAlbumStyleCommand(1).Execute(TRUE);
+    SetAlbumStyleCommand(2).Execute(TRUE);
+    SetAlbumStyleCommand(3).Execute(TRUE);
     EXPECT_EQ(undoer.GetUndoCount(), 1);
     EXPECT_EQ(g_value, 3);
     undoer.Undo();
@@ -104,12 +104,12 @@ TEST_F(UndoTest, ConsecutiveMergeableCommandsMakeOneStepThatUndoesToTheFirstStat
     EXPECT_EQ(g_value, 3);
     // A command of another kind does not merge.
     BlockCommand(10).Execute(TRUE);
-    SetAlbumTypeCommand(4).Execute(TRUE);
+    SetAlbumStyleCommand(4).Execute(TRUE);
     EXPECT_EQ(undoer.GetUndoCount(), 3);
 }
 
 TEST_F(UndoTest, RedoListRules) {
-    SetAlbumTypeCommand(1).Execute(TRUE);
+    SetAlbumStyleCommand(1).Execute(TRUE);
     BlockCommand(10).Execute(TRUE);
     undoer.Undo();
     EXPECT_EQ(undoer.GetRedoCount(), 1);

@@ -65,6 +65,20 @@ TEST_F(TopBarTest, UndoAndRedoFollowTheHistoryAndRunIt) {
     EXPECT_FALSE(Enabled(TopBar::idRedo));
 }
 
+TEST_F(TopBarTest, TheVersionTextStandsInItsPlaceOverTheBar) {
+    CWnd* version = bar->GetDlgItem(TopBar::idVersionText);
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(version->IsWindowVisible());
+    XStatic* label = DYNAMIC_DOWNCAST(XStatic, version);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->m_textColor, RGB(255, 255, 255));
+    EXPECT_EQ(label->m_text, settings->GetProductName() + " " + settings->GetVersionText());
+    CRect placed;
+    version->GetWindowRect(&placed);
+    bar->ScreenToClient(&placed);
+    EXPECT_EQ(placed, CRect(*layout->GetTopBarVersionTextRect()));
+}
+
 TEST_F(TopBarTest, TabsLightExactlyTheMode) {
     EXPECT_EQ(std::string(TopBar::TipText(TopBar::idEditTab)), "Edit Mode");
     for (int mode : {0, 2, 1}) {

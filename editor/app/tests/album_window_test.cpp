@@ -1,0 +1,282 @@
+// The albums in the running editor, on a private X server: the picture album of a folder chosen by
+// its tab, its snapshots and page, a click that selects, and a picture dragged from the album onto
+// the storyboard, undone.
+#include "app_kit.h"
+#include "content/GraphicAlbum.h"
+#include "content/GraphicAsset.h"
+#include "content/Library.h"
+#include "content/TransitionAlbum.h"
+#include "media/Player.h"
+#include "model/Movie.h"
+#include "model/Undoer.h"
+#include "plat/DisplayTesting.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "views/AlbumSnapshot.h"
+#include "views/AlbumTab.h"
+#include "views/MovieWnd.h"
+#include "views/Storyboard.h"
+
+using namespace app_kit;
+
+namespace {
+
+class AlbumWindowTest : public AppTest {};
+
+COLORREF Shade(int i) { return RGB(40 + 40 * i, 200 - 30 * i, 90 + 25 * i); }
+
+CPoint Centre(CWnd* window) {
+    CRect r;
+    window->GetWindowRect(&r);
+    return r.CenterPoint();
+}
+
+void Click(CPoint p) {
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseButton(0, false, p.x, p.y);
+    plat::user::PumpUntilIdle();
+}
+
+TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovie) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    plat::display::VirtualX x(1024, 768);
+    plat::display::Configure(1024, 768, 32);
+    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    ASSERT_TRUE(Start());
+
+    // Five pictures, each of its own colour with a white band, and a text file that is no picture.
+    ::CreateDirectoryA("C:\\Pictures", NULL);
+    for (int i = 0; i < 5; i++) {
+        Dib picture;
+        ASSERT_TRUE(picture.Create(160, 120, 24));
+        picture.Set(Shade(i));
+        CRect band(0, 90, 160, 100);
+        picture.Set(RGB(255, 255, 255), &band);
+        CString name;
+        name.Format("C:\\Pictures\\still%d.bmp", i + 1);
+        ASSERT_TRUE(picture.Save(name));
+    }
+    HANDLE notes = ::CreateFileA("C:\\Pictures\\notes.txt", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(notes, INVALID_HANDLE_VALUE);
+    ::CloseHandle(notes);
+    GetSettings()->SetGraphicFile("C:\\Pictures\\still1.bmp");
+
+    // The picture tab switches the library to the picture album, undoably.
+    Library* library = GetLibrary(0);
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(library->IsWindowVisible());
+    EXPECT_EQ(library->GetPageType(), 0);
+    Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idGraphic)));
+    EXPECT_EQ(library->GetPageType(), 2);
+    GraphicAlbum* album = library->GetTitleAlbum(FALSE);
+    ASSERT_NE(album, nullptr);
+    EXPECT_TRUE(album->IsWindowVisible());
+    EXPECT_EQ(std::string(album->GetFolderText()), "C:\\Pictures");
+    ASSERT_EQ(album->GetClipList()->GetCount(), 5);
+    for (int i = 0; i < 5; i++) {
+        AlbumSnapshot* snapshot = album->GetSnapshot(i);
+        EXPECT_TRUE(snapshot->IsWindowVisible()) << i;
+        EXPECT_EQ(snapshot->GetClip()->GetTrack(), 1) << i;
+    }
+    EXPECT_FALSE(album->GetSnapshot(5)->IsWindowVisible());
+    plat::user::PumpUntilIdle();
+    // Each snapshot shows its picture inside the frame.
+    CRect picture = album->GetPictureRect();
+    for (int i = 0; i < 5; i++) {
+        const DibSection& frame = album->GetSnapshot(i)->m_frame;
+        ASSERT_TRUE(frame.GetBits()) << i;
+        EXPECT_EQ(frame.GetPixel(picture.CenterPoint().x, picture.top + 3), Shade(i)) << i;
+    }
+
+    // A click selects the second picture.
+    Click(Centre(album->GetSnapshot(1)));
+    CDWordArray selected;
+    album->GetClipList()->GetSelectedIndexArray(selected);
+    ASSERT_EQ(selected.GetSize(), 1);
+    EXPECT_EQ(selected[0], 1u);
+    EXPECT_TRUE(album->GetSnapshot(1)->IsShownSelected());
+    plat::user::PumpUntilIdle();
+    CFrameWnd* frame = app->GetMainFrame();
+    CRect whole;
+    frame->GetWindowRect(&whole);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_pictures"), &whole));
+
+    // Dragging the fourth picture onto the storyboard puts it into the movie.
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    wnd->SetViewType(1);
+    plat::user::PumpUntilIdle();
+    Storyboard* board = wnd->GetStoryboard();
+    ASSERT_TRUE(board && board->IsWindowVisible());
+    ClipList& movie = *Movie::GetCurrentClipList();
+    ASSERT_EQ(movie.GetCount(), 0);
+    CPoint a = Centre(album->GetSnapshot(3)), b = Centre(board);
+    plat::user::InjectMouseMove(a.x, a.y);
+    plat::user::InjectMouseButton(0, true, a.x, a.y);
+    plat::user::InjectMouseMove(a.x + 30, a.y);
+    plat::user::InjectMouseMove(b.x, b.y);
+    plat::user::InjectMouseMove(b.x + 1, b.y);
+    plat::user::InjectMouseButton(0, false, b.x + 1, b.y);
+    plat::user::PumpUntilIdle();
+    ASSERT_EQ(movie.GetCount(), 1);
+    EXPECT_EQ(movie.GetAt(0)->GetAssetType(), 3);
+    // The movie's copy of the picture is the fourth one.
+    ASSERT_NE(movie.GetAt(0)->GetGraphicAsset(), nullptr);
+    RefPtr<Dib> dropped = movie.GetAt(0)->GetGraphicAsset()->GetPicture(16, 12, 1.0);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->GetPixel(8, 2), Shade(3));
+    // The album keeps its clips; the drop is one undo step.
+    EXPECT_EQ(album->GetClipList()->GetCount(), 5);
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_picture_dropped"), &whole));
+    app->m_pUndoer->Undo();
+    EXPECT_EQ(movie.GetCount(), 0);
+    Stop();
+    plat::display::StopPresenting();
+}
+
+TEST_F(AlbumWindowTest, ClicksDragsRightClicksAndRubberBandsInTheAlbums) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    plat::display::VirtualX x(1024, 768);
+    plat::display::Configure(1024, 768, 32);
+    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    ASSERT_TRUE(Start());
+    ::CreateDirectoryA("C:\\Stills", NULL);
+    for (int i = 0; i < 4; i++) {
+        Dib picture;
+        ASSERT_TRUE(picture.Create(32, 24, 24));
+        picture.Set(Shade(i));
+        CString name;
+        name.Format("C:\\Stills\\s%d.bmp", i);
+        ASSERT_TRUE(picture.Save(name));
+    }
+    GetSettings()->SetGraphicFile("C:\\Stills\\s0.bmp");
+    Library* library = GetLibrary(0);
+    Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idGraphic)));
+    GraphicAlbum* album = library->GetTitleAlbum(FALSE);
+    ASSERT_NE(album, nullptr);
+    ASSERT_EQ(album->GetClipList()->GetCount(), 4);
+    auto selected = [](Album* a) {
+        CDWordArray indices;
+        a->GetClipList()->GetSelectedIndexArray(indices);
+        return std::vector<int>(indices.GetData(), indices.GetData() + indices.GetSize());
+    };
+    Undoer* undoer = app->m_pUndoer;
+
+    // A click, then a Shift click, selects a range.
+    Click(Centre(album->GetSnapshot(0)));
+    CPoint third = Centre(album->GetSnapshot(2));
+    plat::user::InjectKey(VK_SHIFT, true);
+    Click(third);
+    plat::user::InjectKey(VK_SHIFT, false);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), (std::vector<int>{0, 1, 2}));
+
+    // Dragging a selected picture and letting go where nothing takes it keeps the selection.
+    int steps = undoer->GetUndoCount();
+    CPoint c = Centre(album->GetSnapshot(1)), away = Centre(GetPlayer());
+    plat::user::InjectMouseMove(c.x, c.y);
+    plat::user::InjectMouseButton(0, true, c.x, c.y);
+    plat::user::InjectMouseMove(c.x + 40, c.y);
+    plat::user::InjectMouseMove(away.x, away.y);
+    plat::user::InjectMouseButton(0, false, away.x, away.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(undoer->GetUndoCount(), steps);
+    // The same press let go within 2 pixels selects that picture alone, undoably.
+    plat::user::InjectMouseMove(c.x, c.y);
+    plat::user::InjectMouseButton(0, true, c.x, c.y);
+    plat::user::InjectMouseMove(c.x + 1, c.y + 1);
+    plat::user::InjectMouseButton(0, false, c.x + 1, c.y + 1);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), std::vector<int>{1});
+    EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
+
+    // A right click on a selected picture keeps the selection; on another it selects that one.
+    plat::user::InjectClick(c.x, c.y, 1);
+    plat::user::InjectKeyPress(VK_ESCAPE);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), std::vector<int>{1});
+    CPoint fourth = Centre(album->GetSnapshot(3));
+    plat::user::InjectClick(fourth.x, fourth.y, 1);
+    plat::user::InjectKeyPress(VK_ESCAPE);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), std::vector<int>{3});
+
+    // A rubber band from the album's background over the first two pictures selects them.
+    CRect first, second;
+    album->GetSnapshot(0)->GetWindowRect(&first);
+    album->GetSnapshot(1)->GetWindowRect(&second);
+    CPoint p = first.TopLeft() - CSize(3, 3), q = second.CenterPoint() + CSize(4, 4);
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseMove((p.x + q.x) / 2, (p.y + q.y) / 2);
+    plat::user::InjectMouseMove(q.x, q.y);
+    plat::user::InjectMouseButton(0, false, q.x, q.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(album), (std::vector<int>{0, 1}));
+
+    // The editor's keys reach the album that plays: Ctrl+A selects all, End the last picture,
+    // Ctrl+C copies the selection in the library's format.
+    // The application's own loop: keys go through the main window's accelerators.
+    auto key = [&](UINT vk, UINT modifier) {
+        if (modifier)
+            plat::user::InjectKey(modifier, true);
+        plat::user::InjectKeyPress(vk);
+        if (modifier)
+            plat::user::InjectKey(modifier, false);
+        MSG m;
+        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+            if (app->PreTranslateMessage(&m))
+                continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    };
+    key('A', VK_CONTROL);
+    EXPECT_EQ(selected(album), (std::vector<int>{0, 1, 2, 3}));
+    key(VK_END, 0);
+    EXPECT_EQ(selected(album), std::vector<int>{3});
+    ::OpenClipboard(NULL);
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    key('C', VK_CONTROL);
+    RefPtr<ClipList> copied(new ClipList);
+    ASSERT_TRUE(copied->PasteFromClipboard(GetLibraryClipboardFormat()));
+    ASSERT_EQ(copied->GetCount(), 1);
+    EXPECT_EQ(copied->GetAt(0)->GetTrack(), -1);
+
+    // In the transition album a Shift click selects only the clicked transition, and a rubber
+    // band selects nothing.
+    Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition)));
+    TransitionAlbum* transitions = library->GetTransitionAlbum(FALSE);
+    ASSERT_NE(transitions, nullptr);
+    Click(Centre(transitions->GetSnapshot(0)));
+    EXPECT_EQ(selected(transitions), std::vector<int>{1});
+    plat::user::InjectKey(VK_SHIFT, true);
+    Click(Centre(transitions->GetSnapshot(2)));
+    plat::user::InjectKey(VK_SHIFT, false);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(transitions), std::vector<int>{7});
+    steps = undoer->GetUndoCount();
+    transitions->GetSnapshot(0)->GetWindowRect(&first);
+    p = first.TopLeft() - CSize(3, 3);
+    q = first.CenterPoint() + CSize(4, 4);
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseMove(q.x, q.y);
+    plat::user::InjectMouseButton(0, false, q.x, q.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(selected(transitions), std::vector<int>{7});
+    EXPECT_EQ(undoer->GetUndoCount(), steps);
+    CRect whole;
+    app->GetMainFrame()->GetWindowRect(&whole);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_transitions"), &whole));
+    Stop();
+    plat::display::StopPresenting();
+}
+
+}  // namespace

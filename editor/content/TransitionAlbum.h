@@ -1,0 +1,39 @@
+// The album page of the transition catalogue (template 809). Each entry is a triple of clips on
+// track 1 - sample A, the transition, sample B - so that the album's play list runs every
+// transition between two pictures; the snapshots show the middle clip of each triple, and only
+// one transition is selected at a time.
+#pragma once
+#include "model/RefPtr.h"
+#include "shell/XDC.h"
+#include "views/Album.h"
+
+class GraphicAsset;
+class Transition;
+
+class TransitionAlbum : public Album {
+    DECLARE_DYNAMIC(TransitionAlbum)
+public:
+    explicit TransitionAlbum(CWnd* parent = NULL);
+    ~TransitionAlbum() override;
+
+    BOOL OnInitDialog() override;
+    CRect GetPictureRect() override;
+    CSize GetSnapshotSpacing() override;
+    CSize GetSnapshotOrigin() override;
+    int GetSelectionStride() override { return 3; }
+    int PositionToClipIndex(int position) override { return position * 3 + 1; }
+    int ClipIndexToPosition(int index) override { return index / 3; }
+    void PreviewSelection(BOOL play) override;
+
+    // Rebuilds the catalogue and shows page 0.
+    void Refresh();
+    void BuildTransitionCatalogue();
+    // Appends sample A (twice the transition duration), the transition and sample B.
+    void AddEntry(Transition* transition);
+
+private:
+    // The line of text above the snapshots (control 1208).
+    XStatic m_caption;
+    RefPtr<GraphicAsset> m_sampleA;
+    RefPtr<GraphicAsset> m_sampleB;
+};

@@ -1,0 +1,29 @@
+#include "views/AlbumSelectViaKeyboardCommand.h"
+
+#include "content/Library.h"
+#include "views/Album.h"
+#include "views/MovieView.h"
+
+IMPLEMENT_SERIAL(AlbumSelectViaKeyboardCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
+
+void AlbumSelectViaKeyboardCommand::Serialize(CArchive& ar) {
+    ClipListCommand::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << static_cast<DWORD>(m_nType) << static_cast<DWORD>(m_bExtend);
+    } else {
+        DWORD type = 0, extend = 0;
+        ar >> type >> extend;
+        m_nType = static_cast<int>(type);
+        m_bExtend = static_cast<int>(extend);
+    }
+}
+
+void AlbumSelectViaKeyboardCommand::Do(CArchive& ar) {
+    SaveState();
+    // Album and movie selections exclude each other.
+    if (MovieView* view = GetMovieView())
+        view->ResetSelection();
+    if (Album* album = GetCurrentAlbum())
+        SelectInAlbum(album->SelectViaKeyboard(m_nType, m_bExtend));
+    SerializeState(ar);
+}
