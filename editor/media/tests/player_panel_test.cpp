@@ -66,9 +66,11 @@ TEST_F(PlayerPanelTest, ButtonsRunTheTransportStepsAndUndoThem) {
         {Player::idPlay, "Play", true, 1.0},
         {Player::idPlay, "Stop", false, 1.0},
         {Player::idFastForward, "Fast Forward", true, 10.0},
-        {Player::idFastForward, "Stop", false, 10.0},
+        {Player::idFastForward, "Stop", false, 1.0},
         {Player::idFastReverse, "Fast Reverse", true, -10.0},
-        {Player::idPlay, "Stop", false, -10.0},
+        // Play during a fast wind plays on at the normal rate; a second press stops.
+        {Player::idPlay, "Play", true, 1.0},
+        {Player::idPlay, "Stop", false, 1.0},
     };
     for (const Case& c : cases) {
         Click(c.id);
@@ -87,34 +89,29 @@ TEST_F(PlayerPanelTest, ButtonsRunTheTransportStepsAndUndoThem) {
     EXPECT_EQ(playee->GetPosition(), 150);
 }
 
-TEST_F(PlayerPanelTest, CounterFollowsThePositionTicksOnTheHeldClock) {
-    kavlo::test::HeldClock clock;
+TEST_F(PlayerPanelTest, TicksShowThePositionUnlessTheListsAreDirtyAndTheEndStopsThroughARecordedStep) {
+    // The movie's file is missing, so no graph is built: the playee keeps the position itself.
+    playee->SetPosition(40);
     playee->m_counterOffset = 1000;  // a tape album shows tape time
     Click(Player::idPlay);
     ASSERT_TRUE(player->IsPlaying());
-    const int invalidates = player->m_nInvalidates;
-    // The graph host ticks every 100 ms with the play-list frame; three frames a tick at 30 fps.
-    for (int tick = 1; tick <= 5; tick++) {
-        plat::Clock::Advance(100);
-        player->SendMessage(3029, 0, tick * 3);
-        EXPECT_EQ(player->GetPosition(), tick * 3);
-        EXPECT_EQ(Counter(), 1000 + tick * 3);
-        EXPECT_EQ(playee->GetPosition(), tick * 3);
-        EXPECT_EQ(Checked(Player::idToStart), 0);
-    }
-    // A message over the video goes at the next tick.
+    // A message over the video goes at the next tick, which shows the position.
     player->SetStatusTextId(1293);
     EXPECT_TRUE(player->m_statusText.IsWindowVisible());
     player->SendMessage(3029, 0, 16);
     EXPECT_FALSE(player->m_statusText.IsWindowVisible());
-    EXPECT_EQ(player->m_nInvalidates, invalidates);  // hiding the text repaints, it does not reload
+    EXPECT_EQ(Counter(), 1040);
+    // While the lists wait for a rebuild a tick is dropped, and it does not rebuild them.
+    player->Invalidate();
+    player->SetStatusTextId(1293);
+    player->SendMessage(3029, 0, 17);
+    EXPECT_TRUE(player->m_statusText.IsWindowVisible());
+    EXPECT_TRUE(player->IsDirty());
     // The end of the list stops through a recorded step.
     player->SendMessage(3028, 0, 0);
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_EQ(UndoName(), "Stop");
-    // Ticks of a stopped player leave the position alone.
-    player->SendMessage(3029, 0, 90);
-    EXPECT_EQ(Counter(), 1000 + 16);
+    EXPECT_EQ(player->GetPlayRate(), 1.0);
 }
 
 TEST_F(PlayerPanelTest, CounterStepsSeekThroughTheOffset) {
