@@ -638,6 +638,8 @@ void Player::SetPosition(Timecode position) {
     Reload();
     if (m_pPlayerWnd && (GetPosition() != position || m_pPlayerWnd->NeedsReload()))
         m_pPlayerWnd->SetPosition(GetSelectedPosition(position));
+    // A paused graph sends no tick: the panel and the owner's views are told here.
+    ShowPosition(position);
 }
 
 Timecode Player::GetSelectedPosition(Timecode position) {
