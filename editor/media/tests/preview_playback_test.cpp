@@ -2,9 +2,11 @@
 // a title on the overlay track and a sound effect plays through the player, its graph window and
 // the platform's recording renderers, and the player follows, stops and seeks on the real graph.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "../../model/tests/command_kit.h"
 #include "audio/WaveAsset.h"
@@ -136,10 +138,12 @@ protected:
         playee->SetPosition(0);
     }
 
-    // Runs the window's messages on the held clock until the condition holds.
+    // Runs the window's messages on the held clock until the condition holds. The graph's threads
+    // work in real time behind the clock, so each round also gives them a real millisecond; the
+    // bound only guards against a hang.
     template <class F>
     bool PumpUntil(F done) {
-        for (int i = 0; i < 20000; i++) {
+        for (int i = 0; i < 60000; i++) {
             MSG msg;
             while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&msg);
@@ -148,6 +152,7 @@ protected:
             if (done())
                 return true;
             Sleep(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
     }
@@ -254,11 +259,14 @@ TEST_F(PreviewPlayback, TheMoviePlaysEveryFrameInOrderWithTheMixTheTitleAndTheSo
 TEST_F(PreviewPlayback, SeeksShowTheFrameAndFastPlaySteps) {
     MakeMovie();
     ASSERT_TRUE(player->GetPlayerWnd()->IsBuilt()) << Traces();
+    // Seeks and waits until the renderer shows the paused frame of the new place.
     auto seek = [&](int position) {
+        plat::dshow::ClearRenderedSamples(VideoRenderer());
         ASSERT_TRUE(SeekCommand(position, SeekCommand::kindPlaying).Execute(TRUE));
-        PumpUntil([&] { return player->GetPlayerWnd()->GetState(0) == 1 && player->GetPosition() == position; });
-        Sleep(200);  // the paused frame reaches the window
-        PumpUntil([] { return true; });
+        ASSERT_TRUE(PumpUntil([&] {
+            auto shown = plat::dshow::RenderedSamples(VideoRenderer());
+            return !shown.empty() && shown.back().paused;
+        }));
     };
     // Under the title: its white box over c's frame 7.
     seek(85);
