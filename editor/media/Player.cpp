@@ -555,6 +555,18 @@ void Player::Invalidate() {
     UpdateControls();
 }
 
+void Player::FollowClipList() {
+    if (!m_pPlayee)
+        return;
+    CSingleLock lock(GetSyncObject(), TRUE);
+    if (m_pNotifier)
+        m_pNotifier->Unsubscribe(this);
+    m_pNotifier = m_pPlayee->GetClipList();
+    if (m_pNotifier)
+        m_pNotifier->Subscribe(this);
+    m_bDirty = TRUE;
+}
+
 void Player::Suspend() {
     Stop();
     m_bSuspended = TRUE;

@@ -49,6 +49,8 @@ public:
     void Reload();
     // The lists are rebuilt before their next use; ends a suspension.
     void Invalidate();
+    // The current playee was given another list: the player follows it and rebuilds from it.
+    void FollowClipList();
     // Stops, and ignores position changes until the next Invalidate.
     void Suspend();
     // The current playee's list changed.

@@ -343,4 +343,84 @@ TEST_F(PreviewPlayback, AStopPausesOnTheFrameAndKeepsThePosition) {
     EXPECT_EQ(player->GetPlayerWnd()->GetCachedPosition(), 60);
 }
 
+TEST_F(PreviewPlayback, PlayingOnlyTheSelectionJoinsTheSelectedClips) {
+    MakeMovie();
+    // The first and the last scene: a's 20 frames followed at once by c's 20.
+    CDWordArray picked;
+    for (int i = 0; i < Clips().GetCount(); i++)
+        if (Clips().GetAt(i)->GetAssetType() == Asset::typeScene && Clips().GetAt(i)->GetStart() != 30)
+            picked.Add(i);
+    ASSERT_EQ(picked.GetSize(), 2);
+    Clips().SelectIndices(picked);
+    playee->SetPlaySelection(TRUE);
+    playee->SetPosition(0);
+    EXPECT_EQ(player->GetDuration(), 79);
+    EXPECT_EQ(player->GetSelectedPosition(75), 45);
+    EXPECT_EQ(player->GetUnselectedPosition(45), 75);
+    IBaseFilter* video = VideoRenderer();
+    ASSERT_NE(video, nullptr);
+    plat::dshow::ClearRenderedSamples(video);
+    // Played as a tool plays it: the recorded play step would select the clip under the start.
+    player->Play();
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
+    std::vector<plat::dshow::RenderedSample> frames = Played(video);
+    ASSERT_EQ(frames.size(), 40u);
+    for (size_t i = 0; i < frames.size(); i++)
+        EXPECT_EQ(frames[i].hash, Hash(Frame(width, height, ColourOf(i < 20 ? 0 : 2, int(i % 20))))) << i;
+    // The playee ends in its own time: c's last frame is the movie's 109.
+    EXPECT_EQ(player->GetPosition(), 109);
+    EXPECT_EQ(playee->GetPosition(), 109);
+    // The recorded stop at the end goes back to the whole movie, in whose time the counter shows.
+    EXPECT_FALSE(playee->GetPlaySelection());
+    EXPECT_EQ(player->m_counter.GetTime(), 109);
+}
+
+TEST_F(PreviewPlayback, APreviewStartsOverAtTheEndUntilStopped) {
+    MakeMovie();
+    IBaseFilter* video = VideoRenderer();
+    plat::dshow::ClearRenderedSamples(video);
+    player->PlayPreview();
+    EXPECT_EQ(player->GetPlayState(), Player::statePreviewing);
+    EXPECT_EQ(player->m_play.GetCheck(), 1);
+    // Past the 55 frames of one round the preview goes on from the start.
+    ASSERT_TRUE(PumpUntil([&] { return Played(video).size() > 60; }));
+    EXPECT_TRUE(player->IsPlaying());
+    std::vector<plat::dshow::RenderedSample> frames = Played(video);
+    EXPECT_EQ(frames[55].hash, Hash(Frame(width, height, ColourOf(0, 0))));
+    player->ExecuteStop();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(CString(undoer.PeekUndo()->GetCommandName()), "Stop");
+}
+
+TEST_F(PreviewPlayback, AMediaFilePlaysThroughThePlayersOwnPlayee) {
+    MakeMovie();
+    // A file that cannot be opened changes nothing.
+    EXPECT_FALSE(player->PlayMediaFile("C:\\missing.avi"));
+    EXPECT_EQ(player->GetPlayee(), playee);
+    EXPECT_EQ(player->GetOwnPlayee(), nullptr);
+
+    ASSERT_TRUE(player->PlayMediaFile("C:\\b.avi"));
+    Playee* own = player->GetOwnPlayee();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->m_nId, 828);
+    EXPECT_EQ(Playee::Find(828), own);
+    EXPECT_EQ(player->GetPlayee(), own);
+    EXPECT_EQ(player->GetPlayState(), Player::statePlaying);
+    IBaseFilter* video = VideoRenderer();
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
+    std::vector<plat::dshow::RenderedSample> frames = Played(video);
+    ASSERT_EQ(frames.size(), 20u);
+    for (size_t i = 0; i < frames.size(); i++)
+        EXPECT_EQ(frames[i].hash, Hash(Frame(width, height, ColourOf(1, int(i))))) << i;
+    EXPECT_EQ(player->GetPosition(), 39);
+    // Seeks from the panel move the file's playee directly, without an undo step.
+    int steps = undoer.GetUndoCount();
+    player->SendMessage(WM_RANGE_POSITION, Player::idSlider, 5);
+    EXPECT_EQ(player->GetPosition(), 10);
+    EXPECT_EQ(undoer.GetUndoCount(), steps);
+    // Closing the player lets the file's playee go.
+    player->Close();
+    EXPECT_EQ(Playee::Find(828), nullptr);
+}
+
 }  // namespace
