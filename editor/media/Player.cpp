@@ -480,7 +480,9 @@ void Player::PrepareCapturedTimeBackground() {
     if (!layout || !m_capturedTimeBackground.LoadResource("PLAYER_CAPTURED_TIME_BGD"))
         return;
     int width = m_capturedTimeBackground.Width(), height = m_capturedTimeBackground.Height();
-    m_capturedTimeSurface.CreateDIBSection(width, height < 0 ? -height : height, 8);
+    // True colour like the background: an 8-bit surface would need the program palette realised in
+    // it, and the figures came out black without one.
+    m_capturedTimeSurface.CreateDIBSection(width, height < 0 ? -height : height, 24);
     // The label is drawn into the background once.
     HDC dc = ::CreateCompatibleDC(NULL);
     HGDIOBJ oldBitmap = ::SelectObject(dc, m_capturedTimeBackground.GetBitmap());

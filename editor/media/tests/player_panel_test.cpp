@@ -287,8 +287,8 @@ TEST_F(PlayerPanelTest, TheCapturedTimeIsComposedAgainOnlyWhenItChanges) {
     EXPECT_EQ(player->GetCapturedTime(), 90);
     DibSection& surface = player->m_capturedTimeSurface;
     ASSERT_NE(surface.GetBits(), nullptr);
-    EXPECT_EQ(surface.BitCount(), 8);
-    const size_t bytes = size_t((surface.Width() * 8 + 31) / 32 * 4) * size_t(std::abs(surface.Height()));
+    const size_t bytes =
+        size_t((surface.Width() * surface.BitCount() + 31) / 32 * 4) * size_t(std::abs(surface.Height()));
     std::vector<BYTE> ninety(surface.GetBits(), surface.GetBits() + bytes);
     // Scribbled over, the surface shows whether it was composed again.
     memset(surface.GetBits(), 0x55, bytes);
