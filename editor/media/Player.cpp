@@ -52,6 +52,11 @@ BEGIN_MESSAGE_MAP(Player, CWnd)
     ON_MESSAGE(3028, Player::OnPlayEnded)
 END_MESSAGE_MAP()
 
+BOOL Player::PreCreateWindow(CREATESTRUCT& cs) {
+    cs.style |= WS_CLIPCHILDREN;
+    return CWnd::PreCreateWindow(cs);
+}
+
 int Player::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1)
         return -1;

@@ -152,6 +152,8 @@ public:
     DibSection m_capturedTimeSurface;
 
 protected:
+    // The panel never paints over its video, still view and controls.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
