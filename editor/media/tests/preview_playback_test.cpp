@@ -341,6 +341,19 @@ TEST_F(PreviewPlayback, AStopPausesOnTheFrameAndKeepsThePosition) {
     undoer.Undo();
     EXPECT_EQ(playee->GetPosition(), 60);
     EXPECT_EQ(player->GetPlayerWnd()->GetCachedPosition(), 60);
+
+    // Going away (Activate(FALSE)) stops the graph itself; releasing it tears it down, and the
+    // next seek builds it again at the playee's place.
+    ASSERT_TRUE(PlayCommand().Execute(TRUE));
+    player->Activate(FALSE);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->GetPlayerWnd()->GetState(0), 0);
+    player->ReleaseGraph();
+    EXPECT_FALSE(player->GetPlayerWnd()->IsBuilt());
+    Timecode kept = playee->GetPosition();
+    playee->SetPosition(kept);
+    EXPECT_TRUE(player->GetPlayerWnd()->IsBuilt());
+    EXPECT_EQ(player->GetPlayerWnd()->GetCachedPosition(), kept);
 }
 
 TEST_F(PreviewPlayback, PlayingOnlyTheSelectionJoinsTheSelectedClips) {
