@@ -53,6 +53,8 @@ void Playee::SetClipList(ClipList* clips) {
     if (IsPlaying()) {
         CSingleLock lock(GetPlayer()->GetSyncObject(), TRUE);
         m_pClips = clips;
+        // Otherwise the player would go on playing, and listening to, the list it was given before.
+        GetPlayer()->FollowClipList();
         SetPosition(0);
     } else {
         m_pClips = clips;

@@ -2,9 +2,17 @@
 
 #include <initializer_list>
 
+#include "capture/Scene.h"
+#include "capture/SourceTape.h"
+#include "content/MediaFile.h"
 #include "media/Playee.h"
 #include "media/PlayerCommands.h"
+#include "media/PlayerWnd.h"
+#include "model/ClipIterator.h"
+#include "model/Movie.h"
+#include "model/MovieFormat.h"
 #include "shell/Fonts.h"
+#include "shell/MessageLog.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
 #include "shell/TDialog.h"
@@ -14,20 +22,40 @@
 #include "shell/ZandorApp.h"
 #include "shell/ZandorView.h"
 
+namespace {
+// Each rebuild of the play lists takes the next number for its playee.
+int g_nGeneration = 0;
+}  // namespace
+
 Player::Player(CWnd*) {}
+
+Player::~Player() {
+    Detach();
+    m_ownList = nullptr;
+}
 
 BEGIN_MESSAGE_MAP(Player, CWnd)
     ON_WM_CREATE()
+    ON_WM_DESTROY()
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_COMMAND_RANGE(Player::idToStart, Player::idFastReverse, Player::OnTransport)
+    ON_COMMAND(32790, Player::OnPlayCommand)
+    ON_COMMAND(32807, Player::OnIgnoredCommand)
     ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, Player::OnToolTipText)
     ON_MESSAGE(WM_TIME_CHANGED, Player::OnCounterTime)
+    ON_MESSAGE(WM_TIME_EDIT_DONE, Player::OnCounterReapply)
+    ON_MESSAGE(WM_TIME_EDIT_FOCUS, Player::OnCounterEditStart)
     ON_MESSAGE(3029, Player::OnPositionTick)
     ON_MESSAGE(WM_STEP_BUTTON, Player::OnStepButton)
     ON_MESSAGE(WM_RANGE_POSITION, Player::OnSliderPosition)
     ON_MESSAGE(3028, Player::OnPlayEnded)
 END_MESSAGE_MAP()
+
+BOOL Player::PreCreateWindow(CREATESTRUCT& cs) {
+    cs.style |= WS_CLIPCHILDREN;
+    return CWnd::PreCreateWindow(cs);
+}
 
 int Player::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1)
@@ -37,8 +65,14 @@ int Player::OnCreate(LPCREATESTRUCT cs) {
     m_counterBackground.LoadResource("PLAYER_COUNTER_BGD");
     m_separator.LoadResource("PLAYER_SEPARATOR");
     ScreenLayout* layout = GetScreenLayout();
+    // The graph window lies over the video area, topmost, hidden until a graph shows a picture.
+    CRect video = layout ? CRect(*layout->GetVideoPreviewRect()) : CRect(0, 0, 320, 240);
+    m_pPlayerWnd = new PlayerWnd(WS_CHILD | WS_CLIPSIBLINGS, WS_EX_TOPMOST, video, this);
+    // Lists made before the panel existed have not reached a graph yet.
+    m_bDirty = TRUE;
     if (!layout)
         return 0;
+    PrepareCapturedTimeBackground();
     const RECT* counter = layout->GetPlayerTimecodeRect();
     const RECT* field = layout->GetPlayerTimecodeFieldRect();
     // The digits' place is given in panel coordinates; the counter wants it in its own.
@@ -154,6 +188,8 @@ void Player::OnPaint() {
                     area->top + m_separator.Height());
         m_separator.Draw(&dc, &place);
     }
+    if (m_nControlsMask & 16)
+        DrawCapturedTime(&dc);
 }
 
 void Player::ShowControls(int mask) {
@@ -196,7 +232,7 @@ void Player::ShowPosition(Timecode position) {
         m_slider.SetPos(selected.GetSamples());
     if (m_toStart.GetSafeHwnd())
         m_toStart.SetCheck(selected == 0);
-    if (m_pPlayee && m_pPlayee->m_nId != 828 && m_pPlayee->GetOwner() && m_pPlayee->GetOwner()->GetSafeHwnd())
+    if (m_pPlayee && m_pPlayee != m_pOwnPlayee && m_pPlayee->GetOwner() && m_pPlayee->GetOwner()->GetSafeHwnd())
         m_pPlayee->GetOwner()->SendMessage(3029, 0, 0);
 }
 
@@ -211,46 +247,71 @@ void Player::SetCounter(Timecode time) {
 void Player::UpdateControls() {
     if (!GetSafeHwnd())
         return;
-    BOOL canPlay = m_pPlayee != NULL && !m_bSuspended && GetDuration() > 0;
+    BOOL canPlay = m_pPlayee != NULL && !m_bSuspended && m_pPlayee->GetClipList() &&
+                   m_pPlayee->GetClipList()->GetLength() > 0;
     for (DibButton* button : {&m_toStart, &m_fastReverse, &m_play, &m_fastForward})
         if (button->GetSafeHwnd())
             button->EnableWindow(canPlay);
     if (m_play.GetSafeHwnd())
-        m_play.SetCheck(m_bPlaying && m_dRate == 1.0);
+        m_play.SetCheck(m_nPlayState == statePlaying || m_nPlayState == statePreviewing);
     if (m_fastForward.GetSafeHwnd())
-        m_fastForward.SetCheck(m_bPlaying && m_dRate > 1.0);
+        m_fastForward.SetCheck(m_nPlayState == stateFastForward);
     if (m_fastReverse.GetSafeHwnd())
-        m_fastReverse.SetCheck(m_bPlaying && m_dRate < 0.0);
-    if (m_slider.GetSafeHwnd()) {
-        m_slider.SetRange(0, GetDuration().GetSamples());
+        m_fastReverse.SetCheck(m_nPlayState == stateFastReverse);
+    if (m_slider.GetSafeHwnd())
         m_slider.EnableWindow(canPlay);
-    }
-    if (m_counter.GetSafeHwnd()) {
+    if (m_counter.GetSafeHwnd())
         m_counter.EnableWindow(m_pPlayee != NULL);
-        m_counter.SetMaximum(GetDuration());
-    }
 }
 
+void Player::SetPlayState(int state) {
+    m_nPlayState = state;
+    UpdateControls();
+}
+
+// ---- transport from the panel -------------------------------------------------------------------
+
+void Player::Seek(Timecode position) {
+    if (m_pPlayee && m_pPlayee == m_pOwnPlayee)
+        SetPosition(position);
+    else
+        SeekCommand(position, SeekCommand::kindPlaying).Execute(TRUE);
+}
+
+void Player::OnPlayCommand() { OnTransport(idPlay); }
+
 void Player::OnTransport(UINT id) {
+    const BOOL playing = m_nPlayState == statePlaying || m_nPlayState == statePreviewing;
     switch (id) {
     case idToStart:
-        SeekCommand(GetUnselectedPosition(0), SeekCommand::kindPlaying).Execute(TRUE);
+        if (playing)
+            StopCommand().Execute(TRUE);
+        Seek(GetUnselectedPosition(0));
+        if (m_toStart.GetSafeHwnd())
+            m_toStart.SetCheck(TRUE);
         break;
     case idPlay:
-        if (m_bPlaying)
+        if (playing)
             StopCommand().Execute(TRUE);
         else
             PlayCommand().Execute(TRUE);
         break;
     case idFastForward:
-        if (m_bPlaying && m_dRate > 1.0)
+        if (m_nPlayState == stateFastForward) {
             StopCommand().Execute(TRUE);
-        else
+        } else if (m_pPlayerWnd && m_pPlayerWnd->IsBuilt() &&
+                   m_pPlayerWnd->GetCachedPosition() >= m_pPlayerWnd->GetCachedDuration() - 1) {
+            // The graph holds positions at its last frame: there is nothing ahead to play.
+            return;
+        } else {
             FastPlayCommand().Execute(TRUE);
+        }
         break;
     case idFastReverse:
-        if (m_bPlaying && m_dRate < 0.0)
+        if (m_nPlayState == stateFastReverse)
             StopCommand().Execute(TRUE);
+        else if (m_pPlayerWnd && m_pPlayerWnd->IsBuilt() && m_pPlayerWnd->GetCachedPosition() == 0)
+            return;
         else
             FastReverseCommand().Execute(TRUE);
         break;
@@ -265,10 +326,20 @@ LRESULT Player::OnCounterTime(WPARAM, LPARAM time) {
     // A time typed into the counter or stepped there: a seek of the play list, less the counter's offset.
     Timecode offset = m_pPlayee ? m_pPlayee->m_counterOffset : Timecode(0);
     int frames = static_cast<int>(time) - static_cast<int>(offset);
-    Timecode target = frames > 0 ? Timecode(frames) : Timecode(0);
-    SeekCommand(GetUnselectedPosition(target), SeekCommand::kindPlaying).Execute(TRUE);
+    Seek(GetUnselectedPosition(Timecode(frames > 0 ? frames : 0)));
     UpdateControls();
     ShowPosition(GetPosition());
+    return 0;
+}
+
+LRESULT Player::OnCounterReapply(WPARAM, LPARAM) {
+    Seek(GetPosition());
+    ShowPosition(GetPosition());
+    return 0;
+}
+
+LRESULT Player::OnCounterEditStart(WPARAM, LPARAM) {
+    ExecuteStop();
     return 0;
 }
 
@@ -277,30 +348,38 @@ LRESULT Player::OnSliderPosition(WPARAM id, LPARAM samples) {
         return 0;
     Timecode target = 0;
     target.SetSamples(samples > 0 ? static_cast<int>(samples) : 0);
-    SeekCommand(GetUnselectedPosition(target), SeekCommand::kindPlaying).Execute(TRUE);
+    Seek(GetUnselectedPosition(target));
     UpdateControls();
     ShowPosition(GetPosition());
-    return 0;
+    return 1;
 }
 
 LRESULT Player::OnStepButton(WPARAM id, LPARAM lParam) {
     return m_counter.GetSafeHwnd() ? m_counter.SendMessage(WM_STEP_BUTTON, id, lParam) : 0;
 }
 
-LRESULT Player::OnPositionTick(WPARAM, LPARAM frame) {
-    // The graph reports play-list time; the panel shows it and the owner follows the full list.
-    if (m_pPlayee && !m_bSuspended && m_bPlaying) {
-        CSingleLock lock(&m_sync, TRUE);
-        m_position = GetUnselectedPosition(Timecode(static_cast<int>(frame)));
-    }
+LRESULT Player::OnPositionTick(WPARAM, LPARAM) {
+    // The owner's views follow the tick synchronously; when their drawing lets another tick in,
+    // that one is dropped rather than shown inside the first.
+    if (m_bShowingTick || m_bDirty)
+        return 1;
+    m_bShowingTick = TRUE;
     ShowPosition(GetPosition());
     SetStatusText(CString());
+    m_bShowingTick = FALSE;
     return 1;
 }
 
 LRESULT Player::OnPlayEnded(WPARAM, LPARAM) {
-    if (m_bPlaying)
+    if (m_nPlayState == statePreviewing) {
+        if (m_pPlayerWnd) {
+            m_pPlayerWnd->SetPosition(0);
+            m_pPlayerWnd->Play();
+        }
+    } else if (m_nPlayState != stateStopped) {
+        // A stop the user made before the end arrived has been recorded already.
         StopCommand().Execute(TRUE);
+    }
     UpdateControls();
     return 1;
 }
@@ -322,6 +401,8 @@ BOOL Player::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
     return TRUE;
 }
 
+// ---- still view ---------------------------------------------------------------------------------
+
 BEGIN_MESSAGE_MAP(StillView, CStatic)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
@@ -338,146 +419,515 @@ StillView* Player::GetStillView() {
     if (!m_still.GetSafeHwnd()) {
         ScreenLayout* layout = GetScreenLayout();
         CRect rect = layout ? CRect(*layout->GetVideoPreviewRect()) : CRect(0, 0, 320, 240);
-        if (!m_still.Create("", WS_CHILD | SS_NOTIFY, rect, this))
+        if (!m_still.Create("PlayerStatic", WS_CHILD | SS_NOTIFY, rect, this))
             return NULL;
         m_still.m_picture.CreateDIBSection(rect.Width(), rect.Height(), 24);
     }
     return &m_still;
 }
 
-void Player::Activate(BOOL active) {
-    if (!active)
-        Stop();
+void Player::ShowStillView(BOOL on) {
+    StillView* still = GetStillView();
+    if (!still)
+        return;
+    ScreenLayout* layout = GetScreenLayout();
+    CRect video = layout ? CRect(*layout->GetVideoPreviewRect()) : CRect(0, 0, 320, 240);
+    if (on) {
+        int bottom = layout ? layout->GetPlayerStatusTextRect()->top : video.bottom;
+        CRect place(video.left, video.top, video.right, bottom > video.top ? bottom : video.bottom);
+        still->MoveWindow(&place, FALSE);
+        still->ShowWindow(SW_HIDE);
+        // The panel's background under the view, so that nothing of an older picture shows.
+        still->m_picture.CreateDIBSection(place.Width(), place.Height(), 24);
+        if (!m_background.IsEmpty()) {
+            CDC* dc = CDC::FromHandle(::CreateCompatibleDC(NULL));
+            HGDIOBJ old = ::SelectObject(dc->GetSafeHdc(), still->m_picture.GetBitmap());
+            CRect whole(-place.left, -place.top, -place.left + m_background.Width(),
+                        -place.top + m_background.Height());
+            m_background.Draw(dc, &whole);
+            ::SelectObject(dc->GetSafeHdc(), old);
+            ::DeleteDC(dc->GetSafeHdc());
+        }
+        still->ShowWindow(SW_SHOW);
+        SetStatusTextId(50839);
+        if (m_pPlayerWnd)
+            m_pPlayerWnd->HideVideoWindow();
+    } else {
+        if (m_pPlayerWnd)
+            m_pPlayerWnd->ShowVideoWindow();
+        still->MoveWindow(&video, FALSE);
+        still->ShowWindow(SW_HIDE);
+    }
 }
 
-void Player::Close() {
-    Stop();
-    m_pPlayee = NULL;
-    m_nCloses++;
+void Player::ShowClipFrame(Timecode position) {
+    StillView* still = GetStillView();
+    if (!still)
+        return;
+    ClipList* clips = Movie::GetCurrentClipList();
+    Clip* clip = clips ? clips->FindClipAt(position, 0, 7, 0) : NULL;
+    if (clip && clip->GetAsset() && still->m_picture.GetBits()) {
+        clip->GetAsset()->CreatePicon(still->m_picture, clip, clip->GetPiconOffset());
+        still->Invalidate();
+        still->UpdateWindow();
+    }
+    if (m_statusText.GetSafeHwnd()) {
+        m_statusText.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        m_statusText.Invalidate();
+        m_statusText.UpdateWindow();
+    }
+}
+
+// ---- captured time ------------------------------------------------------------------------------
+
+void Player::PrepareCapturedTimeBackground() {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout || !m_capturedTimeBackground.LoadResource("PLAYER_CAPTURED_TIME_BGD"))
+        return;
+    int width = m_capturedTimeBackground.Width(), height = m_capturedTimeBackground.Height();
+    // True colour like the background: an 8-bit surface would need the program palette realised in
+    // it, and the figures came out black without one.
+    m_capturedTimeSurface.CreateDIBSection(width, height < 0 ? -height : height, 24);
+    // The label is drawn into the background once.
+    HDC dc = ::CreateCompatibleDC(NULL);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, m_capturedTimeBackground.GetBitmap());
+    Fonts* fonts = GetFonts();
+    HGDIOBJ oldFont = fonts && fonts->GetArial15() ? ::SelectObject(dc, fonts->GetArial15()->GetSafeHandle()) : NULL;
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, layout->GetDiskometerColor1());
+    CString label = LoadResString(50686);
+    const RECT* at = layout->GetPlayerCapturedTimeLabelRect();
+    ::TextOutA(dc, at->left, at->top, label, label.GetLength());
+    if (oldFont)
+        ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteDC(dc);
+}
+
+void Player::DrawCapturedTime(CDC* dc) {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout || !m_capturedTimeSurface.GetBits() || m_capturedTimeBackground.IsEmpty())
+        return;
+    // A fresh copy of the background with the time written over it.
+    HDC memory = ::CreateCompatibleDC(NULL);
+    HGDIOBJ oldBitmap = ::SelectObject(memory, m_capturedTimeSurface.GetBitmap());
+    CDC* surface = CDC::FromHandle(memory);
+    CRect whole(0, 0, m_capturedTimeBackground.Width(), m_capturedTimeSurface.Height());
+    m_capturedTimeBackground.Draw(surface, &whole);
+    Fonts* fonts = GetFonts();
+    HGDIOBJ oldFont =
+        fonts && fonts->GetLargeFixedFont() ? ::SelectObject(memory, fonts->GetLargeFixedFont()->GetSafeHandle()) : NULL;
+    ::SetBkMode(memory, OPAQUE);
+    ::SetTextColor(memory, layout->GetPlayerColor4());
+    ::SetBkColor(memory, layout->GetPlayerColor5());
+    CString text = m_capturedTime.FormatShort();
+    const RECT* at = layout->GetPlayerRect3();
+    ::TextOutA(memory, at->left, at->top, text, text.GetLength());
+    if (oldFont)
+        ::SelectObject(memory, oldFont);
+    ::SelectObject(memory, oldBitmap);
+    ::DeleteDC(memory);
+    const RECT* area = layout->GetPlayerRect2();
+    CRect place(area->left, area->top, area->left + m_capturedTimeSurface.Width(),
+                area->top + m_capturedTimeSurface.Height());
+    m_capturedTimeSurface.Draw(dc, &place);
+}
+
+void Player::SetCapturedTime(Timecode time) {
+    if (time == m_capturedTime)
+        return;
+    m_capturedTime = time;
+    if (!GetSafeHwnd() || !(m_nControlsMask & 16))
+        return;
+    CClientDC dc(this);
+    DrawCapturedTime(&dc);
+}
+
+// ---- the engine ---------------------------------------------------------------------------------
+
+CSyncObject* Player::GetSyncObject() {
+    return m_pPlayerWnd ? m_pPlayerWnd->GetGraphLock() : &m_detachedLock;
+}
+
+void Player::Update(Notifier*) { Invalidate(); }
+
+void Player::NotifierDeleted(Notifier* notifier) {
+    if (notifier == m_pNotifier)
+        m_pNotifier = NULL;
+}
+
+void Player::Invalidate() {
+    m_bDirty = TRUE;
+    m_bSuspended = FALSE;
     UpdateControls();
 }
 
-void Player::Stop() {
-    m_bPlaying = FALSE;
-    m_nStops++;
-    UpdateControls();
-}
-
-void Player::ExecuteStop() {
-    if (m_bPlaying)
-        Stop();
+void Player::FollowClipList() {
+    if (!m_pPlayee)
+        return;
+    CSingleLock lock(GetSyncObject(), TRUE);
+    if (m_pNotifier)
+        m_pNotifier->Unsubscribe(this);
+    m_pNotifier = m_pPlayee->GetClipList();
+    if (m_pNotifier)
+        m_pNotifier->Subscribe(this);
+    m_bDirty = TRUE;
 }
 
 void Player::Suspend() {
-    m_bPlaying = FALSE;
+    Stop();
     m_bSuspended = TRUE;
     UpdateControls();
 }
 
-void Player::Invalidate() {
-    m_bSuspended = FALSE;
-    m_nInvalidates++;
+void Player::UpdateLastPosition() {
+    Timecode length = m_selectionList ? m_selectionList->GetLength() : Timecode(0);
+    if (length > 0)
+        length = length - 1;
+    if (length == m_lastPosition)
+        return;
+    m_lastPosition = length;
+    if (m_counter.GetSafeHwnd())
+        m_counter.SetMaximum(length + (m_pPlayee ? m_pPlayee->m_counterOffset : Timecode(0)));
+    if (m_slider.GetSafeHwnd())
+        m_slider.SetRange(0, length.GetSamples());
+}
+
+void Player::Reload() {
+    if (!m_bDirty || !m_pPlayee)
+        return;
+    CSingleLock lock(GetSyncObject(), TRUE);
+    m_pPlayee->m_nGeneration = g_nGeneration++;
+    MovieFormat format;
+    format.SetDefaults22kStereo();
+    if (m_pPlayerWnd)
+        format = m_pPlayerWnd->GetMovieFormat();
+    ClipList* full = m_pPlayee->GetClipList();
+    if (full) {
+        // Hardware transitions get their pictures at the graph's size now, not while it plays.
+        ClipIterator clips(*full, -1);
+        for (Clip* clip = clips.First(); clip; clip = clips.Next())
+            clip->MakeTransitionPicture(format.m_nVideoWidth, format.m_nVideoHeight);
+    }
+    RefPtr<ClipList> play(new ClipList());
+    if (m_pPlayee->GetPlaySelection() || m_pPlayee->m_bPlaysSelectionOnly) {
+        RefPtr<ClipList> selection(new ClipList());
+        if (full)
+            selection->CopyFrom(*full, TRUE, FALSE);
+        selection->FixTimes(NULL, 0, 0, 0);
+        if (Movie* movie = Movie::GetCurrent())
+            movie->ApplyVolumeLists(selection);
+        play->CopyFrom(*selection, FALSE, TRUE);
+        m_selectionList = selection;
+    } else {
+        if (full)
+            play->CopyFrom(*full, FALSE, TRUE);
+        m_selectionList = play;
+    }
+    m_playList = play;
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->SetClipList(m_playList);
+    m_selectionList->Notify();
+    m_bDirty = FALSE;
+    UpdateLastPosition();
+    ShowPosition(m_pPlayee->GetPosition());
+}
+
+Timecode Player::GetPosition() {
+    CSingleLock lock(GetSyncObject(), TRUE);
+    // A graph that could not be built (a missing file) knows no position: the playee keeps its own.
+    if (!m_bDirty && m_pPlayerWnd && m_pPlayerWnd->IsBuilt() && !m_pPlayerWnd->NeedsReload()) {
+        Timecode graph = m_pPlayerWnd->GetCachedPosition();
+        Timecode position = GetUnselectedPosition(graph < 0 ? Timecode(0) : graph);
+        if (m_pPlayee)
+            m_pPlayee->m_position = position;
+        return position;
+    }
+    return m_pPlayee ? m_pPlayee->m_position : Timecode(0);
+}
+
+void Player::SetPosition(Timecode position) {
+    if (m_bSuspended)
+        return;
+    if (m_nPlayState != stateStopped)
+        Stop();
+    CSingleLock lock(GetSyncObject(), TRUE);
+    if (m_pPlayee)
+        m_pPlayee->m_position = position;
+    Reload();
+    if (m_pPlayerWnd && (GetPosition() != position || m_pPlayerWnd->NeedsReload()))
+        m_pPlayerWnd->SetPosition(GetSelectedPosition(position));
+    // A paused graph sends no tick: the panel and the owner's views are told here.
+    ShowPosition(position);
+}
+
+Timecode Player::GetSelectedPosition(Timecode position) {
+    if (!m_pPlayee || !m_pPlayee->GetPlaySelection())
+        return position;
+    ClipList* full = m_pPlayee->GetClipList();
+    if (!full || full->GetClips().IsEmpty())
+        return position;
+    Reload();
+    Clip* clip = full->FindClipAt(position, -1, 0, 2);
+    if (!clip) {
+        LogMessage("Player::GetSelectedPosition: unselected clip not found\n");
+        return position;
+    }
+    Timecode offset = position - clip->GetStart();
+    if (m_selectionList) {
+        const ClipPtrList& copies = m_selectionList->GetClips();
+        for (POSITION pos = copies.GetHeadPosition(); pos;) {
+            Clip* copy = copies.GetNext(pos);
+            if (copy->GetSourceIndex() == clip->GetIndex())
+                return copy->GetStart() + offset;
+        }
+    }
+    LogMessage("Player::GetSelectedPosition: selected pos: %d not found\n", static_cast<int>(position));
+    return position;
+}
+
+Timecode Player::GetUnselectedPosition(Timecode position) {
+    if (!m_pPlayee || !m_pPlayee->GetPlaySelection())
+        return position;
+    Reload();
+    Clip* copy = m_selectionList ? m_selectionList->FindClipAt(position, -1, 0, 2) : NULL;
+    if (!copy) {
+        LogMessage("Player::GetUnselectedPosition: selected clip not found\n");
+        return position;
+    }
+    Timecode offset = position - copy->GetStart();
+    if (ClipList* full = m_pPlayee->GetClipList()) {
+        const ClipPtrList& clips = full->GetClips();
+        for (POSITION pos = clips.GetHeadPosition(); pos;) {
+            Clip* clip = clips.GetNext(pos);
+            if (clip->GetIndex() == copy->GetSourceIndex())
+                return clip->GetStart() + offset;
+        }
+    }
+    LogMessage("Player::GetUnselectedPosition: unselected clip not found\n");
+    return position;
+}
+
+void Player::SetPlayee(Playee* playee) {
+    // After Close the panel has no graph window to play through.
+    if (GetSafeHwnd() && !m_pPlayerWnd) {
+        LogMessage("SetPlayee::No _player_wnd\n");
+        return;
+    }
+    if (playee && playee == m_pPlayee && playee->GetPlaySelection() == m_bPlaySelection && !m_bDirty)
+        return;
+    CSingleLock lock(GetSyncObject(), TRUE);
+    if (m_pNotifier)
+        m_pNotifier->Unsubscribe(this);
+    m_pNotifier = NULL;
+    m_pPlayee = playee;
+    if (playee && playee->GetClipList()) {
+        m_pNotifier = playee->GetClipList();
+        m_pNotifier->Subscribe(this);
+    }
+    m_bPlaySelection = playee ? playee->GetPlaySelection() : FALSE;
+    if (!m_bSuspended)
+        m_bDirty = TRUE;
+    if (playee) {
+        SetPosition(playee->m_position);
+    } else {
+        if (m_nPlayState != stateStopped)
+            Stop();
+        m_selectionList = nullptr;
+        m_playList = nullptr;
+        UpdateLastPosition();
+    }
     UpdateControls();
 }
 
-Timecode Player::GetPosition() const { return m_pPlayee ? m_position : Timecode(0); }
-
-void Player::SetPlayee(Playee* playee) {
-    CSingleLock lock(&m_sync, TRUE);
-    m_pPlayee = playee;
-    m_position = playee ? playee->m_position : Timecode(0);
-    lock.Unlock();
-    UpdateControls();
+void Player::SetPlayeeById(int id) {
+    Playee* playee = Playee::Find(id);
+    if (!playee) {
+        LogMessage("Player::SetPlayee: playee not found\n");
+        return;
+    }
+    SetPlayee(playee);
 }
 
 void Player::ForgetPlayee(Playee* playee) {
     if (!playee || playee != m_pPlayee)
         return;
-    CSingleLock lock(&m_sync, TRUE);
+    CSingleLock lock(GetSyncObject(), TRUE);
     // Let go first: the dying playee's list may already be gone when the controls are updated.
     m_pPlayee = NULL;
-    m_position = 0;
-    if (m_bPlaying)
+    if (m_pNotifier)
+        m_pNotifier->Unsubscribe(this);
+    m_pNotifier = NULL;
+    if (m_nPlayState != stateStopped && m_pPlayerWnd)
+        m_pPlayerWnd->QuartzWnd::Pause();
+    m_nPlayState = stateStopped;
+    m_dRate = 1.0;
+    m_selectionList = nullptr;
+    m_playList = nullptr;
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->SetClipList(NULL);
+    UpdateLastPosition();
+    UpdateControls();
+}
+
+void Player::Stop() {
+    if (m_nPlayState == stateStopped)
+        return;
+    CSingleLock lock(GetSyncObject(), TRUE);
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->QuartzWnd::Pause();
+    ShowPosition(GetPosition());
+    SetPlayState(stateStopped);
+    Reload();
+    if (m_nPlayState != stateStopped)
         Stop();
+    m_dRate = 1.0;
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->SetRate(1.0);
+    UpdateControls();
+}
+
+void Player::StopInline() {
+    if (m_nPlayState == stateStopped)
+        return;
+    CSingleLock lock(GetSyncObject(), TRUE);
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->QuartzWnd::Pause();
+    ShowPosition(GetPosition());
+    SetPlayState(stateStopped);
+    m_dRate = 1.0;
+}
+
+void Player::ExecuteStop() {
+    if (m_nPlayState != stateStopped)
+        StopCommand().Execute(TRUE);
+}
+
+void Player::SetRate(double rate) {
+    Reload();
+    if (m_nPlayState != stateStopped)
+        Stop();
+    m_dRate = rate;
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->SetRate(rate);
+}
+
+void Player::PlayStateFromRate() {
+    if (m_dRate < 0.0)
+        SetPlayState(stateFastReverse);
+    else if (m_dRate > 1.0)
+        SetPlayState(stateFastForward);
     else
-        UpdateControls();
+        SetPlayState(statePlaying);
 }
 
-void Player::SetPlayeeById(int id) { SetPlayee(Playee::Find(id)); }
-
-void Player::SetPosition(Timecode position) {
-    if (m_bSuspended || !m_pPlayee)
+void Player::Play() {
+    if (!m_pPlayee)
         return;
-    if (m_bPlaying)
-        Stop();
-    CSingleLock lock(&m_sync, TRUE);
-    m_position = position;
-    m_pPlayee->m_position = position;
+    Reload();
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->Play();
+    PlayStateFromRate();
 }
 
-namespace {
-// Calls f(start, duration) for each selected video clip in list order.
-template <class F>
-void ForSelectedVideo(const ClipList* clips, F f) {
-    if (!clips)
+void Player::PlayPreview() {
+    Stop();
+    if (!m_pPlayee)
         return;
-    const ClipPtrList& list = clips->GetClips();
-    for (POSITION pos = list.GetHeadPosition(); pos;) {
-        const Clip* clip = list.GetNext(pos);
-        if (clip->IsSelected() && clip->GetTrack() == 0)
-            f(clip->GetStart(), clip->GetDuration());
-    }
-}
-}  // namespace
-
-Timecode Player::GetDuration() const {
-    if (!m_pPlayee || !m_pPlayee->GetClipList())
-        return 0;
-    ClipList* clips = m_pPlayee->GetClipList();
-    if (!m_pPlayee->GetPlaySelection() && !m_pPlayee->m_bPlaysSelectionOnly)
-        return clips->GetLength();
-    Timecode total = 0;
-    ForSelectedVideo(clips, [&](Timecode, Timecode duration) { total = total + duration; });
-    return total;
+    Reload();
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->Play();
+    SetPlayState(statePreviewing);
 }
 
-Timecode Player::GetSelectedPosition(Timecode position) const {
-    if (!m_pPlayee || !m_pPlayee->GetPlaySelection())
-        return position;
-    Timecode before = 0;
-    Timecode mapped = 0;
-    bool found = false;
-    ForSelectedVideo(m_pPlayee->GetClipList(), [&](Timecode start, Timecode duration) {
-        if (found)
-            return;
-        if (position < start + duration) {
-            mapped = before + (start < position ? position - start : Timecode(0));
-            found = true;
-            return;
-        }
-        before = before + duration;
-    });
-    return found ? mapped : before;
+void Player::Activate(BOOL active) {
+    if (active)
+        return;
+    Stop();
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->QuartzWnd::Stop();
 }
 
-Timecode Player::GetUnselectedPosition(Timecode position) const {
-    if (!m_pPlayee || !m_pPlayee->GetPlaySelection())
-        return position;
-    Timecode before = 0;
-    Timecode mapped = 0;
-    Timecode last = 0;
-    bool found = false;
-    ForSelectedVideo(m_pPlayee->GetClipList(), [&](Timecode start, Timecode duration) {
-        last = start + duration;
-        if (found)
-            return;
-        if (position < before + duration) {
-            mapped = start + (position - before);
-            found = true;
-        }
-        before = before + duration;
-    });
-    return found ? mapped : last;
+void Player::SetPlaySelection(BOOL playSelection) {
+    if (m_pPlayee)
+        m_pPlayee->SetPlaySelection(playSelection);
+}
+
+void Player::SetGraphMode(int mode) {
+    if (m_pPlayerWnd && m_pPlayerWnd->GetMode() != mode)
+        m_pPlayerWnd->SetMode(mode);
+}
+
+void Player::ReleaseGraph() {
+    if (!m_pPlayerWnd)
+        return;
+    Stop();
+    m_pPlayerWnd->TearDown();
+    // Without a graph the next use must build one again.
+    m_bDirty = TRUE;
+}
+
+BOOL Player::PlayMediaFile(const char* path) {
+    RefPtr<MediaFile> file = MediaFile::Create(path ? path : "", MediaFile::streamVideo, 0);
+    if (!file || !file->IsOpen() || file->GetLength() <= 0)
+        return FALSE;
+    Timecode::SetVideoRate(file->GetRate());
+    int length = file->GetLength() * Timecode::GetFramesPerSample();
+    file = nullptr;
+    if (!m_ownList)
+        m_ownList = new ClipList();
+    if (!m_pOwnPlayee)
+        m_pOwnPlayee = new Playee(ownPlayeeId, m_ownList, this);
+    RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed(path, 0));
+    RefPtr<Asset> scene(Scene::SceneOfTape(tape, 0, length));
+    RefPtr<Clip> clip(new Clip(scene, 0, 0));
+    clip->SetDuration(length);
+    m_ownList->RemoveAll();
+    m_ownList->AddTail(clip);
+    m_ownList->LinkClips();
+    StopInline();
+    m_bSuspended = TRUE;
+    m_pOwnPlayee->SetClipList(m_ownList);
+    m_bDirty = TRUE;
+    m_bSuspended = FALSE;
+    SetPlayee(m_pOwnPlayee);
+    Reload();
+    StopInline();
+    m_dRate = 1.0;
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->SetRate(1.0);
+    Reload();
+    if (m_pPlayerWnd)
+        m_pPlayerWnd->Play();
+    PlayStateFromRate();
+    return TRUE;
+}
+
+void Player::Detach() {
+    Playee* own = m_pOwnPlayee;
+    m_pOwnPlayee = NULL;
+    if (m_pNotifier)
+        m_pNotifier->Unsubscribe(this);
+    m_pNotifier = NULL;
+    m_pPlayee = NULL;
+    m_nPlayState = stateStopped;
+    m_dRate = 1.0;
+    delete own;
+    PlayerWnd* graph = m_pPlayerWnd;
+    m_pPlayerWnd = NULL;
+    delete graph;
+    m_playList = nullptr;
+    m_selectionList = nullptr;
+}
+
+void Player::Close() {
+    Detach();
+    UpdateControls();
+}
+
+void Player::OnDestroy() {
+    Detach();
+    CWnd::OnDestroy();
 }
 
 Player* GetPlayer() {

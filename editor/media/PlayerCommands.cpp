@@ -46,8 +46,7 @@ void PlayCommand::Do(CArchive& ar) {
     if (Player* player = GetPlayer()) {
         Timecode position = player->GetPosition();
         // From the last position of the play list or one frame before it, playing starts over.
-        Timecode last = player->GetDuration() - 1;
-        if (player->GetSelectedPosition(position) >= last - 1)
+        if (player->GetSelectedPosition(position) >= player->GetDuration() - 1)
             position = player->GetUnselectedPosition(0);
         StartPlaying(*this, player, position, 1.0);
     }

@@ -86,7 +86,15 @@ int PlayerWnd::Build() {
         return 0;
     CWaitCursor wait;
     TearDown();
-    if (!StartGraph() || !AnalyseClips() || !BuildGraph())
+    try {
+        if (!StartGraph())
+            return 0;
+    } catch (const ComException& failure) {
+        // No graph manager (component objects not started): nothing can play.
+        LogMessage("PlayerWnd::Build: %s\n", failure.m_callText.c_str());
+        return 0;
+    }
+    if (!AnalyseClips() || !BuildGraph())
         return 0;
     if (!SetVideoWindow(m_presence.video || m_presence.stills || m_presence.overlay))
         return 0;

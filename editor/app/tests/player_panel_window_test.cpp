@@ -55,6 +55,14 @@ TEST_F(PlayerPanelWindowTest, ShowsCounterAndTransportInTheEditor) {
     player->GetWindowRect(&whole);
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("player_panel"), &whole));
+
+    // While capturing the panel shows the captured time over its label instead of the transport.
+    player->ShowControls(16);
+    player->SetCapturedTime(Timecode(3723 * 30 + 12));
+    plat::user::PumpUntilIdle();
+    EXPECT_FALSE(player->m_counter.IsWindowVisible());
+    EXPECT_FALSE(player->GetDlgItem(Player::idPlay)->IsWindowVisible());
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("player_captured_time"), &whole));
     Stop();
     plat::display::StopPresenting();
 }

@@ -198,7 +198,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     // A rubber band stops the playing movie before it selects.
     Player* player = GetPlayer();
     ASSERT_NE(player, nullptr);
-    player->m_bPlaying = TRUE;
+    player->SetPlayState(Player::statePlaying);
     CRect third, fourth;
     board->GetCell(2)->GetWindowRect(&third);
     board->GetCell(3)->GetWindowRect(&fourth);

@@ -4,7 +4,9 @@
 #include "kavlo/HeldClock.h"
 #include "media/Playee.h"
 #include "media/Player.h"
+#include "content/GraphicAsset.h"
 #include "media/PlayerCommands.h"
+#include "media/PlayerWnd.h"
 #include "model/Undoer.h"
 #include "plat/Clock.h"
 #include "plat/Display.h"
@@ -66,9 +68,11 @@ TEST_F(PlayerPanelTest, ButtonsRunTheTransportStepsAndUndoThem) {
         {Player::idPlay, "Play", true, 1.0},
         {Player::idPlay, "Stop", false, 1.0},
         {Player::idFastForward, "Fast Forward", true, 10.0},
-        {Player::idFastForward, "Stop", false, 10.0},
+        {Player::idFastForward, "Stop", false, 1.0},
         {Player::idFastReverse, "Fast Reverse", true, -10.0},
-        {Player::idPlay, "Stop", false, -10.0},
+        // Play during a fast wind plays on at the normal rate; a second press stops.
+        {Player::idPlay, "Play", true, 1.0},
+        {Player::idPlay, "Stop", false, 1.0},
     };
     for (const Case& c : cases) {
         Click(c.id);
@@ -87,34 +91,29 @@ TEST_F(PlayerPanelTest, ButtonsRunTheTransportStepsAndUndoThem) {
     EXPECT_EQ(playee->GetPosition(), 150);
 }
 
-TEST_F(PlayerPanelTest, CounterFollowsThePositionTicksOnTheHeldClock) {
-    kavlo::test::HeldClock clock;
+TEST_F(PlayerPanelTest, TicksShowThePositionUnlessTheListsAreDirtyAndTheEndStopsThroughARecordedStep) {
+    // The movie's file is missing, so no graph is built: the playee keeps the position itself.
+    playee->SetPosition(40);
     playee->m_counterOffset = 1000;  // a tape album shows tape time
     Click(Player::idPlay);
     ASSERT_TRUE(player->IsPlaying());
-    const int invalidates = player->m_nInvalidates;
-    // The graph host ticks every 100 ms with the play-list frame; three frames a tick at 30 fps.
-    for (int tick = 1; tick <= 5; tick++) {
-        plat::Clock::Advance(100);
-        player->SendMessage(3029, 0, tick * 3);
-        EXPECT_EQ(player->GetPosition(), tick * 3);
-        EXPECT_EQ(Counter(), 1000 + tick * 3);
-        EXPECT_EQ(playee->GetPosition(), tick * 3);
-        EXPECT_EQ(Checked(Player::idToStart), 0);
-    }
-    // A message over the video goes at the next tick.
+    // A message over the video goes at the next tick, which shows the position.
     player->SetStatusTextId(1293);
     EXPECT_TRUE(player->m_statusText.IsWindowVisible());
     player->SendMessage(3029, 0, 16);
     EXPECT_FALSE(player->m_statusText.IsWindowVisible());
-    EXPECT_EQ(player->m_nInvalidates, invalidates);  // hiding the text repaints, it does not reload
+    EXPECT_EQ(Counter(), 1040);
+    // While the lists wait for a rebuild a tick is dropped, and it does not rebuild them.
+    player->Invalidate();
+    player->SetStatusTextId(1293);
+    player->SendMessage(3029, 0, 17);
+    EXPECT_TRUE(player->m_statusText.IsWindowVisible());
+    EXPECT_TRUE(player->IsDirty());
     // The end of the list stops through a recorded step.
     player->SendMessage(3028, 0, 0);
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_EQ(UndoName(), "Stop");
-    // Ticks of a stopped player leave the position alone.
-    player->SendMessage(3029, 0, 90);
-    EXPECT_EQ(Counter(), 1000 + 16);
+    EXPECT_EQ(player->GetPlayRate(), 1.0);
 }
 
 TEST_F(PlayerPanelTest, CounterStepsSeekThroughTheOffset) {
@@ -213,6 +212,117 @@ TEST_F(PlayerPanelTest, ToolTipsAreTheStringsOfTheControlIdsWhileTipsAreOn) {
     }
     settings->SetToolTips(FALSE);
     EXPECT_EQ(ask(Player::idPlay), "");
+}
+
+// An owner whose views, when told of a position, let another position tick in.
+class EchoingOwner : public CWnd {
+public:
+    Player* player = NULL;
+    int told = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == 3029) {
+            told++;
+            if (told < 5)
+                player->SendMessage(3029, 0, 0);
+            return 1;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(PlayerPanelTest, ATickArrivingWhileTheOwnerFollowsTheLastIsDropped) {
+    EchoingOwner owner;
+    owner.player = player;
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP, CRect(0, 0, 10, 10), NULL, 0));
+    Playee album(845, movie->GetClipList(), &owner);
+    album.SetPosition(50);
+    player->SetPlayee(&album);
+    owner.told = 0;
+    player->SendMessage(3029, 0, 0);
+    EXPECT_EQ(owner.told, 1);
+    EXPECT_EQ(Counter(), 50);
+    player->SetPlayee(playee);
+    owner.DestroyWindow();
+}
+
+TEST_F(PlayerPanelTest, UnknownPlayeesAndAClosedPlayerChangeNothing) {
+    player->SetPlayeeById(999);
+    EXPECT_TRUE(Traced("Player::SetPlayee: playee not found\n"));
+    EXPECT_EQ(player->GetPlayee(), playee);
+    player->Close();
+    EXPECT_EQ(player->GetPlayerWnd(), nullptr);
+    EXPECT_EQ(player->GetPlayee(), nullptr);
+    player->SetPlayee(playee);
+    EXPECT_TRUE(Traced("SetPlayee::No _player_wnd\n"));
+    EXPECT_EQ(player->GetPlayee(), nullptr);
+    EXPECT_FALSE(Enabled(Player::idPlay));
+}
+
+TEST_F(PlayerPanelTest, AnAlbumThatPlaysItsSelectionKeepsItsPositionsUnmapped) {
+    Playee album(846, movie->GetClipList(), NULL);
+    album.m_bPlaysSelectionOnly = TRUE;
+    Select({0, 2});
+    player->SetPlayee(&album);
+    player->Reload();
+    ASSERT_NE(player->GetPlayList(), nullptr);
+    EXPECT_EQ(player->GetPlayList()->GetCount(), 2);
+    EXPECT_EQ(player->GetDuration(), 199);
+    EXPECT_EQ(player->GetSelectedPosition(250), 250);
+    EXPECT_EQ(player->GetUnselectedPosition(150), 150);
+    // The movie's own flag maps: clip 2's frame 50 is frame 150 of the selection.
+    player->SetPlayee(playee);
+    playee->SetPlaySelection(TRUE);
+    EXPECT_EQ(player->GetSelectedPosition(250), 150);
+    EXPECT_EQ(player->GetUnselectedPosition(150), 250);
+    // A position outside the selection is used as it is, with a trace.
+    EXPECT_EQ(player->GetSelectedPosition(150), 150);
+    EXPECT_TRUE(Traced("Player::GetSelectedPosition: unselected clip not found\n"));
+}
+
+TEST_F(PlayerPanelTest, TheCapturedTimeIsComposedAgainOnlyWhenItChanges) {
+    player->ShowControls(16);
+    player->SetCapturedTime(Timecode(90));
+    EXPECT_EQ(player->GetCapturedTime(), 90);
+    DibSection& surface = player->m_capturedTimeSurface;
+    ASSERT_NE(surface.GetBits(), nullptr);
+    const size_t bytes =
+        size_t((surface.Width() * surface.BitCount() + 31) / 32 * 4) * size_t(std::abs(surface.Height()));
+    std::vector<BYTE> ninety(surface.GetBits(), surface.GetBits() + bytes);
+    // Scribbled over, the surface shows whether it was composed again.
+    memset(surface.GetBits(), 0x55, bytes);
+    player->SetCapturedTime(Timecode(90));
+    EXPECT_EQ(surface.GetBits()[0], 0x55);
+    player->SetCapturedTime(Timecode(91));
+    std::vector<BYTE> ninetyOne(surface.GetBits(), surface.GetBits() + bytes);
+    EXPECT_NE(ninetyOne, std::vector<BYTE>(bytes, 0x55));
+    EXPECT_NE(ninetyOne, ninety);  // another figure
+}
+
+TEST_F(PlayerPanelTest, TheStillViewTakesThePlaceOfTheVideoAndShowsTheMoviesFrames) {
+    player->ShowStillView(TRUE);
+    StillView* still = player->GetStillView();
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(still->IsWindowVisible());
+    EXPECT_TRUE(player->m_statusText.IsWindowVisible());
+    EXPECT_EQ(player->m_statusText.m_text, LoadResString(50839));
+    // A still on the video track after the scenes, of the view's size.
+    RefPtr<Dib> red(new Dib(still->m_picture.Width(), std::abs(still->m_picture.Height()), 24));
+    red->Set(RGB(255, 0, 0));
+    Clips().AddTail(MakeClip(GraphicAsset::GraphicAssetOfDib(red), 0, 300, 30));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    CRect place;
+    still->GetWindowRect(&place);
+    player->ScreenToClient(&place);
+    EXPECT_EQ(place.bottom, layout->GetPlayerStatusTextRect()->top);
+    player->ShowClipFrame(310);
+    EXPECT_EQ(still->m_picture.GetPixel(still->m_picture.Width() / 2, 5), RGB(255, 0, 0));
+    player->ShowStillView(FALSE);
+    EXPECT_FALSE(still->IsWindowVisible());
+    still->GetWindowRect(&place);
+    player->ScreenToClient(&place);
+    EXPECT_EQ(place, CRect(*layout->GetVideoPreviewRect()));
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ TEST_F(MovieCommandTest, SelectionPagingAndScrollingRecordOnlyWhatChanged) {
     EXPECT_EQ(movieView->m_nFirstRow, 0);
 
     // A command that changes nothing in the view archives the flag word alone (and the
-    // selection it had), and its undo still clears a selection made since.
+    // selection it had), and its undo still clears a selection made since. The player rebuilds
+    // its lists after the undos first, so that the step finds nothing of its own to record.
+    GetPlayer()->Reload();
     MovieSelectViaKeyboardCommand select(4, 0);
     ASSERT_TRUE(select.Execute(TRUE));
     CArchive ar(undoer.PeekUndo()->GetFile(), CArchive::load);

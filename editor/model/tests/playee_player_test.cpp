@@ -40,40 +40,44 @@ TEST_F(PlayeePlayerTest, OnlyTheCurrentPlayeeReachesThePlayer) {
 
 TEST_F(PlayeePlayerTest, SeekingThePlayingPlayeeStopsAndMovesThePlayer) {
     Playee* playee = movie->GetPlayee();
-    ThePlayer().m_bPlaying = TRUE;
+    ThePlayer().SetPlayState(Player::statePlaying);
     playee->SetPosition(45);
     EXPECT_FALSE(ThePlayer().IsPlaying());
     EXPECT_EQ(ThePlayer().GetPosition(), 45);
     EXPECT_EQ(playee->GetPosition(), 45);
 
-    // A suspended player does not move, but the playee still holds the new position.
+    // A suspended player does not move (the graph keeps its place) and stays suspended, but
+    // the playee holds the new position.
     ThePlayer().Suspend();
     playee->SetPosition(50);
-    EXPECT_EQ(ThePlayer().GetPosition(), 45);
+    EXPECT_TRUE(ThePlayer().IsSuspended());
     EXPECT_EQ(playee->GetPosition(), 50);
     ThePlayer().Invalidate();
+    EXPECT_FALSE(ThePlayer().IsSuspended());
 }
 
 TEST_F(PlayeePlayerTest, SameSelectionFlagDoesNotInvalidateThePlayer) {
     Playee* playee = movie->GetPlayee();
     Playee other(842, NULL, NULL);
-    int before = ThePlayer().m_nInvalidates;
+    ThePlayer().Reload();
+    ASSERT_FALSE(ThePlayer().IsDirty());
     playee->SetPlaySelection(FALSE);
     other.SetPlaySelection(TRUE);
     other.Invalidate();
-    EXPECT_EQ(ThePlayer().m_nInvalidates, before);
+    EXPECT_FALSE(ThePlayer().IsDirty());
     EXPECT_TRUE(other.GetPlaySelection());
     playee->SetPlaySelection(TRUE);
-    EXPECT_EQ(ThePlayer().m_nInvalidates, before + 1);
+    EXPECT_TRUE(ThePlayer().IsDirty());
+    ThePlayer().Reload();
     playee->Invalidate();
-    EXPECT_EQ(ThePlayer().m_nInvalidates, before + 2);
+    EXPECT_TRUE(ThePlayer().IsDirty());
 }
 
 TEST_F(PlayeePlayerTest, DeletedPlayeeIsDroppedByThePlayer) {
     auto* album = new Playee(843, NULL, NULL);
     album->SetPosition(9);
     ThePlayer().SetPlayee(album);
-    ThePlayer().m_bPlaying = TRUE;
+    ThePlayer().SetPlayState(Player::statePlaying);
     delete album;
     EXPECT_EQ(ThePlayer().GetPlayee(), nullptr);
     EXPECT_FALSE(ThePlayer().IsPlaying());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "media/Player.h"
+#include "media/PlayerWnd.h"
 #include "model/Asset.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
@@ -77,8 +78,19 @@ TEST_F(AppTest, ReleasingOpenMediaFilesTearsThePlayerDownAndFlushesTheMovie) {
     RefPtr<SavedAsset> asset(new SavedAsset);
     movie.GetClipList()->AddTail(new Clip(RefPtr<Asset>(asset), Timecode(0), 0));
     ZandorView view;
+    // The player's panel with its graph window, and a graph built for the movie.
+    Player* player = view.m_pPlayer;
+    CoInitialize(NULL);
+    ASSERT_TRUE(player->CreateEx(0, AfxRegisterWndClass(0), "player", WS_POPUP, CRect(0, 0, 400, 300), NULL, 0));
+    player->SetPlayee(movie.GetPlayee());
+    player->SetPosition(0);
+    ASSERT_NE(player->GetPlayerWnd(), nullptr);
+    ASSERT_TRUE(player->GetPlayerWnd()->IsBuilt());
     ReleaseOpenMediaFiles();
-    EXPECT_EQ(view.m_pPlayer->m_nGraphReleases, 1);
+    EXPECT_FALSE(player->GetPlayerWnd()->IsBuilt());
+    EXPECT_TRUE(player->IsDirty());  // the next use builds again
+    player->DestroyWindow();
+    CoUninitialize();
     EXPECT_EQ(asset->saves, 1);
 }
 

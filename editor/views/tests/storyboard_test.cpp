@@ -699,7 +699,7 @@ TEST_F(StoryboardViewTest, ARightClickStopsThePlayerFirst) {
     board->UpdateAll();
     Player* player = GetPlayer();
     ASSERT_NE(player, nullptr);
-    player->m_bPlaying = TRUE;
+    player->SetPlayState(Player::statePlaying);
     CRect cell;
     board->GetCell(1)->GetWindowRect(&cell);
     board->GetCell(1)->SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y));

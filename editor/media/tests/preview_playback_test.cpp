@@ -1,0 +1,439 @@
+// The preview from end to end on the held clock: a movie of three captured clips with a cross-fade,
+// a title on the overlay track and a sound effect plays through the player, its graph window and
+// the platform's recording renderers, and the player follows, stops and seeks on the real graph.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "../../model/tests/command_kit.h"
+#include "audio/WaveAsset.h"
+#include "content/GraphicAsset.h"
+#include "content/Transition.h"
+#include "kavlo/AviFixture.h"
+#include "kavlo/HeldClock.h"
+#include "media/PlayerCommands.h"
+#include "media/PlayerWnd.h"
+#include "plat/Com.h"
+#include "plat/Display.h"
+#include "plat/MediaGraph.h"
+#include "plat/SoundOut.h"
+#include "shell/ScreenLayout.h"
+
+using namespace model_kit;
+
+namespace {
+
+// Held before the rest of the fixture is made and given back after it is gone.
+struct ClockHeld {
+    kavlo::test::HeldClock held;
+};
+
+struct Colour {
+    BYTE b, g, r;
+};
+
+// Solid frames: each file and frame has a colour of its own.
+Colour ColourOf(int file, int frame) {
+    switch (file) {
+    case 0:
+        return {BYTE(10 + frame * 4), 200, 20};
+    case 1:
+        return {200, BYTE(10 + frame * 4), 60};
+    default:
+        return {30, 60, BYTE(10 + frame * 4)};
+    }
+}
+
+// A bottom-up 24-bit frame of the colour, with a white box when asked.
+std::vector<uint8_t> Frame(int width, int height, Colour c, const CRect* box = nullptr) {
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> bits(size_t(stride) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &bits[size_t(y) * stride + size_t(x) * 3];
+            // Rows are stored bottom-up; the box is given top-down.
+            bool white = box && box->PtInRect(CPoint(x, height - 1 - y));
+            p[0] = white ? 255 : c.b;
+            p[1] = white ? 255 : c.g;
+            p[2] = white ? 255 : c.r;
+        }
+    return bits;
+}
+
+uint64_t Hash(const std::vector<uint8_t>& bytes) { return plat::dshow::HashBytes(bytes.data(), bytes.size()); }
+
+class PreviewPlayback : private ClockHeld, public CommandTest {
+protected:
+    static constexpr int kFileFrames = 20;  // 15 a second: 40 frames of the movie's time each
+
+    PreviewPlayback() : CommandTest(true) {
+        std::ofstream(root.Linux("bench.ini"), std::ios::app) << "\n[Sound card]\nOutput=sink\n";
+        plat::display::Configure(1024, 768, 32);
+        CoInitialize(nullptr);
+        layout = std::make_unique<ScreenLayout>();
+        layout->Calculate(FALSE);
+        app.m_pScreenLayout = layout.get();
+        Timecode::SetFramesPerSample(2);
+        player = GetPlayer();
+        player->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, *layout->GetPlayerRect(), NULL, 0);
+        player->ShowControls(7);
+        playee = movie->GetPlayee();
+        const MovieFormat& format = player->GetPlayerWnd()->GetMovieFormat();
+        width = format.m_nVideoWidth;
+        height = format.m_nVideoHeight;
+        box = CRect(width / 4, height / 4, width * 3 / 4, height * 3 / 4);
+        plat::ClearPlayedSounds();
+    }
+    ~PreviewPlayback() override {
+        player->DestroyWindow();
+        app.m_pScreenLayout = NULL;
+        CoUninitialize();
+        plat::display::ResetScreen();
+    }
+
+    void WriteAvi(const char* name, int file) {
+        kavlo::test::AviFixtureStream video;
+        video.rate = 15;
+        video.format = kavlo::test::BitmapFormat(width, height, 24, BI_RGB);
+        for (int i = 0; i < kFileFrames; i++)
+            video.chunks.push_back(Frame(width, height, ColourOf(file, i)));
+        ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux(std::string("drive_c/") + name), kavlo::test::MakeAvi({video})));
+    }
+    RefPtr<Clip> SceneOf(const char* name, int duration) {
+        RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed(name, 0));
+        return MakeClip(Scene::SceneOfTape(tape, 0, kFileFrames * 2), 0, 0, duration);
+    }
+
+    // Three clips of 40 frames, a dissolve of 10 between the first two, a title from 80 to 100
+    // and a second of sound from 0: after the layout the clips lie at 0, 30 and 70, 110 in all.
+    void MakeMovie() {
+        WriteAvi("a.avi", 0);
+        WriteAvi("b.avi", 1);
+        WriteAvi("c.avi", 2);
+        std::vector<uint8_t> pcm = kavlo::test::TonePcm(2, 16, 22050);
+        ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/tone.wav"), kavlo::test::MakeWave(2, 22050, 16, pcm)));
+
+        Clips().AddTail(SceneOf("C:\\a.avi", 40));
+        Clips().AddTail(TransitionClip(Transition::typeDissolve, 0, 0, 10));
+        Clips().AddTail(SceneOf("C:\\b.avi", 40));
+        Clips().AddTail(SceneOf("C:\\c.avi", 40));
+        // The title: an opaque white box, clear around it.
+        RefPtr<Dib> title(new Dib(width, height, 32));
+        BYTE* bits = title->GetBits();
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                memset(bits + (size_t(y) * width + x) * 4, box.PtInRect(CPoint(x, height - 1 - y)) ? 255 : 0, 4);
+        RefPtr<Clip> graphic = MakeClip(GraphicAsset::GraphicAssetOfDib(title), 1, 80, 20);
+        graphic->SetFreeStanding(TRUE);
+        Clips().AddTail(graphic);
+        RefPtr<Asset> sound(new WaveAsset(CString("C:\\tone.wav"), 0, 30));
+        Clips().AddTail(MakeClip(sound, 3, 0, 30));
+        Clips().FixTimes(NULL, 1, 0, 0);
+        ASSERT_EQ(Clips().GetLength(), 110);
+        player->SetPlayee(playee);
+        player->Invalidate();
+        playee->SetPosition(0);
+    }
+
+    // Runs the window's messages on the held clock until the condition holds. The graph's threads
+    // work in real time behind the clock, so each round also gives them a real millisecond; the
+    // bound only guards against a hang.
+    template <class F>
+    bool PumpUntil(F done) {
+        for (int i = 0; i < 60000; i++) {
+            MSG msg;
+            while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+            if (done())
+                return true;
+            Sleep(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    EFilter Source(const char* prefix) {
+        for (EFilter* source : player->GetPlayerWnd()->GetSources())
+            if (source->QueryName().rfind(prefix, 0) == 0)
+                return *source;
+        return EFilter();
+    }
+    IBaseFilter* VideoRenderer() { return Source("DibSource").DownstreamFilter().Get(); }
+    IBaseFilter* SoundRenderer() { return Source("AudioMixer").DownstreamFilter().Get(); }
+    std::vector<plat::dshow::RenderedSample> Played(IBaseFilter* renderer) {
+        std::vector<plat::dshow::RenderedSample> out;
+        for (const auto& r : plat::dshow::RenderedSamples(renderer))
+            if (!r.paused)
+                out.push_back(r);
+        return out;
+    }
+    // The colour the renderer's window shows at a point of the picture.
+    COLORREF Shown(CPoint at) {
+        HWND window = plat::dshow::VideoRendererWindow(VideoRenderer());
+        HDC dc = ::GetDC(window);
+        COLORREF colour = ::GetPixel(dc, at.x, at.y);
+        ::ReleaseDC(window, dc);
+        return colour;
+    }
+
+    std::unique_ptr<ScreenLayout> layout;
+    Player* player = NULL;
+    Playee* playee = NULL;
+    int width = 0, height = 0;
+    CRect box;
+};
+
+TEST_F(PreviewPlayback, TheMoviePlaysEveryFrameInOrderWithTheMixTheTitleAndTheSound) {
+    MakeMovie();
+    ASSERT_TRUE(player->GetPlayerWnd()->IsBuilt()) << Traces();
+    IBaseFilter* video = VideoRenderer();
+    ASSERT_NE(video, nullptr);
+    plat::dshow::ClearRenderedSamples(video);
+    plat::ClearPlayedSounds();
+
+    ASSERT_TRUE(PlayCommand().Execute(TRUE));
+    ASSERT_EQ(player->GetPlayState(), Player::statePlaying);
+    // The counter follows the graph's position ticks; the end comes back as a recorded stop.
+    std::vector<int> counted;
+    ASSERT_TRUE(PumpUntil([&] {
+        int shown = player->m_counter.GetTime();
+        if (counted.empty() || counted.back() != shown)
+            counted.push_back(shown);
+        return !player->IsPlaying();
+    })) << Traces();
+    EXPECT_EQ(CString(undoer.PeekUndo()->GetCommandName()), "Stop");
+    EXPECT_EQ(player->GetPosition(), 109);
+    EXPECT_EQ(playee->GetPosition(), 109);
+    EXPECT_TRUE(std::is_sorted(counted.begin(), counted.end()));
+    EXPECT_EQ(counted.back(), 109);
+
+    // 55 frames at 15 a second: a's first 15, the dissolve's five, b's 5..19, then c's 20 with
+    // the title over its frames 5..14.
+    std::vector<plat::dshow::RenderedSample> frames = Played(video);
+    ASSERT_EQ(frames.size(), 55u);
+    const size_t bytes = Frame(width, height, {0, 0, 0}).size();
+    for (size_t i = 0; i < frames.size(); i++) {
+        SCOPED_TRACE(i);
+        if (i > 0)
+            EXPECT_GT(frames[i].start, frames[i - 1].start);
+        EXPECT_EQ(frames[i].length, long(bytes));
+        if (i <= 15) {
+            // The dissolve's first frame is still all a.
+            EXPECT_EQ(frames[i].hash, Hash(Frame(width, height, ColourOf(0, int(i)))));
+        } else if (i >= 19 && i < 35) {
+            // From its last frame on, all b.
+            EXPECT_EQ(frames[i].hash, Hash(Frame(width, height, ColourOf(1, int(i) - 15))));
+        } else if (i >= 35) {
+            const bool titled = i >= 40 && i < 50;
+            EXPECT_EQ(frames[i].hash, Hash(Frame(width, height, ColourOf(2, int(i) - 35), titled ? &box : nullptr)));
+        } else {
+            EXPECT_NE(frames[i].hash, Hash(Frame(width, height, ColourOf(0, int(i)))));
+            EXPECT_NE(frames[i].hash, Hash(Frame(width, height, ColourOf(1, int(i) - 15))));
+        }
+    }
+    // The middle of the dissolve is half of each: a's frame 17 and b's frame 2, within a step.
+    std::set<uint64_t> halves;
+    Colour a = ColourOf(0, 17), b = ColourOf(1, 2);
+    for (int db = -1; db <= 1; db++)
+        for (int dg = -1; dg <= 1; dg++)
+            for (int dr = -1; dr <= 1; dr++)
+                halves.insert(Hash(Frame(width, height,
+                                         {BYTE((a.b + b.b) / 2 + db), BYTE((a.g + b.g) / 2 + dg), BYTE((a.r + b.r) / 2 + dr)})));
+    EXPECT_TRUE(halves.count(frames[17].hash));
+
+    // The sound: the mix of the whole movie at 22050 Hz, stereo, 16 bits, which ends two
+    // milliseconds before the movie's last frame does, as every stream stops.
+    size_t heard = 0;
+    for (const plat::PlayedSound& sound : plat::PlayedSounds()) {
+        EXPECT_EQ(sound.samplesPerSec, 22050u);
+        EXPECT_EQ(sound.channels, 2);
+        heard += sound.data.size();
+    }
+    EXPECT_EQ(heard, size_t(std::llround(22050 * (110.0 / 30 - 0.002))) * 4);
+}
+
+TEST_F(PreviewPlayback, SeeksShowTheFrameAndFastPlaySteps) {
+    MakeMovie();
+    ASSERT_TRUE(player->GetPlayerWnd()->IsBuilt()) << Traces();
+    // Seeks and waits until the renderer shows the paused frame of the new place.
+    auto seek = [&](int position) {
+        plat::dshow::ClearRenderedSamples(VideoRenderer());
+        ASSERT_TRUE(SeekCommand(position, SeekCommand::kindPlaying).Execute(TRUE));
+        ASSERT_TRUE(PumpUntil([&] {
+            auto shown = plat::dshow::RenderedSamples(VideoRenderer());
+            return !shown.empty() && shown.back().paused;
+        }));
+    };
+    // Under the title: its white box over c's frame 7.
+    seek(85);
+    EXPECT_EQ(player->GetPlayerWnd()->GetCachedPosition(), 85);
+    EXPECT_EQ(Shown(box.CenterPoint()), RGB(255, 255, 255));
+    Colour c = ColourOf(2, 7);
+    EXPECT_EQ(Shown(CPoint(2, 2)), RGB(c.r, c.g, c.b));
+    EXPECT_EQ(player->m_counter.GetTime(), 85);
+    // The middle of the dissolve.
+    seek(35);
+    // The middle of the dissolve: a's frame 17 going over into b's frame 2, each channel between
+    // the two (how far, the seek's own time inside the frame decides).
+    COLORREF mixed = Shown(CPoint(2, 2));
+    Colour a = ColourOf(0, 17), b = ColourOf(1, 2);
+    auto between = [](int v, int x, int y) { return v > std::min(x, y) && v < std::max(x, y); };
+    EXPECT_TRUE(between(GetRValue(mixed), a.r, b.r) && between(GetGValue(mixed), a.g, b.g) &&
+                between(GetBValue(mixed), a.b, b.b))
+        << std::hex << mixed;
+    EXPECT_EQ(player->m_counter.GetTime(), 35);
+
+    // While suspended a seek leaves the graph where it is.
+    player->Suspend();
+    playee->SetPosition(60);
+    EXPECT_EQ(player->GetPlayerWnd()->GetCachedPosition(), 35);
+    player->Invalidate();
+    playee->SetPosition(60);
+    EXPECT_EQ(player->GetPlayerWnd()->GetCachedPosition(), 60);
+
+    // Fast forward steps to the end and stops there through a recorded step, at the normal rate.
+    ASSERT_TRUE(FastPlayCommand().Execute(TRUE));
+    EXPECT_EQ(player->GetPlayState(), Player::stateFastForward);
+    EXPECT_TRUE(player->GetPlayerWnd()->IsStepping());
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
+    EXPECT_EQ(player->GetPosition(), 109);
+    EXPECT_EQ(player->GetPlayRate(), 1.0);
+    EXPECT_FALSE(player->GetPlayerWnd()->IsStepping());
+    // At the end fast forward is refused; fast reverse winds back to the start.
+    int steps = undoer.GetUndoCount();
+    player->SendMessage(WM_COMMAND, Player::idFastForward);
+    EXPECT_EQ(undoer.GetUndoCount(), steps);
+    EXPECT_FALSE(player->IsPlaying());
+    player->SendMessage(WM_COMMAND, Player::idFastReverse);
+    EXPECT_EQ(player->GetPlayState(), Player::stateFastReverse);
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
+    EXPECT_EQ(player->GetPosition(), 0);
+    EXPECT_EQ(player->m_toStart.GetCheck(), 1);
+    steps = undoer.GetUndoCount();
+    player->SendMessage(WM_COMMAND, Player::idFastReverse);
+    EXPECT_EQ(undoer.GetUndoCount(), steps);
+}
+
+TEST_F(PreviewPlayback, AStopPausesOnTheFrameAndKeepsThePosition) {
+    MakeMovie();
+    playee->SetPosition(60);
+    ASSERT_TRUE(PlayCommand().Execute(TRUE));
+    ASSERT_TRUE(player->GetPlayerWnd()->IsRunning());
+    ASSERT_TRUE(StopCommand().Execute(TRUE));
+    // Wherever the running graph got to, the player, the playee and the graph agree on it.
+    Timecode stopped = player->GetPosition();
+    EXPECT_GE(stopped, 60);
+    EXPECT_LE(stopped, 109);
+    EXPECT_EQ(player->GetPlayerWnd()->GetCachedPosition(), stopped);
+    EXPECT_EQ(playee->GetPosition(), stopped);
+    EXPECT_EQ(player->GetPlayerWnd()->GetState(0), 1);  // paused, not stopped
+    EXPECT_EQ(player->GetPlayRate(), 1.0);
+    // No more ticks come from a paused graph: the position stays.
+    Sleep(500);
+    PumpUntil([] { return true; });
+    EXPECT_EQ(player->GetPosition(), stopped);
+    // Undo of the stop gives back where it was when it stopped; undo of the play where it started.
+    undoer.Undo();
+    undoer.Undo();
+    EXPECT_EQ(playee->GetPosition(), 60);
+    EXPECT_EQ(player->GetPlayerWnd()->GetCachedPosition(), 60);
+
+    // Going away (Activate(FALSE)) stops the graph itself; releasing it tears it down, and the
+    // next seek builds it again at the playee's place.
+    ASSERT_TRUE(PlayCommand().Execute(TRUE));
+    player->Activate(FALSE);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->GetPlayerWnd()->GetState(0), 0);
+    player->ReleaseGraph();
+    EXPECT_FALSE(player->GetPlayerWnd()->IsBuilt());
+    Timecode kept = playee->GetPosition();
+    playee->SetPosition(kept);
+    EXPECT_TRUE(player->GetPlayerWnd()->IsBuilt());
+    EXPECT_EQ(player->GetPlayerWnd()->GetCachedPosition(), kept);
+}
+
+TEST_F(PreviewPlayback, PlayingOnlyTheSelectionJoinsTheSelectedClips) {
+    MakeMovie();
+    // The first and the last scene: a's 20 frames followed at once by c's 20.
+    CDWordArray picked;
+    for (int i = 0; i < Clips().GetCount(); i++)
+        if (Clips().GetAt(i)->GetAssetType() == Asset::typeScene && Clips().GetAt(i)->GetStart() != 30)
+            picked.Add(i);
+    ASSERT_EQ(picked.GetSize(), 2);
+    Clips().SelectIndices(picked);
+    playee->SetPlaySelection(TRUE);
+    playee->SetPosition(0);
+    EXPECT_EQ(player->GetDuration(), 79);
+    EXPECT_EQ(player->GetSelectedPosition(75), 45);
+    EXPECT_EQ(player->GetUnselectedPosition(45), 75);
+    IBaseFilter* video = VideoRenderer();
+    ASSERT_NE(video, nullptr);
+    plat::dshow::ClearRenderedSamples(video);
+    // Played as a tool plays it: the recorded play step would select the clip under the start.
+    player->Play();
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
+    std::vector<plat::dshow::RenderedSample> frames = Played(video);
+    ASSERT_EQ(frames.size(), 40u);
+    for (size_t i = 0; i < frames.size(); i++)
+        EXPECT_EQ(frames[i].hash, Hash(Frame(width, height, ColourOf(i < 20 ? 0 : 2, int(i % 20))))) << i;
+    // The playee ends in its own time: c's last frame is the movie's 109.
+    EXPECT_EQ(player->GetPosition(), 109);
+    EXPECT_EQ(playee->GetPosition(), 109);
+    // The recorded stop at the end goes back to the whole movie, in whose time the counter shows.
+    EXPECT_FALSE(playee->GetPlaySelection());
+    EXPECT_EQ(player->m_counter.GetTime(), 109);
+}
+
+TEST_F(PreviewPlayback, APreviewStartsOverAtTheEndUntilStopped) {
+    MakeMovie();
+    IBaseFilter* video = VideoRenderer();
+    plat::dshow::ClearRenderedSamples(video);
+    player->PlayPreview();
+    EXPECT_EQ(player->GetPlayState(), Player::statePreviewing);
+    EXPECT_EQ(player->m_play.GetCheck(), 1);
+    // Past the 55 frames of one round the preview goes on from the start.
+    ASSERT_TRUE(PumpUntil([&] { return Played(video).size() > 60; }));
+    EXPECT_TRUE(player->IsPlaying());
+    std::vector<plat::dshow::RenderedSample> frames = Played(video);
+    EXPECT_EQ(frames[55].hash, Hash(Frame(width, height, ColourOf(0, 0))));
+    player->ExecuteStop();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(CString(undoer.PeekUndo()->GetCommandName()), "Stop");
+}
+
+TEST_F(PreviewPlayback, AMediaFilePlaysThroughThePlayersOwnPlayee) {
+    MakeMovie();
+    // A file that cannot be opened changes nothing.
+    EXPECT_FALSE(player->PlayMediaFile("C:\\missing.avi"));
+    EXPECT_EQ(player->GetPlayee(), playee);
+    EXPECT_EQ(player->GetOwnPlayee(), nullptr);
+
+    ASSERT_TRUE(player->PlayMediaFile("C:\\b.avi"));
+    Playee* own = player->GetOwnPlayee();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->m_nId, 828);
+    EXPECT_EQ(Playee::Find(828), own);
+    EXPECT_EQ(player->GetPlayee(), own);
+    EXPECT_EQ(player->GetPlayState(), Player::statePlaying);
+    IBaseFilter* video = VideoRenderer();
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
+    std::vector<plat::dshow::RenderedSample> frames = Played(video);
+    ASSERT_EQ(frames.size(), 20u);
+    for (size_t i = 0; i < frames.size(); i++)
+        EXPECT_EQ(frames[i].hash, Hash(Frame(width, height, ColourOf(1, int(i))))) << i;
+    EXPECT_EQ(player->GetPosition(), 39);
+    // Seeks from the panel move the file's playee directly, without an undo step.
+    int steps = undoer.GetUndoCount();
+    player->SendMessage(WM_RANGE_POSITION, Player::idSlider, 5);
+    EXPECT_EQ(player->GetPosition(), 10);
+    EXPECT_EQ(undoer.GetUndoCount(), steps);
+    // Closing the player lets the file's playee go.
+    player->Close();
+    EXPECT_EQ(Playee::Find(828), nullptr);
+}
+
+}  // namespace
