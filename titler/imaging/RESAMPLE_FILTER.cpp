@@ -108,6 +108,17 @@ void BuildFilterKernel(int type, int taps, int scale) {
             }
         for (int r = 0; r < 8; r++)
             WindowPrefix(k.sums[r], k.sums_prefix[r]);
+        // Column c's window holds the sub-pixels from x on with the weight P[4 c + 4 - x],
+        // clamped to the window's 15 bits: each column from the edge's own takes the rise.
+        for (int r = 0; r < 8; r++)
+            for (int q = 0; q < 4; q++) {
+                int before = 0;
+                for (int i = 0; i < 8; i++) {
+                    const int at = i < 5 ? k.sums_prefix[r][std::clamp(4 * i + 4 - q, 0, 15)] : before;
+                    k.steps[r][q][i] = static_cast<uint16_t>(at - before);
+                    before = at;
+                }
+            }
     }
     for (int p = 0; p < 128; p++) {
         int v = 0;
@@ -229,6 +240,61 @@ void add_line_15tap(const XSHELL::Line& line, int xTranslate, uint16_t* rowA, co
     AddLineRows(line, xTranslate, rows, prefixes, rowB ? 2 : 1, rowLength);
 }
 
+namespace {
+
+// Rows owed steps keep a margin of columns on both sides, so that an edge's eight lanes always fit.
+constexpr int kMargin = 8;
+
+using Lanes = uint16_t __attribute__((vector_size(16)));
+
+// Steps one owed row by an edge at sub-pixel x: up (a span's start) or down (its end). Columns
+// left of the margin take their steps at the margin's first column, which sums them alike;
+// columns past the row are dropped.
+inline void StepAt(uint16_t* owed, int rowLength, int64_t x, const uint16_t (*steps)[8], bool down, int& from,
+                   int& to) {
+    const int64_t c = x >> 2;
+    const uint16_t* rise = steps[x & 3];
+    if (c >= -kMargin && c <= rowLength) {
+        Lanes v, s;
+        std::memcpy(&v, owed + c, sizeof v);
+        std::memcpy(&s, rise, sizeof s);
+        v = down ? v - s : v + s;
+        std::memcpy(owed + c, &v, sizeof v);
+        from = std::min(from, static_cast<int>(c));
+        to = std::max(to, static_cast<int>(std::min<int64_t>(c + 4, rowLength - 1)));
+        return;
+    }
+    if (c > rowLength)
+        return;
+    for (int i = 0; i < 5; i++) {
+        const int64_t at = std::max<int64_t>(c + i, -kMargin);
+        owed[at] = static_cast<uint16_t>(down ? owed[at] - rise[i] : owed[at] + rise[i]);
+    }
+    from = -kMargin;
+    to = std::max(to, -kMargin);
+}
+
+// Adds the running sum of a row's steps to the row's cells and clears the steps.
+void PayRow(uint16_t* owed, int& from, int& to, uint16_t* row, int rowLength) {
+    if (from > to)
+        return;
+    uint16_t sum = 0;
+    int c = from;
+    for (; c <= to; c++) {
+        sum = static_cast<uint16_t>(sum + owed[c]);
+        owed[c] = 0;
+        if (c >= 0)
+            row[c] = static_cast<uint16_t>(row[c] + sum);
+    }
+    // An end past the row leaves its span open to the row's end.
+    if (sum != 0 && c < rowLength)
+        AddToCells(row + std::max(c, 0), rowLength - std::max(c, 0), sum);
+    from = INT32_MAX;
+    to = INT32_MIN;
+}
+
+}  // namespace
+
 int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowCount, int rowLength, FILTER_PASS& pass) {
     int skip = 0;
     if (pass.row == 0) {
@@ -239,6 +305,17 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
     }
     if (!rows || rowCount <= 0 || rowLength <= 0)
         return 1;
+    const size_t stride = static_cast<size_t>(rowLength) + 2 * kMargin;
+    if (pass.row == 0 || pass.owed_length != rowLength || pass.owed.size() != 4 * stride) {
+        pass.owed.assign(4 * stride, 0);
+        pass.owed_length = rowLength;
+        for (int k = 0; k < 4; k++) {
+            pass.owed_from[k] = INT32_MAX;
+            pass.owed_to[k] = INT32_MIN;
+        }
+    }
+    auto owed = [&](int row) { return pass.owed.data() + static_cast<size_t>(row & 3) * stride + kMargin; };
+    auto pay = [&](int row) { PayRow(owed(row), pass.owed_from[row & 3], pass.owed_to[row & 3], rows[row], rowLength); };
     // Distance from the group's slot s (0..3) to rows r .. r + 3; -1: no contribution.
     static const int kDistance[4][4] = {{4, 0, 4, -1}, {5, 1, 3, 7}, {6, 2, 2, 6}, {7, 3, 1, 5}};
     for (;;) {
@@ -258,47 +335,46 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
             slotLine[s] = pass.line++;
             done = pass.line >= shell.line_count;
         }
-        // Slots whose lines cross at the same sub-pixels take one walk with their tables summed.
-        for (int s = 0; s < 4;) {
-            if (slotLine[s] < 0) {
-                s++;
+        // Each line steps the rows it reaches at every edge of its spans; row r is then complete.
+        for (int s = 0; s < 4; s++) {
+            if (slotLine[s] < 0)
                 continue;
-            }
-            int e = s + 1;
-            while (e < 4 && slotLine[e] >= 0 && SameSpans(shell, slotLine[s], slotLine[e]))
-                e++;
             const XSHELL::Line& line = shell.GetLine(slotLine[s]);
-            if (line.first) {
-                uint16_t* target[4] = {};
-                int summed[4][16];
-                const int* prefix[4] = {};
-                int n = 0;
-                for (int k = 0; k < 4 && r + k < rowCount; k++) {
-                    bool reached = false;
-                    for (int j = 0; j < 16; j++)
-                        summed[n][j] = 0;
-                    for (int t = s; t < e; t++) {
-                        const int d = kDistance[t][k];
-                        if (d < 0)
-                            continue;
-                        reached = true;
-                        const int* p = g_kernel.sums_prefix[7 - d];
-                        for (int j = 0; j < 16; j++)
-                            summed[n][j] += p[j];
-                    }
-                    if (!reached)
-                        continue;
-                    target[n] = rows[r + k];
-                    prefix[n] = summed[n];
-                    n++;
-                }
-                if (n > 0)
-                    AddLineRows(line, translate.x, target, prefix, n, rowLength);
+            if (!line.first)
+                continue;
+            uint16_t* target[4];
+            const uint16_t(*steps[4])[8];
+            int* from[4];
+            int* to[4];
+            int n = 0;
+            for (int k = 0; k < 4 && r + k < rowCount; k++) {
+                const int d = kDistance[s][k];
+                if (d < 0)
+                    continue;
+                target[n] = owed(r + k);
+                steps[n] = g_kernel.steps[7 - d];
+                from[n] = &pass.owed_from[(r + k) & 3];
+                to[n] = &pass.owed_to[(r + k) & 3];
+                n++;
             }
-            s = e;
+            for (const XSHELL::Node* p = line.first; p && p->next; p = p->next->next) {
+                // Covered sub-pixels a .. b - 1.
+                const int64_t a = int64_t(translate.x) + (p->x >> 14);
+                const int64_t b = int64_t(translate.x) + (p->next->x >> 14);
+                if (b <= a)
+                    continue;
+                for (int k = 0; k < n; k++) {
+                    StepAt(target[k], rowLength, a, steps[k], false, *from[k], *to[k]);
+                    StepAt(target[k], rowLength, b, steps[k], true, *from[k], *to[k]);
+                }
+            }
         }
-        if (done)
+        pay(r);
+        if (done) {
+            for (int k = 1; k < 4 && r + k < rowCount; k++)
+                pay(r + k);
             return 1;
+        }
         pass.row++;
         if (pass.row >= rowCount)
             return 1;

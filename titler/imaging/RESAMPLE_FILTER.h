@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "imaging/XSHELL.h"
 
@@ -28,14 +29,23 @@ struct FILTER_KERNEL {
     // Running sums over the 15 window bits of each table (bit j: distance 7 - j, then j - 7):
     // P[j] holds the weights of bits 0 .. j - 1, so a run of bits lo .. hi weighs P[hi + 1] - P[lo].
     int sums_prefix[8][16] = {};
+    // The column steps of a window edge: an edge at sub-pixel 4 c + q raises the running sum of
+    // table r by steps[r][q][i] at column c + i (i = 0 .. 4; lanes 5 .. 7 are 0).
+    uint16_t steps[8][4][8] = {};
     uint8_t reverse7[128] = {};
     int builds = 0;            // how many times a kernel was built
 };
 
-// The progress of one filtering pass: the output row of the next group and the next shell line.
+// The progress of one filtering pass: the output row of the next group and the next shell line,
+// and what the lines filtered so far still owe the three rows below the next group's first row:
+// per row, the steps of its coverage from column to column, added up when the row is finished.
 struct FILTER_PASS {
     int row = 0;
     int line = 0;
+    std::vector<uint16_t> owed;
+    int owed_length = 0;        // the row length the steps were made for
+    int owed_from[4] = {};      // per row (by row index mod 4), the first and last column stepped
+    int owed_to[4] = {};
 };
 
 double GaussianWeight(double x, double s);

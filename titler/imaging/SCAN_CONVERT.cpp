@@ -171,34 +171,71 @@ private:
         return std::llabs(m_cy.d1) | std::llabs(m_cx.d1);
     }
 
+    // The walk keeps its differences, the parameter and the current line's span in locals: the
+    // steps that stay on the current line only widen the span, and the state goes back to the
+    // members only around a step onto another line and around a change of step size.
     void WalkBezier(int64_t x, int64_t y) {
+        int64_t xd1 = m_cx.d1, xd2 = m_cx.d2, xd3 = m_cx.d3;
+        int64_t yd1 = m_cy.d1, yd2 = m_cy.d2, yd3 = m_cy.d3;
+        int64_t t = m_t, step = m_step;
+        int64_t line = m_line, low = m_low, high = m_high;
+        bool highLast = m_highLast;
+        auto resize = [&](int by) {
+            m_k += by;
+            step = by > 0 ? step >> 1 : step << 1;
+            m_t = t;
+            const int64_t m = SetupStep();
+            xd1 = m_cx.d1, xd2 = m_cx.d2, xd3 = m_cx.d3;
+            yd1 = m_cy.d1, yd2 = m_cy.d2, yd3 = m_cy.d3;
+            return m;
+        };
+        auto leave = [&] {
+            m_t = t;
+            m_step = step;
+            m_line = line;
+            m_low = low;
+            m_high = high;
+            m_highLast = highLast;
+        };
         for (;;) {
-            int64_t m = std::llabs(m_cy.d1) | std::llabs(m_cx.d1);
-            if (m < (kOne >> 1)) {
-                if (m_k < 2)
+            int64_t m = std::llabs(yd1) | std::llabs(xd1);
+            if (m < (kOne >> 1)) [[unlikely]] {
+                if (m_k < 2) {
+                    leave();
                     return;
-                m_k--;
-                m_step <<= 1;
-                m = SetupStep();
+                }
+                m = resize(-1);
             }
-            while (m > kOne && m_k < kMaxExponent) {
-                m_k++;
-                m_step >>= 1;
-                m = SetupStep();
-            }
-            m_t += m_step;
-            if (m_t > kOne)
+            while (m > kOne && m_k < kMaxExponent) [[unlikely]]
+                m = resize(1);
+            t += step;
+            if (t > kOne) {
+                leave();
                 return;
-            x += m_cx.d1 >> 16;
-            y += m_cy.d1 >> 16;
-            if ((y >> 14) == m_line)
-                ExtendSpan(x);
-            else
-                SegEnd(x, y);
-            for (Axis* c : {&m_cx, &m_cy}) {
-                c->d1 += c->d2 + c->d3;
-                c->d2 += c->d3;
             }
+            x += xd1 >> 16;
+            y += yd1 >> 16;
+            if ((y >> 14) == line) {
+                if (x < low) {
+                    low = x;
+                    highLast = false;
+                }
+                if (x > high) {
+                    high = x;
+                    highLast = true;
+                }
+            } else {
+                leave();
+                SegEnd(x, y);
+                line = m_line;
+                low = m_low;
+                high = m_high;
+                highLast = m_highLast;
+            }
+            xd1 += xd2 + xd3;
+            xd2 += xd3;
+            yd1 += yd2 + yd3;
+            yd2 += yd3;
         }
     }
 
