@@ -250,18 +250,15 @@ using Lanes = uint16_t __attribute__((vector_size(16)));
 // Steps one owed row by an edge at sub-pixel x: up (a span's start) or down (its end). Columns
 // left of the margin take their steps at the margin's first column, which sums them alike;
 // columns past the row are dropped.
-inline void StepAt(uint16_t* owed, int rowLength, int64_t x, const uint16_t (*steps)[8], bool down, int& from,
-                   int& to) {
+inline void StepAt(uint16_t* owed, int rowLength, int64_t x, const uint16_t (*steps)[8], bool down) {
     const int64_t c = x >> 2;
     const uint16_t* rise = steps[x & 3];
-    if (c >= -kMargin && c <= rowLength) {
+    if (c >= -kMargin && c <= rowLength) [[likely]] {
         Lanes v, s;
         std::memcpy(&v, owed + c, sizeof v);
         std::memcpy(&s, rise, sizeof s);
         v = down ? v - s : v + s;
         std::memcpy(owed + c, &v, sizeof v);
-        from = std::min(from, static_cast<int>(c));
-        to = std::max(to, static_cast<int>(std::min<int64_t>(c + 4, rowLength - 1)));
         return;
     }
     if (c > rowLength)
@@ -270,27 +267,36 @@ inline void StepAt(uint16_t* owed, int rowLength, int64_t x, const uint16_t (*st
         const int64_t at = std::max<int64_t>(c + i, -kMargin);
         owed[at] = static_cast<uint16_t>(down ? owed[at] - rise[i] : owed[at] + rise[i]);
     }
-    from = -kMargin;
-    to = std::max(to, -kMargin);
 }
 
-// Adds the running sum of a row's steps to the row's cells and clears the steps.
-void PayRow(uint16_t* owed, int& from, int& to, uint16_t* row, int rowLength) {
-    if (from > to)
-        return;
+// Adds the running sum of a row's steps to the row's cells, eight columns at a time, and clears
+// the steps (margins included).
+void PayRow(uint16_t* owed, uint16_t* row, int rowLength) {
     uint16_t sum = 0;
-    int c = from;
-    for (; c <= to; c++) {
+    for (int c = -kMargin; c < 0; c++)
         sum = static_cast<uint16_t>(sum + owed[c]);
-        owed[c] = 0;
-        if (c >= 0)
-            row[c] = static_cast<uint16_t>(row[c] + sum);
+    const Lanes zero = {};
+    Lanes carry = zero + sum;
+    int c = 0;
+    for (; c < rowLength; c += 8) {
+        Lanes v;
+        std::memcpy(&v, owed + c, sizeof v);
+        v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+        v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+        v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+        v += carry;
+        carry = __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+        if (c + 8 <= rowLength) {
+            Lanes cells;
+            std::memcpy(&cells, row + c, sizeof cells);
+            cells += v;
+            std::memcpy(row + c, &cells, sizeof cells);
+        } else {
+            for (int i = 0; c + i < rowLength; i++)
+                row[c + i] = static_cast<uint16_t>(row[c + i] + v[i]);
+        }
     }
-    // An end past the row leaves its span open to the row's end.
-    if (sum != 0 && c < rowLength)
-        AddToCells(row + std::max(c, 0), rowLength - std::max(c, 0), sum);
-    from = INT32_MAX;
-    to = INT32_MIN;
+    std::memset(owed - kMargin, 0, sizeof(uint16_t) * (static_cast<size_t>(rowLength) + 2 * kMargin));
 }
 
 }  // namespace
@@ -309,13 +315,9 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
     if (pass.row == 0 || pass.owed_length != rowLength || pass.owed.size() != 4 * stride) {
         pass.owed.assign(4 * stride, 0);
         pass.owed_length = rowLength;
-        for (int k = 0; k < 4; k++) {
-            pass.owed_from[k] = INT32_MAX;
-            pass.owed_to[k] = INT32_MIN;
-        }
     }
     auto owed = [&](int row) { return pass.owed.data() + static_cast<size_t>(row & 3) * stride + kMargin; };
-    auto pay = [&](int row) { PayRow(owed(row), pass.owed_from[row & 3], pass.owed_to[row & 3], rows[row], rowLength); };
+    auto pay = [&](int row) { PayRow(owed(row), rows[row], rowLength); };
     // Distance from the group's slot s (0..3) to rows r .. r + 3; -1: no contribution.
     static const int kDistance[4][4] = {{4, 0, 4, -1}, {5, 1, 3, 7}, {6, 2, 2, 6}, {7, 3, 1, 5}};
     for (;;) {
@@ -344,8 +346,6 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
                 continue;
             uint16_t* target[4];
             const uint16_t(*steps[4])[8];
-            int* from[4];
-            int* to[4];
             int n = 0;
             for (int k = 0; k < 4 && r + k < rowCount; k++) {
                 const int d = kDistance[s][k];
@@ -353,8 +353,6 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
                     continue;
                 target[n] = owed(r + k);
                 steps[n] = g_kernel.steps[7 - d];
-                from[n] = &pass.owed_from[(r + k) & 3];
-                to[n] = &pass.owed_to[(r + k) & 3];
                 n++;
             }
             for (const XSHELL::Node* p = line.first; p && p->next; p = p->next->next) {
@@ -364,8 +362,8 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
                 if (b <= a)
                     continue;
                 for (int k = 0; k < n; k++) {
-                    StepAt(target[k], rowLength, a, steps[k], false, *from[k], *to[k]);
-                    StepAt(target[k], rowLength, b, steps[k], true, *from[k], *to[k]);
+                    StepAt(target[k], rowLength, a, steps[k], false);
+                    StepAt(target[k], rowLength, b, steps[k], true);
                 }
             }
         }

@@ -42,10 +42,8 @@ struct FILTER_KERNEL {
 struct FILTER_PASS {
     int row = 0;
     int line = 0;
-    std::vector<uint16_t> owed;
-    int owed_length = 0;        // the row length the steps were made for
-    int owed_from[4] = {};      // per row (by row index mod 4), the first and last column stepped
-    int owed_to[4] = {};
+    std::vector<uint16_t> owed;  // four rows, by row index mod 4
+    int owed_length = 0;         // the row length the steps were made for
 };
 
 double GaussianWeight(double x, double s);
