@@ -15,9 +15,10 @@ class XSHELL : public KOBJ {
     DECLARE_DYNCREATE(XSHELL)
     DECLARE_KCLASS(XSHELL)
 public:
+    // The link first, so that a node takes 16 bytes.
     struct Node {
-        int32_t x;
         Node* next;
+        int32_t x;
         int8_t direction;
         uint8_t tag;
     };
@@ -35,7 +36,7 @@ public:
             NewBlock();
         m_freeCount--;
         Node* n = m_free++;
-        *n = Node{0, nullptr, 0, 0};
+        *n = Node{nullptr, 0, 0, 0};
         return n;
     }
 
