@@ -368,7 +368,20 @@ void scan_convert_path(const FPOLY& path, XSHELL& shell) {
     Converter(shell).Run(path);
 }
 
-void sort_xshell_crossings(XSHELL& shell) {
+namespace {
+
+// What the sorting pass saw: whether a line holds an odd number of crossings, how many lines
+// hold any and the last of them.
+struct LineTally {
+    bool odd = false;
+    int holding = 0;
+    int which = -1;
+};
+
+// Each line's crossings by x; of two at one x, the one with direction -1 first. Short lines, the
+// common case, move each crossing in turn down to the first one it sorts before, swapping values
+// along the links; long lines sort stably.
+void SortLines(XSHELL& shell, LineTally& tally) {
     auto before = [](const XSHELL::Node& a, const XSHELL::Node& b) {
         return a.x != b.x ? a.x < b.x : a.direction < b.direction;
     };
@@ -380,14 +393,26 @@ void sort_xshell_crossings(XSHELL& shell) {
     std::vector<XSHELL::Node> values;
     for (int i = 0; i < shell.line_count; i++) {
         XSHELL::Node* first = shell.GetLine(i).first;
-        if (!first || !first->next)
+        if (!first)
             continue;
+        tally.holding++;
+        tally.which = i;
+        XSHELL::Node* second = first->next;
+        if (!second) {
+            tally.odd = true;
+            continue;
+        }
+        if (!second->next) {
+            if (before(*second, *first))
+                swapValues(*first, *second);
+            continue;
+        }
         int n = 0;
         for (XSHELL::Node* p = first; p; p = p->next)
             n++;
+        tally.odd = tally.odd || (n % 2) != 0;
         if (n <= 16) {
-            // Short lines, the common case: insertion by swapping values along the links.
-            for (XSHELL::Node* p = first->next; p; p = p->next)
+            for (XSHELL::Node* p = second; p; p = p->next)
                 for (XSHELL::Node* q = first; q != p; q = q->next)
                     if (before(*p, *q))
                         swapValues(*p, *q);
@@ -404,6 +429,13 @@ void sort_xshell_crossings(XSHELL& shell) {
             p->tag = values[k].tag;
         }
     }
+}
+
+}  // namespace
+
+void sort_xshell_crossings(XSHELL& shell) {
+    LineTally tally;
+    SortLines(shell, tally);
 }
 
 void apply_nonzero_winding(XSHELL& shell) {
@@ -490,9 +522,13 @@ XSHELL* build_xshell(const POLYDATA& path, D2POINT& pin, int oversampling, const
     shell->box = r;
     shell->pin = POINT{static_cast<LONG>(pin.x), static_cast<LONG>(pin.y)};
     scan_convert_path(f, *shell);
-    sort_xshell_crossings(*shell);
-    check_xshell_pairs(*shell);
-    drop_single_line(*shell);
+    // Sorted, checked for pairs and cleared of a single line in one pass over the lines.
+    LineTally tally;
+    SortLines(*shell, tally);
+    if (tally.odd)
+        xshell_unpaired();
+    if (tally.holding == 1)
+        shell->EmptyLine(tally.which);
     // Handed out only when the conversion succeeded; an error releases it here.
     KOBJ::AddToReferenceList(shell.Get());
     return shell.Get();
