@@ -247,30 +247,34 @@ constexpr int kMargin = 8;
 
 using Lanes = uint16_t __attribute__((vector_size(16)));
 
-// Steps one owed row by an edge at sub-pixel x: up (a span's start) or down (its end). Columns
-// left of the margin take their steps at the margin's first column, which sums them alike;
-// columns past the row are dropped.
-inline void StepAt(uint16_t* owed, int rowLength, int64_t x, const uint16_t (*steps)[8], bool down) {
+// Steps the owed rows a line reaches by an edge at sub-pixel x: up (a span's start) or down (its
+// end), each row by its own table. Columns left of the margin take their steps at the margin's
+// first column, which sums them alike; columns past the row are dropped.
+template <bool Down>
+inline void StepRows(uint16_t* const* owed, const uint16_t (*const* steps)[8], int n, int rowLength, int64_t x) {
     const int64_t c = x >> 2;
-    const uint16_t* rise = steps[x & 3];
+    const int q = static_cast<int>(x & 3);
     if (c >= -kMargin && c <= rowLength) [[likely]] {
-        Lanes v, s;
-        std::memcpy(&v, owed + c, sizeof v);
-        std::memcpy(&s, rise, sizeof s);
-        v = down ? v - s : v + s;
-        std::memcpy(owed + c, &v, sizeof v);
+        for (int k = 0; k < n; k++) {
+            Lanes v, s;
+            std::memcpy(&v, owed[k] + c, sizeof v);
+            std::memcpy(&s, steps[k][q], sizeof s);
+            v = Down ? v - s : v + s;
+            std::memcpy(owed[k] + c, &v, sizeof v);
+        }
         return;
     }
     if (c > rowLength)
         return;
-    for (int i = 0; i < 5; i++) {
-        const int64_t at = std::max<int64_t>(c + i, -kMargin);
-        owed[at] = static_cast<uint16_t>(down ? owed[at] - rise[i] : owed[at] + rise[i]);
-    }
+    for (int k = 0; k < n; k++)
+        for (int i = 0; i < 5; i++) {
+            uint16_t& at = owed[k][std::max<int64_t>(c + i, -kMargin)];
+            at = static_cast<uint16_t>(Down ? at - steps[k][q][i] : at + steps[k][q][i]);
+        }
 }
 
 // Adds the running sum of a row's steps to the row's cells, eight columns at a time, and clears
-// the steps (margins included).
+// the steps as it goes (margins included).
 void PayRow(uint16_t* owed, uint16_t* row, int rowLength) {
     uint16_t sum = 0;
     for (int c = -kMargin; c < 0; c++)
@@ -286,6 +290,7 @@ void PayRow(uint16_t* owed, uint16_t* row, int rowLength) {
         v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
         v += carry;
         carry = __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+        std::memcpy(owed + c, &zero, sizeof zero);
         if (c + 8 <= rowLength) {
             Lanes cells;
             std::memcpy(&cells, row + c, sizeof cells);
@@ -296,7 +301,9 @@ void PayRow(uint16_t* owed, uint16_t* row, int rowLength) {
                 row[c + i] = static_cast<uint16_t>(row[c + i] + v[i]);
         }
     }
-    std::memset(owed - kMargin, 0, sizeof(uint16_t) * (static_cast<size_t>(rowLength) + 2 * kMargin));
+    // The margins: the left one was summed at the start, the right one past the last column.
+    std::memset(owed - kMargin, 0, sizeof(uint16_t) * kMargin);
+    std::memset(owed + c, 0, sizeof(uint16_t) * (static_cast<size_t>(rowLength + kMargin - c)));
 }
 
 }  // namespace
@@ -361,10 +368,8 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
                 const int64_t b = int64_t(translate.x) + (p->next->x >> 14);
                 if (b <= a)
                     continue;
-                for (int k = 0; k < n; k++) {
-                    StepAt(target[k], rowLength, a, steps[k], false);
-                    StepAt(target[k], rowLength, b, steps[k], true);
-                }
+                StepRows<false>(target, steps, n, rowLength, a);
+                StepRows<true>(target, steps, n, rowLength, b);
             }
         }
         pay(r);
