@@ -96,16 +96,6 @@ void BuildFilterKernel(int type, int taps, int scale) {
                         s += k.rows[r][n];
                 k.sums[r][p] = s;
             }
-        // Four equal lines in one group reach rows r .. r + 3 at the distances of their slots.
-        static const int kTables[4][4] = {{3, 2, 1, 0}, {7, 6, 5, 4}, {3, 4, 5, 6}, {0, 1, 2, -1}};
-        for (int row = 0; row < 4; row++)
-            for (int p = 0; p < 256; p++) {
-                int s = 0;
-                for (int t : kTables[row])
-                    if (t >= 0)
-                        s += k.sums[t][p];
-                k.group[row][p] = s;
-            }
         for (int r = 0; r < 8; r++)
             WindowPrefix(k.sums[r], k.sums_prefix[r]);
         // Column c's window holds the sub-pixels from x on with the weight P[4 c + 4 - x],
@@ -215,16 +205,6 @@ void AddLineRows(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows
     case 3: AddLineRowsOf<3>(line, xTranslate, rows, prefix, rowLength); break;
     default: AddLineRowsOf<4>(line, xTranslate, rows, prefix, rowLength); break;
     }
-}
-
-// Whether two lines cross at the same sub-pixels.
-bool SameSpans(const XSHELL& shell, int first, int second) {
-    const XSHELL::Node* p = shell.GetLine(first).first;
-    const XSHELL::Node* q = shell.GetLine(second).first;
-    for (; p && q; p = p->next, q = q->next)
-        if ((p->x >> 14) != (q->x >> 14))
-            return false;
-    return !p && !q;
 }
 
 }  // namespace

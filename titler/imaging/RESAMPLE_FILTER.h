@@ -25,7 +25,6 @@ struct FILTER_KERNEL {
     int full = 0;              // the integer total: full coverage
     int rows[8][8] = {};       // R_r = quarter[r][0..7]
     int sums[8][256] = {};     // S_r[p]: R_r over the set bits of p
-    int group[4][256] = {};    // the sums a group of four equal lines gives rows r .. r + 3
     // Running sums over the 15 window bits of each table (bit j: distance 7 - j, then j - 7):
     // P[j] holds the weights of bits 0 .. j - 1, so a run of bits lo .. hi weighs P[hi + 1] - P[lo].
     int sums_prefix[8][16] = {};
@@ -56,7 +55,9 @@ void BuildFilterKernel(int type, int taps, int scale);
 void FilterChoiceKernel(int choice, int customType, int customScale, int& type, int& scale);
 
 // One slice: 1 when the shell is fully filtered, 0 when another call must follow. Rows and
-// columns past the given row count and row length receive nothing.
+// columns past the given row count and row length receive nothing. A slice completes the row of
+// its group; the three rows below it are completed by the slices that follow (all of them by the
+// last), their share so far held in the pass.
 int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowCount, int rowLength, FILTER_PASS& pass);
 // One shell line into one or two output rows (rowB may be null), each through its sum table.
 void add_line_15tap(const XSHELL::Line& line, int xTranslate, uint16_t* rowA, const int* tableA, uint16_t* rowB,
