@@ -228,7 +228,7 @@ private:
                        x >= 0 && y >= 0 && line >= 0 && line < m_shell.line_count &&
                        !(m_emitted && std::llabs(line - m_lastLine) > 1)) {
                 // The run goes on to the next line in its direction: the line it leaves gets its
-                // one crossing, as plot_seg_end and emit_crossing would give it.
+                // one crossing, as SegEnd and Emit would give it.
                 const int64_t mid = (low + high) / 2;
                 m_shell.AppendCrossing(static_cast<int32_t>(mid), static_cast<int8_t>(-m_direction),
                                        static_cast<uint8_t>(m_element), m_shell.GetLine(static_cast<int>(line)));
