@@ -77,17 +77,26 @@ struct Own {
         const double s = kPixelsPerEm / 2048;
         matrix.SetScale(s, s, 1);
     }
-    int Run() {
+    // The scan conversion alone: the shell with its non-zero interior.
+    XSHELL* Shell() {
         D2POINT pin;
-        KPTR<XSHELL> shell = build_xshell(*path, pin, 4, matrix);
+        XSHELL* shell = build_xshell(*path, pin, 4, matrix);
         apply_nonzero_winding(*shell);
+        return shell;
+    }
+    // The filtering alone, of a shell made before.
+    static int Filter(const XSHELL& shell) {
         COVERAGE_IMAGE image;
-        PrepareCoverageImage(image, shell->box.right, shell->line_count, shell->pin.x, shell->pin.y, 1.0);
+        PrepareCoverageImage(image, shell.box.right, shell.line_count, shell.pin.x, shell.pin.y, 1.0);
         FILTER_PASS pass;
-        while (!FilterGlyph(*shell, image.rows.data(), image.row_count, image.row_length, image.phase, FILTER_MEDIUM,
+        while (!FilterGlyph(shell, image.rows.data(), image.row_count, image.row_length, image.phase, FILTER_MEDIUM,
                             0, 0, pass)) {
         }
         return image.rows[static_cast<size_t>(image.row_count / 2)][image.row_length / 2];
+    }
+    int Run() {
+        KPTR<XSHELL> shell = Shell();
+        return Filter(*shell);
     }
 };
 
@@ -157,6 +166,24 @@ void BM_ShellAndFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_ShellAndFilter)->Unit(benchmark::kMicrosecond);
 
+void BM_ShellOnly(benchmark::State& state) {
+    Own own;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(own.Shell());
+        clear_reference_list();
+    }
+}
+BENCHMARK(BM_ShellOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_FilterOnly(benchmark::State& state) {
+    Own own;
+    KPTR<XSHELL> shell = own.Shell();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Own::Filter(*shell));
+    clear_reference_list();
+}
+BENCHMARK(BM_FilterOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_FreeTypeSmooth(benchmark::State& state) {
     Reference ft;
     for (auto _ : state)
@@ -181,7 +208,7 @@ int main(int argc, char** argv) {
     // Alternating rounds, medians: the figure to compare.
     Own own;
     Reference ft;
-    std::vector<double> a, b;
+    std::vector<double> a, b, c;
     for (int round = 0; round < 7; round++) {
         a.push_back(Seconds([&] {
             const int v = own.Run();
@@ -189,11 +216,18 @@ int main(int argc, char** argv) {
             return v;
         }, 300));
         b.push_back(Seconds([&] { return ft.Run(); }, 300));
+        c.push_back(Seconds([&] {
+            XSHELL* shell = own.Shell();
+            clear_reference_list();
+            return shell;
+        }, 300));
     }
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
-    std::printf("\n50-point outline at %.0f px: shell + filter %.1f us, FreeType smooth %.1f us, ratio %.2f (goal <= 2)\n",
-                kPixelsPerEm, a[3] * 1e6, b[3] * 1e6, a[3] / b[3]);
+    std::sort(c.begin(), c.end());
+    std::printf("\n50-point outline at %.0f px: shell + filter %.1f us (shell %.1f us), FreeType smooth %.1f us, "
+                "ratio %.2f (goal <= 2)\n",
+                kPixelsPerEm, a[3] * 1e6, c[3] * 1e6, b[3] * 1e6, a[3] / b[3]);
     benchmark::Shutdown();
     return 0;
 }

@@ -96,18 +96,19 @@ void BuildFilterKernel(int type, int taps, int scale) {
                         s += k.rows[r][n];
                 k.sums[r][p] = s;
             }
-        // Four equal lines in one group reach rows r .. r + 3 at the distances of their slots.
-        static const int kTables[4][4] = {{3, 2, 1, 0}, {7, 6, 5, 4}, {3, 4, 5, 6}, {0, 1, 2, -1}};
-        for (int row = 0; row < 4; row++)
-            for (int p = 0; p < 256; p++) {
-                int s = 0;
-                for (int t : kTables[row])
-                    if (t >= 0)
-                        s += k.sums[t][p];
-                k.group[row][p] = s;
-            }
         for (int r = 0; r < 8; r++)
             WindowPrefix(k.sums[r], k.sums_prefix[r]);
+        // Column c's window holds the sub-pixels from x on with the weight P[4 c + 4 - x],
+        // clamped to the window's 15 bits: each column from the edge's own takes the rise.
+        for (int r = 0; r < 8; r++)
+            for (int q = 0; q < 4; q++) {
+                int before = 0;
+                for (int i = 0; i < 8; i++) {
+                    const int at = i < 5 ? k.sums_prefix[r][std::clamp(4 * i + 4 - q, 0, 15)] : before;
+                    k.steps[r][q][i] = static_cast<uint16_t>(at - before);
+                    before = at;
+                }
+            }
     }
     for (int p = 0; p < 128; p++) {
         int v = 0;
@@ -206,16 +207,6 @@ void AddLineRows(const XSHELL::Line& line, int xTranslate, uint16_t* const* rows
     }
 }
 
-// Whether two lines cross at the same sub-pixels.
-bool SameSpans(const XSHELL& shell, int first, int second) {
-    const XSHELL::Node* p = shell.GetLine(first).first;
-    const XSHELL::Node* q = shell.GetLine(second).first;
-    for (; p && q; p = p->next, q = q->next)
-        if ((p->x >> 14) != (q->x >> 14))
-            return false;
-    return !p && !q;
-}
-
 }  // namespace
 
 void add_line_15tap(const XSHELL::Line& line, int xTranslate, uint16_t* rowA, const int* tableA, uint16_t* rowB,
@@ -229,6 +220,74 @@ void add_line_15tap(const XSHELL::Line& line, int xTranslate, uint16_t* rowA, co
     AddLineRows(line, xTranslate, rows, prefixes, rowB ? 2 : 1, rowLength);
 }
 
+namespace {
+
+// Rows owed steps keep a margin of columns on both sides, so that an edge's eight lanes always fit.
+constexpr int kMargin = 8;
+
+using Lanes = uint16_t __attribute__((vector_size(16)));
+
+// Steps the owed rows a line reaches by an edge at sub-pixel x: up (a span's start) or down (its
+// end), each row by its own table. Columns left of the margin take their steps at the margin's
+// first column, which sums them alike; columns past the row are dropped.
+template <bool Down>
+inline void StepRows(uint16_t* const* owed, const uint16_t (*const* steps)[8], int n, int rowLength, int64_t x) {
+    const int64_t c = x >> 2;
+    const int q = static_cast<int>(x & 3);
+    if (c >= -kMargin && c <= rowLength) [[likely]] {
+        for (int k = 0; k < n; k++) {
+            Lanes v, s;
+            std::memcpy(&v, owed[k] + c, sizeof v);
+            std::memcpy(&s, steps[k][q], sizeof s);
+            v = Down ? v - s : v + s;
+            std::memcpy(owed[k] + c, &v, sizeof v);
+        }
+        return;
+    }
+    if (c > rowLength)
+        return;
+    for (int k = 0; k < n; k++)
+        for (int i = 0; i < 5; i++) {
+            uint16_t& at = owed[k][std::max<int64_t>(c + i, -kMargin)];
+            at = static_cast<uint16_t>(Down ? at - steps[k][q][i] : at + steps[k][q][i]);
+        }
+}
+
+// Adds the running sum of a row's steps to the row's cells, eight columns at a time, and clears
+// the steps as it goes (margins included).
+void PayRow(uint16_t* owed, uint16_t* row, int rowLength) {
+    uint16_t sum = 0;
+    for (int c = -kMargin; c < 0; c++)
+        sum = static_cast<uint16_t>(sum + owed[c]);
+    const Lanes zero = {};
+    Lanes carry = zero + sum;
+    int c = 0;
+    for (; c < rowLength; c += 8) {
+        Lanes v;
+        std::memcpy(&v, owed + c, sizeof v);
+        v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+        v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+        v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+        v += carry;
+        carry = __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+        std::memcpy(owed + c, &zero, sizeof zero);
+        if (c + 8 <= rowLength) {
+            Lanes cells;
+            std::memcpy(&cells, row + c, sizeof cells);
+            cells += v;
+            std::memcpy(row + c, &cells, sizeof cells);
+        } else {
+            for (int i = 0; c + i < rowLength; i++)
+                row[c + i] = static_cast<uint16_t>(row[c + i] + v[i]);
+        }
+    }
+    // The margins: the left one was summed at the start, the right one past the last column.
+    std::memset(owed - kMargin, 0, sizeof(uint16_t) * kMargin);
+    std::memset(owed + c, 0, sizeof(uint16_t) * (static_cast<size_t>(rowLength + kMargin - c)));
+}
+
+}  // namespace
+
 int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowCount, int rowLength, FILTER_PASS& pass) {
     int skip = 0;
     if (pass.row == 0) {
@@ -239,6 +298,13 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
     }
     if (!rows || rowCount <= 0 || rowLength <= 0)
         return 1;
+    const size_t stride = static_cast<size_t>(rowLength) + 2 * kMargin;
+    if (pass.row == 0 || pass.owed_length != rowLength || pass.owed.size() != 4 * stride) {
+        pass.owed.assign(4 * stride, 0);
+        pass.owed_length = rowLength;
+    }
+    auto owed = [&](int row) { return pass.owed.data() + static_cast<size_t>(row & 3) * stride + kMargin; };
+    auto pay = [&](int row) { PayRow(owed(row), rows[row], rowLength); };
     // Distance from the group's slot s (0..3) to rows r .. r + 3; -1: no contribution.
     static const int kDistance[4][4] = {{4, 0, 4, -1}, {5, 1, 3, 7}, {6, 2, 2, 6}, {7, 3, 1, 5}};
     for (;;) {
@@ -258,47 +324,40 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
             slotLine[s] = pass.line++;
             done = pass.line >= shell.line_count;
         }
-        // Slots whose lines cross at the same sub-pixels take one walk with their tables summed.
-        for (int s = 0; s < 4;) {
-            if (slotLine[s] < 0) {
-                s++;
+        // Each line steps the rows it reaches at every edge of its spans; row r is then complete.
+        for (int s = 0; s < 4; s++) {
+            if (slotLine[s] < 0)
                 continue;
-            }
-            int e = s + 1;
-            while (e < 4 && slotLine[e] >= 0 && SameSpans(shell, slotLine[s], slotLine[e]))
-                e++;
             const XSHELL::Line& line = shell.GetLine(slotLine[s]);
-            if (line.first) {
-                uint16_t* target[4] = {};
-                int summed[4][16];
-                const int* prefix[4] = {};
-                int n = 0;
-                for (int k = 0; k < 4 && r + k < rowCount; k++) {
-                    bool reached = false;
-                    for (int j = 0; j < 16; j++)
-                        summed[n][j] = 0;
-                    for (int t = s; t < e; t++) {
-                        const int d = kDistance[t][k];
-                        if (d < 0)
-                            continue;
-                        reached = true;
-                        const int* p = g_kernel.sums_prefix[7 - d];
-                        for (int j = 0; j < 16; j++)
-                            summed[n][j] += p[j];
-                    }
-                    if (!reached)
-                        continue;
-                    target[n] = rows[r + k];
-                    prefix[n] = summed[n];
-                    n++;
-                }
-                if (n > 0)
-                    AddLineRows(line, translate.x, target, prefix, n, rowLength);
+            if (!line.first)
+                continue;
+            uint16_t* target[4];
+            const uint16_t(*steps[4])[8];
+            int n = 0;
+            for (int k = 0; k < 4 && r + k < rowCount; k++) {
+                const int d = kDistance[s][k];
+                if (d < 0)
+                    continue;
+                target[n] = owed(r + k);
+                steps[n] = g_kernel.steps[7 - d];
+                n++;
             }
-            s = e;
+            for (const XSHELL::Node* p = line.first; p && p->next; p = p->next->next) {
+                // Covered sub-pixels a .. b - 1.
+                const int64_t a = int64_t(translate.x) + (p->x >> 14);
+                const int64_t b = int64_t(translate.x) + (p->next->x >> 14);
+                if (b <= a)
+                    continue;
+                StepRows<false>(target, steps, n, rowLength, a);
+                StepRows<true>(target, steps, n, rowLength, b);
+            }
         }
-        if (done)
+        pay(r);
+        if (done) {
+            for (int k = 1; k < 4 && r + k < rowCount; k++)
+                pay(r + k);
             return 1;
+        }
         pass.row++;
         if (pass.row >= rowCount)
             return 1;

@@ -171,34 +171,84 @@ private:
         return std::llabs(m_cy.d1) | std::llabs(m_cx.d1);
     }
 
+    // The walk keeps its differences, the parameter and the current line's span in locals: the
+    // steps that stay on the current line only widen the span, and the state goes back to the
+    // members only around a step onto another line and around a change of step size.
     void WalkBezier(int64_t x, int64_t y) {
+        int64_t xd1 = m_cx.d1, xd2 = m_cx.d2, xd3 = m_cx.d3;
+        int64_t yd1 = m_cy.d1, yd2 = m_cy.d2, yd3 = m_cy.d3;
+        int64_t t = m_t, step = m_step;
+        int64_t line = m_line, low = m_low, high = m_high;
+        bool highLast = m_highLast;
+        auto resize = [&](int by) {
+            m_k += by;
+            step = by > 0 ? step >> 1 : step << 1;
+            m_t = t;
+            const int64_t m = SetupStep();
+            xd1 = m_cx.d1, xd2 = m_cx.d2, xd3 = m_cx.d3;
+            yd1 = m_cy.d1, yd2 = m_cy.d2, yd3 = m_cy.d3;
+            return m;
+        };
+        auto leave = [&] {
+            m_t = t;
+            m_step = step;
+            m_line = line;
+            m_low = low;
+            m_high = high;
+            m_highLast = highLast;
+        };
         for (;;) {
-            int64_t m = std::llabs(m_cy.d1) | std::llabs(m_cx.d1);
-            if (m < (kOne >> 1)) {
-                if (m_k < 2)
+            int64_t m = std::llabs(yd1) | std::llabs(xd1);
+            if (m < (kOne >> 1)) [[unlikely]] {
+                if (m_k < 2) {
+                    leave();
                     return;
-                m_k--;
-                m_step <<= 1;
-                m = SetupStep();
+                }
+                m = resize(-1);
             }
-            while (m > kOne && m_k < kMaxExponent) {
-                m_k++;
-                m_step >>= 1;
-                m = SetupStep();
-            }
-            m_t += m_step;
-            if (m_t > kOne)
+            while (m > kOne && m_k < kMaxExponent) [[unlikely]]
+                m = resize(1);
+            t += step;
+            if (t > kOne) {
+                leave();
                 return;
-            x += m_cx.d1 >> 16;
-            y += m_cy.d1 >> 16;
-            if ((y >> 14) == m_line)
-                ExtendSpan(x);
-            else
-                SegEnd(x, y);
-            for (Axis* c : {&m_cx, &m_cy}) {
-                c->d1 += c->d2 + c->d3;
-                c->d2 += c->d3;
             }
+            x += xd1 >> 16;
+            y += yd1 >> 16;
+            if ((y >> 14) == line) {
+                if (x < low) {
+                    low = x;
+                    highLast = false;
+                }
+                if (x > high) {
+                    high = x;
+                    highLast = true;
+                }
+            } else if (const int64_t next = y >> 14; next - line == m_direction && m_direction != 0 && !m_horizontal &&
+                       x >= 0 && y >= 0 && line >= 0 && line < m_shell.line_count &&
+                       !(m_emitted && std::llabs(line - m_lastLine) > 1)) {
+                // The run goes on to the next line in its direction: the line it leaves gets its
+                // one crossing, as SegEnd and Emit would give it.
+                const int64_t mid = (low + high) / 2;
+                m_shell.AppendCrossing(static_cast<int32_t>(mid), static_cast<int8_t>(-m_direction),
+                                       static_cast<uint8_t>(m_element), m_shell.GetLine(static_cast<int>(line)));
+                m_emitted = true;
+                m_lastLine = line;
+                m_lastX = mid;
+                line = next;
+                low = high = x;
+            } else {
+                leave();
+                SegEnd(x, y);
+                line = m_line;
+                low = m_low;
+                high = m_high;
+                highLast = m_highLast;
+            }
+            xd1 += xd2 + xd3;
+            xd2 += xd3;
+            yd1 += yd2 + yd3;
+            yd2 += yd3;
         }
     }
 
@@ -318,7 +368,20 @@ void scan_convert_path(const FPOLY& path, XSHELL& shell) {
     Converter(shell).Run(path);
 }
 
-void sort_xshell_crossings(XSHELL& shell) {
+namespace {
+
+// What the sorting pass saw: whether a line holds an odd number of crossings, how many lines
+// hold any and the last of them.
+struct LineTally {
+    bool odd = false;
+    int holding = 0;
+    int which = -1;
+};
+
+// Each line's crossings by x; of two at one x, the one with direction -1 first. Short lines, the
+// common case, move each crossing in turn down to the first one it sorts before, swapping values
+// along the links; long lines sort stably.
+void SortLines(XSHELL& shell, LineTally& tally) {
     auto before = [](const XSHELL::Node& a, const XSHELL::Node& b) {
         return a.x != b.x ? a.x < b.x : a.direction < b.direction;
     };
@@ -330,14 +393,26 @@ void sort_xshell_crossings(XSHELL& shell) {
     std::vector<XSHELL::Node> values;
     for (int i = 0; i < shell.line_count; i++) {
         XSHELL::Node* first = shell.GetLine(i).first;
-        if (!first || !first->next)
+        if (!first)
             continue;
+        tally.holding++;
+        tally.which = i;
+        XSHELL::Node* second = first->next;
+        if (!second) {
+            tally.odd = true;
+            continue;
+        }
+        if (!second->next) {
+            if (before(*second, *first))
+                swapValues(*first, *second);
+            continue;
+        }
         int n = 0;
         for (XSHELL::Node* p = first; p; p = p->next)
             n++;
+        tally.odd = tally.odd || (n % 2) != 0;
         if (n <= 16) {
-            // Short lines, the common case: insertion by swapping values along the links.
-            for (XSHELL::Node* p = first->next; p; p = p->next)
+            for (XSHELL::Node* p = second; p; p = p->next)
                 for (XSHELL::Node* q = first; q != p; q = q->next)
                     if (before(*p, *q))
                         swapValues(*p, *q);
@@ -354,6 +429,13 @@ void sort_xshell_crossings(XSHELL& shell) {
             p->tag = values[k].tag;
         }
     }
+}
+
+}  // namespace
+
+void sort_xshell_crossings(XSHELL& shell) {
+    LineTally tally;
+    SortLines(shell, tally);
 }
 
 void apply_nonzero_winding(XSHELL& shell) {
@@ -440,9 +522,13 @@ XSHELL* build_xshell(const POLYDATA& path, D2POINT& pin, int oversampling, const
     shell->box = r;
     shell->pin = POINT{static_cast<LONG>(pin.x), static_cast<LONG>(pin.y)};
     scan_convert_path(f, *shell);
-    sort_xshell_crossings(*shell);
-    check_xshell_pairs(*shell);
-    drop_single_line(*shell);
+    // Sorted, checked for pairs and cleared of a single line in one pass over the lines.
+    LineTally tally;
+    SortLines(*shell, tally);
+    if (tally.odd)
+        xshell_unpaired();
+    if (tally.holding == 1)
+        shell->EmptyLine(tally.which);
     // Handed out only when the conversion succeeded; an error releases it here.
     KOBJ::AddToReferenceList(shell.Get());
     return shell.Get();

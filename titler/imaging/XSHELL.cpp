@@ -29,29 +29,10 @@ XSHELL::XSHELL() : KOBJ(KCLASS_RECORD(XSHELL)) {}
 
 XSHELL::XSHELL(int n) : KOBJ(KCLASS_RECORD(XSHELL)), lines(static_cast<size_t>(std::max(n, 0))), line_count(std::max(n, 0)) {}
 
-XSHELL::Node* XSHELL::AllocNode() {
-    if (m_freeCount == 0) {
-        m_blocks.emplace_back(new Node[kBlockNodes]);
-        m_free = m_blocks.back().get();
-        m_freeCount = kBlockNodes;
-    }
-    m_freeCount--;
-    Node* n = m_free++;
-    *n = Node{0, nullptr, 0, 0};
-    return n;
-}
-
-XSHELL::Node* XSHELL::AppendCrossing(int32_t x, int8_t direction, uint8_t tag, Line& line) {
-    Node* n = AllocNode();
-    n->x = x;
-    n->direction = direction;
-    n->tag = tag;
-    if (line.last)
-        line.last->next = n;
-    else
-        line.first = n;
-    line.last = n;
-    return n;
+void XSHELL::NewBlock() {
+    m_blocks.emplace_back(new Node[kBlockNodes]);
+    m_free = m_blocks.back().get();
+    m_freeCount = kBlockNodes;
 }
 
 void XSHELL::InsertCrossing(int32_t x, uint8_t tag, Line& line) {

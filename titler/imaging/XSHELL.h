@@ -15,9 +15,10 @@ class XSHELL : public KOBJ {
     DECLARE_DYNCREATE(XSHELL)
     DECLARE_KCLASS(XSHELL)
 public:
+    // The link first, so that a node takes 16 bytes.
     struct Node {
-        int32_t x;
         Node* next;
+        int32_t x;
         int8_t direction;
         uint8_t tag;
     };
@@ -30,7 +31,14 @@ public:
     XSHELL();
     explicit XSHELL(int lines);
 
-    Node* AllocNode();
+    Node* AllocNode() {
+        if (m_freeCount == 0)
+            NewBlock();
+        m_freeCount--;
+        Node* n = m_free++;
+        *n = Node{nullptr, 0, 0, 0};
+        return n;
+    }
 
     // One crossing in x order (after every crossing whose x is below, after the first on a tie).
     void InsertCrossing(int32_t x, uint8_t tag, Line& line);
@@ -39,7 +47,18 @@ public:
     // The union of [start, end] with the line's spans; spans that touch merge.
     void AddSpan(int32_t start, uint8_t startTag, int32_t end, uint8_t endTag, Line& line);
     // Appends one crossing at the end of the line.
-    Node* AppendCrossing(int32_t x, int8_t direction, uint8_t tag, Line& line);
+    Node* AppendCrossing(int32_t x, int8_t direction, uint8_t tag, Line& line) {
+        Node* n = AllocNode();
+        n->x = x;
+        n->direction = direction;
+        n->tag = tag;
+        if (line.last)
+            line.last->next = n;
+        else
+            line.first = n;
+        line.last = n;
+        return n;
+    }
 
     Line& GetLine(int i) { return lines[static_cast<size_t>(i)]; }
     const Line& GetLine(int i) const { return lines[static_cast<size_t>(i)]; }
@@ -58,6 +77,8 @@ public:
     int32_t line_count = 0;
 
 private:
+    void NewBlock();
+
     std::vector<std::unique_ptr<Node[]>> m_blocks;
     Node* m_free = nullptr;
     int m_freeCount = 0;

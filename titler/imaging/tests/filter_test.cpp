@@ -184,6 +184,53 @@ TEST(ResampleFilter, MatchesThePlainSumOverTheWindow) {
             }
 }
 
+TEST(ResampleFilter, SpansBeyondTheRowEndsMatchThePlainSum) {
+    // Spans that begin left of the first column (some far left of it), end past the last one or
+    // lie wholly outside, under a gauss kernel and a nice2 kernel with negative weights.
+    KPTR<XSHELL> s = new XSHELL(30);
+    s->box = RECT{0, 0, 200, 30};
+    const int spans[][2] = {{-60, -40}, {-50, 3}, {-3, 10}, {20, 200}, {150, 160}};
+    for (int i = 0; i < 30; i++) {
+        const auto& [from, to] = spans[i % 5];
+        s->AppendCrossing((from + i % 3) * 16384, 0, 0, s->GetLine(i));
+        s->AppendCrossing((to - i % 2) * 16384, 0, 0, s->GetLine(i));
+        if (i % 4 == 1) {
+            s->AppendCrossing(90 * 16384, 0, 0, s->GetLine(i));
+            s->AppendCrossing(300 * 16384, 0, 0, s->GetLine(i));
+        }
+    }
+    for (auto [choice, type, scale] : {std::tuple{FILTER_MEDIUM, 3, 60}, std::tuple{FILTER_CUSTOM, 4, 70}})
+        for (POINT t : {POINT{0, 0}, POINT{3, 5}}) {
+            Image img(10, 28);
+            FilterAll(*s, img, t, choice, type, scale);
+            std::vector<uint16_t> got;
+            for (int r = 0; r < 10; r++)
+                for (int c = 0; c < 28; c++)
+                    got.push_back(img.At(r, c));
+            EXPECT_EQ(got, Reference(*s, 10, 28, t)) << type << " " << t.x << " " << t.y;
+            EXPECT_TRUE(img.GuardsClear());
+        }
+}
+
+TEST(ResampleFilter, PassesTakenInTurnKeepApart) {
+    // Two passes sliced in turn, each with its own filter, give what each gives alone: what a
+    // pass still owes the rows below its current one stays with that pass.
+    KPTR<XSHELL> a = Block(40, 3, 50), b = Block(33, 10, 30, 2);
+    Image aloneA(14, 20), aloneB(14, 20), turnA(14, 20), turnB(14, 20);
+    FilterAll(*a, aloneA, POINT{1, 2}, FILTER_HARD);
+    FilterAll(*b, aloneB, POINT{2, 6}, FILTER_SOFT);
+    FILTER_PASS passA, passB;
+    bool doneA = false, doneB = false;
+    while (!doneA || !doneB) {
+        if (!doneA)
+            doneA = FilterGlyph(*a, turnA.table.data(), 14, 20, POINT{1, 2}, FILTER_HARD, 0, 0, passA) != 0;
+        if (!doneB)
+            doneB = FilterGlyph(*b, turnB.table.data(), 14, 20, POINT{2, 6}, FILTER_SOFT, 0, 0, passB) != 0;
+    }
+    EXPECT_EQ(turnA.cells, aloneA.cells);
+    EXPECT_EQ(turnB.cells, aloneB.cells);
+}
+
 TEST(ResampleFilter, FullCoverageFarFromEdges) {
     // 60 lines of 0..80 units: pixels whose window lies inside get the total exactly.
     KPTR<XSHELL> s = Block(60, 0, 80);
