@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "../../model/tests/command_kit.h"
+#include "kavlo/HeldClock.h"
+#include "plat/User.h"
 #include "shell/ScreenLayout.h"
 #include "views/ChangeTimeScaleCommand.h"
+#include "views/Ruler.h"
 #include "views/ScrollTimelineCommand.h"
 #include "views/Timeline.h"
+#include "views/Track.h"
 
 using namespace model_kit;
 
@@ -247,6 +251,350 @@ TEST_F(TimelineTest, ScrollCommandKeepsItsStartThroughTheUndoHistory) {
     ScrollTimelineCommand back;
     Load(bytes, [&](CArchive& ar) { back.Serialize(ar); });
     EXPECT_EQ(back.m_start, -7.75);
+}
+
+// ---- the ruler's scale ------------------------------------------------------------------------
+
+TEST(RulerScale, TickTablesFollowTheFrameRate) {
+    const int at30[Ruler::kTickCount] = {1, 2, 4, 8, 15, 30, 60, 120, 300, 600, 1800, 3600, 7200, 18000, 36000, 54000};
+    const int at25[Ruler::kTickCount] = {1, 2, 4, 8, 12, 25, 50, 100, 250, 500, 1500, 3000, 6000, 15000, 30000, 45000};
+    const int fps = Timecode::GetFramesPerSecond();
+    for (auto [rate, table] : {std::pair{30, at30}, std::pair{25, at25}}) {
+        Timecode::SetFramesPerSecond(rate);
+        Ruler::BuildTickTable();
+        for (int i = 0; i < Ruler::kTickCount; i++)
+            EXPECT_EQ(Ruler::GetTick(i), table[i]) << rate << " " << i;
+    }
+    Timecode::SetFramesPerSecond(fps);
+    Ruler::BuildTickTable();
+}
+
+class RulerTest : public TimelineTest {
+protected:
+    RulerTest() {
+        parent.CreateEx(0, AfxRegisterWndClass(0), "movie", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
+        ruler.Create(NULL, "Ruler", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 30), &parent, 0);
+    }
+    ~RulerTest() override {
+        ruler.DestroyWindow();
+        parent.DestroyWindow();
+        Timecode::SetFramesPerSecond(30);
+        Ruler::BuildTickTable();
+    }
+    CWnd parent;
+    Ruler ruler;
+};
+
+TEST_F(RulerTest, LabelsAreMoreThan120PixelsApartWithTicksBetween) {
+    ASSERT_TRUE(ruler.GetSafeHwnd());
+    char name[32] = {};
+    ruler.GetWindowText(name, sizeof name);
+    EXPECT_STREQ(name, "ZandorRuler");
+    struct Case {
+        int fps;
+        double span;
+        int major, half, unit;
+        double perFrame;
+    } cases[] = {
+        {25, 3600, 1500, 750, 25, 1.0 / 6},  // a minute between labels, seconds ticked
+        {25, 16, 4, 2, 1, 37.5},             // frames
+        {30, 16, 4, 2, 1, 37.5},
+        {30, 300, 120, 60, 30, 2.0},         // exactly 120 pixels is not enough: 4 s labels
+        {30, 2, 2, 1, 1, 120.0},             // close up: at most 120 pixels a frame
+        {25, 10000000, 45000, 22500, 1500, 600.0 / 10000000},  // the widest entry when none is wide enough
+    };
+    for (const Case& c : cases) {
+        Timecode::SetFramesPerSecond(c.fps);
+        Ruler::BuildTickTable();
+        ruler.SetRange(0, c.span);
+        EXPECT_EQ(ruler.GetMajorInterval(), c.major) << c.fps << " " << c.span;
+        EXPECT_EQ(ruler.GetHalfInterval(), c.half) << c.fps << " " << c.span;
+        EXPECT_EQ(ruler.GetUnit(), c.unit) << c.fps << " " << c.span;
+        EXPECT_DOUBLE_EQ(ruler.GetPixelsPerFrame(), c.perFrame) << c.fps << " " << c.span;
+    }
+}
+
+// ---- the window, the ruler's gestures and the scrubber -----------------------------------------
+
+class TimelineWindowTest : public TimelineTest {
+protected:
+    TimelineWindowTest() {
+        Timecode::SetFramesPerSample(1);
+        layout->LoadColors();
+        parent.CreateEx(0, AfxRegisterWndClass(0), "movie", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
+        MovieOf(5000);
+        ruler = timeline->GetRuler();
+        player = GetPlayer();
+        player->SetPlayee(movie->GetPlayee());
+        GetMovieWnd()->SetViewType(2);
+    }
+    void Open() {
+        ASSERT_TRUE(timeline->CreateView(&parent));
+        timeline->ShowWindow(SW_SHOW);
+        width = timeline->GetTrackArea().Width();
+    }
+    ~TimelineWindowTest() override {
+        if (timeline->GetSafeHwnd())
+            timeline->DestroyWindow();
+        parent.DestroyWindow();
+        plat::user::PumpUntilIdle();
+    }
+    // Mouse messages to the ruler, in its client coordinates.
+    void Press(int x) { ruler->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5)); }
+    void Move(int x) { ruler->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(x), 5)); }
+    void Release(int x) { ruler->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(x), 5)); }
+    // The scrubber head's x in ruler coordinates.
+    int HeadX() { return timeline->GetScrubberX() - CRect(*layout->GetTimelineRect1()).left; }
+
+    kavlo::test::HeldClock clock;
+    CWnd parent;
+    Ruler* ruler = NULL;
+    Player* player = NULL;
+};
+
+TEST_F(TimelineWindowTest, TheWindowHoldsRulerTracksAndControlsAtTheirPlaces) {
+    Open();
+    char text[32] = {};
+    timeline->GetWindowText(text, sizeof text);
+    EXPECT_STREQ(text, "Timeline");
+    EXPECT_EQ(timeline->GetSpan(), 3600.0);  // the first view
+    EXPECT_EQ(timeline->GetStart(), 0.0);
+    CRect rect;
+    ruler->GetWindowRect(&rect);
+    timeline->ScreenToClient(&rect);
+    EXPECT_EQ(rect, CRect(*layout->GetTimelineRect1()));
+    const RECT* places[5] = {layout->GetTimelineVideoTrackRect(), layout->GetTimelineGraphicTrackRect(),
+                             layout->GetTimelinePrimaryAudioTrackRect(), layout->GetTimelineSoundEffectTrackRect(),
+                             layout->GetTimelineMusicTrackRect()};
+    for (int i = 0; i < 5; i++) {
+        ASSERT_TRUE(timeline->GetTrack(i)->GetSafeHwnd()) << i;
+        timeline->GetTrack(i)->GetWindowRect(&rect);
+        timeline->ScreenToClient(&rect);
+        EXPECT_EQ(rect, CRect(*places[i])) << i;
+    }
+    EXPECT_EQ(timeline->GetTrack(5), nullptr);
+    EXPECT_EQ(timeline->GetTrack(-1), nullptr);
+    EXPECT_EQ(width, CRect(*places[0]).Width());
+    for (UINT id : {1708u, 1709u, 1710u}) {
+        CWnd* control = timeline->GetDlgItem(id);
+        ASSERT_TRUE(control) << id;
+        EXPECT_TRUE(control->IsWindowVisible()) << id;
+    }
+    timeline->GetDlgItem(1710)->GetWindowRect(&rect);
+    timeline->ScreenToClient(&rect);
+    EXPECT_EQ(rect, CRect(*layout->GetTimelineControl1710Rect()));
+    EXPECT_TRUE(timeline->GetWaveformBuilder());
+}
+
+TEST_F(TimelineWindowTest, TheScrubberFollowsThePlayerAndHidesWhenThereIsNothingToShow) {
+    Open();
+    movie->SetPlayerTime(900);
+    timeline->SetScrubberPosition(-1);
+    const int left = CRect(*layout->GetTimelineRect1()).left;
+    EXPECT_EQ(timeline->GetScrubberMode(), 2);
+    EXPECT_EQ(timeline->GetScrubberX(), timeline->TimeToX(900) + left);
+    EXPECT_EQ(ruler->GetScrubberMode(), 2);
+    const int headWidth = timeline->GetScrubberHead().Width();
+    CRect head = timeline->GetHeadRect();
+    timeline->ScreenToClient(&head);
+    EXPECT_EQ(head.left, timeline->GetScrubberX() - headWidth / 2 - 1);
+    EXPECT_EQ(head.Width(), headWidth);
+    CRect tail = timeline->GetTailRect();
+    timeline->ScreenToClient(&tail);
+    EXPECT_EQ(tail.top, std::abs(timeline->GetScrubberHead().Height()));
+
+    // The head is hit from x - w/2 up to, not including, x + w/2.
+    const int x = HeadX();
+    EXPECT_TRUE(timeline->HitScrubberHead(x - headWidth / 2, 0));
+    EXPECT_TRUE(timeline->HitScrubberHead(x + headWidth / 2 - 1, 0));
+    EXPECT_FALSE(timeline->HitScrubberHead(x + headWidth / 2, 0));
+    EXPECT_FALSE(timeline->HitScrubberHead(x - headWidth / 2 - 1, 0));
+
+    // Trimming hides it, the next position shows it again.
+    timeline->SetTrimming(TRUE);
+    timeline->SetScrubberPosition(-1);
+    EXPECT_EQ(timeline->GetScrubberMode(), 0);
+    EXPECT_EQ(ruler->GetScrubberMode(), 0);
+    timeline->SetTrimming(FALSE);
+    timeline->SetScrubberPosition(-1);
+    EXPECT_EQ(timeline->GetScrubberMode(), 2);
+    MovieOf(0);
+    timeline->SetScrubberPosition(-1);
+    EXPECT_EQ(timeline->GetScrubberMode(), 0);
+}
+
+TEST_F(TimelineWindowTest, PaintingTheAxisIsOnePassThatDoesNotReenter) {
+    Open();
+    timeline->UpdateAll();
+    EXPECT_TRUE(timeline->UpdateTracks());
+    // Nothing is left to paint after the pass.
+    for (int i = 0; i < 5; i++)
+        EXPECT_FALSE(::GetUpdateRect(timeline->GetTrack(i)->m_hWnd, NULL, FALSE)) << i;
+    EXPECT_FALSE(::GetUpdateRect(ruler->m_hWnd, NULL, FALSE));
+}
+
+TEST_F(TimelineWindowTest, AClickOnTheRulerSeeksWithinFourPixels) {
+    Open();
+    timeline->SetTimeRange(0, 1000, FALSE);
+    movie->SetPlayerTime(0);
+    timeline->SetScrubberPosition(-1);
+    const int x = HeadX() + 200;
+    struct Case {
+        int releaseAt;
+        bool seeks;
+    } cases[] = {{x + 4, true}, {x - 4, true}, {x + 5, false}, {x, true}};
+    for (const Case& c : cases) {
+        movie->SetPlayerTime(0);
+        timeline->SetScrubberPosition(-1);
+        Press(x);
+        EXPECT_TRUE(ruler->IsZooming());
+        Release(c.releaseAt);
+        EXPECT_FALSE(ruler->IsZooming());
+        EXPECT_EQ(timeline->GetSpan(), 1000.0);
+        EXPECT_EQ(movie->GetPlayerTime(), c.seeks ? timeline->XToTime(c.releaseAt) : Timecode(0)) << c.releaseAt;
+    }
+    // A click past the movie's end seeks to its last frame.
+    MovieOf(100);
+    timeline->SetTimeRange(0, 1000, FALSE);
+    Press(width - 10);
+    Release(width - 10);
+    EXPECT_EQ(movie->GetPlayerTime(), 99);
+}
+
+TEST_F(TimelineWindowTest, ARulerDragZoomsAroundThePressedTimeAndUndoesInOneStep) {
+    Open();
+    timeline->SetTimeRange(100, 1000, FALSE);
+    movie->SetPlayerTime(0);
+    timeline->SetScrubberPosition(-1);
+    const int steps = undoer.GetUndoCount();
+    const int rulerWidth = CRect(*layout->GetTimelineRect1()).Width();
+    Press(300);
+    const double anchor = 100 + 300 * 1000.0 / rulerWidth;
+    EXPECT_DOUBLE_EQ(ruler->GetAnchorTime(), anchor);
+    Move(150);  // left: the anchor time moves under the pointer, so the view widens
+    EXPECT_DOUBLE_EQ(timeline->GetSpan(), rulerWidth * (anchor - 100) / 150);
+    EXPECT_EQ(timeline->GetScrubberMode(), 0);  // hidden while zooming
+    Move(600);
+    EXPECT_DOUBLE_EQ(timeline->GetSpan(), rulerWidth * (anchor - 100) / 600);
+    EXPECT_EQ(timeline->GetStart(), 100.0);
+    Move(30000);  // never below 16 frames
+    EXPECT_EQ(timeline->GetSpan(), 16.0);
+    Release(30000);
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_EQ(timeline->GetScrubberMode(), 2);
+    undoer.Undo();
+    EXPECT_EQ(timeline->GetStart(), 100.0);
+    EXPECT_EQ(timeline->GetSpan(), 1000.0);
+
+    // Cancelling restores the range at once and records nothing.
+    Press(300);
+    Move(150);
+    timeline->SendMessage(WM_COMMAND, Timeline::idCancelDrag);
+    EXPECT_FALSE(ruler->IsZooming());
+    EXPECT_EQ(timeline->GetSpan(), 1000.0);
+    Release(150);
+    EXPECT_EQ(timeline->GetSpan(), 1000.0);
+}
+
+TEST_F(TimelineWindowTest, DraggingTheHeadPastAnEdgeScrollsEveryFiftyMilliseconds) {
+    Open();
+    timeline->SetTimeRange(1000, 1000, FALSE);
+    movie->SetPlayerTime(1500);
+    timeline->SetScrubberPosition(-1);
+    Press(HeadX());
+    ASSERT_TRUE(ruler->IsScrubbing());
+    const int inside = HeadX() + 20;
+    Move(inside);
+    EXPECT_EQ(movie->GetPlayerTime(), timeline->XToTime(inside));
+    Move(-10);
+    EXPECT_TRUE(ruler->IsTimerRunning());
+    EXPECT_EQ(ruler->GetScrollDirection(), -1);
+    EXPECT_EQ(timeline->GetStart(), 1000.0);  // nothing until the timer runs
+    plat::Clock::Advance(49);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(timeline->GetStart(), 1000.0);
+    plat::Clock::Advance(1);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(timeline->GetStart(), 990.0);  // one step of 1 % of the span
+    EXPECT_EQ(movie->GetPlayerTime(), 990);  // the player follows the edge
+    plat::Clock::Advance(50);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(timeline->GetStart(), 980.0);
+    EXPECT_EQ(movie->GetPlayerTime(), 980);
+    // Back inside: the timer stops and the head seeks where it is.
+    Move(100);
+    EXPECT_FALSE(ruler->IsTimerRunning());
+    EXPECT_EQ(movie->GetPlayerTime(), timeline->XToTime(100));
+    plat::Clock::Advance(200);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(timeline->GetStart(), 980.0);
+    Release(100);
+    EXPECT_FALSE(ruler->IsScrubbing());
+    EXPECT_EQ(movie->GetPlayerTime(), timeline->XToTime(100));
+}
+
+TEST_F(TimelineWindowTest, PastTheRightEndOfAShortMovieTheHeadSeeksToTheEnd) {
+    MovieOf(100);
+    Open();
+    timeline->SetTimeRange(0, 3600, FALSE);
+    movie->SetPlayerTime(10);
+    timeline->SetScrubberPosition(-1);
+    Press(HeadX());
+    ASSERT_TRUE(ruler->IsScrubbing());
+    Move(CRect(*layout->GetTimelineRect1()).Width() + 30);
+    EXPECT_EQ(ruler->GetScrollDirection(), 1);
+    EXPECT_TRUE(ruler->IsTimerRunning());
+    const int steps = undoer.GetUndoCount();
+    plat::Clock::Advance(50);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(timeline->GetStart(), 0.0);  // a short movie does not scroll
+    // The seek goes to start + span + step held at the length: the end, where no clip lies, so
+    // the player stays where it was.
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_EQ(movie->GetPlayerTime(), 10);
+    timeline->SendMessage(WM_COMMAND, Timeline::idCancelDrag);
+    EXPECT_FALSE(ruler->IsScrubbing());
+    EXPECT_FALSE(ruler->IsTimerRunning());
+    movie->SetPlayerTime(20);
+    plat::Clock::Advance(50);
+    plat::user::PumpUntilIdle();  // the timer runs on but finds nothing to do
+    EXPECT_EQ(movie->GetPlayerTime(), 20);
+    Release(50);
+    EXPECT_EQ(movie->GetPlayerTime(), 20);  // the gesture was cancelled: the release seeks nothing
+}
+
+TEST_F(TimelineWindowTest, AnEmptyMovieIgnoresRulerPresses) {
+    MovieOf(0);
+    Open();
+    int steps = undoer.GetUndoCount();
+    Press(200);
+    EXPECT_FALSE(ruler->IsZooming());
+    EXPECT_NE(::GetCapture(), ruler->m_hWnd);
+    Release(200);
+    EXPECT_EQ(undoer.GetUndoCount(), steps);
+    EXPECT_EQ(timeline->GetScrubberMode(), 0);
+}
+
+TEST_F(TimelineWindowTest, SliderAndStepButtonsScrollAsUndoSteps) {
+    Open();
+    timeline->SetTimeRange(0, 1000, FALSE);
+    int steps = undoer.GetUndoCount();
+    timeline->SendMessage(WM_RANGE_POSITION, Timeline::idSlider, 2500);
+    EXPECT_EQ(timeline->GetStart(), 2500.0);
+    timeline->SendMessage(WM_RANGE_POSITION, Timeline::idSlider, 2500);  // no move, no command
+    EXPECT_EQ(timeline->SendMessage(WM_STEP_BUTTON, Timeline::idStepRight), 1);
+    EXPECT_EQ(timeline->GetStart(), 2510.0);
+    timeline->SendMessage(WM_STEP_BUTTON, Timeline::idStepLeft);
+    timeline->SendMessage(WM_STEP_BUTTON, Timeline::idStepLeft);
+    EXPECT_EQ(timeline->GetStart(), 2490.0);
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    undoer.Undo();
+    EXPECT_EQ(timeline->GetStart(), 0.0);
+    // The channel pages.
+    timeline->SendMessage(WM_SLIDER_PAGE, 1);
+    EXPECT_EQ(timeline->GetStart(), 1000.0);
+    timeline->SendMessage(WM_SLIDER_PAGE, 0);
+    EXPECT_EQ(timeline->GetStart(), 0.0);
 }
 
 }  // namespace
