@@ -31,6 +31,12 @@ enum { kVideo = 0, kGraphic = 1, kPrimaryAudio = 2, kEffects = 3, kMusic = 4 };
 class TrackTest : public CommandTest {
 protected:
     TrackTest() : CommandTest(true) {
+        // The two drag formats keep the numbers they were first given; the desktop's format table
+        // starts afresh with each test, so both names are registered again in that order.
+        Movie::GetClipboardFormat();
+        GetLibraryClipboardFormat();
+        ::RegisterClipboardFormatA("ZandorMovieClipList");
+        ::RegisterClipboardFormatA("ZandorLibraryClipList");
         layout = std::make_unique<ScreenLayout>();
         layout->Calculate(FALSE);
         layout->LoadColors();
