@@ -195,7 +195,9 @@ BOOL Timeline::CreateView(CWnd* parent) {
     if (viewClass.IsEmpty())
         viewClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(NULL, IDC_ARROW), NULL, NULL);
     CRect place = LayoutRect(&ScreenLayout::GetSnapshotViewRect);
-    if (!CreateEx(0, viewClass, "Timeline", WS_CHILD | WS_CLIPCHILDREN, place, parent, 824))
+    // Without clip-children: the hot spots over the track icons paint nothing of their own, so
+    // the icons the window paints under them show through.
+    if (!CreateEx(0, viewClass, "Timeline", WS_CHILD, place, parent, 824))
         return FALSE;
     return OnInitDialog();
 }
@@ -210,7 +212,8 @@ BOOL Timeline::OnInitDialog() {
     for (int i = 0; i < skinCount; i++)
         if (kSkinNames[i])
             m_skin[i].LoadResource(kSkinNames[i]);
-    m_skin[skinPanel].Create(m_skin[skinLeft].Width(), std::abs(m_skin[skinLeft].Height()), 8);
+    // The panel is composed from the true-colour skin pieces, so it keeps their colours.
+    m_skin[skinPanel].Create(m_skin[skinLeft].Width(), std::abs(m_skin[skinLeft].Height()), 24);
     m_scrubberHead.LoadResource("TIMELINE_SCRUBBER_HEAD");
     m_scrubberTail.LoadResource("TIMELINE_SCRUBBER_TAIL");
 
@@ -357,7 +360,7 @@ bool Timeline::IsTimeVisible(Timecode t) const {
 void Timeline::SetTimeRange(double start, double span, BOOL clamp) {
     m_start = start;
     if (clamp) {
-        if (span < kMinimumSpan) {
+        if (span < static_cast<double>(kMinimumSpan)) {
             span = kMinimumSpan;
         } else {
             double extent = GetScrollExtent();
@@ -811,7 +814,8 @@ void Timeline::OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, 
 void Timeline::TrackerSelect(UINT keyFlags, CPoint screenPoint) {
     // The band is drawn over the track windows while it is dragged.
     const bool hwnd = GetSafeHwnd() != NULL;
-    if (hwnd)
+    const DWORD clip = hwnd ? (GetStyle() & WS_CLIPCHILDREN) : 0;
+    if (clip)
         ModifyStyle(WS_CLIPCHILDREN, 0);
     MovieViewTracker tracker(static_cast<int>(keyFlags));
     CPoint start = screenPoint;
@@ -825,8 +829,8 @@ void Timeline::TrackerSelect(UINT keyFlags, CPoint screenPoint) {
     if (band.IsRectNull())
         band.SetRect(start.x, start.y, start.x, start.y);
     MovieSelectViaTrackerRectCommand(band, keyFlags).Execute(TRUE);
-    if (hwnd)
-        ModifyStyle(0, WS_CLIPCHILDREN);
+    if (clip)
+        ModifyStyle(0, clip);
 }
 
 // ---- editing keys -------------------------------------------------------------------------------
@@ -865,12 +869,18 @@ void Timeline::KeyTrim(bool startEdge, bool overlap, int delta) {
         ::MessageBeep(static_cast<UINT>(-1));
         return;
     }
+    // The command has the last word: one it refuses is not run, so that no trim can take a clip
+    // below one frame or past its source.
+    auto run = [](Command&& command) {
+        if (command.CanDo())
+            command.Execute(TRUE);
+    };
     if (startEdge)
-        TrimStartCommand(clip->GetStart(), delta, clip->GetTrack()).Execute(TRUE);
+        run(TrimStartCommand(clip->GetStart(), delta, clip->GetTrack()));
     else if (overlap)
-        OverlapTrimCommand(clip->GetEnd(), delta, clip->GetTrack()).Execute(TRUE);
+        run(OverlapTrimCommand(clip->GetEnd(), delta, clip->GetTrack()));
     else
-        TrimEndCommand(clip->GetEnd(), delta, clip->GetTrack()).Execute(TRUE);
+        run(TrimEndCommand(clip->GetEnd(), delta, clip->GetTrack()));
 }
 
 void Timeline::OnCancelDrag() {

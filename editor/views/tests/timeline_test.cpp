@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include "../../model/tests/command_kit.h"
+#include "content/GraphicAsset.h"
 #include "kavlo/HeldClock.h"
+#include "model/MovieSelectViaKeyboardCommand.h"
+#include "model/MovieSelectViaTrackerRectCommand.h"
+#include "views/Toolbox.h"
 #include "plat/User.h"
 #include "shell/ScreenLayout.h"
 #include "views/ChangeTimeScaleCommand.h"
@@ -595,6 +599,152 @@ TEST_F(TimelineWindowTest, SliderAndStepButtonsScrollAsUndoSteps) {
     EXPECT_EQ(timeline->GetStart(), 1000.0);
     timeline->SendMessage(WM_SLIDER_PAGE, 0);
     EXPECT_EQ(timeline->GetStart(), 0.0);
+}
+
+// ---- selection and the editing keys -------------------------------------------------------------
+
+class TimelineKeysTest : public TimelineWindowTest {
+protected:
+    TimelineKeysTest() {
+        // Three scenes of 100 frames, each with 50 unused frames before and after it.
+        Clips().RemoveAll();
+        for (int i = 0; i < 3; i++)
+            Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100, 50));
+        for (int i = 0; i < 3; i++)
+            At(i)->SetTrimStart(50);
+        Clips().FixTimes(NULL, 1, 0, 0);
+        Open();
+        plat::user::ClearRecordedMessageBeeps();
+    }
+    size_t Beeps() { return plat::user::RecordedMessageBeeps().size(); }
+    void Key(UINT id) { timeline->SendMessage(WM_COMMAND, id); }
+    // The selected clip indices.
+    std::vector<int> Selected() {
+        std::vector<int> out;
+        for (int i = 0; i < Clips().GetCount(); i++)
+            if (At(i)->IsSelected())
+                out.push_back(i);
+        return out;
+    }
+};
+
+TEST_F(TimelineKeysTest, KeysStepOneClipInListOrderAndMoveThePlayer) {
+    ASSERT_EQ(GetMovieView(), timeline);
+    Select({0});
+    timeline->m_nAnchor = 0;
+    ASSERT_TRUE(MovieSelectViaKeyboardCommand(5, 0).Execute(TRUE));
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    EXPECT_EQ(movie->GetPlayerTime(), At(1)->GetStart());
+    // Row back and step back move the same distance.
+    for (int kind : {2, 4}) {
+        Select({2});
+        timeline->m_nAnchor = 2;
+        ASSERT_TRUE(MovieSelectViaKeyboardCommand(kind, 0).Execute(TRUE));
+        EXPECT_EQ(Selected(), std::vector<int>{1}) << kind;
+    }
+    // Extending from the anchor.
+    Select({0});
+    timeline->m_nAnchor = 0;
+    ASSERT_TRUE(MovieSelectViaKeyboardCommand(3, 1).Execute(TRUE));
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(TimelineKeysTest, ABackgroundClickClearsTheSelectionAndShiftKeepsIt) {
+    Select({1, 2});
+    timeline->m_nAnchor = 2;
+    ASSERT_TRUE(MovieSelectViaTrackerRectCommand(CRect(5, 5, 5, 5), 4).Execute(TRUE));
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(timeline->m_nAnchor, 0);  // the anchor the map leaves unset
+    // The shown state is cleared so that the closing redraw repaints every selected clip.
+    ASSERT_TRUE(MovieSelectViaTrackerRectCommand(CRect(5, 5, 5, 5), 0).Execute(TRUE));
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(TimelineKeysTest, KeyboardTrimsMoveOneFrameOrBeep) {
+    // Nothing selected: a beep.
+    Key(32843);
+    EXPECT_EQ(Beeps(), 1u);
+
+    Select({1});
+    const Timecode start = At(1)->GetStart(), end = At(1)->GetEnd();
+    int steps = undoer.GetUndoCount();
+    Key(32843);  // start edge +1
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_EQ(Beeps(), 1u);
+    EXPECT_EQ(Clips().GetAt(1)->GetDuration(), 99);
+    undoer.Undo();
+    EXPECT_EQ(At(1)->GetStart(), start);
+    EXPECT_EQ(At(1)->GetEnd(), end);
+
+    Select({1});
+    Key(32845);  // end edge +1
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_EQ(Clips().GetAt(1)->GetDuration(), 101);
+    undoer.Undo();
+
+    // The last clip has no next clip for the cut to move into.
+    Select({2});
+    Key(32846);
+    EXPECT_EQ(Beeps(), 2u);
+    Key(32847);
+    EXPECT_EQ(Beeps(), 3u);
+    EXPECT_EQ(undoer.GetUndoCount(), steps);
+}
+
+TEST_F(TimelineKeysTest, TrimsAtTheirLimitsBeepOrLeaveTheCheckToTheCommand) {
+    // The first clip uses its source from the start: its start cannot go back.
+    At(0)->SetTrimStart(0);
+    Select({0});
+    int steps = undoer.GetUndoCount();
+    Key(32842);
+    EXPECT_EQ(Beeps(), 1u);
+    EXPECT_EQ(undoer.GetUndoCount(), steps);
+
+    // A clip of one frame: growing its end past its last frame is refused here, shrinking it is
+    // left to the trim command's own check.
+    Clips().RemoveAll();
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 1, 50));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    ASSERT_EQ(Clips().GetCount(), 1);
+    Select({0});
+    Key(32845);
+    ASSERT_EQ(Clips().GetCount(), 1);
+    EXPECT_EQ(Beeps(), 2u);
+    Key(32844);
+    EXPECT_EQ(Beeps(), 2u);
+    ASSERT_EQ(Clips().GetCount(), 1);
+    EXPECT_EQ(At(0)->GetDuration(), 1);
+    EXPECT_EQ(undoer.GetUndoCount(), steps);
+}
+
+TEST_F(TimelineKeysTest, PlayingOverATitleWithTheTitleToolOpenShowsTheTitle) {
+    Clips().AddTail(MakeClip(GraphicAsset::GraphicAssetNamed("C:\\title.bmp"), 1, 120, 40, true));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    Toolbox* toolbox = ZandorView::Get()->GetToolbox(1);
+    ASSERT_TRUE(toolbox);
+    Select({0});
+    toolbox->m_nCurrentToolType = 3;
+    timeline->EnsureVisible(130, true);
+    Clip* title = Clips().FindClipAt(130, 1, 0, 0);
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->IsHighlighted());
+    EXPECT_TRUE(Selected().empty());  // the selection itself is emptied
+    Clip* video = Clips().FindClipAt(130, 0, 0, 0);
+    EXPECT_FALSE(video->IsHighlighted());
+    // Without a tool the clip found first in list order shows.
+    toolbox->m_nCurrentToolType = 0;
+    Clips().ClearHighlights();
+    timeline->EnsureVisible(130, true);
+    EXPECT_TRUE(video->IsHighlighted());
+    // While a trim runs nothing moves.
+    timeline->SetTimeRange(0, 50, FALSE);
+    timeline->SetTrimming(TRUE);
+    timeline->EnsureVisible(250, true);
+    EXPECT_EQ(timeline->GetStart(), 0.0);
+    timeline->SetTrimming(FALSE);
+    timeline->EnsureVisible(250, false);
+    EXPECT_EQ(timeline->GetStart(), 250.0);
+    toolbox->m_nCurrentToolType = 0;
 }
 
 }  // namespace
