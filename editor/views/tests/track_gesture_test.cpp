@@ -14,6 +14,9 @@
 #include "plat/User.h"
 #include "shell/ScreenLayout.h"
 #include "views/Timeline.h"
+#include "shell/ZandorView.h"
+#include "views/MovieWnd.h"
+#include "views/Toolbox.h"
 #include "views/Track.h"
 
 using namespace model_kit;
@@ -211,6 +214,181 @@ TEST_F(TrackGestureTest, EscapeEndsADragAsAClickAndADropNowhereChangesNothing) {
     EXPECT_EQ(MainLengths(), (std::vector<int>{100, 110, 120}));
     EXPECT_EQ(Selected(), std::vector<int>{IndexOf(0, 100)});
     (void)first;
+}
+
+
+TEST_F(TrackGestureTest, RightClickSelectsTheClipAloneOrClearsAndSeeksOnEmptySpace) {
+    Select({0, 1});
+    const int before = undoer.GetUndoCount();
+    Track* video = timeline->GetTrack(0);
+    // A selected clip keeps the selection.
+    video->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, MAKELPARAM(timeline->TimeToX(50), 10));
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(undoer.GetUndoCount(), before);
+    // An unselected one becomes the only selected clip, shift or not.
+    const int third = IndexOf(0, 210);
+    video->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, MAKELPARAM(timeline->TimeToX(250), 10));
+    EXPECT_EQ(Selected(), std::vector<int>{third});
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    EXPECT_EQ(GetMovieWnd()->GetInsertTrack(), 0);
+    EXPECT_EQ(GetMovieWnd()->GetInsertPosition(), 250);
+    // Empty space: the selection is cleared and the position moved, two steps; the view then
+    // follows the play position to the scene under it.
+    Track* effects = timeline->GetTrack(3);
+    effects->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(timeline->TimeToX(120), 10));
+    EXPECT_EQ(movie->GetPlayerTime(), 120);
+    EXPECT_EQ(Selected(), std::vector<int>{IndexOf(0, 100)});
+    EXPECT_EQ(undoer.GetUndoCount(), before + 3);
+    EXPECT_EQ(GetMovieWnd()->GetInsertTrack(), 3);
+}
+
+TEST_F(TrackGestureTest, DoubleClicksOpenTheRowsToolInEditMode) {
+    Toolbox* toolbox = view->GetToolbox(1);
+    ASSERT_TRUE(toolbox);
+    toolbox->SelectTool(1, 0);
+    auto doubleClick = [&](int kind, int time) {
+        timeline->GetTrack(kind)->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(timeline->TimeToX(time), 10));
+        plat::user::PumpUntilIdle();
+    };
+    // Outside edit mode a double click is only a press.
+    app.SetMode(0);
+    doubleClick(3, 400);
+    EXPECT_EQ(toolbox->GetSelectedTool(), 1);
+    app.SetMode(1);
+    const struct {
+        int kind, time, tool;
+    } cases[] = {
+        {3, 400, 3},  // sound-effect row: the voice-over recorder
+        {4, 400, 4},  // music row: the music generator
+        {2, 400, 0},  // primary audio row
+        {1, 400, 2},  // empty overlay row: the graphic tool
+        {4, 200, 0},  // a clip: the media tool for it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.kind << " at " << c.time);
+        toolbox->SelectTool(1, 0);
+        doubleClick(c.kind, c.time);
+        EXPECT_EQ(toolbox->GetSelectedTool(), c.tool);
+    }
+    // Empty space also moves the play position there.
+    doubleClick(3, 320);
+    EXPECT_EQ(movie->GetPlayerTime(), 320);
+}
+
+TEST_F(TrackGestureTest, TheMoveCursorShowsOverASelectedClipThatCanBeReordered) {
+    Track* video = timeline->GetTrack(0);
+    Track* effects = timeline->GetTrack(3);
+    video->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
+    EXPECT_EQ(video->GetLastCursorId(), 0);
+    Select({IndexOf(0, 0), IndexOf(3, 20)});
+    video->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
+    EXPECT_EQ(video->GetLastCursorId(), 151);
+    effects->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
+    EXPECT_EQ(effects->GetLastCursorId(), 151);
+    // A selected scene alone on its row has nothing to be reordered with.
+    Clips().RemoveAll();
+    Clips().AddTail(SceneClip(Tape("C:\a.avi"), 0, 0, 100));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    Select({0});
+    video->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
+    EXPECT_EQ(video->GetLastCursorId(), 0);
+}
+
+// ---- painting ------------------------------------------------------------------------------------
+
+class TrackPaintTest : public TrackGestureTest {
+protected:
+    static COLORREF Rgb(COLORREF c) { return c & 0xFFFFFF; }
+    // The row drawn into a bitmap of its client size; the pixel colours.
+    struct Picture {
+        CDC dc;
+        CBitmap bitmap;
+        COLORREF At(int x, int y) { return dc.GetPixel(x, y) & 0xFFFFFF; }
+    };
+    std::unique_ptr<Picture> Draw(int kind) {
+        Track* row = timeline->GetTrack(kind);
+        CRect client;
+        row->GetClientRect(&client);
+        auto picture = std::make_unique<Picture>();
+        CClientDC screen(row);
+        picture->dc.CreateCompatibleDC(&screen);
+        picture->bitmap.CreateCompatibleBitmap(&screen, client.Width(), client.Height());
+        picture->dc.SelectObject(&picture->bitmap);
+        row->DrawTrack(&picture->dc, &client);
+        height = client.Height();
+        return picture;
+    }
+    int height = 0;
+};
+
+TEST_F(TrackPaintTest, EmptySpaceHasTheEmptyColourBetweenTheEdgeLines) {
+    std::unique_ptr<Picture> p = Draw(3);
+    const int x = timeline->TimeToX(500);
+    EXPECT_EQ(p->At(x, 0), Rgb(layout->GetPrimaryAudioTrackColor1()));
+    EXPECT_EQ(p->At(x, height / 2), Rgb(layout->GetPlayerColor1()));
+    EXPECT_EQ(p->At(x, height - 1), Rgb(layout->GetTrackColor1()));
+    // The sound's box in the normal clip colour, its frame at the right.
+    EXPECT_EQ(p->At(timeline->TimeToX(50), height / 2 + 3), Rgb(layout->GetVideoTrackColor2()));
+}
+
+TEST_F(TrackPaintTest, AScenesShownSelectionColoursItsBandAndHighlightedSoundsShowTheirEnvelope) {
+    // Scenes without sound leave the primary audio row empty under them.
+    std::unique_ptr<Picture> audio = Draw(2);
+    EXPECT_EQ(audio->At(timeline->TimeToX(50), height / 2), Rgb(layout->GetPlayerColor1()));
+    // A scene band below its picture: normal, then highlighted.
+    RECT picture = *layout->GetVideoTrackRect1();
+    const int below = picture.bottom + 2;
+    std::unique_ptr<Picture> video = Draw(0);
+    EXPECT_EQ(video->At(timeline->TimeToX(50), below), Rgb(layout->GetVideoTrackColor2()));
+    Clips().GetAt(IndexOf(0, 0))->SetHighlighted(TRUE);
+    video = Draw(0);
+    EXPECT_EQ(video->At(timeline->TimeToX(50), below), Rgb(layout->GetVideoTrackColor1()));
+    // A highlighted sound shows its flat envelope at mid height; unhighlighted it shows none.
+    Clip* bang = Clips().GetAt(IndexOf(3, 20));
+    std::unique_ptr<Picture> effects = Draw(3);
+    bool red = false;
+    for (int y = 0; y < height; y++)
+        red = red || effects->At(timeline->TimeToX(50), y) == Rgb(layout->GetAudioTrackColor2());
+    EXPECT_FALSE(red);
+    bang->SetHighlighted(TRUE);
+    effects = Draw(3);
+    for (int y = 0; y < height; y++)
+        red = red || effects->At(timeline->TimeToX(50), y) == Rgb(layout->GetAudioTrackColor2());
+    EXPECT_TRUE(red);
+}
+
+TEST_F(TrackPaintTest, MarkersReplaceEachOtherAndHideOnce) {
+    Track* effects = timeline->GetTrack(3);
+    effects->ShowInsertMarker(100, 150, RGB(0, 255, 0));
+    CRect client;
+    effects->GetClientRect(&client);
+    EXPECT_EQ(CRect(effects->GetMarkerBar(0)), CRect(100, 0, 102, client.bottom));
+    EXPECT_EQ(CRect(effects->GetMarkerBar(1)), CRect(150, 0, 152, client.bottom));
+    effects->ShowInsertMarker(200, 260, static_cast<COLORREF>(-1));
+    EXPECT_EQ(effects->GetMarkerBar(0).left, 200);
+    EXPECT_EQ(effects->GetMarkerBar(1).left, 260);
+    effects->HideInsertMarker();
+    EXPECT_TRUE(::IsRectEmpty(&effects->GetMarkerBar(0)));
+    effects->HideInsertMarker();
+    EXPECT_TRUE(::IsRectEmpty(&effects->GetMarkerBar(1)));
+}
+
+TEST_F(TrackPaintTest, ACommittedRedrawShowsTheSelectionAndSearchesStartAfreshAfterEdits) {
+    Track* video = timeline->GetTrack(0);
+    Clip* second = Clips().GetAt(IndexOf(0, 100));
+    second->SetSelected(TRUE);
+    video->RedrawChangedClips(FALSE);
+    EXPECT_FALSE(second->IsHighlighted());
+    video->RedrawChangedClips(TRUE);
+    EXPECT_TRUE(second->IsHighlighted());
+    EXPECT_EQ(video->FindClipAt(150, 0, 0), second);
+    // The list changes under the track: the next search sees the new clips.
+    Clips().RemoveAll();
+    Clips().AddTail(SceneClip(Tape("C:\a.avi"), 0, 0, 300));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    Clips().Notify();
+    Clip* found = video->FindClipAt(150, 0, 0);
+    EXPECT_EQ(found, Clips().GetAt(0));
 }
 
 }  // namespace
