@@ -120,6 +120,12 @@ Clip* Track::FindClipAt(Timecode time, Timecode limit, int assetFilter, int sele
     ClipList* clips = Movie::GetCurrentClipList();
     if (!clips)
         return NULL;
+    // The cursor is kept only while the track hears of every change of that list.
+    if (m_pNotifier != static_cast<Notifier*>(clips)) {
+        m_cursor.reset();
+        ClipIterator once(*clips, m_nTrack);
+        return once.FindClipAt(time, limit, assetFilter, selectionMode, startsInRange);
+    }
     if (!m_cursor)
         m_cursor = std::make_unique<ClipIterator>(*clips, m_nTrack);
     return m_cursor->FindClipAt(time, limit, assetFilter, selectionMode, startsInRange);
@@ -504,7 +510,7 @@ BOOL Track::IsEditing() { return m_trimmer.IsActive() || m_volumeChanger.IsDragg
 
 void Track::CancelEditing() {
     m_trimmer.Cancel();
-    m_volumeChanger.EndDrag();
+    m_volumeChanger.CancelDrag();
     ::SetCursor(::LoadCursorA(NULL, IDC_ARROW));
     Invalidate(TRUE);
     UpdateWindow();
