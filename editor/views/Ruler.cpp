@@ -1,6 +1,7 @@
 #include "views/Ruler.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -111,7 +112,8 @@ void Ruler::Recalc() {
     CSize size = GetSize();
     m_nWidth = size.cx;
     m_nHeight = size.cy;
-    m_pixelsPerFrame = m_span > 0 ? m_nWidth / m_span : 0;
+    // A range loaded from a file may be empty or not a number: then nothing is ticked.
+    m_pixelsPerFrame = m_span > 0 && std::isfinite(m_span) ? m_nWidth / m_span : 0;
     ScreenLayout* layout = GetScreenLayout();
     const double m = layout ? layout->GetRulerValue3() : 120;
     if (m < m_pixelsPerFrame)
@@ -211,44 +213,72 @@ void Ruler::OnPaint() {
 
 BOOL Ruler::OnEraseBkgnd(CDC*) { return TRUE; }
 
-void Ruler::DrawTicks(CDC* dc, const CRect& clip, int interval, int length) {
-    if (interval <= 0)
+namespace {
+
+// The first multiple of the interval at or after t.
+long long CeilTo(double t, int interval) {
+    long long k = static_cast<long long>(std::ceil(t / interval));
+    return k * interval;
+}
+
+// Walks the multiples of an interval whose x (rounded) falls inside left..right, calling draw for
+// each; ticks that would land on a pixel already drawn are stepped over, so a range of any length
+// costs at most one step per pixel column.
+template <class Draw>
+void ForEachMark(double start, double perFrame, int interval, int left, int right, Draw draw) {
+    if (interval <= 0 || !(perFrame > 0) || !std::isfinite(start) || !std::isfinite(perFrame))
         return;
+    long long t = static_cast<long long>(start) / interval * interval;
+    for (;;) {
+        const double offset = (t - start) * perFrame;
+        if (offset + 0.5 > right + 1.0)
+            break;
+        int x = static_cast<int>(offset + 0.5);
+        if (draw(t, x))
+            break;
+        // The next multiple that lands on a later pixel than this one, and not before left.
+        double next = start + (std::max(x + 1, left) - 0.5) / perFrame;
+        t = std::max(t + interval, CeilTo(next, interval));
+    }
+}
+
+}  // namespace
+
+void Ruler::DrawTicks(CDC* dc, const CRect& clip, int interval, int length) {
     ScreenLayout* layout = GetScreenLayout();
     CPen pen(PS_SOLID, 1, layout ? layout->GetRulerColor1() : RGB(100, 100, 100));
     CPen* old = dc->SelectObject(&pen);
-    long long t = static_cast<long long>(m_start) / interval * interval;
-    for (;; t += interval) {
-        int x = static_cast<int>((t - m_start) * m_pixelsPerFrame + 0.5);
+    ForEachMark(m_start, m_pixelsPerFrame, interval, clip.left, clip.right, [&](long long, int x) {
         if (x > clip.right)
-            break;
-        if (x < clip.left)
-            continue;
-        dc->MoveTo(x, m_nHeight - 2);
-        dc->LineTo(x, m_nHeight - length - 2);
-    }
+            return true;
+        if (x >= clip.left) {
+            dc->MoveTo(x, m_nHeight - 2);
+            dc->LineTo(x, m_nHeight - length - 2);
+        }
+        return false;
+    });
     dc->SelectObject(old);
 }
 
 void Ruler::DrawLabels(CDC* dc, const CRect& clip) {
-    if (m_nMajor <= 0)
-        return;
     CFont* old = NULL;
     if (Fonts* fonts = GetFonts())
         old = dc->SelectObject(fonts->GetNormalFont());
     const int y = std::abs(m_background.Height()) / 2 - 2;
-    long long t = static_cast<long long>(m_start) / m_nMajor * m_nMajor;
-    for (;; t += m_nMajor) {
-        int x = static_cast<int>((t - m_start) * m_pixelsPerFrame + 0.5);
+    // Labels reach half their width beyond their x: the walk starts and ends that much wider.
+    const int reach = 200;
+    ForEachMark(m_start, m_pixelsPerFrame, m_nMajor, clip.left - reach, clip.right + reach, [&](long long t, int x) {
+        if (t > INT_MAX || t < INT_MIN)
+            return true;
         CString text;
         Timecode(static_cast<int>(t)).FormatShort(text);
         int w = dc->GetTextExtent(text).cx;
         if (x - w / 2 > clip.right)
-            break;
-        if (x + w / 2 < clip.left)
-            continue;
-        XDC::From(dc)->DrawTextStyled(text, CPoint(x, y), 0, 1 | 4);
-    }
+            return true;
+        if (x + w / 2 >= clip.left)
+            XDC::From(dc)->DrawTextStyled(text, CPoint(x, y), 0, 1 | 4);
+        return false;
+    });
     if (old)
         dc->SelectObject(old);
 }

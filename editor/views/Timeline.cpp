@@ -490,7 +490,8 @@ void Timeline::RedrawChangedClips(bool commit) {
 }
 
 void Timeline::RecalcLayout() {
-    m_ruler->SetRange(m_start, m_span);
+    // The ruler's image follows the layout's size; Initialize ends with the range.
+    m_ruler->Initialize(m_start, m_span);
     for (auto& track : m_tracks)
         track_ops::DropOffscreenImage(track.get());
     PlaceChildren();

@@ -4,6 +4,7 @@
 #include "../../model/tests/cliplist_kit.h"
 #include "media/Player.h"
 #include "model/Movie.h"
+#include "model/Undoer.h"
 #include "plat/DisplayTesting.h"
 #include "shell/ScreenLayout.h"
 #include "views/MovieWnd.h"
@@ -67,6 +68,29 @@ TEST_F(TimelineWindowInEditorTest, ShowsTheRulerTracksAndScrubber) {
     EXPECT_LT(timeline->GetSpan(), 3600.0);
     EXPECT_EQ(timeline->GetScrubberMode(), 2);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("timeline_zoomed"), &whole));
+
+    // The editing keys reach the time line through the main window's keys: Ctrl+Right moves the
+    // selected clip's start one frame on, and undo brings it back.
+    CDWordArray second;
+    second.Add(1);
+    clips.SelectIndices(second);
+    clips.HighlightSelection();
+    const Timecode duration = clips.GetAt(1)->GetDuration();
+    plat::user::InjectKey(VK_CONTROL, true);
+    plat::user::InjectKeyPress(VK_RIGHT);
+    plat::user::InjectKey(VK_CONTROL, false);
+    // The application's own loop: keys go through the main window's accelerators.
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+        if (app->PreTranslateMessage(&m))
+            continue;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    EXPECT_EQ(clips.GetAt(1)->GetDuration(), duration - 1);
+    ASSERT_TRUE(Undoer::Get());
+    Undoer::Get()->Undo();
+    EXPECT_EQ(clips.GetAt(1)->GetDuration(), duration);
 }
 
 }  // namespace

@@ -601,6 +601,69 @@ TEST_F(TimelineWindowTest, SliderAndStepButtonsScrollAsUndoSteps) {
     EXPECT_EQ(timeline->GetStart(), 0.0);
 }
 
+TEST_F(TimelineWindowTest, RangesOfAnyLengthFromAFilePaintWithoutEndlessTicks) {
+    Open();
+    // A movie file may hold any range; the ruler paints each in one pass of at most a step a pixel.
+    for (double span : {1e12, -100.0, 0.0, static_cast<double>(NAN), 1e-9}) {
+        timeline->SetTimeRange(5, span, FALSE);
+        EXPECT_TRUE(timeline->UpdateTracks()) << span;
+        EXPECT_FALSE(::GetUpdateRect(ruler->m_hWnd, NULL, FALSE)) << span;
+    }
+    timeline->SetTimeRange(1e15, 3600, FALSE);
+    EXPECT_TRUE(timeline->UpdateTracks());
+}
+
+TEST_F(TimelineWindowTest, TheScrubberAtThePlaceItShowsInvalidatesNothing) {
+    Open();
+    movie->SetPlayerTime(700);
+    timeline->SetScrubberPosition(-1);
+    timeline->UpdateTracks();
+    ASSERT_EQ(ruler->GetScrubberMode(), 1);
+    ASSERT_FALSE(::GetUpdateRect(ruler->m_hWnd, NULL, FALSE));
+    timeline->SetScrubberPosition(700);
+    EXPECT_FALSE(::GetUpdateRect(ruler->m_hWnd, NULL, FALSE));
+    EXPECT_EQ(ruler->GetScrubberMode(), 1);
+    // A move invalidates where the head was drawn, and the next pass draws it at its new place.
+    timeline->SetScrubberPosition(1400);
+    EXPECT_TRUE(::GetUpdateRect(ruler->m_hWnd, NULL, FALSE));
+    timeline->UpdateTracks();
+    EXPECT_EQ(ruler->GetScrubberMode(), 1);
+}
+
+TEST_F(TimelineWindowTest, AVideoClipsSpanIsRepaintedOnThePrimaryAudioTrack) {
+    Open();
+    timeline->UpdateTracks();
+    Track* audio = timeline->GetTrack(2);
+    timeline->InvalidateAudioTrackRange(40, 90);
+    CRect update;
+    ASSERT_TRUE(::GetUpdateRect(audio->m_hWnd, &update, FALSE));
+    CRect client;
+    audio->GetClientRect(&client);
+    EXPECT_EQ(update, CRect(40, 0, 90, client.bottom));
+    EXPECT_FALSE(::GetUpdateRect(timeline->GetTrack(0)->m_hWnd, NULL, FALSE));
+}
+
+TEST_F(TimelineWindowTest, ControlsTellTheirTipsWhileTipsAreOn) {
+    Open();
+    auto tip = [&](UINT id, UINT flags = TTF_IDISHWND) {
+        TOOLTIPTEXTA info = {};
+        info.hdr.hwndFrom = parent.m_hWnd;
+        info.hdr.idFrom = reinterpret_cast<UINT_PTR>(timeline->GetDlgItem(id)->m_hWnd);
+        info.hdr.code = TTN_NEEDTEXT;
+        info.uFlags = flags;
+        timeline->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return info.lpszText ? std::string(info.lpszText) : std::string();
+    };
+    settings->SetToolTips(TRUE);
+    EXPECT_EQ(tip(1708), "Scroll right");
+    EXPECT_EQ(tip(1709), "Scroll left");
+    EXPECT_EQ(tip(1713), "Video track");
+    EXPECT_EQ(tip(1714), "");  // no text: no tip
+    EXPECT_EQ(tip(1708, 0), "");  // not identified by its window
+    settings->SetToolTips(FALSE);
+    EXPECT_EQ(tip(1708), "");
+}
+
 // ---- selection and the editing keys -------------------------------------------------------------
 
 class TimelineKeysTest : public TimelineWindowTest {
@@ -655,7 +718,7 @@ TEST_F(TimelineKeysTest, ABackgroundClickClearsTheSelectionAndShiftKeepsIt) {
     ASSERT_TRUE(MovieSelectViaTrackerRectCommand(CRect(5, 5, 5, 5), 4).Execute(TRUE));
     EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
     EXPECT_EQ(timeline->m_nAnchor, 0);  // the anchor the map leaves unset
-    // The shown state is cleared so that the closing redraw repaints every selected clip.
+    // Without a key the band replaces the selection: a band over no clip clears it.
     ASSERT_TRUE(MovieSelectViaTrackerRectCommand(CRect(5, 5, 5, 5), 0).Execute(TRUE));
     EXPECT_TRUE(Selected().empty());
 }
