@@ -135,6 +135,23 @@ TEST_F(TrackWindowTest, ShowsClipsOnEveryRowAndDragsASoundAlongItsRow) {
     timeline->UpdateAll();
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tracks_drag_undone"), &whole));
+
+    // A right click on the sound opens the sound-effect row's menu; the screenshot is taken while
+    // it is open, and Escape closes it.
+    CPoint c(row.left + timeline->TimeToX(400), y);
+    bool shot = false;
+    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+        if (kind == plat::user::ModalKind::Menu && !shot) {
+            shot = true;
+            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tracks_sound_menu"), &whole));
+            plat::user::InjectKeyPress(VK_ESCAPE);
+        }
+    });
+    plat::user::InjectClick(c.x, c.y, 1);
+    plat::user::PumpUntilIdle();
+    plat::user::SetModalIdleHook(nullptr);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(wnd->GetInsertTrack(), 3);
 }
 
 }  // namespace
