@@ -500,4 +500,24 @@ TEST_F(TrackDropTest, ATitleDropBreakingTheLoadGapShowsTheWarningMarker) {
     EXPECT_EQ(Row(kMusic)->GetMarkerColour(), static_cast<COLORREF>(-1));
 }
 
+TEST_F(TrackDropTest, AnAlbumTransitionIsFittedAtTheCutAndAPrimaryAudioDropGoesToTheMainTrack) {
+    RefPtr<ClipList> album = Offer({TransitionClip(1, -1, 0, 30)});
+    OfferData(album, GetLibraryClipboardFormat());
+    // Over the primary audio row near the first cut: the magnetic snap of the main track.
+    Track* audio = Row(kPrimaryAudio);
+    EXPECT_EQ(target.OnDragEnter(audio, &data, MK_LBUTTON, CPoint(97, 10)), DROPEFFECT_COPY);
+    EXPECT_EQ(timeline->GetDropTime(), 100);
+    EXPECT_EQ(timeline->GetDropTrack(), 0);
+    ASSERT_TRUE(target.OnDrop(audio, &data, DROPEFFECT_COPY, CPoint(97, 10)));
+    Clip* transition = Clips().FindFirst(0, Asset::typeTransition, 0);
+    ASSERT_TRUE(transition);
+    // Between the first two scenes.
+    ASSERT_TRUE(transition->GetPrev() && transition->GetNext());
+    EXPECT_EQ(transition->GetPrev()->GetDuration(), 100);
+    EXPECT_EQ(transition->GetNext()->GetDuration(), 110);
+    EXPECT_EQ(transition->GetDuration(), 30);
+    undoer.Undo();
+    EXPECT_FALSE(Clips().FindFirst(0, Asset::typeTransition, 0));
+}
+
 }  // namespace
