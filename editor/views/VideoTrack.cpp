@@ -172,7 +172,7 @@ void VideoTrack::PreparePicons() {
         RECT r = GetPictureRect(clip);
         if (clip->HasPicon(&r))
             continue;
-        if (!waiting && !busy) {
+        if (!waiting && !busy && AfxGetApp()) {
             AfxGetApp()->BeginWaitCursor();
             waiting = TRUE;
         }
