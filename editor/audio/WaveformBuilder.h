@@ -1,21 +1,37 @@
-// Computes the waveforms of audio clips for the time line. The time line holds the builder's lock
-// while its tracks paint, so that waveform data never changes under a painting track.
+// The timeline's background worker for waveforms: the timeline queues, under the waveform lock,
+// every visible clip whose data is missing (selected clips first); the worker computes them one
+// by one without the lock and repaints each clip's area of its track when done.
 #pragma once
 #include <afxmt.h>
 
+#include <atomic>
+#include <thread>
+
+#include "model/RefPtr.h"
+
+class ClipList;
+
 class WaveformBuilder {
 public:
-    WaveformBuilder() = default;
-    ~WaveformBuilder() = default;
-
+    WaveformBuilder();
+    // Waits for a computation in progress and for the worker to end, without holding the lock.
+    ~WaveformBuilder();
     WaveformBuilder(const WaveformBuilder&) = delete;
     WaveformBuilder& operator=(const WaveformBuilder&) = delete;
 
     CCriticalSection& GetLock() { return m_lock; }
-    // Computes the waveform of the next pending clip; nothing is pending until the audio display
-    // queues clips.
-    void ProcessNext() {}
+    void QueueVisibleClips();
+    // The timeline still asks under this name; it is the same queueing.
+    void ProcessNext() { QueueVisibleClips(); }
+    int GetQueuedCount() const;
 
 private:
+    void Work();
+
+    RefPtr<ClipList> m_queue;
     CCriticalSection m_lock;
+    CEvent m_event{FALSE, TRUE};
+    // 1 running, 2 stop requested, 0 ended.
+    std::atomic<int> m_nState{0};
+    std::thread m_worker;
 };

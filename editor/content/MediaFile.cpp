@@ -3,6 +3,8 @@
 
 #include "content/MediaFile.h"
 
+#include <algorithm>
+#include <vector>
 
 #include <climits>
 #include <cstring>
@@ -86,6 +88,35 @@ BOOL MediaFile::HasAudio() { return GetPcmWaveFormatEx() != nullptr; }
 int MediaFile::Read(int, int, void*, int) { return 0; }
 
 int MediaFile::ReadSource(int, void*, int) { return 0; }
+
+BOOL MediaFile::GetPeaks(int from, int to, short* minimum, short* maximum) {
+    *minimum = *maximum = 0;
+    const WAVEFORMATEX* format = GetWaveFormat();
+    if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->nBlockAlign == 0 ||
+        (format->wBitsPerSample != 8 && format->wBitsPerSample != 16) || from < 0)
+        return FALSE;
+    int count = std::min(to, GetLength()) - from;
+    count = std::min(count, 50);
+    if (count <= 0)
+        return FALSE;
+    const int block = format->nBlockAlign;
+    std::vector<BYTE> buffer(static_cast<size_t>(count) * block);
+    int got = ReadSource(from * block, buffer.data(), static_cast<int>(buffer.size()));
+    const int bytesPerValue = format->wBitsPerSample / 8;
+    int values = std::max(got, 0) / bytesPerValue;
+    if (values <= 0)
+        return FALSE;
+    int low = 32767, high = -32768;
+    for (int i = 0; i < values; i++) {
+        int v = bytesPerValue == 1 ? (buffer[i] - 128) * 256
+                                   : static_cast<short>(buffer[2 * i] | (buffer[2 * i + 1] << 8));
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    *minimum = static_cast<short>(low);
+    *maximum = static_cast<short>(high);
+    return TRUE;
+}
 
 WAVEFORMATEX* MediaFile::GetPcmWaveFormatEx() {
     if (m_pSuggestedFormat)

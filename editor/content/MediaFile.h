@@ -59,6 +59,9 @@ public:
     virtual int Read(int position, int count, void* buffer, int size);
     // Reads audio bytes in the file's own format from a byte offset; the bytes read.
     virtual int ReadSource(int offset, void* buffer, int count);
+    // The smallest and largest sample (16-bit scale) of at most 50 sample frames from sample from,
+    // ending before to or the file's end; both stay 0 when nothing can be read.
+    virtual BOOL GetPeaks(int from, int to, short* minimum, short* maximum);
     // The PCM format to play the file's audio in; null when there is none.
     virtual WAVEFORMATEX* GetPcmWaveFormatEx();
     virtual void FreeBuffer();

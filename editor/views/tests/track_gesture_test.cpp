@@ -1,0 +1,394 @@
+// The mouse on the track rows, with the time line's windows on the headless desktop and input
+// injected: a click is one selection step that also moves the play position, rubber bands across
+// the rows with shift and control, clip drags that move or copy (past the movie's end they land at
+// its end), and drags that are cancelled or dropped nowhere.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "../../model/tests/command_kit.h"
+#include "audio/WaveAsset.h"
+#include "content/Library.h"
+#include "kavlo/HeldClock.h"
+#include "plat/Display.h"
+#include "plat/User.h"
+#include "shell/ScreenLayout.h"
+#include "views/Timeline.h"
+#include "shell/ZandorView.h"
+#include "views/MovieWnd.h"
+#include "views/Toolbox.h"
+#include "views/Track.h"
+
+using namespace model_kit;
+
+namespace {
+
+class TrackGestureTest : public CommandTest {
+protected:
+    TrackGestureTest() : CommandTest(true) {
+        plat::display::Configure(1024, 768, 32);
+        // The two drag formats keep the numbers they were first given; the desktop's format table
+        // starts afresh with each test, so both names are registered again in that order.
+        Movie::GetClipboardFormat();
+        GetLibraryClipboardFormat();
+        ::RegisterClipboardFormatA("ZandorMovieClipList");
+        ::RegisterClipboardFormatA("ZandorLibraryClipList");
+        layout = std::make_unique<ScreenLayout>();
+        layout->Calculate(FALSE);
+        layout->LoadColors();
+        app.m_pScreenLayout = layout.get();
+        parent.CreateEx(0, AfxRegisterWndClass(0), "movie", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
+        // Scenes told apart by their lengths, a sound effect and a piece of music.
+        for (int length : {100, 110, 120})
+            Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, length));
+        Clips().FixTimes(NULL, 1, 0, 0);
+        Sound(3, 20, 60);
+        Sound(4, 150, 100);
+        timeline = GetTimeline();
+        GetPlayer()->SetPlayee(movie->GetPlayee());
+        GetMovieWnd()->SetViewType(2);
+        EXPECT_TRUE(timeline->CreateView(&parent));
+        timeline->ShowWindow(SW_SHOW);
+        // One frame per pixel.
+        timeline->SetTimeRange(0, timeline->GetTrackArea().Width(), FALSE);
+        plat::user::PumpUntilIdle();
+    }
+    ~TrackGestureTest() override {
+        plat::user::SetModalIdleHook(nullptr);
+        for (UINT key : {VK_SHIFT, VK_CONTROL})
+            plat::user::InjectKey(key, false);
+        if (timeline->GetSafeHwnd())
+            timeline->DestroyWindow();
+        parent.DestroyWindow();
+        plat::user::PumpUntilIdle();
+        ::ReleaseCapture();
+        app.m_pScreenLayout = NULL;
+        plat::display::ResetScreen();
+    }
+    void Sound(int track, int start, int duration) {
+        RefPtr<Clip> clip = MakeClip(RefPtr<Asset>(new WaveAsset("C:\\s.wav", 0, 300)), track, start, duration, true);
+        Clips().InsertSorted(clip);
+        Clips().LinkClips();
+    }
+    // A point of a row at a movie time, on the screen.
+    CPoint At(int kind, int time) {
+        Track* row = timeline->GetTrack(kind);
+        CRect r;
+        row->GetWindowRect(&r);
+        return CPoint(r.left + timeline->TimeToX(time), r.CenterPoint().y);
+    }
+    // Presses the left button at from (with the keys held) and answers each modal idle turn with
+    // the next step.
+    void Gesture(CPoint from, std::vector<std::function<void()>> steps, std::vector<UINT> keys = {}) {
+        for (UINT key : keys)
+            plat::user::InjectKey(key, true);
+        plat::user::InjectMouseMove(from.x, from.y);
+        plat::user::PumpUntilIdle();
+        size_t next = 0;
+        plat::user::SetModalIdleHook([&](plat::user::ModalKind, HWND) {
+            if (next < steps.size())
+                steps[next++]();
+        });
+        plat::user::InjectMouseButton(0, true, from.x, from.y);
+        plat::user::PumpUntilIdle();
+        plat::user::SetModalIdleHook(nullptr);
+        if (::GetKeyState(VK_LBUTTON) < 0)
+            plat::user::InjectMouseButton(0, false, from.x, from.y);
+        for (UINT key : keys)
+            plat::user::InjectKey(key, false);
+        plat::user::PumpUntilIdle();
+    }
+    static std::function<void()> Move(CPoint p) {
+        return [p] { plat::user::InjectMouseMove(p.x, p.y); };
+    }
+    static std::function<void()> Release(CPoint p) {
+        return [p] { plat::user::InjectMouseButton(0, false, p.x, p.y); };
+    }
+    std::vector<int> MainLengths() {
+        std::vector<int> out;
+        for (int i = 0; i < Clips().GetCount(); i++)
+            if (Clips().GetAt(i)->GetTrack() == 0)
+                out.push_back(static_cast<int>(Clips().GetAt(i)->GetDuration().GetValue()));
+        return out;
+    }
+    std::vector<int> Selected() {
+        std::vector<int> out;
+        for (int i = 0; i < Clips().GetCount(); i++)
+            if (Clips().GetAt(i)->IsSelected())
+                out.push_back(i);
+        return out;
+    }
+    int IndexOf(int track, int start) {
+        for (int i = 0; i < Clips().GetCount(); i++)
+            if (Clips().GetAt(i)->GetTrack() == track && Clips().GetAt(i)->GetStart() == start)
+                return i;
+        return -1;
+    }
+
+    kavlo::test::HeldClock clock;
+    std::unique_ptr<ScreenLayout> layout;
+    CWnd parent;
+    Timeline* timeline = NULL;
+};
+
+TEST_F(TrackGestureTest, AClickIsOneSelectionStepThatAlsoMovesThePlayPosition) {
+    const int before = undoer.GetUndoCount();
+    CPoint p = At(0, 150);
+    Gesture(p, {Release(p)});
+    EXPECT_EQ(Selected(), std::vector<int>{IndexOf(0, 100)});
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    // The selection step shows the clip's start while it is in view.
+    EXPECT_EQ(movie->GetPlayerTime(), 100);
+    // With the music's start scrolled out of view the pressed time is shown.
+    timeline->SetTimeRange(170, timeline->GetSpan(), FALSE);
+    CPoint q = At(4, 200);
+    Gesture(q, {Release(q)});
+    EXPECT_EQ(Selected(), std::vector<int>{IndexOf(4, 150)});
+    EXPECT_EQ(movie->GetPlayerTime(), 200);
+    EXPECT_EQ(undoer.GetUndoCount(), before + 2);
+    undoer.Undo();
+    EXPECT_EQ(Selected(), std::vector<int>{IndexOf(0, 100)});
+}
+
+TEST_F(TrackGestureTest, RubberBandsSelectAcrossTheRowsAddingWithShiftAndTogglingWithControl) {
+    auto sorted = [](std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    // From empty sound-effect space up over the first scene and the sound effect.
+    CPoint from = At(3, 95);
+    CPoint to = At(0, 30);
+    Gesture(from, {Move(from + CSize(0, -5)), Move(to), Release(to)});
+    EXPECT_EQ(Selected(), sorted({IndexOf(0, 0), IndexOf(3, 20)}));
+    // With shift, a band over the music adds it.
+    CPoint m1 = At(4, 140), m2 = At(4, 300) + CSize(0, 5);
+    Gesture(m1, {Move(m1 + CSize(3, 0)), Move(m2), Release(m2)}, {VK_SHIFT});
+    EXPECT_EQ(Selected(), sorted({IndexOf(0, 0), IndexOf(3, 20), IndexOf(4, 150)}));
+    // With control, a band over the sound effect and the music toggles both.
+    CPoint c1 = At(4, 60), c2 = At(3, 160);
+    Gesture(c1, {Move(c1 + CSize(3, 0)), Move(c2), Release(c2)}, {VK_CONTROL});
+    EXPECT_EQ(Selected(), std::vector<int>{IndexOf(0, 0)});
+    // A plain click on empty space clears the selection.
+    CPoint empty = At(3, 300);
+    Gesture(empty, {Release(empty)});
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(TrackGestureTest, DraggingAClipMovesItAndWithControlCopiesIt) {
+    const int before = undoer.GetUndoCount();
+    // The first scene, dragged far past the movie's end: it lands at the end.
+    CPoint from = At(0, 50);
+    CPoint past = At(0, 600);
+    Gesture(from, {Move(from + CSize(15, 0)), Move(past), Move(past + CSize(1, 0)), Release(past + CSize(1, 0))});
+    EXPECT_EQ(MainLengths(), (std::vector<int>{110, 120, 100}));
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    undoer.Undo();
+    EXPECT_EQ(MainLengths(), (std::vector<int>{100, 110, 120}));
+
+    // With control the same drag copies.
+    Gesture(from, {Move(from + CSize(15, 0)), Move(past), Move(past + CSize(1, 0)), Release(past + CSize(1, 0))},
+            {VK_CONTROL});
+    EXPECT_EQ(MainLengths(), (std::vector<int>{100, 110, 120, 100}));
+    undoer.Undo();
+    EXPECT_EQ(MainLengths(), (std::vector<int>{100, 110, 120}));
+}
+
+TEST_F(TrackGestureTest, EscapeEndsADragAsAClickAndADropNowhereChangesNothing) {
+    const int before = undoer.GetUndoCount();
+    CPoint from = At(0, 150);
+    CPoint past = At(0, 250);
+    // Escape gives the drag up: the press counts as a click on the scene, and nothing moves.
+    Gesture(from, {Move(from + CSize(15, 0)), Move(past), [] { plat::user::InjectKeyPress(VK_ESCAPE); }});
+    EXPECT_EQ(MainLengths(), (std::vector<int>{100, 110, 120}));
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    EXPECT_EQ(Selected(), std::vector<int>{IndexOf(0, 100)});
+
+    // The selected scene taken out of the time line into empty space: no target takes it, and
+    // neither the movie nor the selection changes.
+    CRect area;
+    timeline->GetWindowRect(&area);
+    CPoint outside(area.right + 5, area.bottom + 5);
+    CPoint first = At(0, 50);
+    Gesture(from, {Move(from + CSize(15, 0)), Move(outside), Release(outside)}, {VK_SHIFT});
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    EXPECT_EQ(MainLengths(), (std::vector<int>{100, 110, 120}));
+    EXPECT_EQ(Selected(), std::vector<int>{IndexOf(0, 100)});
+    (void)first;
+}
+
+
+TEST_F(TrackGestureTest, RightClickSelectsTheClipAloneOrClearsAndSeeksOnEmptySpace) {
+    Select({0, 1});
+    const int before = undoer.GetUndoCount();
+    Track* video = timeline->GetTrack(0);
+    // A selected clip keeps the selection.
+    video->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, MAKELPARAM(timeline->TimeToX(50), 10));
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(undoer.GetUndoCount(), before);
+    // An unselected one becomes the only selected clip, shift or not.
+    const int third = IndexOf(0, 210);
+    video->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, MAKELPARAM(timeline->TimeToX(250), 10));
+    EXPECT_EQ(Selected(), std::vector<int>{third});
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    EXPECT_EQ(GetMovieWnd()->GetInsertTrack(), 0);
+    EXPECT_EQ(GetMovieWnd()->GetInsertPosition(), 250);
+    // Empty space: the selection is cleared and the position moved, two steps; the view then
+    // follows the play position to the scene under it.
+    Track* effects = timeline->GetTrack(3);
+    effects->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(timeline->TimeToX(120), 10));
+    EXPECT_EQ(movie->GetPlayerTime(), 120);
+    EXPECT_EQ(Selected(), std::vector<int>{IndexOf(0, 100)});
+    EXPECT_EQ(undoer.GetUndoCount(), before + 3);
+    EXPECT_EQ(GetMovieWnd()->GetInsertTrack(), 3);
+}
+
+TEST_F(TrackGestureTest, DoubleClicksOpenTheRowsToolInEditMode) {
+    Toolbox* toolbox = view->GetToolbox(1);
+    ASSERT_TRUE(toolbox);
+    toolbox->SelectTool(1, 0);
+    auto doubleClick = [&](int kind, int time) {
+        timeline->GetTrack(kind)->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(timeline->TimeToX(time), 10));
+        plat::user::PumpUntilIdle();
+    };
+    // Outside edit mode a double click is only a press.
+    app.SetMode(0);
+    doubleClick(3, 400);
+    EXPECT_EQ(toolbox->GetSelectedTool(), 1);
+    app.SetMode(1);
+    const struct {
+        int kind, time, tool;
+    } cases[] = {
+        {3, 400, 3},  // sound-effect row: the voice-over recorder
+        {4, 400, 4},  // music row: the music generator
+        {2, 400, 0},  // primary audio row
+        {1, 400, 2},  // empty overlay row: the graphic tool
+        {4, 200, 0},  // a clip: the media tool for it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.kind << " at " << c.time);
+        toolbox->SelectTool(1, 0);
+        doubleClick(c.kind, c.time);
+        EXPECT_EQ(toolbox->GetSelectedTool(), c.tool);
+    }
+    // Empty space also moves the play position there.
+    doubleClick(3, 320);
+    EXPECT_EQ(movie->GetPlayerTime(), 320);
+}
+
+TEST_F(TrackGestureTest, TheMoveCursorShowsOverASelectedClipThatCanBeReordered) {
+    Track* video = timeline->GetTrack(0);
+    Track* effects = timeline->GetTrack(3);
+    video->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
+    EXPECT_EQ(video->GetLastCursorId(), 0);
+    Select({IndexOf(0, 0), IndexOf(3, 20)});
+    video->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
+    EXPECT_EQ(video->GetLastCursorId(), 151);
+    effects->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
+    EXPECT_EQ(effects->GetLastCursorId(), 151);
+    // A selected scene alone on its row has nothing to be reordered with.
+    Clips().RemoveAll();
+    Clips().AddTail(SceneClip(Tape("C:\a.avi"), 0, 0, 100));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    Select({0});
+    video->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
+    EXPECT_EQ(video->GetLastCursorId(), 0);
+}
+
+// ---- painting ------------------------------------------------------------------------------------
+
+class TrackPaintTest : public TrackGestureTest {
+protected:
+    static COLORREF Rgb(COLORREF c) { return c & 0xFFFFFF; }
+    // The row drawn into a bitmap of its client size; the pixel colours.
+    struct Picture {
+        CDC dc;
+        CBitmap bitmap;
+        COLORREF At(int x, int y) { return dc.GetPixel(x, y) & 0xFFFFFF; }
+    };
+    std::unique_ptr<Picture> Draw(int kind) {
+        Track* row = timeline->GetTrack(kind);
+        CRect client;
+        row->GetClientRect(&client);
+        auto picture = std::make_unique<Picture>();
+        CClientDC screen(row);
+        picture->dc.CreateCompatibleDC(&screen);
+        picture->bitmap.CreateCompatibleBitmap(&screen, client.Width(), client.Height());
+        picture->dc.SelectObject(&picture->bitmap);
+        row->DrawTrack(&picture->dc, &client);
+        height = client.Height();
+        return picture;
+    }
+    int height = 0;
+};
+
+TEST_F(TrackPaintTest, EmptySpaceHasTheEmptyColourBetweenTheEdgeLines) {
+    std::unique_ptr<Picture> p = Draw(3);
+    const int x = timeline->TimeToX(500);
+    EXPECT_EQ(p->At(x, 0), Rgb(layout->GetPrimaryAudioTrackColor1()));
+    EXPECT_EQ(p->At(x, height / 2), Rgb(layout->GetPlayerColor1()));
+    EXPECT_EQ(p->At(x, height - 1), Rgb(layout->GetTrackColor1()));
+    // The sound's box in the normal clip colour, its frame at the right.
+    EXPECT_EQ(p->At(timeline->TimeToX(50), height / 2 + 3), Rgb(layout->GetVideoTrackColor2()));
+}
+
+TEST_F(TrackPaintTest, AScenesShownSelectionColoursItsBandAndHighlightedSoundsShowTheirEnvelope) {
+    // Scenes without sound leave the primary audio row empty under them.
+    std::unique_ptr<Picture> audio = Draw(2);
+    EXPECT_EQ(audio->At(timeline->TimeToX(50), height / 2), Rgb(layout->GetPlayerColor1()));
+    // A scene band below its picture: normal, then highlighted.
+    RECT picture = *layout->GetVideoTrackRect1();
+    const int below = picture.bottom + 2;
+    std::unique_ptr<Picture> video = Draw(0);
+    EXPECT_EQ(video->At(timeline->TimeToX(50), below), Rgb(layout->GetVideoTrackColor2()));
+    Clips().GetAt(IndexOf(0, 0))->SetHighlighted(TRUE);
+    video = Draw(0);
+    EXPECT_EQ(video->At(timeline->TimeToX(50), below), Rgb(layout->GetVideoTrackColor1()));
+    // A highlighted sound shows its flat envelope at mid height; unhighlighted it shows none.
+    Clip* bang = Clips().GetAt(IndexOf(3, 20));
+    std::unique_ptr<Picture> effects = Draw(3);
+    bool red = false;
+    for (int y = 0; y < height; y++)
+        red = red || effects->At(timeline->TimeToX(50), y) == Rgb(layout->GetAudioTrackColor2());
+    EXPECT_FALSE(red);
+    bang->SetHighlighted(TRUE);
+    effects = Draw(3);
+    for (int y = 0; y < height; y++)
+        red = red || effects->At(timeline->TimeToX(50), y) == Rgb(layout->GetAudioTrackColor2());
+    EXPECT_TRUE(red);
+}
+
+TEST_F(TrackPaintTest, MarkersReplaceEachOtherAndHideOnce) {
+    Track* effects = timeline->GetTrack(3);
+    effects->ShowInsertMarker(100, 150, RGB(0, 255, 0));
+    CRect client;
+    effects->GetClientRect(&client);
+    EXPECT_EQ(CRect(effects->GetMarkerBar(0)), CRect(100, 0, 102, client.bottom));
+    EXPECT_EQ(CRect(effects->GetMarkerBar(1)), CRect(150, 0, 152, client.bottom));
+    effects->ShowInsertMarker(200, 260, static_cast<COLORREF>(-1));
+    EXPECT_EQ(effects->GetMarkerBar(0).left, 200);
+    EXPECT_EQ(effects->GetMarkerBar(1).left, 260);
+    effects->HideInsertMarker();
+    EXPECT_TRUE(::IsRectEmpty(&effects->GetMarkerBar(0)));
+    effects->HideInsertMarker();
+    EXPECT_TRUE(::IsRectEmpty(&effects->GetMarkerBar(1)));
+}
+
+TEST_F(TrackPaintTest, ACommittedRedrawShowsTheSelectionAndSearchesStartAfreshAfterEdits) {
+    Track* video = timeline->GetTrack(0);
+    Clip* second = Clips().GetAt(IndexOf(0, 100));
+    second->SetSelected(TRUE);
+    video->RedrawChangedClips(FALSE);
+    EXPECT_FALSE(second->IsHighlighted());
+    video->RedrawChangedClips(TRUE);
+    EXPECT_TRUE(second->IsHighlighted());
+    EXPECT_EQ(video->FindClipAt(150, 0, 0), second);
+    // The list changes under the track: the next search sees the new clips.
+    Clips().RemoveAll();
+    Clips().AddTail(SceneClip(Tape("C:\a.avi"), 0, 0, 300));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    Clips().Notify();
+    Clip* found = video->FindClipAt(150, 0, 0);
+    EXPECT_EQ(found, Clips().GetAt(0));
+}
+
+}  // namespace
