@@ -111,14 +111,26 @@ TeeOutputPin::~TeeOutputPin() {
         m_pPosition->Release();
 }
 
+// A reference to an output also holds the filter, so that neither goes while it is held.
 STDMETHODIMP_(ULONG) TeeOutputPin::AddRef() {
+    IUnknown* owner = m_pTee->GetOwner();
+    owner->AddRef();
     CAutoLock lock(m_pTee->Lock());
     return ULONG(++m_cRef);
 }
 
 STDMETHODIMP_(ULONG) TeeOutputPin::Release() {
-    CAutoLock lock(m_pTee->Lock());
-    return m_pTee->ReleaseOutput(this);
+    IUnknown* owner = m_pTee->GetOwner();
+    ULONG count;
+    bool taken;
+    {
+        CAutoLock lock(m_pTee->Lock());
+        taken = m_cRef > 1;  // else this gives up the filter's own hold, which holds no filter
+        count = m_pTee->ReleaseOutput(this);
+    }
+    if (taken)
+        owner->Release();
+    return count;
 }
 
 STDMETHODIMP TeeOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -365,9 +377,13 @@ HRESULT TeeFilter::EachOutput(F call) {
     return S_OK;
 }
 
+// An output leaves the filter when its count falls below the filter's own hold, that is when
+// whoever wants it gone releases it once more than it took it. An output that is still referred
+// to stays, however many outputs are free: its holder (an enumeration of the pins, a peer) would
+// otherwise be left with a deleted pin.
 ULONG TeeFilter::ReleaseOutput(TeeOutputPin* pin) {
     const LONG count = --pin->m_cRef;
-    if (count <= 0 || (count == 1 && CountUnconnected() >= 2)) {
+    if (count <= 0) {
         RemoveOutput(pin);
         return 0;
     }
@@ -383,14 +399,6 @@ void TeeFilter::RemoveOutput(TeeOutputPin* pin) {
     IncrementPinVersion();
     // A removed seeking output takes the role with it: no other output takes over.
     delete pin;
-}
-
-int TeeFilter::CountUnconnected() {
-    int n = 0;
-    for (TeeOutputPin* out : m_outputs)
-        if (!out->IsConnected())
-            n++;
-    return n;
 }
 
 void TeeFilter::SetAllocator(IMemAllocator* allocator) {

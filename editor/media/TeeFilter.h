@@ -42,7 +42,8 @@ public:
     TeeOutputPin(TeeFilter* filter, HRESULT* result, const WCHAR* name);
     ~TeeOutputPin() override;
 
-    // The pin counts its own references; see TeeFilter::ReleaseOutput.
+    // The pin counts its own references, starting with the filter's hold; see
+    // TeeFilter::ReleaseOutput.
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -67,7 +68,7 @@ public:
 private:
     friend class TeeFilter;
     TeeFilter* m_pTee;
-    LONG m_cRef = 0;
+    LONG m_cRef = 1;  // the filter's own hold, given up by a release without an AddRef
     COutputQueue* m_pQueue = nullptr;
     IUnknown* m_pPosition = nullptr;
     bool m_bHoldsSeeking = false;
@@ -103,7 +104,6 @@ private:
     // The release rule of an output pin, under the filter lock; answers the new count.
     ULONG ReleaseOutput(TeeOutputPin* pin);
     void RemoveOutput(TeeOutputPin* pin);
-    int CountUnconnected();
     void SetAllocator(IMemAllocator* allocator);
     // Sends the call to every output in order, stopping at the first failure.
     template <class F>
