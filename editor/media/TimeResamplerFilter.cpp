@@ -49,12 +49,33 @@ TimeResamplerOutput::TimeResamplerOutput(TimeResamplerFilter* filter, HRESULT* r
     : CTransformOutputPin("Resampler Out", filter, result, u"Resampler Out"),
       m_label(Numbered("%sO", filter->GetName())) {}
 
+// The output carries the input's type with the grid step as its frame time: whatever is written
+// downstream (an AVI file) takes its frame rate from there.
 HRESULT TimeResamplerOutput::CheckMediaType(const CMediaType* type) {
-    return PeerAccepts(m_pTransformFilter->m_pInput, type);
+    CTransformInputPin* in = m_pTransformFilter->m_pInput;
+    if (!in->IsConnected())
+        return PeerAccepts(in, type);
+    CMediaType wanted;
+    if (GetMediaType(0, &wanted) != S_OK)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (*type == wanted)
+        return S_OK;
+    return PeerAccepts(in, type);
 }
 
-STDMETHODIMP TimeResamplerOutput::EnumMediaTypes(IEnumMediaTypes** types) {
-    return PeerTypes(m_pTransformFilter->m_pInput, types);
+HRESULT TimeResamplerOutput::GetMediaType(int position, CMediaType* type) {
+    CTransformInputPin* in = m_pTransformFilter->m_pInput;
+    if (!in->IsConnected())
+        return VFW_E_NOT_CONNECTED;
+    if (position < 0)
+        return E_INVALIDARG;
+    if (position > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    *type = in->CurrentMediaType();
+    if (IsEqualGUID(*type->FormatType(), FORMAT_VideoInfo) && type->FormatLength() >= sizeof(VIDEOINFOHEADER))
+        reinterpret_cast<VIDEOINFOHEADER*>(type->Format())->AvgTimePerFrame =
+            static_cast<TimeResamplerFilter*>(m_pTransformFilter)->GetSampleDuration();
+    return S_OK;
 }
 
 TimeResamplerFilter::TimeResamplerFilter(LPUNKNOWN outer, HRESULT* result)

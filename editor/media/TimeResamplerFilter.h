@@ -16,7 +16,8 @@ struct ITimeResampler : public IUnknown {
 
 class TimeResamplerFilter;
 
-// Both pins pass type questions across the filter: the resampler changes times, never types.
+// Both pins pass type questions across the filter: the resampler changes times, and gives the
+// output's type the grid step as its frame time.
 class TimeResamplerInput : public CTransformInputPin {
 public:
     TimeResamplerInput(TimeResamplerFilter* filter, HRESULT* result);
@@ -32,7 +33,8 @@ class TimeResamplerOutput : public CTransformOutputPin {
 public:
     TimeResamplerOutput(TimeResamplerFilter* filter, HRESULT* result);
     HRESULT CheckMediaType(const CMediaType* type) override;
-    STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** types) override;
+    // The input's type with the grid step as the frame time; not connected without an input.
+    HRESULT GetMediaType(int position, CMediaType* type) override;
     const std::string& Label() const { return m_label; }
 
 private:

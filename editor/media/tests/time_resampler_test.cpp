@@ -80,6 +80,16 @@ TEST_F(TimeResampling, FramesFillTheSlotsThatStartBeforeTheGridPointNearestTheir
     }
 }
 
+TEST_F(TimeResampling, TheOutputTypeCarriesTheGridStepAsItsFrameTime) {
+    Join(660000);
+    AM_MEDIA_TYPE out{};
+    ASSERT_EQ(sink->InPin()->ConnectionMediaType(&out), S_OK);
+    ASSERT_TRUE(IsEqualGUID(out.formattype, FORMAT_VideoInfo));
+    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(out.pbFormat)->AvgTimePerFrame, 660000);
+    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(out.pbFormat)->bmiHeader.biWidth, 4);
+    FreeMediaType(out);
+}
+
 TEST_F(TimeResampling, TheDefaultStepIsATenthOfASecondAndEachSlotCopiesTheWholeFrame) {
     Join(0);
     ASSERT_EQ(push->Out()->Push(0, 2000000, 9, 100), S_OK);
@@ -102,8 +112,8 @@ TEST_F(TimeResampling, TypesPassAcrossAndTheFilterAnswersItsInterface) {
     // Unconnected, every type is taken and none is offered.
     CMediaType any = graphtest::VideoType(24, 8, 8);
     EXPECT_EQ(filter->GetPin(0)->QueryAccept(&any), S_OK);
-    IEnumMediaTypes* types = nullptr;
-    EXPECT_EQ(filter->GetPin(1)->EnumMediaTypes(&types), VFW_E_NOT_CONNECTED);
+    CMediaType offered;
+    EXPECT_EQ(static_cast<CBasePin*>(filter->GetPin(1))->GetMediaType(0, &offered), VFW_E_NOT_CONNECTED);
     PIN_INFO info{};
     filter->GetPin(0)->QueryPinInfo(&info);
     EXPECT_EQ(std::u16string(info.achName), u"Resampler In");
