@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -77,6 +78,32 @@ std::vector<uint8_t> Wave(int seconds, int rate, int channels) {
 
 // A frame's time in the movie's own frames (30 a second here).
 Timecode Frames(double seconds) { return Timecode(int(seconds * 30 + 0.5)); }
+
+// Takes a stream the format leaves out and tells the graph when it has ended, as a renderer does.
+DEFINE_GUID(CLSID_Discard, 0x7d1c0172, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x72);
+class DiscardFilter final : public CBaseFilter {
+    class In final : public CBaseInputPin {
+    public:
+        In(DiscardFilter* f, HRESULT* hr) : CBaseInputPin("discard", f, &f->m_lock, hr, u"In") {}
+        HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+        STDMETHODIMP EndOfStream() override {
+            m_pFilter->NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_pFilter)));
+            return S_OK;
+        }
+    };
+
+public:
+    DiscardFilter() : CBaseFilter("discard", nullptr, &m_lock, CLSID_Discard) {
+        HRESULT hr = S_OK;
+        m_pin = new In(this, &hr);
+    }
+    ~DiscardFilter() override { delete m_pin; }
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? m_pin : nullptr; }
+    IPin* InPin() { return m_pin; }
+    CCritSec m_lock;
+    In* m_pin;
+};
 
 class FileGraphTest : public MediaTest {
 protected:
@@ -205,8 +232,16 @@ protected:
         std::vector<LONGLONG> bytes;
     };
     Progress MakeFile(PlayerWnd& player, FileGraph& file, const MovieFormat& format, SinkFilter* pictures = nullptr) {
-        EFilter video = player.GetMovieFormat().m_bEnableVideo ? Source(player, "Keyer") : EFilter();
+        EFilter video = Source(player, "Keyer");
         EFilter audio = Source(player, "AudioMixer");
+        // The preview's chains are all there; what the format leaves out runs into a sink (the
+        // file-making mode does not build it at all).
+        auto discard = [&](EFilter& end) {
+            auto* sink = new DiscardFilter();
+            EXPECT_EQ(player.GetGraphBuilder().Get()->AddFilter(sink, nullptr), S_OK);
+            EXPECT_EQ(player.GetGraphBuilder().Get()->ConnectDirect(end.GetOutputPin(0).Get(), sink->InPin(), nullptr),
+                      S_OK);
+        };
         ETimeResampler resampler;
         EFilter* videoEnd = nullptr;
         EFilter* audioEnd = nullptr;
@@ -221,6 +256,14 @@ protected:
         if (!audio.IsEmpty()) {
             audioFeeder = Unrender(player, audio);
             audioEnd = &audioFeeder;
+        }
+        if (!format.m_bEnableVideo && !video.IsEmpty()) {
+            discard(resampler);
+            videoEnd = nullptr;
+        }
+        if (!format.m_bEnableAudio && audioEnd) {
+            discard(*audioEnd);
+            audioEnd = nullptr;
         }
         Progress progress;
         if (pictures) {
@@ -244,7 +287,7 @@ protected:
             source->InitialSeek();
         }
         player.QuartzWnd::Play();
-        for (int i = 0; i < 200000 && player.IsRunning() && (!pictures || pictures->Ends() == 0); i++) {
+        for (int i = 0; i < 20000 && player.IsRunning() && (!pictures || pictures->Ends() == 0); i++) {
             progress.frames.push_back(file.GetPosition(Timecode(-1)).GetValue());
             progress.bytes.push_back(file.GetBytePosition());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -290,6 +333,18 @@ protected:
     int built = 0;
     EFilter compressor;
 };
+
+// The beginning of a scene file as capture writes it: magic, version, flags, and the tape object
+// with its name (what follows does not matter to the file maker).
+std::vector<uint8_t> SceneFile(const std::string& tapeName) {
+    std::vector<uint8_t> out = {0x63, 0x26, 0x01, 0x00, 4, 0, 1, 0, 0xFF, 0xFF, 2, 0, 10, 0};
+    for (char c : std::string("SourceTape"))
+        out.push_back(uint8_t(c));
+    out.push_back(uint8_t(tapeName.size()));
+    out.insert(out.end(), tapeName.begin(), tapeName.end());
+    out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 0});
+    return out;
+}
 
 // The pixels of a 24-bit bottom-up frame as 5-5-5 words, top row first, as a decoder gives them.
 std::vector<uint16_t> To555(const std::vector<BYTE>& frame) {
@@ -371,5 +426,177 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
     EXPECT_TRUE(boxes.empty());
 }
 
+
+
+TEST_F(FileGraphTest, WhatTheFormatLeavesOutIsNotWrittenAndTheCompressorIsChosenByItsName) {
+    struct Case {
+        const char* compressor;
+        BOOL video, audio;
+        const char* videoStream;  // codec, tag and pixel format as ffprobe tells them
+        const char* audioStream;
+    } cases[] = {
+        {"RGB", TRUE, FALSE, "rawvideo,[0][0][0][0],rgb555le\n", ""},        // a prefix is enough
+        {"", TRUE, TRUE, "unknown,vmra,unknown\n", "pcm_s16le\n"},          // the first listed: the box's codec
+        {"No such codec", TRUE, TRUE, "rawvideo,[0][0][0][0],bgr24\n", "pcm_s16le\n"},  // uncompressed
+        {"RGB555", FALSE, TRUE, "", "pcm_s16le\n"},
+    };
+    RefPtr<ClipList> list = Movie();
+    CreateDirectoryA("C:\\out", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compressor);
+        MovieFormat format = Format(c.compressor);
+        format.m_bEnableVideo = c.video;
+        format.m_bEnableAudio = c.audio;
+        FileGraph::DeleteOldOutput(format);
+        auto player = Player(list, format);
+        FileGraph file;
+        MakeFile(*player, file, format);
+        EXPECT_EQ(Probe("v", "codec_name,codec_tag_string,pix_fmt"), c.videoStream);
+        EXPECT_EQ(Probe("a", "codec_name"), c.audioStream);
+        // The compressor takes the format's quality as a fraction.
+        if (!compressor.IsEmpty()) {
+            IAMVideoCompression* quality = nullptr;
+            ASSERT_EQ(compressor.Get()->QueryInterface(IID_IAMVideoCompression, reinterpret_cast<void**>(&quality)), S_OK);
+            double q = 0;
+            quality->get_Quality(&q);
+            EXPECT_DOUBLE_EQ(q, 0.8);
+            quality->Release();
+        }
+        EXPECT_EQ(compressor.IsEmpty(), !c.video || std::string(c.compressor) == "No such codec");
+        player->QuartzWnd::Stop();
+        compressor = EFilter();
+    }
+}
+
+// An audio compressor whose format block is a whole wave format (an 8-bit mono one) or too short
+// for one; it keeps the format it is given.
+DEFINE_GUID(CLSID_ShortFormat, 0x7d1c0171, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x71);
+std::atomic<int> g_formatsSet{0};
+std::atomic<bool> g_shortBlock{true};
+WAVEFORMATEX g_formatGiven{};
+class ShortFormatFilter final : public CTransInPlaceFilter, public IAMStreamConfig {
+public:
+    DECLARE_IUNKNOWN
+    explicit ShortFormatFilter(LPUNKNOWN outer) : CTransInPlaceFilter("short", outer, CLSID_ShortFormat, nullptr, false) {}
+    static CUnknown* WINAPI Create(LPUNKNOWN outer, HRESULT*) { return new ShortFormatFilter(outer); }
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IAMStreamConfig)
+            return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
+        return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+    HRESULT CheckInputType(const CMediaType* type) override {
+        return IsEqualGUID(*type->Type(), MEDIATYPE_Audio) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT Transform(IMediaSample*) override { return S_OK; }
+    STDMETHODIMP SetFormat(AM_MEDIA_TYPE* type) override {
+        g_formatsSet++;
+        if (type->cbFormat >= sizeof(WAVEFORMATEX))
+            std::memcpy(&g_formatGiven, type->pbFormat, sizeof(WAVEFORMATEX));
+        return S_OK;
+    }
+    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** type) override {
+        CMediaType mt(&MEDIATYPE_Audio);
+        mt.SetFormatType(&FORMAT_WaveFormatEx);
+        if (g_shortBlock) {
+            mt.AllocFormatBuffer(10);
+        } else {
+            auto* w = reinterpret_cast<WAVEFORMATEX*>(mt.AllocFormatBuffer(sizeof(WAVEFORMATEX) + 4));
+            *w = WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 4};
+        }
+        *type = CreateMediaType(&mt);
+        return S_OK;
+    }
+};
+
+TEST_F(FileGraphTest, AnAudioCompressorIsTakenOnlyByItsExactNameAndGetsThePcmFormatOnlyWhenItFits) {
+    plat::com::AddClass(CLSID_ShortFormat, &ShortFormatFilter::Create);
+    plat::dshow::RegisterDevice({CLSID_AudioCompressorCategory, u"Short format", CLSID_ShortFormat, ""});
+    RefPtr<ClipList> list = Movie();
+    CreateDirectoryA("C:\\out", nullptr);
+    struct Case {
+        const char* name;
+        bool shortBlock;
+        int formatsSet;
+        bool traced;
+    } cases[] = {{"Short", true, 0, false}, {"Short format", true, 0, true}, {"Short format", false, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_formatsSet = 0;
+        g_shortBlock = c.shortBlock;
+        g_formatGiven = WAVEFORMATEX{};
+        size_t mark = Mark();
+        MovieFormat format = Format("RGB555");
+        format.m_audioCompressor = c.name;
+        FileGraph::DeleteOldOutput(format);
+        auto player = Player(list, format);
+        FileGraph file;
+        MakeFile(*player, file, format);
+        EXPECT_EQ(g_formatsSet, c.formatsSet);
+        if (c.formatsSet) {  // the first 18 bytes became the movie's PCM format
+            EXPECT_EQ(g_formatGiven.nSamplesPerSec, 22050u);
+            EXPECT_EQ(g_formatGiven.nChannels, 2);
+            EXPECT_EQ(g_formatGiven.wBitsPerSample, 16);
+            EXPECT_EQ(g_formatGiven.cbSize, 0);
+        }
+        EXPECT_EQ(LogSince(mark).find("is not a wave format") != std::string::npos, c.traced);
+        EXPECT_EQ(Probe("a", "codec_name,sample_rate"), "pcm_s16le,22050\n");
+        player->QuartzWnd::Stop();
+    }
+    plat::dshow::UnregisterDevice(CLSID_AudioCompressorCategory, u"Short format");
+    plat::com::RemoveClass(CLSID_ShortFormat);
+}
+
+TEST_F(FileGraphTest, TheOldOutputGoesAndASceneFileOfAnotherCaptureOnlyWhenTheUserAgrees) {
+    CreateDirectoryA("C:\\out", nullptr);
+    MovieFormat format = Format("RGB555");
+    struct Case {
+        std::vector<uint8_t> scenes;
+        int answer;
+        bool asked, sceneFileGone;
+    } cases[] = {
+        {SceneFile("C:\\OUT\\Movie.avi"), IDNO, false, true},  // the output's own: its scenes go with it
+        {SceneFile("C:\\tapes\\movie.mpg"), IDNO, true, false},
+        {SceneFile("C:\\tapes\\movie.mpg"), IDYES, true, true},
+        {std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 's', 'c', 'e', 'n', 'e'}, IDNO, true, false},
+        {std::vector<uint8_t>{0x63, 0x26, 0x01, 0x00, 4, 0, 0, 0, 0xFF, 0xFF, 2, 0, 10, 0, 'S', 'o', 'u', 'r', 'c', 'e',
+                              'T', 'a', 'p', 'e', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},  // a name longer than the file
+         IDNO, true, false},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        answer = c.answer;
+        Write("drive_c/out/movie.avi", {'R', 'I', 'F', 'F'});
+        Write("drive_c/out/movie.scn", c.scenes);
+        Write("drive_c/out/movie.txt", {'k', 'e', 'e', 'p'});
+        Write("drive_c/out/other.scn", SceneFile("C:\\out\\other.avi"));
+        const BOOL gone = FileGraph::DeleteOldOutput(format);
+        EXPECT_FALSE(Exists("drive_c/out/movie.avi"));
+        EXPECT_EQ(Exists("drive_c/out/movie.scn"), !c.sceneFileGone);
+        EXPECT_EQ(gone, c.sceneFileGone);
+        EXPECT_EQ(boxes.size(), c.asked ? 1u : 0u);
+        if (c.asked && !boxes.empty())
+            EXPECT_NE(boxes[0].find("movie.scn"), std::string::npos) << boxes[0];
+        EXPECT_TRUE(Exists("drive_c/out/movie.txt"));
+        EXPECT_TRUE(Exists("drive_c/out/other.scn"));
+    }
+    CString tape;
+    EXPECT_TRUE(FileGraph::ReadSceneFileTape("C:\\out\\other.scn", &tape));
+    EXPECT_EQ(tape, "C:\\out\\other.avi");
+    EXPECT_EQ(FileGraph::SceneFileName("C:\\out\\movie.avi"), "C:\\out\\movie.scn");
+}
+
+TEST_F(FileGraphTest, AFailedBuildFailsAndWithoutAMultiplexerPositionsStandStill) {
+    RefPtr<ClipList> list = Movie();
+    MovieFormat format = Format("RGB555");
+    format.m_outputFile = "C:\\no such folder\\movie.avi";
+    auto player = Player(list, format);
+    FileGraph file;
+    EFilter mixer = Source(*player, "AudioMixer");
+    EXPECT_EQ(file.Build(player->GetGraphBuilder(), format, nullptr, &mixer), 0);  // connected already
+    EXPECT_NE(LogSince(0).find("RenderStream (audio)"), std::string::npos);
+    file.Release();
+    EXPECT_EQ(file.GetPosition(Timecode(12)).GetValue(), 12);
+    EXPECT_EQ(file.GetBytePosition(), 0);
+}
 
 }  // namespace
