@@ -140,8 +140,8 @@ BOOL FileGraph::DeleteOldOutput(const MovieFormat& format) {
 
 // ---- building --------------------------------------------------------------------------------
 
-int FileGraph::Build(EGraphBuilder& graph, const MovieFormat& constFormat, EFilter* video, EFilter* audio) {
-    MovieFormat format(constFormat);
+int FileGraph::Build(EGraphBuilder& graph, const MovieFormat& output, EFilter* video, EFilter* audio) {
+    MovieFormat format(output);  // GetWaveFormat builds the PCM format in the object
     if (!format.m_bEnableVideo)
         video = nullptr;
     if (!format.m_bEnableAudio)

@@ -181,7 +181,6 @@ void SceneDetectFilter::ProcessFrame(Dib& frame, int frameNumber) {
     }
     BYTE* slot = m_pDetector->GetRing();
     m_pDetector->ComputeSignature(&frame, slot);
-    m_pDetector->GetCount();
     const int r = m_pDetector->Difference(frameNumber);
     if (!m_bDetecting)
         return;
