@@ -17,6 +17,10 @@ constexpr DWORD kMaxListItems = 8;
 
 std::atomic<int> g_openCount{0};
 std::atomic<int> g_recordLine{1};
+// The lines' playback volumes saved by the first user, and the saved-volume words.
+int g_savedWords[AudioMixer::lineCount] = {};
+int g_savedVolumes[AudioMixer::lineCount] = {};
+BOOL g_savedValid[AudioMixer::lineCount] = {};
 
 // The lines' own names: the settings' values, read at the first open; the defaults before that.
 CString g_lineNames[AudioMixer::lineCount] = {"CD", "Line", "Mic", "MIDI", "Wave"};
@@ -169,6 +173,46 @@ bool SetBoolean(MixerDevice& device, const MIXERCONTROLA& control, BOOL value) {
            MMSYSERR_NOERROR;
 }
 
+// The volume control of a line of the playback destination.
+bool FindPlaybackVolume(MixerDevice& device, int line, MIXERCONTROLA* control) {
+    MIXERLINEA destination, source;
+    if (line < 0 || line >= AudioMixer::lineCount || !device.IsOpen() || !FindDestination(device, 0, &destination) ||
+        !FindLineSource(device, destination, line, &source))
+        return false;
+    *control = MIXERCONTROLA{};
+    control->cbStruct = sizeof *control;
+    return FindControl(device, source, MIXERCONTROL_CONTROLTYPE_VOLUME, control);
+}
+
+bool ReadVolume(MixerDevice& device, const MIXERCONTROLA& control, int* percent) {
+    MIXERCONTROLDETAILS_UNSIGNED value{};
+    MIXERCONTROLDETAILS details = Details(control, 0, sizeof value, &value);
+    if (::mixerGetControlDetailsA(device.Object(), &details, MixerDevice::kFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
+        MMSYSERR_NOERROR)
+        return false;
+    const long long minimum = control.Bounds.dwMinimum, maximum = control.Bounds.dwMaximum;
+    if (maximum == minimum)
+        return false;
+    *percent = static_cast<int>((static_cast<long long>(value.dwValue) * 100 - minimum * 100) / (maximum - minimum));
+    return true;
+}
+
+bool WriteVolume(MixerDevice& device, const MIXERCONTROLA& control, int percent, BOOL leftOnly) {
+    MIXERCONTROLDETAILS_UNSIGNED values[2] = {};
+    MIXERCONTROLDETAILS details = Details(control, 0, sizeof values[0], values);
+    if (::mixerGetControlDetailsA(device.Object(), &details, MixerDevice::kFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
+        MMSYSERR_NOERROR)
+        return false;
+    const long long minimum = control.Bounds.dwMinimum, maximum = control.Bounds.dwMaximum;
+    values[0].dwValue = static_cast<DWORD>(minimum + ((maximum - minimum) * percent) / 100);
+    if (leftOnly) {
+        details.cChannels = 2;
+        values[1].dwValue = 0;
+    }
+    return ::mixerSetControlDetails(device.Object(), &details, MixerDevice::kFlags | MIXER_SETCONTROLDETAILSF_VALUE) ==
+           MMSYSERR_NOERROR;
+}
+
 void ReadLineNames() {
     Settings* settings = GetSettings();
     if (!settings)
@@ -195,14 +239,51 @@ void AudioMixer::Open() {
     MIXERCAPSA caps{};
     if (device.IsOpen() && ::mixerGetDevCapsA(0, &caps, sizeof caps) == MMSYSERR_NOERROR)
         LogMessage("AudioMixer: %s, driver version 0x%0x\n", caps.szPname, static_cast<unsigned>(caps.vDriverVersion));
+    for (int& word : g_savedWords)
+        word = 0;
     ReadLineNames();
+    for (int line = 0; line < lineCount; line++)
+        g_savedValid[line] = GetPlaybackLineVolume(line, &g_savedVolumes[line]);
 }
 
 void AudioMixer::Close() {
     if (!m_bOpen)
         return;
     m_bOpen = FALSE;
-    g_openCount.fetch_sub(1);
+    if (g_openCount.fetch_sub(1) != 1)
+        return;
+    for (int line = 0; line < lineCount; line++)
+        if (g_savedValid[line])
+            SetPlaybackLineVolume(line, g_savedVolumes[line], FALSE, FALSE);
+}
+
+int AudioMixer::SetPlaybackLineVolume(int line, int percent, BOOL leftOnly, BOOL force) {
+    if (line < 0 || line >= lineCount || (g_savedWords[line] != 0 && !force))
+        return 0;
+    MixerDevice device;
+    MIXERCONTROLA control;
+    if (!FindPlaybackVolume(device, line, &control))
+        return 0;
+    return WriteVolume(device, control, percent, leftOnly) ? 1 : 0;
+}
+
+int AudioMixer::GetPlaybackLineVolume(int line, int* percent) {
+    if (!percent)
+        return 0;
+    *percent = 50;
+    MixerDevice device;
+    MIXERCONTROLA control;
+    if (!FindPlaybackVolume(device, line, &control))
+        return 0;
+    return ReadVolume(device, control, percent) ? 1 : 0;
+}
+
+int AudioMixer::SwapSavedLineVolume(int line, int value) {
+    if (line < 0 || line >= lineCount)
+        return 0;
+    const int old = g_savedWords[line];
+    g_savedWords[line] = value;
+    return old;
 }
 
 int AudioMixer::GetOpenCount() { return g_openCount.load(); }

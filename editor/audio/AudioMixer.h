@@ -1,8 +1,8 @@
 // The sound card's mixer as the editor uses it. Five fixed line indexes stand for the card's own
 // lines (found by name, then by kind); every request opens mixer device 0 for its own duration, so
 // a card that comes or goes between requests is simply found or missed. Objects only count the
-// users: the application's own one lives for the whole run. The snapshot of the card that the
-// first user takes and the last one puts back joins with the rest of the mixer lines.
+// users: the application's own one lives for the whole run. The first user saves the lines'
+// playback volumes and the last one puts them back.
 #pragma once
 #include <afx.h>
 
@@ -32,6 +32,13 @@ public:
     // index outside the table.
     static CString GetLineName(int line);
     static CString GetLineTypeName(int line);
+
+    // Playback volume of a line in percent; does nothing (0) while the line's saved-volume word is
+    // set, unless forced. Non-zero on success.
+    int SetPlaybackLineVolume(int line, int percent, BOOL leftOnly, BOOL force);
+    // 50 and 0 when the line has no volume control.
+    int GetPlaybackLineVolume(int line, int* percent);
+    int SwapSavedLineVolume(int line, int value);
 
     // The recording level of the input the capture uses, 0 to 100; kept until the mixer lines join.
     void SetRecordLevel(int level) { m_recordLevel = level; }

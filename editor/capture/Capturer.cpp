@@ -15,3 +15,12 @@ Capturer::~Capturer() {
 }
 
 Capturer* Capturer::GetExisting() { return g_pCapturer; }
+
+void Capturer::GetDroppedFrames(long* captured, long* dropped) const {
+    if (captured)
+        *captured = m_bHasGraph ? m_nCaptured : 0;
+    if (dropped)
+        *dropped = m_bHasGraph ? m_nDropped : 0;
+}
+
+Capturer* GetCapturer() { return Capturer::GetExisting(); }

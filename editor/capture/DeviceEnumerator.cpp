@@ -1,5 +1,6 @@
 #include "capture/DeviceEnumerator.h"
 
+#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -45,7 +46,11 @@ CString ReadFriendlyName(IMoniker* device) {
 
 }  // namespace
 
-BOOL DeviceEnumerator::FindFriendlyName(LPCTSTR name) {
+BOOL DeviceEnumerator::FindFriendlyName(LPCTSTR name) { return Find(name, FALSE); }
+
+BOOL DeviceEnumerator::FindFriendlyNamePrefix(LPCTSTR prefix) { return Find(prefix, TRUE); }
+
+BOOL DeviceEnumerator::Find(LPCTSTR name, BOOL prefixOnly) {
     if (m_pSelected) {
         m_pSelected->Release();
         m_pSelected = nullptr;
@@ -63,7 +68,9 @@ BOOL DeviceEnumerator::FindFriendlyName(LPCTSTR name) {
         IMoniker* device = nullptr;
         while (!m_pSelected && list->Next(1, &device, nullptr) == S_OK) {
             CString friendly = ReadFriendlyName(device);
-            if (friendly == name) {
+            const BOOL match =
+                prefixOnly ? friendly.Left(static_cast<int>(std::strlen(name))) == name : friendly == name;
+            if (match) {
                 m_pSelected = device;
                 m_name = friendly;
             } else {

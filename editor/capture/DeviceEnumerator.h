@@ -17,6 +17,9 @@ public:
     // Selects the device of the platform's system device enumerator whose friendly name equals
     // the name; FALSE when the category has none.
     BOOL FindFriendlyName(LPCTSTR name);
+    // Selects the first device whose friendly name begins with the text (an empty text takes
+    // the first device listed).
+    BOOL FindFriendlyNamePrefix(LPCTSTR prefix);
     // The selected device as a filter, with a reference for the caller; FALSE when none is
     // selected or it does not bind.
     BOOL BindFilter(IBaseFilter** filter);
@@ -26,6 +29,8 @@ public:
     ~DeviceEnumerator();
 
 private:
+    BOOL Find(LPCTSTR name, BOOL prefixOnly);
+
     CLSID m_category;
     CString m_name;
     IMoniker* m_pSelected = nullptr;

@@ -6,6 +6,7 @@
 #include "media/FifoFilter.h"
 #include "media/Multiplexor.h"
 #include "media/ScalerFilter.h"
+#include "media/SceneDetectFilter.h"
 #include "media/SequencerFilter.h"
 #include "media/VideoMixer.h"
 
@@ -17,7 +18,7 @@ const FilterTemplate g_Templates[] = {
     {u"Zandor Video Mixer", &CLSID_VideoMixer, &VideoMixerFilter::CreateInstance, nullptr, nullptr},
     {u"Zandor Audio Mixer", &CLSID_AudioMixer, &AudioMixerFilter::CreateInstance, nullptr, nullptr},
     {u"Zandor Fifo", &CLSID_Fifo, &FifoFilter::CreateInstance, nullptr, nullptr},
-    {u"Zandor Scene Detect", &CLSID_SceneDetect, nullptr, nullptr, nullptr},
+    {u"Zandor Scene Detect", &CLSID_SceneDetect, &SceneDetectFilter::CreateInstance, nullptr, nullptr},
     {u"Zandor Cd Player", &CLSID_CdPlayer, &CdFilter::CreateInstance, nullptr, nullptr},
 };
 const int g_cTemplates = 9;

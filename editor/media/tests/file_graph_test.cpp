@@ -1,0 +1,602 @@
+// Making a movie into an AVI file: the writing end behind the movie's own chains, the companion
+// scene file, compressor choice, quality, progress and the end of the run. The movie is built by
+// the player window's graph; the test joins its chain ends to the file graph the way the player's
+// file-making mode does (through the time resampler), and checks the file with ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/Scene.h"
+#include "capture/SourceTape.h"
+#include "audio/WaveAsset.h"
+#include "content/GraphicAsset.h"
+#include "content/Transition.h"
+#include "kavlo/AviFixture.h"
+#include "media/ETimeResampler.h"
+#include "media/FileGraph.h"
+#include "media/PlaybackGraph.h"
+#include "media/PlayerWnd.h"
+#include "media/TimeResamplerFilter.h"
+#include "media_kit.h"
+#include "model/ClipList.h"
+#include "model/MovieFormat.h"
+#include "plat/MediaGraph.h"
+#include "plat/User.h"
+#include "push_kit.h"
+#include "clip_kit.h"
+#include "shell/ResourceLibraries.h"
+#include "shell/Settings.h"
+#include "shell/ZandorApp.h"
+
+using namespace mediatest;
+
+namespace {
+
+const int kWidth = 160, kHeight = 120, kRate = 15;
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer;
+        size_t n;
+        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            out.append(buffer.data(), n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::vector<uint8_t> Wave(int seconds, int rate, int channels) {
+    const uint32_t data = uint32_t(seconds * rate * channels * 2);
+    std::vector<uint8_t> out;
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; i++) out.push_back(uint8_t(v >> (8 * i))); };
+    auto put16 = [&](uint16_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    put32(36 + data);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(16);
+    put16(1);
+    put16(uint16_t(channels));
+    put32(uint32_t(rate));
+    put32(uint32_t(rate * channels * 2));
+    put16(uint16_t(channels * 2));
+    put16(16);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put32(data);
+    for (uint32_t i = 0; i < data / 2; i++)
+        put16(uint16_t(int16_t((i % 100) * 300 - 15000)));
+    return out;
+}
+
+// A frame's time in the movie's own frames (30 a second here).
+Timecode Frames(double seconds) { return Timecode(int(seconds * 30 + 0.5)); }
+
+// Takes a stream the format leaves out and tells the graph when it has ended, as a renderer does.
+DEFINE_GUID(CLSID_Discard, 0x7d1c0172, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x72);
+class DiscardFilter final : public CBaseFilter {
+    class In final : public CBaseInputPin {
+    public:
+        In(DiscardFilter* f, HRESULT* hr) : CBaseInputPin("discard", f, &f->m_lock, hr, u"In") {}
+        HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+        STDMETHODIMP EndOfStream() override {
+            m_pFilter->NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_pFilter)));
+            return S_OK;
+        }
+    };
+
+public:
+    DiscardFilter() : CBaseFilter("discard", nullptr, &m_lock, CLSID_Discard) {
+        HRESULT hr = S_OK;
+        m_pin = new In(this, &hr);
+    }
+    ~DiscardFilter() override { delete m_pin; }
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? m_pin : nullptr; }
+    IPin* InPin() { return m_pin; }
+    CCritSec m_lock;
+    In* m_pin;
+};
+
+class FileGraphTest : public MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        UseThirtyFrames();
+        settings = std::make_unique<Settings>();
+        app.m_pSettings = settings.get();
+        app.m_pResourceLibraries = &libraries;
+        notify.CreateEx(0, AfxRegisterWndClass(0), "notify", WS_POPUP, CRect(0, 0, 200, 150), nullptr, 0);
+        plat::user::SetMessageBoxAnswerer([this](HWND, const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            return answer;
+        });
+        Write("drive_c/program files/kavlo 400/silent.wav", Wave(1, 22050, 2));
+    }
+    void TearDown() override {
+        plat::user::SetMessageBoxAnswerer(nullptr);
+        notify.DestroyWindow();
+        app.m_pResourceLibraries = nullptr;
+        app.m_pSettings = nullptr;
+        settings.reset();
+        MediaTest::TearDown();
+    }
+    void Write(const std::string& relative, const std::vector<uint8_t>& bytes) {
+        std::ofstream(root_.Linux(relative), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    bool Exists(const std::string& relative) { return std::ifstream(root_.Linux(relative)).good(); }
+    // A captured file of `seconds` at 15 frames a second whose red byte counts the frames.
+    void Video(const char* name, int seconds, int shade) {
+        kavlo::test::AviFixtureStream video;
+        video.rate = kRate;
+        video.format = kavlo::test::BitmapFormat(kWidth, kHeight, 24, BI_RGB);
+        for (int i = 0; i < seconds * kRate; i++)
+            video.chunks.push_back(kavlo::test::TestPicture(kWidth, kHeight, i + shade));
+        // The camcorder's sound beside it: a quiet tone, one chunk a frame.
+        kavlo::test::AviFixtureStream sound;
+        sound.type = streamtypeAUDIO;
+        sound.scale = 4;
+        sound.rate = 22050 * 4;
+        sound.sampleSize = 4;
+        sound.format = kavlo::test::PcmFormat(2, 22050, 16);
+        for (int i = 0; i < seconds * kRate; i++) {
+            std::vector<uint8_t> chunk(22050 / kRate * 4);
+            for (size_t k = 0; k < chunk.size(); k += 2)
+                chunk[k] = uint8_t(k % 64);
+            sound.chunks.push_back(chunk);
+        }
+        Write(std::string("drive_c/") + name, kavlo::test::MakeAvi({video, sound}));
+    }
+    // Two scenes with a cross-fade, a title over the first, and a sound effect.
+    RefPtr<ClipList> Movie() {
+        Video("a.avi", 3, 0);
+        Video("b.avi", 3, 3);
+        Write("drive_c/fx.wav", Wave(3, 22050, 2));
+        RefPtr<ClipList> list(new ClipList());
+        auto clip = [&](Asset* asset, int track, double start, double length) {
+            RefPtr<Clip> c(new Clip(asset, Frames(start), track));
+            c->SetDuration(Frames(length));
+            list->AddTail(c);
+        };
+        clip(Scene::SceneOfTape(SourceTape::SourceTapeNamed("C:\\a.avi", 0), 0, Frames(3)), 0, 0, 2);
+        clip(Transition::TransitionOfType(Transition::typeDissolve, 0), 0, 1, 1);
+        clip(Scene::SceneOfTape(SourceTape::SourceTapeNamed("C:\\b.avi", 0), 0, Frames(3)), 0, 1, 2);
+        RefPtr<Dib> title(new Dib(kWidth, kHeight, 32));
+        title->Set(0);
+        CRect box(20, 20, 60, 50);
+        title->Set(0xFFFFFFFF, &box);
+        clip(GraphicAsset::GraphicAssetOfDib(title), 1, 0.5, 1);
+        clip(new WaveAsset(CString("C:\\fx.wav"), 0, Frames(3)), 3, 0, 3);
+        list->LinkClips();
+        return list;
+    }
+    // The movie's graph built and its sources loaded, never paused: as the file-making mode
+    // builds it (the player builds the preview's chains, whose ends the test then rejoins).
+    std::unique_ptr<PlayerWnd> Player(ClipList* list, const MovieFormat& format) {
+        auto player = std::make_unique<PlayerWnd>(WS_CHILD, 0, CRect(0, 0, kWidth, kHeight), &notify);
+        player->GetMovieFormat() = format;
+        player->SetClipList(list);
+        EXPECT_EQ(player->Build(), 1);
+        for (EFilter* source : player->GetSources()) {
+            source->SetMode(QuartzWnd::modeFile);
+            source->LoadClips(player->GetClipList());
+        }
+        return player;
+    }
+    // Takes the renderer at the end of a chain out, and the FIFO in front of it (the file-making
+    // mode renders neither); answers the chain's last filter.
+    EFilter Unrender(PlayerWnd& player, EFilter start) {
+        EFilter last = start.DownstreamFilter();
+        for (int i = 0; i < 2; i++) {
+            EPin in = last.GetInputPin(0);
+            EPin out = in.ConnectedTo();
+            EFilter feeder = out.Filter();
+            player.GetGraphBuilder().Disconnect(out, in);
+            player.GetGraphBuilder().Get()->RemoveFilter(last.Get());
+            last = feeder;
+            if (last.QueryName().rfind("Fifo", 0) != 0)
+                break;
+        }
+        return last;
+    }
+    EFilter Source(PlayerWnd& player, const char* prefix) {
+        for (EFilter* source : player.GetSources())
+            if (source->QueryName().rfind(prefix, 0) == 0)
+                return *source;
+        return EFilter();
+    }
+    MovieFormat Format(const char* compressor) {
+        MovieFormat format;
+        format.SetDefaults22kStereo();
+        format.m_outputFile = "C:\\out\\movie.avi";
+        format.m_nVideoWidth = kWidth;
+        format.m_nVideoHeight = kHeight;
+        format.m_nVideoRate = kRate;
+        format.m_nVideoScale = 1;
+        format.m_videoCompressor = compressor;
+        format.m_nVideoQuality = 80;
+        return format;
+    }
+    // Runs the movie into the file as the file maker does: sources to their start, the graph
+    // run, progress read until the end of the graph clears the running flag.
+    struct Progress {
+        std::vector<int> frames;
+        std::vector<LONGLONG> bytes;
+    };
+    Progress MakeFile(PlayerWnd& player, FileGraph& file, const MovieFormat& format, SinkFilter* pictures = nullptr) {
+        EFilter video = Source(player, "Keyer");
+        EFilter audio = Source(player, "AudioMixer");
+        // The preview's chains are all there; what the format leaves out runs into a sink (the
+        // file-making mode does not build it at all).
+        auto discard = [&](EFilter& end) {
+            auto* sink = new DiscardFilter();
+            EXPECT_EQ(player.GetGraphBuilder().Get()->AddFilter(sink, nullptr), S_OK);
+            EXPECT_EQ(player.GetGraphBuilder().Get()->ConnectDirect(end.GetOutputPin(0).Get(), sink->InPin(), nullptr),
+                      S_OK);
+        };
+        ETimeResampler resampler;
+        EFilter* videoEnd = nullptr;
+        EFilter* audioEnd = nullptr;
+        EFilter audioFeeder;
+        if (!video.IsEmpty()) {
+            EFilter feeder = Unrender(player, video);
+            EXPECT_EQ(resampler.Create(player.GetGraphBuilder()), 1);
+            resampler.SetSampleDuration(PlaybackGraph::GetSampleDuration(format.m_nVideoRate, format.m_nVideoScale));
+            EXPECT_EQ(feeder.Connect(resampler, 0, 0, FALSE), 1);
+            videoEnd = &resampler;
+        }
+        if (!audio.IsEmpty()) {
+            audioFeeder = Unrender(player, audio);
+            audioEnd = &audioFeeder;
+        }
+        if (!format.m_bEnableVideo && !video.IsEmpty()) {
+            discard(resampler);
+            videoEnd = nullptr;
+        }
+        if (!format.m_bEnableAudio && audioEnd) {
+            discard(*audioEnd);
+            audioEnd = nullptr;
+        }
+        Progress progress;
+        if (pictures) {
+            // The mixing path itself: the resampled pictures as they would go to the file.
+            EXPECT_EQ(player.GetGraphBuilder().Get()->AddFilter(pictures, u"pictures"), S_OK);
+            EXPECT_EQ(player.GetGraphBuilder().Get()->ConnectDirect(resampler.GetOutputPin(0).Get(), pictures->InPin(),
+                                                                   nullptr),
+                      S_OK);
+            if (audioEnd)
+                EXPECT_EQ(audioEnd->Render(0, FALSE), 1);
+        } else {
+            built = file.Build(player.GetGraphBuilder(), format, videoEnd, audioEnd);
+            EXPECT_EQ(built, 1);
+            if (!built)
+                return progress;
+            compressor = FindCompressor(player);
+        }
+        player.QuartzWnd::SetMode(QuartzWnd::modeFile);
+        for (EFilter* source : player.GetSources()) {
+            source->SetMode(QuartzWnd::modeFile);
+            source->InitialSeek();
+        }
+        player.QuartzWnd::Play();
+        for (int i = 0; i < 20000 && player.IsRunning() && (!pictures || pictures->Ends() == 0); i++) {
+            progress.frames.push_back(file.GetPosition(Timecode(-1)).GetValue());
+            progress.bytes.push_back(file.GetBytePosition());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!pictures)
+            EXPECT_FALSE(player.IsRunning());
+        progress.frames.push_back(file.GetPosition(Timecode(-1)).GetValue());
+        progress.bytes.push_back(file.GetBytePosition());
+        player.QuartzWnd::Stop();
+        file.Release();
+        return progress;
+    }
+    // The video compressor the file graph put in front of the multiplexer, or empty.
+    static EFilter FindCompressor(PlayerWnd& player) {
+        IEnumFilters* filters = nullptr;
+        EFilter found;
+        if (FAILED(player.GetGraphBuilder().Get()->EnumFilters(&filters)))
+            return found;
+        IBaseFilter* f = nullptr;
+        while (filters->Next(1, &f, nullptr) == S_OK) {
+            IAMVideoCompression* quality = nullptr;
+            if (SUCCEEDED(f->QueryInterface(IID_IAMVideoCompression, reinterpret_cast<void**>(&quality))) && quality) {
+                quality->Release();
+                found = EFilter(f);
+            }
+            f->Release();
+        }
+        filters->Release();
+        return found;
+    }
+    // ffprobe's answer for the streams of one kind ("v" or "a"), fields in ffprobe's order.
+    std::string Probe(const char* streams, const char* entries) {
+        return Shell("ffprobe -v error -select_streams " + std::string(streams) + " -show_entries stream=" +
+                     entries + " -of csv=p=0 '" + root_.Linux("drive_c/out/movie.avi") + "' 2>&1");
+    }
+
+    ZandorApp app;
+    ResourceLibraries libraries;
+    std::unique_ptr<Settings> settings;
+    CWnd notify;
+    std::vector<std::string> boxes;
+    int answer = IDYES;
+    int built = 0;
+    EFilter compressor;
+};
+
+// The beginning of a scene file as capture writes it: magic, version, flags, and the tape object
+// with its name (what follows does not matter to the file maker).
+std::vector<uint8_t> SceneFile(const std::string& tapeName) {
+    std::vector<uint8_t> out = {0x63, 0x26, 0x01, 0x00, 4, 0, 1, 0, 0xFF, 0xFF, 2, 0, 10, 0};
+    for (char c : std::string("SourceTape"))
+        out.push_back(uint8_t(c));
+    out.push_back(uint8_t(tapeName.size()));
+    out.insert(out.end(), tapeName.begin(), tapeName.end());
+    out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 0});
+    return out;
+}
+
+// The pixels of a 24-bit bottom-up frame as 5-5-5 words, top row first, as a decoder gives them.
+std::vector<uint16_t> To555(const std::vector<BYTE>& frame) {
+    const int stride = (kWidth * 3 + 3) & ~3;
+    std::vector<uint16_t> out;
+    for (int y = kHeight - 1; y >= 0; y--)
+        for (int x = 0; x < kWidth; x++) {
+            const BYTE* p = &frame[size_t(y * stride + x * 3)];
+            out.push_back(uint16_t(((p[2] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[0] >> 3)));
+        }
+    return out;
+}
+
+TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor) {
+    RefPtr<ClipList> list = Movie();
+    MovieFormat format = Format("RGB555");
+    CreateDirectoryA("C:\\out", nullptr);
+    FileGraph::DeleteOldOutput(format);
+
+    // What the mixing path gives, picture by picture on the file's grid.
+    std::vector<Received> mixed;
+    {
+        auto player = Player(list, format);
+        FileGraph none;
+        auto* pictures = new SinkFilter();
+        pictures->AddRef();
+        MakeFile(*player, none, format, pictures);
+        mixed = pictures->Samples();
+        player->QuartzWnd::Stop();
+        player.reset();
+        pictures->Release();
+    }
+    ASSERT_GE(mixed.size(), 46u);
+
+    auto player = Player(list, format);
+    FileGraph file;
+    Progress progress = MakeFile(*player, file, format);
+
+    // Rate: whole milliseconds a frame (66 at 15 frames a second); size, codec and sound.
+    EXPECT_EQ(Probe("v", "codec_name,width,height,r_frame_rate,pix_fmt"), "rawvideo,160,120,rgb555le,500/33\n");
+    EXPECT_EQ(Probe("a", "codec_name,sample_rate,channels"), "pcm_s16le,22050,2\n");
+    const std::string path = root_.Linux("drive_c/out/movie.avi");
+    const std::string count =
+        Shell("ffprobe -v error -count_packets -select_streams v -show_entries stream=nb_read_packets -of csv=p=0 '" +
+              path + "'");
+    EXPECT_EQ(std::stoul(count), mixed.size());
+    // Every frame on the grid that the movie's three seconds reach, each written once.
+    EXPECT_EQ(mixed.front().start, 0);
+    for (size_t i = 1; i < mixed.size(); i++)
+        EXPECT_EQ(mixed[i].stop - mixed[i].start, 660000) << i;
+    const std::string sound = Shell("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le - | wc -c");
+    EXPECT_EQ(std::stoul(sound), 3u * 22050 * 4);
+
+    // First, middle and last pictures decoded from the file are the mixed ones.
+    std::string decoded = Shell("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb555le -");
+    const size_t frameBytes = size_t(kWidth * kHeight * 2);
+    ASSERT_EQ(decoded.size(), frameBytes * mixed.size());
+    for (size_t i : {size_t(0), mixed.size() / 2, mixed.size() - 1}) {
+        std::vector<uint16_t> expected = To555(mixed[i].data);
+        EXPECT_EQ(std::memcmp(decoded.data() + i * frameBytes, expected.data(), frameBytes), 0) << "frame " << i;
+    }
+
+    // Progress: the writer's position and bytes only grow, and end at the movie's end.
+    ASSERT_GE(progress.frames.size(), 2u);
+    for (size_t i = 1; i < progress.frames.size(); i++) {
+        EXPECT_GE(progress.frames[i], progress.frames[i - 1]);
+        EXPECT_GE(progress.bytes[i], progress.bytes[i - 1]);
+    }
+    EXPECT_EQ(progress.frames.back(), Frames(3).GetValue());
+    EXPECT_GT(progress.bytes.back(), LONGLONG(mixed.size() * frameBytes));
+    // Once the multiplexer is let go, the caller's own position stands.
+    EXPECT_EQ(file.GetPosition(Timecode(17)).GetValue(), 17);
+    EXPECT_EQ(file.GetBytePosition(), 0);
+
+    // The end of the graph only cleared the running flag: no end message, the graph still built.
+    EXPECT_TRUE(player->IsBuilt());
+    MSG message;
+    EXPECT_FALSE(PeekMessage(&message, notify.GetSafeHwnd(), QuartzWnd::msgEnded, QuartzWnd::msgEnded, PM_REMOVE));
+    EXPECT_TRUE(boxes.empty());
+}
+
+
+
+TEST_F(FileGraphTest, WhatTheFormatLeavesOutIsNotWrittenAndTheCompressorIsChosenByItsName) {
+    struct Case {
+        const char* compressor;
+        BOOL video, audio;
+        const char* videoStream;  // codec, tag and pixel format as ffprobe tells them
+        const char* audioStream;
+    } cases[] = {
+        {"RGB", TRUE, FALSE, "rawvideo,[0][0][0][0],rgb555le\n", ""},        // a prefix is enough
+        {"", TRUE, TRUE, "unknown,vmra,unknown\n", "pcm_s16le\n"},          // the first listed: the box's codec
+        {"No such codec", TRUE, TRUE, "rawvideo,[0][0][0][0],bgr24\n", "pcm_s16le\n"},  // uncompressed
+        {"RGB555", FALSE, TRUE, "", "pcm_s16le\n"},
+    };
+    RefPtr<ClipList> list = Movie();
+    CreateDirectoryA("C:\\out", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compressor);
+        MovieFormat format = Format(c.compressor);
+        format.m_bEnableVideo = c.video;
+        format.m_bEnableAudio = c.audio;
+        FileGraph::DeleteOldOutput(format);
+        auto player = Player(list, format);
+        FileGraph file;
+        MakeFile(*player, file, format);
+        EXPECT_EQ(Probe("v", "codec_name,codec_tag_string,pix_fmt"), c.videoStream);
+        EXPECT_EQ(Probe("a", "codec_name"), c.audioStream);
+        // The compressor takes the format's quality as a fraction.
+        if (!compressor.IsEmpty()) {
+            IAMVideoCompression* quality = nullptr;
+            ASSERT_EQ(compressor.Get()->QueryInterface(IID_IAMVideoCompression, reinterpret_cast<void**>(&quality)), S_OK);
+            double q = 0;
+            quality->get_Quality(&q);
+            EXPECT_DOUBLE_EQ(q, 0.8);
+            quality->Release();
+        }
+        EXPECT_EQ(compressor.IsEmpty(), !c.video || std::string(c.compressor) == "No such codec");
+        player->QuartzWnd::Stop();
+        compressor = EFilter();
+    }
+}
+
+// An audio compressor whose format block is a whole wave format (an 8-bit mono one) or too short
+// for one; it keeps the format it is given.
+DEFINE_GUID(CLSID_ShortFormat, 0x7d1c0171, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x71);
+std::atomic<int> g_formatsSet{0};
+std::atomic<bool> g_shortBlock{true};
+WAVEFORMATEX g_formatGiven{};
+class ShortFormatFilter final : public CTransInPlaceFilter, public IAMStreamConfig {
+public:
+    DECLARE_IUNKNOWN
+    explicit ShortFormatFilter(LPUNKNOWN outer) : CTransInPlaceFilter("short", outer, CLSID_ShortFormat, nullptr, false) {}
+    static CUnknown* WINAPI Create(LPUNKNOWN outer, HRESULT*) { return new ShortFormatFilter(outer); }
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IAMStreamConfig)
+            return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
+        return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+    HRESULT CheckInputType(const CMediaType* type) override {
+        return IsEqualGUID(*type->Type(), MEDIATYPE_Audio) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT Transform(IMediaSample*) override { return S_OK; }
+    STDMETHODIMP SetFormat(AM_MEDIA_TYPE* type) override {
+        g_formatsSet++;
+        if (type->cbFormat >= sizeof(WAVEFORMATEX))
+            std::memcpy(&g_formatGiven, type->pbFormat, sizeof(WAVEFORMATEX));
+        return S_OK;
+    }
+    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** type) override {
+        CMediaType mt(&MEDIATYPE_Audio);
+        mt.SetFormatType(&FORMAT_WaveFormatEx);
+        if (g_shortBlock) {
+            mt.AllocFormatBuffer(10);
+        } else {
+            auto* w = reinterpret_cast<WAVEFORMATEX*>(mt.AllocFormatBuffer(sizeof(WAVEFORMATEX) + 4));
+            *w = WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 4};
+        }
+        *type = CreateMediaType(&mt);
+        return S_OK;
+    }
+};
+
+TEST_F(FileGraphTest, AnAudioCompressorIsTakenOnlyByItsExactNameAndGetsThePcmFormatOnlyWhenItFits) {
+    plat::com::AddClass(CLSID_ShortFormat, &ShortFormatFilter::Create);
+    plat::dshow::RegisterDevice({CLSID_AudioCompressorCategory, u"Short format", CLSID_ShortFormat, ""});
+    RefPtr<ClipList> list = Movie();
+    CreateDirectoryA("C:\\out", nullptr);
+    struct Case {
+        const char* name;
+        bool shortBlock;
+        int formatsSet;
+        bool traced;
+    } cases[] = {{"Short", true, 0, false}, {"Short format", true, 0, true}, {"Short format", false, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_formatsSet = 0;
+        g_shortBlock = c.shortBlock;
+        g_formatGiven = WAVEFORMATEX{};
+        size_t mark = Mark();
+        MovieFormat format = Format("RGB555");
+        format.m_audioCompressor = c.name;
+        FileGraph::DeleteOldOutput(format);
+        auto player = Player(list, format);
+        FileGraph file;
+        MakeFile(*player, file, format);
+        EXPECT_EQ(g_formatsSet, c.formatsSet);
+        if (c.formatsSet) {  // the first 18 bytes became the movie's PCM format
+            EXPECT_EQ(g_formatGiven.nSamplesPerSec, 22050u);
+            EXPECT_EQ(g_formatGiven.nChannels, 2);
+            EXPECT_EQ(g_formatGiven.wBitsPerSample, 16);
+            EXPECT_EQ(g_formatGiven.cbSize, 0);
+        }
+        EXPECT_EQ(LogSince(mark).find("is not a wave format") != std::string::npos, c.traced);
+        EXPECT_EQ(Probe("a", "codec_name,sample_rate"), "pcm_s16le,22050\n");
+        player->QuartzWnd::Stop();
+    }
+    plat::dshow::UnregisterDevice(CLSID_AudioCompressorCategory, u"Short format");
+    plat::com::RemoveClass(CLSID_ShortFormat);
+}
+
+TEST_F(FileGraphTest, TheOldOutputGoesAndASceneFileOfAnotherCaptureOnlyWhenTheUserAgrees) {
+    CreateDirectoryA("C:\\out", nullptr);
+    MovieFormat format = Format("RGB555");
+    struct Case {
+        std::vector<uint8_t> scenes;
+        int answer;
+        bool asked, sceneFileGone;
+    } cases[] = {
+        {SceneFile("C:\\OUT\\Movie.avi"), IDNO, false, true},  // the output's own: its scenes go with it
+        {SceneFile("C:\\tapes\\movie.mpg"), IDNO, true, false},
+        {SceneFile("C:\\tapes\\movie.mpg"), IDYES, true, true},
+        {std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 's', 'c', 'e', 'n', 'e'}, IDNO, true, false},
+        {std::vector<uint8_t>{0x63, 0x26, 0x01, 0x00, 4, 0, 0, 0, 0xFF, 0xFF, 2, 0, 10, 0, 'S', 'o', 'u', 'r', 'c', 'e',
+                              'T', 'a', 'p', 'e', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},  // a name longer than the file
+         IDNO, true, false},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        answer = c.answer;
+        Write("drive_c/out/movie.avi", {'R', 'I', 'F', 'F'});
+        Write("drive_c/out/movie.scn", c.scenes);
+        Write("drive_c/out/movie.txt", {'k', 'e', 'e', 'p'});
+        Write("drive_c/out/other.scn", SceneFile("C:\\out\\other.avi"));
+        const BOOL gone = FileGraph::DeleteOldOutput(format);
+        EXPECT_FALSE(Exists("drive_c/out/movie.avi"));
+        EXPECT_EQ(Exists("drive_c/out/movie.scn"), !c.sceneFileGone);
+        EXPECT_EQ(gone, c.sceneFileGone);
+        EXPECT_EQ(boxes.size(), c.asked ? 1u : 0u);
+        if (c.asked && !boxes.empty())
+            EXPECT_NE(boxes[0].find("movie.scn"), std::string::npos) << boxes[0];
+        EXPECT_TRUE(Exists("drive_c/out/movie.txt"));
+        EXPECT_TRUE(Exists("drive_c/out/other.scn"));
+    }
+    CString tape;
+    EXPECT_TRUE(FileGraph::ReadSceneFileTape("C:\\out\\other.scn", &tape));
+    EXPECT_EQ(tape, "C:\\out\\other.avi");
+    EXPECT_EQ(FileGraph::SceneFileName("C:\\out\\movie.avi"), "C:\\out\\movie.scn");
+}
+
+TEST_F(FileGraphTest, AFailedBuildFailsAndWithoutAMultiplexerPositionsStandStill) {
+    RefPtr<ClipList> list = Movie();
+    MovieFormat format = Format("RGB555");
+    format.m_outputFile = "C:\\no such folder\\movie.avi";
+    auto player = Player(list, format);
+    FileGraph file;
+    EFilter mixer = Source(*player, "AudioMixer");
+    EXPECT_EQ(file.Build(player->GetGraphBuilder(), format, nullptr, &mixer), 0);  // connected already
+    EXPECT_NE(LogSince(0).find("RenderStream (audio)"), std::string::npos);
+    file.Release();
+    EXPECT_EQ(file.GetPosition(Timecode(12)).GetValue(), 12);
+    EXPECT_EQ(file.GetBytePosition(), 0);
+}
+
+}  // namespace
