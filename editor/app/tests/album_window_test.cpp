@@ -261,6 +261,10 @@ TEST_F(AlbumWindowTest, ClicksDragsRightClicksAndRubberBandsInTheAlbums) {
     plat::user::InjectKey(VK_SHIFT, false);
     plat::user::PumpUntilIdle();
     EXPECT_EQ(selected(transitions), std::vector<int>{7});
+    // The selected transition previews in the player until it ends or something stops it; the
+    // band's press would stop it with a step of its own, so the preview is stopped first.
+    GetPlayer()->ExecuteStop();
+    EXPECT_FALSE(GetPlayer()->IsPlaying());
     steps = undoer->GetUndoCount();
     transitions->GetSnapshot(0)->GetWindowRect(&first);
     p = first.TopLeft() - CSize(3, 3);

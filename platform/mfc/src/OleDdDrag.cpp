@@ -88,14 +88,22 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT lpRectStartDrag,
                                                  static_cast<int>(COleDropSource::nDragMinDist));
     }
     // The window that holds the capture while waiting: the one under the cursor, else the main one.
+    // Only a window of this thread will do: the capture sends the mouse to its window's thread, and
+    // a window that another thread runs (a renderer's video window) would take the release away
+    // from this thread's wait.
+    auto ours = [](CWnd* w) {
+        return w && w->m_hWnd && ::GetWindowThreadProcessId(w->m_hWnd, NULL) == ::GetCurrentThreadId();
+    };
     CWnd* pWnd = CWnd::GetCapture();
-    if (!pWnd || !pWnd->m_hWnd) {
+    if (!ours(pWnd)) {
         CPoint ptCursor;
         ::GetCursorPos(&ptCursor);
         pWnd = CWnd::WindowFromPoint(ptCursor);
     }
-    if (!pWnd || !pWnd->m_hWnd)
+    if (!ours(pWnd))
         pWnd = AfxGetMainWnd();
+    if (!ours(pWnd))
+        pWnd = NULL;
     if (!pDropSource->m_bDragStarted && (!pWnd || !pDropSource->OnBeginDrag(pWnd)))
         return DROPEFFECT_NONE;
     if (pDropSource->m_bDragStarted && pDropSource->m_dwButtonDrop == 0) {
