@@ -87,7 +87,8 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT lpRectStartDrag,
         pDropSource->m_rectStartDrag.InflateRect(static_cast<int>(COleDropSource::nDragMinDist),
                                                  static_cast<int>(COleDropSource::nDragMinDist));
     }
-    // The window that holds the capture while waiting: the one under the cursor, else the main one.
+    // The window that holds the capture while waiting: the one under the cursor, else the main one,
+    // else the thread's active one.
     // Only a window of this thread will do: the capture sends the mouse to its window's thread, and
     // a window that another thread runs (a renderer's video window) would take the release away
     // from this thread's wait.
@@ -102,6 +103,8 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT lpRectStartDrag,
     }
     if (!ours(pWnd))
         pWnd = AfxGetMainWnd();
+    if (!ours(pWnd))
+        pWnd = CWnd::FromHandle(::GetActiveWindow());
     if (!ours(pWnd))
         pWnd = NULL;
     if (!pDropSource->m_bDragStarted && (!pWnd || !pDropSource->OnBeginDrag(pWnd)))

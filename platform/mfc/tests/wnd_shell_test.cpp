@@ -1,7 +1,9 @@
 // The framework's faces of the platform's dialogs and data exchange: the message box answering
 // the button pressed, the file and colour dialogs chosen by injected input, clipboard data in a
 // registered format, and a drag from one framework window into another.
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 
 #include "afxdisp.h"
@@ -312,6 +314,76 @@ TEST_F(MfcOleDataTest, ADragFromOneWindowDropsIntoAnotherWithTheEffectTheKeysAsk
         EXPECT_EQ(::GetCapture(), nullptr);
     }
     target.Revoke();
+}
+
+// A window that another thread runs and that counts the mouse messages it gets.
+class ForeignWindow {
+public:
+    ForeignWindow(int x, int y, int w, int h) {
+        HANDLE ready = ::CreateEventA(NULL, TRUE, FALSE, NULL);
+        m_thread = std::thread([=] {
+            static const char* cls = [] {
+                WNDCLASSA wc{};
+                wc.lpfnWndProc = &ForeignWindow::Proc;
+                wc.lpszClassName = "ForeignWindow";
+                ::RegisterClassA(&wc);
+                return "ForeignWindow";
+            }();
+            m_hWnd = ::CreateWindowExA(0, cls, "Foreign", WS_POPUP | WS_VISIBLE, x, y, w, h, NULL, NULL, NULL,
+                                       NULL);
+            ::SetEvent(ready);
+            MSG msg;
+            while (::GetMessageA(&msg, NULL, 0, 0) > 0) {
+                if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST)
+                    s_mouse++;
+                ::DispatchMessageA(&msg);
+            }
+        });
+        ::WaitForSingleObject(ready, INFINITE);
+        ::CloseHandle(ready);
+    }
+    ~ForeignWindow() {
+        ::PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+        m_thread.join();
+    }
+    static std::atomic<int> s_mouse;
+    HWND m_hWnd = NULL;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
+        if (msg == WM_DESTROY)
+            ::PostQuitMessage(0);
+        return ::DefWindowProcA(hWnd, msg, wp, lp);
+    }
+    std::thread m_thread;
+};
+std::atomic<int> ForeignWindow::s_mouse{0};
+
+// The press, the way out and the release are all queued before the drag looks at them, and the
+// release lies over a window of another thread: the drag still sees its own input, starts and
+// ends with nothing dropped, and the other thread gets none of it.
+TEST_F(MfcOleDataTest, ADragThatEndsOverAnotherThreadsWindowKeepsItsInput) {
+    LPCTSTR cls = AfxRegisterWndClass(0, ::LoadCursorA(NULL, IDC_ARROW));
+    CDragSourceWnd from;
+    from.m_pTest = this;
+    ASSERT_TRUE(from.CreateEx(0, cls, "From", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100, NULL, NULL));
+    ForeignWindow other(200, 10, 150, 150);
+    Pump();
+    ForeignWindow::s_mouse = 0;
+    // Only leaving the start rectangle starts the drag: no time limit may rescue a lost release.
+    const UINT delay = COleDropSource::nDragDelay;
+    COleDropSource::nDragDelay = INFINITE;
+    POINT start = Centre(from.m_hWnd), over = Centre(other.m_hWnd);
+    plat::user::InjectMouseMove(start.x, start.y);
+    plat::user::InjectMouseButton(0, true, start.x, start.y);
+    plat::user::InjectMouseMove(start.x + 20, start.y);
+    plat::user::InjectMouseMove(over.x, over.y);
+    plat::user::InjectMouseButton(0, false, over.x, over.y);
+    Pump();
+    COleDropSource::nDragDelay = delay;
+    EXPECT_EQ(from.m_result, DROPEFFECT_NONE);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_EQ(ForeignWindow::s_mouse.load(), 0);
 }
 
 }  // namespace
