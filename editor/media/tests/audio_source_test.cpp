@@ -66,8 +66,9 @@ protected:
     void Connect() { ASSERT_EQ(graph->ConnectDirect(source->Stream(), sink->InPin(), nullptr), S_OK); }
     void PlayToEnd() {
         ASSERT_EQ(control->Pause(), S_OK);
-        for (int i = 0; i < 100000 && sink->Ends() == 0; i++)
-            Sleep(1);
+        // The streaming thread runs as fast as the machine lets it; the end of stream is waited
+        // for, not polled for a number of turns.
+        sink->WaitForEnds(1);
         ASSERT_EQ(sink->Ends(), 1);
     }
     static int16_t First(const Received& r) {

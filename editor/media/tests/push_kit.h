@@ -3,6 +3,7 @@
 // samples with the times the test gives; the sink keeps every sample's times and first bytes,
 // ends of stream and flushes.
 #pragma once
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -180,8 +181,11 @@ class SinkFilter final : public CBaseFilter {
             return S_OK;
         }
         STDMETHODIMP EndOfStream() override {
-            std::lock_guard<std::mutex> g(m_sink->lock);
-            m_sink->ends++;
+            {
+                std::lock_guard<std::mutex> g(m_sink->lock);
+                m_sink->ends++;
+            }
+            m_sink->ended.notify_all();
             return S_OK;
         }
         STDMETHODIMP BeginFlush() override {
@@ -211,6 +215,12 @@ public:
         std::lock_guard<std::mutex> g(lock);
         return ends;
     }
+    // Waits, with no time limit, until n ends of stream have arrived: a stream that never ends
+    // is a hang for the test runner to report, never a race with the clock.
+    void WaitForEnds(int n) {
+        std::unique_lock<std::mutex> g(lock);
+        ended.wait(g, [&] { return ends >= n; });
+    }
     int Flushes() {
         std::lock_guard<std::mutex> g(lock);
         return flushes;
@@ -222,6 +232,7 @@ public:
     }
 
     std::mutex lock;
+    std::condition_variable ended;
     std::vector<Received> samples;
     int ends = 0, flushes = 0;
 
