@@ -496,6 +496,107 @@ void WriteWave(const char* path, int samples) {
     ::CloseHandle(file);
 }
 
+// The bytes of a PCM wave file (8 kHz, 8 bits, mono), for files written whole or damaged.
+std::vector<BYTE> WaveBytes(int samples, WORD formatTag = 1) {
+    std::vector<BYTE> bytes;
+    auto put32 = [&](DWORD v) { for (int i = 0; i < 4; i++) bytes.push_back(static_cast<BYTE>(v >> (8 * i))); };
+    auto put16 = [&](WORD v) { bytes.push_back(static_cast<BYTE>(v)); bytes.push_back(static_cast<BYTE>(v >> 8)); };
+    auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    tag("RIFF");
+    put32(36 + samples);
+    tag("WAVE");
+    tag("fmt ");
+    put32(16);
+    put16(formatTag);
+    put16(1);
+    put32(8000);
+    put32(8000);
+    put16(1);
+    put16(8);
+    tag("data");
+    put32(samples);
+    bytes.insert(bytes.end(), static_cast<size_t>(samples), BYTE(128));
+    return bytes;
+}
+
+void WriteBytes(const char* path, const std::vector<BYTE>& bytes) {
+    HANDLE file = ::CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
+    ::CloseHandle(file);
+}
+
+TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
+    ::CreateDirectoryA("C:\\Effects", NULL);
+    // Whole files: one, a half and a quarter of a second, written out of name order, one of them
+    // with its extension in capitals.
+    WriteWave("C:\\Effects\\thunder.wav", 8000);
+    WriteWave("C:\\Effects\\Applause.WAV", 4000);
+    WriteWave("C:\\Effects\\bell.wav", 2000);
+    // Damaged or no sound at all: none of them is listed.
+    std::vector<BYTE> whole = WaveBytes(800);
+    std::vector<BYTE> longData = whole;
+    longData[40] = 0xFF;  // the data chunk claims more than the file's RIFF chunk holds
+    longData[41] = 0xFF;
+    std::vector<BYTE> twoFormats = whole;
+    twoFormats.insert(twoFormats.begin() + 36, whole.begin() + 12, whole.begin() + 36);
+    twoFormats[4] = static_cast<BYTE>(twoFormats.size() - 8);
+    twoFormats[5] = static_cast<BYTE>((twoFormats.size() - 8) >> 8);
+    std::vector<BYTE> noFormat(whole.begin(), whole.begin() + 12);
+    noFormat.insert(noFormat.end(), whole.begin() + 36, whole.end());
+    noFormat[4] = static_cast<BYTE>(noFormat.size() - 8);
+    noFormat[5] = static_cast<BYTE>((noFormat.size() - 8) >> 8);
+    const struct {
+        const char* name;
+        std::vector<BYTE> bytes;
+    } damaged[] = {
+        {"C:\\Effects\\cut.wav", std::vector<BYTE>(whole.begin(), whole.begin() + 30)},
+        {"C:\\Effects\\empty.wav", {}},
+        {"C:\\Effects\\text.wav", {'h', 'e', 'l', 'l', 'o'}},
+        {"C:\\Effects\\long.wav", longData},
+        {"C:\\Effects\\twice.wav", twoFormats},
+        {"C:\\Effects\\noformat.wav", noFormat},
+        {"C:\\Effects\\unknown.wav", WaveBytes(800, 0x7777)},  // a coding nothing turns into PCM
+        {"C:\\Effects\\beep.txt", whole},                       // whole, but not a wave file's name
+    };
+    for (const auto& file : damaged)
+        WriteBytes(file.name, file.bytes);
+    ::CreateDirectoryA("C:\\Effects\\more.wav", NULL);  // a folder is no file
+
+    settings->SetSoundFile("C:\\Effects\\bell.wav");
+    SetAlbumTypeCommand(3).Execute(TRUE);
+    SoundEffectAlbum* album = GetSoundEffectAlbum();
+    ASSERT_NE(album, nullptr);
+    ClipList& list = *album->GetClipList();
+    ASSERT_EQ(list.GetCount(), 3);
+    const struct {
+        const char* file;
+        double seconds;
+    } expected[] = {{"C:\\Effects\\Applause.WAV", 0.5}, {"C:\\Effects\\bell.wav", 0.25}, {"C:\\Effects\\thunder.wav", 1}};
+    Timecode start(0);
+    for (int i = 0; i < 3; i++) {
+        Clip* clip = list.GetAt(i);
+        EXPECT_EQ(std::string(clip->GetFileName()), expected[i].file) << i;
+        EXPECT_EQ(clip->GetTrack(), 3) << i;
+        EXPECT_NE(dynamic_cast<WaveAsset*>(clip->GetAsset()), nullptr) << i;
+        // Laid end to end, each as long as its sound.
+        EXPECT_EQ(clip->GetStart(), start) << i;
+        EXPECT_EQ(clip->GetDuration().GetValue(),
+                  static_cast<int>(expected[i].seconds * Timecode::GetFramesPerSecond()))
+            << i;
+        start = clip->GetStart() + clip->GetDuration();
+    }
+    EXPECT_EQ(Visible(album), (std::vector<int>{0, 1, 2}));
+
+    // A folder with nothing playable empties the album.
+    ::CreateDirectoryA("C:\\Broken", NULL);
+    WriteBytes("C:\\Broken\\cut.wav", damaged[0].bytes);
+    album->OpenFolder("C:\\Broken\\cut.wav", TRUE);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_TRUE(Visible(album).empty());
+}
+
 TEST_F(AlbumTest, SoundCellsShowTheTitleInTheSelectedOrNormalStyle) {
     ::CreateDirectoryA("C:\\Sounds", NULL);
     WriteWave("C:\\Sounds\\bang.wav", 8000);
