@@ -88,10 +88,9 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT lpRectStartDrag,
                                                  static_cast<int>(COleDropSource::nDragMinDist));
     }
     // The window that holds the capture while waiting: the one under the cursor, else the main one,
-    // else the thread's active one.
-    // Only a window of this thread will do: the capture sends the mouse to its window's thread, and
-    // a window that another thread runs (a renderer's video window) would take the release away
-    // from this thread's wait.
+    // else the thread's active one. Only a window of this thread will do: the capture sends the
+    // mouse to its window's thread, and a window that another thread runs (a renderer's video
+    // window) would take the release away from this thread's wait.
     auto ours = [](CWnd* w) {
         return w && w->m_hWnd && ::GetWindowThreadProcessId(w->m_hWnd, NULL) == ::GetCurrentThreadId();
     };
