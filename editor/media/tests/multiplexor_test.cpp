@@ -41,8 +41,7 @@ protected:
     void RunToEnd() {
         ASSERT_EQ(graph->ConnectDirect(mux.GetOutputPin(0).Get(), sink->InPin(), nullptr), S_OK);
         ASSERT_EQ(control->Pause(), S_OK);
-        for (int i = 0; i < 100000 && sink->Ends() == 0; i++)
-            Sleep(1);
+        sink->WaitForEnds(1);
         Sleep(100);
         ASSERT_EQ(sink->Ends(), 1);  // one end of stream for all inputs
     }
@@ -82,8 +81,7 @@ TEST_F(Multiplexing, ASeekReachesEveryInputAndStartsAgain) {
     LONGLONG at = 11 * kSecond;
     EXPECT_EQ(seek->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
     seek->Release();
-    for (int i = 0; i < 100000 && sink->Ends() == 0; i++)
-        Sleep(1);
+    sink->WaitForEnds(1);
     Sleep(100);
     EXPECT_EQ(sink->Ends(), 1);
     EXPECT_EQ(sink->Flushes(), 1);
