@@ -15,7 +15,13 @@
 #include "model/Clip.h"
 #include "model/FileDib.h"
 #include "output/Deck.h"
+#include "plat/Dialogs.h"
+#include "plat/Display.h"
 #include "plat/PortIo.h"
+#include "plat/User.h"
+#include "shell/Fonts.h"
+#include "shell/TDialog.h"
+#include "shell/TFileDialog.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
 #include "views/FrameGrab.h"
@@ -33,6 +39,24 @@ void SetGammaTenths(DWORD tenths) {
               ERROR_SUCCESS);
     RegSetValueExA(key, "Gamma correction", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&tenths), sizeof(tenths));
     RegCloseKey(key);
+}
+
+// Any window below the dialog with the control id.
+HWND Descendant(HWND dialog, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, NULL};
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM data) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) == s->id && !s->found)
+                s->found = child;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 // A picture whose rows differ, so that a row taken from the wrong place shows.
@@ -57,6 +81,9 @@ protected:
         app.m_pAssetManager = assets.get();
     }
     ~FrameGrabTest() override {
+        // The dialogs' skin pictures point into this test's resource libraries, which go with it.
+        for (int i = 0; i < dialogBitmapCount; i++)
+            GetDialogBitmap(i).Free();
         app.m_pAssetManager = NULL;
         app.m_pHardwareManager = NULL;
     }
@@ -285,6 +312,69 @@ TEST_F(FrameGrabTest, ANameWithoutExtensionTakesTheChosenFileType) {
     ASSERT_TRUE(back.LoadFromFile("C:\\Grabs\\three.tga"));
     EXPECT_EQ(back.Width(), 640);
     Keep("C:\\Grabs\\one.bmp", "named.bmp");
+}
+
+TEST_F(FrameGrabTest, SaveDialogProposesTheGrabberFolderThenTheLastSavedPicture) {
+    namespace dialogs = plat::dialogs;
+    dialogs::ResetDialogTesting();
+    Fonts fonts;
+    app.m_pFonts = &fonts;
+    GetSettings()->SetGrabberPath("C:\\Grabs\\earlier.jpg");
+    grab.OnSaveFrame();
+    EXPECT_TRUE(dialogs::RecordedDialogs().empty()) << "no picture, no dialog";
+
+    grab.m_pPicture = Ramp(64, 48);
+    grab.m_nSaveFilterIndex = 1;
+    std::string proposed;
+    auto answer = [&](const char* typed, int size, int button, const char* screenshot) {
+        dialogs::ScriptedAnswer a;
+        a.kind = dialogs::DialogKind::FileDialog;
+        a.button = button;
+        a.action = [&proposed, typed, size, screenshot](HWND dialog) {
+            char text[MAX_PATH] = {};
+            GetDlgItemTextA(dialog, edt1, text, sizeof text);
+            proposed = text;
+            char folder[MAX_PATH] = {};
+            SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+            proposed = std::string(folder) + "|" + proposed;
+            if (size >= 0) {
+                HWND radio = Descendant(dialog, 1998 + size);
+                SendMessageA(GetParent(radio), WM_COMMAND, MAKEWPARAM(1998 + size, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(radio));
+            }
+            if (screenshot) {
+                RedrawWindow(dialog, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                plat::user::PumpUntilIdle();
+                RECT rect;
+                GetWindowRect(dialog, &rect);
+                plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(screenshot), &rect);
+            }
+            if (typed)
+                SetDlgItemTextA(dialog, edt1, typed);
+        };
+        dialogs::PushAnswer(a);
+    };
+    // First the settings' folder with the proposed name; a typed name without extension takes
+    // the chosen file type's.
+    answer("C:\\Grabs\\fromDialog", 0, IDOK, "frame_grab_save");
+    grab.OnSaveFrame();
+    EXPECT_EQ(proposed, "C:\\Grabs|Grab.bmp");
+    FileDib back;
+    ASSERT_TRUE(back.LoadFromFile("C:\\Grabs\\fromDialog.bmp"));
+    EXPECT_EQ(back.Width(), 320);
+    EXPECT_EQ(back.Height(), 240);
+    EXPECT_EQ(grab.m_lastSavedPath, CString("C:\\Grabs\\fromDialog.bmp"));
+    EXPECT_EQ(GetSettings()->GetGrabberPath(), CString("C:\\Grabs\\fromDialog.bmp"));
+    Keep("C:\\Grabs\\fromDialog.bmp", "from_dialog.bmp");
+
+    // Then the picture saved last; a cancel changes nothing.
+    answer(NULL, -1, IDCANCEL, NULL);
+    grab.OnSaveFrame();
+    EXPECT_EQ(proposed, "C:\\Grabs|fromDialog.bmp");
+    EXPECT_EQ(grab.m_lastSavedPath, CString("C:\\Grabs\\fromDialog.bmp"));
+    app.m_pFonts = NULL;
+    dialogs::ResetDialogTesting();
+    TGrabDlg::s_nSize = 1;
 }
 
 TEST_F(FrameGrabTest, ExtensionWalkStaysInsideTheFilterString) {
