@@ -33,6 +33,10 @@ CString Format(UINT id, const CString& path) {
 CButtonHook::CButtonHook() : m_bKeepOwnText(0), m_bOver(0), m_bPressed(0) {}
 
 void CButtonHook::Attach(int keepOwnText) {
+    // The caption the dialog gave the button, read before the hook starts keeping its own text
+    // (afterwards the button answers no text, and a save dialog's OK button came out blank).
+    if (m_caption.IsEmpty() && m_hWndHooked)
+        CWnd::FromHandle(m_hWndHooked)->GetWindowText(m_caption);
     m_bKeepOwnText = keepOwnText;
     LoadImages();
     CWnd* button = m_hWndHooked ? CWnd::FromHandle(m_hWndHooked) : NULL;

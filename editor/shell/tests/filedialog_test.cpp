@@ -93,7 +93,9 @@ TEST_F(FileDialogTest, ReplacingAnExistingFileIsAskedFirst) {
     TFileDialog save(FALSE, "zdr", "C:\\Movies\\new.zdr", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                      "Movies (*.zdr)|*.zdr||");
     EXPECT_EQ(save.DoModal(), IDOK);
-    EXPECT_EQ(showings.size(), 2u);
+    ASSERT_EQ(showings.size(), 2u);
+    // A save dialog's OK button shows the dialog's own caption (it came out blank).
+    EXPECT_EQ(showings[0].okText, "&Save");
     EXPECT_EQ(Questions(), 2);
     EXPECT_TRUE(Shown("C:\\Movies\\holiday.zdr already exists.\nDo you want to replace it?"));
 
