@@ -462,6 +462,27 @@ TEST_F(EnvelopeDragTest, ADraggedPointIsOneUndoStepAndUndoRestoresTheClipsEnvelo
     EXPECT_TRUE(Points().empty());
     EXPECT_EQ(row()->GetVolumeList()->GetCount(), 1);
     EXPECT_EQ(undoer.GetUndoCount(), before);
+    // Redo makes both edits again.
+    undoer.Redo();
+    undoer.Redo();
+    EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{25, lower}}));
+}
+
+TEST_F(EnvelopeDragTest, MovesOfAPointInARowUndoAsOneStep) {
+    VolumeList* envelope = new VolumeList(Timecode(60));
+    envelope->AddVolumeSetting(VolumeSetting(500, 0));
+    envelope->AddVolumeSetting(VolumeSetting(900, 30));
+    effect->SetVolumeList(envelope);
+    Clips().Notify();
+    const int before = undoer.GetUndoCount();
+    Drag(AtLevel(50, 900), {AtLevel(60, 700)});
+    effect->SetHighlighted(TRUE);
+    const CPoint last = AtLevel(40, 200);
+    Drag(AtLevel(60, LevelAt(AtLevel(60, 700))), {last});
+    EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{0, 500}, {20, LevelAt(last)}}));
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    undoer.Undo();
+    EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{0, 500}, {30, 900}}));
 }
 
 TEST_F(EnvelopeDragTest, PressesOffTheLineOrOnAnUnselectedClipEditNothing) {
