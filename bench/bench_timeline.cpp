@@ -1,11 +1,13 @@
 // Painting the time line of a movie of 2,000 clips over five tracks after a scroll: the range moves
 // by one step, then the whole time axis (ruler and the five tracks) is painted in its one pass.
 // Goal: under 16 ms, so that scrolling and the player's scrubber keep up with the screen.
-// Until the track windows draw their clips, the pass paints the ruler with its ticks, labels and
-// scrubber and the tracks as bare windows. The reference figure beside it is memcpy of the time
-// line's area at 32 bits a pixel: the least a full repaint of that area can cost.
+// The pass paints the ruler with its ticks, labels and scrubber and every track with its clips
+// (pictures, titles, sounds with their names and envelopes). The reference figure beside it is
+// memcpy of the time line's area at 32 bits a pixel: the least a full repaint of that area can cost.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -33,17 +35,42 @@ namespace {
 
 using bench_clips::Place;
 
+// Half the clips on the main track; the rest spread evenly over the same length on the title,
+// sound-effect and music tracks, so that every view of the scroll shows clips on every track.
 void Fill(ClipList& list, int clips) {
     bench_clips::Assets assets;
     int n = assets.FillMainTrack(list, clips);
+    list.FixTimes(NULL, 1, 0, 0);
+    int length = 0;
+    for (POSITION pos = list.GetClips().GetHeadPosition(); pos;)
+        length = std::max(length, static_cast<int>(list.GetClips().GetNext(pos)->GetEnd().GetValue()));
+    const int others = clips - n, step = std::max(1, length / std::max(1, others / 4));
     for (int i = 0; n < clips; i++, n++) {
         int track = 1 + i % 4;
         if (track == 2)
             track = 3;
         Asset* asset = track == 1 ? assets.graphic.Get() : track == 4 ? assets.midi.Get() : assets.wave.Get();
-        list.AddTail(Place(asset, track, i * 40, 30, true));
+        // Four clips per step: a title, two sounds one after the other and a song.
+        const int start = (i / 4) * step + (i % 4 == 2 ? step / 2 : 0);
+        list.AddTail(Place(asset, track, start, std::min(step / 2 - 1, 120), true));
     }
     list.FixTimes(NULL, 1, 0, 0);
+}
+
+// The fewest clips any track shows in a view of the given start: every track is painted with clips.
+int FewestShown(Timeline* timeline, ClipList* list, double start) {
+    int fewest = INT_MAX;
+    for (int kind = 0; kind < timeline->GetTrackCount(); kind++) {
+        const int track = kind == 2 ? 0 : kind;
+        int shown = 0;
+        for (POSITION pos = list->GetClips().GetHeadPosition(); pos;) {
+            Clip* clip = list->GetClips().GetNext(pos);
+            if (clip->GetTrack() == track && clip->GetEnd() > start && clip->GetStart() < start + timeline->GetSpan())
+                shown++;
+        }
+        fewest = std::min(fewest, shown);
+    }
+    return fewest;
 }
 
 struct Session {
@@ -94,6 +121,13 @@ void BM_PaintAfterScroll(benchmark::State& state) {
     Timeline* timeline = session.timeline;
     const double length = session.movie->GetLength().GetValue();
     double start = 0;
+    int fewest = INT_MAX;
+    for (double s = 0; s + timeline->GetSpan() <= length; s += timeline->GetSpan())
+        fewest = std::min(fewest, FewestShown(timeline, session.movie->GetClipList(), s));
+    if (fewest == 0) {
+        state.SkipWithError("a track without clips in some view");
+        return;
+    }
     for (auto _ : state) {
         start += timeline->GetScrollStep(false);
         if (start + timeline->GetSpan() > length)
@@ -102,6 +136,7 @@ void BM_PaintAfterScroll(benchmark::State& state) {
         benchmark::DoNotOptimize(timeline->UpdateTracks());
     }
     state.counters["clips"] = session.movie->GetClipList()->GetCount();
+    state.counters["fewest_per_track"] = fewest;
 }
 BENCHMARK(BM_PaintAfterScroll)->Unit(benchmark::kMillisecond);
 

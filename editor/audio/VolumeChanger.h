@@ -1,7 +1,9 @@
 // The volume envelope editor of one track window. It keeps the track-wide envelope, built from
 // the clips' own envelopes, cached for everyone who asks the track for it and rebuilds it after
-// the movie's clip list changed. Editing points with the mouse joins with the volume commands;
-// until then no press is taken and no drag starts.
+// the movie's clip list changed. A press on the envelope line of a selected clip adds a point, a
+// press on a point moves it, and a point dragged far above or below the track is deleted. While
+// the button is down the edit is shown live in the clips; the release rolls that back and runs
+// the same edit once as an undoable command.
 #pragma once
 #include <afxwin.h>
 
@@ -44,8 +46,20 @@ public:
     void CancelDrag();
     BOOL IsDragging() const { return static_cast<Clip*>(m_dragClip) != nullptr; }
     int GetCursorId() const { return m_nCursorId; }
+    int GetHitMode() const { return m_nHitMode; }
+    int GetPointIndex() const { return m_nPointIndex; }
+    Timecode GetLeftLimit() const { return m_leftLimit; }
+    Timecode GetRightLimit() const { return m_rightLimit; }
+
+    enum { editNone = 0, editAdd = 1, editMove = 2, editDelete = 3 };
+    // Pixels between the mouse and the line that still hit it, and beyond the track that delete.
+    enum { kHitTolerance = 4, kDeleteMargin = 8 };
 
 private:
+    // Puts the envelope of the press back into the cache and the clips; the edit it would have made.
+    int RollBack();
+    int TrackNumber() const;
+
     Notifier* m_pNotifier = NULL;
     bool m_bEnabled = false;
     Track* m_pTrack = NULL;

@@ -1,12 +1,26 @@
 #include "audio/VolumeList.h"
 
+#include "model/Asset.h"
 #include "model/Clip.h"
 #include "model/ClipIterator.h"
 #include "model/ClipList.h"
+#include "model/RefPtr.h"
 
 #include "shell/MessageLog.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 IMPLEMENT_SERIAL(VolumeList, RefObject, VERSIONABLE_SCHEMA | 1)
+
+int LevelToPixel(int level, int height) { return level * (height - 2) / 1000 + 1; }
+
+int PixelToLevel(int pixels, int height) {
+    if (height <= 2)
+        return 0;
+    const int p = std::clamp(pixels - 1, 0, height - 2);
+    return p * 1000 / (height - 2);
+}
 
 VolumeList::VolumeList(Timecode duration) : m_duration(duration), m_bHasSettings(FALSE) {}
 
@@ -193,6 +207,63 @@ int VolumeList::AddVolumeSetting(VolumeSetting s) {
         i++;
     m_settings.insert(m_settings.begin() + static_cast<long>(i), s);
     return static_cast<int>(i);
+}
+
+VolumeSetting VolumeList::DeleteVolumeSetting(int index) {
+    if (index < 0 || index >= GetCount())
+        return VolumeSetting();
+    VolumeSetting removed = m_settings[index];
+    m_settings.erase(m_settings.begin() + index);
+    if (m_settings.empty())
+        DropSettings();
+    return removed;
+}
+
+VolumeSetting VolumeList::ChangeVolumeSetting(int index, VolumeSetting setting) {
+    VolumeSetting removed = DeleteVolumeSetting(index);
+    AddVolumeSetting(setting);
+    return removed;
+}
+
+int VolumeList::FindNearest(Timecode t) const {
+    int best = 0;
+    for (int i = 1; i < GetCount(); i++)
+        if (std::abs(m_settings[i].GetTime().GetValue() - t.GetValue()) <
+            std::abs(m_settings[best].GetTime().GetValue() - t.GetValue()))
+            best = i;
+    return best;
+}
+
+void VolumeList::DistributeToClips(ClipList* list, int track) {
+    if (!list)
+        return;
+    ClipIterator clips(*list, track);
+    for (Clip* clip = clips.First(); clip; clip = clips.Next())
+        clip->SetVolumeList(NULL);
+    const int count = GetCount();
+    int cursor = 0;
+    for (Clip* clip = clips.First(); clip && cursor < count; clip = clips.Next()) {
+        const int type = clip->GetAssetType();
+        if (type == Asset::typeTransition || type == Asset::typeGraphic)
+            continue;
+        const Timecode start = clip->GetStart(), end = clip->GetEnd();
+        if (end <= m_settings[cursor].GetTime())
+            continue;
+        RefPtr<VolumeList> own(new VolumeList(clip->GetDuration()));
+        bool received = false;
+        while (cursor < count && m_settings[cursor].GetTime() < end) {
+            VolumeSetting s = m_settings[cursor++];
+            const int offset = s.GetTime().GetValue() - start.GetValue();
+            if (offset >= 0) {
+                s.SetTime(Timecode(offset));
+                own->AddVolumeSetting(s);
+                received = true;
+            }
+        }
+        // Once the points run out the clip keeps its new envelope, even an empty one.
+        if (received || cursor >= count)
+            clip->SetVolumeList(own);
+    }
 }
 
 void VolumeList::Clear() {

@@ -12,6 +12,10 @@
 
 class ClipList;
 
+// Levels as pixels above the bottom of a track of the given height, and back.
+int LevelToPixel(int level, int height);
+int PixelToLevel(int pixels, int height);
+
 class VolumeList : public RefObject {
     DECLARE_SERIAL(VolumeList)
 public:
@@ -36,9 +40,18 @@ public:
     int FindIndex(Timecode time) const;
     // Its index, or -1 when the time lies outside the envelope.
     int AddVolumeSetting(VolumeSetting setting);
+    // The removed point; an index outside the points changes nothing and gives (500, 0).
+    VolumeSetting DeleteVolumeSetting(int index);
+    // Removes the point and adds the new one at its ordered place; the removed point.
+    VolumeSetting ChangeVolumeSetting(int index, VolumeSetting setting);
+    // The point closest in time, the lower index on a tie; 0 without points.
+    int FindNearest(Timecode time) const;
     void Clear();
     // The track-wide envelope of a clip list's track, built from the clips' own envelopes.
     void BuildFromClips(ClipList* list, int track);
+    // Writes the track-wide envelope back into the clip envelopes of the track; points that fall
+    // into gaps between clips are lost.
+    void DistributeToClips(ClipList* list, int track);
     // Appends the other envelope's points behind this one's.
     void Append(const VolumeList& other);
     BOOL HasSettings() const { return m_bHasSettings; }

@@ -21,8 +21,6 @@ public:
 
     CCriticalSection& GetLock() { return m_lock; }
     void QueueVisibleClips();
-    // The timeline still asks under this name; it is the same queueing.
-    void ProcessNext() { QueueVisibleClips(); }
     int GetQueuedCount() const;
 
 private:

@@ -415,9 +415,13 @@ void Movie::FitClipAt(Clip* clip) {
         clip->SetDuration(limit);
 }
 
-VolumeList* Movie::GetTrackVolumeList(int) {
-    // The tracks' envelopes join with the time line's volume editing.
-    return NULL;
+VolumeList* Movie::GetTrackVolumeList(int track) {
+    // The timeline's audio tracks keep the envelopes; track 0's sound is the primary audio row.
+    if (track != 0 && track != 3 && track != 4)
+        return NULL;
+    Timeline* timeline = GetTimeline();
+    Track* window = timeline ? timeline->GetTrack(track == 0 ? 2 : track) : NULL;
+    return window ? window->GetVolumeList() : NULL;
 }
 
 void Movie::ApplyVolumeLists(ClipList* list) {

@@ -35,69 +35,6 @@ namespace {
 
 enum { kSaturation = 16000, kPrimaryAudio = 2 };
 
-// The track windows bring their drawing, marker and editing operations with their own work; until a
-// track offers one of them, asking for it does nothing.
-namespace track_ops {
-
-template <class T> void RedrawChangedClips(T* t, BOOL commit) {
-    if constexpr (requires { t->RedrawChangedClips(commit); })
-        t->RedrawChangedClips(commit);
-}
-template <class T> void DropOffscreenImage(T* t) {
-    if constexpr (requires { t->DropOffscreenImage(); })
-        t->DropOffscreenImage();
-}
-template <class T> void RenderOffscreen(T* t) {
-    if constexpr (requires { t->RenderOffscreen(); })
-        t->RenderOffscreen();
-}
-template <class T> void HideInsertMarker(T* t) {
-    if constexpr (requires { t->HideInsertMarker(); })
-        t->HideInsertMarker();
-}
-template <class T> void ShowInsertMarker(T* t, int x1, int x2, COLORREF colour) {
-    if constexpr (requires { t->ShowInsertMarker(x1, x2, colour); })
-        t->ShowInsertMarker(x1, x2, colour);
-}
-template <class T> void SetScrubberState(T* t, int state) {
-    if constexpr (requires { t->SetScrubberState(state); })
-        t->SetScrubberState(state);
-}
-template <class T> void DrawScrubber(T* t) {
-    if constexpr (requires { t->DrawScrubber(); })
-        t->DrawScrubber();
-}
-template <class T> void SelectViaTrackerRect(T* t, const RECT* rect, UINT keyFlags) {
-    if constexpr (requires { t->SelectViaTrackerRect(rect, keyFlags); })
-        t->SelectViaTrackerRect(rect, keyFlags);
-}
-template <class T> void CollectClipsInRect(T* t, const RECT* rect, CDWordArray* indices) {
-    if constexpr (requires { t->CollectClipsInRect(rect, indices); })
-        t->CollectClipsInRect(rect, indices);
-}
-template <class T> void ClearHighlight(T* t) {
-    if constexpr (requires { t->ClearHighlight(); })
-        t->ClearHighlight();
-}
-template <class T> bool IsEditing(T* t) {
-    if constexpr (requires { t->IsEditing(); })
-        return t->IsEditing() != 0;
-    else
-        return false;
-}
-template <class T> void CancelEditing(T* t) {
-    if constexpr (requires { t->CancelEditing(); })
-        t->CancelEditing();
-}
-template <class T> void LinkTrimmers(T* a, T* b) {
-    if constexpr (requires { a->GetTrimmer()->SetLinkedTrack(b); }) {
-        a->GetTrimmer()->SetLinkedTrack(b);
-        b->GetTrimmer()->SetLinkedTrack(a);
-    }
-}
-
-}  // namespace track_ops
-
 // A floating result as an int, truncated toward zero; values no int holds saturate, and a
 // result that is not a number (a range loaded with a zero span) counts as 0.
 int Truncate(double value) {
@@ -228,8 +165,10 @@ BOOL Timeline::OnInitDialog() {
     // Created in the order video, primary audio, graphic, sound effects, music.
     for (int i : {0, 2, 1, 3, 4}) {
         m_tracks[i]->Create(trackClass, names[i], WS_CHILD | WS_VISIBLE, LayoutRect(kTrackRects[i]), this, 0);
-        if (i == 2)
-            track_ops::LinkTrimmers(m_tracks[0].get(), m_tracks[2].get());
+        if (i == 2) {
+            m_tracks[0]->GetTrimmer()->SetLinkedTrack(m_tracks[2].get());
+            m_tracks[2]->GetTrimmer()->SetLinkedTrack(m_tracks[0].get());
+        }
     }
 
     const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
@@ -447,7 +386,7 @@ bool Timeline::AutoScroll(int x) {
     if (start == m_start || start < 0)
         return false;
     for (auto& track : m_tracks)
-        track_ops::HideInsertMarker(track.get());
+        track->HideInsertMarker();
     m_start = start;
     FollowStart();
     return true;
@@ -485,7 +424,7 @@ void Timeline::RedrawChangedClips(bool commit) {
     MovieView::RedrawChangedClips(commit);
     for (int i = 0; i < 5; i++)
         if (i != kPrimaryAudio)
-            track_ops::RedrawChangedClips(m_tracks[i].get(), commit ? TRUE : FALSE);
+            m_tracks[i]->RedrawChangedClips(commit ? TRUE : FALSE);
     UpdateSlider();
 }
 
@@ -493,7 +432,7 @@ void Timeline::RecalcLayout() {
     // The ruler's image follows the layout's size; Initialize ends with the range.
     m_ruler->Initialize(m_start, m_span);
     for (auto& track : m_tracks)
-        track_ops::DropOffscreenImage(track.get());
+        track->DropOffscreenImage();
     PlaceChildren();
 }
 
@@ -557,7 +496,7 @@ void Timeline::SetScrubberPosition(Timecode t) {
     m_tailRect = tail;
     m_ruler->SetScrubberMode(mode != 0 ? 2 : 0);
     for (auto& track : m_tracks)
-        track_ops::SetScrubberState(track.get(), mode == 2 ? 2 : 0);
+        track->SetScrubberState(mode == 2 ? 2 : 0);
 }
 
 bool Timeline::HitScrubberHead(int x, int) const {
@@ -573,16 +512,16 @@ bool Timeline::UpdateTracks() {
     updating = true;
     CSingleLock lock(m_waveformBuilder ? &m_waveformBuilder->GetLock() : NULL, m_waveformBuilder != nullptr);
     if (m_waveformBuilder)
-        m_waveformBuilder->ProcessNext();
+        m_waveformBuilder->QueueVisibleClips();
     for (auto& track : m_tracks)
-        track_ops::RenderOffscreen(track.get());
+        track->RenderOffscreen();
     if (m_ruler->GetSafeHwnd())
         m_ruler->UpdateWindow();
     m_ruler->UpdateScrubber();
     for (int i : {0, 2, 1, 3, 4}) {
         if (m_tracks[i]->GetSafeHwnd())
             m_tracks[i]->UpdateWindow();
-        track_ops::DrawScrubber(m_tracks[i].get());
+        m_tracks[i]->DrawScrubber();
     }
     if (GetSafeHwnd())
         UpdateWindow();
@@ -604,13 +543,13 @@ void Timeline::MarkRange(int x1, int x2, Track* target, int kind) {
     for (auto& owned : m_tracks) {
         Track* track = owned.get();
         bool coloured = track == target || ((target == video || target == audio) && (track == video || track == audio));
-        track_ops::ShowInsertMarker(track, x1, x2, coloured ? colour : static_cast<COLORREF>(-1));
+        track->ShowInsertMarker(x1, x2, coloured ? colour : static_cast<COLORREF>(-1));
     }
 }
 
 void Timeline::ClearMarks() {
     for (auto& track : m_tracks)
-        track_ops::HideInsertMarker(track.get());
+        track->HideInsertMarker();
 }
 
 void Timeline::InvalidateAudioTrackRange(int x1, int x2) {
@@ -654,7 +593,7 @@ void Timeline::BuildPanelBitmap() {
 void Timeline::OnPaint() {
     CPaintDC dc(this);
     for (auto& track : m_tracks)
-        track_ops::HideInsertMarker(track.get());
+        track->HideInsertMarker();
     ScreenLayout* layout = Layout();
     if (!layout)
         return;
@@ -747,7 +686,7 @@ Timecode Timeline::SelectViaTrackerRect(RECT rect, int keyFlags, int preview) {
     if (preview) {
         for (int i = 0; i < 5; i++)
             if (i != kPrimaryAudio)
-                track_ops::SelectViaTrackerRect(m_tracks[i].get(), &band, static_cast<UINT>(keyFlags));
+                m_tracks[i]->SelectViaTrackerRect(&band, static_cast<UINT>(keyFlags));
         return -1;
     }
     ClipList* clips = Movie::GetCurrentClipList();
@@ -755,7 +694,7 @@ Timecode Timeline::SelectViaTrackerRect(RECT rect, int keyFlags, int preview) {
         return -1;
     CDWordArray indices;
     for (int i : {0, 1, 3, 4})
-        track_ops::CollectClipsInRect(m_tracks[i].get(), &band, &indices);
+        m_tracks[i]->CollectClipsInRect(&band, &indices);
     SelectionMap map(clips, m_nAnchor, false);
     CDWordArray selection;
     int focus = -1, anchor = 0;
@@ -787,7 +726,7 @@ void Timeline::EnsureVisible(Timecode t, bool showClip) {
         return;
     for (int i = 0; i < 5; i++)
         if (i != kPrimaryAudio)
-            track_ops::ClearHighlight(m_tracks[i].get());
+            m_tracks[i]->ClearHighlight();
     clips->ClearSelection();
     clip->SetHighlighted(TRUE);
     RedrawChangedClips(false);
@@ -889,8 +828,8 @@ void Timeline::OnCancelDrag() {
         m_ruler->CancelZoom();
     if (m_ruler->IsScrubbing())
         m_ruler->CancelScrub();
-    if (track_ops::IsEditing(m_tracks[0].get()))
-        track_ops::CancelEditing(m_tracks[0].get());
+    if (m_tracks[0]->IsEditing())
+        m_tracks[0]->CancelEditing();
 }
 
 Timeline* GetTimeline() {

@@ -797,7 +797,8 @@ def skin(narrow):
         head.fill(0, y, y * head.w // (2 * head.h), y + 1, PANEL)
         head.fill(head.w - y * head.w // (2 * head.h), y, head.w, y + 1, PANEL)
     add("TIMELINE_SCRUBBER_HEAD", head)
-    add("TIMELINE_SCRUBBER_TAIL", Picture(1, 64, RED))
+    # The tail reaches from under the head down through all five tracks; each track clips it.
+    add("TIMELINE_SCRUBBER_TAIL", Picture(1, s(400, 480), RED))
 
     top_h = s(8, 10)
     stop = texture(64, top_h, PANEL_DARK, PANEL)

@@ -152,6 +152,18 @@ TEST_F(TrackWindowTest, ShowsClipsOnEveryRowAndDragsASoundAlongItsRow) {
     plat::user::SetModalIdleHook(nullptr);
     EXPECT_TRUE(shot);
     EXPECT_EQ(wnd->GetInsertTrack(), 3);
+
+    // The play position in the middle of the view: the scrubber's head on the ruler and its tail
+    // down across every row, over the clips; the sound shown selected shows its envelope.
+    back->SetHighlighted(TRUE);
+    Movie::GetCurrent()->SetPlayerTime(700);
+    timeline->SetScrubberPosition(-1);
+    timeline->UpdateAll();
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(timeline->GetScrubberMode(), 2);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(timeline->GetTrack(i)->GetScrubberState(), 1) << i;
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("timeline_scrubber_over_clips"), &whole));
 }
 
 }  // namespace

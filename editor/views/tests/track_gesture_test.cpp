@@ -3,10 +3,13 @@
 // the rows with shift and control, clip drags that move or copy (past the movie's end they land at
 // its end), and drags that are cancelled or dropped nowhere.
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "../../model/tests/command_kit.h"
+#include "audio/VolumeChanger.h"
+#include "audio/VolumeList.h"
 #include "audio/WaveAsset.h"
 #include "content/Library.h"
 #include "kavlo/HeldClock.h"
@@ -295,6 +298,250 @@ TEST_F(TrackGestureTest, TheMoveCursorShowsOverASelectedClipThatCanBeReordered) 
 }
 
 // ---- painting ------------------------------------------------------------------------------------
+
+TEST_F(TrackGestureTest, MarkersTakeTheirKindsColourOnTheTargetAndItsPartnerAndInvertElsewhere) {
+    auto colours = [&] {
+        std::vector<COLORREF> out;
+        for (int i = 0; i < 5; i++)
+            out.push_back(timeline->GetTrack(i)->GetMarkerColour());
+        return out;
+    };
+    const COLORREF inverted = static_cast<COLORREF>(-1);
+    const COLORREF green = layout->GetTimelineColor1(), yellow = layout->GetTimelineColor3(),
+                   red = layout->GetTimelineColor2();
+    struct Case {
+        int target;
+        int kind;
+        std::vector<COLORREF> expected;
+    };
+    const COLORREF own = RGB(1, 2, 3);
+    const Case cases[] = {
+        // A title on the graphic row: coloured there only.
+        {1, 1, {inverted, yellow, inverted, inverted, inverted}},
+        // The video row and the primary audio row show a drop together, from either side.
+        {0, 0, {green, inverted, green, inverted, inverted}},
+        {2, 2, {red, inverted, red, inverted, inverted}},
+        // Any other kind is the colour itself.
+        {4, static_cast<int>(own), {inverted, inverted, inverted, inverted, own}},
+    };
+    for (const Case& c : cases) {
+        timeline->MarkRange(40, 90, timeline->GetTrack(c.target), c.kind);
+        EXPECT_EQ(colours(), c.expected) << c.target << " " << c.kind;
+        for (int i = 0; i < 5; i++) {
+            EXPECT_EQ(timeline->GetTrack(i)->GetMarkerBar(0).left, 40) << i;
+            EXPECT_EQ(timeline->GetTrack(i)->GetMarkerBar(1).left, 90) << i;
+        }
+    }
+    // Clearing hides them on every row.
+    timeline->ClearMarks();
+    timeline->ClearMarks();
+    for (int i = 0; i < 5; i++)
+        for (int bar : {0, 1})
+            EXPECT_TRUE(::IsRectEmpty(&timeline->GetTrack(i)->GetMarkerBar(bar))) << i;
+}
+
+TEST_F(TrackGestureTest, TheScrubberIsShownOnEveryRowAndDrawnOnceByThePaintingPass) {
+    auto states = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < 5; i++)
+            out.push_back(timeline->GetTrack(i)->GetScrubberState());
+        return out;
+    };
+    movie->SetPlayerTime(60);
+    timeline->SetScrubberPosition(-1);
+    EXPECT_EQ(states(), std::vector<int>(5, 2));
+    // The pass draws the tail on each row, which then counts as drawn.
+    timeline->UpdateAll();
+    EXPECT_TRUE(timeline->UpdateTracks());
+    EXPECT_EQ(states(), std::vector<int>(5, 1));
+    // A move asks every row to draw it again; trimming hides it everywhere.
+    movie->SetPlayerTime(90);
+    timeline->SetScrubberPosition(-1);
+    EXPECT_EQ(states(), std::vector<int>(5, 2));
+    timeline->SetTrimming(TRUE);
+    timeline->SetScrubberPosition(-1);
+    EXPECT_EQ(states(), std::vector<int>(5, 0));
+    timeline->SetTrimming(FALSE);
+}
+
+TEST_F(TrackGestureTest, ABandPreviewShowsTheClipsOfEveryRowButThePrimaryAudioAndTheBandCollectsThem) {
+    // A band in timeline coordinates from the sound effect's row up over the first two scenes.
+    CRect window;
+    timeline->GetWindowRect(&window);
+    CPoint a = At(0, 30) - window.TopLeft(), b = At(3, 105) - window.TopLeft();
+    CRect band(a, b);
+    timeline->SelectViaTrackerRect(band, 0, TRUE);
+    EXPECT_TRUE(Clips().GetAt(IndexOf(0, 0))->IsHighlighted());
+    EXPECT_TRUE(Clips().GetAt(IndexOf(0, 100))->IsHighlighted());
+    EXPECT_TRUE(Clips().GetAt(IndexOf(3, 20))->IsHighlighted());
+    EXPECT_FALSE(Clips().GetAt(IndexOf(0, 210))->IsHighlighted());
+    EXPECT_FALSE(Clips().GetAt(IndexOf(4, 150))->IsHighlighted());
+    EXPECT_TRUE(Selected().empty());
+    // The final band selects what it collected on all rows.
+    timeline->SelectViaTrackerRect(band, 0, FALSE);
+    std::vector<int> expected = {IndexOf(0, 0), IndexOf(0, 100), IndexOf(3, 20)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Selected(), expected);
+}
+
+class EnvelopeDragTest : public TrackGestureTest {
+protected:
+    // The sound effect at 20..80 is shown selected, so its envelope can be edited.
+    EnvelopeDragTest() {
+        effect = Clips().GetAt(IndexOf(3, 20));
+        effect->SetHighlighted(TRUE);
+        CRect client;
+        row()->GetClientRect(&client);
+        height = client.Height();
+    }
+    Track* row() { return timeline->GetTrack(3); }
+    // A point of the sound-effect row at a time and a level, on the screen.
+    CPoint AtLevel(int time, int level) {
+        CRect r;
+        row()->GetWindowRect(&r);
+        return CPoint(r.left + timeline->TimeToX(time), r.top + height - LevelToPixel(level, height));
+    }
+    int LevelAt(CPoint p) {
+        CRect r;
+        row()->GetWindowRect(&r);
+        return PixelToLevel(height - (p.y - r.top), height);
+    }
+    // Press, moves and release as injected input; check runs after each move.
+    void Drag(CPoint from, std::vector<CPoint> path, const std::function<void()>& check = {}) {
+        plat::user::InjectMouseMove(from.x, from.y);
+        plat::user::InjectMouseButton(0, true, from.x, from.y);
+        plat::user::PumpUntilIdle();
+        for (CPoint p : path) {
+            plat::user::InjectMouseMove(p.x, p.y);
+            plat::user::PumpUntilIdle();
+            if (check)
+                check();
+        }
+        CPoint end = path.empty() ? from : path.back();
+        plat::user::InjectMouseButton(0, false, end.x, end.y);
+        plat::user::PumpUntilIdle();
+    }
+    // The clip's own points as (time, level).
+    std::vector<std::pair<int, int>> Points() {
+        std::vector<std::pair<int, int>> out;
+        if (VolumeList* own = effect->GetVolumeList())
+            for (int i = 0; i < own->GetCount(); i++)
+                out.emplace_back(own->GetAt(i).GetTime().GetValue(), own->GetAt(i).GetLevel());
+        return out;
+    }
+    Clip* effect = NULL;
+    int height = 0;
+};
+
+TEST_F(EnvelopeDragTest, ADraggedPointIsOneUndoStepAndUndoRestoresTheClipsEnvelope) {
+    const int before = undoer.GetUndoCount();
+    // A press on the flat line between points, dragged up and right: a new point, shown live.
+    const CPoint to = AtLevel(60, 800);
+    const int level = LevelAt(to);
+    std::vector<std::pair<int, int>> live;
+    Drag(AtLevel(50, 500), {AtLevel(55, 700), to}, [&] { live = Points(); });
+    EXPECT_EQ(live, (std::vector<std::pair<int, int>>{{40, level}}));
+    EXPECT_EQ(Points(), live);
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    EXPECT_FALSE(row()->IsEditing());
+    VolumeList* track = row()->GetVolumeList();
+    ASSERT_EQ(track->GetCount(), 2);
+    EXPECT_EQ(track->GetAt(1), VolumeSetting(level, 60));
+
+    // The new point pressed and dragged left and down: it moves, one more step.
+    const CPoint moved = AtLevel(45, 300);
+    const int lower = LevelAt(moved);
+    Drag(AtLevel(60, 800), {moved});
+    EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{25, lower}}));
+    EXPECT_EQ(undoer.GetUndoCount(), before + 2);
+
+    // Undo puts the point back, then takes it away.
+    undoer.Undo();
+    EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{40, level}}));
+    undoer.Undo();
+    EXPECT_TRUE(Points().empty());
+    EXPECT_EQ(row()->GetVolumeList()->GetCount(), 1);
+    EXPECT_EQ(undoer.GetUndoCount(), before);
+    // Redo makes both edits again.
+    undoer.Redo();
+    undoer.Redo();
+    EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{25, lower}}));
+}
+
+TEST_F(EnvelopeDragTest, MovesOfAPointInARowUndoAsOneStep) {
+    VolumeList* envelope = new VolumeList(Timecode(60));
+    envelope->AddVolumeSetting(VolumeSetting(500, 0));
+    envelope->AddVolumeSetting(VolumeSetting(900, 30));
+    effect->SetVolumeList(envelope);
+    Clips().Notify();
+    const int before = undoer.GetUndoCount();
+    Drag(AtLevel(50, 900), {AtLevel(60, 700)});
+    effect->SetHighlighted(TRUE);
+    const CPoint last = AtLevel(40, 200);
+    Drag(AtLevel(60, LevelAt(AtLevel(60, 700))), {last});
+    EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{0, 500}, {20, LevelAt(last)}}));
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    undoer.Undo();
+    EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{0, 500}, {30, 900}}));
+}
+
+TEST_F(EnvelopeDragTest, PressesOffTheLineOrOnAnUnselectedClipEditNothing) {
+    const int before = undoer.GetUndoCount();
+    // The mouse counts at the level it stands for: a press whose level lies within 4 pixels of the
+    // line is an edit, one 5 or more away is not (levels truncate, so the mouse's own distance
+    // may be a pixel more).
+    CRect r;
+    row()->GetWindowRect(&r);
+    const int line = LevelToPixel(500, height);
+    Clip* clip = effect;
+    bool seen4 = false, seen5 = false;
+    for (int off = -10; off <= 10; off++) {
+        const int away = std::abs(LevelToPixel(PixelToLevel(line + off, height), height) - line);
+        seen4 = seen4 || away == 4;
+        seen5 = seen5 || away == 5;
+        EXPECT_EQ(row()->GetVolumeChanger()->HitTest(clip, 0, timeline->TimeToX(50), height - line - off) != FALSE,
+                  away <= 4)
+            << off;
+    }
+    EXPECT_TRUE(seen4 && seen5);
+    const int lineY = r.top + height - line;
+    // A clip not shown selected keeps its envelope.
+    effect->SetHighlighted(FALSE);
+    EXPECT_FALSE(row()->GetVolumeChanger()->HitTest(clip, 0, timeline->TimeToX(50), lineY - r.top));
+    effect->SetHighlighted(TRUE);
+    // An insert dragged far below the track adds nothing and records nothing.
+    Drag(AtLevel(50, 500), {CPoint(AtLevel(50, 500).x, r.bottom + 20)});
+    EXPECT_TRUE(Points().empty());
+    EXPECT_EQ(undoer.GetUndoCount(), before);
+}
+
+TEST_F(EnvelopeDragTest, APointDraggedBelowTheTrackIsDeletedAndAMoveStaysBetweenNeighboursAndInsideTheClip) {
+    VolumeList* envelope = new VolumeList(Timecode(60));
+    envelope->AddVolumeSetting(VolumeSetting(500, 0));
+    envelope->AddVolumeSetting(VolumeSetting(900, 30));
+    effect->SetVolumeList(envelope);
+    Clips().Notify();
+    const int before = undoer.GetUndoCount();
+    CRect r;
+    row()->GetWindowRect(&r);
+    Drag(AtLevel(50, 900), {CPoint(AtLevel(50, 900).x, r.bottom + 20)});
+    // The point at 50 (30 in the clip) goes; the clip keeps only the start point.
+    EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{0, 500}}));
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    undoer.Undo();
+    EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{0, 500}, {30, 900}}));
+    // Undo put the shown selection back to the selection; show the clip selected again.
+    effect->SetHighlighted(TRUE);
+    // The clip's first point (20 on the track) moves between the track's start point and the
+    // point at 50, but not into the empty space before the clip.
+    VolumeChanger* changer = row()->GetVolumeChanger();
+    ASSERT_TRUE(changer->HitTest(effect, 0, timeline->TimeToX(20), height - LevelToPixel(500, height)));
+    EXPECT_EQ(changer->GetHitMode(), 2);
+    EXPECT_EQ(changer->GetPointIndex(), 1);
+    EXPECT_EQ(changer->GetCursorId(), 161);
+    EXPECT_EQ(changer->GetLeftLimit(), 20);
+    EXPECT_EQ(changer->GetRightLimit(), 49);
+}
 
 class TrackPaintTest : public TrackGestureTest {
 protected:

@@ -1,0 +1,32 @@
+// The base of the undoable envelope edits of one audio track (track number 0, 3 or 4). Each kind
+// edits the track-wide envelope, writes it back into the clips of the track, repaints the track
+// and, while the preview plays, hands the envelope straight to the player so the change is heard.
+#pragma once
+#include "audio/VolumeSetting.h"
+#include "model/ClipListCommand.h"
+
+class VolumeList;
+
+class VolumeCommand : public ClipListCommand {
+    DECLARE_SERIAL(VolumeCommand)
+public:
+    VolumeCommand() = default;
+    VolumeCommand(int track, int index, VolumeSetting setting) : m_nTrack(track), m_nIndex(index), m_setting(setting) {}
+
+    // The point, then the track and the index.
+    void Serialize(CArchive& ar) override;
+    UINT GetNameId() override { return 50339; }
+    void Undo(CArchive& ar) override;
+    BOOL StopsPlayer() override { return FALSE; }
+
+    // The envelope of the command's track, as the timeline's track keeps it.
+    VolumeList* GetTrackVolumeList() const;
+    // Writes the edited envelope into the clips, repaints and informs, then the saved state.
+    void Apply(CArchive& ar);
+    // After a kind's own undo: the restored envelope into the clips, then the base's undo.
+    void UndoTail(CArchive& ar, VolumeList* restored);
+
+    int m_nTrack = -1;
+    int m_nIndex = -1;
+    VolumeSetting m_setting;
+};
