@@ -288,3 +288,41 @@ TEST_F(TrimmerTest, TheRestorePutsValuesBackIntoTheClipsTheyCameFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+class TrimmerTransitionTest : public TrimmerTest {
+protected:
+    TrimmerTransitionTest() {
+        Clips().RemoveAll();
+        Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+        Clips().AddTail(TransitionClip(Transition::typeDissolve, 0, 0, 20));
+        Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 110));
+        Clips().FixTimes(NULL, 1, 0, 0);
+    }
+};
+
+TEST_F(TrimmerTransitionTest, ATransitionsStartIsGrabbedAndItsLengthRecordedAsOneCommand) {
+    // The dissolve lies over the last 20 frames of the first scene: 80 to 100.
+    Select({1});
+    ASSERT_TRUE(trimmer->HitTest(At(1), 0, P(82)));
+    EXPECT_EQ(trimmer->GetEdgeKind(), Trimmer::edgeTransitionStart);
+    // Its start may go back as far as the first scene leaves one frame of its own.
+    EXPECT_EQ(trimmer->GetLowerLimit(), 1);
+    EXPECT_EQ(trimmer->GetUpperLimit(), 100);
+    // Its end sits over the second scene, which starts under it: nothing to grab there.
+    EXPECT_FALSE(trimmer->HitTest(At(1), 0, P(99)));
+    ASSERT_TRUE(trimmer->HitTest(At(1), 0, P(80)));
+    const int steps = undoer.GetUndoCount();
+    trimmer->BeginDrag(At(1), 0, P(80));
+    trimmer->DragTo(0, P(60));
+    EXPECT_EQ(At(1)->GetDuration(), 40);
+    EXPECT_EQ(movie->GetPlayerTime(), At(1)->GetStart());
+    trimmer->Finish();
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_EQ(At(1)->GetDuration(), 40);
+    undoer.Undo();
+    EXPECT_EQ(At(1)->GetDuration(), 20);
+}
+
+}  // namespace
