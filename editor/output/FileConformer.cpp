@@ -8,7 +8,9 @@ namespace {
 FileConformer* g_pConformer = NULL;
 }
 
-FileConformer::FileConformer() {
+IMPLEMENT_DYNAMIC(FileConformer, Conformer)
+
+FileConformer::FileConformer() : Conformer(IDD, NULL, "MAKE_FILE_BGD") {
     if (!g_pConformer)
         g_pConformer = this;
 }

@@ -1,10 +1,13 @@
-// The make-file conformer window. Until tape and file output join, it keeps its output file name
-// and counts format resets.
+// The make-file panel of the make-movie window (dialog template 815). Until file output joins, it
+// keeps its output file name and counts format resets.
 #pragma once
-#include <afxwin.h>
+#include "output/Conformer.h"
 
-class FileConformer : public CWnd {
+class FileConformer : public Conformer {
+    DECLARE_DYNAMIC(FileConformer)
 public:
+    enum { IDD = 815 };
+
     FileConformer();
     ~FileConformer() override;
 
