@@ -27,9 +27,36 @@ void CloseToolbox() {
         toolbox->CloseCurrentTool(1);
 }
 
+// An undo step is kept only when its command wrote something: both write the tool index they
+// open or close on, which undo reads back.
+void WriteIndex(CArchive& ar) {
+    Toolbox* toolbox = GetToolbox(0);
+    ar << static_cast<DWORD>(toolbox ? toolbox->GetSelectedTool() : 0);
+}
+
+void ReadIndex(CArchive& ar) {
+    DWORD index = 0;
+    ar >> index;
+}
+
 }  // namespace
 
-void OpenToolboxCommand::Do(CArchive&) { OpenToolbox(); }
-void OpenToolboxCommand::Undo(CArchive&) { CloseToolbox(); }
-void CloseToolboxCommand::Do(CArchive&) { CloseToolbox(); }
-void CloseToolboxCommand::Undo(CArchive&) { OpenToolbox(); }
+void OpenToolboxCommand::Do(CArchive& ar) {
+    OpenToolbox();
+    WriteIndex(ar);
+}
+
+void OpenToolboxCommand::Undo(CArchive& ar) {
+    ReadIndex(ar);
+    CloseToolbox();
+}
+
+void CloseToolboxCommand::Do(CArchive& ar) {
+    WriteIndex(ar);
+    CloseToolbox();
+}
+
+void CloseToolboxCommand::Undo(CArchive& ar) {
+    ReadIndex(ar);
+    OpenToolbox();
+}
