@@ -216,7 +216,8 @@ void TrimmerTool::TrimEnd(Timecode duration) {
 }
 
 void TrimmerTool::SetComment(CString text) {
-    if (!m_clip)
+    // The edit reports on every loss of focus; the title it was given is no new comment.
+    if (!m_clip || text == m_title)
         return;
     if (m_alternateClip) {
         if (Player* player = GetPlayer())
