@@ -1,5 +1,8 @@
 #include "views/MovieTitleBar.h"
 
+#include "shell/ZandorView.h"
+#include "views/OpenToolboxCommand.h"
+
 #include "model/Movie.h"
 #include "model/SetMovieViewCommand.h"
 #include "shell/Fonts.h"
@@ -16,6 +19,7 @@ BEGIN_MESSAGE_MAP(MovieTitleBar, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_COMMAND_RANGE(MovieTitleBar::idStoryboard, MovieTitleBar::idTextlist, MovieTitleBar::OnViewButton)
+    ON_COMMAND(MovieTitleBar::idToolbox, MovieTitleBar::OnToolboxButton)
     ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, MovieTitleBar::OnToolTipText)
 END_MESSAGE_MAP()
 
@@ -192,4 +196,15 @@ void MovieTitleBar::OnViewButton(UINT id) {
         return;
     }
     SetMovieViewCommand(type).Execute(TRUE);
+}
+
+void MovieTitleBar::OnToolboxButton() {
+    ZandorView* view = ZandorView::Get();
+    if (view && view->m_bToolboxShown) {
+        SetToolboxButton(false);
+        CloseToolboxCommand().Execute(TRUE);
+    } else {
+        SetToolboxButton(true);
+        OpenToolboxCommand().Execute(TRUE);
+    }
 }

@@ -46,6 +46,7 @@ protected:
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnViewButton(UINT id);
+    void OnToolboxButton();
     DECLARE_MESSAGE_MAP()
 
 private:
