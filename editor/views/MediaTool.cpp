@@ -81,11 +81,7 @@ BOOL MediaTool::OnInitDialog() {
     const int fps = Timecode::GetFramesPerSecond();
     auto counter = [&](TimecodeCtrl& ctrl, UINT id, const RECT* r, const RECT* digits, Timecode maximum,
                        const RECT* plus, const RECT* minus, LPCTSTR plusName, LPCTSTR minusName) {
-        ctrl.Create(id, this, *r, FALSE, FALSE, maximum, &m_background, CPoint(r->left, r->top), *digits,
-                    layout->GetMediaToolColor2(), layout->GetMediaToolColor1(), layout->GetMediaToolColor3(),
-                    layout->GetMediaToolColor4());
-        ctrl.CreateStepButton(TRUE, *plus, plusName);
-        ctrl.CreateStepButton(FALSE, *minus, minusName);
+        CreateCounter(ctrl, id, *r, *digits, maximum, *plus, *minus, plusName, minusName);
     };
     counter(m_positionCounter, idPositionCounter, layout->GetMediaToolTimecodeRect5(),
             layout->GetMediaToolTimecodeRect6(), Timecode(59 * fps), layout->GetMediaToolTimecodeButtonRect5(),

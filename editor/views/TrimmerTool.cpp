@@ -75,13 +75,35 @@ BOOL TrimmerTool::OnInitDialog() {
     if (fonts)
         m_commentEdit.SetFont(fonts->GetSansSerif10(), TRUE);
     label(m_label2, layout->GetTrimmerToolControl1853Rect());
-    const RECT* counter = layout->GetTrimmerToolTimecodeRect();
-    m_durationCtrl.Create(idDuration, this, *counter, FALSE, FALSE, Timecode(1), &m_background,
-                          CPoint(counter->left, counter->top), *layout->GetTrimmerToolTimecodeRect2(),
-                          layout->GetMediaToolColor2(), layout->GetMediaToolColor1(), layout->GetMediaToolColor3(),
-                          layout->GetMediaToolColor4());
-    m_durationCtrl.CreateStepButton(TRUE, *layout->GetTrimmerToolTimecodeButtonRect(), "TRIMMER_FLAT_PLUS_");
-    m_durationCtrl.CreateStepButton(FALSE, *layout->GetTrimmerToolTimecodeButtonRect2(), "TRIMMER_FLAT_MINUS_");
+    CreateCounter(m_durationCtrl, idDuration, *layout->GetTrimmerToolTimecodeRect(),
+                  *layout->GetTrimmerToolTimecodeRect2(), Timecode(1), *layout->GetTrimmerToolTimecodeButtonRect(),
+                  *layout->GetTrimmerToolTimecodeButtonRect2(), "TRIMMER_FLAT_PLUS_", "TRIMMER_FLAT_MINUS_");
+    return TRUE;
+}
+
+BOOL TrimmerTool::CreateCounter(TimecodeCtrl& counter, UINT id, const RECT& place, const RECT& digits,
+                                Timecode maximum, const RECT& plus, const RECT& minus, LPCTSTR plusName,
+                                LPCTSTR minusName) {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout)
+        return FALSE;
+    // The step buttons are the counter's children: the counter covers them too, and paints the
+    // panel's skin behind all three.
+    const int buttonWidth = 20, buttonHeight = 14;
+    CRect whole(place);
+    whole.UnionRect(whole, CRect(plus.left, plus.top, plus.left + buttonWidth, plus.top + buttonHeight));
+    whole.UnionRect(whole, CRect(minus.left, minus.top, minus.left + buttonWidth, minus.top + buttonHeight));
+    CRect ownDigits(digits);
+    ownDigits.OffsetRect(-whole.left, -whole.top);
+    if (!counter.Create(id, this, whole, FALSE, FALSE, maximum, &m_background, whole.TopLeft(), ownDigits,
+                        layout->GetMediaToolColor2(), layout->GetMediaToolColor1(), layout->GetMediaToolColor3(),
+                        layout->GetMediaToolColor4()))
+        return FALSE;
+    CRect ownPlus(plus), ownMinus(minus);
+    ownPlus.OffsetRect(-whole.left, -whole.top);
+    ownMinus.OffsetRect(-whole.left, -whole.top);
+    counter.CreateStepButton(TRUE, ownPlus, plusName);
+    counter.CreateStepButton(FALSE, ownMinus, minusName);
     return TRUE;
 }
 

@@ -67,6 +67,10 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     void LoadClip(Clip* clip);
+    // Creates a counter of the panel from the layout's rectangles, which are the panel's: the
+    // counter, its digits and the places of its two step buttons beside it.
+    BOOL CreateCounter(TimecodeCtrl& counter, UINT id, const RECT& place, const RECT& digits, Timecode maximum,
+                       const RECT& plus, const RECT& minus, LPCTSTR plusName, LPCTSTR minusName);
 
     afx_msg LRESULT OnCommentDone(WPARAM, LPARAM);
     afx_msg LRESULT OnTimeChanged(WPARAM id, LPARAM time);

@@ -906,7 +906,7 @@ def skin(narrow):
     # Where each tool shows pictures (black wells) and lists (light fields), as the layout places them.
     wells = {
         "AUDIO": [(300, 10, 464, 100)], "GRAPHIC": [(320, 10, 456, 112)],
-        "VIDEO": [(320, 6, 456, 106), (320, 108, 456, 208)],
+        "VIDEO": [(300, 10, 380, 70), (320, 108, 456, 208)],
         "TRANSITION": [(300, 10, 380, 70), (384, 10, 464, 70), (342, 80, 422, 140)],
         "FRAME_GRABBER": [(12, 30, 172, 150)], "VOICEOVER_RECORDER": [(12, 40, 76, 104)],
         "CD": [], "MUSIC_GENERATOR": [], "VOLUME_CHANGER": [],
