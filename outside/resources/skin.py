@@ -515,7 +515,8 @@ def skin(narrow):
 
     add_set("DIALOG_BTN_", button_set(s(72, 84), s(22, 26), ["U", "D", "O", "X", "C"]))
     add_set("DIALOG_BIG_BTN_", button_set(s(100, 120), s(26, 30), ["U", "D", "O", "X"]))
-    add_set("TOOL_BIG_BTN_", button_set(s(88, 104), s(24, 28), ["U", "D", "O", "X", "C", "CO", "CD", "CX"]))
+    # The graphic tool's three big buttons stand 40 (wide skin 52) pixels apart.
+    add_set("TOOL_BIG_BTN_", button_set(s(38, 50), s(30, 36), ["U", "D", "O", "X", "C", "CO", "CD", "CX"]))
     add("DIALOG_CAPTION_ACTIVE", caption(s(800, 1024), s(26, 30), NAVY, BLUE))
     add("DIALOG_CAPTION_INACTIVE", caption(s(800, 1024), s(26, 30), SHADOW, (192, 192, 192)))
     add_set("DIALOG_CANCEL_", button_set(s(16, 18), s(14, 16), ["U", "D", "O"], cross))
