@@ -1,4 +1,5 @@
-// The toolbox's media tool for wave and MIDI clips (dialog template 1074). Its waveform joins with the audio side; until then it trims the clip like any media tool.
+// The toolbox's media tool for wave and MIDI clips (dialog template 1074). Its waveform joins with the
+// audio side; until then it trims the clip like any media tool.
 #pragma once
 #include "views/MediaTool.h"
 

@@ -1,4 +1,5 @@
-// The toolbox's media tool for CD-audio clips (dialog template 1015). Its disc and track lists join with the CD side; until then it trims the clip like any media tool.
+// The toolbox's media tool for CD-audio clips (dialog template 1015). Its disc and track lists join with
+// the CD side; until then it trims the clip like any media tool.
 #pragma once
 #include "views/MediaTool.h"
 

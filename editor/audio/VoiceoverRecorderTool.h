@@ -1,4 +1,5 @@
-// The toolbox's voice-over recorder panel (dialog template 1013). Its recording controls join with the voice-over side; until then it is the panel and its skin.
+// The toolbox's voice-over recorder panel (dialog template 1013). Its recording controls join with the
+// voice-over side; until then it is the panel and its skin.
 #pragma once
 #include "views/Tool.h"
 

@@ -1,4 +1,5 @@
-// The toolbox's volume changer panel (dialog template 1011). Its sliders join with the volume envelopes; until then it is the panel and its skin.
+// The toolbox's volume changer panel (dialog template 1011). Its sliders join with the volume envelopes;
+// until then it is the panel and its skin.
 #pragma once
 #include "views/Tool.h"
 

@@ -1,4 +1,5 @@
-// The toolbox's frame grabber panel (dialog template 1016). Its preview, grab and save controls join with frame grabbing; until then it is the panel and its skin.
+// The toolbox's frame grabber panel (dialog template 1016). Its preview, grab and save controls join with
+// frame grabbing; until then it is the panel and its skin.
 #pragma once
 #include "views/Tool.h"
 

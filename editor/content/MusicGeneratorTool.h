@@ -1,4 +1,6 @@
-// The toolbox's music generator (dialog template 1014), a trimmer tool for generated-music clips. Its library, style and song lists join with the music kit; until then it edits the clip's duration and comment.
+// The toolbox's music generator (dialog template 1014), a trimmer tool for generated-music clips. Its
+// library, style and song lists join with the music kit; until then it edits the clip's duration and
+// comment.
 #pragma once
 #include "views/TrimmerTool.h"
 

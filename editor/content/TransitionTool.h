@@ -1,4 +1,5 @@
-// The toolbox's media tool for transition clips (dialog template 1076). Its transition controls join with the transitions; until then it trims the clip like any media tool.
+// The toolbox's media tool for transition clips (dialog template 1076). Its transition controls join with
+// the transitions; until then it trims the clip like any media tool.
 #pragma once
 #include "views/MediaTool.h"
 

@@ -436,6 +436,30 @@ TEST_F(ToolboxTest, TheMediaToolsTransportPicksThePartUnderThePosition) {
     EXPECT_EQ(tool->SelectPreviewPart(), 100);
 }
 
+TEST_F(ToolboxTest, SetButtonTipsAreTheMediaToolsOwnButTheVideoToolAsksTheToolBase) {
+    GetSettings()->SetToolTips(TRUE);
+    auto tip = [](Tool* tool, UINT id) {
+        TOOLTIPTEXTA request = {};
+        request.hdr.hwndFrom = tool->GetSafeHwnd();
+        request.hdr.idFrom = reinterpret_cast<UINT_PTR>(tool->GetDlgItem(id)->GetSafeHwnd());
+        request.hdr.code = TTN_NEEDTEXTA;
+        request.uFlags = TTF_IDISHWND;
+        tool->SendMessage(WM_NOTIFY, request.hdr.idFrom, reinterpret_cast<LPARAM>(&request));
+        return std::string(request.szText);
+    };
+    AudioTool* audio = toolbox->GetAudioTool(1);
+    VideoTool* video = toolbox->GetVideoTool(1);
+    ASSERT_TRUE(audio && video && audio->GetSafeHwnd() && video->GetSafeHwnd());
+    EXPECT_EQ(tip(audio, MediaTool::idSetIn), std::string(LoadResString(50691)));
+    EXPECT_EQ(tip(audio, MediaTool::idSetOut), std::string(LoadResString(50692)));
+    EXPECT_EQ(tip(audio, MediaTool::idPlay), std::string(LoadResString(1848)));
+    // Kept as the video tool has it: its set buttons show the strings of their own ids.
+    EXPECT_EQ(tip(video, MediaTool::idSetIn), std::string(LoadResString(1865)));
+    EXPECT_EQ(tip(video, MediaTool::idSetOut), std::string(LoadResString(1866)));
+    GetSettings()->SetToolTips(FALSE);
+    EXPECT_EQ(tip(audio, MediaTool::idSetIn), "");
+}
+
 TEST_F(ToolboxTest, TheVideoToolShowsTheFirstAndLastFramesOfScenesOnly) {
     SelectAt(0, 10);
     toolbox->SelectTool(0, 0);
