@@ -1,38 +1,39 @@
-// The base of the make-movie panels shown in the make-movie window: a skinned dialog that is
-// shown or hidden by the window and answers its make, pause and cancel commands. The base's make,
-// pause and cancel do nothing; the tape and file panels override them.
+// A make-movie panel of the make-movie window: the tape panel or the file panel. The base knows
+// whether it is shown and in which state its run is (2 ready to make, 0 making); making, pausing
+// and cancelling belong to the two kinds. Until tape and file output join, the kinds count the
+// requests.
 #pragma once
 #include <afxwin.h>
 
-#include "model/Dib.h"
-#include "shell/TDialog.h"
-
-class Conformer : public ToolTipDlg {
-    DECLARE_DYNAMIC(Conformer)
+class Conformer : public CWnd {
 public:
-    // The panel's state: 2 ready to make, 0 making (pause and cancel apply).
     enum { stateMaking = 0, stateReady = 2 };
 
-    Conformer(UINT templateId, CWnd* parent, LPCTSTR background);
+    Conformer() = default;
+    ~Conformer() override;
 
-    // Creates the panel hidden at the layout's conformer place; 0 on failure.
-    BOOL Create(UINT templateId, CWnd* parent);
-    // Shows (and points the player at the movie) or hides the panel.
-    virtual void Activate(bool activate);
+    // The panel's window from its template, a hidden child of the parent over its client area.
+    virtual BOOL Create(UINT templateId, CWnd* parent);
+    UINT GetTemplateId() const { return m_nTemplateId; }
+    // Shows or hides the panel; a shown panel points the player at the movie.
+    void Activate(bool active);
+    bool IsActivated() const { return m_bActive; }
+
     virtual void OnMake() {}
-    virtual void UpdateMake(CCmdUI* ui) { ui->Enable(m_nState == stateReady); }
     virtual void OnPause() {}
-    virtual void UpdatePause(CCmdUI* ui) { ui->Enable(m_nState == stateMaking); }
-    virtual void OnCancel() override {}
+    virtual void OnCancel() {}
+    // Make while ready; pause (and cancel) while making.
+    void UpdateMake(CCmdUI* ui) { ui->Enable(m_nState == stateReady); }
+    void UpdatePause(CCmdUI* ui) { ui->Enable(m_nState == stateMaking); }
+    int GetState() const { return m_nState; }
+    void SetState(int state) { m_nState = state; }
 
-    int m_nState;
+    int m_nMakes = 0;
+    int m_nPauses = 0;
+    int m_nCancels = 0;
 
 protected:
-    BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange*) override {}
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
-    DECLARE_MESSAGE_MAP()
-
-    CString m_backgroundName;
-    Dib m_background;
+    UINT m_nTemplateId = 0;
+    int m_nState = stateReady;
+    bool m_bActive = false;
 };

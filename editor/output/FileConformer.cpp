@@ -8,9 +8,7 @@ namespace {
 FileConformer* g_pConformer = NULL;
 }
 
-IMPLEMENT_DYNAMIC(FileConformer, Conformer)
-
-FileConformer::FileConformer() : Conformer(IDD, NULL, "MAKE_FILE_BGD") {
+FileConformer::FileConformer() {
     if (!g_pConformer)
         g_pConformer = this;
 }

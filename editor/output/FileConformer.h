@@ -1,13 +1,10 @@
-// The make-file panel of the make-movie window (dialog template 815). Until file output joins, it
-// keeps its output file name and counts format resets.
+// The make-file conformer window (template 815). Until tape and file output join, it keeps its
+// output file name, counts format resets and counts the make, pause and cancel requests.
 #pragma once
 #include "output/Conformer.h"
 
 class FileConformer : public Conformer {
-    DECLARE_DYNAMIC(FileConformer)
 public:
-    enum { IDD = 815 };
-
     FileConformer();
     ~FileConformer() override;
 
@@ -15,6 +12,10 @@ public:
     void ResetFormat() { m_nResets++; }
     // The output file from the settings' output folder and the movie's name.
     void SetOutputFile(const char* movieFile);
+
+    void OnMake() override { m_nMakes++; }
+    void OnPause() override { m_nPauses++; }
+    void OnCancel() override { m_nCancels++; }
 
     CString m_outputFile;
     int m_nResets = 0;

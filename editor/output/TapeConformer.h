@@ -1,12 +1,13 @@
-// The make-tape panel of the make-movie window (dialog template 814). Making the tape itself joins
-// with the tape maker; until then the panel's make, pause and cancel are the base's.
+// The make-tape panel (template 814). Until tape output joins, it counts the requests.
 #pragma once
 #include "output/Conformer.h"
 
 class TapeConformer : public Conformer {
-    DECLARE_DYNAMIC(TapeConformer)
 public:
-    enum { IDD = 814 };
+    TapeConformer() = default;
+    ~TapeConformer() override = default;
 
-    TapeConformer();
+    void OnMake() override { m_nMakes++; }
+    void OnPause() override { m_nPauses++; }
+    void OnCancel() override { m_nCancels++; }
 };

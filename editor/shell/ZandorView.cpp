@@ -283,7 +283,8 @@ void ZandorView::DestroyModeMenus() {
 MovieMakerWnd* ZandorView::GetMovieMakerWnd() {
     if (!m_pMovieMakerWnd->GetSafeHwnd() && GetSafeHwnd()) {
         CWaitCursor wait;
-        m_pMovieMakerWnd->Create(idMovieMakerWnd, this);
+        ScreenLayout* layout = GetScreenLayout();
+        CreatePanel(m_pMovieMakerWnd, layout ? layout->GetMovieMakerWndRect() : NULL, idMovieMakerWnd);
     }
     return m_pMovieMakerWnd;
 }

@@ -1,90 +1,75 @@
-// The make-movie window (dialog template 820) that the main view shows in place of the movie area
-// in its make-movie mode: the bar that chooses between making a tape and making a file, and the
-// panel of the kind chosen, to which the make, pause and cancel commands go.
+// The make-movie window (template 820) that the main view shows in place of the movie area in its
+// make-movie mode: the maker bar on top and one of the two make-movie panels, tape or file, to
+// which it passes the make, pause and cancel commands.
 #pragma once
 #include <afxwin.h>
 
-#include "model/Dib.h"
-#include "shell/DibButton.h"
-#include "shell/TDialog.h"
+#include <memory>
 
 class Conformer;
 class TapeConformer;
 class FileConformer;
 class MovieMakerBar;
 
-class MovieMakerWnd : public CDialog {
-    DECLARE_DYNAMIC(MovieMakerWnd)
+class MovieMakerWnd : public CWnd {
 public:
-    enum { IDD = 820, idBarTemplate = 821 };
+    enum {
+        idTapeType = 33013,
+        idFileType = 33014,
+        idMake = 33016,
+        idPause = 33017,
+        idCancel = 33018,
+        idListVideoCompressors = 32787,
+        idListAudioCompressors = 32788,
+        idMakeWholeTape = 32785,
+    };
 
     explicit MovieMakerWnd(CWnd* parent = NULL);
     ~MovieMakerWnd() override;
 
+    // The panels and the bar; made when missing and create is set, else null when missing.
     TapeConformer* GetTapeConformer(bool create);
     FileConformer* GetFileConformer(bool create);
     MovieMakerBar* GetMovieMakerBar(bool create);
-    // 0 tape, 1 file: shows that panel, hides the other and stores the choice as "Conformer".
+
+    // Shows the panel of the type (0 tape, 1 file), hides the other, lights the bar's button and
+    // keeps the type as the "Conformer" setting. Changed by the undoable conformer type command.
     void SetConformerType(int type);
     int GetConformerType() const { return m_nConformerType; }
+    // Showing takes the type from the settings when no panel is shown; hiding hides the panel.
+    void Show(BOOL show);
+    BOOL IsShown() const { return m_bShown; }
     Conformer* GetActiveConformer() const { return m_pActiveConformer; }
-    void Show(bool show);
 
-    // The video (32787) or audio (32788) compressors of the system, one numbered line each.
-    static CString ListCompressors(bool video);
+    // One line per device of the compressor category: "Video Compressor %d: %s\n" and the like.
+    static CString ListCompressors(REFCLSID category, const char* format);
 
-    int m_nConformerType;
-
-protected:
-    BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange*) override {}
-    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-    afx_msg void OnTape();
-    afx_msg void OnFile();
-    afx_msg void OnUpdateTape(CCmdUI* ui);
-    afx_msg void OnUpdateFile(CCmdUI* ui);
-    afx_msg void OnMake();
-    afx_msg void OnUpdateMake(CCmdUI* ui);
-    afx_msg void OnPause();
-    afx_msg void OnUpdatePause(CCmdUI* ui);
-    afx_msg void OnCancelMaking();
-    afx_msg void OnListVideoCompressors();
-    afx_msg void OnListAudioCompressors();
-    DECLARE_MESSAGE_MAP()
-
-    Conformer* m_pActiveConformer;
-    TapeConformer* m_pTapeConformer;
-    FileConformer* m_pFileConformer;
-    MovieMakerBar* m_pBar;
-};
-
-// The bar at the top of the make-movie window with the make-tape (1267) and make-file (1266)
-// buttons (dialog template 821).
-class MovieMakerBar : public ToolTipDlg {
-    DECLARE_DYNAMIC(MovieMakerBar)
-public:
-    enum { idTape = 1267, idFile = 1266 };
-
-    explicit MovieMakerBar(CWnd* parent = NULL);
-
-    void UpdateButtons();
-    DibButton& GetTapeButton() { return m_tape; }
-    DibButton& GetFileButton() { return m_file; }
+    int m_nConformerType = 0;
 
 protected:
-    BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* dx) override;
-    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-    afx_msg void OnPaint();
-    afx_msg void OnTape();
-    afx_msg void OnFile();
-    afx_msg BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
+    int OnCreate(LPCREATESTRUCT cs);
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnTapeType();
+    void OnFileType();
+    void OnUpdateTapeType(CCmdUI* ui);
+    void OnUpdateFileType(CCmdUI* ui);
+    void OnMake();
+    void OnPause();
+    void OnCancelMake();
+    void OnUpdateMake(CCmdUI* ui);
+    void OnUpdatePause(CCmdUI* ui);
+    void OnListVideoCompressors();
+    void OnListAudioCompressors();
+    void OnMakeWholeTape();
     DECLARE_MESSAGE_MAP()
 
-    DibButton m_tape;
-    DibButton m_file;
-    Dib m_background;
+private:
+    Conformer* m_pActiveConformer = NULL;
+    std::unique_ptr<TapeConformer> m_pTapeConformer;
+    std::unique_ptr<FileConformer> m_pFileConformer;
+    std::unique_ptr<MovieMakerBar> m_pMakerBar;
+    BOOL m_bShown = FALSE;
 };
 
-// The main view's make-movie window, made on first use; null without a main view.
+// The main view's make-movie window; null without a main view.
 MovieMakerWnd* GetMovieMakerWnd();

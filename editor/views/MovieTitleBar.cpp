@@ -1,8 +1,5 @@
 #include "views/MovieTitleBar.h"
 
-#include "shell/ZandorView.h"
-#include "views/OpenToolboxCommand.h"
-
 #include "model/Movie.h"
 #include "model/SetMovieViewCommand.h"
 #include "shell/Fonts.h"
@@ -13,7 +10,10 @@
 #include "shell/TDialog.h"
 #include "shell/XDC.h"
 #include "shell/ZandorApp.h"
+#include "shell/ZandorView.h"
 #include "views/MovieWnd.h"
+#include "views/OpenToolboxCommand.h"
+#include "views/Toolbox.h"
 
 BEGIN_MESSAGE_MAP(MovieTitleBar, CWnd)
     ON_WM_PAINT()
@@ -61,9 +61,10 @@ BOOL MovieTitleBar::CreateBar(CWnd* parent) {
 int MovieTitleBar::OnToolHitTest(CPoint point, TOOLINFO* info) const { return ChildToolHitTest(m_hWnd, point, info); }
 
 CString MovieTitleBar::TipText(UINT id, bool toolboxChecked) {
+    // The notification's own buffer holds 79 characters and the end.
     if (id == idToolbox)
-        return LoadResString(toolboxChecked ? 50655 : 50654);
-    return id ? LoadResString(id) : CString();
+        return LoadResString(toolboxChecked ? 50655 : 50654).Left(79);
+    return id ? LoadResString(id).Left(79) : CString();
 }
 
 BOOL MovieTitleBar::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
@@ -200,7 +201,9 @@ void MovieTitleBar::OnViewButton(UINT id) {
 
 void MovieTitleBar::OnToolboxButton() {
     ZandorView* view = ZandorView::Get();
-    if (view && view->m_bToolboxShown) {
+    if (!view)
+        return;
+    if (view->m_bToolboxShown) {
         SetToolboxButton(false);
         CloseToolboxCommand().Execute(TRUE);
     } else {

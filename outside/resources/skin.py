@@ -863,7 +863,7 @@ def skin(narrow):
             p.centred_text(text, GREY if disabled else NAVY, 1, (pressed, pressed, p.w + pressed, p.h + pressed))
         return draw
     for name, text in (("TAPE", "MAKE TAPE"), ("FILE", "MAKE FILE")):
-        add_set("MAKE_MOVIE_" + name + "_", button_set(s(90, 110), s(21, 25), ["U", "D", "O", "X", "C", "CO", "CD", "CX"],
+        add_set("MAKE_MOVIE_TOP_BAR_" + name + "_", button_set(s(90, 110), s(21, 25), ["U", "D", "O", "X", "C", "CO", "CD", "CX"],
                                                       make_label(text)))
     conf = s((536, 205), (686, 277))
     mt = panel(*conf)

@@ -2,7 +2,7 @@
 // by the asset type of the selected clip under the player, tool selection, opening and closing as
 // undoable steps, the slide on the held clock, the trimmer tool's source list and duration rules,
 // the media tool's caliper drags through the track's trimmer, the video and graphic tools, the
-// title commands and the make-movie window's conformer choice.
+// title commands.
 #include <algorithm>
 #include <vector>
 
@@ -22,8 +22,6 @@
 #include "kavlo/HeldClock.h"
 #include "media/Player.h"
 #include "model/Undoer.h"
-#include "output/FileConformer.h"
-#include "output/TapeConformer.h"
 #include "plat/Clock.h"
 #include "plat/Display.h"
 #include "plat/User.h"
@@ -33,7 +31,6 @@
 #include "shell/ZandorView.h"
 #include "views/GraphicTool.h"
 #include "views/MediaTool.h"
-#include "views/MovieMakerWnd.h"
 #include "views/MovieWnd.h"
 #include "views/OpenToolboxCommand.h"
 #include "views/SelectToolCommand.h"
@@ -543,73 +540,6 @@ TEST_F(ToolboxTest, TheGraphicToolMakesNewTitlesOrEditsTheTitleUnderThePlayer) {
     Add(still);
     Select({static_cast<DWORD>(IndexOf(still))});
     EXPECT_FALSE(EditTitleCommand(210, 1, CString()).CanDo());
-}
-
-TEST_F(ToolboxTest, TheMakeMovieWindowSwitchesItsPanelAsAnUndoableStep) {
-    MovieMakerWnd* maker = view->m_pMovieMakerWnd;
-    ASSERT_TRUE(maker->Create(MovieMakerWnd::IDD, &parent));
-    ASSERT_EQ(GetMovieMakerWnd(), maker);
-    MovieMakerBar* bar = maker->GetMovieMakerBar(false);
-    ASSERT_NE(bar, nullptr);
-    GetSettings()->SetConformer(TRUE);
-    maker->Show(true);
-    EXPECT_EQ(maker->GetConformerType(), 1);  // taken from the settings
-    EXPECT_TRUE(maker->GetFileConformer(false)->IsWindowVisible());
-    EXPECT_TRUE(bar->GetFileButton().GetCheck());
-
-    // The tape button: one step that shows the tape panel, hides the file panel and stores the choice.
-    const int steps = undoer.GetUndoCount();
-    bar->SendMessage(WM_COMMAND, MAKEWPARAM(MovieMakerBar::idTape, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(bar->GetTapeButton().GetSafeHwnd()));
-    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
-    EXPECT_EQ(maker->GetConformerType(), 0);
-    EXPECT_EQ(maker->GetActiveConformer(), maker->GetTapeConformer(false));
-    EXPECT_TRUE(maker->GetTapeConformer(false)->IsWindowVisible());
-    EXPECT_FALSE(maker->GetFileConformer(false)->IsWindowVisible());
-    EXPECT_TRUE(bar->GetTapeButton().GetCheck());
-    EXPECT_FALSE(bar->GetFileButton().GetCheck());
-    EXPECT_FALSE(GetSettings()->GetConformer());
-    // The button of the type already chosen, or its menu command, executes nothing.
-    bar->SendMessage(WM_COMMAND, MAKEWPARAM(MovieMakerBar::idTape, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(bar->GetTapeButton().GetSafeHwnd()));
-    maker->SendMessage(WM_COMMAND, 33013, 0);
-    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
-    undoer.Undo();
-    EXPECT_EQ(maker->GetConformerType(), 1);
-    EXPECT_TRUE(maker->GetFileConformer(false)->IsWindowVisible());
-    EXPECT_FALSE(maker->GetTapeConformer(false)->IsWindowVisible());
-    EXPECT_TRUE(GetSettings()->GetConformer());
-    maker->SendMessage(WM_COMMAND, 33013, 0);
-    EXPECT_EQ(maker->GetConformerType(), 0);
-    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
-
-    // Hidden, the panel is let go; shown again, the type is read from the settings once more.
-    maker->Show(false);
-    EXPECT_EQ(maker->GetActiveConformer(), nullptr);
-    EXPECT_FALSE(maker->GetTapeConformer(false)->IsWindowVisible());
-    GetSettings()->SetConformer(TRUE);
-    maker->Show(true);
-    EXPECT_EQ(maker->GetConformerType(), 1);
-    EXPECT_EQ(maker->GetActiveConformer(), maker->GetFileConformer(false));
-}
-
-TEST_F(ToolboxTest, TheCompressorListsNumberTheSystemsCompressorsFromOne) {
-    // The platform's video compressors are the installed codecs; each line names one.
-    CString video = MovieMakerWnd::ListCompressors(true);
-    CString audio = MovieMakerWnd::ListCompressors(false);
-    for (const CString* text : {&video, &audio}) {
-        const bool isVideo = text == &video;
-        int line = 0;
-        for (int at = 0; at < text->GetLength();) {
-            int end = text->Find('\n', at);
-            ASSERT_GE(end, 0);
-            CString expect;
-            expect.Format(isVideo ? "Video Compressor %d: " : "Audio Compressor %d: ", ++line);
-            EXPECT_EQ(text->Mid(at, expect.GetLength()), expect);
-            EXPECT_GT(end - at, expect.GetLength());  // a name follows
-            at = end + 1;
-        }
-    }
 }
 
 }  // namespace

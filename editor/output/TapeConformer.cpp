@@ -1,5 +1,0 @@
-#include "output/TapeConformer.h"
-
-IMPLEMENT_DYNAMIC(TapeConformer, Conformer)
-
-TapeConformer::TapeConformer() : Conformer(IDD, NULL, "MAKE_TAPE_BGD") {}
