@@ -7,6 +7,7 @@
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
 #include "shell/ZandorApp.h"
+#include "views/MovieMakerBar.h"
 #include "views/MovieMakerWnd.h"
 
 IMPLEMENT_SERIAL(MovieFormat, CObject, VERSIONABLE_SCHEMA | 1)

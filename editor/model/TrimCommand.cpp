@@ -3,6 +3,7 @@
 #include "model/Movie.h"
 #include "views/MovieWnd.h"
 #include "views/Toolbox.h"
+#include "views/MediaTool.h"
 #include "views/TrimmerTool.h"
 
 IMPLEMENT_SERIAL(TrimCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)

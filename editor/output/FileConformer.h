@@ -1,9 +1,9 @@
-// The make-file conformer window. Until tape and file output join, it keeps its output file name
-// and counts format resets.
+// The make-file conformer window (template 815). Until tape and file output join, it keeps its
+// output file name, counts format resets and counts the make, pause and cancel requests.
 #pragma once
-#include <afxwin.h>
+#include "output/Conformer.h"
 
-class FileConformer : public CWnd {
+class FileConformer : public Conformer {
 public:
     FileConformer();
     ~FileConformer() override;
@@ -12,6 +12,10 @@ public:
     void ResetFormat() { m_nResets++; }
     // The output file from the settings' output folder and the movie's name.
     void SetOutputFile(const char* movieFile);
+
+    void OnMake() override { m_nMakes++; }
+    void OnPause() override { m_nPauses++; }
+    void OnCancel() override { m_nCancels++; }
 
     CString m_outputFile;
     int m_nResets = 0;

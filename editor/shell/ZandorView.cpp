@@ -292,23 +292,30 @@ MovieMakerWnd* ZandorView::GetMovieMakerWnd() {
 Toolbox* ZandorView::GetToolbox(int create) {
     if (!m_pToolbox && create) {
         m_pToolbox = new Toolbox(this);
-        ScreenLayout* layout = GetScreenLayout();
         if (GetSafeHwnd())
-            CreatePanel(m_pToolbox, layout ? layout->GetToolboxRect() : NULL, idToolbox);
+            m_pToolbox->Create(idToolbox, this);
     }
     return m_pToolbox;
 }
 
 void ZandorView::ShowToolbox(int show, int animate) {
-    (void)animate;  // the toolbox slides once it has its own window
     if (show) {
-        if (Toolbox* toolbox = GetToolbox(1))
-            if (toolbox->GetSafeHwnd())
+        Toolbox* toolbox = GetToolbox(1);
+        if (toolbox && toolbox->GetSafeHwnd()) {
+            // Slides open only from hidden.
+            if (animate && !toolbox->IsWindowVisible())
+                toolbox->Animate(1);
+            else
                 toolbox->ShowWindow(SW_SHOW);
+        }
         m_pLibrary->Show(FALSE);
     } else {
-        if (m_pToolbox && m_pToolbox->GetSafeHwnd())
-            m_pToolbox->ShowWindow(SW_HIDE);
+        if (m_pToolbox && m_pToolbox->GetSafeHwnd()) {
+            if (animate && m_pToolbox->IsWindowVisible())
+                m_pToolbox->Animate(0);
+            else
+                m_pToolbox->ShowWindow(SW_HIDE);
+        }
         m_pLibrary->Show(TRUE);
     }
     m_bToolboxShown = show;

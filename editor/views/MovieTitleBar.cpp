@@ -10,12 +10,16 @@
 #include "shell/TDialog.h"
 #include "shell/XDC.h"
 #include "shell/ZandorApp.h"
+#include "shell/ZandorView.h"
 #include "views/MovieWnd.h"
+#include "views/OpenToolboxCommand.h"
+#include "views/Toolbox.h"
 
 BEGIN_MESSAGE_MAP(MovieTitleBar, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_COMMAND_RANGE(MovieTitleBar::idStoryboard, MovieTitleBar::idTextlist, MovieTitleBar::OnViewButton)
+    ON_COMMAND(MovieTitleBar::idToolbox, MovieTitleBar::OnToolboxButton)
     ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, MovieTitleBar::OnToolTipText)
 END_MESSAGE_MAP()
 
@@ -57,9 +61,10 @@ BOOL MovieTitleBar::CreateBar(CWnd* parent) {
 int MovieTitleBar::OnToolHitTest(CPoint point, TOOLINFO* info) const { return ChildToolHitTest(m_hWnd, point, info); }
 
 CString MovieTitleBar::TipText(UINT id, bool toolboxChecked) {
+    // The notification's own buffer holds 79 characters and the end.
     if (id == idToolbox)
-        return LoadResString(toolboxChecked ? 50655 : 50654);
-    return id ? LoadResString(id) : CString();
+        return LoadResString(toolboxChecked ? 50655 : 50654).Left(79);
+    return id ? LoadResString(id).Left(79) : CString();
 }
 
 BOOL MovieTitleBar::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
@@ -192,4 +197,17 @@ void MovieTitleBar::OnViewButton(UINT id) {
         return;
     }
     SetMovieViewCommand(type).Execute(TRUE);
+}
+
+void MovieTitleBar::OnToolboxButton() {
+    ZandorView* view = ZandorView::Get();
+    if (!view)
+        return;
+    if (view->m_bToolboxShown) {
+        SetToolboxButton(false);
+        CloseToolboxCommand().Execute(TRUE);
+    } else {
+        SetToolboxButton(true);
+        OpenToolboxCommand().Execute(TRUE);
+    }
 }

@@ -38,7 +38,8 @@ public:
     DibSection m_background;
 
     int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
-    // The tip of a button: its control's string; the toolbox button's tells what a press does.
+    // The tip of a button: its control's string; the toolbox button's tells what a press does. Cut
+    // to 79 characters.
     static CString TipText(UINT id, bool toolboxChecked);
 
 protected:
@@ -46,6 +47,8 @@ protected:
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnViewButton(UINT id);
+    // Opens the toolbox when it is hidden, else closes it.
+    void OnToolboxButton();
     DECLARE_MESSAGE_MAP()
 
 private:

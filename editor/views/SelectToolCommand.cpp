@@ -1,15 +1,19 @@
 #include "views/SelectToolCommand.h"
 
-#include "shell/ZandorView.h"
 #include "views/Toolbox.h"
 
 IMPLEMENT_SERIAL(SelectToolCommand, Command, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
+// The toolbox, with the wait cursor while it is made the first time.
 Toolbox* TheToolbox() {
-    ZandorView* view = ZandorView::Get();
-    return view ? view->GetToolbox(1) : GetToolbox(1);
+    Toolbox* toolbox = GetToolbox(0);
+    if (!toolbox) {
+        CWaitCursor wait;
+        toolbox = GetToolbox(1);
+    }
+    return toolbox;
 }
 
 }  // namespace

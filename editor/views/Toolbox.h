@@ -1,46 +1,98 @@
-// The main view's toolbox: the sliding container of the editing tools (dialog template 1008).
+// The toolbox: the panel that slides up over the album area and shows one tool at a time, the
+// media tool that fits the clip under the player or one of the fixed tools (dialog template 1008).
 #pragma once
 #include <afxwin.h>
 
-class FrameGrabberTool;
-class TrimmerTool;
+#include "shell/TDialog.h"
 
-class Toolbox : public CDialog {
+class Tool;
+class ToolboxButtons;
+class TrimmerTool;
+class MediaTool;
+class VideoTool;
+class GraphicTool;
+class TransitionTool;
+class AudioTool;
+class VolumeChangerTool;
+class VoiceoverRecorderTool;
+class MusicGeneratorTool;
+class CdTool;
+class FrameGrabberTool;
+
+class Toolbox : public ToolTipDlg {
+    DECLARE_DYNAMIC(Toolbox)
 public:
+    enum { toolMedia = 0, toolVolumeChanger, toolGraphic, toolVoiceoverRecorder, toolMusicGenerator, toolCd,
+           toolFrameGrabber, toolCount };
+
     explicit Toolbox(CWnd* parent = NULL);
     ~Toolbox() override;
 
-    // The frame grabber tool; null when it does not exist and create is 0.
+    // Creates the dialog hidden at the toolbox rectangle with its row of buttons; 0 on failure.
+    BOOL Create(UINT templateId, CWnd* parent);
+
+    // The tools, made on first request when create is set.
+    VideoTool* GetVideoTool(int create);
+    GraphicTool* GetGraphicTool(int create);
+    TransitionTool* GetTransitionTool(int create);
+    AudioTool* GetAudioTool(int create);
+    VolumeChangerTool* GetVolumeChangerTool(int create);
+    VoiceoverRecorderTool* GetVoiceoverRecorderTool(int create);
+    MusicGeneratorTool* GetMusicGeneratorTool(int create);
+    CdTool* GetCdTool(int create);
     FrameGrabberTool* GetFrameGrabberTool(int create);
-    // The open tool's type number (3 graphic, 6 CD, 8 music, 0 default); 0 when none is open.
-    int GetCurrentToolType() const { return m_nCurrentToolType; }
-    // The open tool when it is a trimmer or a media tool, else null.
-    TrimmerTool* GetTrimmerTool() const { return m_pTrimmerTool; }
-    TrimmerTool* GetMediaTool() const { return m_pMediaTool; }
-    // Re-selects and refreshes the tool for the current selection.
-    void RefreshCurrentTool() { m_nRefreshes++; }
-    // The open tool's window; null when none is open (no tools exist yet).
-    CWnd* GetCurrentTool() const { return NULL; }
-    // Whether the open tool plays its own playee; no tool does until the tools join.
-    BOOL CurrentToolOwnsPlayer() const { return FALSE; }
-    // Deactivates and hides the open tool.
-    void CloseCurrentTool(int) { m_nCurrentToolType = 0; }
-    // The selected tool button, 0 to 6.
+    // The media tool for the selected movie clip under the player position; remembers its asset type.
+    Tool* GetMediaToolForClip(int create);
+
     int GetSelectedTool() const { return m_nSelectedIndex; }
-    // Selects a tool button and shows the toolbox (the tools themselves join later).
+    Tool* GetCurrentTool() const { return m_pCurrentTool; }
+    int GetCurrentToolType() const;
+    TrimmerTool* GetTrimmerTool() const;
+    MediaTool* GetMediaTool() const;
+    BOOL CurrentToolOwnsPlayer() const;
+    int GetCurrentAssetType() const { return m_nCurrentAssetType; }
+    ToolboxButtons* GetButtons() const { return m_pButtons; }
+    int HasOpenedBefore() const { return m_bOpenedBefore; }
+
+    void Open();
     void SelectTool(int index, int animate);
+    void RefreshCurrentTool();
+    void CloseCurrentTool(int animate);
+    void SwitchTool(int animate);
+    // Slides the toolbox open (750 ms) or closed (250 ms) on the system clock.
+    void Animate(int open);
 
-    // Until the tools join, whoever opens one sets these.
-    int m_nCurrentToolType = 0;
-    TrimmerTool* m_pTrimmerTool = NULL;
-    TrimmerTool* m_pMediaTool = NULL;
-    int m_nRefreshes = 0;
-    int m_nSelectedIndex = 0;
+    // Takes the name of the toolbox's sound; plays nothing. The names it was given are kept.
+    void SoundHook(LPCTSTR name);
+    CStringArray m_sounds;
 
-private:
-    FrameGrabberTool* m_pFrameGrabberTool = NULL;
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange*) override {}
+    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    DECLARE_MESSAGE_MAP()
+
+    // Index 0 to 6 to its tool (index 0: the media tool of the clip); null for other indices.
+    Tool* ToolForIndex(int index);
+    // The selection step shared by selecting, opening and refreshing.
+    void MarkAndSwitch(int animate);
+    static BOOL TrimInProgress();
+
+    ToolboxButtons* m_pButtons;
+    int m_bOpenedBefore;
+    int m_nSelectedIndex;
+    Tool* m_pCurrentTool;
+    int m_nCurrentAssetType;
+    VideoTool* m_pVideoTool;
+    GraphicTool* m_pGraphicTool;
+    TransitionTool* m_pTransitionTool;
+    AudioTool* m_pAudioTool;
+    VolumeChangerTool* m_pVolumeChangerTool;
+    VoiceoverRecorderTool* m_pVoiceoverRecorderTool;
+    MusicGeneratorTool* m_pMusicGeneratorTool;
+    CdTool* m_pCdTool;
+    FrameGrabberTool* m_pFrameGrabberTool;
 };
 
-// The main view's toolbox; null when there is none and create is 0. Only the main view makes one,
-// so until it exists the answer is null either way.
+// The main view's toolbox, made on request with template 1008; null without a main view.
 Toolbox* GetToolbox(int create);

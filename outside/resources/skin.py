@@ -515,7 +515,8 @@ def skin(narrow):
 
     add_set("DIALOG_BTN_", button_set(s(72, 84), s(22, 26), ["U", "D", "O", "X", "C"]))
     add_set("DIALOG_BIG_BTN_", button_set(s(100, 120), s(26, 30), ["U", "D", "O", "X"]))
-    add_set("TOOL_BIG_BTN_", button_set(s(88, 104), s(24, 28), ["U", "D", "O", "X", "C", "CO", "CD", "CX"]))
+    # The graphic tool's three big buttons stand 40 (wide skin 52) pixels apart.
+    add_set("TOOL_BIG_BTN_", button_set(s(38, 50), s(30, 36), ["U", "D", "O", "X", "C", "CO", "CD", "CX"]))
     add("DIALOG_CAPTION_ACTIVE", caption(s(800, 1024), s(26, 30), NAVY, BLUE))
     add("DIALOG_CAPTION_INACTIVE", caption(s(800, 1024), s(26, 30), SHADOW, (192, 192, 192)))
     add_set("DIALOG_CANCEL_", button_set(s(16, 18), s(14, 16), ["U", "D", "O"], cross))
@@ -858,6 +859,13 @@ def skin(narrow):
 
     # Movie maker: bar and the two conformers.
     add("MAKE_MOVIE_TOP_BAR", caption(s(536, 686), s(27, 31), PANEL_LIGHT, PANEL_DARK))
+    def make_label(text):
+        def draw(p, pressed, disabled):
+            p.centred_text(text, GREY if disabled else NAVY, 1, (pressed, pressed, p.w + pressed, p.h + pressed))
+        return draw
+    for name, text in (("TAPE", "MAKE TAPE"), ("FILE", "MAKE FILE")):
+        add_set("MAKE_MOVIE_TOP_BAR_" + name + "_", button_set(s(90, 110), s(21, 25), ["U", "D", "O", "X", "C", "CO", "CD", "CX"],
+                                                      make_label(text)))
     conf = s((536, 205), (686, 277))
     mt = panel(*conf)
     mt.text(conf[0] - 6 * k * 9 - 10, conf[1] - 7 * k - 8, "MAKE TAPE", NAVY, k)
@@ -875,6 +883,23 @@ def skin(narrow):
 
     # Toolbox and tools.
     add("TOOLBOX_BUTTONS_BGD", texture(s(60, 67), s(231, 308), PANEL_DARK, PANEL))
+    # The seven tool buttons of the toolbox and the transport and set buttons of the media tools,
+    # each named by its dialog control's text.
+    def short_label(text):
+        def draw(p, pressed, disabled):
+            p.centred_text(text, GREY if disabled else NAVY, 1, (pressed, pressed, p.w + pressed, p.h + pressed))
+        return draw
+    all_states = ["U", "D", "O", "X", "C", "CO", "CD", "CX"]
+    for name, text in (("MEDIA", "CLIP"), ("VOLUME", "VOL"), ("GRAPHIC", "TITLE"), ("VOICEOVER", "VOICE"),
+                       ("MUSIC", "MUSIC"), ("CD", "CD"), ("GRABBER", "GRAB")):
+        add_set("TOOLBOX_" + name + "_", button_set(s(40, 40), s(28, 30), all_states, short_label(text)))
+    mb = (s(32, 42), s(32, 40))
+    add_set("MEDIA_TOOL_START_END_", button_set(*mb, all_states, transport("start")))
+    add_set("MEDIA_TOOL_IN_OUT_", button_set(*mb, all_states, short_label("I/O")))
+    add_set("MEDIA_TOOL_PLAY_", button_set(*mb, all_states, transport("play")))
+    add_set("MEDIA_TOOL_PREVIEW_", button_set(*mb, all_states, transport("forward")))
+    add_set("MEDIA_TOOL_SET_IN_", button_set(*mb, ["U", "D", "O", "X"], short_label("IN")))
+    add_set("MEDIA_TOOL_SET_OUT_", button_set(*mb, ["U", "D", "O", "X"], short_label("OUT")))
     tool = s((476, 231), (619, 308))
 
     def wide(r):
@@ -883,7 +908,7 @@ def skin(narrow):
     # Where each tool shows pictures (black wells) and lists (light fields), as the layout places them.
     wells = {
         "AUDIO": [(300, 10, 464, 100)], "GRAPHIC": [(320, 10, 456, 112)],
-        "VIDEO": [(320, 6, 456, 106), (320, 108, 456, 208)],
+        "VIDEO": [(300, 10, 380, 70), (320, 108, 456, 208)],
         "TRANSITION": [(300, 10, 380, 70), (384, 10, 464, 70), (342, 80, 422, 140)],
         "FRAME_GRABBER": [(12, 30, 172, 150)], "VOICEOVER_RECORDER": [(12, 40, 76, 104)],
         "CD": [], "MUSIC_GENERATOR": [], "VOLUME_CHANGER": [],

@@ -452,7 +452,8 @@ TEST_F(ScreenLayoutTest, EverySkinBitmapShowsAtItsSize) {
                 if (item.name == "PLAYER_BGD")
                     well(*layout.GetVideoPreviewRect());
                 if (item.name == "TOOL_VIDEO_BGD") {
-                    well(*layout.GetVideoToolControl1870Rect());
+                    // The video tool shows its first frame at the transition tool's first picture place.
+                    well(*layout.GetTransitionToolControl1959Rect());
                     well(*layout.GetVideoToolControl1871Rect());
                 }
                 if (item.name == "TOOL_FRAME_GRABBER_BGD")

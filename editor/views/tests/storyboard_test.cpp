@@ -679,7 +679,7 @@ TEST_F(StoryboardViewTest, ADoubleClickInEditModeOpensTheToolOfTheSelectedClip) 
     Scenes(2, false);
     board->UpdateAll();
     Toolbox* toolbox = ZandorView::Get()->GetToolbox(1);
-    toolbox->m_nSelectedIndex = 3;
+    toolbox->SelectTool(3, 0);
     app.m_nMode = 1;
     board->GetCell(1)->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
     EXPECT_TRUE(At(1)->IsSelected());

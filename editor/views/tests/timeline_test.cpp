@@ -786,7 +786,7 @@ TEST_F(TimelineKeysTest, PlayingOverATitleWithTheTitleToolOpenShowsTheTitle) {
     Toolbox* toolbox = ZandorView::Get()->GetToolbox(1);
     ASSERT_TRUE(toolbox);
     Select({0});
-    toolbox->m_nCurrentToolType = 3;
+    toolbox->SelectTool(2, 0);  // the graphic tool
     timeline->EnsureVisible(130, true);
     Clip* title = Clips().FindClipAt(130, 1, 0, 0);
     ASSERT_TRUE(title);
@@ -795,7 +795,7 @@ TEST_F(TimelineKeysTest, PlayingOverATitleWithTheTitleToolOpenShowsTheTitle) {
     Clip* video = Clips().FindClipAt(130, 0, 0, 0);
     EXPECT_FALSE(video->IsHighlighted());
     // Without a tool the clip found first in list order shows.
-    toolbox->m_nCurrentToolType = 0;
+    toolbox->CloseCurrentTool(0);
     Clips().ClearHighlights();
     timeline->EnsureVisible(130, true);
     EXPECT_TRUE(video->IsHighlighted());
@@ -807,7 +807,7 @@ TEST_F(TimelineKeysTest, PlayingOverATitleWithTheTitleToolOpenShowsTheTitle) {
     timeline->SetTrimming(FALSE);
     timeline->EnsureVisible(250, false);
     EXPECT_EQ(timeline->GetStart(), 250.0);
-    toolbox->m_nCurrentToolType = 0;
+    toolbox->CloseCurrentTool(0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "audio/WaveAsset.h"
 #include "content/Library.h"
 #include "kavlo/HeldClock.h"
+#include "kavlo/TempRoot.h"
 #include "plat/Display.h"
 #include "plat/User.h"
 #include "shell/ScreenLayout.h"
@@ -295,6 +296,46 @@ TEST_F(TrackGestureTest, TheMoveCursorShowsOverASelectedClipThatCanBeReordered) 
     Select({0});
     video->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
     EXPECT_EQ(video->GetLastCursorId(), 0);
+}
+
+TEST_F(TrackGestureTest, DraggingASelectedClipsEndTrimsItLiveAndRecordsOneStepAtRelease) {
+    const int main = IndexOf(0, 100);
+    Select({main});
+    Clip* clip = Clips().GetAt(main);
+    Track* video = timeline->GetTrack(0);
+    const int before = undoer.GetUndoCount();
+    // Over the end the cursor offers the edge.
+    CPoint edge = At(0, 209);
+    plat::user::InjectMouseMove(edge.x, edge.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(video->GetLastCursorId(), 154);
+    plat::user::InjectMouseButton(0, true, edge.x, edge.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(timeline->IsTrimming());
+    for (int t : {230, 260, 245}) {
+        CPoint p = At(0, t);
+        plat::user::InjectMouseMove(p.x, p.y);
+        plat::user::PumpUntilIdle();
+        EXPECT_EQ(clip->GetEnd(), t);
+        // Live: the clips after it follow and the player shows the new end.
+        EXPECT_EQ(Clips().GetAt(IndexOf(0, t))->GetDuration(), 120);
+        EXPECT_EQ(movie->GetPlayerTime(), t - Timecode::GetFramesPerSample());
+    }
+    timeline->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    plat::user::PumpUntilIdle();
+    CRect shown;
+    timeline->GetWindowRect(&shown);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("trim_clip_end"), &shown));
+    EXPECT_EQ(undoer.GetUndoCount(), before);
+    CPoint last = At(0, 245);
+    plat::user::InjectMouseButton(0, false, last.x, last.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_FALSE(timeline->IsTrimming());
+    EXPECT_FALSE(video->GetTrimmer()->IsActive());
+    EXPECT_EQ(undoer.GetUndoCount(), before + 1);
+    EXPECT_EQ(MainLengths(), (std::vector<int>{100, 145, 120}));
+    undoer.Undo();
+    EXPECT_EQ(MainLengths(), (std::vector<int>{100, 110, 120}));
 }
 
 // ---- painting ------------------------------------------------------------------------------------
