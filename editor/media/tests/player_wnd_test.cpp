@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,17 @@ TEST_F(PlayerWndTest, TheSilentWaveLastsAsLongAsItsFileInTheProgramFolder) {
     Settings settings;
     app.m_pSettings = &settings;
     const std::string file = root_.Linux("drive_c/PROGRAM FILES/KAVLO 400/silent.wav");
+    {
+        // The program folder ships a second of silence in the graph's own sound format.
+        const std::vector<uint8_t> shipped = kavlo::test::ReadBytes(file);
+        ASSERT_EQ(shipped.size(), 44u + 22050 * 4);
+        EXPECT_EQ(std::vector<uint8_t>(shipped.begin() + 20, shipped.begin() + 36),
+                  (std::vector<uint8_t>{1, 0, 2, 0, 0x22, 0x56, 0, 0, 0x88, 0x58, 1, 0, 4, 0, 16, 0}));
+        EXPECT_EQ(std::count(shipped.begin() + 44, shipped.end(), 0), 22050 * 4);
+        auto player = MakePlayer();
+        EXPECT_EQ(player->GetSilentWave()->GetDuration().GetValue(), 30);
+    }
+    ASSERT_EQ(std::remove(file.c_str()), 0);
     {
         auto player = MakePlayer();  // no file: no fillers
         EXPECT_EQ(player->GetSilentWave()->GetDuration().GetValue(), 0);
