@@ -530,7 +530,7 @@ int PlayerWnd::BuildFileGraph(EFilter* video, EFilter* audio) {
     return m_fileGraph.Build(GetGraphBuilder(), m_format, video, audio);
 }
 
-void PlayerWnd::StartFileGraph() {
+int PlayerWnd::StartFileGraph() {
     CSingleLock lock(GetGraphLock(), TRUE);
     for (EFilter* source : m_sources) {
         source->SetMode(m_nMode);
@@ -539,6 +539,7 @@ void PlayerWnd::StartFileGraph() {
     if (m_reload.IsPending())
         Reload(GetCachedPosition());
     QuartzWnd::Play();
+    return IsRunning() ? 1 : 0;
 }
 
 Timecode PlayerWnd::GetFileGraphPosition() { return m_fileGraph.GetPosition(GetCachedPosition()); }

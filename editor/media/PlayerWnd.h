@@ -46,8 +46,9 @@ public:
     // built. Called by BuildGraph in the file-making mode.
     int BuildFileGraph(EFilter* video, EFilter* audio);
     // Every source to its start, a pending reload done, and the graph run. The graph is never
-    // paused first: a paused graph that is stopped leaves the mixers' inputs ended.
-    void StartFileGraph();
+    // paused first: a paused graph that is stopped leaves the mixers' inputs ended. 1 when the
+    // graph runs (the writer may refuse to open its file).
+    int StartFileGraph();
     // How far the writer has got, in frames; the cached position without a writer.
     Timecode GetFileGraphPosition();
     // The bytes written so far; 0 without a writer.

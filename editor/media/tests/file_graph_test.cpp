@@ -232,7 +232,7 @@ protected:
         if (!built)
             return progress;
         compressor = FindCompressor(*maker);
-        maker->StartFileGraph();
+        started = maker->StartFileGraph();
         for (int i = 0; i < 20000 && maker->IsRunning(); i++) {
             progress.frames.push_back(maker->GetFileGraphPosition().GetValue());
             progress.bytes.push_back(maker->GetFileGraphBytePosition());
@@ -276,6 +276,7 @@ protected:
     std::vector<std::string> boxes;
     int answer = IDYES;
     int built = 0;
+    int started = 0;
     EFilter compressor;
     std::unique_ptr<PlayerWnd> maker;
 };
@@ -324,6 +325,7 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
 
     Progress progress = MakeFile(list, format);
     ASSERT_EQ(built, 1) << LogSince(0);
+    EXPECT_EQ(started, 1);
     // The end of the graph only cleared the running flag: the graph is still built, the writer
     // still there, and nothing was asked.
     EXPECT_TRUE(maker->IsBuilt());
@@ -536,6 +538,15 @@ TEST_F(FileGraphTest, AFailedBuildFailsAndWithoutAWriterPositionsStandStill) {
     EXPECT_EQ(maker->GetFileMultiplexer(), nullptr);
     EXPECT_EQ(maker->GetFileGraphPosition(), maker->GetCachedPosition());
     EXPECT_EQ(maker->GetFileGraphBytePosition(), 0);
+    // A writer that cannot open its file: the graph builds but does not run, and says so.
+    format = Format("RGB555");
+    format.m_outputFile = "C:\\no such folder\\movie.avi";
+    const size_t mark = Mark();
+    MakeFile(list, format);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(maker->IsRunning());
+    EXPECT_NE(LogSince(mark).find("_media_control->Run"), std::string::npos);
     // The writing end alone, behind a chain that is connected already.
     PlayerWnd preview(WS_CHILD, 0, CRect(0, 0, kWidth, kHeight), &notify);
     preview.GetMovieFormat() = Format("RGB555");
