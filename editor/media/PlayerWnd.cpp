@@ -18,7 +18,6 @@
 
 namespace {
 
-enum { modeTapeOutput = 4 };
 // The mixer-line audio of tape output drives the sound card's camcorder line.
 const int kCamcorderLine = 3;
 
