@@ -32,6 +32,13 @@ function(kavlo_module target winname)
   endif()
 endfunction()
 
+# kavlo_program_file(<windows file name> <file>): a data file made at build time that the program
+# folder holds. Unlike a module it is copied into each root, so a program that writes it never
+# changes the build's own file.
+function(kavlo_program_file winname file)
+  set_property(GLOBAL APPEND PROPERTY KAVLO_MODULES "+${winname}=${file}")
+endfunction()
+
 function(kavlo_write_module_list)
   get_property(_mods GLOBAL PROPERTY KAVLO_MODULES)
   get_property(_tests GLOBAL PROPERTY KAVLO_TEST_MODULES)

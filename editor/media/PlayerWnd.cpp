@@ -3,6 +3,8 @@
 #include "audio/AudioMixer.h"
 #include "audio/WaveAsset.h"
 #include "content/MidiAsset.h"
+#include "media/ETimeResampler.h"
+#include "media/MciBasicAudio.h"
 #include "media/MediaTypes.h"
 #include "model/Asset.h"
 #include "model/Clip.h"
@@ -15,6 +17,9 @@
 #include "shell/ZandorApp.h"
 
 namespace {
+
+// The mixer-line audio of tape output drives the sound card's camcorder line.
+const int kCamcorderLine = 3;
 
 // The failed sound render is told once a run.
 bool g_audioRenderWarningShown = false;
@@ -96,8 +101,11 @@ int PlayerWnd::Build() {
     }
     if (!AnalyseClips() || !BuildGraph())
         return 0;
-    if (!SetVideoWindow(m_presence.video || m_presence.stills || m_presence.overlay))
+    // A file being made shows no pictures: its video goes to the writer.
+    const BOOL shown = m_presence.video || m_presence.stills || m_presence.overlay;
+    if (!SetVideoWindow(m_nMode != modeFile && shown))
         return 0;
+    m_nBuiltMode = m_nMode;
     // The card records what the preview plays: CD, wave and MIDI.
     AudioMixer mixer;
     mixer.SelectRecordLine(AudioMixer::lineCd, TRUE);
@@ -117,7 +125,12 @@ void PlayerWnd::TearDown() {
                            &m_cdVolume,  &m_tapeVolume,   &m_cd};
     for (EFilter* wrapper : wrappers)
         wrapper->Release();
+    if (m_pTapeAudio)
+        m_pTapeAudio->Release();
+    m_pTapeAudio = nullptr;
+    m_fileGraph.Release();
     m_sources.clear();
+    m_nBuiltMode = 0;
     m_presence.ClearKeepingAudioOnly();
 }
 
@@ -132,28 +145,34 @@ int PlayerWnd::AnalyseClips() {
 int PlayerWnd::IsGraphCorrect() {
     if (!IsBuilt() || !m_playList)
         return 0;
+    if (m_nBuiltMode != m_nMode)
+        return 0;
     PlaybackCuts cuts = Cuts();
-    return PlaybackGraph::IsGraphCorrect(*m_playList, m_nMode, m_options, m_presence, cuts, m_silentWave, FALSE);
+    return PlaybackGraph::IsGraphCorrect(*m_playList, m_nMode, m_options, m_presence, cuts, m_silentWave,
+                                         m_pTapeAudio != nullptr);
 }
 
 int PlayerWnd::BuildGraph() {
-    if (m_nMode == 4 || m_nMode == modeFile) {
-        // Tape output and file making need the mixer-line audio and the file writer.
-        LogMessage("PlayerWnd::BuildGraph: mode %d is not available\n", m_nMode);
-        return 0;
-    }
     try {
-        EFilter* videoOutput = nullptr;
-        if (!BuildVideo(videoOutput))
+        EFilter videoEnd, audioEnd;
+        if (!BuildVideo(videoEnd) || !BuildAudio(audioEnd))
             return 0;
-        return BuildAudio();
+        if (m_nMode == modeFile) {
+            if (!BuildFileGraph(videoEnd.IsEmpty() ? nullptr : &videoEnd, audioEnd.IsEmpty() ? nullptr : &audioEnd))
+                return 0;
+            if (!videoEnd.IsEmpty())
+                (m_presence.video ? static_cast<EFilter&>(m_aRoll) : videoEnd).DumpChain();
+            if (!audioEnd.IsEmpty())
+                audioEnd.DumpChain();
+        }
+        return BuildOtherAudio();
     } catch (const ComException& failure) {
         LogMessage("PlayerWnd::BuildGraph: %s\n", failure.m_callText.c_str());
         return 0;
     }
 }
 
-int PlayerWnd::BuildVideo(EFilter*& videoOutput) {
+int PlayerWnd::BuildVideo(EFilter& videoEnd) {
     EGraphBuilder& graph = GetGraphBuilder();
     const int width = m_format.m_nVideoWidth, height = m_format.m_nVideoHeight;
     OwnedType rgb24, rgb32;
@@ -249,7 +268,7 @@ int PlayerWnd::BuildVideo(EFilter*& videoOutput) {
         overlayOutput = &m_overlayMixer;
     }
 
-    videoOutput = mainOutput ? mainOutput : overlayOutput;
+    EFilter* videoOutput = mainOutput ? mainOutput : overlayOutput;
     if (mainOutput && overlayOutput) {
         if (!m_keyer.Create(graph))
             return 0;
@@ -261,6 +280,20 @@ int PlayerWnd::BuildVideo(EFilter*& videoOutput) {
     }
     if (!videoOutput)
         return 1;
+    if (m_nMode == modeFile) {
+        // The file takes a constant frame rate; the writing end is joined later.
+        videoEnd = *videoOutput;
+        if (m_options.timeResampler) {
+            ETimeResampler resampler;
+            if (!resampler.Create(graph))
+                return 0;
+            resampler.SetSampleDuration(duration);
+            if (!videoOutput->Connect(resampler, 0, 0, FALSE))
+                return 0;
+            videoEnd = resampler;
+        }
+        return 1;
+    }
     if (!videoOutput->Render(0, FALSE)) {
         videoOutput->DumpChain();
         return 0;
@@ -274,7 +307,7 @@ int PlayerWnd::BuildVideo(EFilter*& videoOutput) {
     return 1;
 }
 
-int PlayerWnd::BuildAudio() {
+int PlayerWnd::BuildAudio(EFilter& audioEnd) {
     EGraphBuilder& graph = GetGraphBuilder();
     OwnedType pcm;
     SetAudioMediaType(&pcm, m_format.m_nAudioRate, m_format.m_nAudioBits, m_format.m_nAudioChannels);
@@ -318,7 +351,9 @@ int PlayerWnd::BuildAudio() {
         if (!join(t.cuts))
             return 0;
     }
-    if (audioOutput) {
+    if (audioOutput && m_nMode == modeFile) {
+        audioEnd = *audioOutput;
+    } else if (audioOutput) {
         if (!audioOutput->Render(0, FALSE)) {
             if (!g_audioRenderWarningShown) {
                 g_audioRenderWarningShown = true;
@@ -333,7 +368,11 @@ int PlayerWnd::BuildAudio() {
             audioOutput->DumpChain();
         }
     }
+    return 1;
+}
 
+int PlayerWnd::BuildOtherAudio() {
+    EGraphBuilder& graph = GetGraphBuilder();
     if (m_presence.midi) {
         OwnedType midi;
         SetMidiMediaType(&midi);
@@ -349,7 +388,7 @@ int PlayerWnd::BuildAudio() {
             m_sources.push_back(&m_midiVolume);
         }
     }
-    if (m_presence.cd) {
+    if (m_presence.cd && m_nMode != modeFile) {
         if (!m_cd.Create(graph))
             return 0;
         m_sources.push_back(&m_cd);
@@ -359,6 +398,21 @@ int PlayerWnd::BuildAudio() {
             m_sources.push_back(&m_cdVolume);
         }
     }
+    if (m_presence.audioOnly && !BuildTapeAudio())
+        return 0;
+    return 1;
+}
+
+int PlayerWnd::BuildTapeAudio() {
+    // Each build opens the card's mixer anew: the previous line object went with the teardown.
+    if (!m_pTapeAudio) {
+        m_pTapeAudio = new MciBasicAudio(nullptr, nullptr, kCamcorderLine);
+        m_pTapeAudio->AddRef();
+    }
+    if (!m_tapeVolume.Create(GetGraphBuilder(), m_pTapeAudio, nullptr, 0))
+        return 0;
+    m_tapeVolume.SetTapeOutput(TRUE);
+    m_sources.push_back(&m_tapeVolume);
     return 1;
 }
 
@@ -458,3 +512,35 @@ void PlayerWnd::SetVolumeList(VolumeList* list, int track) {
     for (EFilter* source : m_sources)
         source->SetVolumeList(list, track);
 }
+
+// ---- making a file -------------------------------------------------------------------------------
+
+int PlayerWnd::MakeFile(const MovieFormat& format, ClipList* list) {
+    m_format = format;
+    FileGraph::DeleteOldOutput(m_format);
+    // The file is always made by a graph of its own: whatever was built before goes.
+    TearDown();
+    SetMode(modeFile);
+    SetClipList(list);
+    return Reload(Timecode(0));
+}
+
+int PlayerWnd::BuildFileGraph(EFilter* video, EFilter* audio) {
+    return m_fileGraph.Build(GetGraphBuilder(), m_format, video, audio);
+}
+
+int PlayerWnd::StartFileGraph() {
+    CSingleLock lock(GetGraphLock(), TRUE);
+    for (EFilter* source : m_sources) {
+        source->SetMode(m_nMode);
+        source->InitialSeek();
+    }
+    if (m_reload.IsPending())
+        Reload(GetCachedPosition());
+    QuartzWnd::Play();
+    return IsRunning() ? 1 : 0;
+}
+
+Timecode PlayerWnd::GetFileGraphPosition() { return m_fileGraph.GetPosition(GetCachedPosition()); }
+
+LONGLONG PlayerWnd::GetFileGraphBytePosition() { return m_fileGraph.GetBytePosition(); }

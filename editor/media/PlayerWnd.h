@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/CutManager.h"
+#include "media/FileGraph.h"
 #include "media/FilterWrappers.h"
 #include "media/PlayList.h"
 #include "media/PlaybackGraph.h"
@@ -16,6 +17,7 @@
 
 class Asset;
 class ClipList;
+struct IBasicAudio;
 class Notifier;
 class VolumeList;
 
@@ -33,8 +35,24 @@ public:
     int AnalyseClips();
     // Creates and connects the filters; 1 when built.
     int BuildGraph();
-    // Whether the built graph can play the current play list without a rebuild.
+    // Whether the built graph can play the current play list without a rebuild. A graph built in
+    // another mode never can: each mode builds other chain ends.
     int IsGraphCorrect();
+
+    // Making a movie file: takes a copy of the output format, clears the old output away, enters
+    // the file-making mode, takes the list and builds; 1 when the graph is ready to run.
+    int MakeFile(const MovieFormat& format, ClipList* list);
+    // The writing end behind the ends of the video and audio chains (either may be null); 1 when
+    // built. Called by BuildGraph in the file-making mode.
+    int BuildFileGraph(EFilter* video, EFilter* audio);
+    // Every source to its start, a pending reload done, and the graph run. The graph is never
+    // paused first: a paused graph that is stopped leaves the mixers' inputs ended. 1 when the
+    // graph runs (the writer may refuse to open its file).
+    int StartFileGraph();
+    // How far the writer has got, in frames; the cached position without a writer.
+    Timecode GetFileGraphPosition();
+    // The bytes written so far; 0 without a writer.
+    LONGLONG GetFileGraphBytePosition();
 
     // Takes and prepares a play list (null lets the old one go).
     void SetClipList(ClipList* list);
@@ -60,6 +78,9 @@ public:
     const std::vector<EFilter*>& GetSources() const { return m_sources; }
     int GetReloadState() const { return m_reload.GetState(); }
     Asset* GetSilentWave() const { return m_silentWave; }
+    // The sound card's camcorder line that tape output drives; null outside tape output.
+    IBasicAudio* GetTapeAudio() const { return m_pTapeAudio; }
+    IBaseFilter* GetFileMultiplexer() const { return m_fileGraph.GetMultiplexer(); }
 
 protected:
     // The still and resampler frame duration of the graph format.
@@ -69,8 +90,13 @@ protected:
 private:
     void PrepareSilence();
     void Unsubscribe();
-    int BuildVideo(EFilter*& videoOutput);
-    int BuildAudio();
+    // The video chains; `videoEnd` receives the chain's end when it is not rendered (file making).
+    int BuildVideo(EFilter& videoEnd);
+    // The audio chains; `audioEnd` likewise.
+    int BuildAudio(EFilter& audioEnd);
+    // MIDI, CD and the tape-output line: what plays beside the audio chain.
+    int BuildOtherAudio();
+    int BuildTapeAudio();
     // Renders the output and puts a FIFO in front of the chain's last filter.
     int RenderWithFifo(EFilter& output, EFifo& fifo, BOOL withFifo);
 
@@ -107,4 +133,8 @@ private:
     EVolume m_cdVolume;
     EVolume m_tapeVolume;
     ECd m_cd;
+    IBasicAudio* m_pTapeAudio = nullptr;
+    FileGraph m_fileGraph;
+    // The mode the current graph was built in; 0 when none is built.
+    int m_nBuiltMode = 0;
 };

@@ -189,7 +189,10 @@ void QuartzWnd::Play() {
     }
     CSingleLock lock(&m_graphLock, TRUE);
     m_bRunning = TRUE;
-    CheckHResult(m_pMediaControl->Run(), "_media_control->Run", FALSE);
+    // A graph that does not run (a file writer that cannot open its file) is not reported as
+    // running: whoever waits for the end would wait forever.
+    if (CheckHResult(m_pMediaControl->Run(), "_media_control->Run", FALSE))
+        m_bRunning = FALSE;
 }
 
 void QuartzWnd::Pause() {

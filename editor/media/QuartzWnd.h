@@ -46,7 +46,8 @@ public:
     // Sets up the video window and marks the graph built; 0 when the video window is missing or
     // its palette cannot be set.
     int SetVideoWindow(BOOL hasVideo);
-    // Runs the graph, or starts stepping when a step rate is set.
+    // Runs the graph, or starts stepping when a step rate is set. A graph that refuses to run is
+    // left not running.
     void Play();
     // Pauses and refreshes the position; ends stepping. Never while a file is made.
     void Pause();

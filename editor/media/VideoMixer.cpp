@@ -1,6 +1,7 @@
 #include "media/VideoMixer.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "content/Transition.h"
@@ -8,10 +9,14 @@
 #include "model/Clip.h"
 #include "shell/MessageLog.h"
 
+namespace {
+constexpr REFERENCE_TIME kNothingSent = std::numeric_limits<REFERENCE_TIME>::min();
+}  // namespace
+
 // ---- the filter ------------------------------------------------------------------------------
 
 VideoMixerFilter::VideoMixerFilter(LPUNKNOWN outer, HRESULT* result)
-    : MixerFilter("Zandor Video Mixer", "VidMxr", outer, CLSID_VideoMixer, result) {
+    : MixerFilter("Zandor Video Mixer", "VidMxr", outer, CLSID_VideoMixer, result), m_sentStop(kNothingSent) {
     AddPins(2, result);
 }
 
@@ -34,6 +39,12 @@ void VideoMixerFilter::SetSeeking(BOOL on) {
     MixerFilter::SetSeeking(on);
     CAutoLock lock(&m_filterLock);
     m_lastTransition = nullptr;
+    m_sentStop = kNothingSent;
+}
+
+void VideoMixerFilter::Send(MixerInputPin* pin) {
+    m_sentStop = std::max(m_sentStop, pin->m_stop);
+    ReleaseSample(pin);
 }
 
 MixerInputPin* VideoMixerFilter::CreateInputPin(HRESULT* result, LPCWSTR name, int index) {
@@ -73,7 +84,7 @@ void VideoMixerFilter::Mix() {
     RefPtr<Clip> clip = FindClip(p);
     if (!clip) {
         AlignPins(p);
-        ReleaseSample(p);
+        Send(p);
         return;
     }
     Transition* transition = clip->GetTransition();
@@ -95,6 +106,13 @@ void VideoMixerFilter::Mix() {
         } else if (b->m_start > ce && b->m_start > a->m_stop + 10000) {
             DropSample(a);
             return;
+        } else if (p->m_stop <= m_sentStop) {
+            // The rolls need not cut their frames alike: the frame that went out last may have
+            // covered this one's time already, with the other roll's frame of that time. Mixing
+            // it with the other roll's next frame would send that frame early and a second frame
+            // for a time already sent.
+            DropSample(p);
+            return;
         }
     } else if (!fade && clip.Get() == m_lastTransition.Get()) {
         // Once a transition has met both rolls, its frames that find only one are not shown.
@@ -102,7 +120,7 @@ void VideoMixerFilter::Mix() {
         return;
     }
     if (!outgoing && !incoming) {
-        ReleaseSample(p);
+        Send(p);
         return;
     }
 
@@ -110,7 +128,7 @@ void VideoMixerFilter::Mix() {
     if (progress >= 0.99 && incoming) {
         if (outgoing)
             DropSample(outgoing);
-        ReleaseSample(incoming);
+        Send(incoming);
         return;
     }
 
@@ -121,8 +139,10 @@ void VideoMixerFilter::Mix() {
         partner = outgoing;
     }
     const bool partnerPending = partner && partner->State() == PinPending;
-    if (partnerPending && partner->m_start < destination->m_start) {
-        destination->m_start = partner->m_start;
+    // The frame reaches back to the partner's start, but never into time already sent.
+    const REFERENCE_TIME reach = partnerPending ? std::max(partner->m_start, m_sentStop) : destination->m_start;
+    if (reach < destination->m_start) {
+        destination->m_start = reach;
         REFERENCE_TIME s = destination->m_start, e = destination->m_stop;
         destination->m_pSample->SetTime(&s, &e);
     }
@@ -134,5 +154,5 @@ void VideoMixerFilter::Mix() {
         transition->Mix(clip, PictureOf(destination), PictureOf(outgoing), PictureOf(incoming), progress);
     if (partnerPending && partner->m_stop <= destination->m_stop)
         DropSample(partner);
-    ReleaseSample(destination);
+    Send(destination);
 }

@@ -32,6 +32,11 @@ public:
 
 private:
     static Dib* PictureOf(MixerInputPin* pin);
+    // Lets the pin's thread send its frame and notes how far the output has got.
+    void Send(MixerInputPin* pin);
 
     RefPtr<Clip> m_lastTransition;
+    // The stop time of the last frame sent since the last seek; no frame goes out for a time
+    // that is already behind it.
+    REFERENCE_TIME m_sentStop;
 };

@@ -1,7 +1,7 @@
 // Making a movie into an AVI file: the writing end behind the movie's own chains, the companion
-// scene file, compressor choice, quality, progress and the end of the run. The movie is built by
-// the player window's graph; the test joins its chain ends to the file graph the way the player's
-// file-making mode does (through the time resampler), and checks the file with ffprobe and ffmpeg.
+// scene file, compressor choice, quality, progress and the end of the run. The movie is made the way
+// the file maker makes it, through a player window of its own in the file-making mode, and the
+// file is checked with ffprobe and ffmpeg against the preview's pictures.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -79,32 +79,6 @@ std::vector<uint8_t> Wave(int seconds, int rate, int channels) {
 // A frame's time in the movie's own frames (30 a second here).
 Timecode Frames(double seconds) { return Timecode(int(seconds * 30 + 0.5)); }
 
-// Takes a stream the format leaves out and tells the graph when it has ended, as a renderer does.
-DEFINE_GUID(CLSID_Discard, 0x7d1c0172, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x72);
-class DiscardFilter final : public CBaseFilter {
-    class In final : public CBaseInputPin {
-    public:
-        In(DiscardFilter* f, HRESULT* hr) : CBaseInputPin("discard", f, &f->m_lock, hr, u"In") {}
-        HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
-        STDMETHODIMP EndOfStream() override {
-            m_pFilter->NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_pFilter)));
-            return S_OK;
-        }
-    };
-
-public:
-    DiscardFilter() : CBaseFilter("discard", nullptr, &m_lock, CLSID_Discard) {
-        HRESULT hr = S_OK;
-        m_pin = new In(this, &hr);
-    }
-    ~DiscardFilter() override { delete m_pin; }
-    int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int n) override { return n == 0 ? m_pin : nullptr; }
-    IPin* InPin() { return m_pin; }
-    CCritSec m_lock;
-    In* m_pin;
-};
-
 class FileGraphTest : public MediaTest {
 protected:
     void SetUp() override {
@@ -178,21 +152,39 @@ protected:
         list->LinkClips();
         return list;
     }
-    // The movie's graph built and its sources loaded, never paused: as the file-making mode
-    // builds it (the player builds the preview's chains, whose ends the test then rejoins).
-    std::unique_ptr<PlayerWnd> Player(ClipList* list, const MovieFormat& format) {
-        auto player = std::make_unique<PlayerWnd>(WS_CHILD, 0, CRect(0, 0, kWidth, kHeight), &notify);
-        player->GetMovieFormat() = format;
-        player->SetClipList(list);
-        EXPECT_EQ(player->Build(), 1);
-        for (EFilter* source : player->GetSources()) {
-            source->SetMode(QuartzWnd::modeFile);
-            source->LoadClips(player->GetClipList());
-        }
-        return player;
+    // The preview's pictures on the file's grid: the preview's chains built as the player shows
+    // them, their renderers taken out and the video end joined to a time resampler and a sink.
+    std::vector<Received> PreviewPictures(ClipList* list, const MovieFormat& format) {
+        PlayerWnd player(WS_CHILD, 0, CRect(0, 0, kWidth, kHeight), &notify);
+        player.GetMovieFormat() = format;
+        player.SetClipList(list);
+        EXPECT_EQ(player.Build(), 1);
+        for (EFilter* source : player.GetSources())
+            source->LoadClips(player.GetClipList());
+        EFilter video = Source(player, "Keyer");
+        EFilter feeder = Unrender(player, video);
+        ETimeResampler resampler;
+        EXPECT_EQ(resampler.Create(player.GetGraphBuilder()), 1);
+        resampler.SetSampleDuration(PlaybackGraph::GetSampleDuration(format.m_nVideoRate, format.m_nVideoScale));
+        EXPECT_EQ(feeder.Connect(resampler, 0, 0, FALSE), 1);
+        auto* pictures = new SinkFilter();
+        pictures->AddRef();
+        EXPECT_EQ(player.GetGraphBuilder().Get()->AddFilter(pictures, u"pictures"), S_OK);
+        EXPECT_EQ(player.GetGraphBuilder().Get()->ConnectDirect(resampler.GetOutputPin(0).Get(), pictures->InPin(),
+                                                               nullptr),
+                  S_OK);
+        for (EFilter* source : player.GetSources())
+            source->InitialSeek();
+        player.QuartzWnd::Play();
+        for (int i = 0; i < 20000 && pictures->Ends() == 0; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<Received> out = pictures->Samples();
+        player.TearDown();
+        pictures->Release();
+        return out;
     }
-    // Takes the renderer at the end of a chain out, and the FIFO in front of it (the file-making
-    // mode renders neither); answers the chain's last filter.
+    // Takes the renderer at the end of a chain out, and the FIFO in front of it; answers the
+    // chain's last filter.
     EFilter Unrender(PlayerWnd& player, EFilter start) {
         EFilter last = start.DownstreamFilter();
         for (int i = 0; i < 2; i++) {
@@ -207,7 +199,7 @@ protected:
         }
         return last;
     }
-    EFilter Source(PlayerWnd& player, const char* prefix) {
+    static EFilter Source(PlayerWnd& player, const char* prefix) {
         for (EFilter* source : player.GetSources())
             if (source->QueryName().rfind(prefix, 0) == 0)
                 return *source;
@@ -225,81 +217,34 @@ protected:
         format.m_nVideoQuality = 80;
         return format;
     }
-    // Runs the movie into the file as the file maker does: sources to their start, the graph
-    // run, progress read until the end of the graph clears the running flag.
+    // Makes the movie into the file as the file maker does: a player window of its own without a
+    // window, MakeFile, StartFileGraph, and the progress read until the end of the graph clears
+    // the running flag. The window stays for the caller to look at; the file is complete once it
+    // is gone.
     struct Progress {
         std::vector<int> frames;
         std::vector<LONGLONG> bytes;
     };
-    Progress MakeFile(PlayerWnd& player, FileGraph& file, const MovieFormat& format, SinkFilter* pictures = nullptr) {
-        EFilter video = Source(player, "Keyer");
-        EFilter audio = Source(player, "AudioMixer");
-        // The preview's chains are all there; what the format leaves out runs into a sink (the
-        // file-making mode does not build it at all).
-        auto discard = [&](EFilter& end) {
-            auto* sink = new DiscardFilter();
-            EXPECT_EQ(player.GetGraphBuilder().Get()->AddFilter(sink, nullptr), S_OK);
-            EXPECT_EQ(player.GetGraphBuilder().Get()->ConnectDirect(end.GetOutputPin(0).Get(), sink->InPin(), nullptr),
-                      S_OK);
-        };
-        ETimeResampler resampler;
-        EFilter* videoEnd = nullptr;
-        EFilter* audioEnd = nullptr;
-        EFilter audioFeeder;
-        if (!video.IsEmpty()) {
-            EFilter feeder = Unrender(player, video);
-            EXPECT_EQ(resampler.Create(player.GetGraphBuilder()), 1);
-            resampler.SetSampleDuration(PlaybackGraph::GetSampleDuration(format.m_nVideoRate, format.m_nVideoScale));
-            EXPECT_EQ(feeder.Connect(resampler, 0, 0, FALSE), 1);
-            videoEnd = &resampler;
-        }
-        if (!audio.IsEmpty()) {
-            audioFeeder = Unrender(player, audio);
-            audioEnd = &audioFeeder;
-        }
-        if (!format.m_bEnableVideo && !video.IsEmpty()) {
-            discard(resampler);
-            videoEnd = nullptr;
-        }
-        if (!format.m_bEnableAudio && audioEnd) {
-            discard(*audioEnd);
-            audioEnd = nullptr;
-        }
+    Progress MakeFile(ClipList* list, const MovieFormat& format) {
         Progress progress;
-        if (pictures) {
-            // The mixing path itself: the resampled pictures as they would go to the file.
-            EXPECT_EQ(player.GetGraphBuilder().Get()->AddFilter(pictures, u"pictures"), S_OK);
-            EXPECT_EQ(player.GetGraphBuilder().Get()->ConnectDirect(resampler.GetOutputPin(0).Get(), pictures->InPin(),
-                                                                   nullptr),
-                      S_OK);
-            if (audioEnd)
-                EXPECT_EQ(audioEnd->Render(0, FALSE), 1);
-        } else {
-            built = file.Build(player.GetGraphBuilder(), format, videoEnd, audioEnd);
-            EXPECT_EQ(built, 1);
-            if (!built)
-                return progress;
-            compressor = FindCompressor(player);
-        }
-        player.QuartzWnd::SetMode(QuartzWnd::modeFile);
-        for (EFilter* source : player.GetSources()) {
-            source->SetMode(QuartzWnd::modeFile);
-            source->InitialSeek();
-        }
-        player.QuartzWnd::Play();
-        for (int i = 0; i < 20000 && player.IsRunning() && (!pictures || pictures->Ends() == 0); i++) {
-            progress.frames.push_back(file.GetPosition(Timecode(-1)).GetValue());
-            progress.bytes.push_back(file.GetBytePosition());
+        maker = std::make_unique<PlayerWnd>(0, 0, CRect(0, 0, kWidth, kHeight), nullptr);
+        built = maker->MakeFile(format, list);
+        if (!built)
+            return progress;
+        compressor = FindCompressor(*maker);
+        started = maker->StartFileGraph();
+        for (int i = 0; i < 20000 && maker->IsRunning(); i++) {
+            progress.frames.push_back(maker->GetFileGraphPosition().GetValue());
+            progress.bytes.push_back(maker->GetFileGraphBytePosition());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (!pictures)
-            EXPECT_FALSE(player.IsRunning());
-        progress.frames.push_back(file.GetPosition(Timecode(-1)).GetValue());
-        progress.bytes.push_back(file.GetBytePosition());
-        player.QuartzWnd::Stop();
-        file.Release();
+        EXPECT_FALSE(maker->IsRunning());
+        progress.frames.push_back(maker->GetFileGraphPosition().GetValue());
+        progress.bytes.push_back(maker->GetFileGraphBytePosition());
         return progress;
     }
+    // Lets the file maker's window go, which completes the file.
+    void EndMaking() { maker.reset(); }
     // The video compressor the file graph put in front of the multiplexer, or empty.
     static EFilter FindCompressor(PlayerWnd& player) {
         IEnumFilters* filters = nullptr;
@@ -331,7 +276,9 @@ protected:
     std::vector<std::string> boxes;
     int answer = IDYES;
     int built = 0;
+    int started = 0;
     EFilter compressor;
+    std::unique_ptr<PlayerWnd> maker;
 };
 
 // The beginning of a scene file as capture writes it: magic, version, flags, and the tape object
@@ -362,50 +309,31 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
     RefPtr<ClipList> list = Movie();
     MovieFormat format = Format("RGB555");
     CreateDirectoryA("C:\\out", nullptr);
-    FileGraph::DeleteOldOutput(format);
+    const LONGLONG step = PlaybackGraph::GetSampleDuration(kRate, 1);
+    ASSERT_EQ(step, 660000);
+    // One frame for every grid slot that starts before the grid point nearest the movie's end.
+    const size_t slots = size_t((30000000 + step / 2) / step);
 
-    // What the mixing path gives, picture by picture on the file's grid.
-    std::vector<Received> mixed;
-    {
-        auto player = Player(list, format);
-        FileGraph none;
-        auto* pictures = new SinkFilter();
-        pictures->AddRef();
-        MakeFile(*player, none, format, pictures);
-        mixed = pictures->Samples();
-        player->QuartzWnd::Stop();
-        player.reset();
-        pictures->Release();
+    // The preview's pictures on the same grid, each slot once and in order (the cross-fade
+    // included, where both rolls meet).
+    std::vector<Received> preview = PreviewPictures(list, format);
+    ASSERT_EQ(preview.size(), slots);
+    for (size_t i = 0; i < preview.size(); i++) {
+        EXPECT_EQ(preview[i].start, LONGLONG(i) * step) << i;
+        EXPECT_EQ(preview[i].stop, LONGLONG(i + 1) * step) << i;
     }
-    ASSERT_GE(mixed.size(), 46u);
 
-    auto player = Player(list, format);
-    FileGraph file;
-    Progress progress = MakeFile(*player, file, format);
-
-    // Rate: whole milliseconds a frame (66 at 15 frames a second); size, codec and sound.
-    EXPECT_EQ(Probe("v", "codec_name,width,height,r_frame_rate,pix_fmt"), "rawvideo,160,120,rgb555le,500/33\n");
-    EXPECT_EQ(Probe("a", "codec_name,sample_rate,channels"), "pcm_s16le,22050,2\n");
-    const std::string path = root_.Linux("drive_c/out/movie.avi");
-    const std::string count =
-        Shell("ffprobe -v error -count_packets -select_streams v -show_entries stream=nb_read_packets -of csv=p=0 '" +
-              path + "'");
-    EXPECT_EQ(std::stoul(count), mixed.size());
-    // Every frame on the grid that the movie's three seconds reach, each written once.
-    EXPECT_EQ(mixed.front().start, 0);
-    for (size_t i = 1; i < mixed.size(); i++)
-        EXPECT_EQ(mixed[i].stop - mixed[i].start, 660000) << i;
-    const std::string sound = Shell("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le - | wc -c");
-    EXPECT_EQ(std::stoul(sound), 3u * 22050 * 4);
-
-    // First, middle and last pictures decoded from the file are the mixed ones.
-    std::string decoded = Shell("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb555le -");
-    const size_t frameBytes = size_t(kWidth * kHeight * 2);
-    ASSERT_EQ(decoded.size(), frameBytes * mixed.size());
-    for (size_t i : {size_t(0), mixed.size() / 2, mixed.size() - 1}) {
-        std::vector<uint16_t> expected = To555(mixed[i].data);
-        EXPECT_EQ(std::memcmp(decoded.data() + i * frameBytes, expected.data(), frameBytes), 0) << "frame " << i;
-    }
+    Progress progress = MakeFile(list, format);
+    ASSERT_EQ(built, 1) << LogSince(0);
+    EXPECT_EQ(started, 1);
+    // The end of the graph only cleared the running flag: the graph is still built, the writer
+    // still there, and nothing was asked.
+    EXPECT_TRUE(maker->IsBuilt());
+    EXPECT_NE(maker->GetFileMultiplexer(), nullptr);
+    EXPECT_EQ(maker->GetMode(), QuartzWnd::modeFile);
+    EXPECT_TRUE(boxes.empty());
+    // The file's graph has no renderer: the keyer's chain ends in the writer.
+    EXPECT_EQ(Source(*maker, "Keyer").DownstreamFilter().QueryName().find("Renderer"), std::string::npos);
 
     // Progress: the writer's position and bytes only grow, and end at the movie's end.
     ASSERT_GE(progress.frames.size(), 2u);
@@ -414,19 +342,33 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
         EXPECT_GE(progress.bytes[i], progress.bytes[i - 1]);
     }
     EXPECT_EQ(progress.frames.back(), Frames(3).GetValue());
-    EXPECT_GT(progress.bytes.back(), LONGLONG(mixed.size() * frameBytes));
-    // Once the multiplexer is let go, the caller's own position stands.
-    EXPECT_EQ(file.GetPosition(Timecode(17)).GetValue(), 17);
-    EXPECT_EQ(file.GetBytePosition(), 0);
+    const size_t frameBytes = size_t(kWidth * kHeight * 2);
+    EXPECT_GT(progress.bytes.back(), LONGLONG(slots * frameBytes));
+    // Once the writer is let go, the window's own cached position stands.
+    maker->TearDown();
+    EXPECT_EQ(maker->GetFileGraphPosition(), maker->GetCachedPosition());
+    EXPECT_EQ(maker->GetFileGraphBytePosition(), 0);
 
-    // The end of the graph only cleared the running flag: no end message, the graph still built.
-    EXPECT_TRUE(player->IsBuilt());
-    MSG message;
-    EXPECT_FALSE(PeekMessage(&message, notify.GetSafeHwnd(), QuartzWnd::msgEnded, QuartzWnd::msgEnded, PM_REMOVE));
-    EXPECT_TRUE(boxes.empty());
+    // Rate: whole milliseconds a frame (66 at 15 frames a second); size, codec and sound.
+    EXPECT_EQ(Probe("v", "codec_name,width,height,r_frame_rate,pix_fmt"), "rawvideo,160,120,rgb555le,500/33\n");
+    EXPECT_EQ(Probe("a", "codec_name,sample_rate,channels,bits_per_sample"), "pcm_s16le,22050,2,16\n");
+    const std::string path = root_.Linux("drive_c/out/movie.avi");
+    const std::string count =
+        Shell("ffprobe -v error -count_packets -select_streams v -show_entries stream=nb_read_packets -of csv=p=0 '" +
+              path + "'");
+    EXPECT_EQ(std::stoul(count), slots);
+    const std::string sound = Shell("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le - | wc -c");
+    EXPECT_EQ(std::stoul(sound), 3u * 22050 * 4);
+
+    // First, middle (inside the cross-fade) and last pictures decoded from the file are the
+    // preview's pictures at the same times.
+    std::string decoded = Shell("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb555le -");
+    ASSERT_EQ(decoded.size(), frameBytes * slots);
+    for (size_t i : {size_t(0), slots / 2, slots - 1}) {
+        std::vector<uint16_t> expected = To555(preview[i].data);
+        EXPECT_EQ(std::memcmp(decoded.data() + i * frameBytes, expected.data(), frameBytes), 0) << "frame " << i;
+    }
 }
-
-
 
 TEST_F(FileGraphTest, WhatTheFormatLeavesOutIsNotWrittenAndTheCompressorIsChosenByItsName) {
     struct Case {
@@ -447,12 +389,11 @@ TEST_F(FileGraphTest, WhatTheFormatLeavesOutIsNotWrittenAndTheCompressorIsChosen
         MovieFormat format = Format(c.compressor);
         format.m_bEnableVideo = c.video;
         format.m_bEnableAudio = c.audio;
-        FileGraph::DeleteOldOutput(format);
-        auto player = Player(list, format);
-        FileGraph file;
-        MakeFile(*player, file, format);
-        EXPECT_EQ(Probe("v", "codec_name,codec_tag_string,pix_fmt"), c.videoStream);
-        EXPECT_EQ(Probe("a", "codec_name"), c.audioStream);
+        MakeFile(list, format);
+        ASSERT_EQ(built, 1);
+        // Without pictures in the format no video chain is built at all.
+        EXPECT_EQ(Source(*maker, "Keyer").IsEmpty(), !c.video);
+        EXPECT_EQ(Source(*maker, "AudioMixer").IsEmpty(), !c.audio);
         // The compressor takes the format's quality as a fraction.
         if (!compressor.IsEmpty()) {
             IAMVideoCompression* quality = nullptr;
@@ -462,8 +403,10 @@ TEST_F(FileGraphTest, WhatTheFormatLeavesOutIsNotWrittenAndTheCompressorIsChosen
             EXPECT_DOUBLE_EQ(q, 0.8);
             quality->Release();
         }
+        EndMaking();
+        EXPECT_EQ(Probe("v", "codec_name,codec_tag_string,pix_fmt"), c.videoStream);
+        EXPECT_EQ(Probe("a", "codec_name"), c.audioStream);
         EXPECT_EQ(compressor.IsEmpty(), !c.video || std::string(c.compressor) == "No such codec");
-        player->QuartzWnd::Stop();
         compressor = EFilter();
     }
 }
@@ -527,10 +470,9 @@ TEST_F(FileGraphTest, AnAudioCompressorIsTakenOnlyByItsExactNameAndGetsThePcmFor
         size_t mark = Mark();
         MovieFormat format = Format("RGB555");
         format.m_audioCompressor = c.name;
-        FileGraph::DeleteOldOutput(format);
-        auto player = Player(list, format);
-        FileGraph file;
-        MakeFile(*player, file, format);
+        MakeFile(list, format);
+        ASSERT_EQ(built, 1);
+        EndMaking();
         EXPECT_EQ(g_formatsSet, c.formatsSet);
         if (c.formatsSet) {  // the first 18 bytes became the movie's PCM format
             EXPECT_EQ(g_formatGiven.nSamplesPerSec, 22050u);
@@ -540,7 +482,6 @@ TEST_F(FileGraphTest, AnAudioCompressorIsTakenOnlyByItsExactNameAndGetsThePcmFor
         }
         EXPECT_EQ(LogSince(mark).find("is not a wave format") != std::string::npos, c.traced);
         EXPECT_EQ(Probe("a", "codec_name,sample_rate"), "pcm_s16le,22050\n");
-        player->QuartzWnd::Stop();
     }
     plat::dshow::UnregisterDevice(CLSID_AudioCompressorCategory, u"Short format");
     plat::com::RemoveClass(CLSID_ShortFormat);
@@ -585,14 +526,35 @@ TEST_F(FileGraphTest, TheOldOutputGoesAndASceneFileOfAnotherCaptureOnlyWhenTheUs
     EXPECT_EQ(FileGraph::SceneFileName("C:\\out\\movie.avi"), "C:\\out\\movie.scn");
 }
 
-TEST_F(FileGraphTest, AFailedBuildFailsAndWithoutAMultiplexerPositionsStandStill) {
+TEST_F(FileGraphTest, AFailedBuildFailsAndWithoutAWriterPositionsStandStill) {
     RefPtr<ClipList> list = Movie();
+    // A format with neither pictures nor sound leaves nothing to write.
     MovieFormat format = Format("RGB555");
+    format.m_bEnableVideo = FALSE;
+    format.m_bEnableAudio = FALSE;
+    MakeFile(list, format);
+    EXPECT_EQ(built, 0);
+    EXPECT_FALSE(maker->IsBuilt());
+    EXPECT_EQ(maker->GetFileMultiplexer(), nullptr);
+    EXPECT_EQ(maker->GetFileGraphPosition(), maker->GetCachedPosition());
+    EXPECT_EQ(maker->GetFileGraphBytePosition(), 0);
+    // A writer that cannot open its file: the graph builds but does not run, and says so.
+    format = Format("RGB555");
     format.m_outputFile = "C:\\no such folder\\movie.avi";
-    auto player = Player(list, format);
+    const size_t mark = Mark();
+    MakeFile(list, format);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(maker->IsRunning());
+    EXPECT_NE(LogSince(mark).find("_media_control->Run"), std::string::npos);
+    // The writing end alone, behind a chain that is connected already.
+    PlayerWnd preview(WS_CHILD, 0, CRect(0, 0, kWidth, kHeight), &notify);
+    preview.GetMovieFormat() = Format("RGB555");
+    preview.SetClipList(list);
+    ASSERT_EQ(preview.Build(), 1);
     FileGraph file;
-    EFilter mixer = Source(*player, "AudioMixer");
-    EXPECT_EQ(file.Build(player->GetGraphBuilder(), format, nullptr, &mixer), 0);  // connected already
+    EFilter mixer = Source(preview, "AudioMixer");
+    EXPECT_EQ(file.Build(preview.GetGraphBuilder(), Format("RGB555"), nullptr, &mixer), 0);
     EXPECT_NE(LogSince(0).find("RenderStream (audio)"), std::string::npos);
     file.Release();
     EXPECT_EQ(file.GetPosition(Timecode(12)).GetValue(), 12);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,11 +9,14 @@
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
 #include "kavlo/WaveFixture.h"
+#include "audio/AudioMixer.h"
+#include "audio/WaveAsset.h"
 #include "media/PlayerWnd.h"
 #include "media_kit.h"
 #include "mmsystem.h"
 #include "model/Dib.h"
 #include "plat/MediaGraph.h"
+#include "plat/SoundOut.h"
 #include "plat/User.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
@@ -259,6 +264,17 @@ TEST_F(PlayerWndTest, TheSilentWaveLastsAsLongAsItsFileInTheProgramFolder) {
     app.m_pSettings = &settings;
     const std::string file = root_.Linux("drive_c/PROGRAM FILES/KAVLO 400/silent.wav");
     {
+        // The program folder ships a second of silence in the graph's own sound format.
+        const std::vector<uint8_t> shipped = kavlo::test::ReadBytes(file);
+        ASSERT_EQ(shipped.size(), 44u + 22050 * 4);
+        EXPECT_EQ(std::vector<uint8_t>(shipped.begin() + 20, shipped.begin() + 36),
+                  (std::vector<uint8_t>{1, 0, 2, 0, 0x22, 0x56, 0, 0, 0x88, 0x58, 1, 0, 4, 0, 16, 0}));
+        EXPECT_EQ(std::count(shipped.begin() + 44, shipped.end(), 0), 22050 * 4);
+        auto player = MakePlayer();
+        EXPECT_EQ(player->GetSilentWave()->GetDuration().GetValue(), 30);
+    }
+    ASSERT_EQ(std::remove(file.c_str()), 0);
+    {
         auto player = MakePlayer();  // no file: no fillers
         EXPECT_EQ(player->GetSilentWave()->GetDuration().GetValue(), 0);
     }
@@ -271,6 +287,71 @@ TEST_F(PlayerWndTest, TheSilentWaveLastsAsLongAsItsFileInTheProgramFolder) {
         EXPECT_EQ(silence->GetDuration().GetValue(), 61);
         EXPECT_EQ(silence->GetClipStart().GetValue(), 0);
     }
+    app.m_pSettings = nullptr;
+}
+
+TEST_F(PlayerWndTest, TapeOutputPlaysOnlyTheEditorsOwnSoundAndDrivesTheCamcordersLine) {
+    ZandorApp app;
+    Settings settings;
+    app.m_pSettings = &settings;
+    AudioMixer keeper;  // the application's own user of the card's mixer
+    keeper.SetPlaybackLineVolume(AudioMixer::lineLineIn, 30, FALSE, FALSE);
+    // A second of a sound effect beside two seconds of picture.
+    ASSERT_TRUE(kavlo::test::WriteBytes(root_.Linux("drive_c/fx.wav"),
+                                        kavlo::test::MakeWave(2, 22050, 16, std::vector<uint8_t>(22050 * 4, 7))));
+    RefPtr<Clip> effect(new Clip(new WaveAsset(CString("C:\\fx.wav"), 0, Timecode(30)), Timecode(0), 3));
+    effect->SetDuration(Timecode(30));
+
+    auto player = MakePlayer();
+    player->SetMode(4);
+    player->SetClipList(List({Graphic(0, 0, 2, 24), effect}));
+    ASSERT_EQ(player->Reload(Timecode(0)), 1) << Log();
+    const TrackPresence& p = player->GetPresence();
+    EXPECT_TRUE(p.audioOnly && p.effects);
+    EXPECT_FALSE(p.video || p.stills || p.overlay || p.primaryAudio || p.bAudio || p.music || p.cd);
+    // No picture: the effects through the mixer and the FIFO to the renderer, and the volume
+    // that drives the camcorder's line of the card.
+    EXPECT_EQ(SourceNames(*player),
+              (std::vector<std::string>{"AudioMixer", "AudioSource", "AudioSource", "Volume"}));  // cuts, source
+    std::vector<std::string> audio = Chain(Source(*player, "AudioMixer"));
+    ASSERT_GE(audio.size(), 3u);
+    EXPECT_EQ(audio[audio.size() - 2], "Fifo");
+    IBasicAudio* line = player->GetTapeAudio();
+    ASSERT_NE(line, nullptr);
+    // Tape output builds no stills chain, so a still on the video track always asks for a build.
+    EXPECT_FALSE(player->IsGraphCorrect());
+
+    plat::ClearPlayedSounds();
+    player->Play();
+    MSG msg;
+    for (int i = 0; i < 20000 && !PeekMessage(&msg, notify.GetSafeHwnd(), QuartzWnd::msgEnded, QuartzWnd::msgEnded,
+                                              PM_REMOVE);
+         i++)
+        Sleep(1);
+    EXPECT_FALSE(player->IsRunning());
+    size_t heard = 0;
+    for (const plat::PlayedSound& sound : plat::PlayedSounds())
+        heard += sound.data.size();
+    EXPECT_GT(heard, 0u);
+    // The volume object is the card's camcorder line (the line input with the default setting).
+    EXPECT_EQ(line->put_Volume(-600), S_OK);
+    int percent = -1;
+    EXPECT_TRUE(keeper.GetPlaybackLineVolume(AudioMixer::lineLineIn, &percent));
+    EXPECT_NEAR(percent, 50, 1);
+
+    // Each build makes the line anew; leaving tape output lets it go.
+    player->TearDown();
+    EXPECT_EQ(player->GetTapeAudio(), nullptr);
+    player->SetClipList(List({effect}));
+    ASSERT_EQ(player->Reload(Timecode(0)), 1);
+    EXPECT_NE(player->GetTapeAudio(), nullptr);
+    EXPECT_TRUE(player->IsGraphCorrect());
+    player->SetMode(2);
+    player->SetClipList(List({Graphic(0, 0, 2, 24), effect}));
+    ASSERT_EQ(player->Reload(Timecode(0)), 1);
+    EXPECT_EQ(player->GetTapeAudio(), nullptr);
+    EXPECT_TRUE(player->GetPresence().stills);
+    player.reset();
     app.m_pSettings = nullptr;
 }
 

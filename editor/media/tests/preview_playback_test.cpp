@@ -405,6 +405,38 @@ TEST_F(PreviewPlayback, APreviewStartsOverAtTheEndUntilStopped) {
     EXPECT_EQ(CString(undoer.PeekUndo()->GetCommandName()), "Stop");
 }
 
+TEST_F(PreviewPlayback, InTapeOutputModeOnlyTheSoundPlaysAndThePreviewComesBackAfter) {
+    MakeMovie();
+    PlayerWnd* wnd = player->GetPlayerWnd();
+    player->SetGraphMode(4);
+    EXPECT_EQ(wnd->GetMode(), 4);
+    player->Invalidate();
+    plat::ClearPlayedSounds();
+    ASSERT_TRUE(PlayCommand().Execute(TRUE));
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); })) << Traces();
+    // No picture chain at all; the sound effect through the mixer; the camcorder's line held.
+    EXPECT_TRUE(Source("DibSource").IsEmpty());
+    EXPECT_TRUE(Source("Keyer").IsEmpty());
+    EXPECT_FALSE(Source("AudioMixer").IsEmpty());
+    EXPECT_NE(wnd->GetTapeAudio(), nullptr);
+    size_t heard = 0;
+    for (const plat::PlayedSound& sound : plat::PlayedSounds())
+        heard += sound.data.size();
+    EXPECT_GT(heard, 0u);
+
+    // Back to the preview: the next play builds the pictures again.
+    player->SetGraphMode(3);
+    EXPECT_EQ(wnd->GetMode(), 2);
+    player->Invalidate();
+    playee->SetPosition(0);
+    ASSERT_TRUE(PlayCommand().Execute(TRUE));
+    EXPECT_EQ(wnd->GetTapeAudio(), nullptr);
+    IBaseFilter* video = VideoRenderer();
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); })) << Traces();
+    EXPECT_EQ(Played(video).size(), 55u);
+}
+
 TEST_F(PreviewPlayback, AMediaFilePlaysThroughThePlayersOwnPlayee) {
     MakeMovie();
     // A file that cannot be opened changes nothing.

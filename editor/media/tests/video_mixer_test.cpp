@@ -60,6 +60,27 @@ TEST_F(VideoMixing, ADissolveRunsFromTheOutgoingToTheIncomingFrame) {
                                Shown(3, 3.5, 50)}));
 }
 
+TEST_F(VideoMixing, RollsCutDifferentlyGiveOneFramePerTimeInsideADissolve) {
+    // The outgoing roll joins two sources, so its frames come in uneven pieces; the incoming
+    // roll's frames are whole. Each piece that the last frame sent already covered goes, and
+    // no frame reaches back into time already sent.
+    video->SetClipList(Clips({TransitionClip(Transition::typeDissolve, 1, 2)}));
+    Play({Flat(1, 1.5, 200), Flat(1.5, 1.6, 200), Flat(1.6, 2, 200), Flat(2, 2.4, 200), Flat(2.4, 2.5, 200),
+          Flat(2.5, 3, 200)},
+         {Flat(1, 1.5, 50), Flat(1.5, 2, 50), Flat(2, 2.5, 50), Flat(2.5, 3, 50)});
+    const Output_t out = Out();
+    ASSERT_EQ(out.size(), 4u);
+    const double starts[] = {1, 1.5, 2, 2.5};
+    for (size_t i = 0; i < out.size(); i++) {
+        EXPECT_DOUBLE_EQ(std::get<0>(out[i]), starts[i]) << i;
+        EXPECT_DOUBLE_EQ(std::get<1>(out[i]), starts[i] + 0.5) << i;
+    }
+    // The second is mixed at the middle of the piece it met (1.55 s, progress 0.275); the last is
+    // the incoming frame alone.
+    EXPECT_EQ(std::get<2>(out[1]), std::vector<BYTE>(kFrameBytes, BYTE(50 + (150 * 184 >> 8))));
+    EXPECT_EQ(std::get<2>(out[3]), std::vector<BYTE>(kFrameBytes, 50));
+}
+
 // One roll only (the other ends at once): a fade dips through black with the missing roll as
 // black; a dissolve not yet mixed with both rolls fades the one it has.
 struct OneRollCase {

@@ -60,6 +60,20 @@ bool MakeFolders(const fs::path& root, std::string* error) {
     return true;
 }
 
+// Copies a data file of the build into the program folder unless the root has one already (a
+// user's file is kept); a file not built yet is left out.
+bool CopyDataFile(const fs::path& source, const fs::path& target, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec) || fs::exists(fs::symlink_status(target, ec)))
+        return true;
+    fs::copy_file(source, target, ec);
+    if (ec) {
+        *error = "cannot copy " + source.string() + " to " + target.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
 // Links every built module into the program folder under the name the programs load it by.
 bool LinkModules(const fs::path& root, const std::string& listFile, std::string* error) {
     std::ifstream list(listFile);
@@ -71,6 +85,12 @@ bool LinkModules(const fs::path& root, const std::string& listFile, std::string*
         auto eq = line.find('=');
         if (eq == std::string::npos)
             continue;
+        // "+name=file": a data file, copied so that writing it in one root changes nothing else.
+        if (line[0] == '+') {
+            if (!CopyDataFile(line.substr(eq + 1), folder / line.substr(1, eq - 1), error))
+                return false;
+            continue;
+        }
         fs::path link = folder / line.substr(0, eq);
         fs::path target = line.substr(eq + 1);
         std::error_code ec;

@@ -85,6 +85,29 @@ TEST(MachineLayout, BuiltModulesAppearInTheProgramFolder) {
     EXPECT_NE(GetFileAttributesA("C:\\Program Files\\Kavlo 400\\sample.DLL"), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST(MachineLayout, DataFilesOfTheBuildAreCopiedAndARootsOwnCopyIsKept) {
+    kavlo::test::TempRoot root;
+    const std::string list = root.Path() + "/modules.txt";
+    const std::string source = root.Path() + "/made.dat";
+    { std::ofstream(source) << "made"; }
+    { std::ofstream(list) << "+Made.dat=" << source << "\n+Missing.dat=" << root.Path() << "/none\n"; }
+    plat::LayoutOptions options;
+    options.moduleList = list;
+    std::string error;
+    ASSERT_TRUE(plat::LayOutMachineRoot(root.Path(), options, &error)) << error;
+    const fs::path copy = root.Path() + "/drive_c/PROGRAM FILES/KAVLO 400/Made.dat";
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(copy)));
+    EXPECT_FALSE(fs::exists(root.Path() + "/drive_c/PROGRAM FILES/KAVLO 400/Missing.dat"));
+    // Writing the root's copy leaves the build's file alone, and a new layout keeps the copy.
+    { std::ofstream(copy) << "changed"; }
+    ASSERT_TRUE(plat::LayOutMachineRoot(root.Path(), options, &error)) << error;
+    std::string text;
+    std::getline(std::ifstream(copy), text);
+    EXPECT_EQ(text, "changed");
+    std::getline(std::ifstream(source), text);
+    EXPECT_EQ(text, "made");
+}
+
 // The shared objects of a temporary root whose tag starts with tag.
 int SharedObjectsOf(const std::string& tag) {
     int n = 0;
