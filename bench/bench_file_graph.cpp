@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "../editor/media/tests/file_graph_kit.h"
 #include "bench_kit.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
@@ -66,22 +67,6 @@ RefPtr<ClipList> Movie() {
     return list;
 }
 
-// The player's chains, rejoined into the file graph as the file-making mode joins them.
-EFilter Unrender(PlayerWnd& player, EFilter start) {
-    EFilter last = start.DownstreamFilter();
-    for (int i = 0; i < 2; i++) {
-        EPin in = last.GetInputPin(0);
-        EPin out = in.ConnectedTo();
-        EFilter feeder = out.Filter();
-        player.GetGraphBuilder().Disconnect(out, in);
-        player.GetGraphBuilder().Get()->RemoveFilter(last.Get());
-        last = feeder;
-        if (last.QueryName().rfind("Fifo", 0) != 0)
-            break;
-    }
-    return last;
-}
-
 struct Machine {
     bench_kit::TempRoot root;
     ZandorApp app;
@@ -122,20 +107,15 @@ void BM_MovieToAvi(benchmark::State& state) {
             state.SkipWithError("the movie's graph was not built");
             return;
         }
-        EFilter video;
         for (EFilter* source : player->GetSources()) {
             source->SetMode(QuartzWnd::modeFile);
             source->LoadClips(player->GetClipList());
-            if (source->QueryName().rfind("Keyer", 0) == 0)
-                video = *source;
         }
         // The preview's sound chain is taken out: this movie has none.
-        for (EFilter* source : player->GetSources())
-            if (source->QueryName().rfind("AudioMixer", 0) == 0) {
-                EFilter end = Unrender(*player, *source);
-                (void)end;
-            }
-        EFilter feeder = Unrender(*player, video);
+        EFilter sound = mediatest::Source(*player, "AudioMixer");
+        if (!sound.IsEmpty())
+            mediatest::Unrender(*player, sound);
+        EFilter feeder = mediatest::Unrender(*player, mediatest::Source(*player, "Keyer"));
         ETimeResampler resampler;
         resampler.Create(player->GetGraphBuilder());
         resampler.SetSampleDuration(PlaybackGraph::GetSampleDuration(kRate, 1));

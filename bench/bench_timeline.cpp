@@ -31,20 +31,8 @@
 
 namespace {
 
-using bench_clips::Place;
-
-void Fill(ClipList& list, int clips) {
-    bench_clips::Assets assets;
-    int n = assets.FillMainTrack(list, clips);
-    for (int i = 0; n < clips; i++, n++) {
-        int track = 1 + i % 4;
-        if (track == 2)
-            track = 3;
-        Asset* asset = track == 1 ? assets.graphic.Get() : track == 4 ? assets.midi.Get() : assets.wave.Get();
-        list.AddTail(Place(asset, track, i * 40, 30, true));
-    }
-    list.FixTimes(NULL, 1, 0, 0);
-}
+// The sounds of the second track go on the sound-effect track.
+void Fill(ClipList& list, int clips) { bench_clips::Assets().FillMovie(list, clips, 3); }
 
 struct Session {
     Session() {

@@ -25,6 +25,7 @@
 #include "media/PlaybackGraph.h"
 #include "media/PlayerWnd.h"
 #include "media/TimeResamplerFilter.h"
+#include "file_graph_kit.h"
 #include "media_kit.h"
 #include "model/ClipList.h"
 #include "model/MovieFormat.h"
@@ -190,28 +191,6 @@ protected:
             source->LoadClips(player->GetClipList());
         }
         return player;
-    }
-    // Takes the renderer at the end of a chain out, and the FIFO in front of it (the file-making
-    // mode renders neither); answers the chain's last filter.
-    EFilter Unrender(PlayerWnd& player, EFilter start) {
-        EFilter last = start.DownstreamFilter();
-        for (int i = 0; i < 2; i++) {
-            EPin in = last.GetInputPin(0);
-            EPin out = in.ConnectedTo();
-            EFilter feeder = out.Filter();
-            player.GetGraphBuilder().Disconnect(out, in);
-            player.GetGraphBuilder().Get()->RemoveFilter(last.Get());
-            last = feeder;
-            if (last.QueryName().rfind("Fifo", 0) != 0)
-                break;
-        }
-        return last;
-    }
-    EFilter Source(PlayerWnd& player, const char* prefix) {
-        for (EFilter* source : player.GetSources())
-            if (source->QueryName().rfind(prefix, 0) == 0)
-                return *source;
-        return EFilter();
     }
     MovieFormat Format(const char* compressor) {
         MovieFormat format;

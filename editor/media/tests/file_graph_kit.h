@@ -1,0 +1,33 @@
+// Joining the player window's chains to a file graph as the file-making mode joins them, for the
+// file graph's tests and its benchmark.
+#pragma once
+#include "media/PlayerWnd.h"
+
+namespace mediatest {
+
+// Takes the renderer at the end of a chain out, and the FIFO in front of it (the file-making mode
+// renders neither); answers the chain's last filter.
+inline EFilter Unrender(PlayerWnd& player, EFilter start) {
+    EFilter last = start.DownstreamFilter();
+    for (int i = 0; i < 2; i++) {
+        EPin in = last.GetInputPin(0);
+        EPin out = in.ConnectedTo();
+        EFilter feeder = out.Filter();
+        player.GetGraphBuilder().Disconnect(out, in);
+        player.GetGraphBuilder().Get()->RemoveFilter(last.Get());
+        last = feeder;
+        if (last.QueryName().rfind("Fifo", 0) != 0)
+            break;
+    }
+    return last;
+}
+
+// The player's source whose name begins with the prefix; empty when there is none.
+inline EFilter Source(PlayerWnd& player, const char* prefix) {
+    for (EFilter* source : player.GetSources())
+        if (source->QueryName().rfind(prefix, 0) == 0)
+            return *source;
+    return EFilter();
+}
+
+}  // namespace mediatest
