@@ -21,19 +21,9 @@ BOOL SnapshotViewDropTarget::LoadClips(COleDataObject* data) {
     }
     if (format) {
         // The offer may come from another program: only a list that reads whole is taken.
-        if (CFile* file = data->GetFileData(format)) {
-            RefPtr<ClipList> loaded(new ClipList);
-            try {
-                file->SeekToBegin();
-                CArchive ar(file, CArchive::load, 4096);
-                loaded->Serialize(ar);
-                ar.Close();
-                m_clips = loaded;
-            } catch (CException* e) {
-                e->Delete();
-            }
-            delete file;
-        }
+        RefPtr<ClipList> loaded(new ClipList);
+        if (loaded->PasteFromData(*data, format))
+            m_clips = loaded;
     }
     m_bSingleTransition = m_clips->IsSingleTransition();
     return m_bSingleTransition;

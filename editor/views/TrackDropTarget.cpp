@@ -29,19 +29,9 @@ void TrackDropTarget::ReadDragData(COleDataObject* data, CPoint) {
         return;
     }
     // The offer may come from another program: only a list that reads whole is taken.
-    if (CFile* file = data->GetFileData(format)) {
-        RefPtr<ClipList> loaded(new ClipList);
-        try {
-            file->SeekToBegin();
-            CArchive ar(file, CArchive::load, 4096);
-            loaded->Serialize(ar);
-            ar.Close();
-            m_clips = loaded;
-        } catch (CException* e) {
-            e->Delete();
-        }
-        delete file;
-    }
+    RefPtr<ClipList> loaded(new ClipList);
+    if (loaded->PasteFromData(*data, format))
+        m_clips = loaded;
     Timeline* timeline = GetTimeline();
     if (m_nKind == 2 && timeline) {
         ClipList* movie = Movie::GetCurrentClipList();
