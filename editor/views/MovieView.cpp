@@ -96,3 +96,16 @@ MovieView* GetMovieView() {
     MovieWnd* wnd = GetMovieWnd();
     return wnd ? wnd->GetCurrentView() : NULL;
 }
+
+HWND MovieView::ChildTool(CPoint point, TOOLINFO* info) const {
+    HWND child = ::ChildWindowFromPointEx(m_hWnd, point, CWP_SKIPINVISIBLE);
+    if (!child || child == m_hWnd)
+        return NULL;
+    if (info && info->cbSize >= TTTOOLINFO_V1_SIZE) {
+        info->hwnd = m_hWnd;
+        info->uId = reinterpret_cast<UINT_PTR>(child);
+        info->uFlags |= TTF_IDISHWND | TTF_CENTERTIP;
+        info->lpszText = LPSTR_TEXTCALLBACK;
+    }
+    return child;
+}

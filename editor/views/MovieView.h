@@ -44,6 +44,11 @@ public:
     int m_nRebuilds = 0;
     int m_nRedraws = 0;
     int m_nSelectCalls = 0;
+
+protected:
+    // The shown child window under the point is the tool, named by its window and asking for its
+    // text when it shows; null, and info untouched, where the point is on no shown child.
+    HWND ChildTool(CPoint point, TOOLINFO* info) const;
 };
 
 // The rubber band of the movie views: while the mouse is held the current view previews the

@@ -679,17 +679,8 @@ void Timeline::OnPaint() {
 BOOL Timeline::OnEraseBkgnd(CDC*) { return TRUE; }
 
 int Timeline::OnToolHitTest(CPoint point, TOOLINFO* info) const {
-    HWND child = ::ChildWindowFromPointEx(m_hWnd, point, CWP_SKIPINVISIBLE);
-    if (!child || child == m_hWnd)
-        return -1;
-    int id = ::GetDlgCtrlID(child);
-    if (info && info->cbSize >= TTTOOLINFO_V1_SIZE) {
-        info->hwnd = m_hWnd;
-        info->uId = reinterpret_cast<UINT_PTR>(child);
-        info->uFlags |= TTF_IDISHWND | TTF_CENTERTIP;
-        info->lpszText = LPSTR_TEXTCALLBACK;
-    }
-    return id;
+    HWND child = ChildTool(point, info);
+    return child ? ::GetDlgCtrlID(child) : -1;
 }
 
 BOOL Timeline::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {
