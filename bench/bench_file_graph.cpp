@@ -107,10 +107,7 @@ void BM_MovieToAvi(benchmark::State& state) {
             state.SkipWithError("the movie's graph was not built");
             return;
         }
-        for (EFilter* source : player->GetSources()) {
-            source->SetMode(QuartzWnd::modeFile);
-            source->LoadClips(player->GetClipList());
-        }
+        mediatest::LoadForFile(*player);
         // The preview's sound chain is taken out: this movie has none.
         EFilter sound = mediatest::Source(*player, "AudioMixer");
         if (!sound.IsEmpty())

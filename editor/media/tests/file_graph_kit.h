@@ -5,6 +5,14 @@
 
 namespace mediatest {
 
+// The sources of the movie's graph in the file-making mode, their clips loaded.
+inline void LoadForFile(PlayerWnd& player) {
+    for (EFilter* source : player.GetSources()) {
+        source->SetMode(QuartzWnd::modeFile);
+        source->LoadClips(player.GetClipList());
+    }
+}
+
 // Takes the renderer at the end of a chain out, and the FIFO in front of it (the file-making mode
 // renders neither); answers the chain's last filter.
 inline EFilter Unrender(PlayerWnd& player, EFilter start) {

@@ -186,10 +186,7 @@ protected:
         player->GetMovieFormat() = format;
         player->SetClipList(list);
         EXPECT_EQ(player->Build(), 1);
-        for (EFilter* source : player->GetSources()) {
-            source->SetMode(QuartzWnd::modeFile);
-            source->LoadClips(player->GetClipList());
-        }
+        LoadForFile(*player);
         return player;
     }
     MovieFormat Format(const char* compressor) {

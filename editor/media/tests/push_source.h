@@ -1,6 +1,7 @@
-// A source pushed by hand, for the media tests and the benchmarks that drive filters: its pin
-// takes seeks (kept in a list, answered with a chosen result, flushing downstream like a real
-// source) and delivers samples with the times the caller gives.
+// An output pin of one media type, and a source pushed by hand, for the media tests and the
+// benchmarks that drive filters: the source's pin takes seeks (kept in a list, answered with a
+// chosen result, flushing downstream like a real source) and delivers samples with the times the
+// caller gives.
 #pragma once
 #include <algorithm>
 #include <cstring>
@@ -17,12 +18,28 @@ struct Seek {
     LONGLONG start, stop;
 };
 
+// An output pin that offers one media type and takes no other.
+class OneTypeOutputPin : public CBaseOutputPin {
+public:
+    OneTypeOutputPin(const char* name, CBaseFilter* f, CCritSec* lock, HRESULT* hr, const CMediaType& mt)
+        : CBaseOutputPin(name, f, lock, hr, u"Out"), m_type(mt) {}
+    HRESULT CheckMediaType(const CMediaType* mt) override { return *mt == m_type ? S_OK : S_FALSE; }
+    HRESULT GetMediaType(int position, CMediaType* mt) override {
+        if (position != 0)
+            return VFW_S_NO_MORE_ITEMS;
+        *mt = m_type;
+        return S_OK;
+    }
+
+    CMediaType m_type;
+};
+
 class PushFilter final : public CBaseFilter {
 public:
-    class Pin final : public CBaseOutputPin, public IMediaSeeking {
+    class Pin final : public OneTypeOutputPin, public IMediaSeeking {
     public:
         Pin(PushFilter* f, CCritSec* lock, HRESULT* hr, const CMediaType& mt)
-            : CBaseOutputPin("push", f, lock, hr, u"Out"), m_type(mt) {}
+            : OneTypeOutputPin("push", f, lock, hr, mt) {}
         STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return NonDelegatingQueryInterface(riid, ppv); }
         STDMETHODIMP_(ULONG) AddRef() override { return CBasePin::AddRef(); }
         STDMETHODIMP_(ULONG) Release() override { return CBasePin::Release(); }
@@ -30,13 +47,6 @@ public:
             if (riid == IID_IMediaSeeking)
                 return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
             return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
-        }
-        HRESULT CheckMediaType(const CMediaType* mt) override { return *mt == m_type ? S_OK : S_FALSE; }
-        HRESULT GetMediaType(int position, CMediaType* mt) override {
-            if (position != 0)
-                return VFW_S_NO_MORE_ITEMS;
-            *mt = m_type;
-            return S_OK;
         }
         HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) override {
             ALLOCATOR_PROPERTIES want = *req, got{};
@@ -127,7 +137,6 @@ public:
             return seeks.size();
         }
 
-        CMediaType m_type;
         long bufferBytes = 4096;  // the least size of a buffer asked of the allocator
         std::mutex lock;
         std::vector<Seek> seeks;
