@@ -191,13 +191,10 @@ Timeline::~Timeline() {
 // ---- the window ---------------------------------------------------------------------------------
 
 BOOL Timeline::CreateView(CWnd* parent) {
-    static CString viewClass;
-    if (viewClass.IsEmpty())
-        viewClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(NULL, IDC_ARROW), NULL, NULL);
     CRect place = LayoutRect(&ScreenLayout::GetSnapshotViewRect);
     // Without clip-children: the hot spots over the track icons paint nothing of their own, so
     // the icons the window paints under them show through.
-    if (!CreateEx(0, viewClass, "Timeline", WS_CHILD, place, parent, 824))
+    if (!CreateEx(0, ViewClass(), "Timeline", WS_CHILD, place, parent, 824))
         return FALSE;
     return OnInitDialog();
 }
