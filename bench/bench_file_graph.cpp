@@ -87,13 +87,7 @@ struct Machine {
 void BM_MovieToAvi(benchmark::State& state) {
     static Machine machine;
     RefPtr<ClipList> list = Movie();
-    MovieFormat format;
-    format.SetDefaults22kStereo();
-    format.m_outputFile = "C:\\out\\movie.avi";
-    format.m_nVideoWidth = kWidth;
-    format.m_nVideoHeight = kHeight;
-    format.m_nVideoRate = kRate;
-    format.m_videoCompressor = "RGB555";
+    MovieFormat format = mediatest::FileFormat(kWidth, kHeight, kRate, "RGB555");
     format.m_bEnableAudio = FALSE;
     LONGLONG bytes = 0;
     for (auto _ : state) {

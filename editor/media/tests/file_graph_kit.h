@@ -2,8 +2,22 @@
 // file graph's tests and its benchmark.
 #pragma once
 #include "media/PlayerWnd.h"
+#include "model/MovieFormat.h"
 
 namespace mediatest {
+
+// The format of a movie made into C:\out\movie.avi: pictures of the size at the rate through the
+// named compressor, sound at the 22 kHz stereo defaults.
+inline MovieFormat FileFormat(int width, int height, int rate, const char* compressor) {
+    MovieFormat format;
+    format.SetDefaults22kStereo();
+    format.m_outputFile = "C:\\out\\movie.avi";
+    format.m_nVideoWidth = width;
+    format.m_nVideoHeight = height;
+    format.m_nVideoRate = rate;
+    format.m_videoCompressor = compressor;
+    return format;
+}
 
 // The sources of the movie's graph in the file-making mode, their clips loaded.
 inline void LoadForFile(PlayerWnd& player) {

@@ -190,14 +190,8 @@ protected:
         return player;
     }
     MovieFormat Format(const char* compressor) {
-        MovieFormat format;
-        format.SetDefaults22kStereo();
-        format.m_outputFile = "C:\\out\\movie.avi";
-        format.m_nVideoWidth = kWidth;
-        format.m_nVideoHeight = kHeight;
-        format.m_nVideoRate = kRate;
+        MovieFormat format = FileFormat(kWidth, kHeight, kRate, compressor);
         format.m_nVideoScale = 1;
-        format.m_videoCompressor = compressor;
         format.m_nVideoQuality = 80;
         return format;
     }
