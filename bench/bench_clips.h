@@ -42,6 +42,21 @@ struct Assets {
         }
         return n;
     }
+
+    // A movie of that many clips: the main track as above, the rest over the other four tracks
+    // in turn (a title, a sound on the second track, a sound, a song) with the times fixed; the
+    // second track's sounds go to `secondTrack`.
+    void FillMovie(ClipList& list, int clips, int secondTrack = 2) const {
+        int n = FillMainTrack(list, clips);
+        for (int i = 0; n < clips; i++, n++) {
+            int track = 1 + i % 4;
+            if (track == 2)
+                track = secondTrack;
+            Asset* asset = track == 1 ? graphic.Get() : track == 4 ? midi.Get() : wave.Get();
+            list.AddTail(Place(asset, track, i * 40, 30, true));
+        }
+        list.FixTimes(NULL, 1, 0, 0);
+    }
 };
 
 }  // namespace bench_clips

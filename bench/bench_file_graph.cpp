@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "../editor/media/tests/file_graph_kit.h"
 #include "bench_kit.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
@@ -66,22 +67,6 @@ RefPtr<ClipList> Movie() {
     return list;
 }
 
-// The player's chains, rejoined into the file graph as the file-making mode joins them.
-EFilter Unrender(PlayerWnd& player, EFilter start) {
-    EFilter last = start.DownstreamFilter();
-    for (int i = 0; i < 2; i++) {
-        EPin in = last.GetInputPin(0);
-        EPin out = in.ConnectedTo();
-        EFilter feeder = out.Filter();
-        player.GetGraphBuilder().Disconnect(out, in);
-        player.GetGraphBuilder().Get()->RemoveFilter(last.Get());
-        last = feeder;
-        if (last.QueryName().rfind("Fifo", 0) != 0)
-            break;
-    }
-    return last;
-}
-
 struct Machine {
     bench_kit::TempRoot root;
     ZandorApp app;
@@ -102,13 +87,7 @@ struct Machine {
 void BM_MovieToAvi(benchmark::State& state) {
     static Machine machine;
     RefPtr<ClipList> list = Movie();
-    MovieFormat format;
-    format.SetDefaults22kStereo();
-    format.m_outputFile = "C:\\out\\movie.avi";
-    format.m_nVideoWidth = kWidth;
-    format.m_nVideoHeight = kHeight;
-    format.m_nVideoRate = kRate;
-    format.m_videoCompressor = "RGB555";
+    MovieFormat format = mediatest::FileFormat(kWidth, kHeight, kRate, "RGB555");
     format.m_bEnableAudio = FALSE;
     LONGLONG bytes = 0;
     for (auto _ : state) {
@@ -122,20 +101,12 @@ void BM_MovieToAvi(benchmark::State& state) {
             state.SkipWithError("the movie's graph was not built");
             return;
         }
-        EFilter video;
-        for (EFilter* source : player->GetSources()) {
-            source->SetMode(QuartzWnd::modeFile);
-            source->LoadClips(player->GetClipList());
-            if (source->QueryName().rfind("Keyer", 0) == 0)
-                video = *source;
-        }
+        mediatest::LoadForFile(*player);
         // The preview's sound chain is taken out: this movie has none.
-        for (EFilter* source : player->GetSources())
-            if (source->QueryName().rfind("AudioMixer", 0) == 0) {
-                EFilter end = Unrender(*player, *source);
-                (void)end;
-            }
-        EFilter feeder = Unrender(*player, video);
+        EFilter sound = mediatest::Source(*player, "AudioMixer");
+        if (!sound.IsEmpty())
+            mediatest::Unrender(*player, sound);
+        EFilter feeder = mediatest::Unrender(*player, mediatest::Source(*player, "Keyer"));
         ETimeResampler resampler;
         resampler.Create(player->GetGraphBuilder());
         resampler.SetSampleDuration(PlaybackGraph::GetSampleDuration(kRate, 1));

@@ -23,21 +23,8 @@
 
 namespace {
 
-using bench_clips::Place;
-
 // Half the clips on the main track (every fourth gap a transition), the rest over the other four.
-void Fill(ClipList& list, int clips) {
-    bench_clips::Assets assets;
-    int n = assets.FillMainTrack(list, clips);
-    for (int i = 0; n < clips; i++, n++) {
-        int track = 1 + i % 4;
-        Asset* asset = track == 1   ? assets.graphic.Get()
-                       : track == 4 ? assets.midi.Get()
-                                    : assets.wave.Get();
-        list.AddTail(Place(asset, track, i * 40, 30, true));
-    }
-    list.FixTimes(NULL, 1, 0, 0);
-}
+void Fill(ClipList& list, int clips) { bench_clips::Assets().FillMovie(list, clips); }
 
 // One fresh temporary root for the whole run.
 bench_kit::TempRoot& TheRoot() {

@@ -29,6 +29,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "../editor/media/tests/push_source.h"
 #include "bench_kit.h"
 #include "content/Transition.h"
 #include "media/Keyer.h"
@@ -185,7 +186,6 @@ BENCHMARK(BM_MemcpyFrame);
 
 // ---- the filter path ---------------------------------------------------------------------------
 
-DEFINE_GUID(CLSID_BenchFeed, 0x5b3e2a01, 0x7c11, 0x4d21, 0x9a, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x71);
 DEFINE_GUID(CLSID_BenchSink, 0x5b3e2a02, 0x7c11, 0x4d21, 0x9a, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x72);
 
 constexpr REFERENCE_TIME kFrameTime = 333333;  // the graph's frame: 1/30 s
@@ -211,109 +211,21 @@ CMediaType VideoType(int bits) {
     return mt;
 }
 
-// A source whose frames the bench pushes from a thread of its own; it answers seeking as a source
-// must for the mixers to connect.
-class Feed final : public CBaseFilter {
-public:
-    class Pin final : public CBaseOutputPin, public IMediaSeeking {
-    public:
-        Pin(Feed* f, CCritSec* lock, HRESULT* hr, const CMediaType& mt)
-            : CBaseOutputPin("feed", f, lock, hr, u"Out"), m_type(mt) {}
-        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return NonDelegatingQueryInterface(riid, ppv); }
-        STDMETHODIMP_(ULONG) AddRef() override { return CBasePin::AddRef(); }
-        STDMETHODIMP_(ULONG) Release() override { return CBasePin::Release(); }
-        STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
-            if (riid == IID_IMediaSeeking)
-                return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
-            return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
-        }
-        HRESULT CheckMediaType(const CMediaType* mt) override { return *mt == m_type ? S_OK : S_FALSE; }
-        HRESULT GetMediaType(int position, CMediaType* mt) override {
-            if (position != 0)
-                return VFW_S_NO_MORE_ITEMS;
-            *mt = m_type;
-            return S_OK;
-        }
-        HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) override {
-            ALLOCATOR_PROPERTIES want = *req, got{};
-            want.cBuffers = std::max(want.cBuffers, 4L);
-            want.cbBuffer = std::max<long>(want.cbBuffer, long(m_type.GetSampleSize()));
-            want.cbAlign = 1;
-            return alloc->SetProperties(&want, &got);
-        }
-        STDMETHODIMP SetPositions(LONGLONG*, DWORD, LONGLONG*, DWORD) override { return S_OK; }
-        STDMETHODIMP GetCapabilities(DWORD* c) override {
-            *c = 0x7F;
-            return S_OK;
-        }
-        STDMETHODIMP CheckCapabilities(DWORD* c) override { return S_OK; }
-        STDMETHODIMP IsFormatSupported(const GUID*) override { return S_OK; }
-        STDMETHODIMP QueryPreferredFormat(GUID* f) override {
-            *f = TIME_FORMAT_MEDIA_TIME;
-            return S_OK;
-        }
-        STDMETHODIMP GetTimeFormat(GUID* f) override { return QueryPreferredFormat(f); }
-        STDMETHODIMP IsUsingTimeFormat(const GUID*) override { return S_OK; }
-        STDMETHODIMP SetTimeFormat(const GUID*) override { return S_OK; }
-        STDMETHODIMP GetDuration(LONGLONG* d) override {
-            *d = 0;
-            return S_OK;
-        }
-        STDMETHODIMP GetStopPosition(LONGLONG* s) override {
-            *s = 0;
-            return S_OK;
-        }
-        STDMETHODIMP GetCurrentPosition(LONGLONG* c) override {
-            *c = 0;
-            return S_OK;
-        }
-        STDMETHODIMP ConvertTimeFormat(LONGLONG*, const GUID*, LONGLONG, const GUID*) override { return E_NOTIMPL; }
-        STDMETHODIMP GetPositions(LONGLONG* c, LONGLONG* s) override {
-            *c = *s = 0;
-            return S_OK;
-        }
-        STDMETHODIMP GetAvailable(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
-        STDMETHODIMP SetRate(double r) override { return r > 0 ? S_OK : E_INVALIDARG; }
-        STDMETHODIMP GetRate(double* r) override {
-            *r = 1.0;
-            return S_OK;
-        }
-        STDMETHODIMP GetPreroll(LONGLONG* p) override {
-            *p = 0;
-            return S_OK;
-        }
-        // Delivers one frame: the picture's bytes, written as a source writes its buffer.
-        HRESULT Push(int frame, const Dib& picture) {
-            IMediaSample* sample = nullptr;
-            HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-            if (FAILED(hr))
-                return hr;
-            BYTE* p = nullptr;
-            sample->GetPointer(&p);
-            std::memcpy(p, picture.GetBits(), picture.ImageSize());
-            sample->SetActualDataLength(long(picture.ImageSize()));
-            REFERENCE_TIME start = frame * kFrameTime, stop = start + kFrameTime;
-            sample->SetTime(&start, &stop);
-            hr = Deliver(sample);
-            sample->Release();
-            return hr;
-        }
-        CMediaType m_type;
-    };
+// A source whose frames the bench pushes from a thread of its own, with buffers of a whole frame;
+// it answers seeking as a source must for the mixers to connect.
+using Feed = mediatest::PushFilter;
 
-    explicit Feed(const CMediaType& mt) : CBaseFilter("feed", nullptr, &m_lock, CLSID_BenchFeed) {
-        HRESULT hr = S_OK;
-        m_pin = new Pin(this, &m_lock, &hr, mt);
-    }
-    ~Feed() override { delete m_pin; }
-    int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int n) override { return n == 0 ? m_pin : nullptr; }
-    Pin* Out() { return m_pin; }
+Feed* NewFeed(const CMediaType& mt) {
+    auto* feed = new Feed(mt);
+    feed->Out()->bufferBytes = long(mt.GetSampleSize());
+    return feed;
+}
 
-private:
-    CCritSec m_lock;
-    Pin* m_pin;
-};
+// Delivers one frame: the picture's bytes.
+HRESULT PushFrame(Feed* feed, int frame, const Dib& picture) {
+    return feed->Out()->PushBytes(frame * kFrameTime, (frame + 1) * kFrameTime, picture.GetBits(),
+                                  long(picture.ImageSize()));
+}
 
 // Takes every frame at once; counts them and checksums the first bytes of each row band.
 class Sink final : public CBaseFilter {
@@ -377,9 +289,9 @@ GraphRun RunGraph(int frames, bool wholeTitle) {
     HRESULT hr = S_OK;
     auto* mixer = new VideoMixerFilter(nullptr, &hr);
     auto* keyer = new KeyerFilter(nullptr, &hr);
-    auto* rollA = new Feed(rgb24);
-    auto* rollB = new Feed(rgb24);
-    auto* titles = new Feed(rgb32);
+    auto* rollA = NewFeed(rgb24);
+    auto* rollB = NewFeed(rgb24);
+    auto* titles = NewFeed(rgb32);
     auto* sink = new Sink();
     IBaseFilter* filters[] = {static_cast<IBaseFilter*>(mixer), static_cast<IBaseFilter*>(keyer), rollA, rollB,
                               titles, sink};
@@ -413,7 +325,7 @@ GraphRun RunGraph(int frames, bool wholeTitle) {
         const auto wall0 = std::chrono::steady_clock::now();
         auto push = [frames](Feed* feed, const Dib* picture) {
             for (int i = 0; i < frames; ++i)
-                if (FAILED(feed->Out()->Push(i, *picture)))
+                if (FAILED(PushFrame(feed, i, *picture)))
                     break;
             feed->Out()->DeliverEndOfStream();
         };

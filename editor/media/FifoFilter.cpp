@@ -23,66 +23,41 @@ FifoOutputPin::FifoOutputPin(FifoFilter* filter, HRESULT* result)
     : CTransInPlaceOutputPin("Fifo Output", filter, result, u"Fifo Output"),
       m_label(Numbered("%sO", filter->GetName())) {}
 
-FifoOutputPin::~FifoOutputPin() { delete m_pQueue; }
-
 HRESULT FifoOutputPin::Active() {
     if (!IsConnected())
         return S_OK;
-    if (!m_pQueue) {
-        HRESULT hr = S_OK;
-        // Decide by the downstream pin: a thread only when its Receive can block.
-        m_pQueue = new COutputQueue(GetConnected(), &hr, TRUE, FALSE, 1, FALSE, 10, 0);
-        if (FAILED(hr)) {
-            delete m_pQueue;
-            m_pQueue = nullptr;
-            return hr;
-        }
-    }
+    HRESULT hr = m_queue.Open(GetConnected());
+    if (FAILED(hr))
+        return hr;
     return CTransInPlaceOutputPin::Active();
 }
 
 HRESULT FifoOutputPin::Inactive() {
-    delete m_pQueue;
-    m_pQueue = nullptr;
+    m_queue.Close();
     return CTransInPlaceOutputPin::Inactive();
 }
 
+// Without a queue the output hands the stream on itself.
 HRESULT FifoOutputPin::Deliver(IMediaSample* sample) {
-    if (m_pQueue) {
-        sample->AddRef();
-        return m_pQueue->Receive(sample);
-    }
-    return CTransInPlaceOutputPin::Deliver(sample);
+    HRESULT hr = S_OK;
+    return m_queue.Receive(sample, &hr) ? hr : CTransInPlaceOutputPin::Deliver(sample);
 }
 
 HRESULT FifoOutputPin::DeliverEndOfStream() {
-    if (m_pQueue) {
-        m_pQueue->EOS();
-        return S_OK;
-    }
-    return CTransInPlaceOutputPin::DeliverEndOfStream();
+    return m_queue.EndOfStream() ? S_OK : CTransInPlaceOutputPin::DeliverEndOfStream();
 }
 
 HRESULT FifoOutputPin::DeliverBeginFlush() {
-    if (m_pQueue) {
-        m_pQueue->BeginFlush();
-        return S_OK;
-    }
-    return CTransInPlaceOutputPin::DeliverBeginFlush();
+    return m_queue.BeginFlush() ? S_OK : CTransInPlaceOutputPin::DeliverBeginFlush();
 }
 
 HRESULT FifoOutputPin::DeliverEndFlush() {
-    if (m_pQueue) {
-        m_pQueue->EndFlush();
-        return S_OK;
-    }
-    return CTransInPlaceOutputPin::DeliverEndFlush();
+    return m_queue.EndFlush() ? S_OK : CTransInPlaceOutputPin::DeliverEndFlush();
 }
 
 HRESULT FifoOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
     // Without a queue (an inactive output) the segment is not passed on.
-    if (m_pQueue)
-        m_pQueue->NewSegment(start, stop, rate);
+    m_queue.NewSegment(start, stop, rate);
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "media/PinQueue.h"
 #include "streams.h"
 
 class FifoFilter;
@@ -20,7 +21,6 @@ private:
 class FifoOutputPin : public CTransInPlaceOutputPin {
 public:
     FifoOutputPin(FifoFilter* filter, HRESULT* result);
-    ~FifoOutputPin() override;
 
     HRESULT Active() override;
     HRESULT Inactive() override;
@@ -31,11 +31,11 @@ public:
     HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
     // The queue while active and connected, else null.
-    COutputQueue* Queue() const { return m_pQueue; }
+    COutputQueue* Queue() const { return m_queue.Get(); }
     const std::string& Label() const { return m_label; }
 
 private:
-    COutputQueue* m_pQueue = nullptr;
+    PinQueue m_queue;
     std::string m_label;
 };
 

@@ -160,15 +160,18 @@ int FileGraph::Build(EGraphBuilder& graph, const MovieFormat& output, EFilter* v
                      "SetOutputFileName", FALSE))
         return 0;
 
+    // A chain's end into the multiplexer, through the compressor where there is one.
+    auto renderStream = [&](EFilter& end, IBaseFilter* compressor, const char* what) {
+        EPin out = end.GetOutputPin(0);
+        return !out.IsEmpty() &&
+               !CheckHResult(builder.p->RenderStream(nullptr, out.Get(), compressor, m_pMultiplexer), what, FALSE);
+    };
     if (video) {
         DeviceEnumerator devices(CLSID_VideoCompressorCategory);
         const BOOL found = devices.FindFriendlyNamePrefix(format.m_videoCompressor);
         Held<IBaseFilter> compressor;
         compressor.p = BindCompressor(devices, found, graph);
-        EPin out = video->GetOutputPin(0);
-        if (out.IsEmpty() ||
-            CheckHResult(builder.p->RenderStream(nullptr, out.Get(), compressor.p, m_pMultiplexer),
-                         "RenderStream (video)", FALSE))
+        if (!renderStream(*video, compressor.p, "RenderStream (video)"))
             return 0;
         if (compressor.p) {
             Held<IAMVideoCompression> quality;
@@ -186,10 +189,7 @@ int FileGraph::Build(EGraphBuilder& graph, const MovieFormat& output, EFilter* v
             const BOOL found = devices.FindFriendlyName(format.m_audioCompressor);
             compressor.p = BindCompressor(devices, found, graph);
         }
-        EPin out = audio->GetOutputPin(0);
-        if (out.IsEmpty() ||
-            CheckHResult(builder.p->RenderStream(nullptr, out.Get(), compressor.p, m_pMultiplexer),
-                         "RenderStream (audio)", FALSE))
+        if (!renderStream(*audio, compressor.p, "RenderStream (audio)"))
             return 0;
         if (compressor.p) {
             Held<IAMStreamConfig> config;

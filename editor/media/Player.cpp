@@ -774,14 +774,10 @@ void Player::Stop() {
     if (m_nPlayState == stateStopped)
         return;
     CSingleLock lock(GetSyncObject(), TRUE);
-    if (m_pPlayerWnd)
-        m_pPlayerWnd->QuartzWnd::Pause();
-    ShowPosition(GetPosition());
-    SetPlayState(stateStopped);
+    StopInline();
     Reload();
     if (m_nPlayState != stateStopped)
         Stop();
-    m_dRate = 1.0;
     if (m_pPlayerWnd)
         m_pPlayerWnd->SetRate(1.0);
     UpdateControls();

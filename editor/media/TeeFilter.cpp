@@ -106,7 +106,7 @@ TeeOutputPin::TeeOutputPin(TeeFilter* filter, HRESULT* result, const WCHAR* name
     : CBaseOutputPin("Tee output", filter, filter->Lock(), result, name), m_pTee(filter) {}
 
 TeeOutputPin::~TeeOutputPin() {
-    delete m_pQueue;
+    m_queue.Close();
     if (m_pPosition)
         m_pPosition->Release();
 }
@@ -215,52 +215,43 @@ HRESULT TeeOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocat
 }
 
 HRESULT TeeOutputPin::Active() {
-    if (IsConnected() && !m_pQueue) {
-        HRESULT hr = S_OK;
-        m_pQueue = new COutputQueue(GetConnected(), &hr, TRUE, FALSE, 1, FALSE, 10, 0);
-        if (FAILED(hr)) {
-            delete m_pQueue;
-            m_pQueue = nullptr;
+    if (IsConnected()) {
+        HRESULT hr = m_queue.Open(GetConnected());
+        if (FAILED(hr))
             return hr;
-        }
     }
     return CBaseOutputPin::Active();
 }
 
 HRESULT TeeOutputPin::Inactive() {
-    delete m_pQueue;
-    m_pQueue = nullptr;
+    m_queue.Close();
     return CBaseOutputPin::Inactive();
 }
 
+// An output without a queue (not connected, or stopped) lets the stream go by.
 HRESULT TeeOutputPin::Deliver(IMediaSample* sample) {
-    if (!m_pQueue)
-        return S_OK;
-    sample->AddRef();
-    return m_pQueue->Receive(sample);
+    HRESULT hr = S_OK;
+    m_queue.Receive(sample, &hr);
+    return hr;
 }
 
 HRESULT TeeOutputPin::DeliverEndOfStream() {
-    if (m_pQueue)
-        m_pQueue->EOS();
+    m_queue.EndOfStream();
     return S_OK;
 }
 
 HRESULT TeeOutputPin::DeliverBeginFlush() {
-    if (m_pQueue)
-        m_pQueue->BeginFlush();
+    m_queue.BeginFlush();
     return S_OK;
 }
 
 HRESULT TeeOutputPin::DeliverEndFlush() {
-    if (m_pQueue)
-        m_pQueue->EndFlush();
+    m_queue.EndFlush();
     return S_OK;
 }
 
 HRESULT TeeOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-    if (m_pQueue)
-        m_pQueue->NewSegment(start, stop, rate);
+    m_queue.NewSegment(start, stop, rate);
     return S_OK;
 }
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <vector>
 
-#include "dshow/COutputQueue.h"
+#include "media/PinQueue.h"
 #include "streams.h"
 
 DEFINE_GUID(CLSID_Tee, 0x7FD8F2E1, 0x3B4D, 0x11D1, 0xB3, 0x3D, 0x00, 0xA0, 0x24, 0x9C, 0x56, 0x44);
@@ -69,7 +69,7 @@ private:
     friend class TeeFilter;
     TeeFilter* m_pTee;
     LONG m_cRef = 1;  // the filter's own hold, given up by a release without an AddRef
-    COutputQueue* m_pQueue = nullptr;
+    PinQueue m_queue;
     IUnknown* m_pPosition = nullptr;
     bool m_bHoldsSeeking = false;
     bool m_bChecking = false;

@@ -555,11 +555,16 @@ BOOL ClipList::PasteFromClipboard(CLIPFORMAT format) {
     COleDataObject data;
     if (!data.AttachClipboard())
         return FALSE;
+    return PasteFromData(data, format);
+}
+
+BOOL ClipList::PasteFromData(COleDataObject& data, CLIPFORMAT format) {
     CFile* file = data.GetFileData(format);
     if (!file)
         return FALSE;
     BOOL ok = TRUE;
     try {
+        file->SeekToBegin();
         CArchive ar(file, CArchive::load, 4096);
         Serialize(ar);
         ar.Close();

@@ -13,6 +13,7 @@
 #include "model/RefObject.h"
 
 class Asset;
+class COleDataObject;
 class COleDataSource;
 
 class ClipList : public RefObject, public Notifier {
@@ -119,6 +120,8 @@ public:
     void SetClipboard(CLIPFORMAT format);
     // Appends the clips of a list body offered under the format; FALSE when there is none.
     BOOL PasteFromClipboard(CLIPFORMAT format);
+    // The same from a data offer (a drop); FALSE when there is none or it does not read whole.
+    BOOL PasteFromData(COleDataObject& data, CLIPFORMAT format);
 
     // ---- debugging
     void Dump(CDumpContext& dc) const override;

@@ -217,36 +217,44 @@ void ClipSnapshot::PressMovieClip(Snapshot& window, int index, UINT flags, bool 
     ClipList* clips = Movie::GetCurrentClipList();
     if (!view || !clips || index < 0)
         return;
+    CRect start;
+    window.GetWindowRect(&start);
+    bool dragStarted = false;
+    const DROPEFFECT effect = DragMovieClips(*view, *clips, index, flags, anyTrack, start, &dragStarted);
+    RefPtr<Clip> clip = window.GetClip();
+    bool selected = clip && clip->IsSelected();
+    if (effect == DROPEFFECT_NONE && (!selected || !dragStarted))
+        MovieSelectViaMouseCommand(index, flags, -1).Execute(TRUE);
+}
+
+DROPEFFECT ClipSnapshot::DragMovieClips(MovieView& view, ClipList& clips, int index, UINT flags, bool anyTrack,
+                                        const CRect& start, bool* dragStarted) {
     // A selection in an album and one in the movie exclude each other.
     if (ClipList* album = GetCurrentAlbumClipList())
         if (album->HasHighlighted())
             if (Album* current = GetCurrentAlbum())
                 current->RedrawSelection();
     // The press shows what the click would select; the drag carries those clips.
-    view->SelectViaMouse(index, flags, TRUE);
+    view.SelectViaMouse(index, flags, TRUE);
     RefPtr<ClipList> marked(new ClipList);
-    marked->CreateSelectedList(*clips, TRUE, TRUE);
+    marked->CreateSelectedList(clips, TRUE, TRUE);
     if (anyTrack)
         marked->SetTrack(-1);
     COleDataSource* source = marked->CopyToDataSource(Movie::GetClipboardFormat());
+    // The preview shows before the modal drag loop.
     if (CWnd* main = AfxGetMainWnd())
         main->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     DROPEFFECT effect = DROPEFFECT_NONE;
     DropSource dropSource;
-    CRect start;
-    window.GetWindowRect(&start);
     if (source) {
         DROPEFFECT allowed = ((flags & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE) | DROPEFFECT_SCROLL;
         effect = source->DoDragDrop(allowed, &start, &dropSource);
+        source->InternalRelease();
     }
     if (ZandorApp* app = GetApp())
         app->SetMovieTitleBarText(CString());
-    RefPtr<Clip> clip = window.GetClip();
-    bool selected = clip && clip->IsSelected();
-    if (effect == DROPEFFECT_NONE && (!selected || !dropSource.m_bDragStarted))
-        MovieSelectViaMouseCommand(index, flags, -1).Execute(TRUE);
-    if (source)
-        source->InternalRelease();
+    *dragStarted = dropSource.m_bDragStarted;
+    return effect;
 }
 
 void ClipSnapshot::OnLButtonDblClk(UINT flags, CPoint point) {

@@ -5,6 +5,8 @@
 
 #include "content/GraphicAsset.h"
 
+class MovieView;
+
 class ClipSnapshot : public Snapshot {
 public:
     ClipSnapshot() = default;
@@ -48,6 +50,10 @@ public:
     // copied with Control) and, when nothing was dropped, selects through a recorded command.
     // anyTrack puts the dragged copies on no track.
     static void PressMovieClip(Snapshot& window, int index, UINT flags, bool anyTrack);
+    // The drag of such a press, from the start rectangle on the screen: the view previews the click
+    // on the clip at index, and the marked clips go; the drop's effect, and whether a drag began.
+    static DROPEFFECT DragMovieClips(MovieView& view, ClipList& clips, int index, UINT flags, bool anyTrack,
+                                     const CRect& start, bool* dragStarted);
 
 protected:
     void OnPaint();

@@ -1,5 +1,8 @@
 #include "views/MovieView.h"
 
+#include <afxole.h>
+
+#include "content/Library.h"
 #include "media/Playee.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"
@@ -95,4 +98,42 @@ void MovieViewTracker::OnChangedRect(const CRect&) {
 MovieView* GetMovieView() {
     MovieWnd* wnd = GetMovieWnd();
     return wnd ? wnd->GetCurrentView() : NULL;
+}
+
+LPCTSTR MovieView::ViewClass() {
+    static CString viewClass;
+    if (viewClass.IsEmpty())
+        viewClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(NULL, IDC_ARROW), NULL, NULL);
+    return viewClass;
+}
+
+HWND MovieView::ChildTool(CPoint point, TOOLINFO* info) const {
+    HWND child = ::ChildWindowFromPointEx(m_hWnd, point, CWP_SKIPINVISIBLE);
+    if (!child || child == m_hWnd)
+        return NULL;
+    if (info && info->cbSize >= TTTOOLINFO_V1_SIZE) {
+        info->hwnd = m_hWnd;
+        info->uId = reinterpret_cast<UINT_PTR>(child);
+        info->uFlags |= TTF_IDISHWND | TTF_CENTERTIP;
+        info->lpszText = LPSTR_TEXTCALLBACK;
+    }
+    return child;
+}
+
+int ReadClipOffer(COleDataObject& data, RefPtr<ClipList>& clips) {
+    int kind = 0;
+    CLIPFORMAT format = 0;
+    if (data.IsDataAvailable(GetLibraryClipboardFormat())) {
+        kind = 1;
+        format = GetLibraryClipboardFormat();
+    } else if (data.IsDataAvailable(Movie::GetClipboardFormat())) {
+        kind = 2;
+        format = Movie::GetClipboardFormat();
+    } else {
+        return 0;
+    }
+    RefPtr<ClipList> loaded(new ClipList);
+    if (loaded->PasteFromData(data, format))
+        clips = loaded;
+    return kind;
 }

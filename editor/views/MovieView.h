@@ -6,7 +6,11 @@
 #include <afxext.h>
 #include <afxwin.h>
 
+#include "model/RefPtr.h"
 #include "model/Timecode.h"
+
+class ClipList;
+class COleDataObject;
 
 class MovieView : public CWnd {
 public:
@@ -44,6 +48,13 @@ public:
     int m_nRebuilds = 0;
     int m_nRedraws = 0;
     int m_nSelectCalls = 0;
+
+protected:
+    // The window class of the movie views: double clicks, the arrow, no background of its own.
+    static LPCTSTR ViewClass();
+    // The shown child window under the point is the tool, named by its window and asking for its
+    // text when it shows; null, and info untouched, where the point is on no shown child.
+    HWND ChildTool(CPoint point, TOOLINFO* info) const;
 };
 
 // The rubber band of the movie views: while the mouse is held the current view previews the
@@ -59,3 +70,8 @@ public:
 
 // The movie window's current view; null without a movie window.
 MovieView* GetMovieView();
+
+// The clips offered to a drop on a movie view: 1 for clips from an album, 2 for clips of the
+// movie, 0 for an offer of neither. The offer may come from another program: the clips replace
+// `clips` only when the whole list reads.
+int ReadClipOffer(COleDataObject& data, RefPtr<ClipList>& clips);

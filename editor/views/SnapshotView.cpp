@@ -44,12 +44,9 @@ SnapshotView::~SnapshotView() {
 }
 
 BOOL SnapshotView::CreateView(CWnd* parent) {
-    static CString viewClass;
-    if (viewClass.IsEmpty())
-        viewClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(NULL, IDC_ARROW), NULL, NULL);
     ScreenLayout* layout = GetScreenLayout();
     CRect place = layout ? CRect(*layout->GetSnapshotViewRect()) : CRect(0, 0, 0, 0);
-    if (!CreateEx(0, viewClass, "SnapshotView", WS_CHILD | WS_CLIPCHILDREN, place, parent, 0))
+    if (!CreateEx(0, ViewClass(), "SnapshotView", WS_CHILD | WS_CLIPCHILDREN, place, parent, 0))
         return FALSE;
     SetUpScrollControls();
     OnViewCreated();

@@ -9,32 +9,7 @@ SnapshotViewDropTarget::SnapshotViewDropTarget() : m_clips(new ClipList) {}
 
 BOOL SnapshotViewDropTarget::LoadClips(COleDataObject* data) {
     m_clips = RefPtr<ClipList>(new ClipList);
-    CLIPFORMAT format = 0;
-    if (data->IsDataAvailable(GetLibraryClipboardFormat())) {
-        m_nKind = 1;
-        format = GetLibraryClipboardFormat();
-    } else if (data->IsDataAvailable(Movie::GetClipboardFormat())) {
-        m_nKind = 2;
-        format = Movie::GetClipboardFormat();
-    } else {
-        m_nKind = 0;
-    }
-    if (format) {
-        // The offer may come from another program: only a list that reads whole is taken.
-        if (CFile* file = data->GetFileData(format)) {
-            RefPtr<ClipList> loaded(new ClipList);
-            try {
-                file->SeekToBegin();
-                CArchive ar(file, CArchive::load, 4096);
-                loaded->Serialize(ar);
-                ar.Close();
-                m_clips = loaded;
-            } catch (CException* e) {
-                e->Delete();
-            }
-            delete file;
-        }
-    }
+    m_nKind = ReadClipOffer(*data, m_clips);
     m_bSingleTransition = m_clips->IsSingleTransition();
     return m_bSingleTransition;
 }

@@ -62,19 +62,12 @@ void Storyboard::PlaceScrollControls() {
 
 int Storyboard::OnToolHitTest(CPoint point, TOOLINFO* info) const {
     // Hidden cells hold no clip and are never a tool.
-    HWND child = ::ChildWindowFromPointEx(m_hWnd, point, CWP_SKIPINVISIBLE);
-    if (!child || child == m_hWnd)
+    HWND child = ChildTool(point, info);
+    if (!child)
         return -1;
-    int id = ::GetDlgCtrlID(child);
-    if (info && info->cbSize >= TTTOOLINFO_V1_SIZE) {
-        info->hwnd = m_hWnd;
-        info->uId = reinterpret_cast<UINT_PTR>(child);
-        info->uFlags |= TTF_IDISHWND | TTF_CENTERTIP;
-        info->lpszText = LPSTR_TEXTCALLBACK;
-        if (!(::SendMessageA(child, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON))
-            info->uFlags |= TTF_NOTBUTTON;
-    }
-    return id;
+    if (info && info->cbSize >= TTTOOLINFO_V1_SIZE && !(::SendMessageA(child, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON))
+        info->uFlags |= TTF_NOTBUTTON;
+    return ::GetDlgCtrlID(child);
 }
 
 BOOL Storyboard::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {

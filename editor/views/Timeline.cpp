@@ -128,13 +128,10 @@ Timeline::~Timeline() {
 // ---- the window ---------------------------------------------------------------------------------
 
 BOOL Timeline::CreateView(CWnd* parent) {
-    static CString viewClass;
-    if (viewClass.IsEmpty())
-        viewClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(NULL, IDC_ARROW), NULL, NULL);
     CRect place = LayoutRect(&ScreenLayout::GetSnapshotViewRect);
     // Without clip-children: the hot spots over the track icons paint nothing of their own, so
     // the icons the window paints under them show through.
-    if (!CreateEx(0, viewClass, "Timeline", WS_CHILD, place, parent, 824))
+    if (!CreateEx(0, ViewClass(), "Timeline", WS_CHILD, place, parent, 824))
         return FALSE;
     return OnInitDialog();
 }
@@ -618,17 +615,8 @@ void Timeline::OnPaint() {
 BOOL Timeline::OnEraseBkgnd(CDC*) { return TRUE; }
 
 int Timeline::OnToolHitTest(CPoint point, TOOLINFO* info) const {
-    HWND child = ::ChildWindowFromPointEx(m_hWnd, point, CWP_SKIPINVISIBLE);
-    if (!child || child == m_hWnd)
-        return -1;
-    int id = ::GetDlgCtrlID(child);
-    if (info && info->cbSize >= TTTOOLINFO_V1_SIZE) {
-        info->hwnd = m_hWnd;
-        info->uId = reinterpret_cast<UINT_PTR>(child);
-        info->uFlags |= TTF_IDISHWND | TTF_CENTERTIP;
-        info->lpszText = LPSTR_TEXTCALLBACK;
-    }
-    return id;
+    HWND child = ChildTool(point, info);
+    return child ? ::GetDlgCtrlID(child) : -1;
 }
 
 BOOL Timeline::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {

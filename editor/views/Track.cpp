@@ -21,6 +21,7 @@
 #include "shell/XPalette.h"
 #include "shell/ZandorApp.h"
 #include "views/Album.h"
+#include "views/ClipSnapshot.h"
 #include "views/MovieView.h"
 #include "views/MovieWnd.h"
 #include "views/SelectToolCommand.h"
@@ -687,38 +688,18 @@ void Track::BeginClipDrag(CPoint point, Clip* pressed, UINT flags) {
                 break;
             }
     }
-    // Movie and album never show a selection at the same time.
-    if (ClipList* album = GetCurrentAlbumClipList())
-        if (album->HasHighlighted())
-            if (Album* current = GetCurrentAlbum())
-                current->RedrawSelection();
-    view->SelectViaMouse(index, flags, TRUE);
-    RefPtr<ClipList> marked(new ClipList);
-    marked->CreateSelectedList(*clips, TRUE, TRUE);
-    COleDataSource* source = marked->CopyToDataSource(Movie::GetClipboardFormat());
-    // The preview shows before the modal drag loop.
-    if (CWnd* main = AfxGetMainWnd())
-        main->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    DROPEFFECT effect = DROPEFFECT_NONE;
-    DropSource dropSource;
     CPoint screen = point;
     if (GetSafeHwnd())
         ClientToScreen(&screen);
     CRect start(screen.x - 10, screen.y - 10, screen.x + 10, screen.y + 10);
-    if (source) {
-        DROPEFFECT allowed = ((flags & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE) | DROPEFFECT_SCROLL;
-        effect = source->DoDragDrop(allowed, &start, &dropSource);
-    }
-    if (ZandorApp* app = GetApp())
-        app->SetMovieTitleBarText(CString());
+    bool dragStarted = false;
+    const DROPEFFECT effect = ClipSnapshot::DragMovieClips(*view, *clips, index, flags, false, start, &dragStarted);
     // A click without a drag is one selection step that also moves the play position; a drag
     // dropped nowhere changes nothing.
-    if (effect == DROPEFFECT_NONE && (!clip->IsHighlighted() || !dropSource.m_bDragStarted)) {
+    if (effect == DROPEFFECT_NONE && (!clip->IsHighlighted() || !dragStarted)) {
         Timecode t = timeline ? timeline->XToTime(point.x) : Timecode(0);
         MovieSelectViaMouseCommand(index, flags, t).Execute(TRUE);
     }
-    if (source)
-        source->InternalRelease();
 }
 
 void Track::OnMouseMove(UINT flags, CPoint point) {

@@ -17,31 +17,9 @@ void TrackDropTarget::ReadDragData(COleDataObject* data, CPoint) {
     m_nGrabOffset = 0;
     m_nWidth = 0;
     m_length = 0;
-    CLIPFORMAT format = 0;
-    if (data->IsDataAvailable(GetLibraryClipboardFormat())) {
-        m_nKind = 1;
-        format = GetLibraryClipboardFormat();
-    } else if (data->IsDataAvailable(Movie::GetClipboardFormat())) {
-        m_nKind = 2;
-        format = Movie::GetClipboardFormat();
-    } else {
-        m_nKind = 0;
+    m_nKind = ReadClipOffer(*data, m_clips);
+    if (m_nKind == 0)
         return;
-    }
-    // The offer may come from another program: only a list that reads whole is taken.
-    if (CFile* file = data->GetFileData(format)) {
-        RefPtr<ClipList> loaded(new ClipList);
-        try {
-            file->SeekToBegin();
-            CArchive ar(file, CArchive::load, 4096);
-            loaded->Serialize(ar);
-            ar.Close();
-            m_clips = loaded;
-        } catch (CException* e) {
-            e->Delete();
-        }
-        delete file;
-    }
     Timeline* timeline = GetTimeline();
     if (m_nKind == 2 && timeline) {
         ClipList* movie = Movie::GetCurrentClipList();

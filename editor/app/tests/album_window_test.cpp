@@ -1,7 +1,7 @@
 // The albums in the running editor, on a private X server: the picture album of a folder chosen by
 // its tab, its snapshots and page, a click that selects, and a picture dragged from the album onto
 // the storyboard, undone.
-#include "app_kit.h"
+#include "window_kit.h"
 #include "content/GraphicAlbum.h"
 #include "content/GraphicAsset.h"
 #include "content/Library.h"
@@ -9,7 +9,6 @@
 #include "media/Player.h"
 #include "model/Movie.h"
 #include "model/Undoer.h"
-#include "plat/DisplayTesting.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "views/AlbumSnapshot.h"
@@ -21,7 +20,7 @@ using namespace app_kit;
 
 namespace {
 
-class AlbumWindowTest : public AppTest {};
+class AlbumWindowTest : public WindowTest {};
 
 COLORREF Shade(int i) { return RGB(40 + 40 * i, 200 - 30 * i, 90 + 25 * i); }
 
@@ -39,13 +38,6 @@ void Click(CPoint p) {
 }
 
 TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovie) {
-    if (!plat::display::VirtualX::Available())
-        GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-    ASSERT_TRUE(Start());
-
     // Five pictures, each of its own colour with a white band, and a text file that is no picture.
     ::CreateDirectoryA("C:\\Pictures", NULL);
     for (int i = 0; i < 5; i++) {
@@ -98,9 +90,7 @@ TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovi
     EXPECT_EQ(selected[0], 1u);
     EXPECT_TRUE(album->GetSnapshot(1)->IsShownSelected());
     plat::user::PumpUntilIdle();
-    CFrameWnd* frame = app->GetMainFrame();
-    CRect whole;
-    frame->GetWindowRect(&whole);
+    const CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_pictures"), &whole));
 
     // Dragging the fourth picture onto the storyboard puts it into the movie.
@@ -113,13 +103,7 @@ TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovi
     ClipList& movie = *Movie::GetCurrentClipList();
     ASSERT_EQ(movie.GetCount(), 0);
     CPoint a = Centre(album->GetSnapshot(3)), b = Centre(board);
-    plat::user::InjectMouseMove(a.x, a.y);
-    plat::user::InjectMouseButton(0, true, a.x, a.y);
-    plat::user::InjectMouseMove(a.x + 30, a.y);
-    plat::user::InjectMouseMove(b.x, b.y);
-    plat::user::InjectMouseMove(b.x + 1, b.y);
-    plat::user::InjectMouseButton(0, false, b.x + 1, b.y);
-    plat::user::PumpUntilIdle();
+    Drag(a, b);
     ASSERT_EQ(movie.GetCount(), 1);
     EXPECT_EQ(movie.GetAt(0)->GetAssetType(), 3);
     // The movie's copy of the picture is the fourth one.
@@ -133,17 +117,9 @@ TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovi
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_picture_dropped"), &whole));
     app->m_pUndoer->Undo();
     EXPECT_EQ(movie.GetCount(), 0);
-    Stop();
-    plat::display::StopPresenting();
 }
 
 TEST_F(AlbumWindowTest, ClicksDragsRightClicksAndRubberBandsInTheAlbums) {
-    if (!plat::display::VirtualX::Available())
-        GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-    ASSERT_TRUE(Start());
     ::CreateDirectoryA("C:\\Stills", NULL);
     for (int i = 0; i < 4; i++) {
         Dib picture;
@@ -211,39 +187,19 @@ TEST_F(AlbumWindowTest, ClicksDragsRightClicksAndRubberBandsInTheAlbums) {
     album->GetSnapshot(0)->GetWindowRect(&first);
     album->GetSnapshot(1)->GetWindowRect(&second);
     CPoint p = first.TopLeft() - CSize(3, 3), q = second.CenterPoint() + CSize(4, 4);
-    plat::user::InjectMouseMove(p.x, p.y);
-    plat::user::InjectMouseButton(0, true, p.x, p.y);
-    plat::user::InjectMouseMove((p.x + q.x) / 2, (p.y + q.y) / 2);
-    plat::user::InjectMouseMove(q.x, q.y);
-    plat::user::InjectMouseButton(0, false, q.x, q.y);
-    plat::user::PumpUntilIdle();
+    Band(p, q, {CPoint((p.x + q.x) / 2, (p.y + q.y) / 2)});
     EXPECT_EQ(selected(album), (std::vector<int>{0, 1}));
 
     // The editor's keys reach the album that plays: Ctrl+A selects all, End the last picture,
     // Ctrl+C copies the selection in the library's format.
-    // The application's own loop: keys go through the main window's accelerators.
-    auto key = [&](UINT vk, UINT modifier) {
-        if (modifier)
-            plat::user::InjectKey(modifier, true);
-        plat::user::InjectKeyPress(vk);
-        if (modifier)
-            plat::user::InjectKey(modifier, false);
-        MSG m;
-        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
-            if (app->PreTranslateMessage(&m))
-                continue;
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    };
-    key('A', VK_CONTROL);
+    Key('A', VK_CONTROL);
     EXPECT_EQ(selected(album), (std::vector<int>{0, 1, 2, 3}));
-    key(VK_END, 0);
+    Key(VK_END);
     EXPECT_EQ(selected(album), std::vector<int>{3});
     ::OpenClipboard(NULL);
     ::EmptyClipboard();
     ::CloseClipboard();
-    key('C', VK_CONTROL);
+    Key('C', VK_CONTROL);
     RefPtr<ClipList> copied(new ClipList);
     ASSERT_TRUE(copied->PasteFromClipboard(GetLibraryClipboardFormat()));
     ASSERT_EQ(copied->GetCount(), 1);
@@ -269,18 +225,11 @@ TEST_F(AlbumWindowTest, ClicksDragsRightClicksAndRubberBandsInTheAlbums) {
     transitions->GetSnapshot(0)->GetWindowRect(&first);
     p = first.TopLeft() - CSize(3, 3);
     q = first.CenterPoint() + CSize(4, 4);
-    plat::user::InjectMouseMove(p.x, p.y);
-    plat::user::InjectMouseButton(0, true, p.x, p.y);
-    plat::user::InjectMouseMove(q.x, q.y);
-    plat::user::InjectMouseButton(0, false, q.x, q.y);
-    plat::user::PumpUntilIdle();
+    Band(p, q);
     EXPECT_EQ(selected(transitions), std::vector<int>{7});
     EXPECT_EQ(undoer->GetUndoCount(), steps);
-    CRect whole;
-    app->GetMainFrame()->GetWindowRect(&whole);
+    const CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_transitions"), &whole));
-    Stop();
-    plat::display::StopPresenting();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The player's panel in the running editor, on a private X server: its counter and transport sit
 // at their layout places in the player's rectangle, and pressing play shows the button pressed.
-#include "app_kit.h"
-#include "plat/DisplayTesting.h"
+#include "window_kit.h"
 #include "media/Player.h"
 #include "shell/ScreenLayout.h"
 #include "shell/ZandorView.h"
@@ -10,15 +9,9 @@ using namespace app_kit;
 
 namespace {
 
-class PlayerPanelWindowTest : public AppTest {};
+class PlayerPanelWindowTest : public WindowTest {};
 
 TEST_F(PlayerPanelWindowTest, ShowsCounterAndTransportInTheEditor) {
-    if (!plat::display::VirtualX::Available())
-        GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-    ASSERT_TRUE(Start());
     plat::user::PumpUntilIdle();
 
     Player* player = ZandorView::Get()->m_pPlayer;
@@ -63,8 +56,6 @@ TEST_F(PlayerPanelWindowTest, ShowsCounterAndTransportInTheEditor) {
     EXPECT_FALSE(player->m_counter.IsWindowVisible());
     EXPECT_FALSE(player->GetDlgItem(Player::idPlay)->IsWindowVisible());
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("player_captured_time"), &whole));
-    Stop();
-    plat::display::StopPresenting();
 }
 
 }  // namespace

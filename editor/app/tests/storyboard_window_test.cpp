@@ -2,13 +2,11 @@
 // transitions and a title keyed into its scene's cell, the cells and their numbers, one drag from
 // a cell to another, undone, rubber bands and right clicks, and large thumbnails scrolled by the
 // step button.
-#include "app_kit.h"
-#include "../../model/tests/cliplist_kit.h"
+#include "window_kit.h"
 #include "content/GraphicAsset.h"
 #include "media/Player.h"
 #include "model/Movie.h"
 #include "model/Undoer.h"
-#include "plat/DisplayTesting.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/ZandorView.h"
@@ -22,7 +20,7 @@ using namespace app_kit;
 
 namespace {
 
-class StoryboardWindowTest : public AppTest {};
+class StoryboardWindowTest : public WindowTest {};
 
 std::vector<int> Lengths(ClipList& clips) {
     std::vector<int> out;
@@ -32,57 +30,22 @@ std::vector<int> Lengths(ClipList& clips) {
     return out;
 }
 
-COLORREF Sky(int i) { return RGB(120 + (i * 37) % 120, 160 + (i * 23) % 90, 230 - (i * 11) % 60); }
-COLORREF Ground(int i) { return RGB(40 + (i * 53) % 160, 70 + (i * 29) % 120, 30 + (i * 41) % 100); }
-
-// The tape's file is not there, so a scene's picture cannot be read from it: each scene gets one
-// of its own, a sky over a ground told apart by its length, given again after a move or an undo
-// (both make new clips, whose pictures are made again from the tape).
+// Each scene's picture is told apart by its length over a hundred frames.
 void GivePictures(ClipList& clips) {
-    for (int i = 0; i < clips.GetCount(); i++) {
-        Clip* scene = clips.GetAt(i);
-        if (scene->GetAssetType() != 2)
-            continue;
-        const int n = static_cast<int>(scene->GetDuration().GetValue()) - 100;
-        Dib picture;
-        picture.Create(160, 120, 24);
-        picture.Set(Ground(n));
-        CRect sky(0, 0, 160, 50);
-        picture.Set(Sky(n), &sky);
-        scene->SetPicon(CRect(0, 0, 160, 120), picture);
-    }
+    app_kit::GivePictures(clips, [](int length) { return length - 100; });
 }
 
 TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
-    if (!plat::display::VirtualX::Available())
-        GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-    ASSERT_TRUE(Start());
-
     // A dozen scenes told apart by their lengths, with a transition before every other one and
     // a title over the first: a red block on a blue ground, which is keyed out.
-    Dib still;
-    ASSERT_TRUE(still.Create(80, 60, 24));
-    still.Set(RGB(0, 0, 255));
-    CRect block(20, 15, 60, 45);
-    still.Set(RGB(255, 0, 0), &block);
-    ASSERT_TRUE(still.Save("C:\\title.bmp"));
+    ASSERT_NO_FATAL_FAILURE(SaveTitleStill("C:\\title.bmp"));
     ClipList& clips = *Movie::GetCurrentClipList();
     RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
     for (int i = 0; i < 12; i++) {
         if (i % 2 == 1) {
             // A transition's picture: a wipe from the ground before it to the one after it.
-            RefPtr<Clip> transition = model_kit::TransitionClip(1, 0, 0, 30);
-            Dib wipe;
-            ASSERT_TRUE(wipe.Create(48, 48, 24));
-            wipe.Set(Ground(i));
-            for (int y = 0; y < 48; y++) {
-                CRect part(0, y, 47 - y, y + 1);
-                wipe.Set(Ground(i - 1), &part);
-            }
-            ASSERT_TRUE(transition->SetPicon(CRect(0, 0, 48, 48), wipe));
+            RefPtr<Clip> transition = WipeTransition(i);
+            ASSERT_TRUE(transition);
             clips.AddTail(transition);
         }
         clips.AddTail(model_kit::SceneClip(tape, 0, 0, 100 + i, 40 + 450 * i));
@@ -107,9 +70,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     EXPECT_EQ(titled.GetPixel(titled.Width() / 2, std::abs(titled.Height()) / 2), RGB(255, 0, 0));
     EXPECT_EQ(titled.GetPixel(1, 1), Sky(0));
     EXPECT_FALSE(board->m_downButton.IsWindowVisible());  // the movie fits one page
-    CFrameWnd* frame = app->GetMainFrame();
-    CRect whole;
-    frame->GetWindowRect(&whole);
+    const CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_dozen_scenes"), &whole));
 
     // Drag the first scene onto the border in front of the fourth cell.
@@ -118,13 +79,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     board->GetCell(0)->GetWindowRect(&from);
     board->GetCell(3)->GetWindowRect(&to);
     CPoint a = from.CenterPoint(), b(to.left + 3, to.CenterPoint().y);
-    plat::user::InjectMouseMove(a.x, a.y);
-    plat::user::InjectMouseButton(0, true, a.x, a.y);
-    plat::user::InjectMouseMove(a.x + 30, a.y);
-    plat::user::InjectMouseMove(b.x, b.y);
-    plat::user::InjectMouseMove(b.x + 1, b.y);
-    plat::user::InjectMouseButton(0, false, b.x + 1, b.y);
-    plat::user::PumpUntilIdle();
+    Drag(a, b);
     std::vector<int> after = Lengths(clips);
     std::vector<int> expected = before;
     expected.erase(expected.begin());
@@ -154,12 +109,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     board->GetCell(1)->GetWindowRect(&second);
     CPoint p = from.TopLeft() - CSize(4, 4), q = second.CenterPoint() + CSize(6, 6);
     int undoSteps = app->m_pUndoer->GetUndoCount();
-    plat::user::InjectMouseMove(p.x, p.y);
-    plat::user::InjectMouseButton(0, true, p.x, p.y);
-    plat::user::InjectMouseMove((p.x + q.x) / 2, (p.y + q.y) / 2);
-    plat::user::InjectMouseMove(q.x, q.y);
-    plat::user::InjectMouseButton(0, false, q.x, q.y);
-    plat::user::PumpUntilIdle();
+    Band(p, q, {CPoint((p.x + q.x) / 2, (p.y + q.y) / 2)});
     EXPECT_EQ(selected(), (std::vector<int>{before[0], before[1]}));
     EXPECT_EQ(app->m_pUndoer->GetUndoCount(), undoSteps + 1);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_rubber_band"), &whole));
@@ -204,11 +154,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     board->GetCell(3)->GetWindowRect(&fourth);
     p = CPoint(third.left + 4, third.bottom + 3);
     q = fourth.CenterPoint() + CSize(6, -6);
-    plat::user::InjectMouseMove(p.x, p.y);
-    plat::user::InjectMouseButton(0, true, p.x, p.y);
-    plat::user::InjectMouseMove(q.x, q.y);
-    plat::user::InjectMouseButton(0, false, q.x, q.y);
-    plat::user::PumpUntilIdle();
+    Band(p, q);
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_EQ(selected(), (std::vector<int>{before[2], before[3]}));
 
@@ -239,14 +185,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     plat::user::InjectMouseMove(seventh.CenterPoint().x, seventh.CenterPoint().y);
     plat::user::InjectMouseMove(seventh.CenterPoint().x + 1, seventh.CenterPoint().y);
     // The moves go through the framework's pre-translation, as the program's message loop sends them.
-    auto pumpAsTheProgram = [&] {
-        for (MSG msg; ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);)
-            if (!app->PreTranslateMessage(&msg)) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageA(&msg);
-            }
-    };
-    pumpAsTheProgram();
+    PumpAsTheProgram();
     plat::user::PumpFor(1500);
     CToolTipCtrl* tip = AfxGetThreadState()->m_pToolTip;
     ASSERT_NE(tip, nullptr);
@@ -267,7 +206,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     plat::user::InjectMouseMove(second2.CenterPoint().x, second2.CenterPoint().y);
     plat::user::InjectClick(second2.CenterPoint().x, second2.CenterPoint().y);
     plat::user::InjectClick(second2.CenterPoint().x, second2.CenterPoint().y);
-    pumpAsTheProgram();
+    PumpAsTheProgram();
     plat::user::PumpUntilIdle();
     EXPECT_FALSE(tip->IsWindowVisible());  // the press took the tip away
     EXPECT_EQ(selected(), (std::vector<int>{before[1]}));
@@ -282,8 +221,6 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     EXPECT_TRUE(wnd->GetTextlist()->IsWindowVisible());
     EXPECT_FALSE(board->IsWindowVisible());
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("textlist_dozen_scenes"), &whole));
-    Stop();
-    plat::display::StopPresenting();
 }
 
 }  // namespace

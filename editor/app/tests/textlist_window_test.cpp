@@ -1,12 +1,10 @@
 // The text list in the running editor, on a private X server: chosen with the title bar's button,
 // a movie of a dozen clips of each kind in time order, and edits from the clip menu and the keys
 // undone from the top bar and the keyboard.
-#include "app_kit.h"
-#include "../../model/tests/cliplist_kit.h"
+#include "window_kit.h"
 #include "audio/WaveAsset.h"
 #include "model/Movie.h"
 #include "model/Undoer.h"
-#include "plat/DisplayTesting.h"
 #include "plat/Menus.h"
 #include "shell/ScreenLayout.h"
 #include "views/MovieTitleBar.h"
@@ -20,26 +18,8 @@ using namespace app_kit;
 
 namespace {
 
-class TextlistInEditorTest : public AppTest {
+class TextlistInEditorTest : public WindowTest {
 protected:
-    // The application's own loop: keys go through the main window's accelerators.
-    void Pump() {
-        MSG m;
-        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
-            if (app->PreTranslateMessage(&m))
-                continue;
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
-    void Key(UINT vk, UINT modifier = 0) {
-        if (modifier)
-            plat::user::InjectKey(modifier, true);
-        plat::user::InjectKeyPress(vk);
-        if (modifier)
-            plat::user::InjectKey(modifier, false);
-        Pump();
-    }
     void Click(CWnd* wnd, int button = 0) {
         CRect r;
         wnd->GetWindowRect(&r);
@@ -48,13 +28,6 @@ protected:
 };
 
 TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKeys) {
-    if (!plat::display::VirtualX::Available())
-        GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-    ASSERT_TRUE(Start());
-
     // A dozen scenes with transitions between them, a dozen titles over them and a dozen sounds.
     ClipList& clips = *Movie::GetCurrentClipList();
     // The scenes come from one tape, each from its own place on it.
@@ -78,7 +51,7 @@ TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKe
     Undoer* undoer = app->m_pUndoer;
     ASSERT_NE(undoer, nullptr);
     wnd->SetViewType(1);
-    Pump();
+    PumpAsTheProgram();
 
     // The title bar's text-list button chooses the view as one undo step.
     MovieTitleBar* bar = wnd->GetTitleBar();
@@ -87,12 +60,12 @@ TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKe
     ASSERT_NE(button, nullptr);
     int steps = undoer->GetUndoCount();
     Click(button);
-    Pump();
+    PumpAsTheProgram();
     EXPECT_EQ(wnd->GetViewType(), 3);
     EXPECT_EQ(bar->GetCheckedView(), 3);
     EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
     Click(button);  // the view shown already: nothing recorded
-    Pump();
+    PumpAsTheProgram();
     EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
 
     Textlist* list = wnd->GetTextlist();
@@ -106,9 +79,7 @@ TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKe
     EXPECT_EQ(list->GetRow(0)->GetNumber(), 1);
     EXPECT_EQ(list->GetRow(4)->GetNumber(), 2);
 
-    CFrameWnd* frame = app->GetMainFrame();
-    CRect whole;
-    frame->GetWindowRect(&whole);
+    const CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("textlist_window"), &whole));
 
     // The clip menu of a row: its Delete removes the row's clip.
@@ -116,7 +87,7 @@ TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKe
     plat::menus::ClearRecordedMenus();
     plat::menus::PushMenuAnswer(32778);
     Click(list->GetRow(2), 1);
-    Pump();
+    PumpAsTheProgram();
     ASSERT_EQ(plat::menus::RecordedMenus().size(), 1u);
     EXPECT_EQ(plat::menus::RecordedMenus()[0].command, 32778u);
     EXPECT_EQ(clips.GetCount(), count - 1);
@@ -129,14 +100,14 @@ TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKe
     ASSERT_NE(undo, nullptr);
     EXPECT_TRUE(undo->IsWindowEnabled());
     Click(undo);
-    Pump();
+    PumpAsTheProgram();
     EXPECT_EQ(clips.GetCount(), count);
 
     // The keys: a click selects the first scene, the right arrow the next row, each one undo
     // step; Delete removes the scene, Ctrl+Z brings it back.
     steps = undoer->GetUndoCount();
     Click(list->GetRow(0));
-    Pump();
+    PumpAsTheProgram();
     RefPtr<Clip> first = list->GetRow(0)->GetClip();
     EXPECT_TRUE(first->IsSelected());
     EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
@@ -161,8 +132,6 @@ TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKe
     Key('1', VK_CONTROL);
     EXPECT_EQ(wnd->GetTimeline()->GetSpan(), double(Timecode::GetFramesPerSecond()));
 
-    Stop();
-    plat::display::StopPresenting();
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 // The time line in the running editor, on a private X server: the movie's time axis with its
 // ruler, the five tracks and the scrubber, a zoom on the ruler and a scroll by the step button.
-#include "app_kit.h"
-#include "../../model/tests/cliplist_kit.h"
+#include "window_kit.h"
 #include "media/Player.h"
 #include "model/Movie.h"
 #include "model/Undoer.h"
-#include "plat/DisplayTesting.h"
 #include "shell/ScreenLayout.h"
 #include "views/MovieWnd.h"
 #include "views/Ruler.h"
@@ -16,16 +14,9 @@ using namespace app_kit;
 
 namespace {
 
-class TimelineWindowInEditorTest : public AppTest {};
+class TimelineWindowInEditorTest : public WindowTest {};
 
 TEST_F(TimelineWindowInEditorTest, ShowsTheRulerTracksAndScrubber) {
-    if (!plat::display::VirtualX::Available())
-        GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-    ASSERT_TRUE(Start());
-
     ClipList& clips = *Movie::GetCurrentClipList();
     RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
     for (int i = 0; i < 8; i++)
@@ -48,9 +39,7 @@ TEST_F(TimelineWindowInEditorTest, ShowsTheRulerTracksAndScrubber) {
     EXPECT_EQ(timeline->GetScrubberMode(), 2);
     EXPECT_EQ(timeline->GetRuler()->GetScrubberMode(), 1);  // drawn
 
-    CFrameWnd* frame = app->GetMainFrame();
-    CRect whole;
-    frame->GetWindowRect(&whole);
+    const CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("timeline_eight_scenes"), &whole));
 
     // Zoom in on the ruler: press left of the scrubber, drag right.
@@ -76,17 +65,7 @@ TEST_F(TimelineWindowInEditorTest, ShowsTheRulerTracksAndScrubber) {
     clips.SelectIndices(second);
     clips.HighlightSelection();
     const Timecode duration = clips.GetAt(1)->GetDuration();
-    plat::user::InjectKey(VK_CONTROL, true);
-    plat::user::InjectKeyPress(VK_RIGHT);
-    plat::user::InjectKey(VK_CONTROL, false);
-    // The application's own loop: keys go through the main window's accelerators.
-    MSG m;
-    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
-        if (app->PreTranslateMessage(&m))
-            continue;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
+    Key(VK_RIGHT, VK_CONTROL);
     EXPECT_EQ(clips.GetAt(1)->GetDuration(), duration - 1);
     ASSERT_TRUE(Undoer::Get());
     Undoer::Get()->Undo();

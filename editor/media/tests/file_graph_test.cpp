@@ -25,6 +25,7 @@
 #include "media/PlaybackGraph.h"
 #include "media/PlayerWnd.h"
 #include "media/TimeResamplerFilter.h"
+#include "file_graph_kit.h"
 #include "media_kit.h"
 #include "model/ClipList.h"
 #include "model/MovieFormat.h"
@@ -183,37 +184,9 @@ protected:
         pictures->Release();
         return out;
     }
-    // Takes the renderer at the end of a chain out, and the FIFO in front of it; answers the
-    // chain's last filter.
-    EFilter Unrender(PlayerWnd& player, EFilter start) {
-        EFilter last = start.DownstreamFilter();
-        for (int i = 0; i < 2; i++) {
-            EPin in = last.GetInputPin(0);
-            EPin out = in.ConnectedTo();
-            EFilter feeder = out.Filter();
-            player.GetGraphBuilder().Disconnect(out, in);
-            player.GetGraphBuilder().Get()->RemoveFilter(last.Get());
-            last = feeder;
-            if (last.QueryName().rfind("Fifo", 0) != 0)
-                break;
-        }
-        return last;
-    }
-    static EFilter Source(PlayerWnd& player, const char* prefix) {
-        for (EFilter* source : player.GetSources())
-            if (source->QueryName().rfind(prefix, 0) == 0)
-                return *source;
-        return EFilter();
-    }
     MovieFormat Format(const char* compressor) {
-        MovieFormat format;
-        format.SetDefaults22kStereo();
-        format.m_outputFile = "C:\\out\\movie.avi";
-        format.m_nVideoWidth = kWidth;
-        format.m_nVideoHeight = kHeight;
-        format.m_nVideoRate = kRate;
+        MovieFormat format = FileFormat(kWidth, kHeight, kRate, compressor);
         format.m_nVideoScale = 1;
-        format.m_videoCompressor = compressor;
         format.m_nVideoQuality = 80;
         return format;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GraphFixture.h"
+#include "push_source.h"
 #include "uuids.h"
 #include "shell/MessageLog.h"
 
@@ -54,17 +55,10 @@ class PinRowFilter final : public CBaseFilter {
         In(CBaseFilter* f, CCritSec* lock, HRESULT* hr) : CBaseInputPin("in", f, lock, hr, u"In") {}
         HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
     };
-    class Out final : public CBaseOutputPin {
+    class Out final : public OneTypeOutputPin {
     public:
         Out(CBaseFilter* f, CCritSec* lock, HRESULT* hr, const CMediaType& mt)
-            : CBaseOutputPin("out", f, lock, hr, u"Out"), m_type(mt) {}
-        HRESULT CheckMediaType(const CMediaType* mt) override { return *mt == m_type ? S_OK : S_FALSE; }
-        HRESULT GetMediaType(int position, CMediaType* mt) override {
-            if (position != 0)
-                return VFW_S_NO_MORE_ITEMS;
-            *mt = m_type;
-            return S_OK;
-        }
+            : OneTypeOutputPin("out", f, lock, hr, mt) {}
         HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) override {
             ALLOCATOR_PROPERTIES want = *req, got{};
             want.cBuffers = 1;
@@ -72,7 +66,6 @@ class PinRowFilter final : public CBaseFilter {
             want.cbAlign = 1;
             return alloc->SetProperties(&want, &got);
         }
-        CMediaType m_type;
     };
 
 public:

@@ -10,6 +10,7 @@
 #include "../../model/tests/command_kit.h"
 #include "audio/VolumeChanger.h"
 #include "audio/VolumeList.h"
+#include "track_kit.h"
 #include "audio/WaveAsset.h"
 #include "content/Library.h"
 #include "kavlo/HeldClock.h"
@@ -27,20 +28,11 @@ using namespace model_kit;
 
 namespace {
 
-class TrackGestureTest : public CommandTest {
+class TrackGestureTest : public TrackRowsTest {
 protected:
-    TrackGestureTest() : CommandTest(true) {
+    TrackGestureTest() {
         plat::display::Configure(1024, 768, 32);
-        // The two drag formats keep the numbers they were first given; the desktop's format table
-        // starts afresh with each test, so both names are registered again in that order.
-        Movie::GetClipboardFormat();
-        GetLibraryClipboardFormat();
-        ::RegisterClipboardFormatA("ZandorMovieClipList");
-        ::RegisterClipboardFormatA("ZandorLibraryClipList");
-        layout = std::make_unique<ScreenLayout>();
-        layout->Calculate(FALSE);
-        layout->LoadColors();
-        app.m_pScreenLayout = layout.get();
+        StartRows();
         parent.CreateEx(0, AfxRegisterWndClass(0), "movie", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
         // Scenes told apart by their lengths, a sound effect and a piece of music.
         for (int length : {100, 110, 120})
@@ -130,7 +122,6 @@ protected:
     }
 
     kavlo::test::HeldClock clock;
-    std::unique_ptr<ScreenLayout> layout;
     CWnd parent;
     Timeline* timeline = NULL;
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../model/tests/command_kit.h"
+#include "track_kit.h"
 #include "audio/CdAsset.h"
 #include "audio/WaveAsset.h"
 #include "content/Library.h"
@@ -28,19 +28,10 @@ namespace {
 
 enum { kVideo = 0, kGraphic = 1, kPrimaryAudio = 2, kEffects = 3, kMusic = 4 };
 
-class TrackTest : public CommandTest {
+class TrackTest : public TrackRowsTest {
 protected:
-    TrackTest() : CommandTest(true) {
-        // The two drag formats keep the numbers they were first given; the desktop's format table
-        // starts afresh with each test, so both names are registered again in that order.
-        Movie::GetClipboardFormat();
-        GetLibraryClipboardFormat();
-        ::RegisterClipboardFormatA("ZandorMovieClipList");
-        ::RegisterClipboardFormatA("ZandorLibraryClipList");
-        layout = std::make_unique<ScreenLayout>();
-        layout->Calculate(FALSE);
-        layout->LoadColors();
-        app.m_pScreenLayout = layout.get();
+    TrackTest() {
+        StartRows();
         GetMovieWnd()->SetViewType(2);
         timeline = GetTimeline();
         // One frame per pixel: five pixels are five frames.
@@ -84,7 +75,6 @@ protected:
         return t;
     }
 
-    std::unique_ptr<ScreenLayout> layout;
     Timeline* timeline = NULL;
     int width = 0;
 };

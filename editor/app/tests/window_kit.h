@@ -1,0 +1,140 @@
+// The editor started on a private X server, for the tests that look at its windows: the screen of
+// 1024 by 768 presented in a real window, the application started on it, and the ways a user
+// works it (drags, keys through the program's own loop) and the pictures the tests give clips.
+#pragma once
+#include "app_kit.h"
+
+#include <initializer_list>
+#include <memory>
+
+#include "../../model/tests/cliplist_kit.h"
+#include "model/Dib.h"
+#include "plat/DisplayTesting.h"
+
+namespace app_kit {
+
+class WindowTest : public AppTest {
+protected:
+    // Skips the test where Xvfb is not installed.
+    void SetUp() override {
+        if (!plat::display::VirtualX::Available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        screen = std::make_unique<plat::display::VirtualX>(1024, 768);
+        plat::display::Configure(1024, 768, 32);
+        ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+        ASSERT_TRUE(Start());
+    }
+    // The editor ends while the server still runs; the server's end stops presenting.
+    void TearDown() override {
+        Stop();
+        screen.reset();
+    }
+
+    // The main frame's rectangle on the screen, for screenshots of the whole editor.
+    CRect Whole() const {
+        CRect whole;
+        app->GetMainFrame()->GetWindowRect(&whole);
+        return whole;
+    }
+
+    // The application's own loop: keys go through the main window's accelerators.
+    void PumpAsTheProgram() {
+        MSG m;
+        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+            if (app->PreTranslateMessage(&m))
+                continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+
+    // A key pressed, with a modifier held where one is given, through the program's loop.
+    void Key(UINT vk, UINT modifier = 0) {
+        if (modifier)
+            plat::user::InjectKey(modifier, true);
+        plat::user::InjectKeyPress(vk);
+        if (modifier)
+            plat::user::InjectKey(modifier, false);
+        PumpAsTheProgram();
+    }
+
+    std::unique_ptr<plat::display::VirtualX> screen;
+};
+
+// A drag with the left button from a to b: past the drag threshold first, then to b and a pixel on.
+inline void Drag(CPoint a, CPoint b) {
+    plat::user::InjectMouseMove(a.x, a.y);
+    plat::user::InjectMouseButton(0, true, a.x, a.y);
+    plat::user::InjectMouseMove(a.x + 30, a.y);
+    plat::user::InjectMouseMove(b.x, b.y);
+    plat::user::InjectMouseMove(b.x + 1, b.y);
+    plat::user::InjectMouseButton(0, false, b.x + 1, b.y);
+    plat::user::PumpUntilIdle();
+}
+
+// A rubber band with the left button from p to q, through the given points between.
+inline void Band(CPoint p, CPoint q, std::initializer_list<CPoint> between = {}) {
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    for (CPoint m : between)
+        plat::user::InjectMouseMove(m.x, m.y);
+    plat::user::InjectMouseMove(q.x, q.y);
+    plat::user::InjectMouseButton(0, false, q.x, q.y);
+    plat::user::PumpUntilIdle();
+}
+
+// Scene pictures: a sky over a ground, both told apart by n.
+inline COLORREF Sky(int n) { return RGB(120 + (n * 37) % 120, 160 + (n * 23) % 90, 230 - (n * 11) % 60); }
+inline COLORREF Ground(int n) { return RGB(40 + (n * 53) % 160, 70 + (n * 29) % 120, 30 + (n * 41) % 100); }
+
+// The tapes' files are not there, so a scene's picture cannot be read from them: each scene gets
+// one of its own, told apart by its length (n of the length in frames), given again after a move
+// or an undo (both make new clips, whose pictures are made again from the tape).
+template <typename Number>
+void GivePictures(ClipList& clips, Number n) {
+    for (int i = 0; i < clips.GetCount(); i++) {
+        Clip* scene = clips.GetAt(i);
+        if (scene->GetAssetType() != 2)
+            continue;
+        const int k = n(static_cast<int>(scene->GetDuration().GetValue()));
+        Dib picture;
+        picture.Create(160, 120, 24);
+        picture.Set(Ground(k));
+        CRect sky(0, 0, 160, 50);
+        picture.Set(Sky(k), &sky);
+        scene->SetPicon(CRect(0, 0, 160, 120), picture);
+    }
+}
+
+// A title's picture saved at path: a red block on a blue ground, which is keyed out.
+inline void SaveTitleStill(const char* path) {
+    Dib still;
+    ASSERT_TRUE(still.Create(80, 60, 24));
+    still.Set(RGB(0, 0, 255));
+    CRect block(20, 15, 60, 45);
+    still.Set(RGB(255, 0, 0), &block);
+    ASSERT_TRUE(still.Save(path));
+}
+
+// A transition of 30 frames whose picture is a wipe from the ground of scene i - 1 to that of
+// scene i; null (with the failure recorded) when the picture cannot be made.
+inline RefPtr<Clip> WipeTransition(int i) {
+    RefPtr<Clip> transition = model_kit::TransitionClip(1, 0, 0, 30);
+    Dib wipe;
+    if (!wipe.Create(48, 48, 24)) {
+        ADD_FAILURE() << "no wipe picture";
+        return RefPtr<Clip>();
+    }
+    wipe.Set(Ground(i));
+    for (int y = 0; y < 48; y++) {
+        CRect part(0, y, 47 - y, y + 1);
+        wipe.Set(Ground(i - 1), &part);
+    }
+    if (!transition->SetPicon(CRect(0, 0, 48, 48), wipe)) {
+        ADD_FAILURE() << "the wipe picture was not taken";
+        return RefPtr<Clip>();
+    }
+    return transition;
+}
+
+}  // namespace app_kit
