@@ -1,15 +1,43 @@
-// The toolbox's frame grabber panel (dialog template 1016). Its preview, grab and save controls join with
-// frame grabbing; until then it is the panel and its skin.
+// The toolbox's frame grabber panel (dialog template 1016): grabs a still picture from the box's
+// running input (or, with the source deck paused, the frame at the deck's position), shows it,
+// and inserts it into the movie or saves it as a picture file.
 #pragma once
+#include "shell/DibButton.h"
+#include "shell/SmallDialogs.h"
+#include "views/FrameGrab.h"
 #include "views/Tool.h"
 
 class FrameGrabberTool : public Tool {
     DECLARE_DYNAMIC(FrameGrabberTool)
 public:
-    enum { IDD = 1016 };
+    enum { IDD = 1016, idGrab = 1878, idInsert = FrameGrab::kInsertCommand, idSave = FrameGrab::kSaveCommand,
+           idPicture = 1886 };
 
     explicit FrameGrabberTool(CWnd* parent = NULL);
 
+    void Activate(bool activate, bool animated) override;
+    // While active: insert and save are enabled, and the picture shown, only while a picture is held.
+    void Refresh() override;
+
+    FrameGrab& GetGrab() { return m_grab; }
+    DibButton& GetButton(UINT id);
+    PiconWnd& GetPicture() { return m_picture; }
+
 protected:
     BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    afx_msg void OnGrab();
+    afx_msg void OnInsertFrame();
+    afx_msg void OnSaveFrame();
+    DECLARE_MESSAGE_MAP()
+
+    // Grabs the running input at once, or the paused deck's frame through a seek to its position.
+    void GrabLive();
+
+    FrameGrab m_grab;
+    DibButton m_grabButton;
+    DibButton m_insertButton;
+    DibButton m_saveButton;
+    PiconWnd m_picture;
+    int m_active = 0;
 };
