@@ -167,6 +167,14 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
     EXPECT_FALSE(grab.m_pPicture);
     EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
     EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idSave).IsWindowEnabled());
+
+    // Without the hardware manager's box nothing is read: no black picture is held for insert or save.
+    HardwareManager* hardware = app->m_pHardwareManager;
+    app->m_pHardwareManager = NULL;
+    Click(tool->GetButton(FrameGrabberTool::idGrab));
+    app->m_pHardwareManager = hardware;
+    EXPECT_FALSE(grab.m_pPicture);
+    EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
     Stop();
 }
 
