@@ -1,7 +1,12 @@
 #include "capture/FrameGrabberTool.h"
 
+#include <thread>
+
 #include "capture/HardwareManager.h"
 #include "media/Player.h"
+#include "media/PlayerWnd.h"
+#include "model/Movie.h"
+#include "shell/MessageLog.h"
 #include "model/DibScale.h"
 #include "output/Deck.h"
 #include "shell/ScreenLayout.h"
@@ -17,6 +22,8 @@ BEGIN_MESSAGE_MAP(FrameGrabberTool, Tool)
 END_MESSAGE_MAP()
 
 FrameGrabberTool::FrameGrabberTool(CWnd* parent) : Tool(IDD, parent) {}
+
+FrameGrabberTool::~FrameGrabberTool() { StopPreviewThread(0); }
 
 DibButton& FrameGrabberTool::GetButton(UINT id) {
     return id == idInsert ? m_insertButton : id == idSave ? m_saveButton : m_grabButton;
@@ -61,6 +68,7 @@ void FrameGrabberTool::Activate(bool activate, bool animated) {
             player->ReleaseGraph();
     } else {
         m_grab.m_pPicture = NULL;
+        StopPreviewThread(1);
         if (HardwareManager* hardware = GetHardwareManager())
             hardware->CloseKestor();
     }
@@ -80,11 +88,86 @@ void FrameGrabberTool::Refresh() {
         m_picture.ShowWindow(held ? SW_SHOW : SW_HIDE);
     if (m_grabButton.GetSafeHwnd())
         m_grabButton.EnableWindow(TRUE);
+    Player* player = GetPlayer();
+    PlayerWnd* graph = player ? player->GetPlayerWnd() : NULL;
+    if ((!graph || graph->GetDuration().GetValue() == 0) && IsWindowVisible()) {
+        StartPreviewThread();
+        return;
+    }
+    StopPreviewThread(1);
+}
+
+void FrameGrabberTool::Stop() { StopPreviewThread(0); }
+
+void FrameGrabberTool::StartPreviewThread() {
+    if (m_previewState.load() != previewNone)
+        return;
+    HardwareManager* hardware = GetHardwareManager();
+    if (!hardware || !hardware->GetKestor(1))
+        return;
+    LogMessage("FrameGrabberTool::StartPreviewThread()\n");
+    Player* player = GetPlayer();
+    StillView* view = NULL;
+    if (player) {
+        player->ReleaseGraph();
+        view = player->GetStillView();
+    }
+    m_pStillView = view;
+    m_pStillPicture = view ? &view->m_picture : NULL;
+    if (view) {
+        view->m_picture.Set(0);
+        view->ShowWindow(SW_SHOW);
+    }
+    // Running before the worker exists: a stop that comes before its first look is seen by it, and
+    // a second start finds the preview already running.
+    m_previewState.store(previewRunning);
+    m_pPreviewThread = AfxBeginThread(&FrameGrabberTool::PreviewThreadEntry, this);
+    if (!m_pPreviewThread)
+        m_previewState.store(previewNone);
+}
+
+UINT FrameGrabberTool::PreviewThreadEntry(LPVOID tool) {
+    static_cast<FrameGrabberTool*>(tool)->PreviewThread();
+    return 0;
+}
+
+void FrameGrabberTool::PreviewThread() {
+    while (m_previewState.load() == previewRunning) {
+        if (m_pStillPicture) {
+            m_grab.GrabFrame(m_pStillPicture, 1);
+            ::InvalidateRect(m_pStillView->GetSafeHwnd(), NULL, FALSE);
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    m_previewState.store(previewStopped);
+}
+
+void FrameGrabberTool::StopPreviewThread(int restore) {
+    if (m_previewState.load() != previewRunning)
+        return;
+    LogMessage("FrameGrabberTool::StopPreviewThread(%d)\n", restore);
+    m_previewState.store(previewStopRequested);
+    while (m_previewState.load() != previewStopped)
+        std::this_thread::yield();
+    m_previewState.store(previewNone);
+    m_pPreviewThread = NULL;
+    if (!restore)
+        return;
+    if (m_pStillView && m_pStillView->GetSafeHwnd())
+        m_pStillView->ShowWindow(SW_HIDE);
+    if (Player* player = GetPlayer()) {
+        if (player->GetSafeHwnd())
+            player->Invalidate();
+        if (Movie* movie = Movie::GetCurrent())
+            player->SetPosition(movie->GetPlayerTime());
+    }
 }
 
 void FrameGrabberTool::OnGrab() {
     if (Player* player = GetPlayer())
         player->Stop();
+    StopPreviewThread(0);
     m_grab.m_pPicture = NULL;
     GrabLive();
     if (m_grab.m_pPicture && m_picture.GetSafeHwnd() && !m_picture.m_picture.IsEmpty()) {

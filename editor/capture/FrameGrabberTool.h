@@ -2,6 +2,8 @@
 // running input (or, with the source deck paused, the frame at the deck's position), shows it,
 // and inserts it into the movie or saves it as a picture file.
 #pragma once
+#include <atomic>
+
 #include "shell/DibButton.h"
 #include "shell/SmallDialogs.h"
 #include "views/FrameGrab.h"
@@ -13,11 +15,23 @@ public:
     enum { IDD = 1016, idGrab = 1878, idInsert = FrameGrab::kInsertCommand, idSave = FrameGrab::kSaveCommand,
            idPicture = 1886 };
 
+    enum { previewNone = 0, previewRunning = 1, previewStopRequested = 2, previewStopped = 3 };
+
     explicit FrameGrabberTool(CWnd* parent = NULL);
+    ~FrameGrabberTool() override;
 
     void Activate(bool activate, bool animated) override;
     // While active: insert and save are enabled, and the picture shown, only while a picture is held.
+    // The live preview runs while the tool is shown and the player holds no graph.
     void Refresh() override;
+    // Ends the preview and leaves its last picture in the player.
+    void Stop() override;
+
+    // Shows the box's running input in the player's still view from a worker thread.
+    void StartPreviewThread();
+    // Ends the preview worker and waits for it; with restore set the player shows the movie again.
+    void StopPreviewThread(int restore);
+    int GetPreviewState() const { return m_previewState.load(); }
 
     FrameGrab& GetGrab() { return m_grab; }
     DibButton& GetButton(UINT id);
@@ -34,10 +48,17 @@ protected:
     // Grabs the running input at once, or the paused deck's frame through a seek to its position.
     void GrabLive();
 
+    static UINT PreviewThreadEntry(LPVOID tool);
+    void PreviewThread();
+
     FrameGrab m_grab;
     DibButton m_grabButton;
     DibButton m_insertButton;
     DibButton m_saveButton;
     PiconWnd m_picture;
     int m_active = 0;
+    std::atomic<int> m_previewState{previewNone};
+    CWinThread* m_pPreviewThread = NULL;
+    CWnd* m_pStillView = NULL;
+    Dib* m_pStillPicture = NULL;
 };

@@ -10,6 +10,7 @@
 #include "capture/HardwareManager.h"
 #include "content/GraphicAsset.h"
 #include "devices/Box.h"
+#include "media/Player.h"
 #include "model/Clip.h"
 #include "model/Movie.h"
 #include "model/Undoer.h"
@@ -105,6 +106,24 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
     EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled()) << "nothing to insert yet";
     EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idSave).IsWindowEnabled());
     EXPECT_TRUE(tool->GetButton(FrameGrabberTool::idGrab).IsWindowEnabled());
+    EXPECT_FALSE(tool->GetPicture().IsWindowVisible());
+
+    // The live preview fills the player's still view with the box's thumbnails.
+    EXPECT_EQ(tool->GetPreviewState(), FrameGrabberTool::previewRunning);
+    StillView* still = GetPlayer()->GetStillView();
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(still->IsWindowVisible());
+    auto stillLit = [&] {
+        int lit = 0;
+        for (int px = 0; px < still->m_picture.Width(); px += 16)
+            lit += still->m_picture.PixelAddress(px, still->m_picture.Height() / 2)[1] != 0;
+        return lit > 5;
+    };
+    for (int i = 0; i < 6000 && !stillLit(); i++)
+        plat::user::PumpFor(10);
+    EXPECT_TRUE(stillLit());
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("frame_grabber_preview"), &whole));
 
     // Grab: the box's frame at the box's size, shown in the tool.
     Click(tool->GetButton(FrameGrabberTool::idGrab));
@@ -156,6 +175,8 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
     // Leaving the tool drops the picture; coming back forgets the last saved name.
     Click(toolbox->GetButtons()->GetButton(5));
     EXPECT_FALSE(grab.m_pPicture);
+    EXPECT_EQ(tool->GetPreviewState(), FrameGrabberTool::previewNone) << "the preview ends with the tool";
+    EXPECT_FALSE(still->IsWindowVisible());
     Click(toolbox->GetButtons()->GetButton(6));
     EXPECT_TRUE(grab.m_lastSavedPath.IsEmpty());
     EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
