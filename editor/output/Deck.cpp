@@ -9,3 +9,8 @@ int Deck::SeekTo(long, int, SeekCallback) {
     m_nLastResult = resultRefused;
     return 0;
 }
+
+int Deck::GetStatus(long*, int*) {
+    m_nLastResult = resultRefused;
+    return 0;
+}

@@ -17,6 +17,8 @@ public:
     // Winds to a position in frames; the callback is polled while winding and stops the seek
     // when it answers non-zero. 1 when the deck reached the position.
     int SeekTo(long frames, int flags, SeekCallback callback);
+    // The deck's position in frames and its state (numbered as the commands); 1 when answered.
+    virtual int GetStatus(long* position, int* state);
     int GetLastError() const { return m_nLastResult; }
 
 private:

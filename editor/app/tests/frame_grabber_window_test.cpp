@@ -1,0 +1,202 @@
+// The frame grabber in the running editor, on a private X server, with the box simulator on the
+// printer port: a click on the grab button takes the box's frame, insert puts it into the movie
+// as one undoable step, save writes it through the save dialog, and a paused source deck makes
+// the grab wind to the deck's position.
+#include <cstdio>
+#include <memory>
+
+#include "app_kit.h"
+#include "capture/FrameGrabberTool.h"
+#include "capture/HardwareManager.h"
+#include "content/GraphicAsset.h"
+#include "devices/Box.h"
+#include "media/Player.h"
+#include "model/Clip.h"
+#include "model/Movie.h"
+#include "model/Undoer.h"
+#include "output/Deck.h"
+#include "plat/DisplayTesting.h"
+#include "plat/PortIo.h"
+#include "views/MovieTitleBar.h"
+#include "views/MovieWnd.h"
+#include "views/Toolbox.h"
+#include "views/ToolboxButtons.h"
+
+using namespace app_kit;
+
+namespace {
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// A source deck standing paused at one position.
+class PausedDeck : public Deck {
+public:
+    int GetStatus(long* position, int* state) override {
+        *position = 250;
+        *state = 3;
+        return 1;
+    }
+};
+
+class FrameGrabberWindowTest : public AppTest {
+protected:
+    FrameGrabberWindowTest() : box(std::make_shared<devices::Box>()) {
+        plat::AttachPortIo(0x378, box);
+        box->SetVideoInput([](uint64_t, int line, int width, uint8_t* luma, uint8_t* chroma) {
+            devices::Box::TestPicture(0, line, width, luma, chroma);
+        });
+    }
+    ~FrameGrabberWindowTest() override {
+        Stop();
+        plat::AttachPortIo(0x378, nullptr);
+    }
+
+    void Click(CWnd& control) {
+        CRect r;
+        control.GetWindowRect(&r);
+        plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
+        plat::user::PumpUntilIdle();
+    }
+
+    std::shared_ptr<devices::Box> box;
+};
+
+TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    plat::display::VirtualX x(1024, 768);
+    plat::display::Configure(1024, 768, 32);
+    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    ASSERT_TRUE(Start());
+    CreateDirectoryA("C:\\Grabs", NULL);
+    Movie* movie = Movie::GetCurrent();
+    ClipList& clips = *Movie::GetCurrentClipList();
+    movie->SetPlayerTime(0);
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    wnd->SetViewType(2);
+    wnd->UpdateView(1);
+    plat::user::PumpUntilIdle();
+    CFrameWnd* frame = app->GetMainFrame();
+    CRect whole;
+    frame->GetWindowRect(&whole);
+
+    // The toolbox, then its frame grabber button.
+    wnd->GetTitleBar()->SendMessage(WM_COMMAND, MovieTitleBar::idToolbox, 0);
+    plat::user::PumpUntilIdle();
+    Toolbox* toolbox = GetToolbox(0);
+    ASSERT_NE(toolbox, nullptr);
+    Click(toolbox->GetButtons()->GetButton(6));
+    ASSERT_EQ(toolbox->GetSelectedTool(), 6);
+    FrameGrabberTool* tool = toolbox->GetFrameGrabberTool(0);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(tool->IsWindowVisible());
+    FrameGrab& grab = tool->GetGrab();
+    EXPECT_FALSE(grab.m_pPicture);
+    EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled()) << "nothing to insert yet";
+    EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idSave).IsWindowEnabled());
+    EXPECT_TRUE(tool->GetButton(FrameGrabberTool::idGrab).IsWindowEnabled());
+    EXPECT_FALSE(tool->GetPicture().IsWindowVisible());
+
+    // The live preview fills the player's still view with the box's thumbnails.
+    EXPECT_EQ(tool->GetPreviewState(), FrameGrabberTool::previewRunning);
+    StillView* still = GetPlayer()->GetStillView();
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(still->IsWindowVisible());
+    auto stillLit = [&] {
+        int lit = 0;
+        for (int px = 0; px < still->m_picture.Width(); px += 16)
+            lit += still->m_picture.PixelAddress(px, still->m_picture.Height() / 2)[1] != 0;
+        return lit > 5;
+    };
+    for (int i = 0; i < 6000 && !stillLit(); i++)
+        plat::user::PumpFor(10);
+    EXPECT_TRUE(stillLit());
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("frame_grabber_preview"), &whole));
+
+    // Grab: the box's frame at the box's size, shown in the tool.
+    Click(tool->GetButton(FrameGrabberTool::idGrab));
+    ASSERT_TRUE(grab.m_pPicture);
+    EXPECT_EQ(grab.m_pPicture->Width(), 640);
+    EXPECT_EQ(grab.m_pPicture->Height(), 480);
+    EXPECT_EQ(grab.m_pPicture->BitCount(), 24);
+    int lit = 0;
+    for (int px = 0; px < 640; px += 32)
+        lit += grab.m_pPicture->PixelAddress(px, 240)[1] != 0;
+    EXPECT_GT(lit, 5) << "the box's test picture arrived";
+    EXPECT_TRUE(tool->GetPicture().IsWindowVisible());
+    EXPECT_TRUE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
+    EXPECT_TRUE(tool->GetButton(FrameGrabberTool::idSave).IsWindowEnabled());
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("frame_grabber_grabbed"), &whole));
+
+    // Insert: a still clip on the video track at the player's time, undone and redone as one step.
+    const int before = clips.GetCount();
+    Click(tool->GetButton(FrameGrabberTool::idInsert));
+    ASSERT_EQ(clips.GetCount(), before + 1);
+    Clip* inserted = clips.GetAt(clips.GetCount() - 1);
+    EXPECT_TRUE(inserted->GetAsset()->IsKindOf(RUNTIME_CLASS(GraphicAsset)));
+    EXPECT_EQ(inserted->GetTrack(), 0);
+    EXPECT_EQ(inserted->GetStart().GetValue(), 0);
+    wnd->UpdateView(1);
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("frame_grabber_inserted"), &whole));
+    app->m_pUndoer->Undo();
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(clips.GetCount(), before);
+    app->m_pUndoer->Redo();
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(clips.GetCount(), before + 1);
+
+    // Save: the dialog takes a name without extension; the first file type gives ".bmp".
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::FileDialog;
+    answer.path = "C:\\Grabs\\still";
+    answer.button = IDOK;
+    plat::dialogs::PushAnswer(answer);
+    grab.m_nSaveFilterIndex = 1;
+    Click(tool->GetButton(FrameGrabberTool::idSave));
+    EXPECT_EQ(Records(plat::dialogs::DialogKind::FileDialog).size(), 1u);
+    EXPECT_EQ(grab.m_lastSavedPath, CString("C:\\Grabs\\still.bmp"));
+    const std::string probe = Shell("ffprobe -v error -show_entries stream=codec_name,width,height,pix_fmt -of csv=p=0 '" +
+                                    root.Linux("drive_c/Grabs/still.bmp") + "' 2>&1");
+    EXPECT_EQ(probe, "bmp,640,480,bgr24\n");
+
+    // Leaving the tool drops the picture; coming back forgets the last saved name.
+    Click(toolbox->GetButtons()->GetButton(5));
+    EXPECT_FALSE(grab.m_pPicture);
+    EXPECT_EQ(tool->GetPreviewState(), FrameGrabberTool::previewNone) << "the preview ends with the tool";
+    EXPECT_FALSE(still->IsWindowVisible());
+    Click(toolbox->GetButtons()->GetButton(6));
+    EXPECT_TRUE(grab.m_lastSavedPath.IsEmpty());
+    EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
+
+    // With the source deck paused, the grab winds to the deck's position; the deck driver refuses
+    // the seek, so nothing is grabbed and there is nothing to insert or save.
+    app->m_pHardwareManager->m_pSourceDeck = new PausedDeck;
+    Click(tool->GetButton(FrameGrabberTool::idGrab));
+    EXPECT_FALSE(grab.m_pPicture);
+    EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
+    EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idSave).IsWindowEnabled());
+
+    // Without the hardware manager's box nothing is read: no black picture is held for insert or save.
+    HardwareManager* hardware = app->m_pHardwareManager;
+    app->m_pHardwareManager = NULL;
+    Click(tool->GetButton(FrameGrabberTool::idGrab));
+    app->m_pHardwareManager = hardware;
+    EXPECT_FALSE(grab.m_pPicture);
+    EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
+    Stop();
+}
+
+}  // namespace
