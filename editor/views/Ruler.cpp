@@ -32,8 +32,9 @@ Movie* CurrentMovie() { return Movie::GetCurrent(); }
 void Seek(Timecode t) { SeekCommand(t, SeekCommand::kindMovie).Execute(TRUE); }
 
 HCURSOR ResourceCursor(int id) {
-    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCE(id), RT_GROUP_CURSOR);
-    HCURSOR cursor = ::LoadCursorA(module, MAKEINTRESOURCE(id));
+    // The cursors live in the common library, which the framework's own search does not see.
+    ResourceLibraries* libraries = GetResourceLibraries();
+    HCURSOR cursor = libraries ? libraries->LoadCursor(MAKEINTRESOURCE(id)) : NULL;
     return cursor ? cursor : ::LoadCursorA(NULL, IDC_ARROW);
 }
 

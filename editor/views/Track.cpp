@@ -15,6 +15,7 @@
 #include "model/MovieSelectViaMouseCommand.h"
 #include "model/MovieSelectViaTrackerRectCommand.h"
 #include "shell/MessageLog.h"
+#include "shell/ResourceLibraries.h"
 #include "shell/ScreenLayout.h"
 #include "shell/StringUtil.h"
 #include "shell/XDC.h"
@@ -634,7 +635,9 @@ void Track::DrawOverlayMarks(CDC* dc, Clip* clip, const RECT* clipRect) {
 // ---- mouse
 
 void Track::SetCursorId(int id) {
-    HCURSOR cursor = id ? ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCE(id)) : NULL;
+    // The cursors live in the common library, not in the language library the framework reads.
+    ResourceLibraries* libraries = GetResourceLibraries();
+    HCURSOR cursor = id && libraries ? libraries->LoadCursor(MAKEINTRESOURCE(id)) : NULL;
     ::SetCursor(cursor ? cursor : ::LoadCursorA(NULL, IDC_ARROW));
 }
 

@@ -113,6 +113,137 @@ def arrow_cursor(size):
     return icon_image(size, 1, colors, xor, mask)
 
 
+class Pen:
+    """A monochrome cursor drawn in black strokes with a white rim, on a transparent ground."""
+
+    def __init__(self, size=32):
+        self.size = size
+        self.ink = [[0] * size for _ in range(size)]
+
+    def dot(self, x, y):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.ink[y][x] = 1
+
+    def box(self, x0, y0, x1, y1):
+        """Fills x0..x1, y0..y1 (inclusive)."""
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.dot(x, y)
+
+    def head(self, x, y, dx, dy, length=5):
+        """A filled arrow head whose tip is (x, y), pointing along (dx, dy)."""
+        for d in range(length):
+            for s in range(-d, d + 1):
+                self.dot(x - dx * d + dy * s, y - dy * d + dx * s)
+
+    def arrow(self, x0, y0, x1, y1, start_head, end_head):
+        """A straight horizontal or vertical shaft with heads at either end."""
+        if y0 == y1:
+            self.box(min(x0, x1), y0, max(x0, x1), y0)
+            step = 1 if x1 > x0 else -1
+            if start_head:
+                self.head(x0, y0, -step, 0)
+            if end_head:
+                self.head(x1, y1, step, 0)
+        else:
+            self.box(x0, min(y0, y1), x0, max(y0, y1))
+            step = 1 if y1 > y0 else -1
+            if start_head:
+                self.head(x0, y0, 0, -step)
+            if end_head:
+                self.head(x1, y1, 0, step)
+
+    def image(self):
+        """XOR and AND rows: ink black, a one-pixel white rim around it, the rest transparent."""
+        n = self.size
+        xor = [[0] * n for _ in range(n)]
+        mask = [[1] * n for _ in range(n)]
+        for y in range(n):
+            for x in range(n):
+                if self.ink[y][x]:
+                    mask[y][x] = 0
+                    continue
+                near = any(self.ink[y + j][x + i] for j in (-1, 0, 1) for i in (-1, 0, 1)
+                           if 0 <= y + j < n and 0 <= x + i < n)
+                if near:
+                    mask[y][x] = 0
+                    xor[y][x] = 1
+        return icon_image(n, 1, [(0, 0, 0), (255, 255, 255)], xor, mask)
+
+
+# The hot spot of every editing cursor: the edge, cut or envelope point it acts on.
+HOT = (16, 16)
+
+
+def edge_cursor(bars, left, right):
+    """A trim cursor: one bar (a clip's edge) or two (a cut between clips) at the hot spot, with a
+    horizontal arrow each way the edge may still move and a stop mark on a side at its limit.
+    left and right are "arrow" or "stop"."""
+    pen = Pen()
+    x, y = HOT
+    xs = [x] if bars == 1 else [x - 2, x + 2]
+    for bx in xs:
+        pen.box(bx, y - 10, bx, y + 10)
+    inner_left, inner_right = min(xs) - 2, max(xs) + 2
+    for side, inner, outer, step in (("l", inner_left, 4, -1), ("r", inner_right, 27, 1)):
+        kind = left if side == "l" else right
+        if kind == "arrow":
+            pen.arrow(inner, y, outer, y, False, True)
+        else:
+            # A short shaft ending at a tall stop bar: the limit is reached on this side.
+            stop = inner + step * 5
+            pen.box(min(inner, stop), y, max(inner, stop), y)
+            pen.box(min(stop, stop + step), y - 5, max(stop, stop + step), y + 5)
+    return pen.image()
+
+
+def move_cursor():
+    """A four-headed arrow: a selected clip can be dragged to another place."""
+    pen = Pen()
+    x, y = HOT
+    pen.arrow(x, y, x - 12, y, False, True)
+    pen.arrow(x, y, x + 12, y, False, True)
+    pen.arrow(x, y, x, y - 12, False, True)
+    pen.arrow(x, y, x, y + 12, False, True)
+    return pen.image()
+
+
+def envelope_cursor():
+    """The volume line: a level that moves up and down, and a plus for the point a drag adds."""
+    pen = Pen()
+    x, y = HOT
+    pen.box(x - 13, y, x + 13, y)
+    pen.arrow(x, y - 12, x, y + 12, True, True)
+    pen.box(x + 8, y - 10, x + 14, y - 10)
+    pen.box(x + 11, y - 13, x + 11, y - 7)
+    return pen.image()
+
+
+def envelope_point_cursor():
+    """A point of the volume line: a square handle that moves in time and in level."""
+    pen = Pen()
+    x, y = HOT
+    pen.box(x - 3, y - 3, x + 3, y + 3)
+    for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+        pen.arrow(x + dx * 5, y + dy * 5, x + dx * 13, y + dy * 13, False, True)
+    return pen.image()
+
+
+# The track's editing cursors (resource id, file) of the common library.
+EDITING_CURSORS = [
+    (151, "move.cur", move_cursor),
+    (152, "trim_upper.cur", lambda: edge_cursor(1, "arrow", "stop")),
+    (153, "trim_lower.cur", lambda: edge_cursor(1, "stop", "arrow")),
+    (154, "trim.cur", lambda: edge_cursor(1, "arrow", "arrow")),
+    (155, "cut_upper.cur", lambda: edge_cursor(2, "arrow", "stop")),
+    (156, "cut_lower.cur", lambda: edge_cursor(2, "stop", "arrow")),
+    (157, "cut_fixed.cur", lambda: edge_cursor(2, "stop", "stop")),
+    (160, "envelope.cur", envelope_cursor),
+    (161, "envelope_point.cur", envelope_point_cursor),
+    (162, "cut.cur", lambda: edge_cursor(2, "arrow", "arrow")),
+]
+
+
 # Nominal skin colours of the editor's windows; the palette holds each of them exactly.
 SKIN = [(194, 115, 255), (255, 255, 255), (128, 128, 128), (142, 186, 186), (206, 231, 229),
         (102, 143, 151), (221, 174, 254), (232, 232, 232), (100, 100, 100), (0, 255, 0),
@@ -175,6 +306,8 @@ def main():
           bmp(16, 16, 8, [[y * 16 + x for x in range(16)] for y in range(16)], pal))
     write("outside/resources/K400ResCom/program.ico", icon_file(1, 32, film_icon(32)))
     write("outside/resources/K400ResCom/ruler.cur", icon_file(2, 32, arrow_cursor(32), (16, 16)))
+    for _, name, draw in EDITING_CURSORS:
+        write("outside/resources/K400ResCom/" + name, icon_file(2, 32, draw(), HOT))
     write("outside/resources/V400ResUs/program.ico", icon_file(1, 32, film_icon(32)))
 
     # The compiler's test files.

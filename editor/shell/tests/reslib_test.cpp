@@ -111,7 +111,8 @@ TEST_F(ResourceLibrariesTest, CursorsAndIconsOfTheCommonLibraryAreFoundThroughTh
     HCURSOR cursor = libraries.LoadCursor(MAKEINTRESOURCE(159));
     EXPECT_NE(cursor, (HCURSOR)NULL);
     EXPECT_NE(libraries.LoadIcon(MAKEINTRESOURCE(104)), (HICON)NULL);
-    EXPECT_EQ(libraries.LoadCursor(MAKEINTRESOURCE(160)), (HCURSOR)NULL);
+    // An id no library holds gives no cursor.
+    EXPECT_EQ(libraries.LoadCursor(MAKEINTRESOURCE(163)), (HCURSOR)NULL);
     // Skin bitmaps come from the screen library.
     EXPECT_EQ(libraries.FindResourceHandle("DIALOG_BTN_U", RT_BITMAP), libraries.GetScreenLibrary());
     EXPECT_EQ(libraries.FindResourceHandle(MAKEINTRESOURCE(1401), RT_DIALOG), libraries.GetLanguageLibrary());

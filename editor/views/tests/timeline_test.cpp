@@ -437,6 +437,24 @@ TEST_F(TimelineWindowTest, PaintingTheAxisIsOnePassThatDoesNotReenter) {
     EXPECT_FALSE(::GetUpdateRect(ruler->m_hWnd, NULL, FALSE));
 }
 
+TEST_F(TimelineWindowTest, TheRulerShowsItsOwnCursorsAndTheScrubbersOverTheHead) {
+    Open();
+    timeline->SetTimeRange(0, 1000, FALSE);
+    movie->SetPlayerTime(0);
+    timeline->SetScrubberPosition(-1);
+    const struct {
+        int x;
+        int id;
+    } cases[] = {{HeadX() + 200, 158}, {HeadX(), 159}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cursor " << c.id);
+        ruler->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(c.x, 5));
+        HCURSOR wanted = libraries->LoadCursor(MAKEINTRESOURCE(c.id));
+        ASSERT_NE(wanted, (HCURSOR)NULL);
+        EXPECT_EQ(::GetCursor(), wanted);
+    }
+}
+
 TEST_F(TimelineWindowTest, AClickOnTheRulerSeeksWithinFourPixels) {
     Open();
     timeline->SetTimeRange(0, 1000, FALSE);

@@ -23,6 +23,7 @@
 #include "views/MovieWnd.h"
 #include "views/Toolbox.h"
 #include "views/Track.h"
+#include "views/Trimmer.h"
 
 using namespace model_kit;
 
@@ -287,6 +288,106 @@ TEST_F(TrackGestureTest, TheMoveCursorShowsOverASelectedClipThatCanBeReordered) 
     Select({0});
     video->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
     EXPECT_EQ(video->GetLastCursorId(), 0);
+}
+
+// The cursor the track shows is the common library's cursor of that id, not the arrow.
+::testing::AssertionResult ShowsLibraryCursor(const ResourceLibraries& libraries, int id) {
+    HCURSOR wanted = libraries.LoadCursor(MAKEINTRESOURCE(id));
+    if (!wanted)
+        return ::testing::AssertionFailure() << "the library has no cursor " << id;
+    if (::GetCursor() != wanted)
+        return ::testing::AssertionFailure() << "cursor " << id << " is not the one shown";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(TrackGestureTest, EveryEditingCursorIsInTheCommonLibraryWithItsHotSpotAtTheMiddle) {
+    const HCURSOR arrow = ::LoadCursorA(NULL, IDC_ARROW);
+    const int ids[] = {151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162};
+    std::vector<HCURSOR> cursors;
+    for (int id : ids) {
+        SCOPED_TRACE(testing::Message() << "cursor " << id);
+        HCURSOR cursor = libraries->LoadCursor(MAKEINTRESOURCE(id));
+        ASSERT_NE(cursor, (HCURSOR)NULL);
+        EXPECT_NE(cursor, arrow);
+        EXPECT_EQ(libraries->FindResourceHandle(MAKEINTRESOURCE(id), RT_GROUP_CURSOR), libraries->GetCommonLibrary());
+        ICONINFO info = {};
+        ASSERT_TRUE(::GetIconInfo(cursor, &info));
+        EXPECT_FALSE(info.fIcon);
+        EXPECT_EQ(info.xHotspot, 16u);
+        EXPECT_EQ(info.yHotspot, 16u);
+        if (info.hbmMask)
+            ::DeleteObject(info.hbmMask);
+        if (info.hbmColor)
+            ::DeleteObject(info.hbmColor);
+        cursors.push_back(cursor);
+    }
+    // All of them drawn side by side, three times their size, on grey so that both the black
+    // strokes and their white rims show.
+    const int scale = 3, cell = 32 * scale + 8, perRow = 6;
+    const int width = cell * perRow, height = cell * ((static_cast<int>(cursors.size()) + perRow - 1) / perRow);
+    CWnd sheet;
+    ASSERT_TRUE(sheet.CreateEx(0, AfxRegisterWndClass(0), "cursors", WS_POPUP | WS_VISIBLE,
+                               CRect(0, 0, width, height), NULL, 0));
+    plat::user::PumpUntilIdle();
+    {
+        CClientDC dc(&sheet);
+        CDC small;
+        small.CreateCompatibleDC(&dc);
+        CBitmap picture;
+        picture.CreateCompatibleBitmap(&dc, 32, 32);
+        CBitmap* old = small.SelectObject(&picture);
+        dc.FillSolidRect(0, 0, width, height, RGB(128, 128, 128));
+        for (int i = 0; i < static_cast<int>(cursors.size()); i++) {
+            small.FillSolidRect(0, 0, 32, 32, RGB(128, 128, 128));
+            EXPECT_TRUE(::DrawIconEx(small.GetSafeHdc(), 0, 0, cursors[i], 32, 32, 0, NULL, DI_NORMAL));
+            const int x = i % perRow * cell + 4, y = i / perRow * cell + 4;
+            dc.StretchBlt(x, y, 32 * scale, 32 * scale, &small, 0, 0, 32, 32, SRCCOPY);
+            // The hot spot, marked beside the picture.
+            dc.FillSolidRect(x + 16 * scale, y - 4, scale, 3, RGB(255, 0, 0));
+            dc.FillSolidRect(x - 4, y + 16 * scale, 3, scale, RGB(255, 0, 0));
+        }
+        small.SelectObject(old);
+    }
+    CRect shown;
+    sheet.GetWindowRect(&shown);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("track_editing_cursors"), &shown));
+    sheet.DestroyWindow();
+}
+
+TEST_F(TrackGestureTest, TheTrimCursorsShownAreTheLibrarysOwn) {
+    Track* video = timeline->GetTrack(0);
+    // The cut between two selected scenes: the right one cannot start before its source does.
+    Select({IndexOf(0, 0), IndexOf(0, 100)});
+    CPoint cut = At(0, 100);
+    plat::user::InjectMouseMove(cut.x, cut.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(video->GetLastCursorId(), Trimmer::cursorCutAtLower);
+    EXPECT_TRUE(ShowsLibraryCursor(*libraries, Trimmer::cursorCutAtLower));
+    // One clip's end, free to move, and dragged down to its lower limit. The hover over the cut
+    // left the trimmer ready; the next move away ends that.
+    Select({IndexOf(0, 100)});
+    CPoint away = At(0, 150);
+    plat::user::InjectMouseMove(away.x, away.y);
+    plat::user::PumpUntilIdle();
+    CPoint edge = At(0, 209);
+    plat::user::InjectMouseMove(edge.x, edge.y);
+    plat::user::PumpUntilIdle();
+    ASSERT_EQ(video->GetLastCursorId(), Trimmer::cursorEdge);
+    EXPECT_TRUE(ShowsLibraryCursor(*libraries, Trimmer::cursorEdge));
+    plat::user::InjectMouseButton(0, true, edge.x, edge.y);
+    plat::user::PumpUntilIdle();
+    ASSERT_TRUE(timeline->IsTrimming());
+    // Dragged back past the clip's start the edge stops at its lower limit and says so.
+    for (int t : {180, 20}) {
+        CPoint p = At(0, t);
+        plat::user::InjectMouseMove(p.x, p.y);
+        plat::user::PumpUntilIdle();
+    }
+    EXPECT_EQ(video->GetLastCursorId(), Trimmer::cursorAtLower);
+    EXPECT_TRUE(ShowsLibraryCursor(*libraries, Trimmer::cursorAtLower));
+    CPoint last = At(0, 20);
+    plat::user::InjectMouseButton(0, false, last.x, last.y);
+    plat::user::PumpUntilIdle();
 }
 
 TEST_F(TrackGestureTest, DraggingASelectedClipsEndTrimsItLiveAndRecordsOneStepAtRelease) {
@@ -573,6 +674,37 @@ TEST_F(EnvelopeDragTest, APointDraggedBelowTheTrackIsDeletedAndAMoveStaysBetween
     EXPECT_EQ(changer->GetCursorId(), 161);
     EXPECT_EQ(changer->GetLeftLimit(), 20);
     EXPECT_EQ(changer->GetRightLimit(), 49);
+}
+
+TEST_F(EnvelopeDragTest, TheEnvelopeCursorsShownAreTheLibrarysOwn) {
+    VolumeList* envelope = new VolumeList(Timecode(60));
+    envelope->AddVolumeSetting(VolumeSetting(500, 0));
+    envelope->AddVolumeSetting(VolumeSetting(900, 30));
+    effect->SetVolumeList(envelope);
+    Clips().Notify();
+    // Over a movable point, then over the line between points.
+    const struct {
+        CPoint at;
+        int id;
+    } cases[] = {{AtLevel(50, 900), 161}, {AtLevel(30, 500 + (900 - 500) * 10 / 30), 160}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cursor " << c.id);
+        plat::user::InjectMouseMove(c.at.x, c.at.y);
+        plat::user::PumpUntilIdle();
+        EXPECT_EQ(row()->GetLastCursorId(), c.id);
+        EXPECT_TRUE(ShowsLibraryCursor(*libraries, c.id));
+    }
+    // While the point is dragged the point's cursor stays.
+    plat::user::InjectMouseMove(cases[0].at.x, cases[0].at.y);
+    plat::user::InjectMouseButton(0, true, cases[0].at.x, cases[0].at.y);
+    plat::user::PumpUntilIdle();
+    const CPoint to = AtLevel(55, 700);
+    plat::user::InjectMouseMove(to.x, to.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(row()->IsEditing());
+    EXPECT_TRUE(ShowsLibraryCursor(*libraries, 161));
+    plat::user::InjectMouseButton(0, false, to.x, to.y);
+    plat::user::PumpUntilIdle();
 }
 
 class TrackPaintTest : public TrackGestureTest {
