@@ -6,13 +6,17 @@
 
 #include "model/ClipList.h"
 #include "model/DibScale.h"
+#include "shell/ResourceLibraries.h"
+#include "shell/ZandorApp.h"
 
 namespace {
 
 const char* SnapshotClass() {
     static CString name;
     if (name.IsEmpty()) {
-        HCURSOR cursor = ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCE(151));
+        // The move cursor lives in the common library, not in the language library the framework reads.
+        ResourceLibraries* libraries = GetResourceLibraries();
+        HCURSOR cursor = libraries ? libraries->LoadCursor(MAKEINTRESOURCE(151)) : NULL;
         if (!cursor)
             cursor = ::LoadCursorA(NULL, IDC_ARROW);
         name = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, cursor, NULL, NULL);
