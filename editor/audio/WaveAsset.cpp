@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "content/MediaFile.h"
+#include "shell/ResourceLibraries.h"
 #include "shell/StringUtil.h"
 
 IMPLEMENT_SERIAL(WaveAsset, Asset, VERSIONABLE_SCHEMA | 1)
@@ -56,6 +57,15 @@ namespace {
 Dib* SoundPicture(bool selected) {
     static Dib pictures[2];
     static bool loaded[2] = {};
+    static unsigned loadedUnder = ResourceLibraries::GetUnloadCount();
+    // The pictures point into the skin library: once it is freed they are loaded again.
+    if (unsigned now = ResourceLibraries::GetUnloadCount(); now != loadedUnder) {
+        for (int i = 0; i < 2; ++i) {
+            pictures[i].Free();
+            loaded[i] = false;
+        }
+        loadedUnder = now;
+    }
     if (!loaded[selected]) {
         loaded[selected] = true;
         pictures[selected].LoadResource(selected ? "ALBUM_SNAPSHOT_WAVE_SELECTED" : "ALBUM_SNAPSHOT_WAVE");

@@ -177,8 +177,7 @@ ClipList* GetCurrentAlbumClipList() {
 }
 
 CLIPFORMAT GetLibraryClipboardFormat() {
-    static CLIPFORMAT format = 0;
-    if (!format)
-        format = static_cast<CLIPFORMAT>(::RegisterClipboardFormat("ZandorLibraryClipList"));
-    return format;
+    // Registered on each call: the number belongs to the atom table of the session, and the
+    // clipboard answers a name it already knows without a new atom.
+    return static_cast<CLIPFORMAT>(::RegisterClipboardFormat("ZandorLibraryClipList"));
 }

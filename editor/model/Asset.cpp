@@ -6,6 +6,7 @@
 #include "model/Movie.h"
 #include "shell/MessageLog.h"
 #include "shell/PathUtil.h"
+#include "shell/ResourceLibraries.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
 #include "shell/ZandorApp.h"
@@ -77,6 +78,15 @@ Dib* Asset::GetFrameDib() { return NULL; }
 Dib* Asset::PictureCellFrame(bool selected) {
     static Dib frames[4];
     static BOOL loaded[4];
+    static unsigned loadedUnder = ResourceLibraries::GetUnloadCount();
+    // The frames point into the skin library: once it is freed they are loaded again.
+    if (unsigned now = ResourceLibraries::GetUnloadCount(); now != loadedUnder) {
+        for (int i = 0; i < 4; ++i) {
+            frames[i].Free();
+            loaded[i] = FALSE;
+        }
+        loadedUnder = now;
+    }
     Settings* settings = GetSettings();
     bool large = settings && settings->GetLargeThumbnails();
     static const char* const names[4] = {"STORYBOARD_SMALL_CLIP", "STORYBOARD_SMALL_CLIP_SELECTED",

@@ -83,10 +83,9 @@ Playee* Movie::CreatePlayee(CWnd* owner) {
 }
 
 CLIPFORMAT Movie::GetClipboardFormat() {
-    static CLIPFORMAT format = 0;
-    if (!format)
-        format = static_cast<CLIPFORMAT>(::RegisterClipboardFormat("ZandorMovieClipList"));
-    return format;
+    // Registered on each call: the number belongs to the atom table of the session, and the
+    // clipboard answers a name it already knows without a new atom.
+    return static_cast<CLIPFORMAT>(::RegisterClipboardFormat("ZandorMovieClipList"));
 }
 
 // ---- the file ----------------------------------------------------------------------------------

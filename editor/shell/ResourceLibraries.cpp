@@ -1,5 +1,6 @@
 #include "shell/ResourceLibraries.h"
 
+#include <atomic>
 #include <vector>
 
 #include "shell/Settings.h"
@@ -21,7 +22,16 @@ bool IsLanguageCode(const CString& code) {
     return true;
 }
 
+std::atomic<unsigned> g_unloadCount{0};
+
+void Free(HINSTANCE library) {
+    ::FreeLibrary(library);
+    g_unloadCount.fetch_add(1);
+}
+
 }  // namespace
+
+unsigned ResourceLibraries::GetUnloadCount() { return g_unloadCount.load(); }
 
 ResourceLibraries::ResourceLibraries() {
     Settings* settings = GetSettings();
@@ -35,11 +45,11 @@ ResourceLibraries::~ResourceLibraries() {
     if (m_resourceHandleSet && AfxGetResourceHandle() == m_languageLibrary)
         AfxSetResourceHandle(m_previousResourceHandle);
     if (m_languageLibrary)
-        ::FreeLibrary(m_languageLibrary);
+        Free(m_languageLibrary);
     if (m_commonLibrary)
-        ::FreeLibrary(m_commonLibrary);
+        Free(m_commonLibrary);
     if (m_screenLibrary)
-        ::FreeLibrary(m_screenLibrary);
+        Free(m_screenLibrary);
 }
 
 BOOL ResourceLibraries::SetLanguage(CString code) {
@@ -52,7 +62,7 @@ BOOL ResourceLibraries::SetLanguage(CString code) {
     if (!library)
         return FALSE;
     if (m_languageLibrary)
-        ::FreeLibrary(m_languageLibrary);
+        Free(m_languageLibrary);
     m_languageLibrary = library;
     // The language library holds the texts and dialogs the framework asks for on its own.
     if (!m_resourceHandleSet) {

@@ -40,6 +40,11 @@ public:
     HINSTANCE GetCommonLibrary() const { return m_commonLibrary; }
     HINSTANCE GetScreenLibrary() const { return m_screenLibrary; }
 
+    // Pictures kept from a library point into its memory. Every time a library is freed (the
+    // language changes, the libraries close) this count goes up; a cache of such pictures keeps the
+    // count it loaded under and drops them when the count has moved on.
+    static unsigned GetUnloadCount();
+
     ResourceLibraries(const ResourceLibraries&) = delete;
     ResourceLibraries& operator=(const ResourceLibraries&) = delete;
 

@@ -162,19 +162,21 @@ void Slider::SetRange(int a, int b) {
 }
 
 void Slider::SetPos(int value) {
+    // Figured wide: a position far outside the range (a long movie) must not overflow.
     int step = m_step > 0 ? m_step : 1;
-    value = m_minimum + step * ((value - m_minimum) / step);
-    value = std::clamp(value, m_minimum, m_maximum);
+    long long snapped = m_minimum + step * ((static_cast<long long>(value) - m_minimum) / step);
+    value = static_cast<int>(std::clamp<long long>(snapped, m_minimum, m_maximum));
+    long long offset = static_cast<long long>(value) - m_minimum;
     m_position = value;
     if (value == m_lastDrawn)
         return;
     m_lastDrawn = value;
-    int range = m_maximum - m_minimum;
+    long long range = static_cast<long long>(m_maximum) - m_minimum;
     if (m_horizontal) {
-        int left = range ? (value - m_minimum) * m_travel / range : 0;
+        int left = range ? static_cast<int>(offset * m_travel / range) : 0;
         m_thumbRect.OffsetRect(left - m_thumbRect.left, 0);
     } else {
-        int top = range ? m_travel - (value - m_minimum) * m_travel / range : m_travel;
+        int top = range ? m_travel - static_cast<int>(offset * m_travel / range) : m_travel;
         m_thumbRect.OffsetRect(0, top - m_thumbRect.top);
     }
     if (GetSafeHwnd())

@@ -54,6 +54,14 @@ HINSTANCE FindResourceModule(LPCTSTR name, LPCTSTR type) {
 
 Dib& GetDialogBitmap(int which) {
     static Dib* images = new Dib[dialogBitmapCount];
+    static unsigned loadedUnder = ResourceLibraries::GetUnloadCount();
+    // The pictures point into the library they came from: once it is freed they are loaded again.
+    unsigned now = ResourceLibraries::GetUnloadCount();
+    if (now != loadedUnder) {
+        for (int i = 0; i < dialogBitmapCount; ++i)
+            images[i].Free();
+        loadedUnder = now;
+    }
     return images[which];
 }
 

@@ -7,7 +7,8 @@
 
 
 
-// The skin bitmaps every dialog shares, loaded once and kept until exit.
+// The skin bitmaps every dialog shares, loaded once and kept while the library they came from is
+// loaded.
 enum { dialogBgd, dialogBorderLeft, dialogBorderRight, dialogBorderBottom, dialogBitmapCount };
 Dib& GetDialogBitmap(int which);
 // Loaded means header and bits.

@@ -74,6 +74,11 @@ protected:
         plat::user::PumpUntilIdle();
         app->ExitInstance();
         app.reset();
+        // The frame's end asked the thread to quit, which ends the program's message loop. This
+        // process goes on to the next test, where that request would stop every pump at once.
+        MSG quit;
+        while (::PeekMessageA(&quit, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
     }
 
     std::vector<plat::dialogs::RecordedDialog> Records(plat::dialogs::DialogKind kind) const {

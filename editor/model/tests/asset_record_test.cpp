@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cliplist_kit.h"
+#include "command_kit.h"
 #include "model/AssetManager.h"
 #include "model/Movie.h"
 #include "shell/PathUtil.h"
@@ -229,6 +230,28 @@ TEST_F(AssetTest, TransitionAndSceneRecords) {
     ASSERT_EQ(loaded->GetCount(), 2);
     EXPECT_EQ(loaded->GetAt(0)->GetScene()->GetSourceTape(), loaded->GetAt(1)->GetScene()->GetSourceTape());
     EXPECT_EQ(loaded->GetAt(1)->GetFileName(), "C:\\v\\tape.avi");
+}
+
+class SkinPictureTest : public CommandTest {};
+
+// The storyboard's cell frames point into the skin library: they go when it is freed, and a later
+// set of libraries gives frames loaded from itself.
+TEST_F(SkinPictureTest, CellFramesAreLoadedAgainFromLibrariesOpenedAfresh) {
+    Dib* frame = Asset::PictureCellFrame(false);
+    ASSERT_NE(frame, nullptr);
+    int width = frame->Width(), height = frame->Height();
+    DWORD middle = frame->GetPixel(width / 2, height / 2);
+    app.m_pResourceLibraries = NULL;
+    libraries.reset();
+    // With the libraries gone there is no frame to give.
+    EXPECT_EQ(Asset::PictureCellFrame(false), nullptr);
+    libraries = std::make_unique<ResourceLibraries>();
+    app.m_pResourceLibraries = libraries.get();
+    frame = Asset::PictureCellFrame(false);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Width(), width);
+    EXPECT_EQ(frame->Height(), height);
+    EXPECT_EQ(frame->GetPixel(width / 2, height / 2), middle);
 }
 
 }  // namespace

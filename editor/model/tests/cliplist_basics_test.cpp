@@ -2,6 +2,8 @@
 #include <afxoledd.h>
 
 #include "cliplist_kit.h"
+#include "content/Library.h"
+#include "kavlo/TempRoot.h"
 #include "model/Movie.h"
 
 using namespace model_kit;
@@ -193,6 +195,30 @@ TEST_F(ClipListTest, StoredFormAppendsOnLoad) {
     }
     EXPECT_TRUE(threw);
     EXPECT_EQ(intact->GetCount(), 1);
+}
+
+// The format numbers belong to a session's atom table: in a later session, where another program
+// registered its own format first, the clip formats are still the numbers of their own names.
+TEST(ClipboardFormatTest, FormatsAreTheNumbersOfTheirNamesInEachSession) {
+    const struct {
+        CLIPFORMAT (*format)();
+        const char* name;
+    } formats[] = {{&Movie::GetClipboardFormat, "ZandorMovieClipList"},
+                   {&GetLibraryClipboardFormat, "ZandorLibraryClipList"}};
+    {
+        kavlo::test::TempRoot first;
+        for (const auto& f : formats)
+            EXPECT_NE(f.format(), 0) << f.name;
+    }
+    kavlo::test::TempRoot second;
+    UINT others = ::RegisterClipboardFormatA("Some other program's clips");
+    UINT more = ::RegisterClipboardFormatA("Yet another program's clips");
+    for (const auto& f : formats) {
+        CLIPFORMAT format = f.format();
+        EXPECT_EQ(format, ::RegisterClipboardFormatA(f.name)) << f.name;
+        EXPECT_NE(format, others) << f.name;
+        EXPECT_NE(format, more) << f.name;
+    }
 }
 
 TEST_F(ClipListTest, ClipboardCarriesTheRecordsToAnotherList) {

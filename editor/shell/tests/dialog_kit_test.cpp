@@ -76,6 +76,26 @@ TEST_F(DialogKitTest, TheBorderStripsGoUnlessTheFlagSaysNo) {
     }
 }
 
+// The skin pictures point into the library they came from: once the libraries are freed they are
+// dropped, and the next dialog loads them from the libraries open then.
+TEST_F(DialogKitTest, TheSkinPicturesGoWithTheLibrariesTheyCameFrom) {
+    const CPoint inside(150, 100);
+    auto paint = [&] {
+        Skinned skinned;
+        skinned.parent.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        return ScreenPixel(skinned.parent, inside);
+    };
+    COLORREF before = paint();
+    for (int i = 0; i < dialogBitmapCount; ++i)
+        ASSERT_TRUE(IsDialogBitmapLoaded(i)) << i;
+    StartLibraries();
+    for (int i = 0; i < dialogBitmapCount; ++i)
+        EXPECT_FALSE(IsDialogBitmapLoaded(i)) << i;
+    EXPECT_EQ(paint(), before);
+    for (int i = 0; i < dialogBitmapCount; ++i)
+        EXPECT_TRUE(IsDialogBitmapLoaded(i)) << i;
+}
+
 TEST_F(DialogKitTest, ATipIsTheStringOfTheControlsIdWhileTipsAreOn) {
     RecordingParent parent({});
     CStatic withText, withoutText;

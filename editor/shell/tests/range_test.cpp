@@ -1,4 +1,6 @@
 // The caliper and the slider: values and positions, drags, track clicks, paging on the held clock.
+#include <climits>
+
 #include "controls_kit.h"
 #include "shell/Caliper.h"
 
@@ -17,7 +19,9 @@ TEST_F(SliderTest, PositionsSnapToTheStepBeforeTheyAreLimited) {
     slider.SetStep(5);
     const struct {
         int maximum, value, expected;
-    } cases[] = {{100, 12, 10}, {100, -3, 0}, {100, 130, 100}, {102, 104, 100}, {102, 102, 100}, {100, 15, 15}};
+    } cases[] = {{100, 12, 10},  {100, -3, 0},           {100, 130, 100},     {102, 104, 100},
+                 {102, 102, 100}, {100, 15, 15},          {100, INT_MIN, 0},   {100, INT_MAX, 100},
+                 {INT_MAX, INT_MAX, INT_MAX - 2}};
     for (const auto& c : cases) {
         slider.SetRange(0, c.maximum);
         slider.SetPos(c.value);

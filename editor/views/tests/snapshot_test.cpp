@@ -113,6 +113,9 @@ TEST_F(SnapshotTest, DragStartsOnlyWhenTheMouseLeavesTheStartRectangle) {
     EXPECT_FALSE(Drag(cells[0], {[] { plat::user::InjectKeyPress(VK_ESCAPE); }}));
     EXPECT_FALSE(Drag(cells[0], {[c] { plat::user::InjectMouseButton(1, true, c.x, c.y); }}));
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    // The right button is let go again, or later tests of this program would start with it held.
+    plat::user::InjectMouseButton(1, false, c.x, c.y);
+    plat::user::PumpUntilIdle();
 }
 
 TEST(ClipSnapshotWorm, FillsFromTwoPixelsAndStopsAtTheClipsEnd) {

@@ -58,9 +58,13 @@ class EditList : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         register_kclass(KCLASS_RECORD(TEST_BAG));
-        k_plug_command("curve", test_bag_wrapper, reinterpret_cast<const void*>(&test_bag_body));
+        plugged = new PluggedCommand("curve", test_bag_wrapper, reinterpret_cast<const void*>(&test_bag_body));
     }
-    static void TearDownTestSuite() { k_plug_command("curve", nullptr, nullptr); }
+    static void TearDownTestSuite() {
+        delete plugged;
+        plugged = nullptr;
+    }
+    static inline PluggedCommand* plugged = nullptr;
     KVAL Eval(const char* text) {
         KVAL result;
         Thrown t = Catch([&] { kval_copy(eval_command_text(text), &result); });

@@ -76,3 +76,21 @@ Thrown Catch(const std::function<void()>& body) {
     }
     return thrown;
 }
+
+PluggedCommand::PluggedCommand(const char* name, CMD_WRAPPER wrapper, const void* routine) : m_name(name) {
+    for (int t = 0; t < K_TABLE_COUNT; t++)
+        for (CMD_DESC* row = command_table(t); row->name; row++)
+            if (m_name == row->name) {
+                m_wrapper = row->wrapper;
+                m_routine = row->routine;
+                m_direct = row->direct;
+            }
+    k_plug_command(name, wrapper, routine);
+}
+
+PluggedCommand::~PluggedCommand() {
+    if (m_direct)
+        k_plug_command(m_name.c_str(), m_direct);
+    else
+        k_plug_command(m_name.c_str(), m_wrapper, m_routine);
+}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lang/KRegistry.h"
+
 struct RecordedBox {
     std::string text;
     UINT type;
@@ -31,3 +33,19 @@ Thrown Catch(const std::function<void()>& body);
 // Debug trace lines since the last ClearTraces.
 std::vector<std::string>& Traces();
 void ClearTraces();
+
+// A command row given a test body for the object's life; afterwards the row gets back the body it
+// had (the program's own, plugged at start-up), so that later tests of this program see it.
+class PluggedCommand {
+public:
+    PluggedCommand(const char* name, CMD_WRAPPER wrapper, const void* routine);
+    ~PluggedCommand();
+    PluggedCommand(const PluggedCommand&) = delete;
+    PluggedCommand& operator=(const PluggedCommand&) = delete;
+
+private:
+    std::string m_name;
+    CMD_WRAPPER m_wrapper = nullptr;
+    const void* m_routine = nullptr;
+    CMD_DIRECT m_direct = nullptr;
+};

@@ -1,6 +1,7 @@
 // The learn listing: the K text that re-creates variables, system variables and their objects.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,19 +112,21 @@ protected:
         register_kclass(KCLASS_RECORD(LEARN_NODE));
         register_kclass(KCLASS_RECORD(LEARN_FROM_BOX));
         register_kclass(KCLASS_RECORD(LEARN_BAG));
-        k_plug_command("curve", BagWrapper, reinterpret_cast<const void*>(&Bag));
-        k_plug_command("node", MakeNodeWrapper, reinterpret_cast<const void*>(&MakeNode));
-        k_plug_command("box2fbox", FromBoxWrapper, reinterpret_cast<const void*>(&FromBox));
+        plugged.push_back(std::make_unique<PluggedCommand>("curve", BagWrapper, reinterpret_cast<const void*>(&Bag)));
+        plugged.push_back(
+            std::make_unique<PluggedCommand>("node", MakeNodeWrapper, reinterpret_cast<const void*>(&MakeNode)));
+        plugged.push_back(
+            std::make_unique<PluggedCommand>("box2fbox", FromBoxWrapper, reinterpret_cast<const void*>(&FromBox)));
         g_lines.clear();
         set_macro_recorder(FALSE, [](const char* text) { g_lines.push_back(text); });
     }
     void TearDown() override {
         set_macro_recorder(FALSE, nullptr);
-        k_plug_command("node", nullptr, nullptr);
-        k_plug_command("box2fbox", nullptr, nullptr);
-        k_plug_command("curve", nullptr, nullptr);
+        while (!plugged.empty())
+            plugged.pop_back();
         k_unwind_frames(3);
     }
+    std::vector<std::unique_ptr<PluggedCommand>> plugged;
     static KVAL Eval(const char* text) {
         KVAL result;
         kval_copy(eval_command_text(text), &result);

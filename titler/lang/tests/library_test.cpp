@@ -46,9 +46,16 @@ KVAL Eval(const char* text) {
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-TEST(Release, CompiledLoopIsReleased) {
+// The actions alive before a release test: the base frame lets go of the last result an earlier
+// test of this program left there (the next command would release it), and what nobody took goes.
+int LiveActionsAtStart() {
+    kval_clear(&kframe_base()->m_result);
     clear_reference_list();
-    int before = KCLASS_RECORD(ACTION)->liveCount;
+    return KCLASS_RECORD(ACTION)->liveCount;
+}
+
+TEST(Release, CompiledLoopIsReleased) {
+    int before = LiveActionsAtStart();
     EXPECT_EQ(Eval("$n = 0; loop 3; $n += 1; if $n == 2; continue; end; end; $n").payload.i, 3);
     EXPECT_EQ(Eval("$n = 0; while $n < 5; $n += 1; end; $n").payload.i, 5);
     clear_reference_list();
@@ -56,8 +63,7 @@ TEST(Release, CompiledLoopIsReleased) {
 }
 
 TEST(Release, BracketChainsAndRedefinedCommands) {
-    clear_reference_list();
-    int before = KCLASS_RECORD(ACTION)->liveCount;
+    int before = LiveActionsAtStart();
     int commands = KCLASS_RECORD(KCOMMAND)->liveCount;
     Catch([] { Eval("(1; $z = 2)"); });
     // A command whose body calls itself, defined twice: the first one goes.

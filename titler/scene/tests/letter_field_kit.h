@@ -23,10 +23,13 @@
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
 #include "scene/LETTER.h"
+#include "scene/TABLIST.h"
 
 class LetterField : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A session starts without a current tab list; an earlier test's field may have left one.
+        SetCurrentTablist(nullptr);
         doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
         ASSERT_EQ(GetCurrentKgenDoc(), doc);
         font = Font("DejaVu Sans");
@@ -164,6 +167,8 @@ inline std::string RunFailure(const std::string& text) {
 class TypedField : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A session starts without a current tab list; an earlier test's field may have left one.
+        SetCurrentTablist(nullptr);
         undoer = get_undoer();
         ASSERT_EQ(undoer->Enable(), 0);
         doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
