@@ -39,7 +39,7 @@ fuzz: setup
 asan: setup
 	@[ -f build-asan/build.ninja ] || $(CONFIGURE) -B build-asan -DKAVLO_SANITIZE=ON
 	@cmake --build build-asan -j $(JOBS)
-	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:suppressions=$(CURDIR)/scripts/asan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900
 
