@@ -1,5 +1,6 @@
 #include "content/GraphicAlbum.h"
 
+#include "content/FolderAlbum.h"
 #include "content/GraphicAsset.h"
 #include "content/Library.h"
 #include "model/Clip.h"
@@ -29,23 +30,7 @@ BOOL GraphicAlbum::OnInitDialog() {
         return FALSE;
     Album::OnInitDialog();
     SetWindowText("GraphicAlbum");
-    if (ScreenLayout* layout = GetScreenLayout()) {
-        CRect place(*layout->GetTapeAlbumControl1207Rect());
-        place.top += 4;
-        place.bottom += 14;
-        if (m_folderLabel.Create("", WS_CHILD | WS_VISIBLE, place, this, 1211)) {
-            m_folderLabel.SetBackground(place, &m_background);
-            if (Fonts* fonts = GetFonts())
-                m_folderLabel.m_pFont = fonts->GetSansSerif10();
-        }
-    }
-    if (m_openButton.Create("ALBUM_OPEN_", WS_CHILD | BS_OWNERDRAW, CRect(0, 0, 1, 1), this, 1210)) {
-        m_openButton.Initialize(1, DibButton::kindNamed);
-        if (ScreenLayout* layout = GetScreenLayout())
-            m_openButton.SetWindowPos(NULL, layout->GetGraphicAlbumControl1210Rect()->left,
-                                      layout->GetGraphicAlbumControl1210Rect()->top, 0, 0,
-                                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    }
+    CreateFolderControls(this, m_folderLabel, 1211, m_openButton, 1210);
     Settings* settings = GetSettings();
     CString path = settings ? settings->GetGraphicFile() : CString();
     SetFolder(path);
@@ -65,12 +50,7 @@ void GraphicAlbum::OpenFolder(const CString& path, BOOL select) {
 void GraphicAlbum::SetFolder(const CString& path) {
     if (Settings* settings = GetSettings())
         settings->SetGraphicFile(path);
-    if (path.IsEmpty()) {
-        m_folderText = LoadResString(50215);
-    } else {
-        m_folderText = PathToFolder(path);
-        RemoveBackslash(m_folderText);
-    }
+    m_folderText = FolderLabelText(path, 50215);
     if (m_folderLabel.GetSafeHwnd())
         m_folderLabel.SetWindowText(m_folderText);
 }
@@ -78,35 +58,22 @@ void GraphicAlbum::SetFolder(const CString& path) {
 void GraphicAlbum::Fill(const CString& path) {
     CWaitCursor wait;
     m_clips->RemoveAll();
-    // No path names no folder (not the working folder).
-    if (path.IsEmpty())
-        return;
-    CString folder = PathToFolder(path);
-    WIN32_FIND_DATAA found;
-    HANDLE find = ::FindFirstFileA(folder + "*.*", &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
     const CString titleExtension = LoadResString(50432);
     Settings* settings = GetSettings();
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        CString name = found.cFileName;
-        CString extension = PathToExtension(name);
+    const BOOL searched = ForEachFolderFile(path, [&](const CString& full, const CString& extension) {
         if (!FileDib::IsImageFile(extension))
-            continue;
-        CString full = folder + name;
+            return;
         if (titleExtension.IsEmpty() || extension != titleExtension) {
             FileDib trial;
             if (!trial.LoadFromFile(full))
-                continue;
+                return;
         }
         RefPtr<Clip> clip(new Clip(RefPtr<Asset>(GraphicAsset::GraphicAssetNamed(full)), 0, 1));
         clip->SetDuration(settings ? settings->GetGraphicDuration() : 0);
         m_clips->InsertSortedByName(clip);
-    } while (::FindNextFileA(find, &found));
-    ::FindClose(find);
-    m_clips->FixTimes(NULL, 0, 0, 0);
+    });
+    if (searched)
+        m_clips->FixTimes(NULL, 0, 0, 0);
 }
 
 void GraphicAlbum::OnOpen() {

@@ -1,6 +1,7 @@
 #include "content/SoundEffectAlbum.h"
 
 #include "audio/WaveAsset.h"
+#include "content/FolderAlbum.h"
 #include "content/Library.h"
 #include "content/MediaFile.h"
 #include "media/Player.h"
@@ -30,23 +31,7 @@ BOOL SoundEffectAlbum::OnInitDialog() {
     m_frame.LoadResource("ALBUM_SNAPSHOT_WAVE");
     Album::OnInitDialog();
     SetWindowText("SoundEffectAlbum");
-    if (ScreenLayout* layout = GetScreenLayout()) {
-        CRect place(*layout->GetTapeAlbumControl1207Rect());
-        place.top += 4;
-        place.bottom += 14;
-        if (m_folderLabel.Create("", WS_CHILD | WS_VISIBLE, place, this, 1213)) {
-            m_folderLabel.SetBackground(place, &m_background);
-            if (Fonts* fonts = GetFonts())
-                m_folderLabel.m_pFont = fonts->GetSansSerif10();
-        }
-    }
-    if (m_openButton.Create("ALBUM_OPEN_", WS_CHILD | BS_OWNERDRAW, CRect(0, 0, 1, 1), this, 1212)) {
-        m_openButton.Initialize(1, DibButton::kindNamed);
-        if (ScreenLayout* layout = GetScreenLayout())
-            m_openButton.SetWindowPos(NULL, layout->GetGraphicAlbumControl1210Rect()->left,
-                                      layout->GetGraphicAlbumControl1210Rect()->top, 0, 0,
-                                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    }
+    CreateFolderControls(this, m_folderLabel, 1213, m_openButton, 1212);
     Settings* settings = GetSettings();
     CString path = settings ? settings->GetSoundFile() : CString();
     SetFolder(path);
@@ -104,48 +89,28 @@ void SoundEffectAlbum::OpenFolder(const CString& path, BOOL select) {
 void SoundEffectAlbum::SetFolder(const CString& path) {
     if (Settings* settings = GetSettings())
         settings->SetSoundFile(path);
-    if (path.IsEmpty()) {
-        m_folderText = LoadResString(50217);
-    } else {
-        m_folderText = PathToFolder(path);
-        RemoveBackslash(m_folderText);
-    }
+    m_folderText = FolderLabelText(path, 50217);
     if (m_folderLabel.GetSafeHwnd())
         m_folderLabel.SetWindowText(m_folderText);
 }
 
 void SoundEffectAlbum::FillFromFolder(const CString& path) {
     m_clips->RemoveAll();
-    // No path names no folder (not the working folder).
-    if (path.IsEmpty())
-        return;
-    CString folder = PathToFolder(path);
-    WIN32_FIND_DATAA found;
-    HANDLE find = ::FindFirstFileA(folder + "*.*", &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    // Every entry is examined, the first one the search gives included: the folder's own entry
-    // is no wave file, and in a root folder the first file is a file like the others.
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        CString name = found.cFileName;
-        CString extension = PathToExtension(name);
+    const BOOL searched = ForEachFolderFile(path, [&](const CString& full, const CString& extension) {
         if (extension.CompareNoCase(".wav") != 0)
-            continue;
-        CString full = folder + name;
+            return;
         MediaFile* media = MediaFile::OpenShared(full, 1, 0);
         if (!media || !media->GetPcmWaveFormatEx())
-            continue;
+            return;
         // The file's length in frames.
         const double rate = media->GetRate();
         const int frames = rate > 0 ? static_cast<int>(media->GetLength() * Timecode::GetFramesPerSecond() / rate) : 0;
         RefPtr<WaveAsset> asset(new WaveAsset(full, 0, frames));
         RefPtr<Clip> clip(new Clip(RefPtr<Asset>(asset.Get()), 0, 3));
         m_clips->InsertSortedByName(clip);
-    } while (::FindNextFileA(find, &found));
-    ::FindClose(find);
-    m_clips->FixTimes(NULL, 0, 0, 0);
+    });
+    if (searched)
+        m_clips->FixTimes(NULL, 0, 0, 0);
 }
 
 SoundEffectAlbum* GetSoundEffectAlbum() {

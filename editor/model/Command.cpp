@@ -75,3 +75,13 @@ BOOL Command::Execute(BOOL record) {
         bar->UpdateUndoButtons();
     return recorded;
 }
+
+void SerializeDword(CArchive& ar, int& value) {
+    if (ar.IsStoring()) {
+        ar << static_cast<DWORD>(value);
+    } else {
+        DWORD stored = 0;
+        ar >> stored;
+        value = static_cast<int>(stored);
+    }
+}

@@ -28,3 +28,6 @@ public:
     // "SetAlbumTypeCommand" gives "Set Album Type".
     static CString MakeDefaultName(const char* className);
 };
+
+// Stores or loads a whole number of a command as one DWORD of the archive.
+void SerializeDword(CArchive& ar, int& value);

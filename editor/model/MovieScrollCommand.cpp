@@ -6,13 +6,7 @@ IMPLEMENT_SERIAL(MovieScrollCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
 
 void MovieScrollCommand::Serialize(CArchive& ar) {
     ClipListCommand::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << static_cast<DWORD>(m_nClip);
-    } else {
-        DWORD clip = 0;
-        ar >> clip;
-        m_nClip = static_cast<int>(clip);
-    }
+    SerializeDword(ar, m_nClip);
 }
 
 void MovieScrollCommand::Do(CArchive& ar) {

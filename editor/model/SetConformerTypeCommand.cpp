@@ -6,13 +6,7 @@ IMPLEMENT_SERIAL(SetConformerTypeCommand, Command, VERSIONABLE_SCHEMA | 1)
 
 void SetConformerTypeCommand::Serialize(CArchive& ar) {
     Command::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << static_cast<DWORD>(m_nType);
-    } else {
-        DWORD type = 0;
-        ar >> type;
-        m_nType = static_cast<int>(type);
-    }
+    SerializeDword(ar, m_nType);
 }
 
 void SetConformerTypeCommand::Do(CArchive& ar) {

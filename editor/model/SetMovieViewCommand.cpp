@@ -6,13 +6,7 @@ IMPLEMENT_SERIAL(SetMovieViewCommand, Command, VERSIONABLE_SCHEMA | 1)
 
 void SetMovieViewCommand::Serialize(CArchive& ar) {
     Command::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << static_cast<DWORD>(m_nView);
-    } else {
-        DWORD view = 0;
-        ar >> view;
-        m_nView = static_cast<int>(view);
-    }
+    SerializeDword(ar, m_nView);
 }
 
 UINT SetMovieViewCommand::GetNameId() {

@@ -18,6 +18,7 @@
 #include "views/AlbumPrevPageCommand.h"
 #include "views/AlbumSelectViaKeyboardCommand.h"
 #include "views/AlbumSnapshot.h"
+#include "views/ChildToolTip.h"
 #include "views/SelectionMap.h"
 
 IMPLEMENT_DYNAMIC(Album, CWnd)
@@ -595,14 +596,7 @@ CString Album::GetToolTipText(CWnd* tool) {
 }
 
 BOOL Album::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
-    *result = 0;
-    TOOLTIPTEXTA* tip = reinterpret_cast<TOOLTIPTEXTA*>(header);
-    Settings* settings = GetSettings();
-    if ((settings && !settings->GetToolTips()) || !(tip->uFlags & TTF_IDISHWND))
+    if (!ChildToolTipWanted(header, result))
         return FALSE;
-    CString text = GetToolTipText(CWnd::FromHandle(reinterpret_cast<HWND>(header->idFrom)));
-    if (text.IsEmpty())
-        return FALSE;
-    lstrcpyn(tip->szText, text, 80);
-    return TRUE;
+    return AnswerToolTip(header, GetToolTipText(CWnd::FromHandle(reinterpret_cast<HWND>(header->idFrom))));
 }

@@ -4,7 +4,7 @@
 #include "views/Album.h"
 #include "views/MovieView.h"
 
-IMPLEMENT_SERIAL(AlbumSelectViaKeyboardCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(AlbumSelectViaKeyboardCommand, AlbumSelectCommand, VERSIONABLE_SCHEMA | 1)
 
 void AlbumSelectViaKeyboardCommand::Serialize(CArchive& ar) {
     ClipListCommand::Serialize(ar);
@@ -18,12 +18,4 @@ void AlbumSelectViaKeyboardCommand::Serialize(CArchive& ar) {
     }
 }
 
-void AlbumSelectViaKeyboardCommand::Do(CArchive& ar) {
-    SaveState();
-    // Album and movie selections exclude each other.
-    if (MovieView* view = GetMovieView())
-        view->ResetSelection();
-    if (Album* album = GetCurrentAlbum())
-        SelectInAlbum(album->SelectViaKeyboard(m_nType, m_bExtend));
-    SerializeState(ar);
-}
+Timecode AlbumSelectViaKeyboardCommand::SelectIn(Album* album) { return album->SelectViaKeyboard(m_nType, m_bExtend); }

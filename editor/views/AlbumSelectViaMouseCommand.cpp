@@ -4,7 +4,7 @@
 #include "views/Album.h"
 #include "views/MovieView.h"
 
-IMPLEMENT_SERIAL(AlbumSelectViaMouseCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(AlbumSelectViaMouseCommand, AlbumSelectCommand, VERSIONABLE_SCHEMA | 1)
 
 void AlbumSelectViaMouseCommand::Serialize(CArchive& ar) {
     ClipListCommand::Serialize(ar);
@@ -18,12 +18,4 @@ void AlbumSelectViaMouseCommand::Serialize(CArchive& ar) {
     }
 }
 
-void AlbumSelectViaMouseCommand::Do(CArchive& ar) {
-    SaveState();
-    // Album and movie selections exclude each other.
-    if (MovieView* view = GetMovieView())
-        view->ResetSelection();
-    if (Album* album = GetCurrentAlbum())
-        SelectInAlbum(album->SelectViaMouse(m_nClipIndex, m_nKeyFlags, FALSE));
-    SerializeState(ar);
-}
+Timecode AlbumSelectViaMouseCommand::SelectIn(Album* album) { return album->SelectViaMouse(m_nClipIndex, m_nKeyFlags, FALSE); }

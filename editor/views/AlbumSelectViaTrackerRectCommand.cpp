@@ -7,7 +7,7 @@
 #include "views/Album.h"
 #include "views/MovieView.h"
 
-IMPLEMENT_SERIAL(AlbumSelectViaTrackerRectCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(AlbumSelectViaTrackerRectCommand, AlbumSelectCommand, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
@@ -54,14 +54,7 @@ void AlbumSelectViaTrackerRectCommand::Serialize(CArchive& ar) {
     }
 }
 
-void AlbumSelectViaTrackerRectCommand::Do(CArchive& ar) {
-    SaveState();
-    // Album and movie selections exclude each other.
-    if (MovieView* view = GetMovieView())
-        view->ResetSelection();
-    if (Album* album = GetCurrentAlbum()) {
-        Timecode t = album->SelectViaTrackerRect(m_rect, m_nKeyFlags, FALSE);
-        SelectInAlbum(SceneUnderMovie(album, t));
-    }
-    SerializeState(ar);
+Timecode AlbumSelectViaTrackerRectCommand::SelectIn(Album* album) {
+    Timecode t = album->SelectViaTrackerRect(m_rect, m_nKeyFlags, FALSE);
+    return SceneUnderMovie(album, t);
 }

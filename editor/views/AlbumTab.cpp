@@ -6,6 +6,7 @@
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
 #include "shell/TDialog.h"
+#include "views/ChildToolTip.h"
 #include "views/SetAlbumTypeCommand.h"
 
 IMPLEMENT_DYNAMIC(AlbumTab, CWnd)
@@ -101,14 +102,5 @@ CString AlbumTab::TipText(UINT id) { return LoadResString(id).Left(79); }
 int AlbumTab::OnToolHitTest(CPoint point, TOOLINFO* info) const { return ChildToolHitTest(m_hWnd, point, info); }
 
 BOOL AlbumTab::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
-    *result = 0;
-    TOOLTIPTEXTA* tip = reinterpret_cast<TOOLTIPTEXTA*>(header);
-    Settings* settings = GetSettings();
-    if ((settings && !settings->GetToolTips()) || !(tip->uFlags & TTF_IDISHWND))
-        return FALSE;
-    CString text = TipText(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)));
-    if (text.IsEmpty())
-        return FALSE;
-    lstrcpyn(tip->szText, text, 80);
-    return TRUE;
+    return AnswerChildToolTip(header, result, &AlbumTab::TipText);
 }

@@ -4,21 +4,14 @@
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
 
-IMPLEMENT_SERIAL(GraphicAlbumOpenCommand, AlbumOpenCommand, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(GraphicAlbumOpenCommand, FolderAlbumOpenCommand, VERSIONABLE_SCHEMA | 1)
 
-void GraphicAlbumOpenCommand::Do(CArchive& ar) {
+CString GraphicAlbumOpenCommand::GetKeptFile() {
     Settings* settings = GetSettings();
-    CString previous = settings ? settings->GetGraphicFile() : CString();
-    ar << previous;
-    AlbumOpenCommand::Do(ar);
-    if (auto* album = GetGraphicAlbum())
-        album->OpenFolder(m_fileName, TRUE);
+    return settings ? settings->GetGraphicFile() : CString();
 }
 
-void GraphicAlbumOpenCommand::Undo(CArchive& ar) {
-    CString previous;
-    ar >> previous;
+void GraphicAlbumOpenCommand::OpenInAlbum(const CString& path) {
     if (auto* album = GetGraphicAlbum())
-        album->OpenFolder(previous, TRUE);
-    AlbumOpenCommand::Undo(ar);
+        album->OpenFolder(path, TRUE);
 }

@@ -6,6 +6,7 @@
 #include "shell/StringUtil.h"
 #include "shell/TDialog.h"
 #include "shell/ZandorApp.h"
+#include "views/ChildToolTip.h"
 #include "views/MovieMakerWnd.h"
 
 BEGIN_MESSAGE_MAP(MovieMakerBar, CWnd)
@@ -88,14 +89,5 @@ int MovieMakerBar::OnToolHitTest(CPoint point, TOOLINFO* info) const { return Ch
 CString MovieMakerBar::TipText(UINT id) { return id ? LoadResString(id).Left(79) : CString(); }
 
 BOOL MovieMakerBar::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
-    *result = 0;
-    TOOLTIPTEXTA* tip = reinterpret_cast<TOOLTIPTEXTA*>(header);
-    Settings* settings = GetSettings();
-    if ((settings && !settings->GetToolTips()) || !(tip->uFlags & TTF_IDISHWND))
-        return FALSE;
-    CString text = TipText(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)));
-    if (text.IsEmpty())
-        return FALSE;
-    lstrcpyn(tip->szText, text, 80);
-    return TRUE;
+    return AnswerChildToolTip(header, result, &MovieMakerBar::TipText);
 }

@@ -11,6 +11,7 @@
 #include "shell/XDC.h"
 #include "shell/ZandorApp.h"
 #include "shell/ZandorView.h"
+#include "views/ChildToolTip.h"
 #include "views/MovieWnd.h"
 #include "views/OpenToolboxCommand.h"
 #include "views/Toolbox.h"
@@ -68,16 +69,7 @@ CString MovieTitleBar::TipText(UINT id, bool toolboxChecked) {
 }
 
 BOOL MovieTitleBar::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
-    *result = 0;
-    TOOLTIPTEXTA* tip = reinterpret_cast<TOOLTIPTEXTA*>(header);
-    Settings* settings = GetSettings();
-    if ((settings && !settings->GetToolTips()) || !(tip->uFlags & TTF_IDISHWND))
-        return FALSE;
-    CString text = TipText(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)), m_bToolboxChecked);
-    if (text.IsEmpty())
-        return FALSE;
-    lstrcpyn(tip->szText, text, 80);
-    return TRUE;
+    return AnswerChildToolTip(header, result, [this](UINT id) { return TipText(id, m_bToolboxChecked); });
 }
 
 DibButton* MovieTitleBar::GetViewButton(int type) {

@@ -7,18 +7,8 @@ IMPLEMENT_SERIAL(CloseToolboxCommand, Command, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
-// The toolbox, with the wait cursor while it is made the first time.
-Toolbox* TheToolbox() {
-    Toolbox* toolbox = GetToolbox(0);
-    if (!toolbox) {
-        CWaitCursor wait;
-        toolbox = GetToolbox(1);
-    }
-    return toolbox;
-}
-
 void OpenToolbox() {
-    if (Toolbox* toolbox = TheToolbox())
+    if (Toolbox* toolbox = GetToolboxMade())
         toolbox->Open();
 }
 

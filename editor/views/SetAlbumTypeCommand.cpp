@@ -9,13 +9,7 @@ IMPLEMENT_SERIAL(SetAlbumTypeCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
 
 void SetAlbumTypeCommand::Serialize(CArchive& ar) {
     ClipListCommand::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << static_cast<DWORD>(m_nType);
-    } else {
-        DWORD type = 0;
-        ar >> type;
-        m_nType = static_cast<int>(type);
-    }
+    SerializeDword(ar, m_nType);
 }
 
 UINT SetAlbumTypeCommand::GetNameId() {

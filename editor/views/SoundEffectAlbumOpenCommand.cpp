@@ -4,21 +4,14 @@
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
 
-IMPLEMENT_SERIAL(SoundEffectAlbumOpenCommand, AlbumOpenCommand, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(SoundEffectAlbumOpenCommand, FolderAlbumOpenCommand, VERSIONABLE_SCHEMA | 1)
 
-void SoundEffectAlbumOpenCommand::Do(CArchive& ar) {
+CString SoundEffectAlbumOpenCommand::GetKeptFile() {
     Settings* settings = GetSettings();
-    CString previous = settings ? settings->GetSoundFile() : CString();
-    ar << previous;
-    AlbumOpenCommand::Do(ar);
-    if (auto* album = GetSoundEffectAlbum())
-        album->OpenFolder(m_fileName, TRUE);
+    return settings ? settings->GetSoundFile() : CString();
 }
 
-void SoundEffectAlbumOpenCommand::Undo(CArchive& ar) {
-    CString previous;
-    ar >> previous;
+void SoundEffectAlbumOpenCommand::OpenInAlbum(const CString& path) {
     if (auto* album = GetSoundEffectAlbum())
-        album->OpenFolder(previous, TRUE);
-    AlbumOpenCommand::Undo(ar);
+        album->OpenFolder(path, TRUE);
 }

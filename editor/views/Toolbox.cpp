@@ -279,3 +279,12 @@ Toolbox* GetToolbox(int create) {
     ZandorView* view = ZandorView::Get();
     return view ? view->GetToolbox(create) : NULL;
 }
+
+Toolbox* GetToolboxMade() {
+    Toolbox* toolbox = GetToolbox(0);
+    if (!toolbox) {
+        CWaitCursor wait;
+        toolbox = GetToolbox(1);
+    }
+    return toolbox;
+}

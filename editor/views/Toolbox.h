@@ -96,3 +96,5 @@ protected:
 
 // The main view's toolbox, made on request with template 1008; null without a main view.
 Toolbox* GetToolbox(int create);
+// The toolbox, made when missing with the wait cursor shown while it is made.
+Toolbox* GetToolboxMade();

@@ -12,6 +12,7 @@
 #include "shell/XDC.h"
 #include "shell/ZandorApp.h"
 #include "shell/ZandorView.h"
+#include "views/ChildToolTip.h"
 
 BEGIN_MESSAGE_MAP(TopBar, CWnd)
     ON_WM_CREATE()
@@ -68,17 +69,7 @@ CString TopBar::TipText(UINT id) {
 }
 
 BOOL TopBar::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
-    *result = 0;
-    TOOLTIPTEXTA* tip = reinterpret_cast<TOOLTIPTEXTA*>(header);
-    Settings* settings = GetSettings();
-    if ((settings && !settings->GetToolTips()) || !(tip->uFlags & TTF_IDISHWND))
-        return FALSE;
-    CString text = TipText(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)));
-    if (text.IsEmpty())
-        return FALSE;
-    // The notification's own buffer holds 80 characters.
-    lstrcpyn(tip->szText, text, 80);
-    return TRUE;
+    return AnswerChildToolTip(header, result, &TopBar::TipText);
 }
 
 void TopBar::UpdateUndoButtons() {

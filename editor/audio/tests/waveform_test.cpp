@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../model/tests/command_kit.h"
+#include "../../views/tests/desktop_kit.h"
 #include "audio/WaveformBuilder.h"
 #include "audio/WaveformData.h"
 #include "content/MediaFile.h"
@@ -57,15 +57,9 @@ public:
     RefPtr<MediaFile> m_media;
 };
 
-class WaveformTest : public CommandTest {
+class WaveformTest : public DesktopTest {
 protected:
-    WaveformTest() : CommandTest(true) {
-        plat::display::Configure(1024, 768, 32);
-        layout = std::make_unique<ScreenLayout>();
-        layout->Calculate(FALSE);
-        layout->LoadColors();
-        app.m_pScreenLayout = layout.get();
-        parent.CreateEx(0, AfxRegisterWndClass(0), "movie", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
+    WaveformTest() {
         Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
         Clips().FixTimes(NULL, 1, 0, 0);
         GetMovieWnd()->SetViewType(2);
@@ -77,10 +71,6 @@ protected:
     ~WaveformTest() override {
         if (timeline->GetSafeHwnd())
             timeline->DestroyWindow();
-        parent.DestroyWindow();
-        plat::user::PumpUntilIdle();
-        app.m_pScreenLayout = NULL;
-        plat::display::ResetScreen();
     }
     Clip* Sound(MediaFile* media, int start, int duration, int assetFrames) {
         RefPtr<Clip> clip = MakeClip(RefPtr<Asset>(new SoundAsset(media, assetFrames)), 3, start, duration, true);
@@ -89,8 +79,6 @@ protected:
         return clip;
     }
 
-    std::unique_ptr<ScreenLayout> layout;
-    CWnd parent;
     Timeline* timeline = NULL;
     int width = 0;
 };

@@ -7,10 +7,12 @@
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "plat/User.h"
+#include "file_dialog_kit.h"
 #include "settings_kit.h"
 #include "shell/Fonts.h"
 #include "shell/TFileDialog.h"
 
+using namespace file_dialog_kit;
 using namespace settings_kit;
 namespace dialogs = plat::dialogs;
 
@@ -125,42 +127,17 @@ TEST_F(FileDialogTest, TheOkButtonKeepsTheCallersCaption) {
     EXPECT_EQ(showings[0].okText, "Import");
 }
 
-// Any window below the dialog with the control id.
-HWND Descendant(HWND dialog, int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, NULL};
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM data) -> BOOL {
-            Search* s = reinterpret_cast<Search*>(data);
-            if (GetDlgCtrlID(child) == s->id && !s->found)
-                s->found = child;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 TEST_F(FileDialogTest, TheGrabDialogKeepsItsSizeChoiceEvenWhenCancelled) {
     EXPECT_EQ(TGrabDlg::s_nSize, 1);
     int checked = -1;
     auto answer = [&](int choose, int button) {
-        dialogs::ScriptedAnswer a;
-        a.kind = dialogs::DialogKind::FileDialog;
-        a.button = button;
-        a.action = [&checked, choose](HWND dialog) {
+        PushFileDialogAnswer(button, [&checked, choose](HWND dialog) {
             for (int i = 0; i < 3; ++i)
                 if (IsDlgButtonChecked(GetParent(Descendant(dialog, 1998 + i)), 1998 + i) == BST_CHECKED)
                     checked = i;
-            if (choose >= 0) {
-                HWND radio = Descendant(dialog, 1998 + choose);
-                SendMessageA(GetParent(radio), WM_COMMAND, MAKEWPARAM(1998 + choose, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(radio));
-            }
-        };
-        dialogs::PushAnswer(a);
+            if (choose >= 0)
+                ChooseGrabSize(dialog, choose);
+        });
     };
     answer(2, IDCANCEL);
     {

@@ -469,35 +469,9 @@ TEST_F(AlbumTest, InCaptureModeTheLibraryShowsTheScenesWithoutTabs) {
     app.m_nMode = mode;
 }
 
-// A PCM wave file of the length in samples (8 kHz, 8 bits, mono).
-void WriteWave(const char* path, int samples) {
-    std::vector<BYTE> bytes;
-    auto put32 = [&](DWORD v) { for (int i = 0; i < 4; i++) bytes.push_back(static_cast<BYTE>(v >> (8 * i))); };
-    auto put16 = [&](WORD v) { bytes.push_back(static_cast<BYTE>(v)); bytes.push_back(static_cast<BYTE>(v >> 8)); };
-    auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
-    tag("RIFF");
-    put32(36 + samples);
-    tag("WAVE");
-    tag("fmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(8000);
-    put32(8000);
-    put16(1);
-    put16(8);
-    tag("data");
-    put32(samples);
-    for (int i = 0; i < samples; i++)
-        bytes.push_back(static_cast<BYTE>(128 + ((i / 10) % 2 ? 40 : -40)));
-    HANDLE file = ::CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
-    ::CloseHandle(file);
-}
-
-// The bytes of a PCM wave file (8 kHz, 8 bits, mono), for files written whole or damaged.
-std::vector<BYTE> WaveBytes(int samples, WORD formatTag = 1) {
+// The bytes of a PCM wave file (8 kHz, 8 bits, mono), for files written whole or damaged: silence,
+// or with tone a square wave.
+std::vector<BYTE> WaveBytes(int samples, WORD formatTag = 1, bool tone = false) {
     std::vector<BYTE> bytes;
     auto put32 = [&](DWORD v) { for (int i = 0; i < 4; i++) bytes.push_back(static_cast<BYTE>(v >> (8 * i))); };
     auto put16 = [&](WORD v) { bytes.push_back(static_cast<BYTE>(v)); bytes.push_back(static_cast<BYTE>(v >> 8)); };
@@ -515,7 +489,8 @@ std::vector<BYTE> WaveBytes(int samples, WORD formatTag = 1) {
     put16(8);
     tag("data");
     put32(samples);
-    bytes.insert(bytes.end(), static_cast<size_t>(samples), BYTE(128));
+    for (int i = 0; i < samples; i++)
+        bytes.push_back(tone ? static_cast<BYTE>(128 + ((i / 10) % 2 ? 40 : -40)) : BYTE(128));
     return bytes;
 }
 
@@ -526,6 +501,9 @@ void WriteBytes(const char* path, const std::vector<BYTE>& bytes) {
     ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
     ::CloseHandle(file);
 }
+
+// A PCM wave file of the length in samples, sounding a square wave.
+void WriteWave(const char* path, int samples) { WriteBytes(path, WaveBytes(samples, 1, true)); }
 
 TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
     ::CreateDirectoryA("C:\\Effects", NULL);

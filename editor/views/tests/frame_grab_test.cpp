@@ -22,12 +22,14 @@
 #include "shell/Fonts.h"
 #include "shell/TDialog.h"
 #include "shell/TFileDialog.h"
+#include "shell/tests/file_dialog_kit.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
 #include "views/FrameGrab.h"
 #include "views/GrabSeekCallback.h"
 #include "views/InsertGrabbedFrameCommand.h"
 
+using namespace file_dialog_kit;
 using namespace model_kit;
 
 namespace {
@@ -39,24 +41,6 @@ void SetGammaTenths(DWORD tenths) {
               ERROR_SUCCESS);
     RegSetValueExA(key, "Gamma correction", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&tenths), sizeof(tenths));
     RegCloseKey(key);
-}
-
-// Any window below the dialog with the control id.
-HWND Descendant(HWND dialog, int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, NULL};
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM data) -> BOOL {
-            Search* s = reinterpret_cast<Search*>(data);
-            if (GetDlgCtrlID(child) == s->id && !s->found)
-                s->found = child;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 // A picture whose rows differ, so that a row taken from the wrong place shows.
@@ -327,21 +311,15 @@ TEST_F(FrameGrabTest, SaveDialogProposesTheGrabberFolderThenTheLastSavedPicture)
     grab.m_nSaveFilterIndex = 1;
     std::string proposed;
     auto answer = [&](const char* typed, int size, int button, const char* screenshot) {
-        dialogs::ScriptedAnswer a;
-        a.kind = dialogs::DialogKind::FileDialog;
-        a.button = button;
-        a.action = [&proposed, typed, size, screenshot](HWND dialog) {
+        PushFileDialogAnswer(button, [&proposed, typed, size, screenshot](HWND dialog) {
             char text[MAX_PATH] = {};
             GetDlgItemTextA(dialog, edt1, text, sizeof text);
             proposed = text;
             char folder[MAX_PATH] = {};
             SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
             proposed = std::string(folder) + "|" + proposed;
-            if (size >= 0) {
-                HWND radio = Descendant(dialog, 1998 + size);
-                SendMessageA(GetParent(radio), WM_COMMAND, MAKEWPARAM(1998 + size, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(radio));
-            }
+            if (size >= 0)
+                ChooseGrabSize(dialog, size);
             if (screenshot) {
                 RedrawWindow(dialog, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
                 plat::user::PumpUntilIdle();
@@ -351,8 +329,7 @@ TEST_F(FrameGrabTest, SaveDialogProposesTheGrabberFolderThenTheLastSavedPicture)
             }
             if (typed)
                 SetDlgItemTextA(dialog, edt1, typed);
-        };
-        dialogs::PushAnswer(a);
+        });
     };
     // First the settings' folder with the proposed name; a typed name without extension takes
     // the chosen file type's.

@@ -3,7 +3,7 @@
 // toolbox button.
 #include <memory>
 
-#include "../../model/tests/command_kit.h"
+#include "desktop_kit.h"
 #include "kavlo/TempRoot.h"
 #include "output/FileConformer.h"
 #include "output/TapeConformer.h"
@@ -144,24 +144,14 @@ TEST_F(MovieMakerTest, MakingTheWholeTapeWithoutABoxEndsAtOnce) {
 
 // ---- the movie title bar on the desktop -----------------------------------------------------------
 
-class MovieTitleBarTest : public CommandTest {
+class MovieTitleBarTest : public DesktopTest {
 protected:
-    MovieTitleBarTest() : CommandTest(true) {
-        plat::display::Configure(1024, 768, 32);
-        layout = std::make_unique<ScreenLayout>();
-        layout->Calculate(FALSE);
-        layout->LoadColors();
-        app.m_pScreenLayout = layout.get();
-        parent.CreateEx(0, AfxRegisterWndClass(0), "movie", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
+    MovieTitleBarTest() {
         EXPECT_TRUE(bar.CreateBar(&parent));
         plat::user::PumpUntilIdle();
     }
     ~MovieTitleBarTest() override {
         bar.DestroyWindow();
-        parent.DestroyWindow();
-        plat::user::PumpUntilIdle();
-        app.m_pScreenLayout = NULL;
-        plat::display::ResetScreen();
     }
     void Shoot(const char* name) {
         bar.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -183,8 +173,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<ScreenLayout> layout;
-    CWnd parent;
     MovieTitleBar bar;
 };
 

@@ -562,6 +562,14 @@ protected:
                 out.emplace_back(own->GetAt(i).GetTime().GetValue(), own->GetAt(i).GetLevel());
         return out;
     }
+    // The clip's own envelope: 500 at its start, 900 at 30 in the clip.
+    void GiveTwoPointEnvelope() {
+        VolumeList* envelope = new VolumeList(Timecode(60));
+        envelope->AddVolumeSetting(VolumeSetting(500, 0));
+        envelope->AddVolumeSetting(VolumeSetting(900, 30));
+        effect->SetVolumeList(envelope);
+        Clips().Notify();
+    }
     Clip* effect = NULL;
     int height = 0;
 };
@@ -602,11 +610,7 @@ TEST_F(EnvelopeDragTest, ADraggedPointIsOneUndoStepAndUndoRestoresTheClipsEnvelo
 }
 
 TEST_F(EnvelopeDragTest, MovesOfAPointInARowUndoAsOneStep) {
-    VolumeList* envelope = new VolumeList(Timecode(60));
-    envelope->AddVolumeSetting(VolumeSetting(500, 0));
-    envelope->AddVolumeSetting(VolumeSetting(900, 30));
-    effect->SetVolumeList(envelope);
-    Clips().Notify();
+    GiveTwoPointEnvelope();
     const int before = undoer.GetUndoCount();
     Drag(AtLevel(50, 900), {AtLevel(60, 700)});
     effect->SetHighlighted(TRUE);
@@ -649,11 +653,7 @@ TEST_F(EnvelopeDragTest, PressesOffTheLineOrOnAnUnselectedClipEditNothing) {
 }
 
 TEST_F(EnvelopeDragTest, APointDraggedBelowTheTrackIsDeletedAndAMoveStaysBetweenNeighboursAndInsideTheClip) {
-    VolumeList* envelope = new VolumeList(Timecode(60));
-    envelope->AddVolumeSetting(VolumeSetting(500, 0));
-    envelope->AddVolumeSetting(VolumeSetting(900, 30));
-    effect->SetVolumeList(envelope);
-    Clips().Notify();
+    GiveTwoPointEnvelope();
     const int before = undoer.GetUndoCount();
     CRect r;
     row()->GetWindowRect(&r);
@@ -677,11 +677,7 @@ TEST_F(EnvelopeDragTest, APointDraggedBelowTheTrackIsDeletedAndAMoveStaysBetween
 }
 
 TEST_F(EnvelopeDragTest, TheEnvelopeCursorsShownAreTheLibrarysOwn) {
-    VolumeList* envelope = new VolumeList(Timecode(60));
-    envelope->AddVolumeSetting(VolumeSetting(500, 0));
-    envelope->AddVolumeSetting(VolumeSetting(900, 30));
-    effect->SetVolumeList(envelope);
-    Clips().Notify();
+    GiveTwoPointEnvelope();
     // Over a movable point, then over the line between points.
     const struct {
         CPoint at;
