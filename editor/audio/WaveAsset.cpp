@@ -14,7 +14,7 @@ WaveAsset::WaveAsset() = default;
 
 WaveAsset::WaveAsset(const CString& name, Timecode start, Timecode duration) : Asset(name, start, duration) {}
 
-WaveAsset::WaveAsset(const WaveAsset& other) : Asset(other) {}
+WaveAsset::WaveAsset(const WaveAsset& other) : Asset(other) { Measure(); }
 
 WaveAsset::~WaveAsset() = default;
 
@@ -24,6 +24,27 @@ WaveAsset* WaveAsset::WaveAssetOfFile(const CString& name) {
     auto* asset = new WaveAsset(name, Timecode(0), Timecode(0));
     asset->Measure();
     return asset;
+}
+
+void WaveAsset::SetFileName(const CString& name) {
+    Asset::SetFileName(name);
+    m_media = nullptr;
+    Measure();
+}
+
+BOOL WaveAsset::HasWaveformData() {
+    if (m_nSound == -1) {
+        m_nSound = 0;
+        Measure();
+    }
+    return m_nSound;
+}
+
+void WaveAsset::AfterSave() {
+    if (m_media) {
+        m_media->Close();
+        m_media = nullptr;
+    }
 }
 
 CString WaveAsset::GetTypeName(Clip*) { return LoadResString(50463); }

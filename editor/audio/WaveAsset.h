@@ -11,7 +11,7 @@ class WaveAsset : public Asset {
 public:
     WaveAsset();
     WaveAsset(const CString& name, Timecode start, Timecode duration);
-    // The copy opens its own media when it needs it.
+    // The copy opens its own media and measures the file again.
     WaveAsset(const WaveAsset& other);
     ~WaveAsset() override;
 
@@ -19,6 +19,12 @@ public:
     static WaveAsset* WaveAssetOfFile(const CString& name);
 
     WaveAsset* Clone() const override;
+    // A new name drops the media of the old file and measures the new one.
+    void SetFileName(const CString& name) override;
+    BOOL HasAudio() override { return TRUE; }
+    // Whether the file holds sound the waveform can show; measured on the first question only, so
+    // a file that cannot be opened then answers FALSE from then on.
+    BOOL HasWaveformData() override;
     int GetType() const override { return 4; }
     // The kind's name, as lists of clips show it.
     CString GetTypeName(Clip* clip = NULL) override;
@@ -30,6 +36,8 @@ public:
     Dib* GetFrameDib() override;
     // The sound file, opened on demand through the shared cache; null when it cannot be opened.
     MediaFile* GetDefaultMedia() override;
+    // After the movie is saved the sound file is closed and let go; it reopens on demand.
+    void AfterSave() override;
     // -1 until measured, else whether the file holds sound.
     int GetSoundFlag() const { return m_nSound; }
 

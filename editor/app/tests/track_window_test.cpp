@@ -1,12 +1,19 @@
 // The tracks in the running editor, on a private X server: a movie with clips on every row
 // (scenes and transitions, a title over them, a sound effect, music), and a sound effect dragged
-// along its row with the mouse, then undone.
+// along its row with the mouse, then undone; sound clips of real wave files showing their waveforms.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 #include "window_kit.h"
 #include "audio/WaveAsset.h"
+#include "audio/WaveformData.h"
+#include "kavlo/WaveFixture.h"
 #include "content/GraphicAsset.h"
 #include "content/MidiAsset.h"
 #include "model/Movie.h"
 #include "model/Undoer.h"
+#include "shell/ScreenLayout.h"
 #include "views/MovieWnd.h"
 #include "views/Timeline.h"
 #include "views/Track.h"
@@ -121,6 +128,98 @@ TEST_F(TrackWindowTest, ShowsClipsOnEveryRowAndDragsASoundAlongItsRow) {
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(timeline->GetTrack(i)->GetScrubberState(), 1) << i;
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("timeline_scrubber_over_clips"), &whole));
+}
+
+// 16-bit mono at 11025 Hz: a tone of the given period whose loudness follows the shape (0 .. 1)
+// over the sound's length.
+template <class Shape>
+std::vector<uint8_t> ShapedTone(int samples, int period, Shape shape) {
+    std::vector<uint8_t> pcm;
+    for (int i = 0; i < samples; i++) {
+        const double loud = shape(double(i) / samples);
+        const int v = int(30000 * loud * std::sin(2 * M_PI * i / period));
+        kavlo::test::PutLe(pcm, uint16_t(int16_t(v)), 2);
+    }
+    return kavlo::test::MakeWave(1, 11025, 16, pcm);
+}
+
+TEST_F(TrackWindowTest, SoundClipsOfWaveFilesShowTheirWaveforms) {
+    // A sound effect of two seconds: three bangs dying away. Music of eight seconds: swelling and
+    // fading twice.
+    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/bangs.wav"), ShapedTone(22050, 25, [](double t) {
+        const double in = std::fmod(t * 3, 1.0);
+        return std::exp(-6 * in);
+    })));
+    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/tune.wav"), ShapedTone(88200, 60, [](double t) {
+        return 0.1 + 0.9 * std::fabs(std::sin(2 * M_PI * t));
+    })));
+    RefPtr<WaveAsset> bangs(WaveAsset::WaveAssetOfFile("C:\\bangs.wav"));
+    RefPtr<WaveAsset> tune(WaveAsset::WaveAssetOfFile("C:\\tune.wav"));
+    const int fps = Timecode::GetFramesPerSecond();
+    ASSERT_EQ(bangs->GetDuration().GetValue(), 2 * fps);
+    ASSERT_EQ(tune->GetDuration().GetValue(), 8 * fps);
+
+    ClipList& clips = *Movie::GetCurrentClipList();
+    RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
+    clips.AddTail(model_kit::SceneClip(tape, 0, 0, 400, 40));
+    clips.FixTimes(NULL, 1, 0, 0);
+    GivePictures(clips);
+    auto place = [&](RefPtr<Clip> clip) {
+        clips.InsertSorted(clip);
+        clips.LinkClips();
+        return clip;
+    };
+    RefPtr<Clip> effect = place(model_kit::MakeClip(RefPtr<Asset>(bangs), 3, fps, 2 * fps, true));
+    RefPtr<Clip> music = place(model_kit::MakeClip(RefPtr<Asset>(tune), 4, 4 * fps, 8 * fps, true));
+
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    wnd->SetViewType(2);
+    Timeline* timeline = wnd->GetTimeline();
+    ASSERT_TRUE(timeline->GetSafeHwnd());
+    timeline->SetTimeRange(0, 14 * fps, FALSE);
+    wnd->UpdateView(1);
+
+    // The builder computes in the background and repaints each clip when its data is in.
+    auto ready = [](Clip* clip) {
+        WaveformData* data = clip->GetWaveform();
+        return data->GetState() == WaveformData::stateReady && data->GetStoredColumns() > 0;
+    };
+    bool done = false;
+    for (int i = 0; i < 3000 && !done; i++) {
+        plat::user::PumpUntilIdle();
+        done = ready(effect) && ready(music);
+        if (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(done);
+    plat::user::PumpUntilIdle();
+
+    // Each clip's box holds lines of the waveform colour: tall where the sound is loud, short where
+    // it is soft.
+    // The layout's colours may carry the palette-relative flag; the screen gives plain colours.
+    const COLORREF pen = GetScreenLayout()->GetAudioTrackColor1() & 0xFFFFFF;
+    auto lineHeight = [&](int row, int frame) {
+        Track* track = timeline->GetTrack(row);
+        CRect client;
+        track->GetClientRect(&client);
+        const int x = timeline->TimeToX(frame);
+        HDC dc = ::GetDC(track->GetSafeHwnd());
+        int n = 0;
+        for (int y = client.top; y < client.bottom; y++)
+            n += ::GetPixel(dc, x, y) == pen;
+        ::ReleaseDC(track->GetSafeHwnd(), dc);
+        return n;
+    };
+    // The first bang starts loud and has died away just before the second.
+    EXPECT_GT(lineHeight(3, fps + 1), 10);
+    EXPECT_LT(lineHeight(3, fps + 2 * fps / 3 - 2), lineHeight(3, fps + 1) / 3);
+    // The music is loudest a quarter and three quarters in, soft at the start and half way.
+    EXPECT_GT(lineHeight(4, 4 * fps + 2 * fps), 10);
+    EXPECT_LT(lineHeight(4, 4 * fps + 4 * fps), lineHeight(4, 4 * fps + 2 * fps) / 3);
+
+    const CRect whole = Whole();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tracks_sound_waveforms"), &whole));
 }
 
 }  // namespace

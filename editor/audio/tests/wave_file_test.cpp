@@ -1,6 +1,6 @@
 // Sound files as the editor reads them: the RIFF layouts a wave file accepts and refuses (each
 // refusal with its trace), the length from the data and fact chunks, byte reads of the samples,
-// and the wave asset's duration measured from its file.
+// the wave asset's duration measured from its file, and the waveform peaks read from it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +11,7 @@
 
 #include "audio/WaveAsset.h"
 #include "audio/WaveFile.h"
+#include "audio/WaveformData.h"
 #include "kavlo/TempRoot.h"
 #include "kavlo/WaveFixture.h"
 #include "model/Timecode.h"
@@ -225,6 +226,74 @@ TEST_F(WaveFileTest, AWaveAssetLastsItsFileRoundedUpToWholeFrames) {
     RefPtr<WaveAsset> norate(WaveAsset::WaveAssetOfFile(
         Write(Riff("WAVE", {Chunk("fmt ", Format(16, 1, 0, 8)), Chunk("data", Data(10))}), "norate.wav")));
     EXPECT_EQ(norate->GetDuration().GetValue(), 0);
+}
+
+// One second of 16-bit mono at 8000 Hz over a 100-pixel box: 80 samples a column, of which the
+// peaks look at the first 50. Column d holds +A(d) for 10 samples, then -A(d)/2, so each column's
+// slot must read (-A(d)/2, A(d)) exactly; a column shifted by one would read its neighbour's.
+TEST_F(WaveFileTest, AWaveAssetsPeaksFillOneColumnPerPixel) {
+    Timecode::SetFramesPerSecond(30);
+    auto amplitude = [](int d) { return 300 * d + 100; };
+    Bytes pcm;
+    for (int s = 0; s < 8000; s++) {
+        const int d = s / 80, v = s % 80 < 10 ? amplitude(d) : -amplitude(d) / 2;
+        PutLe(pcm, uint16_t(int16_t(v)), 2);
+    }
+    CString path = Write(Riff("WAVE", {Chunk("fmt ", Format(16, 1, 8000, 16)), Chunk("data", pcm)}), "peaks.wav");
+    RefPtr<WaveAsset> asset(WaveAsset::WaveAssetOfFile(path));
+    ASSERT_EQ(asset->GetDuration().GetValue(), 30);
+    EXPECT_TRUE(asset->HasAudio());
+    EXPECT_TRUE(asset->HasWaveformData());
+
+    WaveformData data;
+    data.PrepareForAsset(asset, CRect(0, 0, 100, 40));
+    EXPECT_EQ(data.GetFirstStoredColumn(), 0);
+    ASSERT_EQ(data.GetStoredColumns(), 100);
+    EXPECT_TRUE(data.DataExists());
+    data.SetPosition(0);
+    for (int d = 0; d < 100; d++) {
+        short* slot = data.NextSlot();
+        ASSERT_TRUE(slot) << d;
+        EXPECT_EQ(slot[0], -amplitude(d) / 2) << d;
+        EXPECT_EQ(slot[1], amplitude(d)) << d;
+    }
+    // Half a second into the file, the first column is column 50 of the whole sound.
+    RefPtr<WaveAsset> late(new WaveAsset(path, Timecode(15), Timecode(15)));
+    WaveformData second;
+    second.PrepareForAsset(late, CRect(0, 0, 50, 40));
+    EXPECT_EQ(second.GetFirstNeededColumn(), 50);
+    second.SetPosition(50);
+    short* slot = second.NextSlot();
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot[1], amplitude(50));
+}
+
+// The sound answer is measured once: a file that turns up later is not looked for again, while a
+// new name measures the new file; after saving the media is let go and opened again on demand.
+TEST_F(WaveFileTest, AWaveAssetMeasuresItsSoundOnceAndAgainOnANewName) {
+    Timecode::SetFramesPerSecond(25);
+    RefPtr<WaveAsset> asset(new WaveAsset("C:\\later.wav", Timecode(0), Timecode(7)));
+    EXPECT_TRUE(asset->HasAudio());
+    EXPECT_FALSE(asset->HasWaveformData());
+    EXPECT_EQ(asset->GetDuration().GetValue(), 7);
+    CString path = Write(Riff("WAVE", {Chunk("fmt ", Format(16, 1, 44100, 8)), Chunk("data", Data(44100))}),
+                         "later.wav");
+    EXPECT_FALSE(asset->HasWaveformData());
+    EXPECT_EQ(asset->GetDuration().GetValue(), 7);
+
+    asset->SetFileName(path);
+    EXPECT_TRUE(asset->HasWaveformData());
+    EXPECT_EQ(asset->GetDuration().GetValue(), 25);
+    RefPtr<WaveAsset> copy(asset->Clone());
+    EXPECT_EQ(copy->GetSoundFlag(), 1);
+
+    MediaFile* media = asset->GetDefaultMedia();
+    ASSERT_TRUE(media);
+    asset->AfterSave();
+    EXPECT_FALSE(media->IsOpen());
+    MediaFile* again = asset->GetDefaultMedia();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->IsOpen());
 }
 
 }  // namespace
