@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "audio/WaveformData.h"
 #include "content/MediaFile.h"
 #include "shell/ResourceLibraries.h"
 #include "shell/StringUtil.h"
@@ -27,6 +28,7 @@ WaveAsset* WaveAsset::WaveAssetOfFile(const CString& name) {
 }
 
 void WaveAsset::SetFileName(const CString& name) {
+    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
     Asset::SetFileName(name);
     m_media = nullptr;
     Measure();
@@ -41,6 +43,7 @@ BOOL WaveAsset::HasWaveformData() {
 }
 
 void WaveAsset::AfterSave() {
+    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
     if (m_media) {
         m_media->Close();
         m_media = nullptr;
@@ -50,12 +53,14 @@ void WaveAsset::AfterSave() {
 CString WaveAsset::GetTypeName(Clip*) { return LoadResString(50463); }
 
 MediaFile* WaveAsset::GetDefaultMedia() {
+    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
     if (!m_media)
         m_media = RefPtr<MediaFile>(MediaFile::OpenShared(GetFileName(), MediaFile::streamAudio, 0));
     return m_media && m_media->Reopen() ? m_media.Get() : nullptr;
 }
 
 void WaveAsset::Measure() {
+    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
     m_media = nullptr;
     MediaFile* media = GetDefaultMedia();
     if (!media)

@@ -61,7 +61,10 @@ void WaveformBuilder::Work() {
         WaveformData* data = clip->GetWaveform();
         data->SetState(WaveformData::stateComputing);
         hold.Unlock();
-        data->Compute(clip->GetMediaSource(1));
+        {
+            std::lock_guard<std::recursive_mutex> media(WaveformData::MediaLock());
+            data->Compute(clip->GetMediaSource(1));
+        }
         hold.Lock();
         data->SetState(WaveformData::stateReady);
         if (Timeline* timeline = GetTimeline()) {

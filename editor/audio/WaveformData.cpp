@@ -60,8 +60,10 @@ void WaveformData::PrepareForAsset(Asset* asset, const RECT& rect) {
     m_nWidth = rect.right - rect.left;
     double scale = m_nWidth > 0 ? m_visibleSeconds / m_nWidth : 0.0;
     m_nFirstNeeded = scale > 0 ? static_cast<int>(asset->GetClipStart().GetValue() / fps / scale) : 0;
-    if (!DataExists())
+    if (!DataExists()) {
+        std::lock_guard<std::recursive_mutex> media(MediaLock());
         Compute(asset->GetDefaultMedia());
+    }
 }
 
 BOOL WaveformData::DataExists() {
@@ -112,6 +114,11 @@ short* WaveformData::CreateDataSlots(int& first, int& count, int width) {
     RefPtr<WrChunk> chunk(new WrChunk(count));
     m_chunks.push_back(chunk);
     return chunk->GetSlot(0);
+}
+
+std::recursive_mutex& WaveformData::MediaLock() {
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 void WaveformData::Compute(MediaFile* media) {

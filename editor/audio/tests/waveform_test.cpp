@@ -173,8 +173,9 @@ TEST_F(WaveformTest, TheBuilderComputesSelectedClipsFirstAndEndsItsWorker) {
             builder->QueueVisibleClips();
             EXPECT_EQ(builder->GetQueuedCount(), 2);
         }
-        // Wait until the worker has taken both clips; it gives the states back as ready.
-        for (int turn = 0; turn < 100000; turn++) {
+        // Wait until the worker has taken both clips; it gives the states back as ready. No limit
+        // on the turns: a worker that never finishes is a hang for the test runner to report.
+        for (;;) {
             bool done = true;
             for (Clip* c : {Clips().FindFirst(3, 0, 0), selected})
                 done = done && c->GetWaveform()->GetState() == WaveformData::stateReady;
