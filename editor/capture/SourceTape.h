@@ -5,14 +5,17 @@
 #include <afx.h>
 
 #include "model/RefObject.h"
+#include "model/RefPtr.h"
 #include "model/Timecode.h"
+
+class MediaFile;
 
 class SourceTape : public RefObject {
     DECLARE_SERIAL(SourceTape)
 public:
     SourceTape();
     SourceTape(const SourceTape& other);
-    ~SourceTape() override = default;
+    ~SourceTape() override;
 
     static SourceTape* SourceTapeNamed(const CString& name, Timecode start);
 
@@ -25,6 +28,12 @@ public:
     Timecode GetStart() const { return m_start; }
     WORD GetFlags() const { return m_wFlags; }
 
+    // The sound of the captured file, opened through the shared cache on first need and kept;
+    // null when it cannot be opened. An MPEG capture keeps its sound beside it, as a ".wav".
+    MediaFile* GetSoundMedia();
+    // Closes and lets go the media, so that nothing holds the captured file open.
+    void CloseMedia();
+
     // The counter data; none is kept yet.
     CObject* GetTapeSync() { return NULL; }
     void DeleteTapeSync() {}
@@ -35,4 +44,5 @@ private:
     CString m_name;
     Timecode m_start;
     WORD m_wFlags;
+    RefPtr<MediaFile> m_soundMedia;
 };
