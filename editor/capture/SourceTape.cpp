@@ -18,6 +18,11 @@ SourceTape* SourceTape::SourceTapeNamed(const CString& name, Timecode start) {
 
 SourceTape::~SourceTape() = default;
 
+void SourceTape::SetName(const CString& name) {
+    m_name = name;
+    m_soundMedia = nullptr;
+}
+
 MediaFile* SourceTape::GetSoundMedia() {
     if (!m_soundMedia) {
         CString name = m_name;

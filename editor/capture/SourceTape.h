@@ -24,7 +24,8 @@ public:
     void Serialize(CArchive& ar) override;
 
     CString GetName() const { return m_name; }
-    void SetName(const CString& name) { m_name = name; }
+    // The media of the old name are let go; the new name's open on the next request.
+    void SetName(const CString& name);
     Timecode GetStart() const { return m_start; }
     WORD GetFlags() const { return m_wFlags; }
 

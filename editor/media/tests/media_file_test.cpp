@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "capture/Scene.h"
 #include "content/MediaFile.h"
 #include "kavlo/AviFixture.h"
 #include "media/MediaTypes.h"
@@ -223,6 +224,50 @@ TEST_F(MediaFiles, SharedSlotsReuseAndReplace) {
     MediaFile::CloseShared();
     EXPECT_FALSE(kept->IsOpen());
     EXPECT_EQ(kept->Reopen(), 1);
+}
+
+// A scene's sound is its tape's sound: asked once and kept. A captured file without a sound
+// stream has none; an MPEG capture is taken to have sound but shows no waveform, and a scene
+// without a tape has no sound.
+TEST_F(MediaFiles, AScenesSoundIsTheSoundOfItsCapturedFile) {
+    WriteMovie("movie.avi");
+    AviFixtureStream video;
+    video.format = kavlo::test::BitmapFormat(8, 6, 24, BI_RGB);
+    video.chunks.push_back(kavlo::test::TestPicture(8, 6, 0));
+    Write("silent.avi", kavlo::test::MakeAvi({video}));
+    struct Case {
+        const char* file;
+        BOOL audio, waveform, media;
+    } cases[] = {
+        {"C:\\movie.avi", TRUE, TRUE, TRUE},
+        {"C:\\silent.avi", FALSE, TRUE, FALSE},
+        {"C:\\movie.mpg", TRUE, FALSE, FALSE},
+        {nullptr, FALSE, TRUE, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no tape");
+        RefPtr<SourceTape> tape(c.file ? SourceTape::SourceTapeNamed(c.file, 0) : nullptr);
+        RefPtr<Scene> scene(Scene::SceneOfTape(tape, 0, 10));
+        EXPECT_EQ(scene->HasWaveformData(), c.waveform);
+        EXPECT_EQ(scene->HasAudio(), c.audio);
+        EXPECT_EQ(scene->GetDefaultMedia() != nullptr, c.media);
+    }
+
+    RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\movie.avi", 0));
+    RefPtr<Scene> scene(Scene::SceneOfTape(tape, 0, 10));
+    MediaFile* sound = scene->GetDefaultMedia();
+    ASSERT_TRUE(sound);
+    EXPECT_DOUBLE_EQ(sound->GetRate(), 11025.0);
+    ASSERT_TRUE(scene->HasAudio());
+    // After saving nothing holds the captured file open; the sound opens again when asked for.
+    scene->AfterSave();
+    EXPECT_FALSE(sound->IsOpen());
+    ASSERT_TRUE(scene->GetDefaultMedia());
+    EXPECT_TRUE(scene->GetDefaultMedia()->IsOpen());
+    // Another name is asked afresh, and its tape's sound is that file's.
+    scene->SetFileName("C:\\silent.avi");
+    EXPECT_FALSE(scene->HasAudio());
+    EXPECT_FALSE(scene->GetDefaultMedia());
 }
 
 TEST_F(MediaFiles, MediaTypesFromFiles) {
