@@ -290,7 +290,7 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
     // The preview's pictures on the same grid, each slot once and in order (the cross-fade
     // included, where both rolls meet).
     std::vector<Received> preview = PreviewPictures(list, format);
-    ASSERT_EQ(preview.size(), slots);
+    ASSERT_EQ(preview.size(), slots) << LogSince(0);
     for (size_t i = 0; i < preview.size(); i++) {
         EXPECT_EQ(preview[i].start, LONGLONG(i) * step) << i;
         EXPECT_EQ(preview[i].stop, LONGLONG(i + 1) * step) << i;
