@@ -65,6 +65,8 @@ BOOL Scene::HasWaveformData() {
 
 MediaFile* Scene::GetDefaultMedia() { return m_tape ? m_tape->GetSoundMedia() : nullptr; }
 
+MediaFile* Scene::GetMedia() { return m_tape ? m_tape->GetPictureMedia() : nullptr; }
+
 void Scene::AfterSave() {
     if (m_tape)
         m_tape->CloseMedia();

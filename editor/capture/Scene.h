@@ -33,6 +33,8 @@ public:
     BOOL HasWaveformData() override;
     // The tape's sound; null without a tape.
     MediaFile* GetDefaultMedia() override;
+    // The tape's pictures; null without a tape.
+    MediaFile* GetMedia() override;
     // Closes the tape's media after the movie is saved.
     void AfterSave() override;
     // The storyboard cell's frame, big or small after the "Large thumbnails" setting.

@@ -21,6 +21,13 @@ SourceTape::~SourceTape() = default;
 void SourceTape::SetName(const CString& name) {
     m_name = name;
     m_soundMedia = nullptr;
+    m_pictureMedia = nullptr;
+}
+
+MediaFile* SourceTape::GetPictureMedia() {
+    if (!m_pictureMedia)
+        m_pictureMedia = MediaFile::OpenShared(m_name, MediaFile::streamVideo, 0);
+    return m_pictureMedia && m_pictureMedia->Reopen() ? m_pictureMedia.Get() : nullptr;
 }
 
 MediaFile* SourceTape::GetSoundMedia() {
@@ -36,9 +43,11 @@ MediaFile* SourceTape::GetSoundMedia() {
 }
 
 void SourceTape::CloseMedia() {
-    if (m_soundMedia) {
-        m_soundMedia->Close();
-        m_soundMedia = nullptr;
+    for (RefPtr<MediaFile>* media : {&m_soundMedia, &m_pictureMedia}) {
+        if (*media) {
+            (*media)->Close();
+            *media = nullptr;
+        }
     }
 }
 

@@ -32,7 +32,9 @@ public:
     // The sound of the captured file, opened through the shared cache on first need and kept;
     // null when it cannot be opened. An MPEG capture keeps its sound beside it, as a ".wav".
     MediaFile* GetSoundMedia();
-    // Closes and lets go the media, so that nothing holds the captured file open.
+    // The pictures of the captured file, kept the same way.
+    MediaFile* GetPictureMedia();
+    // Closes and lets go both media, so that nothing holds the captured file open.
     void CloseMedia();
 
     // The counter data; none is kept yet.
@@ -46,4 +48,5 @@ private:
     Timecode m_start;
     WORD m_wFlags;
     RefPtr<MediaFile> m_soundMedia;
+    RefPtr<MediaFile> m_pictureMedia;
 };
