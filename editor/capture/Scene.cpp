@@ -1,5 +1,6 @@
 #include "capture/Scene.h"
 
+#include "content/MediaFile.h"
 #include "model/Clip.h"
 #include "model/Dib.h"
 #include "shell/PathUtil.h"
@@ -41,6 +42,34 @@ void Scene::SetFileName(const CString& name) {
     m_nHasWaveform = -1;
     if (m_tape)
         m_tape->SetName(name);
+}
+
+BOOL Scene::HasAudio() {
+    if (m_nHasAudio != -1)
+        return m_nHasAudio;
+    if (IsMpegFile(GetFileName())) {
+        m_nHasAudio = 1;
+        m_nHasWaveform = 0;
+    } else {
+        m_nHasWaveform = 1;
+        m_nHasAudio = GetDefaultMedia() ? 1 : 0;
+    }
+    return m_nHasAudio;
+}
+
+BOOL Scene::HasWaveformData() {
+    if (m_nHasWaveform == -1)
+        HasAudio();
+    return m_nHasWaveform;
+}
+
+MediaFile* Scene::GetDefaultMedia() { return m_tape ? m_tape->GetSoundMedia() : nullptr; }
+
+MediaFile* Scene::GetMedia() { return m_tape ? m_tape->GetPictureMedia() : nullptr; }
+
+void Scene::AfterSave() {
+    if (m_tape)
+        m_tape->CloseMedia();
 }
 
 CString Scene::GetFileName() const { return m_tape ? m_tape->GetName() : CString(); }

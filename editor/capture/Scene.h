@@ -27,6 +27,16 @@ public:
     // brackets ("holiday [0:01:02.03]"); the name alone without a clip.
     CString GetDisplayName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 0; }
+    // Whether the captured file holds sound, asked once and kept. An MPEG capture counts as having
+    // sound without its file being opened, but shows no waveform.
+    BOOL HasAudio() override;
+    BOOL HasWaveformData() override;
+    // The tape's sound; null without a tape.
+    MediaFile* GetDefaultMedia() override;
+    // The tape's pictures; null without a tape.
+    MediaFile* GetMedia() override;
+    // Closes the tape's media after the movie is saved.
+    void AfterSave() override;
     // The storyboard cell's frame, big or small after the "Large thumbnails" setting.
     Dib* GetSelectedFrameDib() override;
     Dib* GetFrameDib() override;

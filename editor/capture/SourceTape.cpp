@@ -1,5 +1,7 @@
 #include "capture/SourceTape.h"
 
+#include "content/MediaFile.h"
+
 IMPLEMENT_SERIAL(SourceTape, RefObject, VERSIONABLE_SCHEMA | 2)
 
 SourceTape::SourceTape() : m_start(0), m_wFlags(0) {}
@@ -12,6 +14,41 @@ SourceTape* SourceTape::SourceTapeNamed(const CString& name, Timecode start) {
     tape->m_name = name;
     tape->m_start = start;
     return tape;
+}
+
+SourceTape::~SourceTape() = default;
+
+void SourceTape::SetName(const CString& name) {
+    m_name = name;
+    m_soundMedia = nullptr;
+    m_pictureMedia = nullptr;
+}
+
+MediaFile* SourceTape::GetPictureMedia() {
+    if (!m_pictureMedia)
+        m_pictureMedia = MediaFile::OpenShared(m_name, MediaFile::streamVideo, 0);
+    return m_pictureMedia && m_pictureMedia->Reopen() ? m_pictureMedia.Get() : nullptr;
+}
+
+MediaFile* SourceTape::GetSoundMedia() {
+    if (!m_soundMedia) {
+        CString name = m_name;
+        if (IsMpegFile(name)) {
+            const int dot = name.ReverseFind('.');
+            name = name.Left(dot + 1) + "wav";
+        }
+        m_soundMedia = MediaFile::OpenShared(name, MediaFile::streamAudio, 0);
+    }
+    return m_soundMedia && m_soundMedia->Reopen() ? m_soundMedia.Get() : nullptr;
+}
+
+void SourceTape::CloseMedia() {
+    for (RefPtr<MediaFile>* media : {&m_soundMedia, &m_pictureMedia}) {
+        if (*media) {
+            (*media)->Close();
+            *media = nullptr;
+        }
+    }
 }
 
 SourceTape* SourceTape::Clone() const { return new SourceTape(*this); }

@@ -159,7 +159,13 @@ int MediaFile::ReadSamples(const WAVEFORMATEX* format, int bytes, void* buffer, 
     int count = bytes / format->nBlockAlign;
     if (first < 0 || first > INT_MAX || count <= 0)
         return 0;
-    return Read(static_cast<int>(first), count, buffer, count * format->nBlockAlign);
+    // The bytes of the samples, as every kind of sound file gives them (a wave file has no
+    // sample-wise reading).
+    const int block = format->nBlockAlign;
+    if (first > INT_MAX / block)
+        return 0;
+    const int got = ReadSource(static_cast<int>(first) * block, buffer, count * block);
+    return std::max(got, 0) / block;
 }
 
 // ---- kinds and the shared cache --------------------------------------------------------------

@@ -97,7 +97,9 @@ void PlayList::AssignRolls(ClipList& list) {
         Clip* clip = clips.GetNext(pos);
         if (clip->GetAssetType() != Asset::typeScene)
             continue;
-        MediaFile* media = clip->GetMediaSource(1);
+        // The frame rate comes from the scene's pictures: its sound media's rate is a sample
+        // rate, which would make every frame last a sample.
+        MediaFile* media = clip->GetMediaSource(0);
         if (media && media->GetRate() > 0.0)
             Timecode::SetVideoRate(media->GetRate());
         break;

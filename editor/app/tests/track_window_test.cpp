@@ -1,6 +1,7 @@
 // The tracks in the running editor, on a private X server: a movie with clips on every row
 // (scenes and transitions, a title over them, a sound effect, music), and a sound effect dragged
 // along its row with the mouse, then undone; sound clips of real wave files showing their waveforms.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "window_kit.h"
 #include "audio/WaveAsset.h"
 #include "audio/WaveformData.h"
+#include "kavlo/AviFixture.h"
 #include "kavlo/WaveFixture.h"
 #include "content/GraphicAsset.h"
 #include "content/MidiAsset.h"
@@ -130,21 +132,46 @@ TEST_F(TrackWindowTest, ShowsClipsOnEveryRowAndDragsASoundAlongItsRow) {
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("timeline_scrubber_over_clips"), &whole));
 }
 
-// 16-bit mono at 11025 Hz: a tone of the given period whose loudness follows the shape (0 .. 1)
-// over the sound's length.
+// 16-bit mono samples: a tone of the given period whose loudness follows the shape (0 .. 1) over
+// the sound's length.
 template <class Shape>
-std::vector<uint8_t> ShapedTone(int samples, int period, Shape shape) {
+std::vector<uint8_t> ShapedPcm(int samples, int period, Shape shape) {
     std::vector<uint8_t> pcm;
     for (int i = 0; i < samples; i++) {
         const double loud = shape(double(i) / samples);
         const int v = int(30000 * loud * std::sin(2 * M_PI * i / period));
         kavlo::test::PutLe(pcm, uint16_t(int16_t(v)), 2);
     }
-    return kavlo::test::MakeWave(1, 11025, 16, pcm);
+    return pcm;
 }
 
-TEST_F(TrackWindowTest, SoundClipsOfWaveFilesShowTheirWaveforms) {
-    // A sound effect of two seconds: three bangs dying away. Music of eight seconds: swelling and
+// The same as a wave file at 11025 Hz.
+template <class Shape>
+std::vector<uint8_t> ShapedTone(int samples, int period, Shape shape) {
+    return kavlo::test::MakeWave(1, 11025, 16, ShapedPcm(samples, period, shape));
+}
+
+// A captured file of `seconds` small pictures, one a second, with sound at 11025 Hz growing from
+// quiet to loud.
+std::vector<uint8_t> CapturedWithSound(int seconds) {
+    kavlo::test::AviFixtureStream video;
+    video.rate = 1;
+    video.format = kavlo::test::BitmapFormat(8, 6, 24, BI_RGB);
+    for (int i = 0; i < seconds; i++)
+        video.chunks.push_back(kavlo::test::TestPicture(8, 6, i));
+    kavlo::test::AviFixtureStream sound;
+    sound.type = streamtypeAUDIO;
+    sound.rate = 11025;
+    sound.sampleSize = 2;
+    sound.format = kavlo::test::PcmFormat(1, 11025, 16);
+    const std::vector<uint8_t> pcm = ShapedPcm(11025 * seconds, 40, [](double t) { return 0.05 + 0.95 * t; });
+    for (size_t at = 0; at < pcm.size(); at += 22050)
+        sound.chunks.emplace_back(pcm.begin() + at, pcm.begin() + std::min(pcm.size(), at + 22050));
+    return kavlo::test::MakeAvi({video, sound});
+}
+
+TEST_F(TrackWindowTest, SoundClipsAndAScenesSoundShowTheirWaveforms) {
+    // A scene of six seconds whose sound grows from quiet to loud. A sound effect of two seconds: three bangs dying away. Music of eight seconds: swelling and
     // fading twice.
     ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/bangs.wav"), ShapedTone(22050, 25, [](double t) {
         const double in = std::fmod(t * 3, 1.0);
@@ -159,9 +186,12 @@ TEST_F(TrackWindowTest, SoundClipsOfWaveFilesShowTheirWaveforms) {
     ASSERT_EQ(bangs->GetDuration().GetValue(), 2 * fps);
     ASSERT_EQ(tune->GetDuration().GetValue(), 8 * fps);
 
+    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/captured.avi"), CapturedWithSound(6)));
+
     ClipList& clips = *Movie::GetCurrentClipList();
-    RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
-    clips.AddTail(model_kit::SceneClip(tape, 0, 0, 400, 40));
+    RefPtr<SourceTape> tape = model_kit::Tape("C:\\captured.avi");
+    RefPtr<Clip> scene = model_kit::MakeClip(RefPtr<Asset>(Scene::SceneOfTape(tape, 0, 6 * fps)), 0, 0, 6 * fps);
+    clips.AddTail(scene);
     clips.FixTimes(NULL, 1, 0, 0);
     GivePictures(clips);
     auto place = [&](RefPtr<Clip> clip) {
@@ -188,7 +218,7 @@ TEST_F(TrackWindowTest, SoundClipsOfWaveFilesShowTheirWaveforms) {
     bool done = false;
     for (int i = 0; i < 3000 && !done; i++) {
         plat::user::PumpUntilIdle();
-        done = ready(effect) && ready(music);
+        done = ready(effect) && ready(music) && ready(scene);
         if (!done)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -211,6 +241,10 @@ TEST_F(TrackWindowTest, SoundClipsOfWaveFilesShowTheirWaveforms) {
         ::ReleaseDC(track->GetSafeHwnd(), dc);
         return n;
     };
+    // The scene's sound on the primary audio row, growing from quiet to loud.
+    EXPECT_TRUE(timeline->GetTrack(2)->OwnsClip(scene));
+    EXPECT_GT(lineHeight(2, 6 * fps - 3), 10);
+    EXPECT_LT(lineHeight(2, 3), lineHeight(2, 6 * fps - 3) / 3);
     // The first bang starts loud and has died away just before the second.
     EXPECT_GT(lineHeight(3, fps + 1), 10);
     EXPECT_LT(lineHeight(3, fps + 2 * fps / 3 - 2), lineHeight(3, fps + 1) / 3);

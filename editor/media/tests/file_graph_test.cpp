@@ -290,7 +290,7 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
     // The preview's pictures on the same grid, each slot once and in order (the cross-fade
     // included, where both rolls meet).
     std::vector<Received> preview = PreviewPictures(list, format);
-    ASSERT_EQ(preview.size(), slots);
+    ASSERT_EQ(preview.size(), slots) << LogSince(0);
     for (size_t i = 0; i < preview.size(); i++) {
         EXPECT_EQ(preview[i].start, LONGLONG(i) * step) << i;
         EXPECT_EQ(preview[i].stop, LONGLONG(i + 1) * step) << i;
@@ -330,8 +330,23 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
         Shell("ffprobe -v error -count_packets -select_streams v -show_entries stream=nb_read_packets -of csv=p=0 '" +
               path + "'");
     EXPECT_EQ(std::stoul(count), slots);
-    const std::string sound = Shell("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le - | wc -c");
-    EXPECT_EQ(std::stoul(sound), 3u * 22050 * 4);
+    const std::string sound = Shell("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le -");
+    ASSERT_EQ(sound.size(), 3u * 22050 * 4);
+    // The sound is the effect with the scenes' own sound mixed in: a's alone in the first second,
+    // both while they overlap, b's alone in the last (away from the edges by a tenth of a second).
+    auto scenes = [](size_t n) { return int((2 * (n % 2940)) % 64); };  // a frame's chunk of 2940 values
+    auto effect = [](size_t n) { return int((n % 100) * 300) - 15000; };
+    const auto* values = reinterpret_cast<const int16_t*>(sound.data());
+    struct Span {
+        double from, to;
+        int layers;
+    } spans[] = {{0.1, 0.9, 1}, {1.1, 1.9, 2}, {2.1, 2.9, 1}};
+    for (const Span& span : spans) {
+        size_t wrong = 0;
+        for (size_t n = size_t(span.from * 22050) * 2; n < size_t(span.to * 22050) * 2; n++)
+            wrong += values[n] != effect(n) + span.layers * scenes(n);
+        EXPECT_EQ(wrong, 0u) << span.from;
+    }
 
     // First, middle (inside the cross-fade) and last pictures decoded from the file are the
     // preview's pictures at the same times.

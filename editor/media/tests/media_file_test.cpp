@@ -2,9 +2,12 @@
 
 #include <fstream>
 
+#include "capture/Scene.h"
 #include "content/MediaFile.h"
 #include "kavlo/AviFixture.h"
 #include "media/MediaTypes.h"
+#include "media/PlayList.h"
+#include "model/ClipList.h"
 #include "media/VfwFile.h"
 #include "media_kit.h"
 #include "model/DibSection.h"
@@ -223,6 +226,72 @@ TEST_F(MediaFiles, SharedSlotsReuseAndReplace) {
     MediaFile::CloseShared();
     EXPECT_FALSE(kept->IsOpen());
     EXPECT_EQ(kept->Reopen(), 1);
+}
+
+// A scene's sound is its tape's sound: asked once and kept. A captured file without a sound
+// stream has none; an MPEG capture is taken to have sound but shows no waveform, and a scene
+// without a tape has no sound.
+TEST_F(MediaFiles, AScenesSoundIsTheSoundOfItsCapturedFile) {
+    WriteMovie("movie.avi");
+    AviFixtureStream video;
+    video.format = kavlo::test::BitmapFormat(8, 6, 24, BI_RGB);
+    video.chunks.push_back(kavlo::test::TestPicture(8, 6, 0));
+    Write("silent.avi", kavlo::test::MakeAvi({video}));
+    struct Case {
+        const char* file;
+        BOOL audio, waveform, media, pictures;
+    } cases[] = {
+        {"C:\\movie.avi", TRUE, TRUE, TRUE, TRUE},
+        {"C:\\silent.avi", FALSE, TRUE, FALSE, TRUE},
+        {"C:\\movie.mpg", TRUE, FALSE, FALSE, FALSE},
+        {nullptr, FALSE, TRUE, FALSE, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no tape");
+        RefPtr<SourceTape> tape(c.file ? SourceTape::SourceTapeNamed(c.file, 0) : nullptr);
+        RefPtr<Scene> scene(Scene::SceneOfTape(tape, 0, 10));
+        EXPECT_EQ(scene->HasWaveformData(), c.waveform);
+        EXPECT_EQ(scene->HasAudio(), c.audio);
+        EXPECT_EQ(scene->GetDefaultMedia() != nullptr, c.media);
+        EXPECT_EQ(scene->GetMedia() != nullptr, c.pictures);
+    }
+
+    RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\movie.avi", 0));
+    RefPtr<Scene> scene(Scene::SceneOfTape(tape, 0, 10));
+    MediaFile* sound = scene->GetDefaultMedia();
+    ASSERT_TRUE(sound);
+    EXPECT_DOUBLE_EQ(sound->GetRate(), 11025.0);
+    ASSERT_TRUE(scene->HasAudio());
+    MediaFile* pictures = scene->GetMedia();
+    ASSERT_TRUE(pictures);
+    EXPECT_DOUBLE_EQ(pictures->GetRate(), 15.0);
+    // After saving nothing holds the captured file open; the sound opens again when asked for.
+    scene->AfterSave();
+    EXPECT_FALSE(sound->IsOpen());
+    EXPECT_FALSE(pictures->IsOpen());
+    ASSERT_TRUE(scene->GetDefaultMedia());
+    EXPECT_TRUE(scene->GetDefaultMedia()->IsOpen());
+    // Another name is asked afresh, and its tape's sound is that file's.
+    scene->SetFileName("C:\\silent.avi");
+    EXPECT_FALSE(scene->HasAudio());
+    EXPECT_FALSE(scene->GetDefaultMedia());
+}
+
+// A play list's first scene gives the rate of its pictures to the movie's video rate, never the
+// rate of its sound (11025 a second here would make no whole number of frames a sample).
+TEST_F(MediaFiles, APlayListTakesTheVideoRateFromItsFirstScenesPictures) {
+    WriteMovie("movie.avi");
+    Timecode::SetFramesPerSample(1);
+    Timecode::SetVideoStandard(0);
+    RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\movie.avi", 0));
+    RefPtr<ClipList> list(new ClipList());
+    RefPtr<Clip> clip(new Clip(Scene::SceneOfTape(tape, 0, 8), 0, 0));
+    clip->SetDuration(8);
+    list->AddTail(clip);
+    PlayList::AssignRolls(*list);
+    EXPECT_DOUBLE_EQ(Timecode::GetVideoRate(), 15.0);
+    EXPECT_EQ(Timecode::GetFramesPerSample(), 2);
+    EXPECT_EQ(Log().find("Invalid video_rate"), std::string::npos);
 }
 
 TEST_F(MediaFiles, MediaTypesFromFiles) {

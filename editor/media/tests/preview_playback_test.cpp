@@ -94,14 +94,35 @@ protected:
         plat::display::ResetScreen();
     }
 
-    void WriteAvi(const char* name, int file) {
+    void WriteAvi(const char* name, int file, bool withSound = false) {
         kavlo::test::AviFixtureStream video;
         video.rate = 15;
         video.format = kavlo::test::BitmapFormat(width, height, 24, BI_RGB);
         for (int i = 0; i < kFileFrames; i++)
             video.chunks.push_back(Frame(width, height, ColourOf(file, i)));
-        ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux(std::string("drive_c/") + name), kavlo::test::MakeAvi({video})));
+        std::vector<kavlo::test::AviFixtureStream> streams = {video};
+        if (withSound) {
+            // The camcorder's sound, stereo at 22050 Hz, one chunk a frame: see CapturedSound.
+            kavlo::test::AviFixtureStream sound;
+            sound.type = streamtypeAUDIO;
+            sound.scale = 4;
+            sound.rate = 22050 * 4;
+            sound.sampleSize = 4;
+            sound.format = kavlo::test::PcmFormat(2, 22050, 16);
+            const int perFrame = 22050 / 15;
+            for (int i = 0; i < kFileFrames; i++) {
+                std::vector<uint8_t> chunk;
+                for (int j = i * perFrame; j < (i + 1) * perFrame; j++)
+                    for (int channel = 0; channel < 2; channel++)
+                        kavlo::test::PutLe(chunk, uint16_t(CapturedSound(file, j)), 2);
+                sound.chunks.push_back(chunk);
+            }
+            streams.push_back(sound);
+        }
+        ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux(std::string("drive_c/") + name), kavlo::test::MakeAvi(streams)));
     }
+    // The value of a captured file's sound at a sample: the file's thousand and the tenth of a second.
+    static int CapturedSound(int file, int sample) { return 1000 * (file + 1) + sample / 2205; }
     RefPtr<Clip> SceneOf(const char* name, int duration) {
         RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed(name, 0));
         return MakeClip(Scene::SceneOfTape(tape, 0, kFileFrames * 2), 0, 0, duration);
@@ -386,6 +407,46 @@ TEST_F(PreviewPlayback, PlayingOnlyTheSelectionJoinsTheSelectedClips) {
     // The recorded stop at the end goes back to the whole movie, in whose time the counter shows.
     EXPECT_FALSE(playee->GetPlaySelection());
     EXPECT_EQ(player->m_counter.GetTime(), 109);
+}
+
+// Scenes play their own captured sound: the primary audio and the B-roll sound take turns with the
+// rolls, and what the audio renderer hears is each file's sound at its place in the movie.
+TEST_F(PreviewPlayback, ScenesPlayTheSoundOfTheirCapturedFiles) {
+    WriteAvi("a.avi", 0, true);
+    WriteAvi("b.avi", 1, true);
+    Clips().AddTail(SceneOf("C:\\a.avi", 40));
+    Clips().AddTail(SceneOf("C:\\b.avi", 40));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    ASSERT_EQ(Clips().GetLength(), 80);
+    player->SetPlayee(playee);
+    playee->SetPosition(0);
+    ASSERT_TRUE(player->GetPlayerWnd()->IsBuilt()) << Traces();
+    plat::ClearPlayedSounds();
+
+    ASSERT_TRUE(PlayCommand().Execute(TRUE));
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); })) << Traces();
+    std::vector<int16_t> heard;
+    for (const plat::PlayedSound& sound : plat::PlayedSounds()) {
+        EXPECT_EQ(sound.samplesPerSec, 22050u);
+        EXPECT_EQ(sound.channels, 2);
+        EXPECT_EQ(sound.bitsPerSample, 16);
+        for (size_t i = 0; i + 1 < sound.data.size(); i += 2)
+            heard.push_back(int16_t(sound.data[i] | (sound.data[i + 1] << 8)));
+    }
+    // The whole movie less the two milliseconds every stream stops early.
+    ASSERT_EQ(heard.size(), size_t(std::llround(22050 * (80.0 / 30 - 0.002))) * 2);
+    // In the middle of every tenth of a second: a's sound for its 40 frames, then b's from its start.
+    const size_t bStart = 22050 * 40 / 30;
+    for (int k = 0; k < 13; k++) {
+        const size_t at = size_t(2205 * k + 1102);
+        EXPECT_EQ(heard[2 * at], CapturedSound(0, int(at))) << k;
+        EXPECT_EQ(heard[2 * at + 1], CapturedSound(0, int(at))) << k;
+    }
+    for (int k = 0; k < 12; k++) {
+        const size_t at = size_t(2205 * k + 1102);
+        EXPECT_EQ(heard[2 * (bStart + at)], CapturedSound(1, int(at))) << k;
+        EXPECT_EQ(heard[2 * (bStart + at) + 1], CapturedSound(1, int(at))) << k;
+    }
 }
 
 TEST_F(PreviewPlayback, APreviewStartsOverAtTheEndUntilStopped) {
