@@ -1,5 +1,6 @@
 #include "capture/SourceTape.h"
 
+#include "audio/WaveformData.h"
 #include "content/MediaFile.h"
 
 IMPLEMENT_SERIAL(SourceTape, RefObject, VERSIONABLE_SCHEMA | 2)
@@ -19,6 +20,8 @@ SourceTape* SourceTape::SourceTapeNamed(const CString& name, Timecode start) {
 SourceTape::~SourceTape() = default;
 
 void SourceTape::SetName(const CString& name) {
+    // The waveform worker may be reading the sound file.
+    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
     m_name = name;
     m_soundMedia = nullptr;
     m_pictureMedia = nullptr;
@@ -31,6 +34,7 @@ MediaFile* SourceTape::GetPictureMedia() {
 }
 
 MediaFile* SourceTape::GetSoundMedia() {
+    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
     if (!m_soundMedia) {
         CString name = m_name;
         if (IsMpegFile(name)) {
@@ -43,6 +47,7 @@ MediaFile* SourceTape::GetSoundMedia() {
 }
 
 void SourceTape::CloseMedia() {
+    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
     for (RefPtr<MediaFile>* media : {&m_soundMedia, &m_pictureMedia}) {
         if (*media) {
             (*media)->Close();
