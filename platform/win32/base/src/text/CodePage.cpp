@@ -36,7 +36,8 @@ struct PageSpec {
 };
 
 const std::vector<PageSpec>& Specs() {
-    static const std::vector<PageSpec> specs = {
+    // Never destroyed, like the tables built from it.
+    static const std::vector<PageSpec>& specs = *new std::vector<PageSpec>{
         // ICU's 437 follows the IBM glyph order for 1A/1C/7F and gives E6 as Greek mu.
         {437, "ibm-437", {}, {{0xE6, 0x00B5}}},
         {1252,
@@ -223,7 +224,8 @@ UINT ResolveCodePage(UINT codePage) {
 }
 
 const CodePageTable* FindTable(UINT codePage) {
-    static Slot slots[6];
+    // Never destroyed: threads still running while the process exits go on converting text.
+    static Slot* const slots = new Slot[6];
     const auto& specs = Specs();
     for (size_t i = 0; i < specs.size(); ++i) {
         if (specs[i].codePage != codePage)
