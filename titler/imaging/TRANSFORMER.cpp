@@ -181,43 +181,32 @@ void TRANSFORMER::Setup() {
 // ---- the steps ---------------------------------------------------------------------------------------
 
 int TRANSFORMER::Run() {
+    // A pass works one line a step; when it has no more lines the next state starts at line 0.
+    const auto step = [this](int more, int next) {
+        if (more) {
+            line++;
+        } else {
+            line = 0;
+            state = next;
+        }
+        return 1;
+    };
     switch (state) {
     case kSetup:
         Setup();
         return 1;
     case kRowPass:
-    case kTransposedRowPass: {
-        const int more = state == kRowPass ? RowPass(line) : TransposedRowPass(line);
-        if (more) {
-            line++;
-        } else {
-            line = 0;
-            state = state == kRowPass ? kColumnPass : kTransposedColumnPass;
-        }
-        return 1;
-    }
+        return step(RowPass(line), kColumnPass);
+    case kTransposedRowPass:
+        return step(TransposedRowPass(line), kTransposedColumnPass);
     case kColumnPass:
-    case kTransposedColumnPass: {
-        const int more = state == kColumnPass ? ColumnPass(line) : TransposedColumnPass(line);
-        if (more) {
-            line++;
-        } else {
-            line = 0;
-            state = kBackground;
-        }
-        return 1;
-    }
+        return step(ColumnPass(line), kBackground);
+    case kTransposedColumnPass:
+        return step(TransposedColumnPass(line), kBackground);
     case kDirect:
-    case kScaledCopy: {
-        const int more = state == kDirect ? DirectRow(line) : ScaledRow(line);
-        if (more) {
-            line++;
-        } else {
-            line = 0;
-            state = kBackground;
-        }
-        return 1;
-    }
+        return step(DirectRow(line), kBackground);
+    case kScaledCopy:
+        return step(ScaledRow(line), kBackground);
     case kBackground:
         ApplyBackground();
         state = kIdle;
