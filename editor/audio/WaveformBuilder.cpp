@@ -53,6 +53,10 @@ void WaveformBuilder::Work() {
         if (m_nState != 1)
             break;
         CSingleLock hold(&m_lock, TRUE);
+        // The stop is set under the lock: checked again here, a stop that came after the wait
+        // woke is never cleared with the event below.
+        if (m_nState != 1)
+            break;
         if (m_queue->IsEmpty()) {
             m_event.ResetEvent();
             continue;
