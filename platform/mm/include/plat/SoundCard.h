@@ -101,6 +101,8 @@ public:
     // their record volumes) for a stretch the clock has reached; false without one.
     virtual uint32_t WaveInCount() { return 0; }
     virtual bool Record(uint64_t first, size_t frames, int16_t* stereo) { return false; }
+    // The microphone's signal, for wave in to connect while it records; null without one.
+    virtual std::shared_ptr<LineSource> Microphone() { return nullptr; }
 };
 
 using SoundCardMaker = std::function<std::shared_ptr<SoundCard>()>;
