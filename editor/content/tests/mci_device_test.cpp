@@ -9,6 +9,9 @@
 #include <thread>
 
 #include "content/MciDevice.h"
+#include "content/MidiAsset.h"
+#include "devices/SoundCard.h"
+#include "plat/SoundCard.h"
 #include "devices/CdDrive.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
@@ -194,6 +197,97 @@ TEST(MciDeviceTmsf, TheHourIsTracedAndDroppedAndFramesStayAtTheEditorsRate) {
     EXPECT_EQ(MCI_TMSF_SECOND(tmsf), 3);
     EXPECT_EQ(MCI_TMSF_FRAME(tmsf), 4);
     EXPECT_EQ(log.Text(), "MciDevice::MakeTMSF hours: 1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A format 0 MIDI file of one millisecond a tick: a piano chord held for most of its length, then
+// silence up to `lengthMs`.
+std::vector<uint8_t> MidiFile(uint32_t lengthMs) {
+    std::vector<uint8_t> track = {
+        0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // a quarter note lasts a second
+        0x00, 0xC0, 0x00,                          // piano
+        0x00, 0x90, 60,   100, 0x00, 0x90, 64, 100,
+    };
+    auto delta = [&](uint32_t v) {
+        uint8_t b[4];
+        int n = 0;
+        b[n++] = uint8_t(v & 0x7F);
+        while (v >>= 7)
+            b[n++] = uint8_t(0x80 | (v & 0x7F));
+        while (n)
+            track.push_back(b[--n]);
+    };
+    delta(lengthMs / 2);
+    track.insert(track.end(), {0x80, 60, 0, 0x00, 0x80, 64, 0});
+    delta(lengthMs - lengthMs / 2);
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xE8, 'M', 'T', 'r', 'k'};
+    for (int i = 3; i >= 0; --i)
+        file.push_back(uint8_t(track.size() >> (8 * i)));
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
+class MidiThroughMci : public CdThroughMci {
+protected:
+    CString Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(root.Linux("drive_c/" + name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        return CString(("C:\\" + name).c_str());
+    }
+    void TearDown() override { Timecode::SetFramesPerSecond(fps); }
+    int fps = Timecode::GetFramesPerSecond();
+};
+
+TEST_F(MidiThroughMci, AMidiAssetsFramesComeFromTheFilesLength) {
+    Timecode::SetFramesPerSecond(25);
+    const CString file = Write("tune.mid", MidiFile(10020));
+    MciDevice seq(file);
+    ASSERT_TRUE(seq.Open());
+    EXPECT_DOUBLE_EQ(seq.GetLengthSeconds(), 10.02);
+    seq.Close();
+    RefPtr<MidiAsset> asset(new MidiAsset(file));
+    EXPECT_EQ(asset->GetDuration().GetValue(), 251);  // 250.5 + 0.5, truncated
+    EXPECT_EQ(asset->GetType(), 5);
+    EXPECT_EQ(asset->GetDefaultTrack(), 4);
+    EXPECT_TRUE(IsMidiExtension(".Mid"));
+    EXPECT_TRUE(IsMidiExtension(".RMI"));
+    EXPECT_FALSE(IsMidiExtension(".midi"));
+    EXPECT_EQ(Trace(), "");
+}
+
+TEST_F(MidiThroughMci, TheMidiLineSoundsWhileTheSequencePlays) {
+    auto card = std::dynamic_pointer_cast<devices::SoundCard>(plat::CurrentSoundCard());
+    ASSERT_TRUE(card);
+    const uint32_t meter = card->ControlId("Volume Control", "MIDI", MIXERCONTROL_CONTROLTYPE_PEAKMETER);
+    MciDevice seq(Write("tune.mid", MidiFile(3000)));
+    ASSERT_TRUE(seq.Open());
+    ASSERT_TRUE(seq.Play(0));
+    EXPECT_TRUE(seq.IsPlaying());
+    plat::Clock::Advance(500);
+    std::vector<int32_t> level;
+    ASSERT_EQ(card->GetValues(meter, 1, &level), 0u);
+    EXPECT_GT(level[0], 500);
+    EXPECT_EQ(seq.GetPositionMs(), 500u);
+    ASSERT_TRUE(seq.Stop());
+    plat::Clock::Advance(2000);  // the notes die away
+    ASSERT_EQ(card->GetValues(meter, 1, &level), 0u);
+    EXPECT_EQ(level[0], 0);
+    EXPECT_FALSE(seq.IsPlaying());
+}
+
+TEST_F(MidiThroughMci, ADamagedMidiFileIsRefusedWithAClearError) {
+    std::vector<uint8_t> cut = MidiFile(1000);
+    cut.resize(cut.size() - 6);
+    cut[21] = 0x7F;  // the track claims far more than the file holds
+    const CString file = Write("cut.mid", cut);
+    RefPtr<MidiAsset> asset(new MidiAsset(file));
+    EXPECT_EQ(asset->GetDuration().GetValue(), 0);
+    const std::string invalid = (const char*)MciDevice::GetMciErrorText(MCIERR_INVALID_FILE);
+    EXPECT_EQ(Trace(), "MciDevice::Open C:\\cut.mid failure " + std::to_string(MCIERR_INVALID_FILE) + "\n" + invalid +
+                           "\nMidiAsset::Initialize: can't open C:\\cut.mid\n");
 }
 
 }  // namespace
