@@ -229,6 +229,7 @@ SoundCard::ControlState* SoundCard::Storage(uint32_t controlId) {
 }
 
 uint32_t SoundCard::GetValues(uint32_t controlId, uint32_t channels, std::vector<int32_t>* values) {
+    CatchUp();  // meters show the level up to now
     std::lock_guard guard(lock_);
     uint32_t fault = 0;
     if (TakeFault(&fault))
@@ -253,6 +254,7 @@ uint32_t SoundCard::GetValues(uint32_t controlId, uint32_t channels, std::vector
 }
 
 uint32_t SoundCard::SetValues(uint32_t controlId, uint32_t channels, const std::vector<int32_t>& values) {
+    CatchUp();  // the change is heard from now on
     std::lock_guard guard(lock_);
     uint32_t fault = 0;
     if (TakeFault(&fault))
@@ -323,6 +325,7 @@ uint32_t SoundCard::GetAuxVolume(uint32_t device, uint32_t* volume) {
 }
 
 uint32_t SoundCard::SetAuxVolume(uint32_t device, uint32_t volume) {
+    CatchUp();
     std::lock_guard guard(lock_);
     if (!present_ || device > 1)
         return MMSYSERR_BADDEVICEID;

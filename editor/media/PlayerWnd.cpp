@@ -73,7 +73,7 @@ void PlayerWnd::PrepareSilence() {
     // The fillers are as long as the file: a missing file gives no fillers.
     m_silentWave = RefPtr<Asset>(WaveAsset::WaveAssetOfFile(folder + "silent.wav"));
     if (m_options.midi)
-        m_silentMidi = RefPtr<Asset>(new MidiAsset(folder + "silent.mid", 0, 0));
+        m_silentMidi = RefPtr<Asset>(new MidiAsset(folder + "silent.mid"));
 }
 
 PlaybackCuts PlayerWnd::Cuts() {

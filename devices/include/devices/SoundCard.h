@@ -4,6 +4,14 @@
 // mutes, and auxiliary devices whose volumes are the playback lines' volume controls. The bench's
 // [Sound card] section picks the variant; tests change readings, inject faults, unplug the card and
 // read back every control access through the inspection members.
+//
+// The analog side: the sources on the CD, MIDI, line-in and microphone lines are mixed by their
+// playback volumes and mutes and the main volume into the machine's output (wave out's device:
+// SDL2 or the paced sink), stretch by stretch as the clock moves; the recording destination hears
+// the selected sources at their record volumes; every line with a source shows its real level on
+// its peak meters. The microphone is a real capture device through SDL2 with [Sound card]
+// Microphone=device when one exists, else a simulated one: Microphone=tone:<Hz> (440 by default)
+// or Microphone=<WAV file of the root>, played round and round.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -45,6 +53,17 @@ public:
     uint32_t WaveOutCount() override;
     void Played(const void* pcm, size_t bytes, uint16_t channels, uint16_t bits) override;
 
+    void Connect(plat::LineKind line, std::weak_ptr<plat::LineSource> source) override;
+    void Disconnect(plat::LineKind line, const plat::LineSource* source) override;
+    void CatchUp() override;
+    uint32_t WaveInCount() override;
+    bool Record(uint64_t first, size_t frames, int16_t* stereo) override;
+
+    // The microphone the bench asks for; wave in connects it while it is open (an idle
+    // microphone stays out of the mix).
+    std::shared_ptr<plat::LineSource> Microphone() override;
+    ~SoundCard() override;
+
     // Inspection.
     struct Access {
         bool set = false;
@@ -77,6 +96,27 @@ private:
         Line line;
         std::vector<uint32_t> controlIds;
     };
+
+    // The analog side, under renderLock_ (taken before lock_ when both are held).
+    static constexpr size_t kLines = 5;
+    static constexpr size_t kHistory = 10 * plat::kCardRate;  // frames each line keeps for recording
+    struct Analog {
+        std::vector<std::weak_ptr<plat::LineSource>> sources;
+        std::vector<int16_t> history;  // stereo ring of the raw signal
+    };
+    void RenderTo(uint64_t frame);
+    void RenderChunk(uint64_t first, size_t frames);
+    // A control's value on a channel (0 left, 1 right) as a gain over 65535.
+    int32_t Value(uint32_t controlId, size_t channel);
+    bool RecordSelected(size_t recordSource);
+    void StartPump();
+
+    std::mutex renderLock_;
+    Analog analog_[kLines];
+    uint64_t rendered_ = 0;  // the card frame the analog side has reached
+    bool running_ = false;   // some source is connected
+    uint64_t historyEnd_ = 0;
+    std::shared_ptr<bool> pumping_;
 
     uint32_t AddControl(LineState& line, uint32_t type, const std::string& name, int32_t minimum,
                         int32_t maximum, int32_t initial);

@@ -22,6 +22,7 @@ protected:
         builder = EGraphBuilder(graph);
         std::ifstream in(root_.Linux("bench.ini"));
         bench.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bench = bench.substr(0, bench.find("[CD]"));  // the tests choose the disc
     }
     // Puts a disc in the drive (or takes it out with an empty name).
     void Disc(const char* name) {

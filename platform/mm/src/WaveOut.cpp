@@ -265,6 +265,8 @@ bool FormatPlayable(const WAVEFORMATEX* f) {
 namespace plat {
 
 std::vector<PlayedSound> PlayedSounds() {
+    if (auto card = CurrentSoundCard())
+        card->CatchUp();
     std::lock_guard guard(g_playedLock);
     return Played();
 }
@@ -528,3 +530,59 @@ MMRESULT WINAPI waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume) {
     w->volume = dwVolume;
     return MMSYSERR_NOERROR;
 }
+
+namespace {
+
+struct CardOutput {
+    std::once_flag opened;
+    std::unique_ptr<SdlOutput> sdl;
+    uint64_t nextFrame = ~uint64_t(0);  // where the last record of the sink ends
+};
+
+CardOutput& Card() {
+    static auto* c = new CardOutput;
+    return *c;
+}
+
+SdlOutput* CardDevice() {
+    CardOutput& c = Card();
+    std::call_once(c.opened, [&] {
+        if (plat::NamesEqual(plat::BenchSetting("Sound card", "Output", "device"), "sink"))
+            return;
+        const WAVEFORMATEX f{WAVE_FORMAT_PCM, 2, plat::kCardRate, plat::kCardRate * 4, 4, 16, 0};
+        c.sdl = SdlOutput::Open(f);
+        if (c.sdl)
+            c.sdl->Pause(false);
+    });
+    return c.sdl.get();
+}
+
+}  // namespace
+
+namespace plat {
+
+bool CardSoundOnDevice() { return CardDevice() != nullptr; }
+
+void PlayCardSound(uint64_t firstFrame, const int16_t* stereo, size_t frames) {
+    if (SdlOutput* sdl = CardDevice()) {
+        sdl->Push(stereo, frames * 4, 0xFFFFFFFF);
+        return;
+    }
+    CardOutput& c = Card();
+    std::lock_guard guard(g_playedLock);
+    auto& played = Played();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stereo);
+    if (played.empty() || !played.back().card || c.nextFrame != firstFrame) {
+        PlayedSound p;
+        p.channels = 2;
+        p.samplesPerSec = kCardRate;
+        p.bitsPerSample = 16;
+        p.startMs = firstFrame * 10 / 441;
+        p.card = true;
+        played.push_back(std::move(p));
+    }
+    played.back().data.insert(played.back().data.end(), bytes, bytes + frames * 4);
+    c.nextFrame = firstFrame + frames;
+}
+
+}  // namespace plat

@@ -139,7 +139,36 @@ const char kBenchIni[] =
     "Tape=sample\n"
     "\n"
     "[Record deck]\n"
-    "Protocol=Infrared\n";
+    "Protocol=Infrared\n"
+    "\n"
+    "; The CD drive holds a disc of discs\\<name>\\ (empty: no disc).\n"
+    "[CD]\n"
+    "Disc=sample\n"
+    "Label=KAVLO SONGS\n"
+    "Serial=4B41564C\n";
+
+// A small audio disc of three generated tones.
+const char kSampleDisc[] =
+    "[Disc]\n"
+    "Identity=1246576928\n"
+    "Label=KAVLO SONGS\n"
+    "Serial=4B41564C\n"
+    "Tracks=3\n"
+    "\n"
+    "[Track 1]\n"
+    "Type=audio\n"
+    "Length=30000\n"
+    "Tone=440\n"
+    "\n"
+    "[Track 2]\n"
+    "Type=audio\n"
+    "Length=20000\n"
+    "Tone=660\n"
+    "\n"
+    "[Track 3]\n"
+    "Type=audio\n"
+    "Length=40000\n"
+    "Tone=330\n";
 
 const char kMertilIni[] =
     "[General]\n"
@@ -236,6 +265,7 @@ bool LayOutMachineRoot(const std::string& linuxRoot, const LayoutOptions& option
     return MakeFolders(root, error) && LinkModules(root, listFile, error) &&
            WriteIfMissing(root / "machine.ini", kMachineIni, error) &&
            WriteIfMissing(root / "bench.ini", kBenchIni, error) &&
+           WriteIfMissing(root / "discs/sample/disc.ini", kSampleDisc, error) &&
            WriteIfMissing(root / "drive_c/WINDOWS/mertil2.ini", kMertilIni, error) &&
            WriteIfMissing(root / "drive_c/VORNIC/drivers/driver.ini", kDriverIni, error) &&
            WriteIfMissing(root / "drive_c/VORNIC/irsrc/irsrc.ini", kIrsrcIni, error) &&

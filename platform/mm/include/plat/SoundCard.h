@@ -11,6 +11,23 @@
 
 namespace plat {
 
+// The card's analog side runs on one time line: 44100 stereo frames a second of the platform
+// clock, frame 0 at clock 0.
+constexpr uint32_t kCardRate = 44100;
+inline uint64_t CardFrameAt(uint64_t ms) { return ms * 441 / 10; }
+
+enum class LineKind { Wave, Midi, Cd, LineIn, Microphone };
+
+// A signal on one of the card's lines: the CD drive, the synthesiser, the source deck, the
+// microphone. The card asks each source for every stretch of its time line once, in order.
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    // Writes the stretch of 16-bit stereo frames from card frame `first`; false when the source is
+    // silent there (it may leave the frames alone then).
+    virtual bool Render(uint64_t first, size_t frames, int16_t* stereo) = 0;
+};
+
 class SoundCard {
 public:
     struct Caps {
@@ -74,6 +91,18 @@ public:
     // Wave out: how many output devices the card has, and the signal they play, for its meters.
     virtual uint32_t WaveOutCount() = 0;
     virtual void Played(const void* pcm, size_t bytes, uint16_t channels, uint16_t bits) {}
+
+    // The analog lines. A source that changes what it plays brings the card up to the clock first
+    // (CatchUp), so the change is heard from that moment on.
+    virtual void Connect(LineKind, std::weak_ptr<LineSource>) {}
+    virtual void Disconnect(LineKind, const LineSource*) {}
+    virtual void CatchUp() {}
+    // Wave in's count of devices, and the recording destination's signal (the selected sources at
+    // their record volumes) for a stretch the clock has reached; false without one.
+    virtual uint32_t WaveInCount() { return 0; }
+    virtual bool Record(uint64_t first, size_t frames, int16_t* stereo) { return false; }
+    // The microphone's signal, for wave in to connect while it records; null without one.
+    virtual std::shared_ptr<LineSource> Microphone() { return nullptr; }
 };
 
 using SoundCardMaker = std::function<std::shared_ptr<SoundCard>()>;

@@ -13,9 +13,17 @@ struct PlayedSound {
     uint16_t bitsPerSample = 0;
     uint64_t startMs = 0;  // platform clock
     std::vector<uint8_t> data;  // the bytes heard: all of a buffer, or what was heard before a reset
+    bool card = false;  // the card's own mix of its analog lines (44100 Hz stereo), not a wave out buffer
 };
 
+// Everything heard so far; the card's lines are brought up to the clock first.
 std::vector<PlayedSound> PlayedSounds();
 void ClearPlayedSounds();
+
+// The card's mix of its analog lines from a frame of its time line on: played on the sound device
+// when there is one, else kept in the sink (runs that follow each other join one record).
+void PlayCardSound(uint64_t firstFrame, const int16_t* stereo, size_t frames);
+// Whether the card's mix goes to a real device (so the card must keep up with the clock itself).
+bool CardSoundOnDevice();
 
 }  // namespace plat

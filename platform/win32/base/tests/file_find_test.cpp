@@ -142,6 +142,7 @@ TEST(FileDrives, TypesAndVolumes) {
     EXPECT_EQ(maxLen, 255u);
     EXPECT_STREQ(fs, "NTFS");
     // an empty CD drive is not ready until the bench loads a disc
+    SetIni("bench.ini", "CD", "Disc", "");
     EXPECT_FALSE(GetVolumeInformationA("D:\\", label, sizeof label, &serial, nullptr, nullptr, fs, sizeof fs));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
     EXPECT_EQ(GetFileAttributesA("D:\\track01.cda"), INVALID_FILE_ATTRIBUTES);

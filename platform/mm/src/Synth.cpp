@@ -1,0 +1,136 @@
+// The card's General MIDI synthesiser over FluidSynth with the installed sound bank.
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "plat/Midi.h"
+
+namespace plat {
+namespace {
+
+void Quiet(int, const char*, void*) {}
+
+std::string SoundBank() {
+    const char* env = std::getenv("KAVLO_SOUNDFONT");
+    const char* candidates[] = {env, "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+                                "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+    struct stat st {};
+    for (const char* c : candidates)
+        if (c && *c && stat(c, &st) == 0)
+            return c;
+    return {};
+}
+
+class FluidSynth final : public Synth {
+public:
+    static std::shared_ptr<FluidSynth> Make() {
+        const std::string bank = SoundBank();
+        if (bank.empty())
+            return nullptr;
+        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+            fluid_set_log_function(level, Quiet, nullptr);
+        auto s = std::shared_ptr<FluidSynth>(new FluidSynth);
+        s->settings_ = new_fluid_settings();
+        fluid_settings_setnum(s->settings_, "synth.sample-rate", double(kCardRate));
+        fluid_settings_setnum(s->settings_, "synth.gain", 0.6);
+        s->synth_ = new_fluid_synth(s->settings_);
+        if (!s->synth_ || fluid_synth_sfload(s->synth_, bank.c_str(), 1) == FLUID_FAILED)
+            return nullptr;
+        return s;
+    }
+    ~FluidSynth() override {
+        if (synth_)
+            delete_fluid_synth(synth_);
+        if (settings_)
+            delete_fluid_settings(settings_);
+    }
+
+    void Schedule(uint64_t frame, const MidiEvent& event, const void* owner) override {
+        std::lock_guard guard(lock_);
+        pending_.insert({frame, {event, owner}});
+    }
+
+    void Cancel(const void* owner) override {
+        if (auto card = CurrentSoundCard())
+            card->CatchUp();
+        std::lock_guard guard(lock_);
+        for (auto it = pending_.begin(); it != pending_.end();)
+            it = it->second.owner == owner ? pending_.erase(it) : std::next(it);
+        for (int channel = 0; channel < 16; ++channel)
+            fluid_synth_all_notes_off(synth_, channel);
+    }
+
+    void SetGain(double gain) override {
+        std::lock_guard guard(lock_);
+        fluid_synth_set_gain(synth_, float(std::clamp(gain, 0.0, 1.0) * 0.6));
+    }
+
+    bool Render(uint64_t first, size_t frames, int16_t* stereo) override {
+        std::lock_guard guard(lock_);
+        if (pending_.empty() && fluid_synth_get_active_voice_count(synth_) == 0)
+            return false;
+        const uint64_t last = first + frames;
+        uint64_t at = first;
+        while (at < last) {
+            // Messages due by now go out, then the sound up to the next one.
+            while (!pending_.empty() && pending_.begin()->first <= at) {
+                Send(pending_.begin()->second.event);
+                pending_.erase(pending_.begin());
+            }
+            const uint64_t until = pending_.empty() ? last : std::min(last, std::max(pending_.begin()->first, at + 1));
+            int16_t* out = stereo + (at - first) * 2;
+            fluid_synth_write_s16(synth_, int(until - at), out, 0, 2, out, 1, 2);
+            at = until;
+        }
+        return true;
+    }
+
+private:
+    FluidSynth() = default;
+    void Send(const MidiEvent& e) {
+        const int channel = e.status & 0x0F;
+        switch (e.status & 0xF0) {
+        case 0x80: fluid_synth_noteoff(synth_, channel, e.data1); break;
+        case 0x90: fluid_synth_noteon(synth_, channel, e.data1, e.data2); break;
+        case 0xA0: fluid_synth_key_pressure(synth_, channel, e.data1, e.data2); break;
+        case 0xB0: fluid_synth_cc(synth_, channel, e.data1, e.data2); break;
+        case 0xC0: fluid_synth_program_change(synth_, channel, e.data1); break;
+        case 0xD0: fluid_synth_channel_pressure(synth_, channel, e.data1); break;
+        case 0xE0: fluid_synth_pitch_bend(synth_, channel, e.data1 | e.data2 << 7); break;
+        default: break;
+        }
+    }
+
+    struct Pending {
+        MidiEvent event;
+        const void* owner;
+    };
+    std::mutex lock_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    std::multimap<uint64_t, Pending> pending_;
+};
+
+}  // namespace
+
+std::shared_ptr<Synth> Synth::Get() {
+    static std::mutex lock;
+    static std::shared_ptr<FluidSynth> synth;
+    static std::weak_ptr<SoundCard> joined;
+    std::lock_guard guard(lock);
+    if (!synth)
+        synth = FluidSynth::Make();
+    // The card of each machine root hears it on its MIDI line.
+    auto card = CurrentSoundCard();
+    if (synth && card && joined.lock() != card) {
+        card->Connect(LineKind::Midi, synth);
+        joined = card;
+    }
+    return synth;
+}
+
+}  // namespace plat
