@@ -355,7 +355,7 @@ void ScreenLayout::CalculateNarrow() {
     m_g.topBarUndoRect = Position(690, 0);
     m_g.topBarRedoRect = Position(720, 0);
     m_g.topBarHelpRect = Position(750, 0);
-    m_g.topBarVersionTextRect = Rect(400, 3, 680, 23);  // clear of the undo button
+    m_g.topBarVersionTextRect = Rect(440, 3, 740, 23);
     m_g.playerProgressSmoothing = 38;
 
     m_g.albumRect = Rect(41, 0, 536, 231);

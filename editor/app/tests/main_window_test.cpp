@@ -26,9 +26,12 @@ TEST_P(MainWindowTest, ShowsTheEditModeLayout) {
     if (!plat::display::VirtualX::Available())
         GTEST_SKIP() << "Xvfb is not installed";
     const int width = GetParam(), height = width == 800 ? 600 : 768;
+    // The desktop is the display's own size, and the skin follows it.
     plat::display::VirtualX x(width, height);
-    plat::display::Configure(width, height, 32);
+    plat::display::ResetScreen();
     ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    EXPECT_EQ(plat::display::ScreenWidth(), width);
+    EXPECT_EQ(plat::display::ScreenHeight(), height);
     ASSERT_TRUE(Start());
     plat::user::PumpUntilIdle();
 

@@ -21,6 +21,7 @@ struct ScreenState {
     std::mutex lock;
     std::shared_ptr<gdi::Surface> screen;
     bool configured = false;  // Configure chose, not the default or the environment
+    bool displaySized = false;  // the presented display's size replaced the default
     Config config;
     std::map<int, std::function<void()>> callbacks;
     int nextCallback = 1;
@@ -118,7 +119,7 @@ std::shared_ptr<gdi::Surface> MakeScreen(const Config& config) {
 // Caller holds the state's lock.
 std::shared_ptr<gdi::Surface> EnsureScreen(ScreenState& state) {
     if (!state.screen) {
-        if (!state.configured)
+        if (!state.configured && !state.displaySized)
             state.config = FromEnvironment();
         state.screen = MakeScreen(state.config);
     }
@@ -162,6 +163,38 @@ bool Configure(int width, int height, int bitsPerPixel) {
     return true;
 }
 
+namespace detail {
+
+bool AdoptDisplaySize(int width, int height) {
+    auto& state = State();
+    std::vector<std::function<void()>> callbacks;
+    {
+        std::lock_guard guard(state.lock);
+        if (state.configured)
+            return false;
+        const char* env = std::getenv("KAVLO_SCREEN");
+        if (env && *env)
+            return false;
+        if (!ValidConfig(width, height, state.config.bpp))
+            return false;
+        state.config.width = width;
+        state.config.height = height;
+        state.displaySized = true;
+        if (!state.screen)
+            return true;
+        if (state.screen->Width() == width && state.screen->Height() == height)
+            return true;
+        state.screen = MakeScreen(state.config);
+        for (auto& [id, callback] : state.callbacks)
+            callbacks.push_back(callback);
+    }
+    for (auto& callback : callbacks)
+        callback();
+    return true;
+}
+
+}  // namespace detail
+
 int ScreenWidth() { return Screen()->Width(); }
 int ScreenHeight() { return Screen()->Height(); }
 int ScreenDepth() { return Screen()->BitsPerPixel(); }
@@ -171,6 +204,7 @@ void ResetScreen() {
     std::lock_guard guard(state.lock);
     state.screen.reset();
     state.configured = false;
+    state.displaySized = false;
     state.config = Config{};
 }
 
