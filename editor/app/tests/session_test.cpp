@@ -132,6 +132,23 @@ TEST_F(SessionTest, WhileACaptureRunsOnlyTheCaptureWindowGetsCommands) {
     EXPECT_EQ(app->GetMode(), ZandorApp::modeCapture);
 }
 
+TEST_F(SessionTest, HelpWithoutAHelpFileSaysSo) {
+    ASSERT_TRUE(Start());
+    plat::user::ClearRecordedMessageBoxes();
+    // Help > Contents, then the top bar's "?" button.
+    Command(57667);
+    ZandorView::Get()->m_pTopBar->SendMessage(WM_COMMAND, MAKEWPARAM(1721, BN_CLICKED),
+                                              reinterpret_cast<LPARAM>(::GetDlgItem(ZandorView::Get()->m_pTopBar->GetSafeHwnd(), 1721)));
+    plat::user::PumpUntilIdle();
+    auto boxes = plat::user::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.caption, "Help");
+        EXPECT_NE(box.text.find("is not installed"), std::string::npos) << box.text;
+        EXPECT_EQ(box.owner, app->m_pMainWnd->GetSafeHwnd());
+    }
+}
+
 TEST_F(SessionTest, EnterDoesNothingInTheMainWindow) {
     ASSERT_TRUE(Start());
     CFrameWnd* frame = app->GetMainFrame();
