@@ -1,0 +1,224 @@
+// A few minutes of ordinary use, as a new user spends them, on a private X server: pictures opened
+// in the picture album, a slideshow built on the storyboard with fades and a sound, played, undone
+// and redone, saved, opened again and played again, and the editor closed. The message log that
+// such a session leaves holds no internal error.
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "window_kit.h"
+#include "content/GraphicAlbum.h"
+#include "content/Library.h"
+#include "content/SoundEffectAlbum.h"
+#include "content/TransitionAlbum.h"
+#include "kavlo/HeldClock.h"
+#include "kavlo/WaveFixture.h"
+#include "media/Player.h"
+#include "model/Movie.h"
+#include "model/Undoer.h"
+#include "shell/Settings.h"
+#include "views/AlbumSnapshot.h"
+#include "views/AlbumTab.h"
+#include "views/MovieWnd.h"
+#include "views/Storyboard.h"
+#include "views/TopBar.h"
+
+using namespace app_kit;
+namespace dialogs = plat::dialogs;
+
+namespace {
+
+class OrdinaryUseTest : public AppTest {
+protected:
+    void SetUp() override {
+        if (!plat::display::VirtualX::Available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        screen = std::make_unique<plat::display::VirtualX>(1024, 768);
+        plat::display::Configure(1024, 768, 32);
+        ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+        clock = std::make_unique<kavlo::test::HeldClock>();
+        std::ofstream(root.Linux("bench.ini"), std::ios::app) << "\n[Sound card]\nOutput=sink\n";
+    }
+    void TearDown() override {
+        Stop();
+        clock.reset();
+        screen.reset();
+    }
+
+    // Runs the editor's messages on the held clock until the condition holds. The graph's threads
+    // work in real time behind the clock, so each round also gives them a real millisecond; the
+    // bound only guards against a hang.
+    template <class F>
+    bool PumpUntil(F done) {
+        for (int i = 0; i < 60000; i++) {
+            plat::user::PumpUntilIdle();
+            if (done())
+                return true;
+            Sleep(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    void Click(CPoint p) {
+        plat::user::InjectMouseMove(p.x, p.y);
+        plat::user::InjectMouseButton(0, true, p.x, p.y);
+        plat::user::InjectMouseButton(0, false, p.x, p.y);
+        plat::user::PumpUntilIdle();
+    }
+    void Click(CWnd* window) { Click(Centre(window)); }
+    static CPoint Centre(CWnd* window) {
+        CRect r;
+        window->GetWindowRect(&r);
+        return r.CenterPoint();
+    }
+    void Command(UINT id) {
+        app->m_pMainWnd->SendMessage(WM_COMMAND, id, 0);
+        plat::user::PumpUntilIdle();
+    }
+    void PlayToTheEnd() {
+        Player* player = GetPlayer();
+        ASSERT_NE(player, nullptr);
+        Click(player->GetDlgItem(Player::idPlay));
+        ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
+    }
+    std::string Log() {
+        std::ifstream in(root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Message.log"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::unique_ptr<plat::display::VirtualX> screen;
+    std::unique_ptr<kavlo::test::HeldClock> clock;
+};
+
+// Lines of the message log that report a fault inside the editor rather than something the user
+// did or the machine lacks.
+std::vector<std::string> InternalErrors(const std::string& log) {
+    static const char* const kMarks[] = {"invalid", "not found", "missing", "failed", "could not", "cannot",
+                                         "ERRORABORT", "copy constructor", "error", "unimplemented"};
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+        for (const char* mark : kMarks)
+            if (line.find(mark) != std::string::npos) {
+                found.push_back(line);
+                break;
+            }
+    return found;
+}
+
+COLORREF Shade(int i) { return RGB(40 + 50 * i, 200 - 40 * i, 90 + 30 * i); }
+
+TEST_F(OrdinaryUseTest, ASlideshowIsBuiltPlayedSavedAndOpenedAgainWithoutInternalErrors) {
+    // Four pictures and a chime in the user's folders.
+    ::CreateDirectoryA("C:\\Pictures", NULL);
+    for (int i = 0; i < 4; i++) {
+        Dib picture;
+        ASSERT_TRUE(picture.Create(320, 240, 24));
+        picture.Set(Shade(i));
+        CRect band(0, 180, 320, 200);
+        picture.Set(RGB(255, 255, 255), &band);
+        CString name;
+        name.Format("C:\\Pictures\\holiday%d.bmp", i + 1);
+        ASSERT_TRUE(picture.Save(name));
+    }
+    ::CreateDirectoryA("C:\\Sounds", NULL);
+    std::vector<uint8_t> pcm;
+    for (int i = 0; i < 11025; i++)
+        kavlo::test::PutLe(pcm, uint16_t(int16_t(12000 * std::sin(i * 0.2) * (1 - i / 11025.0))), 2);
+    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/Sounds/chime.wav"), kavlo::test::MakeWave(1, 11025, 16, pcm)));
+    ::CreateDirectoryA("C:\\Movies", NULL);
+
+    ASSERT_TRUE(Start());
+    GetSettings()->SetSoundFile("C:\\Sounds\\chime.wav");
+    GetSettings()->SetGraphicDuration(25);
+    Library* library = GetLibrary(0);
+    ASSERT_NE(library, nullptr);
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    wnd->SetViewType(1);
+    plat::user::PumpUntilIdle();
+    Storyboard* board = wnd->GetStoryboard();
+    ASSERT_TRUE(board && board->IsWindowVisible());
+    ClipList& movie = *Movie::GetCurrentClipList();
+
+    // The pictures: the album's open button, a picture of the folder chosen.
+    Click(library->GetTabBar()->GetDlgItem(AlbumTab::idGraphic));
+    GraphicAlbum* pictures = library->GetTitleAlbum(FALSE);
+    ASSERT_NE(pictures, nullptr);
+    dialogs::PushFileAnswer("C:\\Pictures\\holiday1.bmp");
+    Click(pictures->GetDlgItem(1210));
+    ASSERT_EQ(pictures->GetClipList()->GetCount(), 4);
+
+    // Each picture dragged onto the storyboard after the others.
+    for (int i = 0; i < 4; i++) {
+        Drag(Centre(pictures->GetSnapshot(i)), Centre(board));
+        ASSERT_EQ(movie.GetCount(), i + 1);
+    }
+    // A fade between the first two pictures and between the last two.
+    Click(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition));
+    TransitionAlbum* transitions = library->GetTransitionAlbum(FALSE);
+    ASSERT_NE(transitions, nullptr);
+    GetPlayer()->ExecuteStop();
+    for (int place : {1, 3}) {
+        const int before = movie.GetCount();
+        CWnd* cell = board->GetDlgItem(1000 + place);
+        CPoint target = cell ? Centre(cell) : Centre(board);
+        Drag(Centre(transitions->GetSnapshot(0)), target);
+        GetPlayer()->ExecuteStop();
+        EXPECT_EQ(movie.GetCount(), before + 1);
+    }
+    // The chime under the slideshow.
+    Click(library->GetTabBar()->GetDlgItem(AlbumTab::idSoundEffect));
+    SoundEffectAlbum* sounds = GetSoundEffectAlbum();
+    ASSERT_NE(sounds, nullptr);
+    ASSERT_GE(sounds->GetClipList()->GetCount(), 1);
+    GetPlayer()->ExecuteStop();
+    const int beforeSound = movie.GetCount();
+    Drag(Centre(sounds->GetSnapshot(0)), Centre(board));
+    GetPlayer()->ExecuteStop();
+    EXPECT_EQ(movie.GetCount(), beforeSound + 1);
+    const int built = movie.GetCount();
+    const CRect whole = CRect(0, 0, 1024, 768);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("ordinary_use_built"), &whole));
+
+    // Played from the player's button to the end.
+    PlayToTheEnd();
+
+    // Undo and redo from the top bar.
+    TopBar* bar = GetTopBar();
+    ASSERT_NE(bar, nullptr);
+    Click(bar->GetDlgItem(TopBar::idUndo));
+    Click(bar->GetDlgItem(TopBar::idUndo));
+    Click(bar->GetDlgItem(TopBar::idRedo));
+    Click(bar->GetDlgItem(TopBar::idRedo));
+    EXPECT_EQ(movie.GetCount(), built);
+
+    // Saved, a new movie, the saved one opened again and played.
+    dialogs::PushFileAnswer("C:\\Movies\\Holiday.zdr");
+    Command(ID_FILE_SAVE_AS);
+    EXPECT_EQ(Movie::GetCurrent()->GetPathName(), "C:\\Movies\\Holiday.zdr");
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(Movie::GetCurrentClipList()->GetCount(), 0);
+    dialogs::PushFileAnswer("C:\\Movies\\Holiday.zdr");
+    Command(ID_FILE_OPEN);
+    EXPECT_EQ(Movie::GetCurrentClipList()->GetCount(), built);
+    plat::user::PumpUntilIdle();
+    PlayToTheEnd();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("ordinary_use_reopened"), &whole));
+
+    // Closed as a user closes it.
+    app->m_pMainWnd->SendMessage(WM_CLOSE);
+    plat::user::PumpUntilIdle();
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("Kavlo400 Debug Message Log"), std::string::npos);
+    const std::vector<std::string> errors = InternalErrors(log);
+    EXPECT_TRUE(errors.empty()) << "the message log:\n" << log;
+}
+
+}  // namespace
