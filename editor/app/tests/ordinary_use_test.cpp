@@ -3,8 +3,10 @@
 // and redone, saved, opened again and played again, and the editor closed. The message log that
 // such a session leaves holds no internal error.
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +23,7 @@
 #include "shell/Settings.h"
 #include "views/AlbumSnapshot.h"
 #include "views/AlbumTab.h"
+#include "views/ClipSnapshot.h"
 #include "views/MovieWnd.h"
 #include "views/Storyboard.h"
 #include "views/TopBar.h"
@@ -94,20 +97,55 @@ protected:
     std::unique_ptr<kavlo::test::HeldClock> clock;
 };
 
+// The resource id that a line about a thumbnail that did not load names, or 0.
+int ThumbnailId(const std::string& line) {
+    int id = 0;
+    if (std::sscanf(line.c_str(), "Transition::CreatePicon: could not load bitmap resource %d", &id) == 1 ||
+        std::sscanf(line.c_str(), "Dib::LoadResource %d failed", &id) == 1)
+        return id;
+    return 0;
+}
+
+std::vector<std::string> Lines(const std::string& log) {
+    std::vector<std::string> out;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The thumbnails the log names that the running editor's resource libraries do not hold.
+std::set<int> MissingThumbnails(const std::string& log) {
+    std::set<int> missing;
+    for (const std::string& line : Lines(log))
+        if (int id = ThumbnailId(line)) {
+            Dib thumbnail;
+            if (!thumbnail.LoadResource(static_cast<UINT>(id)))
+                missing.insert(id);
+        }
+    return missing;
+}
+
 // Lines of the message log that report a fault inside the editor rather than something the user
-// did or the machine lacks.
-std::vector<std::string> InternalErrors(const std::string& log) {
+// did or the machine lacks. A transition whose thumbnail the resource libraries do not hold says so
+// (its thumbnail stays black): that is the libraries' lack, not the editor's fault.
+std::vector<std::string> InternalErrors(const std::string& log, const std::set<int>& missingThumbnails) {
     static const char* const kMarks[] = {"invalid", "not found", "missing", "failed", "could not", "cannot",
                                          "ERRORABORT", "copy constructor", "error", "unimplemented"};
     std::vector<std::string> found;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line))
+    for (const std::string& line : Lines(log)) {
+        if (missingThumbnails.count(ThumbnailId(line)))
+            continue;
         for (const char* mark : kMarks)
             if (line.find(mark) != std::string::npos) {
                 found.push_back(line);
                 break;
             }
+    }
     return found;
 }
 
@@ -154,6 +192,10 @@ TEST_F(OrdinaryUseTest, ASlideshowIsBuiltPlayedSavedAndOpenedAgainWithoutInterna
     Click(pictures->GetDlgItem(1210));
     ASSERT_EQ(pictures->GetClipList()->GetCount(), 4);
 
+    // A picture looked at: clicked, and played from the player.
+    Click(pictures->GetSnapshot(1));
+    PlayToTheEnd();
+
     // Each picture dragged onto the storyboard after the others.
     for (int i = 0; i < 4; i++) {
         Drag(Centre(pictures->GetSnapshot(i)), Centre(board));
@@ -163,12 +205,14 @@ TEST_F(OrdinaryUseTest, ASlideshowIsBuiltPlayedSavedAndOpenedAgainWithoutInterna
     Click(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition));
     TransitionAlbum* transitions = library->GetTransitionAlbum(FALSE);
     ASSERT_NE(transitions, nullptr);
-    GetPlayer()->ExecuteStop();
+    // A fade looked at: a click previews it in the player.
+    Click(transitions->GetSnapshot(0));
+    ASSERT_TRUE(PumpUntil([&] { return !GetPlayer()->IsPlaying(); }));
     for (int place : {1, 3}) {
         const int before = movie.GetCount();
-        CWnd* cell = board->GetDlgItem(1000 + place);
-        CPoint target = cell ? Centre(cell) : Centre(board);
-        Drag(Centre(transitions->GetSnapshot(0)), target);
+        CRect cell;
+        board->GetCell(place)->GetWindowRect(&cell);
+        Drag(Centre(transitions->GetSnapshot(0)), CPoint(cell.left + 3, cell.CenterPoint().y));
         GetPlayer()->ExecuteStop();
         EXPECT_EQ(movie.GetCount(), before + 1);
     }
@@ -177,16 +221,21 @@ TEST_F(OrdinaryUseTest, ASlideshowIsBuiltPlayedSavedAndOpenedAgainWithoutInterna
     SoundEffectAlbum* sounds = GetSoundEffectAlbum();
     ASSERT_NE(sounds, nullptr);
     ASSERT_GE(sounds->GetClipList()->GetCount(), 1);
-    GetPlayer()->ExecuteStop();
+    // The chime heard first: a click previews it.
+    Click(sounds->GetSnapshot(0));
+    ASSERT_TRUE(PumpUntil([&] { return !GetPlayer()->IsPlaying(); }));
     const int beforeSound = movie.GetCount();
-    Drag(Centre(sounds->GetSnapshot(0)), Centre(board));
+    Drag(Centre(sounds->GetSnapshot(0)), Centre(board->GetCell(0)));
     GetPlayer()->ExecuteStop();
     EXPECT_EQ(movie.GetCount(), beforeSound + 1);
     const int built = movie.GetCount();
     const CRect whole = CRect(0, 0, 1024, 768);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("ordinary_use_built"), &whole));
 
-    // Played from the player's button to the end.
+    // Played from the player's button to the end; then the second picture chosen on the
+    // storyboard and played from there.
+    PlayToTheEnd();
+    Click(board->GetCell(1));
     PlayToTheEnd();
 
     // Undo and redo from the top bar.
@@ -211,14 +260,18 @@ TEST_F(OrdinaryUseTest, ASlideshowIsBuiltPlayedSavedAndOpenedAgainWithoutInterna
     PlayToTheEnd();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("ordinary_use_reopened"), &whole));
 
+    const std::set<int> missingThumbnails = MissingThumbnails(Log());
+
     // Closed as a user closes it.
     app->m_pMainWnd->SendMessage(WM_CLOSE);
     plat::user::PumpUntilIdle();
 
     const std::string log = Log();
     EXPECT_NE(log.find("Kavlo400 Debug Message Log"), std::string::npos);
-    const std::vector<std::string> errors = InternalErrors(log);
-    EXPECT_TRUE(errors.empty()) << "the message log:\n" << log;
+    std::string errors;
+    for (const std::string& line : InternalErrors(log, missingThumbnails))
+        errors += line + "\n";
+    EXPECT_EQ(errors, "") << "the message log:\n" << log;
 }
 
 }  // namespace
