@@ -680,18 +680,20 @@ Timecode Player::GetSelectedPosition(Timecode position) {
             Clip* clip = clips.GetNext(pos);
             byIndex.emplace(clip->GetIndex(), clip);
         }
+        // Pictures and sounds first: a transition lies over the cut differently in the two lists.
         const ClipPtrList& copies = m_selectionList->GetClips();
-        for (POSITION pos = copies.GetHeadPosition(); pos;) {
-            Clip* copy = copies.GetNext(pos);
-            auto found = byIndex.find(copy->GetSourceIndex());
-            if (found == byIndex.end())
-                continue;
-            // The copy's stretch of its clip, in the full list's time.
-            const Clip* clip = found->second;
-            const Timecode from = clip->GetStart() + (copy->GetTrimStart() - clip->GetTrimStart());
-            if (position >= from && position < from + copy->GetDuration())
-                return copy->GetStart() + (position - from);
-        }
+        for (int transitions = 0; transitions < 2; transitions++)
+            for (POSITION pos = copies.GetHeadPosition(); pos;) {
+                Clip* copy = copies.GetNext(pos);
+                auto found = byIndex.find(copy->GetSourceIndex());
+                if (found == byIndex.end() || (copy->GetAssetType() == Asset::typeTransition) != (transitions == 1))
+                    continue;
+                // The copy's stretch of its clip, in the full list's time.
+                const Clip* clip = found->second;
+                const Timecode from = clip->GetStart() + (copy->GetTrimStart() - clip->GetTrimStart());
+                if (position >= from && position < from + copy->GetDuration())
+                    return copy->GetStart() + (position - from);
+            }
     }
     LogMessage("Player::GetSelectedPosition: unselected clip not found\n");
     return position;
@@ -701,7 +703,17 @@ Timecode Player::GetUnselectedPosition(Timecode position) {
     if (!m_pPlayee || !m_pPlayee->GetPlaySelection())
         return position;
     Reload();
-    Clip* copy = m_selectionList ? m_selectionList->FindClipAt(position, -1, 0, 0) : NULL;
+    Clip* copy = NULL;
+    if (m_selectionList) {
+        const ClipPtrList& copies = m_selectionList->GetClips();
+        for (POSITION pos = copies.GetHeadPosition(); pos && !copy;) {
+            Clip* c = copies.GetNext(pos);
+            if (c->GetAssetType() != Asset::typeTransition && c->GetStart() <= position && position < c->GetEnd())
+                copy = c;
+        }
+        if (!copy)
+            copy = m_selectionList->FindClipAt(position, -1, 0, 0);
+    }
     if (!copy) {
         LogMessage("Player::GetUnselectedPosition: selected clip not found\n");
         return position;

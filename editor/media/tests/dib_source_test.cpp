@@ -40,6 +40,36 @@ protected:
     IBaseFilter* renderer = nullptr;
 };
 
+// A picture the asset was made around answers at any size, at 24 bits and at 32 bits with its key
+// in the fourth byte; so does a copy of the asset (the file graph works on copies).
+TEST_F(StillSource, AnAssetMadeAroundAPictureScalesItAtAnyDepth) {
+    RefPtr<Dib> picture(new Dib(32, 24, 24));
+    picture->Set(RGB(0, 0, 255));
+    CRect block(8, 6, 24, 18);
+    picture->Set(RGB(255, 0, 0), &block);
+    RefPtr<GraphicAsset> asset(GraphicAsset::GraphicAssetOfDib(picture));
+    RefPtr<GraphicAsset> copy(asset->Clone());
+    for (GraphicAsset* a : {asset.Get(), copy.Get()}) {
+        RefPtr<Dib> colour = a->GetThumbnail(16, 12, 24);
+        ASSERT_TRUE(colour);
+        EXPECT_EQ(colour->BitCount(), 24);
+        EXPECT_EQ(colour->GetPixel(8, 6), RGB(255, 0, 0));
+        EXPECT_EQ(colour->GetPixel(1, 1), RGB(0, 0, 255));
+        RefPtr<Dib> keyed = a->GetThumbnail(16, 12, 32);
+        ASSERT_TRUE(keyed);
+        ASSERT_EQ(keyed->BitCount(), 32);
+        ASSERT_EQ(keyed->Width(), 16);
+        // The fourth byte: the top-left colour is clear, the block opaque.
+        auto alpha = [&](int x, int y) {
+            const int row = keyed->Height() > 0 ? keyed->Height() - 1 - y : y;
+            return keyed->GetBits()[(size_t(row) * 16 + x) * 4 + 3];
+        };
+        EXPECT_EQ(alpha(1, 1), 0);
+        EXPECT_EQ(alpha(8, 6), 255);
+        EXPECT_EQ(a->GetThumbnail(16, 12, 32), keyed);  // asked again: the same picture
+    }
+}
+
 TEST_F(StillSource, AFourSecondClipGivesSixtyOneSamples) {
     Play(Clips({GraphicClip(0, 4, 200)}));
     auto played = RunToEnd();
