@@ -251,6 +251,9 @@ TEST_F(OrdinaryUseTest, ASlideshowIsBuiltPlayedSavedAndOpenedAgainWithoutInterna
     dialogs::PushFileAnswer("C:\\Movies\\Holiday.zdr");
     Command(ID_FILE_SAVE_AS);
     EXPECT_EQ(Movie::GetCurrent()->GetPathName(), "C:\\Movies\\Holiday.zdr");
+    // The dialog gone, the main window is active again, its caption drawn so.
+    EXPECT_EQ(::GetActiveWindow(), app->m_pMainWnd->GetSafeHwnd());
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("ordinary_use_after_save_dialog"), &whole));
     Command(ID_FILE_NEW);
     EXPECT_EQ(Movie::GetCurrentClipList()->GetCount(), 0);
     dialogs::PushFileAnswer("C:\\Movies\\Holiday.zdr");
@@ -262,9 +265,21 @@ TEST_F(OrdinaryUseTest, ASlideshowIsBuiltPlayedSavedAndOpenedAgainWithoutInterna
 
     const std::set<int> missingThumbnails = MissingThumbnails(Log());
 
-    // Closed as a user closes it.
+    // The chime once more: closing asks whether to save the change, and the user does not.
+    Drag(Centre(sounds->GetSnapshot(0)), Centre(board->GetCell(2)));
+    GetPlayer()->ExecuteStop();
+    ASSERT_TRUE(Movie::GetCurrent()->IsModified());
+    dialogs::ScriptedAnswer no;
+    no.kind = dialogs::DialogKind::Dialog;
+    no.action = [&](HWND) {
+        plat::user::PumpUntilIdle();
+        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("ordinary_use_save_changes_box"), &whole));
+    };
+    no.button = IDNO;
+    dialogs::PushAnswer(no);
     app->m_pMainWnd->SendMessage(WM_CLOSE);
     plat::user::PumpUntilIdle();
+    EXPECT_EQ(dialogs::PendingAnswers(), 0u);
 
     const std::string log = Log();
     EXPECT_NE(log.find("Kavlo400 Debug Message Log"), std::string::npos);

@@ -5,6 +5,7 @@
 
 #include "model/Movie.h"
 #include "model/Undoer.h"
+#include "shell/MessageBoxes.h"
 #include "shell/Settings.h"
 #include "shell/ZandorFrame.h"
 #include "shell/ZandorView.h"
@@ -147,6 +148,33 @@ TEST_F(SessionTest, HelpWithoutAHelpFileSaysSo) {
         EXPECT_NE(box.text.find("is not installed"), std::string::npos) << box.text;
         EXPECT_EQ(box.owner, app->m_pMainWnd->GetSafeHwnd());
     }
+}
+
+TEST_F(SessionTest, WhenAModalBoxEndsTheMainWindowIsActiveAgain) {
+    ASSERT_TRUE(Start());
+    HWND frame = app->m_pMainWnd->GetSafeHwnd();
+    ::SetActiveWindow(frame);
+    ASSERT_EQ(::GetActiveWindow(), frame);
+    dialogs::PushButton(dialogs::DialogKind::Dialog, IDOK);
+    auto caption = [&] {
+        HDC dc = ::GetWindowDC(frame);
+        const int y = ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) / 2;
+        COLORREF c = ::GetPixel(dc, ::GetSystemMetrics(SM_CXFRAME) + 2, y);
+        ::ReleaseDC(frame, dc);
+        return c;
+    };
+    plat::user::PumpUntilIdle();
+    const COLORREF active = caption();
+    ShowMessageBox("Nothing to say.", "", MB_OK, NULL);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(::GetActiveWindow(), frame);
+    // The caption is drawn active again.
+    EXPECT_EQ(caption(), active);
+    dialogs::PushButton(dialogs::DialogKind::MessageBox, IDOK);
+    ::MessageBoxA(frame, "A plain box.", "Kavlo 400", MB_OK);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(::GetActiveWindow(), frame);
+    EXPECT_EQ(caption(), active);
 }
 
 TEST_F(SessionTest, EnterDoesNothingInTheMainWindow) {
