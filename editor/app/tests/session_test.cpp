@@ -177,6 +177,38 @@ TEST_F(SessionTest, WhenAModalBoxEndsTheMainWindowIsActiveAgain) {
     EXPECT_EQ(caption(), active);
 }
 
+TEST_F(SessionTest, TheFileMenuListsRecentMoviesAndTheEditMenuTheClipCommands) {
+    ASSERT_TRUE(Start());
+    CMenu* bar = app->GetMainFrame()->GetMenu();
+    ASSERT_NE(bar, nullptr);
+    auto opened = [&](int position) {
+        CMenu* popup = bar->GetSubMenu(position);
+        app->m_pMainWnd->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup->GetSafeHmenu()), position);
+        return popup;
+    };
+    auto text = [](CMenu* menu, UINT id) {
+        char buffer[128] = {};
+        ::GetMenuStringA(menu->GetSafeHmenu(), id, buffer, sizeof buffer, MF_BYCOMMAND);
+        return std::string(buffer);
+    };
+    // A saved movie is the first recent one.
+    ::CreateDirectoryA("C:\\Movies", NULL);
+    dialogs::PushFileAnswer("C:\\Movies\\Slides.zdr");
+    Command(ID_FILE_SAVE_AS);
+    CMenu* file = opened(0);
+    EXPECT_NE(text(file, ID_FILE_MRU_FILE1).find("Slides.zdr"), std::string::npos) << text(file, ID_FILE_MRU_FILE1);
+    EXPECT_FALSE(file->GetMenuState(ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED);
+    // The edit menu holds the clip commands with their keys.
+    CMenu* edit = opened(1);
+    const struct {
+        UINT id;
+        const char* text;
+    } items[] = {{ID_EDIT_CUT, "Cu&t\tCtrl+X"}, {ID_EDIT_COPY, "&Copy\tCtrl+C"}, {ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+                 {32778, "&Delete\tDel"}, {ID_EDIT_SELECT_ALL, "Select &All\tCtrl+A"}};
+    for (const auto& item : items)
+        EXPECT_EQ(text(edit, item.id), item.text);
+}
+
 TEST_F(SessionTest, EnterDoesNothingInTheMainWindow) {
     ASSERT_TRUE(Start());
     CFrameWnd* frame = app->GetMainFrame();
