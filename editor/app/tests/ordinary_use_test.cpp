@@ -33,48 +33,16 @@ namespace dialogs = plat::dialogs;
 
 namespace {
 
-class OrdinaryUseTest : public AppTest {
+class OrdinaryUseTest : public WindowTest {
 protected:
-    void SetUp() override {
-        if (!plat::display::VirtualX::Available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        screen = std::make_unique<plat::display::VirtualX>(1024, 768);
-        plat::display::Configure(1024, 768, 32);
-        ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    // The held clock, and sound into the sink, from the start.
+    void BeforeStart() override {
         clock = std::make_unique<kavlo::test::HeldClock>();
         std::ofstream(root.Linux("bench.ini"), std::ios::app) << "\n[Sound card]\nOutput=sink\n";
     }
     void TearDown() override {
-        Stop();
+        WindowTest::TearDown();
         clock.reset();
-        screen.reset();
-    }
-
-    // Runs the editor's messages on the held clock until the condition holds. The graph's threads
-    // work in real time behind the clock, so each round also gives them a real millisecond; the
-    // bound only guards against a hang.
-    template <class F>
-    bool PumpUntil(F done) {
-        for (int i = 0; i < 60000; i++) {
-            plat::user::PumpUntilIdle();
-            if (done())
-                return true;
-            Sleep(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-    void Click(CPoint p) {
-        plat::user::InjectMouseMove(p.x, p.y);
-        plat::user::InjectMouseButton(0, true, p.x, p.y);
-        plat::user::InjectMouseButton(0, false, p.x, p.y);
-        plat::user::PumpUntilIdle();
-    }
-    void Click(CWnd* window) { Click(Centre(window)); }
-    static CPoint Centre(CWnd* window) {
-        CRect r;
-        window->GetWindowRect(&r);
-        return r.CenterPoint();
     }
     void Command(UINT id) {
         app->m_pMainWnd->SendMessage(WM_COMMAND, id, 0);
@@ -93,7 +61,6 @@ protected:
         return text.str();
     }
 
-    std::unique_ptr<plat::display::VirtualX> screen;
     std::unique_ptr<kavlo::test::HeldClock> clock;
 };
 
@@ -171,7 +138,6 @@ TEST_F(OrdinaryUseTest, ASlideshowIsBuiltPlayedSavedAndOpenedAgainWithoutInterna
     ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/Sounds/chime.wav"), kavlo::test::MakeWave(1, 11025, 16, pcm)));
     ::CreateDirectoryA("C:\\Movies", NULL);
 
-    ASSERT_TRUE(Start());
     GetSettings()->SetSoundFile("C:\\Sounds\\chime.wav");
     GetSettings()->SetGraphicDuration(25);
     Library* library = GetLibrary(0);

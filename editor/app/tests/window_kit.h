@@ -22,8 +22,11 @@ protected:
         screen = std::make_unique<plat::display::VirtualX>(1024, 768);
         plat::display::Configure(1024, 768, 32);
         ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+        BeforeStart();
         ASSERT_TRUE(Start());
     }
+    // What a test lays out before the editor starts (the bench, the clock).
+    virtual void BeforeStart() {}
     // The editor ends while the server still runs; the server's end stops presenting.
     void TearDown() override {
         Stop();
@@ -60,6 +63,22 @@ protected:
 
     std::unique_ptr<plat::display::VirtualX> screen;
 };
+
+// The middle of a window on the screen.
+inline CPoint Centre(CWnd* window) {
+    CRect r;
+    window->GetWindowRect(&r);
+    return r.CenterPoint();
+}
+
+// A click with the left button.
+inline void Click(CPoint p) {
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseButton(0, false, p.x, p.y);
+    plat::user::PumpUntilIdle();
+}
+inline void Click(CWnd* window) { Click(Centre(window)); }
 
 // A drag with the left button from a to b: past the drag threshold first, then to b and a pixel on.
 inline void Drag(CPoint a, CPoint b) {

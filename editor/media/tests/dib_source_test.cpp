@@ -116,15 +116,15 @@ TEST_F(StillSource, EmptyListDescribesABlackPictureAndTapeOutputLoadsNothing) {
     EXPECT_EQ(header->biHeight, 120);
     EXPECT_EQ(source->Stream()->GetDefaultPicture()->GetPixel(5, 5), 0u);
 
-    // A picture of another size is left out with a trace.
+    // A picture of another size is scaled to the source's size: no clip is left out.
     still.SetMode(2);
     size_t mark = Mark();
     still.LoadClips(Clips({GraphicClip(0, 1, 1, 80, 60), GraphicClip(1, 1, 2)}));
-    EXPECT_NE(LogSince(mark).find("EDibSource::LoadClips: missing preview dib\n"), std::string::npos);
+    EXPECT_EQ(LogSince(mark).find("EDibSource::LoadClips: missing preview dib\n"), std::string::npos);
     ClipList* list = source->GetClipList();
     ASSERT_NE(list->FindFirst(-1, 0, 0), nullptr);
-    EXPECT_EQ(list->FindFirst(-1, 0, 0)->GetStreamStart(), kSecond);
-    EXPECT_EQ(list->FindFirst(-1, 0, 0)->GetNextLink(), nullptr);
+    EXPECT_EQ(list->FindFirst(-1, 0, 0)->GetStreamStart(), 0);
+    EXPECT_NE(list->FindFirst(-1, 0, 0)->GetNextLink(), nullptr);
 }
 
 }  // namespace

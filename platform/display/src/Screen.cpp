@@ -126,6 +126,16 @@ std::shared_ptr<gdi::Surface> EnsureScreen(ScreenState& state) {
     return state.screen;
 }
 
+// Caller holds the state's lock: a new screen of the configuration; the callbacks to tell, which
+// are called outside the lock.
+std::vector<std::function<void()>> ReplaceScreen(ScreenState& state) {
+    state.screen = MakeScreen(state.config);
+    std::vector<std::function<void()>> callbacks;
+    for (auto& [id, callback] : state.callbacks)
+        callbacks.push_back(callback);
+    return callbacks;
+}
+
 // The drawing layer's screen DC and the window layer's window DCs draw into our screen.
 const bool providerRegistered = [] {
     gdi::SetScreenProvider(&Screen);
@@ -154,9 +164,7 @@ bool Configure(int width, int height, int bitsPerPixel) {
             state.screen->BitsPerPixel() == bitsPerPixel)
             return true;
         state.config = Config{width, height, bitsPerPixel};
-        state.screen = MakeScreen(state.config);
-        for (auto& [id, callback] : state.callbacks)
-            callbacks.push_back(callback);
+        callbacks = ReplaceScreen(state);
     }
     for (auto& callback : callbacks)
         callback();
@@ -184,9 +192,7 @@ bool AdoptDisplaySize(int width, int height) {
             return true;
         if (state.screen->Width() == width && state.screen->Height() == height)
             return true;
-        state.screen = MakeScreen(state.config);
-        for (auto& [id, callback] : state.callbacks)
-            callbacks.push_back(callback);
+        callbacks = ReplaceScreen(state);
     }
     for (auto& callback : callbacks)
         callback();
