@@ -120,17 +120,7 @@ COLORREF Shade(int i) { return RGB(40 + 50 * i, 200 - 40 * i, 90 + 30 * i); }
 
 TEST_F(OrdinaryUseTest, ASlideshowIsBuiltPlayedSavedAndOpenedAgainWithoutInternalErrors) {
     // Four pictures and a chime in the user's folders.
-    ::CreateDirectoryA("C:\\Pictures", NULL);
-    for (int i = 0; i < 4; i++) {
-        Dib picture;
-        ASSERT_TRUE(picture.Create(320, 240, 24));
-        picture.Set(Shade(i));
-        CRect band(0, 180, 320, 200);
-        picture.Set(RGB(255, 255, 255), &band);
-        CString name;
-        name.Format("C:\\Pictures\\holiday%d.bmp", i + 1);
-        ASSERT_TRUE(picture.Save(name));
-    }
+    ASSERT_NO_FATAL_FAILURE(SavePictures("C:\\Pictures", "holiday", 4, 320, 240, Shade));
     ::CreateDirectoryA("C:\\Sounds", NULL);
     std::vector<uint8_t> pcm;
     for (int i = 0; i < 11025; i++)

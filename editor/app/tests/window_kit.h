@@ -80,6 +80,23 @@ inline void Click(CPoint p) {
 }
 inline void Click(CWnd* window) { Click(Centre(window)); }
 
+// count pictures "<folder>\<stem>N.bmp" (N from 1) of the size, each of its shade(i) with a white
+// band across its lower part.
+template <class Shade>
+void SavePictures(const char* folder, const char* stem, int count, int width, int height, Shade shade) {
+    ::CreateDirectoryA(folder, NULL);
+    for (int i = 0; i < count; i++) {
+        Dib picture;
+        ASSERT_TRUE(picture.Create(width, height, 24));
+        picture.Set(shade(i));
+        CRect band(0, height * 3 / 4, width, height * 5 / 6);
+        picture.Set(RGB(255, 255, 255), &band);
+        CString name;
+        name.Format("%s\\%s%d.bmp", folder, stem, i + 1);
+        ASSERT_TRUE(picture.Save(name));
+    }
+}
+
 // A drag with the left button from a to b: past the drag threshold first, then to b and a pixel on.
 inline void Drag(CPoint a, CPoint b) {
     plat::user::InjectMouseMove(a.x, a.y);
