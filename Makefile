@@ -20,7 +20,8 @@ build: setup
 	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -B $(BUILD)
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# run.sh builds first unless nothing changed since its last build.
+run: setup
 	@scripts/run.sh $(BUILD)
 
 test: build

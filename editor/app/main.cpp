@@ -4,6 +4,8 @@
 #include <string>
 
 #include "plat/Display.h"
+#include "plat/Trace.h"
+#include "shell/MessageLog.h"
 #include "shell/ZandorApp.h"
 
 namespace {
@@ -22,13 +24,24 @@ std::string CommandLine(int argc, char** argv) {
     return line;
 }
 
+// What the platform notices goes to the message log once it is open, like the editor's own traces.
+void TraceToMessageLog(std::string_view line) {
+    const bool ended = !line.empty() && line.back() == '\n';
+    if (MessageLog::IsLogging())
+        LogMessage("%.*s%s", static_cast<int>(line.size()), line.data(), ended ? "" : "\n");
+    else
+        std::fprintf(stderr, "%.*s%s", static_cast<int>(line.size()), line.data(), ended ? "" : "\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::SetTraceSink(TraceToMessageLog);
     if (!plat::display::StartPresenting("Kavlo 400"))
         std::fprintf(stderr, "Kavlo400: no display; running headless.\n");
     std::string line = CommandLine(argc, argv);
     int result = AfxWinMain(::GetModuleHandleA(NULL), NULL, &line[0], SW_SHOWNORMAL);
     plat::display::StopPresenting();
+    plat::SetTraceSink(nullptr);
     return result;
 }

@@ -25,7 +25,7 @@ int PixelToLevel(int pixels, int height) {
 VolumeList::VolumeList(Timecode duration) : m_duration(duration), m_bHasSettings(FALSE) {}
 
 VolumeList::VolumeList(const VolumeList& other)
-    : RefObject(other),
+    : RefObject(),
       m_duration(other.m_duration),
       m_bHasSettings(other.m_bHasSettings),
       m_settings(other.m_settings) {}

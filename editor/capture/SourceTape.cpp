@@ -8,7 +8,7 @@ IMPLEMENT_SERIAL(SourceTape, RefObject, VERSIONABLE_SCHEMA | 2)
 SourceTape::SourceTape() : m_start(0), m_wFlags(0) {}
 
 SourceTape::SourceTape(const SourceTape& other)
-    : RefObject(other), m_name(other.m_name), m_start(other.m_start), m_wFlags(other.m_wFlags) {}
+    : RefObject(), m_name(other.m_name), m_start(other.m_start), m_wFlags(other.m_wFlags) {}
 
 SourceTape* SourceTape::SourceTapeNamed(const CString& name, Timecode start) {
     SourceTape* tape = new SourceTape;

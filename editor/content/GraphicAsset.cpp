@@ -32,8 +32,9 @@ IMPLEMENT_SERIAL(GraphicAsset, Asset, VERSIONABLE_SCHEMA | 1)
 
 GraphicAsset::GraphicAsset() : m_dwResourceId(0) {}
 
-// The thumbnail is not shared with the copy.
-GraphicAsset::GraphicAsset(const GraphicAsset& other) : Asset(other), m_dwResourceId(other.m_dwResourceId) {}
+// The thumbnail is not shared with the copy; the picture an asset was made around is its content.
+GraphicAsset::GraphicAsset(const GraphicAsset& other)
+    : Asset(other), m_dwResourceId(other.m_dwResourceId), m_picture(other.m_picture) {}
 
 GraphicAsset::~GraphicAsset() { m_thumbnail = NULL; }
 
@@ -46,6 +47,8 @@ GraphicAsset* GraphicAsset::GraphicAssetNamed(const CString& name) {
 GraphicAsset* GraphicAsset::GraphicAssetOfDib(Dib* picture) {
     GraphicAsset* asset = new GraphicAsset;
     asset->m_thumbnail = picture;
+    if (picture && picture->Width() > 0 && picture->Height() != 0)
+        asset->m_picture = picture;
     return asset;
 }
 
@@ -67,8 +70,14 @@ void GraphicAsset::Serialize(CArchive& ar) {
 
 Dib* GraphicAsset::LoadSource() {
     CString name = GetFileName();
-    if (name.IsEmpty())
-        return NULL;
+    if (name.IsEmpty()) {
+        if (!m_picture && m_dwResourceId) {
+            RefPtr<Dib> picture(new Dib);
+            if (picture->LoadResource(static_cast<UINT>(m_dwResourceId)) && picture->Width() > 0)
+                m_picture = picture;
+        }
+        return m_picture;
+    }
     if (m_source && name == m_sourceName)
         return m_source;
     // Another file: nothing made from the old one is kept.
@@ -83,24 +92,39 @@ Dib* GraphicAsset::LoadSource() {
 }
 
 RefPtr<Dib> GraphicAsset::GetThumbnail(int width, int height, int bitCount) {
+    if (bitCount == 0)
+        bitCount = 24;
     Dib* source = LoadSource();
     const bool cached = m_thumbnail && m_thumbnail->Width() == width &&
                         std::abs(m_thumbnail->Height()) == height && m_thumbnail->BitCount() == bitCount;
-    // An asset made around a picture has no file: its picture is the cached one.
-    if (!source)
-        return cached ? m_thumbnail : RefPtr<Dib>();
     if (cached)
         return m_thumbnail;
+    if (!source)
+        return RefPtr<Dib>();
     RefPtr<Dib> picture;
-    if (bitCount == 24 && source->BitCount() != 24) {
-        Dib converted;
-        if (!converted.Create(source->Width(), std::abs(source->Height()), 24) || !converted.Copy(*source))
-            return RefPtr<Dib>();
-        picture = Scaled(converted, width, height, 24);
-    } else {
-        picture = Scaled(*source, width, height, bitCount);
+    if (bitCount == 8) {
+        picture = Scaled(*source, width, height, 8);
+    } else if (bitCount == 24 || bitCount == 32) {
+        // The scaler works at 24 bits; a 32-bit picture takes the key in its fourth byte.
+        RefPtr<Dib> colour;
+        if (source->BitCount() != 24) {
+            Dib converted;
+            if (!converted.Create(source->Width(), std::abs(source->Height()), 24) || !converted.Copy(*source))
+                return RefPtr<Dib>();
+            colour = Scaled(converted, width, height, 24);
+        } else {
+            colour = Scaled(*source, width, height, 24);
+        }
+        picture = colour;
+        if (colour && bitCount == 32) {
+            picture = new Dib;
+            RefPtr<Dib> key = LoadDib(width, height, 1.0);
+            if (!picture->Create(width, height, 32) || !picture->Copy(*colour) || (key && !picture->CopyAlpha(*key)))
+                return RefPtr<Dib>();
+        }
     }
-    m_thumbnail = picture;
+    if (picture)
+        m_thumbnail = picture;
     return picture;
 }
 

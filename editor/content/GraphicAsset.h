@@ -36,8 +36,9 @@ public:
     // The key at the size, 8 bits: the picture's own alpha, else 0 where the picture shows the
     // colour of its top-left pixel and 255 elsewhere; null without a picture.
     RefPtr<Dib> LoadDib(int width, int height, double scale);
-    // A picture of the size and bit count, kept until another size or bit count is asked for; an
-    // asset made around a picture answers that picture at its own size and bit count.
+    // A picture of the size and bit count (8 a grey key, 24 colour, 32 colour with the key in the
+    // fourth byte), kept until another size or bit count is asked for; an asset made around a
+    // picture or of a bitmap resource scales that picture.
     RefPtr<Dib> GetThumbnail(int width, int height, int bitCount);
     // The storyboard cell around a still on the video track, like a scene's.
     Dib* GetSelectedFrameDib() override;
@@ -50,6 +51,7 @@ private:
     Dib* LoadSource();
 
     DWORD m_dwResourceId;
+    RefPtr<Dib> m_picture;  // without a file: the picture made around or the resource's
     RefPtr<Dib> m_thumbnail;
     RefPtr<Dib> m_source;
     CString m_sourceName;

@@ -1,5 +1,7 @@
 #include "media/Player.h"
 
+#include <map>
+
 #include <initializer_list>
 
 #include "capture/Scene.h"
@@ -661,6 +663,9 @@ void Player::SetPosition(Timecode position) {
     ShowPosition(position);
 }
 
+// The selection list's copies keep the index of the clip each was copied from. A selected
+// transition brings the pieces of its neighbours that it overlaps, which are not selected
+// themselves: every copy maps its own stretch of time, selected or not.
 Timecode Player::GetSelectedPosition(Timecode position) {
     if (!m_pPlayee || !m_pPlayee->GetPlaySelection())
         return position;
@@ -668,21 +673,29 @@ Timecode Player::GetSelectedPosition(Timecode position) {
     if (!full || full->GetClips().IsEmpty())
         return position;
     Reload();
-    Clip* clip = full->FindClipAt(position, -1, 0, 2);
-    if (!clip) {
-        LogMessage("Player::GetSelectedPosition: unselected clip not found\n");
-        return position;
-    }
-    Timecode offset = position - clip->GetStart();
     if (m_selectionList) {
-        const ClipPtrList& copies = m_selectionList->GetClips();
-        for (POSITION pos = copies.GetHeadPosition(); pos;) {
-            Clip* copy = copies.GetNext(pos);
-            if (copy->GetSourceIndex() == clip->GetIndex())
-                return copy->GetStart() + offset;
+        std::map<int, Clip*> byIndex;
+        const ClipPtrList& clips = full->GetClips();
+        for (POSITION pos = clips.GetHeadPosition(); pos;) {
+            Clip* clip = clips.GetNext(pos);
+            byIndex.emplace(clip->GetIndex(), clip);
         }
+        // Pictures and sounds first: a transition lies over the cut differently in the two lists.
+        const ClipPtrList& copies = m_selectionList->GetClips();
+        for (int transitions = 0; transitions < 2; transitions++)
+            for (POSITION pos = copies.GetHeadPosition(); pos;) {
+                Clip* copy = copies.GetNext(pos);
+                auto found = byIndex.find(copy->GetSourceIndex());
+                if (found == byIndex.end() || (copy->GetAssetType() == Asset::typeTransition) != (transitions == 1))
+                    continue;
+                // The copy's stretch of its clip, in the full list's time.
+                const Clip* clip = found->second;
+                const Timecode from = clip->GetStart() + (copy->GetTrimStart() - clip->GetTrimStart());
+                if (position >= from && position < from + copy->GetDuration())
+                    return copy->GetStart() + (position - from);
+            }
     }
-    LogMessage("Player::GetSelectedPosition: selected pos: %d not found\n", static_cast<int>(position));
+    LogMessage("Player::GetSelectedPosition: unselected clip not found\n");
     return position;
 }
 
@@ -690,7 +703,17 @@ Timecode Player::GetUnselectedPosition(Timecode position) {
     if (!m_pPlayee || !m_pPlayee->GetPlaySelection())
         return position;
     Reload();
-    Clip* copy = m_selectionList ? m_selectionList->FindClipAt(position, -1, 0, 2) : NULL;
+    Clip* copy = NULL;
+    if (m_selectionList) {
+        const ClipPtrList& copies = m_selectionList->GetClips();
+        for (POSITION pos = copies.GetHeadPosition(); pos && !copy;) {
+            Clip* c = copies.GetNext(pos);
+            if (c->GetAssetType() != Asset::typeTransition && c->GetStart() <= position && position < c->GetEnd())
+                copy = c;
+        }
+        if (!copy)
+            copy = m_selectionList->FindClipAt(position, -1, 0, 0);
+    }
     if (!copy) {
         LogMessage("Player::GetUnselectedPosition: selected clip not found\n");
         return position;
@@ -701,7 +724,7 @@ Timecode Player::GetUnselectedPosition(Timecode position) {
         for (POSITION pos = clips.GetHeadPosition(); pos;) {
             Clip* clip = clips.GetNext(pos);
             if (clip->GetIndex() == copy->GetSourceIndex())
-                return clip->GetStart() + offset;
+                return clip->GetStart() + (copy->GetTrimStart() - clip->GetTrimStart()) + offset;
         }
     }
     LogMessage("Player::GetUnselectedPosition: unselected clip not found\n");

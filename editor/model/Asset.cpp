@@ -27,7 +27,7 @@ Asset::Asset(const CString& name, Timecode clipStart, Timecode duration)
     : m_fileName(name), m_clipStart(clipStart), m_duration(duration), m_bWorkingFile(FALSE) {}
 
 Asset::Asset(const Asset& other)
-    : RefObject(other),
+    : RefObject(),
       m_fileName(other.m_fileName),
       m_clipStart(other.m_clipStart),
       m_duration(other.m_duration),

@@ -62,7 +62,7 @@ Clip::Clip(RefPtr<Asset> asset, Timecode start, int track) : Clip() {
 }
 
 Clip::Clip(const Clip& other)
-    : RefObject(other),
+    : RefObject(),
       m_asset(other.m_asset),
       m_start(other.m_start),
       m_duration(other.m_duration),
@@ -483,10 +483,15 @@ BOOL Clip::EnsurePicon(const RECT& rect) {
         return TRUE;
     if (!m_picon)
         m_picon = new Dib;
-    if (!m_picon->Create(rect.right - rect.left, rect.bottom - rect.top, 24))
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (!m_picon->Create(width, height, 24))
         return FALSE;
-    if (!m_asset || !m_asset->CreatePicon(*m_picon, this, m_piconOffset))
+    if (!m_asset || !m_asset->CreatePicon(*m_picon, this, m_piconOffset)) {
+        // A picture that failed to load leaves the picon freed: the black one is made anew.
+        if (!m_picon->GetBits() && !m_picon->Create(width, height, 24))
+            return FALSE;
         m_picon->Set(0);
+    }
     return TRUE;
 }
 

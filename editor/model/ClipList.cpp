@@ -18,7 +18,7 @@ IMPLEMENT_SERIAL(ClipList, RefObject, VERSIONABLE_SCHEMA | 1)
 
 ClipList::ClipList() : m_clips(10), m_length(0), m_bChanged(FALSE) {}
 
-ClipList::ClipList(const ClipList& other) : RefObject(other), Notifier(), m_clips(10), m_length(0), m_bChanged(FALSE) {
+ClipList::ClipList(const ClipList& other) : RefObject(), Notifier(), m_clips(10), m_length(0), m_bChanged(FALSE) {
     for (POSITION pos = other.m_clips.GetHeadPosition(); pos;)
         AddTail(other.m_clips.GetNext(pos)->Clone());
 }

@@ -1,5 +1,6 @@
-// The installed video compressors, read once when the array is made. Each element holds the
-// compressor's name, its four-character code and its description.
+// The installed compressors that open to compress, read once when the array is made. Each element
+// holds the compressor's name (its description, unique in the list), its type and four-character
+// codes and its description.
 #pragma once
 #include <afx.h>
 #include <vector>
@@ -8,6 +9,7 @@ class CodecArray {
 public:
     struct Element {
         CString name;
+        DWORD type = 0;
         DWORD handler = 0;
         CString description;
     };

@@ -140,7 +140,8 @@ void DrawTextOnDib(CPoint point, CFont* font, Dib& image, LPCTSTR text, COLORREF
         XPalette* palette = GetAppPalette();
         CPalette* previousPalette = palette ? dc.SelectPalette(palette, FALSE) : NULL;
         CFont* previousFont = font ? dc.SelectObject(font) : NULL;
-        XDC::From(&dc)->DrawTextAt(text, point, color, XDC_TRANSPARENT, XDC_CENTER | XDC_VCENTER | DT_NOPREFIX);
+        // A '&' marks the mnemonic, drawn underlined; "&&" is one '&'.
+        XDC::From(&dc)->DrawTextAt(text, point, color, XDC_TRANSPARENT, XDC_CENTER | XDC_VCENTER);
         if (font)
             dc.SelectObject(previousFont);
         if (palette)
@@ -162,7 +163,9 @@ void DibButton::DrawCaption(LPCTSTR text, CFont* font) {
     DrawTextOnImage(point, font, m_images[imageDown], text, kBlack);
     CClientDC dc(this);
     CFont* previous = font ? dc.SelectObject(font) : NULL;
-    m_captionWidth = dc.GetTextExtent(text, static_cast<int>(strlen(text))).cx;
+    CRect measured(0, 0, 0, 0);
+    dc.DrawText(text, -1, &measured, DT_CALCRECT | DT_SINGLELINE);
+    m_captionWidth = measured.Width();
     if (font)
         dc.SelectObject(previous);
 }

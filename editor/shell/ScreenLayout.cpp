@@ -142,9 +142,9 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
         {&Geometry::playerRect3, {88, 4, 180, 22}, {106, 5, 212, 27}},
         // Album.
         {&Geometry::albumRect1, {8, 212, 487, 229}, {10, 286, 627, 304}},
-        {&Geometry::albumRect2, {4, 4, 68, 52}, {5, 5, 87, 67}},
-        {&Geometry::albumRect3, {2, 2, 70, 56}, {2, 2, 90, 74}},
-        {&Geometry::albumWormRect, {4, 52, 68, 56}, {5, 68, 87, 73}},
+        {&Geometry::albumRect2, {4, 4, 58, 44}, {5, 5, 81, 62}},
+        {&Geometry::albumRect3, {2, 2, 61, 52}, {2, 2, 85, 73}},
+        {&Geometry::albumWormRect, {3, 44, 59, 50}, {5, 62, 82, 73}},
         {&Geometry::tapeAlbumControl1207Rect, {150, 3, 346, 21}, {200, 5, 440, 27}},
         // Right of the folder label, which takes the tape album's combo box place.
         {&Geometry::graphicAlbumControl1210Rect, {350, 3, 378, 23}, {445, 5, 477, 29}},
@@ -313,9 +313,9 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
     };
     static const SizeRow kPanelSizes[] = {
         // Album.
-        {&Geometry::albumSize1, {14, 26}, {18, 36}},
-        // The gaps between the snapshots of the skin's frames (72 x 58 and 92 x 76).
-        {&Geometry::albumSize2, {4, 4}, {6, 8}},
+        // Three frames of the skin (63 x 54 and 87 x 75) to a half page.
+        {&Geometry::albumSize1, {16, 36}, {14, 46}},
+        {&Geometry::albumSize2, {4, 6}, {6, 5}},
         {&Geometry::transitionAlbumSize1, {14, 26}, {18, 36}},
         {&Geometry::transitionAlbumSize2, {4, 4}, {6, 8}},
         {&Geometry::soundEffectAlbumSize1, {14, 26}, {18, 36}},
@@ -324,7 +324,7 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
     };
     static const ValueRow kPanelValues[] = {
         // Album.
-        {&Geometry::albumValue1, 246, 316},
+        {&Geometry::albumValue1, 256, 324},
         // Diskometer.
         {&Geometry::diskometerPieValue1, 54, 54},
     };
@@ -355,7 +355,7 @@ void ScreenLayout::CalculateNarrow() {
     m_g.topBarUndoRect = Position(690, 0);
     m_g.topBarRedoRect = Position(720, 0);
     m_g.topBarHelpRect = Position(750, 0);
-    m_g.topBarVersionTextRect = Rect(400, 3, 680, 23);  // clear of the undo button
+    m_g.topBarVersionTextRect = Rect(440, 3, 740, 23);
     m_g.playerProgressSmoothing = 38;
 
     m_g.albumRect = Rect(41, 0, 536, 231);

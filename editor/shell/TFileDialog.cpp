@@ -74,12 +74,7 @@ void CButtonHook::LoadImages() {
 
 void CButtonHook::DrawCaption(Dib& image, CPoint point) {
     Fonts* fonts = GetFonts();
-    // The button's mnemonic marks are not painted.
-    CString text = m_caption;
-    text.Replace("&&", "\x01");
-    text.Remove('&');
-    text.Replace("\x01", "&");
-    DrawTextOnDib(point, fonts ? fonts->GetArial16() : NULL, image, text, RGB(0, 0, 0));
+    DrawTextOnDib(point, fonts ? fonts->GetArial16() : NULL, image, m_caption, RGB(0, 0, 0));
 }
 
 void CButtonHook::OnPaint() {

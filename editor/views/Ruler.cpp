@@ -266,6 +266,9 @@ void Ruler::DrawLabels(CDC* dc, const CRect& clip) {
     if (Fonts* fonts = GetFonts())
         old = dc->SelectObject(fonts->GetNormalFont());
     const int y = std::abs(m_background.Height()) / 2 - 2;
+    CRect client;
+    GetClientRect(&client);
+    const int width = client.Width();
     // Labels reach half their width beyond their x: the walk starts and ends that much wider.
     const int reach = 200;
     ForEachMark(m_start, m_pixelsPerFrame, m_nMajor, clip.left - reach, clip.right + reach, [&](long long t, int x) {
@@ -276,8 +279,14 @@ void Ruler::DrawLabels(CDC* dc, const CRect& clip) {
         int w = dc->GetTextExtent(text).cx;
         if (x - w / 2 > clip.right)
             return true;
-        if (x + w / 2 >= clip.left)
-            XDC::From(dc)->DrawTextStyled(text, CPoint(x, y), 0, 1 | 4);
+        // A label at either end of the ruler is drawn whole: it moves in from the edge.
+        int at = x;
+        if (at - w / 2 < 0)
+            at = w / 2;
+        else if (at + (w + 1) / 2 > width && x <= width)
+            at = width - (w + 1) / 2;
+        if (at + w / 2 >= clip.left)
+            XDC::From(dc)->DrawTextStyled(text, CPoint(at, y), 0, 1 | 4);
         return false;
     });
     if (old)

@@ -44,7 +44,9 @@ int TopBar::OnCreate(LPCREATESTRUCT cs) {
     for (const auto& b : buttons)
         if (b.button->Create(b.images, WS_CHILD | BS_OWNERDRAW, CRect(0, 0, 1, 1), this, b.id))
             b.button->Initialize(b.style, DibButton::kindNamed);
-    m_versionText.Create("", WS_CHILD, CRect(0, 0, 1, 1), this, idVersionText);
+    // The narrow skin's version text reaches under the undo and redo buttons: it stays below them.
+    if (m_versionText.Create("", WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, 1, 1), this, idVersionText))
+        m_versionText.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     UpdateUndoButtons();
     if (m_nModeButton >= 0)
         SetModeButtons(m_nModeButton);

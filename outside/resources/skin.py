@@ -659,9 +659,13 @@ def skin(narrow):
         over.frame(0, 0, over.w, over.h, HOT, HOT)
         over.centred_text(labels[lit][:3] if len(labels[lit]) > 4 else labels[lit], NAVY)
         add("ALBUM_TAB_%s_OVER" % name, over)
+    # The scene frame fits three to a half page at the album's origin and gaps: its picture, selection
+    # band and worm are the layout's album rectangles.
+    tape_snap = s((63, 54), (87, 75))
+    tape_pic = s((4, 4, 58, 44), (5, 5, 81, 62))
+    add("ALBUM_SNAPSHOT_TAPE", film_frame(*tape_snap, picture=tape_pic))
     snap = s((72, 58), (92, 76))
     pic = s((4, 4, 68, 52), (5, 5, 87, 67))
-    add("ALBUM_SNAPSHOT_TAPE", film_frame(*snap, picture=pic))
     add("ALBUM_SNAPSHOT_TRANSITION", film_frame(*snap, picture=s((8, 4, 64, 52), (10, 5, 82, 67)), color=FACE_OVER))
     for kind, color in (("MIDI", (255, 206, 148)), ("WAVE", FACE_DOWN)):
         for selected in (False, True):
@@ -675,7 +679,7 @@ def skin(narrow):
                 note.centred_text("MIDI", NAVY, k)
             f.paste(note, pic[0] + 4, pic[1] + 4)
             add("ALBUM_SNAPSHOT_%s%s" % (kind, "_SELECTED" if selected else ""), f)
-    worm = (pic[2] - pic[0], s(4, 5))
+    worm = s((56, 6), (77, 11))
     add("ALBUM_SNAPSHOT_TAPE_WORM_BGD", progress(*worm, FIELD))
     add("ALBUM_SNAPSHOT_TAPE_WORM_FGD", progress(*worm, ORANGE))
     pb = s((28, 20), (32, 24))

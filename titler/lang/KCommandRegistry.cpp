@@ -143,11 +143,17 @@ const PARAM_DESC kp_skew[] = {PN("skew"), PPIN, PWHAT(0), PD("absolute", 0x900, 
 const CHOICE_DESC kc_corners[] = {{"discontinuous", 1, "Separate frames either side of a corner", 0},
                                    {"averaged", 2, "One frame along the mean direction", 0},
                                    {"rounded", 3, "Frames turning around the corner", CHOICE_LAST}};
+// Bezier segments of a path are flattened to a hundredth unless the call says otherwise.
+int path_flatness_default(KVAL* value, KPARAM*) {
+    kval_set_double(0.01, value);
+    return 1;
+}
 const PARAM_DESC kp_path[] = {
     {"path", nullptr, 0x004, nullptr, nullptr, nullptr, nullptr, ktag("curv"), nullptr, nullptr},
     PD("path2", 0x1004, "null"),
     {"corners", nullptr, 0x803, nullptr, kc_corners, nullptr, LIT(1), 0, nullptr, nullptr},
-    PD("real_beztang", 0x800, LIT(1)), PD("scale_bez", 0x800, LIT(0)), P("flatness", 0x101)};
+    PD("real_beztang", 0x800, LIT(1)), PD("scale_bez", 0x800, LIT(0)),
+    {"flatness", nullptr, 0x101, nullptr, nullptr, path_flatness_default, nullptr, 0, nullptr, nullptr}};
 const PARAM_DESC kp_point[] = {P("x", 0x001), P("y", 0x001), PD("z", 0x901, LIT(0))};
 const PARAM_DESC kp_world2line[] = {P("worldline", 0x101)};
 const PARAM_DESC kp_world2dot[] = {P("worlddot", 0x101)};

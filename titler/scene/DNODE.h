@@ -120,7 +120,7 @@ public:
     // takes none); answers the look's detail count.
     virtual int PrepareShaders(KGEN_RENDERER* renderer);
     // The class name in lower case: the command keyword of the node kind.
-    CString GetTypeName() const;
+    virtual CString GetTypeName() const;
     virtual int GetCharCode() const { return 65; }
     virtual int GetFilter() const { return 1; }
     virtual int GetFilterType() const { return 3; }

@@ -18,6 +18,7 @@
 #include <vector>
 #include <cstring>
 #include <string>
+#include "scene/CharacterClasses.h"
 #include "scene/LETTER.h"
 #include "scene/TextCursor.h"
 
@@ -461,6 +462,28 @@ int FIELD::CountLetters(BOOL all) const {
         if (auto* letter = dynamic_cast<LETTER*>(n); letter && (all || !letter->Is(LF_SEPARATOR)))
             count++;
     return count;
+}
+
+CString FIELD::GetTypeName() const {
+    std::u16string text;
+    for (KNODE* n = GetFirstChild(); n; n = n->GetNext())
+        if (auto* letter = dynamic_cast<LETTER*>(n)) {
+            const unsigned code = static_cast<unsigned>(letter->GetCode());
+            text.push_back(IsWordCharacter(code) ? static_cast<char16_t>(code) : u' ');
+        }
+    CString name;
+    if (!text.empty()) {
+        const int size = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(text.data()),
+                                             static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+        if (size > 0) {
+            std::string narrow(static_cast<size_t>(size), '\0');
+            WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(text.data()), static_cast<int>(text.size()),
+                                narrow.data(), size, nullptr, nullptr);
+            name = narrow.c_str();
+        }
+    }
+    name.MakeLower();
+    return name;
 }
 
 LETTER* FIELD::MakeEmptyFieldLetter() {

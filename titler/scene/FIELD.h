@@ -74,6 +74,8 @@ public:
     LETTER* GetFirstSelectedLetter();
     void UpdateDetails() override;
     void OnScale(double) override { Changed(); }
+    // The field's text in lower case, every code that is not a word character read as a space.
+    CString GetTypeName() const override;
 
     // ---- attributes ----
     FONT* GetFont() const { return m_font; }

@@ -24,32 +24,10 @@ class AlbumWindowTest : public WindowTest {};
 
 COLORREF Shade(int i) { return RGB(40 + 40 * i, 200 - 30 * i, 90 + 25 * i); }
 
-CPoint Centre(CWnd* window) {
-    CRect r;
-    window->GetWindowRect(&r);
-    return r.CenterPoint();
-}
-
-void Click(CPoint p) {
-    plat::user::InjectMouseMove(p.x, p.y);
-    plat::user::InjectMouseButton(0, true, p.x, p.y);
-    plat::user::InjectMouseButton(0, false, p.x, p.y);
-    plat::user::PumpUntilIdle();
-}
 
 TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovie) {
     // Five pictures, each of its own colour with a white band, and a text file that is no picture.
-    ::CreateDirectoryA("C:\\Pictures", NULL);
-    for (int i = 0; i < 5; i++) {
-        Dib picture;
-        ASSERT_TRUE(picture.Create(160, 120, 24));
-        picture.Set(Shade(i));
-        CRect band(0, 90, 160, 100);
-        picture.Set(RGB(255, 255, 255), &band);
-        CString name;
-        name.Format("C:\\Pictures\\still%d.bmp", i + 1);
-        ASSERT_TRUE(picture.Save(name));
-    }
+    ASSERT_NO_FATAL_FAILURE(SavePictures("C:\\Pictures", "still", 5, 160, 120, Shade));
     HANDLE notes = ::CreateFileA("C:\\Pictures\\notes.txt", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     ASSERT_NE(notes, INVALID_HANDLE_VALUE);
     ::CloseHandle(notes);

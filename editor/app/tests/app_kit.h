@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,21 @@ protected:
         MSG quit;
         while (::PeekMessageA(&quit, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
+    }
+
+    // Runs the editor's messages until the condition holds. On the held clock each round moves
+    // it on; the graph's threads work in real time behind the clock, so each round also gives them
+    // a real millisecond. The bound only guards against a hang.
+    template <class F>
+    bool PumpUntil(F done) {
+        for (int i = 0; i < 60000; i++) {
+            plat::user::PumpUntilIdle();
+            if (done())
+                return true;
+            Sleep(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     std::vector<plat::dialogs::RecordedDialog> Records(plat::dialogs::DialogKind kind) const {

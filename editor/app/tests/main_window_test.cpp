@@ -2,7 +2,12 @@
 // over the screen, and the panels of edit mode at their layout rectangles in both skins.
 #include "app_kit.h"
 #include "plat/DisplayTesting.h"
+#include "content/GraphicAlbum.h"
 #include "content/Library.h"
+#include "model/Dib.h"
+#include "shell/Settings.h"
+#include "views/AlbumSnapshot.h"
+#include "views/AlbumTab.h"
 #include "media/Player.h"
 #include "shell/ScreenLayout.h"
 #include "shell/ZandorView.h"
@@ -26,9 +31,12 @@ TEST_P(MainWindowTest, ShowsTheEditModeLayout) {
     if (!plat::display::VirtualX::Available())
         GTEST_SKIP() << "Xvfb is not installed";
     const int width = GetParam(), height = width == 800 ? 600 : 768;
+    // The desktop is the display's own size, and the skin follows it.
     plat::display::VirtualX x(width, height);
-    plat::display::Configure(width, height, 32);
+    plat::display::ResetScreen();
     ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    EXPECT_EQ(plat::display::ScreenWidth(), width);
+    EXPECT_EQ(plat::display::ScreenHeight(), height);
     ASSERT_TRUE(Start());
     plat::user::PumpUntilIdle();
 
@@ -74,6 +82,34 @@ TEST_P(MainWindowTest, ShowsTheEditModeLayout) {
     frame->GetWindowRect(&whole);
     EXPECT_TRUE(plat::display::SaveScreenshot(
         kavlo::test::ScreenshotPath(width == 800 ? "main_window_800" : "main_window_1024"), &whole));
+
+    // The picture album's two half pages of nine, each picture in its frame.
+    ::CreateDirectoryA("C:\\Pictures", NULL);
+    for (int i = 0; i < 14; i++) {
+        Dib picture;
+        ASSERT_TRUE(picture.Create(160, 120, 24));
+        picture.Set(RGB(30 + 15 * i, 200 - 10 * i, 90 + 11 * i));
+        CString name;
+        name.Format("C:\\Pictures\\p%02d.bmp", i);
+        ASSERT_TRUE(picture.Save(name));
+    }
+    GetSettings()->SetGraphicFile("C:\\Pictures\\p00.bmp");
+    Library* library = view->m_pLibrary;
+    library->GetTabBar()->GetDlgItem(AlbumTab::idGraphic)->SendMessage(BM_CLICK);
+    plat::user::PumpUntilIdle();
+    GraphicAlbum* album = library->GetTitleAlbum(FALSE);
+    ASSERT_NE(album, nullptr);
+    ASSERT_EQ(album->GetClipList()->GetCount(), 14);
+    // The right half page starts clear of the left one and ends inside the page.
+    CRect left, right, page;
+    album->GetSnapshot(2)->GetWindowRect(&left);
+    album->GetSnapshot(9)->GetWindowRect(&right);
+    album->GetWindowRect(&page);
+    EXPECT_LT(left.right, right.left);
+    EXPECT_LE(right.right + 2 * right.Width(), page.right);
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(plat::display::SaveScreenshot(
+        kavlo::test::ScreenshotPath(width == 800 ? "album_half_pages_800" : "album_half_pages_1024"), &whole));
     Stop();
     plat::display::StopPresenting();
 }

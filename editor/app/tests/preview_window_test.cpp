@@ -30,20 +30,6 @@ namespace {
 
 class PreviewWindowTest : public AppTest {
 protected:
-    // Runs the editor's messages on the held clock until the condition holds. The graph's threads
-    // work in real time behind the clock, so each round also gives them a real millisecond; the
-    // bound only guards against a hang.
-    template <class F>
-    bool PumpUntil(F done) {
-        for (int i = 0; i < 60000; i++) {
-            plat::user::PumpUntilIdle();
-            if (done())
-                return true;
-            Sleep(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
     // A file of gradient pictures at 15 a second, each frame told apart by its blue.
     void WriteAvi(const char* name, int width, int height, int frames) {
         kavlo::test::AviFixtureStream video;

@@ -5,6 +5,7 @@
 
 #include "model/Movie.h"
 #include "model/Undoer.h"
+#include "shell/MessageBoxes.h"
 #include "shell/Settings.h"
 #include "shell/ZandorFrame.h"
 #include "shell/ZandorView.h"
@@ -130,6 +131,82 @@ TEST_F(SessionTest, WhileACaptureRunsOnlyTheCaptureWindowGetsCommands) {
     EXPECT_TRUE(frame->GetStyle() & WS_MINIMIZEBOX);
     Command(33019);
     EXPECT_EQ(app->GetMode(), ZandorApp::modeCapture);
+}
+
+TEST_F(SessionTest, HelpWithoutAHelpFileSaysSo) {
+    ASSERT_TRUE(Start());
+    plat::user::ClearRecordedMessageBoxes();
+    // Help > Contents, then the top bar's "?" button.
+    Command(57667);
+    ZandorView::Get()->m_pTopBar->SendMessage(WM_COMMAND, MAKEWPARAM(1721, BN_CLICKED),
+                                              reinterpret_cast<LPARAM>(::GetDlgItem(ZandorView::Get()->m_pTopBar->GetSafeHwnd(), 1721)));
+    plat::user::PumpUntilIdle();
+    auto boxes = plat::user::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.caption, "Help");
+        EXPECT_NE(box.text.find("is not installed"), std::string::npos) << box.text;
+        EXPECT_EQ(box.owner, app->m_pMainWnd->GetSafeHwnd());
+    }
+}
+
+TEST_F(SessionTest, WhenAModalBoxEndsTheMainWindowIsActiveAgain) {
+    ASSERT_TRUE(Start());
+    HWND frame = app->m_pMainWnd->GetSafeHwnd();
+    ::SetActiveWindow(frame);
+    ASSERT_EQ(::GetActiveWindow(), frame);
+    dialogs::PushButton(dialogs::DialogKind::Dialog, IDOK);
+    auto caption = [&] {
+        HDC dc = ::GetWindowDC(frame);
+        const int y = ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) / 2;
+        COLORREF c = ::GetPixel(dc, ::GetSystemMetrics(SM_CXFRAME) + 2, y);
+        ::ReleaseDC(frame, dc);
+        return c;
+    };
+    plat::user::PumpUntilIdle();
+    const COLORREF active = caption();
+    ShowMessageBox("Nothing to say.", "", MB_OK, NULL);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(::GetActiveWindow(), frame);
+    // The caption is drawn active again.
+    EXPECT_EQ(caption(), active);
+    dialogs::PushButton(dialogs::DialogKind::MessageBox, IDOK);
+    ::MessageBoxA(frame, "A plain box.", "Kavlo 400", MB_OK);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(::GetActiveWindow(), frame);
+    EXPECT_EQ(caption(), active);
+}
+
+TEST_F(SessionTest, TheFileMenuListsRecentMoviesAndTheEditMenuTheClipCommands) {
+    ASSERT_TRUE(Start());
+    CMenu* bar = app->GetMainFrame()->GetMenu();
+    ASSERT_NE(bar, nullptr);
+    auto opened = [&](int position) {
+        CMenu* popup = bar->GetSubMenu(position);
+        app->m_pMainWnd->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup->GetSafeHmenu()), position);
+        return popup;
+    };
+    auto text = [](CMenu* menu, UINT id) {
+        char buffer[128] = {};
+        ::GetMenuStringA(menu->GetSafeHmenu(), id, buffer, sizeof buffer, MF_BYCOMMAND);
+        return std::string(buffer);
+    };
+    // A saved movie is the first recent one.
+    ::CreateDirectoryA("C:\\Movies", NULL);
+    dialogs::PushFileAnswer("C:\\Movies\\Slides.zdr");
+    Command(ID_FILE_SAVE_AS);
+    CMenu* file = opened(0);
+    EXPECT_NE(text(file, ID_FILE_MRU_FILE1).find("Slides.zdr"), std::string::npos) << text(file, ID_FILE_MRU_FILE1);
+    EXPECT_FALSE(file->GetMenuState(ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED);
+    // The edit menu holds the clip commands with their keys.
+    CMenu* edit = opened(1);
+    const struct {
+        UINT id;
+        const char* text;
+    } items[] = {{ID_EDIT_CUT, "Cu&t\tCtrl+X"}, {ID_EDIT_COPY, "&Copy\tCtrl+C"}, {ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+                 {32778, "&Delete\tDel"}, {ID_EDIT_SELECT_ALL, "Select &All\tCtrl+A"}};
+    for (const auto& item : items)
+        EXPECT_EQ(text(edit, item.id), item.text);
 }
 
 TEST_F(SessionTest, EnterDoesNothingInTheMainWindow) {

@@ -22,8 +22,11 @@ protected:
         screen = std::make_unique<plat::display::VirtualX>(1024, 768);
         plat::display::Configure(1024, 768, 32);
         ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+        BeforeStart();
         ASSERT_TRUE(Start());
     }
+    // What a test lays out before the editor starts (the bench, the clock).
+    virtual void BeforeStart() {}
     // The editor ends while the server still runs; the server's end stops presenting.
     void TearDown() override {
         Stop();
@@ -60,6 +63,39 @@ protected:
 
     std::unique_ptr<plat::display::VirtualX> screen;
 };
+
+// The middle of a window on the screen.
+inline CPoint Centre(CWnd* window) {
+    CRect r;
+    window->GetWindowRect(&r);
+    return r.CenterPoint();
+}
+
+// A click with the left button.
+inline void Click(CPoint p) {
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseButton(0, false, p.x, p.y);
+    plat::user::PumpUntilIdle();
+}
+inline void Click(CWnd* window) { Click(Centre(window)); }
+
+// count pictures "<folder>\<stem>N.bmp" (N from 1) of the size, each of its shade(i) with a white
+// band across its lower part.
+template <class Shade>
+void SavePictures(const char* folder, const char* stem, int count, int width, int height, Shade shade) {
+    ::CreateDirectoryA(folder, NULL);
+    for (int i = 0; i < count; i++) {
+        Dib picture;
+        ASSERT_TRUE(picture.Create(width, height, 24));
+        picture.Set(shade(i));
+        CRect band(0, height * 3 / 4, width, height * 5 / 6);
+        picture.Set(RGB(255, 255, 255), &band);
+        CString name;
+        name.Format("%s\\%s%d.bmp", folder, stem, i + 1);
+        ASSERT_TRUE(picture.Save(name));
+    }
+}
 
 // A drag with the left button from a to b: past the drag threshold first, then to b and a pixel on.
 inline void Drag(CPoint a, CPoint b) {

@@ -40,6 +40,36 @@ protected:
     IBaseFilter* renderer = nullptr;
 };
 
+// A picture the asset was made around answers at any size, at 24 bits and at 32 bits with its key
+// in the fourth byte; so does a copy of the asset (the file graph works on copies).
+TEST_F(StillSource, AnAssetMadeAroundAPictureScalesItAtAnyDepth) {
+    RefPtr<Dib> picture(new Dib(32, 24, 24));
+    picture->Set(RGB(0, 0, 255));
+    CRect block(8, 6, 24, 18);
+    picture->Set(RGB(255, 0, 0), &block);
+    RefPtr<GraphicAsset> asset(GraphicAsset::GraphicAssetOfDib(picture));
+    RefPtr<GraphicAsset> copy(asset->Clone());
+    for (GraphicAsset* a : {asset.Get(), copy.Get()}) {
+        RefPtr<Dib> colour = a->GetThumbnail(16, 12, 24);
+        ASSERT_TRUE(colour);
+        EXPECT_EQ(colour->BitCount(), 24);
+        EXPECT_EQ(colour->GetPixel(8, 6), RGB(255, 0, 0));
+        EXPECT_EQ(colour->GetPixel(1, 1), RGB(0, 0, 255));
+        RefPtr<Dib> keyed = a->GetThumbnail(16, 12, 32);
+        ASSERT_TRUE(keyed);
+        ASSERT_EQ(keyed->BitCount(), 32);
+        ASSERT_EQ(keyed->Width(), 16);
+        // The fourth byte: the top-left colour is clear, the block opaque.
+        auto alpha = [&](int x, int y) {
+            const int row = keyed->Height() > 0 ? keyed->Height() - 1 - y : y;
+            return keyed->GetBits()[(size_t(row) * 16 + x) * 4 + 3];
+        };
+        EXPECT_EQ(alpha(1, 1), 0);
+        EXPECT_EQ(alpha(8, 6), 255);
+        EXPECT_EQ(a->GetThumbnail(16, 12, 32), keyed);  // asked again: the same picture
+    }
+}
+
 TEST_F(StillSource, AFourSecondClipGivesSixtyOneSamples) {
     Play(Clips({GraphicClip(0, 4, 200)}));
     auto played = RunToEnd();
@@ -86,15 +116,15 @@ TEST_F(StillSource, EmptyListDescribesABlackPictureAndTapeOutputLoadsNothing) {
     EXPECT_EQ(header->biHeight, 120);
     EXPECT_EQ(source->Stream()->GetDefaultPicture()->GetPixel(5, 5), 0u);
 
-    // A picture of another size is left out with a trace.
+    // A picture of another size is scaled to the source's size: no clip is left out.
     still.SetMode(2);
     size_t mark = Mark();
     still.LoadClips(Clips({GraphicClip(0, 1, 1, 80, 60), GraphicClip(1, 1, 2)}));
-    EXPECT_NE(LogSince(mark).find("EDibSource::LoadClips: missing preview dib\n"), std::string::npos);
+    EXPECT_EQ(LogSince(mark).find("EDibSource::LoadClips: missing preview dib\n"), std::string::npos);
     ClipList* list = source->GetClipList();
     ASSERT_NE(list->FindFirst(-1, 0, 0), nullptr);
-    EXPECT_EQ(list->FindFirst(-1, 0, 0)->GetStreamStart(), kSecond);
-    EXPECT_EQ(list->FindFirst(-1, 0, 0)->GetNextLink(), nullptr);
+    EXPECT_EQ(list->FindFirst(-1, 0, 0)->GetStreamStart(), 0);
+    EXPECT_NE(list->FindFirst(-1, 0, 0)->GetNextLink(), nullptr);
 }
 
 }  // namespace

@@ -281,6 +281,39 @@ TEST_F(PlayerPanelTest, AnAlbumThatPlaysItsSelectionKeepsItsPositionsUnmapped) {
     EXPECT_TRUE(Traced("Player::GetSelectedPosition: unselected clip not found\n"));
 }
 
+// The transition album's preview: the selected transition brings the pieces of its neighbours
+// that it overlaps, and every position of the preview maps between the two lists.
+TEST_F(PlayerPanelTest, APreviewedTransitionMapsThePiecesOfItsNeighbours) {
+    RefPtr<ClipList> samples(new ClipList);
+    auto still = [] {
+        RefPtr<Dib> picture(new Dib(16, 12, 24));
+        return GraphicAsset::GraphicAssetOfDib(picture);
+    };
+    samples->AddTail(MakeClip(still(), 0, 0, 60));
+    samples->AddTail(TransitionClip(2, 0, 0, 20));
+    samples->AddTail(MakeClip(still(), 0, 0, 60));
+    samples->FixTimes(NULL, 0, 0, 0);
+    samples->GetAt(1)->SetSelected(TRUE);
+    const int from = static_cast<int>(samples->GetAt(1)->GetStart().GetValue());
+    const int to = static_cast<int>(samples->GetAt(1)->GetEnd().GetValue());
+    Playee album(847, samples, NULL);
+    album.m_bPlaysSelectionOnly = TRUE;
+    album.SetPlaySelection(TRUE);
+    player->SetPlayee(&album);
+    player->Reload();
+    ASSERT_GT(player->GetDuration(), 0);
+    const size_t before = Traces().size();
+    // Every frame under the transition goes there and back again.
+    for (int p = from; p < to; p++) {
+        const Timecode selected = player->GetSelectedPosition(p);
+        EXPECT_GE(selected, 0) << p;
+        EXPECT_LE(selected, player->GetDuration()) << p;
+        EXPECT_EQ(player->GetUnselectedPosition(selected), p) << p;
+    }
+    EXPECT_EQ(Traces().substr(before), "");
+    player->SetPlayee(playee);
+}
+
 TEST_F(PlayerPanelTest, TheCapturedTimeIsComposedAgainOnlyWhenItChanges) {
     player->ShowControls(16);
     player->SetCapturedTime(Timecode(90));

@@ -3,6 +3,7 @@
 
 #include "cliplist_kit.h"
 #include "content/Library.h"
+#include "content/Transition.h"
 #include "kavlo/TempRoot.h"
 #include "model/Movie.h"
 
@@ -36,6 +37,29 @@ protected:
         return list;
     }
 };
+
+TEST_F(ClipListTest, CopiesOfClipsListsAndAssetsAreNewObjectsWithoutATrace) {
+    RefPtr<ClipList> list = Sample();
+    RefPtr<ClipList> copy(new ClipList(*list));
+    ASSERT_EQ(copy->GetCount(), list->GetCount());
+    RefPtr<Clip> clone(list->GetAt(0)->Clone());
+    RefPtr<Asset> asset(list->GetAt(0)->GetAsset()->Clone());
+    EXPECT_EQ(clone->GetRefCount(), 1);
+    EXPECT_EQ(asset->GetRefCount(), 1);
+    EXPECT_EQ(Traces(), "");
+}
+
+TEST_F(ClipListTest, AThumbnailThatDoesNotLoadLeavesABlackPicon) {
+    RefPtr<Clip> clip = MakeClip(Transition::TransitionOfType(2, 9999), 0, 0, 30);
+    const CRect rect(0, 0, 16, 12);
+    ASSERT_TRUE(clip->EnsurePicon(rect));
+    ASSERT_TRUE(clip->HasPicon(&rect));
+    EXPECT_EQ(clip->GetPicon()->Width(), 16);
+    EXPECT_EQ(clip->GetPicon()->GetPixel(8, 6), RGB(0, 0, 0));
+    // The missing resource is told; filling the picon is no fault.
+    EXPECT_TRUE(Traced("Transition::CreatePicon: could not load bitmap resource 9999\n"));
+    EXPECT_FALSE(Traced("invalid bitcount"));
+}
 
 TEST_F(ClipListTest, LengthFollowsTheLastEnd) {
     RefPtr<ClipList> list(new ClipList);

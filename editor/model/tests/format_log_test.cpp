@@ -2,7 +2,11 @@
 #include "cliplist_kit.h"
 #include "model/MadeMovieLog.h"
 #include "model/MovieFormat.h"
+#include "output/CodecArray.h"
 #include "shell/ResourceLibraries.h"
+
+#include <set>
+#include <vfw.h>
 
 using namespace model_kit;
 
@@ -14,6 +18,51 @@ protected:
     ~FormatTest() override { app.m_pResourceLibraries = NULL; }
     ResourceLibraries libraries;
 };
+
+// A compressor of the test that calls itself "Same".
+LRESULT CALLBACK SameNamed(DWORD_PTR, HDRVR, UINT msg, LPARAM l1, LPARAM l2) {
+    switch (msg) {
+    case DRV_LOAD:
+    case DRV_ENABLE:
+    case DRV_OPEN:
+    case DRV_CLOSE:
+    case DRV_DISABLE:
+    case DRV_FREE:
+        return 1;
+    case ICM_GETINFO: {
+        auto* info = reinterpret_cast<ICINFO*>(l1);
+        if (!info || static_cast<DWORD>(l2) < sizeof *info)
+            return 0;
+        const char16_t name[] = u"Same";
+        std::copy(std::begin(name), std::end(name), info->szDescription);
+        return sizeof *info;
+    }
+    default:
+        return ICERR_UNSUPPORTED;
+    }
+}
+
+TEST_F(FormatTest, TheCompressorListNamesEachCompressorOnce) {
+    const DWORD same1 = mmioFOURCC('s', 'a', 'm', '1'), same2 = mmioFOURCC('s', 'a', 'm', '2');
+    ASSERT_TRUE(ICInstall(ICTYPE_VIDEO, same1, reinterpret_cast<LPARAM>(&SameNamed), NULL, ICINSTALL_FUNCTION));
+    ASSERT_TRUE(ICInstall(ICTYPE_VIDEO, same2, reinterpret_cast<LPARAM>(&SameNamed), NULL, ICINSTALL_FUNCTION));
+    CodecArray codecs;
+    ICRemove(ICTYPE_VIDEO, same1, 0);
+    ICRemove(ICTYPE_VIDEO, same2, 0);
+    std::set<std::string> names;
+    std::vector<std::string> found;
+    for (int i = 0; i < codecs.GetSize(); i++) {
+        const std::string name(codecs.GetAt(i).name);
+        EXPECT_TRUE(names.insert(name).second) << name << " twice";
+        found.push_back(name);
+    }
+    // Two compressors with one description stay apart by their codes.
+    EXPECT_EQ(names.count("Same"), 1u);
+    EXPECT_EQ(names.count("Same (sam2)"), 1u);
+    // The platform's decompressors of camera and MPEG-4 files compress nothing: they are no choice.
+    EXPECT_EQ(names.count("DV"), 0u);
+    EXPECT_EQ(names.count("Motion JPEG"), 0u);
+}
 
 TEST_F(FormatTest, RateTexts) {
     struct {

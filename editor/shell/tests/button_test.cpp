@@ -243,6 +243,48 @@ TEST_F(DibButtonTest, ANewTextIsPaintedIntoTheImages) {
     EXPECT_EQ(text, "Go");
 }
 
+TEST_F(DibButtonTest, AnAmpersandMarksTheMnemonicAndTwoDrawOne) {
+    DibButton marked, plain, doubled;
+    marked.Create("&Yes", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 30), &parent, 6);
+    plain.Create("Yes", WS_CHILD | WS_VISIBLE, CRect(10, 40, 50, 60), &parent, 7);
+    doubled.Create("A&&B", WS_CHILD | WS_VISIBLE, CRect(10, 70, 50, 90), &parent, 8);
+    ASSERT_TRUE(marked.Initialize(0, DibButton::kindDialog));
+    ASSERT_TRUE(plain.Initialize(0, DibButton::kindDialog));
+    ASSERT_TRUE(doubled.Initialize(0, DibButton::kindDialog));
+    EXPECT_EQ(marked.GetCaptionWidth(), plain.GetCaptionWidth());
+    {
+        CClientDC dc(&doubled);
+        CFont* previous = dc.SelectObject(GetFonts()->GetArial16());
+        EXPECT_EQ(doubled.GetCaptionWidth(), dc.GetTextExtent("A&B", 3).cx);
+        dc.SelectObject(previous);
+    }
+    // "&Yes" is "Yes" with a line under the Y alone, below the letters.
+    const Dib& withLine = marked.GetImage(DibButton::imageUp);
+    const Dib& without = plain.GetImage(DibButton::imageUp);
+    int textLeft = 1 << 20, textRight = -1, textBottom = -1;
+    for (int y = 0; y < std::abs(without.Height()); ++y)
+        for (int x = 0; x < without.Width(); ++x)
+            if (ImageColor(without, x, y) == RGB(0, 0, 0)) {
+                textLeft = std::min(textLeft, x);
+                textRight = std::max(textRight, x);
+                textBottom = std::max(textBottom, y);
+            }
+    ASSERT_GE(textRight, 0);
+    int lineLeft = 1 << 20, lineRight = -1, changed = 0;
+    for (int y = 0; y < std::abs(withLine.Height()); ++y)
+        for (int x = 0; x < withLine.Width(); ++x)
+            if (ImageColor(withLine, x, y) != ImageColor(without, x, y)) {
+                ++changed;
+                EXPECT_GT(y, textBottom) << x << "," << y;
+                EXPECT_EQ(ImageColor(withLine, x, y), RGB(0, 0, 0));
+                lineLeft = std::min(lineLeft, x);
+                lineRight = std::max(lineRight, x);
+            }
+    ASSERT_GT(changed, 0);
+    EXPECT_LE(std::abs(lineLeft - textLeft), 1);
+    EXPECT_LT(lineRight - lineLeft, (textRight - textLeft) / 2);
+}
+
 TEST_F(DibButtonTest, ARightClickGivesTheFocusToTheView) {
     ZandorView view;
     view.Create(NULL, "view", WS_CHILD | WS_VISIBLE, CRect(300, 200, 380, 280), &parent, 50);

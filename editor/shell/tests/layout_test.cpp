@@ -110,6 +110,40 @@ TEST_F(ScreenLayoutTest, AScreenOfExactly800IsNarrowAndOneMoreIsWide) {
     EXPECT_RECT(*layout.GetPlayerRect(), 686, 27, 1024, 335);
 }
 
+TEST_F(ScreenLayoutTest, TheAlbumsHalfPagesTakeTheirSkinsValues) {
+    struct Case {
+        int width, height;
+        SIZE origin, gap;
+        int halfPage;
+        RECT picture, band, worm;
+    } cases[] = {
+        {800, 600, {16, 36}, {4, 6}, 256, {4, 4, 58, 44}, {2, 2, 61, 52}, {3, 44, 59, 50}},
+        {1024, 768, {14, 46}, {6, 5}, 324, {5, 5, 81, 62}, {2, 2, 85, 73}, {5, 62, 82, 73}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        Start(c.width, c.height);
+        EXPECT_EQ(layout.GetAlbumSize1(), CSize(c.origin));
+        EXPECT_EQ(layout.GetAlbumSize2(), CSize(c.gap));
+        EXPECT_EQ(layout.GetAlbumValue1(), c.halfPage);
+        EXPECT_PRED2(Same, *layout.GetAlbumRect2(), c.picture) << Show(*layout.GetAlbumRect2());
+        EXPECT_PRED2(Same, *layout.GetAlbumRect3(), c.band) << Show(*layout.GetAlbumRect3());
+        EXPECT_PRED2(Same, *layout.GetAlbumWormRect(), c.worm) << Show(*layout.GetAlbumWormRect());
+        // Three scene frames of the skin, with their band and worm inside, fill each half page
+        // above the page number, the right half clear of the left one and inside the page.
+        const CSize frame = Measure("ALBUM_SNAPSHOT_TAPE");
+        const CSize worm = Measure("ALBUM_SNAPSHOT_TAPE_WORM_BGD");
+        EXPECT_EQ(worm, CSize(c.worm.right - c.worm.left, c.worm.bottom - c.worm.top));
+        EXPECT_LE(c.band.right, frame.cx);
+        EXPECT_LE(c.band.bottom, frame.cy);
+        const int halfWidth = 3 * frame.cx + 2 * c.gap.cx;
+        const CRect page(*layout.GetAlbumRect());
+        EXPECT_LT(c.origin.cx + halfWidth, c.halfPage + c.origin.cx);
+        EXPECT_LE(c.halfPage + c.origin.cx + halfWidth, page.Width());
+        EXPECT_LE(c.origin.cy + 3 * frame.cy + 2 * c.gap.cy, layout.GetAlbumRect1()->top);
+    }
+}
+
 TEST_F(ScreenLayoutTest, ViewsTooSmallForTheSkinGiveEmptyWindows) {
     // Narrow: 208 high leaves no movie window; the player keeps its place.
     Start(800, 600, 250);

@@ -152,6 +152,58 @@ TEST_F(OptionsTest, TheMakeFilePageKeepsTheFrameAtFourByThree) {
     }
 }
 
+TEST_F(OptionsTest, EscapeAndEnterInADroppedListCloseOnlyTheList) {
+    OptionsSheet::OpenOnMakeFilePage();
+    struct Seen {
+        bool sheetOpen = false;
+        LRESULT dropped = -1;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](HWND sheet, HWND page) {
+        Seen s;
+        s.sheetOpen = ::IsWindowVisible(sheet) != FALSE;
+        s.dropped = ::SendMessageA(::GetDlgItem(page, 1250), CB_GETDROPPEDSTATE, 0, 0);
+        seen.push_back(s);
+    };
+    // Drops the compressor list and presses the key; the sheet's own loop takes it.
+    auto dropAndPress = [&](UINT key, const char* screenshot) {
+        dialogs::ScriptedAnswer answer;
+        answer.kind = dialogs::DialogKind::Dialog;
+        answer.button = 0;
+        answer.action = [&, key, screenshot](HWND sheet) {
+            HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            if (!seen.empty() || key != VK_ESCAPE)
+                look(sheet, page);
+            HWND list = ::GetDlgItem(page, 1250);
+            ::SetFocus(list);
+            ::SendMessageA(list, CB_SHOWDROPDOWN, TRUE, 0);
+            plat::user::PumpUntilIdle();
+            if (screenshot)
+                EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(screenshot)));
+            plat::user::InjectKeyPress(key);
+        };
+        dialogs::PushAnswer(answer);
+    };
+    dropAndPress(VK_ESCAPE, "options_compressor_list");
+    dropAndPress(VK_RETURN, nullptr);
+    dialogs::ScriptedAnswer last;
+    last.kind = dialogs::DialogKind::Dialog;
+    last.button = IDCANCEL;
+    last.action = [&](HWND sheet) {
+        look(sheet, reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)));
+    };
+    dialogs::PushAnswer(last);
+    OptionsSheet sheet(50710, NULL, 0);
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    // After each key the sheet was still open and the list closed.
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.sheetOpen);
+        EXPECT_EQ(s.dropped, 0);
+    }
+    EXPECT_EQ(dialogs::RecordedDialogs().back().how, dialogs::RecordedDialog::How::Scripted);
+}
+
 // A wizard of three pages; the last asks for the Finish button.
 class LastPage : public TPropertyPage {
 public:

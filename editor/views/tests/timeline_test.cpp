@@ -9,6 +9,7 @@
 #include "model/MovieSelectViaTrackerRectCommand.h"
 #include "views/Toolbox.h"
 #include "plat/User.h"
+#include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
 #include "views/ChangeTimeScaleCommand.h"
 #include "views/Ruler.h"
@@ -388,6 +389,35 @@ TEST_F(TimelineWindowTest, TheWindowHoldsRulerTracksAndControlsAtTheirPlaces) {
     timeline->ScreenToClient(&rect);
     EXPECT_EQ(rect, CRect(*layout->GetTimelineControl1710Rect()));
     EXPECT_TRUE(timeline->GetWaveformBuilder());
+}
+
+TEST_F(TimelineWindowTest, TheFirstLabelIsDrawnWhole) {
+    Open();
+    ruler->Invalidate();
+    ruler->UpdateWindow();
+    plat::user::PumpUntilIdle();
+    CClientDC dc(ruler);
+    // The ruler's font when the fonts exist, else the one a device context starts with.
+    CFont* normal = GetFonts() ? GetFonts()->GetNormalFont() : NULL;
+    CFont* old = normal ? dc.SelectObject(normal) : NULL;
+    const int w = dc.GetTextExtent("0:00:00.00").cx;
+    if (normal)
+        dc.SelectObject(old);
+    CRect client;
+    ruler->GetClientRect(&client);
+    // The black of the label at the start: from the left edge across the whole text.
+    int first = -1, last = -1;
+    for (int x = 0; x < w + 8; x++)
+        for (int y = 0; y < client.Height(); y++)
+            if (dc.GetPixel(x, y) == RGB(0, 0, 0)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_LE(first, 2);
+    EXPECT_GE(last, w - 3);
 }
 
 TEST_F(TimelineWindowTest, TheScrubberFollowsThePlayerAndHidesWhenThereIsNothingToShow) {

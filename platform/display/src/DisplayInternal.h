@@ -29,6 +29,10 @@ PixelView ViewOf(const gdi::Surface& surface);
 void ConvertView(const PixelView& view, int x, int y, int w, int h, uint32_t* destination,
                  size_t dstPitch);
 
+// The real display's size becomes the screen's, unless Configure or $KAVLO_SCREEN chose one; answers
+// whether it did.
+bool AdoptDisplaySize(int width, int height);
+
 // Calls fn with the installed sink, if any; SetInputSink waits for such calls to end.
 void DeliverInput(const std::function<void(InputSink&)>& fn);
 

@@ -329,6 +329,10 @@ void Run(Presenter& p) {
         return;
     }
     {
+        // The desktop is as large as the part of the display that windows may take.
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+            detail::AdoptDisplaySize(usable.w, usable.h);
         auto window = std::make_unique<Window>(p);
         std::string title;
         {

@@ -21,6 +21,7 @@ struct ScreenState {
     std::mutex lock;
     std::shared_ptr<gdi::Surface> screen;
     bool configured = false;  // Configure chose, not the default or the environment
+    bool displaySized = false;  // the presented display's size replaced the default
     Config config;
     std::map<int, std::function<void()>> callbacks;
     int nextCallback = 1;
@@ -118,11 +119,21 @@ std::shared_ptr<gdi::Surface> MakeScreen(const Config& config) {
 // Caller holds the state's lock.
 std::shared_ptr<gdi::Surface> EnsureScreen(ScreenState& state) {
     if (!state.screen) {
-        if (!state.configured)
+        if (!state.configured && !state.displaySized)
             state.config = FromEnvironment();
         state.screen = MakeScreen(state.config);
     }
     return state.screen;
+}
+
+// Caller holds the state's lock: a new screen of the configuration; the callbacks to tell, which
+// are called outside the lock.
+std::vector<std::function<void()>> ReplaceScreen(ScreenState& state) {
+    state.screen = MakeScreen(state.config);
+    std::vector<std::function<void()>> callbacks;
+    for (auto& [id, callback] : state.callbacks)
+        callbacks.push_back(callback);
+    return callbacks;
 }
 
 // The drawing layer's screen DC and the window layer's window DCs draw into our screen.
@@ -153,14 +164,42 @@ bool Configure(int width, int height, int bitsPerPixel) {
             state.screen->BitsPerPixel() == bitsPerPixel)
             return true;
         state.config = Config{width, height, bitsPerPixel};
-        state.screen = MakeScreen(state.config);
-        for (auto& [id, callback] : state.callbacks)
-            callbacks.push_back(callback);
+        callbacks = ReplaceScreen(state);
     }
     for (auto& callback : callbacks)
         callback();
     return true;
 }
+
+namespace detail {
+
+bool AdoptDisplaySize(int width, int height) {
+    auto& state = State();
+    std::vector<std::function<void()>> callbacks;
+    {
+        std::lock_guard guard(state.lock);
+        if (state.configured)
+            return false;
+        const char* env = std::getenv("KAVLO_SCREEN");
+        if (env && *env)
+            return false;
+        if (!ValidConfig(width, height, state.config.bpp))
+            return false;
+        state.config.width = width;
+        state.config.height = height;
+        state.displaySized = true;
+        if (!state.screen)
+            return true;
+        if (state.screen->Width() == width && state.screen->Height() == height)
+            return true;
+        callbacks = ReplaceScreen(state);
+    }
+    for (auto& callback : callbacks)
+        callback();
+    return true;
+}
+
+}  // namespace detail
 
 int ScreenWidth() { return Screen()->Width(); }
 int ScreenHeight() { return Screen()->Height(); }
@@ -171,6 +210,7 @@ void ResetScreen() {
     std::lock_guard guard(state.lock);
     state.screen.reset();
     state.configured = false;
+    state.displaySized = false;
     state.config = Config{};
 }
 

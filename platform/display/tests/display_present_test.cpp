@@ -219,4 +219,57 @@ TEST(DisplayPresent, ShowsTheScreenInARealWindowUnderXvfb) {
     ResetScreen();
 }
 
+TEST(DisplayPresent, TheDesktopTakesTheDisplaysSizeUnlessChosen) {
+    if (!VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    VirtualX x(800, 600);
+    ASSERT_TRUE(x.Running()) << x.Error();
+    {
+        // Nothing chose a size: the desktop is the display's, and shown whole.
+        ScopedEnv screen("KAVLO_SCREEN", nullptr);
+        ResetScreen();
+        ASSERT_TRUE(StartPresenting("Display size"));
+        EXPECT_EQ(ScreenWidth(), 800);
+        EXPECT_EQ(ScreenHeight(), 600);
+        auto shown = CapturePresentedWindow();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->Width(), 800);
+        EXPECT_EQ(shown->Height(), 600);
+        StopPresenting();
+    }
+    {
+        // A screen already in use is replaced, and the callbacks hear of it.
+        ScopedEnv screen("KAVLO_SCREEN", nullptr);
+        ResetScreen();
+        ASSERT_EQ(ScreenWidth(), 1024);
+        int told = 0;
+        int id = AddScreenChangeCallback([&] { ++told; });
+        ASSERT_TRUE(StartPresenting("Display size"));
+        RemoveScreenChangeCallback(id);
+        EXPECT_EQ(ScreenWidth(), 800);
+        EXPECT_EQ(told, 1);
+        StopPresenting();
+    }
+    {
+        // $KAVLO_SCREEN overrides the display.
+        ScopedEnv screen("KAVLO_SCREEN", "640x480");
+        ResetScreen();
+        ASSERT_TRUE(StartPresenting("Display size"));
+        EXPECT_EQ(ScreenWidth(), 640);
+        EXPECT_EQ(ScreenHeight(), 480);
+        StopPresenting();
+    }
+    {
+        // So does a test's Configure.
+        ScopedEnv screen("KAVLO_SCREEN", nullptr);
+        ResetScreen();
+        ASSERT_TRUE(Configure(1024, 768, 16));
+        ASSERT_TRUE(StartPresenting("Display size"));
+        EXPECT_EQ(ScreenWidth(), 1024);
+        EXPECT_EQ(ScreenDepth(), 16);
+        StopPresenting();
+    }
+    ResetScreen();
+}
+
 }  // namespace

@@ -178,6 +178,11 @@ HRESULT CSourceStream::DoBufferProcessingLoop() {
             if (hr == S_OK) {
                 hr = Deliver(sample);
                 sample->Release();
+                // A filter downstream that stopped or decommitted meanwhile (the graph is being
+                // stopped or rebuilt) refuses the sample: no error, the command that stops this
+                // stream follows.
+                if (hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED)
+                    return S_OK;
                 if (FAILED(hr)) {
                     // Downstream failed on the sample (a frame it cannot decode): the stream ends
                     // there, as when the source itself fails, so that nothing waits for more.

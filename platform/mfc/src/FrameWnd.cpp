@@ -18,6 +18,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_SETFOCUS()
     ON_WM_ACTIVATE()
     ON_WM_NCACTIVATE()
+    ON_WM_ENABLE()
     ON_WM_ERASEBKGND()
     ON_WM_INITMENUPOPUP()
     ON_WM_MENUSELECT()
@@ -656,6 +657,14 @@ BOOL CFrameWnd::OnNcActivate(BOOL bActive) {
     if (!IsWindowEnabled())
         bActive = FALSE;
     return static_cast<BOOL>(DefWindowProc(WM_NCACTIVATE, bActive, 0));
+}
+
+void CFrameWnd::OnEnable(BOOL bEnable) {
+    CWnd::OnEnable(bEnable);
+    // A modal dialog that ends activates its owner while the owner is still disabled, which draws
+    // the caption inactive: enabled again, the active frame draws it as it is.
+    if (bEnable && !(GetStyle() & WS_CHILD) && ::GetActiveWindow() == m_hWnd)
+        SendMessage(WM_NCACTIVATE, TRUE);
 }
 
 BOOL CFrameWnd::OnEraseBkgnd(CDC* pDC) {

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -19,6 +21,7 @@
 #include "plat/IniFile.h"
 #include "plat/SoundCard.h"
 #include "plat/SoundOut.h"
+#include "plat/Trace.h"
 #include "winuser.h"
 
 namespace {
@@ -29,13 +32,43 @@ std::vector<plat::PlayedSound>& Played() {
     return *p;
 }
 
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Whether the machine has a sound device for SDL, told without asking the sound libraries: on a
+// machine without one they print their failures on the terminal at every open.
+bool MachineHasSoundDevice() {
+    if (EnvSet("SDL_AUDIODRIVER") || EnvSet("PULSE_SERVER"))
+        return true;  // chosen by the user
+    std::error_code ec;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+        const std::filesystem::path dir(run);
+        if (std::filesystem::exists(dir / "pulse" / "native", ec) ||
+            std::filesystem::exists(dir / "pipewire-0", ec))
+            return true;
+    }
+    // A sound card's playback device: /dev/snd/pcmC<card>D<device>p.
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("pcmC", 0) == 0 && !name.empty() && name.back() == 'p')
+            return true;
+    }
+    return false;
+}
+
 // A real sound device through SDL's audio queue.
 class SdlOutput {
 public:
     static std::unique_ptr<SdlOutput> Open(const WAVEFORMATEX& f) {
         static std::once_flag once;
         static bool ready = false;
-        std::call_once(once, [] { ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
+        std::call_once(once, [] {
+            ready = MachineHasSoundDevice() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            if (!ready)
+                plat::Trace("Wave out: no sound device; sound plays silently\n");
+        });
         if (!ready)
             return nullptr;
         SDL_AudioSpec want{}, have{};
@@ -44,8 +77,14 @@ public:
         want.channels = Uint8(f.nChannels);
         want.samples = 1024;
         SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (!dev)
+        if (!dev) {
+            static std::once_flag told;
+            std::call_once(told, [] {
+                plat::Trace("Wave out: the sound device does not open (%s); sound plays silently\n",
+                            SDL_GetError());
+            });
             return nullptr;
+        }
         auto out = std::unique_ptr<SdlOutput>(new SdlOutput);
         out->dev_ = dev;
         out->bits_ = f.wBitsPerSample;

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <deque>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "mmsystem.h"
 #include "plat/Clock.h"
 #include "plat/SoundOut.h"
+#include "plat/Trace.h"
 #include "winuser.h"
 
 namespace {
@@ -321,6 +326,43 @@ TEST(WaveOutDevice, BuffersPlayThroughTheSoundDevice) {
     EXPECT_EQ(t.u.cb, DWORD(a.size() + b.size()));
     EXPECT_TRUE(plat::PlayedSounds().empty());
     EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+}
+
+// Without a sound device the devices play into the sink: the platform says so once, and nothing
+// reaches the terminal, however often a device opens.
+TEST(WaveOutDevice, WithoutASoundDeviceItSaysSoOnceAndPrintsNothing) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
+        if (entry.path().filename().string().rfind("pcmC", 0) == 0)
+            GTEST_SKIP() << "this machine has a sound card";
+    kavlo::test::TempRoot root;
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("PULSE_SERVER");
+    setenv("XDG_RUNTIME_DIR", root.Linux("").c_str(), 1);
+    std::vector<std::string> traces;
+    plat::SetTraceSink([&](std::string_view line) { traces.emplace_back(line); });
+    const std::string errors = root.Linux("stderr.txt");
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(errors.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    for (int i = 0; i < 3; ++i) {
+        Recorder rec;
+        HWAVEOUT hwo = nullptr;
+        ASSERT_EQ(waveOutOpen(&hwo, 0, &kFormat, DWORD_PTR(&Proc), DWORD_PTR(&rec), CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+        EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    plat::SetTraceSink(nullptr);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0], "Wave out: no sound device; sound plays silently\n");
+    std::ifstream printed(errors);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(printed), {}), "");
 }
 
 }  // namespace

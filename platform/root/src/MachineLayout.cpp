@@ -207,6 +207,9 @@ const InstallValue kInstallValues[] = {
      "Velmora Kavlo 400 mixer", 0},
     {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", "Update Version", REG_SZ, "200", 0},
     {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", "Language", REG_SZ, "US", 0},
+    // The audio CD's AutoPlay command, which the editor switches off while it runs.
+    {HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\AudioCD\\shell\\play\\command", "", REG_SZ,
+     "cdplayer.exe /play %1", 0},
     // The codec, registered under its four-character code.
     {HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32", "vidc.vmra",
      REG_SZ, "ZandCode.dll", 0},

@@ -102,6 +102,26 @@ TEST_F(Paths, SquareCorners) {
         EXPECT_EQ(At(*r, k).values.ox, 0);
 }
 
+TEST_F(Paths, ACallWithTheCurveAloneTakesTheTablesDefaults) {
+    const std::string bezier = "(curve moveto (point 0 0) bezier (point 0 1) (point 1 1) (point 1 0))";
+    KPTR<SPLINE> plain = Eval<SPLINE>("path " + bezier);
+    KPTR<SPLINE> spelt = Eval<SPLINE>("path " + bezier +
+                                      " corners=discontinuous real_beztang=1 scale_bez=0 flatness=0.01");
+    KPTR<SPLINE> coarse = Eval<SPLINE>("path " + bezier + " flatness=100");
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(spelt);
+    ASSERT_TRUE(coarse);
+    // A hundredth subdivides the curve; a flatness of 100 leaves its four knots.
+    EXPECT_GT(plain->Count(), coarse->Count());
+    ASSERT_EQ(plain->Count(), spelt->Count());
+    for (size_t k = 0; k < plain->knots.size(); k++) {
+        EXPECT_EQ(plain->knots[k].kind, spelt->knots[k].kind) << k;
+        EXPECT_EQ(At(*plain, k).values.rz, At(*spelt, k).values.rz) << k;
+        EXPECT_EQ(At(*plain, k).values.tx, At(*spelt, k).values.tx) << k;
+        EXPECT_EQ(At(*plain, k).values.sy, At(*spelt, k).values.sy) << k;
+    }
+}
+
 TEST_F(Paths, BeziersAndDistances) {
     KPTR<SPLINE> s = Eval<SPLINE>(
         "path (curve moveto (point 0 0) bezier (point 0 1) (point 1 1) (point 1 0)) flatness=100");

@@ -555,7 +555,7 @@ TEST(NodeKinds, TypeNamesDefaultsAndFitScales) {
     KPTR<FIELD> field = new FIELD;
     KPTR<ROOT> root = new ROOT;
     EXPECT_EQ(node->GetTypeName(), "dnode");
-    EXPECT_EQ(field->GetTypeName(), "field");
+    EXPECT_EQ(field->GetTypeName(), "");  // a field is named by its text: none yet
     EXPECT_EQ(root->GetTypeName(), "root");
     EXPECT_EQ(node->GetCharCode(), 65);
     EXPECT_EQ(node->GetFilterScale(), 60);

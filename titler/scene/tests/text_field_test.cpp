@@ -24,6 +24,7 @@
 #include "scene/FIELD.h"
 #include "scene/LETTER.h"
 #include "scene/TABLIST.h"
+#include "scene/ROOT.h"
 
 namespace {
 
@@ -128,6 +129,22 @@ TEST_F(TextField, TabStopsFromEitherEnd) {
 }
 
 // ---- letters -----------------------------------------------------------------------------------
+
+TEST_F(TextField, AFieldIsNamedByItsText) {
+    FIELD* field = Field(1000);
+    EXPECT_EQ(field->GetTypeName(), "");
+    for (char16_t c : std::u16string(u"Ab\tC")) {
+        KPTR<LETTER> letter(new LETTER(c, field->GetFont(), field->GetLook(), 0, 0, 1));
+        field->AttachChild(letter, 'e');  // as the last child
+    }
+    // Lower case, the tab (no word character) read as a space.
+    EXPECT_EQ(field->GetTypeName(), "ab c");
+    // Through the base, as the document's automatic title asks.
+    EXPECT_EQ(static_cast<DNODE*>(field)->GetTypeName(), "ab c");
+    // Other nodes keep their kind's keyword.
+    KPTR<ROOT> root = new ROOT;
+    EXPECT_EQ(static_cast<DNODE*>(root.Get())->GetTypeName(), "root");
+}
 
 TEST_F(TextField, LetterFlagsFollowTheCode) {
     struct Case {

@@ -11,8 +11,9 @@
 namespace plat::display {
 
 // The screen. Made on first use: 1024x768 at 32 bits per pixel unless configured otherwise (the
-// narrow skin asks for 800x600; tests may set 8 bits per pixel or fewer). $KAVLO_SCREEN ("800x600"
-// or "800x600x16") replaces that default at first use. Indexed screens start with the standard
+// narrow skin asks for 800x600; tests may set 8 bits per pixel or fewer). Presenting on a real
+// display gives the screen that display's usable size. $KAVLO_SCREEN ("800x600" or "800x600x16")
+// replaces the default and the display's size at first use; Configure replaces them all. Indexed screens start with the standard
 // system colours in their table (the drawing layer's palette code manages it from then on); a
 // 16-bit screen is 5-6-5, as display adapters are.
 std::shared_ptr<gdi::Surface> Screen();

@@ -186,6 +186,9 @@ LRESULT CALLBACK DriverProc(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPAR
         auto* open = reinterpret_cast<ICOPEN*>(l2);
         if (open && !vfw_ic::SameCode(open->fccType, ICTYPE_VIDEO) && !vfw_ic::SameCode(open->fccType, streamtypeVIDEO))
             return 0;
+        // Decompressors only: an open to compress is refused, so they are no compressor's choice.
+        if (open && (open->dwFlags == ICMODE_COMPRESS || open->dwFlags == ICMODE_FASTCOMPRESS))
+            return 0;
         auto* made = new Instance;
         made->handler = open ? open->fccHandler : 0;
         if (open)

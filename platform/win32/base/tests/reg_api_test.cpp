@@ -198,14 +198,14 @@ TEST_F(RegApi, ValueNamesFoldCaseAndKeepTheirStoredCase) {
 }
 
 TEST_F(RegApi, QueryValueAndSetValueWorkOnDefaultValuesOfSubKeys) {
-    HKEY classes = Create(HKEY_CLASSES_ROOT, "AudioCD\\shell\\play\\command");
+    HKEY classes = Create(HKEY_CLASSES_ROOT, "KavloTest\\shell\\play\\command");
     char text[260];
     LONG size = sizeof text;
     // A key without a default value reads as the empty text.
-    ASSERT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "AudioCD\\shell\\play\\command", text, &size), kOk);
+    ASSERT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "KavloTest\\shell\\play\\command", text, &size), kOk);
     EXPECT_STREQ(text, "");
     EXPECT_EQ(size, 1);
-    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "AudioCD\\shell\\play\\command", REG_SZ, "cdplayer.exe",
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "KavloTest\\shell\\play\\command", REG_SZ, "cdplayer.exe",
                            3 /* ignored: the text's own length counts */),
               kOk);
     size = sizeof text;

@@ -325,21 +325,35 @@ TEST_F(System, BeepsAreRecorded) {
     EXPECT_TRUE(plat::RecordedBeeps().empty());
 }
 
-TEST_F(System, HelpRequestsAreRecorded) {
+std::vector<std::pair<HWND, std::string>> g_missingHelp;
+
+TEST_F(System, HelpRequestsAreRecordedAndAMissingFileIsTold) {
     plat::ClearHelpRequests();
+    g_missingHelp.clear();
+    plat::SetMissingHelpHandler([](HWND window, const std::string& file) { g_missingHelp.emplace_back(window, file); });
     EXPECT_FALSE(plat::LastHelpRequest());
     HWND window = reinterpret_cast<HWND>(0x1234);
-    EXPECT_TRUE(WinHelpA(window, "C:\\PROGRAM FILES\\KAVLO 400\\KAVLO.HLP", HELP_CONTEXT, 4));
+    std::ofstream(root.Linux("drive_c/Help.hlp")) << "help";
+    EXPECT_TRUE(WinHelpA(window, "C:\\HELP.HLP", HELP_CONTEXT, 4));
     auto request = plat::LastHelpRequest();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->window, window);
-    EXPECT_EQ(request->file, "C:\\PROGRAM FILES\\KAVLO 400\\KAVLO.HLP");
+    EXPECT_EQ(request->file, "C:\\HELP.HLP");
     EXPECT_EQ(request->command, (UINT)HELP_CONTEXT);
     EXPECT_EQ(request->data, 4u);
-    EXPECT_TRUE(WinHelpA(window, "x.hlp", HELP_KEY, reinterpret_cast<ULONG_PTR>("capture")));
+    EXPECT_TRUE(WinHelpA(window, "C:\\Help.hlp>main", HELP_KEY, reinterpret_cast<ULONG_PTR>("capture")));
     EXPECT_EQ(plat::LastHelpRequest()->key, "capture");
-    EXPECT_TRUE(WinHelpA(window, "x.hlp", HELP_FINDER, 0));
+    EXPECT_TRUE(g_missingHelp.empty());
+    // A file that is not there: the request is recorded, the user told, and the call fails.
+    EXPECT_FALSE(WinHelpA(window, "C:\\PROGRAM FILES\\KAVLO 400\\KAVLO.HLP", HELP_FINDER, 0));
     EXPECT_EQ(plat::HelpRequestCount(), 3);
+    ASSERT_EQ(g_missingHelp.size(), 1u);
+    EXPECT_EQ(g_missingHelp[0].first, window);
+    EXPECT_EQ(g_missingHelp[0].second, "C:\\PROGRAM FILES\\KAVLO 400\\KAVLO.HLP");
+    // Closing help needs no file.
+    EXPECT_TRUE(WinHelpA(window, "C:\\NONE.HLP", HELP_QUIT, 0));
+    EXPECT_EQ(g_missingHelp.size(), 1u);
+    plat::SetMissingHelpHandler(nullptr);
 }
 
 }  // namespace

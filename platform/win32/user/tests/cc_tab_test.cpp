@@ -99,6 +99,16 @@ TEST_F(TabTest, ItemsKeepTheirTextParametersAndTheSelection) {
     EXPECT_EQ(hit.flags, static_cast<UINT>(TCHT_NOWHERE));
 }
 
+TEST_F(TabTest, AnAmpersandInALabelMarksItsMnemonic) {
+    HWND t = Tabs();
+    Insert(t, 0, "&General");
+    Insert(t, 1, "Fish && Chips");
+    // The marks take no room: "&General" is as wide as "General", "&&" as one '&'.
+    RECT general = ItemRect(t, 0), fish = ItemRect(t, 1);
+    EXPECT_EQ(general.right - general.left, TextSize("General").cx + 12);
+    EXPECT_EQ(fish.right - fish.left, TextSize("Fish & Chips").cx + 12);
+}
+
 TEST_F(TabTest, AClickOrAnArrowKeyAsksTheParentBeforeChanging) {
     HWND t = Tabs();
     for (const char* s : {"Capture", "Edit", "Make"})

@@ -27,6 +27,9 @@ struct HelpRequest {
 std::optional<HelpRequest> LastHelpRequest();
 int HelpRequestCount();
 void ClearHelpRequests();
+// Told of a help request whose help file is not there (the window layer shows the user a message),
+// on the requesting thread. WinHelp then answers FALSE.
+void SetMissingHelpHandler(void (*handler)(HWND window, const std::string& file));
 
 // The user default locale (and every thread's locale that SetThreadLocale did not change).
 // Unknown locales are refused with a trace. ResetUserLocale goes back to machine.ini [Machine]

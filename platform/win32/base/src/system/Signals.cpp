@@ -1,9 +1,11 @@
 // Beep and WinHelp: the machine has neither a speaker nor a help viewer, so both are recorded for
-// tests and answered as a machine that has them would.
+// tests and answered as a machine that has them would; a help file that is not there is told to
+// the user, as the help viewer would.
 #include <mutex>
 #include <vector>
 
 #include "plat/System.h"
+#include "w32file.h"
 #include "w32kernel.h"
 #include "w32system.h"
 
@@ -14,6 +16,7 @@ struct Records {
     std::vector<plat::RecordedBeep> beeps;
     std::optional<plat::HelpRequest> lastHelp;
     int helpCount = 0;
+    void (*missingHelp)(HWND, const std::string&) = nullptr;
 };
 
 Records& State() {
@@ -45,6 +48,11 @@ int HelpRequestCount() {
     return State().helpCount;
 }
 
+void SetMissingHelpHandler(void (*handler)(HWND window, const std::string& file)) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().missingHelp = handler;
+}
+
 void ClearHelpRequests() {
     std::lock_guard<std::mutex> guard(State().lock);
     State().lastHelp.reset();
@@ -69,8 +77,21 @@ BOOL WINAPI WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dw
     plat::HelpRequest request{hWndMain, lpszHelp ? lpszHelp : "", uCommand, dwData, {}};
     if ((uCommand == HELP_KEY || uCommand == HELP_PARTIALKEY || uCommand == HELP_COMMAND) && dwData)
         request.key = reinterpret_cast<const char*>(dwData);
-    std::lock_guard<std::mutex> guard(State().lock);
-    State().lastHelp = request;
-    ++State().helpCount;
-    return TRUE;
+    void (*missing)(HWND, const std::string&) = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(State().lock);
+        State().lastHelp = request;
+        ++State().helpCount;
+        missing = State().missingHelp;
+    }
+    if (uCommand == HELP_QUIT)
+        return TRUE;
+    // "file>window" names a window of the file.
+    std::string file = request.file.substr(0, request.file.find('>'));
+    if (!file.empty() && GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return TRUE;
+    if (missing)
+        missing(hWndMain, file);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DialogInternal.h"
+#include "plat/System.h"
 
 namespace plat::dlg {
 namespace {
@@ -332,3 +333,21 @@ int WINAPI MessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WOR
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return MessageBoxExA(owner, text, caption, type, 0);
 }
+
+namespace {
+
+// The help viewer's word when the help file a program asks for is not there.
+void TellMissingHelp(HWND window, const std::string& file) {
+    const size_t slash = file.find_last_of("\\/");
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    std::string text = name.empty() ? "No help file was named, so help is not available."
+                                    : "The help file \"" + name + "\" is not installed, so help is not available.";
+    MessageBoxA(window, text.c_str(), "Help", MB_OK | MB_ICONEXCLAMATION);
+}
+
+const bool kHelpHandler = [] {
+    plat::SetMissingHelpHandler(&TellMissingHelp);
+    return true;
+}();
+
+}  // namespace

@@ -80,6 +80,17 @@ SIZE TextExtent(HFONT font, const std::string& text) {
     return sz;
 }
 
+SIZE LabelExtent(HFONT font, const std::string& text) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FontOrDefault(font));
+    RECT r{0, 0, 0, 0};
+    int height = DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                           DT_SINGLELINE | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return SIZE{r.right - r.left, height};
+}
+
 int CopyOut(const std::string& text, LPSTR buffer, int cch) {
     if (!buffer || cch <= 0)
         return 0;

@@ -87,6 +87,8 @@ inline HFONT FontOrDefault(HFONT font) {
 int LineHeight(HFONT font);
 // Width and height of one line of text in the font.
 SIZE TextExtent(HFONT font, const std::string& text);
+// The extent of a label whose '&' marks a mnemonic ("&&" is one '&').
+SIZE LabelExtent(HFONT font, const std::string& text);
 // Narrow copy of a string argument; empty for null and for the text-callback marker.
 inline std::string Str(LPCSTR s) {
     if (!s || s == LPSTR_TEXTCALLBACKA)

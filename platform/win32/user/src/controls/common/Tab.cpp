@@ -88,7 +88,7 @@ int Tab::ItemWidth(const TabItem& it) const {
     DWORD style = Style();
     if ((style & TCS_FIXEDWIDTH) || ((style & TCS_OWNERDRAWFIXED) && fixedCx_ > 0))
         return fixedCx_ > 0 ? fixedCx_ : kDefaultFixedWidth;
-    int w = TextExtent(font_, it.text).cx + 2 * padX_;
+    int w = LabelExtent(font_, it.text).cx + 2 * padX_;
     if (it.image >= 0 && images_)
         w += ImageWidth() + 3;
     int minimum = minWidth_ >= 0 ? minWidth_ : 0;
@@ -262,7 +262,7 @@ void Tab::PaintTab(HDC dc, int i, RECT r, bool selected) {
         return;
     }
     RECT label = inner;
-    int textW = TextExtent(font_, it.text).cx;
+    int textW = LabelExtent(font_, it.text).cx;
     int imgW = (it.image >= 0 && images_) ? ImageWidth() : 0;
     int total = textW + (imgW ? imgW + 3 : 0);
     int x = label.left + std::max(0, (Width(label) - total) / 2);
@@ -278,9 +278,9 @@ void Tab::PaintTab(HDC dc, int i, RECT r, bool selected) {
         FillSys(dc, text, COLOR_HIGHLIGHT);
     COLORREF color = GetSysColor((it.state & TCIS_HIGHLIGHTED) ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
     if (IsWindowEnabled(hwnd_))
-        DrawLabel(dc, font_, it.text, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, color);
+        DrawLabel(dc, font_, it.text, text, DT_SINGLELINE | DT_VCENTER, color);
     else
-        DrawEtchedLabel(dc, font_, it.text, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        DrawEtchedLabel(dc, font_, it.text, text, DT_SINGLELINE | DT_VCENTER);
     if (selected && GetFocus() == hwnd_) {
         RECT f{text.left - 2, label.top + 1, text.right + 2, label.bottom - 1};
         DrawFocusRect(dc, &f);
