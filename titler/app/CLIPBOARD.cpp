@@ -300,29 +300,17 @@ void TARSO_DOC::OnUpdateEditPaste(CCmdUI* cmd) {
     cmd->Enable(id != 0);
 }
 
-namespace {
-intptr_t PerformWhat(void (*body)(int), int what) {
-    KVAL args[1];
-    kval_set_int(what, &args[0]);
-    return perform_cmd(PA_USER, reinterpret_cast<const void*>(body), args, 1);
-}
-}  // namespace
-
 void TARSO_DOC::OnEditCopy() {
     if (const int id = GetCopyFormat())
-        PerformWhat(cmd_copy, id);
+        perform_copy(PA_USER, id);
 }
 
 void TARSO_DOC::OnEditCut() {
     if (const int id = GetCopyFormat())
-        PerformWhat(cmd_cut, id);
+        perform_cut(PA_USER, id);
 }
 
-void TARSO_DOC::OnEditPaste() {
-    KVAL args[1];
-    kval_set_string("", &args[0]);
-    perform_cmd(PA_USER, reinterpret_cast<const void*>(&cmd_paste), args, 1);
-}
+void TARSO_DOC::OnEditPaste() { perform_paste(PA_USER, ""); }
 
 // ---- the commands ------------------------------------------------------------------------------------------
 
@@ -331,6 +319,24 @@ void cmd_copy(int what) { GetClipboard()->CopyToClipboard(what, FALSE); }
 void cmd_cut(int what) { GetClipboard()->CopyToClipboard(what, TRUE); }
 
 void cmd_paste(const char* text) { GetClipboard()->PasteFromClipboard(text); }
+
+namespace {
+intptr_t PerformWhat(int flags, void (*body)(int), int what) {
+    KVAL args[1];
+    kval_set_int(what, &args[0]);
+    return perform_cmd(flags, reinterpret_cast<const void*>(body), args, 1);
+}
+}  // namespace
+
+intptr_t perform_copy(int flags, int what) { return PerformWhat(flags, cmd_copy, what); }
+
+intptr_t perform_cut(int flags, int what) { return PerformWhat(flags, cmd_cut, what); }
+
+intptr_t perform_paste(int flags, const char* text) {
+    KVAL args[1];
+    kval_set_string(text ? text : "", &args[0]);
+    return perform_cmd(flags, reinterpret_cast<const void*>(&cmd_paste), args, 1);
+}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 struct CLIPBOARD_FORMAT {
     int id;
@@ -66,4 +67,8 @@ void ReleaseClipboard();
 void cmd_copy(int what);
 void cmd_cut(int what);
 void cmd_paste(const char* text);
+// The same run from code as a user's command (recorded for undo and macros) with the flags.
+intptr_t perform_copy(int flags, int what);
+intptr_t perform_cut(int flags, int what);
+intptr_t perform_paste(int flags, const char* text);
 void register_clipboard_commands();

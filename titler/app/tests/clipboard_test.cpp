@@ -137,10 +137,15 @@ TEST_F(Clipboard, AStyleTravelsAsItsFormatBesideTextBrokenAt72) {
 }
 
 TEST_F(Clipboard, WhatAnotherProcessOfTheRootCopiedIsPastedHere) {
-    const int child = kavlo::test::RunInChildProcess([this] {
+    // The formats' names are registered here first: registered names live in a table that lasts
+    // while a process of the root keeps it open.
+    const UINT format = CLIPBOARD::RegisterFormat(3);
+    const int child = kavlo::test::RunInChildProcess([this, format] {
         source->m_style = "from the other process";
         Activate(source);
         cmd_cut(3);
+        if (CLIPBOARD::RegisterFormat(3) != format)
+            return 2;
         return source->m_style.IsEmpty() ? 0 : 1;
     });
     ASSERT_EQ(child, 0);
