@@ -6,11 +6,8 @@
 
 #include <afx.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,29 +88,6 @@ void BM_WriteAndReadAMemoryCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteAndReadAMemoryCopy)->Unit(benchmark::kMicrosecond);
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double SecondsPerCall(const std::function<void()>& work) {
-    int calls = 0;
-    const double start = ThreadSeconds();
-    double spent = 0;
-    do {
-        work();
-        ++calls;
-        spent = ThreadSeconds() - start;
-    } while (spent < 0.02);
-    return spent / calls;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void PrintBesideMemcpy() {
     Title& t = GetTitle();
     MEMFILE file;
@@ -125,19 +99,19 @@ void PrintBesideMemcpy() {
     const double moved = 2.0 * static_cast<double>(from.size());
     std::vector<double> own, anchor;
     for (int round = 0; round < 7; ++round) {
-        own.push_back(SecondsPerCall([&] {
+        own.push_back(bench_kit::SecondsPerCall([&] {
             t.Write(file);
             t.Read(file);
         }));
-        anchor.push_back(SecondsPerCall([&] {
+        anchor.push_back(bench_kit::SecondsPerCall([&] {
             for (int pass = 0; pass < 2; ++pass) {
                 std::memcpy(to.data(), from.data(), from.size());
                 benchmark::ClobberMemory();
             }
         }));
     }
-    const double ownRate = moved / Median(own) / 1e6;
-    const double memcpyRate = moved / Median(anchor) / 1e6;
+    const double ownRate = moved / bench_kit::Median(own) / 1e6;
+    const double memcpyRate = moved / bench_kit::Median(anchor) / 1e6;
     std::printf("\nMemory copy of a title (%d letters in %d fields, %zu bytes) beside memcpy (MB/s, medians of 7\n"
                 "alternating rounds): write + read %.1f, memcpy %.1f, %.2f%% of memcpy (goal: at least 5%%)\n",
                 kLetters, kFields, from.size(), ownRate, memcpyRate, 100.0 * ownRate / memcpyRate);

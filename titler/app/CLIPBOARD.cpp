@@ -4,7 +4,6 @@
 #include <afxcmd.h>
 
 #include <cstring>
-#include <optional>
 
 #include "app/DOC_MANAGER.h"
 #include "app/TARSO_DOC.h"
@@ -150,35 +149,40 @@ void CLIPBOARD::Empty() {
     EmptyClipboard();
 }
 
-int CLIPBOARD::CopyToClipboard(int id, int cut) {
-    TARSO_DOC* doc = ClipboardTarget();
-    if (!doc || !doc->CanCopy(id))
-        return 0;
+template <class Work>
+int CLIPBOARD::WhileOpen(Work work) {
     CWaitCursor wait;
     OpenClipboardScope open(this);
     if (!m_opened) {
         debug_printf("Could not open clipboard\n");
         return 0;
     }
+    return work();
+}
+
+int CLIPBOARD::CopyToClipboard(int id, int cut) {
+    TARSO_DOC* doc = ClipboardTarget();
+    if (!doc || !doc->CanCopy(id))
+        return 0;
+    return WhileOpen([&] { return Copy(doc, id, cut); });
+}
+
+int CLIPBOARD::Copy(TARSO_DOC* doc, int id, int cut) {
     MEMFILE file(MEMFILE_GROW);
     file.SetSharing(1);
     CString text;
-    std::optional<ARCHIVE> ar;
+    BOOL copied = FALSE;
     try {
-        ar.emplace(doc, &file, CArchive::store, 512);
-        if (!doc->CopyToArchive(id, cut, *ar, text)) {
-            ar->Abort();
-            return 0;
-        }
-        ar->Close();
+        ThroughDocArchive(doc, &file, CArchive::store,
+                          [&](CArchive& ar) { copied = doc->CopyToArchive(id, cut, ar, text); });
     } catch (CException* e) {
-        if (ar)
-            ar->Abort();
         KGEN_DOC* current = FindCurrentKgenDoc();
         (current ? static_cast<TARSO_DOC*>(current) : doc)->ReportSaveLoadException("", e, TRUE, kCopyFailedPrompt);
         e->Delete();
         return 0;
     }
+    if (!copied)
+        return 0;
     Empty();
     const uint32_t length = static_cast<uint32_t>(file.GetLength());
     if (auto* block = static_cast<BYTE*>(AllocWrite(static_cast<size_t>(length) + 4))) {
@@ -199,12 +203,10 @@ int CLIPBOARD::PasteFromClipboard(const char* text) {
     TARSO_DOC* doc = ClipboardTarget();
     if (!doc)
         return 0;
-    CWaitCursor wait;
-    OpenClipboardScope open(this);
-    if (!m_opened) {
-        debug_printf("Could not open clipboard\n");
-        return 0;
-    }
+    return WhileOpen([&] { return Paste(doc, text); });
+}
+
+int CLIPBOARD::Paste(TARSO_DOC* doc, const char* text) {
     const int id = doc->GetPasteFormat(text && *text);
     if (id == 0)
         return 0;
@@ -232,9 +234,8 @@ int CLIPBOARD::PasteFromClipboard(const char* text) {
     file.SetSharing(1);
     file.Write(block + 4, length);
     file.SeekToBegin();
-    ARCHIVE ar(doc, &file, CArchive::load, 512);
-    const BOOL pasted = doc->PasteFromArchive(id, ar);
-    ar.Close();
+    BOOL pasted = FALSE;
+    ThroughDocArchive(doc, &file, CArchive::load, [&](CArchive& ar) { pasted = doc->PasteFromArchive(id, ar); });
     return pasted;
 }
 

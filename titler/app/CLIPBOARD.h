@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class TARSO_DOC;
+
 struct CLIPBOARD_FORMAT {
     int id;
     const char* name;  // registered name; null for plain text and the end row
@@ -55,6 +57,13 @@ public:
     int m_opened = 0;
     HGLOBAL m_readBlock = nullptr;
     HGLOBAL m_writeBlock = nullptr;
+
+private:
+    // The work with the clipboard open under the wait cursor; 0 when it cannot be opened.
+    template <class Work>
+    int WhileOpen(Work work);
+    int Copy(TARSO_DOC* doc, int id, int cut);
+    int Paste(TARSO_DOC* doc, const char* text);
 };
 
 // The application's clipboard.

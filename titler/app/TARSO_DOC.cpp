@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 #include "app/CHANNEL_MANAGER.h"
 #include "app/DOC_MANAGER.h"
@@ -268,21 +267,14 @@ BOOL TARSO_DOC::SaveToFile(const char* path, BOOL quiet) {
         openError.m_strFileName = target;
         return failed(&openError, kPromptInvalidFileName);
     }
-    std::optional<ARCHIVE> ar;
     try {
-        ar.emplace(this, &file, CArchive::store, 512);
         m_quiet = quiet;
         CWaitCursor wait;
-        Serialize(*ar);
-        ar->Close();
-        ar.reset();
+        ThroughDocArchive(this, &file, CArchive::store, [&](CArchive& ar) { Serialize(ar); });
         WritePictures(&file);
         file.Close();
         m_quiet = 0;
     } catch (CException* e) {
-        if (ar)
-            ar->Abort();
-        ar.reset();
         file.Abort();
         ::DeleteFileA(temporary);
         failed(e, kPromptFailedToSave);
@@ -315,17 +307,11 @@ BOOL TARSO_DOC::WriteArchive(CFile* file, CObject* object) {
     if (!object)
         object = this;
     for (int attempt = 0;; attempt++) {
-        std::optional<ARCHIVE> ar;
         try {
-            ar.emplace(this, file, CArchive::store, 512);
-            object->Serialize(*ar);
-            ar->Close();
+            ThroughDocArchive(this, file, CArchive::store, [&](CArchive& ar) { object->Serialize(ar); });
             ResetScale();
             return TRUE;
         } catch (CException* e) {
-            if (ar)
-                ar->Abort();
-            ar.reset();
             auto* memory = dynamic_cast<MEMFILE*>(file);
             auto* archiveError = dynamic_cast<CArchiveException*>(e);
             // Too many objects to number: written once more with equal objects shared.
@@ -346,9 +332,7 @@ BOOL TARSO_DOC::WriteArchive(CFile* file, CObject* object) {
 void TARSO_DOC::WritePictures(CFile* file) {
     auto writeAt = [&](PIXARR* picture) {
         const ULONGLONG at = file->GetPosition();
-        ARCHIVE ar(this, file, CArchive::store, 512);
-        picture->Serialize(ar);
-        ar.Close();
+        ThroughDocArchive(this, file, CArchive::store, [&](CArchive& ar) { picture->Serialize(ar); });
         return static_cast<uint32_t>(at);
     };
     if (KPTR<PIXARR> thumbnail = MakeThumbnail()) {
@@ -380,15 +364,10 @@ BOOL TARSO_DOC::ReadHeader(const char* path) {
     CFile file;
     if (m_strPathName.IsEmpty() || !file.Open(m_strPathName, CFile::modeRead | CFile::shareDenyWrite))
         return FALSE;
-    std::optional<ARCHIVE> ar;
     try {
-        ar.emplace(this, &file, CArchive::load, 512);
-        LoadHeader(*ar);
-        ar->Close();
+        ThroughDocArchive(this, &file, CArchive::load, [&](CArchive& ar) { LoadHeader(ar); });
         return TRUE;
     } catch (CException* e) {
-        if (ar)
-            ar->Abort();
         e->Delete();
         return FALSE;
     }
@@ -411,20 +390,15 @@ KPTR<PIXARR> TARSO_DOC::ReadPictureAt(uint32_t offset) {
         ReportSaveLoadException(m_strPathName, &openError, FALSE, kPromptFailedToOpen);
         return nullptr;
     }
-    std::optional<ARCHIVE> ar;
     try {
         if (offset >= file.GetLength())
             AfxThrowArchiveException(CArchiveException::endOfFile, m_strPathName);
         file.Seek(offset, CFile::begin);
-        ar.emplace(this, &file, CArchive::load, 512);
         KPTR<PIXARR> picture = new PIXARR(TRUE, 0, 0, m_raster);
-        picture->Serialize(*ar);
-        ar->Close();
+        ThroughDocArchive(this, &file, CArchive::load, [&](CArchive& ar) { picture->Serialize(ar); });
         ResetScale();
         return picture;
     } catch (CException* e) {
-        if (ar)
-            ar->Abort();
         ResetScale();
         ReportSaveLoadException(m_strPathName, e, FALSE, kPromptFailedToOpen);
         e->Delete();

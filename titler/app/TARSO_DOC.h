@@ -198,5 +198,24 @@ private:
     POSITION m_position;
 };
 
+// Runs the work on an archive bound to the document over the file (the documents' 512-byte
+// buffer), closed afterwards; an exception aborts the archive and goes on to the caller.
+template <class Work>
+void ThroughDocArchive(CDocument* doc, CFile* file, UINT mode, Work work);
+
 // The program's version text (string 2449 of the language library), loaded once and kept.
 const CString& GetVersionText();
+
+#include "lang/ARCHIVE.h"
+
+template <class Work>
+void ThroughDocArchive(CDocument* doc, CFile* file, UINT mode, Work work) {
+    ARCHIVE ar(doc, file, mode, 512);
+    try {
+        work(static_cast<CArchive&>(ar));
+        ar.Close();
+    } catch (...) {
+        ar.Abort();
+        throw;
+    }
+}
