@@ -241,13 +241,11 @@ TARSO_DOC* DOC_TEMPLATE::FindOpenDoc(const char* name) {
 
 // ---- files -------------------------------------------------------------------------------------
 
-int DOC_TEMPLATE::DirectoryType() const { return m_type; }
+void DOC_TEMPLATE::SetDocDirectory(const char* text) { GetPreference()->SetDocDirectory(m_type, text); }
 
-void DOC_TEMPLATE::SetDocDirectory(const char* text) { GetPreference()->SetDocDirectory(DirectoryType(), text); }
+void DOC_TEMPLATE::GetDocDirectory(CString& text) { text = GetPreference()->GetDocDirectory(m_type); }
 
-void DOC_TEMPLATE::GetDocDirectory(CString& text) { text = GetPreference()->GetDocDirectory(DirectoryType()); }
-
-CString DOC_TEMPLATE::SearchPathText() const { return GetPreference()->GetDocPath(DirectoryType()); }
+CString DOC_TEMPLATE::SearchPathText() const { return GetPreference()->GetDocPath(m_type); }
 
 std::unique_ptr<FILE_LIST> DOC_TEMPLATE::MakeFileList() {
     CString directory;

@@ -86,8 +86,7 @@ public:
 private:
     // The type rules: FALSE for a type that is never created; the refusal text to message.
     BOOL MayCreate(CString* message);
-    // The type's directory and search path from the preferences (type 0: the current type).
-    int DirectoryType() const;
+    // The type's search path from the preferences.
     CString SearchPathText() const;
 
     int m_type;
@@ -97,9 +96,6 @@ private:
     CString m_currentFile;
     CString m_savedPath;
     std::unique_ptr<FILE_LIST> m_fileList;
-    CString m_text;
-    int m_word1 = 0;
-    int m_word2 = 0;
 };
 
 // The same behaviour, with a runtime class of its own (the style document's template).

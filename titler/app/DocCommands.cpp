@@ -333,6 +333,20 @@ intptr_t perform_file_close(int flags, int type, int number, int channel, int al
     return perform_cmd(flags, reinterpret_cast<const void*>(&cmd_file_close), args, 4);
 }
 
+intptr_t perform_file_info(int flags, const char* name, int searchpath) {
+    KVAL args[2];
+    kval_set_string(name ? name : "", &args[0]);
+    kval_set_int(searchpath, &args[1]);
+    return perform_cmd(flags, reinterpret_cast<const void*>(&cmd_file_info), args, 2);
+}
+
+intptr_t perform_file_new(int flags, int type, int channel) {
+    KVAL args[2];
+    kval_set_int(type, &args[0]);
+    kval_set_int(channel, &args[1]);
+    return perform_cmd(flags, reinterpret_cast<const void*>(&cmd_file_new), args, 2);
+}
+
 intptr_t perform_clear(int flags, int type, int doc) {
     KVAL args[2];
     kval_set_int(type, &args[0]);

@@ -14,6 +14,9 @@ int cmd_file_close(int type, int number, int channel, int all);
 // clear: the document of the kind found or made, then emptied as one undo step.
 void cmd_clear(int type, int doc);
 int cmd_file_info(const char* name, int searchpath);
+// The same run from code as a user's command (recorded for undo and macros) with the flags.
+intptr_t perform_file_info(int flags, const char* name, int searchpath);
+intptr_t perform_file_new(int flags, int type, int channel);
 intptr_t perform_file_close(int flags, int type, int number, int channel, int all);
 intptr_t perform_clear(int flags, int type, int doc);
 

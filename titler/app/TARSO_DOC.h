@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imaging/PIXARR.h"
+#include "lang/ARCHIVE.h"
 #include "lang/KOBLIST.h"
 #include "lang/KPTR.h"
 #include "render/CANVAS.h"
@@ -205,8 +206,6 @@ void ThroughDocArchive(CDocument* doc, CFile* file, UINT mode, Work work);
 
 // The program's version text (string 2449 of the language library), loaded once and kept.
 const CString& GetVersionText();
-
-#include "lang/ARCHIVE.h"
 
 template <class Work>
 void ThroughDocArchive(CDocument* doc, CFile* file, UINT mode, Work work) {

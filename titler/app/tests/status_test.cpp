@@ -6,7 +6,10 @@
 #include <string>
 #include <thread>
 
+#include <kavlo/TempRoot.h>
+
 #include "app/DOC_MANAGER.h"
+#include "app/STATUS_BAR.h"
 #include "app/TARSO_DOC.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "app/TARSO_FRAME.h"
@@ -16,6 +19,7 @@
 #include "imaging/PIXARR.h"
 #include "lang/ARCHIVE.h"
 #include "lang/MEMFILE.h"
+#include "plat/Display.h"
 #include "plat/User.h"
 #include "render/KGEN_DOC.h"
 
@@ -133,6 +137,47 @@ TEST_F(DocsTest, TitlesShowTheNameTheMarkAndTheNumber) {
     // Titles and styles cannot be saved from here; macros can.
     EXPECT_FALSE(title->CanSave());
     EXPECT_TRUE(first->CanSave());
+}
+
+}  // namespace
+
+namespace {
+
+// A text control drawn on the background its parent painted: the parent's colour shows between
+// the letters, which are drawn in the control's own colour.
+TEST_F(Status, ClearBackgroundTextLeavesTheParentsColour) {
+    const COLORREF green = RGB(0, 128, 0);
+    HBRUSH brush = CreateSolidBrush(green);
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0, nullptr, brush), "clear", WS_POPUP | WS_VISIBLE,
+                                CRect(40, 40, 240, 100), nullptr, 0));
+    HWND label = ::CreateWindowExA(0, "STATIC", "Clear text", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 160, 30,
+                                   parent.m_hWnd, reinterpret_cast<HMENU>(4321), nullptr, nullptr);
+    ASSERT_TRUE(label);
+    STATIC_CLEAR_BGD text;
+    text.m_textColor = RGB(255, 0, 0);
+    ASSERT_TRUE(text.Subclass(4321, &parent));
+    parent.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    plat::user::PumpUntilIdle();
+    RECT area;
+    ::GetWindowRect(label, &area);
+    const std::string path = kavlo::test::ScreenshotPath("titler_static_clear_background");
+    ASSERT_TRUE(plat::display::SaveScreenshot(path, &area));
+    auto shot = plat::display::LoadPng(path);
+    ASSERT_TRUE(shot);
+    int red = 0, other = 0;
+    for (int y = 0; y < shot->Height(); y++)
+        for (int x = 0; x < shot->Width(); x++) {
+            const COLORREF c = shot->GetPixel(x, y) & 0xFFFFFF;
+            if (c == green)
+                continue;
+            (GetRValue(c) > 128 && GetGValue(c) < 128 ? red : other)++;
+        }
+    EXPECT_GT(red, 20) << "the letters in the text colour";
+    EXPECT_LT(other, red) << "no background of the control's own";
+    text.UnsubclassWindow();
+    parent.DestroyWindow();
+    DeleteObject(brush);
 }
 
 }  // namespace
