@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "afx.h"
+#include "bench_kit.h"
 
 namespace {
 
@@ -214,31 +215,6 @@ BENCHMARK(BM_LoadObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- beside memcpy ------------------------------------------------------------------------------
 
-// This thread's processor time: other work on a busy machine does not count against either side.
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Seconds per call of work, run until it has taken at least 20 ms.
-double SecondsPerCall(const std::function<void()>& work) {
-    int calls = 0;
-    const double start = ThreadSeconds();
-    double spent = 0;
-    do {
-        work();
-        ++calls;
-        spent = ThreadSeconds() - start;
-    } while (spent < 0.02);
-    return spent / calls;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Case {
     const char* name;
     Body store;
@@ -270,21 +246,21 @@ void PrintBesideMemcpy() {
             std::vector<BYTE> from(bytes), to(bytes.size());
             std::vector<double> own, anchor;
             for (int round = 0; round < 7; ++round) {
-                own.push_back(SecondsPerCall([&] {
+                own.push_back(bench_kit::SecondsPerCall([&] {
                     if (c.storing)
                         StoreOnce(kind, c.store);
                     if (c.loading)
                         LoadOnce(kind, bytes, c.load);
                 }));
-                anchor.push_back(SecondsPerCall([&] {
+                anchor.push_back(bench_kit::SecondsPerCall([&] {
                     for (int i = 0; i < passes; ++i) {
                         std::memcpy(to.data(), from.data(), from.size());
                         benchmark::ClobberMemory();
                     }
                 }));
             }
-            const double ownRate = moved / Median(own) / 1e6;
-            const double memcpyRate = moved / Median(anchor) / 1e6;
+            const double ownRate = moved / bench_kit::Median(own) / 1e6;
+            const double memcpyRate = moved / bench_kit::Median(anchor) / 1e6;
             std::printf("  %-30s %-7s %10.1f %10.1f %7.1f%%\n", c.name, kind == 0 ? "memory" : "plain",
                         ownRate, memcpyRate, 100.0 * ownRate / memcpyRate);
         }

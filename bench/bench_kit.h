@@ -1,8 +1,11 @@
 // Helpers shared by the benchmark programs.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -44,5 +47,31 @@ public:
 private:
     std::string m_counter;
 };
+
+// This thread's processor time: other work on a busy machine does not count against either side
+// of a comparison.
+inline double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Seconds per call of work, run until it has taken at least 20 ms.
+inline double SecondsPerCall(const std::function<void()>& work) {
+    int calls = 0;
+    const double start = ThreadSeconds();
+    double spent = 0;
+    do {
+        work();
+        ++calls;
+        spent = ThreadSeconds() - start;
+    } while (spent < 0.02);
+    return spent / calls;
+}
+
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 }  // namespace bench_kit

@@ -41,7 +41,9 @@ struct Scene {
     Scene() {
         TarsoRegisterKClasses();
         kframe_current();
-        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        TARSO_APP::RegisterDocTemplates();
+        doc = static_cast<KGEN_DOC*>(GetDocManager()->CreateDoc(1, 0, CHANNEL_A, TRUE));
+        SetCurrentKgenDoc(doc);
         KVAL result;
         kval_copy(eval_command_text("font typeface=\"DejaVu Sans\" size=0.1"), &result);
         font = dynamic_cast<FONT*>(result.Object());

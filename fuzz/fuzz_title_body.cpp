@@ -1,5 +1,5 @@
-// A title document's body read from any bytes, as a file save (defaults, no selection) or as a
-// memory copy (selection, numbering, the current object): the roll information, the scene tree of
+// A title document's body read from any bytes behind a common header, as a file save (defaults, no
+// selection) or as a memory copy (selection, numbering, the current object): the roll information, the scene tree of
 // display nodes and layers with their boxes, looks, transforms and glyph descriptions. The tree
 // read is then measured and hit as the renderer and the edit view do, its looks' details included. No crash, no leak: every
 // failure is an exception of the archive, the file, memory or the title designer.
@@ -82,6 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             MEMFILE file;
             file.SetFullSave(fullSave);
+            // The body follows the common header, written here so that the bytes are all body.
+            ARCHIVE header(&doc, &file, CArchive::store, 512);
+            doc.TARSO_DOC::Serialize(header);
+            header.Close();
             file.Write(data + 1, static_cast<UINT>(size - 1));
             file.SeekToBegin();
             ARCHIVE ar(&doc, &file, CArchive::load, 512);

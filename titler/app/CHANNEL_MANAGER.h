@@ -1,16 +1,38 @@
-// CHANNEL_MANAGER: the program and preview channels of the graphic documents. So far the least
-// form undo needs: swapping the two channels' documents, recorded for undo.
+// CHANNEL_MANAGER: the program and preview title documents of each channel. Within a channel the
+// title numbered 1 (or 0) is the program document (type -6) and the others are previews (-5).
+// What is here so far: the slots of the two roles per channel, finding or making the document of
+// a role, and swapping the roles (recorded for undo). Windows, captions and the output board
+// join with the frames.
 #pragma once
+#include <afx.h>
 
 class KGEN_DOC;
+class TARSO_DOC;
 
 class CHANNEL_MANAGER {
 public:
-    // The program (channel above 1) and preview documents; null when none.
-    static KGEN_DOC* GetProgramDoc();
-    static KGEN_DOC* GetPreviewDoc();
-    // Swaps the channel numbers of the program and preview documents (recorded for undo).
-    static void SwapChannels();
+    // The title of the role (-6 program, -5 preview) in the channel (0 or 1): the slot's
+    // document, else an open one of that role; with create, a new title on the channel when
+    // there is none (none while the application is closing).
+    KGEN_DOC* GetChannelDoc(int type, int channel, BOOL create = TRUE);
+    // Of the current title's channel (channel A without one).
+    KGEN_DOC* GetProgramDoc();
+    KGEN_DOC* GetPreviewDoc();
+    // Records a title in the slot of its channel and role; nothing for a number of 0 or less.
+    void SetChannelDoc(TARSO_DOC* doc);
+    // Clears every slot that holds the document.
+    void ForgetDoc(TARSO_DOC* doc);
+    // The preview and program titles of the current channel exchange numbers, and so roles.
+    void SwapChannels();
+    // Whether a program title that closes can leave its role to another title of its channel;
+    // TRUE for any other document.
+    BOOL ActivateOtherProgram(TARSO_DOC* doc);
     // The application's echo of a command text: nothing in this system.
     static void EchoCommand(const char*, int) {}
+
+private:
+    // [channel][0 preview, 1 program]
+    KGEN_DOC* m_slots[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
 };
+
+CHANNEL_MANAGER* GetChannelManager();

@@ -3,6 +3,8 @@
 #pragma once
 #include <afx.h>
 
+class TARSO_DOC;
+
 class INSYNC {
 public:
     INSYNC();
@@ -12,6 +14,12 @@ public:
     // Yes remembers the agreement and answers 1.
     static int AskEditWhileLinked(INSYNC* link);
     const CString& GetHostName() const { return m_hostName; }
+    // Whether an edit request of the host is being served; the documents' host-save hooks pass
+    // their saves on to it then.
+    BOOL IsEditLinked() const { return m_connected && m_editRequest; }
+    void OnDocSaved(TARSO_DOC*) {}
+    void FileSaveAs(TARSO_DOC*) {}
+    BOOL m_editRequest = FALSE;
 
     BOOL m_connected;
     BOOL m_editAgreed;

@@ -96,7 +96,7 @@ void OWNERDRAW_BUTTON::OnLButtonUp(UINT, CPoint) {
     SendToMainWindow(WM_SETMESSAGESTRING, kIdleMessage, 0);
     Default();
     if (!(m_style & ODB_KEEP_FOCUS))
-        DOC_MANAGER::ActivateDoc(-3, 0);
+        GetDocManager()->ActivateDoc(-3, 0);
 }
 
 void OWNERDRAW_BUTTON::OnRButtonDown(UINT, CPoint) {
@@ -118,7 +118,7 @@ void OWNERDRAW_BUTTON::OnRButtonUp(UINT, CPoint point) {
     if (client.PtInRect(point))
         SendToMainWindow(WM_COMMAND, static_cast<WPARAM>(m_rightCommand), 0);
     if (!(m_style & ODB_KEEP_FOCUS))
-        DOC_MANAGER::ActivateDoc(-3, 0);
+        GetDocManager()->ActivateDoc(-3, 0);
 }
 
 void OWNERDRAW_BUTTON::OnLButtonDblClk(UINT, CPoint) {
@@ -126,7 +126,7 @@ void OWNERDRAW_BUTTON::OnLButtonDblClk(UINT, CPoint) {
     if (m_doubleClickCommand) {
         SendToMainWindow(WM_COMMAND, static_cast<WPARAM>(m_doubleClickCommand), 0);
         if (!(m_style & ODB_KEEP_FOCUS))
-            DOC_MANAGER::ActivateDoc(-3, 0);
+            GetDocManager()->ActivateDoc(-3, 0);
     }
 }
 

@@ -9,6 +9,19 @@ class PREFERENCE : public KOBJ {
 public:
     PREFERENCE();
 
+    // Directories and last file paths by document type: 2 macro text; 3, 6, 8 and 14 style; 5
+    // typeface; 16 motion; any other type titles (0: the current type). A directory that is a
+    // drive alone ("D:") is answered with a backslash.
+    CString GetDocDirectory(int type) const;
+    void SetDocDirectory(int type, const char* text);
+    CString GetDocPath(int type) const;
+    void SetDocPath(int type, const char* text);
+    CString m_graphicDir, m_styleDir, m_macroDir, m_motionDir;
+    CString m_graphicPath, m_stylePath, m_macroPath, m_motionPath, m_facePath;
+    // Clearing or closing a document asks to save it first.
+    int m_promptIfClearing = 0;
+    int m_promptIfClosing = 0;
+
     // Sizes of fonts are cap heights instead of em heights.
     int m_capSize = 0;
     // The characters pre-rendered for a font whose own list is empty.

@@ -3,7 +3,7 @@
 #include "app/DOC_MANAGER.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 
-IMPLEMENT_SERIAL(PRESETS_DOC, TARSO_DOC, 1)
+IMPLEMENT_SERIAL(PRESETS_DOC, TARSO_DOC, 0)
 
 PRESETS_DOC::PRESETS_DOC() { m_docType = 6; }
 
@@ -16,4 +16,4 @@ void PRESETS_DOC::SelectPreset(PRESETS_DOC* doc, int number) {
 
 int PRESETS_DOC::FindMatchingPreset(PRESETS_DOC* doc) { return doc ? doc->m_selected : 0; }
 
-PRESETS_DOC* GetPresetsDoc(int mode) { return dynamic_cast<PRESETS_DOC*>(DOC_MANAGER::FindDoc(6, mode)); }
+PRESETS_DOC* GetPresetsDoc(int mode) { return dynamic_cast<PRESETS_DOC*>(GetDocManager()->FindDoc(6, mode)); }

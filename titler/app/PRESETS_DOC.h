@@ -14,5 +14,5 @@ public:
     int m_selected = 0;
 };
 
-// The open presets document of the mode, or null.
+// The presets document (made as FindDoc makes documents in the mode; 0: none made), or null.
 PRESETS_DOC* GetPresetsDoc(int mode);

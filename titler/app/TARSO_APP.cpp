@@ -1,7 +1,16 @@
 #include "app/TARSO_APP.h"
 
+#include "app/CLIPBOARD.h"
 #include "app/DOC_MANAGER.h"
+#include "app/DocCommands.h"
+#include "app/DOC_TEMPLATE.h"
+#include "app/PRESETS_DOC.h"
+#include "app/STYLE_DOC.h"
 #include "app/TARSO_DOC.h"
+#include "app/TARSO_FRAME.h"
+#include "app/TarsoStatus.h"
+#include "lang/KEDIT_DOC.h"
+#include "render/KGEN_DOC.h"
 #include "imaging/ImagingStartup.h"
 #include "lang/KClass.h"
 #include "lang/KPlayer.h"
@@ -46,16 +55,43 @@ int TARSO_APP::GetSystemMajorVersion() {
 }
 
 BOOL TARSO_APP::OnIdle(LONG lCount) {
-    if (lCount <= 0)
+    if (lCount <= 0) {
+        TARSO_FRAME::ClearDeferredUpdate();
+        StatusRefreshStale();
         PurgeTypefaces();
+    }
     return CWinApp::OnIdle(lCount);
 }
 
 BOOL TARSO_APP::AnyDocNeedsIdle() {
-    for (TARSO_DOC* doc : DOC_MANAGER::Documents())
-        if (doc && doc->NeedsIdle())
+    DOC_ITERATOR docs(-1, 0, CHANNEL_ANY, FALSE, "");
+    while (TARSO_DOC* doc = docs.Next())
+        if (doc->NeedsIdle())
             return TRUE;
     return FALSE;
+}
+
+namespace {
+BOOL g_closing = FALSE;
+}
+
+BOOL TARSO_APP::IsClosing() { return g_closing; }
+
+void TARSO_APP::SetClosing(BOOL closing) { g_closing = closing; }
+
+void TARSO_APP::RegisterDocTemplates() {
+    DOC_MANAGER* manager = GetDocManager();
+    // The frames and views of the four kinds are given to their templates as the windows join;
+    // until then the documents live without windows.
+    new DOC_TEMPLATE(500, RUNTIME_CLASS(KGEN_DOC), nullptr, nullptr, 1,
+                     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | FWS_ADDTOTITLE, 27);
+    new STYLE_DOC_TEMPLATE(500, RUNTIME_CLASS(STYLE_DOC), nullptr, nullptr, 3,
+                           WS_DISABLED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | FWS_ADDTOTITLE, 27);
+    new DOC_TEMPLATE(500, RUNTIME_CLASS(PRESETS_DOC), nullptr, nullptr, 6,
+                     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | FWS_ADDTOTITLE, 6);
+    new DOC_TEMPLATE(500, RUNTIME_CLASS(KEDIT_DOC), nullptr, nullptr, 2,
+                     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | FWS_ADDTOTITLE, 66);
+    manager->BuildTypeKeywords();
 }
 
 void TarsoRegisterKClasses() {
@@ -76,6 +112,9 @@ void TarsoRegisterKClasses() {
     register_detail_commands();
     register_keyboard_params();
     register_style_commands();
+    register_document_commands();
+    register_clipboard_commands();
+    register_status_commands();
     k_language_startup();
 }
 

@@ -1,6 +1,6 @@
 // TARSO_APP: the title designer's application object. So far its message boxes (after an error
-// or warning box, a playing K program pauses for two seconds) and, in its idle work, the purge of
-// faces and characters nobody uses.
+// or warning box, a playing K program pauses for two seconds), in its idle work the purge of
+// faces and characters nobody uses, its closing flag and the document templates.
 #pragma once
 #include <afxapp.h>
 
@@ -16,6 +16,13 @@ public:
     BOOL OnIdle(LONG lCount) override;
     // Whether any open document still wants idle time; bars leave their updates till then.
     static BOOL AnyDocNeedsIdle();
+    // Set while the main frame or the document templates close all windows; several singletons
+    // skip their work then.
+    static BOOL IsClosing();
+    static void SetClosing(BOOL closing);
+    // The four document templates (title, style, presets, macro text), then the document
+    // manager's keyword lists of document types.
+    static void RegisterDocTemplates();
 };
 
 // The application object, or null when the running application is not the title designer.

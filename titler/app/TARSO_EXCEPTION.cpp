@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/TARSO_FRAME.h"
+
 IMPLEMENT_DYNAMIC(TARSO_EXCEPTION, CUserException)
 
 TARSO_EXCEPTION::TARSO_EXCEPTION(LPCTSTR text, int code) : m_text(text ? text : ""), m_code(code) {}
@@ -22,7 +24,11 @@ BOOL TARSO_EXCEPTION::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, UINT* pn
 }
 
 void TARSO_EXCEPTION::HandleFatal() {
-    if (m_code != 5)
+    TARSO_FRAME* frame = GetMainFrame();
+    if (m_code != 5 || !frame)
         return;
-    // Needs the main frame (its close state and the posted close); none exists yet.
+    if (!m_text.IsEmpty())
+        AfxMessageBox(m_text, MB_OK | MB_ICONSTOP);
+    frame->SetCloseState(-1);
+    frame->PostMessage(WM_SYSCOMMAND, SC_CLOSE);
 }

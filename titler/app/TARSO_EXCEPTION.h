@@ -13,8 +13,8 @@ public:
 
     // The text, cut to nMaxError - 1 characters and terminated; TRUE.
     BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, UINT* pnHelpContext = NULL) override;
-    // Code 5 while a main frame exists: the text in an error box and the program closes. The main
-    // frame arrives with the application's frames; until then nothing happens here.
+    // Code 5 while a main frame exists: a text (when there is one) in an error box, the frame's
+    // close state -1 and its close posted.
     void HandleFatal();
 
     CString m_text;

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
-#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
 
+#include "lang/KError.h"
 #include "render/RASTER.h"
 
 int GetMaxNameLength(const char* drivePath) {
@@ -21,21 +24,60 @@ int GetMaxNameLength(const char* drivePath) {
 }
 
 BOOL TarsoFileReadAscii(const char* path, CString& text) {
+    text.Empty();
     CFile file;
-    if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+    if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
         return FALSE;
-    ULONGLONG length = file.GetLength();
-    if (length > 0x7FFFFFFE) {
-        file.Close();
+    const ULONGLONG length = file.GetLength();
+    std::vector<char> buffer;
+    try {
+        if (length > 0x7FFFFFFE)
+            throw std::bad_alloc();
+        buffer.resize(static_cast<size_t>(length) + 1);
+    } catch (const std::bad_alloc&) {
+        k_message("TarsoFileReadAscii:memory exception");
         return FALSE;
     }
-    int n = static_cast<int>(length);
-    char* buffer = text.GetBuffer(n + 1);
-    UINT got = file.Read(buffer, static_cast<UINT>(n));
-    buffer[got] = '\0';
-    text.ReleaseBuffer(static_cast<int>(got));
-    file.Close();
+    const UINT got = file.Read(buffer.data(), static_cast<UINT>(length));
+    if (got != length)
+        return FALSE;
+    if (got >= 2 && static_cast<BYTE>(buffer[0]) == 0xFF && static_cast<BYTE>(buffer[1]) == 0xFE) {
+        const int units = static_cast<int>((got - 2) / 2);
+        std::vector<WCHAR> wide(static_cast<size_t>(units));
+        std::memcpy(wide.data(), buffer.data() + 2, static_cast<size_t>(units) * 2);
+        const int bytes = units ? WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr) : 0;
+        if (bytes > 0) {
+            char* out = text.GetBuffer(bytes);
+            WideCharToMultiByte(CP_ACP, 0, wide.data(), units, out, bytes, nullptr, nullptr);
+            text.ReleaseBuffer(bytes);
+        }
+        return TRUE;
+    }
+    text = CString(buffer.data(), static_cast<int>(got));
     return TRUE;
+}
+
+BOOL FileExists(const char* path) {
+    return path && *path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+CString FileDateText(const char* path) {
+    HANDLE file = path ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                     nullptr)
+                       : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE)
+        return CString();
+    FILETIME written{}, local{};
+    SYSTEMTIME time{};
+    const BOOL read = GetFileTime(file, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
+                      FileTimeToSystemTime(&local, &time);
+    CloseHandle(file);
+    if (!read)
+        return CString();
+    char date[64] = "", clock[64] = "";
+    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, date, sizeof date);
+    GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, clock, sizeof clock);
+    return CString(date) + " " + clock;
 }
 
 int GetRasterStandardName(const RASTER& raster, CString& text) {
@@ -57,7 +99,7 @@ int GetRasterStandardName(const RASTER& raster, CString& text) {
         return 0;
     }
     for (const Standard& s : kStandards)
-        if (raster.Width() == s.width && raster.Height() == s.height && std::fabs(raster.aspect - s.aspect) < 1e-6) {
+        if (raster.Width() == s.width && raster.Height() == s.height && raster.aspect == s.aspect) {
             text = s.name;
             return 1;
         }

@@ -4,7 +4,10 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "app/TARSO_FRAME.h"
+#include "lang/KBindings.h"
 #include "lang/KStrings.h"
+#include "lang/KVAL.h"
 
 namespace {
 struct StatusRecord {
@@ -43,11 +46,14 @@ void StatusSetText(const char* text) {
 }
 
 void StatusShow() {
-    if (!AfxGetMainWnd())
+    TARSO_FRAME* frame = GetMainFrame();
+    if (!frame)
         return;
     t_status.stale = 0;
-    // Pane 0 of the main frame's status bar takes the first 80 characters once the main frame
-    // exists.
+    char shown[81];
+    std::strncpy(shown, t_status.text, 80);
+    shown[80] = 0;
+    frame->ShowStatusText(shown);
 }
 
 void StatusMarkStale() { t_status.stale = 1; }
@@ -60,3 +66,17 @@ void StatusRefreshStale() {
 }
 
 void TarsoBeep() { Beep(500, 50); }
+
+void cmd_beep(int frequency, int length) { Beep(static_cast<DWORD>(frequency), static_cast<DWORD>(length)); }
+
+namespace {
+int cmd_beep_wrapper(KVAL* a, int) {
+    cmd_beep(kval_int(&a[0]), kval_int(&a[1]));
+    return 0;
+}
+const K_BINDING kStatusBindings[] = {
+    {"beep", cmd_beep_wrapper, reinterpret_cast<const void*>(&cmd_beep), nullptr},
+    {nullptr, nullptr, nullptr, nullptr}};
+}  // namespace
+
+void register_status_commands() { k_plug_commands(kStatusBindings); }

@@ -8,9 +8,8 @@
 void StatusPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Stores at most 2047 characters and shows them.
 void StatusSetText(const char* text);
-// With a main window: clears the stale flag and shows the first 80 characters in pane 0 of the
-// main frame's status bar (from the user-interface thread only). The main frame arrives with the
-// application's frames; until then there is no pane to show them in.
+// With a main frame: clears the stale flag and shows the first 80 characters in pane 0 of its
+// status bar (which takes them from the user-interface thread only).
 void StatusShow();
 void StatusMarkStale();
 // At the start of an idle period: a stale, non-empty text is emptied and shown.
@@ -23,3 +22,6 @@ void StatusStore(const char* text);
 
 // The program's beep: 500 Hz for 50 ms.
 void TarsoBeep();
+// Body of the K command beep: the platform beep at the frequency for the length in ms.
+void cmd_beep(int frequency, int length);
+void register_status_commands();

@@ -5,6 +5,7 @@
 
 #include "app/CHANNEL_MANAGER.h"
 #include "app/DOC_MANAGER.h"
+#include "app/DocCommands.h"
 #include "app/PRESETS_DOC.h"
 #include "app/TARSO_DOC.h"
 #include "lang/ARCHIVE.h"
@@ -130,7 +131,8 @@ void ACTIVE_DOC_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
         ar >> m_type >> m_channel;
 }
 
-void ACTIVE_DOC_CHECKPOINT_ITEM::Undo() { cmd_view_show(m_type, m_channel, 2, 0, 1); }
+// m_channel holds the document's number within its channel.
+void ACTIVE_DOC_CHECKPOINT_ITEM::Undo() { cmd_view_show(m_type, m_channel, CHANNEL_ANY, 0, 1); }
 
 void CLOSED_DOC_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
@@ -143,8 +145,9 @@ void CLOSED_DOC_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
     }
 }
 
-// The document comes back; its frame (and with it the placement) comes with the windows.
-void CLOSED_DOC_CHECKPOINT_ITEM::Undo() { DOC_MANAGER::CreateDoc(m_type, m_channel, m_mode, TRUE); }
+// The document comes back with its number on its channel (m_channel holds the number, m_mode the
+// channel); its frame, and with it the placement, comes with the windows.
+void CLOSED_DOC_CHECKPOINT_ITEM::Undo() { GetDocManager()->CreateDoc(m_type, m_channel, m_mode, TRUE); }
 
 void CURSOR_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
     if (ar.IsStoring())
@@ -178,7 +181,8 @@ void DELETE_NODES_CHECKPOINT_ITEM::Undo() {
         }
         n = next;
     }
-    TARSO_DOC::SetRedrawLevel(GetCurrentKgenDoc(), 3);
+    if (KGEN_DOC* doc = GetCurrentKgenDoc())
+        doc->SetRedrawLevel(3);
 }
 
 void DOC_MODIFIED_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
@@ -189,13 +193,13 @@ void DOC_MODIFIED_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
 }
 
 void DOC_MODIFIED_CHECKPOINT_ITEM::Undo() {
-    TARSO_DOC* doc = DOC_MANAGER::FindDoc(m_type, 0);
+    TARSO_DOC* doc = GetDocManager()->FindDoc(m_type, 0);
     if (!doc) {
         debug_printf("DOC_MODIFIED_CHECKPOINT_ITEM::Undo()  -  No document of type %d\n", m_type);
         return;
     }
-    doc->SetModifiedFlag(m_modified);
-    doc->m_strPathName = m_path;
+    doc->SetModified(m_modified);
+    doc->SetFileName(m_path);
 }
 
 void SAVED_DOC_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
@@ -209,7 +213,7 @@ void SAVED_DOC_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
 void SAVED_DOC_CHECKPOINT_ITEM::Capture() { m_file.Compact(); }
 
 void SAVED_DOC_CHECKPOINT_ITEM::Undo() {
-    TARSO_DOC* doc = DOC_MANAGER::FindDoc(m_type, 0);
+    TARSO_DOC* doc = GetDocManager()->FindDoc(m_type, 0);
     if (!doc) {
         debug_printf("SAVED_DOC_CHECKPOINT_ITEM::RestoreDoc() - No doc of type %d\n", m_type);
         return;
@@ -217,8 +221,9 @@ void SAVED_DOC_CHECKPOINT_ITEM::Undo() {
     m_file.SeekToBegin();
     ARCHIVE ar(doc, &m_file, CArchive::load, 512);
     doc->Serialize(ar);
+    doc->UpdateTitle();
     ar.Close();
-    TARSO_DOC::SetRedrawLevel(doc, 3);
+    doc->SetRedrawLevel(3);
 }
 
 void DOC_TO_CLOSE_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
@@ -228,7 +233,8 @@ void DOC_TO_CLOSE_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
         ar >> m_type >> m_channel;
 }
 
-void DOC_TO_CLOSE_CHECKPOINT_ITEM::Undo() { cmd_file_close(m_type, m_channel, 2, 0); }
+// m_channel holds the document's number.
+void DOC_TO_CLOSE_CHECKPOINT_ITEM::Undo() { cmd_file_close(m_type, m_channel, CHANNEL_ANY, 0); }
 
 SAVED_NODES_CHECKPOINT_ITEM::~SAVED_NODES_CHECKPOINT_ITEM() {
     if (m_archive) {
@@ -330,7 +336,7 @@ void SAVED_NODES_CHECKPOINT_ITEM::Undo() {
             used++;
         }
     }
-    TARSO_DOC::SetRedrawLevel(doc, 3);
+    doc->SetRedrawLevel(3);
 }
 
 void PRESET_SELECT_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
@@ -372,7 +378,7 @@ void SELECTED_CHECKPOINT_ITEM::Undo() {
     doc->RecountSelected();
 }
 
-void SWAP_CHECKPOINT_ITEM::Undo() { CHANNEL_MANAGER::SwapChannels(); }
+void SWAP_CHECKPOINT_ITEM::Undo() { GetChannelManager()->SwapChannels(); }
 
 void SAVED_BACKGROUND_SHADER_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
     if (ar.IsStoring())
@@ -409,7 +415,12 @@ void TOOLBAR_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
         ar >> m_type >> m_shown;
 }
 
-void TOOLBAR_CHECKPOINT_ITEM::Undo() { cmd_view_show(m_type, 0, 2, 0, m_shown ? 0 : 1); }
+void TOOLBAR_CHECKPOINT_ITEM::Undo() {
+    if (m_shown)
+        cmd_view_hide(m_type, 0, CHANNEL_ANY, 0);
+    else
+        cmd_view_show(m_type, 0, CHANNEL_ANY, 0, 1);
+}
 
 // ---- recording -----------------------------------------------------------------------------------------
 
@@ -418,18 +429,18 @@ void record_active_doc(TARSO_DOC* doc) {
         return;
     auto item = NewItem<ACTIVE_DOC_CHECKPOINT_ITEM>();
     item->m_type = doc->m_docType;
-    item->m_channel = doc->m_channel;
+    item->m_channel = doc->m_number;
     item->Record();
 }
 
 // Without a frame the document still comes back on undo, with the placement it had by default.
-void record_closed_doc(TARSO_DOC* doc, int channel) {
+void record_closed_doc(TARSO_DOC* doc, int number) {
     if (!checkpoint_recording() || !doc)
         return;
     auto item = NewItem<CLOSED_DOC_CHECKPOINT_ITEM>();
     item->m_type = doc->m_docType;
-    item->m_channel = channel;
-    item->m_mode = doc->m_mode;
+    item->m_channel = number;
+    item->m_mode = doc->m_channel;
     item->Record();
 }
 
@@ -474,8 +485,8 @@ void record_saved_doc(TARSO_DOC* doc) {
         return;
     record_doc_modified(doc);
     auto item = NewItem<SAVED_DOC_CHECKPOINT_ITEM>();
-    item->m_type = TARSO_DOC::GetDocType(doc);
-    TARSO_DOC::WriteArchive(doc, &item->m_file, 0);
+    item->m_type = doc->GetDocType();
+    doc->WriteArchive(&item->m_file);
     item->Record();
 }
 
@@ -484,7 +495,7 @@ void record_doc_to_close(TARSO_DOC* doc) {
         return;
     auto item = NewItem<DOC_TO_CLOSE_CHECKPOINT_ITEM>();
     item->m_type = doc->m_docType;
-    item->m_channel = doc->m_channel;
+    item->m_channel = doc->m_number;
     item->Record();
 }
 

@@ -188,7 +188,8 @@ public:
 
 // ---- recording operations ------------------------------------------------------------------------
 void record_active_doc(TARSO_DOC* doc);
-void record_closed_doc(TARSO_DOC* doc, int channel);
+// number: the number the document had in its channel before it gave it up.
+void record_closed_doc(TARSO_DOC* doc, int number);
 void record_cursor();
 void record_deleted_nodes(DNODE* node);
 void record_doc_modified(TARSO_DOC* doc);

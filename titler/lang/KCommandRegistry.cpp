@@ -22,6 +22,8 @@
 #include "lang/PGM.h"
 #include "lang/VAR.h"
 
+#include "app/DOC_MANAGER.h"
+
 // Validators of the arithmetic commands (KBuiltins.cpp).
 int sine_range_check(KVAL* value, KPARAM* parameter);
 // The file-name check of typeface and style-file names (app/FileNameCheck.cpp).
@@ -184,6 +186,56 @@ const PARAM_DESC kp_rectangle[] = {
     PD("box", 0x804, LIT(0)),      PD("look", 0x804, LIT(0)),  PD("xform", 0x804, LIT(0)),
     PD("same_priority", 0xC00, LIT(0)), PD("show", 0xC00, LIT(1)), PD("attach", 0x800, LIT(0)),
     PD("add", 0xC00, LIT(0)),      PD("lock", 0xD00, LIT(0))};
+
+// The application's document, file and clipboard commands. The keyword lists of document types
+// are filled by the document manager once the templates exist.
+#define PCH(name, choices, def, last) \
+    {name, nullptr, (last) ? 0x903u : 0x803u, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
+const CHOICE_DESC kc_clear[] = {
+    {"current", 0, "Clear the current document", 0},
+    {"graphic", 1, "Clear the current graphic", 0},
+    {"layers", 2, "Clear the layers in the current graphic", 0},
+    {"background", 3, "Clear the background in the current graphic", 0},
+    {"macro", 4, "Clear the current macro", 0},
+    {"shader_presets", 5, "Set the shader presets to their defaults", 0},
+    {"style_presets", 6, "Set the style presets to their defaults", 0},
+    {"style", 7, "Set the current style to the default style", 0},
+    {"curve", 8, "Clear the baseline curve", 0},
+    {"sequence", 9, "Clear current sequence", 0},
+    {"motion", 10, "Clear current motion list", CHOICE_LAST}};
+const CHOICE_DESC kc_file_util[] = {
+    {"exists", 0, "Return 1 if the file exists", 0},
+    {"next", 1, "Return name of the next file in the current directory", 0},
+    {"previous", 2, "Return name of the previous file in the current directory", 0},
+    {"increment", 3, "Return file name incremented by 1 (for saving next file)", 0},
+    {"decrement", 4, "Return file name decremented by 1", 0},
+    {"size", 5, "Return file size, in bytes", 0},
+    {"type", 6, "Return file type, a 4-character string", 0},
+    {"comment", 7, "Return file comment", 0},
+    {"date", 8, "Return date file was recorded", 0},
+    {"has_bitmap", 9, "True if graphic file recorded with rendered dbitmap", 0},
+    {"has_glyphs", 10, "True if graphic file recorded with glyphs", CHOICE_LAST}};
+const CHOICE_DESC kc_device_util[] = {{"percent", 1, "Return percent of device used", 0},
+                                      {"used", 2, "Return number of bytes used", 0},
+                                      {"free", 3, "Return number of bytes free", 0},
+                                      {"capacity", 4, "Return total capacity of device (bytes)", 0},
+                                      {"name", 5, "Return device's volume name", CHOICE_LAST}};
+const CHOICE_DESC kc_clipboard_what[] = {{"graphic", 2, "", 0},  {"style", 3, "", 0},    {"font", 4, "", 0},
+                                         {"look", 5, "", 0},     {"tabstops", 6, "", 0}, {"detail", 7, "", 0},
+                                         {"events", 8, "", 0},   {"sprites", 9, "", 0},  {"color", 10, "", 0},
+                                         {"shader", 11, "", CHOICE_LAST}};
+const PARAM_DESC kp_file_info[] = {PD("name", 0x802, ""), PD("searchpath", 0x900, LIT(1))};
+const PARAM_DESC kp_file_new[] = {PCH("type", file_type_keywords, 0, 0), PCH("channel", channel_keywords, 3, 1)};
+const PARAM_DESC kp_file_close[] = {PCH("type", doc_type_keywords, 0, 0), PD("number", 0x800, LIT(0)),
+                                    PCH("channel", channel_keywords, 3, 0), PD("all", 0xD00, LIT(0))};
+const PARAM_DESC kp_clear[] = {PCH("type", kc_clear, 1, 0), PCH("doc", channel_doc_keywords, -1, 1)};
+const PARAM_DESC kp_file_util[] = {PD("file", 0x802, ""), PCH("function", kc_file_util, 0, 0),
+                                   PD("directory", 0x802, ""), PCH("type", file_type_keywords, -1, 1)};
+const PARAM_DESC kp_device_util[] = {PD("name", 0x802, ""), PCH("function", kc_device_util, 5, 1)};
+const PARAM_DESC kp_clipboard_what[] = {PCH("what", kc_clipboard_what, 2, 1)};
+const PARAM_DESC kp_paste[] = {PD("text", 0x902, "")};
+const PARAM_DESC kp_beep[] = {PD("frequency", 0x800, LIT(500)), PD("length", 0x900, LIT(500))};
+#undef PCH
 
 // The detail commands of the style table. The shader's check comes from the scene tree.
 #define PS(name, def) {name, nullptr, 0x1004, nullptr, nullptr, nullptr, def, 0, nullptr, nullptr}

@@ -5,7 +5,7 @@
 
 #include "scene/MacroRecording.h"
 
-IMPLEMENT_DYNCREATE(KEDIT_DOC, TARSO_DOC)
+IMPLEMENT_SERIAL(KEDIT_DOC, TARSO_DOC, 0)
 
 KEDIT_DOC::KEDIT_DOC() { m_docType = 2; }
 

@@ -4,7 +4,7 @@
 #include "app/TARSO_DOC.h"
 
 class KEDIT_DOC : public TARSO_DOC {
-    DECLARE_DYNCREATE(KEDIT_DOC)
+    DECLARE_SERIAL(KEDIT_DOC)
 public:
     KEDIT_DOC();
 };

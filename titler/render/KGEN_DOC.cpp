@@ -49,7 +49,7 @@ void KGEN_DOC::SelectAll(int on) {
     } else {
         RecountSelected();
     }
-    TARSO_DOC::SetRedrawLevel(this, 1);
+    SetRedrawLevel(1);
 }
 
 void KGEN_DOC::SetModified(KGEN_DOC* doc, BOOL modified) {
@@ -152,6 +152,7 @@ void KGEN_DOC::SetRoot(ROOT* root) {
 }
 
 void KGEN_DOC::Serialize(CArchive& ar) {
+    TARSO_DOC::Serialize(ar);
     TarsoSerializeSchema(ar, this, 3);
     const BOOL memory = !ARCHIVE::IsFullSave(ar);
     if (ar.IsStoring()) {

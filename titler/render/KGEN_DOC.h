@@ -42,7 +42,7 @@ public:
     void MoveLayer(LAYER* layer, int n);
     // Installs another root; the one it replaces belongs to no document any more.
     void SetRoot(ROOT* root);
-    // The body: schema 3, the roll information, background mode, roll flags, the stored options,
+    // The common header, then the body: schema 3, the roll information, background mode, roll flags, the stored options,
     // the root and the background (only in mode 0); memory copies add the selected count, the
     // current object and the cursor place.
     void Serialize(CArchive& ar) override;

@@ -23,7 +23,7 @@ void SAVED_LAYERS_CHECKPOINT_ITEM::Rewrite(KGEN_DOC* doc) {
     const int mode = doc->m_backgroundMode;
     doc->m_backgroundMode = 1;
     m_data.SetLength(0);
-    TARSO_DOC::WriteArchive(doc, &m_data, 0);
+    doc->WriteArchive(&m_data);
     doc->m_backgroundMode = mode;
 }
 
@@ -38,7 +38,7 @@ void SAVED_LAYERS_CHECKPOINT_ITEM::Undo() {
     doc->Serialize(ar);
     ar.Close();
     KGEN_DOC::SetBackgroundShader(doc, background, mode);
-    TARSO_DOC::SetRedrawLevel(doc, 3);
+    doc->SetRedrawLevel(3);
 }
 
 void CheckpointLayers(KGEN_DOC* doc) {

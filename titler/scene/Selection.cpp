@@ -218,7 +218,7 @@ void KGEN_DOC::Select(int code) {
         break;
     default: break;
     }
-    TARSO_DOC::SetRedrawLevel(this, 1);
+    SetRedrawLevel(1);
 }
 
 void KGEN_DOC::ForEachInScope(int scope, const std::function<void(DNODE*)>& operation) {

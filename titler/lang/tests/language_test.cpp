@@ -244,17 +244,15 @@ TEST(Tables, RowsWithoutBody) {
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
                 "text_to_field",
         /* 2 */ "hardware",
-        /* 4 */ "file_info", "file_new", "file_close", "clear", "view_show", "view_hide", "window",
+        /* 4 */ "view_show", "view_hide", "window",
                 "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
-                "channel", "cut", "copy", "paste", "set_idle", "replace_texture",
-                "set_default_priority",
+                "channel", "set_idle", "replace_texture", "set_default_priority",
         /* 5 */ "preference",
-        /* 6 */ "file_util", "device_util", "hires_record",
         /* 7 */ "look", "set_style_preset",
                 "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
                 "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
                 "detail_set", "detail_edit", "detail_insert", "detail_delete",
-        /* 9 */ "yuv", "hsv", "component", "beep", "heapdump",
+        /* 9 */ "yuv", "hsv", "component", "heapdump",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)

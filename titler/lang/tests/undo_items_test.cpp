@@ -7,7 +7,9 @@
 
 #include "app/CHANNEL_MANAGER.h"
 #include "app/DOC_MANAGER.h"
+#include "app/DocCommands.h"
 #include "app/PRESETS_DOC.h"
+#include "app/TARSO_APP.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
@@ -44,9 +46,13 @@ public:
         k_plug_command("full_screen", RunBody);
         undoer = get_undoer();
         ASSERT_EQ(undoer->Enable(), 0);
-        preview = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
-        program = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-5, 2, 0, FALSE));
-        presets = static_cast<PRESETS_DOC*>(DOC_MANAGER::CreateDoc(6, 0, 0, FALSE));
+        SetDocManager(new DOC_MANAGER);
+        TARSO_APP::RegisterDocTemplates();
+        program = static_cast<KGEN_DOC*>(GetDocManager()->CreateDoc(1, 1, CHANNEL_A, FALSE));
+        preview = static_cast<KGEN_DOC*>(GetDocManager()->CreateDoc(1, 2, CHANNEL_A, TRUE));
+        presets = static_cast<PRESETS_DOC*>(GetDocManager()->CreateDoc(6, 0, CHANNEL_A, FALSE));
+        SetCurrentKgenDoc(preview);
+        GetDocManager()->NoteActiveDoc(preview, FALSE);
         // ROOT { A { B C } D }
         ROOT* root = preview->GetRoot();
         for (int setting : {1, 4}) {
@@ -66,19 +72,17 @@ public:
         undoer->Disable();
         k_plug_command("full_screen", nullptr, nullptr);
         g_body = nullptr;
-        while (!DOC_MANAGER::Documents().empty()) {
-            TARSO_DOC* doc = DOC_MANAGER::Documents().back();
-            DOC_MANAGER::Remove(doc);
-            delete doc;
-        }
+        SetDocManager(nullptr);
         k_unwind_frames(3);
     }
     DNODE* Node(int index) { return static_cast<DNODE*>(GetCurrentKgenDoc()->GetRoot()->NthInOrder(index)); }
     // Everything the records put back, as text.
     std::string State() {
         std::string s;
-        for (TARSO_DOC* doc : DOC_MANAGER::Documents()) {
-            s += "doc " + std::to_string(doc->m_docType) + "/" + std::to_string(doc->m_channel) +
+        DOC_ITERATOR docs(-1, 0, CHANNEL_ANY, FALSE, "");
+        while (TARSO_DOC* doc = docs.Next()) {
+            s += "doc " + std::to_string(doc->m_docType) + "/" + std::to_string(doc->m_channel) + "." +
+                 std::to_string(doc->m_number) +
                  (doc->IsModified() ? " modified " : " ") + static_cast<LPCSTR>(doc->GetPathName());
             if (auto* graphic = dynamic_cast<KGEN_DOC*>(doc)) {
                 s += graphic == GetCurrentKgenDoc() ? " current" : "";
@@ -152,19 +156,24 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
              GetCurrentKgenDoc()->SetCurrentObject(t->Node(3));
          }},
         {"preset", [](UndoItemsTest* t) { PRESETS_DOC::SelectPreset(t->presets, 7); }},
-        {"channel swap", [](UndoItemsTest*) { CHANNEL_MANAGER::SwapChannels(); }},
+        {"channel swap", [](UndoItemsTest*) { GetChannelManager()->SwapChannels(); }},
         {"view", [](UndoItemsTest*) {
              int show = !view_shown(5);  // the record keeps what the command does
              record_toolbar(5, show);
-             cmd_view_show(5, 0, 2, 0, show);
+             if (show)
+                 cmd_view_show(5, 0, CHANNEL_ANY, 0, 1);
+             else
+                 cmd_view_hide(5, 0, CHANNEL_ANY, 0);
          }},
         {"active document",
          [](UndoItemsTest* t) {
              record_active_doc(GetCurrentKgenDoc());
              SetCurrentKgenDoc(t->program);
          }},
-        {"document made", [](UndoItemsTest*) { DOC_MANAGER::CreateDoc(3, 0, 0, FALSE); }},
-        {"document closed", [](UndoItemsTest*) { DOC_MANAGER::CloseDocs(6, 0, 2); }},
+        // The last document of a type is kept when its window closes, so these work on a second.
+        {"document made", [](UndoItemsTest*) { GetDocManager()->CreateDoc(6, 0, CHANNEL_A, FALSE); }},
+        {"document closed", [](UndoItemsTest*) { cmd_file_close(6, 2, CHANNEL_ANY, 0); },
+         [](UndoItemsTest*) { GetDocManager()->CreateDoc(6, 0, CHANNEL_A, FALSE); }},
         {"background shader where there was none",
          [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new SHADER(0xFF0000), 2); }},
         {"background shader",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/DOC_MANAGER.h"
+#include "app/TARSO_APP.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KPlayer.h"
@@ -177,7 +178,10 @@ protected:
         k_plug_command("full_screen", RunBody);
         undoer = get_undoer();
         ASSERT_EQ(undoer->Enable(), 0);
-        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        SetDocManager(new DOC_MANAGER);
+        TARSO_APP::RegisterDocTemplates();
+        doc = static_cast<KGEN_DOC*>(GetDocManager()->CreateDoc(-6, 1, CHANNEL_A, TRUE));
+        SetCurrentKgenDoc(doc);
         node = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
         doc->GetRoot()->AddLastChild(node);
     }
@@ -185,11 +189,7 @@ protected:
         undoer->Disable();
         k_plug_command("full_screen", nullptr, nullptr);
         g_body = nullptr;
-        while (!DOC_MANAGER::Documents().empty()) {
-            TARSO_DOC* d = DOC_MANAGER::Documents().back();
-            DOC_MANAGER::Remove(d);
-            delete d;
-        }
+        SetDocManager(nullptr);
         k_unwind_frames(3);
     }
     void Run(std::function<void()> body) {

@@ -8,6 +8,8 @@
 
 #include "app/JUSTIFY_PICKER_DLG.h"
 #include "app/PREFERENCE.h"
+#include "app/DOC_MANAGER.h"
+#include "app/DOC_TEMPLATE.h"
 #include "app/TARSO_APP.h"
 #include "app/TARSO_FRAME.h"
 #include "letter_field_kit.h"
@@ -287,8 +289,10 @@ TEST_F(JustifyWindows, ToolbarWaitsWhileADocumentNeedsIdleTime) {
     };
     bar->OnUpdateCmdUI(frame, FALSE);
     ASSERT_EQ(image(0), 9);  // left, top: anchor 7
+    // A template of another type holds the busy document.
+    auto* docTemplate = new DOC_TEMPLATE(500, RUNTIME_CLASS(TARSO_DOC), nullptr, nullptr, 7, 0, 0, "\nBusy\n");
     BusyDoc busy;
-    DOC_MANAGER::Add(&busy);
+    docTemplate->AddDocument(&busy);
     EXPECT_TRUE(TARSO_APP::AnyDocNeedsIdle());
     field->m_vertical = JUST_BOTTOM;
     bar->OnUpdateCmdUI(frame, FALSE);
@@ -297,7 +301,7 @@ TEST_F(JustifyWindows, ToolbarWaitsWhileADocumentNeedsIdleTime) {
     EXPECT_FALSE(TARSO_APP::AnyDocNeedsIdle());
     bar->OnUpdateCmdUI(frame, FALSE);
     EXPECT_EQ(image(0), 3);  // left, bottom: anchor 1
-    DOC_MANAGER::Remove(&busy);
+    docTemplate->RemoveDocument(&busy);
 }
 
 // The windows paint in the system colours of the Windows 4 shell; older systems keep the

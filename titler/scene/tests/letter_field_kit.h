@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/DOC_MANAGER.h"
+#include "app/TARSO_APP.h"
 #include "app/STYLE_DOC.h"
 #include "lang/KError.h"
 #include "lang/KPTR.h"
@@ -30,17 +31,16 @@ protected:
     void SetUp() override {
         // A session starts without a current tab list; an earlier test's field may have left one.
         SetCurrentTablist(nullptr);
-        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        SetDocManager(new DOC_MANAGER);
+        TARSO_APP::RegisterDocTemplates();
+        doc = static_cast<KGEN_DOC*>(GetDocManager()->CreateDoc(1, 0, CHANNEL_A, TRUE));
+        SetCurrentKgenDoc(doc);
         ASSERT_EQ(GetCurrentKgenDoc(), doc);
         font = Font("DejaVu Sans");
         ASSERT_TRUE(font->GetFace()) << "the test face is missing";
     }
     void TearDown() override {
-        while (!DOC_MANAGER::Documents().empty()) {
-            TARSO_DOC* d = DOC_MANAGER::Documents().back();
-            DOC_MANAGER::Remove(d);
-            delete d;
-        }
+        SetDocManager(nullptr);
         k_unwind_frames(3);
         plat::ResetAnsiCodePage();
         plat::ResetUserLocale();
@@ -171,7 +171,10 @@ protected:
         SetCurrentTablist(nullptr);
         undoer = get_undoer();
         ASSERT_EQ(undoer->Enable(), 0);
-        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        SetDocManager(new DOC_MANAGER);
+        TARSO_APP::RegisterDocTemplates();
+        doc = static_cast<KGEN_DOC*>(GetDocManager()->CreateDoc(1, 0, CHANNEL_A, TRUE));
+        SetCurrentKgenDoc(doc);
         ASSERT_EQ(GetCurrentKgenDoc(), doc);
         font = dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=2").Get());
         ASSERT_TRUE(font);
@@ -181,11 +184,7 @@ protected:
     }
     void TearDown() override {
         undoer->Disable();
-        while (!DOC_MANAGER::Documents().empty()) {
-            TARSO_DOC* d = DOC_MANAGER::Documents().back();
-            DOC_MANAGER::Remove(d);
-            delete d;
-        }
+        SetDocManager(nullptr);
         k_unwind_frames(3);
     }
     // A new current field, 400 wide and 100 high, holding the text typed a key at a time.

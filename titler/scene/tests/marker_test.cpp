@@ -12,6 +12,7 @@
 
 #include "app/DEBUG_OPTIONS.h"
 #include "app/DOC_MANAGER.h"
+#include "app/TARSO_APP.h"
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
 #include "imaging/FBUF.h"
@@ -670,7 +671,10 @@ protected:
         Markers::SetUp();
         undoer = get_undoer();
         ASSERT_EQ(undoer->Enable(), 0);
-        doc = static_cast<KGEN_DOC*>(DOC_MANAGER::CreateDoc(-6, 1, 0, TRUE));
+        SetDocManager(new DOC_MANAGER);
+        TARSO_APP::RegisterDocTemplates();
+        doc = static_cast<KGEN_DOC*>(GetDocManager()->CreateDoc(-6, 1, CHANNEL_A, TRUE));
+        SetCurrentKgenDoc(doc);
         ASSERT_EQ(GetCurrentKgenDoc(), doc);
         KVAL result;
         kval_copy(eval_command_text("font typeface=\"DejaVu Sans Mono\" size=2"), &result);
@@ -698,11 +702,7 @@ protected:
         p->m_hardReturn = saved.m_hardReturn;
         view.doc = nullptr;
         undoer->Disable();
-        while (!DOC_MANAGER::Documents().empty()) {
-            TARSO_DOC* d = DOC_MANAGER::Documents().back();
-            DOC_MANAGER::Remove(d);
-            delete d;
-        }
+        SetDocManager(nullptr);
         k_unwind_frames(3);
         Markers::TearDown();
     }

@@ -58,7 +58,7 @@ std::vector<BYTE> MemoryCopyBytes(KPTR<DNODE>& node) {
 void LoadMemoryCopy(TARSO_DOC& doc, KGEN_DOC& into) {
     MEMFILE memory;
     memory.SetFullSave(0);
-    TARSO_DOC::WriteArchive(&doc, &memory, 0);
+    doc.WriteArchive(&memory);
     memory.SeekToBegin();
     ARCHIVE ar(&into, &memory, CArchive::load, 512);
     into.Serialize(ar);
@@ -320,7 +320,7 @@ TEST(SceneTree, FilesCarryDefaultsAndMemoryCopiesCarrySelection) {
     const std::string path = "C:\\scene_tree_test.ttl";
     {
         CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-        TARSO_DOC::WriteArchive(&doc, &file, 0);
+        doc.WriteArchive(&file);
     }
     KGEN_DOC fromFile;
     {

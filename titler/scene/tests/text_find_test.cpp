@@ -156,7 +156,7 @@ TEST_F(TextFind, NotFoundUpdatesTheTitleFirst) {
     field->UpdateLayout();
     Exec("translate x=30 y=0 what=field");
     const uint32_t before = field->GetWorldStamp();
-    TARSO_DOC::SetRedrawLevel(doc, 3);
+    doc->SetRedrawLevel(3);
     EXPECT_NE(Failure("text_find find=\"zz\""), "");
     EXPECT_GT(field->GetWorldStamp(), before);
     for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
