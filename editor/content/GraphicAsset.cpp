@@ -127,7 +127,8 @@ RefPtr<Dib> GraphicAsset::GetDib(int width, int height, int bitCount, double) {
     }
     if (bitCount == 32) {
         RefPtr<Dib> withAlpha(new Dib);
-        RefPtr<Dib> alpha = GetAlpha(width, height, 1.0);
+        // A key made from the colours is made from the picture just made.
+        RefPtr<Dib> alpha = AlphaOf(width, height, 1.0, picture);
         if (!withAlpha->Create(width, height, 32) || !withAlpha->Copy(*picture))
             return RefPtr<Dib>();
         if (alpha)
@@ -139,7 +140,9 @@ RefPtr<Dib> GraphicAsset::GetDib(int width, int height, int bitCount, double) {
 
 RefPtr<Dib> GraphicAsset::GetPicture(int width, int height, double aspect) { return GetDib(width, height, 24, aspect); }
 
-RefPtr<Dib> GraphicAsset::GetAlpha(int width, int height, double aspect) {
+RefPtr<Dib> GraphicAsset::GetAlpha(int width, int height, double aspect) { return AlphaOf(width, height, aspect, NULL); }
+
+RefPtr<Dib> GraphicAsset::AlphaOf(int width, int height, double aspect, Dib* picture24) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return RefPtr<Dib>();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -155,7 +158,7 @@ RefPtr<Dib> GraphicAsset::GetAlpha(int width, int height, double aspect) {
         made = alpha->Create(m_picture->Width(), m_picture->Height(), 8) && alpha->ExtractAlpha(*m_picture);
     }
     if (!made) {
-        RefPtr<Dib> picture = GetPicture(width, height, aspect);
+        RefPtr<Dib> picture = picture24 ? RefPtr<Dib>(picture24) : GetPicture(width, height, aspect);
         if (!picture || !alpha->Create(picture->Width(), picture->Height(), 8) || !alpha->SelfKey(*picture))
             return RefPtr<Dib>();
     }

@@ -59,6 +59,8 @@ private:
     // The picture as it comes from its source, in no particular size; null when it cannot be had.
     RefPtr<Dib> LoadSource(int width, int height, int bitCount);
     bool IsTitle() const;
+    // GetAlpha, keying the 24-bit picture of that size when one was made already.
+    RefPtr<Dib> AlphaOf(int width, int height, double aspect, Dib* picture24);
 
     DWORD m_dwResourceId;
     RefPtr<Dib> m_picture;  // the picture the asset was made around, or the resource's

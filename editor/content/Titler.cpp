@@ -109,7 +109,10 @@ void TitlerDlg::DoDataExchange(CDataExchange*) {
 
 UINT TitlerDlg::ComposeWorker(LPVOID param) {
     TitlerDlg* dialog = static_cast<TitlerDlg*>(param);
-    dialog->m_nResult = dialog->m_pTitler->m_pLibrary->Compose();
+    Titler* titler = dialog->m_pTitler;
+    titler->m_composerThread = ::GetCurrentThreadId();
+    dialog->m_nResult = titler->m_pLibrary->Compose();
+    titler->m_composerThread = 0;
     dialog->PostMessage(WM_COMPOSED);
     return 0;
 }
@@ -352,19 +355,26 @@ int Titler::SaveToFile(LPCTSTR path) {
 
 // ---- renderings -----------------------------------------------------------------------------------
 
-int Titler::RenderToDib(Dib& picture, LPCTSTR path, int width, int height, int bitCount) {
-    std::lock_guard<std::recursive_mutex> guard(m_renderLock);
+BOOL Titler::PrepareRendering(LPCTSTR path, int& width, int& height) {
     const CString name(path ? path : "");
+    // While a title is composed only the composition may change the library's title.
+    const DWORD composer = m_composerThread.load();
+    if (name != m_currentPath && composer && composer != ::GetCurrentThreadId())
+        return FALSE;
     if (name != m_currentPath && !LoadFromFile(name))
-        return 0;
+        return FALSE;
     if (width == 0)
         width = m_nTvWidth;
     if (height == 0)
         height = m_nTvHeight;
+    return width > 0 && height > 0 && width <= kMaxRendered && height <= kMaxRendered;
+}
+
+int Titler::RenderToDib(Dib& picture, LPCTSTR path, int width, int height, int bitCount) {
+    std::lock_guard<std::recursive_mutex> guard(m_renderLock);
     if (bitCount == 0)
         bitCount = 24;
-    if (width <= 0 || height <= 0 || width > kMaxRendered || height > kMaxRendered ||
-        !picture.Create(width, height, bitCount))
+    if (!PrepareRendering(path, width, height) || !picture.Create(width, height, bitCount))
         return 0;
     if (m_bPictureValid) {
         if (m_picture.Width() == width && m_picture.Height() == height)
@@ -382,14 +392,7 @@ int Titler::RenderToDib(Dib& picture, LPCTSTR path, int width, int height, int b
 
 int Titler::RenderAlphaToDib(Dib& key, LPCTSTR path, int width, int height) {
     std::lock_guard<std::recursive_mutex> guard(m_renderLock);
-    const CString name(path ? path : "");
-    if (name != m_currentPath && !LoadFromFile(name))
-        return 0;
-    if (width == 0)
-        width = m_nTvWidth;
-    if (height == 0)
-        height = m_nTvHeight;
-    if (width <= 0 || height <= 0 || width > kMaxRendered || height > kMaxRendered || !key.Create(width, height, 8))
+    if (!PrepareRendering(path, width, height) || !key.Create(width, height, 8))
         return 0;
     key.SetColorRamp(256, RGB(0, 0, 0), RGB(255, 255, 255));
     if (m_bPictureValid) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <afxwin.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "TitleVexa.h"
@@ -119,6 +120,9 @@ public:
 protected:
     // Runs the composition; TRUE when a title came back.
     BOOL RunComposer();
+    // Makes the file's title the library's and the sizes of 0 the TV's; FALSE when the title or
+    // the size cannot be rendered.
+    BOOL PrepareRendering(LPCTSTR path, int& width, int& height);
     // Stores the library's title under a new working file name; its path or "".
     CString SaveToWorkingFile();
 
@@ -164,6 +168,8 @@ private:
     // Renders come from the views, the player's threads and the composition's calls: the library
     // serves one of them at a time.
     std::recursive_mutex m_renderLock;
+    // The composition's thread while it runs.
+    std::atomic<DWORD> m_composerThread{0};
 
     friend class TitlerDlg;
 };

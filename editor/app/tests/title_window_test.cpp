@@ -3,7 +3,6 @@
 // colour and saves it into the picture folder, and the title lands on the overlay track at the
 // player's time. The preview shows it over the video, the title album lists the saved file, and
 // a movie made into an AVI file shows the same title on the same frame.
-#include <array>
 #include <cstdlib>
 #include <cstdio>
 #include <mutex>
@@ -28,18 +27,6 @@
 using namespace app_kit;
 
 namespace {
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 class TitleWindowTest : public WindowTest {
 protected:
@@ -197,10 +184,10 @@ TEST_F(TitleWindowTest, ATitleTypedInTheDesignerShowsInThePreviewTheAlbumAndTheM
         ASSERT_TRUE(PumpUntil([&] { return !maker.IsRunning(); }));
     }
     const std::string path = root.Linux("drive_c/out/movie.avi");
-    EXPECT_EQ(Shell("ffprobe -v error -select_streams v -show_entries stream=codec_name,width,height -of csv=p=0 '" +
+    EXPECT_EQ(kavlo::test::CommandOutput("ffprobe -v error -select_streams v -show_entries stream=codec_name,width,height -of csv=p=0 '" +
                     path + "'"),
               "rawvideo," + std::to_string(width) + "," + std::to_string(height) + "\n");
-    const std::string frames = Shell("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb24 -");
+    const std::string frames = kavlo::test::CommandOutput("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb24 -");
     const size_t frameBytes = size_t(width) * height * 3;
     // Frame 40 of the movie at 15 frames a second.
     const size_t index = size_t(40) * 15 / Timecode::GetFramesPerSecond() + 2;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "LinkAnswers.h"
 #include "VexaLink.h"
 #include "VexaUlState.h"
 
@@ -22,6 +23,7 @@ constexpr size_t kBackgroundCapacity = 2u << 20;
 constexpr size_t kPictureArea = kBackgroundArea + kBackgroundCapacity;
 constexpr size_t kPictureAreaCapacity = PictureByteSize(1024, 1024);
 constexpr size_t kBlockBytes = kPictureArea + kPictureAreaCapacity;
+constexpr LinkAreas kAreas = {kRecordDataCapacity, kTextArea, kTextAreaCapacity, kPictureArea, kPictureAreaCapacity};
 
 constexpr DWORD kStartWaitMs = 30000;
 constexpr DWORD kRenderWaitMs = 20000;
@@ -66,7 +68,7 @@ public:
     }
 
     bool Accept(const uint8_t* data, size_t size, std::string* text, std::string* error) override {
-        if (!IsRecord(data, size)) {
+        if (!IsTitleRecord(data, size, kRecordDataCapacity)) {
             *error = "The title data is damaged.";
             return false;
         }
@@ -100,8 +102,7 @@ public:
                     BlockLock lock(mutex_);
                     if (lock.Held()) {
                         TakeTitle(state);
-                        if (IsTerminated(block_, kPath, kPathWidth))
-                            path.assign(reinterpret_cast<const char*>(block_ + kPath));
+                        ReadPath(block_, &path);
                     }
                 }
                 if (!path.empty() && state.callback) {
@@ -166,16 +167,6 @@ public:
     }
 
 private:
-    static bool IsRecord(const uint8_t* data, size_t size) {
-        if (!data || size <= kRecordHead || size - kRecordHead > kRecordDataCapacity)
-            return false;
-        const int32_t length = GetInt32(data, kRecordDataLength);
-        return GetInt32(data, kRecordHeadSize) == static_cast<int32_t>(kRecordHead) &&
-               GetInt32(data, kRecordDataOffset) == static_cast<int32_t>(kRecordHead) && length > 0 &&
-               static_cast<size_t>(length) == size - kRecordHead &&
-               GetInt32(data, kRecordTotal) == static_cast<int32_t>(size);
-    }
-
     bool Connect(VexaUlState& state) {
         if (block_)
             return true;
@@ -282,7 +273,7 @@ private:
             PutInt32(block_, kCanvasWidth, request == kRequestEdit ? state.tvWidth : width);
             PutInt32(block_, kCanvasHeight, request == kRequestEdit ? state.tvHeight : height);
             PutInt32(block_, kRecordCapacity, static_cast<int32_t>(kRecordDataCapacity));
-            if (IsRecord(state.privateData.data(), state.privateData.size()))
+            if (IsTitleRecord(state.privateData.data(), state.privateData.size(), kRecordDataCapacity))
                 std::memcpy(block_ + kRecord, state.privateData.data(), state.privateData.size());
             else
                 std::memset(block_ + kRecord, 0, kRecordHead);
@@ -343,53 +334,23 @@ private:
 
     // Under the lock: the record and the text the designer returned become the state's title.
     bool TakeTitle(VexaUlState& state) {
-        const int32_t length = GetInt32(block_, kRecord + kRecordDataLength);
-        if (length <= 0 || static_cast<size_t>(length) > kRecordDataCapacity)
+        std::vector<uint8_t> record;
+        if (!ReadTitleRecord(block_, kAreas, &record))
             return false;
-        const size_t size = kRecordHead + static_cast<size_t>(length);
-        if (!IsRecord(block_ + kRecord, size))
-            return false;
-        state.privateData.assign(block_ + kRecord, block_ + kRecord + size);
+        state.privateData.swap(record);
         TakeText(state);
         return true;
     }
 
-    void TakeText(VexaUlState& state) {
-        state.text.assign(reinterpret_cast<const char*>(block_ + kTextArea),
-                          TextLength(block_, kTextArea, kTextAreaCapacity));
-    }
+    void TakeText(VexaUlState& state) { state.text = ReadAreaText(block_, kAreas); }
 
     void TakeMessage(VexaUlState& state) {
         BlockLock lock(mutex_);
-        if (!lock.Held()) {
-            state.error = "The title designer's link is blocked.";
-            return;
-        }
-        state.error.assign(reinterpret_cast<const char*>(block_ + kFailureMessage),
-                           TextLength(block_, kFailureMessage, kFailureMessageWidth));
+        state.error = lock.Held() ? ReadFailureMessage(block_) : std::string("The title designer's link is blocked.");
     }
 
-    // Under the lock: the rendered picture, which must be what was asked for, as a plain packed
-    // 32-bit picture.
     bool TakePicture(int width, int height, std::vector<uint8_t>& picture) {
-        BITMAPINFOHEADER header;
-        std::memcpy(&header, block_ + kPictureArea, sizeof header);
-        const uint8_t* masks = block_ + kPictureArea + sizeof header;
-        const bool plain = header.biCompression == BI_RGB ||
-                           (header.biCompression == BI_BITFIELDS && GetInt32(masks, 0) == 0x00FF0000 &&
-                            GetInt32(masks, 4) == 0x0000FF00 && GetInt32(masks, 8) == 0x000000FF);
-        if (header.biSize != sizeof header || header.biWidth != width ||
-            (header.biHeight != height && header.biHeight != -height) || header.biPlanes != 1 ||
-            header.biBitCount != 32 || !plain)
-            return false;
-        const size_t bits = static_cast<size_t>(width) * height * 4;
-        header.biCompression = BI_RGB;
-        header.biSizeImage = static_cast<DWORD>(bits);
-        header.biClrUsed = header.biClrImportant = 0;
-        picture.resize(sizeof header + bits);
-        std::memcpy(picture.data(), &header, sizeof header);
-        std::memcpy(picture.data() + sizeof header, block_ + kPictureArea + kPictureHeaderSize, bits);
-        return true;
+        return ReadPicture(block_, kAreas, width, height, &picture);
     }
 
     HANDLE mapping_ = nullptr;

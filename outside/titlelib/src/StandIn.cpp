@@ -11,6 +11,7 @@
 #include <commdlg.h>
 
 #include "VexaLink.h"
+#include "plat/DialogTemplate.h"
 #include "VexaUlState.h"
 
 namespace {
@@ -182,73 +183,18 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 // ---- the dialog's template, made in memory ----------------------------------------------------
 
-class TemplateWriter {
-public:
-    void Word(WORD w) { words_.push_back(w); }
-    void Dword(DWORD d) {
-        Word(static_cast<WORD>(d & 0xFFFF));
-        Word(static_cast<WORD>(d >> 16));
-    }
-    void Text(const char* text) {
-        for (const char* p = text; *p; ++p)
-            Word(static_cast<WORD>(static_cast<unsigned char>(*p)));
-        Word(0);
-    }
-    void Align() {
-        if (words_.size() % 2)
-            Word(0);
-    }
-    void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD classAtom, const char* className,
-              const char* title) {
-        Align();
-        Dword(style | WS_CHILD | WS_VISIBLE);
-        Dword(0);
-        Word(static_cast<WORD>(x));
-        Word(static_cast<WORD>(y));
-        Word(static_cast<WORD>(cx));
-        Word(static_cast<WORD>(cy));
-        Word(id);
-        if (className) {
-            Text(className);
-        } else {
-            Word(0xFFFF);
-            Word(classAtom);
-        }
-        Text(title);
-        Word(0);  // no creation data
-    }
-    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
-
-private:
-    std::vector<WORD> words_;
-};
-
-constexpr WORD kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082, kComboBox = 0x0085;
-
-TemplateWriter MakeTemplate() {
-    TemplateWriter t;
-    t.Dword(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU);
-    t.Dword(0);
-    t.Word(8);  // items
-    t.Word(0);
-    t.Word(0);
-    t.Word(212);
-    t.Word(132);
-    t.Word(0);  // no menu
-    t.Word(0);  // the dialog class
-    t.Text("Title");
-    t.Word(8);
-    t.Text("MS Sans Serif");
-    t.Item(SS_LEFT, 7, 7, 100, 8, 0xFFFF, kStatic, nullptr, "&Text:");
-    t.Item(ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 7, 18, 198, 26, idText, kEdit,
-           nullptr, "");
-    t.Item(SS_LEFT, 7, 50, 60, 8, 0xFFFF, kStatic, nullptr, "&Colour:");
-    t.Item(CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 7, 61, 80, 100, idColour, kComboBox, nullptr, "");
-    t.Item(WS_BORDER, 105, 50, 100, 56, idPreview, 0, kPreviewClass, "");
-    t.Item(BS_PUSHBUTTON | WS_TABSTOP, 7, 112, 60, 14, idSaveAs, kButton, nullptr, "Save &As...");
-    t.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 97, 112, 50, 14, IDOK, kButton, nullptr, "OK");
-    t.Item(BS_PUSHBUTTON | WS_TABSTOP, 155, 112, 50, 14, IDCANCEL, kButton, nullptr, "Cancel");
-    return t;
+const DLGTEMPLATE* MakeTemplate(plat::dlg::TemplateBuilder& t) {
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    t.Add("STATIC", "&Text:", 0xFFFF, child | SS_LEFT, 7, 7, 100, 8);
+    t.Add("EDIT", "", idText, child | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 7, 18,
+          198, 26);
+    t.Add("STATIC", "&Colour:", 0xFFFF, child | SS_LEFT, 7, 50, 60, 8);
+    t.Add("COMBOBOX", "", idColour, child | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 7, 61, 80, 100);
+    t.Add(kPreviewClass, "", idPreview, child | WS_BORDER, 105, 50, 100, 56);
+    t.Add("BUTTON", "Save &As...", idSaveAs, child | BS_PUSHBUTTON | WS_TABSTOP, 7, 112, 60, 14);
+    t.Add("BUTTON", "OK", IDOK, child | BS_DEFPUSHBUTTON | WS_TABSTOP, 97, 112, 50, 14);
+    t.Add("BUTTON", "Cancel", IDCANCEL, child | BS_PUSHBUTTON | WS_TABSTOP, 155, 112, 50, 14);
+    return t.Get();
 }
 
 void RegisterClasses() {
@@ -287,9 +233,10 @@ public:
         session.record = RecordOf(state);
         HWND owner = CreateWindowExA(0, vexalink::kHiddenWindowClass, state.applicationName.c_str(), WS_POPUP, 0, 0,
                                      0, 0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        TemplateWriter dialogTemplate = MakeTemplate();
-        INT_PTR result = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), dialogTemplate.Get(), owner, DialogProc,
-                                                 reinterpret_cast<LPARAM>(&session));
+        plat::dlg::TemplateBuilder dialogTemplate(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 212,
+                                                  132, "Title");
+        INT_PTR result = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), MakeTemplate(dialogTemplate), owner,
+                                                 DialogProc, reinterpret_cast<LPARAM>(&session));
         if (owner)
             DestroyWindow(owner);
         if (result == 1) {
