@@ -24,10 +24,6 @@ BITMAPINFOHEADER* Header(std::vector<uint8_t>& v) { return reinterpret_cast<BITM
 DWORD Stride(const BITMAPINFOHEADER& b) { return DWORD(((uint64_t(b.biWidth) * b.biBitCount + 31) / 32) * 4); }
 DWORD Rows(const BITMAPINFOHEADER& b) { return DWORD(b.biHeight < 0 ? -int64_t(b.biHeight) : b.biHeight); }
 
-// The flattest key frames of the compressed formats read here come to about one byte for 170
-// pixels (Motion JPEG) or 90 (MPEG-4); this leaves ten times that room.
-constexpr uint64_t kCompressedPixelsPerByte = 2048;
-
 bool Plausible(const BITMAPINFOHEADER& b) {
     return b.biWidth > 0 && b.biWidth <= 8192 && b.biHeight != 0 && b.biHeight >= -8192 && b.biHeight <= 8192;
 }
@@ -160,15 +156,14 @@ PGETFRAME WINAPI AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiW
     }
     // Nothing the size of a picture is made before the stream is known to hold such pictures and,
     // for compressed ones, a decompressor takes them.
+    if (!avi::PicturesFit(src, largest)) {
+        plat::Trace("AVI frames: %ldx%ld pictures cannot come from samples of at most %u bytes\n",
+                    long(src.biWidth), long(src.biHeight), largest);
+        return nullptr;
+    }
     std::vector<uint8_t> head;
     if (src.biCompression == BI_RGB &&
         (src.biBitCount == 8 || src.biBitCount == 16 || src.biBitCount == 24 || src.biBitCount == 32)) {
-        // Pictures larger than any sample of the stream cannot be in it.
-        if (uint64_t(Stride(src)) * Rows(src) > largest) {
-            plat::Trace("AVI frames: %ldx%lu pictures do not fit the stream's largest sample (%u bytes)\n",
-                        long(src.biWidth), static_cast<unsigned long>(Rows(src)), largest);
-            return nullptr;
-        }
         if (!Describe(wanted, src, &head))
             return nullptr;
         const BITMAPINFOHEADER& o = *Header(head);
@@ -182,13 +177,6 @@ PGETFRAME WINAPI AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiW
         }
         Shape(*g, std::move(head));
     } else {
-        // A key frame of any format the decompressors read holds at least a byte for every
-        // kCompressedPixelsPerByte pixels: a header claiming more than that is not believed.
-        if (uint64_t(src.biWidth) * Rows(src) > uint64_t(largest) * kCompressedPixelsPerByte) {
-            plat::Trace("AVI frames: %ldx%lu pictures cannot come from samples of at most %u bytes\n",
-                        long(src.biWidth), static_cast<unsigned long>(Rows(src)), largest);
-            return nullptr;
-        }
         if (!Describe(wanted, src, &head))
             return nullptr;
         g->hic = ICLocate(ICTYPE_VIDEO, info.fccHandler, Header(g->in), Header(head), ICMODE_DECOMPRESS);
