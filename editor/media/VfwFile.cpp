@@ -15,8 +15,8 @@ IMPLEMENT_SERIAL(VfwFile, MediaFile, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
-// Picture rates the editor's times can count in: below one picture every 100 seconds a sample
-// stands for more frames than a clip can hold.
+// Picture rates a movie's frames can count: at the slowest one picture stands for 3000 frames
+// (one every 100 seconds); a thousand a second is beyond any real file.
 constexpr double kLowestRate = 0.01;
 constexpr double kHighestRate = 1000.0;
 
