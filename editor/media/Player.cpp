@@ -1,8 +1,8 @@
 #include "media/Player.h"
 
+#include <initializer_list>
 #include <climits>
 #include <cstdint>
-#include <initializer_list>
 
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
