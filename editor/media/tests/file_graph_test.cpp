@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../model/tests/corpus_kit.h"
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
 #include "audio/WaveAsset.h"
@@ -511,6 +512,19 @@ TEST_F(FileGraphTest, TheOldOutputGoesAndASceneFileOfAnotherCaptureOnlyWhenTheUs
     CString tape;
     EXPECT_TRUE(FileGraph::ReadSceneFileTape("C:\\out\\other.scn", &tape));
     EXPECT_EQ(tape, "C:\\out\\other.avi");
+
+    // From the bad-input collection: a stored name that is the output's up to a NUL and goes on
+    // after it names another tape, whose scenes are kept unless the user agrees.
+    CreateDirectoryA("C:\\probe", nullptr);
+    Write("drive_c/probe/out.scn", corpus_kit::Bytes(corpus_kit::Input("scene_tape", "own-tape-nul-then-more.scn")));
+    format.m_outputFile = "C:\\probe\\out.avi";
+    boxes.clear();
+    answer = IDNO;
+    EXPECT_FALSE(FileGraph::DeleteOldOutput(format));
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Exists("drive_c/probe/out.scn"));
+    ASSERT_TRUE(FileGraph::ReadSceneFileTape("C:\\probe\\out.scn", &tape));
+    EXPECT_EQ(tape.GetLength(), 34);
     EXPECT_EQ(FileGraph::SceneFileName("C:\\out\\movie.avi"), "C:\\out\\movie.scn");
 }
 
