@@ -1,5 +1,8 @@
 #include "content/Transition.h"
 
+#include <algorithm>
+
+#include "KestorEffect.h"
 #include "model/Clip.h"
 #include "model/Dib.h"
 #include "shell/MessageLog.h"
@@ -156,6 +159,51 @@ BOOL Transition::CheckFits(Clip* target, Timecode position, CString* message) co
     return TRUE;
 }
 
+// ---- the box ---------------------------------------------------------------------------------
+
+void Transition::LoadEffect(KestorEffect* effect, Clip* clip, bool in) const {
+    if (!effect)
+        return;
+    auto set = [&](int duration, int wipe, int slide, int fade) {
+        if (in)
+            effect->SetInEffect(duration, static_cast<KR_WIPE_TYPE>(wipe), static_cast<KR_SLIDE_TYPE>(slide),
+                                static_cast<KR_FADE_TYPE>(fade), 0);
+        else
+            effect->SetOutEffect(duration, static_cast<KR_WIPE_TYPE>(wipe), static_cast<KR_SLIDE_TYPE>(slide),
+                                 static_cast<KR_FADE_TYPE>(fade), 0);
+    };
+    // A fade on the main track is the video's own fade through black; elsewhere it fades the graphic.
+    const bool fadeEdge = IsFade() && !(clip && clip->GetTrack() != 0);
+    if (fadeEdge) {
+        if (in)
+            set(0, KR_NO_WIPE, KR_NO_SLIDE, KR_FADE_VIDEO_OUT);
+        else
+            set(clip ? static_cast<int>(clip->GetDuration()) : 0, KR_NO_WIPE, KR_NO_SLIDE,
+                clip ? KR_FADE_VIDEO_IN : KR_FADE_GRAPHIC_IN);
+        return;
+    }
+    if (!clip) {
+        set(0, KR_NO_WIPE, KR_NO_SLIDE, in ? KR_FADE_GRAPHIC_IN : KR_FADE_GRAPHIC_OUT);
+        return;
+    }
+    const bool fades = m_nType == typeDissolve || IsFade();
+    int wipe = GetWipeType();
+    if (wipe == KR_WIPE_ALPHA && clip->IsReversed())
+        wipe = KR_WIPE_BETA;
+    set(clip->GetDuration(), wipe, GetSlideType(),
+        fades ? (in ? KR_FADE_GRAPHIC_IN : KR_FADE_GRAPHIC_OUT) : KR_NO_FADE);
+}
+
+int Transition::LoadInEffect(KestorEffect* effect, Clip* clip) const {
+    LoadEffect(effect, clip, true);
+    return 1;
+}
+
+int Transition::LoadOutEffect(KestorEffect* effect, Clip* clip) const {
+    LoadEffect(effect, clip, false);
+    return 1;
+}
+
 // ---- software drawing ------------------------------------------------------------------------
 
 void Transition::Scaled(Dib* destination, Dib* picture, double level) {
@@ -198,6 +246,270 @@ void Transition::Fade(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB
     }
 }
 
+namespace {
+
+// One picture's part of a two-part drawing: where it goes and where it comes from.
+struct Part {
+    Dib* picture;
+    CRect rect;
+    CPoint from;
+};
+
+void CopyPart(Dib* destination, const Part& part) {
+    if (!part.rect.IsRectEmpty())
+        destination->Copy(*part.picture, &part.rect, &part.from);
+}
+
+void BlackPart(Dib* destination, const Part& part) {
+    if (!part.rect.IsRectEmpty())
+        destination->Set(0, &part.rect);
+}
+
+// The first picture's part and then the second's; when the destination is the second picture its
+// own part moves first, before the first picture covers what it reads from. Missing pictures
+// leave black.
+void DrawTwoParts(Dib* destination, const Part& first, const Part& second) {
+    if (second.picture && destination == second.picture)
+        CopyPart(destination, second);
+    if (first.picture)
+        CopyPart(destination, first);
+    if (second.picture && destination != second.picture)
+        CopyPart(destination, second);
+    if (!first.picture)
+        BlackPart(destination, first);
+    if (!second.picture)
+        BlackPart(destination, second);
+}
+
+// Sizes times progress are cut towards zero.
+int Scale(int size, double progress) { return static_cast<int>(size * progress); }
+
+}  // namespace
+
+void Transition::Slide(int effect, bool mainTrack, Dib* d, Dib* first, Dib* second, double p) {
+    const int W = d->Width(), H = d->Height();
+    Part f{first, {}, {0, 0}}, s{second, {}, {0, 0}};
+    switch (effect) {
+    case 4: {
+        const int b = Scale(W, 1 - p);
+        f.rect = CRect(0, 0, b, H);
+        s.rect = CRect(b, 0, W, H);
+        if (mainTrack) {
+            f.from = CPoint(W - b, 0);
+            s.from = CPoint(b, 0);
+        }
+        break;
+    }
+    case 5: {
+        const int b = Scale(H, 1 - p);
+        f.rect = CRect(0, 0, W, b);
+        s.rect = CRect(0, b, W, H);
+        if (mainTrack) {
+            f.from = CPoint(0, H - b);
+            s.from = CPoint(0, b);
+        }
+        break;
+    }
+    case 6: {
+        const int b = Scale(W, p);
+        f.rect = CRect(b, 0, W, H);
+        s.rect = CRect(0, 0, b, H);
+        if (!mainTrack) {
+            f.from = CPoint(b, 0);
+            s.from = CPoint(W - b, 0);
+        }
+        break;
+    }
+    default: {
+        const int b = Scale(H, p);
+        f.rect = CRect(0, b, W, H);
+        s.rect = CRect(0, 0, W, b);
+        if (!mainTrack) {
+            f.from = CPoint(0, b);
+            s.from = CPoint(0, H - b);
+        }
+        break;
+    }
+    }
+    DrawTwoParts(d, f, s);
+}
+
+void Transition::CornerSlide(int effect, bool mainTrack, Dib* d, Dib* first, Dib* second, double p) {
+    const int W = d->Width(), H = d->Height();
+    const int w = Scale(W, p), h = Scale(H, p);
+    CRect corner;
+    CPoint opposite;
+    switch (effect) {
+    case 8:
+        corner = CRect(W - w, H - h, W, H);
+        opposite = CPoint(0, 0);
+        break;
+    case 9:
+        corner = CRect(0, H - h, w, H);
+        opposite = CPoint(W - w, 0);
+        break;
+    case 10:
+        corner = CRect(W - w, 0, W, h);
+        opposite = CPoint(0, H - h);
+        break;
+    default:
+        corner = CRect(0, 0, w, h);
+        opposite = CPoint(W - w, H - h);
+        break;
+    }
+    const CRect frame = d->GetRect();
+    const CPoint from = mainTrack ? corner.TopLeft() : opposite;
+    if (second && d == second && !corner.IsRectEmpty())
+        d->Copy(*second, &corner, &from);
+    if (first)
+        d->CopyBorder(*first, frame, corner);
+    if (second && d != second && !corner.IsRectEmpty())
+        d->Copy(*second, &corner, &from);
+    if (!first)
+        d->Set(0, &frame, &corner);
+    if (!second && !corner.IsRectEmpty())
+        d->Set(0, &corner);
+}
+
+void Transition::Push(int effect, Dib* d, Dib* first, Dib* second, double p) {
+    const int W = d->Width(), H = d->Height();
+    Part f{first, {}, {0, 0}}, s{second, {}, {0, 0}};
+    switch (effect) {
+    case 12: {
+        const int v = Scale(W, 1 - p);
+        f = Part{first, CRect(0, 0, v, H), CPoint(W - v, 0)};
+        s = Part{second, CRect(v, 0, W, H), CPoint(0, 0)};
+        break;
+    }
+    case 13: {
+        const int v = Scale(H, 1 - p);
+        f = Part{first, CRect(0, 0, W, v), CPoint(0, H - v)};
+        s = Part{second, CRect(0, v, W, H), CPoint(0, 0)};
+        break;
+    }
+    case 14: {
+        const int v = Scale(W, p);
+        f = Part{first, CRect(v, 0, W, H), CPoint(0, 0)};
+        s = Part{second, CRect(0, 0, v, H), CPoint(W - v, 0)};
+        break;
+    }
+    default: {
+        const int v = Scale(H, p);
+        f = Part{first, CRect(0, v, W, H), CPoint(0, 0)};
+        s = Part{second, CRect(0, 0, W, v), CPoint(0, H - v)};
+        break;
+    }
+    }
+    DrawTwoParts(d, f, s);
+}
+
+void Transition::EdgeWipe(int effect, Dib* d, Dib* first, Dib* second, double p) {
+    const int W = d->Width(), H = d->Height();
+    CRect f, s;
+    switch (effect) {
+    case 16: {
+        const int v = Scale(W, 1 - p);
+        f = CRect(0, 0, v, H);
+        s = CRect(v, 0, W, H);
+        break;
+    }
+    case 17: {
+        const int v = Scale(H, 1 - p);
+        f = CRect(0, 0, W, v);
+        s = CRect(0, v, W, H);
+        break;
+    }
+    case 18: {
+        const int v = Scale(W, p);
+        f = CRect(v, 0, W, H);
+        s = CRect(0, 0, v, H);
+        break;
+    }
+    default: {
+        const int v = Scale(H, p);
+        f = CRect(0, v, W, H);
+        s = CRect(0, 0, W, v);
+        break;
+    }
+    }
+    // Neither picture moves: each part comes from its own place.
+    DrawTwoParts(d, Part{first, f, f.TopLeft()}, Part{second, s, s.TopLeft()});
+}
+
+void Transition::MakeAlphaTable(BYTE table[256], double progress, const Clip* clip) {
+    const int b = static_cast<int>(progress * 255);
+    const int c = b != 0 && b != 255 ? 5 : 0;
+    const int d = std::max(255 - b - c, 0);
+    const int e = std::min(255 - b + c, 255);
+    const bool reversed = clip && clip->GetFlag16() != clip->IsReversed();
+    for (int i = 0; i < 256; i++) {
+        int level;
+        if (i <= d)
+            level = 0;
+        else if (i >= e)
+            level = 255;
+        else
+            level = (255 * i - 255 * d) / (e - d);
+        table[reversed ? 255 - i : i] = static_cast<BYTE>(level);
+    }
+}
+
+namespace {
+
+// Row y of a picture that can stand beside the destination byte for byte; null reads as black.
+const BYTE* SourceRow(const Dib* picture, const Dib* destination, int y) {
+    if (!picture || !picture->GetBits() || picture->BitCount() != destination->BitCount() ||
+        picture->Width() < destination->Width() || picture->Height() < destination->Height())
+        return NULL;
+    return picture->PixelAddress(0, y);
+}
+
+}  // namespace
+
+void Transition::AlphaWipe(Dib* destination, Dib* first, Dib* second, double progress, Clip* clip) {
+    BYTE table[256];
+    MakeAlphaTable(table, progress, clip);
+    const int W = destination->Width(), H = destination->Height();
+    RefPtr<Dib> pattern = GetCachedPicture(W, H, 1.0);
+    if (!pattern || pattern->Width() != W || pattern->Height() != H || pattern->BitCount() != 8 ||
+        !pattern->GetBits()) {
+        LogMessage("Transition::AlphaWipe invalid alpha dib\n");
+        return;
+    }
+    const int bits = destination->BitCount();
+    const int bytes = bits / 8;
+    static const BYTE black[4] = {0, 0, 0, 0};
+    for (int y = 0; y < H; y++) {
+        if (bits != 8 && bits != 24 && bits != 32) {
+            LogMessage("Transition:AlphaWipe: invalid bitcount");
+            continue;
+        }
+        BYTE* d = destination->PixelAddress(0, y);
+        const BYTE* a = pattern->PixelAddress(0, y);
+        const BYTE* f = SourceRow(first, destination, y);
+        const BYTE* s = SourceRow(second, destination, y);
+        if (!d || !a)
+            continue;
+        for (int x = 0; x < W; x++, d += bytes) {
+            const int m = table[a[x]];
+            const BYTE* fp = f ? f + x * bytes : black;
+            const BYTE* sp = s ? s + x * bytes : black;
+            if (m == 0) {
+                if (fp != d)
+                    for (int k = 0; k < bytes; k++)
+                        d[k] = fp[k];
+            } else if (m == 255) {
+                if (sp != d)
+                    for (int k = 0; k < bytes; k++)
+                        d[k] = sp[k];
+            } else {
+                for (int k = 0; k < bytes; k++)
+                    d[k] = static_cast<BYTE>(fp[k] + (((sp[k] - fp[k]) * m) >> 8));
+            }
+        }
+    }
+}
+
 void Transition::Mix(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB, double progress) {
     if (!clip || !destination)
         return;
@@ -214,14 +526,21 @@ void Transition::Mix(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB,
         progress = 1.0 - progress;
         effect = GetReverseType();
     }
-    switch (effect) {
-    case typeNoTransition:
-        break;
-    case typeDissolve:
+    const bool mainTrack = clip->GetTrack() == 0;
+    if (effect == typeNoTransition)
+        return;
+    if (effect == typeDissolve)
         Dissolve(destination, first, second, progress);
-        break;
-    default:
+    else if (effect == typePatternWipe)
+        AlphaWipe(destination, first, second, progress, clip);
+    else if (effect >= 4 && effect <= 7)
+        Slide(effect, mainTrack, destination, first, second, progress);
+    else if (effect >= 8 && effect <= 11)
+        CornerSlide(effect, mainTrack, destination, first, second, progress);
+    else if (effect >= 12 && effect <= 15)
+        Push(effect, destination, first, second, progress);
+    else if (effect >= 16 && effect <= 19)
+        EdgeWipe(effect, destination, first, second, progress);
+    else
         LogMessage("Transition::Mix:: unknown effect\n");
-        break;
-    }
 }

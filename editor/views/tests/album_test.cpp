@@ -234,7 +234,8 @@ TEST_F(AlbumTest, TheTransitionAlbumShowsTheMiddleOfEachTripleAndSelectsOneAtATi
     SetAlbumTypeCommand(1).Execute(TRUE);
     TransitionAlbum* album = library->GetTransitionAlbum(FALSE);
     ClipList& list = *album->GetClipList();
-    ASSERT_EQ(list.GetCount(), 14 * 3);
+    // The 74 ready-made transitions and the three pictures of the root's extra-wipes folder.
+    ASSERT_EQ(list.GetCount(), 77 * 3);
     EXPECT_EQ(Times(list)[0].second, 50);
     EXPECT_EQ(Times(list)[1].second, 25);
     EXPECT_EQ(Times(list)[2].second, 50);
@@ -242,8 +243,7 @@ TEST_F(AlbumTest, TheTransitionAlbumShowsTheMiddleOfEachTripleAndSelectsOneAtATi
         EXPECT_EQ(album->GetSnapshot(p)->GetIndex(), 3 * p + 1) << p;
         EXPECT_EQ(album->GetSnapshot(p)->GetClip()->GetAssetType(), 1) << p;
     }
-    EXPECT_FALSE(album->GetSnapshot(14)->IsWindowVisible());
-    EXPECT_EQ(album->GetPageCount(), 1);
+    EXPECT_EQ(album->GetPageCount(), (77 + 17) / 18);
     // A step forward moves by one triple; the shifted key does not extend.
     AlbumSelectViaMouseCommand(4, 0).Execute(TRUE);
     album->SendMessage(WM_COMMAND, 32802);
@@ -253,7 +253,7 @@ TEST_F(AlbumTest, TheTransitionAlbumShowsTheMiddleOfEachTripleAndSelectsOneAtATi
     // With the make-tape constraints the pushes go.
     settings->SetMakeTapeConstraints(TRUE);
     album->Refresh();
-    EXPECT_EQ(list.GetCount(), 10 * 3);
+    EXPECT_EQ(list.GetCount(), 73 * 3);
     EXPECT_EQ(album->GetPage(), 0);
 }
 
