@@ -24,7 +24,9 @@ int SpiralWipe::CreateAlphaDib(DibSection& pattern) {
             const int64_t t = distance * rings - a + 0x10000;
             v = (t - t % 0x10000 + a) / (rings + 1);
         }
-        return Level(0x10000 - v);
+        // Values past a whole turn wrap round through 0 as well.
+        const BYTE level = Level(0x10000 - v);
+        return level == 0 && m_bNeverZero ? BYTE(1) : level;
     });
     FreeTables();
     return 1;
