@@ -169,3 +169,34 @@ TEST_F(WipeCatalogueTest, EveryPatternOfTheCatalogue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WipeCatalogueTest, EveryPictureOfTheExtraWipesFolderInByteOrder) {
+    const CString folder = settings->GetQuillboxFolder();
+    for (const char* name : {"b.bmp", "A.bmp", "readme.txt", "c.TGA"}) {
+        CFile file(folder + name, CFile::modeCreate | CFile::modeWrite);
+        file.Write("x", 1);
+    }
+    ::CreateDirectoryA(folder + "d.bmp", NULL);
+    std::vector<std::string> paths;
+    AddFolderWipes([&](Transition* t) {
+        RefPtr<Transition> keep(t);
+        BitmapWipe* wipe = DYNAMIC_DOWNCAST(BitmapWipe, t);
+        ASSERT_TRUE(wipe);
+        EXPECT_EQ(wipe->GetNameId(), 0);
+        paths.push_back(std::string(wipe->GetPath().Mid(folder.GetLength())));
+    });
+    // The build's three pictures, then upper case before lower case; the text file and the
+    // folder are no pictures.
+    EXPECT_EQ(paths, (std::vector<std::string>{"01_Sunrise.bmp", "02_Waves.bmp", "03_Stars.bmp", "A.bmp", "b.bmp",
+                                                "c.TGA"}));
+    EXPECT_EQ(TransitionAlbum::CompareNames("A.bmp", "b.bmp"), -1);
+    EXPECT_EQ(TransitionAlbum::CompareNames("b", "b"), 0);
+    EXPECT_EQ(TransitionAlbum::CompareNames("b", "B"), 1);
+    // Under the make-tape constraints the catalogue has 70 ready-made entries.
+    settings->SetMakeTapeConstraints(TRUE);
+    EXPECT_EQ(Catalogue().size(), 70u + 6u);
+}
+
+}  // namespace

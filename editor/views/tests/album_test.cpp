@@ -14,6 +14,8 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "views/Album.h"
+#include "model/MakeTapeConstraintsCommand.h"
+#include "model/OptionsCommand.h"
 #include "views/AlbumNextPageCommand.h"
 #include "views/AlbumSelectViaKeyboardCommand.h"
 #include "views/AlbumSelectViaMouseCommand.h"
@@ -250,11 +252,23 @@ TEST_F(AlbumTest, TheTransitionAlbumShowsTheMiddleOfEachTripleAndSelectsOneAtATi
     EXPECT_EQ(Selected(album), std::vector<int>{7});
     album->SendMessage(WM_COMMAND, 32792);
     EXPECT_EQ(Selected(album), std::vector<int>{10});
-    // With the make-tape constraints the pushes go.
-    settings->SetMakeTapeConstraints(TRUE);
-    album->Refresh();
+    // With the make-tape constraints the pushes go, and come back with the undo; each rebuild
+    // shows page 0.
+    AlbumNextPageCommand().Execute(TRUE);
+    ASSERT_EQ(album->GetPage(), 1);
+    MakeTapeConstraintsCommand(TRUE).Execute(TRUE);
     EXPECT_EQ(list.GetCount(), 73 * 3);
     EXPECT_EQ(album->GetPage(), 0);
+    undoer.Undo();
+    EXPECT_EQ(list.GetCount(), 77 * 3);
+    // The entries last as long as the transition duration, also when the options change it.
+    OptionsCommand::Record record = OptionsCommand::Current();
+    record.values[7] = 40;
+    OptionsCommand(record).Execute(TRUE);
+    EXPECT_EQ(Times(list)[1].second, 40);
+    EXPECT_EQ(Times(list)[2].second, 80);
+    undoer.Undo();
+    EXPECT_EQ(Times(list)[1].second, 25);
 }
 
 TEST_F(AlbumTest, CopyPutsTheSelectionOnTheClipboardOnNoTrack) {
