@@ -33,7 +33,8 @@ IMPLEMENT_SERIAL(GraphicAsset, Asset, VERSIONABLE_SCHEMA | 1)
 GraphicAsset::GraphicAsset() : m_dwResourceId(0) {}
 
 // The thumbnail is not shared with the copy.
-GraphicAsset::GraphicAsset(const GraphicAsset& other) : Asset(other), m_dwResourceId(other.m_dwResourceId) {}
+GraphicAsset::GraphicAsset(const GraphicAsset& other)
+    : Asset(other), m_dwResourceId(other.m_dwResourceId), m_resourceName(other.m_resourceName) {}
 
 GraphicAsset::~GraphicAsset() { m_thumbnail = NULL; }
 
@@ -55,6 +56,14 @@ GraphicAsset* GraphicAsset::GraphicAssetOfResource(DWORD resourceId) {
     return asset;
 }
 
+GraphicAsset* GraphicAsset::GraphicAssetOfResource(LPCTSTR name) {
+    if (IS_INTRESOURCE(name))
+        return GraphicAssetOfResource(static_cast<DWORD>(reinterpret_cast<uintptr_t>(name)));
+    GraphicAsset* asset = new GraphicAsset;
+    asset->m_resourceName = name;
+    return asset;
+}
+
 GraphicAsset* GraphicAsset::Clone() const { return new GraphicAsset(*this); }
 
 void GraphicAsset::Serialize(CArchive& ar) {
@@ -67,8 +76,17 @@ void GraphicAsset::Serialize(CArchive& ar) {
 
 Dib* GraphicAsset::LoadSource() {
     CString name = GetFileName();
-    if (name.IsEmpty())
-        return NULL;
+    if (name.IsEmpty()) {
+        if (m_source || (!m_dwResourceId && m_resourceName.IsEmpty()))
+            return m_source;
+        // A copy of the bitmap: the library it lives in may go before the asset.
+        RefPtr<Dib> picture(new Dib);
+        LPCTSTR id = m_resourceName.IsEmpty() ? MAKEINTRESOURCE(m_dwResourceId) : static_cast<LPCTSTR>(m_resourceName);
+        if (!picture->LoadResource(id, TRUE))
+            return NULL;
+        m_source = picture;
+        return m_source;
+    }
     if (m_source && name == m_sourceName)
         return m_source;
     // Another file: nothing made from the old one is kept.
@@ -92,11 +110,14 @@ RefPtr<Dib> GraphicAsset::GetThumbnail(int width, int height, int bitCount) {
     if (cached)
         return m_thumbnail;
     RefPtr<Dib> picture;
-    if (bitCount == 24 && source->BitCount() != 24) {
-        Dib converted;
+    if ((bitCount == 24 || bitCount == 32) && source->BitCount() != bitCount) {
+        // The scaler keeps the pixel size: colour pictures reach it in the size asked for.
+        Dib converted, wide;
         if (!converted.Create(source->Width(), std::abs(source->Height()), 24) || !converted.Copy(*source))
             return RefPtr<Dib>();
-        picture = Scaled(converted, width, height, 24);
+        if (bitCount == 32 && (!wide.Create(source->Width(), std::abs(source->Height()), 32) || !wide.Copy(converted)))
+            return RefPtr<Dib>();
+        picture = Scaled(bitCount == 32 ? wide : converted, width, height, bitCount);
     } else {
         picture = Scaled(*source, width, height, bitCount);
     }

@@ -38,9 +38,7 @@ namespace {
 GraphicAsset* Sample(const char* palettised, const char* trueColour) {
     CClientDC screen(NULL);
     const bool palette = (screen.GetDeviceCaps(RASTERCAPS) & RC_PALETTE) != 0;
-    RefPtr<Dib> picture(new Dib);
-    picture->LoadResource(palette ? palettised : trueColour);
-    return GraphicAsset::GraphicAssetOfDib(picture);
+    return GraphicAsset::GraphicAssetOfResource(palette ? palettised : trueColour);
 }
 
 // Start rectangles of the box's own wipes, in thousandths of the frame.

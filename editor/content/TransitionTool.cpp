@@ -12,6 +12,7 @@ IMPLEMENT_DYNAMIC(TransitionTool, MediaTool)
 
 BEGIN_MESSAGE_MAP(TransitionTool, MediaTool)
     ON_BN_CLICKED(1959, TransitionTool::OnReverse)
+    ON_WM_CTLCOLOR()
     ON_MESSAGE(WM_TIME_CHANGED, TransitionTool::OnTransitionTimeChanged)
 END_MESSAGE_MAP()
 
@@ -152,6 +153,14 @@ void TransitionTool::OnReverse() {
     if (!m_clip || !m_reverse.GetSafeHwnd())
         return;
     ReverseTransitionCommand(m_reverse.GetCheck() == BST_CHECKED).Execute(TRUE);
+}
+
+HBRUSH TransitionTool::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    if (control && control->GetSafeHwnd() == m_reverse.GetSafeHwnd()) {
+        dc->SetBkMode(TRANSPARENT);
+        return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    }
+    return MediaTool::OnCtlColor(dc, control, kind);
 }
 
 LRESULT TransitionTool::OnTransitionTimeChanged(WPARAM id, LPARAM time) {

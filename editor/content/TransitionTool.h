@@ -35,6 +35,8 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     afx_msg void OnReverse();
+    // The reverse box lies on the skin: its face shows through.
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     afx_msg LRESULT OnTransitionTimeChanged(WPARAM id, LPARAM time);
     DECLARE_MESSAGE_MAP()
 
