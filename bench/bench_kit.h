@@ -1,7 +1,11 @@
 // Helpers shared by the benchmark programs.
 #pragma once
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -44,5 +48,19 @@ public:
 private:
     std::string m_counter;
 };
+
+// Microseconds a call, over that many calls in a row.
+inline double MicrosPerCall(const std::function<void()>& call, int calls) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i)
+        call();
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / calls;
+}
+
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
 
 }  // namespace bench_kit

@@ -1,5 +1,6 @@
 #include "content/Wipe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -109,7 +110,9 @@ BOOL Wipe::CreatePicon(Dib& picon, Clip* clip, Timecode) {
     // Frozen between the two softness moments, in 16 levels: black is still the first picture,
     // full colour already the second.
     BYTE map[256];
-    const int s = static_cast<int>(m_softnessStart * 256), e = static_cast<int>(m_softnessEnd * 256);
+    // A stored window outside 0 to 1 (or no number at all) is held to it.
+    auto moment = [](double softness) { return softness > 0 ? static_cast<int>(std::min(softness, 1.0) * 256) : 0; };
+    const int s = moment(m_softnessStart), e = moment(m_softnessEnd);
     const bool reversed = clip && clip->IsReversed();
     for (int i = 0; i < 256; i++) {
         int level = i <= s ? 0 : i >= e ? 15 : (15 * i - 15 * s) / (e - s);

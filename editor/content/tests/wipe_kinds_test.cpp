@@ -3,6 +3,7 @@
 // hold, repeatable randomness, and the records the kinds are stored in.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -263,6 +264,12 @@ TEST_F(WipeKindsTest, TheThumbnailIsThePatternFrozenBetweenTheSoftnessMoments) {
     Dib colour(64, 48, 24);
     ASSERT_TRUE(soft->CreatePicon(colour, NULL, 0));
     EXPECT_EQ(colour.BitCount(), 24);
+    // A stored window outside 0 to 1, or no number at all, is held to it.
+    for (double wild : {3.4e250, -1e300, std::nan("")}) {
+        RefPtr<ClockWipe> odd(new ClockWipe(0, wild, 0.5));
+        Dib held(64, 48, 8);
+        ASSERT_TRUE(odd->CreatePicon(held, NULL, 0)) << wild;
+    }
     // A name whose bitmap exists shows that bitmap, whatever the pattern.
     RefPtr<ClockWipe> named(new ClockWipe(6300, 0.5, 0.5));
     Dib bitmap(64, 48, 8);
