@@ -5,7 +5,6 @@
 #include "shell/MessageLog.h"
 #include "shell/PathUtil.h"
 #include "shell/Settings.h"
-#include "shell/StringUtil.h"
 #include "shell/ZandorApp.h"
 
 IMPLEMENT_SERIAL(BitmapWipe, Wipe, VERSIONABLE_SCHEMA | 1)
@@ -30,17 +29,11 @@ BitmapWipe* BitmapWipe::BitmapWipeFull(int nameId, double softnessStart, double 
 
 void BitmapWipe::Serialize(CArchive& ar) {
     Wipe::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << m_path << static_cast<LONG>(m_nResourceId);
-    } else {
-        LONG id = 0;
-        ar >> m_path >> id;
-        m_nResourceId = id;
-    }
+    SerializePicture(ar, m_path, m_nResourceId);
 }
 
 CString BitmapWipe::GetDisplayName(Clip*) {
-    CString name = m_nNameId > 0 ? LoadResString(static_cast<UINT>(m_nNameId)) : CString();
+    CString name = NameText();
     if (!name.IsEmpty())
         return name;
     name = PathToBaseName(m_path);

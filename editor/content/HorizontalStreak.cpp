@@ -12,16 +12,4 @@ int HorizontalStreak::CreateAlphaDib(DibSection& pattern) {
     return 1;
 }
 
-void HorizontalStreak::Sweep(DibSection& pattern, bool snake) {
-    // A stored count of none would divide by zero; held to one band, as the spiral's rings.
-    if (m_nBands < 1)
-        m_nBands = 1;
-    const int64_t W = pattern.Width(), H = pattern.Height(), bands = m_nBands;
-    ForEachPixel(pattern, [&](int x, int y, int, int) {
-        const int64_t band = ((m_nFlags & 2) ? H - y : y) * bands / H;
-        int64_t position = (m_nFlags & 1) ? W - x : x;
-        if (snake && (band & 1))
-            position = W - position;
-        return Level(((position + W * band) * 65536) / (W * bands));
-    });
-}
+void HorizontalStreak::Sweep(DibSection& pattern, bool snake) { SweepBands(pattern, m_nBands, m_nFlags, false, snake); }

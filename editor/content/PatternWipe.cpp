@@ -2,7 +2,6 @@
 
 #include "model/DibSectionDC.h"
 #include "shell/MessageLog.h"
-#include "shell/StringUtil.h"
 #include "shell/TDialog.h"
 
 IMPLEMENT_SERIAL(PatternWipe, Wipe, VERSIONABLE_SCHEMA | 1)
@@ -35,17 +34,11 @@ PatternWipe* PatternWipe::PatternWipeFull(int nameId, double softnessStart, doub
 
 void PatternWipe::Serialize(CArchive& ar) {
     Wipe::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << m_path << static_cast<LONG>(m_nResourceId);
-    } else {
-        LONG id = 0;
-        ar >> m_path >> id;
-        m_nResourceId = id;
-    }
+    SerializePicture(ar, m_path, m_nResourceId);
 }
 
 CString PatternWipe::GetDisplayName(Clip*) {
-    CString name = m_nNameId > 0 ? LoadResString(static_cast<UINT>(m_nNameId)) : CString();
+    CString name = NameText();
     return name.IsEmpty() ? m_path : name;
 }
 

@@ -8,6 +8,7 @@
 #include "shell/MessageLog.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
+#include "shell/StringUtil.h"
 #include "shell/TDialog.h"
 #include "shell/XPalette.h"
 #include "shell/ZandorApp.h"
@@ -59,6 +60,36 @@ void Wipe::SerializeFields(CArchive& ar, std::initializer_list<int*> fields) {
             *field = value;
         }
     }
+}
+
+void Wipe::SerializePicture(CArchive& ar, CString& path, int& resourceId) {
+    if (ar.IsStoring()) {
+        ar << path;
+    } else {
+        ar >> path;
+    }
+    SerializeFields(ar, {&resourceId});
+}
+
+CString Wipe::NameText() const { return m_nNameId > 0 ? LoadResString(static_cast<UINT>(m_nNameId)) : CString(); }
+
+void Wipe::SweepBands(DibSection& pattern, int& bands, int flags, bool vertical, bool snake) {
+    // A count of none would divide by zero; held to one band, as the spiral's rings.
+    if (bands < 1)
+        bands = 1;
+    const int64_t W = pattern.Width(), H = pattern.Height(), n = bands;
+    // The sweep runs along one side of the frame and the bands across the other; the flags bit of
+    // the band axis turns it round, and so does the other bit for the sweep.
+    const int64_t along = vertical ? H : W, across = vertical ? W : H;
+    const int bandBit = vertical ? 1 : 2, sweepBit = vertical ? 2 : 1;
+    ForEachPixel(pattern, [&](int x, int y, int, int) {
+        const int64_t a = vertical ? y : x, c = vertical ? x : y;
+        const int64_t band = ((flags & bandBit) ? across - c : c) * n / across;
+        int64_t position = (flags & sweepBit) ? along - a : a;
+        if (snake && (band & 1))
+            position = along - position;
+        return Level(((position + along * band) * 65536) / (along * n));
+    });
 }
 
 RefPtr<Dib> Wipe::GetPicture(int width, int height, double aspect) { return GetPatternDib(width, height, aspect); }

@@ -51,6 +51,14 @@ public:
 protected:
     // The kinds' own fields, stored as 32-bit integers in this order behind the wipe's body.
     static void SerializeFields(CArchive& ar, std::initializer_list<int*> fields);
+    // The picture kinds' fields: a path, then a resource id.
+    static void SerializePicture(CArchive& ar, CString& path, int& resourceId);
+    // The text of the name id; empty when it has none.
+    CString NameText() const;
+    // Sweeps bands one after the other, each from one edge to the other; down the columns when
+    // vertical, else along the rows. Snakes run their odd bands mirrored. A stored count of none
+    // is held to one band.
+    void SweepBands(DibSection& pattern, int& bands, int flags, bool vertical, bool snake);
     // The stored byte of a 16.16 switching moment.
     BYTE Level(int64_t v) const;
     // Stores pixel(x, y, dx, dy) into every pixel; dx and dy are the offsets from the centre,

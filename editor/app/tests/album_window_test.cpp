@@ -24,19 +24,6 @@ class AlbumWindowTest : public WindowTest {};
 
 COLORREF Shade(int i) { return RGB(40 + 40 * i, 200 - 30 * i, 90 + 25 * i); }
 
-CPoint Centre(CWnd* window) {
-    CRect r;
-    window->GetWindowRect(&r);
-    return r.CenterPoint();
-}
-
-void Click(CPoint p) {
-    plat::user::InjectMouseMove(p.x, p.y);
-    plat::user::InjectMouseButton(0, true, p.x, p.y);
-    plat::user::InjectMouseButton(0, false, p.x, p.y);
-    plat::user::PumpUntilIdle();
-}
-
 TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovie) {
     // Five pictures, each of its own colour with a white band, and a text file that is no picture.
     ::CreateDirectoryA("C:\\Pictures", NULL);

@@ -30,20 +30,6 @@ namespace {
 
 class PreviewWindowTest : public AppTest {
 protected:
-    // Runs the editor's messages on the held clock until the condition holds. The graph's threads
-    // work in real time behind the clock, so each round also gives them a real millisecond; the
-    // bound only guards against a hang.
-    template <class F>
-    bool PumpUntil(F done) {
-        for (int i = 0; i < 60000; i++) {
-            plat::user::PumpUntilIdle();
-            if (done())
-                return true;
-            Sleep(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
     // A file of gradient pictures at 15 a second, each frame told apart by its blue.
     void WriteAvi(const char* name, int width, int height, int frames) {
         kavlo::test::AviFixtureStream video;
@@ -117,12 +103,7 @@ TEST_F(PreviewWindowTest, TheOpenMoviePlaysInThePlayersVideoArea) {
 
     // The renderer's window lies in the player's video area, and the picture fills it: the
     // title's box at its middle, the gradient at its corner.
-    EFilter renderer;
-    for (EFilter* source : player->GetPlayerWnd()->GetSources())
-        if (source->QueryName().rfind("DibSource", 0) == 0)
-            renderer = source->DownstreamFilter();
-    ASSERT_FALSE(renderer.IsEmpty());
-    HWND video = plat::dshow::VideoRendererWindow(renderer.Get());
+    HWND video = PreviewVideoWindow(player);
     ASSERT_NE(video, nullptr);
     EXPECT_TRUE(::IsWindowVisible(video));
     EXPECT_TRUE(::IsChild(player->GetSafeHwnd(), video));
@@ -132,12 +113,7 @@ TEST_F(PreviewWindowTest, TheOpenMoviePlaysInThePlayersVideoArea) {
     EXPECT_EQ(shown.TopLeft(), area.TopLeft());
     CRect client;
     ::GetClientRect(video, &client);
-    auto pixel = [&](CPoint at) {
-        HDC dc = ::GetDC(video);
-        COLORREF colour = ::GetPixel(dc, at.x, at.y);
-        ::ReleaseDC(video, dc);
-        return colour;
-    };
+    auto pixel = [&](CPoint at) { return WindowPixel(video, at); };
     EXPECT_TRUE(PumpUntil([&] { return pixel(client.CenterPoint()) == RGB(250, 140, 40); }))
         << std::hex << pixel(client.CenterPoint());
     EXPECT_NE(pixel(CPoint(client.right - 2, 2)), RGB(250, 140, 40));

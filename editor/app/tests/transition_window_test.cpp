@@ -1,9 +1,6 @@
 // Transitions in the running editor, on a private X server: the transition album's page of pattern
 // wipes with their thumbnails, a wipe previewed half way between the two sample pictures, and the
 // transition tool of a wipe in the movie.
-#include <chrono>
-#include <thread>
-
 #include "window_kit.h"
 #include "content/GraphicAsset.h"
 #include "content/Library.h"
@@ -26,34 +23,7 @@ using namespace app_kit;
 
 namespace {
 
-class TransitionWindowTest : public WindowTest {
-protected:
-    // Runs the editor's messages until the condition holds; the graph's threads work in real time,
-    // so each round also gives them a millisecond. The bound only guards against a hang.
-    template <class F>
-    bool PumpUntil(F done) {
-        for (int i = 0; i < 20000; i++) {
-            plat::user::PumpUntilIdle();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-};
-
-CPoint Centre(CWnd* window) {
-    CRect r;
-    window->GetWindowRect(&r);
-    return r.CenterPoint();
-}
-
-void Click(CPoint p) {
-    plat::user::InjectMouseMove(p.x, p.y);
-    plat::user::InjectMouseButton(0, true, p.x, p.y);
-    plat::user::InjectMouseButton(0, false, p.x, p.y);
-    plat::user::PumpUntilIdle();
-}
+class TransitionWindowTest : public WindowTest {};
 
 TEST_F(TransitionWindowTest, TheAlbumShowsItsWipesAndPreviewsOneBetweenTheSamples) {
     Library* library = GetLibrary(0);
@@ -115,21 +85,11 @@ TEST_F(TransitionWindowTest, AWipeInTheMoviePlaysInThePreview) {
         << player->GetPlayerWnd()->GetCachedPosition().GetValue() << " " << middle.GetValue();
 
     // Half way the star's middle shows the second still and the corners the first.
-    EFilter renderer;
-    for (EFilter* source : player->GetPlayerWnd()->GetSources())
-        if (source->QueryName().rfind("DibSource", 0) == 0)
-            renderer = source->DownstreamFilter();
-    ASSERT_FALSE(renderer.IsEmpty());
-    HWND video = plat::dshow::VideoRendererWindow(renderer.Get());
+    HWND video = PreviewVideoWindow(player);
     ASSERT_NE(video, nullptr);
     CRect client;
     ::GetClientRect(video, &client);
-    auto pixel = [&](CPoint at) {
-        HDC dc = ::GetDC(video);
-        COLORREF colour = ::GetPixel(dc, at.x, at.y);
-        ::ReleaseDC(video, dc);
-        return colour;
-    };
+    auto pixel = [&](CPoint at) { return WindowPixel(video, at); };
     EXPECT_TRUE(PumpUntil([&] { return pixel(client.CenterPoint()) == RGB(40, 90, 220); }))
         << std::hex << pixel(client.CenterPoint());
     EXPECT_EQ(pixel(CPoint(2, client.bottom - 3)), RGB(200, 60, 40));

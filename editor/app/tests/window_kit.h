@@ -61,6 +61,20 @@ protected:
     std::unique_ptr<plat::display::VirtualX> screen;
 };
 
+inline CPoint Centre(CWnd* window) {
+    CRect r;
+    window->GetWindowRect(&r);
+    return r.CenterPoint();
+}
+
+// A click of the left button at the point, on the screen.
+inline void Click(CPoint p) {
+    plat::user::InjectMouseMove(p.x, p.y);
+    plat::user::InjectMouseButton(0, true, p.x, p.y);
+    plat::user::InjectMouseButton(0, false, p.x, p.y);
+    plat::user::PumpUntilIdle();
+}
+
 // A drag with the left button from a to b: past the drag threshold first, then to b and a pixel on.
 inline void Drag(CPoint a, CPoint b) {
     plat::user::InjectMouseMove(a.x, a.y);

@@ -5,7 +5,7 @@
 
 #include <tuple>
 
-#include "../../model/tests/cliplist_kit.h"
+#include "content_kit.h"
 #include "KestorEffect.h"
 #include "KestorEffectEngine.h"
 #include "content/RectangleWipe.h"
@@ -15,6 +15,7 @@
 #include "shell/StringUtil.h"
 
 using namespace model_kit;
+using namespace content_kit;
 
 namespace {
 
@@ -32,16 +33,8 @@ private:
     }
 };
 
-class TransitionCodesTest : public ModelTest {
-protected:
-    TransitionCodesTest() {
-        libraries = std::make_unique<ResourceLibraries>();
-        app.m_pResourceLibraries = libraries.get();
-    }
-    ~TransitionCodesTest() override { app.m_pResourceLibraries = NULL; }
 
-    std::unique_ptr<ResourceLibraries> libraries;
-};
+class TransitionCodesTest : public ContentTest {};
 
 TEST_F(TransitionCodesTest, EveryTypeHasItsBoxCodesAndItsReverse) {
     struct Row {

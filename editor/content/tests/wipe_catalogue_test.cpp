@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../model/tests/cliplist_kit.h"
+#include "content_kit.h"
 #include "content/BitmapWipe.h"
 #include "content/TransitionAlbum.h"
 #include "content/Wipe.h"
@@ -18,35 +18,18 @@
 #include "shell/StringUtil.h"
 
 using namespace model_kit;
+using namespace content_kit;
 
 namespace {
 
-uint32_t Checksum(const Dib& pattern) {
-    uint32_t h = 2166136261u;
-    for (int y = 0; y < pattern.Height(); y++) {
-        const BYTE* row = pattern.PixelAddress(0, y);
-        for (int x = 0; x < pattern.Width(); x++)
-            h = (h ^ row[x]) * 16777619u;
-    }
-    return h;
-}
-
-class WipeCatalogueTest : public ModelTest {
+class WipeCatalogueTest : public ContentTest {
 protected:
-    WipeCatalogueTest() {
-        libraries = std::make_unique<ResourceLibraries>();
-        app.m_pResourceLibraries = libraries.get();
-    }
-    ~WipeCatalogueTest() override { app.m_pResourceLibraries = NULL; }
-
     std::vector<RefPtr<Transition>> Catalogue() {
         std::vector<RefPtr<Transition>> entries;
         RefPtr<ClipList> clips(new ClipList);
         BuildTransitionCatalogue(*clips, [&](Transition* t) { entries.emplace_back(t); });
         return entries;
     }
-
-    std::unique_ptr<ResourceLibraries> libraries;
 };
 
 // The name of an entry: its text, or its file for the folder's wipes.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "../../model/tests/cliplist_kit.h"
+#include "content_kit.h"
 #include "content/BlindsWipe.h"
 #include "content/CheckerboardWipe.h"
 #include "content/CircleWipe.h"
@@ -24,33 +24,14 @@
 #include "shell/ResourceLibraries.h"
 
 using namespace model_kit;
+using namespace content_kit;
 
 namespace {
 
 const int W = 160, H = 120;
 
-BYTE At(const Dib& pattern, int x, int y) { return *pattern.PixelAddress(x, y); }
-
-std::vector<BYTE> Pixels(const Dib& pattern) {
-    std::vector<BYTE> out;
-    for (int y = 0; y < pattern.Height(); y++)
-        for (int x = 0; x < pattern.Width(); x++)
-            out.push_back(At(pattern, x, y));
-    return out;
-}
-
 RefPtr<Dib> Pattern(Wipe* wipe, int w = W, int h = H) { return wipe->GetPatternDib(w, h, 1.0); }
 
-class WipeKindsTest : public ModelTest {
-protected:
-    WipeKindsTest() {
-        libraries = std::make_unique<ResourceLibraries>();
-        app.m_pResourceLibraries = libraries.get();
-    }
-    ~WipeKindsTest() override { app.m_pResourceLibraries = NULL; }
-
-    std::unique_ptr<ResourceLibraries> libraries;
-};
 
 // Asks the tables while its pattern is made.
 class ProbeWipe : public Wipe {
@@ -68,6 +49,8 @@ public:
     std::vector<int> angles;
     int centre = -1, corner = -1, edge = -1;
 };
+
+class WipeKindsTest : public ContentTest {};
 
 TEST_F(WipeKindsTest, TheAngleRunsClockwiseFromUpAndTheDistanceFromTheCentre) {
     RefPtr<ProbeWipe> probe(new ProbeWipe);

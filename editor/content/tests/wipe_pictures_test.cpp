@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../../model/tests/cliplist_kit.h"
+#include "content_kit.h"
 #include "content/BitmapWipe.h"
 #include "content/PatternWipe.h"
 #include "model/DibSection.h"
@@ -14,20 +14,11 @@
 #include "shell/TDialog.h"
 
 using namespace model_kit;
+using namespace content_kit;
 
 namespace {
 
 const int W = 160, H = 120;
-
-BYTE At(const Dib& pattern, int x, int y) { return *pattern.PixelAddress(x, y); }
-
-std::vector<BYTE> Pixels(const Dib& pattern) {
-    std::vector<BYTE> out;
-    for (int y = 0; y < pattern.Height(); y++)
-        for (int x = 0; x < pattern.Width(); x++)
-            out.push_back(At(pattern, x, y));
-    return out;
-}
 
 void Put32(std::vector<BYTE>& out, uint32_t v) {
     for (int i = 0; i < 4; i++)
@@ -54,14 +45,8 @@ std::vector<BYTE> Metafile(const std::vector<std::vector<uint32_t>>& records) {
     return out;
 }
 
-class WipePicturesTest : public ModelTest {
+class WipePicturesTest : public ContentTest {
 protected:
-    WipePicturesTest() {
-        libraries = std::make_unique<ResourceLibraries>();
-        app.m_pResourceLibraries = libraries.get();
-    }
-    ~WipePicturesTest() override { app.m_pResourceLibraries = NULL; }
-
     void WriteFile(const char* path, const std::vector<BYTE>& bytes) {
         CFile file(path, CFile::modeCreate | CFile::modeWrite);
         file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -71,8 +56,6 @@ protected:
         picture.Set(colour);
         ASSERT_TRUE(picture.Save(path));
     }
-
-    std::unique_ptr<ResourceLibraries> libraries;
 };
 
 TEST_F(WipePicturesTest, AFilesDarkPartsChangeFirstAResourcesLightParts) {
