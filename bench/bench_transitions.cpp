@@ -1,5 +1,6 @@
 // Software transitions at the size of a PAL frame (720x576): the alpha wipe through a pattern, the
-// dissolve and the push, at 24 and 32 bits, in microseconds per frame beside libswscale turning the
+// dissolve and the push, at 24 and 32 bits, drawn into the incoming picture as the video mixer
+// draws them, in microseconds per frame beside libswscale turning the
 // same 24-bit frame into 32 bits (goal: at most twice its time), as the medians of seven rounds
 // that alternate them. Then the time each catalogue entry takes to make its pattern at 720x480
 // (goal: under half a second for the slowest, the shape wipes).
@@ -35,19 +36,19 @@ void Fill(Dib& d, int seed) {
         p[i] = static_cast<BYTE>(i * 7 + seed + (i >> 9));
 }
 
-// Two pictures, a destination and a transition clip of one type at one depth.
+// Two pictures and a transition clip of one type at one depth; the mix goes into the second.
 struct Frame {
-    Frame(Transition* t, int bits) : transition(t), a(kW, kH, bits), b(kW, kH, bits), d(kW, kH, bits) {
+    Frame(Transition* t, int bits) : transition(t), a(kW, kH, bits), b(kW, kH, bits) {
         clip = new Clip(RefPtr<Asset>(transition.Get()), 0, 0);
         Fill(a, 1);
         Fill(b, 2);
         transition->GetCachedPicture(kW, kH, 1.0);  // the pattern is made once per size
     }
-    void Mix() { transition->Mix(clip, &d, &a, &b, 0.5); }
+    void Mix() { transition->Mix(clip, &b, &a, &b, 0.5); }
 
     RefPtr<Transition> transition;
     RefPtr<Clip> clip;
-    Dib a, b, d;
+    Dib a, b;
 };
 
 Transition* Make(int kind) {
@@ -66,7 +67,7 @@ void BM_Mix(benchmark::State& state) {
     Frame frame(Make(static_cast<int>(state.range(0))), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         frame.Mix();
-        benchmark::DoNotOptimize(frame.d.GetBits());
+        benchmark::DoNotOptimize(frame.b.GetBits());
     }
     state.SetLabel(kNames[state.range(0)]);
 }

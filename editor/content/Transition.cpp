@@ -1,6 +1,11 @@
 #include "content/Transition.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "KestorEffect.h"
 #include "model/Clip.h"
@@ -111,6 +116,10 @@ Timecode Transition::GetMaxDuration(Clip* clip) const {
 
 RefPtr<Dib> Transition::GetCachedPicture(int width, int height, double aspect) {
     std::lock_guard<std::mutex> lock(m_pictureLock);
+    return CachedPictureLocked(width, height, aspect);
+}
+
+RefPtr<Dib> Transition::CachedPictureLocked(int width, int height, double aspect) {
     Dib* cached = m_cachedPicture;
     if (!cached || cached->Width() != width || cached->Height() != height ||
         m_cachedAspect != aspect) {
@@ -118,6 +127,30 @@ RefPtr<Dib> Transition::GetCachedPicture(int width, int height, double aspect) {
         m_cachedAspect = aspect;
     }
     return m_cachedPicture;
+}
+
+RefPtr<Dib> Transition::GetAlphaPattern(int width, int height, std::shared_ptr<const PatternRanges>* ranges) {
+    std::lock_guard<std::mutex> lock(m_pictureLock);
+    RefPtr<Dib> pattern = CachedPictureLocked(width, height, 1.0);
+    if (pattern && pattern->BitCount() == 8 && pattern->GetBits() && m_patternRangesOf != pattern.Get()) {
+        auto made = std::make_shared<PatternRanges>();
+        const int W = pattern->Width(), H = pattern->Height();
+        for (int y = 0; y < H; y++) {
+            const BYTE* a = pattern->PixelAddress(0, y);
+            for (int x0 = 0; x0 < W; x0 += kPatternRun) {
+                BYTE low = 255, high = 0;
+                for (int x = x0; x < std::min(W, x0 + kPatternRun); x++) {
+                    low = std::min(low, a[x]);
+                    high = std::max(high, a[x]);
+                }
+                made->push_back(static_cast<uint16_t>(low | high << 8));
+            }
+        }
+        m_patternRanges = made;
+        m_patternRangesOf = pattern.Get();
+    }
+    *ranges = m_patternRanges;
+    return pattern;
 }
 
 Timecode Transition::DefaultDuration() { return TapeConstraints() ? Timecode(4, 0) : Timecode(10, 0); }
@@ -464,49 +497,122 @@ const BYTE* SourceRow(const Dib* picture, const Dib* destination, int y) {
     return picture->PixelAddress(0, y);
 }
 
+// The weight of each byte of n pixels of B bytes: their pixel's weight.
+template <int B>
+void ByteWeights(uint16_t* out, const BYTE* pattern, const uint16_t* weight, int n) {
+    for (int i = 0; i < n; i++, out += B) {
+        const uint16_t w = weight[pattern[i]];
+        for (int k = 0; k < B; k++)
+            out[k] = w;
+    }
+}
+
+// d[i] = (f[i] * (256 - w[i]) + s[i] * w[i]) >> 8 for n bytes: a weight of 0 gives f, 256 gives s.
+// Sixteen bytes at a time where the processor has the vector instructions every x86-64 has.
+void BlendWeighted(BYTE* d, const BYTE* f, const BYTE* s, const uint16_t* w, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), whole = _mm_set1_epi16(256);
+    auto half = [&](__m128i fv, __m128i sv, __m128i wv) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(fv, _mm_sub_epi16(whole, wv)), _mm_mullo_epi16(sv, wv)), 8);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i fv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i));
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+        const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i + 8));
+        const __m128i low = half(_mm_unpacklo_epi8(fv, zero), _mm_unpacklo_epi8(sv, zero), w0);
+        const __m128i high = half(_mm_unpackhi_epi8(fv, zero), _mm_unpackhi_epi8(sv, zero), w1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = static_cast<BYTE>((f[i] * (256 - w[i]) + s[i] * w[i]) >> 8);
+}
+
 }  // namespace
 
 void Transition::AlphaWipe(Dib* destination, Dib* first, Dib* second, double progress, Clip* clip) {
     BYTE table[256];
     MakeAlphaTable(table, progress, clip);
     const int W = destination->Width(), H = destination->Height();
-    RefPtr<Dib> pattern = GetCachedPicture(W, H, 1.0);
+    std::shared_ptr<const PatternRanges> ranges;
+    RefPtr<Dib> pattern = GetAlphaPattern(W, H, &ranges);
     if (!pattern || pattern->Width() != W || pattern->Height() != H || pattern->BitCount() != 8 ||
-        !pattern->GetBits()) {
+        !pattern->GetBits() || !ranges) {
         LogMessage("Transition::AlphaWipe invalid alpha dib\n");
         return;
     }
     const int bits = destination->BitCount();
     const int bytes = bits / 8;
-    static const BYTE black[4] = {0, 0, 0, 0};
+    // A missing picture reads as a black row.
+    const std::vector<BYTE> black(static_cast<size_t>(W) * 4);
+    // Most of the pattern has gone over or not yet at any moment: a run of pixels whose lowest and
+    // highest values give the same end of the table (which only rises, or only falls) is copied
+    // whole, together with the runs beside it that come from the same picture; only the soft edge
+    // is mixed pixel by pixel.
+    const int runs = (W + kPatternRun - 1) / kPatternRun;
+    // The blending weight of each pattern value: its level, where 255 is the second picture itself.
+    uint16_t weight[256];
+    for (int i = 0; i < 256; i++)
+        weight[i] = static_cast<uint16_t>(table[i] == 255 ? 256 : table[i]);
     for (int y = 0; y < H; y++) {
         if (bits != 8 && bits != 24 && bits != 32) {
             LogMessage("Transition:AlphaWipe: invalid bitcount");
             continue;
         }
-        BYTE* d = destination->PixelAddress(0, y);
+        BYTE* row = destination->PixelAddress(0, y);
         const BYTE* a = pattern->PixelAddress(0, y);
         const BYTE* f = SourceRow(first, destination, y);
         const BYTE* s = SourceRow(second, destination, y);
-        if (!d || !a)
+        if (!row || !a)
             continue;
-        for (int x = 0; x < W; x++, d += bytes) {
-            const int m = table[a[x]];
-            const BYTE* fp = f ? f + x * bytes : black;
-            const BYTE* sp = s ? s + x * bytes : black;
-            if (m == 0) {
-                if (fp != d)
-                    for (int k = 0; k < bytes; k++)
-                        d[k] = fp[k];
-            } else if (m == 255) {
-                if (sp != d)
-                    for (int k = 0; k < bytes; k++)
-                        d[k] = sp[k];
-            } else {
-                for (int k = 0; k < bytes; k++)
-                    d[k] = static_cast<BYTE>(fp[k] + (((sp[k] - fp[k]) * m) >> 8));
+        if (!f)
+            f = black.data();
+        if (!s)
+            s = black.data();
+        const uint16_t* range = ranges->data() + static_cast<size_t>(y) * runs;
+        // The pixels from `from` up to `to` of the row come whole from one picture.
+        auto copy = [&](const BYTE* picture, int from, int to) {
+            if (picture + from * bytes != row + from * bytes)
+                std::memcpy(row + from * bytes, picture + from * bytes, static_cast<size_t>(to - from) * bytes);
+        };
+        int start = 0;           // where the pending whole run begins
+        const BYTE* whole = f;   // its picture
+        bool pending = false;
+        for (int r = 0; r < runs; r++) {
+            const int x0 = r * kPatternRun, x1 = std::min(W, x0 + kPatternRun);
+            const int m = table[range[r] & 0xFF];
+            if (m == table[range[r] >> 8] && (m == 0 || m == 255)) {
+                const BYTE* picture = m == 0 ? f : s;
+                if (pending && picture != whole) {
+                    copy(whole, start, x0);
+                    pending = false;
+                }
+                if (!pending) {
+                    start = x0;
+                    whole = picture;
+                    pending = true;
+                }
+                continue;
             }
+            if (pending) {
+                copy(whole, start, x0);
+                pending = false;
+            }
+            uint16_t weights[kPatternRun * 4];
+            if (bytes == 3)
+                ByteWeights<3>(weights, a + x0, weight, x1 - x0);
+            else if (bytes == 4)
+                ByteWeights<4>(weights, a + x0, weight, x1 - x0);
+            else
+                ByteWeights<1>(weights, a + x0, weight, x1 - x0);
+            const int offset = x0 * bytes;
+            BlendWeighted(row + offset, f + offset, s + offset, weights, static_cast<size_t>(x1 - x0) * bytes);
         }
+        if (pending)
+            copy(whole, start, W);
     }
 }
 

@@ -3,7 +3,10 @@
 // on tape, the tape makers load it into the box as wipe, slide and fade codes, and the video
 // mixer draws it in software.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "model/Asset.h"
 #include "model/RefPtr.h"
@@ -90,9 +93,19 @@ protected:
     int m_nNameId;
 
 private:
+    // The lowest and highest value (low byte, high byte) of each run of 16 pixels of the alpha
+    // wipe's pattern, row by row, made with the pattern.
+    typedef std::vector<uint16_t> PatternRanges;
+    enum { kPatternRun = 32 };
+    // The cached picture at the size for the alpha wipe, with its ranges.
+    RefPtr<Dib> GetAlphaPattern(int width, int height, std::shared_ptr<const PatternRanges>* ranges);
+    RefPtr<Dib> CachedPictureLocked(int width, int height, double aspect);
+
     // Clips share their asset, so the playback graph's streaming threads and the player's loads
     // may ask for the picture at once.
     std::mutex m_pictureLock;
     RefPtr<Dib> m_cachedPicture;
     double m_cachedAspect = 0.0;
+    std::shared_ptr<const PatternRanges> m_patternRanges;
+    const Dib* m_patternRangesOf = nullptr;
 };
