@@ -125,6 +125,9 @@ RefPtr<Dib> Transition::CachedPictureLocked(int width, int height, double aspect
         m_cachedAspect != aspect) {
         m_cachedPicture = GetPicture(width, height, aspect);
         m_cachedAspect = aspect;
+        // The ranges belong to the picture they were made from.
+        m_patternRanges.reset();
+        m_patternRangesOf = nullptr;
     }
     return m_cachedPicture;
 }
