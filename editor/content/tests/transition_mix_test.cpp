@@ -218,6 +218,18 @@ TEST_F(TransitionMixTest, TheAlphaWipeMixesEveryByteThroughThePattern) {
         wipe->Mix(clip, &d, &a, &b, 1.0);
         EXPECT_EQ(d.GetBits()[0], 100) << bits;
     }
+    // A pattern made again (here after a request at another aspect) is followed at once.
+    RefPtr<Dib> turned(new Dib(4, 1, 8));
+    for (int x = 0; x < 4; x++)
+        *turned->PixelAddress(x, 0) = values[3 - x];
+    wipe->pattern = turned;
+    wipe->GetCachedPicture(4, 1, 2.0);
+    Dib a(4, 1, 24), b(4, 1, 24), d(4, 1, 24);
+    a.Set(RGB(100, 100, 100));
+    b.Set(RGB(200, 200, 200));
+    wipe->Mix(clip, &d, &a, &b, 0.5);
+    EXPECT_EQ(d.GetBits()[0], 200);
+    EXPECT_EQ(d.GetBits()[9], 100);
 }
 
 TEST_F(TransitionMixTest, AnAlphaWipeWithoutAFittingPatternOrOfSixteenBitsDrawsNothing) {
