@@ -2,6 +2,7 @@
 #pragma once
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -69,9 +70,18 @@ inline double SecondsPerCall(const std::function<void()>& work) {
     return spent / calls;
 }
 
+// Microseconds a call, over that many calls in a row.
+inline double MicrosPerCall(const std::function<void()>& call, int calls) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i)
+        call();
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / calls;
+}
+
 inline double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 }  // namespace bench_kit

@@ -16,6 +16,8 @@ public:
 
     static GraphicAsset* GraphicAssetNamed(const CString& name);
     static GraphicAsset* GraphicAssetOfResource(DWORD resourceId);
+    // A skin bitmap by its name (not stored: the transition album's sample pictures).
+    static GraphicAsset* GraphicAssetOfResource(LPCTSTR name);
     // An asset around a picture already made, which becomes its cached thumbnail.
     static GraphicAsset* GraphicAssetOfDib(Dib* picture);
 
@@ -47,7 +49,7 @@ public:
     BOOL CreatePicon(Dib& picon, Clip* clip, Timecode offset) override;
 
 private:
-    // The file as read, kept while the file name stays the same.
+    // The file as read, kept while the file name stays the same; without a file, the resource.
     Dib* LoadSource();
 
     DWORD m_dwResourceId;
@@ -55,4 +57,5 @@ private:
     RefPtr<Dib> m_thumbnail;
     RefPtr<Dib> m_source;
     CString m_sourceName;
+    CString m_resourceName;
 };

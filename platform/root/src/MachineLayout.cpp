@@ -44,6 +44,8 @@ bool MakeFolders(const fs::path& root, std::string* error) {
         "drive_c/WINDOWS/SYSTEM32",
         "drive_c/WINDOWS/TEMP",
         "drive_c/PROGRAM FILES/KAVLO 400/Temp",
+        // The extra-wipes folder: the build's wipe pictures are copied into it.
+        "drive_c/PROGRAM FILES/KAVLO 400/Video Quillbox L",
         "drive_c/VORNIC/drivers",
         "drive_c/VORNIC/irsrc",
         "drive_d",
