@@ -272,6 +272,10 @@ void DeckCable::Handle(const uint8_t* body, size_t length) {
     }
     if (channel > 1)
         return reply(Status::BadRequest);
+    if (op == uint8_t(Op::Close)) {
+        open_[channel] = false;  // the cable's own business, whatever the deck does
+        return reply(Status::Ok);
+    }
     SimDeck* deck = decks_[channel].get();
     if (!deck)
         return reply(Status::NoDeck);
@@ -292,9 +296,6 @@ void DeckCable::Handle(const uint8_t* body, size_t length) {
         open_[channel] = true;
         return reply(Status::Ok, {uint8_t(deck->GetProtocol())});
     }
-    case Op::Close:
-        open_[channel] = false;
-        return reply(Status::Ok);
     case Op::Command:
         if (n < 1)
             return reply(Status::BadRequest);

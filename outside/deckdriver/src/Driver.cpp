@@ -220,7 +220,8 @@ void WINAPI vr32CloseDriver(int channel) {
         return;
     Driver& d = State();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
-    if (d.channels[channel].open)
+    // Told to the cable whenever the line is up: an open that failed may have left it open there.
+    if (d.port != INVALID_HANDLE_VALUE)
         Transact(channel, Op::Close);
     d.channels[channel] = Channel{};
     ReleasePortIfIdle();
