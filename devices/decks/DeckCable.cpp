@@ -213,7 +213,8 @@ uint32_t DeckCable::Write(const void* data, uint32_t size, uint32_t* done) {
 uint32_t DeckCable::Read(void* buffer, uint32_t size, uint32_t* done) {
     auto guard = Lock();
     const size_t n = std::min<size_t>(size, outbox_.size());
-    std::memcpy(buffer, outbox_.data(), n);
+    if (n)
+        std::memcpy(buffer, outbox_.data(), n);
     outbox_.erase(outbox_.begin(), outbox_.begin() + long(n));
     *done = uint32_t(n);
     return 0;
@@ -462,6 +463,11 @@ void DeckCable::ConnectBox() {
     });
 }
 
+uint64_t DeckCable::InputMoment(uint64_t frame) {
+    auto guard = Lock();
+    return wiredBox_ ? wiredBox_->FrameStartMs(frame + 1) - 1 : 0;
+}
+
 DeckCable::Picture DeckCable::PictureAt(uint64_t ms) {
     auto guard = Lock();
     // The record deck feeds the box while it plays its own tape; otherwise the source deck does.
@@ -498,9 +504,8 @@ void DeckCable::InputLine(uint64_t frame, int line, int width, uint8_t* luma, ui
         std::memset(chroma, 128, w);
         return;
     }
-    const uint64_t t = wiredBox_->FrameStartMs(frame);
-    AdvanceAll(std::max(t, plat::Clock::PeekMs()));
-    const Picture picture = PictureAt(t);
+    AdvanceAll(plat::Clock::PeekMs());
+    const Picture picture = PictureAt(InputMoment(frame));
     std::memcpy(luma, Rendered(picture, false) + size_t(line) * Tape::kWidth, w);
     std::memcpy(chroma, Rendered(picture, true) + size_t(line) * Tape::kWidth, w);
 }
@@ -540,7 +545,7 @@ void DeckCable::Capture(int channel, uint64_t t, int position) {
     uint8_t* luma = out_.data();
     uint8_t* chroma = out_.data() + Tape::kPlane;
     // The picture that went in: the box takes its input frame by its own frame clock.
-    const Picture source = PictureAt(wiredBox_ ? wiredBox_->FrameStartMs(wiredBox_->FrameAt(t)) : t);
+    const Picture source = PictureAt(wiredBox_ ? InputMoment(wiredBox_->FrameAt(t)) : t);
     if (wiredBox_) {
         Box* box = wiredBox_;
         const int height = std::min(box->FrameHeight(), Tape::kLines);

@@ -229,10 +229,9 @@ TEST_F(VideoPathTest, APlayingTapesCodesReachTheBoxAtTheDecksPosition) {
         ASSERT_TRUE(code);
         EXPECT_EQ(code->tape, 1);
         auto guard = cable->Lock();
-        EXPECT_EQ(code->frame, cable->Deck(0)->At(box->FrameStartMs(box->FrameAt(plat::Clock::PeekMs()))).Frame());
+        EXPECT_EQ(code->frame, cable->Deck(0)->At(cable->InputMoment(box->FrameAt(plat::Clock::PeekMs()))).Frame());
     }
     wire.Ask(0, Op::Command, {3});
-    plat::Clock::Advance(100);  // past the box frame that began while the deck still played
     const auto still = OutputCode();
     plat::Clock::Advance(2000);
     EXPECT_EQ(OutputCode(), still) << "paused: a still";
@@ -276,7 +275,7 @@ TEST_F(VideoPathTest, RecordedFramesLandLateByTheLatencies) {
         // The source's frame at that frame's moment.
         const uint64_t moment = first + i * 1000 / 30;
         auto guard = cable->Lock();
-        EXPECT_NEAR(code->frame, cable->Deck(0)->At(moment).Frame(), 1.0) << i;
+        EXPECT_NEAR(code->frame, cable->Deck(0)->At(cable->InputMoment(box->FrameAt(moment))).Frame(), 1.0) << i;
         devices::Tape::Base base;
         int lines = -1;
         blank->RecordedFrame(recorded[i], &base, &lines);

@@ -27,38 +27,28 @@ void ShowDeckError(int deckType, DWORD helpContext) {
 
 // ---- first-time set-up ---------------------------------------------------------------------------------
 
-BOOL GetMixerSetupDone() {
+namespace {
+
+BOOL SetupFlag(BOOL (Settings::*get)() const) {
     Settings* settings = GetSettings();
-    return settings && settings->GetSetupMixer();
+    return settings && (settings->*get)();
 }
-void SetMixerSetupDone(BOOL done) {
+
+void SetSetupFlag(void (Settings::*set)(BOOL), BOOL done) {
     if (Settings* settings = GetSettings())
-        settings->SetSetupMixer(done);
+        (settings->*set)(done);
 }
-BOOL GetSourceDeckSetupDone() {
-    Settings* settings = GetSettings();
-    return settings && settings->GetSetupSourceDeck();
-}
-void SetSourceDeckSetupDone(BOOL done) {
-    if (Settings* settings = GetSettings())
-        settings->SetSetupSourceDeck(done);
-}
-BOOL GetRecordDeckSetupDone() {
-    Settings* settings = GetSettings();
-    return settings && settings->GetSetupRecordDeck();
-}
-void SetRecordDeckSetupDone(BOOL done) {
-    if (Settings* settings = GetSettings())
-        settings->SetSetupRecordDeck(done);
-}
-BOOL GetAutoCalibrationDone() {
-    Settings* settings = GetSettings();
-    return settings && settings->GetSetupAutoCalibration();
-}
-void SetAutoCalibrationDone(BOOL done) {
-    if (Settings* settings = GetSettings())
-        settings->SetSetupAutoCalibration(done);
-}
+
+}  // namespace
+
+BOOL GetMixerSetupDone() { return SetupFlag(&Settings::GetSetupMixer); }
+void SetMixerSetupDone(BOOL done) { SetSetupFlag(&Settings::SetSetupMixer, done); }
+BOOL GetSourceDeckSetupDone() { return SetupFlag(&Settings::GetSetupSourceDeck); }
+void SetSourceDeckSetupDone(BOOL done) { SetSetupFlag(&Settings::SetSetupSourceDeck, done); }
+BOOL GetRecordDeckSetupDone() { return SetupFlag(&Settings::GetSetupRecordDeck); }
+void SetRecordDeckSetupDone(BOOL done) { SetSetupFlag(&Settings::SetSetupRecordDeck, done); }
+BOOL GetAutoCalibrationDone() { return SetupFlag(&Settings::GetSetupAutoCalibration); }
+void SetAutoCalibrationDone(BOOL done) { SetSetupFlag(&Settings::SetSetupAutoCalibration, done); }
 
 BOOL ShowSourceDeckErrorDlg() {
     SourceDeckErrorDlg dialog;
@@ -68,6 +58,9 @@ BOOL ShowSourceDeckErrorDlg() {
 // ---- the manager ---------------------------------------------------------------------------------------
 
 HardwareManager::~HardwareManager() {
+    // The driver's channels are let go with the decks, so that the cable's port is free again.
+    if (m_pDeckManager)
+        m_pDeckManager->CloseAll();
     delete m_pDeckManager;
     delete m_pSourceDeck;
     delete m_pRecordDeck;

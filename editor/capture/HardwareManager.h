@@ -17,7 +17,8 @@ class LancDeck;
 class HardwareManager {
 public:
     HardwareManager() = default;
-    // Deletes the deck manager and the decks, then closes and deletes the box.
+    // Closes the decks' channels, deletes the deck manager and the decks, then closes and deletes
+    // the box.
     ~HardwareManager();
     HardwareManager(const HardwareManager&) = delete;
     HardwareManager& operator=(const HardwareManager&) = delete;

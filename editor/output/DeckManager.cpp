@@ -52,14 +52,8 @@ int DeckManager::Configure(int first, int second) {
 }
 
 int DeckManager::CloseAll() {
-    if (body->sourceDeck)
-        vr32CloseDriver(0);
-    if (body->recordDeck)
-        vr32CloseDriver(1);
-    body->sourceDeck = NULL;
-    body->recordDeck = NULL;
-    body->lastResult = Deck::resultOk;
-    return 1;
+    CloseDeck(0, &body->sourceDeck);
+    return CloseDeck(1, &body->recordDeck);
 }
 
 int DeckManager::OpenDeck(int channel, Deck* deck, Deck** held, int missingResult) {
@@ -85,18 +79,14 @@ int DeckManager::OpenSourceDeck(Deck* deck) { return OpenDeck(0, deck, &body->so
 
 int DeckManager::OpenRecordDeck(Deck* deck) { return OpenDeck(1, deck, &body->recordDeck, Deck::resultNoRecordDeck); }
 
-int DeckManager::CloseSourceDeck() {
-    if (body->sourceDeck)
-        vr32CloseDriver(0);
-    body->sourceDeck = NULL;
+int DeckManager::CloseDeck(int channel, Deck** held) {
+    if (*held)
+        vr32CloseDriver(channel);
+    *held = NULL;
     body->lastResult = Deck::resultOk;
     return 1;
 }
 
-int DeckManager::CloseRecordDeck() {
-    if (body->recordDeck)
-        vr32CloseDriver(1);
-    body->recordDeck = NULL;
-    body->lastResult = Deck::resultOk;
-    return 1;
-}
+int DeckManager::CloseSourceDeck() { return CloseDeck(0, &body->sourceDeck); }
+
+int DeckManager::CloseRecordDeck() { return CloseDeck(1, &body->recordDeck); }

@@ -44,6 +44,7 @@ public:
 
 private:
     int OpenDeck(int channel, Deck* deck, Deck** held, int missingResult);
+    int CloseDeck(int channel, Deck** held);
     DeckManagerHardware* body;
 };
 

@@ -6,7 +6,6 @@
 #include "capture/HardwareManager.h"
 #include "model/Timecode.h"
 #include "output/Deck.h"
-#include "output/DeckPanelLayout.h"
 #include "output/IRDeck.h"
 #include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
@@ -36,26 +35,19 @@ const int kCommands[SmallCamcorder::kButtonCount] = {1, 3, 4, 2, 5, 16, 14, 21};
 
 }  // namespace
 
-IMPLEMENT_DYNAMIC(SmallCamcorder, ToolTipDlg)
+IMPLEMENT_DYNAMIC(SmallCamcorder, DeckPanel)
 
-BEGIN_MESSAGE_MAP(SmallCamcorder, ToolTipDlg)
-    ON_WM_ERASEBKGND()
+BEGIN_MESSAGE_MAP(SmallCamcorder, DeckPanel)
     ON_WM_PAINT()
-    ON_WM_TIMER()
     ON_COMMAND_RANGE(1277, 1284, SmallCamcorder::OnButton)
-    ON_NOTIFY_EX(TTN_NEEDTEXT, 0, SmallCamcorder::OnToolTipText)
 END_MESSAGE_MAP()
 
-SmallCamcorder::SmallCamcorder(CWnd* parent) : ToolTipDlg(IDD, parent) { Create(IDD, parent); }
+SmallCamcorder::SmallCamcorder(CWnd* parent) : DeckPanel(IDD, parent) { Create(IDD, parent); }
 
-SmallCamcorder::~SmallCamcorder() {
-    SetPollTimer(FALSE);
-    if (GetSafeHwnd())
-        DestroyWindow();
-}
+SmallCamcorder::~SmallCamcorder() { Close(); }
 
 void SmallCamcorder::DoDataExchange(CDataExchange* dx) {
-    ToolTipDlg::DoDataExchange(dx);
+    DeckPanel::DoDataExchange(dx);
     for (int i = 0; i < kButtonCount; i++)
         DDX_Control(dx, kButtons[i].id, m_buttons[i]);
 }
@@ -65,59 +57,30 @@ CRect SmallCamcorder::LayoutBounds() {
     if (!layout)
         return CRect(0, 0, 0, 0);
     const ScreenLayout& l = *layout;
-    return DeckPanelBounds({l.GetSmallCamcorderRect1(), l.GetSmallCamcorderRect2(), l.GetSmallCamcorderRect3()},
+    return Bounds({l.GetSmallCamcorderRect1(), l.GetSmallCamcorderRect2(), l.GetSmallCamcorderRect3()},
                            {(l.*kButtons[0].place)(), (l.*kButtons[1].place)(), (l.*kButtons[2].place)(),
                             (l.*kButtons[3].place)(), (l.*kButtons[4].place)(), (l.*kButtons[5].place)(),
                             (l.*kButtons[6].place)(), (l.*kButtons[7].place)()});
 }
 
-CRect SmallCamcorder::Local(const RECT* layoutRect) const {
-    CRect r(*layoutRect);
-    r.OffsetRect(-m_origin.x, -m_origin.y);
-    return r;
-}
-
 BOOL SmallCamcorder::OnInitDialog() {
-    ToolTipDlg::OnInitDialog();
+    DeckPanel::OnInitDialog();
     SetWindowText("SmallCamcorder");
     EnableToolTips(TRUE);
-    const CRect bounds = LayoutBounds();
-    m_origin = bounds.TopLeft();
-    SetWindowPos(NULL, 0, 0, bounds.Width(), bounds.Height(), SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
-    ScreenLayout* layout = GetScreenLayout();
-    for (int i = 0; i < kButtonCount; i++) {
-        // The extra commands are plain push buttons; the transport shows its state.
-        const BOOL extra = kButtons[i].id == 1282 || kButtons[i].id == 1283;
-        m_buttons[i].Initialize(extra ? 1 : DibButton::styleCheck, DibButton::kindNamed);
-        if (layout) {
-            const CRect r = Local((layout->*kButtons[i].place)());
-            m_buttons[i].SetWindowPos(NULL, r.left, r.top, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+    TakeBounds(LayoutBounds());
+    if (ScreenLayout* layout = GetScreenLayout())
+        for (int i = 0; i < kButtonCount; i++) {
+            // The extra commands are plain push buttons; the transport shows its state.
+            const BOOL extra = kButtons[i].id == 1282 || kButtons[i].id == 1283;
+            PlaceButton(m_buttons[i], extra ? 1 : DibButton::styleCheck, (layout->*kButtons[i].place)());
         }
-    }
     UpdateButtons();
     return TRUE;
 }
 
-void SmallCamcorder::SetPollTimer(BOOL on) {
-    if (!GetSafeHwnd())
-        return;
-    if (on) {
-        if (!m_pollTimer)
-            m_pollTimer = SetTimer(kPollTimer, kPollMs, NULL);
-    } else {
-        if (m_pollTimer)
-            KillTimer(m_pollTimer);
-        m_pollTimer = 0;
-    }
-}
-
 void SmallCamcorder::PlaceOverParent(const Dib& parentImage) {
-    CWnd* parent = GetParent();
-    if (!parent || parentImage.IsEmpty())
+    if (!GetParent() || parentImage.IsEmpty())
         return;
-    CRect window;
-    GetWindowRect(&window);
-    parent->ScreenToClient(&window);
     CRect client;
     GetClientRect(&client);
     m_background.Create(client.Width(), client.Height(), parentImage.BitCount() == 8 ? 8 : 24);
@@ -125,7 +88,7 @@ void SmallCamcorder::PlaceOverParent(const Dib& parentImage) {
         m_background.CopyColorTable(parentImage);
         m_background.SetColorUse(parentImage.GetColorUse());
     }
-    const POINT from = {window.left, window.top};
+    const POINT from = OriginInParent();
     m_background.Copy(parentImage, NULL, &from);
     Invalidate(FALSE);
 }
@@ -304,8 +267,6 @@ void SmallCamcorder::AdvanceReels(double speed) {
     m_reels[m_reelFrame].Draw(&dc, &r);
 }
 
-BOOL SmallCamcorder::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void SmallCamcorder::OnPaint() {
     CPaintDC dc(this);
     if (!m_background.IsEmpty()) {
@@ -320,14 +281,4 @@ void SmallCamcorder::OnPaint() {
     m_reelFrame = -1;
     AdvanceReels(0);
     Poll();
-}
-
-void SmallCamcorder::OnTimer(UINT id) {
-    if (id == kPollTimer)
-        Poll();
-}
-
-BOOL SmallCamcorder::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
-    *result = 0;
-    return DialogToolTipText(header);
 }

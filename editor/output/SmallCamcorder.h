@@ -8,13 +8,12 @@
 #include <afxwin.h>
 
 #include "model/Dib.h"
-#include "shell/DibButton.h"
-#include "shell/TDialog.h"
+#include "output/DeckPanel.h"
 
-class SmallCamcorder : public ToolTipDlg {
+class SmallCamcorder : public DeckPanel {
     DECLARE_DYNAMIC(SmallCamcorder)
 public:
-    enum { IDD = 1072, kPollTimer = 3039, kPollMs = 100, kFirstButton = 1277, kButtonCount = 8, kReelImages = 30 };
+    enum { IDD = 1072, kFirstButton = 1277, kButtonCount = 8, kReelImages = 30 };
     enum { kPositionLimit = 252000 };
 
     // Creates the modeless window.
@@ -23,7 +22,6 @@ public:
 
     // The bounds of the panel's layout places, in the layout's terms.
     static CRect LayoutBounds();
-    void SetPollTimer(BOOL on);
     // Takes the part of the host's picture behind the panel as its background.
     void PlaceOverParent(const Dib& parentImage);
 
@@ -51,23 +49,19 @@ public:
     int GetReelFrame() const { return m_reelFrame; }
     const CString& GetPositionText() const { return m_positionText; }
     BOOL IsTimecodeShown() const { return m_timecodeShown; }
-    UINT_PTR GetPollTimer() const { return m_pollTimer; }
     DibButton& GetButton(UINT id) { return m_buttons[id - kFirstButton]; }
 
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void OnPoll() override { Poll(); }
     afx_msg void OnPaint();
-    afx_msg void OnTimer(UINT id);
     afx_msg void OnButton(UINT id);
-    afx_msg BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
     void UpdateButtons();
     void DrawPosition(CDC* dc, int position);
     void DrawIndicator(CDC* dc, BOOL timecode);
-    CRect Local(const RECT* layoutRect) const;
 
     DibButton m_buttons[kButtonCount];
     Dib m_reels[kReelImages];
@@ -77,7 +71,5 @@ protected:
     int m_shownState = 0;
     CString m_positionText;
     BOOL m_timecodeShown = FALSE;
-    UINT_PTR m_pollTimer = 0;
     Dib m_background;
-    CPoint m_origin;  // the layout's point at the panel's top left
 };

@@ -3,7 +3,6 @@
 #include "capture/HardwareManager.h"
 #include "model/DibSectionDC.h"
 #include "output/Deck.h"
-#include "output/DeckPanelLayout.h"
 #include "output/IRDeck.h"
 #include "shell/Fonts.h"
 #include "shell/ScreenLayout.h"
@@ -31,29 +30,22 @@ const ButtonRow kButtons[SmallVcr::kButtonCount] = {
 
 }  // namespace
 
-IMPLEMENT_DYNAMIC(SmallVcr, ToolTipDlg)
+IMPLEMENT_DYNAMIC(SmallVcr, DeckPanel)
 
-BEGIN_MESSAGE_MAP(SmallVcr, ToolTipDlg)
-    ON_WM_ERASEBKGND()
+BEGIN_MESSAGE_MAP(SmallVcr, DeckPanel)
     ON_WM_PAINT()
-    ON_WM_TIMER()
     ON_COMMAND_RANGE(1271, 1276, SmallVcr::OnButton)
     ON_COMMAND(1285, SmallVcr::OnCommand24)
-    ON_NOTIFY_EX(TTN_NEEDTEXT, 0, SmallVcr::OnToolTipText)
 END_MESSAGE_MAP()
 
-SmallVcr::SmallVcr(CWnd* parent) : ToolTipDlg(IDD, parent) { Create(IDD, parent); }
+SmallVcr::SmallVcr(CWnd* parent) : DeckPanel(IDD, parent) { Create(IDD, parent); }
 
-SmallVcr::~SmallVcr() {
-    SetPollTimer(FALSE);
-    if (GetSafeHwnd())
-        DestroyWindow();
-}
+SmallVcr::~SmallVcr() { Close(); }
 
 DibButton& SmallVcr::GetButton(UINT id) { return m_buttons[id == 1285 ? 6 : id - 1271]; }
 
 void SmallVcr::DoDataExchange(CDataExchange* dx) {
-    ToolTipDlg::DoDataExchange(dx);
+    DeckPanel::DoDataExchange(dx);
     for (int i = 0; i < kButtonCount; i++)
         DDX_Control(dx, kButtons[i].id, m_buttons[i]);
 }
@@ -63,57 +55,32 @@ CRect SmallVcr::LayoutBounds() {
     if (!layout)
         return CRect(0, 0, 0, 0);
     const ScreenLayout& l = *layout;
-    return DeckPanelBounds({l.GetSmallVcrRect1()},
+    return Bounds({l.GetSmallVcrRect1()},
                            {(l.*kButtons[0].place)(), (l.*kButtons[1].place)(), (l.*kButtons[2].place)(),
                             (l.*kButtons[3].place)(), (l.*kButtons[4].place)(), (l.*kButtons[5].place)(),
                             (l.*kButtons[6].place)()});
 }
 
 BOOL SmallVcr::OnInitDialog() {
-    ToolTipDlg::OnInitDialog();
+    DeckPanel::OnInitDialog();
     SetWindowText("SmallVcr");
     EnableToolTips(TRUE);
-    const CRect bounds = LayoutBounds();
-    m_origin = bounds.TopLeft();
-    SetWindowPos(NULL, 0, 0, bounds.Width(), bounds.Height(), SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
-    ScreenLayout* layout = GetScreenLayout();
-    for (int i = 0; i < kButtonCount; i++) {
-        m_buttons[i].Initialize(kButtons[i].id == 1285 ? 1 : DibButton::styleCheck, DibButton::kindNamed);
-        if (layout) {
-            const RECT* r = (layout->*kButtons[i].place)();
-            m_buttons[i].SetWindowPos(NULL, r->left - m_origin.x, r->top - m_origin.y, 0, 0,
-                                      SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
-        }
-    }
+    TakeBounds(LayoutBounds());
+    if (ScreenLayout* layout = GetScreenLayout())
+        for (int i = 0; i < kButtonCount; i++)
+            PlaceButton(m_buttons[i], kButtons[i].id == 1285 ? 1 : DibButton::styleCheck, (layout->*kButtons[i].place)());
     UpdateButtons();
     return TRUE;
 }
 
-void SmallVcr::SetPollTimer(BOOL on) {
-    if (!GetSafeHwnd())
-        return;
-    if (on) {
-        if (!m_pollTimer)
-            m_pollTimer = SetTimer(kPollTimer, kPollMs, NULL);
-    } else {
-        if (m_pollTimer)
-            KillTimer(m_pollTimer);
-        m_pollTimer = 0;
-    }
-}
-
 void SmallVcr::PlaceOverParent(const Dib& parentImage) {
-    CWnd* parent = GetParent();
-    if (!parent || parentImage.IsEmpty())
+    if (!GetParent() || parentImage.IsEmpty())
         return;
-    CRect window;
-    GetWindowRect(&window);
-    parent->ScreenToClient(&window);
     CRect client;
     GetClientRect(&client);
     m_background.CreateDIBSection(client.Width(), client.Height(), 8);
     m_background.CopyColorTable(parentImage);
-    const POINT from = {window.left, window.top};
+    const POINT from = OriginInParent();
     m_background.Copy(parentImage, NULL, &from);
     ScreenLayout* layout = GetScreenLayout();
     Fonts* fonts = GetFonts();
@@ -122,8 +89,7 @@ void SmallVcr::PlaceOverParent(const Dib& parentImage) {
         CFont* old = fonts ? dc.SelectObject(fonts->GetArial15()) : NULL;
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(layout->GetTextSnapshotColor1());
-        CRect r(*layout->GetSmallVcrRect1());
-        r.OffsetRect(-m_origin.x, -m_origin.y);
+        CRect r = Local(layout->GetSmallVcrRect1());
         dc.DrawText(LoadResString(50757), -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (old)
             dc.SelectObject(old);
@@ -199,8 +165,6 @@ int SmallVcr::RefreshState() {
     return state;
 }
 
-BOOL SmallVcr::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void SmallVcr::OnPaint() {
     CPaintDC dc(this);
     if (!m_background.IsEmpty()) {
@@ -209,14 +173,4 @@ void SmallVcr::OnPaint() {
     }
     m_shownState = 0;
     RefreshState();
-}
-
-void SmallVcr::OnTimer(UINT id) {
-    if (id == kPollTimer)
-        RefreshState();
-}
-
-BOOL SmallVcr::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
-    *result = 0;
-    return DialogToolTipText(header);
 }

@@ -5,20 +5,18 @@
 #include <afxwin.h>
 
 #include "model/DibSection.h"
-#include "shell/DibButton.h"
-#include "shell/TDialog.h"
+#include "output/DeckPanel.h"
 
-class SmallVcr : public ToolTipDlg {
+class SmallVcr : public DeckPanel {
     DECLARE_DYNAMIC(SmallVcr)
 public:
-    enum { IDD = 1073, kPollTimer = 3039, kPollMs = 100, kButtonCount = 7 };
+    enum { IDD = 1073, kButtonCount = 7 };
 
     explicit SmallVcr(CWnd* parent);
     ~SmallVcr() override;
 
     // The bounds of the panel's layout places, in the layout's terms.
     static CRect LayoutBounds();
-    void SetPollTimer(BOOL on);
     // Takes the part of the host's picture behind the panel as its background and writes the
     // panel's name into it.
     void PlaceOverParent(const Dib& parentImage);
@@ -38,17 +36,14 @@ public:
     int RefreshState();
 
     int GetShownState() const { return m_shownState; }
-    UINT_PTR GetPollTimer() const { return m_pollTimer; }
     DibButton& GetButton(UINT id);
 
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void OnPoll() override { RefreshState(); }
     afx_msg void OnPaint();
-    afx_msg void OnTimer(UINT id);
     afx_msg void OnButton(UINT id);
-    afx_msg BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
     void UpdateButtons();
@@ -56,7 +51,5 @@ protected:
 
     DibButton m_buttons[kButtonCount];
     int m_shownState = 0;
-    UINT_PTR m_pollTimer = 0;
     DibSection m_background;
-    CPoint m_origin;
 };

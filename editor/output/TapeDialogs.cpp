@@ -57,22 +57,30 @@ void RewindDlg::OnDestroy() {
     TDialog::OnDestroy();
 }
 
-// ---- RewindIrDlg -----------------------------------------------------------------------------------
+// ---- OkCancelDlg ------------------------------------------------------------------------------------
 
-RewindIrDlg::RewindIrDlg(CWnd* parent) : TDialog(IDD, parent) {}
-
-RewindIrDlg::RewindIrDlg(UINT templateId, const CString& title, CWnd* parent) : TDialog(templateId, parent), m_title(title) {}
-
-void RewindIrDlg::DoDataExchange(CDataExchange* dx) {
+void OkCancelDlg::DoDataExchange(CDataExchange* dx) {
     TDialog::DoDataExchange(dx);
     DDX_Control(dx, IDOK, m_ok);
     DDX_Control(dx, IDCANCEL, m_cancel);
 }
 
-BOOL RewindIrDlg::OnInitDialog() {
+BOOL OkCancelDlg::OnInitDialog() {
     TDialog::OnInitDialog();
     m_ok.Initialize(1, DibButton::kindDialog);
     m_cancel.Initialize(1, DibButton::kindDialog);
+    return TRUE;
+}
+
+// ---- RewindIrDlg -----------------------------------------------------------------------------------
+
+RewindIrDlg::RewindIrDlg(CWnd* parent) : OkCancelDlg(IDD, parent) {}
+
+RewindIrDlg::RewindIrDlg(UINT templateId, const CString& title, CWnd* parent)
+    : OkCancelDlg(templateId, parent), m_title(title) {}
+
+BOOL RewindIrDlg::OnInitDialog() {
+    OkCancelDlg::OnInitDialog();
     PlaceButtonInRow(&m_ok, 1);
     PlaceButtonInRow(&m_cancel, 2);
     if (!m_title.IsEmpty())
@@ -82,18 +90,10 @@ BOOL RewindIrDlg::OnInitDialog() {
 
 // ---- ChangeTapeDlg ---------------------------------------------------------------------------------
 
-ChangeTapeDlg::ChangeTapeDlg(const CString& tapeName, CWnd* parent) : TDialog(IDD, parent), m_tapeName(tapeName) {}
-
-void ChangeTapeDlg::DoDataExchange(CDataExchange* dx) {
-    TDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDOK, m_ok);
-    DDX_Control(dx, IDCANCEL, m_cancel);
-}
+ChangeTapeDlg::ChangeTapeDlg(const CString& tapeName, CWnd* parent) : OkCancelDlg(IDD, parent), m_tapeName(tapeName) {}
 
 BOOL ChangeTapeDlg::OnInitDialog() {
-    TDialog::OnInitDialog();
-    m_ok.Initialize(1, DibButton::kindDialog);
-    m_cancel.Initialize(1, DibButton::kindDialog);
+    OkCancelDlg::OnInitDialog();
     if (!m_tapeName.IsEmpty()) {
         CString format;
         GetDlgItemText(kTextId, format);

@@ -28,8 +28,18 @@ protected:
     UINT_PTR m_timer = 0;
 };
 
+// A question with OK and Cancel image buttons of dialog style.
+class OkCancelDlg : public TDialog {
+protected:
+    OkCancelDlg(UINT templateId, CWnd* parent) : TDialog(templateId, parent) {}
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+
+    DibButton m_ok, m_cancel;
+};
+
 // OK when the user has seen the infrared source deck rewind.
-class RewindIrDlg : public TDialog {
+class RewindIrDlg : public OkCancelDlg {
 public:
     enum { IDD = 1069, kResyncId = 1071 };
     explicit RewindIrDlg(CWnd* parent = NULL);
@@ -37,24 +47,20 @@ public:
     RewindIrDlg(UINT templateId, const CString& title, CWnd* parent = NULL);
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
 
-    DibButton m_ok, m_cancel;
     CString m_title;
 };
 
 // Asks for the tape of the given name.
-class ChangeTapeDlg : public TDialog {
+class ChangeTapeDlg : public OkCancelDlg {
 public:
     enum { IDD = 1070, kTextId = 1868 };
     ChangeTapeDlg(const CString& tapeName, CWnd* parent = NULL);
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
 
-    DibButton m_ok, m_cancel;
     CString m_tapeName;
 };
 

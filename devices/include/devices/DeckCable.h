@@ -108,6 +108,9 @@ public:
         int position = 0;
     };
     Picture PictureAt(uint64_t ms);
+    // The moment whose picture a box frame shows: the end of the frame, so that a frame taken
+    // after a deck stopped shows where it stopped.
+    uint64_t InputMoment(uint64_t boxFrame);
     // The line in: the source deck's sound, a tone per scene while it plays. 16-bit samples,
     // `channels` interleaved, from a moment in microseconds.
     void FillLineIn(uint64_t startUs, int rate, int channels, int16_t* out, size_t frames);

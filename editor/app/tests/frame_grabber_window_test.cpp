@@ -40,6 +40,13 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
+void Click(CWnd& control) {
+    CRect r;
+    control.GetWindowRect(&r);
+    plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
+    plat::user::PumpUntilIdle();
+}
+
 class FrameGrabberWindowTest : public AppTest {
 protected:
     FrameGrabberWindowTest() : box(std::make_shared<devices::Box>()) {
@@ -51,13 +58,6 @@ protected:
     ~FrameGrabberWindowTest() override {
         Stop();
         plat::AttachPortIo(0x378, nullptr);
-    }
-
-    void Click(CWnd& control) {
-        CRect r;
-        control.GetWindowRect(&r);
-        plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
-        plat::user::PumpUntilIdle();
     }
 
     std::shared_ptr<devices::Box> box;
@@ -186,6 +186,14 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
     hardware->SourceCommand(3);
     hardware->GetSourceStatus(&position, &state);
     ASSERT_EQ(state, 3);
+    // The box takes a frame by its own frame clock: wait until its input is the paused frame.
+    auto input = [&] {
+        uint8_t luma[720], chroma[720];
+        box->OutputLine(devices::FrameCodeLine(480), luma, chroma);
+        return devices::ReadFrameCode(luma, 720);
+    };
+    for (int i = 0; i < 6000 && !(input() && input()->frame == position); i++)
+        plat::user::PumpFor(10);
     Click(tool->GetButton(FrameGrabberTool::idGrab));
     ASSERT_TRUE(grab.m_pPicture);
     const auto code = devices::ReadFrameCodeBgr(grab.m_pPicture->PixelAddress(0, devices::FrameCodeLine(480)), 640);
@@ -207,12 +215,6 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
 // back while the tape plays and winds to the start from stop.
 class DeckPanelWindowTest : public AppTest {
 protected:
-    void Click(CWnd& control) {
-        CRect r;
-        control.GetWindowRect(&r);
-        plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
-        plat::user::PumpUntilIdle();
-    }
     // Pumps until the panel's poll shows the state and the condition holds (bounded).
     template <typename Condition>
     bool WaitFor(SmallCamcorder& panel, int state, Condition condition) {

@@ -184,4 +184,23 @@ TEST_F(HardwareManagerTest, TheBoxOpensOnTheConfiguredPrinterPort) {
     EXPECT_FALSE(hardware.IsPortStateTwo());
 }
 
+TEST_F(HardwareManagerTest, DeckValuesFromTheRegistryAreRangeChecked) {
+    struct Case {
+        int port, cableType, source;
+        int readPort, readCableType, readSource;
+    } cases[] = {{3, 3, 5, 3, 3, 5}, {-1, 0, 1, -1, 0, 1}, {4, 7, 6, -1, 2, 0}, {-2, -1, -3, -1, 2, 0}};
+    for (const Case& c : cases) {
+        settings->SetVornicPort(c.port);
+        settings->SetCableType(c.cableType);
+        settings->SetSourceDeckType(c.source);
+        app.m_pSettings = NULL;
+        settings = std::make_unique<Settings>();
+        app.m_pSettings = settings.get();
+        EXPECT_EQ(settings->GetVornicPort(), c.readPort) << c.port;
+        EXPECT_EQ(settings->GetCableType(), c.readCableType) << c.cableType;
+        EXPECT_EQ(settings->GetSourceDeckType(), c.readSource) << c.source;
+    }
+    EXPECT_EQ(hardware.GetSourceDeck(TRUE, TRUE), nullptr) << "no deck of type 0";
+}
+
 }  // namespace

@@ -37,6 +37,15 @@ Protocol ProtocolOf(const char* typeName) {
 
 bool HasStatus(Protocol p) { return p == Protocol::Lanc || p == Protocol::ControlM; }
 
+// The channel when it is one of the two and open; the caller holds the lock.
+Channel* OpenChannel(int channel) {
+    if (channel != 0 && channel != 1)
+        return nullptr;
+    Channel& c = State().channels[channel];
+    return c.open ? &c : nullptr;
+}
+
+
 int CableType() {
     const int type = IniInt("Vornic", "New Cable", 1);
     return type >= 0 && type <= 3 ? type : 1;
@@ -100,7 +109,7 @@ int EmitInfrared(int channel, int code, uint32_t irCode) {
         deckwire::Put32(args, irCode);
         args[4] = uint8_t(SendBursts());
         const Answer a = Transact(channel, Op::IrSend, {args, args + 5});
-        if (!a.replied || a.status != Status::Ok || a.values.size() < 2)
+        if (!Holds(a, 2))
             return 0;
         sendMs = deckwire::Get16(a.values.data());
         if (code == kRecord && IniInt("Infrared", "Record Sound", 1))
@@ -308,17 +317,14 @@ int WINAPI vr32SendCommand(unsigned char code, int channel) {
 }
 
 int WINAPI vr32GetStatus(int channel, int* position) {
-    if (channel != 0 && channel != 1)
+    std::lock_guard<std::recursive_mutex> guard(State().lock);
+    Channel* c = OpenChannel(channel);
+    if (!c)
         return 0;
-    Driver& d = State();
-    std::lock_guard<std::recursive_mutex> guard(d.lock);
-    Channel& c = d.channels[channel];
-    if (!c.open)
-        return 0;
-    if (!HasStatus(c.protocol))
-        return Belief(c);
+    if (!HasStatus(c->protocol))
+        return Belief(*c);
     const Answer a = Transact(channel, Op::Status);
-    if (!a.replied || a.status != Status::Ok || a.values.size() < 6)
+    if (!Holds(a, 6))
         return 0;
     if (a.values[1] && position)
         *position = int(deckwire::Get32(a.values.data() + 2));
@@ -326,20 +332,17 @@ int WINAPI vr32GetStatus(int channel, int* position) {
 }
 
 uint16_t WINAPI vr32GetFacilities(int channel, uint32_t* extendedMask) {
-    if (channel != 0 && channel != 1)
+    std::lock_guard<std::recursive_mutex> guard(State().lock);
+    Channel* c = OpenChannel(channel);
+    if (!c)
         return 0;
-    Driver& d = State();
-    std::lock_guard<std::recursive_mutex> guard(d.lock);
-    Channel& c = d.channels[channel];
-    if (!c.open)
-        return 0;
-    if (c.protocol == Protocol::IrSource || c.protocol == Protocol::IrRecord) {
+    if (c->protocol == Protocol::IrSource || c->protocol == Protocol::IrRecord) {
         if (extendedMask)
             *extendedMask = 0x1FFFFFE;
         return 0x0001;
     }
     const Answer a = Transact(channel, Op::Facilities);
-    if (!a.replied || a.status != Status::Ok || a.values.size() < 6)
+    if (!Holds(a, 6))
         return 0;
     if (extendedMask)
         *extendedMask = deckwire::Get32(a.values.data() + 2);
@@ -347,14 +350,12 @@ uint16_t WINAPI vr32GetFacilities(int channel, uint32_t* extendedMask) {
 }
 
 uint32_t WINAPI vr32GetFlags(int channel) {
-    if (channel != 0 && channel != 1)
-        return 0;
-    Driver& d = State();
-    std::lock_guard<std::recursive_mutex> guard(d.lock);
-    if (!d.channels[channel].open || d.channels[channel].protocol != Protocol::Lanc)
+    std::lock_guard<std::recursive_mutex> guard(State().lock);
+    Channel* c = OpenChannel(channel);
+    if (!c || c->protocol != Protocol::Lanc)
         return 0;
     const Answer a = Transact(channel, Op::Flags);
-    return a.replied && a.status == Status::Ok && a.values.size() >= 4 ? deckwire::Get32(a.values.data()) : 0;
+    return Holds(a, 4) ? deckwire::Get32(a.values.data()) : 0;
 }
 
 int WINAPI vr32SeekTo(int position, VR32SEEKCALLBACK callback, int flags) {
@@ -379,7 +380,7 @@ int WINAPI vr32SeekTo(int position, VR32SEEKCALLBACK callback, int flags) {
             std::lock_guard<std::recursive_mutex> guard(d.lock);
             a = Transact(0, Op::SeekPoll);
         }
-        if (!a.replied || a.status != Status::Ok || a.values.size() < 7) {
+        if (!Holds(a, 7)) {
             // A deck that stops answering in the middle of a seek: given up after a while.
             if (++silent >= 25)
                 return deckwire::kSeekFailed;
@@ -439,7 +440,7 @@ int WINAPI vr32SpecialCommand(int channel, int code, uint16_t parameter) {
     if (!c.open)
         return 0;
     const Answer a = Transact(channel, Op::Special, {uint8_t(code), uint8_t(parameter), uint8_t(parameter >> 8)});
-    return a.replied && a.status == Status::Ok && a.values.size() >= 4 ? int(deckwire::Get32(a.values.data())) : 0;
+    return Holds(a, 4) ? int(deckwire::Get32(a.values.data())) : 0;
 }
 
 void WINAPI vr32OptionDlg(const char* typeName, int channel, HWND window) {

@@ -85,6 +85,10 @@ struct Answer {
     Status status = Status::Ok;
     std::vector<uint8_t> values;
 };
+// A reply that came, says Ok and holds at least `values` bytes.
+inline bool Holds(const Answer& a, size_t values) {
+    return a.replied && a.status == Status::Ok && a.values.size() >= values;
+}
 // One request on the open port and its reply; nothing when no reply came in time.
 Answer Transact(int channel, Op op, const std::vector<uint8_t>& args = {});
 Answer TransactOn(HANDLE port, int channel, Op op, const std::vector<uint8_t>& args);

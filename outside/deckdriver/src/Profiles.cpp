@@ -336,7 +336,7 @@ int IRProfile::TrainCommand(int code) {
         return 0;
     // The user points the deck's remote at the cable and presses the button.
     const Answer a = Transact(1, Op::IrLearn, {uint8_t(code)});
-    if (!a.replied || a.status != Status::Ok || a.values.size() < 4)
+    if (!Holds(a, 4))
         return 0;
     d.working.codes[code] = deckwire::Get32(a.values.data());
     return 1;
@@ -360,23 +360,22 @@ int IRProfile::TestCommand(int code) {
     return EmitInfrared(1, code, it->second) > 0 ? 1 : 0;
 }
 
-int IRProfile::SetPlayUnpause(int code) {
+namespace {
+
+// Sets one of the open profile's unpause codes; the code taken, 0 without an open profile.
+int SetUnpause(int Profile::*field, int code) {
     Driver& d = State();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     if (!d.profileOpen || code < 1 || code > 24)
         return 0;
-    d.working.playUnpause = code;
+    d.working.*field = code;
     return code;
 }
 
-int IRProfile::SetRecUnpause(int code) {
-    Driver& d = State();
-    std::lock_guard<std::recursive_mutex> guard(d.lock);
-    if (!d.profileOpen || code < 1 || code > 24)
-        return 0;
-    d.working.recUnpause = code;
-    return code;
-}
+}  // namespace
+
+int IRProfile::SetPlayUnpause(int code) { return SetUnpause(&Profile::playUnpause, code); }
+int IRProfile::SetRecUnpause(int code) { return SetUnpause(&Profile::recUnpause, code); }
 
 int IRProfile::GetPlayUnpause() { return EffectiveProfile().playUnpause; }
 int IRProfile::GetRecUnpause() { return EffectiveProfile().recUnpause; }
