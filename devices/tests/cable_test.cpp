@@ -282,6 +282,15 @@ TEST_F(VideoPathTest, RecordedFramesLandLateByTheLatencies) {
         EXPECT_EQ(base.tape, "sample");
         EXPECT_EQ(lines, 0) << "the box showed the source as it came";
     }
+    // Played back, the recorded tape feeds the box in place of the source, as calibration needs.
+    blank->Render(recorded[0], planes.data(), planes.data() + devices::Tape::kPlane, finder);
+    const auto first_code = devices::ReadFrameCode(planes.data() + size_t(devices::FrameCodeLine(480)) * 720, 720);
+    {
+        auto guard = cable->Lock();
+        cable->Deck(1)->LoadTape(blank, recorded[0], plat::Clock::PeekMs());
+        cable->Deck(1)->Command(3, plat::Clock::PeekMs());
+    }
+    EXPECT_EQ(OutputCode(), first_code);
 }
 
 TEST_F(VideoPathTest, TheLineInCarriesTheScenesToneWhilePlaying) {
