@@ -1,10 +1,12 @@
 #include "app/TARSO_APP.h"
 
+#include "app/DEBUG_OPTIONS.h"
 #include "app/DOC_MANAGER.h"
 #include "app/TARSO_DOC.h"
 #include "imaging/ImagingStartup.h"
 #include "lang/KClass.h"
 #include "lang/KPlayer.h"
+#include "render/GLYPH_MGR.h"
 #include "render/KCOLOR.h"
 #include "render/LOOK.h"
 #include "scene/DETAIL.h"
@@ -46,8 +48,11 @@ int TARSO_APP::GetSystemMajorVersion() {
 }
 
 BOOL TARSO_APP::OnIdle(LONG lCount) {
-    if (lCount <= 0)
+    if (lCount <= 0) {
         PurgeTypefaces();
+        if (GetDebugOptions()->gm_sanity)
+            GetGlyphMgr()->CheckConsistency();
+    }
     return CWinApp::OnIdle(lCount);
 }
 
@@ -73,6 +78,7 @@ void TarsoRegisterKClasses() {
     register_scene_commands();
     register_named_colours();
     register_colour_commands();
+    register_glyph_mgr_commands();
     register_detail_commands();
     register_keyboard_params();
     register_style_commands();

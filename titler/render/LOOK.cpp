@@ -8,6 +8,7 @@
 #include "lang/KValues.h"
 #include "lang/KVAL.h"
 #include "render/CLIP_SHDR.h"
+#include "render/GLYPH.h"
 #include "render/KCOLOR.h"
 #include "render/VIDEO_SHDR.h"
 #include "scene/DETAIL.h"
@@ -334,4 +335,5 @@ void register_render_kclasses() {
     register_kclass(KCLASS_RECORD(LOOK));
     register_kclass(KCLASS_RECORD(CLIP_SHDR));
     register_kclass(KCLASS_RECORD(VIDEO_SHDR));
+    register_kclass(KCLASS_RECORD(GRAPHIC));
 }

@@ -1,5 +1,7 @@
 #include "scene/FONT.h"
 
+#include "render/GLYPH_MGR.h"
+
 #include "scene/SCRIPT_MAPPER.h"
 
 #include <cmath>
@@ -106,7 +108,7 @@ FONT::FONT(const char* typeface, double size, double width, double kerning, doub
 }
 
 FONT::FONT(const FONT& other)
-    : KOBJ(KCLASS_RECORD(FONT)), RESOLUTION_LISTENER(other), GLYPH_DESC_LIST(other),
+    : KOBJ(KCLASS_RECORD(FONT)), RESOLUTION_LISTENER(other), OWNED_GLYPH_DESC_LIST<FONT>(other),
       m_name(other.m_name), m_typeface(other.m_typeface), m_size(other.m_size),
       m_faceScale(other.m_faceScale), m_kerning(other.m_kerning), m_leading(other.m_leading),
       m_xresolution(other.m_xresolution), m_yresolution(other.m_yresolution),
@@ -344,13 +346,28 @@ BOOL FONT::Equals(const KOBJ* other) const {
     return m_look->Equals(font->m_look);
 }
 
-BOOL FONT::IsSameDiskObject(GLYPH_DESC_LIST* other) const {
-    auto* font = other ? dynamic_cast<FONT*>(other) : nullptr;
+BOOL FONT::IsSameDiskObject(const KOBJ* other) const {
+    auto* font = other ? dynamic_cast<const FONT*>(other) : nullptr;
     return font && Equals(font);
 }
 
-GLYPH_DESC_LIST* FONT::DuplicateList() const {
-    return static_cast<FONT*>(Dup())->GetGlyphDescList();
+BOOL FONT::HasStyleGlyphs(KOBJ* look) {
+    if (m_name.IsEmpty())
+        return FALSE;
+    m_look = look;
+    GLYPH_DESC_LIST* entry = GetGlyphMgr()->FindOnDisk(this, 0);
+    m_look = nullptr;
+    return entry && entry->m_storedLoaded;
+}
+
+BOOL FONT::StyleGlyphsMissing(KOBJ* look) {
+    if (m_name.IsEmpty())
+        return FALSE;
+    KPTR<KOBJ> previous = m_look;
+    m_look = look;
+    GLYPH_DESC_LIST* entry = GetGlyphMgr()->FindOnDisk(this, 0);
+    m_look = previous;
+    return !entry || !entry->m_standsForFile;
 }
 
 CString FONT::DumpText() const {
@@ -375,7 +392,7 @@ CString FONT::DumpText() const {
     return text;
 }
 
-void FONT::DumpList() const {
+void FONT::ListDump() const {
     debug_printf("%s", static_cast<const char*>(DumpText()));
     debug_printf("\n");
 }

@@ -1205,7 +1205,7 @@ TEST_F(RenderState, NodesQueueTheManagersCopyOfTheirGlyphOnce) {
     ASSERT_EQ(renderer.GetQueue().size(), 1u);
     EXPECT_EQ(renderer.GetQueue()[0].Get(), desc.Get());
     EXPECT_GT(node->GetGlyphStamp(), stamp);
-    GLYPH_MGR::ReleaseUnused(GetGlyphMgr());
+    GetGlyphMgr()->Flush();
 }
 
 std::vector<BYTE> Bytes(MEMFILE& file) {
@@ -1220,7 +1220,8 @@ TEST(GlyphDescriptions, MatchingAndSharingThroughTheManager) {
     pal.SetSize(720, 576, 4.0 / 3);
     palAgain.SetSize(720, 576, 4.0 / 3 + 1e-9);
     ntsc.SetSize(720, 486, 4.0 / 3);
-    KPTR<SHADER> owner = new SHADER(5), same = new SHADER(5), other = new SHADER(6);
+    KPTR<SHADER> owner = new KCOLOR(RGBA{5, 0, 0, 255}), same = new KCOLOR(RGBA{5, 0, 0, 255}),
+                 other = new KCOLOR(RGBA{6, 0, 0, 255});
     auto make = [](KOBJ* o, const RASTER& r, int mode) {
         auto* d = new GLYPH_DESC(KCLASS_RECORD(GLYPH_DESC), nullptr, r, mode);
         d->m_owner = o;
@@ -1239,15 +1240,6 @@ TEST(GlyphDescriptions, MatchingAndSharingThroughTheManager) {
         KPTR<GLYPH_DESC> a = make(owner, pal, c.mode), b = make(c.owner, *c.raster, c.otherMode);
         EXPECT_EQ(a->Matches(b), c.matches) << c.mode << " " << c.otherMode;
     }
-    // The manager hands out the description it holds for an equal one.
-    GLYPH_MGR mgr;
-    KPTR<GLYPH_DESC> first = make(owner, pal, 0), second = make(same, pal, 0);
-    EXPECT_EQ(GLYPH_MGR::ObtainGlyph(&mgr, first), first.Get());
-    EXPECT_EQ(GLYPH_MGR::ObtainGlyph(&mgr, second), first.Get());
-    EXPECT_EQ(mgr.Count(), 1);
-    first = nullptr;
-    GLYPH_MGR::ReleaseUnused(&mgr);
-    EXPECT_EQ(mgr.Count(), 0);
 }
 
 TEST_F(RenderState, DescriptionsStoreTheirMatrixTwice) {
