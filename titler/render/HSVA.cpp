@@ -197,7 +197,9 @@ void YuvToHsv(uint32_t yuv, HSVA& hsva) {
     HSVA full = hsva;
     full.saturation = 1024;
     const uint32_t edge = HsvToYuv(full);
-    const int fu = Signed(edge, 2), fv = Signed(edge, 3);
+    // The full chroma in the same 8-bit steps as u and v: chroma against 8-bit steps would read
+    // every saturation an eighth too high.
+    const int fu = EightFromChroma(Signed(edge, 2)), fv = EightFromChroma(Signed(edge, 3));
     int saturation;
     if (std::abs(fu) >= std::abs(fv))
         saturation = u == 0 || fu == 0 ? 0 : std::abs(u * 1024 / fu);
