@@ -242,17 +242,16 @@ void GLYPH_MGR::AddStyleGlyphs(CArchive& ar, GLYPH_DESC_LIST* list, int hasGlyph
     entry->LoadDescs(ar);
     // The entry lives through the registration even when the limit evicts what was registered.
     entry->AddRef();
-    const CString path = [&] {
-        auto* font = dynamic_cast<FONT*>(entry->GetOwner());
-        return font ? font->m_name : CString();
-    }();
+    // The style file's path as the font keeps it.
+    auto* font = dynamic_cast<FONT*>(entry->GetOwner());
     for (GLYPH_DESC* desc : DescsOf(entry)) {
         if (desc->GetTag() != GLYPH_DESC_TAG_LETTER)
             break;
         ReleaseUnused();
         EnforceLimit();
         desc->SetDiskSource(entry);
-        desc->m_sourcePath = path;
+        if (font)
+            desc->m_sourcePath = font->m_name;
         Manage(desc);
     }
     entry->Release();

@@ -41,6 +41,8 @@ public:
     uint64_t GetMatchKey() const override;
     BOOL IsPinned() const override { return m_pinned; }
     BOOL IsFixed() const override { return m_fixed; }
+    // A glyph begun and not finished is being made.
+    BOOL IsRendering() const override { return GetGlyph() && !GetGlyph()->m_complete && !m_failed; }
     void CreateGlyph() override;
     // One step renders a square array of m_side pixels and completes the glyph (or fails).
     int RenderStep(int finish) override;
