@@ -62,16 +62,12 @@ public:
     // offset so that the file is not tried again, and leaves the descriptor to be rendered.
     int ReadGlyphFromDisk();
 
-    GLYPH_DESC_LIST* m_list = nullptr;  // not counted
+    // What a lookup reads comes first, close together.
     KPTR<KOBJ> m_owner;
     RASTER m_raster;
+    int32_t m_mode = 0;
     int32_t m_managed = 0;
     int32_t m_failed = 0;
-    CString m_sourcePath;
-    uint32_t m_sourceTime = 0;
-    int32_t m_sourceOffset = 0;
-    int32_t m_offsetPosition = 0;
-    int32_t m_mode = 0;
 
 private:
     friend class GLYPH_DESC_LIST;
@@ -80,12 +76,21 @@ private:
     void ReadRaster(CArchive& ar, int schema);
 
     KPTR<GLYPH> m_glyph;
-    // The manager's bookkeeping: places in the recently-used list and in the owner list, the
-    // owner list's order stamp and the key the owner list indexed it under.
+    // The manager's bookkeeping: the order stamps in the owner list and the recently-used list
+    // (the higher, the more recently used), the places in both, and the key the owner list
+    // indexed it under.
+    int64_t m_listStamp = 0;
+    int64_t m_lruStamp = 0;
     POSITION m_lruPos = nullptr;
     POSITION m_listPos = nullptr;
-    int64_t m_listStamp = 0;
     uint64_t m_matchKey = 0;
+
+public:
+    GLYPH_DESC_LIST* m_list = nullptr;  // not counted
+    CString m_sourcePath;
+    uint32_t m_sourceTime = 0;
+    int32_t m_sourceOffset = 0;
+    int32_t m_offsetPosition = 0;
 };
 
 // A file's modification time as the descriptors keep it; 0 when it cannot be read.

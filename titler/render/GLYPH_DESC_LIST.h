@@ -4,6 +4,9 @@
 // descriptors, most recently used first, and two marks: the entry stands for a file, and that
 // file's stored descriptors were loaded.
 //
+// The order of a descriptor list is kept in stamps rather than by moving its members, so that a
+// lookup touches nothing but the descriptor it finds.
+//
 // An owner class answers the operations through the protected slots. The public names are the
 // operations themselves; they are not virtual, so that an owner that is also a K object keeps
 // its own Dup and GetOwner.
@@ -11,7 +14,7 @@
 #include <afxstr.h>
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 class CArchive;
 class GLYPH_DESC;
@@ -42,7 +45,7 @@ public:
     void Release() { ListRelease(); }
 
     // ---- the descriptors (the glyph manager's) --------------------------------------------------
-    // At the head, with a reference.
+    // At the head (most recently used), with a reference.
     void AddDesc(GLYPH_DESC* desc);
     // Loads the descriptor list from the archive (it must be empty); every member is indexed.
     void LoadDescs(CArchive& ar);
@@ -51,10 +54,10 @@ public:
     void MoveDescToHead(GLYPH_DESC* desc);
     // The first descriptor that matches desc, moved to the head; null when none.
     GLYPH_DESC* FindMatching(const GLYPH_DESC* desc, BOOL trace);
-    // The first descriptor whose glyph cannot be made again, or null.
+    // The first descriptor (most recently used) whose glyph cannot be made again, or null.
     GLYPH_DESC* FindFixed() const;
     BOOL HoldsDesc(const GLYPH_DESC* desc) const;
-    // The descriptor list, null until the first addition.
+    // The descriptor list (its members in no particular order), null until the first addition.
     KOBLIST* GetDescs() const { return m_descs; }
     int CountDescs() const;
 
@@ -74,14 +77,45 @@ protected:
     virtual void ListRelease();
 
 private:
+    // Descriptors by their match key, open addressing with linear probing; several may share a
+    // key. Of several that match, the one nearest the head (the highest stamp) is the first.
+    class INDEX {
+    public:
+        void Insert(uint64_t key, GLYPH_DESC* desc);
+        void Erase(uint64_t key, const GLYPH_DESC* desc);
+        void Clear();
+        BOOL Empty() const { return m_used == 0; }
+        template <class F>
+        void ForEach(uint64_t key, F visit) const {
+            if (m_slots.empty())
+                return;
+            for (size_t i = Home(key);; i = (i + 1) & (m_slots.size() - 1)) {
+                const SLOT& slot = m_slots[i];
+                if (!slot.desc)
+                    return;
+                if (slot.key == key)
+                    visit(slot.desc);
+            }
+        }
+
+    private:
+        struct SLOT {
+            uint64_t key = 0;
+            GLYPH_DESC* desc = nullptr;
+        };
+        size_t Home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+        void Grow();
+        std::vector<SLOT> m_slots;
+        size_t m_used = 0;
+        int m_shift = 64;
+    };
+
     KOBLIST& Descs();
     void Index(GLYPH_DESC* desc);
     void Unindex(GLYPH_DESC* desc);
 
     KOBLIST* m_descs = nullptr;
-    // Descriptors by their match key; of several that match, the one nearest the head (the
-    // highest stamp) is the first.
-    std::unordered_multimap<uint64_t, GLYPH_DESC*> m_index;
+    INDEX m_index;
     int64_t m_headStamp = 0;
     int64_t m_tailStamp = 0;
 };

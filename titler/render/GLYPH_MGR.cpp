@@ -2,6 +2,7 @@
 
 #include <afxapp.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/DEBUG_OPTIONS.h"
@@ -141,7 +142,7 @@ GLYPH_DESC* GLYPH_MGR::GetGlyph(GLYPH_DESC* desc) {
         found = desc;
     }
     if (OnRecentlyUsed(found))
-        found->m_lruPos = m_lru.MoveToHeadAt(found->m_lruPos);
+        Touch(found);
     else
         Manage(found);  // a stored descriptor that was never registered
     if (found != desc && !GLYPH_DESC::IsRendered(found) && GLYPH_DESC::IsRendered(desc)) {
@@ -152,10 +153,34 @@ GLYPH_DESC* GLYPH_MGR::GetGlyph(GLYPH_DESC* desc) {
     return found;
 }
 
+void GLYPH_MGR::Touch(GLYPH_DESC* desc) {
+    desc->m_lruStamp = ++m_clock;
+    if (desc->m_lruPos != m_lru.GetHeadPosition())
+        m_lruSorted = false;
+}
+
+void GLYPH_MGR::SortRecentlyUsed() {
+    if (m_lruSorted)
+        return;
+    std::vector<GLYPH_DESC*> members;
+    members.reserve(static_cast<size_t>(m_lru.GetCount()));
+    for (POSITION pos = m_lru.GetHeadPosition(); pos;)
+        members.push_back(static_cast<GLYPH_DESC*>(m_lru.GetNext(pos)));
+    std::stable_sort(members.begin(), members.end(),
+                     [](const GLYPH_DESC* a, const GLYPH_DESC* b) { return a->m_lruStamp > b->m_lruStamp; });
+    // The members keep their references: only the order changes.
+    m_lru.CObList::RemoveAll();
+    for (GLYPH_DESC* desc : members)
+        desc->m_lruPos = m_lru.AddTailUncounted(desc);
+    m_lruSorted = true;
+}
+
 void GLYPH_MGR::Manage(GLYPH_DESC* desc) {
     if (OnRecentlyUsed(desc))
         return;
+    // The newest stamp: at the head, the list's order stays what it was.
     desc->m_lruPos = m_lru.AddHead(desc);
+    desc->m_lruStamp = ++m_clock;
     desc->m_managed = 1;
     if (desc->GetGlyph())
         AddMemory(desc->GetGlyph()->m_size);
@@ -321,6 +346,7 @@ void GLYPH_MGR::Unmanage(GLYPH_DESC* desc) {
 }
 
 void GLYPH_MGR::UnmanageAll() {
+    SortRecentlyUsed();
     for (int n = static_cast<int>(m_lru.GetCount()); n > 0 && m_lru.GetCount(); n--)
         Unmanage(static_cast<GLYPH_DESC*>(m_lru.GetTail()));
 }
@@ -349,6 +375,7 @@ int GLYPH_MGR::EnforceLimit() {
     if (limit >= m_total)
         return 0;
     ReleaseUnused();
+    SortRecentlyUsed();
     int evicted = 0;
     while (m_total > limit && m_lru.GetCount()) {
         GLYPH_DESC* victim = nullptr;
@@ -359,6 +386,7 @@ int GLYPH_MGR::EnforceLimit() {
                 break;
             }
             tail->m_lruPos = m_lru.MoveToHeadAt(tail->m_lruPos);
+            tail->m_lruStamp = ++m_clock;
         }
         if (!victim)
             break;

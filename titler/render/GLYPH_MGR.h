@@ -76,13 +76,20 @@ public:
     static int ComputeHeapLimit(int workingSet);
     int CountManaged() const { return static_cast<int>(m_lru.GetCount()); }
     // The most recently used first.
-    const KOBLIST& GetRecentlyUsed() const { return m_lru; }
+    const KOBLIST& GetRecentlyUsed() {
+        SortRecentlyUsed();
+        return m_lru;
+    }
     const CPtrList& GetDiskList() const { return m_disk; }
     const CPtrList& GetMemoryList() const { return m_memory; }
 
 private:
     BOOL Tracing() const;
     void Manage(GLYPH_DESC* desc);
+    // A use moves the descriptor to the head by its stamp; the list itself is put in stamp order
+    // only when its order is read.
+    void Touch(GLYPH_DESC* desc);
+    void SortRecentlyUsed();
     BOOL OnRecentlyUsed(const GLYPH_DESC* desc) const;
     // Takes the entry out of whichever list holds it and releases the list's reference.
     void RemoveEntry(GLYPH_DESC_LIST* entry);
@@ -92,6 +99,8 @@ private:
     CPtrList m_disk;
     CPtrList m_memory;
     KOBLIST m_lru;
+    int64_t m_clock = 0;
+    bool m_lruSorted = true;
     int32_t m_total = 0;
     int32_t m_heapLimit = 0;
 };

@@ -305,7 +305,8 @@ KOBJ* LOOK::Dup() const {
 BOOL LOOK::Equals(const KOBJ* other) const {
     if (other == this)
         return TRUE;
-    const auto* o = dynamic_cast<const LOOK*>(other);
+    const auto* o = other && other->GetClassRecord() == GetClassRecord() ? static_cast<const LOOK*>(other)
+                                                                        : dynamic_cast<const LOOK*>(other);
     if (!o || o->m_details.size() != m_details.size())
         return FALSE;
     for (size_t i = 0; i < m_details.size(); i++) {
