@@ -113,8 +113,9 @@ uint32_t HSVA::ToRgba() const {
     int h = hue % 1024;
     if (h < 0)
         h += 1024;
-    const int c = value;
-    const int a = saturation * value / 1024;
+    // Records from stored colours may hold anything: held within a full turn's steps.
+    const int c = std::clamp(value, 0, 1024);
+    const int a = std::clamp(saturation, 0, 1024) * c / 1024;
     const int f = ((h * 6) % 1024) * a / 1024;
     const int V = From1024(c), falling = From1024(c - f), rising = From1024(c + f - a), bottom = From1024(c - a);
     int r, g, b;

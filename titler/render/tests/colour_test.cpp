@@ -203,6 +203,25 @@ TEST(Colours, StoredFormAndEqualityIgnoringThePackedValue) {
     EXPECT_EQ(static_cast<KCOLOR*>(copy.Get())->GetGroup(), 21);
 }
 
+TEST(Colours, StoredValuesOutOfEveryRangeStillConvert) {
+    // A damaged file: values far outside their ranges, and not numbers at all.
+    for (double v : {1e300, -1e300, std::nan("")}) {
+        for (BYTE form : {1, 2, 3, 4, 5, 9}) {
+            KPTR<KCOLOR> colour = new KCOLOR;
+            colour->m_form = form;
+            colour->m_first = colour->m_second = colour->m_third = colour->m_opacity = v;
+            const uint32_t packed = colour->ToRgba();
+            EXPECT_EQ(packed >> 24, 255u) << form;
+            for (int component = KC_Y; component <= KC_ALPHA; component++)
+                colour->GetComponent(component, 0);
+            HSVA hsva;
+            hsva.FromColor(*colour);
+            hsva.ToRgba();
+            colour->Set(form, v, v, v, v);
+        }
+    }
+}
+
 TEST(Colours, TextsThatRecreateThem) {
     struct Case {
         const char* made;
