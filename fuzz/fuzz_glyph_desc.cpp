@@ -16,6 +16,7 @@
 #include "app/TarsoSerializeSchema.h"
 #include "fuzz_kit.h"
 #include "lang/ARCHIVE.h"
+#include "lang/KOBJ.h"
 #include "lang/KOBLIST.h"
 #include "lang/KPTR.h"
 #include "lang/KStrings.h"
@@ -164,5 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     mgr.Flush();
     SetGlyphMgr(previous);
+    clear_reference_list();
     return 0;
 }

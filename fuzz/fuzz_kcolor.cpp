@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/TARSO_APP.h"
+#include "lang/KOBJ.h"
 #include "lang/KPlayer.h"
 #include "lang/KPTR.h"
 #include "lang/KStrings.h"
@@ -66,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)sink;
     (void)reading;
+    clear_reference_list();
     return 0;
 }

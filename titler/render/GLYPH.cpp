@@ -4,6 +4,7 @@
 
 #include "app/TarsoSerializeSchema.h"
 #include "imaging/PIXARR.h"
+#include "lang/KPTR.h"
 #include "lang/KStrings.h"
 
 IMPLEMENT_SERIAL(GLYPH, KNODE, 1)
@@ -51,6 +52,17 @@ void GLYPH::Serialize(CArchive& ar) {
            << m_complete;
         return;
     }
+    // A glyph holds pixel arrays, which hold nothing. Anything else could hold the glyph itself:
+    // it is let go of before the input is refused, so that no loop outlives the load.
+    for (KNODE* child = GetFirstChild(); child; child = child->GetNext())
+        if (!dynamic_cast<PIXARR*>(child) || child->GetFirstChild()) {
+            // What it held may be all that holds it: it stays on the reference list until the
+            // load has given up.
+            KPTR<GLYPH> keep = this;
+            KNODE::DetachAll(this);
+            KOBJ::AddToReferenceList(this);
+            KOBJ::ReportBadInput(this);
+        }
     int32_t l, t, r, b, stored;
     ar >> l >> t >> r >> b >> stored >> m_complete;
     m_bounds = {l, t, r, b};

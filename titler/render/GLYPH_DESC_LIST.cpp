@@ -95,6 +95,7 @@ void GLYPH_DESC_LIST::LoadDescs(CArchive& ar) {
     KOBLIST& descs = Descs();
     POSITION before = descs.GetTailPosition();
     // What a partial load read stays in the list (the list holds it) and is indexed all the same.
+    // A descriptor the file names twice is kept once: the list holds each member once.
     auto indexLoaded = [&] {
         POSITION pos = before;
         if (pos)
@@ -103,11 +104,16 @@ void GLYPH_DESC_LIST::LoadDescs(CArchive& ar) {
             pos = descs.GetHeadPosition();
         while (pos) {
             POSITION here = pos;
-            if (auto* desc = dynamic_cast<GLYPH_DESC*>(descs.GetNext(pos))) {
-                desc->m_listPos = here;
-                desc->m_listStamp = --m_tailStamp;
-                Index(desc);
+            auto* desc = dynamic_cast<GLYPH_DESC*>(descs.GetNext(pos));
+            if (!desc)
+                continue;
+            if (desc->m_listPos) {
+                descs.RemoveAt(here);
+                continue;
             }
+            desc->m_listPos = here;
+            desc->m_listStamp = --m_tailStamp;
+            Index(desc);
         }
     };
     try {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/STYLE_DOC.h"
+#include "app/TARSO_EXCEPTION.h"
 #include "glyph_kit.h"
 #include "imaging/D4MATRIX.h"
 #include "lang/ARCHIVE.h"
@@ -400,6 +401,31 @@ TEST_F(GlyphDescs, PixelArraysCountInTheGlyphAndTheTotal) {
     desc->m_failed = 1;
     desc->SetGlyph(MakeGlyph(2, 0));
     EXPECT_FALSE(GLYPH_DESC::IsRendered(desc));
+}
+
+TEST_F(GlyphDescs, AStoredGlyphHoldsPixelArraysOnly) {
+    // A glyph whose child is a descriptor holding the glyph: refused, and nothing is left holding
+    // anything.
+    KPTR<GLYPH> glyph = MakeGlyph(2, 0xFF000000u);
+    KPTR<TEST_DESC> inside = new TEST_DESC(nullptr, PalRaster(), 0, 1);
+    inside->SetGlyph(glyph);
+    glyph->AddLastChild(inside);
+    Bytes bytes = Write([&](CArchive& ar) { ar.WriteObject(glyph); });
+    inside->DetachGlyph();
+    inside->Detach();
+    MEMFILE file;
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file.SeekToBegin();
+    std::string refused;
+    try {
+        CArchive ar(&file, CArchive::load);
+        ar.ReadObject(RUNTIME_CLASS(GLYPH));
+    } catch (TARSO_EXCEPTION* e) {
+        refused = static_cast<LPCSTR>(e->m_text);
+        e->Delete();
+    }
+    EXPECT_EQ(refused.rfind("Error in input file: bad ", 0), 0u) << refused;
+    clear_reference_list();
 }
 
 TEST_F(GlyphDescs, GraphicsAreMadeByNameAndStored) {

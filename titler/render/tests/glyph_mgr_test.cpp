@@ -412,6 +412,30 @@ TEST_F(StyleFiles, StoredLettersAreRegisteredAndReadOnFirstUse) {
     EXPECT_EQ(mgr->CheckConsistency() > 0, true);  // the unregistered descriptors of the file
 }
 
+TEST_F(StyleFiles, ADescriptorTheFileNamesTwiceIsKeptOnce) {
+    {
+        CFile file(kPath, CFile::modeCreate | CFile::modeWrite);
+        KOBLIST descs;
+        KPTR<TEST_LETTER_DESC> twice = new TEST_LETTER_DESC(nullptr, PalRaster(), 0, 'w');
+        descs.AddTail(twice);
+        descs.AddTail(twice);  // the second is a reference back to the first
+        ARCHIVE ar(&style_, &file, CArchive::store);
+        descs.Serialize(ar);
+        ar.Close();
+    }
+    listAt_ = 0;
+    KPTR<TEST_OWNER> font = new TEST_OWNER(7, kPath);
+    Load(font);
+    GLYPH_DESC_LIST* entry = EntryAt(mgr->GetDiskList(), 0);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->CountDescs(), 1);
+    EXPECT_EQ(mgr->CountManaged(), 1);
+    // Everything goes with a flush: the entry's owner is held by nothing else.
+    mgr->Flush();
+    EXPECT_EQ(mgr->GetDiskList().GetCount(), 0);
+    EXPECT_EQ(mgr->CountManaged(), 0);
+}
+
 TEST_F(StyleFiles, LoadingTheSameFileTwiceReplacesItsEntry) {
     WriteStyleFile({'a', 'b'});
     KPTR<TEST_OWNER> font = new TEST_OWNER(7, kPath);
