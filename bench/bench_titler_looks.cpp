@@ -45,24 +45,8 @@ constexpr int kW = 720, kH = 576;
 constexpr double kDirection = 30, kThickness = 50, kX = 360, kY = 288;
 constexpr uint32_t kColour = 0xDCFFF0C8u;
 
-// Processor seconds per call of work, over calls filling about 20 ms.
-double PerCall(const std::function<void()>& work) {
-    int calls = 1;
-    for (;;) {
-        std::clock_t start = std::clock();
-        for (int i = 0; i < calls; ++i)
-            work();
-        double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        if (seconds > 0.02 || calls > (1 << 22))
-            return seconds / calls;
-        calls *= 2;
-    }
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench_kit::Median;
+using bench_kit::PerCall;
 
 // ---- the highlight band ------------------------------------------------------------------------
 

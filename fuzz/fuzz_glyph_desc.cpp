@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/STYLE_DOC.h"
-#include "app/TARSO_APP.h"
 #include "app/TarsoSerializeSchema.h"
 #include "fuzz_kit.h"
+#include "titler_fuzz.h"
 #include "lang/ARCHIVE.h"
 #include "lang/KOBJ.h"
 #include "lang/KOBLIST.h"
@@ -62,12 +62,8 @@ protected:
 IMPLEMENT_DYNAMIC(FUZZ_OWNER, KOBJ)
 IMPLEMENT_KCLASS(FUZZ_OWNER, "fzow")
 
-int Quiet(LPCTSTR, UINT, UINT) { return IDOK; }
-
 void Setup() {
-    AfxSetMessageBoxHandler(Quiet);
-    set_debug_sink([](const char*) {});
-    TarsoRegisterKClasses();
+    titler_fuzz::Setup();
     register_kclass(KCLASS_RECORD(FUZZ_LETTER));
     register_kclass(KCLASS_RECORD(FUZZ_OWNER));
     RASTER::Current().SetSize(720, 576, 4.0 / 3.0);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/TARSO_APP.h"
+#include "titler_fuzz.h"
 #include "lang/KOBJ.h"
 #include "lang/KPlayer.h"
 #include "lang/KPTR.h"
@@ -17,21 +17,8 @@
 #include "render/HSVA.h"
 #include "render/KCOLOR.h"
 
-namespace {
-
-int Quiet(LPCTSTR, UINT, UINT) { return IDOK; }
-
-void Setup() {
-    AfxSetMessageBoxHandler(Quiet);
-    set_debug_sink([](const char*) {});
-    TarsoRegisterKClasses();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (Setup(), true);
-    (void)ready;
+    titler_fuzz::Setup();
     std::vector<BYTE> copy(data, data + size);
     MEMFILE file;
     file.Write(copy.data(), static_cast<UINT>(copy.size()));

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/TARSO_APP.h"
+#include "titler_fuzz.h"
 #include "fuzz_kit.h"
 #include "imaging/FBUF.h"
 #include "lang/KPTR.h"
@@ -16,12 +16,8 @@
 
 namespace {
 
-int Quiet(LPCTSTR, UINT, UINT) { return IDOK; }
-
 void Setup() {
-    AfxSetMessageBoxHandler(Quiet);
-    set_debug_sink([](const char*) {});
-    TarsoRegisterKClasses();
+    titler_fuzz::Setup();
     if (HMODULE texts = LoadLibraryA("V400ResUs.dll"))
         AfxSetResourceHandle(texts);
 }

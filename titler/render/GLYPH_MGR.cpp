@@ -199,15 +199,17 @@ GLYPH_DESC_LIST* GLYPH_MGR::FindInMemory(GLYPH_DESC_LIST* list, BOOL create) {
             return entry;
         }
     }
-    if (!create)
-        return nullptr;
+    return create ? NewEntry(m_memory, list, "   DUPED DYNAMIC OBJECT FOR GLMGR\n") : nullptr;
+}
+
+GLYPH_DESC_LIST* GLYPH_MGR::NewEntry(CPtrList& into, GLYPH_DESC_LIST* list, const char* trace) {
     GLYPH_DESC_LIST* entry = list->Dup();
     if (!entry)
         return nullptr;
-    m_memory.AddHead(entry);
+    into.AddHead(entry);
     entry->AddRef();
     if (Tracing())
-        debug_printf("   DUPED DYNAMIC OBJECT FOR GLMGR\n");
+        debug_printf("%s", trace);
     return entry;
 }
 
@@ -243,14 +245,7 @@ GLYPH_DESC_LIST* GLYPH_MGR::FindOnDisk(GLYPH_DESC_LIST* list, int tryReading) {
             return read;
         }
     }
-    GLYPH_DESC_LIST* entry = list->Dup();
-    if (!entry)
-        return nullptr;
-    m_disk.AddHead(entry);
-    entry->AddRef();
-    if (Tracing())
-        debug_printf("   DUPED DISK OBJECT FOR GLMGR\n");
-    return entry;
+    return NewEntry(m_disk, list, "   DUPED DISK OBJECT FOR GLMGR\n");
 }
 
 void GLYPH_MGR::AddStyleGlyphs(CArchive& ar, GLYPH_DESC_LIST* list, int hasGlyphs) {

@@ -91,6 +91,9 @@ private:
     void Touch(GLYPH_DESC* desc);
     void SortRecentlyUsed();
     BOOL OnRecentlyUsed(const GLYPH_DESC* desc) const;
+    // A duplicate of the owner list at the head of the list, held by it; null when the owner
+    // cannot be duplicated.
+    GLYPH_DESC_LIST* NewEntry(CPtrList& into, GLYPH_DESC_LIST* list, const char* trace);
     // Takes the entry out of whichever list holds it and releases the list's reference.
     void RemoveEntry(GLYPH_DESC_LIST* entry);
     template <class Pred>

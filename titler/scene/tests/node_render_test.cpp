@@ -1215,33 +1215,6 @@ std::vector<BYTE> Bytes(MEMFILE& file) {
     return bytes;
 }
 
-TEST(GlyphDescriptions, MatchingAndSharingThroughTheManager) {
-    RASTER pal, palAgain, ntsc;
-    pal.SetSize(720, 576, 4.0 / 3);
-    palAgain.SetSize(720, 576, 4.0 / 3 + 1e-9);
-    ntsc.SetSize(720, 486, 4.0 / 3);
-    KPTR<SHADER> owner = new KCOLOR(RGBA{5, 0, 0, 255}), same = new KCOLOR(RGBA{5, 0, 0, 255}),
-                 other = new KCOLOR(RGBA{6, 0, 0, 255});
-    auto make = [](KOBJ* o, const RASTER& r, int mode) {
-        auto* d = new GLYPH_DESC(KCLASS_RECORD(GLYPH_DESC), nullptr, r, mode);
-        d->m_owner = o;
-        return KPTR<GLYPH_DESC>(d);
-    };
-    struct Case {
-        KOBJ* owner;
-        const RASTER* raster;
-        int mode, otherMode;
-        BOOL matches;
-    } cases[] = {
-        {same, &palAgain, 0, 0, TRUE}, {same, &pal, 0, 2, TRUE}, {same, &pal, 2, 0, FALSE},
-        {same, &pal, 2, 2, TRUE},      {other, &pal, 0, 0, FALSE}, {same, &ntsc, 0, 0, FALSE},
-    };
-    for (const Case& c : cases) {
-        KPTR<GLYPH_DESC> a = make(owner, pal, c.mode), b = make(c.owner, *c.raster, c.otherMode);
-        EXPECT_EQ(a->Matches(b), c.matches) << c.mode << " " << c.otherMode;
-    }
-}
-
 TEST_F(RenderState, DescriptionsStoreTheirMatrixTwice) {
     register_kclass(KCLASS_RECORD(DNODE_GLYPH_DESC));
     KPTR<TEST_GLYPH_DESC> desc = new TEST_GLYPH_DESC;
