@@ -83,6 +83,15 @@ BOOL GLYPH_MGR::OnRecentlyUsed(const GLYPH_DESC* desc) const {
 
 // ---- obtaining --------------------------------------------------------------------------------
 
+void GLYPH_MGR::TraceDesc(const char* heading, const char* descLabel, const GLYPH_DESC* desc) const {
+    debug_printf("%s", heading);
+    if (desc->m_list)
+        desc->m_list->Dump();
+    debug_printf("%s", descLabel);
+    desc->Dump();
+    debug_printf("\n");
+}
+
 GLYPH_DESC* GLYPH_MGR::ObtainGlyph(GLYPH_DESC* desc) {
     if (!desc)
         return nullptr;
@@ -107,15 +116,8 @@ GLYPH_DESC* GLYPH_MGR::GetGlyph(GLYPH_DESC* desc) {
         return nullptr;
     GLYPH_DESC_LIST* list = desc->m_list;
     const BOOL trace = Tracing();
-    if (trace) {
-        debug_printf("\nGLYPH MGR - GetGlyph:\n");
-        debug_printf("   OBJECT:  ");
-        if (list)
-            list->Dump();
-        debug_printf("   GLYPH DESC:   ");
-        desc->Dump();
-        debug_printf("\n");
-    }
+    if (trace)
+        TraceDesc("\nGLYPH MGR - GetGlyph:\n   OBJECT:  ", "   GLYPH DESC:   ", desc);
     GLYPH_DESC_LIST* entry = nullptr;
     GLYPH_DESC* found = nullptr;
     if (list && !list->GetFileName().IsEmpty()) {
@@ -318,15 +320,8 @@ void GLYPH_MGR::Unmanage(GLYPH_DESC* desc) {
             return;
     }
     GLYPH_DESC_LIST* list = desc->m_list;
-    if (Tracing()) {
-        debug_printf("   UNMANAGE GLYPH DESC:");
-        debug_printf("     OBJECT:  ");
-        if (list)
-            list->Dump();
-        debug_printf("     GLYPH DESC:   ");
-        desc->Dump();
-        debug_printf("\n");
-    }
+    if (Tracing())
+        TraceDesc("   UNMANAGE GLYPH DESC:     OBJECT:  ", "     GLYPH DESC:   ", desc);
     // Held here, so the count that tells whether only the owner list keeps the owner is one more.
     KPTR<KOBJ> owner = list ? list->GetOwner() : nullptr;
     if (list)

@@ -85,6 +85,8 @@ public:
 
 private:
     BOOL Tracing() const;
+    // The heading, the descriptor's owner list, the label and the descriptor, for the trace.
+    void TraceDesc(const char* heading, const char* descLabel, const GLYPH_DESC* desc) const;
     void Manage(GLYPH_DESC* desc);
     // A use moves the descriptor to the head by its stamp; the list itself is put in stamp order
     // only when its order is read.
