@@ -89,8 +89,9 @@ TEST(Colours, CommandsWithAndWithoutClip) {
         KPTR<KCOLOR> made = Colour(c.text);
         ASSERT_TRUE(made) << c.text;
         EXPECT_EQ(made->m_form, c.form) << c.text;
-        if (c.packed)
+        if (c.packed) {
             EXPECT_EQ(made->GetPacked(), c.packed) << c.text;
+        }
     }
     // The clipped values are the range's ends.
     EXPECT_DOUBLE_EQ(Colour("hsv 400 50 50 -clip")->m_first, 1.0);

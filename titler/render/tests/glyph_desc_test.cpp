@@ -93,8 +93,9 @@ TEST_F(GlyphDescs, MatchingByOwnerRasterAndMode) {
         KPTR<TEST_DESC> a = new TEST_DESC(one, pal, c.mode, 7);
         KPTR<TEST_DESC> b = new TEST_DESC(c.owner, *c.raster, c.otherMode, 7);
         EXPECT_EQ(a->Matches(b), c.matches) << c.mode << " " << c.otherMode;
-        if (c.matches)
+        if (c.matches) {
             EXPECT_EQ(a->GetMatchKey(), b->GetMatchKey());
+        }
     }
 }
 
@@ -209,15 +210,17 @@ TEST_F(GlyphDescs, SchemasReadBackInTitlesStylesAndElsewhere) {
             ARCHIVE ar(c.doc, &file, CArchive::load);
             desc->GLYPH_DESC::Serialize(ar);
             EXPECT_EQ(ar.GetBytesRemaining(), 0u) << c.what;
-            if (c.doc && std::string(c.what).rfind("schema 1", 0) != 0)
+            if (c.doc && std::string(c.what).rfind("schema 1", 0) != 0) {
                 EXPECT_EQ(desc->m_sourceTime, GlyphFileTime(status)) << c.what;
+            }
         }
         EXPECT_EQ(desc->m_sourceOffset, c.offset) << c.what;
         EXPECT_EQ(desc->m_raster.Width(), c.width) << c.what;
         EXPECT_EQ(desc->m_raster.Height(), c.height) << c.what;
         EXPECT_EQ(desc->m_mode, c.mode) << c.what;
-        if (c.offset > 0)
+        if (c.offset > 0) {
             EXPECT_EQ(std::string(desc->m_sourcePath), c.path) << c.what;
+        }
     }
 }
 

@@ -206,8 +206,9 @@ TEST(HighlightPainter, SteppingRowByRowPaintsWhatPaintingAtOnceDoes) {
     int steps = 0;
     while (p.Step()) {
         steps++;
-        if (steps == 1)
+        if (steps == 1) {
             EXPECT_EQ(p.GetState(), RAMP_PAINTER::PAINTING);
+        }
     }
     // The start, the 50 rows, and the row below the bottom that ends the painting.
     EXPECT_EQ(steps, 1 + 50 + 1);
