@@ -30,6 +30,21 @@ struct TempRoot {
     std::string path;
 };
 
+// Processor seconds per call of work, over calls filling about 20 ms.
+inline double PerCall(const std::function<void()>& work) {
+    int calls = 1;
+    for (;;) {
+        std::clock_t start = std::clock();
+        for (int i = 0; i < calls; ++i)
+            work();
+        double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        if (seconds > 0.02 || calls > (1 << 22))
+            return seconds / calls;
+        calls *= 2;
+    }
+}
+
+
 // Keeps every run's value of one counter so that ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
