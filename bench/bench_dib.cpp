@@ -82,24 +82,8 @@ void BM_Composite(benchmark::State& state) {
         benchmark::Counter(720.0 * 576 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Processor seconds per call of work, over calls filling about 20 ms.
-double PerCall(const std::function<void()>& work) {
-    int calls = 1;
-    for (;;) {
-        std::clock_t start = std::clock();
-        for (int i = 0; i < calls; ++i)
-            work();
-        double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        if (seconds > 0.02 || calls > (1 << 20))
-            return seconds / calls;
-        calls *= 2;
-    }
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench_kit::Median;
+using bench_kit::PerCall;
 
 // Medians of 7 alternating rounds of DibScale and libswscale on one size and mode, in milliseconds.
 std::pair<double, double> Rounds(const Size& s, int mode) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -28,6 +29,21 @@ struct TempRoot {
     plat::TempMachineRoot root;
     std::string path;
 };
+
+// Processor seconds per call of work, over calls filling about 20 ms.
+inline double PerCall(const std::function<void()>& work) {
+    int calls = 1;
+    for (;;) {
+        std::clock_t start = std::clock();
+        for (int i = 0; i < calls; ++i)
+            work();
+        double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        if (seconds > 0.02 || calls > (1 << 22))
+            return seconds / calls;
+        calls *= 2;
+    }
+}
+
 
 // Keeps every run's value of one counter so that ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -69,9 +85,18 @@ inline double SecondsPerCall(const std::function<void()>& work) {
     return spent / calls;
 }
 
+// Microseconds a call, over that many calls in a row.
+inline double MicrosPerCall(const std::function<void()>& call, int calls) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i)
+        call();
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / calls;
+}
+
 inline double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 }  // namespace bench_kit

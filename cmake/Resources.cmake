@@ -22,10 +22,11 @@ function(kavlo_resources target)
     COMMENT "Compiling the resources of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${_out})
-  if(KAVLO_SANITIZE)
+  if(KAVLO_SANITIZE OR KAVLO_FUZZ)
     # Every module exports its table under the one name by design; a program that links two such
     # modules directly (the editor and the hardware library) would trip the sanitizer's
-    # one-definition check. The table is constant bytes and needs no redzones.
+    # one-definition check, in the sanitizer and the fuzz builds alike. The table is constant bytes
+    # and needs no redzones.
     set_source_files_properties(${_out} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=address")
   endif()
   get_target_property(_type ${target} TYPE)

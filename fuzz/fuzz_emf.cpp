@@ -1,10 +1,22 @@
 // Enhanced metafiles (wipe shapes from resources and files): every record is played into a small
-// 8-bit section, the records' own objects and transforms included.
+// 8-bit section, the records' own objects and transforms included; then the same file grows into a
+// shape wipe's pattern, whose own pen and brush replace the file's.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "content/PatternWipe.h"
+#include "fuzz_kit.h"
+#include "model/RefObject.h"
+#include "shell/ZandorApp.h"
 #include "wingdi.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_kit::MakeRoot();
+    static ZandorApp* app = new ZandorApp;
+    (void)app;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);
@@ -30,5 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DeleteObject(section);
     DeleteDC(dc);
     DeleteEnhMetaFile(emf);
+
+    // The same shape as a wipe read from a file, grown at a small size.
+    if (!fuzz_kit::WriteInput("C:\\fuzz.emf", data, size))
+        return 0;
+    {
+        RefPtr<PatternWipe> wipe(PatternWipe::PatternWipeFull(0, 0.6, 0.62, "C:\\fuzz.emf", 0));
+        wipe->GetPatternDib(32, 24, 1.0);
+    }
+    RefObject::DeleteOrphans();
     return 0;
 }

@@ -18,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_kit::MakeRoot();
         plat::SetTraceSink([](std::string_view) {});
         AVIFileInit();
+        // The codec module stays loaded: the fuzzer keeps counting coverage in every module it
+        // has seen, and unloading one after each decode leaves it reading unmapped counters.
+        LoadLibraryA("ZandCode.dll");
         return true;
     }();
     (void)ready;

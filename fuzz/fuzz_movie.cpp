@@ -1,6 +1,7 @@
 // Movie files as the editor opens them: the magic and schema, the clip list with its clips,
 // assets and carried working files, the path, the time-line range and the item section. A file
-// that fails to open must leave the movie exactly as it was.
+// that fails to open must leave the movie exactly as it was. The pattern wipes a file holds are
+// drawn at 160 by 120, whatever their stored parameters.
 //
 // With KAVLO_MOVIE_SEEDS set to a folder, the first run writes a few saved movies there.
 #include <stdlib.h>
@@ -21,7 +22,21 @@
 #include "content/GraphicAsset.h"
 #include "content/MidiAsset.h"
 #include "content/SonicAsset.h"
+#include "content/BitmapWipe.h"
+#include "content/BlindsWipe.h"
+#include "content/CheckerboardWipe.h"
+#include "content/CircleWipe.h"
+#include "content/ClockWipe.h"
+#include "content/DiagonalWipe.h"
+#include "content/DiamondWipe.h"
+#include "content/HorizontalSnake.h"
+#include "content/MatrixWipe.h"
+#include "content/PatternWipe.h"
+#include "content/RectangleWipe.h"
+#include "content/SlatsWipe.h"
+#include "content/SpiralWipe.h"
 #include "content/Transition.h"
+#include "content/VerticalSnake.h"
 #include "model/Movie.h"
 #include "model/RefObject.h"
 #include "shell/ZandorApp.h"
@@ -61,6 +76,36 @@ void Fill(Movie& movie, int kinds) {
         clips->AddTail(Place(new SonicAsset, 4, 200, 90));
         clips->GetAt(0)->SetComment("first");
     }
+    if (kinds > 3) {
+        // One wipe of every kind, some with the values a hostile file might hold.
+        Asset* wipes[] = {
+            new RectangleWipe(6324, 14, 0.375, 0.625, RECT{-5, 500, 5000, 500}, 1),
+            new CircleWipe(6343, 0.6, 0.62),
+            new DiamondWipe(6341, 0.6, 0.62),
+            new DiagonalWipe(6338, 0.6, 0.62, 7),
+            new MatrixWipe(6358, 0.35, 0.65, 0, 1000),
+            new BlindsWipe(6346, 0.5, 0.5, -4, 1),
+            new SlatsWipe(6348, 0.5, 0.5, 0x7FFFFFFF, 0),
+            new HorizontalStreak(6350, 0, 0.667, 0, 3),
+            new VerticalStreak(6352, 0, 0.667, 3, 3),
+            new HorizontalSnake(6354, 0, 0.667, 3, 3),
+            new VerticalSnake(6356, 0, 0.667, 0, 3),
+            new CheckerboardWipe(6362, 0.5, 0.5, -8, 0, 3),
+            new ClockWipe(6367, 0.375, 0.625),
+            new SpiralWipe(50286, 0.55, 0.6, 1, 0, 0),
+            BitmapWipe::BitmapWipeOfFile("C:\\pics\\wipe.bmp"),
+            PatternWipe::PatternWipeFull(6342, 0.6, 0.62, "", 103),
+            PatternWipe::PatternWipeFull(0, 0.6, 0.62, "C:\\shape.emf", 0),
+        };
+        // Each between two scenes, so that the layout keeps it.
+        int at = 300;
+        for (Asset* wipe : wipes) {
+            clips->AddTail(Place(Scene::SceneOfTape(tape, at, 40), 0, at, 40));
+            clips->AddTail(Place(wipe, 0, at + 30, 10));
+            at += 40;
+        }
+        clips->AddTail(Place(Scene::SceneOfTape(tape, at, 40), 0, at, 40));
+    }
     clips->FixTimes(NULL, 1, 0, 0);
 }
 
@@ -78,7 +123,7 @@ std::vector<BYTE> Bytes(Movie& movie) {
 }
 
 void WriteSeeds(const char* folder) {
-    for (int kinds = 0; kinds <= 3; kinds++) {
+    for (int kinds = 0; kinds <= 4; kinds++) {
         Movie movie;
         movie.m_bAutoDelete = FALSE;
         if (kinds > 0)
@@ -124,6 +169,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             movie.GetLength();
             Bytes(movie);
+            // Every pattern wipe draws its pattern and its thumbnail; none may crash or hang.
+            for (int i = 0; i < list->GetCount() && i < 64; i++) {
+                Transition* transition = list->GetAt(i)->GetTransition();
+                if (!transition || !transition->IsPatternWipe())
+                    continue;
+                transition->GetPicture(160, 120, 1.0);
+                Dib picon(40, 30, 24);
+                transition->CreatePicon(picon, list->GetAt(i), 0);
+            }
         }
     }
     // What a failed read made and nobody took goes now rather than at exit.

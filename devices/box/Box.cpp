@@ -69,6 +69,7 @@ void Box::TestPicture(uint64_t frame, int line, int width, uint8_t* luma, uint8_
 }
 
 void Box::Configure(int imageId) {
+    Tap();
     image_ = imageId;
     receiving_ = false;
     strokeHigh_ = IsStreamingImage(imageId);

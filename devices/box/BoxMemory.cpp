@@ -9,6 +9,7 @@ namespace devices {
 using namespace box_parts;
 
 void Box::StartTransfer(Transfer kind, int planeCode) {
+    Tap();
     if (kind == Transfer::Write && memory_ == Memory::FieldList)
         playing_ = false;  // a list being rewritten is not played
     transfer_ = kind;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "BoxParts.h"
 #include "plat/Clock.h"
@@ -126,10 +127,22 @@ void Box::Restart() {
     fieldsPlayed_ = 0;
 }
 
+void Box::Tap() {
+    if (!tap_ || inTap_)
+        return;
+    inTap_ = true;
+    tap_();
+    inTap_ = false;
+}
+
 void Box::CatchUp() {
+    Tap();
+    CatchUpTo(FieldNow());
+}
+
+void Box::CatchUpTo(uint64_t now) {
     if (!playing_)
         return;
-    const uint64_t now = FieldNow();
     if (now <= playTick_)
         return;
     uint64_t steps = now - playTick_;
@@ -193,8 +206,19 @@ void Box::OutputLine(int line, uint8_t* luma, uint8_t* chroma) {
     MixPixels(line, nullptr, 720, luma, chroma);
 }
 
+void Box::OutputFrameAt(uint64_t ms, int height, uint8_t* luma, uint8_t* chroma, size_t stride) {
+    CatchUpTo(ms * 1000 / FieldPeriodUs());
+    const uint64_t frame = FrameAt(ms);
+    for (int line = 0; line < height; ++line)
+        MixPixels(frame, line, nullptr, 720, luma + size_t(line) * stride, chroma + size_t(line) * stride);
+}
+
 void Box::MixPixels(int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma) {
-    InputLine(FrameNow(), line, 720);
+    MixPixels(FrameNow(), line, columns, count, luma, chroma);
+}
+
+void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma) {
+    InputLine(frame, line, 720);
     const auto& m = mixer_;
     const bool present = (m[17] >> 7) & 1;
     LineSource src;
@@ -228,6 +252,13 @@ void Box::MixPixels(int line, const int* columns, int count, uint8_t* luma, uint
     const int k0 = m[43] & 0x3FF, k1 = m[44] & 0x3FF;
     const bool invertKey = (m[47] & 3) != 0, colourMode = (m[47] >> 2) & 1;
 
+    // Plain video: no graphic on this line, no keyer, the video at its full level. The output is
+    // the input, whatever the key.
+    if (present && !src.present && !keyer && imageLevel == 128 && (!constantAlpha || graphicLevel == 0) && !columns) {
+        std::memcpy(luma, lineLuma_.data(), size_t(count));
+        std::memcpy(chroma, lineChroma_.data(), size_t(count));
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const int p = columns ? columns[i] : i;
         int yv = present ? lineLuma_[size_t(p)] : 16;

@@ -223,6 +223,7 @@ void Box::EndFrame() {
 }
 
 void Box::Execute(uint8_t c, uint8_t p1, uint8_t p2) {
+    Tap();
     ++packetCounts_[c];
     if (c == 2 || c == 4)
         CatchUp();  // the fields shown so far changed the mixer before this packet did

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "box_kit.h"
 #include "devices/Box.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
@@ -18,17 +19,8 @@ using devices::Box;
 
 class BoxLines : public kavlo::test::HeldClockTest {
 protected:
-    // One packet in the fast edge handshake, written straight to the registers.
     static void Packet(Box& box, uint8_t c, uint8_t p1, uint8_t p2, int bytes = 4) {
-        const uint8_t s0 = box.Control() & ~8;
-        const uint8_t all[4] = {c, p1, p2, 0};
-        box.Out(0, 0);
-        box.Out(2, s0);
-        for (int i = 0; i < bytes; ++i) {
-            box.Out(0, all[i]);
-            box.Out(2, (i & 1) ? s0 : s0 ^ 2);
-        }
-        box.Out(2, s0 | 8);
+        box_kit::Packet(box, c, p1, p2, bytes);
     }
 
     // Changes of a status bit over a stretch of virtual time, reading once a millisecond.

@@ -1,5 +1,8 @@
 #include "audio/WaveFile.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "shell/MessageLog.h"
@@ -151,15 +154,27 @@ int WaveFile::Parse() {
         LogMessage("WaveFile: %s has no format chunk?\n", name);
         return 0;
     }
+    const WAVEFORMATEX* format = reinterpret_cast<const WAVEFORMATEX*>(m_format);
+    const ULONGLONG bits = static_cast<ULONGLONG>(format->wBitsPerSample) * format->nChannels;
+    if (bits / 8 > 0xFFFF) {
+        // A sample frame larger than a block can be (16 bits) is in no real file.
+        LogMessage("WaveFile: %s has sample frames of %u channels of %u bits\n", name,
+                   static_cast<unsigned>(format->nChannels), static_cast<unsigned>(format->wBitsPerSample));
+        return 0;
+    }
     if (m_nDataSize != 0) {
-        const WAVEFORMATEX* format = reinterpret_cast<const WAVEFORMATEX*>(m_format);
-        const ULONGLONG bits = static_cast<ULONGLONG>(format->wBitsPerSample) * format->nChannels;
         const ULONGLONG computed = bits ? static_cast<ULONGLONG>(m_nDataSize) * 8 / bits : 0;
         if (m_length == 0 || m_length > computed)
             m_length = static_cast<DWORD>(computed);
     }
     if (m_length == 0) {
         LogMessage("WaveFile: %s could not determine size\n", name);
+        return 0;
+    }
+    // Lengths are counted in an int: a count beyond it (a fact chunk's, with no data to check it
+    // against) would come out negative.
+    if (m_length > static_cast<DWORD>(INT_MAX)) {
+        LogMessage("WaveFile: %s claims %lu sample frames\n", name, static_cast<unsigned long>(m_length));
         return 0;
     }
     return 1;
@@ -169,9 +184,8 @@ int WaveFile::ReadSource(int offset, void* buffer, int count) {
     if (!m_bFormatFound || !m_hFile || !buffer || offset < 0 || count <= 0)
         return 0;
     const WAVEFORMATEX* format = reinterpret_cast<const WAVEFORMATEX*>(m_format);
-    int frame = format->nChannels * format->wBitsPerSample / 8;
-    if (frame < 1)
-        frame = 1;
+    const int frame = static_cast<int>(
+        std::clamp<int64_t>(static_cast<int64_t>(format->nChannels) * format->wBitsPerSample / 8, 1, 0xFFFF));
     const LONG start = static_cast<LONG>(m_nDataOffset + static_cast<DWORD>(frame * (offset / frame)));
     if (::mmioSeek(m_hFile, start, SEEK_SET) != start)
         LogMessage("WaveFile::ReadSource %s: couldn't seek %d\n", static_cast<const char*>(m_name), offset);

@@ -23,7 +23,10 @@ END_MESSAGE_MAP()
 
 FrameGrabberTool::FrameGrabberTool(CWnd* parent) : Tool(IDD, parent) {}
 
-FrameGrabberTool::~FrameGrabberTool() { StopPreviewThread(0); }
+FrameGrabberTool::~FrameGrabberTool() {
+    delete m_pDeckPanel;
+    StopPreviewThread(0);
+}
 
 DibButton& FrameGrabberTool::GetButton(UINT id) {
     return id == idInsert ? m_insertButton : id == idSave ? m_saveButton : m_grabButton;
@@ -56,6 +59,18 @@ BOOL FrameGrabberTool::OnInitDialog() {
     moveTo(m_grabButton, layout->GetFrameGrabberToolRect3());
     moveTo(m_insertButton, layout->GetFrameGrabberToolRect4());
     moveTo(m_saveButton, layout->GetFrameGrabberToolRect5());
+    // The deck panel: right-aligned in the row of its rectangle, its bottom on the first source
+    // choice, over the tool's picture.
+    m_pDeckPanel = new SmallCamcorder(this);
+    if (m_pDeckPanel->GetSafeHwnd()) {
+        CRect panel;
+        m_pDeckPanel->GetWindowRect(&panel);
+        const RECT* row = layout->GetFrameGrabberToolRect2();
+        const RECT* choices = layout->GetFrameGrabberToolRect6();
+        m_pDeckPanel->SetWindowPos(NULL, row->right - panel.Width(), choices->top - panel.Height(), 0, 0,
+                                   SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        m_pDeckPanel->PlaceOverParent(m_background);
+    }
     return TRUE;
 }
 
@@ -73,6 +88,8 @@ void FrameGrabberTool::Activate(bool activate, bool animated) {
             hardware->CloseKestor();
     }
     Tool::Activate(activate, animated);
+    if (m_pDeckPanel)
+        m_pDeckPanel->SetPollTimer(activate);
 }
 
 void FrameGrabberTool::Refresh() {
@@ -182,16 +199,15 @@ void FrameGrabberTool::GrabLive() {
     Settings* settings = GetSettings();
     const int height = settings && settings->GetMixerVideoHeight() > 0 ? settings->GetMixerVideoHeight() : 480;
     RefPtr<Dib> picture(new Dib(height * 4 / 3, height, 24));
-    long position = 0;
-    int state = 1;
+    int position = 0;
+    int state = 1;  // without a deck: as stopped
     HardwareManager* hardware = GetHardwareManager();
     if (Deck* deck = hardware ? hardware->GetSourceDeck(0, 0) : NULL)
-        if (!deck->GetStatus(&position, &state))
-            state = 1;
+        deck->GetStatus(&position, &state);
     m_grab.m_pPicture = picture;
     if (state == 3) {
         // The paused deck's frame, reached again by a seek to where it stands.
-        m_grab.GrabFromTape(Timecode(static_cast<int>(position)));
+        m_grab.GrabFromTape(Timecode(position));
     } else if (!m_grab.GrabFrame(picture, 0)) {
         // Nothing was read (no box): no picture, rather than a black one to insert or save.
         m_grab.m_pPicture = NULL;

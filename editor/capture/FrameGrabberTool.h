@@ -1,9 +1,10 @@
 // The toolbox's frame grabber panel (dialog template 1016): grabs a still picture from the box's
 // running input (or, with the source deck paused, the frame at the deck's position), shows it,
-// and inserts it into the movie or saves it as a picture file.
+// and inserts it into the movie or saves it as a picture file. The source deck's panel sits in it.
 #pragma once
 #include <atomic>
 
+#include "output/SmallCamcorder.h"
 #include "shell/DibButton.h"
 #include "shell/SmallDialogs.h"
 #include "views/FrameGrab.h"
@@ -34,6 +35,8 @@ public:
     int GetPreviewState() const { return m_previewState.load(); }
 
     FrameGrab& GetGrab() { return m_grab; }
+    // The source deck's panel inside the tool.
+    SmallCamcorder* GetDeckPanel() { return m_pDeckPanel; }
     DibButton& GetButton(UINT id);
     PiconWnd& GetPicture() { return m_picture; }
 
@@ -52,6 +55,7 @@ protected:
     void PreviewThread();
 
     FrameGrab m_grab;
+    SmallCamcorder* m_pDeckPanel = NULL;  // owned
     DibButton m_grabButton;
     DibButton m_insertButton;
     DibButton m_saveButton;

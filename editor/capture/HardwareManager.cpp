@@ -1,28 +1,370 @@
 #include "capture/HardwareManager.h"
 
+#include <conio.h>
+
 #include "KestorPlus.h"
 #include "output/Deck.h"
+#include "output/DeckManager.h"
+#include "output/IRDeck.h"
+#include "output/TapeDialogs.h"
+#include "shell/MessageBoxes.h"
 #include "shell/Settings.h"
+#include "shell/StringUtil.h"
 #include "shell/ZandorApp.h"
+#include "timeapi.h"
 
-BOOL GetMixerSetupDone() {
-    Settings* settings = GetSettings();
-    return settings && settings->GetSetupMixer();
+namespace {
+
+const DWORD kDeckCaption = 50358, kDeckDriverText = 50359, kDeckText = 50372, kBoxCaption = 50374, kBoxText = 50373;
+
+void ShowDeckError(int deckType, DWORD helpContext) {
+    CString text;
+    AfxFormatString1(text, kDeckText, Settings::GetDeckTypeDisplayName(deckType));
+    ShowTroubleBox(text, LoadResString(kDeckCaption), helpContext);
 }
 
+}  // namespace
+
+// ---- first-time set-up ---------------------------------------------------------------------------------
+
+namespace {
+
+BOOL SetupFlag(BOOL (Settings::*get)() const) {
+    Settings* settings = GetSettings();
+    return settings && (settings->*get)();
+}
+
+void SetSetupFlag(void (Settings::*set)(BOOL), BOOL done) {
+    if (Settings* settings = GetSettings())
+        (settings->*set)(done);
+}
+
+}  // namespace
+
+BOOL GetMixerSetupDone() { return SetupFlag(&Settings::GetSetupMixer); }
+void SetMixerSetupDone(BOOL done) { SetSetupFlag(&Settings::SetSetupMixer, done); }
+BOOL GetSourceDeckSetupDone() { return SetupFlag(&Settings::GetSetupSourceDeck); }
+void SetSourceDeckSetupDone(BOOL done) { SetSetupFlag(&Settings::SetSetupSourceDeck, done); }
+BOOL GetRecordDeckSetupDone() { return SetupFlag(&Settings::GetSetupRecordDeck); }
+void SetRecordDeckSetupDone(BOOL done) { SetSetupFlag(&Settings::SetSetupRecordDeck, done); }
+BOOL GetAutoCalibrationDone() { return SetupFlag(&Settings::GetSetupAutoCalibration); }
+void SetAutoCalibrationDone(BOOL done) { SetSetupFlag(&Settings::SetSetupAutoCalibration, done); }
+
+BOOL ShowSourceDeckErrorDlg() {
+    SourceDeckErrorDlg dialog;
+    return dialog.DoModal() != IDCANCEL;
+}
+
+// ---- the manager ---------------------------------------------------------------------------------------
+
 HardwareManager::~HardwareManager() {
+    // The driver's channels are let go with the decks, so that the cable's port is free again.
+    if (m_pDeckManager)
+        m_pDeckManager->CloseAll();
+    delete m_pDeckManager;
     delete m_pSourceDeck;
+    delete m_pRecordDeck;
     if (m_pKestor) {
         m_pKestor->Close();
         delete m_pKestor;
     }
 }
 
+void HardwareManager::ReportDeckDriverError() {
+    ShowTroubleBox(LoadResString(kDeckDriverText), LoadResString(kDeckCaption), 7);
+}
+
+void HardwareManager::ReportSourceDeckError() {
+    Settings* settings = GetSettings();
+    ShowDeckError(settings ? settings->GetSourceDeckType() : 0, 8);
+}
+
+void HardwareManager::ReportRecordDeckError() {
+    Settings* settings = GetSettings();
+    ShowDeckError(settings ? settings->GetRecordDeckType() : 0, 13);
+}
+
+void HardwareManager::ReportKestorError() { ShowTroubleBox(LoadResString(kBoxText), LoadResString(kBoxCaption), 12); }
+
+void HardwareManager::CreateDeckManager() {
+    Settings* settings = GetSettings();
+    char shortFolder[260] = {};
+    const CString folder = settings ? settings->GetVornicFolder() : CString();
+    if (!::GetShortPathNameA(folder, shortFolder, sizeof shortFolder) || shortFolder[sizeof shortFolder - 1])
+        lstrcpynA(shortFolder, folder, sizeof shortFolder);
+    m_pDeckManager = new DeckManager(settings && settings->GetVideoStandard() ? 1 : 0, shortFolder);
+    if (m_pDeckManager->GetLastError() != Deck::resultOk) {
+        ReportDeckDriverError();
+        return;
+    }
+    m_bConnected = TRUE;
+}
+
+DeckManager* HardwareManager::EnsureDeckManager() {
+    if (!m_pDeckManager)
+        CreateDeckManager();
+    return m_pDeckManager;
+}
+
+// The deck manager is connected once it is made well, and again after a disconnect as soon as a
+// deck is asked for.
+BOOL HardwareManager::Connect() {
+    if (!m_pDeckManager)
+        CreateDeckManager();
+    else if (!m_bConnected && m_pDeckManager->GetLastError() == Deck::resultOk)
+        m_bConnected = TRUE;
+    return m_bConnected;
+}
+
+DeckManager* HardwareManager::GetDeckManager(BOOL report) {
+    if (!Connect() && report)
+        ReportDeckDriverError();
+    return m_pDeckManager;
+}
+
+BOOL HardwareManager::CloseDeck(int channel) {
+    if (!m_pDeckManager)
+        return TRUE;
+    return channel == 0 ? m_pDeckManager->CloseSourceDeck() : m_pDeckManager->CloseRecordDeck();
+}
+
+Deck* HardwareManager::OpenDeck(int channel, int deckType, BOOL report) {
+    Deck* deck = CreateDeck(deckType);
+    if (!deck)
+        return NULL;
+    const int opened = channel == 0 ? m_pDeckManager->OpenSourceDeck(deck) : m_pDeckManager->OpenRecordDeck(deck);
+    if (opened) {
+        if (channel == 0) {
+            m_pSourceDeck = deck;
+            SetSourceDeckSetupDone(TRUE);
+        } else {
+            m_pRecordDeck = deck;
+            ReadIrRecordSettings();
+            SetRecordDeckSetupDone(TRUE);
+        }
+        return deck;
+    }
+    const BOOL closed = CloseDeck(channel);
+    delete deck;
+    if (!closed)
+        ReportDeckDriverError();
+    if (report) {
+        if (channel == 0)
+            ReportSourceDeckError();
+        else
+            ReportRecordDeckError();
+    }
+    return NULL;
+}
+
+Deck* HardwareManager::GetSourceDeck(BOOL mayCreate, BOOL report) {
+    if (!Connect()) {
+        ReportDeckDriverError();
+        return NULL;
+    }
+    if (!m_pSourceDeck && mayCreate) {
+        Settings* settings = GetSettings();
+        OpenDeck(0, settings ? settings->GetSourceDeckType() : 0, report);
+    }
+    return m_pSourceDeck;
+}
+
+Deck* HardwareManager::GetRecordDeck(BOOL mayCreate, BOOL report) {
+    if (!Connect()) {
+        ReportDeckDriverError();
+        return NULL;
+    }
+    if (m_pDeckManager->GetLastError() != Deck::resultOk)
+        return NULL;
+    if (!m_pRecordDeck && mayCreate) {
+        Settings* settings = GetSettings();
+        OpenDeck(1, settings ? settings->GetRecordDeckType() : 0, report);
+    }
+    return m_pRecordDeck;
+}
+
+Deck* HardwareManager::OpenSourceDeckOfType(int deckType, BOOL report) {
+    EnsureDeckManager();
+    CloseSourceDeck(TRUE);
+    return OpenDeck(0, deckType, report);
+}
+
+Deck* HardwareManager::OpenRecordDeckOfType(int deckType, BOOL report) {
+    EnsureDeckManager();
+    CloseRecordDeck(TRUE);
+    return OpenDeck(1, deckType, report);
+}
+
+void HardwareManager::CloseSourceDeck(BOOL report) {
+    const BOOL closed = CloseDeck(0);
+    delete m_pSourceDeck;
+    m_pSourceDeck = NULL;
+    if (!closed && report)
+        ReportDeckDriverError();
+}
+
+void HardwareManager::CloseRecordDeck(BOOL report) {
+    const BOOL closed = CloseDeck(1);
+    delete m_pRecordDeck;
+    m_pRecordDeck = NULL;
+    if (!closed && report)
+        ReportDeckDriverError();
+}
+
+int HardwareManager::DisconnectDecks() {
+    if (!m_bConnected || !m_pDeckManager)
+        return 0;
+    CloseSourceDeck(FALSE);
+    CloseRecordDeck(FALSE);
+    m_pDeckManager->CloseAll();
+    m_bConnected = FALSE;
+    return 1;
+}
+
+// ---- transport -----------------------------------------------------------------------------------------
+
+int HardwareManager::SourceCommand(int command) {
+    Deck* deck = GetSourceDeck(FALSE, TRUE);
+    if (!deck)
+        return 0;
+    switch (command) {
+    case 2:
+        SetVideoSync(FALSE);
+        break;
+    case 3:
+        SetVideoSync(TRUE);
+        break;
+    case 4:
+    case 7:
+    case 5:
+    case 6: {
+        // From stop the deck winds; while it plays it searches with the picture on the box.
+        const BOOL stopped = deck->GetStatus(NULL, NULL) == 1;
+        SetVideoSync(!stopped);
+        const BOOL back = command == 4 || command == 7;
+        command = stopped ? (back ? 4 : 5) : (back ? 7 : 6);
+        break;
+    }
+    default:
+        break;
+    }
+    return deck->SendCommand(command);
+}
+
+int HardwareManager::SourceCommandRaw(int command) {
+    Deck* deck = GetSourceDeck(FALSE, TRUE);
+    return deck ? deck->SendCommand(command) : 0;
+}
+
+int HardwareManager::GetSourceStatus(int* position, int* state) {
+    if (position)
+        *position = 0;
+    if (state)
+        *state = 0;
+    Deck* deck = GetSourceDeck(FALSE, TRUE);
+    if (!deck)
+        return 0;
+    const int now = deck->GetStatus(position, state);
+    if (position && now == 2)
+        if (LancDeck* lanc = dynamic_cast<LancDeck*>(deck))
+            InterpolateLancTimecode(lanc, position);
+    return 1;
+}
+
+int HardwareManager::GetRecordStatus(int* position, int* state) {
+    if (position)
+        *position = 0;
+    if (state)
+        *state = 0;
+    Deck* deck = GetRecordDeck(FALSE, TRUE);
+    if (!deck)
+        return 0;
+    deck->GetStatus(position, state);
+    return 1;
+}
+
+int HardwareManager::RecordCommand(int command) {
+    if (!m_pDeckManager || m_pDeckManager->GetLastError() != Deck::resultOk)
+        return 0;
+    Deck* deck = GetRecordDeck(FALSE, TRUE);
+    if (!deck)
+        return 0;
+    const int sent = deck->SendCommand(command);
+    if (!sent)
+        ReportRecordDeckError();
+    if (IRRecordDeck* ir = dynamic_cast<IRRecordDeck*>(deck)) {
+        const int time = ir->SendIrCommand(0);
+        if (time > 0)
+            m_nIrSendTime += time;
+        m_nIrSendCount++;
+    }
+    return sent;
+}
+
+int HardwareManager::ControlMSpecial13() {
+    ControlMDeck* deck = dynamic_cast<ControlMDeck*>(GetSourceDeck(FALSE, TRUE));
+    if (!deck)
+        return 0;
+    deck->SendSpecial13();
+    return 1;
+}
+
+int HardwareManager::ControlMSpecial14() {
+    ControlMDeck* deck = dynamic_cast<ControlMDeck*>(GetSourceDeck(FALSE, TRUE));
+    if (!deck)
+        return 0;
+    deck->SendSpecial14();
+    return 1;
+}
+
+int HardwareManager::ApplyIrRecordSettings() {
+    if (!m_pRecordDeck)
+        return 0;
+    Settings* settings = GetSettings();
+    IRRecordDeck* deck = dynamic_cast<IRRecordDeck*>(m_pRecordDeck);
+    if (deck && settings) {
+        deck->SetSendBursts(settings->GetInfraredBursts());
+        deck->SetDeckTimeout(settings->GetRecPauseTimeout());
+        deck->SetRecHold(settings->GetRecHold() * 1000);
+        deck->SetRecordSound(settings->GetIrRecordSound());
+    }
+    return 1;
+}
+
+int HardwareManager::ReadIrRecordSettings() {
+    if (!m_pRecordDeck)
+        return 0;
+    Settings* settings = GetSettings();
+    IRRecordDeck* deck = dynamic_cast<IRRecordDeck*>(m_pRecordDeck);
+    if (deck && settings) {
+        settings->SetInfraredBursts(deck->GetSendBursts());
+        settings->SetRecPauseTimeout(deck->GetDeckTimeout());
+        settings->SetRecHold(deck->GetRecHold() / 1000);
+        settings->SetIrRecordSound(deck->GetRecordSound());
+    }
+    return 1;
+}
+
+DWORD HardwareManager::GetIrSendDeadline() const { return ::timeGetTime() + static_cast<DWORD>(m_nIrSendTime); }
+
+BOOL HardwareManager::InterpolateLancTimecode(LancDeck* deck, int* position) {
+    const int now = static_cast<int>(::timeGetTime() + static_cast<DWORD>(m_nIrSendTime));
+    return deck->InterpolateTimecode(position, m_nIrSendCount, now) != 0;
+}
+
+CString HardwareManager::GetDeckCommandName(int command) {
+    return LoadResString(command >= 1 && command <= 24 ? 50375 + command : 50375);
+}
+
+// ---- the box -------------------------------------------------------------------------------------------
+
 void HardwareManager::CreateKestor() {
     Settings* settings = GetSettings();
     const int standard = settings ? settings->GetVideoStandard() : 0;
     const int format = settings ? settings->GetVideoFormat() : 0;
     m_pKestor = new KestorPlus(standard ? KR_PAL : KR_NTSC, format ? KR_INPUT_2 : KR_INPUT_1);
+    if (m_pKestor->GetErrorCode() != 5100)
+        ReportKestorError();
 }
 
 Kestor* HardwareManager::EnsureKestor() {
@@ -31,10 +373,7 @@ Kestor* HardwareManager::EnsureKestor() {
     return m_pKestor;
 }
 
-Kestor* HardwareManager::GetKestor(int) {
-    m_nKestorOpens++;
-    return EnsureKestor();
-}
+Kestor* HardwareManager::GetKestor(int) { return EnsureKestor(); }
 
 Kestor* HardwareManager::GetKestorForPanel(int) {
     Kestor* box = EnsureKestor();
@@ -58,8 +397,12 @@ int HardwareManager::OpenKestorPort() {
     m_bKestorOpen = FALSE;
     Kestor* box = EnsureKestor();
     Settings* settings = GetSettings();
+    const int port = settings ? settings->GetMixerPort() : 0;
+    // Only the four printer ports: another value from the registry names none.
+    if (port < 0 || port > 3)
+        return 0;
     CString name;
-    name.Format("LPT%1d", (settings ? settings->GetMixerPort() : 0) + 1);
+    name.Format("LPT%1d", port + 1);
     const int address = box->GetParallelPortAddress(name);
     if (!address)
         return 0;
@@ -75,4 +418,31 @@ int HardwareManager::OpenKestorPort() {
     return 0;
 }
 
-Deck* HardwareManager::GetSourceDeck(int, int) { return m_pSourceDeck; }
+void HardwareManager::SetVideoSync(BOOL review) {
+    if (m_pKestor)
+        m_pKestor->SetVideoSync(review ? KR_REVIEW : KR_LIVE);
+}
+
+BOOL HardwareManager::IsPortStateTwo() {
+    if (!m_pKestor && m_nPortState == 0)
+        EnsureKestor();
+    return m_nPortState == 2;
+}
+
+double HardwareManager::MeasurePortReadTime() {
+    Kestor* box = EnsureKestor();
+    if (box && box->GetErrorCode() != 5100)
+        ReportKestorError();
+    if (!box || !OpenKestorPort())
+        return 0.0;
+    Settings* settings = GetSettings();
+    CString name;
+    name.Format("LPT%1d", (settings ? settings->GetMixerPort() : 0) + 1);
+    const unsigned short address = static_cast<unsigned short>(box->GetParallelPortAddress(name));
+    const DWORD start = ::timeGetTime();
+    for (int i = 0; i < 500000; i++)
+        _inp(address);
+    const DWORD elapsed = ::timeGetTime() - start;
+    CloseKestor();
+    return elapsed * 2e-06 * 1000;
+}

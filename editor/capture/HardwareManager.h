@@ -1,52 +1,116 @@
-// The hardware connection manager: the box, the deck manager and the source and record decks.
-// The box object is made on first use and kept until the manager goes. The deck manager joins with
-// deck control; until then a source deck exists only when one was handed to the manager.
+// The hardware connection manager: the editor's one owner of the box object, the deck manager and
+// the source and record decks. Each is made on first use and kept until the manager goes. It turns
+// failures into the user's trouble boxes, keeps the box's video sync in step with the source
+// deck's transport, and carries the infrared record settings between the settings and the deck.
+//
+// The connection flag is set when the deck manager is made with result 5300, and again by the next
+// deck accessor after DisconnectDecks; while it is clear no deck is handed out. The box is opened
+// through OpenKestorPort wherever it is opened (GetKestorForPanel opens it when it is not open).
 #pragma once
 #include <afx.h>
 
 class Kestor;
 class Deck;
+class DeckManager;
+class LancDeck;
 
 class HardwareManager {
 public:
     HardwareManager() = default;
-    // Deletes the source deck, then closes and deletes the box.
+    // Closes the decks' channels, deletes the deck manager and the decks, then closes and deletes
+    // the box.
     ~HardwareManager();
     HardwareManager(const HardwareManager&) = delete;
     HardwareManager& operator=(const HardwareManager&) = delete;
 
-    // Pushes the infrared recording values to the deck link when one is open.
-    void ApplyIrRecordSettings() { m_nIrApplies++; }
+    // ---- the deck manager and the decks ----
+    // The deck manager, made when missing; with report, the deck-driver box when it is not
+    // connected.
+    DeckManager* GetDeckManager(BOOL report);
+    DeckManager* EnsureDeckManager();
+    void CreateDeckManager();
+    // The deck, or null. With mayCreate false only a deck that is open already; otherwise one of the
+    // settings' type is made and opened, with the trouble boxes when report is set.
+    Deck* GetSourceDeck(BOOL mayCreate, BOOL report);
+    Deck* GetRecordDeck(BOOL mayCreate, BOOL report);
+    // Replace the deck by a new one of the type, opened on its channel.
+    Deck* OpenRecordDeckOfType(int deckType, BOOL report);
+    Deck* OpenSourceDeckOfType(int deckType, BOOL report);
+    void CloseSourceDeck(BOOL report);
+    void CloseRecordDeck(BOOL report);
+    // Closes both channels, deletes the decks and clears the connection flag; 0 when not connected.
+    int DisconnectDecks();
+    // The cable set-up dialog's notice; changes nothing.
+    int OnVornicDlgCommand() { return 0; }
 
+    // A transport command to the source deck, with the box's video sync (4 and 5 turn into the
+    // searches 7 and 6 while the deck is not stopped). 1 when the deck took it.
+    int SourceCommand(int command);
+    int SourceCommandRaw(int command);
+    // Zero both, then the deck's status; a playing LANC deck's position interpolated. 1 with a deck.
+    int GetSourceStatus(int* position, int* state);
+    int GetRecordStatus(int* position, int* state);
+    // A command to the record deck; an infrared one sends it at once and counts the send.
+    int RecordCommand(int command);
+    int ControlMSpecial13();
+    int ControlMSpecial14();
+    int ApplyIrRecordSettings();
+    int ReadIrRecordSettings();
+    DWORD GetIrSendDeadline() const;
+    BOOL InterpolateLancTimecode(LancDeck* deck, int* position);
+    static CString GetDeckCommandName(int command);
+
+    // ---- the box ----
     // The box object, created when missing (the argument is ignored).
     Kestor* GetKestor(int create = 1);
-    // The box object for the panels that grab from it: created when missing and opened on the
-    // configured port when it is not open yet.
+    // The box for the panels that grab from it: created when missing and opened on the configured
+    // port when it is not open yet.
     Kestor* GetKestorForPanel(int create = 0);
     Kestor* EnsureKestor();
     // Makes sure the box object exists; 0.
     int TouchKestor(int create = 1);
-    // Clears the box-open flag and closes the box, which frees the port for the capture driver.
-    int CloseKestor();
-    // Opens the box on "LPT" + ("Port" + 1); 1 when open.
+    void CreateKestor();
+    // Opens the box on "LPT" + ("Port" + 1); 1 when open. A port outside 0 to 3 opens nothing.
     int OpenKestorPort();
+    // Clears the board-open flag and closes the box, which frees the port for the capture driver.
+    int CloseKestor();
+    void SetVideoSync(BOOL review);
+    BOOL IsPortStateTwo();
+    // Microseconds per read of the port's data register.
+    double MeasurePortReadTime();
 
-    // No decks are connected yet.
-    int DisconnectDecks() { return 0; }
-    // The source deck, or null. With mayCreate 0 only an existing deck; making a deck from the
-    // settings' type joins with the deck manager, so none is made yet.
-    Deck* GetSourceDeck(int mayCreate, int report);
+    // ---- the trouble boxes ----
+    static void ReportDeckDriverError();
+    static void ReportSourceDeckError();
+    static void ReportRecordDeckError();
+    static void ReportKestorError();
 
-    int m_nIrApplies = 0;
-    int m_nKestorOpens = 0;
-    int m_nKestorTouches = 0;
-    BOOL m_bKestorOpen = FALSE;  // the box-open flag
-    Kestor* m_pKestor = NULL;    // owned
-    Deck* m_pSourceDeck = NULL;  // owned
+    BOOL m_bConnected = FALSE;   // the connection flag
+    BOOL m_bKestorOpen = FALSE;  // the board-open flag
+    DeckManager* m_pDeckManager = NULL;
+    Deck* m_pSourceDeck = NULL;
+    Deck* m_pRecordDeck = NULL;
+    Kestor* m_pKestor = NULL;
+    int m_nPortState = 0;
+    int m_nIrSendTime = 0;   // ms
+    int m_nIrSendCount = 0;
+    int m_nKestorTouches = 0;  // TouchKestor calls, for inspection
 
 private:
-    void CreateKestor();
+    BOOL Connect();
+    Deck* OpenDeck(int channel, int deckType, BOOL report);
+    BOOL CloseDeck(int channel);
 };
 
-// The box was set up: the "Mixer" flag of First-Time Setup.
+// The first-time set-up steps done ("First-Time Setup" settings).
 BOOL GetMixerSetupDone();
+void SetMixerSetupDone(BOOL done);
+BOOL GetSourceDeckSetupDone();
+void SetSourceDeckSetupDone(BOOL done);
+BOOL GetRecordDeckSetupDone();
+void SetRecordDeckSetupDone(BOOL done);
+BOOL GetAutoCalibrationDone();
+void SetAutoCalibrationDone(BOOL done);
+
+// Runs the source-deck error dialog; TRUE unless it ended with Cancel.
+BOOL ShowSourceDeckErrorDlg();

@@ -32,7 +32,10 @@ GraphicAsset::GraphicAsset() : m_dwResourceId(0) {}
 
 // The thumbnail is not shared with the copy; the picture an asset was made around is its content.
 GraphicAsset::GraphicAsset(const GraphicAsset& other)
-    : Asset(other), m_dwResourceId(other.m_dwResourceId), m_picture(other.m_picture) {}
+    : Asset(other),
+      m_dwResourceId(other.m_dwResourceId),
+      m_picture(other.m_picture),
+      m_resourceName(other.m_resourceName) {}
 
 GraphicAsset::~GraphicAsset() { m_thumbnail = NULL; }
 
@@ -56,6 +59,14 @@ GraphicAsset* GraphicAsset::GraphicAssetOfResource(DWORD resourceId) {
     return asset;
 }
 
+GraphicAsset* GraphicAsset::GraphicAssetOfResource(LPCTSTR name) {
+    if (IS_INTRESOURCE(name))
+        return GraphicAssetOfResource(static_cast<DWORD>(reinterpret_cast<uintptr_t>(name)));
+    GraphicAsset* asset = new GraphicAsset;
+    asset->m_resourceName = name;
+    return asset;
+}
+
 GraphicAsset* GraphicAsset::Clone() const { return new GraphicAsset(*this); }
 
 void GraphicAsset::Serialize(CArchive& ar) {
@@ -74,13 +85,16 @@ bool GraphicAsset::IsTitle() const {
 }
 
 RefPtr<Dib> GraphicAsset::LoadSource(int width, int height, int bitCount) {
-    if (m_dwResourceId && !m_picture) {
+    const bool resource = m_dwResourceId || !m_resourceName.IsEmpty();
+    if (resource && !m_picture) {
+        // A copy of the bitmap: the library it lives in may go before the asset.
         RefPtr<Dib> picture(new Dib);
-        if (picture->LoadResource(static_cast<UINT>(m_dwResourceId)) && picture->Width() > 0)
+        LPCTSTR id = m_resourceName.IsEmpty() ? MAKEINTRESOURCE(m_dwResourceId) : static_cast<LPCTSTR>(m_resourceName);
+        if (picture->LoadResource(id, TRUE) && picture->Width() > 0)
             m_picture = picture;
     }
     const CString name = GetFileName();
-    if (m_dwResourceId || (name.IsEmpty() && m_picture))
+    if (resource || (name.IsEmpty() && m_picture))
         return m_picture;
     if (IsTitle()) {
         // Titles are rendered at the size asked for.

@@ -19,6 +19,8 @@ public:
 
     static GraphicAsset* GraphicAssetNamed(const CString& name);
     static GraphicAsset* GraphicAssetOfResource(DWORD resourceId);
+    // A skin bitmap by its name (not stored: the transition album's sample pictures).
+    static GraphicAsset* GraphicAssetOfResource(LPCTSTR name);
     // An asset around a picture already made, which becomes its cached thumbnail and stands for
     // its file at other sizes.
     static GraphicAsset* GraphicAssetOfDib(Dib* picture);
@@ -68,6 +70,7 @@ private:
     // The file as last read, kept while the name stays (titles render at each size instead).
     RefPtr<Dib> m_source;
     CString m_sourceName;
+    CString m_resourceName;
     // The player's threads and the views ask together.
     std::recursive_mutex m_lock;
 };

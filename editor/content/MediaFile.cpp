@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "audio/WaveFile.h"
@@ -144,7 +145,11 @@ void MediaFile::FreeBuffer() {
 
 int MediaFile::GetBytesPerSample() {
     const WAVEFORMATEX* format = GetWaveFormat();
-    return format ? format->wBitsPerSample * format->nChannels / 8 : 0;
+    if (!format)
+        return 0;
+    // A sample frame larger than a block can be (16 bits) is in no real file.
+    const int64_t bytes = static_cast<int64_t>(format->wBitsPerSample) * format->nChannels / 8;
+    return bytes <= 0xFFFF ? static_cast<int>(bytes) : 0;
 }
 
 int MediaFile::ReadSamples(const WAVEFORMATEX* format, int bytes, void* buffer, LONGLONG time, BOOL) {

@@ -10,21 +10,6 @@
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
 
-namespace {
-
-// The transition loads its own part of the effect; each part is run once.
-template <class T>
-void LoadPart(T* transition, KestorEffect* effect, Clip* clip, bool in) {
-    if constexpr (requires { transition->LoadInEffect(effect, clip); }) {
-        if (in)
-            transition->LoadInEffect(effect, clip);
-        else
-            transition->LoadOutEffect(effect, clip);
-    }
-}
-
-}  // namespace
-
 void Titler::PreviewEffect() {
     Clip* clip = GetInsertPointClip();
     Clip* in = clip ? clip->GetInTransition() : NULL;
@@ -47,13 +32,14 @@ void Titler::PreviewEffect() {
         KestorEffect effect(*box);
         if (in) {
             inDuration = std::min(in->GetDuration(), hold);
+            // The transition loads its own part of the effect; each part is run once.
             if (Transition* transition = in->GetTransition())
-                LoadPart(transition, &effect, in, true);
+                transition->LoadInEffect(&effect, in);
         }
         if (out) {
             outDuration = std::min(out->GetDuration(), hold);
             if (Transition* transition = out->GetTransition())
-                LoadPart(transition, &effect, out, false);
+                transition->LoadOutEffect(&effect, out);
         }
         effect.Load();
         effect.RunInEffect();

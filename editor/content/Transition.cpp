@@ -1,5 +1,13 @@
 #include "content/Transition.h"
 
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "KestorEffect.h"
 #include "model/Clip.h"
 #include "model/Dib.h"
 #include "shell/MessageLog.h"
@@ -108,13 +116,44 @@ Timecode Transition::GetMaxDuration(Clip* clip) const {
 
 RefPtr<Dib> Transition::GetCachedPicture(int width, int height, double aspect) {
     std::lock_guard<std::mutex> lock(m_pictureLock);
+    return CachedPictureLocked(width, height, aspect);
+}
+
+RefPtr<Dib> Transition::CachedPictureLocked(int width, int height, double aspect) {
     Dib* cached = m_cachedPicture;
     if (!cached || cached->Width() != width || cached->Height() != height ||
         m_cachedAspect != aspect) {
         m_cachedPicture = GetPicture(width, height, aspect);
         m_cachedAspect = aspect;
+        // The ranges belong to the picture they were made from.
+        m_patternRanges.reset();
+        m_patternRangesOf = nullptr;
     }
     return m_cachedPicture;
+}
+
+RefPtr<Dib> Transition::GetAlphaPattern(int width, int height, std::shared_ptr<const PatternRanges>* ranges) {
+    std::lock_guard<std::mutex> lock(m_pictureLock);
+    RefPtr<Dib> pattern = CachedPictureLocked(width, height, 1.0);
+    if (pattern && pattern->BitCount() == 8 && pattern->GetBits() && m_patternRangesOf != pattern.Get()) {
+        auto made = std::make_shared<PatternRanges>();
+        const int W = pattern->Width(), H = pattern->Height();
+        for (int y = 0; y < H; y++) {
+            const BYTE* a = pattern->PixelAddress(0, y);
+            for (int x0 = 0; x0 < W; x0 += kPatternRun) {
+                BYTE low = 255, high = 0;
+                for (int x = x0; x < std::min(W, x0 + kPatternRun); x++) {
+                    low = std::min(low, a[x]);
+                    high = std::max(high, a[x]);
+                }
+                made->push_back(static_cast<uint16_t>(low | high << 8));
+            }
+        }
+        m_patternRanges = made;
+        m_patternRangesOf = pattern.Get();
+    }
+    *ranges = m_patternRanges;
+    return pattern;
 }
 
 Timecode Transition::DefaultDuration() { return TapeConstraints() ? Timecode(4, 0) : Timecode(10, 0); }
@@ -154,6 +193,51 @@ BOOL Transition::CheckFits(Clip* target, Timecode position, CString* message) co
         return FALSE;
     }
     return TRUE;
+}
+
+// ---- the box ---------------------------------------------------------------------------------
+
+void Transition::LoadEffect(KestorEffect* effect, Clip* clip, bool in) const {
+    if (!effect)
+        return;
+    auto set = [&](int duration, int wipe, int slide, int fade) {
+        if (in)
+            effect->SetInEffect(duration, static_cast<KR_WIPE_TYPE>(wipe), static_cast<KR_SLIDE_TYPE>(slide),
+                                static_cast<KR_FADE_TYPE>(fade), 0);
+        else
+            effect->SetOutEffect(duration, static_cast<KR_WIPE_TYPE>(wipe), static_cast<KR_SLIDE_TYPE>(slide),
+                                 static_cast<KR_FADE_TYPE>(fade), 0);
+    };
+    // A fade on the main track is the video's own fade through black; elsewhere it fades the graphic.
+    const bool fadeEdge = IsFade() && !(clip && clip->GetTrack() != 0);
+    if (fadeEdge) {
+        if (in)
+            set(0, KR_NO_WIPE, KR_NO_SLIDE, KR_FADE_VIDEO_OUT);
+        else
+            set(clip ? static_cast<int>(clip->GetDuration()) : 0, KR_NO_WIPE, KR_NO_SLIDE,
+                clip ? KR_FADE_VIDEO_IN : KR_FADE_GRAPHIC_IN);
+        return;
+    }
+    if (!clip) {
+        set(0, KR_NO_WIPE, KR_NO_SLIDE, in ? KR_FADE_GRAPHIC_IN : KR_FADE_GRAPHIC_OUT);
+        return;
+    }
+    const bool fades = m_nType == typeDissolve || IsFade();
+    int wipe = GetWipeType();
+    if (wipe == KR_WIPE_ALPHA && clip->IsReversed())
+        wipe = KR_WIPE_BETA;
+    set(clip->GetDuration(), wipe, GetSlideType(),
+        fades ? (in ? KR_FADE_GRAPHIC_IN : KR_FADE_GRAPHIC_OUT) : KR_NO_FADE);
+}
+
+int Transition::LoadInEffect(KestorEffect* effect, Clip* clip) const {
+    LoadEffect(effect, clip, true);
+    return 1;
+}
+
+int Transition::LoadOutEffect(KestorEffect* effect, Clip* clip) const {
+    LoadEffect(effect, clip, false);
+    return 1;
 }
 
 // ---- software drawing ------------------------------------------------------------------------
@@ -198,6 +282,343 @@ void Transition::Fade(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB
     }
 }
 
+namespace {
+
+// One picture's part of a two-part drawing: where it goes and where it comes from.
+struct Part {
+    Dib* picture;
+    CRect rect;
+    CPoint from;
+};
+
+void CopyPart(Dib* destination, const Part& part) {
+    if (!part.rect.IsRectEmpty())
+        destination->Copy(*part.picture, &part.rect, &part.from);
+}
+
+void BlackPart(Dib* destination, const Part& part) {
+    if (!part.rect.IsRectEmpty())
+        destination->Set(0, &part.rect);
+}
+
+// The first picture's part and then the second's; when the destination is the second picture its
+// own part moves first, before the first picture covers what it reads from. Missing pictures
+// leave black.
+void DrawTwoParts(Dib* destination, const Part& first, const Part& second) {
+    if (second.picture && destination == second.picture)
+        CopyPart(destination, second);
+    if (first.picture)
+        CopyPart(destination, first);
+    if (second.picture && destination != second.picture)
+        CopyPart(destination, second);
+    if (!first.picture)
+        BlackPart(destination, first);
+    if (!second.picture)
+        BlackPart(destination, second);
+}
+
+// Sizes times progress are cut towards zero.
+int Scale(int size, double progress) { return static_cast<int>(size * progress); }
+
+}  // namespace
+
+void Transition::Slide(int effect, bool mainTrack, Dib* d, Dib* first, Dib* second, double p) {
+    const int W = d->Width(), H = d->Height();
+    Part f{first, {}, {0, 0}}, s{second, {}, {0, 0}};
+    switch (effect) {
+    case 4: {
+        const int b = Scale(W, 1 - p);
+        f.rect = CRect(0, 0, b, H);
+        s.rect = CRect(b, 0, W, H);
+        if (mainTrack) {
+            f.from = CPoint(W - b, 0);
+            s.from = CPoint(b, 0);
+        }
+        break;
+    }
+    case 5: {
+        const int b = Scale(H, 1 - p);
+        f.rect = CRect(0, 0, W, b);
+        s.rect = CRect(0, b, W, H);
+        if (mainTrack) {
+            f.from = CPoint(0, H - b);
+            s.from = CPoint(0, b);
+        }
+        break;
+    }
+    case 6: {
+        const int b = Scale(W, p);
+        f.rect = CRect(b, 0, W, H);
+        s.rect = CRect(0, 0, b, H);
+        if (!mainTrack) {
+            f.from = CPoint(b, 0);
+            s.from = CPoint(W - b, 0);
+        }
+        break;
+    }
+    default: {
+        const int b = Scale(H, p);
+        f.rect = CRect(0, b, W, H);
+        s.rect = CRect(0, 0, W, b);
+        if (!mainTrack) {
+            f.from = CPoint(0, b);
+            s.from = CPoint(0, H - b);
+        }
+        break;
+    }
+    }
+    DrawTwoParts(d, f, s);
+}
+
+void Transition::CornerSlide(int effect, bool mainTrack, Dib* d, Dib* first, Dib* second, double p) {
+    const int W = d->Width(), H = d->Height();
+    const int w = Scale(W, p), h = Scale(H, p);
+    CRect corner;
+    CPoint opposite;
+    switch (effect) {
+    case 8:
+        corner = CRect(W - w, H - h, W, H);
+        opposite = CPoint(0, 0);
+        break;
+    case 9:
+        corner = CRect(0, H - h, w, H);
+        opposite = CPoint(W - w, 0);
+        break;
+    case 10:
+        corner = CRect(W - w, 0, W, h);
+        opposite = CPoint(0, H - h);
+        break;
+    default:
+        corner = CRect(0, 0, w, h);
+        opposite = CPoint(W - w, H - h);
+        break;
+    }
+    const CRect frame = d->GetRect();
+    const CPoint from = mainTrack ? corner.TopLeft() : opposite;
+    if (second && d == second && !corner.IsRectEmpty())
+        d->Copy(*second, &corner, &from);
+    if (first)
+        d->CopyBorder(*first, frame, corner);
+    if (second && d != second && !corner.IsRectEmpty())
+        d->Copy(*second, &corner, &from);
+    if (!first)
+        d->Set(0, &frame, &corner);
+    if (!second && !corner.IsRectEmpty())
+        d->Set(0, &corner);
+}
+
+void Transition::Push(int effect, Dib* d, Dib* first, Dib* second, double p) {
+    const int W = d->Width(), H = d->Height();
+    Part f{first, {}, {0, 0}}, s{second, {}, {0, 0}};
+    switch (effect) {
+    case 12: {
+        const int v = Scale(W, 1 - p);
+        f = Part{first, CRect(0, 0, v, H), CPoint(W - v, 0)};
+        s = Part{second, CRect(v, 0, W, H), CPoint(0, 0)};
+        break;
+    }
+    case 13: {
+        const int v = Scale(H, 1 - p);
+        f = Part{first, CRect(0, 0, W, v), CPoint(0, H - v)};
+        s = Part{second, CRect(0, v, W, H), CPoint(0, 0)};
+        break;
+    }
+    case 14: {
+        const int v = Scale(W, p);
+        f = Part{first, CRect(v, 0, W, H), CPoint(0, 0)};
+        s = Part{second, CRect(0, 0, v, H), CPoint(W - v, 0)};
+        break;
+    }
+    default: {
+        const int v = Scale(H, p);
+        f = Part{first, CRect(0, v, W, H), CPoint(0, 0)};
+        s = Part{second, CRect(0, 0, W, v), CPoint(0, H - v)};
+        break;
+    }
+    }
+    DrawTwoParts(d, f, s);
+}
+
+void Transition::EdgeWipe(int effect, Dib* d, Dib* first, Dib* second, double p) {
+    const int W = d->Width(), H = d->Height();
+    CRect f, s;
+    switch (effect) {
+    case 16: {
+        const int v = Scale(W, 1 - p);
+        f = CRect(0, 0, v, H);
+        s = CRect(v, 0, W, H);
+        break;
+    }
+    case 17: {
+        const int v = Scale(H, 1 - p);
+        f = CRect(0, 0, W, v);
+        s = CRect(0, v, W, H);
+        break;
+    }
+    case 18: {
+        const int v = Scale(W, p);
+        f = CRect(v, 0, W, H);
+        s = CRect(0, 0, v, H);
+        break;
+    }
+    default: {
+        const int v = Scale(H, p);
+        f = CRect(0, v, W, H);
+        s = CRect(0, 0, W, v);
+        break;
+    }
+    }
+    // Neither picture moves: each part comes from its own place.
+    DrawTwoParts(d, Part{first, f, f.TopLeft()}, Part{second, s, s.TopLeft()});
+}
+
+void Transition::MakeAlphaTable(BYTE table[256], double progress, const Clip* clip) {
+    const int b = static_cast<int>(progress * 255);
+    const int c = b != 0 && b != 255 ? 5 : 0;
+    const int d = std::max(255 - b - c, 0);
+    const int e = std::min(255 - b + c, 255);
+    const bool reversed = clip && clip->GetFlag16() != clip->IsReversed();
+    for (int i = 0; i < 256; i++) {
+        int level;
+        if (i <= d)
+            level = 0;
+        else if (i >= e)
+            level = 255;
+        else
+            level = (255 * i - 255 * d) / (e - d);
+        table[reversed ? 255 - i : i] = static_cast<BYTE>(level);
+    }
+}
+
+namespace {
+
+// Row y of a picture that can stand beside the destination byte for byte; null reads as black.
+const BYTE* SourceRow(const Dib* picture, const Dib* destination, int y) {
+    if (!picture || !picture->GetBits() || picture->BitCount() != destination->BitCount() ||
+        picture->Width() < destination->Width() || picture->Height() < destination->Height())
+        return NULL;
+    return picture->PixelAddress(0, y);
+}
+
+// The weight of each byte of n pixels of B bytes: their pixel's weight.
+template <int B>
+void ByteWeights(uint16_t* out, const BYTE* pattern, const uint16_t* weight, int n) {
+    for (int i = 0; i < n; i++, out += B) {
+        const uint16_t w = weight[pattern[i]];
+        for (int k = 0; k < B; k++)
+            out[k] = w;
+    }
+}
+
+// d[i] = (f[i] * (256 - w[i]) + s[i] * w[i]) >> 8 for n bytes: a weight of 0 gives f, 256 gives s.
+// Sixteen bytes at a time where the processor has the vector instructions every x86-64 has.
+void BlendWeighted(BYTE* d, const BYTE* f, const BYTE* s, const uint16_t* w, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), whole = _mm_set1_epi16(256);
+    auto half = [&](__m128i fv, __m128i sv, __m128i wv) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(fv, _mm_sub_epi16(whole, wv)), _mm_mullo_epi16(sv, wv)), 8);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i fv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i));
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+        const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i + 8));
+        const __m128i low = half(_mm_unpacklo_epi8(fv, zero), _mm_unpacklo_epi8(sv, zero), w0);
+        const __m128i high = half(_mm_unpackhi_epi8(fv, zero), _mm_unpackhi_epi8(sv, zero), w1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = static_cast<BYTE>((f[i] * (256 - w[i]) + s[i] * w[i]) >> 8);
+}
+
+}  // namespace
+
+void Transition::AlphaWipe(Dib* destination, Dib* first, Dib* second, double progress, Clip* clip) {
+    BYTE table[256];
+    MakeAlphaTable(table, progress, clip);
+    const int W = destination->Width(), H = destination->Height();
+    std::shared_ptr<const PatternRanges> ranges;
+    RefPtr<Dib> pattern = GetAlphaPattern(W, H, &ranges);
+    if (!pattern || pattern->Width() != W || pattern->Height() != H || pattern->BitCount() != 8 ||
+        !pattern->GetBits() || !ranges) {
+        LogMessage("Transition::AlphaWipe invalid alpha dib\n");
+        return;
+    }
+    const int bits = destination->BitCount();
+    const int bytes = bits / 8;
+    // A missing picture reads as a black row.
+    const std::vector<BYTE> black(static_cast<size_t>(W) * 4);
+    // Most of the pattern has gone over or not yet at any moment: a run of pixels whose lowest and
+    // highest values give the same end of the table (which only rises, or only falls) is copied
+    // whole, together with the runs beside it that come from the same picture; only the soft edge
+    // is mixed pixel by pixel.
+    const int runs = (W + kPatternRun - 1) / kPatternRun;
+    // The blending weight of each pattern value: its level, where 255 is the second picture itself.
+    uint16_t weight[256];
+    for (int i = 0; i < 256; i++)
+        weight[i] = static_cast<uint16_t>(table[i] == 255 ? 256 : table[i]);
+    for (int y = 0; y < H; y++) {
+        if (bits != 8 && bits != 24 && bits != 32) {
+            LogMessage("Transition:AlphaWipe: invalid bitcount");
+            continue;
+        }
+        BYTE* row = destination->PixelAddress(0, y);
+        const BYTE* a = pattern->PixelAddress(0, y);
+        const BYTE* f = SourceRow(first, destination, y);
+        const BYTE* s = SourceRow(second, destination, y);
+        if (!row || !a)
+            continue;
+        if (!f)
+            f = black.data();
+        if (!s)
+            s = black.data();
+        const uint16_t* range = ranges->data() + static_cast<size_t>(y) * runs;
+        // The pixels from `from` up to `to` of the row come whole from one picture.
+        auto copy = [&](const BYTE* picture, int from, int to) {
+            if (picture + from * bytes != row + from * bytes)
+                std::memcpy(row + from * bytes, picture + from * bytes, static_cast<size_t>(to - from) * bytes);
+        };
+        int start = 0;           // where the pending whole run begins
+        const BYTE* whole = f;   // its picture
+        bool pending = false;
+        for (int r = 0; r < runs; r++) {
+            const int x0 = r * kPatternRun, x1 = std::min(W, x0 + kPatternRun);
+            const int m = table[range[r] & 0xFF];
+            if (m == table[range[r] >> 8] && (m == 0 || m == 255)) {
+                const BYTE* picture = m == 0 ? f : s;
+                if (pending && picture != whole) {
+                    copy(whole, start, x0);
+                    pending = false;
+                }
+                if (!pending) {
+                    start = x0;
+                    whole = picture;
+                    pending = true;
+                }
+                continue;
+            }
+            if (pending) {
+                copy(whole, start, x0);
+                pending = false;
+            }
+            uint16_t weights[kPatternRun * 4];
+            if (bytes == 3)
+                ByteWeights<3>(weights, a + x0, weight, x1 - x0);
+            else if (bytes == 4)
+                ByteWeights<4>(weights, a + x0, weight, x1 - x0);
+            else
+                ByteWeights<1>(weights, a + x0, weight, x1 - x0);
+            const int offset = x0 * bytes;
+            BlendWeighted(row + offset, f + offset, s + offset, weights, static_cast<size_t>(x1 - x0) * bytes);
+        }
+        if (pending)
+            copy(whole, start, W);
+    }
+}
+
 void Transition::Mix(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB, double progress) {
     if (!clip || !destination)
         return;
@@ -214,14 +635,21 @@ void Transition::Mix(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB,
         progress = 1.0 - progress;
         effect = GetReverseType();
     }
-    switch (effect) {
-    case typeNoTransition:
-        break;
-    case typeDissolve:
+    const bool mainTrack = clip->GetTrack() == 0;
+    if (effect == typeNoTransition)
+        return;
+    if (effect == typeDissolve)
         Dissolve(destination, first, second, progress);
-        break;
-    default:
+    else if (effect == typePatternWipe)
+        AlphaWipe(destination, first, second, progress, clip);
+    else if (effect >= 4 && effect <= 7)
+        Slide(effect, mainTrack, destination, first, second, progress);
+    else if (effect >= 8 && effect <= 11)
+        CornerSlide(effect, mainTrack, destination, first, second, progress);
+    else if (effect >= 12 && effect <= 15)
+        Push(effect, destination, first, second, progress);
+    else if (effect >= 16 && effect <= 19)
+        EdgeWipe(effect, destination, first, second, progress);
+    else
         LogMessage("Transition::Mix:: unknown effect\n");
-        break;
-    }
 }

@@ -1,7 +1,28 @@
 #include "content/TransitionAlbum.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "content/BitmapWipe.h"
+#include "content/BlindsWipe.h"
+#include "content/CheckerboardWipe.h"
+#include "content/CircleWipe.h"
+#include "content/ClockWipe.h"
+#include "content/DiagonalWipe.h"
+#include "content/DiamondWipe.h"
 #include "content/GraphicAsset.h"
+#include "content/HorizontalSnake.h"
+#include "content/Library.h"
+#include "content/MatrixWipe.h"
+#include "content/PatternWipe.h"
+#include "content/RectangleWipe.h"
+#include "content/SlatsWipe.h"
+#include "content/SpiralWipe.h"
 #include "content/Transition.h"
+#include "content/VerticalSnake.h"
+#include "model/FileDib.h"
+#include "shell/PathUtil.h"
 #include "media/Player.h"
 #include "model/Clip.h"
 #include "shell/Fonts.h"
@@ -14,24 +35,142 @@ IMPLEMENT_DYNAMIC(TransitionAlbum, Album)
 
 namespace {
 
-// The catalogue's plain transitions in album order: type and name id; the last four (the pushes,
-// which the box cannot make) only without the make-tape constraints.
-const struct {
-    int type;
-    int nameId;
-} kCatalogue[] = {{2, 6300}, {1, 6301}, {5, 6307},  {7, 6303},  {4, 6305},  {6, 6309},  {8, 6306},
-                  {9, 6308}, {10, 6304}, {11, 6302}, {13, 6329}, {15, 6330}, {12, 6331}, {14, 6328}};
-const int kPushes = 4;
-
 GraphicAsset* Sample(const char* palettised, const char* trueColour) {
     CClientDC screen(NULL);
     const bool palette = (screen.GetDeviceCaps(RASTERCAPS) & RC_PALETTE) != 0;
-    RefPtr<Dib> picture(new Dib);
-    picture->LoadResource(palette ? palettised : trueColour);
-    return GraphicAsset::GraphicAssetOfDib(picture);
+    return GraphicAsset::GraphicAssetOfResource(palette ? palettised : trueColour);
+}
+
+// Start rectangles of the box's own wipes, in thousandths of the frame.
+const RECT kCentre = {500, 500, 500, 500};
+const RECT kAcross = {0, 500, 1000, 500};
+const RECT kDown = {500, 0, 500, 1000};
+const RECT kTopLeft = {0, 0, 0, 0};
+const RECT kTopRight = {1000, 0, 1000, 0};
+const RECT kBottomLeft = {0, 1000, 0, 1000};
+const RECT kBottomRight = {1000, 1000, 1000, 1000};
+
+Transition* Plain(int type, int nameId) { return Transition::TransitionOfType(type, nameId); }
+
+Transition* Box(int nameId, int code, const RECT& start, int direction) {
+    return new RectangleWipe(nameId, code, 0.375, 0.625, start, direction);
 }
 
 }  // namespace
+
+void BuildTransitionCatalogue(ClipList& clips, const std::function<void(Transition*)>& add) {
+    clips.RemoveAll();
+    Settings* settings = GetSettings();
+    const bool constraints = settings && settings->GetMakeTapeConstraints();
+    add(Plain(2, 6300));
+    add(Plain(1, 6301));
+    add(Box(6324, 14, kCentre, 0));
+    add(Box(6327, 17, kCentre, 1));
+    add(Plain(5, 6307));
+    add(Plain(7, 6303));
+    add(Plain(4, 6305));
+    add(Plain(6, 6309));
+    add(Plain(8, 6306));
+    add(Plain(9, 6308));
+    add(Plain(10, 6304));
+    add(Plain(11, 6302));
+    add(Box(6323, 12, kAcross, 0));
+    add(Box(6322, 13, kDown, 0));
+    add(Box(6326, 15, kAcross, 1));
+    add(Box(6325, 16, kDown, 1));
+    add(Box(6315, 0, RECT{0, 1000, 1000, 1000}, 0));
+    add(Box(6311, 1, RECT{0, 0, 1000, 0}, 0));
+    add(Box(6313, 2, RECT{1000, 0, 1000, 1000}, 0));
+    add(Box(6317, 3, RECT{0, 0, 0, 1000}, 0));
+    // The pushes: the box cannot make them.
+    if (!constraints) {
+        add(Plain(13, 6329));
+        add(Plain(15, 6330));
+        add(Plain(12, 6331));
+        add(Plain(14, 6328));
+    }
+    add(Box(6318, 4, kTopLeft, 0));
+    add(Box(6319, 5, kTopRight, 0));
+    add(Box(6321, 6, kBottomLeft, 0));
+    add(Box(6320, 7, kBottomRight, 0));
+    add(Box(6333, 8, kBottomRight, 1));
+    add(Box(6335, 9, kBottomLeft, 1));
+    add(Box(6332, 10, kTopRight, 1));
+    add(Box(6334, 11, kTopLeft, 1));
+    add(new DiagonalWipe(6338, 0.6, 0.62, 0));
+    add(new DiagonalWipe(6337, 0.6, 0.62, 1));
+    add(new DiagonalWipe(6340, 0.6, 0.62, 2));
+    add(new DiagonalWipe(6339, 0.6, 0.62, 3));
+    add(new CircleWipe(6343, 0.6, 0.62));
+    add(new DiamondWipe(6341, 0.6, 0.62));
+    add(new PatternWipe(6342, 0.6, 0.62, "", 103));
+    add(new PatternWipe(6336, 0.78, 0.8, "", 107));
+    add(new BlindsWipe(6346, 0.5, 0.5, 4, 1));
+    add(new BlindsWipe(6347, 0.5, 0.5, 12, 1));
+    add(new SlatsWipe(6348, 0.5, 0.5, 4, 0));
+    add(new SlatsWipe(6349, 0.5, 0.5, 12, 0));
+    add(new HorizontalStreak(6350, 0, 0.667, 3, 3));
+    add(new HorizontalStreak(6351, 0.625, 0.875, 8, 3));
+    add(new VerticalStreak(6352, 0, 0.667, 3, 3));
+    add(new VerticalStreak(6353, 0.625, 0.875, 8, 3));
+    add(new HorizontalSnake(6354, 0, 0.667, 3, 3));
+    add(new HorizontalSnake(6355, 0.4, 0.8, 5, 3));
+    add(new VerticalSnake(6356, 0, 0.667, 3, 3));
+    add(new VerticalSnake(6357, 0.4, 0.8, 5, 3));
+    add(new MatrixWipe(6358, 0.35, 0.65, 8, 6));
+    add(new MatrixWipe(6359, 0.35, 0.65, 16, 12));
+    add(new MatrixWipe(6360, 0.5, 0.55, 60, 40));
+    add(new MatrixWipe(6361, 0.6, 0.75, 180, 120));
+    add(new CheckerboardWipe(6362, 0.5, 0.5, 8, 6, 3));
+    add(new CheckerboardWipe(6363, 0.5, 0.5, 32, 24, 3));
+    add(new CheckerboardWipe(6364, 0.5, 0.5, 8, 6, 1));
+    add(new CheckerboardWipe(6366, 0.5, 0.5, 32, 24, 1));
+    add(new ClockWipe(6367, 0.375, 0.625));
+    add(new SpiralWipe(50286, 0.55, 0.6, 0, 4, 1));
+    add(new SpiralWipe(50287, 0.55, 0.6, 0, 3, 3));
+    add(new SpiralWipe(50288, 0.55, 0.6, 0, 6, 9));
+    add(new SpiralWipe(50289, 0.55, 0.6, 0, 2, 19));
+    add(new SpiralWipe(50290, 0.6, 0.62, 0, 16, 32));
+    add(new SpiralWipe(50293, 0.55, 0.6, 1, 4, 2));
+    add(new SpiralWipe(50294, 0.55, 0.6, 1, 16, 2));
+    add(new SpiralWipe(50295, 0.55, 0.6, 1, 32, 2));
+    add(new SpiralWipe(50296, 0.55, 0.6, 1, 2, 5));
+    add(new SpiralWipe(50297, 0.55, 0.6, 1, 4, 15));
+    add(new SpiralWipe(50298, 0.55, 0.6, 1, 20, 20));
+    add(new MatrixWipe(6344, 0.75, 0.9, 1, 500));
+    add(new MatrixWipe(6345, 0.7, 0.85, 500, 1));
+    AddFolderWipes(add);
+    clips.FixTimes(NULL, 0, 0, 0);
+}
+
+void AddFolderWipes(const std::function<void(Transition*)>& add) {
+    Settings* settings = GetSettings();
+    if (!settings)
+        return;
+    CString folder = settings->GetQuillboxFolder();
+    if (folder.IsEmpty())
+        return;
+    if (folder[folder.GetLength() - 1] != '\\')
+        folder += '\\';
+    std::vector<CString> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA(folder + "*.*", &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const CString name(found.cFileName);
+            if (name == "." || name == ".." || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                continue;
+            if (FileDib::IsImageFile(PathToExtension(name)))
+                names.push_back(name);
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    // Byte order: upper case before lower case.
+    std::sort(names.begin(), names.end(),
+              [](const CString& a, const CString& b) { return TransitionAlbum::CompareNames(a, b) < 0; });
+    for (const CString& name : names)
+        add(BitmapWipe::BitmapWipeOfFile(folder + name));
+}
 
 TransitionAlbum::TransitionAlbum(CWnd* parent)
     : Album(809, 0, parent),
@@ -79,7 +218,7 @@ void TransitionAlbum::PreviewSelection(BOOL play) {
     if (!play)
         return;
     if (Player* player = GetPlayer())
-        player->Play();
+        player->PlayPreview();
 }
 
 void TransitionAlbum::Refresh() {
@@ -88,13 +227,23 @@ void TransitionAlbum::Refresh() {
 }
 
 void TransitionAlbum::BuildTransitionCatalogue() {
-    m_clips->RemoveAll();
-    Settings* settings = GetSettings();
-    const bool constraints = settings && settings->GetMakeTapeConstraints();
-    const int count = static_cast<int>(sizeof kCatalogue / sizeof kCatalogue[0]) - (constraints ? kPushes : 0);
-    for (int i = 0; i < count; i++)
-        AddEntry(Transition::TransitionOfType(kCatalogue[i].type, kCatalogue[i].nameId));
-    m_clips->FixTimes(NULL, 0, 0, 0);
+    ::BuildTransitionCatalogue(*m_clips, [this](Transition* transition) { AddEntry(transition); });
+}
+
+void TransitionAlbum::AddFolderWipes() {
+    ::AddFolderWipes([this](Transition* transition) { AddEntry(transition); });
+}
+
+int TransitionAlbum::CompareNames(const CString& a, const CString& b) {
+    const int order = std::strcmp(a, b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+void TransitionAlbum::RefreshExisting() {
+    Library* library = GetLibrary(0);
+    TransitionAlbum* album = library ? library->GetTransitionAlbum(FALSE) : NULL;
+    if (album && album->GetSafeHwnd())
+        album->Refresh();
 }
 
 void TransitionAlbum::AddEntry(Transition* transition) {

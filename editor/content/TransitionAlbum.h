@@ -3,12 +3,22 @@
 // transition between two pictures; the snapshots show the middle clip of each triple, and only
 // one transition is selected at a time.
 #pragma once
+#include <functional>
+
 #include "model/RefPtr.h"
 #include "shell/XDC.h"
 #include "views/Album.h"
 
+class ClipList;
 class GraphicAsset;
 class Transition;
+
+// The ready-made transitions in album order (without the pushes under the make-tape constraints),
+// then one bitmap wipe for each picture of the extra-wipes folder, each handed to add; the list is
+// emptied first and timed after.
+void BuildTransitionCatalogue(ClipList& clips, const std::function<void(Transition*)>& add);
+// The pictures of the extra-wipes folder as bitmap wipes, in byte order of their names.
+void AddFolderWipes(const std::function<void(Transition*)>& add);
 
 class TransitionAlbum : public Album {
     DECLARE_DYNAMIC(TransitionAlbum)
@@ -30,6 +40,11 @@ public:
     void BuildTransitionCatalogue();
     // Appends sample A (twice the transition duration), the transition and sample B.
     void AddEntry(Transition* transition);
+    void AddFolderWipes();
+    // -1, 0 or 1 in byte order.
+    static int CompareNames(const CString& a, const CString& b);
+    // When the album exists: rebuilt for the transition duration and the make-tape constraints.
+    static void RefreshExisting();
 
 private:
     // The line of text above the snapshots (control 1208).

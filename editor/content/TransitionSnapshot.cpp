@@ -25,9 +25,9 @@ void TransitionSnapshot::ComposeFrame() {
     Draw(frame, picture);
     m_nDrawnShownState = IsShownSelected();
     if (m_nDrawnShownState && m_frame.GetBits()) {
-        // Three pixels round the picture, in the colour of selected clips on the video track.
-        CRect outer(picture);
-        outer.InflateRect(3, 3);
+        // The band round the picture in the colour of selected clips on the video track; unselected
+        // it keeps the skin's own band.
+        CRect outer(*layout->GetTransitionSnapshotRect1());
         m_frame.Set(layout->GetVideoTrackColor1(), &outer, &picture);
     }
 }

@@ -110,7 +110,9 @@ BOOL FileGraph::ReadSceneFileTape(const CString& sceneFile, CString* tapeName) {
     std::string name(length, '\0');
     if (length && !ReadExact(file, name.data(), length))
         return FALSE;
-    *tapeName = name.c_str();
+    // The whole stored name, a NUL inside it included: its first part alone could match another
+    // file's name.
+    *tapeName = CString(name.data(), static_cast<int>(name.size()));
     return TRUE;
 }
 
@@ -125,7 +127,8 @@ BOOL FileGraph::DeleteOldOutput(const MovieFormat& format) {
     // The scenes of the file being replaced go with it; those of another captured file (a tape
     // captured under the same name in another format) are the user's to give up.
     CString tape;
-    const BOOL own = ReadSceneFileTape(scenes, &tape) && tape.CompareNoCase(output) == 0;
+    const BOOL own = ReadSceneFileTape(scenes, &tape) && tape.GetLength() == output.GetLength() &&
+                     tape.CompareNoCase(output) == 0;
     if (!own) {
         CString question;
         question.Format(LoadResString(kAskDeleteSceneFileId), static_cast<LPCTSTR>(scenes));

@@ -3,6 +3,8 @@
 #include <map>
 
 #include <initializer_list>
+#include <climits>
+#include <cstdint>
 
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
@@ -54,6 +56,15 @@ BEGIN_MESSAGE_MAP(Player, CWnd)
     ON_MESSAGE(3028, Player::OnPlayEnded)
 END_MESSAGE_MAP()
 
+void Player::MakeGraphWindow() {
+    ScreenLayout* layout = GetScreenLayout();
+    // The graph window lies over the video area, topmost, hidden until a graph shows a picture.
+    CRect video = layout ? CRect(*layout->GetVideoPreviewRect()) : CRect(0, 0, 320, 240);
+    m_pPlayerWnd = new PlayerWnd(WS_CHILD | WS_CLIPSIBLINGS, WS_EX_TOPMOST, video, this);
+    // Lists made before the graph window existed have not reached a graph yet.
+    m_bDirty = TRUE;
+}
+
 BOOL Player::PreCreateWindow(CREATESTRUCT& cs) {
     cs.style |= WS_CLIPCHILDREN;
     return CWnd::PreCreateWindow(cs);
@@ -67,11 +78,7 @@ int Player::OnCreate(LPCREATESTRUCT cs) {
     m_counterBackground.LoadResource("PLAYER_COUNTER_BGD");
     m_separator.LoadResource("PLAYER_SEPARATOR");
     ScreenLayout* layout = GetScreenLayout();
-    // The graph window lies over the video area, topmost, hidden until a graph shows a picture.
-    CRect video = layout ? CRect(*layout->GetVideoPreviewRect()) : CRect(0, 0, 320, 240);
-    m_pPlayerWnd = new PlayerWnd(WS_CHILD | WS_CLIPSIBLINGS, WS_EX_TOPMOST, video, this);
-    // Lists made before the panel existed have not reached a graph yet.
-    m_bDirty = TRUE;
+    MakeGraphWindow();
     if (!layout)
         return 0;
     PrepareCapturedTimeBackground();
@@ -890,17 +897,37 @@ BOOL Player::PlayMediaFile(const char* path) {
     RefPtr<MediaFile> file = MediaFile::Create(path ? path : "", MediaFile::streamVideo, 0);
     if (!file || !file->IsOpen() || file->GetLength() <= 0)
         return FALSE;
-    Timecode::SetVideoRate(file->GetRate());
-    int length = file->GetLength() * Timecode::GetFramesPerSample();
+    // The whole file must have a time: its samples times the frames each will stand for (the rule
+    // of Timecode::SetVideoRate, which keeps the old count for a rate it cannot take).
+    const double rate = file->GetRate();
+    const double quotient = rate > 0 ? Timecode::GetFramesPerSecond() / rate + 0.5 : 0;
+    int64_t framesPerSample = quotient < INT_MAX ? static_cast<int64_t>(quotient) : INT_MAX;
+    if (framesPerSample == 0)
+        framesPerSample = Timecode::GetFramesPerSample();
+    const int64_t length = static_cast<int64_t>(file->GetLength()) * framesPerSample;
+    if (length > INT_MAX) {
+        LogMessage("Player::PlayMediaFile: %s lasts longer than a movie can\n", path);
+        return FALSE;
+    }
+    // After Close the panel lost its graph window: a new one plays the file; without the panel
+    // there is nothing to play it in.
+    if (!m_pPlayerWnd) {
+        if (!GetSafeHwnd()) {
+            LogMessage("Player::PlayMediaFile: no player window to play %s in\n", path);
+            return FALSE;
+        }
+        MakeGraphWindow();
+    }
+    Timecode::SetVideoRate(rate);
     file = nullptr;
     if (!m_ownList)
         m_ownList = new ClipList();
     if (!m_pOwnPlayee)
         m_pOwnPlayee = new Playee(ownPlayeeId, m_ownList, this);
     RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed(path, 0));
-    RefPtr<Asset> scene(Scene::SceneOfTape(tape, 0, length));
+    RefPtr<Asset> scene(Scene::SceneOfTape(tape, 0, static_cast<int>(length)));
     RefPtr<Clip> clip(new Clip(scene, 0, 0));
-    clip->SetDuration(length);
+    clip->SetDuration(static_cast<int>(length));
     m_ownList->RemoveAll();
     m_ownList->AddTail(clip);
     m_ownList->LinkClips();

@@ -181,6 +181,8 @@ private:
     void UpdateLastPosition();
     void PlayStateFromRate();
     void Detach();
+    // A graph window over the video area of the panel; the lists must reach it.
+    void MakeGraphWindow();
     void DrawCapturedTime(CDC* dc);
     void PrepareCapturedTimeBackground();
 

@@ -5,6 +5,7 @@
 
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "model/DrawDib.h"
@@ -13,6 +14,11 @@
 IMPLEMENT_SERIAL(VfwFile, MediaFile, VERSIONABLE_SCHEMA | 1)
 
 namespace {
+
+// Picture rates a movie's frames can count: at the slowest one picture stands for 3000 frames
+// (one every 100 seconds); a thousand a second is beyond any real file.
+constexpr double kLowestRate = 0.01;
+constexpr double kHighestRate = 1000.0;
 
 // Room for a header with a full colour table or bit-field masks, so that a short format from a
 // file never lets the colour table be read past its end.
@@ -99,14 +105,45 @@ int VfwFile::Open(const CString& name, UINT type, int index) {
         LogMessage("VfwFile: can't get stream info %s\n", static_cast<const char*>(name));
         return 0;
     }
+    if (type == 0 && !PicturesReadable())
+        return 0;
     m_bOpen = 1;
     return 1;
+}
+
+// A picture stream is refused when it opens, with the reason, rather than at every frame asked
+// of it: a rate the editor's times cannot count in, or pictures no decompressor reads or larger
+// than the stream's data can hold.
+BOOL VfwFile::PicturesReadable() {
+    const char* name = m_name;
+    const double rate = GetRate();
+    if (!(rate >= kLowestRate && rate <= kHighestRate)) {
+        LogMessage("VfwFile: %s shows %g pictures a second; only %g to %g can be played\n", name, rate, kLowestRate,
+                   kHighestRate);
+        return FALSE;
+    }
+    PGETFRAME probe = AVIStreamGetFrameOpen(m_pStream, nullptr);
+    if (!probe) {
+        BITMAPINFOHEADER header = {};
+        LONG size = sizeof header;
+        AVIStreamReadFormat(m_pStream, At(0), &header, &size);
+        const DWORD code = header.biCompression;
+        const CString kind = code == BI_RGB ? CString("RGB")
+                                            : CString(static_cast<char>(code)) + static_cast<char>(code >> 8) +
+                                                  static_cast<char>(code >> 16) + static_cast<char>(code >> 24);
+        LogMessage("VfwFile: the %ldx%ld %s pictures of %s cannot be read\n", static_cast<long>(header.biWidth),
+                   static_cast<long>(header.biHeight), static_cast<const char*>(kind), name);
+        return FALSE;
+    }
+    AVIStreamGetFrameClose(probe);
+    return TRUE;
 }
 
 void VfwFile::Close() {
     if (m_pFrameReader)
         AVIStreamGetFrameClose(m_pFrameReader);
     m_pFrameReader = nullptr;
+    m_bNoFrameReader = FALSE;
     if (m_pStream)
         AVIStreamRelease(m_pStream);
     m_pStream = nullptr;
@@ -121,6 +158,12 @@ void VfwFile::Close() {
     MediaFile::Close();
 }
 
+LONG VfwFile::At(int sample) const {
+    // In 64 bits: a position past the last the platform counts is refused by it, not wrapped.
+    const int64_t at = static_cast<int64_t>(m_info.dwStart) + sample;
+    return static_cast<LONG>(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX));
+}
+
 double VfwFile::GetRate() const {
     return m_info.dwScale ? static_cast<double>(m_info.dwRate) / static_cast<double>(m_info.dwScale) : 0.0;
 }
@@ -129,13 +172,18 @@ RefPtr<Dib> VfwFile::GetFrame(int frame, BITMAPINFOHEADER* wanted) {
     if (!m_pStream)
         return RefPtr<Dib>();
     if (!m_pFrameReader) {
+        // A reader that could not be opened is not asked for again until the file is: each try
+        // may size a picture.
+        if (m_bNoFrameReader)
+            return RefPtr<Dib>();
         m_pFrameReader = AVIStreamGetFrameOpen(m_pStream, wanted);
         if (!m_pFrameReader) {
+            m_bNoFrameReader = TRUE;
             LogMessage("VfwFile::AVIStreamGetFrameOpen failed\n");
             return RefPtr<Dib>();
         }
     }
-    auto* packed = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(m_pFrameReader, GetStreamStart() + frame));
+    auto* packed = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(m_pFrameReader, At(frame)));
     if (!packed) {
         LogMessage("VfwFile::GetFrame failed\n");
         return RefPtr<Dib>();
@@ -149,12 +197,12 @@ RefPtr<Dib> VfwFile::GetFrame(int frame, BITMAPINFOHEADER* wanted) {
 
 BITMAPINFO* VfwFile::ReadFormat(int frame) {
     LONG size = 0;
-    if (!m_pStream || AVIStreamReadFormat(m_pStream, GetStreamStart() + frame, nullptr, &size) != 0 || size <= 0) {
+    if (!m_pStream || AVIStreamReadFormat(m_pStream, At(frame), nullptr, &size) != 0 || size <= 0) {
         LogMessage("VfwFile::AVIStreamReadFormat failed\n");
         return nullptr;
     }
     std::vector<BYTE> format(static_cast<size_t>(size));
-    if (AVIStreamReadFormat(m_pStream, GetStreamStart() + frame, format.data(), &size) != 0) {
+    if (AVIStreamReadFormat(m_pStream, At(frame), format.data(), &size) != 0) {
         LogMessage("VfwFile::AVIStreamReadFormat failed\n");
         return nullptr;
     }
@@ -173,7 +221,7 @@ RefPtr<Dib> VfwFile::GetRawFrame(int frame) {
     if (!format)
         return RefPtr<Dib>();
     LONG size = 0;
-    if (AVIStreamSampleSize(m_pStream, GetStreamStart() + frame, &size) != 0 || size < 0) {
+    if (AVIStreamSampleSize(m_pStream, At(frame), &size) != 0 || size < 0) {
         LogMessage("VfwFile::AVIStreamSampleSize failed\n");
         return RefPtr<Dib>();
     }
@@ -201,13 +249,13 @@ WAVEFORMATEX* VfwFile::GetWaveFormat() {
         return nullptr;
     if (m_waveFormat.empty()) {
         LONG size = 0;
-        if (AVIStreamReadFormat(m_pStream, GetStreamStart(), nullptr, &size) != 0 || size <= 0) {
+        if (AVIStreamReadFormat(m_pStream, At(0), nullptr, &size) != 0 || size <= 0) {
             LogMessage("VfwFile::GetWaveFormatEx() couldn't get size of WAVEFORMATEX?\n");
             return nullptr;
         }
         // At least a whole record, so that every field may be read.
         std::vector<BYTE> format(std::max<size_t>(static_cast<size_t>(size), sizeof(WAVEFORMATEX)), 0);
-        if (AVIStreamReadFormat(m_pStream, GetStreamStart(), format.data(), &size) != 0) {
+        if (AVIStreamReadFormat(m_pStream, At(0), format.data(), &size) != 0) {
             LogMessage("VfwFile::GetWaveFormatEx() couldn't read WAVEFORMATEX?\n");
             return nullptr;
         }
@@ -218,7 +266,7 @@ WAVEFORMATEX* VfwFile::GetWaveFormat() {
 
 int VfwFile::Read(int position, int count, void* buffer, int size) {
     LONG bytes = 0, samples = 0;
-    if (!m_pStream || AVIStreamRead(m_pStream, GetStreamStart() + position, count, buffer, size, &bytes, &samples) != 0) {
+    if (!m_pStream || AVIStreamRead(m_pStream, At(position), count, buffer, size, &bytes, &samples) != 0) {
         LogMessage("VfwFile::Read failed, pos: %d, count: %d\n", position, count);
         return 0;
     }
@@ -232,7 +280,7 @@ int VfwFile::ReadSource(int offset, void* buffer, int count) {
         return 0;
     int position = offset / align, samples = count / align;
     LONG bytes = 0, read = 0;
-    if (AVIStreamRead(m_pStream, GetStreamStart() + position, samples, buffer, count, &bytes, &read) != 0) {
+    if (AVIStreamRead(m_pStream, At(position), samples, buffer, count, &bytes, &read) != 0) {
         LogMessage("VfwFile::Read failed, pos: %d, count: %d\n", position, samples);
         return 0;
     }

@@ -40,10 +40,17 @@ public:
     int ReadSource(int offset, void* buffer, int count) override;
 
 private:
+    // For picture streams: a playable rate and pictures the frame reader can give, or the reason
+    // traced.
+    BOOL PicturesReadable();
+    // The platform's position of a sample counted from the stream's first.
+    LONG At(int sample) const;
+
     PAVIFILE m_pFile = nullptr;
     PAVISTREAM m_pStream = nullptr;
     AVISTREAMINFOA m_info = {};
     PGETFRAME m_pFrameReader = nullptr;
+    BOOL m_bNoFrameReader = FALSE;  // opening the reader failed; not tried again until reopened
     std::unique_ptr<DrawDib> m_pDrawer;
     std::vector<BYTE> m_waveFormat;  // empty until first asked
     std::vector<BYTE> m_sampleBuffer;

@@ -7,7 +7,7 @@ void WaveFormat::SetPcm(int rate, int bits, int channels) {
     nChannels = static_cast<WORD>(channels);
     nSamplesPerSec = static_cast<DWORD>(rate);
     wBitsPerSample = static_cast<WORD>(bits);
-    nBlockAlign = static_cast<WORD>(bits * channels / 8);
+    nBlockAlign = static_cast<WORD>(static_cast<int64_t>(bits) * channels / 8);
     nAvgBytesPerSec = nSamplesPerSec * nBlockAlign;
     cbSize = 0;
 }

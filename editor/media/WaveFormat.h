@@ -20,7 +20,7 @@ public:
     // Format tag PCM; block align = bits x channels / 8 (in 16 bits); bytes per second = rate x
     // block align; no extra bytes.
     void SetPcm(int rate, int bits, int channels);
-    int GetBlockAlign() const { return static_cast<WORD>(wBitsPerSample * nChannels / 8); }
+    int GetBlockAlign() const { return static_cast<WORD>(static_cast<int64_t>(wBitsPerSample) * nChannels / 8); }
     // Each changes one value, recomputes the rest as SetPcm does and answers the block align.
     int SetRate(int rate);
     int SetBits(int bits);

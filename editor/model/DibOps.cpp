@@ -4,12 +4,66 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "model/Dib.h"
 #include "model/DibTrace.h"
 
 inline namespace KAVLO_DIB_NS {
 
 namespace {
+
+// d[i] += ((s[i] - d[i]) * level) >> 8 for n bytes, the shift arithmetic; level 0 to 255. With the
+// vector instructions as (d * (256 - level) + s * level) >> 8, which is the same and never passes
+// 16 bits: 32 bytes at a time where the processor has AVX2, else 16 (every x86-64 has SSE2).
+#if defined(__x86_64__) || defined(__i386__)
+#define KAVLO_AVX2 __attribute__((target("avx2")))
+KAVLO_AVX2 inline __m256i BlendHalfAvx2(__m256i dv, __m256i sv, __m256i toD, __m256i toS) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(dv, toD), _mm256_mullo_epi16(sv, toS)), 8);
+}
+
+KAVLO_AVX2 size_t BlendBytesAvx2(BYTE* d, const BYTE* s, size_t n, int level) {
+    const __m256i zero = _mm256_setzero_si256(), toS = _mm256_set1_epi16(static_cast<short>(level)),
+                  toD = _mm256_set1_epi16(static_cast<short>(256 - level));
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        // Unpacking works within each 128-bit lane and packing puts the lanes back the same way.
+        const __m256i low = BlendHalfAvx2(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), toD, toS);
+        const __m256i high = BlendHalfAvx2(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), toD, toS);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+#endif
+
+void BlendBytes(BYTE* d, const BYTE* s, size_t n, int level) {
+    size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        i = BlendBytesAvx2(d, s, n, level);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), toS = _mm_set1_epi16(static_cast<short>(level)),
+                  toD = _mm_set1_epi16(static_cast<short>(256 - level));
+    auto half = [&](__m128i dv, __m128i sv) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, toD), _mm_mullo_epi16(sv, toS)), 8);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i low = half(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+        const __m128i high = half(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = static_cast<BYTE>(d[i] + (((s[i] - d[i]) * level) >> 8));
+}
 
 // Pictures whose rows the loops may walk: plain or bit-field rows, not run-length data or frames.
 bool HasRows(const Dib& dib) {
@@ -798,12 +852,9 @@ BOOL Dib::Dissolve(const Dib& picture, double level, const RECT* area) {
         return TRUE;
     const int L = static_cast<int>(level * 255);
     const int ps = PixelSize();
-    for (int y = box.top; y < box.bottom; ++y) {
-        const BYTE* s = picture.RowStart(y) + box.left * ps;
-        BYTE* d = RowStart(y) + box.left * ps;
-        for (int i = 0, n = box.Width() * ps; i < n; ++i)
-            d[i] = static_cast<BYTE>(d[i] + (((s[i] - d[i]) * L) >> 8));
-    }
+    for (int y = box.top; y < box.bottom; ++y)
+        BlendBytes(RowStart(y) + box.left * ps, picture.RowStart(y) + box.left * ps,
+                   static_cast<size_t>(box.Width()) * ps, L);
     return TRUE;
 }
 

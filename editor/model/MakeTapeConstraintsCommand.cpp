@@ -1,5 +1,6 @@
 #include "model/MakeTapeConstraintsCommand.h"
 
+#include "content/TransitionAlbum.h"
 #include "model/Movie.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
@@ -26,7 +27,8 @@ void MakeTapeConstraintsCommand::Do(CArchive& ar) {
     SaveState();
     ar << static_cast<DWORD>(settings->GetMakeTapeConstraints());
     settings->SetMakeTapeConstraints(m_bWanted);
-    // The transition album refreshes its defaults once the album pages exist.
+    // The pushes come and go with the option.
+    TransitionAlbum::RefreshExisting();
     movie->GetClipList()->FixTimes(m_layoutUndo, 1, 0, 0);
     if (MovieWnd* wnd = GetMovieWnd())
         wnd->UpdateView(1);
@@ -38,5 +40,6 @@ void MakeTapeConstraintsCommand::Undo(CArchive& ar) {
     ar >> former;
     if (Settings* settings = GetSettings())
         settings->SetMakeTapeConstraints(static_cast<BOOL>(former));
+    TransitionAlbum::RefreshExisting();
     ClipListCommand::Undo(ar);
 }

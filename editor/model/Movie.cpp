@@ -38,6 +38,17 @@ BEGIN_MESSAGE_MAP(Movie, COleDocument)
     ON_COMMAND(32825, OnMakeTapeConstraints)
 END_MESSAGE_MAP()
 
+BEGIN_DISPATCH_MAP(Movie, COleDocument)
+END_DISPATCH_MAP()
+
+namespace {
+const IID kMovieDispatch = {0xF32D15C3, 0x830F, 0x11CF, {0xA9, 0xD1, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+}  // namespace
+
+BEGIN_INTERFACE_MAP(Movie, COleDocument)
+    INTERFACE_PART(Movie, kMovieDispatch, Dispatch)
+END_INTERFACE_MAP()
+
 namespace {
 
 BOOL FileExists(const CString& path) { return !path.IsEmpty() && ::GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
@@ -54,11 +65,15 @@ CString ExceptionCause(CException* e) {
 
 Movie::Movie()
     : m_clips(new ClipList), m_pPlayee(NULL), m_timelineStart(0), m_timelineSpan(0), m_bEmbed(FALSE) {
+    EnableAutomation();
+    // The movie keeps the application running while outside clients hold it.
+    AfxOleLockApp();
     if (ZandorApp* app = GetApp())
         app->m_pMovie = this;
 }
 
 Movie::~Movie() {
+    AfxOleUnlockApp();
     ZandorApp* app = GetApp();
     if (app && app->m_pMovie == this)
         app->m_pMovie = NULL;

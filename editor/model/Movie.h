@@ -98,4 +98,8 @@ private:
     BOOL m_bEmbed;
 
     DECLARE_MESSAGE_MAP()
+    // Automation is enabled with no methods or properties of its own; the dispatch interface is
+    // answered under the movie's interface id.
+    DECLARE_DISPATCH_MAP()
+    DECLARE_INTERFACE_MAP()
 };

@@ -2,6 +2,7 @@
 
 #include "capture/Capturer.h"
 #include "capture/HardwareManager.h"
+#include "content/TransitionAlbum.h"
 #include "model/Movie.h"
 #include "output/FileConformer.h"
 #include "shell/Settings.h"
@@ -166,7 +167,9 @@ BOOL OptionsCommand::Apply(const Record& record, CArchive* former) {
             if (value == before.values[i])
                 continue;
             kFields[i].set(settings, value);
-            // The album pages refresh their defaults once they exist.
+            // The album's entries last as long as the transition duration.
+            if (i == kTransitionDuration)
+                TransitionAlbum::RefreshExisting();
             if (i == kLargeThumbnails) {
                 MovieWnd* wnd = GetMovieWnd();
                 if (wnd && wnd->GetViewType() == 1)

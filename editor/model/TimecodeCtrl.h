@@ -32,6 +32,7 @@ public:
     void SetTime(Timecode time);
     Timecode GetTime() const { return m_time; }
     void SetMaximum(Timecode maximum) { m_maximum = maximum; }
+    Timecode GetMaximum() const { return m_maximum; }
     void SetMinimumFrames(int frames) { m_minimumFrames = frames; }
     void SetFormat(int format) { m_format = format; }
     void SetFrameStep(int step) { m_frameStep = step; }
@@ -102,6 +103,7 @@ public:
     void SetTime(Timecode time) { m_edit.SetTime(time); }
     Timecode GetTime() const { return m_edit.GetTime(); }
     void SetMaximum(Timecode maximum) { m_edit.SetMaximum(maximum); }
+    Timecode GetMaximum() const { return m_edit.GetMaximum(); }
     void SetMinimumFrames(int frames) { m_edit.SetMinimumFrames(frames); }
     void EnableWindow(BOOL enable);
     void ShowStepButtons(int showCommand);

@@ -217,7 +217,11 @@ void Settings::Load() {
     m_gammaCorrection = GetRegInt(HKLM, kMixer, "Gamma correction", 13);
 
     // 7. The deck-control cable; its defaults come from the deck driver's own files.
-    m_vornicPort = GetRegInt(HKLM, kVornic, "Port", 0);
+    {
+        // The serial port the cable was found on, -1 for none; any other value names no port.
+        const int port = GetRegInt(HKLM, kVornic, "Port", 0);
+        m_vornicPort = port >= -1 && port <= 3 ? port : -1;
+    }
     m_cableType = ToCableType(GetRegInt(HKLM, kVornic, "Cable type", GetDriverIniInt("Vornic", "New Cable", 1)));
     {
         int source = GetRegInt(HKLM, kVornic, "Source", 0);

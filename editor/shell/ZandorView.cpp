@@ -22,6 +22,8 @@
 #include "views/MovieMakerWnd.h"
 #include "views/MovieTitleBar.h"
 #include "views/MovieWnd.h"
+#include "views/OpenToolboxCommand.h"
+#include "views/SelectToolCommand.h"
 #include "views/Toolbox.h"
 #include "views/TopBar.h"
 
@@ -132,6 +134,10 @@ BEGIN_MESSAGE_MAP(ZandorView, CFormView)
     ON_UPDATE_COMMAND_UI(33031, ZandorView::OnUpdateStoryboard)
     ON_UPDATE_COMMAND_UI(33032, ZandorView::OnUpdateTimeline)
     ON_UPDATE_COMMAND_UI(33033, ZandorView::OnUpdateTextList)
+    ON_COMMAND_RANGE(33022, 33027, ZandorView::OnToolCommand)
+    ON_COMMAND_RANGE(33029, 33029, ZandorView::OnToolCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33022, 33027, ZandorView::OnUpdateToolCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33029, 33029, ZandorView::OnUpdateToolCommand)
     ON_COMMAND(33047, ZandorView::OnToolTips)
     ON_UPDATE_COMMAND_UI(33047, ZandorView::OnUpdateToolTips)
     ON_COMMAND(33055, ZandorView::OnLanguage)
@@ -504,6 +510,59 @@ void UpdateViewItem(CCmdUI* ui, MovieWnd* wnd, int view) {
 void ZandorView::OnUpdateStoryboard(CCmdUI* ui) { UpdateViewItem(ui, m_pMovieWnd, 1); }
 void ZandorView::OnUpdateTimeline(CCmdUI* ui) { UpdateViewItem(ui, m_pMovieWnd, 2); }
 void ZandorView::OnUpdateTextList(CCmdUI* ui) { UpdateViewItem(ui, m_pMovieWnd, 3); }
+
+namespace {
+
+// The toolbox's tool of each Tools menu entry; -1 for the library's command among them.
+int ToolOfCommand(UINT id) {
+    switch (id) {
+    case 33022:
+        return Toolbox::toolMedia;
+    case 33027:
+        return Toolbox::toolVolumeChanger;
+    case 33024:
+        return Toolbox::toolGraphic;
+    case 33025:
+        return Toolbox::toolVoiceoverRecorder;
+    case 33029:
+        return Toolbox::toolMusicGenerator;
+    case 33026:
+        return Toolbox::toolCd;
+    case 33023:
+        return Toolbox::toolFrameGrabber;
+    default:
+        return -1;
+    }
+}
+
+}  // namespace
+
+void ZandorView::SelectTool(int tool) {
+    Toolbox* toolbox = GetToolbox(0);
+    if (toolbox && toolbox->GetCurrentTool() && toolbox->GetSelectedTool() == tool)
+        CloseToolboxCommand().Execute(TRUE);
+    else
+        SelectToolCommand(tool).Execute(TRUE);
+}
+
+void ZandorView::OnToolCommand(UINT id) {
+    const int tool = ToolOfCommand(id);
+    if (tool >= 0)
+        SelectTool(tool);
+}
+
+void ZandorView::OnUpdateToolCommand(CCmdUI* ui) {
+    const int tool = ToolOfCommand(ui->m_nID);
+    Toolbox* toolbox = GetToolbox(0);
+    ui->SetCheck(toolbox && toolbox->GetCurrentTool() && toolbox->GetSelectedTool() == tool);
+    BOOL enable = GetApp() && GetApp()->GetMode() == ZandorApp::modeEdit;
+    // The editing tool edits the selected clip.
+    if (tool == Toolbox::toolMedia) {
+        ClipList* clips = Movie::GetCurrentClipList();
+        enable = enable && clips && clips->GetFirstSelected(FALSE);
+    }
+    ui->Enable(enable);
+}
 
 void ZandorView::OnToolTips() {
     if (Settings* settings = GetSettings())

@@ -74,6 +74,8 @@ protected:
     void CreatePanel(CWnd* panel, const RECT* rect, UINT id);
     void RequestMode(int mode);
     void RequestMovieView(int view);
+    // A recorded close of the toolbox when the tool is open, else a recorded switch to it.
+    void SelectTool(int tool);
 
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnSetFocus(CWnd* oldWnd);
@@ -90,6 +92,9 @@ protected:
     afx_msg void OnUpdateStoryboard(CCmdUI* ui);
     afx_msg void OnUpdateTimeline(CCmdUI* ui);
     afx_msg void OnUpdateTextList(CCmdUI* ui);
+    // The Tools menu: each entry opens its tool, or closes it when it is the one open.
+    afx_msg void OnToolCommand(UINT id);
+    afx_msg void OnUpdateToolCommand(CCmdUI* ui);
     afx_msg void OnToolTips();
     afx_msg void OnUpdateToolTips(CCmdUI* ui);
     afx_msg void OnLanguage();

@@ -37,6 +37,7 @@ YELLOW = (255, 255, 0)
 ORANGE = (255, 188, 3)
 FIELD = (8, 60, 60)
 FIELD_LINE = (79, 104, 96)
+LCD = (192, 220, 192)  # the deck counters' field: their digits are black
 PURPLE = (143, 90, 184)
 LILAC = (221, 174, 254)
 
@@ -618,6 +619,20 @@ def skin(narrow):
                 p.fill(cx - n // 2 - 2, cy - n + 1, cx - n // 2, cy + n, c)
         return draw
     add_set("PLAYER_TO_START_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("start")))
+    # The deck panels' transport buttons, named by their controls' texts.
+    def record_dot(p, pressed, disabled):
+        p.disc(p.w / 2 + pressed, p.h / 2 + pressed, min(p.w, p.h) // 4, GREY if disabled else RED)
+    deck_states = ["U", "D", "O", "X", "C", "CO", "CD", "CX"]
+    add_set("DECK_STOP_", button_set(*tb, deck_states, transport("stop")))
+    add_set("DECK_PAUSE_", button_set(*tb, deck_states, label("II")))
+    add_set("DECK_REWIND_", button_set(*tb, deck_states, transport("reverse")))
+    add_set("DECK_PLAY_", button_set(*tb, deck_states, transport("play")))
+    add_set("DECK_FAST_FORWARD_", button_set(*tb, deck_states, transport("forward")))
+    add_set("DECK_RECORD_", button_set(*tb, deck_states, record_dot))
+    add_set("DECK_STILL_", button_set(*tb, deck_states, label("ST")))
+    add_set("DECK_INDEX_", button_set(*tb, ["U", "D", "O", "X"], label("IX")))
+    add_set("DECK_EJECT_", button_set(*tb, ["U", "D", "O", "X"], label("EJ")))
+    add_set("DECK_EXTRA_", button_set(*tb, ["U", "D", "O", "X"], label("24")))
     add_set("PLAYER_FAST_REVERSE_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("reverse")))
     add_set("PLAYER_PLAY_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("play")))
     add_set("PLAYER_FAST_FORWARD_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("forward")))
@@ -878,7 +893,7 @@ def skin(narrow):
     mt.fill(x - 1, 8, x, conf[1] - 8, SHADOW)
     mt.fill(x, 8, x + 1, conf[1] - 8, WHITE)
     mt.field(*s((24, 34, 144, 82), (31, 46, 184, 111)), FIELD)
-    mt.field(*s((152, 46, 252, 64), (195, 62, 323, 86)), BLACK)
+    mt.field(*s((152, 46, 252, 64), (195, 62, 323, 86)), LCD)
     add("MAKE_TAPE_BGD", mt)
     mf = panel(*conf)
     mf.text(conf[0] - 6 * k * 9 - 10, conf[1] - 7 * k - 8, "MAKE FILE", NAVY, k)
@@ -906,6 +921,16 @@ def skin(narrow):
     add_set("MEDIA_TOOL_SET_OUT_", button_set(*mb, ["U", "D", "O", "X"], short_label("OUT")))
     tool = s((476, 231), (619, 308))
 
+    def deck_panel_origin():
+        # The panel's size is the bounds of its layout: the timecode strip at the top left and the
+        # row of eight transport buttons at the bottom. It sits right-aligned in the row of the
+        # grabber's deck rectangle, its bottom on the first source choice.
+        ox, oy = s((20, 10), (26, 14))
+        right = s(230 + 28, 294 + 34)
+        bottom = s(96 + 22, 130 + 26)
+        row_right, choices_top = s((464, 134), (603, 179))
+        return row_right - (right - ox), choices_top - (bottom - oy)
+
     def wide(r):
         # The tool panels' children scale with the panel from the narrow skin to the wide one.
         return r if narrow else tuple(round(v * (619 / 476 if i % 2 == 0 else 308 / 231)) for i, v in enumerate(r))
@@ -930,6 +955,17 @@ def skin(narrow):
             t.field(*wide(r), BLACK)
         for r in lists.get(name, []):
             t.field(*wide(r), WHITE)
+        if name == "FRAME_GRABBER":
+            # The source-deck panel: right-aligned over the source choices, its reel and counter
+            # fields where its layout puts them.
+            left, top = deck_panel_origin()
+            ox, oy = s((20, 10), (26, 14))
+            reel_field = s((24, 34, 144, 82), (31, 46, 184, 111))
+            counter_field = s((152, 46, 252, 64), (195, 62, 323, 86))
+            t.field(reel_field[0] - ox + left, reel_field[1] - oy + top, reel_field[2] - ox + left,
+                    reel_field[3] - oy + top, FIELD)
+            t.field(counter_field[0] - ox + left, counter_field[1] - oy + top, counter_field[2] - ox + left,
+                    counter_field[3] - oy + top, LCD)
         if name == "VOLUME_CHANGER":
             x = tool[0] // 2
             t.fill(x - 1, 10, x, tool[1] - 10, SHADOW)

@@ -1,5 +1,6 @@
-// DEBUG_OPTIONS: the title designer's tuning and debugging switches, as far as the imaging and
-// marker code read them. Not stored between runs: each start begins from the defaults.
+// DEBUG_OPTIONS: the title designer's tuning and debugging switches, as far as the imaging,
+// marker and glyph-cache code read them. Not stored between runs: each start begins from the
+// defaults.
 #pragma once
 
 class DEBUG_OPTIONS {
@@ -7,6 +8,12 @@ public:
     int wire_over = 0;
     int markers = 1;
     int prompt_if_converting = 0;
+    // The glyph cache's limit in millions of bytes; below 1 the default limit.
+    int cache_size = 0;
+    // The glyph manager traces what it creates and finds.
+    int gm_trace = 0;
+    // Each idle pass runs the glyph manager's consistency check.
+    int gm_sanity = 0;
 };
 
 // The options in force.

@@ -17,6 +17,12 @@ void PREFERENCE::SetCapSize(int on) {
     NotifyResolutionListeners(on);
 }
 
+uint32_t PREFERENCE::GetWindowColor() {
+    if (!m_windowColor)
+        m_windowColor = new KCOLOR(rgba_dark_grey);
+    return m_windowColor->GetPacked();
+}
+
 PREFERENCE* GetPreference() {
     static PREFERENCE* preference = new (::operator new(sizeof(PREFERENCE))) PREFERENCE;
     return preference;

@@ -1,7 +1,9 @@
 // PREFERENCE: the user's preferences (K class 'pref'), made on first use. What is here so far are
-// the options the fonts and faces read; the rest comes with the preference command.
+// the options the fonts, faces and colours read; the rest comes with the preference command.
 #pragma once
 #include "lang/KOBJ.h"
+#include "lang/KPTR.h"
+#include "render/KCOLOR.h"
 
 class PREFERENCE : public KOBJ {
     DECLARE_DYNAMIC(PREFERENCE)
@@ -47,6 +49,12 @@ public:
     // The keypad names files for the keyboard's key handler; the anchor window turns it off
     // while it is open, because its digits choose anchors.
     int m_enhancedKeypad = 0;
+    // Compositing works on colours premultiplied by their alpha (shaped video).
+    int m_shapedVideo = 1;
+    // The colour behind graphics in the editing windows; dark grey until set.
+    KPTR<KCOLOR> m_windowColor;
+    // Its packed colour.
+    uint32_t GetWindowColor();
 
     // Sets cap_size and tells every font, so that letters keep their height.
     void SetCapSize(int on);

@@ -1,6 +1,7 @@
 #include "app/TARSO_APP.h"
 
 #include "app/CLIPBOARD.h"
+#include "app/DEBUG_OPTIONS.h"
 #include "app/DOC_MANAGER.h"
 #include "app/DocCommands.h"
 #include "app/DOC_TEMPLATE.h"
@@ -14,6 +15,7 @@
 #include "imaging/ImagingStartup.h"
 #include "lang/KClass.h"
 #include "lang/KPlayer.h"
+#include "render/GLYPH_MGR.h"
 #include "render/KCOLOR.h"
 #include "render/LOOK.h"
 #include "scene/DETAIL.h"
@@ -59,6 +61,8 @@ BOOL TARSO_APP::OnIdle(LONG lCount) {
         TARSO_FRAME::ClearDeferredUpdate();
         StatusRefreshStale();
         PurgeTypefaces();
+        if (GetDebugOptions()->gm_sanity)
+            GetGlyphMgr()->CheckConsistency();
     }
     return CWinApp::OnIdle(lCount);
 }
@@ -109,6 +113,7 @@ void TarsoRegisterKClasses() {
     register_scene_commands();
     register_named_colours();
     register_colour_commands();
+    register_glyph_mgr_commands();
     register_detail_commands();
     register_keyboard_params();
     register_style_commands();

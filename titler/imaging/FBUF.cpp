@@ -14,6 +14,7 @@
 #include "lang/KPTR.h"
 #include "lang/KStrings.h"
 #include "lang/KTemp.h"
+#include "render/HSVA.h"
 
 IMPLEMENT_DYNCREATE(FBUF, KOBJ)
 IMPLEMENT_KCLASS(FBUF, "fbuf")
@@ -506,6 +507,22 @@ void FBUF::PremultiplyAll() {
 
 void FBUF::UnpremultiplyRect(const RECT* rect) {
     ForEach(rect, [](uint8_t* p) { OnRgba(p, [](RGBA& c) { c.Unpremultiply(); }); });
+}
+
+void FBUF::SetAlphaFromValue(const FBUF* other) {
+    if (!other || other->m_width != m_width || other->m_height != m_height || !HasPixels() || !other->HasPixels())
+        return;
+    UnpremultiplyRect(nullptr);
+    for (int y = 0; y < m_height; y++) {
+        uint8_t* p = Row(y);
+        const uint8_t* q = other->Row(y);
+        for (int x = 0; x < m_width; x++, p += 4, q += 4) {
+            HSVA hsva;
+            RgbToHsvThroughYuv(RGBA{q[0], q[1], q[2], q[3]}.Value(), hsva);
+            p[3] = static_cast<uint8_t>(std::clamp(hsva.value * 255 / 1024, 0, 255));
+        }
+    }
+    PremultiplyAll();
 }
 
 void FBUF::UnpremultiplyForHost(const RECT* rect) {

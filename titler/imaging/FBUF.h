@@ -91,6 +91,9 @@ public:
     void PremultiplyAll();
     void UnpremultiplyRect(const RECT* rect = nullptr);
     void UnpremultiplyForHost(const RECT* rect = nullptr);
+    // For a buffer of this size: the colours unpremultiplied, each alpha made the value (in 1024
+    // steps, through YCbCr) of the other buffer's pixel x 255 / 1024, then premultiplied again.
+    void SetAlphaFromValue(const FBUF* other);
     void ClampColorToAlpha();
     void ShowAlpha(const RECT* rect = nullptr);
     void LumaKey(int level, int softness, BOOL above, const RECT* rect = nullptr);

@@ -169,6 +169,8 @@ void PIXARR::Serialize(CArchive& ar) {
         KOBJ::ReportBadInput(this);
     if (dataBytes != 0 && rowBytes == 0)
         KOBJ::ReportBadInput(this);
+    // The row table and the data must be in the file before anything is allocated for them.
+    ar.EnsureRemaining(static_cast<ULONGLONG>(rowBytes) + static_cast<ULONGLONG>(dataBytes));
     std::vector<int64_t> offsets;
     if (rowBytes) {
         // Read one by one, so that a height the file does not hold allocates nothing large.

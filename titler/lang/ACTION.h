@@ -58,6 +58,9 @@ protected:
 // rebind_action with no flags), and the K text of an action (see the executor).
 void rebind_action(ACTION* action);
 CString action_text(ACTION* action, int flags);
+// The flags of the K texts being written on this thread (0 when none): objects asked for
+// their re-creating action meanwhile may answer for its reader.
+int k_text_flags();
 // Shortens the value array (0 frees it).
 void action_truncate(ACTION* action, int count);
 // The values whose parameter index is 0.

@@ -288,6 +288,35 @@ const PARAM_DESC kp_shadow[] = {
 // The colour commands' parameters.
 const PARAM_DESC kp_rgb[] = {P("red", 0x001), P("green", 0x001), P("blue", 0x001),
                              PD("opacity", 0x801, LIT(100)), PD("clip", 0xD00, LIT(0))};
+const CHOICE_DESC kc_hsv_space[] = {{"hsv", 2, "Hue/saturation/value", 0},
+                                    {"hsl", 3, "Hue/saturation/luminance", 0},
+                                    {"yuv", 4, "YUV (D-1)", 0},
+                                    {"ntsc", 5, "NTSC", CHOICE_LAST}};
+const PARAM_DESC kp_hsv[] = {
+    P("hue", 0x001), P("saturation", 0x001), P("value", 0x001), PD("opacity", 0x801, LIT(100)),
+    {"space", nullptr, 0x1003, nullptr, kc_hsv_space, nullptr, "colorspace", 0, nullptr, nullptr},
+    PD("clip", 0xD00, LIT(0))};
+const PARAM_DESC kp_yuv[] = {P("y", 0x001), P("u", 0x001), P("v", 0x001), PD("opacity", 0x801, LIT(100)),
+                             PD("clip", 0xD00, LIT(0))};
+const CHOICE_DESC kc_component[] = {{"y", 0, "Luminance (Y)", 0},
+                                    {"u", 1, "Blue colour difference (U)", 0},
+                                    {"v", 2, "Red colour difference (V)", 0},
+                                    {"red", 3, "Red amount", 0},
+                                    {"green", 4, "Green amount", 0},
+                                    {"blue", 5, "Blue amount", 0},
+                                    {"hue", 6, "Hue angle", 0},
+                                    {"saturation", 7, "Saturation amount", 0},
+                                    {"value", 8, "Value amount", 0},
+                                    {"alpha", 9, "Opacity amount", CHOICE_LAST}};
+const CHOICE_DESC kc_component_space[] = {{"hsv", 2, "Hue/saturation/value", 0},
+                                          {"hsl", 3, "Hue/saturation/luminance", 0},
+                                          {"yuv", 4, "YUV (D-1)", 0},
+                                          {"ntsc", 5, "NTSC", 0},
+                                          {"original", 0, "The space used originally", CHOICE_LAST}};
+const PARAM_DESC kp_component[] = {
+    {"color", nullptr, 0x004, nullptr, nullptr, nullptr, nullptr, ktag("colr"), nullptr, nullptr},
+    {"component", nullptr, 0x003, nullptr, kc_component, nullptr, nullptr, 0, nullptr, nullptr},
+    {"space", nullptr, 0x1103, nullptr, kc_component_space, nullptr, "colorspace", 0, nullptr, nullptr}};
 #undef PS
 #undef PBLUR
 #undef PPRIO

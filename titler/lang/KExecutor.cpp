@@ -216,10 +216,23 @@ bool EqualsDefault(KPARAM* p, const KVAL& v) {
 }
 }  // namespace
 
+namespace {
+// The flags of the K text being written, for the objects whose re-creating action depends on who
+// the text is for (the recorder, the channel echo).
+thread_local int g_textFlags = 0;
+}  // namespace
+
+int k_text_flags() { return g_textFlags; }
+
 CString action_text(int flags, ACTION* action) {
     KCOMMAND* command = action ? action->GetCommand() : nullptr;
     if (!command)
         return CString();
+    struct FlagsInForce {
+        int saved;
+        explicit FlagsInForce(int f) : saved(g_textFlags) { g_textFlags |= f; }
+        ~FlagsInForce() { g_textFlags = saved; }
+    } inForce(flags);
     CString text = command->GetName();
     bool keywords = (flags & PA_KEYWORDS) != 0;
     int expected = 0;

@@ -1,5 +1,8 @@
 #include "lang/KNODE.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/TarsoSerializeSchema.h"
 #include "lang/KError.h"
 #include "lang/KPTR.h"
@@ -66,6 +69,12 @@ BOOL KNODE::IsEqualData(const KOBJ& other) const {
            m_firstChild == o.m_firstChild && m_lastChild == o.m_lastChild;
 }
 
+namespace {
+// The nodes whose children are being loaded on this thread, outermost first: they are above the
+// node being loaded although they are not linked to it yet.
+thread_local std::vector<const KNODE*> g_loading;
+}  // namespace
+
 void KNODE::Serialize(CArchive& ar) {
     TarsoSerializeSchema(ar, this, 1);
     if (ar.IsStoring()) {
@@ -74,13 +83,18 @@ void KNODE::Serialize(CArchive& ar) {
         ar.WriteObject(nullptr);
         return;
     }
+    g_loading.push_back(this);
+    struct Done {
+        ~Done() { g_loading.pop_back(); }
+    } done;
     for (;;) {
         CObject* object = ar.ReadObject(RUNTIME_CLASS(KNODE));
         if (!object)
             break;
         KNODE* child = static_cast<KNODE*>(object);
         // A stored tree refers back only to nodes that are free and not above this one.
-        if (child->IsAttached() || child->Contains(this))
+        if (child->IsAttached() || child->Contains(this) ||
+            std::find(g_loading.begin(), g_loading.end(), child) != g_loading.end())
             KOBJ::ReportBadInput(this);
         Attach(child, 'e');
     }

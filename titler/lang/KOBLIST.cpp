@@ -151,6 +151,14 @@ BOOL KOBLIST::MoveToHead(KOBJ* object) {
     return TRUE;
 }
 
+POSITION KOBLIST::MoveToHeadAt(POSITION position) {
+    if (!position || position == GetHeadPosition())
+        return position;
+    CObject* object = CObList::GetAt(position);
+    CObList::RemoveAt(position);
+    return CObList::AddHead(object);
+}
+
 BOOL KOBLIST::MoveToTail(KOBJ* object) {
     POSITION pos = Find(object);
     if (!pos)

@@ -35,6 +35,8 @@ public:
     // Moves a member without touching its count; FALSE when absent.
     BOOL MoveToHead(KOBJ* object);
     BOOL MoveToTail(KOBJ* object);
+    // Moves the member at a known position to the head without a search; answers its new position.
+    POSITION MoveToHeadAt(POSITION position);
     POSITION Find(const KOBJ* object) const;
     // Removes and releases every member held by nobody but the list (count 1).
     void RemoveUnreferenced();

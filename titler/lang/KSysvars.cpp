@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "lang/ARCHIVE.h"
 #include "lang/KBinding.h"
 #include "lang/KCompiler.h"
 #include "lang/KError.h"
@@ -34,6 +35,10 @@ int NotAvailable(KVAL*, SYSVAR_DESC* row) {
     k_error("@%s is not available yet", row->name);
 }
 
+int WorkingSetGet(KVAL* v, SYSVAR_DESC*) {
+    kval_set_int(working_set_limit(), v);
+    return 1;
+}
 int TickerGet(KVAL* v, SYSVAR_DESC*) {
     kval_set_int(static_cast<int32_t>(ticker_now()), v);
     return 1;
@@ -154,7 +159,7 @@ SYSVAR_DESC g_rows[K_SYSVAR_COUNT] = {
     ROW("whiteface", "A FACE detail with color=@white", 0x0114, nullptr, NA, nullptr, nullptr, ktag("face"), nullptr, 0x00000800, 0, 0),
     ROW("underline_shader", "Default underline shader", 0x0114, nullptr, NA, nullptr, nullptr, 0, nullptr, 0x00000800, 0, 0),
     ROW("returnval", "The return value of the last command performed", 0x0105, nullptr, ReturnvalGet, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
-    ROW("working_set", "Working set size obtained from system", 0x0110, nullptr, NA, nullptr, nullptr, 0, nullptr, 0x01000000, 0, 0),
+    ROW("working_set", "Working set size obtained from system", 0x0110, nullptr, WorkingSetGet, nullptr, nullptr, 0, nullptr, 0x01000000, 0, 0),
     ROW("heap_max", "Maximum size heap is allowed to get", 0x0110, nullptr, NA, nullptr, nullptr, 0, nullptr, 0x01000000, 0, 0),
     ROW("glyph_cache_used", "Glyph cache used", 0x0110, nullptr, NA, nullptr, nullptr, 0, nullptr, 0x01000000, 0, 0),
     ROW("glyph_cache_max", "Glypy cache maximum", 0x0110, nullptr, NA, nullptr, nullptr, 0, nullptr, 0x01000000, 0, 0),

@@ -8,5 +8,5 @@ class CLIP_SHDR : public SHADER {
     DECLARE_KCLASS(CLIP_SHDR)
 public:
     CLIP_SHDR();
-    KOBJ* Dup() const override { return new CLIP_SHDR; }
+    KOBJ* Dup() const override { return new CLIP_SHDR(*this); }
 };

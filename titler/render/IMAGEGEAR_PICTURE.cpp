@@ -1,16 +1,19 @@
 #include "render/IMAGEGEAR_PICTURE.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
+
+#include "lang/KStrings.h"
 
 namespace {
 
-// The imaging library's calls, by ordinal: read a file into a picture, the picture's header and
-// rows, release it, and its error stack (count, one entry, clear).
-using ReadFileProc = int (*)(const char*, DWORD*);
-using GetInfoProc = int (*)(DWORD, BITMAPINFO**);
-using GetBitsProc = int (*)(DWORD, void**);
+// The imaging library's calls, by ordinal.
+using GetLoadSizeProc = int (*)(int*, int*);
+using SetLoadSizeProc = int (*)(int, int);
+using LoadProc = int (*)(const char*, DWORD*);
+using DimensionsProc = int (*)(DWORD, int*, int*, int*);
+using ConvertDepthProc = int (*)(DWORD, int);
+using HeaderProc = int (*)(DWORD, BITMAPINFO**);
+using BitsProc = int (*)(DWORD, void**);
 using ReleaseProc = int (*)(DWORD);
 using ErrorCountProc = int (*)();
 using ErrorEntryProc = int (*)(int, char*, int, int*, int*, void*, void*);
@@ -18,9 +21,13 @@ using ClearErrorsProc = int (*)();
 
 struct ImageLibrary {
     HMODULE module = nullptr;
-    ReadFileProc readFile = nullptr;
-    GetInfoProc getInfo = nullptr;
-    GetBitsProc getBits = nullptr;
+    GetLoadSizeProc getLoadSize = nullptr;
+    SetLoadSizeProc setLoadSize = nullptr;
+    LoadProc load = nullptr;
+    DimensionsProc dimensions = nullptr;
+    ConvertDepthProc convertDepth = nullptr;
+    HeaderProc header = nullptr;
+    BitsProc bits = nullptr;
     ReleaseProc release = nullptr;
     ErrorCountProc errorCount = nullptr;
     ErrorEntryProc errorEntry = nullptr;
@@ -28,12 +35,13 @@ struct ImageLibrary {
 };
 
 template <class T>
-void Import(HMODULE module, T& proc, int ordinal) {
+bool Import(HMODULE module, T& proc, int ordinal) {
     proc = reinterpret_cast<T>(reinterpret_cast<void*>(::GetProcAddress(module, MAKEINTRESOURCE(ordinal))));
+    return proc != nullptr;
 }
 
-// Loaded on first use and kept for the life of the process; a missing library is looked for
-// again next time.
+// Loaded on first use and kept for the life of the process, as an import would be; a library that
+// is missing is looked for again next time.
 const ImageLibrary* Library() {
     static ImageLibrary lib;
     if (lib.module)
@@ -43,15 +51,13 @@ const ImageLibrary* Library() {
         return nullptr;
     ImageLibrary found;
     found.module = module;
-    Import(module, found.readFile, 7010);
-    Import(module, found.getInfo, 5150);
-    Import(module, found.getBits, 5170);
-    Import(module, found.release, 5010);
-    Import(module, found.errorCount, 14030);
-    Import(module, found.errorEntry, 14010);
-    Import(module, found.clearErrors, 14020);
-    if (!found.readFile || !found.getInfo || !found.getBits || !found.release || !found.errorCount ||
-        !found.errorEntry || !found.clearErrors) {
+    const bool all = Import(module, found.getLoadSize, 7130) && Import(module, found.setLoadSize, 7120) &&
+                     Import(module, found.load, 7010) && Import(module, found.dimensions, 5070) &&
+                     Import(module, found.convertDepth, 16050) && Import(module, found.header, 5150) &&
+                     Import(module, found.bits, 5170) && Import(module, found.release, 5010) &&
+                     Import(module, found.errorCount, 14030) && Import(module, found.errorEntry, 14010) &&
+                     Import(module, found.clearErrors, 14020);
+    if (!all) {
         ::FreeLibrary(module);
         return nullptr;
     }
@@ -59,202 +65,139 @@ const ImageLibrary* Library() {
     return &lib;
 }
 
-// The first reason on the library's error stack (the most particular one), then the stack cleared.
-CString TakeLibraryError(const ImageLibrary& lib) {
-    char text[256] = {0};
-    if (lib.errorCount() > 0)
-        lib.errorEntry(0, text, sizeof(text), nullptr, nullptr, nullptr, nullptr);
-    lib.clearErrors();
-    return text[0] ? CString(text) : CString("The picture could not be read");
-}
-
-// The bit position and width of a colour mask.
-void MaskShape(uint32_t mask, int& shift, int& bits) {
-    shift = bits = 0;
-    if (!mask)
-        return;
-    while (!(mask & 1)) {
-        mask >>= 1;
-        shift++;
-    }
-    while (mask & 1) {
-        mask >>= 1;
-        bits++;
-    }
-}
-
-uint8_t Channel(uint32_t v, int shift, int bits) {
-    if (!bits)
-        return 0;
-    const uint32_t top = (1u << std::min(bits, 31)) - 1;
-    const uint32_t c = (v >> shift) & top;
-    return static_cast<uint8_t>(bits >= 8 ? c >> (bits - 8) : (c * 255 + top / 2) / top);
-}
-
-// The library's picture as rows of red, green, blue from the top; false for a form it should
-// never give.
-bool ToRgb(const BITMAPINFO* info, const uint8_t* bits, std::vector<uint8_t>& rgb, int& width, int& height) {
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    const int bpp = h.biBitCount;
-    const bool fields = h.biCompression == BI_BITFIELDS;
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 ||
-        !(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32) ||
-        !(h.biCompression == BI_RGB || (fields && (bpp == 16 || bpp == 32))))
-        return false;
-    width = h.biWidth;
-    height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    if (width > IMAGEGEAR_PICTURE::kMaxSide || height > IMAGEGEAR_PICTURE::kMaxSide ||
-        int64_t(width) * height > IMAGEGEAR_PICTURE::kMaxPixels)
-        return false;
-    const uint32_t colours = bpp <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << bpp) ? h.biClrUsed : 1u << bpp) : 0;
-    const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
-    const auto* masks = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
-    int shift[3], width_bits[3];
-    const uint32_t plain16[3] = {0x7C00, 0x03E0, 0x001F};
-    for (int c = 0; c < 3; c++)
-        MaskShape(fields ? masks[c] : bpp == 16 ? plain16[c] : 0xFFu << (16 - 8 * c), shift[c], width_bits[c]);
-    const size_t stride = static_cast<size_t>((uint64_t(width) * bpp + 31) / 32 * 4);
-    rgb.assign(size_t(width) * size_t(height) * 3, 0);
-    for (int y = 0; y < height; y++) {
-        const uint8_t* row = bits + stride * size_t(h.biHeight < 0 ? y : height - 1 - y);
-        uint8_t* out = rgb.data() + size_t(y) * size_t(width) * 3;
-        for (int x = 0; x < width; x++, out += 3) {
-            if (bpp <= 8) {
-                const unsigned index = bpp == 8   ? row[x]
-                                       : bpp == 4 ? (x & 1 ? row[x / 2] & 0x0F : row[x / 2] >> 4)
-                                                  : (row[x / 8] >> (7 - (x & 7))) & 1;
-                if (index < colours) {
-                    out[0] = table[index].rgbRed;
-                    out[1] = table[index].rgbGreen;
-                    out[2] = table[index].rgbBlue;
-                }
-                continue;
-            }
-            uint32_t v;
-            if (bpp == 24)
-                v = uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16;
-            else if (bpp == 16)
-                v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-            else
-                std::memcpy(&v, row + 4 * x, 4);
-            for (int c = 0; c < 3; c++)
-                out[c] = Channel(v, shift[c], width_bits[c]);
-        }
-    }
-    return true;
-}
-
-// The weights of one axis: for each output position the first source index and its weights. A
-// tent over the source, as wide as one output pixel when shrinking (so every source pixel counts)
-// and one source pixel when enlarging (bilinear), pixel centres lined up.
-struct AxisWeights {
-    std::vector<int> first;
-    std::vector<int> count;
-    std::vector<double> weights;  // count[i] weights for output i, one after another
-};
-
-AxisWeights Weights(int from, int to) {
-    AxisWeights a;
-    const double scale = double(from) / to, radius = std::max(1.0, scale);
-    for (int i = 0; i < to; i++) {
-        const double centre = (i + 0.5) * scale - 0.5;
-        const int lo = static_cast<int>(std::ceil(centre - radius)), hi = static_cast<int>(std::floor(centre + radius));
-        // Only source pixels inside the picture count, their weights scaled to add up to one.
-        const int first = std::max(lo, 0), last = std::min(hi, from - 1);
-        std::vector<double> held;
-        double sum = 0;
-        for (int j = first; j <= last; j++)
-            sum += held.emplace_back(std::max(0.0, 1.0 - std::fabs(j - centre) / radius));
-        for (double& w : held)
-            w /= sum;
-        a.first.push_back(first);
-        a.count.push_back(last - first + 1);
-        a.weights.insert(a.weights.end(), held.begin(), held.end());
-    }
-    return a;
-}
-
-// Resamples rows of red, green, blue (top first) into bottom-up blue, green, red rows: each output
-// row gathers its source rows first, then its columns.
-void Resample(const std::vector<uint8_t>& src, int sw, int sh, uint8_t* dib_rows, int dw, int dh, size_t stride) {
-    const AxisWeights across = Weights(sw, dw), down = Weights(sh, dh);
-    std::vector<float> row(size_t(sw) * 3);
-    size_t at_down = 0;
-    for (int y = 0; y < dh; y++) {
-        std::fill(row.begin(), row.end(), 0.0f);
-        for (int k = 0; k < down.count[size_t(y)]; k++) {
-            const float w = static_cast<float>(down.weights[at_down++]);
-            const uint8_t* in = src.data() + size_t(down.first[size_t(y)] + k) * size_t(sw) * 3;
-            for (size_t i = 0; i < row.size(); i++)
-                row[i] += w * in[i];
-        }
-        uint8_t* out = dib_rows + stride * size_t(dh - 1 - y);
-        size_t at_across = 0;
-        for (int x = 0; x < dw; x++) {
-            float sum[3] = {0, 0, 0};
-            for (int k = 0; k < across.count[size_t(x)]; k++) {
-                const float w = static_cast<float>(across.weights[at_across++]);
-                const float* in = row.data() + size_t(across.first[size_t(x)] + k) * 3;
-                for (int c = 0; c < 3; c++)
-                    sum[c] += w * in[c];
-            }
-            for (int c = 0; c < 3; c++)
-                out[3 * x + 2 - c] = static_cast<uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
-        }
-    }
+// The colour table's entries and the masks behind a header.
+size_t InfoSize(const BITMAPINFOHEADER& h) {
+    size_t colours = h.biClrUsed ? h.biClrUsed : h.biBitCount <= 8 ? size_t(1) << h.biBitCount : 0;
+    if (colours > 256)
+        colours = 256;
+    return h.biSize + 4 * colours + (h.biCompression == BI_BITFIELDS ? 12 : 0);
 }
 
 }  // namespace
 
 int IsImportablePictureExt(const CString& extension) {
     CString ext = extension;
-    ext.MakeLower();
-    for (const char* known : {".bmp", ".jpg", ".pcd", ".rle", ".tga", ".tif", ".wmf"})
+    ext.MakeUpper();
+    for (const char* known : {".BMP", ".JPG", ".PCD", ".RLE", ".TGA", ".TIF", ".WMF"})
         if (ext == known)
             return 1;
     return 0;
 }
 
-BOOL IMAGEGEAR_PICTURE::Load(const CString& file, int width, int height) {
-    m_dib.clear();
-    m_error.Empty();
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || int64_t(width) * height > kMaxPixels) {
-        m_error = "The picture cannot be made at that size";
-        return FALSE;
-    }
+IMAGEGEAR_PICTURE::~IMAGEGEAR_PICTURE() { Release(); }
+
+void IMAGEGEAR_PICTURE::Release() {
+    m_header = nullptr;
+    m_bits = nullptr;
+    m_packed.clear();
+    m_packedSize = 0;
+    if (!m_image)
+        return;
+    const DWORD image = m_image;
+    m_image = 0;
     const ImageLibrary* lib = Library();
-    if (!lib) {
-        m_error = "The imaging library could not be loaded";
-        return FALSE;
+    if (lib && lib->release(image) != 0)
+        ReportErrors();
+}
+
+void IMAGEGEAR_PICTURE::ReportErrors() {
+    const ImageLibrary* lib = Library();
+    if (!lib)
+        return;
+    const int count = lib->errorCount();
+    for (int i = 0; i < count; i++) {
+        char text[129] = {0};
+        int value = 0, code = 0;
+        lib->errorEntry(i, text, 128, &value, &code, nullptr, nullptr);
+        text[128] = 0;
+        debug_printf("ImageGear error %d (%s/%d)\n", code, text, value);
+        const UINT message = code == -2100 ? 2427 : code == -2030 ? 2428 : code == -2480 ? 2429 : 0;
+        if (message) {
+            format_string_id(m_errorText, message, static_cast<const char*>(m_fileName));
+            m_errorCode = code;
+        } else if (!m_errorCode) {
+            m_errorCode = code;
+        }
     }
     lib->clearErrors();
-    DWORD handle = 0;
-    if (lib->readFile(file, &handle) != 0 || !handle) {
-        m_error = TakeLibraryError(*lib);
-        return FALSE;
+    if (m_errorCode && m_errorText.IsEmpty())
+        format_string_id(m_errorText, 2430, static_cast<const char*>(m_fileName));
+}
+
+int IMAGEGEAR_PICTURE::Load(const CString& path, int width, int height) {
+    Release();
+    m_fileName = path;
+    m_errorText.Empty();
+    m_errorCode = 0;
+    const ImageLibrary* lib = Library();
+    if (!lib || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        int64_t(width) * height > kMaxPixels) {
+        format_string_id(m_errorText, 2430, static_cast<const char*>(m_fileName));
+        return 0;
     }
-    BITMAPINFO* info = nullptr;
-    void* bits = nullptr;
-    std::vector<uint8_t> rgb;
-    int sw = 0, sh = 0;
-    const bool ok = lib->getInfo(handle, &info) == 0 && lib->getBits(handle, &bits) == 0 && info && bits &&
-                    ToRgb(info, static_cast<const uint8_t*>(bits), rgb, sw, sh);
-    lib->release(handle);
-    if (!ok) {
-        lib->clearErrors();
-        m_error = "The picture could not be read";
-        return FALSE;
+    int oldWidth = 0, oldHeight = 0;
+    if (lib->getLoadSize(&oldWidth, &oldHeight) != 0) {
+        ReportErrors();
+        return 0;
     }
-    const size_t stride = static_cast<size_t>((uint64_t(width) * 24 + 31) / 32 * 4);
-    m_dib.assign(sizeof(BITMAPINFOHEADER) + stride * size_t(height), 0);
-    auto& h = *reinterpret_cast<BITMAPINFOHEADER*>(m_dib.data());
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(stride * size_t(height));
-    Resample(rgb, sw, sh, m_dib.data() + sizeof(BITMAPINFOHEADER), width, height, stride);
-    return TRUE;
+    const bool changed = oldWidth != width || oldHeight != height;
+    if (changed && lib->setLoadSize(width, height) != 0) {
+        ReportErrors();
+        return 0;
+    }
+    auto fail = [&] {
+        ReportErrors();
+        if (changed)
+            lib->setLoadSize(oldWidth, oldHeight);
+        return 0;
+    };
+    if (lib->load(path, &m_image) != 0) {
+        m_image = 0;
+        return fail();
+    }
+    int w = 0, h = 0, depth = 0;
+    if (lib->dimensions(m_image, &w, &h, &depth) != 0) {
+        ReportErrors();
+        return 0;
+    }
+    if (depth != 24 && lib->convertDepth(m_image, 3) != 0)
+        return fail();
+    if (changed)
+        lib->setLoadSize(oldWidth, oldHeight);
+    if (lib->header(m_image, &m_header) != 0 || lib->bits(m_image, &m_bits) != 0 || !m_header || !m_bits) {
+        m_header = nullptr;
+        m_bits = nullptr;
+        ReportErrors();
+        return 0;
+    }
+    return 1;
+}
+
+void IMAGEGEAR_PICTURE::Pack() {
+    if (m_packedSize || !m_header || !m_bits)
+        return;
+    const BITMAPINFOHEADER& h = m_header->bmiHeader;
+    const size_t info = InfoSize(h);
+    const int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
+    const size_t image = static_cast<size_t>((int64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4 * rows);
+    if (reinterpret_cast<const uint8_t*>(m_bits) == reinterpret_cast<const uint8_t*>(m_header) + info) {
+        m_packedSize = info + image;
+        return;
+    }
+    m_packed.resize(info + image);
+    std::memcpy(m_packed.data(), m_header, info);
+    std::memcpy(m_packed.data() + info, m_bits, image);
+    m_packedSize = m_packed.size();
+}
+
+const BITMAPINFO* IMAGEGEAR_PICTURE::GetBitmap() {
+    Pack();
+    if (!m_packedSize)
+        return nullptr;
+    return m_packed.empty() ? m_header : reinterpret_cast<const BITMAPINFO*>(m_packed.data());
+}
+
+size_t IMAGEGEAR_PICTURE::GetBitmapSize() {
+    Pack();
+    return m_packedSize;
 }

@@ -1,6 +1,7 @@
-// IMAGEGEAR_PICTURE: one picture read through the imaging library and resampled to the size asked
-// for, kept as a packed 24-bit device-independent bitmap; IsImportablePictureExt: the extensions
-// of the pictures the title designer imports.
+// IMAGEGEAR_PICTURE: one picture read through the imaging library at a requested size and
+// converted to 24-bit colour, handed out as a device-independent bitmap (header and bits, owned by
+// the library) for the caller to copy. Failures become one of the messages 2427 to 2430 naming the
+// file. IsImportablePictureExt: the extensions of the pictures read this way.
 #pragma once
 #include <afx.h>
 #include <windows.h>
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-// 1 for ".bmp", ".jpg", ".pcd", ".rle", ".tga", ".tif" and ".wmf" in any case, else 0.
+// 1 for ".BMP", ".JPG", ".PCD", ".RLE", ".TGA", ".TIF" and ".WMF" in any case, else 0.
 int IsImportablePictureExt(const CString& extension);
 
 class IMAGEGEAR_PICTURE {
@@ -18,17 +19,40 @@ public:
     static constexpr int kMaxSide = 16384;
     static constexpr int64_t kMaxPixels = int64_t(1) << 26;
 
-    // Reads the file and resamples it to width x height; non-zero on success. On failure the
-    // bitmap is empty and the error text says why.
-    BOOL Load(const CString& file, int width, int height);
-    // The packed bitmap (header, then rows bottom-up), null before a successful load.
-    const BITMAPINFO* GetBitmap() const {
-        return m_dib.empty() ? nullptr : reinterpret_cast<const BITMAPINFO*>(m_dib.data());
-    }
-    size_t GetBitmapSize() const { return m_dib.size(); }
-    const CString& GetErrorText() const { return m_error; }
+    IMAGEGEAR_PICTURE() = default;
+    // Releases the picture held.
+    ~IMAGEGEAR_PICTURE();
+    IMAGEGEAR_PICTURE(const IMAGEGEAR_PICTURE&) = delete;
+    IMAGEGEAR_PICTURE& operator=(const IMAGEGEAR_PICTURE&) = delete;
+
+    // Loads the file at width x height, in 24 bits; 1 on success, 0 with the error text set.
+    // The library's load size is put back after a failed load or conversion.
+    int Load(const CString& path, int width, int height);
+    // Turns the library's error stack into the error text and code, and clears it.
+    void ReportErrors();
+    // Lets go of the picture without destroying the object.
+    void Release();
+
+    // The bitmap header as the library gives it, null before a successful load.
+    const BITMAPINFO* GetHeader() const { return m_header; }
+    const void* GetBits() const { return m_bits; }
+    // The header with the bits right behind it, and its size in bytes.
+    const BITMAPINFO* GetBitmap();
+    size_t GetBitmapSize();
+    const CString& GetErrorText() const { return m_errorText; }
+    int GetErrorCode() const { return m_errorCode; }
+    const CString& GetFileName() const { return m_fileName; }
 
 private:
-    std::vector<uint8_t> m_dib;
-    CString m_error;
+    void Pack();
+
+    DWORD m_image = 0;
+    BITMAPINFO* m_header = nullptr;
+    void* m_bits = nullptr;
+    CString m_errorText;
+    int m_errorCode = 0;
+    CString m_fileName;
+    // The header and bits in one block, when the library keeps them apart.
+    std::vector<uint8_t> m_packed;
+    size_t m_packedSize = 0;
 };

@@ -1,66 +1,150 @@
 #include "render/KCOLOR.h"
 
-#include "app/TarsoSerializeSchema.h"
 #include <cmath>
 
+#include "app/PREFERENCE.h"
+#include "app/TarsoSerializeSchema.h"
+#include "app/TarsoStatus.h"
+#include "imaging/VideoColor.h"
+#include "lang/ACTION.h"
 #include "lang/KBindings.h"
 #include "lang/KError.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
+#include "lang/KStrings.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
+#include "render/HSVA.h"
 
 IMPLEMENT_SERIAL(KCOLOR, SHADER, 1)
 IMPLEMENT_KCLASS(KCOLOR, "colr")
 
+namespace {
+
+// A stored value as an integer: truncated, and held within reach of every table so that a
+// damaged file cannot overflow the conversion.
+int Trunc(double v) {
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(v < -1e6 ? -1e6 : v > 1e6 ? 1e6 : v);
+}
+
+int Byte(uint32_t v, int i) { return static_cast<int>((v >> (8 * i)) & 0xFF); }
+int Signed(uint32_t v, int i) { return static_cast<int8_t>(static_cast<uint8_t>(v >> (8 * i))); }
+
+uint32_t PackYuv(double y, double u, double v) {
+    return 0xFFu | static_cast<uint32_t>(Trunc(y) & 0xFF) << 8 | static_cast<uint32_t>(Trunc(u) & 0xFF) << 16 |
+           static_cast<uint32_t>(Trunc(v) & 0xFF) << 24;
+}
+
+HSVA HsvOf(double first, double second, double third) {
+    HSVA h;
+    h.Set(Trunc(first * 1024), Trunc(second * 1024), Trunc(third * 1024), 255);
+    return h;
+}
+
+double Percent(double fraction) { return std::floor(fraction * 10000 + 0.5) / 100; }
+
+// Echo flags: the recorder's text and the channel's.
+constexpr int kRecorderText = 0x08;
+constexpr int kChannelText = 0x40;
+
+}  // namespace
+
 KCOLOR::KCOLOR() : SHADER(KCLASS_RECORD(KCOLOR)) {}
+
+KCOLOR::KCOLOR(int form, double first, double second, double third, double opacity)
+    : SHADER(KCLASS_RECORD(KCOLOR)) {
+    Set(form, first, second, third, opacity);
+}
 
 KCOLOR::KCOLOR(const RGBA& colour) : SHADER(KCLASS_RECORD(KCOLOR)) {
     RGBA c = colour;
     c.Unpremultiply();
-    Set(1, c.red * 100.0 / 255, c.green * 100.0 / 255, c.blue * 100.0 / 255, c.alpha * 100.0 / 255);
+    Set(KCOLOR_RGB, c.red * 100.0 / 255, c.green * 100.0 / 255, c.blue * 100.0 / 255, c.alpha * 100.0 / 255);
 }
 
 KCOLOR::KCOLOR(const KCOLOR& other)
-    : SHADER(KCLASS_RECORD(KCOLOR)),
+    : SHADER(other),
+      m_packed(other.m_packed),
       m_first(other.m_first),
       m_second(other.m_second),
       m_third(other.m_third),
       m_opacity(other.m_opacity),
-      m_form(other.m_form) {
-    m_color = other.m_color;
+      m_form(other.m_form) {}
+
+uint32_t KCOLOR::ToRgba() const {
+    switch (m_form) {
+    case KCOLOR_RGB: {
+        auto channel = [](double fraction) {
+            const double v = fraction * 255;
+            return v >= 255 ? 255u : v <= 0 || !(v == v) ? 0u : static_cast<uint32_t>(v);
+        };
+        return channel(m_third) | channel(m_second) << 8 | channel(m_first) << 16 | 0xFF000000u;
+    }
+    case KCOLOR_HSV:
+        return HsvOf(m_first, m_second, m_third).ToRgba() | 0xFF000000u;
+    case KCOLOR_HSL:
+        return HsvToRgbThroughYuv(HsvOf(m_first, m_second, m_third)) | 0xFF000000u;
+    case KCOLOR_YUV:
+        return YcbcrToRgb(PackYuv(m_first, m_second, m_third)) | 0xFF000000u;
+    case KCOLOR_NTSC:
+        return BoardYuvToRgb(PackYuv(m_first, m_second, m_third)) | 0xFF000000u;
+    default:
+        return 0xFF000000u;
+    }
 }
 
 void KCOLOR::Set(int form, double first, double second, double third, double opacity) {
     m_form = static_cast<BYTE>(form);
     m_opacity = opacity;
-    RGBA packed;
-    if (form == 1) {
-        m_first = first * 0.01;
+    if (form == KCOLOR_RGB || form == KCOLOR_HSV || form == KCOLOR_HSL) {
+        m_first = first * (form == KCOLOR_RGB ? 0.01 : 1.0 / 360);
         m_second = second * 0.01;
         m_third = third * 0.01;
-        auto channel = [](double fraction) {
-            double v = fraction * 255;
-            return static_cast<uint8_t>(v >= 255 ? 255 : v <= 0 ? 0 : static_cast<int>(v));
-        };
-        packed.red = channel(m_first);
-        packed.green = channel(m_second);
-        packed.blue = channel(m_third);
+    } else if (form == KCOLOR_YUV || form == KCOLOR_NTSC) {
+        m_first = first;
+        m_second = second;
+        m_third = third;
     }
-    const int alpha = static_cast<int>((255 * opacity + 50) / 100);
-    packed.alpha = static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
-    // Frame buffers hold shaped colours.
-    if (packed.alpha != 255)
+    RGBA packed = RGBA::FromValue(ToRgba());
+    const double a = (255 * opacity + 50) / 100;
+    packed.alpha = static_cast<uint8_t>(a >= 255 ? 255 : a <= 0 || !(a == a) ? 0 : static_cast<int>(a));
+    if (packed.alpha != 255 && GetPreference()->m_shapedVideo)
         packed.Premultiply();
-    m_color = packed.Value();
+    m_packed = packed.Value();
+}
+
+double KCOLOR::GetComponent(int component, int space) const {
+    if (space == 0)
+        space = m_form;
+    const uint32_t yuv = RgbToYcbcr(m_packed);
+    HSVA hsva;
+    if (space == KCOLOR_HSL)
+        YuvToHsv(yuv, hsva);
+    else
+        hsva.FromColor(*this);
+    switch (component) {
+    case KC_Y: return m_form == KCOLOR_YUV ? m_first : Byte(yuv, 1);
+    case KC_U: return m_form == KCOLOR_YUV ? m_second : Signed(yuv, 2);
+    case KC_V: return m_form == KCOLOR_YUV ? m_third : Signed(yuv, 3);
+    case KC_RED: return m_form == KCOLOR_RGB ? m_first * 100 : GetRgba().red * 100.0 / 255;
+    case KC_GREEN: return m_form == KCOLOR_RGB ? m_second * 100 : GetRgba().green * 100.0 / 255;
+    case KC_BLUE: return m_form == KCOLOR_RGB ? m_third * 100 : GetRgba().blue * 100.0 / 255;
+    case KC_HUE: return m_form == KCOLOR_HSV ? m_first * 360 : hsva.hue * 360.0 / 1024;
+    case KC_SATURATION: return m_form == KCOLOR_HSV ? m_second * 100 : hsva.saturation * 100.0 / 1024;
+    // The choice reads "Opacity amount": the opacity the colour was given.
+    case KC_ALPHA: return m_opacity;
+    default: return m_form == KCOLOR_HSV ? m_third * 100 : hsva.value * 100.0 / 1024;
+    }
 }
 
 void KCOLOR::Serialize(CArchive& ar) {
     TarsoSerializeSchema(ar, this, 1);
     if (ar.IsStoring())
-        ar << m_color << m_first << m_second << m_third << m_opacity << m_form;
+        ar << m_packed << m_first << m_second << m_third << m_opacity << m_form;
     else
-        ar >> m_color >> m_first >> m_second >> m_third >> m_opacity >> m_form;
+        ar >> m_packed >> m_first >> m_second >> m_third >> m_opacity >> m_form;
 }
 
 KOBJ* KCOLOR::Dup() const { return new KCOLOR(*this); }
@@ -72,42 +156,134 @@ BOOL KCOLOR::IsEqualData(const KOBJ& other) const {
 }
 
 ACTION* KCOLOR::MakeAction() {
-    if (m_form != 1)
+    const int echo = k_text_flags();
+    const int clip = (echo & (kRecorderText | kChannelText)) ? 1 : 0;
+    double opacity = m_opacity != 0 ? m_opacity : GetRgba().alpha * 100.0 / 255;
+    KVAL args[6];
+    int form = m_form;
+    double first = m_first, second = m_second, third = m_third;
+    if ((echo & kRecorderText) && form != KCOLOR_RGB) {
+        // The recorder's text: the colour as it looks, in rgb.
+        RGBA c = GetRgba();
+        c.Unpremultiply();
+        form = KCOLOR_RGB;
+        first = c.red / 255.0;
+        second = c.green / 255.0;
+        third = c.blue / 255.0;
+    }
+    switch (form) {
+    case KCOLOR_RGB:
+        kval_set_double(Percent(first), &args[0]);
+        kval_set_double(Percent(second), &args[1]);
+        kval_set_double(Percent(third), &args[2]);
+        kval_set_double(opacity, &args[3]);
+        kval_set_int(clip, &args[4]);
+        return make_action(reinterpret_cast<const void*>(&cmd_rgb), args, 5);
+    case KCOLOR_YUV:
+    case KCOLOR_NTSC:
+        kval_set_double(first, &args[0]);
+        kval_set_double(second, &args[1]);
+        kval_set_double(third, &args[2]);
+        kval_set_double(opacity, &args[3]);
+        kval_set_int(clip, &args[4]);
+        return make_action(reinterpret_cast<const void*>(&cmd_yuv), args, 5);
+    case KCOLOR_HSV:
+    case KCOLOR_HSL:
+        kval_set_double(first * 360, &args[0]);
+        kval_set_double(second * 100, &args[1]);
+        kval_set_double(third * 100, &args[2]);
+        kval_set_double(opacity, &args[3]);
+        kval_set_int(form, &args[4]);
+        kval_set_int(clip, &args[5]);
+        return make_action(reinterpret_cast<const void*>(&cmd_hsv), args, 6);
+    default:
         return nullptr;
-    auto percent = [](double fraction) { return std::floor(fraction * 10000 + 0.5) / 100; };
-    const double opacity = m_opacity != 0 ? m_opacity : GetRgba().alpha * 100.0 / 255;
-    KVAL args[5];
-    kval_set_double(percent(m_first), &args[0]);
-    kval_set_double(percent(m_second), &args[1]);
-    kval_set_double(percent(m_third), &args[2]);
-    kval_set_double(opacity, &args[3]);
-    kval_set_int(0, &args[4]);
-    return make_action(reinterpret_cast<const void*>(&cmd_rgb), args, 5);
+    }
 }
 
+// ---- commands ---------------------------------------------------------------------------------
+
+namespace {
+
+// Holds the value within lo..hi; without clip a value outside is the error of its parameter.
+double InRange(const void* routine, int index, double value, double lo, double hi, int clip, const char* message) {
+    if (value >= lo && value <= hi)
+        return value;
+    if (!clip)
+        k_param_error(routine, index, "%s", message);
+    return value < lo ? lo : hi;
+}
+
+}  // namespace
+
 KCOLOR* cmd_rgb(double red, double green, double blue, double opacity, int clip) {
-    double values[4] = {red, green, blue, opacity};
-    for (int i = 0; i < 4; i++) {
-        if (values[i] >= 0 && values[i] <= 100)
-            continue;
-        if (!clip)
-            k_param_error(reinterpret_cast<const void*>(&cmd_rgb), i, "must be between 0 and 100");
-        values[i] = values[i] < 0 ? 0 : 100;
+    const void* self = reinterpret_cast<const void*>(&cmd_rgb);
+    const char* range = "must be between 0 and 100";
+    red = InRange(self, 0, red, 0, 100, clip, range);
+    green = InRange(self, 1, green, 0, 100, clip, range);
+    blue = InRange(self, 2, blue, 0, 100, clip, range);
+    opacity = InRange(self, 3, opacity, 0, 100, clip, range);
+    return new KCOLOR(KCOLOR_RGB, red, green, blue, opacity);
+}
+
+KCOLOR* cmd_hsv(double hue, double saturation, double value, double opacity, int space, int clip) {
+    const void* self = reinterpret_cast<const void*>(&cmd_hsv);
+    const char* range = "must be between 0 and 100";
+    hue = InRange(self, 0, hue, 0, 360, clip, "must be between 0 and 360");
+    saturation = InRange(self, 1, saturation, 0, 100, clip, range);
+    value = InRange(self, 2, value, 0, 100, clip, range);
+    opacity = InRange(self, 3, opacity, 0, 100, clip, range);
+    return new KCOLOR(space == KCOLOR_HSL ? KCOLOR_HSL : KCOLOR_HSV, hue, saturation, value, opacity);
+}
+
+KCOLOR* cmd_yuv(double y, double u, double v, double opacity, int clip) {
+    const void* self = reinterpret_cast<const void*>(&cmd_yuv);
+    const char* chroma = "must be between -112 and +112";
+    y = InRange(self, 0, y, 16, 235, clip, "Y must be in the range 16-235");
+    u = InRange(self, 1, u, -112, 112, clip, chroma);
+    v = InRange(self, 2, v, -112, 112, clip, chroma);
+    opacity = InRange(self, 3, opacity, 0, 100, clip, "must be between 0 and 100");
+    if (!YcbcrToRgbChecked(PackYuv(y, u, v))) {
+        CString text;
+        load_string(text, 2321);
+        StatusPrintf("%s", static_cast<const char*>(text));
     }
-    auto* colour = new KCOLOR;
-    colour->Set(1, values[0], values[1], values[2], values[3]);
-    return colour;
+    return new KCOLOR(KCOLOR_YUV, y, u, v, opacity);
+}
+
+double cmd_component(KCOLOR* colour, int component, int space) {
+    return colour ? colour->GetComponent(component, space) : 0;
 }
 
 namespace {
 int cmd_rgb_wrapper(KVAL* a, int) {
-    kval_set_object(cmd_rgb(kval_double(&a[0]), kval_double(&a[1]), kval_double(&a[2]),
-                            kval_double(&a[3]), kval_int(&a[4])),
+    kval_set_object(cmd_rgb(kval_double(&a[0]), kval_double(&a[1]), kval_double(&a[2]), kval_double(&a[3]),
+                            kval_int(&a[4])),
                     &a[0]);
+    return 0;
+}
+int cmd_hsv_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_hsv(kval_double(&a[0]), kval_double(&a[1]), kval_double(&a[2]), kval_double(&a[3]),
+                            kval_int(&a[4]), kval_int(&a[5])),
+                    &a[0]);
+    return 0;
+}
+int cmd_yuv_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_yuv(kval_double(&a[0]), kval_double(&a[1]), kval_double(&a[2]), kval_double(&a[3]),
+                            kval_int(&a[4])),
+                    &a[0]);
+    return 0;
+}
+int cmd_component_wrapper(KVAL* a, int) {
+    auto* colour = static_cast<KCOLOR*>(kval_object_of_class(&a[0], RUNTIME_CLASS(KCOLOR)));
+    kval_set_double(cmd_component(colour, kval_int(&a[1]), kval_int(&a[2])), &a[0]);
     return 0;
 }
 const K_BINDING kColourBindings[] = {
     {"rgb", cmd_rgb_wrapper, reinterpret_cast<const void*>(&cmd_rgb), nullptr},
+    {"hsv", cmd_hsv_wrapper, reinterpret_cast<const void*>(&cmd_hsv), nullptr},
+    {"yuv", cmd_yuv_wrapper, reinterpret_cast<const void*>(&cmd_yuv), nullptr},
+    {"component", cmd_component_wrapper, reinterpret_cast<const void*>(&cmd_component), nullptr},
     {nullptr, nullptr, nullptr, nullptr}};
 }  // namespace
 

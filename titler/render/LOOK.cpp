@@ -8,6 +8,7 @@
 #include "lang/KValues.h"
 #include "lang/KVAL.h"
 #include "render/CLIP_SHDR.h"
+#include "render/GLYPH.h"
 #include "render/KCOLOR.h"
 #include "render/VIDEO_SHDR.h"
 #include "scene/DETAIL.h"
@@ -304,7 +305,8 @@ KOBJ* LOOK::Dup() const {
 BOOL LOOK::Equals(const KOBJ* other) const {
     if (other == this)
         return TRUE;
-    const auto* o = dynamic_cast<const LOOK*>(other);
+    const auto* o = other && other->GetClassRecord() == GetClassRecord() ? static_cast<const LOOK*>(other)
+                                                                        : dynamic_cast<const LOOK*>(other);
     if (!o || o->m_details.size() != m_details.size())
         return FALSE;
     for (size_t i = 0; i < m_details.size(); i++) {
@@ -334,4 +336,5 @@ void register_render_kclasses() {
     register_kclass(KCLASS_RECORD(LOOK));
     register_kclass(KCLASS_RECORD(CLIP_SHDR));
     register_kclass(KCLASS_RECORD(VIDEO_SHDR));
+    register_kclass(KCLASS_RECORD(GRAPHIC));
 }

@@ -1,26 +1,36 @@
 #include "render/SHADER.h"
 
 #include "app/TarsoSerializeSchema.h"
+#include "imaging/PIXARR.h"
+#include "render/GLYPH_DESC.h"
 
-IMPLEMENT_SERIAL(SHADER, KOBJ, 1)
+IMPLEMENT_DYNAMIC(SHADER, KOBJ)
 IMPLEMENT_KCLASS(SHADER, "shdr")
 
-SHADER::SHADER() : KOBJ(KCLASS_RECORD(SHADER)), m_color(0) {}
+SHADER::SHADER(const KCLASS_REC* record, int group)
+    : KOBJ(record), m_group(static_cast<uint8_t>(group ? group : SHADER_GROUP_LETTER)) {}
 
-SHADER::SHADER(const KCLASS_REC* record) : KOBJ(record), m_color(0) {}
+SHADER::SHADER(const SHADER& other) : KOBJ(other.GetClassRecord()), m_group(other.m_group) {}
 
-SHADER::SHADER(uint32_t color) : KOBJ(KCLASS_RECORD(SHADER)), m_color(color) {}
+PIXARR* SHADER::GetGlyphPixels(SHADER* shader, KGEN_RENDERER* renderer) {
+    GLYPH_DESC* desc = shader ? shader->GetGlyphDesc(renderer) : nullptr;
+    if (!desc || !desc->GetGlyph())
+        return nullptr;
+    if (!GLYPH_DESC::IsRendered(desc))
+        desc->RenderStep(1);
+    if (desc->m_failed || !desc->GetGlyph())
+        return nullptr;
+    return dynamic_cast<PIXARR*>(desc->GetGlyph()->GetFirstChild());
+}
 
 void SHADER::Serialize(CArchive& ar) {
     TarsoSerializeSchema(ar, this, 1);
     if (ar.IsStoring())
-        ar << m_color;
+        ar << m_group;
     else
-        ar >> m_color;
+        ar >> m_group;
 }
 
-KOBJ* SHADER::Dup() const { return new SHADER(m_color); }
-
 BOOL SHADER::IsEqualData(const KOBJ& other) const {
-    return KOBJ::IsEqualData(other) && m_color == static_cast<const SHADER&>(other).m_color;
+    return KOBJ::IsEqualData(other) && m_group == static_cast<const SHADER&>(other).m_group;
 }

@@ -1,5 +1,7 @@
-// SHADER: how a surface is painted (a colour, a ramp, a texture ...). So far the least form that a
-// document's background and the undo records need: one colour value, stored and compared.
+// SHADER: what a detail of a look is painted with. The base of the plain colour, the four-corner
+// ramp, the picture texture and the kinds without code of their own (clip, video, keyhole). It
+// carries the group that tells over which stretch of text a spreading shader spreads, and the
+// geometry stamp by which ramps and textures notice that their frame is stale.
 #pragma once
 #include "lang/KClass.h"
 #include "lang/KOBJ.h"
@@ -8,6 +10,7 @@ class DETAIL;
 class DNODE;
 class GLYPH_DESC;
 class KGEN_RENDERER;
+class PIXARR;
 
 // Class tags of the shader kinds that looks and the scene tree tell apart.
 constexpr uint32_t SHADER_TAG_RAMP = ktag("rmps");
@@ -15,16 +18,20 @@ constexpr uint32_t SHADER_TAG_TEXTURE = ktag("txrs");
 constexpr uint32_t SHADER_TAG_CLIP = ktag("clip");
 constexpr uint32_t SHADER_TAG_VIDEO = ktag("vid ");
 
+// Group codes, the numbers of the selection scopes.
+#define SHADER_GROUP_LETTER 21
+#define SHADER_GROUP_WORD 23
+#define SHADER_GROUP_ROW 24
+#define SHADER_GROUP_PAGE 39
+
 class SHADER : public KOBJ {
-    DECLARE_SERIAL(SHADER)
+    DECLARE_DYNAMIC(SHADER)
     DECLARE_KCLASS(SHADER)
 public:
-    SHADER();
-    explicit SHADER(uint32_t color);
-    // The kinds construct with their own class record.
-    explicit SHADER(const KCLASS_REC* record);
-    void Serialize(CArchive& ar) override;
-    KOBJ* Dup() const override;
+    // The kind's class record and its group; group 0 is a letter.
+    explicit SHADER(const KCLASS_REC* record, int group = 0);
+    // The source's class record and group.
+    SHADER(const SHADER& other);
 
     // The glyph description holding the shader's own pixels for the renderer, made or refreshed;
     // none for shaders without pixels of their own.
@@ -33,10 +40,20 @@ public:
     // for shaders that do not spread over their nodes.
     virtual void PaintDetail(DNODE* node, DETAIL* detail) {}
 
+    // The pixels of the shader's glyph for the renderer, rendered to the end first when they are
+    // not yet; none without a description or a glyph, or when its rendering failed.
+    static PIXARR* GetGlyphPixels(SHADER* shader, KGEN_RENDERER* renderer);
+
     // The kind, by class tag (null is none of them).
     static BOOL IsKind(const KOBJ* shader, uint32_t tag) { return shader && shader->GetTag() == tag; }
 
-    uint32_t m_color;
+    int GetGroup() const { return m_group; }
+
+    // The kinds without fields of their own store schema 1 and the group.
+    void Serialize(CArchive& ar) override;
+
+    uint8_t m_group;
+    int32_t m_stamp = 0;
 
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;

@@ -8,5 +8,5 @@ class VIDEO_SHDR : public SHADER {
     DECLARE_KCLASS(VIDEO_SHDR)
 public:
     VIDEO_SHDR();
-    KOBJ* Dup() const override { return new VIDEO_SHDR; }
+    KOBJ* Dup() const override { return new VIDEO_SHDR(*this); }
 };

@@ -48,9 +48,10 @@ BOOL DETAIL::IsShareable(TARSO_DOC* document) const {
 BOOL DETAIL::Equals(const KOBJ* other) const {
     if (other == this)
         return TRUE;
-    const auto* o = dynamic_cast<const DETAIL*>(other);
-    if (!o || o->GetClassRecord() != GetClassRecord())
+    // The same class record is the same detail kind.
+    if (!other || other->GetClassRecord() != GetClassRecord())
         return FALSE;
+    const auto* o = static_cast<const DETAIL*>(other);
     return m_priority == o->m_priority && m_blur == o->m_blur && m_export == o->m_export &&
            m_import == o->m_import && EqualFields(*o);
 }

@@ -539,7 +539,7 @@ void DNODE::Render(KGEN_RENDERER* renderer) {
     RenderSelf(renderer);
     if (!m_glyph)
         return;
-    m_glyph = GLYPH_MGR::ObtainGlyph(GetGlyphMgr(), m_glyph);
+    m_glyph = GetGlyphMgr()->ObtainGlyph(m_glyph);
     RestampGlyph();
     if (!GLYPH_DESC::IsRendered(m_glyph) && !m_glyph->m_failed)
         KGEN_RENDERER::FindQueued(renderer, m_glyph);

@@ -359,8 +359,8 @@ void DNODE_RENDER::AttachPixarr(PIXARR* array) {
         return;
     array->pass = static_cast<BYTE>(pass);
     pixarr = array;
-    if (owner && owner->GetGlyph())
-        owner->GetGlyph()->AddLastChild(array);
+    if (owner)
+        owner->AddPixarr(array);
 }
 
 void DNODE_RENDER::NextDetail() {

@@ -1,5 +1,7 @@
 #include "scene/FONT.h"
 
+#include "render/GLYPH_MGR.h"
+
 #include "scene/SCRIPT_MAPPER.h"
 
 #include <cmath>
@@ -106,7 +108,7 @@ FONT::FONT(const char* typeface, double size, double width, double kerning, doub
 }
 
 FONT::FONT(const FONT& other)
-    : KOBJ(KCLASS_RECORD(FONT)), RESOLUTION_LISTENER(other), GLYPH_DESC_LIST(other),
+    : KOBJ(KCLASS_RECORD(FONT)), RESOLUTION_LISTENER(other), OWNED_GLYPH_DESC_LIST<FONT>(other),
       m_name(other.m_name), m_typeface(other.m_typeface), m_size(other.m_size),
       m_faceScale(other.m_faceScale), m_kerning(other.m_kerning), m_leading(other.m_leading),
       m_xresolution(other.m_xresolution), m_yresolution(other.m_yresolution),
@@ -300,18 +302,26 @@ void FONT::OnNotify(int capSize) {
 
 // ---- equality -----------------------------------------------------------------------------------
 
+namespace {
+// Copies of a font share their texts' buffers: the same buffer is the same text.
+bool SameText(const CString& a, const CString& b) {
+    return static_cast<LPCTSTR>(a) == static_cast<LPCTSTR>(b) || a == b;
+}
+}  // namespace
+
 BOOL FONT::EqualValues(const FONT* other) const {
     if (!other)
         return FALSE;
     if (other == this)
         return TRUE;
-    return m_typeface == other->m_typeface && m_size == other->m_size &&
-           m_width == other->m_width && m_rotate == other->m_rotate && m_skew == other->m_skew &&
-           m_bold == other->m_bold && m_italic == other->m_italic && m_accent == other->m_accent &&
-           m_smallCap == other->m_smallCap && m_xresolution == other->m_xresolution &&
-           m_yresolution == other->m_yresolution && m_filter == other->m_filter &&
-           m_filterscale == other->m_filterscale && m_charlist == other->m_charlist &&
-           m_faceScale == other->m_faceScale;
+    // The numbers first: the glyph cache asks this on every lookup, and most fonts differ there.
+    return m_size == other->m_size && m_width == other->m_width && m_rotate == other->m_rotate &&
+           m_skew == other->m_skew && m_bold == other->m_bold && m_italic == other->m_italic &&
+           m_accent == other->m_accent && m_smallCap == other->m_smallCap &&
+           m_xresolution == other->m_xresolution && m_yresolution == other->m_yresolution &&
+           m_filter == other->m_filter && m_filterscale == other->m_filterscale &&
+           m_faceScale == other->m_faceScale && SameText(m_typeface, other->m_typeface) &&
+           SameText(m_charlist, other->m_charlist);
 }
 
 BOOL FONT::IsEqual(const KOBJ* other) const {
@@ -331,7 +341,8 @@ BOOL FONT::IsEqual(const KOBJ* other) const {
 BOOL FONT::Equals(const KOBJ* other) const {
     if (other == this)
         return TRUE;
-    const auto* font = dynamic_cast<const FONT*>(other);
+    const auto* font = other && other->GetClassRecord() == GetClassRecord() ? static_cast<const FONT*>(other)
+                                                                           : dynamic_cast<const FONT*>(other);
     if (!font || !EqualValues(font))
         return FALSE;
     if (m_face && m_face->m_fromFile) {
@@ -344,13 +355,25 @@ BOOL FONT::Equals(const KOBJ* other) const {
     return m_look->Equals(font->m_look);
 }
 
-BOOL FONT::IsSameDiskObject(GLYPH_DESC_LIST* other) const {
-    auto* font = other ? dynamic_cast<FONT*>(other) : nullptr;
-    return font && Equals(font);
+BOOL FONT::IsSameDiskObject(const KOBJ* other) const { return other && Equals(other); }
+
+BOOL FONT::HasStyleGlyphs(KOBJ* look) {
+    if (m_name.IsEmpty())
+        return FALSE;
+    m_look = look;
+    GLYPH_DESC_LIST* entry = GetGlyphMgr()->FindOnDisk(this, 0);
+    m_look = nullptr;
+    return entry && entry->m_storedLoaded;
 }
 
-GLYPH_DESC_LIST* FONT::DuplicateList() const {
-    return static_cast<FONT*>(Dup())->GetGlyphDescList();
+BOOL FONT::StyleGlyphsMissing(KOBJ* look) {
+    if (m_name.IsEmpty())
+        return FALSE;
+    KPTR<KOBJ> previous = m_look;
+    m_look = look;
+    GLYPH_DESC_LIST* entry = GetGlyphMgr()->FindOnDisk(this, 0);
+    m_look = previous;
+    return !entry || !entry->m_standsForFile;
 }
 
 CString FONT::DumpText() const {
@@ -375,7 +398,7 @@ CString FONT::DumpText() const {
     return text;
 }
 
-void FONT::DumpList() const {
+void FONT::ListDump() const {
     debug_printf("%s", static_cast<const char*>(DumpText()));
     debug_printf("\n");
 }

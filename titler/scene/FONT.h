@@ -14,7 +14,7 @@
 class TFCHAR;
 class SCRIPT_MAPPER;
 
-class FONT : public KOBJ, public RESOLUTION_LISTENER, public GLYPH_DESC_LIST {
+class FONT : public KOBJ, public RESOLUTION_LISTENER, public OWNED_GLYPH_DESC_LIST<FONT> {
     DECLARE_SERIAL(FONT)
     DECLARE_KCLASS(FONT)
 public:
@@ -45,16 +45,16 @@ public:
     void OnFaceRescaled(const char* faceName, double emScale);
 
     // ---- glyph description list -----------------------------------------------------------------
-    KOBJ* GetDiskObject() override { return nullptr; }
-    CString GetListName() const override { return m_name; }
-    KOBJ* GetListOwner() override { return this; }
-    GLYPH_DESC_LIST* DuplicateList() const override;
-    void DumpList() const override;
-    BOOL IsSameDiskObject(GLYPH_DESC_LIST* other) const override;
-    void AddListReference() override { KOBJ::IncrementCount(this); }
-    void ReleaseList() override { KOBJ::DecrementCount(this); }
+    // The same owner for stored glyphs: Equals with the given font.
+    BOOL IsSameDiskObject(const KOBJ* other) const;
     GLYPH_DESC_LIST* GetGlyphDescList() { return this; }
     BOOL UsesStyleGlyphs() const { return !m_name.IsEmpty() && m_styleGlyphs; }
+    // With the look put in for the question, the glyph manager's entry for the font's style file
+    // (made when missing): whether it holds stored glyphs, and whether it was not registered from
+    // the style file. Both answer 0 for a font without a style file. HasStyleGlyphs leaves the
+    // font without a look, StyleGlyphsMissing puts the previous one back.
+    BOOL HasStyleGlyphs(KOBJ* look);
+    BOOL StyleGlyphsMissing(KOBJ* look);
 
     // ---- values ---------------------------------------------------------------------------------
     void SetTypefaceName(const char* name);
@@ -130,6 +130,11 @@ public:
     uint32_t m_typefaceStamp = 0;
     uint32_t m_metricsStamp = 0;
     KPTR<TYPEFACE> m_face;
+
+protected:
+    CString ListFileName() const override { return m_name; }
+    void ListDump() const override;
+    BOOL ListMatches(const KOBJ* owner) const override { return IsSameDiskObject(owner); }
 
 private:
     bool FaceIsStale() const;

@@ -95,6 +95,19 @@ public:
     // edge and invert, alpha-plane key, constant or per-pixel alpha, the chroma keyer). 720
     // luminance and 720 chroma bytes (Cb, Cr per pixel pair).
     void OutputLine(int line, uint8_t* luma, uint8_t* chroma);
+    // The whole output frame of a moment of the platform clock (ms): the field list played up to that
+    // moment over the video input of that moment's frame. `height` lines of 720 luminance and 720
+    // chroma bytes, `stride` bytes apart. Moments before what the box has already played show the
+    // fields it plays now.
+    void OutputFrameAt(uint64_t ms, int height, uint8_t* luma, uint8_t* chroma, size_t stride);
+    // Called before anything changes what the box sends out (a packet, a block transfer, a new
+    // configuration, the field list moving on), so that a recorder can take the frames up to now
+    // as they were. Not called again while it runs.
+    using OutputTap = std::function<void()>;
+    void SetOutputTap(OutputTap tap) { tap_ = std::move(tap); }
+    // The frame number of a moment, and the moment a frame starts (ms).
+    uint64_t FrameAt(uint64_t ms) const { return ms * 1000 / (2 * uint64_t(FieldPeriodUs())); }
+    uint64_t FrameStartMs(uint64_t frame) const { return (frame * 2 * uint64_t(FieldPeriodUs()) + 999) / 1000; }
     // The sampling image's sample grab stores this many luminance samples per sample line, taken from
     // the output at these columns of every second line, one after the other from address 0.
     static constexpr int kSamplesPerLine = 5;
@@ -180,11 +193,14 @@ private:
     uint64_t FieldNow() const;
     uint64_t FrameNow() const;
     void CatchUp();
+    void CatchUpTo(uint64_t field);
+    void Tap();
     void Restart();
     bool EnterField(uint32_t start);
     void ApplyShell(uint32_t start, uint32_t end);
     // The output at the given columns of a line (all 720 without a column list).
     void MixPixels(int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma);
+    void MixPixels(uint64_t frame, int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma);
     void InputLine(uint64_t frame, int line, int width);
     void StoreLine(size_t address, int width);
     uint32_t FieldPeriodUs() const;
@@ -220,6 +236,8 @@ private:
 
     // Video input and grabs.
     VideoInput input_;
+    OutputTap tap_;
+    bool inTap_ = false;
     std::vector<uint8_t> lineLuma_, lineChroma_;
     uint64_t grabbedFrame_ = 0;
     unsigned grabs_ = 0;

@@ -24,7 +24,6 @@ class AlbumWindowTest : public WindowTest {};
 
 COLORREF Shade(int i) { return RGB(40 + 40 * i, 200 - 30 * i, 90 + 25 * i); }
 
-
 TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovie) {
     // Five pictures, each of its own colour with a white band, and a text file that is no picture.
     ASSERT_NO_FATAL_FAILURE(SavePictures("C:\\Pictures", "still", 5, 160, 120, Shade));

@@ -7,11 +7,15 @@
 #include <memory>
 #include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <afxwin.h>
 
 #include "kavlo/TempRoot.h"
+#include "media/Player.h"
+#include "media/PlayerWnd.h"
+#include "plat/MediaGraph.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "plat/User.h"
@@ -111,5 +115,37 @@ protected:
     std::string line;
     BOOL started = FALSE;
 };
+
+// Runs the editor's messages until the condition holds. The graph's threads work in real time
+// behind a held clock, so each round also moves the clock and gives them a real millisecond; the
+// bound only guards against a hang.
+template <class F>
+bool PumpUntil(F done) {
+    for (int i = 0; i < 60000; i++) {
+        plat::user::PumpUntilIdle();
+        if (done())
+            return true;
+        Sleep(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// The video renderer's window of the player's picture chain; null when there is none.
+inline HWND PreviewVideoWindow(Player* player) {
+    EFilter renderer;
+    for (EFilter* source : player->GetPlayerWnd()->GetSources())
+        if (source->QueryName().rfind("DibSource", 0) == 0)
+            renderer = source->DownstreamFilter();
+    return renderer.IsEmpty() ? NULL : plat::dshow::VideoRendererWindow(renderer.Get());
+}
+
+// The colour a window shows at the point of its client area.
+inline COLORREF WindowPixel(HWND window, CPoint at) {
+    HDC dc = ::GetDC(window);
+    COLORREF colour = ::GetPixel(dc, at.x, at.y);
+    ::ReleaseDC(window, dc);
+    return colour;
+}
 
 }  // namespace app_kit

@@ -1,7 +1,7 @@
 // The frame grabber in the running editor, on a private X server, with the box simulator on the
 // printer port: a click on the grab button takes the box's frame, insert puts it into the movie
-// as one undoable step, save writes it through the save dialog, and a paused source deck makes
-// the grab wind to the deck's position.
+// as one undoable step, save writes it through the save dialog, a paused source deck makes the
+// grab wind to the deck's position, and the tool's deck panel drives the bench's source deck.
 #include <cstdio>
 #include <memory>
 
@@ -10,6 +10,8 @@
 #include "capture/HardwareManager.h"
 #include "content/GraphicAsset.h"
 #include "devices/Box.h"
+#include "devices/DeckCable.h"
+#include "devices/FrameCode.h"
 #include "media/Player.h"
 #include "model/Clip.h"
 #include "model/Movie.h"
@@ -38,15 +40,12 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
-// A source deck standing paused at one position.
-class PausedDeck : public Deck {
-public:
-    int GetStatus(long* position, int* state) override {
-        *position = 250;
-        *state = 3;
-        return 1;
-    }
-};
+void Click(CWnd& control) {
+    CRect r;
+    control.GetWindowRect(&r);
+    plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
+    plat::user::PumpUntilIdle();
+}
 
 class FrameGrabberWindowTest : public AppTest {
 protected:
@@ -59,13 +58,6 @@ protected:
     ~FrameGrabberWindowTest() override {
         Stop();
         plat::AttachPortIo(0x378, nullptr);
-    }
-
-    void Click(CWnd& control) {
-        CRect r;
-        control.GetWindowRect(&r);
-        plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
-        plat::user::PumpUntilIdle();
     }
 
     std::shared_ptr<devices::Box> box;
@@ -181,21 +173,126 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
     EXPECT_TRUE(grab.m_lastSavedPath.IsEmpty());
     EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
 
-    // With the source deck paused, the grab winds to the deck's position; the deck driver refuses
-    // the seek, so nothing is grabbed and there is nothing to insert or save.
-    app->m_pHardwareManager->m_pSourceDeck = new PausedDeck;
+    // With the source deck paused, the grab winds to the deck's position and takes the frame
+    // there: its code names the bench's sample tape and that frame.
+    HardwareManager* hardware = app->m_pHardwareManager;
+    ASSERT_TRUE(hardware->GetSourceDeck(TRUE, FALSE));
+    hardware->SourceCommand(2);
+    int position = 0, state = 0;
+    for (int i = 0; i < 6000 && position < 20; i++) {
+        plat::user::PumpFor(10);
+        hardware->GetSourceStatus(&position, &state);
+    }
+    hardware->SourceCommand(3);
+    hardware->GetSourceStatus(&position, &state);
+    ASSERT_EQ(state, 3);
+    // The box takes a frame by its own frame clock: wait until its input is the paused frame.
+    auto input = [&] {
+        uint8_t luma[720], chroma[720];
+        box->OutputLine(devices::FrameCodeLine(480), luma, chroma);
+        return devices::ReadFrameCode(luma, 720);
+    };
+    for (int i = 0; i < 6000 && !(input() && input()->frame == position); i++)
+        plat::user::PumpFor(10);
     Click(tool->GetButton(FrameGrabberTool::idGrab));
-    EXPECT_FALSE(grab.m_pPicture);
-    EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
-    EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idSave).IsWindowEnabled());
+    ASSERT_TRUE(grab.m_pPicture);
+    const auto code = devices::ReadFrameCodeBgr(grab.m_pPicture->PixelAddress(0, devices::FrameCodeLine(480)), 640);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->tape, 1);
+    EXPECT_EQ(code->frame, position);
 
     // Without the hardware manager's box nothing is read: no black picture is held for insert or save.
-    HardwareManager* hardware = app->m_pHardwareManager;
     app->m_pHardwareManager = NULL;
     Click(tool->GetButton(FrameGrabberTool::idGrab));
     app->m_pHardwareManager = hardware;
     EXPECT_FALSE(grab.m_pPicture);
     EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
+    Stop();
+}
+
+// The tool's source-deck panel drives the bench's LANC deck with its sample tape (the one `make
+// run` has): play moves the counter and turns the reels, pause holds the picture, rewind searches
+// back while the tape plays and winds to the start from stop.
+class DeckPanelWindowTest : public AppTest {
+protected:
+    // Pumps until the panel's poll shows the state and the condition holds (bounded).
+    template <typename Condition>
+    bool WaitFor(SmallCamcorder& panel, int state, Condition condition) {
+        for (int i = 0; i < 6000; i++) {
+            if (panel.GetShownState() == state && condition())
+                return true;
+            plat::user::PumpFor(10);
+        }
+        return false;
+    }
+    int DeckPosition() {
+        int position = 0, state = 0;
+        app->m_pHardwareManager->GetSourceStatus(&position, &state);
+        return position;
+    }
+};
+
+TEST_F(DeckPanelWindowTest, ThePanelPlaysPausesAndRewindsTheSourceDeck) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    plat::display::VirtualX x(1024, 768);
+    plat::display::Configure(1024, 768, 32);
+    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    ASSERT_TRUE(Start());
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    wnd->GetTitleBar()->SendMessage(WM_COMMAND, MovieTitleBar::idToolbox, 0);
+    plat::user::PumpUntilIdle();
+    Toolbox* toolbox = GetToolbox(0);
+    ASSERT_NE(toolbox, nullptr);
+    Click(toolbox->GetButtons()->GetButton(6));
+    FrameGrabberTool* tool = toolbox->GetFrameGrabberTool(0);
+    ASSERT_NE(tool, nullptr);
+    SmallCamcorder* panel = tool->GetDeckPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsWindowVisible());
+    EXPECT_TRUE(panel->GetPollTimer()) << "the panel polls while the tool is shown";
+    CRect whole;
+    app->GetMainFrame()->GetWindowRect(&whole);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("deck_panel_stopped"), &whole));
+
+    Click(panel->GetButton(1280));
+    auto cable = devices::DeckCable::OnBench("COM1");
+    ASSERT_TRUE(cable);
+    ASSERT_TRUE(WaitFor(*panel, 2, [&] { return DeckPosition() > 40; })) << "play moves the tape";
+    EXPECT_TRUE(panel->GetButton(1280).GetCheck());
+    EXPECT_TRUE(panel->IsTimecodeShown()) << "the sample tape carries timecode";
+    EXPECT_FALSE(panel->GetPositionText().IsEmpty());
+    EXPECT_TRUE(panel->GetButton(1283).IsWindowEnabled()) << "a LANC deck can eject";
+    EXPECT_FALSE(panel->GetButton(1282).IsWindowEnabled()) << "but has no index";
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("deck_panel_playing"), &whole));
+
+    Click(panel->GetButton(1278));
+    ASSERT_TRUE(WaitFor(*panel, 3, [] { return true; }));
+    const int paused = DeckPosition();
+    plat::user::PumpFor(200);
+    EXPECT_EQ(DeckPosition(), paused) << "paused: the tape stands";
+    EXPECT_TRUE(panel->GetButton(1278).GetCheck());
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("deck_panel_paused"), &whole));
+
+    // Rewind while the tape is threaded searches back with the picture on.
+    Click(panel->GetButton(1279));
+    ASSERT_TRUE(WaitFor(*panel, 7, [&] { return DeckPosition() < paused; }));
+    EXPECT_TRUE(panel->GetButton(1279).GetCheck());
+    Click(panel->GetButton(1277));
+    ASSERT_TRUE(WaitFor(*panel, 1, [] { return true; }));
+    // From stop it winds back to the start of the leader and stops there.
+    Click(panel->GetButton(1279));
+    ASSERT_TRUE(WaitFor(*panel, 1, [&] { return DeckPosition() == -60; })) << "wound to the start";
+    EXPECT_EQ(panel->GetPositionText(), CString("-0:00:02.00"));
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("deck_panel_rewound"), &whole));
+    {
+        auto guard = cable->Lock();
+        std::vector<int> commands;
+        for (const auto& r : cable->Deck(0)->Log())
+            commands.push_back(r.command);
+        EXPECT_EQ(commands, (std::vector<int>{2, 3, 7, 1, 4}));
+    }
     Stop();
 }
 

@@ -161,9 +161,10 @@ TEST_F(OrdinaryUseTest, ASlideshowIsBuiltPlayedSavedAndOpenedAgainWithoutInterna
     Click(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition));
     TransitionAlbum* transitions = library->GetTransitionAlbum(FALSE);
     ASSERT_NE(transitions, nullptr);
-    // A fade looked at: a click previews it in the player.
+    // A fade looked at: a click previews it in the player, which loops it until stopped.
     Click(transitions->GetSnapshot(0));
-    ASSERT_TRUE(PumpUntil([&] { return !GetPlayer()->IsPlaying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return GetPlayer()->IsPlaying(); }));
+    GetPlayer()->ExecuteStop();
     for (int place : {1, 3}) {
         const int before = movie.GetCount();
         CRect cell;

@@ -103,12 +103,7 @@ TEST_F(PreviewWindowTest, TheOpenMoviePlaysInThePlayersVideoArea) {
 
     // The renderer's window lies in the player's video area, and the picture fills it: the
     // title's box at its middle, the gradient at its corner.
-    EFilter renderer;
-    for (EFilter* source : player->GetPlayerWnd()->GetSources())
-        if (source->QueryName().rfind("DibSource", 0) == 0)
-            renderer = source->DownstreamFilter();
-    ASSERT_FALSE(renderer.IsEmpty());
-    HWND video = plat::dshow::VideoRendererWindow(renderer.Get());
+    HWND video = PreviewVideoWindow(player);
     ASSERT_NE(video, nullptr);
     EXPECT_TRUE(::IsWindowVisible(video));
     EXPECT_TRUE(::IsChild(player->GetSafeHwnd(), video));
@@ -118,12 +113,7 @@ TEST_F(PreviewWindowTest, TheOpenMoviePlaysInThePlayersVideoArea) {
     EXPECT_EQ(shown.TopLeft(), area.TopLeft());
     CRect client;
     ::GetClientRect(video, &client);
-    auto pixel = [&](CPoint at) {
-        HDC dc = ::GetDC(video);
-        COLORREF colour = ::GetPixel(dc, at.x, at.y);
-        ::ReleaseDC(video, dc);
-        return colour;
-    };
+    auto pixel = [&](CPoint at) { return WindowPixel(video, at); };
     EXPECT_TRUE(PumpUntil([&] { return pixel(client.CenterPoint()) == RGB(250, 140, 40); }))
         << std::hex << pixel(client.CenterPoint());
     EXPECT_NE(pixel(CPoint(client.right - 2, 2)), RGB(250, 140, 40));

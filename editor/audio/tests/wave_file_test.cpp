@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../model/tests/corpus_kit.h"
 #include "audio/WaveAsset.h"
 #include "audio/WaveFile.h"
 #include "audio/WaveformData.h"
@@ -143,6 +144,12 @@ TEST_F(WaveFileTest, TheLayoutsItRefusesSaySo) {
         {"no length", Riff("WAVE", {Chunk("fmt ", Format(16))}), "WaveFile: C:\\bad.wav could not determine size\n"},
         {"no bits", Riff("WAVE", {Chunk("fmt ", Format(16, 2, 44100, 0)), Chunk("data", Data(8))}),
          "WaveFile: C:\\bad.wav could not determine size\n"},
+        // From the bad-input collection: 65535 channels of 65535 bits and a fact count, no data.
+        {"frames wider than a block",
+         corpus_kit::Bytes(corpus_kit::Input("wave_file", "wav-channels-bits-65535-fact-only.wav")),
+         "WaveFile: C:\\bad.wav has sample frames of 65535 channels of 65535 bits\n"},
+        {"a fact count past an int", Riff("WAVE", {Chunk("fmt ", Format(16)), Chunk("fact", Count(0xFFFFFFFF))}),
+         "WaveFile: C:\\bad.wav claims 4294967295 sample frames\n"},
     };
     for (const Case& c : cases) {
         const size_t mark = Log().size();
@@ -219,9 +226,13 @@ TEST_F(WaveFileTest, AWaveAssetLastsItsFileRoundedUpToWholeFrames) {
         ASSERT_TRUE(media);
         EXPECT_TRUE(media->IsOpen());
     }
-    RefPtr<WaveAsset> missing(WaveAsset::WaveAssetOfFile("C:\\missing.wav"));
-    EXPECT_EQ(missing->GetDuration().GetValue(), 0);
-    EXPECT_EQ(missing->GetSoundFlag(), -1);
+    // A missing file and one no real file is like (a fact count past an int, no data) last nothing.
+    const CString huge = Write(Riff("WAVE", {Chunk("fmt ", Format(16)), Chunk("fact", Count(0xFFFFFFFF))}), "huge.wav");
+    for (const CString& name : {CString("C:\\missing.wav"), huge}) {
+        RefPtr<WaveAsset> missing(WaveAsset::WaveAssetOfFile(name));
+        EXPECT_EQ(missing->GetDuration().GetValue(), 0);
+        EXPECT_EQ(missing->GetSoundFlag(), -1);
+    }
     // A file without a sample rate keeps the duration it had.
     RefPtr<WaveAsset> norate(WaveAsset::WaveAssetOfFile(
         Write(Riff("WAVE", {Chunk("fmt ", Format(16, 1, 0, 8)), Chunk("data", Data(10))}), "norate.wav")));

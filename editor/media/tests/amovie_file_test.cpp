@@ -6,8 +6,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "../../model/tests/corpus_kit.h"
 #include "amstream.h"
 #include "kavlo/AviFixture.h"
+#include "kavlo/TempRoot.h"
 #include "media/AMovieFile.h"
 #include "media_kit.h"
 #include "model/DibSection.h"
@@ -239,6 +241,20 @@ TEST_F(MovieFiles, WhatIsNotOpened) {
     ExpectPicture(picture, 2);
     EXPECT_EQ(file.Reopen(), 1);
     ExpectPicture(file.GetFrame(1, nullptr), 1);
+}
+
+// From the bad-input collection: 316-byte files whose headers claim 8192 x 8192 pictures give the
+// stream no video to open, and no picture of that size is made on the way.
+TEST_F(MovieFiles, PicturesNoSampleCanHoldAreNotOpened) {
+    for (const char* name : {"avi-8192x8192-rgb-316-bytes.avi", "avi-8192x8192-compressed-316-bytes.avi"}) {
+        SCOPED_TRACE(name);
+        corpus_kit::Place("C:\\hostile.avi", corpus_kit::Bytes(corpus_kit::Input("media_file", name)));
+        const size_t before = kavlo::test::PeakResidentBytes();
+        AMovieFile file("C:\\hostile.avi", 0, 0);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(file.GetFrame(0, nullptr));
+        EXPECT_LT(kavlo::test::PeakResidentBytes() - before, size_t(16) << 20);
+    }
 }
 
 TEST_F(MovieFiles, MadeByItsClassName) {

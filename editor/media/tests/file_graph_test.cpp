@@ -10,13 +10,17 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../../model/tests/corpus_kit.h"
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
 #include "audio/WaveAsset.h"
+#include "content/BitmapWipe.h"
+#include "content/ClockWipe.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
 #include "kavlo/AviFixture.h"
@@ -358,6 +362,75 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
     }
 }
 
+TEST_F(FileGraphTest, WipesAreMadeIntoTheFileAsTheyAreMixed) {
+    // Two stills joined by a clock wipe and then, back to the first, by a wipe of the build's star
+    // picture from the extra-wipes folder.
+    auto still = [&](COLORREF colour, COLORREF band, const char* path) {
+        Dib picture(kWidth, kHeight, 24);
+        picture.Set(colour);
+        CRect stripe(0, 30, kWidth, 50);
+        picture.Set(band, &stripe);
+        EXPECT_TRUE(picture.Save(path));
+        return GraphicAsset::GraphicAssetNamed(path);
+    };
+    RefPtr<GraphicAsset> first(still(RGB(200, 60, 40), RGB(250, 220, 60), "C:\\first.bmp"));
+    RefPtr<GraphicAsset> second(still(RGB(40, 90, 220), RGB(255, 255, 255), "C:\\second.bmp"));
+    RefPtr<Transition> clock(new ClockWipe(6367, 0.375, 0.625));
+    RefPtr<Transition> stars(BitmapWipe::BitmapWipeOfFile(settings->GetQuillboxFolder() + "03_Stars.bmp"));
+    RefPtr<ClipList> list(new ClipList());
+    auto clip = [&](Asset* asset, double start, double length) {
+        RefPtr<Clip> c(new Clip(asset, Frames(start), 0));
+        c->SetDuration(Frames(length));
+        list->AddTail(c);
+    };
+    clip(first, 0, 2);
+    clip(clock, 1, 1);
+    clip(second, 1, 3);
+    clip(stars, 3, 1);
+    clip(first, 3, 2);
+    list->LinkClips();
+    MovieFormat format = Format("RGB555");
+    CreateDirectoryA("C:\\out", nullptr);
+    MakeFile(list, format);
+    ASSERT_EQ(built, 1) << LogSince(0);
+    EndMaking();
+    const std::string path = root_.Linux("drive_c/out/movie.avi");
+    EXPECT_EQ(Probe("v", "codec_name,width,height,pix_fmt"), "rawvideo,160,120,rgb555le\n");
+    std::string decoded = Shell("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb555le -");
+    const size_t frameBytes = size_t(kWidth * kHeight * 2);
+    ASSERT_EQ(decoded.size() % frameBytes, 0u);
+    ASSERT_GE(decoded.size() / frameBytes, size_t(4.9 * kRate));
+
+    // The middle frame of each wipe is what Transition::Mix draws from the two stills at some
+    // progress within a frame of the middle: the progress is the mixed sample's own time.
+    RefPtr<Dib> a = first->GetThumbnail(kWidth, kHeight, 24), b = second->GetThumbnail(kWidth, kHeight, 24);
+    ASSERT_TRUE(a && b);
+    struct Wipe {
+        Clip* clip;
+        Dib *from, *to;
+    } wipes[] = {{list->GetAt(1), a, b}, {list->GetAt(3), b, a}};
+    for (const Wipe& w : wipes) {
+        const double middle = (w.clip->GetStart().GetValue() + w.clip->GetDuration().GetValue() / 2.0) / 30.0;
+        const size_t frame = size_t(middle * kRate);
+        std::vector<uint16_t> shown(frameBytes / 2);
+        std::memcpy(shown.data(), decoded.data() + frame * frameBytes, frameBytes);
+        int found = -1;
+        const int length = int(w.clip->GetDuration().GetValue() * 1000 / 30);
+        for (int ms = 0; ms <= length && found < 0; ms++) {
+            Dib mixed(kWidth, kHeight, 24);
+            w.clip->GetTransition()->Mix(w.clip, &mixed, w.from, w.to, double(ms) / length);
+            std::vector<BYTE> bytes(mixed.GetBits(), mixed.GetBits() + mixed.ImageSize());
+            if (To555(bytes) == shown)
+                found = ms;
+        }
+        ASSERT_GE(found, 0) << w.clip->GetTransition()->GetDisplayName();
+        EXPECT_NEAR(found, length / 2.0, 1000.0 / 15 + 1) << w.clip->GetTransition()->GetDisplayName();
+        // Half way both stills show.
+        std::set<uint16_t> colours(shown.begin(), shown.end());
+        EXPECT_GE(colours.size(), 4u);
+    }
+}
+
 TEST_F(FileGraphTest, WhatTheFormatLeavesOutIsNotWrittenAndTheCompressorIsChosenByItsName) {
     struct Case {
         const char* compressor;
@@ -511,6 +584,19 @@ TEST_F(FileGraphTest, TheOldOutputGoesAndASceneFileOfAnotherCaptureOnlyWhenTheUs
     CString tape;
     EXPECT_TRUE(FileGraph::ReadSceneFileTape("C:\\out\\other.scn", &tape));
     EXPECT_EQ(tape, "C:\\out\\other.avi");
+
+    // From the bad-input collection: a stored name that is the output's up to a NUL and goes on
+    // after it names another tape, whose scenes are kept unless the user agrees.
+    CreateDirectoryA("C:\\probe", nullptr);
+    Write("drive_c/probe/out.scn", corpus_kit::Bytes(corpus_kit::Input("scene_tape", "own-tape-nul-then-more.scn")));
+    format.m_outputFile = "C:\\probe\\out.avi";
+    boxes.clear();
+    answer = IDNO;
+    EXPECT_FALSE(FileGraph::DeleteOldOutput(format));
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Exists("drive_c/probe/out.scn"));
+    ASSERT_TRUE(FileGraph::ReadSceneFileTape("C:\\probe\\out.scn", &tape));
+    EXPECT_EQ(tape.GetLength(), 34);
     EXPECT_EQ(FileGraph::SceneFileName("C:\\out\\movie.avi"), "C:\\out\\movie.scn");
 }
 

@@ -2,9 +2,12 @@
 
 #include <fstream>
 
+#include "../../model/tests/corpus_kit.h"
 #include "capture/Scene.h"
+#include "capture/SourceTape.h"
 #include "content/MediaFile.h"
 #include "kavlo/AviFixture.h"
+#include "kavlo/TempRoot.h"
 #include "media/MediaTypes.h"
 #include "media/PlayList.h"
 #include "model/ClipList.h"
@@ -226,6 +229,75 @@ TEST_F(MediaFiles, SharedSlotsReuseAndReplace) {
     MediaFile::CloseShared();
     EXPECT_FALSE(kept->IsOpen());
     EXPECT_EQ(kept->Reopen(), 1);
+}
+
+// The damaged files of the bad-input collection (kept among the fuzz targets' inputs), opened as
+// the pictures of a tape: each is refused at once, with its reason, and nothing large is made.
+TEST_F(MediaFiles, HostileHeadersAreRefusedWhenATapeOpensThem) {
+    struct Case {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"avi-start-7ffffff0-20-frames.avi", "VfwFile: can't open C:\\hostile.avi\n"},
+        {"avi-8192x8192-rgb-316-bytes.avi", "VfwFile: the 8192x8192 RGB pictures of C:\\hostile.avi cannot be read\n"},
+        {"avi-8192x8192-compressed-316-bytes.avi",
+         "VfwFile: the 8192x8192 XXXX pictures of C:\\hostile.avi cannot be read\n"},
+        {"avi-rate-1-in-4g-player.avi",
+         "VfwFile: C:\\hostile.avi shows 2.32831e-10 pictures a second; only 0.01 to 1000 can be played\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        corpus_kit::Place("C:\\hostile.avi", corpus_kit::Bytes(corpus_kit::Input("media_file", c.file)));
+        const size_t mark = Mark();
+        const size_t before = kavlo::test::PeakResidentBytes();
+        RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\hostile.avi", 0));
+        EXPECT_EQ(tape->GetPictureMedia(), nullptr);
+        EXPECT_EQ(Scene::SceneOfTape(tape, 0, 10)->GetMedia(), nullptr);
+        EXPECT_LT(kavlo::test::PeakResidentBytes() - before, size_t(16) << 20);
+        EXPECT_NE(LogSince(mark).find(c.reason), std::string::npos) << LogSince(mark);
+        MediaFile::CloseShared();
+    }
+}
+
+// Picture rates from one every 100 seconds to 1000 a second open; beyond either end the editor's
+// times cannot count them.
+TEST_F(MediaFiles, PictureRatesOutsideWhatTimesCountAreRefused) {
+    struct Case {
+        DWORD scale, rate;
+        bool opens;
+    } cases[] = {{100, 1, true}, {101, 1, false}, {1, 1000, true}, {1, 1001, false}, {0xFFFFFFFF, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << "/" << c.scale);
+        AviFixtureStream video;
+        video.scale = c.scale;
+        video.rate = c.rate;
+        video.format = kavlo::test::BitmapFormat(8, 6, 24, BI_RGB);
+        video.chunks.push_back(kavlo::test::TestPicture(8, 6, 0));
+        Write("rate.avi", kavlo::test::MakeAvi({video}));
+        VfwFile file("C:\\rate.avi", 0, 0);
+        EXPECT_EQ(file.IsOpen() != 0, c.opens);
+    }
+}
+
+// A sound format of 65535 channels of 65535 bits is in no file: it has no sample size, and reading
+// it computes nothing that overflows.
+TEST_F(MediaFiles, ASoundFormatNoFileHoldsHasNoSampleSize) {
+    AviFixtureStream sound;
+    sound.type = streamtypeAUDIO;
+    sound.rate = 8000;
+    sound.sampleSize = 4;
+    sound.format = kavlo::test::PcmFormat(2, 8000, 16);
+    WAVEFORMATEX* wf = reinterpret_cast<WAVEFORMATEX*>(sound.format.data());
+    wf->nChannels = 0xFFFF;
+    wf->wBitsPerSample = 0xFFFF;
+    sound.chunks.push_back(std::vector<uint8_t>(400, 7));
+    Write("wide.avi", kavlo::test::MakeAvi({sound}));
+    VfwFile file("C:\\wide.avi", 1, 0);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.GetBytesPerSample(), 0);
+    std::vector<uint8_t> buffer(64);
+    if (const WAVEFORMATEX* pcm = file.GetPcmWaveFormatEx())
+        EXPECT_GE(file.ReadSamples(pcm, int(buffer.size()), buffer.data(), 0), 0);
 }
 
 // A scene's sound is its tape's sound: asked once and kept. A captured file without a sound

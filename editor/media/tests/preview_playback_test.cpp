@@ -9,11 +9,13 @@
 #include <thread>
 
 #include "../../model/tests/command_kit.h"
+#include "../../model/tests/corpus_kit.h"
 #include "audio/WaveAsset.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
 #include "kavlo/AviFixture.h"
 #include "kavlo/HeldClock.h"
+#include "kavlo/TempRoot.h"
 #include "media/PlayerCommands.h"
 #include "media/PlayerWnd.h"
 #include "plat/Com.h"
@@ -527,6 +529,38 @@ TEST_F(PreviewPlayback, AMediaFilePlaysThroughThePlayersOwnPlayee) {
     // Closing the player lets the file's playee go.
     player->Close();
     EXPECT_EQ(Playee::Find(828), nullptr);
+    // A file played after that gets a graph window again, and plays.
+    ASSERT_TRUE(player->PlayMediaFile("C:\\a.avi"));
+    ASSERT_NE(player->GetPlayerWnd(), nullptr);
+    EXPECT_EQ(player->GetPlayState(), Player::statePlaying);
+    video = VideoRenderer();
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
+    frames = Played(video);
+    ASSERT_EQ(frames.size(), 20u);
+    EXPECT_EQ(frames[19].hash, Hash(Frame(width, height, ColourOf(0, 19))));
+}
+
+// The damaged files of the bad-input collection (kept among the fuzz targets' inputs) are refused
+// when played, and the player keeps what it had: a start past the last position, pictures no
+// sample can hold, a rate of one picture in 136 years.
+TEST_F(PreviewPlayback, HostileFilesAreNotPlayedAndChangeNothing) {
+    MakeMovie();
+    const double rate = Timecode::GetVideoRate();
+    const int perSample = Timecode::GetFramesPerSample();
+    for (const char* name : {"avi-start-7ffffff0-20-frames.avi", "avi-8192x8192-rgb-316-bytes.avi",
+                             "avi-8192x8192-compressed-316-bytes.avi", "avi-rate-1-in-4g-player.avi"}) {
+        SCOPED_TRACE(name);
+        corpus_kit::Place("C:\\hostile.avi", corpus_kit::Bytes(corpus_kit::Input("media_file", name)));
+        const size_t before = kavlo::test::PeakResidentBytes();
+        EXPECT_FALSE(player->PlayMediaFile("C:\\hostile.avi"));
+        EXPECT_LT(kavlo::test::PeakResidentBytes() - before, size_t(16) << 20);
+        EXPECT_EQ(player->GetPlayee(), playee);
+        EXPECT_EQ(player->GetOwnPlayee(), nullptr);
+        EXPECT_EQ(player->GetPlayState(), Player::stateStopped);
+        EXPECT_EQ(Timecode::GetVideoRate(), rate);
+        EXPECT_EQ(Timecode::GetFramesPerSample(), perSample);
+    }
 }
 
 }  // namespace

@@ -11,9 +11,15 @@
 
 namespace corpus_kit {
 
+inline std::filesystem::path Folder(const char* target) {
+    return std::filesystem::path(__FILE__).parent_path() / "../../../fuzz/corpus" / target;
+}
+
+// One named input of a target.
+inline std::filesystem::path Input(const char* target, const char* name) { return Folder(target) / name; }
+
 inline std::vector<std::filesystem::path> Inputs(const char* target) {
-    std::filesystem::path folder =
-        std::filesystem::path(__FILE__).parent_path() / "../../../fuzz/corpus" / target;
+    const std::filesystem::path folder = Folder(target);
     std::vector<std::filesystem::path> out;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.is_regular_file())

@@ -113,6 +113,30 @@ TEST(DibMix, DissolveFollowsItsFormula) {
     EXPECT_FALSE(d24.Dissolve(d, 0.5));
 }
 
+TEST(DibMix, EveryPairOfBytesDissolvesByTheFormulaAtEveryWidth) {
+    // Rows of every pair of values, at widths that end between the vector steps.
+    for (int width : {256, 85, 7}) {
+        for (double level : {1.0 / 256, 0.3, 0.5, 200.0 / 256}) {
+            Dib d(width, 256, 24), s(width, 256, 24);
+            for (int y = 0; y < 256; y++)
+                for (int x = 0; x < width; x++)
+                    for (int k = 0; k < 3; k++) {
+                        d.PixelAddress(x, y)[k] = static_cast<BYTE>(x * 3 + k);
+                        s.PixelAddress(x, y)[k] = static_cast<BYTE>(y);
+                    }
+            ASSERT_TRUE(d.Dissolve(s, level));
+            const int L = static_cast<int>(level * 255);
+            for (int y = 0; y < 256; y++)
+                for (int x = 0; x < width; x++)
+                    for (int k = 0; k < 3; k++) {
+                        const int before = static_cast<BYTE>(x * 3 + k);
+                        ASSERT_EQ(d.PixelAddress(x, y)[k], static_cast<BYTE>(before + (((y - before) * L) >> 8)))
+                            << width << " " << level << " at " << x << "," << y;
+                    }
+        }
+    }
+}
+
 TEST(DibMix, BlendSkipsTheKeyColourAndAlphaZero) {
     Dib dst(2, 1, 24), pic(2, 1, 24);
     dst.Set(RGB(100, 100, 100));

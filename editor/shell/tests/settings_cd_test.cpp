@@ -101,7 +101,7 @@ TEST_F(SettingsCdTest, MusicKitCdsKeepTheirVolumeText) {
 
 TEST_F(SettingsCdTest, InfraredRemoteFilesComeFromTheMainFoldersDriverIni) {
     Settings& s = StartSettings();
-    EXPECT_EQ(s.GetInfraredRemoteFile(), "");
+    EXPECT_EQ(s.GetInfraredRemoteFile(), "Aldana 2");  // the deck driver package's current profile
     std::filesystem::create_directories(OnC("PROGRAM FILES/KAVLO 400/Vornic/drivers"));
     std::ofstream(OnC("PROGRAM FILES/KAVLO 400/Vornic/drivers/driver.ini"))
         << "[Infrared]\r\nRemote File=tv.ir\r\n[Infrared Source]\r\nRemote File=" << std::string(100, 'r') << "\r\n";
@@ -111,7 +111,7 @@ TEST_F(SettingsCdTest, InfraredRemoteFilesComeFromTheMainFoldersDriverIni) {
 
 TEST_F(SettingsCdTest, DeckDriverIniIsFoundThroughMertil) {
     Settings& s = StartSettings();
-    std::ofstream(OnC("VORNIC/drivers/driver.ini"), std::ios::trunc) << "[Vornic]\r\nNew Cable=0\r\nSpeed=7\r\n";
+    std::ofstream(OnC("PROGRAM FILES/KAVLO 400/Vornic/drivers/driver.ini"), std::ios::trunc) << "[Vornic]\r\nNew Cable=0\r\nSpeed=7\r\n";
     EXPECT_EQ(s.GetDriverIniInt("Vornic", "Speed", 1), 7);
     EXPECT_EQ(s.GetDriverIniInt("Vornic", "Missing", 5), 5);
 }

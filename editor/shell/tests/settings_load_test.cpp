@@ -87,7 +87,7 @@ const NumberValue kNumberDefaults[] = {
     {HKLM, "Vornic", "Port", 0},
     {HKLM, "Vornic", "Cable type", 1},
     {HKLM, "Vornic", "Source", 0},
-    {HKLM, "Vornic", "Record", 0},
+    {HKLM, "Vornic", "Record", 4},  // the installation's infrared record deck
     {HKLM, "Source Deck", "TimeCode", 0},
     {HKLM, "Make tape", "Record delay", 45},
     {HKLM, "Make tape", "Pause delay", 3},
@@ -329,7 +329,7 @@ TEST_F(SourceDeckFallbackTest, SourceZeroTakesTheDeckDriversChoiceIntoMemoryOnly
 }
 
 TEST_F(SourceDeckFallbackTest, CableTypeDefaultComesFromTheDriversIni) {
-    std::ofstream(OnC("VORNIC/drivers/driver.ini"), std::ios::trunc) << "[Vornic]\r\nNew Cable=3\r\n";
+    std::ofstream(OnC("PROGRAM FILES/KAVLO 400/Vornic/drivers/driver.ini"), std::ios::trunc) << "[Vornic]\r\nNew Cable=3\r\n";
     EXPECT_EQ(StartSettings().GetCableType(), 3);
     EXPECT_EQ(Dword(HKLM, "Vornic", "Cable type"), 3u);
 
@@ -364,8 +364,11 @@ TEST_F(SettingsLoadTest, WithAReadOnlyMachineHiveDefaultsAreUsedAndNothingIsWrit
         // The per-user values are written as usual.
         EXPECT_EQ(Dword(HKCU, "Capture", "Video brightness"), 75u);
     }
-    for (const char* section : {"Kavlo Mixer", "Vornic", "Source Deck", "Make tape", "First-Time Setup", "CD titles"})
+    for (const char* section : {"Kavlo Mixer", "Source Deck", "Make tape", "First-Time Setup", "CD titles"})
         EXPECT_FALSE(KeyExists(HKLM, section)) << section;
+    // The installation configured the record deck; the settings added nothing to it.
+    EXPECT_FALSE(Dword(HKLM, "Vornic", "Cable type").has_value());
+    EXPECT_FALSE(Dword(HKLM, "Vornic", "Port").has_value());
     EXPECT_FALSE(Dword(HKLM, "Preferences", "Camcorder audio in").has_value());
 }
 

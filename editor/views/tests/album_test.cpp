@@ -14,6 +14,8 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "views/Album.h"
+#include "model/MakeTapeConstraintsCommand.h"
+#include "model/OptionsCommand.h"
 #include "views/AlbumNextPageCommand.h"
 #include "views/AlbumSelectViaKeyboardCommand.h"
 #include "views/AlbumSelectViaMouseCommand.h"
@@ -234,7 +236,8 @@ TEST_F(AlbumTest, TheTransitionAlbumShowsTheMiddleOfEachTripleAndSelectsOneAtATi
     SetAlbumTypeCommand(1).Execute(TRUE);
     TransitionAlbum* album = library->GetTransitionAlbum(FALSE);
     ClipList& list = *album->GetClipList();
-    ASSERT_EQ(list.GetCount(), 14 * 3);
+    // The 74 ready-made transitions and the three pictures of the root's extra-wipes folder.
+    ASSERT_EQ(list.GetCount(), 77 * 3);
     EXPECT_EQ(Times(list)[0].second, 50);
     EXPECT_EQ(Times(list)[1].second, 25);
     EXPECT_EQ(Times(list)[2].second, 50);
@@ -242,19 +245,30 @@ TEST_F(AlbumTest, TheTransitionAlbumShowsTheMiddleOfEachTripleAndSelectsOneAtATi
         EXPECT_EQ(album->GetSnapshot(p)->GetIndex(), 3 * p + 1) << p;
         EXPECT_EQ(album->GetSnapshot(p)->GetClip()->GetAssetType(), 1) << p;
     }
-    EXPECT_FALSE(album->GetSnapshot(14)->IsWindowVisible());
-    EXPECT_EQ(album->GetPageCount(), 1);
+    EXPECT_EQ(album->GetPageCount(), (77 + 17) / 18);
     // A step forward moves by one triple; the shifted key does not extend.
     AlbumSelectViaMouseCommand(4, 0).Execute(TRUE);
     album->SendMessage(WM_COMMAND, 32802);
     EXPECT_EQ(Selected(album), std::vector<int>{7});
     album->SendMessage(WM_COMMAND, 32792);
     EXPECT_EQ(Selected(album), std::vector<int>{10});
-    // With the make-tape constraints the pushes go.
-    settings->SetMakeTapeConstraints(TRUE);
-    album->Refresh();
-    EXPECT_EQ(list.GetCount(), 10 * 3);
+    // With the make-tape constraints the pushes go, and come back with the undo; each rebuild
+    // shows page 0.
+    AlbumNextPageCommand().Execute(TRUE);
+    ASSERT_EQ(album->GetPage(), 1);
+    MakeTapeConstraintsCommand(TRUE).Execute(TRUE);
+    EXPECT_EQ(list.GetCount(), 73 * 3);
     EXPECT_EQ(album->GetPage(), 0);
+    undoer.Undo();
+    EXPECT_EQ(list.GetCount(), 77 * 3);
+    // The entries last as long as the transition duration, also when the options change it.
+    OptionsCommand::Record record = OptionsCommand::Current();
+    record.values[7] = 40;
+    OptionsCommand(record).Execute(TRUE);
+    EXPECT_EQ(Times(list)[1].second, 40);
+    EXPECT_EQ(Times(list)[2].second, 80);
+    undoer.Undo();
+    EXPECT_EQ(Times(list)[1].second, 25);
 }
 
 TEST_F(AlbumTest, CopyPutsTheSelectionOnTheClipboardOnNoTrack) {

@@ -9,6 +9,7 @@
 #include "../../model/tests/command_kit.h"
 #include "capture/HardwareManager.h"
 #include "devices/Box.h"
+#include "devices/DeckCable.h"
 #include "kavlo/HeldClock.h"
 #include "media/YuvConvert.h"
 #include "model/AssetManager.h"
@@ -217,16 +218,28 @@ TEST_F(FrameGrabTest, WithoutABoxNothingIsGrabbed) {
 // ---- winding the source deck ---------------------------------------------------------------------
 
 TEST_F(FrameGrabTest, GrabFromTapeNeedsASourceDeck) {
+    settings->SetSourceDeckType(0);  // none set up
     grab.m_pPicture = Ramp(8, 8);
     grab.GrabFromTape(Timecode(0, 1, 2, 3));
     EXPECT_TRUE(grab.m_pPicture) << "no deck: nothing happens";
 }
 
 TEST_F(FrameGrabTest, AFailedSeekDropsThePictureAndStopsTheDeck) {
-    hardware.m_pSourceDeck = new Deck;
+    // The bench's source deck cannot find the place on its tape.
+    auto cable = devices::DeckCable::OnBench("COM1");
+    ASSERT_TRUE(cable);
+    {
+        auto guard = cable->Lock();
+        cable->Deck(0)->ScriptSeek(3, 0);
+    }
     grab.m_pPicture = Ramp(8, 8);
-    grab.GrabFromTape(Timecode(0, 1, 2, 3));
+    grab.GrabFromTape(Timecode(0, 0, 2, 3));
     EXPECT_FALSE(grab.m_pPicture);
+    {
+        auto guard = cable->Lock();
+        ASSERT_FALSE(cable->Deck(0)->Log().empty());
+        EXPECT_EQ(cable->Deck(0)->Log().back().command, 1) << "the deck is stopped afterwards";
+    }
     // Save and insert have nothing to work on now.
     grab.OnInsertFrame();
     EXPECT_EQ(Clips().GetCount(), 0);

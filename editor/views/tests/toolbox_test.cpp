@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "../../model/tests/command_kit.h"
+#include "toolbox_kit.h"
 #include "audio/AudioTool.h"
 #include "audio/CdAsset.h"
 #include "audio/CdTool.h"
+#include "audio/VoiceoverRecorderTool.h"
+#include "audio/VolumeChangerTool.h"
 #include "audio/WaveAsset.h"
 #include "capture/FrameGrabberTool.h"
 #include "content/EditTitleCommand.h"
@@ -42,71 +44,9 @@
 #include "views/VideoTool.h"
 
 using namespace model_kit;
+using toolbox_kit::ToolboxTest;
 
 namespace {
-
-class ToolboxTest : public CommandTest {
-protected:
-    ToolboxTest() : CommandTest(true) {
-        plat::display::Configure(1024, 768, 32);
-        layout = std::make_unique<ScreenLayout>();
-        layout->Calculate(FALSE);
-        layout->LoadColors();
-        app.m_pScreenLayout = layout.get();
-        app.m_nMode = 1;
-        parent.CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
-        tape = Tape("C:\\a.avi");
-        // Scene 0 from 0 to 100 (source 300 frames from 0), scene 1 from 100 to 200, cut 40 frames into
-        // its source.
-        Clips().AddTail(SceneClip(tape, 0, 0, 100));
-        RefPtr<Clip> second = SceneClip(tape, 0, 100, 100, 0);
-        second->SetTrimStart(second->GetSourceStart() + 40);
-        Clips().AddTail(second);
-        Clips().FixTimes(NULL, 1, 0, 0);
-        timeline = GetTimeline();
-        GetPlayer()->SetPlayee(movie->GetPlayee());
-        GetMovieWnd()->SetViewType(2);
-        EXPECT_TRUE(timeline->CreateView(&parent));
-        timeline->SetTimeRange(0, timeline->GetTrackArea().Width(), FALSE);
-        toolbox = view->GetToolbox(1);
-        EXPECT_TRUE(toolbox->Create(1008, &parent));
-        plat::user::PumpUntilIdle();
-    }
-    ~ToolboxTest() override {
-        if (timeline->GetSafeHwnd())
-            timeline->DestroyWindow();
-        parent.DestroyWindow();
-        plat::user::PumpUntilIdle();
-        // The caliper's images are kept for the program's life; the resource libraries of the
-        // test are not.
-        Caliper::FreeBitmaps();
-        app.m_pScreenLayout = NULL;
-        plat::display::ResetScreen();
-    }
-    // Selects the clip alone and puts the player on the movie at the time.
-    void SelectAt(int index, int time) {
-        Select({static_cast<DWORD>(index)});
-        movie->SetPlayerTime(time);
-        GetPlayer()->SetPlayee(movie->GetPlayee());
-    }
-    void Add(RefPtr<Clip> clip) {
-        Clips().InsertSorted(clip);
-        Clips().LinkClips();
-    }
-    int IndexOf(Clip* clip) {
-        for (int i = 0; i < Clips().GetCount(); i++)
-            if (Clips().GetAt(i) == clip)
-                return i;
-        return -1;
-    }
-
-    kavlo::test::HeldClock clock;
-    std::unique_ptr<ScreenLayout> layout;
-    CWnd parent;
-    RefPtr<SourceTape> tape;
-    Timeline* timeline = NULL;
-    Toolbox* toolbox = NULL;
-};
 
 TEST_F(ToolboxTest, TheMediaToolFollowsTheAssetTypeOfTheSelectedClipUnderThePlayer) {
     // Without a selected clip under the player it is the video tool, for the scene type.
@@ -196,6 +136,53 @@ TEST_F(ToolboxTest, SelectingOpeningAndClosingAreUndoableSteps) {
     toolbox->SelectTool(7, 0);
     EXPECT_EQ(toolbox->GetCurrentTool(), nullptr);
     EXPECT_EQ(SelectToolCommand(7).GetNameId(), 0u);
+}
+
+TEST_F(ToolboxTest, EachToolsMenuEntryOpensItsToolAndClosesItWhenOpen) {
+    struct Probe : CCmdUI {
+        BOOL enabled = -1, checked = -1;
+        void Enable(BOOL on) override { enabled = on; }
+        void SetCheck(int check) override { checked = check; }
+    };
+    auto update = [&](UINT id) {
+        Probe probe;
+        probe.m_nID = id;
+        probe.DoUpdate(view.get(), FALSE);
+        return probe;
+    };
+    const struct {
+        UINT id;
+        int index;
+        CRuntimeClass* tool;
+    } entries[] = {{33027, 1, RUNTIME_CLASS(VolumeChangerTool)}, {33024, 2, RUNTIME_CLASS(GraphicTool)},
+                   {33025, 3, RUNTIME_CLASS(VoiceoverRecorderTool)}, {33029, 4, RUNTIME_CLASS(MusicGeneratorTool)},
+                   {33026, 5, RUNTIME_CLASS(CdTool)}, {33023, 6, RUNTIME_CLASS(FrameGrabberTool)},
+                   {33022, 0, RUNTIME_CLASS(VideoTool)}};
+    // The editing tool needs a selected clip.
+    EXPECT_FALSE(update(33022).enabled);
+    SelectAt(0, 50);
+    for (const auto& e : entries) {
+        EXPECT_TRUE(update(e.id).enabled) << e.id;
+        EXPECT_FALSE(update(e.id).checked) << e.id;
+        const int steps = undoer.GetUndoCount();
+        view->OnCmdMsg(e.id, CN_COMMAND, NULL, NULL);
+        ASSERT_NE(toolbox->GetCurrentTool(), nullptr) << e.id;
+        EXPECT_TRUE(toolbox->GetCurrentTool()->IsKindOf(e.tool)) << e.id;
+        EXPECT_EQ(toolbox->GetSelectedTool(), e.index);
+        EXPECT_TRUE(update(e.id).checked) << e.id;
+        EXPECT_EQ(undoer.GetUndoCount(), steps + 1) << e.id;
+    }
+    // The open tool's entry closes the toolbox; undo opens it again.
+    view->OnCmdMsg(33022, CN_COMMAND, NULL, NULL);
+    EXPECT_EQ(toolbox->GetCurrentTool(), nullptr);
+    EXPECT_FALSE(update(33022).checked);
+    undoer.Undo();
+    EXPECT_NE(toolbox->GetCurrentTool(), nullptr);
+    // Outside the edit mode the entries are off; 33028 is not a tool.
+    app.m_nMode = 0;
+    EXPECT_FALSE(update(33027).enabled);
+    Probe other = update(33028);
+    EXPECT_EQ(other.enabled, -1);
 }
 
 TEST_F(ToolboxTest, ReselectingTheCurrentToolOnlyRefreshesItAndTheMediaToolFollowsThePlayer) {

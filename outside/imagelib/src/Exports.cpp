@@ -1,6 +1,7 @@
-// The library's calls, exported by ordinal: read a file, point into a picture, make a picture from
-// a device-independent bitmap, write, release, and the error stack. Every call returns 0 on
-// success; on failure the reasons are on the error stack until it is cleared.
+// The library's calls, exported by ordinal: read a file (at the load size when one is set), the
+// load size, a picture's size and depth, its depth converted, point into a picture, make a
+// picture from a device-independent bitmap, write, release, and the error stack. Every call
+// returns 0 on success; on failure the reasons are on the error stack until it is cleared.
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -29,6 +30,11 @@ struct State {
     std::map<DWORD, std::unique_ptr<Picture>> pictures;
     DWORD next = 1;
     std::vector<ErrorEntry> errors;
+    // The size the next read delivers its picture at; 0 x 0 is the picture's own size.
+    int loadWidth = 0;
+    int loadHeight = 0;
+    // Failures a test asked for: the next call of the ordinal fails with the code.
+    std::map<int, int> faults;
 };
 
 // Ends with the module: a library unloaded and loaded again must not leave its pictures behind.
@@ -40,6 +46,17 @@ State& S() {
 int Fail(int code, int where, const std::string& text) {
     PushError(code, where, text);
     return code;
+}
+
+// The failure a test asked of this call, pushed; 0 when none.
+int Injected(int where) {
+    auto& faults = S().faults;
+    auto it = faults.find(where);
+    if (it == faults.end())
+        return 0;
+    int code = it->second;
+    faults.erase(it);
+    return Fail(code, where, "failure asked for");
 }
 
 std::string Extension(const char* path) {
@@ -176,6 +193,8 @@ IMAGELIB_EXPORT int KavloOrdinal7010(const char* path, DWORD* handle) {
     if (!path || !handle)
         return Fail(kBadArgument, kWhere, "null argument");
     *handle = 0;
+    if (int code = Injected(kWhere))
+        return code;
     std::vector<uint8_t> data;
     if (!ReadWholeFile(path, data, kWhere))
         return kCantRead;
@@ -195,8 +214,85 @@ IMAGELIB_EXPORT int KavloOrdinal7010(const char* path, DWORD* handle) {
     }
     if (!ok)
         return Fail(kCantRead, kWhere, std::string("can't read file ") + path);
+    const int w = S().loadWidth, h = S().loadHeight;
+    if (w > 0 && h > 0 && (w != picture->Width() || h != picture->Height())) {
+        auto sized = std::make_unique<Picture>();
+        if (!Resample(*picture, w, h, *sized, kWhere))
+            return kNoMemory;
+        picture = std::move(sized);
+    }
     *handle = Keep(std::move(picture));
     return 0;
+}
+
+// The load size: the size at which the next read delivers its picture.
+IMAGELIB_EXPORT int KavloOrdinal7130(int* width, int* height) {
+    constexpr int kWhere = 7130;
+    std::lock_guard guard(S().lock);
+    if (!width || !height)
+        return Fail(kBadArgument, kWhere, "null argument");
+    if (int code = Injected(kWhere))
+        return code;
+    *width = S().loadWidth;
+    *height = S().loadHeight;
+    return 0;
+}
+
+IMAGELIB_EXPORT int KavloOrdinal7120(int width, int height) {
+    constexpr int kWhere = 7120;
+    std::lock_guard guard(S().lock);
+    if (int code = Injected(kWhere))
+        return code;
+    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide ||
+        uint64_t(width) * uint64_t(height) > kMaxPixels)
+        return Fail(kBadArgument, kWhere, "load size out of range");
+    S().loadWidth = width;
+    S().loadHeight = height;
+    return 0;
+}
+
+// The picture's width, height and bits per pixel.
+IMAGELIB_EXPORT int KavloOrdinal5070(DWORD handle, int* width, int* height, int* bitsPerPixel) {
+    constexpr int kWhere = 5070;
+    std::lock_guard guard(S().lock);
+    if (!width || !height || !bitsPerPixel)
+        return Fail(kBadArgument, kWhere, "null argument");
+    if (int code = Injected(kWhere))
+        return code;
+    Picture* p = Find(handle);
+    if (!p)
+        return Fail(kBadHandle, kWhere, "invalid image handle");
+    *width = p->Width();
+    *height = p->Height();
+    *bitsPerPixel = p->Header().biBitCount;
+    return 0;
+}
+
+// Converts the picture's colour depth; depth 3 is 24 bits per pixel, the only one asked for.
+IMAGELIB_EXPORT int KavloOrdinal16050(DWORD handle, int depth) {
+    constexpr int kWhere = 16050;
+    std::lock_guard guard(S().lock);
+    if (int code = Injected(kWhere))
+        return code;
+    Picture* p = Find(handle);
+    if (!p)
+        return Fail(kBadHandle, kWhere, "invalid image handle");
+    if (depth != 3)
+        return Fail(kBadArgument, kWhere, "depth not supported");
+    Picture converted;
+    if (!ConvertTo24(*p, converted, kWhere))
+        return kNoMemory;
+    *p = std::move(converted);
+    return 0;
+}
+
+// For tests: the next call of the ordinal fails with the code (0 takes the request back).
+IMAGELIB_EXPORT void KavloImagelibFailNext(int ordinal, int code) {
+    std::lock_guard guard(S().lock);
+    if (code)
+        S().faults[ordinal] = code;
+    else
+        S().faults.erase(ordinal);
 }
 
 // A pointer to the picture's header and colour table, owned by the library.
@@ -205,6 +301,8 @@ IMAGELIB_EXPORT int KavloOrdinal5150(DWORD handle, BITMAPINFO** info) {
     std::lock_guard guard(S().lock);
     if (!info)
         return Fail(kBadArgument, kWhere, "null argument");
+    if (int code = Injected(kWhere))
+        return code;
     Picture* p = Find(handle);
     if (!p) {
         *info = nullptr;
@@ -220,6 +318,8 @@ IMAGELIB_EXPORT int KavloOrdinal5170(DWORD handle, void** bits) {
     std::lock_guard guard(S().lock);
     if (!bits)
         return Fail(kBadArgument, kWhere, "null argument");
+    if (int code = Injected(kWhere))
+        return code;
     Picture* p = Find(handle);
     if (!p) {
         *bits = nullptr;
@@ -298,6 +398,8 @@ IMAGELIB_EXPORT int KavloOrdinal9010(DWORD handle, const char* path, int format)
 IMAGELIB_EXPORT int KavloOrdinal5010(DWORD handle) {
     constexpr int kWhere = 5010;
     std::lock_guard guard(S().lock);
+    if (int code = Injected(kWhere))
+        return code;
     if (!S().pictures.erase(handle))
         return Fail(kBadHandle, kWhere, "invalid image handle");
     return 0;

@@ -50,9 +50,10 @@ bool MakePicture(Picture& p, int width, int height, int bitCount, int colours);
 void GreyTable(Picture& p);
 
 // ---- error stack ----
+// Three codes are told to the user by name: the file cannot be opened (-2030), its format is not
+// known (-2100), memory ran out (-2480); every other failure counts as a general one.
 enum ErrorCode {
-    kNoMemory = -1001,
-    kCantOpen = -2001,
+    kCantOpen = -2030,
     kCantRead = -2002,
     kCantCreate = -2003,
     kCantWrite = -2004,
@@ -63,6 +64,7 @@ enum ErrorCode {
     kBadHandle = -3001,
     kBadArgument = -3002,
     kBadDib = -3003,
+    kNoMemory = -2480,
 };
 
 // Pushes an entry; `where` is the ordinal of the call that failed.
@@ -73,6 +75,10 @@ bool ReadBmp(const uint8_t* data, size_t size, Picture& out, int where);
 bool ReadJpeg(const uint8_t* data, size_t size, Picture& out, int where);
 bool ReadTiff(const uint8_t* data, size_t size, Picture& out, int where);
 bool ReadTarga(const uint8_t* data, size_t size, Picture& out, int where);
+
+// A 24-bit copy of the picture; at width x height, resampled.
+bool ConvertTo24(const Picture& in, Picture& out, int where);
+bool Resample(const Picture& in, int width, int height, Picture& out, int where);
 
 bool WriteBmp(const Picture& p, std::vector<uint8_t>& out, int where);
 bool WriteJpeg(const Picture& p, std::vector<uint8_t>& out, int where);

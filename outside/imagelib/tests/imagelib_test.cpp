@@ -248,7 +248,7 @@ TEST_F(ImageLib, FailuresAndTheErrorEntries) {
     EXPECT_NE(fromDib(src.Info(), &h), 0);
     auto errors = Errors();
     ASSERT_GE(errors.size(), 6u);
-    EXPECT_EQ(errors[0].rfind("-2001 can't open file C:\\missing.jpg/7010", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].rfind("-2030 can't open file C:\\missing.jpg/7010", 0), 0u) << errors[0];
     EXPECT_EQ(errors[1].rfind("-2100 unknown file format", 0), 0u) << errors[1];
     EXPECT_EQ(errors[2].rfind("-2102 JPEG:", 0), 0u) << errors[2];
     EXPECT_EQ(errors.back().rfind("-3003", 0), 0u) << errors.back();
@@ -258,7 +258,7 @@ TEST_F(ImageLib, FailuresAndTheErrorEntries) {
     EXPECT_EQ(error(0, small, 8, &where, &code, nullptr, nullptr), 0);
     EXPECT_STREQ(small, "can't o");
     EXPECT_EQ(where, 7010);
-    EXPECT_EQ(code, -2001);
+    EXPECT_EQ(code, -2030);
     EXPECT_NE(error(int(errors.size()), small, 8, &where, &code, nullptr, nullptr), 0);
     clear();
     EXPECT_EQ(count(), 0);

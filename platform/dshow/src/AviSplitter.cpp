@@ -30,6 +30,9 @@ bool VideoTrack(const avi::Stream& s, Track* t) {
     std::memcpy(&bih, s.format.data(), sizeof bih);
     if (bih.biWidth <= 0 || bih.biHeight == 0 || bih.biWidth > 32768 || bih.biHeight > 32768 || bih.biHeight < -32768)
         return false;
+    // No pin, and so no buffers the size of its pictures, for pictures no sample could hold.
+    if (!avi::PicturesFit(bih, s.largest))
+        return false;
     const size_t extra = std::min<size_t>(s.format.size() - sizeof bih, sizeof(VIDEOINFO) - sizeof(VIDEOINFOHEADER));
     CMediaType& mt = t->type;
     mt.SetType(&MEDIATYPE_Video);

@@ -31,6 +31,8 @@ struct Router {
     std::array<bool, kSlots> fromBench{};
     std::atomic<bool> benchRead{false};
     std::map<std::string, PortIoMaker> makers;
+    std::map<std::string, SerialDeviceMaker> serialMakers;
+    std::map<std::string, std::shared_ptr<PortDevice>> serialDevices;  // made from the bench
     bool rootHooked = false;
 };
 
@@ -80,6 +82,7 @@ void DropBenchLocked(Router& r) {
         if (r.fromBench[i])
             ClearSlotLocked(r, i);
     }
+    r.serialDevices.clear();
     r.benchRead = false;
 }
 
@@ -145,6 +148,47 @@ void ReadBenchLocked(Router& r) {
             PutLocked(r, base, std::move(device), true);
     }
 }
+
+// The serial device the bench names on a port ("COM1"), made once per root.
+std::shared_ptr<PortDevice> ResolveSerial(const std::string& port) {
+    if (port.size() < 4 || !NamesEqual(port.substr(0, 3), "COM"))
+        return nullptr;
+    Router& r = R();
+    std::unique_lock<std::mutex> guard(r.lock);
+    if (!r.rootHooked) {
+        r.rootHooked = true;
+        OnRootChange([] { ResetPortIo(); });
+    }
+    const std::string key = AnsiUpper(port);
+    if (auto it = r.serialDevices.find(key); it != r.serialDevices.end())
+        return it->second;
+    const std::string kind = AnsiUpper(BenchSetting("Ports", key));
+    if (kind.empty())
+        return nullptr;
+    auto maker = r.serialMakers.find(kind);
+    if (maker == r.serialMakers.end()) {
+        guard.unlock();
+        LoadSimulators();
+        guard.lock();
+        maker = r.serialMakers.find(kind);
+        if (maker == r.serialMakers.end())
+            return nullptr;
+        if (auto it = r.serialDevices.find(key); it != r.serialDevices.end())
+            return it->second;
+    }
+    SerialDeviceMaker make = maker->second;
+    guard.unlock();
+    // Made without the lock: a device may look at other ports (the deck cable finds the box).
+    std::shared_ptr<PortDevice> device = make(key);
+    guard.lock();
+    auto [it, fresh] = r.serialDevices.emplace(key, device);
+    return it->second;
+}
+
+struct SerialHook {
+    SerialHook() { SetPortDeviceResolver(&ResolveSerial); }
+};
+const SerialHook serialHook;
 
 PortIo* Find(uint16_t address, uint16_t* offset) {
     Router& r = R();
@@ -217,6 +261,12 @@ void RegisterPortIoKind(std::string kind, PortIoMaker maker) {
     Router& r = R();
     std::lock_guard<std::mutex> guard(r.lock);
     r.makers[AnsiUpper(kind)] = std::move(maker);
+}
+
+void RegisterSerialDeviceKind(std::string kind, SerialDeviceMaker maker) {
+    Router& r = R();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.serialMakers[AnsiUpper(kind)] = std::move(maker);
 }
 
 uint16_t ParallelPortAddress(std::string_view portName) {

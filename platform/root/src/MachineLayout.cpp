@@ -44,6 +44,8 @@ bool MakeFolders(const fs::path& root, std::string* error) {
         "drive_c/WINDOWS/SYSTEM32",
         "drive_c/WINDOWS/TEMP",
         "drive_c/PROGRAM FILES/KAVLO 400/Temp",
+        // The extra-wipes folder: the build's wipe pictures are copied into it.
+        "drive_c/PROGRAM FILES/KAVLO 400/Video Quillbox L",
         "drive_c/VORNIC/drivers",
         "drive_c/VORNIC/irsrc",
         "drive_d",
@@ -66,6 +68,7 @@ bool CopyDataFile(const fs::path& source, const fs::path& target, std::string* e
     std::error_code ec;
     if (!fs::is_regular_file(source, ec) || fs::exists(fs::symlink_status(target, ec)))
         return true;
+    fs::create_directories(target.parent_path(), ec);
     fs::copy_file(source, target, ec);
     if (ec) {
         *error = "cannot copy " + source.string() + " to " + target.string() + ": " + ec.message();
@@ -128,11 +131,15 @@ const char kBenchIni[] =
     "; The bench: which simulated devices are connected.\n"
     "[Ports]\n"
     "LPT1=box\n"
-    "COM1=\n"
+    "COM1=deckcable\n"
     "COM2=\n"
     "\n"
     "[Box]\n"
     "Port=LPT1\n"
+    "\n"
+    "; The deck-control cable and its two decks; tapes live in the root's tapes folder.\n"
+    "[Deck cable]\n"
+    "Type=1\n"
     "\n"
     "[Source deck]\n"
     "Protocol=LANC\n"
@@ -140,6 +147,10 @@ const char kBenchIni[] =
     "\n"
     "[Record deck]\n"
     "Protocol=Infrared\n"
+    "Tape=blank\n"
+    "CodeSet=Aldana 2\n"
+    "RecordLatency=45\n"
+    "PauseLatency=3\n"
     "\n"
     "; The CD drive holds a disc of discs\\<name>\\ (empty: no disc).\n"
     "[CD]\n"
@@ -170,24 +181,37 @@ const char kSampleDisc[] =
     "Length=40000\n"
     "Tone=330\n";
 
+// The tapes the bench loads: a camcorder tape of a few scenes and a blank tape to record on.
+const char kSampleTape[] =
+    "; A camcorder tape: eight scenes with a tone each on the sound track.\n"
+    "[Tape]\n"
+    "Id=1\n"
+    "Leader=60\n"
+    "Timecode=1\n"
+    "\n"
+    "[Scene]\nFrames=180\nPicture=bars\nLuma=150\nCb=110\nCr=150\nTone=440\n\n"
+    "[Scene]\nFrames=240\nPicture=ramp\nLuma=90\nCb=150\nCr=100\nTone=523\n\n"
+    "[Scene]\nFrames=150\nPicture=checker\nLuma=180\nCb=128\nCr=128\nTone=587\n\n"
+    "[Scene]\nFrames=300\nPicture=rings\nLuma=110\nCb=90\nCr=170\nTone=659\n\n"
+    "[Scene]\nFrames=120\nPicture=plain\nLuma=200\nCb=120\nCr=140\nTone=698\n\n"
+    "[Scene]\nFrames=210\nPicture=bars\nLuma=70\nCb=170\nCr=110\nTone=784\n\n"
+    "[Scene]\nFrames=180\nPicture=checker\nLuma=120\nCb=100\nCr=100\nTone=880\n\n"
+    "[Scene]\nFrames=240\nPicture=ramp\nLuma=160\nCb=140\nCr=160\nTone=988\n";
+
+const char kBlankTape[] =
+    "; A blank tape of an hour (at 30 frames a second) for the record deck.\n"
+    "[Tape]\n"
+    "Id=2\n"
+    "Leader=60\n"
+    "Length=108000\n"
+    "Timecode=1\n";
+
 const char kMertilIni[] =
     "[General]\n"
-    "Path=C:\\VORNIC\n"
+    "Path=C:\\PROGRAM FILES\\KAVLO 400\\Vornic\n"
     "\n"
     "[Drivers]\n"
     "SrcDriver=LANC\n";
-
-const char kDriverIni[] =
-    "[Vornic]\n"
-    "New Cable=1\n"
-    "\n"
-    "[Infrared]\n"
-    "Remote File=\n"
-    "\n"
-    "[Infrared Source]\n"
-    "Remote File=\n";
-
-const char kIrsrcIni[] = "[IR Files]\n";
 
 struct InstallValue {
     HKEY root;
@@ -210,6 +234,9 @@ const InstallValue kInstallValues[] = {
     // The audio CD's AutoPlay command, which the editor switches off while it runs.
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\AudioCD\\shell\\play\\command", "", REG_SZ,
      "cdplayer.exe /play %1", 0},
+    // The decks the bench connects: an infrared record deck (the source deck comes from the deck
+    // driver's mertil2.ini).
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Vornic", "Record", REG_DWORD, nullptr, 4},
     // The codec, registered under its four-character code.
     {HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32", "vidc.vmra",
      REG_SZ, "ZandCode.dll", 0},
@@ -270,8 +297,8 @@ bool LayOutMachineRoot(const std::string& linuxRoot, const LayoutOptions& option
            WriteIfMissing(root / "bench.ini", kBenchIni, error) &&
            WriteIfMissing(root / "discs/sample/disc.ini", kSampleDisc, error) &&
            WriteIfMissing(root / "drive_c/WINDOWS/mertil2.ini", kMertilIni, error) &&
-           WriteIfMissing(root / "drive_c/VORNIC/drivers/driver.ini", kDriverIni, error) &&
-           WriteIfMissing(root / "drive_c/VORNIC/irsrc/irsrc.ini", kIrsrcIni, error) &&
+           WriteIfMissing(root / "tapes/sample.tape", kSampleTape, error) &&
+           WriteIfMissing(root / "tapes/blank.tape", kBlankTape, error) &&
            WriteInstallState(error);
 }
 

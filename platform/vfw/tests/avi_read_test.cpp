@@ -374,4 +374,74 @@ TEST_F(AviRead, DamagedFilesAreRefused) {
     AVIFileRelease(f);
 }
 
+// Positions are 32-bit: a stream whose last sample lies past the last position is refused, one that
+// ends on it reads to its end.
+TEST_F(AviRead, AStreamMustEndWithinThePositions) {
+    const DWORD start = 0x7FFFFFF0;
+    {
+        PAVIFILE f = Open(Put(MakeAvi({Video(16, start)}), "late.avi"), AVIERR_BADFORMAT);
+        EXPECT_EQ(f, nullptr);
+    }
+    PAVIFILE f = Open(Put(MakeAvi({Video(15, start)}), "last.avi"));
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM v = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_OK);
+    EXPECT_EQ(AVIStreamStart(v), LONG(start));
+    EXPECT_EQ(AVIStreamLength(v), 15);
+    PGETFRAME g = AVIStreamGetFrameOpen(v, nullptr);
+    ASSERT_NE(g, nullptr);
+    auto* last = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(g, 0x7FFFFFFE));
+    ASSERT_NE(last, nullptr);
+    const std::vector<uint8_t> picture = TestPicture(kW, kH, 14);
+    EXPECT_EQ(0, std::memcmp(last + 1, picture.data(), picture.size()));
+    EXPECT_EQ(AVIStreamGetFrame(g, 0x7FFFFFFF), nullptr);
+    EXPECT_EQ(AVIStreamPrevKeyFrame(v, 0x7FFFFFFF), 0x7FFFFFFE);
+    AVIStreamGetFrameClose(g);
+    AVIStreamRelease(v);
+    AVIFileRelease(f);
+}
+
+// A header claiming pictures far larger than the stream's samples gets no frame reader, and none
+// of that size is made on the way: with no decompressor for it, or more pixels than its largest
+// sample could code.
+TEST_F(AviRead, HugePicturesOfTinySamplesMakeNothingTheirSize) {
+    struct Case {
+        const char* what;
+        DWORD compression;
+    } cases[] = {{"no decompressor", mmioFOURCC('X', 'X', 'X', 'X')},
+                 {"Motion JPEG", mmioFOURCC('M', 'J', 'P', 'G')},
+                 {"uncompressed", BI_RGB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AviFixtureStream v;
+        v.handler = c.compression;
+        v.format = BitmapFormat(8192, 8192, 24, c.compression);
+        v.chunks.assign(3, std::vector<uint8_t>{1, 2, 3, 4});
+        PAVIFILE f = Open(Put(MakeAvi({v}), "huge.avi"));
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM s = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+        const size_t before = PeakResidentBytes();
+        EXPECT_EQ(AVIStreamGetFrameOpen(s, nullptr), nullptr);
+        EXPECT_LT(PeakResidentBytes() - before, size_t(16) << 20);
+        AVIStreamRelease(s);
+        AVIFileRelease(f);
+    }
+    // The same pictures where a key frame could hold them are read (and fail only at decoding).
+    AviFixtureStream v;
+    v.handler = mmioFOURCC('M', 'J', 'P', 'G');
+    v.format = BitmapFormat(640, 480, 24, v.handler);
+    v.chunks.assign(1, std::vector<uint8_t>(640 * 480 / 2048, 0));
+    PAVIFILE f = Open(Put(MakeAvi({v}), "fits.avi"));
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM s = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+    PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+    EXPECT_NE(g, nullptr);
+    if (g)
+        AVIStreamGetFrameClose(g);
+    AVIStreamRelease(s);
+    AVIFileRelease(f);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "lang/KVAL.h"
 #include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
+#include "render/KCOLOR.h"
 #include "render/SHADER.h"
 #include "scene/DNODE.h"
 #include "scene/ROOT.h"
@@ -99,7 +100,7 @@ protected:
         GetDocManager()->NoteActiveDoc(title, FALSE);
         for (int show : {1, 2})
             title->GetRoot()->AddLastChild(new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, show));
-        KGEN_DOC::SetBackgroundShader(title, new SHADER(0x00FF00), 0);
+        KGEN_DOC::SetBackgroundShader(title, new KCOLOR(RGBA::FromValue(0x00FF00)), 0);
         for (TARSO_DOC* doc : {static_cast<TARSO_DOC*>(title), macro}) {
             doc->m_headerText = "words";
             doc->SetFileName(doc == macro ? "C:\\m.mcr" : "C:\\t.vxt");

@@ -612,11 +612,11 @@ TEST_F(PictureFile, FallBackBranches) {
     EXPECT_EQ(f->Width(), 30);
     EXPECT_EQ(f->GetPixel(29, 1), Argb(255, 7, 6, 5));
 
-    // The library's own refusal becomes the error text.
+    // The library's refusal becomes the general message naming the file.
     PICTURE_FILE pcd(WriteFile("C:\\photo.pcd", Bytes(64, 1)));
     EXPECT_EQ(pcd.kind, PICTURE_FILE::kImageLibrary);
     EXPECT_FALSE(pcd.ReadPixels(Target(4, 4)));
-    EXPECT_EQ(std::string(pcd.error_text), "Photo CD files are not supported");
+    EXPECT_EQ(std::string(pcd.error_text), "The picture C:\\photo.pcd could not be loaded.");
     PICTURE_FILE damaged(WriteFile("C:\\damaged.bmp", Bytes{'B', 'M', 0, 0}));
     EXPECT_FALSE(damaged.ReadPixels(Target(4, 4)));
     EXPECT_FALSE(damaged.error_text.IsEmpty());
@@ -653,7 +653,7 @@ TEST_F(PictureFile, ReadGlyphMakesOneColourArrayOrShowsTheError) {
     // A picture the library cannot read: no glyph, its reason in a message box, the name off the list.
     PICTURE_FILE wmf(WriteFile("C:\\drawing.wmf", Bytes(40, 0)));
     EXPECT_FALSE(wmf.ReadGlyph(Target(2, 2)));
-    EXPECT_EQ(g_boxes, std::vector<std::string>{"Windows metafile files are not supported"});
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"The picture C:\\drawing.wmf could not be loaded."});
     EXPECT_TRUE(PicturesBeingRead().IsEmpty());
 }
 

@@ -2,13 +2,17 @@
 // object lists and the stored form of a tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/TARSO_EXCEPTION.h"
 #include "lang/KError.h"
 #include "lang/KNODE.h"
 #include "lang/KOBLIST.h"
 #include "lang/KPTR.h"
+#include "lang/MEMFILE.h"
 #include "lang_kit.h"
 #include "test_classes.h"
 
@@ -435,3 +439,43 @@ TEST(KObjectList, StoredForm) {
     clear_reference_list();
     EXPECT_EQ(p->GetCount(), 2);
 }
+
+namespace {
+
+// A stored tree whose deepest node is a reference back to the node being loaded above it: the
+// load is refused before the loop is made.
+TEST(KTree, AStoredChildThatIsAnAncestorBeingLoadedIsRefused) {
+    KPTR<KNODE> top = new KNODE, middle = new KNODE, bottom = new KNODE;
+    top->AddLastChild(middle);
+    middle->AddLastChild(bottom);
+    MEMFILE stored;
+    {
+        CArchive ar(&stored, CArchive::store);
+        ar.WriteObject(top);
+    }
+    std::vector<BYTE> bytes(static_cast<size_t>(stored.GetLength()));
+    stored.SeekToBegin();
+    stored.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    // Classes and objects are numbered from 1: the class, then the top node as 2. The bottom node
+    // (its class reference, schema word and end of children) becomes a reference to object 2.
+    const std::vector<BYTE> bottomRecord = {0x01, 0x80, 0x01, 0x00, 0x00, 0x00};
+    auto at = std::search(bytes.begin() + 8, bytes.end(), bottomRecord.begin(), bottomRecord.end());
+    ASSERT_NE(at, bytes.end());
+    at = bytes.erase(at, at + 6);
+    bytes.insert(at, {0x02, 0x00});
+    MEMFILE hostile;
+    hostile.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    hostile.SeekToBegin();
+    std::string refused;
+    try {
+        CArchive ar(&hostile, CArchive::load);
+        ar.ReadObject(RUNTIME_CLASS(KNODE));
+    } catch (TARSO_EXCEPTION* e) {
+        refused = static_cast<LPCSTR>(e->m_text);
+        e->Delete();
+    }
+    EXPECT_EQ(refused.rfind("Error in input file: bad ", 0), 0u) << refused;
+    clear_reference_list();
+}
+
+}  // namespace

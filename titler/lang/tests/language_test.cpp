@@ -237,8 +237,7 @@ TEST(Tables, RowsWithoutBody) {
         /* 1 */ "rectangle", "ellipse", "text_delete", "case", "leading", "row_exchange",
                 "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",
-                "fbuf_to_texture", "texture", "ramp", "cacheclear",
-                "glyphmgrdump", "full_screen",
+                "fbuf_to_texture", "texture", "ramp", "full_screen",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
@@ -252,7 +251,6 @@ TEST(Tables, RowsWithoutBody) {
                 "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
                 "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
                 "detail_set", "detail_edit", "detail_insert", "detail_delete",
-        /* 9 */ "yuv", "hsv", "component", "heapdump",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)

@@ -18,6 +18,7 @@
 #include "lang/UNDOER.h"
 #include "lang_kit.h"
 #include "render/KGEN_DOC.h"
+#include "render/KCOLOR.h"
 #include "render/SHADER.h"
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
@@ -101,7 +102,7 @@ public:
                     s += " ";
                 }
                 s += "] background " + std::to_string(graphic->m_backgroundMode) + "/" +
-                     (graphic->GetBackgroundShader() ? std::to_string(graphic->GetBackgroundShader()->m_color) : "none");
+                     (graphic->GetBackgroundShader() ? std::to_string(static_cast<KCOLOR*>(graphic->GetBackgroundShader())->GetPacked()) : "none");
             }
             if (auto* p = dynamic_cast<PRESETS_DOC*>(doc))
                 s += " preset " + std::to_string(p->m_selected);
@@ -175,10 +176,10 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
         {"document closed", [](UndoItemsTest*) { cmd_file_close(6, 2, CHANNEL_ANY, 0); },
          [](UndoItemsTest*) { GetDocManager()->CreateDoc(6, 0, CHANNEL_A, FALSE); }},
         {"background shader where there was none",
-         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new SHADER(0xFF0000), 2); }},
+         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new KCOLOR(RGBA{0, 0, 255, 255}), 2); }},
         {"background shader",
          [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), nullptr, 0); },
-         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new SHADER(0x00FF00), 1); }},
+         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new KCOLOR(RGBA{0, 255, 0, 255}), 1); }},
         {"tab list where there was none",
          [](UndoItemsTest*) {
              record_tablist();

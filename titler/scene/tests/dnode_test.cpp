@@ -22,6 +22,7 @@
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
 #include "scene/SAVED_LAYERS_CHECKPOINT_ITEM.h"
+#include "render/KCOLOR.h"
 #include "render/SHADER.h"
 
 namespace {
@@ -434,13 +435,13 @@ TEST_F(DnodeUndo, ClearedLayersComeBackWithTheBackgroundOfNow) {
             child->Detach();
     });
     EXPECT_EQ(CountLayers(doc), 0);
-    KGEN_DOC::SetBackgroundShader(doc, new SHADER(0x00FF00), 2);
+    KGEN_DOC::SetBackgroundShader(doc, new KCOLOR(RGBA{0, 255, 0, 255}), 2);
     cmd_undo();
     ASSERT_EQ(CountLayers(doc), 2);
     EXPECT_EQ(GetLayerByNumber(doc, 2)->GetShow(), 2);
     ASSERT_TRUE(doc->GetBackgroundShader());
     EXPECT_EQ(doc->m_backgroundMode, 2);
-    EXPECT_TRUE(doc->GetBackgroundShader()->IsEqual(KPTR<SHADER>(new SHADER(0x00FF00))));
+    EXPECT_TRUE(doc->GetBackgroundShader()->IsEqual(KPTR<SHADER>(new KCOLOR(RGBA{0, 255, 0, 255}))));
 }
 
 }  // namespace

@@ -1205,7 +1205,7 @@ TEST_F(RenderState, NodesQueueTheManagersCopyOfTheirGlyphOnce) {
     ASSERT_EQ(renderer.GetQueue().size(), 1u);
     EXPECT_EQ(renderer.GetQueue()[0].Get(), desc.Get());
     EXPECT_GT(node->GetGlyphStamp(), stamp);
-    GLYPH_MGR::ReleaseUnused(GetGlyphMgr());
+    GetGlyphMgr()->Flush();
 }
 
 std::vector<BYTE> Bytes(MEMFILE& file) {
@@ -1213,41 +1213,6 @@ std::vector<BYTE> Bytes(MEMFILE& file) {
     file.SeekToBegin();
     file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
     return bytes;
-}
-
-TEST(GlyphDescriptions, MatchingAndSharingThroughTheManager) {
-    RASTER pal, palAgain, ntsc;
-    pal.SetSize(720, 576, 4.0 / 3);
-    palAgain.SetSize(720, 576, 4.0 / 3 + 1e-9);
-    ntsc.SetSize(720, 486, 4.0 / 3);
-    KPTR<SHADER> owner = new SHADER(5), same = new SHADER(5), other = new SHADER(6);
-    auto make = [](KOBJ* o, const RASTER& r, int mode) {
-        auto* d = new GLYPH_DESC(KCLASS_RECORD(GLYPH_DESC), nullptr, r, mode);
-        d->m_owner = o;
-        return KPTR<GLYPH_DESC>(d);
-    };
-    struct Case {
-        KOBJ* owner;
-        const RASTER* raster;
-        int mode, otherMode;
-        BOOL matches;
-    } cases[] = {
-        {same, &palAgain, 0, 0, TRUE}, {same, &pal, 0, 2, TRUE}, {same, &pal, 2, 0, FALSE},
-        {same, &pal, 2, 2, TRUE},      {other, &pal, 0, 0, FALSE}, {same, &ntsc, 0, 0, FALSE},
-    };
-    for (const Case& c : cases) {
-        KPTR<GLYPH_DESC> a = make(owner, pal, c.mode), b = make(c.owner, *c.raster, c.otherMode);
-        EXPECT_EQ(a->Matches(b), c.matches) << c.mode << " " << c.otherMode;
-    }
-    // The manager hands out the description it holds for an equal one.
-    GLYPH_MGR mgr;
-    KPTR<GLYPH_DESC> first = make(owner, pal, 0), second = make(same, pal, 0);
-    EXPECT_EQ(GLYPH_MGR::ObtainGlyph(&mgr, first), first.Get());
-    EXPECT_EQ(GLYPH_MGR::ObtainGlyph(&mgr, second), first.Get());
-    EXPECT_EQ(mgr.Count(), 1);
-    first = nullptr;
-    GLYPH_MGR::ReleaseUnused(&mgr);
-    EXPECT_EQ(mgr.Count(), 0);
 }
 
 TEST_F(RenderState, DescriptionsStoreTheirMatrixTwice) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "plat/Devices.h"
+
 namespace plat {
 
 class PortIo {
@@ -40,6 +42,12 @@ void PortOut(uint16_t address, uint8_t value);
 // Makers of devices named by the bench ("box"). A simulator library registers itself when loaded.
 using PortIoMaker = std::function<std::shared_ptr<PortIo>(const std::string& portName, uint16_t base)>;
 void RegisterPortIoKind(std::string kind, PortIoMaker maker);
+
+// Makers of the devices the bench names on serial ports: bench.ini [Ports] COMn=<kind>
+// ("deckcable"). The device is made when the port is first opened or asked for, and kept until
+// the machine root changes.
+using SerialDeviceMaker = std::function<std::shared_ptr<PortDevice>(const std::string& portName)>;
+void RegisterSerialDeviceKind(std::string kind, SerialDeviceMaker maker);
 
 // The I/O base of a parallel port name ("LPT1") by the bench, or 0 when it has none.
 uint16_t ParallelPortAddress(std::string_view portName);

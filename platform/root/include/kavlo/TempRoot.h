@@ -1,6 +1,7 @@
 // A fresh machine root in a temporary folder for the life of the object: laid out as an installed
 // machine, made the process's root, and removed with its shared objects afterwards.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -30,5 +31,9 @@ std::string CommandOutput(const std::string& command);
 // Runs body in a forked child process (same root, same memory image) and answers its return value,
 // or -1 when the child did not end normally. The child must not use test assertions.
 int RunInChildProcess(const std::function<int()>& body);
+
+// The most memory the process has held at once so far, in bytes. Each test runs in its own
+// process: the figure before and after a step shows that the step made nothing large.
+size_t PeakResidentBytes();
 
 }  // namespace kavlo::test

@@ -40,6 +40,19 @@ struct Stream {
     }
 };
 
+// Whether samples of at most `largest` bytes can hold pictures of this header: uncompressed ones
+// whole, compressed ones at no more pixels a byte than the flattest key frames of the compressed
+// formats read here (about 170 a byte for Motion JPEG, 90 for MPEG-4) with ten times that room.
+// Pictures sized from a header are made only for streams that pass.
+inline bool PicturesFit(const BITMAPINFOHEADER& b, uint32_t largest) {
+    constexpr uint64_t kCompressedPixelsPerByte = 2048;
+    const uint64_t width = b.biWidth > 0 ? uint64_t(b.biWidth) : 0;
+    const uint64_t rows = b.biHeight < 0 ? uint64_t(-int64_t(b.biHeight)) : uint64_t(b.biHeight);
+    if (b.biCompression == BI_RGB || b.biCompression == BI_BITFIELDS)
+        return (width * b.biBitCount + 31) / 32 * 4 * rows <= largest;
+    return width * rows <= uint64_t(largest) * kCompressedPixelsPerByte;
+}
+
 // What the reader makes of a file's bytes; used by AVIFileOpen and by the fuzz target.
 struct Parsed {
     std::vector<Stream> streams;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AviInternal.h"
+#include "plat/Trace.h"
 
 struct AviGetFrameObject {
     PAVISTREAM stream = nullptr;
@@ -27,8 +28,9 @@ bool Plausible(const BITMAPINFOHEADER& b) {
     return b.biWidth > 0 && b.biWidth <= 8192 && b.biHeight != 0 && b.biHeight >= -8192 && b.biHeight <= 8192;
 }
 
-// The picture the reader hands out: the wanted header (its blanks from the stream) and room for it.
-bool Shape(AviGetFrameObject& g, const BITMAPINFOHEADER& wanted, const BITMAPINFOHEADER& src) {
+// The picture the reader hands out: the wanted header (its blanks from the stream) with room for
+// its colours, but not yet for its bits; false when it cannot describe a picture.
+bool Describe(const BITMAPINFOHEADER& wanted, const BITMAPINFOHEADER& src, std::vector<uint8_t>* head) {
     BITMAPINFOHEADER o = wanted;
     o.biSize = sizeof o;
     if (!o.biWidth)
@@ -41,11 +43,18 @@ bool Shape(AviGetFrameObject& g, const BITMAPINFOHEADER& wanted, const BITMAPINF
         return false;
     if (o.biCompression == BI_RGB)
         o.biSizeImage = Stride(o) * Rows(o);
-    const DWORD colours = o.biBitCount <= 8 ? (o.biClrUsed ? o.biClrUsed : 1u << o.biBitCount) : 0;
-    g.bitsAt = sizeof o + colours * 4;
-    g.out.assign(g.bitsAt + std::max<DWORD>(o.biSizeImage, Stride(o) * Rows(o)), 0);
-    std::memcpy(g.out.data(), &o, sizeof o);
+    const DWORD colours = o.biBitCount <= 8 ? std::min<DWORD>(o.biClrUsed ? o.biClrUsed : 1u << o.biBitCount, 256) : 0;
+    head->assign(sizeof o + colours * 4, 0);
+    std::memcpy(head->data(), &o, sizeof o);
     return true;
+}
+
+// Room for the bits of the described picture, made once the stream is known to give pictures.
+void Shape(AviGetFrameObject& g, std::vector<uint8_t>&& head) {
+    const BITMAPINFOHEADER o = *Header(head);
+    g.bitsAt = head.size();
+    g.out = std::move(head);
+    g.out.resize(g.bitsAt + std::max<DWORD>(o.biSizeImage, Stride(o) * Rows(o)), 0);
 }
 
 // Uncompressed pictures: handed out as they are, or turned into 24 or 32 bits (from 8 bits through
@@ -140,45 +149,55 @@ PGETFRAME WINAPI AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiW
         wanted.biBitCount = 24;
         wanted.biCompression = BI_RGB;
     }
+    uint32_t largest = 0;
+    {
+        std::lock_guard guard(pavi->file->lock);
+        largest = pavi->s.largest;
+    }
+    // Nothing the size of a picture is made before the stream is known to hold such pictures and,
+    // for compressed ones, a decompressor takes them.
+    if (!avi::PicturesFit(src, largest)) {
+        plat::Trace("AVI frames: %ldx%ld pictures cannot come from samples of at most %u bytes\n",
+                    long(src.biWidth), long(src.biHeight), largest);
+        return nullptr;
+    }
+    std::vector<uint8_t> head;
     if (src.biCompression == BI_RGB &&
         (src.biBitCount == 8 || src.biBitCount == 16 || src.biBitCount == 24 || src.biBitCount == 32)) {
-        // Pictures larger than any sample of the stream cannot be in it.
-        uint32_t largest = 0;
-        {
-            std::lock_guard guard(pavi->file->lock);
-            largest = pavi->s.largest;
-        }
-        if (uint64_t(Stride(src)) * Rows(src) > largest)
+        if (!Describe(wanted, src, &head))
             return nullptr;
-        if (!Shape(*g, wanted, src))
-            return nullptr;
-        const BITMAPINFOHEADER& o = *Header(g->out);
+        const BITMAPINFOHEADER& o = *Header(head);
         if (o.biCompression != BI_RGB || (o.biBitCount != src.biBitCount && o.biBitCount != 24 && o.biBitCount != 32))
             return nullptr;
         if (o.biBitCount == 8 && src.biBitCount == 8 && src.biSize <= g->in.size()) {
             // The same colours as the stream's.
-            const size_t n = std::min(g->in.size() - std::min<size_t>(g->in.size(), src.biSize), g->bitsAt - sizeof o);
-            std::memcpy(g->out.data() + sizeof o, g->in.data() + src.biSize, n);
+            const size_t n =
+                std::min(g->in.size() - std::min<size_t>(g->in.size(), src.biSize), head.size() - sizeof o);
+            std::memcpy(head.data() + sizeof o, g->in.data() + src.biSize, n);
         }
+        Shape(*g, std::move(head));
     } else {
-        if (!Shape(*g, wanted, src))
+        if (!Describe(wanted, src, &head))
             return nullptr;
-        g->hic = ICLocate(ICTYPE_VIDEO, info.fccHandler, Header(g->in), Header(g->out), ICMODE_DECOMPRESS);
+        g->hic = ICLocate(ICTYPE_VIDEO, info.fccHandler, Header(g->in), Header(head), ICMODE_DECOMPRESS);
         if (!g->hic && !lpbiWanted) {
             // The decompressor's own choice when it gives no 24-bit pictures.
             g->hic = ICLocate(ICTYPE_VIDEO, info.fccHandler, Header(g->in), nullptr, ICMODE_DECOMPRESS);
-            if (!g->hic)
+            if (!g->hic) {
+                plat::Trace("AVI frames: no decompressor reads the stream's pictures\n");
                 return nullptr;
+            }
             LRESULT n = ICDecompressGetFormatSize(g->hic, Header(g->in));
-            std::vector<uint8_t> own(size_t(std::max<LRESULT>(n, sizeof(BITMAPINFOHEADER))));
+            std::vector<uint8_t> own(size_t(std::clamp<LRESULT>(n, sizeof(BITMAPINFOHEADER), 1 << 16)));
             if (ICDecompressGetFormat(g->hic, Header(g->in), own.data()) != ICERR_OK ||
-                !Shape(*g, *Header(own), src)) {
+                !Describe(*Header(own), src, &head)) {
                 ICClose(g->hic);
                 return nullptr;
             }
         }
         if (!g->hic)
             return nullptr;
+        Shape(*g, std::move(head));
         if (ICDecompressBegin(g->hic, Header(g->in), Header(g->out)) != ICERR_OK) {
             ICClose(g->hic);
             return nullptr;
@@ -193,7 +212,7 @@ LPVOID WINAPI AVIStreamGetFrame(PGETFRAME pg, LONG lPos) {
     if (!pg)
         return nullptr;
     AviGetFrameObject& g = *pg;
-    const LONG start = AVIStreamStart(g.stream), end = start + AVIStreamLength(g.stream);
+    const int64_t start = AVIStreamStart(g.stream), end = start + AVIStreamLength(g.stream);
     if (lPos < start || lPos >= end)
         return nullptr;
     if (lPos == g.last)
@@ -213,7 +232,7 @@ LPVOID WINAPI AVIStreamGetFrame(PGETFRAME pg, LONG lPos) {
     // From the key frame at or before the position, or on from the last picture when that is nearer.
     LONG from = AVIStreamPrevKeyFrame(g.stream, lPos);
     if (from < 0)
-        from = start;
+        from = LONG(start);
     if (g.last >= from && g.last < lPos)
         from = g.last + 1;
     for (LONG p = from; p <= lPos; ++p) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "AviInternal.h"
+#include "plat/Trace.h"
 
 namespace avi {
 namespace {
@@ -315,8 +316,16 @@ HRESULT Parse(ReadAt read, void* context, uint64_t fileSize, Parsed* out) {
         if (hr)
             return hr;
     }
-    for (Stream& s : out->streams)
-        s.info.dwLength = DWORD(std::min<uint64_t>(s.Samples(), 0x7FFFFFFF));
+    for (Stream& s : out->streams) {
+        // Positions are 32-bit and signed: a stream whose last sample has none cannot be read.
+        if (uint64_t(s.info.dwStart) + s.Samples() > 0x7FFFFFFF) {
+            plat::Trace("AVI file: stream %u starts at %lu with %llu samples, beyond the last position\n",
+                        s.number, static_cast<unsigned long>(s.info.dwStart),
+                        static_cast<unsigned long long>(s.Samples()));
+            return AVIERR_BADFORMAT;
+        }
+        s.info.dwLength = DWORD(s.Samples());
+    }
     return AVIERR_OK;
 }
 

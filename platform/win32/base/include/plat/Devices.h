@@ -32,6 +32,10 @@ public:
 
 // Attaches a device to a port name (case-insensitive, "LPT1"); null detaches. Process-wide.
 void AttachPortDevice(std::string port, std::shared_ptr<PortDevice> device);
+// The attached device, else the one the resolver makes from the bench; null when none.
 std::shared_ptr<PortDevice> PortDeviceOf(const std::string& port);
+// Where the devices come from that nobody attached: the port layer makes them from the bench.
+using PortDeviceResolver = std::shared_ptr<PortDevice> (*)(const std::string& port);
+void SetPortDeviceResolver(PortDeviceResolver resolver);
 
 }  // namespace plat

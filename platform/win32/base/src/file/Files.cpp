@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ namespace {
 struct PortRegistry {
     std::mutex lock;
     std::map<std::string, std::shared_ptr<PortDevice>> devices;
+    std::atomic<PortDeviceResolver> resolver{nullptr};
 };
 
 PortRegistry& Ports() {
@@ -136,10 +138,17 @@ void AttachPortDevice(std::string port, std::shared_ptr<PortDevice> device) {
 
 std::shared_ptr<PortDevice> PortDeviceOf(const std::string& port) {
     PortRegistry& r = Ports();
-    std::lock_guard<std::mutex> guard(r.lock);
-    auto it = r.devices.find(UpperAscii(port));
-    return it == r.devices.end() ? nullptr : it->second;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        auto it = r.devices.find(UpperAscii(port));
+        if (it != r.devices.end())
+            return it->second;
+    }
+    PortDeviceResolver resolver = r.resolver.load();
+    return resolver ? resolver(UpperAscii(port)) : nullptr;
 }
+
+void SetPortDeviceResolver(PortDeviceResolver resolver) { Ports().resolver.store(resolver); }
 
 }  // namespace plat
 

@@ -1,0 +1,313 @@
+// The deck cable on the bench: its line protocol, its faults, and the video path between the
+// decks and the box: a playing tape's codes reach the box's input at the deck's position, and a
+// recording deck keeps the box's output, late by its latencies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+#include "DeckCableWire.h"
+#include "box_kit.h"
+#include "devices/Box.h"
+#include "devices/DeckCable.h"
+#include "devices/FrameCode.h"
+#include "kavlo/HeldClock.h"
+#include "kavlo/TempRoot.h"
+#include "plat/Clock.h"
+#include "plat/PortIo.h"
+#include "windows.h"
+
+namespace {
+
+using deckwire::Op;
+using deckwire::Status;
+using devices::DeckCable;
+
+// The driver's side of the line, reduced to one request and its reply.
+struct Wire {
+    explicit Wire(plat::PortDevice& port) : port(port) {}
+
+    struct Answer {
+        bool replied = false;
+        Status status = Status::Ok;
+        std::vector<uint8_t> values;
+    };
+
+    Answer Ask(int channel, Op op, std::vector<uint8_t> args = {}, const std::vector<uint8_t>& noise = {}) {
+        std::vector<uint8_t> body = {++seq, uint8_t(channel), uint8_t(op)};
+        body.insert(body.end(), args.begin(), args.end());
+        std::vector<uint8_t> frame(noise);
+        frame.resize(noise.size() + body.size() + 3);
+        deckwire::PutFrame(body.data(), body.size(), frame.data() + noise.size());
+        uint32_t done = 0;
+        port.Write(frame.data(), uint32_t(frame.size()), &done);
+        uint8_t in[256];
+        port.Read(in, sizeof in, &done);
+        Answer a;
+        const deckwire::Taken t = deckwire::TakeFrame(in, done);
+        if (!t.length || t.body[0] != seq || t.body[2] != uint8_t(op))
+            return a;
+        a.replied = true;
+        a.status = Status(t.body[1]);
+        a.values.assign(t.body + 3, t.body + t.length);
+        return a;
+    }
+    // Opens a channel as the driver does: protocol, PAL flag, device type, cable type.
+    Answer Open(int channel, deckwire::Protocol protocol, bool pal = false, int cableType = 1, int deviceType = 0) {
+        return Ask(channel, Op::Open, {uint8_t(protocol), uint8_t(pal ? deckwire::kOpenPal : 0), uint8_t(deviceType),
+                                       uint8_t(cableType)});
+    }
+    int State(int channel) { return Ask(channel, Op::Status).values.at(0); }
+    int Position(int channel) { return int(deckwire::Get32(Ask(channel, Op::Status).values.data() + 2)); }
+
+    plat::PortDevice& port;
+    uint8_t seq = 0;
+};
+
+class CableTest : public kavlo::test::HeldClockTest {
+protected:
+    CableTest() : cable(DeckCable::OnBench("COM1")), wire(*cable) {}
+
+    kavlo::test::TempRoot root;
+    std::shared_ptr<DeckCable> cable;
+    Wire wire;
+};
+
+TEST_F(CableTest, TheBenchPutsTheCableAndItsDecksOnCom1) {
+    ASSERT_TRUE(cable);
+    {
+        auto guard = cable->Lock();
+        ASSERT_TRUE(cable->Deck(0));
+        EXPECT_EQ(cable->Deck(0)->GetProtocol(), devices::Protocol::Lanc);
+        EXPECT_EQ(cable->Deck(0)->GetTape()->Name(), "sample");
+        EXPECT_EQ(cable->Deck(0)->GetTape()->Id(), 1);
+        ASSERT_TRUE(cable->Deck(1));
+        EXPECT_EQ(cable->Deck(1)->GetProtocol(), devices::Protocol::IrRecord);
+        EXPECT_EQ(cable->Deck(1)->Options().codeSet, 0x12);
+        EXPECT_EQ(cable->Deck(1)->GetTape()->Name(), "blank");
+    }
+    EXPECT_EQ(DeckCable::OnBench("COM2"), nullptr);
+    EXPECT_EQ(DeckCable::OnBench("COM3"), nullptr);
+    // Through the port's handle, as the driver reaches it.
+    HANDLE com = CreateFileA("COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(com, INVALID_HANDLE_VALUE);
+    const uint8_t body[] = {9, 0, uint8_t(Op::Hello)};
+    uint8_t frame[8], reply[16];
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(com, frame, DWORD(deckwire::PutFrame(body, 3, frame)), &n, nullptr));
+    ASSERT_TRUE(ReadFile(com, reply, sizeof reply, &n, nullptr));
+    const deckwire::Taken t = deckwire::TakeFrame(reply, n);
+    ASSERT_EQ(t.length, 5u);
+    EXPECT_EQ(t.body[3], 1) << "the cable type";
+    CloseHandle(com);
+}
+
+TEST_F(CableTest, RequestsAreAnsweredAsTheDecksAndFaultsSay) {
+    struct Case {
+        int channel;
+        Op op;
+        std::vector<uint8_t> args;
+        Status status;
+    } cases[] = {
+        {0, Op::Open, {uint8_t(deckwire::Protocol::Lanc), 0, 0, 2}, Status::WrongCable},
+        {1, Op::Open, {uint8_t(deckwire::Protocol::Lanc), 0, 0, 1}, Status::NoDeck},
+        {0, Op::Open, {uint8_t(deckwire::Protocol::Lanc), 0, 0, 1}, Status::Ok},
+        {0, Op::Command, {24}, Status::Refused},  // command 16: not on a LANC deck
+        {0, Op::Command, {2}, Status::Ok},
+        {1, Op::Command, {2}, Status::Refused},  // infrared decks take no wired commands
+        {2, Op::Status, {}, Status::BadRequest},
+        {0, Op::Open, {}, Status::BadRequest},
+        {0, Op(99), {}, Status::BadRequest},
+    };
+    for (const Case& c : cases) {
+        const Wire::Answer a = wire.Ask(c.channel, c.op, c.args);
+        ASSERT_TRUE(a.replied) << int(c.op);
+        EXPECT_EQ(a.status, c.status) << int(c.op) << " on " << c.channel;
+    }
+    EXPECT_EQ(wire.State(0), 2);
+    const Wire::Answer f = wire.Ask(0, Op::Facilities);
+    EXPECT_EQ(deckwire::Get16(f.values.data()), devices::DefaultFacilities(devices::Protocol::Lanc));
+    EXPECT_EQ(wire.Ask(0, Op::Flags).values.at(0) & 0x80, 0x80) << "the sample tape's timecode";
+
+    // Noise before a frame is skipped; garbled replies and a silent cable give nothing that checks.
+    EXPECT_TRUE(wire.Ask(0, Op::Hello, {}, {0x00, 0xA5, 0x01, 0x13}).replied);
+    cable->Faults().garbledReplies = true;
+    EXPECT_FALSE(wire.Ask(0, Op::Hello).replied);
+    cable->Faults() = {};
+    cable->Faults().silentCable = true;
+    EXPECT_FALSE(wire.Ask(0, Op::Hello).replied);
+    cable->Faults() = {};
+    cable->GetOptions().silentDeck[0] = true;
+    EXPECT_EQ(wire.Ask(0, Op::Status).status, Status::DeckSilent);
+    cable->GetOptions().silentDeck[0] = false;
+
+    // Odd answers, as a broken deck might give them.
+    cable->Faults().oddState[0] = 31;
+    cable->Faults().oddPosition[0] = true;
+    cable->Faults().oddPositionValue[0] = 0x7FFFFFFF;
+    EXPECT_EQ(wire.State(0), 31);
+    EXPECT_EQ(wire.Position(0), 0x7FFFFFFF);
+    EXPECT_EQ(cable->RequestCount(Op::Status), 5);
+}
+
+TEST_F(CableTest, DetectionAnswersForTheCableTypeAndTheDeck) {
+    struct Case {
+        int cableType, protocol, outcome;
+    } cases[] = {
+        {2, 1, deckwire::kDetectOtherCable},
+        {1, 1, deckwire::kDetectDeck},       // LANC asked, LANC there
+        {1, 2, deckwire::kDetectCableOnly},  // Control-M asked
+        {1, 0, deckwire::kDetectCableOnly},  // infrared never answers
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wire.Ask(0, Op::Detect, {uint8_t(c.cableType), uint8_t(c.protocol)}).values.at(0), c.outcome);
+    cable->Faults().detectOutcome = deckwire::kDetectNothing;
+    EXPECT_EQ(wire.Ask(0, Op::Detect, {1, 1}).values.at(0), deckwire::kDetectNothing);
+}
+
+TEST_F(CableTest, InfraredSendsTakeTheirTimeAndHoldTheLancPosition) {
+    wire.Open(0, deckwire::Protocol::Lanc);
+    wire.Open(1, deckwire::Protocol::IrRecord);
+    wire.Ask(0, Op::Command, {2});
+    plat::Clock::Advance(1000);
+    const int before = wire.Position(0);
+    uint8_t code[5];
+    deckwire::Put32(code, deckwire::IrCode(0x12, 20));  // record
+    code[4] = 3;
+    const Wire::Answer a = wire.Ask(1, Op::IrSend, {code, code + 5});
+    EXPECT_EQ(deckwire::Get16(a.values.data()), 3 * deckwire::kBurstMs);
+    plat::Clock::Advance(50);
+    const int during = wire.Position(0);
+    EXPECT_NEAR(during, before, 1);
+    plat::Clock::Advance(100);
+    EXPECT_EQ(wire.Position(0), during) << "no LANC reading while the light sends";
+    {
+        auto guard = cable->Lock();
+        EXPECT_EQ(cable->Deck(1)->State(), 1) << "the deck acts once the code is all there";
+    }
+    plat::Clock::Advance(60);
+    cable->Advance();
+    {
+        auto guard = cable->Lock();
+        EXPECT_EQ(cable->Deck(1)->State(), 22);
+    }
+    plat::Clock::Advance(400);
+    EXPECT_GT(wire.Position(0), before);
+    ASSERT_EQ(cable->IrSends().size(), 1u);
+    EXPECT_EQ(cable->IrSends()[0].bursts, 3);
+
+    const Wire::Answer learnt = wire.Ask(1, Op::IrLearn, {3});
+    EXPECT_EQ(deckwire::Get32(learnt.values.data()), deckwire::IrCode(0x12, 3));
+    cable->Faults().learnFails = true;
+    EXPECT_EQ(wire.Ask(1, Op::IrLearn, {3}).status, Status::Refused);
+}
+
+class VideoPathTest : public CableTest {
+protected:
+    VideoPathTest() : box(std::dynamic_pointer_cast<devices::Box>(plat::PortIoAt(0x378))) {
+        box->Configure(5000);  // an NTSC image
+        box_kit::SetMixer(*box, 17, 0x80);  // video present
+        box_kit::SetMixer(*box, 21, 128);   // at its full level
+    }
+    std::optional<devices::FrameCode> OutputCode() {
+        uint8_t luma[720], chroma[720];
+        box->OutputLine(devices::FrameCodeLine(480), luma, chroma);
+        return devices::ReadFrameCode(luma, 720);
+    }
+    std::shared_ptr<devices::Box> box;
+};
+
+TEST_F(VideoPathTest, APlayingTapesCodesReachTheBoxAtTheDecksPosition) {
+    ASSERT_EQ(cable->ConnectedBox(), box.get());
+    wire.Open(0, deckwire::Protocol::Lanc);
+    EXPECT_FALSE(OutputCode()) << "a stopped deck gives no picture";
+    wire.Ask(0, Op::Command, {2});
+    for (int i = 0; i < 5; ++i) {
+        plat::Clock::Advance(517);
+        const auto code = OutputCode();
+        ASSERT_TRUE(code);
+        EXPECT_EQ(code->tape, 1);
+        auto guard = cable->Lock();
+        EXPECT_EQ(code->frame, cable->Deck(0)->At(cable->InputMoment(box->FrameAt(plat::Clock::PeekMs()))).Frame());
+    }
+    wire.Ask(0, Op::Command, {3});
+    const auto still = OutputCode();
+    plat::Clock::Advance(2000);
+    EXPECT_EQ(OutputCode(), still) << "paused: a still";
+    wire.Ask(0, Op::Command, {5});
+    plat::Clock::Advance(100);
+    EXPECT_FALSE(OutputCode()) << "winding: nothing";
+}
+
+TEST_F(VideoPathTest, RecordedFramesLandLateByTheLatencies) {
+    wire.Open(0, deckwire::Protocol::Lanc);
+    wire.Open(1, deckwire::Protocol::IrRecord);
+    wire.Ask(0, Op::Command, {2});
+    plat::Clock::Advance(1000);
+    auto send = [&](int driverCode) {
+        uint8_t code[5];
+        deckwire::Put32(code, deckwire::IrCode(0x12, driverCode));
+        code[4] = 1;
+        wire.Ask(1, Op::IrSend, {code, code + 5});
+        return plat::Clock::PeekMs() + deckwire::kBurstMs;  // when the deck has the code
+    };
+    const uint64_t recordAt = send(20);
+    plat::Clock::Advance(4000);
+    box_kit::SetMixer(*box, 21, 128);  // the box is touched: it records what it showed so far
+    const uint64_t pauseAt = send(3);
+    plat::Clock::Advance(1000);
+    cable->Flush();
+
+    auto blank = cable->FindTape("blank");
+    const std::vector<int> recorded = blank->RecordedPositions();
+    ASSERT_FALSE(recorded.empty());
+    // 45 frames after the record code, 3 after the pause, at 30 frames a second.
+    const uint64_t first = recordAt + 1500, last = pauseAt + 100;
+    EXPECT_NEAR(double(recorded.size()), double(last - first) * 30 / 1000, 1.0);
+    EXPECT_EQ(recorded.front(), 0);
+    std::vector<uint8_t> planes(2 * devices::Tape::kPlane);
+    auto finder = [this](const std::string& name) { return cable->FindTape(name); };
+    for (size_t i : {size_t(0), recorded.size() / 2, recorded.size() - 1}) {
+        blank->Render(recorded[i], planes.data(), planes.data() + devices::Tape::kPlane, finder);
+        const auto code = devices::ReadFrameCode(planes.data() + size_t(devices::FrameCodeLine(480)) * 720, 720);
+        ASSERT_TRUE(code);
+        // The source's frame at that frame's moment.
+        const uint64_t moment = first + i * 1000 / 30;
+        auto guard = cable->Lock();
+        EXPECT_NEAR(code->frame, cable->Deck(0)->At(cable->InputMoment(box->FrameAt(moment))).Frame(), 1.0) << i;
+        devices::Tape::Base base;
+        int lines = -1;
+        blank->RecordedFrame(recorded[i], &base, &lines);
+        EXPECT_EQ(base.tape, "sample");
+        EXPECT_EQ(lines, 0) << "the box showed the source as it came";
+    }
+    // Played back, the recorded tape feeds the box in place of the source, as calibration needs.
+    blank->Render(recorded[0], planes.data(), planes.data() + devices::Tape::kPlane, finder);
+    const auto first_code = devices::ReadFrameCode(planes.data() + size_t(devices::FrameCodeLine(480)) * 720, 720);
+    {
+        auto guard = cable->Lock();
+        cable->Deck(1)->LoadTape(blank, recorded[0], plat::Clock::PeekMs());
+        cable->Deck(1)->Command(3, plat::Clock::PeekMs());
+    }
+    EXPECT_EQ(OutputCode(), first_code);
+}
+
+TEST_F(VideoPathTest, TheLineInCarriesTheScenesToneWhilePlaying) {
+    wire.Open(0, deckwire::Protocol::Lanc);
+    std::vector<int16_t> samples(2 * 2205);
+    const uint64_t now = plat::Clock::PeekMs() * 1000;
+    cable->FillLineIn(now, 22050, 2, samples.data(), 2205);
+    EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 0) << "stopped: silence";
+    wire.Ask(0, Op::Command, {2});
+    plat::Clock::Advance(100);
+    cable->FillLineIn(plat::Clock::PeekMs() * 1000, 22050, 2, samples.data(), 2205);
+    // 100 ms of 440 Hz: 44 cycles, so 88 sign changes on each channel.
+    int changes = 0;
+    for (size_t i = 2; i < samples.size(); i += 2)
+        changes += (samples[i] >= 0) != (samples[i - 2] >= 0);
+    EXPECT_NEAR(changes, 88, 2);
+    EXPECT_EQ(samples[100], samples[101]);
+}
+
+}  // namespace

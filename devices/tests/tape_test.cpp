@@ -1,0 +1,220 @@
+// Simulated tapes: their description files, the frame code every frame carries, recordings kept
+// frame by frame in a journal that survives a torn end, and the views decktape gives of them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "devices/FrameCode.h"
+#include "devices/Tape.h"
+#include "devices/TapeExport.h"
+#include "kavlo/TempRoot.h"
+
+namespace {
+
+using devices::FrameCode;
+using devices::Tape;
+
+std::vector<uint8_t> Planes() { return std::vector<uint8_t>(2 * Tape::kPlane); }
+
+std::optional<FrameCode> CodeOf(const std::vector<uint8_t>& planes) {
+    return devices::ReadFrameCode(planes.data() + size_t(devices::FrameCodeLine(480)) * Tape::kWidth, Tape::kWidth);
+}
+
+const char kTwoScenes[] =
+    "[Tape]\nId=7\nLeader=10\nTimecode=1\n"
+    "[Scene]\nFrames=20\nPicture=bars\nLuma=100\nTone=440\n"
+    "[Scene]\nFrames=30 ; the second\nPicture=Rings\nLuma=200\nCb=60\nCr=200\n";
+
+TEST(FrameCode, SurvivesScalingAndReadsFromRgb) {
+    for (FrameCode code : {FrameCode{0, 0}, FrameCode{1, 250}, FrameCode{255, 0xFFFFF}, FrameCode{42, 123456}}) {
+        uint8_t luma[720], chroma[720];
+        devices::DrawFrameCode(code, luma, chroma);
+        EXPECT_EQ(devices::ReadFrameCode(luma, 720), code);
+        // Scaled down as a thumbnail takes it (every 4.5th pixel, rounded down).
+        uint8_t small[160];
+        for (int x = 0; x < 160; ++x)
+            small[x] = luma[x * 720 / 160];
+        EXPECT_EQ(devices::ReadFrameCode(small, 160), code);
+        // A grabbed picture: blue, green, red per pixel at 640 wide.
+        std::vector<uint8_t> bgr(640 * 3);
+        for (int x = 0; x < 640; ++x)
+            bgr[size_t(x) * 3 + 1] = luma[x * 720 / 640] > 128 ? 250 : 5;
+        EXPECT_EQ(devices::ReadFrameCodeBgr(bgr.data(), 640), code);
+    }
+    // A line of picture, or a code with one block wrong, reads as none.
+    uint8_t luma[720], chroma[720];
+    for (int x = 0; x < 720; ++x)
+        luma[x] = uint8_t(x / 3);
+    EXPECT_FALSE(devices::ReadFrameCode(luma, 720));
+    devices::DrawFrameCode({3, 4}, luma, chroma);
+    luma[30 * 20 + 10] ^= 0xFF;
+    EXPECT_FALSE(devices::ReadFrameCode(luma, 720));
+}
+
+TEST(TapeDescription, ReadsScenesOneAfterTheOther) {
+    devices::TapeDescription d;
+    std::string error;
+    ASSERT_TRUE(devices::ParseTapeDescription(kTwoScenes, &d, &error)) << error;
+    EXPECT_EQ(d.id, 7);
+    EXPECT_EQ(d.leader, 10);
+    EXPECT_EQ(d.length, 50) << "the scenes' total when no length is given";
+    ASSERT_EQ(d.scenes.size(), 2u);
+    EXPECT_EQ(d.scenes[1].start, 20);
+    EXPECT_EQ(d.scenes[1].picture, 3);
+    EXPECT_EQ(d.scenes[1].cb, 60);
+    EXPECT_EQ(d.scenes[0].toneHz, 440);
+
+    struct Bad {
+        const char* text;
+    } bad[] = {
+        {"[Tape]\nId=256\n"},
+        {"[Tape]\nId=x\n"},
+        {"[Tape]\nLength\n"},
+        {"[Scene]\nFrames=0\n"},
+        {"[Scene]\nFrames=10\nPicture=stars\n"},
+        {"[Scene]\nLuma=300\n"},
+        {"[Scene]\nFrames=1048575\n[Scene]\nFrames=1\n"},
+    };
+    for (const Bad& b : bad)
+        EXPECT_FALSE(devices::ParseTapeDescription(b.text, &d, &error)) << b.text;
+    // Sections of others and comments are left alone; a tape without scenes is blank.
+    ASSERT_TRUE(devices::ParseTapeDescription("; notes\n[Label]\nText=x\n[Tape]\nLength=900\n", &d, &error));
+    EXPECT_EQ(d.length, 900);
+    EXPECT_TRUE(d.scenes.empty());
+}
+
+class TapeFiles : public ::testing::Test {
+protected:
+    TapeFiles() : folder(root.Path() + "/tapes") {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/two.tape") << kTwoScenes;
+        std::ofstream(folder + "/blank.tape") << "[Tape]\nId=9\nLength=100\n";
+    }
+    std::shared_ptr<Tape> Load(const std::string& name) {
+        std::string error;
+        auto tape = Tape::Load(folder, name, &error);
+        EXPECT_TRUE(tape) << error;
+        return tape;
+    }
+    devices::TapeFinder Finder() {
+        return [this](const std::string& name) -> std::shared_ptr<Tape> {
+            auto it = tapes.find(name);
+            return it != tapes.end() ? it->second : tapes[name] = Tape::Load(folder, name, nullptr);
+        };
+    }
+
+    kavlo::test::TempRoot root;
+    std::string folder;
+    std::map<std::string, std::shared_ptr<Tape>> tapes;
+};
+
+TEST_F(TapeFiles, FramesCarryTheirCodeAndTheLeaderIsBlack) {
+    auto tape = Load("two");
+    auto planes = Planes();
+    for (int position : {0, 19, 20, 49}) {
+        tape->Render(position, planes.data(), planes.data() + Tape::kPlane, Finder());
+        EXPECT_EQ(CodeOf(planes), (FrameCode{7, position}));
+    }
+    // Frames of one scene differ a little, scenes a lot.
+    auto other = Planes();
+    tape->Render(1, other.data(), other.data() + Tape::kPlane, Finder());
+    tape->Render(0, planes.data(), planes.data() + Tape::kPlane, Finder());
+    EXPECT_NE(planes, other);
+    EXPECT_EQ(planes[300 * 720 + 100], other[300 * 720 + 100]);
+    tape->Render(25, other.data(), other.data() + Tape::kPlane, Finder());
+    EXPECT_NE(planes[300 * 720 + 100], other[300 * 720 + 100]);
+    for (int position : {-1, -10, 50, 1000}) {
+        tape->Render(position, planes.data(), planes.data() + Tape::kPlane, Finder());
+        EXPECT_FALSE(CodeOf(planes)) << position;
+        EXPECT_EQ(planes[300 * 720], 16);
+    }
+    EXPECT_FALSE(Tape::Load(folder, "missing", nullptr));
+}
+
+TEST_F(TapeFiles, RecordingsLastInTheJournalEvenWhenItsEndIsTorn) {
+    auto two = Load("two");
+    tapes["two"] = two;
+    {
+        auto blank = Load("blank");
+        // A copy of "two", a frame of its own over black, and that frame held.
+        blank->Record(5, {"two", 12}, {}, nullptr);
+        std::vector<uint8_t> line(Tape::kLineBytes, 77);
+        blank->Record(6, {}, {300}, line.data());
+        blank->RecordRepeat(7, 6);
+        blank->Record(8, {"two", 13}, {}, nullptr);
+        blank->Record(5, {"two", 14}, {}, nullptr);  // recorded over
+    }
+    // A record cut short at the end, as when the program ended while writing it.
+    std::ofstream(folder + "/blank.rec", std::ios::app | std::ios::binary) << "F\x01\x02";
+    auto blank = Load("blank");
+    EXPECT_EQ(blank->RecordedPositions(), (std::vector<int>{5, 6, 7, 8}));
+    auto planes = Planes();
+    blank->Render(5, planes.data(), planes.data() + Tape::kPlane, Finder());
+    EXPECT_EQ(CodeOf(planes), (FrameCode{7, 14}));
+    blank->Render(7, planes.data(), planes.data() + Tape::kPlane, Finder());
+    EXPECT_EQ(planes[300 * 720 + 5], 77);
+    EXPECT_EQ(planes[301 * 720 + 5], 16);
+    // What is recorded next is read back after the torn record was cut off.
+    blank->Record(9, {"two", 14}, {}, nullptr);
+    auto again = Load("blank");
+    EXPECT_TRUE(again->IsRecorded(9));
+
+    const auto segments = devices::ListSegments(*again, Finder());
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[0].kind, devices::TapeSegment::Kind::Copy);
+    EXPECT_EQ(segments[0].firstCode, (FrameCode{7, 14})) << "the frame recorded over";
+    EXPECT_EQ(segments[1].kind, devices::TapeSegment::Kind::Still);
+    EXPECT_EQ(segments[1].first, 6);
+    EXPECT_EQ(segments[1].last, 7);
+    EXPECT_EQ(segments[2].kind, devices::TapeSegment::Kind::Copy);
+    EXPECT_EQ(segments[2].first, 8);
+    EXPECT_EQ(segments[2].last, 9);
+    EXPECT_EQ(segments[2].firstCode, (FrameCode{7, 13}));
+    EXPECT_EQ(segments[2].lastCode, (FrameCode{7, 14}));
+}
+
+TEST_F(TapeFiles, ReferencesEndAtTheirDepthAndJournalsOfAnyShapeAreSafe) {
+    // A tape whose frames refer to each other in a circle renders black, not forever.
+    auto blank = Load("blank");
+    tapes["blank"] = blank;
+    blank->Record(1, {"blank", 2}, {}, nullptr);
+    blank->Record(2, {"blank", 1}, {}, nullptr);
+    auto planes = Planes();
+    blank->Render(1, planes.data(), planes.data() + Tape::kPlane, Finder());
+    EXPECT_EQ(planes[0], 16);
+
+    Tape memory("m", {}, "");
+    const std::vector<std::vector<uint8_t>> journals = {
+        {'K', 'V'},
+        {'K', 'V', 'R', 'E', 'C', 'R', 'D', '1', 'F', 1, 0, 0, 0, 0x05, 0, 0, 0, 0, 0, 0},  // unknown base tape
+        {'K', 'V', 'R', 'E', 'C', 'R', 'D', '1', 'T', 3, 1, 'x'},                           // ids out of order
+        {'K', 'V', 'R', 'E', 'C', 'R', 'D', '1', 'F', 1, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF},
+    };
+    for (const auto& j : journals)
+        memory.ReadJournal(j.data(), j.size());
+    EXPECT_TRUE(memory.RecordedPositions().empty());
+}
+
+TEST_F(TapeFiles, AviExportOpensInAnIndependentReader) {
+    auto two = Load("two");
+    tapes["two"] = two;
+    const std::string avi = root.Path() + "/two.avi";
+    std::string error;
+    ASSERT_TRUE(devices::ExportAvi(*two, 0, 24, 480, 30, avi, Finder(), &error)) << error;
+    EXPECT_FALSE(devices::ExportAvi(*two, 5, 4, 480, 30, avi + "x", Finder(), &error));
+    if (std::system("ffprobe -version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no ffprobe";
+    const std::string out = root.Path() + "/probe.txt";
+    const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                "stream=width,height,nb_read_frames -of csv=p=0 '" + avi + "' > '" + out + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "720,480,25");
+}
+
+}  // namespace
