@@ -5,11 +5,6 @@
 // rounds: the asset's time over the library's (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <jpeglib.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstdio>
 #include <vector>
 
@@ -20,6 +15,13 @@ extern "C" {
 #include "plat/Paths.h"
 #include "shell/MessageLog.h"
 #include "shell/ZandorApp.h"
+
+// The platform's headers name INT32 already; the JPEG library must not name it again.
+#define XMD_H
+extern "C" {
+#include <jpeglib.h>
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -74,8 +76,12 @@ struct Fixture {
     Fixture() : log(CString("C:\\bench.log")), pixels(Pixels()) {
         WriteJpeg(plat::ToLinuxPath("C:\\still.jpg"), pixels);
         asset = GraphicAsset::GraphicAssetNamed("C:\\still.jpg");
-        if (!asset->GetPicture(kWidth, kHeight, 1.0)) {
-            std::fprintf(stderr, "the picture cannot be made\n");
+        // Measured is the file's picture, not the red fill of one that cannot be read: the
+        // top-left corner is dark, nowhere near red.
+        RefPtr<Dib> picture = asset->GetPicture(kWidth, kHeight, 1.0);
+        const BYTE* corner = picture ? picture->PixelAddress(0, 0) : nullptr;
+        if (!corner || corner[2] > 100) {
+            std::fprintf(stderr, "the JPEG file cannot be read\n");
             std::exit(1);
         }
     }

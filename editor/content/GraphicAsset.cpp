@@ -141,15 +141,44 @@ RefPtr<Dib> GraphicAsset::GetDib(int width, int height, int bitCount, double) {
     }
     if (bitCount == 32) {
         RefPtr<Dib> withAlpha(new Dib);
-        // A key made from the colours is made from the picture just made.
-        RefPtr<Dib> alpha = AlphaOf(width, height, 1.0, picture);
-        if (!withAlpha->Create(width, height, 32) || !withAlpha->Copy(*picture))
+        if (!withAlpha->Create(width, height, 32))
             return RefPtr<Dib>();
-        if (alpha)
-            withAlpha->CopyAlpha(*alpha);
+        if (KeyedByColour()) {
+            // The key of the picture just made, in the same pass as its colours.
+            CopyWithColourKey(*picture, *withAlpha);
+        } else {
+            RefPtr<Dib> alpha = AlphaOf(width, height, 1.0, picture);
+            if (!withAlpha->Copy(*picture))
+                return RefPtr<Dib>();
+            if (alpha)
+                withAlpha->CopyAlpha(*alpha);
+        }
         picture = withAlpha;
     }
     return picture;
+}
+
+bool GraphicAsset::KeyedByColour() const {
+    const CString name = GetFileName();
+    if (name.IsEmpty())
+        return !(m_picture && m_picture->BitCount() == 32);
+    return !IsTitle() && !Dib::IsTtrFile(name);
+}
+
+void GraphicAsset::CopyWithColourKey(const Dib& picture, Dib& out) {
+    // As Copy, SelfKey and CopyAlpha would make it: clear where a pixel has the top-left colour.
+    const BYTE* corner = picture.PixelAddress(0, 0);
+    const BYTE key[3] = {corner[0], corner[1], corner[2]};
+    for (int y = 0; y < out.Height(); ++y) {
+        const BYTE* s = picture.PixelAddress(0, y);
+        BYTE* d = out.PixelAddress(0, y);
+        for (int x = 0; x < out.Width(); ++x, s += 3, d += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = s[0] == key[0] && s[1] == key[1] && s[2] == key[2] ? 0 : 255;
+        }
+    }
 }
 
 RefPtr<Dib> GraphicAsset::GetPicture(int width, int height, double aspect) { return GetDib(width, height, 24, aspect); }

@@ -61,6 +61,11 @@ private:
     // The picture as it comes from its source, in no particular size; null when it cannot be had.
     RefPtr<Dib> LoadSource(int width, int height, int bitCount);
     bool IsTitle() const;
+    // Whether the opacity is keyed from the picture's own colours (no title, title picture file
+    // or picture with an opacity of its own).
+    bool KeyedByColour() const;
+    // The 24-bit picture into the 32-bit one of its size, keyed from its top-left colour.
+    static void CopyWithColourKey(const Dib& picture, Dib& out);
     // GetAlpha, keying the 24-bit picture of that size when one was made already.
     RefPtr<Dib> AlphaOf(int width, int height, double aspect, Dib* picture24);
 

@@ -78,9 +78,13 @@ bool StandInRecord::Parse(const uint8_t* data, size_t size, std::string* error) 
             std::string text;
             for (size_t i = 5; i < line.size(); ++i) {
                 char c = line[i];
+                // Carriage returns are no part of a title, escaped or not.
                 if (c == '\\' && i + 1 < line.size()) {
-                    char e = line[++i];
-                    text += e == 'n' ? '\n' : e;
+                    const char e = line[++i];
+                    if (e == 'n')
+                        text += '\n';
+                    else if (e != '\r')
+                        text += e;
                 } else if (c != '\r') {
                     text += c;
                 }

@@ -30,6 +30,11 @@ TEST(StandInRecord, KeepsTextAndColourThroughItsTextForm) {
     ASSERT_TRUE(read.Parse(Bytes(bytes), bytes.size(), nullptr));
     EXPECT_EQ(read.text, record.text);
     EXPECT_EQ(read.colour, record.colour);
+    // A carriage return is no part of a title, escaped or not: the text reads back as written.
+    const std::string returns = "Stand-in title 1\nColour=000000\nText=a\\\rb\rc\n";
+    ASSERT_TRUE(read.Parse(Bytes(returns), returns.size(), nullptr));
+    EXPECT_EQ(read.text, "abc");
+    EXPECT_EQ(read.Format(), "Stand-in title 1\nColour=000000\nText=abc\n");
 }
 
 TEST(StandInRecord, RefusesWhatIsNotARecord) {
