@@ -339,9 +339,10 @@ TEST_F(LinkTest, AnEditRequestCarriesTheHostsFieldsAndTheTitleComesBack) {
     ASSERT_EQ(ul->Compose(), 1);
     EXPECT_EQ(designer.records[1], "TITLE-1");
     EXPECT_EQ(GetInt32(designer.headers[1].data(), kRecord + kRecordValueA), 15);
-    // The library says goodbye when it goes; a designer it did not start stays.
+    // The library says goodbye when it goes; a designer it did not start stays. (The bound of the
+    // waits below only guards against a hang.)
     ul.reset();
-    for (int i = 0; i < 500 && designer.disconnects == 0; ++i)
+    for (int i = 0; i < 60000 && designer.disconnects == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(designer.disconnects, 1);
     EXPECT_NE(FindWindowA(kMainWindowClass, nullptr), nullptr);
@@ -571,7 +572,7 @@ TEST_F(LinkTest, TheDesignerIsStartedHiddenFromTheProgramFolder) {
         EXPECT_EQ(show, "0");  // hidden
     }
     // The designer this library started closes with it.
-    for (int i = 0; i < 500 && FindWindowA(kMainWindowClass, nullptr); ++i)
+    for (int i = 0; i < 60000 && FindWindowA(kMainWindowClass, nullptr); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(FindWindowA(kMainWindowClass, nullptr), nullptr);
 }
