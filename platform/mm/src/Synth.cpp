@@ -65,6 +65,9 @@ public:
     }
 
     void SetGain(double gain) override {
+        // Heard from now on, not over what the card has still to work out.
+        if (auto card = CurrentSoundCard())
+            card->CatchUp();
         std::lock_guard guard(lock_);
         fluid_synth_set_gain(synth_, float(std::clamp(gain, 0.0, 1.0) * 0.6));
     }

@@ -1,0 +1,126 @@
+// The MIDI renderer: the messages of a MIDI stream played on the sound card's synthesiser. When a
+// sample's time comes, each of its messages is scheduled at the card frame its place in the sample
+// falls on, so the notes keep in step with the graph's clock to the sample, however late the
+// renderer's thread wakes. IBasicAudio sets the synthesiser's output level.
+#include <cmath>
+#include <cstring>
+
+#include "BaseRenderer.h"
+#include "MidiStream.h"
+#include "control.h"
+#include "dshow/NoTypeInfo.h"
+#include "plat/Com.h"
+#include "plat/Midi.h"
+
+namespace dshow_impl {
+namespace {
+
+class MidiRenderer final : public BaseRenderer, public NoTypeInfo<IBasicAudio> {
+public:
+    DECLARE_IUNKNOWN
+
+    MidiRenderer(LPUNKNOWN pUnk, HRESULT*) : BaseRenderer("MIDI renderer", pUnk, CLSID_AVIMIDIRender, u"Input") {}
+    ~MidiRenderer() override { Silence(); }
+
+    static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
+        auto* r = new (std::nothrow) MidiRenderer(pUnk, phr);
+        if (!r && phr)
+            *phr = E_OUTOFMEMORY;
+        return r;
+    }
+
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IBasicAudio)
+            return GetInterface(static_cast<IBasicAudio*>(this), ppv);
+        return BaseRenderer::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    // ---- IBasicAudio: the synthesiser's level, in hundredths of a decibel; no balance -------------
+    STDMETHODIMP put_Volume(long lVolume) override {
+        if (lVolume < -10000 || lVolume > 0)
+            return E_INVALIDARG;
+        m_volume = lVolume;
+        if (auto synth = plat::Synth::Get())
+            synth->SetGain(lVolume <= -10000 ? 0.0 : std::pow(10.0, double(lVolume) / 2000.0));
+        return S_OK;
+    }
+    STDMETHODIMP get_Volume(long* plVolume) override {
+        if (!plVolume)
+            return E_POINTER;
+        *plVolume = m_volume;
+        return S_OK;
+    }
+    STDMETHODIMP put_Balance(long lBalance) override { return lBalance == 0 ? S_OK : E_NOTIMPL; }
+    STDMETHODIMP get_Balance(long* plBalance) override {
+        if (!plBalance)
+            return E_POINTER;
+        *plBalance = 0;
+        return S_OK;
+    }
+
+protected:
+    HRESULT CheckMediaType(const CMediaType* pmt) override { return *pmt->Type() == MEDIATYPE_Midi ? S_OK : E_FAIL; }
+
+    void OnActive() override { m_synth = plat::Synth::Get(); }
+    void OnInactive() override {
+        Silence();
+        // The synthesiser is the machine's: the next player finds it at its full level.
+        if (m_synth && m_volume != 0)
+            m_synth->SetGain(1.0);
+        m_volume = 0;
+        m_synth = nullptr;
+    }
+    void OnRunning(bool running) override {
+        if (!running)
+            Silence();
+    }
+    void OnFlush() override { Silence(); }
+
+    HRESULT Present(IMediaSample* pSample, bool paused, plat::dshow::RenderedSample& record) override {
+        BYTE* data = nullptr;
+        pSample->GetPointer(&data);
+        const long length = pSample->GetActualDataLength();
+        record.hash = plat::dshow::HashBytes(data, size_t(std::max(length, 0L)));
+        REFERENCE_TIME start = 0, stop = 0;
+        if (paused || !m_synth || !data || length < long(sizeof(MidiStretch)) || FAILED(pSample->GetTime(&start, &stop)))
+            return S_OK;  // held until the graph runs; without a synthesiser the time still passes
+        MidiStretch head;
+        std::memcpy(&head, data, sizeof head);
+        const size_t room = (size_t(length) - sizeof head) / sizeof(MidiMessage);
+        if (head.span <= 0 || head.count > room)
+            return S_OK;
+        if (auto card = plat::CurrentSoundCard())
+            card->CatchUp();
+        const double scale = double(std::max<REFERENCE_TIME>(stop - start, 0)) / double(head.span);
+        for (uint32_t i = 0; i < head.count; ++i) {
+            MidiMessage m;
+            std::memcpy(&m, data + sizeof head + i * sizeof m, sizeof m);
+            if (!(m.status & 0x80) || m.status >= 0xF0)
+                continue;
+            const REFERENCE_TIME at = std::max<REFERENCE_TIME>(m_streamStart + start + REFERENCE_TIME(m.offset * scale), 0);
+            plat::MidiEvent e;
+            e.status = m.status;
+            e.data1 = m.data1 & 0x7F;
+            e.data2 = m.data2 & 0x7F;
+            // Reference time is the platform clock in 100-ns units; the card counts 44100 frames a second.
+            const auto t = uint64_t(at);
+            m_synth->Schedule(t / 100000 * 441 + t % 100000 * 441 / 100000, e, this);
+        }
+        return S_OK;
+    }
+
+private:
+    // Drops what was scheduled and not yet heard, and silences the notes.
+    void Silence() {
+        if (m_synth)
+            m_synth->Cancel(this);
+    }
+
+    std::shared_ptr<plat::Synth> m_synth;
+    std::atomic<long> m_volume{0};
+};
+
+plat::com::ClassRegistration g_midiRendererClass(CLSID_AVIMIDIRender, &MidiRenderer::CreateInstance);
+
+}  // namespace
+}  // namespace dshow_impl
