@@ -89,8 +89,6 @@ protected:
         const size_t room = (size_t(length) - sizeof head) / sizeof(MidiMessage);
         if (head.span <= 0 || head.count > room)
             return S_OK;
-        if (auto card = plat::CurrentSoundCard())
-            card->CatchUp();
         const double scale = double(std::max<REFERENCE_TIME>(stop - start, 0)) / double(head.span);
         for (uint32_t i = 0; i < head.count; ++i) {
             MidiMessage m;

@@ -5,9 +5,8 @@
 #include "GraphFixture.h"
 #include "MidiStream.h"
 #include "kavlo/AviFixture.h"
+#include "kavlo/CardFixture.h"
 #include "kavlo/MidiFixture.h"
-#include "plat/SoundCard.h"
-#include "plat/SoundOut.h"
 
 namespace graphtest {
 namespace {
@@ -103,27 +102,6 @@ protected:
             f->Release();  // the graph keeps it
         return f;
     }
-    // What the card played from its frame `first` on, left channel, silence where it played nothing.
-    static std::vector<int16_t> Heard(uint64_t first, size_t frames) {
-        std::vector<int16_t> out(frames, 0);
-        for (const plat::PlayedSound& s : plat::PlayedSounds()) {
-            if (!s.card)
-                continue;
-            const uint64_t at = plat::CardFrameAt(s.startMs);
-            for (size_t i = 0; i + 3 < s.data.size(); i += 4) {
-                const uint64_t f = at + i / 4;
-                if (f >= first && f < first + frames)
-                    out[size_t(f - first)] = int16_t(s.data[i] | s.data[i + 1] << 8);
-            }
-        }
-        return out;
-    }
-    static int Loudest(const std::vector<int16_t>& v, size_t from, size_t to) {
-        int m = 0;
-        for (size_t i = from; i < std::min(to, v.size()); ++i)
-            m = std::max(m, std::abs(int(v[i])));
-        return m;
-    }
 };
 
 TEST_F(MidiGraph, AMidiFilePlaysOnTheSynthesiserInStepWithTheGraphClock) {
@@ -152,13 +130,12 @@ TEST_F(MidiGraph, AMidiFilePlaysOnTheSynthesiserInStepWithTheGraphClock) {
     // The graph's stream time 0 on the card's time line: nothing before the first note, which
     // sounds from its millisecond on; the second sounds in its own place.
     const REFERENCE_TIME start = samples.front().clockTime - samples.front().streamTime;
-    const uint64_t zero = uint64_t(start) * 441 / 100000;
-    const std::vector<int16_t> heard = Heard(zero, plat::CardFrameAt(1500));
+    const std::vector<int16_t> heard = kavlo::test::CardHeard(kavlo::test::CardFrameOfReference(start), plat::CardFrameAt(1500));
     const size_t first = plat::CardFrameAt(200), second = plat::CardFrameAt(1000);
-    EXPECT_EQ(Loudest(heard, 0, first), 0);
-    EXPECT_GT(Loudest(heard, first, first + plat::CardFrameAt(5)), 0);
-    EXPECT_GT(Loudest(heard, first + plat::CardFrameAt(20), first + plat::CardFrameAt(300)), 500);
-    EXPECT_GT(Loudest(heard, second, second + plat::CardFrameAt(300)), 500);
+    EXPECT_EQ(kavlo::test::Loudest(heard, 0, first), 0);
+    EXPECT_GT(kavlo::test::Loudest(heard, first, first + plat::CardFrameAt(5)), 0);
+    EXPECT_GT(kavlo::test::Loudest(heard, first + plat::CardFrameAt(20), first + plat::CardFrameAt(300)), 500);
+    EXPECT_GT(kavlo::test::Loudest(heard, second, second + plat::CardFrameAt(300)), 500);
 }
 
 // As a sequencer plays a clip out of a song: the first sample after the seek brings every channel

@@ -579,6 +579,7 @@ void PlayCardSound(uint64_t firstFrame, const int16_t* stereo, size_t frames) {
         p.bitsPerSample = 16;
         p.startMs = firstFrame * 10 / 441;
         p.card = true;
+        p.firstFrame = firstFrame;
         played.push_back(std::move(p));
     }
     played.back().data.insert(played.back().data.end(), bytes, bytes + frames * 4);
