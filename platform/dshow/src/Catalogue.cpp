@@ -142,6 +142,9 @@ std::vector<plat::dshow::Device> DevicesOf(REFGUID category) {
     if (category == CLSID_VideoInputDeviceCategory)
         for (auto& d : CaptureDrivers())
             out.push_back(std::move(d));
+    if (category == CLSID_AudioInputDeviceCategory)
+        for (auto& d : AudioInputDevices())
+            out.push_back(std::move(d));
     return out;
 }
 }  // namespace dshow_impl
