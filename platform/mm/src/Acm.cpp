@@ -123,8 +123,20 @@ public:
             o[c] = int16_t(ch[c].predictor);
         }
         const BYTE* data = in + 4 * channels_;
-        // Four bytes (eight samples) of each channel in turn.
-        for (size_t group = 0; 1 + group * 8 < samples_; ++group)
+        // Four bytes (eight samples) of each channel in turn; a group that the block's sample count
+        // cuts short only at the end.
+        const size_t whole = (samples_ - 1) / 8;
+        for (size_t group = 0; group < whole; ++group)
+            for (WORD c = 0; c < channels_; ++c) {
+                const BYTE* v = data + (group * channels_ + c) * 4;
+                int16_t* s = o + (1 + group * 8) * channels_ + c;
+                ImaChannel& state = ch[c];
+                for (int b = 0; b < 4; ++b) {
+                    s[(b * 2) * channels_] = int16_t(state.Decode(v[b] & 15));
+                    s[(b * 2 + 1) * channels_] = int16_t(state.Decode(v[b] >> 4));
+                }
+            }
+        for (size_t group = whole; 1 + group * 8 < samples_; ++group)
             for (WORD c = 0; c < channels_; ++c)
                 for (int b = 0; b < 4; ++b) {
                     const BYTE v = data[(group * channels_ + c) * 4 + b];
@@ -320,6 +332,12 @@ struct Stream {
             ++made;
             return true;
         };
+        if (srcRate == dstRate && oc == ic && bytes == 2) {
+            // The decoders' own format: the samples as they are, as far as they fit.
+            const size_t n = std::min(frames, room / (size_t(oc) * 2));
+            std::memcpy(out, in, n * oc * 2);  // little-endian, as the files are
+            return n * oc * 2;
+        }
         if (srcRate == dstRate) {
             for (size_t i = 0; i < frames; ++i)
                 if (!put(sample(i, 0), sample(i, 1)))
@@ -602,6 +620,7 @@ MMRESULT WINAPI acmStreamConvert(HACMSTREAM has, LPACMSTREAMHEADER pash, DWORD f
             room = std::min<size_t>(blocks, perBlock ? pash->cbDstLength / perBlock : 0);
         }
         used = room * src.nBlockAlign;
+        pcm.reserve(room * std::max<size_t>(s->srcSamplesPerBlock, 1) * src.nChannels);
         for (size_t b = 0; b < room; ++b)
             s->decoder->Block(in + b * src.nBlockAlign, &pcm);
         pash->cbDstLengthUsed = DWORD(s->Resample(pcm.data(), pcm.size() / src.nChannels, pash->pbDst, pash->cbDstLength));
