@@ -1,25 +1,20 @@
 // The MIDI renderer: the messages of a MIDI stream played on the sound card's synthesiser. When a
 // sample's time comes, each of its messages is scheduled at the card frame its place in the sample
 // falls on, so the notes keep in step with the graph's clock to the sample, however late the
-// renderer's thread wakes. IBasicAudio sets the synthesiser's output level.
-#include <cmath>
+// renderer's thread wakes. IBasicAudio's volume sets the synthesiser's output level.
 #include <cstring>
 
 #include "BaseRenderer.h"
 #include "MidiStream.h"
-#include "control.h"
-#include "dshow/NoTypeInfo.h"
 #include "plat/Com.h"
 #include "plat/Midi.h"
 
 namespace dshow_impl {
 namespace {
 
-class MidiRenderer final : public BaseRenderer, public NoTypeInfo<IBasicAudio> {
+class MidiRenderer final : public SoundRenderer {
 public:
-    DECLARE_IUNKNOWN
-
-    MidiRenderer(LPUNKNOWN pUnk, HRESULT*) : BaseRenderer("MIDI renderer", pUnk, CLSID_AVIMIDIRender, u"Input") {}
+    MidiRenderer(LPUNKNOWN pUnk, HRESULT*) : SoundRenderer("MIDI renderer", pUnk, CLSID_AVIMIDIRender, u"Input") {}
     ~MidiRenderer() override { Silence(); }
 
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
@@ -27,35 +22,6 @@ public:
         if (!r && phr)
             *phr = E_OUTOFMEMORY;
         return r;
-    }
-
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IBasicAudio)
-            return GetInterface(static_cast<IBasicAudio*>(this), ppv);
-        return BaseRenderer::NonDelegatingQueryInterface(riid, ppv);
-    }
-
-    // ---- IBasicAudio: the synthesiser's level, in hundredths of a decibel; no balance -------------
-    STDMETHODIMP put_Volume(long lVolume) override {
-        if (lVolume < -10000 || lVolume > 0)
-            return E_INVALIDARG;
-        m_volume = lVolume;
-        if (auto synth = plat::Synth::Get())
-            synth->SetGain(lVolume <= -10000 ? 0.0 : std::pow(10.0, double(lVolume) / 2000.0));
-        return S_OK;
-    }
-    STDMETHODIMP get_Volume(long* plVolume) override {
-        if (!plVolume)
-            return E_POINTER;
-        *plVolume = m_volume;
-        return S_OK;
-    }
-    STDMETHODIMP put_Balance(long lBalance) override { return lBalance == 0 ? S_OK : E_NOTIMPL; }
-    STDMETHODIMP get_Balance(long* plBalance) override {
-        if (!plBalance)
-            return E_POINTER;
-        *plBalance = 0;
-        return S_OK;
     }
 
 protected:
@@ -75,6 +41,11 @@ protected:
             Silence();
     }
     void OnFlush() override { Silence(); }
+    // The synthesiser's level follows the volume; it has no balance.
+    void OnLevel() override {
+        if (auto synth = plat::Synth::Get())
+            synth->SetGain(Gain(m_volume));
+    }
 
     HRESULT Present(IMediaSample* pSample, bool paused, plat::dshow::RenderedSample& record) override {
         BYTE* data = nullptr;
@@ -115,7 +86,6 @@ private:
     }
 
     std::shared_ptr<plat::Synth> m_synth;
-    std::atomic<long> m_volume{0};
 };
 
 plat::com::ClassRegistration g_midiRendererClass(CLSID_AVIMIDIRender, &MidiRenderer::CreateInstance);

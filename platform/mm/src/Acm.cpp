@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 #include <algorithm>
@@ -165,6 +166,9 @@ public:
         case WAVE_FORMAT_MPEGLAYER3: id = AV_CODEC_ID_MP3; break;
         default: return nullptr;
         }
+        // Damaged blocks are the caller's to judge: the library says nothing on its own.
+        static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+        (void)quiet;
         const AVCodec* codec = avcodec_find_decoder(id);
         if (!codec)
             return nullptr;
@@ -210,11 +214,14 @@ public:
             return;
         }
         pending_.insert(pending_.end(), in, in + align_);
+        // The parser reads a little past what it is given: zeros stand there.
+        const size_t have = pending_.size();
+        pending_.resize(have + AV_INPUT_BUFFER_PADDING_SIZE, 0);
         size_t at = 0;
-        while (at < pending_.size()) {
+        while (at < have) {
             uint8_t* data = nullptr;
             int size = 0;
-            const int used = av_parser_parse2(parser_, ctx_, &data, &size, pending_.data() + at, int(pending_.size() - at),
+            const int used = av_parser_parse2(parser_, ctx_, &data, &size, pending_.data() + at, int(have - at),
                                               AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used <= 0 && size == 0)
                 break;
@@ -222,7 +229,8 @@ public:
             if (size > 0)
                 Decode(data, size_t(size), out);
         }
-        pending_.erase(pending_.begin(), pending_.begin() + long(at));
+        pending_.resize(have);
+        pending_.erase(pending_.begin(), pending_.begin() + long(std::min(at, have)));
     }
 
 private:
@@ -335,7 +343,8 @@ struct Stream {
         if (srcRate == dstRate && oc == ic && bytes == 2) {
             // The decoders' own format: the samples as they are, as far as they fit.
             const size_t n = std::min(frames, room / (size_t(oc) * 2));
-            std::memcpy(out, in, n * oc * 2);  // little-endian, as the files are
+            if (n)
+                std::memcpy(out, in, n * oc * 2);  // little-endian, as the files are
             return n * oc * 2;
         }
         if (srcRate == dstRate) {
