@@ -137,10 +137,14 @@ public:
                     s[(b * 2 + 1) * channels_] = int16_t(state.Decode(v[b] >> 4));
                 }
             }
+        const size_t bytes = size_t(align_) - 4 * channels_;
         for (size_t group = whole; 1 + group * 8 < samples_; ++group)
             for (WORD c = 0; c < channels_; ++c)
                 for (int b = 0; b < 4; ++b) {
-                    const BYTE v = data[(group * channels_ + c) * 4 + b];
+                    const size_t at = (group * channels_ + c) * 4 + size_t(b);
+                    if (at >= bytes)
+                        break;  // a block whose size is not whole groups ends within one
+                    const BYTE v = data[at];
                     for (int half = 0; half < 2; ++half) {
                         const size_t s = 1 + group * 8 + b * 2 + half;
                         if (s < samples_)
@@ -661,9 +665,12 @@ MMRESULT WINAPI acmStreamConvert(HACMSTREAM has, LPACMSTREAMHEADER pash, DWORD f
                 o[c * 4 + 2] = BYTE(state[c].index);
             }
             BYTE* data = o + 4 * ch;
+            const size_t bytes = size_t(dst.nBlockAlign) - 4 * ch;
             for (size_t group = 0; 1 + group * 8 < spb; ++group)
                 for (WORD c = 0; c < ch; ++c)
                     for (int b = 0; b < 4; ++b) {
+                        if ((group * ch + c) * 4 + size_t(b) >= bytes)
+                            break;  // a block whose size is not whole groups ends within one
                         const size_t k = 1 + group * 8 + b * 2;
                         const int lo = state[c].Encode(sampleAt(k, c));
                         const int hi = state[c].Encode(sampleAt(k + 1, c));
