@@ -27,7 +27,7 @@ constexpr uint32_t kBufferMs = 50;
 
 class AudioCapture;
 
-class CaptureStream final : public CSourceStream, public IKsPropertySet, public IAMStreamConfig, public CBaseStreamControl {
+class CaptureStream final : public CSourceStream, public CPinCategory, public IAMStreamConfig, public CBaseStreamControl {
 public:
     CaptureStream(HRESULT* phr, AudioCapture* filter);
     ~CaptureStream() override { CloseDevice(); }
@@ -65,20 +65,6 @@ public:
         return S_OK;
     }
     HRESULT DoBufferProcessingLoop() override;
-
-    // IKsPropertySet: the pin's category, nothing else.
-    STDMETHODIMP Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size, DWORD* returned) override {
-        if (set != AMPROPSETID_Pin || id != AMPROPERTY_PIN_CATEGORY)
-            return E_NOTIMPL;
-        if (!data || size < sizeof(GUID))
-            return E_UNEXPECTED;
-        *static_cast<GUID*>(data) = PIN_CATEGORY_CAPTURE;
-        if (returned)
-            *returned = sizeof(GUID);
-        return S_OK;
-    }
-    STDMETHODIMP QuerySupported(REFGUID, DWORD, DWORD*) override { return E_NOTIMPL; }
 
     // IAMStreamConfig: a PCM format wave in records, before the pin connects.
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override {
@@ -180,7 +166,8 @@ private:
     CaptureStream* m_stream;
 };
 
-CaptureStream::CaptureStream(HRESULT* phr, AudioCapture* filter) : CSourceStream("Audio capture pin", phr, filter, u"Capture") {}
+CaptureStream::CaptureStream(HRESULT* phr, AudioCapture* filter)
+    : CSourceStream("Audio capture pin", phr, filter, u"Capture"), CPinCategory(PIN_CATEGORY_CAPTURE) {}
 
 void CALLBACK CaptureStream::Done(HWAVEIN, UINT msg, DWORD_PTR self, DWORD_PTR header, DWORD_PTR) {
     if (msg != WIM_DATA)

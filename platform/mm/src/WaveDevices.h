@@ -126,4 +126,14 @@ inline MMRESULT UnprepareWaveHeader(std::mutex& lock, LPWAVEHDR pwh, UINT cbwh) 
     return MMSYSERR_NOERROR;
 }
 
+// Whether a header may be queued (written or added): prepared and not queued already. Under the
+// device's lock.
+inline MMRESULT QueueableWaveHeader(const WAVEHDR& h) {
+    if (!(h.dwFlags & WHDR_PREPARED))
+        return WAVERR_UNPREPARED;
+    if (h.dwFlags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    return MMSYSERR_NOERROR;
+}
+
 }  // namespace mm

@@ -230,10 +230,8 @@ MMRESULT WINAPI waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) {
     if (!pwh || cbwh < sizeof(WAVEHDR))
         return MMSYSERR_INVALPARAM;
     std::lock_guard guard(w->lock);
-    if (!(pwh->dwFlags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (pwh->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
+    if (MMRESULT r = mm::QueueableWaveHeader(*pwh))
+        return r;
     if (pwh->dwBufferLength < w->format.nBlockAlign)
         return MMSYSERR_INVALPARAM;
     pwh->dwFlags = (pwh->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;

@@ -342,10 +342,8 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
     if (!pwh || cbwh < sizeof(WAVEHDR))
         return MMSYSERR_INVALPARAM;
     std::lock_guard guard(w->lock);
-    if (!(pwh->dwFlags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (pwh->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
+    if (MMRESULT r = mm::QueueableWaveHeader(*pwh))
+        return r;
     w->FinishHeardLocked();
     const uint64_t bytes = w->Align(pwh->dwBufferLength);
     pwh->dwFlags = (pwh->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;
