@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -251,6 +252,8 @@ private:
             av_frame_unref(frame_);
         }
     }
+    // A floating sample as 16 bits; a damaged stream's wild values are held at full scale.
+    static int FromFloat(double x) { return std::isfinite(x) ? int(std::clamp(x * 32767.0, -32768.0, 32767.0)) : 0; }
     // The frame as interleaved 16-bit samples of the format's channels.
     void Append(std::vector<int16_t>* out) {
         const int n = frame_->nb_samples, have = frame_->ch_layout.nb_channels;
@@ -266,8 +269,8 @@ private:
                 case AV_SAMPLE_FMT_U8: v = (int(plane[idx]) - 128) << 8; break;
                 case AV_SAMPLE_FMT_S16: v = reinterpret_cast<const int16_t*>(plane)[idx]; break;
                 case AV_SAMPLE_FMT_S32: v = reinterpret_cast<const int32_t*>(plane)[idx] >> 16; break;
-                case AV_SAMPLE_FMT_FLT: v = int(reinterpret_cast<const float*>(plane)[idx] * 32767.0f); break;
-                case AV_SAMPLE_FMT_DBL: v = int(reinterpret_cast<const double*>(plane)[idx] * 32767.0); break;
+                case AV_SAMPLE_FMT_FLT: v = FromFloat(reinterpret_cast<const float*>(plane)[idx]); break;
+                case AV_SAMPLE_FMT_DBL: v = FromFloat(reinterpret_cast<const double*>(plane)[idx]); break;
                 default: break;
                 }
                 out->push_back(int16_t(std::clamp(v, -32768, 32767)));
