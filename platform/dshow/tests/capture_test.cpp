@@ -17,13 +17,14 @@ DEFINE_GUID(CLSID_TestCompressor, 0x6B1D0A02, 0x55C2, 0x4E3A, 0x9A, 0x11, 0x2F, 
 // its last four bytes; slots in `drop` are lost as a device loses them (counted, not delivered).
 // Stream control holds back the slots before the start and ends the stream at the stop.
 class CaptureStream final : public CSourceStream,
-                            public IKsPropertySet,
+                            public CPinCategory,
                             public IAMStreamConfig,
                             public IAMDroppedFrames,
                             public CBaseStreamControl {
 public:
     CaptureStream(HRESULT* phr, CSource* source, int count, std::set<int> drop)
-        : CSourceStream("Test capture stream", phr, source, u"Capture"), m_type(VideoType(24)), m_count(count),
+        : CSourceStream("Test capture stream", phr, source, u"Capture"), CPinCategory(PIN_CATEGORY_CAPTURE),
+          m_type(VideoType(24)), m_count(count),
           m_drop(std::move(drop)) {}
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return NonDelegatingQueryInterface(riid, ppv); }
@@ -83,20 +84,6 @@ public:
         ++m_delivered;
         return S_OK;
     }
-
-    // IKsPropertySet: the pin's category, nothing else.
-    STDMETHODIMP Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size, DWORD* returned) override {
-        if (set != AMPROPSETID_Pin || id != AMPROPERTY_PIN_CATEGORY)
-            return E_NOTIMPL;
-        if (!data || size < sizeof(GUID))
-            return E_UNEXPECTED;
-        *static_cast<GUID*>(data) = PIN_CATEGORY_CAPTURE;
-        if (returned)
-            *returned = sizeof(GUID);
-        return S_OK;
-    }
-    STDMETHODIMP QuerySupported(REFGUID, DWORD, DWORD*) override { return E_NOTIMPL; }
 
     // IAMStreamConfig: any RGB24 size and frame time, before the pin connects.
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override {
