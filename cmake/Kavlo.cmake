@@ -32,6 +32,7 @@ function(kavlo_test_program target)
     "if(EXISTS [==[$<TARGET_FILE:${target}>]==])\n"
     "  if(NOT EXISTS [==[${_base}.cmake]==] OR\n"
     "     NOT [==[${_base}.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR\n"
+    "     NOT [==[${_base}.cmake]==] IS_NEWER_THAN [==[${KAVLO_SUITES_SCRIPT}]==] OR\n"
     "     NOT [==[${_base}.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
     "    include([==[${KAVLO_SUITES_SCRIPT}]==])\n"
     "    kavlo_write_suites(PROGRAM [==[$<TARGET_FILE:${target}>]==] TARGET [==[${target}]==]\n"

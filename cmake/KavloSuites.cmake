@@ -2,10 +2,11 @@
 # CTest entry per test suite, which runs the suite's tests in one process. Called from the include file
 # that kavlo_test_program writes, whenever the program is newer than the entries.
 #
-# Each entry runs `<program> --gtest_filter=<Suite>.*`. A failing test names itself in the program's
-# output ("[  FAILED  ] Suite.Test"), which CTest prints for a failing entry; a hanging test is ended by
-# the per-test time limit of the test main (KAVLO_TEST_TIMEOUT seconds, printed with its name), and the
-# entry's own CTest time-out (the limit times the suite's tests, and a minute more) is only a backstop.
+# Each entry, named <program>:<Suite>, runs `<program> --gtest_filter=<Suite>.*`. A failing test names
+# itself in the program's output ("[  FAILED  ] Suite.Test"), which CTest prints for a failing entry;
+# a hanging test is ended by the per-test time limit of the test main (KAVLO_TEST_TIMEOUT seconds,
+# printed with its name), and the entry's own CTest time-out (the limit times the suite's tests, and a
+# minute more) is only a backstop.
 
 function(kavlo_write_suites)
   cmake_parse_arguments(_ "" "PROGRAM;TARGET;OUTPUT;WORKING_DIRECTORY;TEST_TIMEOUT" "ENVIRONMENT" ${ARGN})
@@ -46,9 +47,11 @@ function(kavlo_write_suites)
   set(_env "${__ENVIRONMENT}")
   foreach(_suite IN LISTS _suites)
     math(EXPR _backstop "${__TEST_TIMEOUT} * ${_count_${_suite}} + 60")
+    # Named "<program>:<Suite>": suites of one name live in more than one program.
+    set(_name "${__TARGET}:${_suite}")
     string(APPEND _text
-      "add_test([==[${_suite}]==] [==[${__PROGRAM}]==] [==[--gtest_filter=${_suite}.*]==])\n"
-      "set_tests_properties([==[${_suite}]==] PROPERTIES"
+      "add_test([==[${_name}]==] [==[${__PROGRAM}]==] [==[--gtest_filter=${_suite}.*]==])\n"
+      "set_tests_properties([==[${_name}]==] PROPERTIES"
       " WORKING_DIRECTORY [==[${__WORKING_DIRECTORY}]==]"
       " ENVIRONMENT [==[${_env};KAVLO_TEST_TIMEOUT=${__TEST_TIMEOUT}]==]"
       " TIMEOUT ${_backstop} LABELS [==[${__TARGET}]==])\n")
