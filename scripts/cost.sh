@@ -74,8 +74,9 @@ test_rc=0
 measure test bash -c "cd '$build' && ctest -j '$jobs' --timeout 600 >'$log/test.log' 2>&1" || test_rc=$?
 tail -3 "$log/test.log"
 count=$(cd "$build" && ctest -N | awk '/^Total Tests:/ {print $3}')
-cases=$(cd "$build" && for t in $(find . -maxdepth 4 -name '*_tests' -type f -perm -u+x); do
-          "$t" --gtest_list_tests 2>/dev/null | grep -c '^  ' || true; done | awk '{s += $1} END {print s}')
+cases=$(cd "$build" && find . -maxdepth 4 -name '*_tests' -type f -perm -u+x -print0 |
+          while IFS= read -r -d '' t; do "$t" --gtest_list_tests 2>/dev/null | grep -c '^  ' || true; done |
+          awk '{s += $1} END {print s}')
 
 report() {
   local name=$1 label=$2

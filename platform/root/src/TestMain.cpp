@@ -68,9 +68,9 @@ private:
                 continue;
             const std::string text = "\n[  TIMEOUT ] " + s.name + " did not end within " +
                                      std::to_string(s.limit.count()) + " s: the test program is ended\n";
-            // Only write(): the hanging test may hold the stdio lock.
+            // Only write(): the hanging test may hold the stdio lock. Standard output, after the
+            // test's "[ RUN      ]" line.
             (void)!write(STDOUT_FILENO, text.data(), text.size());
-            (void)!write(STDERR_FILENO, text.data(), text.size());
             _exit(124);
         }
     }
