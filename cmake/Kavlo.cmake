@@ -170,3 +170,33 @@ function(kavlo_precompile_tests)
     endif()
   endforeach()
 endfunction()
+
+# ---- unity batches ----------------------------------------------------------------------------------
+# The listed files of the largest libraries compile in batches of KAVLO_UNITY_BATCH, each batch one
+# compiler run, so that the headers and the code they instantiate are compiled once per batch instead of
+# once per file. Only files listed in cmake/unity/<target>.txt join a batch; every other file of the
+# target (a file added since, or one taken out) compiles alone. A file leaves the batches by deleting its
+# line. The lists were made from files that define no macros, have no using-directive at file scope and
+# define no internal (static or unnamed-namespace) name that another file of the library defines too,
+# and were built as one single batch per library to show that they compile together in any grouping.
+option(KAVLO_UNITY "Compile the listed files of the largest libraries in batches" ON)
+set(KAVLO_UNITY_BATCH 8 CACHE STRING "Files per unity batch (0: the whole list in one)")
+function(kavlo_unity target)
+  set(_list ${PROJECT_SOURCE_DIR}/cmake/unity/${target}.txt)
+  if(NOT KAVLO_UNITY OR NOT TARGET ${target} OR NOT EXISTS ${_list})
+    return()
+  endif()
+  file(STRINGS ${_list} _listed REGEX "^[^#]")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
+  get_target_property(_srcs ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  foreach(_s IN LISTS _srcs)
+    cmake_path(ABSOLUTE_PATH _s BASE_DIRECTORY ${_dir} NORMALIZE OUTPUT_VARIABLE _abs)
+    cmake_path(RELATIVE_PATH _abs BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _rel)
+    if(NOT _rel IN_LIST _listed)
+      set_source_files_properties(${_abs} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                             UNITY_BUILD_BATCH_SIZE ${KAVLO_UNITY_BATCH})
+endfunction()
