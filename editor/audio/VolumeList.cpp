@@ -22,6 +22,26 @@ int PixelToLevel(int pixels, int height) {
     return p * 1000 / (height - 2);
 }
 
+int InterpolateLevelTable(int value, const int from[5], const int to[5]) {
+    if (value <= from[0])
+        return to[0];
+    if (value >= from[4])
+        return to[4];
+    int i = 1;
+    while (i < 4 && from[i] < value)
+        i++;
+    return to[i - 1] + (value - from[i - 1]) * (to[i] - to[i - 1]) / (from[i] - from[i - 1]);
+}
+
+namespace {
+const int kAttenuations[5] = {-10000, -1200, -600, -240, 0};
+const int kLevels[5] = {0, 250, 500, 750, 1000};
+}  // namespace
+
+int AttenuationFromLevel(int level) { return InterpolateLevelTable(level, kLevels, kAttenuations); }
+
+int LevelFromAttenuation(int attenuation) { return InterpolateLevelTable(attenuation, kAttenuations, kLevels); }
+
 VolumeList::VolumeList(Timecode duration) : m_duration(duration), m_bHasSettings(FALSE) {}
 
 VolumeList::VolumeList(const VolumeList& other)
@@ -54,8 +74,11 @@ void VolumeList::Serialize(CArchive& ar) {
     DWORD duration = 0, has = 0;
     ar >> duration >> has;
     m_duration = Timecode(static_cast<int>(duration));
-    if (!has)
+    if (!has) {
+        // A list stored without points has none, whatever this object held before.
+        DropSettings();
         return;
+    }
     DWORD count = ar.ReadCount();
     ULONGLONG remaining = ar.GetBytesRemaining();
     if (remaining != static_cast<ULONGLONG>(-1) && static_cast<ULONGLONG>(count) * 8 > remaining)
@@ -70,6 +93,9 @@ void VolumeList::Serialize(CArchive& ar) {
         s.SetTime(Timecode(time));
         settings.push_back(s);
     }
+    // Everything that walks the points relies on their order.
+    std::stable_sort(settings.begin(), settings.end(),
+                     [](const VolumeSetting& a, const VolumeSetting& b) { return a.GetTime() < b.GetTime(); });
     m_settings.swap(settings);
     m_bHasSettings = TRUE;
 }
@@ -83,8 +109,9 @@ void VolumeList::SetDuration(Timecode d, bool atStart) {
     if (d == m_duration)
         return;
     if (d == 0) {
-        // The stored duration stays as it was.
+        // Nothing is left of the envelope: no points, and no length either.
         DropSettings();
+        m_duration = 0;
         return;
     }
     if (GetCount() == 0) {
@@ -150,10 +177,13 @@ int VolumeList::GetLevelAt(Timecode t) const {
         i++;
     const VolumeSetting& prev = m_settings[i > 0 ? i - 1 : 0];
     const VolumeSetting& next = m_settings[i < count ? i : count - 1];
-    int span = next.GetTime() - prev.GetTime();
+    const long long span = next.GetTime().GetValue() - static_cast<long long>(prev.GetTime().GetValue());
     if (span <= 0)
         return prev.GetLevel();
-    return (prev.GetLevel() * (next.GetTime() - t) + next.GetLevel() * (t - prev.GetTime())) / span;
+    // Wide, so that levels far out of range read from a file cannot overflow.
+    const long long weighted = static_cast<long long>(prev.GetLevel()) * (next.GetTime().GetValue() - t.GetValue()) +
+                               static_cast<long long>(next.GetLevel()) * (t.GetValue() - prev.GetTime().GetValue());
+    return static_cast<int>(weighted / span);
 }
 
 void VolumeList::BuildFromClips(ClipList* list, int track) {
@@ -264,6 +294,103 @@ void VolumeList::DistributeToClips(ClipList* list, int track) {
         if (received || cursor >= count)
             clip->SetVolumeList(own);
     }
+}
+
+void VolumeList::SlideVolume(const VolumeSetting& target, Timecode rampStart) {
+    m_bHasSettings = TRUE;
+    if (target.GetTime() >= m_duration)
+        return;
+    if (rampStart == target.GetTime())
+        rampStart = target.GetTime() - 1;
+    if (rampStart < 0)
+        rampStart = 0;
+    const VolumeSetting from(GetLevelAt(rampStart), rampStart);
+    std::vector<VolumeSetting> out;
+    size_t i = 0;
+    for (; i < m_settings.size() && m_settings[i].GetTime() < rampStart; i++)
+        out.push_back(m_settings[i]);
+    while (i < m_settings.size() && m_settings[i].GetTime() <= target.GetTime())
+        i++;
+    if (target.GetTime() > 0)
+        out.push_back(from);
+    out.push_back(target);
+    if (i < m_settings.size()) {
+        VolumeSetting next = m_settings[i];
+        if (i + 1 < m_settings.size() && m_settings[i + 1].GetTime() == next.GetTime() + 1) {
+            // A step after the ramp starts from the new level.
+            next.SetLevel(target.GetLevel());
+            out.push_back(next);
+            i++;
+        } else if (next.GetTime() > target.GetTime() + 1) {
+            out.push_back(VolumeSetting(target.GetLevel(), next.GetTime() - 1));
+        }
+    }
+    out.insert(out.end(), m_settings.begin() + static_cast<long>(i), m_settings.end());
+    m_settings.swap(out);
+}
+
+void VolumeList::FadeVolume(Timecode start, Timecode length, bool fadeIn) {
+    m_bHasSettings = TRUE;
+    if (!fadeIn) {
+        // A fade out is given by its end.
+        start = start - length.GetValue();
+        if (start < 0) {
+            length = length + start.GetValue();
+            start = 0;
+        }
+    }
+    if (start >= m_duration - 1)
+        return;
+    Timecode end = start + length.GetValue();
+    if (end > m_duration)
+        end = m_duration;
+    VolumeSetting a(GetLevelAt(start), start), b(GetLevelAt(end), end);
+    Timecode pre = fadeIn ? start - 1 : start;
+    if (pre < 0)
+        pre = 0;
+    const VolumeSetting p(GetLevelAt(pre), pre);
+    if (fadeIn) {
+        a.SetLevel(0);
+        if (b.GetLevel() == 0)
+            b.SetLevel(VolumeSetting::defaultLevel);
+    } else {
+        if (a.GetLevel() == 0)
+            a.SetLevel(VolumeSetting::defaultLevel);
+        b.SetLevel(0);
+    }
+    std::vector<VolumeSetting> out;
+    size_t i = 0;
+    for (; i < m_settings.size() && m_settings[i].GetTime() < p.GetTime(); i++)
+        out.push_back(m_settings[i]);
+    // The level before a fade in holds up to the frame before it.
+    if (fadeIn && p.GetLevel() != a.GetLevel() && p.GetTime() < a.GetTime())
+        out.push_back(p);
+    out.push_back(a);
+    out.push_back(b);
+    while (i < m_settings.size() && m_settings[i].GetTime() <= b.GetTime())
+        i++;
+    if (i < m_settings.size()) {
+        const VolumeSetting& next = m_settings[i];
+        if (next.GetTime() > b.GetTime() + 1 && next.GetLevel() != b.GetLevel())
+            out.push_back(VolumeSetting(b.GetLevel(), next.GetTime() - 1));
+    }
+    out.insert(out.end(), m_settings.begin() + static_cast<long>(i), m_settings.end());
+    m_settings.swap(out);
+}
+
+void VolumeList::RemoveVolumeSettings(Timecode start, Timecode length) {
+    if (start >= m_duration - 1)
+        return;
+    Timecode end = start + length.GetValue();
+    if (end > m_duration)
+        end = m_duration;
+    std::vector<VolumeSetting> kept;
+    for (const VolumeSetting& s : m_settings)
+        if (s.GetTime() < start || s.GetTime() > end)
+            kept.push_back(s);
+    m_settings.swap(kept);
+    if (m_settings.empty())
+        DropSettings();
 }
 
 void VolumeList::Clear() {
