@@ -8,16 +8,13 @@ IMPLEMENT_SERIAL(ChangeVolumeSettingCommand, VolumeCommand, VERSIONABLE_SCHEMA |
 void ChangeVolumeSettingCommand::Do(CArchive& ar) {
     SaveState();
     RefPtr<VolumeList> envelope(GetTrackVolumeList());
-    VolumeSetting old = envelope ? envelope->ChangeVolumeSetting(m_nIndex, m_setting) : VolumeSetting();
-    old.Serialize(ar);
+    StoreEnvelope(ar, envelope);
+    if (envelope)
+        envelope->ChangeVolumeSetting(m_nIndex, m_setting);
     Apply(ar);
 }
 
 void ChangeVolumeSettingCommand::Undo(CArchive& ar) {
-    VolumeSetting old;
-    old.Serialize(ar);
-    RefPtr<VolumeList> envelope(GetTrackVolumeList());
-    if (envelope)
-        envelope->ChangeVolumeSetting(m_nIndex, old);
-    UndoTail(ar, envelope);
+    RefPtr<VolumeList> restored = LoadEnvelope(ar);
+    UndoTail(ar, restored);
 }

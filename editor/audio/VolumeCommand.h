@@ -4,6 +4,7 @@
 #pragma once
 #include "audio/VolumeSetting.h"
 #include "model/ClipListCommand.h"
+#include "model/RefPtr.h"
 
 class VolumeList;
 
@@ -16,6 +17,8 @@ public:
     // The point, then the track and the index.
     void Serialize(CArchive& ar) override;
     UINT GetNameId() override { return 50339; }
+    // Only edits of one track fold into one undo step: the step restores that track.
+    BOOL CanMergeWith(Command* older) override;
     void Undo(CArchive& ar) override;
     BOOL StopsPlayer() override { return FALSE; }
 
@@ -25,6 +28,9 @@ public:
     void Apply(CArchive& ar);
     // After a kind's own undo: the restored envelope into the clips, then the base's undo.
     void UndoTail(CArchive& ar, VolumeList* restored);
+    // The undo data of the kinds that restore a whole envelope: the envelope as it was.
+    static void StoreEnvelope(CArchive& ar, VolumeList* envelope);
+    static RefPtr<VolumeList> LoadEnvelope(CArchive& ar);
 
     int m_nTrack = -1;
     int m_nIndex = -1;

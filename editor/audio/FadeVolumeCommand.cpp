@@ -1,0 +1,28 @@
+#include "audio/FadeVolumeCommand.h"
+
+#include "audio/VolumeList.h"
+
+IMPLEMENT_SERIAL(FadeVolumeCommand, VolumeCommand, VERSIONABLE_SCHEMA | 1)
+
+void FadeVolumeCommand::Serialize(CArchive& ar) {
+    VolumeCommand::Serialize(ar);
+    m_start.Serialize(ar);
+    m_length.Serialize(ar);
+    int fadeIn = m_bFadeIn;
+    SerializeDword(ar, fadeIn);
+    m_bFadeIn = fadeIn;
+}
+
+void FadeVolumeCommand::Do(CArchive& ar) {
+    SaveState();
+    RefPtr<VolumeList> envelope(GetTrackVolumeList());
+    StoreEnvelope(ar, envelope);
+    if (envelope)
+        envelope->FadeVolume(m_start, m_length, m_bFadeIn != FALSE);
+    Apply(ar);
+}
+
+void FadeVolumeCommand::Undo(CArchive& ar) {
+    RefPtr<VolumeList> restored = LoadEnvelope(ar);
+    UndoTail(ar, restored);
+}
