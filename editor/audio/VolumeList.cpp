@@ -341,9 +341,11 @@ void VolumeList::FadeVolume(Timecode start, Timecode length, bool fadeIn) {
     }
     if (start >= m_duration - 1)
         return;
+    // A fade ends on the last frame at the latest: a point at the very end belongs to no clip and
+    // would be lost when the envelope goes back into the clips.
     Timecode end = start + length.GetValue();
-    if (end > m_duration)
-        end = m_duration;
+    if (end > m_duration - 1)
+        end = m_duration - 1;
     VolumeSetting a(GetLevelAt(start), start), b(GetLevelAt(end), end);
     Timecode pre = fadeIn ? start - 1 : start;
     if (pre < 0)

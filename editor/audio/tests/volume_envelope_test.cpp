@@ -187,6 +187,8 @@ TEST(VolumeEnvelope, TheEditsOfATable) {
          {{0, 0}, {30, 500}, {50, 0}}, 100},
         {"a fade out ending before its length is shorter and starts at 0", 100, {{0, 500}},
          [](VolumeList& l) { l.FadeVolume(10, 25, false); }, {{0, 500}, {10, 0}}, 100},
+        {"a fade past the end ends on the last frame", 100, {{0, 500}},
+         [](VolumeList& l) { l.FadeVolume(90, 20, true); }, {{0, 500}, {89, 500}, {90, 0}, {99, 500}}, 100},
         {"a fade at the last frame changes nothing", 100, {{0, 500}}, [](VolumeList& l) { l.FadeVolume(99, 10, true); },
          {{0, 500}}, 100},
         {"a range of points is removed, both ends included", 100, {{0, 500}, {10, 600}, {20, 700}, {30, 800}},
