@@ -9,6 +9,7 @@
 #include "audio/VolumeList.h"
 #include "audio/WaveAsset.h"
 #include "kavlo/HeldClock.h"
+#include "kavlo/WaveFixture.h"
 #include "media/Player.h"
 #include "plat/Display.h"
 #include "plat/User.h"
@@ -33,6 +34,17 @@ inline RefPtr<VolumeList> Envelope(int duration, const Points& points) {
     for (auto [time, level] : points)
         list->AddVolumeSetting(VolumeSetting(level, Timecode(time)));
     return list;
+}
+
+// Ten seconds of 16-bit mono at 44100 Hz swinging between -8192 and 8192, as the root's file.
+inline void WriteSwingingSound(const kavlo::test::TempRoot& root, const char* relative) {
+    std::vector<uint8_t> pcm;
+    for (int i = 0; i < 441000; i++) {
+        const int16_t v = i % 2 ? 8192 : -8192;
+        pcm.push_back(uint8_t(v & 0xFF));
+        pcm.push_back(uint8_t((v >> 8) & 0xFF));
+    }
+    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux(relative), kavlo::test::MakeWave(1, 44100, 16, pcm)));
 }
 
 class VolumeTrackTest : public model_kit::TrackRowsTest {

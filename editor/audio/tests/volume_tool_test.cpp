@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "audio/VolumeChangerTool.h"
-#include "kavlo/WaveFixture.h"
 #include "model/Undoer.h"
 #include "views/Toolbox.h"
 #include "volume_kit.h"
@@ -133,14 +132,7 @@ TEST_F(VolumeToolTest, FadeButtonsAndSlidersAreOnlyForTracksWithAClipThere) {
 }
 
 TEST_F(VolumeToolTest, AMeterShowsTheLevelTimesThePeakOfTheSoundThere) {
-    // A sound file of 16-bit mono at 44100 Hz swinging between -8192 and 8192.
-    std::vector<uint8_t> pcm;
-    for (int i = 0; i < 441000; i++) {
-        const int16_t v = i % 2 ? 8192 : -8192;
-        pcm.push_back(uint8_t(v & 0xFF));
-        pcm.push_back(uint8_t((v >> 8) & 0xFF));
-    }
-    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/s.wav"), kavlo::test::MakeWave(1, 44100, 16, pcm)));
+    WriteSwingingSound(root, "drive_c/s.wav");
     Give(effect, {{0, 1000}, {60, 0}});
     movie->SetPlayerTime(50);
     tool->Refresh();
