@@ -42,9 +42,12 @@ int WaveformData::Layout(Clip* clip) {
     const double fps = Timecode::GetFramesPerSecond();
     m_visibleSeconds = static_cast<int>(timeline->GetSpan()) / fps;
     m_nWidth = r.right - r.left;
+    // Without a width or a span there is no scale: nothing of the clip can be shown.
+    if (m_nWidth <= 0 || m_visibleSeconds <= 0)
+        return 0;
     m_sourceSeconds = clip->GetSourceDuration().GetValue() / fps;
-    double scale = m_nWidth > 0 ? m_visibleSeconds / m_nWidth : 0.0;
-    m_nFirstNeeded = scale > 0 ? static_cast<int>(clip->GetTrimStart().GetValue() / fps / scale) : 0;
+    const double scale = m_visibleSeconds / m_nWidth;
+    m_nFirstNeeded = static_cast<int>(clip->GetTrimStart().GetValue() / fps / scale);
     if (x0 < 0)
         m_nFirstNeeded += -x0;
     m_nState = DataExists() ? stateReady : stateMissing;

@@ -1,6 +1,7 @@
 // The undoable envelope edits of a track: each kind's do, undo and redo as the clips keep it,
 // which of them fold into one undo step, and the main view's removal of the volume changes under
 // the selection.
+#include <cstdlib>
 #include <functional>
 
 #include "audio/AddVolumeSettingCommand.h"
@@ -139,6 +140,18 @@ TEST_F(VolumeCommandTest, RemovingTheChangesUnderTheSelectionNeedsMoreThanTheDef
     // Another row's selection is not the insert track's.
     GetMovieWnd()->SetInsertPoint(4, 0);
     EXPECT_FALSE(enabled());
+}
+
+TEST_F(VolumeCommandTest, TheDistanceToTheEnvelopeIsMeasuredUpOrDownAtTheMousesTime) {
+    Track* row = Row(3);
+    CRect client;
+    row->GetClientRect(&client);
+    const int height = client.Height();
+    VolumeChanger* changer = row->GetVolumeChanger();
+    const int x = timeline->TimeToX(50);
+    const int line = height - LevelToPixel(900, height);
+    for (int off : {-6, -1, 0, 3})
+        EXPECT_EQ(changer->DistanceToEnvelope(x, line + off), std::abs(off)) << off;
 }
 
 }  // namespace
