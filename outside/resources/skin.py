@@ -935,7 +935,7 @@ def skin(narrow):
             # (the layout's columns start at these x).
             columns = s((16, 168, 320), (21, 218, 416))
             for x, label in zip(columns, ("SCENES", "EFFECTS", "MUSIC")):
-                t.text(x, s(8, 10), label, FACE, 1)
+                t.text(x, s(6, 8), label, FACE, k)
             for x in columns[1:]:
                 g = x - s(8, 10)
                 t.fill(g - 1, 10, g, tool[1] - 10, SHADOW)
