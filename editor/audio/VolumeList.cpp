@@ -13,7 +13,10 @@
 
 IMPLEMENT_SERIAL(VolumeList, RefObject, VERSIONABLE_SCHEMA | 1)
 
-int LevelToPixel(int level, int height) { return level * (height - 2) / 1000 + 1; }
+int LevelToPixel(int level, int height) {
+    // Wide, so that a level far out of range read from a file cannot overflow.
+    return static_cast<int>(static_cast<long long>(level) * (height - 2) / 1000 + 1);
+}
 
 int PixelToLevel(int pixels, int height) {
     if (height <= 2)
@@ -256,10 +259,11 @@ VolumeSetting VolumeList::ChangeVolumeSetting(int index, VolumeSetting setting) 
 }
 
 int VolumeList::FindNearest(Timecode t) const {
+    // Wide: times read from a file may lie anywhere.
+    auto distance = [&](int i) { return std::llabs(static_cast<long long>(m_settings[i].GetTime().GetValue()) - t.GetValue()); };
     int best = 0;
     for (int i = 1; i < GetCount(); i++)
-        if (std::abs(m_settings[i].GetTime().GetValue() - t.GetValue()) <
-            std::abs(m_settings[best].GetTime().GetValue() - t.GetValue()))
+        if (distance(i) < distance(best))
             best = i;
     return best;
 }
