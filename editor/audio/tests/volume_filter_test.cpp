@@ -8,13 +8,16 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "GraphFixture.h"
+#include "audio/AudioMixer.h"
 #include "audio/VolumeFilter.h"
 #include "audio/VolumeList.h"
 #include "dshow/CBasicAudio.h"
+#include "media/MciBasicAudio.h"
 #include "plat/Clock.h"
 
 namespace {
@@ -86,9 +89,9 @@ protected:
         const REFERENCE_TIME due =
             filter->GetRunStart() + filter->GetAlarmTime().ToReferenceTime(0) - filter->GetStartPosition();
         const uint64_t ms = uint64_t((due + 9999) / 10000);
+        const size_t before = audio->Volumes().size();
         if (ms > plat::Clock::PeekMs())
             plat::Clock::Advance(ms - plat::Clock::PeekMs());
-        const size_t before = audio->Volumes().size();
         ASSERT_TRUE(audio->WaitFor(before + 1));
     }
     static LONGLONG Frames(int n) { return Timecode(n).ToReferenceTime(0); }
@@ -178,6 +181,29 @@ TEST_F(VolumeFilterTest, AStoppedOrPausedFilterSetsTheDefaultLevelAndHearsNoAlar
     ASSERT_TRUE(audio->WaitFor(stopped + 1));
     EXPECT_EQ(audio->Volumes().size(), stopped + 1);
     EXPECT_EQ(audio->Volumes().back(), 0);
+}
+
+TEST_F(VolumeFilterTest, OnTheCamcordersLineTheLevelGoesToTheMixersFader) {
+    // Tape output plays the camcorder's sound on the card's line input, not through the graph.
+    auto* line = new MciBasicAudio(nullptr, nullptr, 3);
+    line->AddRef();
+    filter->SetBasicAudio(line);
+    Give(100, {{0, 1000}});
+    ASSERT_EQ(control->Run(), S_OK);
+    // The run's first alarm comes from the clock's thread; the bound only guards a hang.
+    for (int i = 0; i < 20000 && filter->GetLevel() != 1000; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(filter->GetLevel(), 1000);
+    AudioMixer mixer;
+    int percent = -1;
+    ASSERT_TRUE(mixer.GetPlaybackLineVolume(AudioMixer::lineLineIn, &percent));
+    EXPECT_EQ(percent, 100);
+    ASSERT_EQ(control->Stop(), S_OK);
+    // -6 dB is half the fader, which reads back a step lower on its scale.
+    ASSERT_TRUE(mixer.GetPlaybackLineVolume(AudioMixer::lineLineIn, &percent));
+    EXPECT_EQ(percent, 49);
+    filter->SetBasicAudio(nullptr);
+    line->Release();
 }
 
 TEST_F(VolumeFilterTest, FiltersAreNamedInTheOrderTheyAreMadeAndAreSeekedLikeRenderers) {
