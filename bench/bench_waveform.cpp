@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_clips.h"
+#include "bench_editor.h"
 #include "bench_kit.h"
 
 #include "audio/VolumeList.h"
@@ -22,17 +23,6 @@
 #include "audio/WaveformData.h"
 #include "content/MediaFile.h"
 #include "kavlo/WaveFixture.h"
-#include "model/Movie.h"
-#include "model/Undoer.h"
-#include "plat/Display.h"
-#include "plat/User.h"
-#include "shell/ResourceLibraries.h"
-#include "shell/ScreenLayout.h"
-#include "shell/Settings.h"
-#include "shell/ZandorApp.h"
-#include "shell/ZandorView.h"
-#include "views/MovieWnd.h"
-#include "views/Timeline.h"
 #include "views/Track.h"
 
 namespace {
@@ -51,44 +41,7 @@ std::vector<uint8_t> Swelling(int frames, int rate) {
     return pcm;
 }
 
-struct Session {
-    Session() {
-        plat::display::Configure(1024, 768, 32);
-        app.m_pSettings = settings.get();
-        libraries = std::make_unique<ResourceLibraries>();
-        app.m_pResourceLibraries = libraries.get();
-        layout.Calculate(FALSE);
-        layout.LoadColors();
-        app.m_pScreenLayout = &layout;
-        app.m_pUndoer = &undoer;
-        movie = new Movie;
-        movie->m_bAutoDelete = FALSE;
-        view = std::make_unique<ZandorView>();
-    }
-    ~Session() {
-        if (timeline)
-            timeline->DestroyWindow();
-        if (parent.GetSafeHwnd())
-            parent.DestroyWindow();
-        view.reset();
-        delete movie;
-        MediaFile::CloseShared();
-        app.m_pUndoer = NULL;
-        app.m_pScreenLayout = NULL;
-        app.m_pResourceLibraries = NULL;
-        app.m_pSettings = NULL;
-    }
-    bench_kit::TempRoot root;
-    ZandorApp app;
-    std::unique_ptr<Settings> settings = std::make_unique<Settings>();
-    std::unique_ptr<ResourceLibraries> libraries;
-    ScreenLayout layout;
-    Undoer undoer;
-    Movie* movie = NULL;
-    std::unique_ptr<ZandorView> view;
-    CWnd parent;
-    Timeline* timeline = NULL;
-};
+using bench_editor::Session;
 
 // ---- a ten-minute file across 1,000 pixels -------------------------------------------------------
 
@@ -124,6 +77,7 @@ void WaveformBesideMemcpy() {
                 "memcpy of the sample bytes (ms, medians of 7 alternating rounds): waveform %.2f, memcpy %.2f,\n"
                 "%.2f times memcpy (goal: at most 3)\n",
                 kMinutes, kRate, pcm.size(), columns, ownMs, memcpyMs, ownMs / memcpyMs);
+    MediaFile::CloseShared();
 }
 
 // ---- three audio tracks of 200 clips ------------------------------------------------------------
@@ -146,13 +100,8 @@ void PaintingBesideMemcpy() {
             clips.AddTail(clip);
         }
     clips.FixTimes(NULL, 1, 0, 0);
-    session.parent.CreateEx(0, AfxRegisterWndClass(0), "movie", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
-    session.timeline = GetMovieWnd()->GetTimeline();
-    session.timeline->CreateView(&session.parent);
-    session.timeline->ShowWindow(SW_SHOW);
     // The whole movie in view.
-    session.timeline->SetTimeRange(0, kClipsPerTrack * 30, FALSE);
-    plat::user::PumpUntilIdle();
+    session.ShowTimeline(kClipsPerTrack * 30);
     // Every clip's waveform computed for this view.
     for (POSITION pos = clips.GetClips().GetHeadPosition(); pos;) {
         Clip* clip = clips.GetClips().GetNext(pos);
@@ -187,6 +136,7 @@ void PaintingBesideMemcpy() {
     std::printf("\nPainting three audio tracks of %d sound clips each with waveforms and envelopes, beside memcpy of\n"
                 "their area (%zu bytes; ms, medians of 7 alternating rounds): painting %.2f, memcpy %.3f (goal: under 16)\n",
                 kClipsPerTrack, area, bench_kit::Median(own) * 1e3, bench_kit::Median(anchor) * 1e3);
+    MediaFile::CloseShared();
 }
 
 // The envelope's reading at a time, as the tracks and the volume filter ask it.

@@ -3,6 +3,7 @@
 // the wave asset's measuring of the file and the waveform of its whole sound.
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 file->ReadSamples(pcm, int(buffer.size()), buffer.data(), 0);
             // The peaks the waveform and the meters read, across the file and past its end.
             short low = 0, high = 0;
-            const int length = file->GetLength();
+            const int length = std::min(file->GetLength(), 0x7FFFFFFF - 200);
             for (int from : {0, 1, length / 2, length - 1, length, length + 100})
                 file->GetPeaks(from, from + 50, &low, &high);
         }

@@ -41,6 +41,14 @@ State& TheState() {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
+// A value of the state, read under its lock.
+template <class F>
+auto Read(F read) {
+    State& s = TheState();
+    Guard guard(s.lock);
+    return read(s);
+}
+
 const char* const kTypeNames[AudioMixer::lineCount] = {"Compact Disc", "Aux", "Mike", "Synth", "wav"};
 
 bool ValidLine(int line) { return line >= 0 && line < AudioMixer::lineCount; }
@@ -53,6 +61,20 @@ std::unique_ptr<SrcMixerLine> FindSource(DestMixerLine& destination, int line) {
     if (!source->IsFound())
         source->FindByName(AudioMixer::GetLineTypeName(line));
     return source->IsFound() ? std::move(source) : nullptr;
+}
+
+// A line's volume control in percent; 50 when the line or its control is missing.
+BOOL ReadVolume(MixerLine* line, int* percent) {
+    if (!percent)
+        return FALSE;
+    *percent = 50;
+    MixerControl volume;
+    return line && line->IsFound() && line->FindVolumeControl(&volume) && volume.GetVolume(percent);
+}
+
+BOOL WriteVolume(MixerLine* line, int percent, BOOL leftOnly) {
+    MixerControl volume;
+    return line && line->IsFound() && line->FindVolumeControl(&volume) && volume.SetVolume(percent, leftOnly);
 }
 
 // The switch named on the microphone line of the playback destination (found by its name only).
@@ -152,13 +174,7 @@ void AudioMixer::Prepare() {
     SetPlaybackLineVolume(lineWave, settings ? settings->GetWaveAudioVolume() : 20, FALSE, FALSE);
     SetPlaybackLineEnabled(lineMic, FALSE);
     SetPlaybackLineVolume(lineMic, 0, FALSE, FALSE);
-    {
-        MixerDevice device;
-        MainRecordingMixerLine recording(device);
-        MixerControl volume;
-        if (recording.IsFound() && recording.FindVolumeControl(&volume))
-            volume.SetVolume(85, FALSE);
-    }
+    SetMainRecordVolume(85);
     SetMonitor(CamcorderInput() == lineMic);
 }
 
@@ -197,29 +213,13 @@ BOOL AudioMixer::ProbeLinkedInputVolume() {
     return TRUE;
 }
 
-BOOL AudioMixer::IsLinkedInput() {
-    State& s = TheState();
-    Guard guard(s.lock);
-    return s.linkedInput;
-}
+BOOL AudioMixer::IsLinkedInput() { return Read([](State& s) { return s.linkedInput; }); }
 
-int AudioMixer::GetOpenCount() {
-    State& s = TheState();
-    Guard guard(s.lock);
-    return s.openCount;
-}
+int AudioMixer::GetOpenCount() { return Read([](State& s) { return s.openCount; }); }
 
-int AudioMixer::GetCurrentRecordLine() {
-    State& s = TheState();
-    Guard guard(s.lock);
-    return s.recordLine;
-}
+int AudioMixer::GetCurrentRecordLine() { return Read([](State& s) { return s.recordLine; }); }
 
-int AudioMixer::GetRecordingMode() {
-    State& s = TheState();
-    Guard guard(s.lock);
-    return s.recordingMode;
-}
+int AudioMixer::GetRecordingMode() { return Read([](State& s) { return s.recordingMode; }); }
 
 CString AudioMixer::GetLineName(int line) {
     State& s = TheState();
@@ -256,8 +256,7 @@ BOOL AudioMixer::SelectRecordLine(int line, BOOL select) {
 }
 
 BOOL AudioMixer::IsRecordLineSelected(int line) {
-    State& s = TheState();
-    Guard guard(s.lock);
+    Guard guard(TheState().lock);
     MixerDevice device;
     MainRecordingMixerLine recording(device);
     if (!recording.IsFound() || !ValidLine(line))
@@ -289,32 +288,21 @@ BOOL AudioMixer::SetRecordLineVolume(int line, int percent) {
 }
 
 BOOL AudioMixer::GetRecordLineVolume(int line, int* percent) {
-    State& s = TheState();
-    Guard guard(s.lock);
-    if (!percent)
-        return FALSE;
-    *percent = 50;
+    Guard guard(TheState().lock);
     MixerDevice device;
     MainRecordingMixerLine recording(device);
-    std::unique_ptr<SrcMixerLine> source = FindSource(recording, line);
-    MixerControl volume;
-    if (!source || !source->FindVolumeControl(&volume))
-        return FALSE;
-    return volume.GetVolume(percent);
+    return ReadVolume(FindSource(recording, line).get(), percent);
 }
 
 BOOL AudioMixer::SetMainRecordVolume(int percent) {
-    State& s = TheState();
-    Guard guard(s.lock);
+    Guard guard(TheState().lock);
     MixerDevice device;
     MainRecordingMixerLine recording(device);
-    MixerControl volume;
-    return recording.IsFound() && recording.FindVolumeControl(&volume) && volume.SetVolume(percent, FALSE);
+    return WriteVolume(&recording, percent, FALSE);
 }
 
 BOOL AudioMixer::GetLinePeak(int line, double* peak) {
-    State& s = TheState();
-    Guard guard(s.lock);
+    Guard guard(TheState().lock);
     if (!peak)
         return FALSE;
     *peak = 0.0;
@@ -355,22 +343,14 @@ BOOL AudioMixer::SetPlaybackLineVolume(int line, int percent, BOOL leftOnly, BOO
         return FALSE;
     MixerDevice device;
     MainVolumeMixerLine playback(device);
-    std::unique_ptr<SrcMixerLine> source = FindSource(playback, line);
-    MixerControl volume;
-    return source && source->FindVolumeControl(&volume) && volume.SetVolume(percent, leftOnly);
+    return WriteVolume(FindSource(playback, line).get(), percent, leftOnly);
 }
 
 BOOL AudioMixer::GetPlaybackLineVolume(int line, int* percent) {
-    State& s = TheState();
-    Guard guard(s.lock);
-    if (!percent)
-        return FALSE;
-    *percent = 50;
+    Guard guard(TheState().lock);
     MixerDevice device;
     MainVolumeMixerLine playback(device);
-    std::unique_ptr<SrcMixerLine> source = FindSource(playback, line);
-    MixerControl volume;
-    return source && source->FindVolumeControl(&volume) && volume.GetVolume(percent);
+    return ReadVolume(FindSource(playback, line).get(), percent);
 }
 
 int AudioMixer::SwapSavedLineVolume(int line, int value) {
@@ -384,8 +364,7 @@ int AudioMixer::SwapSavedLineVolume(int line, int value) {
 }
 
 BOOL AudioMixer::SetPlaybackLineEnabled(int line, BOOL on) {
-    State& s = TheState();
-    Guard guard(s.lock);
+    Guard guard(TheState().lock);
     MixerDevice device;
     MainVolumeMixerLine playback(device);
     std::unique_ptr<SrcMixerLine> source = FindSource(playback, line);
@@ -404,8 +383,7 @@ BOOL AudioMixer::SetPlaybackLineEnabled(int line, BOOL on) {
 }
 
 BOOL AudioMixer::IsPlaybackLineEnabled(int line) {
-    State& s = TheState();
-    Guard guard(s.lock);
+    Guard guard(TheState().lock);
     MixerDevice device;
     MainVolumeMixerLine playback(device);
     if (!playback.IsFound() || !ValidLine(line))
@@ -424,26 +402,20 @@ BOOL AudioMixer::IsPlaybackLineEnabled(int line) {
 }
 
 BOOL AudioMixer::GetMainVolume(int* percent) {
-    State& s = TheState();
-    Guard guard(s.lock);
-    if (!percent)
-        return FALSE;
-    *percent = 50;
+    Guard guard(TheState().lock);
     MixerDevice device;
     MainVolumeMixerLine playback(device);
-    MixerControl volume;
-    return playback.IsFound() && playback.FindVolumeControl(&volume) && volume.GetVolume(percent);
+    return ReadVolume(&playback, percent);
 }
 
 BOOL AudioMixer::SetMainVolume(int percent) {
-    State& s = TheState();
-    Guard guard(s.lock);
+    Guard guard(TheState().lock);
     MixerDevice device;
     MainVolumeMixerLine playback(device);
     if (!playback.IsFound())
         return FALSE;
-    MixerControl volume, mute;
-    BOOL result = playback.FindVolumeControl(&volume) && volume.SetVolume(percent, FALSE);
+    BOOL result = WriteVolume(&playback, percent, FALSE);
+    MixerControl mute;
     if (playback.FindMuteControl(&mute))
         mute.SetBoolean(FALSE);
     return result;

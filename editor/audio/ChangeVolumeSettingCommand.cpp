@@ -6,15 +6,7 @@
 IMPLEMENT_SERIAL(ChangeVolumeSettingCommand, VolumeCommand, VERSIONABLE_SCHEMA | 1)
 
 void ChangeVolumeSettingCommand::Do(CArchive& ar) {
-    SaveState();
-    RefPtr<VolumeList> envelope(GetTrackVolumeList());
-    StoreEnvelope(ar, envelope);
-    if (envelope)
-        envelope->ChangeVolumeSetting(m_nIndex, m_setting);
-    Apply(ar);
+    DoOnWholeEnvelope(ar, [&](VolumeList& envelope) { envelope.ChangeVolumeSetting(m_nIndex, m_setting); });
 }
 
-void ChangeVolumeSettingCommand::Undo(CArchive& ar) {
-    RefPtr<VolumeList> restored = LoadEnvelope(ar);
-    UndoTail(ar, restored);
-}
+void ChangeVolumeSettingCommand::Undo(CArchive& ar) { UndoWholeEnvelope(ar); }

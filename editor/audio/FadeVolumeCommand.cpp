@@ -14,15 +14,7 @@ void FadeVolumeCommand::Serialize(CArchive& ar) {
 }
 
 void FadeVolumeCommand::Do(CArchive& ar) {
-    SaveState();
-    RefPtr<VolumeList> envelope(GetTrackVolumeList());
-    StoreEnvelope(ar, envelope);
-    if (envelope)
-        envelope->FadeVolume(m_start, m_length, m_bFadeIn != FALSE);
-    Apply(ar);
+    DoOnWholeEnvelope(ar, [&](VolumeList& envelope) { envelope.FadeVolume(m_start, m_length, m_bFadeIn != FALSE); });
 }
 
-void FadeVolumeCommand::Undo(CArchive& ar) {
-    RefPtr<VolumeList> restored = LoadEnvelope(ar);
-    UndoTail(ar, restored);
-}
+void FadeVolumeCommand::Undo(CArchive& ar) { UndoWholeEnvelope(ar); }

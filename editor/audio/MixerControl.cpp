@@ -36,6 +36,14 @@ void MixerControl::Attach(const MixerLine* line, BOOL found) {
 
 HMIXEROBJ MixerControl::Object() const { return m_pLine ? m_pLine->GetMixerObject() : nullptr; }
 
+BOOL MixerControl::Fetch(MIXERCONTROLDETAILS* details, DWORD query) const {
+    return ::mixerGetControlDetailsA(Object(), details, kHandleFlags | query) == MMSYSERR_NOERROR;
+}
+
+BOOL MixerControl::Store(MIXERCONTROLDETAILS* details) const {
+    return ::mixerSetControlDetails(Object(), details, kHandleFlags | MIXER_SETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR;
+}
+
 MIXERCONTROLDETAILS MixerControl::Details(DWORD channels, DWORD items, DWORD itemSize, void* data) const {
     MIXERCONTROLDETAILS details{};
     details.cbStruct = sizeof details;
@@ -52,12 +60,10 @@ BOOL MixerControl::SetBoolean(BOOL value) {
         return FALSE;
     MIXERCONTROLDETAILS_BOOLEAN state{};
     MIXERCONTROLDETAILS details = Details(1, 0, sizeof state, &state);
-    if (::mixerGetControlDetailsA(Object(), &details, kHandleFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MMSYSERR_NOERROR)
+    if (!Fetch(&details, MIXER_GETCONTROLDETAILSF_VALUE))
         return FALSE;
     state.fValue = value ? 1 : 0;
-    return ::mixerSetControlDetails(Object(), &details, kHandleFlags | MIXER_SETCONTROLDETAILSF_VALUE) ==
-           MMSYSERR_NOERROR;
+    return Store(&details);
 }
 
 BOOL MixerControl::GetBoolean(BOOL* value) {
@@ -65,8 +71,7 @@ BOOL MixerControl::GetBoolean(BOOL* value) {
         return FALSE;
     MIXERCONTROLDETAILS_BOOLEAN state{};
     MIXERCONTROLDETAILS details = Details(1, 0, sizeof state, &state);
-    if (::mixerGetControlDetailsA(Object(), &details, kHandleFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MMSYSERR_NOERROR)
+    if (!Fetch(&details, MIXER_GETCONTROLDETAILSF_VALUE))
         return FALSE;
     *value = state.fValue ? TRUE : FALSE;
     return TRUE;
@@ -82,8 +87,7 @@ BOOL MixerControl::SetVolume(int percent, BOOL leftOnly) {
         return FALSE;
     MIXERCONTROLDETAILS_UNSIGNED values[2] = {};
     MIXERCONTROLDETAILS details = Details(1, 0, sizeof values[0], values);
-    if (::mixerGetControlDetailsA(Object(), &details, kHandleFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MMSYSERR_NOERROR)
+    if (!Fetch(&details, MIXER_GETCONTROLDETAILSF_VALUE))
         return FALSE;
     const long long minimum = Bounds.dwMinimum, maximum = Bounds.dwMaximum;
     values[0].dwValue = static_cast<DWORD>(minimum + ((maximum - minimum) * percent) / 100);
@@ -91,8 +95,7 @@ BOOL MixerControl::SetVolume(int percent, BOOL leftOnly) {
         details.cChannels = 2;
         values[1].dwValue = 0;
     }
-    return ::mixerSetControlDetails(Object(), &details, kHandleFlags | MIXER_SETCONTROLDETAILSF_VALUE) ==
-           MMSYSERR_NOERROR;
+    return Store(&details);
 }
 
 BOOL MixerControl::GetVolume(int* percent) {
@@ -107,8 +110,7 @@ BOOL MixerControl::GetVolume(int* percent) {
         return FALSE;
     MIXERCONTROLDETAILS_UNSIGNED value{};
     MIXERCONTROLDETAILS details = Details(1, 0, sizeof value, &value);
-    if (::mixerGetControlDetailsA(Object(), &details, kHandleFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MMSYSERR_NOERROR)
+    if (!Fetch(&details, MIXER_GETCONTROLDETAILSF_VALUE))
         return FALSE;
     *percent = static_cast<int>((static_cast<long long>(value.dwValue) * 100 - minimum * 100) / (maximum - minimum));
     return TRUE;
@@ -119,8 +121,7 @@ BOOL MixerControl::GetPeak(double* peak) {
         return FALSE;
     MIXERCONTROLDETAILS_SIGNED value{};
     MIXERCONTROLDETAILS details = Details(1, 0, sizeof value, &value);
-    if (::mixerGetControlDetailsA(Object(), &details, kHandleFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MMSYSERR_NOERROR)
+    if (!Fetch(&details, MIXER_GETCONTROLDETAILSF_VALUE))
         return FALSE;
     const double v = value.lValue;
     double first = v >= 0 ? Bounds.lMaximum : Bounds.lMinimum;
@@ -139,12 +140,10 @@ BOOL MixerControl::ReadList(MIXERCONTROLDETAILS_LISTTEXTA* texts, MIXERCONTROLDE
     if (!m_bFound || *items == 0 || *items > kMaxListItems)
         return FALSE;
     MIXERCONTROLDETAILS details = Details(1, *items, sizeof texts[0], texts);
-    if (::mixerGetControlDetailsA(Object(), &details, kHandleFlags | MIXER_GETCONTROLDETAILSF_LISTTEXT) !=
-        MMSYSERR_NOERROR)
+    if (!Fetch(&details, MIXER_GETCONTROLDETAILSF_LISTTEXT))
         return FALSE;
     details = Details(1, *items, sizeof states[0], states);
-    return ::mixerGetControlDetailsA(Object(), &details, kHandleFlags | MIXER_GETCONTROLDETAILSF_VALUE) ==
-           MMSYSERR_NOERROR;
+    return Fetch(&details, MIXER_GETCONTROLDETAILSF_VALUE);
 }
 
 BOOL MixerControl::ExclusiveSelect(const char* name, BOOL value) { return Select(name, value, TRUE); }
@@ -169,8 +168,7 @@ BOOL MixerControl::Select(const char* name, BOOL value, BOOL exclusive) {
     if (!matched)
         return FALSE;
     MIXERCONTROLDETAILS details = Details(1, items, sizeof states[0], states);
-    return ::mixerSetControlDetails(Object(), &details, kHandleFlags | MIXER_SETCONTROLDETAILSF_VALUE) ==
-           MMSYSERR_NOERROR;
+    return Store(&details);
 }
 
 int MixerControl::FindItem(const char* name, BOOL* state) {

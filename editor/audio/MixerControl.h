@@ -53,6 +53,9 @@ private:
     // The index of the first item matching the name, -1 when none does or the list cannot be read.
     int FindItem(const char* name, BOOL* state);
     MIXERCONTROLDETAILS Details(DWORD channels, DWORD items, DWORD itemSize, void* data) const;
+    // The platform's get (values or list texts) and set of the details.
+    BOOL Fetch(MIXERCONTROLDETAILS* details, DWORD query) const;
+    BOOL Store(MIXERCONTROLDETAILS* details) const;
     HMIXEROBJ Object() const;
 
     BOOL m_bFound;

@@ -89,7 +89,8 @@ BOOL MixerLine::FindControlByType(DWORD type, MixerControl* control) {
     return control->IsFound();
 }
 
-BOOL MixerLine::FindControlByClass(DWORD controlClass, MixerControl* control) {
+template <class Test>
+BOOL MixerLine::FindControlWhere(Test test, MixerControl* control) {
     if (!control)
         return FALSE;
     control->Attach(this, FALSE);
@@ -97,26 +98,20 @@ BOOL MixerLine::FindControlByClass(DWORD controlClass, MixerControl* control) {
     if (!GetControls(&controls))
         return FALSE;
     for (MixerControl& c : controls)
-        if ((c.dwControlType & MIXERCONTROL_CT_CLASS_MASK) == controlClass) {
+        if (test(c)) {
             *control = c;
             return TRUE;
         }
     return FALSE;
 }
 
+BOOL MixerLine::FindControlByClass(DWORD controlClass, MixerControl* control) {
+    return FindControlWhere(
+        [&](const MixerControl& c) { return (c.dwControlType & MIXERCONTROL_CT_CLASS_MASK) == controlClass; }, control);
+}
+
 BOOL MixerLine::FindControlByName(const char* text, MixerControl* control) {
-    if (!control)
-        return FALSE;
-    control->Attach(this, FALSE);
-    std::vector<MixerControl> controls;
-    if (!GetControls(&controls))
-        return FALSE;
-    for (MixerControl& c : controls)
-        if (Holds(c.szName, sizeof c.szName, text)) {
-            *control = c;
-            return TRUE;
-        }
-    return FALSE;
+    return FindControlWhere([&](const MixerControl& c) { return Holds(c.szName, sizeof c.szName, text); }, control);
 }
 
 void MixerLine::ShowControlNames() {

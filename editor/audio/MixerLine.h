@@ -52,6 +52,9 @@ public:
     void ShowControlNames();
 
 protected:
+    // The first control that passes the test.
+    template <class Test>
+    BOOL FindControlWhere(Test test, MixerControl* control);
     // Fetches the record of a destination or a source; false when the platform refuses.
     BOOL FetchDestination(DWORD destination);
     BOOL FetchSource(DWORD destination, DWORD source);

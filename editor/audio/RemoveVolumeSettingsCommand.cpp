@@ -22,15 +22,7 @@ BOOL RemoveVolumeSettingsCommand::CanDo() {
 }
 
 void RemoveVolumeSettingsCommand::Do(CArchive& ar) {
-    SaveState();
-    RefPtr<VolumeList> envelope(GetTrackVolumeList());
-    StoreEnvelope(ar, envelope);
-    if (envelope)
-        envelope->RemoveVolumeSettings(m_start, m_length);
-    Apply(ar);
+    DoOnWholeEnvelope(ar, [&](VolumeList& envelope) { envelope.RemoveVolumeSettings(m_start, m_length); });
 }
 
-void RemoveVolumeSettingsCommand::Undo(CArchive& ar) {
-    RefPtr<VolumeList> restored = LoadEnvelope(ar);
-    UndoTail(ar, restored);
-}
+void RemoveVolumeSettingsCommand::Undo(CArchive& ar) { UndoWholeEnvelope(ar); }

@@ -10,15 +10,7 @@ void SlideVolumeCommand::Serialize(CArchive& ar) {
 }
 
 void SlideVolumeCommand::Do(CArchive& ar) {
-    SaveState();
-    RefPtr<VolumeList> envelope(GetTrackVolumeList());
-    StoreEnvelope(ar, envelope);
-    if (envelope)
-        envelope->SlideVolume(m_setting, m_rampStart);
-    Apply(ar);
+    DoOnWholeEnvelope(ar, [&](VolumeList& envelope) { envelope.SlideVolume(m_setting, m_rampStart); });
 }
 
-void SlideVolumeCommand::Undo(CArchive& ar) {
-    RefPtr<VolumeList> restored = LoadEnvelope(ar);
-    UndoTail(ar, restored);
-}
+void SlideVolumeCommand::Undo(CArchive& ar) { UndoWholeEnvelope(ar); }

@@ -84,7 +84,7 @@ void WaveAsset::Measure() {
         double whole = std::floor(frames);
         if (frames > whole)
             whole += 1.0;
-        SetDuration(Timecode(static_cast<int>(std::min(whole, static_cast<double>(INT_MAX)))));
+        SetDuration(Timecode(static_cast<int>(std::clamp(whole, 0.0, static_cast<double>(INT_MAX)))));
     }
     m_nSound = media->HasAudio() ? 1 : 0;
     media->Close();
