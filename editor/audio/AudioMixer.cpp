@@ -1,5 +1,6 @@
 #include "audio/AudioMixer.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 

@@ -180,12 +180,12 @@ int VolumeList::GetLevelAt(Timecode t) const {
         i++;
     const VolumeSetting& prev = m_settings[i > 0 ? i - 1 : 0];
     const VolumeSetting& next = m_settings[i < count ? i : count - 1];
-    const long long span = next.GetTime().GetValue() - static_cast<long long>(prev.GetTime().GetValue());
+    // Wide, so that times and levels far out of range read from a file cannot overflow.
+    const long long from = prev.GetTime().GetValue(), to = next.GetTime().GetValue(), at = t.GetValue();
+    const long long span = to - from;
     if (span <= 0)
         return prev.GetLevel();
-    // Wide, so that levels far out of range read from a file cannot overflow.
-    const long long weighted = static_cast<long long>(prev.GetLevel()) * (next.GetTime().GetValue() - t.GetValue()) +
-                               static_cast<long long>(next.GetLevel()) * (t.GetValue() - prev.GetTime().GetValue());
+    const long long weighted = prev.GetLevel() * (to - at) + next.GetLevel() * (at - from);
     return static_cast<int>(weighted / span);
 }
 
@@ -287,9 +287,9 @@ void VolumeList::DistributeToClips(ClipList* list, int track) {
         bool received = false;
         while (cursor < count && m_settings[cursor].GetTime() < end) {
             VolumeSetting s = m_settings[cursor++];
-            const int offset = s.GetTime().GetValue() - start.GetValue();
+            const long long offset = static_cast<long long>(s.GetTime().GetValue()) - start.GetValue();
             if (offset >= 0) {
-                s.SetTime(Timecode(offset));
+                s.SetTime(Timecode(static_cast<int>(offset)));
                 own->AddVolumeSetting(s);
                 received = true;
             }
