@@ -183,6 +183,16 @@ TEST_F(VolumeFilterTest, AStoppedOrPausedFilterSetsTheDefaultLevelAndHearsNoAlar
     EXPECT_EQ(audio->Volumes().back(), 0);
 }
 
+TEST_F(VolumeFilterTest, AFlatStretchOfAnyLengthGivesTheAlarmWhereTheLevelFirstChanges) {
+    // The first quarter-second step past the stretch's end, where the ramp has begun.
+    const int step = filter->GetStep().GetValue();
+    for (int stretch : {30, 1000, 100000000}) {
+        SCOPED_TRACE(stretch);
+        Give(2 * stretch + 100, {{0, 500}, {stretch, 500}, {stretch + 50, 1000}});
+        EXPECT_EQ(filter->FindNextAlarm(0), (stretch / step + 1) * step);
+    }
+}
+
 TEST_F(VolumeFilterTest, OnTheCamcordersLineTheLevelGoesToTheMixersFader) {
     // Tape output plays the camcorder's sound on the card's line input, not through the graph.
     auto* line = new MciBasicAudio(nullptr, nullptr, 3);
