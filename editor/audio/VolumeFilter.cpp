@@ -178,14 +178,18 @@ Timecode VolumeFilter::FindNextAlarm(Timecode t) {
         t = NextStep(t);
         if (t == 0 || t == end || m_envelope->GetLevelAt(t) != m_nLevel)
             return t;
-        // Along a flat stretch at the level applied the steps change nothing up to its end: all
-        // but the last of them are taken at once (a long envelope costs no time per step).
-        const int i = m_envelope->FindIndex(t);
-        if (i + 1 >= m_envelope->GetCount())
+        // Along a flat stretch at the level applied the steps change nothing up to the next
+        // point: all but the last of them are taken at once (a long envelope costs no time per
+        // step).
+        const int count = m_envelope->GetCount();
+        int next = 0;
+        while (next < count && m_envelope->GetAt(next).GetTime() <= t)
+            next++;
+        if (next >= count || m_envelope->GetAt(next).GetLevel() != m_nLevel ||
+            (next > 0 && m_envelope->GetAt(next - 1).GetLevel() != m_nLevel))
             continue;
-        const VolumeSetting a = m_envelope->GetAt(i), b = m_envelope->GetAt(i + 1);
-        const long long stretchEnd = std::min(b.GetTime().GetValue(), end.GetValue());
-        if (a.GetLevel() != m_nLevel || b.GetLevel() != m_nLevel || stretchEnd <= t.GetValue())
+        const long long stretchEnd = std::min(m_envelope->GetAt(next).GetTime().GetValue(), end.GetValue());
+        if (stretchEnd <= t.GetValue())
             continue;
         const long long steps = (stretchEnd - t.GetValue()) / m_step.GetValue();
         if (steps > 1)

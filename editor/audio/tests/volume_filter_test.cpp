@@ -190,6 +190,9 @@ TEST_F(VolumeFilterTest, AFlatStretchOfAnyLengthGivesTheAlarmWhereTheLevelFirstC
         SCOPED_TRACE(stretch);
         Give(2 * stretch + 100, {{0, 500}, {stretch, 500}, {stretch + 50, 1000}});
         EXPECT_EQ(filter->FindNextAlarm(0), (stretch / step + 1) * step);
+        // Also before the first point.
+        Give(2 * stretch + 100, {{stretch, 500}, {stretch + 50, 1000}});
+        EXPECT_EQ(filter->FindNextAlarm(0), (stretch / step + 1) * step);
     }
 }
 
