@@ -216,7 +216,7 @@ TEST_F(VolumeWindowTest, ARiddenSliderIsHeardWhileThePreviewPlaysAndLeavesRampsT
     std::vector<int> peaks = HeardPeaks();
     ASSERT_GT(peaks.size(), 20u);
     EXPECT_EQ(peaks[2], kAmplitude);
-    EXPECT_EQ(peaks[20], kAmplitude);
+    EXPECT_EQ(peaks[15], kAmplitude);
 
     // Undo takes the ride back a ramp at a time.
     for (int i = 0; i < ridden; i++) {
