@@ -6,7 +6,7 @@
 
 #include "audio/WaveformData.h"
 #include "content/MediaFile.h"
-#include "shell/ResourceLibraries.h"
+#include "shell/SkinBitmaps.h"
 #include "shell/StringUtil.h"
 
 IMPLEMENT_SERIAL(WaveAsset, Asset, VERSIONABLE_SCHEMA | 1)
@@ -52,6 +52,18 @@ void WaveAsset::AfterSave() {
 
 CString WaveAsset::GetTypeName(Clip*) { return LoadResString(50463); }
 
+CString WaveAsset::GetInfoText(Clip*) {
+    CString text;
+    text.Format(LoadResString(50456), static_cast<const char*>(GetDuration().FormatCompact()));
+    return text;
+}
+
+BOOL IsWaveFileName(const CString& extension) {
+    CString lower(extension);
+    lower.MakeLower();
+    return !lower.IsEmpty() && lower == LoadResString(50452);
+}
+
 MediaFile* WaveAsset::GetDefaultMedia() {
     std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
     if (!m_media)
@@ -72,34 +84,11 @@ void WaveAsset::Measure() {
         double whole = std::floor(frames);
         if (frames > whole)
             whole += 1.0;
-        SetDuration(Timecode(static_cast<int>(std::min(whole, static_cast<double>(INT_MAX)))));
+        SetDuration(Timecode(static_cast<int>(std::clamp(whole, 0.0, static_cast<double>(INT_MAX)))));
     }
     m_nSound = media->HasAudio() ? 1 : 0;
     media->Close();
 }
 
-namespace {
-
-Dib* SoundPicture(bool selected) {
-    static Dib pictures[2];
-    static bool loaded[2] = {};
-    static unsigned loadedUnder = ResourceLibraries::GetUnloadCount();
-    // The pictures point into the skin library: once it is freed they are loaded again.
-    if (unsigned now = ResourceLibraries::GetUnloadCount(); now != loadedUnder) {
-        for (int i = 0; i < 2; ++i) {
-            pictures[i].Free();
-            loaded[i] = false;
-        }
-        loadedUnder = now;
-    }
-    if (!loaded[selected]) {
-        loaded[selected] = true;
-        pictures[selected].LoadResource(selected ? "ALBUM_SNAPSHOT_WAVE_SELECTED" : "ALBUM_SNAPSHOT_WAVE");
-    }
-    return pictures[selected].GetBits() ? &pictures[selected] : NULL;
-}
-
-}  // namespace
-
-Dib* WaveAsset::GetSelectedFrameDib() { return SoundPicture(true); }
-Dib* WaveAsset::GetFrameDib() { return SoundPicture(false); }
+Dib* WaveAsset::GetSelectedFrameDib() { return SkinBitmap("ALBUM_SNAPSHOT_WAVE_SELECTED"); }
+Dib* WaveAsset::GetFrameDib() { return SkinBitmap("ALBUM_SNAPSHOT_WAVE"); }

@@ -1,10 +1,15 @@
 #include "shell/ZandorView.h"
 
+#include <memory>
+
+#include "audio/RemoveVolumeSettingsCommand.h"
 #include "capture/CaptureWnd.h"
 #include "capture/VornicDlg.h"
 #include "content/Library.h"
 #include "content/Titler.h"
 #include "media/Player.h"
+#include "model/Clip.h"
+#include "model/ClipList.h"
 #include "model/Movie.h"
 #include "model/SetMovieViewCommand.h"
 #include "model/Undoer.h"
@@ -138,6 +143,8 @@ BEGIN_MESSAGE_MAP(ZandorView, CFormView)
     ON_COMMAND_RANGE(33029, 33029, ZandorView::OnToolCommand)
     ON_UPDATE_COMMAND_UI_RANGE(33022, 33027, ZandorView::OnUpdateToolCommand)
     ON_UPDATE_COMMAND_UI_RANGE(33029, 33029, ZandorView::OnUpdateToolCommand)
+    ON_COMMAND(33043, ZandorView::OnRemoveVolumeSettings)
+    ON_UPDATE_COMMAND_UI(33043, ZandorView::OnUpdateRemoveVolumeSettings)
     ON_COMMAND(33047, ZandorView::OnToolTips)
     ON_UPDATE_COMMAND_UI(33047, ZandorView::OnUpdateToolTips)
     ON_COMMAND(33055, ZandorView::OnLanguage)
@@ -572,6 +579,36 @@ void ZandorView::OnToolTips() {
 void ZandorView::OnUpdateToolTips(CCmdUI* ui) {
     Settings* settings = GetSettings();
     ui->SetCheck(settings && settings->GetToolTips());
+}
+
+namespace {
+
+// The command for the selection of the movie window's insert track; none without a selected clip.
+std::unique_ptr<RemoveVolumeSettingsCommand> RemoveVolumeSettingsForSelection() {
+    MovieWnd* wnd = GetMovieWnd();
+    ClipList* clips = Movie::GetCurrentClipList();
+    if (!wnd || !clips)
+        return nullptr;
+    const int track = wnd->GetInsertTrack();
+    for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = clips->GetClips().GetNext(pos);
+        if (clip->GetTrack() == track && clip->IsSelected())
+            return std::make_unique<RemoveVolumeSettingsCommand>(track, clip->GetStart(),
+                                                                 clips->GetSelectionDuration(track, 0));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ZandorView::OnRemoveVolumeSettings() {
+    if (auto command = RemoveVolumeSettingsForSelection())
+        command->Execute(TRUE);
+}
+
+void ZandorView::OnUpdateRemoveVolumeSettings(CCmdUI* ui) {
+    auto command = RemoveVolumeSettingsForSelection();
+    ui->Enable(command && command->CanDo());
 }
 
 void ZandorView::OnLanguage() {

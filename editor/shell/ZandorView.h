@@ -97,6 +97,9 @@ protected:
     afx_msg void OnUpdateToolCommand(CCmdUI* ui);
     afx_msg void OnToolTips();
     afx_msg void OnUpdateToolTips(CCmdUI* ui);
+    // Removes the volume changes under the selection of the movie window's insert track.
+    afx_msg void OnRemoveVolumeSettings();
+    afx_msg void OnUpdateRemoveVolumeSettings(CCmdUI* ui);
     afx_msg void OnLanguage();
     afx_msg void OnOptions();
     afx_msg void OnCableSetup();
