@@ -6,6 +6,7 @@
 
 #include "titler_kit.h"
 #include "content/EditTitleCommand.h"
+#include "content/GraphicAlbum.h"
 #include "content/GraphicAsset.h"
 #include "content/NewTitleCommand.h"
 #include "shell/StringUtil.h"
@@ -265,17 +266,18 @@ TEST_F(ComposeTest, EnterAndEscapeDoNotEndTheOffScreenDialog) {
     EXPECT_EQ(clip->GetComment(), "Still here");
 }
 
-TEST_F(ComposeTest, OnlyAnOverlayTitleOverAPictureGetsABackground) {
+TEST_F(ComposeTest, OnlyAnOverlayTitleOverAPictureOrASceneGetsABackground) {
     ::CreateDirectoryA("C:\\pics", NULL);
     Dib still(64, 48, 24);
     still.Set(RGB(10, 200, 30));
     ASSERT_TRUE(still.Save("C:\\pics\\still.bmp"));
     Clips().AddTail(MakeClip(GraphicAsset::GraphicAssetNamed("C:\\pics\\still.bmp"), 0, 0, 100));
     Clips().AddTail(model_kit::TransitionClip(1, 0, 100, 20));
+    Clips().AddTail(model_kit::SceneClip(model_kit::Tape("C:\\tape.avi"), 0, 120, 100));
     struct Case {
         int track, position;
         bool background;
-    } cases[] = {{1, 50, true}, {0, 50, false}, {1, 500, false}, {-1, 50, false}};
+    } cases[] = {{1, 50, true}, {1, 150, true}, {0, 50, false}, {1, 500, false}, {-1, 50, false}};
     for (const Case& c : cases) {
         titler->SetContext(c.track, c.position);
         EXPECT_EQ(titler->SetBackground() != 0, c.background) << c.track << " at " << c.position;
@@ -312,6 +314,30 @@ TEST_F(ComposeTest, TheDesignersSaveIsReportedAndTheSuggestedNameComesFromTheTex
     EXPECT_TRUE(Titler::IsTitleFile("C:\\Pictures\\Beach day.vtl"));
     EXPECT_EQ(titler->Grab(NULL), 0);
     EXPECT_TRUE(Traced("Titler::Grab invoked"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComposeTest, TheTitleAlbumListsTitlesWithoutTryingThemAndPicturesThatLoad) {
+    ::CreateDirectoryA("C:\\Album", NULL);
+    Dib still(32, 24, 24);
+    ASSERT_TRUE(still.Save("C:\\Album\\b still.bmp"));
+    WriteBytes("C:\\Album\\a title.vtl", TitleFileBytes("A", StandInTitle("A"), NULL));
+    WriteBytes("C:\\Album\\c damaged.vtl", {'v', 't', 'l', ' ', 1, 2});
+    WriteBytes("C:\\Album\\d damaged.jpg", {0xFF, 0xD8, 0xFF, 0x00});
+    WriteBytes("C:\\Album\\e notes.txt", {'x'});
+    GraphicAlbum album;
+    album.Fill("C:\\Album\\");
+    std::vector<std::string> names;
+    for (int i = 0; i < album.GetClipList()->GetCount(); i++) {
+        names.push_back(std::string(album.GetClipList()->GetAt(i)->GetFileName()));
+        EXPECT_EQ(album.GetClipList()->GetAt(i)->GetTrack(), 1);
+        EXPECT_EQ(album.GetClipList()->GetAt(i)->GetDuration(), 90);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"C:\\Album\\a title.vtl", "C:\\Album\\b still.bmp",
+                                               "C:\\Album\\c damaged.vtl"}));
 }
 
 }  // namespace
