@@ -6,6 +6,7 @@
 #include "capture/CaptureWnd.h"
 #include "capture/VornicDlg.h"
 #include "content/Library.h"
+#include "content/Titler.h"
 #include "media/Player.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
@@ -163,6 +164,7 @@ ZandorView::ZandorView()
       m_pTopBar(new TopBar(this)),
       m_pMovieMakerWnd(new MovieMakerWnd(this)),
       m_pLibrary(new Library(this)),
+      m_pTitler(NULL),
       m_pToolbox(NULL),
       m_hCaptureMenu(NULL),
       m_hEditMenu(NULL),
@@ -193,6 +195,8 @@ ZandorView::~ZandorView() {
     g_pCaptureWnd = NULL;
     delete m_pMovieMakerWnd;
     delete m_pToolbox;
+    delete m_pTitler;
+    m_pTitler = NULL;
     DestroyModeMenus();
 }
 
@@ -233,6 +237,8 @@ void ZandorView::OnInitialUpdate() {
         CreatePanel(m_pLibrary, layout->GetLibraryRect(), idLibrary);
         CreatePanel(m_pMovieWnd, layout->GetMovieWndRect(), idMovieWnd);
     }
+    if (!m_pTitler)
+        m_pTitler = new Titler;
     if (Movie* movie = Movie::GetCurrent())
         if (!movie->GetPlayee())
             movie->CreatePlayee(m_pMovieWnd);
@@ -448,7 +454,7 @@ BOOL ZandorView::RouteCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO
     if (movie && movie->GetPlayee() && m_pPlayer->GetPlayee() == movie->GetPlayee() &&
         m_pMovieWnd->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd};
+    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd, m_pTitler};
     for (CCmdTarget* target : chain)
         if (target && target->OnCmdMsg(id, code, extra, handlerInfo))
             return TRUE;

@@ -19,6 +19,7 @@ class Player;
 class TopBar;
 class MovieMakerWnd;
 class Library;
+class Titler;
 class Toolbox;
 class PanelSkin;
 class ZandorCntrItem;
@@ -55,6 +56,7 @@ public:
     TopBar* m_pTopBar;
     MovieMakerWnd* m_pMovieMakerWnd;
     Library* m_pLibrary;
+    Titler* m_pTitler;  // made with the view's windows, after the movie window
     Toolbox* m_pToolbox;
     Dib m_background;
     HMENU m_hCaptureMenu, m_hEditMenu, m_hMakeMovieMenu, m_hCurrentModeMenu;
