@@ -340,9 +340,16 @@ void KOBJ::ReleaseFromFrameResult(KOBJ* object) { kframe_clear_result(object); }
 
 uint32_t next_kobj_id() { return g_serial.fetch_add(1, std::memory_order_relaxed); }
 
+uint32_t next_kobj_ids(uint32_t count) { return g_serial.fetch_add(count, std::memory_order_relaxed); }
+
 void KOBJ::AssignId(KOBJ* object) {
     if (object)
         object->m_serial = next_kobj_id();
+}
+
+void KOBJ::AssignId(KOBJ* object, uint32_t serial) {
+    if (object)
+        object->m_serial = serial;
 }
 
 KOBJ* KOBJ::CallDup(const KOBJ* object) { return object ? object->Dup() : nullptr; }
