@@ -134,19 +134,19 @@ void* PASCAL KOBJ::operator new(size_t size) {
     try {
         NewPush(memory);
     } catch (...) {
-        CObject::operator delete(memory);
+        CObject::FreeMemory(memory);
         throw;
     }
     return memory;
 }
 
-void PASCAL KOBJ::operator delete(void* memory) noexcept { CObject::operator delete(memory); }
+void PASCAL KOBJ::operator delete(void* memory) noexcept { CObject::FreeMemory(memory); }
 
 void KOBJ::operator delete(KOBJ* object, std::destroying_delete_t) noexcept {
     bool keep = (object->m_flags & KOBJ_KEEP_MEMORY) != 0;
     object->~KOBJ();
     if (!keep)
-        CObject::operator delete(object);
+        CObject::FreeMemory(object);
 }
 
 void KOBJ::NewPush(void* address) {
