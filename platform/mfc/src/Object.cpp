@@ -44,7 +44,9 @@ namespace {
 
 #if KAVLO_KEEP_FREED_OBJECTS
 
-constexpr size_t kKeptLargest = 256;    // usable bytes of the largest block kept
+// Usable bytes of the largest block kept: large enough for the title designer's letters and text
+// fields, of which a title copy makes hundreds (malloc's own per-thread cache stops below them).
+constexpr size_t kKeptLargest = 1280;
 constexpr size_t kKeptMost = 4u << 20;  // bytes a thread keeps
 
 struct FreedBlock {

@@ -83,7 +83,7 @@ TEST(RuntimeClass, DynamicCreation) {
 // Freed objects are kept for the next ones: a block must never go to a request larger than it
 // holds, whatever size or thread freed it, and blocks freed by a thread that ends go back.
 TEST(RuntimeClass, ObjectMemoryFreedAndMadeAgainHoldsWhatIsAsked) {
-    constexpr size_t kLargest = 300;
+    constexpr size_t kLargest = 1400;
     auto makeAll = [](std::vector<std::pair<BYTE*, size_t>>& blocks, bool reverse) {
         for (size_t i = 1; i <= kLargest; ++i) {
             const size_t n = reverse ? kLargest + 1 - i : i;
