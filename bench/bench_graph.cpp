@@ -288,12 +288,6 @@ void BM_SeekAndRunPlainLoop(benchmark::State& state) {
 // The chain and the plain loop in alternating rounds, so that a busy spell of the machine falls on
 // both alike: medians of the wall clock per sample, and of the process's processor time (the
 // chain's filters run on threads of their own).
-double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 void PrintChainBesideLoop() {
     Chain chain;
     std::vector<BYTE> buffers(4 * kBytes);
@@ -306,11 +300,11 @@ void PrintChainBesideLoop() {
         benchmark::ClobberMemory();
     };
     auto time = [](const std::function<void()>& run, double* wall, double* processor) {
-        const double cpu = ProcessSeconds();
+        const double cpu = bench_kit::ProcessSeconds();
         const auto start = std::chrono::steady_clock::now();
         run();
         *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kSamples;
-        *processor = (ProcessSeconds() - cpu) / kSamples;
+        *processor = (bench_kit::ProcessSeconds() - cpu) / kSamples;
     };
     chain.Play(0, kSamples);  // warm-up
     std::vector<double> chainWall, chainCpu, loopWall, loopCpu;

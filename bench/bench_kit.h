@@ -72,6 +72,14 @@ inline double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Processor time of every thread of the process: the work of a graph whose filters run on
+// threads of their own, which a busy machine does not stretch.
+inline double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Seconds per call of work, run until it has taken at least 20 ms. The clock is read between
 // growing batches of calls, so that reading it (a system call) weighs nothing beside short work.
 inline double SecondsPerCall(const std::function<void()>& work) {

@@ -158,13 +158,6 @@ IGraphBuilder* NewGraph() {
 
 std::u16string Wide(const char* s) { return std::u16string(s, s + std::strlen(s)); }
 
-// Processor seconds of every thread of the process.
-double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // An AVI file decoded to RGB24 through file source, splitter and decompressor into a sink.
 struct DecodeGraph {
     explicit DecodeGraph(int which) : which(which) {
@@ -205,14 +198,14 @@ struct DecodeGraph {
     // instead: the work every thread of the graph did, which a busy machine does not stretch.
     double Play(double* startSeconds = nullptr, double* processor = nullptr) {
         const int n = kCoded[which].frames;
-        const double cpu = ProcessSeconds();
+        const double cpu = bench_kit::ProcessSeconds();
         const auto run = Clock::now();
         control->Run();
         Clock::time_point first, end;
         sink->WaitEnd(&first, &end);
         control->Stop();
         if (processor)
-            *processor = (ProcessSeconds() - cpu) / n;
+            *processor = (bench_kit::ProcessSeconds() - cpu) / n;
         if (startSeconds)
             *startSeconds += std::chrono::duration<double>(first - run).count();
         return std::chrono::duration<double>(end - first).count() / (n - 1);
@@ -252,14 +245,14 @@ struct DecodeLoop {
     }
     // Seconds per frame of one pass over the frames; with processor, also its processor seconds.
     double Pass(double* processor = nullptr) {
-        const double cpu = ProcessSeconds();
+        const double cpu = bench_kit::ProcessSeconds();
         const auto start = Clock::now();
         for (auto& f : frames) {
             ICDecompress(hic, 0, &in, f.data(), &out, rgb.data());
             benchmark::DoNotOptimize(rgb.data());
         }
         if (processor)
-            *processor = (ProcessSeconds() - cpu) / double(frames.size());
+            *processor = (bench_kit::ProcessSeconds() - cpu) / double(frames.size());
         return std::chrono::duration<double>(Clock::now() - start).count() / double(frames.size());
     }
 
