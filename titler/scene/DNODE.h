@@ -182,6 +182,7 @@ public:
     // The world matrix times the renderer's, its translation reduced to the sub-pixel remainder
     // (the whole pixels in GetPixelX and GetPixelY).
     const D4MATRIX& GetDeviceMatrix(KGEN_RENDERER* renderer);
+    uint32_t GetDeviceStamp() const { return m_deviceStamp; }
     int GetPixelX() const { return m_pixelX; }
     int GetPixelY() const { return m_pixelY; }
     // The same split for a caller's matrix: the whole pixels go to the pair.
