@@ -257,8 +257,9 @@ void ComputeRampGeometry(DNODE* node, DETAIL* detail, WRECT* box, D2POINT* offse
     NODE_BOUNDS bounds(node, 0, nullptr);
     auto* shadow = dynamic_cast<SHADOW*>(detail);
     static const int noOffset = 1;
-    // A shadow's own box stands where its shape is; its offset is handed on separately.
-    const WRECT own = bounds.Compute(node, 0, detail, 1, shadow ? &noOffset : nullptr);
+    // A shadow's own box stands where its shape is; its offset (in its own direction) is handed
+    // on separately.
+    const WRECT own = bounds.Compute(node, 0, detail, 0, shadow ? &noOffset : nullptr);
     if (box)
         *box = own;
     if (!offset)
@@ -267,7 +268,7 @@ void ComputeRampGeometry(DNODE* node, DETAIL* detail, WRECT* box, D2POINT* offse
     if (!shadow)
         return;
     NODE_BOUNDS moved(node, 0, nullptr);
-    const WRECT with = moved.Compute(node, 0, detail, 1, nullptr);
+    const WRECT with = moved.Compute(node, 0, detail, 0, nullptr);
     DQUAD a, b;
     a.SetFromRect(own);
     b.SetFromRect(with);
