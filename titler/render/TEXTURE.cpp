@@ -429,7 +429,8 @@ int cmd_texture_wrapper(KVAL* a, int) {
 }
 
 int cmd_fbuf_to_texture_wrapper(KVAL* a, int) {
-    kval_set_object(cmd_fbuf_to_texture(dynamic_cast<FBUF*>(k_object(&a[0]))), &a[0]);
+    // The null object gives no texture.
+    kval_set_object(cmd_fbuf_to_texture(a[0].type == KV_OBJ ? dynamic_cast<FBUF*>(a[0].Object()) : nullptr), &a[0]);
     return 0;
 }
 

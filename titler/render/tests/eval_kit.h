@@ -10,7 +10,7 @@
 inline KPTR<KOBJ> Eval(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
-    return KPTR<KOBJ>(result.Object());
+    return KPTR<KOBJ>(result.type == KV_OBJ ? result.Object() : nullptr);
 }
 
 template <class T>

@@ -24,6 +24,7 @@
 #include "render/LOOK.h"
 #include "render/RAMP.h"
 #include "render/RAMP_GLYPH_DESC.h"
+#include "render/TEXTURE.h"
 #include "scene/DETAIL.h"
 #include "scene/SHADOW.h"
 
@@ -263,6 +264,19 @@ TEST_F(RampFrames, ShadowsMoveTheFrameAndScalesWidenIt) {
     const double w = face.right - face.left;
     EXPECT_NEAR(scaled.left, face.left - w / 4, 1e-9);
     EXPECT_NEAR(scaled.right, face.right + w / 4, 1e-9);
+}
+
+TEST_F(RampFrames, TexturesAnchorOnTheSameStretches) {
+    std::vector<LETTER*> row = Title("look (face (texture a.jpg group=row hgroup=left vgroup=top))");
+    auto* texture = dynamic_cast<TEXTURE*>(row[1]->GetLook()->GetDetail(0)->GetShader());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->GetAnchor().x, -CANVAS::Current().Width() / 2);
+    std::vector<LETTER*> word = Title("look (face (texture a.jpg group=word hgroup=right vgroup=baseline))");
+    auto* first = dynamic_cast<TEXTURE*>(word[0]->GetLook()->GetDetail(0)->GetShader());
+    auto* second = dynamic_cast<TEXTURE*>(word[1]->GetLook()->GetDetail(0)->GetShader());
+    EXPECT_EQ(first->GetAnchor().x, second->GetAnchor().x);  // the word's right edge
+    EXPECT_GT(first->GetAnchor().x, word[1]->GetScreenRect().left);
+    EXPECT_NEAR(first->GetAnchor().y, word[0]->GetCachedWorldMatrix().m31, 1e-9);  // the baseline
 }
 
 // ---- the glyph ----------------------------------------------------------------------------------
