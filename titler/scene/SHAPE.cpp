@@ -112,10 +112,13 @@ namespace {
 // Steps 2 to 7 of both commands on the shape made in step 1.
 template <class T>
 T* PlaceShape(T* shape, int attach, int add) {
+    // Held while it is placed; handed back floating, as a new object is.
     KPTR<T> hold = shape;
     KGEN_DOC* doc = GetCurrentKgenDoc();
-    if (!attach || !doc)
+    if (!attach || !doc) {
+        KOBJ::AddToReferenceList(shape);
         return shape;
+    }
     if (!CanAddLayer(doc)) {
         CString text;
         load_string(text, 2375);
