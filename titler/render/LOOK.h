@@ -77,6 +77,7 @@ public:
     // Every look is legal once repaired: 1.
     BOOL IsLegal();
     // "LOOK:  " and a word for each detail, to the debug trace.
+    using KOBJ::Dump;
     void Dump() const;
 
     // Schema 1, the detail count (32 bits), then each detail as a typed pointer. A count above a

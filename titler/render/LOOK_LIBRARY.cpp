@@ -65,23 +65,18 @@ LOOK* LOOK_LIBRARY::FindByName(const char* name) {
     return nullptr;
 }
 
-int LOOK_LIBRARY::FindEqual(const LOOK* look) {
+int LOOK_LIBRARY::FindFirst(const LOOK* look, BOOL (KOBJ::*test)(const KOBJ*) const) {
     if (!look)
         return -1;
     for (int i = 0; i < kCount; i++)
-        if (LOOK* cached = GetCached(i); cached && look->IsEqual(cached))
+        if (LOOK* cached = GetCached(i); cached && (look->*test)(cached))
             return i;
     return -1;
 }
 
-int LOOK_LIBRARY::FindSimilar(const LOOK* look) {
-    if (!look)
-        return -1;
-    for (int i = 0; i < kCount; i++)
-        if (LOOK* cached = GetCached(i); cached && look->Equals(cached))
-            return i;
-    return -1;
-}
+int LOOK_LIBRARY::FindEqual(const LOOK* look) { return FindFirst(look, &KOBJ::IsEqual); }
+
+int LOOK_LIBRARY::FindSimilar(const LOOK* look) { return FindFirst(look, &KOBJ::Equals); }
 
 void LOOK_LIBRARY::Clear() {
     for (KPTR<LOOK>& slot : m_cache)

@@ -37,6 +37,7 @@ public:
     static const char* GetRowText(int index);
 
 private:
+    int FindFirst(const LOOK* look, BOOL (KOBJ::*test)(const KOBJ*) const);
     KPTR<LOOK> m_cache[kCount];
 };
 

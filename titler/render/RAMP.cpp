@@ -176,6 +176,11 @@ GLYPH_DESC* RAMP::MapCorners(KGEN_RENDERER* renderer) {
         return nullptr;
     DQUAD frame = m_frame;
     frame.Transform(renderer->GetRasterMatrix());
+    // A frame far outside any picture (or none at all, from a broken file) makes no glyph.
+    constexpr double kFar = 1 << 24;
+    for (int i = 0; i < 4; i++)
+        if (!(std::fabs(frame.Corner(i).x) < kFar && std::fabs(frame.Corner(i).y) < kFar))
+            return nullptr;
     IQUAD corners;
     quad_snap_to_rect(corners, frame);
     RECT bounds;
@@ -303,16 +308,11 @@ void MapRampPoint(DETAIL* detail, DQUAD& quad, const D2POINT& offset) {
 }
 
 void RAMP::PaintDetail(DNODE* node, DETAIL* detail) {
-    if (!node)
-        return;
-    const int group = GetEffectiveGroup(node);
+    int group = 0;
     DNODE* first = node;
     DNODE* last = node;
-    const uint32_t stamp = UpdateStretch(node, detail, group, &first, &last);
-    if (static_cast<int32_t>(stamp) == m_stamp)
+    if (!node || !NeedsNewFrame(node, detail, &group, &first, &last))
         return;
-    m_stamp = static_cast<int32_t>(stamp);
-
     DQUAD frame;
     D2POINT offset;
     if (group == SHADER_GROUP_LETTER) {

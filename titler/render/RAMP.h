@@ -11,7 +11,7 @@
 #include "render/SHADER.h"
 
 class FBUF;
-class WRECT;
+struct WRECT;
 
 class RAMP : public SHADER, public OWNED_GLYPH_DESC_LIST<RAMP> {
     DECLARE_SERIAL(RAMP)

@@ -25,6 +25,8 @@ struct RAMP_GLYPH_DESC::RENDER_STATE {
     RAMP_PAINTER highlight;
     KPTR<FBUF> fbuf;
     BYTE state = 0;
+    POINT corners[4] = {};
+    RECT bounds = {0, 0, 0, 0};
 };
 
 RAMP_GLYPH_DESC::RAMP_GLYPH_DESC() : GLYPH_DESC(KCLASS_RECORD(RAMP_GLYPH_DESC), nullptr, RASTER(), 2) {}
@@ -88,23 +90,26 @@ void RAMP_GLYPH_DESC::Step() {
     RENDER_STATE& s = *m_state;
     switch (s.state) {
     case 0: {
-        RECT bounds;
-        quad_bounds(m_corners, bounds);
-        const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+        for (int i = 0; i < 4; i++)
+            s.corners[i] = m_corners.Corner(i);
+        quad_bounds(m_corners, s.bounds);
+        const int64_t width = int64_t(s.bounds.right) - s.bounds.left, height = int64_t(s.bounds.bottom) - s.bounds.top;
         const RASTER& current = RASTER::Current().IsEmpty() ? m_raster : RASTER::Current();
-        if (!g_hiresRecord && (width > 2 * current.Width() || height > 2 * current.Height())) {
+        // Recording at high resolution lifts the limit of twice the picture, never the one of
+        // what a frame buffer can be.
+        if (width > kMaxSide || height > kMaxSide ||
+            (!g_hiresRecord && (width > 2 * current.Width() || height > 2 * current.Height()))) {
             s.state = 5;
             ThrowGlyphError(2322);
         }
-        s.fbuf = new FBUF(width, height);
+        s.fbuf = new FBUF(static_cast<int>(width), static_cast<int>(height));
         const RAMP* ramp = GetRamp();
         uint32_t c[4] = {0, 0, 0, 0};
         if (ramp)
             for (int i = 0; i < 4; i++)
                 c[i] = ramp->GetCornerPacked(i);
-        const POINT corners[4] = {m_corners.p0, m_corners.p1, m_corners.p2, m_corners.p3};
         // P0 to P3 are the frame's bottom-left, bottom-right, top-right and top-left on screen.
-        s.gradient.Setup(s.fbuf, corners, c[2], c[3], c[1], c[0], FALSE);
+        s.gradient.Setup(s.fbuf, s.corners, c[2], c[3], c[1], c[0], FALSE);
         s.state = 1;
         return;
     }
@@ -118,15 +123,13 @@ void RAMP_GLYPH_DESC::Step() {
             s.state = 4;
             return;
         }
-        const POINT corners[4] = {m_corners.p0, m_corners.p1, m_corners.p2, m_corners.p3};
         const double h = std::hypot(double(m_corners.p3.x - m_corners.p0.x), double(m_corners.p3.y - m_corners.p0.y)) + 0.5;
         const double w = std::hypot(double(m_corners.p2.x - m_corners.p3.x), double(m_corners.p2.y - m_corners.p3.y)) + 0.5;
-        RECT r;
-        quad_bounds(m_corners, r);
+        const RECT& r = s.bounds;
         const double x = (r.left + r.right) / 2 + ramp->m_hilightHoffset * w * 0.01;
         const double y = (r.top + r.bottom) / 2 + ramp->m_hilightVoffset * h * 0.01;
         const double aspect = m_raster.Width() > 0 ? m_raster.Height() * m_raster.aspect / m_raster.Width() : 1.0;
-        s.highlight.Setup(s.fbuf, aspect, corners, x, y, ramp->m_hilightDirection, h * ramp->m_hilightThickness * 0.01,
+        s.highlight.Setup(s.fbuf, aspect, s.corners, x, y, ramp->m_hilightDirection, h * ramp->m_hilightThickness * 0.01,
                           ramp->m_hilightColor ? ramp->m_hilightColor->GetPacked() : 0, FALSE);
         s.state = 3;
         return;

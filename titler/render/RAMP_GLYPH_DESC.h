@@ -14,6 +14,9 @@ class RAMP_GLYPH_DESC : public GLYPH_DESC {
     DECLARE_SERIAL(RAMP_GLYPH_DESC)
     DECLARE_KCLASS(RAMP_GLYPH_DESC)
 public:
+    // No ramp glyph is made wider or higher than this, whatever the recording resolution.
+    static constexpr int64_t kMaxSide = 16384;
+
     // For loading.
     RAMP_GLYPH_DESC();
     // The corners relative to the origin; the offset pair is where that origin lies on the raster.

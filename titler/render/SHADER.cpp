@@ -57,6 +57,15 @@ DNODE* SHADER::NextInStretch(DNODE* node) {
     return dynamic_cast<DNODE*>(next);
 }
 
+BOOL SHADER::NeedsNewFrame(DNODE* node, DETAIL* detail, int* group, DNODE** first, DNODE** last) {
+    *group = GetEffectiveGroup(node);
+    const int32_t stamp = static_cast<int32_t>(UpdateStretch(node, detail, *group, first, last));
+    if (stamp == m_stamp)
+        return FALSE;
+    m_stamp = stamp;
+    return TRUE;
+}
+
 uint32_t SHADER::UpdateStretch(DNODE* node, DETAIL* detail, int group, DNODE** first, DNODE** last) {
     *first = *last = node;
     auto* letter = dynamic_cast<LETTER*>(node);

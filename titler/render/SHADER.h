@@ -58,6 +58,9 @@ public:
     static uint32_t UpdateStretch(DNODE* node, DETAIL* detail, int group, DNODE** first, DNODE** last);
     // The node after this one in a stretch: its next sibling, else the next node outside its parent.
     static DNODE* NextInStretch(DNODE* node);
+    // The group and stretch for the node and detail, brought up to date; FALSE when none of its
+    // nodes moved since the frame was last computed (the stamp is kept for the next time).
+    BOOL NeedsNewFrame(DNODE* node, DETAIL* detail, int* group, DNODE** first, DNODE** last);
 
     // The kinds without fields of their own store schema 1 and the group.
     void Serialize(CArchive& ar) override;

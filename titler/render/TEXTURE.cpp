@@ -75,18 +75,9 @@ TEXTURE::TEXTURE(const char* name, double opacity, int group, int hgroup, int vg
 
 TEXTURE::TEXTURE(FBUF* fbuf, const RASTER* raster, double opacity, int hgroup, int vgroup, double tx, double ty,
                  int nonnativeAspect, int unknownResolution, int scaleToTarget, int replaceable)
-    : SHADER(KCLASS_RECORD(TEXTURE), SHADER_GROUP_LETTER),
-      m_name(MakeLiteralName()),
-      m_originalName("(from frame buffer)"),
-      m_opacity(opacity),
-      m_nonnativeAspect(nonnativeAspect),
-      m_unknownResolution(unknownResolution),
-      m_hgroup(static_cast<BYTE>(hgroup)),
-      m_vgroup(static_cast<BYTE>(vgroup)),
-      m_tx(tx),
-      m_ty(ty),
-      m_scaleToTarget(static_cast<BYTE>(scaleToTarget ? 1 : 0)),
-      m_replaceable(replaceable) {
+    : TEXTURE(MakeLiteralName(), opacity, SHADER_GROUP_LETTER, hgroup, vgroup, tx, ty, nonnativeAspect,
+              unknownResolution, scaleToTarget, 0, replaceable) {
+    m_originalName = "(from frame buffer)";
     const RASTER& on = raster ? *raster : RASTER::Current();
     KPTR<TXTR_GLYPH_DESC> desc =
         new TXTR_GLYPH_DESC(GetGlyphDescList(), on, D4MATRIX(), nonnativeAspect, unknownResolution, 0);
@@ -349,15 +340,11 @@ PIXARR* TEXTURE::PeekGlyphPixels(SHADER* shader, KGEN_RENDERER*) {
 // ---- the anchor -----------------------------------------------------------------------------------
 
 void TEXTURE::PaintDetail(DNODE* node, DETAIL* detail) {
-    if (!node)
-        return;
-    const int group = GetEffectiveGroup(node);
+    int group = 0;
     DNODE* first = node;
     DNODE* last = node;
-    const uint32_t stamp = UpdateStretch(node, detail, group, &first, &last);
-    if (static_cast<int32_t>(stamp) == m_stamp)
+    if (!node || !NeedsNewFrame(node, detail, &group, &first, &last))
         return;
-    m_stamp = static_cast<int32_t>(stamp);
     const CANVAS& canvas = CANVAS::Current();
     WRECT box;
     if (group == SHADER_GROUP_LETTER || group == SHADER_GROUP_WORD || group == SHADER_GROUP_ROW) {

@@ -119,11 +119,7 @@ T* PlaceShape(T* shape, int attach, int add) {
         KOBJ::AddToReferenceList(shape);
         return shape;
     }
-    if (!CanAddLayer(doc)) {
-        CString text;
-        load_string(text, 2375);
-        k_error("%s", text.IsEmpty() ? "Too many layers!" : static_cast<const char*>(text));
-    }
+    RequireLayerRoom(doc);
     // Shaders the title cannot take are made black after the node's check has said why.
     if (LOOK* look = shape->GetLook()) {
         if (look->FindVideoShader() && !shape->CanUseVideoShader(doc, FALSE)) {
@@ -137,13 +133,7 @@ T* PlaceShape(T* shape, int attach, int add) {
             shape->AssignLook(own);
         }
     }
-    const WRECT box = shape->GetBoxRect();
-    shape->SetOrigin((box.left + box.right) / 2, (box.top + box.bottom) / 2, 0, 0);
-    doc->GetRoot()->AttachChild(shape, 'e');
-    if (add) {
-        cmd_layer_select(4, 0);
-        cmd_layer_position(8, 0);
-    }
+    AttachNewLayer(doc, shape, add);
     KOBJ::AddToReferenceList(shape);
     return shape;
 }

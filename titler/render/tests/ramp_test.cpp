@@ -39,9 +39,7 @@ struct PalRenderer {
         CANVAS::Current().Set(6, 4.0 / 3.0);
         renderer.SetRaster(PalRaster());
         D4MATRIX m;
-        m.SetScale(90, -96, 1);
-        m.m30 = 360;
-        m.m31 = 288;
+        m.SetDefault();  // 90 pixels a unit across, 96 down
         renderer.SetRasterMatrix(m);
     }
     KGEN_RENDERER renderer{0};

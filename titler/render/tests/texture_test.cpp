@@ -11,6 +11,7 @@
 
 #include "app/DEBUG_OPTIONS.h"
 #include "app/PREFERENCE.h"
+#include "archive_kit.h"
 #include "eval_kit.h"
 #include "glyph_kit.h"
 #include "imaging/FBUF.h"
@@ -192,21 +193,7 @@ TEST_F(Textures, TheFileTimeIsComparedAtMostEveryTenSeconds) {
 }
 
 TEST_F(Textures, SchemasThreeAndFour) {
-    auto stored = [](TEXTURE* t) {
-        CMemFile file;
-        {
-            CArchive ar(&file, CArchive::store);
-            t->Serialize(ar);
-        }
-        file.SeekToBegin();
-        WORD schema = 0;
-        file.Read(&schema, 2);
-        file.SeekToBegin();
-        KPTR<TEXTURE> back = new TEXTURE;
-        CArchive ar(&file, CArchive::load);
-        back->Serialize(ar);
-        return std::make_pair(int(schema), back);
-    };
+    auto stored = [](TEXTURE* t) { return SchemaRoundTrip(t); };
     KPTR<TEXTURE> plain = Texture("texture a.jpg group=word unknown_resolution=preserve_height");
     auto [three, readThree] = stored(plain);
     EXPECT_EQ(three, 3);

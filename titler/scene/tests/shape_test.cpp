@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "../../render/tests/archive_kit.h"
 #include "letter_field_kit.h"
 #include "look_kit.h"
 #include "app/PREFERENCE.h"
@@ -85,33 +86,15 @@ TEST(Shapes, TheMatrixMapsTheEmSpaceOntoTheBoxAndIsTheSameWhenAskedTwice) {
     EXPECT_NEAR(corner.y, 40, 1e-9);
 }
 
-// The stored schema word and the shape read back.
-template <class T>
-std::pair<int, KPTR<T>> RoundTrip(T* shape) {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        shape->Serialize(ar);
-    }
-    file.SeekToBegin();
-    WORD schema = 0;
-    file.Read(&schema, 2);
-    file.SeekToBegin();
-    KPTR<T> back = new T;
-    CArchive ar(&file, CArchive::load);
-    back->Serialize(ar);
-    return {int(schema), back};
-}
-
 TEST(Shapes, BothSchemas) {
     KPTR<RECTANGLE> plain = Free<RECTANGLE>(0, 2, 3, 0);
-    auto [one, readOne] = RoundTrip(plain.Get());
+    auto [one, readOne] = SchemaRoundTrip(plain.Get());
     EXPECT_EQ(one, 1);
     EXPECT_EQ(readOne->m_samePriority, 0);
     EXPECT_EQ(readOne->m_locked, 0);
     EXPECT_TRUE(readOne->GetBoxRect().IsEqual(plain->GetBoxRect()));
     KPTR<ELLIPSE> locked(new ELLIPSE(new FBOX(0, 2, 3, 0), nullptr, nullptr, 1, 1, 1));
-    auto [two, readTwo] = RoundTrip(locked.Get());
+    auto [two, readTwo] = SchemaRoundTrip(locked.Get());
     EXPECT_EQ(two, 2);
     EXPECT_EQ(readTwo->m_samePriority, 1);
     EXPECT_EQ(readTwo->m_locked, 1);
@@ -166,9 +149,7 @@ TEST_F(ShapeCommands, ARectangleAndAnEllipseRenderThroughTheirGlyphs) {
     KGEN_RENDERER renderer(0);
     renderer.SetRaster(RASTER::Current());
     D4MATRIX m;
-    m.SetScale(90, -96, 1);
-    m.m30 = 360;
-    m.m31 = 288;
+    m.SetDefault();  // the canvas onto the raster
     renderer.SetRasterMatrix(m);
     KPTR<LOOK> look = MakeLook({"face (rgb 95 75 20)", "edge (rgb 20 20 60) size=3", "shadow distance=6"});
     KPTR<RECTANGLE> rect(new RECTANGLE(new FBOX(-3.5, 2, -0.5, -1.5), look, nullptr, 0, 1, 0));
