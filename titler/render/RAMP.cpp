@@ -387,10 +387,12 @@ void RAMP::Paint(FBUF* fbuf) {
     // P0 bottom-left, P1 bottom-right, P2 top-right, P3 top-left of the buffer.
     const POINT corners[4] = {{r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}, {r.left, r.top}};
     const RGBA window = RGBA::FromValue(GetPreference()->GetWindowColor());
+    // An opacity from a damaged file is held within its range.
+    const double opacity = m_opacity == m_opacity ? std::clamp(m_opacity, 0.0, 100.0) : 100.0;
     uint32_t colours[4];
     for (int i = 0; i < 4; i++) {
         RGBA c = RGBA::FromValue(GetCornerPacked(i));
-        c.Scale(m_opacity * 0.01);
+        c.Scale(opacity * 0.01);
         const int a = 255 - c.alpha;
         c.red = static_cast<uint8_t>(std::min(255, c.red + ((a * window.red + 128) >> 8)));
         c.green = static_cast<uint8_t>(std::min(255, c.green + ((a * window.green + 128) >> 8)));
