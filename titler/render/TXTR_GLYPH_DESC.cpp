@@ -90,7 +90,10 @@ void TXTR_GLYPH_DESC::TakeConverted(PIXARR* pixels) {
 }
 
 PIXARR* TXTR_GLYPH_DESC::Convert(PIXARR* source, int ask, const CString& name) {
-    if (!source)
+    // The conversion works on the whole picture unpacked: a stored picture larger than any
+    // picture is read at (4096 x 4096) is not unpacked.
+    constexpr int64_t kMaxPixels = int64_t(1) << 24;
+    if (!source || int64_t(source->Width()) * source->Height() > kMaxPixels)
         return nullptr;
     int mode = m_mode;
     PIXARR* result = m_matrix.IsIdentity()
