@@ -157,6 +157,11 @@ void ShadowOffsets(double direction, double distance, double scale, double aspec
     const double length = distance * 0.01 * scale * 4;
     dy = std::sin(angle) * length;
     dx = std::cos(angle) * length / (aspect > 0 ? aspect : 1);
+    // A direction, distance or scale from a damaged file (none at all, or beyond any picture) is
+    // held: no offset for none, 16384 pixels at the most.
+    constexpr double kMax = 4 * 16384.0;
+    dx = dx == dx ? std::clamp(dx, -kMax, kMax) : 0.0;
+    dy = dy == dy ? std::clamp(dy, -kMax, kMax) : 0.0;
 }
 
 XSHELL* BuildDropShadowShell(const XSHELL& p, double direction, double distance, double scale, double aspect) {
