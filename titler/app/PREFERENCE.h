@@ -58,6 +58,14 @@ public:
 
     // Sets cap_size and tells every font, so that letters keep their height.
     void SetCapSize(int on);
+
+    // Picture reading asks before it converts a picture to another raster.
+    int m_promptIfConverting = 0;
+    // The directory of title documents, against which texture names are resolved.
+    CString GetWorkingDirectory() const { return GetDocDirectory(1); }
+    // Looks keep no clip or video shaders: a default colour takes their place; the reason is left.
+    static int AllowClipShaders(CString& reason) { return 0; }
+    static int AllowVideoShaders(CString& reason) { return 0; }
 };
 
 PREFERENCE* GetPreference();

@@ -226,7 +226,7 @@ TEST(Tables, RowCountsAndLookups) {
     KCOMMAND* before = find_command_entry("sqrt", -2);
     ASSERT_TRUE(before);
     EXPECT_EQ(before->GetName(), "splineval");
-    EXPECT_EQ(find_command_entry("edit", 2)->GetName(), "extract");  // edit is hidden
+    EXPECT_EQ(find_command_entry("edit", 2)->GetName(), "ellipse");  // edit is hidden
     EXPECT_EQ(command_undo_text("learn"), "learn");
 }
 
@@ -234,10 +234,10 @@ TEST(Tables, RowCountsAndLookups) {
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
-        /* 1 */ "rectangle", "ellipse", "text_delete", "case", "leading", "row_exchange",
+        /* 1 */ "text_delete", "case", "leading", "row_exchange",
                 "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader", "debug_options",
-                "fbuf_to_texture", "texture", "ramp", "full_screen",
+                "full_screen",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
@@ -247,7 +247,7 @@ TEST(Tables, RowsWithoutBody) {
                 "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
                 "channel", "set_idle", "replace_texture", "set_default_priority",
         /* 5 */ "preference",
-        /* 7 */ "look", "set_style_preset",
+        /* 7 */ "set_style_preset",
                 "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
                 "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
                 "detail_set", "detail_edit", "detail_insert", "detail_delete",
