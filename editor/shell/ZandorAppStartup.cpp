@@ -5,6 +5,7 @@
 #include "audio/AudioMixer.h"
 #include "capture/HardwareManager.h"
 #include "content/MediaFile.h"
+#include "content/VmraCodec.h"
 #include "media/Player.h"
 #include "model/AssetManager.h"
 #include "output/VersionDlg.h"
@@ -323,6 +324,7 @@ int ZandorApp::ExitInstance() {
     drop(m_pPalette);
     drop(m_pMessageLog);
     drop(m_pAudioMixer);
+    drop(m_pVmraCodec);
     MediaFile::CloseShared();
     AVIFileExit();
     RefObject::DeleteOrphans();
