@@ -171,7 +171,10 @@ ClipList* SourceTape::GetSceneList() const { return m_scenes; }
 
 CString SourceTape::GetSceneFileName(const CString& name) {
     CString extension = LoadResString(50450);
-    if (!extension.IsEmpty() && extension[0] != '.')
+    // Without its extension the name could be the captured file's own.
+    if (extension.IsEmpty() || name.IsEmpty())
+        return CString();
+    if (extension[0] != '.')
         extension = "." + extension;
     CString file = name;
     ReplaceExtension(file, extension);

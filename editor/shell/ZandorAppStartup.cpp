@@ -4,6 +4,7 @@
 
 #include "audio/AudioMixer.h"
 #include "capture/HardwareManager.h"
+#include "capture/TapeAlbum.h"
 #include "content/MediaFile.h"
 #include "content/VmraCodec.h"
 #include "media/Player.h"
@@ -139,6 +140,8 @@ void ReleaseOpenMediaFiles() {
     // Scenes write their tapes' scene files, which hold the captured files open otherwise.
     if (Movie* movie = Movie::GetCurrent())
         movie->SaveSceneFiles();
+    if (TapeAlbum* album = FindTapeAlbum())
+        album->CloseTape();
     MediaFile::CloseShared();
 }
 
@@ -286,6 +289,8 @@ BOOL ZandorApp::InitInstance() {
     }
     // Invalidated with its children, so nothing the splash or the first placement covered stays.
     m_pMainWnd->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (TapeAlbum* album = FindTapeAlbum())
+        album->OpenDefaultTape();
     HideSplash();
     SetFocusToView();
     if (Player* player = GetPlayer()) {
