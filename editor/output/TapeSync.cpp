@@ -326,6 +326,23 @@ BOOL TapeSync::StartSampling() {
     return m_pSampler && m_pSampler->StartSampling(this, 0);
 }
 
+void TapeSync::SetSyncing(BOOL on) {
+    if (!on) {
+        m_bSyncing = 0;
+        return;
+    }
+    // The room for the live window is made here, never on the streaming thread.
+    if (m_live.GetSize() < std::max<int>(kLiveRoom, g_nSyncWindow))
+        m_live.SetSize(std::max<int>(kLiveRoom, g_nSyncWindow));
+    if (!m_hLiveFull)
+        m_hLiveFull = ::CreateEventA(NULL, TRUE, FALSE, NULL);
+    m_nLiveWanted = g_nSyncWindow;
+    m_nLiveCount = 0;
+    ::ResetEvent(m_hLiveFull);
+    m_dwLiveStart = ::timeGetTime();
+    m_bSyncing = 1;
+}
+
 BOOL TapeSync::InitSync() {
     m_nLiveCount = 0;
     m_live.SetSize(std::max<int>(kLiveRoom, g_nSyncWindow));
@@ -433,11 +450,7 @@ BOOL TapeSync::SyncTo(Timecode position, TapeMaker* maker, BOOL lowSpeed, int (*
         return EndWithFailure("!!   TapeSync::SyncTo: Seek timeout!\n", controlM);
 
     // 7. Collecting the live window.
-    m_nLiveWanted = window;
-    m_nLiveCount = 0;
-    ::ResetEvent(m_hLiveFull);
-    m_dwLiveStart = ::timeGetTime();
-    m_bSyncing = 1;
+    SetSyncing(TRUE);
     const DWORD collectUntil = m_dwLiveStart + static_cast<DWORD>(FramesPerSample() * window * 50);
     while (m_nLiveCount.load() < window) {
         if (maker && maker->IsCancelled())
@@ -448,7 +461,7 @@ BOOL TapeSync::SyncTo(Timecode position, TapeMaker* maker, BOOL lowSpeed, int (*
         // The sampler's thread sets the event when the window is full.
         ::WaitForSingleObject(m_hLiveFull, static_cast<DWORD>(std::min(left, 20)));
     }
-    m_bSyncing = 0;
+    SetSyncing(FALSE);
     EndSync();
     if (controlM)
         static_cast<ControlMDeck*>(controlM)->SendSpecial14();

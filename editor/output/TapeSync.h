@@ -75,6 +75,8 @@ public:
     BOOL InitSync();
     BOOL StartSampling();
     void EndSync();
+    // While syncing, the samples that come are live samples (the count starts again at 0).
+    void SetSyncing(BOOL on);
     BOOL IsSyncing() const { return m_bSyncing.load(); }
     int GetLiveCount() const { return m_nLiveCount.load(); }
     WORD GetLiveSample(int i) const;
