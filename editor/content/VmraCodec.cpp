@@ -8,6 +8,14 @@ namespace {
 int g_users = 0;
 HIC g_decompressor = NULL;
 
+// The decompressor's tables (its gamma table among them) are made when a decompression begins;
+// frames decoded before that would come out black.
+void BeginDecompression() {
+    BITMAPINFOHEADER in{sizeof(BITMAPINFOHEADER), 160, 120, 1, 24, mmioFOURCC('v', 'm', 'r', 'a'), 12600, 0, 0, 0, 0};
+    BITMAPINFOHEADER out{sizeof(BITMAPINFOHEADER), 160, 120, 1, 24, BI_RGB, 160 * 120 * 3, 0, 0, 0, 0};
+    ICDecompressBegin(g_decompressor, &in, &out);
+}
+
 }  // namespace
 
 VmraCodec::VmraCodec() {
@@ -15,6 +23,8 @@ VmraCodec::VmraCodec() {
         g_decompressor = ICOpen(mmioFOURCC('V', 'I', 'D', 'C'), mmioFOURCC('v', 'm', 'r', 'a'), ICMODE_DECOMPRESS);
         if (!g_decompressor)
             LogMessage("VmraCodec: Failed to open VMRA decompressor");
+        else
+            BeginDecompression();
     }
     // A failed opening still counts, so it is not tried again while this object lives.
     g_users++;
