@@ -116,6 +116,9 @@ int TapeAlbum::OpenTape(const CString& path) {
             m_nCaptureState = captureNone;
             SetTape(path);
             LoadScenes();
+            // A file opened for the first time has its scene file only now: the list shows it.
+            if (m_tapeList.GetSafeHwnd() && m_tapeList.GetCurSel() == CB_ERR)
+                SetTape(path);
             PlayAlbum(TRUE);
             SetPage(0);
             return 1;
