@@ -8,9 +8,13 @@
 #include "shell/MessageLog.h"
 
 AviSceneDetect::AviSceneDetect(const CString& name) : m_name(name) {
-    m_media = MediaFile::OpenShared(name, MediaFile::streamVideo, 0);
-    if (!m_media)
+    // A file of its own: the detection reads on the progress dialog's worker while the user
+    // interface draws from the process-wide shared file.
+    m_media = MediaFile::Create(name, MediaFile::streamVideo, 0);
+    if (!m_media->IsOpen()) {
+        m_media = NULL;
         return;
+    }
     m_nFrames = m_nLast = std::max(0, m_media->GetLength());
     m_nFirst = 0;
     m_frameRect = m_media->GetFrameRect();
