@@ -83,6 +83,7 @@ void SourceTape::Serialize(CArchive& ar) {
     // neither taken nor touched.
     if (sync && sync->GetTape())
         AfxThrowArchiveException(CArchiveException::badClass, ar.m_strFileName);
+    TapeSync::Adopt(sync);
     m_pTapeSync = sync;
     if (m_pTapeSync)
         m_pTapeSync->SetTape(this);
@@ -251,6 +252,7 @@ int SourceTape::ReadSceneFile() {
         scenes->Serialize(ar);
     } catch (CException* e) {
         e->Delete();
+        TapeSync::DeleteUnadopted();
         LogMessage("SourceTape::ReadSceneFile %s failed\n", (LPCTSTR)fileName);
         scenes->RemoveAll();
         return 0;

@@ -381,16 +381,25 @@ void TapeAlbum::AfterEdit(Clip* shown) {
     SetPage(shown ? GetClipPage(shown) : GetPage());
 }
 
-void TapeAlbum::SubdivideScenes(Timecode length) {
-    if (length <= 0)
-        return;
-    Clip* first = NULL;
+BOOL TapeAlbum::ReplaceSelectedScenes(const std::function<BOOL(POSITION at, Clip* clip)>& replace) {
     ClipPtrList& list = m_clips->GetClips();
     for (POSITION pos = list.GetHeadPosition(); pos;) {
         const POSITION at = pos;
         Clip* clip = list.GetNext(pos);
         if (!clip->IsSelected())
             continue;
+        if (!replace(at, clip))
+            return FALSE;
+        m_clips->RemoveAt(at);
+    }
+    return TRUE;
+}
+
+void TapeAlbum::SubdivideScenes(Timecode length) {
+    if (length <= 0)
+        return;
+    Clip* first = NULL;
+    ReplaceSelectedScenes([&](POSITION at, Clip* clip) {
         Timecode s = SceneStart(clip), r = SceneDuration(clip);
         while (r > 0) {
             const Timecode portion = r >= length * 2 ? length : r;
@@ -400,8 +409,8 @@ void TapeAlbum::SubdivideScenes(Timecode length) {
             s += portion;
             r -= portion;
         }
-        m_clips->RemoveAt(at);
-    }
+        return TRUE;
+    });
     AfterEdit(first);
 }
 
@@ -466,18 +475,12 @@ void TapeAlbum::SplitScene() {
 
 void TapeAlbum::DetectScenes() {
     Clip* first = NULL;
-    ClipPtrList& list = m_clips->GetClips();
-    for (POSITION pos = list.GetHeadPosition(); pos;) {
-        const POSITION at = pos;
-        Clip* clip = list.GetNext(pos);
-        if (!clip->IsSelected())
-            continue;
+    const BOOL whole = ReplaceSelectedScenes([&](POSITION at, Clip* clip) {
         Timecode s = SceneStart(clip), r = SceneDuration(clip);
         const Timecode e = s + r;
         CDWordArray cuts;
-        // A cancelled detection ends the whole command as it stands.
         if (!RunDetection(s.GetSamples(), e.GetSamples(), cuts, NULL))
-            return;
+            return FALSE;
         const int n = static_cast<int>(cuts.GetSize());
         Clip* last = NULL;
         Timecode shortSpan(0);
@@ -504,9 +507,11 @@ void TapeAlbum::DetectScenes() {
             s += len;
             r -= len;
         }
-        m_clips->RemoveAt(at);
-    }
-    AfterEdit(first);
+        return TRUE;
+    });
+    // A cancelled detection ends the whole command as it stands.
+    if (whole)
+        AfterEdit(first);
 }
 
 void TapeAlbum::SetThumbnailAtPlayer() {

@@ -7,6 +7,8 @@
 #include <afxcoll.h>
 #include <afxwin.h>
 
+#include <functional>
+
 #include "capture/SourceTape.h"
 #include "model/RefPtr.h"
 #include "shell/XDC.h"
@@ -101,6 +103,9 @@ private:
     // The selected scene clip under the player's position while it plays this album; null
     // otherwise, or when the position is not inside it.
     Clip* SelectedClipAtPlayer(Timecode* position);
+    // Each selected clip, in list order, gets its replacement inserted before it and goes; FALSE,
+    // with the rest left as it is, when a replacement could not be made.
+    BOOL ReplaceSelectedScenes(const std::function<BOOL(POSITION at, Clip* clip)>& replace);
     // A new selected clip of a scene of the current tape, inserted before the position.
     Clip* InsertScene(POSITION before, Timecode start, Timecode duration);
     // After an edit: times, the scene file, and the page that shows the clip.

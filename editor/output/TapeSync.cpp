@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "capture/Capturer.h"
 #include "capture/HardwareManager.h"
@@ -21,6 +22,9 @@ namespace {
 int g_nSyncWindow = 150;
 
 Capturer* MakeCaptureSampler() { return new Capturer(FALSE); }
+
+// Counter data made by an archive on this thread and not yet taken by a tape.
+thread_local std::vector<TapeSync*> t_unadopted;
 TapeSync::SamplerMaker g_samplerMaker = &MakeCaptureSampler;
 
 int FramesPerSample() { return std::max(1, Timecode::GetFramesPerSample()); }
@@ -40,6 +44,7 @@ bool IsControlM(Deck* deck) { return dynamic_cast<ControlMDeck*>(deck) != NULL; 
 TapeSync::TapeSync() : m_tapeOffset(0) {}
 
 TapeSync::~TapeSync() {
+    Adopt(this);
     if (m_pSampler)
         EndSync();
     if (m_hLiveFull)
@@ -65,6 +70,8 @@ void TapeSync::Serialize(CArchive& ar) {
         m_positions.Serialize(ar);
         return;
     }
+    if (std::find(t_unadopted.begin(), t_unadopted.end(), this) == t_unadopted.end())
+        t_unadopted.push_back(this);
     const UINT schema = ar.GetObjectSchema();
     m_samples.Serialize(ar);
     m_positions.RemoveAll();
@@ -75,6 +82,17 @@ void TapeSync::Serialize(CArchive& ar) {
     m_nSampleCount = static_cast<int>(m_samples.GetSize());
     m_nPositionCount = static_cast<int>(m_positions.GetSize());
     FilterSamples(m_samples.GetData(), static_cast<int>(m_samples.GetSize()), 0, static_cast<int>(m_samples.GetSize()));
+}
+
+void TapeSync::Adopt(TapeSync* sync) {
+    t_unadopted.erase(std::remove(t_unadopted.begin(), t_unadopted.end(), sync), t_unadopted.end());
+}
+
+void TapeSync::DeleteUnadopted() {
+    std::vector<TapeSync*> left;
+    left.swap(t_unadopted);
+    for (TapeSync* sync : left)
+        delete sync;
 }
 
 // ---- recording ----------------------------------------------------------------------------------

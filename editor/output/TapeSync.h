@@ -32,6 +32,10 @@ public:
 
     // The samples, then (schema 3 on) the positions.
     void Serialize(CArchive& ar) override;
+    // Counter data read from an archive belongs to no tape until one adopts it; what a failed
+    // read leaves unadopted is deleted by the reader.
+    static void Adopt(TapeSync* sync);
+    static void DeleteUnadopted();
 
     // ---- recording, while capturing
     // Room for n samples and n / 10 + 1 positions, made before capture: nothing grows while the
