@@ -16,6 +16,9 @@ public:
 
     FONT* GetFont() const { return m_font; }
     LOOK* GetLook() const { return m_look; }
+    // The slots as they are, without filling an empty one.
+    FONT* GetFontSlot() const { return m_font; }
+    LOOK* GetLookSlot() const { return m_look; }
     void SetLook(LOOK* look) { m_look = look; }
     void SetFont(FONT* font);
     void SetStyle(FONT* font, LOOK* look);

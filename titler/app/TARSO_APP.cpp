@@ -5,6 +5,7 @@
 #include "app/DOC_MANAGER.h"
 #include "app/DocCommands.h"
 #include "app/DOC_TEMPLATE.h"
+#include "app/PREFERENCE.h"
 #include "app/PRESETS_DOC.h"
 #include "app/STYLE_DOC.h"
 #include "app/TARSO_DOC.h"
@@ -18,6 +19,7 @@
 #include "render/GLYPH_MGR.h"
 #include "render/KCOLOR.h"
 #include "render/LOOK.h"
+#include "render/RASTER.h"
 #include "scene/DETAIL.h"
 #include "scene/DNODE.h"
 #include "scene/KEYBOARD.h"
@@ -109,6 +111,8 @@ void TarsoRegisterKClasses() {
     register_detail_kclasses();
     register_style_kclasses();
     register_imaging_kclasses();
+    register_kclass(KCLASS_RECORD(PREFERENCE));
+    register_kclass(KCLASS_RECORD(DEBUG_OPTIONS));
     register_imaging_commands();
     register_scene_commands();
     register_named_colours();
@@ -120,6 +124,9 @@ void TarsoRegisterKClasses() {
     register_document_commands();
     register_clipboard_commands();
     register_status_commands();
+    register_raster_sysvars();
+    register_preference();
+    register_debug_options();
     k_language_startup();
 }
 

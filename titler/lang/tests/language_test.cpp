@@ -236,7 +236,7 @@ TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
         /* 1 */ "rectangle", "ellipse", "text_delete", "case", "leading", "row_exchange",
                 "shift_row", "face_shader", "edge_shader",
-                "shadow_shader", "frame_shader", "underline_shader", "debug_options",
+                "shadow_shader", "frame_shader", "underline_shader",
                 "fbuf_to_texture", "texture", "ramp", "full_screen",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
@@ -246,7 +246,6 @@ TEST(Tables, RowsWithoutBody) {
         /* 4 */ "view_show", "view_hide", "window",
                 "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
                 "channel", "set_idle", "replace_texture", "set_default_priority",
-        /* 5 */ "preference",
         /* 7 */ "look", "set_style_preset",
                 "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
                 "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
@@ -464,7 +463,7 @@ TEST(Sysvars, OwnedAndNotYet) {
         k_random_seed(endless);
         EXPECT_DOUBLE_EQ(k_random_next(), 0.376739502128558);
     }
-    Thrown later = Catch([] { Eval("@dots"); });
+    Thrown later = Catch([] { Eval("@cursor_x"); });
     EXPECT_NE(later.text.find("not available yet"), std::string::npos);
     Thrown range = Catch([] { Eval("@fontlist[9]"); });
     EXPECT_NE(range.text.find("out of range"), std::string::npos);
