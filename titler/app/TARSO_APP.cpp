@@ -16,6 +16,7 @@
 #include "imaging/ImagingStartup.h"
 #include "lang/KClass.h"
 #include "lang/KPlayer.h"
+#include "lang/TextDelete.h"
 #include "render/GLYPH_MGR.h"
 #include "render/KCOLOR.h"
 #include "render/LOOK.h"
@@ -126,6 +127,7 @@ void TarsoRegisterKClasses() {
     register_status_commands();
     register_raster_sysvars();
     register_preference();
+    register_text_delete_command();
     register_debug_options();
     k_language_startup();
 }

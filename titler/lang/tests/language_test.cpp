@@ -234,7 +234,7 @@ TEST(Tables, RowCountsAndLookups) {
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
-        /* 1 */ "rectangle", "ellipse", "text_delete", "case", "leading", "row_exchange",
+        /* 1 */ "rectangle", "ellipse", "case", "leading", "row_exchange",
                 "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader",
                 "fbuf_to_texture", "texture", "ramp", "full_screen",
