@@ -128,6 +128,8 @@ void TarsoRegisterKClasses() {
     register_raster_sysvars();
     register_preference();
     register_text_delete_command();
+    register_style_document();
+    register_presets_document();
     register_debug_options();
     k_language_startup();
 }

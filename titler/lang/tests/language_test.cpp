@@ -246,10 +246,7 @@ TEST(Tables, RowsWithoutBody) {
         /* 4 */ "view_show", "view_hide", "window",
                 "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
                 "channel", "set_idle", "replace_texture", "set_default_priority",
-        /* 7 */ "look", "set_style_preset",
-                "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
-                "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
-                "detail_set", "detail_edit", "detail_insert", "detail_delete",
+        /* 7 */ "look",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)
