@@ -177,8 +177,10 @@ void STYLE_DOC::SetCurrentDetailShader(SHADER* shader) {
     DETAIL* detail = GetCurrentDetail();
     if (!shader || !detail || kobj_equal(detail->GetShader(), shader))
         return;
+    CString text = kobj_action_text_simple(shader);
+    str_unmark_breaks(text);
     CString params;
-    params.Format("shader=(%s)", static_cast<LPCSTR>(kobj_action_text_simple(shader)));
+    params.Format("shader=(%s)", static_cast<LPCSTR>(text));
     run_detail_edit(params);
 }
 

@@ -26,8 +26,7 @@ namespace {
 
 // The separator marks of K text (soft space and indent) become a blank and a tab.
 CString PlainText(CString text) {
-    text.Replace('\x04', ' ');
-    text.Replace('\x03', '\t');
+    str_unmark_breaks(text);
     return text;
 }
 
