@@ -1,5 +1,6 @@
-// AVI and WAVE files read by the media graph: the file source feeding the AVI splitter or the WAVE
-// parser, every stream they find played into a sink that takes anything, until each has ended.
+// AVI, WAVE and MIDI files read by the media graph: the file source feeding the AVI splitter, the
+// WAVE parser or the MIDI parser, every stream they find played into a sink that takes anything,
+// until each has ended.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -123,5 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Play(u"C:\\fuzz.avi", CLSID_AviSplitter);
     if (fuzz_kit::WriteInput("C:\\fuzz.wav", data, size))
         Play(u"C:\\fuzz.wav", CLSID_WAVEParser);
+    if (fuzz_kit::WriteInput("C:\\fuzz.mid", data, size))
+        Play(u"C:\\fuzz.mid", CLSID_MIDIParser);
     return 0;
 }

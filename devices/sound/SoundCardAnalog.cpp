@@ -194,9 +194,10 @@ void SoundCard::RenderChunk(uint64_t first, size_t frames) {
             continue;
         const LineState& line = sources_[0][k];
         const bool muted = Value(line.controlIds[1], 0) != 0;
+        const int64_t gain[2] = {muted ? 0 : Value(line.controlIds[0], 0), muted ? 0 : Value(line.controlIds[0], 1)};
         int32_t peak = 0;
         for (size_t i = 0; i < frames * 2; ++i) {
-            const int32_t v = muted ? 0 : int32_t(int64_t(raw[k][i]) * Value(line.controlIds[0], i & 1) / kFull);
+            const int32_t v = int32_t(raw[k][i] * gain[i & 1] / kFull);
             peak = std::max(peak, std::abs(v));
             out[i] = Clamp(int32_t(out[i]) + v);
         }
@@ -204,9 +205,10 @@ void SoundCard::RenderChunk(uint64_t first, size_t frames) {
         const int r = RecordIndex(k);
         if (r >= 0) {
             const LineState& rec = sources_[1][size_t(r)];
+            const int64_t recGain[2] = {Value(rec.controlIds[0], 0), Value(rec.controlIds[0], 1)};
             int32_t recPeak = 0;
             for (size_t i = 0; i < frames * 2; ++i)
-                recPeak = std::max(recPeak, std::abs(int32_t(int64_t(raw[k][i]) * Value(rec.controlIds[0], i & 1) / kFull)));
+                recPeak = std::max(recPeak, std::abs(int32_t(raw[k][i] * recGain[i & 1] / kFull)));
             std::fill(controls_[rec.controlIds[1]].values.begin(), controls_[rec.controlIds[1]].values.end(),
                       std::min(recPeak, 32767));
         }
@@ -214,8 +216,9 @@ void SoundCard::RenderChunk(uint64_t first, size_t frames) {
     if (!anySounding)
         return;
     const bool mainMuted = Value(play.controlIds[1], 0) != 0;
+    const int64_t mainGain[2] = {mainMuted ? 0 : Value(play.controlIds[0], 0), mainMuted ? 0 : Value(play.controlIds[0], 1)};
     for (size_t i = 0; i < frames * 2; ++i) {
-        out[i] = mainMuted ? 0 : Clamp(int64_t(out[i]) * Value(play.controlIds[0], i & 1) / kFull);
+        out[i] = Clamp(out[i] * mainGain[i & 1] / kFull);
         mixPeak = std::max(mixPeak, std::abs(int32_t(out[i])));
     }
     std::fill(controls_[play.controlIds[2]].values.begin(), controls_[play.controlIds[2]].values.end(), std::min(mixPeak, 32767));
@@ -304,19 +307,20 @@ bool SoundCard::Record(uint64_t first, size_t frames, int16_t* stereo) {
         if (r < 0 || !RecordSelected(size_t(r)) || analog_[k].history.empty())
             continue;
         const uint32_t volume = sources_[1][size_t(r)].controlIds[0];
+        const int64_t gain[2] = {Value(volume, 0), Value(volume, 1)};
         for (size_t i = 0; i < frames; ++i) {
             const uint64_t f = first + i;
             if (f < oldest || f >= historyEnd_)
                 continue;
             const size_t at = size_t(f % kHistory) * 2;
             for (size_t c = 0; c < 2; ++c)
-                stereo[i * 2 + c] =
-                    Clamp(int32_t(stereo[i * 2 + c]) + int64_t(analog_[k].history[at + c]) * Value(volume, c) / kFull);
+                stereo[i * 2 + c] = Clamp(int32_t(stereo[i * 2 + c]) + analog_[k].history[at + c] * gain[c] / kFull);
         }
     }
     int32_t peak = 0;
+    const int64_t recGain[2] = {Value(rec.controlIds[0], 0), Value(rec.controlIds[0], 1)};
     for (size_t i = 0; i < frames * 2; ++i) {
-        stereo[i] = Clamp(int64_t(stereo[i]) * Value(rec.controlIds[0], i & 1) / kFull);
+        stereo[i] = Clamp(stereo[i] * recGain[i & 1] / kFull);
         peak = std::max(peak, std::abs(int32_t(stereo[i])));
     }
     std::fill(controls_[rec.controlIds[1]].values.begin(), controls_[rec.controlIds[1]].values.end(), std::min(peak, 32767));

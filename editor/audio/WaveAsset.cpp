@@ -6,7 +6,7 @@
 
 #include "audio/WaveformData.h"
 #include "content/MediaFile.h"
-#include "shell/ResourceLibraries.h"
+#include "shell/SkinBitmaps.h"
 #include "shell/StringUtil.h"
 
 IMPLEMENT_SERIAL(WaveAsset, Asset, VERSIONABLE_SCHEMA | 1)
@@ -78,28 +78,5 @@ void WaveAsset::Measure() {
     media->Close();
 }
 
-namespace {
-
-Dib* SoundPicture(bool selected) {
-    static Dib pictures[2];
-    static bool loaded[2] = {};
-    static unsigned loadedUnder = ResourceLibraries::GetUnloadCount();
-    // The pictures point into the skin library: once it is freed they are loaded again.
-    if (unsigned now = ResourceLibraries::GetUnloadCount(); now != loadedUnder) {
-        for (int i = 0; i < 2; ++i) {
-            pictures[i].Free();
-            loaded[i] = false;
-        }
-        loadedUnder = now;
-    }
-    if (!loaded[selected]) {
-        loaded[selected] = true;
-        pictures[selected].LoadResource(selected ? "ALBUM_SNAPSHOT_WAVE_SELECTED" : "ALBUM_SNAPSHOT_WAVE");
-    }
-    return pictures[selected].GetBits() ? &pictures[selected] : NULL;
-}
-
-}  // namespace
-
-Dib* WaveAsset::GetSelectedFrameDib() { return SoundPicture(true); }
-Dib* WaveAsset::GetFrameDib() { return SoundPicture(false); }
+Dib* WaveAsset::GetSelectedFrameDib() { return SkinBitmap("ALBUM_SNAPSHOT_WAVE_SELECTED"); }
+Dib* WaveAsset::GetFrameDib() { return SkinBitmap("ALBUM_SNAPSHOT_WAVE"); }

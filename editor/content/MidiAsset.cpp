@@ -3,7 +3,7 @@
 #include "content/MciDevice.h"
 #include "model/Dib.h"
 #include "shell/MessageLog.h"
-#include "shell/ResourceLibraries.h"
+#include "shell/SkinBitmaps.h"
 #include "shell/StringUtil.h"
 
 IMPLEMENT_SERIAL(MidiAsset, Asset, VERSIONABLE_SCHEMA | 1)
@@ -29,32 +29,8 @@ CString MidiAsset::GetInfoText(Clip*) {
     return text;
 }
 
-namespace {
-
-// The album's pictures of a MIDI clip, loaded once and again whenever the skin library that holds
-// them was let go.
-Dib* MidiPicture(bool selected) {
-    static Dib pictures[2];
-    static bool loaded[2] = {};
-    static unsigned loadedUnder = ResourceLibraries::GetUnloadCount();
-    if (unsigned now = ResourceLibraries::GetUnloadCount(); now != loadedUnder) {
-        for (int i = 0; i < 2; ++i) {
-            pictures[i].Free();
-            loaded[i] = false;
-        }
-        loadedUnder = now;
-    }
-    if (!loaded[selected] || !pictures[selected].GetBits()) {
-        loaded[selected] = true;
-        pictures[selected].LoadResource(selected ? "ALBUM_SNAPSHOT_MIDI_SELECTED" : "ALBUM_SNAPSHOT_MIDI");
-    }
-    return pictures[selected].GetBits() ? &pictures[selected] : NULL;
-}
-
-}  // namespace
-
-Dib* MidiAsset::GetSelectedFrameDib() { return MidiPicture(true); }
-Dib* MidiAsset::GetFrameDib() { return MidiPicture(false); }
+Dib* MidiAsset::GetSelectedFrameDib() { return SkinBitmap("ALBUM_SNAPSHOT_MIDI_SELECTED"); }
+Dib* MidiAsset::GetFrameDib() { return SkinBitmap("ALBUM_SNAPSHOT_MIDI"); }
 
 BOOL IsMidiExtension(const CString& extension) {
     CString upper = extension;

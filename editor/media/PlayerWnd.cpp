@@ -53,7 +53,10 @@ BOOL HasPicture(ClipList& list) {
 }  // namespace
 
 PlayerWnd::PlayerWnd(DWORD style, DWORD exStyle, const RECT& rect, CWnd* notify)
-    : QuartzWnd(style, exStyle, rect, notify) {
+    : PlayerWnd(style, exStyle, rect, notify, PlaybackOptions()) {}
+
+PlayerWnd::PlayerWnd(DWORD style, DWORD exStyle, const RECT& rect, CWnd* notify, const PlaybackOptions& options)
+    : QuartzWnd(style, exStyle, rect, notify), m_options(options) {
     m_nMode = modePreview;
     m_format.SetDefaults22kStereo();
     PrepareSilence();

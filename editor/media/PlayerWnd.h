@@ -24,6 +24,8 @@ class VolumeList;
 class PlayerWnd : public QuartzWnd, public Subscriber {
 public:
     PlayerWnd(DWORD style, DWORD exStyle, const RECT& rect, CWnd* notify);
+    // With other build options than the defaults; they hold for the window's life.
+    PlayerWnd(DWORD style, DWORD exStyle, const RECT& rect, CWnd* notify, const PlaybackOptions& options);
     ~PlayerWnd() override;
 
     // Tears down, starts a graph, analyses the play list, builds and sets up the video window;

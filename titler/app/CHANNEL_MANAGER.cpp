@@ -15,12 +15,10 @@ CHANNEL_MANAGER* GetChannelManager() {
     return &manager;
 }
 
-namespace {
-int CurrentChannel() {
+int CHANNEL_MANAGER::CurrentChannel() {
     KGEN_DOC* current = FindCurrentKgenDoc();
-    return current && current->m_channel == 1 ? 1 : 0;
+    return current && current->m_channel == CHANNEL_B ? CHANNEL_B : CHANNEL_A;
 }
-}  // namespace
 
 KGEN_DOC* CHANNEL_MANAGER::GetChannelDoc(int type, int channel, BOOL create) {
     if ((type != -6 && type != -5) || channel < 0 || channel > 1)

@@ -15,6 +15,8 @@ public:
     // document, else an open one of that role; with create, a new title on the channel when
     // there is none (none while the application is closing).
     KGEN_DOC* GetChannelDoc(int type, int channel, BOOL create = TRUE);
+    // The channel of the current title; channel A without one.
+    static int CurrentChannel();
     // Of the current title's channel (channel A without one).
     KGEN_DOC* GetProgramDoc();
     KGEN_DOC* GetPreviewDoc();

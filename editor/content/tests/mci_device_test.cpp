@@ -10,6 +10,7 @@
 
 #include "content/MciDevice.h"
 #include "content/MidiAsset.h"
+#include "kavlo/MidiFixture.h"
 #include "devices/SoundCard.h"
 #include "plat/SoundCard.h"
 #include "devices/CdDrive.h"
@@ -203,32 +204,9 @@ TEST(MciDeviceTmsf, TheHourIsTracedAndDroppedAndFramesStayAtTheEditorsRate) {
 
 namespace {
 
-// A format 0 MIDI file of one millisecond a tick: a piano chord held for most of its length, then
-// silence up to `lengthMs`.
+// A piano chord held for the first half of `lengthMs`, then silence.
 std::vector<uint8_t> MidiFile(uint32_t lengthMs) {
-    std::vector<uint8_t> track = {
-        0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // a quarter note lasts a second
-        0x00, 0xC0, 0x00,                          // piano
-        0x00, 0x90, 60,   100, 0x00, 0x90, 64, 100,
-    };
-    auto delta = [&](uint32_t v) {
-        uint8_t b[4];
-        int n = 0;
-        b[n++] = uint8_t(v & 0x7F);
-        while (v >>= 7)
-            b[n++] = uint8_t(0x80 | (v & 0x7F));
-        while (n)
-            track.push_back(b[--n]);
-    };
-    delta(lengthMs / 2);
-    track.insert(track.end(), {0x80, 60, 0, 0x00, 0x80, 64, 0});
-    delta(lengthMs - lengthMs / 2);
-    track.insert(track.end(), {0xFF, 0x2F, 0x00});
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xE8, 'M', 'T', 'r', 'k'};
-    for (int i = 3; i >= 0; --i)
-        file.push_back(uint8_t(track.size() >> (8 * i)));
-    file.insert(file.end(), track.begin(), track.end());
-    return file;
+    return kavlo::test::MakeMidiFile({{0, lengthMs / 2, 0, 60, 100}, {0, lengthMs / 2, 0, 64, 100}}, lengthMs);
 }
 
 class MidiThroughMci : public CdThroughMci {

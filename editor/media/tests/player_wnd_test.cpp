@@ -7,7 +7,10 @@
 
 #include "clip_kit.h"
 #include "content/GraphicAsset.h"
+#include "content/MidiAsset.h"
 #include "content/Transition.h"
+#include "kavlo/CardFixture.h"
+#include "kavlo/MidiFixture.h"
 #include "kavlo/WaveFixture.h"
 #include "audio/AudioMixer.h"
 #include "audio/WaveAsset.h"
@@ -352,6 +355,49 @@ TEST_F(PlayerWndTest, TapeOutputPlaysOnlyTheEditorsOwnSoundAndDrivesTheCamcorder
     EXPECT_EQ(player->GetTapeAudio(), nullptr);
     EXPECT_TRUE(player->GetPresence().stills);
     player.reset();
+    app.m_pSettings = nullptr;
+}
+
+TEST_F(PlayerWndTest, WithTheMidiOptionAMoviesMidiClipIsHeardInStepWithThePicture) {
+    ZandorApp app;
+    Settings settings;
+    app.m_pSettings = &settings;
+    // A note from the file's 100th millisecond; the clip lies at the movie's second second.
+    ASSERT_TRUE(kavlo::test::WriteBytes(root_.Linux("drive_c/tune.mid"),
+                                        kavlo::test::MakeMidiFile({{100, 400, 0, 60, 110}}, 1000)));
+    RefPtr<Clip> song(new Clip(new MidiAsset(CString("C:\\tune.mid")), Timecode(30), 4));
+    ASSERT_EQ(song->GetAsset()->GetDuration().GetValue(), 30);
+    song->SetDuration(Timecode(30));
+    PlaybackOptions options;
+    options.midi = TRUE;
+    PlayerWnd player(WS_CHILD | WS_CLIPSIBLINGS, 0, CRect(0, 0, 160, 120), &notify, options);
+    player.SetClipList(List({Graphic(0, 0, 3, 24), song}));
+    ASSERT_EQ(player.Reload(Timecode(0)), 1) << Log();
+    EXPECT_TRUE(player.GetPresence().midi);
+
+    plat::ClearPlayedSounds();
+    player.Play();
+    MSG msg;
+    for (int i = 0; i < 20000 && !PeekMessage(&msg, notify.GetSafeHwnd(), QuartzWnd::msgEnded, QuartzWnd::msgEnded,
+                                              PM_REMOVE);
+         i++)
+        Sleep(1);
+    ASSERT_FALSE(player.IsRunning());
+    // The graph's start on the card's time line, from the pictures the renderer showed.
+    std::vector<plat::dshow::RenderedSample> shown;
+    for (const auto& r : plat::dshow::RenderedSamples(Source(player, "DibSource").DownstreamFilter().Get()))
+        if (!r.paused)
+            shown.push_back(r);
+    ASSERT_FALSE(shown.empty());
+    const std::vector<int16_t> heard = kavlo::test::CardHeard(
+        kavlo::test::CardFrameOfReference(shown.front().clockTime - shown.front().streamTime), plat::CardFrameAt(3000));
+    auto loudest = [&](uint32_t fromMs, uint32_t toMs) {
+        return kavlo::test::Loudest(heard, plat::CardFrameAt(fromMs), plat::CardFrameAt(toMs));
+    };
+    // The clip's sound starts 2 ms into its file, as every clip's stream does.
+    EXPECT_EQ(loudest(0, 1095), 0);
+    EXPECT_GT(loudest(1095, 1105), 0);
+    EXPECT_GT(loudest(1120, 1500), 500);
     app.m_pSettings = nullptr;
 }
 

@@ -95,7 +95,7 @@ struct Frame {
 class VideoCapture;
 
 class DevicePin final : public CSourceStream,
-                        public IKsPropertySet,
+                        public CPinCategory,
                         public IAMStreamConfig,
                         public IAMDroppedFrames,
                         public CBaseStreamControl {
@@ -122,26 +122,6 @@ public:
     HRESULT FillBuffer(IMediaSample*) override { return E_UNEXPECTED; }  // the loop below delivers
     HRESULT DoBufferProcessingLoop() override;
 
-    // IKsPropertySet: the pin's category.
-    STDMETHODIMP Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size, DWORD* returned) override {
-        if (set != AMPROPSETID_Pin || id != AMPROPERTY_PIN_CATEGORY)
-            return E_NOTIMPL;
-        if (!data || size < sizeof(GUID))
-            return E_UNEXPECTED;
-        *static_cast<GUID*>(data) = m_category;
-        if (returned)
-            *returned = sizeof(GUID);
-        return S_OK;
-    }
-    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override {
-        if (set != AMPROPSETID_Pin || id != AMPROPERTY_PIN_CATEGORY)
-            return E_NOTIMPL;
-        if (support)
-            *support = 1;  // read only
-        return S_OK;
-    }
-
     // IAMStreamConfig: the device's one format, shared by both pins.
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override;
     STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override;
@@ -152,14 +132,13 @@ public:
     STDMETHODIMP GetDroppedInfo(long size, long* numbers, long* copied) override;
     STDMETHODIMP GetAverageFrameSize(long* bytes) override;
 
-    bool IsCapture() const { return m_category == PIN_CATEGORY_CAPTURE; }
+    bool IsCapture() const { return PinCategory() == PIN_CATEGORY_CAPTURE; }
     bool Pending() { return CheckRequest(nullptr) != FALSE; }
 
 private:
     void DeliverFrame(const Frame& frame);
 
     VideoCapture* m_device;
-    const GUID m_category;
     bool m_refused = false;  // downstream refused a sample this run: nothing more goes to it
 };
 
@@ -267,7 +246,7 @@ private:
 // ---- the pins ------------------------------------------------------------------------------------
 
 DevicePin::DevicePin(HRESULT* phr, VideoCapture* device, LPCWSTR name, const GUID& category)
-    : CSourceStream("Video capture pin", phr, device, name), m_device(device), m_category(category) {}
+    : CSourceStream("Video capture pin", phr, device, name), CPinCategory(category), m_device(device) {}
 
 HRESULT DevicePin::GetMediaType(CMediaType* pmt) {
     *pmt = m_device->Type();

@@ -19,5 +19,6 @@
 #include "dshow/CSource.h"
 #include "dshow/CSourceStream.h"
 #include "dshow/CBaseStreamControl.h"
+#include "dshow/CPinCategory.h"
 #include "dshow/COutputQueue.h"
 #include "dshow/GuidNames.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AudioFormats.h"
 #include "plat/Com.h"
 #include "plat/MediaGraph.h"
 #include "streams.h"
@@ -13,33 +14,6 @@ namespace {
 
 // {6E3B2A10-7C41-4F0A-B5D2-3A9C51E0D703}: never registered outside this process.
 DEFINE_GUID(CLSID_PcmConverter, 0x6E3B2A10, 0x7C41, 0x4F0A, 0xB5, 0xD2, 0x3A, 0x9C, 0x51, 0xE0, 0xD7, 0x03);
-
-const WAVEFORMATEX* Pcm(const CMediaType& mt) {
-    if (*mt.Type() != MEDIATYPE_Audio || *mt.FormatType() != FORMAT_WaveFormatEx || mt.FormatLength() < 16)
-        return nullptr;
-    const auto* w = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
-    const bool ok = w->wFormatTag == WAVE_FORMAT_PCM && (w->nChannels == 1 || w->nChannels == 2) &&
-                    (w->wBitsPerSample == 8 || w->wBitsPerSample == 16) && w->nSamplesPerSec >= 1000 &&
-                    w->nSamplesPerSec <= 192000 && w->nBlockAlign == w->nChannels * w->wBitsPerSample / 8;
-    return ok ? w : nullptr;
-}
-
-CMediaType PcmType(const WAVEFORMATEX& f) {
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Audio);
-    mt.SetSubtype(&MEDIASUBTYPE_PCM);
-    mt.SetFormatType(&FORMAT_WaveFormatEx);
-    auto* w = reinterpret_cast<WAVEFORMATEX*>(mt.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
-    *w = WAVEFORMATEX{};
-    w->wFormatTag = WAVE_FORMAT_PCM;
-    w->nChannels = f.nChannels;
-    w->nSamplesPerSec = f.nSamplesPerSec;
-    w->wBitsPerSample = f.wBitsPerSample;
-    w->nBlockAlign = WORD(f.nChannels * f.wBitsPerSample / 8);
-    w->nAvgBytesPerSec = w->nSamplesPerSec * w->nBlockAlign;
-    mt.SetSampleSize(w->nBlockAlign);
-    return mt;
-}
 
 class PcmConverter final : public CTransformFilter, public IAMStreamConfig {
 public:
@@ -75,7 +49,7 @@ public:
         if (!pmt)
             return E_POINTER;
         CMediaType mt(*pmt);
-        const WAVEFORMATEX* w = Pcm(mt);
+        const WAVEFORMATEX* w = PcmFormatOf(mt);
         if (!w)
             return VFW_E_INVALIDMEDIATYPE;
         IPin* out = nullptr;
@@ -117,10 +91,10 @@ public:
         return hr;
     }
 
-    HRESULT CheckInputType(const CMediaType* mt) override { return Pcm(*mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
+    HRESULT CheckInputType(const CMediaType* mt) override { return PcmFormatOf(*mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
     HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override {
-        const WAVEFORMATEX* o = Pcm(*out);
-        if (!Pcm(*in) || !o)
+        const WAVEFORMATEX* o = PcmFormatOf(*out);
+        if (!PcmFormatOf(*in) || !o)
             return VFW_E_TYPE_NOT_ACCEPTED;
         CMediaType want = Wanted();
         const auto* w = reinterpret_cast<const WAVEFORMATEX*>(want.Format());
@@ -211,7 +185,7 @@ public:
 private:
     CMediaType Wanted() {
         CAutoLock lock(&m_csFilter);
-        return m_set ? m_outType : PcmType(*Pcm(m_pInput->CurrentMediaType()));
+        return m_set ? m_outType : PcmType(*PcmFormatOf(m_pInput->CurrentMediaType()));
     }
 
     CMediaType m_outType;

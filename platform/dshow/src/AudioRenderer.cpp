@@ -6,9 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "dshow/NoTypeInfo.h"
 #include "BaseRenderer.h"
-#include "control.h"
 #include "mmsystem.h"
 #include "objbase.h"
 #include "plat/Com.h"
@@ -21,11 +19,9 @@ struct Buffer {
     std::vector<BYTE> data;
 };
 
-class AudioRenderer final : public BaseRenderer, public NoTypeInfo<IBasicAudio> {
+class AudioRenderer final : public SoundRenderer {
 public:
-    DECLARE_IUNKNOWN
-
-    AudioRenderer(LPUNKNOWN pUnk, HRESULT*) : BaseRenderer("Audio renderer", pUnk, CLSID_AudioRender, u"Audio Input pin (rendered)") {}
+    AudioRenderer(LPUNKNOWN pUnk, HRESULT*) : SoundRenderer("Audio renderer", pUnk, CLSID_AudioRender, u"Audio Input pin (rendered)") {}
     ~AudioRenderer() override { Close(); }
 
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
@@ -33,38 +29,6 @@ public:
         if (!r && phr)
             *phr = E_OUTOFMEMORY;
         return r;
-    }
-
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IBasicAudio)
-            return GetInterface(static_cast<IBasicAudio*>(this), ppv);
-        return BaseRenderer::NonDelegatingQueryInterface(riid, ppv);
-    }
-
-    // ---- IBasicAudio -------------------------------------------------------------------------------
-    STDMETHODIMP put_Volume(long lVolume) override {
-        if (lVolume < -10000 || lVolume > 0)
-            return E_INVALIDARG;
-        m_volume = lVolume;
-        return S_OK;
-    }
-    STDMETHODIMP get_Volume(long* plVolume) override {
-        if (!plVolume)
-            return E_POINTER;
-        *plVolume = m_volume;
-        return S_OK;
-    }
-    STDMETHODIMP put_Balance(long lBalance) override {
-        if (lBalance < -10000 || lBalance > 10000)
-            return E_INVALIDARG;
-        m_balance = lBalance;
-        return S_OK;
-    }
-    STDMETHODIMP get_Balance(long* plBalance) override {
-        if (!plBalance)
-            return E_POINTER;
-        *plBalance = m_balance;
-        return S_OK;
     }
 
 protected:
@@ -131,9 +95,6 @@ protected:
     }
 
 private:
-    // Hundredths of a decibel to an amplitude factor.
-    static double Gain(long centiBel) { return centiBel <= -10000 ? 0.0 : std::pow(10.0, double(centiBel) / 2000.0); }
-
     void ApplyVolume(std::vector<BYTE>& pcm) const {
         const long volume = m_volume, balance = m_balance;
         if (volume == 0 && balance == 0)
@@ -179,8 +140,6 @@ private:
     WAVEFORMATEX m_format{};
     HWAVEOUT m_device = nullptr;
     std::deque<std::unique_ptr<Buffer>> m_queue;
-    std::atomic<long> m_volume{0};
-    std::atomic<long> m_balance{0};
 };
 
 plat::com::ClassRegistration g_audioRendererClass(CLSID_AudioRender, &AudioRenderer::CreateInstance);

@@ -1,5 +1,7 @@
 #include "BaseRenderer.h"
 
+#include <cmath>
+
 #include "SystemClock.h"
 #include "evcode.h"
 #include "objbase.h"
@@ -254,6 +256,45 @@ void BaseRenderer::ClearRecords() {
     std::lock_guard g(m_sampleLock);
     m_records.clear();
 }
+
+// ---- sound renderers ---------------------------------------------------------------------------------
+STDMETHODIMP SoundRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IBasicAudio)
+        return GetInterface(static_cast<IBasicAudio*>(this), ppv);
+    return BaseRenderer::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP SoundRenderer::put_Volume(long lVolume) {
+    if (lVolume < -10000 || lVolume > 0)
+        return E_INVALIDARG;
+    m_volume = lVolume;
+    OnLevel();
+    return S_OK;
+}
+
+STDMETHODIMP SoundRenderer::get_Volume(long* plVolume) {
+    if (!plVolume)
+        return E_POINTER;
+    *plVolume = m_volume;
+    return S_OK;
+}
+
+STDMETHODIMP SoundRenderer::put_Balance(long lBalance) {
+    if (lBalance < -10000 || lBalance > 10000)
+        return E_INVALIDARG;
+    m_balance = lBalance;
+    OnLevel();
+    return S_OK;
+}
+
+STDMETHODIMP SoundRenderer::get_Balance(long* plBalance) {
+    if (!plBalance)
+        return E_POINTER;
+    *plBalance = m_balance;
+    return S_OK;
+}
+
+double SoundRenderer::Gain(long centiBel) { return centiBel <= -10000 ? 0.0 : std::pow(10.0, double(centiBel) / 2000.0); }
 
 }  // namespace dshow_impl
 

@@ -2,12 +2,15 @@
 // the paused frame, end of stream reported as EC_COMPLETE when its time has come, flushing, and
 // the record of every sample presented.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
 #include "dshow/CBaseInputPin.h"
+#include "control.h"
 #include "dshow/CMediaPosition.h"
+#include "dshow/NoTypeInfo.h"
 #include "plat/MediaGraph.h"
 
 namespace dshow_impl {
@@ -80,6 +83,29 @@ protected:
     REFERENCE_TIME m_lastStop = 0;
     REFERENCE_TIME m_streamStart = 0;  // the start time, as the streaming thread sees it
     std::vector<plat::dshow::RenderedSample> m_records;
+};
+
+// The renderers that play sound: IBasicAudio's volume (hundredths of a decibel, -10000 to 0) and
+// balance (-10000 to 10000), kept for the renderer to apply.
+class SoundRenderer : public BaseRenderer, public NoTypeInfo<IBasicAudio> {
+public:
+    DECLARE_IUNKNOWN
+    using BaseRenderer::BaseRenderer;
+
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP put_Volume(long lVolume) override;
+    STDMETHODIMP get_Volume(long* plVolume) override;
+    STDMETHODIMP put_Balance(long lBalance) override;
+    STDMETHODIMP get_Balance(long* plBalance) override;
+
+protected:
+    // After the volume or balance changed.
+    virtual void OnLevel() {}
+    // Hundredths of a decibel as an amplitude factor.
+    static double Gain(long centiBel);
+
+    std::atomic<long> m_volume{0};
+    std::atomic<long> m_balance{0};
 };
 
 }  // namespace dshow_impl

@@ -14,10 +14,13 @@ std::vector<plat::dshow::CatalogueEntry>& Entries() {
     static auto* e = new std::vector<plat::dshow::CatalogueEntry>{
         {CLSID_VideoRenderer, u"Video Renderer", plat::dshow::FilterRole::Renderer, 0x00800001, {}},
         {CLSID_AudioRender, u"Audio Renderer", plat::dshow::FilterRole::Renderer, 0x00800000, {}},
+        {CLSID_AVIMIDIRender, u"MIDI Renderer", plat::dshow::FilterRole::Renderer, 0x00800000, {}},
         // A file is a byte stream; what it holds decides the parser that takes it.
-        {CLSID_AsyncReader, u"File Source (Async.)", plat::dshow::FilterRole::Source, 0x00400000, {".avi", ".wav"}},
+        {CLSID_AsyncReader, u"File Source (Async.)", plat::dshow::FilterRole::Source, 0x00400000,
+         {".avi", ".wav", ".mid", ".rmi"}},
         {CLSID_AviSplitter, u"AVI Splitter", plat::dshow::FilterRole::Converter, 0x00600000, {}},
         {CLSID_WAVEParser, u"Wave Parser", plat::dshow::FilterRole::Converter, 0x00400000, {}},
+        {CLSID_MIDIParser, u"MIDI Parser", plat::dshow::FilterRole::Converter, 0x00400000, {}},
         {CLSID_AVIDec, u"AVI Decompressor", plat::dshow::FilterRole::Converter, 0x00600000, {}},
         {CLSID_Colour, u"Color Space Converter", plat::dshow::FilterRole::Converter, 0x00400001, {}},
     };
@@ -138,6 +141,9 @@ std::vector<plat::dshow::Device> DevicesOf(REFGUID category) {
     }
     if (category == CLSID_VideoInputDeviceCategory)
         for (auto& d : CaptureDrivers())
+            out.push_back(std::move(d));
+    if (category == CLSID_AudioInputDeviceCategory)
+        for (auto& d : AudioInputDevices())
             out.push_back(std::move(d));
     return out;
 }

@@ -1,6 +1,6 @@
 // The asynchronous file source: a file as a byte stream on one output pin, read by the parser
 // downstream through IAsyncReader. Its subtype comes from the file's first bytes, so Render finds
-// the AVI splitter or the WAVE parser for it.
+// the AVI splitter, the WAVE parser or the MIDI parser for it.
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -126,6 +126,10 @@ public:
                     sub = MEDIASUBTYPE_Avi;
                 else if (std::memcmp(head + 8, "WAVE", 4) == 0)
                     sub = MEDIASUBTYPE_WAVE;
+                else if (std::memcmp(head + 8, "RMID", 4) == 0)
+                    sub = MEDIASUBTYPE_Midi;
+            } else if (m_size >= 12 && std::memcmp(head, "MThd", 4) == 0) {
+                sub = MEDIASUBTYPE_Midi;
             }
             m_type.SetSubtype(&sub);
         }

@@ -176,7 +176,7 @@ HRESULT ParserStream::GetMediaType(CMediaType* pmt) {
 HRESULT ParserStream::CheckMediaType(const CMediaType* pmt) { return *pmt == m_track.type ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
 
 uint32_t ParserStream::BufferBytes() const {
-    if (!m_track.sampleSize)
+    if (m_track.generated || !m_track.sampleSize)
         return std::max<uint32_t>(m_track.largest, 1);
     // About a tenth of a second of fixed-size samples, never more than the stream holds.
     const uint64_t perTenth = std::max<uint64_t>(uint64_t(m_track.rate) / (uint64_t(m_track.scale) * 10), 1);
@@ -214,7 +214,7 @@ HRESULT ParserStream::FillBuffer(IMediaSample* sample) {
     CAutoLock lock(&m_posLock);
     const uint64_t count = m_track.Samples();
     // Empty pieces (dropped frames) carry nothing to show.
-    while (!m_track.sampleSize && m_next < count && m_track.pieces[size_t(m_next)].size == 0)
+    while (!m_track.generated && !m_track.sampleSize && m_next < count && m_track.pieces[size_t(m_next)].size == 0)
         ++m_next;
     if (m_next >= count || m_track.TimeOf(m_next) >= m_stop)
         return S_FALSE;
@@ -224,7 +224,11 @@ HRESULT ParserStream::FillBuffer(IMediaSample* sample) {
     uint64_t first = m_next, last;
     uint32_t bytes;
     bool key = true;
-    if (!m_track.sampleSize) {
+    if (m_track.generated) {
+        const uint64_t end = std::min(count, std::max(m_track.SampleAt(m_stop), first + 1));
+        if (HRESULT hr = m_parser->Generate(m_track, first, end, m_discontinuity, p, uint32_t(room), &last, &bytes); FAILED(hr))
+            return hr;
+    } else if (!m_track.sampleSize) {
         const auto& piece = m_track.pieces[size_t(first)];
         if (piece.size > uint32_t(room))
             return VFW_E_BUFFER_OVERFLOW;

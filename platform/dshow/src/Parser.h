@@ -28,6 +28,10 @@ struct Track {
     uint32_t sampleSize = 0;  // 0: one sample a piece
     uint32_t rate = 0, scale = 1;  // samples per second = rate / scale
     uint32_t largest = 0;
+    // A track the parser makes rather than reads (MIDI): `units` samples of time, asked of
+    // ParserFilter::Generate a buffer at a time; `largest` is the most one buffer holds.
+    bool generated = false;
+    uint64_t units = 0;
 
     void Add(uint64_t offset, uint32_t size, bool key) {
         before.push_back(bytes);
@@ -35,7 +39,7 @@ struct Track {
         bytes += size;
         largest = std::max(largest, size);
     }
-    uint64_t Samples() const { return sampleSize ? bytes / sampleSize : pieces.size(); }
+    uint64_t Samples() const { return generated ? units : sampleSize ? bytes / sampleSize : pieces.size(); }
     REFERENCE_TIME TimeOf(uint64_t sample) const {
         return REFERENCE_TIME(double(sample) * scale * 10000000.0 / rate);
     }
@@ -121,6 +125,13 @@ public:
     virtual const GUID& FileSubtype() const = 0;
     // Reads the file's tracks; a damaged or unsupported file fails.
     virtual HRESULT Parse(IAsyncReader* reader, uint64_t length, std::vector<Track>* tracks) = 0;
+    // A generated track's samples from `first` (before `end`) into `out`: how far it went in
+    // `*last` (past `first`), the bytes it wrote in `*bytes`. `fresh` is the first buffer after a
+    // seek.
+    virtual HRESULT Generate(const Track&, uint64_t first, uint64_t end, bool fresh, BYTE* out, uint32_t room,
+                             uint64_t* last, uint32_t* bytes) {
+        return E_NOTIMPL;
+    }
 
     IAsyncReader* Reader() const { return m_reader; }
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "GraphFixture.h"
+#include "devices/SoundCard.h"
 #include "kavlo/WaveFixture.h"
 #include "vfw.h"
 
@@ -16,13 +17,14 @@ DEFINE_GUID(CLSID_TestCompressor, 0x6B1D0A02, 0x55C2, 0x4E3A, 0x9A, 0x11, 0x2F, 
 // its last four bytes; slots in `drop` are lost as a device loses them (counted, not delivered).
 // Stream control holds back the slots before the start and ends the stream at the stop.
 class CaptureStream final : public CSourceStream,
-                            public IKsPropertySet,
+                            public CPinCategory,
                             public IAMStreamConfig,
                             public IAMDroppedFrames,
                             public CBaseStreamControl {
 public:
     CaptureStream(HRESULT* phr, CSource* source, int count, std::set<int> drop)
-        : CSourceStream("Test capture stream", phr, source, u"Capture"), m_type(VideoType(24)), m_count(count),
+        : CSourceStream("Test capture stream", phr, source, u"Capture"), CPinCategory(PIN_CATEGORY_CAPTURE),
+          m_type(VideoType(24)), m_count(count),
           m_drop(std::move(drop)) {}
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return NonDelegatingQueryInterface(riid, ppv); }
@@ -82,20 +84,6 @@ public:
         ++m_delivered;
         return S_OK;
     }
-
-    // IKsPropertySet: the pin's category, nothing else.
-    STDMETHODIMP Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size, DWORD* returned) override {
-        if (set != AMPROPSETID_Pin || id != AMPROPERTY_PIN_CATEGORY)
-            return E_NOTIMPL;
-        if (!data || size < sizeof(GUID))
-            return E_UNEXPECTED;
-        *static_cast<GUID*>(data) = PIN_CATEGORY_CAPTURE;
-        if (returned)
-            *returned = sizeof(GUID);
-        return S_OK;
-    }
-    STDMETHODIMP QuerySupported(REFGUID, DWORD, DWORD*) override { return E_NOTIMPL; }
 
     // IAMStreamConfig: any RGB24 size and frame time, before the pin connects.
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override {
@@ -648,6 +636,85 @@ TEST_F(CaptureBuilder, TheAudioCompressorWritesThePcmFormatSetAfterTheStreamIsBu
     AVIStreamRelease(stream);
     AVIFileRelease(file);
     AVIFileExit();
+}
+
+// The sound card's wave input as the audio input device, as the audio capture graph uses it: bound
+// from its category, given a format over the first 18 bytes of its own, rendered into the
+// multiplexer, and recorded for exactly two seconds of the microphone.
+TEST_F(CaptureBuilder, TheAudioInputDeviceRecordsTheMicrophoneIntoAnAviOfOneAudioStream) {
+    auto card = std::dynamic_pointer_cast<devices::SoundCard>(plat::CurrentSoundCard());
+    ASSERT_TRUE(card);
+    const std::vector<int32_t> microphone = {0, 0, 1, 0};  // the recording multiplexer's items
+    ASSERT_EQ(card->SetValues(card->ControlId("Recording", "", MIXERCONTROL_CONTROLTYPE_MUX), 1, microphone), 0u);
+    for (const char* line : {"", "Microphone"})
+        ASSERT_EQ(card->SetValues(card->ControlId("Recording", line, MIXERCONTROL_CONTROLTYPE_VOLUME), 1, {65535}), 0u);
+
+    IBaseFilter* device = nullptr;
+    auto names = Devices(CLSID_AudioInputDeviceCategory, u"", &device);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_NE(names[0].find(u"Wave In"), std::u16string::npos);
+    ASSERT_NE(device, nullptr);
+    owned.push_back(device);
+    ASSERT_EQ(builder->SetFiltergraph(graph), S_OK);
+    IBaseFilter* mux = nullptr;
+    ASSERT_EQ(builder->SetOutputFileName(&MEDIASUBTYPE_Avi, u"C:\\voice.avi", &mux, nullptr), S_OK);
+    ASSERT_TRUE(SUCCEEDED(graph->AddFilter(device, u"")));
+
+    IAMStreamConfig* config = nullptr;
+    ASSERT_EQ(Find(&PIN_CATEGORY_CAPTURE, device, IID_IAMStreamConfig, &config), S_OK);
+    AM_MEDIA_TYPE* mt = nullptr;
+    ASSERT_EQ(config->GetFormat(&mt), S_OK);
+    ASSERT_GE(mt->cbFormat, 18u);
+    // A rate the card does not record is refused; the voice-over's format is taken.
+    WAVEFORMATEX odd{WAVE_FORMAT_PCM, 2, 96000, 384000, 4, 16, 0};
+    std::memcpy(mt->pbFormat, &odd, 18);
+    EXPECT_EQ(config->SetFormat(mt), VFW_E_INVALIDMEDIATYPE);
+    WAVEFORMATEX voice{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+    std::memcpy(mt->pbFormat, &voice, 18);
+    ASSERT_EQ(config->SetFormat(mt), S_OK);
+    DeleteMediaType(mt);
+    config->Release();
+    ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, static_cast<IBaseFilter*>(device), nullptr, mux), S_OK);
+    // From stream time 0 (wave in starts on the clock's millisecond, a little before) to 2 s.
+    REFERENCE_TIME start = 0, stop = 20000000;
+    ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_CAPTURE, device, &start, &stop, 0, 0), S_OK);
+
+    ASSERT_EQ(control->Run(), S_OK);
+    plat::Clock::Advance(2100);
+    ASSERT_EQ(WaitComplete(), S_OK);
+    ASSERT_EQ(control->Stop(), S_OK);
+    mux->Release();
+
+    const std::string path = root_.Linux("drive_c/voice.avi");
+    auto a = kavlo::test::ProbeStream(path, "a:0");
+    EXPECT_EQ(a["error"], "");
+    EXPECT_EQ(a["codec_name"], "pcm_s16le");
+    EXPECT_EQ(a["sample_rate"], "22050");
+    EXPECT_EQ(a["channels"], "1");
+    EXPECT_TRUE(kavlo::test::ProbeStream(path, "v").empty());
+    EXPECT_TRUE(kavlo::test::ProbeStream(path, "a:1").empty());
+
+    // Exactly two seconds of the microphone's tone (440 Hz): as many samples, as many crossings.
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&file, "C:\\voice.avi", OF_READ, nullptr), 0);
+    PAVISTREAM stream = nullptr;
+    ASSERT_EQ(AVIFileGetStream(file, &stream, streamtypeAUDIO, 0), 0);
+    ASSERT_EQ(AVIStreamLength(stream), 44100);
+    std::vector<int16_t> pcm(44100);
+    LONG bytes = 0;
+    ASSERT_EQ(AVIStreamRead(stream, 0, 44100, pcm.data(), LONG(pcm.size() * 2), &bytes, nullptr), 0);
+    AVIStreamRelease(stream);
+    AVIFileRelease(file);
+    AVIFileExit();
+    int crossings = 0, loudest = 0;
+    for (size_t i = 1; i < pcm.size(); ++i) {
+        crossings += (pcm[i - 1] < 0) != (pcm[i] < 0);
+        loudest = std::max(loudest, std::abs(int(pcm[i])));
+    }
+    EXPECT_NEAR(crossings, 2 * 440 * 2, 2);
+    EXPECT_GT(loudest, 5900);
+    EXPECT_LE(loudest, 6000);
 }
 
 }  // namespace

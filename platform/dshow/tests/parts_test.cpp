@@ -376,7 +376,7 @@ TEST(DeviceEnumerator, CategoriesMonikersNamesAndBinding) {
     ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                                reinterpret_cast<void**>(&devices)), S_OK);
     IEnumMoniker* none = nullptr;
-    EXPECT_EQ(devices->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, &none, 0), S_FALSE);
+    EXPECT_EQ(devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &none, 0), S_FALSE);
     EXPECT_EQ(none, nullptr);
 
     IEnumMoniker* list = nullptr;

@@ -6,9 +6,11 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -123,11 +125,27 @@ public:
             o[c] = int16_t(ch[c].predictor);
         }
         const BYTE* data = in + 4 * channels_;
-        // Four bytes (eight samples) of each channel in turn.
-        for (size_t group = 0; 1 + group * 8 < samples_; ++group)
+        // Four bytes (eight samples) of each channel in turn; a group that the block's sample count
+        // cuts short only at the end.
+        const size_t whole = (samples_ - 1) / 8;
+        for (size_t group = 0; group < whole; ++group)
+            for (WORD c = 0; c < channels_; ++c) {
+                const BYTE* v = data + (group * channels_ + c) * 4;
+                int16_t* s = o + (1 + group * 8) * channels_ + c;
+                ImaChannel& state = ch[c];
+                for (int b = 0; b < 4; ++b) {
+                    s[(b * 2) * channels_] = int16_t(state.Decode(v[b] & 15));
+                    s[(b * 2 + 1) * channels_] = int16_t(state.Decode(v[b] >> 4));
+                }
+            }
+        const size_t bytes = size_t(align_) - 4 * channels_;
+        for (size_t group = whole; 1 + group * 8 < samples_; ++group)
             for (WORD c = 0; c < channels_; ++c)
                 for (int b = 0; b < 4; ++b) {
-                    const BYTE v = data[(group * channels_ + c) * 4 + b];
+                    const size_t at = (group * channels_ + c) * 4 + size_t(b);
+                    if (at >= bytes)
+                        break;  // a block whose size is not whole groups ends within one
+                    const BYTE v = data[at];
                     for (int half = 0; half < 2; ++half) {
                         const size_t s = 1 + group * 8 + b * 2 + half;
                         if (s < samples_)
@@ -153,6 +171,9 @@ public:
         case WAVE_FORMAT_MPEGLAYER3: id = AV_CODEC_ID_MP3; break;
         default: return nullptr;
         }
+        // Damaged blocks are the caller's to judge: the library says nothing on its own.
+        static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+        (void)quiet;
         const AVCodec* codec = avcodec_find_decoder(id);
         if (!codec)
             return nullptr;
@@ -198,11 +219,14 @@ public:
             return;
         }
         pending_.insert(pending_.end(), in, in + align_);
+        // The parser reads a little past what it is given: zeros stand there.
+        const size_t have = pending_.size();
+        pending_.resize(have + AV_INPUT_BUFFER_PADDING_SIZE, 0);
         size_t at = 0;
-        while (at < pending_.size()) {
+        while (at < have) {
             uint8_t* data = nullptr;
             int size = 0;
-            const int used = av_parser_parse2(parser_, ctx_, &data, &size, pending_.data() + at, int(pending_.size() - at),
+            const int used = av_parser_parse2(parser_, ctx_, &data, &size, pending_.data() + at, int(have - at),
                                               AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used <= 0 && size == 0)
                 break;
@@ -210,7 +234,8 @@ public:
             if (size > 0)
                 Decode(data, size_t(size), out);
         }
-        pending_.erase(pending_.begin(), pending_.begin() + long(at));
+        pending_.resize(have);
+        pending_.erase(pending_.begin(), pending_.begin() + long(std::min(at, have)));
     }
 
 private:
@@ -227,6 +252,8 @@ private:
             av_frame_unref(frame_);
         }
     }
+    // A floating sample as 16 bits; a damaged stream's wild values are held at full scale.
+    static int FromFloat(double x) { return std::isfinite(x) ? int(std::clamp(x * 32767.0, -32768.0, 32767.0)) : 0; }
     // The frame as interleaved 16-bit samples of the format's channels.
     void Append(std::vector<int16_t>* out) {
         const int n = frame_->nb_samples, have = frame_->ch_layout.nb_channels;
@@ -242,8 +269,8 @@ private:
                 case AV_SAMPLE_FMT_U8: v = (int(plane[idx]) - 128) << 8; break;
                 case AV_SAMPLE_FMT_S16: v = reinterpret_cast<const int16_t*>(plane)[idx]; break;
                 case AV_SAMPLE_FMT_S32: v = reinterpret_cast<const int32_t*>(plane)[idx] >> 16; break;
-                case AV_SAMPLE_FMT_FLT: v = int(reinterpret_cast<const float*>(plane)[idx] * 32767.0f); break;
-                case AV_SAMPLE_FMT_DBL: v = int(reinterpret_cast<const double*>(plane)[idx] * 32767.0); break;
+                case AV_SAMPLE_FMT_FLT: v = FromFloat(reinterpret_cast<const float*>(plane)[idx]); break;
+                case AV_SAMPLE_FMT_DBL: v = FromFloat(reinterpret_cast<const double*>(plane)[idx]); break;
                 default: break;
                 }
                 out->push_back(int16_t(std::clamp(v, -32768, 32767)));
@@ -320,6 +347,13 @@ struct Stream {
             ++made;
             return true;
         };
+        if (srcRate == dstRate && oc == ic && bytes == 2) {
+            // The decoders' own format: the samples as they are, as far as they fit.
+            const size_t n = std::min(frames, room / (size_t(oc) * 2));
+            if (n)
+                std::memcpy(out, in, n * oc * 2);  // little-endian, as the files are
+            return n * oc * 2;
+        }
         if (srcRate == dstRate) {
             for (size_t i = 0; i < frames; ++i)
                 if (!put(sample(i, 0), sample(i, 1)))
@@ -602,6 +636,7 @@ MMRESULT WINAPI acmStreamConvert(HACMSTREAM has, LPACMSTREAMHEADER pash, DWORD f
             room = std::min<size_t>(blocks, perBlock ? pash->cbDstLength / perBlock : 0);
         }
         used = room * src.nBlockAlign;
+        pcm.reserve(room * std::max<size_t>(s->srcSamplesPerBlock, 1) * src.nChannels);
         for (size_t b = 0; b < room; ++b)
             s->decoder->Block(in + b * src.nBlockAlign, &pcm);
         pash->cbDstLengthUsed = DWORD(s->Resample(pcm.data(), pcm.size() / src.nChannels, pash->pbDst, pash->cbDstLength));
@@ -633,9 +668,12 @@ MMRESULT WINAPI acmStreamConvert(HACMSTREAM has, LPACMSTREAMHEADER pash, DWORD f
                 o[c * 4 + 2] = BYTE(state[c].index);
             }
             BYTE* data = o + 4 * ch;
+            const size_t bytes = size_t(dst.nBlockAlign) - 4 * ch;
             for (size_t group = 0; 1 + group * 8 < spb; ++group)
                 for (WORD c = 0; c < ch; ++c)
                     for (int b = 0; b < 4; ++b) {
+                        if ((group * ch + c) * 4 + size_t(b) >= bytes)
+                            break;  // a block whose size is not whole groups ends within one
                         const size_t k = 1 + group * 8 + b * 2;
                         const int lo = state[c].Encode(sampleAt(k, c));
                         const int hi = state[c].Encode(sampleAt(k + 1, c));

@@ -2,10 +2,12 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <vector>
 
 #include "plat/Midi.h"
 
@@ -65,6 +67,9 @@ public:
     }
 
     void SetGain(double gain) override {
+        // Heard from now on, not over what the card has still to work out.
+        if (auto card = CurrentSoundCard())
+            card->CatchUp();
         std::lock_guard guard(lock_);
         fluid_synth_set_gain(synth_, float(std::clamp(gain, 0.0, 1.0) * 0.6));
     }
@@ -82,11 +87,30 @@ public:
                 pending_.erase(pending_.begin());
             }
             const uint64_t until = pending_.empty() ? last : std::min(last, std::max(pending_.begin()->first, at + 1));
+            const size_t n = size_t(until - at);
+            if (scratch_.size() < n * 2)
+                scratch_.resize(n * 2);
+            fluid_synth_write_float(synth_, int(n), scratch_.data(), 0, 2, scratch_.data(), 1, 2);
+            // Rounded without dither: what is silent stays exactly silent.
             int16_t* out = stereo + (at - first) * 2;
-            fluid_synth_write_s16(synth_, int(until - at), out, 0, 2, out, 1, 2);
+            for (size_t i = 0; i < n * 2; ++i)
+                out[i] = int16_t(std::lrint(std::clamp(scratch_[i] * 32768.0f, -32768.0f, 32767.0f)));
             at = until;
         }
         return true;
+    }
+
+    // A new machine's card starts from silence: nothing left pending, and what the last machine
+    // left sounding dies away unheard (notes in their release cannot be cut short).
+    void Reset() {
+        std::lock_guard guard(lock_);
+        pending_.clear();
+        fluid_synth_all_sounds_off(synth_, -1);
+        std::vector<int16_t> scratch(2 * 4096);
+        for (int i = 0; i < 200 && fluid_synth_get_active_voice_count(synth_) > 0; ++i)
+            fluid_synth_write_s16(synth_, 4096, scratch.data(), 0, 2, scratch.data(), 1, 2);
+        fluid_synth_system_reset(synth_);  // the reverberation and the channels too
+        fluid_synth_write_s16(synth_, 4096, scratch.data(), 0, 2, scratch.data(), 1, 2);
     }
 
 private:
@@ -113,6 +137,7 @@ private:
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     std::multimap<uint64_t, Pending> pending_;
+    std::vector<float> scratch_;
 };
 
 }  // namespace
@@ -127,6 +152,7 @@ std::shared_ptr<Synth> Synth::Get() {
     // The card of each machine root hears it on its MIDI line.
     auto card = CurrentSoundCard();
     if (synth && card && joined.lock() != card) {
+        synth->Reset();
         card->Connect(LineKind::Midi, synth);
         joined = card;
     }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ClockWait.h"
+#include "WaveDevices.h"
 #include "mmsystem.h"
 #include "plat/Clock.h"
 #include "plat/SoundCard.h"
@@ -20,8 +21,7 @@ namespace {
 
 struct WaveIn {
     WAVEFORMATEX format{};
-    DWORD callbackType = CALLBACK_NULL;
-    DWORD_PTR callback = 0, instance = 0;
+    mm::WaveCallback callback;
     std::shared_ptr<plat::SoundCard> card;
     std::shared_ptr<plat::LineSource> microphone;
 
@@ -92,24 +92,7 @@ struct WaveIn {
     }
 
     void Notify(UINT msg, WAVEHDR* header) {
-        HWAVEIN self = reinterpret_cast<HWAVEIN>(this);
-        switch (callbackType) {
-        case CALLBACK_FUNCTION:
-            if (callback)
-                reinterpret_cast<LPWAVEINCALLBACK>(callback)(self, msg, instance, reinterpret_cast<DWORD_PTR>(header), 0);
-            break;
-        case CALLBACK_EVENT:
-            SetEvent(reinterpret_cast<HANDLE>(callback));
-            break;
-        case CALLBACK_WINDOW:
-            PostMessageA(reinterpret_cast<HWND>(callback), msg, reinterpret_cast<WPARAM>(self), reinterpret_cast<LPARAM>(header));
-            break;
-        case CALLBACK_THREAD:
-            PostThreadMessageA(DWORD(callback), msg, reinterpret_cast<WPARAM>(self), reinterpret_cast<LPARAM>(header));
-            break;
-        default:
-            break;
-        }
+        callback.Send<LPWAVEINCALLBACK>(reinterpret_cast<HWAVEIN>(this), msg, header);
     }
 
     void Run() {
@@ -146,23 +129,14 @@ struct WaveIn {
     }
 };
 
-std::mutex g_devicesLock;
-std::set<WaveIn*>& Devices() {
-    static auto* d = new std::set<WaveIn*>;
+mm::OpenDevices<WaveIn>& Devices() {
+    static auto* d = new mm::OpenDevices<WaveIn>;
     return *d;
 }
 
-WaveIn* Lookup(HWAVEIN h) {
-    std::lock_guard guard(g_devicesLock);
-    auto* w = reinterpret_cast<WaveIn*>(h);
-    return Devices().count(w) ? w : nullptr;
-}
+WaveIn* Lookup(HWAVEIN h) { return Devices().Find(h); }
 
-bool FormatRecordable(const WAVEFORMATEX* f) {
-    return f && f->wFormatTag == WAVE_FORMAT_PCM && (f->nChannels == 1 || f->nChannels == 2) &&
-           (f->wBitsPerSample == 8 || f->wBitsPerSample == 16) && f->nSamplesPerSec >= 8000 && f->nSamplesPerSec <= 48000 &&
-           f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8 && f->nAvgBytesPerSec == f->nSamplesPerSec * f->nBlockAlign;
-}
+bool FormatRecordable(const WAVEFORMATEX* f) { return mm::PcmWithin(f, 8000, 48000); }
 
 }  // namespace
 
@@ -182,8 +156,7 @@ MMRESULT WINAPI waveInGetDevCapsA(UINT_PTR uDeviceID, LPWAVEINCAPSA pwic, UINT c
     full.wMid = caps.mid;
     full.wPid = caps.pid;
     full.vDriverVersion = caps.driverVersion;
-    std::string name = caps.product.substr(0, caps.product.find(" Mixer")) + " Wave In";
-    std::memcpy(full.szPname, name.data(), std::min<size_t>(name.size(), MAXPNAMELEN - 1));
+    mm::WaveDeviceName(caps, "Wave In", full.szPname);
     full.dwFormats = 0xFFF;
     full.wChannels = 2;
     std::memcpy(pwic, &full, std::min<size_t>(cbwic, sizeof full));
@@ -194,37 +167,20 @@ MMRESULT WINAPI waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX pwfx,
                            DWORD_PTR dwInstance, DWORD fdwOpen) {
     if (phwi)
         *phwi = nullptr;
-    const UINT count = waveInGetNumDevs();
-    if (count == 0)
-        return MMSYSERR_NODRIVER;
-    if (uDeviceID != WAVE_MAPPER && uDeviceID >= count)
-        return MMSYSERR_BADDEVICEID;
-    if (!pwfx)
-        return MMSYSERR_INVALPARAM;
-    if (!FormatRecordable(pwfx))
-        return WAVERR_BADFORMAT;
-    if (fdwOpen & WAVE_FORMAT_QUERY)
-        return MMSYSERR_NOERROR;
-    const DWORD type = fdwOpen & CALLBACK_TYPEMASK;
-    if (type != CALLBACK_NULL && type != CALLBACK_FUNCTION && type != CALLBACK_EVENT && type != CALLBACK_WINDOW &&
-        type != CALLBACK_THREAD)
-        return MMSYSERR_INVALFLAG;
-    if (!phwi)
-        return MMSYSERR_INVALPARAM;
+    mm::WaveCallback callback;
+    const MMRESULT checked = mm::CheckWaveOpen(waveInGetNumDevs(), uDeviceID, pwfx, FormatRecordable, phwi != nullptr,
+                                               dwCallback, dwInstance, fdwOpen, &callback);
+    if (checked != MMSYSERR_NOERROR || (fdwOpen & WAVE_FORMAT_QUERY))
+        return checked;
     auto* w = new WaveIn;
     w->format = *pwfx;
     w->format.cbSize = 0;
-    w->callbackType = type;
-    w->callback = dwCallback;
-    w->instance = dwInstance;
+    w->callback = callback;
     w->card = plat::CurrentSoundCard();
     w->microphone = w->card->Microphone();
     if (w->microphone)
         w->card->Connect(plat::LineKind::Microphone, w->microphone);
-    {
-        std::lock_guard guard(g_devicesLock);
-        Devices().insert(w);
-    }
+    Devices().Add(w);
     w->worker = std::thread([w] { w->Run(); });
     *phwi = reinterpret_cast<HWAVEIN>(w);
     w->Notify(WIM_OPEN, nullptr);
@@ -242,10 +198,7 @@ MMRESULT WINAPI waveInClose(HWAVEIN hwi) {
         w->stop = true;
         w->wake.notify_all();
     }
-    {
-        std::lock_guard guard(g_devicesLock);
-        Devices().erase(w);
-    }
+    Devices().Remove(w);
     if (w->worker.get_id() == std::this_thread::get_id())
         w->worker.detach();
     else
@@ -262,28 +215,12 @@ MMRESULT WINAPI waveInClose(HWAVEIN hwi) {
 
 MMRESULT WINAPI waveInPrepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) {
     WaveIn* w = Lookup(hwi);
-    if (!w)
-        return MMSYSERR_INVALHANDLE;
-    if (!pwh || cbwh < sizeof(WAVEHDR) || (!pwh->lpData && pwh->dwBufferLength))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard guard(w->lock);
-    if (pwh->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    pwh->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return w ? mm::PrepareWaveHeader(w->lock, pwh, cbwh) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT WINAPI waveInUnprepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) {
     WaveIn* w = Lookup(hwi);
-    if (!w)
-        return MMSYSERR_INVALHANDLE;
-    if (!pwh || cbwh < sizeof(WAVEHDR))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard guard(w->lock);
-    if (pwh->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    pwh->dwFlags &= ~DWORD(WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return w ? mm::UnprepareWaveHeader(w->lock, pwh, cbwh) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT WINAPI waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) {
@@ -293,10 +230,8 @@ MMRESULT WINAPI waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) {
     if (!pwh || cbwh < sizeof(WAVEHDR))
         return MMSYSERR_INVALPARAM;
     std::lock_guard guard(w->lock);
-    if (!(pwh->dwFlags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (pwh->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
+    if (MMRESULT r = mm::QueueableWaveHeader(*pwh))
+        return r;
     if (pwh->dwBufferLength < w->format.nBlockAlign)
         return MMSYSERR_INVALPARAM;
     pwh->dwFlags = (pwh->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ClockWait.h"
+#include "WaveDevices.h"
 #include "mmsystem.h"
 #include "plat/Clock.h"
 #include "plat/IniFile.h"
@@ -62,14 +63,7 @@ bool MachineHasSoundDevice() {
 class SdlOutput {
 public:
     static std::unique_ptr<SdlOutput> Open(const WAVEFORMATEX& f) {
-        static std::once_flag once;
-        static bool ready = false;
-        std::call_once(once, [] {
-            ready = MachineHasSoundDevice() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-            if (!ready)
-                plat::Trace("Wave out: no sound device; sound plays silently\n");
-        });
-        if (!ready)
+        if (!Ready())
             return nullptr;
         SDL_AudioSpec want{}, have{};
         want.freq = int(f.nSamplesPerSec);
@@ -91,6 +85,25 @@ public:
         return out;
     }
     ~SdlOutput() { SDL_CloseAudioDevice(dev_); }
+
+    // Whether SDL's audio is up: looked for at the first open only, the absence told then.
+    static bool Ready() {
+        std::lock_guard<std::mutex> lock(probeLock_);
+        if (!probed_) {
+            probed_ = true;
+            ready_ = MachineHasSoundDevice() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            if (!ready_)
+                plat::Trace("Wave out: no sound device; sound plays silently\n");
+        }
+        return ready_;
+    }
+    // Only while no device is open.
+    static void LookAgain() {
+        std::lock_guard<std::mutex> lock(probeLock_);
+        if (ready_)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        probed_ = ready_ = false;
+    }
     void Push(const void* data, size_t bytes, DWORD volume) {
         const Uint32 left = volume & 0xFFFF, right = volume >> 16;
         if (bits_ == 16 && (left != 0xFFFF || right != 0xFFFF)) {
@@ -115,6 +128,9 @@ private:
     SDL_AudioDeviceID dev_ = 0;
     WORD bits_ = 16;
     uint64_t pushed_ = 0;
+    static inline std::mutex probeLock_;
+    static inline bool probed_ = false;
+    static inline bool ready_ = false;
 };
 
 struct Queued {
@@ -129,9 +145,7 @@ struct Notice {
 
 struct WaveOut {
     WAVEFORMATEX format{};
-    DWORD callbackType = CALLBACK_NULL;
-    DWORD_PTR callback = 0;
-    DWORD_PTR instance = 0;
+    mm::WaveCallback callback;
     DWORD volume = 0xFFFFFFFF;
     std::shared_ptr<plat::SoundCard> card;
     std::unique_ptr<SdlOutput> sdl;
@@ -230,39 +244,16 @@ struct WaveOut {
     void Run();
 };
 
-std::mutex g_devicesLock;
-std::set<WaveOut*>& Devices() {
-    static auto* d = new std::set<WaveOut*>;
+mm::OpenDevices<WaveOut>& Devices() {
+    static auto* d = new mm::OpenDevices<WaveOut>;
     return *d;
 }
 
 // The device of a handle, or null.
-WaveOut* Lookup(HWAVEOUT hwo) {
-    std::lock_guard guard(g_devicesLock);
-    auto* w = reinterpret_cast<WaveOut*>(hwo);
-    return Devices().count(w) ? w : nullptr;
-}
+WaveOut* Lookup(HWAVEOUT hwo) { return Devices().Find(hwo); }
 
 void WaveOut::Notify(UINT msg, WAVEHDR* header) {
-    HWAVEOUT self = reinterpret_cast<HWAVEOUT>(this);
-    switch (callbackType) {
-    case CALLBACK_FUNCTION:
-        if (callback)
-            reinterpret_cast<LPWAVECALLBACK>(callback)(self, msg, instance, reinterpret_cast<DWORD_PTR>(header), 0);
-        break;
-    case CALLBACK_EVENT:
-        SetEvent(reinterpret_cast<HANDLE>(callback));
-        break;
-    case CALLBACK_WINDOW:
-        PostMessageA(reinterpret_cast<HWND>(callback), msg, reinterpret_cast<WPARAM>(self),
-                     reinterpret_cast<LPARAM>(header));
-        break;
-    case CALLBACK_THREAD:
-        PostThreadMessageA(DWORD(callback), msg, reinterpret_cast<WPARAM>(self), reinterpret_cast<LPARAM>(header));
-        break;
-    default:
-        break;
-    }
+    callback.Send<LPWAVECALLBACK>(reinterpret_cast<HWAVEOUT>(this), msg, header);
 }
 
 void WaveOut::Run() {
@@ -292,12 +283,7 @@ void WaveOut::Run() {
     }
 }
 
-bool FormatPlayable(const WAVEFORMATEX* f) {
-    return f && f->wFormatTag == WAVE_FORMAT_PCM && (f->nChannels == 1 || f->nChannels == 2) &&
-           (f->wBitsPerSample == 8 || f->wBitsPerSample == 16) && f->nSamplesPerSec >= 1000 &&
-           f->nSamplesPerSec <= 192000 && f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8 &&
-           f->nAvgBytesPerSec == f->nSamplesPerSec * f->nBlockAlign;
-}
+bool FormatPlayable(const WAVEFORMATEX* f) { return mm::PcmWithin(f, 1000, 192000); }
 
 }  // namespace
 
@@ -336,8 +322,7 @@ MMRESULT WINAPI waveOutGetDevCapsA(UINT_PTR uDeviceID, LPWAVEOUTCAPSA pwoc, UINT
     full.wMid = caps.mid;
     full.wPid = caps.pid;
     full.vDriverVersion = caps.driverVersion;
-    std::string name = caps.product.substr(0, caps.product.find(" Mixer")) + " Wave Out";
-    std::memcpy(full.szPname, name.data(), std::min<size_t>(name.size(), MAXPNAMELEN - 1));
+    mm::WaveDeviceName(caps, "Wave Out", full.szPname);
     full.dwFormats = 0xFFF;  // 11, 22 and 44 kHz; mono and stereo; 8 and 16 bits
     full.wChannels = 2;
     full.dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME | WAVECAPS_SAMPLEACCURATE;
@@ -349,38 +334,21 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwf
                             DWORD_PTR dwInstance, DWORD fdwOpen) {
     if (phwo)
         *phwo = nullptr;
-    const UINT count = waveOutGetNumDevs();
-    if (count == 0)
-        return MMSYSERR_NODRIVER;
-    if (uDeviceID != WAVE_MAPPER && uDeviceID >= count)
-        return MMSYSERR_BADDEVICEID;
-    if (!pwfx)
-        return MMSYSERR_INVALPARAM;
-    if (!FormatPlayable(pwfx))
-        return WAVERR_BADFORMAT;
-    if (fdwOpen & WAVE_FORMAT_QUERY)
-        return MMSYSERR_NOERROR;
-    const DWORD type = fdwOpen & CALLBACK_TYPEMASK;
-    if (type != CALLBACK_NULL && type != CALLBACK_FUNCTION && type != CALLBACK_EVENT && type != CALLBACK_WINDOW &&
-        type != CALLBACK_THREAD)
-        return MMSYSERR_INVALFLAG;
-    if (!phwo)
-        return MMSYSERR_INVALPARAM;
+    mm::WaveCallback callback;
+    const MMRESULT checked = mm::CheckWaveOpen(waveOutGetNumDevs(), uDeviceID, pwfx, FormatPlayable, phwo != nullptr,
+                                               dwCallback, dwInstance, fdwOpen, &callback);
+    if (checked != MMSYSERR_NOERROR || (fdwOpen & WAVE_FORMAT_QUERY))
+        return checked;
     auto* w = new WaveOut;
     w->format = *pwfx;
     w->format.cbSize = 0;
-    w->callbackType = type;
-    w->callback = dwCallback;
-    w->instance = dwInstance;
+    w->callback = callback;
     w->card = plat::CurrentSoundCard();
     if (!plat::NamesEqual(plat::BenchSetting("Sound card", "Output", "device"), "sink"))
         w->sdl = SdlOutput::Open(w->format);
     if (w->sdl)
         w->sdl->Pause(false);
-    {
-        std::lock_guard guard(g_devicesLock);
-        Devices().insert(w);
-    }
+    Devices().Add(w);
     w->worker = std::thread([w] { w->Run(); });
     *phwo = reinterpret_cast<HWAVEOUT>(w);
     w->Notify(WOM_OPEN, nullptr);
@@ -401,10 +369,7 @@ MMRESULT WINAPI waveOutClose(HWAVEOUT hwo) {
         w->stop = true;
         w->wake.notify_all();
     }
-    {
-        std::lock_guard guard(g_devicesLock);
-        Devices().erase(w);
-    }
+    Devices().Remove(w);
     if (w->worker.get_id() == std::this_thread::get_id())
         w->worker.detach();
     else
@@ -416,28 +381,12 @@ MMRESULT WINAPI waveOutClose(HWAVEOUT hwo) {
 
 MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
     WaveOut* w = Lookup(hwo);
-    if (!w)
-        return MMSYSERR_INVALHANDLE;
-    if (!pwh || cbwh < sizeof(WAVEHDR) || (!pwh->lpData && pwh->dwBufferLength))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard guard(w->lock);
-    if (pwh->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    pwh->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return w ? mm::PrepareWaveHeader(w->lock, pwh, cbwh) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
     WaveOut* w = Lookup(hwo);
-    if (!w)
-        return MMSYSERR_INVALHANDLE;
-    if (!pwh || cbwh < sizeof(WAVEHDR))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard guard(w->lock);
-    if (pwh->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    pwh->dwFlags &= ~DWORD(WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return w ? mm::UnprepareWaveHeader(w->lock, pwh, cbwh) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
@@ -447,10 +396,8 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
     if (!pwh || cbwh < sizeof(WAVEHDR))
         return MMSYSERR_INVALPARAM;
     std::lock_guard guard(w->lock);
-    if (!(pwh->dwFlags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (pwh->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
+    if (MMRESULT r = mm::QueueableWaveHeader(*pwh))
+        return r;
     w->FinishHeardLocked();
     const uint64_t bytes = w->Align(pwh->dwBufferLength);
     pwh->dwFlags = (pwh->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;
@@ -602,6 +549,8 @@ namespace plat {
 
 bool CardSoundOnDevice() { return CardDevice() != nullptr; }
 
+void LookForSoundDeviceAgain() { SdlOutput::LookAgain(); }
+
 void PlayCardSound(uint64_t firstFrame, const int16_t* stereo, size_t frames) {
     if (SdlOutput* sdl = CardDevice()) {
         sdl->Push(stereo, frames * 4, 0xFFFFFFFF);
@@ -618,6 +567,7 @@ void PlayCardSound(uint64_t firstFrame, const int16_t* stereo, size_t frames) {
         p.bitsPerSample = 16;
         p.startMs = firstFrame * 10 / 441;
         p.card = true;
+        p.firstFrame = firstFrame;
         played.push_back(std::move(p));
     }
     played.back().data.insert(played.back().data.end(), bytes, bytes + frames * 4);

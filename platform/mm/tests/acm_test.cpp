@@ -193,6 +193,23 @@ TEST(Acm, AnImaAdpcmFileWrittenHereDecodesInFfmpegAsInTheManager) {
     std::remove(path.c_str());
 }
 
+// A block whose bytes are not whole groups of four: its last samples lie in the part group, which
+// both ways keep within the block.
+TEST(Acm, ImaAdpcmBlocksOfPartGroupsStayWithinTheirBytes) {
+    const Bytes pcm = kavlo::test::TonePcm(1, 16, 11025, 50);
+    const WAVEFORMATEX from = Pcm(1, 11025, 16);
+    IMAADPCMWAVEFORMAT ima{{WAVE_FORMAT_IMA_ADPCM, 1, 11025, 0, 255, 4, 2}, 503};
+    ima.wfx.nAvgBytesPerSec = 11025 * 255 / 503;
+    const Bytes coded = Convert(&from, &ima.wfx, pcm);
+    ASSERT_EQ(coded.size(), (11025 + 502) / 503 * 255u);
+    const Bytes mine = Convert(&ima.wfx, &from, coded);
+    ASSERT_EQ(mine.size(), coded.size() / 255 * 503 * 2);
+    double worst = 0;
+    for (size_t i = 2 * 200; i + 1 < pcm.size(); i += 2)
+        worst = std::max(worst, std::abs(double(int16_t(pcm[i] | pcm[i + 1] << 8)) - int16_t(mine[i] | mine[i + 1] << 8)));
+    EXPECT_LT(worst, 1200);
+}
+
 TEST(Acm, PcmConvertsRateChannelsAndBits) {
     // 8-bit mono at 11025: a ramp, into 16-bit stereo at twice the rate.
     Bytes ramp;

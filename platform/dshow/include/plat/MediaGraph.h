@@ -40,7 +40,8 @@ struct Device {
 // Beside the registered devices, the video input category lists the machine's video capture drivers
 // (the subkeys of HKLM "System\CurrentControlSet\Control\MediaResources\MSVIDEO" with a
 // "FriendlyName" and a "Driver" and no non-zero "Disabled"), each bound as CLSID_VfwCapture of its
-// driver module.
+// driver module; the audio input category lists the sound card's wave inputs, each bound as the
+// audio capture filter (CLSID_AudioRecord), which records from the card's wave input.
 void RegisterDevice(const Device& device);
 void UnregisterDevice(REFGUID category, const std::u16string& friendlyName);
 

@@ -14,6 +14,7 @@ struct PlayedSound {
     uint64_t startMs = 0;  // platform clock
     std::vector<uint8_t> data;  // the bytes heard: all of a buffer, or what was heard before a reset
     bool card = false;  // the card's own mix of its analog lines (44100 Hz stereo), not a wave out buffer
+    uint64_t firstFrame = 0;  // card records: where they begin on the card's time line
 };
 
 // Everything heard so far; the card's lines are brought up to the clock first.
@@ -25,5 +26,9 @@ void ClearPlayedSounds();
 void PlayCardSound(uint64_t firstFrame, const int16_t* stereo, size_t frames);
 // Whether the card's mix goes to a real device (so the card must keep up with the clock itself).
 bool CardSoundOnDevice();
+
+// The sound device is looked for once a process, and its absence told once; tests that check the
+// telling ask for the next open to look again (only while no device is open).
+void LookForSoundDeviceAgain();
 
 }  // namespace plat
