@@ -16,16 +16,16 @@ namespace {
 
 #define ROUTINE(f) reinterpret_cast<const void*>(&(f))
 
-SYSVAR_DESC* Row() {
+SYSVAR_DESC* DebugOptionsRow() {
     static SYSVAR_DESC* row = tarso_sysvar_row("debug_options");
     return row;
 }
 
-DEBUG_OPTIONS* Current() { return static_cast<DEBUG_OPTIONS*>(tarso_sysvar_object(Row())); }
+DEBUG_OPTIONS* CurrentDebugOptions() { return static_cast<DEBUG_OPTIONS*>(tarso_sysvar_object(DebugOptionsRow())); }
 
 // The values in parameter order (gm_trace and gm_sanity are stored last but come seventh and
 // eighth).
-void Values(const DEBUG_OPTIONS& o, int32_t out[21]) {
+void DebugOptionValues(const DEBUG_OPTIONS& o, int32_t out[21]) {
     const int32_t v[21] = {o.ugly,  o.wire_over, o.idle_slice, o.read_timeout, o.hub2__compositing, o.zv,
                            o.gm_trace, o.gm_sanity, o.fastread, o.tvres, o.double_buffer, o.render_onboard,
                            o.alpha, o.desktop, o.wire, o.cache_size, o.markers, o.prompt_if_converting,
@@ -59,7 +59,7 @@ int DebugOptionsSet(KVAL* value, SYSVAR_DESC*) {
     return 1;
 }
 
-const K_BINDING kBindings[] = {
+const K_BINDING kDebugOptionsBindings[] = {
     {"debug_options", cmd_debug_options_wrapper, ROUTINE(cmd_debug_options), nullptr},
     {nullptr, nullptr, nullptr, nullptr}};
 
@@ -100,8 +100,8 @@ void DEBUG_OPTIONS::TakeContents(KOBJ* source) { *this = *static_cast<DEBUG_OPTI
 
 BOOL DEBUG_OPTIONS::IsEqualData(const KOBJ& other) const {
     int32_t a[21], b[21];
-    Values(*this, a);
-    Values(static_cast<const DEBUG_OPTIONS&>(other), b);
+    DebugOptionValues(*this, a);
+    DebugOptionValues(static_cast<const DEBUG_OPTIONS&>(other), b);
     for (int i = 0; i < 21; i++)
         if (a[i] != b[i])
             return FALSE;
@@ -110,7 +110,7 @@ BOOL DEBUG_OPTIONS::IsEqualData(const KOBJ& other) const {
 
 ACTION* DEBUG_OPTIONS::MakeAction() {
     int32_t v[21];
-    Values(*this, v);
+    DebugOptionValues(*this, v);
     KVAL args[21];
     for (int i = 0; i < 21; i++)
         kval_set_int(v[i], &args[i]);
@@ -118,32 +118,32 @@ ACTION* DEBUG_OPTIONS::MakeAction() {
 }
 
 void DEBUG_OPTIONS::Apply(KOBJ* replacement) {
-    if (this == Current())
+    if (this == CurrentDebugOptions())
         if (auto* next = dynamic_cast<DEBUG_OPTIONS*>(replacement))
             next->ApplyChanges();
 }
 
 void DEBUG_OPTIONS::ApplyChanges() {
-    KPTR<DEBUG_OPTIONS> previous = Current();
+    KPTR<DEBUG_OPTIONS> previous = CurrentDebugOptions();
     if (!previous)
         return;
-    tarso_sysvar_store(Row(), this);
+    tarso_sysvar_store(DebugOptionsRow(), this);
     if (wire_over != previous->wire_over || wire != previous->wire)
         KGEN_DOC::InvalidateAllGraphics();
     if (tvres != previous->tvres || double_buffer != previous->double_buffer ||
         render_onboard != previous->render_onboard || alpha != previous->alpha)
         GetChannelManager()->RefreshChannels();
-    tarso_sysvar_store(Row(), previous);
+    tarso_sysvar_store(DebugOptionsRow(), previous);
 }
 
 void DEBUG_OPTIONS::MakeCurrent() {
     KPTR<DEBUG_OPTIONS> hold(this);
     ApplyChanges();
-    tarso_sysvar_store(Row(), this);
+    tarso_sysvar_store(DebugOptionsRow(), this);
 }
 
 DEBUG_OPTIONS* GetDebugOptions() {
-    if (DEBUG_OPTIONS* current = Current())
+    if (DEBUG_OPTIONS* current = CurrentDebugOptions())
         return current;
     KPTR<DEBUG_OPTIONS> made = dynamic_cast<DEBUG_OPTIONS*>(tarso_make_object("debug_options"));
     if (!made)
@@ -184,6 +184,6 @@ DEBUG_OPTIONS* cmd_debug_options(int ugly, int wire_over, int idle_slice, int re
 }
 
 void register_debug_options() {
-    k_plug_commands(kBindings);
+    k_plug_commands(kDebugOptionsBindings);
     k_plug_sysvar("debug_options", nullptr, DebugOptionsSet, DebugOptionsDefault);
 }

@@ -28,15 +28,15 @@ namespace {
 
 #define ROUTINE(f) reinterpret_cast<const void*>(&(f))
 
-SYSVAR_DESC* Row() {
+SYSVAR_DESC* PreferenceRow() {
     static SYSVAR_DESC* row = tarso_sysvar_row("preference");
     return row;
 }
 
-PREFERENCE* Current() { return static_cast<PREFERENCE*>(tarso_sysvar_object(Row())); }
+PREFERENCE* CurrentPreference() { return static_cast<PREFERENCE*>(tarso_sysvar_object(PreferenceRow())); }
 
 // The folders by slot: 0 titles, 1 style, 2 macro text, 3 typeface, 4 motion.
-int DirectorySlot(int type) {
+int PreferenceDirectorySlot(int type) {
     if (type == 0)
         type = GetDocManager()->m_lastActive;
     switch (type) {
@@ -57,7 +57,7 @@ int DirectorySlot(int type) {
 }
 
 // A percentage outside 0 to 100, or not a number, becomes 0.
-double Percent(double value) { return value >= 0 && value <= 100 ? value : 0; }
+double SafePercent(double value) { return value >= 0 && value <= 100 ? value : 0; }
 
 }  // namespace
 
@@ -184,16 +184,16 @@ ACTION* PREFERENCE::MakeAction() {
 }
 
 void PREFERENCE::Apply(KOBJ* replacement) {
-    if (this == Current())
+    if (this == CurrentPreference())
         if (auto* next = dynamic_cast<PREFERENCE*>(replacement))
             next->ApplyChanges();
 }
 
 void PREFERENCE::ApplyChanges() {
     UpdateSafeTitleBox();
-    KPTR<PREFERENCE> previous = Current();
+    KPTR<PREFERENCE> previous = CurrentPreference();
     KPTR<PREFERENCE> hold(this);
-    tarso_sysvar_store(Row(), this);
+    tarso_sysvar_store(PreferenceRow(), this);
     if (m_resolution == 0) {
         m_resolution = 6.0;
         m_resolutionDefaulted = 1;
@@ -231,20 +231,20 @@ void PREFERENCE::ApplyChanges() {
                 if (DOC_TEMPLATE* t = GetDocManager()->GetTemplate(f.type))
                     t->SetDocDirectory(this->*f.dir);
     }
-    tarso_sysvar_store(Row(), previous);
+    tarso_sysvar_store(PreferenceRow(), previous);
 }
 
 void PREFERENCE::MakeCurrent() {
     KPTR<PREFERENCE> hold(this);
     ApplyChanges();
-    tarso_sysvar_store(Row(), this);
+    tarso_sysvar_store(PreferenceRow(), this);
 }
 
 void PREFERENCE::UpdateSafeTitleBox() {
-    m_safeLeft = Percent(m_safeLeft);
-    m_safeRight = Percent(m_safeRight);
-    m_safeTop = Percent(m_safeTop);
-    m_safeBottom = Percent(m_safeBottom);
+    m_safeLeft = SafePercent(m_safeLeft);
+    m_safeRight = SafePercent(m_safeRight);
+    m_safeTop = SafePercent(m_safeTop);
+    m_safeBottom = SafePercent(m_safeBottom);
     if (m_safeRight > 100 - m_safeLeft)
         m_safeRight = 100 - m_safeLeft;
     if (m_safeBottom > 100 - m_safeTop)
@@ -288,7 +288,7 @@ uint32_t PREFERENCE::GetWindowColor() {
 
 CString PREFERENCE::GetDocDirectory(int type) const {
     const CString* dirs[] = {&m_graphicDir, &m_styleDir, &m_macroDir, &m_faceDir, &m_motionDir};
-    CString dir = *dirs[DirectorySlot(type)];
+    CString dir = *dirs[PreferenceDirectorySlot(type)];
     if (dir.GetLength() == 2 && dir[1] == ':')
         dir += '\\';
     return dir;
@@ -296,21 +296,21 @@ CString PREFERENCE::GetDocDirectory(int type) const {
 
 void PREFERENCE::SetDocDirectory(int type, const char* text) {
     CString* dirs[] = {&m_graphicDir, &m_styleDir, &m_macroDir, &m_faceDir, &m_motionDir};
-    *dirs[DirectorySlot(type)] = text ? text : "";
+    *dirs[PreferenceDirectorySlot(type)] = text ? text : "";
 }
 
 CString PREFERENCE::GetDocPath(int type) const {
     const CString* paths[] = {&m_graphicPath, &m_stylePath, &m_macroPath, &m_facePath, &m_motionPath};
-    return *paths[DirectorySlot(type)];
+    return *paths[PreferenceDirectorySlot(type)];
 }
 
 void PREFERENCE::SetDocPath(int type, const char* text) {
     CString* paths[] = {&m_graphicPath, &m_stylePath, &m_macroPath, &m_facePath, &m_motionPath};
-    *paths[DirectorySlot(type)] = text ? text : "";
+    *paths[PreferenceDirectorySlot(type)] = text ? text : "";
 }
 
 PREFERENCE* GetPreference() {
-    if (PREFERENCE* current = Current())
+    if (PREFERENCE* current = CurrentPreference())
         return current;
     // While the first one is being made (its defaults may read preferences), the defaults stand.
     static PREFERENCE* defaults = new (::operator new(sizeof(PREFERENCE))) PREFERENCE;
@@ -468,13 +468,13 @@ int SafefboxGet(KVAL* value, SYSVAR_DESC*) {
     return 1;
 }
 
-const K_BINDING kBindings[] = {{"preference", cmd_preference_wrapper, ROUTINE(cmd_preference), nullptr},
+const K_BINDING kPreferenceBindings[] = {{"preference", cmd_preference_wrapper, ROUTINE(cmd_preference), nullptr},
                                {nullptr, nullptr, nullptr, nullptr}};
 
 }  // namespace
 
 void register_preference() {
-    k_plug_commands(kBindings);
+    k_plug_commands(kPreferenceBindings);
     k_plug_param_routines("preference", "decimal_tab", nullptr, DecimalTabDefault);
     k_plug_param_routines("preference", "graphic_dir", nullptr, GraphicDirDefault);
     k_plug_param_routines("preference", "face_dir", nullptr, FaceDirDefault);

@@ -30,11 +30,11 @@ namespace {
 
 #define ROUTINE(f) reinterpret_cast<const void*>(&(f))
 
-struct PresetDefault {
+struct PRESET_DEFAULT {
     const char* font;
     int look;
 };
-const PresetDefault kDefaults[PRESETS_DOC::kPresets] = {
+const PRESET_DEFAULT kPresetDefaults[PRESETS_DOC::kPresets] = {
     {"font \"Arial\"", 7},
     {"font \"Arial\"", 10},
     {"font \"Times New Roman\"", 19},
@@ -61,35 +61,24 @@ const PresetDefault kDefaults[PRESETS_DOC::kPresets] = {
     {"font \"Times New Roman\" size=60", 305},
 };
 
-bool InRange(int index) { return index >= 1 && index <= PRESETS_DOC::kPresets; }
+bool IsPresetNumber(int index) { return index >= 1 && index <= PRESETS_DOC::kPresets; }
 
-int DefaultIndex(int index) { return InRange(index) ? index : 1; }
+int PresetDefaultIndex(int index) { return IsPresetNumber(index) ? index : 1; }
 
-// The object a default text makes; none when the language cannot make it.
-template <class T>
-T* MadeByText(const char* text) {
-    try {
-        return dynamic_cast<T*>(tarso_make_object(text));
-    } catch (CException* e) {
-        e->Delete();
-        return nullptr;
-    }
-}
-
-LOOK* LibraryLook(int row) {
+LOOK* PresetLibraryLook(int row) {
 #ifdef PRESETS_HAVE_LOOK_LIBRARY
     return GetLookLibrary()->GetLook(row);
 #else
     (void)row;
-    return MadeByText<LOOK>("look");
+    return tarso_make_default<LOOK>("look");
 #endif
 }
 
 // A font whose glyphs its style file does not store keeps no file name.
-BOOL DropsStyleFile(FONT* font, LOOK* look) { return font && font->StyleGlyphsMissing(look); }
+BOOL PresetDropsStyleFile(FONT* font, LOOK* look) { return font && font->StyleGlyphsMissing(look); }
 
 template <class T>
-void StoreUnique(KPTR<T>& slot, T* object, PRESETS_DOC* doc) {
+void StorePresetCopy(KPTR<T>& slot, T* object, PRESETS_DOC* doc) {
     KPTR<T> old = slot;
     slot = object;
     KOBJ::MakeUnique(slot.Slot());
@@ -97,7 +86,7 @@ void StoreUnique(KPTR<T>& slot, T* object, PRESETS_DOC* doc) {
         doc->SetModified(TRUE);
 }
 
-void Status(UINT id, int number) {
+void PresetStatus(UINT id, int number) {
     CString text;
     format_string_id(text, id, number);
     StatusSetText(text);
@@ -109,9 +98,9 @@ PRESETS_DOC::PRESETS_DOC() { m_docType = 6; }
 
 PRESETS_DOC::~PRESETS_DOC() = default;
 
-const char* PRESETS_DOC::GetDefaultFontText(int index) { return kDefaults[DefaultIndex(index) - 1].font; }
+const char* PRESETS_DOC::GetDefaultFontText(int index) { return kPresetDefaults[PresetDefaultIndex(index) - 1].font; }
 
-int PRESETS_DOC::GetDefaultLookRow(int index) { return kDefaults[DefaultIndex(index) - 1].look; }
+int PRESETS_DOC::GetDefaultLookRow(int index) { return kPresetDefaults[PresetDefaultIndex(index) - 1].look; }
 
 void PRESETS_DOC::Serialize(CArchive& ar) {
     TARSO_DOC::Serialize(ar);
@@ -120,7 +109,7 @@ void PRESETS_DOC::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         const BOOL fullSave = ARCHIVE::IsFullSave(ar) != 0;
         for (int i = 0; i < kPresets; i++) {
-            if (fullSave && !quiet && DropsStyleFile(m_fonts[i], m_looks[i]))
+            if (fullSave && !quiet && PresetDropsStyleFile(m_fonts[i], m_looks[i]))
                 m_fonts[i]->m_name.Empty();
             m_fonts[i].Serialize(ar);
             m_looks[i].Serialize(ar);
@@ -133,7 +122,7 @@ void PRESETS_DOC::Serialize(CArchive& ar) {
     for (int i = 0; i < kPresets; i++) {
         fonts[i].Serialize(ar);
         looks[i].Serialize(ar);
-        if (!quiet && DropsStyleFile(fonts[i], looks[i])) {
+        if (!quiet && PresetDropsStyleFile(fonts[i], looks[i])) {
             m_missingObjects.AddStyleFile(fonts[i]->m_name);
             fonts[i]->m_name.Empty();
         }
@@ -173,35 +162,35 @@ BOOL PRESETS_DOC::OnNewDocument() {
 void PRESETS_DOC::GetNewDocTitle(CString& text) { load_string(text, 2036); }
 
 FONT* PRESETS_DOC::GetPresetFont(PRESETS_DOC* doc, int index) {
-    if (!doc || !InRange(index))
+    if (!doc || !IsPresetNumber(index))
         return nullptr;
     KPTR<FONT>& slot = doc->m_fonts[index - 1];
     if (!slot)
-        slot = MadeByText<FONT>(GetDefaultFontText(index));
+        slot = tarso_make_default<FONT>(GetDefaultFontText(index));
     return slot;
 }
 
 LOOK* PRESETS_DOC::GetPresetLook(PRESETS_DOC* doc, int index) {
-    if (!doc || !InRange(index))
+    if (!doc || !IsPresetNumber(index))
         return nullptr;
     KPTR<LOOK>& slot = doc->m_looks[index - 1];
     if (!slot)
-        slot = LibraryLook(GetDefaultLookRow(index));
+        slot = PresetLibraryLook(GetDefaultLookRow(index));
     return slot;
 }
 
 void PRESETS_DOC::SetPresetFont(PRESETS_DOC* doc, int index, FONT* font) {
-    if (doc && InRange(index))
-        StoreUnique(doc->m_fonts[index - 1], font, doc);
+    if (doc && IsPresetNumber(index))
+        StorePresetCopy(doc->m_fonts[index - 1], font, doc);
 }
 
 void PRESETS_DOC::SetPresetLook(PRESETS_DOC* doc, int index, LOOK* look) {
-    if (doc && InRange(index))
-        StoreUnique(doc->m_looks[index - 1], look, doc);
+    if (doc && IsPresetNumber(index))
+        StorePresetCopy(doc->m_looks[index - 1], look, doc);
 }
 
 void PRESETS_DOC::SetPreset(int index, FONT* font, LOOK* look) {
-    if (!InRange(index))
+    if (!IsPresetNumber(index))
         return;
     record_saved_doc(this);
     if (!font || !look) {
@@ -222,7 +211,7 @@ void PRESETS_DOC::SelectPreset(PRESETS_DOC* doc, int number) {
     if (!doc)
         return;
     record_preset_select();
-    if (!InRange(number)) {
+    if (!IsPresetNumber(number)) {
         doc->m_selected = 0;
         return;
     }
@@ -232,7 +221,7 @@ void PRESETS_DOC::SelectPreset(PRESETS_DOC* doc, int number) {
         return;
     KPTR<LOOK> look = GetPresetLook(doc, number);
     KPTR<FONT> font = GetPresetFont(doc, number);
-    if (DropsStyleFile(font, look))
+    if (PresetDropsStyleFile(font, look))
         font->m_name.Empty();
     style->SetStyle(font, look);
     if (!GetPreference()->m_autoSelect)
@@ -252,7 +241,7 @@ int PRESETS_DOC::FindMatchingPreset(PRESETS_DOC* doc) {
     auto matches = [&](int i) {
         return font->IsEqual(GetPresetFont(doc, i)) && look->IsEqual(GetPresetLook(doc, i));
     };
-    if (InRange(doc->m_selected) && matches(doc->m_selected))
+    if (IsPresetNumber(doc->m_selected) && matches(doc->m_selected))
         return doc->m_selected;
     for (int i = 1; i <= kPresets; i++)
         if (matches(i)) {
@@ -297,14 +286,14 @@ PRESETS_DOC* GetPresetsDoc(int mode) { return dynamic_cast<PRESETS_DOC*>(GetDocM
 
 namespace {
 
-void CheckNumber(const void* routine, int number) {
-    if (!InRange(number))
+void CheckPresetNumber(const void* routine, int number) {
+    if (!IsPresetNumber(number))
         k_command_error(routine, "Style numbers are 1 to %d", PRESETS_DOC::kPresets);
 }
 
 // The letter a pick takes its style from: the first selected letter of the current field, else
 // the letter at the text cursor.
-LETTER* PickedLetter() {
+LETTER* PickedStyleLetter() {
     KGEN_DOC* title = FindCurrentKgenDoc();
     FIELD* field = title ? title->GetCurrentField(FALSE) : nullptr;
     if (!field)
@@ -314,22 +303,22 @@ LETTER* PickedLetter() {
     return field->LtrCursor(TRUE);
 }
 
-enum { PICK_FONT = 1, PICK_LOOK = 2 };
+enum { PICK_STYLE_FONT = 1, PICK_STYLE_LOOK = 2 };
 
-int Pick(int what, UINT status) {
+int PickStyle(int what, UINT status) {
     STYLE_DOC* style = GetStyleDoc(0);
     if (!style)
         return 0;
     record_saved_doc(style);
-    LETTER* letter = PickedLetter();
+    LETTER* letter = PickedStyleLetter();
     if (!letter)
         return 0;
     KPTR<FONT> font = letter->GetFont();
     KPTR<LOOK> look = letter->GetLook();
-    if (what == (PICK_FONT | PICK_LOOK)) {
+    if (what == (PICK_STYLE_FONT | PICK_STYLE_LOOK)) {
         style->SetStyle(nullptr, nullptr);
         style->SetStyle(font, look);
-    } else if (what == PICK_FONT) {
+    } else if (what == PICK_STYLE_FONT) {
         style->SetFont(nullptr);
         style->SetFont(font);
     } else {
@@ -352,12 +341,12 @@ int cmd_select_style_preset_wrapper(KVAL* a, int) {
 }
 
 // @font and @look: the style document's; a value of another class is refused.
-int FontGet(KVAL* value, SYSVAR_DESC*) {
+int SysvarFontGet(KVAL* value, SYSVAR_DESC*) {
     STYLE_DOC* style = GetStyleDoc(0);
     kval_set_object(style ? style->GetFont() : nullptr, value);
     return 1;
 }
-int FontSet(KVAL* value, SYSVAR_DESC*) {
+int SysvarFontSet(KVAL* value, SYSVAR_DESC*) {
     auto* font = dynamic_cast<FONT*>(value->Object());
     STYLE_DOC* style = GetStyleDoc(0);
     if (!font || !style)
@@ -365,12 +354,12 @@ int FontSet(KVAL* value, SYSVAR_DESC*) {
     style->SetFont(font);
     return 1;
 }
-int LookGet(KVAL* value, SYSVAR_DESC*) {
+int SysvarLookGet(KVAL* value, SYSVAR_DESC*) {
     STYLE_DOC* style = GetStyleDoc(0);
     kval_set_object(style ? style->GetLook() : nullptr, value);
     return 1;
 }
-int LookSet(KVAL* value, SYSVAR_DESC*) {
+int SysvarLookSet(KVAL* value, SYSVAR_DESC*) {
     auto* look = dynamic_cast<LOOK*>(value->Object());
     STYLE_DOC* style = GetStyleDoc(0);
     if (!look || !style)
@@ -380,25 +369,25 @@ int LookSet(KVAL* value, SYSVAR_DESC*) {
 }
 
 // @fontlist[i] and @looklist[i]: the presets 1 to 8.
-int Subscript(SYSVAR_DESC* row) { return row->currentIndex == 0xFFFF ? 0 : row->currentIndex; }
-int FontlistGet(KVAL* value, SYSVAR_DESC* row) {
-    kval_set_object(PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), Subscript(row)), value);
+int PresetSubscript(SYSVAR_DESC* row) { return row->currentIndex == 0xFFFF ? 0 : row->currentIndex; }
+int SysvarFontlistGet(KVAL* value, SYSVAR_DESC* row) {
+    kval_set_object(PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), PresetSubscript(row)), value);
     return 1;
 }
-int FontlistSet(KVAL* value, SYSVAR_DESC* row) {
-    PRESETS_DOC::SetPresetFont(GetPresetsDoc(0), Subscript(row), dynamic_cast<FONT*>(value->Object()));
+int SysvarFontlistSet(KVAL* value, SYSVAR_DESC* row) {
+    PRESETS_DOC::SetPresetFont(GetPresetsDoc(0), PresetSubscript(row), dynamic_cast<FONT*>(value->Object()));
     return 1;
 }
-int LooklistGet(KVAL* value, SYSVAR_DESC* row) {
-    kval_set_object(PRESETS_DOC::GetPresetLook(GetPresetsDoc(0), Subscript(row)), value);
+int SysvarLooklistGet(KVAL* value, SYSVAR_DESC* row) {
+    kval_set_object(PRESETS_DOC::GetPresetLook(GetPresetsDoc(0), PresetSubscript(row)), value);
     return 1;
 }
-int LooklistSet(KVAL* value, SYSVAR_DESC* row) {
-    PRESETS_DOC::SetPresetLook(GetPresetsDoc(0), Subscript(row), dynamic_cast<LOOK*>(value->Object()));
+int SysvarLooklistSet(KVAL* value, SYSVAR_DESC* row) {
+    PRESETS_DOC::SetPresetLook(GetPresetsDoc(0), PresetSubscript(row), dynamic_cast<LOOK*>(value->Object()));
     return 1;
 }
 
-const K_BINDING kBindings[] = {
+const K_BINDING kPresetsBindings[] = {
     {"set_style_preset", cmd_set_style_preset_wrapper, ROUTINE(cmd_set_style_preset), nullptr},
     {"select_style_preset", cmd_select_style_preset_wrapper, ROUTINE(cmd_select_style_preset), nullptr},
     {"pick_style", nullptr, ROUTINE(cmd_pick_style), cmd_pick_style},
@@ -410,35 +399,35 @@ const K_BINDING kBindings[] = {
 }  // namespace
 
 int cmd_set_style_preset(int number) {
-    CheckNumber(ROUTINE(cmd_set_style_preset), number);
+    CheckPresetNumber(ROUTINE(cmd_set_style_preset), number);
     PRESETS_DOC* presets = GetPresetsDoc(0);
     if (!presets)
         return 0;
     presets->SetPreset(number, nullptr, nullptr);
-    Status(2218, number);
+    PresetStatus(2218, number);
     return 1;
 }
 
 int cmd_select_style_preset(int number) {
-    CheckNumber(ROUTINE(cmd_select_style_preset), number);
+    CheckPresetNumber(ROUTINE(cmd_select_style_preset), number);
     PRESETS_DOC* presets = GetPresetsDoc(0);
     if (!presets)
         return 0;
     KGEN_DOC* title = FindCurrentKgenDoc();
     const BOOL toSelection = title && title->HasSelection();
     if (toSelection)
-        Status(2220, number);
+        PresetStatus(2220, number);
     PRESETS_DOC::SelectPreset(presets, number);
     STYLE_DOC* style = GetStyleDoc(0);
     if (!toSelection && style)
         style->SetLocked(1);
-    Status(2219, number);
+    PresetStatus(2219, number);
     return 1;
 }
 
-int cmd_pick_style() { return Pick(PICK_FONT | PICK_LOOK, 2324); }
-int cmd_pick_font() { return Pick(PICK_FONT, 2325); }
-int cmd_pick_look() { return Pick(PICK_LOOK, 2326); }
+int cmd_pick_style() { return PickStyle(PICK_STYLE_FONT | PICK_STYLE_LOOK, 2324); }
+int cmd_pick_font() { return PickStyle(PICK_STYLE_FONT, 2325); }
+int cmd_pick_look() { return PickStyle(PICK_STYLE_LOOK, 2326); }
 
 int cmd_pick_presets() {
     PRESETS_DOC* presets = GetPresetsDoc(0);
@@ -462,9 +451,9 @@ intptr_t perform_select_style_preset(int flags, int number) {
 }
 
 void register_presets_document() {
-    k_plug_commands(kBindings);
-    k_plug_sysvar("font", FontGet, FontSet, nullptr);
-    k_plug_sysvar("look", LookGet, LookSet, nullptr);
-    k_plug_sysvar("fontlist", FontlistGet, FontlistSet, nullptr);
-    k_plug_sysvar("looklist", LooklistGet, LooklistSet, nullptr);
+    k_plug_commands(kPresetsBindings);
+    k_plug_sysvar("font", SysvarFontGet, SysvarFontSet, nullptr);
+    k_plug_sysvar("look", SysvarLookGet, SysvarLookSet, nullptr);
+    k_plug_sysvar("fontlist", SysvarFontlistGet, SysvarFontlistSet, nullptr);
+    k_plug_sysvar("looklist", SysvarLooklistGet, SysvarLooklistSet, nullptr);
 }

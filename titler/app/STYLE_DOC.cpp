@@ -34,18 +34,7 @@ namespace {
 
 STYLE_DOC* g_styleDoc = nullptr;
 
-FONT* CloneFont(const FONT* font) { return static_cast<FONT*>(KOBJ::CallDup(font)); }
-
-// The object a default command text makes; none when the language cannot make it.
-template <class T>
-KPTR<T> MadeByText(const char* text) {
-    try {
-        return KPTR<T>(dynamic_cast<T*>(tarso_make_object(text)));
-    } catch (CException* e) {
-        e->Delete();
-        return KPTR<T>();
-    }
-}
+FONT* CloneStyleFont(const FONT* font) { return static_cast<FONT*>(KOBJ::CallDup(font)); }
 
 }  // namespace
 
@@ -128,8 +117,8 @@ void STYLE_DOC::DeleteContents() {
 BOOL STYLE_DOC::OnNewDocument() {
     if (!TARSO_DOC::OnNewDocument())
         return FALSE;
-    KPTR<FONT> font = MadeByText<FONT>("font");
-    KPTR<LOOK> look = MadeByText<LOOK>("look");
+    KPTR<FONT> font = tarso_make_default<FONT>("font");
+    KPTR<LOOK> look = tarso_make_default<LOOK>("look");
     SetStyle(font, look);
     FillFromPreset();
     SetCurrentDetail(m_currentDetail);
@@ -233,7 +222,7 @@ void STYLE_DOC::FillFromPreset() {
 void STYLE_DOC::TakeFont(FONT* font) {
     if (m_font)
         m_font->RefreshTypeface();
-    m_font = CloneFont(font);
+    m_font = CloneStyleFont(font);
     // The style file the font came from names the document; neither title nor recent files.
     m_strPathName = m_font ? m_font->m_name : CString();
 }
@@ -425,14 +414,14 @@ namespace {
 
 // The style document (a hidden one is opened when there is none), or the error of a command
 // that needs one.
-STYLE_DOC* StyleFor(const void* routine) {
+STYLE_DOC* StyleDocFor(const void* routine) {
     STYLE_DOC* doc = GetStyleDoc(3);
     if (!doc)
         k_command_error(routine, "There is no style document");
     return doc;
 }
 
-void RunText(const char* format, const char* params) {
+void RunStyleText(const char* format, const char* params) {
     CString text;
     text.Format(format, params ? params : "");
     execute_command_text(text);
@@ -457,7 +446,7 @@ int cmd_detail_insert_wrapper(KVAL* a, int) {
 }
 int cmd_detail_delete_wrapper(KVAL* a, int) { return cmd_detail_delete(kval_int(&a[0])); }
 
-const K_BINDING kBindings[] = {
+const K_BINDING kStyleBindings[] = {
     {"layer_edit", cmd_layer_edit_wrapper, ROUTINE(cmd_layer_edit), nullptr},
     {"font_change", cmd_font_change_wrapper, ROUTINE(cmd_font_change), nullptr},
     {"font_edit", cmd_font_edit_wrapper, ROUTINE(cmd_font_edit), nullptr},
@@ -503,7 +492,7 @@ int cmd_font_change(const char* name, double size) {
         if (letter) {
             font = letter->PrivateFont();
         } else if (font->GetCount() > 1) {
-            KPTR<FONT> own = CloneFont(font);
+            KPTR<FONT> own = CloneStyleFont(font);
             field->SetFont(own);
             font = own;
         }
@@ -517,7 +506,7 @@ int cmd_font_change(const char* name, double size) {
 }
 
 int cmd_font_edit(int) {
-    STYLE_DOC* doc = StyleFor(ROUTINE(cmd_font_edit));
+    STYLE_DOC* doc = StyleDocFor(ROUTINE(cmd_font_edit));
     doc->PrepareEdit();
     cmd_edit(doc->GetFont(), 0, 0, 0, 0, nullptr, 0);
     doc->ApplyEdit(doc->GetFont(), 1);
@@ -525,7 +514,7 @@ int cmd_font_edit(int) {
 }
 
 int cmd_look_replace(LOOK* look) {
-    STYLE_DOC* doc = StyleFor(ROUTINE(cmd_look_replace));
+    STYLE_DOC* doc = StyleDocFor(ROUTINE(cmd_look_replace));
     doc->PrepareEdit();
     doc->SetLook(look);
     doc->ApplyEdit(doc->GetLook(), 1);
@@ -533,7 +522,7 @@ int cmd_look_replace(LOOK* look) {
 }
 
 int cmd_look_edit(int) {
-    STYLE_DOC* doc = StyleFor(ROUTINE(cmd_look_edit));
+    STYLE_DOC* doc = StyleDocFor(ROUTINE(cmd_look_edit));
     doc->PrepareEdit();
     cmd_edit(doc->GetLook(), 0, 0, 0, 0, nullptr, 0);
     doc->ApplyEdit(doc->GetLook(), 1);
@@ -541,12 +530,12 @@ int cmd_look_edit(int) {
 }
 
 int cmd_detail_set(int index) {
-    StyleFor(ROUTINE(cmd_detail_set))->SetCurrentDetail(index - 1);
+    StyleDocFor(ROUTINE(cmd_detail_set))->SetCurrentDetail(index - 1);
     return 0;
 }
 
 int cmd_detail_edit(int index, int) {
-    STYLE_DOC* doc = StyleFor(ROUTINE(cmd_detail_edit));
+    STYLE_DOC* doc = StyleDocFor(ROUTINE(cmd_detail_edit));
     doc->PrepareEdit();
     DETAIL* detail = doc->GetDetail(index - 1);
     if (!detail)
@@ -557,7 +546,7 @@ int cmd_detail_edit(int index, int) {
 }
 
 int cmd_detail_insert(DETAIL* detail, int index) {
-    STYLE_DOC* doc = StyleFor(ROUTINE(cmd_detail_insert));
+    STYLE_DOC* doc = StyleDocFor(ROUTINE(cmd_detail_insert));
     doc->PrepareEdit();
     LOOK* look = doc->GetLook();
     const int at = std::clamp(index - 1, 0, LOOK::GetDetailCount(look));
@@ -568,7 +557,7 @@ int cmd_detail_insert(DETAIL* detail, int index) {
 }
 
 int cmd_detail_delete(int index) {
-    STYLE_DOC* doc = StyleFor(ROUTINE(cmd_detail_delete));
+    STYLE_DOC* doc = StyleDocFor(ROUTINE(cmd_detail_delete));
     doc->PrepareEdit();
     LOOK* look = doc->GetLook();
     look->RemoveDetailAt(index - 1);
@@ -609,9 +598,9 @@ intptr_t perform_detail_delete(int flags, int index) {
     return perform_cmd(flags, ROUTINE(cmd_detail_delete), args, 1);
 }
 
-void run_font_edit(const char* params) { RunText("font_edit %s", params); }
-void run_look_edit(const char* params) { RunText("look_edit %s", params); }
-void run_layer_edit(const char* params) { RunText("layer_edit %s", params); }
+void run_font_edit(const char* params) { RunStyleText("font_edit %s", params); }
+void run_look_edit(const char* params) { RunStyleText("look_edit %s", params); }
+void run_layer_edit(const char* params) { RunStyleText("layer_edit %s", params); }
 
 void run_detail_edit(const char* params) {
     STYLE_DOC* doc = GetStyleDoc(0);
@@ -620,4 +609,4 @@ void run_detail_edit(const char* params) {
     execute_command_text(text);
 }
 
-void register_style_document() { k_plug_commands(kBindings); }
+void register_style_document() { k_plug_commands(kStyleBindings); }

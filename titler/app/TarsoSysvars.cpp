@@ -29,3 +29,12 @@ KOBJ* tarso_make_object(const char* text) {
     KVAL* result = eval_command_text(text);
     return result ? result->Object() : nullptr;
 }
+
+KOBJ* tarso_make_default_object(const char* text) {
+    try {
+        return tarso_make_object(text);
+    } catch (CException* e) {
+        e->Delete();
+        return nullptr;
+    }
+}

@@ -15,5 +15,11 @@ void tarso_sysvar_store(SYSVAR_DESC* row, KOBJ* object);
 // The object the K text makes once the language runs; null before that or when it makes none.
 // The caller holds the answer.
 KOBJ* tarso_make_object(const char* text);
+// The same for a default that may be missing: an error of the text gives none.
+KOBJ* tarso_make_default_object(const char* text);
+template <class T>
+T* tarso_make_default(const char* text) {
+    return dynamic_cast<T*>(tarso_make_default_object(text));
+}
 // Whether the command registry is built (the language has started).
 BOOL tarso_language_ready();

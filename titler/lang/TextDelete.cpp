@@ -11,13 +11,13 @@
 
 namespace {
 
-const unsigned kRowEnd = 10;
-const unsigned kSpacer = 11;
+const unsigned kDeleteRowEnd = 10;
+const unsigned kDeleteSpacer = 11;
 
-void DetachLetter(LETTER* letter) { letter->DetachFromDoc(0); }
+void DetachDeletedLetter(LETTER* letter) { letter->DetachFromDoc(0); }
 
 // The spacer at the cursor gives up one line of its width.
-void ShrinkSpacer(FIELD* field, LETTER* letter) {
+void ShrinkSpacerByALine(FIELD* field, LETTER* letter) {
     const WRECT box = field->GetBoxRect();
     const BOOL vertical = field->IsVertical();
     const double width = vertical ? box.bottom + letter->m_ty - letter->m_y : box.left + letter->m_tx - letter->m_x;
@@ -25,7 +25,7 @@ void ShrinkSpacer(FIELD* field, LETTER* letter) {
     const double advance = field->GetRowAdvance();
     const double left = std::max(width - line, advance);
     if (left <= line / 2) {
-        DetachLetter(letter);
+        DetachDeletedLetter(letter);
         return;
     }
     letter->Checkpoint();
@@ -39,14 +39,14 @@ void ShrinkSpacer(FIELD* field, LETTER* letter) {
             next->SetCursor(FALSE);
 }
 
-void DeletePrevious(KGEN_DOC* doc) {
+void DeleteLetterBeforeCursor(KGEN_DOC* doc) {
     FIELD* field = doc->GetCurrentField(4);
     LETTER* cursor = field ? field->LtrCursor(TRUE) : nullptr;
     if (!cursor)
         return;
-    if (field->GetRowAdvance() != 0.0 && cursor->GetCode() == kRowEnd) {
+    if (field->GetRowAdvance() != 0.0 && cursor->GetCode() == kDeleteRowEnd) {
         doc->CursorLeft();
-    } else if (field->GetRowAdvance() != 0.0 && cursor->GetCode() == kSpacer) {
+    } else if (field->GetRowAdvance() != 0.0 && cursor->GetCode() == kDeleteSpacer) {
         doc->CursorLeft();
         if (LETTER* now = field->LtrCursor(TRUE))
             delete_text_node(doc, now);
@@ -60,7 +60,7 @@ int cmd_text_delete_wrapper(KVAL* a, int) {
     return 0;
 }
 
-const K_BINDING kBindings[] = {
+const K_BINDING kTextDeleteBindings[] = {
     {"text_delete", cmd_text_delete_wrapper, reinterpret_cast<const void*>(&cmd_text_delete), nullptr},
     {nullptr, nullptr, nullptr, nullptr}};
 
@@ -69,36 +69,36 @@ const K_BINDING kBindings[] = {
 void delete_text_node(KGEN_DOC*, LETTER* letter) {
     FIELD* field = letter->GetField();
     if (!field) {
-        DetachLetter(letter);
+        DetachDeletedLetter(letter);
         return;
     }
     const BOOL isCursor = field->GetCursor() == letter;
-    if (letter->GetCode() == kRowEnd) {
+    if (letter->GetCode() == kDeleteRowEnd) {
         LETTER* next = letter->Next();
         if (!next)
             return;  // the field's last row end stays
         if (!isCursor || field->GetRowAdvance() == 0.0) {
-            DetachLetter(letter);
+            DetachDeletedLetter(letter);
             return;
         }
         // The row end keeps the space up to where the cursor floats.
         letter->Checkpoint();
-        letter->SetCharCode(kSpacer);
+        letter->SetCharCode(kDeleteSpacer);
         letter->m_tx = field->m_cursorRect[2] - field->GetBoxRect().left;
         letter->Changed();
         next->SetCursor(FALSE);
         return;
     }
-    if (letter->GetCode() == kSpacer && isCursor) {
-        ShrinkSpacer(field, letter);
+    if (letter->GetCode() == kDeleteSpacer && isCursor) {
+        ShrinkSpacerByALine(field, letter);
         return;
     }
-    DetachLetter(letter);
+    DetachDeletedLetter(letter);
 }
 
 void delete_previous_letter(KGEN_DOC* document) {
     if (document)
-        DeletePrevious(document);
+        DeleteLetterBeforeCursor(document);
 }
 
 void text_delete(KGEN_DOC* doc, int what) {
@@ -108,7 +108,7 @@ void text_delete(KGEN_DOC* doc, int what) {
         if (LETTER* cursor = field ? field->LtrCursor(TRUE) : nullptr)
             delete_text_node(doc, cursor);
     } else if (what == TEXT_DELETE_PREVIOUS) {
-        DeletePrevious(doc);
+        DeleteLetterBeforeCursor(doc);
     } else {
         doc->ForEachInScope(what, [what](DNODE* node) {
             auto* letter = dynamic_cast<LETTER*>(node);
@@ -130,4 +130,4 @@ void cmd_text_delete(int what) {
         text_delete(doc, what);
 }
 
-void register_text_delete_command() { k_plug_commands(kBindings); }
+void register_text_delete_command() { k_plug_commands(kTextDeleteBindings); }
