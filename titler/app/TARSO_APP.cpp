@@ -7,6 +7,7 @@
 #include "app/DOC_TEMPLATE.h"
 #include "app/PREFERENCE.h"
 #include "app/PRESETS_DOC.h"
+#include "app/SETTINGS.h"
 #include "app/STYLE_DOC.h"
 #include "app/TARSO_DOC.h"
 #include "app/TARSO_FRAME.h"
@@ -114,6 +115,10 @@ void TarsoRegisterKClasses() {
     register_imaging_kclasses();
     register_kclass(KCLASS_RECORD(PREFERENCE));
     register_kclass(KCLASS_RECORD(DEBUG_OPTIONS));
+    register_kclass(KCLASS_RECORD(SETTINGS));
+    register_kclass(KCLASS_RECORD(WINDOWS));
+    register_kclass(KCLASS_RECORD(TOOLBARS));
+    register_kclass(KCLASS_RECORD(STYLES));
     register_imaging_commands();
     register_scene_commands();
     register_named_colours();
@@ -130,6 +135,7 @@ void TarsoRegisterKClasses() {
     register_text_delete_command();
     register_style_document();
     register_presets_document();
+    register_settings();
     register_debug_options();
     k_language_startup();
 }

@@ -244,7 +244,7 @@ TEST(Tables, RowsWithoutBody) {
                 "text_to_field",
         /* 2 */ "hardware",
         /* 4 */ "view_show", "view_hide", "window",
-                "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
+                "shutdown", "replace_background",
                 "channel", "set_idle", "replace_texture", "set_default_priority",
         /* 7 */ "look",
     };
