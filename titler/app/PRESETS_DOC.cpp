@@ -341,49 +341,32 @@ int cmd_select_style_preset_wrapper(KVAL* a, int) {
 }
 
 // @font and @look: the style document's; a value of another class is refused.
-int SysvarFontGet(KVAL* value, SYSVAR_DESC*) {
+template <class T, T* (STYLE_DOC::*Get)()>
+int StyleVariableGet(KVAL* value, SYSVAR_DESC*) {
     STYLE_DOC* style = GetStyleDoc(0);
-    kval_set_object(style ? style->GetFont() : nullptr, value);
+    kval_set_object(style ? (style->*Get)() : nullptr, value);
     return 1;
 }
-int SysvarFontSet(KVAL* value, SYSVAR_DESC*) {
-    auto* font = dynamic_cast<FONT*>(value->Object());
+template <class T, void (STYLE_DOC::*Set)(T*)>
+int StyleVariableSet(KVAL* value, SYSVAR_DESC*) {
+    auto* object = dynamic_cast<T*>(value->Object());
     STYLE_DOC* style = GetStyleDoc(0);
-    if (!font || !style)
+    if (!object || !style)
         return 0;
-    style->SetFont(font);
-    return 1;
-}
-int SysvarLookGet(KVAL* value, SYSVAR_DESC*) {
-    STYLE_DOC* style = GetStyleDoc(0);
-    kval_set_object(style ? style->GetLook() : nullptr, value);
-    return 1;
-}
-int SysvarLookSet(KVAL* value, SYSVAR_DESC*) {
-    auto* look = dynamic_cast<LOOK*>(value->Object());
-    STYLE_DOC* style = GetStyleDoc(0);
-    if (!look || !style)
-        return 0;
-    style->SetLook(look);
+    (style->*Set)(object);
     return 1;
 }
 
-// @fontlist[i] and @looklist[i]: the presets 1 to 8.
+// @fontlist[i] and @looklist[i]: the presets 1 to 8; a value of another class empties the preset.
 int PresetSubscript(SYSVAR_DESC* row) { return row->currentIndex == 0xFFFF ? 0 : row->currentIndex; }
-int SysvarFontlistGet(KVAL* value, SYSVAR_DESC* row) {
-    kval_set_object(PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), PresetSubscript(row)), value);
+template <class T, T* (*Get)(PRESETS_DOC*, int)>
+int PresetListGet(KVAL* value, SYSVAR_DESC* row) {
+    kval_set_object(Get(GetPresetsDoc(0), PresetSubscript(row)), value);
     return 1;
 }
-int SysvarFontlistSet(KVAL* value, SYSVAR_DESC* row) {
-    PRESETS_DOC::SetPresetFont(GetPresetsDoc(0), PresetSubscript(row), dynamic_cast<FONT*>(value->Object()));
-    return 1;
-}
-int SysvarLooklistGet(KVAL* value, SYSVAR_DESC* row) {
-    kval_set_object(PRESETS_DOC::GetPresetLook(GetPresetsDoc(0), PresetSubscript(row)), value);
-    return 1;
-}
-int SysvarLooklistSet(KVAL* value, SYSVAR_DESC* row) {
-    PRESETS_DOC::SetPresetLook(GetPresetsDoc(0), PresetSubscript(row), dynamic_cast<LOOK*>(value->Object()));
+template <class T, void (*Set)(PRESETS_DOC*, int, T*)>
+int PresetListSet(KVAL* value, SYSVAR_DESC* row) {
+    Set(GetPresetsDoc(0), PresetSubscript(row), dynamic_cast<T*>(value->Object()));
     return 1;
 }
 
@@ -452,8 +435,12 @@ intptr_t perform_select_style_preset(int flags, int number) {
 
 void register_presets_document() {
     k_plug_commands(kPresetsBindings);
-    k_plug_sysvar("font", SysvarFontGet, SysvarFontSet, nullptr);
-    k_plug_sysvar("look", SysvarLookGet, SysvarLookSet, nullptr);
-    k_plug_sysvar("fontlist", SysvarFontlistGet, SysvarFontlistSet, nullptr);
-    k_plug_sysvar("looklist", SysvarLooklistGet, SysvarLooklistSet, nullptr);
+    k_plug_sysvar("font", StyleVariableGet<FONT, &STYLE_DOC::GetFont>, StyleVariableSet<FONT, &STYLE_DOC::SetFont>,
+                  nullptr);
+    k_plug_sysvar("look", StyleVariableGet<LOOK, &STYLE_DOC::GetLook>, StyleVariableSet<LOOK, &STYLE_DOC::SetLook>,
+                  nullptr);
+    k_plug_sysvar("fontlist", PresetListGet<FONT, &PRESETS_DOC::GetPresetFont>,
+                  PresetListSet<FONT, &PRESETS_DOC::SetPresetFont>, nullptr);
+    k_plug_sysvar("looklist", PresetListGet<LOOK, &PRESETS_DOC::GetPresetLook>,
+                  PresetListSet<LOOK, &PRESETS_DOC::SetPresetLook>, nullptr);
 }

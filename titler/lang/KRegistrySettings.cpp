@@ -280,12 +280,38 @@ CString ApplyStored(const CString& stored, const char* target) {
 
 }  // namespace
 
+namespace {
+
+// All values that are literals in one edit: each edit re-creates the whole object, so that a
+// value at a time would cost as much again for every value the object has. FALSE when the edit
+// failed (the object is then as it was) or some value is not a literal.
+BOOL ApplyAllStored(const CStringArray& strings, const char* target) {
+    CString text;
+    text.Format("edit %s", target);
+    for (INT_PTR i = 0; i < strings.GetSize(); i++) {
+        if (!registry_value_is_literal(strings[i]))
+            return FALSE;
+        text += " " + strings[i];
+    }
+    CString message;
+    try_command_text(text, &message);
+    return message.IsEmpty();
+}
+
+}  // namespace
+
 int kobj_registry_read(KOBJ* object, const char* section, HKEY hive) {
     if (!object)
         return 0;
     CStringArray strings;
     kobj_registry_collect(object, strings, section, hive);
     set_sysvar_object("@object", object);
+    // When they do not go in together, a value at a time: each one that does not apply is named,
+    // and the others still take effect.
+    if (strings.GetSize() > 1 && ApplyAllStored(strings, "@object")) {
+        set_sysvar_object("@object", nullptr);
+        return 1;
+    }
     for (INT_PTR i = 0; i < strings.GetSize(); i++) {
         CString error = ApplyStored(strings[i], "@object");
         if (error.IsEmpty())
