@@ -201,4 +201,26 @@ TEST_F(StyleCommands, AStyleFileTakesItsPathAndAMemoryCopyItsDetail) {
     EXPECT_EQ(style->m_hasGlyphs, 0);
 }
 
+TEST_F(StyleCommands, AStoredGlyphListIsBoundedByTheBytesLeft) {
+    MEMFILE file;
+    file.SetFullSave(1);
+    ASSERT_TRUE(style->WriteArchive(&file));
+    std::vector<BYTE> bytes = FileBytesOf(file);
+    // The has-glyphs byte ends the body; a list that claims four billion descriptors follows.
+    bytes.back() = 1;
+    for (BYTE b : {0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00})
+        bytes.push_back(b);
+    style->SetPathName("C:\\gold.sty", FALSE);  // the list is read for the style file's font
+    const std::vector<BYTE> before = Copy();
+    MEMFILE hostile;
+    hostile.SetFullSave(1);
+    hostile.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    hostile.SeekToBegin();
+    Thrown thrown = Catch([&] {
+        ThroughDocArchive(style, &hostile, CArchive::load, [&](CArchive& ar) { style->Serialize(ar); });
+    });
+    EXPECT_TRUE(thrown.tarso || thrown.other);
+    EXPECT_EQ(Copy(), before) << "nothing of it was taken";
+}
+
 }  // namespace
