@@ -13,23 +13,13 @@
 #include <vector>
 
 #include "bench_clips.h"
+#include "bench_editor.h"
 #include "bench_kit.h"
 
 #include "audio/WaveAsset.h"
 #include "capture/Scene.h"
 #include "content/GraphicAsset.h"
 #include "content/MidiAsset.h"
-#include "model/Movie.h"
-#include "model/Undoer.h"
-#include "plat/Display.h"
-#include "plat/User.h"
-#include "shell/ResourceLibraries.h"
-#include "shell/ScreenLayout.h"
-#include "shell/Settings.h"
-#include "shell/ZandorApp.h"
-#include "shell/ZandorView.h"
-#include "views/MovieWnd.h"
-#include "views/Timeline.h"
 
 namespace {
 
@@ -73,47 +63,12 @@ int FewestShown(Timeline* timeline, ClipList* list, double start) {
     return fewest;
 }
 
-struct Session {
+// The editor with a movie of 2,000 clips whose first 3,600 frames the time line shows.
+struct Session : bench_editor::Session {
     Session() {
-        plat::display::Configure(1024, 768, 32);
-        app.m_pSettings = settings.get();
-        libraries = std::make_unique<ResourceLibraries>();
-        app.m_pResourceLibraries = libraries.get();
-        layout.Calculate(FALSE);
-        layout.LoadColors();
-        app.m_pScreenLayout = &layout;
-        app.m_pUndoer = &undoer;
-        movie = new Movie;
-        movie->m_bAutoDelete = FALSE;
-        view = std::make_unique<ZandorView>();
         Fill(*movie->GetClipList(), 2000);
-        parent.CreateEx(0, AfxRegisterWndClass(0), "movie", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
-        timeline = GetMovieWnd()->GetTimeline();
-        timeline->CreateView(&parent);
-        timeline->ShowWindow(SW_SHOW);
-        timeline->SetTimeRange(0, 3600, FALSE);
-        plat::user::PumpUntilIdle();
+        ShowTimeline(3600);
     }
-    ~Session() {
-        timeline->DestroyWindow();
-        parent.DestroyWindow();
-        view.reset();
-        delete movie;
-        app.m_pUndoer = NULL;
-        app.m_pScreenLayout = NULL;
-        app.m_pResourceLibraries = NULL;
-        app.m_pSettings = NULL;
-    }
-    bench_kit::TempRoot root;
-    ZandorApp app;
-    std::unique_ptr<Settings> settings = std::make_unique<Settings>();
-    std::unique_ptr<ResourceLibraries> libraries;
-    ScreenLayout layout;
-    Undoer undoer;
-    Movie* movie = NULL;
-    std::unique_ptr<ZandorView> view;
-    CWnd parent;
-    Timeline* timeline = NULL;
 };
 
 void BM_PaintAfterScroll(benchmark::State& state) {

@@ -101,6 +101,9 @@ BOOL MediaFile::GetPeaks(int from, int to, short* minimum, short* maximum) {
     if (count <= 0)
         return FALSE;
     const int block = format->nBlockAlign;
+    // A length taken from a file's header may put the samples beyond any byte offset a read takes.
+    if (static_cast<long long>(from) * block > INT_MAX)
+        return FALSE;
     std::vector<BYTE> buffer(static_cast<size_t>(count) * block);
     int got = ReadSource(from * block, buffer.data(), static_cast<int>(buffer.size()));
     const int bytesPerValue = format->wBitsPerSample / 8;

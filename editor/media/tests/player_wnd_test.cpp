@@ -242,6 +242,9 @@ TEST_F(PlayerWndTest, EveryBuildSelectsTheCardsRecordLinesAndAReloadWithoutOneLe
     // line to record, so of CD, wave and MIDI the MIDI synthesizer stays selected.
     std::vector<LONG> lineIn = {0, 1, 0, 0};
     ASSERT_EQ(RecordingSources(&lineIn), lineIn);
+    // The application's own user of the mixer: without it each build's user would be the last
+    // one and put the card back as it found it.
+    AudioMixer keeper;
     auto player = MakePlayer();
     player->SetMode(6);
     player->SetClipList(List({}));
