@@ -1,5 +1,7 @@
 #include "app/PRESETS_DOC.h"
 
+#include <afxdlgs.h>
+
 #include "app/DOC_MANAGER.h"
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
@@ -93,6 +95,14 @@ void PresetStatus(UINT id, int number) {
 }
 
 }  // namespace
+
+BEGIN_MESSAGE_MAP(PRESETS_DOC, TARSO_DOC)
+ON_COMMAND_RANGE(34057, 34081, OnSelectPreset)
+ON_UPDATE_COMMAND_UI_RANGE(34057, 34081, OnUpdateSelectPreset)
+ON_UPDATE_COMMAND_UI_RANGE(34101, 34125, OnUpdatePresetMenu)
+ON_COMMAND(34149, OnClearPresets)
+ON_COMMAND(34012, OnResetPresetsAndColors)
+END_MESSAGE_MAP()
 
 PRESETS_DOC::PRESETS_DOC() { m_docType = 6; }
 
@@ -278,6 +288,56 @@ void PRESETS_DOC::TakePresetsFromDocument(KGEN_DOC* title) {
         next++;
     }
     SelectPreset(this, 1);
+}
+
+CString PRESETS_DOC::PresetItemText(int index, const char* prefix) {
+    FONT* font = GetPresetFont(this, index);
+    if (!font)
+        return CString();
+    CString size, text;
+    format_double_text(size, font->m_size);
+    text.Format("%d - %s %s", index, static_cast<LPCSTR>(font->m_typeface), static_cast<LPCSTR>(size));
+    if (prefix && *prefix) {
+        CString key;
+        key.Format("\t%s%d", prefix, index);
+        text += key;
+    }
+    return text;
+}
+
+namespace {
+
+// The update of a preset's item: its text on menus, the check mark everywhere, the checked flag
+// kept. The items past the last preset are disabled.
+void UpdatePresetItem(PRESETS_DOC* doc, CCmdUI* cmd, int index, const char* prefix) {
+    if (!IsPresetNumber(index)) {
+        cmd->Enable(FALSE);
+        return;
+    }
+    if (cmd->m_pMenu)
+        cmd->SetText(doc->PresetItemText(index, prefix));
+    const int checked = PRESETS_DOC::FindMatchingPreset(doc) == index;
+    cmd->SetCheck(checked);
+    doc->m_checked[index - 1] = checked;
+}
+
+}  // namespace
+
+void PRESETS_DOC::OnSelectPreset(UINT id) { perform_select_style_preset(PA_USER, static_cast<int>(id) - 34056); }
+
+void PRESETS_DOC::OnUpdateSelectPreset(CCmdUI* cmd) {
+    UpdatePresetItem(this, cmd, static_cast<int>(cmd->m_nID) - 34056, "Shift+F");
+}
+
+void PRESETS_DOC::OnUpdatePresetMenu(CCmdUI* cmd) { UpdatePresetItem(this, cmd, static_cast<int>(cmd->m_nID) - 34100, "0"); }
+
+void PRESETS_DOC::OnClearPresets() { execute_command_text("clear type=style_presets"); }
+
+void PRESETS_DOC::OnResetPresetsAndColors() {
+    OnClearPresets();
+    COLORREF* colors = CColorDialog::GetSavedCustomColors();
+    for (int i = 0; i < 16; i++)
+        colors[i] = 0xFFFFFF;
 }
 
 PRESETS_DOC* GetPresetsDoc(int mode) { return dynamic_cast<PRESETS_DOC*>(GetDocManager()->FindDoc(6, mode)); }

@@ -53,8 +53,24 @@ public:
     static const char* GetDefaultFontText(int index);
     static int GetDefaultLookRow(int index);
 
+    // Menu commands: 34057 to 34081 select a preset (as a recorded select_style_preset); 34149
+    // sets the presets to their defaults (a recorded clear), and 34012 does that and makes the 16
+    // custom colours white. The update of a preset's item names its font and size and its key
+    // ("Shift+F" and the number), and checks the preset matching the style.
+    afx_msg void OnSelectPreset(UINT id);
+    afx_msg void OnUpdateSelectPreset(CCmdUI* cmd);
+    afx_msg void OnUpdatePresetMenu(CCmdUI* cmd);
+    afx_msg void OnClearPresets();
+    afx_msg void OnResetPresetsAndColors();
+    // The item text of a preset: "%d - %s %s", then "\t" the prefix and the number unless the
+    // prefix is empty; empty outside 1 to 24.
+    CString PresetItemText(int index, const char* prefix);
+
     int m_selected = 0;
     int m_checked[kPresets] = {};
+
+protected:
+    DECLARE_MESSAGE_MAP()
 
 private:
     KPTR<FONT> m_fonts[kPresets];

@@ -1,6 +1,7 @@
 // The presets document: preset numbers, presets taken from a title's letters, selecting a preset
 // with and without auto_select, the preset variables, the body and the preset escapes of a
 // field's text.
+#include <afxdlgs.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/PRESETS_DOC.h"
 #include "app/STYLE_DOC.h"
 #include "app_kit.h"
+#include "lang/KStrings.h"
 #include "lang/KSysvars.h"
 #include "lang/MEMFILE.h"
 #include "scene/DETAIL.h"
@@ -153,6 +155,50 @@ TEST_F(Presets, EscapesInAFieldsTextTakeThePresets) {
     EXPECT_FALSE(letters[0]->GetFont()->IsEqual(PRESETS_DOC::GetPresetFont(presets, 2)));
     EXPECT_EQ(letters[3]->GetCode(), static_cast<unsigned>('d'));
     EXPECT_TRUE(letters[3]->GetFont()->IsEqual(PRESETS_DOC::GetPresetFont(presets, 2))) << "preset 0 leaves the style";
+}
+
+// Records what an update handler sets.
+class SeenCmdUI : public CCmdUI {
+public:
+    void Enable(BOOL on) override { enabled = on; }
+    void SetCheck(int check) override { checked = check; }
+    void SetText(LPCTSTR text) override { this->text = text; }
+    BOOL enabled = TRUE;
+    int checked = -1;
+    std::string text;
+};
+
+TEST_F(Presets, MenuItemsNameThePresetsAndSelectThem) {
+    CMenu menu;
+    SeenCmdUI item;
+    item.m_pMenu = &menu;
+    item.m_nID = 34059;
+    ASSERT_TRUE(presets->OnCmdMsg(34059, CN_UPDATE_COMMAND_UI, &item, nullptr));
+    FONT* third = PRESETS_DOC::GetPresetFont(presets, 3);
+    CString size;
+    format_double_text(size, third->m_size);
+    EXPECT_EQ(item.text, "3 - " + std::string(third->m_typeface) + " " + std::string(size) + "\tShift+F3");
+    EXPECT_EQ(item.checked, 0);
+    Exec("set_style_preset 3");
+    ASSERT_TRUE(presets->OnCmdMsg(34059, CN_UPDATE_COMMAND_UI, &item, nullptr));
+    EXPECT_EQ(item.checked, 1);
+    EXPECT_EQ(presets->m_checked[2], 1);
+    // A button's menu has the same text with its own key; the id after the last preset is off.
+    SeenCmdUI button;
+    button.m_nID = 34102;
+    ASSERT_TRUE(presets->OnCmdMsg(34102, CN_UPDATE_COMMAND_UI, &button, nullptr));
+    EXPECT_TRUE(button.text.empty()) << "not a menu item";
+    SeenCmdUI past;
+    past.m_nID = 34081;
+    ASSERT_TRUE(presets->OnCmdMsg(34081, CN_UPDATE_COMMAND_UI, &past, nullptr));
+    EXPECT_FALSE(past.enabled);
+    // Choosing an item selects the preset as the command does.
+    ASSERT_TRUE(presets->OnCmdMsg(34060, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(presets->m_selected, 4);
+    CColorDialog::GetSavedCustomColors()[3] = 0x102030;
+    ASSERT_TRUE(presets->OnCmdMsg(34012, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(CColorDialog::GetSavedCustomColors()[3], 0xFFFFFFu);
+    EXPECT_NE(PRESETS_DOC::GetPresetFont(presets, 3), third) << "the presets are their defaults again";
 }
 
 }  // namespace
