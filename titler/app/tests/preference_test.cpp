@@ -6,6 +6,7 @@
 #include "app/DOC_MANAGER.h"
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
+#include "imaging/PIXARR.h"
 #include "app_kit.h"
 #include "lang/KPTR.h"
 #include "lang/KVAL.h"
@@ -171,6 +172,11 @@ TEST_F(Preferences, AReplacementAppliesOnlyWhatDiffers) {
     EXPECT_EQ(GetPreference()->GetViewRenderMode(), 4);
     Evaluate("edit @preference -nofast_render");
     EXPECT_EQ(GetPreference()->GetViewRenderMode(), 2);
+    // Compositing follows shaped_video.
+    Evaluate("edit @preference -noshaped_video");
+    EXPECT_EQ(GetShapedVideo(), 0);
+    Evaluate("edit @preference -shaped_video");
+    EXPECT_EQ(GetShapedVideo(), 1);
     // A new decimal tab reaches the current tab list.
     Evaluate("edit @preference decimal_tab=\",\"");
     EXPECT_EQ(GetCurrentTablist()->m_decimalChar, ',');
