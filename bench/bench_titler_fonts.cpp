@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_kit.h"
+
 #include "app/TARSO_APP.h"
 #include "lang/KPTR.h"
 #include "scene/TFCHAR.h"
@@ -192,11 +194,63 @@ void BM_FreeTypeMakeCharacters(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTypeMakeCharacters)->Unit(benchmark::kMicrosecond);
 
+// Advances of the 95 printable characters and every kerning pair, the face's and FreeType's in
+// alternating rounds: medians of this thread's processor time per look-up.
+void PrintBesideFreeType() {
+    KPTR<TYPEFACE> face = FindTypeface("Arial", 0, 0);
+    FreeTypeFace ft("Arial");
+    std::vector<KERNINGPAIR> pairs = PairsOf("Arial");
+    if (!face || !ft.face() || pairs.empty())
+        return;
+    double sum = 0;
+    FT_Pos ftSum = 0;
+    auto faceAdvances = [&] {
+        for (unsigned code = 32; code < 127; ++code)
+            sum += face->GetCharWidth(code, 0);
+    };
+    auto ftAdvances = [&] {
+        for (unsigned code = 32; code < 127; ++code) {
+            FT_Fixed advance = 0;
+            FT_Get_Advance(ft.face(), FT_Get_Char_Index(ft.face(), code), FT_LOAD_NO_SCALE, &advance);
+            ftSum += advance;
+        }
+    };
+    auto faceKerning = [&] {
+        for (const KERNINGPAIR& p : pairs)
+            sum += face->GetKerning(p.wFirst, p.wSecond);
+    };
+    auto ftKerning = [&] {
+        for (const KERNINGPAIR& p : pairs) {
+            FT_Vector k{};
+            FT_Get_Kerning(ft.face(), FT_Get_Char_Index(ft.face(), p.wFirst), FT_Get_Char_Index(ft.face(), p.wSecond),
+                           FT_KERNING_UNSCALED, &k);
+            ftSum += k.x;
+        }
+    };
+    std::vector<double> a, b, c, d;
+    for (int round = 0; round < 9; ++round) {
+        a.push_back(bench_kit::SecondsPerCall(faceAdvances));
+        b.push_back(bench_kit::SecondsPerCall(ftAdvances));
+        c.push_back(bench_kit::SecondsPerCall(faceKerning));
+        d.push_back(bench_kit::SecondsPerCall(ftKerning));
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(ftSum);
+    const double n = static_cast<double>(pairs.size());
+    std::printf("\nFace beside FreeType on the same font (ns per look-up, medians of 9 alternating rounds):\n"
+                "  advances of 95 characters  %7.1f vs %7.1f  ratio %.2f (goal: at most 1.5)\n"
+                "  kerning of %zu pairs       %7.1f vs %7.1f  ratio %.2f (goal: at most 1.5)\n",
+                bench_kit::Median(a) / 95 * 1e9, bench_kit::Median(b) / 95 * 1e9, bench_kit::Median(a) / bench_kit::Median(b),
+                pairs.size(), bench_kit::Median(c) / n * 1e9, bench_kit::Median(d) / n * 1e9,
+                bench_kit::Median(c) / bench_kit::Median(d));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    PrintBesideFreeType();
     benchmark::Shutdown();
     return 0;
 }

@@ -222,10 +222,10 @@ void KGEN_DOC::NumberNodes() {
 
 void KGEN_DOC::RecountSelected() {
     m_selectedCount = 0;
+    // The class record tells the nodes apart without a cast (a title's every letter is asked).
     for (KNODE* n = m_root; n; n = n->Step('n', FALSE))
-        if (auto* node = dynamic_cast<DNODE*>(n))
-            if (node->m_selected)
-                m_selectedCount++;
+        if (n->IsKindOf(RUNTIME_CLASS(DNODE)) && static_cast<DNODE*>(n)->m_selected)
+            m_selectedCount++;
 }
 
 FIELD* KGEN_DOC::GetCurrentField(BOOL) const {

@@ -174,11 +174,13 @@ BOOL DNODE::IsEqualData(const KOBJ& other) const {
            SameObject(m_tform, o.m_tform) && m_show == o.m_show;
 }
 
+// The class record answers what a cast would, without the cast's walk through the C++ classes:
+// every call while a title loads or changes asks it.
 ROOT* DNODE::GetRoot() const {
     const KNODE* top = this;
     while (top->GetParent())
         top = top->GetParent();
-    return const_cast<ROOT*>(dynamic_cast<const ROOT*>(top));
+    return top->IsKindOf(RUNTIME_CLASS(ROOT)) ? const_cast<ROOT*>(static_cast<const ROOT*>(top)) : nullptr;
 }
 
 KGEN_DOC* DNODE::GetDoc() const {
@@ -190,7 +192,7 @@ int DNODE::GetTreeIndex() const {
     const KNODE* top = this;
     while (top->GetParent())
         top = top->GetParent();
-    if (!dynamic_cast<const ROOT*>(top))
+    if (!top->IsKindOf(RUNTIME_CLASS(ROOT)))
         return -1;
     return top->IndexOf(this);
 }

@@ -386,10 +386,18 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
         "$i = 0; $m = 0; while $i < 30; $i += 1; if $i > 14; continue; end; $m += $i; end; $m",
         "define_command fz; local $x; $x = 0; loop 30; $x = $x + 2 - 1; end; return $x; end; fz",
         "$i = 0; loop 20; $i += 1; if $i == 12; $i = \"x\"; $i = $i * $i; end; end",
+        // longer expressions, values handed round, a loop left by break from the middle
+        "$a = 1; $n = 2; loop 40; $k = ($a + $n) * ($a - $n) + 7; $a = $n; $n = $k - $a * 2; "
+        "if $n > 100000; $n = 3; end; end; $k",
+        "$i = 0; $s = 0; while 1; $i += 1; if $i > 25; break; end; $s = $s + $i * $i; end; $s",
+        "$a = 5; $n = 0; loop 20; $n = $a; $a = $n + 1; $m = $a >= $n; end; $n",
     };
     struct Outcome {
         KVAL result;
         std::vector<KVAL> variables;
+        // The serials the run took, and each symbol's among them (-1: none): the same were taken.
+        int64_t taken = 0;
+        std::vector<int64_t> serials;
         std::string error;
         int position = 0;
     };
@@ -397,16 +405,23 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
     auto run = [&](const char* text, bool fused) {
         k_set_loop_fusion(fused);
         Outcome o;
+        const uint32_t start = next_kobj_id() + 1;
         Thrown t = Catch([&] { o.result = Eval(text); });
         k_set_loop_fusion(true);
         o.error = t.text;
         o.position = t.any() ? k_last_error().position : 0;
+        o.taken = next_kobj_id() - start;
         for (const char* name : names) {
             KVAL v;
-            if (KSYM* symbol = static_cast<KSYM*>(find_symbol_in(name, 1)))
+            int64_t serial = -1;
+            if (KSYM* symbol = static_cast<KSYM*>(find_symbol_in(name, 1))) {
+                if (symbol->GetSerial() >= start)
+                    serial = symbol->GetSerial() - start;
                 if (KNODE* variable = symbol->GetFirstChild())
                     kval_copy(&static_cast<VAR*>(variable)->m_value, &v);
+            }
             o.variables.push_back(v);
+            o.serials.push_back(serial);
         }
         return o;
     };
@@ -423,8 +438,11 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
         EXPECT_TRUE(same(stepped.result, fused.result)) << text;
         EXPECT_EQ(stepped.error, fused.error) << text;
         EXPECT_EQ(stepped.position, fused.position) << text;
-        for (size_t k = 0; k < std::size(names); k++)
+        EXPECT_EQ(stepped.taken, fused.taken) << text;
+        for (size_t k = 0; k < std::size(names); k++) {
             EXPECT_TRUE(same(stepped.variables[k], fused.variables[k])) << text << " " << names[k];
+            EXPECT_EQ(stepped.serials[k], fused.serials[k]) << text << " " << names[k];
+        }
     }
     KSYM* symbol = static_cast<KSYM*>(find_symbol_in("$a", 1));
     ASSERT_NE(symbol, nullptr);
