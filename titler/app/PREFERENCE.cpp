@@ -286,28 +286,28 @@ uint32_t PREFERENCE::GetWindowColor() {
     return m_windowColor->GetPacked();
 }
 
+namespace {
+
+// The folder and the last path of each slot.
+CString PREFERENCE::* const kFolders[] = {&PREFERENCE::m_graphicDir, &PREFERENCE::m_styleDir, &PREFERENCE::m_macroDir,
+                                          &PREFERENCE::m_faceDir, &PREFERENCE::m_motionDir};
+CString PREFERENCE::* const kPaths[] = {&PREFERENCE::m_graphicPath, &PREFERENCE::m_stylePath, &PREFERENCE::m_macroPath,
+                                        &PREFERENCE::m_facePath, &PREFERENCE::m_motionPath};
+
+}  // namespace
+
 CString PREFERENCE::GetDocDirectory(int type) const {
-    const CString* dirs[] = {&m_graphicDir, &m_styleDir, &m_macroDir, &m_faceDir, &m_motionDir};
-    CString dir = *dirs[PreferenceDirectorySlot(type)];
+    CString dir = this->*kFolders[PreferenceDirectorySlot(type)];
     if (dir.GetLength() == 2 && dir[1] == ':')
         dir += '\\';
     return dir;
 }
 
-void PREFERENCE::SetDocDirectory(int type, const char* text) {
-    CString* dirs[] = {&m_graphicDir, &m_styleDir, &m_macroDir, &m_faceDir, &m_motionDir};
-    *dirs[PreferenceDirectorySlot(type)] = text ? text : "";
-}
+void PREFERENCE::SetDocDirectory(int type, const char* text) { this->*kFolders[PreferenceDirectorySlot(type)] = text ? text : ""; }
 
-CString PREFERENCE::GetDocPath(int type) const {
-    const CString* paths[] = {&m_graphicPath, &m_stylePath, &m_macroPath, &m_facePath, &m_motionPath};
-    return *paths[PreferenceDirectorySlot(type)];
-}
+CString PREFERENCE::GetDocPath(int type) const { return this->*kPaths[PreferenceDirectorySlot(type)]; }
 
-void PREFERENCE::SetDocPath(int type, const char* text) {
-    CString* paths[] = {&m_graphicPath, &m_stylePath, &m_macroPath, &m_facePath, &m_motionPath};
-    *paths[PreferenceDirectorySlot(type)] = text ? text : "";
-}
+void PREFERENCE::SetDocPath(int type, const char* text) { this->*kPaths[PreferenceDirectorySlot(type)] = text ? text : ""; }
 
 PREFERENCE* GetPreference() {
     if (PREFERENCE* current = CurrentPreference())
