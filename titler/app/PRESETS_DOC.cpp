@@ -18,10 +18,7 @@
 #include "lang/KVAL.h"
 #include "render/KGEN_DOC.h"
 #include "render/LOOK.h"
-#if __has_include("render/LOOK_LIBRARY.h")
 #include "render/LOOK_LIBRARY.h"
-#define PRESETS_HAVE_LOOK_LIBRARY 1
-#endif
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
 #include "scene/LETTER.h"
@@ -67,14 +64,6 @@ bool IsPresetNumber(int index) { return index >= 1 && index <= PRESETS_DOC::kPre
 
 int PresetDefaultIndex(int index) { return IsPresetNumber(index) ? index : 1; }
 
-LOOK* PresetLibraryLook(int row) {
-#ifdef PRESETS_HAVE_LOOK_LIBRARY
-    return GetLookLibrary()->GetLook(row);
-#else
-    (void)row;
-    return tarso_make_default<LOOK>("look");
-#endif
-}
 
 // A font whose glyphs its style file does not store keeps no file name.
 BOOL PresetDropsStyleFile(FONT* font, LOOK* look) { return font && font->StyleGlyphsMissing(look); }
@@ -136,10 +125,8 @@ void PRESETS_DOC::Serialize(CArchive& ar) {
             m_missingObjects.AddStyleFile(fonts[i]->m_name);
             fonts[i]->m_name.Empty();
         }
-        if (looks[i]) {
-            looks[i]->ResetClipShaders();
-            looks[i]->ResetVideoShaders();
-        }
+        if (looks[i])
+            looks[i]->IsLegal();
     }
     for (int i = 0; i < kPresets; i++) {
         m_fonts[i] = fonts[i];
@@ -185,7 +172,7 @@ LOOK* PRESETS_DOC::GetPresetLook(PRESETS_DOC* doc, int index) {
         return nullptr;
     KPTR<LOOK>& slot = doc->m_looks[index - 1];
     if (!slot)
-        slot = PresetLibraryLook(GetDefaultLookRow(index));
+        slot = GetLookLibrary()->GetLook(GetDefaultLookRow(index));
     return slot;
 }
 

@@ -123,6 +123,7 @@ void TarsoRegisterKClasses() {
     register_scene_commands();
     register_named_colours();
     register_colour_commands();
+    register_shader_commands();
     register_glyph_mgr_commands();
     register_detail_commands();
     register_keyboard_params();

@@ -29,6 +29,8 @@ int sine_range_check(KVAL* value, KPARAM* parameter);
 // The file-name check of typeface and style-file names (app/FileNameCheck.cpp).
 int valid_file_name(KVAL* value, KPARAM* parameter);
 int valid_int_1_250(KVAL* value, KPARAM* parameter);
+// A texture's picture name must be given (render/TEXTURE.cpp).
+int valid_texture_name(KVAL* value, KPARAM* parameter);
 
 namespace {
 
@@ -180,11 +182,12 @@ const PARAM_DESC kp_atan2[] = {P("sine", 0x001), P("cosine", 0x101)};
 const PARAM_DESC kp_sqrt[] = {P("input", 0x101)};
 const PARAM_DESC kp_power[] = {P("number", 0x001), P("power", 0x101)};
 const PARAM_DESC kp_abs[] = {P("number", 0x101)};
-// The layer commands' parameters as far as the language needs them; the scene tree completes
-// their types, defaults and validators.
+// The shape layers' parameters (rectangle and ellipse alike).
 const PARAM_DESC kp_rectangle[] = {
-    PD("box", 0x804, LIT(0)),      PD("look", 0x804, LIT(0)),  PD("xform", 0x804, LIT(0)),
-    PD("same_priority", 0xC00, LIT(0)), PD("show", 0xC00, LIT(1)), PD("attach", 0x800, LIT(0)),
+    {"box", nullptr, 0x1004, nullptr, nullptr, nullptr, "safefbox", ktag("fbox"), nullptr, nullptr},
+    {"look", nullptr, 0x1004, nullptr, nullptr, nullptr, "look", ktag("look"), nullptr, nullptr},
+    {"xform", nullptr, 0x1004, nullptr, nullptr, nullptr, "identity", ktag("xfrm"), nullptr, nullptr},
+    PD("same_priority", 0xC00, LIT(0)), PD("show", 0xC00, LIT(1)), PD("attach", 0x800, LIT(1)),
     PD("add", 0xC00, LIT(0)),      PD("lock", 0xD00, LIT(0))};
 
 // The application's document, file and clipboard commands. The keyword lists of document types
@@ -435,6 +438,52 @@ const PARAM_DESC kp_component[] = {
     {"color", nullptr, 0x004, nullptr, nullptr, nullptr, nullptr, ktag("colr"), nullptr, nullptr},
     {"component", nullptr, 0x003, nullptr, kc_component, nullptr, nullptr, 0, nullptr, nullptr},
     {"space", nullptr, 0x1103, nullptr, kc_component_space, nullptr, "colorspace", 0, nullptr, nullptr}};
+// The shaders and the look. A ramp's colour left out is a named colour; the right-hand corners
+// left out take the left-hand ones.
+#define PCOLOR(name, second, def) {name, second, 0x1004, nullptr, nullptr, nullptr, def, 0, nullptr, nullptr}
+#define PREAL(name, second, validator, def) {name, second, 0x801, validator, nullptr, nullptr, LIT(def), 0, nullptr, nullptr}
+const CHOICE_DESC kc_shader_group[] = {{"letter", 21, "Each letter on its own", 0},
+                                       {"word", 23, "The word of the letter", 0},
+                                       {"page", 39, "The whole page", 0},
+                                       {"row", 24, "The row, widened to the page", CHOICE_LAST}};
+const PARAM_DESC kp_ramp[] = {
+    PCOLOR("top_left", "topleftcolor", "red"), PCOLOR("top_right", "toprightcolor", "null"),
+    PCOLOR("bottom_left", "botleftcolor", "blue"), PCOLOR("bottom_right", "botrightcolor", "null"),
+    PREAL("opacity", nullptr, valid_percent_real, 100), PREAL("vscale", "vtscale", valid_real_1_1000, 100),
+    PREAL("hscale", "htscale", valid_real_1_1000, 100), {"hilight_enabled", "hilite_enabled", 0xC00, nullptr, nullptr, nullptr, LIT(0), 0, nullptr, nullptr},
+    PREAL("hilight_hoffset", "hilitehzoffset", valid_real_m200_200, 0),
+    PREAL("hilight_voffset", "hilitevtoffset", valid_real_m200_200, 0),
+    PREAL("hilight_direction", "hilitedirection", nullptr, 45),
+    PREAL("hilight_thickness", "hilitethickness", valid_percent_real, 6),
+    PCOLOR("hilight_color", "hilitecolor", "white"), PCHOICE("group", kc_shader_group, 21, 1)};
+const CHOICE_DESC kc_texture_hgroup[] = {
+    {"left", 0, "Left edge", 0}, {"center", 1, "Centre", 0}, {"right", 2, "Right edge", CHOICE_LAST}};
+const CHOICE_DESC kc_texture_vgroup[] = {{"top", 0, "Top edge", 0},
+                                         {"middle", 1, "Middle", 0},
+                                         {"baseline", 2, "Baseline", 0},
+                                         {"bottom", 3, "Bottom edge", CHOICE_LAST}};
+const CHOICE_DESC kc_texture_fit[] = {{"scale", 0, "Scale to fit", 0},
+                                      {"clip", 1, "Clip to fit", 0},
+                                      {"pad", 2, "Pad to fit", CHOICE_LAST}};
+// "preserve width" cannot be typed as a keyword; preserve_width is the one written back.
+const CHOICE_DESC kc_texture_resolution[] = {{"scale_full_screen", 0, "Scale to full screen", 0},
+                                             {"preserve_height", 1, "Square pixels, preserve height", 0},
+                                             {"preserve_width", 2, "Square pixels, preserve width", 0},
+                                             {"preserve width", 2, "Square pixels, preserve width", CHOICE_LAST}};
+const PARAM_DESC kp_texture[] = {
+    {"name", "pict_name", 0x802, valid_texture_name, nullptr, nullptr, "", 0, nullptr, nullptr}, PREAL("opacity", nullptr, valid_percent_real, 100),
+    PCHOICE("group", kc_shader_group, 21, 0),
+    {"hgroup", "hzgroup", 0x803, nullptr, kc_texture_hgroup, nullptr, LIT(1), 0, nullptr, nullptr},
+    {"vgroup", "vtgroup", 0x803, nullptr, kc_texture_vgroup, nullptr, LIT(1), 0, nullptr, nullptr},
+    PREAL("tx", nullptr, valid_real_m1000_1000, 0), PREAL("ty", nullptr, valid_real_m1000_1000, 0),
+    PCHOICE("nonnative_aspect", kc_texture_fit, 0, 0), PCHOICE("unknown_resolution", kc_texture_resolution, 0, 0),
+    PD("scale_to_target", 0xC00, LIT(0)), PCHOICE("how_to_scale_to_target", kc_texture_fit, 0, 0),
+    PD("replaceable", 0xD00, LIT(0))};
+const PARAM_DESC kp_fbuf_to_texture[] = {
+    {"fbuf", nullptr, 0x1104, nullptr, nullptr, nullptr, "null", 0, nullptr, nullptr}};
+const PARAM_DESC kp_look[] = {{"details", nullptr, 0x1304, nullptr, nullptr, nullptr, "whiteface", 0, nullptr, nullptr}};
+#undef PCOLOR
+#undef PREAL
 #undef PS
 #undef PBLUR
 #undef PPRIO

@@ -572,21 +572,8 @@ FIELD* cmd_field(FBOX* box, KOBJ* look, TFORM* xform, FONT* font, CURVE* baselin
                                 samePriority, show, maintainAspect, lock));
     KGEN_DOC* doc = GetCurrentKgenDoc();
     if (attach && doc) {
-        if (!CanAddLayer(doc))
-        {
-            CString text;
-            load_string(text, 2375);
-            if (text.IsEmpty())
-                text = "Too many layers!";
-            k_error("%s", static_cast<const char*>(text));
-        }
-        const WRECT r = field->GetBoxRect();
-        field->SetOrigin((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0);
-        doc->GetRoot()->AttachChild(field, 'e');
-        if (add) {
-            cmd_layer_select(4, 0);
-            cmd_layer_position(8, 0);
-        }
+        RequireLayerRoom(doc);
+        AttachNewLayer(doc, field, add);
     }
     KOBJ::AddToReferenceList(field);
     return field;

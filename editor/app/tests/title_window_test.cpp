@@ -49,6 +49,8 @@ protected:
             char typed[64] = {};
             ::GetDlgItemTextA(window, 100, typed, sizeof typed);
             typedText = typed;
+            if (typedText != "summer fun")
+                return;  // the injected keys are still on their way: the next idle looks again
             ::RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("title_standin"), &whole);
             ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), 0);  // Save As...

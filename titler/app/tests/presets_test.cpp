@@ -14,6 +14,7 @@
 #include "lang/KStrings.h"
 #include "lang/KSysvars.h"
 #include "lang/MEMFILE.h"
+#include "render/LOOK_LIBRARY.h"
 #include "scene/DETAIL.h"
 #include "scene/tests/letter_field_kit.h"
 
@@ -37,6 +38,29 @@ protected:
     PRESETS_DOC* presets = nullptr;
     KPTR<LOOK> look;
 };
+
+TEST_F(Presets, DefaultsAreAFontTextAndALibraryLook) {
+    struct Case {
+        int preset;
+        const char* typeface;
+        int bold, italic, row;
+    } cases[] = {{1, "Arial", 0, 0, 7}, {4, "Courier New", 0, 0, 33}, {9, "Arial", 1, 0, 90},
+                 {16, "Times New Roman", 1, 1, 190}, {24, "Times New Roman", 0, 0, 305}};
+    for (const Case& c : cases) {
+        FONT* f = PRESETS_DOC::GetPresetFont(presets, c.preset);
+        ASSERT_TRUE(f) << c.preset;
+        EXPECT_EQ(f->m_typeface, c.typeface) << c.preset;
+        EXPECT_EQ(f->m_bold, c.bold) << c.preset;
+        EXPECT_EQ(f->m_italic, c.italic) << c.preset;
+        LOOK* l = PRESETS_DOC::GetPresetLook(presets, c.preset);
+        ASSERT_TRUE(l) << c.preset;
+        EXPECT_TRUE(l->IsEqual(GetLookLibrary()->GetCached(c.row))) << c.preset;
+        EXPECT_NE(l, GetLookLibrary()->GetCached(c.row)) << "a copy";
+    }
+    // The sizes of the second half are given in the text.
+    EXPECT_GT(PRESETS_DOC::GetPresetFont(presets, 12)->m_size, PRESETS_DOC::GetPresetFont(presets, 1)->m_size);
+    EXPECT_FALSE(presets->IsModified()) << "a new presets document is not modified";
+}
 
 TEST_F(Presets, NumbersOutsideOneToTwentyFourAreRefused) {
     for (const char* command : {"set_style_preset 25", "set_style_preset", "select_style_preset 0",

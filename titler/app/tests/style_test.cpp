@@ -12,7 +12,9 @@
 #include "lang/KSysvars.h"
 #include "lang/MEMFILE.h"
 #include "render/KCOLOR.h"
+#include "render/GLYPH_MGR.h"
 #include "render/KGEN_DOC.h"
+#include "render/LTR_GLYPH_DESC.h"
 #include "scene/DETAIL.h"
 #include "scene/tests/letter_field_kit.h"
 
@@ -33,6 +35,10 @@ protected:
         style = static_cast<STYLE_DOC*>(GetDocManager()->CreateDoc(3, 0, CHANNEL_A, FALSE));
         ASSERT_TRUE(style);
         ASSERT_EQ(GetStyleDoc(0), style);
+        // A new style is what the font and look commands make by default.
+        ASSERT_TRUE(style->GetFontSlot() && style->GetLookSlot());
+        EXPECT_EQ(style->GetFontSlot()->m_typeface, "Arial");
+        EXPECT_EQ(LOOK::GetDetailCount(style->GetLookSlot()), 1);
         look = new LOOK;
         for (const char* detail : {"face @yellow", "edge", "shadow"})
             look->AddDetail(dynamic_cast<DETAIL*>(Eval(detail).Get()));
@@ -221,6 +227,45 @@ TEST_F(StyleCommands, AStoredGlyphListIsBoundedByTheBytesLeft) {
     });
     EXPECT_TRUE(thrown.tarso || thrown.other);
     EXPECT_EQ(Copy(), before) << "nothing of it was taken";
+}
+
+TEST_F(StyleCommands, AStyleFileRegistersItsStoredGlyphsAndAMemoryCopyNever) {
+    style->SetPathName("C:\\stored.sty", FALSE);
+    FONT* font = style->GetFont();
+    CFile file;
+    ASSERT_TRUE(file.Open("C:\\stored.sty", CFile::modeCreate | CFile::modeReadWrite));
+    // The style with has-glyphs 1, then its letters' descriptors, in one archive as a file holds
+    // them.
+    style->m_hasGlyphs = 1;
+    ThroughDocArchive(style, &file, CArchive::store, [&](CArchive& ar) {
+        style->Serialize(ar);
+        KOBLIST descs;
+        for (uint16_t code : {'A', 'B', 'C'})
+            descs.AddTail(new LTR_GLYPH_DESC(font, code, code, D4MATRIX(), RASTER::Current(), 2));
+        descs.Serialize(ar);
+    });
+    file.SeekToBegin();
+    ThroughDocArchive(style, &file, CArchive::load, [&](CArchive& ar) { style->Serialize(ar); });
+    file.Close();
+    EXPECT_EQ(style->m_hasGlyphs, 1);
+    FONT* read = style->GetFont();
+    EXPECT_EQ(read->m_name, "C:\\stored.sty");
+    read->m_look = style->GetLook();
+    GLYPH_DESC_LIST* entry = GetGlyphMgr()->FindOnDisk(read, 0);
+    read->m_look = nullptr;
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->m_standsForFile, 1);
+    EXPECT_EQ(entry->m_storedLoaded, 1);
+    EXPECT_EQ(entry->CountDescs(), 3);
+    EXPECT_TRUE(read->HasStyleGlyphs(style->GetLook()));
+    // A memory copy keeps the byte but carries no glyphs, and reading it registers none.
+    GetGlyphMgr()->ReleaseFile("C:\\stored.sty");
+    MEMFILE copy;
+    ASSERT_TRUE(style->WriteArchive(&copy));
+    copy.SeekToBegin();
+    ThroughDocArchive(style, &copy, CArchive::load, [&](CArchive& ar) { style->Serialize(ar); });
+    EXPECT_EQ(style->m_hasGlyphs, 1);
+    EXPECT_FALSE(style->GetFont()->HasStyleGlyphs(style->GetLook()));
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ TEST(ActionText, CallsAndTheirText) {
         // A value left out makes the ones after it keywords; a default is left out.
         {"extract", {None(), S("right"), I(1)}, "extract param_name=right"},
         {"extract", {None(), S("right"), I(3)}, "extract param_name=right index=3"},
-        {"rectangle", {None(), None(), None(), I(0), I(0)}, "rectangle -noshow"},
-        {"rectangle", {None(), None(), None(), I(1)}, "rectangle -same_priority"},
+        {"learn", {I(1)}, "learn -commands"},
+        {"learn", {I(0), I(0), S(""), I(1)}, "learn -clear"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextOf(c.name, c.args), c.text) << c.text;

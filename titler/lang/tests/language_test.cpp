@@ -226,7 +226,7 @@ TEST(Tables, RowCountsAndLookups) {
     KCOMMAND* before = find_command_entry("sqrt", -2);
     ASSERT_TRUE(before);
     EXPECT_EQ(before->GetName(), "splineval");
-    EXPECT_EQ(find_command_entry("edit", 2)->GetName(), "extract");  // edit is hidden
+    EXPECT_EQ(find_command_entry("edit", 2)->GetName(), "ellipse");  // edit is hidden
     EXPECT_EQ(command_undo_text("learn"), "learn");
 }
 
@@ -234,10 +234,10 @@ TEST(Tables, RowCountsAndLookups) {
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
-        /* 1 */ "rectangle", "ellipse", "case", "leading", "row_exchange",
+        /* 1 */ "case", "leading", "row_exchange",
                 "shift_row", "face_shader", "edge_shader",
                 "shadow_shader", "frame_shader", "underline_shader",
-                "fbuf_to_texture", "texture", "ramp", "full_screen",
+                "full_screen",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
@@ -246,7 +246,6 @@ TEST(Tables, RowsWithoutBody) {
         /* 4 */ "view_show", "view_hide", "window",
                 "shutdown", "replace_background",
                 "channel", "set_idle", "replace_texture", "set_default_priority",
-        /* 7 */ "look",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)
@@ -561,8 +560,9 @@ TEST(Player, InteractiveCommandSuspends) {
     int answer = k_play();
     EXPECT_EQ(answer, 5);
     EXPECT_EQ(k_modal_state(), 1);
-    Thrown t = Catch([] { k_play_resume(); });  // the body belongs to the scene tree
-    EXPECT_NE(t.text.find("not available yet"), std::string::npos);
+    // The resumed call binds and runs the command; without a style document its look is refused.
+    Thrown t = Catch([] { k_play_resume(); });
+    EXPECT_EQ(t.text.rfind("[rectangle:look]", 0), 0u) << t.text;
     k_unwind_frames(3);
     EXPECT_EQ(kframe_current(), kframe_base());
 }
