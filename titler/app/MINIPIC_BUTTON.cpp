@@ -62,7 +62,8 @@ int MINIPIC_BUTTON::RenderInto(FBUF* target, const RGBA* background) {
 }
 
 int MINIPIC_BUTTON::Refresh() {
-    if (m_miniature)
+    // Nothing is cached before the first drawing has placed the content.
+    if (m_miniature || ::IsRectEmpty(&m_contentRect))
         return 0;
     const int w = m_contentRect.right - m_contentRect.left, h = m_contentRect.bottom - m_contentRect.top;
     KPTR<FBUF> miniature(new FBUF(std::max(w, 0), std::max(h, 0)));
