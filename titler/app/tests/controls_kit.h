@@ -47,7 +47,7 @@ protected:
 
     CWinApp* app = nullptr;
     RecordingMain main;
-    CWnd host;
+    RecordingMain host;
 };
 
 inline const COLORREF kFace = RGB(192, 192, 192);
