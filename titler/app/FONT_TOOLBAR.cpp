@@ -8,6 +8,7 @@
 #include "app/DOC_MANAGER.h"
 #include "app/STYLE_DOC.h"
 #include "app/TARSO_APP.h"
+#include "lang/KUtil.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FONT.h"
@@ -75,10 +76,10 @@ BOOL FONT_TOOLBAR::Create(CWnd* frame) {
         !SetButtons(kButtons, 10))
         return FALSE;
     const CRect place(0, 0, 10, 10);
-    if (!m_faceList.Create(WS_CHILD | WS_VSCROLL | CBS_HASSTRINGS | CBS_AUTOHSCROLL | CBS_DROPDOWNLIST,
+    if (!m_faceList.Create(WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_HASSTRINGS | CBS_AUTOHSCROLL | CBS_DROPDOWNLIST,
                            CRect(0, 0, 150, 250), this, IDC_FACE_LIST))
         return FALSE;
-    if (!m_sizeField.CreateEx(0, "EDIT", "", WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, place, this, IDC_SIZE_FIELD))
+    if (!m_sizeField.CreateEx(0, "EDIT", "", WS_CHILD | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, place, this, IDC_SIZE_FIELD))
         return FALSE;
     if (!m_spin.CreateEx(0, UPDOWN_CLASS, "", WS_CHILD | WS_VISIBLE | UDS_NOTHOUSANDS | UDS_ARROWKEYS | UDS_SETBUDDYINT,
                          place, this, IDC_SIZE_SPIN))
@@ -120,7 +121,7 @@ void FONT_TOOLBAR::Layout(int spinWidth) {
 
 void FONT_TOOLBAR::FillFaceList() {
     FONT_NAME_LIST faces(1);
-    faces.FillComboBox(&m_faceList);
+    faces.FillComboBox(m_faceList.m_hWnd);
     ShowFace(m_face);
 }
 
@@ -133,8 +134,10 @@ void FONT_TOOLBAR::ShowFace(const CString& face) {
 
 void FONT_TOOLBAR::DoDataExchange(CDataExchange* dx) {
     m_sizeField.ExchangeDouble(dx, m_currentSize, TRUE);
+    // While the selection changes the list's own text is still the old one: its current text is
+    // the item being chosen.
     if (dx->m_bSaveAndValidate)
-        m_faceList.GetWindowText(m_face);
+        m_face = m_faceList.m_currentText;
     else
         ShowFace(m_face);
 }
@@ -148,7 +151,7 @@ void FONT_TOOLBAR::TakeStyleFont() {
     m_face = font->m_typeface;
     m_faceShownLast = m_face;
     m_currentSize = SnapToCanvasGrid(font->m_size, 10000);
-    m_spin.SendMessage(UDM_SETPOS, 0, MAKELPARAM(static_cast<int>(std::trunc(m_currentSize)), 0));
+    m_spin.SendMessage(UDM_SETPOS, 0, MAKELPARAM(int_part_tolerant(m_currentSize), 0));
     UpdateData(FALSE);
 }
 
@@ -172,6 +175,27 @@ void FONT_TOOLBAR::ReturnToDocument() {
     ShowFace(m_faceShownLast);
 }
 
+// The bar's controls take the dialog keys: Tab leaves the size field for the face list.
+BOOL FONT_TOOLBAR::PreTranslateMessage(MSG* msg) {
+    if (CToolBar::PreTranslateMessage(msg))
+        return TRUE;
+    // The frames' accelerators win over the dialog keys.
+    for (CWnd* owner = GetOwner(); owner; owner = owner->GetParentFrame())
+        if (owner->PreTranslateMessage(msg))
+            return TRUE;
+    if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST || !::IsChild(m_hWnd, msg->hwnd))
+        return FALSE;
+    // Tab goes on to the next control of the bar, as in a dialog.
+    if (msg->wParam == VK_TAB && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR)) {
+        if (msg->message == WM_KEYDOWN)
+            if (HWND next = ::GetNextDlgTabItem(m_hWnd, ::GetFocus(), ::GetKeyState(VK_SHIFT) < 0))
+                ::SetFocus(next);
+        return TRUE;
+    }
+    return ::IsDialogMessageA(m_hWnd, msg);
+    return FALSE;
+}
+
 void FONT_TOOLBAR::OnFaceChange() {
     if (g_applying)
         return;
@@ -187,7 +211,7 @@ void FONT_TOOLBAR::OnSizeLeft() { m_sizeFieldLeft = 1; }
 
 void FONT_TOOLBAR::OnSpinStep(NMHDR* header, LRESULT* result) {
     const auto* step = reinterpret_cast<NMUPDOWN*>(header);
-    m_currentSize = std::trunc(m_currentSize) + step->iDelta;
+    m_currentSize = int_part_tolerant(m_currentSize) + step->iDelta;
     UpdateData(FALSE);
     if (!g_applying && UpdateData(TRUE))
         ApplyFont(m_face, m_currentSize);

@@ -56,6 +56,7 @@ public:
     virtual void ReturnToDocument();
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
     void DoDataExchange(CDataExchange* dx) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     FACE_COMBO& GetFaceList() { return m_faceList; }
     NUM_EDIT& GetSizeField() { return m_sizeField; }
