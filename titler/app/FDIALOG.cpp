@@ -9,13 +9,7 @@ END_MESSAGE_MAP()
 HBRUSH FDIALOG::ApplyColorRule(CDC* dc, UINT ctlColor, HBRUSH framework) {
     OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof info;
-    if (!GetVersionExA(&info))
-        return framework;
-    return ApplyColorRule(dc, ctlColor, framework, info);
-}
-
-HBRUSH FDIALOG::ApplyColorRule(CDC* dc, UINT ctlColor, HBRUSH framework, const OSVERSIONINFOA& info) {
-    if (info.dwPlatformId != VER_PLATFORM_WIN32_WINDOWS && info.dwMajorVersion != 4)
+    if (!GetVersionExA(&info) || (info.dwPlatformId != VER_PLATFORM_WIN32_WINDOWS && info.dwMajorVersion != 4))
         return framework;
     const int color = ctlColor <= CTLCOLOR_LISTBOX ? COLOR_WINDOW : COLOR_BTNFACE;
     if (dc)

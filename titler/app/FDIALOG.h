@@ -13,8 +13,6 @@ public:
     // The brush and background colour of the colour rule for a control colour type; the
     // framework's brush on other systems.
     static HBRUSH ApplyColorRule(CDC* dc, UINT ctlColor, HBRUSH framework);
-    // The same for the system of a version record.
-    static HBRUSH ApplyColorRule(CDC* dc, UINT ctlColor, HBRUSH framework, const OSVERSIONINFOA& version);
 
 protected:
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);

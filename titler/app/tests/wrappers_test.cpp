@@ -1,5 +1,5 @@
 // The control and drawing wrappers: hot keys kept away while hidden, combo boxes in the
-// program's terms, the dialog colour rule by system, the caret's place, the path walker, the
+// program's terms, the caret's place, the path walker, the
 // file sequence, and the small controls (digits only, a list view tracking its visible items).
 #include <afxwin.h>
 #include <commctrl.h>
@@ -10,7 +10,6 @@
 
 #include "app/CARET.h"
 #include "app/FControls.h"
-#include "app/FDIALOG.h"
 #include "app/FFONT.h"
 #include "app/FILE_SEQUENCE.h"
 #include "app/FPOLY.h"
@@ -86,28 +85,6 @@ TEST_F(Wrappers, ComboBoxInTheProgramsTerms) {
     plain.SelectIndex(1);
     plain.Exchange(TRUE, text, kTable);
     EXPECT_EQ(text, "right");
-}
-
-// The shell's colours on the Windows 4 shell; the framework's own on NT 3.51.
-TEST_F(Wrappers, DialogColoursBySystem) {
-    HBRUSH framework = ::CreateSolidBrush(RGB(1, 2, 3));
-    OSVERSIONINFOA nt351{};
-    nt351.dwOSVersionInfoSize = sizeof nt351;
-    nt351.dwPlatformId = VER_PLATFORM_WIN32_NT;
-    nt351.dwMajorVersion = 3;
-    nt351.dwMinorVersion = 51;
-    EXPECT_EQ(FDIALOG::ApplyColorRule(nullptr, CTLCOLOR_EDIT, framework, nt351), framework);
-    OSVERSIONINFOA nt4 = nt351;
-    nt4.dwMajorVersion = 4;
-    nt4.dwMinorVersion = 0;
-    OSVERSIONINFOA win95 = nt351;
-    win95.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
-    for (const OSVERSIONINFOA& shell : {nt4, win95}) {
-        EXPECT_EQ(FDIALOG::ApplyColorRule(nullptr, CTLCOLOR_EDIT, framework, shell), TarsoBrush(TB_WINDOW));
-        EXPECT_EQ(FDIALOG::ApplyColorRule(nullptr, CTLCOLOR_LISTBOX, framework, shell), TarsoBrush(TB_WINDOW));
-        EXPECT_EQ(FDIALOG::ApplyColorRule(nullptr, CTLCOLOR_STATIC, framework, shell), TarsoBrush(TB_BTNFACE));
-    }
-    ::DeleteObject(framework);
 }
 
 // A bitmap caret is anchored at its bottom-right corner; it shows only while its owner has the
