@@ -172,6 +172,18 @@ void PALETTE_BUTTON::Reset() {
     m_component = 0;
 }
 
+void PALETTE_BUTTON::TakeColor(KCOLOR* colour, int component, int space, HSVA& hsva, uint32_t& packed) {
+    m_press = {0, 0};
+    m_rebuild = 1;
+    m_component = component;
+    m_color = colour;
+    m_space = space;
+    if (colour) {
+        hsva.FromColor(*colour);
+        packed = colour->ToRgba();
+    }
+}
+
 int PALETTE_BUTTON::MarkerMax() const { return (m_component == KC_ALPHA || m_space == kSpaceRgb) ? 255 : 1024; }
 
 void PALETTE_BUTTON::OnLButtonDown(UINT flags, CPoint point) {
@@ -265,18 +277,10 @@ double Scaled(int component, double f) { return component == KC_HUE ? 360.0 * f 
 // ---- PALETTE1D_BUTTON ----
 
 void PALETTE1D_BUTTON::SetColor(KCOLOR* colour, int component, int space) {
-    m_press = {0, 0};
     m_marker = 0;
-    m_rebuild = 1;
-    m_component = component;
-    m_color = colour;
-    m_space = space;
     HSVA hsva;
     uint32_t packed = 0;
-    if (colour) {
-        hsva.FromColor(*colour);
-        packed = colour->ToRgba();
-    }
+    TakeColor(colour, component, space, hsva, packed);
     const int shift = component == KC_RED ? 16 : component == KC_GREEN ? 8 : 0;
     switch (component) {
     case KC_RED:
@@ -374,18 +378,10 @@ int HsvValue(const HSVA& hsva, int component) {
 }  // namespace
 
 void PALETTE2D_BUTTON::SetColor(KCOLOR* colour, int component, int space) {
-    m_press = {0, 0};
     m_markerX = m_markerY = 0;
-    m_rebuild = 1;
-    m_component = component;
-    m_color = colour;
-    m_space = space;
     HSVA hsva;
     uint32_t packed = 0;
-    if (colour) {
-        hsva.FromColor(*colour);
-        packed = colour->ToRgba();
-    }
+    TakeColor(colour, component, space, hsva, packed);
     int horizontal, vertical;
     Axes(component, horizontal, vertical);
     if (component >= KC_RED && component <= KC_BLUE) {

@@ -80,6 +80,9 @@ public:
 
 protected:
     virtual void BuildPicture() = 0;
+    // A new colour of a component and space: the press point cleared, the picture to be built
+    // again; the colour's hue, saturation and value and its packed value.
+    void TakeColor(KCOLOR* colour, int component, int space, HSVA& hsva, uint32_t& packed);
     // The largest marker value: 255 for alpha or the rgb space, else 1024.
     int MarkerMax() const;
     // The hue, saturation and value form of the colour with components set, converted.
