@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/DITHER_RAMP_PAINTER.h"
 #include "app/FControls.h"
@@ -405,30 +406,105 @@ void PALETTE2D_BUTTON::SetColor(KCOLOR* colour, int component, int space) {
         Invalidate(FALSE);
 }
 
+namespace {
+
+// One row of a palette picture: the hue is the same along a row, the saturation and the value
+// are either the row's or the column's. The sector of the hue is chosen once so that the loop is
+// plain arithmetic (HSVA::ToRgba's rule, pixel for pixel).
+template <int Sector, bool SaturationAcross>
+inline uint32_t ChromaticPixel(uint32_t fraction, int fixed, int across) {
+    const uint32_t c = static_cast<uint32_t>(SaturationAcross ? fixed : across);
+    const uint32_t s = static_cast<uint32_t>(SaturationAcross ? across : fixed);
+    const uint32_t a = s * c >> 10;
+    const uint32_t f = fraction * a >> 10;
+    // 1024ths to 8 bits, i * 255 / 1024.
+    const auto eight = [](uint32_t i) { return ((i << 8) - i) >> 10; };
+    const uint32_t V = eight(c), falling = eight(c - f), rising = eight(c + f - a), bottom = eight(c - a);
+    uint32_t r, g, b;
+    if constexpr (Sector == 0)
+        r = V, g = rising, b = bottom;
+    else if constexpr (Sector == 1)
+        r = falling, g = V, b = bottom;
+    else if constexpr (Sector == 2)
+        r = bottom, g = V, b = rising;
+    else if constexpr (Sector == 3)
+        r = bottom, g = falling, b = V;
+    else if constexpr (Sector == 4)
+        r = rising, g = bottom, b = V;
+    else
+        r = V, g = bottom, b = falling;
+    return b | g << 8 | r << 16 | 0xFF000000u;
+}
+
+template <int Sector, bool SaturationAcross>
+void ChromaticRow(uint32_t* __restrict out, int w, int hue, int fixed, const int* __restrict across) {
+    const uint32_t fraction = static_cast<uint32_t>((hue * 6) % 1024);
+    int x = 0;
+    // Blocks of a fixed length, which the compiler turns into vector arithmetic.
+    for (; x + 8 <= w; x += 8)
+        for (int k = 0; k < 8; k++)
+            out[x + k] = ChromaticPixel<Sector, SaturationAcross>(fraction, fixed, across[x + k]);
+    for (; x < w; x++)
+        out[x] = ChromaticPixel<Sector, SaturationAcross>(fraction, fixed, across[x]);
+}
+
+using RowFunction = void (*)(uint32_t*, int, int, int, const int*);
+// By sector, for the value across (0) or the saturation across (1).
+constexpr RowFunction kRows[2][6] = {
+    {ChromaticRow<0, false>, ChromaticRow<1, false>, ChromaticRow<2, false>, ChromaticRow<3, false>,
+     ChromaticRow<4, false>, ChromaticRow<5, false>},
+    {ChromaticRow<0, true>, ChromaticRow<1, true>, ChromaticRow<2, true>, ChromaticRow<3, true>,
+     ChromaticRow<4, true>, ChromaticRow<5, true>}};
+
+}  // namespace
+
 void PALETTE2D_BUTTON::PaintPicture(FBUF* picture, const HSVA& base, int component) {
-    int horizontal, vertical;
-    Axes(component, horizontal, vertical);
     const int w = picture->Width(), h = picture->Height();
-    if (!w || !h)
+    if (!w || !h || component < KC_HUE || component > KC_VALUE)
         return;
-    const int stepX = 0x4000000 / w, stepY = 0x4000000 / h;
-    HSVA hsva = base;
-    auto set = [&hsva](int which, int value) {
-        if (which == KC_HUE)
-            hsva.hue = value;
-        else if (which == KC_SATURATION)
-            hsva.saturation = value;
-        else
-            hsva.value = value;
-    };
-    int vy = 0;
-    for (int row = h - 1; row >= 0; row--, vy += stepY) {
-        set(vertical, std::min(vy >> 16, 1024));
-        uint32_t* pixel = reinterpret_cast<uint32_t*>(picture->Row(row));
-        int vx = 0;
-        for (int column = 0; column < w; column++, vx += stepX) {
-            set(horizontal, std::min(vx >> 16, 1024));
-            pixel[column] = hsva.ToRgba();
+    // The axis values in 1024ths: from the left column rightwards and from the bottom row up.
+    std::vector<int> across(static_cast<size_t>(w)), up(static_cast<size_t>(h));
+    for (int i = 0, v = 0; i < w; i++, v += 0x4000000 / w)
+        across[static_cast<size_t>(i)] = std::min(v >> 16, 1024);
+    for (int i = 0, v = 0; i < h; i++, v += 0x4000000 / h)
+        up[static_cast<size_t>(h - 1 - i)] = std::min(v >> 16, 1024);
+    // As HSVA::ToRgba: a saturation of 0 is a grey with the colour's alpha; hues wrap within a
+    // turn, saturations and values are held within their steps.
+    const uint32_t alpha = static_cast<uint32_t>(base.alpha & 0xFF) << 24;
+    const int fixedSaturation = std::clamp(base.saturation, 0, 1024), fixedValue = std::clamp(base.value, 0, 1024);
+    const auto wrap = [](int hue) { return (hue % 1024 + 1024) % 1024; };
+    for (int row = 0; row < h; row++) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(picture->Row(row));
+        const int vertical = up[static_cast<size_t>(row)];
+        const int hue = wrap(component == KC_HUE ? base.hue : vertical);
+        const int sector = hue * 6 / 1024;
+        switch (component) {
+        case KC_HUE:  // value across, saturation up
+            if (vertical == 0)
+                for (int x = 0; x < w; x++) {
+                    const uint32_t grey = static_cast<uint32_t>(across[static_cast<size_t>(x)] * 255 / 1024);
+                    out[x] = grey | grey << 8 | grey << 16 | alpha;
+                }
+            else
+                kRows[0][sector](out, w, hue, vertical, across.data());
+            break;
+        case KC_SATURATION:  // value across, hue up
+            if (base.saturation == 0)
+                for (int x = 0; x < w; x++) {
+                    const uint32_t grey = static_cast<uint32_t>(across[static_cast<size_t>(x)] * 255 / 1024);
+                    out[x] = grey | grey << 8 | grey << 16 | alpha;
+                }
+            else
+                kRows[0][sector](out, w, hue, fixedSaturation, across.data());
+            break;
+        default:  // saturation across, hue up
+            kRows[1][sector](out, w, hue, fixedValue, across.data());
+            // The first columns may have no saturation: greys.
+            for (int x = 0; x < w && across[static_cast<size_t>(x)] == 0; x++) {
+                const uint32_t grey = static_cast<uint32_t>(fixedValue * 255 / 1024);
+                out[x] = grey | grey << 8 | grey << 16 | alpha;
+            }
+            break;
         }
     }
 }

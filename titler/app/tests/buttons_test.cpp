@@ -10,6 +10,7 @@
 #include "app/BITMAP_BUTTON.h"
 #include "app/MINIPIC_BUTTON.h"
 #include "app/NUM_EDIT.h"
+#include "app/TarsoStatus.h"
 #include "controls_kit.h"
 #include "imaging/FBUF.h"
 
@@ -139,6 +140,24 @@ TEST_F(Buttons, RightClickReleasedOutsideSendsNothing) {
     button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(main.prompts, (std::vector<WPARAM>{1001, 0xE001}));
+}
+
+// The preset commands' menu items show their prompts; other items show nothing.
+TEST_F(Buttons, PresetMenuItemsShowTheirPrompts) {
+    AddButton(34057);
+    BITMAP_BUTTON slot;
+    ASSERT_TRUE(slot.CreateNamed(34057, &host, 0, "FONTB"));
+    const struct {
+        UINT item;
+        const char* shown;
+    } cases[] = {{5000, ""},
+                 {ODB_CMD_SELECT_PRESET, "Use this preset for the selection"},
+                 {ODB_CMD_SET_PRESET, "Store the current style in this preset"}};
+    for (const auto& c : cases) {
+        StatusStore("");
+        slot.SendMessage(WM_MENUSELECT, MAKEWPARAM(c.item, MF_STRING), 0);
+        EXPECT_STREQ(StatusBuffer(), c.shown) << c.item;
+    }
 }
 
 // A 4 by 4 Targa picture of one colour.

@@ -6,6 +6,7 @@
 #include <commdlg.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "plat/User.h"
+#include "render/HSVA.h"
 #include "render/RAMP.h"
 
 namespace {
@@ -222,6 +224,32 @@ TEST_F(Colours, TwoDimensionalHuePalettePicks) {
     ASSERT_TRUE(picked);
     EXPECT_NEAR(picked->GetComponent(KC_HUE, KCOLOR_HSV), 120, 1e-6);
     EXPECT_NEAR(picked->GetComponent(KC_SATURATION, KCOLOR_HSV), 100, 1e-6);
+}
+
+// The picture is each pixel's colour as HSVA gives it: the row value from the bottom up and the
+// column value rightwards, in steps of 1024 / size (16.16), greys keeping the colour's alpha.
+TEST_F(Colours, TwoDimensionalPicturesAreHsvaColours) {
+    const HSVA bases[] = {{700, 300, 900, 255}, {0, 0, 512, 128}, {1000, 1024, 0, 255}, {-5, 2000, -3, 7}};
+    for (const HSVA& base : bases)
+        for (int component : {KC_HUE, KC_SATURATION, KC_VALUE}) {
+            KPTR<FBUF> picture(new FBUF(37, 23));
+            PALETTE2D_BUTTON::PaintPicture(picture, base, component);
+            int mismatches = 0;
+            for (int row = 0; row < 23; row++)
+                for (int column = 0; column < 37; column++) {
+                    HSVA expected = base;
+                    const int vertical = std::min(((22 - row) * (0x4000000 / 23)) >> 16, 1024);
+                    const int horizontal = std::min((column * (0x4000000 / 37)) >> 16, 1024);
+                    if (component == KC_HUE)
+                        expected.saturation = vertical, expected.value = horizontal;
+                    else if (component == KC_SATURATION)
+                        expected.hue = vertical, expected.value = horizontal;
+                    else
+                        expected.hue = vertical, expected.saturation = horizontal;
+                    mismatches += picture->GetPixel(column, row) != expected.ToRgba();
+                }
+            EXPECT_EQ(mismatches, 0) << base.hue << " " << base.saturation << " component " << component;
+        }
 }
 
 TEST_F(Colours, RampCornersAndInterpolation) {
