@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-
 // The byte of the code in the ANSI code page; false when the page has no single byte for it.
 bool TarsoNarrowGlyphCode(unsigned code, unsigned char* narrow);
 
