@@ -114,9 +114,18 @@ TEST_F(Numbers, SliderPagesByAFifteenthOfItsRange) {
     }
     slider.Scroll(SB_THUMBTRACK, 42);
     EXPECT_EQ(Text(), "42.");
-    // The field's value goes back to the slider.
+    // The field's value goes back to the slider; a typed value beyond the range is held at its
+    // end when the field loses the focus.
     field.SetValue(17);
     EXPECT_EQ(slider.GetScrollPos(), 17);
+    field.SetWindowText("150");
+    field.SendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(Text(), "100.");
+    EXPECT_EQ(slider.GetScrollPos(), 100);
+    field.SetWindowText("55");
+    field.SendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(field.GetStoredValue(), 55);
+    EXPECT_EQ(slider.GetScrollPos(), 55);
 }
 
 class Spin : public Numbers {

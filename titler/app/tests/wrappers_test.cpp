@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/CARET.h"
+#include "app/DOC_MANAGER.h"
+#include "app/DOC_TEMPLATE.h"
 #include "app/FControls.h"
 #include "app/FFONT.h"
 #include "app/FILE_SEQUENCE.h"
@@ -17,6 +19,7 @@
 #include "app/TarsoGdi.h"
 #include "controls_kit.h"
 #include "lang/CHOICE_DESC.h"
+#include "lang/KPaths.h"
 #include "plat/User.h"
 
 namespace {
@@ -174,6 +177,37 @@ TEST_F(Wrappers, FileSequenceStepsThroughOneExtension) {
     files.SetPath("C:\\seq\\x.sty");
     EXPECT_EQ(files.GetCount(), 1);
     EXPECT_EQ(files.Next(), "C:\\seq\\c.sty");
+}
+
+// The file-name field steps through the names of the current type's directory.
+TEST_F(Wrappers, FileNameFieldStepsThroughTheDirectory) {
+    GetDocManager()->NoteActiveDoc(NewDoc(1, 0, CHANNEL_A), FALSE);
+    DOC_TEMPLATE* titles = GetDocManager()->GetTemplate(0);
+    ASSERT_TRUE(titles);
+    CString directory;
+    titles->GetDocDirectory(directory);
+    path_add_backslash(directory);
+    ::CreateDirectoryA(directory, nullptr);
+    for (const char* name : {"aa2.vxt", "aa1.vxt", "aa3.vxt"}) {
+        CFile file(directory + name, CFile::modeCreate | CFile::modeWrite);
+    }
+    AddItem("EDIT", "aa1.vxt", WS_BORDER, 1600, 10, 10, 120, 20);
+    FILE_LIST_EDIT field;
+    ASSERT_EQ(field.Subclass(1600, &host), 1);
+    const auto text = [&] {
+        CString shown;
+        field.GetWindowText(shown);
+        return std::string(shown);
+    };
+    field.SendMessage(WM_STEP_UP, 0, 1);
+    EXPECT_EQ(text(), "aa2.vxt");
+    field.SendMessage(WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(text(), "aa3.vxt");
+    field.SendMessage(WM_STEP_DOWN, 0, 1);
+    EXPECT_EQ(text(), "aa2.vxt");
+    host.commands.clear();
+    field.SendMessage(WM_KEYUP, VK_DOWN, 0);
+    EXPECT_EQ(host.commands, (std::vector<WPARAM>{MAKEWPARAM(1600, FEDIT_STEPPED)}));
 }
 
 TEST_F(Wrappers, DigitFieldBeepsOnAnythingButDigits) {
