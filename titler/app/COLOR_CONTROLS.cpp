@@ -412,7 +412,7 @@ namespace {
 // are either the row's or the column's. The sector of the hue is chosen once so that the loop is
 // plain arithmetic (HSVA::ToRgba's rule, pixel for pixel).
 template <int Sector, bool SaturationAcross>
-inline uint32_t ChromaticPixel(uint32_t fraction, int fixed, int across) {
+inline __attribute__((always_inline)) uint32_t ChromaticPixel(uint32_t fraction, int fixed, int across) {
     const uint32_t c = static_cast<uint32_t>(SaturationAcross ? fixed : across);
     const uint32_t s = static_cast<uint32_t>(SaturationAcross ? across : fixed);
     const uint32_t a = s * c >> 10;
@@ -437,7 +437,7 @@ inline uint32_t ChromaticPixel(uint32_t fraction, int fixed, int across) {
 }
 
 template <int Sector, bool SaturationAcross>
-void ChromaticRow(uint32_t* __restrict out, int w, int hue, int fixed, const int* __restrict across) {
+inline __attribute__((always_inline)) void ChromaticRow(uint32_t* __restrict out, int w, int hue, int fixed, const int* __restrict across) {
     const uint32_t fraction = static_cast<uint32_t>((hue * 6) % 1024);
     int x = 0;
     // Blocks of a fixed length, which the compiler turns into vector arithmetic.
@@ -448,13 +448,26 @@ void ChromaticRow(uint32_t* __restrict out, int w, int hue, int fixed, const int
         out[x] = ChromaticPixel<Sector, SaturationAcross>(fraction, fixed, across[x]);
 }
 
-using RowFunction = void (*)(uint32_t*, int, int, int, const int*);
-// By sector, for the value across (0) or the saturation across (1).
-constexpr RowFunction kRows[2][6] = {
-    {ChromaticRow<0, false>, ChromaticRow<1, false>, ChromaticRow<2, false>, ChromaticRow<3, false>,
-     ChromaticRow<4, false>, ChromaticRow<5, false>},
-    {ChromaticRow<0, true>, ChromaticRow<1, true>, ChromaticRow<2, true>, ChromaticRow<3, true>,
-     ChromaticRow<4, true>, ChromaticRow<5, true>}};
+// One row in the hue's sector; where the processor has wider vector units a second copy of the
+// loops uses them.
+__attribute__((target_clones("avx2", "default"))) void PaintChromaticRow(uint32_t* out, int w, int hue,
+                                                                         int fixed, const int* across,
+                                                                         bool saturationAcross) {
+    switch ((saturationAcross ? 6 : 0) + hue * 6 / 1024) {
+    case 0: ChromaticRow<0, false>(out, w, hue, fixed, across); break;
+    case 1: ChromaticRow<1, false>(out, w, hue, fixed, across); break;
+    case 2: ChromaticRow<2, false>(out, w, hue, fixed, across); break;
+    case 3: ChromaticRow<3, false>(out, w, hue, fixed, across); break;
+    case 4: ChromaticRow<4, false>(out, w, hue, fixed, across); break;
+    case 5: ChromaticRow<5, false>(out, w, hue, fixed, across); break;
+    case 6: ChromaticRow<0, true>(out, w, hue, fixed, across); break;
+    case 7: ChromaticRow<1, true>(out, w, hue, fixed, across); break;
+    case 8: ChromaticRow<2, true>(out, w, hue, fixed, across); break;
+    case 9: ChromaticRow<3, true>(out, w, hue, fixed, across); break;
+    case 10: ChromaticRow<4, true>(out, w, hue, fixed, across); break;
+    default: ChromaticRow<5, true>(out, w, hue, fixed, across); break;
+    }
+}
 
 }  // namespace
 
@@ -477,7 +490,6 @@ void PALETTE2D_BUTTON::PaintPicture(FBUF* picture, const HSVA& base, int compone
         uint32_t* out = reinterpret_cast<uint32_t*>(picture->Row(row));
         const int vertical = up[static_cast<size_t>(row)];
         const int hue = wrap(component == KC_HUE ? base.hue : vertical);
-        const int sector = hue * 6 / 1024;
         switch (component) {
         case KC_HUE:  // value across, saturation up
             if (vertical == 0)
@@ -486,7 +498,7 @@ void PALETTE2D_BUTTON::PaintPicture(FBUF* picture, const HSVA& base, int compone
                     out[x] = grey | grey << 8 | grey << 16 | alpha;
                 }
             else
-                kRows[0][sector](out, w, hue, vertical, across.data());
+                PaintChromaticRow(out, w, hue, vertical, across.data(), false);
             break;
         case KC_SATURATION:  // value across, hue up
             if (base.saturation == 0)
@@ -495,10 +507,10 @@ void PALETTE2D_BUTTON::PaintPicture(FBUF* picture, const HSVA& base, int compone
                     out[x] = grey | grey << 8 | grey << 16 | alpha;
                 }
             else
-                kRows[0][sector](out, w, hue, fixedSaturation, across.data());
+                PaintChromaticRow(out, w, hue, fixedSaturation, across.data(), false);
             break;
         default:  // saturation across, hue up
-            kRows[1][sector](out, w, hue, fixedValue, across.data());
+            PaintChromaticRow(out, w, hue, fixedValue, across.data(), true);
             // The first columns may have no saturation: greys.
             for (int x = 0; x < w && across[static_cast<size_t>(x)] == 0; x++) {
                 const uint32_t grey = static_cast<uint32_t>(fixedValue * 255 / 1024);

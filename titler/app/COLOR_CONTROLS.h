@@ -37,6 +37,7 @@ private:
 class EYEBUT : public BITMAP_BUTTON {
     DECLARE_DYNAMIC(EYEBUT)
 public:
+    using BITMAP_BUTTON::Create;
     // The dialog item of that id in the window; its text names its picture.
     int Create(int notifyId, CWnd* notifyWindow);
     void SetColor(KCOLOR* colour);
