@@ -38,3 +38,6 @@ private:
     DWORD m_nDataOffset = 0;
     DWORD m_length = 0;
 };
+
+// Whether the name's extension is the wave files' one (string 50452, ignoring case).
+BOOL IsWaveFileName(const CString& name);

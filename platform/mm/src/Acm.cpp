@@ -462,6 +462,9 @@ MMRESULT WINAPI acmFormatSuggest(HACMDRIVER, LPWAVEFORMATEX pwfxSrc, LPWAVEFORMA
         return ACMERR_NOTPOSSIBLE;
     out.nBlockAlign = WORD(out.nChannels * out.wBitsPerSample / 8);
     out.nAvgBytesPerSec = out.nSamplesPerSec * out.nBlockAlign;
+    // Only a format some driver converts is suggested.
+    if (acmStreamOpen(nullptr, nullptr, pwfxSrc, &out, nullptr, 0, 0, ACM_STREAMOPENF_QUERY) != MMSYSERR_NOERROR)
+        return ACMERR_NOTPOSSIBLE;
     std::memcpy(pwfxDst, &out, std::min<size_t>(cbwfxDst, sizeof out));
     return MMSYSERR_NOERROR;
 }
