@@ -1,5 +1,7 @@
 #include "shell/ZandorView.h"
 
+#include "content/SonicDesktop.h"
+
 #include "capture/CaptureWnd.h"
 #include "capture/VornicDlg.h"
 #include "content/Library.h"
@@ -157,6 +159,7 @@ ZandorView::ZandorView()
       m_pMovieMakerWnd(new MovieMakerWnd(this)),
       m_pLibrary(new Library(this)),
       m_pToolbox(NULL),
+      m_pSonicDesktop(NULL),
       m_hCaptureMenu(NULL),
       m_hEditMenu(NULL),
       m_hMakeMovieMenu(NULL),
@@ -186,6 +189,7 @@ ZandorView::~ZandorView() {
     g_pCaptureWnd = NULL;
     delete m_pMovieMakerWnd;
     delete m_pToolbox;
+    delete m_pSonicDesktop;
     DestroyModeMenus();
 }
 
@@ -229,6 +233,8 @@ void ZandorView::OnInitialUpdate() {
     if (Movie* movie = Movie::GetCurrent())
         if (!movie->GetPlayee())
             movie->CreatePlayee(m_pMovieWnd);
+    if (!m_pSonicDesktop)
+        m_pSonicDesktop = new SonicDesktop;
     if (ZandorApp* app = GetApp())
         app->SetMode(ZandorApp::modeEdit);
     Settings* settings = GetSettings();

@@ -22,6 +22,7 @@ class Library;
 class Toolbox;
 class PanelSkin;
 class ZandorCntrItem;
+class SonicDesktop;
 
 class ZandorView : public CFormView {
     DECLARE_DYNCREATE(ZandorView)
@@ -56,6 +57,8 @@ public:
     MovieMakerWnd* m_pMovieMakerWnd;
     Library* m_pLibrary;
     Toolbox* m_pToolbox;
+    // The front end of the music kit.
+    SonicDesktop* m_pSonicDesktop;
     Dib m_background;
     HMENU m_hCaptureMenu, m_hEditMenu, m_hMakeMovieMenu, m_hCurrentModeMenu;
     CString m_captureMenuCaption, m_editMenuCaption, m_makeMovieMenuCaption;
