@@ -66,6 +66,9 @@ BOOL SonicAsset::Regenerate() {
 
 MediaFile* SonicAsset::GetDefaultMedia() {
     std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
+    // Music whose file went away (a cleaned working folder) is made again like music never made.
+    if (!m_generatedFile.IsEmpty() && !m_media && ::GetFileAttributesA(m_generatedFile) == INVALID_FILE_ATTRIBUTES)
+        m_generatedFile.Empty();
     if (m_generatedFile.IsEmpty()) {
         if (m_bGenerationFailed)
             return NULL;
