@@ -144,8 +144,9 @@ BOOL MusicGeneratorTool::OnInitDialog() {
     m_durationCtrl.SetMaximum(kLongestMusic);
 
     for (DibButton* button : {&m_preview, &m_newMusic, &m_changeMusic, &m_about})
-        button->Initialize(button == &m_preview ? DibButton::styleCheck : 1, DibButton::kindBigDialog);
-    m_preview.DrawToggleCaptions(LoadResString(50638), LoadResString(50639));
+        button->Initialize(1, DibButton::kindBigDialog);
+    // The preview button tells its state by its text: 50638 to start, 50639 to stop.
+    m_preview.SetWindowText(LoadResString(50638));
     auto moveTo = [](CWnd& control, const RECT* r) {
         control.SetWindowPos(NULL, r->left, r->top, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     };
@@ -315,7 +316,7 @@ void MusicGeneratorTool::StartLibraryTimer() { m_nLibraryTimer = SetTimer(idTime
 void MusicGeneratorTool::StopPreview() {
     m_bPreviewing = FALSE;
     if (m_preview.GetSafeHwnd())
-        m_preview.SetCheck(0);
+        m_preview.SetWindowText(LoadResString(50638));
     SonicDesktop* desktop = GetSonicDesktop();
     if (desktop)
         desktop->StopPreview();
@@ -332,7 +333,7 @@ void MusicGeneratorTool::StopPreview() {
 
 void MusicGeneratorTool::StartPreview() {
     if (m_preview.GetSafeHwnd())
-        m_preview.SetCheck(1);
+        m_preview.SetWindowText(LoadResString(50639));
     if (m_durationCtrl.GetSafeHwnd())
         m_length = m_durationCtrl.GetTime();
     if (!m_bPlayerStopped) {
