@@ -4,11 +4,6 @@
 // resampler), beside libavcodec decoding the same ADPCM blocks in the same pieces. Milliseconds for
 // the minute, medians of seven rounds that alternate the three. Goal: the ADPCM read at most twice
 // libavcodec's decoding.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
-}
-
 #include <mmsystem.h>
 #include <msacm.h>
 
@@ -23,6 +18,7 @@ extern "C" {
 #include <vector>
 
 #include "audio/WaveFile.h"
+#include "bench_avcodec.h"
 #include "bench_kit.h"
 
 namespace {
@@ -119,33 +115,9 @@ double ReadMinute(const char* name, size_t* frames) {
     return Seconds(start);
 }
 
+// The pieces the audio source asks for: a tenth of a second, in whole blocks.
 double DecodeWithLibavcodec(const std::vector<uint8_t>& coded, size_t* samples) {
-    const auto start = Clock::now();
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_IMA_WAV);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->sample_rate = int(kRate);
-    av_channel_layout_default(&ctx->ch_layout, 1);
-    ctx->block_align = kBlockAlign;
-    ctx->bits_per_coded_sample = 4;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    *samples = 0;
-    if (avcodec_open2(ctx, codec, nullptr) == 0) {
-        // The pieces the audio source asks for: a tenth of a second, in whole blocks.
-        const size_t piece = size_t(kBlockAlign) * 2;
-        for (size_t at = 0; at + piece <= coded.size(); at += piece) {
-            packet->data = const_cast<uint8_t*>(coded.data() + at);
-            packet->size = int(piece);
-            if (avcodec_send_packet(ctx, packet) < 0)
-                break;
-            while (avcodec_receive_frame(ctx, frame) == 0)
-                *samples += size_t(frame->nb_samples);
-        }
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&ctx);
-    return Seconds(start);
+    return bench_kit::DecodeImaWithLibavcodec(coded, int(kRate), 1, kBlockAlign, size_t(kBlockAlign) * 2, samples);
 }
 
 }  // namespace

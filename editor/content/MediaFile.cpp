@@ -103,6 +103,10 @@ bool UsableFormat(const WAVEFORMATEX* f) {
            f->nAvgBytesPerSec != 0;
 }
 
+// The most a conversion call allocates for one working array: far more than any real file's
+// piece needs, and a hostile format's rate or block cannot make it more.
+constexpr int64_t kLargestWorkingArray = 16 << 20;
+
 // Bytes of one sample frame of a PCM format, in 64 bits.
 int64_t FrameBytes(const WAVEFORMATEX& f) { return int64_t(f.nChannels) * f.wBitsPerSample / 8; }
 
@@ -299,7 +303,7 @@ int MediaFile::ConvertSamples(const WAVEFORMATEX* format, int bytes, void* buffe
         between->cbSize = 0;
         const int64_t perSecond = FrameBytes(*format) * format->nSamplesPerSec;
         const int64_t length = perSecond > 0 ? int64_t(bytes) * between->nAvgBytesPerSec / perSecond : 0;
-        if (between->nBlockAlign == 0 || length <= 0 || length > INT_MAX - 1)
+        if (between->nBlockAlign == 0 || length <= 0 || length > kLargestWorkingArray)
             return 0;
         intermediate.assign(static_cast<size_t>(length) + 1, 0);
         m_pIntermediateData = &intermediate;
@@ -341,15 +345,15 @@ int MediaFile::ConvertSamples(const WAVEFORMATEX* format, int bytes, void* buffe
             TraceFailure("acmStreamSize", result);
             return 0;
         }
-        if (blockOut == 0 || blockOut > INT_MAX - 1)
+        if (blockOut == 0 || blockOut > kLargestWorkingArray)
             return 0;
         oneBlock.assign(static_cast<size_t>(blockOut) + 1, 0);
         target = oneBlock.data();
         targetLength = static_cast<int>(blockOut);
         wanted = source->nBlockAlign;
     }
-    if (wanted > INT_MAX - 1)
-        wanted = INT_MAX - 1;
+    if (wanted > kLargestWorkingArray)
+        return 0;
 
     // Where the first sample lies: compressed sources are read from the start of its block.
     int64_t position;
@@ -485,7 +489,7 @@ BOOL MediaFile::ResampleDirect(const WAVEFORMATEX* source, const WAVEFORMATEX* f
     const int64_t n = bytes / 4;
     const int64_t wanted = static_cast<int64_t>(n * ratio) * frameBytes;
     const int64_t position = int64_t(first) * frameBytes;
-    if (wanted <= 0 || wanted > INT_MAX - 1 || position > INT_MAX)
+    if (wanted <= 0 || wanted > kLargestWorkingArray || position > INT_MAX)
         return TRUE;
     std::vector<BYTE> read(static_cast<size_t>(wanted) + 1);
     const int got = ReadConversionSource(static_cast<int>(position), read.data(), static_cast<int>(wanted));

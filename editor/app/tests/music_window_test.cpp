@@ -3,7 +3,8 @@
 // lies on the music track, and a movie made into a file carries the music for its whole length.
 #include "window_kit.h"
 
-#include <array>
+#include "kavlo/WaveFixture.h"
+
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -25,17 +26,7 @@ using namespace app_kit;
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return out;
-}
+using kavlo::test::CommandOutput;
 
 class MusicWindowTest : public WindowTest {
 protected:
@@ -149,7 +140,7 @@ TEST_F(MusicWindowTest, TheMusicToolMakesMusicForTheMovie) {
         ASSERT_TRUE(PumpUntil([&] { return !maker.IsRunning(); }));
     }
     const std::string path = root.Linux("drive_c/out/music.avi");
-    const std::string sound = Shell("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le -");
+    const std::string sound = CommandOutput("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le -");
     EXPECT_EQ(sound.size(), size_t(12 * 22050 * 4));
     const auto* values = reinterpret_cast<const int16_t*>(sound.data());
     size_t loud = 0;

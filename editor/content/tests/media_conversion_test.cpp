@@ -5,7 +5,6 @@
 #include <mmsystem.h>
 #include <msacm.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,17 +18,7 @@
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return out;
-}
+using kavlo::test::CommandOutput;
 
 std::vector<int16_t> Values(const std::string& bytes) {
     std::vector<int16_t> out(bytes.size() / 2);
@@ -103,12 +92,12 @@ protected:
                                                  : "sine=frequency=110:sample_rate=" + std::to_string(rate) +
                                                        "[a];sine=frequency=165:sample_rate=" + std::to_string(rate) +
                                                        "[b];[a][b]amerge";
-        Shell("ffmpeg -v error -y -f lavfi -i '" + source + ",atrim=duration=1' -ac " + std::to_string(channels) +
+        CommandOutput("ffmpeg -v error -y -f lavfi -i '" + source + ",atrim=duration=1' -ac " + std::to_string(channels) +
               " -c:a " + codec + " -map_metadata -1 -fflags +bitexact '" + Linux(name) + "'");
     }
     // ffmpeg's decoding of a file: 16-bit values at the file's own rate and channels.
     std::vector<int16_t> Reference(const std::string& name) {
-        return Values(Shell("ffmpeg -v error -i '" + Linux(name) + "' -f s16le -"));
+        return Values(CommandOutput("ffmpeg -v error -i '" + Linux(name) + "' -f s16le -"));
     }
     // Reads the whole file into 44100 Hz 16-bit stereo in pieces of a fifth of a second, each from
     // where the last one ended.
@@ -354,6 +343,18 @@ TEST_F(MediaConversion, UnusableFormatsHaveNoSound) {
         RefPtr<MediaFile> good(new HeldSound(FormatBytes(WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8), std::vector<uint8_t>(1024, 0x11)));
         EXPECT_EQ(good->ReadSamples(&broken, int(buffer.size()), buffer.data(), 0, FALSE), 0);
     }
+    // A rate no sound has: nothing large is made for it on any path.
+    const size_t before = kavlo::test::PeakResidentBytes();
+    for (auto format : {FormatBytes(WAVE_FORMAT_PCM, 1, 0xFFFFFFFF, 0xFFFFFFFE, 2, 16),
+                        FormatBytes(WAVE_FORMAT_MULAW, 1, 0xFFFFFFF0, 0xFFFFFFF0, 1, 8),
+                        FormatBytes(WAVE_FORMAT_IMA_ADPCM, 1, 0xFFFFFF00, 4000, 2048, 4, {0xF9, 0x0F})}) {
+        RefPtr<MediaFile> sound(new HeldSound(format, std::vector<uint8_t>(4096, 0x11)));
+        for (BOOL direct : {TRUE, FALSE})
+            EXPECT_EQ(sound->ReadSamples(&cd, int(buffer.size()), buffer.data(), 0, direct), 0);
+        short low = 0, high = 0;
+        sound->GetPeaks(0, 50, &low, &high);
+    }
+    EXPECT_LT(kavlo::test::PeakResidentBytes() - before, size_t(64) << 20);
     // A format of another maker that no decoder knows.
     Write("other.wav", WaveOf(FormatBytes(0x1234, 1, 22050, 11025, 512, 4), std::vector<uint8_t>(2048, 0x11)));
     WaveFile other(Windows("other.wav").c_str(), 1, 0);
