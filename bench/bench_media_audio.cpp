@@ -99,14 +99,16 @@ std::vector<uint8_t> Encode(const std::vector<int16_t>& pcm) {
     return out;
 }
 
-// The whole file read as the audio source reads it; the frames made.
+// The whole file read as the audio source reads it: each piece from where the last one ended; the
+// frames made.
 double ReadMinute(const char* name, size_t* frames) {
     WaveFile file(name, 1, 0);
     WAVEFORMATEX cd{WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
     std::vector<uint8_t> buffer(4410 * 4);
     *frames = 0;
     const auto start = Clock::now();
-    for (LONGLONG t = 0; t < LONGLONG(kSeconds) * 10000000; t += 1000000) {
+    while (*frames < size_t(44100) * kSeconds) {
+        const LONGLONG t = LONGLONG(*frames) * 10000000 / 44100;
         const int made = file.ReadSamples(&cd, int(buffer.size()), buffer.data(), t, TRUE);
         if (made <= 0)
             break;
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
         c.push_back(DecodeWithLibavcodec(coded, &decoded));
     }
     const double pcm = Median(a), adpcm = Median(b), lib = Median(c);
-    std::printf("A minute of 22.05 kHz mono read into 44.1 kHz 16-bit stereo a tenth of a second at a time, "
+    std::printf("A minute of 22.05 kHz mono read into 44.1 kHz 16-bit stereo at most a tenth of a second at a time, "
                 "milliseconds (medians of %d alternating rounds)\n",
                 kRounds);
     std::printf("  libavcodec adpcm_ima_wav (decoding only)  %8.1f\n", lib * 1000);

@@ -5,6 +5,7 @@
 #include "content/MediaFile.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <climits>
@@ -255,8 +256,8 @@ int MediaFile::ReadConversionSource(int offset, BYTE* buffer, int count) {
     // The second pass reads the first pass's output from its start.
     if (!m_pIntermediateData)
         return 0;
-    const int got = std::max(0, std::min({count, static_cast<int>(m_pIntermediateData->size()), m_nIntermediateCount}));
-    std::memcpy(buffer, m_pIntermediateData->data(), static_cast<size_t>(got));
+    const int got = std::max(0, std::min({count, m_nIntermediateSize, m_nIntermediateCount}));
+    std::memcpy(buffer, m_pIntermediateData, static_cast<size_t>(got));
     return got;
 }
 
@@ -285,7 +286,7 @@ int MediaFile::ConvertSamples(const WAVEFORMATEX* format, int bytes, void* buffe
     WAVEFORMATEX* output = const_cast<WAVEFORMATEX*>(format);
     BYTE* working = static_cast<BYTE*>(buffer);
     int workingLength = bytes;
-    std::vector<BYTE> intermediate;
+    std::unique_ptr<BYTE[]> intermediate;
     bool twoPass = false;
     HACMSTREAM stream = NULL;
     MMRESULT result = ::acmStreamOpen(&stream, NULL, source, output, NULL, 0, 0, ACM_STREAMOPENF_NONREALTIME);
@@ -305,10 +306,10 @@ int MediaFile::ConvertSamples(const WAVEFORMATEX* format, int bytes, void* buffe
         const int64_t length = perSecond > 0 ? int64_t(bytes) * between->nAvgBytesPerSec / perSecond : 0;
         if (between->nBlockAlign == 0 || length <= 0 || length > kLargestWorkingArray)
             return 0;
-        intermediate.assign(static_cast<size_t>(length) + 1, 0);
-        m_pIntermediateData = &intermediate;
-        m_nIntermediateCount = static_cast<int>(length);
-        working = intermediate.data();
+        intermediate.reset(new BYTE[static_cast<size_t>(length) + 1]);
+        m_pIntermediateData = intermediate.get();
+        m_nIntermediateSize = m_nIntermediateCount = static_cast<int>(length);
+        working = intermediate.get();
         workingLength = static_cast<int>(length);
         output = between;
         twoPass = true;
@@ -329,7 +330,7 @@ int MediaFile::ConvertSamples(const WAVEFORMATEX* format, int bytes, void* buffe
     } closer{stream};
 
     DWORD wanted = 0;
-    std::vector<BYTE> oneBlock;
+    std::unique_ptr<BYTE[]> oneBlock;
     BYTE* target = working;
     int targetLength = workingLength;
     result = ::acmStreamSize(stream, static_cast<DWORD>(workingLength), &wanted, ACM_STREAMSIZEF_DESTINATION);
@@ -347,8 +348,8 @@ int MediaFile::ConvertSamples(const WAVEFORMATEX* format, int bytes, void* buffe
         }
         if (blockOut == 0 || blockOut > kLargestWorkingArray)
             return 0;
-        oneBlock.assign(static_cast<size_t>(blockOut) + 1, 0);
-        target = oneBlock.data();
+        oneBlock.reset(new BYTE[static_cast<size_t>(blockOut) + 1]);
+        target = oneBlock.get();
         targetLength = static_cast<int>(blockOut);
         wanted = source->nBlockAlign;
     }
@@ -369,8 +370,8 @@ int MediaFile::ConvertSamples(const WAVEFORMATEX* format, int bytes, void* buffe
     }
     if (position > INT_MAX)
         return 0;
-    std::vector<BYTE> read(static_cast<size_t>(wanted) + 1);
-    const int got = ReadConversionSource(static_cast<int>(position), read.data(), static_cast<int>(wanted));
+    std::unique_ptr<BYTE[]> read(new BYTE[static_cast<size_t>(wanted) + 1]);
+    const int got = ReadConversionSource(static_cast<int>(position), read.get(), static_cast<int>(wanted));
     if (got < source->nBlockAlign)
         return 0;
 
@@ -383,7 +384,7 @@ int MediaFile::ConvertSamples(const WAVEFORMATEX* format, int bytes, void* buffe
     ACMSTREAMHEADER header;
     std::memset(&header, 0, sizeof header);
     header.cbStruct = sizeof header;
-    header.pbSrc = read.data();
+    header.pbSrc = read.get();
     header.cbSrcLength = static_cast<DWORD>(got);
     header.pbDst = target;
     // The manager's estimate never makes the destination longer than the buffer holds.
@@ -442,22 +443,45 @@ inline int SourceValue(const BYTE* in, int k, int channel) {
     }
 }
 
+// The value of frame i: s[k] x (1 - f) + s[k + 1] x f at x = ratio x i, truncated.
+template <int Bits, int Channels>
+inline void ResampleFrame(const BYTE* in, int k, double f, int last, short* out) {
+    const double g = 1.0 - f;
+    const int next = k < last ? k + 1 : last;
+    if constexpr (Channels == 1) {
+        // One value for both sides.
+        const double v = SourceValue<Bits, 1>(in, k, 0) * g + SourceValue<Bits, 1>(in, next, 0) * f;
+        out[0] = out[1] = static_cast<short>(static_cast<int>(v));
+    } else {
+        for (int c = 0; c < 2; c++) {
+            const double v = SourceValue<Bits, 2>(in, k, c) * g + SourceValue<Bits, 2>(in, next, c) * f;
+            out[c] = static_cast<short>(static_cast<int>(v));
+        }
+    }
+}
+
 template <int Bits, int Channels>
 int Resample(const BYTE* in, int frames, double ratio, short* out) {
     if (frames <= 0)
         return 0;
     const int count = static_cast<int>(frames / ratio);
+    const int last = frames - 1;
+    // A ratio of one over a power of two (the usual halves and quarters) splits each position
+    // exactly into its sample and fraction without a multiplication a frame.
+    int shift = -1;
+    for (int s = 0; s <= 4; s++)
+        if (ratio == 1.0 / (1 << s))
+            shift = s;
+    if (shift >= 0) {
+        const int mask = (1 << shift) - 1;
+        for (int i = 0; i < count; i++)
+            ResampleFrame<Bits, Channels>(in, i >> shift, (i & mask) * ratio, last, out + 2 * i);
+        return count;
+    }
     for (int i = 0; i < count; i++) {
         const double x = ratio * i;
         const int k = static_cast<int>(x);
-        const double f = x - k;
-        const int next = std::min(k + 1, frames - 1);
-        for (int c = 0; c < 2; c++) {
-            const int channel = Channels == 1 ? 0 : c;
-            const double v = SourceValue<Bits, Channels>(in, k, channel) * (1.0 - f) +
-                             SourceValue<Bits, Channels>(in, next, channel) * f;
-            out[2 * i + c] = static_cast<short>(static_cast<int>(v));
-        }
+        ResampleFrame<Bits, Channels>(in, k, x - k, last, out + 2 * i);
     }
     return count;
 }
@@ -491,16 +515,16 @@ BOOL MediaFile::ResampleDirect(const WAVEFORMATEX* source, const WAVEFORMATEX* f
     const int64_t position = int64_t(first) * frameBytes;
     if (wanted <= 0 || wanted > kLargestWorkingArray || position > INT_MAX)
         return TRUE;
-    std::vector<BYTE> read(static_cast<size_t>(wanted) + 1);
-    const int got = ReadConversionSource(static_cast<int>(position), read.data(), static_cast<int>(wanted));
+    std::unique_ptr<BYTE[]> array(new BYTE[static_cast<size_t>(wanted) + 1]);
+    const BYTE* read = array.get();
+    const int got = ReadConversionSource(static_cast<int>(position), array.get(), static_cast<int>(wanted));
     const int frames = BytesToDuration(got, source);
     short* out = static_cast<short*>(buffer);
     if (source->nChannels == 1)
-        *made = source->wBitsPerSample == 8 ? ResampleMono8(read.data(), frames, ratio, out)
-                                            : ResampleMono16(read.data(), frames, ratio, out);
+        *made = source->wBitsPerSample == 8 ? ResampleMono8(read, frames, ratio, out) : ResampleMono16(read, frames, ratio, out);
     else
-        *made = source->wBitsPerSample == 8 ? ResampleStereo8(read.data(), frames, ratio, out)
-                                            : ResampleStereo16(read.data(), frames, ratio, out);
+        *made = source->wBitsPerSample == 8 ? ResampleStereo8(read, frames, ratio, out)
+                                            : ResampleStereo16(read, frames, ratio, out);
     return TRUE;
 }
 

@@ -115,7 +115,8 @@ protected:
     BYTE* m_pFormatBuffer = nullptr;
     // Working state of one conversion call.
     int m_nConversionPass = 0;
-    std::vector<BYTE>* m_pIntermediateData = nullptr;
+    BYTE* m_pIntermediateData = nullptr;
+    int m_nIntermediateSize = 0;
     int m_nIntermediateCount = 0;
     WaveFormatBuffer m_intermediateFormat;
 };
