@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "content/GraphicAsset.h"
+#include "content/MediaFile.h"
 #include "content/MusicGeneratorTool.h"
 #include "content/SonicAsset.h"
 #include "content/SonicDesktop.h"
@@ -123,7 +124,12 @@ TEST_F(MusicWindowTest, TheMusicToolMakesMusicForTheMovie) {
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("music_clip_on_track"), &whole));
 
-    // The movie made into a file: sound as long as the movie, and not silent.
+    // The movie made into a file, its music file gone meanwhile: the file maker's preparation makes
+    // the music again on this thread, and the file's sound is as long as the movie, not silent.
+    music->GetSonicAsset()->AfterSave();
+    MediaFile::CloseShared();
+    music->GetSonicAsset()->DeleteGeneratedFile();
+    EXPECT_EQ(::GetFileAttributesA(generated), INVALID_FILE_ATTRIBUTES);
     ::CreateDirectoryA("C:\\out", NULL);
     MovieFormat format;
     format.SetDefaults22kStereo();
@@ -139,6 +145,7 @@ TEST_F(MusicWindowTest, TheMusicToolMakesMusicForTheMovie) {
         ASSERT_TRUE(maker.StartFileGraph());
         ASSERT_TRUE(PumpUntil([&] { return !maker.IsRunning(); }));
     }
+    EXPECT_FALSE(music->GetSonicAsset()->GetGeneratedFile().IsEmpty());
     const std::string path = root.Linux("drive_c/out/music.avi");
     const std::string sound = CommandOutput("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le -");
     EXPECT_EQ(sound.size(), size_t(12 * 22050 * 4));
