@@ -3,33 +3,25 @@
 // Goal: under 16 ms, so that scrolling and the player's scrubber keep up with the screen.
 // The pass paints the ruler with its ticks, labels and scrubber and every track with its clips
 // (pictures, titles, sounds with their names and envelopes). The reference figure beside it is
-// memcpy of the time line's area at 32 bits a pixel: the least a full repaint of that area can cost.
+// memcpy of the time line's area at 32 bits a pixel: the least a full repaint of that area can cost;
+// the two are printed at the end from alternating rounds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bench_clips.h"
+#include "bench_editor.h"
 #include "bench_kit.h"
 
 #include "audio/WaveAsset.h"
 #include "capture/Scene.h"
 #include "content/GraphicAsset.h"
 #include "content/MidiAsset.h"
-#include "model/Movie.h"
-#include "model/Undoer.h"
-#include "plat/Display.h"
-#include "plat/User.h"
-#include "shell/ResourceLibraries.h"
-#include "shell/ScreenLayout.h"
-#include "shell/Settings.h"
-#include "shell/ZandorApp.h"
-#include "shell/ZandorView.h"
-#include "views/MovieWnd.h"
-#include "views/Timeline.h"
 
 namespace {
 
@@ -73,47 +65,12 @@ int FewestShown(Timeline* timeline, ClipList* list, double start) {
     return fewest;
 }
 
-struct Session {
+// The editor with a movie of 2,000 clips whose first 3,600 frames the time line shows.
+struct Session : bench_editor::Session {
     Session() {
-        plat::display::Configure(1024, 768, 32);
-        app.m_pSettings = settings.get();
-        libraries = std::make_unique<ResourceLibraries>();
-        app.m_pResourceLibraries = libraries.get();
-        layout.Calculate(FALSE);
-        layout.LoadColors();
-        app.m_pScreenLayout = &layout;
-        app.m_pUndoer = &undoer;
-        movie = new Movie;
-        movie->m_bAutoDelete = FALSE;
-        view = std::make_unique<ZandorView>();
         Fill(*movie->GetClipList(), 2000);
-        parent.CreateEx(0, AfxRegisterWndClass(0), "movie", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768), NULL, 0);
-        timeline = GetMovieWnd()->GetTimeline();
-        timeline->CreateView(&parent);
-        timeline->ShowWindow(SW_SHOW);
-        timeline->SetTimeRange(0, 3600, FALSE);
-        plat::user::PumpUntilIdle();
+        ShowTimeline(3600);
     }
-    ~Session() {
-        timeline->DestroyWindow();
-        parent.DestroyWindow();
-        view.reset();
-        delete movie;
-        app.m_pUndoer = NULL;
-        app.m_pScreenLayout = NULL;
-        app.m_pResourceLibraries = NULL;
-        app.m_pSettings = NULL;
-    }
-    bench_kit::TempRoot root;
-    ZandorApp app;
-    std::unique_ptr<Settings> settings = std::make_unique<Settings>();
-    std::unique_ptr<ResourceLibraries> libraries;
-    ScreenLayout layout;
-    Undoer undoer;
-    Movie* movie = NULL;
-    std::unique_ptr<ZandorView> view;
-    CWnd parent;
-    Timeline* timeline = NULL;
 };
 
 void BM_PaintAfterScroll(benchmark::State& state) {
@@ -161,6 +118,43 @@ void BM_MemcpyTimelineArea(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyTimelineArea)->Unit(benchmark::kMillisecond);
 
+// The paint after a scroll and the copy of the time line's area, in alternating rounds: medians of
+// this thread's processor time per call.
+void PrintPaintBesideMemcpy() {
+    Session session;
+    Timeline* timeline = session.timeline;
+    const double length = session.movie->GetLength().GetValue();
+    double start = 0;
+    auto paint = [&] {
+        start += timeline->GetScrollStep(false);
+        if (start + timeline->GetSpan() > length)
+            start = 0;
+        timeline->SetStart(start);
+        benchmark::DoNotOptimize(timeline->UpdateTracks());
+    };
+    const size_t bytes = 1024 * 420 * 4;
+    std::vector<unsigned char> from(bytes, 1), to(bytes);
+    auto copy = [&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    };
+    std::vector<double> painted, copied;
+    for (int round = 0; round < 9; ++round) {
+        painted.push_back(bench_kit::SecondsPerCall(paint));
+        copied.push_back(bench_kit::SecondsPerCall(copy));
+    }
+    std::printf("\nTime line of %d clips painted after a scroll / memcpy of its area (ms of processor time per call, "
+                "medians of 9 alternating rounds): %.2f vs %.3f (goal: at most 8 ms)\n",
+                session.movie->GetClipList()->GetCount(), bench_kit::Median(painted) * 1e3,
+                bench_kit::Median(copied) * 1e3);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintPaintBesideMemcpy();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,13 +10,42 @@ function(kavlo_add_tests name)
     return()
   endif()
   add_executable(${name} ${_srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} kavlo_testkit GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARGN} kavlo_testkit GTest::gtest GTest::gmock)
   # Test sources are mostly assertion macros: optimising them costs build time and buys nothing.
   # The code under test keeps its optimised build.
   target_compile_options(${name} PRIVATE -O0)
-  # Tests run where the compiler ran, so that source paths in __FILE__ resolve under ccache too.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "KAVLO_MODULE_LIST=${KAVLO_TEST_MODULE_LIST_FILE}")
+  kavlo_test_program(${name})
+endfunction()
+
+# kavlo_test_program(<target>): a GoogleTest program run by CTest, one entry per test suite (see
+# cmake/KavloSuites.cmake). The program gets the test main (kavlo/TestMain: GoogleTest's main with a
+# time limit for each test). Tests run from the build folder, where the compiler ran, so that source
+# paths in __FILE__ resolve under ccache too, with KAVLO_MODULE_LIST naming the modules that the
+# test roots' program folder holds.
+set(KAVLO_TEST_TIMEOUT 300 CACHE STRING "Seconds a single test may run before the test main ends it")
+set(KAVLO_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KavloSuites.cmake CACHE INTERNAL "")
+function(kavlo_test_program target)
+  target_link_libraries(${target} PRIVATE kavlo_testmain)
+  set_property(GLOBAL APPEND PROPERTY KAVLO_TEST_PROGRAMS ${target})
+  set(_base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  string(CONCAT _content
+    "if(EXISTS [==[$<TARGET_FILE:${target}>]==])\n"
+    "  if(NOT EXISTS [==[${_base}.cmake]==] OR\n"
+    "     NOT [==[${_base}.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR\n"
+    "     NOT [==[${_base}.cmake]==] IS_NEWER_THAN [==[${KAVLO_SUITES_SCRIPT}]==] OR\n"
+    "     NOT [==[${_base}.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    include([==[${KAVLO_SUITES_SCRIPT}]==])\n"
+    "    kavlo_write_suites(PROGRAM [==[$<TARGET_FILE:${target}>]==] TARGET [==[${target}]==]\n"
+    "      OUTPUT [==[${_base}.cmake]==] WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}]==]\n"
+    "      TEST_TIMEOUT [==[${KAVLO_TEST_TIMEOUT}]==]\n"
+    "      ENVIRONMENT [==[KAVLO_MODULE_LIST=${KAVLO_TEST_MODULE_LIST_FILE}]==])\n"
+    "  endif()\n"
+    "  include([==[${_base}.cmake]==])\n"
+    "else()\n"
+    "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${_base}_include.cmake" CONTENT "${_content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_base}_include.cmake")
 endfunction()
 
 # kavlo_module(<target> <windows file name> [TEST_ONLY]): a built module that the machine root's
@@ -49,3 +78,125 @@ function(kavlo_write_module_list)
   file(GENERATE OUTPUT ${KAVLO_TEST_MODULE_LIST_FILE} CONTENT "${_text}\n")
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
+
+# ---- precompiled headers ----------------------------------------------------------------------------
+# The large headers that most files include (the framework's, the window and drawing layers', GoogleTest
+# and the common standard headers) are compiled once per library, and once for all test programs,
+# instead of once per file. A file is compiled as if it began with the listed headers; one that cannot
+# be (it relies on a macro being undefined before those headers, say) opts out with
+#   set_source_files_properties(File.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# beside its target. KAVLO_PCH=OFF builds without any.
+option(KAVLO_PCH "Precompile the large common headers" ON)
+set(KAVLO_STD_HEADERS <algorithm> <functional> <map> <memory> <mutex> <string> <vector>)
+
+# kavlo_precompile(<target> <header>...): the target's own precompiled headers (<...> names).
+function(kavlo_precompile target)
+  if(KAVLO_PCH AND TARGET ${target})
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# _kavlo_links_to(<target> <library> <out>): whether target links library, directly or through others.
+function(_kavlo_links_to target library out)
+  set(_seen)
+  set(_todo ${target})
+  set(${out} FALSE PARENT_SCOPE)
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    if(_t STREQUAL library)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(_type ${_t} TYPE)
+    set(_libs)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(_direct ${_t} LINK_LIBRARIES)
+      if(_direct)
+        list(APPEND _libs ${_direct})
+      endif()
+    endif()
+    get_target_property(_iface ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_iface)
+      list(APPEND _libs ${_iface})
+    endif()
+    foreach(_l IN LISTS _libs)
+      # $<LINK_ONLY:x> and $<LINK_LIBRARY:...,x> name a library too.
+      if(_l MATCHES "^\\$<LINK_ONLY:([^>]+)>$")
+        set(_l ${CMAKE_MATCH_1})
+      elseif(_l MATCHES "^\\$<LINK_LIBRARY:[^,]+,([^>]+)>$")
+        set(_l ${CMAKE_MATCH_1})
+      endif()
+      if(TARGET ${_l})
+        list(APPEND _todo ${_l})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
+# kavlo_precompile_tests(): after every folder is read. The test programs share two precompiled
+# headers, built by two small programs of their own with the tests' flags (-O0, position-independent
+# executable): GoogleTest and the standard headers, with the framework's window and object headers
+# for programs that link the framework.
+function(kavlo_precompile_tests)
+  get_property(_programs GLOBAL PROPERTY KAVLO_TEST_PROGRAMS)
+  if(NOT KAVLO_PCH OR NOT _programs)
+    return()
+  endif()
+  set(_main ${CMAKE_BINARY_DIR}/kavlo_pch_main.cpp)
+  file(CONFIGURE OUTPUT ${_main} CONTENT "int main() { return 0; }\n")
+  set(_headers <gtest/gtest.h> ${KAVLO_STD_HEADERS} <chrono> <cstring> <thread>)
+  add_executable(kavlo_test_pch ${_main})
+  target_link_libraries(kavlo_test_pch PRIVATE GTest::gtest)
+  target_compile_options(kavlo_test_pch PRIVATE -O0)
+  target_precompile_headers(kavlo_test_pch PRIVATE ${_headers})
+  add_executable(kavlo_test_pch_afx ${_main})
+  target_link_libraries(kavlo_test_pch_afx PRIVATE GTest::gtest platform_mfc)
+  target_compile_options(kavlo_test_pch_afx PRIVATE -O0)
+  target_precompile_headers(kavlo_test_pch_afx PRIVATE ${_headers} <windows.h> <afxwin.h> <afxole.h>)
+  foreach(_p IN LISTS _programs)
+    get_target_property(_own ${_p} PRECOMPILE_HEADERS)
+    if(_own)
+      continue()  # a program with headers of its own keeps them
+    endif()
+    _kavlo_links_to(${_p} platform_mfc _afx)
+    if(_afx)
+      target_precompile_headers(${_p} REUSE_FROM kavlo_test_pch_afx)
+    else()
+      target_precompile_headers(${_p} REUSE_FROM kavlo_test_pch)
+    endif()
+  endforeach()
+endfunction()
+
+# ---- unity batches ----------------------------------------------------------------------------------
+# The listed files of the largest libraries compile in batches of KAVLO_UNITY_BATCH, each batch one
+# compiler run, so that the headers and the code they instantiate are compiled once per batch instead of
+# once per file. Only files listed in cmake/unity/<target>.txt join a batch; every other file of the
+# target (a file added since, or one taken out) compiles alone. A file leaves the batches by deleting its
+# line. The lists were made from files that define no macros, have no using-directive at file scope and
+# define no internal (static or unnamed-namespace) name that another file of the library defines too,
+# and were built as one single batch per library to show that they compile together in any grouping.
+option(KAVLO_UNITY "Compile the listed files of the largest libraries in batches" ON)
+set(KAVLO_UNITY_BATCH 8 CACHE STRING "Files per unity batch (0: the whole list in one)")
+function(kavlo_unity target)
+  set(_list ${PROJECT_SOURCE_DIR}/cmake/unity/${target}.txt)
+  if(NOT KAVLO_UNITY OR NOT TARGET ${target} OR NOT EXISTS ${_list})
+    return()
+  endif()
+  file(STRINGS ${_list} _listed REGEX "^[^#]")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
+  get_target_property(_srcs ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  foreach(_s IN LISTS _srcs)
+    cmake_path(ABSOLUTE_PATH _s BASE_DIRECTORY ${_dir} NORMALIZE OUTPUT_VARIABLE _abs)
+    cmake_path(RELATIVE_PATH _abs BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _rel)
+    if(NOT _rel IN_LIST _listed)
+      set_source_files_properties(${_abs} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                             UNITY_BUILD_BATCH_SIZE ${KAVLO_UNITY_BATCH})
+endfunction()

@@ -1,227 +1,120 @@
 #include "audio/AudioMixer.h"
 
-#include <mmsystem.h>
+#include <algorithm>
+#include <memory>
+#include <mutex>
 
-#include <atomic>
-#include <cstring>
-#include <vector>
-
+#include "audio/MainRecordingMixerLine.h"
+#include "audio/MainVolumeMixerLine.h"
+#include "audio/MixerDevice.h"
+#include "audio/SrcMixerLine.h"
 #include "shell/MessageLog.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
 
 namespace {
 
-// List controls are read for their first items only; a longer list is not matched at all.
-constexpr DWORD kMaxListItems = 8;
-
-std::atomic<int> g_openCount{0};
-std::atomic<int> g_recordLine{1};
-// The lines' playback volumes saved by the first user, and the saved-volume words.
-int g_savedWords[AudioMixer::lineCount] = {};
-int g_savedVolumes[AudioMixer::lineCount] = {};
-BOOL g_savedValid[AudioMixer::lineCount] = {};
-
-// The lines' own names: the settings' values, read at the first open; the defaults before that.
-CString g_lineNames[AudioMixer::lineCount] = {"CD", "Line", "Mic", "MIDI", "Wave"};
-const char* const kTypeNames[AudioMixer::lineCount] = {"Compact Disc", "Aux", "Mike", "Synth", "wav"};
-
-// Mixer device 0, open for one request.
-class MixerDevice {
-public:
-    MixerDevice() { m_result = ::mixerOpen(&m_handle, 0, 0, 0, MIXER_OBJECTF_MIXER); }
-    ~MixerDevice() {
-        if (m_result == MMSYSERR_NOERROR)
-            ::mixerClose(m_handle);
-    }
-    MixerDevice(const MixerDevice&) = delete;
-    MixerDevice& operator=(const MixerDevice&) = delete;
-
-    bool IsOpen() const { return m_result == MMSYSERR_NOERROR; }
-    HMIXEROBJ Object() const { return reinterpret_cast<HMIXEROBJ>(m_handle); }
-    static constexpr DWORD kFlags = MIXER_OBJECTF_HMIXER;
-
-private:
-    HMIXER m_handle = nullptr;
-    MMRESULT m_result = MMSYSERR_ERROR;
+// The process's mixer state. Operations call each other, so the lock is recursive.
+struct State {
+    std::recursive_mutex lock;
+    int openCount = 0;
+    int savedWords[AudioMixer::lineCount] = {};
+    BOOL linkedInput = FALSE;
+    int recordLine = 1;
+    double previousPeak = 0.0;
+    int recordingMode = 1;
+    int savedMainVolume = 50;
+    // The snapshot of the first open.
+    int playbackVolumes[AudioMixer::lineCount] = {};
+    BOOL monitor = FALSE;
+    int mainVolume = 50;
+    BOOL playbackEnabled[AudioMixer::lineCount] = {};
+    int recordVolumes[3] = {};
+    BOOL recordSelected[3] = {};
+    // The lines' own names: the settings' values, read at the first open; the defaults before.
+    CString lineNames[AudioMixer::lineCount] = {"CD", "Line", "Mic", "MIDI", "Wave"};
 };
 
-MIXERLINEA NewLine() {
-    MIXERLINEA line{};
-    line.cbStruct = sizeof line;
-    return line;
+State& TheState() {
+    static State* state = new State;
+    return *state;
 }
 
-bool Contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
+using Guard = std::lock_guard<std::recursive_mutex>;
 
-// The recording (purpose 1) or playback (purpose 0) destination: the first whose name says so,
-// else destination 1 or 0.
-bool FindDestination(MixerDevice& device, int purpose, MIXERLINEA* out) {
-    MIXERCAPSA caps{};
-    if (::mixerGetDevCapsA(0, &caps, sizeof caps) != MMSYSERR_NOERROR)
-        return false;
-    const char* wanted = purpose ? "Rec" : "Vol";
-    for (DWORD d = 0; d < caps.cDestinations; ++d) {
-        MIXERLINEA line = NewLine();
-        line.dwDestination = d;
-        if (::mixerGetLineInfoA(device.Object(), &line, MixerDevice::kFlags | MIXER_GETLINEINFOF_DESTINATION) ==
-                MMSYSERR_NOERROR &&
-            Contains(line.szName, wanted)) {
-            *out = line;
-            return true;
-        }
-    }
-    *out = NewLine();
-    out->dwDestination = purpose ? 1 : 0;
-    return ::mixerGetLineInfoA(device.Object(), out, MixerDevice::kFlags | MIXER_GETLINEINFOF_DESTINATION) ==
-           MMSYSERR_NOERROR;
+// A value of the state, read under its lock.
+template <class F>
+auto Read(F read) {
+    State& s = TheState();
+    Guard guard(s.lock);
+    return read(s);
 }
 
-// The destination's source line whose name holds the text (case-sensitive).
-bool FindSource(MixerDevice& device, const MIXERLINEA& destination, const char* text, MIXERLINEA* out) {
-    for (DWORD s = 0; s < destination.cConnections; ++s) {
-        MIXERLINEA line = NewLine();
-        line.dwDestination = destination.dwDestination;
-        line.dwSource = s;
-        if (::mixerGetLineInfoA(device.Object(), &line, MixerDevice::kFlags | MIXER_GETLINEINFOF_SOURCE) ==
-                MMSYSERR_NOERROR &&
-            Contains(line.szName, text)) {
-            *out = line;
-            return true;
-        }
-    }
-    return false;
+const char* const kTypeNames[AudioMixer::lineCount] = {"Compact Disc", "Aux", "Mike", "Synth", "wav"};
+
+bool ValidLine(int line) { return line >= 0 && line < AudioMixer::lineCount; }
+
+// The line's source in a destination: by its own name, then by its kind's name.
+std::unique_ptr<SrcMixerLine> FindSource(DestMixerLine& destination, int line) {
+    if (!ValidLine(line) || !destination.IsFound())
+        return nullptr;
+    auto source = std::make_unique<SrcMixerLine>(destination, AudioMixer::GetLineName(line));
+    if (!source->IsFound())
+        source->FindByName(AudioMixer::GetLineTypeName(line));
+    return source->IsFound() ? std::move(source) : nullptr;
 }
 
-// A line's source by its own name, else by its kind's name.
-bool FindLineSource(MixerDevice& device, const MIXERLINEA& destination, int line, MIXERLINEA* out) {
-    return FindSource(device, destination, AudioMixer::GetLineName(line), out) ||
-           FindSource(device, destination, AudioMixer::GetLineTypeName(line), out);
+// A line's volume control in percent; 50 when the line or its control is missing.
+BOOL ReadVolume(MixerLine* line, int* percent) {
+    if (!percent)
+        return FALSE;
+    *percent = 50;
+    MixerControl volume;
+    return line && line->IsFound() && line->FindVolumeControl(&volume) && volume.GetVolume(percent);
 }
 
-bool FindControl(MixerDevice& device, const MIXERLINEA& line, DWORD type, MIXERCONTROLA* out) {
-    if (line.cControls == 0)
-        return false;
-    MIXERLINECONTROLSA request{};
-    request.cbStruct = sizeof request;
-    request.dwLineID = line.dwLineID;
-    request.dwControlType = type;
-    request.cControls = 1;
-    request.cbmxctrl = sizeof *out;
-    request.pamxctrl = out;
-    return ::mixerGetLineControlsA(device.Object(), &request,
-                                   MixerDevice::kFlags | MIXER_GETLINECONTROLSF_ONEBYTYPE) == MMSYSERR_NOERROR;
+BOOL WriteVolume(MixerLine* line, int percent, BOOL leftOnly) {
+    MixerControl volume;
+    return line && line->IsFound() && line->FindVolumeControl(&volume) && volume.SetVolume(percent, leftOnly);
 }
 
-MIXERCONTROLDETAILS Details(const MIXERCONTROLA& control, DWORD items, DWORD itemSize, void* data) {
-    MIXERCONTROLDETAILS details{};
-    details.cbStruct = sizeof details;
-    details.dwControlID = control.dwControlID;
-    details.cChannels = 1;
-    details.cMultipleItems = items;
-    details.cbDetails = itemSize;
-    details.paDetails = data;
-    return details;
+// The switch named on the microphone line of the playback destination (found by its name only).
+BOOL MicrophoneSwitch(const char* name, BOOL set, BOOL* value) {
+    MixerDevice device;
+    MainVolumeMixerLine playback(device);
+    if (!playback.IsFound())
+        return FALSE;
+    SrcMixerLine mic(playback, AudioMixer::GetLineName(AudioMixer::lineMic));
+    MixerControl control;
+    if (!mic.IsFound() || !mic.FindControlByName(name, &control))
+        return FALSE;
+    return set ? control.SetBoolean(*value) : control.GetBoolean(value);
 }
 
-// Gives the items whose upper-cased text holds the upper-cased name the value and, when exclusive,
-// every other item 0. Writes only when an item matched; false when none did or a call failed.
-bool SelectListItem(MixerDevice& device, const MIXERCONTROLA& control, const char* name, BOOL value,
-                    bool exclusive) {
-    const DWORD items = control.cMultipleItems;
-    if (items == 0 || items > kMaxListItems)
-        return false;
-    std::vector<MIXERCONTROLDETAILS_LISTTEXTA> texts(items);
-    MIXERCONTROLDETAILS details = Details(control, items, sizeof texts[0], texts.data());
-    if (::mixerGetControlDetailsA(device.Object(), &details, MixerDevice::kFlags | MIXER_GETCONTROLDETAILSF_LISTTEXT) !=
-        MMSYSERR_NOERROR)
-        return false;
-    std::vector<MIXERCONTROLDETAILS_BOOLEAN> states(items);
-    details = Details(control, items, sizeof states[0], states.data());
-    if (::mixerGetControlDetailsA(device.Object(), &details, MixerDevice::kFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MMSYSERR_NOERROR)
-        return false;
-    CString wanted(name);
-    wanted.MakeUpper();
-    bool matched = false;
-    for (DWORD i = 0; i < items; ++i) {
-        char text[MIXER_LONG_NAME_CHARS + 1] = {};
-        std::memcpy(text, texts[i].szName, MIXER_LONG_NAME_CHARS);
-        CString item(text);
-        item.MakeUpper();
-        if (item.Find(wanted) >= 0) {
-            states[i].fValue = value ? 1 : 0;
-            matched = true;
-        } else if (exclusive) {
-            states[i].fValue = 0;
-        }
-    }
-    if (!matched)
-        return false;
-    return ::mixerSetControlDetails(device.Object(), &details, MixerDevice::kFlags | MIXER_SETCONTROLDETAILSF_VALUE) ==
-           MMSYSERR_NOERROR;
+// A list item's state for the line: by its name, then, when no item has it, by its kind's name.
+BOOL LineItemState(MixerControl& list, int line) {
+    CString name = AudioMixer::GetLineName(line);
+    return list.GetItemState(list.HasItem(name) ? name : AudioMixer::GetLineTypeName(line));
 }
 
-bool SetBoolean(MixerDevice& device, const MIXERCONTROLA& control, BOOL value) {
-    MIXERCONTROLDETAILS_BOOLEAN state{};
-    MIXERCONTROLDETAILS details = Details(control, 0, sizeof state, &state);
-    if (::mixerGetControlDetailsA(device.Object(), &details, MixerDevice::kFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MMSYSERR_NOERROR)
-        return false;
-    state.fValue = value ? 1 : 0;
-    return ::mixerSetControlDetails(device.Object(), &details, MixerDevice::kFlags | MIXER_SETCONTROLDETAILSF_VALUE) ==
-           MMSYSERR_NOERROR;
+// The camcorder input of the settings: 1 the line input, 2 the microphone.
+int CamcorderInput() {
+    Settings* settings = GetSettings();
+    return settings && settings->GetCamcorderAudioIn() == 2 ? AudioMixer::lineMic : AudioMixer::lineLineIn;
 }
 
-// The volume control of a line of the playback destination.
-bool FindPlaybackVolume(MixerDevice& device, int line, MIXERCONTROLA* control) {
-    MIXERLINEA destination, source;
-    if (line < 0 || line >= AudioMixer::lineCount || !device.IsOpen() || !FindDestination(device, 0, &destination) ||
-        !FindLineSource(device, destination, line, &source))
-        return false;
-    *control = MIXERCONTROLA{};
-    control->cbStruct = sizeof *control;
-    return FindControl(device, source, MIXERCONTROL_CONTROLTYPE_VOLUME, control);
-}
-
-bool ReadVolume(MixerDevice& device, const MIXERCONTROLA& control, int* percent) {
-    MIXERCONTROLDETAILS_UNSIGNED value{};
-    MIXERCONTROLDETAILS details = Details(control, 0, sizeof value, &value);
-    if (::mixerGetControlDetailsA(device.Object(), &details, MixerDevice::kFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MMSYSERR_NOERROR)
-        return false;
-    const long long minimum = control.Bounds.dwMinimum, maximum = control.Bounds.dwMaximum;
-    if (maximum == minimum)
-        return false;
-    *percent = static_cast<int>((static_cast<long long>(value.dwValue) * 100 - minimum * 100) / (maximum - minimum));
-    return true;
-}
-
-bool WriteVolume(MixerDevice& device, const MIXERCONTROLA& control, int percent, BOOL leftOnly) {
-    MIXERCONTROLDETAILS_UNSIGNED values[2] = {};
-    MIXERCONTROLDETAILS details = Details(control, 0, sizeof values[0], values);
-    if (::mixerGetControlDetailsA(device.Object(), &details, MixerDevice::kFlags | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MMSYSERR_NOERROR)
-        return false;
-    const long long minimum = control.Bounds.dwMinimum, maximum = control.Bounds.dwMaximum;
-    values[0].dwValue = static_cast<DWORD>(minimum + ((maximum - minimum) * percent) / 100);
-    if (leftOnly) {
-        details.cChannels = 2;
-        values[1].dwValue = 0;
-    }
-    return ::mixerSetControlDetails(device.Object(), &details, MixerDevice::kFlags | MIXER_SETCONTROLDETAILSF_VALUE) ==
-           MMSYSERR_NOERROR;
-}
-
-void ReadLineNames() {
+void ReadLineNames(State& s) {
     Settings* settings = GetSettings();
     if (!settings)
         return;
-    g_lineNames[AudioMixer::lineLineIn] = settings->GetAudioMixerLineIn();
-    g_lineNames[AudioMixer::lineMic] = settings->GetAudioMixerMic();
-    g_lineNames[AudioMixer::lineCd] = settings->GetAudioMixerCd();
-    g_lineNames[AudioMixer::lineWave] = settings->GetAudioMixerWave();
+    s.lineNames[AudioMixer::lineLineIn] = settings->GetAudioMixerLineIn();
+    s.lineNames[AudioMixer::lineMic] = settings->GetAudioMixerMic();
+    s.lineNames[AudioMixer::lineCd] = settings->GetAudioMixerCd();
+    s.lineNames[AudioMixer::lineWave] = settings->GetAudioMixerWave();
 }
+
+// The record lines of the snapshot, in the order they are saved.
+constexpr int kRecordLines[3] = {AudioMixer::lineMic, AudioMixer::lineCd, AudioMixer::lineLineIn};
 
 }  // namespace
 
@@ -230,95 +123,404 @@ AudioMixer::AudioMixer() { Open(); }
 AudioMixer::~AudioMixer() { Close(); }
 
 void AudioMixer::Open() {
+    State& s = TheState();
+    Guard guard(s.lock);
     if (m_bOpen)
         return;
     m_bOpen = TRUE;
-    if (g_openCount.fetch_add(1) != 0)
+    if (s.openCount++ != 0)
         return;
-    MixerDevice device;
-    MIXERCAPSA caps{};
-    if (device.IsOpen() && ::mixerGetDevCapsA(0, &caps, sizeof caps) == MMSYSERR_NOERROR)
-        LogMessage("AudioMixer: %s, driver version 0x%0x\n", caps.szPname, static_cast<unsigned>(caps.vDriverVersion));
-    for (int& word : g_savedWords)
+    {
+        MixerDevice device;
+        if (device.IsOpen())
+            LogMessage("AudioMixer: %s, driver version 0x%0x\n", static_cast<LPCTSTR>(device.GetName()),
+                       static_cast<unsigned>(device.GetCaps().vDriverVersion));
+    }
+    for (int& word : s.savedWords)
         word = 0;
-    ReadLineNames();
-    for (int line = 0; line < lineCount; line++)
-        g_savedValid[line] = GetPlaybackLineVolume(line, &g_savedVolumes[line]);
+    ReadLineNames(s);
+    ProbeLinkedInputVolume();
+    TakeSnapshot();
+    Prepare();
 }
 
 void AudioMixer::Close() {
+    State& s = TheState();
+    Guard guard(s.lock);
     if (!m_bOpen)
         return;
     m_bOpen = FALSE;
-    if (g_openCount.fetch_sub(1) != 1)
+    if (--s.openCount != 0)
         return;
-    for (int line = 0; line < lineCount; line++)
-        if (g_savedValid[line])
-            SetPlaybackLineVolume(line, g_savedVolumes[line], FALSE, FALSE);
+    RestoreSnapshot();
 }
 
-int AudioMixer::SetPlaybackLineVolume(int line, int percent, BOOL leftOnly, BOOL force) {
-    if (line < 0 || line >= lineCount || (g_savedWords[line] != 0 && !force))
-        return 0;
-    MixerDevice device;
-    MIXERCONTROLA control;
-    if (!FindPlaybackVolume(device, line, &control))
-        return 0;
-    return WriteVolume(device, control, percent, leftOnly) ? 1 : 0;
+void AudioMixer::TakeSnapshot() {
+    State& s = TheState();
+    for (int line = 0; line < lineCount; ++line)
+        GetPlaybackLineVolume(line, &s.playbackVolumes[line]);
+    s.monitor = FALSE;
+    GetMonitor(&s.monitor);
+    GetMainVolume(&s.mainVolume);
+    for (int line = 0; line < lineCount; ++line)
+        s.playbackEnabled[line] = IsPlaybackLineEnabled(line);
+    for (int i = 0; i < 3; ++i)
+        GetRecordLineVolume(kRecordLines[i], &s.recordVolumes[i]);
+    for (int i = 0; i < 3; ++i)
+        s.recordSelected[i] = IsRecordLineSelected(kRecordLines[i]);
 }
 
-int AudioMixer::GetPlaybackLineVolume(int line, int* percent) {
-    if (!percent)
-        return 0;
-    *percent = 50;
-    MixerDevice device;
-    MIXERCONTROLA control;
-    if (!FindPlaybackVolume(device, line, &control))
-        return 0;
-    return ReadVolume(device, control, percent) ? 1 : 0;
+void AudioMixer::Prepare() {
+    Settings* settings = GetSettings();
+    SetPlaybackLineVolume(lineWave, settings ? settings->GetWaveAudioVolume() : 20, FALSE, FALSE);
+    SetPlaybackLineEnabled(lineMic, FALSE);
+    SetPlaybackLineVolume(lineMic, 0, FALSE, FALSE);
+    SetMainRecordVolume(85);
+    SetMonitor(CamcorderInput() == lineMic);
 }
 
-int AudioMixer::SwapSavedLineVolume(int line, int value) {
-    if (line < 0 || line >= lineCount)
-        return 0;
-    const int old = g_savedWords[line];
-    g_savedWords[line] = value;
-    return old;
+void AudioMixer::RestoreSnapshot() {
+    State& s = TheState();
+    for (int line = 0; line < lineCount; ++line)
+        SetPlaybackLineVolume(line, s.playbackVolumes[line], FALSE, FALSE);
+    SetMonitor(s.monitor);
+    SetMainVolume(s.mainVolume);
+    for (int line : {lineWave, lineCd, lineLineIn, lineMic, lineMidi})
+        SetPlaybackLineEnabled(line, s.playbackEnabled[line]);
+    // On a card whose line input has one fader for both, its record volume went back with the
+    // playback volume.
+    if (!s.linkedInput)
+        for (int i = 0; i < 3; ++i)
+            SetRecordLineVolume(kRecordLines[i], s.recordVolumes[i]);
+    for (int line : {lineCd, lineLineIn, lineMic})
+        for (int i = 0; i < 3; ++i)
+            if (kRecordLines[i] == line)
+                SelectRecordLine(line, s.recordSelected[i]);
 }
 
-int AudioMixer::GetOpenCount() { return g_openCount.load(); }
+BOOL AudioMixer::ProbeLinkedInputVolume() {
+    State& s = TheState();
+    Guard guard(s.lock);
+    int playback = 50, record = 50, after = 0;
+    if (!GetPlaybackLineVolume(lineLineIn, &playback))
+        return FALSE;
+    GetRecordLineVolume(lineLineIn, &record);
+    SetPlaybackLineVolume(lineLineIn, 0, FALSE, FALSE);
+    SetRecordLineVolume(lineLineIn, 100);
+    GetPlaybackLineVolume(lineLineIn, &after);
+    s.linkedInput = after != 0;
+    SetPlaybackLineVolume(lineLineIn, playback, FALSE, FALSE);
+    SetRecordLineVolume(lineLineIn, record);
+    return TRUE;
+}
 
-int AudioMixer::GetCurrentRecordLine() { return g_recordLine.load(); }
+BOOL AudioMixer::IsLinkedInput() { return Read([](State& s) { return s.linkedInput; }); }
+
+int AudioMixer::GetOpenCount() { return Read([](State& s) { return s.openCount; }); }
+
+int AudioMixer::GetCurrentRecordLine() { return Read([](State& s) { return s.recordLine; }); }
+
+int AudioMixer::GetRecordingMode() { return Read([](State& s) { return s.recordingMode; }); }
 
 CString AudioMixer::GetLineName(int line) {
-    return line >= 0 && line < lineCount ? g_lineNames[line] : CString("Unknown");
+    State& s = TheState();
+    Guard guard(s.lock);
+    return ValidLine(line) ? s.lineNames[line] : CString("Unknown");
 }
 
 CString AudioMixer::GetLineTypeName(int line) {
-    return line >= 0 && line < lineCount ? CString(kTypeNames[line]) : CString("Unknown");
+    return ValidLine(line) ? CString(kTypeNames[line]) : CString("Unknown");
 }
 
+// ---- recording -----------------------------------------------------------------------------------
+
 BOOL AudioMixer::SelectRecordLine(int line, BOOL select) {
-    g_recordLine = line;
+    State& s = TheState();
+    Guard guard(s.lock);
+    s.recordLine = line;
     MixerDevice device;
-    MIXERLINEA recording;
-    if (!device.IsOpen() || !FindDestination(device, 1, &recording))
+    MainRecordingMixerLine recording(device);
+    if (!recording.IsFound() || !ValidLine(line))
         return FALSE;
-    MIXERCONTROLA list{};
-    list.cbStruct = sizeof list;
+    MixerControl list;
     // A multiplexer records one line at a time; a mixer list several; without either each line
     // has a record switch of its own.
-    if (FindControl(device, recording, MIXERCONTROL_CONTROLTYPE_MUX, &list))
-        return SelectListItem(device, list, GetLineName(line), select, true) ||
-               SelectListItem(device, list, GetLineTypeName(line), select, true);
-    if (FindControl(device, recording, MIXERCONTROL_CONTROLTYPE_MIXER, &list))
-        return SelectListItem(device, list, GetLineName(line), select, false) ||
-               SelectListItem(device, list, GetLineTypeName(line), select, false);
-    MIXERLINEA source;
-    MIXERCONTROLA mute{};
-    mute.cbStruct = sizeof mute;
-    if (!FindLineSource(device, recording, line, &source) ||
-        !FindControl(device, source, MIXERCONTROL_CONTROLTYPE_MUTE, &mute))
+    if (recording.FindMuxControl(&list))
+        return list.ExclusiveSelect(GetLineName(line), select) || list.ExclusiveSelect(GetLineTypeName(line), select);
+    if (recording.FindMixerControl(&list))
+        return list.Select(GetLineName(line), select, FALSE) || list.Select(GetLineTypeName(line), select, FALSE);
+    std::unique_ptr<SrcMixerLine> source = FindSource(recording, line);
+    MixerControl mute;
+    if (!source || !source->FindMuteControl(&mute))
         return FALSE;
-    return SetBoolean(device, mute, !select);
+    return mute.SetBoolean(!select);
+}
+
+BOOL AudioMixer::IsRecordLineSelected(int line) {
+    Guard guard(TheState().lock);
+    MixerDevice device;
+    MainRecordingMixerLine recording(device);
+    if (!recording.IsFound() || !ValidLine(line))
+        return FALSE;
+    MixerControl list;
+    if (recording.FindMuxControl(&list) || recording.FindMixerControl(&list))
+        return LineItemState(list, line);
+    std::unique_ptr<SrcMixerLine> source = FindSource(recording, line);
+    MixerControl mute;
+    if (!source || !source->FindMuteControl(&mute))
+        return FALSE;
+    BOOL muted = TRUE;
+    return mute.GetBoolean(&muted) && !muted;
+}
+
+BOOL AudioMixer::SetRecordLineVolume(int line, int percent) {
+    State& s = TheState();
+    Guard guard(s.lock);
+    {
+        MixerDevice device;
+        MainRecordingMixerLine recording(device);
+        std::unique_ptr<SrcMixerLine> source = FindSource(recording, line);
+        MixerControl volume;
+        if (source && source->FindVolumeControl(&volume))
+            return volume.SetVolume(percent, FALSE);
+    }
+    // Some cards record the line input at its playback fader.
+    return s.linkedInput ? SetPlaybackLineVolume(line, percent, FALSE, FALSE) : FALSE;
+}
+
+BOOL AudioMixer::GetRecordLineVolume(int line, int* percent) {
+    Guard guard(TheState().lock);
+    MixerDevice device;
+    MainRecordingMixerLine recording(device);
+    return ReadVolume(FindSource(recording, line).get(), percent);
+}
+
+BOOL AudioMixer::SetMainRecordVolume(int percent) {
+    Guard guard(TheState().lock);
+    MixerDevice device;
+    MainRecordingMixerLine recording(device);
+    return WriteVolume(&recording, percent, FALSE);
+}
+
+BOOL AudioMixer::GetLinePeak(int line, double* peak) {
+    Guard guard(TheState().lock);
+    if (!peak)
+        return FALSE;
+    *peak = 0.0;
+    MixerDevice device;
+    MainRecordingMixerLine recording(device);
+    if (!recording.IsFound())
+        return FALSE;
+    std::unique_ptr<SrcMixerLine> source = FindSource(recording, line);
+    MixerControl meter;
+    if ((source && source->FindPeakMeterControl(&meter)) || recording.FindPeakMeterControl(&meter))
+        return meter.GetPeak(peak);
+    *peak = 0.5;
+    return FALSE;
+}
+
+BOOL AudioMixer::GetRecordPeak(int* peak) {
+    State& s = TheState();
+    Guard guard(s.lock);
+    if (!peak)
+        return FALSE;
+    double reading = 0.0;
+    BOOL ok = GetLinePeak(s.recordLine, &reading);
+    if (ok) {
+        if (reading <= s.previousPeak)
+            reading = (reading + 4 * s.previousPeak) / 5;
+        s.previousPeak = reading;
+    }
+    *peak = static_cast<int>(reading * 100);
+    return ok;
+}
+
+// ---- playback ------------------------------------------------------------------------------------
+
+BOOL AudioMixer::SetPlaybackLineVolume(int line, int percent, BOOL leftOnly, BOOL force) {
+    State& s = TheState();
+    Guard guard(s.lock);
+    if (!ValidLine(line) || (s.savedWords[line] != 0 && !force))
+        return FALSE;
+    MixerDevice device;
+    MainVolumeMixerLine playback(device);
+    return WriteVolume(FindSource(playback, line).get(), percent, leftOnly);
+}
+
+BOOL AudioMixer::GetPlaybackLineVolume(int line, int* percent) {
+    Guard guard(TheState().lock);
+    MixerDevice device;
+    MainVolumeMixerLine playback(device);
+    return ReadVolume(FindSource(playback, line).get(), percent);
+}
+
+int AudioMixer::SwapSavedLineVolume(int line, int value) {
+    State& s = TheState();
+    Guard guard(s.lock);
+    if (!ValidLine(line))
+        return 0;
+    const int old = s.savedWords[line];
+    s.savedWords[line] = value;
+    return old;
+}
+
+BOOL AudioMixer::SetPlaybackLineEnabled(int line, BOOL on) {
+    Guard guard(TheState().lock);
+    MixerDevice device;
+    MainVolumeMixerLine playback(device);
+    std::unique_ptr<SrcMixerLine> source = FindSource(playback, line);
+    if (!source)
+        return FALSE;
+    MixerControl mute;
+    BOOL muted = source->FindMuteControl(&mute) && mute.SetBoolean(!on);
+    MixerControl list;
+    if (playback.FindMixerControl(&list))
+        return list.Select(GetLineName(line), on, FALSE) || list.Select(GetLineTypeName(line), on, FALSE);
+    if (muted)
+        return TRUE;
+    if (playback.FindMuxControl(&list))
+        return list.ExclusiveSelect(GetLineName(line), TRUE) || list.ExclusiveSelect(GetLineTypeName(line), TRUE);
+    return FALSE;
+}
+
+BOOL AudioMixer::IsPlaybackLineEnabled(int line) {
+    Guard guard(TheState().lock);
+    MixerDevice device;
+    MainVolumeMixerLine playback(device);
+    if (!playback.IsFound() || !ValidLine(line))
+        return FALSE;
+    MixerControl control;
+    if (playback.FindMixerControl(&control))
+        return LineItemState(control, line);
+    std::unique_ptr<SrcMixerLine> source = FindSource(playback, line);
+    if (source && source->FindMuteControl(&control)) {
+        BOOL muted = TRUE;
+        return control.GetBoolean(&muted) && !muted;
+    }
+    if (playback.FindMuxControl(&control))
+        return LineItemState(control, line);
+    return FALSE;
+}
+
+BOOL AudioMixer::GetMainVolume(int* percent) {
+    Guard guard(TheState().lock);
+    MixerDevice device;
+    MainVolumeMixerLine playback(device);
+    return ReadVolume(&playback, percent);
+}
+
+BOOL AudioMixer::SetMainVolume(int percent) {
+    Guard guard(TheState().lock);
+    MixerDevice device;
+    MainVolumeMixerLine playback(device);
+    if (!playback.IsFound())
+        return FALSE;
+    BOOL result = WriteVolume(&playback, percent, FALSE);
+    MixerControl mute;
+    if (playback.FindMuteControl(&mute))
+        mute.SetBoolean(FALSE);
+    return result;
+}
+
+// ---- microphone switches -------------------------------------------------------------------------
+
+BOOL AudioMixer::SetBoost(BOOL value) {
+    Guard guard(TheState().lock);
+    return MicrophoneSwitch("Boost", TRUE, &value);
+}
+
+BOOL AudioMixer::GetBoost(BOOL* value) {
+    Guard guard(TheState().lock);
+    return value && MicrophoneSwitch("Boost", FALSE, value);
+}
+
+BOOL AudioMixer::SetMonitor(BOOL value) {
+    Guard guard(TheState().lock);
+    return MicrophoneSwitch("Monitor", TRUE, &value);
+}
+
+BOOL AudioMixer::GetMonitor(BOOL* value) {
+    Guard guard(TheState().lock);
+    return value && MicrophoneSwitch("Monitor", FALSE, value);
+}
+
+// ---- the camcorder input -------------------------------------------------------------------------
+
+BOOL AudioMixer::SetRecordLevel(int level) {
+    State& s = TheState();
+    Guard guard(s.lock);
+    const int input = CamcorderInput();
+    Settings* settings = GetSettings();
+    BOOL ok = SetRecordLineVolume(input, level);
+    const int playback = s.linkedInput ? level : std::min(level * 100 / 65, 100);
+    const BOOL mono = settings && settings->GetCaptureAudioChannels() == 1;
+    SetPlaybackLineVolume(input, playback, mono, FALSE);
+    SelectRecordLine(input, TRUE);
+    if (input == lineLineIn) {
+        SetPlaybackLineEnabled(lineMic, FALSE);
+        SetMonitor(FALSE);
+    } else {
+        SetPlaybackLineEnabled(lineLineIn, FALSE);
+        SetMonitor(TRUE);
+    }
+    SetPlaybackLineEnabled(input, TRUE);
+    return ok;
+}
+
+BOOL AudioMixer::SelectSettingsRecordLine() { return SelectRecordLine(CamcorderInput(), TRUE); }
+
+BOOL AudioMixer::SwitchInput() {
+    Guard guard(TheState().lock);
+    const int input = CamcorderInput();
+    SetPlaybackLineEnabled(input == lineLineIn ? lineMic : lineLineIn, FALSE);
+    SetMonitor(input != lineLineIn);
+    return SetPlaybackLineEnabled(input, TRUE);
+}
+
+BOOL AudioMixer::SetInputRecordVolume(int percent) { return SetRecordLineVolume(CamcorderInput(), percent); }
+
+BOOL AudioMixer::SetInputPlaybackVolume(int percent, BOOL leftOnly) {
+    return SetPlaybackLineVolume(CamcorderInput(), percent, leftOnly, FALSE);
+}
+
+void AudioMixer::SetRecordingMode(int mode) {
+    State& s = TheState();
+    Guard guard(s.lock);
+    if (mode == 0) {
+        GetMainVolume(&s.savedMainVolume);
+        Settings* settings = GetSettings();
+        SetMainVolume(settings ? settings->GetMasterVolume() : 100);
+    } else if (mode == 1 && s.recordingMode == 0) {
+        SetMainVolume(s.savedMainVolume);
+    }
+    s.recordingMode = mode;
+}
+
+// ---- diagnostics ---------------------------------------------------------------------------------
+
+void AudioMixer::DumpLine(MixerLine& line) {
+    CString text;
+    text.Format("Name = %s\nType = %s\nChannels %d\nConnections %d\nControls %d", static_cast<LPCTSTR>(line.GetName()),
+                static_cast<LPCTSTR>(line.GetTypeName()), static_cast<int>(line.cChannels),
+                static_cast<int>(line.cConnections), static_cast<int>(line.cControls));
+    AfxMessageBox(text);
+}
+
+void AudioMixer::DumpMixer() {
+    Guard guard(TheState().lock);
+    MixerDevice device;
+    for (DWORD d = 0; d < device.GetDestinationCount(); ++d) {
+        DestMixerLine destination(device, d);
+        if (!destination.IsFound())
+            continue;
+        DumpLine(destination);
+        destination.ShowControlNames();
+        for (DWORD i = 0; i < destination.cConnections; ++i) {
+            SrcMixerLine source(destination, i);
+            if (!source.IsFound())
+                continue;
+            DumpLine(source);
+            source.ShowControlNames();
+        }
+    }
 }

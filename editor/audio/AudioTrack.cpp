@@ -107,7 +107,7 @@ void AudioTrack::DrawEnvelope(CDC* dc, Clip* clip, const RECT& box, const RECT& 
             return;
     }
     const int height = box.bottom - box.top;
-    auto y = [&](int level) { return box.bottom - (level * (height - 2) / 1000 + 1); };
+    auto y = [&](int level) { return box.bottom - LevelToPixel(level, height); };
     CPen pen(PS_SOLID, 1, GetScreenLayout()->GetAudioTrackColor2());
     CPen* old = dc->SelectObject(&pen);
     dc->MoveTo(left, y(level0));

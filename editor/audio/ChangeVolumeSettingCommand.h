@@ -1,4 +1,6 @@
-// Moves one point of a track's envelope to a new time and level; consecutive changes undo as one.
+// Moves one point of a track's envelope to a new time and level; consecutive changes of one track
+// undo as one. Its undo puts the whole envelope back, since the moved point may now stand at
+// another index.
 #pragma once
 #include "audio/VolumeCommand.h"
 

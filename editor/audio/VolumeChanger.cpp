@@ -95,6 +95,14 @@ BOOL VolumeChanger::HitTest(Clip* clip, UINT, int x, int y) {
     return TRUE;
 }
 
+int VolumeChanger::DistanceToEnvelope(int x, int y) {
+    Timeline* timeline = GetTimeline();
+    if (!timeline)
+        return 0;
+    const int line = LevelToPixel(GetVolumeList()->GetLevelAt(timeline->XToTime(x)), m_nHeight);
+    return std::abs(line - (m_nHeight - y));
+}
+
 void VolumeChanger::BeginDrag(Clip* clip, UINT, int, int) {
     m_dragClip = RefPtr<Clip>(clip);
     m_snapshot = RefPtr<VolumeList>(GetVolumeList()->Clone());

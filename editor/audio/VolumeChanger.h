@@ -40,6 +40,8 @@ public:
 
     // Whether a press on the clip starts an envelope edit.
     BOOL HitTest(Clip* clip, UINT flags, int x, int y);
+    // Pixels up or down from the point to the envelope line at its x.
+    int DistanceToEnvelope(int x, int y);
     void BeginDrag(Clip* clip, UINT flags, int x, int y);
     BOOL OnDrag(UINT flags, int x, int y);
     void EndDrag();

@@ -59,3 +59,14 @@ void VolumeCommand::UndoTail(CArchive& ar, VolumeList* restored) {
 }
 
 void VolumeCommand::Undo(CArchive& ar) { UndoTail(ar, NULL); }
+
+BOOL VolumeCommand::CanMergeWith(Command* older) {
+    auto* other = dynamic_cast<VolumeCommand*>(older);
+    return other && other->m_nTrack == m_nTrack;
+}
+
+void VolumeCommand::StoreEnvelope(CArchive& ar, VolumeList* envelope) { ar.WriteObject(envelope); }
+
+RefPtr<VolumeList> VolumeCommand::LoadEnvelope(CArchive& ar) {
+    return RefPtr<VolumeList>(static_cast<VolumeList*>(ar.ReadObject(RUNTIME_CLASS(VolumeList))));
+}

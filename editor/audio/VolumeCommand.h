@@ -4,8 +4,9 @@
 #pragma once
 #include "audio/VolumeSetting.h"
 #include "model/ClipListCommand.h"
+#include "audio/VolumeList.h"
+#include "model/RefPtr.h"
 
-class VolumeList;
 
 class VolumeCommand : public ClipListCommand {
     DECLARE_SERIAL(VolumeCommand)
@@ -16,6 +17,8 @@ public:
     // The point, then the track and the index.
     void Serialize(CArchive& ar) override;
     UINT GetNameId() override { return 50339; }
+    // Only edits of one track fold into one undo step: the step restores that track.
+    BOOL CanMergeWith(Command* older) override;
     void Undo(CArchive& ar) override;
     BOOL StopsPlayer() override { return FALSE; }
 
@@ -25,6 +28,20 @@ public:
     void Apply(CArchive& ar);
     // After a kind's own undo: the restored envelope into the clips, then the base's undo.
     void UndoTail(CArchive& ar, VolumeList* restored);
+    // The kinds whose undo restores the whole envelope: the envelope as it was is their undo
+    // data, then their edit of the track envelope, then the common finish.
+    template <class Edit>
+    void DoOnWholeEnvelope(CArchive& ar, Edit edit) {
+        SaveState();
+        RefPtr<VolumeList> envelope(GetTrackVolumeList());
+        StoreEnvelope(ar, envelope);
+        if (envelope)
+            edit(*envelope);
+        Apply(ar);
+    }
+    void UndoWholeEnvelope(CArchive& ar) { UndoTail(ar, LoadEnvelope(ar)); }
+    static void StoreEnvelope(CArchive& ar, VolumeList* envelope);
+    static RefPtr<VolumeList> LoadEnvelope(CArchive& ar);
 
     int m_nTrack = -1;
     int m_nIndex = -1;

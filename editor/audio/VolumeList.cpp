@@ -13,7 +13,10 @@
 
 IMPLEMENT_SERIAL(VolumeList, RefObject, VERSIONABLE_SCHEMA | 1)
 
-int LevelToPixel(int level, int height) { return level * (height - 2) / 1000 + 1; }
+int LevelToPixel(int level, int height) {
+    // Wide, so that a level far out of range read from a file cannot overflow.
+    return static_cast<int>(static_cast<long long>(level) * (height - 2) / 1000 + 1);
+}
 
 int PixelToLevel(int pixels, int height) {
     if (height <= 2)
@@ -21,6 +24,26 @@ int PixelToLevel(int pixels, int height) {
     const int p = std::clamp(pixels - 1, 0, height - 2);
     return p * 1000 / (height - 2);
 }
+
+int InterpolateLevelTable(int value, const int from[5], const int to[5]) {
+    if (value <= from[0])
+        return to[0];
+    if (value >= from[4])
+        return to[4];
+    int i = 1;
+    while (i < 4 && from[i] < value)
+        i++;
+    return to[i - 1] + (value - from[i - 1]) * (to[i] - to[i - 1]) / (from[i] - from[i - 1]);
+}
+
+namespace {
+const int kAttenuations[5] = {-10000, -1200, -600, -240, 0};
+const int kLevels[5] = {0, 250, 500, 750, 1000};
+}  // namespace
+
+int AttenuationFromLevel(int level) { return InterpolateLevelTable(level, kLevels, kAttenuations); }
+
+int LevelFromAttenuation(int attenuation) { return InterpolateLevelTable(attenuation, kAttenuations, kLevels); }
 
 VolumeList::VolumeList(Timecode duration) : m_duration(duration), m_bHasSettings(FALSE) {}
 
@@ -54,8 +77,11 @@ void VolumeList::Serialize(CArchive& ar) {
     DWORD duration = 0, has = 0;
     ar >> duration >> has;
     m_duration = Timecode(static_cast<int>(duration));
-    if (!has)
+    if (!has) {
+        // A list stored without points has none, whatever this object held before.
+        DropSettings();
         return;
+    }
     DWORD count = ar.ReadCount();
     ULONGLONG remaining = ar.GetBytesRemaining();
     if (remaining != static_cast<ULONGLONG>(-1) && static_cast<ULONGLONG>(count) * 8 > remaining)
@@ -70,6 +96,9 @@ void VolumeList::Serialize(CArchive& ar) {
         s.SetTime(Timecode(time));
         settings.push_back(s);
     }
+    // Everything that walks the points relies on their order.
+    std::stable_sort(settings.begin(), settings.end(),
+                     [](const VolumeSetting& a, const VolumeSetting& b) { return a.GetTime() < b.GetTime(); });
     m_settings.swap(settings);
     m_bHasSettings = TRUE;
 }
@@ -83,8 +112,9 @@ void VolumeList::SetDuration(Timecode d, bool atStart) {
     if (d == m_duration)
         return;
     if (d == 0) {
-        // The stored duration stays as it was.
+        // Nothing is left of the envelope: no points, and no length either.
         DropSettings();
+        m_duration = 0;
         return;
     }
     if (GetCount() == 0) {
@@ -150,10 +180,13 @@ int VolumeList::GetLevelAt(Timecode t) const {
         i++;
     const VolumeSetting& prev = m_settings[i > 0 ? i - 1 : 0];
     const VolumeSetting& next = m_settings[i < count ? i : count - 1];
-    int span = next.GetTime() - prev.GetTime();
+    // Wide, so that times and levels far out of range read from a file cannot overflow.
+    const long long from = prev.GetTime().GetValue(), to = next.GetTime().GetValue(), at = t.GetValue();
+    const long long span = to - from;
     if (span <= 0)
         return prev.GetLevel();
-    return (prev.GetLevel() * (next.GetTime() - t) + next.GetLevel() * (t - prev.GetTime())) / span;
+    const long long weighted = prev.GetLevel() * (to - at) + next.GetLevel() * (at - from);
+    return static_cast<int>(weighted / span);
 }
 
 void VolumeList::BuildFromClips(ClipList* list, int track) {
@@ -226,10 +259,11 @@ VolumeSetting VolumeList::ChangeVolumeSetting(int index, VolumeSetting setting) 
 }
 
 int VolumeList::FindNearest(Timecode t) const {
+    // Wide: times read from a file may lie anywhere.
+    auto distance = [&](int i) { return std::llabs(static_cast<long long>(m_settings[i].GetTime().GetValue()) - t.GetValue()); };
     int best = 0;
     for (int i = 1; i < GetCount(); i++)
-        if (std::abs(m_settings[i].GetTime().GetValue() - t.GetValue()) <
-            std::abs(m_settings[best].GetTime().GetValue() - t.GetValue()))
+        if (distance(i) < distance(best))
             best = i;
     return best;
 }
@@ -253,9 +287,9 @@ void VolumeList::DistributeToClips(ClipList* list, int track) {
         bool received = false;
         while (cursor < count && m_settings[cursor].GetTime() < end) {
             VolumeSetting s = m_settings[cursor++];
-            const int offset = s.GetTime().GetValue() - start.GetValue();
+            const long long offset = static_cast<long long>(s.GetTime().GetValue()) - start.GetValue();
             if (offset >= 0) {
-                s.SetTime(Timecode(offset));
+                s.SetTime(Timecode(static_cast<int>(offset)));
                 own->AddVolumeSetting(s);
                 received = true;
             }
@@ -264,6 +298,105 @@ void VolumeList::DistributeToClips(ClipList* list, int track) {
         if (received || cursor >= count)
             clip->SetVolumeList(own);
     }
+}
+
+void VolumeList::SlideVolume(const VolumeSetting& target, Timecode rampStart) {
+    m_bHasSettings = TRUE;
+    if (target.GetTime() >= m_duration)
+        return;
+    if (rampStart == target.GetTime())
+        rampStart = target.GetTime() - 1;
+    if (rampStart < 0)
+        rampStart = 0;
+    const VolumeSetting from(GetLevelAt(rampStart), rampStart);
+    std::vector<VolumeSetting> out;
+    size_t i = 0;
+    for (; i < m_settings.size() && m_settings[i].GetTime() < rampStart; i++)
+        out.push_back(m_settings[i]);
+    while (i < m_settings.size() && m_settings[i].GetTime() <= target.GetTime())
+        i++;
+    if (target.GetTime() > 0)
+        out.push_back(from);
+    out.push_back(target);
+    if (i < m_settings.size()) {
+        VolumeSetting next = m_settings[i];
+        if (i + 1 < m_settings.size() && m_settings[i + 1].GetTime() == next.GetTime() + 1) {
+            // A step after the ramp starts from the new level.
+            next.SetLevel(target.GetLevel());
+            out.push_back(next);
+            i++;
+        } else if (next.GetTime() > target.GetTime() + 1) {
+            out.push_back(VolumeSetting(target.GetLevel(), next.GetTime() - 1));
+        }
+    }
+    out.insert(out.end(), m_settings.begin() + static_cast<long>(i), m_settings.end());
+    m_settings.swap(out);
+}
+
+void VolumeList::FadeVolume(Timecode start, Timecode length, bool fadeIn) {
+    m_bHasSettings = TRUE;
+    if (!fadeIn) {
+        // A fade out is given by its end.
+        start = start - length.GetValue();
+        if (start < 0) {
+            length = length + start.GetValue();
+            start = 0;
+        }
+    }
+    if (start >= m_duration - 1)
+        return;
+    // A fade ends on the last frame at the latest: a point at the very end belongs to no clip and
+    // would be lost when the envelope goes back into the clips.
+    Timecode end = start + length.GetValue();
+    if (end > m_duration - 1)
+        end = m_duration - 1;
+    VolumeSetting a(GetLevelAt(start), start), b(GetLevelAt(end), end);
+    Timecode pre = fadeIn ? start - 1 : start;
+    if (pre < 0)
+        pre = 0;
+    const VolumeSetting p(GetLevelAt(pre), pre);
+    if (fadeIn) {
+        a.SetLevel(0);
+        if (b.GetLevel() == 0)
+            b.SetLevel(VolumeSetting::defaultLevel);
+    } else {
+        if (a.GetLevel() == 0)
+            a.SetLevel(VolumeSetting::defaultLevel);
+        b.SetLevel(0);
+    }
+    std::vector<VolumeSetting> out;
+    size_t i = 0;
+    for (; i < m_settings.size() && m_settings[i].GetTime() < p.GetTime(); i++)
+        out.push_back(m_settings[i]);
+    // The level before a fade in holds up to the frame before it.
+    if (fadeIn && p.GetLevel() != a.GetLevel() && p.GetTime() < a.GetTime())
+        out.push_back(p);
+    out.push_back(a);
+    out.push_back(b);
+    while (i < m_settings.size() && m_settings[i].GetTime() <= b.GetTime())
+        i++;
+    if (i < m_settings.size()) {
+        const VolumeSetting& next = m_settings[i];
+        if (next.GetTime() > b.GetTime() + 1 && next.GetLevel() != b.GetLevel())
+            out.push_back(VolumeSetting(b.GetLevel(), next.GetTime() - 1));
+    }
+    out.insert(out.end(), m_settings.begin() + static_cast<long>(i), m_settings.end());
+    m_settings.swap(out);
+}
+
+void VolumeList::RemoveVolumeSettings(Timecode start, Timecode length) {
+    if (start >= m_duration - 1)
+        return;
+    Timecode end = start + length.GetValue();
+    if (end > m_duration)
+        end = m_duration;
+    std::vector<VolumeSetting> kept;
+    for (const VolumeSetting& s : m_settings)
+        if (s.GetTime() < start || s.GetTime() > end)
+            kept.push_back(s);
+    m_settings.swap(kept);
+    if (m_settings.empty())
+        DropSettings();
 }
 
 void VolumeList::Clear() {

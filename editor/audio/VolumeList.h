@@ -1,6 +1,6 @@
 // A volume envelope: points ordered by time over a known duration, the level changing linearly
 // between them and staying flat before the first and after the last. A clip owns one for its own
-// sound; so far only what the clips and their records need is here.
+// sound; each audio track keeps one built from its clips', which the volume commands edit.
 #pragma once
 #include <afx.h>
 
@@ -15,6 +15,12 @@ class ClipList;
 // Levels as pixels above the bottom of a track of the given height, and back.
 int LevelToPixel(int level, int height);
 int PixelToLevel(int pixels, int height);
+// A value looked up in a five-point table, linear between the points and flat beyond the ends.
+int InterpolateLevelTable(int value, const int from[5], const int to[5]);
+// Levels and the attenuation of the platform's audio volume in hundredths of a decibel: 500 plays
+// at -6 dB, 0 at -100 dB.
+int AttenuationFromLevel(int level);
+int LevelFromAttenuation(int attenuation);
 
 class VolumeList : public RefObject {
     DECLARE_SERIAL(VolumeList)
@@ -25,11 +31,13 @@ public:
     ~VolumeList() override;
 
     VolumeList* Clone() const override;
-    // Duration, a has-settings word, then the counted points as level and time.
+    // Duration, a has-settings word, then the counted points as level and time. A stored list
+    // without points leaves none; loaded points are put in time order.
     void Serialize(CArchive& ar) override;
 
     Timecode GetDuration() const { return m_duration; }
-    // Stretches or cuts the points to the new length, at the start (atStart) or at the end.
+    // Stretches or cuts the points to the new length, at the start (atStart) or at the end. A
+    // length of 0 leaves no points.
     void SetDuration(Timecode duration, bool atStart);
     int GetCount() const { return m_bHasSettings ? static_cast<int>(m_settings.size()) : 0; }
     // The stored point; past the end a default point (at 0 for index 0, else at duration - 1).
@@ -46,6 +54,13 @@ public:
     VolumeSetting ChangeVolumeSetting(int index, VolumeSetting setting);
     // The point closest in time, the lower index on a tie; 0 without points.
     int FindNearest(Timecode time) const;
+    // A ramp from the level at rampStart (at most target's time) to the target's level at its
+    // time, held up to the next point.
+    void SlideVolume(const VolumeSetting& target, Timecode rampStart);
+    // A fade in from silence at start, or a fade out ending at start, over length frames.
+    void FadeVolume(Timecode start, Timecode length, bool fadeIn);
+    // Drops the points from start to start + length, both included.
+    void RemoveVolumeSettings(Timecode start, Timecode length);
     void Clear();
     // The track-wide envelope of a clip list's track, built from the clips' own envelopes.
     void BuildFromClips(ClipList* list, int track);

@@ -52,6 +52,18 @@ void WaveAsset::AfterSave() {
 
 CString WaveAsset::GetTypeName(Clip*) { return LoadResString(50463); }
 
+CString WaveAsset::GetInfoText(Clip*) {
+    CString text;
+    text.Format(LoadResString(50456), static_cast<const char*>(GetDuration().FormatCompact()));
+    return text;
+}
+
+BOOL IsWaveFileName(const CString& extension) {
+    CString lower(extension);
+    lower.MakeLower();
+    return !lower.IsEmpty() && lower == LoadResString(50452);
+}
+
 MediaFile* WaveAsset::GetDefaultMedia() {
     std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
     if (!m_media)
@@ -72,7 +84,7 @@ void WaveAsset::Measure() {
         double whole = std::floor(frames);
         if (frames > whole)
             whole += 1.0;
-        SetDuration(Timecode(static_cast<int>(std::min(whole, static_cast<double>(INT_MAX)))));
+        SetDuration(Timecode(static_cast<int>(std::clamp(whole, 0.0, static_cast<double>(INT_MAX)))));
     }
     m_nSound = media->HasAudio() ? 1 : 0;
     media->Close();

@@ -28,6 +28,8 @@ public:
     int GetType() const override { return 4; }
     // The kind's name, as lists of clips show it.
     CString GetTypeName(Clip* clip = NULL) override;
+    // The tip of the sound in the album: how long it is.
+    CString GetInfoText(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 3; }
     BOOL NeedsWorkingFileCopy() const override { return FALSE; }
     // The sound's picture in the sound-effect album, selected or not: skin pictures loaded on
@@ -51,3 +53,6 @@ private:
 
     int m_nSound = -1;
 };
+
+// Whether a file's extension (given with its dot, any case) is that of sound files.
+BOOL IsWaveFileName(const CString& extension);

@@ -17,8 +17,6 @@ constexpr LONG kLargeBuffer = 65536;
 
 }  // namespace
 
-BOOL IsWaveFileName(const CString& name) { return HasExtensionOfString(name, 50452); }
-
 WaveFile::WaveFile() { Open(CString(), 0, 0); }
 
 WaveFile::WaveFile(const WaveFile& other) : MediaFile() {

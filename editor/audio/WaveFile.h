@@ -21,7 +21,8 @@ public:
     // 1 when the file opened and its chunks passed the checks.
     int Open(const CString& name, UINT mode, int reserved) override;
     void Close() override;
-    int GetLength() override { return static_cast<int>(m_length); }
+    // A count from a header may be beyond what an int holds: it is held at the largest.
+    int GetLength() override { return m_length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(m_length); }
     double GetRate() const override;
     WAVEFORMATEX* GetWaveFormat() override;
     // Sample bytes from an offset into the data, rounded down to a whole sample frame; the bytes read.
@@ -39,5 +40,3 @@ private:
     DWORD m_length = 0;
 };
 
-// Whether the name's extension is the wave files' one (string 50452, ignoring case).
-BOOL IsWaveFileName(const CString& name);

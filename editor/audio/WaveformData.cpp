@@ -1,6 +1,7 @@
 #include "audio/WaveformData.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "content/MediaFile.h"
 #include "model/Asset.h"
@@ -8,6 +9,18 @@
 #include "shell/MessageLog.h"
 #include "views/Timeline.h"
 #include "views/Track.h"
+
+namespace {
+
+// A column or sample number worked out in doubles, held inside what an int holds: rates and
+// lengths read from a file's header may lie anywhere.
+int Whole(double v) {
+    if (!(v > INT_MIN))
+        return INT_MIN;
+    return v >= INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
+}  // namespace
 
 int WaveformData::GetStoredColumns() const {
     int stored = 0;
@@ -22,31 +35,47 @@ void WaveformData::ReleaseChunks() {
     m_nReaderSlot = 0;
 }
 
-int WaveformData::Layout(Clip* clip) {
+bool WaveformData::InView(Clip* clip, RECT* client, int* x0, int* x1) {
     Timeline* timeline = GetTimeline();
     if (!clip || !timeline)
-        return 0;
+        return false;
     int kind = clip->GetTrack() == 0 ? 2 : clip->GetTrack();
     Track* track = timeline->GetTrack(kind);
     if (!track || !track->GetSafeHwnd())
-        return 0;
+        return false;
     CRect r;
     track->GetClientRect(&r);
-    int x0 = timeline->TimeToX(clip->GetStart());
-    int x1 = timeline->TimeToX(clip->GetStart() + clip->GetDuration());
-    if (x1 <= r.left || x0 >= r.right)
+    const int left = timeline->TimeToX(clip->GetStart());
+    const int right = timeline->TimeToX(clip->GetStart() + clip->GetDuration());
+    if (right <= r.left || left >= r.right)
+        return false;
+    if (client)
+        *client = r;
+    if (x0)
+        *x0 = left;
+    if (x1)
+        *x1 = right;
+    return true;
+}
+
+int WaveformData::Layout(Clip* clip) {
+    CRect r;
+    int x0 = 0, x1 = 0;
+    if (!InView(clip, &r, &x0, &x1))
         return 0;
+    Timeline* timeline = GetTimeline();
     m_rect = CRect(x0, r.top, x1, r.bottom);
     if (m_nState == stateComputing)
         return stateComputing;
     const double fps = Timecode::GetFramesPerSecond();
     m_visibleSeconds = static_cast<int>(timeline->GetSpan()) / fps;
     m_nWidth = r.right - r.left;
+    // Without a width or a span there is no scale: nothing of the clip can be shown.
+    if (m_nWidth <= 0 || m_visibleSeconds <= 0)
+        return 0;
     m_sourceSeconds = clip->GetSourceDuration().GetValue() / fps;
-    double scale = m_nWidth > 0 ? m_visibleSeconds / m_nWidth : 0.0;
-    m_nFirstNeeded = scale > 0 ? static_cast<int>(clip->GetTrimStart().GetValue() / fps / scale) : 0;
-    if (x0 < 0)
-        m_nFirstNeeded += -x0;
+    const double scale = m_visibleSeconds / m_nWidth;
+    m_nFirstNeeded = Whole(clip->GetTrimStart().GetValue() / fps / scale - (x0 < 0 ? x0 : 0));
     m_nState = DataExists() ? stateReady : stateMissing;
     return m_nState;
 }
@@ -59,7 +88,7 @@ void WaveformData::PrepareForAsset(Asset* asset, const RECT& rect) {
     m_visibleSeconds = m_sourceSeconds = asset->GetDuration().GetValue() / fps;
     m_nWidth = rect.right - rect.left;
     double scale = m_nWidth > 0 ? m_visibleSeconds / m_nWidth : 0.0;
-    m_nFirstNeeded = scale > 0 ? static_cast<int>(asset->GetClipStart().GetValue() / fps / scale) : 0;
+    m_nFirstNeeded = scale > 0 ? Whole(asset->GetClipStart().GetValue() / fps / scale) : 0;
     if (!DataExists()) {
         std::lock_guard<std::recursive_mutex> media(MediaLock());
         Compute(asset->GetDefaultMedia());
@@ -72,7 +101,7 @@ BOOL WaveformData::DataExists() {
     double scale = m_visibleSeconds / m_nWidth;
     int left = std::max<int>(m_rect.left, 0);
     int right = std::min<int>(m_rect.right, m_nWidth);
-    m_nTotalColumns = static_cast<int>(m_sourceSeconds / scale) + 1;
+    m_nTotalColumns = Whole(m_sourceSeconds / scale + 1);
     int needed = right - left;
     if (needed > m_nTotalColumns) {
         LogMessage("WaveformData::DataExists needed: %d total: %d\n", needed, m_nTotalColumns);
@@ -86,7 +115,7 @@ BOOL WaveformData::DataExists() {
     }
     if (m_nFirstNeeded < m_nFirstStored)
         return FALSE;
-    return m_nFirstStored + GetStoredColumns() >= m_nFirstNeeded + needed;
+    return static_cast<long long>(m_nFirstStored) + GetStoredColumns() >= static_cast<long long>(m_nFirstNeeded) + needed;
 }
 
 short* WaveformData::CreateDataSlots(int& first, int& count, int width) {
@@ -104,9 +133,12 @@ short* WaveformData::CreateDataSlots(int& first, int& count, int width) {
     int stored = GetStoredColumns();
     if (stored == 0)
         m_nFirstStored = first;
-    int end = m_nFirstStored + stored;
-    count = std::min(first + count, end + width) - end;
-    first = end;
+    // Wide: a column far out at a deep zoom must not wrap.
+    const long long end = static_cast<long long>(m_nFirstStored) + stored;
+    count = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, end + width) - end);
+    if (end > INT_MAX)
+        count = 0;
+    first = static_cast<int>(std::min<long long>(end, INT_MAX));
     if (count <= 0) {
         LogMessage("WaveformData::CreateDataSlots: invalid count\n");
         return NULL;
@@ -131,9 +163,9 @@ void WaveformData::Compute(MediaFile* media) {
         return;
     const double e = (m_visibleSeconds / m_nWidth) * media->GetRate();
     for (int i = 0; i < count; i++) {
-        const int d = first + i;
-        int from = static_cast<int>(d * e + 0.5);
-        int to = static_cast<int>((d + 1) * e + 0.5) - 1;
+        const double d = static_cast<double>(first) + i;
+        const int from = Whole(d * e + 0.5);
+        const int to = Whole((d + 1.0) * e + 0.5 - 1);
         media->GetPeaks(from, to, &slots[2 * i], &slots[2 * i + 1]);
     }
 }

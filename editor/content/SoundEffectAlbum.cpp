@@ -100,7 +100,7 @@ void SoundEffectAlbum::FillFromFolder(const CString& path) {
     // Every file of the folder, the first the search gives included (in a root folder it is a
     // file like the others); folders, "." and ".." among them, are no sounds.
     const BOOL searched = ForEachFolderFile(path, [&](const CString& full, const CString&) {
-        if (!IsWaveFileName(full))
+        if (!IsWaveFileName(PathToExtension(full)))
             return;
         MediaFile* media = MediaFile::OpenShared(full, 1, 0);
         if (!media || !media->GetPcmWaveFormatEx())

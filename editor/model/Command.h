@@ -20,6 +20,9 @@ public:
     virtual CString GetName();
     virtual UINT GetNameId() { return 0; }
     virtual BOOL CanMerge() { return FALSE; }
+    // Asked of a command that can merge, with the older command of the same class it would fold
+    // into.
+    virtual BOOL CanMergeWith(Command* /*older*/) { return TRUE; }
     virtual BOOL CanDo() { return TRUE; }
     virtual void Do(CArchive& ar);
     virtual void Undo(CArchive& ar);

@@ -113,7 +113,8 @@ BOOL Undoer::Merge(Checkpoint* older, Checkpoint* newer) {
     XMemFile* newerFile = newer->GetFile();
     CArchive newerAr(newerFile, CArchive::load, 4096);
     std::unique_ptr<Command> newerCommand = ReadCommand(newerAr);
-    if (!newerCommand || newerCommand->GetRuntimeClass() != olderCommand->GetRuntimeClass())
+    if (!newerCommand || newerCommand->GetRuntimeClass() != olderCommand->GetRuntimeClass() ||
+        !newerCommand->CanMergeWith(olderCommand.get()))
         return FALSE;
     olderAr.Close();
     DWORD from = olderFile->GetPosition();

@@ -85,6 +85,8 @@ public:
 
     const CRect& GetThumbRect() const { return m_thumbRect; }
     int GetTravel() const { return m_travel; }
+    // Whether the thumb is held by the mouse (the position messages of a release come after).
+    BOOL IsDragging() const { return m_dragging; }
     BOOL IsPaging() const { return m_paging; }
     const Dib& GetSurface() const { return m_surface; }
 

@@ -1,11 +1,17 @@
 #include "shell/ZandorView.h"
 
-#include "content/SonicDesktop.h"
+#include <memory>
 
+#include "audio/RemoveVolumeSettingsCommand.h"
 #include "capture/CaptureWnd.h"
+#include "capture/TapeAlbum.h"
 #include "capture/VornicDlg.h"
 #include "content/Library.h"
+#include "content/SonicDesktop.h"
+#include "content/Titler.h"
 #include "media/Player.h"
+#include "model/Clip.h"
+#include "model/ClipList.h"
 #include "model/Movie.h"
 #include "model/SetMovieViewCommand.h"
 #include "model/Undoer.h"
@@ -139,6 +145,8 @@ BEGIN_MESSAGE_MAP(ZandorView, CFormView)
     ON_COMMAND_RANGE(33029, 33029, ZandorView::OnToolCommand)
     ON_UPDATE_COMMAND_UI_RANGE(33022, 33027, ZandorView::OnUpdateToolCommand)
     ON_UPDATE_COMMAND_UI_RANGE(33029, 33029, ZandorView::OnUpdateToolCommand)
+    ON_COMMAND(33043, ZandorView::OnRemoveVolumeSettings)
+    ON_UPDATE_COMMAND_UI(33043, ZandorView::OnUpdateRemoveVolumeSettings)
     ON_COMMAND(33047, ZandorView::OnToolTips)
     ON_UPDATE_COMMAND_UI(33047, ZandorView::OnUpdateToolTips)
     ON_COMMAND(33055, ZandorView::OnLanguage)
@@ -158,6 +166,7 @@ ZandorView::ZandorView()
       m_pTopBar(new TopBar(this)),
       m_pMovieMakerWnd(new MovieMakerWnd(this)),
       m_pLibrary(new Library(this)),
+      m_pTitler(NULL),
       m_pToolbox(NULL),
       m_pSonicDesktop(NULL),
       m_hCaptureMenu(NULL),
@@ -190,6 +199,8 @@ ZandorView::~ZandorView() {
     delete m_pMovieMakerWnd;
     delete m_pToolbox;
     delete m_pSonicDesktop;
+    delete m_pTitler;
+    m_pTitler = NULL;
     DestroyModeMenus();
 }
 
@@ -230,6 +241,8 @@ void ZandorView::OnInitialUpdate() {
         CreatePanel(m_pLibrary, layout->GetLibraryRect(), idLibrary);
         CreatePanel(m_pMovieWnd, layout->GetMovieWndRect(), idMovieWnd);
     }
+    if (!m_pTitler)
+        m_pTitler = new Titler;
     if (Movie* movie = Movie::GetCurrent())
         if (!movie->GetPlayee())
             movie->CreatePlayee(m_pMovieWnd);
@@ -389,6 +402,9 @@ void ZandorView::SetMode(int mode) {
     m_pPlayer->ShowControls(mode == ZandorApp::modeCapture ? 16 : 7);
     if (MovieTitleBar* bar = m_pMovieWnd->GetTitleBar())
         bar->EnableToolboxButton(mode);
+    // Capture names its own tape: the album shows it instead of the tape list.
+    if (TapeAlbum* album = FindTapeAlbum())
+        album->ShowTapeControls(mode != ZandorApp::modeCapture);
     ShowModeMenu(mode);
     if (GetSafeHwnd())
         UpdateWindow();
@@ -447,7 +463,7 @@ BOOL ZandorView::RouteCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO
     if (movie && movie->GetPlayee() && m_pPlayer->GetPlayee() == movie->GetPlayee() &&
         m_pMovieWnd->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd};
+    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd, m_pTitler};
     for (CCmdTarget* target : chain)
         if (target && target->OnCmdMsg(id, code, extra, handlerInfo))
             return TRUE;
@@ -572,6 +588,36 @@ void ZandorView::OnToolTips() {
 void ZandorView::OnUpdateToolTips(CCmdUI* ui) {
     Settings* settings = GetSettings();
     ui->SetCheck(settings && settings->GetToolTips());
+}
+
+namespace {
+
+// The command for the selection of the movie window's insert track; none without a selected clip.
+std::unique_ptr<RemoveVolumeSettingsCommand> RemoveVolumeSettingsForSelection() {
+    MovieWnd* wnd = GetMovieWnd();
+    ClipList* clips = Movie::GetCurrentClipList();
+    if (!wnd || !clips)
+        return nullptr;
+    const int track = wnd->GetInsertTrack();
+    for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = clips->GetClips().GetNext(pos);
+        if (clip->GetTrack() == track && clip->IsSelected())
+            return std::make_unique<RemoveVolumeSettingsCommand>(track, clip->GetStart(),
+                                                                 clips->GetSelectionDuration(track, 0));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ZandorView::OnRemoveVolumeSettings() {
+    if (auto command = RemoveVolumeSettingsForSelection())
+        command->Execute(TRUE);
+}
+
+void ZandorView::OnUpdateRemoveVolumeSettings(CCmdUI* ui) {
+    auto command = RemoveVolumeSettingsForSelection();
+    ui->Enable(command && command->CanDo());
 }
 
 void ZandorView::OnLanguage() {

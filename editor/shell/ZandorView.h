@@ -19,6 +19,7 @@ class Player;
 class TopBar;
 class MovieMakerWnd;
 class Library;
+class Titler;
 class Toolbox;
 class PanelSkin;
 class ZandorCntrItem;
@@ -56,6 +57,7 @@ public:
     TopBar* m_pTopBar;
     MovieMakerWnd* m_pMovieMakerWnd;
     Library* m_pLibrary;
+    Titler* m_pTitler;  // made with the view's windows, after the movie window
     Toolbox* m_pToolbox;
     // The front end of the music kit.
     SonicDesktop* m_pSonicDesktop;
@@ -98,6 +100,9 @@ protected:
     afx_msg void OnUpdateToolCommand(CCmdUI* ui);
     afx_msg void OnToolTips();
     afx_msg void OnUpdateToolTips(CCmdUI* ui);
+    // Removes the volume changes under the selection of the movie window's insert track.
+    afx_msg void OnRemoveVolumeSettings();
+    afx_msg void OnUpdateRemoveVolumeSettings(CCmdUI* ui);
     afx_msg void OnLanguage();
     afx_msg void OnOptions();
     afx_msg void OnCableSetup();

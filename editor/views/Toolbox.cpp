@@ -245,9 +245,13 @@ void Toolbox::Animate(int open) {
         if (m_bOpenedBefore)
             SoundHook("ToolboxOpen.wav");
         const DWORD start = ::GetTickCount();
+        int shown = -1;
         for (;;) {
             const DWORD t = ::GetTickCount() - start;
             const int h = t < 750 ? static_cast<int>(static_cast<long long>(height) * t / 750) : height;
+            if (h == shown)
+                continue;  // the same frame again: nothing to move or paint
+            shown = h;
             SetWindowPos(NULL, r.left, r.bottom - h, r.Width(), h, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
             RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             ::SetCursor(::LoadCursorA(NULL, IDC_ARROW));
@@ -260,9 +264,13 @@ void Toolbox::Animate(int open) {
     SoundHook("ToolboxClose.wav");
     Library* library = GetLibrary(0);
     const DWORD end = ::GetTickCount() + 250;
+    int shown = -1;
     for (;;) {
         const DWORD now = ::GetTickCount();
         const int e = now < end ? static_cast<int>(static_cast<long long>(height) * (end - now) / 250) : 0;
+        if (e == shown)
+            continue;
+        shown = e;
         SetWindowPos(NULL, r.left, r.bottom - e, r.Width(), e, SWP_NOZORDER | SWP_NOACTIVATE);
         if (library && library->GetSafeHwnd()) {
             library->SetWindowPos(NULL, r.left, r.top, r.Width(), height - e, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);

@@ -70,10 +70,13 @@ int KestorHardware::WaitGrab() {
         return 1;
     int result = KR_ERR_NONE;
     for (;;) {
+        // The time is read before the status, so that a status read after the deadline decides: a
+        // thread that did not run while the box stored the frame still takes it, not a time-out.
+        const bool late = GetTickCount() - m_grabStart > 200;
         const bool busy = InStatus() & 0x40;
         if (m_grabStatusOk && !busy)
             break;
-        if (GetTickCount() - m_grabStart > 200) {
+        if (late) {
             result = m_grabStatusOk ? KR_ERR_GRAB_TIMEOUT : KR_ERR_GRAB_PROTOCOL;
             break;
         }

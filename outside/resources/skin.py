@@ -967,9 +967,15 @@ def skin(narrow):
             t.field(counter_field[0] - ox + left, counter_field[1] - oy + top, counter_field[2] - ox + left,
                     counter_field[3] - oy + top, LCD)
         if name == "VOLUME_CHANGER":
-            x = tool[0] // 2
-            t.fill(x - 1, 10, x, tool[1] - 10, SHADOW)
-            t.fill(x, 10, x + 1, tool[1] - 10, WHITE)
+            # A column per audio track, named above its slider, with grooves between the columns
+            # (the layout's columns start at these x).
+            columns = s((16, 168, 320), (21, 218, 416))
+            for x, label in zip(columns, ("SCENES", "EFFECTS", "MUSIC")):
+                t.text(x, s(6, 8), label, FACE, k)
+            for x in columns[1:]:
+                g = x - s(8, 10)
+                t.fill(g - 1, 10, g, tool[1] - 10, SHADOW)
+                t.fill(g, 10, g + 1, tool[1] - 10, WHITE)
         add("TOOL_%s_BGD" % name, t)
     lamp_size = s((64, 64), (83, 86))
     add("TOOL_VOICEOVER_STANDBY_ON", lamp(lamp_size, YELLOW, True))

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/DOC_MANAGER.h"
+#include "app/DocCommands.h"
 #include "app/TARSO_APP.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "render/KGEN_DOC.h"
@@ -14,12 +15,10 @@ CHANNEL_MANAGER* GetChannelManager() {
     return &manager;
 }
 
-namespace {
-int CurrentChannel() {
+int CHANNEL_MANAGER::CurrentChannel() {
     KGEN_DOC* current = FindCurrentKgenDoc();
-    return current && current->m_channel == 1 ? 1 : 0;
+    return current && current->m_channel == CHANNEL_B ? CHANNEL_B : CHANNEL_A;
 }
-}  // namespace
 
 KGEN_DOC* CHANNEL_MANAGER::GetChannelDoc(int type, int channel, BOOL create) {
     if ((type != -6 && type != -5) || channel < 0 || channel > 1)
@@ -85,4 +84,14 @@ BOOL CHANNEL_MANAGER::ActivateOtherProgram(TARSO_DOC* doc) {
         if (other != doc)
             return TRUE;  // the next title takes number 1, and with it the program role
     return FALSE;
+}
+
+void CHANNEL_MANAGER::RefreshChannels() {
+    if (TARSO_APP::IsClosing())
+        return;
+    GetChannelDoc(-6, 0);
+    GetChannelDoc(-5, 0);
+    for (int type : {-6, -5})
+        if (GetChannelDoc(type, 1, FALSE))
+            cmd_file_close(type, 0, CHANNEL_B, 0);
 }

@@ -35,12 +35,6 @@ void ResetKeywordLists() {
     }
 }
 
-// The channel of the current title; channel A without one.
-int CurrentChannel() {
-    KGEN_DOC* current = FindCurrentKgenDoc();
-    return current && current->m_channel == CHANNEL_B ? CHANNEL_B : CHANNEL_A;
-}
-
 }  // namespace
 
 DOC_MANAGER* GetDocManager() {
@@ -157,7 +151,7 @@ void DOC_MANAGER::ForgetDoc(TARSO_DOC* doc) {
 TARSO_DOC* DOC_MANAGER::FindDoc(int type, int mode) {
     const int resolved = ResolveType(type);
     if (resolved == -5 || resolved == -6)
-        return GetChannelManager()->GetChannelDoc(resolved, CurrentChannel(), mode != 0);
+        return GetChannelManager()->GetChannelDoc(resolved, CHANNEL_MANAGER::CurrentChannel(), mode != 0);
     DOC_TEMPLATE* docTemplate = GetTemplate(resolved);
     if (!docTemplate)
         return nullptr;
@@ -296,7 +290,7 @@ BOOL DOC_ITERATOR::Matches(TARSO_DOC* doc) const {
         return FALSE;
     if (m_number != 0 && m_number != doc->m_number)
         return FALSE;
-    const int channel = m_channel == CHANNEL_CURRENT ? CurrentChannel() : m_channel;
+    const int channel = m_channel == CHANNEL_CURRENT ? CHANNEL_MANAGER::CurrentChannel() : m_channel;
     return channel == CHANNEL_ANY || channel == doc->m_channel;
 }
 

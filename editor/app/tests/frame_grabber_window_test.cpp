@@ -2,10 +2,13 @@
 // printer port: a click on the grab button takes the box's frame, insert puts it into the movie
 // as one undoable step, save writes it through the save dialog, a paused source deck makes the
 // grab wind to the deck's position, and the tool's deck panel drives the bench's source deck.
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "app_kit.h"
+#include "kavlo/HeldClock.h"
 #include "capture/FrameGrabberTool.h"
 #include "capture/HardwareManager.h"
 #include "content/GraphicAsset.h"
@@ -27,18 +30,6 @@
 using namespace app_kit;
 
 namespace {
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 void Click(CWnd& control) {
     CRect r;
@@ -69,6 +60,9 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
     plat::display::VirtualX x(1024, 768);
     plat::display::Configure(1024, 768, 32);
     ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+    // The box's grab and its busy line run on the platform clock: held, a busy machine cannot make
+    // the grab miss the busy line or run out of time.
+    kavlo::test::HeldClock clock;
     ASSERT_TRUE(Start());
     CreateDirectoryA("C:\\Grabs", NULL);
     Movie* movie = Movie::GetCurrent();
@@ -111,8 +105,13 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
             lit += still->m_picture.PixelAddress(px, still->m_picture.Height() / 2)[1] != 0;
         return lit > 5;
     };
-    for (int i = 0; i < 6000 && !stillLit(); i++)
+    // The preview thread grabs at its own pace: wait for its picture, not for an amount of time (the
+    // bound only turns a preview that never comes into a failure rather than a hang).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!stillLit() && std::chrono::steady_clock::now() < giveUp) {
         plat::user::PumpFor(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(stillLit());
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("frame_grabber_preview"), &whole));
@@ -160,8 +159,9 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
     Click(tool->GetButton(FrameGrabberTool::idSave));
     EXPECT_EQ(Records(plat::dialogs::DialogKind::FileDialog).size(), 1u);
     EXPECT_EQ(grab.m_lastSavedPath, CString("C:\\Grabs\\still.bmp"));
-    const std::string probe = Shell("ffprobe -v error -show_entries stream=codec_name,width,height,pix_fmt -of csv=p=0 '" +
-                                    root.Linux("drive_c/Grabs/still.bmp") + "' 2>&1");
+    const std::string probe = kavlo::test::CommandOutput(
+        "ffprobe -v error -show_entries stream=codec_name,width,height,pix_fmt -of csv=p=0 '" +
+        root.Linux("drive_c/Grabs/still.bmp") + "' 2>&1");
     EXPECT_EQ(probe, "bmp,640,480,bgr24\n");
 
     // Leaving the tool drops the picture; coming back forgets the last saved name.

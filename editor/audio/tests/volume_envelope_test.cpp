@@ -1,5 +1,6 @@
 // The point edits of a volume envelope and the way a track-wide envelope is written back into the
 // envelopes of the clips on its track.
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,146 @@ TEST_F(DistributeTest, AClipReachedWithoutPointsKeepsNoneAndAnEmptyTrackClearsAl
     VolumeList(300).DistributeToClips(&list, 3);
     for (Clip* clip : {a, b, c})
         EXPECT_EQ(clip->GetVolumeList(), nullptr);
+}
+
+// ---- the envelope's own edits ------------------------------------------------------------------
+
+std::vector<BYTE> Stored(VolumeList& list) {
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        list.Serialize(ar);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(file.GetLength());
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+void LoadInto(VolumeList& list, std::vector<BYTE> bytes) {
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    list.Serialize(ar);
+}
+
+TEST(VolumeEnvelope, TheEditsOfATable) {
+    struct Case {
+        const char* what;
+        int duration;
+        Points points;
+        std::function<void(VolumeList&)> edit;
+        Points expected;
+        int expectedDuration;
+    } cases[] = {
+        {"a point exactly at the end is taken", 100, {}, [](VolumeList& l) { EXPECT_EQ(l.AddVolumeSetting({700, 100}), 0); },
+         {{100, 700}}, 100},
+        {"a point past the end is refused", 100, {{0, 500}},
+         [](VolumeList& l) { EXPECT_EQ(l.AddVolumeSetting({700, 101}), -1); }, {{0, 500}}, 100},
+        {"a point at a time that has one goes after it", 100, {{0, 500}, {40, 800}},
+         [](VolumeList& l) { EXPECT_EQ(l.AddVolumeSetting({100, 40}), 2); }, {{0, 500}, {40, 800}, {40, 100}}, 100},
+        {"shortened at the end, the point behind moves in", 200, {{50, 300}, {150, 700}},
+         [](VolumeList& l) { l.SetDuration(100, false); }, {{50, 300}, {99, 700}}, 100},
+        {"shortened at the end past a last frame's point", 200, {{50, 300}, {99, 600}, {150, 700}},
+         [](VolumeList& l) { l.SetDuration(100, false); }, {{50, 300}, {99, 600}}, 100},
+        {"grown at the end", 100, {{0, 300}, {60, 700}}, [](VolumeList& l) { l.SetDuration(150, false); },
+         {{0, 300}, {60, 700}}, 150},
+        {"shortened at the start", 200, {{0, 300}, {100, 700}}, [](VolumeList& l) { l.SetDuration(140, true); },
+         {{0, 300}, {40, 700}}, 140},
+        {"shortened at the start past every point", 100, {{0, 300}, {10, 700}},
+         [](VolumeList& l) { l.SetDuration(50, true); }, {}, 50},
+        {"grown at the start", 100, {{0, 300}, {50, 700}}, [](VolumeList& l) { l.SetDuration(150, true); },
+         {{50, 300}, {100, 700}}, 150},
+        {"a length of 0 leaves nothing", 100, {{0, 300}, {50, 700}}, [](VolumeList& l) { l.SetDuration(0, true); },
+         {}, 0},
+        {"a slide ramps from where the level stood", 100, {{0, 500}},
+         [](VolumeList& l) { l.SlideVolume({800, 50}, 20); }, {{0, 500}, {20, 500}, {50, 800}}, 100},
+        {"a slide holds its level up to the next point", 100, {{0, 500}, {80, 200}},
+         [](VolumeList& l) { l.SlideVolume({800, 50}, 20); }, {{0, 500}, {20, 425}, {50, 800}, {79, 800}, {80, 200}},
+         100},
+        {"a slide before a step starts the step at its level", 100, {{0, 500}, {60, 500}, {61, 900}},
+         [](VolumeList& l) { l.SlideVolume({200, 50}, 40); }, {{0, 500}, {40, 500}, {50, 200}, {60, 200}, {61, 900}},
+         100},
+        {"a slide to time 0 has no ramp start", 100, {{0, 500}, {50, 700}},
+         [](VolumeList& l) { l.SlideVolume({900, 0}, 0); }, {{0, 900}, {49, 900}, {50, 700}}, 100},
+        {"a slide at the end changes nothing", 100, {{0, 500}}, [](VolumeList& l) { l.SlideVolume({900, 100}, 90); },
+         {{0, 500}}, 100},
+        {"a fade in at time 0 has no pre-point", 100, {{0, 500}}, [](VolumeList& l) { l.FadeVolume(0, 25, true); },
+         {{0, 0}, {25, 500}}, 100},
+        {"a fade in keeps the level up to the frame before", 100, {{0, 500}, {80, 300}},
+         [](VolumeList& l) { l.FadeVolume(20, 20, true); },
+         {{0, 500}, {19, 452}, {20, 0}, {40, 400}, {79, 400}, {80, 300}}, 100},
+        {"a fade out ends at its time", 100, {{0, 0}}, [](VolumeList& l) { l.FadeVolume(50, 20, false); },
+         {{0, 0}, {30, 500}, {50, 0}}, 100},
+        {"a fade out ending before its length is shorter and starts at 0", 100, {{0, 500}},
+         [](VolumeList& l) { l.FadeVolume(10, 25, false); }, {{0, 500}, {10, 0}}, 100},
+        {"a fade past the end ends on the last frame", 100, {{0, 500}},
+         [](VolumeList& l) { l.FadeVolume(90, 20, true); }, {{0, 500}, {89, 500}, {90, 0}, {99, 500}}, 100},
+        {"a fade at the last frame changes nothing", 100, {{0, 500}}, [](VolumeList& l) { l.FadeVolume(99, 10, true); },
+         {{0, 500}}, 100},
+        {"a range of points is removed, both ends included", 100, {{0, 500}, {10, 600}, {20, 700}, {30, 800}},
+         [](VolumeList& l) { l.RemoveVolumeSettings(10, 10); }, {{0, 500}, {30, 800}}, 100},
+        {"removing every point leaves none", 100, {{0, 500}, {10, 600}},
+         [](VolumeList& l) { l.RemoveVolumeSettings(0, 500); }, {}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefPtr<VolumeList> list = Envelope(c.duration, c.points);
+        c.edit(*list);
+        EXPECT_EQ(Of(list), c.expected);
+        EXPECT_EQ(list->GetDuration(), c.expectedDuration);
+        if (c.expected.empty())
+            EXPECT_FALSE(list->HasSettings());
+    }
+}
+
+TEST(VolumeEnvelope, ReadsBetweenAndAroundThePoints) {
+    VolumeList empty(100);
+    EXPECT_EQ(empty.GetLevelAt(50), 500);
+    EXPECT_EQ(empty.GetAt(0), VolumeSetting(500, 0));
+    EXPECT_EQ(empty.GetAt(1), VolumeSetting(500, 99));
+    RefPtr<VolumeList> ramp = Envelope(200, {{0, 0}, {100, 1000}});
+    for (auto [t, level] : Points{{-5, 0}, {33, 330}, {50, 500}, {100, 1000}, {150, 1000}, {250, 1000}})
+        EXPECT_EQ(ramp->GetLevelAt(t), level) << t;
+    EXPECT_EQ(VolumeSetting(123456, 10).GetLevel(), 500);
+    VolumeSetting marker;
+    marker.SetLevel(123456);
+    EXPECT_EQ(marker.GetLevel(), 123456);
+    // Segments: 0 with fewer than two points, else the one that holds the time.
+    RefPtr<VolumeList> three = Envelope(200, {{0, 0}, {100, 1000}, {150, 500}});
+    for (auto [t, segment] : Points{{0, 0}, {100, 0}, {101, 1}, {150, 1}, {151, 2}})
+        EXPECT_EQ(three->FindIndex(t), segment) << t;
+    EXPECT_EQ(Envelope(200, {{0, 0}})->FindIndex(150), 0);
+}
+
+TEST(VolumeEnvelope, LevelsMapOntoDecibelsThroughFivePoints) {
+    for (auto [level, attenuation] : Points{{-5, -10000}, {0, -10000}, {125, -5600}, {250, -1200}, {500, -600},
+                                            {750, -240}, {1000, 0}, {1500, 0}})
+        EXPECT_EQ(AttenuationFromLevel(level), attenuation) << level;
+    for (auto [attenuation, level] : Points{{-20000, 0}, {-5600, 125}, {-600, 500}, {-420, 625}, {0, 1000}, {300, 1000}})
+        EXPECT_EQ(LevelFromAttenuation(attenuation), level) << attenuation;
+}
+
+TEST(VolumeEnvelope, StoredSizesAndWhatALoadLeaves) {
+    VolumeList none(100);
+    EXPECT_EQ(Stored(none).size(), 8u);
+    RefPtr<VolumeList> three = Envelope(100, {{0, 500}, {40, 800}, {60, 200}});
+    std::vector<BYTE> bytes = Stored(*three);
+    EXPECT_EQ(bytes.size(), 8u + 2 + 24);
+    VolumeList back;
+    LoadInto(back, bytes);
+    EXPECT_EQ(Of(&back), (Points{{0, 500}, {40, 800}, {60, 200}}));
+    // A stored list without points leaves none behind, whatever the object held.
+    LoadInto(back, Stored(none));
+    EXPECT_FALSE(back.HasSettings());
+    EXPECT_EQ(back.GetDuration(), 100);
+    // Points stored out of order are read in time order.
+    bytes = {100, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0x20, 3, 0, 0, 50, 0, 0, 0, 0xE8, 3, 0, 0, 10, 0, 0, 0};
+    LoadInto(back, bytes);
+    EXPECT_EQ(Of(&back), (Points{{10, 1000}, {50, 800}}));
+    // A count past the bytes that remain is refused before anything is made.
+    bytes = {100, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0, 0, 0};
+    EXPECT_THROW(LoadInto(back, bytes), CArchiveException*);
 }
 
 }  // namespace

@@ -308,3 +308,26 @@ TEST_F(WaveFileTest, AWaveAssetMeasuresItsSoundOnceAndAgainOnANewName) {
 }
 
 }  // namespace
+
+// ---- the texts of sound assets -------------------------------------------------------------------
+
+#include "../../model/tests/command_kit.h"
+
+namespace {
+
+class WaveTextTest : public model_kit::CommandTest {};
+
+TEST_F(WaveTextTest, ASoundsTipSaysHowLongItIsAndOnlyTheSoundExtensionIsTaken) {
+    RefPtr<WaveAsset> asset(new WaveAsset("C:\\s.wav", 0, 75));
+    EXPECT_EQ(asset->GetInfoText(), CString("2.15 long"));
+    EXPECT_EQ(asset->GetTypeName(), CString("Sound"));
+    struct Case {
+        const char* extension;
+        bool wave;
+    } cases[] = {{".wav", true}, {".WAV", true}, {".Wav", true}, {"wav", false}, {".avi", false}, {"", false},
+                 {".wave", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWaveFileName(c.extension) != FALSE, c.wave) << c.extension;
+}
+
+}  // namespace

@@ -114,6 +114,14 @@ TEST_F(WaveformTest, ComputesOneWidthAtATimeDropsItOnZoomAndGrowsItOnScroll) {
     EXPECT_EQ(data->Layout(clip), WaveformData::stateComputing);
     clip->SetStart(5 * width);
     EXPECT_EQ(data->Layout(clip), 0);
+
+    // A span of less than a frame has no scale: the clip is not shown, its state stays.
+    clip->SetStart(0);
+    data->SetState(WaveformData::stateReady);
+    timeline->SetTimeRange(0, 0.5, FALSE);
+    ASSERT_LT(timeline->GetSpan(), 1.0);
+    EXPECT_EQ(data->Layout(clip), 0);
+    EXPECT_EQ(data->GetState(), WaveformData::stateReady);
 }
 
 TEST_F(WaveformTest, DrawsFromTheColumnUnderTheRowsLeftEdge) {

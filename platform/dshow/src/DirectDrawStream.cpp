@@ -697,6 +697,11 @@ HRESULT DirectDrawStream::CopyFrame(IMediaSample* in, DirectDrawStreamSample* to
 
 void DirectDrawStream::EndOfStream() {
     std::lock_guard g(m_lock);
+    // A stopping graph lets a waiting frame go (Active(false)) before the filter counts as stopped, so
+    // the source's closing end of stream may still arrive: it ends nothing of a stream that no longer
+    // runs (and the next run starts without it).
+    if (!m_active)
+        return;
     m_eos = true;
     m_changed.notify_all();
 }

@@ -1032,18 +1032,20 @@ private:
         return order;
     }
 
-    // Renderers: filters with a connected input and no output pins.
+    // Renderers: filters with a connected input and no output pins, and filters without any pins
+    // that can be seeked (they follow the play position and report their end as renderers do).
     std::vector<Ref<IBaseFilter>> Renderers() {
         std::vector<Ref<IBaseFilter>> out;
         for (auto& e : m_filters) {
-            bool input = false, output = false;
+            bool input = false, output = false, pins = false;
             for (auto& pin : PinsOf(e.filter.p)) {
+                pins = true;
                 if (DirectionOf(pin.p) == PINDIR_OUTPUT)
                     output = true;
                 else if (IsConnectedPin(pin.p))
                     input = true;
             }
-            if (input && !output)
+            if ((input && !output) || (!pins && Query<IMediaSeeking>(e.filter.p, IID_IMediaSeeking)))
                 out.push_back(e.filter);
         }
         return out;

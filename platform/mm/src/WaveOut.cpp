@@ -63,14 +63,7 @@ bool MachineHasSoundDevice() {
 class SdlOutput {
 public:
     static std::unique_ptr<SdlOutput> Open(const WAVEFORMATEX& f) {
-        static std::once_flag once;
-        static bool ready = false;
-        std::call_once(once, [] {
-            ready = MachineHasSoundDevice() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-            if (!ready)
-                plat::Trace("Wave out: no sound device; sound plays silently\n");
-        });
-        if (!ready)
+        if (!Ready())
             return nullptr;
         SDL_AudioSpec want{}, have{};
         want.freq = int(f.nSamplesPerSec);
@@ -92,6 +85,25 @@ public:
         return out;
     }
     ~SdlOutput() { SDL_CloseAudioDevice(dev_); }
+
+    // Whether SDL's audio is up: looked for at the first open only, the absence told then.
+    static bool Ready() {
+        std::lock_guard<std::mutex> lock(probeLock_);
+        if (!probed_) {
+            probed_ = true;
+            ready_ = MachineHasSoundDevice() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            if (!ready_)
+                plat::Trace("Wave out: no sound device; sound plays silently\n");
+        }
+        return ready_;
+    }
+    // Only while no device is open.
+    static void LookAgain() {
+        std::lock_guard<std::mutex> lock(probeLock_);
+        if (ready_)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        probed_ = ready_ = false;
+    }
     void Push(const void* data, size_t bytes, DWORD volume) {
         const Uint32 left = volume & 0xFFFF, right = volume >> 16;
         if (bits_ == 16 && (left != 0xFFFF || right != 0xFFFF)) {
@@ -116,6 +128,9 @@ private:
     SDL_AudioDeviceID dev_ = 0;
     WORD bits_ = 16;
     uint64_t pushed_ = 0;
+    static inline std::mutex probeLock_;
+    static inline bool probed_ = false;
+    static inline bool ready_ = false;
 };
 
 struct Queued {
@@ -533,6 +548,8 @@ SdlOutput* CardDevice() {
 namespace plat {
 
 bool CardSoundOnDevice() { return CardDevice() != nullptr; }
+
+void LookForSoundDeviceAgain() { SdlOutput::LookAgain(); }
 
 void PlayCardSound(uint64_t firstFrame, const int16_t* stereo, size_t frames) {
     if (SdlOutput* sdl = CardDevice()) {

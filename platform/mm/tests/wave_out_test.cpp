@@ -341,6 +341,7 @@ TEST(WaveOutDevice, WithoutASoundDeviceItSaysSoOnceAndPrintsNothing) {
     setenv("XDG_RUNTIME_DIR", root.Linux("").c_str(), 1);
     std::vector<std::string> traces;
     plat::SetTraceSink([&](std::string_view line) { traces.emplace_back(line); });
+    plat::LookForSoundDeviceAgain();  // an earlier test of this process may have told it already
     const std::string errors = root.Linux("stderr.txt");
     std::fflush(stderr);
     const int saved = dup(2);

@@ -64,19 +64,6 @@ inline std::vector<uint8_t> ReadBytes(const std::string& linuxPath) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
-// Everything a shell command (ffmpeg, ffprobe) writes to its standard output.
-inline std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 // ffprobe's "key=value" lines for one stream ("v:0", "a:0") of a file; empty when ffprobe failed.
 // Frames are counted by decoding (count_frames) so that the index is checked, not trusted.
 inline std::map<std::string, std::string> ProbeStream(const std::string& linuxPath, const std::string& stream) {

@@ -27,4 +27,8 @@ void PlayCardSound(uint64_t firstFrame, const int16_t* stereo, size_t frames);
 // Whether the card's mix goes to a real device (so the card must keep up with the clock itself).
 bool CardSoundOnDevice();
 
+// The sound device is looked for once a process, and its absence told once; tests that check the
+// telling ask for the next open to look again (only while no device is open).
+void LookForSoundDeviceAgain();
+
 }  // namespace plat

@@ -109,6 +109,10 @@ void Free(const std::shared_ptr<Wnd>& w) {
         in.active = nullptr;
     if (in.capture == w->handle)
         in.capture = nullptr;
+    // A click on a window that is gone pairs with nothing: a new window may get the same handle
+    // at once, and its first press must not become a double click.
+    if (in.lastClickWnd == w->handle)
+        in.lastClickWnd = nullptr;
     UnregisterHandle(w->handle);
 }
 
