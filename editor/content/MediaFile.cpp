@@ -460,24 +460,47 @@ inline void ResampleFrame(const BYTE* in, int k, double f, int last, short* out)
     }
 }
 
+// Each source frame gives 2^Shift output frames; the sum is what the general path computes
+// exactly in doubles, and it is cut toward zero the same way.
+template <int Bits, int Channels, int Shift>
+int ResampleSteps(const BYTE* in, int frames, short* out) {
+    constexpr int kSteps = 1 << Shift;
+    for (int k = 0; k < frames; k++) {
+        const int next = k + 1 < frames ? k + 1 : k;
+        short* frame = out + 2 * k * kSteps;
+        for (int c = 0; c < Channels; c++) {
+            const int from = SourceValue<Bits, Channels>(in, k, c);
+            const int to = SourceValue<Bits, Channels>(in, next, c);
+            for (int j = 0; j < kSteps; j++) {
+                const int sum = from * (kSteps - j) + to * j;
+                const short v = static_cast<short>((sum + (sum < 0 ? kSteps - 1 : 0)) >> Shift);
+                frame[2 * j + c] = v;
+                if constexpr (Channels == 1)
+                    frame[2 * j + 1] = v;
+            }
+        }
+    }
+    return frames * kSteps;
+}
+
 template <int Bits, int Channels>
 int Resample(const BYTE* in, int frames, double ratio, short* out) {
     if (frames <= 0)
         return 0;
     const int count = static_cast<int>(frames / ratio);
     const int last = frames - 1;
-    // A ratio of one over a power of two (the usual halves and quarters) splits each position
-    // exactly into its sample and fraction without a multiplication a frame.
-    int shift = -1;
-    for (int s = 0; s <= 4; s++)
-        if (ratio == 1.0 / (1 << s))
-            shift = s;
-    if (shift >= 0) {
-        const int mask = (1 << shift) - 1;
-        for (int i = 0; i < count; i++)
-            ResampleFrame<Bits, Channels>(in, i >> shift, (i & mask) * ratio, last, out + 2 * i);
-        return count;
-    }
+    // A ratio of one over a power of two (the usual halves and quarters) puts each output frame a
+    // whole number of steps between two source frames.
+    if (ratio == 1.0)
+        return ResampleSteps<Bits, Channels, 0>(in, frames, out);
+    if (ratio == 0.5)
+        return ResampleSteps<Bits, Channels, 1>(in, frames, out);
+    if (ratio == 0.25)
+        return ResampleSteps<Bits, Channels, 2>(in, frames, out);
+    if (ratio == 0.125)
+        return ResampleSteps<Bits, Channels, 3>(in, frames, out);
+    if (ratio == 0.0625)
+        return ResampleSteps<Bits, Channels, 4>(in, frames, out);
     for (int i = 0; i < count; i++) {
         const double x = ratio * i;
         const int k = static_cast<int>(x);

@@ -99,8 +99,8 @@ void SoundEffectAlbum::FillFromFolder(const CString& path) {
     m_clips->RemoveAll();
     // Every file of the folder, the first the search gives included (in a root folder it is a
     // file like the others); folders, "." and ".." among them, are no sounds.
-    const BOOL searched = ForEachFolderFile(path, [&](const CString& full, const CString&) {
-        if (!IsWaveFileName(PathToExtension(full)))
+    const BOOL searched = ForEachFolderFile(path, [&](const CString& full, const CString& extension) {
+        if (!IsWaveFileName(extension))
             return;
         MediaFile* media = MediaFile::OpenShared(full, 1, 0);
         if (!media || !media->GetPcmWaveFormatEx())

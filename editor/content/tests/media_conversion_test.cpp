@@ -186,6 +186,35 @@ TEST_F(MediaConversion, TheDirectResamplerInterpolatesBetweenSamples) {
     EXPECT_EQ(out[8], 0x5555);
 }
 
+// 16-bit stereo at the destination's rate, a half and a quarter of it: every frame is
+// s[k] x (1 - f) + s[k + 1] x f cut toward zero, odd and negative sums included.
+TEST_F(MediaConversion, TheResampledValuesAreCutTowardZeroAtEveryRatio) {
+    const int16_t values[] = {-7, 5, -32768, 32767, -1, 3, 32767, -32768, 9, -11, 0, 1};
+    std::vector<uint8_t> pcm;
+    for (int16_t v : values)
+        kavlo::test::PutLe(pcm, uint16_t(v), 2);
+    const int frames = int(std::size(values)) / 2;
+    for (DWORD rate : {44100u, 22050u, 11025u}) {
+        Write("odd.wav", kavlo::test::MakeWave(2, rate, 16, pcm));
+        WaveFile file(Windows("odd.wav").c_str(), 1, 0);
+        WAVEFORMATEX cd = StereoCd();
+        const double ratio = double(rate) / 44100;
+        const int count = int(frames / ratio);
+        std::vector<int16_t> out(size_t(count) * 2 + 2, 0x5555);
+        ASSERT_EQ(file.ConvertSamples(&cd, count * 4, out.data(), 0, TRUE), count) << rate;
+        for (int i = 0; i < count; i++) {
+            const double x = ratio * i;
+            const int k = int(x);
+            const int next = std::min(k + 1, frames - 1);
+            for (int c = 0; c < 2; c++) {
+                const int want = int(values[2 * k + c] * (1 - (x - k)) + values[2 * next + c] * (x - k));
+                EXPECT_EQ(out[2 * i + c], want) << rate << " frame " << i << " side " << c;
+            }
+        }
+        EXPECT_EQ(out[2 * count], 0x5555) << rate;
+    }
+}
+
 // A compressed source whose rate is not the destination's goes through PCM at its own rate and
 // channels with the destination's bits, then (allowed) through the direct resampler.
 TEST_F(MediaConversion, ACompressedSourceAtAnotherRateTakesTwoPasses) {
