@@ -69,6 +69,7 @@ MediaFile* SonicAsset::GetDefaultMedia() {
     // Music whose file went away (a cleaned working folder) is made again like music never made.
     if (!m_generatedFile.IsEmpty() && !m_media && ::GetFileAttributesA(m_generatedFile) == INVALID_FILE_ATTRIBUTES)
         m_generatedFile.Empty();
+    bool made = false;
     if (m_generatedFile.IsEmpty()) {
         if (m_bGenerationFailed)
             return NULL;
@@ -83,11 +84,19 @@ MediaFile* SonicAsset::GetDefaultMedia() {
             m_bGenerationFailed = TRUE;
             return NULL;
         }
+        made = true;
     }
     if (!m_media)
         m_media = RefPtr<MediaFile>(MediaFile::OpenShared(m_generatedFile, MediaFile::streamAudio, 0));
-    if (!m_media)
+    if (!m_media) {
+        // Music just made that does not open failed like music never made: the kit is not asked
+        // again for every buffer.
+        if (made) {
+            m_bGenerationFailed = TRUE;
+            DeleteGeneratedFile();
+        }
         return NULL;
+    }
     if (!m_media->Reopen()) {
         m_media = nullptr;
         return NULL;

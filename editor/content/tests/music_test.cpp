@@ -306,6 +306,20 @@ TEST_F(MusicTest, TheAssetMakesItsOwnMusicWhenItHasNone) {
     ASSERT_NE(music->GetDefaultMedia(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(Linux(music->GetGeneratedFile())));
 
+    // Music the kit could not write (the working folder gone) failed: with the folder back it is
+    // not made on the next use, only when regenerated.
+    RefPtr<SonicAsset> unwritten(new SonicAsset("Rock", "Highway", "Short", "HardDisk", ""));
+    unwritten->SetDuration(Timecode(100));
+    const std::string folder = std::filesystem::path(Linux(assets.GetFolder())).parent_path();
+    std::filesystem::rename(folder, folder + ".away");
+    EXPECT_EQ(unwritten->GetDefaultMedia(), nullptr);
+    EXPECT_TRUE(unwritten->HasGenerationFailed());
+    EXPECT_TRUE(unwritten->GetGeneratedFile().IsEmpty());
+    std::filesystem::rename(folder + ".away", folder);
+    EXPECT_EQ(unwritten->GetDefaultMedia(), nullptr);
+    EXPECT_TRUE(unwritten->GetGeneratedFile().IsEmpty());
+    EXPECT_TRUE(unwritten->Regenerate());
+
     // On a missing disc: asked once, then not again until regenerated.
     drive->Eject();
     RefPtr<SonicAsset> onDisc(new SonicAsset("Surf", "Waves", "Full", "SURFCD", "Extra Sounds"));
