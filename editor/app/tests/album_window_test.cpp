@@ -2,9 +2,6 @@
 // its tab, its snapshots and page, a click that selects, and a picture dragged from the album onto
 // the storyboard, undone; the sound album of a folder of sounds in several codings, one of them
 // dragged onto the timeline's sound-effect row.
-#include <chrono>
-#include <thread>
-
 #include "window_kit.h"
 #include "audio/WaveformData.h"
 #include "content/SoundEffectAlbum.h"
@@ -267,32 +264,17 @@ TEST_F(AlbumWindowTest, TheSoundAlbumOffersCompressedSoundsAndOneIsDraggedOntoIt
     EXPECT_EQ(effect->GetDuration(), sounds.GetAt(0)->GetDuration());
     EXPECT_TRUE(row->OwnsClip(effect));
     // Its waveform is built from the converted sound in the background: loud at the start, fading.
-    bool ready = false;
-    for (int i = 0; i < 3000 && !ready; i++) {
-        plat::user::PumpUntilIdle();
+    ASSERT_TRUE(PumpUntil([&] {
         WaveformData* data = effect->GetWaveform();
-        ready = data && data->GetState() == WaveformData::stateReady && data->GetStoredColumns() > 0;
-        if (!ready)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(ready);
+        return data && data->GetState() == WaveformData::stateReady && data->GetStoredColumns() > 0;
+    }));
     // Shown unselected, its waveform is drawn in the sound rows' colour.
     movie.ClearSelection();
     movie.HighlightSelection();
     wnd->UpdateView(1);
     plat::user::PumpUntilIdle();
     const COLORREF pen = GetScreenLayout()->GetAudioTrackColor1() & 0xFFFFFF;
-    auto lineHeight = [&](int frame) {
-        CRect client;
-        row->GetClientRect(&client);
-        const int x = timeline->TimeToX(frame);
-        HDC dc = ::GetDC(row->GetSafeHwnd());
-        int n = 0;
-        for (int y = client.top; y < client.bottom; y++)
-            n += ::GetPixel(dc, x, y) == pen;
-        ::ReleaseDC(row->GetSafeHwnd(), dc);
-        return n;
-    };
+    auto lineHeight = [&](int frame) { return PixelsInColumn(row, timeline->TimeToX(frame), pen); };
     const int start = effect->GetStart().GetValue();
     EXPECT_GT(lineHeight(start + 3), 10);
     EXPECT_LT(lineHeight(start + 3 * fps - 3), lineHeight(start + 3) / 3);
