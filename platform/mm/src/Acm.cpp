@@ -412,12 +412,13 @@ Stream* Lookup(HACMSTREAM h) {
     return Streams().count(s) ? s : nullptr;
 }
 
+// The record with at most the extra bytes a format can have; the copy's cbSize says how many it
+// kept, so that nothing reading the copy runs past them.
 std::vector<BYTE> Copy(const WAVEFORMATEX* f) {
-    const size_t size = sizeof(WAVEFORMATEX) + (IsPcm(*f) ? 0 : std::min<size_t>(f->cbSize, kMaxFormatSize));
-    std::vector<BYTE> out(size);
-    std::memcpy(out.data(), f, size);
-    if (IsPcm(*f))
-        reinterpret_cast<WAVEFORMATEX*>(out.data())->cbSize = 0;
+    const size_t extra = IsPcm(*f) ? 0 : std::min<size_t>(f->cbSize, kMaxFormatSize);
+    std::vector<BYTE> out(sizeof(WAVEFORMATEX) + extra);
+    std::memcpy(out.data(), f, out.size());
+    reinterpret_cast<WAVEFORMATEX*>(out.data())->cbSize = static_cast<WORD>(extra);
     return out;
 }
 
