@@ -193,4 +193,32 @@ TEST_F(MusicToolTest, APreviewEndsByItselfOnTheNextTick) {
     EXPECT_EQ(desktop->GetPreviewPosition(), 0);
 }
 
+// The about button shows the kit's own box; the librarian box lists the libraries the kit knows.
+TEST_F(MusicToolTest, TheKitsAboutAndLibrarianBoxes) {
+    ASSERT_NE(Open(), nullptr);
+    std::vector<std::string> texts;
+    auto read = [&] {
+        dialogs::ScriptedAnswer answer;
+        answer.kind = dialogs::DialogKind::MessageBox;
+        answer.button = IDOK;
+        answer.action = [&](HWND box) {
+            char text[512] = {};
+            ::GetWindowTextA(::GetDlgItem(box, 0xFFFF), text, sizeof text);
+            texts.push_back(text);
+        };
+        dialogs::PushAnswer(answer);
+    };
+    read();
+    Press(MusicGeneratorTool::idAbout);
+    read();
+    EXPECT_TRUE(desktop->DoLibrarian());
+    std::vector<std::string> captions;
+    for (const auto& record : dialogs::RecordedDialogs())
+        captions.push_back(record.caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"About the Music Kit", "Music Libraries"}));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("Music generation kit"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], "Kavlo 400 (on the hard disk): 5 styles, 11 songs\n");
+}
+
 }  // namespace
