@@ -31,8 +31,16 @@ public:
     BOOL ActivateOtherProgram(TARSO_DOC* doc);
     // The application's echo of a command text: nothing in this system.
     static void EchoCommand(const char*, int) {}
+    // What the output board shows (the channel command): 0 offline, 1 program and preview, 3
+    // online, 4 a single channel. Any usage but offline starts the board's output, offline stops it.
+    int GetChannelUsage() const { return m_usage; }
+    void SetChannelUsage(int usage);
+    // Graphics are always rendered for the board's windows here, never on a board.
+    static BOOL RendersToBoard() { return TRUE; }
+    static BOOL IsOutputReady() { return TRUE; }
 
 private:
+    int m_usage = 0;
     // [channel][0 preview, 1 program]
     KGEN_DOC* m_slots[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
 };

@@ -6,6 +6,9 @@
 class DEBUG_OPTIONS {
 public:
     int wire_over = 0;
+    int idle_slice = 50;
+    int read_timeout = 1000;
+    int tvres = 0;
     int markers = 1;
     int prompt_if_converting = 0;
     // The glyph cache's limit in millions of bytes; below 1 the default limit.

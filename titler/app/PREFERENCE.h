@@ -61,6 +61,11 @@ public:
 
     // Picture reading asks before it converts a picture to another raster.
     int m_promptIfConverting = 0;
+    // Stored pictures of a title made for another raster are used, resampled.
+    int m_useNonnativeBitmap = 1;
+    // Set when a resolution of 0 was applied as 6.0; the next raster computation puts the
+    // number of visible lines in its place and clears it.
+    int m_resolutionDefaulted = 0;
     // The directory of title documents, against which texture names are resolved.
     CString GetWorkingDirectory() const { return GetDocDirectory(1); }
     // Looks keep no clip or video shaders: a default colour takes their place; the reason is left.

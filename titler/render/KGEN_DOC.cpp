@@ -3,6 +3,7 @@
 #include "app/TarsoSerializeSchema.h"
 #include "lang/ARCHIVE.h"
 #include "lang/CHECKPOINT_ITEMS.h"
+#include "render/CANVAS.h"
 #include "render/SHADER.h"
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
@@ -239,6 +240,8 @@ void KGEN_DOC::SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode) {
 }
 
 SHADER* KGEN_DOC::GetBackgroundShader() const { return m_backgroundShader; }
+
+WRECT KGEN_DOC::GetCanvasBox() const { return CANVAS::Current(); }
 
 void SetCurrentKgenDoc(KGEN_DOC* doc) { g_current = doc; }
 

@@ -159,7 +159,18 @@ public:
     // Records the background for undo, then sets its shader (null: none) and mode.
     static void SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode);
     SHADER* GetBackgroundShader() const;
+    int GetBackgroundMode() const { return m_backgroundMode; }
+    // A texture painted first, beneath the background; not stored with the title.
+    SHADER* GetSubBackground() const { return m_subBackground; }
+    // The visible canvas box of the document's view; the application's canvas without one.
+    WRECT GetCanvasBox() const;
     int m_backgroundMode = 0;
+    // Set from the flag given to SetModified (layers) and by background changes; while either is
+    // set, the renderer does not copy the title's stored page pictures.
+    int m_layersModified = 0;
+    int m_backgroundModified = 0;
+    // Set by the renderer when it resampled a stored picture to another raster.
+    int m_resampledPicture = 0;
     // Bit 0: the title rolls (scrolls vertically).
     uint32_t m_scrollFlags = 0;
     BOOL IsVerticalScroll() const { return m_scrollFlags & 1; }
@@ -198,6 +209,7 @@ private:
     KPTR<KNODE> m_focusObject;
     KPTR<ROOT> m_root;
     KPTR<SHADER> m_backgroundShader;
+    KPTR<SHADER> m_subBackground;
 };
 
 // Makes the document the current graphic document (null for none).

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "lang/KSysvars.h"
+#include "lang/SYSVAR_DESC.h"
+#include "render/CANVAS.h"
+#include "render/HARDWARE.h"
+
 void RASTER::SetSize(int width, int height, double aspectRatio) {
     rect.left = 0;
     rect.top = 0;
@@ -29,4 +34,58 @@ void RASTER::Serialize(CArchive& ar) {
     int32_t width = 0, height = 0;
     ar >> width >> height >> aspect;
     SetSize(width, height, aspect);
+}
+
+void RASTER::SetFromStandard(int n) {
+    if (n < 1 || n > 10) {
+        SetSize(0, 0, 4.0 / 3.0);
+        return;
+    }
+    SetSize(GetStandardWidth(n), GetStandardHeight(n),
+            double(GetStandardAspectX(n)) / double(GetStandardAspectY(n)));
+}
+
+int RASTER::GetVideoStandard() const {
+    if (IsEmpty())
+        return -1;
+    const bool narrow = aspect == 4.0 / 3.0, wide = aspect == 16.0 / 9.0;
+    const int w = Width(), h = Height();
+    if (w == 720 && h == 486)
+        return narrow ? 2 : wide ? 5 : 0;
+    if (w == 640 && h == 480)
+        return narrow ? 1 : 0;
+    if (w == 720 && h == 576)
+        return narrow ? 3 : wide ? 6 : 0;
+    if (w == 768 && h == 576)
+        return narrow ? 4 : 0;
+    if (w == 720 && h == 480)
+        return narrow ? 7 : wide ? 10 : 0;
+    if (w == 720 && h == 572)
+        return narrow ? 8 : wide ? 9 : 0;
+    return 0;
+}
+
+namespace {
+int g_fieldRate = 60;
+}  // namespace
+
+int GetFieldRate() { return g_fieldRate; }
+
+void SetFieldRate(int rate) {
+    g_fieldRate = rate;
+    // The language's @fieldspersec (and its ticker) count at the same rate.
+    if (SYSVAR_DESC* row = find_named_value("fieldspersec", 0); row && row->storage)
+        *static_cast<int32_t*>(row->storage) = rate;
+}
+
+double DotsToUnits(double dots) {
+    const int w = RASTER::Current().Width();
+    const CANVAS& c = CANVAS::Current();
+    return w ? (c.right - c.left) * dots / w : 0.0;
+}
+
+double LinesToUnits(double lines) {
+    const int h = RASTER::Current().Height();
+    const CANVAS& c = CANVAS::Current();
+    return h ? (c.top - c.bottom) * lines / h : 0.0;
 }
