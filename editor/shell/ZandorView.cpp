@@ -4,6 +4,7 @@
 
 #include "audio/RemoveVolumeSettingsCommand.h"
 #include "capture/CaptureWnd.h"
+#include "capture/TapeAlbum.h"
 #include "capture/VornicDlg.h"
 #include "content/Library.h"
 #include "content/Titler.h"
@@ -396,6 +397,9 @@ void ZandorView::SetMode(int mode) {
     m_pPlayer->ShowControls(mode == ZandorApp::modeCapture ? 16 : 7);
     if (MovieTitleBar* bar = m_pMovieWnd->GetTitleBar())
         bar->EnableToolboxButton(mode);
+    // Capture names its own tape: the album shows it instead of the tape list.
+    if (TapeAlbum* album = FindTapeAlbum())
+        album->ShowTapeControls(mode != ZandorApp::modeCapture);
     ShowModeMenu(mode);
     if (GetSafeHwnd())
         UpdateWindow();

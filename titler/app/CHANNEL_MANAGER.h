@@ -29,14 +29,18 @@ public:
     // Whether a program title that closes can leave its role to another title of its channel;
     // TRUE for any other document.
     BOOL ActivateOtherProgram(TARSO_DOC* doc);
+    // Nothing while the application closes; otherwise channel A's program and preview titles are
+    // looked up or made, and channel B's closed.
+    void RefreshChannels();
+    // Titles are always rendered at the output raster.
+    static BOOL RendersToBoard() { return TRUE; }
     // The application's echo of a command text: nothing in this system.
     static void EchoCommand(const char*, int) {}
     // What the output board shows (the channel command): 0 offline, 1 program and preview, 3
     // online, 4 a single channel. Any usage but offline starts the board's output, offline stops it.
     int GetChannelUsage() const { return m_usage; }
     void SetChannelUsage(int usage);
-    // Graphics are always rendered for the board's windows here, never on a board.
-    static BOOL RendersToBoard() { return TRUE; }
+    // There is no board to wait for.
     static BOOL IsOutputReady() { return TRUE; }
 
 private:

@@ -241,6 +241,124 @@ const PARAM_DESC kp_device_util[] = {PD("name", 0x802, ""), PCH("function", kc_d
 const PARAM_DESC kp_clipboard_what[] = {PCH("what", kc_clipboard_what, 2, 1)};
 const PARAM_DESC kp_paste[] = {PD("text", 0x902, "")};
 const PARAM_DESC kp_beep[] = {PD("frequency", 0x800, LIT(500)), PD("length", 0x900, LIT(500))};
+
+// The application's settings objects: preferences, debug options and the settings kept in the
+// registry. Default routines that need the application (folders, the decimal separator, the
+// centred window box) are plugged by it.
+#define PSW(name, def) PD(name, 0xC00, LIT(def))
+#define PSWK(name, def) PD(name, 0xC80, LIT(def))  // the prompt and keyboard switches
+#define PCHO(name, choices, def, flags) {name, nullptr, flags, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
+#define PROUTINE(name, flags, routine) {name, nullptr, flags, nullptr, nullptr, routine, nullptr, 0, nullptr, nullptr}
+#define PFILE(name, flags, def) {name, nullptr, flags, valid_file_name, nullptr, nullptr, def, 0, nullptr, nullptr}
+const CHOICE_DESC kc_cursor_unit[] = {{"screen_units", 0, "In world space units, user-defined", 0},
+                                      {"pixels", 1, "In frame buffer pixels (dots and lines)", CHOICE_LAST}};
+const CHOICE_DESC kc_pre_render[] = {{"off", 1, "Do not pre-render glyphs", 0},
+                                     {"quiet", 2, "Pre-render glyphs, do not show progress", 0},
+                                     {"verbose", 0, "Pre-render glyphs, show progress", CHOICE_LAST}};
+const PARAM_DESC kp_preference[] = {
+    PD("startup_layout", 0x802, "Graphic Compose"),
+    {"resolution", nullptr, 0x1041, valid_real_nonneg, nullptr, nullptr, "lines", 0, nullptr, nullptr},
+    PSW("auto_select", 1),
+    PCHO("cursor_unit", kc_cursor_unit, 1, 0x803),
+    PSW("ibeam", 1),
+    PROUTINE("timeout", 0x001, default_real_025),
+    PSW("cap_size", 0),
+    PSW("fast_render", 1),
+    PSW("wordwrap", 1),
+    P("decimal_tab", 0x042),
+    PCHO("pre_render", kc_pre_render, 1, 0x803),
+    PD("character_list", 0x802, ""),
+    PSW("field_box", 0),
+    PSW("text_cursor", 1),
+    PSW("safe_title", 1),
+    PSW("tab_stops", 0),
+    PSW("hard_return", 0),
+    PSW("halo_style", 0),
+    PSWK("prompt_if_clearing", 0),
+    PSWK("prompt_if_closing", 0),
+    PSWK("prompt_if_exiting", 0),
+    {"prompt_if_file_components_not_found", "prompt_if_file_not_found", 0xC80, nullptr, nullptr, nullptr, LIT(0), 0, nullptr, nullptr},
+    PSWK("prompt_if_converting", 0),
+    PSW("auto_logon", 0),
+    PSW("shaped_video", 1),
+    {"window_color", nullptr, 0x1004, nullptr, nullptr, nullptr, "dark_grey", ktag("colr"), nullptr, nullptr},
+    PROUTINE("safe_top", 0x001, default_real_10),
+    PROUTINE("safe_bottom", 0x001, default_real_10),
+    PROUTINE("safe_left", 0x001, default_real_10),
+    PROUTINE("safe_right", 0x001, default_real_10),
+    {"prompt_if_extension_differs", "prompt_if_ext_diff", 0xC80, nullptr, nullptr, nullptr, LIT(0), 0, nullptr, nullptr},
+    PSW("use_nonnative_bitmap", 1),
+    PFILE("graphic_dir", 0x80042, nullptr),
+    PFILE("style_dir", 0x81042, "working_dir"),
+    PFILE("macro_dir", 0x81042, "working_dir"),
+    PFILE("motion_dir", 0x81042, "working_dir"),
+    PFILE("face_dir", 0x80042, nullptr),
+    PFILE("graphic_path", 0x80842, ""),
+    PFILE("style_path", 0x80842, ""),
+    PFILE("macro_path", 0x80842, ""),
+    PFILE("motion_path", 0x80842, ""),
+    PFILE("face_path", 0x80802, ""),
+    PSWK("fastaction_function_keys", 0),
+    PD("enhanced_keypad", 0xD80, LIT(0))};
+const CHOICE_DESC kc_wire[] = {{"sometimes", 0, "", 0}, {"always", 1, "", 0}, {"never", 2, "", CHOICE_LAST}};
+const PARAM_DESC kp_debug_options[] = {
+    PSW("ugly", 0),          PSW("wire_over", 0),     PD("idle_slice", 0x800, LIT(50)),
+    PD("read_timeout", 0x800, LIT(1000)), PSW("hub2__compositing", 0), PSW("zv", 0),
+    PSW("gm_trace", 0),      PSW("gm_sanity", 0),     PSW("fastread", 0),
+    PSW("tvres", 0),         PSW("double_buffer", 1), PSW("render_onboard", 0),
+    PSW("alpha", 1),         PSW("desktop", 1),       PCHO("wire", kc_wire, 0, 0x803),
+    PD("cache_size", 0x800, LIT(0)), PSW("markers", 1), PSW("prompt_if_converting", 0),
+    PD("netvexa_wait", 0x800, LIT(30000)), PSW("netvexa_verbose", 0), PD("netvexa_trace", 0xD00, LIT(0))};
+// A missing part of the settings is replaced by an empty one; boxes, fonts and looks are checked
+// by the bodies.
+const PARAM_DESC kp_settings[] = {PD("windows", 0x1004, "windows"), PD("toolbars", 0x1004, "toolbars"),
+                                  PD("styles", 0x1104, "styles")};
+const CHOICE_DESC kc_window_state[] = {{"minimized", 0, "", 0}, {"restored", 1, "", 0}, {"maximized", 2, "", CHOICE_LAST}};
+const PARAM_DESC kp_windows[] = {
+    PCHO("startup_window", kc_window_state, 1, 0x803), P("restore_box", 0x044),
+    PCHO("graphic_window", kc_window_state, 1, 0x803), PD("graphic_box", 0x1044, "null"),
+    PCHO("styles_window", kc_window_state, 1, 0x803),  PD("styles_box", 0x1044, "null"),
+    PCHO("browser_window", kc_window_state, 1, 0x803), PD("browser_box", 0x1144, "null")};
+const PARAM_DESC kp_toolbars[] = {PSW("tooltips", 1), PSWK("save_settings_on_exit", 1), PD("cxscreen", 0x800, LIT(0)),
+                                  PD("cyscreen", 0x800, LIT(0)), PD("resolution", 0x1041, "lines"),
+                                  PD("undo_enabled", 0xD10, LIT(1))};
+#define PSTYLE(n) PD("font" #n, 0x1004, "null"), PD("look" #n, 0x1004, "null")
+#define PCOLOR(n) PD("color" #n, 0x800, LIT(0xFFFFFF))
+const PARAM_DESC kp_styles[] = {
+    PSTYLE(1),  PSTYLE(2),  PSTYLE(3),  PSTYLE(4),  PSTYLE(5),  PSTYLE(6),  PSTYLE(7),  PSTYLE(8),
+    PSTYLE(9),  PSTYLE(10), PSTYLE(11), PSTYLE(12), PSTYLE(13), PSTYLE(14), PSTYLE(15), PSTYLE(16),
+    PSTYLE(17), PSTYLE(18), PSTYLE(19), PSTYLE(20), PSTYLE(21), PSTYLE(22), PSTYLE(23), PSTYLE(24),
+    PCOLOR(1),  PCOLOR(2),  PCOLOR(3),  PCOLOR(4),  PCOLOR(5),  PCOLOR(6),  PCOLOR(7),  PCOLOR(8),
+    PCOLOR(9),  PCOLOR(10), PCOLOR(11), PCOLOR(12), PCOLOR(13), PCOLOR(14), PCOLOR(15),
+    PD("color16", 0x900, LIT(0xFFFFFF))};
+#undef PSTYLE
+#undef PCOLOR
+const CHOICE_DESC kc_text_delete[] = {
+    {"letter", 21, "Delete the cursor letter", 0},
+    {"word", 23, "Delete the cursor word", 0},
+    {"row", 24, "Delete the cursor row", 0},
+    {"rowend", 10, "Delete from cursor to end of row", 0},
+    {"tabend", 33, "Delete from cursor to end of tab field", 0},
+    {"field", 25, "Delete all text from current field", 0},
+    {"previous", 30, "Delete the character to the left of cursor character", 0},
+    {"all", 26, "Delete all text from all fields", 0},
+    {"selected", 31, "Delete all selected text", CHOICE_LAST}};
+const PARAM_DESC kp_text_delete[] = {PCHO("what", kc_text_delete, 21, 0x903)};
+// The style commands: parameter texts are taken as they stand and handed to edit.
+const PARAM_DESC kp_edit_params[] = {P("params", 0x2305)};
+const PARAM_DESC kp_font_change[] = {PFILE("name", 0x80802, ""), PD("size", 0x901, LIT(0))};
+const PARAM_DESC kp_look_replace[] = {
+    {"look", nullptr, 0x104, nullptr, nullptr, nullptr, nullptr, ktag("look"), nullptr, nullptr}};
+const PARAM_DESC kp_detail_set[] = {PD("index", 0x900, LIT(1))};
+const PARAM_DESC kp_detail_edit[] = {PD("index", 0x800, LIT(1)), P("params", 0x2305)};
+const PARAM_DESC kp_detail_insert[] = {P("detail", 0x004), PD("index", 0x900, LIT(1))};
+const PARAM_DESC kp_detail_delete[] = {P("index", 0x100)};
+const PARAM_DESC kp_style_preset[] = {PD("number", 0x900, LIT(0))};
+#undef PSW
+#undef PSWK
+#undef PCHO
+#undef PROUTINE
+#undef PFILE
 #undef PCH
 
 // The detail commands of the style table. The shader's check comes from the scene tree.

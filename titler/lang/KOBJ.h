@@ -194,6 +194,9 @@ private:
 
 inline void DecrementCount(KOBJ* object) { KOBJ::DecrementCount(object); }
 
+// Equality of two objects either of which may be missing: two missing ones are equal.
+inline BOOL kobj_equal(const KOBJ* a, const KOBJ* b) { return a ? a->IsEqual(b) : b == nullptr; }
+
 // The serial counter: answers it and advances it.
 uint32_t next_kobj_id();
 // Advances the counter by count at once, answering the first of the serials taken.

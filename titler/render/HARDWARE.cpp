@@ -278,19 +278,10 @@ int HardwareDefault(KVAL* value, SYSVAR_DESC*) {
 const K_BINDING kHardwareBindings[] = {{"hardware", cmd_hardware_wrapper, ROUTINE(cmd_hardware), nullptr},
                                        {nullptr, nullptr, nullptr, nullptr}};
 
-// The output raster and canvas from the settings: the canvas keeps its height (6 units when it
-// has none) and takes the aspect; the field rate follows the line count.
+// The output raster and canvas from the settings; the field rate follows the line count.
 void SetRasterFrom(const HARDWARE& h) {
-    CANVAS& canvas = CANVAS::Current();
-    const double height = canvas.Height() > 0 ? canvas.Height() : 6.0;
-    canvas.Set(height, h.GetAspect());
-    h.GetRaster(RASTER::Current());
+    ComputeOutputRaster(h.GetWidth(), h.GetHeight(), h.GetAspect());
     SetFieldRate(FieldRateForLines(h.GetHeight()));
-    PREFERENCE* preference = GetPreference();
-    if (preference->m_resolutionDefaulted) {
-        preference->m_resolutionDefaulted = 0;
-        SetResolution(h.GetHeight());
-    }
 }
 
 bool SameSize(const HARDWARE& a, const HARDWARE& b) {

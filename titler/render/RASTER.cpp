@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/PREFERENCE.h"
 #include "lang/KSysvars.h"
+#include "lang/KVAL.h"
 #include "lang/SYSVAR_DESC.h"
 #include "render/CANVAS.h"
 #include "render/HARDWARE.h"
+#include "render/RESOLUTION_LISTENER.h"
 
 void RASTER::SetSize(int width, int height, double aspectRatio) {
     rect.left = 0;
@@ -88,4 +91,33 @@ double LinesToUnits(double lines) {
     const int h = RASTER::Current().Height();
     const CANVAS& c = CANVAS::Current();
     return h ? (c.top - c.bottom) * lines / h : 0.0;
+}
+
+void ComputeOutputRaster(int width, int height, double aspect) {
+    CANVAS& canvas = CANVAS::Current();
+    canvas.Set(canvas.Height() > 0 ? canvas.Height() : 6.0, aspect);
+    RASTER::Current().SetSize(width, height, aspect);
+    PREFERENCE* preference = GetPreference();
+    if (preference->m_resolutionDefaulted) {
+        preference->m_resolutionDefaulted = 0;
+        preference->m_resolution = height;
+        SetResolution(height);
+    }
+    preference->UpdateSafeTitleBox();
+}
+
+namespace {
+int DotsGet(KVAL* value, SYSVAR_DESC*) {
+    kval_set_int(RASTER::Current().Width(), value);
+    return 1;
+}
+int LinesGet(KVAL* value, SYSVAR_DESC*) {
+    kval_set_int(RASTER::Current().Height(), value);
+    return 1;
+}
+}  // namespace
+
+void register_raster_sysvars() {
+    k_plug_sysvar("dots", DotsGet, nullptr, nullptr);
+    k_plug_sysvar("lines", LinesGet, nullptr, nullptr);
 }

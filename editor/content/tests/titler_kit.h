@@ -44,9 +44,17 @@ protected:
         app.m_pAssetManager = NULL;
     }
 
+    // An answer given while the stand-in's dialog already waits for input wakes it: its loop
+    // looks for an answer only when it runs dry, and it may have done so before this came.
     void Expect(const Answer& answer) {
-        std::lock_guard<std::mutex> guard(lock);
-        answers.push_back(answer);
+        HWND waiting = NULL;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            answers.push_back(answer);
+            waiting = idleDesigner;
+        }
+        if (waiting)
+            ::PostMessageA(waiting, WM_NULL, 0, 0);
     }
     size_t Pending() {
         std::lock_guard<std::mutex> guard(lock);
@@ -60,8 +68,11 @@ protected:
             Answer answer;
             {
                 std::lock_guard<std::mutex> guard(lock);
-                if (answers.empty())
+                if (answers.empty()) {
+                    idleDesigner = window;
                     return;
+                }
+                idleDesigner = NULL;
                 answer = answers.front();
                 answers.pop_front();
             }
@@ -114,6 +125,7 @@ protected:
     Titler* titler = NULL;
     std::mutex lock;
     std::deque<Answer> answers;
+    HWND idleDesigner = NULL;  // the stand-in's dialog, when it ran dry with no answer to take
     std::function<void(HWND)> onTitlerDialog;
 };
 

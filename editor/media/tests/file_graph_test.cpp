@@ -589,7 +589,7 @@ TEST_F(FileGraphTest, TheOldOutputGoesAndASceneFileOfAnotherCaptureOnlyWhenTheUs
     EXPECT_TRUE(Exists("drive_c/probe/out.scn"));
     ASSERT_TRUE(FileGraph::ReadSceneFileTape("C:\\probe\\out.scn", &tape));
     EXPECT_EQ(tape.GetLength(), 34);
-    EXPECT_EQ(FileGraph::SceneFileName("C:\\out\\movie.avi"), "C:\\out\\movie.scn");
+    EXPECT_EQ(SourceTape::GetSceneFileName("C:\\out\\movie.avi"), "C:\\out\\movie.scn");
 }
 
 TEST_F(FileGraphTest, AFailedBuildFailsAndWithoutAWriterPositionsStandStill) {

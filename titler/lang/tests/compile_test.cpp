@@ -12,6 +12,7 @@
 #include "lang/KFRAME.h"
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
+#include "render/RASTER.h"
 #include "lang/KRegistry.h"
 #include "lang/KStrings.h"
 #include "lang/KSysvars.h"
@@ -206,8 +207,12 @@ TEST(Binding, DefaultsAndValidation) {
     EXPECT_TRUE(Has(range.text, "[acos:cosine]  Parameter has invalid value")) << range.text;
     Thrown number = Catch([] { Eval("box \"abc\""); });
     EXPECT_TRUE(Has(number.text, "Number required")) << number.text;
-    Thrown later = Catch([] { Eval("box 1"); });  // the other defaults come from @lines and @dots
-    EXPECT_TRUE(Has(later.text, "@lines is not available yet")) << later.text;
+    // The other defaults come from @lines and @dots, the output raster's size.
+    const RASTER saved = RASTER::Current();
+    RASTER::Current().SetSize(720, 486, 4.0 / 3.0);
+    EXPECT_EQ(Eval("$b = box 1; $b:bottom").payload.i, 486);
+    EXPECT_EQ(Eval("$b = box 1; $b:right").payload.i, 720);
+    RASTER::Current() = saved;
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 

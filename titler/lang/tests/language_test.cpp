@@ -234,22 +234,17 @@ TEST(Tables, RowCountsAndLookups) {
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
-        /* 1 */ "text_delete", "case", "leading", "row_exchange",
+        /* 1 */ "case", "leading", "row_exchange",
                 "shift_row", "face_shader", "edge_shader",
-                "shadow_shader", "frame_shader", "underline_shader", "debug_options",
+                "shadow_shader", "frame_shader", "underline_shader",
                 "full_screen",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
                 "text_to_field",
         /* 4 */ "view_show", "view_hide", "window",
-                "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
+                "shutdown", "replace_background",
                 "set_idle", "replace_texture", "set_default_priority",
-        /* 5 */ "preference",
-        /* 7 */ "set_style_preset",
-                "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
-                "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
-                "detail_set", "detail_edit", "detail_insert", "detail_delete",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)
@@ -481,7 +476,7 @@ TEST(Sysvars, OwnedAndNotYet) {
         k_random_seed(endless);
         EXPECT_DOUBLE_EQ(k_random_next(), 0.376739502128558);
     }
-    Thrown later = Catch([] { Eval("@dots"); });
+    Thrown later = Catch([] { Eval("@cursor_x"); });
     EXPECT_NE(later.text.find("not available yet"), std::string::npos);
     Thrown range = Catch([] { Eval("@fontlist[9]"); });
     EXPECT_NE(range.text.find("out of range"), std::string::npos);
@@ -564,8 +559,9 @@ TEST(Player, InteractiveCommandSuspends) {
     int answer = k_play();
     EXPECT_EQ(answer, 5);
     EXPECT_EQ(k_modal_state(), 1);
-    Thrown t = Catch([] { k_play_resume(); });  // the body belongs to the scene tree
-    EXPECT_NE(t.text.find("not available yet"), std::string::npos);
+    // The resumed call binds and runs the command; without a style document its look is refused.
+    Thrown t = Catch([] { k_play_resume(); });
+    EXPECT_EQ(t.text.rfind("[rectangle:look]", 0), 0u) << t.text;
     k_unwind_frames(3);
     EXPECT_EQ(kframe_current(), kframe_base());
 }

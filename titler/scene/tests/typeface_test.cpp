@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PREFERENCE.h"
 #include "app/TarsoGdi.h"
 #include "lang/KOBJ.h"
 #include "lang/KPTR.h"
@@ -624,8 +625,14 @@ TEST(Typefaces, FaceFileNames) {
     EXPECT_FALSE(IsFaceFileName("Script (VEXA)"));
     EXPECT_EQ(FacFileToFaceName("C:\\FACES\\SCRIPT.FAC"), "SCRIPT (Vexa)");
     EXPECT_EQ(FacFileToFaceName("script.fac"), "script (Vexa)");
+    // Face files live in the preference's face folder.
+    const CString folder = GetPreference()->m_faceDir;
+    GetPreference()->m_faceDir = "";
     EXPECT_EQ(FaceNameToFacFile("Script (Vexa)"), "Script.FAC");
     EXPECT_EQ(FaceNameToFacFile("Script"), "Script");
+    GetPreference()->m_faceDir = "D:\\faces";
+    EXPECT_EQ(FaceNameToFacFile("Script (Vexa)"), "D:\\faces\\Script.FAC");
+    GetPreference()->m_faceDir = folder;
 }
 
 }  // namespace
