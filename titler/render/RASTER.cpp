@@ -115,9 +115,20 @@ int LinesGet(KVAL* value, SYSVAR_DESC*) {
     kval_set_int(RASTER::Current().Height(), value);
     return 1;
 }
+int ResolutionGet(KVAL* value, SYSVAR_DESC*) {
+    kval_set_double(CANVAS::Current().Height(), value);
+    return 1;
+}
+int ResolutionSet(KVAL* value, SYSVAR_DESC*) { return SetResolution(kval_double(value)); }
+int ResFactorGet(KVAL* value, SYSVAR_DESC*) {
+    kval_set_double(CANVAS::Current().Height() / 6.0, value);
+    return 1;
+}
 }  // namespace
 
 void register_raster_sysvars() {
+    k_plug_sysvar("resolution", ResolutionGet, ResolutionSet, nullptr);
+    k_plug_sysvar("res_factor", ResFactorGet, nullptr, nullptr);
     k_plug_sysvar("dots", DotsGet, nullptr, nullptr);
     k_plug_sysvar("lines", LinesGet, nullptr, nullptr);
 }
