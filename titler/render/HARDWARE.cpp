@@ -141,7 +141,7 @@ int DefaultCombFilter(KVAL* v, KPARAM*) {
 
 #define HW_INT(name, def) {#name, nullptr, 0x800, nullptr, nullptr, nullptr, LIT(def), 0, nullptr, nullptr}
 #define HW_RANGE(name, valid, def) {#name, nullptr, 0x800, valid, nullptr, nullptr, LIT(def), 0, nullptr, nullptr}
-#define HW_UNSET(name, valid) {#name, nullptr, 0x000, valid, nullptr, default_noval_int, nullptr, 0, nullptr, nullptr}
+#define HW_UNSET(name, valid) {#name, nullptr, PARAM_OPTIONAL, valid, nullptr, default_noval_int, nullptr, 0, nullptr, nullptr}
 #define HW_SWITCH(name, def) {#name, nullptr, 0xC00, nullptr, nullptr, nullptr, LIT(def), 0, nullptr, nullptr}
 #define HW_CHOICE(name, choices, def) {#name, nullptr, 0x803, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
 #define HW_POSITIONS(prefix, kind, valid)                                                                  \
@@ -462,6 +462,7 @@ void HARDWARE::ApplySettings(HARDWARE* previous, BOOL keepResolution) {
         SetResolution(GetHeight());
     GetRaster(RASTER::Current());
     canvas.SetAspect(RASTER::Current().aspect);
+    GetPreference()->UpdateSafeTitleBox();
     NotifyResolutionScale(1.0);
     if (KGEN_DOC* doc = GetCurrentKgenDoc()) {
         doc->SetRaster(RASTER::Current(), 0);
