@@ -31,6 +31,13 @@ IMPLEMENT_SERIAL(KGEN_DOC, TARSO_DOC, 1)
 
 namespace {
 KGEN_DOC* g_current = nullptr;
+
+// An empty tree's root: shown, so that the layers under it are drawn.
+ROOT* NewRoot() {
+    auto* root = new ROOT;
+    root->SetShow(1);
+    return root;
+}
 }  // namespace
 
 KGEN_DOC::KGEN_DOC() : m_rollInfo(this) {
@@ -270,7 +277,7 @@ void KGEN_DOC::GetSelectionBounds(WRECT& box) const {
 
 ROOT* KGEN_DOC::GetRoot() const {
     if (!m_root) {
-        m_root = new ROOT;
+        m_root = NewRoot();
         m_root->m_doc = const_cast<KGEN_DOC*>(this);
     }
     return m_root;
@@ -301,7 +308,7 @@ void KGEN_DOC::MoveLayer(LAYER* layer, int n) {
 void KGEN_DOC::SetRoot(ROOT* root) {
     if (root && root == m_root)
         return;
-    KPTR<ROOT> keep(root ? root : new ROOT);
+    KPTR<ROOT> keep(root ? root : NewRoot());
     if (auto* current = dynamic_cast<DNODE*>(m_currentObject.Get()))
         current->m_selected = FALSE;
     ReleaseRoot();
@@ -587,16 +594,24 @@ void KGEN_DOC::SetRaster(const RASTER& raster, int fitType) {
     TARSO_DOC::SetRaster(raster, fitType);
     if (before == raster.aspect || before <= 0 || raster.aspect <= 0)
         return;
+    // A ramp background keeps spanning the canvas, which took the new aspect.
+    if (auto* ramp = dynamic_cast<RAMP*>(m_backgroundShader.Get())) {
+        DQUAD frame;
+        frame.SetFromRect(GetCanvasBox());
+        ramp->SetFrame(frame);
+        ramp->m_stamp = 0;
+    }
     double first = 1, second = 1;
     FitScale(before, raster.aspect, fitType, &first, &second);
     for (KNODE* n = m_root; n; n = n->Step('n', FALSE))
         if (auto* layer = dynamic_cast<LAYER*>(n)) {
-            TFORM* tform = layer->GetTform(TRUE);
-            KPTR<TFORM> unique = tform;
-            TFORM* slot = unique.Get();
-            KOBJ::MakeUnique(&slot);
-            if (slot != tform)
-                layer->SetTform(slot);
+            // A transform shared with other nodes is copied before it is scaled.
+            TFORM* slot = layer->GetTform(TRUE);
+            if (slot->GetCount() > 1) {
+                KPTR<TFORM> copy(static_cast<TFORM*>(slot->Dup()));
+                layer->SetTform(copy);
+                slot = copy;
+            }
             slot->Scale(K_NOVAL_REAL, first, second, K_NOVAL_REAL, 1);
         }
     for (KNODE* n = m_root; n; n = n->Step('n', FALSE))
@@ -628,21 +643,15 @@ KGEN_DOC* FindCurrentKgenDoc() { return g_current; }
 KGEN_DOC* GetCurrentKgenDoc() { return FindCurrentKgenDoc(); }
 
 void KGEN_DOC::UpdateNodes() {
-    if (m_redrawLevel <= 1 || !GetRoot())
+    if (m_redrawLevel <= 1)
         return;
-    // Depth first, parents before their children, whose world places build on them.
-    KNODE* node = GetRoot();
-    while (node) {
-        if (auto* d = dynamic_cast<DNODE*>(node))
-            d->UpdateGeometry();
-        if (node->GetFirstChild()) {
-            node = node->GetFirstChild();
-            continue;
-        }
-        while (node && node != GetRoot() && !node->GetNext())
-            node = node->GetParent();
-        node = (node && node != GetRoot()) ? node->GetNext() : nullptr;
-    }
+    // Pre-order, parents before their children, whose world places build on them; each node
+    // brings its geometry and the frames of its spreading shaders up to date.
+    for (KNODE* n = GetRoot(); n; n = n->Step('n', FALSE))
+        if (auto* d = dynamic_cast<DNODE*>(n))
+            d->UpdateDetails();
+    m_redrawLevel = 0;
+    SetRedrawLevel(1);
 }
 
 BOOL KGEN_DOC::UpdateViews(int) {
@@ -669,7 +678,7 @@ void KGEN_DOC::RefreshAllGraphics() {
     DOC_ITERATOR titles(1, 0, CHANNEL_ANY, FALSE, "");
     while (auto* doc = dynamic_cast<KGEN_DOC*>(titles.Next())) {
         if (!doc->GetRoot())
-            doc->SetRoot(new ROOT);
+            doc->SetRoot(nullptr);
         doc->SetRedrawLevel(3);
         doc->SetRedrawLevel(1);
         for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE))

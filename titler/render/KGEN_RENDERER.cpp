@@ -400,7 +400,7 @@ void KGEN_RENDERER::PaintShaderAsBackground(SHADER* shader, const RECT& rect) {
             m_fbuf->Fill(kOpaqueBlack.Value(), &rect);
             return;
         }
-        PaintPicture(pixels, POINT{-pixels->origin_x, -pixels->origin_y}, texture->m_opacity, rect);
+        PaintPicture(pixels, PicturePlace(pixels), texture->m_opacity, rect);
     } else if (SHADER::IsKind(shader, SHADER_TAG_CLIP) || SHADER::IsKind(shader, SHADER_TAG_VIDEO) ||
                SHADER::IsKind(shader, SHADER_TAG_KEYHOLE)) {
         m_fbuf->Fill(m_clearColor.Value(), &rect);
@@ -425,12 +425,20 @@ void KGEN_RENDERER::PaintShaderOver(SHADER* shader, const RECT& rect) {
             m_fbuf->Fill(kOpaqueBlack.Value(), &rect);
             return;
         }
-        const POINT offset{rect.left + pixels->origin_x, rect.top + pixels->origin_y};
+        const POINT place = PicturePlace(pixels);
+        const POINT offset{rect.left - place.x, rect.top - place.y};
         pixels->ComposeToFbuf(m_fbuf, 255, nullptr, &rect, &offset);
     } else if (!SHADER::IsKind(shader, SHADER_TAG_CLIP) && !SHADER::IsKind(shader, SHADER_TAG_VIDEO) &&
                !SHADER::IsKind(shader, SHADER_TAG_KEYHOLE)) {
         m_fbuf->Fill(kOpaqueGreen.Value(), &rect);
     }
+}
+
+POINT KGEN_RENDERER::PicturePlace(const PIXARR* pixels) const {
+    // A picture's reference point is at its bottom-left; a background picture's stands at the
+    // frame buffer's bottom-left, so one of the raster's size covers it exactly.
+    const int height = m_fbuf ? m_fbuf->Height() : m_raster.Height();
+    return POINT{-pixels->origin_x, height - pixels->origin_y};
 }
 
 // ---- stored pictures -----------------------------------------------------------------------------------
@@ -479,7 +487,10 @@ BOOL KGEN_RENDERER::DrawStoredPictures() {
             share.top = std::max<LONG>(share.top, border);
         if (page < last)
             share.bottom = std::min<LONG>(share.bottom, (page + 1) * h - shift);
-        const POINT offset{share.left + picture->origin_x, share.top + shift - page * h + picture->origin_y};
+        // A page picture covers the raster from its top-left corner; its origin is the reference
+        // point at its bottom-left (that of every picture made from a frame buffer), so the page's
+        // rows are counted from its top.
+        const POINT offset{share.left, share.top + shift - page * h};
         picture->BlitToFbuf(m_fbuf, &share, &offset);
     }
     return TRUE;
@@ -690,11 +701,15 @@ int KGEN_RENDERER::FindMergeRun() const {
             continue;
         if (!is_within_epsilon(s.key - f.key) || s.detail_tag != f.detail_tag)
             break;
+        // Pictures spread over one page share their placement; others only within one stretch.
+        auto sameStretch = [](const SHADER* a, const SHADER* b) {
+            return a->m_group == SHADER_GROUP_PAGE || a->m_stamp == b->m_stamp;
+        };
         if (s.texture) {
-            if (!f.texture || !s.texture->IsEqual(f.texture))
+            if (!f.texture || !sameStretch(s.texture, f.texture) || !s.texture->IsEqual(f.texture))
                 break;
         } else if (s.ramp) {
-            if (!f.ramp || !s.ramp->IsEqual(f.ramp))
+            if (!f.ramp || !sameStretch(s.ramp, f.ramp) || !s.ramp->IsEqual(f.ramp))
                 break;
         } else {
             if (f.texture || f.ramp || (s.colour.Value() & 0xFFFFFF) != (f.colour.Value() & 0xFFFFFF))

@@ -149,6 +149,8 @@ private:
     void PaintShaderAsBackground(SHADER* shader, const RECT& rect);
     void PaintShaderOver(SHADER* shader, const RECT& rect);
     void PaintPicture(PIXARR* pixels, POINT place, double opacity, const RECT& rect);
+    // The top-left corner of a background picture in the frame buffer.
+    POINT PicturePlace(const PIXARR* pixels) const;
     // Draws the dirty rectangle from the document's stored page pictures; FALSE (nothing drawn)
     // unless every page it touches has a usable picture.
     BOOL DrawStoredPictures();
