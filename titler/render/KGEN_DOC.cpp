@@ -66,9 +66,7 @@ void KGEN_DOC::ReleaseRoot() {
     old->m_doc = nullptr;
 }
 
-void KGEN_DOC::DeleteContents() {
-    if (m_backgroundMode == 0)
-        AddChangedBox(this, GetCanvasBox());
+void KGEN_DOC::DropTree() {
     if (auto* current = dynamic_cast<DNODE*>(m_currentObject.Get()))
         current->m_selected = FALSE;
     m_currentObject = nullptr;
@@ -77,6 +75,12 @@ void KGEN_DOC::DeleteContents() {
         ReleaseRoot();
         KNODE::DetachChildren(old);
     }
+}
+
+void KGEN_DOC::DeleteContents() {
+    if (m_backgroundMode == 0)
+        AddChangedBox(this, GetCanvasBox());
+    DropTree();
     m_focusObject = nullptr;
     m_backgroundShader = nullptr;
     m_backgroundMode = 1;
@@ -107,14 +111,7 @@ void KGEN_DOC::ResetContents() {
     m_ready = 0;
     m_backgroundShader = new KCOLOR(RGBA{64, 64, 64, 255});
     m_backgroundMode = 1;
-    if (auto* current = dynamic_cast<DNODE*>(m_currentObject.Get()))
-        current->m_selected = FALSE;
-    m_currentObject = nullptr;
-    if (m_root) {
-        KPTR<ROOT> old = m_root;
-        ReleaseRoot();
-        KNODE::DetachChildren(old);
-    }
+    DropTree();
     SetRoot(nullptr);
     SetRedrawLevel(1);
     if (FIELD* field = GetCurrentField(FALSE))

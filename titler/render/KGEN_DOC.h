@@ -287,6 +287,8 @@ private:
     // redraw; the roll measured again.
     void MarkBackgroundChange();
     void ReleaseRoot();
+    // The current object deselected and let go; the root released with its children detached.
+    void DropTree();
     BOOL m_markingBackground = FALSE;
     ROLLINFO m_rollInfo;
     WRECT m_changedArea;

@@ -498,10 +498,8 @@ BOOL KGEN_RENDERER::DrawStoredPictures() {
 
 // ---- the strip list ------------------------------------------------------------------------------------
 
-int KGEN_RENDERER::CountStrips() {
-    FreeStrips();
-    m_counting = true;
-    m_count = 0;
+void KGEN_RENDERER::WalkStrips() {
+    // A layer that does not share the previous layer's priority starts a new level.
     m_level = 0;
     if (m_doc)
         for (KNODE* n = m_doc->GetRoot(); n; n = n->Step('n', FALSE)) {
@@ -513,6 +511,13 @@ int KGEN_RENDERER::CountStrips() {
             if (node->m_drawn)
                 node->AddStrips(this);
         }
+}
+
+int KGEN_RENDERER::CountStrips() {
+    FreeStrips();
+    m_counting = true;
+    m_count = 0;
+    WalkStrips();
     m_counting = false;
     return m_count;
 }
@@ -524,17 +529,7 @@ int KGEN_RENDERER::BuildStrips() {
     const int count = CountStrips();
     m_strips.reserve(static_cast<size_t>(count) + 1);
     m_strips.emplace_back();
-    m_level = 0;
-    if (m_doc)
-        for (KNODE* n = m_doc->GetRoot(); n; n = n->Step('n', FALSE)) {
-            auto* node = dynamic_cast<DNODE*>(n);
-            if (!node)
-                continue;
-            if (auto* layer = dynamic_cast<LAYER*>(node); layer && !layer->m_samePriority)
-                m_level++;
-            if (node->m_drawn)
-                node->AddStrips(this);
-        }
+    WalkStrips();
     std::sort(m_strips.begin() + 1, m_strips.end(), CompareStrips);
     m_next = 1;
     return static_cast<int>(m_strips.size()) - 1;

@@ -155,7 +155,8 @@ private:
     // unless every page it touches has a usable picture.
     BOOL DrawStoredPictures();
 
-    // The strip machinery.
+    // The strip machinery: the walk that counts or fills the list.
+    void WalkStrips();
     int FindMergeRun() const;
     BOOL PrepareRun();
     void ComposeRun(const RECT& slice);
