@@ -34,6 +34,9 @@ int valid_texture_name(KVAL* value, KPARAM* parameter);
 // The rows of hardware (render/HARDWARE.cpp) and channel (render/TV_BOARD.cpp).
 extern const PARAM_DESC kp_hardware[];
 extern const PARAM_DESC kp_channel[];
+// The rows of replace_background and replace_texture (render/KgenDocText.cpp).
+extern const PARAM_DESC kp_replace_background[];
+extern const PARAM_DESC kp_replace_texture[];
 
 namespace {
 

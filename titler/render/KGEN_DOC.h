@@ -232,7 +232,7 @@ public:
     // between unless individual); the first row by its distance from the anchor's row.
     void ApplyLeading(double amount, LETTER* first, LETTER* last, LETTER* anchor, BOOL individual);
     // The picture as a texture background (the mode kept); 0 with a message when it is missing.
-    BOOL ReplaceBackground(const char* path);
+    BOOL ReplaceBackground(const char* path, int nonnativeAspect = 0, int unknownResolution = 0);
     // The first replaceable texture of the tree takes the picture.
     void ReplaceTexture(const char* path);
     // ---- clipboard ----
@@ -299,6 +299,9 @@ private:
     KPTR<SHADER> m_backgroundShader;
     KPTR<SHADER> m_subBackground;
 };
+
+// replace_background and replace_texture.
+void register_title_doc_commands();
 
 // Makes the document the current graphic document (null for none).
 void SetCurrentKgenDoc(KGEN_DOC* doc);

@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/DOC_MANAGER.h"
 #include "app/DOC_TEMPLATE.h"
 #include "app/STYLE_DOC.h"
+#include "lang/CHOICE_DESC.h"
+#include "lang/KBindings.h"
 #include "lang/KOBLIST.h"
+#include "lang/KVAL.h"
+#include "lang/PARAM_DESC.h"
 #include "lang/KStrings.h"
 #include "lang/KSystem.h"
 #include "lang/KUtil.h"
@@ -150,7 +155,7 @@ void KGEN_DOC::ApplyLeading(double amount, LETTER* first, LETTER* last, LETTER* 
     }
 }
 
-BOOL KGEN_DOC::ReplaceBackground(const char* path) {
+BOOL KGEN_DOC::ReplaceBackground(const char* path, int nonnativeAspect, int unknownResolution) {
     CString resolved(path ? path : "");
     const BOOL exists = !resolved.IsEmpty() && GetFileAttributesA(resolved) != INVALID_FILE_ATTRIBUTES;
     DOC_TEMPLATE* templ = GetTypeTemplate();
@@ -161,7 +166,7 @@ BOOL KGEN_DOC::ReplaceBackground(const char* path) {
         return FALSE;
     }
     KPTR<TEXTURE> texture(new TEXTURE(resolved, 100.0, SHADER_GROUP_LETTER, TEXTURE_CENTER, TEXTURE_MIDDLE, 0, 0,
-                                      0, 1, 0, 0, 0));
+                                      nonnativeAspect, unknownResolution, 0, 0, 0));
     if (!(m_backgroundMode == 0 && kobj_equal(texture, m_backgroundShader)))
         SetBackgroundShader(this, texture, m_backgroundMode);
     m_holdOffTick = GetTickCount() + 1000;
@@ -374,3 +379,69 @@ BOOL KGEN_DOC::PasteText(const char* text) {
     field->Changed();
     return TRUE;
 }
+
+// ---- the commands ----------------------------------------------------------------------------------------
+
+namespace {
+
+#define ROUTINE(f) reinterpret_cast<const void*>(&(f))
+#define LIT(v) reinterpret_cast<const void*>(static_cast<intptr_t>(v))
+
+// The title a command names: the program or preview channel's, else the current one.
+KGEN_DOC* NamedTitle(int type) {
+    if (type == -5 || type == -6)
+        return dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(type, 1));
+    return GetCurrentKgenDoc();
+}
+
+int cmd_replace_background(const char* name, int type, int nonnativeAspect, int unknownResolution) {
+    if (!confirm_linked_edit())
+        return 0;
+    KGEN_DOC* doc = NamedTitle(type);
+    return doc ? doc->ReplaceBackground(name, nonnativeAspect, unknownResolution) : 0;
+}
+
+int cmd_replace_texture(const char* name, int type) {
+    if (!confirm_linked_edit())
+        return 0;
+    if (KGEN_DOC* doc = NamedTitle(type))
+        doc->ReplaceTexture(name);
+    return 1;
+}
+
+int cmd_replace_background_wrapper(KVAL* a, int) {
+    kval_set_int(cmd_replace_background(a[0].StringChars(), kval_int(&a[1]), kval_int(&a[2]), kval_int(&a[3])), &a[0]);
+    return 0;
+}
+
+int cmd_replace_texture_wrapper(KVAL* a, int) {
+    kval_set_int(cmd_replace_texture(a[0].StringChars(), kval_int(&a[1])), &a[0]);
+    return 0;
+}
+
+const K_BINDING kTitleDocBindings[] = {
+    {"replace_background", cmd_replace_background_wrapper, ROUTINE(cmd_replace_background), nullptr},
+    {"replace_texture", cmd_replace_texture_wrapper, ROUTINE(cmd_replace_texture), nullptr},
+    {nullptr, nullptr, nullptr, nullptr}};
+
+const CHOICE_DESC kc_nonnative_aspect[] = {
+    {"scale", 0, "Scale to fit", 0}, {"clip", 1, "Clip to fit", 0}, {"pad", 2, "Pad to fit", CHOICE_LAST}};
+const CHOICE_DESC kc_unknown_resolution[] = {{"scale_full_screen", 0, "Scale to full screen", 0},
+                                             {"preserve_height", 1, "Square pixels, preserve height", 0},
+                                             {"preserve width", 2, "Square pixels, preserve width", CHOICE_LAST}};
+
+}  // namespace
+
+int valid_file_name(KVAL* value, KPARAM* parameter);
+
+// The rows of replace_background and replace_texture (referred to by the command table).
+extern const PARAM_DESC kp_replace_background[] = {
+    {"name", nullptr, 0x002, valid_file_name, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    {"type", nullptr, 0x803, nullptr, channel_doc_keywords, nullptr, LIT(-1), 0, nullptr, nullptr},
+    {"nonnative_aspect", nullptr, 0x803, nullptr, kc_nonnative_aspect, nullptr, LIT(0), 0, nullptr, nullptr},
+    {"unknown_resolution", nullptr, 0x903, nullptr, kc_unknown_resolution, nullptr, LIT(0), 0, nullptr, nullptr}};
+extern const PARAM_DESC kp_replace_texture[] = {
+    {"name", nullptr, 0x002, valid_file_name, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    {"type", nullptr, 0x903, nullptr, channel_doc_keywords, nullptr, LIT(-1), 0, nullptr, nullptr}};
+
+void register_title_doc_commands() { k_plug_commands(kTitleDocBindings); }

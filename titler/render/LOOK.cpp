@@ -497,6 +497,7 @@ void register_shader_commands() {
     register_texture_commands();
     register_hardware_commands();
     register_board_commands();
+    register_title_doc_commands();
 }
 
 void register_render_kclasses() {

@@ -243,8 +243,7 @@ TEST(Tables, RowsWithoutBody) {
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
                 "text_to_field",
         /* 4 */ "view_show", "view_hide", "window",
-                "shutdown", "replace_background",
-                "set_idle", "replace_texture", "set_default_priority",
+                "shutdown", "set_idle", "set_default_priority",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)

@@ -12,6 +12,8 @@
 #include "lang/ARCHIVE.h"
 #include "render/KCOLOR.h"
 #include "render/RAMP.h"
+#include "render/TEXTURE.h"
+#include "scene/DETAIL.h"
 #include "scene/LAYER.h"
 #include "scene/ROOT.h"
 
@@ -283,6 +285,41 @@ TEST_F(TitleDoc, TextFilesAndPastedText) {
     plat::SetAnsiCodePage(1255);
     EXPECT_TRUE(doc->PasteText("x\r\n\xE0"));
     EXPECT_EQ(text(), u"Ax\n\u05D0\u00E9");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TitleDoc, ReplacingTheBackgroundAndATexture) {
+    // A missing picture is refused with the message, and nothing changes.
+    EXPECT_EQ(eval_command_text("replace_background \"C:\\\\no_such_picture.tga\"")->Int(), 0);
+    EXPECT_FALSE(dynamic_cast<TEXTURE*>(doc->GetBackgroundShader()));
+    // A picture that exists becomes the background texture, the mode kept.
+    const std::string path = "C:\\title_doc_back.tga";
+    files.push_back(path);
+    {
+        std::vector<uint8_t> b(18, 0);
+        b[2] = 2, b[12] = 4, b[14] = 4, b[16] = 32, b[17] = 0x28;
+        b.resize(18 + 64, 0x80);
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        file.Write(b.data(), static_cast<UINT>(b.size()));
+    }
+    EXPECT_TRUE(doc->ReplaceBackground(path.c_str()));
+    auto* texture = dynamic_cast<TEXTURE*>(doc->GetBackgroundShader());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->m_opacity, 100.0);
+    EXPECT_EQ(doc->m_backgroundMode, 1);
+
+    // The first replaceable texture of the tree takes the new picture.
+    KPTR<LOOK> look = static_cast<LOOK*>(Eval("look (face (texture a.tga)) (edge (texture b.tga -replaceable))").Get());
+    Eval("rectangle (fbox 2 -1 -3 1) (look)");
+    GetLayerByNumber(doc, 1)->AssignLook(look);
+    doc->SetModified(FALSE);
+    Exec("replace_texture \"C:\\c.tga\"");
+    EXPECT_NE(static_cast<TEXTURE*>(look->GetDetail(0)->GetShader())->m_name, CString("C:\\c.tga"));
+    EXPECT_EQ(static_cast<TEXTURE*>(look->GetDetail(1)->GetShader())->m_name, CString("C:\\c.tga"));
+    EXPECT_TRUE(doc->IsModified());
 }
 
 }  // namespace
