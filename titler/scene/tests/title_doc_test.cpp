@@ -219,6 +219,18 @@ TEST_F(TitleDoc, BackgroundRulesAndTheModifiedMarks) {
     EXPECT_EQ(CountLayers(&title), 0);
 }
 
+// A node that cannot be read back.
+class BROKEN_NODE : public DNODE {
+    DECLARE_SERIAL(BROKEN_NODE)
+public:
+    void Serialize(CArchive& ar) override {
+        DNODE::Serialize(ar);
+        if (ar.IsLoading())
+            AfxThrowArchiveException(CArchiveException::badSchema);
+    }
+};
+IMPLEMENT_SERIAL(BROKEN_NODE, DNODE, 1)
+
 TEST_F(TitleDoc, CopyingOneTitleIntoAnother) {
     Eval("rectangle (fbox 2 -1 -3 1) (look (face (rgb 100 0 0)))");
     Eval("ellipse (fbox 1 -2 -1 3) (look (face (rgb 0 100 0)))");
@@ -239,6 +251,15 @@ TEST_F(TitleDoc, CopyingOneTitleIntoAnother) {
     other.SetModified(FALSE);
     KGEN_DOC::CopyDocument(&other, doc, FALSE);
     EXPECT_EQ(CountLayers(&other), 0);
+
+    // A copy that cannot be read back leaves the target as it was.
+    doc->SetModified(TRUE);
+    doc->GetRoot()->AttachChild(new BROKEN_NODE, 'e');
+    ROOT* kept = target.GetRoot();
+    KGEN_DOC::CopyDocument(&target, doc, FALSE);
+    EXPECT_EQ(target.GetRoot(), kept);
+    EXPECT_EQ(CountLayers(&target), 2);
+    EXPECT_EQ(target.m_ready, 1);
 }
 
 TEST_F(TitleDoc, TheAutomaticTitle) {
