@@ -10,7 +10,13 @@ public:
     BOOL MediaPresent();
     CString GetLabel();
     CString GetSerial();
+    // The letter of the index-th CD-ROM drive from A to Z (counted from 0), the index moved on by
+    // one; after the last one an empty text and the index -1.
+    static CString FindCdDrive(int& index);
 };
+
+// The volume label of the drive of a root path ("D:\"); empty when it has none or no disc.
+CString GetVolumeLabel(const CString& root);
 
 // The program's one CD device.
 CdDevice* GetCdDevice();

@@ -7,6 +7,7 @@
 #include "capture/TapeAlbum.h"
 #include "capture/VornicDlg.h"
 #include "content/Library.h"
+#include "content/SonicDesktop.h"
 #include "content/Titler.h"
 #include "media/Player.h"
 #include "model/Clip.h"
@@ -167,6 +168,7 @@ ZandorView::ZandorView()
       m_pLibrary(new Library(this)),
       m_pTitler(NULL),
       m_pToolbox(NULL),
+      m_pSonicDesktop(NULL),
       m_hCaptureMenu(NULL),
       m_hEditMenu(NULL),
       m_hMakeMovieMenu(NULL),
@@ -196,6 +198,7 @@ ZandorView::~ZandorView() {
     g_pCaptureWnd = NULL;
     delete m_pMovieMakerWnd;
     delete m_pToolbox;
+    delete m_pSonicDesktop;
     delete m_pTitler;
     m_pTitler = NULL;
     DestroyModeMenus();
@@ -243,6 +246,8 @@ void ZandorView::OnInitialUpdate() {
     if (Movie* movie = Movie::GetCurrent())
         if (!movie->GetPlayee())
             movie->CreatePlayee(m_pMovieWnd);
+    if (!m_pSonicDesktop)
+        m_pSonicDesktop = new SonicDesktop;
     if (ZandorApp* app = GetApp())
         app->SetMode(ZandorApp::modeEdit);
     Settings* settings = GetSettings();

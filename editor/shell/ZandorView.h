@@ -23,6 +23,7 @@ class Titler;
 class Toolbox;
 class PanelSkin;
 class ZandorCntrItem;
+class SonicDesktop;
 
 class ZandorView : public CFormView {
     DECLARE_DYNCREATE(ZandorView)
@@ -58,6 +59,8 @@ public:
     Library* m_pLibrary;
     Titler* m_pTitler;  // made with the view's windows, after the movie window
     Toolbox* m_pToolbox;
+    // The front end of the music kit.
+    SonicDesktop* m_pSonicDesktop;
     Dib m_background;
     HMENU m_hCaptureMenu, m_hEditMenu, m_hMakeMovieMenu, m_hCurrentModeMenu;
     CString m_captureMenuCaption, m_editMenuCaption, m_makeMovieMenuCaption;
