@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "audio/CdDevice.h"
 #include "audio/RemoveVolumeSettingsCommand.h"
+#include "audio/VoiceoverRecorder.h"
 #include "capture/CaptureWnd.h"
 #include "capture/VornicDlg.h"
 #include "content/Library.h"
@@ -46,7 +48,18 @@ const int kDroppedItemPos = 8;
 
 CaptureWnd* g_pCaptureWnd = NULL;
 
+// Work handed to the UI thread by another thread (lParam: the work).
+const UINT kRunOnUiThread = WM_APP + 0x40;
+
 }  // namespace
+
+LRESULT RunOnUiThread(const std::function<LRESULT()>& work) {
+    CWinApp* app = AfxGetApp();
+    ZandorView* view = ZandorView::Get();
+    if (!app || !view || !view->GetSafeHwnd() || ::GetCurrentThreadId() == app->m_nThreadID)
+        return work();
+    return ::SendMessageA(view->GetSafeHwnd(), kRunOnUiThread, 0, reinterpret_cast<LPARAM>(&work));
+}
 
 // The skin of a panel whose own window is not built yet: the dialog background over the whole
 // panel, with a raised edge so that the layout reads.
@@ -164,6 +177,8 @@ ZandorView::ZandorView()
       m_pMovieMakerWnd(new MovieMakerWnd(this)),
       m_pLibrary(new Library(this)),
       m_pToolbox(NULL),
+      m_pCdDevice(NULL),
+      m_pVoiceoverRecorder(NULL),
       m_hCaptureMenu(NULL),
       m_hEditMenu(NULL),
       m_hMakeMovieMenu(NULL),
@@ -191,8 +206,10 @@ ZandorView::~ZandorView() {
     delete m_pMovieWnd;
     delete g_pCaptureWnd;
     g_pCaptureWnd = NULL;
+    delete m_pCdDevice;
     delete m_pMovieMakerWnd;
     delete m_pToolbox;
+    delete m_pVoiceoverRecorder;
     DestroyModeMenus();
 }
 
@@ -230,12 +247,20 @@ void ZandorView::OnInitialUpdate() {
     if (layout) {
         CreatePanel(m_pTopBar, layout->GetTopBarRect(), idTopBar);
         CreatePanel(m_pPlayer, layout->GetPlayerRect(), idPlayer);
+    }
+    if (!m_pCdDevice) {
+        m_pCdDevice = new CdDevice;
+        m_pCdDevice->SetNotifyWindow(GetSafeHwnd());
+    }
+    if (layout) {
         CreatePanel(m_pLibrary, layout->GetLibraryRect(), idLibrary);
         CreatePanel(m_pMovieWnd, layout->GetMovieWndRect(), idMovieWnd);
     }
     if (Movie* movie = Movie::GetCurrent())
         if (!movie->GetPlayee())
             movie->CreatePlayee(m_pMovieWnd);
+    if (!m_pVoiceoverRecorder)
+        m_pVoiceoverRecorder = new VoiceoverRecorder;
     if (ZandorApp* app = GetApp())
         app->SetMode(ZandorApp::modeEdit);
     Settings* settings = GetSettings();
@@ -448,7 +473,7 @@ BOOL ZandorView::RouteCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO
     if (movie && movie->GetPlayee() && m_pPlayer->GetPlayee() == movie->GetPlayee() &&
         m_pMovieWnd->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd};
+    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd, m_pVoiceoverRecorder};
     for (CCmdTarget* target : chain)
         if (target && target->OnCmdMsg(id, code, extra, handlerInfo))
             return TRUE;
@@ -463,6 +488,10 @@ LRESULT ZandorView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             main->PostMessage(message, wParam, lParam);
         return 0;
     }
+    if (message == MM_MCINOTIFY)
+        return m_pCdDevice ? m_pCdDevice->OnMciNotify(wParam, lParam) : 0;
+    if (message == kRunOnUiThread)
+        return (*reinterpret_cast<const std::function<LRESULT()>*>(lParam))();
     return CFormView::WindowProc(message, wParam, lParam);
 }
 

@@ -8,6 +8,7 @@
 #include <afxole.h>
 #include <afxoledd.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@ class Library;
 class Toolbox;
 class PanelSkin;
 class ZandorCntrItem;
+class CdDevice;
+class VoiceoverRecorder;
 
 class ZandorView : public CFormView {
     DECLARE_DYNCREATE(ZandorView)
@@ -39,6 +42,8 @@ public:
     Toolbox* GetToolbox(int create);
     void ShowToolbox(int show, int animate);
     MovieWnd* GetMovieWnd() const { return m_pMovieWnd; }
+    CdDevice* GetCdDevice() const { return m_pCdDevice; }
+    VoiceoverRecorder* GetVoiceoverRecorder() const { return m_pVoiceoverRecorder; }
     void UpdateScrollSizes();
     void RelayoutAfterResize();
     BOOL IsSelected(const CObject* object) const override;
@@ -56,6 +61,9 @@ public:
     MovieMakerWnd* m_pMovieMakerWnd;
     Library* m_pLibrary;
     Toolbox* m_pToolbox;
+    // Made when the view first initialises; MCI notifications of the drive come to the view.
+    CdDevice* m_pCdDevice;
+    VoiceoverRecorder* m_pVoiceoverRecorder;
     Dib m_background;
     HMENU m_hCaptureMenu, m_hEditMenu, m_hMakeMovieMenu, m_hCurrentModeMenu;
     CString m_captureMenuCaption, m_editMenuCaption, m_makeMovieMenuCaption;
@@ -110,6 +118,10 @@ protected:
 
     std::vector<std::unique_ptr<PanelSkin>> m_panelSkins;
 };
+
+// Runs work on the UI thread and answers its result: at once when called there (or while there is
+// no view), else through the view's window, the caller waiting for it.
+LRESULT RunOnUiThread(const std::function<LRESULT()>& work);
 
 // Makes a mode change undoable.
 class SetModeCommand : public Command {

@@ -919,6 +919,8 @@ def skin(narrow):
     add_set("MEDIA_TOOL_PREVIEW_", button_set(*mb, all_states, transport("forward")))
     add_set("MEDIA_TOOL_SET_IN_", button_set(*mb, ["U", "D", "O", "X"], short_label("IN")))
     add_set("MEDIA_TOOL_SET_OUT_", button_set(*mb, ["U", "D", "O", "X"], short_label("OUT")))
+    # The voice-over's record button: its two captions are painted on at run time.
+    add_set("TOOL_VOICEOVER_BTN_", button_set(s(100, 130), s(26, 32), all_states))
     tool = s((476, 231), (619, 308))
 
     def deck_panel_origin():
