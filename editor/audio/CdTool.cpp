@@ -136,7 +136,12 @@ void CdTool::LoadDisc(const CString& id) {
         settings->SetCdTrackLengths(id, lengths);
     }
     ShowDisc(title);
-    UpdateClip();
+    // A disc put in the drive renews the tool's own clip; it never edits the movie's clip the tool
+    // shows, whose lists come back at the refresh.
+    if (!m_clip || m_clip == m_preparedClip)
+        UpdateClip();
+    else
+        Refresh();
 }
 
 void CdTool::ShowDisc(const CString& title) {
