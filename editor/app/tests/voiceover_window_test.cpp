@@ -270,4 +270,29 @@ TEST_F(VoiceoverWindowTest, ARecordingStopsByItselfAtASoundEffectAndAtTheEnd) {
     }
 }
 
+TEST_F(VoiceoverWindowTest, TheToolRecordingAndTheNewClipOnTheScreen) {
+    if (!Begin(true))
+        GTEST_SKIP() << "Xvfb is not installed";
+    MakeMovie(300);
+    VoiceoverRecorderTool* tool = OpenTool();
+    VoiceoverRecorder* recorder = VoiceoverRecorder::Get();
+    Player* player = GetPlayer();
+    MoveTo(30);
+    PressRecord(tool);
+    ASSERT_TRUE(PumpUntil([&] { return recorder->GetState() == VoiceoverRecorder::stateRecording; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return player->GetPosition() >= 60 && tool->GetLampShown() == VoiceoverRecorderTool::lampRecordingOn;
+    }));
+    EXPECT_TRUE(tool->GetRecordButton().GetCheck());
+    const CRect whole = Whole();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("voiceover_recording"), &whole));
+    ASSERT_TRUE(PumpUntil([&] { return player->GetPosition() >= 120; }));
+    PressRecord(tool);
+    plat::user::PumpUntilIdle();
+    ASSERT_EQ(Effects().size(), 1u);
+    EXPECT_FALSE(tool->GetRecordButton().GetCheck());
+    EXPECT_EQ(tool->GetLampShown(), VoiceoverRecorderTool::lampRecordingOff);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("voiceover_clip"), &whole));
+}
+
 }  // namespace
