@@ -62,10 +62,17 @@ BOOL CdTool::OnInitDialog() {
             if (fonts)
                 control.m_pFont = fonts->GetArial16();
         };
+        // A list's rectangle includes its dropped list: the closed box keeps its own height.
+        auto list = [](CComboBox& control, const RECT* r) {
+            CRect now;
+            control.GetWindowRect(&now);
+            control.SetWindowPos(NULL, r->left, r->top, r->right - r->left, now.Height(),
+                                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        };
         label(m_discLabel, layout->GetCdToolControl1906Rect());
-        place(m_discList, layout->GetCdToolRect1());
+        list(m_discList, layout->GetCdToolRect1());
         label(m_trackLabel, layout->GetCdToolControl1907Rect());
-        place(m_trackList, layout->GetCdToolRect2());
+        list(m_trackList, layout->GetCdToolRect2());
         if (fonts) {
             m_discList.SetFont(fonts->GetSansSerif10(), TRUE);
             m_trackList.SetFont(fonts->GetSansSerif10(), TRUE);
