@@ -1,6 +1,7 @@
 // AVI files: reading 1,000 frames of 720x480 RGB24 from the page cache beside memcpy of the same
 // bytes (from a buffer larger than the caches), and 'vmra' frames decoded through GetFrame beside
-// the same frames given to the codec directly through ICDecompress.
+// the same frames given to the codec directly through ICDecompress; each pair is printed at the end
+// from alternating rounds.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -186,6 +187,72 @@ void BM_CodecDirect(benchmark::State& state) {
     ICClose(hic);
 }
 
+// Each comparison in alternating rounds, so that a busy spell of the machine falls on both sides
+// alike: medians of this thread's processor time (reading and GetFrame run on the caller).
+void PrintBesideAnchors() {
+    const char* name = BigFile();
+    const Coded& c = CodedFrames();
+    HIC hic = ICOpen(ICTYPE_VIDEO, kVmra, ICMODE_DECOMPRESS);
+    PAVIFILE big = nullptr, coded = nullptr;
+    PAVISTREAM bigStream = nullptr, codedStream = nullptr;
+    if (!name || c.frames.empty() || !hic || AVIFileOpenA(&big, name, OF_READ | OF_SHARE_DENY_WRITE, nullptr) ||
+        AVIFileGetStream(big, &bigStream, streamtypeVIDEO, 0) ||
+        AVIFileOpenA(&coded, "C:\\coded.avi", OF_READ | OF_SHARE_DENY_WRITE, nullptr) ||
+        AVIFileGetStream(coded, &codedStream, streamtypeVIDEO, 0))
+        return;
+    PGETFRAME g = AVIStreamGetFrameOpen(codedStream, nullptr);
+    if (!g)
+        return;
+    std::vector<uint8_t> frame(kFrameBytes), source(64 * kFrameBytes, 1);
+    int next = 0;
+    auto read = [&] {
+        AVIStreamRead(bigStream, next, 1, frame.data(), LONG(frame.size()), nullptr, nullptr);
+        next = (next + 1) % kFrames;
+    };
+    auto copy = [&] {
+        std::memcpy(frame.data(), source.data() + (next % 64) * kFrameBytes, kFrameBytes);
+        next = (next + 1) % kFrames;
+        benchmark::DoNotOptimize(frame.data());
+    };
+    BITMAPINFOHEADER in = *reinterpret_cast<const BITMAPINFOHEADER*>(c.format.data());
+    BITMAPINFOHEADER out = Rgb(160, 120);
+    std::vector<uint8_t> rgb(out.biSizeImage);
+    ICDecompressBegin(hic, &in, &out);
+    int coded_ = 0;
+    auto getFrame = [&] {
+        benchmark::DoNotOptimize(AVIStreamGetFrame(g, coded_));
+        coded_ = (coded_ + 1) % kCodedFrames;
+    };
+    auto direct = [&] {
+        const auto& f = c.frames[size_t(coded_)];
+        in.biSizeImage = DWORD(f.size());
+        ICDecompress(hic, 0, &in, const_cast<uint8_t*>(f.data()), &out, rgb.data());
+        benchmark::DoNotOptimize(rgb.data());
+        coded_ = (coded_ + 1) % kCodedFrames;
+    };
+    std::vector<double> r, m, gf, d;
+    for (int round = 0; round < 9; ++round) {
+        r.push_back(bench_kit::SecondsPerCall(read));
+        m.push_back(bench_kit::SecondsPerCall(copy));
+        gf.push_back(bench_kit::SecondsPerCall(getFrame));
+        d.push_back(bench_kit::SecondsPerCall(direct));
+    }
+    const double mb = double(kFrameBytes) / 1e6;
+    std::printf("\nMedians of 9 alternating rounds, processor time:\n"
+                "  AVI read / memcpy (MB/s): %.0f vs %.0f  ratio %.2f (goal over 0.50)\n"
+                "  'vmra' GetFrame / codec directly (us per frame): %.2f vs %.2f  platform adds %.1f%% (goal under 5%%)\n",
+                mb / bench_kit::Median(r), mb / bench_kit::Median(m), bench_kit::Median(m) / bench_kit::Median(r),
+                bench_kit::Median(gf) * 1e6, bench_kit::Median(d) * 1e6,
+                (bench_kit::Median(gf) / bench_kit::Median(d) - 1) * 100);
+    ICDecompressEnd(hic);
+    ICClose(hic);
+    AVIStreamGetFrameClose(g);
+    AVIStreamRelease(codedStream);
+    AVIFileRelease(coded);
+    AVIStreamRelease(bigStream);
+    AVIFileRelease(big);
+}
+
 BENCHMARK(BM_AviRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFrameVmra)->Unit(benchmark::kMicrosecond);
@@ -214,15 +281,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto read = reporter.bytes.find("BM_AviRead"), copy = reporter.bytes.find("BM_Memcpy");
-    if (read != reporter.bytes.end() && copy != reporter.bytes.end() && copy->second > 0)
-        std::printf("\nAVI read / memcpy (MB/s): %.0f vs %.0f  ratio %.2f (goal over 0.50)\n", read->second / 1e6,
-                    copy->second / 1e6, read->second / copy->second);
-    auto get = reporter.frames.find("BM_GetFrameVmra"), direct = reporter.frames.find("BM_CodecDirect");
-    if (get != reporter.frames.end() && direct != reporter.frames.end() && get->second > 0)
-        std::printf("'vmra' GetFrame / codec directly (frames per second): %.0f vs %.0f  platform adds %.1f%% "
-                    "(goal under 5%%)\n",
-                    get->second, direct->second, (direct->second / get->second - 1) * 100);
+    PrintBesideAnchors();
     benchmark::Shutdown();
     return 0;
 }

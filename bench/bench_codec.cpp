@@ -128,13 +128,13 @@ void BM_SwscaleYvu9(benchmark::State& state) {
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Microseconds per frame of a call, over a batch of frames.
+// Microseconds of this thread's processor time per frame of a call, over a batch of frames: other
+// work on a busy machine counts against neither side.
 double MicrosPerFrame(const std::function<void()>& call, int frames) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = bench_kit::ThreadSeconds();
     for (int i = 0; i < frames; ++i)
         call();
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / frames;
+    return (bench_kit::ThreadSeconds() - start) * 1e6 / frames;
 }
 
 double Median(std::vector<double> v) {
@@ -178,7 +178,8 @@ void CompareWithSwscale() {
     }
     sws_freeContext(ctx);
     const double anchor = Median(sws);
-    std::printf("\n160x120 to 24 bits, microseconds per frame (medians of %d alternating rounds)\n", kRounds);
+    std::printf("\n160x120 to 24 bits, microseconds of processor time per frame (medians of %d alternating rounds)\n",
+                kRounds);
     std::printf("  libswscale yuv410p to bgr24  %7.2f\n", anchor);
     const char* kernels = codec_rows::VectorKernelsAvailable() ? "vector" : "plain";
     auto line = [&](const char* what, const char* set, const std::vector<double>& v) {

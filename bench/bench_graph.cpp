@@ -7,6 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
 #include <mutex>
 
 #include "bench_kit.h"
@@ -282,6 +285,46 @@ void BM_SeekAndRunPlainLoop(benchmark::State& state) {
     state.counters["items/s"] = benchmark::Counter(double(kCycles), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The chain and the plain loop in alternating rounds, so that a busy spell of the machine falls on
+// both alike: medians of the wall clock per sample, and of the process's processor time (the
+// chain's filters run on threads of their own).
+void PrintChainBesideLoop() {
+    Chain chain;
+    std::vector<BYTE> buffers(4 * kBytes);
+    auto loop = [&] {
+        for (long i = 0; i < kSamples; ++i) {
+            BYTE* p = &buffers[size_t(i % 4) * kBytes];
+            Work(p, kBytes);
+            benchmark::DoNotOptimize(p);
+        }
+        benchmark::ClobberMemory();
+    };
+    auto time = [](const std::function<void()>& run, double* wall, double* processor) {
+        const double cpu = bench_kit::ProcessSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kSamples;
+        *processor = (bench_kit::ProcessSeconds() - cpu) / kSamples;
+    };
+    chain.Play(0, kSamples);  // warm-up
+    std::vector<double> chainWall, chainCpu, loopWall, loopCpu;
+    for (int round = 0; round < 9; ++round) {
+        double wall = 0, cpu = 0;
+        time([&] { chain.Play(0, kSamples); }, &wall, &cpu);
+        chainWall.push_back(wall);
+        chainCpu.push_back(cpu);
+        time(loop, &wall, &cpu);
+        loopWall.push_back(wall);
+        loopCpu.push_back(cpu);
+    }
+    const double cw = bench_kit::Median(chainWall), lw = bench_kit::Median(loopWall);
+    const double cc = bench_kit::Median(chainCpu), lc = bench_kit::Median(loopCpu);
+    std::printf("\nSamples of %ld bytes through source, in-place transform and sink / plain loop (us per sample, medians "
+                "of 9 alternating rounds):\n  wall clock %.3f vs %.3f, the graph adds %.3f; processor %.3f vs %.3f, "
+                "the graph adds %.3f\n",
+                kBytes, cw * 1e6, lw * 1e6, (cw - lw) * 1e6, cc * 1e6, lc * 1e6, (cc - lc) * 1e6);
+}
+
 BENCHMARK(BM_GraphChain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekAndRunCycles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -293,14 +336,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench_kit::RatioReporter samples("items/s");  // samples per second, or cycles per second
     benchmark::RunSpecifiedBenchmarks(&samples);
-    auto graph = samples.rates.find("BM_GraphChain/real_time");
-    auto loop = samples.rates.find("BM_PlainLoop");
-    if (graph != samples.rates.end() && loop != samples.rates.end() && graph->second > 0 && loop->second > 0) {
-        const double added = (1.0 / graph->second - 1.0 / loop->second) * 1e6;
-        std::printf("\nSamples through source, in-place transform and sink / plain loop (samples per second): "
-                    "%.0f vs %.0f  ratio %.3f; the graph adds %.2f us per sample (goal: under 2)\n",
-                    graph->second, loop->second, graph->second / loop->second, added);
-    }
+    PrintChainBesideLoop();
     auto cycles = samples.rates.find("BM_SeekAndRunCycles/iterations:1/real_time");
     auto plain = samples.rates.find("BM_SeekAndRunPlainLoop");
     if (cycles != samples.rates.end() && plain != samples.rates.end() && plain->second > 0)

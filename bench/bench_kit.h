@@ -72,17 +72,29 @@ inline double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Seconds per call of work, run until it has taken at least 20 ms.
+// Processor time of every thread of the process: the work of a graph whose filters run on
+// threads of their own, which a busy machine does not stretch.
+inline double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Seconds per call of work, run until it has taken at least 20 ms. The clock is read between
+// growing batches of calls, so that reading it (a system call) weighs nothing beside short work.
 inline double SecondsPerCall(const std::function<void()>& work) {
-    int calls = 0;
+    long calls = 0, batch = 1;
     const double start = ThreadSeconds();
     double spent = 0;
     do {
-        work();
-        ++calls;
+        for (long i = 0; i < batch; ++i)
+            work();
+        calls += batch;
         spent = ThreadSeconds() - start;
+        if (batch < (1 << 16))
+            batch *= 2;
     } while (spent < 0.02);
-    return spent / calls;
+    return spent / static_cast<double>(calls);
 }
 
 // Microseconds a call, over that many calls in a row.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -157,89 +158,169 @@ IGraphBuilder* NewGraph() {
 
 std::u16string Wide(const char* s) { return std::u16string(s, s + std::strlen(s)); }
 
-void BM_DecodeThroughGraph(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const auto file = Wide(CodedFile(which));
-    IGraphBuilder* graph = NewGraph();
-    IBaseFilter* source = nullptr;
-    graph->AddSourceFilter(file.c_str(), u"Source", &source);
-    auto* sink = new RgbSink;
-    sink->AddRef();
-    graph->AddFilter(sink, u"Sink");
-    IPin* out = nullptr;
-    source->FindPin(u"Output", &out);
-    // Connect puts in the splitter and the decompressor.
-    IBaseFilter* splitter = nullptr;
-    CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&splitter));
-    graph->AddFilter(splitter, u"Splitter");
-    IPin* in = nullptr;
-    splitter->FindPin(u"Input", &in);
-    if (graph->Connect(out, in) != S_OK) {
-        state.SkipWithError("no splitter");
-        return;
+// An AVI file decoded to RGB24 through file source, splitter and decompressor into a sink.
+struct DecodeGraph {
+    explicit DecodeGraph(int which) : which(which) {
+        const auto file = Wide(CodedFile(which));
+        graph = NewGraph();
+        graph->AddSourceFilter(file.c_str(), u"Source", &source);
+        sink = new RgbSink;
+        sink->AddRef();
+        graph->AddFilter(sink, u"Sink");
+        source->FindPin(u"Output", &out);
+        // Connect puts in the splitter and the decompressor.
+        CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                         reinterpret_cast<void**>(&splitter));
+        graph->AddFilter(splitter, u"Splitter");
+        splitter->FindPin(u"Input", &in);
+        if (graph->Connect(out, in) != S_OK) {
+            error = "no splitter";
+            return;
+        }
+        splitter->FindPin(u"1", &stream);
+        if (!stream || graph->Connect(stream, sink->GetPin(0)) != S_OK) {
+            error = "no decompressor for the format";
+            return;
+        }
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
     }
-    IPin* stream = nullptr;
-    splitter->FindPin(u"1", &stream);
-    if (!stream || graph->Connect(stream, sink->GetPin(0)) != S_OK) {
-        state.SkipWithError("no decompressor for the format");
-        return;
+    ~DecodeGraph() {
+        for (IUnknown* p : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(stream),
+                            static_cast<IUnknown*>(in), static_cast<IUnknown*>(out), static_cast<IUnknown*>(splitter),
+                            static_cast<IUnknown*>(source), static_cast<IUnknown*>(graph)})
+            if (p)
+                p->Release();
+        sink->Release();
     }
-    IMediaControl* control = nullptr;
-    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-    // The time from the first frame to the end of the stream, scaled to every frame, is what
-    // decoding through the graph costs; starting the stream's threads is a latency of its own,
-    // counted apart.
-    double startSeconds = 0;
-    const int n = kCoded[which].frames;
-    for (auto _ : state) {
-        // Each run from stopped plays the file from its start.
+    // Plays the file from its start once; answers the seconds per frame from the first frame to
+    // the end of the stream (starting the stream's threads is a latency of its own, counted apart).
+    // With processor, the processor seconds per frame of the whole process over the whole run
+    // instead: the work every thread of the graph did, which a busy machine does not stretch.
+    double Play(double* startSeconds = nullptr, double* processor = nullptr) {
+        const int n = kCoded[which].frames;
+        const double cpu = bench_kit::ProcessSeconds();
         const auto run = Clock::now();
         control->Run();
         Clock::time_point first, end;
         sink->WaitEnd(&first, &end);
         control->Stop();
-        state.SetIterationTime(std::chrono::duration<double>(end - first).count() * n / (n - 1));
-        startSeconds += std::chrono::duration<double>(first - run).count();
+        if (processor)
+            *processor = (bench_kit::ProcessSeconds() - cpu) / n;
+        if (startSeconds)
+            *startSeconds += std::chrono::duration<double>(first - run).count();
+        return std::chrono::duration<double>(end - first).count() / (n - 1);
     }
-    state.counters["start ms"] = benchmark::Counter(startSeconds * 1000 / double(state.iterations()));
-    state.counters["frames/s"] = benchmark::Counter(double(kCoded[which].frames), benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(kCoded[which].name);
-    if (sink->received < long(state.iterations()) * kCoded[which].frames)
-        state.SkipWithError("frames went missing");
-    for (IUnknown* p : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(stream),
-                        static_cast<IUnknown*>(in), static_cast<IUnknown*>(out), static_cast<IUnknown*>(splitter),
-                        static_cast<IUnknown*>(source), static_cast<IUnknown*>(graph)})
-        p->Release();
-    sink->Release();
-}
 
-void BM_DecodeInALoop(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const Coded& c = kCoded[which];
-    Root();
-    std::vector<std::vector<BYTE>> frames;
-    for (int i = 0; i < c.frames; ++i)
-        frames.push_back(Frame(c, i));
-    BITMAPINFOHEADER in = CodedHeader(c);
-    BITMAPINFOHEADER out = in;
-    out.biBitCount = 24;
-    out.biCompression = BI_RGB;
-    out.biSizeImage = DWORD(((c.width * 3 + 3) & ~3) * c.height);
-    HIC hic = ICLocate(ICTYPE_VIDEO, c.code, &in, &out, ICMODE_DECOMPRESS);
-    if (!hic || ICDecompressBegin(hic, &in, &out) != ICERR_OK) {
-        state.SkipWithError("no decompressor for the format");
-        return;
+    int which;
+    const char* error = nullptr;
+    IGraphBuilder* graph = nullptr;
+    IBaseFilter* source = nullptr;
+    IBaseFilter* splitter = nullptr;
+    RgbSink* sink = nullptr;
+    IPin *out = nullptr, *in = nullptr, *stream = nullptr;
+    IMediaControl* control = nullptr;
+};
+
+// The installed decompressor called in a loop on the same frames, from memory.
+struct DecodeLoop {
+    explicit DecodeLoop(int which) : c(kCoded[which]) {
+        Root();
+        for (int i = 0; i < c.frames; ++i)
+            frames.push_back(Frame(c, i));
+        in = CodedHeader(c);
+        out = in;
+        out.biBitCount = 24;
+        out.biCompression = BI_RGB;
+        out.biSizeImage = DWORD(((c.width * 3 + 3) & ~3) * c.height);
+        hic = ICLocate(ICTYPE_VIDEO, c.code, &in, &out, ICMODE_DECOMPRESS);
+        if (!hic || ICDecompressBegin(hic, &in, &out) != ICERR_OK)
+            error = "no decompressor for the format";
+        rgb.resize(out.biSizeImage);
     }
-    std::vector<BYTE> rgb(out.biSizeImage);
-    for (auto _ : state)
+    ~DecodeLoop() {
+        if (hic) {
+            ICDecompressEnd(hic);
+            ICClose(hic);
+        }
+    }
+    // Seconds per frame of one pass over the frames; with processor, also its processor seconds.
+    double Pass(double* processor = nullptr) {
+        const double cpu = bench_kit::ProcessSeconds();
+        const auto start = Clock::now();
         for (auto& f : frames) {
             ICDecompress(hic, 0, &in, f.data(), &out, rgb.data());
             benchmark::DoNotOptimize(rgb.data());
         }
-    ICDecompressEnd(hic);
-    ICClose(hic);
-    state.counters["frames/s"] = benchmark::Counter(double(c.frames), benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(c.name);
+        if (processor)
+            *processor = (bench_kit::ProcessSeconds() - cpu) / double(frames.size());
+        return std::chrono::duration<double>(Clock::now() - start).count() / double(frames.size());
+    }
+
+    const Coded& c;
+    const char* error = nullptr;
+    std::vector<std::vector<BYTE>> frames;
+    BITMAPINFOHEADER in{}, out{};
+    HIC hic = nullptr;
+    std::vector<BYTE> rgb;
+};
+
+void BM_DecodeThroughGraph(benchmark::State& state) {
+    const int which = int(state.range(0));
+    DecodeGraph decode(which);
+    if (decode.error) {
+        state.SkipWithError(decode.error);
+        return;
+    }
+    double startSeconds = 0;
+    const int n = kCoded[which].frames;
+    for (auto _ : state)
+        state.SetIterationTime(decode.Play(&startSeconds) * n);
+    state.counters["start ms"] = benchmark::Counter(startSeconds * 1000 / double(state.iterations()));
+    state.counters["frames/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(kCoded[which].name);
+    if (decode.sink->received < long(state.iterations()) * n)
+        state.SkipWithError("frames went missing");
+}
+
+void BM_DecodeInALoop(benchmark::State& state) {
+    const int which = int(state.range(0));
+    DecodeLoop loop(which);
+    if (loop.error) {
+        state.SkipWithError(loop.error);
+        return;
+    }
+    for (auto _ : state)
+        loop.Pass();
+    state.counters["frames/s"] = benchmark::Counter(double(loop.c.frames), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(loop.c.name);
+}
+
+// The graph and the loop in alternating rounds (a busy spell of the machine falls on both alike);
+// medians per frame of the wall clock and of the process's processor time (the graph spreads its
+// work over threads).
+void PrintDecodeOverhead() {
+    for (int which = 0; which < 2; ++which) {
+        DecodeGraph decode(which);
+        DecodeLoop loop(which);
+        if (decode.error || loop.error)
+            continue;
+        decode.Play();  // warm-up
+        loop.Pass();
+        std::vector<double> graph, plain, graphCpu, plainCpu;
+        for (int round = 0; round < 9; ++round) {
+            double cpu = 0;
+            graph.push_back(decode.Play(nullptr, &cpu));
+            graphCpu.push_back(cpu);
+            plain.push_back(loop.Pass(&cpu));
+            plainCpu.push_back(cpu);
+        }
+        const double g = bench_kit::Median(graph), l = bench_kit::Median(plain);
+        const double gc = bench_kit::Median(graphCpu), lc = bench_kit::Median(plainCpu);
+        std::printf("%s to RGB24 through the graph / the decompressor in a loop (us per frame, medians of 9 "
+                    "alternating rounds):\n  wall clock %.2f vs %.2f, overhead %.1f%%; processor %.2f vs %.2f, "
+                    "overhead %.1f%% (goal: under 10%%)\n",
+                    kCoded[which].name, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, (gc / lc - 1) * 100);
+    }
 }
 
 // ---- writing -----------------------------------------------------------------------------------------
@@ -414,15 +495,7 @@ int main(int argc, char** argv) {
         std::printf("AVI writing from memory through the multiplexer and file writer / the AVI writer in a loop (MB/s): "
                     "%.0f vs %.0f (goal: over 100 MB/s through the graph)\n",
                     mux->second, loop->second);
-    for (int which = 0; which < 2; ++which) {
-        auto graph = frames.rates.find("BM_DecodeThroughGraph/" + std::to_string(which) + "/repeats:5/manual_time_median");
-        auto loop = frames.rates.find("BM_DecodeInALoop/" + std::to_string(which) + "/repeats:5/real_time_median");
-        if (graph != frames.rates.end() && loop != frames.rates.end() && graph->second > 0 && loop->second > 0)
-            std::printf("%s to RGB24 through the graph / the decompressor in a loop (frames per second): %.0f vs %.0f  "
-                        "ratio %.3f; overhead %.1f%% (goal: under 10%%)\n",
-                        kCoded[which].name, graph->second, loop->second, graph->second / loop->second,
-                        (loop->second / graph->second - 1) * 100);
-    }
+    PrintDecodeOverhead();
     benchmark::Shutdown();
     return 0;
 }

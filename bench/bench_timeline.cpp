@@ -3,11 +3,13 @@
 // Goal: under 16 ms, so that scrolling and the player's scrubber keep up with the screen.
 // The pass paints the ruler with its ticks, labels and scrubber and every track with its clips
 // (pictures, titles, sounds with their names and envelopes). The reference figure beside it is
-// memcpy of the time line's area at 32 bits a pixel: the least a full repaint of that area can cost.
+// memcpy of the time line's area at 32 bits a pixel: the least a full repaint of that area can cost;
+// the two are printed at the end from alternating rounds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -116,6 +118,43 @@ void BM_MemcpyTimelineArea(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyTimelineArea)->Unit(benchmark::kMillisecond);
 
+// The paint after a scroll and the copy of the time line's area, in alternating rounds: medians of
+// this thread's processor time per call.
+void PrintPaintBesideMemcpy() {
+    Session session;
+    Timeline* timeline = session.timeline;
+    const double length = session.movie->GetLength().GetValue();
+    double start = 0;
+    auto paint = [&] {
+        start += timeline->GetScrollStep(false);
+        if (start + timeline->GetSpan() > length)
+            start = 0;
+        timeline->SetStart(start);
+        benchmark::DoNotOptimize(timeline->UpdateTracks());
+    };
+    const size_t bytes = 1024 * 420 * 4;
+    std::vector<unsigned char> from(bytes, 1), to(bytes);
+    auto copy = [&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    };
+    std::vector<double> painted, copied;
+    for (int round = 0; round < 9; ++round) {
+        painted.push_back(bench_kit::SecondsPerCall(paint));
+        copied.push_back(bench_kit::SecondsPerCall(copy));
+    }
+    std::printf("\nTime line of %d clips painted after a scroll / memcpy of its area (ms of processor time per call, "
+                "medians of 9 alternating rounds): %.2f vs %.3f (goal: at most 8 ms)\n",
+                session.movie->GetClipList()->GetCount(), bench_kit::Median(painted) * 1e3,
+                bench_kit::Median(copied) * 1e3);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintPaintBesideMemcpy();
+    benchmark::Shutdown();
+    return 0;
+}

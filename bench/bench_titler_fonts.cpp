@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_kit.h"
+
 #include "app/TARSO_APP.h"
+#include "bench_freetype.h"
 #include "lang/KPTR.h"
 #include "scene/TFCHAR.h"
 #include "scene/TYPEFACE.h"
@@ -23,40 +26,6 @@ struct Registered {
     Registered() { TarsoRegisterKClasses(); }
 };
 const Registered g_registered;
-
-// The font file of a face as the platform holds it, opened in FreeType without scaling.
-class FreeTypeFace {
-public:
-    explicit FreeTypeFace(const char* name) {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HFONT font =
-            CreateFontA(-2048, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, name);
-        HGDIOBJ old = SelectObject(dc, font);
-        DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
-        if (size != GDI_ERROR && size > 0) {
-            bytes_.resize(size);
-            GetFontData(dc, 0, 0, bytes_.data(), size);
-        }
-        SelectObject(dc, old);
-        DeleteObject(font);
-        DeleteDC(dc);
-        FT_Init_FreeType(&library_);
-        if (!bytes_.empty())
-            FT_New_Memory_Face(library_, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0,
-                               &face_);
-    }
-    ~FreeTypeFace() {
-        if (face_)
-            FT_Done_Face(face_);
-        FT_Done_FreeType(library_);
-    }
-    FT_Face face() const { return face_; }
-
-private:
-    std::vector<FT_Byte> bytes_;
-    FT_Library library_ = nullptr;
-    FT_Face face_ = nullptr;
-};
 
 void BM_FaceAdvances(benchmark::State& state) {
     KPTR<TYPEFACE> face = FindTypeface("Arial", 0, 0);
@@ -192,11 +161,63 @@ void BM_FreeTypeMakeCharacters(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTypeMakeCharacters)->Unit(benchmark::kMicrosecond);
 
+// Advances of the 95 printable characters and every kerning pair, the face's and FreeType's in
+// alternating rounds: medians of this thread's processor time per look-up.
+void PrintBesideFreeType() {
+    KPTR<TYPEFACE> face = FindTypeface("Arial", 0, 0);
+    FreeTypeFace ft("Arial");
+    std::vector<KERNINGPAIR> pairs = PairsOf("Arial");
+    if (!face || !ft.face() || pairs.empty())
+        return;
+    double sum = 0;
+    FT_Pos ftSum = 0;
+    auto faceAdvances = [&] {
+        for (unsigned code = 32; code < 127; ++code)
+            sum += face->GetCharWidth(code, 0);
+    };
+    auto ftAdvances = [&] {
+        for (unsigned code = 32; code < 127; ++code) {
+            FT_Fixed advance = 0;
+            FT_Get_Advance(ft.face(), FT_Get_Char_Index(ft.face(), code), FT_LOAD_NO_SCALE, &advance);
+            ftSum += advance;
+        }
+    };
+    auto faceKerning = [&] {
+        for (const KERNINGPAIR& p : pairs)
+            sum += face->GetKerning(p.wFirst, p.wSecond);
+    };
+    auto ftKerning = [&] {
+        for (const KERNINGPAIR& p : pairs) {
+            FT_Vector k{};
+            FT_Get_Kerning(ft.face(), FT_Get_Char_Index(ft.face(), p.wFirst), FT_Get_Char_Index(ft.face(), p.wSecond),
+                           FT_KERNING_UNSCALED, &k);
+            ftSum += k.x;
+        }
+    };
+    std::vector<double> a, b, c, d;
+    for (int round = 0; round < 9; ++round) {
+        a.push_back(bench_kit::SecondsPerCall(faceAdvances));
+        b.push_back(bench_kit::SecondsPerCall(ftAdvances));
+        c.push_back(bench_kit::SecondsPerCall(faceKerning));
+        d.push_back(bench_kit::SecondsPerCall(ftKerning));
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(ftSum);
+    const double n = static_cast<double>(pairs.size());
+    std::printf("\nFace beside FreeType on the same font (ns per look-up, medians of 9 alternating rounds):\n"
+                "  advances of 95 characters  %7.1f vs %7.1f  ratio %.2f (goal: at most 1.5)\n"
+                "  kerning of %zu pairs       %7.1f vs %7.1f  ratio %.2f (goal: at most 1.5)\n",
+                bench_kit::Median(a) / 95 * 1e9, bench_kit::Median(b) / 95 * 1e9, bench_kit::Median(a) / bench_kit::Median(b),
+                pairs.size(), bench_kit::Median(c) / n * 1e9, bench_kit::Median(d) / n * 1e9,
+                bench_kit::Median(c) / bench_kit::Median(d));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    PrintBesideFreeType();
     benchmark::Shutdown();
     return 0;
 }

@@ -21,6 +21,8 @@
 #include "lang/KRegistry.h"
 #include "lang/KVAL.h"
 
+#include "bench_kit.h"
+
 namespace {
 
 struct Registered {
@@ -128,7 +130,7 @@ BENCHMARK(BM_TreeArchiveRoundTrip)->Unit(benchmark::kMillisecond);
 
 // A K program with a loop of a million iterations of arithmetic and an assignment, compiled and
 // run; beside it the same loop in Lua 5.4 embedded, compiled and run the same way, and the ratio
-// (medians of seven rounds that alternate the two, so that a busy spell falls on both alike).
+// (medians of eleven rounds that alternate the two, so that a busy spell falls on both alike).
 const char kKLoop[] = "$a = 0; loop 1000000; $a = $a + 3 * 2; end; $a";
 const char kLuaLoop[] = "a = 0; for i = 1, 1000000 do a = a + 3 * 2 end; return a";
 
@@ -137,10 +139,11 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Processor seconds of the calling thread: a busy machine's other work counts against neither side.
 double Seconds(const std::function<void()>& call) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = bench_kit::ThreadSeconds();
     call();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench_kit::ThreadSeconds() - start;
 }
 
 struct Lua {
@@ -171,7 +174,7 @@ void BM_KLoopMillion(benchmark::State& state) {
     bool right = true;
     std::vector<double> k, l;
     for (auto _ : state) {
-        constexpr int kRounds = 7;
+        constexpr int kRounds = 11;
         for (int round = 0; round < kRounds; ++round) {
             k.push_back(Seconds([&] { right = RunKLoop() && right; }));
             l.push_back(Seconds([&] { right = lua.Run(kLuaLoop) == 6000000 && right; }));
@@ -183,7 +186,7 @@ void BM_KLoopMillion(benchmark::State& state) {
     state.counters["k_seconds"] = kMedian;
     state.counters["lua_seconds"] = luaMedian;
     state.counters["k_over_lua"] = kMedian / luaMedian;
-    fprintf(stderr, "K loop %.4f s, Lua 5.4 loop %.4f s (medians of 7 alternating rounds), ratio %.2f\n",
+    fprintf(stderr, "K loop %.4f s, Lua 5.4 loop %.4f s (processor time, medians of 11 alternating rounds), ratio %.2f\n",
             kMedian, luaMedian, kMedian / luaMedian);
 }
 BENCHMARK(BM_KLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -38,19 +38,6 @@ constexpr const int* kChromaBOffset = kChromaOffsets.b;
 // The burn-in's cells: 7 by 9, the first with its top left at plane row 10, column 10.
 constexpr int kBurnTop = 10, kBurnLeft = 10, kCellWidth = 7, kCellHeight = 9;
 
-// Chroma of a row from its ten block values: flat to the first block's centre, then linear from
-// one centre to the next (truncated toward zero), then flat after the last.
-void InterpolateChroma(const BYTE* blocks, BYTE* out) {
-    std::memset(out, blocks[0], kBlockWidth / 2);
-    for (int blk = 1; blk < 10; ++blk) {
-        const int prev = blocks[blk - 1], diff = blocks[blk] - prev;
-        BYTE* span = out + kBlockWidth / 2 + (blk - 1) * kBlockWidth;
-        for (int k = 0; k < kBlockWidth; ++k)
-            span[k] = static_cast<BYTE>(prev + (k * diff) / 16);
-    }
-    std::memset(out + kFrameWidth - kBlockWidth / 2, blocks[9], kBlockWidth / 2);
-}
-
 const char* const kDigitFont[10][7] = {
     {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},
     {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."},
@@ -207,8 +194,8 @@ void CodecEngine::Decompress(const BYTE* in, BYTE* rgb, BOOL half) {
                 blockA[blk] = coded[kChromaAOffset[blk]];
                 blockB[blk] = coded[kChromaBOffset[blk]];
             }
-            InterpolateChroma(blockA, chromaA);
-            InterpolateChroma(blockB, chromaB);
+            kernels.interpolateChroma(blockA, chromaA);
+            kernels.interpolateChroma(blockB, chromaB);
             kernels.chromaTerms(chromaA, chromaB, term0, term1, term2);
             const BYTE* index = levels[j];
             const int32_t* lumaTable = levelLuma;

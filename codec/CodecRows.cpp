@@ -1,6 +1,7 @@
 #include "CodecRows.h"
 
 #include <atomic>
+#include <cstring>
 #include <initializer_list>
 
 #include "media/YuvConvert.h"
@@ -67,6 +68,17 @@ void DecodeLevelsPlain(const uint8_t* in, int rows, uint8_t (*levels)[kWidth]) {
     }
 }
 
+void InterpolateChromaPlain(const uint8_t* blocks, uint8_t* out) {
+    std::memset(out, blocks[0], 8);
+    for (int blk = 1; blk < 10; ++blk) {
+        const int prev = blocks[blk - 1], diff = blocks[blk] - prev;
+        uint8_t* span = out + 8 + (blk - 1) * 16;
+        for (int k = 0; k < 16; ++k)
+            span[k] = static_cast<uint8_t>(prev + (k * diff) / 16);
+    }
+    std::memset(out + kWidth - 8, blocks[9], 8);
+}
+
 void ChromaTermsPlain(const uint8_t* a, const uint8_t* b, int32_t* t0, int32_t* t1, int32_t* t2) {
     const Tables& t = GetTables();
     for (int i = 0; i < kWidth; ++i) {
@@ -86,7 +98,7 @@ void ConvertRowPlain(const uint8_t* index, const int32_t* luma, const int32_t* t
     }
 }
 
-constexpr Kernels kPlain = {DecodeLevelsPlain, ChromaTermsPlain, ConvertRowPlain};
+constexpr Kernels kPlain = {DecodeLevelsPlain, InterpolateChromaPlain, ChromaTermsPlain, ConvertRowPlain};
 
 std::atomic<bool> g_useVector{true};
 

@@ -38,6 +38,9 @@ struct Kernels {
     // The 6-bit levels of `rows` (1..16) coded rows of 105 bytes that follow one another in `in`,
     // into levels[row][pixel].
     void (*decodeLevels)(const uint8_t* in, int rows, uint8_t (*levels)[kWidth]);
+    // A row's chroma from its ten block values: flat to the first block's centre, then linear from
+    // one centre to the next (truncated toward zero), then flat after the last.
+    void (*interpolateChroma)(const uint8_t* blocks, uint8_t* out);
     // Per pixel of a row: the term of byte 0 (from b), of byte 1 (from a and b) and of byte 2 (from a).
     void (*chromaTerms)(const uint8_t* a, const uint8_t* b, int32_t* t0, int32_t* t1, int32_t* t2);
     // One row of pixels: luma[index[i]] plus each byte's term, shifted down 16 and held to 0..255.

@@ -83,6 +83,23 @@ KAVLO_AVX2 void DecodeLevelsVector(const uint8_t* in, int rows, uint8_t (*levels
     std::memcpy(levels, all, static_cast<size_t>(rows) * kWidth);
 }
 
+// Each span of sixteen pixels between two block centres at once: prev + (k x diff) / 16 for
+// k = 0..15 on 16-bit lanes, the division truncating toward zero as the plain kernel's does.
+KAVLO_AVX2 void InterpolateChromaVector(const uint8_t* blocks, uint8_t* out) {
+    std::memset(out, blocks[0], 8);
+    const __m256i k = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i fifteen = _mm256_set1_epi16(15);
+    for (int blk = 1; blk < 10; ++blk) {
+        const int prev = blocks[blk - 1], diff = blocks[blk] - prev;
+        const __m256i x = _mm256_mullo_epi16(k, _mm256_set1_epi16(static_cast<int16_t>(diff)));
+        const __m256i q = _mm256_srai_epi16(_mm256_add_epi16(x, _mm256_and_si256(_mm256_srai_epi16(x, 15), fifteen)), 4);
+        const __m256i v = _mm256_add_epi16(q, _mm256_set1_epi16(static_cast<int16_t>(prev)));
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 + (blk - 1) * 16), bytes);
+    }
+    std::memset(out + kWidth - 8, blocks[9], 8);
+}
+
 KAVLO_AVX2 void ChromaTermsVector(const uint8_t* a, const uint8_t* b, int32_t* t0, int32_t* t1, int32_t* t2) {
     const Tables& t = GetTables();
     for (int i = 0; i < kWidth; i += 8) {
@@ -141,7 +158,7 @@ KAVLO_AVX2 void ConvertRowVector(const uint8_t* index, const int32_t* luma, cons
     }
 }
 
-constexpr Kernels kVector = {DecodeLevelsVector, ChromaTermsVector, ConvertRowVector};
+constexpr Kernels kVector = {DecodeLevelsVector, InterpolateChromaVector, ChromaTermsVector, ConvertRowVector};
 
 }  // namespace
 

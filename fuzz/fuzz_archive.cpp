@@ -21,7 +21,7 @@ public:
     }
     static void operator delete(void* p) noexcept {
         Heap().erase(p);
-        CObject::operator delete(p);
+        CObject::FreeMemory(p);
     }
     static std::set<void*>& Heap() {
         static std::set<void*> heap;

@@ -3,24 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
-#include "fuzz_kit.h"
-#include "plat/Trace.h"
+#include "fuzz_video.h"
 #include "vfw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        fuzz_kit::MakeRoot();
-        plat::SetTraceSink([](std::string_view) {});
-        AVIFileInit();
-        // The codec module stays loaded: the fuzzer keeps counting coverage in every module it
-        // has seen, and unloading one after each decode leaves it reading unmapped counters.
-        LoadLibraryA("ZandCode.dll");
-        return true;
-    }();
-    (void)ready;
+    fuzz_kit::StartVideo();
     if (!fuzz_kit::WriteInput("C:\\fuzz.avi", data, size))
         return 0;
     PAVIFILE file = nullptr;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/STYLE_DOC.h"
-#include "app/TarsoSerializeSchema.h"
 #include "fuzz_kit.h"
 #include "titler_fuzz.h"
 #include "lang/ARCHIVE.h"
@@ -25,27 +24,11 @@
 #include "render/GLYPH_DESC_LIST.h"
 #include "render/GLYPH_MGR.h"
 #include "render/KGEN_DOC.h"
+#include "render/LTR_GLYPH_DESC.h"
 
 namespace {
 
-// A descriptor kind as a style file holds it: the descriptor part and a character code.
-class FUZZ_LETTER : public GLYPH_DESC {
-    DECLARE_SERIAL(FUZZ_LETTER)
-    DECLARE_KCLASS(FUZZ_LETTER)
-public:
-    FUZZ_LETTER() : GLYPH_DESC(KCLASS_RECORD(FUZZ_LETTER), nullptr, RASTER(), 2) {}
-    void Serialize(CArchive& ar) override {
-        TarsoSerializeSchema(ar, this, 1);
-        GLYPH_DESC::Serialize(ar);
-        if (ar.IsStoring())
-            ar << m_code;
-        else
-            ar >> m_code;
-    }
-    int m_code = 0;
-};
-IMPLEMENT_SERIAL(FUZZ_LETTER, GLYPH_DESC, 1)
-IMPLEMENT_KCLASS(FUZZ_LETTER, "fgd ")
+using titler_fuzz::Guarded;
 
 class FUZZ_OWNER : public KOBJ, public OWNED_GLYPH_DESC_LIST<FUZZ_OWNER> {
     DECLARE_DYNAMIC(FUZZ_OWNER)
@@ -64,18 +47,8 @@ IMPLEMENT_KCLASS(FUZZ_OWNER, "fzow")
 
 void Setup() {
     titler_fuzz::Setup();
-    register_kclass(KCLASS_RECORD(FUZZ_LETTER));
     register_kclass(KCLASS_RECORD(FUZZ_OWNER));
     RASTER::Current().SetSize(720, 576, 4.0 / 3.0);
-}
-
-template <class F>
-void Guarded(F body) {
-    try {
-        body();
-    } catch (CException* e) {
-        e->Delete();
-    }
 }
 
 }  // namespace
@@ -100,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MEMFILE file;
         file.Write(copy.data(), static_cast<UINT>(copy.size()));
         file.SeekToBegin();
-        KPTR<FUZZ_LETTER> desc = new FUZZ_LETTER;
+        KPTR<LTR_GLYPH_DESC> desc = new LTR_GLYPH_DESC;
         Guarded([&] {
             ARCHIVE ar(mode == 0 ? title : nullptr, &file, CArchive::load);
             desc->Serialize(ar);
@@ -112,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
         if (!fuzz_kit::WriteInput("C:\\fuzz.sty", body, n))
             break;
-        KPTR<FUZZ_LETTER> desc = new FUZZ_LETTER;
+        KPTR<LTR_GLYPH_DESC> desc = new LTR_GLYPH_DESC;
         Guarded([&] {
             CFile file("C:\\fuzz.sty", CFile::modeRead);
             ARCHIVE ar(mode == 1 ? static_cast<CDocument*>(title) : style, &file, CArchive::load);
@@ -150,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CFileStatus status;
         if (!CFile::GetStatus("C:\\fuzz.sty", status))
             break;
-        KPTR<FUZZ_LETTER> desc = new FUZZ_LETTER;
+        KPTR<LTR_GLYPH_DESC> desc = new LTR_GLYPH_DESC;
         desc->m_sourcePath = "C:\\fuzz.sty";
         desc->m_sourceOffset = offset;
         desc->m_sourceTime = GlyphFileTime(status);

@@ -20,4 +20,14 @@ inline void Setup() {
     (void)ready;
 }
 
+// Runs the body; a framework exception (an archive's or the language's) ends it quietly.
+template <class F>
+void Guarded(F body) {
+    try {
+        body();
+    } catch (CException* e) {
+        e->Delete();
+    }
+}
+
 }  // namespace titler_fuzz

@@ -272,10 +272,14 @@ TEST_F(VideoPathTest, RecordedFramesLandLateByTheLatencies) {
         blank->Render(recorded[i], planes.data(), planes.data() + devices::Tape::kPlane, finder);
         const auto code = devices::ReadFrameCode(planes.data() + size_t(devices::FrameCodeLine(480)) * 720, 720);
         ASSERT_TRUE(code);
-        // The source's frame at that frame's moment.
+        // The source's frame at that frame's moment. The recorder takes its frames on its own
+        // frame clock, so the first lands up to a frame after `first`, and each later one as far
+        // after its nominal moment.
         const uint64_t moment = first + i * 1000 / 30;
         auto guard = cable->Lock();
-        EXPECT_NEAR(code->frame, cable->Deck(0)->At(cable->InputMoment(box->FrameAt(moment))).Frame(), 1.0) << i;
+        auto sourceFrame = [&](uint64_t ms) { return cable->Deck(0)->At(cable->InputMoment(box->FrameAt(ms))).Frame(); };
+        EXPECT_GE(code->frame, sourceFrame(moment)) << i;
+        EXPECT_LE(code->frame, sourceFrame(moment + 1000 / 30 + 1)) << i;
         devices::Tape::Base base;
         int lines = -1;
         blank->RecordedFrame(recorded[i], &base, &lines);

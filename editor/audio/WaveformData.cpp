@@ -35,20 +35,35 @@ void WaveformData::ReleaseChunks() {
     m_nReaderSlot = 0;
 }
 
-int WaveformData::Layout(Clip* clip) {
+bool WaveformData::InView(Clip* clip, RECT* client, int* x0, int* x1) {
     Timeline* timeline = GetTimeline();
     if (!clip || !timeline)
-        return 0;
+        return false;
     int kind = clip->GetTrack() == 0 ? 2 : clip->GetTrack();
     Track* track = timeline->GetTrack(kind);
     if (!track || !track->GetSafeHwnd())
-        return 0;
+        return false;
     CRect r;
     track->GetClientRect(&r);
-    int x0 = timeline->TimeToX(clip->GetStart());
-    int x1 = timeline->TimeToX(clip->GetStart() + clip->GetDuration());
-    if (x1 <= r.left || x0 >= r.right)
+    const int left = timeline->TimeToX(clip->GetStart());
+    const int right = timeline->TimeToX(clip->GetStart() + clip->GetDuration());
+    if (right <= r.left || left >= r.right)
+        return false;
+    if (client)
+        *client = r;
+    if (x0)
+        *x0 = left;
+    if (x1)
+        *x1 = right;
+    return true;
+}
+
+int WaveformData::Layout(Clip* clip) {
+    CRect r;
+    int x0 = 0, x1 = 0;
+    if (!InView(clip, &r, &x0, &x1))
         return 0;
+    Timeline* timeline = GetTimeline();
     m_rect = CRect(x0, r.top, x1, r.bottom);
     if (m_nState == stateComputing)
         return stateComputing;

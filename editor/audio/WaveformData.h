@@ -53,6 +53,9 @@ public:
     // 0 when the clip is off the track's view, else 1 (missing) or 2 (being computed); a visible
     // clip that is not being computed also stores its state.
     int Layout(Clip* clip);
+    // Whether the clip shows in its track's view: where Layout stores something. On true, the
+    // track's client rectangle and the clip's two edges in it.
+    static bool InView(Clip* clip, RECT* client = NULL, int* x0 = NULL, int* x1 = NULL);
     // Lays an asset's whole sound over the rectangle and computes what is missing at once.
     void PrepareForAsset(Asset* asset, const RECT& rect);
     BOOL DataExists();

@@ -4,8 +4,8 @@ namespace {
 Capturer* g_pCapturer = NULL;
 }
 
-Capturer::Capturer() {
-    if (!g_pCapturer)
+Capturer::Capturer(BOOL sceneDetection) : m_bSceneDetection(sceneDetection) {
+    if (m_bSceneDetection && !g_pCapturer)
         g_pCapturer = this;
 }
 
@@ -22,5 +22,12 @@ void Capturer::GetDroppedFrames(long* captured, long* dropped) const {
     if (dropped)
         *dropped = m_bHasGraph ? m_nDropped : 0;
 }
+
+// No capture graph can be built yet.
+BOOL Capturer::StartSampling(TapeSync*, int) { return FALSE; }
+
+BOOL Capturer::StopSampling() { return FALSE; }
+
+BOOL Capturer::RunSampling() { return FALSE; }
 
 Capturer* GetCapturer() { return Capturer::GetExisting(); }

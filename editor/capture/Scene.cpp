@@ -3,6 +3,7 @@
 #include "content/MediaFile.h"
 #include "model/Clip.h"
 #include "model/Dib.h"
+#include "model/DibSection.h"
 #include "shell/PathUtil.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
@@ -78,6 +79,28 @@ Dib* Scene::GetSelectedFrameDib() { return PictureCellFrame(true); }
 Dib* Scene::GetFrameDib() { return PictureCellFrame(false); }
 
 CString Scene::GetTypeName(Clip*) { return LoadResString(50466); }
+
+BOOL Scene::CreatePicon(Dib& picon, Clip* clip, Timecode offset) {
+    MediaFile* media = GetMedia();
+    if (!media)
+        return FALSE;
+    const Timecode position = (clip ? clip->GetTrimStart() : m_clipStart) + offset;
+    DibSection frame;
+    // A frame that cannot be drawn leaves the picon to its caller (black), not the section's fill.
+    if (!frame.LoadFromMediaFile(*media, position, picon.GetRect()))
+        return FALSE;
+    picon.Copy(frame, NULL, NULL);
+    return TRUE;
+}
+
+CString Scene::GetInfoText(Clip* clip) {
+    if (!clip)
+        return CString();
+    CString text;
+    text.Format(LoadResString(50455), (LPCTSTR)clip->GetTapePosition().FormatCompact(),
+                (LPCTSTR)clip->GetDuration().FormatCompact());
+    return text;
+}
 
 CString Scene::GetDisplayName(Clip* clip) {
     CString name = PathToBaseName(GetFileName());

@@ -1,6 +1,6 @@
 // The asset kind of a stretch of a captured source tape: its range of frames in the tape's
-// captured file. The file name is the tape's. Pictures and sound of a scene join with the capture
-// and media subsystems.
+// captured file. The file name is the tape's; the pictures and the sound come from the tape's
+// captured file.
 #pragma once
 #include "capture/SourceTape.h"
 #include "model/Asset.h"
@@ -27,6 +27,10 @@ public:
     // brackets ("holiday [0:01:02.03]"); the name alone without a clip.
     CString GetDisplayName(Clip* clip = NULL) override;
     int GetDefaultTrack() const override { return 0; }
+    // The frame at the clip's trim start plus the offset, scaled into the picon; 0 without pictures.
+    BOOL CreatePicon(Dib& picon, Clip* clip, Timecode offset) override;
+    // The clip's tape position and duration in text 50455.
+    CString GetInfoText(Clip* clip = NULL) override;
     // Whether the captured file holds sound, asked once and kept. An MPEG capture counts as having
     // sound without its file being opened, but shows no waveform.
     BOOL HasAudio() override;
@@ -43,6 +47,7 @@ public:
 
     // No reference is taken.
     SourceTape* GetSourceTape() const { return m_tape; }
+    // Takes a reference on the new tape and lets the old one go.
     void SetSourceTape(SourceTape* tape) { m_tape = tape; }
 
 private:

@@ -7,65 +7,56 @@
 
 IMPLEMENT_SERIAL(EditTitleCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
 
-BOOL ComposeTitleWithDesigner(const CString&, CString& titleFile, CString& titleName) {
-    titleFile.Empty();
-    titleName.Empty();
-    return FALSE;
-}
-
-EditTitleCommand::EditTitleCommand(Timecode time, int track, const CString& fileName)
-    : m_time(time), m_nTrack(track), m_fileName(fileName) {}
+EditTitleCommand::EditTitleCommand(Timecode position, int track, const CString& file)
+    : m_position(position), m_nTrack(track), m_file(file) {}
 
 void EditTitleCommand::Serialize(CArchive& ar) {
     ClipListCommand::Serialize(ar);
     if (ar.IsStoring()) {
-        ar << m_time << static_cast<DWORD>(m_nTrack) << m_fileName << m_titleName;
+        ar << m_file << m_titleText << m_position << static_cast<DWORD>(m_nTrack);
     } else {
         DWORD track = 0;
-        ar >> m_time >> track >> m_fileName >> m_titleName;
+        ar >> m_file >> m_titleText >> m_position >> track;
         m_nTrack = static_cast<int>(track);
     }
 }
 
 Clip* EditTitleCommand::FindTitleClip() const {
     ClipList* clips = Movie::GetCurrentClipList();
-    return clips ? clips->FindClipAt(m_time, m_nTrack, 3, 3) : NULL;
+    return clips ? clips->FindClipAt(m_position, m_nTrack, Asset::typeGraphic, 3) : NULL;
 }
 
 BOOL EditTitleCommand::CanDo() {
     Clip* clip = FindTitleClip();
-    if (!clip)
-        return FALSE;
-    CString file = clip->GetFileName();
-    if (file.IsEmpty())
-        return FALSE;
-    Titler reader;
-    return reader.IsTitleFile(file) != 0;
+    return clip && Titler::IsTitleFile(clip->GetFileName());
 }
 
 void EditTitleCommand::Run() {
-    if (!CanDo())
+    Titler* titler = GetTitler();
+    if (!CanDo() || !titler)
         return;
-    CString file, name;
-    if (!ComposeTitleWithDesigner(FindTitleClip()->GetFileName(), file, name) || file.IsEmpty())
+    titler->SetContext(m_nTrack, m_position);
+    Clip* clip = FindTitleClip();
+    if (!clip)
         return;
-    m_fileName = file;
-    m_titleName = name;
+    m_file = titler->EditTitle(clip->GetFileName());
+    if (m_file.IsEmpty())
+        return;
+    m_titleText = titler->GetTitleText();
     Execute(TRUE);
+    titler->RefreshTitleAlbum();
 }
 
 void EditTitleCommand::Do(CArchive& ar) {
     Clip* clip = FindTitleClip();
-    if (!clip || m_fileName.IsEmpty())
-        return;
-    RefPtr<Asset> asset(GraphicAsset::GraphicAssetNamed(m_fileName));
-    if (!asset)
+    if (!clip || m_file.IsEmpty())
         return;
     SaveState();
+    RefPtr<GraphicAsset> asset(new GraphicAsset);
+    asset->SetWorkingFile(m_file);
     RefPtr<Clip> copy(clip->Clone());
-    copy->SetAsset(asset);
-    if (!m_titleName.IsEmpty())
-        copy->SetComment(m_titleName);
+    copy->SetComment(m_titleText);
+    copy->SetAsset(asset.Get());
     ReplaceClip(clip, copy);
     SerializeState(ar);
 }

@@ -1,5 +1,6 @@
-// Opens the title designer on the title clip shown selected at a movie time and replaces the clip
-// with the title the designer returns; undo puts the old clip back.
+// Composes again the title of the highlighted title clip at a movie position and replaces the
+// clip by one of the new title: times, track, flags and attachments stay, the asset and the
+// comment change; undo puts the old clip back.
 #pragma once
 #include "model/ClipListCommand.h"
 #include "model/Timecode.h"
@@ -9,25 +10,24 @@ class Clip;
 class EditTitleCommand : public ClipListCommand {
     DECLARE_SERIAL(EditTitleCommand)
 public:
-    EditTitleCommand() = default;
-    EditTitleCommand(Timecode time, int track, const CString& fileName);
+    EditTitleCommand() : EditTitleCommand(0, -1, CString()) {}
+    // Track -1: any track.
+    EditTitleCommand(Timecode position, int track, const CString& file);
 
+    // The file and the title text, the position, the track.
     void Serialize(CArchive& ar) override;
     UINT GetNameId() override { return 50443; }
-    // A highlighted graphic clip at the time on the track whose file is a title file.
+    // The title clip is there and its file is a title file.
     BOOL CanDo() override;
     void Do(CArchive& ar) override;
     void Run();
 
-    Timecode m_time = 0;
-    int m_nTrack = 0;
-    CString m_fileName;
-    CString m_titleName;
+    Timecode m_position;
+    int m_nTrack;
+    CString m_file;
+    CString m_titleText;
 
 protected:
+    // The highlighted graphic clip covering the position on the track.
     Clip* FindTitleClip() const;
 };
-
-// The title designer's answer: the title file it saved and the title's name; FALSE when it made
-// none. Without the title library no designer runs and the answer is FALSE.
-BOOL ComposeTitleWithDesigner(const CString& editFile, CString& titleFile, CString& titleName);

@@ -114,8 +114,8 @@ long AudioStream::BufferBytes() const {
     if (!format)
         return 0;
     long block = format->nBlockAlign;
-    long tenth = static_cast<long>(format->nSamplesPerSec / 10) * block;
-    return std::max(tenth, block);
+    long twentieth = static_cast<long>(format->nSamplesPerSec / 20) * block;
+    return std::max(twentieth, block);
 }
 
 HRESULT AudioStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES*) {

@@ -39,7 +39,9 @@ public:
     // Data length, times and the envelope of a buffer of count samples from movie time t.
     void SetTimes(IMediaSample* sample, LONGLONG t, long count, BOOL withEnvelope);
     void ApplyVolume(IMediaSample* sample, LONGLONG t);
-    // Bytes of one buffer: a tenth of a second in whole sample frames.
+    // Bytes of one buffer: a twentieth of a second in whole sample frames. The preview's sound is
+    // made a buffer for each pin of the audio mixer ahead of the speaker; short buffers let a volume
+    // edit made while it plays be heard at once.
     long BufferBytes() const;
 
 private:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/DeviceEnumerator.h"
+#include "capture/SourceTape.h"
 #include "media/MediaTypes.h"
 #include "model/MovieFormat.h"
 #include "shell/MessageLog.h"
@@ -65,17 +66,6 @@ void FileGraph::Release() {
 
 // ---- the old output ------------------------------------------------------------------------------
 
-CString FileGraph::SceneFileName(const CString& path) {
-    CString extension = LoadResString(50450);
-    if (extension.IsEmpty())
-        return CString();
-    if (extension[0] != '.')
-        extension = "." + extension;
-    CString name = path;
-    ReplaceExtension(name, extension);
-    return name;
-}
-
 BOOL FileGraph::ReadSceneFileTape(const CString& sceneFile, CString* tapeName) {
     CFile file;
     if (!file.Open(sceneFile, CFile::modeRead | CFile::shareDenyNone))
@@ -119,7 +109,7 @@ BOOL FileGraph::ReadSceneFileTape(const CString& sceneFile, CString* tapeName) {
 BOOL FileGraph::DeleteOldOutput(const MovieFormat& format) {
     const CString output = format.m_outputFile;
     ::DeleteFile(output);
-    const CString scenes = SceneFileName(output);
+    const CString scenes = SourceTape::GetSceneFileName(output);
     if (scenes.IsEmpty() || scenes.CompareNoCase(output) == 0)
         return TRUE;
     if (::GetFileAttributes(scenes) == INVALID_FILE_ATTRIBUTES)

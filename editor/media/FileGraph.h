@@ -22,9 +22,6 @@ public:
     // that name. A scene file that belongs to another captured file is deleted only when the user
     // agrees. Answers whether the scene file beside the output is gone (or was never there).
     static BOOL DeleteOldOutput(const MovieFormat& format);
-    // The scene file that lies beside a file of this name; empty when there is no scene-file
-    // extension to give it.
-    static CString SceneFileName(const CString& path);
     // The captured file a scene file belongs to; FALSE when it is not a readable scene file.
     static BOOL ReadSceneFileTape(const CString& sceneFile, CString* tapeName);
 

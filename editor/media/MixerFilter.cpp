@@ -649,7 +649,9 @@ HRESULT MixerOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PRO
     ALLOCATOR_PROPERTIES want = now;
     bool grow = false;
     long pins = m_pMixer->GetPinCount();
-    long size = GetMediaBufferSize(&m_mt);
+    // The type's own sample size: a picture's bytes, while sound keeps the length its sources
+    // chose, so the mix runs no further ahead of the speaker than a buffer for each pin.
+    long size = static_cast<long>(m_mt.GetSampleSize());
     if (want.cBuffers < std::max<long>(pins, properties->cBuffers)) {
         want.cBuffers = std::max<long>(pins, properties->cBuffers);
         grow = true;

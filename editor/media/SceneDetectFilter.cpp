@@ -151,13 +151,20 @@ HRESULT SceneDetectFilter::Transform(IMediaSample* sample) {
     BITMAPINFO info{};
     info.bmiHeader = *header;
     Dib frame(&info, data);
-    DWORD number = 0;
-    std::memcpy(&number, data + length - 4, 4);
-    ProcessFrame(frame, static_cast<int>(number));
+    ProcessFrame(frame, CaptureTime(sample));
     return S_OK;
 }
 
-void SceneDetectFilter::ProcessFrame(Dib& frame, int frameNumber) {
+// The moment the device captured the frame, on the platform's millisecond clock: its time stamp
+// counted from the graph's start on the reference clock; 0 when the sample carries none.
+DWORD SceneDetectFilter::CaptureTime(IMediaSample* sample) const {
+    REFERENCE_TIME start = 0, stop = 0;
+    if (!m_pClock || FAILED(sample->GetTime(&start, &stop)))
+        return 0;
+    return static_cast<DWORD>((m_tStart + start) / 10000);
+}
+
+void SceneDetectFilter::ProcessFrame(Dib& frame, DWORD captureTime) {
     CAutoLock lock(&m_sceneLock);
     if (!m_bConfigured) {
         switch (frame.Compression()) {
@@ -181,7 +188,7 @@ void SceneDetectFilter::ProcessFrame(Dib& frame, int frameNumber) {
     }
     BYTE* slot = m_pDetector->GetRing();
     m_pDetector->ComputeSignature(&frame, slot);
-    const int r = m_pDetector->Difference(frameNumber);
+    const int r = m_pDetector->Difference(static_cast<int>(captureTime));
     if (!m_bDetecting)
         return;
     int cut;

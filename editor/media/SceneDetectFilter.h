@@ -54,11 +54,13 @@ public:
     HRESULT Transform(IMediaSample* sample) override;
 
     const std::string& GetName() const { return m_name; }
-    // The frame processing of Transform, for a frame already wrapped in a picture.
-    void ProcessFrame(Dib& frame, int frameNumber);
+    // The frame processing of Transform, for a frame already wrapped in a picture; the capture
+    // time goes to the tape sync with the frame's samples.
+    void ProcessFrame(Dib& frame, DWORD captureTime);
 
 private:
     void DeletePending();
+    DWORD CaptureTime(IMediaSample* sample) const;
 
     int m_nInstance;
     std::string m_name;

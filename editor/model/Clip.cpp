@@ -9,6 +9,7 @@
 #include "content/MidiAsset.h"
 #include "content/SonicAsset.h"
 #include "content/Transition.h"
+#include "content/VmraCodec.h"
 #include "content/MediaFile.h"
 #include "model/Asset.h"
 #include "model/Dib.h"
@@ -467,7 +468,14 @@ void Clip::SetStreamTimes(int k1, int k2) {
     m_llStreamStart = m_start.ToReferenceTime(k1);
     m_llStreamLength = m_duration.ToReferenceTime(k2);
     m_llStreamSourceStart = (m_mediaFileName.IsEmpty() ? m_trimStart : Timecode(0)).ToReferenceTime(k1);
-    // The media's own stream offset joins with the media layer.
+    // A stream that starts later than its file's first moment plays from its own first sample.
+    MediaFile* media = m_asset ? m_asset->GetMedia() : NULL;
+    if (media) {
+        const int offset = media->GetStreamStart();
+        const double rate = media->GetRate();
+        if (offset > 0 && rate > 0)
+            m_llStreamSourceStart += static_cast<LONGLONG>(offset / rate * 10000000.0);
+    }
 }
 
 // ---- picon -----------------------------------------------------------------------------------
@@ -502,9 +510,16 @@ BOOL Clip::SetPicon(const RECT& rect, Dib& picture) {
         return FALSE;
     DWORD format = picture.Compression();
     if (format == Dib::FormatVmra || format == Dib::FormatYvu9 || format == Dib::FormatNbxl) {
-        // The box's formats need the codec, which joins with the media layer.
-        m_picon->Set(0);
-        return FALSE;
+        // The box's formats are decoded to 24 bits first; a frame the codec cannot decode leaves
+        // the thumbnail black.
+        Dib decoded(picture.Width(), picture.Height(), 24);
+        decoded.Set(0);
+        ZandorApp* app = GetApp();
+        VmraCodec* codec = app ? app->GetVmraCodec() : NULL;
+        if (codec && decoded.GetBits() && picture.GetBits())
+            codec->Decompress(picture.GetHeader(), picture.GetBits(), decoded.GetHeader(), decoded.GetBits());
+        DibScale(m_picon, &decoded, 0);
+        return TRUE;
     }
     DibScale(m_picon, &picture, 0);
     return TRUE;

@@ -687,8 +687,21 @@ BOOL Dib::SelfKey(const Dib& picture) {
     BYTE background[4];
     std::memcpy(background, picture.RowStart(0), static_cast<size_t>(ps));
     ForSharedRows(picture, [&](BYTE* d, const BYTE* s, int w) {
-        for (int x = 0; x < w; ++x)
-            d[x] = std::memcmp(s + x * ps, background, static_cast<size_t>(ps)) == 0 ? 0 : 255;
+        // The common depths compare their bytes in place; the others through memcmp.
+        if (ps == 3) {
+            for (int x = 0; x < w; ++x, s += 3)
+                d[x] = s[0] == background[0] && s[1] == background[1] && s[2] == background[2] ? 0 : 255;
+        } else if (ps == 4) {
+            uint32_t key, pixel;
+            std::memcpy(&key, background, 4);
+            for (int x = 0; x < w; ++x, s += 4) {
+                std::memcpy(&pixel, s, 4);
+                d[x] = pixel == key ? 0 : 255;
+            }
+        } else {
+            for (int x = 0; x < w; ++x)
+                d[x] = std::memcmp(s + x * ps, background, static_cast<size_t>(ps)) == 0 ? 0 : 255;
+        }
     });
     return TRUE;
 }

@@ -213,45 +213,71 @@ void DibScale::Nearest(Dib& out, const Dib& in) {
     }
 }
 
+namespace {
+
+// One output row of the bilinear mode for pixels of PS bytes. The sums stay within 32 bits: a
+// weight is below 65536 and a difference of two samples within 255 either way.
+template <int PS>
+void BilinearRow(BYTE* d, const BYTE* A, const BYTE* B, int fy, int ow, int ps, const int* colA, const int* colB,
+                 const int* weight) {
+    const int n = PS ? PS : ps;
+    if (fy == 0) {
+        // Between two samples the value stays between them: no limits to apply.
+        for (int x = 0; x < ow; ++x) {
+            const BYTE* pa = A + colA[x];
+            const BYTE* pb = A + colB[x];
+            const int fx = weight[x];
+            for (int c = 0; c < n; ++c) {
+                const int Aa = pa[c], Ab = pb[c];
+                d[x * n + c] = static_cast<BYTE>(Aa - ((fx * (Aa - Ab) + 0x7FFF) >> 16));
+            }
+        }
+        return;
+    }
+    for (int x = 0; x < ow; ++x) {
+        const int a = colA[x], b = colB[x], fx = weight[x];
+        for (int c = 0; c < n; ++c) {
+            const int Aa = A[a + c], Ab = A[b + c], Ba = B[a + c], Bb = B[b + c];
+            const int top = fx * (Ab - Aa) + 65536 * Aa;
+            const int bottom = fx * (Bb - Ba) + 65536 * Ba;
+            d[x * n + c] = Limit((top + fy * ((bottom - top + 0x8000) >> 16) + 0x8000) >> 16);
+        }
+    }
+}
+
+}  // namespace
+
 void DibScale::Bilinear(Dib& out, const Dib& in) {
     const int ow = out.Width(), oh = out.Height(), ps = out.PixelSize();
     const int iw = in.Width(), ih = in.Height();
     const long long across = static_cast<long long>(iw) * 65536 / ow;
     const long long down = static_cast<long long>(ih) * 65536 / oh;
+    // The two source columns and the weight of every output column, the same for all rows.
+    std::vector<int> colA(static_cast<size_t>(ow)), colB(static_cast<size_t>(ow)), weight(static_cast<size_t>(ow));
+    for (int x = 0; x < ow; ++x) {
+        const long long q = x * across;
+        const int a = static_cast<int>(q >> 16);
+        colA[x] = a * ps;
+        colB[x] = (a + 1 < iw ? a + 1 : a) * ps;
+        weight[x] = static_cast<int>(q & 0xFFFF);
+    }
     Rows src(in), dst(out);
     m_nTotal = oh;
     for (int y = 0; y < oh; ++y) {
         if (!Progress())
             return;
-        long long p = y * down;
-        int rowA = static_cast<int>(p >> 16);
-        int rowB = rowA + 1 < ih ? rowA + 1 : rowA;
-        long long fy = p & 0xFFFF;
+        const long long p = y * down;
+        const int rowA = static_cast<int>(p >> 16);
+        const int rowB = rowA + 1 < ih ? rowA + 1 : rowA;
+        const int fy = static_cast<int>(p & 0xFFFF);
         const BYTE* A = src.Row(rowA);
         const BYTE* B = src.Row(rowB);
         BYTE* d = dst.Row(y);
-        for (int x = 0; x < ow; ++x) {
-            long long q = x * across;
-            int a = static_cast<int>(q >> 16);
-            int b = a + 1 < iw ? a + 1 : a;
-            long long fx = q & 0xFFFF;
-            for (int c = 0; c < ps; ++c) {
-                long long Aa = A[a * ps + c], Ab = A[b * ps + c];
-                long long v;
-                if (fy == 0) {
-                    v = Aa == Ab ? Aa : Aa - ((fx * (Aa - Ab) + 0x7FFF) >> 16);
-                } else {
-                    long long Ba = B[a * ps + c], Bb = B[b * ps + c];
-                    if (Aa == Ab && Aa == Ba && Aa == Bb) {
-                        v = Aa;
-                    } else {
-                        long long top = fx * (Ab - Aa) + 65536 * Aa;
-                        long long bottom = fx * (Bb - Ba) + 65536 * Ba;
-                        v = (top + fy * ((bottom - top + 0x8000) >> 16) + 0x8000) >> 16;
-                    }
-                }
-                d[x * ps + c] = Limit(static_cast<int>(v));
-            }
+        switch (ps) {
+        case 3: BilinearRow<3>(d, A, B, fy, ow, ps, colA.data(), colB.data(), weight.data()); break;
+        case 4: BilinearRow<4>(d, A, B, fy, ow, ps, colA.data(), colB.data(), weight.data()); break;
+        case 1: BilinearRow<1>(d, A, B, fy, ow, ps, colA.data(), colB.data(), weight.data()); break;
+        default: BilinearRow<0>(d, A, B, fy, ow, ps, colA.data(), colB.data(), weight.data()); break;
         }
     }
 }

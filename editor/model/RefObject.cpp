@@ -72,7 +72,7 @@ void* PASCAL RefObject::operator new(size_t nSize) {
 void PASCAL RefObject::operator delete(void* p) noexcept {
     // A new-expression that threw before the constructor ran leaves its address behind.
     DropFresh(p);
-    CObject::operator delete(p);
+    CObject::FreeMemory(p);
 }
 
 #ifndef KESTOR98_VARIANT

@@ -22,10 +22,14 @@ public:
     // Starts a run; FALSE when it stops early (no box).
     BOOL DoMakeTape(ClipList& movie, ClipList& made, Timecode start, Timecode end, int resume);
     bool IsBusy() const { return m_busy.load(); }
+    // Asks the run (and a synchronisation it runs) to stop.
+    void Cancel() { m_cancel.store(1); }
+    BOOL IsCancelled() const { return m_cancel.load(); }
 
 private:
     Conformer* m_pPanel;
     void* m_pBox;
     std::atomic<bool> m_busy{false};
+    std::atomic<int> m_cancel{0};
     std::thread m_worker;
 };

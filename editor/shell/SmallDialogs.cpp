@@ -267,7 +267,30 @@ void ProgressDlg::DoDataExchange(CDataExchange* dx) {
     // The job starts with the first exchange, once.
     if (!m_bStarted) {
         m_bStarted = 1;
-        AfxBeginThread(&ProgressDlg::RunWorker, this);
+        m_pWorker = AfxBeginThread(&ProgressDlg::RunWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+        if (m_pWorker) {
+            m_pWorker->m_bAutoDelete = FALSE;
+            m_pWorker->ResumeThread();
+        }
+    }
+}
+
+int ProgressDlg::DoModal() {
+    const int result = TDialog::DoModal();
+    if (m_pWorker) {
+        if (::WaitForSingleObject(m_pWorker->m_hThread, 0) != WAIT_OBJECT_0 && m_pCallback)
+            m_pCallback->Cancel(this);
+        ::WaitForSingleObject(m_pWorker->m_hThread, INFINITE);
+        delete m_pWorker;
+        m_pWorker = NULL;
+    }
+    return result;
+}
+
+ProgressDlg::~ProgressDlg() {
+    if (m_pWorker) {
+        ::WaitForSingleObject(m_pWorker->m_hThread, INFINITE);
+        delete m_pWorker;
     }
 }
 

@@ -84,6 +84,11 @@ public:
     enum { IDD = 829, kProgressId = 1300, kTextId = 1301 };
     ProgressDlg(CString title, CString text, ProgressDlgCallback* callback, CWnd* parent = NULL);
     ProgressDlg(UINT templateId, ProgressDlgCallback* callback, CWnd* parent = NULL);
+    ~ProgressDlg() override;
+
+    // Returns only once the job's worker has ended, so that what the job uses may go; a dialog
+    // that ended without the job's word (closed from outside) first asks the job to stop.
+    int DoModal() override;
 
     // Callable from the worker.
     void SetRange(int low, int high);
@@ -97,6 +102,7 @@ public:
     CString m_message;
     ProgressDlgCallback* m_pCallback;
     int m_bStarted;
+    CWinThread* m_pWorker = NULL;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

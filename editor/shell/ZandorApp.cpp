@@ -1,4 +1,6 @@
 #include "shell/ZandorApp.h"
+
+#include "content/VmraCodec.h"
 #include "shell/SplashScreen.h"
 #include "shell/ZandorView.h"
 #include "views/MovieTitleBar.h"
@@ -31,6 +33,9 @@ ZandorApp::ZandorApp()
 }
 
 ZandorApp::~ZandorApp() {
+    // The exit processing deletes it; an application that never ran lets go here.
+    delete m_pVmraCodec;
+    m_pVmraCodec = NULL;
     if (g_pApp == this)
         g_pApp = NULL;
 }
@@ -52,7 +57,11 @@ void ZandorApp::SetMovieTitleBarText(CString text) {
             bar->SetTitle(text);
 }
 
-VmraCodec* ZandorApp::GetVmraCodec() { return m_pVmraCodec; }
+VmraCodec* ZandorApp::GetVmraCodec() {
+    if (!m_pVmraCodec)
+        m_pVmraCodec = new VmraCodec;
+    return m_pVmraCodec;
+}
 
 void ZandorApp::ShowHelp(UINT command, DWORD data) {
     CWnd* pMain = AfxGetMainWnd();

@@ -4,7 +4,9 @@
 
 #include "audio/AudioMixer.h"
 #include "capture/HardwareManager.h"
+#include "capture/TapeAlbum.h"
 #include "content/MediaFile.h"
+#include "content/VmraCodec.h"
 #include "media/Player.h"
 #include "model/AssetManager.h"
 #include "output/VersionDlg.h"
@@ -138,6 +140,8 @@ void ReleaseOpenMediaFiles() {
     // Scenes write their tapes' scene files, which hold the captured files open otherwise.
     if (Movie* movie = Movie::GetCurrent())
         movie->SaveSceneFiles();
+    if (TapeAlbum* album = FindTapeAlbum())
+        album->CloseTape();
     MediaFile::CloseShared();
 }
 
@@ -285,6 +289,8 @@ BOOL ZandorApp::InitInstance() {
     }
     // Invalidated with its children, so nothing the splash or the first placement covered stays.
     m_pMainWnd->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (TapeAlbum* album = FindTapeAlbum())
+        album->OpenDefaultTape();
     HideSplash();
     SetFocusToView();
     if (Player* player = GetPlayer()) {
@@ -323,6 +329,7 @@ int ZandorApp::ExitInstance() {
     drop(m_pPalette);
     drop(m_pMessageLog);
     drop(m_pAudioMixer);
+    drop(m_pVmraCodec);
     MediaFile::CloseShared();
     AVIFileExit();
     RefObject::DeleteOrphans();

@@ -6,8 +6,10 @@
 #include "audio/RemoveVolumeSettingsCommand.h"
 #include "audio/VoiceoverRecorder.h"
 #include "capture/CaptureWnd.h"
+#include "capture/TapeAlbum.h"
 #include "capture/VornicDlg.h"
 #include "content/Library.h"
+#include "content/Titler.h"
 #include "media/Player.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
@@ -176,6 +178,7 @@ ZandorView::ZandorView()
       m_pTopBar(new TopBar(this)),
       m_pMovieMakerWnd(new MovieMakerWnd(this)),
       m_pLibrary(new Library(this)),
+      m_pTitler(NULL),
       m_pToolbox(NULL),
       m_pCdDevice(NULL),
       m_pVoiceoverRecorder(NULL),
@@ -210,6 +213,8 @@ ZandorView::~ZandorView() {
     delete m_pMovieMakerWnd;
     delete m_pToolbox;
     delete m_pVoiceoverRecorder;
+    delete m_pTitler;
+    m_pTitler = NULL;
     DestroyModeMenus();
 }
 
@@ -256,6 +261,8 @@ void ZandorView::OnInitialUpdate() {
         CreatePanel(m_pLibrary, layout->GetLibraryRect(), idLibrary);
         CreatePanel(m_pMovieWnd, layout->GetMovieWndRect(), idMovieWnd);
     }
+    if (!m_pTitler)
+        m_pTitler = new Titler;
     if (Movie* movie = Movie::GetCurrent())
         if (!movie->GetPlayee())
             movie->CreatePlayee(m_pMovieWnd);
@@ -415,6 +422,9 @@ void ZandorView::SetMode(int mode) {
     m_pPlayer->ShowControls(mode == ZandorApp::modeCapture ? 16 : 7);
     if (MovieTitleBar* bar = m_pMovieWnd->GetTitleBar())
         bar->EnableToolboxButton(mode);
+    // Capture names its own tape: the album shows it instead of the tape list.
+    if (TapeAlbum* album = FindTapeAlbum())
+        album->ShowTapeControls(mode != ZandorApp::modeCapture);
     ShowModeMenu(mode);
     if (GetSafeHwnd())
         UpdateWindow();
@@ -473,7 +483,7 @@ BOOL ZandorView::RouteCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO
     if (movie && movie->GetPlayee() && m_pPlayer->GetPlayee() == movie->GetPlayee() &&
         m_pMovieWnd->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd, m_pVoiceoverRecorder};
+    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd, m_pVoiceoverRecorder, m_pTitler};
     for (CCmdTarget* target : chain)
         if (target && target->OnCmdMsg(id, code, extra, handlerInfo))
             return TRUE;

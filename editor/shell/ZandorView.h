@@ -20,6 +20,7 @@ class Player;
 class TopBar;
 class MovieMakerWnd;
 class Library;
+class Titler;
 class Toolbox;
 class PanelSkin;
 class ZandorCntrItem;
@@ -60,6 +61,7 @@ public:
     TopBar* m_pTopBar;
     MovieMakerWnd* m_pMovieMakerWnd;
     Library* m_pLibrary;
+    Titler* m_pTitler;  // made with the view's windows, after the movie window
     Toolbox* m_pToolbox;
     // Made when the view first initialises; MCI notifications of the drive come to the view.
     CdDevice* m_pCdDevice;

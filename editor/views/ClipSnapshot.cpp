@@ -96,7 +96,7 @@ void ClipSnapshot::RenderPicture() {
     }
     if (GraphicAsset* overlay = GetOverlayGraphic()) {
         RefPtr<Dib> picture = overlay->GetPicture(w, h, 1.0);
-        RefPtr<Dib> key = overlay->LoadDib(w, h, 1.0);
+        RefPtr<Dib> key = overlay->GetAlpha(w, h, 1.0);
         CRect all(0, 0, w, h);
         if (picture && key)
             m_picture.Composite(*picture, *key, &all);

@@ -1,5 +1,6 @@
-// The base of the commands that open the folder of a file in a folder album and select the file;
-// undo opens the folder of the setting the album kept before, then puts the player back.
+// The base of the commands that open a file in an album (a captured tape, or the folder of a sound
+// or picture file); undo opens what the setting the album kept before named, then puts the player
+// back.
 #pragma once
 #include "views/AlbumOpenCommand.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/DOC_MANAGER.h"
+#include "app/DocCommands.h"
 #include "app/TARSO_APP.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "render/KGEN_DOC.h"
@@ -83,4 +84,14 @@ BOOL CHANNEL_MANAGER::ActivateOtherProgram(TARSO_DOC* doc) {
         if (other != doc)
             return TRUE;  // the next title takes number 1, and with it the program role
     return FALSE;
+}
+
+void CHANNEL_MANAGER::RefreshChannels() {
+    if (TARSO_APP::IsClosing())
+        return;
+    GetChannelDoc(-6, 0);
+    GetChannelDoc(-5, 0);
+    for (int type : {-6, -5})
+        if (GetChannelDoc(type, 1, FALSE))
+            cmd_file_close(type, 0, CHANNEL_B, 0);
 }

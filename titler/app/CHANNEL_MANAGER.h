@@ -29,6 +29,11 @@ public:
     // Whether a program title that closes can leave its role to another title of its channel;
     // TRUE for any other document.
     BOOL ActivateOtherProgram(TARSO_DOC* doc);
+    // Nothing while the application closes; otherwise channel A's program and preview titles are
+    // looked up or made, and channel B's closed.
+    void RefreshChannels();
+    // Titles are always rendered at the output raster.
+    static BOOL RendersToBoard() { return TRUE; }
     // The application's echo of a command text: nothing in this system.
     static void EchoCommand(const char*, int) {}
 

@@ -22,6 +22,7 @@
 #include "lang/KStrings.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
+#include "render/GLYPH_MGR.h"
 #include "render/KGEN_DOC.h"
 #include "scene/ROOT.h"
 #include "scene/SAVED_LAYERS_CHECKPOINT_ITEM.h"
@@ -195,6 +196,7 @@ int cmd_device_util_wrapper(KVAL* a, int) {
 
 int cmd_hires_record() {
     g_hiresRecord = 1;
+    GetGlyphMgr()->EnableHeapLimit(0);
     return 0;
 }
 

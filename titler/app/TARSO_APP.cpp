@@ -5,7 +5,9 @@
 #include "app/DOC_MANAGER.h"
 #include "app/DocCommands.h"
 #include "app/DOC_TEMPLATE.h"
+#include "app/PREFERENCE.h"
 #include "app/PRESETS_DOC.h"
+#include "app/SETTINGS.h"
 #include "app/STYLE_DOC.h"
 #include "app/TARSO_DOC.h"
 #include "app/TARSO_FRAME.h"
@@ -15,9 +17,11 @@
 #include "imaging/ImagingStartup.h"
 #include "lang/KClass.h"
 #include "lang/KPlayer.h"
+#include "lang/TextDelete.h"
 #include "render/GLYPH_MGR.h"
 #include "render/KCOLOR.h"
 #include "render/LOOK.h"
+#include "render/RASTER.h"
 #include "scene/DETAIL.h"
 #include "scene/DNODE.h"
 #include "scene/KEYBOARD.h"
@@ -109,10 +113,17 @@ void TarsoRegisterKClasses() {
     register_detail_kclasses();
     register_style_kclasses();
     register_imaging_kclasses();
+    register_kclass(KCLASS_RECORD(PREFERENCE));
+    register_kclass(KCLASS_RECORD(DEBUG_OPTIONS));
+    register_kclass(KCLASS_RECORD(SETTINGS));
+    register_kclass(KCLASS_RECORD(WINDOWS));
+    register_kclass(KCLASS_RECORD(TOOLBARS));
+    register_kclass(KCLASS_RECORD(STYLES));
     register_imaging_commands();
     register_scene_commands();
     register_named_colours();
     register_colour_commands();
+    register_shader_commands();
     register_glyph_mgr_commands();
     register_detail_commands();
     register_keyboard_params();
@@ -120,6 +131,13 @@ void TarsoRegisterKClasses() {
     register_document_commands();
     register_clipboard_commands();
     register_status_commands();
+    register_raster_sysvars();
+    register_preference();
+    register_text_delete_command();
+    register_style_document();
+    register_presets_document();
+    register_settings();
+    register_debug_options();
     k_language_startup();
 }
 

@@ -13,6 +13,7 @@
 #include "app/DOC_TEMPLATE.h"
 #include "app/INSYNC.h"
 #include "app/PREFERENCE.h"
+#include "render/GLYPH_MGR.h"
 #include "app/TARSO_APP.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "app/TARSO_FRAME.h"
@@ -267,6 +268,8 @@ BOOL TARSO_DOC::SaveToFile(const char* path, BOOL quiet) {
         openError.m_strFileName = target;
         return failed(&openError, kPromptInvalidFileName);
     }
+    // The file is about to be rewritten: glyphs stored in its old form go.
+    GetGlyphMgr()->ReleaseFile(target);
     try {
         m_quiet = quiet;
         CWaitCursor wait;

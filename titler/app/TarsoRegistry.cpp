@@ -3,16 +3,22 @@
 #include "lang/KStrings.h"
 
 CString MakeUserRegistryPath(const char* section) {
-    CString maker, program;
-    load_string(maker, 2443);
-    load_string(program, 2446);
+    // The maker and program names of the language library, kept once they are there: every
+    // registry access of the settings names its key.
+    static CString kept;
+    CString head = kept;
+    if (head.IsEmpty()) {
+        CString maker, program;
+        load_string(maker, 2443);
+        load_string(program, 2446);
+        head.Format("Software\\%s\\%s\\", static_cast<LPCSTR>(maker), static_cast<LPCSTR>(program));
+        if (!maker.IsEmpty() && !program.IsEmpty())
+            kept = head;
+    }
     const char* name = section ? section : "";
     if (*name == '@')
         name++;
-    CString path;
-    path.Format("Software\\%s\\%s\\%s", static_cast<LPCSTR>(maker), static_cast<LPCSTR>(program),
-                name);
-    return path;
+    return head + name;
 }
 
 HKEY CreateUserRegistryKey(HKEY hive, const char* section) {

@@ -55,7 +55,13 @@ std::vector<int> HalfWidths(const EDGE_PEN& pen, int shape, double aspect) {
 }  // namespace
 
 EDGE_PEN EdgePen(double size, double scale, double aspect) {
-    const double a = std::fabs(size * 0.01 * scale * 4);
+    // A size or scale from a damaged file (none at all, or beyond any picture) is held: no pen
+    // for none, one of 16384 pixels at the most.
+    constexpr double kMaxPen = 4 * 16384.0;
+    double a = std::fabs(size * 0.01 * scale * 4);
+    a = a == a ? std::min(a, kMaxPen) : 0.0;
+    if (!(aspect == aspect))
+        aspect = 1.0;
     EDGE_PEN pen;
     pen.lines = static_cast<int>(std::ceil(a));
     pen.units = aspect > 0 ? static_cast<int>(std::ceil(a / aspect)) : pen.lines;
@@ -151,6 +157,11 @@ void ShadowOffsets(double direction, double distance, double scale, double aspec
     const double length = distance * 0.01 * scale * 4;
     dy = std::sin(angle) * length;
     dx = std::cos(angle) * length / (aspect > 0 ? aspect : 1);
+    // A direction, distance or scale from a damaged file (none at all, or beyond any picture) is
+    // held: no offset for none, 16384 pixels at the most.
+    constexpr double kMax = 4 * 16384.0;
+    dx = dx == dx ? std::clamp(dx, -kMax, kMax) : 0.0;
+    dy = dy == dy ? std::clamp(dy, -kMax, kMax) : 0.0;
 }
 
 XSHELL* BuildDropShadowShell(const XSHELL& p, double direction, double distance, double scale, double aspect) {

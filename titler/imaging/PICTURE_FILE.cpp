@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/GLYPH_EXCEPTION.h"
+#include "app/PREFERENCE.h"
 #include "imaging/D4MATRIX.h"
 #include "imaging/PIXARR.h"
 #include "imaging/TIFF_INFO.h"
@@ -443,12 +444,10 @@ FBUF* PICTURE_FILE::ReadPixels(const RASTER& target) {
     FBUF* fbuf = Decode(target);
     if (!fbuf || !fbuf->HasPixels())
         return nullptr;
-    const bool same = raster.Width() == target.Width() && raster.Height() == target.Height() &&
-                      raster.aspect == target.aspect;
-    if (same)
+    if (raster.Equals(target))
         return fbuf;
-    // Whether to ask first is the user's preference, which the title designer does not keep yet.
-    return fbuf->ConvertRaster(target, raster, name, 0);
+    const int ask = GetPreference()->m_promptIfConverting && target.Equals(RASTER::Current());
+    return fbuf->ConvertRaster(target, raster, name, ask);
 }
 
 void PICTURE_FILE::ReportError(CDocument* document, int saving) {

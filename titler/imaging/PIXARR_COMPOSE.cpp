@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/PREFERENCE.h"
 #include "imaging/ABUF.h"
 #include "imaging/FBUF.h"
 #include "imaging/PIXARR.h"
@@ -10,8 +11,6 @@
 #include "lang/KStrings.h"
 
 namespace {
-
-int g_shaped = 1;
 
 inline uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -76,8 +75,8 @@ inline int ScaleCoverage(int c, int a, bool partial) {
 
 }  // namespace
 
-int GetShapedVideo() { return g_shaped; }
-void SetShapedVideo(int shaped) { g_shaped = shaped ? 1 : 0; }
+int GetShapedVideo() { return GetPreference()->m_shapedVideo; }
+void SetShapedVideo(int shaped) { GetPreference()->m_shapedVideo = shaped ? 1 : 0; }
 
 bool PIXARR::BlitAreas(const RECT& bounds, const RECT* rect, const POINT* offset, RECT& s, RECT& d) const {
     d = rect ? *rect : bounds;

@@ -56,18 +56,17 @@ MEMFILE* MemFileOf(CArchive& ar) {
 }
 }  // namespace
 
+// The memory file of the title designer first: the common case asks one class question.
 int ARCHIVE::IsFullSave(CArchive& ar) {
-    if (!IsMemFile(ar))
-        return 1;
-    MEMFILE* file = MemFileOf(ar);
-    return file ? file->GetFullSave() : 0;
+    if (MEMFILE* file = MemFileOf(ar))
+        return file->GetFullSave();
+    return IsMemFile(ar) ? 0 : 1;
 }
 
 int ARCHIVE::SharesObjects(CArchive& ar) {
-    if (!IsMemFile(ar))
-        return 1;
-    MEMFILE* file = MemFileOf(ar);
-    return file ? file->GetSharing() : 0;
+    if (MEMFILE* file = MemFileOf(ar))
+        return file->GetSharing();
+    return IsMemFile(ar) ? 0 : 1;
 }
 
 int ARCHIVE::MemFileOptionB(CArchive& ar) {

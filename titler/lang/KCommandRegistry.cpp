@@ -29,6 +29,8 @@ int sine_range_check(KVAL* value, KPARAM* parameter);
 // The file-name check of typeface and style-file names (app/FileNameCheck.cpp).
 int valid_file_name(KVAL* value, KPARAM* parameter);
 int valid_int_1_250(KVAL* value, KPARAM* parameter);
+// A texture's picture name must be given (render/TEXTURE.cpp).
+int valid_texture_name(KVAL* value, KPARAM* parameter);
 
 namespace {
 
@@ -180,11 +182,12 @@ const PARAM_DESC kp_atan2[] = {P("sine", 0x001), P("cosine", 0x101)};
 const PARAM_DESC kp_sqrt[] = {P("input", 0x101)};
 const PARAM_DESC kp_power[] = {P("number", 0x001), P("power", 0x101)};
 const PARAM_DESC kp_abs[] = {P("number", 0x101)};
-// The layer commands' parameters as far as the language needs them; the scene tree completes
-// their types, defaults and validators.
+// The shape layers' parameters (rectangle and ellipse alike).
 const PARAM_DESC kp_rectangle[] = {
-    PD("box", 0x804, LIT(0)),      PD("look", 0x804, LIT(0)),  PD("xform", 0x804, LIT(0)),
-    PD("same_priority", 0xC00, LIT(0)), PD("show", 0xC00, LIT(1)), PD("attach", 0x800, LIT(0)),
+    {"box", nullptr, 0x1004, nullptr, nullptr, nullptr, "safefbox", ktag("fbox"), nullptr, nullptr},
+    {"look", nullptr, 0x1004, nullptr, nullptr, nullptr, "look", ktag("look"), nullptr, nullptr},
+    {"xform", nullptr, 0x1004, nullptr, nullptr, nullptr, "identity", ktag("xfrm"), nullptr, nullptr},
+    PD("same_priority", 0xC00, LIT(0)), PD("show", 0xC00, LIT(1)), PD("attach", 0x800, LIT(1)),
     PD("add", 0xC00, LIT(0)),      PD("lock", 0xD00, LIT(0))};
 
 // The application's document, file and clipboard commands. The keyword lists of document types
@@ -235,6 +238,124 @@ const PARAM_DESC kp_device_util[] = {PD("name", 0x802, ""), PCH("function", kc_d
 const PARAM_DESC kp_clipboard_what[] = {PCH("what", kc_clipboard_what, 2, 1)};
 const PARAM_DESC kp_paste[] = {PD("text", 0x902, "")};
 const PARAM_DESC kp_beep[] = {PD("frequency", 0x800, LIT(500)), PD("length", 0x900, LIT(500))};
+
+// The application's settings objects: preferences, debug options and the settings kept in the
+// registry. Default routines that need the application (folders, the decimal separator, the
+// centred window box) are plugged by it.
+#define PSW(name, def) PD(name, 0xC00, LIT(def))
+#define PSWK(name, def) PD(name, 0xC80, LIT(def))  // the prompt and keyboard switches
+#define PCHO(name, choices, def, flags) {name, nullptr, flags, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
+#define PROUTINE(name, flags, routine) {name, nullptr, flags, nullptr, nullptr, routine, nullptr, 0, nullptr, nullptr}
+#define PFILE(name, flags, def) {name, nullptr, flags, valid_file_name, nullptr, nullptr, def, 0, nullptr, nullptr}
+const CHOICE_DESC kc_cursor_unit[] = {{"screen_units", 0, "In world space units, user-defined", 0},
+                                      {"pixels", 1, "In frame buffer pixels (dots and lines)", CHOICE_LAST}};
+const CHOICE_DESC kc_pre_render[] = {{"off", 1, "Do not pre-render glyphs", 0},
+                                     {"quiet", 2, "Pre-render glyphs, do not show progress", 0},
+                                     {"verbose", 0, "Pre-render glyphs, show progress", CHOICE_LAST}};
+const PARAM_DESC kp_preference[] = {
+    PD("startup_layout", 0x802, "Graphic Compose"),
+    {"resolution", nullptr, 0x1041, valid_real_nonneg, nullptr, nullptr, "lines", 0, nullptr, nullptr},
+    PSW("auto_select", 1),
+    PCHO("cursor_unit", kc_cursor_unit, 1, 0x803),
+    PSW("ibeam", 1),
+    PROUTINE("timeout", 0x001, default_real_025),
+    PSW("cap_size", 0),
+    PSW("fast_render", 1),
+    PSW("wordwrap", 1),
+    P("decimal_tab", 0x042),
+    PCHO("pre_render", kc_pre_render, 1, 0x803),
+    PD("character_list", 0x802, ""),
+    PSW("field_box", 0),
+    PSW("text_cursor", 1),
+    PSW("safe_title", 1),
+    PSW("tab_stops", 0),
+    PSW("hard_return", 0),
+    PSW("halo_style", 0),
+    PSWK("prompt_if_clearing", 0),
+    PSWK("prompt_if_closing", 0),
+    PSWK("prompt_if_exiting", 0),
+    {"prompt_if_file_components_not_found", "prompt_if_file_not_found", 0xC80, nullptr, nullptr, nullptr, LIT(0), 0, nullptr, nullptr},
+    PSWK("prompt_if_converting", 0),
+    PSW("auto_logon", 0),
+    PSW("shaped_video", 1),
+    {"window_color", nullptr, 0x1004, nullptr, nullptr, nullptr, "dark_grey", ktag("colr"), nullptr, nullptr},
+    PROUTINE("safe_top", 0x001, default_real_10),
+    PROUTINE("safe_bottom", 0x001, default_real_10),
+    PROUTINE("safe_left", 0x001, default_real_10),
+    PROUTINE("safe_right", 0x001, default_real_10),
+    {"prompt_if_extension_differs", "prompt_if_ext_diff", 0xC80, nullptr, nullptr, nullptr, LIT(0), 0, nullptr, nullptr},
+    PSW("use_nonnative_bitmap", 1),
+    PFILE("graphic_dir", 0x80042, nullptr),
+    PFILE("style_dir", 0x81042, "working_dir"),
+    PFILE("macro_dir", 0x81042, "working_dir"),
+    PFILE("motion_dir", 0x81042, "working_dir"),
+    PFILE("face_dir", 0x80042, nullptr),
+    PFILE("graphic_path", 0x80842, ""),
+    PFILE("style_path", 0x80842, ""),
+    PFILE("macro_path", 0x80842, ""),
+    PFILE("motion_path", 0x80842, ""),
+    PFILE("face_path", 0x80802, ""),
+    PSWK("fastaction_function_keys", 0),
+    PD("enhanced_keypad", 0xD80, LIT(0))};
+const CHOICE_DESC kc_wire[] = {{"sometimes", 0, "", 0}, {"always", 1, "", 0}, {"never", 2, "", CHOICE_LAST}};
+const PARAM_DESC kp_debug_options[] = {
+    PSW("ugly", 0),          PSW("wire_over", 0),     PD("idle_slice", 0x800, LIT(50)),
+    PD("read_timeout", 0x800, LIT(1000)), PSW("hub2__compositing", 0), PSW("zv", 0),
+    PSW("gm_trace", 0),      PSW("gm_sanity", 0),     PSW("fastread", 0),
+    PSW("tvres", 0),         PSW("double_buffer", 1), PSW("render_onboard", 0),
+    PSW("alpha", 1),         PSW("desktop", 1),       PCHO("wire", kc_wire, 0, 0x803),
+    PD("cache_size", 0x800, LIT(0)), PSW("markers", 1), PSW("prompt_if_converting", 0),
+    PD("netvexa_wait", 0x800, LIT(30000)), PSW("netvexa_verbose", 0), PD("netvexa_trace", 0xD00, LIT(0))};
+// A missing part of the settings is replaced by an empty one; boxes, fonts and looks are checked
+// by the bodies.
+const PARAM_DESC kp_settings[] = {PD("windows", 0x1004, "windows"), PD("toolbars", 0x1004, "toolbars"),
+                                  PD("styles", 0x1104, "styles")};
+const CHOICE_DESC kc_window_state[] = {{"minimized", 0, "", 0}, {"restored", 1, "", 0}, {"maximized", 2, "", CHOICE_LAST}};
+const PARAM_DESC kp_windows[] = {
+    PCHO("startup_window", kc_window_state, 1, 0x803), P("restore_box", 0x044),
+    PCHO("graphic_window", kc_window_state, 1, 0x803), PD("graphic_box", 0x1044, "null"),
+    PCHO("styles_window", kc_window_state, 1, 0x803),  PD("styles_box", 0x1044, "null"),
+    PCHO("browser_window", kc_window_state, 1, 0x803), PD("browser_box", 0x1144, "null")};
+const PARAM_DESC kp_toolbars[] = {PSW("tooltips", 1), PSWK("save_settings_on_exit", 1), PD("cxscreen", 0x800, LIT(0)),
+                                  PD("cyscreen", 0x800, LIT(0)), PD("resolution", 0x1041, "lines"),
+                                  PD("undo_enabled", 0xD10, LIT(1))};
+#define PSTYLE(n) PD("font" #n, 0x1004, "null"), PD("look" #n, 0x1004, "null")
+#define PCOLOR(n) PD("color" #n, 0x800, LIT(0xFFFFFF))
+const PARAM_DESC kp_styles[] = {
+    PSTYLE(1),  PSTYLE(2),  PSTYLE(3),  PSTYLE(4),  PSTYLE(5),  PSTYLE(6),  PSTYLE(7),  PSTYLE(8),
+    PSTYLE(9),  PSTYLE(10), PSTYLE(11), PSTYLE(12), PSTYLE(13), PSTYLE(14), PSTYLE(15), PSTYLE(16),
+    PSTYLE(17), PSTYLE(18), PSTYLE(19), PSTYLE(20), PSTYLE(21), PSTYLE(22), PSTYLE(23), PSTYLE(24),
+    PCOLOR(1),  PCOLOR(2),  PCOLOR(3),  PCOLOR(4),  PCOLOR(5),  PCOLOR(6),  PCOLOR(7),  PCOLOR(8),
+    PCOLOR(9),  PCOLOR(10), PCOLOR(11), PCOLOR(12), PCOLOR(13), PCOLOR(14), PCOLOR(15),
+    PD("color16", 0x900, LIT(0xFFFFFF))};
+#undef PSTYLE
+#undef PCOLOR
+const CHOICE_DESC kc_text_delete[] = {
+    {"letter", 21, "Delete the cursor letter", 0},
+    {"word", 23, "Delete the cursor word", 0},
+    {"row", 24, "Delete the cursor row", 0},
+    {"rowend", 10, "Delete from cursor to end of row", 0},
+    {"tabend", 33, "Delete from cursor to end of tab field", 0},
+    {"field", 25, "Delete all text from current field", 0},
+    {"previous", 30, "Delete the character to the left of cursor character", 0},
+    {"all", 26, "Delete all text from all fields", 0},
+    {"selected", 31, "Delete all selected text", CHOICE_LAST}};
+const PARAM_DESC kp_text_delete[] = {PCHO("what", kc_text_delete, 21, 0x903)};
+// The style commands: parameter texts are taken as they stand and handed to edit.
+const PARAM_DESC kp_edit_params[] = {P("params", 0x2305)};
+const PARAM_DESC kp_font_change[] = {PFILE("name", 0x80802, ""), PD("size", 0x901, LIT(0))};
+const PARAM_DESC kp_look_replace[] = {
+    {"look", nullptr, 0x104, nullptr, nullptr, nullptr, nullptr, ktag("look"), nullptr, nullptr}};
+const PARAM_DESC kp_detail_set[] = {PD("index", 0x900, LIT(1))};
+const PARAM_DESC kp_detail_edit[] = {PD("index", 0x800, LIT(1)), P("params", 0x2305)};
+const PARAM_DESC kp_detail_insert[] = {P("detail", 0x004), PD("index", 0x900, LIT(1))};
+const PARAM_DESC kp_detail_delete[] = {P("index", 0x100)};
+const PARAM_DESC kp_style_preset[] = {PD("number", 0x900, LIT(0))};
+#undef PSW
+#undef PSWK
+#undef PCHO
+#undef PROUTINE
+#undef PFILE
 #undef PCH
 
 // The detail commands of the style table. The shader's check comes from the scene tree.
@@ -317,6 +438,52 @@ const PARAM_DESC kp_component[] = {
     {"color", nullptr, 0x004, nullptr, nullptr, nullptr, nullptr, ktag("colr"), nullptr, nullptr},
     {"component", nullptr, 0x003, nullptr, kc_component, nullptr, nullptr, 0, nullptr, nullptr},
     {"space", nullptr, 0x1103, nullptr, kc_component_space, nullptr, "colorspace", 0, nullptr, nullptr}};
+// The shaders and the look. A ramp's colour left out is a named colour; the right-hand corners
+// left out take the left-hand ones.
+#define PCOLOR(name, second, def) {name, second, 0x1004, nullptr, nullptr, nullptr, def, 0, nullptr, nullptr}
+#define PREAL(name, second, validator, def) {name, second, 0x801, validator, nullptr, nullptr, LIT(def), 0, nullptr, nullptr}
+const CHOICE_DESC kc_shader_group[] = {{"letter", 21, "Each letter on its own", 0},
+                                       {"word", 23, "The word of the letter", 0},
+                                       {"page", 39, "The whole page", 0},
+                                       {"row", 24, "The row, widened to the page", CHOICE_LAST}};
+const PARAM_DESC kp_ramp[] = {
+    PCOLOR("top_left", "topleftcolor", "red"), PCOLOR("top_right", "toprightcolor", "null"),
+    PCOLOR("bottom_left", "botleftcolor", "blue"), PCOLOR("bottom_right", "botrightcolor", "null"),
+    PREAL("opacity", nullptr, valid_percent_real, 100), PREAL("vscale", "vtscale", valid_real_1_1000, 100),
+    PREAL("hscale", "htscale", valid_real_1_1000, 100), {"hilight_enabled", "hilite_enabled", 0xC00, nullptr, nullptr, nullptr, LIT(0), 0, nullptr, nullptr},
+    PREAL("hilight_hoffset", "hilitehzoffset", valid_real_m200_200, 0),
+    PREAL("hilight_voffset", "hilitevtoffset", valid_real_m200_200, 0),
+    PREAL("hilight_direction", "hilitedirection", nullptr, 45),
+    PREAL("hilight_thickness", "hilitethickness", valid_percent_real, 6),
+    PCOLOR("hilight_color", "hilitecolor", "white"), PCHOICE("group", kc_shader_group, 21, 1)};
+const CHOICE_DESC kc_texture_hgroup[] = {
+    {"left", 0, "Left edge", 0}, {"center", 1, "Centre", 0}, {"right", 2, "Right edge", CHOICE_LAST}};
+const CHOICE_DESC kc_texture_vgroup[] = {{"top", 0, "Top edge", 0},
+                                         {"middle", 1, "Middle", 0},
+                                         {"baseline", 2, "Baseline", 0},
+                                         {"bottom", 3, "Bottom edge", CHOICE_LAST}};
+const CHOICE_DESC kc_texture_fit[] = {{"scale", 0, "Scale to fit", 0},
+                                      {"clip", 1, "Clip to fit", 0},
+                                      {"pad", 2, "Pad to fit", CHOICE_LAST}};
+// "preserve width" cannot be typed as a keyword; preserve_width is the one written back.
+const CHOICE_DESC kc_texture_resolution[] = {{"scale_full_screen", 0, "Scale to full screen", 0},
+                                             {"preserve_height", 1, "Square pixels, preserve height", 0},
+                                             {"preserve_width", 2, "Square pixels, preserve width", 0},
+                                             {"preserve width", 2, "Square pixels, preserve width", CHOICE_LAST}};
+const PARAM_DESC kp_texture[] = {
+    {"name", "pict_name", 0x802, valid_texture_name, nullptr, nullptr, "", 0, nullptr, nullptr}, PREAL("opacity", nullptr, valid_percent_real, 100),
+    PCHOICE("group", kc_shader_group, 21, 0),
+    {"hgroup", "hzgroup", 0x803, nullptr, kc_texture_hgroup, nullptr, LIT(1), 0, nullptr, nullptr},
+    {"vgroup", "vtgroup", 0x803, nullptr, kc_texture_vgroup, nullptr, LIT(1), 0, nullptr, nullptr},
+    PREAL("tx", nullptr, valid_real_m1000_1000, 0), PREAL("ty", nullptr, valid_real_m1000_1000, 0),
+    PCHOICE("nonnative_aspect", kc_texture_fit, 0, 0), PCHOICE("unknown_resolution", kc_texture_resolution, 0, 0),
+    PD("scale_to_target", 0xC00, LIT(0)), PCHOICE("how_to_scale_to_target", kc_texture_fit, 0, 0),
+    PD("replaceable", 0xD00, LIT(0))};
+const PARAM_DESC kp_fbuf_to_texture[] = {
+    {"fbuf", nullptr, 0x1104, nullptr, nullptr, nullptr, "null", 0, nullptr, nullptr}};
+const PARAM_DESC kp_look[] = {{"details", nullptr, 0x1304, nullptr, nullptr, nullptr, "whiteface", 0, nullptr, nullptr}};
+#undef PCOLOR
+#undef PREAL
 #undef PS
 #undef PBLUR
 #undef PPRIO

@@ -884,6 +884,329 @@ bool RunFusedExpression(KFRAME* frame, const FusedStep& step, const FusedOp* ops
 thread_local const ACTION* t_unfused = nullptr;
 thread_local bool t_fusionOff = false;
 
+// ---- fused loops on registers ----
+// When every variable a fused loop reads or writes holds a plain integer as the loop is entered,
+// and the frame's result is a plain integer, no step can leave the integer path while the loop
+// runs: nothing but the loop's own steps touches those values. The loop then runs on registers
+// (the variables' values, positions and token flags, and the frame's result) and writes them back
+// when it ends; the symbols take the serials their last assignments would have taken, from one
+// advance of the counter. What is left behind is what the steps leave one by one.
+constexpr int kMostRegisters = 64;
+
+struct RegisterValue {
+    int32_t value;
+    int32_t position;
+    BYTE tokenFlags;
+};
+
+// An operand: a register, or a constant (register -1); position and parameter index are the
+// operand's own (a register's value without a position takes the operand's).
+struct RegisterOperand {
+    int16_t reg;
+    int16_t code;  // an operator's token; -1 for an operand
+    IntEntry constant;
+    int32_t position;
+    BYTE paramIndex;
+};
+
+enum RegisterStepKind {
+    kRegisterNop,
+    kRegisterJump,     // the loop's jump back to its start
+    kRegisterBranch,   // on the result, zero or not (both ways alike for a jump)
+    kRegisterValue,    // the result of one operand or two under an operator
+    kRegisterAssign,   // a register set from one operand or two under an operator
+    kRegisterCompound, // a register's value under an operator with one operand or two
+    kRegisterGeneral,  // any other shape, on a stack
+    kRegisterKinds
+};
+
+struct RegisterStep {
+    const void* handler;
+    int kind;
+    int positionAfter;  // the error position the step leaves (0: the one before)
+    RegisterOperand first, second;  // the operands of the one- and two-operand shapes
+    const RegisterOperand* ops;
+    int opCount;
+    int binary;  // the operator of a two-operand shape, 0 for one operand
+    int target;
+    int32_t targetPosition;
+    BYTE targetParamIndex;
+    BYTE symbol;   // the target register's variable belongs to a symbol
+    int compound;  // the compound assignment's operator
+    int zeroIndex, nonzeroIndex;
+};
+
+[[gnu::always_inline]] inline void LoadOperand(const RegisterOperand& op, const RegisterValue* regs, IntEntry* e) {
+    if (op.reg < 0) {
+        *e = op.constant;
+        return;
+    }
+    const RegisterValue& r = regs[op.reg];
+    e->value = r.value;
+    e->position = r.position ? r.position : op.position;
+    e->tokenFlags = r.tokenFlags;
+    e->paramIndex = op.paramIndex;
+    e->target = nullptr;
+}
+
+// The value of an expression step's operands and operators.
+template <bool kGeneral>
+[[gnu::always_inline]] inline IntEntry EvaluateOperands(const RegisterStep& step, const RegisterValue* regs) {
+    IntEntry b;
+    if (!kGeneral) {
+        LoadOperand(step.first, regs, &b);
+        if (step.binary) {
+            IntEntry y;
+            LoadOperand(step.second, regs, &y);
+            IntegerOperation(step.binary, b.value, y.value, &b.value);
+        }
+        return b;
+    }
+    const RegisterOperand* o = step.ops;
+    IntEntry stack[kFusedMostValues];
+    int size = 0;
+    for (int k = 0; k < step.opCount; k++) {
+        if (o[k].code < 0) {
+            LoadOperand(o[k], regs, &stack[size++]);
+        } else {
+            IntegerOperation(o[k].code, stack[size - 2].value, stack[size - 1].value, &stack[size - 2].value);
+            size--;
+        }
+    }
+    return stack[0];
+}
+
+// Answers false, having changed nothing, when the loop cannot run on registers.
+bool RunRegisterLoop(KFRAME* frame, const FusedStep* steps, int count, const std::vector<FusedOp>& fused,
+                     ACTION* jump) {
+    VAR* variables[kMostRegisters];
+    int registers = 0;
+    auto registerOf = [&](const VAR* variable) -> int {
+        for (int r = 0; r < registers; r++)
+            if (variables[r] == variable)
+                return r;
+        if (registers == kMostRegisters)
+            return -1;
+        variables[registers] = const_cast<VAR*>(variable);
+        return registers++;
+    };
+    std::vector<RegisterOperand> ops(fused.size());
+    for (size_t k = 0; k < fused.size(); k++) {
+        const FusedOp& f = fused[k];
+        RegisterOperand& op = ops[k];
+        op.reg = -1;
+        op.code = f.code >= 0 ? f.code : -1;
+        op.constant = f.constant;
+        op.position = f.operand ? f.operand->position : 0;
+        op.paramIndex = f.operand ? f.operand->paramIndex : 0;
+        if (f.code == kFusedVariable) {
+            const int r = registerOf(f.variable);
+            if (r < 0)
+                return false;
+            op.reg = static_cast<int16_t>(r);
+        }
+    }
+    if (steps[count - 1].action != jump || steps[count - 1].zeroIndex != 0)
+        return false;  // the loop ends in its jump back to the start
+    static const void* const kHandlers[kRegisterKinds] = {&&nop, &&jump, &&branch, &&value, &&assign, &&compound,
+                                                          &&general};
+    RegisterStep rs[kFusedMostSteps];
+    for (int i = 0; i < count; i++) {
+        const FusedStep& f = steps[i];
+        RegisterStep& r = rs[i];
+        r = {};
+        r.positionAfter = f.position;
+        r.zeroIndex = f.zeroIndex;
+        r.nonzeroIndex = f.nonzeroIndex;
+        r.target = -1;
+        if (f.kind == ACTION_NOP) {
+            r.kind = kRegisterNop;
+        } else if (f.kind == ACTION_BRANCH) {
+            // The loop's own jump ends a round; any other branch (conditional or not) goes on to
+            // its target, or out of the loop.
+            r.kind = i == count - 1 ? kRegisterJump : kRegisterBranch;
+        } else {
+            if (f.valuePosition)
+                r.positionAfter = f.valuePosition;
+            r.ops = ops.data() + f.firstOp;
+            r.opCount = f.opCount;
+            const bool one = f.opCount == 1, two = f.opCount == 3 && r.ops[2].code >= 0;
+            r.binary = two ? r.ops[2].code : 0;
+            if (one || two)
+                r.first = r.ops[0];
+            if (two)
+                r.second = r.ops[1];
+            r.targetPosition = f.targetOperand ? f.targetOperand->position : 0;
+            r.targetParamIndex = f.targetOperand ? f.targetOperand->paramIndex : 0;
+            if (!f.assign) {
+                r.kind = one || two ? kRegisterValue : kRegisterGeneral;
+            } else {
+                if ((r.target = registerOf(f.target)) < 0)
+                    return false;
+                static const int kOps[] = {TK_PLUS, TK_MINUS, TK_TIMES};
+                r.compound = f.assign != TK_ASSIGN ? kOps[f.assign - TK_PLUS_ASSIGN] : 0;
+                r.kind = !(one || two) ? kRegisterGeneral : r.compound ? kRegisterCompound : kRegisterAssign;
+            }
+        }
+        // Jumps out of the loop and within it past its end are left to the branch's exit.
+        if (r.kind == kRegisterNop && i + 1 >= count)
+            return false;
+        r.handler = kHandlers[r.kind];
+    }
+    // Every register a plain integer, and so is the result.
+    KVAL& result = frame->m_result;
+    if (result.type != KV_INT || (result.flags & KVF_OWNS))
+        return false;
+    RegisterValue regs[kMostRegisters];
+    KNODE* symbols[kMostRegisters];
+    uint32_t lastAssigned[kMostRegisters];
+    bool assigned[kMostRegisters] = {};
+    for (int r = 0; r < registers; r++) {
+        const KVAL& v = variables[r]->m_value;
+        if (v.type != KV_INT || (v.flags & (KVF_NULL_OBJ | KVF_PARAM_REF | KVF_OWNS)))
+            return false;
+        regs[r] = {v.payload.i, v.position, v.tokenFlags};
+        symbols[r] = variables[r]->GetParent();
+    }
+    for (int i = 0; i < count; i++)
+        rs[i].symbol = rs[i].target >= 0 && symbols[rs[i].target] != nullptr;
+
+    IntEntry res{result.payload.i, result.position, result.tokenFlags, result.paramIndex, nullptr};
+    int errorPosition = 0;  // the last position set, 0 for none
+    uint32_t serials = 0;   // the serials the run has taken
+    const RegisterStep* step = rs;
+    const RegisterStep* exitBranch = nullptr;  // a branch that left the loop
+    bool truth = false;
+    IntEntry operand{};  // the value of an assigning step's operands
+
+    // Each handler does its step and goes on to the next.
+#define KAVLO_NEXT_STEP(to)              \
+    do {                                 \
+        step = (to);                     \
+        goto* step->handler;             \
+    } while (0)
+// After an expression: a branch or the jump that follows is taken without a dispatch of its own.
+#define KAVLO_ON_TO(to)                        \
+    do {                                       \
+        step = (to);                           \
+        if (step->kind == kRegisterBranch)     \
+            goto branch;                       \
+        if (step->kind == kRegisterJump)       \
+            goto jump;                         \
+        goto* step->handler;                   \
+    } while (0)
+#define KAVLO_AFTER_STEP()                                  \
+    do {                                                    \
+        if (step->positionAfter)                            \
+            errorPosition = step->positionAfter;            \
+    } while (0)
+    goto* step->handler;
+nop:
+    KAVLO_AFTER_STEP();
+    KAVLO_NEXT_STEP(step + 1);
+value:
+    res = EvaluateOperands<false>(*step, regs);
+    KAVLO_AFTER_STEP();
+    KAVLO_ON_TO(step + 1);
+general:
+    operand = EvaluateOperands<true>(*step, regs);
+    if (step->target < 0) {
+        res = operand;
+        KAVLO_AFTER_STEP();
+        KAVLO_ON_TO(step + 1);
+    }
+    if (step->compound)
+        goto compoundOperand;
+    goto assignOperand;
+assign:
+    operand = EvaluateOperands<false>(*step, regs);
+assignOperand:
+    regs[step->target] = {operand.value, operand.position, operand.tokenFlags};
+    assigned[step->target] = true;
+    if (step->symbol)
+        lastAssigned[step->target] = serials++;
+    res = {operand.value, operand.position ? operand.position : step->targetPosition, operand.tokenFlags,
+           step->targetParamIndex, nullptr};
+    KAVLO_AFTER_STEP();
+    KAVLO_ON_TO(step + 1);
+compound:
+    operand = EvaluateOperands<false>(*step, regs);
+compoundOperand: {
+    RegisterValue& t = regs[step->target];
+    int32_t number = 0;
+    IntegerOperation(step->compound, t.value, operand.value, &number);
+    const int32_t at = t.position ? t.position : step->targetPosition;
+    t = {number, at, t.tokenFlags};
+    assigned[step->target] = true;
+    if (step->symbol)
+        lastAssigned[step->target] = serials++;
+    res = {number, at, t.tokenFlags, step->targetParamIndex, nullptr};
+    KAVLO_AFTER_STEP();
+    KAVLO_ON_TO(step + 1);
+}
+branch: {
+    KAVLO_AFTER_STEP();
+    truth = res.value != 0;
+    const int next = truth ? step->nonzeroIndex : step->zeroIndex;
+    if (next < 0) {
+        exitBranch = step;
+        goto done;
+    }
+    KAVLO_NEXT_STEP(rs + next);
+}
+jump:
+    KAVLO_AFTER_STEP();
+    // A round has ended: the statement loop's stop check.
+    if (frame->m_flags & KF_STOPPED)
+        goto done;
+    KAVLO_NEXT_STEP(rs);
+#undef KAVLO_NEXT_STEP
+#undef KAVLO_ON_TO
+#undef KAVLO_AFTER_STEP
+done:
+    // The values as the steps would have left them.
+    for (int r = 0; r < registers; r++) {
+        if (!assigned[r])
+            continue;
+        KVAL& value = variables[r]->m_value;
+        value.type = KV_INT;
+        value.flags = 0;
+        value.payload.word = static_cast<uint32_t>(regs[r].value);
+        value.position = regs[r].position;
+        value.tokenFlags = regs[r].tokenFlags;
+    }
+    if (serials) {
+        const uint32_t first = next_kobj_ids(serials);
+        for (int r = 0; r < registers; r++)
+            if (assigned[r] && symbols[r]) {
+                // A symbol met through two registers takes the later of their serials.
+                uint32_t order = lastAssigned[r];
+                for (int q = 0; q < registers; q++)
+                    if (q != r && assigned[q] && symbols[q] == symbols[r] && lastAssigned[q] > order)
+                        order = lastAssigned[q];
+                KOBJ::AssignId(symbols[r], first + order);
+            }
+    }
+    result.type = KV_INT;
+    result.flags = 0;
+    result.payload.word = static_cast<uint32_t>(res.value);
+    result.paramIndex = res.paramIndex;
+    result.position = res.position;
+    result.tokenFlags = res.tokenFlags;
+    k_set_error_position(errorPosition);
+    if (exitBranch) {
+        const FusedStep& b = steps[exitBranch - rs];
+        ACTION* target = truth ? b.nonzero : b.zero;
+        frame->m_currentAction = b.action;
+        frame->m_nextAction = target ? target : AsAction(b.action->GetNext());
+    } else {
+        // Stopped after a whole round: the jump ran last, the loop's start comes next.
+        frame->m_currentAction = jump;
+        frame->m_nextAction = steps[0].action;
+    }
+    return true;
+}
+
 // Called when the jump has just been taken to its target, the frame's next action.
 void RunFusedLoop(KFRAME* frame, ACTION* jump) {
     if (jump == t_unfused || t_fusionOff)
@@ -938,6 +1261,8 @@ void RunFusedLoop(KFRAME* frame, ACTION* jump) {
         steps[i].zeroIndex = indexOf(steps[i].zero, fallThrough);
         steps[i].nonzeroIndex = indexOf(steps[i].nonzero, fallThrough);
     }
+    if (RunRegisterLoop(frame, steps, count, ops, jump))
+        return;
     const FusedOp* opBase = ops.data();
     ACTION* last = jump;  // the action run last: the frame's current action
     bool round = false;   // a whole round ran

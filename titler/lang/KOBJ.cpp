@@ -134,19 +134,19 @@ void* PASCAL KOBJ::operator new(size_t size) {
     try {
         NewPush(memory);
     } catch (...) {
-        CObject::operator delete(memory);
+        CObject::FreeMemory(memory);
         throw;
     }
     return memory;
 }
 
-void PASCAL KOBJ::operator delete(void* memory) noexcept { CObject::operator delete(memory); }
+void PASCAL KOBJ::operator delete(void* memory) noexcept { CObject::FreeMemory(memory); }
 
 void KOBJ::operator delete(KOBJ* object, std::destroying_delete_t) noexcept {
     bool keep = (object->m_flags & KOBJ_KEEP_MEMORY) != 0;
     object->~KOBJ();
     if (!keep)
-        CObject::operator delete(object);
+        CObject::FreeMemory(object);
 }
 
 void KOBJ::NewPush(void* address) {
@@ -340,9 +340,16 @@ void KOBJ::ReleaseFromFrameResult(KOBJ* object) { kframe_clear_result(object); }
 
 uint32_t next_kobj_id() { return g_serial.fetch_add(1, std::memory_order_relaxed); }
 
+uint32_t next_kobj_ids(uint32_t count) { return g_serial.fetch_add(count, std::memory_order_relaxed); }
+
 void KOBJ::AssignId(KOBJ* object) {
     if (object)
         object->m_serial = next_kobj_id();
+}
+
+void KOBJ::AssignId(KOBJ* object, uint32_t serial) {
+    if (object)
+        object->m_serial = serial;
 }
 
 KOBJ* KOBJ::CallDup(const KOBJ* object) { return object ? object->Dup() : nullptr; }

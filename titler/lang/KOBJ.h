@@ -166,6 +166,8 @@ public:
 
     // ---- small operations ----------------------------------------------------------------------
     static void AssignId(KOBJ* object);
+    // Gives the object a serial taken from the counter before (next_kobj_ids).
+    static void AssignId(KOBJ* object, uint32_t serial);
     static KOBJ* CallDup(const KOBJ* object);
     static BOOL IsOfClass(const KOBJ* a, const KOBJ* b);
     // Throws TARSO_EXCEPTION (code 0) "Error in input file: bad " and the class name.
@@ -192,8 +194,13 @@ private:
 
 inline void DecrementCount(KOBJ* object) { KOBJ::DecrementCount(object); }
 
+// Equality of two objects either of which may be missing: two missing ones are equal.
+inline BOOL kobj_equal(const KOBJ* a, const KOBJ* b) { return a ? a->IsEqual(b) : b == nullptr; }
+
 // The serial counter: answers it and advances it.
 uint32_t next_kobj_id();
+// Advances the counter by count at once, answering the first of the serials taken.
+uint32_t next_kobj_ids(uint32_t count);
 
 // Releases every object on the calling thread's reference list and empties it.
 void clear_reference_list();

@@ -38,21 +38,25 @@ void KOBLIST::Serialize(CArchive& ar) {
 }
 
 POSITION KOBLIST::AddHead(KOBJ* object) {
+    ++m_changes;
     KOBJ::IncrementCount(object);
     return CObList::AddHead(object);
 }
 
 POSITION KOBLIST::AddTail(KOBJ* object) {
+    ++m_changes;
     KOBJ::IncrementCount(object);
     return CObList::AddTail(object);
 }
 
 POSITION KOBLIST::InsertAfter(POSITION position, KOBJ* object) {
+    ++m_changes;
     KOBJ::IncrementCount(object);
     return CObList::InsertAfter(position, object);
 }
 
 POSITION KOBLIST::InsertBefore(POSITION position, KOBJ* object) {
+    ++m_changes;
     KOBJ::IncrementCount(object);
     return CObList::InsertBefore(position, object);
 }
@@ -79,6 +83,7 @@ void KOBLIST::SetAt(POSITION position, KOBJ* object) {
     KOBJ* old = static_cast<KOBJ*>(CObList::GetAt(position));
     if (old == object)
         return;
+    ++m_changes;
     KOBJ::IncrementCount(object);
     CObList::SetAt(position, object);
     KOBJ::DecrementCount(old);
@@ -95,6 +100,7 @@ KOBJ* KOBLIST::GetTail() const {
 BOOL KOBLIST::RemoveHead() {
     if (IsEmpty())
         return FALSE;
+    ++m_changes;
     KOBJ::DecrementCount(static_cast<KOBJ*>(CObList::RemoveHead()));
     return TRUE;
 }
@@ -102,12 +108,14 @@ BOOL KOBLIST::RemoveHead() {
 BOOL KOBLIST::RemoveTail() {
     if (IsEmpty())
         return FALSE;
+    ++m_changes;
     KOBJ::DecrementCount(static_cast<KOBJ*>(CObList::RemoveTail()));
     return TRUE;
 }
 
 void KOBLIST::RemoveAt(POSITION position) {
     KOBJ* object = static_cast<KOBJ*>(CObList::GetAt(position));
+    ++m_changes;
     CObList::RemoveAt(position);
     KOBJ::DecrementCount(object);
 }
@@ -135,6 +143,7 @@ void KOBLIST::RemoveAll() {
     members.reserve(GetCount());
     for (POSITION pos = GetHeadPosition(); pos;)
         members.push_back(static_cast<KOBJ*>(CObList::GetNext(pos)));
+    ++m_changes;
     CObList::RemoveAll();
     for (KOBJ* object : members)
         KOBJ::DecrementCount(object);
@@ -145,6 +154,7 @@ BOOL KOBLIST::MoveToHead(KOBJ* object) {
     if (!pos)
         return FALSE;
     if (pos != GetHeadPosition()) {
+        ++m_changes;
         CObList::RemoveAt(pos);
         CObList::AddHead(object);
     }
@@ -155,6 +165,7 @@ POSITION KOBLIST::MoveToHeadAt(POSITION position) {
     if (!position || position == GetHeadPosition())
         return position;
     CObject* object = CObList::GetAt(position);
+    ++m_changes;
     CObList::RemoveAt(position);
     return CObList::AddHead(object);
 }
@@ -164,6 +175,7 @@ BOOL KOBLIST::MoveToTail(KOBJ* object) {
     if (!pos)
         return FALSE;
     if (pos != GetTailPosition()) {
+        ++m_changes;
         CObList::RemoveAt(pos);
         CObList::AddTail(object);
     }

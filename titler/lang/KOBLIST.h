@@ -42,8 +42,21 @@ public:
     void RemoveUnreferenced();
 
     // The object base's own use: adds or removes a member without counting.
-    POSITION AddTailUncounted(KOBJ* object) { return CObList::AddTail(object); }
-    void RemoveAtUncounted(POSITION position) { CObList::RemoveAt(position); }
+    POSITION AddTailUncounted(KOBJ* object) {
+        ++m_changes;
+        return CObList::AddTail(object);
+    }
+    void RemoveAtUncounted(POSITION position) {
+        ++m_changes;
+        CObList::RemoveAt(position);
+    }
+
+    // Moves on with every change of members or their order made through this class, so that an
+    // index kept beside the list can tell it is out of date.
+    uint32_t GetChanges() const { return m_changes; }
+
+private:
+    uint32_t m_changes = 0;
 };
 
 // Walks a list from its head; the position moves on before a member is handed out, so the member

@@ -26,8 +26,7 @@ namespace {
 
 // The separator marks of K text (soft space and indent) become a blank and a tab.
 CString PlainText(CString text) {
-    text.Replace('\x04', ' ');
-    text.Replace('\x03', '\t');
+    str_unmark_breaks(text);
     return text;
 }
 
@@ -172,42 +171,98 @@ int kobj_registry_collect(KOBJ* object, CStringArray& strings, const char* secti
     return 1;
 }
 
-BOOL registry_value_is_literal(const char* text) {
-    const char* equals = strchr(text, '=');
-    const char* value = equals ? equals + 1 : text;
-    const char* p = value;
+namespace {
+
+// The commands whose calls a stored value may hold: they only make the values settings objects
+// keep (boxes, fonts, looks with their details and shaders) and change nothing else.
+const char* const kValueCommands[] = {"box",  "fbox",      "font",  "look", "face", "edge",    "shadow",
+                                      "frame", "underline", "rgb",  "hsv",  "yuv",  "ramp",    "texture",
+                                      "xform", nullptr};
+const int kMaxValueDepth = 16;
+
+struct LITERAL_SCAN {
+    const char* start;
+    const char* p;
     KVAL token;
-    for (;;) {
-        p = k_next_token(p, value, TRUE, &token);
+
+    // The next token other than blanks; FALSE at the end of the text.
+    BOOL Next() {
+        do {
+            if (!p)
+                return FALSE;
+            p = k_next_token(p, start, TRUE, &token);
+        } while (token.type == TK_BLANK);
+        return token.type != TK_END;
+    }
+    BOOL IsName() const {
+        const char* chars = token.type == KV_STRING ? token.StringChars() : nullptr;
+        return chars && !(token.tokenFlags & KVT_QUOTED) && chars[0] != '$';
+    }
+    // A value whose first token is read: a number, a text or name, a signed number, or a call of
+    // one of the value commands with such values, keyword values and switches.
+    BOOL Value(int depth) {
         switch (token.type) {
-        case TK_END:
-            return TRUE;
-        case TK_BLANK:
         case KV_INT:
         case KV_DOUBLE:
-            break;
-        case KV_STRING: {
-            if (token.tokenFlags & (KVT_KEYWORD | KVT_OPTION))
-                return FALSE;
-            const char* chars = token.StringChars();
-            if (!(token.tokenFlags & KVT_QUOTED) && chars && chars[0] == '$')
-                return FALSE;
-            break;
-        }
-        case TK_MINUS: {
-            // A sign belongs to the number right after it.
-            KVAL next;
-            p = k_next_token(p, value, TRUE, &next);
-            if (next.type != KV_INT && next.type != KV_DOUBLE)
-                return FALSE;
-            break;
-        }
+            return TRUE;
+        case KV_STRING:
+            return (token.tokenFlags & KVT_QUOTED) || IsName();
+        case TK_MINUS:
+            return Next() && (token.type == KV_INT || token.type == KV_DOUBLE);
+        case TK_LPAREN:
+            return depth < kMaxValueDepth && Call(depth + 1);
         default:
             return FALSE;
         }
-        if (!p)
-            return TRUE;
     }
+    BOOL Call(int depth) {
+        if (!Next() || !IsName())
+            return FALSE;
+        BOOL known = FALSE;
+        for (const char* const* name = kValueCommands; *name && !known; name++)
+            known = strcmp(*name, token.StringChars()) == 0;
+        if (!known)
+            return FALSE;
+        for (;;) {
+            if (!Next())
+                return FALSE;
+            if (token.type == TK_RPAREN)
+                return TRUE;
+            if (token.type == TK_MINUS) {
+                // A switch, or a negative number.
+                if (!Next() || !(IsName() || token.type == KV_INT || token.type == KV_DOUBLE))
+                    return FALSE;
+                continue;
+            }
+            if (IsName()) {
+                // A keyword: its value follows the sign at once.
+                const char* after = p;
+                KVAL next;
+                const char* q = k_next_token(after, start, TRUE, &next);
+                if (next.type == TK_ASSIGN) {
+                    p = q;
+                    if (!Next() || !Value(depth))
+                        return FALSE;
+                }
+                continue;
+            }
+            if (!Value(depth))
+                return FALSE;
+        }
+    }
+};
+
+}  // namespace
+
+BOOL registry_value_is_literal(const char* text) {
+    const char* equals = strchr(text, '=');
+    LITERAL_SCAN scan{equals ? equals + 1 : text, nullptr, KVAL()};
+    scan.p = scan.start;
+    // Values separated by blanks (a list parameter takes several).
+    while (scan.Next())
+        if (!scan.Value(0))
+            return FALSE;
+    return scan.token.type == TK_END || !scan.p;
 }
 
 namespace {
@@ -225,12 +280,38 @@ CString ApplyStored(const CString& stored, const char* target) {
 
 }  // namespace
 
+namespace {
+
+// All values that are literals in one edit: each edit re-creates the whole object, so that a
+// value at a time would cost as much again for every value the object has. FALSE when the edit
+// failed (the object is then as it was) or some value is not a literal.
+BOOL ApplyAllStored(const CStringArray& strings, const char* target) {
+    CString text;
+    text.Format("edit %s", target);
+    for (INT_PTR i = 0; i < strings.GetSize(); i++) {
+        if (!registry_value_is_literal(strings[i]))
+            return FALSE;
+        text += " " + strings[i];
+    }
+    CString message;
+    try_command_text(text, &message);
+    return message.IsEmpty();
+}
+
+}  // namespace
+
 int kobj_registry_read(KOBJ* object, const char* section, HKEY hive) {
     if (!object)
         return 0;
     CStringArray strings;
     kobj_registry_collect(object, strings, section, hive);
     set_sysvar_object("@object", object);
+    // When they do not go in together, a value at a time: each one that does not apply is named,
+    // and the others still take effect.
+    if (strings.GetSize() > 1 && ApplyAllStored(strings, "@object")) {
+        set_sysvar_object("@object", nullptr);
+        return 1;
+    }
     for (INT_PTR i = 0; i < strings.GetSize(); i++) {
         CString error = ApplyStored(strings[i], "@object");
         if (error.IsEmpty())

@@ -24,6 +24,13 @@ void set_k_epsilon(double epsilon) {
 namespace {
 bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
 
+// Every ANSI code page folds the ASCII letters alike: only other bytes need the code page's table.
+unsigned FoldCase(unsigned c) {
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return _mbctolower(c);
+}
+
 int PlatformCompare(const unsigned char* a, const unsigned char* b, BOOL ignoreCase) {
     const char* x = reinterpret_cast<const char*>(a);
     const char* y = reinterpret_cast<const char*>(b);
@@ -40,8 +47,8 @@ int k_strcmp_ex(const char* a, const char* b, BOOL ignoreCase) {
         unsigned ca = *p;
         unsigned cb = *q;
         if (ignoreCase) {
-            ca = _mbctolower(ca);
-            cb = _mbctolower(cb);
+            ca = FoldCase(ca);
+            cb = FoldCase(cb);
         }
         bool digitA = IsDigit(ca);
         bool digitB = IsDigit(cb);

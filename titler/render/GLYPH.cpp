@@ -1,6 +1,7 @@
 #include "render/GLYPH.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/TarsoSerializeSchema.h"
 #include "imaging/PIXARR.h"
@@ -56,10 +57,17 @@ void GLYPH::Serialize(CArchive& ar) {
     // it is let go of before the input is refused, so that no loop outlives the load.
     for (KNODE* child = GetFirstChild(); child; child = child->GetNext())
         if (!dynamic_cast<PIXARR*>(child) || child->GetFirstChild()) {
-            // What it held may be all that holds it: it stays on the reference list until the
-            // load has given up.
+            // What it held may be all that holds it, and the children may be all that hold what
+            // the archive still knows: everything stays on the reference list until the load
+            // has given up.
             KPTR<GLYPH> keep = this;
-            KNODE::DetachAll(this);
+            std::vector<KPTR<KNODE>> held;
+            for (KNODE* c = GetFirstChild(); c; c = c->GetNext())
+                held.emplace_back(c);
+            KNODE::DetachChildren(this);
+            // Floated only once detached: a floating node gives its float to the next holder.
+            for (KPTR<KNODE>& c : held)
+                KOBJ::AddToReferenceList(c);
             KOBJ::AddToReferenceList(this);
             KOBJ::ReportBadInput(this);
         }

@@ -130,7 +130,9 @@ int IMAGEGEAR_PICTURE::Load(const CString& path, int width, int height) {
     m_errorText.Empty();
     m_errorCode = 0;
     const ImageLibrary* lib = Library();
-    if (!lib || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+    // A picture of no fixed resolution (a texture's source) is read at its own size.
+    const bool ownSize = width == 0 && height == 0;
+    if (!lib || (!ownSize && (width <= 0 || height <= 0)) || width > kMaxSide || height > kMaxSide ||
         int64_t(width) * height > kMaxPixels) {
         format_string_id(m_errorText, 2430, static_cast<const char*>(m_fileName));
         return 0;
@@ -158,6 +160,12 @@ int IMAGEGEAR_PICTURE::Load(const CString& path, int width, int height) {
     int w = 0, h = 0, depth = 0;
     if (lib->dimensions(m_image, &w, &h, &depth) != 0) {
         ReportErrors();
+        return 0;
+    }
+    if (ownSize && (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || int64_t(w) * h > kMaxPixels)) {
+        if (changed)
+            lib->setLoadSize(oldWidth, oldHeight);
+        format_string_id(m_errorText, 2430, static_cast<const char*>(m_fileName));
         return 0;
     }
     if (depth != 24 && lib->convertDepth(m_image, 3) != 0)

@@ -25,8 +25,9 @@ public:
     IMAGEGEAR_PICTURE(const IMAGEGEAR_PICTURE&) = delete;
     IMAGEGEAR_PICTURE& operator=(const IMAGEGEAR_PICTURE&) = delete;
 
-    // Loads the file at width x height, in 24 bits; 1 on success, 0 with the error text set.
-    // The library's load size is put back after a failed load or conversion.
+    // Loads the file at width x height (0 x 0: at the picture's own size, within the same limits),
+    // in 24 bits; 1 on success, 0 with the error text set. The library's load size is put back
+    // after a failed load or conversion.
     int Load(const CString& path, int width, int height);
     // Turns the library's error stack into the error text and code, and clears it.
     void ReportErrors();

@@ -1,5 +1,9 @@
 #include "render/KGEN_DOC.h"
 
+#include <cmath>
+
+#include "app/DOC_MANAGER.h"
+#include "app/STYLE_DOC.h"
 #include "app/TarsoSerializeSchema.h"
 #include "lang/ARCHIVE.h"
 #include "lang/CHECKPOINT_ITEMS.h"
@@ -7,6 +11,8 @@
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
+#include "scene/LETTER.h"
+#include "scene/ROOT.h"
 
 IMPLEMENT_SERIAL(KGEN_DOC, TARSO_DOC, 1)
 
@@ -216,10 +222,10 @@ void KGEN_DOC::NumberNodes() {
 
 void KGEN_DOC::RecountSelected() {
     m_selectedCount = 0;
+    // The class record tells the nodes apart without a cast (a title's every letter is asked).
     for (KNODE* n = m_root; n; n = n->Step('n', FALSE))
-        if (auto* node = dynamic_cast<DNODE*>(n))
-            if (node->m_selected)
-                m_selectedCount++;
+        if (n->IsKindOf(RUNTIME_CLASS(DNODE)) && static_cast<DNODE*>(n)->m_selected)
+            m_selectedCount++;
 }
 
 FIELD* KGEN_DOC::GetCurrentField(BOOL) const {
@@ -275,3 +281,84 @@ void KGEN_DOC::UpdateViewsNow() {
 }
 
 BOOL KGEN_DOC::NeedsIdle() { return FALSE; }
+
+void KGEN_DOC::InvalidateAllGraphics() {
+    DOC_ITERATOR titles(1, 0, CHANNEL_ANY, FALSE, "");
+    while (auto* doc = dynamic_cast<KGEN_DOC*>(titles.Next())) {
+        AddChangedBox(doc, CANVAS::Current());
+        doc->SetRedrawLevel(2);
+    }
+}
+
+void KGEN_DOC::RefreshAllGraphics() {
+    DOC_ITERATOR titles(1, 0, CHANNEL_ANY, FALSE, "");
+    while (auto* doc = dynamic_cast<KGEN_DOC*>(titles.Next())) {
+        if (!doc->GetRoot())
+            doc->SetRoot(new ROOT);
+        doc->SetRedrawLevel(3);
+        doc->SetRedrawLevel(1);
+        for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE))
+            if (auto* node = dynamic_cast<DNODE*>(n))
+                node->ClearMarkers();
+    }
+}
+
+BOOL KGEN_DOC::IsEmpty() const {
+    if (!m_root)
+        return TRUE;
+    BOOL fieldSeen = FALSE, letterSeen = FALSE;
+    for (KNODE* n = m_root; n; n = n->Step('n', FALSE)) {
+        if (dynamic_cast<ROOT*>(n))
+            continue;
+        if (dynamic_cast<FIELD*>(n)) {
+            if (fieldSeen)
+                return FALSE;
+            fieldSeen = TRUE;
+            continue;
+        }
+        auto* letter = dynamic_cast<LETTER*>(n);
+        if (!letter || letter->GetRuntimeClass() != RUNTIME_CLASS(LETTER) || letter->GetCode() != 10 || letterSeen)
+            return FALSE;
+        letterSeen = TRUE;
+        if (std::fabs(letter->m_ty) > 1e-6)
+            return FALSE;
+        FIELD* field = letter->GetField();
+        if (letter->GetFont() && field && field->GetFont() &&
+            std::fabs(letter->GetFont()->m_leading - field->GetFont()->m_leading) > 1e-6)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+void KGEN_DOC::ApplyStyle(KGEN_DOC* doc, FONT* font, LOOK* look) {
+    if (!doc || doc != FindCurrentKgenDoc() || !doc->IsEmpty())
+        return;
+    FIELD* field = doc->GetCurrentField(FALSE);
+    if (!field)
+        return;
+    if (!kobj_equal(field->GetFont(), font)) {
+        field->Checkpoint();
+        field->SetFont(font);
+        field->Changed();
+    }
+    if (!kobj_equal(field->GetLook(), look)) {
+        field->Checkpoint();
+        field->AssignLook(look);
+        field->Changed();
+    }
+    LETTER* letter = field->GetFirstLetter(FALSE);
+    if (!letter)
+        return;
+    if (!kobj_equal(letter->GetFont(), font)) {
+        letter->Checkpoint();
+        letter->SetFont(font);
+        letter->Changed();
+    }
+    if (!kobj_equal(letter->GetLook(), look)) {
+        letter->Checkpoint();
+        letter->AssignLook(look);
+        letter->Changed();
+    }
+    if (STYLE_DOC* style = GetStyleDoc(0))
+        style->SaveStyle();
+}

@@ -15,6 +15,8 @@
 
 class DNODE;
 class FIELD;
+class FONT;
+class LOOK;
 class LAYER;
 class LETTER;
 class ROOT;
@@ -169,6 +171,20 @@ public:
     static void SetModified(KGEN_DOC* doc, BOOL modified);
     // Joins a world rectangle into the area to redraw; nothing for a null document.
     static void AddChangedBox(KGEN_DOC* doc, const WRECT& box);
+    // Every open title: the whole canvas changed and a partial redraw asked for.
+    static void InvalidateAllGraphics();
+    // Every open title redrawn fully, its markers built again; a title without a root gets an
+    // empty one.
+    static void RefreshAllGraphics();
+    // The title holds no layers.
+    BOOL IsEmpty() const;
+    // The style taken by the current field of an empty title that is the current one: the field
+    // and its first letter get the font and look (each recorded for undo), and the style document
+    // then saves the style. A title that is not empty is never changed.
+    static void ApplyStyle(KGEN_DOC* doc, FONT* font, LOOK* look);
+    // The font and look (either may be null, not both) given to every selected node; then a
+    // field whose letters are all selected takes their style. 0 when nothing was applied.
+    static int SetSelectedLook(KGEN_DOC* doc, FONT* font, LOOK* look, int flag);
     const WRECT& GetChangedArea() const { return m_changedArea; }
     void ClearChangedArea() { m_changedArea = WRECT(); }
     // Whether a node of the document other than the given one paints a detail with a clip (video)

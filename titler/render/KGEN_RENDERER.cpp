@@ -1,6 +1,6 @@
 #include "render/KGEN_RENDERER.h"
 
-KGEN_RENDERER::KGEN_RENDERER(int mode) : m_mode(mode), m_stamp(next_kobj_id()) {}
+KGEN_RENDERER::KGEN_RENDERER(int mode) : m_mode(mode), m_raster(RASTER::Current()), m_stamp(next_kobj_id()) {}
 
 void KGEN_RENDERER::SetRasterMatrix(const D4MATRIX& matrix) {
     m_rasterMatrix = matrix;

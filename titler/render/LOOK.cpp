@@ -2,15 +2,30 @@
 
 #include <algorithm>
 
+#include "app/PREFERENCE.h"
+#include "app/TARSO_DOC.h"
 #include "app/TarsoSerializeSchema.h"
+#include "lang/ARCHIVE.h"
+#include "lang/KBindings.h"
+#include "lang/KError.h"
+#include "lang/KFRAME.h"
 #include "lang/KPlayer.h"
+#include "lang/KStrings.h"
 #include "lang/KRegistry.h"
 #include "lang/KValues.h"
 #include "lang/KVAL.h"
 #include "render/CLIP_SHDR.h"
 #include "render/GLYPH.h"
 #include "render/KCOLOR.h"
+#include "render/KEYHOLE.h"
+#include "render/LTR_GLYPH_DESC.h"
+#include "render/RAMP.h"
+#include "render/RAMP_GLYPH_DESC.h"
+#include "render/SHAPE_GLYPH_DESC.h"
+#include "render/TEXTURE.h"
+#include "render/TXTR_GLYPH_DESC.h"
 #include "render/VIDEO_SHDR.h"
+#include "scene/MISSING_OBJECTS.h"
 #include "scene/DETAIL.h"
 #include "scene/FRAME.h"
 #include "scene/UNDERLINE.h"
@@ -18,9 +33,11 @@
 IMPLEMENT_SERIAL(LOOK, KOBJ, 1)
 IMPLEMENT_KCLASS(LOOK, "look")
 
+#define ROUTINE(f) reinterpret_cast<const void*>(&(f))
+
 namespace {
 // The colour a look's colour is seen against in the edit view.
-RGBA WindowColour() { return rgba_white; }
+RGBA WindowColour() { return RGBA::FromValue(GetPreference()->GetWindowColor()); }
 
 // The command that makes a default detail of a kind.
 const char* KindCommand(uint32_t tag) {
@@ -39,6 +56,8 @@ const char* KindCommand(uint32_t tag) {
 }  // namespace
 
 LOOK::LOOK() : KOBJ(KCLASS_RECORD(LOOK)) {}
+
+LOOK::LOOK(int count) : KOBJ(KCLASS_RECORD(LOOK)) { m_details.resize(static_cast<size_t>(std::max(count, 0))); }
 
 LOOK::~LOOK() = default;
 
@@ -62,6 +81,21 @@ int LOOK::IndexOfDetail(const DETAIL* detail) const {
         if (m_details[i].Get() == detail)
             return static_cast<int>(i);
     return -1;
+}
+
+int LOOK::CountDetails(uint32_t tag) const {
+    int n = 0;
+    for (const KPTR<DETAIL>& d : m_details)
+        if (d && d->GetTag() == tag)
+            n++;
+    return n;
+}
+
+void LOOK::SetDetailAt(int index, DETAIL* detail) {
+    if (index < 0 || index >= static_cast<int>(m_details.size()))
+        return;
+    m_details[static_cast<size_t>(index)] = detail;
+    KOBJ::AssignId(this);
 }
 
 DETAIL* LOOK::FindDetail(uint32_t tag) const {
@@ -177,8 +211,12 @@ void LOOK::AnalyzeDetails(BOOL makePrivate) {
             continue;
         SHADER* shader = d->GetShader();
         if (makePrivate && (SHADER::IsKind(shader, SHADER_TAG_RAMP) ||
-                            SHADER::IsKind(shader, SHADER_TAG_TEXTURE)))
+                            SHADER::IsKind(shader, SHADER_TAG_TEXTURE))) {
+            // Ramps and textures keep the geometry of their one use.
             KOBJ::MakeUnique(d.Slot());
+            KOBJ::MakeUnique(d->m_shader.Slot());
+            shader = d->GetShader();
+        }
         DETAIL* detail = d;
         BYTE mark = 0;
         if (auto* u = dynamic_cast<UNDERLINE*>(detail)) {
@@ -220,8 +258,20 @@ void LOOK::AnalyzeDetails(BOOL makePrivate) {
         } else if (SHADER::IsKind(shader, SHADER_TAG_TEXTURE)) {
             m_colour = rgba_white;
             coloured = true;
+        } else if (auto* ramp = dynamic_cast<RAMP*>(shader)) {
+            // The mean of the four corners, alpha included.
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int i = 0; i < 4; i++) {
+                const RGBA c = RGBA::FromValue(ramp->GetCornerPacked(i));
+                sum[0] += c.blue, sum[1] += c.green, sum[2] += c.red, sum[3] += c.alpha;
+            }
+            RGBA mean{static_cast<uint8_t>(sum[0] / 4), static_cast<uint8_t>(sum[1] / 4),
+                      static_cast<uint8_t>(sum[2] / 4), static_cast<uint8_t>(sum[3] / 4)};
+            mean.Over(WindowColour());
+            m_colour = mean;
+            coloured = true;
         } else if (SHADER::IsKind(shader, SHADER_TAG_CLIP) || SHADER::IsKind(shader, SHADER_TAG_VIDEO) ||
-                   SHADER::IsKind(shader, ktag("khol"))) {
+                   SHADER::IsKind(shader, SHADER_TAG_KEYHOLE)) {
             m_colour = WindowColour();
             coloured = true;
         }
@@ -270,6 +320,77 @@ void LOOK::ResetClipShaders() { ReplaceShaders(SHADER_TAG_CLIP, rgba_black); }
 
 void LOOK::ResetVideoShaders() { ReplaceShaders(SHADER_TAG_VIDEO, rgba_black); }
 
+int LOOK::MakeLegal(LOOK* look, MISSING_OBJECTS* report) {
+    if (!look)
+        return 0;
+    int clips = 0, videos = 0;
+    CString reason;
+    if (!PREFERENCE::AllowClipShaders(reason)) {
+        clips = look->CountShaders(SHADER_TAG_CLIP);
+        if (clips)
+            look->ReplaceShaders(SHADER_TAG_CLIP, rgba_white);
+    }
+    if (!PREFERENCE::AllowVideoShaders(reason)) {
+        videos = look->CountShaders(SHADER_TAG_VIDEO);
+        if (videos)
+            look->ReplaceShaders(SHADER_TAG_VIDEO, rgba_black);
+    }
+    if (report) {
+        report->m_counters[1] += clips;
+        report->m_counters[2] += videos;
+    }
+    return clips + videos;
+}
+
+BOOL LOOK::IsLegal() {
+    MakeLegal(this, nullptr);
+    return TRUE;
+}
+
+int LOOK::CountShaders(uint32_t tag) const {
+    int n = 0;
+    for (const KPTR<DETAIL>& d : m_details)
+        if (d && SHADER::IsKind(d->GetShader(), tag))
+            n++;
+    return n;
+}
+
+void LOOK::Dump() const {
+    CString text = "LOOK:  ";
+    for (const KPTR<DETAIL>& d : m_details) {
+        if (!d)
+            continue;
+        const uint32_t tag = d->GetTag();
+        text += tag == ktag("face")   ? "face "
+                : tag == ktag("edg ") ? "edge "
+                : tag == ktag("shad") ? "shadow "
+                : tag == ktag("frm ") ? "frame "
+                : tag == ktag("ulin") ? "uline"
+                                      : "";
+    }
+    debug_printf("%s", static_cast<const char*>(text));
+}
+
+ACTION* LOOK::MakeAction() {
+    std::vector<KVAL> values(m_details.size());
+    for (size_t i = 0; i < m_details.size(); i++)
+        kval_set_object(m_details[i], &values[i]);
+    return make_action(ROUTINE(cmd_look), values.data(), static_cast<int>(values.size()));
+}
+
+void LOOK::Apply(KOBJ* replacement) {
+    auto* other = dynamic_cast<LOOK*>(replacement);
+    if (other && other->m_details.size() != m_details.size())
+        other->NormalizePriorities();
+}
+
+BOOL LOOK::IsShareable(TARSO_DOC* document) const {
+    for (const KPTR<DETAIL>& d : m_details)
+        if (!d || !d->IsShareable(document))
+            return FALSE;
+    return TRUE;
+}
+
 void LOOK::Serialize(CArchive& ar) {
     TarsoSerializeSchema(ar, this, 1);
     if (ar.IsStoring()) {
@@ -282,9 +403,11 @@ void LOOK::Serialize(CArchive& ar) {
     ar >> count;
     if (count > 1000000)
         ReportBadInput(this);
-    // Read into a fresh list, one at a time: a short archive ends the load before a large count
-    // allocates anything.
+    // Every detail takes its tag word at least: a count the archive cannot hold is refused before
+    // anything is allocated for it.
+    ar.EnsureRemaining(static_cast<ULONGLONG>(count) * 2);
     std::vector<KPTR<DETAIL>> details;
+    details.reserve(count);
     for (uint32_t i = 0; i < count; i++) {
         KPTR<DETAIL> detail;
         detail.Serialize(ar);
@@ -292,6 +415,8 @@ void LOOK::Serialize(CArchive& ar) {
     }
     m_details = std::move(details);
     KOBJ::AssignId(this);
+    AnalyzeDetails(FALSE);
+    MakeLegal(this, TARSO_DOC::GetMissingObjects(ARCHIVE::GetTarsoDoc(ar)));
 }
 
 KOBJ* LOOK::Dup() const {
@@ -331,10 +456,56 @@ BOOL LOOK::IsEqualData(const KOBJ& other) const {
     return TRUE;
 }
 
+// ---- the command ----------------------------------------------------------------------------------
+
+LOOK* cmd_look(int listCount) {
+    std::vector<KPTR<DETAIL>> given;
+    list_restart();
+    for (int i = 0; i < listCount; i++) {
+        KVAL* value = list_next_value();
+        auto* detail = value && value->type == KV_OBJ ? dynamic_cast<DETAIL*>(value->Object()) : nullptr;
+        if (!detail)
+            k_param_error(ROUTINE(cmd_look), 0, "Not a detail");
+        given.emplace_back(detail);
+    }
+    if (given.empty())
+        k_param_error(ROUTINE(cmd_look), 0, "no details");
+    auto* look = new LOOK;
+    for (const KPTR<DETAIL>& d : given)
+        look->AddDetail(DETAIL::Clone(d));
+    if (!(kframe_current()->m_flags & KF_MAKING_ACTION))
+        look->NormalizePriorities();
+    look->AnalyzeDetails(TRUE);
+    LOOK::MakeLegal(look, nullptr);
+    return look;
+}
+
+namespace {
+int cmd_look_wrapper(KVAL* a, int n) {
+    kval_set_object(cmd_look(n), &a[0]);
+    return 0;
+}
+const K_BINDING kLookBindings[] = {{"look", cmd_look_wrapper, ROUTINE(cmd_look), nullptr},
+                                   {nullptr, nullptr, nullptr, nullptr}};
+}  // namespace
+
+void register_shader_commands() {
+    k_plug_commands(kLookBindings);
+    register_ramp_commands();
+    register_texture_commands();
+}
+
 void register_render_kclasses() {
     register_kclass(KCLASS_RECORD(KCOLOR));
     register_kclass(KCLASS_RECORD(LOOK));
     register_kclass(KCLASS_RECORD(CLIP_SHDR));
     register_kclass(KCLASS_RECORD(VIDEO_SHDR));
+    register_kclass(KCLASS_RECORD(KEYHOLE));
+    register_kclass(KCLASS_RECORD(RAMP));
+    register_kclass(KCLASS_RECORD(TEXTURE));
+    register_kclass(KCLASS_RECORD(RAMP_GLYPH_DESC));
+    register_kclass(KCLASS_RECORD(TXTR_GLYPH_DESC));
+    register_kclass(KCLASS_RECORD(LTR_GLYPH_DESC));
+    register_kclass(KCLASS_RECORD(SHAPE_GLYPH_DESC));
     register_kclass(KCLASS_RECORD(GRAPHIC));
 }

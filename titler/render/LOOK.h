@@ -9,6 +9,7 @@
 #include "lang/KPTR.h"
 
 class DETAIL;
+class MISSING_OBJECTS;
 class SHADER;
 
 // Cached look flags.
@@ -24,6 +25,8 @@ class LOOK : public KOBJ {
     DECLARE_KCLASS(LOOK)
 public:
     LOOK();
+    // Room for count details, all empty.
+    explicit LOOK(int count);
     ~LOOK() override;
 
     // 0 for no look.
@@ -33,6 +36,10 @@ public:
     void AddDetail(DETAIL* detail);
     // The index of the detail, or -1.
     int IndexOfDetail(const DETAIL* detail) const;
+    // The number of details of a kind (a detail class's tag).
+    int CountDetails(uint32_t tag) const;
+    // Puts the detail at the index (past the end does nothing).
+    void SetDetailAt(int index, DETAIL* detail);
     // The first detail of a kind (a detail class's tag), or null.
     DETAIL* FindDetail(uint32_t tag) const;
     // The index of the first detail whose priority is not below the kind's default priority.
@@ -64,10 +71,25 @@ public:
     // Every such shader replaced by black.
     void ResetClipShaders();
     void ResetVideoShaders();
+    // Clip shaders become white and video shaders black unless the preferences allow them (they
+    // never do); with a report, the replacements are counted in it. Answers the number replaced.
+    static int MakeLegal(LOOK* look, MISSING_OBJECTS* report);
+    // Every look is legal once repaired: 1.
+    BOOL IsLegal();
+    // "LOOK:  " and a word for each detail, to the debug trace.
+    using KOBJ::Dump;
+    void Dump() const;
 
     // Schema 1, the detail count (32 bits), then each detail as a typed pointer. A count above a
-    // million is bad input.
+    // million, or beyond what the archive still holds, is bad input. A loaded look is analysed
+    // and repaired, the repairs counted in its document's load report.
     void Serialize(CArchive& ar) override;
+    // The look command with the details.
+    ACTION* MakeAction() override;
+    // A look of another number of details has its priorities normalised.
+    void Apply(KOBJ* replacement) override;
+    // Every detail shareable in the document.
+    BOOL IsShareable(TARSO_DOC* document) const override;
     // A copy of each detail.
     KOBJ* Dup() const override;
     static LOOK* Clone(const LOOK* look) { return static_cast<LOOK*>(KOBJ::CallDup(look)); }
@@ -80,11 +102,18 @@ protected:
 
 private:
     void ReplaceShaders(uint32_t tag, const RGBA& colour);
+    int CountShaders(uint32_t tag) const;
     std::vector<KPTR<DETAIL>> m_details;
     uint32_t m_flags = 0;
     RGBA m_colour;
     uint32_t m_analyzed = 0;  // stamp of the cached flags and colour
 };
 
-// The K classes of the render folder that exist so far.
+// The look command: copies of the details in the order given, priorities normalised (unless an
+// object's action is being made), analysed with shared ramps and textures made private, repaired.
+LOOK* cmd_look(int listCount);
+
+// The K classes of the render folder.
 void register_render_kclasses();
+// The commands of the shaders and looks: ramp, texture, fbuf_to_texture, look.
+void register_shader_commands();

@@ -21,3 +21,10 @@ public:
 
     static RASTER& Current();
 };
+
+// The output raster as the board's settings give it: the canvas keeps its height (6 units when it
+// has none) and takes the aspect, and a resolution the preferences took as 6 for want of a raster
+// becomes the number of lines. The preferences then place their safe-title box again.
+void ComputeOutputRaster(int width, int height, double aspect);
+// @dots and @lines: the output raster's width and height.
+void register_raster_sysvars();

@@ -1,8 +1,14 @@
 #include "render/SHADER.h"
 
+#include <algorithm>
+
 #include "app/TarsoSerializeSchema.h"
 #include "imaging/PIXARR.h"
 #include "render/GLYPH_DESC.h"
+#include "render/KGEN_DOC.h"
+#include "scene/DNODE.h"
+#include "scene/LETTER.h"
+#include "scene/LineRuns.h"
 
 IMPLEMENT_DYNAMIC(SHADER, KOBJ)
 IMPLEMENT_KCLASS(SHADER, "shdr")
@@ -33,4 +39,47 @@ void SHADER::Serialize(CArchive& ar) {
 
 BOOL SHADER::IsEqualData(const KOBJ& other) const {
     return KOBJ::IsEqualData(other) && m_group == static_cast<const SHADER&>(other).m_group;
+}
+
+int SHADER::GetEffectiveGroup(DNODE* node) const {
+    KGEN_DOC* doc = node ? node->GetDoc() : nullptr;
+    if (doc && doc->IsHorizontalScroll() && (m_group == SHADER_GROUP_ROW || m_group == SHADER_GROUP_PAGE))
+        return SHADER_GROUP_LETTER;
+    if (doc && doc->IsVerticalScroll() && m_group == SHADER_GROUP_PAGE)
+        return SHADER_GROUP_LETTER;
+    return m_group;
+}
+
+DNODE* SHADER::NextInStretch(DNODE* node) {
+    KNODE* next = node->GetNext();
+    if (!next)
+        next = node->GetParent() ? node->GetParent()->NextOutside(FALSE) : nullptr;
+    return dynamic_cast<DNODE*>(next);
+}
+
+BOOL SHADER::NeedsNewFrame(DNODE* node, DETAIL* detail, int* group, DNODE** first, DNODE** last) {
+    *group = GetEffectiveGroup(node);
+    const int32_t stamp = static_cast<int32_t>(UpdateStretch(node, detail, *group, first, last));
+    if (stamp == m_stamp)
+        return FALSE;
+    m_stamp = stamp;
+    return TRUE;
+}
+
+uint32_t SHADER::UpdateStretch(DNODE* node, DETAIL* detail, int group, DNODE** first, DNODE** last) {
+    *first = *last = node;
+    auto* letter = dynamic_cast<LETTER*>(node);
+    if (group != SHADER_GROUP_LETTER && letter) {
+        const LINE_DETAIL run = LineDetailOf(detail, group);
+        *first = LETTER::GetRunStart(letter, run);
+        *last = LETTER::GetRunEnd(letter, run);
+        if (!*first || !*last)
+            *first = *last = node;
+    }
+    uint32_t stamp = 0;
+    for (DNODE* n = *first; n; n = n == *last ? nullptr : NextInStretch(n)) {
+        n->UpdateGeometry();
+        stamp = std::max(stamp, n->GetGeometryStamp());
+    }
+    return stamp;
 }

@@ -17,6 +17,7 @@ constexpr uint32_t SHADER_TAG_RAMP = ktag("rmps");
 constexpr uint32_t SHADER_TAG_TEXTURE = ktag("txrs");
 constexpr uint32_t SHADER_TAG_CLIP = ktag("clip");
 constexpr uint32_t SHADER_TAG_VIDEO = ktag("vid ");
+constexpr uint32_t SHADER_TAG_KEYHOLE = ktag("khol");
 
 // Group codes, the numbers of the selection scopes.
 #define SHADER_GROUP_LETTER 21
@@ -48,6 +49,18 @@ public:
     static BOOL IsKind(const KOBJ* shader, uint32_t tag) { return shader && shader->GetTag() == tag; }
 
     int GetGroup() const { return m_group; }
+    // The group that counts for the node: row and page count as letter on a title that crawls,
+    // page also on one that rolls.
+    int GetEffectiveGroup(DNODE* node) const;
+    // The first and last node of the stretch the group spreads over for the detail (a letter's
+    // run of its word or row; any other node alone), each brought up to date; answers the newest
+    // geometry stamp among them.
+    static uint32_t UpdateStretch(DNODE* node, DETAIL* detail, int group, DNODE** first, DNODE** last);
+    // The node after this one in a stretch: its next sibling, else the next node outside its parent.
+    static DNODE* NextInStretch(DNODE* node);
+    // The group and stretch for the node and detail, brought up to date; FALSE when none of its
+    // nodes moved since the frame was last computed (the stamp is kept for the next time).
+    BOOL NeedsNewFrame(DNODE* node, DETAIL* detail, int* group, DNODE** first, DNODE** last);
 
     // The kinds without fields of their own store schema 1 and the group.
     void Serialize(CArchive& ar) override;

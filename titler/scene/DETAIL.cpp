@@ -73,6 +73,18 @@ BOOL DETAIL::IsEqualData(const KOBJ& other) const { return IsEqual(&other); }
 
 void DETAIL::BoundingRect(NODE_BOUNDS&) { debug_printf("DETAIL::BoundingRect missing function"); }
 
+void DETAIL::TakeContents(KOBJ* source) {
+    const auto& o = *static_cast<DETAIL*>(source);
+    m_shader = o.m_shader;
+    m_priority = o.m_priority;
+    m_blur = o.m_blur;
+    m_import = o.m_import;
+    m_export = o.m_export;
+    m_hide = o.m_hide;
+    m_usesLineShape = o.m_usesLineShape;
+    TakeFields(o);
+}
+
 void DETAIL::CopyCommonTo(DETAIL* copy) const {
     copy->m_shader = static_cast<SHADER*>(KOBJ::CallDup(m_shader));
     copy->m_priority = m_priority;

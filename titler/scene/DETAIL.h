@@ -40,6 +40,9 @@ public:
     // Equals, equal hide, and equal shaders. The line-shape mark takes part in neither test.
     BOOL IsEqual(const KOBJ* other) const override;
 
+    // The values of another detail of the same kind (edit puts an edited copy's values in place).
+    void TakeContents(KOBJ* source) override;
+
     // The detail's Dup; null for null.
     static DETAIL* Clone(const DETAIL* detail) { return static_cast<DETAIL*>(KOBJ::CallDup(detail)); }
 
@@ -62,6 +65,8 @@ protected:
     DETAIL(const KCLASS_REC* record, SHADER* shader, double priority, BYTE exportCode);
     // The kind's own fields, stored after the common part.
     virtual void SerializeFields(CArchive& ar) {}
+    // The kind's own fields taken from another detail of the kind.
+    virtual void TakeFields(const DETAIL&) {}
     // The kind's own fields compared.
     virtual BOOL EqualFields(const DETAIL& other) const { return TRUE; }
     // The common values into a new detail of the same kind, with a copy of the shader.

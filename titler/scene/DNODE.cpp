@@ -1,4 +1,6 @@
 #include "scene/DNODE.h"
+
+#include "render/RAMP.h"
 #include "scene/Selection.h"
 #include "scene/TextFind.h"
 #include "scene/Justify.h"
@@ -36,6 +38,7 @@
 #include "scene/DETAIL.h"
 #include "scene/DNODE_GLYPH_DESC.h"
 #include "scene/FIELD.h"
+#include "scene/SHAPE.h"
 #include "scene/LETTER.h"
 #include "scene/LAYER.h"
 #include "scene/MARKER_SET.h"
@@ -174,11 +177,13 @@ BOOL DNODE::IsEqualData(const KOBJ& other) const {
            SameObject(m_tform, o.m_tform) && m_show == o.m_show;
 }
 
+// The class record answers what a cast would, without the cast's walk through the C++ classes:
+// every call while a title loads or changes asks it.
 ROOT* DNODE::GetRoot() const {
     const KNODE* top = this;
     while (top->GetParent())
         top = top->GetParent();
-    return const_cast<ROOT*>(dynamic_cast<const ROOT*>(top));
+    return top->IsKindOf(RUNTIME_CLASS(ROOT)) ? const_cast<ROOT*>(static_cast<const ROOT*>(top)) : nullptr;
 }
 
 KGEN_DOC* DNODE::GetDoc() const {
@@ -190,7 +195,7 @@ int DNODE::GetTreeIndex() const {
     const KNODE* top = this;
     while (top->GetParent())
         top = top->GetParent();
-    if (!dynamic_cast<const ROOT*>(top))
+    if (!top->IsKindOf(RUNTIME_CLASS(ROOT)))
         return -1;
     return top->IndexOf(this);
 }
@@ -725,11 +730,16 @@ void DNODE::GetWorldLayoutBox(WRECT& out) {
     out.Transform(m_worldMatrix);
 }
 
-void DNODE::GetDetailQuad(DETAIL* detail, DQUAD& quad) {
-    NODE_BOUNDS bounds(this, 0, nullptr);
-    WRECT box = bounds.Compute(this, 0, detail, 1, nullptr);
+void DNODE::GetDetailQuad(DETAIL* detail, DQUAD& quad, D2POINT* offset) {
+    WRECT box;
+    D2POINT shift;
+    ComputeRampGeometry(this, detail, &box, &shift);
     box.Inflate(0.015, 0.015);
     quad.FromRectTransformed(box, m_worldMatrix);
+    if (offset)
+        *offset = shift;
+    else
+        MapRampPoint(detail, quad, shift);
 }
 
 void DNODE::Invalidate() {
@@ -899,6 +909,7 @@ void register_scene_kclasses() {
     register_kclass(KCLASS_RECORD(MA_MARKED));
     register_kclass(KCLASS_RECORD(MA_HANDLE));
     register_marker_kclasses();
+    register_shape_kclasses();
 }
 
 namespace {
@@ -939,5 +950,6 @@ void register_scene_commands() {
     register_selection_commands();
     register_find_commands();
     register_justify_commands();
+    register_shape_commands();
     k_plug_sysvar("root", sysvar_root_get, sysvar_root_set, nullptr);
 }

@@ -182,6 +182,7 @@ public:
     // The world matrix times the renderer's, its translation reduced to the sub-pixel remainder
     // (the whole pixels in GetPixelX and GetPixelY).
     const D4MATRIX& GetDeviceMatrix(KGEN_RENDERER* renderer);
+    uint32_t GetDeviceStamp() const { return m_deviceStamp; }
     int GetPixelX() const { return m_pixelX; }
     int GetPixelY() const { return m_pixelY; }
     // The same split for a caller's matrix: the whole pixels go to the pair.
@@ -196,9 +197,12 @@ public:
     // The layout box through the local (or world) matrix.
     void GetLocalLayoutBox(WRECT& out);
     void GetWorldLayoutBox(WRECT& out);
-    // The box of one detail of the look (a shadow's in its ramp's frame), grown by 0.015 on each
-    // side, as four world corners.
-    void GetDetailQuad(DETAIL* detail, DQUAD& quad);
+    // The box of one detail of the look, grown by 0.015 on each side, as four world corners. A
+    // shadow's box is moved by its offset (a deep one widened to take it in); with offset given,
+    // the box stays where the shadow's shape is and the offset is answered instead.
+    void GetDetailQuad(DETAIL* detail, DQUAD& quad, D2POINT* offset = nullptr);
+    // The newest of the world-matrix and bounds stamps: what spreading shaders date their frames by.
+    uint32_t GetGeometryStamp() const { return m_worldStamp > m_boundsStamp ? m_worldStamp : m_boundsStamp; }
     // Drops the glyph of the node and of every descendant; their screen rectangles are redrawn.
     void ResetSubtree();
     BOOL m_drawn = FALSE;

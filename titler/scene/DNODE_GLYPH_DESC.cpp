@@ -1,5 +1,7 @@
 #include "scene/DNODE_GLYPH_DESC.h"
 
+#include <cmath>
+
 #include "app/TarsoSerializeSchema.h"
 #include "scene/DNODE_RENDER.h"
 
@@ -16,6 +18,11 @@ void DNODE_GLYPH_DESC::Serialize(CArchive& ar) {
     // Stored twice; files depend on it.
     m_matrix.Serialize(ar);
     m_matrix.Serialize(ar);
+    // A matrix of no numbers places nothing anywhere: the input is refused.
+    if (ar.IsLoading())
+        for (int i = 0; i < 16; i++)
+            if (!std::isfinite(m_matrix.Term(i)))
+                ReportBadInput(this);
 }
 
 BOOL DNODE_GLYPH_DESC::Matches(const GLYPH_DESC*) const { return FALSE; }

@@ -30,6 +30,13 @@ KOBJ* EDGE::Dup() const {
 
 ACTION* EDGE::MakeAction() { return action_edge(*this); }
 
+void EDGE::TakeFields(const DETAIL& other) {
+    const auto& o = static_cast<const EDGE&>(other);
+    m_shape = o.m_shape;
+    m_type = o.m_type;
+    m_size = o.m_size;
+}
+
 void EDGE::SerializeFields(CArchive& ar) {
     if (ar.IsStoring())
         ar << m_shape << m_type << m_size;

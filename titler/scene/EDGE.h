@@ -27,6 +27,7 @@ public:
 
 protected:
     void SerializeFields(CArchive& ar) override;
+    void TakeFields(const DETAIL& other) override;
     BOOL EqualFields(const DETAIL& other) const override;
 };
 

@@ -1,6 +1,7 @@
 #include "scene/FIELD.h"
 
 #include "app/PREFERENCE.h"
+#include "app/PRESETS_DOC.h"
 #include "app/STYLE_DOC.h"
 #include "app/TarsoSerializeSchema.h"
 #include "lang/KBindings.h"
@@ -369,8 +370,16 @@ void FIELD::SetText(const char* text) {
         if (code == 27 && i + 1 < length) {
             const char kind = text[i + 1];
             if ((kind == 'F' || kind == 'L' || kind == 'S') && i + 3 < length && isdigit(static_cast<unsigned char>(text[i + 2]))) {
-                // No preset styles are kept here, so the style stays; the byte after the digit is
-                // the character.
+                // The style of a preset; one that does not exist leaves the style. The byte after
+                // the digit is the character.
+                PRESETS_DOC* presets = GetPresetsDoc(0);
+                const int n = text[i + 2] - '0';
+                if (kind != 'L')
+                    if (FONT* preset = PRESETS_DOC::GetPresetFont(presets, n))
+                        font = preset;
+                if (kind != 'F')
+                    if (LOOK* preset = PRESETS_DOC::GetPresetLook(presets, n))
+                        look = preset;
                 i += 3;
                 code = static_cast<unsigned char>(text[i]);
             } else if (kind == 'U' && i + 6 < length) {
@@ -563,21 +572,8 @@ FIELD* cmd_field(FBOX* box, KOBJ* look, TFORM* xform, FONT* font, CURVE* baselin
                                 samePriority, show, maintainAspect, lock));
     KGEN_DOC* doc = GetCurrentKgenDoc();
     if (attach && doc) {
-        if (!CanAddLayer(doc))
-        {
-            CString text;
-            load_string(text, 2375);
-            if (text.IsEmpty())
-                text = "Too many layers!";
-            k_error("%s", static_cast<const char*>(text));
-        }
-        const WRECT r = field->GetBoxRect();
-        field->SetOrigin((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0);
-        doc->GetRoot()->AttachChild(field, 'e');
-        if (add) {
-            cmd_layer_select(4, 0);
-            cmd_layer_position(8, 0);
-        }
+        RequireLayerRoom(doc);
+        AttachNewLayer(doc, field, add);
     }
     KOBJ::AddToReferenceList(field);
     return field;

@@ -218,6 +218,8 @@ double FONT::GetTypefaceSpaceWidth() { return GetFace() ? m_face->GetSpaceWidth(
 
 double FONT::GetSpaceAdvance() { return GetXScale() * GetTypefaceSpaceWidth(); }
 
+double FONT::GetLineAdvance(FONT* font) { return font ? font->GetYScale() * font->GetTypefaceLineHeight() : 0; }
+
 double FONT::GetCapHeightUnits() {
     if (GetPreference()->m_capSize)
         return m_size;

@@ -74,6 +74,8 @@ public:
     double GetXScale();
     double GetYScale();
     double GetSpaceAdvance();
+    // The advance from one line to the next in node units; 0 for no font.
+    static double GetLineAdvance(FONT* font);
     double GetCapHeightUnits();
     // The smaller of the value and twice the canvas height.
     static double ClampSize(double value);

@@ -41,6 +41,17 @@ KOBJ* FRAME::Dup() const {
 
 ACTION* FRAME::MakeAction() { return action_frame(*this); }
 
+void FRAME::TakeFields(const DETAIL& other) {
+    const auto& o = static_cast<const FRAME&>(other);
+    m_shape = o.m_shape;
+    m_spaces = o.m_spaces;
+    m_descender = o.m_descender;
+    m_height = o.m_height;
+    m_width = o.m_width;
+    m_hzoffset = o.m_hzoffset;
+    m_vtoffset = o.m_vtoffset;
+}
+
 void FRAME::SerializeFields(CArchive& ar) {
     if (ar.IsStoring())
         ar << m_shape << m_spaces << m_descender << m_height << m_width << m_vtoffset << m_hzoffset;

@@ -42,6 +42,7 @@ public:
 protected:
     // The vertical offset is stored before the horizontal one.
     void SerializeFields(CArchive& ar) override;
+    void TakeFields(const DETAIL& other) override;
     BOOL EqualFields(const DETAIL& other) const override;
 };
 

@@ -3,9 +3,12 @@
 #include "app/TarsoSerializeSchema.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "lang/KBindings.h"
+#include "lang/KError.h"
+#include "lang/KStrings.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
 #include "render/KGEN_DOC.h"
+#include "scene/FIELD.h"
 #include "scene/MARKER_SET.h"
 #include "scene/MA_HANDLE.h"
 #include "scene/MA_MARKED.h"
@@ -178,6 +181,24 @@ int cmd_layer_position(int command, int number) {
     default: break;
     }
     return 0;
+}
+
+void RequireLayerRoom(KGEN_DOC* doc) {
+    if (CanAddLayer(doc))
+        return;
+    CString text;
+    load_string(text, 2375);
+    k_error("%s", text.IsEmpty() ? "Too many layers!" : static_cast<const char*>(text));
+}
+
+void AttachNewLayer(KGEN_DOC* doc, LAYER* layer, int add) {
+    const WRECT r = layer->GetBoxRect();
+    layer->SetOrigin((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0);
+    doc->GetRoot()->AttachChild(layer, 'e');
+    if (add) {
+        cmd_layer_select(4, 0);
+        cmd_layer_position(8, 0);
+    }
 }
 
 int cmd_layer_select(int which, int number) {

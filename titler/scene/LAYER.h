@@ -59,6 +59,12 @@ int GetCurrentLayerNumber(KGEN_DOC* doc);
 // 0 for a null layer or one that is not among the document's layers.
 int GetLayerNumberOf(KGEN_DOC* doc, const LAYER* layer);
 
+// The error "Too many layers!" (message 2375) when the document takes no further layer.
+void RequireLayerRoom(KGEN_DOC* doc);
+// A new layer of the document: its origin at its box's centre, attached as the root's last child
+// (with undo), and with add made the current layer at the front.
+void AttachNewLayer(KGEN_DOC* doc, LAYER* layer, int add);
+
 // The layer_position command on the current layer: set (5) to number, forward (6), backward (7),
 // to_front (8), to_back (9).
 int cmd_layer_position(int command, int number);

@@ -7,6 +7,9 @@
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
 #include "app/TarsoSerializeSchema.h"
+#include "render/KGEN_RENDERER.h"
+#include "render/GLYPH_MGR.h"
+#include "render/LTR_GLYPH_DESC.h"
 #include "imaging/PATH_XFORM.h"
 #include "lang/KBindings.h"
 #include "lang/KError.h"
@@ -119,6 +122,7 @@ void LETTER::Serialize(CArchive& ar) {
         ar >> m_tz;
     if (mask & 8)
         SetHiddenSpace(TRUE);
+    UpdateGlyphMgr();
 }
 
 KOBJ* LETTER::Dup() const {
@@ -597,6 +601,32 @@ void LETTER::Render(KGEN_RENDERER* renderer) {
     if (Is(LF_CONTROL) || (m_code == ' ' && Is(LF_WRAP_BREAK)))
         return;
     DNODE::Render(renderer);
+    if (m_font)
+        m_font->m_look = nullptr;
+}
+
+void LETTER::RenderSelf(KGEN_RENDERER* renderer) {
+    const D4MATRIX& device = GetDeviceMatrix(renderer);
+    if (GetGlyphDesc() && GetGlyphStamp() > GetDeviceStamp())
+        return;
+    if (!m_font || !renderer)
+        return;
+    m_font->m_look = GetLook();
+    const uint16_t glyphCode = m_glyphCode ? m_glyphCode : m_code;
+    SetGlyph(new LTR_GLYPH_DESC(m_font->GetGlyphDescList(), m_code, static_cast<int16_t>(glyphCode), device,
+                                renderer->GetRaster(), renderer->m_mode));
+}
+
+void LETTER::UpdateGlyphMgr() {
+    auto* desc = dynamic_cast<LTR_GLYPH_DESC*>(GetGlyphDesc());
+    if (!desc || desc->m_managed || (!desc->GetGlyph() && desc->m_sourceOffset <= 0))
+        return;
+    FONT* font = desc->GetFont();
+    if (font)
+        font->m_look = GetLook();
+    if (font != m_font.Get())
+        debug_printf("LETTER::UpdateGlyphMgr: letter's font differs from glyph desc's font\n");
+    SetGlyph(GlyphMgrGetGlyph(GetGlyphMgr(), desc));
 }
 
 int LETTER::PrepareShaders(KGEN_RENDERER* renderer) {

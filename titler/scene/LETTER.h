@@ -210,8 +210,15 @@ public:
     // Not a control letter, with an outline, a document, a font and a look.
     BOOL HasOutline() override;
 
-    // Control letters and wrap-break spaces draw nothing.
+    // Control letters and wrap-break spaces draw nothing; afterwards the font carries no look.
     void Render(KGEN_RENDERER* renderer) override;
+    // Unless the glyph is newer than the device matrix: the font takes the letter's look as the
+    // key of its glyphs, and a new letter descriptor of the code, glyph code and device matrix
+    // becomes the letter's glyph.
+    void RenderSelf(KGEN_RENDERER* renderer) override;
+    // After reading: a letter descriptor that holds a stored glyph (or its place in a file) and
+    // is not managed yet is exchanged for the glyph manager's, its font keyed by the letter's look.
+    void UpdateGlyphMgr();
     int PrepareShaders(KGEN_RENDERER* renderer) override;
     // Whether the point (world units) lies in the layout box, edges included; the distance to
     // the box's centre.

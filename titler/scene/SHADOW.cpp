@@ -32,6 +32,13 @@ KOBJ* SHADOW::Dup() const {
 
 ACTION* SHADOW::MakeAction() { return action_shadow(*this); }
 
+void SHADOW::TakeFields(const DETAIL& other) {
+    const auto& o = static_cast<const SHADOW&>(other);
+    m_type = o.m_type;
+    m_direction = o.m_direction;
+    m_distance = o.m_distance;
+}
+
 void SHADOW::SerializeFields(CArchive& ar) {
     if (ar.IsStoring())
         ar << m_type << m_direction << m_distance;

@@ -279,6 +279,14 @@ void KGEN_DOC::SyncFieldStyles() {
     });
 }
 
+int KGEN_DOC::SetSelectedLook(KGEN_DOC* doc, FONT* font, LOOK* look, int flag) {
+    if (!doc || (!font && !look) || !doc->HasSelection())
+        return 0;
+    doc->ForEachInScope(31, [&](DNODE* node) { node->SetLook(font, look, flag); });
+    doc->SyncFieldStyles();
+    return 1;
+}
+
 BOOL KGEN_DOC::IsLetterScope() const {
     auto* field = dynamic_cast<FIELD*>(GetCurrentLayer(const_cast<KGEN_DOC*>(this)));
     return field && !field->IsSelected();

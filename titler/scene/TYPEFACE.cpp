@@ -270,6 +270,7 @@ int TYPEFACE::InitFromGdiFont(const char* name, int bold, int italic) {
 
     m_errorText.Empty();
     m_kerningPairs.clear();
+    m_kerningIndexed = false;
     m_kerningPairCount = -1;
     m_valid = 1;
     return 1;
@@ -309,16 +310,54 @@ unsigned TYPEFACE::UnicodeToGlypCode(unsigned code) {
 
 int TYPEFACE::GetReadingDirection() const { return m_charset >= 177 && m_charset <= 180 ? 2 : 1; }
 
+TFCHAR* TYPEFACE::FindTfchar(uint16_t code, int variant) {
+    CharacterIndex& index = m_characterIndex;
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(variant)) << 16) | code;
+    if (!index.built || index.changes != m_characters.GetChanges()) {
+        std::fill(std::begin(index.latin), std::end(index.latin), nullptr);
+        index.others.clear();
+        KOBLIST_ITERATOR walk(m_characters);
+        while (KOBJ* object = walk.Next()) {
+            auto* character = static_cast<TFCHAR*>(object);
+            if (character->m_variant == 0 && character->m_code < 256) {
+                if (!index.latin[character->m_code])
+                    index.latin[character->m_code] = character;
+            } else {
+                index.others.emplace((static_cast<uint64_t>(static_cast<uint32_t>(character->m_variant)) << 16) |
+                                         character->m_code,
+                                     character);
+            }
+        }
+        index.changes = m_characters.GetChanges();
+        index.built = true;
+    }
+    TFCHAR* found = nullptr;
+    if (variant == 0 && code < 256) {
+        found = index.latin[code];
+    } else {
+        auto at = index.others.find(key);
+        found = at == index.others.end() ? nullptr : at->second;
+    }
+    // A character read again in place may have taken another code: then the list decides.
+    if (found && (found->m_code != code || found->m_variant != variant)) {
+        index.built = false;
+        found = nullptr;
+        KOBLIST_ITERATOR walk(m_characters);
+        while (KOBJ* object = walk.Next()) {
+            auto* character = static_cast<TFCHAR*>(object);
+            if (character->m_code == code && character->m_variant == variant)
+                return character;
+        }
+    }
+    return found;
+}
+
 TFCHAR* TYPEFACE::GetTfchar(unsigned code, int variant) {
     if (IsLayoutControlCode(code))
         return nullptr;
     const uint16_t c = static_cast<uint16_t>(code);
-    KOBLIST_ITERATOR walk(m_characters);
-    while (KOBJ* object = walk.Next()) {
-        auto* character = static_cast<TFCHAR*>(object);
-        if (character->m_code == c && character->m_variant == variant)
-            return character;
-    }
+    if (TFCHAR* character = FindTfchar(c, variant))
+        return character;
     if (m_fromFile)
         return nullptr;
     auto* character = new TFCHAR(this, c, variant);
@@ -350,6 +389,7 @@ void TYPEFACE::LoadKerningPairs() {
         return;
     TYPEFACE_LOCK lock(this);
     m_kerningPairs.clear();
+    m_kerningIndexed = false;
     const DWORD n = m_dc ? GetKerningPairsW(m_dc, 0, nullptr) : 0;
     m_kerningPairCount = static_cast<int>(n);
     if (n > 0) {
@@ -364,15 +404,24 @@ void TYPEFACE::LoadKerningPairs() {
     }
 }
 
+void TYPEFACE::IndexKerningPairs() {
+    // The first pair of two codes is the one that counts.
+    m_kerningIndex.clear();
+    m_kerningIndex.reserve(m_kerningPairs.size());
+    for (const TYPEFACE_KERNING_PAIR& pair : m_kerningPairs)
+        m_kerningIndex.emplace((static_cast<uint32_t>(pair.first) << 16) | pair.second, pair.amount);
+    m_kerningIndexed = true;
+}
+
 double TYPEFACE::GetKerning(unsigned first, unsigned second) {
     LoadKerningPairs();
     if (m_lineSpacing == 0)
         return 0;
-    const uint16_t a = static_cast<uint16_t>(first), b = static_cast<uint16_t>(second);
-    for (const TYPEFACE_KERNING_PAIR& pair : m_kerningPairs)
-        if (pair.first == a && pair.second == b)
-            return pair.amount / m_lineSpacing;
-    return 0;
+    if (!m_kerningIndexed)
+        IndexKerningPairs();
+    const uint32_t key = (static_cast<uint32_t>(first & 0xFFFF) << 16) | (second & 0xFFFF);
+    auto at = m_kerningIndex.find(key);
+    return at == m_kerningIndex.end() ? 0 : at->second / m_lineSpacing;
 }
 
 void TYPEFACE::AddTfchar(TFCHAR* character) {

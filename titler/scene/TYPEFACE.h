@@ -5,6 +5,7 @@
 // whose characters come only from its own lists and whose metrics are fixed.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "lang/KOBJ.h"
@@ -128,6 +129,20 @@ private:
     double MeasureHeight(unsigned code);
     int EnumerateStyles(int which);
     static void RemoveCharacterFrom(KOBLIST& list, unsigned code);
+    // The first character of the code and variant in the character list, as a walk of the list
+    // finds it, through an index built from the list and built again whenever the list changed.
+    TFCHAR* FindTfchar(uint16_t code, int variant);
+    struct CharacterIndex {
+        uint32_t changes = 0;
+        bool built = false;
+        TFCHAR* latin[256] = {};  // variant 0 below code 256
+        std::unordered_map<uint64_t, TFCHAR*> others;
+    };
+    CharacterIndex m_characterIndex;
+    // The amount of the first pair of each two codes, built once from the loaded kerning pairs.
+    void IndexKerningPairs();
+    std::unordered_map<uint32_t, int32_t> m_kerningIndex;
+    bool m_kerningIndexed = false;
     // The font the measuring context held before the first lock; put back by the last unlock, so
     // that a face locked inside another's lock leaves the outer face's font selected.
     HGDIOBJ m_previousFont = nullptr;

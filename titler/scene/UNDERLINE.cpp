@@ -44,6 +44,15 @@ KOBJ* UNDERLINE::Dup() const {
 
 ACTION* UNDERLINE::MakeAction() { return action_underline(*this); }
 
+void UNDERLINE::TakeFields(const DETAIL& other) {
+    const auto& o = static_cast<const UNDERLINE&>(other);
+    m_shape = o.m_shape;
+    m_spaces = o.m_spaces;
+    m_height = o.m_height;
+    m_width = o.m_width;
+    m_offset = o.m_offset;
+}
+
 void UNDERLINE::SerializeFields(CArchive& ar) {
     if (ar.IsStoring())
         ar << m_shape << m_spaces << m_height << m_width << m_offset;

@@ -31,18 +31,6 @@ using namespace app_kit;
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 void Click(CWnd& control) {
     CRect r;
     control.GetWindowRect(&r);
@@ -171,8 +159,9 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
     Click(tool->GetButton(FrameGrabberTool::idSave));
     EXPECT_EQ(Records(plat::dialogs::DialogKind::FileDialog).size(), 1u);
     EXPECT_EQ(grab.m_lastSavedPath, CString("C:\\Grabs\\still.bmp"));
-    const std::string probe = Shell("ffprobe -v error -show_entries stream=codec_name,width,height,pix_fmt -of csv=p=0 '" +
-                                    root.Linux("drive_c/Grabs/still.bmp") + "' 2>&1");
+    const std::string probe = kavlo::test::CommandOutput(
+        "ffprobe -v error -show_entries stream=codec_name,width,height,pix_fmt -of csv=p=0 '" +
+        root.Linux("drive_c/Grabs/still.bmp") + "' 2>&1");
     EXPECT_EQ(probe, "bmp,640,480,bgr24\n");
 
     // Leaving the tool drops the picture; coming back forgets the last saved name. The CD tool asks

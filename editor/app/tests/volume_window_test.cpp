@@ -1,10 +1,11 @@
 // The sound levels in the running editor, on a private X server and the held clock: a slider of the
-// volume tool ridden down and up while the movie plays is heard without a stop and leaves its ramps on the
-// sound effect's track, undone one by one; the audio tool shows a trimmed sound clip.
+// volume tool ridden down and up while the movie plays is heard at once, without a stop, and leaves its
+// ramps on the sound effect's track, undone one by one; the audio tool shows a trimmed sound clip.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "app_kit.h"
@@ -26,6 +27,7 @@
 #include "views/MovieWnd.h"
 #include "views/Timeline.h"
 #include "views/Toolbox.h"
+#include "views/Track.h"
 
 using namespace app_kit;
 
@@ -142,6 +144,35 @@ std::vector<int> HeardPeaks() {
     return peaks;
 }
 
+// While the speaker plays a buffer of a twentieth of a second (1102 samples at 22050 Hz), the audio
+// mixer's five pins hold one each and the sound effect's source has made its next: a level handed to
+// the playing preview is heard within seven buffers.
+constexpr double kSoundLead = 7 * 1102 / 22050.0;
+
+// A level of the slider handed to the player somewhere between two play positions (seconds).
+struct HandOver {
+    double earliest, latest;
+    int level;
+};
+
+// The levels the preview may have known while it made the sound from t0 to t1 of the movie: those
+// handed over from kSoundLead before t0 on (the one before, the default level before the ride).
+std::pair<int, int> KnownLevels(const std::vector<HandOver>& rides, double t0, double t1) {
+    const double from = t0 - kSoundLead;
+    int low = 1000, high = 0;
+    for (size_t i = 0; i <= rides.size(); i++) {
+        // Level i (0: the level before the ride) holds from its hand-over to the next one's.
+        const double begins = i == 0 ? -1e9 : rides[i - 1].earliest;
+        const double ends = i == rides.size() ? 1e9 : rides[i].latest;
+        const int level = i == 0 ? VolumeSetting::defaultLevel : rides[i - 1].level;
+        if (begins <= t1 && ends >= from) {
+            low = std::min(low, level);
+            high = std::max(high, level);
+        }
+    }
+    return {low, high};
+}
+
 TEST_F(VolumeWindowTest, ARiddenSliderIsHeardWhileThePreviewPlaysAndLeavesRampsThatUndoOneByOne) {
     if (!Begin())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -153,45 +184,72 @@ TEST_F(VolumeWindowTest, ARiddenSliderIsHeardWhileThePreviewPlaysAndLeavesRampsT
     Undoer* undoer = app->m_pUndoer;
     const int steps = undoer->GetUndoCount();
     Player* player = GetPlayer();
+    PlayerWnd* wnd = player->GetPlayerWnd();
     plat::ClearPlayedSounds();
     player->Play();
     PlayOn(30);
     ASSERT_TRUE(player->IsPlaying());
 
     // The thumb of the sound effect's slider is taken and ridden down, held, and ridden up, a
-    // move every few frames.
+    // move every few frames. The level the track shows is the one handed to the player: each
+    // change is noted with the play positions before and after the messages that made it.
     Slider& slider = tool->GetSlider(3);
     ASSERT_TRUE(slider.IsWindowEnabled());
     CRect place;
     slider.GetWindowRect(&place);
     CPoint at = place.TopLeft() + slider.GetThumbRect().CenterPoint();
+    const double fps = Timecode::GetFramesPerSecond();
+    Track* track = GetTimeline()->GetTrack(3);
+    std::vector<HandOver> rides;
+    int shown = VolumeSetting::defaultLevel;
+    double seen = wnd->GetMediaPosition() / fps;
+    auto watch = [&] {
+        VolumeList* live = track->GetVolumeList();
+        const int level = live ? live->GetLevelAt(live->GetDuration()) : VolumeSetting::defaultLevel;
+        const Timecode position = wnd->GetMediaPosition();
+        if (level != shown)
+            rides.push_back({seen, (position + 1) / fps, level});
+        shown = level;
+        seen = position / fps;
+    };
+    auto playOn = [&](int frames) {
+        const Timecode from = player->GetPosition();
+        ASSERT_TRUE(PumpUntil([&] {
+            watch();
+            return player->GetPosition() >= from + frames || !player->IsPlaying();
+        }));
+    };
     plat::user::InjectMouseMove(at.x, at.y);
     plat::user::InjectMouseButton(0, true, at.x, at.y);
-    plat::user::PumpUntilIdle();
+    playOn(0);
     for (int i = 0; i < 8; i++) {
         at.y += 22;
         plat::user::InjectMouseMove(at.x, at.y);
-        PlayOn(3);
+        playOn(3);
     }
-    PlayOn(12);
+    playOn(12);
     for (int i = 0; i < 8; i++) {
         at.y -= 40;
         plat::user::InjectMouseMove(at.x, at.y);
-        PlayOn(3);
+        playOn(3);
     }
     plat::user::InjectMouseButton(0, false, at.x, at.y);
-    plat::user::PumpUntilIdle();
+    playOn(0);
     EXPECT_EQ(tool->GetSlidingTrack(), -1);
     // The preview plays on, without a stop or a new graph, until the sink has heard the dip and
-    // the louder end: what it had made ahead before the ride comes first.
+    // the louder end.
     auto heardTheRide = [] {
         std::vector<int> peaks = HeardPeaks();
         const auto dip = std::min_element(peaks.begin(), peaks.end());
         return dip != peaks.end() && *dip < kAmplitude * 2 / 5 &&
                *std::max_element(dip, peaks.end()) > kAmplitude * 3 / 2;
     };
-    ASSERT_TRUE(PumpUntil([&] { return heardTheRide() || !player->IsPlaying(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        watch();
+        return heardTheRide() || !player->IsPlaying();
+    }));
     ASSERT_TRUE(player->IsPlaying());
+    playOn(15);
     player->Stop();
     ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
 
@@ -212,11 +270,16 @@ TEST_F(VolumeWindowTest, ARiddenSliderIsHeardWhileThePreviewPlaysAndLeavesRampsT
     CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("volume_tool_ride"), &whole));
 
-    // What was heard followed the slider: full before the ride, then low, then louder.
+    // What was heard followed the slider within the sound made ahead: each twentieth of a second
+    // sounds at a level the slider had from kSoundLead before it on (the tone at level 500 is
+    // kAmplitude, at 1000 twice that).
     std::vector<int> peaks = HeardPeaks();
-    ASSERT_GT(peaks.size(), 20u);
-    EXPECT_EQ(peaks[2], kAmplitude);
-    EXPECT_EQ(peaks[15], kAmplitude);
+    ASSERT_GT(peaks.size(), size_t(20 * (rides.back().latest + kSoundLead)));
+    for (size_t i = 0; i < peaks.size(); i++) {
+        const auto [low, high] = KnownLevels(rides, i / 20.0, (i + 1) / 20.0);
+        EXPECT_GE(peaks[i], kAmplitude * low / 500 - kAmplitude / 100) << i / 20.0 << " s";
+        EXPECT_LE(peaks[i], kAmplitude * high / 500 + kAmplitude / 100) << i / 20.0 << " s";
+    }
 
     // Undo takes the ride back a ramp at a time.
     for (int i = 0; i < ridden; i++) {

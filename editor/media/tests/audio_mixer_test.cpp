@@ -279,6 +279,21 @@ TEST_F(AudioMixing, SeeksAndStopsWhileInputsStreamEndWithoutDeadlock) {
     }
 }
 
+TEST_F(AudioMixing, TheOutputTakesABufferForEachPinOfTheFirstInputsLength) {
+    // Six pins where the first input asked for four buffers; a second of sound would be 20000 bytes.
+    Build(5);
+    IMemInputPin* input = nullptr;
+    ASSERT_EQ(mixer.GetInputPin(0).Get()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input)), S_OK);
+    IMemAllocator* allocator = nullptr;
+    ASSERT_EQ(input->GetAllocator(&allocator), S_OK);
+    input->Release();
+    ALLOCATOR_PROPERTIES properties{};
+    allocator->GetProperties(&properties);
+    allocator->Release();
+    EXPECT_EQ(properties.cBuffers, 6);
+    EXPECT_EQ(properties.cbBuffer, pushes[0]->Out()->bufferBytes);
+}
+
 TEST_F(AudioMixing, PinsAndInterfaces) {
     Build(2);
     EXPECT_EQ(mixer.CountInputPins(), 2);

@@ -116,9 +116,9 @@ TEST_F(AudioSourceTest, WithoutAnEndTimeTheStreamStartsAtTheClipAndStopsAfterIt)
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].start, 2 * kSecond);
     EXPECT_NEAR(double(got.back().stop), double(3 * kSecond), double(kSecond / kRate));
-    // Buffers are a tenth of a second of whole samples.
+    // Buffers are a twentieth of a second of whole samples.
     for (const Received& r : got)
-        EXPECT_LE(r.data.size(), size_t(kRate / 10 * 2));
+        EXPECT_LE(r.data.size(), size_t(kRate / 20 * 2));
 }
 
 TEST_F(AudioSourceTest, AClipShorterThanABufferAndTheNextOne) {

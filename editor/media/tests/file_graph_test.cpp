@@ -24,6 +24,7 @@
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
 #include "kavlo/AviFixture.h"
+#include "kavlo/TempRoot.h"
 #include "media/ETimeResampler.h"
 #include "media/FileGraph.h"
 #include "media/PlaybackGraph.h"
@@ -46,18 +47,6 @@ using namespace mediatest;
 namespace {
 
 const int kWidth = 160, kHeight = 120, kRate = 15;
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 std::vector<uint8_t> Wave(int seconds, int rate, int channels) {
     const uint32_t data = uint32_t(seconds * rate * channels * 2);
@@ -242,8 +231,9 @@ protected:
     }
     // ffprobe's answer for the streams of one kind ("v" or "a"), fields in ffprobe's order.
     std::string Probe(const char* streams, const char* entries) {
-        return Shell("ffprobe -v error -select_streams " + std::string(streams) + " -show_entries stream=" +
-                     entries + " -of csv=p=0 '" + root_.Linux("drive_c/out/movie.avi") + "' 2>&1");
+        return kavlo::test::CommandOutput("ffprobe -v error -select_streams " + std::string(streams) +
+                                          " -show_entries stream=" + entries + " -of csv=p=0 '" +
+                                          root_.Linux("drive_c/out/movie.avi") + "' 2>&1");
     }
 
     ZandorApp app;
@@ -330,11 +320,11 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
     EXPECT_EQ(Probe("v", "codec_name,width,height,r_frame_rate,pix_fmt"), "rawvideo,160,120,rgb555le,500/33\n");
     EXPECT_EQ(Probe("a", "codec_name,sample_rate,channels,bits_per_sample"), "pcm_s16le,22050,2,16\n");
     const std::string path = root_.Linux("drive_c/out/movie.avi");
-    const std::string count =
-        Shell("ffprobe -v error -count_packets -select_streams v -show_entries stream=nb_read_packets -of csv=p=0 '" +
-              path + "'");
+    const std::string count = kavlo::test::CommandOutput(
+        "ffprobe -v error -count_packets -select_streams v -show_entries stream=nb_read_packets -of csv=p=0 '" + path +
+        "'");
     EXPECT_EQ(std::stoul(count), slots);
-    const std::string sound = Shell("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le -");
+    const std::string sound = kavlo::test::CommandOutput("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le -");
     ASSERT_EQ(sound.size(), 3u * 22050 * 4);
     // The sound is the effect with the scenes' own sound mixed in: a's alone in the first second,
     // both while they overlap, b's alone in the last (away from the edges by a tenth of a second).
@@ -354,7 +344,8 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
 
     // First, middle (inside the cross-fade) and last pictures decoded from the file are the
     // preview's pictures at the same times.
-    std::string decoded = Shell("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb555le -");
+    std::string decoded =
+        kavlo::test::CommandOutput("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb555le -");
     ASSERT_EQ(decoded.size(), frameBytes * slots);
     for (size_t i : {size_t(0), slots / 2, slots - 1}) {
         std::vector<uint16_t> expected = To555(preview[i].data);
@@ -396,7 +387,8 @@ TEST_F(FileGraphTest, WipesAreMadeIntoTheFileAsTheyAreMixed) {
     EndMaking();
     const std::string path = root_.Linux("drive_c/out/movie.avi");
     EXPECT_EQ(Probe("v", "codec_name,width,height,pix_fmt"), "rawvideo,160,120,rgb555le\n");
-    std::string decoded = Shell("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb555le -");
+    std::string decoded =
+        kavlo::test::CommandOutput("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb555le -");
     const size_t frameBytes = size_t(kWidth * kHeight * 2);
     ASSERT_EQ(decoded.size() % frameBytes, 0u);
     ASSERT_GE(decoded.size() / frameBytes, size_t(4.9 * kRate));
@@ -597,7 +589,7 @@ TEST_F(FileGraphTest, TheOldOutputGoesAndASceneFileOfAnotherCaptureOnlyWhenTheUs
     EXPECT_TRUE(Exists("drive_c/probe/out.scn"));
     ASSERT_TRUE(FileGraph::ReadSceneFileTape("C:\\probe\\out.scn", &tape));
     EXPECT_EQ(tape.GetLength(), 34);
-    EXPECT_EQ(FileGraph::SceneFileName("C:\\out\\movie.avi"), "C:\\out\\movie.scn");
+    EXPECT_EQ(SourceTape::GetSceneFileName("C:\\out\\movie.avi"), "C:\\out\\movie.scn");
 }
 
 TEST_F(FileGraphTest, AFailedBuildFailsAndWithoutAWriterPositionsStandStill) {

@@ -103,6 +103,18 @@ protected:
         notify.DestroyWindow();
         MediaTest::TearDown();
     }
+    // Waits for the player's end message without moving the held clock: the graph's own threads
+    // move it as they play, so none of them falls behind a clock pushed on by the test. A message
+    // that never comes is a hang, which the test's time limit ends.
+    void WaitForEnd() {
+        for (;;) {
+            MSG msg;
+            while (PeekMessage(&msg, notify.GetSafeHwnd(), QuartzWnd::msgEnded, QuartzWnd::msgPosition, PM_REMOVE))
+                if (msg.message == QuartzWnd::msgEnded)
+                    return;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE);
+        }
+    }
     std::unique_ptr<PlayerWnd> MakePlayer() {
         return std::make_unique<PlayerWnd>(WS_CHILD | WS_CLIPSIBLINGS, 0, CRect(0, 0, 160, 120), &notify);
     }
@@ -329,11 +341,7 @@ TEST_F(PlayerWndTest, TapeOutputPlaysOnlyTheEditorsOwnSoundAndDrivesTheCamcorder
 
     plat::ClearPlayedSounds();
     player->Play();
-    MSG msg;
-    for (int i = 0; i < 20000 && !PeekMessage(&msg, notify.GetSafeHwnd(), QuartzWnd::msgEnded, QuartzWnd::msgEnded,
-                                              PM_REMOVE);
-         i++)
-        Sleep(1);
+    WaitForEnd();
     EXPECT_FALSE(player->IsRunning());
     size_t heard = 0;
     for (const plat::PlayedSound& sound : plat::PlayedSounds())
@@ -380,11 +388,7 @@ TEST_F(PlayerWndTest, WithTheMidiOptionAMoviesMidiClipIsHeardInStepWithThePictur
 
     plat::ClearPlayedSounds();
     player.Play();
-    MSG msg;
-    for (int i = 0; i < 20000 && !PeekMessage(&msg, notify.GetSafeHwnd(), QuartzWnd::msgEnded, QuartzWnd::msgEnded,
-                                              PM_REMOVE);
-         i++)
-        Sleep(1);
+    WaitForEnd();
     ASSERT_FALSE(player.IsRunning());
     // The graph's start on the card's time line, from the pictures the renderer showed.
     std::vector<plat::dshow::RenderedSample> shown;

@@ -10,6 +10,7 @@
 
 #include "../../model/tests/command_kit.h"
 #include "../../model/tests/corpus_kit.h"
+#include "audio/VolumeList.h"
 #include "audio/WaveAsset.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
@@ -449,6 +450,55 @@ TEST_F(PreviewPlayback, ScenesPlayTheSoundOfTheirCapturedFiles) {
         EXPECT_EQ(heard[2 * (bStart + at)], CapturedSound(1, int(at))) << k;
         EXPECT_EQ(heard[2 * (bStart + at) + 1], CapturedSound(1, int(at))) << k;
     }
+}
+
+// While the speaker plays a buffer of a twentieth of a second (1102 samples at 22050 Hz), the audio
+// mixer's five pins hold one each and the sound effect's source has made its next: an envelope handed
+// to the playing preview is heard within seven buffers.
+constexpr double kSoundLead = 7 * 1102 / 22050.0;
+
+TEST_F(PreviewPlayback, AnEnvelopeHandedToThePlayingPreviewIsHeardWithinTheSoundMadeAhead) {
+    // Four seconds of scenes with a steady tone as a sound effect over them.
+    WriteAvi("a.avi", 0);
+    for (int i = 0; i < 3; i++)
+        Clips().AddTail(SceneOf("C:\\a.avi", 40));
+    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/tone.wav"),
+                                        kavlo::test::MakeWave(2, 22050, 16, kavlo::test::TonePcm(2, 16, 22050 * 4))));
+    RefPtr<Asset> sound(new WaveAsset(CString("C:\\tone.wav"), 0, 120));
+    Clips().AddTail(MakeClip(sound, 3, 0, 120));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    player->SetPlayee(playee);
+    playee->SetPosition(0);
+    PlayerWnd* wnd = player->GetPlayerWnd();
+    ASSERT_TRUE(wnd->IsBuilt()) << Traces();
+    plat::ClearPlayedSounds();
+
+    // As the preview starts, the track is told to fall silent after its fifth frame.
+    ASSERT_TRUE(PlayCommand().Execute(TRUE));
+    const int at = 5;
+    RefPtr<VolumeList> envelope(new VolumeList(120));
+    envelope->AddVolumeSetting(VolumeSetting(500, at));
+    envelope->AddVolumeSetting(VolumeSetting(0, at + 1));
+    wnd->SetVolumeList(envelope, 3);
+    const int handed = wnd->GetMediaPosition() + 1;  // the hand-over was before this frame's end
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); })) << Traces();
+
+    std::vector<int16_t> heard;
+    for (const plat::PlayedSound& sound : plat::PlayedSounds())
+        for (size_t i = 0; i + 3 < sound.data.size(); i += 4)
+            heard.push_back(int16_t(sound.data[i] | (sound.data[i + 1] << 8)));  // the left channel
+    auto loudest = [&](size_t from, size_t to) {
+        int peak = 0;
+        for (size_t i = from; i < std::min(to, heard.size()); i++)
+            peak = std::max(peak, std::abs(int(heard[i])));
+        return peak;
+    };
+    const size_t edit = size_t(22050 * at / 30);
+    const size_t silent = size_t(std::ceil(22050 * (std::max(handed, at + 1) / 30.0 + kSoundLead)));
+    ASSERT_GT(heard.size(), silent + 2205);
+    // Untouched up to the edit, silent from the sound made after the hand-over on.
+    EXPECT_EQ(loudest(0, edit), 12000);
+    EXPECT_EQ(loudest(silent, heard.size()), 0);
 }
 
 TEST_F(PreviewPlayback, APreviewStartsOverAtTheEndUntilStopped) {

@@ -117,13 +117,15 @@ TEST_F(SceneDetecting, TheFirstFrameAfterStartOpensASceneAndCutsCountTheDroppedF
     capturer->m_bHasGraph = TRUE;
     capturer->m_nDropped = 3;
     TapeSync sync;
+    sync.SetSampleCount(100);
+    sync.BeginCounterData();
     detect.SetTapeSync(&sync);
     detect.Start();
     for (DWORD i = 0; i < 13; i++)
         Frame(i < 10 ? 200 : 50, 1000 + i, Dib::VmraImageSize + 4);
     std::vector<DWORD> scenes = Scenes();
     EXPECT_EQ(scenes, (std::vector<DWORD>{0, 3, 13}));
-    EXPECT_EQ(sync.GetSampleCount(), 13);
+    EXPECT_EQ(sync.GetRecordedCount(), 13);
 
     // Pictures come out oldest first; the picture of a cut is the frame that found it.
     Dib picture;

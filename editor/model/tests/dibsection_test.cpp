@@ -185,10 +185,18 @@ TEST_F(DibSectionTest, DrawDibDrawsIntoAMemoryContext) {
         CRect all(0, 0, 4, 4);
         dc.FillSolidRect(&all, RGB(255, 255, 255));
         EXPECT_TRUE(drawer.Draw(&dc, CRect(1, 1, 3, 3), picture.GetHeader(), picture.GetBits(), CRect(0, 0, 2, 2), 0));
-        // a box frame is nothing the service can draw
+    }
+    // A box frame is decoded through the installed codec.
+    {
+        DibSection boxCanvas(4, 4, 24);
+        DibSectionDC dc(boxCanvas);
         Dib frame;
         ASSERT_TRUE(frame.CreateForFormat(Dib::FormatVmra));
-        EXPECT_FALSE(drawer.Draw(&dc, all, frame.GetHeader(), frame.GetBits(), CRect(0, 0, 160, 120), 0));
+        EXPECT_TRUE(drawer.Draw(&dc, CRect(0, 0, 4, 4), frame.GetHeader(), frame.GetBits(), CRect(0, 0, 160, 120), 0));
+        // A frame of no format at all is refused, with a trace.
+        BITMAPINFOHEADER none = *frame.GetHeader();
+        none.biCompression = MAKEFOURCC('n', 'o', 'n', 'e');
+        EXPECT_FALSE(drawer.Draw(&dc, CRect(0, 0, 4, 4), &none, frame.GetBits(), CRect(0, 0, 160, 120), 0));
     }
     EXPECT_EQ(canvas.GetPixel(0, 0), DWORD(RGB(255, 255, 255)));
     EXPECT_EQ(canvas.GetPixel(1, 1), DWORD(RGB(200, 0, 0)));

@@ -39,7 +39,8 @@ TEST_F(AppTest, StartsUpInCaptureModeWithNoServices) {
     EXPECT_EQ(GetScreenLayout(), nullptr);
     EXPECT_EQ(GetAppPalette(), nullptr);
     EXPECT_EQ(app.GetMainFrame(), nullptr);
-    EXPECT_EQ(app.GetVmraCodec(), nullptr);
+    // The codec handle comes on first use.
+    EXPECT_EQ(app.m_pVmraCodec, nullptr);
 }
 
 TEST_F(AppTest, AccessorsFollowTheServicesStartUpMakes) {

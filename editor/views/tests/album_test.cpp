@@ -320,8 +320,12 @@ TEST_F(AlbumTest, TheWormFollowsThePlayerAndIsThreePixelsAtLeast) {
 TEST_F(AlbumTest, ToolTipsAreTheControlsStringOrTheSnapshotsTextCutTo79) {
     Scenes(2);
     EXPECT_EQ(std::string(tape->GetToolTipText(tape->GetDlgItem(Album::idNextPage))), "Next page");
-    CString longName = "C:\\Video\\" + CString('x', 100) + ".avi";
-    tape->GetClipList()->GetAt(0)->GetScene()->SetSourceTape(Tape(longName));
+    // A clip with a long information text.
+    struct Talkative : Asset {
+        CString GetInfoText(Clip*) override { return CString('x', 100); }
+    };
+    tape->GetClipList()->AddHead(RefPtr<Clip>(new Clip(RefPtr<Asset>(new Talkative), 0, 0)));
+    tape->SetPage(0);
     CString info = tape->GetClipList()->GetAt(0)->GetInfoText();
     CString tip = tape->GetToolTipText(tape->GetSnapshot(0));
     ASSERT_GT(info.GetLength(), 79);

@@ -648,8 +648,9 @@ TEST_F(StoryboardViewTest, ATitleOverASceneIsKeyedIntoItsCellPictureUntilItGoes)
     EXPECT_EQ(titled->m_frame.GetPixel(picture.left + centre.x, picture.top + centre.y), RGB(0, 0, 0));
 }
 
-TEST_F(StoryboardViewTest, AStillsOwnAlphaIsItsKeyAndAStillOnTheVideoTrackIsACell) {
-    // Opaque red on the left half, fully transparent on the right.
+TEST_F(StoryboardViewTest, AStillIsKeyedByItsTopLeftColourAndAStillOnTheVideoTrackIsACell) {
+    // Opaque red on the left half, green with no opacity on the right. A picture file's key is
+    // made from its top-left colour, whatever opacity its pixels carry.
     Dib still;
     ASSERT_TRUE(still.Create(40, 30, 32));
     still.Set(0xFFFF0000);  // a 32-bit pixel as it lies in memory: blue, green, red, alpha
@@ -668,8 +669,8 @@ TEST_F(StoryboardViewTest, AStillsOwnAlphaIsItsKeyAndAStillOnTheVideoTrackIsACel
         cell->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
     CRect picture(*layout->GetClipSnapshotRect1());
     const int y = picture.Height() / 2, left = picture.Width() / 4, rightX = picture.Width() * 3 / 4;
-    EXPECT_EQ(scene->GetPicture().GetPixel(left, y), RGB(255, 0, 0));
-    EXPECT_EQ(scene->GetPicture().GetPixel(rightX, y), RGB(0, 0, 0));  // the scene through the key
+    EXPECT_EQ(scene->GetPicture().GetPixel(left, y), RGB(0, 0, 0));  // the scene through the key
+    EXPECT_EQ(scene->GetPicture().GetPixel(rightX, y), RGB(0, 255, 0));
     // The still on the video track is its own picture, in a cell of its own.
     EXPECT_EQ(full->m_frame.GetPixel(picture.left + left, picture.top + y), RGB(255, 0, 0));
     EXPECT_EQ(full->m_frame.GetPixel(picture.left + rightX, picture.top + y), RGB(0, 255, 0));

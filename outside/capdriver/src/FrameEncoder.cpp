@@ -78,8 +78,21 @@ bool FrameEncoder::Coded(const uint8_t* rgb) {
     BITMAPINFOHEADER in = Header(BI_RGB, 24, kCaptureWidth * kCaptureHeight * 3);
     BITMAPINFOHEADER out = Header(kFourccVmra, 24, kCodedBytes);
     DWORD flags = 0;
-    return ICCompress(m_hic, 0, &out, m_coded.data(), &in, const_cast<uint8_t*>(rgb), nullptr, &flags, 0, 0, 0,
-                      nullptr, nullptr) == ICERR_OK;
+    if (ICCompress(m_hic, 0, &out, m_coded.data(), &in, const_cast<uint8_t*>(rgb), nullptr, &flags, 0, 0, 0,
+                   nullptr, nullptr) != ICERR_OK)
+        return false;
+    // The codec leaves the marker slots of each coded row empty; the box puts its scene samples
+    // there: the mean luminance of the row's five bands of 32 pixels.
+    for (int row = 0; row < kCaptureHeight; ++row) {
+        const uint8_t* p = rgb + size_t(kCaptureHeight - 1 - row) * kCaptureWidth * 3;
+        for (int k = 0; k < 5; ++k) {
+            double sum = 0;
+            for (int x = 32 * k; x < 32 * k + 32; ++x)
+                sum += 0.299 * p[3 * x] + 0.587 * p[3 * x + 1] + 0.114 * p[3 * x + 2];
+            m_coded[size_t(row) * kRowBytes + kSampleOffsets[k]] = Clamp(sum / 32);
+        }
+    }
+    return true;
 }
 
 bool FrameEncoder::Encode(DWORD fourcc, const uint8_t* rgb, std::vector<uint8_t>& out) {

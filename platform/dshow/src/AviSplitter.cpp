@@ -40,7 +40,7 @@ bool VideoTrack(const avi::Stream& s, Track* t) {
     if (!vih)
         return false;
     std::memset(vih, 0, sizeof(VIDEOINFOHEADER));
-    vih->AvgTimePerFrame = t->TimeOf(1);
+    vih->AvgTimePerFrame = t->TimeOf(1) - t->TimeOf(0);
     vih->bmiHeader = bih;
     vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     std::memcpy(reinterpret_cast<BYTE*>(vih) + sizeof(VIDEOINFOHEADER), s.format.data() + sizeof bih, extra);
@@ -109,6 +109,7 @@ public:
             t.rate = s.info.dwRate;
             t.scale = s.info.dwScale ? s.info.dwScale : 1;
             t.sampleSize = s.info.dwSampleSize;
+            t.first = s.info.dwStart;
             if (t.rate == 0)
                 continue;
             for (const avi::Chunk& c : s.chunks)

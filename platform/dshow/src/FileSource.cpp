@@ -152,19 +152,21 @@ public:
         return S_OK;
     }
 
+    // A read at its offset in one call (the handle's position is not used).
     bool ReadAt(LONGLONG at, void* buffer, DWORD bytes) {
         std::lock_guard g(m_readLock);
-        LARGE_INTEGER to{};
-        to.QuadPart = at;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(static_cast<ULONGLONG>(at) >> 32);
         DWORD got = 0;
-        return SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN) && ReadFile(m_file, buffer, bytes, &got, nullptr) && got == bytes;
+        return ReadFile(m_file, buffer, bytes, &got, &where) && got == bytes;
     }
     LONGLONG Size() const { return m_size; }
     const CMediaType& Type() const { return m_type; }
 
 private:
     CCritSec m_lock;
-    std::mutex m_readLock;  // the handle's position is shared by every reader
+    std::mutex m_readLock;  // one read on the handle at a time
     AsyncOutput* m_pin;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     LONGLONG m_size = 0;

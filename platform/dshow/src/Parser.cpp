@@ -26,7 +26,10 @@ uint64_t Track::SampleAt(REFERENCE_TIME t) const {
     if (t <= 0)
         return 0;
     // Round up, then step back where the rounding went past a sample that starts exactly at t.
-    auto n = uint64_t(std::ceil(double(t) * rate / (double(scale) * 10000000.0)));
+    const double at = std::ceil(double(t) * rate / (double(scale) * 10000000.0)) - first;
+    if (at <= 0)
+        return 0;
+    auto n = uint64_t(at);
     while (n > 0 && TimeOf(n - 1) >= t)
         --n;
     return std::min(n, Samples());

@@ -27,6 +27,7 @@ struct Track {
     uint64_t bytes = 0;
     uint32_t sampleSize = 0;  // 0: one sample a piece
     uint32_t rate = 0, scale = 1;  // samples per second = rate / scale
+    uint32_t first = 0;            // the number of the first sample: a stream may start late
     uint32_t largest = 0;
     // A track the parser makes rather than reads (MIDI): `units` samples of time, asked of
     // ParserFilter::Generate a buffer at a time; `largest` is the most one buffer holds.
@@ -40,8 +41,9 @@ struct Track {
         largest = std::max(largest, size);
     }
     uint64_t Samples() const { return generated ? units : sampleSize ? bytes / sampleSize : pieces.size(); }
+    // The moment a sample starts, the stream's own start counted in.
     REFERENCE_TIME TimeOf(uint64_t sample) const {
-        return REFERENCE_TIME(double(sample) * scale * 10000000.0 / rate);
+        return REFERENCE_TIME((double(sample) + first) * scale * 10000000.0 / rate);
     }
     // The first sample that starts at or after t.
     uint64_t SampleAt(REFERENCE_TIME t) const;

@@ -196,6 +196,8 @@ private:
     CArchiveMaps& Maps();
     CArchiveMaps& MakeMaps();
     void NextIndexCheck();
+    // ReadObject past its short way for back references.
+    CObject* LoadObject(const CRuntimeClass* pClassRefRequested);
     // WriteClass and ReadClass without the mode check.
     void StoreClass(const CRuntimeClass* pClassRef);
     CRuntimeClass* LoadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema, DWORD* pObTag);

@@ -94,8 +94,11 @@ public:
     static void* PASCAL operator new(size_t nSize);
     static void* PASCAL operator new(size_t, void* p) noexcept { return p; }
     static void* PASCAL operator new(size_t nSize, LPCSTR lpszFileName, int nLine);
-    static void PASCAL operator delete(void* p) noexcept;
+    // Sized, so that deleting an object does not ask the allocator for its block's size.
+    static void PASCAL operator delete(void* p, size_t nSize) noexcept;
     static void PASCAL operator delete(void*, void*) noexcept {}
+    // Frees memory from operator new whose size is not known (derived classes' own deletes).
+    static void PASCAL FreeMemory(void* p) noexcept;
     static void PASCAL operator delete(void* p, LPCSTR lpszFileName, int nLine) noexcept;
 
     BOOL IsSerializable() const;

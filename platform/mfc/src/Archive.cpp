@@ -200,6 +200,9 @@ struct CArchiveMaps {
     };
     std::vector<uintptr_t> load;
     std::deque<LoadedClass> classes;  // entries stay where they are as classes are added
+    // The class whose objects were read last (objects mostly come in runs of one class).
+    DWORD lastLoadIndex = 0;
+    LoadedClass lastLoaded = {NULL, 0};
 
     bool IsClass(DWORD nIndex) const { return (load[nIndex] & 1) != 0; }
     CObject* ObjectAt(DWORD nIndex) const { return reinterpret_cast<CObject*>(load[nIndex]); }
@@ -915,6 +918,11 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
             return reinterpret_cast<CObject*>(loaded[nIndex]);
         }
     }
+    return LoadObject(pClassRefRequested);
+}
+
+// Kept apart from the short way, so that a back reference does not pay for this one's set-up.
+[[gnu::noinline]] CObject* CArchive::LoadObject(const CRuntimeClass* pClassRefRequested) {
     if (IsStoring())
         AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
     CArchiveMaps& maps = Maps();
@@ -932,11 +940,14 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
         m_lpBufCur += sizeof wTag;
         if (wTag & wClassTag) {
             DWORD nClassIndex = wTag & ~wClassTag;
-            if (nClassIndex == 0 || nClassIndex >= maps.load.size() || !maps.IsClass(nClassIndex))
-                AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
-            const CArchiveMaps::LoadedClass& loaded = maps.ClassAt(nClassIndex);
-            pClassRef = loaded.pClass;
-            nSchema = loaded.nSchema;
+            if (nClassIndex != maps.lastLoadIndex || nClassIndex == 0) {
+                if (nClassIndex == 0 || nClassIndex >= maps.load.size() || !maps.IsClass(nClassIndex))
+                    AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+                maps.lastLoaded = maps.ClassAt(nClassIndex);
+                maps.lastLoadIndex = nClassIndex;
+            }
+            pClassRef = maps.lastLoaded.pClass;
+            nSchema = maps.lastLoaded.nSchema;
             if (pClassRefRequested && pClassRef != pClassRefRequested &&
                 !pClassRef->IsDerivedFrom(pClassRefRequested))
                 AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);

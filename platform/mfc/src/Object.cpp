@@ -44,7 +44,9 @@ namespace {
 
 #if KAVLO_KEEP_FREED_OBJECTS
 
-constexpr size_t kKeptLargest = 256;    // usable bytes of the largest block kept
+// Usable bytes of the largest block kept: large enough for the title designer's letters and text
+// fields, of which a title copy makes hundreds (malloc's own per-thread cache stops below them).
+constexpr size_t kKeptLargest = 1280;
 constexpr size_t kKeptMost = 4u << 20;  // bytes a thread keeps
 
 struct FreedBlock {
@@ -105,6 +107,9 @@ void* PASCAL CObject::operator new(size_t nSize) {
             kept.bytes -= list * 8;
             return block;
         }
+        // The block holds its list's size whatever the allocator rounds to, so that a sized
+        // delete can keep it on the list of its size.
+        nSize = list * 8;
     }
 #endif
     void* p = std::malloc(nSize ? nSize : 1);
@@ -115,19 +120,43 @@ void* PASCAL CObject::operator new(size_t nSize) {
 
 void* PASCAL CObject::operator new(size_t nSize, LPCSTR, int) { return operator new(nSize); }
 
-void PASCAL CObject::operator delete(void* p) noexcept {
+#if KAVLO_KEEP_FREED_OBJECTS
+namespace {
+// Keeps a block on a list of blocks of list x 8 usable bytes, or frees it.
+inline void KeepOrFree(KeptBlocks& kept, void* p, size_t list) {
+    if (kept.bytes + list * 8 <= kKeptMost && !kept.released) {
+        if (!kept.registered)
+            RegisterRelease(kept);
+        auto* block = static_cast<FreedBlock*>(p);
+        block->next = kept.lists[list];
+        kept.lists[list] = block;
+        kept.bytes += list * 8;
+        return;
+    }
+    std::free(p);
+}
+}  // namespace
+#endif
+
+void PASCAL CObject::operator delete(void* p, size_t nSize) noexcept {
+#if KAVLO_KEEP_FREED_OBJECTS
+    // The size the object was made with: its list is known without asking the allocator.
+    if (p && nSize <= kKeptLargest - 8) {
+        KeepOrFree(t_kept, p, ListFor(nSize));
+        return;
+    }
+#else
+    (void)nSize;
+#endif
+    std::free(p);
+}
+
+void PASCAL CObject::FreeMemory(void* p) noexcept {
 #if KAVLO_KEEP_FREED_OBJECTS
     if (p) {
-        KeptBlocks& kept = t_kept;
         const size_t usable = malloc_usable_size(p);
-        if (usable <= kKeptLargest && kept.bytes + usable <= kKeptMost && !kept.released) {
-            if (!kept.registered)
-                RegisterRelease(kept);
-            const size_t list = usable / 8;
-            FreedBlock* block = static_cast<FreedBlock*>(p);
-            block->next = kept.lists[list];
-            kept.lists[list] = block;
-            kept.bytes += list * 8;
+        if (usable <= kKeptLargest) {
+            KeepOrFree(t_kept, p, usable / 8);
             return;
         }
     }

@@ -133,7 +133,7 @@ void* CArchBase::operator new(size_t nSize) {
 
 void CArchBase::operator delete(void* p) noexcept {
     Heap().erase(p);
-    CObject::operator delete(p);
+    CObject::FreeMemory(p);
 }
 
 std::set<void*>& CArchBase::Heap() {

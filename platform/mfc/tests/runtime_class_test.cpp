@@ -83,7 +83,7 @@ TEST(RuntimeClass, DynamicCreation) {
 // Freed objects are kept for the next ones: a block must never go to a request larger than it
 // holds, whatever size or thread freed it, and blocks freed by a thread that ends go back.
 TEST(RuntimeClass, ObjectMemoryFreedAndMadeAgainHoldsWhatIsAsked) {
-    constexpr size_t kLargest = 300;
+    constexpr size_t kLargest = 1400;
     auto makeAll = [](std::vector<std::pair<BYTE*, size_t>>& blocks, bool reverse) {
         for (size_t i = 1; i <= kLargest; ++i) {
             const size_t n = reverse ? kLargest + 1 - i : i;
@@ -93,12 +93,18 @@ TEST(RuntimeClass, ObjectMemoryFreedAndMadeAgainHoldsWhatIsAsked) {
             blocks.emplace_back(p, n);
         }
     };
-    auto checkAndFree = [](std::vector<std::pair<BYTE*, size_t>>& blocks) {
+    // Freed by size (as a delete of an object does) and without one (a derived class's own
+    // delete), by turns; blocks of the plain heap only without a size.
+    auto checkAndFree = [](std::vector<std::pair<BYTE*, size_t>>& blocks, bool plainHeap = false) {
         for (auto [p, n] : blocks)
             for (size_t i = 0; i < n; ++i)
                 ASSERT_EQ(p[i], static_cast<BYTE>(n & 0xFF)) << "block of " << n << " overwritten";
-        for (auto [p, n] : blocks)
-            CObject::operator delete(p);
+        for (auto [p, n] : blocks) {
+            if (n % 2 && !plainHeap)
+                CObject::operator delete(p, n);
+            else
+                CObject::FreeMemory(p);
+        }
         blocks.clear();
     };
     std::vector<std::pair<BYTE*, size_t>> blocks;
@@ -109,7 +115,7 @@ TEST(RuntimeClass, ObjectMemoryFreedAndMadeAgainHoldsWhatIsAsked) {
     std::thread([&] { checkAndFree(blocks); }).join();
     for (size_t n : {8, 24, 40, 200})
         blocks.emplace_back(static_cast<BYTE*>(std::memset(std::malloc(n), int(n), n)), n);
-    checkAndFree(blocks);
+    checkAndFree(blocks, true);
     makeAll(blocks, false);
     checkAndFree(blocks);
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "plat/Clock.h"
 #include "plat/Midi.h"
 
 namespace plat {
@@ -67,26 +68,40 @@ public:
     }
 
     void SetGain(double gain) override {
-        // Heard from now on, not over what the card has still to work out.
-        if (auto card = CurrentSoundCard())
-            card->CatchUp();
+        const float level = float(std::clamp(gain, 0.0, 1.0) * 0.6);
+        // Heard from now on, not over what the card has still to work out. The change waits on
+        // the card's time line rather than making the card work out everything up to now: a
+        // renderer whose thread runs behind the clock may still schedule notes before this moment.
+        auto card = CurrentSoundCard();
         std::lock_guard guard(lock_);
-        fluid_synth_set_gain(synth_, float(std::clamp(gain, 0.0, 1.0) * 0.6));
+        if (!card) {
+            fluid_synth_set_gain(synth_, level);
+            return;
+        }
+        gains_.insert({CardFrameAt(Clock::PeekMs()), level});
     }
 
     bool Render(uint64_t first, size_t frames, int16_t* stereo) override {
         std::lock_guard guard(lock_);
-        if (pending_.empty() && fluid_synth_get_active_voice_count(synth_) == 0)
-            return false;
         const uint64_t last = first + frames;
+        if (pending_.empty() && fluid_synth_get_active_voice_count(synth_) == 0) {
+            ApplyGainsBefore(last);
+            return false;
+        }
         uint64_t at = first;
         while (at < last) {
-            // Messages due by now go out, then the sound up to the next one.
+            // Messages and gain changes due by now take effect, then the sound up to the next.
+            ApplyGainsBefore(at + 1);
             while (!pending_.empty() && pending_.begin()->first <= at) {
                 Send(pending_.begin()->second.event);
                 pending_.erase(pending_.begin());
             }
-            const uint64_t until = pending_.empty() ? last : std::min(last, std::max(pending_.begin()->first, at + 1));
+            uint64_t next = last;
+            if (!pending_.empty())
+                next = std::min(next, pending_.begin()->first);
+            if (!gains_.empty())
+                next = std::min(next, gains_.begin()->first);
+            const uint64_t until = std::max(next, at + 1);
             const size_t n = size_t(until - at);
             if (scratch_.size() < n * 2)
                 scratch_.resize(n * 2);
@@ -105,6 +120,7 @@ public:
     void Reset() {
         std::lock_guard guard(lock_);
         pending_.clear();
+        ApplyGainsBefore(UINT64_MAX);
         fluid_synth_all_sounds_off(synth_, -1);
         std::vector<int16_t> scratch(2 * 4096);
         for (int i = 0; i < 200 && fluid_synth_get_active_voice_count(synth_) > 0; ++i)
@@ -115,6 +131,13 @@ public:
 
 private:
     FluidSynth() = default;
+    // Under the lock: the gain changes before a frame, in their order.
+    void ApplyGainsBefore(uint64_t frame) {
+        while (!gains_.empty() && gains_.begin()->first < frame) {
+            fluid_synth_set_gain(synth_, gains_.begin()->second);
+            gains_.erase(gains_.begin());
+        }
+    }
     void Send(const MidiEvent& e) {
         const int channel = e.status & 0x0F;
         switch (e.status & 0xF0) {
@@ -137,6 +160,7 @@ private:
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     std::multimap<uint64_t, Pending> pending_;
+    std::multimap<uint64_t, float> gains_;  // by the card frame they are heard from
     std::vector<float> scratch_;
 };
 

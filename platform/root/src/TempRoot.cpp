@@ -21,6 +21,18 @@ std::string ScreenshotPath(const std::string& name) {
     return (std::filesystem::current_path(ec) / "screenshots" / (name + ".png")).string();
 }
 
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
 int RunInChildProcess(const std::function<int()>& body) {
     std::fflush(nullptr);
     pid_t pid = fork();

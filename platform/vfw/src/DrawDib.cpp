@@ -16,6 +16,17 @@ struct DrawDibState {
     std::vector<uint8_t> bits;  // no picture yet while info is empty
     int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
     int dstW = 0, dstH = 0;
+    // The decompressor of the last compressed picture, kept while its format stays the same.
+    HIC hic = nullptr;
+    BITMAPINFOHEADER hicFormat{};
+    ~DrawDibState() { Forget(); }
+    void Forget() {
+        if (hic) {
+            ICDecompressEnd(hic);
+            ICClose(hic);
+        }
+        hic = nullptr;
+    }
 };
 
 struct Handles {
@@ -81,10 +92,45 @@ size_t ImageBytes(const BITMAPINFOHEADER& h) {
     return static_cast<size_t>(stride * rows);
 }
 
-// Compressed formats are handed to an installed decompressor; there is none yet, so they are
-// refused.
-bool Decompress(const BITMAPINFOHEADER&, const void*, std::vector<uint8_t>&, std::vector<uint8_t>&) {
-    return false;
+bool SameFormat(const BITMAPINFOHEADER& a, const BITMAPINFOHEADER& b) {
+    return a.biCompression == b.biCompression && a.biWidth == b.biWidth && a.biHeight == b.biHeight &&
+           a.biBitCount == b.biBitCount;
+}
+
+// Compressed formats are decoded to 24 bits by an installed decompressor that takes them.
+bool Decompress(DrawDibState& s, const BITMAPINFOHEADER& in, const void* from, std::vector<uint8_t>& info,
+                std::vector<uint8_t>& bits) {
+    if (in.biWidth <= 0 || in.biWidth > 8192 || in.biHeight == 0 || in.biHeight < -8192 || in.biHeight > 8192)
+        return false;
+    BITMAPINFOHEADER out{};
+    out.biSize = sizeof out;
+    out.biWidth = in.biWidth;
+    out.biHeight = in.biHeight < 0 ? -in.biHeight : in.biHeight;
+    out.biPlanes = 1;
+    out.biBitCount = 24;
+    out.biCompression = BI_RGB;
+    out.biSizeImage = DWORD(ImageBytes(out));
+    if (s.hic && !SameFormat(s.hicFormat, in))
+        s.Forget();
+    BITMAPINFOHEADER query = in;
+    if (!s.hic) {
+        s.hic = ICLocate(ICTYPE_VIDEO, 0, &query, &out, ICMODE_DECOMPRESS);
+        if (!s.hic)
+            return false;
+        if (ICDecompressBegin(s.hic, &query, &out) != ICERR_OK) {
+            s.Forget();
+            return false;
+        }
+        s.hicFormat = in;
+    }
+    std::vector<uint8_t> decoded(out.biSizeImage);
+    if (!from)
+        from = reinterpret_cast<const uint8_t*>(&in) + in.biSize;
+    if (ICDecompress(s.hic, 0, &query, const_cast<void*>(from), &out, decoded.data()) != ICERR_OK)
+        return false;
+    info.assign(reinterpret_cast<const uint8_t*>(&out), reinterpret_cast<const uint8_t*>(&out) + sizeof out);
+    bits.swap(decoded);
+    return true;
 }
 
 // Copies the picture into the handle in a form the drawing layer takes.
@@ -92,7 +138,7 @@ bool TakePicture(DrawDibState& s, const BITMAPINFOHEADER* lpbi, const void* lpBi
     size_t infoSize = PlainInfoSize(*lpbi);
     if (!infoSize) {
         std::vector<uint8_t> info, bits;
-        if (!Decompress(*lpbi, lpBits, info, bits))
+        if (!Decompress(s, *lpbi, lpBits, info, bits))
             return false;
         s.info.swap(info);
         s.bits.swap(bits);

@@ -146,4 +146,54 @@ TEST(DrawDib, Refusals) {
     EXPECT_FALSE(DrawDibClose(nullptr));
 }
 
+// A decompressor of 'tint' frames: every output pixel takes the frame's first byte as its grey.
+constexpr DWORD kTint = mmioFOURCC('t', 'i', 'n', 't');
+int g_tintOpens = 0, g_tintDecodes = 0;
+
+LRESULT CALLBACK TintProc(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPARAM l2) {
+    switch (msg) {
+    case DRV_OPEN:
+        ++g_tintOpens;
+        return 1;
+    case ICM_DECOMPRESS_QUERY:
+    case ICM_DECOMPRESS_BEGIN: {
+        const auto* in = reinterpret_cast<const BITMAPINFOHEADER*>(l1);
+        const auto* out = reinterpret_cast<const BITMAPINFOHEADER*>(l2);
+        return in->biCompression == kTint && (!out || out->biBitCount == 24) ? ICERR_OK : ICERR_BADFORMAT;
+    }
+    case ICM_DECOMPRESS: {
+        ++g_tintDecodes;
+        const auto* ic = reinterpret_cast<const ICDECOMPRESS*>(l1);
+        const uint8_t grey = *static_cast<const uint8_t*>(ic->lpInput);
+        std::memset(ic->lpOutput, grey, ic->lpbiOutput->biSizeImage);
+        return ICERR_OK;
+    }
+    default:
+        return DefDriverProc(id, hdrvr, msg, l1, l2);
+    }
+}
+
+TEST(DrawDib, CompressedPicturesAreDecodedByAnInstalledDecompressor) {
+    ASSERT_TRUE(ICInstall(ICTYPE_VIDEO, kTint, reinterpret_cast<LPARAM>(&TintProc), nullptr, ICINSTALL_FUNCTION));
+    BITMAPINFOHEADER tint{sizeof(BITMAPINFOHEADER), 8, 8, 1, 24, kTint, 1, 0, 0, 0, 0};
+    uint8_t frame[1] = {0x40};
+    Canvas c(8, 8);
+    HDRAWDIB hdd = DrawDibOpen();
+    EXPECT_TRUE(DrawDibDraw(hdd, c.dc, 0, 0, -1, -1, &tint, frame, 0, 0, -1, -1, 0));
+    EXPECT_EQ(c.At(7, 7), Grey(0x40));
+    // The decompressor is kept for the next frame of the same format.
+    frame[0] = 0x80;
+    EXPECT_TRUE(DrawDibDraw(hdd, c.dc, 0, 0, -1, -1, &tint, frame, 0, 0, -1, -1, 0));
+    EXPECT_EQ(c.At(0, 0), Grey(0x80));
+    EXPECT_EQ(g_tintOpens, 1);
+    EXPECT_EQ(g_tintDecodes, 2);
+    // A frame no decompressor takes is refused, and the kept picture stays.
+    BITMAPINFOHEADER other = tint;
+    other.biCompression = mmioFOURCC('n', 'o', 'n', 'e');
+    EXPECT_FALSE(DrawDibDraw(hdd, c.dc, 0, 0, -1, -1, &other, frame, 0, 0, -1, -1, 0));
+    EXPECT_TRUE(DrawDibUpdate(hdd, c.dc, 0, 0));
+    EXPECT_TRUE(DrawDibClose(hdd));
+    ICRemove(ICTYPE_VIDEO, kTint, 0);
+}
+
 }  // namespace

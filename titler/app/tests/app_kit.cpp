@@ -16,6 +16,7 @@
 #include "lang/KFRAME.h"
 #include "lang/KPlayer.h"
 #include "lang/KStrings.h"
+#include "lang/KVAL.h"
 #include "render/KGEN_DOC.h"
 
 namespace {
@@ -37,6 +38,8 @@ public:
         AfxSetMessageBoxHandler(RecordBox);
         if (HMODULE texts = LoadLibraryA("V400ResUs.dll"))
             AfxSetResourceHandle(texts);
+        // As at start-up, the preferences are applied before anything reads them.
+        GetPreference();
         set_debug_sink([](const char* text) { g_traces.push_back(text); });
     }
     void TearDown() override {
@@ -70,6 +73,12 @@ Thrown Catch(const std::function<void()>& body) {
         e->Delete();
     }
     return thrown;
+}
+
+KVAL Evaluate(const std::string& text) {
+    KVAL result;
+    kval_copy(eval_command_text(text.c_str()), &result);
+    return result;
 }
 
 Bytes& Bytes::raw(const void* p, size_t n) {

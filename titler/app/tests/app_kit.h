@@ -46,6 +46,10 @@ struct Bytes {
 std::vector<uint8_t> FileBytes(CFile& file);
 std::string ReadLinuxFile(const std::string& path);
 
+class KVAL;
+// The value of K text (a copy the caller keeps).
+KVAL Evaluate(const std::string& text);
+
 // A fresh document manager with the four templates, no current title, nothing recorded.
 class DocsTest : public ::testing::Test {
 protected:

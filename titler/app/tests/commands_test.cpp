@@ -13,6 +13,7 @@
 #include "lang/KStrings.h"
 #include "lang/KVAL.h"
 #include "lang/UNDOER.h"
+#include "render/GLYPH_MGR.h"
 #include "render/KGEN_DOC.h"
 #include "render/KCOLOR.h"
 #include "render/SHADER.h"
@@ -219,8 +220,10 @@ TEST_F(Commands, DeviceUtilOfADriveThatDoesNotAnswer) {
 
 TEST_F(Commands, HighResolutionRecordingStartsOffAndOnlyItsCommandSetsIt) {
     EXPECT_EQ(g_hiresRecord, 0);
+    GetGlyphMgr()->EnableHeapLimit(1);
     Run("hires_record");
     EXPECT_EQ(g_hiresRecord, 1);
+    EXPECT_EQ(GetGlyphMgr()->GetHeapLimit(), 0);  // and the glyph heap has no limit
     g_hiresRecord = 0;
 }
 

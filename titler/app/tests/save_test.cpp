@@ -62,6 +62,7 @@ TEST_F(Saving, ASaveClearsTheMarkAndMarksAnotherOpenDocumentOfThatFile) {
     auto* style = New<TARSO_DOC>(3);
     second->SetFileName("C:\\DOCS\\Shared.MCR");
     style->SetFileName("C:\\docs\\shared.mcr");
+    style->SetModifiedFlag(FALSE);  // a new style counts as changed until it comes from a style file
     first->SetModified(TRUE);
     EXPECT_EQ(first->GetTitle(), "Untitled* - Macro");
     ASSERT_TRUE(first->SaveToFile("C:\\docs\\shared.mcr", FALSE));

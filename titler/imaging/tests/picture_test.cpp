@@ -621,10 +621,13 @@ TEST_F(PictureFile, FallBackBranches) {
     EXPECT_FALSE(damaged.ReadPixels(Target(4, 4)));
     EXPECT_FALSE(damaged.error_text.IsEmpty());
 
-    // An empty target gives the picture no size to be made at.
+    // An empty target (a picture of no known resolution read for itself, as a texture's source
+    // is) gives the picture at its own size.
     PICTURE_FILE two(WriteFile("C:\\two24.bmp", Bmp(1, {Argb(0, 1, 2, 3), Argb(0, 4, 5, 6)}, 24)));
-    EXPECT_FALSE(two.ReadPixels(RASTER()));
-    EXPECT_FALSE(two.error_text.IsEmpty());
+    KPTR<FBUF> own = two.ReadPixels(RASTER());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Width(), 1);
+    EXPECT_EQ(own->Height(), 2);
 
     // A frame buffer of another size cannot take the loaded picture.
     KPTR<FBUF> other = new FBUF(3, 3);

@@ -12,6 +12,7 @@
 #include "lang/KFRAME.h"
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
+#include "render/RASTER.h"
 #include "lang/KRegistry.h"
 #include "lang/KStrings.h"
 #include "lang/KSysvars.h"
@@ -134,8 +135,8 @@ TEST(ActionText, CallsAndTheirText) {
         // A value left out makes the ones after it keywords; a default is left out.
         {"extract", {None(), S("right"), I(1)}, "extract param_name=right"},
         {"extract", {None(), S("right"), I(3)}, "extract param_name=right index=3"},
-        {"rectangle", {None(), None(), None(), I(0), I(0)}, "rectangle -noshow"},
-        {"rectangle", {None(), None(), None(), I(1)}, "rectangle -same_priority"},
+        {"learn", {I(1)}, "learn -commands"},
+        {"learn", {I(0), I(0), S(""), I(1)}, "learn -clear"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextOf(c.name, c.args), c.text) << c.text;
@@ -206,8 +207,12 @@ TEST(Binding, DefaultsAndValidation) {
     EXPECT_TRUE(Has(range.text, "[acos:cosine]  Parameter has invalid value")) << range.text;
     Thrown number = Catch([] { Eval("box \"abc\""); });
     EXPECT_TRUE(Has(number.text, "Number required")) << number.text;
-    Thrown later = Catch([] { Eval("box 1"); });  // the other defaults come from @lines and @dots
-    EXPECT_TRUE(Has(later.text, "@lines is not available yet")) << later.text;
+    // The other defaults come from @lines and @dots, the output raster's size.
+    const RASTER saved = RASTER::Current();
+    RASTER::Current().SetSize(720, 486, 4.0 / 3.0);
+    EXPECT_EQ(Eval("$b = box 1; $b:bottom").payload.i, 486);
+    EXPECT_EQ(Eval("$b = box 1; $b:right").payload.i, 720);
+    RASTER::Current() = saved;
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 

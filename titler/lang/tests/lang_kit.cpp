@@ -5,6 +5,7 @@
 #include <kavlo/TempRoot.h>
 #include <windows.h>
 
+#include "app/PREFERENCE.h"
 #include "app/TARSO_APP.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "lang/KClass.h"
@@ -35,6 +36,8 @@ public:
         AfxSetMessageBoxHandler(RecordBox);
         if (HMODULE texts = LoadLibraryA("V400ResUs.dll"))
             AfxSetResourceHandle(texts);
+        // As at start-up, the preferences are applied before anything reads them.
+        GetPreference();
         set_debug_sink([](const char* text) { g_traces.push_back(text); });
     }
     void TearDown() override {

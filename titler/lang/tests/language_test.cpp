@@ -226,7 +226,7 @@ TEST(Tables, RowCountsAndLookups) {
     KCOMMAND* before = find_command_entry("sqrt", -2);
     ASSERT_TRUE(before);
     EXPECT_EQ(before->GetName(), "splineval");
-    EXPECT_EQ(find_command_entry("edit", 2)->GetName(), "extract");  // edit is hidden
+    EXPECT_EQ(find_command_entry("edit", 2)->GetName(), "ellipse");  // edit is hidden
     EXPECT_EQ(command_undo_text("learn"), "learn");
 }
 
@@ -234,23 +234,18 @@ TEST(Tables, RowCountsAndLookups) {
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
-        /* 1 */ "rectangle", "ellipse", "text_delete", "case", "leading", "row_exchange",
+        /* 1 */ "case", "leading", "row_exchange",
                 "shift_row", "face_shader", "edge_shader",
-                "shadow_shader", "frame_shader", "underline_shader", "debug_options",
-                "fbuf_to_texture", "texture", "ramp", "full_screen",
+                "shadow_shader", "frame_shader", "underline_shader",
+                "full_screen",
                 "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
                 "text_to_field",
         /* 2 */ "hardware",
         /* 4 */ "view_show", "view_hide", "window",
-                "settings", "windows", "toolbars", "styles", "shutdown", "replace_background",
+                "shutdown", "replace_background",
                 "channel", "set_idle", "replace_texture", "set_default_priority",
-        /* 5 */ "preference",
-        /* 7 */ "look", "set_style_preset",
-                "select_style_preset", "pick_style", "pick_font", "pick_look", "pick_presets",
-                "layer_edit", "font_change", "font_edit", "look_replace", "look_edit",
-                "detail_set", "detail_edit", "detail_insert", "detail_delete",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)
@@ -390,10 +385,18 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
         "$i = 0; $m = 0; while $i < 30; $i += 1; if $i > 14; continue; end; $m += $i; end; $m",
         "define_command fz; local $x; $x = 0; loop 30; $x = $x + 2 - 1; end; return $x; end; fz",
         "$i = 0; loop 20; $i += 1; if $i == 12; $i = \"x\"; $i = $i * $i; end; end",
+        // longer expressions, values handed round, a loop left by break from the middle
+        "$a = 1; $n = 2; loop 40; $k = ($a + $n) * ($a - $n) + 7; $a = $n; $n = $k - $a * 2; "
+        "if $n > 100000; $n = 3; end; end; $k",
+        "$i = 0; $s = 0; while 1; $i += 1; if $i > 25; break; end; $s = $s + $i * $i; end; $s",
+        "$a = 5; $n = 0; loop 20; $n = $a; $a = $n + 1; $m = $a >= $n; end; $n",
     };
     struct Outcome {
         KVAL result;
         std::vector<KVAL> variables;
+        // The serials the run took, and each symbol's among them (-1: none): the same were taken.
+        int64_t taken = 0;
+        std::vector<int64_t> serials;
         std::string error;
         int position = 0;
     };
@@ -401,16 +404,23 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
     auto run = [&](const char* text, bool fused) {
         k_set_loop_fusion(fused);
         Outcome o;
+        const uint32_t start = next_kobj_id() + 1;
         Thrown t = Catch([&] { o.result = Eval(text); });
         k_set_loop_fusion(true);
         o.error = t.text;
         o.position = t.any() ? k_last_error().position : 0;
+        o.taken = next_kobj_id() - start;
         for (const char* name : names) {
             KVAL v;
-            if (KSYM* symbol = static_cast<KSYM*>(find_symbol_in(name, 1)))
+            int64_t serial = -1;
+            if (KSYM* symbol = static_cast<KSYM*>(find_symbol_in(name, 1))) {
+                if (symbol->GetSerial() >= start)
+                    serial = symbol->GetSerial() - start;
                 if (KNODE* variable = symbol->GetFirstChild())
                     kval_copy(&static_cast<VAR*>(variable)->m_value, &v);
+            }
             o.variables.push_back(v);
+            o.serials.push_back(serial);
         }
         return o;
     };
@@ -427,8 +437,11 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
         EXPECT_TRUE(same(stepped.result, fused.result)) << text;
         EXPECT_EQ(stepped.error, fused.error) << text;
         EXPECT_EQ(stepped.position, fused.position) << text;
-        for (size_t k = 0; k < std::size(names); k++)
+        EXPECT_EQ(stepped.taken, fused.taken) << text;
+        for (size_t k = 0; k < std::size(names); k++) {
             EXPECT_TRUE(same(stepped.variables[k], fused.variables[k])) << text << " " << names[k];
+            EXPECT_EQ(stepped.serials[k], fused.serials[k]) << text << " " << names[k];
+        }
     }
     KSYM* symbol = static_cast<KSYM*>(find_symbol_in("$a", 1));
     ASSERT_NE(symbol, nullptr);
@@ -464,7 +477,7 @@ TEST(Sysvars, OwnedAndNotYet) {
         k_random_seed(endless);
         EXPECT_DOUBLE_EQ(k_random_next(), 0.376739502128558);
     }
-    Thrown later = Catch([] { Eval("@dots"); });
+    Thrown later = Catch([] { Eval("@cursor_x"); });
     EXPECT_NE(later.text.find("not available yet"), std::string::npos);
     Thrown range = Catch([] { Eval("@fontlist[9]"); });
     EXPECT_NE(range.text.find("out of range"), std::string::npos);
@@ -547,8 +560,9 @@ TEST(Player, InteractiveCommandSuspends) {
     int answer = k_play();
     EXPECT_EQ(answer, 5);
     EXPECT_EQ(k_modal_state(), 1);
-    Thrown t = Catch([] { k_play_resume(); });  // the body belongs to the scene tree
-    EXPECT_NE(t.text.find("not available yet"), std::string::npos);
+    // The resumed call binds and runs the command; without a style document its look is refused.
+    Thrown t = Catch([] { k_play_resume(); });
+    EXPECT_EQ(t.text.rfind("[rectangle:look]", 0), 0u) << t.text;
     k_unwind_frames(3);
     EXPECT_EQ(kframe_current(), kframe_base());
 }

@@ -197,10 +197,15 @@ TEST(Settings, TamperedValueRefused) {
     EXPECT_EQ(target->m_left, 0);   // refused
     EXPECT_EQ(target->m_top, -2);   // the other values still apply
     EXPECT_EQ(target->m_right, 20);
-    for (const char* text : {"left=1 2", "left=\"a;b\"", "left=@noval", "left=-2.5"})
+    // Objects are stored as calls of the commands that make such values, and read back as such.
+    for (const char* text : {"left=1 2", "left=\"a;b\"", "left=@noval", "left=-2.5", "left=(box 1 2 3 4)",
+                             "font1=(font \"Arial\" size=60. -bold -noitalic rotate=-5)",
+                             "look1=(look (face (rgb 74.9 0. 0.)) (edge size=0.) (shadow distance=-2))"})
         EXPECT_TRUE(registry_value_is_literal(text)) << text;
-    for (const char* text : {"left=1;edit", "left=(box 1 2 3 4)", "left=$x", "left=1+2", "left=a\nb",
-                             "left=1 right=2"})
+    for (const char* text : {"left=1;edit", "left=$x", "left=1+2", "left=a\nb", "left=1 right=2",
+                             "left=(file_util \"x\" exists)", "left=(box 1 2 3 4); shutdown", "left=(box 1",
+                             "left=(box (edit @object left=1))", "left=(box $x)", "left=((box 1))",
+                             "left=(box left=(shutdown))", "left=(box 1)(box 2)x=", "left=(box -$x)"})
         EXPECT_FALSE(registry_value_is_literal(text)) << text;
     EXPECT_EQ(kframe_current(), kframe_base());
 }

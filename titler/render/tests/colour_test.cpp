@@ -10,6 +10,7 @@
 #include "app/PREFERENCE.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "app/TarsoStatus.h"
+#include "eval_kit.h"
 #include "imaging/FBUF.h"
 #include "lang/KPlayer.h"
 #include "lang/KPTR.h"
@@ -22,24 +23,6 @@
 #include "scene/FACE.h"
 
 namespace {
-
-KPTR<KOBJ> Eval(const char* text) {
-    KVAL result;
-    kval_copy(eval_command_text(text), &result);
-    return KPTR<KOBJ>(result.Object());
-}
-
-// The error the K text raises, empty when it runs.
-std::string ErrorOf(const char* text) {
-    try {
-        Eval(text);
-    } catch (TARSO_EXCEPTION* e) {
-        std::string message = static_cast<LPCSTR>(e->m_text);
-        e->Delete();
-        return message;
-    }
-    return "";
-}
 
 double Real(const char* text) {
     KVAL result;

@@ -7,8 +7,6 @@ IMPLEMENT_SERIAL(TEST_OWNER, KOBJ, 1)
 IMPLEMENT_KCLASS(TEST_OWNER, "tsto")
 IMPLEMENT_SERIAL(TEST_DESC, GLYPH_DESC, 1)
 IMPLEMENT_KCLASS(TEST_DESC, "tsgd")
-IMPLEMENT_SERIAL(TEST_LETTER_DESC, TEST_DESC, 1)
-IMPLEMENT_KCLASS(TEST_LETTER_DESC, "fgd ")
 
 TEST_OWNER::TEST_OWNER() : KOBJ(KCLASS_RECORD(TEST_OWNER)) {}
 
@@ -22,9 +20,6 @@ TEST_DESC::TEST_DESC() : GLYPH_DESC(KCLASS_RECORD(TEST_DESC), nullptr, RASTER(),
 
 TEST_DESC::TEST_DESC(GLYPH_DESC_LIST* list, const RASTER& raster, int mode, int code)
     : GLYPH_DESC(KCLASS_RECORD(TEST_DESC), list, raster, mode), m_code(code) {}
-
-TEST_DESC::TEST_DESC(const KCLASS_REC* record, GLYPH_DESC_LIST* list, const RASTER& raster, int mode, int code)
-    : GLYPH_DESC(record, list, raster, mode), m_code(code) {}
 
 BOOL TEST_DESC::Matches(const GLYPH_DESC* other) const {
     auto* o = dynamic_cast<const TEST_DESC*>(other);
@@ -62,11 +57,6 @@ void TEST_DESC::Serialize(CArchive& ar) {
         ar >> m_code;
 }
 
-TEST_LETTER_DESC::TEST_LETTER_DESC() : TEST_DESC(KCLASS_RECORD(TEST_LETTER_DESC), nullptr, RASTER(), 0, 0) {}
-
-TEST_LETTER_DESC::TEST_LETTER_DESC(GLYPH_DESC_LIST* list, const RASTER& raster, int mode, int code)
-    : TEST_DESC(KCLASS_RECORD(TEST_LETTER_DESC), list, raster, mode, code) {}
-
 RASTER PalRaster() {
     RASTER r;
     r.SetSize(720, 576, 4.0 / 3.0);
@@ -95,5 +85,4 @@ GLYPH* SizedGlyph(int size) {
 void RegisterGlyphKitClasses() {
     register_kclass(KCLASS_RECORD(TEST_OWNER));
     register_kclass(KCLASS_RECORD(TEST_DESC));
-    register_kclass(KCLASS_RECORD(TEST_LETTER_DESC));
 }

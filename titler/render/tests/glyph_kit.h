@@ -1,7 +1,6 @@
 // Owners and descriptors for the glyph tests: an owner with a descriptor list, a value that
 // decides equality and an optional file name; a descriptor that renders one pixel array of a
-// given size (or fails) and counts its renders; the same under the letter descriptor's class tag,
-// as style files hold it.
+// given size (or fails) and counts its renders.
 #pragma once
 #include <afx.h>
 
@@ -56,18 +55,6 @@ public:
     BOOL m_fixed = FALSE;
     int m_creates = 0;
     int m_renders = 0;
-
-protected:
-    TEST_DESC(const KCLASS_REC* record, GLYPH_DESC_LIST* list, const RASTER& raster, int mode, int code);
-};
-
-// Stands for the letter descriptor, the kind a style file registers.
-class TEST_LETTER_DESC : public TEST_DESC {
-    DECLARE_SERIAL(TEST_LETTER_DESC)
-    DECLARE_KCLASS(TEST_LETTER_DESC)
-public:
-    TEST_LETTER_DESC();
-    TEST_LETTER_DESC(GLYPH_DESC_LIST* list, const RASTER& raster, int mode, int code);
 };
 
 // A 720 x 576 raster at 4:3.

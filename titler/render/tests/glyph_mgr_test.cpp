@@ -20,6 +20,7 @@
 #include "lang/KVAL.h"
 #include "render/KCOLOR.h"
 #include "render/LOOK.h"
+#include "render/LTR_GLYPH_DESC.h"
 #include "scene/FACE.h"
 #include "scene/FONT.h"
 
@@ -337,6 +338,36 @@ protected:
     void SetUp() override {
         GlyphCache::SetUp();
         style_.SetPathName(kPath, FALSE);
+        KVAL result;
+        kval_copy(eval_command_text("font typeface=\"DejaVu Sans\""), &result);
+        font_ = dynamic_cast<FONT*>(result.Object());
+        ASSERT_TRUE(font_);
+        font_->m_name = kPath;
+        look_ = new LOOK;
+        look_->AddDetail(new FACE(new KCOLOR(rgba_white), 0, 0, 10, 1));
+    }
+    // A letter of the style file's font for the code, as the views ask for it (mode 2).
+    KPTR<LTR_GLYPH_DESC> Letter(int code, int mode = 2) {
+        font_->m_look = look_;
+        KPTR<LTR_GLYPH_DESC> desc =
+            new LTR_GLYPH_DESC(font_->GetGlyphDescList(), uint16_t(code), int16_t(code), D4MATRIX(), PalRaster(), mode);
+        return desc;
+    }
+    // The manager's descriptor for the letter, the font keyed by the look while it is asked.
+    GLYPH_DESC* Obtain(int code) {
+        KPTR<LTR_GLYPH_DESC> desc = Letter(code);
+        GLYPH_DESC* managed = mgr->ObtainGlyph(desc);
+        font_->m_look = nullptr;
+        return managed;
+    }
+    // The character codes of the managed letters, most recently used first.
+    std::vector<int> LetterCodes() {
+        std::vector<int> codes;
+        const KOBLIST& lru = mgr->GetRecentlyUsed();
+        for (POSITION pos = lru.GetHeadPosition(); pos;)
+            if (auto* letter = dynamic_cast<LTR_GLYPH_DESC*>(lru.GetNext(pos)))
+                codes.push_back(letter->m_charCode);
+        return codes;
     }
 
     // Glyphs for the letter codes, each by an archive of its own, then the descriptor list: the
@@ -356,47 +387,50 @@ protected:
         listAt_ = static_cast<int>(file.GetPosition());
         KOBLIST descs;
         for (size_t i = 0; i < codes.size(); i++) {
-            auto* desc = new TEST_LETTER_DESC(nullptr, PalRaster(), 0, codes[i]);
+            KPTR<LTR_GLYPH_DESC> desc = Letter(codes[i]);
             desc->m_sourceOffset = offsets[i];
             descs.AddTail(desc);
         }
         descs.AddTail(new TEST_DESC(nullptr, PalRaster(), 0, 'z'));
-        descs.AddTail(new TEST_LETTER_DESC(nullptr, PalRaster(), 0, 'y'));
+        descs.AddTail(Letter('y'));
+        font_->m_look = nullptr;
         ARCHIVE ar(&style_, &file, CArchive::store);
         descs.Serialize(ar);
         ar.Close();
     }
-    void Load(GLYPH_DESC_LIST* list, int hasGlyphs = 1) {
+    // Registers the style file's descriptors for the font, keyed by the look.
+    void Load(int hasGlyphs = 1) {
         CFile file(kPath, CFile::modeRead);
         file.Seek(listAt_, CFile::begin);
         ARCHIVE ar(&style_, &file, CArchive::load);
-        mgr->AddStyleGlyphs(ar, list, hasGlyphs);
+        font_->m_look = look_;
+        mgr->AddStyleGlyphs(ar, font_, hasGlyphs);
+        font_->m_look = nullptr;
     }
 
     STYLE_DOC style_;
+    KPTR<FONT> font_;
+    KPTR<LOOK> look_;
     int listAt_ = 0;
 };
 
 TEST_F(StyleFiles, StoredLettersAreRegisteredAndReadOnFirstUse) {
     WriteStyleFile({'a', 'b', 'c'});
-    KPTR<TEST_OWNER> font = new TEST_OWNER(7, kPath);
-    Load(font);
+    Load();
     ASSERT_EQ(mgr->GetDiskList().GetCount(), 1);
     GLYPH_DESC_LIST* entry = EntryAt(mgr->GetDiskList(), 0);
     EXPECT_EQ(entry->m_standsForFile, 1);
     EXPECT_EQ(entry->m_storedLoaded, 1);
     EXPECT_EQ(entry->CountDescs(), 5);
     // The letters up to the first descriptor of another kind.
-    EXPECT_EQ(Codes(), (std::vector<int>{'c', 'b', 'a'}));
+    EXPECT_EQ(LetterCodes(), (std::vector<int>{'c', 'b', 'a'}));
     EXPECT_EQ(mgr->GetTotal(), 0);
 
-    KPTR<TEST_OWNER> equal = new TEST_OWNER(7, kPath);
-    // Stored descriptors are of mode 2, as the views ask.
-    KPTR<TEST_DESC> b = new TEST_DESC(equal, PalRaster(), 2, 'b');
-    GLYPH_DESC* stored = mgr->ObtainGlyph(b);
-    ASSERT_NE(stored, b.Get());
+    // Stored descriptors are of mode 2, as the views ask; the stored glyph is read back.
+    GLYPH_DESC* stored = Obtain('b');
+    ASSERT_TRUE(stored);
     ASSERT_TRUE(GLYPH_DESC::IsRendered(stored));
-    EXPECT_EQ(static_cast<TEST_DESC*>(stored)->m_creates, 0);
+    EXPECT_FALSE(stored->IsRendering());  // read, not rendered
     EXPECT_EQ(std::string(stored->m_sourcePath), kPath);
     auto* pixels = dynamic_cast<PIXARR*>(stored->GetGlyph()->GetFirstChild());
     ASSERT_TRUE(pixels);
@@ -404,10 +438,13 @@ TEST_F(StyleFiles, StoredLettersAreRegisteredAndReadOnFirstUse) {
     EXPECT_EQ(mgr->GetTotal(), stored->GetGlyph()->m_size);
     EXPECT_TRUE(stored->IsFromStyleFile());
 
-    // A letter the file does not hold is made for memory.
-    KPTR<TEST_DESC> q = new TEST_DESC(equal, PalRaster(), 0, 'q');
-    EXPECT_EQ(mgr->ObtainGlyph(q), q.Get());
-    EXPECT_EQ(q->m_creates, 1);
+    // A letter the file does not hold is made for memory and rendered.
+    GLYPH_DESC* q = Obtain('q');
+    ASSERT_TRUE(q);
+    EXPECT_FALSE(q->IsFromStyleFile());
+    EXPECT_TRUE(q->IsRendering());
+    q->RenderStep(1);
+    EXPECT_TRUE(GLYPH_DESC::IsRendered(q));
     EXPECT_EQ(mgr->GetMemoryList().GetCount(), 1);
     EXPECT_EQ(mgr->CheckConsistency() > 0, true);  // the unregistered descriptors of the file
 }
@@ -416,7 +453,8 @@ TEST_F(StyleFiles, ADescriptorTheFileNamesTwiceIsKeptOnce) {
     {
         CFile file(kPath, CFile::modeCreate | CFile::modeWrite);
         KOBLIST descs;
-        KPTR<TEST_LETTER_DESC> twice = new TEST_LETTER_DESC(nullptr, PalRaster(), 0, 'w');
+        KPTR<LTR_GLYPH_DESC> twice = Letter('w');
+        font_->m_look = nullptr;
         descs.AddTail(twice);
         descs.AddTail(twice);  // the second is a reference back to the first
         ARCHIVE ar(&style_, &file, CArchive::store);
@@ -424,8 +462,7 @@ TEST_F(StyleFiles, ADescriptorTheFileNamesTwiceIsKeptOnce) {
         ar.Close();
     }
     listAt_ = 0;
-    KPTR<TEST_OWNER> font = new TEST_OWNER(7, kPath);
-    Load(font);
+    Load();
     GLYPH_DESC_LIST* entry = EntryAt(mgr->GetDiskList(), 0);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->CountDescs(), 1);
@@ -438,17 +475,15 @@ TEST_F(StyleFiles, ADescriptorTheFileNamesTwiceIsKeptOnce) {
 
 TEST_F(StyleFiles, LoadingTheSameFileTwiceReplacesItsEntry) {
     WriteStyleFile({'a', 'b'});
-    KPTR<TEST_OWNER> font = new TEST_OWNER(7, kPath);
-    Load(font);
-    KPTR<TEST_DESC> a = new TEST_DESC(font, PalRaster(), 2, 'a');
-    mgr->ObtainGlyph(a);
+    Load();
+    Obtain('a');
     ASSERT_GT(mgr->GetTotal(), 0);
-    Load(font);
+    Load();
     EXPECT_EQ(mgr->GetDiskList().GetCount(), 1);
-    EXPECT_EQ(Codes(), (std::vector<int>{'b', 'a'}));
+    EXPECT_EQ(LetterCodes(), (std::vector<int>{'b', 'a'}));
     EXPECT_EQ(mgr->GetTotal(), 0);
     // Without glyphs the file only stands for itself.
-    Load(font, 0);
+    Load(0);
     GLYPH_DESC_LIST* entry = EntryAt(mgr->GetDiskList(), 0);
     EXPECT_EQ(entry->m_standsForFile, 1);
     EXPECT_EQ(entry->m_storedLoaded, 0);
@@ -457,8 +492,7 @@ TEST_F(StyleFiles, LoadingTheSameFileTwiceReplacesItsEntry) {
 
 TEST_F(StyleFiles, AFileChangedAfterLoadingRendersItsGlyphsAgain) {
     WriteStyleFile({'a'});
-    KPTR<TEST_OWNER> font = new TEST_OWNER(7, kPath);
-    Load(font);
+    Load();
     {
         // Written again later: its time moves on.
         HANDLE h = CreateFileA(kPath, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -474,11 +508,10 @@ TEST_F(StyleFiles, AFileChangedAfterLoadingRendersItsGlyphsAgain) {
         SetFileTime(h, nullptr, nullptr, &later);
         CloseHandle(h);
     }
-    KPTR<TEST_DESC> a = new TEST_DESC(font, PalRaster(), 2, 'a');
-    auto* stored = static_cast<TEST_DESC*>(mgr->ObtainGlyph(a));
-    ASSERT_NE(stored, a.Get());
+    GLYPH_DESC* stored = Obtain('a');
+    ASSERT_TRUE(stored);
     EXPECT_EQ(stored->m_sourceOffset, 0);
-    EXPECT_EQ(stored->m_creates, 1);
+    EXPECT_TRUE(stored->IsRendering());  // rendered instead
     EXPECT_FALSE(GLYPH_DESC::IsRendered(stored));
     stored->RenderStep(1);
     EXPECT_TRUE(GLYPH_DESC::IsRendered(stored));
@@ -508,7 +541,12 @@ TEST_F(StyleFiles, FontsAskWhetherTheirStyleGlyphsAreThere) {
     // The style document's font registers the file; its stored letters are for its look only.
     WriteStyleFile({});
     font->m_look = look;
-    Load(font);
+    {
+        CFile file(kPath, CFile::modeRead);
+        file.Seek(listAt_, CFile::begin);
+        ARCHIVE ar(&style_, &file, CArchive::load);
+        mgr->AddStyleGlyphs(ar, font, 1);
+    }
     font->m_look = nullptr;
     EXPECT_TRUE(font->HasStyleGlyphs(look));
     EXPECT_FALSE(font->StyleGlyphsMissing(look));

@@ -183,6 +183,12 @@ TEST_F(PictureImport, EveryKindOfFailureNamesTheFile) {
         EXPECT_EQ(picture.Load(r.path, 8, 6), 0) << r.path;
         EXPECT_EQ(std::string(picture.GetErrorText()), Message(r.message, r.path)) << r.path;
     }
+    // A picture asked for at 0 x 0 comes at its own size.
+    {
+        IMAGEGEAR_PICTURE own;
+        ASSERT_EQ(own.Load("C:\\rgb.bmp", 0, 0), 1) << static_cast<LPCSTR>(own.GetErrorText());
+        EXPECT_EQ(own.GetBitmap()->bmiHeader.biWidth, 2);
+    }
     // Sizes beyond what a picture may be asked at are refused before the library is asked.
     for (auto [w, h] : {std::pair{0, 5}, std::pair{5, -1}, std::pair{IMAGEGEAR_PICTURE::kMaxSide + 1, 5}}) {
         IMAGEGEAR_PICTURE picture;

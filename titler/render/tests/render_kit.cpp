@@ -5,6 +5,7 @@
 #include <kavlo/TempRoot.h>
 #include <windows.h>
 
+#include "app/PREFERENCE.h"
 #include "app/TARSO_APP.h"
 #include "lang/KFRAME.h"
 
@@ -21,6 +22,8 @@ public:
         AfxSetMessageBoxHandler(AnswerBox);
         if (HMODULE texts = LoadLibraryA("V400ResUs.dll"))
             AfxSetResourceHandle(texts);
+        // As at start-up, the preferences are applied before anything reads them.
+        GetPreference();
     }
     void TearDown() override {
         delete root_;

@@ -161,7 +161,9 @@ TEST(LookDetails, TheUnderlineTakesTheStyleLooksFirstShader) {
     style.SetLook(look);
     ASSERT_EQ(GetStyleDoc(0), &style);
 
-    const SHADER* red = look->GetDetail(0)->GetShader();
+    // The style keeps a copy of its own.
+    const SHADER* red = style.GetLook()->GetDetail(0)->GetShader();
+    EXPECT_TRUE(red->IsEqual(look->GetDetail(0)->GetShader()));
     KPTR<UNDERLINE> u = Made<UNDERLINE>("underline");
     ASSERT_TRUE(u);
     EXPECT_TRUE(u->GetShader()->IsEqual(red));

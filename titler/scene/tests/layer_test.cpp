@@ -84,7 +84,8 @@ TEST(Layers, NewLayersHaveTheSharedDefaultsAndALook) {
     style.SetLook(styleLook);
     KPTR<LAYER> plain = new LAYER(KCLASS_RECORD(LAYER), nullptr, nullptr, nullptr, 0, 1, 0);
     KPTR<LAYER> dressed = new LAYER(KCLASS_RECORD(LAYER), nullptr, own, nullptr, 1, 1, 1);
-    EXPECT_EQ(plain->GetLook(), styleLook.Get());
+    EXPECT_EQ(plain->GetLook(), style.GetLook());  // the style's own copy
+    EXPECT_TRUE(style.GetLook()->IsEqual(styleLook));
     EXPECT_EQ(dressed->GetLook(), own.Get());
     for (LAYER* layer : {plain.Get(), dressed.Get()}) {
         EXPECT_EQ(layer->GetBox(FALSE), DefaultNodeBox());

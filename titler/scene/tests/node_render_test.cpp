@@ -31,6 +31,7 @@
 #include "scene/DNODE.h"
 #include "scene/DNODE_GLYPH_DESC.h"
 #include "scene/DNODE_RENDER.h"
+#include "app/PREFERENCE.h"
 #include "imaging/FBUF.h"
 #include "scene/EDGE.h"
 #include "scene/FACE.h"
@@ -502,12 +503,16 @@ TEST(Looks, CachedFlagsLineShapesAndColour) {
     KPTR<SHADER> ramp = new NOTING_RAMP;
     look->SetDetailShader(ktag("edg "), ramp);
     EXPECT_TRUE(look->GetFlags() & LOOK_HAS_RAMP);
-    // Half-transparent red is seen over the window's white.
+    // Half-transparent red is seen over the window colour of the preferences.
     KPTR<LOOK> pale = new LOOK;
-    pale->AddDetail(new FACE(new KCOLOR(RGBA{0, 0, 255, 128}), 0, 0, 10, 1));
+    auto* half = new KCOLOR(RGBA{0, 0, 255, 128});
+    pale->AddDetail(new FACE(half, 0, 0, 10, 1));
+    RGBA expected = half->GetRgba();
+    expected.Over(RGBA::FromValue(GetPreference()->GetWindowColor()));
     const RGBA seen = pale->GetSummaryColor();
-    EXPECT_GE(seen.red, 254);
-    EXPECT_NEAR(seen.green, 127, 1);
+    EXPECT_EQ(seen.Value(), expected.Value());
+    EXPECT_EQ(seen.alpha, 255);
+    EXPECT_GT(seen.red, seen.green);
     EXPECT_EQ(seen.green, seen.blue);
 }
 

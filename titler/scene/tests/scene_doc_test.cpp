@@ -137,18 +137,19 @@ TEST_F(SceneLayers, NewNodesTakeTheStyleLookAndCurrentLayersGiveTheirsBack) {
         KPTR<LOOK> styleLook = MakeLook({"face @blue"});
         style.SetLook(styleLook);
         KPTR<DNODE> plain = new DNODE;
-        EXPECT_EQ(plain->GetLook(), styleLook.Get());
+        EXPECT_EQ(plain->GetLook(), style.GetLook());  // the style's own copy
+        EXPECT_TRUE(style.GetLook()->IsEqual(styleLook));
         KPTR<DNODE> own = new DNODE(KCLASS_RECORD(DNODE), nullptr, mine, nullptr, 1);
         EXPECT_EQ(own->GetLook(), mine.Get());
 
         b->AssignLook(mine);
         doc.SetCurrentObject(b);
-        EXPECT_EQ(style.GetLook(), styleLook.Get()) << "not the current graphic document";
+        EXPECT_TRUE(style.GetLook()->IsEqual(styleLook)) << "not the current graphic document";
         SetCurrentKgenDoc(&doc);
         doc.SetCurrentObject(c);
-        EXPECT_EQ(style.GetLook(), styleLook.Get()) << "a layer without a look gives none";
+        EXPECT_TRUE(style.GetLook()->IsEqual(styleLook)) << "a layer without a look gives none";
         doc.SetCurrentObject(b);
-        EXPECT_EQ(style.GetLook(), mine.Get());
+        EXPECT_TRUE(style.GetLook()->IsEqual(mine));
         SetCurrentKgenDoc(nullptr);
     }
     KPTR<DNODE> after = new DNODE;

@@ -134,10 +134,10 @@ TEST_F(LetterStyleUndo, SavingAStyleIsOneStep) {
     KPTR<LOOK> look = new LOOK;
     doc->SetStyle(first, look);
     Run([&] { doc->SaveStyle(); });
-    EXPECT_EQ(doc->GetSavedFont(), first.Get());
+    EXPECT_TRUE(doc->GetSavedFont()->IsEqual(first));  // the style keeps copies
     doc->SetStyle(second, nullptr);
     Run([&] { doc->SaveStyle(); });
-    EXPECT_EQ(doc->GetSavedFont(), second.Get());
+    EXPECT_TRUE(doc->GetSavedFont()->IsEqual(second));
     EXPECT_EQ(doc->GetSavedLook(), nullptr);
 
     cmd_undo();

@@ -426,14 +426,14 @@ TEST_F(TextCursor, StyleFollowsTheSelectionAndComesBackAfterIt) {
 
     Exec("text_cursor direction=home");
     Exec("text_cursor direction=right select=1");
-    EXPECT_EQ(style.GetFont(), small);
+    EXPECT_TRUE(style.GetFont()->IsEqual(small));
     Exec("text_cursor direction=right");
     Exec("text_cursor direction=right select=1");
     ASSERT_EQ(Selected(field), "c");
-    EXPECT_EQ(style.GetFont(), large);
+    EXPECT_TRUE(style.GetFont()->IsEqual(large));
     // auto_select on: the style stays with the text the cursor left.
     Exec("text_cursor direction=right");
-    EXPECT_EQ(style.GetFont(), large);
+    EXPECT_TRUE(style.GetFont()->IsEqual(large));
 
     PREFERENCE* preference = GetPreference();
     const int autoSelect = preference->m_autoSelect;
@@ -442,21 +442,21 @@ TEST_F(TextCursor, StyleFollowsTheSelectionAndComesBackAfterIt) {
     style.SetStyle(small, nullptr);
     Exec("text_cursor direction=left select=1");
     ASSERT_EQ(Selected(field), "d");
-    EXPECT_EQ(style.GetFont(), large);
+    EXPECT_TRUE(style.GetFont()->IsEqual(large));
     Exec("text_cursor direction=left");
     EXPECT_EQ(Selected(field), "");
-    EXPECT_EQ(style.GetFont(), small);
+    EXPECT_TRUE(style.GetFont()->IsEqual(small));
 
     // select: all letters give the first one's style; nothing selected and the style locked, the
     // saved one comes back.
     preference->m_autoSelect = autoSelect;
     style.SetStyle(big, nullptr);
     Exec("select what=all");
-    EXPECT_EQ(style.GetFont(), small);
+    EXPECT_TRUE(style.GetFont()->IsEqual(small));
     style.SetStyle(big, nullptr);
     style.SetLocked(1);
     Exec("select what=none");
-    EXPECT_EQ(style.GetFont(), small);
+    EXPECT_TRUE(style.GetFont()->IsEqual(small));
     style.SetLocked(0);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PREFERENCE.h"
 #include "app/TarsoGdi.h"
 #include "lang/KOBJ.h"
 #include "lang/KPTR.h"
@@ -488,6 +489,32 @@ TFCHAR* FileCharacter(TYPEFACE* face, unsigned code, int height) {
     return c;
 }
 
+// Characters are looked up by code, yet the face answers what a walk of its list in order would:
+// the first of a code and variant, through every change made to the list.
+TEST(Typefaces, CharactersAreFoundAsTheListStandsNow) {
+    KPTR<TYPEFACE> face(new TYPEFACE("Script (Vexa)", 0, 0, 1));
+    KPTR<TFCHAR> a(FileCharacter(face, 'A', 1000)), later(FileCharacter(face, 'A', 1100));
+    KPTR<TFCHAR> wide(FileCharacter(face, 0x263A, 900)), other(FileCharacter(face, 'A', 800));
+    other->m_variant = 2;
+    for (TFCHAR* c : {a.Get(), later.Get(), wide.Get(), other.Get()})
+        face->m_characters.AddTail(c);
+    EXPECT_EQ(face->GetTfchar('A', 0), a.Get());
+    EXPECT_EQ(face->GetTfchar('A', 2), other.Get());
+    EXPECT_EQ(face->GetTfchar(0x263A, 0), wide.Get());
+    EXPECT_EQ(face->GetTfchar('B', 0), nullptr);
+    EXPECT_DOUBLE_EQ(face->GetCharWidth('A', 0), a->GetWidth());
+    face->m_characters.MoveToTail(a);
+    EXPECT_EQ(face->GetTfchar('A', 0), later.Get());
+    face->m_characters.Remove(later);
+    EXPECT_EQ(face->GetTfchar('A', 0), a.Get());
+    face->m_characters.Remove(wide);
+    EXPECT_EQ(face->GetTfchar(0x263A, 0), nullptr);
+    face->m_characters.RemoveAll();
+    EXPECT_EQ(face->GetTfchar('A', 0), nullptr);
+    EXPECT_EQ(face->GetTfchar('A', 2), nullptr);
+    GetTypefaceList().Remove(face);
+}
+
 TEST(Typefaces, FaceFileFacesTakeFixedMetricsAndTheirOwnCharacters) {
     KPTR<TYPEFACE> face(new TYPEFACE("Script (Vexa)", 1, 1, 1));
     EXPECT_EQ(face->m_valid, 1);
@@ -598,8 +625,14 @@ TEST(Typefaces, FaceFileNames) {
     EXPECT_FALSE(IsFaceFileName("Script (VEXA)"));
     EXPECT_EQ(FacFileToFaceName("C:\\FACES\\SCRIPT.FAC"), "SCRIPT (Vexa)");
     EXPECT_EQ(FacFileToFaceName("script.fac"), "script (Vexa)");
+    // Face files live in the preference's face folder.
+    const CString folder = GetPreference()->m_faceDir;
+    GetPreference()->m_faceDir = "";
     EXPECT_EQ(FaceNameToFacFile("Script (Vexa)"), "Script.FAC");
     EXPECT_EQ(FaceNameToFacFile("Script"), "Script");
+    GetPreference()->m_faceDir = "D:\\faces";
+    EXPECT_EQ(FaceNameToFacFile("Script (Vexa)"), "D:\\faces\\Script.FAC");
+    GetPreference()->m_faceDir = folder;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The box's picture of 160 by 120 pixels (24 bits, bottom-up, as the thunk library reads it) in one
-// of the driver's stream formats: "vmra" through the installed codec, "nbxl" as every other coded
-// row of it, "YVU9" as planes followed by the 600 scene samples the box takes from the coded rows.
+// of the driver's stream formats: "vmra" through the installed codec, with the box's scene samples
+// in each coded row's marker slots; "nbxl" as every other coded row of it; "YVU9" as planes
+// followed by the 600 scene samples the box takes from the coded rows.
 // The caller appends the frame number.
 #pragma once
 #include <cstdint>

@@ -24,6 +24,10 @@ private:
 // (tests run from there). The folder is made on first use.
 std::string ScreenshotPath(const std::string& name);
 
+// What a command of the Linux shell writes on its standard output (an independent reader such as
+// ffprobe, asked about a file the system wrote); empty when it cannot run.
+std::string CommandOutput(const std::string& command);
+
 // Runs body in a forked child process (same root, same memory image) and answers its return value,
 // or -1 when the child did not end normally. The child must not use test assertions.
 int RunInChildProcess(const std::function<int()>& body);

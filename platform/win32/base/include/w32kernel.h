@@ -148,6 +148,65 @@ DWORD WINAPI GetPriorityClass(HANDLE hProcess);
 BOOL WINAPI SwitchToThread(void);
 DWORD WINAPI GetThreadIdOfHandle(HANDLE hThread);  // the platform's own helper
 
+// ---- processes ------------------------------------------------------------------------------------
+// A program of the machine root started as a process of its own: the command line is split into an
+// argument vector by the platform's quoting rules and the program runs directly, never through a
+// command interpreter. The child works in the same root, starts in the given (or the caller's)
+// current directory and learns the show command through GetStartupInfo.
+#define STARTF_USESHOWWINDOW 0x00000001
+#define CREATE_NEW_CONSOLE 0x00000010
+#define CREATE_NO_WINDOW 0x08000000
+#define PROCESS_TERMINATE 0x0001
+#define PROCESS_QUERY_INFORMATION 0x0400
+#define PROCESS_ALL_ACCESS 0x1F0FFF
+typedef struct _STARTUPINFOA {
+    DWORD cb;
+    LPSTR lpReserved;
+    LPSTR lpDesktop;
+    LPSTR lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    LPBYTE lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+} STARTUPINFOA, *LPSTARTUPINFOA;
+typedef struct _PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+} PROCESS_INFORMATION, *PPROCESS_INFORMATION, *LPPROCESS_INFORMATION;
+typedef STARTUPINFOA STARTUPINFO;
+typedef LPSTARTUPINFOA LPSTARTUPINFO;
+// lpApplicationName may be NULL (the first argument names the program; ".exe" is added when the
+// name has no extension). lpEnvironment, when given, is a block of "NAME=value" strings ended by an
+// empty one and replaces the inherited environment. The process handle is signalled when the
+// process ends; the thread handle stands for its main thread and ends with it.
+BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine,
+                           LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                           LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
+                           DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
+                           LPSTARTUPINFOA lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation);
+#define CreateProcess CreateProcessA
+// What the process that started this one asked for: the show command when STARTF_USESHOWWINDOW is
+// set in dwFlags.
+void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo);
+#define GetStartupInfo GetStartupInfoA
+// STILL_ACTIVE while the process runs; its exit code afterwards (0xC0000000 + the signal number
+// for a process ended by a signal, the given code after TerminateProcess).
+BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
+DWORD WINAPI GetProcessId(HANDLE hProcess);
+
 // ---- thread-local storage ---------------------------------------------------------------------------
 #define TLS_OUT_OF_INDEXES ((DWORD)0xFFFFFFFF)
 DWORD WINAPI TlsAlloc(void);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core_fixture.h"
 #include "w32kernel.h"
@@ -194,6 +195,43 @@ TEST(GdiDib, BottomUpRowsCountFromTheBottom) {
                   DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(big.Raw(0, 0), 1u);
     EXPECT_EQ(big.Raw(0, 7), 4u);
+}
+
+// A 24-bit picture stretched, mirrored and clipped onto 32-bit pixels: each pixel is the nearest
+// source pixel's colour, and the clip and the destination's other pixels are left alone.
+TEST(GdiDib, StretchedTrueColourPicturesTakeTheNearestSourcePixel) {
+    constexpr int kW = 5, kH = 3, kDW = 13, kDH = 7;
+    constexpr int kStride = (kW * 3 + 3) & ~3;
+    std::vector<uint8_t> bits(static_cast<size_t>(kStride) * kH);
+    auto colour = [](int x, int y) { return static_cast<uint32_t>(0x10203 * (x + 1) + 0x500000 * y + 0x40); };
+    for (int y = 0; y < kH; ++y)  // memory rows bottom-up
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = bits.data() + static_cast<size_t>(kH - 1 - y) * kStride + 3 * x;
+            const uint32_t c = colour(x, y);
+            p[0] = static_cast<uint8_t>(c), p[1] = static_cast<uint8_t>(c >> 8), p[2] = static_cast<uint8_t>(c >> 16);
+        }
+    Info info = Header(kW, kH, 24);
+    for (bool mirrored : {false, true}) {
+        Canvas cv(kDW + 2, kDH + 2, RGB(1, 2, 3));
+        HRGN clip = CreateRectRgn(0, 0, kDW + 2, kDH);  // the last destination row is cut off
+        SelectClipRgn(cv.dc, clip);
+        DeleteObject(clip);
+        const int x = mirrored ? kDW + 1 : 1, w = mirrored ? -kDW : kDW;
+        EXPECT_EQ(StretchDIBits(cv.dc, x, 1, w, kDH, 0, 0, kW, kH, bits.data(),
+                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
+                  kH);
+        for (int dy = 0; dy < kDH + 2; ++dy)
+            for (int dx = 0; dx < kDW + 2; ++dx) {
+                uint32_t want = 0x010203;  // RGB(1, 2, 3) as stored
+                if (dx >= 1 && dx <= kDW && dy >= 1 && dy < kDH) {
+                    int i = dx - 1;
+                    if (mirrored)
+                        i = kDW - 1 - i;
+                    want = colour((2 * i + 1) * kW / (2 * kDW), (2 * (dy - 1) + 1) * kH / (2 * kDH));
+                }
+                EXPECT_EQ(cv.Raw(dx, dy), want) << dx << "," << dy << (mirrored ? " mirrored" : "");
+            }
+    }
 }
 
 TEST(GdiDib, SetDIBitsToDeviceWithPartialScanLines) {

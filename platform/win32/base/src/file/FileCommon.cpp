@@ -299,7 +299,16 @@ bool InfoOfPath(const std::string& linuxPath, FileInfo* info) {
     struct statx sx {};
     if (statx(AT_FDCWD, linuxPath.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return false;
-    return FillInfo(sx, linuxPath, -1, info);
+    if (!FillInfo(sx, linuxPath, -1, info))
+        return false;
+    // A symbolic link shows its target's information with the link's own mark, as on Windows.
+    struct stat own {};
+    if (lstat(linuxPath.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+        if (info->attributes == FILE_ATTRIBUTE_NORMAL)
+            info->attributes = 0;
+        info->attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    }
+    return true;
 }
 
 bool InfoOfFd(int fd, const std::string& linuxPath, FileInfo* info) {

@@ -1,5 +1,6 @@
 // Windows paths to Linux paths inside the machine root, the case-insensitive name look-up with its
 // folder cache, and the process's current directory.
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -22,7 +23,10 @@ bool IsSep(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
+// A process started by another one begins in the folder its parent chose.
 std::string InitialDirectory() {
+    if (const char* given = std::getenv("KAVLO_CURRENT_DIRECTORY"); given && *given)
+        return given;
     std::string dir = kProgramFolder;
     dir.pop_back();
     return dir;

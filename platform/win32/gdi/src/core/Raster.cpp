@@ -1,6 +1,7 @@
 // Brushes made ready for a surface, the blits with their raster operations and colour conversion
 // between depths, pixels, and the rectangle and region fills.
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "Gdi.h"
@@ -115,6 +116,16 @@ public:
             identity_ = true;
             return;
         }
+        // 8-8-8 pixels into 8-8-8 pixels: unpacking and packing again keeps the low three bytes.
+        auto rgb = [](const Surface& x) {
+            return (x.BitsPerPixel() == 24 || x.BitsPerPixel() == 32) && !x.paletteDevice &&
+                   (x.BitsPerPixel() == 24 ||
+                    (x.redMask == 0xFF0000 && x.greenMask == 0xFF00 && x.blueMask == 0xFF));
+        };
+        if (rgb(s) && rgb(d)) {
+            rgbDirect_ = true;
+            return;
+        }
         bool toMono = d.BitsPerPixel() == 1;
         uint32_t srcBk = s.Pack(src.bkColor & 0xFFFFFF);
         if (toMono && src.hasBk) {
@@ -145,6 +156,8 @@ public:
     uint32_t operator()(uint32_t raw) {
         if (identity_)
             return raw;
+        if (rgbDirect_)
+            return raw & 0xFFFFFF;
         if (!table_.empty())
             return table_[raw < table_.size() ? raw : 0];
         if (monoCompare_)
@@ -166,6 +179,7 @@ private:
     Surface& d_;
     const Surface& src_;
     bool identity_ = false;
+    bool rgbDirect_ = false;
     bool monoCompare_ = false;
     uint32_t srcBkRaw_ = 0;
     std::vector<uint32_t> table_;
@@ -262,6 +276,30 @@ bool BlitToDc(DeviceContext& dst, const RECT& dr, const BlitSource& src, const R
     // Overlapping copies within one surface go bottom-up when the destination lies lower.
     bool reverseRows = sameSurface && (d.top + dst.origin.y) > sr.top;
     std::vector<uint32_t> row;
+    std::vector<bool> present;
+    // The source column of each destination column (-1 outside the source), found once.
+    std::vector<int> sourceColumn;
+    if (useSource && (stretched || flipX)) {
+        sourceColumn.resize(static_cast<size_t>(dw));
+        for (int di = 0; di < dw; ++di) {
+            int si = stretched ? MapCoord(di, dw, sw) : di;
+            if (flipX)
+                si = sw - 1 - si;
+            const int sx = sr.left + si;
+            sourceColumn[static_cast<size_t>(di)] = sx < 0 || sx >= ss->Width() ? -1 : sx;
+        }
+    }
+    // A plain copy reads neither the destination nor a pattern: the pixels are written as they come.
+    const bool plainCopy = useSource && !mask && fore == 0xCC;
+    const int srcBpp = ss ? ss->BitsPerPixel() : 0;
+    // GetRaw of a 24- or 32-bit source, from its row.
+    auto wideRaw = [&](const uint8_t* srcRow, int sx) -> uint32_t {
+        if (srcBpp == 24)
+            return srcRow[3 * sx] | (srcRow[3 * sx + 1] << 8) | (srcRow[3 * sx + 2] << 16);
+        uint32_t v;
+        std::memcpy(&v, srcRow + 4 * static_cast<size_t>(sx), 4);
+        return v;
+    };
     RECT clipBounds = painter.DeviceBounds();
     int rowFrom = std::max<int>(d.top, clipBounds.top),
         rowTo = std::min<int>(d.bottom, clipBounds.bottom);
@@ -298,21 +336,32 @@ bool BlitToDc(DeviceContext& dst, const RECT& dr, const BlitSource& src, const R
             }
             int n = x1 - x0;
             row.resize(static_cast<size_t>(n));
-            std::vector<bool> present;
             if (useSource) {
                 present.assign(static_cast<size_t>(n), true);
+                const uint8_t* srcRow = ss->Row(sy);
                 for (int j = 0; j < n; ++j) {
                     int di = devX0 + j - d.left;
-                    int si = stretched ? MapCoord(di, dw, sw) : di;
-                    if (flipX)
-                        si = sw - 1 - si;
-                    int sx = sr.left + si;
+                    int sx = sourceColumn.empty() ? sr.left + di : sourceColumn[static_cast<size_t>(di)];
                     if (sx < 0 || sx >= ss->Width()) {
                         present[j] = false;
                         continue;
                     }
-                    row[j] = (*conv)(ss->GetRaw(sx, sy));
+                    row[j] = (*conv)(srcBpp == 24 || srcBpp == 32 ? wideRaw(srcRow, sx) : ss->GetRaw(sx, sy));
                 }
+            }
+            if (plainCopy) {
+                const bool wide = ds.BitsPerPixel() == 32;
+                uint8_t* out = ds.Row(py);
+                for (int j = 0; j < n; ++j) {
+                    if (!present[j])
+                        continue;
+                    const uint32_t v = row[j] & pmask;
+                    if (wide)
+                        std::memcpy(out + 4 * static_cast<size_t>(x0 + j), &v, 4);
+                    else
+                        ds.SetRaw(x0 + j, py, v);
+                }
+                return;
             }
             int devY = py - dst.origin.y;
             for (int j = 0; j < n; ++j) {

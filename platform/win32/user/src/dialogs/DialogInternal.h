@@ -10,6 +10,7 @@
 
 #include "commdlg.h"
 #include "plat/CodePage.h"
+#include "plat/DialogTemplate.h"
 #include "plat/Dialogs.h"
 #include "plat/User.h"
 #include "windows.h"
@@ -56,23 +57,6 @@ struct ParsedTemplate {
 bool ParseTemplate(const void* data, size_t size, ParsedTemplate* out);
 // A template resource of a module: its bytes and size, or null.
 const void* FindTemplate(HINSTANCE instance, LPCSTR name, size_t* size);
-
-// Builds a DLGTEMPLATE in memory, in dialog units of an 8-point "MS Sans Serif".
-class TemplateBuilder {
-public:
-    TemplateBuilder(DWORD style, short cx, short cy, const std::string& caption, DWORD exStyle = 0);
-    void Add(const char* className, const std::string& text, WORD id, DWORD style, short x, short y,
-             short cx, short cy, DWORD exStyle = 0);
-    const DLGTEMPLATE* Get();
-
-private:
-    void Word(WORD w);
-    void Dword(DWORD d);
-    void Text(const std::string& ansi);
-    void Align4();
-    std::vector<BYTE> bytes_;
-    WORD count_ = 0;
-};
 
 // ---- dialogs ------------------------------------------------------------------------------------
 struct DialogInfo {

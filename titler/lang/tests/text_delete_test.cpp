@@ -1,0 +1,152 @@
+// text_delete on a typed field: every choice, the letters it keeps (the field's last row end, the
+// row ends of rowend), backspace at the start, a row end turned into a spacer and a spacer that
+// shrinks a line at a time; each deletion one undo step.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lang/TextDelete.h"
+#include "scene/tests/letter_field_kit.h"
+
+namespace {
+
+// The field's codes: '|' a newline, '>' a spacer, '^' a tab.
+std::string Codes(FIELD* field) {
+    std::string text;
+    for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next()) {
+        const unsigned code = l->GetCode();
+        text += code == 10 ? '|' : code == 11 ? '>' : code == 9 ? '^' : static_cast<char>(code);
+    }
+    return text;
+}
+
+LETTER* At(FIELD* field, int index) {
+    LETTER* l = field->GetFirstLetter(FALSE);
+    for (int i = 0; l && i < index; i++)
+        l = l->Next();
+    return l;
+}
+
+class TextDelete : public TypedField {
+protected:
+    // A new field of the text with the cursor on the letter at the index.
+    FIELD* FieldAt(const char* text, int cursor) {
+        FIELD* field = TypedFieldOf(text);
+        At(field, cursor)->SetCursor(FALSE);
+        doc->SetModifiedFlag(FALSE);
+        return field;
+    }
+};
+
+TEST_F(TextDelete, EveryChoiceIsOneUndoStep) {
+    struct Case {
+        const char* what;
+        int cursor;
+        const char* after;
+    } cases[] = {
+        {"letter", 3, "ab d|ef|"},
+        {"previous", 3, "abcd|ef|"},
+        {"word", 3, "ab |ef|"},
+        {"row", 3, "ef|"},
+        {"rowend", 3, "ab |ef|"},
+        {"rowend", 0, "|ef|"},
+        {"tabend", 3, "ab ef|"},  // the tab field reaches through its row end
+        {"field", 3, "|"},
+    };
+    for (const Case& c : cases) {
+        FIELD* field = FieldAt("ab cd|ef", c.cursor);
+        const std::string before = Codes(field);
+        ASSERT_EQ(before, "ab cd|ef|");
+        Exec(std::string("text_delete ") + c.what);
+        EXPECT_EQ(Codes(field), c.after) << c.what << " at " << c.cursor;
+        EXPECT_TRUE(doc->IsModified()) << c.what;
+        Exec("undo");
+        EXPECT_EQ(Codes(field), before) << c.what << " undone";
+    }
+}
+
+TEST_F(TextDelete, AllTheSelectionAndTheTabField) {
+    // All text goes with its fields; undo brings the field back.
+    FieldAt("ab cd|ef", 3);
+    Exec("text_delete all");
+    EXPECT_FALSE(doc->GetField(1));
+    Exec("undo");
+    ASSERT_TRUE(doc->GetField(1));
+    EXPECT_EQ(Codes(doc->GetField(1)), "ab cd|ef|");
+    FIELD* field = FieldAt("ab^cd e", 4);
+    Exec("text_delete tabend");
+    EXPECT_EQ(Codes(field), "ab^c");
+    Exec("undo");
+    EXPECT_EQ(Codes(field), "ab^cd e|");
+    At(field, 1)->SetSelected(TRUE);
+    At(field, 4)->SetSelected(TRUE);
+    doc->RecountSelected();
+    Exec("text_delete selected");
+    EXPECT_EQ(Codes(field), "a^c e|");
+    EXPECT_EQ(doc->m_selectedCount, 0);
+    Exec("undo");
+    EXPECT_EQ(Codes(field), "ab^cd e|");
+}
+
+TEST_F(TextDelete, WhatStaysAndWhatDoesNothing) {
+    // Backspace at the start of a field deletes nothing.
+    FIELD* field = FieldAt("ab", 0);
+    Exec("text_delete previous");
+    EXPECT_EQ(Codes(field), "ab|");
+    // The field's last row end is never deleted, though the title is marked changed.
+    field = FieldAt("ab", 2);
+    Exec("text_delete letter");
+    EXPECT_EQ(Codes(field), "ab|");
+    EXPECT_TRUE(doc->IsModified());
+    // A row end in the middle goes and joins the rows.
+    field = FieldAt("ab|cd", 2);
+    Exec("text_delete letter");
+    EXPECT_EQ(Codes(field), "abcd|");
+    // Without a current title nothing happens.
+    SetCurrentKgenDoc(nullptr);
+    EXPECT_EQ(RunFailure("text_delete all"), "");
+    SetCurrentKgenDoc(doc);
+    EXPECT_EQ(Codes(field), "abcd|");
+}
+
+TEST_F(TextDelete, ARowEndBeforeAFloatingCursorBecomesASpacer) {
+    FIELD* field = FieldAt("ab|cd", 2);
+    field->SetCursorX(3.0);
+    const double reach = field->m_cursorRect[2] - field->GetBoxRect().left;
+    Exec("text_delete letter");
+    EXPECT_EQ(Codes(field), "ab>cd|");
+    LETTER* spacer = At(field, 2);
+    EXPECT_DOUBLE_EQ(spacer->m_tx, reach);
+    EXPECT_EQ(field->GetCursor(), At(field, 3));
+    Exec("undo");
+    EXPECT_EQ(Codes(field), "ab|cd|");
+    EXPECT_DOUBLE_EQ(At(field, 2)->m_tx, 0.0);
+}
+
+TEST_F(TextDelete, ASpacerAtTheCursorShrinksALineAtATime) {
+    FIELD* field = FieldAt("ab", 2);
+    Exec("text_control code=left");  // a tab position before the row end: code 11
+    LETTER* spacer = At(field, 2);
+    ASSERT_EQ(spacer->GetCode(), 11u);
+    const double line = FONT::GetLineAdvance(spacer->GetFont());
+    ASSERT_GT(line, 0);
+    field->UpdateLayout();
+    const WRECT box = field->GetBoxRect();
+    // Nearly two and a half lines wide.
+    spacer->m_tx = spacer->m_x - box.left + 2.4 * line;
+    const double wide = spacer->m_tx;
+    spacer->SetCursor(FALSE);
+    Exec("text_delete letter");
+    ASSERT_EQ(Codes(field), "ab>|");
+    EXPECT_NEAR(box.left + spacer->m_tx - spacer->m_x, 1.4 * line, 1e-9);
+    EXPECT_EQ(field->GetCursor(), spacer);  // more than a line is left: the cursor stays
+    Exec("text_delete letter");
+    // Less than half a line would be left: the spacer goes.
+    EXPECT_EQ(Codes(field), "ab|");
+    Exec("undo");
+    EXPECT_EQ(Codes(field), "ab>|");
+    Exec("undo");
+    EXPECT_DOUBLE_EQ(At(field, 2)->m_tx, wide);
+}
+
+}  // namespace
