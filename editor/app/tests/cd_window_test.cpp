@@ -138,10 +138,15 @@ TEST_F(CdWindowTest, ATrackOfTheDiscIsListedPreviewedAndPutOnTheMusicTrack) {
     player->SetPlayee(Movie::GetCurrent()->GetPlayee());
     player->SetPosition(Timecode(fps));
     plat::user::PumpUntilIdle();
+    const uint64_t played = plat::Clock::PeekMs();
     player->Play();
     ASSERT_TRUE(PumpUntil([&] { return drive->GetMode() == plat::CdDrive::Mode::Playing || !player->IsPlaying(); }));
     ASSERT_TRUE(player->IsPlaying());
-    EXPECT_GE(player->GetPosition(), 2 * fps - 1);
+    // The graph's threads may run behind the held clock, so the drive can start late but never
+    // before the movie has played the second up to the clip; the player's shown position is only
+    // refreshed now and then, so the drive's own time tells (within a frame: the graph's clock
+    // and the drive round their times apart).
+    EXPECT_LE(drive->Position() - 33000 + 1000, plat::Clock::PeekMs() - played + 40) << "not before the clip";
     EXPECT_GE(drive->Position(), 33000u) << "track 2 at 32 s, a second trimmed";
     EXPECT_LT(drive->Position(), 34000u);
     player->Stop();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "audio/WaveRenderer.h"
 #include "capture/AudioCaptureGraph.h"
 #include "cd_kit.h"
+#include "content/MciDevice.h"
+#include "kavlo/MidiFixture.h"
 #include "kavlo/WaveFixture.h"
 #include "plat/Clock.h"
 #include "shell/MessageLog.h"
@@ -257,6 +261,42 @@ TEST_F(RendererTest, ACdTrackIsRecordedSampleForSampleIntoAnAviFile) {
     ASSERT_TRUE(found);
     --offset;
     EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), disc.begin() + 2 * offset)) << "from frame " << offset;
+}
+
+TEST_F(RendererTest, AMidiFileIsRecordedFromTheSynthesiserFromItsStartForItsLength) {
+    const auto midi = kavlo::test::MakeMidiFile({{0, 900, 0, 60, 110}, {1000, 1500, 0, 67, 110}}, 3000);
+    std::ofstream(root_.Linux("drive_c/tune.mid"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(midi.data()), std::streamsize(midi.size()));
+    AudioMixer mixer;
+    mixer.SetMainRecordVolume(100);
+    {
+        WaveRenderer renderer;
+        renderer.SetOutputFile("C:\\tune.avi");
+        // From a second into the song, for a second.
+        ASSERT_TRUE(renderer.SetFileSource("C:\\tune.mid", Timecode(30), Timecode(30)));
+        EXPECT_EQ(AudioMixer::GetCurrentRecordLine(), AudioMixer::lineMidi);
+        ASSERT_TRUE(renderer.Prepare());
+        EXPECT_FALSE(renderer.Preview(TRUE)) << "only the microphone is heard through the graph";
+        ASSERT_TRUE(renderer.Record());
+        ASSERT_NE(renderer.GetMciDevice(), nullptr);
+        EXPECT_TRUE(renderer.GetMciDevice()->IsPlaying());
+        // Sought to the start; the graph's start-up may already have let the clock on a little.
+        EXPECT_GE(renderer.GetMciDevice()->GetPositionMs(), 1000u);
+        EXPECT_LT(renderer.GetMciDevice()->GetPositionMs(), 1100u);
+        plat::Clock::Advance(1100);
+        ASSERT_TRUE(Completes(renderer));
+        EXPECT_FALSE(renderer.Poll());
+        EXPECT_FALSE(renderer.GetMciDevice()->IsPlaying()) << "the song stops with the recording";
+    }
+    auto probe = kavlo::test::ProbeStream(root_.Linux("drive_c/tune.avi"), "a:0");
+    EXPECT_EQ(probe["error"], "");
+    EXPECT_EQ(probe["sample_rate"], "44100");
+    const std::vector<int16_t> recorded = Samples("C:\\tune.avi");
+    EXPECT_GE(recorded.size(), 2u * 44100);
+    int peak = 0;
+    for (int16_t v : recorded)
+        peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 100) << "the second note is heard";
 }
 
 }  // namespace
