@@ -17,7 +17,9 @@
 #include "audio/CdFilter.h"
 #include "audio/EditCdCommand.h"
 #include "audio/NewCdCommand.h"
+#include "command_record.h"
 #include "fuzz_kit.h"
+#include "kavlo/CdDriveFixture.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "model/RefObject.h"
@@ -29,28 +31,7 @@
 namespace {
 
 // A drive that answers what the input says.
-class InputDrive : public plat::CdDrive {
-public:
-    char Letter() override { return 'D'; }
-    Disc GetDisc() override { return disc; }
-    Mode GetMode() override { return disc.present ? Mode::Paused : Mode::Open; }
-    uint32_t Position() override { return position; }
-    bool Seek(uint32_t ms) override {
-        position = ms;
-        return disc.present;
-    }
-    bool Play(uint32_t from, uint32_t) override {
-        position = from;
-        return disc.present;
-    }
-    bool Pause() override { return disc.present; }
-    bool Stop() override { return disc.present; }
-    uint64_t PlayEndsAt() override { return 0; }
-    uint64_t Generation() override { return 0; }
-
-    Disc disc;
-    uint32_t position = 0;
-};
+using InputDrive = kavlo::test::ScriptedCdDrive;
 
 struct World {
     std::shared_ptr<InputDrive> drive = std::make_shared<InputDrive>();
@@ -174,15 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             asset->Serialize(ar);
             Place(w, asset);
         } else {
-            // The command's record as the undoer reads it, held from the start.
-            UINT schema = 0;
-            CRuntimeClass* kind = ar.ReadClass(RUNTIME_CLASS(Command), &schema);
-            std::unique_ptr<Command> command(kind ? static_cast<Command*>(kind->CreateObject()) : nullptr);
+            std::unique_ptr<Command> command = fuzz_kit::ReadCommandRecord(ar);
             if (!command)
                 return 0;
-            ar.MapObject(command.get());
-            ar.SetObjectSchema(schema);
-            command->Serialize(ar);
             RefPtr<CdAsset> asset;
             if (auto* add = dynamic_cast<NewCdCommand*>(command.get()))
                 asset = new CdAsset(add->m_discTitle, add->m_assetDuration, add->m_discId, add->m_nTrack, add->m_trackTitle);

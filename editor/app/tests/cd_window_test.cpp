@@ -29,12 +29,7 @@ namespace {
 
 class CdWindowTest : public AppTest {
 protected:
-    void TearDown() override {
-        Stop();
-        plat::display::StopPresenting();
-        screen.reset();
-        plat::Clock::HoldRealTime(false);
-    }
+    void TearDown() override { StopOnBench(); }
     CRect Whole() const {
         CRect whole;
         app->GetMainFrame()->GetWindowRect(&whole);
@@ -46,29 +41,16 @@ protected:
         plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
         plat::user::PumpUntilIdle();
     }
-    std::unique_ptr<plat::display::VirtualX> screen;
 };
 
 TEST_F(CdWindowTest, ATrackOfTheDiscIsListedPreviewedAndPutOnTheMusicTrack) {
-    if (!plat::display::VirtualX::Available())
+    if (!StartOnBench(true))
         GTEST_SKIP() << "Xvfb is not installed";
-    screen = std::make_unique<plat::display::VirtualX>(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-    plat::Clock::HoldRealTime(true);
-    std::ofstream(root.Linux("bench.ini"), std::ios::app) << "\n[Sound card]\nOutput=sink\n";
-    ASSERT_TRUE(Start());
     std::shared_ptr<devices::CdDrive> drive = devices::BenchCdDrive();
     ASSERT_TRUE(drive);
 
     // A movie of one scene, on the time line.
-    const MovieFormat& format = GetPlayer()->GetPlayerWnd()->GetMovieFormat();
-    kavlo::test::AviFixtureStream video;
-    video.rate = 15;
-    video.format = kavlo::test::BitmapFormat(format.m_nVideoWidth, format.m_nVideoHeight, 24, BI_RGB);
-    for (int i = 0; i < 100; i++)
-        video.chunks.push_back(kavlo::test::TestPicture(format.m_nVideoWidth, format.m_nVideoHeight, i));
-    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/a.avi"), kavlo::test::MakeAvi({video})));
+    WriteTestScene();
     ClipList& clips = *Movie::GetCurrentClipList();
     RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
     clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 400), 0, 0, 300));
@@ -86,6 +68,7 @@ TEST_F(CdWindowTest, ATrackOfTheDiscIsListedPreviewedAndPutOnTheMusicTrack) {
     title.kind = plat::dialogs::DialogKind::Dialog;
     title.action = [&whole](HWND dialog) {
         ::SetDlgItemTextA(dialog, CdTitleDlg::idTitle, "Bench Songs");
+        ::UpdateWindow(::GetDlgItem(dialog, CdTitleDlg::idTitle));
         EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("cd_title_dialog"), &whole));
     };
     plat::dialogs::PushAnswer(title);

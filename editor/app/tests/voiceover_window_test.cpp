@@ -36,37 +36,10 @@ namespace {
 
 class VoiceoverWindowTest : public AppTest {
 protected:
-    // The held clock and a card that plays into the sink; then the editor, on the screen when
-    // asked.
-    bool Begin(bool screen) {
-        if (screen) {
-            if (!plat::display::VirtualX::Available())
-                return false;
-            display = std::make_unique<plat::display::VirtualX>(1024, 768);
-            plat::display::Configure(1024, 768, 32);
-            EXPECT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-        }
-        plat::Clock::HoldRealTime(true);
-        std::ofstream(root.Linux("bench.ini"), std::ios::app) << "\n[Sound card]\nOutput=sink\n";
-        EXPECT_TRUE(Start());
-        return true;
-    }
-    void TearDown() override {
-        Stop();
-        if (display)
-            plat::display::StopPresenting();
-        display.reset();
-        plat::Clock::HoldRealTime(false);
-    }
+    void TearDown() override { StopOnBench(); }
     // A scene of a long test picture, and a sound effect at a place when asked.
     void MakeMovie(int length, int effectAt = -1) {
-        const MovieFormat& format = GetPlayer()->GetPlayerWnd()->GetMovieFormat();
-        kavlo::test::AviFixtureStream video;
-        video.rate = 15;
-        video.format = kavlo::test::BitmapFormat(format.m_nVideoWidth, format.m_nVideoHeight, 24, BI_RGB);
-        for (int i = 0; i < 100; i++)
-            video.chunks.push_back(kavlo::test::TestPicture(format.m_nVideoWidth, format.m_nVideoHeight, i));
-        ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/a.avi"), kavlo::test::MakeAvi({video})));
+        WriteTestScene();
         ClipList& clips = *Movie::GetCurrentClipList();
         RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
         clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 400), 0, 0, length));
@@ -164,11 +137,10 @@ protected:
         return whole;
     }
 
-    std::unique_ptr<plat::display::VirtualX> display;
 };
 
 TEST_F(VoiceoverWindowTest, ARecordingLandsWhereItBeganAndTwoUndosTakeItAllBack) {
-    ASSERT_TRUE(Begin(false));
+    ASSERT_TRUE(StartOnBench(false));
     MakeMovie(300);
     VoiceoverRecorderTool* tool = OpenTool();
     ASSERT_NE(tool, nullptr);
@@ -239,7 +211,7 @@ TEST_F(VoiceoverWindowTest, ARecordingLandsWhereItBeganAndTwoUndosTakeItAllBack)
 }
 
 TEST_F(VoiceoverWindowTest, ARecordingStopsByItselfAtASoundEffectAndAtTheEnd) {
-    ASSERT_TRUE(Begin(false));
+    ASSERT_TRUE(StartOnBench(false));
     MakeMovie(120, 60);
     VoiceoverRecorderTool* tool = OpenTool();
     VoiceoverRecorder* recorder = VoiceoverRecorder::Get();
@@ -271,7 +243,7 @@ TEST_F(VoiceoverWindowTest, ARecordingStopsByItselfAtASoundEffectAndAtTheEnd) {
 }
 
 TEST_F(VoiceoverWindowTest, TheToolRecordingAndTheNewClipOnTheScreen) {
-    if (!Begin(true))
+    if (!StartOnBench(true))
         GTEST_SKIP() << "Xvfb is not installed";
     MakeMovie(300);
     VoiceoverRecorderTool* tool = OpenTool();

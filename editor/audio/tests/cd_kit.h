@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/CdDrive.h"
+#include "kavlo/CdDriveFixture.h"
 #include "kavlo/TempRoot.h"
 #include "plat/CdDrive.h"
 #include "plat/IniFile.h"
@@ -41,25 +42,7 @@ inline void SetIni(const kavlo::test::TempRoot& root, const std::string& file, c
 }
 
 // A drive that answers what the test gave it.
-class FakeDrive : public plat::CdDrive {
-public:
-    char Letter() override { return 'D'; }
-    Disc GetDisc() override { return disc; }
-    Mode GetMode() override { return disc.present ? Mode::Stopped : Mode::Open; }
-    uint32_t Position() override { return position; }
-    bool Seek(uint32_t ms) override {
-        position = ms;
-        return disc.present;
-    }
-    bool Play(uint32_t, uint32_t) override { return disc.present; }
-    bool Pause() override { return disc.present; }
-    bool Stop() override { return disc.present; }
-    uint64_t PlayEndsAt() override { return 0; }
-    uint64_t Generation() override { return 0; }
-
-    Disc disc;
-    uint32_t position = 0;
-};
+using FakeDrive = kavlo::test::ScriptedCdDrive;
 
 // Puts a fake drive in place of the bench's one for the life of the object.
 class AttachedDrive {
