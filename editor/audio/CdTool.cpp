@@ -52,16 +52,6 @@ BOOL CdTool::OnInitDialog() {
     ScreenLayout* layout = GetScreenLayout();
     Fonts* fonts = GetFonts();
     if (layout) {
-        auto place = [](CWnd& control, const RECT* r) {
-            control.SetWindowPos(NULL, r->left, r->top, r->right - r->left, r->bottom - r->top,
-                                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        };
-        auto label = [&](XStatic& control, const RECT* r) {
-            place(control, r);
-            control.SetBackground(*r, &m_background);
-            if (fonts)
-                control.m_pFont = fonts->GetArial16();
-        };
         // A list's rectangle includes its dropped list: the closed box keeps its own height.
         auto list = [](CComboBox& control, const RECT* r) {
             CRect now;
@@ -69,9 +59,9 @@ BOOL CdTool::OnInitDialog() {
             control.SetWindowPos(NULL, r->left, r->top, r->right - r->left, now.Height(),
                                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         };
-        label(m_discLabel, layout->GetCdToolControl1906Rect());
+        PlaceLabel(m_discLabel, layout->GetCdToolControl1906Rect());
         list(m_discList, layout->GetCdToolRect1());
-        label(m_trackLabel, layout->GetCdToolControl1907Rect());
+        PlaceLabel(m_trackLabel, layout->GetCdToolControl1907Rect());
         list(m_trackList, layout->GetCdToolRect2());
         if (fonts) {
             m_discList.SetFont(fonts->GetSansSerif10(), TRUE);
