@@ -17,6 +17,8 @@
 #include "kavlo/TempRoot.h"
 #include "media/Player.h"
 #include "media/PlayerWnd.h"
+#include "model/ClipList.h"
+#include "model/Movie.h"
 #include "plat/MediaGraph.h"
 #include "plat/Dialogs.h"
 #include "plat/Clock.h"
@@ -24,6 +26,8 @@
 #include "plat/DisplayTesting.h"
 #include "plat/User.h"
 #include "shell/ZandorApp.h"
+#include "views/MovieWnd.h"
+#include "views/Timeline.h"
 
 namespace app_kit {
 
@@ -107,6 +111,17 @@ protected:
         for (int i = 0; i < 100; i++)
             video.chunks.push_back(kavlo::test::TestPicture(format.m_nVideoWidth, format.m_nVideoHeight, i));
         ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/a.avi"), kavlo::test::MakeAvi({video})));
+    }
+    // The current movie's clips timed and shown on the time line, from 0 to end.
+    static void ShowOnTimeline(int end) {
+        ClipList& clips = *Movie::GetCurrentClipList();
+        clips.FixTimes(NULL, 1, 0, 0);
+        clips.Notify();
+        MovieWnd* wnd = GetMovieWnd();
+        wnd->SetViewType(2);
+        wnd->UpdateView(1);
+        GetTimeline()->SetTimeRange(0, end, FALSE);
+        plat::user::PumpUntilIdle();
     }
 
     // Ends the run as the framework does: the frame goes, then the exit processing.

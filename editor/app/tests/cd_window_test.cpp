@@ -54,13 +54,7 @@ TEST_F(CdWindowTest, ATrackOfTheDiscIsListedPreviewedAndPutOnTheMusicTrack) {
     ClipList& clips = *Movie::GetCurrentClipList();
     RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
     clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 400), 0, 0, 300));
-    clips.FixTimes(NULL, 1, 0, 0);
-    clips.Notify();
-    MovieWnd* wnd = GetMovieWnd();
-    wnd->SetViewType(2);
-    wnd->UpdateView(1);
-    GetTimeline()->SetTimeRange(0, 400, FALSE);
-    plat::user::PumpUntilIdle();
+    ShowOnTimeline(400);
     const CRect whole = Whole();
 
     // The CD tool: the new disc's title is typed into its dialog.

@@ -49,13 +49,7 @@ protected:
             RefPtr<Asset> fx(WaveAsset::WaveAssetOfFile("C:\\fx.wav"));
             clips.AddTail(model_kit::MakeClip(fx, 3, effectAt, 30, true));
         }
-        clips.FixTimes(NULL, 1, 0, 0);
-        clips.Notify();
-        MovieWnd* wnd = GetMovieWnd();
-        wnd->SetViewType(2);
-        wnd->UpdateView(1);
-        GetTimeline()->SetTimeRange(0, length * 1.25, FALSE);
-        plat::user::PumpUntilIdle();
+        ShowOnTimeline(length * 5 / 4);
     }
     VoiceoverRecorderTool* OpenTool() {
         ZandorView::Get()->ShowToolbox(1, 0);
