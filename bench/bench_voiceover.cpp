@@ -4,7 +4,8 @@
 // multiplexer's chunk size. Processor seconds of the whole process (the graph's threads included),
 // medians of alternating rounds. Most of a recording's time goes to the simulated card working out
 // its microphone, its mix and its output, which real hardware does for nothing; a third round runs
-// the card alone over the same ten minutes, so the system's own share can be told apart.
+// the card alone over the same ten minutes, the clock driven alike, so the system's own share can be
+// told apart.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,8 +79,9 @@ double Record(Machine& machine) {
     return complete ? ProcessSeconds() - start : 0;
 }
 
-// The simulated card alone: its microphone connected and its recording destination read in tenths
-// of a second as the held clock reaches them, as wave in reads it.
+// The simulated card alone, with the held clock driven as in a recording: its microphone connected
+// and its recording destination read in tenths of a second as the clock reaches them, as wave in
+// reads it.
 double CardAlone() {
     const double start = ProcessSeconds();
     auto card = plat::CurrentSoundCard();
@@ -91,6 +93,7 @@ double CardAlone() {
     uint64_t first = plat::CardFrameAt(plat::Clock::PeekMs());
     for (int step = 0; step < kSeconds * 10; ++step) {
         plat::Clock::Advance(100);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
         card->Record(first, 4410, stereo.data());
         first += 4410;
     }
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Machine machine;
     std::vector<double> own, simulated, anchor;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         const double seconds = Record(machine);
         if (seconds <= 0) {
             std::fprintf(stderr, "the recording did not complete\n");
@@ -128,7 +131,8 @@ int main(int argc, char** argv) {
     const double system = std::max(0.0, recording - card);
     std::printf("\nTen minutes of 44.1 kHz stereo (%.1f MB) recorded through wave in, the audio capture graph and\n"
                 "the file writer, beside plain buffered writes of the same bytes (processor seconds, medians of\n"
-                "3 alternating rounds): recording %.3f, of which the simulated card alone %.3f; writing %.3f.\n"
+                "5 alternating rounds): recording %.3f, of which the simulated card and the clock's driving %.3f;\n"
+                "writing %.3f. "
                 "Ratio of the whole recording %.2f; of the system's own share (%.3f) %.2f (goal: at most 3)\n",
                 double(kBytes) / 1e6, recording, card, writing, writing > 0 ? recording / writing : 0.0, system,
                 writing > 0 ? system / writing : 0.0);
