@@ -775,10 +775,12 @@ CString Settings::FindCdByTitle(LPCTSTR title) {
 
 CString Settings::GetSmartSoundCdKey(LPCTSTR id) const { return CString(kSmartSoundCds) + "\\" + id; }
 
-CString Settings::GetSmartSoundCdVolume(LPCTSTR id) { return GetRegString(HKLM, GetSmartSoundCdKey(id), "Volume", ""); }
+// The music discs already looked at are the user's: the memory lives under HKCU, where a user
+// without rights over the machine's settings can write it.
+CString Settings::GetSmartSoundCdVolume(LPCTSTR id) { return GetRegString(HKCU, GetSmartSoundCdKey(id), "Volume", ""); }
 
 void Settings::SetSmartSoundCdVolume(LPCTSTR id, LPCTSTR text) {
-    SetRegString(HKLM, GetSmartSoundCdKey(id), "Volume", text);
+    SetRegString(HKCU, GetSmartSoundCdKey(id), "Volume", text);
 }
 
 // ---------------------------------------------------------------- INI files

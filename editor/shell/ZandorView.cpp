@@ -9,6 +9,7 @@
 #include "capture/TapeAlbum.h"
 #include "capture/VornicDlg.h"
 #include "content/Library.h"
+#include "content/SonicDesktop.h"
 #include "content/Titler.h"
 #include "media/Player.h"
 #include "model/Clip.h"
@@ -182,6 +183,7 @@ ZandorView::ZandorView()
       m_pToolbox(NULL),
       m_pCdDevice(NULL),
       m_pVoiceoverRecorder(NULL),
+      m_pSonicDesktop(NULL),
       m_hCaptureMenu(NULL),
       m_hEditMenu(NULL),
       m_hMakeMovieMenu(NULL),
@@ -213,6 +215,7 @@ ZandorView::~ZandorView() {
     delete m_pMovieMakerWnd;
     delete m_pToolbox;
     delete m_pVoiceoverRecorder;
+    delete m_pSonicDesktop;
     delete m_pTitler;
     m_pTitler = NULL;
     DestroyModeMenus();
@@ -268,6 +271,8 @@ void ZandorView::OnInitialUpdate() {
             movie->CreatePlayee(m_pMovieWnd);
     if (!m_pVoiceoverRecorder)
         m_pVoiceoverRecorder = new VoiceoverRecorder;
+    if (!m_pSonicDesktop)
+        m_pSonicDesktop = new SonicDesktop;
     if (ZandorApp* app = GetApp())
         app->SetMode(ZandorApp::modeEdit);
     Settings* settings = GetSettings();

@@ -26,6 +26,7 @@ class PanelSkin;
 class ZandorCntrItem;
 class CdDevice;
 class VoiceoverRecorder;
+class SonicDesktop;
 
 class ZandorView : public CFormView {
     DECLARE_DYNCREATE(ZandorView)
@@ -66,6 +67,8 @@ public:
     // Made when the view first initialises; MCI notifications of the drive come to the view.
     CdDevice* m_pCdDevice;
     VoiceoverRecorder* m_pVoiceoverRecorder;
+    // The front end of the music kit.
+    SonicDesktop* m_pSonicDesktop;
     Dib m_background;
     HMENU m_hCaptureMenu, m_hEditMenu, m_hMakeMovieMenu, m_hCurrentModeMenu;
     CString m_captureMenuCaption, m_editMenuCaption, m_makeMovieMenuCaption;

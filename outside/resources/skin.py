@@ -944,7 +944,7 @@ def skin(narrow):
         "FRAME_GRABBER": [(12, 30, 172, 150)], "VOICEOVER_RECORDER": [(12, 40, 76, 104)],
         "CD": [], "MUSIC_GENERATOR": [], "VOLUME_CHANGER": [],
     }
-    lists = {"MUSIC_GENERATOR": [(12, 30, 226, 150), (240, 30, 464, 150), (240, 158, 464, 196)]}
+    lists = {"MUSIC_GENERATOR": [(12, 24, 150, 150), (162, 24, 314, 150), (326, 24, 464, 150)]}
     titles = {"AUDIO": "SOUND", "CD": "CD AUDIO", "FRAME_GRABBER": "GRAB A FRAME", "GRAPHIC": "TITLE",
               "MUSIC_GENERATOR": "MUSIC", "TRANSITION": "TRANSITION", "VIDEO": "SCENE",
               "VOICEOVER_RECORDER": "VOICE-OVER", "VOLUME_CHANGER": "VOLUME"}
