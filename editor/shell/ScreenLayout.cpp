@@ -302,11 +302,12 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
         {&Geometry::frameGrabberToolRect6, {184, 134, 464, 150}, {239, 179, 603, 200}},
         {&Geometry::frameGrabberToolRect7, {184, 156, 464, 172}, {239, 208, 603, 229}},
         {&Geometry::frameGrabberToolRect8, {184, 178, 464, 194}, {239, 237, 603, 259}},
-        {&Geometry::cdToolControl1906Rect, {12, 8, 226, 26}, {16, 11, 294, 35}},
-        {&Geometry::cdToolRect1, {12, 30, 226, 196}, {16, 40, 294, 261}},
-        {&Geometry::cdToolControl1907Rect, {240, 8, 464, 26}, {312, 11, 603, 35}},
-        {&Geometry::cdToolRect2, {240, 30, 464, 196}, {312, 40, 603, 261}},
-        {&Geometry::cdToolRect3, {12, 202, 12, 202}, {16, 269, 16, 269}},
+        // The CD tool's lists and add button stand right of the media tool's controls.
+        {&Geometry::cdToolControl1906Rect, {304, 8, 464, 26}, {396, 11, 603, 35}},
+        {&Geometry::cdToolRect1, {304, 30, 464, 150}, {396, 40, 603, 200}},
+        {&Geometry::cdToolControl1907Rect, {304, 60, 464, 78}, {396, 80, 603, 104}},
+        {&Geometry::cdToolRect2, {304, 82, 464, 196}, {396, 110, 603, 261}},
+        {&Geometry::cdToolRect3, {304, 134, 304, 134}, {396, 179, 396, 179}},
     };
     static const PointRow kPanelPoints[] = {
         // Diskometer.
