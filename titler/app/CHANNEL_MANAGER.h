@@ -36,6 +36,12 @@ public:
     static BOOL RendersToBoard() { return TRUE; }
     // The application's echo of a command text: nothing in this system.
     static void EchoCommand(const char*, int) {}
+    // Told of each window activation command of a child frame: nothing in this system.
+    static void CommandHook(const char*) {}
+    // The caption of a title window: string 1613, with ".n" when several numbered previews exist.
+    static void FormatChannelCaption(TARSO_DOC* doc, CString& text);
+    // Several numbered titles are open, so the title's number tells it apart.
+    static BOOL HasNumberedPreviews(const TARSO_DOC* doc);
 
 private:
     // [channel][0 preview, 1 program]

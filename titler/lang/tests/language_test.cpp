@@ -243,9 +243,7 @@ TEST(Tables, RowsWithoutBody) {
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
                 "text_to_field",
         /* 2 */ "hardware",
-        /* 4 */ "view_show", "view_hide", "window",
-                "shutdown", "replace_background",
-                "channel", "set_idle", "replace_texture", "set_default_priority",
+        /* 4 */ "replace_background", "channel", "replace_texture",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)
