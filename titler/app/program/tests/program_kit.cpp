@@ -58,6 +58,17 @@ void ProgramTest::Stop() {
 
 void ProgramTest::Pump() { plat::user::PumpUntilIdle(); }
 
+void ProgramTest::PumpAsTheProgram() {
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+        if (app && app->PreTranslateMessage(&m))
+            continue;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    Pump();
+}
+
 std::string ProgramTest::Run(const char* text) {
     try {
         execute_command_text(text);

@@ -35,6 +35,8 @@ protected:
     void Stop();
     // The messages of the program until none waits.
     void Pump();
+    // The application's own loop: the program's message translation first (keys, the bars' menu).
+    void PumpAsTheProgram();
     TARSO_FRAME* Frame() const { return GetMainFrame(); }
     // K text run as the user types it; the error text, or empty.
     std::string Run(const char* text);
