@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "app/DOC_MANAGER.h"
+#include "app/CHILD_FRAME.h"
 #include "app/DocCommands.h"
+#include "app/LAYOUT_LIST.h"
 #include "app/TARSO_APP.h"
 #include "app/TARSO_FRAME.h"
 #include "lang/KStrings.h"
@@ -58,8 +60,19 @@ KGEN_DOC* CHANNEL_MANAGER::GetChannelDoc(int type, int channel, BOOL create) {
     KGEN_DOC* slot = m_slots[channel][type == -6];
     if (slot && slot->GetDocType() == type)
         return slot;
-    DOC_ITERATOR titles(type, 0, channel, TRUE, "");
-    auto* doc = dynamic_cast<KGEN_DOC*>(titles.Next());
+    KGEN_DOC* doc = nullptr;
+    if (type == -5) {
+        // A preview is found through the windows that show one in the channel.
+        LAYOUT_ITEM shown(-5, CRect(), channel, 1, 0, 1);
+        CHILD_FRAME_ITERATOR frames(&shown, FALSE, FALSE, FALSE);
+        while (CHILD_FRAME* frame = frames.Next())
+            if ((doc = dynamic_cast<KGEN_DOC*>(frame->GetFrameDoc())) != nullptr)
+                break;
+    }
+    if (!doc) {
+        DOC_ITERATOR titles(type, 0, channel, TRUE, "");
+        doc = dynamic_cast<KGEN_DOC*>(titles.Next());
+    }
     if (!doc && create && !TARSO_APP::IsClosing()) {
         CWaitCursor wait;
         doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->CreateDoc(1, 0, channel, TRUE));

@@ -32,6 +32,8 @@ public:
     // Nothing while the application closes; otherwise channel A's program and preview titles are
     // looked up or made, and channel B's closed.
     void RefreshChannels();
+    // Forgets every slot (at exit).
+    void Reset() { m_slots[0][0] = m_slots[0][1] = m_slots[1][0] = m_slots[1][1] = nullptr; }
     // Titles are always rendered at the output raster.
     static BOOL RendersToBoard() { return TRUE; }
     // The application's echo of a command text: nothing in this system.

@@ -18,7 +18,15 @@
 namespace {
 BOOL g_viewShowRunning = FALSE;
 BOOL g_skipActivation = FALSE;
+BOOL g_closingByCommand = FALSE;
 }  // namespace
+
+void CloseFrameAsUser(CFrameWnd* frame) {
+    const BOOL before = g_closingByCommand;
+    g_closingByCommand = TRUE;
+    frame->SendMessage(WM_CLOSE);
+    g_closingByCommand = before;
+}
 
 BOOL IsViewShowRunning() { return g_viewShowRunning; }
 void SetViewShowRunning(BOOL running) { g_viewShowRunning = running; }
@@ -172,7 +180,7 @@ void CHILD_FRAME::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivate
 void CHILD_FRAME::OnClose() {
     // Through the command, so that closing a window is recorded and undone like the menu's Close.
     TARSO_DOC* doc = GetFrameDoc();
-    if (!doc) {
+    if (!doc || g_closingByCommand) {
         CMDIChildWnd::OnClose();
         return;
     }

@@ -75,6 +75,9 @@ void RestoreFrame(CWnd* frame);
 // Show: restored when maximised or minimised, shown, its active view shown; hide: minimised and
 // hidden.
 void ShowFrame(CFrameWnd* frame, BOOL show);
+// The framework's close of the frame, as the close box would do it without the K command (the
+// body of file_close closes windows this way).
+void CloseFrameAsUser(CFrameWnd* frame);
 // Set while view_show shows a window, so that the activation it causes is not recorded again.
 BOOL IsViewShowRunning();
 void SetViewShowRunning(BOOL running);

@@ -299,8 +299,9 @@ void LAYOUT_LIST::SwitchLayout() {
         client->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
     }
     if (boxMissing) {
-        execute_command_text("view_show type=-6 channel=current activate=1");
-        execute_command_text("view_hide type=6 channel=current");
+        // The bodies themselves: a switch may run inside a command already.
+        cmd_view_show(-6, 0, 3, 0, 1);
+        cmd_view_hide(6, 0, 3, 0);
         if (KGEN_DOC* title = FindCurrentKgenDoc())
             settings->RecordWindowPlacement(title->GetFrame(), TRUE);
         if (TARSO_DOC* presets = GetDocManager()->FindDoc(6, 0))

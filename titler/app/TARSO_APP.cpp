@@ -209,6 +209,8 @@ BOOL TARSO_APP::FontFaceInstalled(const char* face) {
 
 BOOL TARSO_APP::InitInstance() {
     g_mainThread = GetCurrentThreadId();
+    SetClosing(FALSE);
+    UNDOER::SetFrameClosing(0);
     // 1. One designer at a time: a second start brings the first one forward.
     if (HWND first = ::FindWindowA("VexaMainClass", nullptr)) {
         HWND popup = ::GetLastActivePopup(first);
@@ -323,6 +325,7 @@ int TARSO_APP::ExitInstance() {
     delete m_link;
     m_link = nullptr;
     SetDocManager(nullptr);
+    GetChannelManager()->Reset();
     delete m_layoutCommands;
     m_layoutCommands = nullptr;
     ReleaseLayoutList();
