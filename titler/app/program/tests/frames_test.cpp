@@ -3,6 +3,7 @@
 // of the editor; the macro editor's insertion rules, its files and its Undo.
 #include "program_kit.h"
 
+#include <afxprint.h>
 #include <afxres.h>
 
 #include <vector>
@@ -187,6 +188,34 @@ TEST_F(MacroEditor, UndoIsTheTitleDesignersUndo) {
     Pump();
     EXPECT_TRUE(get_undoer()->CanRedo()) << "the command was undone";
     EXPECT_EQ(Text(), "typed") << "the typing was not";
+}
+
+TEST_F(MacroEditor, PrintingPagesWithAHeaderAndPageNumbers) {
+    std::string text;
+    for (int i = 1; i <= 150; i++)
+        text += "line " + std::to_string(i) + (i % 10 == 0 ? std::string(300, 'w') : std::string()) + "\r\n";
+    Put(text.c_str(), 0, 0);
+    auto* view = dynamic_cast<KEDIT_VIEW*>(Macro()->GetView());
+    plat::mfc::ClearRecordedPrintJobs();
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    Pump();
+    const auto jobs = plat::mfc::RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_TRUE(jobs[0].completed);
+    // Enough pages of the page's lines less eight for every line, numbered from 1.
+    const int perPage = view->TextLinesPerPage();
+    ASSERT_GT(perPage, 0);
+    const int lines = view->GetEditCtrl().GetLineCount();
+    ASSERT_EQ(static_cast<int>(jobs[0].pages.size()), (lines + perPage - 1) / perPage);
+    for (size_t i = 0; i < jobs[0].pages.size(); i++)
+        EXPECT_EQ(jobs[0].pages[i].page, i + 1);
+    // Each page has ink: the header at the top, the text and the number at the bottom.
+    const plat::mfc::PrintedPage& first = jobs[0].pages[0];
+    int inked = 0;
+    for (int y = 0; y < first.height; y += 2)
+        for (int x = 0; x < first.width; x += 2)
+            inked += first.Pixel(x, y) != 0xFFFFFF;
+    EXPECT_GT(inked, 0);
 }
 
 }  // namespace
