@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/TARSO_APP.h"
@@ -23,14 +24,18 @@
 
 namespace {
 
+// Each pass of the K loop is three steps (the addition, the assignment's end and the loop's
+// branch back), so 3,333 passes make the 10,000 steps; Lua yields once per step, as many times.
 constexpr int kSteps = 10000;
-const char kKProgram[] = "$s = 0; loop 10000; $s = $s + 1; end";
-const char kLuaProgram[] =
-    "local co = coroutine.create(function() local s = 0; for i = 1, 10000 do s = s + 1; coroutine.yield() end; "
-    "return s end)\n"
-    "local steps = 0\n"
-    "while coroutine.status(co) ~= 'dead' do coroutine.resume(co); steps = steps + 1 end\n"
-    "return steps";
+const char kKProgram[] = "$s = 0; loop 3333; $s = $s + 1; end";
+
+std::string LuaProgram(int steps) {
+    return "local co = coroutine.create(function() local s = 0; for i = 1, " + std::to_string(steps) +
+           " do s = s + 1; coroutine.yield() end; return s end)\n"
+           "local steps = 0\n"
+           "while coroutine.status(co) ~= 'dead' do coroutine.resume(co); steps = steps + 1 end\n"
+           "return steps";
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -56,8 +61,8 @@ int RunThroughMessages(TARSO_FRAME* frame) {
     return messages;
 }
 
-long long RunLua(lua_State* lua) {
-    if (luaL_loadstring(lua, kLuaProgram) != LUA_OK || lua_pcall(lua, 0, 1, 0) != LUA_OK) {
+long long RunLua(lua_State* lua, const std::string& chunk) {
+    if (luaL_loadstring(lua, chunk.c_str()) != LUA_OK || lua_pcall(lua, 0, 1, 0) != LUA_OK) {
         lua_settop(lua, 0);
         return -1;
     }
@@ -86,8 +91,9 @@ void BM_KProgramByMessages(benchmark::State& state) {
             double start = bench_kit::ThreadSeconds();
             messages = RunThroughMessages(frame);
             k.push_back(bench_kit::ThreadSeconds() - start);
+            const std::string chunk = LuaProgram(messages);
             start = bench_kit::ThreadSeconds();
-            luaSteps = RunLua(lua);
+            luaSteps = RunLua(lua, chunk);
             l.push_back(bench_kit::ThreadSeconds() - start);
         }
     }
@@ -108,3 +114,5 @@ void BM_KProgramByMessages(benchmark::State& state) {
 BENCHMARK(BM_KProgramByMessages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+BENCHMARK_MAIN();
