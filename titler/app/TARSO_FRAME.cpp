@@ -777,17 +777,11 @@ void TARSO_FRAME::ShowCrossJustifyPopup() {
 }
 
 // A linked title is changed only when the user agrees.
-void TARSO_FRAME::OnJustifyDialog() {
+void TARSO_FRAME::ShowIfEditAllowed(void (TARSO_FRAME::*show)()) {
     if (confirm_linked_edit())
-        ShowJustifyDialog();
+        (this->*show)();
 }
 
-void TARSO_FRAME::OnJustifyPopup() {
-    if (confirm_linked_edit())
-        ShowJustifyPopup();
-}
-
-void TARSO_FRAME::OnCrossJustifyPopup() {
-    if (confirm_linked_edit())
-        ShowCrossJustifyPopup();
-}
+void TARSO_FRAME::OnJustifyDialog() { ShowIfEditAllowed(&TARSO_FRAME::ShowJustifyDialog); }
+void TARSO_FRAME::OnJustifyPopup() { ShowIfEditAllowed(&TARSO_FRAME::ShowJustifyPopup); }
+void TARSO_FRAME::OnCrossJustifyPopup() { ShowIfEditAllowed(&TARSO_FRAME::ShowCrossJustifyPopup); }

@@ -2,6 +2,8 @@
 // bars and windows, a menu opened by a click, the toolbars' context menu and the About box.
 #include "program_kit.h"
 
+#include <functional>
+
 #include <afxres.h>
 
 #include "app/DOC_MANAGER.h"
@@ -40,6 +42,23 @@ protected:
         Frame()->GetWindowRect(&whole);
         EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &whole)) << name;
     }
+    // Runs the action; the first modal loop of the kind is photographed, and the key is pressed
+    // until the loops of that kind have ended.
+    bool ShotWhileModal(plat::user::ModalKind kind, const char* name, UINT key, const std::function<void()>& action) {
+        bool shot = false;
+        plat::user::SetModalIdleHook([&](plat::user::ModalKind now, HWND) {
+            if (now != kind)
+                return;
+            if (!shot) {
+                shot = true;
+                Shot(name);
+            }
+            plat::user::InjectKeyPress(key);
+        });
+        action();
+        plat::user::SetModalIdleHook(nullptr);
+        return shot;
+    }
     std::unique_ptr<plat::display::VirtualX> screen;
 };
 
@@ -61,49 +80,27 @@ TEST_F(Windows, TheMainWindowItsMenusAndTheAboutBox) {
     Frame()->GetWindowRect(&window);
     Frame()->GetClientRect(&client);
     Frame()->ClientToScreen(&client);
-    bool menuShot = false;
-    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
-        if (kind == plat::user::ModalKind::Menu && !menuShot) {
-            menuShot = true;
-            Shot("titler_menu");
-            plat::user::InjectKeyPress(VK_ESCAPE);
-            plat::user::InjectKeyPress(VK_ESCAPE);
-        }
-    });
-    Click(CPoint(window.left + 20, client.top - 10));
-    EXPECT_TRUE(menuShot);
+    using plat::user::ModalKind;
+    EXPECT_TRUE(ShotWhileModal(ModalKind::Menu, "titler_menu", VK_ESCAPE, [&] {
+        Click(CPoint(window.left + 20, client.top - 10));
+    }));
 
     // The toolbars' context menu, by a right click on a toolbar.
-    bool contextShot = false;
-    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
-        if (kind == plat::user::ModalKind::Menu && !contextShot) {
-            contextShot = true;
-            Shot("titler_toolbar_menu");
-            plat::user::InjectKeyPress(VK_ESCAPE);
-        }
-    });
     CRect bar;
     Frame()->GetToolbar(1)->GetWindowRect(&bar);
     const CPoint onBar = bar.CenterPoint();
-    plat::user::InjectMouseMove(onBar.x, onBar.y);
-    plat::user::InjectMouseButton(1, true, onBar.x, onBar.y);
-    plat::user::InjectMouseButton(1, false, onBar.x, onBar.y);
-    PumpAsTheProgram();
-    EXPECT_TRUE(contextShot);
+    EXPECT_TRUE(ShotWhileModal(ModalKind::Menu, "titler_toolbar_menu", VK_ESCAPE, [&] {
+        plat::user::InjectMouseMove(onBar.x, onBar.y);
+        plat::user::InjectMouseButton(1, true, onBar.x, onBar.y);
+        plat::user::InjectMouseButton(1, false, onBar.x, onBar.y);
+        PumpAsTheProgram();
+    }));
 
     // The About box from the Help menu's command.
-    bool aboutShot = false;
-    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
-        if (kind == plat::user::ModalKind::Dialog && !aboutShot) {
-            aboutShot = true;
-            Shot("titler_about");
-            plat::user::InjectKeyPress(VK_RETURN);
-        }
-    });
-    Frame()->SendMessage(WM_COMMAND, ID_APP_ABOUT);
-    Pump();
-    plat::user::SetModalIdleHook(nullptr);
-    EXPECT_TRUE(aboutShot);
+    EXPECT_TRUE(ShotWhileModal(ModalKind::Dialog, "titler_about", VK_RETURN, [&] {
+        Frame()->SendMessage(WM_COMMAND, ID_APP_ABOUT);
+        Pump();
+    }));
 
     // Minimised and restored, the frame comes back as it was.
     Frame()->ShowWindow(SW_MINIMIZE);
