@@ -7,7 +7,10 @@
 #include "app/PREFERENCE.h"
 #include "app/PRESETS_DOC.h"
 #include "app/TARSO_DOC.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
 #include "render/KGEN_DOC.h"
+#include "scene/FONT.h"
 
 using namespace program_kit;
 
@@ -37,6 +40,24 @@ TEST_F(Startup, ANormalStartMakesTheFrameTheDocumentsAndTheLayout) {
     EXPECT_FALSE(docs->FindDoc(3, 0)->GetFrame()->IsWindowVisible());
     EXPECT_EQ(GetPresetsDoc(0)->m_selected, 1);
     EXPECT_EQ(CountBoxes(""), 0) << Boxes()[0].text;
+}
+
+TEST_F(Startup, ThePresetsComeBackAfterARestart) {
+    ASSERT_TRUE(Start());
+    KVAL* made = execute_command_text("font \"Courier New\" size=33 -bold");
+    auto* font = dynamic_cast<FONT*>(made ? made->Object() : nullptr);
+    ASSERT_NE(font, nullptr);
+    const double size = font->m_size;
+    PRESETS_DOC::SetPresetFont(GetPresetsDoc(0), 2, font);
+    Frame()->SendMessage(WM_CLOSE);
+    Pump();
+    Stop();
+    ASSERT_TRUE(Start());
+    FONT* kept = PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), 2);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->m_typeface, "Courier New");
+    EXPECT_NEAR(kept->m_size, size, 1e-3);
+    EXPECT_TRUE(kept->m_bold);
 }
 
 }  // namespace
