@@ -1,5 +1,6 @@
 #include "render/KGEN_VIEW.h"
 
+#include "app/DOC_MANAGER.h"
 #include "render/KGEN_DOC.h"
 
 IMPLEMENT_DYNCREATE(KGEN_FRAME, CHILD_FRAME)
@@ -39,6 +40,9 @@ void KGEN_VIEW::OnActivateView(BOOL activate, CView* activated, CView* deactivat
         if (KGEN_DOC* title = GetTitle()) {
             title->SetActiveView(this);
             SetCurrentKgenDoc(title);
+            // The style window names what the current title's current layer is.
+            if (TARSO_DOC* style = GetDocManager()->FindDoc(3, 0))
+                style->UpdateTitle();
         }
     CView::OnActivateView(activate, activated, deactivated);
 }

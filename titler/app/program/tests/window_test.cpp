@@ -7,7 +7,9 @@
 #include <afxres.h>
 
 #include "app/DOC_MANAGER.h"
+#include "app/CHILD_FRAME.h"
 #include "app/TARSO_DOC.h"
+#include "lang/KEDIT_DOC.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Display.h"
 #include "plat/DisplayTesting.h"
@@ -101,6 +103,20 @@ TEST_F(Windows, TheMainWindowItsMenusAndTheAboutBox) {
         Frame()->SendMessage(WM_COMMAND, ID_APP_ABOUT);
         Pump();
     }));
+
+    // The style window and the macro editor, brought up by the user, each at its place.
+    for (int type : {3, 2}) {
+        CFrameWnd* window = GetDocManager()->FindDoc(type, 0)->GetFrame();
+        ShowFrame(window, TRUE);
+        window->EnableWindow(TRUE);
+        window->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+    GetDocManager()->FindDoc(2, 0)->GetFrame()->SetWindowPos(nullptr, 190, 240, 420, 150, SWP_NOZORDER);
+    KEDIT_DOC* macro = get_macro_doc(0);
+    macro->AppendText("view_show program", TRUE);
+    macro->AppendText("select_style_preset 3", TRUE);
+    Pump();
+    Shot("titler_style_and_macro");
 
     // Minimised and restored, the frame comes back as it was.
     Frame()->ShowWindow(SW_MINIMIZE);
