@@ -147,3 +147,31 @@ TEST_F(Startup, CloseSavesTheSettingsAndARestartRestoresThePlacement) {
 }
 
 }  // namespace
+
+namespace {
+
+class Hiding : public ProgramTest {};
+
+TEST_F(Hiding, OnlyADesignerStartedHiddenLeavesTheTaskBarWhenMinimised) {
+    ASSERT_TRUE(Start("", SW_HIDE));
+    EXPECT_FALSE(Frame()->IsWindowVisible());
+    Frame()->ShowWindow(SW_MINIMIZE);
+    Pump();
+    EXPECT_TRUE(Frame()->IsForcedHidden());
+    HWND owner = ::FindWindowA("VexaHiddenClass", "TitleVexa Hidden Frame");
+    EXPECT_NE(owner, nullptr) << "the frame went under an invisible window";
+    Frame()->ShowWindow(SW_RESTORE);
+    Pump();
+    EXPECT_FALSE(Frame()->IsForcedHidden());
+    EXPECT_EQ(::FindWindowA("VexaHiddenClass", "TitleVexa Hidden Frame"), nullptr);
+    EXPECT_TRUE(Frame()->IsWindowEnabled());
+    Stop();
+
+    ASSERT_TRUE(Start());
+    Frame()->ShowWindow(SW_MINIMIZE);
+    Pump();
+    EXPECT_FALSE(Frame()->IsForcedHidden());
+    EXPECT_EQ(::FindWindowA("VexaHiddenClass", "TitleVexa Hidden Frame"), nullptr);
+}
+
+}  // namespace
