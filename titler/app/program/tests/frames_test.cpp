@@ -13,6 +13,8 @@
 #include "app/DOC_MANAGER.h"
 #include "app/INSYNC.h"
 #include "app/PRESETS_DOC.h"
+#include "app/PRESETS_VIEW.h"
+#include "scene/FONT.h"
 #include "app/TARSO_DOC.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KEDIT_VIEW.h"
@@ -96,6 +98,28 @@ TEST_F(Frames, CaptionButtonsWaitForAnEditOfTheEditor) {
     EXPECT_TRUE(probe.enabled);
     GetInsync()->m_connected = FALSE;
     GetInsync()->m_editRequest = FALSE;
+}
+
+TEST_F(Frames, PresetButtonsShowTheirPresetsAndNameThemInTips) {
+    Frame()->SendMessage(WM_COMMAND, 34006);
+    Pump();
+    auto* view = dynamic_cast<PRESETS_VIEW*>(GetPresetsDoc(0)->GetView());
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 24; i++) {
+        ASSERT_TRUE(view->m_buttons[i].GetSafeHwnd()) << i;
+        ASSERT_TRUE(view->m_buttons[i].m_font.Get() != nullptr) << i;
+        EXPECT_EQ(view->m_buttons[i].m_font->m_typeface,
+                  PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), i + 1)->m_typeface) << i;
+    }
+    // Preset 9 is bold Arial, 14 bold and italic; each tip fits 79 characters.
+    const std::string nine(view->ButtonTip(8)), fourteen(view->ButtonTip(13));
+    EXPECT_EQ(nine.rfind("Arial ", 0), 0u) << nine;
+    EXPECT_NE(nine.find("Bold"), std::string::npos) << nine;
+    EXPECT_NE(fourteen.find("Italic"), std::string::npos) << fourteen;
+    for (int i = 0; i < 24; i++)
+        EXPECT_LE(view->ButtonTip(i).GetLength(), 79) << i;
+    EXPECT_EQ(PRESETS_VIEW::SampleScaleFor(1024), 0.4);
+    EXPECT_EQ(PRESETS_VIEW::SampleScaleFor(1280), 0.2);
 }
 
 class MacroEditor : public Frames {
