@@ -8,6 +8,8 @@
 
 #include "app/DOC_MANAGER.h"
 #include "app/CHILD_FRAME.h"
+#include "app/CaptionPainter.h"
+#include "app/INSYNC.h"
 #include "app/TARSO_DOC.h"
 #include "lang/KEDIT_DOC.h"
 #include "kavlo/TempRoot.h"
@@ -127,6 +129,25 @@ TEST_F(Windows, TheMainWindowItsMenusAndTheAboutBox) {
     EXPECT_FALSE(Frame()->IsIconic());
     EXPECT_TRUE(Frame()->IsWindowVisible());
     EXPECT_TRUE(presets->GetFrame()->IsWindowVisible());
+}
+
+TEST_F(Windows, TheCaptionIsPaintedFromBitmapsOnceThePaletteExists) {
+    CaptionPainter::SetPaletteReady(TRUE);
+    // A text equal to the program's upper-case name becomes the application's title.
+    Frame()->SetWindowText("TITLEVEXA");
+    CString text;
+    Frame()->GetWindowText(text);
+    EXPECT_EQ(text, "TitleVexa");
+    // While the editor has a title edited here, the accept and cancel buttons are live.
+    GetInsync()->m_connected = TRUE;
+    GetInsync()->m_editRequest = TRUE;
+    Frame()->SetWindowText("TitleVexa - Untitled");
+    Frame()->SendMessage(WM_NCPAINT, 1);
+    Pump();
+    Shot("titler_caption");
+    GetInsync()->m_connected = FALSE;
+    GetInsync()->m_editRequest = FALSE;
+    CaptionPainter::SetPaletteReady(FALSE);
 }
 
 }  // namespace
