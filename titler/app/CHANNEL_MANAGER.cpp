@@ -147,10 +147,12 @@ BOOL CHANNEL_MANAGER::ActivateOtherProgram(TARSO_DOC* doc) {
 }
 
 void CHANNEL_MANAGER::SetChannelUsage(int usage) {
-    m_usage = usage;
+    if (usage == 3)
+        usage = 1;
     if (usage)
         GetTvBoard()->StartOutput();
-    else
+    RefreshChannels();
+    if (!usage)
         GetTvBoard()->StopOutput();
 }
 
