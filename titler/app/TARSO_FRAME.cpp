@@ -172,7 +172,7 @@ void TARSO_FRAME::OnTextStyle(UINT id) {
         return;
     const BOOL on = id == CMD_BOLD ? !font->m_bold : !font->m_italic;
     CString params;
-    params.Format("%s%s", on ? "" : "-", id == CMD_BOLD ? "bold" : "italic");
+    params.Format("%s=%d", id == CMD_BOLD ? "bold" : "italic", on ? 1 : 0);
     run_font_edit(params);
 }
 
