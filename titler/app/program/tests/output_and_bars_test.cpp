@@ -178,6 +178,13 @@ TEST_F(Bars, TheFrameDocksTheFontToolbarAtTheTopWithItsTitleAndTips) {
     bar->GetWindowRect(&font);
     EXPECT_EQ(font.top, file.top);
     EXPECT_GT(font.left, file.left);
+    // The idle update shows the style's font.
+    app->OnIdle(0);
+    app->OnIdle(1);
+    CString size;
+    bar->GetSizeField().GetWindowText(size);
+    EXPECT_FALSE(size.IsEmpty());
+    EXPECT_EQ(std::string(bar->GetFace()), std::string(StyleFont()->m_typeface));
     // Reset Toolbars docks it there again.
     Frame()->SendMessage(WM_COMMAND, 34010);
     Pump();
