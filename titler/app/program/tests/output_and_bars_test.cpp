@@ -55,6 +55,7 @@ protected:
         Stop();
         ResetHardware();
         GetHardware()->ComputeRaster();
+        CANVAS::Current().SetAspect(RASTER::Current().aspect);
     }
     static void OpenChannelB() { ASSERT_TRUE(GetDocManager()->CreateDoc(1, 0, CHANNEL_B, TRUE)); }
 };
