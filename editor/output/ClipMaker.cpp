@@ -513,7 +513,8 @@ void PrimaryInMaker::DoStart() {
 
 int PrimaryInMaker::Run() {
     const int again = TransitionMaker::Run();
-    if (!again) {
+    if (!again && !m_released) {
+        m_released = TRUE;
         m_pMaker->ReleaseFbuf(m_pFromClip);
         m_pMaker->ReleaseAbuf(m_pClip);
     }

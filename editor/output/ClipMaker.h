@@ -154,7 +154,7 @@ public:
 
 private:
     Clip* m_pFromClip = NULL;
-    BOOL m_alphaLoaded = FALSE, m_started = FALSE, m_fadePair = FALSE, m_stillFadeLoaded = FALSE;
+    BOOL m_alphaLoaded = FALSE, m_started = FALSE, m_fadePair = FALSE, m_stillFadeLoaded = FALSE, m_released = FALSE;
 };
 
 class PrimaryOutMaker : public TransitionMaker {

@@ -553,17 +553,16 @@ BOOL TapeMaker::RunSegment() {
         BOOL cancelled = FALSE;
         for (;;) {
             int again = 0;
-            // The makers of a pass; one may replace the overlay makers, so they are read each time.
-            ClipMaker* makers[] = {m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut};
-            for (ClipMaker* maker : makers) {
+            // The makers of a pass, held: the primary maker may put new overlay makers in place.
+            RefPtr<ClipMaker> makers[] = {m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut};
+            for (RefPtr<ClipMaker>& maker : makers) {
                 if (!maker)
                     continue;
                 if (m_cancel.load()) {
                     cancelled = TRUE;
                     break;
                 }
-                RefPtr<ClipMaker> hold(maker);
-                again |= (maker->*phase)();
+                again |= (static_cast<ClipMaker*>(maker)->*phase)();
             }
             if (cancelled || !again)
                 break;

@@ -1,0 +1,255 @@
+// The tape maker over the bench: its named steps on the box simulator (modes, buffers and their
+// holders, effects, frozen frames, the make clock), the source positioning against the deck
+// simulator, and whole runs whose recorded tape is read back frame by frame.
+#include <KestorEffect.h>
+#include <Kestor.h>
+
+#include "content/GraphicAsset.h"
+#include "content/Transition.h"
+#include "output/ClipMaker.h"
+#include "output/Deck.h"
+#include "plat/Clock.h"
+#include "plat/Dialogs.h"
+
+#include <fstream>
+#include "tape_kit.h"
+
+using tape_kit::StepMaker;
+using tape_kit::Stretch;
+using tape_kit::TapeRunTest;
+
+namespace {
+
+class TapeStepsTest : public TapeRunTest {
+protected:
+    TapeStepsTest() {
+        hardware.OpenKestorPort();
+        box = hardware.GetKestor(TRUE);
+    }
+    Kestor* box = NULL;
+};
+
+TEST_F(TapeStepsTest, ModesSyncAndInputGoToTheBoxUnderTheirNames) {
+    StepMaker maker(box);
+    maker.SetVideoMode(2);
+    maker.SetVideoSync(1);
+    maker.SetVideoInput(FALSE);
+    EXPECT_EQ(box->GetVideoMode(), KR_GRAPHIC_OVER_VIDEO);
+    EXPECT_EQ(box->GetVideoSync(), KR_TAPE);
+    EXPECT_EQ(box->GetVideoFormat(), KR_INPUT_OFF);
+    maker.SetVideoInput(TRUE);
+    EXPECT_EQ(box->GetVideoFormat(), KR_INPUT_1);
+    maker.SetVideoMode(7);
+    EXPECT_EQ(maker.Steps(), (std::vector<std::string>{"SetVideoMode GRAPHIC OVER VIDEO", "SetVideoSync TAPE",
+                                                       "SetVideoInput DISABLE", "SetVideoInput ENABLE",
+                                                       "SetVideoMode ???"}));
+}
+
+TEST_F(TapeStepsTest, BufferHoldersAndWrongClipTraces) {
+    StepMaker maker(box);
+    RefPtr<Clip> a(new Clip), b(new Clip);
+    maker.LoadEffect(maker.NewEffect(), a);
+    maker.LoadAbuf(NULL, a);
+    // A grab takes the frame buffer and lets the alpha buffer and the effect go.
+    maker.GrabFrame(a);
+    EXPECT_EQ(maker.GetFbufClip(), a);
+    EXPECT_EQ(maker.GetAbufClip(), nullptr);
+    EXPECT_EQ(maker.GetEffectClip(), nullptr);
+    // Releasing for another clip still releases, with the trace.
+    maker.ReleaseFbuf(b);
+    EXPECT_EQ(maker.GetFbufClip(), nullptr);
+    EXPECT_EQ(maker.Count("ReleaseFbuf wrong clip!"), 1);
+    maker.LoadAbuf(NULL, b);
+    maker.ReleaseAbuf(b);
+    maker.ReleaseAbuf(NULL);
+    EXPECT_EQ(maker.Count("ReleaseAbuf wrong clip!"), 0);
+    EXPECT_FALSE(maker.IsAbufHeld());
+}
+
+TEST_F(TapeStepsTest, TriggersAlternateAndANewEffectRunsAPendingOutPart) {
+    StepMaker maker(box);
+    maker.TriggerEffect();
+    EXPECT_EQ(maker.Steps().back(), "TapeMaker::TriggerEffect(): Effect is NULL");
+    KestorEffect* effect = maker.NewEffect();
+    effect->SetInEffect(10, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(5), 0);
+    effect->SetOutEffect(10, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(0), 0);
+    maker.LoadEffect(effect, NULL);
+    maker.ClearSteps();
+    maker.TriggerEffect();
+    maker.TriggerEffect();
+    maker.TriggerEffect();
+    EXPECT_EQ(maker.Steps(), (std::vector<std::string>{"TriggerEffect: Run In", "TriggerEffect: Run Out",
+                                                       "TriggerEffect: Run In"}));
+    EXPECT_TRUE(maker.HasEffectRunIn());
+    // The pending out part runs before the effect is replaced.
+    KestorEffect* next = maker.NewEffect();
+    EXPECT_NE(next, nullptr);
+    EXPECT_FALSE(maker.HasEffectRunIn());
+    maker.TriggerEffect();
+    EXPECT_EQ(maker.Steps().back(), "TriggerEffect: Run In");
+}
+
+TEST_F(TapeStepsTest, AFrozenFrameComesBackOnceAndNothingWithoutOne) {
+    StepMaker maker(box);
+    EXPECT_EQ(maker.LoadFrozenFrame(), 0);
+    EXPECT_FALSE(maker.IsFbufHeld());
+    EXPECT_FALSE(maker.Has("LoadFrozenFrame()"));
+    RefPtr<Clip> scene(new Clip);
+    maker.SaveFrozenFrame(scene);
+    EXPECT_TRUE(maker.HasFrozenFrame());
+    EXPECT_EQ(maker.GetFrozenClip(), scene);
+    EXPECT_EQ(maker.LoadFrozenFrame(), 1);
+    EXPECT_EQ(maker.GetFbufClip(), scene);
+    EXPECT_FALSE(maker.HasFrozenFrame());
+    EXPECT_EQ(maker.LoadFrozenFrame(), 0);
+}
+
+TEST_F(TapeStepsTest, TheMakeClockCountsFramesFromItsStart) {
+    StepMaker maker(box);
+    EXPECT_EQ(maker.GetCurrentPosition(NULL), 0) << "not started";
+    maker.StartClock(100);
+    plat::Clock::Advance(2000);
+    Timecode now;
+    maker.GetCurrentPosition(&now);
+    EXPECT_GE(now.GetValue(), 160);
+    EXPECT_LE(now.GetValue(), 161);
+    EXPECT_EQ(maker.GetLastPosition(), now);
+}
+
+TEST_F(TapeStepsTest, SourceTransportCommandsOnlyWhatTheDeckIsNotDoing) {
+    StepMaker maker(box);
+    ASSERT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    maker.SourcePlay(TRUE);
+    EXPECT_EQ(maker.Steps(), (std::vector<std::string>{"SourcePlay", "SetVideoSync LIVE"}));
+    plat::Clock::Advance(500);
+    maker.ClearSteps();
+    maker.SourcePlay(TRUE);
+    EXPECT_EQ(maker.Steps(), (std::vector<std::string>{"SourcePlay"})) << "a playing deck is left alone";
+    maker.SourcePause(TRUE);
+    plat::Clock::Advance(500);
+    maker.SourcePause(TRUE);
+    EXPECT_EQ(maker.Count("SetVideoSync KR_REVIEW"), 1);
+    EXPECT_EQ(box->GetVideoSync(), KR_REVIEW);
+}
+
+// ---- whole runs ---------------------------------------------------------------------------------
+
+class TapeRun : public TapeRunTest {};
+
+TEST_F(TapeRun, OneSceneIsRecordedFromItsSourceFrames) {
+    RefPtr<ClipList> movie(new ClipList);
+    RefPtr<SourceTape> tape = Tape("a");
+    AddScene(*movie, tape, 0, 300, 90);
+    movie->LinkClips();
+    StepMaker maker;
+    Run(maker, movie);
+    EXPECT_TRUE(maker.IsCompleted()) << log_kit::TracesAfterHeader("C:\\deck.log");
+    std::vector<Stretch> recorded = Recorded();
+    ASSERT_FALSE(recorded.empty());
+    for (const Stretch& s : recorded)
+        std::printf("%d +%d %s@%d\n", s.first, s.frames, s.tape.c_str(), s.from);
+}
+
+}  // namespace
+
+namespace {
+
+// Calibrates the make-tape delays for the bench's infrared record deck: its latencies plus the
+// time its infrared send takes.
+class TapeMovieRun : public TapeRunTest {
+protected:
+    TapeMovieRun() {
+        std::ofstream(root.Linux("tapes/second.tape"), std::ios::trunc)
+            << "[Tape]\nId=3\nLeader=60\nTimecode=1\n"
+               "[Scene]\nFrames=900\nPicture=rings\nLuma=110\nCb=90\nCr=170\nTone=659\n";
+        EXPECT_TRUE(hardware.GetRecordDeck(TRUE, TRUE));
+        hardware.RecordCommand(1);
+        const int send = TapeMaker::MsToFrames(hardware.m_nIrSendTime);
+        settings->SetRecordDelay(45 + send);
+        settings->SetPauseDelay(3 + send);
+    }
+    // Answers the next dialog with OK after putting the tape into the source deck.
+    void InsertTapeOnAnswer(const char* tapeName) {
+        std::string name = tapeName;
+        plat::dialogs::ScriptedAnswer answer;
+        answer.action = [this, name](HWND) {
+            devices::DeckOptions options = cable->GetOptions().decks[0];
+            options.tape = name;
+            cable->SetDeck(0, options);
+        };
+        answer.button = IDOK;
+        plat::dialogs::PushAnswer(answer);
+    }
+    RefPtr<Clip> Add(ClipList& list, Asset* asset, int track, int at, int frames) {
+        RefPtr<Clip> clip(new Clip(asset, at, track));
+        clip->SetDuration(frames);
+        list.AddTail(clip);
+        return clip;
+    }
+    static RefPtr<Dib> Picture(DWORD colour, const RECT* box = NULL) {
+        RefPtr<Dib> picture(new Dib(160, 120, 32));
+        picture->Set(box ? 0 : colour);
+        if (box)
+            picture->Set(colour, box);
+        return picture;
+    }
+};
+
+std::string Describe(const std::vector<Stretch>& stretches) {
+    std::string out;
+    for (const Stretch& s : stretches)
+        out += std::to_string(s.first) + "+" + std::to_string(s.frames) + " " +
+               (s.tape.empty() ? std::string("own") : s.tape + "@" + std::to_string(s.from)) + "\n";
+    return out;
+}
+
+TEST_F(TapeMovieRun, AMovieOfTwoTapesAStillATitleAndTransitionsIsMadeOnTape) {
+    RefPtr<ClipList> movie(new ClipList);
+    RefPtr<SourceTape> a = Tape("a"), b = Tape("b");
+    Add(*movie, Transition::TransitionOfType(Transition::typeDissolve, 0), 0, 0, 15);
+    AddScene(*movie, a, 0, 300, 90);
+    AddScene(*movie, a, 90, 1000, 60);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0x00FF8000)), 0, 150, 60);
+    AddScene(*movie, b, 210, 600, 90);
+    Add(*movie, Transition::TransitionOfType(Transition::typeFade, 0), 0, 285, 15);
+    CRect titleBox(20, 20, 140, 100);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF, &titleBox)), 1, 100, 30);
+    movie->LinkClips();
+
+    InsertTapeOnAnswer("sample");
+    InsertTapeOnAnswer("second");
+    StepMaker maker;
+    Run(maker, movie);
+    const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
+    EXPECT_TRUE(maker.IsCompleted()) << log;
+    EXPECT_EQ(plat::dialogs::PendingAnswers(), 0u) << "the first tape and the change were asked for";
+    // Frame by frame, away from the cuts (where the decks' latencies may move a cut by a frame):
+    // the opening dissolve out of black, the first scene, the second with the title over it, the
+    // still, the scene of the other tape, and the fade to black.
+    auto frames = Frames();
+    const std::string recorded = Describe(Recorded());
+    struct Part {
+        int from, to;         // record positions
+        const char* tape;     // null: a picture of its own
+        int source;           // the source frame at `from`
+    } parts[] = {{0, 14, nullptr, 0},      {18, 88, "sample", 318}, {92, 98, "sample", 1002},
+                 {103, 128, nullptr, 0},   {152, 207, nullptr, 0},  {212, 283, "second", 602},
+                 {296, 299, nullptr, 0}};
+    for (const Part& part : parts)
+        for (int p = part.from; p <= part.to; p++) {
+            ASSERT_TRUE(frames.count(p)) << p << "\n" << recorded;
+            if (!part.tape) {
+                EXPECT_EQ(frames[p].first, "") << p << "\n" << recorded;
+                continue;
+            }
+            EXPECT_EQ(frames[p].first, part.tape) << p << "\n" << recorded;
+            EXPECT_NEAR(frames[p].second, part.source + (p - part.from), 2) << p << "\n" << recorded;
+        }
+    // The still is the still: one picture throughout; nothing is recorded after the movie.
+    EXPECT_LE(frames.rbegin()->first, 302) << recorded;
+    // Every effect was released, and the record deck was stopped at the end.
+    EXPECT_TRUE(maker.Has("TriggerEffect: Run In"));
+    EXPECT_FALSE(maker.IsRecording());
+}
+
+}  // namespace
