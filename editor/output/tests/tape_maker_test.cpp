@@ -4,10 +4,12 @@
 #include <KestorEffect.h>
 #include <Kestor.h>
 
+#include "capture/Capturer.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
 #include "output/ClipMaker.h"
 #include "output/Deck.h"
+#include "output/TapeSync.h"
 #include "plat/Clock.h"
 #include "plat/Dialogs.h"
 
@@ -250,6 +252,143 @@ TEST_F(TapeMovieRun, AMovieOfTwoTapesAStillATitleAndTransitionsIsMadeOnTape) {
     // Every effect was released, and the record deck was stopped at the end.
     EXPECT_TRUE(maker.Has("TriggerEffect: Run In"));
     EXPECT_FALSE(maker.IsRecording());
+}
+
+}  // namespace
+
+// ---- source positioning -------------------------------------------------------------------------
+
+namespace {
+
+// A sampler that cannot start: every synchronisation fails and the seek goes uncorrected.
+class DeadSampler : public Capturer {
+public:
+    DeadSampler() : Capturer(FALSE) {}
+    BOOL StartSampling(TapeSync*, int) override { return FALSE; }
+};
+Capturer* MakeDeadSampler() { return new DeadSampler; }
+
+class Positioning : public TapeRunTest {
+protected:
+    Positioning() { TapeSync::SetSamplerMaker(&MakeDeadSampler); }
+    ~Positioning() override { TapeSync::SetSamplerMaker(NULL); }
+    // A Control-M source deck: a counter without timecode that resets when the tape is rewound.
+    void ControlMDeck(int position, const char* tape = "sample") {
+        std::ofstream(root.Linux("tapes/long.tape"), std::ios::trunc)
+            << "[Tape]\nId=4\nLeader=60\nTimecode=0\n[Scene]\nFrames=12000\nPicture=rings\n";
+        Bench(std::string("[Ports]\nLPT1=box\nCOM1=deckcable\n[Source deck]\nProtocol=Pan5\nTape=") + tape +
+              "\nDeviceType=0\n"
+              "Position=" + std::to_string(position) + "\n[Record deck]\nProtocol=Infrared\nTape=blank\n"
+              "CodeSet=Aldana 2\n");
+        settings->SetSourceDeckType(2);
+        EXPECT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    }
+    int SourcePosition() {
+        int position = 0;
+        hardware.GetSourceStatus(&position, NULL);
+        return position;
+    }
+    std::vector<std::string> Questions() {
+        std::vector<std::string> out;
+        for (const auto& r : plat::dialogs::RecordedDialogs())
+            out.push_back(r.caption);
+        return out;
+    }
+};
+
+TEST_F(Positioning, ATimecodeDeckSeeksWithoutRewindAndAsksAboutATapeWithoutTimecode) {
+    ASSERT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    StepMaker maker;
+    RefPtr<SourceTape> tape = Tape("a");
+    ASSERT_TRUE(maker.RecalibrateTape(tape, TRUE, TRUE));
+    EXPECT_TRUE(maker.Has("TapeMaker::RecalibrateTape(): Lanc Deck is using timecode"));
+    EXPECT_TRUE(settings->GetSourceDeckTimeCode());
+    EXPECT_FALSE(TapeMaker::GetUseTapeSync());
+    EXPECT_TRUE(plat::dialogs::RecordedDialogs().empty());
+    ASSERT_TRUE(maker.SourcePlayAndSync(tape, 900));
+    EXPECT_NEAR(SourcePosition(), 900, 2);
+    EXPECT_FALSE(maker.Has("SyncToPosition"));
+
+    // A tape captured without timecode on this deck: asked; Cancel stops the deck and the run.
+    tape->SetHasTimecode(FALSE);
+    plat::dialogs::PushButton(plat::dialogs::DialogKind::Any, IDCANCEL);
+    EXPECT_FALSE(maker.RecalibrateTape(tape, TRUE, TRUE));
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), 1u);
+    plat::Clock::Advance(1000);
+    EXPECT_EQ(maker.GetSourceState(), 1);
+}
+
+TEST_F(Positioning, ACounterDeckRewindsToTheTapeStartAndAsksAboutATapeWithTimecode) {
+    ControlMDeck(900);
+    StepMaker maker;
+    RefPtr<SourceTape> tape = Tape("a");
+    tape->SetHasTimecode(FALSE);
+    ASSERT_TRUE(maker.RecalibrateTape(tape, TRUE, TRUE)) << ::testing::PrintToString(maker.Steps())
+                                                         << ::testing::PrintToString(Questions())
+                                                         << log_kit::TracesAfterHeader("C:\\deck.log");
+    EXPECT_FALSE(maker.Has("TapeMaker::RecalibrateTape(): Lanc Deck is using timecode"));
+    EXPECT_LE(SourcePosition(), 0) << "rewound to the start";
+    EXPECT_TRUE(TapeMaker::GetUseTapeSync());
+    // Captured with timecode: asked first.
+    tape->SetHasTimecode(TRUE);
+    plat::dialogs::PushButton(plat::dialogs::DialogKind::Any, IDCANCEL);
+    EXPECT_FALSE(maker.RecalibrateTape(tape, TRUE, TRUE));
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), 1u);
+}
+
+TEST_F(Positioning, SynchronisedSeeksFallBackByTheirDistanceFromTheTapeStart) {
+    ControlMDeck(0, "long");
+    RefPtr<SourceTape> tape = Tape("a");
+    tape->SetHasTimecode(FALSE);
+    ASSERT_TRUE(tape->CreateTapeSync());
+    const int fps = Timecode::GetFramesPerSecond();
+    struct Case {
+        int seconds;
+        bool rewinds;  // the tape goes back to its start before the seek
+        bool syncs;    // a synchronisation is tried
+    } cases[] = {{10, true, false}, {60, true, true}, {320, false, true}};
+    for (const Case& c : cases) {
+        StepMaker maker;
+        TapeMaker::SetUseTapeSync(TRUE);
+        const int position = c.seconds * fps;
+        ASSERT_TRUE(maker.SyncToPosition(tape, position, 1)) << c.seconds;
+        EXPECT_EQ(maker.Has("SyncToPosition: Doing rewind to start followed by regular seek"), c.rewinds)
+            << c.seconds;
+        EXPECT_EQ(maker.Has("  !! SyncToPosition: tape_sync->SyncTo("), c.syncs) << c.seconds;
+        EXPECT_TRUE(maker.Has("SyncToPosition: seeking to corrected position")) << c.seconds;
+        // The counter runs a little fast: the deck stands near the position by its own counter.
+        EXPECT_NEAR(SourcePosition(), position, 3) << c.seconds;
+    }
+    // A position of 0 is a plain seek, never a synchronisation.
+    StepMaker maker;
+    TapeMaker::SetUseTapeSync(TRUE);
+    maker.SourcePlayAndSync(tape, 0);
+    EXPECT_TRUE(maker.Has("SetVideoSync KR_REVIEW"));
+    EXPECT_FALSE(maker.Has("SyncToPosition"));
+}
+
+TEST_F(Positioning, CancelStopsASeekThroughItsCallback) {
+    StepMaker maker;
+    RefPtr<SourceTape> tape = Tape("a");
+    ASSERT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    // Cancelled: the seek's first progress call hands the cancel to the driver.
+    maker.Cancel();
+    EXPECT_FALSE(maker.SourcePlayAndSync(tape, 3000));
+    EXPECT_LT(SourcePosition(), 2900);
+}
+
+TEST_F(Positioning, ADeckThatNeverFinishesRewindingEndsTheRunWithAMessage) {
+    ControlMDeck(900);
+    TapeMaker::SetPollTimeout(30000);
+    StepMaker maker;
+    RefPtr<SourceTape> tape = Tape("a");
+    tape->SetHasTimecode(FALSE);
+    // The deck answers "rewinding" for ever.
+    cable->Faults().oddState[0] = devices::DriverCode(4);
+    ASSERT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    EXPECT_FALSE(maker.RecalibrateTape(tape, FALSE, FALSE));
+    EXPECT_TRUE(maker.Has("TapeMaker::RecalibrateTape(): the source deck did not finish rewinding"));
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), 1u);
 }
 
 }  // namespace
