@@ -119,6 +119,21 @@ protected:
                 out[s.first + i] = {s.tape, s.tape.empty() ? 0 : s.from + i};
         return out;
     }
+    // The mean luminance of the middle of a recorded frame (16 is black).
+    int Luma(int position) {
+        std::shared_ptr<devices::Tape> tape = cable->FindTape("blank");
+        std::vector<uint8_t> luma(devices::Tape::kPlane), chroma(devices::Tape::kPlane);
+        tape->Render(position, luma.data(), chroma.data(), [this](const std::string& name) { return cable->FindTape(name); });
+        long long sum = 0;
+        int n = 0;
+        for (int y = 200; y < 300; y++)
+            for (int x = 200; x < 520; x++, n++)
+                sum += luma[size_t(y) * devices::Tape::kWidth + size_t(x)];
+        return int(sum / n);
+    }
+    bool Traced(const std::string& text) {
+        return log_kit::TracesAfterHeader("C:\\deck.log").find(text) != std::string::npos;
+    }
     // Runs a tape maker over the list without a panel and waits for its end.
     void Run(TapeMaker& maker, ClipList* list, Timecode start = 0, Timecode end = 0, int resume = 0) {
         ASSERT_TRUE(maker.DoMakeTape(NULL, list, start, end, resume));

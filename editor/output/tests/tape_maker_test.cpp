@@ -392,3 +392,130 @@ TEST_F(Positioning, ADeckThatNeverFinishesRewindingEndsTheRunWithAMessage) {
 }
 
 }  // namespace
+
+// ---- the run: its limits, pause and resume, cancel ----------------------------------------------
+
+namespace {
+
+class RunControl : public TapeMovieRun {
+protected:
+    RefPtr<ClipList> OneScene(int frames) {
+        RefPtr<ClipList> movie(new ClipList);
+        AddScene(*movie, Tape("a"), 0, 300, frames);
+        movie->LinkClips();
+        return movie;
+    }
+    // Waits on this thread (answering the worker) until the run records past the position.
+    void WaitUntilMade(TapeMaker& maker, int position) {
+        while (maker.IsBusy() && !(maker.IsRecording() && maker.GetLastPosition() > position)) {
+            UiRelay::Pump();
+            std::this_thread::yield();
+        }
+    }
+};
+
+TEST_F(RunControl, TheRangeIsCutToTheMovieAndMissingDecksEndTheRunAtOnce) {
+    RefPtr<ClipList> movie = OneScene(60);
+    struct Case {
+        int end, made;
+    } cases[] = {{0, 60}, {5000, 60}};
+    for (const Case& c : cases) {
+        StepMaker maker;
+        ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, c.end, 0));
+        EXPECT_EQ(maker.GetEnd(), c.made) << c.end;
+        maker.WaitForWorker();
+        EXPECT_TRUE(maker.IsCompleted()) << c.end;
+    }
+    // Without a source deck: the trouble box, and nothing started.
+    Bench("[Ports]\nLPT1=box\nCOM1=deckcable\n[Record deck]\nProtocol=Infrared\nTape=blank\nCodeSet=Aldana 2\n");
+    hardware.DisconnectDecks();
+    plat::dialogs::ClearRecordedDialogs();
+    StepMaker maker;
+    EXPECT_FALSE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
+    EXPECT_FALSE(maker.IsBusy());
+    // The connection manager's own report, then the run's.
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), 2u);
+}
+
+TEST_F(RunControl, APausedRunLeavesTheRecordDeckPausedAndResumesWhereItStopped) {
+    RefPtr<ClipList> movie = OneScene(240);
+    StepMaker maker;
+    ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
+    WaitUntilMade(maker, 100);
+    maker.Pause();
+    maker.WaitForWorker();
+    EXPECT_FALSE(maker.IsCompleted());
+    EXPECT_TRUE(maker.GetResume());
+    EXPECT_FALSE(maker.IsRecording());
+    int state = 0;
+    hardware.GetRecordStatus(NULL, &state);
+    EXPECT_EQ(state, 23) << "record pause";
+    const int resumeAt = maker.GetLastPosition().GetValue() + maker.GetPauseDelay();
+    const size_t asked = plat::dialogs::RecordedDialogs().size();
+
+    // Resumed: no tape question, no initial record pause, and the tape goes on from the pause.
+    maker.ClearSteps();
+    Run(maker, movie, resumeAt, 0, 1);
+    EXPECT_TRUE(maker.IsCompleted());
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), asked);
+    EXPECT_FALSE(maker.Has("TapeMaker::RecalibrateTape"));
+    auto frames = Frames();
+    int sourceFrames = 0;
+    for (const auto& [position, frame] : frames)
+        sourceFrames += frame.first == "sample";
+    EXPECT_NEAR(sourceFrames, 240, 12) << Describe(Recorded());
+    EXPECT_NEAR(frames.rbegin()->second.second, 300 + 239, 3) << Describe(Recorded());
+}
+
+TEST_F(RunControl, ACancelledRunStopsTheRecordDeckAndIsNotCompleted) {
+    RefPtr<ClipList> movie = OneScene(240);
+    StepMaker maker;
+    ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
+    WaitUntilMade(maker, 60);
+    maker.Cancel();
+    maker.WaitForWorker();
+    EXPECT_FALSE(maker.IsCompleted());
+    EXPECT_FALSE(maker.GetResume());
+    plat::Clock::Advance(1000);
+    int state = 0;
+    hardware.GetRecordStatus(NULL, &state);
+    EXPECT_EQ(state, 1) << "stopped";
+    EXPECT_LT(Frames().size(), 200u);
+}
+
+TEST_F(RunControl, WithoutTheInitialRecordPauseItIsOnlyArmed) {
+    settings->SetSendInitialRecPause(FALSE);
+    settings->SetSendFinalStop(FALSE);
+    RefPtr<ClipList> movie = OneScene(30);
+    StepMaker maker;
+    Run(maker, movie);
+    EXPECT_TRUE(maker.IsCompleted());
+    EXPECT_FALSE(Traced("The record deck is paused for recording."));
+    // No final stop: the deck is left as the last pause put it.
+    int state = 0;
+    hardware.GetRecordStatus(NULL, &state);
+    EXPECT_NE(state, 1);
+}
+
+TEST_F(RunControl, AStillBetweenFadesIsOneEffectAndFadesInAndOut) {
+    RefPtr<ClipList> movie(new ClipList);
+    Add(*movie, Transition::TransitionOfType(Transition::typeFade, 0), 0, 0, 20);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF)), 0, 0, 120);
+    Add(*movie, Transition::TransitionOfType(Transition::typeFade, 0), 0, 100, 20);
+    movie->LinkClips();
+    StepMaker maker;
+    Run(maker, movie);
+    EXPECT_TRUE(maker.IsCompleted());
+    // One effect carries both halves: loaded once, run in and out once.
+    EXPECT_EQ(maker.Count("LoadEffect()"), 1);
+    EXPECT_EQ(maker.Count("TriggerEffect: Run In"), 1);
+    EXPECT_EQ(maker.Count("TriggerEffect: Run Out"), 1);
+    // Out of black into the white still; the out part runs at the second fade.
+    EXPECT_LT(Luma(1), 60);
+    EXPECT_GT(Luma(60), 200);
+    const std::vector<std::string> steps = maker.Steps();
+    EXPECT_LT(std::find(steps.begin(), steps.end(), "TriggerEffect: Run In"),
+              std::find(steps.begin(), steps.end(), "TriggerEffect: Run Out"));
+}
+
+}  // namespace
