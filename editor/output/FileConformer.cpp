@@ -253,16 +253,20 @@ void FileConformer::OnOptions() {
 // ---- disk space and size ----------------------------------------------------------------------
 
 double FileConformer::GetFreeKilobytes() {
-    CString folder;
+    CString folders[3];
     if (Settings* settings = GetSettings())
-        folder = FolderOf(settings->GetCapturedVideoFile());
-    if (folder.IsEmpty())
-        folder = m_outputFolder;
-    ULARGE_INTEGER available = {}, total = {}, free = {};
-    if (!::GetDiskFreeSpaceExA(folder.IsEmpty() ? NULL : static_cast<LPCSTR>(folder), &available, &total, &free))
-        return 0;
-    m_freeKilobytes = static_cast<double>(available.QuadPart) / 1024.0;
-    return m_freeKilobytes;
+        folders[0] = FolderOf(settings->GetCapturedVideoFile());
+    folders[1] = m_outputFolder;
+    folders[2] = "C:\\";
+    for (const CString& folder : folders) {
+        ULARGE_INTEGER available = {}, total = {}, free = {};
+        if (!folder.IsEmpty() && ::GetDiskFreeSpaceExA(folder, &available, &total, &free)) {
+            m_freeKilobytes = static_cast<double>(available.QuadPart) / 1024.0;
+            return m_freeKilobytes;
+        }
+    }
+    m_freeKilobytes = 0;
+    return 0;
 }
 
 double FileConformer::GetExpectedSize() {
