@@ -1,5 +1,7 @@
 #include "output/Conformer.h"
 
+#include <algorithm>
+
 #include "audio/CdAsset.h"
 #include "media/Player.h"
 #include "model/AssetManager.h"
@@ -38,12 +40,15 @@ BOOL Conformer::Create(UINT templateId, CWnd* parent) {
     static CString panelClass;
     if (panelClass.IsEmpty())
         panelClass = AfxRegisterWndClass(0, ::LoadCursorA(NULL, IDC_ARROW), (HBRUSH)::GetStockObject(LTGRAY_BRUSH), NULL);
+    // The panel fills the make-movie window under the bar at its top.
     CRect place;
     parent->GetClientRect(&place);
-    if (ScreenLayout* layout = GetScreenLayout()) {
-        const RECT* r = layout->GetFileConformerMakeFileRect();
-        if (r && r->right > r->left && r->bottom > r->top && r->right <= place.right && r->bottom <= place.bottom)
-            place = *r;
+    for (CWnd* child = parent->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        CRect r;
+        child->GetWindowRect(&r);
+        parent->ScreenToClient(&r);
+        if (child->IsWindowVisible() && r.top <= place.top + 8 && r.bottom < place.bottom / 2)
+            place.top = std::max(place.top, r.bottom);
     }
     if (!CreateEx(0, panelClass, "Conformer", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, place, parent, templateId)) {
         LogMessage("Conformer::Create failed\n");
@@ -60,9 +65,13 @@ void Conformer::PlaceButton(CButton& button, UINT id, UINT caption, int x, int y
 }
 
 void Conformer::CreateControls() {
-    PlaceButton(m_make, idMake, 50409, 8, 8, 72, 24);
-    PlaceButton(m_stop, idStop, 50407, 88, 8, 72, 24);
-    PlaceButton(m_pause, idPause, 50408, 168, 8, 72, 24);
+    // Make, pause and stop in a row along the bottom.
+    CRect client;
+    GetClientRect(&client);
+    const int y = std::max(8, static_cast<int>(client.bottom) - 44);
+    PlaceButton(m_make, idMake, 50409, 16, y, 100, 28);
+    PlaceButton(m_pause, idPause, 50408, 126, y, 100, 28);
+    PlaceButton(m_stop, idStop, 50407, 236, y, 100, 28);
     m_stop.EnableWindow(FALSE);
     m_pause.EnableWindow(FALSE);
 }

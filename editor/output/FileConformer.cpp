@@ -109,19 +109,19 @@ BOOL FileConformer::Create(UINT templateId, CWnd* parent) {
 void FileConformer::CreateControls() {
     Conformer::CreateControls();
     const DWORD child = WS_CHILD | WS_VISIBLE;
-    m_name.Create(child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, CRect(8, 44, 248, 66), this, idName);
-    PlaceButton(m_browse, idBrowse, 50301, 256, 44, 28, 22);
+    m_name.Create(child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, CRect(16, 16, 416, 40), this, idName);
+    PlaceButton(m_browse, idBrowse, 50301, 424, 16, 40, 24);
     m_browse.SetWindowText("...");
-    PlaceButton(m_video, idVideo, 50632, 8, 74, 120, 20, BS_AUTOCHECKBOX);
-    PlaceButton(m_audio, idAudio, 50633, 136, 74, 120, 20, BS_AUTOCHECKBOX);
-    m_formatLine.Create("", child, CRect(8, 98, 300, 116), this);
-    m_audioLine.Create("", child, CRect(8, 118, 300, 136), this);
-    m_diskLine.Create("", child, CRect(8, 142, 300, 160), this);
-    m_sizeLine.Create("", child, CRect(8, 162, 300, 180), this);
-    PlaceButton(m_options, idOptions, 50630, 8, 188, 96, 24);
-    PlaceButton(m_play, idPlay, 50696, 112, 188, 72, 24);
+    PlaceButton(m_video, idVideo, 50632, 16, 50, 120, 22, BS_AUTOCHECKBOX);
+    PlaceButton(m_audio, idAudio, 50633, 146, 50, 120, 22, BS_AUTOCHECKBOX);
+    m_formatLine.Create("", child, CRect(16, 80, 660, 98), this);
+    m_audioLine.Create("", child, CRect(16, 100, 660, 118), this);
+    m_diskLine.Create("", child, CRect(16, 124, 660, 142), this);
+    m_sizeLine.Create("", child, CRect(16, 144, 660, 162), this);
+    PlaceButton(m_options, idOptions, 50630, 16, 172, 110, 26);
+    PlaceButton(m_play, idPlay, 50301, 136, 172, 80, 26);
     m_play.SetWindowText("Play");
-    m_pause.EnableWindow(FALSE);
+    m_play.EnableWindow(FALSE);
 }
 
 BOOL FileConformer::OnCommand(WPARAM wParam, LPARAM lParam) {

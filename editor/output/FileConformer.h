@@ -3,6 +3,7 @@
 // file through the player's file graph, after the CD and MIDI clips' sound is rendered.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "output/Conformer.h"
 #include "output/AudioPreRender.h"

@@ -54,15 +54,15 @@ BOOL TapeConformer::Create(UINT templateId, CWnd* parent) {
     SetWindowText("TapeConformer");
     m_pSourcePanel = std::make_unique<SmallCamcorder>(this);
     m_pRecordPanel = std::make_unique<SmallVcr>(this);
-    // The deck panels side by side under the transport buttons.
-    int x = 8;
+    // The two deck panels side by side above the transport buttons.
+    int x = 16;
     for (CWnd* panel : {static_cast<CWnd*>(m_pSourcePanel.get()), static_cast<CWnd*>(m_pRecordPanel.get())}) {
         if (!panel->GetSafeHwnd())
             continue;
         CRect r;
         panel->GetWindowRect(&r);
-        panel->SetWindowPos(NULL, x, 44, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        x += r.Width() + 8;
+        panel->SetWindowPos(NULL, x, 16, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        x += r.Width() + 24;
     }
     SetState(stateIdle);
     return TRUE;
