@@ -116,10 +116,11 @@ protected:
                                           " -show_entries stream=" + entries + " -of csv=p=0 '" +
                                           root.Linux("drive_c/out/movie.avi") + "' 2>&1");
     }
-    // Polls the maker's position until it reports the end; the positions seen.
+    // Polls the maker's position until it reports the end; the positions seen. A graph that never
+    // ends is caught by the test's own time-out.
     static std::vector<int> Positions(FileMaker& maker) {
         std::vector<int> seen;
-        for (int i = 0; i < 30000; i++) {
+        for (;;) {
             Timecode position;
             const int at = maker.GetPosition(&position);
             EXPECT_EQ(at, position.GetValue());
@@ -195,7 +196,7 @@ protected:
     }
     // Drives the panel's 100 ms timer until it is idle again.
     void RunToEnd() {
-        for (int i = 0; i < 30000 && panel.GetState() != Conformer::stateIdle; i++) {
+        while (panel.GetState() != Conformer::stateIdle) {
             panel.OnTimer(FileConformer::kTimerProgress);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -281,11 +282,15 @@ TEST_F(FilePanel, PlayOpensTheFileWithTheDesktopsPlayerOrSaysWhyNot) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", bin.c_str(), 1);
     EXPECT_TRUE(panel.OnPlay());
-    for (int i = 0; i < 5000 && !std::ifstream(opened).good(); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The script runs on its own; its argument is there once it has written it whole.
+    const std::string wanted = root.Linux("drive_c/out/movie.avi");
     std::string argument;
-    std::getline(std::ifstream(opened), argument);
-    EXPECT_EQ(argument, root.Linux("drive_c/out/movie.avi"));
+    while (argument.size() < wanted.size()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        argument.clear();
+        std::getline(std::ifstream(opened), argument);
+    }
+    EXPECT_EQ(argument, wanted);
     // Without the program: a message and nothing else.
     setenv("PATH", "/nonexistent", 1);
     EXPECT_FALSE(panel.OnPlay());
