@@ -4,6 +4,7 @@
 
 #include "audio/CdAsset.h"
 #include "media/Player.h"
+#include "media/PlayerCommands.h"
 #include "model/AssetManager.h"
 #include "model/Clip.h"
 #include "model/Movie.h"
@@ -13,7 +14,9 @@
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
 #include "shell/ZandorApp.h"
+#include "views/MovieMakerWnd.h"
 #include "views/MovieTitleBar.h"
+#include "views/MovieView.h"
 #include "views/MovieWnd.h"
 
 namespace {
@@ -121,6 +124,24 @@ void Conformer::SetTitleBarText(const CString& text) {
                 bar->SetWindowText(text);
                 bar->Invalidate();
             }
+}
+
+void Conformer::EnableMovieWindows(BOOL enable) {
+    if (MovieWnd* movie = GetMovieWnd())
+        if (movie->GetSafeHwnd())
+            movie->EnableWindow(enable);
+    if (MovieMakerWnd* maker = GetMovieMakerWnd())
+        if (maker->GetSafeHwnd())
+            maker->EnableWindow(enable);
+}
+
+void Conformer::ShowMoviePosition(Timecode position) {
+    if (!Movie::GetCurrent())
+        return;
+    SeekCommand(position, SeekCommand::kindMovie).Execute(FALSE);
+    if (MovieWnd* wnd = GetMovieWnd())
+        if (MovieView* view = wnd->GetView())
+            view->EnsureVisible(position, true);
 }
 
 // ---- rendering sound before a run --------------------------------------------------------------

@@ -72,6 +72,11 @@ public:
     CButton& GetButton(UINT id);
     // Sets the text over the movie window's title bar (empty clears it).
     static void SetTitleBarText(const CString& text);
+    // The movie window and the make-movie window take input again, or not, for a run.
+    static void EnableMovieWindows(BOOL enable);
+    // Moves the movie's current position there without an undo step and scrolls the movie view
+    // to show it.
+    static void ShowMoviePosition(Timecode position);
 
 protected:
     // The transport buttons and their captions; the kinds add their own controls.

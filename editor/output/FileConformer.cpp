@@ -361,6 +361,7 @@ void FileConformer::OnMake() {
     if (!ConfirmFileWrite(path, question, this))
         return;
     EnableOutputControls(FALSE);
+    EnableMovieWindows(FALSE);
     Movie* movie = Movie::GetCurrent();
     Prepare(movie ? movie->GetClipList() : NULL, 0, movie ? movie->GetLength() : Timecode(0), true, true);
     if (m_nTotalToRender) {
@@ -406,8 +407,7 @@ void FileConformer::OnTimer(UINT_PTR id) {
                         player->SetClipProgressRange(0, 100);
                     player->SetClipProgress(position.GetValue());
                 }
-                if (Movie::GetCurrent())
-                    SeekCommand(position, SeekCommand::kindMovie).Execute(FALSE);
+                ShowMoviePosition(position);
             } else {
                 // The file is done.
                 if (player)
@@ -449,6 +449,7 @@ void FileConformer::FinishMaking() {
     m_pFileMaker.reset();
     SetState(stateIdle);
     EnableOutputControls(TRUE);
+    EnableMovieWindows(TRUE);
     if (m_make.GetSafeHwnd())
         m_make.EnableWindow(TRUE);
     if (m_play.GetSafeHwnd())

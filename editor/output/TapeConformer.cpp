@@ -14,8 +14,6 @@
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
 #include "shell/ZandorApp.h"
-#include "views/MovieMakerWnd.h"
-#include "views/MovieWnd.h"
 
 namespace {
 TapeConformer* g_pTapeConformer = NULL;
@@ -23,14 +21,6 @@ TapeConformer* g_pTapeConformer = NULL;
 bool g_inTimer = false;
 const UINT kCompleted = 50700;
 
-void EnableMovieWindows(BOOL enable) {
-    if (MovieWnd* movie = GetMovieWnd())
-        if (movie->GetSafeHwnd())
-            movie->EnableWindow(enable);
-    if (MovieMakerWnd* maker = GetMovieMakerWnd())
-        if (maker->GetSafeHwnd())
-            maker->EnableWindow(enable);
-}
 }  // namespace
 
 TapeConformer* GetTapeConformer() { return g_pTapeConformer; }

@@ -24,7 +24,7 @@ public:
     void OnCancel() override;
 
     // Record-deck commands of the run, through the record panel (which shows them).
-    void RecordDeckCommand(int command);
+    virtual void RecordDeckCommand(int command);
     void PrepareRecordCommand(int command);
     void EnableSourcePanel(BOOL enable);
     TapeMaker* GetTapeMaker() const { return m_pTapeMaker.get(); }

@@ -14,7 +14,6 @@
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
 #include "media/Player.h"
-#include "media/PlayerCommands.h"
 #include "media/PlayerWnd.h"
 #include "model/Asset.h"
 #include "model/Clip.h"
@@ -336,7 +335,7 @@ void TapeMaker::MakeTapeThread() {
             CheckCdClip();
         if (!RunSegment())
             break;
-        SetSegmentStart(GetSegmentEnd());
+        SetSegmentStart(NextSegmentStart());
     }
     ShowPosition(GetSegmentStart());
 
@@ -466,10 +465,7 @@ void TapeMaker::ShowPosition(Timecode position) {
                 shown = original->GetStart() + (position - clip->GetStart());
         }
         LogMessage("TapeMaker::ShowPosition: make: %d orig: %d\n", position.GetValue(), shown.GetValue());
-        if (movie) {
-            SeekCommand seek(shown, SeekCommand::kindMovie);
-            seek.Execute(FALSE);
-        }
+        Conformer::ShowMoviePosition(shown);
         if (player)
             player->ShowClipFrame(shown);
     });
@@ -487,6 +483,16 @@ void TapeMaker::SetSegmentEnd(Timecode t) {
         t = m_end;
     m_segmentEnd.store(t.GetValue());
     Step("SetSegmentEnd " + t.FormatShort());
+}
+
+Timecode TapeMaker::NextSegmentStart() {
+    // A segment cut back to before its own start (a still whose out-transition starts earlier)
+    // would make the walk go round for ever: the walk goes on after the primary clip instead.
+    const Timecode end = GetSegmentEnd();
+    if (end > GetSegmentStart() || !m_primary)
+        return end;
+    const Timecode after = m_primary->GetClip()->GetEnd();
+    return after > GetSegmentStart() ? after : GetSegmentStart() + 1;
 }
 
 Timecode TapeMaker::SegmentEnd(Clip* clip, Timecode position) {

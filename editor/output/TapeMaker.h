@@ -150,6 +150,8 @@ public:
     void SetSegmentEnd(Timecode t);
     BOOL LoadNextSegment();
     Timecode SegmentEnd(Clip* clip, Timecode position);
+    // Where the walk goes on after the segment just made: its end, always past its start.
+    Timecode NextSegmentStart();
     BOOL RunSegment();
 
     // Shows a message box or a dialog through the thread that started the run; the answer.

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "app_kit.h"
+#include "window_kit.h"
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
 #include "content/GraphicAsset.h"
@@ -26,13 +26,6 @@
 using namespace app_kit;
 
 namespace {
-
-void Click(CWnd& control) {
-    CRect r;
-    control.GetWindowRect(&r);
-    plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
-    plat::user::PumpUntilIdle();
-}
 
 class MakeMovieWindowTest : public AppTest {
 protected:
@@ -84,7 +77,7 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     EXPECT_TRUE(tape->GetRecordPanel()->IsWindowVisible());
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_tape_panel"), &whole));
 
-    Click(tape->GetButton(Conformer::idMake));
+    Click(&tape->GetButton(Conformer::idMake));
     ASSERT_NE(tape->GetTapeMaker(), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return tape->GetTapeMaker()->IsRecording(); }));
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_tape_recording"), &whole));
@@ -118,7 +111,7 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     file->SetOutputFile("holiday");
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_panel"), &whole));
-    Click(file->GetButton(Conformer::idMake));
+    Click(&file->GetButton(Conformer::idMake));
     EXPECT_NE(file->GetState(), Conformer::stateIdle);
     EXPECT_TRUE(PumpUntil([&] { return file->GetState() == Conformer::stateIdle; }));
     EXPECT_GT(file->GetMeasuredSize(), 0);

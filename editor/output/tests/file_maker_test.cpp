@@ -15,6 +15,7 @@
 #include "content/GraphicAsset.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
+#include "kavlo/WaveFixture.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"
@@ -30,26 +31,14 @@
 
 namespace {
 
+// Seconds of a 16-bit wave: a saw tooth, so that the sound is not silence.
 std::vector<uint8_t> Wave(int seconds, int rate, int channels) {
-    const uint32_t data = uint32_t(seconds * rate * channels * 2);
-    std::vector<uint8_t> out;
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; i++) out.push_back(uint8_t(v >> (8 * i))); };
-    auto put16 = [&](uint16_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    put32(36 + data);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(16);
-    put16(1);
-    put16(uint16_t(channels));
-    put32(uint32_t(rate));
-    put32(uint32_t(rate * channels * 2));
-    put16(uint16_t(channels * 2));
-    put16(16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    put32(data);
-    for (uint32_t i = 0; i < data / 2; i++)
-        put16(uint16_t(int16_t((i % 100) * 300 - 15000)));
-    return out;
+    std::vector<uint8_t> pcm(size_t(seconds) * rate * channels * 2);
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const int16_t v = int16_t((i / 2 % 100) * 300 - 15000);
+        pcm[i] = uint8_t(v), pcm[i + 1] = uint8_t(v >> 8);
+    }
+    return kavlo::test::MakeWave(uint16_t(channels), uint32_t(rate), 16, pcm);
 }
 
 class FileMaking : public kavlo::test::HeldClockTest {

@@ -3,6 +3,7 @@
 // manager, a tape maker that keeps the names of its steps, movies of scenes of captured tapes, and
 // a reader of what the record deck put on its tape.
 #pragma once
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,9 +27,15 @@ class StepMaker : public TapeMaker {
 public:
     explicit StepMaker(Kestor* box = NULL) : TapeMaker(NULL, box) {}
     void Step(const CString& name) override {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_steps.push_back(std::string(name));
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_steps.push_back(std::string(name));
+        }
+        if (onStep)
+            onStep(*this, std::string(name));
     }
+    // Called on the run's worker with every step: a test's request lands at a step it names.
+    std::function<void(StepMaker&, const std::string&)> onStep;
     std::vector<std::string> Steps() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_steps;

@@ -405,12 +405,33 @@ protected:
         movie->LinkClips();
         return movie;
     }
-    // Waits on this thread (answering the worker) until the run records past the position.
-    void WaitUntilMade(TapeMaker& maker, int position) {
-        while (maker.IsBusy() && !(maker.IsRecording() && maker.GetLastPosition() > position)) {
-            UiRelay::Pump();
-            std::this_thread::yield();
-        }
+    // Two scenes of 120 frames, from 300 and from 1000 on the sample tape.
+    RefPtr<ClipList> TwoScenes() {
+        RefPtr<ClipList> movie(new ClipList);
+        RefPtr<SourceTape> tape = Tape("a");
+        AddScene(*movie, tape, 0, 300, 120);
+        AddScene(*movie, tape, 120, 1000, 120);
+        movie->LinkClips();
+        return movie;
+    }
+    int FramesOf(int from, int to) {
+        int n = 0;
+        for (const auto& [position, frame] : Frames())
+            n += frame.first == "sample" && frame.second >= from && frame.second < to;
+        return n;
+    }
+    // Makes the request on the worker once the first segment records past the position.
+    static void AtFirstRecording(StepMaker& maker, int position, std::function<void(TapeMaker&)> request) {
+        maker.onStep = [position, request, done = false](StepMaker& m, const std::string& step) mutable {
+            if (!done && step.rfind("PrimaryMaker::Run: Recording", 0) == 0) {
+                done = true;
+                // The tape runs on to the position first.
+                while (m.GetSourcePosition(NULL) < 300 + position) {
+                }
+                m.SetLastPosition(position);
+                request(m);
+            }
+        };
     }
 };
 
@@ -438,41 +459,37 @@ TEST_F(RunControl, TheRangeIsCutToTheMovieAndMissingDecksEndTheRunAtOnce) {
 }
 
 TEST_F(RunControl, APausedRunLeavesTheRecordDeckPausedAndResumesWhereItStopped) {
-    RefPtr<ClipList> movie = OneScene(240);
+    RefPtr<ClipList> movie = TwoScenes();
     StepMaker maker;
+    AtFirstRecording(maker, 60, [](TapeMaker& m) { m.Pause(); });
     ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
-    WaitUntilMade(maker, 100);
-    maker.Pause();
     maker.WaitForWorker();
+    maker.onStep = nullptr;
     EXPECT_FALSE(maker.IsCompleted());
     EXPECT_TRUE(maker.GetResume());
     EXPECT_FALSE(maker.IsRecording());
     int state = 0;
     hardware.GetRecordStatus(NULL, &state);
     EXPECT_EQ(state, 23) << "record pause";
+    EXPECT_EQ(FramesOf(1000, 1120), 0) << "the second scene waits";
     const int resumeAt = maker.GetLastPosition().GetValue() + maker.GetPauseDelay();
     const size_t asked = plat::dialogs::RecordedDialogs().size();
 
-    // Resumed: no tape question, no initial record pause, and the tape goes on from the pause.
+    // Resumed: no tape question, no tape check, and the tape goes on from the pause.
     maker.ClearSteps();
     Run(maker, movie, resumeAt, 0, 1);
     EXPECT_TRUE(maker.IsCompleted());
     EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), asked);
     EXPECT_FALSE(maker.Has("TapeMaker::RecalibrateTape"));
-    auto frames = Frames();
-    int sourceFrames = 0;
-    for (const auto& [position, frame] : frames)
-        sourceFrames += frame.first == "sample";
-    EXPECT_NEAR(sourceFrames, 240, 12) << Describe(Recorded());
-    EXPECT_NEAR(frames.rbegin()->second.second, 300 + 239, 3) << Describe(Recorded());
+    EXPECT_NEAR(FramesOf(300, 420), 120, 8) << Describe(Recorded());
+    EXPECT_NEAR(FramesOf(1000, 1120), 120, 4) << Describe(Recorded());
 }
 
 TEST_F(RunControl, ACancelledRunStopsTheRecordDeckAndIsNotCompleted) {
-    RefPtr<ClipList> movie = OneScene(240);
+    RefPtr<ClipList> movie = TwoScenes();
     StepMaker maker;
+    AtFirstRecording(maker, 30, [](TapeMaker& m) { m.Cancel(); });
     ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
-    WaitUntilMade(maker, 60);
-    maker.Cancel();
     maker.WaitForWorker();
     EXPECT_FALSE(maker.IsCompleted());
     EXPECT_FALSE(maker.GetResume());
@@ -480,7 +497,7 @@ TEST_F(RunControl, ACancelledRunStopsTheRecordDeckAndIsNotCompleted) {
     int state = 0;
     hardware.GetRecordStatus(NULL, &state);
     EXPECT_EQ(state, 1) << "stopped";
-    EXPECT_LT(Frames().size(), 200u);
+    EXPECT_EQ(FramesOf(1000, 1120), 0);
 }
 
 TEST_F(RunControl, WithoutTheInitialRecordPauseItIsOnlyArmed) {

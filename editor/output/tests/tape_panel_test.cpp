@@ -1,5 +1,7 @@
 // The make-tape panel over the bench: make, the progress timer to the end of the run, stop while
 // making (only a request until the worker ends), make while busy, and pause then make to resume.
+#include <functional>
+
 #include "model/Movie.h"
 #include "output/SmallCamcorder.h"
 #include "output/SmallVcr.h"
@@ -8,6 +10,21 @@
 #include "tape_kit.h"
 
 namespace {
+
+// The panel, with a request of the test made when the run sends its first record command: on the
+// user interface thread, at a known moment of the run.
+class RequestingPanel : public TapeConformer {
+public:
+    void RecordDeckCommand(int command) override {
+        TapeConformer::RecordDeckCommand(command);
+        if (command == 22 && onRecord) {
+            auto request = onRecord;
+            onRecord = nullptr;
+            request();
+        }
+    }
+    std::function<void()> onRecord;
+};
 
 class TapePanel : public tape_kit::TapeRunTest {
 protected:
@@ -47,20 +64,10 @@ protected:
             std::this_thread::yield();
         }
     }
-    bool RecordingPast(int position) {
-        TapeMaker* maker = panel.GetTapeMaker();
-        return maker && maker->IsRecording() && maker->GetLastPosition() > position;
-    }
-    void WaitUntilRecordingPast(int position) {
-        while (panel.GetTapeMaker()->IsBusy() && !RecordingPast(position)) {
-            UiRelay::Pump();
-            std::this_thread::yield();
-        }
-    }
 
     Movie* movie = nullptr;
     CWnd parent;
-    TapeConformer panel;
+    RequestingPanel panel;
 };
 
 TEST_F(TapePanel, MakeRunsToTheEndAndTheTimerFinishesIt) {
@@ -82,20 +89,25 @@ TEST_F(TapePanel, MakeRunsToTheEndAndTheTimerFinishesIt) {
 }
 
 TEST_F(TapePanel, StopWhileMakingOnlyAsksUntilTheWorkerHasEnded) {
+    int stateAfterStop = -1;
+    panel.onRecord = [&] {
+        panel.OnCancel();
+        stateAfterStop = panel.GetState();
+    };
     panel.OnMake();
-    WaitUntilRecordingPast(30);
-    panel.OnCancel();
-    EXPECT_EQ(panel.GetState(), Conformer::stateMaking);
-    EXPECT_TRUE(panel.GetTapeMaker()->IsCancelled());
     ASSERT_TRUE(TickUntil(Conformer::stateIdle));
+    EXPECT_EQ(stateAfterStop, Conformer::stateMaking);
+    EXPECT_TRUE(panel.GetTapeMaker()->IsCancelled());
     EXPECT_FALSE(panel.GetTapeMaker()->IsCompleted());
 }
 
 TEST_F(TapePanel, PauseLeavesThePanelPausedAndMakeResumes) {
+    panel.onRecord = [&] { panel.OnPause(); };
     panel.OnMake();
-    WaitUntilRecordingPast(60);
-    panel.OnPause();
-    EXPECT_EQ(panel.GetState(), Conformer::statePaused);
+    while (panel.GetState() != Conformer::statePaused) {
+        UiRelay::Pump();
+        std::this_thread::yield();
+    }
     // The worker ends; the timer finishes the run but the panel stays paused.
     while (panel.GetTapeMaker()->IsBusy()) {
         UiRelay::Pump();
@@ -108,6 +120,33 @@ TEST_F(TapePanel, PauseLeavesThePanelPausedAndMakeResumes) {
     EXPECT_EQ(panel.GetState(), Conformer::stateMaking);
     ASSERT_TRUE(TickUntil(Conformer::stateIdle));
     EXPECT_TRUE(panel.GetTapeMaker()->IsCompleted());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiRelayTest, WorkFromAWorkerRunsOnTheAttachedThreadWhenItHandlesMessages) {
+    UiRelay relay;
+    relay.Attach();
+    ASSERT_TRUE(relay.IsAttached());
+    const DWORD me = ::GetCurrentThreadId();
+    std::atomic<DWORD> ranOn{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        relay.Call([&] { ranOn = ::GetCurrentThreadId(); });
+        done = true;
+    });
+    // Nothing runs until this thread handles its messages.
+    while (!done) {
+        UiRelay::Pump();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(ranOn.load(), me);
+    // On its own thread the work runs at once.
+    relay.Call([&] { ranOn = 0; });
+    EXPECT_EQ(ranOn.load(), 0u);
 }
 
 }  // namespace
