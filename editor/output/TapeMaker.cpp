@@ -557,6 +557,10 @@ BOOL TapeMaker::RunSegment() {
     const Phase phases[] = {&ClipMaker::Load, &ClipMaker::Start, &ClipMaker::Run, &ClipMaker::Stop};
     for (Phase phase : phases) {
         BOOL cancelled = FALSE;
+        // The passes wait for the tape to reach a moment; a tape that stops moving would keep them
+        // waiting for ever, so a make position that stands still too long ends the run.
+        int lastMade = m_lastMakePosition.load();
+        DWORD movedAt = ::timeGetTime();
         for (;;) {
             int again = 0;
             // The makers of a pass, held: the primary maker may put new overlay makers in place.
@@ -572,6 +576,16 @@ BOOL TapeMaker::RunSegment() {
             }
             if (cancelled || !again)
                 break;
+            const DWORD now = ::timeGetTime();
+            if (m_lastMakePosition.load() != lastMade) {
+                lastMade = m_lastMakePosition.load();
+                movedAt = now;
+            } else if (phase == &ClipMaker::Run && now - movedAt > GetPollTimeout()) {
+                Step("TapeMaker::RunSegment(): the tape stopped moving");
+                ShowTroubleId(kNoSourceDeck);
+                m_cancel.store(1);
+                return FALSE;
+            }
         }
         if (cancelled)
             return FALSE;

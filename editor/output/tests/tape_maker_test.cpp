@@ -500,6 +500,24 @@ TEST_F(RunControl, ACancelledRunStopsTheRecordDeckAndIsNotCompleted) {
     EXPECT_EQ(FramesOf(1000, 1120), 0);
 }
 
+TEST_F(RunControl, ATapeThatStopsMovingEndsTheRunWithAMessage) {
+    TapeMaker::SetPollTimeout(5000);
+    RefPtr<ClipList> movie = OneScene(120);
+    StepMaker maker;
+    // Once recording, the source deck's counter stands still.
+    AtFirstRecording(maker, 20, [this](TapeMaker& m) {
+        auto guard = cable->Lock();
+        cable->Faults().oddPositionValue[0] = m.GetSourcePosition(NULL).GetValue();
+        cable->Faults().oddPosition[0] = true;
+    });
+    const size_t asked = plat::dialogs::RecordedDialogs().size();
+    Run(maker, movie);
+    EXPECT_FALSE(maker.IsCompleted());
+    EXPECT_TRUE(maker.Has("TapeMaker::RunSegment(): the tape stopped moving"));
+    // The question for the tape, then the message.
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), asked + 2);
+}
+
 TEST_F(RunControl, WithoutTheInitialRecordPauseItIsOnlyArmed) {
     settings->SetSendInitialRecPause(FALSE);
     settings->SetSendFinalStop(FALSE);
