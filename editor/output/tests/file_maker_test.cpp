@@ -11,16 +11,19 @@
 #include <thread>
 #include <vector>
 
+#include "audio/CdAsset.h"
 #include "audio/WaveAsset.h"
 #include "content/GraphicAsset.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "kavlo/WaveFixture.h"
+#include "model/AssetManager.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"
 #include "model/MovieFormat.h"
 #include "output/FileConformer.h"
+#include "output/AudioPreRender.h"
 #include "output/FileMaker.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
@@ -285,6 +288,85 @@ TEST_F(FilePanel, PlayOpensTheFileWithTheDesktopsPlayerOrSaysWhyNot) {
     EXPECT_FALSE(panel.OnPlay());
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(Boxes().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A recorder that "plays" a clip's sound into its file in three polls.
+class ScriptedRecorder : public ClipSoundRecorder {
+public:
+    explicit ScriptedRecorder(std::vector<std::string>* recorded) : m_recorded(recorded) {}
+    BOOL Record(Clip* clip, const CString& file, const WAVEFORMATEX* format) override {
+        m_file = file;
+        m_polls = 0;
+        m_recorded->push_back(std::string(clip->GetTitle()));
+        return format != nullptr;
+    }
+    BOOL Poll() override {
+        if (++m_polls < 3)
+            return TRUE;
+        CFile out(m_file, CFile::modeCreate | CFile::modeWrite);
+        out.Write("RIFF", 4);
+        return FALSE;
+    }
+    Timecode GetPosition() override { return m_polls * 10; }
+    void Stop() override {}
+
+private:
+    std::vector<std::string>* m_recorded;
+    CString m_file;
+    int m_polls = 0;
+};
+
+class SoundFirst : public FilePanel {
+protected:
+    SoundFirst() : assets(CString("C:\\work\\")) {
+        app.m_pAssetManager = &assets;
+        SetClipSoundRecorderMaker([this] { return std::make_unique<ScriptedRecorder>(&recorded); });
+        TwoStills();
+        UseFormat(Format());
+        RefPtr<Clip> cd(new Clip(new CdAsset(CString("Track 1"), 0, 60), 0, 4));
+        cd->SetDuration(60);
+        cd->SetMediaFileName("C:\\gone.wav");
+        movie->GetClipList()->AddTail(cd);
+        movie->GetClipList()->LinkClips();
+    }
+    ~SoundFirst() override {
+        app.m_pAssetManager = nullptr;
+        SetClipSoundRecorderMaker(nullptr);
+        SetCdDiscCheck(nullptr);
+    }
+    Clip* CdClip() { return movie->GetClipList()->GetAt(movie->GetClipList()->GetCount() - 1); }
+    AssetManager assets;
+    std::vector<std::string> recorded;
+};
+
+TEST_F(SoundFirst, ACdClipWhoseFileIsGoneIsRenderedBeforeMaking) {
+    panel.OnMake();
+    EXPECT_EQ(panel.GetState(), Conformer::stateRendering);
+    EXPECT_EQ(panel.GetTotalToRender(), 60);
+    EXPECT_TRUE(CdClip()->GetMediaFileName().IsEmpty()) << "the stale name is cleared";
+    while (panel.GetState() == Conformer::stateRendering)
+        panel.OnTimer(FileConformer::kTimerProgress);
+    EXPECT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(panel.GetFramesRendered(), 60);
+    const CString made = CdClip()->GetMediaFileName();
+    EXPECT_FALSE(made.IsEmpty());
+    EXPECT_NE(::GetFileAttributesA(made), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(panel.GetState(), Conformer::stateMaking) << "then the movie is made";
+    panel.OnCancel();
+    EXPECT_EQ(panel.GetState(), Conformer::stateIdle);
+}
+
+TEST_F(SoundFirst, AMissingDiscStopsTheRun) {
+    SetCdDiscCheck([](Clip*) { return FALSE; });
+    panel.OnMake();
+    EXPECT_EQ(panel.GetState(), Conformer::stateRendering);
+    panel.OnTimer(FileConformer::kTimerProgress);
+    EXPECT_EQ(panel.GetState(), Conformer::stateIdle);
+    EXPECT_TRUE(recorded.empty());
 }
 
 }  // namespace
