@@ -13,6 +13,7 @@
 #include "plat/Clock.h"
 #include "plat/Dialogs.h"
 
+#include <climits>
 #include <fstream>
 #include "tape_kit.h"
 
@@ -551,6 +552,26 @@ TEST_F(RunControl, AStillBetweenFadesIsOneEffectAndFadesInAndOut) {
     const std::vector<std::string> steps = maker.Steps();
     EXPECT_LT(std::find(steps.begin(), steps.end(), "TriggerEffect: Run In"),
               std::find(steps.begin(), steps.end(), "TriggerEffect: Run Out"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TapeSyncEdges, APositionFarOutsideTheCounterDataFindsNoEdgeAndCostsNothing) {
+    TapeSync sync;
+    sync.SetSampleCount(400);
+    sync.BeginCounterData();
+    for (int i = 0; i < 400; i++)
+        sync.AddSample(i >= 200 && i < 203 ? 60 : 2, 100, 0);
+    sync.EndCounterData();
+    const int edge = sync.FindPOI(260, TRUE);
+    EXPECT_GE(edge, 195);
+    EXPECT_LE(edge, 200);
+    // Far before the tape or far past it: the walk keeps to the counter data.
+    EXPECT_EQ(sync.FindPOI(INT_MIN + 5, FALSE), -1);
+    EXPECT_EQ(sync.FindPOI(INT_MAX - 5, TRUE), -1);
+    EXPECT_EQ(sync.FindEdge(INT_MIN, INT_MAX), edge);
 }
 
 }  // namespace
