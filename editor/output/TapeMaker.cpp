@@ -615,25 +615,21 @@ int TapeMaker::GetSourceState() {
     return state;
 }
 
-void TapeMaker::SourcePlay(BOOL sync) {
-    Step("SourcePlay");
-    if (GetSourceState() != 2) {
-        if (HardwareManager* hardware = Hardware())
-            hardware->SourceCommand(2);
-        if (sync)
-            SetVideoSync(0);
-    }
+// Play and pause: only what the deck is not doing already (its state has the command's number),
+// with the box's sync for it.
+void TapeMaker::SourceTransport(const char* name, int command, int syncWith, BOOL sync) {
+    Step(name);
+    if (GetSourceState() == command)
+        return;
+    if (HardwareManager* hardware = Hardware())
+        hardware->SourceCommand(command);
+    if (sync)
+        SetVideoSync(syncWith);
 }
 
-void TapeMaker::SourcePause(BOOL sync) {
-    Step("SourcePause");
-    if (GetSourceState() != 3) {
-        if (HardwareManager* hardware = Hardware())
-            hardware->SourceCommand(3);
-        if (sync)
-            SetVideoSync(2);
-    }
-}
+void TapeMaker::SourcePlay(BOOL sync) { SourceTransport("SourcePlay", 2, 0, sync); }
+
+void TapeMaker::SourcePause(BOOL sync) { SourceTransport("SourcePause", 3, 2, sync); }
 
 void TapeMaker::SourceStop() {
     Step("SourceStop");

@@ -186,6 +186,7 @@ protected:
     BOOL WaitForRewind(BOOL irSource);
     void CheckCdClip();
     void ShowTroubleId(UINT id);
+    void SourceTransport(const char* name, int command, int syncWith, BOOL sync);
 
     Kestor* m_pBox;
     TapeConformer* m_pPanel;
