@@ -254,10 +254,10 @@ BEGIN_MESSAGE_MAP(ProgressDlg, TDialog)
 END_MESSAGE_MAP()
 
 ProgressDlg::ProgressDlg(CString title, CString text, ProgressDlgCallback* callback, CWnd* parent)
-    : TDialog(IDD, parent), m_title(title), m_message(text), m_pCallback(callback), m_bStarted(0) {}
+    : TDialog(IDD, parent), m_title(title), m_message(text), m_pCallback(callback), m_bStarted(0), m_bDone(FALSE) {}
 
 ProgressDlg::ProgressDlg(UINT templateId, ProgressDlgCallback* callback, CWnd* parent)
-    : TDialog(templateId, parent), m_pCallback(callback), m_bStarted(0) {}
+    : TDialog(templateId, parent), m_pCallback(callback), m_bStarted(0), m_bDone(FALSE) {}
 
 void ProgressDlg::DoDataExchange(CDataExchange* dx) {
     TDialog::DoDataExchange(dx);
@@ -278,18 +278,29 @@ void ProgressDlg::DoDataExchange(CDataExchange* dx) {
 int ProgressDlg::DoModal() {
     const int result = TDialog::DoModal();
     if (m_pWorker) {
-        if (::WaitForSingleObject(m_pWorker->m_hThread, 0) != WAIT_OBJECT_0 && m_pCallback)
+        // A job that said it was done is not cancelled while its thread winds down.
+        if (!m_bDone && ::WaitForSingleObject(m_pWorker->m_hThread, 0) != WAIT_OBJECT_0 && m_pCallback)
             m_pCallback->Cancel(this);
-        ::WaitForSingleObject(m_pWorker->m_hThread, INFINITE);
+        WaitForWorker();
         delete m_pWorker;
         m_pWorker = NULL;
     }
     return result;
 }
 
+// The worker may be inside a send to the progress bar when the dialog ends: its thread keeps
+// answering sent messages while it waits, or the two would wait on each other.
+void ProgressDlg::WaitForWorker() {
+    const HANDLE thread = m_pWorker->m_hThread;
+    while (::MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        ::PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 ProgressDlg::~ProgressDlg() {
     if (m_pWorker) {
-        ::WaitForSingleObject(m_pWorker->m_hThread, INFINITE);
+        WaitForWorker();
         delete m_pWorker;
     }
 }
@@ -318,6 +329,7 @@ void ProgressDlg::OnCancel() {
 }
 
 LRESULT ProgressDlg::OnDone(WPARAM, LPARAM) {
+    m_bDone = TRUE;
     EndDialog(IDOK);
     return 0;
 }

@@ -102,6 +102,7 @@ public:
     CString m_message;
     ProgressDlgCallback* m_pCallback;
     int m_bStarted;
+    BOOL m_bDone;  // the job posted its end
     CWinThread* m_pWorker = NULL;
 
 protected:
@@ -110,6 +111,7 @@ protected:
     void OnCancel() override;
     afx_msg LRESULT OnDone(WPARAM, LPARAM);
     static UINT RunWorker(LPVOID dialog);
+    void WaitForWorker();
     DECLARE_MESSAGE_MAP()
 };
 

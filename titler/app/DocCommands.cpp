@@ -1,5 +1,7 @@
 #include "app/DocCommands.h"
 
+#include "app/CHILD_FRAME.h"
+
 #include <afxapp.h>
 #include <afxframe.h>
 #include <afxwin.h>
@@ -37,14 +39,8 @@ enum { CLEAR_CURRENT, CLEAR_GRAPHIC, CLEAR_LAYERS, CLEAR_BACKGROUND, CLEAR_MACRO
 
 // A title made new with its background kept.
 void RenewKeepingBackground(KGEN_DOC* doc) {
-    KPTR<SHADER> background = doc->GetBackgroundShader();
-    const int mode = doc->m_backgroundMode;
-    doc->m_backgroundMode = 1;
-    doc->OnNewDocument();
-    doc->SetRoot(new ROOT);
+    doc->Renew();
     doc->SetRedrawLevel(3);
-    doc->m_backgroundMode = mode;
-    KGEN_DOC::SetBackgroundShader(doc, background, mode);
 }
 
 // The title shows the default background.
@@ -59,7 +55,7 @@ void ShowDefaultBackground(KGEN_DOC* doc) {
 // Closes the document's window as the user does; a document without one is asked the same way.
 void CloseAsUser(TARSO_DOC* doc) {
     if (CFrameWnd* frame = doc->GetFrame()) {
-        frame->SendMessage(WM_CLOSE);
+        CloseFrameAsUser(frame);
         return;
     }
     if (doc->CanCloseFrame(nullptr))

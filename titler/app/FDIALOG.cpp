@@ -1,5 +1,7 @@
 #include "app/FDIALOG.h"
 
+#include "app/TarsoGdi.h"
+
 BEGIN_MESSAGE_MAP(FDIALOG, CDialog)
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
@@ -12,7 +14,7 @@ HBRUSH FDIALOG::ApplyColorRule(CDC* dc, UINT ctlColor, HBRUSH framework) {
     const int color = ctlColor <= CTLCOLOR_LISTBOX ? COLOR_WINDOW : COLOR_BTNFACE;
     if (dc)
         dc->SetBkColor(::GetSysColor(color));
-    return ::GetSysColorBrush(color);
+    return TarsoBrush(color == COLOR_WINDOW ? TB_WINDOW : TB_BTNFACE);
 }
 
 HBRUSH FDIALOG::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {

@@ -20,6 +20,7 @@ FFONT::FFONT(const char* name, int height, int bold, int italic, int onlyIfInsta
     }
     std::strncpy(lf.lfFaceName, name, LF_FACESIZE - 1);
     m_font = CreateFontIndirectA(&lf);
+    m_created = m_font != nullptr;
 }
 
 FFONT::~FFONT() {

@@ -13,8 +13,11 @@ public:
     FFONT& operator=(const FFONT&) = delete;
 
     HFONT GetHandle() const { return m_font; }
+    // Whether the font was made.
+    int IsCreated() const { return m_created; }
     operator HFONT() const { return m_font; }
 
 private:
     HFONT m_font = nullptr;
+    int m_created = 0;
 };

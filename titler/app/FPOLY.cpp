@@ -4,6 +4,40 @@
 
 #include "imaging/D4MATRIX.h"
 #include "imaging/POLYDATA.h"
+#include "lang/KError.h"
+#include "lang/KStrings.h"
+
+FPOLY::FPOLY(int n) {
+    const size_t count = static_cast<size_t>(std::max(n, 0));
+    m_points.assign(count, Point{0, 0});
+    m_types.assign(count, 0);
+}
+
+void FPOLY::SetPoint(int index, uint8_t type, float x, float y) {
+    if (index < 0 || index >= Count()) {
+        CString text;
+        load_string(text, 2340);
+        k_runtime_error("%s", static_cast<const char*>(text));
+    }
+    m_points[static_cast<size_t>(index)] = Point{x, y};
+    m_types[static_cast<size_t>(index)] = type;
+}
+
+void FPOLY::GetBounds(double bounds[4], bool yUp) const {
+    double minX, minY, maxX, maxY;
+    GetExtent(minX, minY, maxX, maxY);
+    bounds[0] = minX;
+    bounds[1] = yUp ? maxY : minY;
+    bounds[2] = maxX;
+    bounds[3] = yUp ? minY : maxY;
+}
+
+int FPOLY::IsWellFormed() const {
+    const int n = Count();
+    if (n < 0 || n > 100000)
+        return 0;
+    return n == 0 || m_types[0] == 6;
+}
 
 FPOLY::FPOLY(const POLYDATA& path) {
     const size_t n = std::min({static_cast<size_t>(std::max(path.count, 0)), path.points.size(), path.types.size()});

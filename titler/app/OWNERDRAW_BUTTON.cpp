@@ -3,7 +3,11 @@
 #include <afxpriv.h>
 
 #include "app/DOC_MANAGER.h"
+#include "app/PRESETS_DOC.h"
+#include "app/TarsoGdi.h"
+#include "lang/KPlayer.h"
 #include "lang/KStrings.h"
+#include "lang/KSystem.h"
 
 IMPLEMENT_DYNAMIC(OWNERDRAW_BUTTON, CButton)
 
@@ -16,11 +20,16 @@ ON_WM_LBUTTONDBLCLK()
 ON_MESSAGE(BM_SETCHECK, OnSetCheck)
 ON_MESSAGE(BM_GETCHECK, OnGetCheck)
 ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
+ON_MESSAGE(WM_TARSO_COLOR_AT, OnColorAt)
+ON_COMMAND(ODB_CMD_SELECT_PRESET, OnSelectPreset)
+ON_COMMAND(ODB_CMD_SET_PRESET, OnSetPreset)
+ON_WM_MENUSELECT()
 END_MESSAGE_MAP()
 
 namespace {
 
 constexpr UINT kIdleMessage = 0xE001;
+constexpr int kPresetBase = 34056;
 
 void Fill(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
     RECT rc = {l, t, r, b};
@@ -77,6 +86,24 @@ int OWNERDRAW_BUTTON::SetState(int state, LPARAM) {
 
 int OWNERDRAW_BUTTON::GetState(WPARAM, LPARAM) { return m_checkState; }
 
+KCOLOR* OWNERDRAW_BUTTON::GetColorAt(WPARAM, LPARAM) { return nullptr; }
+
+LRESULT OWNERDRAW_BUTTON::OnColorAt(WPARAM wParam, LPARAM lParam) {
+    return reinterpret_cast<LRESULT>(GetColorAt(wParam, lParam));
+}
+
+void OWNERDRAW_BUTTON::OnSelectPreset() { perform_select_style_preset(PA_USER, m_controlId - kPresetBase); }
+
+void OWNERDRAW_BUTTON::OnSetPreset() { perform_set_style_preset(PA_USER, m_controlId - kPresetBase); }
+
+void OWNERDRAW_BUTTON::OnMenuSelect(UINT item, UINT, HMENU) {
+    if (item != ODB_CMD_SELECT_PRESET && item != ODB_CMD_SET_PRESET)
+        return;
+    CString text;
+    load_string(text, item);
+    show_status_text(text);
+}
+
 LRESULT OWNERDRAW_BUTTON::OnSetCheck(WPARAM wParam, LPARAM lParam) {
     return SetState(static_cast<int>(wParam), lParam);
 }
@@ -131,10 +158,12 @@ void OWNERDRAW_BUTTON::OnLButtonDblClk(UINT, CPoint) {
 }
 
 void OWNERDRAW_BUTTON::DrawItem(LPDRAWITEMSTRUCT item) {
+    TarsoGdiBatchOn();
     BeginPaint(item);
     DrawFrame();
     DrawFace();
     EndPaint();
+    TarsoGdiBatchOff();
 }
 
 void OWNERDRAW_BUTTON::BeginPaint(LPDRAWITEMSTRUCT item) {
@@ -171,19 +200,19 @@ void OWNERDRAW_BUTTON::DrawFrame() {
     }
     HDC dc = m_drawDC;
     const BOOL heavy = (m_drawState & ODS_FOCUS) || ((m_drawState & ODS_CHECKED) && (m_style & ODB_CHECKED_HEAVY));
-    HBRUSH ring = ::GetSysColorBrush(heavy ? COLOR_WINDOWFRAME : COLOR_BTNFACE);
+    HBRUSH ring = TarsoBrush(heavy ? TB_WINDOWFRAME : TB_BTNFACE);
     Fill(dc, L, T, R, T + 2, ring);
     Fill(dc, L, B - 2, R, B, ring);
     Fill(dc, L, T + 2, L + 2, B - 2, ring);
     Fill(dc, R - 2, T + 2, R, B - 2, ring);
     if (!heavy) {
-        HBRUSH frame = ::GetSysColorBrush(COLOR_WINDOWFRAME);
+        HBRUSH frame = TarsoBrush(TB_WINDOWFRAME);
         Fill(dc, L + 2, T + 1, R - 2, T + 2, frame);
         Fill(dc, L + 2, B - 2, R - 2, B - 1, frame);
         Fill(dc, L + 1, T + 2, L + 2, B - 2, frame);
         Fill(dc, R - 2, T + 2, R - 1, B - 2, frame);
     }
-    HBRUSH shadow = ::GetSysColorBrush(COLOR_BTNSHADOW);
+    HBRUSH shadow = TarsoBrush(TB_BTNSHADOW);
     if ((m_drawState & ODS_SELECTED) && !(m_style & ODB_NO_PRESSED)) {
         Fill(dc, L + 2, T + 2, R - 2, T + 4, shadow);
         Fill(dc, L + 2, T + 4, L + 4, B - 2, shadow);
@@ -195,7 +224,7 @@ void OWNERDRAW_BUTTON::DrawFrame() {
         m_contentRect = {L + 3, T + 3, R - 2, B - 2};
         m_pressOffset = {1, 1};
     } else {
-        HBRUSH light = ::GetSysColorBrush(COLOR_BTNHIGHLIGHT);
+        HBRUSH light = TarsoBrush(TB_BTNHIGHLIGHT);
         Fill(dc, L + 2, B - 4, R - 2, B - 2, shadow);
         Fill(dc, R - 4, T + 2, R - 2, B - 4, shadow);
         Fill(dc, L + 2, T + 2, R - 3, T + 3, light);
@@ -206,7 +235,7 @@ void OWNERDRAW_BUTTON::DrawFrame() {
 
 void OWNERDRAW_BUTTON::DrawFace() {
     HDC dc = m_drawDC;
-    ::FillRect(dc, &m_contentRect, ::GetSysColorBrush(COLOR_BTNFACE));
+    ::FillRect(dc, &m_contentRect, TarsoBrush(TB_BTNFACE));
     const int x = m_contentRect.left + m_pressOffset.x, y = m_contentRect.top + m_pressOffset.y;
     const int w = m_pictureSize.cx, h = m_pictureSize.cy;
     if (!(m_drawState & ODS_DISABLED)) {
@@ -216,9 +245,9 @@ void OWNERDRAW_BUTTON::DrawFace() {
         MakeMask();
         ::SetTextColor(dc, RGB(0, 0, 0));
         ::SetBkColor(dc, RGB(255, 255, 255));
-        HGDIOBJ old = ::SelectObject(dc, ::GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+        HGDIOBJ old = ::SelectObject(dc, TarsoBrush(TB_BTNHIGHLIGHT));
         ::BitBlt(dc, x + 1, y + 1, w, h, m_maskDC, 0, 0, 0xB8074A);
-        ::SelectObject(dc, ::GetSysColorBrush(COLOR_BTNSHADOW));
+        ::SelectObject(dc, TarsoBrush(TB_BTNSHADOW));
         ::BitBlt(dc, x, y, w, h, m_maskDC, 0, 0, 0xB8074A);
         ::SelectObject(dc, old);
     }

@@ -8,6 +8,14 @@
 
 #include "app/WINDOW_VISIBILITY.h"
 
+class KCOLOR;
+
+// The program's request for the colour under a point of a window (the eyedropper asks it).
+#define WM_TARSO_COLOR_AT 0x240D
+// The two preset commands of the context menu of a preset slot (control id 34056 + n).
+#define ODB_CMD_SELECT_PRESET 34049
+#define ODB_CMD_SET_PRESET 34050
+
 class OWNERDRAW_BUTTON : public CButton, public WINDOW_VISIBILITY {
     DECLARE_DYNAMIC(OWNERDRAW_BUTTON)
 public:
@@ -36,10 +44,15 @@ public:
     // The check state (0 off, 1 on, 2 indeterminate); the window is redrawn when it changes.
     virtual int SetState(int state, LPARAM unused);
     virtual int GetState(WPARAM unused, LPARAM unused2);
+    // The colour under a point packed with y in the low 16 bits and x in the high 16 (client
+    // coordinates), or none. The asker takes its own reference. The base has none.
+    virtual KCOLOR* GetColorAt(WPARAM unused, LPARAM packedPoint);
 
     void SetRightCommand(int id) { m_rightCommand = id; }
     void SetDoubleClickCommand(int id) { m_doubleClickCommand = id; }
     int GetStyleBits() const { return m_style; }
+    int GetControlId() const { return m_controlId; }
+    const RECT& GetContentRect() const { return m_contentRect; }
 
 protected:
     // Sizes the window to a picture of that size plus the margins, leaving it where it is.
@@ -58,6 +71,10 @@ protected:
     afx_msg LRESULT OnSetCheck(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetCheck(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetDlgCode(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnColorAt(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnSelectPreset();
+    afx_msg void OnSetPreset();
+    afx_msg void OnMenuSelect(UINT item, UINT flags, HMENU menu);
     DECLARE_MESSAGE_MAP()
 
     int m_controlId = 0;

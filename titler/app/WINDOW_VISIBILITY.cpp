@@ -35,3 +35,20 @@ void WINDOW_VISIBILITY::RestoreHotKey() {
     if (m_savedHotKey && m_owner && m_owner->GetSafeHwnd())
         m_owner->SendMessage(WM_SETHOTKEY, static_cast<WPARAM>(m_savedHotKey));
 }
+
+CWnd* DLGITEM_VISIBILITY::Lookup() {
+    return m_parent && m_parent->GetSafeHwnd() ? m_parent->GetDlgItem(m_id) : nullptr;
+}
+
+void DLGITEM_VISIBILITY::Show(bool show) {
+    if (CWnd* item = Lookup()) {
+        if (item != m_owner)
+            WINDOW_VISIBILITY::Attach(item);
+        WINDOW_VISIBILITY::Show(show);
+    }
+}
+
+void DLGITEM_VISIBILITY::SetText(const char* text) {
+    if (CWnd* item = Lookup())
+        item->SetWindowText(text ? text : "");
+}

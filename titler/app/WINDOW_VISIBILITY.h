@@ -22,3 +22,21 @@ protected:
     CWnd* m_owner = nullptr;
     int m_savedHotKey = 0;
 };
+
+// The same for a control addressed by its parent and id: the control is looked up on every call.
+class DLGITEM_VISIBILITY : public WINDOW_VISIBILITY {
+public:
+    int Init(int id, CWnd* parent) {
+        m_id = id;
+        m_parent = parent;
+        return 1;
+    }
+    void Show(bool show) override;
+    // The control's window text, when it exists.
+    virtual void SetText(const char* text);
+
+private:
+    CWnd* Lookup();
+    int m_id = 0;
+    CWnd* m_parent = nullptr;
+};

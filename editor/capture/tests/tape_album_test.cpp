@@ -57,8 +57,22 @@ protected:
         dialogs::ResetDialogTesting();
         dialogs::SetUnansweredPolicy(dialogs::Unanswered::DefaultButton);
     }
-    // A progress dialog ends when its worker says so: the dialog loop waits for it.
-    void LetProgressEnd() { dialogs::SetUnansweredGrace(120000); }
+    // A progress dialog ends when its worker says so: the answer pumps messages until then (a grace
+    // of time would not do, as virtual time runs on while the worker reads the clock).
+    void LetProgressEnd() {
+        dialogs::ScriptedAnswer answer;
+        answer.kind = dialogs::DialogKind::Dialog;
+        answer.action = [](HWND dialog) {
+            MSG msg;
+            while (::IsWindowVisible(dialog)) {
+                if (::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+                    ::DispatchMessageA(&msg);
+                else
+                    ::MsgWaitForMultipleObjects(0, NULL, FALSE, INFINITE, QS_ALLINPUT);
+            }
+        };
+        dialogs::PushAnswer(answer);
+    }
     ~TapeAlbumTest() override {
         MediaFile::CloseShared();
         library->DestroyWindow();

@@ -151,6 +151,39 @@ TEST_F(SmallDialogsTest, CancellingAProgressDialogWaitsForTheJobToStop) {
     EXPECT_EQ(position, 3);
 }
 
+// A job that says it is done and then, while its thread winds down, still sends to a window of
+// the dialog's thread: the dialog neither cancels it nor leaves the send unanswered while it
+// waits for the thread.
+class LateJob : public ProgressDlgCallback {
+public:
+    explicit LateJob(HWND target) : m_target(target) {}
+    void Run(ProgressDlg* dialog) override {
+        const HWND window = dialog->m_hWnd;
+        ::PostMessageA(window, WM_PROGRESS_DONE, 0, 0);
+        while (::IsWindowVisible(window))
+            ::Sleep(1);
+        ::SendMessageA(m_target, WM_NULL, 0, 0);
+    }
+    void Cancel(ProgressDlg*) override { ++cancels; }
+    std::atomic<int> cancels{0};
+
+private:
+    HWND m_target;
+};
+
+TEST_F(SmallDialogsTest, AJobThatSaidItIsDoneIsNeitherCancelledNorBlocked) {
+    const HWND target = ::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, NULL, NULL, NULL, NULL);
+    ASSERT_TRUE(target);
+    LateJob job(target);
+    dialogs::SetUnansweredPolicy(dialogs::Unanswered::Wait);  // only the job ends it
+    {
+        ProgressDlg dialog("Seeking", "Looking for the scene...", &job);
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
+    EXPECT_EQ(job.cancels.load(), 0);
+    ::DestroyWindow(target);
+}
+
 // An asset that paints its frame in one colour and notes what it was asked for.
 class FramedAsset : public Asset {
 public:

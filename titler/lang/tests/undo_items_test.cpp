@@ -8,6 +8,7 @@
 #include "app/CHANNEL_MANAGER.h"
 #include "app/DOC_MANAGER.h"
 #include "app/DocCommands.h"
+#include "app/LAYOUT_LIST.h"
 #include "app/PRESETS_DOC.h"
 #include "app/TARSO_APP.h"
 #include "lang/CHECKPOINT_ITEMS.h"
@@ -178,7 +179,7 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
         {"background shader where there was none",
          [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new KCOLOR(RGBA{0, 0, 255, 255}), 2); }},
         {"background shader",
-         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), nullptr, 0); },
+         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new KCOLOR(RGBA{255, 0, 0, 255}), 0); },
          [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new KCOLOR(RGBA{0, 255, 0, 255}), 1); }},
         {"tab list where there was none",
          [](UndoItemsTest*) {

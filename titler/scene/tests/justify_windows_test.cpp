@@ -12,6 +12,7 @@
 #include "app/DOC_TEMPLATE.h"
 #include "app/TARSO_APP.h"
 #include "app/TARSO_FRAME.h"
+#include "app/TarsoGdi.h"
 #include "letter_field_kit.h"
 #include "plat/Dialogs.h"
 #include "plat/User.h"
@@ -324,8 +325,8 @@ TEST_F(JustifyWindows, WindowsTakeTheShellColours) {
         JUSTIFY_PICKER_DLG picker;
         picker.DoModal();
     }
-    EXPECT_EQ(asked, ::GetSysColorBrush(COLOR_BTNFACE));
-    EXPECT_EQ(editAsked, ::GetSysColorBrush(COLOR_WINDOW));
+    EXPECT_EQ(asked, TarsoBrush(TB_BTNFACE));
+    EXPECT_EQ(editAsked, TarsoBrush(TB_WINDOW));
 
     HBRUSH framework = ::GetSysColorBrush(COLOR_HIGHLIGHT);
     const struct {
@@ -340,10 +341,10 @@ TEST_F(JustifyWindows, WindowsTakeTheShellColours) {
         v.build = sys.build;
         plat::SetOsVersion(v);
         EXPECT_EQ(FDIALOG::ApplyColorRule(nullptr, CTLCOLOR_STATIC, framework),
-                  sys.rule ? ::GetSysColorBrush(COLOR_BTNFACE) : framework)
+                  sys.rule ? TarsoBrush(TB_BTNFACE) : framework)
             << sys.major << "." << sys.minor;
         EXPECT_EQ(FDIALOG::ApplyColorRule(nullptr, CTLCOLOR_LISTBOX, framework),
-                  sys.rule ? ::GetSysColorBrush(COLOR_WINDOW) : framework);
+                  sys.rule ? TarsoBrush(TB_WINDOW) : framework);
     }
     plat::ResetOsVersion();
 }
