@@ -1,7 +1,6 @@
-// What making a movie needs of the CD and MIDI side: whether the disc of a CD clip is in the drive,
-// and a recorder that plays a CD or MIDI clip's sound into a wave file while the run waits. Until
-// that side's renderer is part of the program, every disc counts as present and no recorder is
-// made, so a clip that needs its sound rendered first keeps its old file name and plays without it.
+// What making a movie needs of the CD and MIDI side: whether the disc of a CD clip is in the drive
+// (the clip's asset asks the user for it), and a recorder that plays a CD or MIDI clip's sound
+// into a wave file while the run waits (the wave renderer). Tests put their own in place.
 #pragma once
 #include <afx.h>
 

@@ -325,9 +325,10 @@ protected:
     SoundFirst() : assets(CString("C:\\work\\")) {
         app.m_pAssetManager = &assets;
         SetClipSoundRecorderMaker([this] { return std::make_unique<ScriptedRecorder>(&recorded); });
+        SetCdDiscCheck([](Clip*) { return TRUE; });
         TwoStills();
         UseFormat(Format());
-        RefPtr<Clip> cd(new Clip(new CdAsset(CString("Track 1"), 0, 60), 0, 4));
+        RefPtr<Clip> cd(new Clip(new CdAsset(CString("Songs"), 60, CString("1246576928"), 0, CString("Track 1")), 0, 4));
         cd->SetDuration(60);
         cd->SetMediaFileName("C:\\gone.wav");
         movie->GetClipList()->AddTail(cd);
