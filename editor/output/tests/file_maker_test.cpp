@@ -25,6 +25,7 @@
 #include "output/FileConformer.h"
 #include "output/AudioPreRender.h"
 #include "output/FileMaker.h"
+#include "plat/Clock.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "shell/MessageLog.h"
