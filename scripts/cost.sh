@@ -73,6 +73,8 @@ echo "== one test run (ctest -j$jobs)"
 test_rc=0
 measure test bash -c "cd '$build' && ctest -j '$jobs' --timeout 600 >'$log/test.log' 2>&1" || test_rc=$?
 tail -3 "$log/test.log"
+# The failed tests' output, before ctest -N below starts a new log.
+cp "$build/Testing/Temporary/LastTest.log" "$log/LastTest.log" 2>/dev/null || true
 count=$(cd "$build" && ctest -N | awk '/^Total Tests:/ {print $3}')
 cases=$(cd "$build" && find . -maxdepth 4 -name '*_tests' -type f -perm -u+x -print0 |
           while IFS= read -r -d '' t; do "$t" --gtest_list_tests 2>/dev/null | grep -c '^  ' || true; done |
@@ -97,7 +99,7 @@ awk -v b="$bu + $bs" -v bu="$bu" -v bs="$bs" -v tu="$tu" -v ts="$ts" 'BEGIN {
   total = bu + bs + tu + ts
   printf "two cores: about %.0f minutes for a cold make test (%.0f CPU-s over 2 cores)\n", total / 120, total }'
 if [ "$test_rc" -ne 0 ]; then
-  echo "some tests failed: see $log/test.log" >&2
+  echo "some tests failed: see $log/test.log and $log/LastTest.log" >&2
   [ "$keep" = 1 ] || { cp "$log/test.log" "${TMPDIR:-/tmp}/kavlo-cost-test.log"; echo "(kept as ${TMPDIR:-/tmp}/kavlo-cost-test.log)" >&2; }
   exit 1
 fi
