@@ -1,7 +1,8 @@
 // A title document's body read from any bytes behind a common header, as a file save (defaults, no
 // selection) or as a memory copy (selection, numbering, the current object): the roll information, the scene tree of
 // display nodes and layers with their boxes, looks, transforms and glyph descriptions. The tree
-// read is then measured and hit as the renderer and the edit view do, its looks' details included. No crash, no leak: every
+// read is then measured and hit as the renderer and the edit view do, its looks' details included,
+// and rendered once, background included, into a small frame buffer. No crash, no leak: every
 // failure is an exception of the archive, the file, memory or the title designer.
 #include <afxapp.h>
 
@@ -16,6 +17,7 @@
 #include "lang/KTemp.h"
 #include "lang/KVAL.h"
 #include "lang/MEMFILE.h"
+#include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_RENDERER.h"
 #include "render/LOOK.h"
@@ -63,6 +65,13 @@ void Walk(KGEN_DOC& doc) {
     ROLLINFO* info = doc.GetRollInfo();
     info->GetExtent();
     info->GetLastBaseline();
+    // A small render pass: the background shader as read, the nodes' descriptors and strips.
+    RASTER raster;
+    raster.SetSize(64, 48, 4.0 / 3.0);
+    D4MATRIX matrix;
+    matrix.SetBoxMapping(CANVAS::Current(), raster.rect);
+    KPTR<KGEN_RENDERER> pass = new KGEN_RENDERER(&doc, nullptr, raster.rect, matrix, raster, 0, 0);
+    pass->Render(FALSE);
 }
 
 }  // namespace

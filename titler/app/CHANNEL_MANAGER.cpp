@@ -9,6 +9,7 @@
 #include "app/TARSO_APP.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "render/KGEN_DOC.h"
+#include "render/TV_BOARD.h"
 
 CHANNEL_MANAGER* GetChannelManager() {
     static CHANNEL_MANAGER manager;
@@ -84,6 +85,14 @@ BOOL CHANNEL_MANAGER::ActivateOtherProgram(TARSO_DOC* doc) {
         if (other != doc)
             return TRUE;  // the next title takes number 1, and with it the program role
     return FALSE;
+}
+
+void CHANNEL_MANAGER::SetChannelUsage(int usage) {
+    m_usage = usage;
+    if (usage)
+        GetTvBoard()->StartOutput();
+    else
+        GetTvBoard()->StopOutput();
 }
 
 void CHANNEL_MANAGER::RefreshChannels() {

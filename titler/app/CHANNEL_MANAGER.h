@@ -36,8 +36,15 @@ public:
     static BOOL RendersToBoard() { return TRUE; }
     // The application's echo of a command text: nothing in this system.
     static void EchoCommand(const char*, int) {}
+    // What the output board shows (the channel command): 0 offline, 1 program and preview, 3
+    // online, 4 a single channel. Any usage but offline starts the board's output, offline stops it.
+    int GetChannelUsage() const { return m_usage; }
+    void SetChannelUsage(int usage);
+    // There is no board to wait for.
+    static BOOL IsOutputReady() { return TRUE; }
 
 private:
+    int m_usage = 0;
     // [channel][0 preview, 1 program]
     KGEN_DOC* m_slots[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
 };

@@ -37,14 +37,8 @@ enum { CLEAR_CURRENT, CLEAR_GRAPHIC, CLEAR_LAYERS, CLEAR_BACKGROUND, CLEAR_MACRO
 
 // A title made new with its background kept.
 void RenewKeepingBackground(KGEN_DOC* doc) {
-    KPTR<SHADER> background = doc->GetBackgroundShader();
-    const int mode = doc->m_backgroundMode;
-    doc->m_backgroundMode = 1;
-    doc->OnNewDocument();
-    doc->SetRoot(new ROOT);
+    doc->Renew();
     doc->SetRedrawLevel(3);
-    doc->m_backgroundMode = mode;
-    KGEN_DOC::SetBackgroundShader(doc, background, mode);
 }
 
 // The title shows the default background.

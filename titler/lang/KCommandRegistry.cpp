@@ -31,6 +31,12 @@ int valid_file_name(KVAL* value, KPARAM* parameter);
 int valid_int_1_250(KVAL* value, KPARAM* parameter);
 // A texture's picture name must be given (render/TEXTURE.cpp).
 int valid_texture_name(KVAL* value, KPARAM* parameter);
+// The rows of hardware (render/HARDWARE.cpp) and channel (render/TV_BOARD.cpp).
+extern const PARAM_DESC kp_hardware[];
+extern const PARAM_DESC kp_channel[];
+// The rows of replace_background and replace_texture (render/KgenDocText.cpp).
+extern const PARAM_DESC kp_replace_background[];
+extern const PARAM_DESC kp_replace_texture[];
 
 namespace {
 

@@ -11,8 +11,9 @@ int IntIn(KVAL* value, int low, int high) {
     return v >= low && v <= high;
 }
 
+// The unset value is no error here (kval_int would report it).
 int IntInOrNoval(KVAL* value, int low, int high) {
-    int v = kval_int(value);
+    int v = kval_number(value);
     return v == K_NOVAL_INT || (v >= low && v <= high);
 }
 
@@ -34,7 +35,7 @@ int spline_evaluation() { return g_splineEvaluation; }
 
 int valid_nonneg(KVAL* v, KPARAM*) { return kval_int(v) >= 0; }
 int valid_nonneg_or_noval(KVAL* v, KPARAM*) {
-    int i = kval_int(v);
+    int i = kval_number(v);
     return i == K_NOVAL_INT || i >= 0;
 }
 int valid_int_m182_181(KVAL* v, KPARAM*) { return IntIn(v, -182, 181); }

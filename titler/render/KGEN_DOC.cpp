@@ -2,12 +2,25 @@
 
 #include <cmath>
 
+#include "app/CHANNEL_MANAGER.h"
+#include "app/DEBUG_OPTIONS.h"
 #include "app/DOC_MANAGER.h"
+#include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
 #include "app/TarsoSerializeSchema.h"
 #include "lang/ARCHIVE.h"
 #include "lang/CHECKPOINT_ITEMS.h"
+#include "render/CANVAS.h"
+#include "render/GLYPH_MGR.h"
+#include "render/KCOLOR.h"
+#include "render/RAMP.h"
 #include "render/SHADER.h"
+#include "render/TEXTURE.h"
+#include "imaging/DQUAD.h"
+#include "imaging/TFORM.h"
+#include "lang/KEDIT_DOC.h"
+#include "lang/KRegistry.h"
+#include "lang/KPlayer.h"
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
@@ -18,17 +31,156 @@ IMPLEMENT_SERIAL(KGEN_DOC, TARSO_DOC, 1)
 
 namespace {
 KGEN_DOC* g_current = nullptr;
+
+// An empty tree's root: shown, so that the layers under it are drawn.
+ROOT* NewRoot() {
+    auto* root = new ROOT;
+    root->SetShow(1);
+    return root;
+}
 }  // namespace
 
 KGEN_DOC::KGEN_DOC() : m_rollInfo(this) {
     m_docType = 1;
-    m_root = new ROOT;
-    m_root->m_doc = this;
+    m_insertMode = TRUE;
+    DeleteContents();
+    SetChannelNumber(0);
 }
 
 KGEN_DOC::~KGEN_DOC() {
-    if (m_root)
-        m_root->m_doc = nullptr;
+    GetChannelManager()->ForgetDoc(this);
+    if (g_current == this)
+        g_current = nullptr;
+    m_currentObject = nullptr;
+    m_focusObject = nullptr;
+    ReleaseRoot();
+}
+
+// ---- contents -----------------------------------------------------------------------------------------
+
+void KGEN_DOC::ReleaseRoot() {
+    if (!m_root)
+        return;
+    KPTR<ROOT> old = m_root;
+    m_root = nullptr;
+    old->m_doc = nullptr;
+}
+
+void KGEN_DOC::DropTree() {
+    if (auto* current = dynamic_cast<DNODE*>(m_currentObject.Get()))
+        current->m_selected = FALSE;
+    m_currentObject = nullptr;
+    if (m_root) {
+        KPTR<ROOT> old = m_root;
+        ReleaseRoot();
+        KNODE::DetachChildren(old);
+    }
+}
+
+void KGEN_DOC::DeleteContents() {
+    if (m_backgroundMode == 0)
+        AddChangedBox(this, GetCanvasBox());
+    DropTree();
+    m_focusObject = nullptr;
+    m_backgroundShader = nullptr;
+    m_backgroundMode = 1;
+    m_scrollFlags = 0;
+    m_selectedCount = 0;
+    SetRedrawLevel(3);
+    m_storedOptions = 1;
+    m_pictureFlag = 0;
+    m_optionByte1 = 1;
+    m_ready = 0;
+    m_layersModified = m_backgroundModified = 0;
+    ROLLINFO::Reset(&m_rollInfo);
+    GetGlyphMgr()->ReleaseUnused();
+    if (this == FindCurrentKgenDoc())
+        if (STYLE_DOC* style = GetStyleDoc(0))
+            style->RestoreStyle();
+    TARSO_DOC::DeleteContents();
+}
+
+BOOL KGEN_DOC::OnNewDocument() {
+    m_ready = 0;
+    TARSO_DOC::OnNewDocument();
+    ResetContents();
+    return TRUE;
+}
+
+void KGEN_DOC::ResetContents() {
+    m_ready = 0;
+    m_backgroundShader = new KCOLOR(RGBA{64, 64, 64, 255});
+    m_backgroundMode = 1;
+    DropTree();
+    SetRoot(nullptr);
+    SetRedrawLevel(1);
+    if (FIELD* field = GetCurrentField(FALSE))
+        field->SetCursorLetter(field->GetFirstLetter(FALSE));
+    m_ready = 1;
+    SetModified(FALSE);
+    UpdateTitle();
+}
+
+void KGEN_DOC::Renew() {
+    KPTR<SHADER> background = m_backgroundShader;
+    const int mode = m_backgroundMode;
+    m_backgroundMode = 1;
+    OnNewDocument();
+    m_backgroundShader = background;
+    m_backgroundMode = mode;
+}
+
+void KGEN_DOC::CopyDocument(KGEN_DOC* target, KGEN_DOC* source, BOOL updateViews) {
+    if (!target || !source || target == source)
+        return;
+    if (!target->IsModified() && !source->IsModified() && !source->GetPathName().IsEmpty() &&
+        source->GetPathName() == target->GetPathName())
+        return;
+    record_saved_doc(target);
+    if (!CHANNEL_MANAGER::RendersToBoard())
+        source->UpdateViewsNow();
+    CMemFile memory(32768);
+    if (!source->WriteArchive(&memory))
+        return;
+    memory.SeekToBegin();
+    target->m_ready = 0;
+    try {
+        ThroughDocArchive(target, &memory, CArchive::load, [&](CArchive& ar) { target->Serialize(ar); });
+    } catch (CException* e) {
+        // The target keeps what it held: a copy that cannot be read replaces nothing.
+        target->m_ready = 1;
+        target->ReportSaveLoadException(source->GetPathName(), e, FALSE, 61697);
+        e->Delete();
+        return;
+    }
+    target->ResetScale();
+    target->m_docType = source->m_docType;
+    target->UpdateTitle();
+    target->UpdateNodes();
+    target->ClearChangedArea();
+    target->m_redrawLevel = 0;
+    if (updateViews)
+        target->UpdateAllViews(nullptr);
+    target->UpdateViewsNow();
+}
+
+void KGEN_DOC::LearnToMacro(BOOL clearFirst) {
+    if (clearFirst && get_macro_doc(0))
+        eval_command_text("clear");
+    if (m_backgroundMode == 1 || !m_backgroundShader) {
+        RecordCommandText("clear", FALSE, TRUE);
+    } else {
+        CString text = "background_shader ";
+        text += kobj_action_text_simple(m_backgroundShader);
+        RecordCommandText(text, FALSE, TRUE);
+    }
+    if (IsVerticalScroll() || IsHorizontalScroll()) {
+        CString text;
+        text.Format("scroll %d %d", IsHorizontalScroll() ? 1 : 2, IsVerticalScroll() ? 1 : 2);
+        RecordCommandText(text, FALSE, TRUE);
+    }
+    eval_command_text("learn @resolution");
+    eval_command_text("learn @root");
 }
 
 int KGEN_DOC::SetCurrentObject(KNODE* node) {
@@ -37,6 +189,8 @@ int KGEN_DOC::SetCurrentObject(KNODE* node) {
     // Set again, the same object is told both, which brings its markers and panels up to date.
     KPTR<KNODE> before = m_currentObject;
     m_currentObject = node;
+    if (auto* focus = dynamic_cast<DNODE*>(node))
+        m_focusObject = focus;
     if (auto* old = dynamic_cast<DNODE*>(before.Get()))
         old->OnDeselect();
     if (auto* now = dynamic_cast<DNODE*>(node))
@@ -59,11 +213,8 @@ void KGEN_DOC::SelectAll(int on) {
 }
 
 void KGEN_DOC::SetModified(KGEN_DOC* doc, BOOL modified) {
-    if (!doc)
-        return;
-    doc->SetModifiedFlag(modified);
-    if (modified)
-        ROLLINFO::Reset(&doc->m_rollInfo);
+    if (doc)
+        doc->SetModified(modified);
 }
 
 void KGEN_DOC::AddChangedBox(KGEN_DOC* doc, const WRECT& box) {
@@ -121,7 +272,13 @@ void KGEN_DOC::GetSelectionBounds(WRECT& box) const {
     }
 }
 
-ROOT* KGEN_DOC::GetRoot() const { return m_root; }
+ROOT* KGEN_DOC::GetRoot() const {
+    if (!m_root) {
+        m_root = NewRoot();
+        m_root->m_doc = const_cast<KGEN_DOC*>(this);
+    }
+    return m_root;
+}
 
 void KGEN_DOC::MoveLayer(LAYER* layer, int n) {
     if (!layer)
@@ -146,63 +303,158 @@ void KGEN_DOC::MoveLayer(LAYER* layer, int n) {
 }
 
 void KGEN_DOC::SetRoot(ROOT* root) {
-    if (!root || root == m_root)
+    if (root && root == m_root)
         return;
-    KPTR<ROOT> keep(root);
-    if (m_root)
-        m_root->m_doc = nullptr;
-    m_root = root;
+    KPTR<ROOT> keep(root ? root : NewRoot());
+    if (auto* current = dynamic_cast<DNODE*>(m_currentObject.Get()))
+        current->m_selected = FALSE;
+    ReleaseRoot();
+    m_root = keep;
     m_root->m_doc = this;
-    m_currentObject = nullptr;
+    m_currentObject = m_root.Get();
+    m_focusObject = m_root.Get();
     RecountSelected();
+    SetRedrawLevel(1);
 }
 
+namespace {
+
+// The common header's values, put back when a body cannot be read.
+struct HeaderState {
+    explicit HeaderState(const TARSO_DOC& d)
+        : version(d.m_version), build(d.m_build), headerText(d.m_headerText), raster(d.m_raster),
+          renderRaster(d.m_renderRaster), canvas(d.m_canvas), storedScale(d.m_storedScale),
+          thumbnailOffset(d.m_thumbnailOffset), pictureOffsets(d.m_pictureOffsets), capSize(d.m_capSize) {}
+    void Restore(TARSO_DOC& d) const {
+        d.m_version = version;
+        d.m_build = build;
+        d.m_headerText = headerText;
+        d.m_raster = raster;
+        d.m_renderRaster = renderRaster;
+        d.m_canvas = canvas;
+        d.m_storedScale = storedScale;
+        d.m_thumbnailOffset = thumbnailOffset;
+        d.m_pictureOffsets = pictureOffsets;
+        d.m_capSize = capSize;
+    }
+    CString version;
+    int build;
+    CString headerText;
+    RASTER raster, renderRaster;
+    CANVAS canvas;
+    double storedScale;
+    int32_t thumbnailOffset;
+    std::vector<uint32_t> pictureOffsets;
+    int capSize;
+};
+
+}  // namespace
+
 void KGEN_DOC::Serialize(CArchive& ar) {
-    TARSO_DOC::Serialize(ar);
-    TarsoSerializeSchema(ar, this, 3);
     const BOOL memory = !ARCHIVE::IsFullSave(ar);
     if (ar.IsStoring()) {
+        TARSO_DOC::Serialize(ar);
+        TarsoSerializeSchema(ar, this, 3);
         m_rollInfo.Serialize(ar);
         ar << static_cast<int32_t>(m_backgroundMode) << static_cast<BYTE>(m_scrollFlags)
            << m_storedOptions << m_pictureFlag << m_optionByte1 << m_optionByte2;
+        GetRoot();
         m_root.Serialize(ar);
         KPTR<SHADER> background = m_backgroundMode == 0 ? m_backgroundShader.Get() : nullptr;
         background.Serialize(ar);
         if (memory) {
             KPTR<DNODE> current = dynamic_cast<DNODE*>(m_currentObject.Get());
+            FIELD* field = GetCurrentField(FALSE);
             ar << static_cast<int32_t>(m_selectedCount);
             current.Serialize(ar);
-            ar << 0.0 << 0.0;
+            ar << (field ? field->m_cursorOffset[0] : 0.0) << (field ? field->m_cursorOffset[1] : 0.0);
         }
+        ResetScale();
         return;
     }
-    m_rollInfo.Serialize(ar);
-    int32_t mode = 0;
-    BYTE flags = 0;
-    ar >> mode >> flags >> m_storedOptions >> m_pictureFlag >> m_optionByte1 >> m_optionByte2;
-    m_backgroundMode = mode;
-    m_scrollFlags = flags;
+    // Everything is read before anything of the title changes: a body that cannot be read leaves
+    // the title and its header as they were.
+    const HeaderState header(*this);
+    const int wasReady = m_ready;
+    m_ready = 0;
+    ROLLINFO roll(this);
+    int32_t mode = 0, options = 0, count = 0;
+    BYTE flags = 0, pictureFlag = 0, byte1 = 0, byte2 = 0;
     KPTR<ROOT> loaded;
-    loaded.Serialize(ar);
-    m_backgroundShader.Serialize(ar);
-    if (!loaded)
-        loaded = new ROOT;
-    if (m_root)
-        m_root->m_doc = nullptr;
-    m_root = loaded;
-    m_root->m_doc = this;
-    m_currentObject = nullptr;
-    if (memory) {
-        int32_t count = 0;
-        KPTR<DNODE> current;
-        double x = 0, y = 0;
-        ar >> count;
-        current.Serialize(ar);
-        ar >> x >> y;
-        if (current && m_root->Contains(current))
-            m_currentObject = current.Get();
+    KPTR<SHADER> background;
+    KPTR<DNODE> current;
+    double x = 0, y = 0;
+    int schema = 1;
+    try {
+        TARSO_DOC::Serialize(ar);
+        schema = TarsoSerializeSchema(ar, this, 3);
+        if (schema >= 2)
+            roll.Serialize(ar);
+        ar >> mode >> flags;
+        if (schema >= 3)
+            ar >> options >> pictureFlag >> byte1 >> byte2;
+        loaded.Serialize(ar);
+        background.Serialize(ar);
+        if (memory) {
+            ar >> count;
+            current.Serialize(ar);
+            ar >> x >> y;
+        }
+    } catch (...) {
+        header.Restore(*this);
+        m_ready = wasReady;
+        throw;
     }
+    if (schema >= 2)
+        m_rollInfo.TakeValues(roll);
+    if (mode != m_backgroundMode) {
+        m_backgroundMode = mode;
+        AddChangedBox(this, GetCanvasBox());
+        SetRedrawLevel(3);
+    }
+    m_scrollFlags = flags;
+    m_storedOptions = options;
+    m_pictureFlag = pictureFlag;
+    m_optionByte1 = byte1;
+    m_optionByte2 = byte2;
+    if (m_build < 422 && (IsVerticalScroll() || IsHorizontalScroll()) && m_backgroundMode == 0)
+        ResetOffsetTable();
+    if (!loaded || loaded != m_root)
+        SetRoot(loaded);
+    if (!background)
+        background = new KCOLOR(RGBA{64, 64, 64, 255});
+    m_backgroundShader = background;
+    if (auto* ramp = dynamic_cast<RAMP*>(background.Get())) {
+        DQUAD frame;
+        frame.SetFromRect(CANVAS::Current());
+        ramp->SetFrame(frame);
+    }
+    if (!memory) {
+        if (FIELD* field = GetCurrentField(FALSE)) {
+            field->SetCursorLetter(field->GetFirstLetter(FALSE));
+        } else if (LAYER* first = GetLayerByNumber(this, 1)) {
+            SetCurrentObject(first);
+            SetRedrawLevel(1);
+        }
+    } else {
+        if (current && m_root->Contains(current)) {
+            SetCurrentObject(current);
+            m_focusObject = current.Get();
+            current->m_selected = TRUE;
+            SetRedrawLevel(1);
+        }
+        if (x != 0 || y != 0)
+            if (FIELD* field = GetCurrentField(FALSE)) {
+                if (field->IsLayoutDirty())
+                    field->UpdateLayout();
+                field->MoveCursorBy(x, y);
+            }
+    }
+    (void)count;
     RecountSelected();
+    m_ready = 1;
+    m_holdOffTick = GetTickCount() + static_cast<DWORD>(GetDebugOptions()->read_timeout);
+    ResetScale();
 }
 
 void KGEN_DOC::NumberNodes() {
@@ -238,13 +490,148 @@ FIELD* KGEN_DOC::GetCurrentField(BOOL) const {
 void KGEN_DOC::SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode) {
     if (!doc)
         return;
-    if (doc == GetCurrentKgenDoc())
-        record_background_shader();
+    KPTR<SHADER> hold(shader);
+    if (!shader) {
+        if (doc->m_backgroundMode == 1)
+            return;
+        doc->m_backgroundMode = 1;
+        AddChangedBox(doc, doc->GetCanvasBox());
+        doc->MarkBackgroundChange();
+        return;
+    }
+    const BOOL same = kobj_equal(shader, doc->m_backgroundShader);
+    if (!same || mode != doc->m_backgroundMode) {
+        if (doc == FindCurrentKgenDoc()) {
+            record_doc_modified(doc);
+            record_background_shader();
+        }
+        if (mode != doc->m_backgroundMode) {
+            doc->m_backgroundMode = mode;
+            AddChangedBox(doc, doc->GetCanvasBox());
+            doc->MarkBackgroundChange();
+        }
+    }
+    if (same)
+        return;
     doc->m_backgroundShader = shader;
-    doc->m_backgroundMode = mode;
+    if (auto* ramp = dynamic_cast<RAMP*>(shader)) {
+        DQUAD frame;
+        frame.SetFromRect(doc->GetCanvasBox());
+        ramp->SetFrame(frame);
+    }
+    if (mode == 0)
+        AddChangedBox(doc, doc->GetCanvasBox());
+    doc->MarkBackgroundChange();
+}
+
+void KGEN_DOC::SetBackgroundMode(int mode) {
+    if (mode == m_backgroundMode)
+        return;
+    m_backgroundMode = mode;
+    AddChangedBox(this, GetCanvasBox());
+    MarkBackgroundChange();
+}
+
+int KGEN_DOC::SetSubBackground(SHADER* texture) {
+    if (texture && !dynamic_cast<TEXTURE*>(texture))
+        return 0;
+    m_subBackground = texture;
+    AddChangedBox(this, GetCanvasBox());
+    SetRedrawLevel(2);
+    return 1;
+}
+
+uint32_t KGEN_DOC::GetBackgroundColor() const {
+    if (auto* colour = dynamic_cast<KCOLOR*>(m_backgroundShader.Get()); colour && m_backgroundMode == 0)
+        return colour->GetRgba().Value();
+    return GetPreference()->GetWindowColor();
+}
+
+void KGEN_DOC::MarkBackgroundChange() {
+    CString name;
+    GetDisplayName(name);
+    const BOOL counts = !(IsEmpty() && m_backgroundMode == 1 && name.IsEmpty());
+    if (counts)
+        m_titleModified = 1;
+    m_backgroundModified = counts;
+    m_markingBackground = TRUE;
+    TARSO_DOC::SetModified(m_titleModified || counts);
+    m_markingBackground = FALSE;
+    SetRedrawLevel(3);
+    ROLLINFO::Reset(&m_rollInfo);
+}
+
+void KGEN_DOC::SetModified(BOOL modified) {
+    CString name;
+    GetDisplayName(name);
+    if (IsEmpty() && m_backgroundMode != 0 && name.IsEmpty())
+        modified = FALSE;
+    m_titleModified = modified ? 1 : 0;
+    m_layersModified = m_titleModified;
+    if (!modified)
+        m_backgroundModified = 0;
+    TARSO_DOC::SetModified(modified);
+    SetRedrawLevel(3);
+    if (modified)
+        ROLLINFO::Reset(&m_rollInfo);
+}
+
+void KGEN_DOC::SetModifiedFlag(BOOL modified) {
+    // A background change being marked decides the flag itself.
+    TARSO_DOC::SetModifiedFlag(m_markingBackground ? modified : (modified || m_titleModified) && modified);
+}
+
+void KGEN_DOC::UpdateTitle() {
+    if (m_ready)
+        TARSO_DOC::UpdateTitle();
+}
+
+void KGEN_DOC::SetRaster(const RASTER& raster, int fitType) {
+    const double before = m_raster.aspect;
+    TARSO_DOC::SetRaster(raster, fitType);
+    if (before == raster.aspect || before <= 0 || raster.aspect <= 0)
+        return;
+    // A ramp background keeps spanning the canvas, which took the new aspect.
+    if (auto* ramp = dynamic_cast<RAMP*>(m_backgroundShader.Get())) {
+        DQUAD frame;
+        frame.SetFromRect(GetCanvasBox());
+        ramp->SetFrame(frame);
+        ramp->m_stamp = 0;
+    }
+    double first = 1, second = 1;
+    FitScale(before, raster.aspect, fitType, &first, &second);
+    for (KNODE* n = m_root; n; n = n->Step('n', FALSE))
+        if (auto* layer = dynamic_cast<LAYER*>(n)) {
+            // A transform shared with other nodes is copied before it is scaled.
+            TFORM* slot = layer->GetTform(TRUE);
+            if (slot->GetCount() > 1) {
+                KPTR<TFORM> copy(static_cast<TFORM*>(slot->Dup()));
+                layer->SetTform(copy);
+                slot = copy;
+            }
+            slot->Scale(K_NOVAL_REAL, first, second, K_NOVAL_REAL, 1);
+        }
+    for (KNODE* n = m_root; n; n = n->Step('n', FALSE))
+        if (auto* node = dynamic_cast<DNODE*>(n))
+            node->UpdateGeometry();
+}
+
+void KGEN_DOC::GetAutoTitle(CString& text) {
+    text.Empty();
+    for (int n = 1;; n++) {
+        LAYER* layer = GetLayerByNumber(this, n);
+        if (!layer)
+            break;
+        text += layer->GetTypeName().Left(20);
+        text += " ";
+        if (text.GetLength() > 50)
+            break;
+    }
 }
 
 SHADER* KGEN_DOC::GetBackgroundShader() const { return m_backgroundShader; }
+
+WRECT KGEN_DOC::GetCanvasBox() const { return CANVAS::Current(); }
 
 void SetCurrentKgenDoc(KGEN_DOC* doc) { g_current = doc; }
 
@@ -253,21 +640,15 @@ KGEN_DOC* FindCurrentKgenDoc() { return g_current; }
 KGEN_DOC* GetCurrentKgenDoc() { return FindCurrentKgenDoc(); }
 
 void KGEN_DOC::UpdateNodes() {
-    if (m_redrawLevel <= 1 || !GetRoot())
+    if (m_redrawLevel <= 1)
         return;
-    // Depth first, parents before their children, whose world places build on them.
-    KNODE* node = GetRoot();
-    while (node) {
-        if (auto* d = dynamic_cast<DNODE*>(node))
-            d->UpdateGeometry();
-        if (node->GetFirstChild()) {
-            node = node->GetFirstChild();
-            continue;
-        }
-        while (node && node != GetRoot() && !node->GetNext())
-            node = node->GetParent();
-        node = (node && node != GetRoot()) ? node->GetNext() : nullptr;
-    }
+    // Pre-order, parents before their children, whose world places build on them; each node
+    // brings its geometry and the frames of its spreading shaders up to date.
+    for (KNODE* n = GetRoot(); n; n = n->Step('n', FALSE))
+        if (auto* d = dynamic_cast<DNODE*>(n))
+            d->UpdateDetails();
+    m_redrawLevel = 0;
+    SetRedrawLevel(1);
 }
 
 BOOL KGEN_DOC::UpdateViews(int) {
@@ -294,7 +675,7 @@ void KGEN_DOC::RefreshAllGraphics() {
     DOC_ITERATOR titles(1, 0, CHANNEL_ANY, FALSE, "");
     while (auto* doc = dynamic_cast<KGEN_DOC*>(titles.Next())) {
         if (!doc->GetRoot())
-            doc->SetRoot(new ROOT);
+            doc->SetRoot(nullptr);
         doc->SetRedrawLevel(3);
         doc->SetRedrawLevel(1);
         for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE))

@@ -24,9 +24,28 @@ class ROOT;
 class KGEN_DOC : public TARSO_DOC {
     DECLARE_SERIAL(KGEN_DOC)
 public:
+    // Not ready until OnNewDocument or a load fills it.
     KGEN_DOC();
 
     ~KGEN_DOC() override;
+
+    // ---- contents ----
+    // Empties the title: background mode 1, no roll, no selection, a full redraw, not ready.
+    void DeleteContents() override;
+    BOOL OnNewDocument() override;
+    // A new empty title: a grey colour background (unshown), an empty root as current object.
+    void ResetContents();
+    // OnNewDocument that keeps the background shader and mode.
+    void Renew();
+    // The source written into memory and read back into the target (nothing when both are the
+    // same unmodified file). A copy that cannot be read leaves the target as it was and reports.
+    static void CopyDocument(KGEN_DOC* target, KGEN_DOC* source, BOOL updateViews);
+    // Emits the commands that make this title again (background, roll, resolution, the tree).
+    void LearnToMacro(BOOL clearFirst);
+    // 0 while the contents are being reset, loaded or copied.
+    int m_ready = 0;
+    // Before this tick the view does not start its wire-frame display.
+    DWORD m_holdOffTick = 0;
 
     // The node that is the document's current object, or null.
     KNODE* GetCurrentObject() const { return m_currentObject; }
@@ -37,12 +56,14 @@ public:
     // mode.
     void SelectAll(int on);
 
-    // The tree's ROOT (made with the document).
+    // The tree's ROOT (an empty one is made when missing); PeekRoot makes none.
     ROOT* GetRoot() const;
+    ROOT* PeekRoot() const { return m_root; }
     // Moves the layer to number n (first for n <= 1, last past the count), keeping the current
     // object and its selection.
     void MoveLayer(LAYER* layer, int n);
-    // Installs another root; the one it replaces belongs to no document any more.
+    // Installs another root (null: a new empty one), which becomes the selected current object;
+    // the one it replaces belongs to no document any more.
     void SetRoot(ROOT* root);
     // The common header, then the body: schema 3, the roll information, background mode, roll flags, the stored options,
     // the root and the background (only in mode 0); memory copies add the selected count, the
@@ -161,14 +182,67 @@ public:
     // Records the background for undo, then sets its shader (null: none) and mode.
     static void SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode);
     SHADER* GetBackgroundShader() const;
-    int m_backgroundMode = 0;
+    int GetBackgroundMode() const { return m_backgroundMode; }
+    // Mode 0 paints the background shader beneath the layers; 1 leaves the clear colour.
+    void SetBackgroundMode(int mode);
+    void ShowBackground() { SetBackgroundMode(1); }
+    // Only a texture or null; anything else answers 0 and changes nothing.
+    int SetSubBackground(SHADER* texture);
+    // The colour background in force, else the preference's window colour (packed).
+    uint32_t GetBackgroundColor() const;
+    // A texture painted first, beneath the background; not stored with the title.
+    SHADER* GetSubBackground() const { return m_subBackground; }
+    // The visible canvas box of the document's view; the application's canvas without one.
+    WRECT GetCanvasBox() const;
+    int m_backgroundMode = 1;
+    // Set from the flag given to SetModified (layers) and by background changes; while either is
+    // set, the renderer does not copy the title's stored page pictures.
+    int m_layersModified = 0;
+    int m_backgroundModified = 0;
+    // Set by the renderer when it resampled a stored picture to another raster.
+    int m_resampledPicture = 0;
     // Bit 0: the title rolls (scrolls vertically).
     uint32_t m_scrollFlags = 0;
     BOOL IsVerticalScroll() const { return m_scrollFlags & 1; }
     BOOL IsHorizontalScroll() const { return (m_scrollFlags & 2) != 0; }
 
-    // The document's modified flag; setting it makes the roll information stale.
+    // The document's modified flag; setting it makes the roll information stale. An empty title
+    // without background or name never counts as modified.
     static void SetModified(KGEN_DOC* doc, BOOL modified);
+    void SetModified(BOOL modified) override;
+    void SetModifiedFlag(BOOL modified = TRUE) override;
+    // Nothing while not ready.
+    void UpdateTitle() override;
+    // When the display aspect changes, every layer's transform is rescaled to fit.
+    void SetRaster(const RASTER& raster, int fitType) override;
+    // The names of the layers in order, each cut to 20 characters and a blank, stopping once the
+    // text passes 50 characters.
+    void GetAutoTitle(CString& text) override;
+
+    // ---- text (render/KgenDocText.cpp) ----
+    // The current field's letters replaced by the text: LF a newline, TAB a tab, other word
+    // characters letters, anything else (CR) dropped.
+    void InsertText(const std::wstring& text);
+    // A file of UTF-16 (FF FE) or ANSI text; 0 when it cannot be read, is empty or too large.
+    BOOL InsertTextFile(const char* path);
+    static constexpr ULONGLONG kMaxTextFile = 4u << 20;
+    // The current field's characters, a run of spacers as one blank.
+    CString GetCurrentFieldText() const;
+    // Row ends from first to last get the amount added to their leading (divided by the rows
+    // between unless individual); the first row by its distance from the anchor's row.
+    void ApplyLeading(double amount, LETTER* first, LETTER* last, LETTER* anchor, BOOL individual);
+    // The picture as a texture background (the mode kept); 0 with a message when it is missing.
+    BOOL ReplaceBackground(const char* path, int nonnativeAspect = 0, int unknownResolution = 0);
+    // The first replaceable texture of the tree takes the picture.
+    void ReplaceTexture(const char* path);
+    // ---- clipboard ----
+    int GetCopyFormat() override;
+    BOOL CanCopy(int format) override;
+    BOOL CanPaste(int format) override;
+    BOOL CopyToArchive(int format, BOOL cut, CArchive& ar, CString& text) override;
+    BOOL PasteFromArchive(int format, CArchive& ar) override;
+    // ANSI text converted to characters, each but CR a letter before the cursor letter.
+    BOOL PasteText(const char* text) override;
     // Joins a world rectangle into the area to redraw; nothing for a null document.
     static void AddChangedBox(KGEN_DOC* doc, const WRECT& box);
     // Every open title: the whole canvas changed and a partial redraw asked for.
@@ -199,6 +273,8 @@ public:
     void SetLayoutPending() { m_layoutPending = TRUE; }
     void ClearLayoutPending() { m_layoutPending = FALSE; }
     ROLLINFO* GetRollInfo() { return &m_rollInfo; }
+    // The title-modified state shown in the title.
+    int m_titleModified = 0;
 
     uint32_t m_redrawStamp = 0;
     int32_t m_storedOptions = 1;
@@ -207,14 +283,25 @@ public:
     BYTE m_optionByte2 = 0;
 
 private:
+    // Background change: modified unless the title is empty and unnamed with mode 1; a full
+    // redraw; the roll measured again.
+    void MarkBackgroundChange();
+    void ReleaseRoot();
+    // The current object deselected and let go; the root released with its children detached.
+    void DropTree();
+    BOOL m_markingBackground = FALSE;
     ROLLINFO m_rollInfo;
     WRECT m_changedArea;
     BOOL m_layoutPending = FALSE;
     KPTR<KNODE> m_currentObject;
     KPTR<KNODE> m_focusObject;
-    KPTR<ROOT> m_root;
+    mutable KPTR<ROOT> m_root;
     KPTR<SHADER> m_backgroundShader;
+    KPTR<SHADER> m_subBackground;
 };
+
+// replace_background and replace_texture.
+void register_title_doc_commands();
 
 // Makes the document the current graphic document (null for none).
 void SetCurrentKgenDoc(KGEN_DOC* doc);

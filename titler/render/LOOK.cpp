@@ -7,6 +7,8 @@
 #include "app/TarsoSerializeSchema.h"
 #include "lang/ARCHIVE.h"
 #include "lang/KBindings.h"
+#include "render/HARDWARE.h"
+#include "render/TV_BOARD.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KPlayer.h"
@@ -493,6 +495,9 @@ void register_shader_commands() {
     k_plug_commands(kLookBindings);
     register_ramp_commands();
     register_texture_commands();
+    register_hardware_commands();
+    register_board_commands();
+    register_title_doc_commands();
 }
 
 void register_render_kclasses() {
@@ -508,4 +513,6 @@ void register_render_kclasses() {
     register_kclass(KCLASS_RECORD(LTR_GLYPH_DESC));
     register_kclass(KCLASS_RECORD(SHAPE_GLYPH_DESC));
     register_kclass(KCLASS_RECORD(GRAPHIC));
+    register_kclass(KCLASS_RECORD(HARDWARE));
+    register_kclass(KCLASS_RECORD(TV_FBUF));
 }

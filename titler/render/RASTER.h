@@ -15,13 +15,30 @@ public:
     BOOL Equals(const RASTER& other) const;
     // int32 width, int32 height, double aspect; loading puts left and top at 0.
     void Serialize(CArchive& ar);
+    void Assign(const RASTER& other) { *this = other; }
+    void SetWidth(int width) { rect.right = rect.left + width; }
+    void SetHeight(int height) { rect.bottom = rect.top + height; }
+    void SetAspect(double aspectRatio) { aspect = aspectRatio; }
+    // The standard raster n (1..10); any other n gives 0 x 0 at 4:3.
+    void SetFromStandard(int n);
+    // -1 for an empty raster; the first standard of the same size at exactly 4/3 or 16/9, else 0.
+    int GetVideoStandard() const;
+    // One of the standards 1..10.
+    BOOL IsStandard() const { return GetVideoStandard() > 0; }
 
     RECT rect = {0, 0, 0, 0};
     double aspect = 0;
 
+    // The output raster titles are rendered for.
     static RASTER& Current();
 };
 
+// Fields per second of the output: 60 for rasters of at most 500 lines, else 50 (@fieldspersec).
+int GetFieldRate();
+void SetFieldRate(int rate);
+// Pixels of the output raster in canvas units: across (dots) and up (lines); 0 without a raster.
+double DotsToUnits(double dots);
+double LinesToUnits(double lines);
 // The output raster as the board's settings give it: the canvas keeps its height (6 units when it
 // has none) and takes the aspect, and a resolution the preferences took as 6 for want of a raster
 // becomes the number of lines. The preferences then place their safe-title box again.

@@ -1,5 +1,7 @@
 #include "render/RESOLUTION_LISTENER.h"
 
+#include "app/PREFERENCE.h"
+
 #include "app/TARSO_DOC.h"
 #include "render/CANVAS.h"
 
@@ -44,9 +46,13 @@ RESOLUTION_LISTENER::~RESOLUTION_LISTENER() {
 void RESOLUTION_LISTENER::AdjustOnLoad(CArchive& ar) {
     if (ar.IsStoring() || !ar.m_pDocument || !ar.m_pDocument->IsKindOf(RUNTIME_CLASS(TARSO_DOC)))
         return;
-    const double scale = static_cast<TARSO_DOC*>(ar.m_pDocument)->m_storedScale;
-    if (scale != 1.0)
-        OnScale(scale);
+    const auto* doc = static_cast<TARSO_DOC*>(ar.m_pDocument);
+    if (doc->m_storedScale != 1.0)
+        OnScale(doc->m_storedScale);
+    // A title saved with the other cap-size choice: the listener hears the one in force.
+    const int capSize = GetPreference()->m_capSize;
+    if (doc->m_capSize != capSize)
+        OnNotify(capSize);
 }
 
 int RESOLUTION_LISTENER::ListenerCount() {
@@ -76,6 +82,7 @@ void NotifyResolutionListeners(int value) {
 int SetResolution(double lines) {
     if (!(lines > 0))
         return 0;
+    GetPreference()->m_resolution = lines;
     CANVAS& canvas = CANVAS::Current();
     const double old = canvas.Height();
     if (lines == old)

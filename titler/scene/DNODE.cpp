@@ -550,6 +550,39 @@ void DNODE::Render(KGEN_RENDERER* renderer) {
         KGEN_RENDERER::FindQueued(renderer, m_glyph);
 }
 
+void DNODE::AddStrips(KGEN_RENDERER* renderer) {
+    if (!m_glyph || !renderer)
+        return;
+    if (!m_glyph->GetGlyph()) {
+        m_glyph = GetGlyphMgr()->ObtainGlyph(m_glyph);
+        RestampGlyph();
+    }
+    if (!GLYPH_DESC::IsRendered(m_glyph))
+        return;
+    const int count = LOOK::GetDetailCount(m_look);
+    auto* array = dynamic_cast<PIXARR*>(m_glyph->GetGlyph()->GetFirstChild());
+    GetDeviceMatrix(renderer);
+    auto next = [](PIXARR* a) { return a ? dynamic_cast<PIXARR*>(a->GetNext()) : nullptr; };
+    for (int i = 0; i < count && array; i++) {
+        DETAIL* detail = m_look->GetDetail(i);
+        if (detail && !detail->m_hide) {
+            const double key = renderer->GetLevel() * 1000.0 + detail->m_priority;
+            PIXARR* chosen = array;
+            // A detail rendered in passes: the draw mode picks the pass (mode 4 draws the first too).
+            if (array->pass != 0) {
+                const int mode = GetDrawMode();
+                if (mode == 4)
+                    renderer->AddStrip(array, key, m_pixelX, m_pixelY, 100, detail->GetShader(), detail);
+                chosen = mode == 1 ? array : mode == 2 ? next(array) : next(next(array));
+            }
+            renderer->AddStrip(chosen, key, m_pixelX, m_pixelY, 100, detail->GetShader(), detail);
+        }
+        do
+            array = next(array);
+        while (array && array->pass > 1);
+    }
+}
+
 int DNODE::PrepareShaders(KGEN_RENDERER* renderer) {
     const int count = LOOK::GetDetailCount(m_look);
     for (int i = 0; i < count; i++) {

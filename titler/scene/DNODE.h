@@ -161,8 +161,9 @@ public:
     // bottom edges included).
     virtual int HitDistance(const D2POINT& point, double* distance);
     virtual int GetEpsilonDistance(const D2POINT& point, double* distance);
-    // The renderer's strips of the node's glyph; nothing until the strip list exists.
-    virtual void AddStrips(KGEN_RENDERER*) {}
+    // The renderer's strips of the node's glyph: one per shown detail of its look, at the node's
+    // whole-pixel place, keyed by the renderer's drawing level and the detail's priority.
+    virtual void AddStrips(KGEN_RENDERER* renderer);
     // Called when the node becomes or stops being its document's current object.
     virtual void OnSelect() {}
     virtual void OnDeselect() {}

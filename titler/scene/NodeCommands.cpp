@@ -63,16 +63,6 @@ BOOL CurrentLayerLocked(KGEN_DOC* doc) {
     return layer && layer->IsLocked();
 }
 
-double DotsToUnits(double dots) {
-    const int w = RASTER::Current().Width();
-    return w ? dots * CANVAS::Current().Width() / w : 0.0;
-}
-
-double LinesToUnits(double lines) {
-    const int h = RASTER::Current().Height();
-    return h ? lines * CANVAS::Current().Height() / h : 0.0;
-}
-
 void PixelsToUnits(int pixel, double* x, double* y) {
     if (!pixel)
         return;

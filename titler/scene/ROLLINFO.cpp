@@ -72,3 +72,14 @@ void ROLLINFO::Serialize(CArchive& ar) {
             m_lastBaseline >> m_offset >> m_endExtent;
     }
 }
+
+void ROLLINFO::TakeValues(const ROLLINFO& other) {
+    m_computed = other.m_computed;
+    m_extent = other.m_extent;
+    m_startExtent = other.m_startExtent;
+    m_rowCount = other.m_rowCount;
+    m_firstBaseline = other.m_firstBaseline;
+    m_lastBaseline = other.m_lastBaseline;
+    m_offset = other.m_offset;
+    m_endExtent = other.m_endExtent;
+}

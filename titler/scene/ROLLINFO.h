@@ -27,6 +27,8 @@ public:
     static void Reset(ROLLINFO* info);
     // Schema 1, computed, then the seven values; a file save computes them first.
     void Serialize(CArchive& ar) override;
+    // The values of another (a body read aside), the document kept.
+    void TakeValues(const ROLLINFO& other);
 
     KGEN_DOC* m_document = nullptr;  // not counted
 

@@ -178,7 +178,7 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
         {"background shader where there was none",
          [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new KCOLOR(RGBA{0, 0, 255, 255}), 2); }},
         {"background shader",
-         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), nullptr, 0); },
+         [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new KCOLOR(RGBA{255, 0, 0, 255}), 0); },
          [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new KCOLOR(RGBA{0, 255, 0, 255}), 1); }},
         {"tab list where there was none",
          [](UndoItemsTest*) {

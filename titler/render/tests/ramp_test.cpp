@@ -40,7 +40,7 @@ struct PalRenderer {
         renderer.SetRaster(PalRaster());
         D4MATRIX m;
         m.SetDefault();  // 90 pixels a unit across, 96 down
-        renderer.SetRasterMatrix(m);
+        renderer.SetMatrix(m);
     }
     KGEN_RENDERER renderer{0};
 };

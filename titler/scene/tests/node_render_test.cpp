@@ -275,7 +275,7 @@ TEST(NodeRender, AWholePixelMoveKeepsTheSubPixelRemainder) {
     // The title placed one pixel right and two down on the raster.
     D4MATRIX shifted;
     shifted.SetTranslation(1, 2, 0);
-    renderer.SetRasterMatrix(shifted);
+    renderer.SetMatrix(shifted);
     const D4MATRIX after = node->GetDeviceMatrix(&renderer);
     EXPECT_EQ(node->GetPixelX(), x + 1);
     EXPECT_EQ(node->GetPixelY(), y + 2);
@@ -316,7 +316,7 @@ TEST(NodeRender, DeviceMatrixPlacesGlyphsAtWholePixelsWithARoundedRemainder) {
     node->GetDeviceMatrix(&renderer);
     D4MATRIX twice;
     twice.SetScale(2, 2, 1);
-    renderer.SetRasterMatrix(twice);
+    renderer.SetMatrix(twice);
     node->GetDeviceMatrix(&renderer);
     EXPECT_EQ(node->GetPixelX(), 4);
 }
@@ -765,7 +765,7 @@ TEST_F(RenderState, AGlyphErrorEndsTheGlyphAndMarksItFailed) {
     KPTR<DNODE> node = new DNODE;
     node->SetGlyph(desc);
     node->Render(&renderer);
-    EXPECT_TRUE(renderer.GetQueue().empty());
+    EXPECT_TRUE(renderer.GetQueue().IsEmpty());
 }
 
 TEST_F(RenderState, EveryDetailGivesOneArrayInLookOrder) {
@@ -1207,8 +1207,8 @@ TEST_F(RenderState, NodesQueueTheManagersCopyOfTheirGlyphOnce) {
     const uint32_t stamp = node->GetGlyphStamp();
     node->Render(&renderer);
     node->Render(&renderer);
-    ASSERT_EQ(renderer.GetQueue().size(), 1u);
-    EXPECT_EQ(renderer.GetQueue()[0].Get(), desc.Get());
+    ASSERT_EQ(renderer.GetQueue().GetCount(), 1);
+    EXPECT_EQ(renderer.GetQueue().GetHead(), desc.Get());
     EXPECT_GT(node->GetGlyphStamp(), stamp);
     GetGlyphMgr()->Flush();
 }

@@ -340,7 +340,8 @@ TEST(SceneTree, FilesCarryDefaultsAndMemoryCopiesCarrySelection) {
     EXPECT_TRUE(loaded->GetLook() && loaded->GetLook()->IsEqual(node->GetLook()));
     EXPECT_FALSE(loaded->IsSelected());
     EXPECT_EQ(fromFile.m_selectedCount, 0);
-    EXPECT_FALSE(fromFile.GetCurrentObject());
+    // A file keeps no current object: the first layer becomes it.
+    EXPECT_EQ(fromFile.GetCurrentObject(), GetFirstLayer(&fromFile));
     EXPECT_EQ(loaded->GetDoc(), &fromFile);
     // The tree in memory still has no defaults of its own.
     EXPECT_FALSE(node->GetBox(FALSE));

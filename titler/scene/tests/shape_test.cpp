@@ -150,7 +150,7 @@ TEST_F(ShapeCommands, ARectangleAndAnEllipseRenderThroughTheirGlyphs) {
     renderer.SetRaster(RASTER::Current());
     D4MATRIX m;
     m.SetDefault();  // the canvas onto the raster
-    renderer.SetRasterMatrix(m);
+    renderer.SetMatrix(m);
     KPTR<LOOK> look = MakeLook({"face (rgb 95 75 20)", "edge (rgb 20 20 60) size=3", "shadow distance=6"});
     KPTR<RECTANGLE> rect(new RECTANGLE(new FBOX(-3.5, 2, -0.5, -1.5), look, nullptr, 0, 1, 0));
     KPTR<ELLIPSE> ellipse(new ELLIPSE(new FBOX(0.5, 2.5, 3.5, -1), look, nullptr, 0, 1, 0));

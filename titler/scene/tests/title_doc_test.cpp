@@ -1,0 +1,346 @@
+// The title document: its body by file and by memory copy, legacy and schema-2 bodies and one too
+// new to read, the background rules and the modified marks, copying one title into another, the
+// automatic title, text files and pasted text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "letter_field_kit.h"
+#include "app/PREFERENCE.h"
+#include "app/TARSO_EXCEPTION.h"
+#include "lang/ARCHIVE.h"
+#include "render/KCOLOR.h"
+#include "render/RAMP.h"
+#include "render/TEXTURE.h"
+#include "scene/DETAIL.h"
+#include "scene/LAYER.h"
+#include "scene/ROOT.h"
+
+namespace {
+
+class TitleDoc : public LetterField {
+protected:
+    void TearDown() override {
+        for (const std::string& path : files)
+            if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+                CFile::Remove(path.c_str());
+        LetterField::TearDown();
+    }
+    // The document's header followed by a body the test writes itself.
+    std::string WriteFile(const char* name, const std::function<void(CArchive&)>& body, BOOL legacy = FALSE) {
+        const std::string path = std::string("C:\\") + name;
+        files.push_back(path);
+        {
+            CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+            ThroughDocArchive(doc, &file, CArchive::store, [&](CArchive& ar) {
+                doc->TARSO_DOC::Serialize(ar);
+                body(ar);
+            });
+        }
+        if (legacy)
+            PatchBuild(path);
+        return path;
+    }
+    // The build number after the version text set to 0: a file of the first releases.
+    static void PatchBuild(const std::string& path) {
+        CFile file(path.c_str(), CFile::modeReadWrite);
+        std::vector<char> bytes(static_cast<size_t>(file.GetLength()));
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        const CString version = GetVersionText();
+        const std::string text(static_cast<LPCSTR>(version));
+        auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+        ASSERT_NE(at, bytes.end());
+        const size_t build = static_cast<size_t>(at - bytes.begin()) + text.size();
+        const int32_t zero = 0;
+        file.Seek(static_cast<LONGLONG>(build), CFile::begin);
+        file.Write(&zero, 4);
+    }
+    static void Load(KGEN_DOC* into, const std::string& path) {
+        CFile file(path.c_str(), CFile::modeRead);
+        ThroughDocArchive(into, &file, CArchive::load, [&](CArchive& ar) { into->Serialize(ar); });
+    }
+    std::vector<std::string> files;
+};
+
+TEST_F(TitleDoc, LegacySchemaTwoAndTooNewBodies) {
+    Eval("rectangle (fbox 2 -1 -3 1) (look (face (rgb 100 0 0)))");
+    KPTR<ROOT> root = doc->GetRoot();
+    auto body = [&](WORD schema) {
+        return [&, schema](CArchive& ar) {
+            if (schema)
+                ar << schema;
+            if (schema >= 2) {
+                ROLLINFO roll;
+                roll.Serialize(ar);
+            }
+            ar << int32_t(0) << BYTE(1);
+            if (schema >= 3)
+                ar << int32_t(7) << BYTE(1) << BYTE(1) << BYTE(1);
+            // Objects of the first releases have bodies of their own: the legacy file holds none,
+            // and its missing root and background are replaced.
+            KPTR<ROOT> noRoot;
+            (schema ? root : noRoot).Serialize(ar);
+            KPTR<SHADER> background(schema ? new KCOLOR(RGBA{0, 200, 0, 255}) : nullptr);
+            background.Serialize(ar);
+        };
+    };
+    struct Case {
+        const char* name;
+        WORD schema;
+        BOOL legacy;
+        int options;
+    } cases[] = {{"legacy.vxa", 0, TRUE, 0}, {"schema2.vxa", 2, FALSE, 0}, {"schema3.vxa", 3, FALSE, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteFile(c.name, body(c.schema), c.legacy);
+        KGEN_DOC loaded;
+        Load(&loaded, path);
+        EXPECT_EQ(loaded.m_ready, 1);
+        EXPECT_EQ(loaded.m_backgroundMode, 0);
+        EXPECT_TRUE(loaded.IsVerticalScroll());
+        EXPECT_EQ(loaded.m_storedOptions, c.options);
+        EXPECT_EQ(loaded.m_optionByte1, c.schema >= 3 ? 1 : 0);
+        EXPECT_EQ(CountLayers(&loaded), c.schema ? 1 : 0);
+        ASSERT_TRUE(loaded.PeekRoot());
+        auto* colour = dynamic_cast<KCOLOR*>(loaded.GetBackgroundShader());
+        ASSERT_TRUE(colour);
+        EXPECT_EQ(colour->GetRgba().green, c.schema ? 200 : 64);
+    }
+
+    // A body written by a later program is refused, and the title keeps what it held.
+    const std::string newer = WriteFile("newer.vxa", body(4));
+    KGEN_DOC kept;
+    kept.OnNewDocument();
+    KGEN_DOC::SetBackgroundShader(&kept, new KCOLOR(RGBA{9, 9, 9, 255}), 0);
+    const RASTER before = kept.m_raster;
+    kept.m_raster.SetSize(640, 480, 4.0 / 3.0);
+    ROOT* keptRoot = kept.GetRoot();
+    bool refused = false;
+    try {
+        Load(&kept, newer);
+    } catch (TARSO_EXCEPTION* e) {
+        refused = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(kept.GetRoot(), keptRoot);
+    EXPECT_EQ(kept.m_backgroundMode, 0);
+    EXPECT_EQ(kept.m_raster.Width(), 640);
+    EXPECT_EQ(kept.m_ready, 1);
+    (void)before;
+}
+
+TEST_F(TitleDoc, MemoryCopiesKeepTheCurrentObjectAndCursorAndFilesNeither) {
+    FIELD* field = Field();
+    Put(field, u"ab");
+    field->m_cursorOffset[0] = 0.25;
+    doc->SetCurrentObject(field);
+    MEMFILE memory;
+    ASSERT_TRUE(doc->WriteArchive(&memory));
+    memory.SeekToBegin();
+    KGEN_DOC copy;
+    ThroughDocArchive(&copy, &memory, CArchive::load, [&](CArchive& ar) { copy.Serialize(ar); });
+    auto* current = dynamic_cast<FIELD*>(copy.GetCurrentObject());
+    ASSERT_TRUE(current);
+    EXPECT_TRUE(current->IsSelected());
+    EXPECT_DOUBLE_EQ(current->m_cursorOffset[0], 0.25);
+
+    // A background of mode 1 is not written: the loaded title keeps its grey default.
+    const std::string path = "C:\\title_doc_file.vxa";
+    files.push_back(path);
+    {
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        ThroughDocArchive(doc, &file, CArchive::store, [&](CArchive& ar) { doc->Serialize(ar); });
+    }
+    KGEN_DOC fromFile;
+    Load(&fromFile, path);
+    EXPECT_FALSE(fromFile.GetCurrentObject() && fromFile.GetCurrentObject()->IsKindOf(RUNTIME_CLASS(FIELD)) &&
+                 static_cast<FIELD*>(fromFile.GetCurrentObject())->m_cursorOffset[0] != 0);
+    EXPECT_EQ(fromFile.m_backgroundMode, 1);
+    auto* grey = dynamic_cast<KCOLOR*>(fromFile.GetBackgroundShader());
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->GetRgba().Value(), (RGBA{64, 64, 64, 255}.Value()));
+}
+
+TEST_F(TitleDoc, BackgroundRulesAndTheModifiedMarks) {
+    KGEN_DOC title;
+    title.OnNewDocument();
+    EXPECT_EQ(title.m_backgroundMode, 1);
+    ASSERT_TRUE(dynamic_cast<KCOLOR*>(title.GetBackgroundShader()));
+    // An empty, unnamed title without a shown background is never modified.
+    title.SetModified(TRUE);
+    EXPECT_FALSE(title.IsModified());
+    KGEN_DOC::SetBackgroundShader(&title, nullptr, 0);
+    EXPECT_FALSE(title.IsModified());
+
+    // Showing a background counts, and marks the background changed.
+    KPTR<KCOLOR> red = new KCOLOR(RGBA{0, 0, 200, 255});
+    KGEN_DOC::SetBackgroundShader(&title, red, 0);
+    EXPECT_TRUE(title.IsModified());
+    EXPECT_EQ(title.m_backgroundModified, 1);
+    EXPECT_EQ(title.GetBackgroundColor(), red->GetRgba().Value());
+    // An equal shader changes nothing.
+    title.SetModified(FALSE);
+    KGEN_DOC::SetBackgroundShader(&title, new KCOLOR(RGBA{0, 0, 200, 255}), 0);
+    EXPECT_EQ(title.GetBackgroundShader(), red.Get());
+    EXPECT_FALSE(title.IsModified());
+    // A ramp spans the canvas.
+    KPTR<RAMP> ramp = dynamic_cast<RAMP*>(Eval("ramp top_left=@white bottom_left=@black").Get());
+    KGEN_DOC::SetBackgroundShader(&title, ramp, 0);
+    WRECT spans;
+    ramp->GetFrame().GetBounds(spans);
+    EXPECT_TRUE(spans.IsEqual(CANVAS::Current()));
+    // Mode 1 hides it again; the colour query then answers the window colour.
+    title.ShowBackground();
+    EXPECT_EQ(title.m_backgroundMode, 1);
+    EXPECT_EQ(title.GetBackgroundColor(), GetPreference()->GetWindowColor());
+
+    // With layers, edits count; the marks follow and a reset clears them.
+    SetCurrentKgenDoc(&title);
+    Eval("rectangle (fbox 2 -1 -3 1) (look)");
+    SetCurrentKgenDoc(doc);
+    ASSERT_EQ(CountLayers(&title), 1);
+    title.SetModified(TRUE);
+    EXPECT_TRUE(title.IsModified());
+    EXPECT_EQ(title.m_layersModified, 1);
+    title.SetModified(FALSE);
+    EXPECT_EQ(title.m_layersModified, 0);
+    EXPECT_EQ(title.m_backgroundModified, 0);
+    title.SetModified(TRUE);
+    title.DeleteContents();
+    EXPECT_EQ(title.m_layersModified, 0);
+    EXPECT_EQ(title.m_ready, 0);
+    // Renewing keeps the background.
+    KGEN_DOC::SetBackgroundShader(&title, red, 0);
+    title.Renew();
+    EXPECT_EQ(title.GetBackgroundShader(), red.Get());
+    EXPECT_EQ(title.m_backgroundMode, 0);
+    EXPECT_EQ(CountLayers(&title), 0);
+}
+
+// A node that cannot be read back.
+class BROKEN_NODE : public DNODE {
+    DECLARE_SERIAL(BROKEN_NODE)
+public:
+    void Serialize(CArchive& ar) override {
+        DNODE::Serialize(ar);
+        if (ar.IsLoading())
+            AfxThrowArchiveException(CArchiveException::badSchema);
+    }
+};
+IMPLEMENT_SERIAL(BROKEN_NODE, DNODE, 1)
+
+TEST_F(TitleDoc, CopyingOneTitleIntoAnother) {
+    Eval("rectangle (fbox 2 -1 -3 1) (look (face (rgb 100 0 0)))");
+    Eval("ellipse (fbox 1 -2 -1 3) (look (face (rgb 0 100 0)))");
+    KGEN_DOC::SetBackgroundShader(doc, new KCOLOR(RGBA{0, 0, 200, 255}), 0);
+    KGEN_DOC target;
+    target.OnNewDocument();
+    KGEN_DOC::CopyDocument(&target, doc, FALSE);
+    EXPECT_EQ(CountLayers(&target), 2);
+    EXPECT_EQ(target.m_backgroundMode, 0);
+    EXPECT_EQ(target.m_redrawLevel, 0);
+    EXPECT_EQ(target.GetChangedArea().IsEmpty(), TRUE);
+    // The same unmodified file on both sides copies nothing.
+    KGEN_DOC other;
+    other.OnNewDocument();
+    doc->SetPathName("C:\\same.vxa", FALSE);
+    other.SetPathName("C:\\same.vxa", FALSE);
+    doc->SetModified(FALSE);
+    other.SetModified(FALSE);
+    KGEN_DOC::CopyDocument(&other, doc, FALSE);
+    EXPECT_EQ(CountLayers(&other), 0);
+
+    // A copy that cannot be read back leaves the target as it was.
+    doc->SetModified(TRUE);
+    doc->GetRoot()->AttachChild(new BROKEN_NODE, 'e');
+    ROOT* kept = target.GetRoot();
+    KGEN_DOC::CopyDocument(&target, doc, FALSE);
+    EXPECT_EQ(target.GetRoot(), kept);
+    EXPECT_EQ(CountLayers(&target), 2);
+    EXPECT_EQ(target.m_ready, 1);
+}
+
+TEST_F(TitleDoc, TheAutomaticTitle) {
+    CString text;
+    doc->GetAutoTitle(text);
+    EXPECT_EQ(text, "");
+    for (int i = 0; i < 7; i++)
+        Eval("rectangle (fbox 2 -1 -3 1) (look)");
+    doc->GetAutoTitle(text);
+    // Six names make it longer than 50 characters, and it stops there.
+    EXPECT_EQ(std::string(text), "rectangle rectangle rectangle rectangle rectangle rectangle ");
+}
+
+TEST_F(TitleDoc, TextFilesAndPastedText) {
+    FIELD* field = Field();
+    auto text = [&] {
+        std::u16string s;
+        for (LETTER* l : Letters(field))
+            s += static_cast<char16_t>(l->GetCode());
+        return s;
+    };
+    auto write = [&](const char* name, const std::string& bytes) {
+        const std::string path = std::string("C:\\") + name;
+        files.push_back(path);
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        return path;
+    };
+    // CR LF lines give one newline letter each and no CR letters.
+    EXPECT_TRUE(doc->InsertTextFile(write("lines.txt", "one\r\ntwo\r\n\tx").c_str()));
+    EXPECT_EQ(text(), u"one\ntwo\n\tx");
+    // UTF-16 text; an odd trailing byte is left out.
+    EXPECT_TRUE(doc->InsertTextFile(write("wide.txt", std::string("\xFF\xFE" "A\0\xE9\0\x42", 7)).c_str()));
+    EXPECT_EQ(text(), u"A\u00E9");
+    // Nothing for an empty, missing or oversized file; the field keeps its text.
+    EXPECT_FALSE(doc->InsertTextFile(write("empty.txt", "").c_str()));
+    EXPECT_FALSE(doc->InsertTextFile("C:\\no_such_text.txt"));
+    EXPECT_FALSE(doc->InsertTextFile(write("huge.txt", std::string(KGEN_DOC::kMaxTextFile + 1, 'a')).c_str()));
+    EXPECT_EQ(text(), u"A\u00E9");
+
+    // Pasted ANSI text becomes one letter per character, before the cursor, without CR.
+    EXPECT_EQ(doc->GetCurrentFieldText(), CString("A\xE9"));
+    field->SetCursorLetter(field->GetLastLetter(FALSE));
+    plat::SetAnsiCodePage(1255);
+    EXPECT_TRUE(doc->PasteText("x\r\n\xE0"));
+    EXPECT_EQ(text(), u"Ax\n\u05D0\u00E9");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TitleDoc, ReplacingTheBackgroundAndATexture) {
+    // A missing picture is refused with the message, and nothing changes.
+    EXPECT_EQ(eval_command_text("replace_background \"C:\\\\no_such_picture.tga\"")->Int(), 0);
+    EXPECT_FALSE(dynamic_cast<TEXTURE*>(doc->GetBackgroundShader()));
+    // A picture that exists becomes the background texture, the mode kept.
+    const std::string path = "C:\\title_doc_back.tga";
+    files.push_back(path);
+    {
+        std::vector<uint8_t> b(18, 0);
+        b[2] = 2, b[12] = 4, b[14] = 4, b[16] = 32, b[17] = 0x28;
+        b.resize(18 + 64, 0x80);
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        file.Write(b.data(), static_cast<UINT>(b.size()));
+    }
+    EXPECT_TRUE(doc->ReplaceBackground(path.c_str()));
+    auto* texture = dynamic_cast<TEXTURE*>(doc->GetBackgroundShader());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->m_opacity, 100.0);
+    EXPECT_EQ(doc->m_backgroundMode, 1);
+
+    // The first replaceable texture of the tree takes the new picture.
+    KPTR<LOOK> look = static_cast<LOOK*>(Eval("look (face (texture a.tga)) (edge (texture b.tga -replaceable))").Get());
+    Eval("rectangle (fbox 2 -1 -3 1) (look)");
+    GetLayerByNumber(doc, 1)->AssignLook(look);
+    doc->SetModified(FALSE);
+    Exec("replace_texture \"C:\\c.tga\"");
+    EXPECT_NE(static_cast<TEXTURE*>(look->GetDetail(0)->GetShader())->m_name, CString("C:\\c.tga"));
+    EXPECT_EQ(static_cast<TEXTURE*>(look->GetDetail(1)->GetShader())->m_name, CString("C:\\c.tga"));
+    EXPECT_TRUE(doc->IsModified());
+}
+
+}  // namespace
