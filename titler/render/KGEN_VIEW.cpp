@@ -190,6 +190,23 @@ void KGEN_VIEW::ApplyClientSize() {
 
 void KGEN_VIEW::SetupMatrices() {
     m_setupPending = 0;
+    ComputeMatrices();
+}
+
+void KGEN_VIEW::ComputeMatrices() {
+    // Along an axis the title does not scroll the whole canvas is visible, whatever the canvas
+    // became since the last scroll.
+    const WRECT& canvas = CANVAS::Current();
+    KGEN_DOC* doc = GetDocument();
+    if (m_scrollPosition.x < 0 || !doc || !doc->IsHorizontalScroll()) {
+        m_visibleBox.left = canvas.left;
+        m_visibleBox.right = canvas.right;
+    }
+    if (m_scrollPosition.y < 0 || !doc || !doc->IsVerticalScroll()) {
+        m_visibleBox.top = canvas.top;
+        m_visibleBox.bottom = canvas.bottom;
+    }
+    m_scrollOrigin = D2POINT(m_visibleBox.left, m_visibleBox.top);
     m_viewMatrix.SetBoxMapping(m_visibleBox, m_clientRect);
     m_inverseViewMatrix.SetRectToBox(m_clientRect, m_visibleBox);
     m_canvasMatrix.SetBoxMapping(CANVAS::Current(), m_clientRect);
@@ -202,7 +219,7 @@ void KGEN_VIEW::SetupRenderer(const RASTER* given) {
     RASTER raster;
     if (given)
         raster = *given;
-    else if (Debug().tvres)
+    else if (Debug().tvres && !RASTER::Current().IsEmpty())
         raster = RASTER::Current();
     else
         raster.SetSize(m_clientRect.right - m_clientRect.left, m_clientRect.bottom - m_clientRect.top,
@@ -222,7 +239,7 @@ void KGEN_VIEW::SetupRenderer(const RASTER* given) {
         m_renderer->SetMatrix(m_renderMatrix);
         m_renderer->SetFbuf(m_renderFbuf);
     } else {
-        m_renderer = new KGEN_RENDERER(GetDocument(), m_renderFbuf, m_renderRect, m_renderMatrix, raster,
+            m_renderer = new KGEN_RENDERER(GetDocument(), m_renderFbuf, m_renderRect, m_renderMatrix, raster,
                                        m_renderMode, 0);
         m_renderer->m_viewFlag = 1;
         m_renderer->SetClearColor(m_clearColor);
@@ -293,7 +310,7 @@ void KGEN_VIEW::OnUpdate(CView*, LPARAM, CObject*) {
         return;
     if (!Empty(m_renderPending) && m_renderer) {
         m_renderer->Start();
-        m_idleState = 1;
+            m_idleState = 1;
     } else {
         m_idleState = 2;
     }
@@ -615,10 +632,10 @@ void KGEN_VIEW::OnTimer(UINT id) {
 
 void KGEN_VIEW::OnScale(double) {
     m_markers->DetachMarkers();
-    SetupMatrices();
+    ComputeMatrices();
     const D2POINT origin = DeviceToCanvasRect(std::max<LONG>(0, m_scrollPosition.x), std::max<LONG>(0, m_scrollPosition.y));
     const WRECT& canvas = CANVAS::Current();
     m_scrollOrigin = origin;
     m_visibleBox.Set(origin.x, origin.y, origin.x + canvas.Width(), origin.y - canvas.Height());
-    SetupMatrices();
+    ComputeMatrices();
 }

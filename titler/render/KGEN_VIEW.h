@@ -142,6 +142,8 @@ private:
     // Client rectangle and clear colour read again; buffers dropped when either changed.
     void ApplyClientSize();
     void SetupMatrices();
+    // The view and canvas matrices for the visible box and the client size.
+    void ComputeMatrices();
     void ArmWireTimeout();
     // Invalidates the rectangle without erasing, empties it and updates the window.
     void FlushInvalid(RECT& rect);

@@ -36,7 +36,7 @@ void KGEN_VIEW::UpdateScrollSizes() {
     for (int pass = 0; pass < 2; pass++) {
         if (::IsRectEmpty(&m_clientRect))
             CWnd::GetClientRect(&m_clientRect);
-        SetupMatrices();
+        ComputeMatrices();
         const SIZE size = doc->GetScrollSize();
         if (size.cx == m_totalLog.cx && size.cy == m_totalLog.cy)
             return;
@@ -54,6 +54,7 @@ BOOL KGEN_VIEW::SetScrollOrigin(int x, int y) {
     const WRECT& canvas = CANVAS::Current();
     m_visibleBox.Set(m_scrollOrigin.x, m_scrollOrigin.y, m_scrollOrigin.x + canvas.Width(),
                      m_scrollOrigin.y - canvas.Height());
+    ComputeMatrices();
     m_setupPending = 1;
     if (KGEN_DOC* doc = GetDocument()) {
         doc->SetRedrawLevel(2);
