@@ -587,13 +587,11 @@ void KGEN_VIEW::OnPrint(CDC* dc, CPrintInfo*) {
 LRESULT KGEN_VIEW::OnPickColor(WPARAM, LPARAM point) {
     const int x = static_cast<int>((static_cast<DWORD>(point) >> 16) & 0xFFFF);
     const int y = static_cast<int>(static_cast<DWORD>(point) & 0xFFFF);
-    D4MATRIX inverse = m_conversionMatrix;
-    if (!inverse.Invert())
+    // The conversion only scales: render pixels are client pixels divided by its factors.
+    const D4MATRIX& m = m_conversionMatrix;
+    if (m.m00 == 0 || m.m11 == 0)
         return 0;
-    WRECT spot;
-    spot.Set(x, y, x, y);
-    spot.Transform(inverse);
-    const int px = static_cast<int>(spot.left), py = static_cast<int>(spot.top);
+    const int px = static_cast<int>((x - m.m30) / m.m00), py = static_cast<int>((y - m.m31) / m.m11);
     if (KGEN_DOC* doc = GetDocument())
         doc->UpdateViewsNow();
     // A point on the client's right or bottom edge maps one pixel past the buffer: no colour.

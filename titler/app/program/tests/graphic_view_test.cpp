@@ -4,6 +4,8 @@
 // printing; scrolling of rolling and crawling titles.
 #include "program_kit.h"
 
+#include <afxprint.h>
+
 #include <cmath>
 
 #include "app/DEBUG_OPTIONS.h"
@@ -129,6 +131,184 @@ TEST_F(GraphicView, ATypedTitleIsRenderedAndShownResizedMaximisedAndAtTheOutputR
     EXPECT_GT(CountInk(view->GetDisplayFbuf()), 200);
     Shot("titler_view_tvres");
     EXPECT_EQ(Run("@debug_options = debug_options tvres=0"), "");
+}
+
+// The idle machine on the held clock: slices of one clock step, so that a render takes several.
+class GraphicViewIdle : public GraphicView {
+protected:
+    void SetUp() override {
+        GraphicView::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        EXPECT_EQ(Run("field"), "");
+        EXPECT_EQ(Run("type \"Idle\""), "");
+        Settle();
+        GetDebugOptions()->idle_slice = 1;
+        GetPreference()->m_timeout = 1.0;
+        GetPreference()->m_timeoutMs = 1000;
+    }
+    void TearDown() override {
+        GetDebugOptions()->idle_slice = 50;
+        GetDebugOptions()->wire = 0;
+        GraphicView::TearDown();
+    }
+    // An edit: more letters, brought to the view (not rendered yet).
+    void Edit() {
+        EXPECT_EQ(Run("type \" more\""), "");
+        doc->UpdateNodesAndViews();
+    }
+    COLORREF ScreenPixel(int x, int y) {
+        CClientDC dc(view);
+        return dc.GetPixel(x, y);
+    }
+    kavlo::test::HeldClock clock;
+};
+
+TEST_F(GraphicViewIdle, WireAlwaysShowsTheWireFrameAtOnceAndNeverRenders) {
+    GetDebugOptions()->wire = 1;
+    Edit();
+    EXPECT_EQ(view->GetIdleState(), 0) << "no rendering starts";
+    EXPECT_FALSE(::IsRectEmpty(&view->GetRenderPending()));
+    EXPECT_EQ(view->OnIdle(0), 0);
+    Pump();
+    EXPECT_EQ(view->IsWireFrameShown(), 1);
+    Shot("titler_view_wire_always");
+    // Until the option changes, nothing more happens.
+    EXPECT_EQ(view->OnIdle(0), 0);
+    EXPECT_EQ(view->IsWireFrameShown(), 1);
+}
+
+TEST_F(GraphicViewIdle, WireSometimesWaitsForTheTimeoutAndTheHoldOffTickThenShowsThePixels) {
+    const DWORD now = ::GetTickCount();
+    doc->m_holdOffTick = now + 3000;
+    Edit();
+    ASSERT_EQ(view->GetIdleState(), 1);
+    EXPECT_EQ(view->GetWireDeadline(), now + 3000) << "not before the hold-off tick";
+    // Past the timeout but before the hold-off tick: a slice shows nothing yet.
+    plat::Clock::Advance(1500);
+    EXPECT_EQ(view->OnIdle(0), 1);
+    Pump();
+    EXPECT_EQ(view->IsWireFrameShown(), 0);
+    EXPECT_FALSE(::IsRectEmpty(&view->GetInvalidPending()));
+    // Past the hold-off tick the next slice shows the wire frame of what is still being rendered.
+    plat::Clock::Advance(2000);
+    EXPECT_EQ(view->OnIdle(0), 1);
+    Pump();
+    EXPECT_EQ(view->IsWireFrameShown(), 1);
+    EXPECT_EQ(view->GetWireDeadline(), 0u);
+    // Then the pixels when rendering ends.
+    while (view->OnIdle(0)) {
+    }
+    Pump();
+    EXPECT_EQ(view->IsWireFrameShown(), 0);
+    EXPECT_TRUE(::IsRectEmpty(&view->GetDisplayPending()));
+
+    // A timeout not reached shows no wire frame at all.
+    doc->m_holdOffTick = 0;
+    Edit();
+    EXPECT_NEAR(double(view->GetWireDeadline()), double(::GetTickCount()) + 1000, 2) << "the timeout";
+    while (view->OnIdle(0))
+        Pump();
+    EXPECT_EQ(view->IsWireFrameShown(), 0);
+}
+
+TEST_F(GraphicViewIdle, WireNeverPaintsThePendingAreaMagentaUntilItsPixelsAreReady) {
+    GetDebugOptions()->wire = 2;
+    Edit();
+    EXPECT_EQ(view->GetWireDeadline(), 0u);
+    const RECT pending = view->GetDisplayPending();
+    ASSERT_FALSE(::IsRectEmpty(&pending));
+    view->InvalidateRect(&pending, FALSE);
+    view->UpdateWindow();
+    const int x = (pending.left + pending.right) / 2, y = (pending.top + pending.bottom) / 2;
+    EXPECT_EQ(ScreenPixel(x, y), RGB(255, 0, 255));
+    Shot("titler_view_wire_never");
+    while (view->OnIdle(0)) {
+    }
+    Pump();
+    EXPECT_NE(ScreenPixel(x, y), RGB(255, 0, 255));
+}
+
+TEST_F(GraphicViewIdle, AWindowColourChangeRendersEverythingAgainOnTheNewColour) {
+    KPTR<KCOLOR> before = GetPreference()->m_windowColor;
+    GetPreference()->m_windowColor = new KCOLOR(RGBA{0, 0, 128, 255});
+    // As applying a preference does.
+    KGEN_DOC::InvalidateAllGraphics();
+    doc->UpdateNodesAndViews();
+    EXPECT_EQ(view->GetRenderer()->GetClearColor().Value(), (RGBA{0, 0, 128, 255}.Value()));
+    EXPECT_TRUE(::EqualRect(&view->GetRenderPending(), &view->GetRenderRect()));
+    doc->UpdateViewsNow();
+    EXPECT_EQ(view->GetRenderFbuf()->GetPixel(0, 0), (RGBA{0, 0, 128, 255}.Value()));
+    GetPreference()->m_windowColor = before;
+}
+
+TEST_F(GraphicViewIdle, TimerOneHundredTwoRendersAtItsTick) {
+    const DWORD now = ::GetTickCount();
+    view->SetUpdateTimer(now + 100);
+    EXPECT_EQ(view->GetUpdateTimerTick(), now + 100);
+    view->SetUpdateTimer(now + 500);
+    EXPECT_EQ(view->GetUpdateTimerTick(), now + 100) << "an earlier armed tick stays";
+    view->SetUpdateTimer(now + 50);
+    EXPECT_EQ(view->GetUpdateTimerTick(), now + 50);
+    EXPECT_EQ(Run("type \"!\""), "");
+    view->SendMessage(WM_TIMER, kUpdateTimerId);
+    EXPECT_EQ(view->GetUpdateTimerTick(), 0u);
+    EXPECT_EQ(view->GetIdleState(), 0) << "rendered and shown";
+    EXPECT_EQ(doc->m_redrawLevel, 0);
+}
+
+TEST_F(GraphicView, ThePickedColourIsTheRenderedPixelAndNoneOffTheBuffer) {
+    EXPECT_EQ(Run("field"), "");
+    EXPECT_EQ(Run("type \"Pick\""), "");
+    Settle();
+    FBUF* fbuf = view->GetRenderFbuf();
+    ASSERT_TRUE(fbuf);
+    const RECT client = Client();
+    // A point on a letter and one on the background.
+    int inkX = -1, inkY = -1;
+    for (int y = 0; y < fbuf->Height() && inkX < 0; y++)
+        for (int x = 0; x < fbuf->Width(); x++)
+            if (fbuf->GetPixel(x, y) != fbuf->GetPixel(0, 0)) {
+                inkX = x, inkY = y;
+                break;
+            }
+    ASSERT_GE(inkX, 0);
+    for (POINT p : {POINT{inkX, inkY}, POINT{1, 1}}) {
+        auto* colour = reinterpret_cast<KCOLOR*>(view->SendMessage(WM_PICK_COLOR, 0, MAKELONG(p.y, p.x)));
+        ASSERT_TRUE(colour);
+        KPTR<KCOLOR> hold(colour);
+        const RGBA got = colour->GetRgba(), want = RGBA::FromValue(fbuf->GetPixel(p.x, p.y));
+        EXPECT_NEAR(got.red, want.red, 2);
+        EXPECT_NEAR(got.green, want.green, 2);
+        EXPECT_NEAR(got.blue, want.blue, 2);
+        EXPECT_EQ(got.alpha, want.alpha);
+    }
+    // The client's right and bottom edges map one pixel past the buffer.
+    EXPECT_EQ(view->SendMessage(WM_PICK_COLOR, 0, MAKELONG(0, client.right)), 0);
+    EXPECT_EQ(view->SendMessage(WM_PICK_COLOR, 0, MAKELONG(client.bottom, 0)), 0);
+}
+
+TEST_F(GraphicView, PrintingWritesTheTitleNameThenThePicture) {
+    EXPECT_EQ(Run("field"), "");
+    EXPECT_EQ(Run("type \"Printed\""), "");
+    Settle();
+    plat::mfc::ClearRecordedPrintJobs();
+    view->OnFilePrint();
+    const auto jobs = plat::mfc::RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(jobs[0].pages.size(), 1u);
+    const plat::mfc::PrintedPage& page = jobs[0].pages[0];
+    // Ink in the band of the name (a sixteenth down) and the title's picture below it.
+    auto inkIn = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = 0; x < page.width; x++)
+                n += page.Pixel(x, y) != 0xFFFFFF;
+        return n;
+    };
+    const int nameLine = page.height / 16;
+    EXPECT_GT(inkIn(nameLine - 12, nameLine + 2), 10) << "the title's name";
+    EXPECT_GT(inkIn(page.height / 8, page.height), 1000) << "the picture";
 }
 
 }  // namespace
