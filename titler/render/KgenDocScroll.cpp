@@ -49,12 +49,13 @@ WRECT KGEN_DOC::GetScrollExtent() {
     WRECT extent = canvas;
     if (IsVerticalScroll()) {
         double low = canvas.top;
+        // A field's bottom edge: its box or its lowest letter, whichever is lower.
         for (KNODE* n = GetRoot(); n; n = n->Step('n', FALSE))
-            if (auto* field = dynamic_cast<FIELD*>(n)) {
+            if (dynamic_cast<FIELD*>(n) || dynamic_cast<LETTER*>(n)) {
                 WRECT box;
-                field->GetWorldLayoutBox(box);
+                static_cast<DNODE*>(n)->GetWorldLayoutBox(box);
                 if (!box.IsEmpty())
-                    low = std::min(low, box.bottom);
+                    low = std::min(low, std::min(box.bottom, box.top));
             }
         double safeBottom = canvas.bottom;
         if (FBOX* safe = ::GetSafeTitleBox())
