@@ -50,6 +50,7 @@ protected:
         ASSERT_TRUE(plat::display::StartPresenting("TitleVexa"));
         ASSERT_TRUE(Start("", SW_SHOWMAXIMIZED));
         // The output raster of a PAL board.
+        // The output raster of a PAL board.
         ComputeOutputRaster(720, 576, 4.0 / 3.0);
         doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
         ASSERT_TRUE(doc);

@@ -30,6 +30,7 @@ class TitlePictures : public ProgramTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Start());
+        // The output raster of a PAL board.
         ComputeOutputRaster(720, 576, 4.0 / 3.0);
         doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
         ASSERT_TRUE(doc);
@@ -124,13 +125,21 @@ TEST_F(TitlePictures, ThumbnailPageCountsAndTheExportFilter) {
     // A rolling title whose text runs two canvas heights below the canvas.
     doc->SetVerticalScroll(TRUE);
     FIELD* field = doc->GetField(1);
-    for (int i = 0; i < 40; i++) {
+    // Rows until the text ends more than a canvas height below the canvas.
+    const WRECT& canvas = CANVAS::Current();
+    for (int i = 0; i < 3000; i++) {
         ASSERT_EQ(Run("newline"), "");
         ASSERT_EQ(Run("type \"line\""), "");
+        doc->SetRedrawLevel(3);
+        doc->UpdateNodes();
+        WRECT box;
+        GetCursorLetter(doc)->GetWorldLayoutBox(box);
+        if (box.bottom < canvas.bottom - canvas.Height())
+            break;
     }
     doc->SetRedrawLevel(3);
     const WRECT extent = doc->GetScrollExtent();
-    const int pages = static_cast<int>(std::ceil(extent.Height() / CANVAS::Current().Height() - 1e-9));
+    const int pages = static_cast<int>(std::ceil(extent.Height() / canvas.Height() - 1e-9));
     EXPECT_GE(pages, 2);
     EXPECT_EQ(doc->GetPictureCount(), pages);
     ASSERT_TRUE(field);
