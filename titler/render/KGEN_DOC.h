@@ -223,6 +223,8 @@ public:
     void DuplicateBackgroundLines(int line);
     void MotionSuppressBackground(int fieldNumber, int interpolate);
     void TextToField(int) {}
+    // 1 for the private title of a letter button.
+    int m_sample = 0;
 
     // The field keyboard editing works in. Flags: 1 and 2 make one when there is none, 4 also puts
     // the text cursor into it. Null when there is none and none may be made.
