@@ -2,11 +2,6 @@
 // decoded through the compression manager, beside libavcodec's decoder of the same blocks handed
 // over in the same pieces. Milliseconds for the ten minutes, medians of seven rounds that alternate
 // the two. Goal: the compression manager at most 1.5 times libavcodec.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
-}
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +9,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "bench_avcodec.h"
 #include "bench_kit.h"
 #include "msacm.h"
 
@@ -102,31 +98,8 @@ double ThroughTheManager(const std::vector<uint8_t>& coded, size_t* samples) {
 }
 
 double ThroughLibavcodec(const std::vector<uint8_t>& coded, size_t* samples) {
-    const auto start = Clock::now();
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_IMA_WAV);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->sample_rate = int(kRate);
-    av_channel_layout_default(&ctx->ch_layout, kChannels);
-    ctx->block_align = kBlockAlign;
-    ctx->bits_per_coded_sample = 4;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    *samples = 0;
-    if (avcodec_open2(ctx, codec, nullptr) == 0) {
-        const size_t piece = size_t(kBlockAlign) * kBlocksAPiece;
-        for (size_t at = 0; at + piece <= coded.size(); at += piece) {
-            packet->data = const_cast<uint8_t*>(coded.data() + at);
-            packet->size = int(piece);
-            if (avcodec_send_packet(ctx, packet) < 0)
-                break;
-            while (avcodec_receive_frame(ctx, frame) == 0)
-                *samples += size_t(frame->nb_samples);
-        }
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&ctx);
-    return Seconds(start);
+    return bench_kit::DecodeImaWithLibavcodec(coded, int(kRate), kChannels, kBlockAlign,
+                                              size_t(kBlockAlign) * kBlocksAPiece, samples);
 }
 
 double Median(std::vector<double> v) {

@@ -57,6 +57,8 @@ struct Title {
     KPTR<FBUF> frame = new FBUF(kW, kH);
     D4MATRIX matrix;
     LETTER* edited = nullptr;
+    KPTR<FONT> font;
+    int edits = 0;
     Title() {
         RASTER::Current().SetSize(kW, kH, 4.0 / 3.0);
         CANVAS::Current().Set(6, 4.0 / 3.0);
@@ -68,7 +70,7 @@ struct Title {
                                           "bottom_left=(rgb 60 10 10) bottom_right=(rgb 60 10 10)")
                                          .Get()),
             0);
-        KPTR<FONT> font = static_cast<FONT*>(Eval("font typeface=\"DejaVu Sans\" size=0.55").Get());
+        font = static_cast<FONT*>(Eval("font typeface=\"DejaVu Sans\" size=0.55").Get());
         KPTR<LOOK> look = static_cast<LOOK*>(
             Eval("look (face (rgb 100 90 20)) (edge (rgb 0 0 0) size=3) (shadow distance=5)").Get());
         for (int i = 0; i < 3; i++) {
@@ -93,11 +95,12 @@ struct Title {
         r->Render(FALSE);
         doc.ClearChangedArea();
     }
-    // One letter changed (and back, on alternate calls); only its area is rendered again.
+    // One letter changed into a glyph the cache has never held (its size differs in the fifth
+    // decimal each time); only its area is rendered again.
     void Edit() {
-        static bool flip = false;
-        flip = !flip;
-        edited->m_code = flip ? 'W' : 'c';
+        KPTR<FONT> changed = static_cast<FONT*>(font->Dup());
+        changed->m_size = 0.55 + 1e-5 * (++edits % 5000);
+        edited->SetFont(changed);
         edited->Changed();
         KGEN_DOC::AddChangedBox(&doc, edited->GetScreenRect());
         doc.SetRedrawLevel(2);

@@ -72,7 +72,7 @@ void Fill(Movie& movie, int kinds) {
     if (kinds > 2) {
         clips->AddTail(Place(new WaveAsset("C:\\sound\\fx.wav", 0, 300), 3, 0, 50));
         clips->AddTail(Place(new MidiAsset("C:\\music\\song.mid", 0, 900), 4, 0, 90));
-        clips->AddTail(Place(new CdAsset("Track 1", 0, 900), 4, 100, 90));
+        clips->AddTail(Place(new CdAsset("Songs", 900, "4a4d4120", 0, "Track 1"), 4, 100, 90));
         clips->AddTail(Place(new SonicAsset, 4, 200, 90));
         clips->GetAt(0)->SetComment("first");
     }

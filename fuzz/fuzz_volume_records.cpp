@@ -17,6 +17,7 @@
 #include "audio/VolumeFilter.h"
 #include "audio/VolumeList.h"
 #include "audio/WaveAsset.h"
+#include "command_record.h"
 #include "fuzz_kit.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
@@ -99,16 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             read.Serialize(ar);
             Exercise(read, VolumeSetting(700, read.GetDuration() / 2), read.GetDuration() / 3, read.GetDuration() / 4);
         } else {
-            // The command's record as ReadObject reads it, but held from the start: a record that
-            // ends early leaves the archive holding a half-read object it never gives back.
-            UINT schema = 0;
-            CRuntimeClass* kind = ar.ReadClass(RUNTIME_CLASS(Command), &schema);
-            std::unique_ptr<Command> command(kind ? static_cast<Command*>(kind->CreateObject()) : nullptr);
+            std::unique_ptr<Command> command = fuzz_kit::ReadCommandRecord(ar);
             if (!command)
                 return 0;
-            ar.MapObject(command.get());
-            ar.SetObjectSchema(schema);
-            command->Serialize(ar);
             if (auto* volume = dynamic_cast<VolumeCommand*>(command.get())) {
                 Timecode a = 0, b = 0;
                 if (auto* slide = dynamic_cast<SlideVolumeCommand*>(volume))

@@ -141,7 +141,12 @@ const CdDrive::Loaded& CdDrive::Current() {
             const std::string section = "Track " + std::to_string(i);
             plat::CdDrive::Track t;
             TrackAudio a;
-            t.audio = !plat::NamesEqual(get(section, "Type"), "data");
+            const std::string type = get(section, "Type");
+            t.audio = !plat::NamesEqual(type, "data");
+            // A number is reported as the track's type as it stands (a drive's odd answer).
+            t.type = Number(type, 0);
+            if (t.type)
+                t.audio = false;
             const std::string file = get(section, "Audio");
             if (t.audio && !file.empty())
                 a.samples = ReadWave(DiscFolder(name) + "/" + file);

@@ -43,11 +43,14 @@ public:
     // -1 until measured, else whether the file holds sound.
     int GetSoundFlag() const { return m_nSound; }
 
+protected:
+    // The sound file held open while it is used.
+    RefPtr<MediaFile> m_media;
+
 private:
     // Duration from the file's length and rate, rounded up to whole frames; the sound flag.
     void Measure();
 
-    RefPtr<MediaFile> m_media;
     int m_nSound = -1;
 };
 

@@ -130,6 +130,11 @@ int WaveFile::Parse() {
             }
             std::memset(m_format, 0, sizeof m_format);
             std::memcpy(m_format, bytes, chunk.cksize);
+            // The extra bytes the record claims are only those the chunk holds: readers of the
+            // record copy and read as many as it says.
+            auto* record = reinterpret_cast<WAVEFORMATEX*>(m_format);
+            if (chunk.cksize >= sizeof(WAVEFORMATEX))
+                record->cbSize = static_cast<WORD>(std::min<DWORD>(record->cbSize, chunk.cksize - sizeof(WAVEFORMATEX)));
         } else if (chunk.ckid == mmioFOURCC('d', 'a', 't', 'a')) {
             if (m_nDataSize != 0) {
                 LogMessage("WaveFile: %s has multiple data chunks?\n", name);

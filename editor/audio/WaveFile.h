@@ -39,3 +39,4 @@ private:
     DWORD m_nDataOffset = 0;
     DWORD m_length = 0;
 };
+

@@ -1,6 +1,7 @@
 #include "capture/DeviceEnumerator.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <windows.h>
@@ -12,11 +13,6 @@
 #include "uuids.h"
 
 DeviceEnumerator::DeviceEnumerator(REFCLSID category) : m_category(category) {}
-
-BOOL DeviceEnumerator::Select(int) {
-    m_name.Empty();
-    return FALSE;
-}
 
 DeviceEnumerator::~DeviceEnumerator() {
     if (m_pSelected)
@@ -46,18 +42,31 @@ CString ReadFriendlyName(IMoniker* device) {
 
 }  // namespace
 
-BOOL DeviceEnumerator::FindFriendlyName(LPCTSTR name) { return Find(name, FALSE); }
+BOOL DeviceEnumerator::Select(int index) {
+    // A negative index closes the walk.
+    if (index < 0) {
+        Choose([](int, const CString&) { return false; });
+        return TRUE;
+    }
+    return Choose([index](int at, const CString&) { return at == index; });
+}
 
-BOOL DeviceEnumerator::FindFriendlyNamePrefix(LPCTSTR prefix) { return Find(prefix, TRUE); }
+BOOL DeviceEnumerator::FindFriendlyName(LPCTSTR name) {
+    return name && Choose([name](int, const CString& friendly) { return friendly == name; });
+}
 
-BOOL DeviceEnumerator::Find(LPCTSTR name, BOOL prefixOnly) {
+BOOL DeviceEnumerator::FindFriendlyNamePrefix(LPCTSTR prefix) {
+    return prefix && Choose([prefix](int, const CString& friendly) {
+               return friendly.Left(static_cast<int>(std::strlen(prefix))) == prefix;
+           });
+}
+
+BOOL DeviceEnumerator::Choose(const std::function<bool(int, const CString&)>& match) {
     if (m_pSelected) {
         m_pSelected->Release();
         m_pSelected = nullptr;
     }
     m_name.Empty();
-    if (!name)
-        return FALSE;
     ICreateDevEnum* devices = nullptr;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                                 reinterpret_cast<void**>(&devices))) ||
@@ -66,11 +75,9 @@ BOOL DeviceEnumerator::Find(LPCTSTR name, BOOL prefixOnly) {
     IEnumMoniker* list = nullptr;
     if (devices->CreateClassEnumerator(m_category, &list, 0) == S_OK && list) {
         IMoniker* device = nullptr;
-        while (!m_pSelected && list->Next(1, &device, nullptr) == S_OK) {
+        for (int at = 0; !m_pSelected && list->Next(1, &device, nullptr) == S_OK; ++at) {
             CString friendly = ReadFriendlyName(device);
-            const BOOL match =
-                prefixOnly ? friendly.Left(static_cast<int>(std::strlen(name))) == name : friendly == name;
-            if (match) {
+            if (match(at, friendly)) {
                 m_pSelected = device;
                 m_name = friendly;
             } else {

@@ -1,8 +1,9 @@
-// Enumerates the devices of one media-platform device category. The media platform's device
-// categories join with the media graph; until then every category is empty.
+// Enumerates the devices of one media-platform device category and binds the chosen one as a filter.
 #pragma once
 #include <afx.h>
 #include <guiddef.h>
+
+#include <functional>
 
 struct IBaseFilter;
 struct IMoniker;
@@ -11,7 +12,8 @@ class DeviceEnumerator {
 public:
     explicit DeviceEnumerator(REFCLSID category);
 
-    // Succeeds while there is an index-th device.
+    // Selects the index-th device of the category (from 0); FALSE when there is none. A negative
+    // index closes the walk and succeeds.
     BOOL Select(int index);
     CString GetFriendlyName() const { return m_name; }
     // Selects the device of the platform's system device enumerator whose friendly name equals
@@ -29,7 +31,8 @@ public:
     ~DeviceEnumerator();
 
 private:
-    BOOL Find(LPCTSTR name, BOOL prefixOnly);
+    // Selects the first device (by its index and friendly name) that matches.
+    BOOL Choose(const std::function<bool(int, const CString&)>& match);
 
     CLSID m_category;
     CString m_name;

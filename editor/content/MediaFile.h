@@ -5,6 +5,9 @@
 #pragma once
 #include <afxwin.h>
 
+#include <vector>
+
+#include "media/WaveFormat.h"
 #include "model/Dib.h"
 #include "model/RefObject.h"
 #include "model/RefPtr.h"
@@ -60,17 +63,27 @@ public:
     // Reads audio bytes in the file's own format from a byte offset; the bytes read.
     virtual int ReadSource(int offset, void* buffer, int count);
     // The smallest and largest sample (16-bit scale) of at most 50 sample frames from sample from,
-    // ending before to or the file's end; both stay 0 when nothing can be read.
+    // ending before to or the file's end. Both start at 0, so the minimum is never above 0 and the
+    // maximum never below; FALSE when nothing was measured.
     virtual BOOL GetPeaks(int from, int to, short* minimum, short* maximum);
-    // The PCM format to play the file's audio in; null when there is none.
+    // The PCM format to play the file's audio in: the file's own when it is PCM, else the one the
+    // compression manager suggests (kept until FreeBuffer); null when there is none.
     virtual WAVEFORMATEX* GetPcmWaveFormatEx();
     virtual void FreeBuffer();
     // Bytes of one sample frame of the audio format; 0 without one.
     virtual int GetBytesPerSample();
+
     // Audio from a time (100-ns units) in the destination format; the number of sample frames
-    // written. Only the file's own PCM format is read so far; converting other formats joins with
-    // the audio conversion, until then they give 0.
+    // written, 0 on any failure.
     int ReadSamples(const WAVEFORMATEX* format, int bytes, void* buffer, LONGLONG time, BOOL allowDirect = TRUE);
+    // The file's audio from sample frame first converted into the destination format: straight by
+    // the direct resampler when allowed, else through the compression manager, through a PCM
+    // intermediate at the file's rate when the manager cannot convert in one step. The number of
+    // destination sample frames written; 0 on any failure. Callers pass pass 0.
+    int ConvertSamples(const WAVEFORMATEX* format, int bytes, void* buffer, int first, BOOL allowDirect, int pass = 0);
+    // At most count sample frames in the suggested PCM format, as many as the buffer holds; the
+    // number converted.
+    int ReadPcmSamples(int first, int count, void* buffer, int size, BOOL allowDirect);
 
     // A referenced file of the kind that opened it, or an unopened base object.
     static RefPtr<MediaFile> Create(const CString& name, UINT type, int index);
@@ -81,6 +94,18 @@ public:
     static void CloseShared();
 
 protected:
+    // PCM of 1 or 2 channels of 8 or 16 bits into 16-bit stereo by linear interpolation. FALSE
+    // when it does not handle the formats; else the frames made are in *made.
+    BOOL ResampleDirect(const WAVEFORMATEX* source, const WAVEFORMATEX* format, int bytes, void* buffer, int first,
+                        int* made);
+    static int ResampleMono16(const BYTE* in, int frames, double ratio, short* out);
+    static int ResampleMono8(const BYTE* in, int frames, double ratio, short* out);
+    static int ResampleStereo8(const BYTE* in, int frames, double ratio, short* out);
+    static int ResampleStereo16(const BYTE* in, int frames, double ratio, short* out);
+    // Audio bytes of the conversion's source: the file's in the first pass, the first pass's
+    // output in the second.
+    int ReadConversionSource(int offset, BYTE* buffer, int count);
+
     CString m_name;
     UINT m_nStreamType = 0;
     int m_nStreamIndex = 0;
@@ -88,7 +113,17 @@ protected:
     WAVEFORMATEX* m_pSuggestedFormat = nullptr;
     DWORD m_nFormatBufferSize = 0;
     BYTE* m_pFormatBuffer = nullptr;
+    // Working state of one conversion call.
+    int m_nConversionPass = 0;
+    BYTE* m_pIntermediateData = nullptr;
+    int m_nIntermediateSize = 0;
+    int m_nIntermediateCount = 0;
+    WaveFormatBuffer m_intermediateFormat;
 };
+
+// Sample frames to bytes and back in a format; 0 for a format without channels or bits.
+int DurationToBytes(int frames, const WAVEFORMATEX* format);
+int BytesToDuration(int bytes, const WAVEFORMATEX* format);
 
 // The extension test of AVI files (string 50204, ignoring case).
 BOOL IsAviFileName(const CString& name);

@@ -1,6 +1,7 @@
 #include "content/SoundEffectAlbum.h"
 
 #include "audio/WaveAsset.h"
+#include "audio/WaveFile.h"
 #include "content/FolderAlbum.h"
 #include "content/Library.h"
 #include "content/MediaFile.h"
@@ -96,17 +97,16 @@ void SoundEffectAlbum::SetFolder(const CString& path) {
 
 void SoundEffectAlbum::FillFromFolder(const CString& path) {
     m_clips->RemoveAll();
+    // Every file of the folder, the first the search gives included (in a root folder it is a
+    // file like the others); folders, "." and ".." among them, are no sounds.
     const BOOL searched = ForEachFolderFile(path, [&](const CString& full, const CString& extension) {
-        if (extension.CompareNoCase(".wav") != 0)
+        if (!IsWaveFileName(extension))
             return;
         MediaFile* media = MediaFile::OpenShared(full, 1, 0);
         if (!media || !media->GetPcmWaveFormatEx())
             return;
-        // The file's length in frames.
-        const double rate = media->GetRate();
-        const int frames = rate > 0 ? static_cast<int>(media->GetLength() * Timecode::GetFramesPerSecond() / rate) : 0;
-        RefPtr<WaveAsset> asset(new WaveAsset(full, 0, frames));
-        RefPtr<Clip> clip(new Clip(RefPtr<Asset>(asset.Get()), 0, 3));
+        RefPtr<Asset> asset(WaveAsset::WaveAssetOfFile(full));
+        RefPtr<Clip> clip(new Clip(asset, 0, 3));
         m_clips->InsertSortedByName(clip);
     });
     if (searched)

@@ -259,6 +259,10 @@ WAVEFORMATEX* VfwFile::GetWaveFormat() {
             LogMessage("VfwFile::GetWaveFormatEx() couldn't read WAVEFORMATEX?\n");
             return nullptr;
         }
+        // The extra bytes a record claims are only those the stream's format holds: readers of the
+        // record copy and read as many as it says.
+        auto* record = reinterpret_cast<WAVEFORMATEX*>(format.data());
+        record->cbSize = static_cast<WORD>(std::min<size_t>(record->cbSize, format.size() - sizeof(WAVEFORMATEX)));
         m_waveFormat = std::move(format);
     }
     return reinterpret_cast<WAVEFORMATEX*>(m_waveFormat.data());

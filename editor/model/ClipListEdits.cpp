@@ -119,7 +119,7 @@ void ClipList::RecordChange(ClipIterator& it, Clip* clip, ClipList* r, Timecode 
         clip->SetMediaFileName(CString());
     if (music) {
         music->SetDuration(duration);
-        static_cast<SonicAsset*>(music.Get())->DeleteFile();
+        static_cast<SonicAsset*>(music.Get())->Regenerate();
     }
     if (newAsset) {
         clip->SetAsset(newAsset);

@@ -22,6 +22,7 @@ const char kMakeTape[] = "Make tape";
 const char kFirstTimeSetup[] = "First-Time Setup";
 const char kInstall[] = "Install";
 const char kCdTitles[] = "CD titles";
+const int kMaxCdTracks = 99;
 const char kSmartSoundCds[] = "SmartSound CDs";
 
 #define HKCU HKEY_CURRENT_USER
@@ -706,7 +707,12 @@ CString Settings::GetCdPlayerIniTitle(LPCTSTR id) { return IniString(id, "title"
 
 void Settings::SetCdTitle(LPCTSTR id, LPCTSTR title) { SetRegString(HKLM, GetCdTitlesKey(id), "Title", title); }
 
-int Settings::GetCdTrackCount(LPCTSTR id) { return GetRegInt(HKLM, GetCdTitlesKey(id), "Num tracks", 0); }
+int Settings::GetCdTrackCount(LPCTSTR id) {
+    // The stored count is held to the tracks a disc can have, so a damaged record costs no more
+    // than 99 reads.
+    const int count = GetRegInt(HKLM, GetCdTitlesKey(id), "Num tracks", 0);
+    return count < 0 ? 0 : count > kMaxCdTracks ? kMaxCdTracks : count;
+}
 
 void Settings::SetCdTrackCount(LPCTSTR id, int count) { SetRegInt(HKLM, GetCdTitlesKey(id), "Num tracks", count); }
 
@@ -769,10 +775,12 @@ CString Settings::FindCdByTitle(LPCTSTR title) {
 
 CString Settings::GetSmartSoundCdKey(LPCTSTR id) const { return CString(kSmartSoundCds) + "\\" + id; }
 
-CString Settings::GetSmartSoundCdVolume(LPCTSTR id) { return GetRegString(HKLM, GetSmartSoundCdKey(id), "Volume", ""); }
+// The music discs already looked at are the user's: the memory lives under HKCU, where a user
+// without rights over the machine's settings can write it.
+CString Settings::GetSmartSoundCdVolume(LPCTSTR id) { return GetRegString(HKCU, GetSmartSoundCdKey(id), "Volume", ""); }
 
 void Settings::SetSmartSoundCdVolume(LPCTSTR id, LPCTSTR text) {
-    SetRegString(HKLM, GetSmartSoundCdKey(id), "Volume", text);
+    SetRegString(HKCU, GetSmartSoundCdKey(id), "Volume", text);
 }
 
 // ---------------------------------------------------------------- INI files

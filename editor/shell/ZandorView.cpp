@@ -2,11 +2,14 @@
 
 #include <memory>
 
+#include "audio/CdDevice.h"
 #include "audio/RemoveVolumeSettingsCommand.h"
+#include "audio/VoiceoverRecorder.h"
 #include "capture/CaptureWnd.h"
 #include "capture/TapeAlbum.h"
 #include "capture/VornicDlg.h"
 #include "content/Library.h"
+#include "content/SonicDesktop.h"
 #include "content/Titler.h"
 #include "media/Player.h"
 #include "model/Clip.h"
@@ -48,7 +51,18 @@ const int kDroppedItemPos = 8;
 
 CaptureWnd* g_pCaptureWnd = NULL;
 
+// Work handed to the UI thread by another thread (lParam: the work).
+const UINT kRunOnUiThread = WM_APP + 0x40;
+
 }  // namespace
+
+LRESULT RunOnUiThread(const std::function<LRESULT()>& work) {
+    CWinApp* app = AfxGetApp();
+    ZandorView* view = ZandorView::Get();
+    if (!app || !view || !view->GetSafeHwnd() || ::GetCurrentThreadId() == app->m_nThreadID)
+        return work();
+    return ::SendMessageA(view->GetSafeHwnd(), kRunOnUiThread, 0, reinterpret_cast<LPARAM>(&work));
+}
 
 // The skin of a panel whose own window is not built yet: the dialog background over the whole
 // panel, with a raised edge so that the layout reads.
@@ -167,6 +181,9 @@ ZandorView::ZandorView()
       m_pLibrary(new Library(this)),
       m_pTitler(NULL),
       m_pToolbox(NULL),
+      m_pCdDevice(NULL),
+      m_pVoiceoverRecorder(NULL),
+      m_pSonicDesktop(NULL),
       m_hCaptureMenu(NULL),
       m_hEditMenu(NULL),
       m_hMakeMovieMenu(NULL),
@@ -194,8 +211,11 @@ ZandorView::~ZandorView() {
     delete m_pMovieWnd;
     delete g_pCaptureWnd;
     g_pCaptureWnd = NULL;
+    delete m_pCdDevice;
     delete m_pMovieMakerWnd;
     delete m_pToolbox;
+    delete m_pVoiceoverRecorder;
+    delete m_pSonicDesktop;
     delete m_pTitler;
     m_pTitler = NULL;
     DestroyModeMenus();
@@ -235,6 +255,12 @@ void ZandorView::OnInitialUpdate() {
     if (layout) {
         CreatePanel(m_pTopBar, layout->GetTopBarRect(), idTopBar);
         CreatePanel(m_pPlayer, layout->GetPlayerRect(), idPlayer);
+    }
+    if (!m_pCdDevice) {
+        m_pCdDevice = new CdDevice;
+        m_pCdDevice->SetNotifyWindow(GetSafeHwnd());
+    }
+    if (layout) {
         CreatePanel(m_pLibrary, layout->GetLibraryRect(), idLibrary);
         CreatePanel(m_pMovieWnd, layout->GetMovieWndRect(), idMovieWnd);
     }
@@ -243,6 +269,10 @@ void ZandorView::OnInitialUpdate() {
     if (Movie* movie = Movie::GetCurrent())
         if (!movie->GetPlayee())
             movie->CreatePlayee(m_pMovieWnd);
+    if (!m_pVoiceoverRecorder)
+        m_pVoiceoverRecorder = new VoiceoverRecorder;
+    if (!m_pSonicDesktop)
+        m_pSonicDesktop = new SonicDesktop;
     if (ZandorApp* app = GetApp())
         app->SetMode(ZandorApp::modeEdit);
     Settings* settings = GetSettings();
@@ -458,7 +488,7 @@ BOOL ZandorView::RouteCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO
     if (movie && movie->GetPlayee() && m_pPlayer->GetPlayee() == movie->GetPlayee() &&
         m_pMovieWnd->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd, m_pTitler};
+    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd, m_pVoiceoverRecorder, m_pTitler};
     for (CCmdTarget* target : chain)
         if (target && target->OnCmdMsg(id, code, extra, handlerInfo))
             return TRUE;
@@ -473,6 +503,10 @@ LRESULT ZandorView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             main->PostMessage(message, wParam, lParam);
         return 0;
     }
+    if (message == MM_MCINOTIFY)
+        return m_pCdDevice ? m_pCdDevice->OnMciNotify(wParam, lParam) : 0;
+    if (message == kRunOnUiThread)
+        return (*reinterpret_cast<const std::function<LRESULT()>*>(lParam))();
     return CFormView::WindowProc(message, wParam, lParam);
 }
 

@@ -8,6 +8,7 @@
 #include <afxole.h>
 #include <afxoledd.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ class Titler;
 class Toolbox;
 class PanelSkin;
 class ZandorCntrItem;
+class CdDevice;
+class VoiceoverRecorder;
+class SonicDesktop;
 
 class ZandorView : public CFormView {
     DECLARE_DYNCREATE(ZandorView)
@@ -40,6 +44,8 @@ public:
     Toolbox* GetToolbox(int create);
     void ShowToolbox(int show, int animate);
     MovieWnd* GetMovieWnd() const { return m_pMovieWnd; }
+    CdDevice* GetCdDevice() const { return m_pCdDevice; }
+    VoiceoverRecorder* GetVoiceoverRecorder() const { return m_pVoiceoverRecorder; }
     void UpdateScrollSizes();
     void RelayoutAfterResize();
     BOOL IsSelected(const CObject* object) const override;
@@ -58,6 +64,11 @@ public:
     Library* m_pLibrary;
     Titler* m_pTitler;  // made with the view's windows, after the movie window
     Toolbox* m_pToolbox;
+    // Made when the view first initialises; MCI notifications of the drive come to the view.
+    CdDevice* m_pCdDevice;
+    VoiceoverRecorder* m_pVoiceoverRecorder;
+    // The front end of the music kit.
+    SonicDesktop* m_pSonicDesktop;
     Dib m_background;
     HMENU m_hCaptureMenu, m_hEditMenu, m_hMakeMovieMenu, m_hCurrentModeMenu;
     CString m_captureMenuCaption, m_editMenuCaption, m_makeMovieMenuCaption;
@@ -112,6 +123,10 @@ protected:
 
     std::vector<std::unique_ptr<PanelSkin>> m_panelSkins;
 };
+
+// Runs work on the UI thread and answers its result: at once when called there (or while there is
+// no view), else through the view's window, the caller waiting for it.
+LRESULT RunOnUiThread(const std::function<LRESULT()>& work);
 
 // Makes a mode change undoable.
 class SetModeCommand : public Command {

@@ -149,9 +149,7 @@ Clip* MediaTool::GetClip() {
 void MediaTool::UpdateControls() {
     TrimmerTool::UpdateControls();
     const BOOL has = m_clip.Get() != NULL;
-    for (DibButton* button : {&m_toStartEnd, &m_inOut, &m_play, &m_preview})
-        if (button->GetSafeHwnd())
-            button->EnableWindow(has);
+    EnableTransport(has);
     if (m_positionCounter.GetSafeHwnd()) {
         if (!m_bShowPositionCounter)
             m_positionCounter.ShowWindow(SW_HIDE);
@@ -192,6 +190,12 @@ void MediaTool::UpdateControls() {
         m_caliper.SetEndPos(m_outPoint);
     }
     UpdatePlayButtons();
+}
+
+void MediaTool::EnableTransport(BOOL enable) {
+    for (DibButton* button : {&m_toStartEnd, &m_inOut, &m_play, &m_preview})
+        if (button->GetSafeHwnd())
+            button->EnableWindow(enable);
 }
 
 void MediaTool::UpdatePlayButtons() {

@@ -23,6 +23,8 @@ public:
     Clip* GetClip() override;
     void UpdateControls() override;
     void UpdatePlayButtons() override;
+    // Enables or disables the four transport buttons.
+    void EnableTransport(BOOL enable);
 
     virtual void TrimStart(Timecode in);
     // Same slot as the trimmer tool's duration trim; the duration counter keeps calling that one.

@@ -60,25 +60,27 @@ BOOL TrimmerTool::OnInitDialog() {
     Fonts* fonts = GetFonts();
     if (!layout)
         return TRUE;
-    auto place = [](CWnd& control, const RECT* r) {
-        control.SetWindowPos(NULL, r->left, r->top, r->right - r->left, r->bottom - r->top,
-                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    };
-    auto label = [&](XStatic& control, const RECT* r) {
-        place(control, r);
-        control.SetBackground(*r, &m_background);
-        if (fonts)
-            control.m_pFont = fonts->GetArial16();
-    };
-    label(m_label1, layout->GetTrimmerToolControl1851Rect());
-    place(m_commentEdit, layout->GetTrimmerToolRect1());
+    PlaceLabel(m_label1, layout->GetTrimmerToolControl1851Rect());
+    PlaceControl(m_commentEdit, layout->GetTrimmerToolRect1());
     if (fonts)
         m_commentEdit.SetFont(fonts->GetSansSerif10(), TRUE);
-    label(m_label2, layout->GetTrimmerToolControl1853Rect());
+    PlaceLabel(m_label2, layout->GetTrimmerToolControl1853Rect());
     CreateCounter(m_durationCtrl, idDuration, *layout->GetTrimmerToolTimecodeRect(),
                   *layout->GetTrimmerToolTimecodeRect2(), Timecode(1), *layout->GetTrimmerToolTimecodeButtonRect(),
                   *layout->GetTrimmerToolTimecodeButtonRect2(), "TRIMMER_FLAT_PLUS_", "TRIMMER_FLAT_MINUS_");
     return TRUE;
+}
+
+void TrimmerTool::PlaceControl(CWnd& control, const RECT* r) {
+    control.SetWindowPos(NULL, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void TrimmerTool::PlaceLabel(XStatic& control, const RECT* r) {
+    PlaceControl(control, r);
+    control.SetBackground(*r, &m_background);
+    if (Fonts* fonts = GetFonts())
+        control.m_pFont = fonts->GetArial16();
 }
 
 BOOL TrimmerTool::CreateCounter(TimecodeCtrl& counter, UINT id, const RECT& place, const RECT& digits,

@@ -71,6 +71,10 @@ protected:
     // counter, its digits and the places of its two step buttons beside it.
     BOOL CreateCounter(TimecodeCtrl& counter, UINT id, const RECT& place, const RECT& digits, Timecode maximum,
                        const RECT& plus, const RECT& minus, LPCTSTR plusName, LPCTSTR minusName);
+    // Puts a control of the panel at its layout rectangle and shows it.
+    static void PlaceControl(CWnd& control, const RECT* r);
+    // A label at its rectangle, over the panel's skin, in the labels' font.
+    void PlaceLabel(XStatic& control, const RECT* r);
 
     afx_msg LRESULT OnCommentDone(WPARAM, LPARAM);
     afx_msg LRESULT OnTimeChanged(WPARAM id, LPARAM time);

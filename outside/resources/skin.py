@@ -919,6 +919,8 @@ def skin(narrow):
     add_set("MEDIA_TOOL_PREVIEW_", button_set(*mb, all_states, transport("forward")))
     add_set("MEDIA_TOOL_SET_IN_", button_set(*mb, ["U", "D", "O", "X"], short_label("IN")))
     add_set("MEDIA_TOOL_SET_OUT_", button_set(*mb, ["U", "D", "O", "X"], short_label("OUT")))
+    # The voice-over's record button: its two captions are painted on at run time.
+    add_set("TOOL_VOICEOVER_BTN_", button_set(s(100, 130), s(26, 32), all_states))
     tool = s((476, 231), (619, 308))
 
     def deck_panel_origin():
@@ -942,8 +944,7 @@ def skin(narrow):
         "FRAME_GRABBER": [(12, 30, 172, 150)], "VOICEOVER_RECORDER": [(12, 40, 76, 104)],
         "CD": [], "MUSIC_GENERATOR": [], "VOLUME_CHANGER": [],
     }
-    lists = {"CD": [(12, 30, 226, 196), (240, 30, 464, 196)],
-             "MUSIC_GENERATOR": [(12, 30, 226, 150), (240, 30, 464, 150), (240, 158, 464, 196)]}
+    lists = {"MUSIC_GENERATOR": [(12, 24, 150, 150), (162, 24, 314, 150), (326, 24, 464, 150)]}
     titles = {"AUDIO": "SOUND", "CD": "CD AUDIO", "FRAME_GRABBER": "GRAB A FRAME", "GRAPHIC": "TITLE",
               "MUSIC_GENERATOR": "MUSIC", "TRANSITION": "TRANSITION", "VIDEO": "SCENE",
               "VOICEOVER_RECORDER": "VOICE-OVER", "VOLUME_CHANGER": "VOLUME"}

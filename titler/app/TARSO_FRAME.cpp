@@ -719,23 +719,20 @@ void TARSO_FRAME::OnRedo() {
         perform_redo(1);
 }
 
-void TARSO_FRAME::UpdateUndo(CCmdUI* cmd) {
+namespace {
+// A menu item's text from its two strings, enabled while there is something to do.
+void UpdateHistoryItem(CCmdUI* cmd, UINT first, UINT second, BOOL possible) {
     CString a, b;
-    load_string(a, 1509);
-    load_string(b, 1510);
+    load_string(a, first);
+    load_string(b, second);
     if (cmd->m_pMenu)
         cmd->SetText(a + b);
-    cmd->Enable(get_undoer()->CanUndo());
+    cmd->Enable(possible);
 }
+}  // namespace
 
-void TARSO_FRAME::UpdateRedo(CCmdUI* cmd) {
-    CString a, b;
-    load_string(a, 1511);
-    load_string(b, 1512);
-    if (cmd->m_pMenu)
-        cmd->SetText(a + b);
-    cmd->Enable(get_undoer()->CanRedo());
-}
+void TARSO_FRAME::UpdateUndo(CCmdUI* cmd) { UpdateHistoryItem(cmd, 1509, 1510, get_undoer()->CanUndo()); }
+void TARSO_FRAME::UpdateRedo(CCmdUI* cmd) { UpdateHistoryItem(cmd, 1511, 1512, get_undoer()->CanRedo()); }
 
 void TARSO_FRAME::OnUpdateUndo(CCmdUI* cmd) { UpdateUndo(cmd); }
 void TARSO_FRAME::OnUpdateRedo(CCmdUI* cmd) { UpdateRedo(cmd); }
@@ -777,17 +774,11 @@ void TARSO_FRAME::ShowCrossJustifyPopup() {
 }
 
 // A linked title is changed only when the user agrees.
-void TARSO_FRAME::OnJustifyDialog() {
+void TARSO_FRAME::ShowIfEditAllowed(void (TARSO_FRAME::*show)()) {
     if (confirm_linked_edit())
-        ShowJustifyDialog();
+        (this->*show)();
 }
 
-void TARSO_FRAME::OnJustifyPopup() {
-    if (confirm_linked_edit())
-        ShowJustifyPopup();
-}
-
-void TARSO_FRAME::OnCrossJustifyPopup() {
-    if (confirm_linked_edit())
-        ShowCrossJustifyPopup();
-}
+void TARSO_FRAME::OnJustifyDialog() { ShowIfEditAllowed(&TARSO_FRAME::ShowJustifyDialog); }
+void TARSO_FRAME::OnJustifyPopup() { ShowIfEditAllowed(&TARSO_FRAME::ShowJustifyPopup); }
+void TARSO_FRAME::OnCrossJustifyPopup() { ShowIfEditAllowed(&TARSO_FRAME::ShowCrossJustifyPopup); }

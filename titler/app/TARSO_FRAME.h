@@ -130,6 +130,7 @@ protected:
 
 private:
     BOOL CreateToolbars();
+    void ShowIfEditAllowed(void (TARSO_FRAME::*show)());
     // Applies the settings' window part: the restore box and the start-up show command.
     void ApplyPlacement();
     void DockBeside(CControlBar* bar, CControlBar* previous);

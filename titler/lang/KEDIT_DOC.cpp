@@ -6,6 +6,7 @@
 #include <afxres.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/DOC_MANAGER.h"
@@ -133,10 +134,17 @@ void KEDIT_DOC::Serialize(CArchive& ar) {
     std::vector<char> bytes(static_cast<size_t>(n) + 2, '\0');
     if (n && ar.Read(bytes.data(), static_cast<UINT>(n)) < n)
         AfxThrowArchiveException(CArchiveException::endOfFile);
+    const CString text = DecodeFileText(bytes.data(), static_cast<size_t>(n));
+    view->SetWindowText(text);
+    if (view->GetWindowTextLength() != text.GetLength())
+        AfxThrowMemoryException();
+    view->UnlockBuffer();
+}
+
+CString KEDIT_DOC::DecodeFileText(const char* bytes, size_t n) {
     CString text;
     if (n >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        // UTF-16 little-endian after its mark; an odd last byte is not a character.
-        std::vector<WCHAR> wide((static_cast<size_t>(n) - 2) / 2 + 1, 0);
+        std::vector<WCHAR> wide((n - 2) / 2 + 1, 0);
         for (size_t i = 0; i + 1 < wide.size(); i++)
             wide[i] = static_cast<WCHAR>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
                                          static_cast<unsigned char>(bytes[3 + 2 * i]) << 8);
@@ -146,13 +154,10 @@ void KEDIT_DOC::Serialize(CArchive& ar) {
             WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, out, length, nullptr, nullptr);
             text.ReleaseBuffer();
         }
-    } else {
-        text = bytes.data();
+        return text;
     }
-    view->SetWindowText(text);
-    if (view->GetWindowTextLength() != text.GetLength())
-        AfxThrowMemoryException();
-    view->UnlockBuffer();
+    const size_t end = std::find(bytes, bytes + n, '\0') - bytes;
+    return CString(bytes, static_cast<int>(end));
 }
 
 void KEDIT_DOC::DeleteContents() {

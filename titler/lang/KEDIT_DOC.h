@@ -35,6 +35,9 @@ public:
     void SelectRange(int position, int count);
     int GetTextLength();
     int GetText(CString& text);
+    // The text of a macro file's bytes: as they stand, or, after the UTF-16 little-endian mark,
+    // converted to the ANSI code page (an odd last byte is dropped). Text ends at a zero.
+    static CString DecodeFileText(const char* bytes, size_t n);
 
 private:
     class KEDIT_VIEW* EditView() const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/DEBUG_OPTIONS.h"
+#include "app/DOC_MANAGER.h"
 #include "app/PREFERENCE.h"
 #include "app/TARSO_APP.h"
 #include "app/TARSO_FRAME.h"
@@ -118,8 +119,12 @@ void KGEN_VIEW::OnActivateView(BOOL activate, CView* activated, CView* deactivat
     if (activate && doc)
         doc->SetActiveView(this);
     CScrollView::OnActivateView(activate, activated, deactivated);
-    if (activate && doc)
+    if (activate && doc) {
         SetCurrentKgenDoc(doc);
+        // The style window names what the current title's current layer is.
+        if (TARSO_DOC* style = GetDocManager()->FindDoc(3, 0))
+            style->UpdateTitle();
+    }
 }
 
 void KGEN_VIEW::SetRenderMode(int mode) {

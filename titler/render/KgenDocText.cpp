@@ -254,9 +254,12 @@ BOOL KGEN_DOC::CopyToArchive(int format, BOOL cut, CArchive& ar, CString& text) 
     case FORMAT_STYLE:
     case FORMAT_FONT:
     case FORMAT_LOOK: {
+        // The style comes from the style document; without one there is nothing to copy.
         STYLE_DOC* style = GetStyleDoc(0);
-        KPTR<FONT> font = style ? style->GetFont() : nullptr;
-        KPTR<LOOK> look = style ? style->GetLook() : nullptr;
+        if (!style)
+            return FALSE;
+        KPTR<FONT> font = style->GetFont();
+        KPTR<LOOK> look = style->GetLook();
         if (format != FORMAT_LOOK) {
             font.Serialize(ar);
             text += kobj_action_text_simple(font);

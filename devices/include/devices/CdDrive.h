@@ -8,6 +8,7 @@
 //   Label=SONGS                 Length=20000     (ms; a track with a WAV file defaults to its length)
 //   Serial=4B41564C             Start=2000       (ms from the disc's start; default: after the last)
 //   Tracks=2                    Audio=one.wav    (a WAV file in the disc's folder) or Tone=440 (Hz)
+//                               (Type may also be a number: the drive reports it as the type)
 //
 // A disc named in the bench without a folder is a data disc whose files are the drive's folder.
 // The drive's audio goes to the card's CD line while it plays.

@@ -1,7 +1,11 @@
 // The albums in the running editor, on a private X server: the picture album of a folder chosen by
 // its tab, its snapshots and page, a click that selects, and a picture dragged from the album onto
-// the storyboard, undone.
+// the storyboard, undone; the sound album of a folder of sounds in several codings, one of them
+// dragged onto the timeline's sound-effect row.
 #include "window_kit.h"
+#include "audio/WaveformData.h"
+#include "content/SoundEffectAlbum.h"
+#include "kavlo/TempRoot.h"
 #include "content/GraphicAlbum.h"
 #include "content/GraphicAsset.h"
 #include "content/Library.h"
@@ -15,6 +19,8 @@
 #include "views/AlbumTab.h"
 #include "views/MovieWnd.h"
 #include "views/Storyboard.h"
+#include "views/Timeline.h"
+#include "views/Track.h"
 
 using namespace app_kit;
 
@@ -207,6 +213,72 @@ TEST_F(AlbumWindowTest, ClicksDragsRightClicksAndRubberBandsInTheAlbums) {
     EXPECT_EQ(undoer->GetUndoCount(), steps);
     const CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_transitions"), &whole));
+}
+
+
+// Sounds in any coding the compression manager reads are offered; a compressed one dragged onto
+// the timeline's sound-effect row lies there and shows its waveform.
+TEST_F(AlbumWindowTest, TheSoundAlbumOffersCompressedSoundsAndOneIsDraggedOntoItsRow) {
+    ::CreateDirectoryA("C:\\Effects", NULL);
+    const std::string folder = root.Linux("drive_c/Effects/");
+    for (const char* coding : {"adpcm_ima_wav", "adpcm_ms", "pcm_mulaw", "pcm_u8"})
+        kavlo::test::CommandOutput("ffmpeg -v error -y -f lavfi -i 'sine=frequency=330:sample_rate=22050,"
+                                   "volume=eval=frame:volume=7*(1-t/3),atrim=duration=3' -ac 1 -c:a " +
+                                   std::string(coding) + " -map_metadata -1 '" + folder + coding + ".wav'");
+    GetSettings()->SetSoundFile("C:\\Effects\\pcm_u8.wav");
+    Library* library = GetLibrary(0);
+    Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idSoundEffect)));
+    SoundEffectAlbum* album = library->GetSoundEffectAlbum(FALSE);
+    ASSERT_NE(album, nullptr);
+    ASSERT_TRUE(album->IsWindowVisible());
+    ClipList& sounds = *album->GetClipList();
+    std::vector<std::string> names;
+    for (int i = 0; i < sounds.GetCount(); i++)
+        names.push_back(std::string(sounds.GetAt(i)->GetFileName()));
+    EXPECT_EQ(names, (std::vector<std::string>{"C:\\Effects\\adpcm_ima_wav.wav", "C:\\Effects\\adpcm_ms.wav",
+                                               "C:\\Effects\\pcm_mulaw.wav", "C:\\Effects\\pcm_u8.wav"}));
+    const int fps = Timecode::GetFramesPerSecond();
+    // Three seconds each; a compressed coding fills its last block, which may add a frame or two.
+    for (int i = 0; i < sounds.GetCount(); i++)
+        EXPECT_NEAR(sounds.GetAt(i)->GetDuration().GetValue(), 3 * fps + fps / 20, fps / 20) << names[i];
+    plat::user::PumpUntilIdle();
+    const CRect whole = Whole();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_sounds"), &whole));
+
+    // The IMA ADPCM sound dragged onto the sound-effect row of the timeline.
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    wnd->SetViewType(2);
+    Timeline* timeline = wnd->GetTimeline();
+    timeline->SetTimeRange(0, 8 * fps, FALSE);
+    wnd->UpdateView(1);
+    plat::user::PumpUntilIdle();
+    Track* row = timeline->GetTrack(3);
+    CRect target;
+    row->GetWindowRect(&target);
+    Drag(Centre(album->GetSnapshot(0)), CPoint(target.left + 20, target.CenterPoint().y));
+    ClipList& movie = *Movie::GetCurrentClipList();
+    Clip* effect = movie.FindFirst(3, 0, 0);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(std::string(effect->GetFileName()), "C:\\Effects\\adpcm_ima_wav.wav");
+    EXPECT_EQ(effect->GetDuration(), sounds.GetAt(0)->GetDuration());
+    EXPECT_TRUE(row->OwnsClip(effect));
+    // Its waveform is built from the converted sound in the background: loud at the start, fading.
+    ASSERT_TRUE(PumpUntil([&] {
+        WaveformData* data = effect->GetWaveform();
+        return data && data->GetState() == WaveformData::stateReady && data->GetStoredColumns() > 0;
+    }));
+    // Shown unselected, its waveform is drawn in the sound rows' colour.
+    movie.ClearSelection();
+    movie.HighlightSelection();
+    wnd->UpdateView(1);
+    plat::user::PumpUntilIdle();
+    const COLORREF pen = GetScreenLayout()->GetAudioTrackColor1() & 0xFFFFFF;
+    auto lineHeight = [&](int frame) { return PixelsInColumn(row, timeline->TimeToX(frame), pen); };
+    const int start = effect->GetStart().GetValue();
+    EXPECT_GT(lineHeight(start + 3), 10);
+    EXPECT_LT(lineHeight(start + 3 * fps - 3), lineHeight(start + 3) / 3);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_sound_on_its_row"), &whole));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <string>
@@ -12,14 +13,21 @@
 
 #include <afxwin.h>
 
+#include "kavlo/AviFixture.h"
 #include "kavlo/TempRoot.h"
 #include "media/Player.h"
 #include "media/PlayerWnd.h"
+#include "model/ClipList.h"
+#include "model/Movie.h"
 #include "plat/MediaGraph.h"
 #include "plat/Dialogs.h"
+#include "plat/Clock.h"
 #include "plat/Display.h"
+#include "plat/DisplayTesting.h"
 #include "plat/User.h"
 #include "shell/ZandorApp.h"
+#include "views/MovieWnd.h"
+#include "views/Timeline.h"
 
 namespace app_kit {
 
@@ -71,6 +79,51 @@ protected:
         return started;
     }
 
+    // Start-up on the held clock with a card that plays into the sink, on a private X screen of
+    // 1024 by 768 when asked; false when a screen is asked for and none can be made.
+    bool StartOnBench(bool onScreen) {
+        if (onScreen) {
+            if (!plat::display::VirtualX::Available())
+                return false;
+            benchScreen = std::make_unique<plat::display::VirtualX>(1024, 768);
+            plat::display::Configure(1024, 768, 32);
+            EXPECT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+        }
+        plat::Clock::HoldRealTime(true);
+        std::ofstream(root.Linux("bench.ini"), std::ios::app) << "\n[Sound card]\nOutput=sink\n";
+        EXPECT_TRUE(Start());
+        return true;
+    }
+    // Ends what StartOnBench began.
+    void StopOnBench() {
+        Stop();
+        if (benchScreen)
+            plat::display::StopPresenting();
+        benchScreen.reset();
+        plat::Clock::HoldRealTime(false);
+    }
+    // C:\a.avi: a hundred test pictures of the player's size, 15 a second.
+    void WriteTestScene() {
+        const MovieFormat& format = GetPlayer()->GetPlayerWnd()->GetMovieFormat();
+        kavlo::test::AviFixtureStream video;
+        video.rate = 15;
+        video.format = kavlo::test::BitmapFormat(format.m_nVideoWidth, format.m_nVideoHeight, 24, BI_RGB);
+        for (int i = 0; i < 100; i++)
+            video.chunks.push_back(kavlo::test::TestPicture(format.m_nVideoWidth, format.m_nVideoHeight, i));
+        ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/a.avi"), kavlo::test::MakeAvi({video})));
+    }
+    // The current movie's clips timed and shown on the time line, from 0 to end.
+    static void ShowOnTimeline(int end) {
+        ClipList& clips = *Movie::GetCurrentClipList();
+        clips.FixTimes(NULL, 1, 0, 0);
+        clips.Notify();
+        MovieWnd* wnd = GetMovieWnd();
+        wnd->SetViewType(2);
+        wnd->UpdateView(1);
+        GetTimeline()->SetTimeRange(0, end, FALSE);
+        plat::user::PumpUntilIdle();
+    }
+
     // Ends the run as the framework does: the frame goes, then the exit processing.
     void Stop() {
         if (!app)
@@ -112,6 +165,7 @@ protected:
 
     kavlo::test::TempRoot root;
     std::unique_ptr<ZandorApp> app;
+    std::unique_ptr<plat::display::VirtualX> benchScreen;
     std::string line;
     BOOL started = FALSE;
 };

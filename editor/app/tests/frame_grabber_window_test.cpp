@@ -164,7 +164,9 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
         root.Linux("drive_c/Grabs/still.bmp") + "' 2>&1");
     EXPECT_EQ(probe, "bmp,640,480,bgr24\n");
 
-    // Leaving the tool drops the picture; coming back forgets the last saved name.
+    // Leaving the tool drops the picture; coming back forgets the last saved name. The CD tool asks
+    // for the title of the bench's new disc: not now.
+    plat::dialogs::PushButton(plat::dialogs::DialogKind::Dialog, IDCANCEL);
     Click(toolbox->GetButtons()->GetButton(5));
     EXPECT_FALSE(grab.m_pPicture);
     EXPECT_EQ(tool->GetPreviewState(), FrameGrabberTool::previewNone) << "the preview ends with the tool";

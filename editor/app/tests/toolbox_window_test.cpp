@@ -98,6 +98,9 @@ TEST_F(ToolboxWindowTest, TheToolboxSlidesOpenWithTheToolOfTheSelectedClip) {
     clips.ClearSelection();
     clips.ClearHighlights();
     for (Shot shot : {Shot{2, "toolbox_new_title"}, Shot{5, "toolbox_cd_tool"}, Shot{6, "toolbox_frame_grabber"}}) {
+        // The CD tool asks for the title of the bench's new disc: not now.
+        if (shot.index == 5)
+            plat::dialogs::PushButton(plat::dialogs::DialogKind::Dialog, IDCANCEL);
         CRect r;
         toolbox->GetButtons()->GetButton(shot.index).GetWindowRect(&r);
         plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);

@@ -230,16 +230,7 @@ TEST_F(TrackWindowTest, SoundClipsAndAScenesSoundShowTheirWaveforms) {
     // The layout's colours may carry the palette-relative flag; the screen gives plain colours.
     const COLORREF pen = GetScreenLayout()->GetAudioTrackColor1() & 0xFFFFFF;
     auto lineHeight = [&](int row, int frame) {
-        Track* track = timeline->GetTrack(row);
-        CRect client;
-        track->GetClientRect(&client);
-        const int x = timeline->TimeToX(frame);
-        HDC dc = ::GetDC(track->GetSafeHwnd());
-        int n = 0;
-        for (int y = client.top; y < client.bottom; y++)
-            n += ::GetPixel(dc, x, y) == pen;
-        ::ReleaseDC(track->GetSafeHwnd(), dc);
-        return n;
+        return PixelsInColumn(timeline->GetTrack(row), timeline->TimeToX(frame), pen);
     };
     // The scene's sound on the primary audio row, growing from quiet to loud.
     EXPECT_TRUE(timeline->GetTrack(2)->OwnsClip(scene));

@@ -37,36 +37,15 @@ constexpr int kAmplitude = 8000;
 
 class VolumeWindowTest : public AppTest {
 protected:
-    // The screen, the held clock and a card that plays into the sink; then the editor.
-    bool Begin() {
-        if (!plat::display::VirtualX::Available())
-            return false;
-        screen = std::make_unique<plat::display::VirtualX>(1024, 768);
-        plat::display::Configure(1024, 768, 32);
-        EXPECT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-        // The clock is held, but not virtual: it moves only as the program's threads wait and
-        // sleep, so the preview plays at about its own pace while the mouse rides the slider.
-        plat::Clock::HoldRealTime(true);
-        std::ofstream(root.Linux("bench.ini"), std::ios::app) << "\n[Sound card]\nOutput=sink\n";
-        EXPECT_TRUE(Start());
-        return true;
-    }
-    void TearDown() override {
-        Stop();
-        plat::display::StopPresenting();
-        screen.reset();
-        plat::Clock::HoldRealTime(false);
-    }
+    // The screen, the held clock and a card that plays into the sink; then the editor. The clock
+    // is held, but not virtual: it moves only as the program's threads wait and sleep, so the
+    // preview plays at about its own pace while the mouse rides the slider.
+    bool Begin() { return StartOnBench(true); }
+    void TearDown() override { StopOnBench(); }
     // A scene of gradient pictures (15 a second) and a tone of one loudness, or one that swells
     // and fades again three times.
     void WriteFiles(int seconds = 10, bool swelling = false) {
-        const MovieFormat& format = GetPlayer()->GetPlayerWnd()->GetMovieFormat();
-        kavlo::test::AviFixtureStream video;
-        video.rate = 15;
-        video.format = kavlo::test::BitmapFormat(format.m_nVideoWidth, format.m_nVideoHeight, 24, BI_RGB);
-        for (int i = 0; i < 100; i++)
-            video.chunks.push_back(kavlo::test::TestPicture(format.m_nVideoWidth, format.m_nVideoHeight, i));
-        ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/a.avi"), kavlo::test::MakeAvi({video})));
+        WriteTestScene();
         std::vector<uint8_t> pcm;
         const int total = 22050 * seconds;
         for (int i = 0; i < total; i++) {
@@ -89,13 +68,7 @@ protected:
         RefPtr<Asset> tone(WaveAsset::WaveAssetOfFile("C:\\tone.wav"));
         RefPtr<Clip> effect = model_kit::MakeClip(tone, 3, 0, length, true);
         clips.AddTail(effect);
-        clips.FixTimes(NULL, 1, 0, 0);
-        clips.Notify();
-        MovieWnd* wnd = GetMovieWnd();
-        wnd->SetViewType(2);
-        wnd->UpdateView(1);
-        GetTimeline()->SetTimeRange(0, length * 1.25, FALSE);
-        plat::user::PumpUntilIdle();
+        ShowOnTimeline(length * 5 / 4);
         return effect;
     }
     Toolbox* OpenTool(int index) {
@@ -117,7 +90,6 @@ protected:
         return whole;
     }
 
-    std::unique_ptr<plat::display::VirtualX> screen;
 };
 
 // The loudest sample of each twentieth of a second of what the sink heard from wave out.

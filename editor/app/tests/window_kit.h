@@ -108,6 +108,18 @@ inline void Drag(CPoint a, CPoint b) {
     plat::user::PumpUntilIdle();
 }
 
+// How many pixels of a window's column x show the colour: the height of a waveform's line there.
+inline int PixelsInColumn(CWnd* window, int x, COLORREF colour) {
+    CRect client;
+    window->GetClientRect(&client);
+    HDC dc = ::GetDC(window->GetSafeHwnd());
+    int n = 0;
+    for (int y = client.top; y < client.bottom; y++)
+        n += ::GetPixel(dc, x, y) == colour;
+    ::ReleaseDC(window->GetSafeHwnd(), dc);
+    return n;
+}
+
 // A rubber band with the left button from p to q, through the given points between.
 inline void Band(CPoint p, CPoint q, std::initializer_list<CPoint> between = {}) {
     plat::user::InjectMouseMove(p.x, p.y);

@@ -122,6 +122,26 @@ TEST_F(WaveFileTest, TheLayoutsItAcceptsGiveTheLengthOfTheDataOrTheSmallerFactCo
     }
 }
 
+// A format record claims only the extra bytes its chunk holds: a reader that copies or decodes
+// as many as cbSize says stays inside the record.
+TEST_F(WaveFileTest, AFormatClaimsOnlyTheExtraBytesItsChunkHolds) {
+    struct Case {
+        size_t size;
+        uint16_t claimed, kept;
+    } cases[] = {{50, 544, 32}, {50, 20, 20}, {18, 0xFFFF, 0}, {16, 0, 0}, {100, 82, 82}};
+    for (const Case& c : cases) {
+        Bytes format = Format(c.size);
+        format[0] = 2;  // MS ADPCM
+        if (c.size >= 18) {
+            format[16] = uint8_t(c.claimed);
+            format[17] = uint8_t(c.claimed >> 8);
+        }
+        RefPtr<WaveFile> file(new WaveFile(Write(Riff("WAVE", {Chunk("fmt ", format), Chunk("data", Data(512))})), 1, 0));
+        ASSERT_TRUE(file->IsOpen()) << c.size << " " << c.claimed;
+        EXPECT_EQ(file->GetWaveFormat()->cbSize, c.kept) << c.size << " " << c.claimed;
+    }
+}
+
 TEST_F(WaveFileTest, TheLayoutsItRefusesSaySo) {
     struct Case {
         const char* what;

@@ -30,7 +30,7 @@ protected:
     }
     // A CD-audio clip known by its start frame, which it also carries as its comment.
     RefPtr<Clip> CdClip(int start, int track) {
-        RefPtr<Asset> asset(new CdAsset("Track 1", Timecode(0), Timecode(90)));
+        RefPtr<Asset> asset(new CdAsset("Songs", Timecode(90), "4a4d4120", 0, "Track 1"));
         RefPtr<Clip> clip(new Clip(asset, Timecode(start), track));
         clip->SetDuration(Timecode(30));
         clip->SetComment(CString(std::to_string(start).c_str()));
@@ -49,10 +49,12 @@ protected:
     }
     EGraphBuilder builder;
     std::string bench;
+    // The editor's CD device while the test runs.
+    CdDevice device;
 };
 
 TEST_F(CdWrapper, TakesTheMusicTracksDiscClipsWithoutTheirOwnFile) {
-    Disc("songs");
+    Disc("sample");
     RefPtr<Clip> rendered = CdClip(60, 4);
     rendered->SetMediaFileName("C:\\rendered.wav");
     RefPtr<ClipList> movie = mediatest::Clips({CdClip(0, 4), CdClip(30, 3), rendered, CdClip(90, 4)});
@@ -68,7 +70,7 @@ TEST_F(CdWrapper, TakesTheMusicTracksDiscClipsWithoutTheirOwnFile) {
 }
 
 TEST_F(CdWrapper, WithoutADiscTheFilterKeepsItsList) {
-    Disc("songs");
+    Disc("sample");
     ECd cd(builder);
     cd.LoadClips(mediatest::Clips({CdClip(0, 4)}));
     Disc("");
@@ -78,7 +80,7 @@ TEST_F(CdWrapper, WithoutADiscTheFilterKeepsItsList) {
 }
 
 TEST_F(CdWrapper, VoiceOverModesLoadAnEmptyList) {
-    Disc("songs");
+    Disc("sample");
     for (int mode : {6, 7}) {
         ECd cd(builder);
         cd.SetMode(mode);
@@ -89,7 +91,7 @@ TEST_F(CdWrapper, VoiceOverModesLoadAnEmptyList) {
 }
 
 TEST_F(CdWrapper, CopiesShareAndReleaseClearsTheList) {
-    Disc("songs");
+    Disc("sample");
     ECd cd;
     ASSERT_EQ(cd.Create(builder), 1);
     ECd copy(cd);

@@ -19,6 +19,7 @@
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
 #include "audio/WaveAsset.h"
+#include "audio/WaveFile.h"
 #include "content/BitmapWipe.h"
 #include "content/ClockWipe.h"
 #include "content/GraphicAsset.h"
@@ -421,6 +422,64 @@ TEST_F(FileGraphTest, WipesAreMadeIntoTheFileAsTheyAreMixed) {
         std::set<uint16_t> colours(shown.begin(), shown.end());
         EXPECT_GE(colours.size(), 4u);
     }
+}
+
+// A sound effect in a compressed coding is converted into the movie's sound: the made file's audio
+// is the effect as the media file layer converts it, and follows ffmpeg's own reading of it.
+TEST_F(FileGraphTest, ACompressedSoundEffectIsConvertedIntoTheFile) {
+    kavlo::test::CommandOutput(
+        "ffmpeg -v error -y -f lavfi -i 'sine=frequency=220:sample_rate=11025,atrim=duration=3' -ac 1 "
+        "-c:a adpcm_ima_wav -map_metadata -1 -fflags +bitexact '" + root_.Linux("drive_c/fx.wav") + "'");
+    Dib picture(kWidth, kHeight, 24);
+    picture.Set(RGB(30, 90, 160));
+    ASSERT_TRUE(picture.Save("C:\\still.bmp"));
+    RefPtr<ClipList> list(new ClipList());
+    RefPtr<Clip> still(new Clip(GraphicAsset::GraphicAssetNamed("C:\\still.bmp"), 0, 0));
+    still->SetDuration(Frames(3));
+    list->AddTail(still);
+    RefPtr<WaveAsset> effect(WaveAsset::WaveAssetOfFile("C:\\fx.wav"));
+    RefPtr<Clip> sound(new Clip(effect.Get(), 0, 3));
+    sound->SetDuration(Frames(3));
+    list->AddTail(sound);
+    list->LinkClips();
+    CreateDirectoryA("C:\\out", nullptr);
+    MakeFile(list, Format("RGB555"));
+    ASSERT_EQ(built, 1) << LogSince(0);
+    EndMaking();
+    EXPECT_EQ(Probe("a", "codec_name,sample_rate,channels,bits_per_sample"), "pcm_s16le,22050,2,16\n") << LogSince(0);
+    const std::string made = kavlo::test::CommandOutput("ffmpeg -v error -i '" +
+                                                        root_.Linux("drive_c/out/movie.avi") + "' -map 0:a -f s16le -");
+    ASSERT_EQ(made.size(), 3u * 22050 * 4);
+    const auto* values = reinterpret_cast<const int16_t*>(made.data());
+
+    // The layer's own conversion of the whole effect, in the movie's sound format.
+    WaveFile file("C:\\fx.wav", 1, 0);
+    ASSERT_TRUE(file.IsOpen());
+    WAVEFORMATEX cd = {WAVE_FORMAT_PCM, 2, 22050, 22050 * 4, 4, 16, 0};
+    std::vector<int16_t> converted(3 * 22050 * 2);
+    ASSERT_GT(file.ReadSamples(&cd, int(converted.size() * 2), converted.data(), 0, TRUE), 3 * 22050 * 9 / 10);
+    // ffmpeg's reading of the effect at its own rate, 11025 mono.
+    const std::string own =
+        kavlo::test::CommandOutput("ffmpeg -v error -i '" + root_.Linux("drive_c/fx.wav") + "' -f s16le -");
+    const auto* reference = reinterpret_cast<const int16_t*>(own.data());
+    const size_t referenceFrames = own.size() / 2;
+    // The movie's sound is read a piece at a time: a piece's last frame has no next sample to lean
+    // on, and differs from the whole file's conversion by up to half a step of the signal.
+    size_t wrong = 0, distant = 0, loud = 0;
+    for (size_t i = 22050 / 10; i < size_t(2.9 * 22050) && i / 2 + 1 < referenceFrames; i++) {
+        const double x = i * 0.5;
+        const size_t k = size_t(x);
+        const double want = reference[k] * (1 - (x - k)) + reference[k + 1] * (x - k);
+        for (int c = 0; c < 2; c++) {
+            const int value = values[2 * i + c];
+            wrong += std::abs(value - converted[2 * i + c]) > 300;
+            distant += std::abs(value - want) > 300;
+            loud += std::abs(value) > 2000;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(distant, 0u);
+    EXPECT_GT(loud, 22050u);
 }
 
 TEST_F(FileGraphTest, WhatTheFormatLeavesOutIsNotWrittenAndTheCompressorIsChosenByItsName) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <mmsystem.h>
+#include <msacm.h>
 
 #include <fstream>
 
@@ -298,6 +300,43 @@ TEST_F(MediaFiles, ASoundFormatNoFileHoldsHasNoSampleSize) {
     std::vector<uint8_t> buffer(64);
     if (const WAVEFORMATEX* pcm = file.GetPcmWaveFormatEx())
         EXPECT_GE(file.ReadSamples(pcm, int(buffer.size()), buffer.data(), 0), 0);
+}
+
+// A compressed sound format whose extra bytes run past the stream's format claims only the bytes
+// there are: the compression manager and the conversion copy and read as many as it says.
+TEST_F(MediaFiles, ASoundFormatClaimsOnlyTheExtraBytesItHolds) {
+    struct Case {
+        size_t size;
+        WORD claimed, kept;
+    } cases[] = {{18, 0xFFFF, 0}, {18, 2, 0}, {20, 0xFFFF, 2}, {20, 2, 2}, {16, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes claiming " << c.claimed);
+        AviFixtureStream sound;
+        sound.type = streamtypeAUDIO;
+        sound.rate = 8000;
+        sound.sampleSize = 256;
+        sound.format.assign(c.size, 0);
+        auto* wf = reinterpret_cast<WAVEFORMATEX*>(sound.format.data());
+        wf->wFormatTag = WAVE_FORMAT_IMA_ADPCM;
+        wf->nChannels = 1;
+        wf->nSamplesPerSec = 8000;
+        wf->nAvgBytesPerSec = 4055;
+        wf->nBlockAlign = 256;
+        wf->wBitsPerSample = 4;
+        if (c.size >= sizeof(WAVEFORMATEX))
+            wf->cbSize = c.claimed;
+        if (c.size >= sizeof(WAVEFORMATEX) + 2)
+            sound.format[18] = 0xF9, sound.format[19] = 0x01;  // 505 samples a block
+        sound.chunks.push_back(std::vector<uint8_t>(512, 0x11));
+        Write("short.avi", kavlo::test::MakeAvi({sound}));
+        VfwFile file("C:\\short.avi", 1, 0);
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_NE(file.GetWaveFormat(), nullptr);
+        EXPECT_EQ(file.GetWaveFormat()->cbSize, c.kept);
+        WAVEFORMATEX cd = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+        std::vector<uint8_t> buffer(4096);
+        EXPECT_GE(file.ReadSamples(&cd, int(buffer.size()), buffer.data(), 0), 0);
+    }
 }
 
 // A scene's sound is its tape's sound: asked once and kept. A captured file without a sound

@@ -90,7 +90,7 @@ protected:
         Clips().AddTail(GraphicClip(1, 10, 40, true));
         Clips().AddTail(MakeClip(RefPtr<Asset>(new WaveAsset("C:\\sound\\bang.wav", 0, 300)), 3, 5, 50, true));
         Clips().AddTail(MakeClip(RefPtr<Asset>(new MidiAsset("C:\\music\\tune.mid", 0, 900)), 4, 0, 90, true));
-        Clips().AddTail(MakeClip(RefPtr<Asset>(new CdAsset("Track 2", 0, 900)), 4, 100, 90, true));
+        Clips().AddTail(MakeClip(RefPtr<Asset>(new CdAsset("Songs", 900, "4a4d4120", 1, "Track 2")), 4, 100, 90, true));
         Clips().AddTail(MakeClip(RefPtr<Asset>(new SonicAsset), 4, 200, 90, true));
         At(0)->SetComment("opening");
         Clips().FixTimes(NULL, 1, 0, 0);

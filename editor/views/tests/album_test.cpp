@@ -1,6 +1,8 @@
 // Albums in the library: the snapshot grid, pages and their number, selection by keys, clicks and
 // rubber bands through undoable commands, the album kinds and their switch, the copy in the
 // library format, the transition album's triples, the tape worm and the tool tips.
+#include <cmath>
+
 #include "../../model/tests/command_kit.h"
 #include "capture/TapeAlbum.h"
 #include "content/GraphicAlbum.h"
@@ -9,6 +11,7 @@
 #include "content/SoundEffectAlbum.h"
 #include "audio/WaveAsset.h"
 #include "content/TransitionAlbum.h"
+#include "views/SoundEffectAlbumOpenCommand.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "shell/ScreenLayout.h"
@@ -576,10 +579,10 @@ TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
         EXPECT_EQ(std::string(clip->GetFileName()), expected[i].file) << i;
         EXPECT_EQ(clip->GetTrack(), 3) << i;
         EXPECT_NE(dynamic_cast<WaveAsset*>(clip->GetAsset()), nullptr) << i;
-        // Laid end to end, each as long as its sound.
+        // Laid end to end, each as long as its sound in whole frames, rounded up.
         EXPECT_EQ(clip->GetStart(), start) << i;
         EXPECT_EQ(clip->GetDuration().GetValue(),
-                  static_cast<int>(expected[i].seconds * Timecode::GetFramesPerSecond()))
+                  static_cast<int>(std::ceil(expected[i].seconds * Timecode::GetFramesPerSecond())))
             << i;
         start = clip->GetStart() + clip->GetDuration();
     }
@@ -591,6 +594,37 @@ TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
     album->OpenFolder("C:\\Broken\\cut.wav", TRUE);
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_TRUE(Visible(album).empty());
+}
+
+// A sound the compression manager decodes is listed like a PCM one; a folder's first file is
+// listed too, also in a root folder, which has no "." entry in front of it; without a folder the
+// label says so; opening another folder is undone to the first one.
+TEST_F(AlbumTest, TheSoundAlbumTakesDecodableSoundsAndEveryFileOfAFolder) {
+    settings->SetSoundFile("");
+    SetAlbumTypeCommand(3).Execute(TRUE);
+    SoundEffectAlbum* album = GetSoundEffectAlbum();
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(std::string(album->GetFolderText()), "No sound folder chosen");
+    EXPECT_EQ(album->GetClipList()->GetCount(), 0);
+
+    ::CreateDirectoryA("C:\\Mixed", NULL);
+    WriteBytes("C:\\Mixed\\mulaw.wav", WaveBytes(800, 7));
+    WriteWave("C:\\Mixed\\pcm.wav", 800);
+    WriteBytes("C:\\aaa.wav", WaveBytes(800, 1, true));
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < album->GetClipList()->GetCount(); i++)
+            out.push_back(std::string(album->GetClipList()->GetAt(i)->GetFileName()));
+        return out;
+    };
+    SoundEffectAlbumOpenCommand("C:\\Mixed\\pcm.wav").Execute(TRUE);
+    EXPECT_EQ(names(), (std::vector<std::string>{"C:\\Mixed\\mulaw.wav", "C:\\Mixed\\pcm.wav"}));
+    EXPECT_EQ(std::string(album->GetFolderText()), "C:\\Mixed");
+    SoundEffectAlbumOpenCommand("C:\\aaa.wav").Execute(TRUE);
+    EXPECT_EQ(names(), (std::vector<std::string>{"C:\\aaa.wav"}));
+    undoer.Undo();
+    EXPECT_EQ(names(), (std::vector<std::string>{"C:\\Mixed\\mulaw.wav", "C:\\Mixed\\pcm.wav"}));
+    EXPECT_EQ(std::string(settings->GetSoundFile()), "C:\\Mixed\\pcm.wav");
 }
 
 TEST_F(AlbumTest, SoundCellsShowTheTitleInTheSelectedOrNormalStyle) {

@@ -63,7 +63,7 @@ TEST_F(ToolboxTest, TheMediaToolFollowsTheAssetTypeOfTheSelectedClipUnderThePlay
         {RefPtr<Asset>(GraphicAsset::GraphicAssetNamed("C:\\still.bmp")), 1, RUNTIME_CLASS(GraphicTool)},
         {RefPtr<Asset>(new WaveAsset("C:\\s.wav", 0, 300)), 3, RUNTIME_CLASS(AudioTool)},
         {RefPtr<Asset>(new MidiAsset("C:\\s.mid", 0, 300)), 4, RUNTIME_CLASS(AudioTool)},
-        {RefPtr<Asset>(new CdAsset("CD", 0, 300)), 4, RUNTIME_CLASS(CdTool)},
+        {RefPtr<Asset>(new CdAsset("CD", 300, "4a4d4120", 0, "Track 1")), 4, RUNTIME_CLASS(CdTool)},
     };
     for (const Case& c : cases) {
         RefPtr<Clip> clip = MakeClip(c.asset, c.track, 400, 50, false);

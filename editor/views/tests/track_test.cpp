@@ -60,7 +60,7 @@ protected:
         return MakeClip(RefPtr<Asset>(new WaveAsset("C:\\s.wav", 0, 300)), track, 0, duration);
     }
     static RefPtr<Clip> Midi(int track) { return MakeClip(RefPtr<Asset>(new MidiAsset("C:\\m.mid", 0, 300)), track, 0, 50); }
-    static RefPtr<Clip> Cd(int track) { return MakeClip(RefPtr<Asset>(new CdAsset("Track 2", 0, 300)), track, 0, 50); }
+    static RefPtr<Clip> Cd(int track) { return MakeClip(RefPtr<Asset>(new CdAsset("Songs", 300, "4a4d4120", 1, "Track 2")), track, 0, 50); }
     static RefPtr<Clip> Sonic(int track) {
         RefPtr<Asset> asset(new SonicAsset);
         asset->SetDuration(300);

@@ -94,6 +94,13 @@ protected:
         return S_OK;
     }
 
+    bool Drained() override {
+        for (const auto& b : m_queue)
+            if (!(b->header.dwFlags & WHDR_DONE))
+                return false;
+        return true;
+    }
+
 private:
     void ApplyVolume(std::vector<BYTE>& pcm) const {
         const long volume = m_volume, balance = m_balance;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "SystemClock.h"
+#include "plat/Clock.h"
 #include "evcode.h"
 #include "objbase.h"
 
@@ -221,6 +222,14 @@ HRESULT BaseRenderer::EndOfStream() {
     if (!WaitForClock(m_pClock, m_streamStart + m_lastStop, lock, m_changed,
                       [&] { return m_flushing || m_streamState != State_Running; }))
         return S_OK;
+    // Complete once the device has played out what it holds, so the end is not cut short.
+    while (!Drained()) {
+        lock.unlock();
+        plat::Clock::SleepMs(1);
+        lock.lock();
+        if (m_flushing || m_streamState != State_Running)
+            return S_OK;
+    }
     if (m_eosSent || !m_eos)
         return S_OK;
     m_eosSent = true;

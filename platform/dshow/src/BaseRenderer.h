@@ -61,6 +61,9 @@ protected:
     virtual void OnInactive() {}
     virtual void OnRunning(bool) {}
     virtual void OnFlush() {}
+    // Under the sample lock: everything presented has been heard or shown (a sound device plays
+    // what it was given after the clock passed it).
+    virtual bool Drained() { return true; }
 
     HRESULT Receive(IMediaSample* pSample);
     HRESULT EndOfStream();

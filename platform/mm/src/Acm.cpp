@@ -412,12 +412,13 @@ Stream* Lookup(HACMSTREAM h) {
     return Streams().count(s) ? s : nullptr;
 }
 
+// The record with at most the extra bytes a format can have; the copy's cbSize says how many it
+// kept, so that nothing reading the copy runs past them.
 std::vector<BYTE> Copy(const WAVEFORMATEX* f) {
-    const size_t size = sizeof(WAVEFORMATEX) + (IsPcm(*f) ? 0 : std::min<size_t>(f->cbSize, kMaxFormatSize));
-    std::vector<BYTE> out(size);
-    std::memcpy(out.data(), f, size);
-    if (IsPcm(*f))
-        reinterpret_cast<WAVEFORMATEX*>(out.data())->cbSize = 0;
+    const size_t extra = IsPcm(*f) ? 0 : std::min<size_t>(f->cbSize, kMaxFormatSize);
+    std::vector<BYTE> out(sizeof(WAVEFORMATEX) + extra);
+    std::memcpy(out.data(), f, out.size());
+    reinterpret_cast<WAVEFORMATEX*>(out.data())->cbSize = static_cast<WORD>(extra);
     return out;
 }
 
@@ -462,6 +463,9 @@ MMRESULT WINAPI acmFormatSuggest(HACMDRIVER, LPWAVEFORMATEX pwfxSrc, LPWAVEFORMA
         return ACMERR_NOTPOSSIBLE;
     out.nBlockAlign = WORD(out.nChannels * out.wBitsPerSample / 8);
     out.nAvgBytesPerSec = out.nSamplesPerSec * out.nBlockAlign;
+    // Only a format some driver converts is suggested.
+    if (acmStreamOpen(nullptr, nullptr, pwfxSrc, &out, nullptr, 0, 0, ACM_STREAMOPENF_QUERY) != MMSYSERR_NOERROR)
+        return ACMERR_NOTPOSSIBLE;
     std::memcpy(pwfxDst, &out, std::min<size_t>(cbwfxDst, sizeof out));
     return MMSYSERR_NOERROR;
 }

@@ -153,7 +153,9 @@ private:
         case MCI_CDA_STATUS_TYPE_TRACK:
             if (!track)
                 return MCIERR_MISSING_PARAMETER;
-            p->dwReturn = disc.tracks[p->dwTrack - 1].audio ? MCI_CDA_TRACK_AUDIO : MCI_CDA_TRACK_OTHER;
+            p->dwReturn = disc.tracks[p->dwTrack - 1].type     ? disc.tracks[p->dwTrack - 1].type
+                          : disc.tracks[p->dwTrack - 1].audio ? MCI_CDA_TRACK_AUDIO
+                                                              : MCI_CDA_TRACK_OTHER;
             return 0;
         default:
             return MCIERR_UNSUPPORTED_FUNCTION;

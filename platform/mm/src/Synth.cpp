@@ -17,6 +17,26 @@ namespace {
 
 void Quiet(int, const char*, void*) {}
 
+void SendTo(fluid_synth_t* synth, const MidiEvent& e) {
+    const int channel = e.status & 0x0F;
+    switch (e.status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth, channel, e.data1); break;
+    case 0x90: fluid_synth_noteon(synth, channel, e.data1, e.data2); break;
+    case 0xA0: fluid_synth_key_pressure(synth, channel, e.data1, e.data2); break;
+    case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
+    case 0xC0: fluid_synth_program_change(synth, channel, e.data1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, channel, e.data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, e.data1 | e.data2 << 7); break;
+    default: break;
+    }
+}
+
+// Float samples rounded without dither: what is silent stays exactly silent.
+void ToShorts(const float* in, size_t count, int16_t* out) {
+    for (size_t i = 0; i < count; ++i)
+        out[i] = int16_t(std::lrint(std::clamp(in[i] * 32768.0f, -32768.0f, 32767.0f)));
+}
+
 std::string SoundBank() {
     const char* env = std::getenv("KAVLO_SOUNDFONT");
     const char* candidates[] = {env, "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
@@ -28,22 +48,32 @@ std::string SoundBank() {
     return {};
 }
 
+// A synthesiser at the card's rate with the sound bank loaded; null when there is none.
+fluid_synth_t* NewSynth(fluid_settings_t** settings) {
+    const std::string bank = SoundBank();
+    if (bank.empty())
+        return nullptr;
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+        fluid_set_log_function(level, Quiet, nullptr);
+    *settings = new_fluid_settings();
+    fluid_settings_setnum(*settings, "synth.sample-rate", double(kCardRate));
+    fluid_settings_setnum(*settings, "synth.gain", 0.6);
+    fluid_synth_t* synth = new_fluid_synth(*settings);
+    if (synth && fluid_synth_sfload(synth, bank.c_str(), 1) != FLUID_FAILED)
+        return synth;
+    if (synth)
+        delete_fluid_synth(synth);
+    delete_fluid_settings(*settings);
+    *settings = nullptr;
+    return nullptr;
+}
+
 class FluidSynth final : public Synth {
 public:
     static std::shared_ptr<FluidSynth> Make() {
-        const std::string bank = SoundBank();
-        if (bank.empty())
-            return nullptr;
-        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-            fluid_set_log_function(level, Quiet, nullptr);
         auto s = std::shared_ptr<FluidSynth>(new FluidSynth);
-        s->settings_ = new_fluid_settings();
-        fluid_settings_setnum(s->settings_, "synth.sample-rate", double(kCardRate));
-        fluid_settings_setnum(s->settings_, "synth.gain", 0.6);
-        s->synth_ = new_fluid_synth(s->settings_);
-        if (!s->synth_ || fluid_synth_sfload(s->synth_, bank.c_str(), 1) == FLUID_FAILED)
-            return nullptr;
-        return s;
+        s->synth_ = NewSynth(&s->settings_);
+        return s->synth_ ? s : nullptr;
     }
     ~FluidSynth() override {
         if (synth_)
@@ -106,10 +136,7 @@ public:
             if (scratch_.size() < n * 2)
                 scratch_.resize(n * 2);
             fluid_synth_write_float(synth_, int(n), scratch_.data(), 0, 2, scratch_.data(), 1, 2);
-            // Rounded without dither: what is silent stays exactly silent.
-            int16_t* out = stereo + (at - first) * 2;
-            for (size_t i = 0; i < n * 2; ++i)
-                out[i] = int16_t(std::lrint(std::clamp(scratch_[i] * 32768.0f, -32768.0f, 32767.0f)));
+            ToShorts(scratch_.data(), n * 2, stereo + (at - first) * 2);
             at = until;
         }
         return true;
@@ -138,19 +165,7 @@ private:
             gains_.erase(gains_.begin());
         }
     }
-    void Send(const MidiEvent& e) {
-        const int channel = e.status & 0x0F;
-        switch (e.status & 0xF0) {
-        case 0x80: fluid_synth_noteoff(synth_, channel, e.data1); break;
-        case 0x90: fluid_synth_noteon(synth_, channel, e.data1, e.data2); break;
-        case 0xA0: fluid_synth_key_pressure(synth_, channel, e.data1, e.data2); break;
-        case 0xB0: fluid_synth_cc(synth_, channel, e.data1, e.data2); break;
-        case 0xC0: fluid_synth_program_change(synth_, channel, e.data1); break;
-        case 0xD0: fluid_synth_channel_pressure(synth_, channel, e.data1); break;
-        case 0xE0: fluid_synth_pitch_bend(synth_, channel, e.data1 | e.data2 << 7); break;
-        default: break;
-        }
-    }
+    void Send(const MidiEvent& e) { SendTo(synth_, e); }
 
     struct Pending {
         MidiEvent event;
@@ -164,7 +179,41 @@ private:
     std::vector<float> scratch_;
 };
 
+class FluidOfflineSynth final : public OfflineSynth {
+public:
+    ~FluidOfflineSynth() override {
+        if (synth_)
+            delete_fluid_synth(synth_);
+        if (settings_)
+            delete_fluid_settings(settings_);
+    }
+    bool Start() { return (synth_ = NewSynth(&settings_)) != nullptr; }
+    void Send(const MidiEvent& event) override { SendTo(synth_, event); }
+    void Render(size_t frames, int16_t* stereo) override {
+        constexpr size_t kStep = 4096;
+        scratch_.resize(kStep * 2);
+        for (size_t done = 0; done < frames;) {
+            const size_t n = std::min(kStep, frames - done);
+            fluid_synth_write_float(synth_, int(n), scratch_.data(), 0, 2, scratch_.data(), 1, 2);
+            ToShorts(scratch_.data(), n * 2, stereo + done * 2);
+            done += n;
+        }
+    }
+
+private:
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    std::vector<float> scratch_;
+};
+
 }  // namespace
+
+std::unique_ptr<OfflineSynth> OfflineSynth::Make() {
+    auto synth = std::make_unique<FluidOfflineSynth>();
+    if (!synth->Start())
+        return nullptr;
+    return synth;
+}
 
 std::shared_ptr<Synth> Synth::Get() {
     static std::mutex lock;

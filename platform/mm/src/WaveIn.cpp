@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "ClockWait.h"
 #include "WaveDevices.h"
@@ -35,6 +36,7 @@ struct WaveIn {
     uint64_t base = 0;        // samples recorded before the last start
     uint64_t recorded = 0;    // samples put into buffers
     std::thread worker;
+    std::vector<int16_t> bus;  // the card's signal for the stretch being recorded
 
     uint64_t FrameOf(uint64_t sample) const {
         return startFrame + (sample - base) * plat::kCardRate / format.nSamplesPerSec;
@@ -56,21 +58,29 @@ struct WaveIn {
             const uint64_t n = std::min<uint64_t>(room, upTo - recorded);
             if (n) {
                 const uint64_t first = FrameOf(recorded), last = FrameOf(recorded + n - 1);
-                std::vector<int16_t> bus(size_t(last - first + 1) * 2);
+                bus.assign(size_t(last - first + 1) * 2, 0);
                 if (card)
                     card->Record(first, size_t(last - first + 1), bus.data());
                 auto* out = reinterpret_cast<uint8_t*>(h->lpData) + h->dwBytesRecorded;
-                for (uint64_t i = 0; i < n; ++i) {
-                    const int16_t* f = bus.data() + size_t(FrameOf(recorded + i) - first) * 2;
-                    int v[2] = {f[0], f[1]};
-                    if (format.nChannels == 1)
-                        v[0] = (f[0] + f[1]) / 2;
-                    for (WORD c = 0; c < format.nChannels; ++c) {
-                        if (format.wBitsPerSample == 8) {
-                            *out++ = uint8_t((v[c] >> 8) + 128);
-                        } else {
-                            *out++ = uint8_t(v[c]);
-                            *out++ = uint8_t(v[c] >> 8);
+                if (format.nChannels == 2 && format.wBitsPerSample == 16 && format.nSamplesPerSec == plat::kCardRate) {
+                    // The card's own form: sample for sample, low byte first.
+                    for (size_t i = 0; i < size_t(n) * 2; ++i) {
+                        out[2 * i] = uint8_t(bus[i]);
+                        out[2 * i + 1] = uint8_t(uint16_t(bus[i]) >> 8);
+                    }
+                } else {
+                    for (uint64_t i = 0; i < n; ++i) {
+                        const int16_t* f = bus.data() + size_t(FrameOf(recorded + i) - first) * 2;
+                        int v[2] = {f[0], f[1]};
+                        if (format.nChannels == 1)
+                            v[0] = (f[0] + f[1]) / 2;
+                        for (WORD c = 0; c < format.nChannels; ++c) {
+                            if (format.wBitsPerSample == 8) {
+                                *out++ = uint8_t((v[c] >> 8) + 128);
+                            } else {
+                                *out++ = uint8_t(v[c]);
+                                *out++ = uint8_t(v[c] >> 8);
+                            }
                         }
                     }
                 }

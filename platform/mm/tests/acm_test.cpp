@@ -272,4 +272,16 @@ TEST(Acm, FormatFieldsOfZeroAreRefusedNotDividedBy) {
     EXPECT_EQ(acmStreamClose(s, 0), MMSYSERR_NOERROR);
 }
 
+// A PCM format is suggested only for a source some driver decodes.
+TEST(Acm, NoFormatIsSuggestedForACodingNoDriverKnows) {
+    WAVEFORMATEX unknown{0x7777, 1, 8000, 8000, 1, 8, 0};
+    WAVEFORMATEX mulaw{WAVE_FORMAT_MULAW, 1, 8000, 8000, 1, 8, 0};
+    const DWORD flags = ACM_FORMATSUGGESTF_WFORMATTAG | ACM_FORMATSUGGESTF_NCHANNELS | ACM_FORMATSUGGESTF_NSAMPLESPERSEC;
+    WAVEFORMATEX out = Pcm(1, 8000, 16);
+    EXPECT_EQ(acmFormatSuggest(nullptr, &unknown, &out, sizeof out, flags), MMRESULT(ACMERR_NOTPOSSIBLE));
+    out = Pcm(1, 8000, 16);
+    ASSERT_EQ(acmFormatSuggest(nullptr, &mulaw, &out, sizeof out, flags), MMSYSERR_NOERROR);
+    EXPECT_EQ(out.wBitsPerSample, 16);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -96,11 +97,32 @@ void UseMemoryForTemporaryFiles() {
     setenv("TMPDIR", folder.c_str(), 1);
 }
 
+// A test that lays out no root of its own must not see the user's machine root (a root laid out by
+// `make run` registers codecs and devices that change what such a test finds): the program's
+// default root is an empty folder of its own, removed at exit.
+void UseEmptyDefaultRoot() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kavlo-default-root.XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return;
+    static std::string folder;
+    static pid_t owner;
+    folder = pattern;
+    owner = getpid();
+    setenv("KAVLO_ROOT", folder.c_str(), 1);
+    std::atexit([] {
+        std::error_code ec;
+        if (getpid() == owner)  // not a forked child that exits normally
+            std::filesystem::remove_all(folder, ec);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     UseMemoryForTemporaryFiles();
+    UseEmptyDefaultRoot();
     long seconds = 300;
     if (const char* text = std::getenv("KAVLO_TEST_TIMEOUT"); text && *text)
         seconds = std::strtol(text, nullptr, 10);

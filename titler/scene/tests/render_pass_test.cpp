@@ -11,6 +11,7 @@
 #include "letter_field_kit.h"
 #include "look_kit.h"
 #include "app/DEBUG_OPTIONS.h"
+#include "app/PREFERENCE.h"
 #include "imaging/FBUF.h"
 #include "lang/KRect.h"
 #include "imaging/PIXARR.h"
@@ -379,6 +380,23 @@ TEST_F(RenderPass, StoredPagePicturesAreCopiedWhileTheTitleIsUnchanged) {
         other->Start();
         EXPECT_EQ(other->GetState(), 1) << part;
     }
+    // Pictures made for another raster are resampled when the preference allows it, and the
+    // title notes it; never for a renderer of mode 2.
+    doc->m_raster.SetSize(720, 486, 4.0 / 3.0);
+    r = Renderer();
+    r->Start();
+    EXPECT_EQ(r->GetState(), 0);
+    EXPECT_EQ(doc->m_resampledPicture, 1);
+    KPTR<KGEN_RENDERER> mode2 = Renderer(0, 2);
+    mode2->Start();
+    EXPECT_EQ(mode2->GetState(), 1);
+    GetPreference()->m_useNonnativeBitmap = 0;
+    r = Renderer();
+    r->Start();
+    EXPECT_EQ(r->GetState(), 1);
+    GetPreference()->m_useNonnativeBitmap = 1;
+    doc->m_raster = RASTER::Current();
+
     doc->SetModified(TRUE);
     r = Renderer();
     r->Start();

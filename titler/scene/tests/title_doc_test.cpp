@@ -10,6 +10,7 @@
 #include "app/PREFERENCE.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "lang/ARCHIVE.h"
+#include "lang/KEDIT_DOC.h"
 #include "render/KCOLOR.h"
 #include "render/RAMP.h"
 #include "render/TEXTURE.h"
@@ -341,6 +342,110 @@ TEST_F(TitleDoc, ReplacingTheBackgroundAndATexture) {
     EXPECT_NE(static_cast<TEXTURE*>(look->GetDetail(0)->GetShader())->m_name, CString("C:\\c.tga"));
     EXPECT_EQ(static_cast<TEXTURE*>(look->GetDetail(1)->GetShader())->m_name, CString("C:\\c.tga"));
     EXPECT_TRUE(doc->IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+// Copies in a format into memory and pastes them back, as the clipboard does.
+struct Clip {
+    MEMFILE memory;
+    CString text;
+    BOOL Copy(KGEN_DOC* doc, int format, BOOL cut = FALSE) {
+        BOOL done = FALSE;
+        ThroughDocArchive(doc, &memory, CArchive::store,
+                          [&](CArchive& ar) { done = doc->CopyToArchive(format, cut, ar, text); });
+        return done;
+    }
+    BOOL Paste(KGEN_DOC* doc, int format) {
+        memory.SeekToBegin();
+        BOOL done = FALSE;
+        ThroughDocArchive(doc, &memory, CArchive::load, [&](CArchive& ar) { done = doc->PasteFromArchive(format, ar); });
+        return done;
+    }
+};
+
+TEST_F(TitleDoc, TheClipboardFormats) {
+    EXPECT_EQ(doc->GetCopyFormat(), 0);
+    EXPECT_FALSE(doc->CanCopy(2));
+    EXPECT_TRUE(doc->CanCopy(5));
+    EXPECT_TRUE(doc->CanPaste(1));
+    EXPECT_FALSE(doc->CanPaste(7));
+    Clip nothing;
+    EXPECT_FALSE(nothing.Copy(doc, 2));
+
+    // A selected field goes with its letters; its letters' text comes along.
+    FIELD* field = Field();
+    Put(field, u"ab\tc");
+    for (LETTER* l : Letters(field))
+        l->m_selected = TRUE;
+    doc->RecountSelected();
+    EXPECT_EQ(doc->GetCopyFormat(), 2);
+    Clip letters;
+    ASSERT_TRUE(letters.Copy(doc, 2));
+    EXPECT_EQ(std::string(letters.text).substr(0, 4), "ab\tc");
+    // Pasted, the letters go before the cursor of the current field.
+    doc->SelectAll(FALSE);
+    FIELD* second = Field();
+    ASSERT_TRUE(letters.Paste(doc, 2));
+    std::u16string pasted;
+    for (LETTER* l : Letters(second))
+        pasted += static_cast<char16_t>(l->GetCode());
+    EXPECT_EQ(pasted.substr(0, 4), u"ab\tc");
+
+    // A selected layer is pasted after the current layer; cut takes it away.
+    doc->SelectAll(FALSE);
+    Eval("rectangle (fbox 2 -1 -3 1) (look (face (rgb 100 0 0)))");
+    LAYER* rect = GetLayerByNumber(doc, 3);
+    ASSERT_TRUE(rect);
+    rect->m_selected = TRUE;
+    doc->RecountSelected();
+    Clip layer;
+    ASSERT_TRUE(layer.Copy(doc, 2, TRUE));
+    EXPECT_EQ(CountLayers(doc), 2);
+    ASSERT_TRUE(layer.Paste(doc, 2));
+    EXPECT_EQ(CountLayers(doc), 3);
+
+    // A tab list moves between fields; a look goes to the selection.
+    auto* tabs = new TABLIST;
+    tabs->m_stops = {{TAB_LEFT, 10}};
+    field->SetTablist(tabs);
+    doc->SetCurrentObject(field);
+    Clip tabList;
+    ASSERT_TRUE(tabList.Copy(doc, 6, TRUE));
+    EXPECT_FALSE(field->GetTablist());
+    doc->SetCurrentObject(second);
+    ASSERT_TRUE(tabList.Paste(doc, 6));
+    ASSERT_TRUE(second->GetTablist());
+    EXPECT_EQ(second->GetTablist()->GetCount(), 1);
+    Clip look;
+    if (!GetStyleDoc(0)) {
+        EXPECT_FALSE(look.Copy(doc, 5));
+        GetDocManager()->CreateDoc(3, 0, CHANNEL_A, TRUE);
+    }
+    ASSERT_TRUE(GetStyleDoc(0));
+    ASSERT_TRUE(look.Copy(doc, 5));
+    EXPECT_NE(std::string(look.text).find("look"), std::string::npos);
+    EXPECT_TRUE(look.Paste(doc, 5));
+}
+
+TEST_F(TitleDoc, LearningATitleAsCommands) {
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &lines;
+    set_macro_recorder(TRUE, [](const char* text) { sink->push_back(text); });
+    doc->LearnToMacro(FALSE);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "clear");
+    lines.clear();
+    KGEN_DOC::SetBackgroundShader(doc, new KCOLOR(RGBA{0, 0, 200, 255}), 0);
+    doc->m_scrollFlags = 1;
+    doc->LearnToMacro(FALSE);
+    set_macro_recorder(FALSE, nullptr);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("background_shader", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "scroll 2 1");
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ public:
         bool audio = true;
         uint32_t startMs = 0;
         uint32_t lengthMs = 0;
+        // A type number the drive reports for the track instead of audio or other (0: none); a
+        // drive may answer values the audio-CD interface does not list.
+        uint32_t type = 0;
     };
     struct Disc {
         bool present = false;

@@ -40,4 +40,17 @@ public:
     virtual void SetGain(double gain) = 0;
 };
 
+// A synthesiser of its own with the card's General MIDI sound bank, for rendering into memory: it
+// never sounds on the card, and a fresh one turns the same messages into the same samples.
+class OfflineSynth {
+public:
+    // Null when no General MIDI sound bank is installed.
+    static std::unique_ptr<OfflineSynth> Make();
+    virtual ~OfflineSynth() = default;
+    // A message heard from the next frame rendered.
+    virtual void Send(const MidiEvent& event) = 0;
+    // The next frames, 16-bit stereo at the card's rate.
+    virtual void Render(size_t frames, int16_t* stereo) = 0;
+};
+
 }  // namespace plat

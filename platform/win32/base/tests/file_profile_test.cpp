@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 
 #include "kavlo/TempRoot.h"
+#include "plat/IniFile.h"
 #include "plat/Shared.h"
 #include "windows.h"
 
@@ -219,6 +222,24 @@ TEST_F(IniFiles, UnreadableFileIsLeftUntouchedAndWritesFail) {
     EXPECT_TRUE(WritePrivateProfileStringA("Beta", "k3", "three", "test.ini"));
     EXPECT_EQ(Get("Beta", "k1"), "1");
     EXPECT_EQ(Get("Alpha", "Text"), "abc");
+}
+
+// The bench file rewritten beside itself and renamed over, twice in one step of the file system's
+// clock and at one size (the times are set alike to stand for that): the second version is read,
+// not the first one's cached values.
+TEST(RootFiles, ABenchRewrittenAlikeInTimeAndSizeIsReadAgain) {
+    TempRoot root;
+    const std::string bench = root.Linux("bench.ini");
+    const timespec when[2] = {{1000000000, 0}, {1000000000, 0}};
+    auto rewrite = [&](const char* disc) {
+        std::ofstream(bench + ".new", std::ios::binary | std::ios::trunc) << "[CD]\nDisc=" << disc << "\n";
+        ASSERT_EQ(utimensat(AT_FDCWD, (bench + ".new").c_str(), when, 0), 0);
+        ASSERT_EQ(std::rename((bench + ".new").c_str(), bench.c_str()), 0);
+    };
+    rewrite("odd7001");
+    EXPECT_EQ(plat::BenchSetting("CD", "Disc"), "odd7001");
+    rewrite("odd7002");
+    EXPECT_EQ(plat::BenchSetting("CD", "Disc"), "odd7002");
 }
 
 }  // namespace

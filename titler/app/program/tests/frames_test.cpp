@@ -3,6 +3,7 @@
 // of the editor; the macro editor's insertion rules, its files and its Undo.
 #include "program_kit.h"
 
+#include <afxprint.h>
 #include <afxres.h>
 
 #include <vector>
@@ -12,6 +13,8 @@
 #include "app/DOC_MANAGER.h"
 #include "app/INSYNC.h"
 #include "app/PRESETS_DOC.h"
+#include "app/PRESETS_VIEW.h"
+#include "scene/FONT.h"
 #include "app/TARSO_DOC.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KEDIT_VIEW.h"
@@ -95,6 +98,28 @@ TEST_F(Frames, CaptionButtonsWaitForAnEditOfTheEditor) {
     EXPECT_TRUE(probe.enabled);
     GetInsync()->m_connected = FALSE;
     GetInsync()->m_editRequest = FALSE;
+}
+
+TEST_F(Frames, PresetButtonsShowTheirPresetsAndNameThemInTips) {
+    Frame()->SendMessage(WM_COMMAND, 34006);
+    Pump();
+    auto* view = dynamic_cast<PRESETS_VIEW*>(GetPresetsDoc(0)->GetView());
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 24; i++) {
+        ASSERT_TRUE(view->m_buttons[i].GetSafeHwnd()) << i;
+        ASSERT_TRUE(view->m_buttons[i].m_font.Get() != nullptr) << i;
+        EXPECT_EQ(view->m_buttons[i].m_font->m_typeface,
+                  PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), i + 1)->m_typeface) << i;
+    }
+    // Preset 9 is bold Arial, 14 bold and italic; each tip fits 79 characters.
+    const std::string nine(view->ButtonTip(8)), fourteen(view->ButtonTip(13));
+    EXPECT_EQ(nine.rfind("Arial ", 0), 0u) << nine;
+    EXPECT_NE(nine.find("Bold"), std::string::npos) << nine;
+    EXPECT_NE(fourteen.find("Italic"), std::string::npos) << fourteen;
+    for (int i = 0; i < 24; i++)
+        EXPECT_LE(view->ButtonTip(i).GetLength(), 79) << i;
+    EXPECT_EQ(PRESETS_VIEW::SampleScaleFor(1024), 0.4);
+    EXPECT_EQ(PRESETS_VIEW::SampleScaleFor(1280), 0.2);
 }
 
 class MacroEditor : public Frames {
@@ -187,6 +212,34 @@ TEST_F(MacroEditor, UndoIsTheTitleDesignersUndo) {
     Pump();
     EXPECT_TRUE(get_undoer()->CanRedo()) << "the command was undone";
     EXPECT_EQ(Text(), "typed") << "the typing was not";
+}
+
+TEST_F(MacroEditor, PrintingPagesWithAHeaderAndPageNumbers) {
+    std::string text;
+    for (int i = 1; i <= 150; i++)
+        text += "line " + std::to_string(i) + (i % 10 == 0 ? std::string(300, 'w') : std::string()) + "\r\n";
+    Put(text.c_str(), 0, 0);
+    auto* view = dynamic_cast<KEDIT_VIEW*>(Macro()->GetView());
+    plat::mfc::ClearRecordedPrintJobs();
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    Pump();
+    const auto jobs = plat::mfc::RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_TRUE(jobs[0].completed);
+    // Enough pages of the page's lines less eight for every line, numbered from 1.
+    const int perPage = view->TextLinesPerPage();
+    ASSERT_GT(perPage, 0);
+    const int lines = view->GetEditCtrl().GetLineCount();
+    ASSERT_EQ(static_cast<int>(jobs[0].pages.size()), (lines + perPage - 1) / perPage);
+    for (size_t i = 0; i < jobs[0].pages.size(); i++)
+        EXPECT_EQ(jobs[0].pages[i].page, i + 1);
+    // Each page has ink: the header at the top, the text and the number at the bottom.
+    const plat::mfc::PrintedPage& first = jobs[0].pages[0];
+    int inked = 0;
+    for (int y = 0; y < first.height; y += 2)
+        for (int x = 0; x < first.width; x += 2)
+            inked += first.Pixel(x, y) != 0xFFFFFF;
+    EXPECT_GT(inked, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/CHANNEL_MANAGER.h"
 #include "app/DOC_MANAGER.h"
+#include "app/INSYNC.h"
 #include "app/TARSO_DOC.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "kavlo/HeldClock.h"
@@ -101,6 +102,22 @@ TEST_F(Idle, ExceptionCodesUnwindAndFiveCloses) {
     EXPECT_EQ(CountBoxes("stop"), 1);
     Pump();
     EXPECT_EQ(Frame(), nullptr);
+}
+
+TEST_F(Idle, BoxesWithOnlyOkWaitNotWhileTheEditorWaitsForARendering) {
+    INSYNC* link = GetInsync();
+    link->m_connected = TRUE;
+    link->m_renderRequest = TRUE;
+    Boxes().clear();
+    EXPECT_EQ(AfxMessageBox("kept back", MB_OK | MB_ICONEXCLAMATION), IDOK);
+    EXPECT_TRUE(Boxes().empty());
+    // A question still asks.
+    AfxMessageBox("asked", MB_YESNO);
+    EXPECT_EQ(CountBoxes("asked"), 1);
+    link->m_renderRequest = FALSE;
+    AfxMessageBox("shown", MB_OK);
+    EXPECT_EQ(CountBoxes("shown"), 1);
+    link->m_connected = FALSE;
 }
 
 }  // namespace

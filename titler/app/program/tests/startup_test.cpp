@@ -7,7 +7,10 @@
 #include "app/PREFERENCE.h"
 #include "app/PRESETS_DOC.h"
 #include "app/TARSO_DOC.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
 #include "render/KGEN_DOC.h"
+#include "scene/FONT.h"
 
 using namespace program_kit;
 
@@ -37,6 +40,47 @@ TEST_F(Startup, ANormalStartMakesTheFrameTheDocumentsAndTheLayout) {
     EXPECT_FALSE(docs->FindDoc(3, 0)->GetFrame()->IsWindowVisible());
     EXPECT_EQ(GetPresetsDoc(0)->m_selected, 1);
     EXPECT_EQ(CountBoxes(""), 0) << Boxes()[0].text;
+}
+
+TEST_F(Startup, TheBarsComeBackOnTheSameScreenOnly) {
+    ASSERT_TRUE(Start());
+    Frame()->ShowControlBar(Frame()->GetToolbar(3), FALSE, FALSE);
+    Frame()->SendMessage(WM_CLOSE);
+    Pump();
+    Stop();
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Frame()->GetToolbar(3)->IsWindowVisible()) << "the mode toolbar stays hidden";
+    EXPECT_TRUE(Frame()->GetToolbar(1)->IsWindowVisible());
+    Frame()->SendMessage(WM_CLOSE);
+    Pump();
+    Stop();
+    // Stored on another screen size, the bars take their first places.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmora Systems\\TitleVexa\\toolbars", 0, KEY_ALL_ACCESS,
+                            &key),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "cxscreen", 0, REG_SZ, reinterpret_cast<const BYTE*>("800"), 4);
+    RegCloseKey(key);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame()->GetToolbar(3)->IsWindowVisible());
+}
+
+TEST_F(Startup, ThePresetsComeBackAfterARestart) {
+    ASSERT_TRUE(Start());
+    KVAL* made = execute_command_text("font \"Courier New\" size=33 -bold");
+    auto* font = dynamic_cast<FONT*>(made ? made->Object() : nullptr);
+    ASSERT_NE(font, nullptr);
+    const double size = font->m_size;
+    PRESETS_DOC::SetPresetFont(GetPresetsDoc(0), 2, font);
+    Frame()->SendMessage(WM_CLOSE);
+    Pump();
+    Stop();
+    ASSERT_TRUE(Start());
+    FONT* kept = PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), 2);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->m_typeface, "Courier New");
+    EXPECT_NEAR(kept->m_size, size, 1e-3);
+    EXPECT_TRUE(kept->m_bold);
 }
 
 }  // namespace
@@ -123,6 +167,34 @@ TEST_F(Startup, CloseSavesTheSettingsAndARestartRestoresThePlacement) {
     placement.length = sizeof placement;
     Frame()->GetWindowPlacement(&placement);
     EXPECT_EQ(CRect(placement.rcNormalPosition), CRect(40, 30, 640, 450));
+}
+
+}  // namespace
+
+namespace {
+
+class Hiding : public ProgramTest {};
+
+TEST_F(Hiding, OnlyADesignerStartedHiddenLeavesTheTaskBarWhenMinimised) {
+    ASSERT_TRUE(Start("", SW_HIDE));
+    EXPECT_FALSE(Frame()->IsWindowVisible());
+    Frame()->ShowWindow(SW_MINIMIZE);
+    Pump();
+    EXPECT_TRUE(Frame()->IsForcedHidden());
+    HWND owner = ::FindWindowA("VexaHiddenClass", "TitleVexa Hidden Frame");
+    EXPECT_NE(owner, nullptr) << "the frame went under an invisible window";
+    Frame()->ShowWindow(SW_RESTORE);
+    Pump();
+    EXPECT_FALSE(Frame()->IsForcedHidden());
+    EXPECT_EQ(::FindWindowA("VexaHiddenClass", "TitleVexa Hidden Frame"), nullptr);
+    EXPECT_TRUE(Frame()->IsWindowEnabled());
+    Stop();
+
+    ASSERT_TRUE(Start());
+    Frame()->ShowWindow(SW_MINIMIZE);
+    Pump();
+    EXPECT_FALSE(Frame()->IsForcedHidden());
+    EXPECT_EQ(::FindWindowA("VexaHiddenClass", "TitleVexa Hidden Frame"), nullptr);
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 // bars and windows, a menu opened by a click, the toolbars' context menu and the About box.
 #include "program_kit.h"
 
+#include <functional>
+
 #include <afxres.h>
 
 #include "app/DOC_MANAGER.h"
+#include "app/CHILD_FRAME.h"
+#include "app/CaptionPainter.h"
+#include "app/INSYNC.h"
 #include "app/TARSO_DOC.h"
+#include "lang/KEDIT_DOC.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Display.h"
 #include "plat/DisplayTesting.h"
@@ -40,6 +46,23 @@ protected:
         Frame()->GetWindowRect(&whole);
         EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &whole)) << name;
     }
+    // Runs the action; the first modal loop of the kind is photographed, and the key is pressed
+    // until the loops of that kind have ended.
+    bool ShotWhileModal(plat::user::ModalKind kind, const char* name, UINT key, const std::function<void()>& action) {
+        bool shot = false;
+        plat::user::SetModalIdleHook([&](plat::user::ModalKind now, HWND) {
+            if (now != kind)
+                return;
+            if (!shot) {
+                shot = true;
+                Shot(name);
+            }
+            plat::user::InjectKeyPress(key);
+        });
+        action();
+        plat::user::SetModalIdleHook(nullptr);
+        return shot;
+    }
     std::unique_ptr<plat::display::VirtualX> screen;
 };
 
@@ -61,49 +84,41 @@ TEST_F(Windows, TheMainWindowItsMenusAndTheAboutBox) {
     Frame()->GetWindowRect(&window);
     Frame()->GetClientRect(&client);
     Frame()->ClientToScreen(&client);
-    bool menuShot = false;
-    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
-        if (kind == plat::user::ModalKind::Menu && !menuShot) {
-            menuShot = true;
-            Shot("titler_menu");
-            plat::user::InjectKeyPress(VK_ESCAPE);
-            plat::user::InjectKeyPress(VK_ESCAPE);
-        }
-    });
-    Click(CPoint(window.left + 20, client.top - 10));
-    EXPECT_TRUE(menuShot);
+    using plat::user::ModalKind;
+    EXPECT_TRUE(ShotWhileModal(ModalKind::Menu, "titler_menu", VK_ESCAPE, [&] {
+        Click(CPoint(window.left + 20, client.top - 10));
+    }));
 
     // The toolbars' context menu, by a right click on a toolbar.
-    bool contextShot = false;
-    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
-        if (kind == plat::user::ModalKind::Menu && !contextShot) {
-            contextShot = true;
-            Shot("titler_toolbar_menu");
-            plat::user::InjectKeyPress(VK_ESCAPE);
-        }
-    });
     CRect bar;
     Frame()->GetToolbar(1)->GetWindowRect(&bar);
     const CPoint onBar = bar.CenterPoint();
-    plat::user::InjectMouseMove(onBar.x, onBar.y);
-    plat::user::InjectMouseButton(1, true, onBar.x, onBar.y);
-    plat::user::InjectMouseButton(1, false, onBar.x, onBar.y);
-    PumpAsTheProgram();
-    EXPECT_TRUE(contextShot);
+    EXPECT_TRUE(ShotWhileModal(ModalKind::Menu, "titler_toolbar_menu", VK_ESCAPE, [&] {
+        plat::user::InjectMouseMove(onBar.x, onBar.y);
+        plat::user::InjectMouseButton(1, true, onBar.x, onBar.y);
+        plat::user::InjectMouseButton(1, false, onBar.x, onBar.y);
+        PumpAsTheProgram();
+    }));
 
     // The About box from the Help menu's command.
-    bool aboutShot = false;
-    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
-        if (kind == plat::user::ModalKind::Dialog && !aboutShot) {
-            aboutShot = true;
-            Shot("titler_about");
-            plat::user::InjectKeyPress(VK_RETURN);
-        }
-    });
-    Frame()->SendMessage(WM_COMMAND, ID_APP_ABOUT);
+    EXPECT_TRUE(ShotWhileModal(ModalKind::Dialog, "titler_about", VK_RETURN, [&] {
+        Frame()->SendMessage(WM_COMMAND, ID_APP_ABOUT);
+        Pump();
+    }));
+
+    // The style window and the macro editor, brought up by the user, each at its place.
+    for (int type : {3, 2}) {
+        CFrameWnd* window = GetDocManager()->FindDoc(type, 0)->GetFrame();
+        ShowFrame(window, TRUE);
+        window->EnableWindow(TRUE);
+        window->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+    GetDocManager()->FindDoc(2, 0)->GetFrame()->SetWindowPos(nullptr, 190, 240, 420, 150, SWP_NOZORDER);
+    KEDIT_DOC* macro = get_macro_doc(0);
+    macro->AppendText("view_show program", TRUE);
+    macro->AppendText("select_style_preset 3", TRUE);
     Pump();
-    plat::user::SetModalIdleHook(nullptr);
-    EXPECT_TRUE(aboutShot);
+    Shot("titler_style_and_macro");
 
     // Minimised and restored, the frame comes back as it was.
     Frame()->ShowWindow(SW_MINIMIZE);
@@ -114,6 +129,25 @@ TEST_F(Windows, TheMainWindowItsMenusAndTheAboutBox) {
     EXPECT_FALSE(Frame()->IsIconic());
     EXPECT_TRUE(Frame()->IsWindowVisible());
     EXPECT_TRUE(presets->GetFrame()->IsWindowVisible());
+}
+
+TEST_F(Windows, TheCaptionIsPaintedFromBitmapsOnceThePaletteExists) {
+    CaptionPainter::SetPaletteReady(TRUE);
+    // A text equal to the program's upper-case name becomes the application's title.
+    Frame()->SetWindowText("TITLEVEXA");
+    CString text;
+    Frame()->GetWindowText(text);
+    EXPECT_EQ(text, "TitleVexa");
+    // While the editor has a title edited here, the accept and cancel buttons are live.
+    GetInsync()->m_connected = TRUE;
+    GetInsync()->m_editRequest = TRUE;
+    Frame()->SetWindowText("TitleVexa - Untitled");
+    Frame()->SendMessage(WM_NCPAINT, 1);
+    Pump();
+    Shot("titler_caption");
+    GetInsync()->m_connected = FALSE;
+    GetInsync()->m_editRequest = FALSE;
+    CaptionPainter::SetPaletteReady(FALSE);
 }
 
 }  // namespace

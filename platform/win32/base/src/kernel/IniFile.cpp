@@ -226,6 +226,7 @@ namespace {
 struct CachedIni {
     std::string path;
     long long stamp = -1;
+    unsigned long long inode = 0;
     IniFile ini;
 };
 
@@ -237,14 +238,21 @@ std::mutex& CacheLock() {
 const IniFile& Load(CachedIni& cache, const std::string& path) {
     struct stat st {};
     long long stamp = -2;
-    if (stat(path.c_str(), &st) == 0)
+    unsigned long long inode = 0;
+    if (stat(path.c_str(), &st) == 0) {
         stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size;
-    if (cache.path != path || cache.stamp != stamp) {
+        inode = st.st_ino;
+    }
+    // The file system's times move in coarse steps: two versions of a file written within one step
+    // and of one size look alike by time. A version written beside the file and renamed over it
+    // (as the simulators rewrite the bench) has its own inode, which tells them apart.
+    if (cache.path != path || cache.stamp != stamp || cache.inode != inode) {
         std::string text;
         ReadWholeFile(path, &text);
         cache.ini = IniFile::Parse(text);
         cache.path = path;
         cache.stamp = stamp;
+        cache.inode = inode;
     }
     return cache.ini;
 }
