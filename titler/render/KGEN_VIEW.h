@@ -104,6 +104,8 @@ public:
     D2POINT DeviceToCanvasRect(int x, int y) const;
     POINT CanvasToDevice(const D2POINT& point) const;
     const WRECT& GetVisibleBox() const { return m_visibleBox; }
+    // The cursor letter's box in canvas units; FALSE without one.
+    BOOL GetCursorBox(WRECT& box) const;
     const D4MATRIX& GetCanvasMatrix() const { return m_canvasMatrix; }
     POINT GetScrollPositionApplied() const { return m_scrollPosition; }
 
@@ -152,8 +154,6 @@ private:
     // rectangle (filter: 0 in slices, 4 at once).
     std::unique_ptr<TRANSFORMER> MakeConversion(int filter, const RECT& clip) const;
     int IdleStep(int argument);
-    // The cursor letter's box in canvas units; FALSE without one.
-    BOOL GetCursorBox(WRECT& box) const;
     void ScrollToDevice(POINT point);
 
     CDC* m_paintDC = nullptr;

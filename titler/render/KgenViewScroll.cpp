@@ -5,6 +5,7 @@
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_VIEW.h"
+#include "scene/FIELD.h"
 #include "scene/LETTER.h"
 #include "scene/MARKER_SET.h"
 #include "scene/TextCursor.h"
@@ -76,7 +77,22 @@ BOOL KGEN_VIEW::GetCursorBox(WRECT& box) const {
     LETTER* letter = doc ? GetCursorLetter(doc) : nullptr;
     if (!letter)
         return FALSE;
-    letter->GetWorldLayoutBox(box);
+    if (!letter->Is(LF_NEWLINE | LF_CONTROL)) {
+        letter->GetWorldLayoutBox(box);
+        return TRUE;
+    }
+    // A letter that ends a row draws nothing and keeps no world place of its own: its layout box
+    // at its row position, starting at the row end, through the field's world matrix.
+    box = letter->GetLayoutBox();
+    const double width = box.right - box.left;
+    box.Offset(letter->m_x, letter->m_y);
+    box.left = letter->GetRowEndEdge();
+    box.right = box.left + width;
+    if (FIELD* field = letter->GetField()) {
+        D4MATRIX world;
+        field->GetWorldMatrix(world);
+        box.Transform(world);
+    }
     return TRUE;
 }
 

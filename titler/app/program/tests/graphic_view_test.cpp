@@ -23,6 +23,7 @@
 #include "render/RASTER.h"
 #include "scene/FIELD.h"
 #include "scene/LETTER.h"
+#include "imaging/FBOX.h"
 
 using namespace program_kit;
 
@@ -48,6 +49,10 @@ protected:
         screen = std::make_unique<plat::display::VirtualX>(1024, 768);
         plat::display::Configure(1024, 768, 32);
         ASSERT_TRUE(plat::display::StartPresenting("TitleVexa"));
+        // As in a fresh process: no output raster yet and the 6-unit canvas (an earlier run in this
+        // process leaves its own).
+        RASTER::Current() = RASTER();
+        CANVAS::Current().Set(6.0, 4.0 / 3.0);
         ASSERT_TRUE(Start("", SW_SHOWMAXIMIZED));
         // The output raster of a PAL board.
         // The output raster of a PAL board.
@@ -310,6 +315,124 @@ TEST_F(GraphicView, PrintingWritesTheTitleNameThenThePicture) {
     const int nameLine = page.height / 16;
     EXPECT_GT(inkIn(nameLine - 12, nameLine + 2), 10) << "the title's name";
     EXPECT_GT(inkIn(page.height / 8, page.height), 1000) << "the picture";
+}
+
+TEST_F(GraphicView, RangesOfStillRollingAndCrawlingTitles) {
+    EXPECT_EQ(Run("field"), "");
+    EXPECT_EQ(Run("type \"Credits\""), "");
+    Settle();
+    // A still title scrolls over its client area: no scroll bars.
+    const SIZE still = doc->GetScrollSize();
+    EXPECT_EQ(still.cx, Client().right);
+    EXPECT_EQ(still.cy, Client().bottom);
+
+    // SetScroll with 2 for an axis leaves that axis alone.
+    KGEN_DOC::SetScroll(2, 1);
+    EXPECT_TRUE(doc->IsVerticalScroll());
+    EXPECT_FALSE(doc->IsHorizontalScroll());
+    const uint32_t stamp = doc->m_rollStamp;
+    KGEN_DOC::SetScroll(2, 2);
+    EXPECT_TRUE(doc->IsVerticalScroll());
+    EXPECT_EQ(doc->m_rollStamp, stamp);
+
+    // A rolling title reaches down until its lowest letter sits on the safe-title bottom.
+    const WRECT& canvas = CANVAS::Current();
+    double low = canvas.top;
+    for (int i = 0; i < 200 && low > canvas.bottom - 2 * canvas.Height(); i++) {
+        ASSERT_EQ(Run("newline"), "");
+        ASSERT_EQ(Run("type \"name\""), "");
+        doc->SetRedrawLevel(3);
+        doc->UpdateNodes();
+        WRECT box;
+        GetCursorLetter(doc)->Prev()->GetWorldLayoutBox(box);
+        low = std::min(low, box.bottom);
+    }
+    const WRECT extent = doc->GetScrollExtent();
+    const double safeBottom = GetSafeTitleBox()->m_box.bottom;
+    EXPECT_NEAR(extent.bottom, canvas.bottom - safeBottom + low, 1e-6);
+    EXPECT_EQ(extent.top, canvas.top);
+    view->UpdateScrollSizes();
+    EXPECT_GT(doc->GetScrollSize().cy, 2 * Client().bottom);
+
+    // Crawling: whole canvas widths over the covered width.
+    KGEN_DOC::SetScroll(1, 0);
+    EXPECT_TRUE(doc->IsHorizontalScroll());
+    EXPECT_FALSE(doc->IsVerticalScroll());
+    const WRECT crawl = doc->GetScrollExtent();
+    const double widths = (crawl.right - crawl.left) / canvas.Width();
+    EXPECT_NEAR(widths, std::round(widths), 1e-9) << "whole canvas widths";
+    EXPECT_GE(widths, 1.0);
+}
+
+TEST_F(GraphicView, TheCursorAndTheVisibleAreaFollowEachOther) {
+    EXPECT_EQ(Run("field"), "");
+    EXPECT_EQ(Run("type \"Roll\""), "");
+    KGEN_DOC::SetScroll(0, 1);
+    Settle();
+    view->SyncScroll();
+    const WRECT& canvas = CANVAS::Current();
+    // Typing past the bottom of the visible area scrolls so that the cursor sits a tenth of a
+    // canvas height above the visible bottom.
+    WRECT box;
+    for (int i = 0; i < 200; i++) {
+        ASSERT_EQ(Run("newline"), "");
+        ASSERT_EQ(Run("type \"row\""), "");
+        doc->SetRedrawLevel(3);
+        doc->UpdateNodes();
+        ASSERT_TRUE(view->GetCursorBox(box));
+        if (box.bottom < canvas.bottom - canvas.Height() / 2)
+            break;
+    }
+    view->Refresh();
+    Pump();
+    view->GetCursorBox(box);
+    const WRECT& visible = view->GetVisibleBox();
+    EXPECT_LT(visible.top, canvas.top) << "scrolled down";
+    EXPECT_GE(box.bottom, visible.bottom) << "the cursor in sight";
+    EXPECT_LE(box.top, visible.top);
+    Shot("titler_view_rolled");
+
+    // Scrolling back to the top leaves the cursor outside: it moves into the middle of the view.
+    view->ScrollToTop();
+    Pump();
+    EXPECT_NEAR(view->GetVisibleBox().top, canvas.top, 1e-6);
+    WRECT moved;
+    view->GetCursorBox(moved);
+    EXPECT_LT(moved.top, view->GetVisibleBox().top + 1e-9);
+    EXPECT_GT(moved.bottom, view->GetVisibleBox().bottom - 1e-9) << "the cursor jumped into the view";
+}
+
+TEST_F(GraphicView, TheFrameFitsTheCanvasAspectOnlyWhenShownAndMarksLeftClicks) {
+    auto* frame = dynamic_cast<KGEN_FRAME*>(view->GetParentFrame());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->GetStyle() & (WS_CHILD | WS_DLGFRAME), DWORD(WS_CHILD | WS_DLGFRAME));
+    frame->ShowWindow(SW_RESTORE);
+    frame->MoveWindow(30, 30, 600, 300);
+    Pump();
+    CRect client;
+    frame->GetClientRect(&client);
+    EXPECT_NEAR(double(client.Width()) / client.Height(), CANVAS::Current().aspect, 0.03) << "snapped to the aspect";
+    CRect window;
+    frame->GetWindowRect(&window);
+    frame->GetParent()->ScreenToClient(&window);
+    EXPECT_EQ(window.TopLeft(), CPoint(30, 30)) << "the corner kept";
+
+    // Minimised: no fit.
+    frame->ShowWindow(SW_MINIMIZE);
+    Pump();
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    frame->GetWindowPlacement(&placement);
+    EXPECT_EQ(CRect(placement.rcNormalPosition).TopLeft(), CPoint(30, 30));
+    frame->ShowWindow(SW_RESTORE);
+
+    // A left press in a child window marks the frame; another button leaves the mark.
+    frame->m_activationMark = 0;
+    frame->SendMessage(WM_PARENTNOTIFY, WM_RBUTTONDOWN, 0);
+    EXPECT_EQ(frame->m_activationMark, 0);
+    frame->m_activationMark = 2;
+    frame->SendMessage(WM_PARENTNOTIFY, WM_LBUTTONDOWN, 0);
+    EXPECT_EQ(frame->m_activationMark, 1);
 }
 
 }  // namespace

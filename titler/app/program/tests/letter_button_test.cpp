@@ -10,6 +10,7 @@
 #include "lang/KVAL.h"
 #include "plat/Display.h"
 #include "plat/DisplayTesting.h"
+#include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "render/LETTER_BUTTON.h"
 #include "render/LOOK.h"
@@ -51,6 +52,10 @@ protected:
         screen = std::make_unique<plat::display::VirtualX>(1024, 768);
         plat::display::Configure(1024, 768, 32);
         ASSERT_TRUE(plat::display::StartPresenting("TitleVexa"));
+        // As in a fresh process: no output raster yet and the 6-unit canvas (an earlier run in this
+        // process leaves its own).
+        RASTER::Current() = RASTER();
+        CANVAS::Current().Set(6.0, 4.0 / 3.0);
         ASSERT_TRUE(Start("", SW_SHOWMAXIMIZED));
         ComputeOutputRaster(720, 576, 4.0 / 3.0);
         font = Made<FONT>("font typeface=\"DejaVu Sans\"");

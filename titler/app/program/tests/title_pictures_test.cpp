@@ -29,6 +29,10 @@ namespace {
 class TitlePictures : public ProgramTest {
 protected:
     void SetUp() override {
+        // As in a fresh process: no output raster yet and the 6-unit canvas (an earlier run in this
+        // process leaves its own).
+        RASTER::Current() = RASTER();
+        CANVAS::Current().Set(6.0, 4.0 / 3.0);
         ASSERT_TRUE(Start());
         // The output raster of a PAL board.
         ComputeOutputRaster(720, 576, 4.0 / 3.0);
@@ -127,14 +131,11 @@ TEST_F(TitlePictures, ThumbnailPageCountsAndTheExportFilter) {
     FIELD* field = doc->GetField(1);
     // Rows until the text ends more than a canvas height below the canvas.
     const WRECT& canvas = CANVAS::Current();
-    for (int i = 0; i < 3000; i++) {
+    for (int i = 0; i < 200; i++) {
         ASSERT_EQ(Run("newline"), "");
         ASSERT_EQ(Run("type \"line\""), "");
         doc->SetRedrawLevel(3);
-        doc->UpdateNodes();
-        WRECT box;
-        GetCursorLetter(doc)->GetWorldLayoutBox(box);
-        if (box.bottom < canvas.bottom - canvas.Height())
+        if (doc->GetScrollExtent().bottom < canvas.bottom - canvas.Height())
             break;
     }
     doc->SetRedrawLevel(3);
