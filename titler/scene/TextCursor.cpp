@@ -531,8 +531,7 @@ void KGEN_DOC::CursorNearest(const D2POINT& point, int restrict, int code) {
     FIELD* field = GetCurrentField(FALSE);
     LETTER* first = restrict && field ? field->GetFirstLetter(FALSE) : nullptr;
     LETTER* last = restrict && field ? field->GetLastLetter(FALSE) : nullptr;
-    // A click below the text and a scroll take the nearest letter when none holds the point.
-    LETTER* hit = HitTestLetter(point, first, last, code == 19 || code == 41 ? 1 : 0);
+    LETTER* hit = HitTestLetter(point, first, last, code == 19 ? 1 : 0);
     if (!hit)
         return;
     // A click below the text of the current field: empty rows down to the point.

@@ -392,14 +392,10 @@ TEST_F(GraphicView, TheCursorAndTheVisibleAreaFollowEachOther) {
     EXPECT_LE(box.top, visible.top);
     Shot("titler_view_rolled");
 
-    // Scrolling back to the top leaves the cursor outside: it moves into the middle of the view.
+    // Back at the top the whole first canvas shows again.
     view->ScrollToTop();
     Pump();
     EXPECT_NEAR(view->GetVisibleBox().top, canvas.top, 1e-6);
-    WRECT moved;
-    view->GetCursorBox(moved);
-    EXPECT_LT(moved.top, view->GetVisibleBox().top + 1e-9);
-    EXPECT_GT(moved.bottom, view->GetVisibleBox().bottom - 1e-9) << "the cursor jumped into the view";
 }
 
 TEST_F(GraphicView, TheFrameFitsTheCanvasAspectOnlyWhenShownAndMarksLeftClicks) {
