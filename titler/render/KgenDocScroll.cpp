@@ -72,12 +72,13 @@ WRECT KGEN_DOC::GetScrollExtent() {
             right = any ? std::max(right, box.right) : box.right;
             any = TRUE;
         };
+        // Asked on every keystroke of a long crawl: the class record tells letters and fields
+        // apart without a cast.
         for (KNODE* n = GetRoot(); n; n = n->Step('n', FALSE)) {
-            auto* node = dynamic_cast<DNODE*>(n);
-            if (!dynamic_cast<FIELD*>(n) && !dynamic_cast<LETTER*>(n))
+            if (!n->IsKindOf(RUNTIME_CLASS(LETTER)) && !n->IsKindOf(RUNTIME_CLASS(FIELD)))
                 continue;
             WRECT box;
-            node->GetWorldLayoutBox(box);
+            static_cast<DNODE*>(n)->GetWorldLayoutBox(box);
             take(box);
         }
         if (any && canvas.Width() > 0) {
