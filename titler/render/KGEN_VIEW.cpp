@@ -443,6 +443,10 @@ int KGEN_VIEW::OnIdle(int argument) {
             m_idleDeadline = now + static_cast<DWORD>(debug.idle_slice);
             return 1;
         }
+        // Waiting for a drag to end needs the messages that end it: without slices the wait
+        // would never return.
+        if (m_idleState == 5 && debug.idle_slice == 0)
+            return 1;
     }
 }
 

@@ -235,6 +235,17 @@ TEST_F(GraphicViewIdle, WireNeverPaintsThePendingAreaMagentaUntilItsPixelsAreRea
     EXPECT_NE(ScreenPixel(x, y), RGB(255, 0, 255));
 }
 
+TEST_F(GraphicViewIdle, WithoutSlicesAWaitForADragStillReturns) {
+    GetDebugOptions()->idle_slice = 0;
+    view->m_dragging = TRUE;
+    Edit();
+    EXPECT_EQ(view->OnIdle(0), 1) << "waiting for the drag to end";
+    EXPECT_EQ(view->GetIdleState(), 5);
+    view->m_dragging = FALSE;
+    EXPECT_EQ(view->OnIdle(0), 0);
+    EXPECT_TRUE(::IsRectEmpty(&view->GetDisplayPending()));
+}
+
 TEST_F(GraphicViewIdle, AWindowColourChangeRendersEverythingAgainOnTheNewColour) {
     KPTR<KCOLOR> before = GetPreference()->m_windowColor;
     GetPreference()->m_windowColor = new KCOLOR(RGBA{0, 0, 128, 255});

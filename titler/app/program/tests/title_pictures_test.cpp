@@ -16,6 +16,11 @@
 #include "render/KGEN_VIEW.h"
 #include "render/RASTER.h"
 #include "render/TEXTURE.h"
+#include "app/TARSO_EXCEPTION.h"
+#include "lang/KError.h"
+#include "render/LOOK.h"
+#include "render/SHADER.h"
+#include "scene/FACE.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
 #include "scene/LETTER.h"
@@ -25,6 +30,28 @@
 using namespace program_kit;
 
 namespace {
+
+// A shader whose preparation fails while the switch is on, so that a render throws.
+class THROWING_SHADER : public SHADER {
+    DECLARE_DYNAMIC(THROWING_SHADER)
+    DECLARE_KCLASS(THROWING_SHADER)
+public:
+    THROWING_SHADER() : SHADER(KCLASS_RECORD(THROWING_SHADER)) {}
+    GLYPH_DESC* GetGlyphDesc(KGEN_RENDERER*) override {
+        if (s_throw)
+            k_error("render failed");
+        return nullptr;
+    }
+    void PaintDetail(DNODE*, DETAIL*) override {
+        if (s_throw)
+            k_error("render failed");
+    }
+    KOBJ* Dup() const override { return new THROWING_SHADER; }
+    static bool s_throw;
+};
+IMPLEMENT_DYNAMIC(THROWING_SHADER, SHADER)
+IMPLEMENT_KCLASS(THROWING_SHADER, "tthr")
+bool THROWING_SHADER::s_throw = false;
 
 class TitlePictures : public ProgramTest {
 protected:
@@ -113,6 +140,34 @@ TEST_F(TitlePictures, TheOwnRasterRendersUntouchedAndAnotherAspectPutsEverything
         for (int x = 0; x < again->Width(); x++)
             differ += again->GetPixel(x, y) != shown->GetPixel(x, y);
     EXPECT_EQ(differ, 0) << "the title shown as before";
+}
+
+TEST_F(TitlePictures, ARenderThatThrowsStillPutsTheRasterAndTheLayersBack) {
+    Type("Throw");
+    LAYER* layer = dynamic_cast<LAYER*>(doc->GetRoot()->GetFirstChild());
+    ASSERT_TRUE(layer);
+    KPTR<LOOK> look(new LOOK);
+    KPTR<SHADER> shader(new THROWING_SHADER);
+    KPTR<DETAIL> face(new FACE(shader, 0, 0, 10, 1));
+    look->AddDetail(face);
+    for (KNODE* n = layer; n; n = n->Step('n', FALSE))
+        if (auto* node = dynamic_cast<DNODE*>(n))
+            node->AssignLook(look);
+    KGEN_DOC::SetBackgroundShader(doc, shader, 0);
+    const D4MATRIX before = layer->GetTformMatrix();
+    THROWING_SHADER::s_throw = true;
+    CString message;
+    BOOL thrown = FALSE;
+    try {
+        doc->RenderAtResolution(RECT{0, 0, 640, 360}, message);
+    } catch (TARSO_EXCEPTION* e) {
+        e->Delete();
+        thrown = TRUE;
+    }
+    THROWING_SHADER::s_throw = false;
+    EXPECT_TRUE(thrown);
+    EXPECT_TRUE(doc->m_raster.Equals(RASTER::Current())) << "the raster put back";
+    EXPECT_TRUE(layer->GetTformMatrix().IsEqualWithin(before, 1e-9)) << "the layers put back";
 }
 
 TEST_F(TitlePictures, ThumbnailPageCountsAndTheExportFilter) {
