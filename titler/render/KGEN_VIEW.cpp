@@ -60,7 +60,7 @@ KGEN_VIEW::KGEN_VIEW() {
     m_renderMode = GetPreference()->GetViewRenderMode();
     m_markers = std::make_unique<MARKER_SET>(this);
     m_visibleBox = CANVAS::Current();
-    m_scrollOrigin = D2POINT(m_visibleBox.left, m_visibleBox.top);
+    m_scrollOrigin = D2POINT{m_visibleBox.left, m_visibleBox.top};
 }
 
 KGEN_VIEW::~KGEN_VIEW() {
@@ -211,7 +211,7 @@ void KGEN_VIEW::ComputeMatrices() {
         m_visibleBox.top = canvas.top;
         m_visibleBox.bottom = canvas.bottom;
     }
-    m_scrollOrigin = D2POINT(m_visibleBox.left, m_visibleBox.top);
+    m_scrollOrigin = D2POINT{m_visibleBox.left, m_visibleBox.top};
     m_viewMatrix.SetBoxMapping(m_visibleBox, m_clientRect);
     m_inverseViewMatrix.SetRectToBox(m_clientRect, m_visibleBox);
     m_canvasMatrix.SetBoxMapping(CANVAS::Current(), m_clientRect);

@@ -20,7 +20,7 @@ constexpr int kCursorScroll = 41;
 D2POINT KGEN_VIEW::DeviceToCanvasRect(int x, int y) const {
     // The inverse canvas matrix has no rotation: the corners map one to one.
     const D4MATRIX& m = m_inverseCanvasMatrix;
-    return D2POINT(x * m.m00 + y * m.m10 + m.m30, x * m.m01 + y * m.m11 + m.m31);
+    return D2POINT{x * m.m00 + y * m.m10 + m.m30, x * m.m01 + y * m.m11 + m.m31};
 }
 
 POINT KGEN_VIEW::CanvasToDevice(const D2POINT& p) const {
@@ -113,7 +113,7 @@ void KGEN_VIEW::KeepCursorVisible() {
     if (box.left >= v.left && box.right <= v.right && box.top <= v.top && box.bottom >= v.bottom)
         return;
     const WRECT& canvas = CANVAS::Current();
-    D2POINT corner(v.left, v.top);
+    D2POINT corner{v.left, v.top};
     if (doc->IsHorizontalScroll()) {
         if (v.left <= box.left) {
             if (box.right <= v.right)

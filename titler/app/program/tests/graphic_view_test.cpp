@@ -403,8 +403,8 @@ TEST_F(GraphicView, TheCursorAndTheVisibleAreaFollowEachOther) {
     EXPECT_LE(box.top, visible.top);
     Shot("titler_view_rolled");
 
-    // Back at the top the whole first canvas shows again.
-    view->ScrollToTop();
+    // Home shows the top of a rolling title again.
+    ASSERT_EQ(Run("text_cursor direction=home"), "");
     Pump();
     EXPECT_NEAR(view->GetVisibleBox().top, canvas.top, 1e-6);
 }
