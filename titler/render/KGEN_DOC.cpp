@@ -5,8 +5,10 @@
 #include "app/CHANNEL_MANAGER.h"
 #include "app/DEBUG_OPTIONS.h"
 #include "app/DOC_MANAGER.h"
+#include "app/LAYOUT_LIST.h"
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
+#include "app/TARSO_FRAME.h"
 #include "app/TarsoSerializeSchema.h"
 #include "lang/ARCHIVE.h"
 #include "lang/CHECKPOINT_ITEMS.h"
@@ -575,8 +577,40 @@ void KGEN_DOC::SetModifiedFlag(BOOL modified) {
 }
 
 void KGEN_DOC::UpdateTitle() {
-    if (m_ready)
-        TARSO_DOC::UpdateTitle();
+    if (!m_ready)
+        return;
+    TARSO_DOC::UpdateTitle();
+    TARSO_FRAME* main = GetMainFrame();
+    if (FindCurrentKgenDoc() != this || !main || !main->GetSafeHwnd())
+        return;
+    CWinApp* app = AfxGetApp();
+    CString text = app && app->m_pszAppName ? app->m_pszAppName : "";
+    CString name;
+    GetDisplayName(name);
+    if (!name.IsEmpty())
+        text += " - " + name;
+    if (IsModified())
+        text += "*";
+    CString shown;
+    main->GetWindowText(shown);
+    if (shown != text)
+        main->SetWindowText(text);
+}
+
+void KGEN_DOC::GetNewDocTitle(CString& text) {
+    text.Empty();
+    CHANNEL_MANAGER::FormatChannelCaption(this, text);
+    if (text.IsEmpty())
+        TARSO_DOC::GetNewDocTitle(text);
+}
+
+CRect KGEN_DOC::GetFrameRect() { return GetLayoutList()->m_graphicRect; }
+
+BOOL KGEN_DOC::ActivateAsChannel() {
+    if (!ActivateFrame())
+        return FALSE;
+    GetChannelManager()->SetChannelDoc(this);
+    return TRUE;
 }
 
 void KGEN_DOC::SetRaster(const RASTER& raster, int fitType) {
@@ -624,7 +658,13 @@ void KGEN_DOC::GetAutoTitle(CString& text) {
 
 SHADER* KGEN_DOC::GetBackgroundShader() const { return m_backgroundShader; }
 
-void SetCurrentKgenDoc(KGEN_DOC* doc) { g_current = doc; }
+void SetCurrentKgenDoc(KGEN_DOC* doc) {
+    const BOOL changed = doc != g_current;
+    g_current = doc;
+    // The main window names the current title.
+    if (changed && doc)
+        doc->UpdateTitle();
+}
 
 KGEN_DOC* FindCurrentKgenDoc() { return g_current; }
 

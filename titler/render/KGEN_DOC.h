@@ -261,8 +261,16 @@ public:
     static void SetModified(KGEN_DOC* doc, BOOL modified);
     void SetModified(BOOL modified) override;
     void SetModifiedFlag(BOOL modified = TRUE) override;
-    // Nothing while not ready.
+    // Nothing while not ready. The window title as every document's; the current title also
+    // names itself in the main window: the program's name, " - " and the file's, "*" when modified.
     void UpdateTitle() override;
+    // The channel caption (the role of the title in its channel), else the base's.
+    void GetNewDocTitle(CString& text) override;
+    // The graphic rectangle of the window layouts.
+    CRect GetFrameRect() override;
+    // Activates the title's window and, when that succeeded, records the title as its channel's
+    // document of its role.
+    virtual BOOL ActivateAsChannel();
     // When the display aspect changes, every layer's transform is rescaled to fit.
     void SetRaster(const RASTER& raster, int fitType) override;
     // The names of the layers in order, each cut to 20 characters and a blank, stopping once the

@@ -57,6 +57,8 @@ protected:
         // The output raster of a PAL board.
         // The output raster of a PAL board.
         ComputeOutputRaster(720, 576, 4.0 / 3.0);
+        // Canvas units of a sixth of the canvas height, whatever the board made them.
+        ASSERT_EQ(Run("@resolution = 6"), "");
         doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
         ASSERT_TRUE(doc);
         view = GetKgenView(doc);

@@ -58,6 +58,8 @@ protected:
         CANVAS::Current().Set(6.0, 4.0 / 3.0);
         ASSERT_TRUE(Start("", SW_SHOWMAXIMIZED));
         ComputeOutputRaster(720, 576, 4.0 / 3.0);
+        // Canvas units of a sixth of the canvas height, whatever the board made them.
+        ASSERT_EQ(Run("@resolution = 6"), "");
         font = Made<FONT>("font typeface=\"DejaVu Sans\"");
         look = LookOf({"face @red", "edge @blue"});
         ASSERT_TRUE(font);
