@@ -2,7 +2,7 @@
 // shown, the window resized and maximised, the render at the output raster scaled into it; the
 // idle machine's wire frames on the held clock, timer 102, the colour under the eye-dropper and
 // printing; scrolling of rolling and crawling titles.
-#include "program_kit.h"
+#include "title_screen_kit.h"
 
 #include <afxprint.h>
 
@@ -40,24 +40,12 @@ int CountInk(const FBUF* fbuf) {
     return n;
 }
 
-class GraphicView : public ProgramTest {
+class GraphicView : public TitleScreenTest {
 protected:
     void SetUp() override {
-        if (!plat::display::VirtualX::Available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        screen = std::make_unique<plat::display::VirtualX>(1024, 768);
-        plat::display::Configure(1024, 768, 32);
-        ASSERT_TRUE(plat::display::StartPresenting("TitleVexa"));
-        // As in a fresh process: no output raster yet and the 6-unit canvas (an earlier run in this
-        // process leaves its own).
-        RASTER::Current() = RASTER();
-        CANVAS::Current().Set(6.0, 4.0 / 3.0);
-        ASSERT_TRUE(Start("", SW_SHOWMAXIMIZED));
-        // The output raster of a PAL board.
-        // The output raster of a PAL board.
-        ComputeOutputRaster(720, 576, 4.0 / 3.0);
-        // Canvas units of a sixth of the canvas height, whatever the board made them.
-        ASSERT_EQ(Run("@resolution = 6"), "");
+        StartOnScreen();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
         ASSERT_TRUE(doc);
         view = GetKgenView(doc);
@@ -66,11 +54,6 @@ protected:
         // The view made for the start-up canvas sets itself up again for the board's.
         view->SetRenderMode(view->GetRenderMode());
         Pump();
-    }
-    void TearDown() override {
-        if (started)
-            Stop();
-        screen.reset();
     }
     // Renders and paints until nothing is left.
     void Settle() {
@@ -87,7 +70,6 @@ protected:
         view->CWnd::GetClientRect(&r);
         return r;
     }
-    std::unique_ptr<plat::display::VirtualX> screen;
     KGEN_DOC* doc = nullptr;
     KGEN_VIEW* view = nullptr;
 };

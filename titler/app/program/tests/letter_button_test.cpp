@@ -1,7 +1,7 @@
 // Letter buttons in the running program: one render per change, none for an equal newer look, the
 // picture taken as rendered at the exact size, the repaint policy, no start without an item
 // rectangle, and a row of buttons in several looks.
-#include "program_kit.h"
+#include "title_screen_kit.h"
 
 #include "app/PREFERENCE.h"
 #include "kavlo/HeldClock.h"
@@ -44,22 +44,12 @@ KPTR<LOOK> LookOf(std::initializer_list<const char*> details) {
     return look;
 }
 
-class LetterButtons : public ProgramTest {
+class LetterButtons : public TitleScreenTest {
 protected:
     void SetUp() override {
-        if (!plat::display::VirtualX::Available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        screen = std::make_unique<plat::display::VirtualX>(1024, 768);
-        plat::display::Configure(1024, 768, 32);
-        ASSERT_TRUE(plat::display::StartPresenting("TitleVexa"));
-        // As in a fresh process: no output raster yet and the 6-unit canvas (an earlier run in this
-        // process leaves its own).
-        RASTER::Current() = RASTER();
-        CANVAS::Current().Set(6.0, 4.0 / 3.0);
-        ASSERT_TRUE(Start("", SW_SHOWMAXIMIZED));
-        ComputeOutputRaster(720, 576, 4.0 / 3.0);
-        // Canvas units of a sixth of the canvas height, whatever the board made them.
-        ASSERT_EQ(Run("@resolution = 6"), "");
+        StartOnScreen();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         font = Made<FONT>("font typeface=\"DejaVu Sans\"");
         look = LookOf({"face @red", "edge @blue"});
         ASSERT_TRUE(font);
@@ -70,9 +60,7 @@ protected:
             if (b->GetSafeHwnd())
                 b->DestroyWindow();
         buttons.clear();
-        if (started)
-            Stop();
-        screen.reset();
+        TitleScreenTest::TearDown();
     }
     LETTER_BUTTON* Make(int x, int y) {
         buttons.push_back(std::make_unique<LETTER_BUTTON>());
@@ -88,7 +76,6 @@ protected:
         }
         Pump();
     }
-    std::unique_ptr<plat::display::VirtualX> screen;
     std::vector<std::unique_ptr<LETTER_BUTTON>> buttons;
     KPTR<FONT> font;
     KPTR<LOOK> look;

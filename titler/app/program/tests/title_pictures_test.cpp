@@ -1,7 +1,7 @@
 // A title of the running program turned into pictures (renders at a resolution, the thumbnail,
 // page pictures, the export filter), its current field, and the background operations that
 // flatten it into a processed picture.
-#include "program_kit.h"
+#include "title_screen_kit.h"
 
 #include <cmath>
 
@@ -53,18 +53,12 @@ IMPLEMENT_DYNAMIC(THROWING_SHADER, SHADER)
 IMPLEMENT_KCLASS(THROWING_SHADER, "tthr")
 bool THROWING_SHADER::s_throw = false;
 
-class TitlePictures : public ProgramTest {
+class TitlePictures : public TitleScreenTest {
 protected:
     void SetUp() override {
-        // As in a fresh process: no output raster yet and the 6-unit canvas (an earlier run in this
-        // process leaves its own).
-        RASTER::Current() = RASTER();
-        CANVAS::Current().Set(6.0, 4.0 / 3.0);
-        ASSERT_TRUE(Start());
-        // The output raster of a PAL board.
-        ComputeOutputRaster(720, 576, 4.0 / 3.0);
-        // Canvas units of a sixth of the canvas height, whatever the board made them.
-        ASSERT_EQ(Run("@resolution = 6"), "");
+        StartTitles(SW_SHOWNORMAL);
+        if (HasFatalFailure())
+            return;
         doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
         ASSERT_TRUE(doc);
         ASSERT_TRUE(GetKgenView(doc));
