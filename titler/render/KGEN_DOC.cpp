@@ -482,13 +482,6 @@ void KGEN_DOC::RecountSelected() {
             m_selectedCount++;
 }
 
-FIELD* KGEN_DOC::GetCurrentField(BOOL) const {
-    for (KNODE* n = m_currentObject; n; n = n->GetParent())
-        if (auto* field = dynamic_cast<FIELD*>(n))
-            return field;
-    return nullptr;
-}
-
 void KGEN_DOC::SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode) {
     if (!doc)
         return;
@@ -665,8 +658,6 @@ void KGEN_DOC::GetAutoTitle(CString& text) {
 
 SHADER* KGEN_DOC::GetBackgroundShader() const { return m_backgroundShader; }
 
-WRECT KGEN_DOC::GetCanvasBox() const { return CANVAS::Current(); }
-
 void SetCurrentKgenDoc(KGEN_DOC* doc) {
     const BOOL changed = doc != g_current;
     g_current = doc;
@@ -690,18 +681,6 @@ void KGEN_DOC::UpdateNodes() {
     m_redrawLevel = 0;
     SetRedrawLevel(1);
 }
-
-BOOL KGEN_DOC::UpdateViews(int) {
-    UpdateNodes();
-    return FALSE;
-}
-
-void KGEN_DOC::UpdateViewsNow() {
-    while (UpdateViews(0)) {
-    }
-}
-
-BOOL KGEN_DOC::NeedsIdle() { return FALSE; }
 
 void KGEN_DOC::InvalidateAllGraphics() {
     DOC_ITERATOR titles(1, 0, CHANNEL_ANY, FALSE, "");

@@ -179,7 +179,10 @@ TEST_F(Bars, TheFrameDocksTheFontToolbarAtTheTopWithItsTitleAndTips) {
     bar->GetWindowRect(&font);
     EXPECT_EQ(font.top, file.top);
     EXPECT_GT(font.left, file.left);
-    // The idle update shows the style's font.
+    // The idle update shows the style's font once the titles are rendered (the bars wait while a
+    // document still asks for idle work).
+    for (int i = 0; i < 10000 && TARSO_APP::AnyDocNeedsIdle(); i++)
+        app->OnIdle(i);
     app->OnIdle(0);
     app->OnIdle(1);
     CString size;
