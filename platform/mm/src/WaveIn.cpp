@@ -250,12 +250,8 @@ MMRESULT WINAPI waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) {
         return MMSYSERR_INVALPARAM;
     pwh->dwFlags = (pwh->dwFlags & ~DWORD(WHDR_DONE)) | WHDR_INQUEUE;
     pwh->dwBytesRecorded = 0;
-    // Only a worker with nothing to fill waits for a buffer: one added behind others changes no
-    // moment it waits for.
-    const bool wasEmpty = w->queue.empty();
     w->queue.push_back(pwh);
-    if (wasEmpty)
-        w->wake.notify_all();
+    w->wake.notify_all();
     return MMSYSERR_NOERROR;
 }
 
