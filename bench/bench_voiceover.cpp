@@ -24,6 +24,7 @@
 #include "objbase.h"
 #include "plat/Clock.h"
 #include "plat/SoundCard.h"
+#include "plat/SoundOut.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
 
@@ -49,8 +50,13 @@ struct Machine {
 
 double ProcessSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
+// The simulated speaker's log of what the card played grows through a phase; each phase starts it
+// empty, so that its growth costs the recording and the card alone alike.
+void ForgetPlayed() { plat::ClearPlayedSounds(); }
+
 // Processor seconds of one recording; 0 when it did not complete.
 double Record(Machine& machine) {
+    ForgetPlayed();
     const double start = ProcessSeconds();
     AudioCaptureGraph capture;
     WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
@@ -80,22 +86,24 @@ double Record(Machine& machine) {
 }
 
 // The simulated card alone, with the held clock driven as in a recording: its microphone connected
-// and its recording destination read in tenths of a second as the clock reaches them, as wave in
-// reads it.
+// and its recording destination read as the clock reaches it in the recording's 50 ms buffers, as
+// wave in reads it.
 double CardAlone() {
+    ForgetPlayed();
     const double start = ProcessSeconds();
     auto card = plat::CurrentSoundCard();
     auto microphone = card ? card->Microphone() : nullptr;
     if (!microphone)
         return 0;
     card->Connect(plat::LineKind::Microphone, microphone);
-    std::vector<int16_t> stereo(4410 * 2);
+    constexpr size_t kBuffer = 2205;
+    std::vector<int16_t> stereo(kBuffer * 2);
     uint64_t first = plat::CardFrameAt(plat::Clock::PeekMs());
     for (int step = 0; step < kSeconds * 10; ++step) {
         plat::Clock::Advance(100);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        card->Record(first, 4410, stereo.data());
-        first += 4410;
+        for (int half = 0; half < 2; ++half, first += kBuffer)
+            card->Record(first, kBuffer, stereo.data());
     }
     card->Disconnect(plat::LineKind::Microphone, microphone.get());
     return ProcessSeconds() - start;

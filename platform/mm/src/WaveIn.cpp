@@ -58,13 +58,17 @@ struct WaveIn {
             const uint64_t n = std::min<uint64_t>(room, upTo - recorded);
             if (n) {
                 const uint64_t first = FrameOf(recorded), last = FrameOf(recorded + n - 1);
-                bus.assign(size_t(last - first + 1) * 2, 0);
-                if (card)
-                    card->Record(first, size_t(last - first + 1), bus.data());
+                // The card clears what it records into.
+                bus.resize(size_t(last - first + 1) * 2);
+                if (!card || !card->Record(first, size_t(last - first + 1), bus.data()))
+                    std::fill(bus.begin(), bus.end(), int16_t(0));
                 auto* out = reinterpret_cast<uint8_t*>(h->lpData) + h->dwBytesRecorded;
                 if (format.nChannels == 2 && format.wBitsPerSample == 16 && format.nSamplesPerSec == plat::kCardRate) {
                     // The card's own form: sample for sample, low byte first.
-                    for (size_t i = 0; i < size_t(n) * 2; ++i) {
+                    if constexpr (std::endian::native == std::endian::little)
+                        std::memcpy(out, bus.data(), size_t(n) * 4);
+                    else
+                        for (size_t i = 0; i < size_t(n) * 2; ++i) {
                         out[2 * i] = uint8_t(bus[i]);
                         out[2 * i + 1] = uint8_t(uint16_t(bus[i]) >> 8);
                     }

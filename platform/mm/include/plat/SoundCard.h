@@ -98,7 +98,8 @@ public:
     virtual void Disconnect(LineKind, const LineSource*) {}
     virtual void CatchUp() {}
     // Wave in's count of devices, and the recording destination's signal (the selected sources at
-    // their record volumes) for a stretch the clock has reached; false without one.
+    // their record volumes) for a stretch the clock has reached, written over the whole stretch;
+    // false without one.
     virtual uint32_t WaveInCount() { return 0; }
     virtual bool Record(uint64_t first, size_t frames, int16_t* stereo) { return false; }
     // The microphone's signal, for wave in to connect while it records; null without one.

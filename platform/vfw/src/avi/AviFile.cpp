@@ -314,6 +314,8 @@ WORD ChunkType(const avi::Stream& s) {
     return aviTWOCC('t', 'x');
 }
 
+constexpr uint64_t kSmallChunk = 64 * 1024;
+
 HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_t bytes, DWORD flags) {
     avi::Stream& s = own.s;
     if (!f.moviAt) {
@@ -342,8 +344,21 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
     std::vector<uint8_t> head;
     Put32(head, ckid);
     Put32(head, bytes);
-    if (!f.WriteAt(f.end, head.data(), 8) || (bytes && !f.WriteAt(f.end + 8, data, bytes)) ||
-        ((bytes & 1) && !f.WriteAt(f.end + 8 + bytes, "", 1))) {
+    // Small chunks (sound buffers) go out in one write with their header and padding; large ones
+    // are not worth copying.
+    bool written;
+    if (chunk <= kSmallChunk) {
+        f.small.assign(head.begin(), head.end());
+        if (bytes)
+            f.small.insert(f.small.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+        if (bytes & 1)
+            f.small.push_back(0);
+        written = f.WriteAt(f.end, f.small.data(), uint32_t(f.small.size()));
+    } else {
+        written = f.WriteAt(f.end, head.data(), 8) && (!bytes || f.WriteAt(f.end + 8, data, bytes)) &&
+                  (!(bytes & 1) || f.WriteAt(f.end + 8 + bytes, "", 1));
+    }
+    if (!written) {
         f.failed = AVIERR_FILEWRITE;
         return AVIERR_FILEWRITE;
     }
@@ -358,20 +373,26 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
 
 }  // namespace
 
+// Appending chunk after chunk, the handle already stands where the next one goes: the seek is
+// skipped then.
 bool AviFileObject::ReadAt(uint64_t offset, void* buffer, uint32_t bytes) {
     LARGE_INTEGER to{};
     to.QuadPart = LONGLONG(offset);
     DWORD got = 0;
-    return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) && ReadFile(handle, buffer, bytes, &got, nullptr) &&
-           got == bytes;
+    const bool placed = position == offset || SetFilePointerEx(handle, to, nullptr, FILE_BEGIN);
+    const bool read = placed && ReadFile(handle, buffer, bytes, &got, nullptr);
+    position = read ? offset + got : UINT64_MAX;
+    return read && got == bytes;
 }
 
 bool AviFileObject::WriteAt(uint64_t offset, const void* buffer, uint32_t bytes) {
     LARGE_INTEGER to{};
     to.QuadPart = LONGLONG(offset);
     DWORD put = 0;
-    return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) && WriteFile(handle, buffer, bytes, &put, nullptr) &&
-           put == bytes;
+    const bool placed = position == offset || SetFilePointerEx(handle, to, nullptr, FILE_BEGIN);
+    const bool written = placed && WriteFile(handle, buffer, bytes, &put, nullptr);
+    position = written ? offset + put : UINT64_MAX;
+    return written && put == bytes;
 }
 
 void WINAPI AVIFileInit(void) {}

@@ -46,6 +46,8 @@ struct AviFileObject {
         DWORD ckid, flags, offset, size;
     };
     std::vector<IndexEntry> index;
+    uint64_t position = UINT64_MAX;  // where the handle stands (unknown: seek before the next access)
+    std::vector<uint8_t> small;      // a small chunk with its header, put together for one write
 
     bool ReadAt(uint64_t offset, void* buffer, uint32_t bytes);
     bool WriteAt(uint64_t offset, const void* buffer, uint32_t bytes);

@@ -25,6 +25,7 @@ struct State {
 };
 
 State* g_state = nullptr;
+std::atomic<bool> g_ready{false};  // g_state is made: the common path skips call_once
 std::atomic<bool> g_exiting{false};
 std::once_flag g_setupOnce;
 
@@ -58,19 +59,25 @@ void ScreenChanged() {
 }
 
 State& S() {
-    std::call_once(g_setupOnce, [] {
-        g_state = new State;
-        std::atexit(MarkExiting);
-        pthread_atfork(ForkPrepare, ForkParent, ForkChild);
-        display::AddScreenChangeCallback(ScreenChanged);
-    });
+    if (!g_ready.load(std::memory_order_acquire)) {
+        std::call_once(g_setupOnce, [] {
+            g_state = new State;
+            std::atexit(MarkExiting);
+            pthread_atfork(ForkPrepare, ForkParent, ForkChild);
+            display::AddScreenChangeCallback(ScreenChanged);
+        });
+        g_ready.store(true, std::memory_order_release);
+    }
     return *g_state;
 }
 
 // Ends a thread's part of the window manager with the thread: its windows go (without messages:
 // nobody is left to answer them), waiting senders get 0, and the queue stops taking messages.
+// It also keeps the thread's queue at hand, so that finding it takes neither the lock nor the table.
 struct ThreadEnd {
     uint32_t tid = 0;
+    std::shared_ptr<Queue> queue;
+    const State* state = nullptr;  // the state the kept queue belongs to (a forked child starts over)
     ~ThreadEnd() {
         if (!tid || g_exiting)
             return;
@@ -99,6 +106,7 @@ struct ThreadEnd {
         q->sent.clear();
         q->timers.clear();
         S().queues.erase(tid);
+        queue.reset();
     }
 };
 thread_local ThreadEnd t_threadEnd;
@@ -110,7 +118,7 @@ std::recursive_mutex& Lock() {
     // The first use of the window manager installs its input sink, with no lock of ours held (the
     // display calls the sink under its own).
     static std::atomic<bool> sinkInstalled{false};
-    if (!sinkInstalled.exchange(true))
+    if (!sinkInstalled.load(std::memory_order_acquire) && !sinkInstalled.exchange(true))
         InstallInputSink();
     return s.lock;
 }
@@ -191,14 +199,31 @@ std::shared_ptr<Queue> QueueOf(uint32_t tid) {
     return it == qs.end() ? nullptr : it->second;
 }
 
+Queue& CurrentQueueRef() {
+    // Only the thread itself ends its queue (alive goes false at its end), so the kept one needs
+    // no lock to be trusted.
+    ThreadEnd& me = t_threadEnd;
+    if (me.queue && me.state == &S() && me.queue->alive)
+        return *me.queue;
+    return *CurrentQueue();
+}
+
 std::shared_ptr<Queue> CurrentQueue() {
+    ThreadEnd& me = t_threadEnd;
+    if (me.queue && me.state == &S() && me.queue->alive)
+        return me.queue;
     uint32_t tid = plat::CurrentThreadId();
     Guard lock(Lock());
     auto q = QueueOf(tid);
-    if (!q) {
+    if (q) {
+        me.queue = q;
+        me.state = &S();
+    } else {
         q = std::make_shared<Queue>(tid);
         S().queues[tid] = q;
-        t_threadEnd.tid = tid;
+        me.tid = tid;
+        me.queue = q;
+        me.state = &S();
         // GetKeyState answers from the keyboard as it is now until the thread takes input.
         std::copy(std::begin(Input().async), std::end(Input().async), q->keyState);
         for (BYTE& b : q->keyState)

@@ -149,13 +149,17 @@ struct PeekResult {
 };
 
 bool PeekInternal(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
-    auto q = CurrentQueue();
+    Queue* q = &CurrentQueueRef();
     const bool remove = (flags & PM_REMOVE) != 0;
     UINT kinds = HIWORD(flags) ? HIWORD(flags) : QS_ALLINPUT;
     for (int round = 0;; ++round) {
         q->changed.store(0);
-        ProcessSentMessages(*q);
         Guard lock(Lock());
+        if (!q->sent.empty()) {
+            lock.unlock();
+            ProcessSentMessages(*q);
+            lock.lock();
+        }
         // Posted messages.
         if (kinds & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) {
             for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
@@ -289,6 +293,10 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!Find(hwnd))
             return 0;
     }
+    return CallProcOf(proc, hwnd, msg, wParam, lParam);
+}
+
+LRESULT CallProcOf(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (g_hookCount.load() && HasHooks(WH_CALLWNDPROC)) {
         CWPSTRUCT cwp{lParam, wParam, msg, hwnd};
         CallHooks(WH_CALLWNDPROC, HC_ACTION, 0, reinterpret_cast<LPARAM>(&cwp));
@@ -450,14 +458,17 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     }
     if (!msg->hwnd)
         return 0;
+    WNDPROC proc = nullptr;
     {
         Guard lock(Lock());
-        if (!Find(msg->hwnd)) {
+        Wnd* w = Find(msg->hwnd);
+        if (!w) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
+        proc = w->proc;
     }
-    LRESULT r = CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    LRESULT r = CallProcOf(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
     if (msg->message == WM_PAINT) {
         // Send the frame and erase messages the window's own painting left out.
         Guard lock(Lock());

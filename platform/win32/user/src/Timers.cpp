@@ -106,8 +106,12 @@ void RefreshTimerDue(Queue& q) {
 }
 
 bool TakeTimer(Queue& q, HWND filter, UINT lo, UINT hi, bool remove, MSG* out) {
+    // Most queues have no timer: no need to read the clock for them.
+    const uint64_t next = q.nextTimer.load();
+    if (next == UINT64_MAX)
+        return false;
     uint64_t now = plat::Clock::PeekMs();
-    if (q.nextTimer.load() > now)
+    if (next > now)
         return false;
     // The system's own timers (the caret's blink) run first, whatever the filter.
     for (auto& t : q.timers) {

@@ -159,6 +159,8 @@ Region CoveredRegion(const Wnd* w);
 
 // Calls the window's procedure (through the call hooks). No lock may be held.
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The same with the procedure already looked up (nullptr: the default one).
+LRESULT CallProcOf(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // SendMessage without the cross-process part.
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -257,6 +259,7 @@ struct Queue : public plat::Waitable {
 
 // The calling thread's queue, made on first use.
 std::shared_ptr<Queue> CurrentQueue();
+Queue& CurrentQueueRef();  // the same, lasting as long as the thread
 std::shared_ptr<Queue> QueueOf(uint32_t tid);  // nullptr when the thread has none
 // Wake a queue's thread: new things of the QS_ kinds in bits.
 void Wake(Queue& q, uint32_t bits);
