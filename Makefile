@@ -20,9 +20,11 @@ build: setup
 	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -B $(BUILD)
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# run.sh builds first unless nothing changed since its last build.
+# run.sh builds first unless nothing changed since its last build. PROGRAM=TitleVexa starts the
+# title designer alone in the same root.
+PROGRAM ?= Kavlo400
 run: setup
-	@scripts/run.sh $(BUILD)
+	@scripts/run.sh $(BUILD) $(PROGRAM)
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600

@@ -4,6 +4,7 @@
 # starts at once, without the build tool's checks (re-globbing, re-configuring).
 set -euo pipefail
 build=${1:-build}
+program=${2:-Kavlo400}
 here=$(cd "$(dirname "$0")/.." && pwd)
 stamp="$build/.run-stamp"
 fresh=0
@@ -20,7 +21,12 @@ if [ "$fresh" -eq 0 ]; then
 fi
 root=$("$build/platform/root/kavlo-root")
 echo "Machine root: $root"
-if [ -x "$build/editor/app/Kavlo400" ]; then
-  exec "$build/editor/app/Kavlo400"
+case "$program" in
+  TitleVexa) binary="$build/titler/app/TitleVexa" ;;
+  Kavlo400) binary="$build/editor/app/Kavlo400" ;;
+  *) echo "Unknown program $program (Kavlo400 or TitleVexa)." >&2; exit 2 ;;
+esac
+if [ -x "$binary" ]; then
+  exec "$binary"
 fi
-echo "The editor is not built yet; it would start as C:\\PROGRAM FILES\\KAVLO 400\\Kavlo400.exe in this root."
+echo "$program is not built yet; it would start as C:\\PROGRAM FILES\\KAVLO 400\\$program.exe in this root."

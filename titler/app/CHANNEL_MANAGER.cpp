@@ -5,8 +5,12 @@
 #include <utility>
 
 #include "app/DOC_MANAGER.h"
+#include "app/CHILD_FRAME.h"
 #include "app/DocCommands.h"
+#include "app/LAYOUT_LIST.h"
 #include "app/TARSO_APP.h"
+#include "app/TARSO_FRAME.h"
+#include "lang/KStrings.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "render/KGEN_DOC.h"
 #include "render/TV_BOARD.h"
@@ -21,6 +25,35 @@ int CHANNEL_MANAGER::CurrentChannel() {
     return current && current->m_channel == CHANNEL_B ? CHANNEL_B : CHANNEL_A;
 }
 
+namespace {
+
+// Each frame takes the other's placement and visibility; a frame hidden or minimised before is
+// hidden first and minimised (or left hidden) afterwards.
+void SwapFramePlacements(CFrameWnd* a, CFrameWnd* b) {
+    if (!a || !b || !a->GetSafeHwnd() || !b->GetSafeHwnd())
+        return;
+    WINDOWPLACEMENT pa{}, pb{};
+    pa.length = pb.length = sizeof(WINDOWPLACEMENT);
+    a->GetWindowPlacement(&pa);
+    b->GetWindowPlacement(&pb);
+    const BOOL visibleA = a->IsWindowVisible(), visibleB = b->IsWindowVisible();
+    const BOOL iconicA = a->IsIconic(), iconicB = b->IsIconic();
+    auto place = [](CFrameWnd* frame, WINDOWPLACEMENT p, BOOL visible, BOOL iconic) {
+        if (!visible || iconic)
+            frame->ShowWindow(SW_HIDE);
+        p.showCmd = SW_SHOWNOACTIVATE;
+        if (!visible || iconic)
+            p.showCmd = SW_HIDE;
+        frame->SetWindowPlacement(&p);
+        if (visible && iconic)
+            frame->ShowWindow(SW_SHOWMINNOACTIVE);
+    };
+    place(a, pb, visibleB, iconicB);
+    place(b, pa, visibleA, iconicA);
+}
+
+}  // namespace
+
 KGEN_DOC* CHANNEL_MANAGER::GetChannelDoc(int type, int channel, BOOL create) {
     if ((type != -6 && type != -5) || channel < 0 || channel > 1)
         return nullptr;
@@ -28,8 +61,19 @@ KGEN_DOC* CHANNEL_MANAGER::GetChannelDoc(int type, int channel, BOOL create) {
     KGEN_DOC* slot = m_slots[channel][type == -6];
     if (slot && slot->GetDocType() == type)
         return slot;
-    DOC_ITERATOR titles(type, 0, channel, TRUE, "");
-    auto* doc = dynamic_cast<KGEN_DOC*>(titles.Next());
+    KGEN_DOC* doc = nullptr;
+    if (type == -5) {
+        // A preview is found through the windows that show one in the channel.
+        LAYOUT_ITEM shown(-5, CRect(), channel, 1, 0, 1);
+        CHILD_FRAME_ITERATOR frames(&shown, FALSE, FALSE, FALSE);
+        while (CHILD_FRAME* frame = frames.Next())
+            if ((doc = dynamic_cast<KGEN_DOC*>(frame->GetFrameDoc())) != nullptr)
+                break;
+    }
+    if (!doc) {
+        DOC_ITERATOR titles(type, 0, channel, TRUE, "");
+        doc = dynamic_cast<KGEN_DOC*>(titles.Next());
+    }
     if (!doc && create && !TARSO_APP::IsClosing()) {
         CWaitCursor wait;
         doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->CreateDoc(1, 0, channel, TRUE));
@@ -64,15 +108,30 @@ void CHANNEL_MANAGER::SwapChannels() {
     if (!preview || !program)
         return;
     const BOOL programWasCurrent = program == FindCurrentKgenDoc();
+    TARSO_FRAME* main = GetMainFrame();
+    CWnd* activeFrame = main && main->GetSafeHwnd() ? main->MDIGetActive() : nullptr;
     record_active_doc(FindCurrentKgenDoc());
     record_swap();
     const int number = program->m_number;
     program->SetChannelNumber(preview->m_number);
     preview->SetChannelNumber(number);
     std::swap(m_slots[channel][0], m_slots[channel][1]);
+    SwapFramePlacements(program->GetFrame(), preview->GetFrame());
     program->UpdateTitle();
     preview->UpdateTitle();
     GetDocManager()->NoteActiveDoc(programWasCurrent ? static_cast<TARSO_DOC*>(preview) : program, FALSE);
+    // The frame that now stands where the active one stood becomes active.
+    if (activeFrame && (activeFrame == program->GetFrame() || activeFrame == preview->GetFrame())) {
+        CFrameWnd* other = activeFrame == program->GetFrame() ? preview->GetFrame() : program->GetFrame();
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(other)) {
+            const BOOL disabled = !child->IsWindowEnabled();
+            if (disabled)
+                child->EnableWindow(TRUE);
+            child->MDIActivate();
+            if (disabled)
+                child->EnableWindow(FALSE);
+        }
+    }
     SetChannelDoc(program);
     SetChannelDoc(preview);
 }
@@ -103,4 +162,29 @@ void CHANNEL_MANAGER::RefreshChannels() {
     for (int type : {-6, -5})
         if (GetChannelDoc(type, 1, FALSE))
             cmd_file_close(type, 0, CHANNEL_B, 0);
+}
+
+BOOL CHANNEL_MANAGER::HasNumberedPreviews(const TARSO_DOC* doc) {
+    if (!doc)
+        return FALSE;
+    if (doc->m_number > 2)
+        return TRUE;
+    if (doc->m_number != 2)
+        return FALSE;
+    DOC_ITERATOR previews(-5, 0, CHANNEL_ANY, FALSE, "");
+    while (TARSO_DOC* other = previews.Next())
+        if (other->m_number > 2)
+            return TRUE;
+    return FALSE;
+}
+
+void CHANNEL_MANAGER::FormatChannelCaption(TARSO_DOC* doc, CString& text) {
+    if (!doc)
+        return;
+    load_string(text, 1613);
+    if (HasNumberedPreviews(doc)) {
+        CString number;
+        number.Format(".%d", doc->m_number);
+        text += number;
+    }
 }

@@ -32,6 +32,8 @@ public:
     // Nothing while the application closes; otherwise channel A's program and preview titles are
     // looked up or made, and channel B's closed.
     void RefreshChannels();
+    // Forgets every slot (at exit).
+    void Reset() { m_slots[0][0] = m_slots[0][1] = m_slots[1][0] = m_slots[1][1] = nullptr; }
     // Titles are always rendered at the output raster.
     static BOOL RendersToBoard() { return TRUE; }
     // The application's echo of a command text: nothing in this system.
@@ -42,6 +44,12 @@ public:
     void SetChannelUsage(int usage);
     // There is no board to wait for.
     static BOOL IsOutputReady() { return TRUE; }
+    // Told of each window activation command of a child frame: nothing in this system.
+    static void CommandHook(const char*) {}
+    // The caption of a title window: string 1613, with ".n" when several numbered previews exist.
+    static void FormatChannelCaption(TARSO_DOC* doc, CString& text);
+    // Several numbered titles are open, so the title's number tells it apart.
+    static BOOL HasNumberedPreviews(const TARSO_DOC* doc);
 
 private:
     int m_usage = 0;

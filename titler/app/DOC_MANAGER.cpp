@@ -318,32 +318,3 @@ TARSO_DOC* DOC_ITERATOR::Next() {
         }
     }
 }
-
-// ---- views (the layouts show and hide them) -----------------------------------------------------
-
-namespace {
-std::set<int>& ShownViews() {
-    static auto* shown = new std::set<int>;
-    return *shown;
-}
-}  // namespace
-
-int cmd_view_show(int type, int number, int channel, int all, int activate) {
-    ShownViews().insert(type);
-    DOC_ITERATOR docs(type, number, channel, !all, "");
-    while (TARSO_DOC* doc = docs.Next()) {
-        if (!activate)
-            continue;
-        GetDocManager()->NoteActiveDoc(doc, FALSE);
-        if (auto* title = dynamic_cast<KGEN_DOC*>(doc))
-            SetCurrentKgenDoc(title);
-    }
-    return 1;
-}
-
-int cmd_view_hide(int type, int, int, int) {
-    ShownViews().erase(type);
-    return 1;
-}
-
-BOOL view_shown(int type) { return ShownViews().count(type) ? TRUE : FALSE; }

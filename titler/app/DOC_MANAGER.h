@@ -125,10 +125,3 @@ private:
     TARSO_DOC* m_cached = nullptr;
     BOOL m_done = FALSE;
 };
-
-// ---- least forms of the window commands (the layouts show and hide windows) ----
-// Bodies of view_show and view_hide: the matching document becomes the current one when shown.
-int cmd_view_show(int type, int number, int channel, int all, int activate);
-int cmd_view_hide(int type, int number, int channel, int all);
-// Whether the view of a type is shown.
-BOOL view_shown(int type);

@@ -169,7 +169,7 @@ BOOL DOC_TEMPLATE::SaveAllModified() {
 void DOC_TEMPLATE::CloseAllDocuments(BOOL endSession) {
     TARSO_APP::SetClosing(TRUE);
     if (TARSO_FRAME* main = GetMainFrame())
-        main->AdvanceCloseState();
+        main->PrepareExit();
     CMultiDocTemplate::CloseAllDocuments(endSession);
 }
 

@@ -1,5 +1,7 @@
 #include "app/DocCommands.h"
 
+#include "app/CHILD_FRAME.h"
+
 #include <afxapp.h>
 #include <afxframe.h>
 #include <afxwin.h>
@@ -53,7 +55,7 @@ void ShowDefaultBackground(KGEN_DOC* doc) {
 // Closes the document's window as the user does; a document without one is asked the same way.
 void CloseAsUser(TARSO_DOC* doc) {
     if (CFrameWnd* frame = doc->GetFrame()) {
-        frame->SendMessage(WM_CLOSE);
+        CloseFrameAsUser(frame);
         return;
     }
     if (doc->CanCloseFrame(nullptr))

@@ -23,4 +23,10 @@ int INSYNC::AskEditWhileLinked(INSYNC* link) {
     return 1;
 }
 
-INSYNC* GetInsync() { return nullptr; }
+namespace {
+INSYNC* g_link = nullptr;
+}
+
+INSYNC* GetInsync() { return g_link; }
+
+void SetInsync(INSYNC* link) { g_link = link; }

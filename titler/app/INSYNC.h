@@ -1,5 +1,6 @@
-// INSYNC: the title designer's end of the link to the editor's title library. So far only the
-// question that guards edits while a title is linked.
+// INSYNC: the title designer's end of the link to the editor's title library. So far the question
+// that guards edits while a title is linked, and the link's life in the application: made first at
+// start-up, ready to serve once start-up is done, gone at exit. Serving the requests comes later.
 #pragma once
 #include <afx.h>
 
@@ -19,12 +20,24 @@ public:
     BOOL IsEditLinked() const { return m_connected && m_editRequest; }
     void OnDocSaved(TARSO_DOC*) {}
     void FileSaveAs(TARSO_DOC*) {}
+    // Whether a render request of the host is being served (message boxes with only OK stay
+    // unshown then).
+    BOOL IsRenderLinked() const { return m_connected && m_renderRequest; }
+    void SetReady(BOOL ready) { m_ready = ready; }
+    BOOL IsReady() const { return m_ready; }
+    // A request of message 0x2420 (wParam: 3 edit, 4 render, 10 disconnect, 20 continue): not
+    // served yet, 0.
+    LRESULT OnRequest(WPARAM, LPARAM) { return 0; }
     BOOL m_editRequest = FALSE;
+    BOOL m_renderRequest = FALSE;
+    BOOL m_ready = FALSE;
 
     BOOL m_connected;
     BOOL m_editAgreed;
     CString m_hostName;
 };
 
-// The application's link object; none until the link is built.
+// The application's link object; none outside the title designer program.
 INSYNC* GetInsync();
+// Start-up makes the link, exit deletes it.
+void SetInsync(INSYNC* link);

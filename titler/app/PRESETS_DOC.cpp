@@ -1,5 +1,8 @@
 #include "app/PRESETS_DOC.h"
 
+#include "app/LAYOUT_LIST.h"
+#include "app/PRESETS_VIEW.h"
+
 #include <afxdlgs.h>
 
 #include "app/DOC_MANAGER.h"
@@ -490,4 +493,14 @@ void register_presets_document() {
                   PresetListSet<FONT, &PRESETS_DOC::SetPresetFont>, nullptr);
     k_plug_sysvar("looklist", PresetListGet<LOOK, &PRESETS_DOC::GetPresetLook>,
                   PresetListSet<LOOK, &PRESETS_DOC::SetPresetLook>, nullptr);
+}
+
+CRect PRESETS_DOC::GetFrameRect() { return GetLayoutList()->m_presetsRect; }
+
+int PRESETS_DOC::UpdateViews(int hint) {
+    auto* view = dynamic_cast<PRESETS_VIEW*>(GetView());
+    if (!view || !view->GetSafeHwnd() || !view->IsWindowVisible())
+        return TARSO_DOC::UpdateViews(hint);
+    UpdateTitle();
+    return view->RenderSamples(hint);
 }

@@ -23,6 +23,9 @@ public:
     // and a loaded look has its clip and video shaders replaced.
     void Serialize(CArchive& ar) override;
     void DeleteContents() override;
+    CRect GetFrameRect() override;
+    // With its window shown: the title, then one slice of the sample letters.
+    int UpdateViews(int hint) override;
     // Every empty preset gets its defaults; the document is not modified.
     BOOL OnNewDocument() override;
     void GetDefaultName(CString& text) override { text.Empty(); }

@@ -107,7 +107,8 @@ void SETTINGS::Apply(KOBJ* replacement) {
 }
 
 void SETTINGS::ApplyParts() {
-    // The main frame sets up its control bars from the toolbars part when it has them.
+    if (TARSO_FRAME* frame = GetMainFrame(); frame && frame->GetSafeHwnd())
+        frame->SetBarTips(m_toolbars->m_tooltips);
     if (UNDOER* undoer = get_undoer()) {
         if (m_toolbars->m_undoEnabled && !undoer->IsEnabled())
             undoer->Enable();
@@ -255,6 +256,8 @@ int ReadStartupWindowState() {
         return 1;
     return 2;
 }
+
+SETTINGS* GetTarsoSettingsIfMade() { return CurrentSettings(); }
 
 int GetStartupShowCommand() {
     const int state = CurrentSettings() ? CurrentSettings()->m_windows->m_startupWindow : ReadStartupWindowState();

@@ -75,6 +75,8 @@ private:
 // The current settings: made from the command's defaults and loaded from the registry on first
 // use.
 SETTINGS* GetTarsoSettings();
+// The current settings, or null while none were made yet.
+SETTINGS* GetTarsoSettingsIfMade();
 // Lets go of the current settings (at exit); the next GetTarsoSettings makes them anew.
 void ReleaseTarsoSettings();
 // The show command of the main window at start: 3 (maximized) or 5 (shown).

@@ -1,5 +1,7 @@
 #include "app/STYLE_DOC.h"
 
+#include "app/LAYOUT_LIST.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -610,3 +612,5 @@ void run_detail_edit(const char* params) {
 }
 
 void register_style_document() { k_plug_commands(kStyleBindings); }
+
+CRect STYLE_DOC::GetFrameRect() { return GetLayoutList()->m_styleRect; }

@@ -23,6 +23,7 @@ public:
     // being read may carry stored letter glyphs after them, a memory copy the current detail.
     void Serialize(CArchive& ar) override;
     void DeleteContents() override;
+    CRect GetFrameRect() override;
     // The font and look the font and look commands make by default, filled from preset 1 and
     // given to the current title's selection.
     BOOL OnNewDocument() override;

@@ -1,5 +1,7 @@
 #include "app/TARSO_DOC.h"
 
+#include "app/LAYOUT_LIST.h"
+
 #include <afxapp.h>
 #include <afxframe.h>
 #include <afxview.h>
@@ -509,7 +511,7 @@ int TARSO_DOC::UpdateViews(int) { return 0; }
 
 void TARSO_DOC::SetRaster(const RASTER& raster, int) { m_raster = raster; }
 
-CRect TARSO_DOC::GetFrameRect() { return CRect(0, 0, 480, 360); }
+CRect TARSO_DOC::GetFrameRect() { return GetLayoutList()->m_graphicRect; }
 
 void TARSO_DOC::GetOpenFilter(CString& text) { text.Empty(); }
 

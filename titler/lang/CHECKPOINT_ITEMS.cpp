@@ -6,6 +6,7 @@
 #include "app/CHANNEL_MANAGER.h"
 #include "app/DOC_MANAGER.h"
 #include "app/DocCommands.h"
+#include "app/LAYOUT_LIST.h"
 #include "app/PRESETS_DOC.h"
 #include "app/TARSO_DOC.h"
 #include "lang/ARCHIVE.h"

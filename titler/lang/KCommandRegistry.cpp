@@ -244,6 +244,27 @@ const PARAM_DESC kp_device_util[] = {PD("name", 0x802, ""), PCH("function", kc_d
 const PARAM_DESC kp_clipboard_what[] = {PCH("what", kc_clipboard_what, 2, 1)};
 const PARAM_DESC kp_paste[] = {PD("text", 0x902, "")};
 const PARAM_DESC kp_beep[] = {PD("frequency", 0x800, LIT(500)), PD("length", 0x900, LIT(500))};
+// Showing and hiding windows, the layouts, idle work and the process priority.
+const PARAM_DESC kp_view_show[] = {PCH("type", doc_type_keywords, 0, 0), PD("number", 0x800, LIT(0)),
+                                   PCH("channel", channel_keywords, 3, 0), PD("all", 0xC00, LIT(0)),
+                                   PD("activate", 0xD00, LIT(1))};
+const PARAM_DESC kp_view_hide[] = {PCH("type", doc_type_keywords, 0, 0), PD("number", 0x800, LIT(0)),
+                                   PCH("channel", channel_keywords, 3, 0), PD("all", 0xD00, LIT(0))};
+const CHOICE_DESC kc_window_function[] = {
+    {"freeze", 1, "Freeze windows in their current locations", 0},
+    {"thaw", 2, "Allow windows to be sized and moved", 0},
+    {"cascade", 3, "Cascade windows of like type now", 0},
+    {"auto_cascade", 4, "Automatically cascade windows of like type", 0},
+    {"no_cascade", 5, "Do not cascade windows of like type", 0},
+    {"load_layout", 6, "Load a desktop layout", 0},
+    {"reset_layout", 7, "Reset windows to their default positions for current layout", 0},
+    {"save_layout", 8, "Save the current layout", 0},
+    {"select", 9, "Select one of the windows on the desktop", 0},
+    {"delete_layout", 10, "Delete a desktop layout", CHOICE_LAST}};
+const PARAM_DESC kp_window[] = {PCH("function", kc_window_function, 0, 0), PD("layout", 0x902, "")};
+const PARAM_DESC kp_set_idle[] = {PD("on", 0xD00, LIT(1))};
+const CHOICE_DESC kc_priority[] = {{"normal", 0x20, "", 0}, {"high", 0x80, "", 0}, {"realtime", 0x100, "", CHOICE_LAST}};
+const PARAM_DESC kp_set_default_priority[] = {PCH("priority", kc_priority, 0x20, 1)};
 
 // The application's settings objects: preferences, debug options and the settings kept in the
 // registry. Default routines that need the application (folders, the decimal separator, the

@@ -1,5 +1,6 @@
-// KEDIT_DOC: the macro editor's document (type 2). So far its class, the lookup of the open macro
-// document and the macro recorder's hooks; the editor itself comes later.
+// KEDIT_DOC: the macro editor's document (type 2). Its text lives in its view's edit control, so
+// every operation does nothing (or answers 0) without a view. Its file is the raw text; a file that
+// begins with the UTF-16 mark is read as UTF-16 and converted to the ANSI code page.
 #pragma once
 #include "app/TARSO_DOC.h"
 
@@ -7,6 +8,41 @@ class KEDIT_DOC : public TARSO_DOC {
     DECLARE_SERIAL(KEDIT_DOC)
 public:
     KEDIT_DOC();
+
+    void Serialize(CArchive& ar) override;
+    void DeleteContents() override;
+    CRect GetFrameRect() override;
+    void GetOpenFilter(CString& text) override;
+    BOOL CanCopy(int format) override;
+    BOOL CanPaste(int format) override;
+    void OnUpdateEditCopy(CCmdUI* cmd) override;
+    void OnEditCopy() override;
+    void OnUpdateEditCut(CCmdUI* cmd) override;
+    void OnEditCut() override;
+    void OnUpdateEditPaste(CCmdUI* cmd) override;
+    void OnEditPaste() override;
+
+    // Replaces the selection by the text wrapped at 72 characters; with newline a line break
+    // follows unless the rest already begins one. An empty text changes nothing.
+    void InsertText(const char* text, BOOL newline, BOOL scroll);
+    // At the end of the whole text (newline: followed by a line break).
+    void AppendText(const char* text, BOOL newline);
+    // A line in front of the whole text.
+    void PrependLine(const char* text);
+    void MoveCaretToEnd();
+    void CollapseSelection();
+    // count characters from the 1-based position; nothing for a position below 1.
+    void SelectRange(int position, int count);
+    int GetTextLength();
+    int GetText(CString& text);
+    // The text of a macro file's bytes: as they stand, or, after the UTF-16 little-endian mark,
+    // converted to the ANSI code page (an odd last byte is dropped). Text ends at a zero.
+    static CString DecodeFileText(const char* bytes, size_t n);
+
+private:
+    class KEDIT_VIEW* EditView() const;
+    // The text, its modified mark, and the caret at caret.
+    void PutText(const CString& text, int caret, BOOL scroll);
 };
 
 // The open macro document of the mode, or null (none until the document manager exists).

@@ -262,6 +262,8 @@ protected:
         std::string folder(self);
         folder = folder.substr(0, folder.find_last_of('\\') + 1);
         program = plat::ToLinuxPath(folder + "TitleVexa.exe");
+        // The scripted designer stands in for the real one the program folder holds.
+        std::filesystem::remove(program);
         std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), program);
     }
     ~LinkTest() override { unsetenv("KAVLO_TITLELIB_DESIGNER"); }

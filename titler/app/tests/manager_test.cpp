@@ -11,6 +11,8 @@
 #include "app/TARSO_DOC.h"
 #include "app_kit.h"
 #include "render/KGEN_DOC.h"
+#include "scene/KEYBOARD.h"
+#include "scene/KEY_HANDLER.h"
 
 namespace {
 
@@ -169,3 +171,33 @@ TEST_F(Templates, TheSearchPathIsTriedInTheOrderWritten) {
 }
 
 }  // namespace
+
+// The key handler's stepping through the current type's files.
+TEST_F(Manager, TheKeyHandlerStepsThroughTheFilesOfTheCurrentType) {
+    const CString folder = GetPreference()->GetDocDirectory(1);
+    CreateDirectoryA(folder, nullptr);
+    for (const char* name : {"a.vxt", "b.vxt", "c.vxt"}) {
+        CFile file(folder + "\\" + name, CFile::modeCreate | CFile::modeWrite);
+    }
+    GetDocManager()->m_lastActive = 1;
+    CreateKeyboard();
+    KEYBOARD* keyboard = GetKeyboard();
+    keyboard->m_enabled = 1;
+    KEY_HANDLER* handler = keyboard->GetHandler();
+    handler->m_name = "a.vxt";
+    handler->NextFile();
+    EXPECT_EQ(handler->GetName(), "b.vxt");
+    handler->PreviousFile();
+    EXPECT_EQ(handler->GetName(), "a.vxt");
+    handler->m_name.Empty();
+    handler->PreviousFile();
+    EXPECT_EQ(handler->GetName(), "c.vxt");
+    CString out;
+    handler->m_name = "c.sty";
+    handler->GetFileName(out, 1, FALSE);
+    EXPECT_EQ(out, "c.vxt");
+    handler->m_name = "";
+    handler->GetFileName(out, 1, TRUE);
+    EXPECT_EQ(out, "");
+    DestroyKeyboard();
+}

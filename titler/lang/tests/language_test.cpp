@@ -242,8 +242,6 @@ TEST(Tables, RowsWithoutBody) {
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
                 "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
                 "text_to_field",
-        /* 4 */ "view_show", "view_hide", "window",
-                "shutdown", "set_idle", "set_default_priority",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)

@@ -8,6 +8,7 @@
 #include "app/CHANNEL_MANAGER.h"
 #include "app/DOC_MANAGER.h"
 #include "app/DocCommands.h"
+#include "app/LAYOUT_LIST.h"
 #include "app/PRESETS_DOC.h"
 #include "app/TARSO_APP.h"
 #include "lang/CHECKPOINT_ITEMS.h"

@@ -1,0 +1,245 @@
+// Child frames and the macro editor with real windows: switching title windows is recorded as
+// view_show and one undo step, the close box runs file_close, the caption buttons wait for an edit
+// of the editor; the macro editor's insertion rules, its files and its Undo.
+#include "program_kit.h"
+
+#include <afxprint.h>
+#include <afxres.h>
+
+#include <vector>
+
+#include "app/CHANNEL_MANAGER.h"
+#include "app/CHILD_FRAME.h"
+#include "app/DOC_MANAGER.h"
+#include "app/INSYNC.h"
+#include "app/PRESETS_DOC.h"
+#include "app/PRESETS_VIEW.h"
+#include "scene/FONT.h"
+#include "app/TARSO_DOC.h"
+#include "lang/KEDIT_DOC.h"
+#include "lang/KEDIT_VIEW.h"
+#include "lang/UNDOER.h"
+#include "render/KGEN_DOC.h"
+
+using namespace program_kit;
+
+namespace {
+
+std::vector<std::string> g_recorded;
+
+class Frames : public ProgramTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Start());
+        g_recorded.clear();
+        set_macro_recorder(TRUE, [](const char* text) { g_recorded.push_back(text); });
+        get_undoer()->Enable();
+    }
+    void TearDown() override { set_macro_recorder(FALSE, nullptr); }
+    CMDIChildWnd* FrameOf(TARSO_DOC* doc) { return dynamic_cast<CMDIChildWnd*>(doc->GetFrame()); }
+};
+
+TEST_F(Frames, SwitchingTitleWindowsIsRecordedAndUndone) {
+    KGEN_DOC* program = GetChannelManager()->GetChannelDoc(-6, 0, FALSE);
+    KGEN_DOC* preview = GetChannelManager()->GetChannelDoc(-5, 0, FALSE);
+    ASSERT_TRUE(program && preview);
+    ShowFrame(preview->GetFrame(), TRUE);
+    FrameOf(program)->MDIActivate();
+    Pump();
+    g_recorded.clear();
+    const CString undoBefore = get_undoer()->GetLastName();
+    FrameOf(preview)->MDIActivate();
+    Pump();
+    ASSERT_EQ(g_recorded.size(), 1u);
+    EXPECT_EQ(g_recorded[0], "view_show preview");
+    FrameOf(program)->MDIActivate();
+    Pump();
+    ASSERT_EQ(g_recorded.size(), 2u);
+    EXPECT_EQ(g_recorded[1], "view_show program");
+    // Undo makes the preview current again; view_show's own activation is not recorded twice.
+    ASSERT_TRUE(get_undoer()->CanUndo());
+    EXPECT_EQ(Run("undo"), "");
+    Pump();
+    EXPECT_EQ(FindCurrentKgenDoc(), static_cast<KGEN_DOC*>(preview));
+    int shows = 0;
+    for (const std::string& text : g_recorded)
+        shows += text.rfind("view_show", 0) == 0;
+    EXPECT_EQ(shows, 2);
+}
+
+TEST_F(Frames, TheCloseBoxRunsFileClose) {
+    TARSO_DOC* title = GetDocManager()->CreateDoc(1, 0, CHANNEL_A, TRUE);
+    ASSERT_NE(title, nullptr);
+    Pump();
+    const int before = GetDocManager()->CountDocs(1);
+    g_recorded.clear();
+    title->GetFrame()->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_EQ(GetDocManager()->CountDocs(1), before - 1);
+    bool closed = false;
+    for (const std::string& text : g_recorded)
+        closed = closed || text.rfind("file_close", 0) == 0;
+    EXPECT_TRUE(closed) << (g_recorded.empty() ? std::string() : g_recorded.back());
+}
+
+TEST_F(Frames, CaptionButtonsWaitForAnEditOfTheEditor) {
+    CCmdUI state;
+    struct Probe : CCmdUI {
+        BOOL enabled = TRUE;
+        void Enable(BOOL on = TRUE) override { enabled = on; }
+        void SetText(LPCTSTR) override {}
+    } probe;
+    probe.m_nID = 34008;
+    probe.DoUpdate(Frame(), FALSE);
+    EXPECT_FALSE(probe.enabled);
+    GetInsync()->m_connected = TRUE;
+    GetInsync()->m_editRequest = TRUE;
+    probe.DoUpdate(Frame(), FALSE);
+    EXPECT_TRUE(probe.enabled);
+    GetInsync()->m_connected = FALSE;
+    GetInsync()->m_editRequest = FALSE;
+}
+
+TEST_F(Frames, PresetButtonsShowTheirPresetsAndNameThemInTips) {
+    Frame()->SendMessage(WM_COMMAND, 34006);
+    Pump();
+    auto* view = dynamic_cast<PRESETS_VIEW*>(GetPresetsDoc(0)->GetView());
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 24; i++) {
+        ASSERT_TRUE(view->m_buttons[i].GetSafeHwnd()) << i;
+        ASSERT_TRUE(view->m_buttons[i].m_font.Get() != nullptr) << i;
+        EXPECT_EQ(view->m_buttons[i].m_font->m_typeface,
+                  PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), i + 1)->m_typeface) << i;
+    }
+    // Preset 9 is bold Arial, 14 bold and italic; each tip fits 79 characters.
+    const std::string nine(view->ButtonTip(8)), fourteen(view->ButtonTip(13));
+    EXPECT_EQ(nine.rfind("Arial ", 0), 0u) << nine;
+    EXPECT_NE(nine.find("Bold"), std::string::npos) << nine;
+    EXPECT_NE(fourteen.find("Italic"), std::string::npos) << fourteen;
+    for (int i = 0; i < 24; i++)
+        EXPECT_LE(view->ButtonTip(i).GetLength(), 79) << i;
+    EXPECT_EQ(PRESETS_VIEW::SampleScaleFor(1024), 0.4);
+    EXPECT_EQ(PRESETS_VIEW::SampleScaleFor(1280), 0.2);
+}
+
+class MacroEditor : public Frames {
+protected:
+    KEDIT_DOC* Macro() { return get_macro_doc(0); }
+    std::string Text() {
+        CString text;
+        Macro()->GetText(text);
+        return std::string(text);
+    }
+    void Put(const char* text, int caretStart, int caretEnd) {
+        auto* view = dynamic_cast<KEDIT_VIEW*>(Macro()->GetView());
+        view->SetWindowText(text);
+        view->GetEditCtrl().SetSel(caretStart, caretEnd);
+        Macro()->SetModified(FALSE);
+    }
+    int Caret() { return dynamic_cast<KEDIT_VIEW*>(Macro()->GetView())->GetCaretPos(); }
+};
+
+TEST_F(MacroEditor, InsertionRules) {
+    ASSERT_NE(Macro(), nullptr);
+    struct Case {
+        const char* before;
+        int start, end;
+        const char* text;
+        BOOL newline;
+        const char* after;
+        int caret;
+        bool modified;
+    } cases[] = {
+        {"ab", 1, 1, "", TRUE, "ab", 1, false},
+        {"ab", 1, 1, "X", FALSE, "aXb", 2, true},
+        {"ab", 0, 2, "X", TRUE, "X\r\n", 3, true},
+        {"a\rb", 1, 1, "X", TRUE, "aX\rb", 4, true},
+        {"ab", 2, 2, "X", TRUE, "abX\r\n", 5, true},
+    };
+    for (const Case& c : cases) {
+        Put(c.before, c.start, c.end);
+        Macro()->InsertText(c.text, c.newline, TRUE);
+        EXPECT_EQ(Text(), c.after) << c.before << " + " << c.text;
+        EXPECT_EQ(Caret(), c.caret) << c.before << " + " << c.text;
+        EXPECT_EQ(Macro()->IsModified() != FALSE, c.modified) << c.before << " + " << c.text;
+    }
+}
+
+TEST_F(MacroEditor, FilesOfBytesAndOfUtf16AndTooLargeOnes) {
+    Put("kept", 0, 0);
+    // UTF-16 with its mark becomes the code page's text.
+    const unsigned char utf16[] = {0xFF, 0xFE, 'b', 0, 'o', 0, 'x', 0, 0xE9, 0};
+    CMemFile wide;
+    wide.Write(utf16, sizeof utf16);
+    wide.SeekToBegin();
+    {
+        CArchive ar(&wide, CArchive::load);
+        Macro()->Serialize(ar);
+    }
+    EXPECT_EQ(Text(), "box\xE9");
+    // Stored again it is plain bytes without the mark.
+    CMemFile out;
+    {
+        CArchive ar(&out, CArchive::store);
+        Macro()->Serialize(ar);
+    }
+    EXPECT_EQ(out.GetLength(), 4u);
+    // A file beyond the edit control's limit is refused with 61701 and changes nothing.
+    std::vector<char> big(CEditView::nMaxSize + 10, 'x');
+    CMemFile large;
+    large.Write(big.data(), static_cast<UINT>(big.size()));
+    large.SeekToBegin();
+    Boxes().clear();
+    bool refused = false;
+    try {
+        CArchive ar(&large, CArchive::load);
+        Macro()->Serialize(ar);
+    } catch (CUserException* e) {
+        refused = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Text(), "box\xE9");
+}
+
+TEST_F(MacroEditor, UndoIsTheTitleDesignersUndo) {
+    EXPECT_EQ(Run("set_style_preset 3"), "");
+    EXPECT_FALSE(get_undoer()->CanRedo());
+    Put("typed", 5, 5);
+    auto* view = dynamic_cast<KEDIT_VIEW*>(Macro()->GetView());
+    view->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    Pump();
+    EXPECT_TRUE(get_undoer()->CanRedo()) << "the command was undone";
+    EXPECT_EQ(Text(), "typed") << "the typing was not";
+}
+
+TEST_F(MacroEditor, PrintingPagesWithAHeaderAndPageNumbers) {
+    std::string text;
+    for (int i = 1; i <= 150; i++)
+        text += "line " + std::to_string(i) + (i % 10 == 0 ? std::string(300, 'w') : std::string()) + "\r\n";
+    Put(text.c_str(), 0, 0);
+    auto* view = dynamic_cast<KEDIT_VIEW*>(Macro()->GetView());
+    plat::mfc::ClearRecordedPrintJobs();
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    Pump();
+    const auto jobs = plat::mfc::RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_TRUE(jobs[0].completed);
+    // Enough pages of the page's lines less eight for every line, numbered from 1.
+    const int perPage = view->TextLinesPerPage();
+    ASSERT_GT(perPage, 0);
+    const int lines = view->GetEditCtrl().GetLineCount();
+    ASSERT_EQ(static_cast<int>(jobs[0].pages.size()), (lines + perPage - 1) / perPage);
+    for (size_t i = 0; i < jobs[0].pages.size(); i++)
+        EXPECT_EQ(jobs[0].pages[i].page, i + 1);
+    // Each page has ink: the header at the top, the text and the number at the bottom.
+    const plat::mfc::PrintedPage& first = jobs[0].pages[0];
+    int inked = 0;
+    for (int y = 0; y < first.height; y += 2)
+        for (int x = 0; x < first.width; x += 2)
+            inked += first.Pixel(x, y) != 0xFFFFFF;
+    EXPECT_GT(inked, 0);
+}
+
+}  // namespace

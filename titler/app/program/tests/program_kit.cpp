@@ -1,0 +1,93 @@
+#include "program_kit.h"
+
+#include "app/DOC_MANAGER.h"
+#include "app/TARSO_EXCEPTION.h"
+#include "lang/KError.h"
+#include "lang/KPlayer.h"
+#include "plat/Display.h"
+#include "plat/User.h"
+
+namespace program_kit {
+
+namespace {
+std::vector<Box> g_boxes;
+int g_answer = IDOK;
+
+int RecordBox(LPCTSTR text, UINT type, UINT) {
+    g_boxes.push_back({text ? text : "", type});
+    return g_answer;
+}
+}  // namespace
+
+std::vector<Box>& Boxes() { return g_boxes; }
+void AnswerBoxes(int answer) { g_answer = answer; }
+
+ProgramTest::ProgramTest() {
+    g_boxes.clear();
+    g_answer = IDOK;
+    AfxSetMessageBoxHandler(RecordBox);
+}
+
+ProgramTest::~ProgramTest() {
+    Stop();
+    AfxSetMessageBoxHandler(nullptr);
+}
+
+BOOL ProgramTest::Start(const std::string& commandLine, int show) {
+    app = std::make_unique<TARSO_APP>();
+    line = commandLine;
+    AfxWinInit(::GetModuleHandleA(NULL), NULL, &line[0], show);
+    started = app->InitInstance();
+    Pump();
+    return started;
+}
+
+void ProgramTest::Stop() {
+    if (!app)
+        return;
+    if (app->m_pMainWnd && app->m_pMainWnd->GetSafeHwnd())
+        app->m_pMainWnd->DestroyWindow();
+    Pump();
+    app->ExitInstance();
+    app.reset();
+    // The frame's end asked the thread to quit; the next test's pumps must not see it.
+    MSG quit;
+    while (::PeekMessageA(&quit, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+void ProgramTest::Pump() { plat::user::PumpUntilIdle(); }
+
+void ProgramTest::PumpAsTheProgram() {
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+        if (app && app->PreTranslateMessage(&m))
+            continue;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    Pump();
+}
+
+std::string ProgramTest::Run(const char* text) {
+    try {
+        execute_command_text(text);
+    } catch (TARSO_EXCEPTION* e) {
+        std::string error = static_cast<LPCSTR>(e->m_text);
+        e->Delete();
+        return error;
+    } catch (CException* e) {
+        e->Delete();
+        return "exception";
+    }
+    return "";
+}
+
+int ProgramTest::CountBoxes(const std::string& part) const {
+    int n = 0;
+    for (const Box& box : g_boxes)
+        n += box.text.find(part) != std::string::npos;
+    return n;
+}
+
+}  // namespace program_kit
