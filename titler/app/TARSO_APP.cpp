@@ -38,6 +38,8 @@
 #include "lang/KVAL.h"
 #include "lang/TextDelete.h"
 #include "lang/UNDOER.h"
+#include "render/GraphicCommands.h"
+#include "scene/LetterCase.h"
 #include "render/GLYPH_MGR.h"
 #include "render/KCOLOR.h"
 #include "render/KGEN_DOC.h"
@@ -750,6 +752,8 @@ void TarsoRegisterKClasses() {
     register_settings();
     register_debug_options();
     register_layout_commands();
+    register_graphic_commands();
+    register_case_command();
     register_app_commands();
     k_language_startup();
 }

@@ -126,6 +126,9 @@ public:
     int m_selectedCount = 0;
     // Typing inserts (non-zero) or overtypes.
     BOOL m_insertMode = TRUE;
+    // Records the insert mode and roll flags for undo, then sets the mode; the current field's
+    // markers go and the view is redrawn.
+    void SetInsertMode(int mode);
 
     // ---- the text cursor (scene/TextCursor.cpp): moves in the current field ----
     void CursorFieldStart();
@@ -205,6 +208,9 @@ public:
     uint32_t m_scrollFlags = 0;
     BOOL IsVerticalScroll() const { return m_scrollFlags & 1; }
     BOOL IsHorizontalScroll() const { return (m_scrollFlags & 2) != 0; }
+    // Each records the insert mode and roll flags for undo first.
+    void SetVerticalScroll(BOOL on);
+    void SetHorizontalScroll(BOOL on);
 
     // The document's modified flag; setting it makes the roll information stale. An empty title
     // without background or name never counts as modified.

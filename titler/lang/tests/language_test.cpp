@@ -234,14 +234,8 @@ TEST(Tables, RowCountsAndLookups) {
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
-        /* 1 */ "case", "leading", "row_exchange",
-                "shift_row", "face_shader", "edge_shader",
-                "shadow_shader", "frame_shader", "underline_shader",
-                "full_screen",
-                "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
-                "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
-                "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
-                "text_to_field",
+        /* 1 */ "leading", "row_exchange", "shift_row", "full_screen", "kern", "colorbars",
+                "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "scroll", "text_to_field",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)

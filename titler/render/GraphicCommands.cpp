@@ -1,0 +1,233 @@
+// The graphic editing commands whose bodies work on the title document as a whole: the detail
+// and background shaders, the insert mode, the font switches of the selection, the centre
+// control of a row, tabs made spacers and word wrap.
+#include <cstdint>
+#include <vector>
+
+#include "app/STYLE_DOC.h"
+#include "lang/KBindings.h"
+#include "lang/KError.h"
+#include "lang/KOBJ.h"
+#include "lang/KPTR.h"
+#include "lang/KVAL.h"
+#include "lang/KValues.h"
+#include "render/GraphicCommands.h"
+#include "render/KGEN_DOC.h"
+#include "render/SHADER.h"
+#include "scene/FIELD.h"
+#include "scene/FONT.h"
+#include "scene/LETTER.h"
+
+namespace {
+
+// A detail shader command: the shader given, or hide, never both.
+SHADER* CheckedShader(const void* routine, KOBJ* object, int hide) {
+    auto* shader = dynamic_cast<SHADER*>(object);
+    if (hide) {
+        if (object)
+            k_command_error(routine, "Can't specify both shader and hide");
+        return nullptr;
+    }
+    if (!shader)
+        k_command_error(routine, "Shader required");
+    return shader;
+}
+
+int DetailShader(const void* routine, uint32_t kind, KOBJ* object, int hide) {
+    SHADER* shader = CheckedShader(routine, object, hide);
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    // Hiding keeps the details as they are: only a given shader changes them.
+    if (!shader)
+        return 1;
+    if (doc && doc->HasSelection())
+        doc->ForEachInScope(31, [&](DNODE* node) { node->SetLookDetail(kind, shader); });
+    if (STYLE_DOC* style = GetStyleDoc())
+        style->SetDetailShader(kind, shader);
+    return 1;
+}
+
+constexpr uint32_t Tag(const char (&t)[5]) {
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8) |
+           uint32_t(uint8_t(t[3]));
+}
+
+// The font switches: the selected letters' own fonts, else the style's.
+template <void (FONT::*Set)(int), void (STYLE_DOC::*SetStyle)(int)>
+int FontSwitch(int status) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (doc && doc->HasSelection()) {
+        doc->ForEachInScope(31, [&](DNODE* node) {
+            auto* letter = dynamic_cast<LETTER*>(node);
+            if (!letter)
+                return;
+            letter->Checkpoint();
+            (letter->PrivateFont()->*Set)(status);
+            letter->LetterChanged();
+        });
+        return 1;
+    }
+    if (STYLE_DOC* style = GetStyleDoc())
+        (style->*SetStyle)(status);
+    return 1;
+}
+
+// The control letters that place a row: tabs and the alignment codes.
+bool IsRowPlacingControl(const LETTER* letter) {
+    if (!letter->Is(LF_CONTROL))
+        return false;
+    switch (letter->GetCode()) {
+    case 1: case 2: case 3: case 5: case 9: case 11:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int cmd_face_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_face_shader), Tag("face"), shader, hide); }
+int cmd_edge_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_edge_shader), Tag("edg "), shader, hide); }
+int cmd_shadow_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_shadow_shader), Tag("shad"), shader, hide); }
+int cmd_frame_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_frame_shader), Tag("frm "), shader, hide); }
+int cmd_underline_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_underline_shader), Tag("ulin"), shader, hide); }
+
+int cmd_background_shader(KOBJ* object, int hide) {
+    // Only a shader (or none) can paint the background; anything else would be read as one.
+    auto* shader = dynamic_cast<SHADER*>(object);
+    if (object && !shader)
+        k_command_error(reinterpret_cast<const void*>(&cmd_background_shader), "Shader required");
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    KGEN_DOC::SetBackgroundShader(doc, shader, hide);
+    return 1;
+}
+
+int cmd_subbackground_shader(KOBJ* object, int) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    return doc->SetSubBackground(dynamic_cast<SHADER*>(object)) || !object;
+}
+
+int cmd_layers_to_bgd() { return 0; }
+
+int cmd_insert(int value) {
+    // Only a document that exists: switching the mode never makes one.
+    if (KGEN_DOC* doc = FindCurrentKgenDoc()) {
+        doc->SetInsertMode(value);
+        return 1;
+    }
+    return 0;
+}
+
+int cmd_bold(int status) { return FontSwitch<&FONT::SetBold, &STYLE_DOC::SetBold>(status); }
+int cmd_italic(int status) { return FontSwitch<&FONT::SetItalic, &STYLE_DOC::SetItalic>(status); }
+int cmd_small_cap(int status) { return FontSwitch<&FONT::SetSmallCap, &STYLE_DOC::SetSmallCap>(status); }
+
+int cmd_center_row(int value) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    LETTER* cursor = GetCursorLetter(doc);
+    if (!cursor)
+        return 0;
+    LETTER* start = LETTER::GetRowStart(cursor);
+    LETTER* end = LETTER::GetRowEnd(cursor, FALSE);
+    std::vector<KPTR<LETTER>> row;
+    for (LETTER* l = start; l; l = l->Next()) {
+        row.emplace_back(l);
+        if (l == end)
+            break;
+    }
+    KPTR<LETTER> keep(cursor);
+    LETTER* first = nullptr;
+    for (LETTER* letter : row) {
+        // The row end carries the row: it stays even when it is a control letter.
+        if (letter != end && IsRowPlacingControl(letter)) {
+            letter->DetachFromDoc(0);
+            continue;
+        }
+        if (!first)
+            first = letter;
+        letter->Checkpoint();
+        KOBJ::AssignId(letter);
+        letter->m_tx = 0;
+        letter->LetterChanged();
+    }
+    if (value == 1 && first) {
+        first->SetCursor(FALSE);
+        cmd_text_control(5, nullptr, nullptr, 0, 0, 1);
+        if (keep->GetField())
+            keep->SetCursor(FALSE);
+    }
+    return 1;
+}
+
+int cmd_tabs_to_spacers() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    if (doc->m_redrawLevel > 1)
+        doc->UpdateNodes();
+    for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE))
+        if (auto* letter = dynamic_cast<LETTER*>(n))
+            letter->RelayoutJoined();
+    return 1;
+}
+
+int cmd_wordwrap(int status) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(TRUE) : nullptr;
+    if (!field)
+        return 0;
+    field->SetWordWrap(status);
+    return 1;
+}
+
+namespace {
+
+KOBJ* O(KVAL* a, int i) { return k_object(&a[i]); }
+int I(KVAL* a, int i) { return kval_int(&a[i]); }
+#define WRAP1(fn) \
+    int fn##_wrapper(KVAL* a, int) { kval_set_int(fn(I(a, 0)), &a[0]); return 0; }
+#define WRAPS(fn) \
+    int fn##_wrapper(KVAL* a, int) { kval_set_int(fn(O(a, 0), I(a, 1)), &a[0]); return 0; }
+WRAPS(cmd_face_shader)
+WRAPS(cmd_edge_shader)
+WRAPS(cmd_shadow_shader)
+WRAPS(cmd_frame_shader)
+WRAPS(cmd_underline_shader)
+WRAPS(cmd_background_shader)
+WRAPS(cmd_subbackground_shader)
+WRAP1(cmd_insert)
+WRAP1(cmd_bold)
+WRAP1(cmd_italic)
+WRAP1(cmd_small_cap)
+WRAP1(cmd_center_row)
+WRAP1(cmd_wordwrap)
+#undef WRAP1
+#undef WRAPS
+
+#define BIND(name, fn) {name, fn##_wrapper, reinterpret_cast<const void*>(&fn), nullptr}
+#define DIRECT(name, fn) {name, nullptr, nullptr, fn}
+const K_BINDING kGraphicBindings[] = {BIND("face_shader", cmd_face_shader),
+                                      BIND("edge_shader", cmd_edge_shader),
+                                      BIND("shadow_shader", cmd_shadow_shader),
+                                      BIND("frame_shader", cmd_frame_shader),
+                                      BIND("underline_shader", cmd_underline_shader),
+                                      BIND("background_shader", cmd_background_shader),
+                                      BIND("subbackground_shader", cmd_subbackground_shader),
+                                      DIRECT("layers_to_bgd", cmd_layers_to_bgd),
+                                      BIND("insert", cmd_insert),
+                                      BIND("bold", cmd_bold),
+                                      BIND("italic", cmd_italic),
+                                      BIND("small_cap", cmd_small_cap),
+                                      BIND("center_row", cmd_center_row),
+                                      DIRECT("tabs_to_spacers", cmd_tabs_to_spacers),
+                                      BIND("wordwrap", cmd_wordwrap),
+                                      {nullptr, nullptr, nullptr, nullptr}};
+#undef BIND
+#undef DIRECT
+
+}  // namespace
+
+void register_graphic_commands() { k_plug_commands(kGraphicBindings); }

@@ -1,0 +1,26 @@
+// The bodies of the graphic editing commands that work on the title document as a whole, and
+// their runs from program code (recorded for undo and the macro recorder like typed commands).
+#pragma once
+
+class KOBJ;
+
+int cmd_face_shader(KOBJ* shader, int hide);
+int cmd_edge_shader(KOBJ* shader, int hide);
+int cmd_shadow_shader(KOBJ* shader, int hide);
+int cmd_frame_shader(KOBJ* shader, int hide);
+int cmd_underline_shader(KOBJ* shader, int hide);
+int cmd_background_shader(KOBJ* shader, int hide);
+int cmd_subbackground_shader(KOBJ* shader, int hide);
+int cmd_layers_to_bgd();
+// Without a graphic document nothing happens.
+int cmd_insert(int value);
+int cmd_bold(int status);
+int cmd_italic(int status);
+int cmd_small_cap(int status);
+// The cursor row loses its tab and alignment controls and offsets; on puts a centre control at
+// its start.
+int cmd_center_row(int value);
+int cmd_tabs_to_spacers();
+int cmd_wordwrap(int status);
+
+void register_graphic_commands();

@@ -1,0 +1,230 @@
+// The graphic command table from command text: each row's undo label and body, defaults, aliases
+// and refusals; the detail and background shaders; the insert mode and the scroll flags with
+// their undo item; the font switches, case, centre row and word wrap.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "lang/CMD_DESC.h"
+#include "lang/KRegistry.h"
+#include "letter_field_kit.h"
+#include "render/GraphicCommands.h"
+#include "render/KCOLOR.h"
+#include "render/KGEN_DATA_CHECKPOINT_ITEM.h"
+#include "render/LOOK.h"
+#include "scene/DETAIL.h"
+#include "scene/FACE.h"
+#include "scene/LetterCase.h"
+
+namespace {
+
+const CMD_DESC* Row(const char* name) {
+    for (int i = 0; i < command_table_rows(1); i++)
+        if (std::strcmp(command_table(1)[i].name, name) == 0)
+            return &command_table(1)[i];
+    return nullptr;
+}
+
+std::string Text(FIELD* field) {
+    std::string out;
+    for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+        if (l->Next() || l->GetCode() != '\n')
+            out.push_back(static_cast<char>(l->GetCode()));
+    return out;
+}
+
+// With a style document whose look has a face.
+class GraphicCommands : public TypedField {
+protected:
+    void SetUp() override {
+        KPTR<LOOK> look = new LOOK;
+        look->AddDetail(new FACE(new KCOLOR(rgba_red_75), 0, 0, 10, 1));
+        style.SetLook(look);
+        TypedField::SetUp();
+    }
+    STYLE_DOC style;
+};
+
+TEST_F(GraphicCommands, EveryRowHasItsUndoLabelAndABody) {
+    const struct {
+        const char* name;
+        unsigned label;
+    } rows[] = {{"rectangle", 2607}, {"ellipse", 2608},  {"field", 2609},       {"letter", 2610},
+                {"select", 2611},    {"leading", 2612},  {"row_exchange", 2613}, {"text_find", 2614},
+                {"text_replace", 2600}, {"shift_row", 2615}, {"face_shader", 2616}, {"underline_shader", 2620},
+                {"layer_select", 2621}, {"layer_delete", 2623}, {"justify", 2626}, {"skew", 2636},
+                {"full_screen", 2679}, {"kern", 2637},   {"background_shader", 2638}, {"colorbars", 2639},
+                {"unshape", 2642},   {"duplicate_line", 2642}, {"motion_suppress", 2602}, {"insert", 2643},
+                {"bold", 2644},      {"small_cap", 2646}, {"center_row", 2647}, {"tabs_to_spacers", 2648},
+                {"wordwrap", 2649},  {"scroll", 2650},   {"text_to_field", 2606}, {"cacheclear", 0},
+                {"subbackground_shader", 0}, {"ramp", 0}};
+    for (const auto& r : rows) {
+        const CMD_DESC* row = Row(r.name);
+        ASSERT_TRUE(row) << r.name;
+        EXPECT_EQ(row->undoNameId, r.label) << r.name;
+    }
+    // The rows this document serves have bodies.
+    for (const char* name : {"face_shader", "edge_shader", "shadow_shader", "frame_shader", "underline_shader",
+                             "background_shader", "subbackground_shader", "layers_to_bgd", "insert", "bold",
+                             "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "case"}) {
+        const CMD_DESC* row = Row(name);
+        EXPECT_TRUE(row->wrapper || row->direct) << name;
+    }
+}
+
+TEST_F(GraphicCommands, DetailShadersNeedAShaderOrHideNotBoth) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {{"face_shader", "Shader required"},
+                 {"edge_shader shader=@identity", "Shader required"},
+                 {"shadow_shader shader=@red hide=1", "Can't specify both shader and hide"},
+                 {"background_shader shader=@identity", "Shader required"}};
+    for (const auto& c : cases)
+        EXPECT_NE(RunFailure(c.text).find(c.error), std::string::npos) << c.text << ": " << RunFailure(c.text);
+    // Hide alone is accepted and takes nothing from the style.
+    STYLE_DOC* style = GetStyleDoc();
+    ASSERT_TRUE(style);
+    const int details = LOOK::GetDetailCount(style->GetLook());
+    EXPECT_EQ(RunFailure("face_shader hide=1"), "");
+    EXPECT_EQ(LOOK::GetDetailCount(style->GetLook()), details);
+}
+
+TEST_F(GraphicCommands, ShaderGoesToTheSelectionAndTheStyle) {
+    FIELD* field = TypedFieldOf("ab");
+    Exec("select what=letters");
+    ASSERT_TRUE(doc->HasSelection());
+    Exec("face_shader shader=@green");
+    const uint32_t face = ('f' << 24) | ('a' << 16) | ('c' << 8) | 'e';
+    for (LETTER* l : Letters(field)) {
+        if (!l->IsSelected())
+            continue;
+        DETAIL* detail = l->GetLook()->FindDetail(face);
+        ASSERT_TRUE(detail);
+        EXPECT_TRUE(detail->GetShader()->IsEqual(Eval("@green").Get()));
+    }
+    DETAIL* styleFace = GetStyleDoc()->GetLook()->FindDetail(face);
+    ASSERT_TRUE(styleFace);
+    EXPECT_TRUE(styleFace->GetShader()->IsEqual(Eval("@green").Get()));
+    // One undo step puts the letters' looks back.
+    cmd_undo();
+    for (LETTER* l : Letters(field))
+        if (DETAIL* d = l->GetLook()->FindDetail(face))
+            EXPECT_FALSE(d->GetShader()->IsEqual(Eval("@green").Get()));
+}
+
+TEST_F(GraphicCommands, BackgroundShaderAndHideMode) {
+    Exec("background_shader shader=@red");
+    ASSERT_TRUE(doc->GetBackgroundShader());
+    EXPECT_TRUE(doc->GetBackgroundShader()->IsEqual(Eval("@red").Get()));
+    EXPECT_EQ(doc->GetBackgroundMode(), 0);
+    Exec("background_shader shader=@blue hide=1");
+    EXPECT_EQ(doc->GetBackgroundMode(), 1);
+    cmd_undo();
+    EXPECT_TRUE(doc->GetBackgroundShader()->IsEqual(Eval("@red").Get()));
+    // A sub-background must be a texture: a colour is refused and nothing changes.
+    Exec("subbackground_shader shader=@red");
+    EXPECT_FALSE(doc->GetSubBackground());
+}
+
+TEST_F(GraphicCommands, InsertIsUndoneThroughItsItem) {
+    ASSERT_TRUE(doc->m_insertMode);
+    FIELD* field = TypedFieldOf("a");
+    Exec("insert value=off");
+    EXPECT_FALSE(doc->m_insertMode);
+    Exec("justify horizontal=center");
+    // Undoing the step after it leaves the insert step alone.
+    cmd_undo();
+    EXPECT_EQ(field->m_horizontal, JUST_OFF);
+    EXPECT_FALSE(doc->m_insertMode);
+    cmd_undo();
+    EXPECT_TRUE(doc->m_insertMode);
+}
+
+TEST_F(GraphicCommands, InsertWithoutADocumentDoesNothing) {
+    SetCurrentKgenDoc(nullptr);
+    SetDocManager(new DOC_MANAGER);
+    EXPECT_FALSE(FindCurrentKgenDoc());
+    EXPECT_EQ(RunFailure("insert value=off"), "");
+    EXPECT_FALSE(FindCurrentKgenDoc());
+}
+
+TEST_F(GraphicCommands, ItemReadBackFromItsBytesRestoresTheValues) {
+    doc->m_insertMode = FALSE;
+    doc->m_scrollFlags = 3;
+    KGEN_DATA_CHECKPOINT_ITEM item;
+    item.Fill(doc);
+    KGEN_DATA_CHECKPOINT_ITEM copy;
+    Load(copy, Store(item));
+    EXPECT_EQ(copy.m_insertMode, 0);
+    EXPECT_EQ(copy.m_crawl, 1);
+    EXPECT_EQ(copy.m_roll, 1);
+    doc->m_insertMode = TRUE;
+    doc->m_scrollFlags = 0;
+    copy.Undo();
+    EXPECT_FALSE(doc->m_insertMode);
+    EXPECT_EQ(doc->m_scrollFlags, 3u);
+    // Undo recording off: the setters change the document and record nothing.
+    undoer->Disable();
+    EXPECT_FALSE(checkpoint_recording());
+    doc->SetInsertMode(1);
+    EXPECT_TRUE(doc->m_insertMode);
+}
+
+TEST_F(GraphicCommands, FontSwitchesTheSelectionElseTheStyle) {
+    FIELD* field = TypedFieldOf("ab");
+    Exec("bold status=off");
+    EXPECT_FALSE(GetStyleDoc()->GetFont()->m_bold);
+    Exec("bold");
+    EXPECT_TRUE(GetStyleDoc()->GetFont()->m_bold);
+    Exec("select what=letters");
+    Exec("italic");
+    for (LETTER* l : Letters(field))
+        if (l->IsSelected())
+            EXPECT_TRUE(l->GetFont()->m_italic);
+    cmd_undo();
+    for (LETTER* l : Letters(field))
+        EXPECT_FALSE(l->GetFont()->m_italic);
+}
+
+TEST_F(GraphicCommands, CaseOfTheFieldOrTheSelection) {
+    FIELD* field = TypedFieldOf("hello wOrld");
+    Exec("case func=upper");
+    EXPECT_EQ(Text(field), "HELLO WORLD");
+    Exec("case func=lower");
+    EXPECT_EQ(Text(field), "hello world");
+    Exec("case");
+    EXPECT_EQ(Text(field), "Hello World");
+    cmd_undo();
+    EXPECT_EQ(Text(field), "hello world");
+}
+
+TEST_F(GraphicCommands, CenterRowPutsOneCentreControlAtTheRowStart) {
+    FIELD* field = TypedFieldOf("a^b");
+    Exec("center_row");
+    std::string codes;
+    for (LETTER* l : Letters(field))
+        codes += std::to_string(l->GetCode()) + (l->Is(LF_CONTROL) ? "c " : " ");
+    EXPECT_EQ(codes.rfind("5c ", 0), 0u) << codes;
+    EXPECT_EQ(codes.find("9c"), std::string::npos) << codes;
+    Exec("center_row value=off");
+    EXPECT_EQ(Text(field), "ab");
+}
+
+TEST_F(GraphicCommands, WordWrapOfTheCurrentField) {
+    FIELD* field = TypedFieldOf("a");
+    Exec("wordwrap status=off");
+    EXPECT_EQ(field->m_wordwrap, 0);
+    Exec("wordwrap");
+    EXPECT_EQ(field->m_wordwrap, 1);
+    cmd_undo();
+    EXPECT_EQ(field->m_wordwrap, 0);
+}
+
+TEST_F(GraphicCommands, NoOpRowsAreAccepted) {
+    for (const char* text : {"tab_set", "tab_clear", "layers_to_bgd", "tabs_to_spacers"})
+        EXPECT_EQ(RunFailure(text), "") << text;
+}
+
+}  // namespace
