@@ -38,6 +38,7 @@
 #include "lang/KVAL.h"
 #include "lang/TextDelete.h"
 #include "lang/UNDOER.h"
+#include "lang/RowCommands.h"
 #include "render/GraphicCommands.h"
 #include "scene/LetterCase.h"
 #include "render/GLYPH_MGR.h"
@@ -754,6 +755,7 @@ void TarsoRegisterKClasses() {
     register_layout_commands();
     register_graphic_commands();
     register_case_command();
+    register_row_commands();
     register_app_commands();
     k_language_startup();
 }

@@ -13,6 +13,7 @@
 #include "lang/KValues.h"
 #include "render/GraphicCommands.h"
 #include "render/KGEN_DOC.h"
+#include "render/RASTER.h"
 #include "render/SHADER.h"
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
@@ -183,8 +184,42 @@ int cmd_wordwrap(int status) {
     return 1;
 }
 
+int cmd_leading(double amount, int direction, int select, int pixel, int individual) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    if (!field)
+        return 0;
+    LETTER* first = nullptr;
+    LETTER* last = nullptr;
+    LETTER* anchor = nullptr;
+    if (select) {
+        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+            if (l->IsSelected()) {
+                if (!first)
+                    first = l;
+                last = l;
+            }
+        if (!first)
+            return 0;
+        anchor = direction == 6 ? first : last;
+    } else {
+        first = field->GetFirstLetter(FALSE);
+        last = field->GetLastLetter(FALSE);
+        anchor = GetCursorLetter(doc);
+    }
+    if (pixel)
+        amount = DotsToUnits(amount);
+    doc->ApplyLeading(amount, first, last, anchor, individual);
+    return 1;
+}
+
 namespace {
 
+double D(KVAL* a, int i) { return kval_double(&a[i]); }
+int cmd_leading_wrapper(KVAL* a, int) {
+    kval_set_int(cmd_leading(D(a, 0), kval_int(&a[1]), kval_int(&a[2]), kval_int(&a[3]), kval_int(&a[4])), &a[0]);
+    return 0;
+}
 KOBJ* O(KVAL* a, int i) { return k_object(&a[i]); }
 int I(KVAL* a, int i) { return kval_int(&a[i]); }
 #define WRAP1(fn) \
@@ -224,6 +259,7 @@ const K_BINDING kGraphicBindings[] = {BIND("face_shader", cmd_face_shader),
                                       BIND("center_row", cmd_center_row),
                                       DIRECT("tabs_to_spacers", cmd_tabs_to_spacers),
                                       BIND("wordwrap", cmd_wordwrap),
+                                      BIND("leading", cmd_leading),
                                       {nullptr, nullptr, nullptr, nullptr}};
 #undef BIND
 #undef DIRECT

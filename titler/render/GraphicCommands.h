@@ -22,5 +22,8 @@ int cmd_small_cap(int status);
 int cmd_center_row(int value);
 int cmd_tabs_to_spacers();
 int cmd_wordwrap(int status);
+// The rows of the current field (the selected ones with select) change their leading, anchored at
+// the cursor letter (the first selected letter going down, the last going up).
+int cmd_leading(double amount, int direction, int select, int pixel, int individual);
 
 void register_graphic_commands();

@@ -3,6 +3,7 @@
 // their undo item; the font switches, case, centre row and word wrap.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -225,6 +226,57 @@ TEST_F(GraphicCommands, WordWrapOfTheCurrentField) {
 TEST_F(GraphicCommands, NoOpRowsAreAccepted) {
     for (const char* text : {"tab_set", "tab_clear", "layers_to_bgd", "tabs_to_spacers"})
         EXPECT_EQ(RunFailure(text), "") << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicCommands, LeadingShiftsTheRowsAfterTheAnchor) {
+    FIELD* field = TypedFieldOf("a|b|c");
+    field->UpdateLayout();
+    auto y = [&](int i) {
+        field->UpdateLayout();
+        return Letters(field)[static_cast<size_t>(i)]->m_y;
+    };
+    const double b = y(2), c = y(4);
+    Exec("text_cursor direction=home");
+    Exec("leading amount=1");
+    EXPECT_NEAR(std::abs(y(2) - b), 1.0, 1e-6);
+    EXPECT_NEAR(std::abs(y(4) - c), 2.0, 1e-6);
+    cmd_undo();
+    EXPECT_NEAR(y(4), c, 1e-6);
+    // With select and nothing selected nothing happens.
+    Exec("leading amount=1 select=1");
+    EXPECT_NEAR(y(4), c, 1e-6);
+}
+
+TEST_F(GraphicCommands, ShiftRowChangesTheCursorRowsLeading) {
+    FIELD* field = TypedFieldOf("a|b");
+    LETTER* end = LETTER::GetRowEnd(Letters(field)[2], FALSE);
+    const double before = end->GetLeadingHeight();
+    Exec("shift_row amount=0.5");
+    EXPECT_NEAR(end->GetLeadingHeight(), before - 0.5, 1e-9);
+    cmd_undo();
+    EXPECT_NEAR(end->GetLeadingHeight(), before, 1e-9);
+}
+
+TEST_F(GraphicCommands, KernSharesTheAmountOverARun) {
+    FIELD* field = TypedFieldOf("abc");
+    Exec("select what=letters");
+    Exec("kern kern=2");
+    std::vector<LETTER*> l = Letters(field);
+    EXPECT_GT(l[0]->GetFont()->m_kerning, 0);
+    EXPECT_DOUBLE_EQ(l[0]->GetFont()->m_kerning, l[1]->GetFont()->m_kerning);
+    EXPECT_EQ(l[2]->GetFont()->m_kerning, 0);
+    cmd_undo();
+    EXPECT_EQ(Letters(field)[0]->GetFont()->m_kerning, 0);
+    // A scope of one letter takes the whole amount, and the selection is put back to none.
+    Exec("select what=clear");
+    Exec("text_cursor direction=home");
+    Exec("kern kern=1 what=cursor");
+    EXPECT_GT(Letters(field)[0]->GetFont()->m_kerning, 0);
+    EXPECT_FALSE(doc->HasSelection());
 }
 
 }  // namespace

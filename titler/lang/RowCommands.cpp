@@ -1,0 +1,88 @@
+#include "lang/RowCommands.h"
+
+#include <vector>
+
+#include "lang/KBindings.h"
+#include "lang/KVAL.h"
+#include "render/KGEN_DOC.h"
+#include "render/RASTER.h"
+#include "scene/FIELD.h"
+#include "scene/LETTER.h"
+#include "scene/NodeCommands.h"
+
+int cmd_shift_row(double amount, int pixel) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    LETTER* cursor = GetCursorLetter(doc);
+    if (!field || !cursor)
+        return 0;
+    if (pixel)
+        amount = LinesToUnits(amount);
+    field->Justify(JUST_KEEP, JUST_AUTO);
+    LETTER* end = LETTER::GetRowEnd(cursor, TRUE);
+    if (!end)
+        return 0;
+    end->Checkpoint();
+    end->SetLeadingHeight(end->GetLeadingHeight() - amount);
+    end->LetterChanged();
+    return 1;
+}
+
+int cmd_kern(double amount, int direction, int what, int pixel) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    if (!field)
+        return 0;
+    if (pixel)
+        amount = DotsToUnits(amount);
+    const bool temporary = what != 31;
+    if (temporary) {
+        doc->Select(29);
+        doc->Select(what);
+    }
+    // Runs of selected letters, control letters left out.
+    std::vector<std::vector<LETTER*>> runs(1);
+    for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next()) {
+        if (l->IsSelected() && !l->Is(LF_CONTROL)) {
+            runs.back().push_back(l);
+        } else if (!runs.back().empty()) {
+            runs.emplace_back();
+        }
+    }
+    int kerned = 0;
+    for (const auto& run : runs) {
+        if (run.empty())
+            continue;
+        const double share = run.size() == 1 ? amount : amount / static_cast<double>(run.size() - 1);
+        for (size_t i = 0; i < run.size(); i++)
+            if (run.size() == 1 || i + 1 < run.size()) {
+                run[i]->Kern(share);
+                run[i]->LetterChanged();
+                kerned++;
+            }
+    }
+    if (direction == 3 && kerned)
+        cmd_move(-amount, 0, 31, 0);
+    if (temporary)
+        doc->Select(29);
+    return kerned;
+}
+
+namespace {
+double D(KVAL* a, int i) { return kval_double(&a[i]); }
+int I(KVAL* a, int i) { return kval_int(&a[i]); }
+int cmd_shift_row_wrapper(KVAL* a, int) {
+    kval_set_int(cmd_shift_row(D(a, 0), I(a, 1)), &a[0]);
+    return 0;
+}
+int cmd_kern_wrapper(KVAL* a, int) {
+    kval_set_int(cmd_kern(D(a, 0), I(a, 1), I(a, 2), I(a, 3)), &a[0]);
+    return 0;
+}
+#define BIND(name, fn) {name, fn##_wrapper, reinterpret_cast<const void*>(&fn), nullptr}
+const K_BINDING kRowBindings[] = {BIND("shift_row", cmd_shift_row), BIND("kern", cmd_kern),
+                                  {nullptr, nullptr, nullptr, nullptr}};
+#undef BIND
+}  // namespace
+
+void register_row_commands() { k_plug_commands(kRowBindings); }
