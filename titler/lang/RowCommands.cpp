@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "lang/KBindings.h"
+#include "lang/KPerform.h"
 #include "lang/KVAL.h"
 #include "render/KGEN_DOC.h"
 #include "render/RASTER.h"
@@ -66,6 +67,11 @@ int cmd_kern(double amount, int direction, int what, int pixel) {
     if (temporary)
         doc->Select(29);
     return kerned;
+}
+
+intptr_t perform_shift_row(int flags, double amount, int pixel) { return k_perform(flags, &cmd_shift_row, amount, pixel); }
+intptr_t perform_kern(int flags, double amount, int direction, int what, int pixel) {
+    return k_perform(flags, &cmd_kern, amount, direction, what, pixel);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The row commands of the text: shifting the cursor row's baseline and kerning a scope's letters.
 #pragma once
+#include <cstdint>
 
 // The cursor row moves by the amount (lines with pixel): its leading height loses the amount and
 // the field's vertical justification becomes automatic.
@@ -8,4 +9,6 @@ int cmd_shift_row(double amount, int pixel);
 // is kerned by amount / (n - 1), a single letter by the whole amount; left (3) then moves the
 // selection left by the amount. Another scope than selected (31) is selected for the command only.
 int cmd_kern(double amount, int direction, int what, int pixel);
+intptr_t perform_shift_row(int flags, double amount, int pixel);
+intptr_t perform_kern(int flags, double amount, int direction, int what, int pixel);
 void register_row_commands();

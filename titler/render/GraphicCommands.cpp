@@ -8,12 +8,15 @@
 #include "lang/KBindings.h"
 #include "lang/KError.h"
 #include "lang/KOBJ.h"
+#include "lang/KPerform.h"
 #include "lang/KPTR.h"
+#include "lang/KSysvars.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
 #include "render/GraphicCommands.h"
 #include "render/KGEN_DOC.h"
 #include "render/RASTER.h"
+#include "imaging/FBOX.h"
 #include "render/SHADER.h"
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
@@ -242,6 +245,58 @@ WRAP1(cmd_wordwrap)
 #undef WRAP1
 #undef WRAPS
 
+// The system variables of the text cursor and word wrap, on the current graphic document.
+FIELD* CurrentField() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    return doc ? doc->GetCurrentField(FALSE) : nullptr;
+}
+// The cursor's place in screen units: its position in the field mapped by the field's matrix.
+bool CursorPoint(double* x, double* y) {
+    FIELD* field = CurrentField();
+    if (!field)
+        return false;
+    const D4MATRIX& m = field->GetMatrix();
+    const double px = field->m_cursorRect[0], py = field->m_cursorRect[1];
+    *x = px * m.m00 + py * m.m10 + m.m30;
+    *y = px * m.m01 + py * m.m11 + m.m31;
+    return true;
+}
+int CursorXGet(KVAL* value, SYSVAR_DESC*) {
+    double x = 0, y = 0;
+    CursorPoint(&x, &y);
+    kval_set_double(x, value);
+    return 1;
+}
+int CursorYGet(KVAL* value, SYSVAR_DESC*) {
+    double x = 0, y = 0;
+    CursorPoint(&x, &y);
+    kval_set_double(y, value);
+    return 1;
+}
+int CursorDotGet(KVAL* value, SYSVAR_DESC*) {
+    double x = 0, y = 0;
+    kval_set_double(CursorPoint(&x, &y) ? cmd_world2dot(x) : 0, value);
+    return 1;
+}
+int CursorLineGet(KVAL* value, SYSVAR_DESC*) {
+    double x = 0, y = 0;
+    kval_set_double(CursorPoint(&x, &y) ? cmd_world2line(y) : 0, value);
+    return 1;
+}
+// 0 without a current field; writing then fails.
+int WordwrapGet(KVAL* value, SYSVAR_DESC*) {
+    FIELD* field = CurrentField();
+    kval_set_int(field ? field->m_wordwrap : 0, value);
+    return 1;
+}
+int WordwrapSet(KVAL* value, SYSVAR_DESC*) {
+    FIELD* field = CurrentField();
+    if (!field)
+        return 0;
+    field->SetWordWrap(kval_int(value));
+    return 1;
+}
+
 #define BIND(name, fn) {name, fn##_wrapper, reinterpret_cast<const void*>(&fn), nullptr}
 #define DIRECT(name, fn) {name, nullptr, nullptr, fn}
 const K_BINDING kGraphicBindings[] = {BIND("face_shader", cmd_face_shader),
@@ -266,4 +321,30 @@ const K_BINDING kGraphicBindings[] = {BIND("face_shader", cmd_face_shader),
 
 }  // namespace
 
-void register_graphic_commands() { k_plug_commands(kGraphicBindings); }
+intptr_t perform_face_shader(int flags, KOBJ* shader, int hide) { return k_perform(flags, &cmd_face_shader, shader, hide); }
+intptr_t perform_edge_shader(int flags, KOBJ* shader, int hide) { return k_perform(flags, &cmd_edge_shader, shader, hide); }
+intptr_t perform_shadow_shader(int flags, KOBJ* shader, int hide) { return k_perform(flags, &cmd_shadow_shader, shader, hide); }
+intptr_t perform_frame_shader(int flags, KOBJ* shader, int hide) { return k_perform(flags, &cmd_frame_shader, shader, hide); }
+intptr_t perform_underline_shader(int flags, KOBJ* shader, int hide) { return k_perform(flags, &cmd_underline_shader, shader, hide); }
+intptr_t perform_background_shader(int flags, KOBJ* shader, int hide) { return k_perform(flags, &cmd_background_shader, shader, hide); }
+intptr_t perform_subbackground_shader(int flags, KOBJ* shader, int hide) { return k_perform(flags, &cmd_subbackground_shader, shader, hide); }
+intptr_t perform_layers_to_bgd(int flags) { return k_perform(flags, &cmd_layers_to_bgd); }
+intptr_t perform_insert(int flags, int value) { return k_perform(flags, &cmd_insert, value); }
+intptr_t perform_bold(int flags, int status) { return k_perform(flags, &cmd_bold, status); }
+intptr_t perform_italic(int flags, int status) { return k_perform(flags, &cmd_italic, status); }
+intptr_t perform_small_cap(int flags, int status) { return k_perform(flags, &cmd_small_cap, status); }
+intptr_t perform_center_row(int flags, int value) { return k_perform(flags, &cmd_center_row, value); }
+intptr_t perform_tabs_to_spacers(int flags) { return k_perform(flags, &cmd_tabs_to_spacers); }
+intptr_t perform_wordwrap(int flags, int status) { return k_perform(flags, &cmd_wordwrap, status); }
+intptr_t perform_leading(int flags, double amount, int direction, int select, int pixel, int individual) {
+    return k_perform(flags, &cmd_leading, amount, direction, select, pixel, individual);
+}
+
+void register_graphic_commands() {
+    k_plug_commands(kGraphicBindings);
+    k_plug_sysvar("cursor_x", CursorXGet, nullptr, nullptr);
+    k_plug_sysvar("cursor_y", CursorYGet, nullptr, nullptr);
+    k_plug_sysvar("cursor_dot", CursorDotGet, nullptr, nullptr);
+    k_plug_sysvar("cursor_line", CursorLineGet, nullptr, nullptr);
+    k_plug_sysvar("wordwrap", WordwrapGet, WordwrapSet, nullptr);
+}

@@ -1,6 +1,7 @@
 // The bodies of the graphic editing commands that work on the title document as a whole, and
 // their runs from program code (recorded for undo and the macro recorder like typed commands).
 #pragma once
+#include <cstdint>
 
 class KOBJ;
 
@@ -25,5 +26,23 @@ int cmd_wordwrap(int status);
 // The rows of the current field (the selected ones with select) change their leading, anchored at
 // the cursor letter (the first selected letter going down, the last going up).
 int cmd_leading(double amount, int direction, int select, int pixel, int individual);
+
+// Runs from program code.
+intptr_t perform_face_shader(int flags, KOBJ* shader, int hide);
+intptr_t perform_edge_shader(int flags, KOBJ* shader, int hide);
+intptr_t perform_shadow_shader(int flags, KOBJ* shader, int hide);
+intptr_t perform_frame_shader(int flags, KOBJ* shader, int hide);
+intptr_t perform_underline_shader(int flags, KOBJ* shader, int hide);
+intptr_t perform_background_shader(int flags, KOBJ* shader, int hide);
+intptr_t perform_subbackground_shader(int flags, KOBJ* shader, int hide);
+intptr_t perform_layers_to_bgd(int flags);
+intptr_t perform_insert(int flags, int value);
+intptr_t perform_bold(int flags, int status);
+intptr_t perform_italic(int flags, int status);
+intptr_t perform_small_cap(int flags, int status);
+intptr_t perform_center_row(int flags, int value);
+intptr_t perform_tabs_to_spacers(int flags);
+intptr_t perform_wordwrap(int flags, int status);
+intptr_t perform_leading(int flags, double amount, int direction, int select, int pixel, int individual);
 
 void register_graphic_commands();

@@ -1,5 +1,6 @@
 // The case command and the letter's own case change, and the re-layout of a joined letter.
 #include "lang/KBindings.h"
+#include "lang/KPerform.h"
 #include "lang/KUtil.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
@@ -56,6 +57,8 @@ int cmd_case(int func, int what) {
     });
     return changed;
 }
+
+intptr_t perform_case(int flags, int func, int what) { return k_perform(flags, &cmd_case, func, what); }
 
 namespace {
 int cmd_case_wrapper(KVAL* a, int) {

@@ -17,6 +17,7 @@
 #include "scene/DETAIL.h"
 #include "scene/FACE.h"
 #include "scene/LetterCase.h"
+#include "imaging/FBOX.h"
 
 namespace {
 
@@ -277,6 +278,40 @@ TEST_F(GraphicCommands, KernSharesTheAmountOverARun) {
     Exec("kern kern=1 what=cursor");
     EXPECT_GT(Letters(field)[0]->GetFont()->m_kerning, 0);
     EXPECT_FALSE(doc->HasSelection());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicCommands, CursorAndWordWrapVariables) {
+    KVAL value;
+    EvalInto("@cursor_x", &value);
+    EXPECT_EQ(kval_double(&value), 0);
+    EXPECT_NE(RunFailure("@wordwrap = 1"), "");  // no field to take it
+    FIELD* field = TypedFieldOf("ab");
+    Exec("text_cursor direction=end");
+    EvalInto("@cursor_x", &value);
+    const double x = kval_double(&value);
+    EXPECT_GT(x, 0);
+    EvalInto("@cursor_dot", &value);
+    EXPECT_EQ(kval_double(&value), cmd_world2dot(x));
+    Exec("@wordwrap = 0");
+    EXPECT_EQ(field->m_wordwrap, 0);
+    EvalInto("@wordwrap", &value);
+    EXPECT_EQ(kval_int(&value), 0);
+}
+
+TEST_F(GraphicCommands, PerformRunsAsTypedAndIsOneUndoStep) {
+    FIELD* field = TypedFieldOf("ab");
+    perform_case(PA_USER, 2, 25);
+    EXPECT_EQ(Text(field), "AB");
+    perform_wordwrap(PA_USER, 0);
+    EXPECT_EQ(field->m_wordwrap, 0);
+    cmd_undo();
+    EXPECT_EQ(field->m_wordwrap, 1);
+    cmd_undo();
+    EXPECT_EQ(Text(field), "ab");
 }
 
 }  // namespace
