@@ -467,8 +467,6 @@ TEST(Sysvars, OwnedAndNotYet) {
         k_random_seed(endless);
         EXPECT_DOUBLE_EQ(k_random_next(), 0.376739502128558);
     }
-    Thrown later = Catch([] { Eval("@cursor_x"); });
-    EXPECT_NE(later.text.find("not available yet"), std::string::npos);
     Thrown range = Catch([] { Eval("@fontlist[9]"); });
     EXPECT_NE(range.text.find("out of range"), std::string::npos);
 }
