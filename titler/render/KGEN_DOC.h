@@ -288,7 +288,53 @@ public:
     BYTE m_optionByte1 = 1;
     BYTE m_optionByte2 = 0;
 
+    // ---- menu commands (render/KgenDocCommands.cpp) ----
+    // Held once for the program: what arrow nudges and handles do (0 move, 1 size, 2 rotate and
+    // skew, 3 kern and leading) and whether nudges take fine steps (1) or coarse ones (0).
+    static int GetDisplayMode();
+    static int GetCoordinateMode();
+    static void SetDisplayMode(int mode);
+    static void SetCoordinateMode(int mode);
+    afx_msg void OnFileNew();
+    afx_msg void OnClearAll();
+    afx_msg void OnCopyGraphic();
+    afx_msg void OnCutGraphic();
+    afx_msg void OnSelectAllLetters();
+    afx_msg void OnDeleteSelected();
+    afx_msg void OnUpdateDeleteSelected(CCmdUI* item);
+    // 34014 to 34034: a horizontal and a vertical code; the pair in force is switched off.
+    afx_msg void OnJustify(UINT id);
+    afx_msg void OnUpdateJustify(CCmdUI* item);
+    afx_msg void OnLayerForward();
+    afx_msg void OnLayerBackward();
+    afx_msg void OnLayerToFront();
+    afx_msg void OnLayerToBack();
+    afx_msg void OnFullScreen();
+    afx_msg void OnUpdateFullScreen(CCmdUI* item);
+    // Half the safe title box each way (a circle of a quarter of its height for the ellipse).
+    afx_msg void OnNewRectangle();
+    afx_msg void OnNewEllipse();
+    afx_msg void OnUpdateCanAddLayer(CCmdUI* item);
+    afx_msg void OnCoordinateMode(UINT id);
+    afx_msg void OnUpdateCoordinateMode(CCmdUI* item);
+    afx_msg void OnToggleCoordinateMode();
+    afx_msg void OnDisplayMode(UINT id);
+    afx_msg void OnUpdateDisplayMode(CCmdUI* item);
+    afx_msg void OnClearBackground();
+    afx_msg void OnSelectField();
+    afx_msg void OnUpdateSelectField(CCmdUI* item);
+    afx_msg void OnSelectLayers();
+    afx_msg void OnRefreshGraphics();
+    afx_msg void OnUpdateEnabled(CCmdUI* item);
+    afx_msg void OnUpdateNeedsSelection(CCmdUI* item);
+    afx_msg void OnUpdateLeaveAlone(CCmdUI* item);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
 private:
+    void LayerPosition(int command);
+    void NewShape(BOOL ellipse);
     // Background change: modified unless the title is empty and unnamed with mode 1; a full
     // redraw; the roll measured again.
     void MarkBackgroundChange();

@@ -315,3 +315,72 @@ TEST_F(GraphicCommands, PerformRunsAsTypedAndIsOneUndoStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records what an update handler sets.
+class SeenItem : public CCmdUI {
+public:
+    explicit SeenItem(UINT id) { m_nID = id; }
+    void Enable(BOOL on) override { enabled = on; }
+    void SetCheck(int check) override { checked = check; }
+    void SetText(LPCTSTR t) override { text = t; }
+    BOOL enabled = -1;
+    int checked = -1;
+    std::string text;
+};
+
+class DocumentCommands : public GraphicCommands {
+protected:
+    void Command(UINT id) { ASSERT_TRUE(doc->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id; }
+    SeenItem Update(UINT id) {
+        SeenItem item(id);
+        doc->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &item, nullptr);
+        return item;
+    }
+};
+
+TEST_F(DocumentCommands, AJustificationRunTwiceSwitchesItOff) {
+    FIELD* field = TypedFieldOf("ab");
+    Command(34019);
+    EXPECT_EQ(field->m_horizontal * 10 + field->m_vertical, 44);
+    EXPECT_EQ(Update(34019).checked, 1);
+    EXPECT_EQ(Update(34025).checked, 1);  // centre, vertical kept
+    EXPECT_EQ(Update(34021).checked, 0);
+    Command(34019);
+    EXPECT_EQ(field->m_horizontal * 10 + field->m_vertical, 11);
+    // Each click is its own undo step.
+    cmd_undo();
+    EXPECT_EQ(field->m_horizontal, 4);
+}
+
+TEST_F(DocumentCommands, UpdatesFollowTheSelectionAndTheCurrentObject) {
+    EXPECT_FALSE(Update(57634).enabled);
+    EXPECT_FALSE(Update(57635).enabled);
+    EXPECT_FALSE(Update(34139).enabled);  // the root is current
+    TypedFieldOf("ab");
+    EXPECT_TRUE(Update(34139).enabled);
+    Exec("select what=letters");
+    EXPECT_TRUE(Update(57634).enabled);
+    EXPECT_TRUE(Update(57635).enabled);
+    EXPECT_EQ(Update(57607).enabled, -1);  // print is left alone
+}
+
+TEST_F(DocumentCommands, ModesAndNewShapes) {
+    Command(34043);
+    EXPECT_EQ(KGEN_DOC::GetCoordinateMode(), 1);
+    Command(34054);
+    EXPECT_EQ(KGEN_DOC::GetCoordinateMode(), 0);
+    EXPECT_EQ(Update(34042).checked, 1);
+    Command(34044);
+    EXPECT_EQ(KGEN_DOC::GetDisplayMode(), 2);
+    Command(34047);
+    EXPECT_EQ(KGEN_DOC::GetDisplayMode(), 0);
+    EXPECT_EQ(Update(34047).checked, 1);
+
+    const bool wasEmpty = doc->IsEmpty();
+    Command(34040);
+    EXPECT_TRUE(wasEmpty && !doc->IsEmpty());
+}
+
+}  // namespace
