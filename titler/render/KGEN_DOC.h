@@ -288,6 +288,20 @@ public:
     BYTE m_optionByte1 = 1;
     BYTE m_optionByte2 = 0;
 
+    // ---- the selection's font and details (render/KgenDocSelection.cpp) ----
+    // Over the selected letters when a letter is current and nodes are selected: 2 mixed, 1 all,
+    // 0 none; else the style's font (0 without a style document or a document).
+    static int SelectionIsBold(const KGEN_DOC* doc);
+    static int SelectionIsItalic(const KGEN_DOC* doc);
+    static int SelectionIsSmallCap(const KGEN_DOC* doc);
+    // Whether the first selected letter's face (else the style's) can switch: not a face file's,
+    // with a bold and a lighter member (bold), an upright member (italic); 1 with no letter.
+    static int CanToggleBold(const KGEN_DOC* doc);
+    static int CanToggleItalic(const KGEN_DOC* doc);
+    static int CanToggleSmallCap(const KGEN_DOC* doc);
+    // Over every selected node: whether its look holds a shown detail of the kind.
+    static int SelectionHasDetail(const KGEN_DOC* doc, uint32_t kind);
+
     // ---- menu commands (render/KgenDocCommands.cpp) ----
     // Held once for the program: what arrow nudges and handles do (0 move, 1 size, 2 rotate and
     // skew, 3 kern and leading) and whether nudges take fine steps (1) or coarse ones (0).

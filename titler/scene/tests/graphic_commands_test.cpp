@@ -384,3 +384,32 @@ TEST_F(DocumentCommands, ModesAndNewShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphicCommands, SelectionQueriesAskTheLettersElseTheStyle) {
+    EXPECT_EQ(KGEN_DOC::SelectionIsBold(nullptr), 0);
+    Exec("bold");
+    EXPECT_EQ(KGEN_DOC::SelectionIsBold(doc), 1);
+    Exec("bold status=off");
+    EXPECT_EQ(KGEN_DOC::SelectionIsBold(doc), 0);
+    const uint32_t face = ('f' << 24) | ('a' << 16) | ('c' << 8) | 'e';
+    const uint32_t underline = ('u' << 24) | ('l' << 16) | ('i' << 8) | 'n';
+    EXPECT_EQ(KGEN_DOC::SelectionHasDetail(doc, face), 1);
+    EXPECT_EQ(KGEN_DOC::SelectionHasDetail(doc, underline), 0);
+    // A face of the system with a bold member and an upright one.
+    EXPECT_EQ(KGEN_DOC::CanToggleBold(doc), 1);
+    EXPECT_EQ(KGEN_DOC::CanToggleItalic(doc), 1);
+
+    FIELD* field = TypedFieldOf("abc");
+    doc->SetCurrentObject(Letters(field)[0]);
+    ASSERT_TRUE(dynamic_cast<LETTER*>(doc->GetCurrentObject()));
+    doc->ToggleRange(Letters(field)[0], Letters(field)[2]);
+    Letters(field)[0]->PrivateFont()->SetItalic(1);
+    ASSERT_TRUE(doc->HasSelection());
+    EXPECT_EQ(KGEN_DOC::SelectionIsItalic(doc), 2);
+    Exec("italic");
+    EXPECT_EQ(KGEN_DOC::SelectionIsItalic(doc), 1);
+}
+
+}  // namespace
