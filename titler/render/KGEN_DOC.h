@@ -91,6 +91,8 @@ public:
     BOOL HasSelection() const { return m_selectedCount > 0; }
     DNODE* GetFirstSelected() const;
     DNODE* GetLastSelected() const;
+    // Whether a node from one to the other (in depth-first order) has its selected bit equal to value.
+    static BOOL AnyWithBit(KNODE* from, KNODE* to, int value);
     // Along the sibling chain from one node to the other (or the chain's end): the range is
     // deselected when all of it is selected, else wholly selected.
     void ToggleRange(DNODE* from, DNODE* to);

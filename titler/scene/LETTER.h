@@ -178,6 +178,8 @@ public:
     int GetDirection() const;
     void SetOverlayMark(BOOL on);
     void SetReselect(BOOL on);
+    // The letter follows the field's baseline curve.
+    void SetOnCurve(BOOL on) { SetFlag(LF_ON_CURVE, on); }
     // The nearest letters before and after that are not drawn as overlay marks.
     LETTER* PrevJoining() const;
     LETTER* NextJoining() const;

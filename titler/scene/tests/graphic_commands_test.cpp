@@ -17,6 +17,7 @@
 #include "scene/DETAIL.h"
 #include "scene/FACE.h"
 #include "scene/LetterCase.h"
+#include "scene/LetterTyping.h"
 #include "imaging/FBOX.h"
 
 namespace {
@@ -381,6 +382,8 @@ TEST_F(DocumentCommands, ModesAndNewShapes) {
     const bool wasEmpty = doc->IsEmpty();
     Command(34040);
     EXPECT_TRUE(wasEmpty && !doc->IsEmpty());
+    cmd_undo();
+    EXPECT_TRUE(doc->IsEmpty());
 }
 
 }  // namespace
@@ -410,6 +413,30 @@ TEST_F(GraphicCommands, SelectionQueriesAskTheLettersElseTheStyle) {
     EXPECT_EQ(KGEN_DOC::SelectionIsItalic(doc), 2);
     Exec("italic");
     EXPECT_EQ(KGEN_DOC::SelectionIsItalic(doc), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicCommands, TypedKeysInsertOrOvertypeAndAreUndone) {
+    FIELD* field = TypedFieldOf("ab");
+    Exec("text_cursor direction=home");
+    TypeCharacter('x');
+    EXPECT_EQ(Text(field), "xab");
+    TypeCharacter(0x5D0);  // beyond the byte range: goes as its code
+    EXPECT_EQ(Letters(field)[1]->GetCode(), 0x5D0u);
+    Exec("insert value=off");
+    TypeCharacter('y');
+    EXPECT_EQ(Letters(field)[2]->GetCode(), unsigned('y'));
+    EXPECT_EQ(Letters(field).size(), 5u);  // 'a' overtyped; the field's closing newline stays
+    cmd_undo();
+    EXPECT_EQ(Letters(field)[2]->GetCode(), unsigned('a'));
+    // The style letter: the one before the cursor while inserting, else the cursor letter.
+    LETTER* cursor = field->GetCursor();
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(field->GetStyleLetter(1), cursor->Prev());
+    EXPECT_EQ(field->GetStyleLetter(0), cursor);
 }
 
 }  // namespace
