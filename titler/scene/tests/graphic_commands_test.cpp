@@ -359,9 +359,12 @@ TEST_F(DocumentCommands, UpdatesFollowTheSelectionAndTheCurrentObject) {
     EXPECT_FALSE(Update(57634).enabled);
     EXPECT_FALSE(Update(57635).enabled);
     EXPECT_FALSE(Update(34139).enabled);  // the root is current
+    EXPECT_EQ(Update(34002).text, "&Delete\tDel");
     TypedFieldOf("ab");
     EXPECT_TRUE(Update(34139).enabled);
     Exec("select what=letters");
+    EXPECT_EQ(Update(34002).text, "&Delete Selection\tDel");
+    EXPECT_EQ(std::string(command_undo_text("justify")), "justify");
     EXPECT_TRUE(Update(57634).enabled);
     EXPECT_TRUE(Update(57635).enabled);
     EXPECT_EQ(Update(57607).enabled, -1);  // print is left alone
