@@ -756,6 +756,7 @@ void TarsoRegisterKClasses() {
     register_graphic_commands();
     register_case_command();
     register_row_commands();
+    register_document_menu_commands();
     register_app_commands();
     k_language_startup();
 }

@@ -370,6 +370,10 @@ private:
 
 // replace_background and replace_texture.
 void register_title_doc_commands();
+// The selected rectangle replaced by one covering the canvas, with its look; nothing on a locked
+// layer or without a selected rectangle.
+int cmd_full_screen();
+void register_document_menu_commands();
 
 // Makes the document the current graphic document (null for none).
 void SetCurrentKgenDoc(KGEN_DOC* doc);

@@ -6,6 +6,7 @@
 #include "app/PREFERENCE.h"
 #include "app/TarsoStatus.h"
 #include "imaging/FBOX.h"
+#include "lang/KBindings.h"
 #include "lang/KPerform.h"
 #include "lang/KStrings.h"
 #include "lang/KSystem.h"
@@ -240,3 +241,32 @@ void KGEN_DOC::OnRefreshGraphics() { RefreshAllGraphics(); }
 void KGEN_DOC::OnUpdateEnabled(CCmdUI* item) { item->Enable(TRUE); }
 void KGEN_DOC::OnUpdateNeedsSelection(CCmdUI* item) { item->Enable(HasSelection()); }
 void KGEN_DOC::OnUpdateLeaveAlone(CCmdUI*) {}
+
+int cmd_full_screen() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    LAYER* layer = GetCurrentLayer(doc);
+    auto* old = dynamic_cast<RECTANGLE*>(doc->GetFirstSelected());
+    if ((layer && layer->IsLocked()) || !old)
+        return 0;
+    const WRECT& canvas = CANVAS::Current();
+    KPTR<RECTANGLE> made(new RECTANGLE(new FBOX(canvas.left, canvas.top, canvas.right, canvas.bottom), old->GetLook(),
+                                       nullptr, old->m_samePriority, 1, 0));
+    made->SetOrigin((canvas.left + canvas.right) / 2, (canvas.top + canvas.bottom) / 2, 0, 0);
+    KPTR<RECTANGLE> hold(old);
+    old->Attach(made, 'r');
+    old->DetachFromDoc(0);
+    doc->SelectAll(0);
+    doc->SetCurrentObject(made);
+    made->SetSelected(TRUE);
+    doc->RecountSelected();
+    return 1;
+}
+
+namespace {
+const K_BINDING kDocumentMenuBindings[] = {{"full_screen", nullptr, nullptr, cmd_full_screen},
+                                           {nullptr, nullptr, nullptr, nullptr}};
+}  // namespace
+
+void register_document_menu_commands() { k_plug_commands(kDocumentMenuBindings); }

@@ -17,6 +17,8 @@
 #include "scene/DETAIL.h"
 #include "scene/FACE.h"
 #include "scene/LetterCase.h"
+#include "scene/RECTANGLE.h"
+#include "render/CANVAS.h"
 #include "scene/LetterTyping.h"
 #include "imaging/FBOX.h"
 
@@ -387,6 +389,18 @@ TEST_F(DocumentCommands, ModesAndNewShapes) {
     EXPECT_TRUE(wasEmpty && !doc->IsEmpty());
     cmd_undo();
     EXPECT_TRUE(doc->IsEmpty());
+
+    // Full screen: greyed without a selected rectangle; the rectangle then covers the canvas.
+    EXPECT_FALSE(Update(34036).enabled);
+    Command(34040);
+    EXPECT_TRUE(Update(34036).enabled);
+    EXPECT_EQ(cmd_full_screen(), 1) << doc->GetFirstSelected();
+    auto* full = dynamic_cast<RECTANGLE*>(doc->GetCurrentObject());
+    ASSERT_TRUE(full) << doc->GetFirstSelected() << " " << doc->m_selectedCount;
+    EXPECT_EQ(doc->GetFirstSelected(), full);
+    const WRECT box = full->GetBoxRect();
+    EXPECT_DOUBLE_EQ(box.right - box.left, CANVAS::Current().right - CANVAS::Current().left);
+    EXPECT_EQ(doc->m_selectedCount, 1);
 }
 
 }  // namespace
