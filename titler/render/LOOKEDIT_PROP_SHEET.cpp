@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/CUST_CLR_DLG.h"
 #include "render/SHADER.h"
 #include "scene/DETAIL.h"
 #include "scene/EDGE.h"
@@ -32,9 +33,173 @@ bool Paintable(const DETAIL* detail) {
 
 }  // namespace
 
-LOOKEDIT_PAGE::LOOKEDIT_PAGE(UINT templateId, uint32_t kind) : CPropertyPage(templateId), m_kind(kind) {
+const UINT kFaceHidden[] = {1067, 1058, 1069, 1060, 1061, 1062, 1063, 1064, 1065, 1068, 1066, 1079, 1070, 1071, 0};
+const UINT kEdgeHidden[] = {1100, 1101, 1103, 1109, 1110, 1108, 1112, 1115, 1116, 1113, 1114, 1102,
+                            1104, 1105, 1106, 1107, 1111, 1117, 0};
+const UINT kShadowHidden[] = {1057, 1073, 1075, 1074, 1076, 1077, 1078, 1079, 1080, 1081, 1082, 1098, 1097, 1083,
+                              1084, 1086, 1087, 1088, 1089, 1090, 1091, 1092, 1093, 1094, 1085, 1095, 1096, 0};
+const LOOKEDIT_PAGE_IDS kFaceIds = {1058, 1069, 1060, {1061, 1062, 1063, 1064}, 1065, 1068, 0, 0, 0, 1071, 1072,
+                                    kFaceHidden, 0, 0};
+const LOOKEDIT_PAGE_IDS kEdgeIds = {1101, 1103, 1102, {1104, 1105, 1106, 1107}, 1109, 1110, 1117, 1111, 0, 0, 1118,
+                                    kEdgeHidden, 10, 1};
+const LOOKEDIT_PAGE_IDS kShadowIds = {1073, 1075, 1074, {1076, 1077, 1078, 1079}, 1080, 1081, 1083, 1084, 1087, 0,
+                                      1099, kShadowHidden, 30, 5};
+
+BEGIN_MESSAGE_MAP(LOOKEDIT_PAGE, CPropertyPage)
+ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+LOOKEDIT_PAGE::LOOKEDIT_PAGE(UINT templateId, uint32_t kind, const LOOKEDIT_PAGE_IDS& ids)
+    : CPropertyPage(templateId), m_kind(kind), m_ids(ids) {
     if (kind == kEdge)
         m_priority = 30;
+}
+
+BOOL LOOKEDIT_PAGE::OnInitDialog() {
+    CPropertyPage::OnInitDialog();
+    if (!m_enabled) {
+        for (const UINT* id = m_ids.hidden; *id; id++)
+            if (CWnd* control = GetDlgItem(static_cast<int>(*id))) {
+                control->EnableWindow(FALSE);
+                control->ShowWindow(SW_HIDE);
+            }
+        if (CWnd* text = GetDlgItem(static_cast<int>(m_ids.cannotEdit)))
+            text->ShowWindow(SW_SHOW);
+        return TRUE;
+    }
+    const UINT buttons[5] = {m_ids.colour, m_ids.corners[0], m_ids.corners[1], m_ids.corners[2], m_ids.corners[3]};
+    for (int i = 0; i < 5; i++) {
+        m_buttons[i].SubclassDlgItem(buttons[i], this);
+        KPTR<KCOLOR> shown = i == 0 ? m_colour : m_corners[i - 1];
+        if (!shown)
+            shown = i == 0 ? Rgb(50, 50, 50) : i < 3 ? Rgb(100, 0, 0) : Rgb(0, 0, 100);
+        m_buttons[i].SetColor(shown);
+    }
+    auto slider = [&](UINT id, int top, int tick) {
+        if (auto* control = static_cast<CSliderCtrl*>(GetDlgItem(static_cast<int>(id)))) {
+            control->SetRange(0, top, TRUE);
+            control->SetTicFreq(tick);
+        }
+    };
+    slider(m_ids.blurSlider, 30, 5);
+    if (m_ids.sizeSlider)
+        slider(m_ids.sizeSlider, m_ids.sizeMax, m_ids.sizeTick);
+    for (UINT edit : {m_ids.blurEdit, m_ids.sizeEdit})
+        if (edit)
+            if (auto* control = static_cast<CEdit*>(GetDlgItem(static_cast<int>(edit))))
+                control->SetLimitText(2);
+    EnableColourButtons();
+    m_state = 2;
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void LOOKEDIT_PAGE::DoDataExchange(CDataExchange* exchange) {
+    CPropertyPage::DoDataExchange(exchange);
+    if (!m_enabled)
+        return;
+    DDX_Radio(exchange, static_cast<int>(m_ids.solid), m_mode);
+    DDX_Slider(exchange, static_cast<int>(m_ids.blurSlider), m_blur);
+    DDX_Text(exchange, static_cast<int>(m_ids.blurEdit), m_blur);
+    if (m_ids.sizeSlider) {
+        DDX_Slider(exchange, static_cast<int>(m_ids.sizeSlider), m_size);
+        DDX_Text(exchange, static_cast<int>(m_ids.sizeEdit), m_size);
+    }
+    if (m_ids.directionFirst)
+        DDX_Radio(exchange, static_cast<int>(m_ids.directionFirst), m_direction);
+    if (m_ids.hide)
+        DDX_Check(exchange, static_cast<int>(m_ids.hide), m_hide);
+    if (exchange->m_bSaveAndValidate) {
+        CapValues();
+        if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
+            sheet->ApplyPages();
+    }
+}
+
+void LOOKEDIT_PAGE::EnableColourButtons() {
+    if (CWnd* solid = GetDlgItem(static_cast<int>(m_ids.colour)))
+        solid->EnableWindow(m_mode == 0);
+    for (UINT id : m_ids.corners)
+        if (CWnd* corner = GetDlgItem(static_cast<int>(id)))
+            corner->EnableWindow(m_mode == 1);
+}
+
+void LOOKEDIT_PAGE::PickColour(int button) {
+    KPTR<KCOLOR>& slot = button == 0 ? m_colour : m_corners[button - 1];
+    const COLORREF shown = m_buttons[button].GetSafeHwnd() ? m_buttons[button].GetColorRef() : 0;
+    const int opacity = slot ? static_cast<int>(slot->GetRgba().alpha * 100 / 255) : 100;
+    CUST_CLR_DLG dialog(shown, opacity, nullptr, 0, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const COLORREF chosen = dialog.GetColor();
+    slot = new KCOLOR(KCOLOR_RGB, GetRValue(chosen) * 100.0 / 255, GetGValue(chosen) * 100.0 / 255,
+                      GetBValue(chosen) * 100.0 / 255, dialog.GetOpacity());
+    m_buttons[button].SetColor(slot);
+    if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
+        sheet->ApplyPages();
+}
+
+BOOL LOOKEDIT_PAGE::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    if (m_enabled && m_state == 2) {
+        if ((id == m_ids.solid || id == m_ids.ramp) && code == BN_CLICKED) {
+            m_mode = id == m_ids.ramp ? 1 : 0;
+            EnableColourButtons();
+            UpdateData(TRUE);
+            return TRUE;
+        }
+        if (code == BN_CLICKED) {
+            if (id == m_ids.colour) {
+                PickColour(0);
+                return TRUE;
+            }
+            for (int i = 0; i < 4; i++)
+                if (id == m_ids.corners[i]) {
+                    PickColour(i + 1);
+                    return TRUE;
+                }
+        }
+        // Typing moves the slider; leaving the edit takes the number, capped, into both.
+        const bool blur = id == m_ids.blurEdit, size = m_ids.sizeEdit && id == m_ids.sizeEdit;
+        if ((blur || size) && code == EN_CHANGE) {
+            BOOL ok = FALSE;
+            const int typed = static_cast<int>(GetDlgItemInt(static_cast<int>(id), &ok, FALSE));
+            if (ok)
+                if (auto* slider = static_cast<CSliderCtrl*>(
+                        GetDlgItem(static_cast<int>(blur ? m_ids.blurSlider : m_ids.sizeSlider))))
+                    slider->SetPos(typed);
+            return TRUE;
+        }
+        if ((blur || size) && code == EN_KILLFOCUS) {
+            BOOL ok = FALSE;
+            const int typed = static_cast<int>(GetDlgItemInt(static_cast<int>(id), &ok, FALSE));
+            if (ok)
+                (blur ? m_blur : m_size) = typed;
+            CapValues();
+            if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
+                sheet->ApplyPages();
+            UpdateData(FALSE);
+            return TRUE;
+        }
+    }
+    return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+void LOOKEDIT_PAGE::OnHScroll(UINT code, UINT position, CScrollBar* bar) {
+    CPropertyPage::OnHScroll(code, position, bar);
+    if (!m_enabled || m_state != 2)
+        return;
+    if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(static_cast<int>(m_ids.blurSlider))))
+        m_blur = slider->GetPos();
+    if (m_ids.sizeSlider)
+        if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(static_cast<int>(m_ids.sizeSlider))))
+            m_size = slider->GetPos();
+    SetDlgItemInt(static_cast<int>(m_ids.blurEdit), static_cast<UINT>(m_blur), FALSE);
+    if (m_ids.sizeEdit)
+        SetDlgItemInt(static_cast<int>(m_ids.sizeEdit), static_cast<UINT>(m_size), FALSE);
+    if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
+        sheet->ApplyPages();
 }
 
 int LOOKEDIT_PAGE::DirectionIndex(double direction) {
@@ -116,9 +281,9 @@ KPTR<DETAIL> LOOKEDIT_PAGE::BuildDetail() const {
                                    m_export));
 }
 
-LOOKEDIT_FACE_PAGE::LOOKEDIT_FACE_PAGE() : LOOKEDIT_PAGE(510, kFace) {}
-LOOKEDIT_EDGE_PAGE::LOOKEDIT_EDGE_PAGE() : LOOKEDIT_PAGE(511, kEdge) {}
-LOOKEDIT_SHADOW_PAGE::LOOKEDIT_SHADOW_PAGE() : LOOKEDIT_PAGE(504, kShadow) {}
+LOOKEDIT_FACE_PAGE::LOOKEDIT_FACE_PAGE() : LOOKEDIT_PAGE(510, kFace, kFaceIds) {}
+LOOKEDIT_EDGE_PAGE::LOOKEDIT_EDGE_PAGE() : LOOKEDIT_PAGE(511, kEdge, kEdgeIds) {}
+LOOKEDIT_SHADOW_PAGE::LOOKEDIT_SHADOW_PAGE() : LOOKEDIT_PAGE(504, kShadow, kShadowIds) {}
 
 LOOKEDIT_PROP_SHEET::LOOKEDIT_PROP_SHEET(UINT captionId, FONT* font, LOOK* look, UINT startPage, CWnd* parent)
     : CPropertySheet(captionId, parent, startPage) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/COLOR_CONTROLS.h"
 #include "lang/KPTR.h"
 #include "render/KCOLOR.h"
 #include "render/LOOK.h"
@@ -17,10 +18,27 @@ class DETAIL;
 class FONT;
 class LOOKEDIT_PROP_SHEET;
 
+// The control ids of a page (0 for a control the page does not have).
+struct LOOKEDIT_PAGE_IDS {
+    UINT solid, ramp, colour, corners[4];
+    UINT blurSlider, blurEdit, sizeSlider, sizeEdit, directionFirst, hide, cannotEdit;
+    const UINT* hidden;  // the controls hidden when the page cannot edit, ended by 0
+    int sizeMax, sizeTick;
+};
+
 // One page's settings of its detail.
 class LOOKEDIT_PAGE : public CPropertyPage {
 public:
-    LOOKEDIT_PAGE(UINT templateId, uint32_t kind);
+    LOOKEDIT_PAGE(UINT templateId, uint32_t kind, const LOOKEDIT_PAGE_IDS& ids);
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* exchange) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+    // The colour buttons follow the mode: the solid one in solid mode, the corners in ramp mode.
+    void EnableColourButtons();
+    // The colour dialog for a button (0 solid, 1-4 the corners); Cancel changes nothing.
+    void PickColour(int button);
 
     // Takes over the detail's settings (none: the size or distance 0).
     void SetFromDetail(const DETAIL* detail);
@@ -52,6 +70,11 @@ public:
     int m_hide = 0;
     int m_shape = 1;
     int m_type = 2;
+    const LOOKEDIT_PAGE_IDS& m_ids;
+    COLOR_BUTTON m_buttons[5];
+
+protected:
+    DECLARE_MESSAGE_MAP()
 };
 
 class LOOKEDIT_FACE_PAGE : public LOOKEDIT_PAGE {
