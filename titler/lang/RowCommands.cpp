@@ -69,6 +69,49 @@ int cmd_kern(double amount, int direction, int what, int pixel) {
     return kerned;
 }
 
+int cmd_row_exchange(int direction) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    LETTER* cursor = GetCursorLetter(doc);
+    if (!cursor)
+        return 0;
+    // The upper and the lower row of the pair, each with its run end.
+    LETTER* upper = nullptr;
+    LETTER* lower = nullptr;
+    if (direction == 5) {
+        upper = LETTER::GetPreviousRowStart(cursor);
+        lower = LETTER::GetRowStart(cursor);
+    } else {
+        upper = LETTER::GetRowStart(cursor);
+        lower = LETTER::GetNextAfterRun(cursor);
+    }
+    if (!upper || !lower || upper == lower)
+        return 0;
+    LETTER::FixRowBreaks(upper, TRUE);
+    LETTER::FixRowBreaks(lower, TRUE);
+    upper = LETTER::GetRowStart(upper);
+    lower = LETTER::GetRowStart(lower);
+    LETTER* lowerEnd = LETTER::GetRowEnd(lower, TRUE);
+    // The last row ends without a newline: it gets one, and the row moved under it ends the field.
+    if (lowerEnd && !lowerEnd->Is(LF_RUN_END))
+        return 0;
+    std::vector<KPTR<LETTER>> moving;
+    for (LETTER* l = lower; l; l = l->Next()) {
+        moving.emplace_back(l);
+        if (l == lowerEnd)
+            break;
+    }
+    KPTR<LETTER> keep(cursor);
+    for (LETTER* letter : moving) {
+        letter->DetachFromDoc(1);
+        upper->AttachChild(letter, 'l');
+    }
+    if (keep->GetField())
+        keep->SetCursor(FALSE);
+    return 1;
+}
+
+intptr_t perform_row_exchange(int flags, int direction) { return k_perform(flags, &cmd_row_exchange, direction); }
+
 intptr_t perform_shift_row(int flags, double amount, int pixel) { return k_perform(flags, &cmd_shift_row, amount, pixel); }
 intptr_t perform_kern(int flags, double amount, int direction, int what, int pixel) {
     return k_perform(flags, &cmd_kern, amount, direction, what, pixel);
@@ -81,12 +124,17 @@ int cmd_shift_row_wrapper(KVAL* a, int) {
     kval_set_int(cmd_shift_row(D(a, 0), I(a, 1)), &a[0]);
     return 0;
 }
+int cmd_row_exchange_wrapper(KVAL* a, int) {
+    kval_set_int(cmd_row_exchange(I(a, 0)), &a[0]);
+    return 0;
+}
 int cmd_kern_wrapper(KVAL* a, int) {
     kval_set_int(cmd_kern(D(a, 0), I(a, 1), I(a, 2), I(a, 3)), &a[0]);
     return 0;
 }
 #define BIND(name, fn) {name, fn##_wrapper, reinterpret_cast<const void*>(&fn), nullptr}
 const K_BINDING kRowBindings[] = {BIND("shift_row", cmd_shift_row), BIND("kern", cmd_kern),
+                                  BIND("row_exchange", cmd_row_exchange),
                                   {nullptr, nullptr, nullptr, nullptr}};
 #undef BIND
 }  // namespace

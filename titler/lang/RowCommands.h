@@ -11,4 +11,8 @@ int cmd_shift_row(double amount, int pixel);
 int cmd_kern(double amount, int direction, int what, int pixel);
 intptr_t perform_shift_row(int flags, double amount, int pixel);
 intptr_t perform_kern(int flags, double amount, int direction, int what, int pixel);
+// The cursor's row and the row above (5) or below (6) change places; the cursor stays on its
+// letter.
+int cmd_row_exchange(int direction);
+intptr_t perform_row_exchange(int flags, int direction);
 void register_row_commands();

@@ -234,7 +234,7 @@ TEST(Tables, RowCountsAndLookups) {
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
-        /* 1 */ "row_exchange", "colorbars",
+        /* 1 */ "colorbars",
                 "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "scroll", "text_to_field",
     };
     std::set<std::string> unplugged;

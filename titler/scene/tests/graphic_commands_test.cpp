@@ -3,6 +3,7 @@
 // their undo item; the font switches, case, centre row and word wrap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -454,6 +455,33 @@ TEST_F(GraphicCommands, TypedKeysInsertOrOvertypeAndAreUndone) {
     ASSERT_TRUE(cursor);
     EXPECT_EQ(field->GetStyleLetter(1), cursor->Prev());
     EXPECT_EQ(field->GetStyleLetter(0), cursor);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicCommands, RowExchangeSwapsTheCursorRowWithItsNeighbour) {
+    FIELD* field = TypedFieldOf("ab|cd|ef");
+    // The cursor in the middle row.
+    Letters(field)[4]->SetCursor(FALSE);
+    Exec("row_exchange direction=up");
+    EXPECT_EQ(Text(field), "cd\nab\nef");
+    EXPECT_EQ(field->GetCursor()->GetCode(), unsigned('d'));
+    Exec("row_exchange");
+    EXPECT_EQ(Text(field), "ab\ncd\nef");
+    cmd_undo();
+    EXPECT_EQ(Text(field), "cd\nab\nef");
+    // No row above the first.
+    Letters(field)[0]->SetCursor(FALSE);
+    Exec("row_exchange direction=up");
+    EXPECT_EQ(Text(field), "cd\nab\nef");
+    // The last row moves up with the field's closing letter; nothing is lost.
+    Letters(field)[6]->SetCursor(FALSE);
+    Exec("row_exchange direction=up");
+    std::string text = Text(field);
+    std::sort(text.begin(), text.end());
+    EXPECT_EQ(text, "\n\nabcdef") << Text(field);
 }
 
 }  // namespace
