@@ -1,9 +1,12 @@
 #include "render/LOOKEDIT_PROP_SHEET.h"
 
+#include <afxpriv.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "app/CUST_CLR_DLG.h"
+#include "imaging/RGBA.h"
 #include "render/SHADER.h"
 #include "scene/DETAIL.h"
 #include "scene/EDGE.h"
@@ -91,6 +94,9 @@ BOOL LOOKEDIT_PAGE::OnInitDialog() {
     EnableColourButtons();
     m_state = 2;
     UpdateData(FALSE);
+    if (m_kind == kFace)
+        if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
+            sheet->UpdateSample();
     return TRUE;
 }
 
@@ -112,7 +118,7 @@ void LOOKEDIT_PAGE::DoDataExchange(CDataExchange* exchange) {
     if (exchange->m_bSaveAndValidate) {
         CapValues();
         if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
-            sheet->ApplyPages();
+            sheet->Refresh();
     }
 }
 
@@ -136,7 +142,7 @@ void LOOKEDIT_PAGE::PickColour(int button) {
                       GetBValue(chosen) * 100.0 / 255, dialog.GetOpacity());
     m_buttons[button].SetColor(slot);
     if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
-        sheet->ApplyPages();
+        sheet->Refresh();
 }
 
 BOOL LOOKEDIT_PAGE::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -178,7 +184,7 @@ BOOL LOOKEDIT_PAGE::OnCommand(WPARAM wParam, LPARAM lParam) {
                 (blur ? m_blur : m_size) = typed;
             CapValues();
             if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
-                sheet->ApplyPages();
+                sheet->Refresh();
             UpdateData(FALSE);
             return TRUE;
         }
@@ -199,7 +205,7 @@ void LOOKEDIT_PAGE::OnHScroll(UINT code, UINT position, CScrollBar* bar) {
     if (m_ids.sizeEdit)
         SetDlgItemInt(static_cast<int>(m_ids.sizeEdit), static_cast<UINT>(m_size), FALSE);
     if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
-        sheet->ApplyPages();
+        sheet->Refresh();
 }
 
 int LOOKEDIT_PAGE::DirectionIndex(double direction) {
@@ -334,6 +340,90 @@ void LOOKEDIT_PROP_SHEET::ApplyPages() {
     ApplyPage(m_facePage, m_faceIndex);
     ApplyPage(m_edgePage, m_edgeIndex);
     ApplyPage(m_shadowPage, m_shadowIndex);
+}
+
+void LOOKEDIT_PROP_SHEET::Refresh() {
+    ApplyPages();
+    UpdateSample();
+}
+
+double LOOKEDIT_PROP_SHEET::SampleScale(int screenWidth) {
+    switch (screenWidth) {
+    case 640: return 0.85;
+    case 800: return 0.6;
+    case 1024: return 0.4;
+    case 1152: return 0.3;
+    default: return 0.2;
+    }
+}
+
+void LOOKEDIT_PROP_SHEET::UpdateSample() {
+    if (!m_sample.GetSafeHwnd() || !m_font)
+        return;
+    m_font->RefreshTypeface();
+    const RGBA background{230, 230, 230, 255};
+    m_sample.SetLetter(193, 0, m_font, m_look, background.Value(), SampleScale(GetSystemMetrics(SM_CXSCREEN)));
+}
+
+BEGIN_MESSAGE_MAP(LOOKEDIT_PROP_SHEET, CPropertySheet)
+ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
+END_MESSAGE_MAP()
+
+BOOL LOOKEDIT_PROP_SHEET::OnInitDialog() {
+    const BOOL result = CPropertySheet::OnInitDialog();
+    CRect window;
+    GetWindowRect(&window);
+    window.bottom += 100;
+    if (GetSystemMetrics(SM_CXSCREEN) < 800)
+        window.OffsetRect(-window.left, -window.top);
+    MoveWindow(&window);
+    // No Apply: Cancel takes its place and OK takes Cancel's.
+    CWnd* apply = GetDlgItem(ID_APPLY_NOW);
+    CWnd* cancel = GetDlgItem(IDCANCEL);
+    CWnd* ok = GetDlgItem(IDOK);
+    if (apply && cancel && ok) {
+        CRect applyRect, cancelRect;
+        apply->GetWindowRect(&applyRect);
+        ScreenToClient(&applyRect);
+        cancel->GetWindowRect(&cancelRect);
+        ScreenToClient(&cancelRect);
+        apply->EnableWindow(FALSE);
+        apply->ShowWindow(SW_HIDE);
+        cancel->MoveWindow(&applyRect);
+        ok->MoveWindow(&cancelRect);
+        // The sample below the pages, at the buttons' height, with a button of OK's size in it.
+        CRect tabs;
+        if (CWnd* tab = GetTabControl()) {
+            tab->GetWindowRect(&tabs);
+            ScreenToClient(&tabs);
+        }
+        const CRect frame(tabs.left, cancelRect.top, tabs.left + 100, cancelRect.top + 100);
+        m_sampleFrame.Create("", WS_CHILD | WS_VISIBLE | SS_WHITERECT | SS_SUNKEN, frame, this, 1125);
+        const int w = cancelRect.Width(), h = cancelRect.Height();
+        const CRect inner(frame.CenterPoint().x - w / 2, frame.CenterPoint().y - h / 2,
+                          frame.CenterPoint().x - w / 2 + w, frame.CenterPoint().y - h / 2 + h);
+        CButton placeholder;
+        placeholder.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, inner, this, 1124);
+        placeholder.Detach();
+        m_sample.SubclassDlgItem(1124, this);
+        m_sampleFrame.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    UpdateSample();
+    return result;
+}
+
+BOOL LOOKEDIT_PROP_SHEET::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // OK takes every page's values first.
+    if (LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
+        if (CPropertyPage* page = GetActivePage())
+            page->UpdateData(TRUE);
+        ApplyPages();
+    }
+    return CPropertySheet::OnCommand(wParam, lParam);
+}
+
+LRESULT LOOKEDIT_PROP_SHEET::OnKickIdle(WPARAM, LPARAM) {
+    return m_sample.GetSafeHwnd() && m_sample.NeedsRender() ? m_sample.RenderSlice(10) : 0;
 }
 
 LOOKEDIT_PROP_SHEET* GetLookEditSheet() { return g_sheet; }

@@ -12,6 +12,7 @@
 #include "lang/KPTR.h"
 #include "render/KCOLOR.h"
 #include "render/LOOK.h"
+#include "render/LETTER_BUTTON.h"
 #include "render/RAMP.h"
 
 class DETAIL;
@@ -98,6 +99,15 @@ public:
     // The look rebuilt from every page that is enabled and set up: a page that is on replaces its
     // detail, one that is off leaves it hidden with its settings.
     void ApplyPages();
+    // ApplyPages, then the sample shows the look.
+    void Refresh();
+    // The sample letter in the font and look, scaled down on smaller screens.
+    void UpdateSample();
+    // The scale of the sample for a screen width.
+    static double SampleScale(int screenWidth);
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg LRESULT OnKickIdle(WPARAM, LPARAM);
     LOOK* GetLook() const { return m_look; }
     FONT* GetFont() const { return m_font; }
 
@@ -107,6 +117,12 @@ public:
     int m_faceIndex = -1;
     int m_edgeIndex = -1;
     int m_shadowIndex = -1;
+
+    LETTER_BUTTON m_sample;
+    CStatic m_sampleFrame;
+
+protected:
+    DECLARE_MESSAGE_MAP()
 
 private:
     void ApplyPage(LOOKEDIT_PAGE& page, int index);

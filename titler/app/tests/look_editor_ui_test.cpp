@@ -11,7 +11,9 @@
 #include "controls_kit.h"
 #include "plat/Display.h"
 #include "plat/User.h"
+#include "lang/KVAL.h"
 #include "render/KCOLOR.h"
+#include "scene/FONT.h"
 #include "render/LOOK.h"
 #include "render/LOOKEDIT_PROP_SHEET.h"
 #include "scene/EDGE.h"
@@ -37,7 +39,8 @@ bool Visible(CWnd* page, int id) {
 }
 
 TEST_F(LookEditorUi, EachPageOnScreen) {
-    LOOKEDIT_PROP_SHEET sheet(2517, nullptr, LookOf(1), 0, &host);
+    KPTR<FONT> font(new FONT("DejaVu Sans", 1, 100, 0, 0, 0, 0, 0, 1, 1, 1, "", 0, "", 3, 50, 0, 0, 0, 0, "", 1));
+    LOOKEDIT_PROP_SHEET sheet(2517, font, LookOf(1), 0, &host);
     ASSERT_TRUE(sheet.Create(&host, WS_POPUP | WS_CAPTION | WS_VISIBLE));
     const char* names[] = {"face", "edge", "shadow"};
     for (int i = 0; i < 3; i++) {
@@ -58,7 +61,18 @@ TEST_F(LookEditorUi, EachPageOnScreen) {
                         reinterpret_cast<LPARAM>(shadow->GetDlgItem(1081)->GetSafeHwnd()));
     EXPECT_EQ(shadow->GetDlgItemInt(1081, nullptr, FALSE), 30u);
     EXPECT_EQ(sheet.m_shadowPage.m_blur, 30);
+    // No Apply; the sample letter in its frame below the pages.
+    EXPECT_FALSE(sheet.GetDlgItem(ID_APPLY_NOW)->IsWindowVisible());
+    EXPECT_TRUE(sheet.GetDlgItem(1125)->IsWindowVisible());
+    EXPECT_EQ(sheet.m_sample.m_first, 193);
+    EXPECT_EQ(sheet.GetFont()->m_size, 80);
     sheet.DestroyWindow();
+}
+
+TEST(LookEditorSample, ScaleBySreenWidth) {
+    const std::pair<int, double> cases[] = {{640, 0.85}, {800, 0.6}, {1024, 0.4}, {1152, 0.3}, {1280, 0.2}};
+    for (auto [width, scale] : cases)
+        EXPECT_DOUBLE_EQ(LOOKEDIT_PROP_SHEET::SampleScale(width), scale) << width;
 }
 
 TEST_F(LookEditorUi, APageThatCannotEditShowsItsText) {
