@@ -330,6 +330,8 @@ public:
     // Half the safe title box each way (a circle of a quarter of its height for the ellipse).
     afx_msg void OnNewRectangle();
     afx_msg void OnNewEllipse();
+    // A rectangle of the new rectangle's size painted with a picture the user picks.
+    afx_msg void OnPictureRectangle();
     afx_msg void OnUpdateCanAddLayer(CCmdUI* item);
     afx_msg void OnCoordinateMode(UINT id);
     afx_msg void OnUpdateCoordinateMode(CCmdUI* item);

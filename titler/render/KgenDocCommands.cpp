@@ -1,11 +1,16 @@
 // KGEN_DOC: the menu and toolbar commands of a title window. Almost every handler runs a K command
 // as the user's (recorded for undo and the macro recorder), so menus, keys, macros and undo share
 // one path; the update handlers enable, tick or relabel the items.
+#include <afxwin.h>
+#include <afxcoll.h>
+#include <afxdlgs.h>
+
 #include "app/CLIPBOARD.h"
 #include "app/DocCommands.h"
 #include "app/PREFERENCE.h"
 #include "app/TarsoStatus.h"
 #include "imaging/FBOX.h"
+#include "imaging/PICTURE_FILE.h"
 #include "lang/KBindings.h"
 #include "lang/KPerform.h"
 #include "lang/KStrings.h"
@@ -13,6 +18,8 @@
 #include "lang/TextDelete.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
+#include "render/LOOK.h"
+#include "render/TEXTURE.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
 #include "scene/Justify.h"
@@ -75,6 +82,8 @@ ON_COMMAND(57635, OnCutGraphic)
 ON_UPDATE_COMMAND_UI(57635, OnUpdateNeedsSelection)
 ON_COMMAND(57642, OnSelectAllLetters)
 ON_UPDATE_COMMAND_UI(57642, OnUpdateEnabled)
+ON_COMMAND(34001, OnPictureRectangle)
+ON_UPDATE_COMMAND_UI(34001, OnUpdateEnabled)
 ON_COMMAND(34002, OnDeleteSelected)
 ON_UPDATE_COMMAND_UI(34002, OnUpdateDeleteSelected)
 ON_COMMAND_RANGE(34014, 34034, OnJustify)
@@ -197,6 +206,22 @@ void KGEN_DOC::NewShape(BOOL ellipse) {
                   static_cast<TFORM*>(nullptr), 0, 1, 1, 1, 0);
 }
 void KGEN_DOC::OnNewRectangle() { NewShape(FALSE); }
+
+void KGEN_DOC::OnPictureRectangle() {
+    if (!confirm_linked_edit())
+        return;
+    const CString filter = GetPictureFileFilter();
+    CFileDialog dialog(TRUE, GetPictureDefaultExt(), nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter);
+    if (dialog.DoModal() != IDOK)
+        return;
+    KPTR<TEXTURE> picture(new TEXTURE(dialog.GetPathName(), 100.0, 21, 1, 1, 0, 0, 0, 0, 0, 0, 0));
+    KPTR<LOOK> look(new LOOK);
+    look->SetDetailShader(('f' << 24) | ('a' << 16) | ('c' << 8) | 'e', picture);
+    FBOX* safe = ::GetSafeTitleBox();
+    const WRECT box = safe ? safe->m_box : WRECT(CANVAS::Current());
+    k_perform(PA_USER, &cmd_rectangle, NewObjectBox(this, (box.right - box.left) / 4, (box.top - box.bottom) / 4),
+              look.Get(), static_cast<TFORM*>(nullptr), 0, 1, 1, 1, 0);
+}
 void KGEN_DOC::OnNewEllipse() { NewShape(TRUE); }
 
 void KGEN_DOC::OnUpdateCanAddLayer(CCmdUI* item) { item->Enable(CanAddLayer(this)); }

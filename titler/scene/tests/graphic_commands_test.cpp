@@ -20,6 +20,8 @@
 #include "scene/LetterCase.h"
 #include "scene/RECTANGLE.h"
 #include "render/CANVAS.h"
+#include "render/TEXTURE.h"
+#include "plat/Dialogs.h"
 #include "scene/LetterTyping.h"
 #include "imaging/FBOX.h"
 
@@ -482,6 +484,29 @@ TEST_F(GraphicCommands, RowExchangeSwapsTheCursorRowWithItsNeighbour) {
     std::string text = Text(field);
     std::sort(text.begin(), text.end());
     EXPECT_EQ(text, "\n\nabcdef") << Text(field);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentCommands, PictureRectangleAsksForAPicture) {
+    plat::dialogs::PushButton(plat::dialogs::DialogKind::FileDialog, IDCANCEL);
+    Command(34001);
+    EXPECT_TRUE(doc->IsEmpty());
+    HANDLE file = ::CreateFileA("C:\\sky.bmp", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, "BM", 2, &written, NULL);
+    ::CloseHandle(file);
+    plat::dialogs::PushFileAnswer("C:\\sky.bmp");
+    Command(34001);
+    auto* layer = dynamic_cast<RECTANGLE*>(doc->GetFirstSelected());
+    ASSERT_TRUE(layer);
+    const uint32_t face = ('f' << 24) | ('a' << 16) | ('c' << 8) | 'e';
+    auto* picture = dynamic_cast<TEXTURE*>(layer->GetLook()->FindDetail(face)->GetShader());
+    ASSERT_TRUE(picture);
+    EXPECT_NE(std::string(picture->m_name).find("sky.bmp"), std::string::npos);
 }
 
 }  // namespace
