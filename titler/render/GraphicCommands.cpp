@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/STYLE_DOC.h"
+#include "lang/KClass.h"
 #include "lang/KBindings.h"
 #include "lang/KError.h"
 #include "lang/KOBJ.h"
@@ -50,11 +51,6 @@ int DetailShader(const void* routine, uint32_t kind, KOBJ* object, int hide) {
     return 1;
 }
 
-constexpr uint32_t Tag(const char (&t)[5]) {
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8) |
-           uint32_t(uint8_t(t[3]));
-}
-
 // The font switches: the selected letters' own fonts, else the style's.
 template <void (FONT::*Set)(int), void (STYLE_DOC::*SetStyle)(int)>
 int FontSwitch(int status) {
@@ -89,11 +85,11 @@ bool IsRowPlacingControl(const LETTER* letter) {
 
 }  // namespace
 
-int cmd_face_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_face_shader), Tag("face"), shader, hide); }
-int cmd_edge_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_edge_shader), Tag("edg "), shader, hide); }
-int cmd_shadow_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_shadow_shader), Tag("shad"), shader, hide); }
-int cmd_frame_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_frame_shader), Tag("frm "), shader, hide); }
-int cmd_underline_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_underline_shader), Tag("ulin"), shader, hide); }
+int cmd_face_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_face_shader), ktag("face"), shader, hide); }
+int cmd_edge_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_edge_shader), ktag("edg "), shader, hide); }
+int cmd_shadow_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_shadow_shader), ktag("shad"), shader, hide); }
+int cmd_frame_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_frame_shader), ktag("frm "), shader, hide); }
+int cmd_underline_shader(KOBJ* shader, int hide) { return DetailShader(reinterpret_cast<const void*>(&cmd_underline_shader), ktag("ulin"), shader, hide); }
 
 int cmd_background_shader(KOBJ* object, int hide) {
     // Only a shader (or none) can paint the background; anything else would be read as one.

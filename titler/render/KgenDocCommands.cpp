@@ -12,6 +12,7 @@
 #include "imaging/FBOX.h"
 #include "imaging/PICTURE_FILE.h"
 #include "lang/KBindings.h"
+#include "lang/KClass.h"
 #include "lang/KPerform.h"
 #include "lang/KStrings.h"
 #include "lang/KSystem.h"
@@ -216,7 +217,7 @@ void KGEN_DOC::OnPictureRectangle() {
         return;
     KPTR<TEXTURE> picture(new TEXTURE(dialog.GetPathName(), 100.0, 21, 1, 1, 0, 0, 0, 0, 0, 0, 0));
     KPTR<LOOK> look(new LOOK);
-    look->SetDetailShader(('f' << 24) | ('a' << 16) | ('c' << 8) | 'e', picture);
+    look->SetDetailShader(ktag("face"), picture);
     FBOX* safe = ::GetSafeTitleBox();
     const WRECT box = safe ? safe->m_box : WRECT(CANVAS::Current());
     k_perform(PA_USER, &cmd_rectangle, NewObjectBox(this, (box.right - box.left) / 4, (box.top - box.bottom) / 4),

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "app/CUST_CLR_DLG.h"
+#include "app/PRESETS_VIEW.h"
 #include "imaging/RGBA.h"
+#include "lang/KClass.h"
 #include "render/SHADER.h"
 #include "scene/DETAIL.h"
 #include "scene/EDGE.h"
@@ -16,14 +18,10 @@
 
 namespace {
 
-constexpr uint32_t Tag(const char (&t)[5]) {
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8) |
-           uint32_t(uint8_t(t[3]));
-}
-constexpr uint32_t kFace = Tag("face");
-constexpr uint32_t kEdge = Tag("edg ");
-constexpr uint32_t kShadow = Tag("shad");
-constexpr uint32_t kFrame = Tag("frm ");
+constexpr uint32_t kFace = ktag("face");
+constexpr uint32_t kEdge = ktag("edg ");
+constexpr uint32_t kShadow = ktag("shad");
+constexpr uint32_t kFrame = ktag("frm ");
 
 LOOKEDIT_PROP_SHEET* g_sheet = nullptr;
 
@@ -347,15 +345,8 @@ void LOOKEDIT_PROP_SHEET::Refresh() {
     UpdateSample();
 }
 
-double LOOKEDIT_PROP_SHEET::SampleScale(int screenWidth) {
-    switch (screenWidth) {
-    case 640: return 0.85;
-    case 800: return 0.6;
-    case 1024: return 0.4;
-    case 1152: return 0.3;
-    default: return 0.2;
-    }
-}
+// The same steps as the preset buttons' samples.
+double LOOKEDIT_PROP_SHEET::SampleScale(int screenWidth) { return PRESETS_VIEW::SampleScaleFor(screenWidth); }
 
 void LOOKEDIT_PROP_SHEET::UpdateSample() {
     if (!m_sample.GetSafeHwnd() || !m_font)

@@ -3,6 +3,8 @@
 // their undo item; the font switches, case, centre row and word wrap.
 #include <gtest/gtest.h>
 
+#include "lang/KClass.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -104,7 +106,7 @@ TEST_F(GraphicCommands, ShaderGoesToTheSelectionAndTheStyle) {
     Exec("select what=letters");
     ASSERT_TRUE(doc->HasSelection());
     Exec("face_shader shader=@green");
-    const uint32_t face = ('f' << 24) | ('a' << 16) | ('c' << 8) | 'e';
+    const uint32_t face = ktag("face");
     for (LETTER* l : Letters(field)) {
         if (!l->IsSelected())
             continue;
@@ -416,8 +418,8 @@ TEST_F(GraphicCommands, SelectionQueriesAskTheLettersElseTheStyle) {
     EXPECT_EQ(KGEN_DOC::SelectionIsBold(doc), 1);
     Exec("bold status=off");
     EXPECT_EQ(KGEN_DOC::SelectionIsBold(doc), 0);
-    const uint32_t face = ('f' << 24) | ('a' << 16) | ('c' << 8) | 'e';
-    const uint32_t underline = ('u' << 24) | ('l' << 16) | ('i' << 8) | 'n';
+    const uint32_t face = ktag("face");
+    const uint32_t underline = ktag("ulin");
     EXPECT_EQ(KGEN_DOC::SelectionHasDetail(doc, face), 1);
     EXPECT_EQ(KGEN_DOC::SelectionHasDetail(doc, underline), 0);
     // A face of the system with a bold member and an upright one.
@@ -503,7 +505,7 @@ TEST_F(DocumentCommands, PictureRectangleAsksForAPicture) {
     Command(34001);
     auto* layer = dynamic_cast<RECTANGLE*>(doc->GetFirstSelected());
     ASSERT_TRUE(layer);
-    const uint32_t face = ('f' << 24) | ('a' << 16) | ('c' << 8) | 'e';
+    const uint32_t face = ktag("face");
     auto* picture = dynamic_cast<TEXTURE*>(layer->GetLook()->FindDetail(face)->GetShader());
     ASSERT_TRUE(picture);
     EXPECT_NE(std::string(picture->m_name).find("sky.bmp"), std::string::npos);

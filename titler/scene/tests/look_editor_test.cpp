@@ -2,6 +2,8 @@
 // sheet rebuilds from them.
 #include <gtest/gtest.h>
 
+#include "lang/KClass.h"
+
 #include "render/KCOLOR.h"
 #include "render/LOOK.h"
 #include "render/LOOKEDIT_PROP_SHEET.h"
@@ -11,8 +13,8 @@
 
 namespace {
 
-constexpr uint32_t kEdge = ('e' << 24) | ('d' << 16) | ('g' << 8) | ' ';
-constexpr uint32_t kShadow = ('s' << 24) | ('h' << 16) | ('a' << 8) | 'd';
+constexpr uint32_t kEdge = ktag("edg ");
+constexpr uint32_t kShadow = ktag("shad");
 
 KCOLOR* Colour(double r) { return new KCOLOR(KCOLOR_RGB, r, 0, 0, 100); }
 
