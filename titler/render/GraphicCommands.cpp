@@ -246,15 +246,12 @@ FIELD* CurrentField() {
     KGEN_DOC* doc = GetCurrentKgenDoc();
     return doc ? doc->GetCurrentField(FALSE) : nullptr;
 }
-// The cursor's place in screen units: its position in the field mapped by the field's matrix.
+// The cursor's place in screen units; false without a current field.
 bool CursorPoint(double* x, double* y) {
-    FIELD* field = CurrentField();
-    if (!field)
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!CurrentField())
         return false;
-    const D4MATRIX& m = field->GetMatrix();
-    const double px = field->m_cursorRect[0], py = field->m_cursorRect[1];
-    *x = px * m.m00 + py * m.m10 + m.m30;
-    *y = px * m.m01 + py * m.m11 + m.m31;
+    doc->GetCursorCoordinates(x, y);
     return true;
 }
 int CursorXGet(KVAL* value, SYSVAR_DESC*) {

@@ -338,6 +338,11 @@ public:
     afx_msg void OnToggleCoordinateMode();
     afx_msg void OnDisplayMode(UINT id);
     afx_msg void OnUpdateDisplayMode(CCmdUI* item);
+    // The status pane of the cursor: pixels (row first) when the preference counts in pixels,
+    // else screen units snapped to thousandths.
+    afx_msg void OnUpdateCoordinates(CCmdUI* item);
+    // The current field's cursor in screen units (0, 0 without a field).
+    void GetCursorCoordinates(double* x, double* y) const;
     afx_msg void OnClearBackground();
     afx_msg void OnSelectField();
     afx_msg void OnUpdateSelectField(CCmdUI* item);

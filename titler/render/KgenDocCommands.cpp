@@ -108,6 +108,7 @@ ON_UPDATE_COMMAND_UI_RANGE(34042, 34043, OnUpdateCoordinateMode)
 ON_COMMAND(34054, OnToggleCoordinateMode)
 ON_COMMAND_RANGE(34044, 34047, OnDisplayMode)
 ON_UPDATE_COMMAND_UI_RANGE(34044, 34047, OnUpdateDisplayMode)
+ON_UPDATE_COMMAND_UI(34130, OnUpdateCoordinates)
 ON_COMMAND(34138, OnClearBackground)
 ON_UPDATE_COMMAND_UI(34138, OnUpdateEnabled)
 ON_COMMAND(34139, OnSelectField)
@@ -249,6 +250,36 @@ void KGEN_DOC::OnUpdateDisplayMode(CCmdUI* item) {
     item->SetCheck(g_displayMode == DisplayModeOf(item->m_nID));
     if (item->m_nID == 34045)
         item->Enable(TRUE);
+}
+
+void KGEN_DOC::GetCursorCoordinates(double* x, double* y) const {
+    *x = *y = 0;
+    FIELD* field = GetCurrentField(FALSE);
+    if (!field)
+        return;
+    const D4MATRIX& m = field->GetMatrix();
+    const double px = field->m_cursorRect[0], py = field->m_cursorRect[1];
+    *x = px * m.m00 + py * m.m10 + m.m30;
+    *y = px * m.m01 + py * m.m11 + m.m31;
+}
+
+void KGEN_DOC::OnUpdateCoordinates(CCmdUI* item) {
+    item->Enable(TRUE);
+    double x = 0, y = 0;
+    GetCursorCoordinates(&x, &y);
+    CString text;
+    PREFERENCE* preference = GetPreference();
+    if (preference && preference->m_cursorUnit == 1) {
+        CString format;
+        load_string(format, 2049);
+        text.Format(format, cmd_world2line(y), cmd_world2dot(x));
+    } else {
+        CString xs, ys;
+        xs.Format("%g", SnapToCanvasGrid(x, 1000));
+        ys.Format("%g", SnapToCanvasGrid(y, 1000));
+        text = "X: " + xs + " Y: " + ys;
+    }
+    item->SetText(text);
 }
 
 void KGEN_DOC::OnClearBackground() {

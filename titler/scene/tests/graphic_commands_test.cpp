@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "scene/LetterCase.h"
 #include "scene/RECTANGLE.h"
 #include "render/CANVAS.h"
+#include "app/PREFERENCE.h"
 #include "render/TEXTURE.h"
 #include "plat/Dialogs.h"
 #include "scene/LetterTyping.h"
@@ -509,6 +511,30 @@ TEST_F(DocumentCommands, PictureRectangleAsksForAPicture) {
     auto* picture = dynamic_cast<TEXTURE*>(layer->GetLook()->FindDetail(face)->GetShader());
     ASSERT_TRUE(picture);
     EXPECT_NE(std::string(picture->m_name).find("sky.bmp"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentCommands, CoordinatePaneInUnitsOrPixels) {
+    PREFERENCE* preference = GetPreference();
+    ASSERT_TRUE(preference);
+    const int unit = preference->m_cursorUnit;
+    preference->m_cursorUnit = 0;
+    EXPECT_EQ(Update(34130).text, "X: 0 Y: 0");  // no field
+    TypedFieldOf("ab");
+    Exec("text_cursor direction=end");
+    const std::string units = Update(34130).text;
+    EXPECT_EQ(units.rfind("X: ", 0), 0u) << units;
+    EXPECT_NE(units, "X: 0 Y: 0");
+    preference->m_cursorUnit = 1;
+    double x = 0, y = 0;
+    doc->GetCursorCoordinates(&x, &y);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Ln %d, Col %d", cmd_world2line(y), cmd_world2dot(x));
+    EXPECT_EQ(Update(34130).text, expected);
+    preference->m_cursorUnit = unit;
 }
 
 }  // namespace
