@@ -538,3 +538,20 @@ TEST_F(DocumentCommands, CoordinatePaneInUnitsOrPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphicCommands, RectangleWithoutArgumentsCoversTheSafeTitleArea) {
+    Exec("rectangle");
+    auto* layer = dynamic_cast<RECTANGLE*>(doc->GetRoot()->GetLastChild());
+    ASSERT_TRUE(layer);
+    FBOX* safe = GetSafeTitleBox();
+    ASSERT_TRUE(safe);
+    const WRECT box = layer->GetBoxRect();
+    EXPECT_DOUBLE_EQ(box.right - box.left, safe->m_box.right - safe->m_box.left);
+    EXPECT_DOUBLE_EQ(box.top - box.bottom, safe->m_box.top - safe->m_box.bottom);
+    EXPECT_EQ(layer->GetShow(), 1);
+    EXPECT_FALSE(layer->IsLocked());
+}
+
+}  // namespace
