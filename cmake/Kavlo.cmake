@@ -172,15 +172,19 @@ function(kavlo_precompile_tests)
 endfunction()
 
 # ---- unity batches ----------------------------------------------------------------------------------
-# The listed files of the largest libraries compile in batches of KAVLO_UNITY_BATCH, each batch one
-# compiler run, so that the headers and the code they instantiate are compiled once per batch instead of
-# once per file. Only files listed in cmake/unity/<target>.txt join a batch; every other file of the
-# target (a file added since, or one taken out) compiles alone. A file leaves the batches by deleting its
-# line. The lists were made from files that define no macros, have no using-directive at file scope and
-# define no internal (static or unnamed-namespace) name that another file of the library defines too,
-# and were built as one single batch per library to show that they compile together in any grouping.
-option(KAVLO_UNITY "Compile the listed files of the largest libraries in batches" ON)
-set(KAVLO_UNITY_BATCH 8 CACHE STRING "Files per unity batch (0: the whole list in one)")
+# The listed files of the largest libraries and test programs compile in batches of KAVLO_UNITY_BATCH,
+# each batch one compiler run, so that the headers and the code they instantiate are compiled once per
+# batch instead of once per file. Only files listed in cmake/unity/<target>.txt join a batch; every
+# other file of the target (a file added since, or one taken out) compiles alone. A file leaves the
+# batches by deleting its line. A using-directive at file scope stays in force for the files after it
+# in a batch, so files batch only with files that have the same using-directives (read when CMake
+# runs: a listed file that gains or loses one is regrouped at the next configure). The lists were
+# made from files that define no macro they do not undefine again and define no internal (static or
+# unnamed-namespace) name, nor a free function, whose name another listed file of the target defines
+# too, and were built as one batch per group of directives to show that they compile together in any
+# grouping.
+option(KAVLO_UNITY "Compile the listed files of the largest targets in batches" ON)
+set(KAVLO_UNITY_BATCH 8 CACHE STRING "Files per unity batch (0: each group of the list in one)")
 function(kavlo_unity target)
   set(_list ${PROJECT_SOURCE_DIR}/cmake/unity/${target}.txt)
   if(NOT KAVLO_UNITY OR NOT TARGET ${target} OR NOT EXISTS ${_list})
@@ -194,9 +198,32 @@ function(kavlo_unity target)
     cmake_path(ABSOLUTE_PATH _s BASE_DIRECTORY ${_dir} NORMALIZE OUTPUT_VARIABLE _abs)
     cmake_path(RELATIVE_PATH _abs BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _rel)
     if(NOT _rel IN_LIST _listed)
-      set_source_files_properties(${_abs} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()  # compiled alone
     endif()
+    # The group: the file's using-directives at file scope, then a batch number within them.
+    file(STRINGS ${_abs} _using REGEX "^using namespace [A-Za-z0-9_:]+;")
+    list(SORT _using)
+    string(REPLACE "using namespace " "" _key "${_using}")
+    string(MAKE_C_IDENTIFIER "u_${_key}" _key)
+    if(NOT DEFINED _count_${_key})
+      set(_count_${_key} 0)
+    endif()
+    if(KAVLO_UNITY_BATCH GREATER 0)
+      math(EXPR _batch "${_count_${_key}} / ${KAVLO_UNITY_BATCH}")
+    else()
+      set(_batch 0)
+    endif()
+    math(EXPR _count_${_key} "${_count_${_key}} + 1")
+    set_source_files_properties(${_abs} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${_key}_${_batch})
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                                             UNITY_BUILD_BATCH_SIZE ${KAVLO_UNITY_BATCH})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# kavlo_unity_all(): after every folder is read: every library and test program that has a list.
+function(kavlo_unity_all)
+  file(GLOB _lists ${PROJECT_SOURCE_DIR}/cmake/unity/*.txt)
+  foreach(_l IN LISTS _lists)
+    cmake_path(GET _l STEM _t)
+    kavlo_unity(${_t})
+  endforeach()
 endfunction()

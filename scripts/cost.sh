@@ -73,6 +73,8 @@ echo "== one test run (ctest -j$jobs)"
 test_rc=0
 measure test bash -c "cd '$build' && ctest -j '$jobs' --timeout 600 >'$log/test.log' 2>&1" || test_rc=$?
 tail -3 "$log/test.log"
+# The failed tests' output, before ctest -N below starts a new log.
+cp "$build/Testing/Temporary/LastTest.log" "$log/LastTest.log" 2>/dev/null || true
 count=$(cd "$build" && ctest -N | awk '/^Total Tests:/ {print $3}')
 cases=$(cd "$build" && find . -maxdepth 4 -name '*_tests' -type f -perm -u+x -print0 |
           while IFS= read -r -d '' t; do "$t" --gtest_list_tests 2>/dev/null | grep -c '^  ' || true; done |
@@ -80,7 +82,7 @@ cases=$(cd "$build" && find . -maxdepth 4 -name '*_tests' -type f -perm -u+x -pr
 
 report() {
   local name=$1 label=$2
-  read -r user sys maxrss wall < "$log/$name.time"
+  read -r user sys maxrss wall < <(tail -1 "$log/$name.time")
   local peak; peak=$(cat "$log/$name.peak")
   awk -v l="$label" -v u="$user" -v s="$sys" -v m="$maxrss" -v p="$peak" -v w="$wall" 'BEGIN {
     printf "%-10s %8.0f CPU-s (user %.0f, sys %.0f)  wall %6.0f s  peak %5.0f MiB together, %4.0f MiB largest process\n",
@@ -90,13 +92,14 @@ echo
 echo "== cost (-j$jobs, ccache off; $count ctest entries running $cases tests)"
 report build "build"
 report test "tests"
-read -r bu bs _ _ < "$log/build.time"
-read -r tu ts _ _ < "$log/test.time"
+# GNU time puts "Command exited with non-zero status N" before the figures when a test failed.
+read -r bu bs _ _ < <(tail -1 "$log/build.time")
+read -r tu ts _ _ < <(tail -1 "$log/test.time")
 awk -v b="$bu + $bs" -v bu="$bu" -v bs="$bs" -v tu="$tu" -v ts="$ts" 'BEGIN {
   total = bu + bs + tu + ts
   printf "two cores: about %.0f minutes for a cold make test (%.0f CPU-s over 2 cores)\n", total / 120, total }'
 if [ "$test_rc" -ne 0 ]; then
-  echo "some tests failed: see $log/test.log" >&2
+  echo "some tests failed: see $log/test.log and $log/LastTest.log" >&2
   [ "$keep" = 1 ] || { cp "$log/test.log" "${TMPDIR:-/tmp}/kavlo-cost-test.log"; echo "(kept as ${TMPDIR:-/tmp}/kavlo-cost-test.log)" >&2; }
   exit 1
 fi

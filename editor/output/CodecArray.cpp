@@ -5,9 +5,17 @@
 #include <vfw.h>
 
 namespace {
-CString Narrow(const WCHAR* text) {
-    char buffer[260] = {};
-    ::WideCharToMultiByte(CP_ACP, 0, text, -1, buffer, sizeof buffer, NULL, NULL);
+// A compressor's text, read only within its field: a driver may fill the field to the end
+// without a terminating zero.
+template <size_t N>
+CString Narrow(const WCHAR (&text)[N]) {
+    size_t length = 0;
+    while (length < N && text[length])
+        ++length;
+    char buffer[4 * N + 1] = {};
+    const int written = ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), buffer,
+                                              static_cast<int>(sizeof buffer - 1), NULL, NULL);
+    buffer[written > 0 ? written : 0] = 0;
     return CString(buffer);
 }
 // Four-character codes compare without regard to case.

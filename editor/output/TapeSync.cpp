@@ -259,28 +259,41 @@ int TapeSync::FindEdge(int from, int to) const {
         return -1;
     const double span = std::abs(static_cast<double>(to) - from);
     const int step = to > from ? 1 : -1;
+    // Only samples with a slope can win (elsewhere the value is 0, never above the threshold), so
+    // the walk keeps to them: a hostile position far outside the counter data costs nothing.
+    const long long first = 0, last = static_cast<long long>(m_nSampleCount.load()) - 4;
+    long long begin = from, end = to;  // end excluded
+    if (step > 0) {
+        begin = std::max(begin, first);
+        end = std::min(end, last + 1);
+    } else {
+        begin = std::min(begin, last);
+        end = std::max(end, first - 1);
+    }
     int best = -1;
     long long bestValue = LLONG_MIN;
-    for (int i = from; i != to; i += step) {
-        const double w = std::abs(static_cast<double>(to) - i) / span;
-        const long long value = static_cast<long long>(std::floor(w * w * SampleSlope(i) + 0.5));
+    for (long long i = begin; step > 0 ? i < end : i > end; i += step) {
+        const double w = std::abs(static_cast<double>(to) - static_cast<double>(i)) / span;
+        const long long value =
+            static_cast<long long>(std::floor(w * w * SampleSlope(static_cast<int>(i)) + 0.5));
         if (value > bestValue) {
             bestValue = value;
-            best = i;
+            best = static_cast<int>(i);
         }
     }
     return bestValue > kEdgeThreshold ? best : -1;
 }
 
 int TapeSync::FindPOI(int index, BOOL lookAhead) const {
-    const int window = g_nSyncWindow;
-    const int a = index - (window + 75);
-    const int backLimit = std::max(window / 2, index - kSearchBack);
+    const long long window = g_nSyncWindow;
+    auto clamp = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
+    const long long a = static_cast<long long>(index) - (window + 75);
+    const long long backLimit = std::max(window / 2, static_cast<long long>(index) - kSearchBack);
     int edge = -1;
     if (!lookAhead)
-        edge = FindEdge(a < 0 ? index : a, backLimit);
+        edge = FindEdge(clamp(a < 0 ? index : a), clamp(backLimit));
     if (edge < 0 || lookAhead)
-        edge = FindEdge(std::max(a + 1, backLimit), index + kSearchAhead);
+        edge = FindEdge(clamp(std::max(a + 1, backLimit)), clamp(static_cast<long long>(index) + kSearchAhead));
     return edge;
 }
 

@@ -139,18 +139,31 @@ void CHANNEL_MANAGER::SwapChannels() {
 BOOL CHANNEL_MANAGER::ActivateOtherProgram(TARSO_DOC* doc) {
     if (!dynamic_cast<KGEN_DOC*>(doc) || doc->GetDocType() != -6)
         return TRUE;
+    // The next title of the channel (the one that now holds number 1, else the lowest number)
+    // takes the program role.
+    KGEN_DOC* next = nullptr;
     DOC_ITERATOR titles(1, 0, doc->m_channel, FALSE, "");
-    while (TARSO_DOC* other = titles.Next())
-        if (other != doc)
-            return TRUE;  // the next title takes number 1, and with it the program role
-    return FALSE;
+    while (TARSO_DOC* other = titles.Next()) {
+        auto* title = dynamic_cast<KGEN_DOC*>(other);
+        if (!title || other == doc)
+            continue;
+        if (!next || (title->GetDocType() == -6 && next->GetDocType() != -6) ||
+            (title->GetDocType() == next->GetDocType() && title->m_number < next->m_number))
+            next = title;
+    }
+    if (!next)
+        return FALSE;
+    next->ActivateAsChannel();
+    return TRUE;
 }
 
 void CHANNEL_MANAGER::SetChannelUsage(int usage) {
-    m_usage = usage;
+    if (usage == 3)
+        usage = 1;
     if (usage)
         GetTvBoard()->StartOutput();
-    else
+    RefreshChannels();
+    if (!usage)
         GetTvBoard()->StopOutput();
 }
 
@@ -159,9 +172,12 @@ void CHANNEL_MANAGER::RefreshChannels() {
         return;
     GetChannelDoc(-6, 0);
     GetChannelDoc(-5, 0);
-    for (int type : {-6, -5})
-        if (GetChannelDoc(type, 1, FALSE))
-            cmd_file_close(type, 0, CHANNEL_B, 0);
+    // Both are looked up before either closes: closing the program title hands its role on.
+    KGEN_DOC* program = GetChannelDoc(-6, 1, FALSE);
+    KGEN_DOC* preview = GetChannelDoc(-5, 1, FALSE);
+    for (KGEN_DOC* doc : {program, preview})
+        if (doc)
+            cmd_file_close(doc->GetDocType(), doc->m_number, CHANNEL_B, 0);
 }
 
 BOOL CHANNEL_MANAGER::HasNumberedPreviews(const TARSO_DOC* doc) {

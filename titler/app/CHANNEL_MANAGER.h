@@ -38,10 +38,13 @@ public:
     static BOOL RendersToBoard() { return TRUE; }
     // The application's echo of a command text: nothing in this system.
     static void EchoCommand(const char*, int) {}
-    // What the output board shows (the channel command): 0 offline, 1 program and preview, 3
-    // online, 4 a single channel. Any usage but offline starts the board's output, offline stops it.
-    int GetChannelUsage() const { return m_usage; }
+    // What the output board shows (the channel command): 0 offline, 1 program and preview (3,
+    // online, counts as 1), 4 a single channel. Any usage but offline starts the board's output
+    // before the channels are refreshed; offline stops it afterwards.
     void SetChannelUsage(int usage);
+    // The board keeps no output state across a change of hardware settings, so there is never a
+    // usage to switch off and back on around one: 0.
+    int GetChannelUsage() const { return 0; }
     // There is no board to wait for.
     static BOOL IsOutputReady() { return TRUE; }
     // Told of each window activation command of a child frame: nothing in this system.
@@ -52,7 +55,6 @@ public:
     static BOOL HasNumberedPreviews(const TARSO_DOC* doc);
 
 private:
-    int m_usage = 0;
     // [channel][0 preview, 1 program]
     KGEN_DOC* m_slots[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
 };

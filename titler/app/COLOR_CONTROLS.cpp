@@ -6,6 +6,7 @@
 
 #include "app/DITHER_RAMP_PAINTER.h"
 #include "app/FControls.h"
+#include "app/MOUSE_CURSOR.h"
 #include "app/TarsoGdi.h"
 #include "imaging/RGBA.h"
 #include "render/RAMP.h"
@@ -102,14 +103,14 @@ void EYEBUT::SetColor(KCOLOR* colour) { m_picked = colour ? static_cast<KCOLOR*>
 void EYEBUT::OnLButtonDown(UINT flags, CPoint point) {
     OWNERDRAW_BUTTON::OnLButtonDown(flags, point);
     // The eyedropper cursor of the language library, or a cross without it.
-    HCURSOR cursor = ::LoadCursorA(AfxFindResourceHandle(MAKEINTRESOURCE(2014), RT_GROUP_CURSOR),
-                                   MAKEINTRESOURCE(2014));
-    ::SetCursor(cursor ? cursor : ::LoadCursorA(nullptr, IDC_CROSS));
+    g_cursorPicker.UpdateCurrent();
+    if (!g_cursorPicker.GetHandle())
+        ::SetCursor(::LoadCursorA(nullptr, IDC_CROSS));
 }
 
 void EYEBUT::OnLButtonUp(UINT flags, CPoint point) {
     OWNERDRAW_BUTTON::OnLButtonUp(flags, point);
-    ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+    g_cursorArrow.UpdateCurrent();
     CRect client;
     GetClientRect(&client);
     if (client.PtInRect(point))

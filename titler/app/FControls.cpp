@@ -5,6 +5,7 @@
 #include "app/DOC_MANAGER.h"
 #include "app/DOC_TEMPLATE.h"
 #include "app/FDIALOG.h"
+#include "app/TARSO_APP.h"
 #include "lang/CHOICE_DESC.h"
 #include "lang/KStrings.h"
 
@@ -200,9 +201,18 @@ void FEDIT::OnKillFocus(CWnd* newWnd) {
 
 // Typing postpones the program's idle work; the remote link that would swallow the keys is
 // never active here.
-void FEDIT::OnChar(UINT, UINT, UINT) { Default(); }
-void FEDIT::OnKeyDown(UINT, UINT, UINT) { Default(); }
-void FEDIT::OnKeyUp(UINT, UINT, UINT) { Default(); }
+void FEDIT::OnChar(UINT, UINT, UINT) {
+    TARSO_APP::SetIdleDelay(TRUE);
+    Default();
+}
+void FEDIT::OnKeyDown(UINT, UINT, UINT) {
+    TARSO_APP::SetIdleDelay(TRUE);
+    Default();
+}
+void FEDIT::OnKeyUp(UINT, UINT, UINT) {
+    TARSO_APP::SetIdleDelay(FALSE);
+    Default();
+}
 
 // ---- FLISTBOX, FSCROLLBAR, FSTATIC ----
 

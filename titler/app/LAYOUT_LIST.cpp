@@ -18,6 +18,7 @@
 #include "lang/KRect.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
+#include "render/HARDWARE.h"
 #include "render/KGEN_DOC.h"
 #include "render/RASTER.h"
 
@@ -498,7 +499,19 @@ const K_BINDING kLayoutBindings[] = {
 
 }  // namespace
 
+// A change of video standard changes the canvas aspect: the default rectangles are computed anew
+// and the current layout is applied again. There is nothing to arrange without the main window.
+static void ResetLayoutsForStandard() {
+    TARSO_FRAME* main = GetMainFrame();
+    if (!main || !main->GetSafeHwnd())
+        return;
+    GetLayoutList()->RecalcLayout(TRUE);
+    // The window command's body itself: a standard changes inside the hardware command.
+    cmd_window(7, "");
+}
+
 void register_layout_commands() {
+    HARDWARE::s_resetLayoutHook = ResetLayoutsForStandard;
     k_plug_commands(kLayoutBindings);
     k_plug_sysvar("layout_list", LayoutListGet, LayoutListSet, nullptr);
 }

@@ -49,6 +49,12 @@ BOOL OWNERDRAW_BUTTON::Create(int id, CWnd* parent, int style, LPCTSTR bitmapNam
         m_margins = {7, 7};
     if (!parent || !SubclassDlgItem(static_cast<UINT>(id), parent))
         return FALSE;
+    // Before it was subclassed the item answered as a plain push button, so a form that gave it
+    // the focus first made it the default push button: it would then be drawn by the system and
+    // the picture never shown. The button draws itself whatever the dialog made of it.
+    const DWORD kind = GetStyle() & BS_TYPEMASK;
+    if (kind != BS_OWNERDRAW)
+        SendMessage(BM_SETSTYLE, (GetStyle() & 0xFFFF & ~static_cast<DWORD>(BS_TYPEMASK)) | BS_OWNERDRAW, FALSE);
     if (bitmapName) {
         HBITMAP bitmap = ::LoadBitmapA(AfxFindResourceHandle(bitmapName, RT_BITMAP), bitmapName);
         if (!bitmap) {

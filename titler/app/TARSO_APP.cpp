@@ -42,11 +42,13 @@
 #include "render/GraphicCommands.h"
 #include "scene/LetterCase.h"
 #include "render/GLYPH_MGR.h"
+#include "render/HARDWARE.h"
 #include "render/KCOLOR.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_VIEW.h"
 #include "render/LOOK.h"
 #include "render/RASTER.h"
+#include "render/TV_BOARD.h"
 #include "scene/DETAIL.h"
 #include "scene/DNODE.h"
 #include "scene/KEYBOARD.h"
@@ -253,8 +255,10 @@ BOOL TARSO_APP::InitInstance() {
     if (!RegisterWindowClasses())
         return FALSE;
     LoadStdProfileSettings(4);
-    // 12 to 16: the output board is driven through its own interface (none here); the glyph
-    // manager keeps within its heap limit; the command registry; the documents.
+    // 12 to 16: the output board, made by its class name so that a board class can stand in; the
+    // glyph manager keeps within its heap limit; the command registry; the documents.
+    if (TV_BOARD* board = CreateTvBoard("TV_BOARD"))
+        board->StartOutput();
     GetGlyphMgr()->EnableHeapLimit(1);
     TarsoRegisterKClasses();
     SetDocManager(new DOC_MANAGER);
@@ -272,7 +276,7 @@ BOOL TARSO_APP::InitInstance() {
     GetTarsoSettings();
     m_pMainWnd = frame;
     // 21 to 25.
-    ComputeOutputRaster(RASTER::Current().rect.right, RASTER::Current().rect.bottom, RASTER::Current().aspect);
+    GetHardware()->ComputeRaster();
     GetPreference()->UpdateSafeTitleBox();
     GetChannelManager();
     const CString directory = GetPreference()->GetDocDirectory(1);
@@ -290,7 +294,7 @@ BOOL TARSO_APP::InitInstance() {
     EnableShellOpen();
     // 30 to 34.
     OpenStartupDocuments();
-    GetChannelManager()->RefreshChannels();
+    GetChannelManager()->SetChannelUsage(0);
     GetTarsoSettings()->ApplyChanges();
     if (PRESETS_DOC* presets = GetPresetsDoc(0))
         PRESETS_DOC::SelectPreset(presets, 1);
@@ -327,8 +331,9 @@ int TARSO_APP::ExitInstance() {
     SetInsync(nullptr);
     delete m_link;
     m_link = nullptr;
-    SetDocManager(nullptr);
     GetChannelManager()->Reset();
+    DeleteTvBoard();
+    SetDocManager(nullptr);
     delete m_layoutCommands;
     m_layoutCommands = nullptr;
     ReleaseLayoutList();

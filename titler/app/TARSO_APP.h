@@ -31,6 +31,9 @@ public:
     static void HandleCommandException(CException* e);
     // The document (else the current title) starts anew, every cached glyph goes, message 2190.
     static void RecoverFromMemoryError(TARSO_DOC* doc);
+    // The render state: non-zero while rendering still has work. The idle pass sets it with each
+    // render step; a renderer run to the end marks a pass of its own (the second argument is kept
+    // for its callers and does nothing more).
     void SetBusy(int state, BOOL update);
     // While the user types, background work waits 250 ms.
     static void SetIdleDelay(BOOL on);

@@ -13,6 +13,7 @@
 #include "app/PRESETS_VIEW.h"
 #include "app/PREFERENCE.h"
 #include "app/SETTINGS.h"
+#include "app/STYLE_DOC.h"
 #include "app/TARSO_APP.h"
 #include "app/TARSO_DOC.h"
 #include "lang/KBOX.h"
@@ -25,6 +26,7 @@
 #include "render/KGEN_DOC.h"
 #include "render/LOOK_LIBRARY.h"
 #include "render/RASTER.h"
+#include "scene/FONT.h"
 #include "scene/Justify.h"
 
 namespace {
@@ -127,6 +129,7 @@ ON_UPDATE_COMMAND_UI(ID_HELP_INDEX, OnUpdateHelp)
 ON_UPDATE_COMMAND_UI(ID_HELP_USING, OnUpdateHelp)
 ON_COMMAND_EX_RANGE(59396, 59401, OnBarCheck)
 ON_UPDATE_COMMAND_UI_RANGE(59396, 59401, OnUpdateControlBarMenu)
+ON_COMMAND_RANGE(CMD_BOLD, CMD_UNDERLINE, OnTextStyle)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
@@ -157,6 +160,22 @@ TARSO_FRAME::~TARSO_FRAME() {
 
 TARSO_FRAME* GetMainFrame() { return g_mainFrame; }
 
+BOOL (*TARSO_FRAME::s_textStyleCommand)(UINT id) = nullptr;
+
+void TARSO_FRAME::OnTextStyle(UINT id) {
+    if (s_textStyleCommand && s_textStyleCommand(id))
+        return;
+    // The style's own font, as the buttons show it, through the style command (one undo step).
+    STYLE_DOC* style = GetStyleDoc();
+    FONT* font = style ? style->GetFont() : nullptr;
+    if (!font || id == CMD_UNDERLINE)
+        return;
+    const BOOL on = id == CMD_BOLD ? !font->m_bold : !font->m_italic;
+    CString params;
+    params.Format("%s=%d", id == CMD_BOLD ? "bold" : "italic", on ? 1 : 0);
+    run_font_edit(params);
+}
+
 BOOL TARSO_FRAME::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CMDIFrameWnd::PreCreateWindow(cs))
         return FALSE;
@@ -182,9 +201,15 @@ BOOL TARSO_FRAME::CreateToolbars() {
     // The view toolbar's first three buttons are check buttons with images 0, 1 and 2.
     for (int i = 0; i < 3; i++)
         m_toolbars[2].SetButtonInfo(i, kBars[2].buttons[i], TBBS_CHECKBOX, i);
+    CString title;
+    if (!m_fontBar.Create(this))
+        return FALSE;
+    load_string(title, 2436);
+    m_fontBar.SetWindowText(title);
+    m_fontBar.EnableDocking(CBRS_ALIGN_TOP);
+    SetFontToolbar(&m_fontBar);
     if (!m_justifyToolbar.Create(this))
         return FALSE;
-    CString title;
     load_string(title, 2682);
     m_justifyToolbar.SetWindowText(title);
     m_justifyToolbar.EnableDocking(CBRS_ALIGN_ANY);

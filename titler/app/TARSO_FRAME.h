@@ -9,6 +9,7 @@
 #include <afxext.h>
 #include <afxframe.h>
 
+#include "app/FONT_TOOLBAR.h"
 #include "app/STATUS_BAR.h"
 #include "scene/JustifyWindows.h"
 
@@ -52,8 +53,13 @@ public:
     STATUS_BAR* GetStatusBar() { return &m_statusBar; }
     // The toolbars in creating order: undo, file and edit, view, mode.
     CToolBar* GetToolbar(int index) { return index >= 0 && index < 4 ? &m_toolbars[index] : nullptr; }
-    // The font toolbar, given by its owner once it exists; docked beside the file toolbar.
+    // The font toolbar, docked beside the file toolbar; the frame makes its own at creation.
     void SetFontToolbar(CControlBar* bar) { m_fontToolbar = bar; }
+    CControlBar* GetFontToolbar() const { return m_fontToolbar; }
+    // The bodies of the bold (34051), italic (34052) and underline (34053) buttons on the current
+    // title's selection; TRUE when the command was carried out. Without one, bold and italic
+    // change the style's font and underline does nothing.
+    static BOOL (*s_textStyleCommand)(UINT id);
     // From the user-interface thread only: the text into the message pane, repainted at once.
     void ShowStatusText(const char* text);
     // Posts message 0x240C once until the next idle period clears the flag.
@@ -126,6 +132,7 @@ protected:
     afx_msg void OnUpdateRedo(CCmdUI* cmd);
     afx_msg void OnUpdateAbout(CCmdUI* cmd);
     afx_msg void OnUpdateHelp(CCmdUI* cmd);
+    afx_msg void OnTextStyle(UINT id);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -139,6 +146,7 @@ private:
     TARSO_CLIENT m_client;
     STATUS_BAR m_statusBar;
     CToolBar m_toolbars[4];
+    FONT_TOOLBAR m_fontBar;
     CControlBar* m_fontToolbar = nullptr;
     JUSTIFY_TOOLBAR m_justifyToolbar;
     LOOK_LIBRARY* m_lookLibrary = nullptr;

@@ -67,6 +67,12 @@ public:
     // would be asked first; nothing asks here.
     FBUF* ConvertRaster(const RASTER& target, const RASTER& source, const CString& name, int ask) const;
     FBUF* Clone() const { return static_cast<FBUF*>(Dup()); }
+    // The whole source resampled onto the whole buffer by the transformer (filter: its mode).
+    void StretchFrom(FBUF* source, int filter);
+    // A new buffer of the target rectangle's size holding this picture scaled by target width /
+    // raster width and target height / raster height (an empty raster: this buffer's own size);
+    // with report the conversion is announced first under the name.
+    FBUF* ConvertResolution(const RECT& target, const RASTER& sourceRaster, BOOL report, const CString& name);
     KOBJ* Dup() const override { return new FBUF(*this); }
 
     void ComposeUnder(const FBUF* source, const RECT* rect = nullptr, const POINT* point = nullptr);

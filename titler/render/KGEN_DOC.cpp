@@ -5,8 +5,10 @@
 #include "app/CHANNEL_MANAGER.h"
 #include "app/DEBUG_OPTIONS.h"
 #include "app/DOC_MANAGER.h"
+#include "app/LAYOUT_LIST.h"
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
+#include "app/TARSO_FRAME.h"
 #include "app/TarsoSerializeSchema.h"
 #include "lang/ARCHIVE.h"
 #include "lang/CHECKPOINT_ITEMS.h"
@@ -480,13 +482,6 @@ void KGEN_DOC::RecountSelected() {
             m_selectedCount++;
 }
 
-FIELD* KGEN_DOC::GetCurrentField(BOOL) const {
-    for (KNODE* n = m_currentObject; n; n = n->GetParent())
-        if (auto* field = dynamic_cast<FIELD*>(n))
-            return field;
-    return nullptr;
-}
-
 void KGEN_DOC::SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode) {
     if (!doc)
         return;
@@ -582,8 +577,40 @@ void KGEN_DOC::SetModifiedFlag(BOOL modified) {
 }
 
 void KGEN_DOC::UpdateTitle() {
-    if (m_ready)
-        TARSO_DOC::UpdateTitle();
+    if (!m_ready)
+        return;
+    TARSO_DOC::UpdateTitle();
+    TARSO_FRAME* main = GetMainFrame();
+    if (FindCurrentKgenDoc() != this || !main || !main->GetSafeHwnd())
+        return;
+    CWinApp* app = AfxGetApp();
+    CString text = app && app->m_pszAppName ? app->m_pszAppName : "";
+    CString name;
+    GetDisplayName(name);
+    if (!name.IsEmpty())
+        text += " - " + name;
+    if (IsModified())
+        text += "*";
+    CString shown;
+    main->GetWindowText(shown);
+    if (shown != text)
+        main->SetWindowText(text);
+}
+
+void KGEN_DOC::GetNewDocTitle(CString& text) {
+    text.Empty();
+    CHANNEL_MANAGER::FormatChannelCaption(this, text);
+    if (text.IsEmpty())
+        TARSO_DOC::GetNewDocTitle(text);
+}
+
+CRect KGEN_DOC::GetFrameRect() { return GetLayoutList()->m_graphicRect; }
+
+BOOL KGEN_DOC::ActivateAsChannel() {
+    if (!ActivateFrame())
+        return FALSE;
+    GetChannelManager()->SetChannelDoc(this);
+    return TRUE;
 }
 
 void KGEN_DOC::SetRaster(const RASTER& raster, int fitType) {
@@ -631,9 +658,13 @@ void KGEN_DOC::GetAutoTitle(CString& text) {
 
 SHADER* KGEN_DOC::GetBackgroundShader() const { return m_backgroundShader; }
 
-WRECT KGEN_DOC::GetCanvasBox() const { return CANVAS::Current(); }
-
-void SetCurrentKgenDoc(KGEN_DOC* doc) { g_current = doc; }
+void SetCurrentKgenDoc(KGEN_DOC* doc) {
+    const BOOL changed = doc != g_current;
+    g_current = doc;
+    // The main window names the current title.
+    if (changed && doc)
+        doc->UpdateTitle();
+}
 
 KGEN_DOC* FindCurrentKgenDoc() { return g_current; }
 
@@ -650,18 +681,6 @@ void KGEN_DOC::UpdateNodes() {
     m_redrawLevel = 0;
     SetRedrawLevel(1);
 }
-
-BOOL KGEN_DOC::UpdateViews(int) {
-    UpdateNodes();
-    return FALSE;
-}
-
-void KGEN_DOC::UpdateViewsNow() {
-    while (UpdateViews(0)) {
-    }
-}
-
-BOOL KGEN_DOC::NeedsIdle() { return FALSE; }
 
 void KGEN_DOC::InvalidateAllGraphics() {
     DOC_ITERATOR titles(1, 0, CHANNEL_ANY, FALSE, "");

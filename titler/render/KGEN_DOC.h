@@ -9,12 +9,17 @@
 #include "lang/KNODE.h"
 #include "lang/KPTR.h"
 #include "imaging/D2POINT.h"
+#include "imaging/D4MATRIX.h"
 #include "imaging/WRECT.h"
 #include "render/SHADER.h"
 #include "scene/ROLLINFO.h"
 
+class CDC;
 class DNODE;
+class FBUF;
 class FIELD;
+class KGEN_RENDERER;
+class PIXARR;
 class FONT;
 class LOOK;
 class LAYER;
@@ -181,9 +186,54 @@ public:
     void UpdateViewsNow();
     // Whether the view still has work for idle time: none without a view.
     BOOL NeedsIdle() override;
+    // ---- the view (render/KgenDocView.cpp) ----
+    // Node work of a pending redraw, then every view updated with the changed area.
+    void UpdateNodesAndViews();
+    // As UpdateViewsNow, stopping early when a message waits.
+    void UpdateViewsUntilMessage();
+    // The outlines of every node crossing the rectangle (pixels of the matrix), filled first
+    // with the backdrop colour when asked.
+    void DrawWireFrame(CDC* dc, const RECT& rect, const D4MATRIX& matrix, BOOL fillFirst);
+    // ---- rolling and crawling (render/KgenDocScroll.cpp) ----
+    BOOL IsScrolling() const { return (m_scrollFlags & 3) != 0; }
+    void SetVerticalScroll(BOOL on);
+    void SetHorizontalScroll(BOOL on);
+    // Each argument 1 on, 2 unchanged, anything else off; on the current graphic document.
+    static void SetScroll(int horizontal, int vertical);
+    // The area a rolling or crawling title scrolls over (canvas units).
+    WRECT GetScrollExtent();
+    // The scroll size of the active view in client pixels (0 x 0 without a view).
+    SIZE GetScrollSize();
+    uint32_t m_rollStamp = 0;
+    // ---- pictures (render/KgenDocPictures.cpp) ----
+    // A renderer of this title for the raster (options: the renderer's mode; mode: its part).
+    KPTR<KGEN_RENDERER> GetRenderer(const RASTER& raster, const D4MATRIX& matrix, const WRECT& box, int options,
+                                    int mode);
+    KPTR<FBUF> RenderToFbuf(const RASTER& raster, const WRECT& box, int options, int mode);
+    // The whole title at its raster once the views are up to date; none without a view.
+    KPTR<FBUF> RenderDocumentToFbuf();
+    int GetPictureCount() override;
+    KPTR<PIXARR> MakeThumbnail() override;
+    KPTR<PIXARR> MakePicture(int page) override;
+    void GetOpenFilter(CString& text) override;
+    void GetExportFilter(CString& text) override;
+    static const char* GetDefaultExtension() { return ".vxa"; }
+    // The title at the rectangle's size, or none with the reason in the message. The document's
+    // raster and layers are always put back.
+    KPTR<FBUF> RenderAtResolution(const RECT& rect, CString& message);
+    // ---- background operations (render/KgenDocBackground.cpp) ----
+    void MakeColorBars();
+    void BackgroundToLayer();
+    void UnshapeBackground(int widen, int threshold);
+    void DuplicateBackgroundLines(int line);
+    void MotionSuppressBackground(int fieldNumber, int interpolate);
+    void TextToField(int) {}
+    // 1 for the private title of a letter button.
+    int m_sample = 0;
 
-    // The field the current object is or lies in; null when none (a field is not made here).
-    FIELD* GetCurrentField(BOOL make) const;
+    // The field keyboard editing works in. Flags: 1 and 2 make one when there is none, 4 also puts
+    // the text cursor into it. Null when there is none and none may be made.
+    FIELD* GetCurrentField(int flags = 0) const;
     // Records the background for undo, then sets its shader (null: none) and mode.
     static void SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode);
     SHADER* GetBackgroundShader() const;
@@ -219,8 +269,16 @@ public:
     static void SetModified(KGEN_DOC* doc, BOOL modified);
     void SetModified(BOOL modified) override;
     void SetModifiedFlag(BOOL modified = TRUE) override;
-    // Nothing while not ready.
+    // Nothing while not ready. The window title as every document's; the current title also
+    // names itself in the main window: the program's name, " - " and the file's, "*" when modified.
     void UpdateTitle() override;
+    // The channel caption (the role of the title in its channel), else the base's.
+    void GetNewDocTitle(CString& text) override;
+    // The graphic rectangle of the window layouts.
+    CRect GetFrameRect() override;
+    // Activates the title's window and, when that succeeded, records the title as its channel's
+    // document of its role.
+    virtual BOOL ActivateAsChannel();
     // When the display aspect changes, every layer's transform is rescaled to fit.
     void SetRaster(const RASTER& raster, int fitType) override;
     // The names of the layers in order, each cut to 20 characters and a blank, stopping once the

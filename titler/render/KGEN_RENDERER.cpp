@@ -8,6 +8,7 @@
 
 #include "app/DEBUG_OPTIONS.h"
 #include "app/PREFERENCE.h"
+#include "app/TARSO_APP.h"
 #include "imaging/PIXARR.h"
 #include "lang/KRect.h"
 #include "lang/KUtil.h"
@@ -197,6 +198,20 @@ void KGEN_RENDERER::Render(BOOL showWaitCursor) {
     if (showWaitCursor) {
         CWaitCursor flash;
     }
+    // The application counts as busy for the whole pass, unless it already was; the mark is
+    // cleared also when a step throws.
+    struct BusyMark {
+        TARSO_APP* app = GetTarsoApp();
+        const BOOL marked = app && app->GetRenderState() == 0;
+        BusyMark() {
+            if (marked)
+                app->SetBusy(1, TRUE);
+        }
+        ~BusyMark() {
+            if (marked)
+                app->SetBusy(0, TRUE);
+        }
+    } busy;
     Start();
     while (m_state != 0) {
         Step();

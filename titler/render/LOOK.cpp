@@ -20,6 +20,7 @@
 #include "render/GLYPH.h"
 #include "render/KCOLOR.h"
 #include "render/KEYHOLE.h"
+#include "render/KGEN_DOC.h"
 #include "render/LTR_GLYPH_DESC.h"
 #include "render/RAMP.h"
 #include "render/RAMP_GLYPH_DESC.h"

@@ -12,7 +12,9 @@
 #include "lang/KBindings.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
+#include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
+#include "render/KGEN_VIEW.h"
 #include "scene/FIELD.h"
 #include "scene/LETTER.h"
 #include "scene/Selection.h"
@@ -243,9 +245,37 @@ void KGEN_DOC::CursorFieldEnd() {
         Go(field->GetLastLetter(TRUE));
 }
 
-void KGEN_DOC::CursorHomeScroll() { CursorFieldStart(); }
+void KGEN_DOC::CursorHomeScroll() {
+    CursorFieldStart();
+    // A rolling title whose first letter lies wholly on the canvas shows its top.
+    LETTER* cursor = GetCursorLetter(this);
+    if (!IsVerticalScroll() || !cursor)
+        return;
+    WRECT box;
+    cursor->GetWorldLayoutBox(box);
+    const WRECT& canvas = CANVAS::Current();
+    if (box.left >= canvas.left && box.right <= canvas.right && box.top <= canvas.top && box.bottom >= canvas.bottom)
+        if (KGEN_VIEW* view = GetKgenView(this))
+            view->ScrollToTop();
+}
 
-void KGEN_DOC::CursorEndScroll() { CursorFieldEnd(); }
+void KGEN_DOC::CursorEndScroll() {
+    CursorFieldEnd();
+    // A rolling title shows its bottom when the last letter has no box or lies within the text's
+    // bounds grown by a canvas height upwards.
+    LETTER* cursor = GetCursorLetter(this);
+    if (!IsVerticalScroll() || !cursor)
+        return;
+    WRECT box, bounds;
+    cursor->GetWorldLayoutBox(box);
+    GetSelectionBounds(bounds);
+    bounds.top += CANVAS::Current().Height();
+    const BOOL inside = box.left >= bounds.left && box.right <= bounds.right && box.top <= bounds.top &&
+                        box.bottom >= bounds.bottom;
+    if (box.IsEmpty() || inside)
+        if (KGEN_VIEW* view = GetKgenView(this))
+            view->ScrollToBottom();
+}
 
 // ---- words ----
 

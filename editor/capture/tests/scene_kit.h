@@ -32,30 +32,9 @@ inline std::shared_ptr<devices::Tape> SampleTape(const kavlo::test::TempRoot& ro
 }
 
 // A tape frame as the box's 160x120 picture: 24-bit, bottom-up, each pixel the mean of its
-// 4.5 by 4.77 area of the 720x572 frame.
-inline std::vector<uint8_t> BoxPicture(devices::Tape& tape, int position) {
-    const int fullHeight = devices::Tape::kLines;
-    std::vector<uint8_t> rgb =
-        devices::FrameToRgb(tape, position, fullHeight, [](const std::string&) { return std::shared_ptr<devices::Tape>(); });
-    std::vector<uint8_t> out(size_t(kWidth) * kHeight * 3);
-    for (int y = 0; y < kHeight; y++) {
-        const int y0 = y * fullHeight / kHeight, y1 = (y + 1) * fullHeight / kHeight;
-        for (int x = 0; x < kWidth; x++) {
-            const int x0 = x * devices::Tape::kWidth / kWidth, x1 = (x + 1) * devices::Tape::kWidth / kWidth;
-            int sum[3] = {}, n = 0;
-            for (int yy = y0; yy < y1; yy++)
-                for (int xx = x0; xx < x1; xx++, n++)
-                    for (int c = 0; c < 3; c++)
-                        sum[c] += rgb[(size_t(yy) * devices::Tape::kWidth + xx) * 3 + c];
-            uint8_t* p = &out[(size_t(kHeight - 1 - y) * kWidth + x) * 3];
-            // Blue, green, red.
-            p[0] = uint8_t(sum[2] / n);
-            p[1] = uint8_t(sum[1] / n);
-            p[2] = uint8_t(sum[0] / n);
-        }
-    }
-    return out;
-}
+// 4.5 by 4.77 area of the 720x572 frame. Compiled optimised (kit/ScenePictures.cpp): the tests make
+// hundreds of these.
+std::vector<uint8_t> BoxPicture(devices::Tape& tape, int position);
 
 // File frame i of a capture shows tape position first + i x frames per sample.
 struct Capture {
@@ -79,12 +58,7 @@ inline std::vector<DWORD> SceneStarts(devices::Tape& tape, const Capture& captur
 }
 
 // The pictures of a capture, once each.
-inline std::vector<std::vector<uint8_t>> Pictures(devices::Tape& tape, const Capture& capture) {
-    std::vector<std::vector<uint8_t>> out;
-    for (int i = 0; i < capture.frames; i++)
-        out.push_back(BoxPicture(tape, capture.Position(i)));
-    return out;
-}
+std::vector<std::vector<uint8_t>> Pictures(devices::Tape& tape, const Capture& capture);
 
 // An AVI of the pictures: 'vmra' through the installed codec (as capture writes it), or plain
 // 24-bit pictures.

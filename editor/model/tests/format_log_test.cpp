@@ -42,6 +42,41 @@ LRESULT CALLBACK SameNamed(DWORD_PTR, HDRVR, UINT msg, LPARAM l1, LPARAM l2) {
     }
 }
 
+// A compressor whose description fills its whole field, with no terminating zero; the name field
+// that follows holds more letters.
+LRESULT CALLBACK FullNamed(DWORD_PTR, HDRVR, UINT msg, LPARAM l1, LPARAM l2) {
+    switch (msg) {
+    case ICM_GETINFO: {
+        auto* info = reinterpret_cast<ICINFO*>(l1);
+        if (!info || static_cast<DWORD>(l2) < sizeof *info)
+            return 0;
+        std::fill(std::begin(info->szDescription), std::end(info->szDescription), u'D');
+        std::fill(std::begin(info->szDriver), std::end(info->szDriver), u'X');
+        return sizeof *info;
+    }
+    case ICM_COMPRESS_QUERY:
+        return ICERR_UNSUPPORTED;
+    default:
+        return msg >= DRV_LOAD && msg <= DRV_FREE ? 1 : ICERR_UNSUPPORTED;
+    }
+}
+
+TEST_F(FormatTest, ACompressorsDescriptionIsReadWithinItsField) {
+    const DWORD full = mmioFOURCC('f', 'u', 'l', 'l');
+    ASSERT_TRUE(ICInstall(ICTYPE_VIDEO, full, reinterpret_cast<LPARAM>(&FullNamed), NULL, ICINSTALL_FUNCTION));
+    CodecArray codecs;
+    ICRemove(ICTYPE_VIDEO, full, 0);
+    bool found = false;
+    for (int i = 0; i < codecs.GetSize(); i++) {
+        const std::string name(codecs.GetAt(i).description);
+        if (name.find('D') == 0 && name.find_first_not_of('D') == std::string::npos) {
+            found = true;
+            EXPECT_EQ(name.size(), sizeof(ICINFO::szDescription) / sizeof(WCHAR));
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(FormatTest, TheCompressorListNamesEachCompressorOnce) {
     const DWORD same1 = mmioFOURCC('s', 'a', 'm', '1'), same2 = mmioFOURCC('s', 'a', 'm', '2');
     ASSERT_TRUE(ICInstall(ICTYPE_VIDEO, same1, reinterpret_cast<LPARAM>(&SameNamed), NULL, ICINSTALL_FUNCTION));

@@ -131,10 +131,11 @@ TEST(DrawDib, Refusals) {
     EXPECT_EQ(c.At(0, 0), 0xFFFFFFu);
     EXPECT_TRUE(DrawDibUpdate(hdd, c.dc, 0, 0));
     EXPECT_EQ(c.At(3, 3), Grey(33));
-    // a compressed format with no decompressor, a bad bit count, no header
-    BITMAPINFOHEADER vmra{sizeof(BITMAPINFOHEADER), 160, 120, 1, 24, mmioFOURCC('v', 'm', 'r', 'a'), 12600, 0, 0, 0, 0};
+    // a compressed format with no decompressor (none that a machine may have installed), a bad bit
+    // count, no header
+    BITMAPINFOHEADER none{sizeof(BITMAPINFOHEADER), 160, 120, 1, 24, mmioFOURCC('n', 'o', 'n', 'e'), 12600, 0, 0, 0, 0};
     std::vector<uint8_t> frame(12600);
-    EXPECT_FALSE(DrawDibDraw(hdd, c.dc, 0, 0, 4, 4, &vmra, frame.data(), 0, 0, -1, -1, 0));
+    EXPECT_FALSE(DrawDibDraw(hdd, c.dc, 0, 0, 4, 4, &none, frame.data(), 0, 0, -1, -1, 0));
     BITMAPINFOHEADER bad = pic.h;
     bad.biBitCount = 7;
     EXPECT_FALSE(DrawDibDraw(hdd, c.dc, 0, 0, 4, 4, &bad, pic.rows, 0, 0, -1, -1, 0));

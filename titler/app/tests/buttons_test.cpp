@@ -237,3 +237,65 @@ TEST_F(Buttons, DamagedFilesGiveNoMiniature) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture drawn at paint time, as the sample-letter buttons make theirs: a dark ground with a
+// white square in it.
+class PaintedButton : public OWNERDRAW_BUTTON {
+public:
+    void BeginPaint(LPDRAWITEMSTRUCT item) override {
+        OWNERDRAW_BUTTON::BeginPaint(item);
+        m_picture = ::CreateCompatibleBitmap(m_targetDC, m_pictureSize.cx, m_pictureSize.cy);
+        m_old = ::SelectObject(m_pictureDC, m_picture);
+        RECT all = {0, 0, m_pictureSize.cx, m_pictureSize.cy};
+        HBRUSH ground = ::CreateSolidBrush(kDark);
+        ::FillRect(m_pictureDC, &all, ground);
+        ::DeleteObject(ground);
+        RECT square = {4, 4, 8, 8};
+        ::FillRect(m_pictureDC, &square, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    }
+    void EndPaint() override {
+        ::SelectObject(m_pictureDC, m_old);
+        OWNERDRAW_BUTTON::EndPaint();
+        ::DeleteObject(m_picture);
+    }
+    static constexpr COLORREF kDark = RGB(64, 64, 64);
+
+private:
+    HBITMAP m_picture = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+// Checked, a picture with no face-coloured pixels stays whole: only the face between the frame
+// and the picture takes the checkerboard.
+TEST_F(Buttons, CheckedFaceKeepsADarkPicture) {
+    AddButton(1001);
+    PaintedButton button;
+    ASSERT_TRUE(button.Create(1001, &host, OWNERDRAW_BUTTON::ODB_CHECK_STATE, nullptr));
+    ::SetWindowPos(button.m_hWnd, nullptr, 0, 0, 30, 30, SWP_NOMOVE | SWP_NOZORDER);
+    button.SetState(1, 0);
+    const Drawn drawn = Draw(button, 0);
+    const RECT content = button.GetContentRect();
+    const int x = content.left + 1, y = content.top + 1;  // pressed in by one pixel
+    EXPECT_EQ(drawn.At(x, y), PaintedButton::kDark);
+    EXPECT_EQ(drawn.At(x + 5, y + 5), kHighlight);
+    EXPECT_EQ(drawn.At(x + 2, y + 2), PaintedButton::kDark);
+}
+
+// The first button of a form gets the default push button's kind from the dialog before it is
+// subclassed; it still draws itself, picture and all.
+TEST_F(Buttons, TheDialogsDefaultMarkDoesNotTakeOverTheDrawing) {
+    HWND item = AddButton(1001);
+    ::SendMessageA(item, BM_SETSTYLE, BS_DEFPUSHBUTTON | WS_TABSTOP, FALSE);
+    PaintedButton button;
+    ASSERT_TRUE(button.Create(1001, &host, OWNERDRAW_BUTTON::ODB_CHECK_STATE, nullptr));
+    EXPECT_EQ(button.GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
+    EXPECT_TRUE(button.GetStyle() & WS_TABSTOP);
+    button.SetState(1, 0);
+    const Drawn drawn = Draw(button, 0);
+    const RECT content = button.GetContentRect();
+    EXPECT_EQ(drawn.At(content.left + 1, content.top + 1), PaintedButton::kDark);
+}
+
+}  // namespace

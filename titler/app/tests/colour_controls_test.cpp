@@ -13,6 +13,7 @@
 #include <kavlo/TempRoot.h>
 
 #include "app/COLOR_CONTROLS.h"
+#include "app/MOUSE_CURSOR.h"
 #include "app/CUST_CLR_DLG.h"
 #include "controls_kit.h"
 #include "plat/Dialogs.h"
@@ -158,9 +159,13 @@ TEST_F(Colours, EyedropperAsksOwnWindowsAndReadsTheScreenElsewhere) {
     EXPECT_EQ(view.asked, 1);
     EXPECT_EQ(Packed(picked), 0x0000FFu);
 
-    // A release inside the button itself picks nothing.
+    // A release inside the button itself picks nothing. While pressed the pointer is the
+    // program's eyedropper, afterwards the arrow again.
     eye.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(MOUSE_CURSOR::GetCurrent(), &g_cursorPicker);
+    EXPECT_TRUE(g_cursorPicker.GetHandle()) << "cursor 2014 of the library";
     eye.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(MOUSE_CURSOR::GetCurrent(), &g_cursorArrow);
     EXPECT_EQ(view.asked, 1);
     silent.DestroyWindow();
     view.DestroyWindow();

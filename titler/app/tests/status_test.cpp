@@ -127,7 +127,8 @@ TEST_F(DocsTest, TitlesShowTheNameTheMarkAndTheNumber) {
     // Titles and styles show the file name without its extension.
     auto* title = New<KGEN_DOC>(1);
     title->SetFileName("C:\\titles\\opening.vxt");
-    EXPECT_EQ(title->GetTitle(), "opening - Title");
+    // A title names its role in its channel (string 1613).
+    EXPECT_EQ(title->GetTitle(), "opening - title");
     // A wanted number moves the others up.
     auto* wanted = New<TARSO_DOC>(2, 1);
     EXPECT_EQ(wanted->m_number, 1);

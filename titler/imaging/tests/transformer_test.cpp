@@ -8,7 +8,9 @@
 #include "imaging/D4MATRIX.h"
 #include "imaging/FBUF.h"
 #include "imaging/TRANSFORMER.h"
+#include "lang/KOBJ.h"
 #include "lang/KPTR.h"
+#include "render/RASTER.h"
 
 namespace {
 
@@ -272,3 +274,35 @@ TEST(Transformer, DegenerateInputsEndAtOnce) {
 }
 
 }  // namespace
+
+TEST(Transformer, StretchFromFillsTheWholeBufferAndConvertResolutionScalesByTheRaster) {
+    // Nearest filter: each source pixel fills a 2 x 2 block.
+    KPTR<FBUF> small(new FBUF(2, 2)), large(new FBUF(4, 4));
+    const uint32_t colours[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
+    for (int i = 0; i < 4; i++)
+        small->SetPixel(i % 2, i / 2, colours[i]);
+    large->StretchFrom(small, 0);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++)
+            EXPECT_EQ(large->GetPixel(x, y), colours[(y / 2) * 2 + x / 2]) << x << "," << y;
+    // Nothing for a missing source.
+    large->StretchFrom(nullptr, 0);
+    EXPECT_EQ(large->GetPixel(0, 0), colours[0]);
+
+    // A picture made for a raster twice its size shrinks to half the target; an empty raster
+    // stands for the picture's own size.
+    KPTR<FBUF> picture(new FBUF(8, 8));
+    picture->Fill(0xFF808080);
+    RASTER raster;
+    raster.SetSize(16, 16, 1.0);
+    FBUF* half = picture->ConvertResolution(RECT{0, 0, 8, 8}, raster, FALSE, "");
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->Width(), 8);
+    EXPECT_EQ(half->GetPixel(1, 1), 0xFF808080u);
+    EXPECT_EQ(half->GetPixel(6, 6), 0u) << "beyond the scaled picture";
+    FBUF* same = picture->ConvertResolution(RECT{0, 0, 16, 16}, RASTER(), FALSE, "");
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->GetPixel(15, 15), 0xFF808080u);
+    EXPECT_FALSE(picture->ConvertResolution(RECT{0, 0, 0, 8}, raster, FALSE, ""));
+    clear_reference_list();
+}

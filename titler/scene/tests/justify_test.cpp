@@ -71,8 +71,9 @@ TEST_F(Justify, CommandSetsKeepsAndIsOneUndoStep) {
     EXPECT_EQ(Codes(), std::make_pair(1, 1));
     // Codes from code outside the lists are refused.
     EXPECT_NE(RunFailure("justify horizontal=7").find("not one of the codes"), std::string::npos);
-    // Without a current field there is nothing to do.
-    doc->SetCurrentObject(doc->GetRoot());
+    // A title without a field has nothing to justify (the root alone finds its first field).
+    KPTR<FIELD> keep(field);
+    doc->SetRoot(nullptr);
     EXPECT_EQ(cmd_justify(JUST_CENTER, JUST_CENTER), 0);
     EXPECT_EQ(Codes(), std::make_pair(1, 1));
 }

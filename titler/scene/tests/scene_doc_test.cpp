@@ -340,8 +340,10 @@ TEST(SceneTree, FilesCarryDefaultsAndMemoryCopiesCarrySelection) {
     EXPECT_TRUE(loaded->GetLook() && loaded->GetLook()->IsEqual(node->GetLook()));
     EXPECT_FALSE(loaded->IsSelected());
     EXPECT_EQ(fromFile.m_selectedCount, 0);
-    // A file keeps no current object: the first layer becomes it.
-    EXPECT_EQ(fromFile.GetCurrentObject(), GetFirstLayer(&fromFile));
+    // A file keeps no current object: the title's field is the current field, its cursor at its
+    // start, and the root stays current.
+    EXPECT_EQ(fromFile.GetCurrentField(0), GetFirstLayer(&fromFile));
+    EXPECT_EQ(fromFile.GetCurrentObject(), fromFile.GetRoot());
     EXPECT_EQ(loaded->GetDoc(), &fromFile);
     // The tree in memory still has no defaults of its own.
     EXPECT_FALSE(node->GetBox(FALSE));

@@ -144,7 +144,8 @@ TEST_F(TextFind, NothingFoundIsAnErrorUnlessQuietAndPutsTheCursorBack) {
     EXPECT_EQ(IndexOf(field, GetCursorLetter(doc)), 2);
     EXPECT_EQ(Failure("text_find find=\"zz\" quiet=1"), "");
     // Without a field there is nothing to search from.
-    doc->SetCurrentObject(doc->GetRoot());
+    KPTR<FIELD> keep(field);
+    doc->SetRoot(nullptr);
     EXPECT_EQ(Failure("text_find find=\"abc\""), "");
     EXPECT_NE(std::string(StatusBuffer()).find("no text to search"), std::string::npos);
 }

@@ -55,7 +55,9 @@ TEST_F(Idle, OffAndDelayedIdleDoesNoWork) {
     EXPECT_TRUE(app->OnIdle(0));
     EXPECT_EQ(Finished().find('1'), std::string::npos);
     plat::Clock::Advance(50);
-    app->OnIdle(0);
+    // A title renders in several idle steps before it counts as finished.
+    for (int i = 0; i < 10000 && Finished().find('1') == std::string::npos; i++)
+        app->OnIdle(0);
     EXPECT_NE(Finished().find('1'), std::string::npos);
 }
 

@@ -69,7 +69,9 @@ TEST_F(Layouts, WindowsOfOneItemCascadeByACaptionButton) {
     CHILD_FRAME_ITERATOR bottomUp(&titles, TRUE, FALSE, FALSE);
     int k = 0;
     while (CHILD_FRAME* f = bottomUp.Next()) {
-        EXPECT_EQ(Placed(f), CRect(10 + k * dx, 10 + k * dy, 410 - 3 * dx + k * dx, 310 - 3 * dy + k * dy)) << k;
+        // A title's frame then fits its restored size to the canvas aspect (a maximised one to its
+        // maximised client area), its corner kept.
+        EXPECT_EQ(Placed(f).TopLeft(), CPoint(10 + k * dx, 10 + k * dy)) << k;
         k++;
     }
 }

@@ -1,0 +1,156 @@
+// Letter buttons in the running program: one render per change, none for an equal newer look, the
+// picture taken as rendered at the exact size, the repaint policy, no start without an item
+// rectangle, and a row of buttons in several looks.
+#include "title_screen_kit.h"
+
+#include "app/PREFERENCE.h"
+#include "kavlo/HeldClock.h"
+#include "kavlo/TempRoot.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
+#include "plat/Display.h"
+#include "plat/DisplayTesting.h"
+#include "render/CANVAS.h"
+#include "render/KGEN_DOC.h"
+#include "render/LETTER_BUTTON.h"
+#include "render/LOOK.h"
+#include "render/RASTER.h"
+#include "app/TARSO_EXCEPTION.h"
+#include "scene/DETAIL.h"
+#include "scene/FONT.h"
+
+using namespace program_kit;
+
+namespace {
+
+template <class T>
+KPTR<T> Made(const char* text) {
+    try {
+        KVAL* value = eval_command_text(text);
+        return KPTR<T>(value ? dynamic_cast<T*>(value->Object()) : nullptr);
+    } catch (TARSO_EXCEPTION* e) {
+        ADD_FAILURE() << text << ": " << static_cast<LPCSTR>(e->m_text);
+        e->Delete();
+        return nullptr;
+    }
+}
+
+// A look of the details the command texts make.
+KPTR<LOOK> LookOf(std::initializer_list<const char*> details) {
+    KPTR<LOOK> look(new LOOK);
+    for (const char* text : details)
+        if (KPTR<DETAIL> detail = Made<DETAIL>(text))
+            look->AddDetail(detail);
+    return look;
+}
+
+class LetterButtons : public TitleScreenTest {
+protected:
+    void SetUp() override {
+        StartOnScreen();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        font = Made<FONT>("font typeface=\"DejaVu Sans\"");
+        look = LookOf({"face @red", "edge @blue"});
+        ASSERT_TRUE(font);
+        ASSERT_TRUE(look);
+    }
+    void TearDown() override {
+        for (auto& b : buttons)
+            if (b->GetSafeHwnd())
+                b->DestroyWindow();
+        buttons.clear();
+        TitleScreenTest::TearDown();
+    }
+    LETTER_BUTTON* Make(int x, int y) {
+        buttons.push_back(std::make_unique<LETTER_BUTTON>());
+        LETTER_BUTTON* b = buttons.back().get();
+        b->CButton::Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(x, y, x + 72, y + 56), Frame(), 4000 + int(buttons.size()));
+        return b;
+    }
+    // Paints once (the item rectangle comes with the first paint), then renders to the end.
+    void Render(LETTER_BUTTON* b) {
+        b->Invalidate();
+        b->UpdateWindow();
+        for (int i = 0; i < 100000 && b->RenderSlice(0); i++) {
+        }
+        Pump();
+    }
+    std::vector<std::unique_ptr<LETTER_BUTTON>> buttons;
+    KPTR<FONT> font;
+    KPTR<LOOK> look;
+};
+
+TEST_F(LetterButtons, OneRenderPerChangeAndThePictureAtItsExactSize) {
+    LETTER_BUTTON* b = Make(20, 20);
+    EXPECT_EQ(b->SetLetter('A', 'a', font, look, 0xFF404040, 1.0), 1);
+    EXPECT_EQ(b->SetLetter('A', 'a', font, look, 0xFF404040, 1.0), 0) << "nothing changed";
+    EXPECT_TRUE(b->NeedsRender());
+    Render(b);
+    EXPECT_EQ(b->GetRenderCount(), 1);
+    EXPECT_FALSE(b->NeedsRender());
+    ASSERT_TRUE(b->GetPicture());
+    const RECT& content = b->GetContentRect();
+    EXPECT_GT(b->GetPicture()->Width(), 0);
+    EXPECT_LE(b->GetPicture()->Width(), content.right - content.left + 8);
+    EXPECT_FALSE(b->GetSampleDoc()) << "the sample goes with the finished render";
+    EXPECT_EQ(b->GetRepaintDeadline(), 0u);
+    EXPECT_EQ(b->IsOutlineShown(), 0);
+
+    // An equal but newer look only takes a fresh stamp: no new render.
+    KPTR<LOOK> newer(static_cast<LOOK*>(look->Dup()));
+    KOBJ::AssignId(newer);
+    EXPECT_EQ(b->SetLetter('A', 'a', font, newer, 0xFF404040, 1.0), 0);
+    EXPECT_FALSE(b->NeedsRender());
+    // Any change renders again.
+    EXPECT_EQ(b->SetLetter('B', 'b', font, newer, 0xFF404040, 1.0), 1);
+    Render(b);
+    EXPECT_EQ(b->GetRenderCount(), 2);
+    // A missing look clears the sample.
+    EXPECT_EQ(b->SetLetter('B', 'b', font, nullptr, 0xFF404040, 1.0), 0);
+    EXPECT_FALSE(b->m_look);
+}
+
+TEST_F(LetterButtons, WithoutAnItemRectangleNothingStarts) {
+    LETTER_BUTTON* b = Make(20, 20);
+    EXPECT_EQ(b->SetLetter('Q', 0, font, look, 0, 1.0), 1);
+    // Never painted: no item rectangle yet.
+    EXPECT_EQ(b->RenderSlice(0), 0);
+    EXPECT_TRUE(b->NeedsRender());
+    EXPECT_FALSE(b->GetRenderer());
+}
+
+TEST_F(LetterButtons, TheOutlineShowsWhileRenderingAndRepaintsFollowThePolicy) {
+    kavlo::test::HeldClock clock;
+    LETTER_BUTTON* b = Make(20, 20);
+    b->SetLetter('W', 0, font, look, 0, 1.0);
+    b->Invalidate();
+    b->UpdateWindow();
+    EXPECT_EQ(b->IsOutlineShown(), 1) << "the outline before the first slice";
+    // A render started after an outline was shown is due for a repaint at once.
+    b->RenderSlice(0);
+    EXPECT_TRUE(b->GetRenderer() || b->GetPicture());
+    EXPECT_LE(static_cast<int32_t>(b->GetRepaintDeadline() - ::GetTickCount()), 0);
+    for (int i = 0; i < 100000 && b->RenderSlice(0); i++) {
+    }
+    EXPECT_TRUE(b->GetPicture());
+    EXPECT_EQ(b->IsOutlineShown(), 0) << "the finished picture painted at once";
+}
+
+TEST_F(LetterButtons, ButtonsInSeveralLooks) {
+    const std::vector<KPTR<LOOK>> looks = {LookOf({"face @red", "edge @blue"}), LookOf({"face @yellow"}),
+                                           LookOf({"face @white", "shadow @black"}), LookOf({"face @green", "edge @black"})};
+    int x = 20;
+    for (const KPTR<LOOK>& l : looks) {
+        LETTER_BUTTON* b = Make(x, 20);
+        b->SetLetter('A', 'a', font, l, 0, 1.0);
+        Render(b);
+        EXPECT_TRUE(b->GetPicture());
+        x += 80;
+    }
+    CRect area(CPoint(0, 0), CSize(x + 20, 100));
+    Frame()->ClientToScreen(&area);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_letter_buttons"), &area));
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The running designer's joins: the output board made at start-up and driven by the channel usage,
+// the layouts following a change of video standard, the renderer's busy mark, the font toolbar in
+// the frame with its buttons, typing that holds idle work back, and the main window naming the
+// current title.
+#include "program_kit.h"
+
+#include "app/CHANNEL_MANAGER.h"
+#include "app/DOC_MANAGER.h"
+#include "app/FControls.h"
+#include "app/FONT_TOOLBAR.h"
+#include "app/LAYOUT_LIST.h"
+#include "app/STYLE_DOC.h"
+#include "app/TARSO_DOC.h"
+#include "kavlo/HeldClock.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
+#include "lang/UNDOER.h"
+#include "plat/Clock.h"
+#include "render/CANVAS.h"
+#include "render/HARDWARE.h"
+#include "render/KCOLOR.h"
+#include "render/KGEN_DOC.h"
+#include "render/KGEN_RENDERER.h"
+#include "render/RASTER.h"
+#include "render/TV_BOARD.h"
+#include "scene/FONT.h"
+
+using namespace program_kit;
+
+namespace {
+
+// A board that notes, at each start and stop of its output, whether a window of channel B shows.
+class NOTING_BOARD : public TV_BOARD {
+    DECLARE_DYNCREATE(NOTING_BOARD)
+public:
+    ~NOTING_BOARD() override { deleted = TRUE; }
+    void StartOutput() override { starts.push_back(ChannelBOpen()); }
+    void StopOutput() override { stops.push_back(ChannelBOpen()); }
+    // The program title of a channel is kept, emptied and hidden, when its window is closed.
+    static BOOL ChannelBOpen() {
+        DOC_ITERATOR titles(1, 0, CHANNEL_B, FALSE, "");
+        while (TARSO_DOC* title = titles.Next())
+            if (title->GetFrame() && title->GetFrame()->IsWindowVisible())
+                return TRUE;
+        return FALSE;
+    }
+    std::vector<BOOL> starts, stops;
+    static inline BOOL deleted = FALSE;
+};
+IMPLEMENT_DYNCREATE(NOTING_BOARD, TV_BOARD)
+
+class Output : public ProgramTest {
+protected:
+    void TearDown() override {
+        Stop();
+        ResetHardware();
+        GetHardware()->ComputeRaster();
+        CANVAS::Current().SetAspect(RASTER::Current().aspect);
+    }
+    static void OpenChannelB() { ASSERT_TRUE(GetDocManager()->CreateDoc(1, 0, CHANNEL_B, TRUE)); }
+};
+
+TEST_F(Output, StartUpTakesTheRasterFromTheHardwareAndTheUsageDrivesTheBoard) {
+    // A raster left over from elsewhere gives way to the hardware settings' own.
+    ComputeOutputRaster(100, 80, 1.0);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(RASTER::Current().Width(), GetHardware()->GetWidth());
+    EXPECT_EQ(RASTER::Current().Height(), GetHardware()->GetHeight());
+    EXPECT_TRUE(GetTvBoard()->IsKindOf(RUNTIME_CLASS(TV_BOARD)));
+
+    auto* board = static_cast<NOTING_BOARD*>(CreateTvBoard("NOTING_BOARD"));
+    ASSERT_TRUE(board);
+    // Output starts before the channels are refreshed (channel B still open then), and the
+    // refresh closes channel B; online counts as program and preview.
+    for (const char* usage : {"online", "program_preview"}) {
+        SCOPED_TRACE(usage);
+        OpenChannelB();
+        board->starts.clear();
+        EXPECT_EQ(Run((std::string("channel ") + usage).c_str()), "");
+        EXPECT_EQ(board->starts, std::vector<BOOL>{TRUE});
+        EXPECT_TRUE(board->stops.empty());
+        EXPECT_FALSE(NOTING_BOARD::ChannelBOpen());
+    }
+    // Offline stops the output after the refresh.
+    OpenChannelB();
+    board->starts.clear();
+    EXPECT_EQ(Run("channel offline"), "");
+    EXPECT_TRUE(board->starts.empty());
+    EXPECT_EQ(board->stops, std::vector<BOOL>{FALSE});
+    // Channel A keeps its program and preview titles.
+    EXPECT_TRUE(GetChannelManager()->GetChannelDoc(-6, 0, FALSE));
+    EXPECT_TRUE(GetChannelManager()->GetChannelDoc(-5, 0, FALSE));
+    // No usage to restore around a change of hardware settings.
+    EXPECT_EQ(GetChannelManager()->GetChannelUsage(), 0);
+
+    // Exit deletes the board.
+    NOTING_BOARD::deleted = FALSE;
+    Frame()->SendMessage(WM_CLOSE);
+    Pump();
+    Stop();
+    EXPECT_TRUE(NOTING_BOARD::deleted);
+}
+
+TEST_F(Output, AChangeOfStandardLaysTheWindowsOutAnew) {
+    ASSERT_TRUE(Start());
+    Pump();
+    CWnd* program = GetChannelManager()->GetProgramDoc()->GetFrame();
+    program->SetWindowPos(nullptr, 3, 3, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    const CRect before = GetLayoutList()->m_graphicClientRect;
+    KVAL* made = execute_command_text("hardware video_standard=pal_16x9");
+    auto* wide = dynamic_cast<HARDWARE*>(made ? made->Object() : nullptr);
+    ASSERT_TRUE(wide);
+    wide->Select();
+    // The rectangles follow the canvas' new aspect and the title window takes its place again.
+    const CRect after = GetLayoutList()->m_graphicClientRect;
+    EXPECT_NEAR(static_cast<double>(before.Width()) / before.Height(), 4.0 / 3.0, 0.05);
+    EXPECT_NEAR(static_cast<double>(after.Width()) / after.Height(), 16.0 / 9.0, 0.05);
+    CRect placed;
+    program->GetClientRect(&placed);
+    EXPECT_NE(placed.Width(), 200 - 2 * ::GetSystemMetrics(SM_CXFRAME));
+    EXPECT_NEAR(static_cast<double>(placed.Width()) / placed.Height(), 16.0 / 9.0, 0.1);
+}
+
+// A background that notes the application's render state while the renderer prepares it.
+class BUSY_PROBE : public KCOLOR {
+public:
+    BUSY_PROBE() : KCOLOR(RGBA{0, 0, 200, 255}) {}
+    GLYPH_DESC* GetGlyphDesc(KGEN_RENDERER* renderer) override {
+        seen = GetTarsoApp()->GetRenderState();
+        return KCOLOR::GetGlyphDesc(renderer);
+    }
+    int seen = -1;
+};
+
+TEST_F(Output, ARenderingMarksTheProgramBusyUnlessItAlreadyWas) {
+    ASSERT_TRUE(Start());
+    KGEN_DOC* doc = GetChannelManager()->GetProgramDoc();
+    KPTR<BUSY_PROBE> probe = new BUSY_PROBE;
+    KGEN_DOC::SetBackgroundShader(doc, probe, 0);
+    const auto render = [&] {
+        doc->SetRedrawLevel(3);
+        KGEN_DOC::AddChangedBox(doc, CANVAS::Current());
+        D4MATRIX m;
+        m.SetBoxMapping(CANVAS::Current(), RASTER::Current().rect);
+        KPTR<KGEN_RENDERER> r =
+            new KGEN_RENDERER(doc, nullptr, RASTER::Current().rect, m, RASTER::Current(), 0, 0);
+        r->Render(FALSE);
+    };
+    app->SetBusy(0, FALSE);
+    render();
+    EXPECT_EQ(probe->seen, 1);
+    EXPECT_EQ(app->GetRenderState(), 0);
+    // An idle pass that is already busy keeps its own mark.
+    app->SetBusy(5, FALSE);
+    render();
+    EXPECT_EQ(probe->seen, 5);
+    EXPECT_EQ(app->GetRenderState(), 5);
+    app->SetBusy(0, FALSE);
+}
+
+class Bars : public ProgramTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(Start()); }
+    FONT* StyleFont() { return GetStyleDoc()->GetFont(); }
+};
+
+TEST_F(Bars, TheFrameDocksTheFontToolbarAtTheTopWithItsTitleAndTips) {
+    auto* bar = dynamic_cast<FONT_TOOLBAR*>(Frame()->GetFontToolbar());
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->IsWindowVisible());
+    EXPECT_FALSE(bar->IsFloating());
+    CString title;
+    bar->GetWindowText(title);
+    EXPECT_EQ(std::string(title), "Font");
+    EXPECT_TRUE(bar->GetBarStyle() & CBRS_TOOLTIPS);
+    // Beside the file toolbar, on the same row.
+    CRect file, font;
+    Frame()->GetToolbar(1)->GetWindowRect(&file);
+    bar->GetWindowRect(&font);
+    EXPECT_EQ(font.top, file.top);
+    EXPECT_GT(font.left, file.left);
+    // The idle update shows the style's font once the titles are rendered (the bars wait while a
+    // document still asks for idle work).
+    for (int i = 0; i < 10000 && TARSO_APP::AnyDocNeedsIdle(); i++)
+        app->OnIdle(i);
+    app->OnIdle(0);
+    app->OnIdle(1);
+    CString size;
+    bar->GetSizeField().GetWindowText(size);
+    EXPECT_FALSE(size.IsEmpty());
+    EXPECT_EQ(std::string(bar->GetFace()), std::string(StyleFont()->m_typeface));
+    // Reset Toolbars docks it there again.
+    Frame()->SendMessage(WM_COMMAND, 34010);
+    Pump();
+    EXPECT_FALSE(bar->IsFloating());
+}
+
+TEST_F(Bars, BoldAndItalicButtonsToggleTheStyleAsOneUndoStepEach) {
+    const BOOL bold = StyleFont()->m_bold, italic = StyleFont()->m_italic;
+    Frame()->SendMessage(WM_COMMAND, CMD_BOLD);
+    EXPECT_NE(!!StyleFont()->m_bold, !!bold);
+    Frame()->SendMessage(WM_COMMAND, CMD_ITALIC);
+    EXPECT_NE(!!StyleFont()->m_italic, !!italic);
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    EXPECT_EQ(!!StyleFont()->m_italic, !!italic);
+    EXPECT_NE(!!StyleFont()->m_bold, !!bold);
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    EXPECT_EQ(!!StyleFont()->m_bold, !!bold);
+    // The selection commands take over when they are there.
+    static UINT asked = 0;
+    TARSO_FRAME::s_textStyleCommand = [](UINT id) {
+        asked = id;
+        return TRUE;
+    };
+    Frame()->SendMessage(WM_COMMAND, CMD_UNDERLINE);
+    TARSO_FRAME::s_textStyleCommand = nullptr;
+    EXPECT_EQ(asked, static_cast<UINT>(CMD_UNDERLINE));
+    EXPECT_EQ(!!StyleFont()->m_bold, !!bold);
+}
+
+TEST_F(Bars, TypingInAFieldHoldsIdleWorkBackUntilTheKeyIsReleased) {
+    kavlo::test::HeldClock clock;
+    CEdit host;
+    ASSERT_TRUE(host.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), Frame(), 4321));
+    FEDIT field;
+    ASSERT_TRUE(field.SubclassWindow(host.Detach()));
+    KGEN_DOC* program = GetChannelManager()->GetProgramDoc();
+    program->m_renderingFinished = 0;
+    field.SendMessage(WM_KEYDOWN, 'A', 0);
+    field.SendMessage(WM_CHAR, 'a', 0);
+    EXPECT_TRUE(app->OnIdle(0));
+    EXPECT_EQ(program->m_renderingFinished, 0) << "held back while the key is down";
+    field.SendMessage(WM_KEYUP, 'A', 0);
+    app->OnIdle(0);
+    EXPECT_EQ(program->m_renderingFinished, 1);
+    field.DestroyWindow();
+}
+
+TEST_F(Bars, TheMainWindowNamesTheCurrentTitle) {
+    KGEN_DOC* title = GetChannelManager()->GetProgramDoc();
+    SetCurrentKgenDoc(title);
+    title->SetFileName("C:\\titles\\opening.vxt");
+    CString text;
+    Frame()->GetWindowText(text);
+    EXPECT_EQ(std::string(text), "TitleVexa - opening");
+    KGEN_DOC::SetModified(title, TRUE);
+    Frame()->GetWindowText(text);
+    EXPECT_EQ(std::string(text), "TitleVexa - opening*");
+    // The title's own window carries its role in the channel.
+    EXPECT_EQ(std::string(title->GetTitle()), "opening* - title");
+}
+
+}  // namespace

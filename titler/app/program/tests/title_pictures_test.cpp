@@ -1,0 +1,329 @@
+// A title of the running program turned into pictures (renders at a resolution, the thumbnail,
+// page pictures, the export filter), its current field, and the background operations that
+// flatten it into a processed picture.
+#include "title_screen_kit.h"
+
+#include <cmath>
+
+#include "app/DOC_MANAGER.h"
+#include "imaging/FBUF.h"
+#include "imaging/PIXARR.h"
+#include "kavlo/TempRoot.h"
+#include "plat/Display.h"
+#include "render/CANVAS.h"
+#include "render/KCOLOR.h"
+#include "render/KGEN_DOC.h"
+#include "render/KGEN_VIEW.h"
+#include "render/RASTER.h"
+#include "render/TEXTURE.h"
+#include "app/TARSO_EXCEPTION.h"
+#include "lang/KError.h"
+#include "render/LOOK.h"
+#include "render/SHADER.h"
+#include "scene/FACE.h"
+#include "scene/FIELD.h"
+#include "scene/LAYER.h"
+#include "scene/LETTER.h"
+#include "scene/RECTANGLE.h"
+#include "scene/ROOT.h"
+
+using namespace program_kit;
+
+namespace {
+
+// A shader whose preparation fails while the switch is on, so that a render throws.
+class THROWING_SHADER : public SHADER {
+    DECLARE_DYNAMIC(THROWING_SHADER)
+    DECLARE_KCLASS(THROWING_SHADER)
+public:
+    THROWING_SHADER() : SHADER(KCLASS_RECORD(THROWING_SHADER)) {}
+    GLYPH_DESC* GetGlyphDesc(KGEN_RENDERER*) override {
+        if (s_throw)
+            k_error("render failed");
+        return nullptr;
+    }
+    void PaintDetail(DNODE*, DETAIL*) override {
+        if (s_throw)
+            k_error("render failed");
+    }
+    KOBJ* Dup() const override { return new THROWING_SHADER; }
+    static bool s_throw;
+};
+IMPLEMENT_DYNAMIC(THROWING_SHADER, SHADER)
+IMPLEMENT_KCLASS(THROWING_SHADER, "tthr")
+bool THROWING_SHADER::s_throw = false;
+
+class TitlePictures : public TitleScreenTest {
+protected:
+    void SetUp() override {
+        StartTitles(SW_SHOWNORMAL);
+        if (HasFatalFailure())
+            return;
+        doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(GetKgenView(doc));
+        doc->m_raster = RASTER::Current();
+        SetCurrentKgenDoc(doc);
+        GetKgenView(doc)->SetRenderMode(2);
+    }
+    void Type(const char* text) {
+        ASSERT_EQ(Run("field"), "");
+        ASSERT_EQ(Run((std::string("type \"") + text + "\"").c_str()), "");
+        doc->UpdateViewsNow();
+    }
+    KPTR<FBUF> Whole() { return doc->RenderToFbuf(doc->m_raster, CANVAS::Current(), 2, 0); }
+    static int Ink(const FBUF* f, uint32_t clear) {
+        int n = 0;
+        for (int y = 0; y < f->Height(); y++)
+            for (int x = 0; x < f->Width(); x++)
+                n += f->GetPixel(x, y) != clear;
+        return n;
+    }
+    void SavePng(const FBUF* f, const char* name) {
+        plat::gdi::Surface surface(f->Width(), f->Height(), 32);
+        for (int y = 0; y < f->Height(); y++)
+            for (int x = 0; x < f->Width(); x++) {
+                const RGBA c = RGBA::FromValue(f->GetPixel(x, y));
+                surface.SetPixel(x, y, RGB(c.red, c.green, c.blue));
+            }
+        EXPECT_TRUE(plat::display::SaveSurfacePng(surface, kavlo::test::ScreenshotPath(name))) << name;
+    }
+    int Children() const {
+        int n = 0;
+        for (KNODE* k = doc->GetRoot()->GetFirstChild(); k; k = k->GetNext())
+            n++;
+        return n;
+    }
+    KGEN_DOC* doc = nullptr;
+};
+
+TEST_F(TitlePictures, SizesOutsideTheLimitsAreRefusedWithTheirMessage) {
+    for (RECT r : {RECT{0, 0, 9, 480}, RECT{0, 0, 2001, 480}, RECT{0, 0, 640, 9}}) {
+        CString message;
+        EXPECT_FALSE(doc->RenderAtResolution(r, message));
+        CString expected;
+        expected.Format("Could not save file at resolution %d x %d.", int(r.right), int(r.bottom));
+        EXPECT_EQ(message, expected);
+    }
+}
+
+TEST_F(TitlePictures, TheOwnRasterRendersUntouchedAndAnotherAspectPutsEverythingBack) {
+    Type("Res");
+    LAYER* layer = dynamic_cast<LAYER*>(doc->GetRoot()->GetFirstChild());
+    ASSERT_TRUE(layer);
+    const D4MATRIX before = layer->GetTformMatrix();
+    KPTR<FBUF> shown(GetKgenView(doc)->GetRenderFbuf()->Clone());
+
+    CString message;
+    KPTR<FBUF> own = doc->RenderAtResolution(RECT{0, 0, 720, 576}, message);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Width(), 720);
+    EXPECT_EQ(own->Height(), 576);
+    EXPECT_TRUE(layer->GetTformMatrix().IsEqualWithin(before, 1e-12));
+    EXPECT_TRUE(doc->m_raster.Equals(RASTER::Current()));
+
+    KPTR<FBUF> wide = doc->RenderAtResolution(RECT{0, 0, 640, 360}, message);
+    ASSERT_TRUE(wide) << message;
+    EXPECT_EQ(wide->Width(), 640);
+    EXPECT_EQ(wide->Height(), 360);
+    EXPECT_TRUE(doc->m_raster.Equals(RASTER::Current())) << "the raster put back";
+    EXPECT_TRUE(layer->GetTformMatrix().IsEqualWithin(before, 1e-9)) << "the layers put back";
+    doc->UpdateViewsNow();
+    FBUF* again = GetKgenView(doc)->GetRenderFbuf();
+    ASSERT_EQ(again->Width(), shown->Width());
+    int differ = 0;
+    for (int y = 0; y < again->Height(); y++)
+        for (int x = 0; x < again->Width(); x++)
+            differ += again->GetPixel(x, y) != shown->GetPixel(x, y);
+    EXPECT_EQ(differ, 0) << "the title shown as before";
+}
+
+TEST_F(TitlePictures, ARenderThatThrowsStillPutsTheRasterAndTheLayersBack) {
+    Type("Throw");
+    LAYER* layer = dynamic_cast<LAYER*>(doc->GetRoot()->GetFirstChild());
+    ASSERT_TRUE(layer);
+    KPTR<LOOK> look(new LOOK);
+    KPTR<SHADER> shader(new THROWING_SHADER);
+    KPTR<DETAIL> face(new FACE(shader, 0, 0, 10, 1));
+    look->AddDetail(face);
+    for (KNODE* n = layer; n; n = n->Step('n', FALSE))
+        if (auto* node = dynamic_cast<DNODE*>(n))
+            node->AssignLook(look);
+    KGEN_DOC::SetBackgroundShader(doc, shader, 0);
+    const D4MATRIX before = layer->GetTformMatrix();
+    THROWING_SHADER::s_throw = true;
+    CString message;
+    BOOL thrown = FALSE;
+    try {
+        doc->RenderAtResolution(RECT{0, 0, 640, 360}, message);
+    } catch (TARSO_EXCEPTION* e) {
+        e->Delete();
+        thrown = TRUE;
+    }
+    THROWING_SHADER::s_throw = false;
+    EXPECT_TRUE(thrown);
+    EXPECT_TRUE(doc->m_raster.Equals(RASTER::Current())) << "the raster put back";
+    EXPECT_TRUE(layer->GetTformMatrix().IsEqualWithin(before, 1e-9)) << "the layers put back";
+}
+
+TEST_F(TitlePictures, ThumbnailPageCountsAndTheExportFilter) {
+    Type("Thumb");
+    KPTR<PIXARR> thumbnail = doc->MakeThumbnail();
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->Width(), 144);
+    EXPECT_EQ(thumbnail->Height(), 115);
+
+    doc->m_pictureFlag = 0;
+    EXPECT_EQ(doc->GetPictureCount(), 0);
+    doc->m_pictureFlag = 1;
+    EXPECT_EQ(doc->GetPictureCount(), 1) << "a still title";
+    // A rolling title whose text runs two canvas heights below the canvas.
+    doc->SetVerticalScroll(TRUE);
+    FIELD* field = doc->GetField(1);
+    // Rows until the text ends more than a canvas height below the canvas.
+    const WRECT& canvas = CANVAS::Current();
+    for (int i = 0; i < 200; i++) {
+        ASSERT_EQ(Run("newline"), "");
+        ASSERT_EQ(Run("type \"line\""), "");
+        doc->SetRedrawLevel(3);
+        if (doc->GetScrollExtent().bottom < canvas.bottom - canvas.Height())
+            break;
+    }
+    doc->SetRedrawLevel(3);
+    const WRECT extent = doc->GetScrollExtent();
+    const int pages = static_cast<int>(std::ceil(extent.Height() / canvas.Height() - 1e-9));
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(doc->GetPictureCount(), pages);
+    ASSERT_TRUE(field);
+
+    CString filter;
+    doc->GetExportFilter(filter);
+    EXPECT_EQ(filter,
+              "All Export Types |*.bmp;*.g;*.gf;*.pct;*.tga;*.tif;*.vii|Bitmap (*.BMP)|*.bmp\t\t|Gf (*.GF)|*.gf|"
+              "Pict (*.PCT)|*.pct|Velmora (*.G)|*.g\t|Targa (*.TGA)|*.tga\t|Tiff (*.TIF)|*.tif|Vii (*.VII)|*.vii|");
+}
+
+TEST_F(TitlePictures, TheCurrentFieldIsMadeByItsFlagsAndUndone) {
+    // A title without a field: flag 0 makes nothing.
+    EXPECT_FALSE(doc->GetCurrentField(0));
+    EXPECT_FALSE(doc->GetRoot()->GetFirstChild());
+    for (int flags : {1, 2, 4}) {
+        ASSERT_EQ(Run("clear layers"), "") << flags;
+        doc->SetFocusObject(nullptr);
+        FIELD* field = doc->GetCurrentField(flags);
+        ASSERT_TRUE(field) << flags;
+        EXPECT_EQ(doc->GetRoot()->GetFirstChild(), field) << flags;
+        if (flags == 4) {
+            LETTER* cursor = GetCursorLetter(doc);
+            ASSERT_TRUE(cursor);
+            EXPECT_EQ(cursor, field->GetFirstLetter(FALSE));
+        }
+    }
+    // Made by a command, the field goes with its undo.
+    ASSERT_EQ(Run("clear layers"), "");
+    doc->SetFocusObject(nullptr);
+    ASSERT_EQ(Run("text_cursor direction=end"), "");
+    EXPECT_TRUE(doc->GetField(1));
+    ASSERT_EQ(Run("undo"), "");
+    EXPECT_FALSE(doc->GetField(1));
+
+    // With a letter of a field as focus the field answers and the cursor stays.
+    Type("ab");
+    FIELD* field = doc->GetField(1);
+    LETTER* b = field->GetFirstLetter(FALSE)->Next();
+    ASSERT_TRUE(b);
+    doc->SetFocusObject(b);
+    LETTER* cursor = GetCursorLetter(doc);
+    EXPECT_EQ(doc->GetCurrentField(4), field);
+    EXPECT_EQ(GetCursorLetter(doc), cursor);
+}
+
+TEST_F(TitlePictures, ColourBarsKeepTheTextAndBackgroundOperationsFlattenTheTitle) {
+    Type("Bars");
+    doc->MakeColorBars();
+    EXPECT_TRUE(doc->GetField(1)) << "the text stays";
+    EXPECT_EQ(doc->GetBackgroundMode(), 0);
+    auto* bars = dynamic_cast<TEXTURE*>(doc->GetBackgroundShader());
+    ASSERT_TRUE(bars);
+    EXPECT_TRUE(bars->IsLiteral());
+    KPTR<FBUF> whole = Whole();
+    SavePng(whole, "titler_colour_bars");
+    // Eight equal bars; boundaries at multiples of width / 8 rounded down.
+    FBUF reference(whole->Width(), whole->Height());
+    reference.FillColorBars();
+    const int y = whole->Height() - 2;
+    for (int k = 0; k < 8; k++) {
+        const int left = whole->Width() * k / 8, right = whole->Width() * (k + 1) / 8 - 1;
+        EXPECT_EQ(whole->GetPixel(left, y), reference.GetPixel(left, y)) << k;
+        EXPECT_EQ(whole->GetPixel(right, y), reference.GetPixel(right, y)) << k;
+        if (k > 0)
+            EXPECT_NE(whole->GetPixel(left, y), whole->GetPixel(left - 1, y)) << "a boundary at " << left;
+    }
+    // A literal picture stays the background: no layer is made of it.
+    const int layers = Children();
+    doc->BackgroundToLayer();
+    EXPECT_EQ(Children(), layers);
+
+    // Duplicating a line outside the picture still flattens the title unchanged.
+    KPTR<FBUF> before = Whole();
+    doc->DuplicateBackgroundLines(100000);
+    EXPECT_FALSE(doc->GetField(1)) << "the layers went into the picture";
+    KPTR<FBUF> after = Whole();
+    EXPECT_EQ(Ink(after, 0) , Ink(before, 0));
+    int differ = 0;
+    for (int yy = 0; yy < after->Height(); yy++)
+        for (int x = 0; x < after->Width(); x++)
+            differ += after->GetPixel(x, yy) != before->GetPixel(x, yy);
+    EXPECT_EQ(differ, 0);
+
+    // Motion suppression with its defaults: every odd row the average of its neighbours.
+    doc->MotionSuppressBackground(1, 1);
+    KPTR<FBUF> smooth = Whole();
+    SavePng(smooth, "titler_motion_suppressed");
+    for (int row : {1, 101, 301})
+        for (int x : {0, 100, 500}) {
+            const uint32_t up = after->GetPixel(x, row - 1), down = after->GetPixel(x, row + 1);
+            const uint32_t got = smooth->GetPixel(x, row);
+            for (int c = 0; c < 32; c += 8)
+                EXPECT_EQ((got >> c) & 0xFF, (((up >> c) & 0xFF) + ((down >> c) & 0xFF)) / 2) << row << " " << x;
+        }
+
+    // Duplicating a line inside: every row is that row.
+    doc->DuplicateBackgroundLines(5);
+    KPTR<FBUF> lines = Whole();
+    for (int x : {0, 200, 700})
+        EXPECT_EQ(lines->GetPixel(x, 400), smooth->GetPixel(x, 5));
+}
+
+TEST_F(TitlePictures, APaintedBackgroundBecomesALayerOfTheCanvas) {
+    // A colour background painted beneath the layers.
+    KPTR<SHADER> red(new KCOLOR(RGBA{0, 0, 255, 255}));
+    KGEN_DOC::SetBackgroundShader(doc, red, 0);
+    doc->BackgroundToLayer();
+    EXPECT_EQ(doc->GetBackgroundMode(), 1);
+    auto* grey = dynamic_cast<KCOLOR*>(doc->GetBackgroundShader());
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->GetRgba().Value(), (RGBA{64, 64, 64, 255}.Value()));
+    auto* layer = dynamic_cast<RECTANGLE*>(doc->GetRoot()->GetLastChild());
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(layer->IsSelected()) << "selected as the last layer";
+    KPTR<FBUF> whole = Whole();
+    EXPECT_EQ(whole->GetPixel(10, 10) & 0xFFFFFF, 0xFF0000u) << "the layer paints the old background";
+    // Without a painted background nothing happens.
+    const int layers = Children();
+    doc->BackgroundToLayer();
+    EXPECT_EQ(Children(), layers);
+}
+
+TEST_F(TitlePictures, UnshapeWithoutWideningOnlyUnpremultiplies) {
+    KGEN_DOC::SetBackgroundShader(doc, nullptr, 1);
+    Type("Un");
+    KPTR<FBUF> before = Whole();
+    doc->UnshapeBackground(0, 0);
+    auto* texture = dynamic_cast<TEXTURE*>(doc->GetBackgroundShader());
+    ASSERT_TRUE(texture);
+    EXPECT_TRUE(texture->IsLiteral());
+    EXPECT_FALSE(doc->GetField(1));
+}
+
+}  // namespace

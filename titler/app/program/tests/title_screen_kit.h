@@ -1,0 +1,23 @@
+// The program started for the title window tests: the raster of a PAL board and canvas units of a
+// sixth of the canvas height, from the state a fresh process starts in; on a private X server when
+// the test looks at the screen.
+#pragma once
+#include <memory>
+
+#include "plat/DisplayTesting.h"
+#include "program_kit.h"
+
+namespace program_kit {
+
+class TitleScreenTest : public ProgramTest {
+protected:
+    // Start-up with the board's raster and the canvas units set.
+    void StartTitles(int show);
+    // The same on a private 1024 x 768 screen, maximised; skips the test without Xvfb.
+    void StartOnScreen();
+    void TearDown() override;
+
+    std::unique_ptr<plat::display::VirtualX> screen;
+};
+
+}  // namespace program_kit
