@@ -183,6 +183,52 @@ int cmd_wordwrap(int status) {
     return 1;
 }
 
+// The background operations and rolling work on the current graphic document.
+int cmd_colorbars() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    doc->MakeColorBars();
+    return 1;
+}
+int cmd_bgd_to_layer() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    doc->BackgroundToLayer();
+    return 1;
+}
+int cmd_unshape(int widen, int threshold) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    doc->UnshapeBackground(widen, threshold);
+    return 1;
+}
+int cmd_duplicate_line(int line) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    doc->DuplicateBackgroundLines(line);
+    return 1;
+}
+int cmd_motion_suppress(int fieldNumber, int interpolate) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    doc->MotionSuppressBackground(fieldNumber, interpolate);
+    return 1;
+}
+int cmd_text_to_field(int multiple) {
+    if (KGEN_DOC* doc = GetCurrentKgenDoc())
+        doc->TextToField(multiple);
+    return 0;
+}
+int cmd_scroll(int horizontal, int vertical) {
+    KGEN_DOC::SetScroll(horizontal, vertical);
+    return 1;
+}
+
 int cmd_leading(double amount, int direction, int select, int pixel, int individual) {
     KGEN_DOC* doc = GetCurrentKgenDoc();
     FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
@@ -238,6 +284,20 @@ WRAP1(cmd_italic)
 WRAP1(cmd_small_cap)
 WRAP1(cmd_center_row)
 WRAP1(cmd_wordwrap)
+WRAP1(cmd_duplicate_line)
+WRAP1(cmd_text_to_field)
+int cmd_unshape_wrapper(KVAL* a, int) {
+    kval_set_int(cmd_unshape(I(a, 0), I(a, 1)), &a[0]);
+    return 0;
+}
+int cmd_motion_suppress_wrapper(KVAL* a, int) {
+    kval_set_int(cmd_motion_suppress(I(a, 0), I(a, 1)), &a[0]);
+    return 0;
+}
+int cmd_scroll_wrapper(KVAL* a, int) {
+    kval_set_int(cmd_scroll(I(a, 0), I(a, 1)), &a[0]);
+    return 0;
+}
 #undef WRAP1
 #undef WRAPS
 
@@ -308,6 +368,13 @@ const K_BINDING kGraphicBindings[] = {BIND("face_shader", cmd_face_shader),
                                       DIRECT("tabs_to_spacers", cmd_tabs_to_spacers),
                                       BIND("wordwrap", cmd_wordwrap),
                                       BIND("leading", cmd_leading),
+                                      DIRECT("colorbars", cmd_colorbars),
+                                      DIRECT("bgd_to_layer", cmd_bgd_to_layer),
+                                      BIND("unshape", cmd_unshape),
+                                      BIND("duplicate_line", cmd_duplicate_line),
+                                      BIND("motion_suppress", cmd_motion_suppress),
+                                      BIND("text_to_field", cmd_text_to_field),
+                                      BIND("scroll", cmd_scroll),
                                       {nullptr, nullptr, nullptr, nullptr}};
 #undef BIND
 #undef DIRECT
@@ -329,6 +396,15 @@ intptr_t perform_small_cap(int flags, int status) { return k_perform(flags, &cmd
 intptr_t perform_center_row(int flags, int value) { return k_perform(flags, &cmd_center_row, value); }
 intptr_t perform_tabs_to_spacers(int flags) { return k_perform(flags, &cmd_tabs_to_spacers); }
 intptr_t perform_wordwrap(int flags, int status) { return k_perform(flags, &cmd_wordwrap, status); }
+intptr_t perform_scroll(int flags, int horizontal, int vertical) { return k_perform(flags, &cmd_scroll, horizontal, vertical); }
+intptr_t perform_colorbars(int flags) { return k_perform(flags, &cmd_colorbars); }
+intptr_t perform_bgd_to_layer(int flags) { return k_perform(flags, &cmd_bgd_to_layer); }
+intptr_t perform_unshape(int flags, int widen, int threshold) { return k_perform(flags, &cmd_unshape, widen, threshold); }
+intptr_t perform_duplicate_line(int flags, int line) { return k_perform(flags, &cmd_duplicate_line, line); }
+intptr_t perform_motion_suppress(int flags, int fieldNumber, int interpolate) {
+    return k_perform(flags, &cmd_motion_suppress, fieldNumber, interpolate);
+}
+intptr_t perform_text_to_field(int flags, int multiple) { return k_perform(flags, &cmd_text_to_field, multiple); }
 intptr_t perform_leading(int flags, double amount, int direction, int select, int pixel, int individual) {
     return k_perform(flags, &cmd_leading, amount, direction, select, pixel, individual);
 }

@@ -27,7 +27,25 @@ int cmd_wordwrap(int status);
 // the cursor letter (the first selected letter going down, the last going up).
 int cmd_leading(double amount, int direction, int select, int pixel, int individual);
 
+// The background operations, text to field (which does nothing) and rolling and crawling of the
+// current graphic document.
+int cmd_colorbars();
+int cmd_bgd_to_layer();
+int cmd_unshape(int widen, int threshold);
+int cmd_duplicate_line(int line);
+int cmd_motion_suppress(int fieldNumber, int interpolate);
+int cmd_text_to_field(int multiple);
+// Each axis 0 off, 1 on, 2 unchanged.
+int cmd_scroll(int horizontal, int vertical);
+
 // Runs from program code.
+intptr_t perform_scroll(int flags, int horizontal, int vertical);
+intptr_t perform_colorbars(int flags);
+intptr_t perform_bgd_to_layer(int flags);
+intptr_t perform_unshape(int flags, int widen, int threshold);
+intptr_t perform_duplicate_line(int flags, int line);
+intptr_t perform_motion_suppress(int flags, int fieldNumber, int interpolate);
+intptr_t perform_text_to_field(int flags, int multiple);
 intptr_t perform_face_shader(int flags, KOBJ* shader, int hide);
 intptr_t perform_edge_shader(int flags, KOBJ* shader, int hide);
 intptr_t perform_shadow_shader(int flags, KOBJ* shader, int hide);

@@ -51,13 +51,3 @@ void KGEN_DOC::SetInsertMode(int mode) {
         field->ClearMarkers();
     SetRedrawLevel(1);
 }
-
-void KGEN_DOC::SetVerticalScroll(BOOL on) {
-    record_kgen_data();
-    m_scrollFlags = on ? (m_scrollFlags | 1) : (m_scrollFlags & ~1u);
-}
-
-void KGEN_DOC::SetHorizontalScroll(BOOL on) {
-    record_kgen_data();
-    m_scrollFlags = on ? (m_scrollFlags | 2) : (m_scrollFlags & ~2u);
-}

@@ -260,9 +260,6 @@ public:
     uint32_t m_scrollFlags = 0;
     BOOL IsVerticalScroll() const { return m_scrollFlags & 1; }
     BOOL IsHorizontalScroll() const { return (m_scrollFlags & 2) != 0; }
-    // Each records the insert mode and roll flags for undo first.
-    void SetVerticalScroll(BOOL on);
-    void SetHorizontalScroll(BOOL on);
 
     // The document's modified flag; setting it makes the roll information stale. An empty title
     // without background or name never counts as modified.

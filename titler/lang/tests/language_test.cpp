@@ -234,8 +234,6 @@ TEST(Tables, RowCountsAndLookups) {
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
-        /* 1 */ "colorbars",
-                "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "scroll", "text_to_field",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "lang/KClass.h"
+#include "lang/KCompiler.h"
+#include "lang/KFRAME.h"
 
 #include <algorithm>
 #include <cmath>
@@ -552,6 +554,38 @@ TEST_F(GraphicCommands, RectangleWithoutArgumentsCoversTheSafeTitleArea) {
     EXPECT_DOUBLE_EQ(box.top - box.bottom, safe->m_box.top - safe->m_box.bottom);
     EXPECT_EQ(layer->GetShow(), 1);
     EXPECT_FALSE(layer->IsLocked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicCommands, ScrollIsUndoneThroughItsItemAloneAndInAProgram) {
+    TypedFieldOf("ab");
+    ASSERT_FALSE(doc->IsVerticalScroll());
+    Exec("scroll horizontal=2 vertical=1");
+    EXPECT_TRUE(doc->IsVerticalScroll());
+    EXPECT_FALSE(doc->IsHorizontalScroll());
+    Exec("insert value=off");
+    cmd_undo();
+    EXPECT_TRUE(doc->m_insertMode);
+    EXPECT_TRUE(doc->IsVerticalScroll());  // the step before is not touched
+    cmd_undo();
+    EXPECT_FALSE(doc->IsVerticalScroll());
+    // One program: crawl on and insert off, taken back together.
+    compile_command_text("scroll horizontal=on; justify horizontal=center; insert value=off", 1);
+    for (int tick = 0; tick < 50 && kframe_current() != kframe_base(); tick++)
+        k_play_tick();
+    ASSERT_EQ(kframe_current(), kframe_base());
+    EXPECT_TRUE(doc->IsHorizontalScroll());
+    EXPECT_FALSE(doc->m_insertMode);
+    cmd_undo();
+    EXPECT_FALSE(doc->IsHorizontalScroll());
+    EXPECT_TRUE(doc->m_insertMode);
+    // Recording off: the document changes and nothing is recorded.
+    undoer->Disable();
+    Exec("scroll vertical=on");
+    EXPECT_TRUE(doc->IsVerticalScroll());
 }
 
 }  // namespace
