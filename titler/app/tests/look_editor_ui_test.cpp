@@ -2,6 +2,7 @@
 // edits; one that cannot shows only its static text. A screenshot of each page.
 #include <afxwin.h>
 #include <afxcmn.h>
+#include <afxpriv.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +46,10 @@ TEST_F(LookEditorUi, EachPageOnScreen) {
     const char* names[] = {"face", "edge", "shadow"};
     for (int i = 0; i < 3; i++) {
         ASSERT_TRUE(sheet.SetActivePage(i));
+        // The sample renders in idle slices.
+        for (int slice = 0; slice < 1000 && sheet.SendMessage(WM_KICKIDLE, 0, 0); slice++)
+            plat::user::PumpUntilIdle();
+        sheet.m_sample.Invalidate();
         plat::user::PumpUntilIdle();
         RECT placed{};
         sheet.GetWindowRect(&placed);
