@@ -38,6 +38,9 @@
 #include "lang/KVAL.h"
 #include "lang/TextDelete.h"
 #include "lang/UNDOER.h"
+#include "lang/RowCommands.h"
+#include "render/GraphicCommands.h"
+#include "scene/LetterCase.h"
 #include "render/GLYPH_MGR.h"
 #include "render/HARDWARE.h"
 #include "render/KCOLOR.h"
@@ -755,6 +758,10 @@ void TarsoRegisterKClasses() {
     register_settings();
     register_debug_options();
     register_layout_commands();
+    register_graphic_commands();
+    register_case_command();
+    register_row_commands();
+    register_document_menu_commands();
     register_app_commands();
     k_language_startup();
 }

@@ -96,6 +96,8 @@ public:
     BOOL HasSelection() const { return m_selectedCount > 0; }
     DNODE* GetFirstSelected() const;
     DNODE* GetLastSelected() const;
+    // Whether a node from one to the other (in depth-first order) has its selected bit equal to value.
+    static BOOL AnyWithBit(KNODE* from, KNODE* to, int value);
     // Along the sibling chain from one node to the other (or the chain's end): the range is
     // deselected when all of it is selected, else wholly selected.
     void ToggleRange(DNODE* from, DNODE* to);
@@ -131,6 +133,9 @@ public:
     int m_selectedCount = 0;
     // Typing inserts (non-zero) or overtypes.
     BOOL m_insertMode = TRUE;
+    // Records the insert mode and roll flags for undo, then sets the mode; the current field's
+    // markers go and the view is redrawn.
+    void SetInsertMode(int mode);
 
     // ---- the text cursor (scene/TextCursor.cpp): moves in the current field ----
     void CursorFieldStart();
@@ -340,7 +345,74 @@ public:
     BYTE m_optionByte1 = 1;
     BYTE m_optionByte2 = 0;
 
+    // ---- the selection's font and details (render/KgenDocSelection.cpp) ----
+    // Over the selected letters when a letter is current and nodes are selected: 2 mixed, 1 all,
+    // 0 none; else the style's font (0 without a style document or a document).
+    static int SelectionIsBold(const KGEN_DOC* doc);
+    static int SelectionIsItalic(const KGEN_DOC* doc);
+    static int SelectionIsSmallCap(const KGEN_DOC* doc);
+    // Whether the first selected letter's face (else the style's) can switch: not a face file's,
+    // with a bold and a lighter member (bold), an upright member (italic); 1 with no letter.
+    static int CanToggleBold(const KGEN_DOC* doc);
+    static int CanToggleItalic(const KGEN_DOC* doc);
+    static int CanToggleSmallCap(const KGEN_DOC* doc);
+    // Over every selected node: whether its look holds a shown detail of the kind.
+    static int SelectionHasDetail(const KGEN_DOC* doc, uint32_t kind);
+
+    // ---- menu commands (render/KgenDocCommands.cpp) ----
+    // Held once for the program: what arrow nudges and handles do (0 move, 1 size, 2 rotate and
+    // skew, 3 kern and leading) and whether nudges take fine steps (1) or coarse ones (0).
+    static int GetDisplayMode();
+    static int GetCoordinateMode();
+    static void SetDisplayMode(int mode);
+    static void SetCoordinateMode(int mode);
+    afx_msg void OnFileNew();
+    afx_msg void OnClearAll();
+    afx_msg void OnCopyGraphic();
+    afx_msg void OnCutGraphic();
+    afx_msg void OnSelectAllLetters();
+    afx_msg void OnDeleteSelected();
+    afx_msg void OnUpdateDeleteSelected(CCmdUI* item);
+    // 34014 to 34034: a horizontal and a vertical code; the pair in force is switched off.
+    afx_msg void OnJustify(UINT id);
+    afx_msg void OnUpdateJustify(CCmdUI* item);
+    afx_msg void OnLayerForward();
+    afx_msg void OnLayerBackward();
+    afx_msg void OnLayerToFront();
+    afx_msg void OnLayerToBack();
+    afx_msg void OnFullScreen();
+    afx_msg void OnUpdateFullScreen(CCmdUI* item);
+    // Half the safe title box each way (a circle of a quarter of its height for the ellipse).
+    afx_msg void OnNewRectangle();
+    afx_msg void OnNewEllipse();
+    // A rectangle of the new rectangle's size painted with a picture the user picks.
+    afx_msg void OnPictureRectangle();
+    afx_msg void OnUpdateCanAddLayer(CCmdUI* item);
+    afx_msg void OnCoordinateMode(UINT id);
+    afx_msg void OnUpdateCoordinateMode(CCmdUI* item);
+    afx_msg void OnToggleCoordinateMode();
+    afx_msg void OnDisplayMode(UINT id);
+    afx_msg void OnUpdateDisplayMode(CCmdUI* item);
+    // The status pane of the cursor: pixels (row first) when the preference counts in pixels,
+    // else screen units snapped to thousandths.
+    afx_msg void OnUpdateCoordinates(CCmdUI* item);
+    // The current field's cursor in screen units (0, 0 without a field).
+    void GetCursorCoordinates(double* x, double* y) const;
+    afx_msg void OnClearBackground();
+    afx_msg void OnSelectField();
+    afx_msg void OnUpdateSelectField(CCmdUI* item);
+    afx_msg void OnSelectLayers();
+    afx_msg void OnRefreshGraphics();
+    afx_msg void OnUpdateEnabled(CCmdUI* item);
+    afx_msg void OnUpdateNeedsSelection(CCmdUI* item);
+    afx_msg void OnUpdateLeaveAlone(CCmdUI* item);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
 private:
+    void LayerPosition(int command);
+    void NewShape(BOOL ellipse);
     // Background change: modified unless the title is empty and unnamed with mode 1; a full
     // redraw; the roll measured again.
     void MarkBackgroundChange();
@@ -360,6 +432,10 @@ private:
 
 // replace_background and replace_texture.
 void register_title_doc_commands();
+// The selected rectangle replaced by one covering the canvas, with its look; nothing on a locked
+// layer or without a selected rectangle.
+int cmd_full_screen();
+void register_document_menu_commands();
 
 // Makes the document the current graphic document (null for none).
 void SetCurrentKgenDoc(KGEN_DOC* doc);

@@ -47,6 +47,10 @@ DEBUG_OPTIONS& Debug() { return *GetDebugOptions(); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(KGEN_VIEW, CScrollView)
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+ON_WM_KEYUP()
+ON_WM_CHAR()
 ON_WM_SIZE()
 ON_WM_ERASEBKGND()
 ON_WM_TIMER()

@@ -132,6 +132,17 @@ public:
     BOOL m_dragging = FALSE;
 
 protected:
+    // ---- keys (render/KgenViewInput.cpp) ----
+    // Answers whether the key was handled: the graphic key table with the modifiers held now.
+    BOOL DispatchKey(UINT key);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    // A typed character (a double-byte one joined) goes through the style font's keyboard into
+    // the current field.
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    BYTE m_leadByte = 0;
+    BOOL m_leadPending = FALSE;
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnTimer(UINT id);

@@ -7,6 +7,7 @@
 #include "lang/KOBJ.h"
 #include "lang/KRect.h"
 #include "render/CANVAS.h"
+#include "render/KGEN_DATA_CHECKPOINT_ITEM.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_VIEW.h"
 #include "render/RASTER.h"
@@ -15,11 +16,13 @@
 #include "scene/LETTER.h"
 
 void KGEN_DOC::SetVerticalScroll(BOOL on) {
+    record_kgen_data();
     m_scrollFlags = on ? (m_scrollFlags | 1) : (m_scrollFlags & ~1u);
     m_rollStamp = next_kobj_id();
 }
 
 void KGEN_DOC::SetHorizontalScroll(BOOL on) {
+    record_kgen_data();
     m_scrollFlags = on ? (m_scrollFlags | 2) : (m_scrollFlags & ~2u);
     m_rollStamp = next_kobj_id();
 }

@@ -29,6 +29,7 @@
 #include "render/TXTR_GLYPH_DESC.h"
 #include "render/VIDEO_SHDR.h"
 #include "scene/MISSING_OBJECTS.h"
+#include "render/KGEN_DATA_CHECKPOINT_ITEM.h"
 #include "scene/DETAIL.h"
 #include "scene/FRAME.h"
 #include "scene/UNDERLINE.h"
@@ -514,6 +515,7 @@ void register_render_kclasses() {
     register_kclass(KCLASS_RECORD(LTR_GLYPH_DESC));
     register_kclass(KCLASS_RECORD(SHAPE_GLYPH_DESC));
     register_kclass(KCLASS_RECORD(GRAPHIC));
+    register_kclass(KCLASS_RECORD(KGEN_DATA_CHECKPOINT_ITEM));
     register_kclass(KCLASS_RECORD(HARDWARE));
     register_kclass(KCLASS_RECORD(TV_FBUF));
 }

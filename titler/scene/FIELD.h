@@ -112,6 +112,12 @@ public:
     // preset (the byte after the digit is the character).
     void SetText(const char* text);
     LETTER* GetCursor() const { return m_cursor; }
+    // The last selected letter, only while the document has a selection.
+    LETTER* GetLastSelectedLetter();
+    // The letter a style operation applies to: the first selected one; else the letter before the
+    // cursor when it is no newline and typing inserts (mode < 0: the document's insert mode) or the
+    // cursor letter breaks its row; else the cursor letter; null without a cursor.
+    LETTER* GetStyleLetter(int mode);
     // ---- the text cursor ----
     // The cursor letter; without one (and allowNone 0) a trace, and null.
     LETTER* LtrCursor(BOOL allowNone);

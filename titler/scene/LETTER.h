@@ -178,6 +178,8 @@ public:
     int GetDirection() const;
     void SetOverlayMark(BOOL on);
     void SetReselect(BOOL on);
+    // The letter follows the field's baseline curve.
+    void SetOnCurve(BOOL on) { SetFlag(LF_ON_CURVE, on); }
     // The nearest letters before and after that are not drawn as overlay marks.
     LETTER* PrevJoining() const;
     LETTER* NextJoining() const;
@@ -261,6 +263,12 @@ public:
 
     // The letter and its field report a change (the field lays out again).
     void LetterChanged();
+    // The case change of the case command: 0 capitalize (upper case for the first letter of a
+    // word), 1 lower, 2 upper; other codes change nothing. A changed letter is recorded for undo.
+    // Answers whether the code changed.
+    int ChangeCase(int func);
+    // The letter's glyph form is chosen again and measured (a tab or joined neighbour changed).
+    void RelayoutJoined();
     // The letter becomes its document's current object (and so the cursor letter); with keep the
     // current object is put back afterwards.
     void SetCursor(BOOL keep);

@@ -234,14 +234,6 @@ TEST(Tables, RowCountsAndLookups) {
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
     const std::set<std::string> waiting = {
-        /* 1 */ "case", "leading", "row_exchange",
-                "shift_row", "face_shader", "edge_shader",
-                "shadow_shader", "frame_shader", "underline_shader",
-                "full_screen",
-                "kern", "background_shader", "subbackground_shader", "colorbars", "layers_to_bgd",
-                "bgd_to_layer", "unshape", "duplicate_line", "motion_suppress", "insert", "bold",
-                "italic", "small_cap", "center_row", "tabs_to_spacers", "wordwrap", "scroll",
-                "text_to_field",
     };
     std::set<std::string> unplugged;
     for (int t = 0; t < K_TABLE_COUNT; t++)
@@ -473,8 +465,6 @@ TEST(Sysvars, OwnedAndNotYet) {
         k_random_seed(endless);
         EXPECT_DOUBLE_EQ(k_random_next(), 0.376739502128558);
     }
-    Thrown later = Catch([] { Eval("@cursor_x"); });
-    EXPECT_NE(later.text.find("not available yet"), std::string::npos);
     Thrown range = Catch([] { Eval("@fontlist[9]"); });
     EXPECT_NE(range.text.find("out of range"), std::string::npos);
 }

@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         register_kclass(KCLASS_RECORD(TEST_VALUE_ITEM));
         k_plug_command("layers_to_bgd", Bump);
-        k_plug_command("wordwrap", Nothing);
+        k_plug_command("tabs_to_spacers", Nothing);
         g_value = 0;
         g_payload = 0;
         undoer = get_undoer();
@@ -75,7 +75,7 @@ protected:
     void TearDown() override {
         undoer->Disable();
         k_plug_command("layers_to_bgd", nullptr, nullptr);
-        k_plug_command("wordwrap", nullptr, nullptr);
+        k_plug_command("tabs_to_spacers", nullptr, nullptr);
         k_unwind_frames(3);
     }
     // Plays a program of the kind a typed command line makes.
@@ -183,9 +183,9 @@ TEST_F(UndoTest, EmptyStepWritesNothingButTheLabelMovesOn) {
     execute_command_text("layers_to_bgd");
     DWORD length = undoer->GetCurrentLength();
     CString bumpLabel = undoer->GetLastName();
-    execute_command_text("wordwrap");
+    execute_command_text("tabs_to_spacers");
     EXPECT_EQ(undoer->GetCurrentLength(), length);
-    CString nothingLabel = command_undo_text("wordwrap");
+    CString nothingLabel = command_undo_text("tabs_to_spacers");
     EXPECT_EQ(undoer->GetLastName(), nothingLabel);
     execute_command_text("layers_to_bgd");
     cmd_undo();
@@ -194,7 +194,7 @@ TEST_F(UndoTest, EmptyStepWritesNothingButTheLabelMovesOn) {
     EXPECT_EQ(g_value, 1);
     // A program whose first command records nothing: its later steps start their own group and
     // do not reach into the step before the program.
-    RunProgram("wordwrap; layers_to_bgd; layers_to_bgd");
+    RunProgram("tabs_to_spacers; layers_to_bgd; layers_to_bgd");
     EXPECT_EQ(g_value, 3);
     cmd_undo();
     EXPECT_EQ(g_value, 1);

@@ -2,6 +2,8 @@
 // codes, the choice of mapper, and the names of keyboard languages.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <afxwin.h>
 #include <plat/CodePage.h>
 #include <plat/System.h>
@@ -28,6 +30,21 @@ TEST(ScriptMappers, HebrewKeys) {
         {0x05D0, 0x05D0}};
     for (auto [typed, letter] : cases)
         EXPECT_EQ(hebrew->TranslateChar(typed), letter) << typed;
+}
+
+TEST(ScriptMappers, HebrewWordTypedOnALatinKeyboard) {
+    SCRIPT_MAPPER* hebrew = GetHebrewMapper();
+    std::u16string typed;
+    for (char key : std::string("shalom"))
+        typed.push_back(static_cast<char16_t>(hebrew->TranslateChar(static_cast<unsigned char>(key))));
+    EXPECT_EQ(typed, u"\u05D3\u05D9\u05E9\u05DA\u05DD\u05E6");
+    EXPECT_EQ(hebrew->TranslateChar(300), 300u);
+    // Tav, the last letter, lands at 0xFA of the code page: 0x11A with the offset of this system.
+    EXPECT_EQ(hebrew->UnicodeToGlyphCode(0x05EA), 0x11Au);
+    unsigned first = 0, second = 0;
+    EXPECT_TRUE(hebrew->GetScriptSampleChars(&first, &second));
+    EXPECT_EQ(first, 0x05D0u);
+    EXPECT_EQ(second, 0x05D1u);
 }
 
 TEST(ScriptMappers, ArabicKeys) {

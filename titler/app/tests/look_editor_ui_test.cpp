@@ -1,0 +1,99 @@
+// The look editor's pages on screen: a page that can edit shows its colour buttons, sliders and
+// edits; one that cannot shows only its static text. A screenshot of each page.
+#include <afxwin.h>
+#include <afxcmn.h>
+#include <afxpriv.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <kavlo/TempRoot.h>
+
+#include "controls_kit.h"
+#include "plat/Display.h"
+#include "plat/User.h"
+#include "lang/KVAL.h"
+#include "render/KCOLOR.h"
+#include "scene/FONT.h"
+#include "render/LOOK.h"
+#include "render/LOOKEDIT_PROP_SHEET.h"
+#include "scene/EDGE.h"
+#include "scene/FACE.h"
+#include "scene/SHADOW.h"
+
+namespace {
+
+class LookEditorUi : public ControlsTest {};
+
+KPTR<LOOK> LookOf(int edges) {
+    KPTR<LOOK> look = new LOOK;
+    look->AddDetail(new FACE(new KCOLOR(KCOLOR_RGB, 90, 80, 10, 100), 0, 0, 10, 1));
+    for (int i = 0; i < edges; i++)
+        look->AddDetail(new EDGE(new KCOLOR(KCOLOR_RGB, 0, 0, 60, 100), 3, 1, 2, 4, 0, 30, 0, 1));
+    look->AddDetail(new SHADOW(new KCOLOR(KCOLOR_RGB, 0, 0, 0, 60), 0, 1, 350, 10, 0, 40, 0, 2));
+    return look;
+}
+
+bool Visible(CWnd* page, int id) {
+    CWnd* item = page->GetDlgItem(id);
+    return item && item->IsWindowVisible();
+}
+
+TEST_F(LookEditorUi, EachPageOnScreen) {
+    KPTR<FONT> font(new FONT("DejaVu Sans", 1, 100, 0, 0, 0, 0, 0, 1, 1, 1, "", 0, "", 3, 50, 0, 0, 0, 0, "", 1));
+    LOOKEDIT_PROP_SHEET sheet(2517, font, LookOf(1), 0, &host);
+    ASSERT_TRUE(sheet.Create(&host, WS_POPUP | WS_CAPTION | WS_VISIBLE));
+    const char* names[] = {"face", "edge", "shadow"};
+    for (int i = 0; i < 3; i++) {
+        ASSERT_TRUE(sheet.SetActivePage(i));
+        // The sample renders in idle slices.
+        for (int slice = 0; slice < 1000 && sheet.SendMessage(WM_KICKIDLE, 0, 0); slice++)
+            plat::user::PumpUntilIdle();
+        sheet.m_sample.Invalidate();
+        plat::user::PumpUntilIdle();
+        RECT placed{};
+        sheet.GetWindowRect(&placed);
+        EXPECT_TRUE(plat::display::SaveScreenshot(
+            kavlo::test::ScreenshotPath((std::string("titler_look_editor_") + names[i]).c_str()), &placed));
+    }
+    // The shadow's 350 degrees selects the 0-degree button; its blur edit and slider agree.
+    CWnd* shadow = &sheet.m_shadowPage;
+    EXPECT_EQ(shadow->IsDlgButtonChecked(1087), 1u);
+    EXPECT_EQ(static_cast<CSliderCtrl*>(shadow->GetDlgItem(1083))->GetPos(), 10);
+    // Typing 45 into the blur edit leaves 30 once the edit loses focus.
+    shadow->SetDlgItemText(1081, "45");
+    shadow->SendMessage(WM_COMMAND, MAKEWPARAM(1081, EN_KILLFOCUS),
+                        reinterpret_cast<LPARAM>(shadow->GetDlgItem(1081)->GetSafeHwnd()));
+    EXPECT_EQ(shadow->GetDlgItemInt(1081, nullptr, FALSE), 30u);
+    EXPECT_EQ(sheet.m_shadowPage.m_blur, 30);
+    // No Apply; the sample letter in its frame below the pages.
+    EXPECT_FALSE(sheet.GetDlgItem(ID_APPLY_NOW)->IsWindowVisible());
+    EXPECT_TRUE(sheet.GetDlgItem(1125)->IsWindowVisible());
+    EXPECT_EQ(sheet.m_sample.m_first, 193);
+    EXPECT_EQ(sheet.GetFont()->m_size, 80);
+    sheet.DestroyWindow();
+}
+
+TEST(LookEditorSample, ScaleBySreenWidth) {
+    const std::pair<int, double> cases[] = {{640, 0.85}, {800, 0.6}, {1024, 0.4}, {1152, 0.3}, {1280, 0.2}};
+    for (auto [width, scale] : cases)
+        EXPECT_DOUBLE_EQ(LOOKEDIT_PROP_SHEET::SampleScale(width), scale) << width;
+}
+
+TEST_F(LookEditorUi, APageThatCannotEditShowsItsText) {
+    LOOKEDIT_PROP_SHEET sheet(2517, nullptr, LookOf(2), 1, &host);
+    ASSERT_TRUE(sheet.Create(&host, WS_POPUP | WS_CAPTION | WS_VISIBLE));
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    plat::user::PumpUntilIdle();
+    CWnd* edge = &sheet.m_edgePage;
+    EXPECT_TRUE(Visible(edge, 1118));
+    EXPECT_FALSE(Visible(edge, 1102));
+    EXPECT_FALSE(Visible(edge, 1117));
+    RECT placed{};
+    sheet.GetWindowRect(&placed);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_look_editor_edge_disabled"),
+                                              &placed));
+    sheet.DestroyWindow();
+}
+
+}  // namespace
