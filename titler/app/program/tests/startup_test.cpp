@@ -42,6 +42,29 @@ TEST_F(Startup, ANormalStartMakesTheFrameTheDocumentsAndTheLayout) {
     EXPECT_EQ(CountBoxes(""), 0) << Boxes()[0].text;
 }
 
+TEST_F(Startup, TheBarsComeBackOnTheSameScreenOnly) {
+    ASSERT_TRUE(Start());
+    Frame()->ShowControlBar(Frame()->GetToolbar(3), FALSE, FALSE);
+    Frame()->SendMessage(WM_CLOSE);
+    Pump();
+    Stop();
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Frame()->GetToolbar(3)->IsWindowVisible()) << "the mode toolbar stays hidden";
+    EXPECT_TRUE(Frame()->GetToolbar(1)->IsWindowVisible());
+    Frame()->SendMessage(WM_CLOSE);
+    Pump();
+    Stop();
+    // Stored on another screen size, the bars take their first places.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmora Systems\\TitleVexa\\toolbars", 0, KEY_ALL_ACCESS,
+                            &key),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "cxscreen", 0, REG_SZ, reinterpret_cast<const BYTE*>("800"), 4);
+    RegCloseKey(key);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame()->GetToolbar(3)->IsWindowVisible());
+}
+
 TEST_F(Startup, ThePresetsComeBackAfterARestart) {
     ASSERT_TRUE(Start());
     KVAL* made = execute_command_text("font \"Courier New\" size=33 -bold");
