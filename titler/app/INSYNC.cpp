@@ -1,7 +1,28 @@
 #include "app/INSYNC.h"
 
+#include <afxcoll.h>
+#include <afxdlgs.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/DOC_MANAGER.h"
+#include "app/LAYOUT_LIST.h"
+#include "app/STYLE_DOC.h"
+#include "app/TARSO_DOC.h"
+#include "app/TARSO_FRAME.h"
+#include "imaging/D4MATRIX.h"
+#include "imaging/FBUF.h"
 #include "lang/KStrings.h"
 #include "lang/KSystem.h"
+#include "lang/UNDOER.h"
+#include "render/CANVAS.h"
+#include "render/HARDWARE.h"
+#include "render/KGEN_DOC.h"
+#include "render/KGEN_RENDERER.h"
+#include "render/RASTER.h"
+#include "render/TEXTURE.h"
+#include "scene/LAYER.h"
 
 #ifndef MB_YESNO
 #define MB_YESNO 0x00000004L
@@ -10,17 +31,707 @@
 #define IDNO 7
 #endif
 
-INSYNC::INSYNC() : m_connected(FALSE), m_editAgreed(FALSE) {}
+using namespace vexalink;
+
+namespace {
+
+const UINT kLinkMessage = vexalink::kMessage;
+// A host picture larger than this on either side of the square is refused.
+constexpr int64_t kMaxBackgroundPixels = 4096LL * 4096LL;
+
+KGEN_DOC* ProgramDoc() { return dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(-6, 0)); }
+
+CString AppName() {
+    LPCTSTR name = AfxGetAppName();
+    return name ? CString(name) : CString("TitleVexa");
+}
+
+// The title at the raster: the document's raster set for the rendering and put back after it.
+KPTR<FBUF> RenderTitleAt(KGEN_DOC* doc, const RASTER& raster, CString& message) {
+    const int width = raster.Width(), height = raster.Height();
+    if (width < 10 || height < 10 || width > 2000 || height > 2000) {
+        message.Format("Could not save file at resolution %d x %d.", width, height);
+        return nullptr;
+    }
+    const RASTER previous = doc->m_raster;
+    const BOOL other = !previous.Equals(raster);
+    if (other) {
+        doc->SetRaster(raster, 0);
+        doc->SetRedrawLevel(3);
+    }
+    KPTR<FBUF> frame = new FBUF(width, height);
+    frame->Allocate();
+    if (frame->HasPixels()) {
+        D4MATRIX matrix;
+        matrix.SetBoxMapping(CANVAS::Current(), raster.rect);
+        KPTR<KGEN_RENDERER> renderer = new KGEN_RENDERER(doc, frame, raster.rect, matrix, raster, 0, 0);
+        renderer->AddDirtyRect(raster.rect);
+        renderer->Render(FALSE);
+        doc->ClearChangedArea();
+    }
+    if (other) {
+        doc->SetRaster(previous, 0);
+        doc->SetRedrawLevel(3);
+    }
+    if (!frame->HasPixels()) {
+        message = "Couldn't create frame buffer";
+        return nullptr;
+    }
+    return frame;
+}
+
+// Rows 2y and 2y+1 of the picture averaged into row y of a buffer half its height, so that a
+// double-height rendering goes back at the size its header gives.
+KPTR<FBUF> HalveHeight(const FBUF* tall, int height) {
+    KPTR<FBUF> half = new FBUF(tall->Width(), height);
+    half->Allocate();
+    if (!half->HasPixels())
+        return nullptr;
+    for (int y = 0; y < height; y++) {
+        const int a = std::min(2 * y, tall->Height() - 1), b = std::min(2 * y + 1, tall->Height() - 1);
+        for (int x = 0; x < tall->Width(); x++) {
+            const uint8_t* p = tall->Pixel(x, a);
+            const uint8_t* q = tall->Pixel(x, b);
+            uint8_t* out = half->Pixel(x, y);
+            for (int c = 0; c < 4; c++)
+                out[c] = static_cast<uint8_t>((p[c] + q[c] + 1) / 2);
+        }
+    }
+    return half;
+}
+
+// The title (premultiplied) over the background: where the title is not opaque the background
+// shows through in proportion.
+void ComposeOver(FBUF* background, const FBUF* title) {
+    const int width = std::min(background->Width(), title->Width());
+    const int height = std::min(background->Height(), title->Height());
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint8_t* t = title->Pixel(x, y);
+            const uint8_t* b = background->Pixel(x, y);
+            if (t[3] == 255 || b[3] == 0)
+                continue;
+            const int keep = 255 - t[3];
+            for (int c = 0; c < 4; c++)
+                t[c] = static_cast<uint8_t>(std::min(255, t[c] + ((b[c] * keep + 128) >> 8)));
+        }
+}
+
+void PremultiplyIfNeeded(FBUF* picture, int flags) {
+    if (!(flags & kFlagPremultiplied) && !picture->IsPremultiplied())
+        picture->PremultiplyAll();
+}
+
+RASTER RequestRaster(int width, int height, int aspectX, int aspectY) {
+    RASTER raster;
+    raster.SetSize(width, height, static_cast<double>(aspectX) / aspectY);
+    return raster;
+}
+
+}  // namespace
+
+INSYNC::INSYNC() = default;
+
+INSYNC::~INSYNC() { Disconnect(); }
+
+void INSYNC::Disconnect() {
+    if (m_view)
+        UnmapViewOfFile(m_view);
+    if (m_mapping)
+        CloseHandle(m_mapping);
+    if (m_mutex)
+        CloseHandle(m_mutex);
+    m_view = nullptr;
+    m_mapping = m_mutex = nullptr;
+    m_viewSize = 0;
+}
+
+BOOL INSYNC::Connect() {
+    if (m_mapping)
+        return TRUE;
+    m_mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMappingName);
+    if (!m_mapping) {
+        Disconnect();
+        return FALSE;
+    }
+    // Only the host makes the mutex: a designer that made its own would lock nothing the host sees.
+    m_mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kMutexName);
+    if (!m_mutex) {
+        Disconnect();
+        return FALSE;
+    }
+    m_view = static_cast<uint8_t*>(MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    MEMORY_BASIC_INFORMATION info{};
+    if (!m_view || VirtualQuery(m_view, &info, sizeof(info)) == 0 || info.RegionSize < kHeaderSize) {
+        Disconnect();
+        return FALSE;
+    }
+    m_viewSize = info.RegionSize;
+    return TRUE;
+}
+
+BOOL INSYNC::Lock() {
+    if (!m_mutex || !m_view)
+        return FALSE;
+    const DWORD result = WaitForSingleObject(m_mutex, kLockWaitMs);
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+void INSYNC::Unlock() {
+    if (m_mutex)
+        ReleaseMutex(m_mutex);
+}
+
+BOOL INSYNC::InBlock(int64_t offset, int64_t bytes) const {
+    return offset >= 0 && bytes >= 0 && static_cast<uint64_t>(offset) <= m_viewSize &&
+           static_cast<uint64_t>(bytes) <= m_viewSize - static_cast<uint64_t>(offset);
+}
+
+CString INSYNC::CopyText(size_t at, size_t width) const {
+    return CString(reinterpret_cast<const char*>(m_request) + at, static_cast<int>(TextLength(m_request, at, width)));
+}
+
+void INSYNC::CopyTextInto(size_t at, size_t width, const char* text) { PutText(m_request, at, width, text); }
+
+BOOL INSYNC::HasRecord() const {
+    return CopyInt(kRecord + kRecordTotal) != 0 && CopyInt(kRecord + kRecordDataOffset) != 0 &&
+           CopyInt(kRecord + kRecordDataLength) != 0;
+}
+
+CString INSYNC::GetHostName() const {
+    if (!m_hostName.IsEmpty())
+        return m_hostName;
+    CString text;
+    load_string(text, 2421);
+    return text;
+}
+
+void INSYNC::PostContinue(int code) {
+    if (IsEditLinked())
+        if (TARSO_FRAME* frame = GetMainFrame(); frame && frame->m_hWnd)
+            frame->PostMessage(kLinkMessage, kRequestContinue, static_cast<LPARAM>(code));
+}
+
+void INSYNC::MinimiseFrame() {
+    if (TARSO_FRAME* frame = GetMainFrame(); frame && frame->m_hWnd)
+        frame->ShowWindow(SW_MINIMIZE);
+}
 
 int INSYNC::AskEditWhileLinked(INSYNC* link) {
-    if (!link || !link->m_connected || link->m_editAgreed)
+    // A designer that never served a request has nobody to share the title with.
+    if (!link || link->m_mode == 0 || link->m_editAllowed || link->m_state == -1)
         return 1;
     CString question;
     format_string_id(question, 2398, static_cast<LPCSTR>(link->GetHostName()));
     if (message_box(question, MB_YESNO | MB_ICONEXCLAMATION, 0) == IDNO)
         return 0;
-    link->m_editAgreed = TRUE;
+    link->m_editAllowed = TRUE;
     return 1;
+}
+
+// ---- requests ----------------------------------------------------------------------------------------
+
+LRESULT INSYNC::OnRequest(WPARAM request, LPARAM code) {
+    switch (static_cast<int>(request)) {
+    case kRequestEdit:
+        return BeginEdit();
+    case kRequestRender:
+        return BeginRender();
+    case kRequestDisconnect:
+        if (m_mutex && Lock()) {
+            PutInt32(m_view, kRequestTaken, kRequestDisconnect);
+            PutInt32(m_view, kStatus, kStatusFailed);
+            Unlock();
+        }
+        m_mode = kRequestDisconnect;
+        m_state = 1;
+        Disconnect();
+        return TRUE;
+    case kRequestContinue:
+        if (m_mode == kRequestEdit)
+            return ReturnToHost(static_cast<int>(code));
+        if (m_mode == kRequestRender) {
+            if (!m_ready)
+                return EndRequest(CString());
+            CString message;
+            if (RenderToHost(CopyInt(kWidth), CopyInt(kHeight), 0, message)) {
+                Disconnect();
+                return TRUE;
+            }
+            return EndRequest(message);
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL INSYNC::TakeRequest(int request) {
+    if (!Lock())
+        return FALSE;
+    std::memcpy(m_request, m_view, kHeaderSize);
+    PutInt32(m_view, kRequestTaken, request);
+    PutInt32(m_view, kStatus, kStatusTaken);
+    Unlock();
+    m_mode = request;
+    m_state = -1;
+    m_hostName = CopyText(kHostName, kHostNameWidth);
+    return TRUE;
+}
+
+BOOL INSYNC::BeginEdit() {
+    m_editAllowed = FALSE;
+    if (!Connect())
+        return FALSE;
+    if (!TakeRequest(kRequestEdit)) {
+        Disconnect();
+        MinimiseFrame();
+        return FALSE;
+    }
+    if (!m_ready)
+        return EndRequest(CString());
+    ShowHostBackground(nullptr);
+    const int version = CopyInt(kVersionAt);
+    if (version != kVersion) {
+        CString message;
+        format_string_id(message, 2392, static_cast<LPCSTR>(AppName()), kVersion, version);
+        return EndRequest(message);
+    }
+    ApplyDefaults();
+    CString message;
+    if (!SetupGraphic(message))
+        return EndRequest(message);
+    if (m_titleSetUp) {
+        // Switching undo off and on empties its history: the host's title starts a fresh one.
+        if (UNDOER* undoer = get_undoer(); undoer && undoer->IsEnabled()) {
+            undoer->Disable();
+            undoer->Enable();
+        }
+        m_titleSetUp = FALSE;
+    }
+    if (STYLE_DOC* styles = GetStyleDoc())
+        styles->SetLocked(0);
+    if (TARSO_FRAME* frame = GetMainFrame(); frame && frame->m_hWnd)
+        frame->ForceDisable(FALSE);
+    return TRUE;
+}
+
+BOOL INSYNC::BeginRender() {
+    m_editAllowed = FALSE;
+    if (!Connect())
+        return FALSE;
+    if (!TakeRequest(kRequestRender)) {
+        Disconnect();
+        return FALSE;
+    }
+    if (!m_ready)
+        return EndRequest(CString());
+    ApplyDefaults();
+    CString message;
+    if (!SetupGraphic(message))
+        return EndRequest(message);
+    if (RenderToHost(CopyInt(kWidth), CopyInt(kHeight), 0, message)) {
+        Disconnect();
+        return TRUE;
+    }
+    return EndRequest(message);
+}
+
+void INSYNC::ApplyDefaults() {
+    if (GetInt16(m_request, kAspectX) == 0 || GetInt16(m_request, kAspectY) == 0) {
+        PutInt16(m_request, kAspectX, 4);
+        PutInt16(m_request, kAspectY, 3);
+    }
+    const RASTER& output = RASTER::Current();
+    if (CopyInt(kCanvasHeight) == 0)
+        PutInt32(m_request, kCanvasHeight, CopyInt(kHeight) ? CopyInt(kHeight) : output.Height());
+    if (CopyInt(kCanvasWidth) == 0)
+        PutInt32(m_request, kCanvasWidth, CopyInt(kWidth) ? CopyInt(kWidth) : output.Width());
+}
+
+BOOL INSYNC::SetupGraphic(CString& message) {
+    KGEN_DOC* doc = ProgramDoc();
+    if (doc && doc != GetCurrentKgenDoc())
+        cmd_view_show(-6, 0, CHANNEL_CURRENT, 0, 0);
+    doc = ProgramDoc();
+    if (!doc) {
+        load_string(message, 2393);
+        return FALSE;
+    }
+    const BOOL edit = m_mode == kRequestEdit;
+    if (HasRecord()) {
+        m_titleSetUp = TRUE;
+        const int64_t dataAt = static_cast<int64_t>(kRecord) + CopyInt(kRecord + kRecordDataOffset);
+        const int64_t length = CopyInt(kRecord + kRecordDataLength);
+        // The record is read from the block under the lock into a copy of our own: the host may
+        // not change it while the archive reads, and nothing is read past the mapping.
+        std::vector<uint8_t> data;
+        BOOL fits = FALSE;
+        if (Lock()) {
+            fits = CopyInt(kRecord + kRecordDataOffset) > 0 && length > 0 && InBlock(dataAt, length);
+            if (fits)
+                data.assign(m_view + dataAt, m_view + dataAt + length);
+            Unlock();
+        }
+        BOOL loaded = FALSE;
+        if (fits) {
+            CMemFile file(data.data(), static_cast<UINT>(data.size()));
+            CArchive archive(&file, CArchive::load, 512);
+            archive.m_pDocument = doc;
+            try {
+                doc->DeleteContents();
+                doc->Serialize(archive);
+                archive.Close();
+                loaded = TRUE;
+            } catch (CException* e) {
+                archive.Abort();
+                e->Delete();
+            } catch (...) {
+                archive.Abort();
+            }
+        }
+        doc->ResetScale();
+        // A title read from memory keeps no current object: the first layer becomes current, as
+        // when a title file is opened, so that its text is the one the host receives.
+        if (loaded && !doc->GetCurrentField(FALSE))
+            if (LAYER* first = GetLayerByNumber(doc, 1))
+                doc->SetCurrentObject(first);
+        if (!loaded) {
+            doc->DeleteContents();
+            doc->ResetContents();
+            format_string_id(message, 2396, static_cast<LPCSTR>(AppName()));
+            return FALSE;
+        }
+    } else {
+        doc->OnNewDocument();
+        m_titleSetUp = TRUE;
+    }
+    if (edit) {
+        TARSO_DOC::GetMissingObjects(doc)->Report(doc);
+        const RASTER wanted = RequestRaster(CopyInt(kCanvasWidth), CopyInt(kCanvasHeight),
+                                            GetInt16(m_request, kAspectX), GetInt16(m_request, kAspectY));
+        if (!wanted.Equals(RASTER::Current())) {
+            const int standard = wanted.GetVideoStandard();
+            if (standard <= 0) {
+                format_string_id(message, 2396, static_cast<LPCSTR>(AppName()));
+                return FALSE;
+            }
+            HARDWARE* current = GetHardware();
+            KPTR<HARDWARE> clone = static_cast<HARDWARE*>(current->Dup());
+            clone->video_standard = standard;
+            clone->ApplySettings(current, TRUE);
+            clone->MakeCurrent();
+        }
+    }
+    const int flags = CopyInt(kFlags);
+    const int64_t backgroundAt = CopyInt(kBackgroundOffset), backgroundSize = CopyInt(kBackgroundSize);
+    if ((edit || (flags & kFlagComposeBackground)) && backgroundAt && backgroundSize && !(flags & kFlagIgnoreBackground)) {
+        KPTR<FBUF> picture;
+        if (Lock()) {
+            if (InBlock(backgroundAt, backgroundSize) && backgroundSize >= 12) {
+                const int64_t width = GetInt32(m_view, backgroundAt + 4);
+                const int64_t height = std::abs(static_cast<int64_t>(GetInt32(m_view, backgroundAt + 8)));
+                // A picture that claims more than its bytes or an absurd size is not read.
+                if (width > 0 && height > 0 && width * height <= kMaxBackgroundPixels &&
+                    width * height * 3 <= backgroundSize) {
+                    picture = new FBUF();
+                    if (!Bitmap2Fbuf(picture, reinterpret_cast<const BITMAPINFO*>(m_view + backgroundAt),
+                                     static_cast<size_t>(backgroundSize)))
+                        picture = nullptr;
+                }
+            }
+            Unlock();
+        }
+        if (!picture) {
+            format_string_id(message, 2396, static_cast<LPCSTR>(AppName()));
+            return FALSE;
+        }
+        picture->FillAlpha(255);
+        if (edit)
+            ShowHostBackground(picture);
+        else
+            m_renderBackground = picture;
+    }
+    doc->SetModifiedFlag(FALSE);
+    doc->SetFileName(CopyText(kTitleName, kTitleNameWidth));
+    m_valueA = ClampValueA(CopyInt(kRecord + kRecordValueA));
+    m_valueB = ClampValueB(CopyInt(kRecord + kRecordValueB));
+    return TRUE;
+}
+
+void INSYNC::ShowHostBackground(FBUF* picture) {
+    KGEN_DOC* doc = ProgramDoc();
+    if (!m_ready || !doc)
+        return;
+    if (picture) {
+        PremultiplyIfNeeded(picture, CopyInt(kFlags));
+        const RASTER raster = RequestRaster(picture->Width(), picture->Height(), GetInt16(m_request, kAspectX),
+                                            GetInt16(m_request, kAspectY));
+        KPTR<TEXTURE> texture = new TEXTURE(picture, &raster, 100.0, 21, 1, 1, 0, 0, 0, 0, 0);
+        doc->SetSubBackground(texture);
+        m_backgroundShown = TRUE;
+        return;
+    }
+    if (m_backgroundShown)
+        doc->SetSubBackground(nullptr);
+    m_backgroundShown = FALSE;
+}
+
+void INSYNC::WriteText(const CString& text) {
+    const int64_t at = CopyInt(kTextOffset), capacity = CopyInt(kTextCapacity);
+    if (!at || capacity <= 0 || !InBlock(at, capacity))
+        return;
+    PutText(m_view, static_cast<size_t>(at), static_cast<size_t>(capacity), text);
+}
+
+BOOL INSYNC::SendTitle(int code, CString& message, BOOL minimise) {
+    KGEN_DOC* doc = ProgramDoc();
+    if (!doc) {
+        load_string(message, 2393);
+        return FALSE;
+    }
+    CMemFile file(32768);
+    if (!doc->WriteArchive(&file)) {
+        load_string(message, 2399);
+        return FALSE;
+    }
+    const ULONGLONG length = file.GetLength();
+    const int32_t capacity = CopyInt(kRecordCapacity);
+    // Beyond the host's capacity or the mapping itself the title cannot be returned.
+    if ((capacity > 0 && length > static_cast<ULONGLONG>(capacity)) || length > 0x7FFFFFC0u ||
+        !InBlock(kHeaderSize, static_cast<int64_t>(length))) {
+        load_string(message, 2397);
+        return FALSE;
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(length));
+    file.SeekToBegin();
+    if (length)
+        file.Read(data.data(), static_cast<UINT>(length));
+    if (minimise)
+        MinimiseFrame();
+    CString text;
+    if (CopyInt(kTextOffset))
+        text = doc->GetCurrentFieldText();
+    if (!Lock())
+        return FALSE;
+    std::memset(m_view + kRecord, 0, kRecordHead);
+    PutInt32(m_view, kRecord + kRecordTotal, static_cast<int32_t>(kRecordHead + length));
+    PutInt32(m_view, kRecord + kRecordHeadSize, kRecordHead);
+    PutInt32(m_view, kRecord + kRecordValueA, m_valueA);
+    PutInt32(m_view, kRecord + kRecordValueB, m_valueB);
+    PutInt32(m_view, kRecord + kRecordDataOffset, kRecordHead);
+    PutInt32(m_view, kRecord + kRecordDataLength, static_cast<int32_t>(length));
+    if (length)
+        std::memcpy(m_view + kHeaderSize, data.data(), data.size());
+    WriteText(text);
+    if (code == kStatusOpened || code == kStatusSaved)
+        std::memcpy(m_view + kPath, m_request + kPath, kPathWidth);
+    PutInt32(m_view, kStatus, code);
+    Unlock();
+    return TRUE;
+}
+
+BOOL INSYNC::ReturnToHost(int code) {
+    if (code == -3 || !m_ready)
+        return EndRequest(CString());
+    CString message;
+    BOOL sent;
+    {
+        CWaitCursor wait;
+        sent = SendTitle(code, message, code != kStatusOpened && code != kStatusSaved);
+    }
+    if (!sent) {
+        if (!message.IsEmpty())
+            message_box(message, MB_OK | MB_ICONEXCLAMATION, 0);
+        return FALSE;
+    }
+    m_state = code;
+    Disconnect();
+    ShowHostBackground(nullptr);
+    return TRUE;
+}
+
+BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
+    KGEN_DOC* doc = ProgramDoc();
+    const int heightMode = CopyInt(kHeightMode);
+    const BOOL doubled = heightMode == 3 || heightMode == 4;
+    const int renderHeight = doubled && height <= 0x3FFFFFFF ? height * 2 : height;
+    const int flags = CopyInt(kFlags);
+    const RASTER raster = RequestRaster(width, renderHeight, GetInt16(m_request, kAspectX), GetInt16(m_request, kAspectY));
+    CString text;
+    if (doc && CopyInt(kTextOffset))
+        text = doc->GetCurrentFieldText();
+    CString failure;
+    KPTR<FBUF> frame = doc ? RenderTitleAt(doc, raster, failure) : nullptr;
+    if (!frame) {
+        m_renderBackground = nullptr;
+        message = AppName() + ":" + failure;
+        return FALSE;
+    }
+    if ((flags & kFlagComposeBackground) && m_renderBackground) {
+        PremultiplyIfNeeded(m_renderBackground, flags);
+        ComposeOver(m_renderBackground, frame);
+    }
+    if (!(flags & kFlagPremultiplied))
+        frame->UnpremultiplyRect();
+    m_renderBackground = nullptr;
+    // A double-height rendering goes back at the requested height, so that the picture's header
+    // and its bytes agree.
+    if (doubled && frame->Height() != height) {
+        frame = HalveHeight(frame, height);
+        if (!frame) {
+            message = AppName() + ":Couldn't create frame buffer";
+            return FALSE;
+        }
+    }
+    if (!Lock())
+        return FALSE;
+    const int64_t pictureAt = CopyInt(kPictureOffset);
+    if (pictureAt) {
+        const int64_t size = FbufByteSize(width, height);
+        if (size < 0 || size > CopyInt(kPictureCapacity) || !InBlock(pictureAt, size) || !frame->GetBlock()) {
+            Unlock();
+            format_string_id(message, 2396, static_cast<LPCSTR>(AppName()));
+            return FALSE;
+        }
+        std::memcpy(m_view + pictureAt, frame->GetBlock(), static_cast<size_t>(size));
+    }
+    WriteText(text);
+    PutInt32(m_view, kStatus, code);
+    Unlock();
+    m_state = code;
+    return TRUE;
+}
+
+BOOL INSYNC::EndRequest(const CString& message) {
+    if (m_ready)
+        MinimiseFrame();
+    if (Lock()) {
+        PutText(m_view, kFailureMessage, kFailureMessageWidth, message);
+        PutInt32(m_view, kStatus, kStatusFailed);
+        Unlock();
+    }
+    m_state = 1;
+    Disconnect();
+    ShowHostBackground(nullptr);
+    m_renderBackground = nullptr;
+    return FALSE;
+}
+
+BOOL INSYNC::WaitForHost(int code, DWORD timeout) {
+    const DWORD start = GetTickCount();
+    Sleep(100);
+    for (;;) {
+        if (!Lock()) {
+            debug_printf("Plugin Dll request %d failed\n", code);
+            return FALSE;
+        }
+        const int status = GetInt32(m_view, kStatus);
+        if (status != code && status == kStatusReady) {
+            PutInt32(m_view, kStatus, kStatusTaken);
+            m_state = -1;
+            std::memcpy(m_request, m_view, kHeaderSize);
+            Unlock();
+            return TRUE;
+        }
+        Unlock();
+        if (timeout && GetTickCount() - start >= timeout) {
+            debug_printf("Plugin Dll request timed out\n");
+            return FALSE;
+        }
+        Sleep(100);
+    }
+}
+
+// ---- file commands while edit-linked --------------------------------------------------------------
+
+namespace {
+
+// The host's filter field as the dialog wants it: its pairs, then two terminators.
+std::vector<char> DialogFilter(const uint8_t* request) {
+    std::vector<char> filter(reinterpret_cast<const char*>(request) + kFilter,
+                             reinterpret_cast<const char*>(request) + kFilter + kFilterWidth);
+    filter.push_back(0);
+    filter.push_back(0);
+    return filter;
+}
+
+CString NameOf(const CString& path) {
+    const int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+    return path.Mid(slash + 1);
+}
+
+CString FolderOf(const CString& path) {
+    const int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+    return slash > 0 ? path.Left(slash) : CString();
+}
+
+}  // namespace
+
+void INSYNC::FileOpen() {
+    if (!Lock())
+        return;
+    PutInt32(m_view, kStatus, kStatusFileDialog);
+    Unlock();
+    WaitForHost(kStatusFileDialog, 5000);
+    // Only the request copy is read from here: the host's block may change under the dialog.
+    const CString extension = CopyText(kDefaultExtension, kDefaultExtensionWidth);
+    const CString name = NameOf(CopyText(kTitleName, kTitleNameWidth));
+    const CString folder = FolderOf(CopyText(kPath, kPathWidth));
+    const std::vector<char> filter = DialogFilter(m_request);
+    CFileDialog dialog(TRUE, extension, name, OFN_HIDEREADONLY, nullptr, GetMainFrame());
+    dialog.m_ofn.lpstrFilter = filter.data();
+    dialog.m_ofn.lpstrInitialDir = folder.IsEmpty() ? nullptr : static_cast<LPCSTR>(folder);
+    if (dialog.DoModal() != IDOK)
+        return;
+    CopyTextInto(kPath, kPathWidth, dialog.GetPathName());
+    PostContinue(kStatusOpened);
+}
+
+void INSYNC::FileSaveAs(TARSO_DOC*) {
+    if (!m_ready || !ProgramDoc())
+        return;
+    CString message;
+    BOOL sent;
+    {
+        CWaitCursor wait;
+        sent = SendTitle(kStatusFileDialog, message, FALSE);
+    }
+    if (!sent) {
+        if (!message.IsEmpty())
+            message_box(message, MB_OK | MB_ICONEXCLAMATION, 0);
+        return;
+    }
+    WaitForHost(kStatusFileDialog, 5000);
+    const CString extension = CopyText(kDefaultExtension, kDefaultExtensionWidth);
+    const CString path = CopyText(kPath, kPathWidth);
+    const std::vector<char> filter = DialogFilter(m_request);
+    CFileDialog dialog(FALSE, extension, path, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, GetMainFrame());
+    dialog.m_ofn.lpstrFilter = filter.data();
+    if (dialog.DoModal() != IDOK) {
+        if (const DWORD error = CommDlgExtendedError())
+            debug_printf("INSYNC::FileSaveAs error %x\n", static_cast<unsigned>(error));
+        return;
+    }
+    CopyTextInto(kPath, kPathWidth, dialog.GetPathName());
+    PostContinue(kStatusSaved);
+}
+
+void INSYNC::OnDocSaved(TARSO_DOC* doc) {
+    if (!m_ready)
+        return;
+    const CString name = CopyText(kTitleName, kTitleNameWidth);
+    if (name.IsEmpty()) {
+        FileSaveAs(doc);
+        return;
+    }
+    CopyTextInto(kPath, kPathWidth, name);
+    PostContinue(kStatusSaved);
+}
+
+void INSYNC::ClearPendingName() {
+    if (m_ready)
+        std::memset(m_request + kTitleName, 0, kTitleNameWidth);
 }
 
 namespace {

@@ -1,40 +1,112 @@
-// INSYNC: the title designer's end of the link to the editor's title library. So far the question
-// that guards edits while a title is linked, and the link's life in the application: made first at
-// start-up, ready to serve once start-up is done, gone at exit. Serving the requests comes later.
+// INSYNC: the title designer's end of the link to the editor's title library. The host (the title
+// library in the editor's process) makes a named mapping and mutex, fills the block's header and
+// posts message 0x2420 to the main frame; INSYNC serves the request on the UI thread: an edit puts
+// the host's title into the program document for the user and returns it, a render draws it at the
+// host's size without the user. Every read of the block is bounded by the mapping's real size: the
+// host's offsets, capacities and strings are never trusted beyond it.
 #pragma once
 #include <afx.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "VexaLink.h"
+#include "lang/KPTR.h"
+
 class TARSO_DOC;
+class KGEN_DOC;
+class FBUF;
+class RASTER;
 
 class INSYNC {
 public:
     INSYNC();
+    ~INSYNC();
+    INSYNC(const INSYNC&) = delete;
+    INSYNC& operator=(const INSYNC&) = delete;
 
-    // 1 for a null link, a link that is not connected, or one whose user already agreed; otherwise
-    // message 2398 with the host program's name in a warning box with Yes and No: No answers 0,
-    // Yes remembers the agreement and answers 1.
-    static int AskEditWhileLinked(INSYNC* link);
-    const CString& GetHostName() const { return m_hostName; }
-    // Whether an edit request of the host is being served; the documents' host-save hooks pass
-    // their saves on to it then.
-    BOOL IsEditLinked() const { return m_connected && m_editRequest; }
-    void OnDocSaved(TARSO_DOC*) {}
-    void FileSaveAs(TARSO_DOC*) {}
-    // Whether a render request of the host is being served (message boxes with only OK stay
-    // unshown then).
-    BOOL IsRenderLinked() const { return m_connected && m_renderRequest; }
     void SetReady(BOOL ready) { m_ready = ready; }
     BOOL IsReady() const { return m_ready; }
-    // A request of message 0x2420 (wParam: 3 edit, 4 render, 10 disconnect, 20 continue): not
-    // served yet, 0.
-    LRESULT OnRequest(WPARAM, LPARAM) { return 0; }
-    BOOL m_editRequest = FALSE;
-    BOOL m_renderRequest = FALSE;
-    BOOL m_ready = FALSE;
+    // Opens the host's mapping and mutex; TRUE when the view is mapped. The mutex is only opened:
+    // without the host's, the request is ignored.
+    BOOL Connect();
+    void Disconnect();
+    // Message 0x2420: 3 edit, 4 render, 10 disconnect, 20 continue (code 0, -3 cancel, -4, -5).
+    LRESULT OnRequest(WPARAM request, LPARAM code);
 
-    BOOL m_connected;
-    BOOL m_editAgreed;
+    BOOL IsEditLinked() const { return m_mode == vexalink::kRequestEdit && m_state == -1; }
+    BOOL IsRenderLinked() const { return m_mode == vexalink::kRequestRender && m_state == -1; }
+    // The host's name, or string 2421 when it gave none.
+    CString GetHostName() const;
+    // While edit-linked, posts request 20 with the code to the own main frame.
+    void PostContinue(int code);
+
+    // The edit gate: 1 for a null link, one that never served a request, while a request is
+    // served, or once the user agreed; otherwise question 2398 (Yes/No) with the host's name.
+    static int AskEditWhileLinked(INSYNC* link);
+
+    void FileOpen();
+    void FileSaveAs(TARSO_DOC* doc = nullptr);
+    void OnDocSaved(TARSO_DOC* doc = nullptr);
+    void ClearPendingName();
+
+    // Values that travel through the designer untouched (clamped when read).
+    int GetValueA() const { return m_valueA; }
+    int GetValueB() const { return m_valueB; }
+    static int ClampValueA(int value) { return value >= 14 && value <= 17 ? value : 17; }
+    static int ClampValueB(int value) { return (value >= 0 && value <= 4) || value == 6 ? value : 0; }
+
+    int GetMode() const { return m_mode; }
+    int GetState() const { return m_state; }
+    const uint8_t* GetRequestCopy() const { return m_request; }
+    BOOL IsBackgroundShown() const { return m_backgroundShown; }
+
+    // Exposed for the tests of states the host cannot easily produce.
+    int m_mode = 0;
+    int m_state = 0;
+
+private:
+    BOOL BeginEdit();
+    BOOL BeginRender();
+    BOOL ReturnToHost(int code);
+    BOOL RenderToHost(int width, int height, int code, CString& message);
+    BOOL EndRequest(const CString& message);
+    BOOL SendTitle(int code, CString& message, BOOL minimise);
+    BOOL WaitForHost(int code, DWORD timeout);
+    void ApplyDefaults();
+    BOOL SetupGraphic(CString& message);
+    void ShowHostBackground(FBUF* picture);
+    // Takes the request: the header copied, the request and -1 written. FALSE when the lock
+    // could not be had.
+    BOOL TakeRequest(int request);
+    void MinimiseFrame();
+
+    // ---- the block ----
+    BOOL Lock();
+    void Unlock();
+    // Whether [offset, offset + bytes) lies inside the mapping.
+    BOOL InBlock(int64_t offset, int64_t bytes) const;
+    int32_t CopyInt(size_t at) const { return vexalink::GetInt32(m_request, at); }
+    // A text field of the request copy, read up to its width.
+    CString CopyText(size_t at, size_t width) const;
+    void CopyTextInto(size_t at, size_t width, const char* text);
+    BOOL HasRecord() const;
+    // Writes the title's text into the host's text area, when it asked for one that fits.
+    void WriteText(const CString& text);
+
+    HANDLE m_mapping = nullptr;
+    HANDLE m_mutex = nullptr;
+    uint8_t* m_view = nullptr;
+    size_t m_viewSize = 0;
+    uint8_t m_request[vexalink::kHeaderSize] = {};
+    BOOL m_backgroundShown = FALSE;
+    int m_valueA = 17;
+    int m_valueB = 0;
+    KPTR<FBUF> m_renderBackground;
     CString m_hostName;
+    BOOL m_titleSetUp = FALSE;
+    BOOL m_editAllowed = FALSE;
+    BOOL m_ready = FALSE;
 };
 
 // The application's link object; none outside the title designer program.

@@ -656,7 +656,12 @@ void TARSO_APP::OnUpdateTooltips(CCmdUI* cmd) { cmd->SetCheck(GetTarsoSettings()
 void TARSO_APP::OnFileNew() { NewGraphic(); }
 
 // Opening and saving go through the editor while it has a title edited here.
-void TARSO_APP::OnFileOpen() {}
+void TARSO_APP::OnFileOpen() {
+    // Files are the host's: while a title is linked, opening one ends the edit with its path.
+    INSYNC* link = GetInsync();
+    if (link && link->IsEditLinked())
+        link->FileOpen();
+}
 
 void TARSO_APP::OnUpdateLinkedFile(CCmdUI* cmd) {
     INSYNC* link = GetInsync();

@@ -37,6 +37,9 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCut)
 ON_COMMAND(ID_EDIT_CUT, OnEditCut)
 ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
 ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+// Titles are saved by the host: File Save and Save As go to the editor link.
+ON_COMMAND(ID_FILE_SAVE, OnHostSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnHostSaveAs)
 END_MESSAGE_MAP()
 
 namespace {

@@ -455,11 +455,12 @@ BOOL TARSO_FRAME::ForceDisable(BOOL hide) {
             m_hiddenOwner = new CWnd;
         if (!m_hiddenOwner->GetSafeHwnd())
             m_hiddenOwner->CreateEx(0xA0, "VexaHiddenClass", "TitleVexa Hidden Frame", 0x82000000, window, nullptr, 0);
+        // Owned, not parented: the frame stays a top-level window that the host finds by class.
         if (m_hiddenOwner->GetSafeHwnd())
-            ::SetParent(m_hWnd, m_hiddenOwner->m_hWnd);
+            ::SetWindowLongPtrA(m_hWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(m_hiddenOwner->m_hWnd));
     } else {
         if (m_hiddenOwner) {
-            ::SetParent(m_hWnd, nullptr);
+            ::SetWindowLongPtrA(m_hWnd, GWLP_HWNDPARENT, 0);
             if (m_hiddenOwner->GetSafeHwnd())
                 m_hiddenOwner->DestroyWindow();
             delete m_hiddenOwner;

@@ -132,9 +132,22 @@ public:
     std::string savedData;
 };
 
+// The library uses the designer program when the program folder has one, unless the setting asks
+// for the stand-in: these tests ask for it before the library is made.
+bool AskForStandIn() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Velmora Systems\\Kavlo 400\\Title Library", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const DWORD one = 1;
+    RegSetValueExA(key, "Stand-in", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(key);
+    return true;
+}
+
 class StandInComposeTest : public ::testing::Test {
 protected:
-    StandInComposeTest() : ul("Kavlo400", nullptr, &caller) {
+    StandInComposeTest() : asked(AskForStandIn()), ul("Kavlo400", nullptr, &caller) {
         dialogs::ResetDialogTesting();
         caller.ul = &ul;
         ul.SetFileExtension(".vtl", "Kavlo Titles");
@@ -172,6 +185,7 @@ protected:
 
     kavlo::test::TempRoot root;
     Caller caller;
+    bool asked;
     VexaUl ul;
     std::string shownCaption, shownText;
 };

@@ -92,12 +92,12 @@ TEST_F(Frames, CaptionButtonsWaitForAnEditOfTheEditor) {
     probe.m_nID = 34008;
     probe.DoUpdate(Frame(), FALSE);
     EXPECT_FALSE(probe.enabled);
-    GetInsync()->m_connected = TRUE;
-    GetInsync()->m_editRequest = TRUE;
+    GetInsync()->m_mode = 3;
+    GetInsync()->m_state = -1;
     probe.DoUpdate(Frame(), FALSE);
     EXPECT_TRUE(probe.enabled);
-    GetInsync()->m_connected = FALSE;
-    GetInsync()->m_editRequest = FALSE;
+    GetInsync()->m_mode = 0;
+    GetInsync()->m_state = 0;
 }
 
 TEST_F(Frames, PresetButtonsShowTheirPresetsAndNameThemInTips) {

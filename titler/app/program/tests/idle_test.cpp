@@ -106,18 +106,18 @@ TEST_F(Idle, ExceptionCodesUnwindAndFiveCloses) {
 
 TEST_F(Idle, BoxesWithOnlyOkWaitNotWhileTheEditorWaitsForARendering) {
     INSYNC* link = GetInsync();
-    link->m_connected = TRUE;
-    link->m_renderRequest = TRUE;
+    link->m_mode = 4;
+    link->m_state = -1;
     Boxes().clear();
     EXPECT_EQ(AfxMessageBox("kept back", MB_OK | MB_ICONEXCLAMATION), IDOK);
     EXPECT_TRUE(Boxes().empty());
     // A question still asks.
     AfxMessageBox("asked", MB_YESNO);
     EXPECT_EQ(CountBoxes("asked"), 1);
-    link->m_renderRequest = FALSE;
+    link->m_state = 0;
     AfxMessageBox("shown", MB_OK);
     EXPECT_EQ(CountBoxes("shown"), 1);
-    link->m_connected = FALSE;
+    link->m_mode = 0;
 }
 
 }  // namespace

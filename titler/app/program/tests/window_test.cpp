@@ -139,14 +139,14 @@ TEST_F(Windows, TheCaptionIsPaintedFromBitmapsOnceThePaletteExists) {
     Frame()->GetWindowText(text);
     EXPECT_EQ(text, "TitleVexa");
     // While the editor has a title edited here, the accept and cancel buttons are live.
-    GetInsync()->m_connected = TRUE;
-    GetInsync()->m_editRequest = TRUE;
+    GetInsync()->m_mode = 3;
+    GetInsync()->m_state = -1;
     Frame()->SetWindowText("TitleVexa - Untitled");
     Frame()->SendMessage(WM_NCPAINT, 1);
     Pump();
     Shot("titler_caption");
-    GetInsync()->m_connected = FALSE;
-    GetInsync()->m_editRequest = FALSE;
+    GetInsync()->m_mode = 0;
+    GetInsync()->m_state = 0;
     CaptionPainter::SetPaletteReady(FALSE);
 }
 

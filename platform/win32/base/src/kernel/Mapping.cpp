@@ -142,3 +142,30 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID base) {
 }
 
 BOOL WINAPI FlushViewOfFile(LPCVOID, SIZE_T) { return TRUE; }
+
+SIZE_T WINAPI VirtualQuery(LPCVOID address, PMEMORY_BASIC_INFORMATION info, SIZE_T length) {
+    if (!info || length < sizeof(MEMORY_BASIC_INFORMATION)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const char* at = static_cast<const char*>(address);
+    std::lock_guard<std::mutex> guard(g_viewLock);
+    auto it = g_views.upper_bound(address);
+    if (it != g_views.begin()) {
+        --it;
+        const char* base = static_cast<const char*>(it->first);
+        if (at >= base && at < base + it->second.length) {
+            std::memset(info, 0, sizeof(*info));
+            info->BaseAddress = const_cast<char*>(at);
+            info->AllocationBase = const_cast<char*>(base);
+            info->AllocationProtect = it->second.mapping->readOnly ? PAGE_READONLY : PAGE_READWRITE;
+            info->RegionSize = static_cast<SIZE_T>(base + it->second.length - at);
+            info->State = MEM_COMMIT;
+            info->Protect = info->AllocationProtect;
+            info->Type = MEM_MAPPED;
+            return sizeof(MEMORY_BASIC_INFORMATION);
+        }
+    }
+    SetLastError(ERROR_INVALID_ADDRESS);
+    return 0;
+}

@@ -1,0 +1,198 @@
+// The editor link across two processes: this test plays the host on the link's own header (the
+// mapping, the mutex and the request message) and drives TitleVexa, started hidden from the program
+// folder, as the editor's title library would.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "VexaLink.h"
+#include "kavlo/TempRoot.h"
+
+using namespace vexalink;
+
+namespace {
+
+constexpr size_t kBlock = 4 << 20;
+constexpr size_t kTextAt = 4096;
+constexpr size_t kPictureAt = 8192;
+constexpr UINT kReturnTitle = 34008, kCancelTitle = 34009;
+
+std::string ProgramFolder() {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string path(self);
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+class HostSimulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlock, kMappingName);
+        ASSERT_NE(mapping_, nullptr);
+        block_ = static_cast<uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        mutex_ = CreateMutexA(nullptr, FALSE, kMutexName);
+        ASSERT_TRUE(block_ && mutex_);
+        const std::string program = ProgramFolder() + "TitleVexa.exe";
+        std::string commandLine = "\"" + program + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &started));
+        CloseHandle(started.hThread);
+        process_ = started.hProcess;
+        for (int i = 0; i < 6000 && !designer_; i++) {
+            designer_ = FindWindowA(kMainWindowClass, nullptr);
+            if (!designer_ && WaitForSingleObject(process_, 10) == WAIT_OBJECT_0)
+                break;
+        }
+        ASSERT_NE(designer_, nullptr) << "the designer's main window";
+    }
+    void TearDown() override {
+        if (designer_) {
+            PostMessageA(designer_, kMessage, kRequestDisconnect, 0);
+            PostMessageA(designer_, WM_CLOSE, 0, 0);
+        }
+        if (process_) {
+            if (WaitForSingleObject(process_, 20000) != WAIT_OBJECT_0)
+                TerminateProcess(process_, 1);
+            CloseHandle(process_);
+        }
+        if (block_)
+            UnmapViewOfFile(block_);
+        if (mapping_)
+            CloseHandle(mapping_);
+        if (mutex_)
+            CloseHandle(mutex_);
+    }
+
+    // A fresh header as the title library fills it, with the title record given.
+    void Fill(const std::string& record = std::string()) {
+        WaitForSingleObject(mutex_, INFINITE);
+        std::memset(block_, 0, kHeaderSize);
+        PutInt32(block_, kBlockSize, static_cast<int32_t>(kBlock));
+        PutInt32(block_, kVersionAt, kVersion);
+        PutText(block_, kHostName, kHostNameWidth, "Kavlo400");
+        PutText(block_, kTitleName, kTitleNameWidth, "C:\\Titles\\Hello.vxt");
+        PutText(block_, kPath, kPathWidth, "C:\\Titles\\Hello.vxt");
+        PutInt32(block_, kWidth, 720);
+        PutInt32(block_, kHeight, 486);
+        PutInt32(block_, kTextOffset, kTextAt);
+        PutInt32(block_, kTextCapacity, 64);
+        std::memset(block_ + kTextAt, 0, 64);
+        if (!record.empty())
+            std::memcpy(block_ + kRecord, record.data(), record.size());
+        ReleaseMutex(mutex_);
+    }
+    int32_t Int(size_t at) {
+        WaitForSingleObject(mutex_, INFINITE);
+        const int32_t value = GetInt32(block_, at);
+        ReleaseMutex(mutex_);
+        return value;
+    }
+    std::string Text(size_t at, size_t width) {
+        WaitForSingleObject(mutex_, INFINITE);
+        std::string text(reinterpret_cast<const char*>(block_) + at, TextLength(block_, at, width));
+        ReleaseMutex(mutex_);
+        return text;
+    }
+    std::string Record() {
+        WaitForSingleObject(mutex_, INFINITE);
+        const int32_t total = GetInt32(block_, kRecord + kRecordTotal);
+        std::string record(reinterpret_cast<const char*>(block_) + kRecord, total > 0 ? total : 0);
+        ReleaseMutex(mutex_);
+        return record;
+    }
+    // Posts the request (or a command to the designer's frame) and waits until the status leaves
+    // the given ones; the status then.
+    int32_t Serve(UINT message, WPARAM request, LPARAM code, bool passTaken) {
+        if (message == kMessage && (request == kRequestEdit || request == kRequestRender)) {
+            WaitForSingleObject(mutex_, INFINITE);
+            PutInt32(block_, kStatus, kStatusReady);
+            ReleaseMutex(mutex_);
+        }
+        PostMessageA(designer_, message, request, code);
+        for (int i = 0; i < 6000; i++) {
+            const int32_t status = Int(kStatus);
+            if (status != kStatusReady && (passTaken || status != kStatusTaken))
+                return status;
+            if (WaitForSingleObject(process_, 10) == WAIT_OBJECT_0)
+                return -100;
+        }
+        return -101;
+    }
+    int32_t Render() { return Serve(kMessage, kRequestRender, 0, false); }
+    int32_t BeginEdit() { return Serve(kMessage, kRequestEdit, 0, true); }
+    int32_t Command(UINT id) { return Serve(WM_COMMAND, id, 0, false); }
+
+    kavlo::test::TempRoot root;
+    HANDLE mapping_ = nullptr, mutex_ = nullptr, process_ = nullptr;
+    uint8_t* block_ = nullptr;
+    HWND designer_ = nullptr;
+};
+
+TEST_F(HostSimulator, AnEditAndARenderAcrossProcesses) {
+    // An edit with no title gives an empty title.
+    Fill();
+    ASSERT_EQ(BeginEdit(), kStatusTaken);
+    ASSERT_EQ(Command(kReturnTitle), kStatusDone);
+    const std::string empty = Record();
+    ASSERT_GE(empty.size(), kRecordHead);
+    EXPECT_EQ(GetInt32(empty.data(), kRecordHeadSize), 64);
+    EXPECT_EQ(Text(kTextAt, 64), "");
+
+    // The returned record renders: status 0, a picture whose header matches its size.
+    Fill(empty);
+    PutInt32(block_, kPictureOffset, kPictureAt);
+    PutInt32(block_, kPictureCapacity, static_cast<int32_t>(PictureByteSize(720, 486)));
+    ASSERT_EQ(Render(), kStatusDone) << Text(kFailureMessage, kFailureMessageWidth);
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block_ + kPictureAt);
+    EXPECT_EQ(header->biWidth, 720);
+    EXPECT_EQ(header->biHeight, 486);
+
+    // Cancel: status 1 with an empty message.
+    Fill(empty);
+    ASSERT_EQ(BeginEdit(), kStatusTaken);
+    EXPECT_EQ(Command(kCancelTitle), kStatusFailed);
+    EXPECT_EQ(Text(kFailureMessage, kFailureMessageWidth), "");
+
+    // File Save while linked ends the edit with the title's path.
+    Fill(empty);
+    ASSERT_EQ(BeginEdit(), kStatusTaken);
+    EXPECT_EQ(Command(ID_FILE_SAVE), kStatusSaved);
+    EXPECT_EQ(Text(kPath, kPathWidth), "C:\\Titles\\Hello.vxt");
+}
+
+TEST_F(HostSimulator, RefusalsAndAHostileBlock) {
+    Fill();
+    PutInt32(block_, kVersionAt, 4);
+    EXPECT_EQ(BeginEdit(), kStatusFailed);
+    EXPECT_NE(Text(kFailureMessage, kFailureMessageWidth).find("version 4"), std::string::npos)
+        << Text(kFailureMessage, kFailureMessageWidth);
+
+    // A record and background reaching past the mapping, strings without terminators.
+    Fill();
+    PutInt32(block_, kRecord + kRecordTotal, 100);
+    PutInt32(block_, kRecord + kRecordDataOffset, 64);
+    PutInt32(block_, kRecord + kRecordDataLength, static_cast<int32_t>(kBlock));
+    std::memset(block_ + kHostName, 'H', kHostNameWidth);
+    std::memset(block_ + kTitleName, 'T', kTitleNameWidth);
+    EXPECT_EQ(Render(), kStatusFailed);
+    EXPECT_FALSE(Text(kFailureMessage, kFailureMessageWidth).empty());
+
+    Fill();
+    PutInt32(block_, kBackgroundOffset, static_cast<int32_t>(kBlock - 16));
+    PutInt32(block_, kBackgroundSize, 1 << 20);
+    EXPECT_EQ(BeginEdit(), kStatusFailed);
+
+    // The designer is still there and serves the next request.
+    Fill();
+    EXPECT_EQ(Render(), kStatusDone);
+}
+
+}  // namespace
