@@ -201,7 +201,7 @@ void SceneDetectFilter::ProcessFrame(Dib& frame, DWORD captureTime) {
         cut = r;
     }
     long captured = 0, dropped = 0;
-    if (Capturer* capturer = GetCapturer())
+    if (Capturer* capturer = Capturer::GetExisting())
         capturer->GetDroppedFrames(&captured, &dropped);
     const int n = cut + static_cast<int>(dropped);
     m_nScenes++;
