@@ -719,7 +719,7 @@ void Camcorder::DrawDeckState(int state) {
     Fonts* fonts = GetFonts();
     CFont* old = fonts ? dc.SelectObject(fonts->GetArial16()) : NULL;
     XDC::From(&dc)->DrawTextOverImage(state ? HardwareManager::GetDeckCommandName(state) : CString(),
-                                      *layout->GetCamcorderRect3(), layout->GetCamcorderColor3(), m_background,
+                                      *layout->GetCamcorderRect3(), layout->GetCamcorderColor2(), m_background,
                                       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (old)
         dc.SelectObject(old);

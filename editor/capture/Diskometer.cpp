@@ -426,17 +426,25 @@ void Diskometer::DrawCaptureTime(CDC* dc) {
     if (!m_bHoldsService || !layout || m_background.IsEmpty())
         return;
     const double free = GetCaptureDiskFree() * 0.001, used = GetCaptureDiskUsed() * 0.001;
-    CString figure;
     CFont* normal = fonts ? fonts->GetNormalFont() : NULL;
     CFont* bold = fonts ? fonts->GetBoldFont() : NULL;
-    DrawField(dc, m_background, layout->GetDiskometerRect7(), LoadResString(50624), normal,
-              layout->GetDiskometerColor5());
-    figure.Format("%.1f %s", free, static_cast<LPCTSTR>(LoadResString(50626)));
-    DrawField(dc, m_background, layout->GetDiskometerRect8(), figure, bold, layout->GetDiskometerColor5());
-    DrawField(dc, m_background, layout->GetDiskometerRect9(), LoadResString(50625), normal,
-              layout->GetDiskometerColor5());
-    figure.Format("%.1f %s", used, static_cast<LPCTSTR>(LoadResString(50626)));
-    DrawField(dc, m_background, layout->GetDiskometerRect10(), figure, bold, layout->GetDiskometerColor5());
+    // Each figure beside its pie colour: the label on the left, the size in bold on the right.
+    auto line = [&](const RECT* swatch, const RECT* field, UINT label, double value, COLORREF colour) {
+        CBrush brush(colour);
+        dc->FillRect(swatch, &brush);
+        DrawField(dc, m_background, field, LoadResString(label), normal, layout->GetDiskometerColor5());
+        CString figure;
+        figure.Format("%.1f %s", value, static_cast<LPCTSTR>(LoadResString(50626)));
+        CFont* old = bold ? dc->SelectObject(bold) : NULL;
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(layout->GetDiskometerColor5());
+        CRect r(*field);
+        dc->DrawText(figure, &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (old)
+            dc->SelectObject(old);
+    };
+    line(layout->GetDiskometerRect7(), layout->GetDiskometerRect8(), 50624, free, layout->GetDiskometerPieColor1());
+    line(layout->GetDiskometerRect9(), layout->GetDiskometerRect10(), 50625, used, layout->GetDiskometerPieColor2());
     const double all = used + free;
     if (all > 0)
         m_pie.SetValues(used / all, free / all);
