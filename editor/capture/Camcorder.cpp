@@ -1,5 +1,6 @@
 #include "capture/Camcorder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "capture/CaptureDlg.h"
@@ -409,7 +410,19 @@ void Camcorder::SeekThread() {
     HardwareManager* hardware = GetHardwareManager();
     Deck* deck = hardware ? hardware->GetSourceDeck(FALSE, FALSE) : NULL;
     BOOL ok = deck != NULL;
-    if (ok && m_bFromTapeStart) {
+    if (ok && !deck->HasFacilityBit1()) {
+        // A deck that reports no position (an infrared source deck) was rewound and stopped, as
+        // the user confirmed: it plays from the start and the start position is waited for.
+        hardware->SourceCommand(2);
+        Sleep(1000);
+        for (DWORD waited = 0, wanted = DWORD(std::max(0, Timecode::FramesToMilliseconds(m_captureStart.GetValue()) - 1000));
+             ok && waited < wanted; waited += 10) {
+            if (m_nCaptureState == stateIdle)
+                ok = FALSE;
+            else
+                Sleep(10);
+        }
+    } else if (ok && m_bFromTapeStart) {
         hardware->SourceCommand(2);
         Sleep(1000);
         if (m_captureStart > 0) {
@@ -425,7 +438,7 @@ void Camcorder::SeekThread() {
             }
         }
     } else if (ok) {
-        ok = deck->SeekTo(m_captureStart.GetValue(), 1, &SeekCancelled) == Deck::resultOk &&
+        ok = deck->SeekTo(m_captureStart.GetValue(), 1, &SeekCancelled) != 0 &&
              m_nCaptureState != stateIdle;
     }
     SetStatus(CString());
@@ -505,8 +518,11 @@ void Camcorder::OnTimerTick() {
         break;
     }
     case stateRewinding:
-        if (state == 1) {
-            if (!m_bFromTapeStart) {
+        // An infrared source deck cannot say that it stopped; its rewind and stop were confirmed.
+        if (state == 1 || IsInfraredSource(deck)) {
+            if (IsInfraredSource(deck)) {
+                m_captureStart = m_tapeStartOffset;
+            } else if (!m_bFromTapeStart) {
                 m_captureStart -= DeckPosition();
                 m_captureStart -= 2 * Timecode::GetFramesPerSecond();
                 if (m_captureStart < m_tapeStartOffset)
@@ -783,8 +799,9 @@ void Camcorder::OnPaint() {
         m_background.Draw(&dc, &all);
     }
     m_lastCounterText = Timecode(0).FormatShort();
+    // The painted background shows no flag: only a deck using timecode draws one.
     m_nShownDeckState = 0;
-    m_bShownTimecodeFlag = -1;
+    m_bShownTimecodeFlag = 0;
     Deck* deck = SourceDeck(FALSE);
     if (deck && deck->HasFacilityBit1())
         PollDeck();

@@ -94,7 +94,7 @@ protected:
     std::atomic<int> m_nCaptureState{stateIdle};
     UINT_PTR m_nTimer = 0;
     int m_nShownDeckState = 0;
-    int m_bShownTimecodeFlag = -1;
+    int m_bShownTimecodeFlag = 0;
     BOOL m_bFromTapeStart = FALSE;
     Timecode m_captureStart;
     Capturer* m_pCapturer;

@@ -9,6 +9,7 @@
 #include "capture/HardwareManager.h"
 #include "capture/SourceTape.h"
 #include "capture/TapeAlbum.h"
+#include "media/FilterWrappers.h"
 #include "media/Player.h"
 #include "model/AssetManager.h"
 #include "model/MadeMovieLog.h"
@@ -315,6 +316,8 @@ void Capturer::PrepareCapture() {
 void Capturer::ApplyOptions() {
     const BOOL previewing = IsPreviewing();
     DeleteGraph();
+    // The options may name another port or device: a device bound outside a graph goes too.
+    ReleaseVideoCapturer();
     if (previewing)
         StartPreview();
     m_dwLastSampleTime = 0;

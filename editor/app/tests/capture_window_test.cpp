@@ -4,6 +4,7 @@
 // reader reads, the scenes reach the tape album with their pictures while it runs, and the scene
 // file, the counter data and the made-movie log are written when it stops.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "../../capture/tests/scene_kit.h"
@@ -11,6 +12,7 @@
 #include "capture/CaptureWnd.h"
 #include "capture/Capturer.h"
 #include "capture/Diskometer.h"
+#include "capture/HardwareManager.h"
 #include "capture/SourceTape.h"
 #include "capture/TapeAlbum.h"
 #include "content/Library.h"
@@ -30,6 +32,12 @@ namespace {
 class CaptureWindowTest : public WindowTest {
 protected:
     void BeforeStart() override {
+        if (!sourceDeck.empty()) {
+            std::ofstream(root.Linux("bench.ini"), std::ios::trunc)
+                << "[Ports]\nLPT1=box\nCOM1=deckcable\n[Box]\nPort=LPT1\n[Deck cable]\nType=1\n[Source deck]\n"
+                << sourceDeck << "[Record deck]\nProtocol=Infrared\nTape=blank\nCodeSet=Aldana 2\n";
+            PutDword(HKEY_LOCAL_MACHINE, KeyPath("Vornic"), "Source", DWORD(deckType));
+        }
         // The box's grabs and the deck run on the platform clock: held, a busy machine cannot
         // shift a frame.
         clock = std::make_unique<kavlo::test::HeldClock>();
@@ -46,17 +54,31 @@ protected:
         Library* library = GetLibrary(0);
         return library ? library->GetTapeAlbum() : NULL;
     }
-    // The capture settings answered with a tape name, capturing from the current position.
-    void AnswerCaptureDialog(const char* name) {
+    // The capture settings answered from the tape's start (0) or the current position (1).
+    void AnswerCaptureDialog(const char* name, int from, int minutes) {
         dialogs::ScriptedAnswer answer;
         answer.kind = dialogs::DialogKind::Dialog;
-        answer.action = [name](HWND dialog) {
+        answer.action = [name, from, minutes](HWND dialog) {
             ::SetDlgItemTextA(dialog, 1227, name);
-            ::CheckRadioButton(dialog, 1225, 1226, 1226);
-            ::SetDlgItemTextA(dialog, 1021, "0");
+            ::CheckRadioButton(dialog, 1225, 1226, from ? 1226 : 1225);
+            ::SetDlgItemInt(dialog, 1021, UINT(minutes), FALSE);
         };
         answer.button = IDOK;
         dialogs::PushAnswer(answer);
+    }
+    // Capture mode, then record with the settings' answers.
+    Camcorder* Record(const char* name, int from, int minutes = 0) {
+        app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+        plat::user::PumpUntilIdle();
+        Camcorder* camcorder = GetCamcorder();
+        AnswerCaptureDialog(name, from, minutes);
+        app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+        return camcorder;
+    }
+    bool Traced(const std::string& text) {
+        std::ifstream in(root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Message.log"));
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return all.find(text) != std::string::npos;
     }
     long CapturedFrames() {
         long captured = 0, dropped = 0;
@@ -65,6 +87,8 @@ protected:
     }
 
     std::unique_ptr<kavlo::test::HeldClock> clock;
+    std::string sourceDeck;  // the bench's source deck; empty: the root's own
+    int deckType = 1;
 };
 
 TEST_F(CaptureWindowTest, ATapeIsCapturedWithItsScenes) {
@@ -81,7 +105,7 @@ TEST_F(CaptureWindowTest, ATapeIsCapturedWithItsScenes) {
 
     // Record: the settings, then the deck plays and reports timecode, so the capture starts where
     // the tape is, at the next tick.
-    AnswerCaptureDialog("Holiday");
+    AnswerCaptureDialog("Holiday", 1, 0);
     Click(&camcorder->GetButton(Camcorder::idRecord));
     EXPECT_EQ(camcorder->GetCaptureFileName(), "C:\\Video\\Holiday.avi");
     EXPECT_TRUE(camcorder->IsUsingTimecode());
@@ -150,6 +174,194 @@ TEST_F(CaptureWindowTest, ATapeIsCapturedWithItsScenes) {
     for (POSITION pos = log.GetFolderList().GetHeadPosition(); pos;)
         named |= log.GetFolderList().GetNext(pos)->text.CompareNoCase("C:\\Video\\") == 0;
     EXPECT_TRUE(named);
+}
+
+// Without timecode, from the current position: the tape is rewound, then wound back to the old
+// position less two seconds. The deck's counter reads 0 where the tape stood (600 frames in) and
+// -660 once rewound to the leader's start, so the start is 660 - 60 on that counter.
+class NoTimecodeCapture : public CaptureWindowTest {
+    void BeforeStart() override {
+        sourceDeck = "Protocol=LANC\nTape=sample\nTimecode=0\nPosition=600\n";
+        CaptureWindowTest::BeforeStart();
+    }
+};
+
+TEST_F(NoTimecodeCapture, RewindsThenSeeksBackToTheOldPositionLessTwoSeconds) {
+    Camcorder* camcorder = Record("Counter", 1);
+    EXPECT_FALSE(camcorder->IsUsingTimecode());
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    EXPECT_EQ(camcorder->GetCaptureStart(), Timecode(600));
+    EXPECT_TRUE(Traced("Camcorder::SeekThread(): Seek completed successfully."));
+    EXPECT_NEAR(Album()->GetTapeStart().GetValue(), 600, 40);
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames() >= 30; }));
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+    RefPtr<SourceTape> reader(SourceTape::SourceTapeNamed("C:\\Video\\Counter.avi", 0));
+    ASSERT_TRUE(reader->ReadSceneFile());
+    EXPECT_EQ(reader->GetFlags() & SourceTape::flagHasTimecode, 0);
+}
+
+// From the tape's start: rewound, played from the start, captured once the counter passes five
+// seconds.
+TEST_F(CaptureWindowTest, FromTheTapesStartCaptureBeginsFiveSecondsIn) {
+    Camcorder* camcorder = Record("Start", 0);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    EXPECT_EQ(camcorder->GetCaptureStart(), Timecode(150));
+    EXPECT_NEAR(Album()->GetTapeStart().GetValue(), 150, 10);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+}
+
+// A time limit stops the capture; the tape here is longer than the limit.
+class LongTapeCapture : public CaptureWindowTest {
+    void BeforeStart() override {
+        std::ofstream(root.Linux("tapes/long.tape"))
+            << "[Tape]\nId=7\nLeader=60\nTimecode=1\n\n[Scene]\nFrames=1500\nPicture=bars\n\n"
+               "[Scene]\nFrames=1500\nPicture=rings\nLuma=90\n";
+        sourceDeck = "Protocol=LANC\nTape=long\n";
+        CaptureWindowTest::BeforeStart();
+    }
+};
+
+TEST_F(LongTapeCapture, TheTimeLimitStopsTheCapture) {
+    Camcorder* camcorder = Record("Limit", 1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateFinished; }));
+    EXPECT_TRUE(Traced("Camcorder::OnTimer(): Stopping capture after 1 minutes max time"));
+    long captured = 0, dropped = 0;
+    camcorder->GetCapturer()->GetDroppedFrames(&captured, &dropped);
+    EXPECT_NEAR(captured + dropped, 60 * 15, 15);
+}
+
+TEST_F(LongTapeCapture, ALowDiskStopsTheCaptureAndAFullOneRefusesIt) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    // The drive holds a little more than what is on it now: a quarter of a minute of capture.
+    long used = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.Linux("drive_c")))
+        if (entry.is_regular_file())
+            used += long(entry.file_size() / 1024 + 1);
+    const long rate = GetCamcorder()->GetCapturer()->GetDiskRate();
+    auto size = [&](long kb) {
+        std::ofstream(root.Linux("machine.ini"), std::ios::app) << "\n[Drive Sizes]\nC=" << kb << "\n";
+    };
+    size(used + 10000 + 15 * rate);
+    ASSERT_GT(GetCaptureTimeLeft(), 0);
+    Camcorder* camcorder = Record("Low", 1);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateFinished; }));
+    EXPECT_TRUE(Traced("Camcorder::OnTimer(): Stopping capture due to low disk space"));
+    EXPECT_LT(long(GetCaptureDiskFree()), 10000);
+
+    // Now no capture time is left: record says so and opens no dialog.
+    EXPECT_EQ(GetCaptureTimeLeft(), 0);
+    dialogs::ClearRecordedDialogs();
+    dialogs::ScriptedAnswer ok;
+    ok.kind = dialogs::DialogKind::Dialog;
+    ok.button = IDOK;
+    dialogs::PushAnswer(ok);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+    const auto shown = dialogs::RecordedDialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Kavlo 400");
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+}
+
+// A Control-M deck is let go while the capture runs; its counter data is spread evenly between the
+// capture's start and the end position.
+class ControlMCapture : public CaptureWindowTest {
+    void BeforeStart() override {
+        sourceDeck = "Protocol=Pan5\nTape=sample\nDeviceType=0\n";
+        deckType = 2;
+        CaptureWindowTest::BeforeStart();
+    }
+};
+
+TEST_F(ControlMCapture, TheDeckIsClosedWhileCapturingAndItsCounterDataSpread) {
+    Camcorder* camcorder = Record("Pan", 0);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    EXPECT_EQ(app->m_pHardwareManager->GetSourceDeck(FALSE, FALSE), nullptr) << "closed while capturing";
+    ASSERT_TRUE(PumpUntil([&] { return Album()->GetClipList()->GetCount() >= 3; }));
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+    EXPECT_NE(app->m_pHardwareManager->GetSourceDeck(FALSE, FALSE), nullptr) << "opened again";
+    RefPtr<SourceTape> reader(SourceTape::SourceTapeNamed("C:\\Video\\Pan.avi", 0));
+    ASSERT_TRUE(reader->ReadSceneFile());
+    TapeSync* sync = reader->GetTapeSync();
+    ASSERT_NE(sync, nullptr);
+    // Evenly spread: every tenth sample's position a step of ten samples on from the one before.
+    const Timecode first = sync->SampleToPosition(0), tenth = sync->SampleToPosition(10);
+    const Timecode twentieth = sync->SampleToPosition(20);
+    EXPECT_NEAR((twentieth - tenth).GetValue(), (tenth - first).GetValue(), 1);
+    EXPECT_NEAR(first.GetValue(), reader->GetStart().GetValue(), 2);
+}
+
+// An infrared source deck: no state, counter or reels outside capture; its rewind is confirmed by
+// the user, and a cancel there leaves everything as it was.
+class InfraredCapture : public CaptureWindowTest {
+    void BeforeStart() override {
+        sourceDeck = "Protocol=IRSRC\nTape=sample\n";
+        deckType = 3;
+        CaptureWindowTest::BeforeStart();
+    }
+};
+
+TEST_F(InfraredCapture, TheRewindIsConfirmedAndItsCancelLeavesAllAsItWas) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    Camcorder* camcorder = GetCamcorder();
+    const double reel = camcorder->GetReelPosition();
+    Sleep(500);
+    camcorder->OnTimerTick();
+    EXPECT_EQ(camcorder->GetReelPosition(), reel);
+    EXPECT_EQ(camcorder->GetShownDeckState(), 0);
+
+    // Cancelled at the rewind: back to idle, no file made.
+    AnswerCaptureDialog("Infra", 0, 0);
+    dialogs::ScriptedAnswer cancel;
+    cancel.kind = dialogs::DialogKind::Dialog;
+    cancel.button = IDCANCEL;
+    dialogs::PushAnswer(cancel);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateIdle);
+    EXPECT_EQ(GetFileAttributesA("C:\\Video\\Infra.avi"), INVALID_FILE_ATTRIBUTES);
+
+    // Confirmed: the capture runs.
+    AnswerCaptureDialog("Infra", 0, 0);
+    dialogs::ScriptedAnswer ok;
+    ok.kind = dialogs::DialogKind::Dialog;
+    ok.button = IDOK;
+    dialogs::PushAnswer(ok);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+}
+
+// Minimising stops a running preview and deletes the hidden graph; while a capture runs the editor
+// cannot be minimised.
+TEST_F(CaptureWindowTest, MinimisingStopsThePreviewAndIsRefusedWhileCapturing) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    Camcorder* camcorder = GetCamcorder();
+    Click(&camcorder->GetButton(Camcorder::idPlay));
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::statePreviewing);
+    EXPECT_TRUE(camcorder->GetCapturer()->IsPreviewing());
+    app->GetMainFrame()->ShowWindow(SW_MINIMIZE);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateIdle);
+    EXPECT_FALSE(camcorder->GetCapturer()->HasGraph());
+    app->GetMainFrame()->ShowWindow(SW_RESTORE);
+    plat::user::PumpUntilIdle();
+
+    AnswerCaptureDialog("Kept", 1, 0);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    app->GetMainFrame()->SendMessage(WM_SIZE, SIZE_MINIMIZED, 0);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateCapturing);
+    EXPECT_TRUE(camcorder->GetCapturer()->IsCapturing());
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
 }
 
 }  // namespace
