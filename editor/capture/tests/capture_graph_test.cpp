@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "capture_kit.h"
@@ -14,6 +16,7 @@
 #include "capture/HardwareManager.h"
 #include "media/FilterWrappers.h"
 #include "model/AssetManager.h"
+#include "model/Undoer.h"
 #include "output/TapeSync.h"
 #include "shell/StringUtil.h"
 #include "uuids.h"
@@ -240,6 +243,79 @@ TEST_F(CaptureGraphTest, SamplingFeedsTheTapeSyncThroughAGraphOfItsOwn) {
     EXPECT_EQ(captured, 0);
     EXPECT_EQ(dropped, 0);
     EXPECT_FALSE(sampler->HasGraph());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CaptureGraphTest, TheMeterWordsTheTimeLeftAndTheQuality) {
+    struct Case {
+        int seconds;
+        const char* text;
+    } cases[] = {
+        {61, "1 minute, 1 second"},          {45, "45 seconds"},
+        {9 * 60 + 30, "9 minutes, 30 seconds"}, {11 * 60, "11 minutes"},
+        {3600 + 60, "1 hour, 1 minute"},     {2 * 3600 + 50 * 60, "2 hours, 50 minutes"},
+        {1, "1 second"},                     {0, "0 seconds"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Diskometer::FormatTimeLeft(c.seconds), c.text) << c.seconds;
+    EXPECT_EQ(Diskometer::FormatQuality(45), "20%");
+    EXPECT_EQ(Diskometer::FormatQuality(85), "100%");
+}
+
+// Below ten minutes of capture time the meter looks every second, above it every ten seconds.
+TEST_F(CaptureGraphTest, TheMetersTimerFollowsTheTimeLeft) {
+    settings->SetSetupVideoStream(TRUE);
+    CWnd parent;
+    parent.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, CRect(0, 0, 400, 300), NULL, 0);
+    Capturer capturer(TRUE);
+    {
+        Diskometer meter(&parent);
+        meter.Activate(TRUE);
+        EXPECT_TRUE(meter.IsActive());
+        EXPECT_TRUE(meter.IsSlowTimer());
+        EXPECT_NE(meter.GetTimerId(), 0u);
+        EXPECT_EQ(GetDiskSpaceCount(), 1);
+        // The drive holds nine minutes of capture more than it has now.
+        long used = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root.Linux("drive_c")))
+            if (entry.is_regular_file())
+                used += long(entry.file_size() / 1024 + 1);
+        std::ifstream original(root.Linux("machine.ini"));
+        const std::string machine((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+        auto size = [&](long kb) {
+            std::ofstream(root.Linux("machine.ini"), std::ios::trunc) << machine << "\n[Drive Sizes]\nC=" << kb << "\n";
+        };
+        size(used + 10000 + (9 * 60 + 30) * capturer.GetDiskRate());
+        meter.RedrawAll(NULL);
+        EXPECT_FALSE(meter.IsSlowTimer());
+        EXPECT_EQ(meter.GetTimeLeftText().Left(10), "9 minutes,");
+        size(used + 10000 + 20 * 60 * capturer.GetDiskRate());
+        meter.RedrawAll(NULL);
+        EXPECT_TRUE(meter.IsSlowTimer());
+        meter.Activate(FALSE);
+        EXPECT_EQ(meter.GetTimerId(), 0u);
+        EXPECT_EQ(GetDiskSpaceCount(), 0);
+    }
+    parent.DestroyWindow();
+}
+
+// A quality change is one undoable step on the meter, the engine and the setting.
+TEST_F(CaptureGraphTest, AQualityChangeIsUndone) {
+    Undoer undoer;
+    app.m_pUndoer = &undoer;
+    settings->SetCaptureQuality(85);
+    Capturer capturer(TRUE);
+    ASSERT_TRUE((new CaptureQualityCommand(65))->Execute(TRUE));
+    EXPECT_EQ(settings->GetCaptureQuality(), 65);
+    EXPECT_EQ(std::string(CaptureQualityCommand(65).GetName()), "Capture Quality");
+    undoer.Undo();
+    EXPECT_EQ(settings->GetCaptureQuality(), 85);
+    undoer.Redo();
+    EXPECT_EQ(settings->GetCaptureQuality(), 65);
+    app.m_pUndoer = NULL;
 }
 
 }  // namespace
