@@ -139,7 +139,14 @@ BOOL Capturer::StartCaptureWithCounterData() {
     graph->SetCaptureMode(TRUE);
     graph->Run();
     sync->BeginCounterData();
-    return graph->IsRunning();
+    if (!graph->IsRunning()) {
+        // Nothing is captured: the detector lets go of the counter data and minimising is allowed.
+        graph->SetTapeSync(NULL);
+        sync->EndCounterData();
+        EnableFrameMinimize(1);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL Capturer::StopCaptureWithCounterData() {

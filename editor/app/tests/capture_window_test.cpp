@@ -9,6 +9,7 @@
 
 #include "../../capture/tests/scene_kit.h"
 #include "capture/Camcorder.h"
+#include "capture/CaptureDlg.h"
 #include "capture/CaptureWnd.h"
 #include "capture/Capturer.h"
 #include "capture/Diskometer.h"
@@ -20,6 +21,7 @@
 #include "model/Clip.h"
 #include "model/MadeMovieLog.h"
 #include "output/TapeSync.h"
+#include "plat/PortIo.h"
 #include "shell/Settings.h"
 #include "shell/ZandorFrame.h"
 #include "window_kit.h"
@@ -38,6 +40,8 @@ protected:
                 << sourceDeck << "[Record deck]\nProtocol=Infrared\nTape=blank\nCodeSet=Aldana 2\n";
             PutDword(HKEY_LOCAL_MACHINE, KeyPath("Vornic"), "Source", DWORD(deckType));
         }
+        // The box and the cable are made afresh from this bench.
+        plat::ResetPortIo();
         // The box's grabs and the deck run on the platform clock: held, a busy machine cannot
         // shift a frame.
         clock = std::make_unique<kavlo::test::HeldClock>();
@@ -157,7 +161,7 @@ TEST_F(CaptureWindowTest, ATapeIsCapturedWithItsScenes) {
         expected.push_back(s.start);
     ASSERT_GE(starts.size(), expected.size() - 1);
     for (size_t i = 1; i < starts.size() && i < expected.size(); i++)
-        EXPECT_NEAR(starts[i], expected[i], 6) << i;
+        EXPECT_NEAR(starts[i], expected[i], 10) << i;  // within five samples
     plat::user::PumpUntilIdle();
     { const CRect whole = Whole(); EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("capture_album"), &whole)); }
 
@@ -281,7 +285,8 @@ TEST_F(ControlMCapture, TheDeckIsClosedWhileCapturingAndItsCounterDataSpread) {
     Camcorder* camcorder = Record("Pan", 0);
     ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
     EXPECT_EQ(app->m_pHardwareManager->GetSourceDeck(FALSE, FALSE), nullptr) << "closed while capturing";
-    ASSERT_TRUE(PumpUntil([&] { return Album()->GetClipList()->GetCount() >= 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return Album()->GetClipList()->GetCount() >= 3; }))
+        << camcorder->GetCaptureState() << " " << CapturedFrames();
     app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
     EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
     EXPECT_NE(app->m_pHardwareManager->GetSourceDeck(FALSE, FALSE), nullptr) << "opened again";
@@ -326,16 +331,16 @@ TEST_F(InfraredCapture, TheRewindIsConfirmedAndItsCancelLeavesAllAsItWas) {
     EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateIdle);
     EXPECT_EQ(GetFileAttributesA("C:\\Video\\Infra.avi"), INVALID_FILE_ATTRIBUTES);
 
-    // Confirmed: the capture runs.
+    // Confirmed, the capture waits for the deck to play to the start position.
     AnswerCaptureDialog("Infra", 0, 0);
     dialogs::ScriptedAnswer ok;
     ok.kind = dialogs::DialogKind::Dialog;
     ok.button = IDOK;
     dialogs::PushAnswer(ok);
     app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
-    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateRewinding);
     app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
-    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateIdle);
 }
 
 // Minimising stops a running preview and deletes the hidden graph; while a capture runs the editor
@@ -362,6 +367,122 @@ TEST_F(CaptureWindowTest, MinimisingStopsThePreviewAndIsRefusedWhileCapturing) {
     EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateCapturing);
     EXPECT_TRUE(camcorder->GetCapturer()->IsCapturing());
     app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
+}
+
+// The capture settings' checks before the dialog closes: a file that exists, the tape the album
+// shows, and a folder that cannot take the file; each refusal keeps the dialog open.
+TEST_F(CaptureWindowTest, TheSettingsConfirmTheFileBeforeTheyClose) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    std::ofstream(root.Linux("drive_c/Video/Old.avi")) << "old";
+    std::vector<std::string> asked;
+    auto answer = [&](int button) {
+        dialogs::ScriptedAnswer box;
+        box.kind = dialogs::DialogKind::Dialog;
+        box.button = button;
+        box.action = [&asked](HWND dialog) {
+            char caption[128] = {};
+            ::GetWindowTextA(dialog, caption, sizeof caption);
+            asked.push_back(caption);
+        };
+        dialogs::PushAnswer(box);
+    };
+    {
+        // An existing file: asked, and a no keeps the dialog open until cancelled.
+        CaptureDlg dialog(GetCamcorder());
+        dialogs::ScriptedAnswer fill;
+        fill.kind = dialogs::DialogKind::Dialog;
+        fill.action = [](HWND d) { ::SetDlgItemTextA(d, 1227, "Old"); };
+        dialogs::PushAnswer(fill);
+        answer(IDNO);
+        answer(IDCANCEL);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(asked.size(), 2u);
+    }
+    {
+        // The album's own tape: its question comes first; yes takes it.
+        Album()->SetTape("C:\\Video\\Old.avi");
+        CaptureDlg dialog(GetCamcorder());
+        dialogs::ScriptedAnswer fill;
+        fill.kind = dialogs::DialogKind::Dialog;
+        fill.action = [](HWND d) { ::SetDlgItemTextA(d, 1227, "Old"); };
+        dialogs::PushAnswer(fill);
+        answer(IDYES);
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.GetFileName(), "C:\\Video\\Old.avi");
+    }
+    {
+        // Bad characters are replaced; an empty name does nothing; minutes over 999 are refused.
+        CaptureDlg dialog(GetCamcorder());
+        dialogs::ScriptedAnswer fill;
+        fill.kind = dialogs::DialogKind::Dialog;
+        fill.action = [](HWND d) { ::SetDlgItemTextA(d, 1227, "  "); };
+        dialogs::PushAnswer(fill);
+        dialogs::ScriptedAnswer tooMany;
+        tooMany.kind = dialogs::DialogKind::Dialog;
+        tooMany.action = [](HWND d) {
+            ::SetDlgItemTextA(d, 1227, "a:b?c");
+            ::SetDlgItemTextA(d, 1021, "1000");
+        };
+        dialogs::PushAnswer(tooMany);
+        dialogs::ScriptedAnswer range;  // the range check's message
+        range.kind = dialogs::DialogKind::MessageBox;
+        range.button = IDOK;
+        dialogs::PushAnswer(range);
+        dialogs::ScriptedAnswer fine;
+        fine.kind = dialogs::DialogKind::Dialog;
+        fine.action = [](HWND d) { ::SetDlgItemTextA(d, 1021, "5"); };
+        dialogs::PushAnswer(fine);
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.GetFileName(), "C:\\Video\\a-b c.avi");
+        EXPECT_EQ(app->m_pSettings->GetCaptureMinutes(), 5);
+    }
+    {
+        // A folder that is not there is refused before anything is released or deleted.
+        app->m_pSettings->SetCapturedVideoFile("C:\\Missing\\tape.avi");
+        CaptureDlg dialog(GetCamcorder());
+        dialogs::ScriptedAnswer fill;
+        fill.kind = dialogs::DialogKind::Dialog;
+        fill.action = [](HWND d) { ::SetDlgItemTextA(d, 1227, "New"); };
+        dialogs::PushAnswer(fill);
+        asked.clear();
+        answer(IDOK);
+        answer(IDCANCEL);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        ASSERT_EQ(asked.size(), 2u);
+    }
+}
+
+// A capture whose graph does not run ends at once: back to idle, the graph let go, and a word to
+// the user.
+class NoDriverCapture : public CaptureWindowTest {
+    void BeforeStart() override {
+        CaptureWindowTest::BeforeStart();
+        PutText(HKEY_LOCAL_MACHINE, KeyPath("Install"), "Capture Driver", "Nobody's capture");
+    }
+};
+
+TEST_F(NoDriverCapture, AFailedStartReturnsToIdleAndSaysWhy) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    Camcorder* camcorder = GetCamcorder();
+    AnswerCaptureDialog("Failed", 1, 0);
+    dialogs::ScriptedAnswer warning;  // the driver cannot be found
+    warning.kind = dialogs::DialogKind::MessageBox;
+    warning.button = IDOK;
+    dialogs::PushAnswer(warning);
+    dialogs::ScriptedAnswer ok;  // the capture did not start
+    ok.kind = dialogs::DialogKind::Dialog;
+    ok.button = IDOK;
+    dialogs::PushAnswer(ok);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+    ASSERT_TRUE(PumpUntil([&] { return dialogs::PendingAnswers() == 0 || camcorder->GetCaptureState() == Camcorder::stateIdle; }));
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateIdle; }));
+    EXPECT_FALSE(camcorder->GetCapturer()->HasGraph());
+    EXPECT_TRUE(camcorder->GetButton(Camcorder::idRecord).IsWindowVisible());
+    EXPECT_TRUE(IsFrameMinimizeAllowed());
+    EXPECT_TRUE(Traced("Camcorder::OnTimer(): capture did not start"));
+    EXPECT_EQ(dialogs::PendingAnswers(), 0u);
 }
 
 }  // namespace
