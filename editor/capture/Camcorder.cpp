@@ -334,7 +334,10 @@ void Camcorder::StartCapture(BOOL fromTapeStart) {
         if (IsInfraredSource(deck)) {
             m_nCaptureState = stateRewinding;
             RewindIrDlg dialog(this);
-            if (dialog.DoModal() != IDOK) {
+            m_bRewindConfirming = TRUE;
+            const INT_PTR answer = dialog.DoModal();
+            m_bRewindConfirming = FALSE;
+            if (answer != IDOK) {
                 FinishCapture();
                 return;
             }
@@ -519,7 +522,7 @@ void Camcorder::OnTimerTick() {
     }
     case stateRewinding:
         // An infrared source deck cannot say that it stopped; its rewind and stop were confirmed.
-        if (state == 1 || IsInfraredSource(deck)) {
+        if (state == 1 || (IsInfraredSource(deck) && !m_bRewindConfirming)) {
             if (IsInfraredSource(deck)) {
                 m_captureStart = m_tapeStartOffset;
             } else if (!m_bFromTapeStart) {

@@ -111,6 +111,7 @@ protected:
     Timecode m_tapeStartOffset;
     BOOL m_bUsingTimecode = FALSE;
     DWORD m_dwCaptureStartTime = 0;
+    BOOL m_bRewindConfirming = FALSE;  // the infrared rewind dialog is open
     DibButton m_buttons[kButtonCount];
 
     std::thread m_seekThread;

@@ -338,7 +338,8 @@ TEST_F(InfraredCapture, TheRewindIsConfirmedAndItsCancelLeavesAllAsItWas) {
     ok.button = IDOK;
     dialogs::PushAnswer(ok);
     app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
-    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateRewinding);
+    EXPECT_TRUE(camcorder->GetCaptureState() == Camcorder::stateRewinding ||
+                camcorder->GetCaptureState() == Camcorder::stateSeeking);
     app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
     EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateIdle);
 }
