@@ -3,6 +3,7 @@
 #include <vfw_avi.h>
 
 #include "audio/AudioMixer.h"
+#include "capture/Diskometer.h"
 #include "capture/HardwareManager.h"
 #include "capture/TapeAlbum.h"
 #include "content/MediaFile.h"
@@ -226,6 +227,10 @@ void ZandorApp::RealizePalette(int background) {
         m_pView->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
+namespace {
+bool g_bDiskSpaceHeld = false;
+}  // namespace
+
 BOOL ZandorApp::InitInstance() {
     m_bStartingUp = 1;
     if (!CheckColorDepth())
@@ -251,6 +256,10 @@ BOOL ZandorApp::InitInstance() {
     m_pAssetManager = new AssetManager;
     m_pMessageLog = new MessageLog(m_pSettings->GetProgramFolder() + "Message.log");
     m_pAudioMixer = new AudioMixer;
+    // The disk-space service stays loaded for the whole run.
+    if (!g_bDiskSpaceHeld)
+        BeginDiskSpace();
+    g_bDiskSpaceHeld = true;
 
     if (!CheckUpdateVersion() || !CheckInstallStatus() || !CheckScreenSize() || !CheckPaletteDisplay())
         return FALSE;
@@ -312,6 +321,9 @@ int ZandorApp::ExitInstance() {
     EnableAutoCd();
     if (m_pAudioMixer)
         m_pAudioMixer->Close();
+    if (g_bDiskSpaceHeld)
+        EndDiskSpace();
+    g_bDiskSpaceHeld = false;
     // Each service goes only when start-up made it.
     auto drop = [](auto*& service) {
         delete service;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "capture/Camcorder.h"
+#include "capture/CaptureWnd.h"
+#include "capture/Capturer.h"
 #include "capture/HardwareManager.h"
 #include "content/MediaFile.h"
 #include "media/Player.h"
@@ -215,15 +218,28 @@ void ZandorFrame::OnMinimizeOrRestore(int visible) {
         player->Activate(visible);
     ZandorApp* app = GetApp();
     HardwareManager* hardware = GetHardwareManager();
-    if (app && app->GetMode() != ZandorApp::modeCapture && visible && hardware && GetMixerSetupDone())
+    if (app && app->GetMode() == ZandorApp::modeCapture) {
+        ZandorView* view = ZandorView::Get();
+        CaptureWnd* wnd = view ? view->GetCaptureWnd(FALSE) : NULL;
+        if (Camcorder* camcorder = wnd ? wnd->GetCamcorder() : NULL)
+            camcorder->Show(visible);
+    } else if (visible && hardware && GetMixerSetupDone()) {
         hardware->GetKestor();
-    if (!visible && hardware)
-        hardware->CloseKestor();
+    }
+    if (!visible) {
+        if (hardware)
+            hardware->CloseKestor();
+        if (Capturer* capturer = GetCapturer())
+            capturer->DeleteGraph();
+    }
 }
 
 void ZandorFrame::OnSize(UINT type, int cx, int cy) {
     if (type == SIZE_MINIMIZED && g_bMinimizeNotAllowed)
         return;
+    if (type == SIZE_MINIMIZED)
+        if (Capturer* capturer = GetCapturer())
+            capturer->Stop();
     OnMinimizeOrRestore(type != SIZE_MINIMIZED);
     CFrameWnd::OnSize(type, cx, cy);
     if (type == SIZE_MAXIMIZED)

@@ -15,6 +15,7 @@
 #include "model/Command.h"
 #include "model/Dib.h"
 
+class CaptureWnd;
 class MovieWnd;
 class Player;
 class TopBar;
@@ -41,6 +42,8 @@ public:
 
     void SetMode(int mode);
     MovieMakerWnd* GetMovieMakerWnd();
+    // The capture window (template 868), made on demand.
+    CaptureWnd* GetCaptureWnd(BOOL create);
     Toolbox* GetToolbox(int create);
     void ShowToolbox(int show, int animate);
     MovieWnd* GetMovieWnd() const { return m_pMovieWnd; }

@@ -1,0 +1,489 @@
+// Capture in the running editor, on a private X server, with the bench's box on the printer port and
+// the sample tape in the LANC source deck: capture mode shows the camcorder and the disk meter,
+// record opens the capture settings, the deck plays, the capture writes an AVI that an independent
+// reader reads, the scenes reach the tape album with their pictures while it runs, and the scene
+// file, the counter data and the made-movie log are written when it stops.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "../../capture/tests/scene_kit.h"
+#include "capture/Camcorder.h"
+#include "capture/CaptureDlg.h"
+#include "capture/CaptureWnd.h"
+#include "capture/Capturer.h"
+#include "capture/Diskometer.h"
+#include "capture/HardwareManager.h"
+#include "capture/SourceTape.h"
+#include "capture/TapeAlbum.h"
+#include "content/Library.h"
+#include "kavlo/HeldClock.h"
+#include "model/Clip.h"
+#include "model/MadeMovieLog.h"
+#include "output/TapeSync.h"
+#include "plat/PortIo.h"
+#include "shell/Settings.h"
+#include "shell/ZandorFrame.h"
+#include "window_kit.h"
+
+using namespace app_kit;
+namespace dialogs = plat::dialogs;
+
+namespace {
+
+class CaptureWindowTest : public WindowTest {
+protected:
+    void BeforeStart() override {
+        if (!sourceDeck.empty()) {
+            std::ofstream(root.Linux("bench.ini"), std::ios::trunc)
+                << "[Ports]\nLPT1=box\nCOM1=deckcable\n[Box]\nPort=LPT1\n[Deck cable]\nType=1\n[Source deck]\n"
+                << sourceDeck << "[Record deck]\nProtocol=Infrared\nTape=blank\nCodeSet=Aldana 2\n";
+            PutDword(HKEY_LOCAL_MACHINE, KeyPath("Vornic"), "Source", DWORD(deckType));
+        }
+        // The box and the cable are made afresh from this bench.
+        plat::ResetPortIo();
+        // The box's grabs and the deck run on the platform clock: held, a busy machine cannot
+        // shift a frame.
+        clock = std::make_unique<kavlo::test::HeldClock>();
+        ::CreateDirectoryA("C:\\Video", NULL);
+        PutText(HKEY_CURRENT_USER, KeyPath("Preferences"), "Captured video file", "C:\\Video\\tape.avi");
+        PutDword(HKEY_LOCAL_MACHINE, KeyPath("First-Time Setup"), "Video stream", 1);
+        PutDword(HKEY_CURRENT_USER, KeyPath("Kavlo Mixer"), "Video standard", 0);
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        clock.reset();
+    }
+    TapeAlbum* Album() {
+        Library* library = GetLibrary(0);
+        return library ? library->GetTapeAlbum() : NULL;
+    }
+    // The capture settings answered from the tape's start (0) or the current position (1).
+    void AnswerCaptureDialog(const char* name, int from, int minutes) {
+        dialogs::ScriptedAnswer answer;
+        answer.kind = dialogs::DialogKind::Dialog;
+        answer.action = [name, from, minutes](HWND dialog) {
+            ::SetDlgItemTextA(dialog, 1227, name);
+            ::CheckRadioButton(dialog, 1225, 1226, from ? 1226 : 1225);
+            ::SetDlgItemInt(dialog, 1021, UINT(minutes), FALSE);
+        };
+        answer.button = IDOK;
+        dialogs::PushAnswer(answer);
+    }
+    // Capture mode, then record with the settings' answers.
+    Camcorder* Record(const char* name, int from, int minutes = 0) {
+        app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+        plat::user::PumpUntilIdle();
+        Camcorder* camcorder = GetCamcorder();
+        AnswerCaptureDialog(name, from, minutes);
+        app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+        return camcorder;
+    }
+    bool Traced(const std::string& text) {
+        std::ifstream in(root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Message.log"));
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return all.find(text) != std::string::npos;
+    }
+    long CapturedFrames() {
+        long captured = 0, dropped = 0;
+        GetCamcorder()->GetCapturer()->GetDroppedFrames(&captured, &dropped);
+        return captured;
+    }
+
+    std::unique_ptr<kavlo::test::HeldClock> clock;
+    std::string sourceDeck;  // the bench's source deck; empty: the root's own
+    int deckType = 1;
+};
+
+TEST_F(CaptureWindowTest, ATapeIsCapturedWithItsScenes) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    Camcorder* camcorder = GetCamcorder();
+    ASSERT_NE(camcorder, nullptr);
+    ASSERT_NE(GetCaptureWnd(), nullptr);
+    EXPECT_TRUE(GetCaptureWnd()->IsWindowVisible());
+    EXPECT_TRUE(camcorder->IsWindowVisible());
+    EXPECT_TRUE(Diskometer::GetExisting()->IsActive());
+    EXPECT_NE(camcorder->GetTimerId(), 0u);
+    { const CRect whole = Whole(); EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("capture_mode"), &whole)); }
+
+    // Record: the settings, then the deck plays and reports timecode, so the capture starts where
+    // the tape is, at the next tick.
+    AnswerCaptureDialog("Holiday", 1, 0);
+    Click(&camcorder->GetButton(Camcorder::idRecord));
+    EXPECT_EQ(camcorder->GetCaptureFileName(), "C:\\Video\\Holiday.avi");
+    EXPECT_TRUE(camcorder->IsUsingTimecode());
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    EXPECT_FALSE(GetCamcorder()->GetButton(Camcorder::idRecord).IsWindowVisible());
+    EXPECT_TRUE(GetCamcorder()->GetButton(Camcorder::idStopCapture).IsWindowVisible());
+    EXPECT_FALSE(IsFrameMinimizeAllowed()) << "no minimising while capturing";
+
+    // Half a minute of tape, then the pictures of the running capture.
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames() >= 12 * 30 / 2 * 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Album()->GetClipList()->GetCount() >= 3; }));
+    EXPECT_NE(camcorder->GetCounterText(), "");
+    { const CRect whole = Whole(); EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("capture_running"), &whole)); }
+
+    // To the tape's end, where the deck stops; five seconds of stop end the capture.
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateFinished; }));
+    long captured = 0, dropped = 0;
+    camcorder->GetCapturer()->GetDroppedFrames(&captured, &dropped);
+    EXPECT_TRUE(IsFrameMinimizeAllowed());
+    EXPECT_TRUE(GetCamcorder()->GetButton(Camcorder::idRecord).IsWindowVisible());
+
+    std::shared_ptr<devices::Tape> tape = scene_kit::SampleTape(root);
+    TapeAlbum* album = Album();
+
+    // The file, as an independent reader sees it.
+    const std::string file = root.Linux("drive_c/Video/Holiday.avi");
+    const std::string probe = kavlo::test::CommandOutput(
+        "ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+        "stream=codec_tag_string,width,height,r_frame_rate,nb_read_packets -of csv=p=0 '" + file + "'");
+    // Half the NTSC frame rate; a frame for every one captured, less those still queued on the
+    // capture pin's eight buffers when the graph stopped.
+    ASSERT_EQ(probe.compare(0, 28, "vmra,160,120,5000000/333667,"), 0) << probe;
+    const long written = std::atol(probe.c_str() + 28);
+    EXPECT_LE(written, captured) << probe;
+    EXPECT_GE(written, captured - 8) << probe;
+    // From the capture's start at about three seconds to five seconds past the tape's end.
+    const long tapeFrames = (tape->End() + 5 * 30 - album->GetTapeStart().GetValue()) / 2;
+    EXPECT_NEAR(captured + dropped, tapeFrames, 8);
+    EXPECT_LT(dropped, captured / 20);
+
+    // The scenes: one per scene of the tape, at the tape's scene starts; their pictures shown.
+    EXPECT_EQ(album->GetTapeName(), "C:\\Video\\Holiday.avi");
+    std::vector<int> starts;
+    for (POSITION pos = album->GetClipList()->GetClips().GetHeadPosition(); pos;)
+        starts.push_back(album->GetTapeStart().GetValue() +
+                         album->GetClipList()->GetClips().GetNext(pos)->GetScene()->GetClipStart().GetValue());
+    std::vector<int> expected;
+    for (const devices::TapeScene& s : tape->Description().scenes)
+        expected.push_back(s.start);
+    ASSERT_GE(starts.size(), expected.size() - 1);
+    for (size_t i = 1; i < starts.size() && i < expected.size(); i++)
+        EXPECT_NEAR(starts[i], expected[i], 10) << i;  // within five samples
+    plat::user::PumpUntilIdle();
+    { const CRect whole = Whole(); EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("capture_album"), &whole)); }
+
+    // The scene file with the counter data, and the folder in the made-movie log.
+    RefPtr<SourceTape> reader(SourceTape::SourceTapeNamed("C:\\Video\\Holiday.avi", 0));
+    ASSERT_TRUE(reader->ReadSceneFile());
+    EXPECT_EQ(reader->GetSceneList()->GetCount(), album->GetClipList()->GetCount());
+    EXPECT_EQ(reader->GetFlags() & SourceTape::flagHasTimecode, SourceTape::flagHasTimecode);
+    TapeSync* sync = reader->GetTapeSync();
+    ASSERT_NE(sync, nullptr);
+    EXPECT_GT(sync->GetSampleCount(), 100);
+    MadeMovieLog log;
+    bool named = false;
+    for (POSITION pos = log.GetFolderList().GetHeadPosition(); pos;)
+        named |= log.GetFolderList().GetNext(pos)->text.CompareNoCase("C:\\Video\\") == 0;
+    EXPECT_TRUE(named);
+}
+
+// Without timecode, from the current position: the tape is rewound, then wound back to the old
+// position less two seconds. The deck's counter reads 0 where the tape stood (600 frames in) and
+// -660 once rewound to the leader's start, so the start is 660 - 60 on that counter.
+class NoTimecodeCapture : public CaptureWindowTest {
+    void BeforeStart() override {
+        sourceDeck = "Protocol=LANC\nTape=sample\nTimecode=0\nPosition=600\n";
+        CaptureWindowTest::BeforeStart();
+    }
+};
+
+TEST_F(NoTimecodeCapture, RewindsThenSeeksBackToTheOldPositionLessTwoSeconds) {
+    Camcorder* camcorder = Record("Counter", 1);
+    EXPECT_FALSE(camcorder->IsUsingTimecode());
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    EXPECT_EQ(camcorder->GetCaptureStart(), Timecode(600));
+    EXPECT_TRUE(Traced("Camcorder::SeekThread(): Seek completed successfully."));
+    EXPECT_NEAR(Album()->GetTapeStart().GetValue(), 600, 40);
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames() >= 30; }));
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+    RefPtr<SourceTape> reader(SourceTape::SourceTapeNamed("C:\\Video\\Counter.avi", 0));
+    ASSERT_TRUE(reader->ReadSceneFile());
+    EXPECT_EQ(reader->GetFlags() & SourceTape::flagHasTimecode, 0);
+}
+
+// From the tape's start: rewound, played from the start, captured once the counter passes five
+// seconds.
+TEST_F(CaptureWindowTest, FromTheTapesStartCaptureBeginsFiveSecondsIn) {
+    Camcorder* camcorder = Record("Start", 0);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    EXPECT_EQ(camcorder->GetCaptureStart(), Timecode(150));
+    EXPECT_NEAR(Album()->GetTapeStart().GetValue(), 150, 10);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+}
+
+// A time limit stops the capture; the tape here is longer than the limit.
+class LongTapeCapture : public CaptureWindowTest {
+    void BeforeStart() override {
+        std::ofstream(root.Linux("tapes/long.tape"))
+            << "[Tape]\nId=7\nLeader=60\nTimecode=1\n\n[Scene]\nFrames=1500\nPicture=bars\n\n"
+               "[Scene]\nFrames=1500\nPicture=rings\nLuma=90\n";
+        sourceDeck = "Protocol=LANC\nTape=long\n";
+        CaptureWindowTest::BeforeStart();
+    }
+};
+
+TEST_F(LongTapeCapture, TheTimeLimitStopsTheCapture) {
+    Camcorder* camcorder = Record("Limit", 1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateFinished; }));
+    EXPECT_TRUE(Traced("Camcorder::OnTimer(): Stopping capture after 1 minutes max time"));
+    long captured = 0, dropped = 0;
+    camcorder->GetCapturer()->GetDroppedFrames(&captured, &dropped);
+    EXPECT_NEAR(captured + dropped, 60 * 15, 15);
+}
+
+TEST_F(LongTapeCapture, ALowDiskStopsTheCaptureAndAFullOneRefusesIt) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    // The drive holds a little more than what is on it now: a quarter of a minute of capture.
+    long used = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.Linux("drive_c")))
+        if (entry.is_regular_file())
+            used += long(entry.file_size() / 1024 + 1);
+    const long rate = GetCamcorder()->GetCapturer()->GetDiskRate();
+    auto size = [&](long kb) {
+        std::ofstream(root.Linux("machine.ini"), std::ios::app) << "\n[Drive Sizes]\nC=" << kb << "\n";
+    };
+    size(used + 10000 + 15 * rate);
+    ASSERT_GT(GetCaptureTimeLeft(), 0);
+    Camcorder* camcorder = Record("Low", 1);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateFinished; }));
+    EXPECT_TRUE(Traced("Camcorder::OnTimer(): Stopping capture due to low disk space"));
+    EXPECT_LT(long(GetCaptureDiskFree()), 10000);
+
+    // Now no capture time is left: record says so and opens no dialog.
+    EXPECT_EQ(GetCaptureTimeLeft(), 0);
+    dialogs::ClearRecordedDialogs();
+    dialogs::ScriptedAnswer ok;
+    ok.kind = dialogs::DialogKind::Dialog;
+    ok.button = IDOK;
+    dialogs::PushAnswer(ok);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+    const auto shown = dialogs::RecordedDialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Kavlo 400");
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+}
+
+// A Control-M deck is let go while the capture runs; its counter data is spread evenly between the
+// capture's start and the end position.
+class ControlMCapture : public CaptureWindowTest {
+    void BeforeStart() override {
+        sourceDeck = "Protocol=Pan5\nTape=sample\nDeviceType=0\n";
+        deckType = 2;
+        CaptureWindowTest::BeforeStart();
+    }
+};
+
+TEST_F(ControlMCapture, TheDeckIsClosedWhileCapturingAndItsCounterDataSpread) {
+    Camcorder* camcorder = Record("Pan", 0);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    EXPECT_EQ(app->m_pHardwareManager->GetSourceDeck(FALSE, FALSE), nullptr) << "closed while capturing";
+    ASSERT_TRUE(PumpUntil([&] { return Album()->GetClipList()->GetCount() >= 3; }))
+        << camcorder->GetCaptureState() << " " << CapturedFrames();
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+    EXPECT_NE(app->m_pHardwareManager->GetSourceDeck(FALSE, FALSE), nullptr) << "opened again";
+    RefPtr<SourceTape> reader(SourceTape::SourceTapeNamed("C:\\Video\\Pan.avi", 0));
+    ASSERT_TRUE(reader->ReadSceneFile());
+    TapeSync* sync = reader->GetTapeSync();
+    ASSERT_NE(sync, nullptr);
+    // Evenly spread: every tenth sample's position a step of ten samples on from the one before.
+    const Timecode first = sync->SampleToPosition(0), tenth = sync->SampleToPosition(10);
+    const Timecode twentieth = sync->SampleToPosition(20);
+    EXPECT_NEAR((twentieth - tenth).GetValue(), (tenth - first).GetValue(), 1);
+    EXPECT_NEAR(first.GetValue(), reader->GetStart().GetValue(), 2);
+}
+
+// An infrared source deck: no state, counter or reels outside capture; its rewind is confirmed by
+// the user, and a cancel there leaves everything as it was.
+class InfraredCapture : public CaptureWindowTest {
+    void BeforeStart() override {
+        sourceDeck = "Protocol=IRSRC\nTape=sample\n";
+        deckType = 3;
+        CaptureWindowTest::BeforeStart();
+    }
+};
+
+TEST_F(InfraredCapture, TheRewindIsConfirmedAndItsCancelLeavesAllAsItWas) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    Camcorder* camcorder = GetCamcorder();
+    const double reel = camcorder->GetReelPosition();
+    Sleep(500);
+    camcorder->OnTimerTick();
+    EXPECT_EQ(camcorder->GetReelPosition(), reel);
+    EXPECT_EQ(camcorder->GetShownDeckState(), 0);
+
+    // Cancelled at the rewind: back to idle, no file made.
+    AnswerCaptureDialog("Infra", 0, 0);
+    dialogs::ScriptedAnswer cancel;
+    cancel.kind = dialogs::DialogKind::Dialog;
+    cancel.button = IDCANCEL;
+    dialogs::PushAnswer(cancel);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateIdle);
+    EXPECT_EQ(GetFileAttributesA("C:\\Video\\Infra.avi"), INVALID_FILE_ATTRIBUTES);
+
+    // Confirmed, the capture waits for the deck to play to the start position.
+    AnswerCaptureDialog("Infra", 0, 0);
+    dialogs::ScriptedAnswer ok;
+    ok.kind = dialogs::DialogKind::Dialog;
+    ok.button = IDOK;
+    dialogs::PushAnswer(ok);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+    EXPECT_TRUE(camcorder->GetCaptureState() == Camcorder::stateRewinding ||
+                camcorder->GetCaptureState() == Camcorder::stateSeeking);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateIdle);
+}
+
+// Minimising stops a running preview and deletes the hidden graph; while a capture runs the editor
+// cannot be minimised.
+TEST_F(CaptureWindowTest, MinimisingStopsThePreviewAndIsRefusedWhileCapturing) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    Camcorder* camcorder = GetCamcorder();
+    Click(&camcorder->GetButton(Camcorder::idPlay));
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::statePreviewing);
+    EXPECT_TRUE(camcorder->GetCapturer()->IsPreviewing());
+    app->GetMainFrame()->ShowWindow(SW_MINIMIZE);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateIdle);
+    EXPECT_FALSE(camcorder->GetCapturer()->HasGraph());
+    app->GetMainFrame()->ShowWindow(SW_RESTORE);
+    plat::user::PumpUntilIdle();
+
+    AnswerCaptureDialog("Kept", 1, 0);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    app->GetMainFrame()->SendMessage(WM_SIZE, SIZE_MINIMIZED, 0);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateCapturing);
+    EXPECT_TRUE(camcorder->GetCapturer()->IsCapturing());
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
+}
+
+// The capture settings' checks before the dialog closes: a file that exists, the tape the album
+// shows, and a folder that cannot take the file; each refusal keeps the dialog open.
+TEST_F(CaptureWindowTest, TheSettingsConfirmTheFileBeforeTheyClose) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    std::ofstream(root.Linux("drive_c/Video/Old.avi")) << "old";
+    std::vector<std::string> asked;
+    auto answer = [&](int button) {
+        dialogs::ScriptedAnswer box;
+        box.kind = dialogs::DialogKind::Dialog;
+        box.button = button;
+        box.action = [&asked](HWND dialog) {
+            char caption[128] = {};
+            ::GetWindowTextA(dialog, caption, sizeof caption);
+            asked.push_back(caption);
+        };
+        dialogs::PushAnswer(box);
+    };
+    {
+        // An existing file: asked, and a no keeps the dialog open until cancelled.
+        CaptureDlg dialog(GetCamcorder());
+        dialogs::ScriptedAnswer fill;
+        fill.kind = dialogs::DialogKind::Dialog;
+        fill.action = [](HWND d) { ::SetDlgItemTextA(d, 1227, "Old"); };
+        dialogs::PushAnswer(fill);
+        answer(IDNO);
+        answer(IDCANCEL);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(asked.size(), 2u);
+    }
+    {
+        // The album's own tape: its question comes first; yes takes it.
+        Album()->SetTape("C:\\Video\\Old.avi");
+        CaptureDlg dialog(GetCamcorder());
+        dialogs::ScriptedAnswer fill;
+        fill.kind = dialogs::DialogKind::Dialog;
+        fill.action = [](HWND d) { ::SetDlgItemTextA(d, 1227, "Old"); };
+        dialogs::PushAnswer(fill);
+        answer(IDYES);
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.GetFileName(), "C:\\Video\\Old.avi");
+    }
+    {
+        // Bad characters are replaced; an empty name does nothing; minutes over 999 are refused.
+        CaptureDlg dialog(GetCamcorder());
+        dialogs::ScriptedAnswer fill;
+        fill.kind = dialogs::DialogKind::Dialog;
+        fill.action = [](HWND d) { ::SetDlgItemTextA(d, 1227, "  "); };
+        dialogs::PushAnswer(fill);
+        dialogs::ScriptedAnswer tooMany;
+        tooMany.kind = dialogs::DialogKind::Dialog;
+        tooMany.action = [](HWND d) {
+            ::SetDlgItemTextA(d, 1227, "a:b?c");
+            ::SetDlgItemTextA(d, 1021, "1000");
+        };
+        dialogs::PushAnswer(tooMany);
+        dialogs::ScriptedAnswer range;  // the range check's message
+        range.kind = dialogs::DialogKind::MessageBox;
+        range.button = IDOK;
+        dialogs::PushAnswer(range);
+        dialogs::ScriptedAnswer fine;
+        fine.kind = dialogs::DialogKind::Dialog;
+        fine.action = [](HWND d) { ::SetDlgItemTextA(d, 1021, "5"); };
+        dialogs::PushAnswer(fine);
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.GetFileName(), "C:\\Video\\a-b c.avi");
+        EXPECT_EQ(app->m_pSettings->GetCaptureMinutes(), 5);
+    }
+    {
+        // A folder that is not there is refused before anything is released or deleted.
+        app->m_pSettings->SetCapturedVideoFile("C:\\Missing\\tape.avi");
+        CaptureDlg dialog(GetCamcorder());
+        dialogs::ScriptedAnswer fill;
+        fill.kind = dialogs::DialogKind::Dialog;
+        fill.action = [](HWND d) { ::SetDlgItemTextA(d, 1227, "New"); };
+        dialogs::PushAnswer(fill);
+        asked.clear();
+        answer(IDOK);
+        answer(IDCANCEL);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        ASSERT_EQ(asked.size(), 2u);
+    }
+}
+
+// A capture whose graph does not run ends at once: back to idle, the graph let go, and a word to
+// the user.
+class NoDriverCapture : public CaptureWindowTest {
+    void BeforeStart() override {
+        CaptureWindowTest::BeforeStart();
+        PutText(HKEY_LOCAL_MACHINE, KeyPath("Install"), "Capture Driver", "Nobody's capture");
+    }
+};
+
+TEST_F(NoDriverCapture, AFailedStartReturnsToIdleAndSaysWhy) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    Camcorder* camcorder = GetCamcorder();
+    AnswerCaptureDialog("Failed", 1, 0);
+    dialogs::ScriptedAnswer warning;  // the driver cannot be found
+    warning.kind = dialogs::DialogKind::MessageBox;
+    warning.button = IDOK;
+    dialogs::PushAnswer(warning);
+    dialogs::ScriptedAnswer ok;  // the capture did not start
+    ok.kind = dialogs::DialogKind::Dialog;
+    ok.button = IDOK;
+    dialogs::PushAnswer(ok);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
+    ASSERT_TRUE(PumpUntil([&] { return dialogs::PendingAnswers() == 0 || camcorder->GetCaptureState() == Camcorder::stateIdle; }));
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateIdle; }));
+    EXPECT_FALSE(camcorder->GetCapturer()->HasGraph());
+    EXPECT_TRUE(camcorder->GetButton(Camcorder::idRecord).IsWindowVisible());
+    EXPECT_TRUE(IsFrameMinimizeAllowed());
+    EXPECT_TRUE(Traced("Camcorder::OnTimer(): capture did not start"));
+    EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+}
+
+}  // namespace
