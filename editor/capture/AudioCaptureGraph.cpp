@@ -11,17 +11,6 @@
 #include "shell/MessageLog.h"
 #include "uuids.h"
 
-namespace {
-
-template <class T>
-void SafeRelease(T*& p) {
-    if (p)
-        p->Release();
-    p = nullptr;
-}
-
-}  // namespace
-
 AudioCaptureGraph::~AudioCaptureGraph() { Release(); }
 
 BOOL AudioCaptureGraph::Create(const CString& fileName, const WAVEFORMATEX* format) {
