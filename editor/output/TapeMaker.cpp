@@ -496,12 +496,38 @@ Timecode TapeMaker::NextSegmentStart() {
 }
 
 Timecode TapeMaker::SegmentEnd(Clip* clip, Timecode position) {
+    Timecode end = clip->GetEnd();
     CDWordArray times;
     if (m_madeList->GetOverlayTimes(times, clip))
         for (INT_PTR i = 0; i < times.GetSize(); i++)
-            if (Timecode(static_cast<int>(times[i])) > position)
-                return Timecode(static_cast<int>(times[i]));
-    return clip->GetEnd();
+            if (Timecode(static_cast<int>(times[i])) > position) {
+                end = Timecode(static_cast<int>(times[i]));
+                break;
+            }
+    Timecode handover;
+    if (HandedOverTransition(clip, &handover) && handover > position && handover < end)
+        end = handover;
+    return end;
+}
+
+Clip* TapeMaker::HandedOverTransition(Clip* clip, Timecode* handover) {
+    // A transition over the end of the clip that the next clip's in-maker makes: into a scene
+    // (from the grabbed last frame, or after fading to black), or a fade into a still. A scene
+    // dissolving into a still is made by the out-maker from the preloaded still, and a trailing
+    // transition only fades to black, so both stay with this clip's segment.
+    Clip* transition = clip->GetNext();
+    if (!transition || transition->GetAssetType() != Asset::typeTransition ||
+        transition->GetStart() >= clip->GetEnd())
+        return NULL;
+    Clip* next = transition->GetNext();
+    if (!next || next->GetTrack() != clip->GetTrack())
+        return NULL;
+    const BOOL fade = transition->GetTransition()->IsFade();
+    if (next->GetAssetType() != Asset::typeScene && !(fade && next->GetAssetType() == Asset::typeGraphic))
+        return NULL;
+    // A fade hands over at its middle, in black; any other transition at its start.
+    *handover = transition->GetStart() + (fade ? static_cast<int>(transition->GetDuration()) / 2 : 0);
+    return transition;
 }
 
 ClipMaker* TapeMaker::MakePrimaryMaker(Clip* clip) {
@@ -518,6 +544,11 @@ BOOL TapeMaker::LoadNextSegment() {
     Clip* clip = scene ? scene : graphic;
     if (!clip)
         return FALSE;
+    // Past the moment the transition over its end hands over, the clip after it is made.
+    Timecode handover;
+    for (Clip* transition = HandedOverTransition(clip, &handover); transition && handover <= at;
+         transition = HandedOverTransition(clip, &handover))
+        clip = transition->GetNext();
     SetSegmentEnd(SegmentEnd(clip, at));
     m_primary = MakePrimaryMaker(clip);
 

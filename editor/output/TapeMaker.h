@@ -150,6 +150,9 @@ public:
     void SetSegmentEnd(Timecode t);
     BOOL LoadNextSegment();
     Timecode SegmentEnd(Clip* clip, Timecode position);
+    // The transition over the clip's end that the next segment makes, and the moment it takes
+    // over (the transition's start, or a fade's middle); NULL when this segment makes it.
+    Clip* HandedOverTransition(Clip* clip, Timecode* handover);
     // Where the walk goes on after the segment just made: its end, always past its start.
     Timecode NextSegmentStart();
     BOOL RunSegment();

@@ -310,17 +310,18 @@ TEST_F(DeckLibraryTest, InfraredSourceRemoteFilesComeFromIrsrcIni) {
 TEST_F(DeckLibraryTest, InfraredRecordDeckSendsKeepsAndTunes) {
     IRRecordDeck deck;
     ASSERT_TRUE(manager.OpenRecordDeck(&deck));
-    // Command 0 sends what is kept; any other, that command now.
+    // Command 0 sends what is kept; any other only tells how long sending it would take (the
+    // tape maker asks this of a pause while the deck records, and a second pause would resume it).
     EXPECT_EQ(deck.SendIrCommand(0), 0) << "nothing kept";
     deck.PrepareCommand(22);
     EXPECT_EQ(deck.SendIrCommand(0), 3 * 67);
+    EXPECT_EQ(deck.SendIrCommand(3), 3 * 67);
     EXPECT_EQ(deck.SendIrCommand(1), 3 * 67);
     cable->Advance();
     {
         auto guard = cable->Lock();
-        ASSERT_GE(Sim(1).Log().size(), 2u);
+        ASSERT_EQ(Sim(1).Log().size(), 1u);
         EXPECT_EQ(Sim(1).Log()[0].command, 22);
-        EXPECT_EQ(Sim(1).Log()[1].command, 1);
     }
     EXPECT_EQ(deck.TestCommand(25), 0) << "tests driver code 0, which no profile holds";
     EXPECT_TRUE(deck.SetSendBursts(5));

@@ -575,3 +575,52 @@ TEST(TapeSyncEdges, APositionFarOutsideTheCounterDataFindsNoEdgeAndCostsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Transitions that the next segment makes: a dissolve between two scenes, from the first scene's
+// grabbed last frame into the second scene playing, and a fade from a scene into a still.
+TEST_F(TapeMovieRun, TransitionsIntoTheNextClipAreMadeByItsSegment) {
+    RefPtr<ClipList> movie(new ClipList);
+    RefPtr<SourceTape> a = Tape("a");
+    AddScene(*movie, a, 0, 300, 90);
+    Add(*movie, Transition::TransitionOfType(Transition::typeDissolve, 0), 0, 75, 15);
+    AddScene(*movie, a, 75, 1000, 105);
+    Add(*movie, Transition::TransitionOfType(Transition::typeFade, 0), 0, 150, 30);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF)), 0, 150, 90);
+    movie->LinkClips();
+
+    InsertTapeOnAnswer("sample");
+    StepMaker maker;
+    Run(maker, movie);
+    const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
+    EXPECT_TRUE(maker.IsCompleted()) << log;
+    auto frames = Frames();
+    const std::string recorded = Describe(Recorded());
+    // Frame by frame, away from the cuts: the first scene up to the dissolve, the dissolve's own
+    // pictures (the first scene does not run on under it), then the second scene from where the
+    // dissolve takes it.
+    for (int p = 0; p <= 146; p++) {
+        if ((p > 72 && p < 78) || (p > 88 && p < 93))
+            continue;
+        ASSERT_TRUE(frames.count(p)) << p << "\n" << recorded;
+        if (p >= 78 && p <= 88) {
+            EXPECT_EQ(frames[p].first, "") << p << "\n" << recorded;
+            continue;
+        }
+        EXPECT_EQ(frames[p].first, "sample") << p << "\n" << recorded;
+        EXPECT_NEAR(frames[p].second, p <= 72 ? 300 + p : 1000 + (p - 75), 2) << p << "\n" << recorded;
+    }
+    // The fade: the scene darkens to black by the middle and the still comes up out of it.
+    EXPECT_GT(Luma(148), 60) << recorded;
+    EXPECT_LT(Luma(163), Luma(155));
+    EXPECT_LT(Luma(163), 30);
+    EXPECT_LT(Luma(168), Luma(174));
+    EXPECT_LT(Luma(168), 100);
+    for (int p = 182; p < 240; p++)
+        EXPECT_GT(Luma(p), 200) << p;
+    EXPECT_LE(frames.rbegin()->first, 242) << recorded;
+    EXPECT_EQ(maker.Count("GrabFrame"), 1) << "the first scene's last frame";
+}
+
+}  // namespace

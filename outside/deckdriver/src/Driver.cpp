@@ -136,9 +136,46 @@ int EmitInfrared(int channel, int code, uint32_t irCode) {
 
 namespace {
 
-// Sends the record deck's pending command with its profile's codes: the buttons that take the
-// deck out of a pause, and record pause made of record and pause where the remote has no button
-// for it. The total send time.
+// The buttons that make a command on the record deck with its profile's codes: the buttons that
+// take the deck out of a pause, and record pause made of record and pause where the remote has no
+// button for it. `belief` receives the state the deck is in once they are sent.
+std::vector<int> ButtonsFor(Channel& c, int command, const Profile& profile, int* belief) {
+    const int was = Belief(c);
+    *belief = command;
+    if (command == kRecord && was == kRecordPause) {
+        command = profile.recUnpause;
+        *belief = kRecord;
+    } else if (command == kPlay && was == kPause) {
+        command = profile.playUnpause;
+        *belief = kPlay;
+    } else if (command == kPause && was == kRecord) {
+        *belief = kRecordPause;  // pause while recording
+    }
+    std::vector<int> buttons;
+    if (command == kRecordPause && !profile.codes.count(kRecordPause)) {
+        if (was != kRecord)
+            buttons.push_back(kRecord);
+        buttons.push_back(kPause);
+    } else {
+        buttons.push_back(command);
+    }
+    return buttons;
+}
+
+// How long sending a command to the record deck would take now, without sending it.
+int SendTime(int channel, int command) {
+    Driver& d = State();
+    const Profile profile = EffectiveProfile();
+    std::lock_guard<std::recursive_mutex> guard(d.lock);
+    int belief = 0;
+    int total = 0;
+    for (int button : ButtonsFor(d.channels[channel], command, profile, &belief))
+        if (profile.codes.count(button))
+            total += SendBursts() * deckwire::kBurstMs;
+    return total;
+}
+
+// Sends the record deck's pending command; the total send time.
 int SendPending(int channel) {
     Driver& d = State();
     Profile profile;
@@ -147,29 +184,12 @@ int SendPending(int channel) {
     {
         std::lock_guard<std::recursive_mutex> guard(d.lock);
         Channel& c = d.channels[channel];
-        int command = c.pending;
+        const int command = c.pending;
         c.pending = -1;
         if (command < 0)
             return 0;
         profile = EffectiveProfile();
-        const int was = Belief(c);
-        belief = command;
-        if (command == kRecord && was == kRecordPause) {
-            command = profile.recUnpause;
-            belief = kRecord;
-        } else if (command == kPlay && was == kPause) {
-            command = profile.playUnpause;
-            belief = kPlay;
-        } else if (command == kPause && was == kRecord) {
-            belief = kRecordPause;  // pause while recording
-        }
-        if (command == kRecordPause && !profile.codes.count(kRecordPause)) {
-            if (was != kRecord)
-                buttons.push_back(kRecord);
-            buttons.push_back(kPause);
-        } else {
-            buttons.push_back(command);
-        }
+        buttons = ButtonsFor(c, command, profile, &belief);
     }
     int total = 0;
     for (int button : buttons) {
@@ -409,15 +429,16 @@ int WINAPI vr32SpecialCommand(int channel, int code, uint16_t parameter) {
     Channel& c = d.channels[channel];
     if (c.protocol == Protocol::IrRecord || (!c.open && channel == 1)) {
         switch (code) {
-        case 14:  // send this command now
-        case 17: {  // send the pending command now
+        case 14:  // how long sending this command would take; nothing is sent
             if (!c.open)
                 return 0;
-            if (code == 14)
-                c.pending = parameter;
+            guard.unlock();
+            return SendTime(channel, parameter);
+        case 17:  // send the pending command now
+            if (!c.open)
+                return 0;
             guard.unlock();
             return SendPending(channel);
-        }
         case 18:  // keep a command for the next send
             if (!c.open)
                 return 0;

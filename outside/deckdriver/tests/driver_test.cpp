@@ -173,12 +173,19 @@ TEST_F(DriverTest, InfraredCommandsWaitForTheirSendAndFollowTheProfile) {
     EXPECT_EQ(vr32DoIrCallbackNext(1, 3, 5000), 3 * deckwire::kBurstMs) << "at most the send's time";
     EXPECT_EQ(vr32DoIrCallbackNext(1, 3, 50), 50);
     g_irCalls = 0;
-    const uint64_t start = plat::Clock::PeekMs();
+    // Asking how long a pause takes to send sends nothing: the deck keeps recording.
+    const size_t asked = cable->IrSends().size();
     EXPECT_EQ(vr32SpecialCommand(1, 14, 3), 3 * deckwire::kBurstMs);
+    EXPECT_EQ(cable->IrSends().size(), asked);
+    EXPECT_EQ(g_irCalls, 0);
+    const uint64_t start = plat::Clock::PeekMs();
+    EXPECT_EQ(vr32SendCommand(3, 1), 0);
+    EXPECT_EQ(vr32SpecialCommand(1, 17, 0), 3 * deckwire::kBurstMs);
     EXPECT_EQ(g_irCalls, 1);
     EXPECT_GE(g_irAt - start, 50u);
     EXPECT_LT(g_irAt - start, uint64_t(3 * deckwire::kBurstMs));
-    vr32SpecialCommand(1, 14, 3);
+    EXPECT_EQ(vr32SendCommand(3, 1), 0);
+    vr32SpecialCommand(1, 17, 0);
     EXPECT_EQ(g_irCalls, 1) << "armed once";
 
     // Settings kept in driver.ini.
