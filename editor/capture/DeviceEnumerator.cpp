@@ -1,96 +1,148 @@
 #include "capture/DeviceEnumerator.h"
 
 #include <cstring>
-#include <string>
 
 #include <windows.h>
 
+#include "media/EFilter.h"
+#include "media/MediaTypes.h"
 #include "objbase.h"
 #include "ocidl.h"
 #include "oleauto.h"
 #include "strmif.h"
 #include "uuids.h"
 
-DeviceEnumerator::DeviceEnumerator(REFCLSID category) : m_category(category) {}
+namespace {
 
-BOOL DeviceEnumerator::Select(int) {
-    m_name.Empty();
-    return FALSE;
+// A wide text in the ANSI code page, cut to fit a buffer of limit bytes.
+CString Narrow(const WCHAR* text, int limit) {
+    CString out(FromWide(text).c_str());
+    return out.GetLength() >= limit ? out.Left(limit - 1) : out;
+}
+
+}  // namespace
+
+DeviceEnumerator::DeviceEnumerator(REFCLSID category) {
+    if (CheckHResult(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                      reinterpret_cast<void**>(&m_pDevEnum)),
+                     "CoCreateInstance SystemDeviceEnum", FALSE) ||
+        !m_pDevEnum) {
+        m_pDevEnum = nullptr;
+        return;
+    }
+    // S_FALSE: the category has no devices.
+    if (m_pDevEnum->CreateClassEnumerator(category, &m_pClassEnum, 0) != S_OK)
+        SafeRelease(m_pClassEnum);
 }
 
 DeviceEnumerator::~DeviceEnumerator() {
-    if (m_pSelected)
-        m_pSelected->Release();
+    SafeRelease(m_pMoniker);
+    SafeRelease(m_pClassEnum);
+    SafeRelease(m_pDevEnum);
 }
 
-namespace {
+BOOL DeviceEnumerator::Select(int index) {
+    if (index == m_nCurrent)
+        return TRUE;
+    if (index < m_nCurrent)
+        m_nCurrent = -1;
+    if (index < 0) {
+        SafeRelease(m_pClassEnum);
+        SafeRelease(m_pMoniker);
+        return TRUE;
+    }
+    if (!m_pClassEnum)
+        return FALSE;
+    if (m_nCurrent == -1) {
+        m_pClassEnum->Reset();
+        SafeRelease(m_pMoniker);
+    }
+    while (m_nCurrent < index) {
+        m_nCurrent++;
+        SafeRelease(m_pMoniker);
+        ULONG fetched = 0;
+        if (m_pClassEnum->Next(1, &m_pMoniker, &fetched) != S_OK || !m_pMoniker) {
+            m_pMoniker = nullptr;
+            m_nCurrent = -1;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
 
-// The friendly name kept in a device's property bag (empty when it has none).
-CString ReadFriendlyName(IMoniker* device) {
+CString DeviceEnumerator::GetDisplayName() const {
+    if (!m_pMoniker)
+        return CString();
+    IBindCtx* context = nullptr;
+    if (CheckHResult(CreateBindCtx(0, &context), "CreateBindCtx", FALSE) || !context)
+        return CString();
+    LPOLESTR wide = nullptr;
+    CString name;
+    if (SUCCEEDED(m_pMoniker->GetDisplayName(context, nullptr, &wide)) && wide) {
+        name = Narrow(wide, 1024);
+        IMalloc* allocator = nullptr;
+        if (!CheckHResult(CoGetMalloc(1, &allocator), "CoGetMalloc", FALSE) && allocator) {
+            allocator->Free(wide);
+            allocator->Release();
+        }
+    }
+    context->Release();
+    return name;
+}
+
+CString DeviceEnumerator::GetFriendlyName() const {
+    if (!m_pMoniker)
+        return CString();
     IPropertyBag* bag = nullptr;
-    if (FAILED(device->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag))) || !bag)
+    if (FAILED(m_pMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag))) || !bag)
         return CString();
     VARIANT value;
     VariantInit(&value);
     CString name;
-    if (SUCCEEDED(bag->Read(u"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR && value.bstrVal) {
-        std::string text;
-        for (const WCHAR* c = value.bstrVal; *c; ++c)
-            text += *c < 0x80 ? char(*c) : '?';
-        name = text.c_str();
-    }
+    if (SUCCEEDED(bag->Read(u"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR)
+        name = Narrow(value.bstrVal, 256);
     VariantClear(&value);
     bag->Release();
     return name;
 }
 
-}  // namespace
+BOOL DeviceEnumerator::FindDisplayName(LPCTSTR name) { return Find(name, matchDisplay); }
 
-BOOL DeviceEnumerator::FindFriendlyName(LPCTSTR name) { return Find(name, FALSE); }
+BOOL DeviceEnumerator::FindFriendlyName(LPCTSTR name) { return Find(name, matchFriendly); }
 
-BOOL DeviceEnumerator::FindFriendlyNamePrefix(LPCTSTR prefix) { return Find(prefix, TRUE); }
+BOOL DeviceEnumerator::FindFriendlyNamePrefix(LPCTSTR prefix) { return Find(prefix, matchPrefix); }
 
-BOOL DeviceEnumerator::Find(LPCTSTR name, BOOL prefixOnly) {
-    if (m_pSelected) {
-        m_pSelected->Release();
-        m_pSelected = nullptr;
-    }
-    m_name.Empty();
+BOOL DeviceEnumerator::Find(LPCTSTR name, MatchKind kind) {
     if (!name)
         return FALSE;
-    ICreateDevEnum* devices = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(&devices))) ||
-        !devices)
-        return FALSE;
-    IEnumMoniker* list = nullptr;
-    if (devices->CreateClassEnumerator(m_category, &list, 0) == S_OK && list) {
-        IMoniker* device = nullptr;
-        while (!m_pSelected && list->Next(1, &device, nullptr) == S_OK) {
-            CString friendly = ReadFriendlyName(device);
-            const BOOL match =
-                prefixOnly ? friendly.Left(static_cast<int>(std::strlen(name))) == name : friendly == name;
-            if (match) {
-                m_pSelected = device;
-                m_name = friendly;
-            } else {
-                device->Release();
-            }
+    for (int i = 0; Select(i); i++) {
+        switch (kind) {
+        case matchDisplay:
+            if (GetDisplayName() == name)
+                return TRUE;
+            break;
+        case matchFriendly:
+            if (GetFriendlyName() == name)
+                return TRUE;
+            break;
+        case matchPrefix:
+            if (std::strncmp(GetFriendlyName(), name, std::strlen(name)) == 0)
+                return TRUE;
+            break;
         }
-        list->Release();
     }
-    devices->Release();
-    return m_pSelected ? TRUE : FALSE;
+    return FALSE;
 }
 
 BOOL DeviceEnumerator::BindFilter(IBaseFilter** filter) {
     if (!filter)
         return FALSE;
     *filter = nullptr;
-    if (!m_pSelected)
+    if (!m_pMoniker)
         return FALSE;
-    HRESULT hr = m_pSelected->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
-    if (FAILED(hr) || !*filter) {
+    if (CheckHResult(m_pMoniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter)),
+                     "Bind IBaseFilter", FALSE) ||
+        !*filter) {
         *filter = nullptr;
         return FALSE;
     }

@@ -1,37 +1,51 @@
-// Enumerates the devices of one media-platform device category. The media platform's device
-// categories join with the media graph; until then every category is empty.
+// Walks the devices of one category of the media platform's system device enumerator (video or
+// audio input devices, compressors) and binds the selected one as a filter. A value object: the
+// walk is kept between calls and selecting backwards starts it again.
 #pragma once
 #include <afx.h>
 #include <guiddef.h>
 
 struct IBaseFilter;
+struct ICreateDevEnum;
+struct IEnumMoniker;
 struct IMoniker;
 
 class DeviceEnumerator {
 public:
     explicit DeviceEnumerator(REFCLSID category);
-
-    // Succeeds while there is an index-th device.
-    BOOL Select(int index);
-    CString GetFriendlyName() const { return m_name; }
-    // Selects the device of the platform's system device enumerator whose friendly name equals
-    // the name; FALSE when the category has none.
-    BOOL FindFriendlyName(LPCTSTR name);
-    // Selects the first device whose friendly name begins with the text (an empty text takes
-    // the first device listed).
-    BOOL FindFriendlyNamePrefix(LPCTSTR prefix);
-    // The selected device as a filter, with a reference for the caller; FALSE when none is
-    // selected or it does not bind.
-    BOOL BindFilter(IBaseFilter** filter);
-
+    ~DeviceEnumerator();
     DeviceEnumerator(const DeviceEnumerator&) = delete;
     DeviceEnumerator& operator=(const DeviceEnumerator&) = delete;
-    ~DeviceEnumerator();
+
+    // 1 when device index is selected; a negative index closes the walk and answers 1.
+    BOOL Select(int index);
+    // Empty when no device is selected or the name cannot be read.
+    CString GetDisplayName() const;
+    CString GetFriendlyName() const;
+    // Select the first device whose name matches (case-sensitive); it stays selected.
+    BOOL FindDisplayName(LPCTSTR name);
+    BOOL FindFriendlyName(LPCTSTR name);
+    // An empty prefix matches the first device.
+    BOOL FindFriendlyNamePrefix(LPCTSTR prefix);
+    // The selected device as a filter, with a reference for the caller.
+    BOOL BindFilter(IBaseFilter** filter);
+    int GetCurrent() const { return m_nCurrent; }
 
 private:
-    BOOL Find(LPCTSTR name, BOOL prefixOnly);
+    enum MatchKind { matchDisplay, matchFriendly, matchPrefix };
+    BOOL Find(LPCTSTR name, MatchKind kind);
 
-    CLSID m_category;
-    CString m_name;
-    IMoniker* m_pSelected = nullptr;
+    int m_nCurrent = -1;
+    ICreateDevEnum* m_pDevEnum = nullptr;
+    IEnumMoniker* m_pClassEnum = nullptr;
+    IMoniker* m_pMoniker = nullptr;
 };
+
+// Releases an interface and forgets it.
+template <class T>
+void SafeRelease(T*& p) {
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}

@@ -143,9 +143,9 @@ HRESULT SceneDetectFilter::Transform(IMediaSample* sample) {
     if (header->biCompression == Dib::FormatYvu9)
         needed = static_cast<long>(Dib::Yvu9ImageSize) + 600;
     else if (header->biCompression == Dib::FormatVmra)
-        needed = std::max<long>(needed, static_cast<long>(Dib::VmraImageSize));
+        needed = static_cast<long>(Dib::VmraImageSize);  // the device may count the number in the size
     else if (header->biCompression == Dib::FormatNbxl)
-        needed = std::max<long>(needed, static_cast<long>(Dib::NbxlImageSize));
+        needed = static_cast<long>(Dib::NbxlImageSize);
     if (length < 4 || length - 4 < needed)
         return S_OK;
     BITMAPINFO info{};
@@ -201,7 +201,7 @@ void SceneDetectFilter::ProcessFrame(Dib& frame, DWORD captureTime) {
         cut = r;
     }
     long captured = 0, dropped = 0;
-    if (Capturer* capturer = GetCapturer())
+    if (Capturer* capturer = Capturer::GetExisting())
         capturer->GetDroppedFrames(&captured, &dropped);
     const int n = cut + static_cast<int>(dropped);
     m_nScenes++;

@@ -190,12 +190,13 @@ ZandorView::~ZandorView() {
     ZandorApp* app = GetApp();
     if (app && app->m_pView == this)
         app->m_pView = NULL;
+    // The capture window first: its graph's video window lives in the player.
+    delete g_pCaptureWnd;
+    g_pCaptureWnd = NULL;
     delete m_pTopBar;
     delete m_pPlayer;
     delete m_pLibrary;
     delete m_pMovieWnd;
-    delete g_pCaptureWnd;
-    g_pCaptureWnd = NULL;
     delete m_pMovieMakerWnd;
     delete m_pToolbox;
     delete m_pSonicDesktop;
@@ -348,6 +349,12 @@ void ZandorView::ShowToolbox(int show, int animate) {
         bar->SetToolboxButton(show != 0);
 }
 
+CaptureWnd* ZandorView::GetCaptureWnd(BOOL create) {
+    if (!g_pCaptureWnd && create && GetSafeHwnd())
+        g_pCaptureWnd = new CaptureWnd(this);
+    return g_pCaptureWnd;
+}
+
 void ZandorView::SetMode(int mode) {
     if (m_pTopBar->GetSafeHwnd()) {
         m_pTopBar->ShowWindow(SW_SHOW);
@@ -359,12 +366,7 @@ void ZandorView::SetMode(int mode) {
     };
     switch (mode) {
     case ZandorApp::modeCapture: {
-        if (!g_pCaptureWnd && GetSafeHwnd()) {
-            CWaitCursor wait;
-            g_pCaptureWnd = new CaptureWnd(this);
-            ScreenLayout* layout = GetScreenLayout();
-            CreatePanel(g_pCaptureWnd, layout ? layout->GetCaptureWndRect() : NULL, idCaptureWnd);
-        }
+        GetCaptureWnd(TRUE);
         if (m_bToolboxShown && m_pToolbox)
             m_pToolbox->CloseCurrentTool(0);
         if (g_pCaptureWnd)

@@ -14,6 +14,7 @@
 #include "model/Command.h"
 #include "model/Dib.h"
 
+class CaptureWnd;
 class MovieWnd;
 class Player;
 class TopBar;
@@ -38,6 +39,8 @@ public:
 
     void SetMode(int mode);
     MovieMakerWnd* GetMovieMakerWnd();
+    // The capture window (template 868), made on demand.
+    CaptureWnd* GetCaptureWnd(BOOL create);
     Toolbox* GetToolbox(int create);
     void ShowToolbox(int show, int animate);
     MovieWnd* GetMovieWnd() const { return m_pMovieWnd; }

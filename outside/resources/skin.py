@@ -707,7 +707,8 @@ def skin(narrow):
     cam = panel(cw, chh, "CAMCORDER", k)
     reel_rect = s((160, 34, 360, 114), (205, 42, 462, 142))
     cam.field(*reel_rect, FIELD)
-    cam.field(*s((200, 156, 320, 180), (257, 195, 410, 225)), BLACK)
+    # The counter's field is light: its digits are black, a negative position red.
+    cam.field(*s((200, 156, 320, 180), (257, 195, 410, 225)), LCD)
     add("CAPTURE_CAM_BGD", cam)
     rw, rh = reel_rect[2] - reel_rect[0], reel_rect[3] - reel_rect[1]
     srw, srh = s((120, 48), (153, 65))

@@ -245,7 +245,7 @@ SamplerScript* g_script = nullptr;
 class TapeSampler : public Capturer {
 public:
     TapeSampler() : Capturer(FALSE), m_nAttempt(g_script->made++) {}
-    ~TapeSampler() override { Stop(); }
+    ~TapeSampler() override { EndFeed(); }
     BOOL StartSampling(TapeSync* sync, int run) override {
         m_pSync = sync;
         if (g_script->startFails)
@@ -258,12 +258,12 @@ public:
         return TRUE;
     }
     BOOL StopSampling() override {
-        Stop();
+        EndFeed();
         return TRUE;
     }
 
 private:
-    void Stop() {
+    void EndFeed() {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();

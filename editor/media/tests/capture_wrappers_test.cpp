@@ -169,7 +169,8 @@ TEST_F(CaptureWrappers, DeviceThatWillNotBindTouchesTheBoxAndWarnsOnce) {
     size_t mark = Mark();
     EXPECT_EQ(BindVideoCapturer(), 0);
     EXPECT_EQ(BindVideoCapturer(), 0);
-    EXPECT_EQ(LogSince(mark), "Can't bind 'Gone capture'\nCan't bind 'Gone capture'\n");
+    const std::string failed = "FAILED 800401e5: Bind IBaseFilter\n  Unknown error 0x800401E5.\n";
+    EXPECT_EQ(LogSince(mark), failed + "Can't bind 'Gone capture'\n" + failed + "Can't bind 'Gone capture'\n");
     EXPECT_EQ(hardware.m_nKestorTouches, 2);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(GetVideoCapturer()->IsEmpty());

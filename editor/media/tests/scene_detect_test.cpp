@@ -17,6 +17,16 @@ using namespace mediatest;
 
 namespace {
 
+// The camcorder's engine as the filter sees it: a running graph that dropped some frames.
+class DroppingCapturer : public Capturer {
+public:
+    void GetDroppedFrames(long* captured, long* dropped) const override {
+        *captured = 0;
+        *dropped = m_nDropped;
+    }
+    long m_nDropped = 0;
+};
+
 // The cuts a detector reports for frames of 160 by 120 pixels in the given grey levels, each cut
 // with the index of the frame whose processing reported it.
 std::vector<std::pair<int, int>> Cuts(const std::vector<int>& greys) {
@@ -59,7 +69,7 @@ protected:
     void SetUp() override {
         MediaTest::SetUp();
         builder = EGraphBuilder(graph);
-        capturer = std::make_unique<Capturer>();
+        capturer = std::make_unique<DroppingCapturer>();
     }
     void TearDown() override {
         capturer.reset();
@@ -109,12 +119,11 @@ protected:
     SceneDetectFilter* filter = nullptr;
     PushFilter* push = nullptr;
     IMemAllocator* allocator = nullptr;
-    std::unique_ptr<Capturer> capturer;
+    std::unique_ptr<DroppingCapturer> capturer;
 };
 
 TEST_F(SceneDetecting, TheFirstFrameAfterStartOpensASceneAndCutsCountTheDroppedFrames) {
     Join(Dib::FormatVmra, Dib::VmraImageSize);
-    capturer->m_bHasGraph = TRUE;
     capturer->m_nDropped = 3;
     TapeSync sync;
     sync.SetSampleCount(100);

@@ -15,6 +15,13 @@ using namespace model_kit;
 
 namespace {
 
+// The camcorder's engine, counting the option changes it is asked to take up.
+class OptionsCapturer : public Capturer {
+public:
+    void ApplyOptions() override { m_nApplies++; }
+    int m_nApplies = 0;
+};
+
 class MovieCommandTest : public CommandTest {
 protected:
     MovieCommandTest() : CommandTest(true) {}
@@ -92,7 +99,7 @@ TEST_F(MovieCommandTest, SelectionPagingAndScrollingRecordOnlyWhatChanged) {
 
 TEST_F(MovieCommandTest, OptionsRoundTripAllFortyFourValues) {
     FileConformer conformer;
-    Capturer capturer;
+    OptionsCapturer capturer;
     OptionsCommand::Record before = OptionsCommand::Current();
     OptionsCommand::Record wanted = before;
     const DWORD changed[OptionsCommand::kValueCount] = {

@@ -142,7 +142,7 @@ private:
     bool m_refused = false;  // downstream refused a sample this run: nothing more goes to it
 };
 
-class VideoCapture final : public CSource, public IAMVfwCaptureDialogs {
+class VideoCapture final : public CSource, public IAMVfwCaptureDialogs, public IAMVideoCompression {
 public:
     DECLARE_IUNKNOWN
     VideoCapture(LPUNKNOWN outer, HRESULT* phr);
@@ -164,6 +164,8 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IAMVfwCaptureDialogs)
             return GetInterface(static_cast<IAMVfwCaptureDialogs*>(this), ppv);
+        if (riid == IID_IAMVideoCompression)
+            return GetInterface(static_cast<IAMVideoCompression*>(this), ppv);
         return CSource::NonDelegatingQueryInterface(riid, ppv);
     }
 
@@ -182,6 +184,16 @@ public:
     STDMETHODIMP ShowDialog(int dialog, HWND) override { return IsDialog(dialog) ? VFW_E_NOT_FOUND : E_INVALIDARG; }
     STDMETHODIMP SendDriverMessage(int dialog, int, long, long) override {
         return IsDialog(dialog) ? VFW_E_NOT_FOUND : E_INVALIDARG;
+    }
+
+    // IAMVideoCompression: the box's stream has one fixed quality; an encoder behind the device
+    // answers for its own.
+    STDMETHODIMP put_Quality(double) override { return E_NOTIMPL; }
+    STDMETHODIMP get_Quality(double* q) override {
+        if (!q)
+            return E_POINTER;
+        *q = 1.0;
+        return S_OK;
     }
 
     CMediaType Type() {

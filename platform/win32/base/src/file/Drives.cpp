@@ -1,10 +1,13 @@
 // Drives and volumes from the root's machine.ini: [Drives] kinds, [Volumes] labels and serial
-// numbers, [Connections] network drives; free space from the file system of the drive's folder.
+// numbers, [Connections] network drives; free space from the file system of the drive's folder,
+// or from [Drive Sizes] (KB) less what the drive's folder holds, so that a drive can run low.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "file/FileInternal.h"
 #include "plat/IniFile.h"
@@ -72,6 +75,29 @@ bool VolumeFolder(LPCSTR root, char* letter, std::string* linux, uint32_t* error
         return false;
     *letter = c;
     *linux = t.linux;
+    return true;
+}
+
+// The size the machine gives a drive in [Drive Sizes] (KB), and the bytes still free in it: the size
+// less the files under the drive's folder. False when the drive has no size of its own.
+bool LimitedSpace(char letter, const std::string& linux, uint64_t* total, uint64_t* free) {
+    if (!letter)
+        return false;
+    const std::string text = MachineSetting("Drive Sizes", std::string(1, letter));
+    if (text.empty())
+        return false;
+    const uint64_t size = std::strtoull(text.c_str(), nullptr, 10) * 1024;
+    namespace fs = std::filesystem;
+    uint64_t used = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(linux, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code fileError;
+        if (it->is_regular_file(fileError))
+            used += it->file_size(fileError);
+    }
+    *total = size;
+    *free = used < size ? size - used : 0;
     return true;
 }
 
@@ -180,6 +206,11 @@ BOOL WINAPI GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster
     constexpr uint64_t kCluster = 32768, kMaxClusters = 65526;
     uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize / kCluster;
     uint64_t free = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize / kCluster;
+    uint64_t limitTotal = 0, limitFree = 0;
+    if (LimitedSpace(letter, linux, &limitTotal, &limitFree)) {
+        total = limitTotal / kCluster;
+        free = std::min(free, limitFree / kCluster);
+    }
     if (letter && KindOfDrive(letter) == DriveKind::Cdrom)
         free = 0;
     if (lpSectorsPerCluster)
@@ -209,10 +240,20 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBy
     bool cd = t.drive && KindOfDrive(t.drive) == DriveKind::Cdrom;
     uint64_t avail = cd ? 0 : static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     uint64_t freeAll = cd ? 0 : static_cast<uint64_t>(vfs.f_bfree) * vfs.f_frsize;
+    uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+    char letter = 0;
+    std::string root;
+    uint64_t limitTotal = 0, limitFree = 0;
+    if (t.drive && VolumeFolder((std::string(1, t.drive) + ":\\").c_str(), &letter, &root, &error) &&
+        LimitedSpace(letter, root, &limitTotal, &limitFree)) {
+        total = limitTotal;
+        avail = std::min(avail, limitFree);
+        freeAll = std::min(freeAll, limitFree);
+    }
     if (lpFreeBytesAvailableToCaller)
         lpFreeBytesAvailableToCaller->QuadPart = avail;
     if (lpTotalNumberOfBytes)
-        lpTotalNumberOfBytes->QuadPart = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+        lpTotalNumberOfBytes->QuadPart = total;
     if (lpTotalNumberOfFreeBytes)
         lpTotalNumberOfFreeBytes->QuadPart = freeAll;
     return TRUE;
