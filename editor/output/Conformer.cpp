@@ -1,33 +1,256 @@
 #include "output/Conformer.h"
 
+#include <algorithm>
+
+#include "audio/CdAsset.h"
 #include "media/Player.h"
+#include "media/PlayerCommands.h"
+#include "model/AssetManager.h"
+#include "model/Clip.h"
 #include "model/Movie.h"
+#include "output/AudioPreRender.h"
+#include "shell/MessageLog.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "shell/StringUtil.h"
+#include "shell/ZandorApp.h"
+#include "views/MovieMakerWnd.h"
+#include "views/MovieTitleBar.h"
+#include "views/MovieView.h"
+#include "views/MovieWnd.h"
+
+namespace {
+const UINT kRenderingTitle = 50733;
+CString g_titleBarText;
+
+BOOL FileExists(const CString& name) {
+    return !name.IsEmpty() && ::GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+}
+}  // namespace
 
 Conformer::~Conformer() {
+    StopAudioRender();
     if (GetSafeHwnd())
         DestroyWindow();
 }
 
 BOOL Conformer::Create(UINT templateId, CWnd* parent) {
     m_nTemplateId = templateId;
-    if (!parent || !parent->GetSafeHwnd())
+    if (!parent || !parent->GetSafeHwnd()) {
+        LogMessage("Conformer::Create failed\n");
         return FALSE;
+    }
     static CString panelClass;
     if (panelClass.IsEmpty())
-        panelClass = AfxRegisterWndClass(0, ::LoadCursorA(NULL, IDC_ARROW), NULL, NULL);
+        panelClass = AfxRegisterWndClass(0, ::LoadCursorA(NULL, IDC_ARROW), (HBRUSH)::GetStockObject(LTGRAY_BRUSH), NULL);
+    // The panel fills the make-movie window under the bar at its top.
     CRect place;
     parent->GetClientRect(&place);
-    return CreateEx(0, panelClass, "Conformer", WS_CHILD | WS_CLIPSIBLINGS, place, parent, templateId);
+    for (CWnd* child = parent->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        CRect r;
+        child->GetWindowRect(&r);
+        parent->ScreenToClient(&r);
+        if (child->IsWindowVisible() && r.top <= place.top + 8 && r.bottom < place.bottom / 2)
+            place.top = std::max(place.top, r.bottom);
+    }
+    if (!CreateEx(0, panelClass, "Conformer", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, place, parent, templateId)) {
+        LogMessage("Conformer::Create failed\n");
+        return FALSE;
+    }
+    CreateControls();
+    SetState(m_nState);
+    return TRUE;
 }
 
-void Conformer::Activate(bool active) {
-    m_bActive = active;
-    if (GetSafeHwnd())
-        ShowWindow(active ? SW_SHOW : SW_HIDE);
-    if (!active)
+void Conformer::PlaceButton(CButton& button, UINT id, UINT caption, int x, int y, int w, int h, DWORD style) {
+    button.Create(LoadResString(caption), WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, CRect(x, y, x + w, y + h), this,
+                  id);
+}
+
+void Conformer::CreateControls() {
+    // Make, pause and stop in a row along the bottom.
+    CRect client;
+    GetClientRect(&client);
+    const int y = std::max(8, static_cast<int>(client.bottom) - 44);
+    PlaceButton(m_make, idMake, 50409, 16, y, 100, 28);
+    PlaceButton(m_pause, idPause, 50408, 126, y, 100, 28);
+    PlaceButton(m_stop, idStop, 50407, 236, y, 100, 28);
+    m_stop.EnableWindow(FALSE);
+    m_pause.EnableWindow(FALSE);
+}
+
+CButton& Conformer::GetButton(UINT id) { return id == idStop ? m_stop : id == idPause ? m_pause : m_make; }
+
+BOOL Conformer::OnCommand(WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(wParam)) {
+    case idMake: OnMake(); return TRUE;
+    case idPause: OnPause(); return TRUE;
+    case idStop: OnCancel(); return TRUE;
+    default: return CWnd::OnCommand(wParam, lParam);
+    }
+}
+
+LRESULT Conformer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return CWnd::WindowProc(message, wParam, lParam); }
+
+void Conformer::Activate(bool show) {
+    m_bActive = show;
+    if (GetSafeHwnd()) {
+        ShowWindow(show ? SW_SHOW : SW_HIDE);
+        EnableWindow(show);
+    }
+    if (!show) {
+        SetTitleBarText(CString());
         return;
+    }
     Movie* movie = Movie::GetCurrent();
     Player* player = GetPlayer();
     if (movie && player && movie->GetPlayee())
         player->SetPlayee(movie->GetPlayee());
+}
+
+void Conformer::SetState(int state) {
+    m_nState = state;
+    if (m_make.GetSafeHwnd())
+        m_make.SetState(state == stateMaking);
+    if (m_pause.GetSafeHwnd())
+        m_pause.SetState(state == statePaused);
+}
+
+void Conformer::SetTitleBarText(const CString& text) {
+    g_titleBarText = text;
+    if (MovieWnd* wnd = GetMovieWnd())
+        if (MovieTitleBar* bar = wnd->GetTitleBar())
+            if (bar->GetSafeHwnd()) {
+                bar->SetWindowText(text);
+                bar->Invalidate();
+            }
+}
+
+void Conformer::EnableMovieWindows(BOOL enable) {
+    if (MovieWnd* movie = GetMovieWnd())
+        if (movie->GetSafeHwnd())
+            movie->EnableWindow(enable);
+    if (MovieMakerWnd* maker = GetMovieMakerWnd())
+        if (maker->GetSafeHwnd())
+            maker->EnableWindow(enable);
+}
+
+void Conformer::ShowMoviePosition(Timecode position) {
+    if (!Movie::GetCurrent())
+        return;
+    SeekCommand(position, SeekCommand::kindMovie).Execute(FALSE);
+    if (MovieWnd* wnd = GetMovieWnd())
+        if (MovieView* view = wnd->GetView())
+            view->EnsureVisible(position, true);
+}
+
+// ---- rendering sound before a run --------------------------------------------------------------
+
+BOOL Conformer::NeedsAudioRender(Clip* clip) {
+    const int type = clip ? clip->GetAssetType() : 0;
+    if (!((type == Asset::typeCd && m_bCd) || (type == Asset::typeMidi && m_bMidi)))
+        return FALSE;
+    const CString name = clip->GetMediaFileName();
+    if (FileExists(name))
+        return FALSE;
+    if (!name.IsEmpty())
+        clip->SetMediaFileName(CString());
+    return TRUE;
+}
+
+void Conformer::Prepare(ClipList* list, Timecode start, Timecode end, bool cd, bool midi) {
+    m_clipList = list;
+    m_movieStart = start;
+    m_movieEnd = (end.GetValue() == 0 && list) ? list->GetLength() : end;
+    m_movieLength = m_movieEnd - m_movieStart;
+    m_bCd = cd;
+    m_bMidi = midi;
+    m_nFramesRendered = 0;
+    m_nTotalToRender = 0;
+    if (list)
+        for (POSITION pos = list->GetClips().GetHeadPosition(); pos;) {
+            Clip* clip = list->GetClips().GetNext(pos);
+            if (clip->GetStart() >= m_movieStart && clip->GetEnd() <= m_movieEnd && NeedsAudioRender(clip))
+                m_nTotalToRender += clip->GetDuration().GetValue();
+        }
+    Player* player = GetPlayer();
+    if (!player)
+        return;
+    if (m_nTotalToRender)
+        player->Activate(FALSE);
+    player->SetMovieProgressRange(0, m_movieLength.GetValue() + m_nTotalToRender);
+    player->SetMovieProgress(0);
+    player->SetClipProgressRange(0, 100);
+    player->SetClipProgress(0);
+    player->ShowControls(8);
+}
+
+Clip* Conformer::FindClipToRender() {
+    if (!m_clipList)
+        return NULL;
+    for (POSITION pos = m_clipList->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = m_clipList->GetClips().GetNext(pos);
+        if (clip->GetStart() >= m_movieStart && clip->GetEnd() <= m_movieEnd && NeedsAudioRender(clip))
+            return clip;
+    }
+    return NULL;
+}
+
+int Conformer::RenderNextAudio() {
+    Player* player = GetPlayer();
+    if (m_pRecorder && m_renderClip && m_pRecorder->Poll()) {
+        const Timecode position = m_pRecorder->GetPosition();
+        if (player) {
+            player->SetMovieProgress(position.GetValue() + m_nFramesRendered);
+            player->SetClipProgressRange(0, m_renderClip->GetDuration().GetValue());
+            player->SetClipProgress(position.GetValue());
+            player->SetPosition(m_renderClip->GetStart() + position);
+        }
+        return 1;
+    }
+    if (m_renderClip) {
+        m_renderClip->SetMediaFileName(m_workingFile);
+        m_nFramesRendered += m_renderClip->GetDuration().GetValue();
+        m_renderClip = NULL;
+        SetTitleBarText(CString());
+    }
+    Clip* clip = FindClipToRender();
+    if (!clip) {
+        m_pRecorder.reset();
+        m_renderClip = NULL;
+        if (m_nFramesRendered && player) {
+            player->Invalidate();
+            player->SetPosition(0);
+        }
+        return 0;
+    }
+    if (clip->GetAssetType() == Asset::typeCd && !CheckCdDisc(clip)) {
+        OnCancel();
+        return 0;
+    }
+    AssetManager* assets = AssetManager::Get();
+    m_workingFile = assets ? assets->MakeUniqueName(LoadResString(50204)) : CString();
+    if (!m_pRecorder)
+        m_pRecorder = MakeClipSoundRecorder();
+    if (!m_pRecorder || m_workingFile.IsEmpty() ||
+        !m_pRecorder->Record(clip, m_workingFile, reinterpret_cast<const WAVEFORMATEX*>(&m_format.GetWaveFormat())))
+        return 0;
+    m_renderClip = clip;
+    CString title;
+    title.Format(LoadResString(kRenderingTitle), static_cast<LPCTSTR>(clip->GetTitle()));
+    SetTitleBarText(title);
+    return 1;
+}
+
+void Conformer::StopAudioRender() {
+    if (m_pRecorder)
+        m_pRecorder->Stop();
+    m_pRecorder.reset();
+    m_renderClip = NULL;
+}
+
+void Conformer::EndProgress() {
+    m_clipList = NULL;
+    if (Player* player = GetPlayer())
+        player->ShowControls(7);
 }

@@ -1,39 +1,102 @@
-// A make-movie panel of the make-movie window: the tape panel or the file panel. The base knows
-// whether it is shown and in which state its run is (2 ready to make, 0 making); making, pausing
-// and cancelling belong to the two kinds. Until tape and file output join, the kinds count the
-// requests.
+// A make-movie panel of the make-movie window: the tape panel or the file panel. The base has the
+// three transport buttons (make, stop, pause), the state of the run (0 making, 1 paused, 2 idle,
+// 3 rendering sound first) and the rendering of CD and MIDI clips into wave files before a run:
+// Prepare counts what needs rendering, RenderNextAudio is called every 100 ms while rendering and
+// answers 0 once nothing is left.
 #pragma once
 #include <afxwin.h>
 
+#include <memory>
+
+#include "model/ClipList.h"
+#include "output/AudioPreRender.h"
+#include "model/MovieFormat.h"
+#include "model/RefPtr.h"
+#include "model/Timecode.h"
+
+class Clip;
+
+
+
 class Conformer : public CWnd {
 public:
-    enum { stateMaking = 0, stateReady = 2 };
+    enum { stateMaking = 0, statePaused = 1, stateIdle = 2, stateRendering = 3 };
+    enum { idMake = 1268, idPause = 1269, idStop = 1270 };
+    // Kept for the callers that name the idle state by its old name.
+    enum { stateReady = stateIdle };
 
     Conformer() = default;
     ~Conformer() override;
 
-    // The panel's window from its template, a hidden child of the parent over its client area.
+    // The panel's window, a hidden child placed over the make-movie window's panel area; 0 when
+    // it cannot be made.
     virtual BOOL Create(UINT templateId, CWnd* parent);
     UINT GetTemplateId() const { return m_nTemplateId; }
-    // Shows or hides the panel; a shown panel points the player at the movie.
-    void Activate(bool active);
+    // Shows and enables, or hides, the panel; a shown panel points the player at the movie.
+    virtual void Activate(bool show);
     bool IsActivated() const { return m_bActive; }
 
     virtual void OnMake() {}
     virtual void OnPause() {}
     virtual void OnCancel() {}
-    // Make while ready; pause (and cancel) while making.
-    void UpdateMake(CCmdUI* ui) { ui->Enable(m_nState == stateReady); }
-    void UpdatePause(CCmdUI* ui) { ui->Enable(m_nState == stateMaking); }
+    virtual void OnOptions() {}
+    // Command states: idle (state 2), busy (not 2), making (state 0); the options are off.
+    virtual void UpdateIdleCommand(CCmdUI* ui) { ui->Enable(m_nState == stateIdle); }
+    virtual void UpdateBusyCommand(CCmdUI* ui) { ui->Enable(m_nState != stateIdle); }
+    virtual void UpdateMakingCommand(CCmdUI* ui) { ui->Enable(m_nState == stateMaking); }
+    virtual void UpdateOptionsCommand(CCmdUI* ui) { ui->Enable(FALSE); }
+    // The make-movie window's make command also resumes a paused run.
+    void UpdateMake(CCmdUI* ui) { ui->Enable(m_nState == stateIdle || m_nState == statePaused); }
+    void UpdatePause(CCmdUI* ui) { UpdateMakingCommand(ui); }
+    void UpdateCancel(CCmdUI* ui) { UpdateBusyCommand(ui); }
     int GetState() const { return m_nState; }
-    void SetState(int state) { m_nState = state; }
+    // Stores the state; the make button shows pushed while making, pause while paused.
+    virtual void SetState(int state);
 
-    int m_nMakes = 0;
-    int m_nPauses = 0;
-    int m_nCancels = 0;
+    // ---- rendering sound before a run ----
+    // Keeps the list and the range to make (end 0: the list's length) and counts the frames of
+    // the clips inside it that need their sound rendered; shows the progress bars.
+    void Prepare(ClipList* list, Timecode start, Timecode end, bool cd, bool midi);
+    // One step of rendering: 1 while a clip is being rendered, 0 when nothing is left (or a disc
+    // is missing, which cancels the run, or a recording cannot start).
+    int RenderNextAudio();
+    void StopAudioRender();
+    void EndProgress();
+    Clip* FindClipToRender();
+    BOOL NeedsAudioRender(Clip* clip);
+    int GetTotalToRender() const { return m_nTotalToRender; }
+    int GetFramesRendered() const { return m_nFramesRendered; }
+    ClipList* GetClipList() const { return m_clipList; }
+    Timecode GetMovieLength() const { return m_movieLength; }
+    MovieFormat& GetFormat() { return m_format; }
+    CButton& GetButton(UINT id);
+    // Sets the text over the movie window's title bar (empty clears it).
+    static void SetTitleBarText(const CString& text);
+    // The movie window and the make-movie window take input again, or not, for a run.
+    static void EnableMovieWindows(BOOL enable);
+    // Moves the movie's current position there without an undo step and scrolls the movie view
+    // to show it.
+    static void ShowMoviePosition(Timecode position);
 
 protected:
+    // The transport buttons and their captions; the kinds add their own controls.
+    virtual void CreateControls();
+    void PlaceButton(CButton& button, UINT id, UINT caption, int x, int y, int w, int h, DWORD style = BS_PUSHBUTTON);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
     UINT m_nTemplateId = 0;
-    int m_nState = stateReady;
+    MovieFormat m_format;
+    Timecode m_movieStart, m_movieEnd, m_movieLength;
+    int m_nTotalToRender = 0;
+    int m_nFramesRendered = 0;
+    int m_nProgress = 0;
+    int m_nState = stateIdle;
+    std::unique_ptr<ClipSoundRecorder> m_pRecorder;
+    CString m_workingFile;
+    RefPtr<Clip> m_renderClip;
+    bool m_bCd = false, m_bMidi = false;
+    RefPtr<ClipList> m_clipList;
+    CButton m_make, m_stop, m_pause;
     bool m_bActive = false;
 };

@@ -1,38 +1,457 @@
 #include "output/FileConformer.h"
 
-#include "shell/PathUtil.h"
+#include <algorithm>
+
+#include "media/Player.h"
+#include "media/PlayerCommands.h"
+#include "model/Clip.h"
+#include "model/Movie.h"
+#include "plat/Process.h"
+#include "shell/FileUtil.h"
+#include "shell/MessageBoxes.h"
+#include "shell/MessageLog.h"
+#include "shell/OptionsPages.h"
 #include "shell/Settings.h"
+#include "shell/StringUtil.h"
 #include "shell/ZandorApp.h"
 
 namespace {
 FileConformer* g_pConformer = NULL;
+
+enum {
+    kZeroSize = 50435,
+    kReplace = 50440,
+    kFree = 50624,
+    kUsed = 50625,
+    kMegabytes = 50626,
+    kFps = 50631,
+    kExpected = 50635,
+    kStopped = 50717,
+    kDone = 50718,
+    kMeasured = 50720,
+    kMaking = 50734,
+    kCannotPlay = 50763,
+};
+
+CString FileNameOf(const CString& path) {
+    const int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+    return slash >= 0 ? path.Mid(slash + 1) : path;
 }
+
+CString FolderOf(const CString& path) {
+    const int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+    return slash >= 0 ? path.Left(slash + 1) : CString();
+}
+
+CString WithExtension(CString name) {
+    const int slash = std::max(name.ReverseFind('\\'), name.ReverseFind('/'));
+    const int dot = name.ReverseFind('.');
+    if (dot > slash)
+        name = name.Left(dot);
+    return name + LoadResString(50204);
+}
+
+BOOL IsFile(const CString& name) {
+    const DWORD attributes = ::GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+double FileLength(const CString& name) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!::GetFileAttributesExA(name, GetFileExInfoStandard, &data))
+        return 0;
+    return static_cast<double>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+CString Megabytes(double value) {
+    CString text;
+    text.Format("%.1f %s", value, static_cast<LPCTSTR>(LoadResString(kMegabytes)));
+    return text;
+}
+}  // namespace
 
 FileConformer::FileConformer() {
     if (!g_pConformer)
         g_pConformer = this;
+    m_format.LoadFromSettings();
 }
 
 FileConformer::~FileConformer() {
+    if (m_pFileMaker)
+        m_pFileMaker->Stop();
     if (g_pConformer == this)
         g_pConformer = NULL;
 }
 
-void FileConformer::SetOutputFile(const char* movieFile) {
-    CString name(movieFile ? movieFile : "");
-    int slash = name.ReverseFind('\\');
-    if (slash >= 0)
-        name = name.Mid(slash + 1);
-    int dot = name.ReverseFind('.');
-    if (dot >= 0)
-        name = name.Left(dot);
-    CString folder;
-    if (Settings* settings = GetSettings()) {
-        folder = settings->GetOutputFile();
-        int at = folder.ReverseFind('\\');
-        folder = at >= 0 ? folder.Left(at + 1) : CString();
-    }
-    m_outputFile = folder + name + ".avi";
+FileConformer* GetFileConformer(int) { return g_pConformer; }
+
+BOOL FileConformer::Create(UINT templateId, CWnd* parent) {
+    if (!Conformer::Create(templateId, parent))
+        return FALSE;
+    SetWindowText("FileConformer");
+    // The first name: the movie's path, its title, the last movie, else the default name.
+    CString first;
+    Movie* movie = Movie::GetCurrent();
+    if (movie)
+        first = movie->GetPathName();
+    if (first.IsEmpty() && movie)
+        first = movie->GetTitle();
+    if (first.IsEmpty())
+        if (Settings* settings = GetSettings())
+            first = settings->GetMovieFile();
+    if (first.IsEmpty())
+        first = LoadResString(61443);
+    SetOutputFile(first);
+    ShowFormat();
+    return TRUE;
 }
 
-FileConformer* GetFileConformer(int) { return g_pConformer; }
+void FileConformer::CreateControls() {
+    Conformer::CreateControls();
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    m_name.Create(child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, CRect(16, 16, 416, 40), this, idName);
+    PlaceButton(m_browse, idBrowse, 50301, 424, 16, 40, 24);
+    m_browse.SetWindowText("...");
+    PlaceButton(m_video, idVideo, 50632, 16, 50, 120, 22, BS_AUTOCHECKBOX);
+    PlaceButton(m_audio, idAudio, 50633, 146, 50, 120, 22, BS_AUTOCHECKBOX);
+    m_formatLine.Create("", child, CRect(16, 80, 660, 98), this);
+    m_audioLine.Create("", child, CRect(16, 100, 660, 118), this);
+    m_diskLine.Create("", child, CRect(16, 124, 660, 142), this);
+    m_sizeLine.Create("", child, CRect(16, 144, 660, 162), this);
+    PlaceButton(m_options, idOptions, 50630, 16, 172, 110, 26);
+    PlaceButton(m_play, idPlay, 50301, 136, 172, 80, 26);
+    m_play.SetWindowText("Play");
+    m_play.EnableWindow(FALSE);
+}
+
+BOOL FileConformer::OnCommand(WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(wParam)) {
+    case idBrowse: OnBrowse(); return TRUE;
+    case idPlay: OnPlay(); return TRUE;
+    case idOptions: OnOptions(); return TRUE;
+    case idName:
+        if (HIWORD(wParam) == EN_KILLFOCUS)
+            SendMessage(kEnterMessage, 0, 0);
+        return TRUE;
+    default: return Conformer::OnCommand(wParam, lParam);
+    }
+}
+
+LRESULT FileConformer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        OnTimer(wParam);
+        return 0;
+    }
+    if (message == kEnterMessage) {
+        CString typed;
+        if (m_name.GetSafeHwnd())
+            m_name.GetWindowText(typed);
+        if (typed.IsEmpty())
+            if (Settings* settings = GetSettings())
+                typed = settings->GetOutputFile();
+        SetOutputFile(typed);
+        return 0;
+    }
+    return Conformer::WindowProc(message, wParam, lParam);
+}
+
+// ---- the output file --------------------------------------------------------------------------
+
+void FileConformer::SetOutputFile(const char* name) {
+    CString folder;
+    if (Settings* settings = GetSettings())
+        folder = FolderOf(settings->GetOutputFile());
+    SetOutputPath(folder + FileNameOf(CString(name ? name : "")));
+}
+
+void FileConformer::SetOutputPath(const CString& path) {
+    m_outputFile = WithExtension(path);
+    if (Settings* settings = GetSettings())
+        settings->SetOutputFile(m_outputFile);
+    m_outputFolder = FolderOf(m_outputFile);
+    if (m_name.GetSafeHwnd())
+        m_name.SetWindowText(FileNameOf(m_outputFile));
+}
+
+CString FileConformer::GetOutputPath() const {
+    CString typed = FileNameOf(m_outputFile);
+    if (m_name.GetSafeHwnd()) {
+        CString shown;
+        const_cast<CEdit&>(m_name).GetWindowText(shown);
+        if (!shown.IsEmpty())
+            typed = shown;
+    }
+    return WithExtension(m_outputFolder + typed);
+}
+
+void FileConformer::OnBrowse() {
+    CFileDialog dialog(TRUE, LoadResString(50204), GetOutputPath(), OFN_HIDEREADONLY, LoadResString(50301), this);
+    if (dialog.DoModal() == IDOK)
+        SetOutputPath(dialog.GetPathName());
+}
+
+BOOL FileConformer::OnPlay() {
+    const CString path = GetOutputPath();
+    if (m_nState != stateIdle || !IsFile(path))
+        return FALSE;
+    std::string error;
+    if (plat::OpenWithDesktop(std::string(path), &error))
+        return TRUE;
+    CString text;
+    text.Format(LoadResString(kCannotPlay), error.c_str());
+    ShowMessageBox(text, CString(), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
+// ---- the format -------------------------------------------------------------------------------
+
+void FileConformer::ResetFormat() {
+    m_format.LoadFromSettings();
+    ShowFormat();
+}
+
+CString FileConformer::GetFormatText() const {
+    CString text;
+    const CString rate = MovieFormat::RateText(m_format.m_nVideoRate, m_format.m_nVideoScale);
+    if (!m_format.m_videoCompressor.IsEmpty())
+        text.Format("%s, %dx%d, %s %s", (LPCTSTR)m_format.m_videoCompressor, m_format.m_nVideoWidth,
+                    m_format.m_nVideoHeight, (LPCTSTR)rate, (LPCTSTR)LoadResString(kFps));
+    else
+        text.Format("%dx%d, %s %s", m_format.m_nVideoWidth, m_format.m_nVideoHeight, (LPCTSTR)rate,
+                    (LPCTSTR)LoadResString(kFps));
+    return text;
+}
+
+CString FileConformer::GetAudioText() const {
+    CString text;
+    const CString kind = MovieFormat::AudioFormatText(m_format.m_nAudioChannels, m_format.m_nAudioBits);
+    const CString rate = MovieFormat::AudioRateText(m_format.m_nAudioRate);
+    if (!m_format.m_audioCompressor.IsEmpty())
+        text.Format("%s, %s, %s", (LPCTSTR)m_format.m_audioCompressor, (LPCTSTR)kind, (LPCTSTR)rate);
+    else
+        text.Format("%s, %s", (LPCTSTR)kind, (LPCTSTR)rate);
+    return text;
+}
+
+void FileConformer::ShowFormat() {
+    if (!GetSafeHwnd())
+        return;
+    m_video.SetCheck(m_format.m_bEnableVideo ? BST_CHECKED : BST_UNCHECKED);
+    m_audio.SetCheck(m_format.m_bEnableAudio ? BST_CHECKED : BST_UNCHECKED);
+    m_formatLine.SetWindowText(LoadResString(50632) + " " + GetFormatText());
+    m_audioLine.SetWindowText(LoadResString(50633) + " " + GetAudioText());
+    OnPaintPanel();
+}
+
+void FileConformer::OnOptions() {
+    OptionsSheet::OpenOnMakeFilePage();
+    OptionsSheet sheet(50710, this, 4);
+    sheet.DoModal();
+    ResetFormat();
+}
+
+// ---- disk space and size ----------------------------------------------------------------------
+
+double FileConformer::GetFreeKilobytes() {
+    CString folders[3];
+    if (Settings* settings = GetSettings())
+        folders[0] = FolderOf(settings->GetCapturedVideoFile());
+    folders[1] = m_outputFolder;
+    folders[2] = "C:\\";
+    for (const CString& folder : folders) {
+        ULARGE_INTEGER available = {}, total = {}, free = {};
+        if (!folder.IsEmpty() && ::GetDiskFreeSpaceExA(folder, &available, &total, &free)) {
+            m_freeKilobytes = static_cast<double>(available.QuadPart) / 1024.0;
+            return m_freeKilobytes;
+        }
+    }
+    m_freeKilobytes = 0;
+    return 0;
+}
+
+double FileConformer::GetExpectedSize() {
+    Movie* movie = Movie::GetCurrent();
+    const Timecode length = movie ? movie->GetLength() : Timecode(0);
+    if (m_measuredSize > 0 && length == m_measuredLength)
+        return m_measuredSize;
+    if (m_nState == stateMaking && m_pFileMaker) {
+        const double projected = m_pFileMaker->EstimateSize();
+        if (projected > 0)
+            return projected;
+    }
+    const double seconds = static_cast<double>(length.GetValue()) / std::max(1, Timecode::GetFramesPerSecond());
+    double bytes = 0;
+    if (m_format.m_bEnableVideo && m_format.m_nVideoScale > 0)
+        bytes += seconds *
+                 (static_cast<double>(m_format.m_nVideoRate) * m_format.m_nVideoHeight * m_format.m_nVideoWidth /
+                  m_format.m_nVideoScale) *
+                 (0.05 + 0.25 * m_format.m_nVideoQuality / 100.0);
+    if (m_format.m_bEnableAudio)
+        bytes += seconds * m_format.m_nAudioRate * m_format.GetWaveFormat().GetBlockAlign();
+    return bytes;
+}
+
+void FileConformer::UpdateMakeButton() {
+    if (m_nState != stateIdle || !m_make.GetSafeHwnd())
+        return;
+    m_make.EnableWindow(GetFreeKilobytes() > GetExpectedSize() * 0.001);
+}
+
+void FileConformer::OnPaintPanel() {
+    if (!GetSafeHwnd())
+        return;
+    const double free = GetFreeKilobytes();
+    m_diskLine.SetWindowText(LoadResString(50634) + " " + LoadResString(kFree) + " " + Megabytes(free * 0.001));
+    Movie* movie = Movie::GetCurrent();
+    const BOOL measured = m_measuredSize > 0 && movie && movie->GetLength() == m_measuredLength;
+    m_sizeLine.SetWindowText(LoadResString(measured ? kMeasured : kExpected) + " " +
+                             Megabytes(GetExpectedSize() * 1e-6));
+    UpdateMakeButton();
+}
+
+// ---- making -----------------------------------------------------------------------------------
+
+void FileConformer::Activate(bool show) {
+    Conformer::Activate(show);
+    if (!GetSafeHwnd())
+        return;
+    if (show) {
+        ResetFormat();
+        m_progressTimer = SetTimer(kTimerProgress, 100, NULL);
+        m_diskTimer = SetTimer(kTimerDisk, 1000, NULL);
+    } else {
+        if (m_progressTimer)
+            KillTimer(kTimerProgress);
+        if (m_diskTimer)
+            KillTimer(kTimerDisk);
+        m_progressTimer = m_diskTimer = 0;
+    }
+}
+
+void FileConformer::EnableOutputControls(BOOL enable) {
+    CWnd* controls[] = {&m_name, &m_browse, &m_video, &m_audio, &m_options};
+    for (CWnd* control : controls)
+        if (control->GetSafeHwnd())
+            control->EnableWindow(enable);
+}
+
+void FileConformer::OnMake() {
+    if (m_nState == statePaused) {
+        SetState(stateMaking);
+        if (m_pFileMaker)
+            m_pFileMaker->Resume();
+        return;
+    }
+    if (m_nState != stateIdle)
+        return;
+    const CString path = GetOutputPath();
+    m_format.m_outputFile = path;
+    if (m_video.GetSafeHwnd()) {
+        m_format.m_bEnableVideo = m_video.GetCheck() == BST_CHECKED;
+        m_format.m_bEnableAudio = m_audio.GetCheck() == BST_CHECKED;
+    }
+    m_format.SaveToSettings();
+    m_measuredSize = 0;
+    if (m_format.m_nVideoWidth <= 0 || m_format.m_nVideoHeight <= 0) {
+        ShowMessageBox(LoadResString(kZeroSize), CString(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    CString question;
+    question.Format(LoadResString(kReplace), static_cast<LPCTSTR>(FileNameOf(path)));
+    if (!ConfirmFileWrite(path, question, this))
+        return;
+    EnableOutputControls(FALSE);
+    EnableMovieWindows(FALSE);
+    Movie* movie = Movie::GetCurrent();
+    Prepare(movie ? movie->GetClipList() : NULL, 0, movie ? movie->GetLength() : Timecode(0), true, true);
+    if (m_nTotalToRender) {
+        if (m_stop.GetSafeHwnd())
+            m_stop.EnableWindow(TRUE);
+        SetState(stateRendering);
+        return;
+    }
+    StartMaking();
+}
+
+void FileConformer::StartMaking() {
+    SetState(stateMaking);
+    SetTitleBarText(LoadResString(kMaking));
+    m_pFileMaker = std::make_unique<AviFileMaker>();
+    Movie* movie = Movie::GetCurrent();
+    m_pFileMaker->Start(&m_format, movie ? movie->GetClipList() : static_cast<ClipList*>(m_clipList));
+    if (m_stop.GetSafeHwnd())
+        m_stop.EnableWindow(TRUE);
+}
+
+void FileConformer::OnTimer(UINT_PTR id) {
+    if (m_bInTimer)
+        return;
+    m_bInTimer = true;
+    if (id == kTimerDisk) {
+        OnPaintPanel();
+    } else if (id == kTimerProgress) {
+        if (m_nState == stateRendering) {
+            if (!RenderNextAudio() && m_nState == stateRendering)
+                StartMaking();
+        } else if (m_nState == stateMaking && m_pFileMaker) {
+            Timecode position;
+            m_pFileMaker->GetPosition(&position);
+            Player* player = GetPlayer();
+            if (position >= 0) {
+                if (player) {
+                    player->SetMovieProgress(position.GetValue() + m_nFramesRendered);
+                    Clip* clip = m_clipList ? m_clipList->FindClipAt(position, -1, 0, 0) : NULL;
+                    if (clip)
+                        player->SetClipProgressRange(clip->GetStart().GetValue(), clip->GetEnd().GetValue());
+                    else
+                        player->SetClipProgressRange(0, 100);
+                    player->SetClipProgress(position.GetValue());
+                }
+                ShowMoviePosition(position);
+            } else {
+                // The file is done.
+                if (player)
+                    player->SetPosition(0);
+                FinishMaking();
+                const CString path = GetOutputPath();
+                if (IsFile(path)) {
+                    m_measuredSize = FileLength(path);
+                    Movie* movie = Movie::GetCurrent();
+                    m_measuredLength = movie ? movie->GetLength() : Timecode(0);
+                }
+                SetTitleBarText(LoadResString(kDone));
+                ::MessageBeep(static_cast<UINT>(-1));
+            }
+        }
+    }
+    m_bInTimer = false;
+}
+
+void FileConformer::OnCancel() {
+    if (m_nState == stateIdle)
+        return;
+    FinishMaking();
+    SetTitleBarText(LoadResString(kStopped));
+}
+
+void FileConformer::FinishMaking() {
+    if (m_nState == stateIdle)
+        return;
+    if (m_make.GetSafeHwnd()) {
+        m_make.EnableWindow(FALSE);
+        m_stop.EnableWindow(FALSE);
+    }
+    EndProgress();
+    if (m_nState == stateRendering)
+        StopAudioRender();
+    else if (m_pFileMaker)
+        m_pFileMaker->Stop();
+    m_pFileMaker.reset();
+    SetState(stateIdle);
+    EnableOutputControls(TRUE);
+    EnableMovieWindows(TRUE);
+    if (m_make.GetSafeHwnd())
+        m_make.EnableWindow(TRUE);
+    if (m_play.GetSafeHwnd())
+        m_play.EnableWindow(IsFile(GetOutputPath()));
+}

@@ -1,25 +1,76 @@
-// The make-file conformer window (template 815). Until tape and file output join, it keeps its
-// output file name, counts format resets and counts the make, pause and cancel requests.
+// The make-movie-to-file panel (template 815): the output file's name, the output format, the
+// disk space and the expected size, and an AVI file maker that renders the current movie into the
+// file through the player's file graph, after the CD and MIDI clips' sound is rendered.
 #pragma once
+#include <memory>
+#include <vector>
+
 #include "output/Conformer.h"
+#include "output/AudioPreRender.h"
+#include "output/FileMaker.h"
 
 class FileConformer : public Conformer {
 public:
+    enum { IDD = 815, kTimerProgress = 3040, kTimerDisk = 3041, kEnterMessage = 3044 };
+    enum { idName = 1247, idVideo = 1248, idAudio = 1249, idBrowse = 1255, idOptions = 1256, idPlay = 2005 };
+
     FileConformer();
     ~FileConformer() override;
 
-    // Back to the defaults of the make-file movie format.
-    void ResetFormat() { m_nResets++; }
-    // The output file from the settings' output folder and the movie's name.
-    void SetOutputFile(const char* movieFile);
+    BOOL Create(UINT templateId, CWnd* parent) override;
+    void Activate(bool show) override;
+    void OnMake() override;
+    void OnCancel() override;
+    void OnOptions() override;
 
-    void OnMake() override { m_nMakes++; }
-    void OnPause() override { m_nPauses++; }
-    void OnCancel() override { m_nCancels++; }
+    // Back to the make-file format of the settings; the panel shows it again.
+    void ResetFormat();
+    // The output path from the output folder and the file name of name.
+    void SetOutputFile(const char* name);
+    // Stores the path (with the movie extension) as the "Output file" setting and shows its name.
+    void SetOutputPath(const CString& path);
+    // The folder and the name typed, with the movie extension.
+    CString GetOutputPath() const;
+    // The timers' work; tests call them directly.
+    void OnTimer(UINT_PTR id);
+    void StartMaking();
+    void FinishMaking();
+    // Opens the finished file with the desktop's player; FALSE with a message when it cannot.
+    BOOL OnPlay();
+    void OnBrowse();
+    // The expected size in bytes: the last file's measured size while the movie's length is the
+    // same, the file maker's projection while making, else the estimate from the format.
+    double GetExpectedSize();
+    // The free space of the capture folder's drive in kilobytes.
+    double GetFreeKilobytes();
+    // Enables make when idle and the expected size fits into the free space.
+    void UpdateMakeButton();
+    FileMaker* GetFileMaker() const { return m_pFileMaker.get(); }
+    double GetMeasuredSize() const { return m_measuredSize; }
+    CString GetFormatText() const;
+    CString GetAudioText() const;
 
     CString m_outputFile;
-    int m_nResets = 0;
+
+protected:
+    void CreateControls() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void EnableOutputControls(BOOL enable);
+    void ShowFormat();
+    void OnPaintPanel();
+
+    CEdit m_name;
+    CButton m_browse, m_play, m_options, m_video, m_audio;
+    CStatic m_formatLine, m_audioLine, m_diskLine, m_sizeLine;
+    CString m_outputFolder;
+    std::unique_ptr<FileMaker> m_pFileMaker;
+    UINT_PTR m_progressTimer = 0, m_diskTimer = 0;
+    bool m_bInTimer = false;
+    double m_measuredSize = 0;
+    Timecode m_measuredLength;
+    double m_freeKilobytes = 0;
 };
 
-// With create 0, the make-file window when it exists, else null.
+// With create 0, the make-file panel when it exists, else null.
 FileConformer* GetFileConformer(int create);

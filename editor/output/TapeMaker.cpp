@@ -1,24 +1,1087 @@
 #include "output/TapeMaker.h"
 
-#include "shell/MessageLog.h"
+#include <KestorEffect.h>
+#include <Kestor.h>
 
-TapeMaker::TapeMaker(Conformer* panel, void* box) : m_pPanel(panel), m_pBox(box) {}
+#include <memory>
+#include <mutex>
+
+#include "audio/AudioMixer.h"
+#include "capture/HardwareManager.h"
+#include "capture/Scene.h"
+#include "capture/SourceTape.h"
+#include "capture/TapeAlbum.h"
+#include "content/GraphicAsset.h"
+#include "content/Transition.h"
+#include "media/Player.h"
+#include "media/PlayerWnd.h"
+#include "model/Asset.h"
+#include "model/Clip.h"
+#include "model/Movie.h"
+#include "output/ClipMaker.h"
+#include "output/AudioPreRender.h"
+#include "output/Deck.h"
+#include "output/IRDeck.h"
+#include "output/TapeConformer.h"
+#include "output/TapeDialogs.h"
+#include "output/TapeSync.h"
+#include "shell/MessageBoxes.h"
+#include "shell/MessageLog.h"
+#include "shell/Settings.h"
+#include "shell/StringUtil.h"
+#include "shell/ZandorApp.h"
+
+namespace {
+
+enum {
+    kNoSourceDeck = 50448,
+    kNoRecordDeck = 50449,
+    kRewinding = 50693,
+    kRecordPauseSent = 50694,
+    kCueing = 50695,
+    kRecording = 50696,
+    kPaused = 50697,
+    kLoadingPicture = 50698,
+    kWinding = 50701,
+    kSavingFrame = 50732,
+    kInsertTape = 50735,
+    kInsertTapeCaption = 50736,
+    kTapeWithTimecode = 50760,
+    kTapeWithoutTimecode = 50761,
+    kDeckNotAnswering = 50762,
+};
+
+std::atomic<int> g_useTapeSync{1};
+std::atomic<TapeMaker*> g_seekMaker{nullptr};
+std::atomic<DWORD> g_pollTimeout{120000};
+std::atomic<DWORD> g_lastYield{0};
+
+// The box every operation uses when the tape maker has none.
+Kestor* DefaultBox() {
+    static std::unique_ptr<Kestor> box;
+    static std::once_flag made;
+    std::call_once(made, [] { box.reset(new Kestor(static_cast<KR_VIDEO_STANDARD>(0), KR_INPUT_1)); });
+    return box.get();
+}
+
+// Bitmap and alpha uploads over the port take long: give the processor away every 100 ms.
+int LoadProgress(double) {
+    const DWORD now = ::timeGetTime();
+    if (now - g_lastYield.load() > 100) {
+        ::Sleep(0);
+        g_lastYield.store(now);
+    }
+    return 1;
+}
+
+const char* SyncName(int sync) {
+    switch (sync) {
+    case 0: return "SetVideoSync LIVE";
+    case 1: return "SetVideoSync TAPE";
+    case 2: return "SetVideoSync KR_REVIEW";
+    default: return "SetVideoSync ???";
+    }
+}
+
+const char* ModeName(int mode) {
+    switch (mode) {
+    case 0: return "SetVideoMode VIDEO ONLY";
+    case 1: return "SetVideoMode GRAPHIC ONLY";
+    case 2: return "SetVideoMode GRAPHIC OVER VIDEO";
+    default: return "SetVideoMode ???";
+    }
+}
+
+CString FormatId(UINT id, const CString& argument) {
+    CString text;
+    text.Format(LoadResString(id), static_cast<LPCTSTR>(argument));
+    return text;
+}
+
+SourceTape* TapeOf(Clip* clip) {
+    Scene* scene = clip ? clip->GetScene() : NULL;
+    return scene ? scene->GetSourceTape() : NULL;
+}
+
+BOOL HasTimecode(SourceTape* tape) { return tape && (tape->GetFlags() & SourceTape::flagHasTimecode); }
+
+HardwareManager* Hardware() { return GetHardwareManager(); }
+
+}  // namespace
+
+// ---- construction -----------------------------------------------------------------------------
+
+TapeMaker::TapeMaker(TapeConformer* panel, Kestor* box) : m_pBox(box), m_pPanel(panel) {
+    if (Settings* settings = GetSettings()) {
+        m_tvWidth = settings->GetMixerVideoWidth();
+        m_tvHeight = settings->GetMixerVideoHeight();
+    }
+    Reset();
+    m_preroll = Timecode(5, 0);
+}
 
 TapeMaker::~TapeMaker() {
+    Cancel();
+    WaitForWorker();
+    delete m_pEffect;
+    m_pEffect = NULL;
+    ReleasePlayer();
+    Reset();
+    m_madeList = NULL;
+    m_currentTape = NULL;
+    if (g_seekMaker.load() == this)
+        g_seekMaker.store(nullptr);
+}
+
+void TapeMaker::WaitForWorker() {
+    // The worker may be waiting for this thread to show a dialog; keep answering meanwhile.
+    while (m_busy.load() && m_worker.joinable()) {
+        UiRelay::Pump();
+        std::this_thread::yield();
+    }
     if (m_worker.joinable())
         m_worker.join();
 }
 
-BOOL TapeMaker::DoMakeTape(ClipList&, ClipList&, Timecode, Timecode, int) {
-    if (m_busy.load())
+int TapeMaker::MsToFrames(long long ms) { return static_cast<int>((ms * Timecode::GetFramesPerSecond() + 500) / 1000); }
+
+BOOL TapeMaker::GetUseTapeSync() { return g_useTapeSync.load(); }
+void TapeMaker::SetUseTapeSync(BOOL use) { g_useTapeSync.store(use ? 1 : 0); }
+DWORD TapeMaker::GetPollTimeout() { return g_pollTimeout.load(); }
+void TapeMaker::SetPollTimeout(DWORD ms) { g_pollTimeout.store(ms); }
+
+void TapeMaker::Reset() {
+    m_primary = m_primaryIn = m_primaryOut = NULL;
+    m_overlay = m_overlayIn = m_overlayOut = NULL;
+    m_fbufClip = m_abufClip = m_effectClip = m_fbufGraphic = NULL;
+    m_fbufHeld = m_abufHeld = m_effectHeld = FALSE;
+    m_irCallbackInstalled = FALSE;
+    m_resume.store(0);
+    m_graphicPreloaded = FALSE;
+    m_effectRanIn = FALSE;
+    m_recording.store(0);
+    m_clockTime.store(0);
+    m_lastMakePosition.store(0);
+    Settings* settings = GetSettings();
+    SetUseTapeSync(settings ? settings->GetUseQuorvin() : TRUE);
+}
+
+void TapeMaker::ReleasePlayer() {
+    PlayerWnd* player = m_pPlayerWnd;
+    m_pPlayerWnd = NULL;
+    if (player)
+        OnUiThread([player] { delete player; });
+    m_playerList = NULL;
+    m_movieList = NULL;
+}
+
+void TapeMaker::Pause() {
+    m_resume.store(1);
+    m_cancel.store(1);
+}
+
+// ---- the user interface thread ----------------------------------------------------------------
+
+void TapeMaker::OnUiThread(const std::function<void()>& work) { m_relay.Call(work); }
+
+int TapeMaker::Ask(const std::function<int()>& question) {
+    int answer = 0;
+    m_relay.Call([&] { answer = question(); });
+    return answer;
+}
+
+void TapeMaker::ShowStatus(UINT id) { ShowStatusText(LoadResString(id)); }
+
+void TapeMaker::ShowStatusText(const CString& text) {
+    if (!m_pPanel)
+        return;
+    OnUiThread([text] {
+        if (Player* player = GetPlayer())
+            player->SetStatusText(text);
+    });
+}
+
+void TapeMaker::ShowTroubleId(UINT id) {
+    Ask([id] { return ShowTroubleBoxId(id, 7); });
+}
+
+void TapeMaker::Step(const CString& name) { LogMessage("%s\n", static_cast<LPCTSTR>(name)); }
+
+// ---- starting and finishing a run -------------------------------------------------------------
+
+BOOL TapeMaker::DoMakeTape(ClipList* movie, ClipList* made, Timecode start, Timecode end, int resume) {
+    if (m_busy.load() || !made)
         return FALSE;
-    if (!m_pBox) {
-        LogMessage("TapeMaker::DoMakeTape(): Kestor not initialized!\n");
-        return FALSE;
-    }
     if (m_worker.joinable())
         m_worker.join();
-    m_busy = true;
-    m_worker = std::thread([this] { m_busy = false; });
+    m_relay.Attach();
+    m_busy.store(1);
+    LogMessage("*****\n*****  Make Tape Begins: start=%s, end=%s\n*****\n", (LPCTSTR)start.FormatShort(),
+               (LPCTSTR)end.FormatShort());
+    Reset();
+    if (resume)
+        m_resume.store(1);
+    if (m_pPanel)
+        m_pPanel->EnableSourcePanel(FALSE);
+
+    m_movieList = movie;
+    m_madeList = made;
+    made->UnifySourceTapes(TRUE);
+    m_start = start;
+    const Timecode length = made->GetLength();
+    m_end = (end.GetValue() == 0 || end > length) ? length : end;
+
+    // The player of the run plays a copy of the list for the sound.
+    m_playerList = new ClipList;
+    m_playerList->CopyFrom(*made, FALSE, FALSE);
+    delete m_pPlayerWnd;
+    m_pPlayerWnd = new PlayerWnd(0, 0, CRect(0, 0, 16, 16), NULL);
+    m_pPlayerWnd->SetMode(4);
+    if (Settings* settings = GetSettings()) {
+        MovieFormat& format = m_pPlayerWnd->GetMovieFormat();
+        format.m_nAudioRate = settings->GetCdAudioRate();
+        format.m_nAudioBits = settings->GetCdAudioBits();
+        format.m_nAudioChannels = settings->GetCdAudioChannels();
+    }
+    m_pPlayerWnd->SetClipList(m_playerList);
+    m_pPlayerWnd->SetPosition(0);
+
+    HardwareManager* hardware = Hardware();
+    if (!hardware || !hardware->GetSourceDeck(TRUE, TRUE)) {
+        ShowTroubleId(kNoSourceDeck);
+        FinishMakeTape();
+        return FALSE;
+    }
+    if (!hardware->GetRecordDeck(TRUE, TRUE)) {
+        ShowTroubleId(kNoRecordDeck);
+        FinishMakeTape();
+        return FALSE;
+    }
+    // A run opens the box through the connection manager.
+    m_pBox = hardware->GetKestor(TRUE);
+    if (!hardware->m_bKestorOpen)
+        hardware->OpenKestorPort();
+    if (!hardware->m_bKestorOpen || !m_pBox) {
+        LogMessage("TapeMaker::DoMakeTape(): Kestor not initialized!\n");
+        FinishMakeTape();
+        return FALSE;
+    }
+    GetKestor()->SetAlpha(255);
+
+    // An opening transition out of black.
+    for (POSITION pos = made->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = made->GetClips().GetNext(pos);
+        if (clip->GetTrack() != 0)
+            continue;
+        Transition* transition = clip->GetTransition();
+        if (transition && !transition->IsFade() && start < clip->GetEnd()) {
+            Kestor* box = GetKestor();
+            RefPtr<Dib> black(new Dib(box->GetWidth(), box->GetHeight(), 24));
+            black->Set(0);
+            box->WriteBitmap(black->GetInfo(), black->GetBits(), 0, KR_RGB, NULL);
+        }
+        break;
+    }
+    SetVideoMode(0);
+    if (Settings* settings = GetSettings())
+        if (settings->GetRecordDeckType() == Deck::typeIrRecord)
+            hardware->ApplyIrRecordSettings();
+
+    delete m_pEffect;
+    m_pEffect = NULL;
+    if (Player* player = GetPlayer())
+        player->SetPlaySelection(FALSE);
+    m_cancel.store(0);
+    m_worker = std::thread([this] {
+        MakeTapeThread();
+        FinishMakeTape();
+    });
     return TRUE;
+}
+
+void TapeMaker::MakeTapeThread() {
+    m_completed.store(0);
+    AudioMixer mixer;
+    mixer.SetRecordingMode(0);
+
+    m_currentTape = FirstSourceTape();
+    if (m_currentTape && !m_resume.load()) {
+        if (!CheckSourceTape(m_currentTape) || !RecalibrateTape(m_currentTape, TRUE, TRUE))
+            return;
+    }
+
+    Settings* settings = GetSettings();
+    if ((!settings || settings->GetSendInitialRecPause()) && !m_resume.load()) {
+        RecordCommand(23);
+        ShowStatus(kRecordPauseSent);
+        m_recording.store(0);
+        ::Sleep(1000);
+    } else {
+        PrepareRecordCommand(23);
+    }
+
+    m_resume.store(0);
+    SetSegmentStart(m_start);
+    while (GetSegmentStart() < m_end && !m_cancel.load()) {
+        m_segmentEnd.store(m_end.GetValue());
+        ShowPosition(GetSegmentStart());
+        if (!LoadNextSegment())
+            break;
+        if (!ChangeTape(m_primary->GetClip())) {
+            m_cancel.store(1);
+            break;
+        }
+        if (settings && !settings->GetRenderCdAudio())
+            CheckCdClip();
+        if (!RunSegment())
+            break;
+        SetSegmentStart(NextSegmentStart());
+    }
+    ShowPosition(GetSegmentStart());
+
+    if (!m_resume.load()) {
+        if (!settings || settings->GetSendFinalStop()) {
+            ::Sleep(300);
+            RecordCommand(1);
+        }
+    } else if (m_recording.load()) {
+        if (m_pPlayerWnd)
+            m_pPlayerWnd->SetPosition(GetLastPosition() + GetPauseDelay());
+        RecordCommand(3);
+        ShowStatus(kPaused);
+        m_recording.store(0);
+    }
+    m_completed.store(GetSegmentStart() >= m_end ? 1 : 0);
+    LogMessage("TapeMaker::DoMakeTape() Ended. completed_OK=%d, cancel_thread=%d\n", m_completed.load(),
+               m_cancel.load());
+}
+
+void TapeMaker::FinishMakeTape() {
+    SourceStop();
+    SetVideoMode(0);
+    SetVideoInput(TRUE);
+    if (m_pPanel) {
+        TapeConformer* panel = m_pPanel;
+        OnUiThread([panel] { panel->EnableSourcePanel(TRUE); });
+    }
+    if (m_madeList) {
+        m_madeList->UnifySourceTapes(FALSE);
+        m_madeList = NULL;
+    }
+    {
+        AudioMixer mixer;
+        mixer.SetRecordingMode(1);
+    }
+    m_busy.store(0);
+}
+
+void TapeMaker::CheckCdClip() {
+    for (POSITION pos = m_madeList->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = m_madeList->GetClips().GetNext(pos);
+        if (clip->GetAssetType() == Asset::typeCd && clip->GetEnd() > GetSegmentStart() &&
+            clip->GetStart() < GetSegmentEnd()) {
+            Ask([clip] { return CheckCdDisc(clip); });
+            return;
+        }
+    }
+}
+
+// ---- the source tape --------------------------------------------------------------------------
+
+SourceTape* TapeMaker::FirstSourceTape() {
+    for (POSITION pos = m_madeList->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = m_madeList->GetClips().GetNext(pos);
+        if (clip->GetTrack() != 0 || !clip->GetScene() || clip->GetEnd() < m_start)
+            continue;
+        return clip->GetStart() <= m_end ? TapeOf(clip) : NULL;
+    }
+    return NULL;
+}
+
+BOOL TapeMaker::UsesOtherTapes(SourceTape* tape) {
+    for (POSITION pos = m_madeList->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = m_madeList->GetClips().GetNext(pos);
+        if (clip->GetTrack() == 0 && clip->GetScene() && !TapeOf(clip)->IsSameTape(tape))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL TapeMaker::CheckSourceTape(SourceTape* tape) {
+    if (!tape)
+        return TRUE;
+    TapeAlbum* album = GetTapeAlbum();
+    SourceTape* current = album ? album->GetCurrentTape() : NULL;
+    // The last captured tape is the one of the captured file the album shows.
+    Settings* settings = GetSettings();
+    const BOOL lastCaptured = current && settings &&
+                              current->GetName().CompareNoCase(settings->GetCapturedVideoFile()) == 0;
+    if (current && lastCaptured && tape->IsSameTape(current) && !UsesOtherTapes(tape))
+        return TRUE;
+    return AskForSourceTape(tape, LoadResString(kInsertTapeCaption));
+}
+
+BOOL TapeMaker::AskForSourceTape(SourceTape* tape, const CString& caption) {
+    const CString text = FormatId(kInsertTape, tape->GetDisplayName());
+    return Ask([&] { return ShowMessageBox(text, caption, MB_OKCANCEL | MB_ICONINFORMATION); }) != IDCANCEL;
+}
+
+BOOL TapeMaker::ChangeTape(Clip* clip) {
+    SourceTape* tape = TapeOf(clip);
+    if (!tape)
+        return TRUE;
+    if (!m_currentTape || m_currentTape->IsSameTape(tape)) {
+        m_currentTape = tape;
+        return TRUE;
+    }
+    const CString name = tape->GetDisplayName();
+    if (Ask([&] {
+            ChangeTapeDlg dialog(name);
+            return static_cast<int>(dialog.DoModal());
+        }) == IDCANCEL)
+        return FALSE;
+    m_currentTape = tape;
+    return RecalibrateTape(tape, TRUE, TRUE);
+}
+
+void TapeMaker::ShowPosition(Timecode position) {
+    ClipList* movieList = m_movieList;
+    ClipList* made = m_madeList;
+    OnUiThread([position, movieList, made] {
+        Movie* movie = Movie::GetCurrent();
+        Player* player = GetPlayer();
+        if (!movieList) {
+            if (movie)
+                movie->SetPlayerTime(position);
+            if (player)
+                player->ShowClipFrame(position);
+            return;
+        }
+        Timecode shown = movieList->GetLength() - 1;
+        Clip* clip = made ? made->FindClipAt(position, -1, 0, 0) : NULL;
+        if (clip) {
+            Clip* original = movieList->GetAt(clip->GetSourceIndex());
+            if (original)
+                shown = original->GetStart() + (position - clip->GetStart());
+        }
+        LogMessage("TapeMaker::ShowPosition: make: %d orig: %d\n", position.GetValue(), shown.GetValue());
+        Conformer::ShowMoviePosition(shown);
+        if (player)
+            player->ShowClipFrame(shown);
+    });
+}
+
+// ---- planning and running segments ------------------------------------------------------------
+
+void TapeMaker::SetSegmentStart(Timecode t) {
+    m_segmentStart.store(t.GetValue());
+    Step("SetSegmentStart " + t.FormatShort());
+}
+
+void TapeMaker::SetSegmentEnd(Timecode t) {
+    if (t > m_end)
+        t = m_end;
+    m_segmentEnd.store(t.GetValue());
+    Step("SetSegmentEnd " + t.FormatShort());
+}
+
+Timecode TapeMaker::NextSegmentStart() {
+    // A segment cut back to before its own start (a still whose out-transition starts earlier)
+    // would make the walk go round for ever: the walk goes on after the primary clip instead.
+    const Timecode end = GetSegmentEnd();
+    if (end > GetSegmentStart() || !m_primary)
+        return end;
+    const Timecode after = m_primary->GetClip()->GetEnd();
+    return after > GetSegmentStart() ? after : GetSegmentStart() + 1;
+}
+
+Timecode TapeMaker::SegmentEnd(Clip* clip, Timecode position) {
+    CDWordArray times;
+    if (m_madeList->GetOverlayTimes(times, clip))
+        for (INT_PTR i = 0; i < times.GetSize(); i++)
+            if (Timecode(static_cast<int>(times[i])) > position)
+                return Timecode(static_cast<int>(times[i]));
+    return clip->GetEnd();
+}
+
+ClipMaker* TapeMaker::MakePrimaryMaker(Clip* clip) {
+    if (clip->GetAssetType() == Asset::typeScene)
+        return new SceneMaker(this, clip);
+    return new GraphicMaker(this, clip);
+}
+
+BOOL TapeMaker::LoadNextSegment() {
+    m_primary = m_primaryIn = m_primaryOut = NULL;
+    const Timecode at = GetSegmentStart();
+    Clip* graphic = m_madeList->FindClipAt(at, 0, Asset::typeGraphic, 0);
+    Clip* scene = m_madeList->FindClipAt(at, 0, Asset::typeScene, 0);
+    Clip* clip = scene ? scene : graphic;
+    if (!clip)
+        return FALSE;
+    SetSegmentEnd(SegmentEnd(clip, at));
+    m_primary = MakePrimaryMaker(clip);
+
+    Clip* before = clip->GetPrev();
+    if (before && before->GetAssetType() == Asset::typeTransition && before->GetEnd() > at)
+        m_primaryIn = new PrimaryInMaker(this, before);
+    Clip* after = clip->GetNext();
+    if (after && after->GetAssetType() == Asset::typeTransition && after->GetStart() <= GetSegmentEnd()) {
+        // A trailing transition is made only as a fade to black.
+        const BOOL last = after->GetNext() == NULL;
+        if (!last || after->GetTransition()->IsFade())
+            m_primaryOut = new PrimaryOutMaker(this, after);
+    }
+    LoadOverlayMakers(at, GetSegmentEnd());
+    return TRUE;
+}
+
+BOOL TapeMaker::LoadOverlayMakers(Timecode from, Timecode to) {
+    m_overlay = m_overlayIn = m_overlayOut = NULL;
+    Clip* clip = m_madeList->FindClipAt(from, to - 1, 1, 7, 0, FALSE);
+    if (!clip)
+        return FALSE;
+    m_overlay = new OverlayMaker(this, clip);
+    Clip* before = clip->GetPrev();
+    if (before && before->GetAssetType() == Asset::typeTransition && before->GetEnd() >= clip->GetStart() &&
+        before->GetEnd() > GetSegmentStart())
+        m_overlayIn = new OverlayInMaker(this, before);
+    Clip* after = clip->GetNext();
+    if (after && after->GetAssetType() == Asset::typeTransition && after->GetStart() <= clip->GetEnd() &&
+        after->GetStart() < GetSegmentEnd())
+        m_overlayOut = new OverlayOutMaker(this, after);
+    return TRUE;
+}
+
+BOOL TapeMaker::RunSegment() {
+    typedef int (ClipMaker::*Phase)();
+    const Phase phases[] = {&ClipMaker::Load, &ClipMaker::Start, &ClipMaker::Run, &ClipMaker::Stop};
+    for (Phase phase : phases) {
+        BOOL cancelled = FALSE;
+        for (;;) {
+            int again = 0;
+            // The makers of a pass, held: the primary maker may put new overlay makers in place.
+            RefPtr<ClipMaker> makers[] = {m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut};
+            for (RefPtr<ClipMaker>& maker : makers) {
+                if (!maker)
+                    continue;
+                if (m_cancel.load()) {
+                    cancelled = TRUE;
+                    break;
+                }
+                again |= (static_cast<ClipMaker*>(maker)->*phase)();
+            }
+            if (cancelled || !again)
+                break;
+        }
+        if (cancelled)
+            return FALSE;
+    }
+    return !m_cancel.load();
+}
+
+// ---- the box and the decks --------------------------------------------------------------------
+
+Kestor* TapeMaker::GetKestor() { return m_pBox ? m_pBox : DefaultBox(); }
+
+Timecode TapeMaker::GetSourcePosition(Timecode* position) {
+    int pos = 0, state = 0;
+    if (HardwareManager* hardware = Hardware())
+        hardware->GetSourceStatus(&pos, &state);
+    m_lastSourcePosition.store(pos);
+    if (position)
+        *position = pos;
+    return Timecode(pos);
+}
+
+int TapeMaker::GetSourceState() {
+    int pos = 0, state = 0;
+    if (HardwareManager* hardware = Hardware())
+        hardware->GetSourceStatus(&pos, &state);
+    m_lastSourcePosition.store(pos);
+    return state;
+}
+
+void TapeMaker::SourcePlay(BOOL sync) {
+    Step("SourcePlay");
+    if (GetSourceState() != 2) {
+        if (HardwareManager* hardware = Hardware())
+            hardware->SourceCommand(2);
+        if (sync)
+            SetVideoSync(0);
+    }
+}
+
+void TapeMaker::SourcePause(BOOL sync) {
+    Step("SourcePause");
+    if (GetSourceState() != 3) {
+        if (HardwareManager* hardware = Hardware())
+            hardware->SourceCommand(3);
+        if (sync)
+            SetVideoSync(2);
+    }
+}
+
+void TapeMaker::SourceStop() {
+    Step("SourceStop");
+    if (HardwareManager* hardware = Hardware())
+        hardware->SourceCommand(1);
+    SetVideoSync(0);
+}
+
+void TapeMaker::SetVideoSync(int sync) {
+    Step(SyncName(sync));
+    GetKestor()->SetVideoSync(static_cast<KR_VIDEO_SYNC>(sync));
+}
+
+void TapeMaker::SetVideoMode(int mode) {
+    Step(ModeName(mode));
+    GetKestor()->SetVideoMode(static_cast<KR_VIDEO_MODE>(mode));
+}
+
+void TapeMaker::SetVideoInput(BOOL enable) {
+    Step(enable ? "SetVideoInput ENABLE" : "SetVideoInput DISABLE");
+    Settings* settings = GetSettings();
+    const int format = enable ? (settings ? settings->GetVideoFormat() : 0) : KR_INPUT_OFF;
+    GetKestor()->SetVideoFormat(static_cast<KR_VIDEO_FORMAT>(format));
+}
+
+void TapeMaker::GrabFrame(Clip* clip) {
+    Step("GrabFrame");
+    m_fbufClip = clip;
+    m_fbufHeld = TRUE;
+    m_fbufGraphic = NULL;
+    m_abufClip = NULL;
+    m_abufHeld = FALSE;
+    m_effectClip = NULL;
+    m_effectHeld = FALSE;
+    GetKestor()->GrabFrame(0, 1);
+}
+
+void TapeMaker::LoadAbuf(Dib* alpha, Clip* clip) {
+    Step("LoadAbuf");
+    m_abufClip = clip;
+    m_abufHeld = TRUE;
+    if (alpha)
+        GetKestor()->WriteAlpha(alpha->GetInfo(), alpha->GetBits(), 1, &LoadProgress);
+}
+
+void TapeMaker::ReleaseFbuf(Clip* clip) {
+    if (clip && clip != static_cast<Clip*>(m_fbufClip))
+        Step("ReleaseFbuf wrong clip!");
+    m_graphicPreloaded = FALSE;
+    m_fbufHeld = FALSE;
+}
+
+void TapeMaker::ReleaseAbuf(Clip* clip) {
+    if (clip && clip != static_cast<Clip*>(m_abufClip))
+        Step("ReleaseAbuf wrong clip!");
+    m_abufHeld = FALSE;
+}
+
+void TapeMaker::LoadEffect(KestorEffect* effect, Clip* clip) {
+    Step("LoadEffect()");
+    m_effectClip = clip;
+    m_effectHeld = TRUE;
+    m_effectRanIn = FALSE;
+    if (m_pEffect)
+        m_pEffect->Load();
+    (void)effect;
+}
+
+void TapeMaker::TriggerEffect() {
+    if (!m_pEffect) {
+        Step("TapeMaker::TriggerEffect(): Effect is NULL");
+        return;
+    }
+    if (m_effectRanIn) {
+        Step("TriggerEffect: Run Out");
+        m_pEffect->RunOutEffect();
+        m_effectRanIn = FALSE;
+    } else {
+        Step("TriggerEffect: Run In");
+        m_pEffect->RunInEffect();
+        m_effectRanIn = TRUE;
+    }
+}
+
+KestorEffect* TapeMaker::NewEffect() {
+    if (m_pEffect && m_effectRanIn) {
+        // The out part is still pending: run it so that the box ends where the effect leaves it.
+        m_pEffect->RunOutEffect();
+        m_pEffect->Load();
+    }
+    delete m_pEffect;
+    m_pEffect = new KestorEffect(*GetKestor());
+    m_effectRanIn = FALSE;
+    return m_pEffect;
+}
+
+int TapeMaker::LoadFrozenFrame() {
+    if (!m_frozenFrame)
+        return 0;
+    Step("LoadFrozenFrame()");
+    m_fbufClip = m_frozenClip;
+    m_fbufHeld = TRUE;
+    m_fbufGraphic = NULL;
+    ShowStatus(kLoadingPicture);
+    GetKestor()->WriteBitmap(m_frozenFrame->GetInfo(), m_frozenFrame->GetBits(), 1, KR_RGB, &LoadProgress);
+    m_frozenFrame = NULL;
+    m_frozenClip = NULL;
+    return 1;
+}
+
+int TapeMaker::SaveFrozenFrame(Clip* clip) {
+    Step("SaveFrozenFrame()");
+    Kestor* box = GetKestor();
+    m_frozenClip = clip;
+    m_frozenFrame = new Dib(box->GetWidth(), box->GetHeight(), 24);
+    ShowStatus(kSavingFrame);
+    return box->ReadBitmap(m_frozenFrame->GetInfo(), m_frozenFrame->GetBits(), 0, KR_RGB, NULL);
+}
+
+void TapeMaker::LoadGraphic(Dib* picture, Clip* clip, Clip* graphic) {
+    m_fbufClip = clip;
+    m_fbufGraphic = graphic;
+    m_fbufHeld = TRUE;
+    ShowStatus(kLoadingPicture);
+    if (picture)
+        GetKestor()->WriteBitmap(picture->GetInfo(), picture->GetBits(), 1, KR_RGB, &LoadProgress);
+}
+
+void TapeMaker::RecordCommand(int command) {
+    if (m_pPanel) {
+        TapeConformer* panel = m_pPanel;
+        OnUiThread([panel, command] { panel->RecordDeckCommand(command); });
+    } else if (HardwareManager* hardware = Hardware()) {
+        hardware->RecordCommand(command);
+    }
+}
+
+void TapeMaker::PrepareRecordCommand(int command) {
+    if (m_pPanel) {
+        TapeConformer* panel = m_pPanel;
+        OnUiThread([panel, command] { panel->PrepareRecordCommand(command); });
+    } else if (HardwareManager* hardware = Hardware()) {
+        if (Deck* deck = hardware->GetRecordDeck(FALSE, TRUE))
+            deck->PrepareCommand(command);
+    }
+}
+
+void TapeMaker::StartRecording() {
+    if (m_recording.load())
+        return;
+    RecordCommand(22);
+    ShowStatus(kRecording);
+    m_recording.store(1);
+}
+
+void TapeMaker::PauseRecording() {
+    if (!m_recording.load())
+        return;
+    RecordCommand(3);
+    ShowStatus(kPaused);
+    m_recording.store(0);
+}
+
+void TapeMaker::TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab) {
+    LogMessage("TapeMaker::TargetPauseAndGrab: current_time=%d, pause_time=%d, grab_time=%d\n", now.GetValue(),
+               pause.GetValue(), grab.GetValue());
+    PrimaryOutMaker* out = dynamic_cast<PrimaryOutMaker*>(static_cast<ClipMaker*>(m_primaryOut));
+    Clip* grabbed = out ? out->GetClipToGrab() : NULL;
+    HardwareManager* hardware = Hardware();
+    if (pause < grab) {
+        if (now < pause)
+            (pause - now).Wait();
+        const DWORD deadline = hardware ? hardware->GetIrSendDeadline() : 0;
+        if (m_recording.load()) {
+            if (hardware)
+                hardware->RecordCommand(3);
+            m_recording.store(0);
+        }
+        // The grab waits until the infrared send has moved on by the frames between the two.
+        const DWORD wanted = deadline + static_cast<DWORD>(Timecode::FramesToMilliseconds(grab - pause));
+        const DWORD limit = ::timeGetTime() + static_cast<DWORD>(Timecode::FramesToMilliseconds(grab - pause)) + 1000;
+        while (hardware && static_cast<int>(hardware->GetIrSendDeadline() - wanted) < 0 &&
+               static_cast<int>(::timeGetTime() - limit) < 0) {
+        }
+        GrabFrame(grabbed);
+    } else {
+        if (now < grab)
+            (grab - now).Wait();
+        GrabFrame(grabbed);
+        (pause - grab).Wait();
+        if (m_recording.load() && hardware)
+            hardware->RecordCommand(3);
+        m_recording.store(0);
+    }
+    if (m_pPanel)
+        PrepareRecordCommand(23);
+}
+
+// ---- the make clock and shared state ----------------------------------------------------------
+
+void TapeMaker::StartClock(Timecode position) {
+    DWORD now = ::timeGetTime();
+    m_clockTime.store(now ? now : 1);
+    m_clockPosition = position;
+    m_lastMakePosition.store(position.GetValue());
+}
+
+Timecode TapeMaker::GetCurrentPosition(Timecode* position) {
+    Timecode made(0);
+    const DWORD started = m_clockTime.load();
+    if (started > 0)
+        made = m_clockPosition + static_cast<int>(static_cast<long long>(Timecode::GetFramesPerSecond()) *
+                                                  static_cast<DWORD>(::timeGetTime() - started) / 1000);
+    m_lastMakePosition.store(made.GetValue());
+    if (position)
+        *position = made;
+    return made;
+}
+
+BOOL TapeMaker::IsOverlayWaiting() {
+    OverlayMaker* overlay = dynamic_cast<OverlayMaker*>(static_cast<ClipMaker*>(m_overlay));
+    return overlay && !overlay->IsDone();
+}
+
+void TapeMaker::HoldPrimaryBuffers() {
+    Clip* clip = m_primary ? m_primary->GetClip() : NULL;
+    m_fbufClip = clip;
+    m_abufClip = clip;
+    m_fbufHeld = m_abufHeld = TRUE;
+}
+
+void TapeMaker::PreloadGraphic(Clip* clip) {
+    RefPtr<GraphicMaker> maker(new GraphicMaker(this, clip));
+    maker->Load();
+    m_graphicPreloaded = maker->IsPictureLoaded();
+}
+
+int TapeMaker::GetRecordDelay() {
+    Settings* settings = GetSettings();
+    return settings ? settings->GetRecordDelay() : 45;
+}
+
+int TapeMaker::GetPauseDelay() {
+    Settings* settings = GetSettings();
+    return settings ? settings->GetPauseDelay() : 3;
+}
+
+int TapeMaker::GetTotalLoadTime() {
+    Settings* settings = GetSettings();
+    return settings ? settings->GetTotalLoadTime() : 0;
+}
+
+double TapeMaker::GetAspectFactor() const {
+    return m_tvWidth > 0 ? static_cast<double>(m_tvHeight) * 4 / (static_cast<double>(m_tvWidth) * 3) : 1.0;
+}
+
+int WINAPI TapeMaker::IrSendCallback(int, int) {
+    TapeConformer* panel = GetTapeConformer();
+    TapeMaker* maker = panel ? panel->GetTapeMaker() : NULL;
+    if (!maker)
+        return 0;
+    PrimaryOutMaker* out = dynamic_cast<PrimaryOutMaker*>(maker->GetPrimaryOut());
+    maker->GrabFrame(out ? out->GetClipToGrab() : NULL);
+    LogMessage("TapeMaker::IrSendCallback(): Wow! We actually made it here!\n");
+    return 0;
+}
+
+// ---- source positioning -----------------------------------------------------------------------
+
+int TapeMaker::SeekCallback(int, int) {
+    TapeMaker* maker = g_seekMaker.load();
+    if (!maker)
+        return 0;
+    ::Sleep(0);
+    return maker->m_cancel.load();
+}
+
+BOOL TapeMaker::WaitForRewind(BOOL irSource) {
+    const DWORD limit = ::timeGetTime() + GetPollTimeout();
+    const int tapeStart = -40 * Timecode::GetFramesPerSecond();
+    for (;;) {
+        if (irSource) {
+            if (GetSourcePosition(NULL) <= tapeStart)
+                return TRUE;
+        } else if (GetSourceState() == 1) {
+            return TRUE;
+        }
+        if (m_cancel.load())
+            return FALSE;
+        if (static_cast<int>(::timeGetTime() - limit) > 0) {
+            // A deck that never gets there ends the run instead of holding it for ever.
+            Step("TapeMaker::RecalibrateTape(): the source deck did not finish rewinding");
+            ShowTroubleId(kDeckNotAnswering);
+            return FALSE;
+        }
+        ::Sleep(0);
+    }
+}
+
+BOOL TapeMaker::RecalibrateTape(SourceTape* tape, BOOL playCheck, BOOL askForRewind) {
+    HardwareManager* hardware = Hardware();
+    Settings* settings = GetSettings();
+    if (!hardware)
+        return FALSE;
+    const BOOL irSource = settings && settings->GetSourceDeckType() == Deck::typeIrSource;
+    if (!irSource && playCheck) {
+        hardware->SourceCommand(2);
+        ::Sleep(1000);
+        if (!m_irCallbackInstalled) {
+            IRRecordDeck* recorder = dynamic_cast<IRRecordDeck*>(hardware->GetRecordDeck(FALSE, TRUE));
+            TapeConformer* panel = GetTapeConformer();
+            if (recorder && panel && panel->GetTapeMaker()) {
+                TapeMaker* maker = panel->GetTapeMaker();
+                maker->GrabFrame(NULL);
+                ::Sleep(50);
+                recorder->SetSendCallback(&TapeMaker::IrSendCallback);
+                maker->ReleaseFbuf(NULL);
+            }
+            m_irCallbackInstalled = TRUE;
+        }
+        ::Sleep(1000);
+        if (GetSourceState() != 2) {
+            ShowTroubleId(kNoSourceDeck);
+            return FALSE;
+        }
+        Deck* deck = hardware->GetSourceDeck(FALSE, TRUE);
+        if (deck && deck->IsUsingTimecode()) {
+            Step("TapeMaker::RecalibrateTape(): Lanc Deck is using timecode");
+            if (tape && !HasTimecode(tape)) {
+                const CString text = FormatId(kTapeWithoutTimecode, tape->GetDisplayName());
+                if (Ask([&] { return ShowMessageBox(text, CString(), MB_OKCANCEL | MB_ICONEXCLAMATION); }) ==
+                    IDCANCEL) {
+                    hardware->SourceCommand(1);
+                    return FALSE;
+                }
+            }
+            if (settings)
+                settings->SetSourceDeckTimeCode(TRUE);
+            SetUseTapeSync(FALSE);
+            hardware->SourceCommand(1);
+            return TRUE;
+        }
+        if (tape && HasTimecode(tape)) {
+            const CString text = FormatId(kTapeWithTimecode, tape->GetDisplayName());
+            if (Ask([&] { return ShowMessageBox(text, CString(), MB_OKCANCEL | MB_ICONEXCLAMATION); }) == IDCANCEL)
+                return FALSE;
+        }
+        if (settings) {
+            settings->SetSourceDeckTimeCode(FALSE);
+            SetUseTapeSync(settings->GetUseQuorvin());
+        }
+    }
+
+    hardware->SourceCommand(1);
+    ::Sleep(500);
+    hardware->SourceCommand(4);
+    if (irSource) {
+        if (askForRewind) {
+            if (Ask([] {
+                    RewindIrDlg dialog;
+                    return static_cast<int>(dialog.DoModal());
+                }) == IDCANCEL)
+                return FALSE;
+            hardware->SourceCommand(1);
+            ::Sleep(300);
+        } else {
+            ShowStatus(kRewinding);
+            if (!WaitForRewind(TRUE))
+                return FALSE;
+            ::Sleep(5000);
+            hardware->SourceCommand(1);
+            ::Sleep(300);
+        }
+    } else {
+        ShowStatus(kRewinding);
+        ::Sleep(300);
+        if (!WaitForRewind(FALSE))
+            return FALSE;
+        ::Sleep(5000);
+    }
+    hardware->SourceCommand(24);
+    if (tape && GetUseTapeSync())
+        if (TapeSync* sync = tape->GetTapeSync())
+            sync->ClearTapeOffset();
+    return TRUE;
+}
+
+BOOL TapeMaker::SourcePlayAndSync(SourceTape* tape, Timecode position) {
+    m_lastSourcePosition.store(position.GetValue());
+    g_seekMaker.store(this);
+    ShowStatusText(FormatId(GetUseTapeSync() ? kCueing : kWinding, position.FormatShort()));
+    HardwareManager* hardware = Hardware();
+    Deck* deck = hardware ? hardware->GetSourceDeck(FALSE, TRUE) : NULL;
+    if (HasTimecode(tape) || GetSourceState() == 3) {
+        SourcePlay(TRUE);
+        ::Sleep(1000);
+    }
+    SetVideoSync(2);
+    Settings* settings = GetSettings();
+    const int flags = (!settings || settings->GetUseHighSpeedSeek()) ? 1 : 5;
+    BOOL result = FALSE;
+    if (position > 0 && GetUseTapeSync() && tape && !HasTimecode(tape)) {
+        result = SyncToPosition(tape, position, flags);
+        // The synchronisation used the box.
+        m_fbufHeld = m_abufHeld = m_effectHeld = FALSE;
+    } else if (deck) {
+        result = deck->SeekTo(position.GetValue(), flags, &TapeMaker::SeekCallback);
+    }
+    SetVideoSync(0);
+    return result;
+}
+
+BOOL TapeMaker::SyncToPosition(SourceTape* tape, Timecode position, int flags) {
+    TapeSync* sync = tape ? tape->GetTapeSync() : NULL;
+    if (!sync) {
+        LogMessage("TapeMaker::SyncToPosition: no TapeSync\n");
+        return FALSE;
+    }
+    Step("SyncToPosition(" + position.FormatShort() + ")");
+    g_seekMaker.store(this);
+    HardwareManager* hardware = Hardware();
+    Settings* settings = GetSettings();
+    const char* rewindStep = "SyncToPosition: Doing rewind to start followed by regular seek";
+    int correction = 0;
+    if (position < Timecode(kShortSeekSeconds * Timecode::GetFramesPerSecond())) {
+        Step(rewindStep);
+        SourceStop();
+        if (!RecalibrateTape(tape, FALSE, FALSE))
+            return FALSE;
+        ShowStatusText(FormatId(kWinding, position.FormatShort()));
+    } else {
+        // The sampling uses the box; the run gives it up meanwhile.
+        m_pBox = NULL;
+        TapeSync::SetSyncWindow(settings && settings->GetSourceDeckType() == Deck::typeIrSource ? 16 : 10);
+        CString text;
+        if (sync->SyncTo(position, this, (flags & 4) != 0, &TapeMaker::SeekCallback, FALSE)) {
+            correction = sync->GetTapeOffset().GetValue();
+            text.Format("SyncToPosition: tape_sync->SyncTo(%s) returned %d", (LPCTSTR)position.FormatShort(),
+                        correction);
+            Step(text);
+        } else {
+            text.Format("  !! SyncToPosition: tape_sync->SyncTo(%s) failed", (LPCTSTR)position.FormatShort());
+            Step(text);
+            if (position < Timecode(kLongSyncSeconds * Timecode::GetFramesPerSecond())) {
+                Step(rewindStep);
+                if (!RecalibrateTape(tape, FALSE, FALSE)) {
+                    m_pBox = hardware ? hardware->GetKestor(TRUE) : NULL;
+                    return FALSE;
+                }
+            }
+        }
+        m_pBox = hardware ? hardware->GetKestor(TRUE) : NULL;
+    }
+    if (m_cancel.load())
+        return FALSE;
+    const Timecode target = position + correction;
+    CString text;
+    text.Format("SyncToPosition: seeking to corrected position = %s (%d frames)", (LPCTSTR)target.FormatShort(),
+                target.GetValue());
+    Step(text);
+    Deck* deck = hardware ? hardware->GetSourceDeck(FALSE, TRUE) : NULL;
+    const BOOL result = deck ? deck->SeekTo(target.GetValue(), flags, &TapeMaker::SeekCallback) : FALSE;
+    Step("   Seek complete");
+    return result;
 }

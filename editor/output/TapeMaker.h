@@ -1,35 +1,220 @@
-// The make-tape engine: a run records the movie's clips from a start to an end onto the record
-// deck on a worker thread; the busy flag stays set until the run ends. Until tape output joins,
-// a run needs the box and, with it, ends at once.
+// The make-tape engine. A run records the movie onto the record deck: it copies the movie's clip
+// list, checks the decks and the box, cues the source deck to the right tape, arms or sends the
+// record deck's record pause and walks the movie segment by segment on a worker thread. Every
+// segment gets its clip makers (the primary clip, the transitions around it, an overlay from the
+// title track and its transitions), driven through four phases; the makers act only through the
+// named steps of this class: the source transport, the box's modes, buffers and effect, frozen
+// frames, the record deck's record and pause, the make clock and the source positioning.
+//
+// The box has one frame buffer, one alpha buffer and one loaded effect; the tape maker records
+// which clip holds each so that the makers of a segment share them without overwriting each other.
+//
+// The worker shows its message boxes and the change-tape dialog, and updates the panel and the
+// player, through the thread that started the run, waiting for each answer in order.
 #pragma once
+#include <afx.h>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
+#include "model/ClipList.h"
+#include "model/Dib.h"
+#include "model/RefPtr.h"
 #include "model/Timecode.h"
+#include "output/UiRelay.h"
 
-class ClipList;
-class Conformer;
+class Clip;
+class ClipMaker;
+class Kestor;
+class KestorEffect;
+class PlayerWnd;
+class SourceTape;
+class TapeConformer;
+struct tagBITMAPINFO;
 
 class TapeMaker {
 public:
     // The panel that shows the run (null without one) and the box.
-    TapeMaker(Conformer* panel, void* box);
-    // Waits for the worker.
-    ~TapeMaker();
+    TapeMaker(TapeConformer* panel, Kestor* box);
+    // Ends a run still going (its dialogs are still answered here), then lets everything go.
+    virtual ~TapeMaker();
     TapeMaker(const TapeMaker&) = delete;
     TapeMaker& operator=(const TapeMaker&) = delete;
 
-    // Starts a run; FALSE when it stops early (no box).
-    BOOL DoMakeTape(ClipList& movie, ClipList& made, Timecode start, Timecode end, int resume);
-    bool IsBusy() const { return m_busy.load(); }
-    // Asks the run (and a synchronisation it runs) to stop.
+    // ---- the run ----
+    // Prepares and starts a run over made (the movie's positions shown through movie, which may be
+    // null); an end of 0 or past the list means its length. FALSE when it stops before the worker.
+    BOOL DoMakeTape(ClipList* movie, ClipList* made, Timecode start, Timecode end, int resume);
+    // Stops the run at the next check, leaving the record deck paused, ready to resume.
+    void Pause();
     void Cancel() { m_cancel.store(1); }
     BOOL IsCancelled() const { return m_cancel.load(); }
+    BOOL IsCompleted() const { return m_completed.load(); }
+    BOOL IsBusy() const { return m_busy.load(); }
+    BOOL IsRecording() const { return m_recording.load(); }
+    BOOL GetResume() const { return m_resume.load(); }
+    Timecode GetSegmentStart() const { return Timecode(m_segmentStart.load()); }
+    Timecode GetSegmentEnd() const { return Timecode(m_segmentEnd.load()); }
+    Timecode GetStart() const { return m_start; }
+    Timecode GetEnd() const { return m_end; }
+    // Waits for the worker of the last run (answering its dialogs meanwhile).
+    void WaitForWorker();
+    void ReleasePlayer();
+    void Reset();
+    void ShowStatus(UINT id);
+    void ShowStatusText(const CString& text);
+    TapeConformer* GetPanel() const { return m_pPanel; }
+    PlayerWnd* GetPlayerWnd() const { return m_pPlayerWnd; }
+    ClipList* GetMadeList() const { return m_madeList; }
 
-private:
-    Conformer* m_pPanel;
-    void* m_pBox;
-    std::atomic<bool> m_busy{false};
+    // ---- the step hook: every step's name and the makers' traces ----
+    virtual void Step(const CString& name);
+
+    // ---- named steps on the source deck and the box ----
+    void SourcePlay(BOOL sync);
+    void SourcePause(BOOL sync);
+    void SourceStop();
+    void SetVideoSync(int sync);
+    void SetVideoMode(int mode);
+    void SetVideoInput(BOOL enable);
+    void GrabFrame(Clip* clip);
+    void LoadAbuf(Dib* alpha, Clip* clip);
+    void ReleaseFbuf(Clip* clip);
+    void ReleaseAbuf(Clip* clip);
+    void LoadEffect(KestorEffect* effect, Clip* clip);
+    void TriggerEffect();
+    int LoadFrozenFrame();
+    int SaveFrozenFrame(Clip* clip);
+    void LoadGraphic(Dib* picture, Clip* clip, Clip* graphic);
+    KestorEffect* NewEffect();
+    KestorEffect* GetEffect() const { return m_pEffect; }
+    void StartRecording();
+    void PauseRecording();
+    void TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab);
+
+    Kestor* GetKestor();
+    Timecode GetSourcePosition(Timecode* position);
+    int GetSourceState();
+    Clip* GetFbufClip() const { return m_fbufHeld ? static_cast<Clip*>(m_fbufClip) : NULL; }
+    Clip* GetAbufClip() const { return m_abufHeld ? static_cast<Clip*>(m_abufClip) : NULL; }
+    Clip* GetEffectClip() const { return m_effectHeld ? static_cast<Clip*>(m_effectClip) : NULL; }
+    BOOL IsEffectHeld() const { return m_effectHeld; }
+    BOOL IsFbufHeld() const { return m_fbufHeld; }
+    BOOL IsAbufHeld() const { return m_abufHeld; }
+    void ClearEffectClip() { m_effectHeld = FALSE; }
+    void MarkEffectHeld() { m_effectHeld = TRUE; }
+    BOOL HasEffectRunIn() const { return m_effectRanIn; }
+    Clip* GetFrozenClip() const { return m_frozenClip; }
+    BOOL HasFrozenFrame() const { return static_cast<Dib*>(m_frozenFrame) != nullptr; }
+
+    // The make clock: started at a make position, it counts frames of real time from there.
+    void StartClock(Timecode position);
+    Timecode GetCurrentPosition(Timecode* position);
+    void SetLastPosition(Timecode position) { m_lastMakePosition.store(position.GetValue()); }
+    Timecode GetLastPosition() const { return Timecode(m_lastMakePosition.load()); }
+
+    BOOL IsOverlayWaiting();
+    void HoldPrimaryBuffers();
+    void PreloadGraphic(Clip* clip);
+    void ClearPreloadedGraphic() { m_graphicPreloaded = FALSE; }
+    BOOL IsGraphicPreloaded() const { return m_graphicPreloaded; }
+
+    int GetRecordDelay();
+    int GetPauseDelay();
+    int GetTotalLoadTime();
+    double GetAspectFactor() const;
+    int GetTvWidth() const { return m_tvWidth; }
+    int GetTvHeight() const { return m_tvHeight; }
+    Timecode GetPreroll() const { return m_preroll; }
+
+    // The infrared record deck's send callback: grabs the clip the panel's run wants to hold.
+    static int WINAPI IrSendCallback(int, int);
+
+    // ---- source positioning ----
+    BOOL RecalibrateTape(SourceTape* tape, BOOL playCheck, BOOL askForRewind);
+    BOOL SourcePlayAndSync(SourceTape* tape, Timecode position);
+    BOOL SyncToPosition(SourceTape* tape, Timecode position, int flags);
+    static int SeekCallback(int number, int state);
+
+    // ---- the segment's makers ----
+    ClipMaker* GetPrimary() const { return m_primary; }
+    ClipMaker* GetPrimaryIn() const { return m_primaryIn; }
+    ClipMaker* GetPrimaryOut() const { return m_primaryOut; }
+    ClipMaker* GetOverlay() const { return m_overlay; }
+    ClipMaker* GetOverlayIn() const { return m_overlayIn; }
+    ClipMaker* GetOverlayOut() const { return m_overlayOut; }
+    ClipMaker* MakePrimaryMaker(Clip* clip);
+    BOOL LoadOverlayMakers(Timecode from, Timecode to);
+    void SetSegmentStart(Timecode t);
+    void SetSegmentEnd(Timecode t);
+    BOOL LoadNextSegment();
+    Timecode SegmentEnd(Clip* clip, Timecode position);
+    // Where the walk goes on after the segment just made: its end, always past its start.
+    Timecode NextSegmentStart();
+    BOOL RunSegment();
+
+    // Shows a message box or a dialog through the thread that started the run; the answer.
+    int Ask(const std::function<int()>& question);
+    // Runs work on that thread and waits for it.
+    void OnUiThread(const std::function<void()>& work);
+
+    // Deck and tape timing: milliseconds to frames, rounded to the nearest frame.
+    static int MsToFrames(long long ms);
+
+    // The process-wide switches of positioning: use tape synchronisation (reset at every run from
+    // the preferences, cleared for a deck with timecode) and the limit under which a seek rewinds.
+    static BOOL GetUseTapeSync();
+    static void SetUseTapeSync(BOOL use);
+    enum { kShortSeekSeconds = 30, kLongSyncSeconds = 300 };
+    // How long a rewind or a state poll may wait before the run ends with a message.
+    static DWORD GetPollTimeout();
+    static void SetPollTimeout(DWORD ms);
+
+protected:
+    void MakeTapeThread();
+    void FinishMakeTape();
+    SourceTape* FirstSourceTape();
+    BOOL UsesOtherTapes(SourceTape* tape);
+    BOOL CheckSourceTape(SourceTape* tape);
+    BOOL AskForSourceTape(SourceTape* tape, const CString& caption);
+    BOOL ChangeTape(Clip* clip);
+    void ShowPosition(Timecode position);
+    void RecordCommand(int command);
+    void PrepareRecordCommand(int command);
+    // The poll for the end of a rewind; FALSE on cancel or when the deck never gets there.
+    BOOL WaitForRewind(BOOL irSource);
+    void CheckCdClip();
+    void ShowTroubleId(UINT id);
+
+    Kestor* m_pBox;
+    TapeConformer* m_pPanel;
+    KestorEffect* m_pEffect = NULL;
+    Timecode m_start, m_end;
+    RefPtr<ClipList> m_madeList;
+    RefPtr<ClipList> m_movieList;
+    RefPtr<ClipList> m_playerList;
+    PlayerWnd* m_pPlayerWnd = NULL;
+    RefPtr<SourceTape> m_currentTape;
+    int m_tvWidth = 720, m_tvHeight = 480;
+    Timecode m_preroll;
     std::atomic<int> m_cancel{0};
+    std::atomic<int> m_busy{0};
+    std::atomic<int> m_segmentStart{0}, m_segmentEnd{0};
+    std::atomic<DWORD> m_clockTime{0};
+    Timecode m_clockPosition;
+    std::atomic<int> m_lastSourcePosition{0};
+    std::atomic<int> m_lastMakePosition{0};
+    RefPtr<ClipMaker> m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut;
+    RefPtr<Clip> m_fbufClip, m_abufClip, m_effectClip, m_fbufGraphic;
+    BOOL m_fbufHeld = FALSE, m_abufHeld = FALSE, m_effectHeld = FALSE, m_effectRanIn = FALSE;
+    std::atomic<int> m_completed{0};
+    BOOL m_graphicPreloaded = FALSE;
+    std::atomic<int> m_recording{0};
     std::thread m_worker;
+    RefPtr<Dib> m_frozenFrame;
+    RefPtr<Clip> m_frozenClip;
+    BOOL m_irCallbackInstalled = FALSE;
+    std::atomic<int> m_resume{0};
+    UiRelay m_relay;
 };

@@ -36,7 +36,7 @@ BEGIN_MESSAGE_MAP(MovieMakerWnd, CWnd)
     ON_COMMAND(MovieMakerWnd::idCancel, MovieMakerWnd::OnCancelMake)
     ON_UPDATE_COMMAND_UI(MovieMakerWnd::idMake, MovieMakerWnd::OnUpdateMake)
     ON_UPDATE_COMMAND_UI(MovieMakerWnd::idPause, MovieMakerWnd::OnUpdatePause)
-    ON_UPDATE_COMMAND_UI(MovieMakerWnd::idCancel, MovieMakerWnd::OnUpdatePause)
+    ON_UPDATE_COMMAND_UI(MovieMakerWnd::idCancel, MovieMakerWnd::OnUpdateCancel)
     ON_COMMAND(MovieMakerWnd::idListVideoCompressors, MovieMakerWnd::OnListVideoCompressors)
     ON_COMMAND(MovieMakerWnd::idListAudioCompressors, MovieMakerWnd::OnListAudioCompressors)
     ON_COMMAND(MovieMakerWnd::idMakeWholeTape, MovieMakerWnd::OnMakeWholeTape)
@@ -168,6 +168,11 @@ void MovieMakerWnd::OnUpdatePause(CCmdUI* ui) {
         m_pActiveConformer->UpdatePause(ui);
 }
 
+void MovieMakerWnd::OnUpdateCancel(CCmdUI* ui) {
+    if (m_pActiveConformer)
+        m_pActiveConformer->UpdateCancel(ui);
+}
+
 CString MovieMakerWnd::ListCompressors(REFCLSID category, const char* format) {
     CString text;
     DeviceEnumerator devices(category);
@@ -196,8 +201,7 @@ void MovieMakerWnd::OnMakeWholeTape() {
         return;
     HardwareManager* hardware = GetHardwareManager();
     TapeMaker maker(NULL, hardware ? hardware->GetKestor() : NULL);
-    RefPtr<ClipList> made(new ClipList);
-    maker.DoMakeTape(*clips, *made, 0, movie->GetLength(), 0);
+    maker.DoMakeTape(NULL, clips, 0, movie->GetLength(), 0);
     BOOL quit = FALSE;
     int quitCode = 0;
     while (maker.IsBusy()) {

@@ -58,6 +58,7 @@ protected:
     void OnCancelMake();
     void OnUpdateMake(CCmdUI* ui);
     void OnUpdatePause(CCmdUI* ui);
+    void OnUpdateCancel(CCmdUI* ui);
     void OnListVideoCompressors();
     void OnListAudioCompressors();
     void OnMakeWholeTape();

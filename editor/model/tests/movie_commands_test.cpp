@@ -111,11 +111,16 @@ TEST_F(MovieCommandTest, OptionsRoundTripAllFortyFourValues) {
     wanted.texts[OptionsCommand::kAudioCompressor] = "PCM";
     ASSERT_FALSE(wanted == before);
 
+    const MovieFormat formatBefore = conformer.GetFormat();
     OptionsCommand command(wanted);
     EXPECT_EQ(std::string(command.GetName()), "Options");
     ASSERT_TRUE(command.Execute(TRUE));
     EXPECT_TRUE(OptionsCommand::Current() == wanted);
-    EXPECT_EQ(conformer.m_nResets, 1);
+    // The make-file panel shows the new make-file format.
+    MovieFormat fresh;
+    fresh.LoadFromSettings();
+    EXPECT_TRUE(conformer.GetFormat() == fresh);
+    EXPECT_FALSE(conformer.GetFormat() == formatBefore);
     EXPECT_EQ(capturer.m_nApplies, 1);
     undoer.Undo();
     EXPECT_TRUE(OptionsCommand::Current() == before);

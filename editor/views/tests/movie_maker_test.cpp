@@ -113,26 +113,25 @@ TEST_F(MovieMakerTest, MakePauseAndCancelGoToThePanelShownAndNowhereWithoutOne) 
         EXPECT_TRUE(Command(maker, id));
         EXPECT_EQ(Update(id).enabled, -1);
     }
-    maker->SetConformerType(1);
-    FileConformer* file = maker->GetFileConformer(false);
-    EXPECT_TRUE(Command(maker, MovieMakerWnd::idMake));
-    EXPECT_TRUE(Command(maker, MovieMakerWnd::idPause));
-    EXPECT_TRUE(Command(maker, MovieMakerWnd::idCancel));
-    EXPECT_EQ(file->m_nMakes, 1);
-    EXPECT_EQ(file->m_nPauses, 1);
-    EXPECT_EQ(file->m_nCancels, 1);
-    // Make while ready; pause and cancel while making.
-    EXPECT_EQ(Update(MovieMakerWnd::idMake).enabled, 1);
-    EXPECT_EQ(Update(MovieMakerWnd::idPause).enabled, 0);
-    EXPECT_EQ(Update(MovieMakerWnd::idCancel).enabled, 0);
-    file->SetState(Conformer::stateMaking);
-    EXPECT_EQ(Update(MovieMakerWnd::idMake).enabled, 0);
-    EXPECT_EQ(Update(MovieMakerWnd::idPause).enabled, 1);
-    EXPECT_EQ(Update(MovieMakerWnd::idCancel).enabled, 1);
+    // Make while idle or paused; pause while making; stop while busy.
     maker->SetConformerType(0);
-    EXPECT_TRUE(Command(maker, MovieMakerWnd::idMake));
-    EXPECT_EQ(maker->GetTapeConformer(false)->m_nMakes, 1);
-    EXPECT_EQ(file->m_nMakes, 1);
+    TapeConformer* tape = maker->GetTapeConformer(false);
+    struct Case {
+        int state, make, pause, cancel;
+    } cases[] = {{Conformer::stateIdle, 1, 0, 0},
+                 {Conformer::stateMaking, 0, 1, 1},
+                 {Conformer::statePaused, 1, 0, 1},
+                 {Conformer::stateRendering, 0, 0, 1}};
+    for (const Case& c : cases) {
+        tape->SetState(c.state);
+        EXPECT_EQ(Update(MovieMakerWnd::idMake).enabled, c.make) << c.state;
+        EXPECT_EQ(Update(MovieMakerWnd::idPause).enabled, c.pause) << c.state;
+        EXPECT_EQ(Update(MovieMakerWnd::idCancel).enabled, c.cancel) << c.state;
+    }
+    // Stop reaches the panel shown: a paused panel without a run goes idle.
+    tape->SetState(Conformer::statePaused);
+    EXPECT_TRUE(Command(maker, MovieMakerWnd::idCancel));
+    EXPECT_EQ(tape->GetState(), Conformer::stateIdle);
 }
 
 TEST_F(MovieMakerTest, MakingTheWholeTapeWithoutABoxEndsAtOnce) {

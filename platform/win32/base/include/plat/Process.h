@@ -11,4 +11,9 @@ namespace plat {
 // before a quote stand for n (2n + 1 for n and a literal quote).
 std::vector<std::string> SplitCommandLine(std::string_view line);
 
+// Opens a file of the machine root with the desktop's own program for it: xdg-open, found on the
+// host's PATH, started with an argument vector (never a shell) on the file's host path. False with
+// the reason when there is no such program or it cannot be started; the program is not waited for.
+bool OpenWithDesktop(const std::string& windowsPath, std::string* error);
+
 }  // namespace plat

@@ -257,6 +257,48 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY
     return TRUE;
 }
 
+namespace plat {
+
+bool OpenWithDesktop(const std::string& windowsPath, std::string* error) {
+    std::string opener;
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path ? path : ""; !rest.empty();) {
+        const size_t colon = rest.find(':');
+        std::string dir(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (dir.empty())
+            continue;
+        std::string candidate = dir + "/xdg-open";
+        if (access(candidate.c_str(), X_OK) == 0) {
+            opener = candidate;
+            break;
+        }
+    }
+    if (opener.empty()) {
+        if (error)
+            *error = "xdg-open was not found";
+        return false;
+    }
+    std::string file = ToLinuxPath(FullWindowsPath(windowsPath));
+    if (file.empty()) {
+        if (error)
+            *error = "the file is outside the machine";
+        return false;
+    }
+    std::vector<char*> argv = {opener.data(), file.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        if (error)
+            *error = "xdg-open could not be started";
+        return false;
+    }
+    // Collected in the background so that it leaves no zombie.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+}  // namespace plat
+
 void WINAPI GetStartupInfoA(LPSTARTUPINFOA info) {
     if (!info)
         return;

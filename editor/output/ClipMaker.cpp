@@ -1,0 +1,714 @@
+#include "output/ClipMaker.h"
+
+#include <KestorEffect.h>
+#include <Kestor.h>
+
+#include <cstdarg>
+
+#include "capture/HardwareManager.h"
+#include "capture/Scene.h"
+#include "content/GraphicAsset.h"
+#include "content/Transition.h"
+#include "media/PlayerWnd.h"
+#include "model/Asset.h"
+#include "model/Clip.h"
+#include "output/IRDeck.h"
+#include "output/TapeMaker.h"
+#include "shell/MessageLog.h"
+#include "shell/Settings.h"
+#include "shell/ZandorApp.h"
+
+IMPLEMENT_DYNCREATE(ClipMaker, RefObject)
+IMPLEMENT_DYNCREATE(PrimaryMaker, ClipMaker)
+IMPLEMENT_DYNCREATE(SceneMaker, PrimaryMaker)
+IMPLEMENT_DYNCREATE(GraphicMaker, PrimaryMaker)
+IMPLEMENT_DYNCREATE(TransitionMaker, ClipMaker)
+IMPLEMENT_DYNCREATE(PrimaryInMaker, TransitionMaker)
+IMPLEMENT_DYNCREATE(PrimaryOutMaker, TransitionMaker)
+IMPLEMENT_DYNCREATE(OverlayMaker, ClipMaker)
+IMPLEMENT_DYNCREATE(OverlayInMaker, TransitionMaker)
+IMPLEMENT_DYNCREATE(OverlayOutMaker, TransitionMaker)
+
+namespace {
+
+// Effects are released this long after their transition's end.
+const int kAfterEnd = 15;
+// How late the sound starts after a seek, measured once and kept for the process.
+std::atomic<int> g_audioDelay{0};
+
+template <class T>
+T* As(ClipMaker* maker) {
+    return dynamic_cast<T*>(maker);
+}
+
+BOOL IsStill(Clip* clip) { return clip && clip->GetAssetType() == Asset::typeGraphic; }
+BOOL IsScene(Clip* clip) { return clip && clip->GetAssetType() == Asset::typeScene; }
+
+Transition* TransitionOf(ClipMaker* maker) {
+    Clip* clip = maker ? maker->GetClip() : NULL;
+    return clip ? clip->GetTransition() : NULL;
+}
+
+BOOL IsFadeMaker(ClipMaker* maker) {
+    Transition* t = TransitionOf(maker);
+    return t && t->IsFade();
+}
+
+// The picture of a clip at the box's size: the asset's picture and, for an overlay, its alpha.
+RefPtr<Dib> PictureAtTv(TapeMaker* maker, Clip* clip) {
+    Asset* asset = clip ? clip->GetAsset() : NULL;
+    if (!asset)
+        return nullptr;
+    return asset->GetPicture(maker->GetTvWidth(), maker->GetTvHeight(), maker->GetAspectFactor());
+}
+
+RefPtr<Dib> AlphaAtTv(TapeMaker* maker, Clip* clip) {
+    GraphicAsset* graphic = clip ? clip->GetGraphicAsset() : NULL;
+    if (!graphic)
+        return nullptr;
+    return graphic->GetAlpha(maker->GetTvWidth(), maker->GetTvHeight(), maker->GetAspectFactor());
+}
+
+}  // namespace
+
+// ---- the base ---------------------------------------------------------------------------------
+
+Timecode ClipMaker::SegStart() const { return m_pMaker->GetSegmentStart(); }
+Timecode ClipMaker::SegEnd() const { return m_pMaker->GetSegmentEnd(); }
+Timecode ClipMaker::Now() const { return m_pMaker->GetLastPosition(); }
+Transition* ClipMaker::GetTransition() const { return m_pClip ? m_pClip->GetTransition() : NULL; }
+BOOL ClipMaker::IsFade() const { return GetTransition() && GetTransition()->IsFade(); }
+Timecode ClipMaker::ClipStart() const { return m_pClip->GetStart(); }
+Timecode ClipMaker::ClipEnd() const { return m_pClip->GetEnd(); }
+
+void ClipMaker::Trace(const char* format, ...) const {
+    va_list args;
+    va_start(args, format);
+    CString text;
+    text.FormatV(format, args);
+    va_end(args);
+    m_pMaker->Step(text);
+}
+
+// ---- the primary makers -----------------------------------------------------------------------
+
+int PrimaryMaker::GetAudioDelay() { return g_audioDelay.load(); }
+
+Timecode PrimaryMaker::GetPosition(Timecode* position) {
+    if (position)
+        *position = 0;
+    return 0;
+}
+
+int PrimaryMaker::Load() {
+    const int delay = CalculateAudioDelay(SegStart()).GetValue();
+    const int preroll = Timecode::GetFramesPerSecond() + m_pMaker->GetRecordDelay();
+    Timecode audioPosition = SegStart() - preroll;
+    m_audioStart = audioPosition - delay;
+    if (m_audioStart < 0) {
+        audioPosition = audioPosition - m_audioStart;
+        m_audioStart = 0;
+    }
+    Trace("Audio position: %s, start: %s, delay: %d, preroll: %d", (LPCTSTR)audioPosition.FormatShort(),
+          (LPCTSTR)m_audioStart.FormatShort(), delay, preroll);
+    if (PlayerWnd* player = m_pMaker->GetPlayerWnd())
+        player->SetPosition(audioPosition);
+    return 0;
+}
+
+Timecode PrimaryMaker::CalculateAudioDelay(Timecode position) {
+    PlayerWnd* player = m_pMaker->GetPlayerWnd();
+    if (!player)
+        return g_audioDelay.load();
+    player->SetPosition(position);
+    ::Sleep(1000);
+    Timecode got = player->GetMediaPosition();
+    if (got != position)
+        LogMessage("CalculateAudioDelay: set: %s, get: %s\n", (LPCTSTR)position.FormatShort(),
+                   (LPCTSTR)got.FormatShort());
+    const DWORD started = ::timeGetTime();
+    player->Play();
+    BOOL reached = FALSE;
+    for (;;) {
+        got = player->GetMediaPosition();
+        if (got >= position + Timecode(2, 0)) {
+            reached = TRUE;
+            break;
+        }
+        if (!player->IsRunning() || ::timeGetTime() - started > 6000)
+            break;
+        ::Sleep(0);
+    }
+    const DWORD elapsed = ::timeGetTime() - started;
+    player->Pause();
+    if (!reached) {
+        LogMessage("TestAudioPlayback timeout\n");
+        return g_audioDelay.load();
+    }
+    // Milliseconds to frames at the frame rate, rounded.
+    const int frames = TapeMaker::MsToFrames(elapsed);
+    const int delay = frames - (got - position).GetValue();
+    Trace("CalculateAudioDelay: frames: %d, elapse_ms: %d, elapse_tc: %d", delay, static_cast<int>(elapsed), frames);
+    g_audioDelay.store(delay);
+    return delay;
+}
+
+int PrimaryMaker::Run() {
+    Timecode now = GetPosition(NULL);
+    const int R = m_pMaker->GetRecordDelay();
+    const int P = m_pMaker->GetPauseDelay();
+    const Timecode pauseTime = P > 0 ? SegEnd() - P : SegEnd();
+
+    if (!m_playerStarted && now >= m_audioStart) {
+        m_playerStarted = TRUE;
+        if (PlayerWnd* player = m_pMaker->GetPlayerWnd())
+            player->Play();
+    }
+    if (!m_recordingStarted) {
+        if (now < SegStart() - R)
+            return 1;
+        m_recordingStarted = TRUE;
+        m_pMaker->StartRecording();
+        Settings* settings = GetSettings();
+        if (!settings || settings->GetVideoStabilizationFilter())
+            m_pMaker->SetVideoSync(1);
+        Trace("PrimaryMaker::Run: Recording at time=%s, seg start=%s, rec delay=%d", (LPCTSTR)now.FormatShort(),
+              (LPCTSTR)SegStart().FormatShort(), R);
+    }
+    if (!m_paused) {
+        if (now < pauseTime)
+            return 1;
+        PrimaryOutMaker* out = As<PrimaryOutMaker>(m_pMaker->GetPrimaryOut());
+        if (out && out->GetClipToGrab() == m_pClip) {
+            if (P > 0 && SetupGrabDuringIrSend(now))
+                m_pMaker->PauseRecording();
+            else
+                m_pMaker->TargetPauseAndGrab(GetPosition(NULL), SegEnd() - P, SegEnd() - 1);
+            m_finalFrameGrabbed = TRUE;
+            if (TapeMaker::GetUseTapeSync())
+                m_pMaker->SaveFrozenFrame(m_pClip);
+        } else {
+            if (P < 0)
+                while (GetPosition(NULL) < SegEnd() - P && !m_pMaker->IsCancelled()) {
+                }
+            m_pMaker->PauseRecording();
+        }
+        m_paused = TRUE;
+    }
+    if (!m_liveAgain) {
+        if (now <= SegEnd() + kAfterEnd)
+            return 1;
+        m_pMaker->SetVideoSync(0);
+        m_liveAgain = TRUE;
+    }
+    return 0;
+}
+
+BOOL PrimaryMaker::SetupGrabDuringIrSend(Timecode now) {
+    HardwareManager* hardware = GetHardwareManager();
+    IRRecordDeck* deck = hardware ? dynamic_cast<IRRecordDeck*>(hardware->GetRecordDeck(FALSE, FALSE)) : NULL;
+    ClipMaker* out = m_pMaker->GetPrimaryOut();
+    if (!deck || !out)
+        return FALSE;
+    const Timecode grab = out->GetClip()->GetStart() - 1;
+    const int sendDelay = TapeMaker::MsToFrames(deck->SendIrCommand(3));
+    Trace("PrimaryMaker::SetupGrabDuringIrSend(): IR send delay = %d frames", sendDelay);
+    const int offset = (grab - now).GetValue();
+    if (offset < 0 || offset > sendDelay)
+        return FALSE;
+    const int actual = deck->DoIrCallbackNext(Timecode::FramesToMilliseconds(offset));
+    Trace("PrimaryMaker::SetupGrabDuringIrSend(): IR send offset=%d, actual offset=%d", offset, actual);
+    return actual != 0;
+}
+
+int PrimaryMaker::Stop() {
+    if (PlayerWnd* player = m_pMaker->GetPlayerWnd())
+        player->Pause();
+    return 0;
+}
+
+// ---- scenes -----------------------------------------------------------------------------------
+
+Timecode SceneMaker::GetPosition(Timecode* position) {
+    Timecode source;
+    m_pMaker->GetSourcePosition(&source);
+    const Timecode made = ClipStart() + (source - m_pClip->GetTapePosition());
+    m_pMaker->SetLastPosition(made);
+    if (position)
+        *position = made;
+    return made;
+}
+
+Clip* SceneMaker::GetNextStill() const {
+    Clip* next = m_pClip->GetNext();
+    if (next && next->GetAssetType() == Asset::typeTransition)
+        next = next->GetNext();
+    return IsStill(next) ? next : NULL;
+}
+
+int SceneMaker::Load() {
+    PrimaryMaker::Load();
+    if (TapeMaker::GetUseTapeSync()) {
+        // Nobody loads the box before the synchronised seek of Start, which uses it.
+        m_pMaker->MarkEffectHeld();
+        m_pMaker->HoldPrimaryBuffers();
+    }
+    m_pMaker->ClearPreloadedGraphic();
+    ClipMaker* out = m_pMaker->GetPrimaryOut();
+    Transition* outTransition = TransitionOf(out);
+    if (GetNextStill() && outTransition && !outTransition->IsFade() && out->GetClip()->GetStart() < SegEnd()) {
+        ClipMaker* in = m_pMaker->GetPrimaryIn();
+        const BOOL buffersNeededEarlier = (in && !IsFadeMaker(in)) || m_pMaker->GetOverlay();
+        if (buffersNeededEarlier)
+            m_loadStillInRun = TRUE;
+        else if (TapeMaker::GetUseTapeSync())
+            m_loadStillAtStart = TRUE;
+        else
+            m_pMaker->PreloadGraphic(GetNextStill());
+    }
+    return 0;
+}
+
+void SceneMaker::LoadNextGraphic() {
+    m_pMaker->Step("SceneMaker::LoadNextGraphic()\n");
+    Clip* still = GetNextStill();
+    if (!still)
+        return;
+    if (m_pMaker->IsRecording())
+        m_pMaker->GetKestor()->GrabPicon(1);
+    m_pMaker->PreloadGraphic(still);
+    if (ClipMaker* out = m_pMaker->GetPrimaryOut())
+        out->Load();
+}
+
+int SceneMaker::Start() {
+    const Timecode preroll = m_pMaker->GetPreroll();
+    Trace("SceneMaker::Start(): SegStart=%d, MovieStart=%d, SceneStart=%d, Preroll=%d\n", SegStart().GetValue(),
+          ClipStart().GetValue(), m_pClip->GetTapePosition().GetValue(), preroll.GetValue());
+    Scene* scene = m_pClip->GetScene();
+    const Timecode cue = m_pClip->GetTapePosition() + (SegStart() - ClipStart()) - preroll;
+    m_pMaker->SourcePlayAndSync(scene ? scene->GetSourceTape() : NULL, cue);
+    if (m_pMaker->IsCancelled())
+        return 0;
+    GetPosition(NULL);
+    if (m_loadStillAtStart) {
+        m_pMaker->SourcePause(TRUE);
+        LoadNextGraphic();
+        m_loadStillAtStart = FALSE;
+    }
+    // The seek leaves the deck paused at the cue; the preroll runs up to the segment from there.
+    m_pMaker->SourcePlay(TRUE);
+    GetPosition(NULL);
+    return 0;
+}
+
+int SceneMaker::Run() {
+    const Timecode now = GetPosition(NULL);
+    if (m_loadStillInRun && m_recordingStarted && !m_pMaker->IsEffectHeld() && !m_pMaker->IsOverlayWaiting()) {
+        m_loadStillInRun = FALSE;
+        ClipMaker* out = m_pMaker->GetPrimaryOut();
+        if (out && now + m_pMaker->GetTotalLoadTime() > out->GetClip()->GetStart()) {
+            // Too late to load the still before the transition: the next segment makes it.
+            m_pMaker->SetSegmentEnd(now);
+            return 0;
+        }
+        LoadNextGraphic();
+    }
+    OverlayMaker* overlay = As<OverlayMaker>(m_pMaker->GetOverlay());
+    if (overlay && overlay->IsDone()) {
+        if (m_pMaker->LoadOverlayMakers(now, SegEnd()) && m_pMaker->IsRecording())
+            m_pMaker->GetKestor()->GrabPicon(1);
+    }
+    return PrimaryMaker::Run();
+}
+
+int SceneMaker::Stop() {
+    PrimaryMaker::Stop();
+    m_pMaker->SourcePause(TRUE);
+    return 0;
+}
+
+void SceneMaker::LoadFinalFrame() {
+    m_pMaker->Step("SceneMaker::LoadFinalFrame()\n");
+    Scene* scene = m_pClip->GetScene();
+    m_pMaker->SourcePlayAndSync(scene ? scene->GetSourceTape() : NULL,
+                                m_pClip->GetTapePosition() + m_pClip->GetDuration() - 1);
+    m_pMaker->GrabFrame(m_pClip);
+}
+
+// ---- stills -----------------------------------------------------------------------------------
+
+Timecode GraphicMaker::GetPosition(Timecode* position) { return m_pMaker->GetCurrentPosition(position); }
+
+void GraphicMaker::SetFinalGraphic(Clip* clip) { m_finalGraphic = clip; }
+
+int GraphicMaker::Load() {
+    PrimaryMaker::Load();
+    if (m_pMaker->GetPrimary() == this) {
+        ClipMaker* out = m_pMaker->GetPrimaryOut();
+        if (out && !IsFadeMaker(out)) {
+            Timecode end = ClipEnd();
+            if (out->GetClip()->GetStart() < end)
+                end = out->GetClip()->GetStart();
+            m_pMaker->SetSegmentEnd(end);
+        }
+        if (ClipMaker* overlay = m_pMaker->GetOverlay())
+            SetFinalGraphic(overlay->GetClip());
+    }
+    if (!m_pMaker->IsOverlayWaiting() || m_finalGraphic) {
+        if (m_pMaker->IsGraphicPreloaded() && !m_finalGraphic)
+            m_pictureLoaded = TRUE;
+        if (!m_pictureLoaded) {
+            RefPtr<Dib> picture = PictureAtTv(m_pMaker, m_pClip);
+            if (picture && m_finalGraphic) {
+                RefPtr<Dib> overlay = PictureAtTv(m_pMaker, m_finalGraphic);
+                RefPtr<Dib> alpha = AlphaAtTv(m_pMaker, m_finalGraphic);
+                if (overlay && alpha)
+                    picture->Composite(*overlay, *alpha);
+            }
+            m_pMaker->LoadGraphic(picture, m_pClip, m_finalGraphic);
+            m_pictureLoaded = TRUE;
+        }
+    }
+    return 0;
+}
+
+int GraphicMaker::Start() {
+    if (!m_pMaker->IsEffectHeld()) {
+        m_pMaker->SetVideoInput(FALSE);
+        m_pMaker->SetVideoMode(1);
+        m_pMaker->SourceStop();
+    }
+    m_pMaker->StartClock(SegStart() - m_pMaker->GetPreroll() - 4);
+    return 0;
+}
+
+int GraphicMaker::Run() { return PrimaryMaker::Run(); }
+
+int GraphicMaker::Stop() {
+    PrimaryMaker::Stop();
+    m_pMaker->ReleaseFbuf(m_pClip);
+    m_pMaker->SetVideoInput(TRUE);
+    m_pMaker->SetVideoMode(0);
+    m_pictureLoaded = FALSE;
+    return 0;
+}
+
+void GraphicMaker::LoadFinalFrame() {
+    m_pMaker->Step("GraphicMaker::LoadFinalFrame()\n");
+    RefPtr<Dib> picture = PictureAtTv(m_pMaker, m_pClip);
+    m_pMaker->LoadGraphic(picture, m_pClip, NULL);
+}
+
+// ---- transitions ------------------------------------------------------------------------------
+
+int TransitionMaker::Run() {
+    const Timecode now = Now();
+    if (!m_pMaker->IsEffectHeld())
+        return 0;
+    Timecode trigger = ClipStart();
+    if (IsFade() && ClipStart() > m_pMaker->GetStart())
+        trigger = ClipStart() + m_pClip->GetDuration().GetValue() / 2;
+    if (!m_triggered && now >= trigger) {
+        m_triggered = TRUE;
+        m_pMaker->TriggerEffect();
+        return 1;
+    }
+    if (m_triggered && now >= ClipEnd() + kAfterEnd) {
+        if (m_pMaker->GetEffectClip() == m_pClip)
+            m_pMaker->ClearEffectClip();
+        return 0;
+    }
+    return 1;
+}
+
+int PrimaryInMaker::Load() {
+    m_pFromClip = IsFade() ? NULL : m_pClip->GetPrev();
+    m_fadePair = FALSE;
+    if (m_pMaker->IsEffectHeld())
+        return 0;
+    Clip* primary = m_pMaker->GetPrimary()->GetClip();
+    Transition* transition = GetTransition();
+    KestorEffect* effect = NULL;
+    if (IsStill(primary)) {
+        if (!IsFade() || m_stillFadeLoaded)
+            return 0;
+        m_stillFadeLoaded = TRUE;
+        m_pMaker->SetVideoSync(0);
+        m_pMaker->SetVideoInput(FALSE);
+        m_pMaker->SetVideoMode(1);
+        effect = m_pMaker->NewEffect();
+        const int half = m_pClip->GetDuration().GetValue() / 2;
+        TransitionMaker* out = As<TransitionMaker>(m_pMaker->GetPrimaryOut());
+        if (out && IsFadeMaker(out)) {
+            effect->SetInEffect(half, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(0), 0);
+            effect->SetOutEffect(out->GetClip()->GetDuration().GetValue() / 2, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8),
+                                 KR_FADE_TYPE(5), 0);
+            out->SetLoaded(TRUE);
+            m_fadePair = TRUE;
+        } else {
+            effect->SetInEffect(0, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(5), 0);
+            effect->SetOutEffect(half, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(0), 0);
+        }
+    } else {
+        if (m_pFromClip && m_pMaker->GetFbufClip() != m_pFromClip) {
+            RefPtr<ClipMaker> from(m_pMaker->MakePrimaryMaker(m_pFromClip));
+            BOOL paused = FALSE;
+            if (IsStill(m_pFromClip) && m_pMaker->GetSourceState() == 2) {
+                m_pMaker->SourcePause(TRUE);
+                paused = TRUE;
+            }
+            static_cast<PrimaryMaker*>(static_cast<ClipMaker*>(from))->LoadFinalFrame();
+            if (paused)
+                m_pMaker->SourcePlay(TRUE);
+        }
+        BOOL paused = FALSE;
+        if (!m_alphaLoaded && transition && transition->IsAlphaWipe()) {
+            if (m_pMaker->GetSourceState() == 2) {
+                m_pMaker->SourcePause(TRUE);
+                paused = TRUE;
+            }
+            RefPtr<Dib> pattern = transition->GetCachedPicture(m_pMaker->GetTvWidth(), m_pMaker->GetTvHeight(),
+                                                               m_pMaker->GetAspectFactor());
+            m_pMaker->LoadAbuf(pattern, m_pClip);
+            m_alphaLoaded = TRUE;
+        }
+        if (paused)
+            m_pMaker->SourcePlay(TRUE);
+        effect = m_pMaker->NewEffect();
+        if (transition) {
+            transition->LoadInEffect(effect, NULL);
+            transition->LoadOutEffect(effect, m_pClip);
+        }
+    }
+    m_pMaker->LoadEffect(effect, m_pClip);
+    m_loaded = TRUE;
+    return 0;
+}
+
+int PrimaryInMaker::Start() {
+    if (IsFade() && m_pMaker->GetOverlay())
+        return 0;
+    DoStart();
+    return 0;
+}
+
+void PrimaryInMaker::DoStart() {
+    Trace("PrimaryInMaker::DoStart(): SegStart=%d, MovieStart=%d, MovieEnd=%d\n", SegStart().GetValue(),
+          ClipStart().GetValue(), ClipEnd().GetValue());
+    if (m_pFromClip && m_pFromClip == m_pMaker->GetFrozenClip()) {
+        m_pMaker->SourcePause(TRUE);
+        m_pMaker->LoadFrozenFrame();
+        m_loaded = FALSE;
+        Load();
+        m_pMaker->SourcePlay(TRUE);
+    } else if (!m_loaded) {
+        Load();
+    }
+    if (m_pMaker->IsEffectHeld() && !m_started && !m_fadePair) {
+        m_pMaker->TriggerEffect();
+        m_started = TRUE;
+    }
+}
+
+int PrimaryInMaker::Run() {
+    const int again = TransitionMaker::Run();
+    if (!again && !m_released) {
+        m_released = TRUE;
+        m_pMaker->ReleaseFbuf(m_pFromClip);
+        m_pMaker->ReleaseAbuf(m_pClip);
+    }
+    return again;
+}
+
+int PrimaryOutMaker::Load() {
+    Trace("PrimaryOutMaker::Load(): SegStart=%d, MovieStart=%d, MovieEnd=%d\n", SegStart().GetValue(),
+          ClipStart().GetValue(), ClipEnd().GetValue());
+    Clip* primary = m_pMaker->GetPrimary()->GetClip();
+    Transition* transition = GetTransition();
+    if (IsFade()) {
+        if (m_pMaker->IsEffectHeld())
+            return 0;
+        KestorEffect* effect = m_pMaker->NewEffect();
+        int inFade = 3, outFade = 2;
+        if (IsStill(primary)) {
+            m_pMaker->SetVideoInput(FALSE);
+            m_pMaker->SetVideoMode(1);
+            inFade = 5;
+            outFade = 0;
+        }
+        effect->SetInEffect(m_pClip->GetDuration().GetValue() / 2, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8),
+                            KR_FADE_TYPE(inFade), 0);
+        effect->SetOutEffect(0, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(outFade), 0);
+        m_pMaker->LoadEffect(effect, m_pClip);
+        m_loaded = TRUE;
+        return 0;
+    }
+    if (!IsScene(primary))
+        return 0;
+    Clip* next = m_pClip->GetNext();
+    if (!next || next->GetStart() > SegEnd())
+        return 0;
+    if (!m_pMaker->IsGraphicPreloaded()) {
+        if (IsScene(next))
+            m_pClipToGrab = primary;
+    } else if (!m_loaded) {
+        KestorEffect* effect = m_pMaker->NewEffect();
+        if (transition) {
+            transition->LoadInEffect(effect, m_pClip);
+            transition->LoadOutEffect(effect, NULL);
+            if (transition->IsAlphaWipe()) {
+                RefPtr<Dib> pattern = transition->GetCachedPicture(m_pMaker->GetTvWidth(), m_pMaker->GetTvHeight(),
+                                                                   m_pMaker->GetAspectFactor());
+                m_pMaker->LoadAbuf(pattern, m_pClip);
+                m_alphaLoaded = TRUE;
+            }
+        }
+        m_pMaker->LoadEffect(effect, m_pClip);
+        m_loaded = TRUE;
+    }
+    return 0;
+}
+
+int PrimaryOutMaker::Run() {
+    const Timecode now = Now();
+    if (now < ClipStart() - 1) {
+        if (m_loaded || m_pClipToGrab || m_pMaker->IsEffectHeld() || m_pMaker->IsOverlayWaiting() || m_loadTried)
+            return 1;
+        m_loadTried = TRUE;
+        Load();
+        return 1;
+    }
+    if (!m_triggered && (IsFade() || m_pMaker->IsGraphicPreloaded())) {
+        m_pMaker->TriggerEffect();
+        m_triggered = TRUE;
+    }
+    if (m_alphaLoaded && now > ClipEnd()) {
+        m_pMaker->ReleaseAbuf(m_pClip);
+        m_alphaLoaded = FALSE;
+    }
+    if (m_triggered) {
+        if (now <= ClipEnd() + kAfterEnd)
+            return 1;
+        m_pMaker->ClearEffectClip();
+    }
+    return 0;
+}
+
+// ---- overlays ---------------------------------------------------------------------------------
+
+BOOL OverlayMaker::OverStill() const {
+    ClipMaker* primary = m_pMaker->GetPrimary();
+    return primary && IsStill(primary->GetClip());
+}
+
+void OverlayMaker::LoadDefaultEffect() {
+    KestorEffect* effect = m_pMaker->NewEffect();
+    effect->SetInEffect(0, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(0), 0);
+    ClipMaker* out = m_pMaker->GetOverlayOut();
+    Transition* outTransition = TransitionOf(out);
+    if (outTransition)
+        outTransition->LoadOutEffect(effect, out->GetClip());
+    else
+        effect->SetOutEffect(0, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(1), 0);
+    m_pMaker->LoadEffect(effect, m_pClip);
+    m_effectLoadedLate = TRUE;
+    m_triggered = FALSE;
+}
+
+int OverlayMaker::Load() {
+    if (OverStill() || m_pMaker->IsFbufHeld() || m_pMaker->IsAbufHeld())
+        return 0;
+    m_done = FALSE;
+    BOOL paused = FALSE;
+    if (!m_pMaker->IsRecording() && m_pMaker->GetSourceState() == 2) {
+        m_pMaker->SourcePause(TRUE);
+        paused = TRUE;
+    }
+    RefPtr<Dib> picture = PictureAtTv(m_pMaker, m_pClip);
+    m_pMaker->LoadGraphic(picture, m_pClip, NULL);
+    RefPtr<Dib> alpha = AlphaAtTv(m_pMaker, m_pClip);
+    m_pMaker->LoadAbuf(alpha, m_pClip);
+    if (paused)
+        m_pMaker->SourcePlay(TRUE);
+    if (!m_pMaker->GetOverlayIn() && !IsFadeMaker(m_pMaker->GetPrimaryIn()))
+        LoadDefaultEffect();
+    return 0;
+}
+
+int OverlayMaker::Run() {
+    if (OverStill())
+        return 0;
+    const Timecode now = Now();
+    PrimaryInMaker* in = As<PrimaryInMaker>(m_pMaker->GetPrimaryIn());
+    if (!m_effectLoadedLate && !m_pMaker->GetOverlayIn() && in && in->IsStarted() && !m_pMaker->IsEffectHeld())
+        LoadDefaultEffect();
+    if (now >= ClipStart() && !m_pMaker->GetOverlayIn() && m_pMaker->GetFbufClip() == m_pClip &&
+        m_pMaker->GetEffectClip() == m_pClip && !m_triggered && m_pMaker->IsRecording()) {
+        m_pMaker->TriggerEffect();
+        m_triggered = TRUE;
+        return 1;
+    }
+    if (now <= ClipEnd()) {
+        if (m_pMaker->IsFbufHeld())
+            return 1;
+        Load();
+        if (in && IsFadeMaker(in))
+            in->DoStart();
+        return 1;
+    }
+    if (!m_outRun) {
+        m_outRun = TRUE;
+        if (!m_pMaker->GetOverlayOut() && m_pMaker->IsEffectHeld()) {
+            m_pMaker->TriggerEffect();
+            m_pMaker->ClearEffectClip();
+        }
+    }
+    if (now > ClipEnd() + kAfterEnd && !m_done) {
+        m_done = TRUE;
+        m_pMaker->ReleaseFbuf(m_pClip);
+        m_pMaker->ReleaseAbuf(m_pClip);
+    }
+    return 0;
+}
+
+int OverlayInMaker::Load() {
+    if (m_pMaker->IsEffectHeld())
+        return 0;
+    Transition* transition = GetTransition();
+    KestorEffect* effect = m_pMaker->NewEffect();
+    ClipMaker* out = m_pMaker->GetOverlayOut();
+    if (transition)
+        transition->LoadInEffect(effect, m_pClip);
+    if (Transition* outTransition = TransitionOf(out))
+        outTransition->LoadOutEffect(effect, out->GetClip());
+    else if (transition)
+        transition->LoadOutEffect(effect, NULL);
+    m_pMaker->LoadEffect(effect, out ? out->GetClip() : m_pClip);
+    m_loaded = TRUE;
+    return 0;
+}
+
+int OverlayInMaker::Run() {
+    const Timecode now = Now();
+    if (now > ClipEnd())
+        return 0;
+    if (!m_loaded && !m_pMaker->IsEffectHeld())
+        Load();
+    if (!m_triggered && now >= ClipStart()) {
+        m_triggered = TRUE;
+        m_pMaker->TriggerEffect();
+    }
+    return 1;
+}
+
+int OverlayOutMaker::Run() {
+    const Timecode now = Now();
+    if (!m_triggered && now >= ClipStart() && now <= ClipEnd()) {
+        m_triggered = TRUE;
+        m_pMaker->TriggerEffect();
+    }
+    if (now > ClipEnd() + kAfterEnd && m_pMaker->GetEffectClip() == m_pClip)
+        m_pMaker->ClearEffectClip();
+    return 0;
+}

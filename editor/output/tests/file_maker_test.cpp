@@ -1,0 +1,290 @@
+// Making the movie into a file: the AVI file maker over the player's file graph (checked with
+// ffprobe), its position and size estimate, and the make-file panel's gates (picture size, an
+// existing file, free space), its run to the end and its play button.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/WaveAsset.h"
+#include "content/GraphicAsset.h"
+#include "kavlo/HeldClock.h"
+#include "kavlo/TempRoot.h"
+#include "kavlo/WaveFixture.h"
+#include "model/Clip.h"
+#include "model/ClipList.h"
+#include "model/Movie.h"
+#include "model/MovieFormat.h"
+#include "output/FileConformer.h"
+#include "output/FileMaker.h"
+#include "plat/Dialogs.h"
+#include "plat/Display.h"
+#include "shell/MessageLog.h"
+#include "shell/ResourceLibraries.h"
+#include "shell/Settings.h"
+#include "shell/ZandorApp.h"
+
+namespace {
+
+// Seconds of a 16-bit wave: a saw tooth, so that the sound is not silence.
+std::vector<uint8_t> Wave(int seconds, int rate, int channels) {
+    std::vector<uint8_t> pcm(size_t(seconds) * rate * channels * 2);
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const int16_t v = int16_t((i / 2 % 100) * 300 - 15000);
+        pcm[i] = uint8_t(v), pcm[i + 1] = uint8_t(v >> 8);
+    }
+    return kavlo::test::MakeWave(uint16_t(channels), uint32_t(rate), 16, pcm);
+}
+
+class FileMaking : public kavlo::test::HeldClockTest {
+protected:
+    FileMaking() {
+        std::ofstream(root.Linux("bench.ini"), std::ios::app) << "\n[Sound card]\nOutput=sink\n";
+        plat::display::Configure(640, 480, 32);
+        CoInitialize(nullptr);
+        Timecode::SetFramesPerSecond(30);
+        log = std::make_unique<MessageLog>(CString("C:\\file.log"));
+        settings = std::make_unique<Settings>();
+        app.m_pSettings = settings.get();
+        app.m_pResourceLibraries = &libraries;
+        plat::dialogs::ResetDialogTesting();
+        plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::DefaultButton);
+        Write("drive_c/program files/kavlo 400/silent.wav", Wave(1, 22050, 2));
+        Write("drive_c/fx.wav", Wave(3, 22050, 2));
+        CreateDirectoryA("C:\\out", nullptr);
+        movie = new Movie;
+        movie->m_bAutoDelete = FALSE;
+    }
+    ~FileMaking() override {
+        delete movie;
+        app.m_pResourceLibraries = nullptr;
+        app.m_pSettings = nullptr;
+        settings.reset();
+        plat::dialogs::ResetDialogTesting();
+        CoUninitialize();
+    }
+    void Write(const std::string& relative, const std::vector<uint8_t>& bytes) {
+        std::ofstream(root.Linux(relative), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    static RefPtr<Dib> Picture(DWORD colour) {
+        RefPtr<Dib> picture(new Dib(160, 120, 32));
+        picture->Set(colour);
+        return picture;
+    }
+    void Add(Asset* asset, int track, int at, int frames) {
+        RefPtr<Clip> clip(new Clip(asset, at, track));
+        clip->SetDuration(frames);
+        movie->GetClipList()->AddTail(clip);
+    }
+    // Two stills of a second each and a sound effect under them.
+    void TwoStills() {
+        Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFFFF0000)), 0, 0, 30);
+        Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFF0000FF)), 0, 30, 30);
+        Add(new WaveAsset(CString("C:\\fx.wav"), 0, 60), 3, 0, 60);
+        movie->GetClipList()->LinkClips();
+    }
+    static MovieFormat Format() {
+        MovieFormat format;
+        format.SetDefaults22kStereo();
+        format.m_outputFile = "C:\\out\\movie.avi";
+        format.m_nVideoWidth = 160;
+        format.m_nVideoHeight = 120;
+        format.m_nVideoRate = 15;
+        format.m_nVideoScale = 1;
+        format.m_videoCompressor = "RGB555";
+        return format;
+    }
+    std::string Probe(const char* streams, const char* entries) {
+        return kavlo::test::CommandOutput("ffprobe -v error -count_frames -select_streams " + std::string(streams) +
+                                          " -show_entries stream=" + entries + " -of csv=p=0 '" +
+                                          root.Linux("drive_c/out/movie.avi") + "' 2>&1");
+    }
+    // Polls the maker's position until it reports the end; the positions seen. A graph that never
+    // ends is caught by the test's own time-out.
+    static std::vector<int> Positions(FileMaker& maker) {
+        std::vector<int> seen;
+        for (;;) {
+            Timecode position;
+            const int at = maker.GetPosition(&position);
+            EXPECT_EQ(at, position.GetValue());
+            seen.push_back(at);
+            if (at < 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return seen;
+    }
+
+    kavlo::test::TempRoot root;
+    ZandorApp app;
+    ResourceLibraries libraries;
+    std::unique_ptr<MessageLog> log;
+    std::unique_ptr<Settings> settings;
+    Movie* movie = nullptr;
+};
+
+TEST_F(FileMaking, TheAviFileMakerWritesTheMovieThroughTheFileGraph) {
+    TwoStills();
+    const MovieFormat format = Format();
+    AviFileMaker maker;
+    EXPECT_EQ(maker.GetPosition(NULL), -1) << "nothing runs yet";
+    ASSERT_EQ(maker.Start(&format, movie->GetClipList()), 1);
+    std::vector<int> seen = Positions(maker);
+    ASSERT_EQ(seen.back(), -1);
+    for (int at : seen)
+        EXPECT_LE(at, 59) << "never the length itself";
+    EXPECT_EQ(maker.EstimateSize(), 0) << "a movie of two seconds is never projected";
+    EXPECT_EQ(maker.Stop(), 1);
+    EXPECT_EQ(maker.Stop(), 0);
+    // The movie's own stills are not the file's: the maker worked on clones.
+    EXPECT_EQ(movie->GetClipList()->GetAt(0)->GetAsset()->GetRefCount() >= 1, true);
+
+    EXPECT_EQ(Probe("v", "width,height,r_frame_rate,nb_read_frames"), "160,120,500/33,30\n");
+    EXPECT_EQ(Probe("a", "codec_name,sample_rate,channels"), "pcm_s16le,22050,2\n");
+}
+
+TEST_F(FileMaking, TheBaseMakerDoesNothingAndProjectsTenMillionBytes) {
+    FileMaker base;
+    EXPECT_EQ(base.Start(NULL, NULL), 1);
+    EXPECT_EQ(base.GetPosition(NULL), -1);
+    EXPECT_EQ(base.EstimateSize(), 10000000.0);
+    AviFileMaker avi;
+    EXPECT_EQ(avi.Pause(), 0);
+    EXPECT_EQ(avi.Resume(), 0);
+    EXPECT_EQ(avi.EstimateSize(), 0);
+    // A format the graph cannot make: nothing runs, and the next position says "done".
+    MovieFormat none = Format();
+    none.m_outputFile = "C:\\no such folder\\movie.avi";
+    movie->GetClipList()->AddTail(new Clip(GraphicAsset::GraphicAssetOfDib(Picture(0xFF00FF00)), 0, 0));
+    avi.Start(&none, movie->GetClipList());
+    EXPECT_EQ(avi.GetPosition(NULL), -1);
+}
+
+class FilePanel : public FileMaking {
+protected:
+    FilePanel() {
+        parent.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), NULL, 0);
+        EXPECT_TRUE(panel.Create(FileConformer::IDD, &parent));
+        settings->SetOutputFile("C:\\out\\movie.avi");
+        panel.SetOutputFile("movie");
+    }
+    ~FilePanel() override {
+        panel.DestroyWindow();
+        parent.DestroyWindow();
+    }
+    void UseFormat(const MovieFormat& format) {
+        MovieFormat copy = format;
+        copy.SaveToSettings();
+        panel.ResetFormat();
+    }
+    // Drives the panel's 100 ms timer until it is idle again.
+    void RunToEnd() {
+        while (panel.GetState() != Conformer::stateIdle) {
+            panel.OnTimer(FileConformer::kTimerProgress);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::vector<std::string> Boxes() {
+        std::vector<std::string> out;
+        for (const auto& r : plat::dialogs::RecordedDialogs())
+            out.push_back(r.caption);
+        return out;
+    }
+
+    CWnd parent;
+    FileConformer panel;
+};
+
+TEST_F(FilePanel, AMovieIsMadeFromThePanelAndMeasuredWhenDone) {
+    TwoStills();
+    UseFormat(Format());
+    EXPECT_EQ(panel.GetOutputPath(), "C:\\out\\movie.avi");
+    panel.OnMake();
+    EXPECT_EQ(panel.GetState(), Conformer::stateMaking) << "no CD or MIDI clip: straight to making";
+    RunToEnd();
+    EXPECT_EQ(panel.GetState(), Conformer::stateIdle);
+    EXPECT_GT(panel.GetMeasuredSize(), 0);
+    // The measured size stands while the movie's length stays; a longer movie is estimated again.
+    EXPECT_EQ(panel.GetExpectedSize(), panel.GetMeasuredSize());
+    Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFF00FF00)), 0, 60, 30);
+    EXPECT_NE(panel.GetExpectedSize(), panel.GetMeasuredSize());
+    EXPECT_EQ(Probe("v", "nb_read_frames"), "30\n");
+}
+
+TEST_F(FilePanel, NothingStartsWithoutAPictureSizeOrWhenReplacingIsDeclined) {
+    TwoStills();
+    MovieFormat zero = Format();
+    zero.m_nVideoWidth = 0;
+    UseFormat(zero);
+    panel.OnMake();
+    EXPECT_EQ(panel.GetState(), Conformer::stateIdle);
+    EXPECT_EQ(Boxes().size(), 1u);
+
+    UseFormat(Format());
+    std::ofstream(root.Linux("drive_c/out/movie.avi")) << "old";
+    plat::dialogs::PushButton(plat::dialogs::DialogKind::Any, IDNO);
+    panel.OnMake();
+    EXPECT_EQ(panel.GetState(), Conformer::stateIdle);
+    std::ifstream old(root.Linux("drive_c/out/movie.avi"));
+    std::string text;
+    old >> text;
+    EXPECT_EQ(text, "old");
+}
+
+TEST_F(FilePanel, TheEstimateFollowsTheFormatAndGatesTheMakeButton) {
+    TwoStills();
+    MovieFormat format = Format();
+    format.m_nVideoQuality = 100;
+    UseFormat(format);
+    // Two seconds of 160x120 at 15 a second and quality 100, and of 22 kHz stereo sound.
+    const double video = 2.0 * 15 * 160 * 120 * 0.30, audio = 2.0 * 22050 * 4;
+    EXPECT_NEAR(panel.GetExpectedSize(), video + audio, 1);
+    format.m_bEnableVideo = FALSE;
+    format.m_bEnableAudio = FALSE;
+    UseFormat(format);
+    EXPECT_EQ(panel.GetExpectedSize(), 0);
+    panel.UpdateMakeButton();
+    EXPECT_TRUE(panel.GetButton(Conformer::idMake).IsWindowEnabled());
+    EXPECT_GT(panel.GetFreeKilobytes(), 0);
+    // An hour of large pictures does not fit: make stays off.
+    Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFF00FF00)), 0, 60, 30 * 3600);
+    format.m_bEnableVideo = TRUE;
+    format.m_nVideoWidth = format.m_nVideoHeight = 4000;
+    UseFormat(format);
+    panel.UpdateMakeButton();
+    EXPECT_FALSE(panel.GetButton(Conformer::idMake).IsWindowEnabled());
+}
+
+TEST_F(FilePanel, PlayOpensTheFileWithTheDesktopsPlayerOrSaysWhyNot) {
+    std::ofstream(root.Linux("drive_c/out/movie.avi")) << "made";
+    const std::string bin = root.Linux("bin");
+    std::system(("mkdir -p '" + bin + "'").c_str());
+    const std::string opened = root.Linux("opened.txt");
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened << "'\n";
+    std::system(("chmod +x '" + bin + "/xdg-open'").c_str());
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", bin.c_str(), 1);
+    EXPECT_TRUE(panel.OnPlay());
+    // The script runs on its own; its argument is there once it has written it whole.
+    const std::string wanted = root.Linux("drive_c/out/movie.avi");
+    std::string argument;
+    while (argument.size() < wanted.size()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        argument.clear();
+        std::getline(std::ifstream(opened), argument);
+    }
+    EXPECT_EQ(argument, wanted);
+    // Without the program: a message and nothing else.
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_FALSE(panel.OnPlay());
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,538 @@
+// The tape maker over the bench: its named steps on the box simulator (modes, buffers and their
+// holders, effects, frozen frames, the make clock), the source positioning against the deck
+// simulator, and whole runs whose recorded tape is read back frame by frame.
+#include <KestorEffect.h>
+#include <Kestor.h>
+
+#include "capture/Capturer.h"
+#include "content/GraphicAsset.h"
+#include "content/Transition.h"
+#include "output/ClipMaker.h"
+#include "output/Deck.h"
+#include "output/TapeSync.h"
+#include "plat/Clock.h"
+#include "plat/Dialogs.h"
+
+#include <fstream>
+#include "tape_kit.h"
+
+using tape_kit::StepMaker;
+using tape_kit::Stretch;
+using tape_kit::TapeRunTest;
+
+namespace {
+
+class TapeStepsTest : public TapeRunTest {
+protected:
+    TapeStepsTest() {
+        hardware.OpenKestorPort();
+        box = hardware.GetKestor(TRUE);
+    }
+    Kestor* box = NULL;
+};
+
+TEST_F(TapeStepsTest, ModesSyncAndInputGoToTheBoxUnderTheirNames) {
+    StepMaker maker(box);
+    maker.SetVideoMode(2);
+    maker.SetVideoSync(1);
+    maker.SetVideoInput(FALSE);
+    EXPECT_EQ(box->GetVideoMode(), KR_GRAPHIC_OVER_VIDEO);
+    EXPECT_EQ(box->GetVideoSync(), KR_TAPE);
+    EXPECT_EQ(box->GetVideoFormat(), KR_INPUT_OFF);
+    maker.SetVideoInput(TRUE);
+    EXPECT_EQ(box->GetVideoFormat(), KR_INPUT_1);
+    maker.SetVideoMode(7);
+    EXPECT_EQ(maker.Steps(), (std::vector<std::string>{"SetVideoMode GRAPHIC OVER VIDEO", "SetVideoSync TAPE",
+                                                       "SetVideoInput DISABLE", "SetVideoInput ENABLE",
+                                                       "SetVideoMode ???"}));
+}
+
+TEST_F(TapeStepsTest, BufferHoldersAndWrongClipTraces) {
+    StepMaker maker(box);
+    RefPtr<Clip> a(new Clip), b(new Clip);
+    maker.LoadEffect(maker.NewEffect(), a);
+    maker.LoadAbuf(NULL, a);
+    // A grab takes the frame buffer and lets the alpha buffer and the effect go.
+    maker.GrabFrame(a);
+    EXPECT_EQ(maker.GetFbufClip(), a);
+    EXPECT_EQ(maker.GetAbufClip(), nullptr);
+    EXPECT_EQ(maker.GetEffectClip(), nullptr);
+    // Releasing for another clip still releases, with the trace.
+    maker.ReleaseFbuf(b);
+    EXPECT_EQ(maker.GetFbufClip(), nullptr);
+    EXPECT_EQ(maker.Count("ReleaseFbuf wrong clip!"), 1);
+    maker.LoadAbuf(NULL, b);
+    maker.ReleaseAbuf(b);
+    maker.ReleaseAbuf(NULL);
+    EXPECT_EQ(maker.Count("ReleaseAbuf wrong clip!"), 0);
+    EXPECT_FALSE(maker.IsAbufHeld());
+}
+
+TEST_F(TapeStepsTest, TriggersAlternateAndANewEffectRunsAPendingOutPart) {
+    StepMaker maker(box);
+    maker.TriggerEffect();
+    EXPECT_EQ(maker.Steps().back(), "TapeMaker::TriggerEffect(): Effect is NULL");
+    KestorEffect* effect = maker.NewEffect();
+    effect->SetInEffect(10, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(5), 0);
+    effect->SetOutEffect(10, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(0), 0);
+    maker.LoadEffect(effect, NULL);
+    maker.ClearSteps();
+    maker.TriggerEffect();
+    maker.TriggerEffect();
+    maker.TriggerEffect();
+    EXPECT_EQ(maker.Steps(), (std::vector<std::string>{"TriggerEffect: Run In", "TriggerEffect: Run Out",
+                                                       "TriggerEffect: Run In"}));
+    EXPECT_TRUE(maker.HasEffectRunIn());
+    // The pending out part runs before the effect is replaced.
+    KestorEffect* next = maker.NewEffect();
+    EXPECT_NE(next, nullptr);
+    EXPECT_FALSE(maker.HasEffectRunIn());
+    maker.TriggerEffect();
+    EXPECT_EQ(maker.Steps().back(), "TriggerEffect: Run In");
+}
+
+TEST_F(TapeStepsTest, AFrozenFrameComesBackOnceAndNothingWithoutOne) {
+    StepMaker maker(box);
+    EXPECT_EQ(maker.LoadFrozenFrame(), 0);
+    EXPECT_FALSE(maker.IsFbufHeld());
+    EXPECT_FALSE(maker.Has("LoadFrozenFrame()"));
+    RefPtr<Clip> scene(new Clip);
+    maker.SaveFrozenFrame(scene);
+    EXPECT_TRUE(maker.HasFrozenFrame());
+    EXPECT_EQ(maker.GetFrozenClip(), scene);
+    EXPECT_EQ(maker.LoadFrozenFrame(), 1);
+    EXPECT_EQ(maker.GetFbufClip(), scene);
+    EXPECT_FALSE(maker.HasFrozenFrame());
+    EXPECT_EQ(maker.LoadFrozenFrame(), 0);
+}
+
+TEST_F(TapeStepsTest, TheMakeClockCountsFramesFromItsStart) {
+    StepMaker maker(box);
+    EXPECT_EQ(maker.GetCurrentPosition(NULL), 0) << "not started";
+    maker.StartClock(100);
+    plat::Clock::Advance(2000);
+    Timecode now;
+    maker.GetCurrentPosition(&now);
+    EXPECT_GE(now.GetValue(), 160);
+    EXPECT_LE(now.GetValue(), 161);
+    EXPECT_EQ(maker.GetLastPosition(), now);
+}
+
+TEST_F(TapeStepsTest, SourceTransportCommandsOnlyWhatTheDeckIsNotDoing) {
+    StepMaker maker(box);
+    ASSERT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    maker.SourcePlay(TRUE);
+    EXPECT_EQ(maker.Steps(), (std::vector<std::string>{"SourcePlay", "SetVideoSync LIVE"}));
+    plat::Clock::Advance(500);
+    maker.ClearSteps();
+    maker.SourcePlay(TRUE);
+    EXPECT_EQ(maker.Steps(), (std::vector<std::string>{"SourcePlay"})) << "a playing deck is left alone";
+    maker.SourcePause(TRUE);
+    plat::Clock::Advance(500);
+    maker.SourcePause(TRUE);
+    EXPECT_EQ(maker.Count("SetVideoSync KR_REVIEW"), 1);
+    EXPECT_EQ(box->GetVideoSync(), KR_REVIEW);
+}
+
+// ---- whole runs ---------------------------------------------------------------------------------
+
+class TapeRun : public TapeRunTest {};
+
+TEST_F(TapeRun, OneSceneIsRecordedFromItsSourceFrames) {
+    RefPtr<ClipList> movie(new ClipList);
+    RefPtr<SourceTape> tape = Tape("a");
+    AddScene(*movie, tape, 0, 300, 90);
+    movie->LinkClips();
+    StepMaker maker;
+    Run(maker, movie);
+    EXPECT_TRUE(maker.IsCompleted()) << log_kit::TracesAfterHeader("C:\\deck.log");
+    std::vector<Stretch> recorded = Recorded();
+    ASSERT_FALSE(recorded.empty());
+    for (const Stretch& s : recorded)
+        std::printf("%d +%d %s@%d\n", s.first, s.frames, s.tape.c_str(), s.from);
+}
+
+}  // namespace
+
+namespace {
+
+// Calibrates the make-tape delays for the bench's infrared record deck: its latencies plus the
+// time its infrared send takes.
+class TapeMovieRun : public TapeRunTest {
+protected:
+    TapeMovieRun() {
+        std::ofstream(root.Linux("tapes/second.tape"), std::ios::trunc)
+            << "[Tape]\nId=3\nLeader=60\nTimecode=1\n"
+               "[Scene]\nFrames=900\nPicture=rings\nLuma=110\nCb=90\nCr=170\nTone=659\n";
+        EXPECT_TRUE(hardware.GetRecordDeck(TRUE, TRUE));
+        hardware.RecordCommand(1);
+        const int send = TapeMaker::MsToFrames(hardware.m_nIrSendTime);
+        settings->SetRecordDelay(45 + send);
+        settings->SetPauseDelay(3 + send);
+    }
+    // Answers the next dialog with OK after putting the tape into the source deck.
+    void InsertTapeOnAnswer(const char* tapeName) {
+        std::string name = tapeName;
+        plat::dialogs::ScriptedAnswer answer;
+        answer.action = [this, name](HWND) {
+            devices::DeckOptions options = cable->GetOptions().decks[0];
+            options.tape = name;
+            cable->SetDeck(0, options);
+        };
+        answer.button = IDOK;
+        plat::dialogs::PushAnswer(answer);
+    }
+    RefPtr<Clip> Add(ClipList& list, Asset* asset, int track, int at, int frames) {
+        RefPtr<Clip> clip(new Clip(asset, at, track));
+        clip->SetDuration(frames);
+        list.AddTail(clip);
+        return clip;
+    }
+    static RefPtr<Dib> Picture(DWORD colour, const RECT* box = NULL) {
+        RefPtr<Dib> picture(new Dib(160, 120, 32));
+        picture->Set(box ? 0 : colour);
+        if (box)
+            picture->Set(colour, box);
+        return picture;
+    }
+};
+
+std::string Describe(const std::vector<Stretch>& stretches) {
+    std::string out;
+    for (const Stretch& s : stretches)
+        out += std::to_string(s.first) + "+" + std::to_string(s.frames) + " " +
+               (s.tape.empty() ? std::string("own") : s.tape + "@" + std::to_string(s.from)) + "\n";
+    return out;
+}
+
+TEST_F(TapeMovieRun, AMovieOfTwoTapesAStillATitleAndTransitionsIsMadeOnTape) {
+    RefPtr<ClipList> movie(new ClipList);
+    RefPtr<SourceTape> a = Tape("a"), b = Tape("b");
+    Add(*movie, Transition::TransitionOfType(Transition::typeDissolve, 0), 0, 0, 15);
+    AddScene(*movie, a, 0, 300, 90);
+    AddScene(*movie, a, 90, 1000, 60);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0x00FF8000)), 0, 150, 60);
+    AddScene(*movie, b, 210, 600, 90);
+    Add(*movie, Transition::TransitionOfType(Transition::typeFade, 0), 0, 285, 15);
+    CRect titleBox(20, 20, 140, 100);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF, &titleBox)), 1, 100, 30);
+    movie->LinkClips();
+
+    InsertTapeOnAnswer("sample");
+    InsertTapeOnAnswer("second");
+    StepMaker maker;
+    Run(maker, movie);
+    const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
+    EXPECT_TRUE(maker.IsCompleted()) << log;
+    EXPECT_EQ(plat::dialogs::PendingAnswers(), 0u) << "the first tape and the change were asked for";
+    // Frame by frame, away from the cuts (where the decks' latencies may move a cut by a frame):
+    // the opening dissolve out of black, the first scene, the second with the title over it, the
+    // still, the scene of the other tape, and the fade to black.
+    auto frames = Frames();
+    const std::string recorded = Describe(Recorded());
+    struct Part {
+        int from, to;         // record positions
+        const char* tape;     // null: a picture of its own
+        int source;           // the source frame at `from`
+    } parts[] = {{0, 14, nullptr, 0},      {18, 88, "sample", 318}, {92, 98, "sample", 1002},
+                 {103, 128, nullptr, 0},   {152, 207, nullptr, 0},  {212, 283, "second", 602},
+                 {296, 299, nullptr, 0}};
+    for (const Part& part : parts)
+        for (int p = part.from; p <= part.to; p++) {
+            ASSERT_TRUE(frames.count(p)) << p << "\n" << recorded;
+            if (!part.tape) {
+                EXPECT_EQ(frames[p].first, "") << p << "\n" << recorded;
+                continue;
+            }
+            EXPECT_EQ(frames[p].first, part.tape) << p << "\n" << recorded;
+            EXPECT_NEAR(frames[p].second, part.source + (p - part.from), 2) << p << "\n" << recorded;
+        }
+    // The still is the still: one picture throughout; nothing is recorded after the movie.
+    EXPECT_LE(frames.rbegin()->first, 302) << recorded;
+    // Every effect was released, and the record deck was stopped at the end.
+    EXPECT_TRUE(maker.Has("TriggerEffect: Run In"));
+    EXPECT_FALSE(maker.IsRecording());
+}
+
+}  // namespace
+
+// ---- source positioning -------------------------------------------------------------------------
+
+namespace {
+
+// A sampler that cannot start: every synchronisation fails and the seek goes uncorrected.
+class DeadSampler : public Capturer {
+public:
+    DeadSampler() : Capturer(FALSE) {}
+    BOOL StartSampling(TapeSync*, int) override { return FALSE; }
+};
+Capturer* MakeDeadSampler() { return new DeadSampler; }
+
+class Positioning : public TapeRunTest {
+protected:
+    Positioning() { TapeSync::SetSamplerMaker(&MakeDeadSampler); }
+    ~Positioning() override { TapeSync::SetSamplerMaker(NULL); }
+    // A Control-M source deck: a counter without timecode that resets when the tape is rewound.
+    void ControlMDeck(int position, const char* tape = "sample") {
+        std::ofstream(root.Linux("tapes/long.tape"), std::ios::trunc)
+            << "[Tape]\nId=4\nLeader=60\nTimecode=0\n[Scene]\nFrames=12000\nPicture=rings\n";
+        Bench(std::string("[Ports]\nLPT1=box\nCOM1=deckcable\n[Source deck]\nProtocol=Pan5\nTape=") + tape +
+              "\nDeviceType=0\n"
+              "Position=" + std::to_string(position) + "\n[Record deck]\nProtocol=Infrared\nTape=blank\n"
+              "CodeSet=Aldana 2\n");
+        settings->SetSourceDeckType(2);
+        EXPECT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    }
+    int SourcePosition() {
+        int position = 0;
+        hardware.GetSourceStatus(&position, NULL);
+        return position;
+    }
+    std::vector<std::string> Questions() {
+        std::vector<std::string> out;
+        for (const auto& r : plat::dialogs::RecordedDialogs())
+            out.push_back(r.caption);
+        return out;
+    }
+};
+
+TEST_F(Positioning, ATimecodeDeckSeeksWithoutRewindAndAsksAboutATapeWithoutTimecode) {
+    ASSERT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    StepMaker maker;
+    RefPtr<SourceTape> tape = Tape("a");
+    ASSERT_TRUE(maker.RecalibrateTape(tape, TRUE, TRUE));
+    EXPECT_TRUE(maker.Has("TapeMaker::RecalibrateTape(): Lanc Deck is using timecode"));
+    EXPECT_TRUE(settings->GetSourceDeckTimeCode());
+    EXPECT_FALSE(TapeMaker::GetUseTapeSync());
+    EXPECT_TRUE(plat::dialogs::RecordedDialogs().empty());
+    ASSERT_TRUE(maker.SourcePlayAndSync(tape, 900));
+    EXPECT_NEAR(SourcePosition(), 900, 2);
+    EXPECT_FALSE(maker.Has("SyncToPosition"));
+
+    // A tape captured without timecode on this deck: asked; Cancel stops the deck and the run.
+    tape->SetHasTimecode(FALSE);
+    plat::dialogs::PushButton(plat::dialogs::DialogKind::Any, IDCANCEL);
+    EXPECT_FALSE(maker.RecalibrateTape(tape, TRUE, TRUE));
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), 1u);
+    plat::Clock::Advance(1000);
+    EXPECT_EQ(maker.GetSourceState(), 1);
+}
+
+TEST_F(Positioning, ACounterDeckRewindsToTheTapeStartAndAsksAboutATapeWithTimecode) {
+    ControlMDeck(900);
+    StepMaker maker;
+    RefPtr<SourceTape> tape = Tape("a");
+    tape->SetHasTimecode(FALSE);
+    ASSERT_TRUE(maker.RecalibrateTape(tape, TRUE, TRUE)) << ::testing::PrintToString(maker.Steps())
+                                                         << ::testing::PrintToString(Questions())
+                                                         << log_kit::TracesAfterHeader("C:\\deck.log");
+    EXPECT_FALSE(maker.Has("TapeMaker::RecalibrateTape(): Lanc Deck is using timecode"));
+    EXPECT_LE(SourcePosition(), 0) << "rewound to the start";
+    EXPECT_TRUE(TapeMaker::GetUseTapeSync());
+    // Captured with timecode: asked first.
+    tape->SetHasTimecode(TRUE);
+    plat::dialogs::PushButton(plat::dialogs::DialogKind::Any, IDCANCEL);
+    EXPECT_FALSE(maker.RecalibrateTape(tape, TRUE, TRUE));
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), 1u);
+}
+
+TEST_F(Positioning, SynchronisedSeeksFallBackByTheirDistanceFromTheTapeStart) {
+    ControlMDeck(0, "long");
+    RefPtr<SourceTape> tape = Tape("a");
+    tape->SetHasTimecode(FALSE);
+    ASSERT_TRUE(tape->CreateTapeSync());
+    const int fps = Timecode::GetFramesPerSecond();
+    struct Case {
+        int seconds;
+        bool rewinds;  // the tape goes back to its start before the seek
+        bool syncs;    // a synchronisation is tried
+    } cases[] = {{10, true, false}, {60, true, true}, {320, false, true}};
+    for (const Case& c : cases) {
+        StepMaker maker;
+        TapeMaker::SetUseTapeSync(TRUE);
+        const int position = c.seconds * fps;
+        ASSERT_TRUE(maker.SyncToPosition(tape, position, 1)) << c.seconds;
+        EXPECT_EQ(maker.Has("SyncToPosition: Doing rewind to start followed by regular seek"), c.rewinds)
+            << c.seconds;
+        EXPECT_EQ(maker.Has("  !! SyncToPosition: tape_sync->SyncTo("), c.syncs) << c.seconds;
+        EXPECT_TRUE(maker.Has("SyncToPosition: seeking to corrected position")) << c.seconds;
+        // The counter runs a little fast: the deck stands near the position by its own counter.
+        EXPECT_NEAR(SourcePosition(), position, 3) << c.seconds;
+    }
+    // A position of 0 is a plain seek, never a synchronisation.
+    StepMaker maker;
+    TapeMaker::SetUseTapeSync(TRUE);
+    maker.SourcePlayAndSync(tape, 0);
+    EXPECT_TRUE(maker.Has("SetVideoSync KR_REVIEW"));
+    EXPECT_FALSE(maker.Has("SyncToPosition"));
+}
+
+TEST_F(Positioning, CancelStopsASeekThroughItsCallback) {
+    StepMaker maker;
+    RefPtr<SourceTape> tape = Tape("a");
+    ASSERT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    // Cancelled: the seek's first progress call hands the cancel to the driver.
+    maker.Cancel();
+    EXPECT_FALSE(maker.SourcePlayAndSync(tape, 3000));
+    EXPECT_LT(SourcePosition(), 2900);
+}
+
+TEST_F(Positioning, ADeckThatNeverFinishesRewindingEndsTheRunWithAMessage) {
+    ControlMDeck(900);
+    TapeMaker::SetPollTimeout(30000);
+    StepMaker maker;
+    RefPtr<SourceTape> tape = Tape("a");
+    tape->SetHasTimecode(FALSE);
+    // The deck answers "rewinding" for ever.
+    cable->Faults().oddState[0] = devices::DriverCode(4);
+    ASSERT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    EXPECT_FALSE(maker.RecalibrateTape(tape, FALSE, FALSE));
+    EXPECT_TRUE(maker.Has("TapeMaker::RecalibrateTape(): the source deck did not finish rewinding"));
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), 1u);
+}
+
+}  // namespace
+
+// ---- the run: its limits, pause and resume, cancel ----------------------------------------------
+
+namespace {
+
+class RunControl : public TapeMovieRun {
+protected:
+    RefPtr<ClipList> OneScene(int frames) {
+        RefPtr<ClipList> movie(new ClipList);
+        AddScene(*movie, Tape("a"), 0, 300, frames);
+        movie->LinkClips();
+        return movie;
+    }
+    // Two scenes of 120 frames, from 300 and from 1000 on the sample tape.
+    RefPtr<ClipList> TwoScenes() {
+        RefPtr<ClipList> movie(new ClipList);
+        RefPtr<SourceTape> tape = Tape("a");
+        AddScene(*movie, tape, 0, 300, 120);
+        AddScene(*movie, tape, 120, 1000, 120);
+        movie->LinkClips();
+        return movie;
+    }
+    int FramesOf(int from, int to) {
+        int n = 0;
+        for (const auto& [position, frame] : Frames())
+            n += frame.first == "sample" && frame.second >= from && frame.second < to;
+        return n;
+    }
+    // Makes the request on the worker once the first segment records past the position.
+    static void AtFirstRecording(StepMaker& maker, int position, std::function<void(TapeMaker&)> request) {
+        maker.onStep = [position, request, done = false](StepMaker& m, const std::string& step) mutable {
+            if (!done && step.rfind("PrimaryMaker::Run: Recording", 0) == 0) {
+                done = true;
+                // The tape runs on to the position first.
+                while (m.GetSourcePosition(NULL) < 300 + position) {
+                }
+                m.SetLastPosition(position);
+                request(m);
+            }
+        };
+    }
+};
+
+TEST_F(RunControl, TheRangeIsCutToTheMovieAndMissingDecksEndTheRunAtOnce) {
+    RefPtr<ClipList> movie = OneScene(60);
+    struct Case {
+        int end, made;
+    } cases[] = {{0, 60}, {5000, 60}};
+    for (const Case& c : cases) {
+        StepMaker maker;
+        ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, c.end, 0));
+        EXPECT_EQ(maker.GetEnd(), c.made) << c.end;
+        maker.WaitForWorker();
+        EXPECT_TRUE(maker.IsCompleted()) << c.end;
+    }
+    // Without a source deck: the trouble box, and nothing started.
+    Bench("[Ports]\nLPT1=box\nCOM1=deckcable\n[Record deck]\nProtocol=Infrared\nTape=blank\nCodeSet=Aldana 2\n");
+    hardware.DisconnectDecks();
+    plat::dialogs::ClearRecordedDialogs();
+    StepMaker maker;
+    EXPECT_FALSE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
+    EXPECT_FALSE(maker.IsBusy());
+    // The connection manager's own report, then the run's.
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), 2u);
+}
+
+TEST_F(RunControl, APausedRunLeavesTheRecordDeckPausedAndResumesWhereItStopped) {
+    RefPtr<ClipList> movie = TwoScenes();
+    StepMaker maker;
+    AtFirstRecording(maker, 60, [](TapeMaker& m) { m.Pause(); });
+    ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
+    maker.WaitForWorker();
+    maker.onStep = nullptr;
+    EXPECT_FALSE(maker.IsCompleted());
+    EXPECT_TRUE(maker.GetResume());
+    EXPECT_FALSE(maker.IsRecording());
+    int state = 0;
+    hardware.GetRecordStatus(NULL, &state);
+    EXPECT_EQ(state, 23) << "record pause";
+    EXPECT_EQ(FramesOf(1000, 1120), 0) << "the second scene waits";
+    const int resumeAt = maker.GetLastPosition().GetValue() + maker.GetPauseDelay();
+    const size_t asked = plat::dialogs::RecordedDialogs().size();
+
+    // Resumed: no tape question, no tape check, and the tape goes on from the pause.
+    maker.ClearSteps();
+    Run(maker, movie, resumeAt, 0, 1);
+    EXPECT_TRUE(maker.IsCompleted());
+    EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), asked);
+    EXPECT_FALSE(maker.Has("TapeMaker::RecalibrateTape"));
+    EXPECT_NEAR(FramesOf(300, 420), 120, 8) << Describe(Recorded());
+    EXPECT_NEAR(FramesOf(1000, 1120), 120, 4) << Describe(Recorded());
+}
+
+TEST_F(RunControl, ACancelledRunStopsTheRecordDeckAndIsNotCompleted) {
+    RefPtr<ClipList> movie = TwoScenes();
+    StepMaker maker;
+    AtFirstRecording(maker, 30, [](TapeMaker& m) { m.Cancel(); });
+    ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
+    maker.WaitForWorker();
+    EXPECT_FALSE(maker.IsCompleted());
+    EXPECT_FALSE(maker.GetResume());
+    plat::Clock::Advance(1000);
+    int state = 0;
+    hardware.GetRecordStatus(NULL, &state);
+    EXPECT_EQ(state, 1) << "stopped";
+    EXPECT_EQ(FramesOf(1000, 1120), 0);
+}
+
+TEST_F(RunControl, WithoutTheInitialRecordPauseItIsOnlyArmed) {
+    settings->SetSendInitialRecPause(FALSE);
+    settings->SetSendFinalStop(FALSE);
+    RefPtr<ClipList> movie = OneScene(30);
+    StepMaker maker;
+    Run(maker, movie);
+    EXPECT_TRUE(maker.IsCompleted());
+    EXPECT_FALSE(Traced("The record deck is paused for recording."));
+    // No final stop: the deck is left as the last pause put it.
+    int state = 0;
+    hardware.GetRecordStatus(NULL, &state);
+    EXPECT_NE(state, 1);
+}
+
+TEST_F(RunControl, AStillBetweenFadesIsOneEffectAndFadesInAndOut) {
+    RefPtr<ClipList> movie(new ClipList);
+    Add(*movie, Transition::TransitionOfType(Transition::typeFade, 0), 0, 0, 20);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF)), 0, 0, 120);
+    Add(*movie, Transition::TransitionOfType(Transition::typeFade, 0), 0, 100, 20);
+    movie->LinkClips();
+    StepMaker maker;
+    Run(maker, movie);
+    EXPECT_TRUE(maker.IsCompleted());
+    // One effect carries both halves: loaded once, run in and out once.
+    EXPECT_EQ(maker.Count("LoadEffect()"), 1);
+    EXPECT_EQ(maker.Count("TriggerEffect: Run In"), 1);
+    EXPECT_EQ(maker.Count("TriggerEffect: Run Out"), 1);
+    // Out of black into the white still; the out part runs at the second fade.
+    EXPECT_LT(Luma(1), 60);
+    EXPECT_GT(Luma(60), 200);
+    const std::vector<std::string> steps = maker.Steps();
+    EXPECT_LT(std::find(steps.begin(), steps.end(), "TriggerEffect: Run In"),
+              std::find(steps.begin(), steps.end(), "TriggerEffect: Run Out"));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The make-tape panel over the bench: make, the progress timer to the end of the run, stop while
+// making (only a request until the worker ends), make while busy, and pause then make to resume.
+#include <functional>
+
+#include "model/Movie.h"
+#include "output/SmallCamcorder.h"
+#include "output/SmallVcr.h"
+#include "output/TapeConformer.h"
+#include "plat/User.h"
+#include "tape_kit.h"
+
+namespace {
+
+// The panel, with a request of the test made when the run sends its first record command: on the
+// user interface thread, at a known moment of the run.
+class RequestingPanel : public TapeConformer {
+public:
+    void RecordDeckCommand(int command) override {
+        TapeConformer::RecordDeckCommand(command);
+        if (command == 22 && onRecord) {
+            auto request = onRecord;
+            onRecord = nullptr;
+            request();
+        }
+    }
+    std::function<void()> onRecord;
+};
+
+class TapePanel : public tape_kit::TapeRunTest {
+protected:
+    TapePanel() {
+        EXPECT_TRUE(hardware.GetRecordDeck(TRUE, TRUE));
+        movie = new Movie;
+        movie->m_bAutoDelete = FALSE;
+        RefPtr<SourceTape> tape = Tape("a");
+        for (int i = 0; i < 2; i++) {
+            RefPtr<Clip> clip(new Clip(Scene::SceneOfTape(tape, 300 + 400 * i, 120), 120 * i, 0));
+            clip->SetTrimStart(300 + 400 * i);
+            clip->SetDuration(120);
+            movie->GetClipList()->AddTail(clip);
+        }
+        movie->GetClipList()->LinkClips();
+        parent.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP, CRect(0, 0, 686, 300), NULL, 0);
+        EXPECT_TRUE(panel.Create(TapeConformer::IDD, &parent));
+    }
+    ~TapePanel() override {
+        if (panel.GetTapeMaker())
+            panel.GetTapeMaker()->Cancel();
+        panel.DestroyWindow();
+        parent.DestroyWindow();
+        delete movie;
+    }
+    // The progress timer's ticks, answering the worker in between, until the state is reached.
+    // The worker moves the held clock by its own waits; the ticks leave it alone. A run that
+    // never ends is caught by the test's own time-out.
+    bool TickUntil(int state) {
+        for (;;) {
+            panel.OnTimer(TapeConformer::kTimerId);
+            if (panel.GetState() == state)
+                return true;
+            if (panel.GetState() == Conformer::stateIdle)
+                return false;
+            UiRelay::Pump();
+            std::this_thread::yield();
+        }
+    }
+
+    Movie* movie = nullptr;
+    CWnd parent;
+    RequestingPanel panel;
+};
+
+TEST_F(TapePanel, MakeRunsToTheEndAndTheTimerFinishesIt) {
+    EXPECT_EQ(GetTapeConformer(), &panel);
+    EXPECT_TRUE(panel.GetSourcePanel()->GetSafeHwnd());
+    EXPECT_TRUE(panel.GetRecordPanel()->GetSafeHwnd());
+    panel.OnMake();
+    EXPECT_EQ(panel.GetState(), Conformer::stateMaking);
+    ASSERT_NE(panel.GetTapeMaker(), nullptr);
+    // Make again while making: nothing new starts.
+    TapeMaker* maker = panel.GetTapeMaker();
+    panel.OnMake();
+    EXPECT_EQ(panel.GetTapeMaker(), maker);
+    EXPECT_FALSE(panel.GetSourcePanel()->IsWindowEnabled()) << "the run has the source deck";
+    ASSERT_TRUE(TickUntil(Conformer::stateIdle));
+    EXPECT_TRUE(maker->IsCompleted()) << log_kit::TracesAfterHeader("C:\\deck.log");
+    EXPECT_TRUE(panel.GetSourcePanel()->IsWindowEnabled());
+    EXPECT_TRUE(panel.GetButton(Conformer::idMake).IsWindowEnabled());
+}
+
+TEST_F(TapePanel, StopWhileMakingOnlyAsksUntilTheWorkerHasEnded) {
+    int stateAfterStop = -1;
+    panel.onRecord = [&] {
+        panel.OnCancel();
+        stateAfterStop = panel.GetState();
+    };
+    panel.OnMake();
+    ASSERT_TRUE(TickUntil(Conformer::stateIdle));
+    EXPECT_EQ(stateAfterStop, Conformer::stateMaking);
+    EXPECT_TRUE(panel.GetTapeMaker()->IsCancelled());
+    EXPECT_FALSE(panel.GetTapeMaker()->IsCompleted());
+}
+
+TEST_F(TapePanel, PauseLeavesThePanelPausedAndMakeResumes) {
+    panel.onRecord = [&] { panel.OnPause(); };
+    panel.OnMake();
+    while (panel.GetState() != Conformer::statePaused) {
+        UiRelay::Pump();
+        std::this_thread::yield();
+    }
+    // The worker ends; the timer finishes the run but the panel stays paused.
+    while (panel.GetTapeMaker()->IsBusy()) {
+        UiRelay::Pump();
+        std::this_thread::yield();
+    }
+    panel.OnTimer(TapeConformer::kTimerId);
+    EXPECT_EQ(panel.GetState(), Conformer::statePaused);
+    EXPECT_FALSE(panel.GetTapeMaker()->IsCompleted());
+    panel.OnMake();
+    EXPECT_EQ(panel.GetState(), Conformer::stateMaking);
+    ASSERT_TRUE(TickUntil(Conformer::stateIdle));
+    EXPECT_TRUE(panel.GetTapeMaker()->IsCompleted());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiRelayTest, WorkFromAWorkerRunsOnTheAttachedThreadWhenItHandlesMessages) {
+    UiRelay relay;
+    relay.Attach();
+    ASSERT_TRUE(relay.IsAttached());
+    const DWORD me = ::GetCurrentThreadId();
+    std::atomic<DWORD> ranOn{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        relay.Call([&] { ranOn = ::GetCurrentThreadId(); });
+        done = true;
+    });
+    // Nothing runs until this thread handles its messages.
+    while (!done) {
+        UiRelay::Pump();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(ranOn.load(), me);
+    // On its own thread the work runs at once.
+    relay.Call([&] { ranOn = 0; });
+    EXPECT_EQ(ranOn.load(), 0u);
+}
+
+}  // namespace
