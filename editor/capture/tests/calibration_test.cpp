@@ -1,0 +1,114 @@
+// The record-deck calibration on the bench: it recovers the record deck's configured latencies,
+// and fails with its status for each thing that can go wrong.
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "../../output/tests/deck_kit.h"
+#include "KestorPlus.h"
+#include "capture/Calibrator.h"
+#include "capture/HardwareManager.h"
+
+using deck_kit::DeckTest;
+
+namespace {
+
+std::string BenchWithLatencies(int record, int pause) {
+    return "[Ports]\r\nLPT1=box\r\nCOM1=deckcable\r\n[Box]\r\nPort=LPT1\r\n[Deck cable]\r\nType=1\r\n"
+           "[Source deck]\r\nProtocol=LANC\r\nTape=sample\r\n"
+           "[Record deck]\r\nProtocol=Infrared\r\nTape=blank\r\nCodeSet=Aldana 2\r\nRecordLatency=" +
+           std::to_string(record) + "\r\nPauseLatency=" + std::to_string(pause) + "\r\n";
+}
+
+class CalibrationTest : public DeckTest {
+protected:
+    CalibrationTest() { app.m_pHardwareManager = &hardware; }
+    ~CalibrationTest() override {
+        hardware.DisconnectDecks();
+        hardware.DeleteKestor();
+        app.m_pHardwareManager = NULL;
+    }
+    HardwareManager hardware;
+};
+
+// The pause is read off to the frame. The record reading carries what the editor's own path adds
+// to the deck's latency (the infrared send and the bench's sampling), a fixed amount, so it
+// follows the deck's latency frame for frame.
+TEST_F(CalibrationTest, RecoversTheRecordDecksLatencies) {
+    struct Case {
+        int record, pause;
+    } cases[] = {{45, 3}, {20, 9}};
+    int records[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.record);
+        hardware.DisconnectDecks();
+        hardware.DeleteKestor();
+        Bench(BenchWithLatencies(c.record, c.pause));
+        ASSERT_TRUE(hardware.OpenKestorPort());
+        AutoCalibrate calibration;
+        ASSERT_EQ(calibration.Init(), 1);
+        EXPECT_EQ(calibration.RunOnce(), AutoCalibrate::resultSuccess) << calibration.m_status;
+        EXPECT_EQ(calibration.m_status, Calibrator::statusOk);
+        EXPECT_NEAR(calibration.m_pauseResult, c.pause, 1);
+        EXPECT_GE(calibration.m_recordResult, c.record);
+        EXPECT_LE(calibration.m_recordResult, c.record + 15);
+        records[i] = calibration.m_recordResult;
+    }
+    EXPECT_NEAR(records[0] - records[1], 45 - 20, 1);
+}
+
+TEST_F(CalibrationTest, FailuresEndWithTheirStatus) {
+    // Without Init there is no box; with a box but no deck manager, status 1.
+    AutoCalibrate noInit;
+    EXPECT_EQ(noInit.RunOnce(), AutoCalibrate::resultFailed);
+    EXPECT_EQ(noInit.m_status, Calibrator::statusNoKestor);
+    Calibrator noDecks;
+    noDecks.m_pKestor = static_cast<KestorPlus*>(hardware.GetKestor());
+    EXPECT_EQ(noDecks.Measure(), 0);
+    EXPECT_EQ(noDecks.m_status, Calibrator::statusNoDeckManager);
+
+    // A blank tape played back shows no picture change within 16 seconds.
+    ASSERT_TRUE(hardware.OpenKestorPort());
+    AutoCalibrate blank;
+    ASSERT_EQ(blank.Init(), 1);
+    blank.m_skipRecording = 1;
+    EXPECT_EQ(blank.RunOnce(), AutoCalibrate::resultFailed);
+    EXPECT_EQ(blank.m_status, Calibrator::statusNoPictureChange);
+
+    // A cancel on the worker ends the run with "cancelled"; a second cancel after the end does nothing.
+    AutoCalibrate cancelled;
+    ASSERT_EQ(cancelled.Init(), 1);
+    ASSERT_EQ(cancelled.Start(), 1);
+    EXPECT_EQ(cancelled.GetResult(), AutoCalibrate::resultRunning);
+    EXPECT_EQ(cancelled.Cancel(), 1);
+    cancelled.Join();
+    EXPECT_EQ(cancelled.GetResult(), AutoCalibrate::resultCancelled);
+    EXPECT_EQ(cancelled.m_status, Calibrator::statusCancelled);
+    EXPECT_EQ(cancelled.Cancel(), 0);
+}
+
+TEST(Calibrator, AveragesRoundHalfAwayFromZero) {
+    struct Case {
+        int sum, count, average;
+    } cases[] = {{-5, 3, -2}, {5, 3, 2}, {4, 3, 1}, {-4, 3, -1}, {0, 3, 0}, {7, 2, 4}, {-7, 2, -4}, {9, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Calibrator::RoundedAverage(c.sum, c.count), c.average) << c.sum << "/" << c.count;
+}
+
+TEST(Calibrator, LevelChangeIsTheFirstDarkLineFromLineFive) {
+    const int samples = 4, lines = 12;
+    std::vector<unsigned char> buffer(samples * lines, 255);
+    EXPECT_EQ(Calibrator::FindLevelChange(buffer.data(), samples, lines), lines) << "all white";
+    for (int i = 0; i < 3 * samples; ++i)
+        buffer[i] = 0;  // dark lines above line 5 do not count
+    EXPECT_EQ(Calibrator::FindLevelChange(buffer.data(), samples, lines), lines);
+    // Exactly half of white is not dark; one level below is.
+    std::fill(buffer.begin() + 7 * samples, buffer.begin() + 8 * samples, 128);
+    EXPECT_EQ(Calibrator::FindLevelChange(buffer.data(), samples, lines), lines);
+    buffer[7 * samples] = 127;
+    EXPECT_EQ(Calibrator::FindLevelChange(buffer.data(), samples, lines), 7);
+    EXPECT_EQ(Calibrator::FindLevelChange(nullptr, samples, lines), lines);
+}
+
+}  // namespace
