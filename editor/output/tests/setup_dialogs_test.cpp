@@ -1,5 +1,6 @@
 // The box connection check over benches with the box on other ports, busy ports and none; its
 // texts; and the version rows.
+#include <cstdio>
 #include <fstream>
 
 #include "Kestor.h"
@@ -7,6 +8,11 @@
 #include "deck_kit.h"
 #include "output/VaZazivDlg.h"
 #include "output/VersionDlg.h"
+#include "capture/DeckNotes.h"
+#include "capture/DiagramDlg.h"
+#include "kavlo/TempRoot.h"
+#include "plat/Display.h"
+#include "plat/User.h"
 #include "shell/StringUtil.h"
 
 using deck_kit::DeckTest;
@@ -106,6 +112,120 @@ TEST_F(SetupDialogsTest, VersionRowsShowQuestionMarksWithoutAVersionBlock) {
     EXPECT_EQ(VersionDlg::ReadVersion("C:\\nothing.dll", "FileVersion"), "???");
     std::ofstream(root.Linux("drive_c/plain.dll")) << "no version here";
     EXPECT_EQ(VersionDlg::ReadVersion("C:\\plain.dll", "ProductVersion"), "???");
+}
+
+CString ItemText(HWND dialog, int id) {
+    char text[512] = {};
+    ::GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+void Screenshot(HWND window, const char* name) {
+    RECT rect;
+    ::GetWindowRect(window, &rect);
+    plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &rect);
+}
+
+TEST_F(SetupDialogsTest, ConnectionDialogChecksThePortsAndTakesTheChoices) {
+    settings->SetVideoFormat(FALSE);
+    CString status, detail;
+    BOOL okEnabled = FALSE, standardShown = TRUE;
+    const char* shot = "setup_box_connection_found";
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = IDOK;
+    answer.action = [&](HWND dialog) {
+        ::SendMessageA(dialog, WM_TIMER, VaZazivDlg::timerCheck, 0);
+        plat::user::PumpUntilIdle();
+        status = ItemText(dialog, VaZazivDlg::idStatus);
+        detail = ItemText(dialog, VaZazivDlg::idDetail);
+        okEnabled = ::IsWindowEnabled(::GetDlgItem(dialog, IDOK));
+        standardShown = ::IsWindowVisible(::GetDlgItem(dialog, VaZazivDlg::idPal));
+        Screenshot(dialog, shot);
+        ::CheckRadioButton(dialog, VaZazivDlg::idFormat0, VaZazivDlg::idFormat1, VaZazivDlg::idFormat1);
+    };
+    plat::dialogs::PushAnswer(answer);
+    VaZazivDlg dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetResult(), VaZazivDlg::portFound);
+    EXPECT_NE(status.Find("LPT1"), -1) << status;
+    EXPECT_FALSE(detail.IsEmpty());
+    EXPECT_TRUE(okEnabled);
+    EXPECT_FALSE(standardShown) << "no type library registered here";
+    EXPECT_TRUE(settings->GetVideoFormat()) << "the new input is stored";
+
+    // No box anywhere: OK stays disabled and the help turns to the trouble page.
+    hardware.DeleteKestor();
+    Bench("[Ports]\r\nLPT1=\r\n[Port addresses]\r\nLPT2=0\r\nLPT3=0\r\nLPT4=0\r\n");
+    answer.button = IDCANCEL;
+    shot = "setup_box_connection_missing";
+    plat::dialogs::PushAnswer(answer);
+    VaZazivDlg missing;
+    EXPECT_EQ(missing.DoModal(), IDCANCEL);
+    EXPECT_EQ(missing.GetResult(), VaZazivDlg::portFailed);
+    EXPECT_EQ(missing.GetHelpContext(), 12);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(status, LoadResString(50415));
+}
+
+TEST_F(SetupDialogsTest, DiagramIsSizedToItsPicture) {
+    CRect client, picture, ok;
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = IDOK;
+    answer.action = [&](HWND dialog) {
+        ::GetClientRect(dialog, &client);
+        ::GetWindowRect(::GetDlgItem(dialog, DiagramDlg::idPicture), &picture);
+        ::GetWindowRect(::GetDlgItem(dialog, IDOK), &ok);
+        ::ScreenToClient(dialog, reinterpret_cast<POINT*>(&picture.left));
+        ::ScreenToClient(dialog, reinterpret_cast<POINT*>(&picture.right));
+        ::ScreenToClient(dialog, reinterpret_cast<POINT*>(&ok.left));
+        ::ScreenToClient(dialog, reinterpret_cast<POINT*>(&ok.right));
+        Screenshot(dialog, "setup_diagram_mixer");
+    };
+    plat::dialogs::PushAnswer(answer);
+    DiagramDlg diagram(50747, "SETUP_MIXER");
+    EXPECT_EQ(diagram.DoModal(), IDOK);
+    ASSERT_GT(diagram.GetBitmap().Width(), 0) << "the skin has the diagram";
+    EXPECT_EQ(picture, CRect(20, 20, 20 + diagram.GetBitmap().Width(), 20 + diagram.GetBitmap().Height()));
+    EXPECT_EQ(client.Width(), picture.Width() + 40);
+    EXPECT_GE(ok.top, picture.bottom) << "the button is below the picture";
+    EXPECT_LE(ok.bottom, client.bottom);
+    EXPECT_NEAR(ok.left + ok.Width() / 2, client.Width() / 2, 1) << "centred";
+}
+
+TEST_F(SetupDialogsTest, DeckNotesGiveTheirSummaryAndWhetherMoreFollows) {
+    struct Case {
+        const char* text;
+        const char* summary;
+        bool more;
+    } cases[] = {
+        {"One line only", "One line only", false},
+        {"First\r\nSecond\r\nThird\r\n", "First\r\nSecond", false},
+        {"First\r\nSecond >", "First\r\nSecond >", true},
+        {"\r\r", "\r", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Vornic/drivers/LANC.txt"), std::ios::binary)
+            << c.text;
+        DeckNotes notes(1);
+        CString summary, text;
+        EXPECT_EQ(notes.GetSummary(summary), 1);
+        EXPECT_EQ(summary, c.summary);
+        EXPECT_EQ(notes.GetText(text), 1);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(notes.HasMoreText() != FALSE, c.more);
+    }
+    // The driver's own notes are there; a missing file or an empty one gives nothing.
+    EXPECT_TRUE(DeckNotes(2).IsFound());
+    std::remove(root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Vornic/drivers/Pan5.txt").c_str());
+    DeckNotes none(2);
+    CString summary = "x";
+    EXPECT_EQ(none.GetSummary(summary), 0);
+    EXPECT_EQ(summary, "");
+    std::ofstream(root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Vornic/drivers/LANC.txt"), std::ios::trunc);
+    EXPECT_FALSE(DeckNotes(1).IsFound());
 }
 
 }  // namespace
