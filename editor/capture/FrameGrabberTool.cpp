@@ -26,6 +26,7 @@ BEGIN_MESSAGE_MAP(FrameGrabberTool, Tool)
     ON_COMMAND(FrameGrabberTool::idGrab, FrameGrabberTool::OnGrab)
     ON_COMMAND(FrameGrabberTool::idInsert, FrameGrabberTool::OnInsertFrame)
     ON_COMMAND(FrameGrabberTool::idSave, FrameGrabberTool::OnSaveFrame)
+    ON_WM_CTLCOLOR()
     ON_BN_CLICKED(FrameGrabberTool::idReduceFlicker, FrameGrabberTool::OnReduceFlicker)
     ON_BN_CLICKED(FrameGrabberTool::idSourceDeck, FrameGrabberTool::OnSourceDeck)
     ON_BN_CLICKED(FrameGrabberTool::idMovieScene, FrameGrabberTool::OnMovieScene)
@@ -343,6 +344,20 @@ void FrameGrabberTool::ChangeSource(int source) {
         player->SetPlayee(movie ? movie->GetPlayee() : NULL);
     }
     Refresh();
+}
+
+HBRUSH FrameGrabberTool::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    HBRUSH brush = Tool::OnCtlColor(dc, control, kind);
+    // The label's text is drawn without a background, so its place is painted from the skin first.
+    if (kind == CTLCOLOR_STATIC && control && control->GetDlgCtrlID() == idLabel && !m_background.IsEmpty()) {
+        CRect r;
+        control->GetWindowRect(&r);
+        ScreenToClient(&r);
+        const CRect area(0, 0, r.Width(), r.Height());
+        const CPoint origin = r.TopLeft();
+        m_background.Draw(dc, &area, &origin);
+    }
+    return brush;
 }
 
 void FrameGrabberTool::OnSourceDeck() { ChangeSource(sourceDeck); }

@@ -75,6 +75,7 @@ protected:
     afx_msg void OnGrab();
     afx_msg void OnInsertFrame();
     afx_msg void OnSaveFrame();
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     afx_msg void OnReduceFlicker();
     afx_msg void OnSourceDeck();
     afx_msg void OnMovieScene();
