@@ -6,7 +6,11 @@
 
 #include "../../output/tests/deck_kit.h"
 #include "KestorPlus.h"
+#include "capture/AutoCalDlg.h"
 #include "capture/Calibrator.h"
+#include "kavlo/TempRoot.h"
+#include "plat/Display.h"
+#include "plat/User.h"
 #include "capture/HardwareManager.h"
 
 using deck_kit::DeckTest;
@@ -86,6 +90,82 @@ TEST_F(CalibrationTest, FailuresEndWithTheirStatus) {
     EXPECT_EQ(cancelled.GetResult(), AutoCalibrate::resultCancelled);
     EXPECT_EQ(cancelled.m_status, Calibrator::statusCancelled);
     EXPECT_EQ(cancelled.Cancel(), 0);
+}
+
+// The dialog walked step by step: introduction, tape, the measurement started and cancelled.
+TEST_F(CalibrationTest, DialogStepsAndCancel) {
+    ASSERT_TRUE(hardware.OpenKestorPort());
+    std::vector<int> steps;
+    BOOL nextDuringRun = TRUE, backAtStep2 = FALSE;
+    auto shot = [](HWND dialog, const char* name) {
+        RECT rect;
+        ::GetWindowRect(dialog, &rect);
+        plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &rect);
+    };
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = IDCANCEL;
+    answer.action = [&](HWND window) {
+        auto* dialog = static_cast<AutoCalDlg*>(CWnd::FromHandlePermanent(window));
+        auto press = [&](int id) {
+            ::SendMessageA(window, WM_COMMAND, id, 0);
+            plat::user::PumpUntilIdle();
+            steps.push_back(dialog->GetStep());
+        };
+        steps.push_back(dialog->GetStep());
+        shot(window, "calibration_step1");
+        press(AutoCalDlg::idNext);
+        backAtStep2 = ::IsWindowEnabled(::GetDlgItem(window, AutoCalDlg::idBack));
+        shot(window, "calibration_step2");
+        press(AutoCalDlg::idBack);
+        press(AutoCalDlg::idNext);
+        press(AutoCalDlg::idNext);
+        nextDuringRun = ::IsWindowEnabled(::GetDlgItem(window, AutoCalDlg::idNext));
+        shot(window, "calibration_step3");
+    };
+    plat::dialogs::PushAnswer(answer);
+    AutoCalibrate calibration;
+    ASSERT_EQ(calibration.Init(), 1);
+    AutoCalDlg dialog(&calibration);
+    EXPECT_FALSE(dialog.DoModal()) << "cancelled";
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 1, 2, 3}));
+    EXPECT_TRUE(backAtStep2);
+    EXPECT_FALSE(nextDuringRun) << "next waits for the measurement";
+    EXPECT_EQ(calibration.GetResult(), AutoCalibrate::resultCancelled);
+}
+
+// After an upgrade the earlier product's delays are offered first; taking them ends the set-up.
+TEST_F(CalibrationTest, PreviousValuesAfterAnUpgrade) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", 0, NULL, 0,
+                              KEY_ALL_ACCESS, NULL, &key, NULL),
+              ERROR_SUCCESS);
+    const DWORD one = 1, record = 52, pause = 5;
+    RegSetValueExA(key, "Kavlo200 Upgrade", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegSetValueExA(key, "Kavlo200 record delay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&record), 4);
+    RegSetValueExA(key, "Kavlo200 pause delay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&pause), 4);
+    RegCloseKey(key);
+    ASSERT_TRUE(hardware.OpenKestorPort());
+    std::vector<int> steps;
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = 0;
+    answer.action = [&](HWND window) {
+        auto* dialog = static_cast<AutoCalDlg*>(CWnd::FromHandlePermanent(window));
+        steps.push_back(dialog->GetStep());
+        ::SendMessageA(window, WM_COMMAND, AutoCalDlg::idExtra, 0);
+        steps.push_back(dialog->GetStep());
+        RECT rect;
+        ::GetWindowRect(window, &rect);
+        plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("calibration_previous"), &rect);
+        ::SendMessageA(window, WM_COMMAND, AutoCalDlg::idNext, 0);
+    };
+    plat::dialogs::PushAnswer(answer);
+    EXPECT_TRUE(RunRecordDeckCalibration());
+    EXPECT_EQ(steps, (std::vector<int>{0, 4}));
+    EXPECT_EQ(settings->GetRecordDelay(), 52);
+    EXPECT_EQ(settings->GetPauseDelay(), 5);
+    EXPECT_TRUE(GetAutoCalibrationDone());
 }
 
 TEST(Calibrator, AveragesRoundHalfAwayFromZero) {
