@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench_kit.h"
 #include "timeapi.h"
 
 namespace {
@@ -51,11 +52,6 @@ void BM_ClockGettime(benchmark::State& state) {
 }
 BENCHMARK(BM_ClockGettime);
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +62,7 @@ int main(int argc, char** argv) {
         own.push_back(PlatformReads());
         libc.push_back(LibcReads());
     }
-    const double a = Median(own) * 1e9, b = Median(libc) * 1e9;
+    const double a = bench_kit::Median(own) * 1e9, b = bench_kit::Median(libc) * 1e9;
     std::printf("\nOne clock read: timeGetTime %.1f ns; clock_gettime %.1f ns; ratio %.2f (goal: at most 2)\n", a, b,
                 a / b);
     benchmark::Shutdown();

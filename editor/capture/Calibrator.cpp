@@ -95,23 +95,29 @@ int Calibrator::Run() {
     return result;
 }
 
-int Calibrator::Measure() {
+BOOL Calibrator::Prepare() {
     if (!m_pKestor) {
         m_status = statusNoKestor;
-        return 0;
+        return FALSE;
     }
     if (!m_pDeckManager) {
         m_status = statusNoDeckManager;
-        return 0;
+        return FALSE;
     }
     delete m_pDetect;
     m_pDetect = new CalibratorDetect(*m_pKestor, this);
     m_wipeLength = m_pKestor->FramesPerSecond() * 4;
+    m_status = statusOk;
+    return TRUE;
+}
+
+int Calibrator::Measure() {
+    if (!Prepare())
+        return 0;
     m_progressCount = 0;
     m_progress = 0;
     m_progressMax = m_skipRecording ? 2 * m_repetitions + 5 : 7 * m_repetitions + 5;
     m_recordResult = m_pauseResult = 0;
-    m_status = statusOk;
 
     if (!m_skipRecording) {
         const BOOL recorded = Record();
@@ -282,18 +288,8 @@ BOOL Calibrator::Playback() {
 }
 
 int Calibrator::MeasureBothFormats() {
-    if (!m_pKestor) {
-        m_status = statusNoKestor;
+    if (!Prepare())
         return 0;
-    }
-    if (!m_pDeckManager) {
-        m_status = statusNoDeckManager;
-        return 0;
-    }
-    delete m_pDetect;
-    m_pDetect = new CalibratorDetect(*m_pKestor, this);
-    m_wipeLength = m_pKestor->FramesPerSecond() * 4;
-    m_status = statusOk;
     const KR_VIDEO_FORMAT format = m_pKestor->GetVideoFormat();
     BOOL ok = Record() && Wait(1000) && StopAndRewind() && Wait(23000);
     BOOL played = FALSE;

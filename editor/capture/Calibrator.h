@@ -73,6 +73,9 @@ public:
     int m_wipeLength = 0;
 
 protected:
+    // The box and the deck manager are there (else the status says which is missing); a fresh
+    // detector and the wipe's length.
+    BOOL Prepare();
     // Polls the clock until ms have passed; FALSE (status 3) when cancelled meanwhile.
     BOOL Wait(DWORD ms);
     BOOL StopAndRewind();

@@ -25,13 +25,6 @@ using namespace app_kit;
 
 namespace {
 
-void Click(CWnd& control) {
-    CRect r;
-    control.GetWindowRect(&r);
-    plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
-    plat::user::PumpUntilIdle();
-}
-
 class FrameGrabberMovieTest : public AppTest {
 protected:
     ~FrameGrabberMovieTest() override { Stop(); }
