@@ -3,7 +3,7 @@
 // screen at a known speed during each deck command, then plays them back and reads from the
 // height of the white area how many frames late the deck paused ("pause") and started ("record").
 #pragma once
-#include <afx.h>
+#include <afxwin.h>
 
 #include <atomic>
 
