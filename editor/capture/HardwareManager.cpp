@@ -418,6 +418,43 @@ int HardwareManager::OpenKestorPort() {
     return 0;
 }
 
+void HardwareManager::DeleteKestor() {
+    if (!m_pKestor)
+        return;
+    CloseKestor();
+    delete m_pKestor;
+    m_pKestor = NULL;
+}
+
+int HardwareManager::CanUseEcp() {
+    DeleteKestor();
+    Settings* settings = GetSettings();
+    KestorPlus box(KR_NTSC, KR_INPUT_1);
+    CString name;
+    name.Format("LPT%1d", (settings ? settings->GetMixerPort() : 0) + 1);
+    const int address = box.GetParallelPortAddress(name);
+    if (!address)
+        return 0;
+    box.SetParallelPort(static_cast<unsigned short>(address), name);
+    box.SetEcpMode(1);
+    const int opened = box.Open(1);
+    if (opened)
+        box.Close();
+    return opened;
+}
+
+int HardwareManager::GetPortType() {
+    Kestor* box = EnsureKestor();
+    int type = box->GetParallelPortType();
+    if (type != KR_NOT_OPEN)
+        return type;
+    if (OpenKestorPort()) {
+        type = box->GetParallelPortType();
+        CloseKestor();
+    }
+    return type;
+}
+
 void HardwareManager::SetVideoSync(BOOL review) {
     if (m_pKestor)
         m_pKestor->SetVideoSync(review ? KR_REVIEW : KR_LIVE);

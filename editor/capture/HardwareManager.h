@@ -76,6 +76,15 @@ public:
     int CloseKestor();
     void SetVideoSync(BOOL review);
     BOOL IsPortStateTwo();
+    // Whether the box opens in ECP mode on the configured port. The manager's box object goes
+    // first (the next GetKestor makes it again); the test runs on a box of its own.
+    int CanUseEcp();
+    // Closes and deletes the box object.
+    void DeleteKestor();
+    // The kind of the configured port (KR_NIBBLE, KR_BYTE or KR_ECP). A box that is not open
+    // cannot tell, so it is opened for the reading and closed again; KR_NOT_OPEN when it will not
+    // open.
+    int GetPortType();
     // Microseconds per read of the port's data register.
     double MeasurePortReadTime();
 

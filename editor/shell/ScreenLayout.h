@@ -66,6 +66,8 @@ public:
     const RECT* GetPlayerControl1295Rect() const { return &m_g.playerControl1295Rect; }
     const RECT* GetPlayerTimecodeMinusRect() const { return &m_g.playerTimecodeMinusRect; }
     const RECT* GetPlayerTimecodePlusRect() const { return &m_g.playerTimecodePlusRect; }
+    // The screen width the layout was chosen for.
+    int GetScreenWidth() const { return m_screenWidth; }
     int GetPlayerProgressSmoothing() const { return m_g.playerProgressSmoothing; }
 
     // Album and library.

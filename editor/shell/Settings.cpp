@@ -563,6 +563,7 @@ double Settings::GetGammaCorrection() {
 void Settings::SetOpenFromZandor() { SetRegInt(HKLM, kMixer, "Open from Zandor", 1); }
 
 BOOL Settings::GetTimecode() { return GetRegInt(HKLM, kMixer, "Timecode", 0) != 0; }
+int Settings::GetTimecodeMode() { return GetRegInt(HKLM, kMixer, "Timecode", 0); }
 int Settings::GetNtscFrameTimeThreshold() { return GetRegInt(HKLM, kMixer, "NTSC frame time threshold", 46); }
 int Settings::GetPalFrameTimeThreshold() { return GetRegInt(HKLM, kMixer, "PAL frame time threshold", 58); }
 int Settings::GetSpeedLimit1() { return GetRegInt(HKLM, kMixer, "Speed limit 1", 7); }

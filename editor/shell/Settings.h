@@ -163,6 +163,8 @@ public:
     double GetGammaCorrection();
     void SetOpenFromZandor();
     BOOL GetTimecode();
+    // The raw "Timecode" value (2 asks the stream set-up for its full evaluation).
+    int GetTimecodeMode();
     int GetNtscFrameTimeThreshold();
     int GetPalFrameTimeThreshold();
     int GetSpeedLimit1();

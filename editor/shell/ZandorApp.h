@@ -39,6 +39,9 @@ public:
     void RealizePalette(int background);
     BOOL RegisterWindowClass();
     static LPCTSTR GetWindowClassName() { return "ZandorWindowClass"; }
+    // Whether the automation type library is registered (HKEY_CLASSES_ROOT\TypeLib).
+    static BOOL IsTypeLibraryRegistered();
+    static LPCTSTR GetTypeLibraryKey();
     afx_msg void OnHelpFinder();
     afx_msg void OnAppAbout();
     afx_msg void ShowInfoMessage();

@@ -401,3 +401,13 @@ void ZandorApp::SetMode(int mode) {
         m_pHardwareManager->GetSourceDeck(0, 0))
         m_pHardwareManager->DisconnectDecks();
 }
+
+LPCTSTR ZandorApp::GetTypeLibraryKey() { return "TypeLib\\{6A1F3C20-4B2D-11D2-9E5A-00A0C9A1B400}"; }
+
+BOOL ZandorApp::IsTypeLibraryRegistered() {
+    HKEY key = NULL;
+    if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, GetTypeLibraryKey(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return FALSE;
+    ::RegCloseKey(key);
+    return TRUE;
+}

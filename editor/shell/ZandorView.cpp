@@ -7,7 +7,11 @@
 #include "audio/VoiceoverRecorder.h"
 #include "capture/CaptureWnd.h"
 #include "capture/TapeAlbum.h"
+#include "capture/AutoCalDlg.h"
+#include "capture/HardwareManager.h"
+#include "capture/SetupVideoStream.h"
 #include "capture/VornicDlg.h"
+#include "output/VaZazivDlg.h"
 #include "content/Library.h"
 #include "content/SonicDesktop.h"
 #include "content/Titler.h"
@@ -165,6 +169,8 @@ BEGIN_MESSAGE_MAP(ZandorView, CFormView)
     ON_COMMAND(33055, ZandorView::OnLanguage)
     ON_COMMAND(32823, ZandorView::OnOptions)
     ON_COMMAND(32824, ZandorView::OnCableSetup)
+    ON_COMMAND(idBoxConnection, ZandorView::OnBoxConnection)
+    ON_COMMAND(idRecordDeckCalibration, ZandorView::OnRecordDeckCalibration)
     ON_COMMAND(32784, ZandorView::OnClosePlayer)
     ON_COMMAND(32828, ZandorView::OnDumpMovie)
     ON_COMMAND(57856, ZandorView::InsertObject)
@@ -665,6 +671,19 @@ void ZandorView::OnCableSetup() {
     VornicDlg dialog(this);
     dialog.DoModal();
 }
+
+void ZandorView::OnBoxConnection() {
+    VaZazivDlg dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    // Asked for by the user: the stream is measured again for the port found.
+    if (Settings* settings = GetSettings())
+        settings->SetSetupVideoStream(FALSE);
+    SetupVideoStream();
+    SetMixerSetupDone(TRUE);
+}
+
+void ZandorView::OnRecordDeckCalibration() { RunRecordDeckCalibration(this); }
 
 void ZandorView::OnClosePlayer() { m_pPlayer->Close(); }
 

@@ -33,6 +33,8 @@ class ZandorView : public CFormView {
     DECLARE_DYNCREATE(ZandorView)
 public:
     enum { IDD = 810 };
+    // The Setup menu's hardware entries.
+    enum { idBoxConnection = 32990, idRecordDeckCalibration = 32991 };
 
     ZandorView();
     ~ZandorView() override;
@@ -117,6 +119,9 @@ protected:
     afx_msg void OnLanguage();
     afx_msg void OnOptions();
     afx_msg void OnCableSetup();
+    // The box's port check, then the video stream set-up measured again for the port.
+    afx_msg void OnBoxConnection();
+    afx_msg void OnRecordDeckCalibration();
     afx_msg void OnClosePlayer();
     afx_msg void OnDumpMovie();
     afx_msg void InsertObject();

@@ -25,6 +25,8 @@ namespace {
 
 const double kDefaultGamma = 1.3;
 
+}  // namespace
+
 // The resource text with its one "%s" replaced by the argument; the text is not used as a format,
 // so a translation with other conversions cannot read arguments that were never passed.
 CString InsertText(const CString& text, const CString& argument) {
@@ -48,8 +50,6 @@ CString InsertText(const CString& text, const CString& argument) {
     }
     return out;
 }
-
-}  // namespace
 
 FrameGrab::FrameGrab() {}
 

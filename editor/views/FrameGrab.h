@@ -13,6 +13,9 @@
 
 class CWnd;
 
+// The resource text with its one "%s" replaced by the argument (the text is not used as a format).
+CString InsertText(const CString& text, const CString& argument);
+
 class FrameGrab {
 public:
     enum { kInsertCommand = 1880, kSaveCommand = 1882 };

@@ -31,6 +31,14 @@
 
 namespace app_kit {
 
+// A click in the middle of the control, as a user's, and what it sets off.
+inline void Click(CWnd& control) {
+    CRect r;
+    control.GetWindowRect(&r);
+    plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
+    plat::user::PumpUntilIdle();
+}
+
 inline std::string KeyPath(const std::string& section) { return "Software\\Velmora Systems\\Kavlo 400\\" + section; }
 
 inline void PutText(HKEY root, const std::string& key, const char* name, const std::string& text) {

@@ -31,13 +31,6 @@ using namespace app_kit;
 
 namespace {
 
-void Click(CWnd& control) {
-    CRect r;
-    control.GetWindowRect(&r);
-    plat::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y);
-    plat::user::PumpUntilIdle();
-}
-
 class FrameGrabberWindowTest : public AppTest {
 protected:
     FrameGrabberWindowTest() : box(std::make_shared<devices::Box>()) {

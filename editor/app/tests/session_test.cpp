@@ -218,15 +218,15 @@ TEST_F(SessionTest, EnterDoesNothingInTheMainWindow) {
     EXPECT_FALSE(frame->PreTranslateMessage(&other));
 }
 
-// The cable set-up and version dialogs are reached from the menus; neither shows a window yet.
-TEST_F(SessionTest, CableSetUpAndVersionCommandsAreHandledWithoutAWindow) {
+// The cable set-up and version dialogs are reached from the menus and show their windows.
+TEST_F(SessionTest, CableSetUpAndVersionCommandsOpenTheirDialogs) {
     ASSERT_TRUE(Start());
     EXPECT_TRUE(ZandorView::Get()->OnCmdMsg(32824, CN_COMMAND, NULL, NULL));
     EXPECT_TRUE(app->OnCmdMsg(33056, CN_COMMAND, NULL, NULL));
     size_t before = Records(dialogs::DialogKind::Dialog).size();
     Command(32824);
     Command(33056);
-    EXPECT_EQ(Records(dialogs::DialogKind::Dialog).size(), before);
+    EXPECT_EQ(Records(dialogs::DialogKind::Dialog).size(), before + 2);
 }
 
 TEST_F(SessionTest, AnObjectThatCannotBeMadeLeavesTheMovieAsItWas) {

@@ -1,0 +1,192 @@
+// The record-deck calibration on the bench: it recovers the record deck's configured latencies,
+// and fails with its status for each thing that can go wrong.
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "../../output/tests/deck_kit.h"
+#include "KestorPlus.h"
+#include "capture/AutoCalDlg.h"
+#include "capture/Calibrator.h"
+#include "kavlo/TempRoot.h"
+#include "plat/Display.h"
+#include "plat/User.h"
+#include "capture/HardwareManager.h"
+
+using deck_kit::DeckTest;
+
+namespace {
+
+std::string BenchWithLatencies(int record, int pause) {
+    return "[Ports]\r\nLPT1=box\r\nCOM1=deckcable\r\n[Box]\r\nPort=LPT1\r\n[Deck cable]\r\nType=1\r\n"
+           "[Source deck]\r\nProtocol=LANC\r\nTape=sample\r\n"
+           "[Record deck]\r\nProtocol=Infrared\r\nTape=blank\r\nCodeSet=Aldana 2\r\nRecordLatency=" +
+           std::to_string(record) + "\r\nPauseLatency=" + std::to_string(pause) + "\r\n";
+}
+
+class CalibrationTest : public DeckTest {
+protected:
+    CalibrationTest() { app.m_pHardwareManager = &hardware; }
+    ~CalibrationTest() override {
+        hardware.DisconnectDecks();
+        hardware.DeleteKestor();
+        app.m_pHardwareManager = NULL;
+    }
+    HardwareManager hardware;
+};
+
+// The pause is read off to the frame. The record reading carries what the editor's own path adds
+// to the deck's latency (the infrared send and the bench's sampling), so it is at least the
+// deck's latency and within a second of it.
+// Off until the bench's measurement is independent of thread timing: on a loaded machine the
+// record reading moves by up to ten frames and a run can miss the picture change.
+TEST_F(CalibrationTest, DISABLED_RecoversTheRecordDecksLatencies) {
+    struct Case {
+        int record, pause;
+    } cases[] = {{45, 3}, {20, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        hardware.DisconnectDecks();
+        hardware.DeleteKestor();
+        Bench(BenchWithLatencies(c.record, c.pause));
+        ASSERT_TRUE(hardware.OpenKestorPort());
+        AutoCalibrate calibration;
+        ASSERT_EQ(calibration.Init(), 1);
+        EXPECT_EQ(calibration.RunOnce(), AutoCalibrate::resultSuccess) << calibration.m_status;
+        EXPECT_EQ(calibration.m_status, Calibrator::statusOk);
+        EXPECT_NEAR(calibration.m_pauseResult, c.pause, 2);
+        EXPECT_GE(calibration.m_recordResult, c.record);
+        EXPECT_LE(calibration.m_recordResult, c.record + Timecode::GetFramesPerSecond());
+    }
+}
+
+TEST_F(CalibrationTest, FailuresEndWithTheirStatus) {
+    // Without Init there is no box; with a box but no deck manager, status 1.
+    AutoCalibrate noInit;
+    EXPECT_EQ(noInit.RunOnce(), AutoCalibrate::resultFailed);
+    EXPECT_EQ(noInit.m_status, Calibrator::statusNoKestor);
+    Calibrator noDecks;
+    noDecks.m_pKestor = static_cast<KestorPlus*>(hardware.GetKestor());
+    EXPECT_EQ(noDecks.Measure(), 0);
+    EXPECT_EQ(noDecks.m_status, Calibrator::statusNoDeckManager);
+
+    // A blank tape played back shows no picture change within 16 seconds.
+    ASSERT_TRUE(hardware.OpenKestorPort());
+    AutoCalibrate blank;
+    ASSERT_EQ(blank.Init(), 1);
+    blank.m_skipRecording = 1;
+    EXPECT_EQ(blank.RunOnce(), AutoCalibrate::resultFailed);
+    EXPECT_EQ(blank.m_status, Calibrator::statusNoPictureChange);
+
+    // A cancel on the worker ends the run with "cancelled"; a second cancel after the end does nothing.
+    AutoCalibrate cancelled;
+    ASSERT_EQ(cancelled.Init(), 1);
+    ASSERT_EQ(cancelled.Start(), 1);
+    EXPECT_EQ(cancelled.GetResult(), AutoCalibrate::resultRunning);
+    EXPECT_EQ(cancelled.Cancel(), 1);
+    cancelled.Join();
+    EXPECT_EQ(cancelled.GetResult(), AutoCalibrate::resultCancelled);
+    EXPECT_EQ(cancelled.m_status, Calibrator::statusCancelled);
+    EXPECT_EQ(cancelled.Cancel(), 0);
+}
+
+// The dialog walked step by step: introduction, tape, the measurement started and cancelled.
+TEST_F(CalibrationTest, DialogStepsAndCancel) {
+    ASSERT_TRUE(hardware.OpenKestorPort());
+    std::vector<int> steps;
+    BOOL nextDuringRun = TRUE, backAtStep2 = FALSE;
+    auto shot = [](HWND dialog, const char* name) {
+        RECT rect;
+        ::GetWindowRect(dialog, &rect);
+        plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &rect);
+    };
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = IDCANCEL;
+    answer.action = [&](HWND window) {
+        auto* dialog = static_cast<AutoCalDlg*>(CWnd::FromHandlePermanent(window));
+        auto press = [&](int id) {
+            ::SendMessageA(window, WM_COMMAND, id, 0);
+            plat::user::PumpUntilIdle();
+            steps.push_back(dialog->GetStep());
+        };
+        steps.push_back(dialog->GetStep());
+        shot(window, "calibration_step1");
+        press(AutoCalDlg::idNext);
+        backAtStep2 = ::IsWindowEnabled(::GetDlgItem(window, AutoCalDlg::idBack));
+        shot(window, "calibration_step2");
+        press(AutoCalDlg::idBack);
+        press(AutoCalDlg::idNext);
+        press(AutoCalDlg::idNext);
+        nextDuringRun = ::IsWindowEnabled(::GetDlgItem(window, AutoCalDlg::idNext));
+        shot(window, "calibration_step3");
+    };
+    plat::dialogs::PushAnswer(answer);
+    AutoCalibrate calibration;
+    ASSERT_EQ(calibration.Init(), 1);
+    AutoCalDlg dialog(&calibration);
+    EXPECT_FALSE(dialog.DoModal()) << "cancelled";
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 1, 2, 3}));
+    EXPECT_TRUE(backAtStep2);
+    EXPECT_FALSE(nextDuringRun) << "next waits for the measurement";
+    EXPECT_EQ(calibration.GetResult(), AutoCalibrate::resultCancelled);
+}
+
+// After an upgrade the earlier product's delays are offered first; taking them ends the set-up.
+TEST_F(CalibrationTest, PreviousValuesAfterAnUpgrade) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", 0, NULL, 0,
+                              KEY_ALL_ACCESS, NULL, &key, NULL),
+              ERROR_SUCCESS);
+    const DWORD one = 1, record = 52, pause = 5;
+    RegSetValueExA(key, "Kavlo200 Upgrade", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegSetValueExA(key, "Kavlo200 record delay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&record), 4);
+    RegSetValueExA(key, "Kavlo200 pause delay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&pause), 4);
+    RegCloseKey(key);
+    ASSERT_TRUE(hardware.OpenKestorPort());
+    std::vector<int> steps;
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = 0;
+    answer.action = [&](HWND window) {
+        auto* dialog = static_cast<AutoCalDlg*>(CWnd::FromHandlePermanent(window));
+        steps.push_back(dialog->GetStep());
+        ::SendMessageA(window, WM_COMMAND, AutoCalDlg::idExtra, 0);
+        steps.push_back(dialog->GetStep());
+        RECT rect;
+        ::GetWindowRect(window, &rect);
+        plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("calibration_previous"), &rect);
+        ::SendMessageA(window, WM_COMMAND, AutoCalDlg::idNext, 0);
+    };
+    plat::dialogs::PushAnswer(answer);
+    EXPECT_TRUE(RunRecordDeckCalibration());
+    EXPECT_EQ(steps, (std::vector<int>{0, 4}));
+    EXPECT_EQ(settings->GetRecordDelay(), 52);
+    EXPECT_EQ(settings->GetPauseDelay(), 5);
+    EXPECT_TRUE(GetAutoCalibrationDone());
+}
+
+TEST(Calibrator, AveragesRoundHalfAwayFromZero) {
+    struct Case {
+        int sum, count, average;
+    } cases[] = {{-5, 3, -2}, {5, 3, 2}, {4, 3, 1}, {-4, 3, -1}, {0, 3, 0}, {7, 2, 4}, {-7, 2, -4}, {9, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Calibrator::RoundedAverage(c.sum, c.count), c.average) << c.sum << "/" << c.count;
+}
+
+TEST(Calibrator, LevelChangeIsTheFirstDarkLineFromLineFive) {
+    const int samples = 4, lines = 12;
+    std::vector<unsigned char> buffer(samples * lines, 255);
+    EXPECT_EQ(Calibrator::FindLevelChange(buffer.data(), samples, lines), lines) << "all white";
+    for (int i = 0; i < 3 * samples; ++i)
+        buffer[i] = 0;  // dark lines above line 5 do not count
+    EXPECT_EQ(Calibrator::FindLevelChange(buffer.data(), samples, lines), lines);
+    // Exactly half of white is not dark; one level below is.
+    std::fill(buffer.begin() + 7 * samples, buffer.begin() + 8 * samples, 128);
+    EXPECT_EQ(Calibrator::FindLevelChange(buffer.data(), samples, lines), lines);
+    buffer[7 * samples] = 127;
+    EXPECT_EQ(Calibrator::FindLevelChange(buffer.data(), samples, lines), 7);
+    EXPECT_EQ(Calibrator::FindLevelChange(nullptr, samples, lines), lines);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The cable set-up and the two port searches against the bench: the cable on COM2, no cable, a
+// port another program holds; the box found on its printer port.
+#include "../../output/tests/deck_kit.h"
+#include "capture/HardwareManager.h"
+#include "capture/VornicDlg.h"
+#include "kavlo/TempRoot.h"
+#include "plat/Display.h"
+#include "plat/User.h"
+#include "shell/StringUtil.h"
+
+using deck_kit::DeckTest;
+
+namespace {
+
+class SetupDetectTest : public DeckTest {
+protected:
+    SetupDetectTest() { app.m_pHardwareManager = &hardware; }
+    ~SetupDetectTest() override {
+        hardware.DisconnectDecks();
+        hardware.DeleteKestor();
+        app.m_pHardwareManager = NULL;
+    }
+    // Runs a dialog whose action does the dialog's timer work and then presses the button.
+    template <class Dialog>
+    INT_PTR RunWithTimer(Dialog& dialog, int timer, int button, const char* shot,
+                         std::function<void(HWND)> more = nullptr) {
+        plat::dialogs::ScriptedAnswer answer;
+        answer.kind = plat::dialogs::DialogKind::Dialog;
+        answer.button = button;
+        answer.action = [=](HWND window) {
+            if (timer)
+                ::SendMessageA(window, WM_TIMER, timer, 0);
+            plat::user::PumpUntilIdle();
+            if (more)
+                more(window);
+            if (shot) {
+                RECT rect;
+                ::GetWindowRect(window, &rect);
+                plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(shot), &rect);
+            }
+        };
+        plat::dialogs::PushAnswer(answer);
+        return dialog.DoModal();
+    }
+    HardwareManager hardware;
+};
+
+TEST_F(SetupDetectTest, CableSearchStopsAtThePortThatAnswers) {
+    struct Case {
+        const char* name;
+        const char* bench;
+        const char* held;
+        int found;
+        int results[4];
+    } cases[] = {
+        {"cable on COM2", "[Ports]\r\nLPT1=box\r\nCOM1=\r\nCOM2=deckcable\r\n[Deck cable]\r\nType=1\r\n"
+                          "[Source deck]\r\nProtocol=LANC\r\nTape=sample\r\n", nullptr, 1, {1, 4, 0, 0}},
+        {"no cable", "[Ports]\r\nLPT1=box\r\nCOM1=\r\nCOM2=\r\n", nullptr, -1, {1, 1, 1, 1}},
+        {"busy port", "[Ports]\r\nLPT1=box\r\nCOM1=\r\nCOM2=\r\n", "COM1", -1, {5, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hardware.DisconnectDecks();
+        Bench(c.bench);
+        HANDLE held = c.held ? CreateFileA(c.held, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL)
+                             : INVALID_HANDLE_VALUE;
+        DetectVornicDlg dialog;
+        RunWithTimer(dialog, DetectVornicDlg::timerDetect, IDOK, c.found >= 0 ? "setup_cable_search" : nullptr);
+        EXPECT_EQ(dialog.GetDetectedPort(), c.found);
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(dialog.m_results[p], c.results[p]) << "COM" << p + 1;
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+    }
+}
+
+TEST_F(SetupDetectTest, AnswerTextsByProtocol) {
+    struct Case {
+        int result, protocol;
+        UINT text;
+        BOOL flag;
+    } cases[] = {{1, 2, 50360, FALSE}, {2, 2, 50361, FALSE}, {3, 2, 50362, FALSE}, {3, 3, 50362, TRUE},
+                 {4, 2, 50363, TRUE},  {4, 3, 50364, TRUE},  {4, 1, 50360, FALSE}, {5, 1, 50365, FALSE},
+                 {0, 2, 50366, FALSE}, {9, 2, 50366, FALSE}};
+    for (const Case& c : cases) {
+        BOOL flag = FALSE;
+        EXPECT_EQ(DetectVornicDlg::TextForResult(c.result, c.protocol, &flag), c.text) << c.result;
+        EXPECT_EQ(flag, c.flag) << c.result << "/" << c.protocol;
+    }
+    EXPECT_EQ(DetectVornicDlg::ProtocolForDeckType(1), 2);
+    EXPECT_EQ(DetectVornicDlg::ProtocolForDeckType(2), 3);
+    EXPECT_EQ(DetectVornicDlg::ProtocolForDeckType(3), 1);
+    EXPECT_EQ(DetectVornicDlg::ProtocolForDeckType(7), 2);
+}
+
+TEST_F(SetupDetectTest, CableDialogOffersFreePortsAndStoresTheChoice) {
+    // Cable types 1, 4 and 7 all show the plain cable.
+    for (int type : {1, 4, 7})
+        EXPECT_EQ(VornicDlg::EntryForCableType(type), 1) << type;
+    for (int type : {0, 2, 3})
+        EXPECT_EQ(VornicDlg::EntryForCableType(type), type);
+
+    // The stored port is held by another program: it is not offered, and no port is chosen.
+    settings->SetVornicPort(1);
+    settings->SetCableType(1);
+    Bench("[Ports]\r\nLPT1=box\r\nCOM1=deckcable\r\nCOM2=\r\n");
+    ASSERT_NE(hardware.GetDeckManager(FALSE), nullptr);
+    HANDLE held = CreateFileA("COM2", GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    BOOL com2Enabled = TRUE;
+    int entry = -1;
+    VornicDlg dialog;
+    RunWithTimer(dialog, 0, IDCANCEL, "setup_cable", [&](HWND window) {
+        com2Enabled = ::IsWindowEnabled(::GetDlgItem(window, VornicDlg::idCom1 + 1));
+        entry = static_cast<int>(::SendDlgItemMessageA(window, VornicDlg::idCableType, CB_GETCURSEL, 0, 0));
+    });
+    CloseHandle(held);
+    EXPECT_FALSE(com2Enabled);
+    EXPECT_EQ(entry, 1);
+    EXPECT_EQ(dialog.m_port, -1);
+    EXPECT_TRUE(dialog.m_bDecksClosed) << "the driver's channels let go of the port";
+    EXPECT_EQ(settings->GetVornicPort(), 1) << "cancel stores nothing";
+
+    // Search, then OK: the port where the cable answered and the cable type are stored.
+    VornicDlg search;
+    RunWithTimer(search, 0, IDOK, nullptr, [&](HWND window) {
+        plat::dialogs::PushAnswer({plat::dialogs::DialogKind::Dialog,
+                                   [](HWND detect) { ::SendMessageA(detect, WM_TIMER, DetectVornicDlg::timerDetect, 0); },
+                                   IDOK});
+        ::SendMessageA(window, WM_COMMAND, VornicDlg::idDetect, 0);
+        plat::user::PumpUntilIdle();
+    });
+    EXPECT_TRUE(search.m_bDetected);
+    EXPECT_EQ(settings->GetVornicPort(), 0);
+    EXPECT_EQ(settings->GetCableType(), 1);
+}
+
+TEST_F(SetupDetectTest, BoxSearchFindsItsPrinterPort) {
+    Bench("[Ports]\r\nLPT1=\r\nLPT2=box\r\n[Port addresses]\r\nLPT3=0\r\nLPT4=0\r\n");
+    DetectKavloMixerDlg dialog;
+    RunWithTimer(dialog, DetectKavloMixerDlg::timerDetect, IDOK, "setup_box_search");
+    EXPECT_EQ(dialog.m_results[0], DetectKavloMixerDlg::resultNoAnswer);
+    EXPECT_EQ(dialog.m_results[1], DetectKavloMixerDlg::resultFound);
+    EXPECT_EQ(dialog.m_results[2], DetectKavloMixerDlg::resultNoPort);
+    EXPECT_EQ(dialog.GetFoundPort(), 1);
+}
+
+}  // namespace
