@@ -38,6 +38,7 @@
 #include "views/OpenToolboxCommand.h"
 #include "views/SelectToolCommand.h"
 #include "views/Toolbox.h"
+#include "capture/FrameGrabberTool.h"
 #include "views/TopBar.h"
 
 namespace {
@@ -211,6 +212,11 @@ ZandorView::~ZandorView() {
     ZandorApp* app = GetApp();
     if (app && app->m_pView == this)
         app->m_pView = NULL;
+    // The frame grabber's preview worker draws into the player's still view: it ends before
+    // anything it uses goes.
+    if (m_pToolbox)
+        if (FrameGrabberTool* grabber = m_pToolbox->GetFrameGrabberTool(0))
+            grabber->Stop();
     // The capture window first: its graph's video window lives in the player.
     delete g_pCaptureWnd;
     g_pCaptureWnd = NULL;
