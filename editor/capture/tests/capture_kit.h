@@ -10,6 +10,7 @@
 
 #include "../../model/tests/log_kit.h"
 #include "../../output/tests/deck_kit.h"
+#include "../../shell/tests/settings_kit.h"
 #include "capture/HardwareManager.h"
 #include "media/FilterWrappers.h"
 #include "model/AssetManager.h"
@@ -69,26 +70,7 @@ protected:
         return names;
     }
     // Answers the next box with a button and keeps the texts shown in it.
-    void Answer(int button) {
-        plat::dialogs::ScriptedAnswer answer;
-        answer.kind = plat::dialogs::DialogKind::Dialog;
-        answer.button = button;
-        answer.action = [this](HWND box) {
-            shown.clear();
-            EnumChildWindows(
-                box,
-                [](HWND child, LPARAM texts) -> BOOL {
-                    char text[1024] = {};
-                    GetWindowTextA(child, text, sizeof text);
-                    if (XStatic* label = dynamic_cast<XStatic*>(CWnd::FromHandlePermanent(child)))
-                        lstrcpynA(text, label->m_text, sizeof text);
-                    reinterpret_cast<std::vector<std::string>*>(texts)->push_back(text);
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&shown));
-        };
-        plat::dialogs::PushAnswer(answer);
-    }
+    void Answer(int button) { settings_kit::AnswerKeepingTexts(button, &shown); }
     bool Shown(const std::string& text) const {
         for (const std::string& s : shown)
             if (s.find(text) != std::string::npos)

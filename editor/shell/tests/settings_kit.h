@@ -20,6 +20,29 @@
 
 namespace settings_kit {
 
+// Answers the next box with a button; the texts shown in it go into *shown.
+inline void AnswerKeepingTexts(int button, std::vector<std::string>* shown) {
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = button;
+    answer.action = [shown](HWND box) {
+        shown->clear();
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM texts) -> BOOL {
+                char text[1024] = {};
+                GetWindowTextA(child, text, sizeof text);
+                // The skinned text control keeps its text to itself.
+                if (XStatic* label = dynamic_cast<XStatic*>(CWnd::FromHandlePermanent(child)))
+                    lstrcpynA(text, label->m_text, sizeof text);
+                reinterpret_cast<std::vector<std::string>*>(texts)->push_back(text);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(shown));
+    };
+    plat::dialogs::PushAnswer(answer);
+}
+
 inline std::string KeyPath(const std::string& section) {
     return "Software\\Velmora Systems\\Kavlo 400\\" + section;
 }
@@ -144,27 +167,7 @@ protected:
     ~ScriptedBoxTest() override { plat::dialogs::ResetDialogTesting(); }
 
     // Answers the next box with a button and keeps the texts shown in it.
-    void Answer(int button) {
-        plat::dialogs::ScriptedAnswer answer;
-        answer.kind = plat::dialogs::DialogKind::Dialog;
-        answer.button = button;
-        answer.action = [this](HWND box) {
-            shown.clear();
-            EnumChildWindows(
-                box,
-                [](HWND child, LPARAM texts) -> BOOL {
-                    char text[512] = {};
-                    GetWindowTextA(child, text, sizeof text);
-                    // The skinned text control keeps its text to itself.
-                    if (XStatic* label = dynamic_cast<XStatic*>(CWnd::FromHandlePermanent(child)))
-                        lstrcpynA(text, label->m_text, sizeof text);
-                    reinterpret_cast<std::vector<std::string>*>(texts)->push_back(text);
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&shown));
-        };
-        plat::dialogs::PushAnswer(answer);
-    }
+    void Answer(int button) { AnswerKeepingTexts(button, &shown); }
 
     bool Shown(const std::string& text) const {
         for (const std::string& s : shown)
