@@ -25,10 +25,9 @@ protected:
         StartOnScreen();
         if (IsSkipped() || HasFatalFailure())
             return;
-        doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
-        ASSERT_TRUE(doc);
-        view = GetKgenView(doc);
-        ASSERT_TRUE(view);
+        FindProgramTitle();
+        if (HasFatalFailure())
+            return;
         doc->GetFrame()->ActivateFrame();
         Pump();
         g_recorded.clear();
@@ -46,8 +45,6 @@ protected:
                 out.push_back(l->GetCode() == '\n' ? '|' : static_cast<char>(l->GetCode()));
         return out;
     }
-    KGEN_DOC* doc = nullptr;
-    KGEN_VIEW* view = nullptr;
 };
 
 TEST_F(GraphicInput, TypedKeysAndCursorKeysBecomeCommands) {

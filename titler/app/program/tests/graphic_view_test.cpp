@@ -46,10 +46,9 @@ protected:
         StartOnScreen();
         if (IsSkipped() || HasFatalFailure())
             return;
-        doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
-        ASSERT_TRUE(doc);
-        view = GetKgenView(doc);
-        ASSERT_TRUE(view);
+        FindProgramTitle();
+        if (HasFatalFailure())
+            return;
         doc->GetFrame()->ActivateFrame();
         // The view made for the start-up canvas sets itself up again for the board's.
         view->SetRenderMode(view->GetRenderMode());
@@ -70,8 +69,6 @@ protected:
         view->CWnd::GetClientRect(&r);
         return r;
     }
-    KGEN_DOC* doc = nullptr;
-    KGEN_VIEW* view = nullptr;
 };
 
 // The idle machine on the held clock: slices of one clock step, so that a render takes several.

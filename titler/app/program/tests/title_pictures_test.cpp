@@ -59,9 +59,9 @@ protected:
         StartTitles(SW_SHOWNORMAL);
         if (HasFatalFailure())
             return;
-        doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
-        ASSERT_TRUE(doc);
-        ASSERT_TRUE(GetKgenView(doc));
+        FindProgramTitle();
+        if (HasFatalFailure())
+            return;
         doc->m_raster = RASTER::Current();
         SetCurrentKgenDoc(doc);
         GetKgenView(doc)->SetRenderMode(2);
@@ -94,7 +94,6 @@ protected:
             n++;
         return n;
     }
-    KGEN_DOC* doc = nullptr;
 };
 
 TEST_F(TitlePictures, SizesOutsideTheLimitsAreRefusedWithTheirMessage) {

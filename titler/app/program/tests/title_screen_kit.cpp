@@ -1,7 +1,10 @@
 #include "title_screen_kit.h"
 
+#include "app/DOC_MANAGER.h"
 #include "plat/Display.h"
 #include "render/CANVAS.h"
+#include "render/KGEN_DOC.h"
+#include "render/KGEN_VIEW.h"
 #include "render/RASTER.h"
 
 namespace program_kit {
@@ -30,6 +33,13 @@ void TitleScreenTest::TearDown() {
     if (started)
         Stop();
     screen.reset();
+}
+
+void TitleScreenTest::FindProgramTitle() {
+    doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
+    ASSERT_TRUE(doc);
+    view = GetKgenView(doc);
+    ASSERT_TRUE(view);
 }
 
 }  // namespace program_kit

@@ -7,6 +7,9 @@
 #include "plat/DisplayTesting.h"
 #include "program_kit.h"
 
+class KGEN_DOC;
+class KGEN_VIEW;
+
 namespace program_kit {
 
 class TitleScreenTest : public ProgramTest {
@@ -15,7 +18,12 @@ protected:
     void StartTitles(int show);
     // The same on a private 1024 x 768 screen, maximised; skips the test without Xvfb.
     void StartOnScreen();
+    // The program title (document 1) and its view into doc and view; a fatal failure without them.
+    void FindProgramTitle();
     void TearDown() override;
+
+    KGEN_DOC* doc = nullptr;
+    KGEN_VIEW* view = nullptr;
 
     std::unique_ptr<plat::display::VirtualX> screen;
 };
