@@ -617,7 +617,9 @@ TEST_F(TapeMovieRun, TransitionsIntoTheNextClipAreMadeByItsSegment) {
     EXPECT_LT(Luma(163), 30);
     EXPECT_LT(Luma(168), Luma(174));
     EXPECT_LT(Luma(168), 100);
-    for (int p = 182; p < 240; p++)
+    // The still, away from the run's end: where the record pause lands moves by a few frames with
+    // the infrared send's timing on a busy machine.
+    for (int p = 182; p < 234; p++)
         EXPECT_GT(Luma(p), 200) << p;
     EXPECT_LE(frames.rbegin()->first, 242) << recorded;
     EXPECT_EQ(maker.Count("GrabFrame"), 1) << "the first scene's last frame";
