@@ -458,14 +458,15 @@ TEST_F(PreviewPlayback, ScenesPlayTheSoundOfTheirCapturedFiles) {
 constexpr double kSoundLead = 7 * 1102 / 22050.0;
 
 TEST_F(PreviewPlayback, AnEnvelopeHandedToThePlayingPreviewIsHeardWithinTheSoundMadeAhead) {
-    // Four seconds of scenes with a steady tone as a sound effect over them.
+    // Eight seconds of scenes with a steady tone as a sound effect over them: long enough that a
+    // hand-over which a busy machine delays still leaves sound to hear after it.
     WriteAvi("a.avi", 0);
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < 6; i++)
         Clips().AddTail(SceneOf("C:\\a.avi", 40));
     ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/tone.wav"),
-                                        kavlo::test::MakeWave(2, 22050, 16, kavlo::test::TonePcm(2, 16, 22050 * 4))));
-    RefPtr<Asset> sound(new WaveAsset(CString("C:\\tone.wav"), 0, 120));
-    Clips().AddTail(MakeClip(sound, 3, 0, 120));
+                                        kavlo::test::MakeWave(2, 22050, 16, kavlo::test::TonePcm(2, 16, 22050 * 8))));
+    RefPtr<Asset> sound(new WaveAsset(CString("C:\\tone.wav"), 0, 240));
+    Clips().AddTail(MakeClip(sound, 3, 0, 240));
     Clips().FixTimes(NULL, 1, 0, 0);
     player->SetPlayee(playee);
     playee->SetPosition(0);
@@ -476,7 +477,7 @@ TEST_F(PreviewPlayback, AnEnvelopeHandedToThePlayingPreviewIsHeardWithinTheSound
     // As the preview starts, the track is told to fall silent after its fifth frame.
     ASSERT_TRUE(PlayCommand().Execute(TRUE));
     const int at = 5;
-    RefPtr<VolumeList> envelope(new VolumeList(120));
+    RefPtr<VolumeList> envelope(new VolumeList(240));
     envelope->AddVolumeSetting(VolumeSetting(500, at));
     envelope->AddVolumeSetting(VolumeSetting(0, at + 1));
     wnd->SetVolumeList(envelope, 3);
