@@ -110,6 +110,15 @@ TEST_F(GraphicViewIdle, WireAlwaysShowsTheWireFrameAtOnceAndNeverRenders) {
     EXPECT_EQ(view->OnIdle(0), 0);
     Pump();
     EXPECT_EQ(view->IsWireFrameShown(), 1);
+    // The outlines of the new letters stand on the backdrop of the pending area.
+    const RECT pending = view->GetDisplayPending();
+    ASSERT_FALSE(::IsRectEmpty(&pending));
+    const COLORREF backdrop = ScreenPixel(pending.right - 1, pending.bottom - 1);
+    int ink = 0;
+    for (int y = pending.top; y < pending.bottom; y++)
+        for (int x = pending.left; x < pending.right; x++)
+            ink += ScreenPixel(x, y) != backdrop;
+    EXPECT_GT(ink, (pending.right - pending.left) * (pending.bottom - pending.top) / 10) << "the outlines";
     Shot("titler_view_wire_always");
     // Until the option changes, nothing more happens.
     EXPECT_EQ(view->OnIdle(0), 0);

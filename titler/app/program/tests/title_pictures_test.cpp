@@ -88,6 +88,14 @@ protected:
             }
         EXPECT_TRUE(plat::display::SaveSurfacePng(surface, kavlo::test::ScreenshotPath(name))) << name;
     }
+    // Pixels of the top quarter of a picture that differ from the plain colour bars.
+    static int TextInk(const FBUF* f, const FBUF& bars) {
+        int n = 0;
+        for (int y = 0; y < f->Height() / 4; y++)
+            for (int x = 0; x < f->Width(); x++)
+                n += f->GetPixel(x, y) != bars.GetPixel(x, y);
+        return n;
+    }
     int Children() const {
         int n = 0;
         for (KNODE* k = doc->GetRoot()->GetFirstChild(); k; k = k->GetNext())
@@ -258,6 +266,8 @@ TEST_F(TitlePictures, ColourBarsKeepTheTextAndBackgroundOperationsFlattenTheTitl
         if (k > 0)
             EXPECT_NE(whole->GetPixel(left, y), whole->GetPixel(left - 1, y)) << "a boundary at " << left;
     }
+    // The text shows over the bars: the top band, where the letters stand, is not the plain bars.
+    EXPECT_GT(TextInk(whole, reference), whole->Width() * 2) << "the text over the bars";
     // A literal picture stays the background: no layer is made of it.
     const int layers = Children();
     doc->BackgroundToLayer();
@@ -279,6 +289,7 @@ TEST_F(TitlePictures, ColourBarsKeepTheTextAndBackgroundOperationsFlattenTheTitl
     doc->MotionSuppressBackground(1, 1);
     KPTR<FBUF> smooth = Whole();
     SavePng(smooth, "titler_motion_suppressed");
+    EXPECT_GT(TextInk(smooth, reference), whole->Width() * 2) << "the text kept in the picture";
     for (int row : {1, 101, 301})
         for (int x : {0, 100, 500}) {
             const uint32_t up = after->GetPixel(x, row - 1), down = after->GetPixel(x, row + 1);
