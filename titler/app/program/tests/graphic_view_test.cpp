@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "app/CHANNEL_MANAGER.h"
 #include "app/DEBUG_OPTIONS.h"
 #include "app/DOC_MANAGER.h"
 #include "app/PREFERENCE.h"
@@ -344,10 +345,87 @@ TEST_F(GraphicView, TheCursorAndTheVisibleAreaFollowEachOther) {
     EXPECT_LE(box.top, visible.top);
     Shot("titler_view_rolled");
 
-    // Home shows the top of a rolling title again.
+    // End shows the bottom of the title's range, Home its top again.
+    const double pixel = canvas.Height() / Client().bottom;
+    ASSERT_EQ(Run("text_cursor direction=end"), "");
+    Pump();
+    EXPECT_NEAR(view->GetVisibleBox().bottom, doc->GetScrollExtent().bottom, 2 * pixel);
     ASSERT_EQ(Run("text_cursor direction=home"), "");
     Pump();
     EXPECT_NEAR(view->GetVisibleBox().top, canvas.top, 1e-6);
+
+    // Scrolling away with the bar until the cursor is out of sight moves the text cursor to the
+    // middle of the new view.
+    LETTER* first = GetCursorLetter(doc);
+    WRECT firstBox;
+    ASSERT_TRUE(view->GetCursorBox(firstBox));
+    view->SendMessage(WM_VSCROLL, SB_BOTTOM);
+    Pump();
+    const WRECT& moved = view->GetVisibleBox();
+    ASSERT_LT(moved.top, firstBox.bottom) << "the cursor's row out of sight";
+    EXPECT_NE(GetCursorLetter(doc), first);
+    ASSERT_TRUE(view->GetCursorBox(box));
+    const double middle = (moved.top + moved.bottom) / 2;
+    EXPECT_NEAR((box.top + box.bottom) / 2, middle, canvas.Height() / 6) << "on the row in the middle";
+}
+
+TEST_F(GraphicView, ATitleTakingOverAnothersContentsTakesItsPixelsAndItsScrollPosition) {
+    KGEN_DOC* other = GetChannelManager()->GetChannelDoc(-5, 0, TRUE);
+    ASSERT_TRUE(other && other != doc);
+    KGEN_VIEW* otherView = GetKgenView(other);
+    ASSERT_TRUE(otherView);
+    // Both windows of one size.
+    for (KGEN_VIEW* v : {view, otherView}) {
+        v->GetParentFrame()->ShowWindow(SW_RESTORE);
+        v->GetParentFrame()->MoveWindow(20, 20, 500, 400);
+    }
+    EXPECT_EQ(Run("field"), "");
+    EXPECT_EQ(Run("type \"Taken\""), "");
+    Settle();
+    other->UpdateViewsNow();
+    Pump();
+    ASSERT_TRUE(::EqualRect(&view->GetRenderRect(), &otherView->GetRenderRect()));
+
+    // The same size: the finished pixels are taken over, and all of the window is to be shown.
+    otherView->CopyViewState(view);
+    FBUF* mine = view->GetRenderFbuf();
+    FBUF* taken = otherView->GetRenderFbuf();
+    ASSERT_TRUE(mine && taken && mine != taken);
+    int differ = 0;
+    for (int y = 0; y < mine->Height(); y++)
+        for (int x = 0; x < mine->Width(); x++)
+            differ += mine->GetPixel(x, y) != taken->GetPixel(x, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_TRUE(::IsRectEmpty(&otherView->GetRenderPending()));
+    RECT client;
+    otherView->CWnd::GetClientRect(&client);
+    EXPECT_TRUE(::EqualRect(&otherView->GetDisplayPending(), &client));
+    EXPECT_TRUE(::EqualRect(&otherView->GetInvalidPending(), &client));
+
+    // Another size: the buffer goes, to be rendered anew.
+    otherView->GetParentFrame()->MoveWindow(20, 20, 400, 320);
+    other->UpdateViewsNow();
+    Pump();
+    ASSERT_FALSE(::EqualRect(&view->GetRenderRect(), &otherView->GetRenderRect()));
+    otherView->CopyViewState(view);
+    EXPECT_FALSE(otherView->GetRenderFbuf());
+    EXPECT_EQ(otherView->GetIdleState(), 0);
+
+    // A rolling title copied into a window of the same size: it shows the same part of it.
+    otherView->GetParentFrame()->MoveWindow(20, 20, 500, 400);
+    KGEN_DOC::SetScroll(0, 1);
+    for (int i = 0; i < 40; i++) {
+        ASSERT_EQ(Run("newline"), "");
+        ASSERT_EQ(Run("type \"row\""), "");
+    }
+    view->Refresh();
+    Settle();
+    ASSERT_LT(view->GetVisibleBox().top, CANVAS::Current().top) << "scrolled down";
+    KGEN_DOC::CopyDocument(other, doc, TRUE);
+    Pump();
+    EXPECT_TRUE(other->IsVerticalScroll());
+    const double pixel = CANVAS::Current().Height() / client.bottom;
+    EXPECT_NEAR(otherView->GetVisibleBox().top, view->GetVisibleBox().top, 2 * pixel);
 }
 
 TEST_F(GraphicView, TheFrameFitsTheCanvasAspectOnlyWhenShownAndMarksLeftClicks) {
@@ -383,8 +461,6 @@ TEST_F(GraphicView, TheFrameFitsTheCanvasAspectOnlyWhenShownAndMarksLeftClicks) 
     EXPECT_EQ(frame->m_activationMark, 1);
 }
 
-// Last of its suite: the first program start in a process makes its text far too small (the
-// typeface metrics follow the canvas units the board sets at start-up), which later starts do not.
 TEST_F(GraphicView, ATypedTitleIsRenderedAndShownResizedMaximisedAndAtTheOutputRaster) {
     EXPECT_EQ(Run("field"), "");
     EXPECT_EQ(Run("type \"Vexa 400\""), "");
