@@ -23,6 +23,7 @@
 #include "render/KGEN_VIEW.h"
 #include "render/RASTER.h"
 #include "scene/FIELD.h"
+#include "shell/XPalette.h"
 #include "scene/LETTER.h"
 #include "imaging/FBOX.h"
 
@@ -426,6 +427,30 @@ TEST_F(GraphicView, ATitleTakingOverAnothersContentsTakesItsPixelsAndItsScrollPo
     EXPECT_TRUE(other->IsVerticalScroll());
     const double pixel = CANVAS::Current().Height() / client.bottom;
     EXPECT_NEAR(otherView->GetVisibleBox().top, view->GetVisibleBox().top, 2 * pixel);
+}
+
+TEST_F(GraphicView, ThePaletteIsPicture222sAndTheApplicationsAndFollowsTheFramesMessages) {
+    // Each title's view makes its palette; the last one made is the application's.
+    ASSERT_TRUE(view->GetPalette());
+    EXPECT_TRUE(GetAppPalette());
+    EXPECT_TRUE(view->InitializePalette());
+    XPalette* palette = view->GetPalette();
+    EXPECT_EQ(GetAppPalette(), palette);
+    ASSERT_EQ(palette->GetEntryCount(), 256);
+    PALETTEENTRY ends[2] = {};
+    palette->GetPaletteEntries(0, 1, &ends[0]);
+    palette->GetPaletteEntries(255, 1, &ends[1]);
+    EXPECT_EQ(RGB(ends[0].peRed, ends[0].peGreen, ends[0].peBlue), RGB(0, 0, 0)) << "the static colours at both ends";
+    EXPECT_EQ(RGB(ends[1].peRed, ends[1].peGreen, ends[1].peBlue), RGB(255, 255, 255));
+    // The frame answers that it took the palette; a true-colour screen has nothing to repaint.
+    EXPECT_EQ(Frame()->SendMessage(WM_QUERYNEWPALETTE), TRUE);
+    Frame()->SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(Frame()->GetSafeHwnd()));
+    Pump();
+    RECT update;
+    EXPECT_FALSE(view->GetUpdateRect(&update)) << "nothing invalidated";
+    // The views own their palettes: with them gone the application has none left behind.
+    Stop();
+    EXPECT_EQ(GetAppPalette(), nullptr);
 }
 
 TEST_F(GraphicView, TheFrameFitsTheCanvasAspectOnlyWhenShownAndMarksLeftClicks) {
