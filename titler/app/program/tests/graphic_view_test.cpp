@@ -6,6 +6,7 @@
 
 #include <afxprint.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/CHANNEL_MANAGER.h"
@@ -448,6 +449,25 @@ TEST_F(GraphicView, ThePaletteIsPicture222sAndTheApplicationsAndFollowsTheFrames
     Pump();
     RECT update;
     EXPECT_FALSE(view->GetUpdateRect(&update)) << "nothing invalidated";
+    // On a 256-colour screen it becomes the system palette, and the window is painted again.
+    ASSERT_TRUE(plat::display::Configure(1024, 768, 8));
+    EXPECT_TRUE(view->InitializePalette());
+    EXPECT_TRUE(view->GetUpdateRect(&update)) << "repainted in the new colours";
+    PALETTEENTRY system[256] = {};
+    {
+        CClientDC dc(view);
+        ASSERT_EQ(::GetSystemPaletteEntries(dc.GetSafeHdc(), 0, 256, system), 256u);
+    }
+    // Every colour of the picture's table is one the screen shows.
+    PALETTEENTRY mine[256] = {};
+    ASSERT_EQ(view->GetPalette()->GetPaletteEntries(0, 256, mine), 256u);
+    auto colour = [](const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); };
+    int missing = 0;
+    for (const PALETTEENTRY& e : mine)
+        missing += std::none_of(system, system + 256, [&](const PALETTEENTRY& s) { return colour(s) == colour(e); });
+    EXPECT_EQ(missing, 0);
+    ASSERT_TRUE(plat::display::Configure(1024, 768, 32));
+    Pump();
     // The views own their palettes: with them gone the application has none left behind.
     Stop();
     EXPECT_EQ(GetAppPalette(), nullptr);
