@@ -11,7 +11,12 @@
 #include "render/KGEN_VIEW.h"
 #include "scene/TextFind.h"
 
-const UINT WM_FIND_REPLACE = ::RegisterWindowMessageA(FINDMSGSTRINGA);
+UINT WM_FIND_REPLACE = 0;
+
+UINT RegisterFindReplaceMessage() {
+    WM_FIND_REPLACE = ::RegisterWindowMessageA(FINDMSGSTRINGA);
+    return WM_FIND_REPLACE;
+}
 
 namespace {
 
@@ -29,6 +34,7 @@ FIND_REPLACE_DIALOG::Kept& FIND_REPLACE_DIALOG::GetKept() {
 }
 
 BOOL FIND_REPLACE_DIALOG::Create(BOOL findOnly) {
+    RegisterFindReplaceMessage();
     KGEN_DOC* doc = GetCurrentKgenDoc();
     if (doc)
         doc->SelectAll(0);

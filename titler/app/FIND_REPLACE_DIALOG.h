@@ -6,8 +6,11 @@
 #include <afxwin.h>
 #include <afxdlgs.h>
 
-// The registered "commdlg_FindReplace" message; the graphic view hands it on to the dialog.
-extern const UINT WM_FIND_REPLACE;
+// The registered "commdlg_FindReplace" message; the graphic view hands it on to the dialog. Its
+// number is known once RegisterFindReplaceMessage ran (the program does so at start-up; views and
+// dialogs make sure of it).
+extern UINT WM_FIND_REPLACE;
+UINT RegisterFindReplaceMessage();
 
 class FIND_REPLACE_DIALOG : public CFindReplaceDialog {
 public:

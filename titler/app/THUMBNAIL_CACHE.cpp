@@ -27,6 +27,8 @@
 namespace {
 
 constexpr char kBlackFace[] = "look(face(rgb 0. 0. 0.))";
+// The sample letters' em in picture pixels, whatever units the canvas has.
+constexpr double kSampleEm = 30.0;
 
 RGBA FromColorRef(COLORREF c) { return RGBA{GetRValue(c), GetGValue(c), GetBValue(c), 255}; }
 
@@ -164,7 +166,9 @@ FBUF* THUMBNAIL_CACHE::RenderSample(int kind) {
     m_sampleDoc->SetRoot(nullptr);
     // A frame needs room round the letters.
     const BOOL framed = kind == KIND_LOOK && (m_sampleLook->GetFlags() & LOOK_HAS_FRAME);
-    KPTR<FBOX> box(framed ? new FBOX(-14, 10, 14, -10) : new FBOX(-24, 12, 24, -20));
+    // The picture's geometry is in pixels; the sample font's units are scaled onto it.
+    const double k = m_sampleFont->m_size > 0 ? kSampleEm / m_sampleFont->m_size : 1.0;
+    KPTR<FBOX> box(framed ? new FBOX(-14 / k, 10 / k, 14 / k, -10 / k) : new FBOX(-24 / k, 12 / k, 24 / k, -20 / k));
     KPTR<FIELD> field(new FIELD(box, m_sampleLook, nullptr, m_sampleFont, nullptr, nullptr, JUST_CENTER,
                                 JUST_CENTER, 4.0, 0, 1, "", 0, 0.0, 0, 1, 0, 0));
     m_sampleDoc->GetRoot()->AttachChild(field, 'e');
@@ -181,9 +185,9 @@ FBUF* THUMBNAIL_CACHE::RenderSample(int kind) {
     m_sampleDoc->SetRedrawLevel(3);
     m_sampleDoc->UpdateNodes();
     if (!m_renderer) {
-        // World units are pixels, y up, the origin in the middle of the picture.
+        // Scaled world units, y up, the origin in the middle of the picture.
         D4MATRIX matrix;
-        matrix.SetScale(1, -1, 1);
+        matrix.SetScale(k, -k, 1);
         matrix.Translate(WIDTH / 2, HEIGHT / 2, 0);
         RASTER raster = RASTER::Current();
         if (raster.IsEmpty())

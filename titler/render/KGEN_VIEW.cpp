@@ -63,6 +63,7 @@ ON_REGISTERED_MESSAGE(WM_FIND_REPLACE, OnFindReplace)
 END_MESSAGE_MAP()
 
 KGEN_VIEW::KGEN_VIEW() {
+    RegisterFindReplaceMessage();
     m_renderMode = GetPreference()->GetViewRenderMode();
     m_markers = std::make_unique<MARKER_SET>(this);
     m_visibleBox = CANVAS::Current();
