@@ -183,5 +183,7 @@ LRESULT BROWSE_DLG::OnKickIdle(WPARAM, LPARAM) {
     m_list.GetClientRect(&client);
     if (m_list.GetItemRect(index, &item, LVIR_BOUNDS) && item.IntersectRect(item, client))
         m_list.UpdateWindow();
+    // A paint left waiting would end the idle time (a paint does not start it again).
+    UpdateWindow();
     return 1;
 }

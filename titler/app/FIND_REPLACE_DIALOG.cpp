@@ -57,11 +57,12 @@ BOOL FIND_REPLACE_DIALOG::OnInitDialog() {
     CRect own;
     GetWindowRect(&own);
     if (kept.position.x == 0 && kept.position.y == 0) {
-        // First time in the run: centred across the main window, just below its top.
+        // First time in the run: centred across the main window, just below its top (from the
+        // window's own left edge, so that a window not at the screen's edge has it centred too).
         CRect main;
         if (CWnd* frame = AfxGetMainWnd())
             frame->GetWindowRect(&main);
-        kept.position = {main.Width() / 2 - own.Width() / 2, main.top + 4};
+        kept.position = {main.left + main.Width() / 2 - own.Width() / 2, main.top + 4};
     }
     SetWindowPos(nullptr, kept.position.x, kept.position.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (CWnd* help = GetDlgItem(kHelpButton))

@@ -20,7 +20,9 @@
 #include "app/THUMBNAIL_CACHE.h"
 #include "lang/KPTR.h"
 #include "plat/Dialogs.h"
+#include "kavlo/TempRoot.h"
 #include "plat/Display.h"
+#include "plat/User.h"
 #include "render/KCOLOR.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_VIEW.h"
@@ -293,14 +295,18 @@ TEST_F(Dialogs, ReplaceFailureAndReplaceAll) {
 // Closing keeps the dialog's place: the next one, of either kind, opens there.
 TEST_F(Dialogs, FindDialogReopensWhereItWasClosed) {
     ASSERT_EQ(Run("field"), "");
+    Frame()->ShowWindow(SW_SHOWNORMAL);
+    Frame()->SetWindowPos(nullptr, 100, 50, 700, 500, SWP_NOZORDER);
+    Pump();
     Command(57636);
     ASSERT_TRUE(FindDialog());
     CRect first;
     FindDialog()->GetWindowRect(&first);
     CRect main;
     Frame()->GetWindowRect(&main);
+    // Centred across the main window wherever that stands, just below its top.
     EXPECT_EQ(first.top, main.top + 4);
-    EXPECT_EQ(first.left, main.Width() / 2 - first.Width() / 2);
+    EXPECT_EQ(first.left, main.left + main.Width() / 2 - first.Width() / 2);
     FindDialog()->SetWindowPos(nullptr, 123, 77, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     Click(FindDialog()->m_hWnd, IDCANCEL);
     Pump();
@@ -443,6 +449,67 @@ TEST_F(Dialogs, NarrowScreenBrowserHasNoMaximizeBox) {
     EXPECT_EQ(style & WS_MAXIMIZEBOX, 0u);
     EXPECT_FALSE(zoomed);
     plat::display::Configure(1024, 768, 32);
+}
+
+}  // namespace
+
+namespace {
+
+// The dialogs on a private screen, photographed as the user sees them.
+class DialogsOnScreen : public Dialogs {
+protected:
+    void SetUp() override {
+        dialogs::ResetDialogTesting();
+        StartOnScreen();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        FindProgramTitle();
+        if (HasFatalFailure())
+            return;
+        doc->GetFrame()->ActivateFrame();
+        SetCurrentKgenDoc(doc);
+        Pump();
+    }
+    static void Shot(HWND window, const char* name) {
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        plat::user::PumpUntilIdle();
+        RECT area;
+        ::GetWindowRect(window, &area);
+        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &area)) << name;
+    }
+};
+
+TEST_F(DialogsOnScreen, BackgroundFindAndBrowseAsShown) {
+    ASSERT_EQ(Run("field"), "");
+    ASSERT_EQ(Run("type \"Find me, find me again\""), "");
+    doc->UpdateViewsNow();
+
+    // The background dialog on a ramp.
+    CommandAnswered(34000, [&](HWND d) {
+        Click(d, 1020);
+        Shot(d, "titler_background");
+    }, IDCANCEL);
+
+    // The replace dialog over the title, after a search.
+    Command(57641);
+    ASSERT_TRUE(FindDialog());
+    ASSERT_EQ(Run("text_cursor direction=home"), "");
+    Press(IDOK, "find", "seek");
+    EXPECT_EQ(Selected(), "Find");
+    Frame()->UpdateWindow();
+    Pump();
+    Shot(Frame()->m_hWnd, "titler_find");
+    Click(FindDialog()->m_hWnd, IDCANCEL);
+    Pump();
+
+    // The look browser with every picture rendered while it waited, then the typefaces.
+    CommandAnswered(34005, [&](HWND d) {
+        SelectItem(d, 9);
+        Shot(d, "titler_browse");
+    }, IDCANCEL);
+    CommandAnswered(34004, [&](HWND d) { Shot(d, "titler_browse_typefaces"); }, IDCANCEL);
+    const std::vector<BYTE>& marks = Frame()->GetThumbnailCache()->GetRenderedMarks(1);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), 0), 0) << "placeholders left";
 }
 
 }  // namespace
