@@ -67,8 +67,11 @@ protected:
         dialogs::ResetDialogTesting();
         dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
         StartTitles(SW_SHOWNORMAL);
-        if (HasFatalFailure())
-            return;
+        if (!HasFatalFailure())
+            ActivateTitle();
+    }
+    // The program title, its window active, as the current title.
+    void ActivateTitle() {
         FindProgramTitle();
         if (HasFatalFailure())
             return;
@@ -461,14 +464,8 @@ protected:
     void SetUp() override {
         dialogs::ResetDialogTesting();
         StartOnScreen();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        FindProgramTitle();
-        if (HasFatalFailure())
-            return;
-        doc->GetFrame()->ActivateFrame();
-        SetCurrentKgenDoc(doc);
-        Pump();
+        if (!IsSkipped() && !HasFatalFailure())
+            ActivateTitle();
     }
     static void Shot(HWND window, const char* name) {
         ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
