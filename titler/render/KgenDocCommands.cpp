@@ -343,7 +343,10 @@ void KGEN_DOC::OnBackgroundDialog() {
     }
     case BKG_DLG::KIND_PICTURE: {
         CWaitCursor wait;
-        perform_replace_background(PA_USER, dialog->GetPictureName());
+        // replace_background keeps the background mode: a title showing no background would
+        // keep the chosen picture hidden, so it is shown as well.
+        if (perform_replace_background(PA_USER, dialog->GetPictureName()) && GetBackgroundMode() != 0)
+            perform_background_shader(PA_USER, GetBackgroundShader(), 0);
         break;
     }
     default: break;

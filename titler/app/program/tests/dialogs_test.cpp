@@ -28,7 +28,9 @@
 #include "render/KGEN_VIEW.h"
 #include "render/LOOK.h"
 #include "render/LOOK_LIBRARY.h"
+#include "render/CLIP_SHDR.h"
 #include "render/RAMP.h"
+#include "render/TEXTURE.h"
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
 #include "scene/LETTER.h"
@@ -116,6 +118,15 @@ protected:
             if (l->IsSelected())
                 out.push_back(static_cast<char>(l->GetCode()));
         return out;
+    }
+    // The index of the first selected letter of the current field; -1 for none.
+    int FirstSelected() {
+        FIELD* field = doc->GetCurrentField(0);
+        int index = 0;
+        for (LETTER* l = field ? field->GetFirstLetter(FALSE) : nullptr; l; l = l->Next(), index++)
+            if (l->IsSelected())
+                return index;
+        return -1;
     }
     FIND_REPLACE_DIALOG* FindDialog() { return dynamic_cast<FIND_REPLACE_DIALOG*>(Frame()->GetFindReplaceDialog()); }
     // Types into the dialog's find (and replace) box and presses a button, as the user would.
@@ -235,6 +246,75 @@ TEST_F(Dialogs, BackgroundColourEditsAndNoBackground) {
     EXPECT_EQ(Rgb(dynamic_cast<KCOLOR*>(doc->GetBackgroundShader())), 0x00FF00u);
 }
 
+// A picture chosen through the browse button becomes the texture background; a shader of
+// another kind has no page, so the command opens nothing.
+TEST_F(Dialogs, BackgroundPictureAndOtherShaders) {
+    {
+        // Two pixels, red and blue, 24 bits.
+        std::vector<uint8_t> bmp(54, 0);
+        const auto put32 = [&](size_t at, uint32_t v) {
+            for (size_t i = 0; i < 4; i++)
+                bmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        bmp[0] = 'B';
+        bmp[1] = 'M';
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, 2);
+        put32(22, 1);
+        bmp[26] = 1;
+        bmp[28] = 24;
+        bmp.insert(bmp.end(), {0, 0, 255, 255, 0, 0, 0, 0});
+        CFile file("C:\\sky.bmp", CFile::modeCreate | CFile::modeWrite);
+        file.Write(bmp.data(), static_cast<UINT>(bmp.size()));
+    }
+    CString typed;
+    dialogs::ScriptedAnswer outer;
+    outer.kind = dialogs::DialogKind::Dialog;
+    outer.action = [&](HWND d) {
+        Click(d, 1021);
+        Click(d, 1016);
+        char text[260] = {};
+        ::GetDlgItemTextA(d, 1015, text, sizeof text);
+        typed = text;
+    };
+    dialogs::PushAnswer(outer);
+    dialogs::PushFileAnswer("C:\\sky.bmp");
+    Command(34000);
+    EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+    EXPECT_EQ(typed.CompareNoCase("C:\\sky.bmp"), 0) << static_cast<const char*>(typed);
+    auto* texture = dynamic_cast<TEXTURE*>(doc->GetBackgroundShader());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->m_name.CompareNoCase("C:\\sky.bmp"), 0) << static_cast<const char*>(texture->m_name);
+    EXPECT_EQ(doc->GetBackgroundMode(), 0) << "the chosen picture is shown";
+
+    // Opened on the picture, the dialog shows its name.
+    CommandAnswered(
+        34000,
+        [&](HWND d) {
+            EXPECT_EQ(::IsDlgButtonChecked(d, 1021), BST_CHECKED);
+            char text[260] = {};
+            ::GetDlgItemTextA(d, 1015, text, sizeof text);
+            EXPECT_EQ(CString(text).CompareNoCase("C:\\sky.bmp"), 0) << text;
+        },
+        IDCANCEL);
+
+    // A picture that is not there: its message, the background stays.
+    CommandAnswered(
+        34000, [&](HWND d) { ::SetDlgItemTextA(d, 1015, "C:\\gone.bmp"); }, IDOK);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find("gone.bmp"), std::string::npos) << Boxes()[0].text;
+    EXPECT_EQ(doc->GetBackgroundShader(), texture);
+    EXPECT_EQ(doc->GetBackgroundMode(), 0);
+
+    KPTR<SHADER> clip(new CLIP_SHDR);
+    KGEN_DOC::SetBackgroundShader(doc, clip, 0);
+    dialogs::ClearRecordedDialogs();
+    Command(34000);
+    EXPECT_TRUE(dialogs::RecordedDialogs().empty());
+    EXPECT_EQ(doc->GetBackgroundShader(), clip.Get());
+}
+
 // ---- find and replace ----
 
 TEST_F(Dialogs, FindSelectsMatchesAndAnEmptyFindDoesNothing) {
@@ -261,12 +341,7 @@ TEST_F(Dialogs, FindSelectsMatchesAndAnEmptyFindDoesNothing) {
     // Find again (34003) goes on with the kept text: the second "one".
     Command(34003);
     EXPECT_EQ(Selected(), "one");
-    FIELD* field = doc->GetCurrentField(0);
-    int index = 0, first = -1;
-    for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next(), index++)
-        if (l->IsSelected() && first < 0)
-            first = index;
-    EXPECT_EQ(first, 8);
+    EXPECT_EQ(FirstSelected(), 8);
     // A second find command only brings the open dialog forward.
     Command(57641);
     EXPECT_EQ(FindDialog(), dialog);
@@ -293,6 +368,38 @@ TEST_F(Dialogs, ReplaceFailureAndReplaceAll) {
     EXPECT_EQ(Text(), "1 two 1");
     ASSERT_EQ(Run("undo"), "");
     EXPECT_EQ(Text(), "one two one");
+}
+
+// With the dialog in front, Ctrl+F and Ctrl+G find the next match; Ctrl+H replaces only after
+// the dialog's last action was a replacement, else it beeps.
+TEST_F(Dialogs, CtrlKeysInTheDialogFindAndReplace) {
+    ASSERT_EQ(Run("field"), "");
+    ASSERT_EQ(Run("type \"one two one\""), "");
+    ASSERT_EQ(Run("text_cursor direction=home"), "");
+    Command(57641);
+    FIND_REPLACE_DIALOG* dialog = FindDialog();
+    ASSERT_TRUE(dialog);
+    Press(IDOK, "one", "1");
+    ASSERT_EQ(Selected(), "one");
+    const auto chord = [&](UINT key) {
+        dialog->GetDlgItem(1152)->SetFocus();
+        plat::user::InjectKey(VK_CONTROL, true);
+        plat::user::InjectKeyPress(key);
+        plat::user::InjectKey(VK_CONTROL, false);
+        PumpAsTheProgram();
+    };
+    plat::user::ClearRecordedMessageBeeps();
+    chord('H');
+    EXPECT_EQ(Text(), "one two one");
+    EXPECT_EQ(plat::user::RecordedMessageBeeps(), std::vector<UINT>{MB_ICONEXCLAMATION});
+    chord('G');
+    EXPECT_EQ(Selected(), "one");
+    EXPECT_EQ(FirstSelected(), 8) << "the second match";
+    Press(1024, "one", "1");
+    chord('H');
+    EXPECT_EQ(Text(), "1 two 1");
+    chord('F');
+    EXPECT_EQ(Boxes().size(), 1u) << "nothing left to find";
 }
 
 // Closing keeps the dialog's place: the next one, of either kind, opens there.
