@@ -503,6 +503,44 @@ TEST_F(Dialogs, BrowserOkWithoutSelectionCancelsAndKeepsItsSizeLimits) {
     EXPECT_EQ(limits.ptMaxTrackSize.x, 2 * initial.cx);
 }
 
+// Made larger, the browser keeps OK and Cancel at their distance to the bottom right corner, the
+// list takes the growth, and the place is stored for the next browser.
+TEST_F(Dialogs, BrowserResizesAroundItsListAndRemembersItsPlace) {
+    struct Placed {
+        CRect ok, cancel, list;
+    };
+    const auto read = [](HWND d) {
+        Placed p;
+        ::GetWindowRect(::GetDlgItem(d, IDOK), &p.ok);
+        ::GetWindowRect(::GetDlgItem(d, IDCANCEL), &p.cancel);
+        ::GetWindowRect(::GetDlgItem(d, BROWSE_DLG::IDC_LIST), &p.list);
+        return p;
+    };
+    Placed before, after;
+    CRect grown;
+    CommandAnswered(
+        34005,
+        [&](HWND d) {
+            before = read(d);
+            CRect r;
+            ::GetWindowRect(d, &r);
+            ::SetWindowPos(d, nullptr, 40, 30, r.Width() + 100, r.Height() + 60, SWP_NOZORDER);
+            ::GetWindowRect(d, &grown);
+            after = read(d);
+        },
+        IDCANCEL);
+    const CSize moved(after.ok.left - before.ok.left, after.ok.top - before.ok.top);
+    // Both buttons moved alike; the list's bottom right corner moved with them, its top left with the window.
+    EXPECT_EQ(CSize(after.cancel.left - before.cancel.left, after.cancel.top - before.cancel.top), moved);
+    EXPECT_EQ(after.ok.right - after.list.right, before.ok.right - before.list.right);
+    EXPECT_EQ(after.ok.bottom - after.list.bottom, before.ok.bottom - before.list.bottom);
+    EXPECT_EQ(after.list.Width() - before.list.Width(), 100);
+    EXPECT_EQ(after.list.Height() - before.list.Height(), 60);
+    CRect reopened;
+    CommandAnswered(34005, [&](HWND d) { ::GetWindowRect(d, &reopened); }, IDCANCEL);
+    EXPECT_EQ(reopened, grown);
+}
+
 // The look browser (34005) puts the chosen look into the style; the typeface browser (34004) its
 // typeface; the next browser offers the same item again.
 TEST_F(Dialogs, BrowsersApplyTheChosenLookAndTypeface) {
