@@ -76,10 +76,7 @@ void FIND_REPLACE_DIALOG::OnFindReplace() {
         CRect own;
         GetWindowRect(&own);
         kept.position = own.TopLeft();
-        if (TARSO_FRAME* frame = GetMainFrame())
-            if (frame->GetFindReplaceDialog() == this)
-                frame->ClearFindReplaceDialog();
-        DestroyWindow();  // the object goes with its window
+        DestroyWindow();  // the frame forgets it, and the object goes with its window
         return;
     }
     kept.find = GetFindString();
@@ -91,6 +88,13 @@ void FIND_REPLACE_DIALOG::OnFindReplace() {
         FindNext();
     else if (ReplaceCurrent() || ReplaceAll())
         RunTextFind(kept.replace, 0, ReplaceAll() ? 1 : 0, 0);
+}
+
+void FIND_REPLACE_DIALOG::PostNcDestroy() {
+    if (TARSO_FRAME* frame = GetMainFrame())
+        if (frame->GetFindReplaceDialog() == this)
+            frame->ClearFindReplaceDialog();
+    CFindReplaceDialog::PostNcDestroy();
 }
 
 void FIND_REPLACE_DIALOG::FindNext() {

@@ -43,6 +43,8 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    // Gone with its window, also when its owner took it along: the frame forgets it first.
+    void PostNcDestroy() override;
 
 private:
     // text_find with the kept texts and options; whether the answer is a letter.

@@ -426,6 +426,12 @@ TEST_F(Dialogs, FindDialogReopensWhereItWasClosed) {
     CRect second;
     FindDialog()->GetWindowRect(&second);
     EXPECT_EQ(second.TopLeft(), CPoint(123, 77));
+    // Taken away with its owner rather than closed, the dialog is forgotten too: the next command
+    // opens a new one.
+    FindDialog()->DestroyWindow();
+    EXPECT_EQ(Frame()->GetFindReplaceDialog(), nullptr);
+    Command(57636);
+    EXPECT_TRUE(FindDialog());
 }
 
 // ---- the browser and its pictures ----
