@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/BKG_DLG.h"
+#include "app/DOC_MANAGER.h"
+#include "app/TARSO_DOC.h"
 #include "app/BROWSE_DLG.h"
 #include "app/COLOR_CONTROLS.h"
 #include "app/FIND_REPLACE_DIALOG.h"
@@ -346,6 +348,20 @@ TEST_F(Dialogs, FindSelectsMatchesAndAnEmptyFindDoesNothing) {
     Command(57641);
     EXPECT_EQ(FindDialog(), dialog);
     EXPECT_TRUE(dialog->IsFindOnly());
+}
+
+// With another window active, find, replace and find again only beep.
+TEST_F(Dialogs, FindCommandsOutsideTheTitleOnlyBeep) {
+    Command(34006);  // the presets window
+    TARSO_DOC* presets = GetDocManager()->FindDoc(6, 0);
+    ASSERT_TRUE(presets);
+    presets->GetFrame()->ActivateFrame();
+    Pump();
+    plat::user::ClearRecordedMessageBeeps();
+    for (UINT id : {57636u, 57641u, 34003u})
+        Command(id);
+    EXPECT_EQ(Frame()->GetFindReplaceDialog(), nullptr);
+    EXPECT_EQ(plat::user::RecordedMessageBeeps(), std::vector<UINT>(3, MB_ICONEXCLAMATION));
 }
 
 // A failed search in the replace dialog says so with its own message and makes Cancel the default;
