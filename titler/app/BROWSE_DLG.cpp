@@ -98,6 +98,9 @@ BOOL BROWSE_DLG::OnInitDialog() {
         BOOL maximized = FALSE;
         settings->GetBrowserPlacement(stored, maximized);
         if (!stored.IsRectEmpty()) {
+            // A stored size keeps to the limits a user can drag to (the registry may hold any).
+            stored.right = stored.left + std::clamp<int>(stored.Width(), m_initialSize.cx, 2 * m_initialSize.cx);
+            stored.bottom = stored.top + std::max<int>(stored.Height(), m_initialSize.cy);
             m_placed = TRUE;  // the controls follow the stored size
             MoveWindow(&stored);
         }

@@ -14,6 +14,7 @@
 
 #include "app/BKG_DLG.h"
 #include "app/DOC_MANAGER.h"
+#include "app/SETTINGS.h"
 #include "app/TARSO_DOC.h"
 #include "app/BROWSE_DLG.h"
 #include "app/COLOR_CONTROLS.h"
@@ -561,6 +562,16 @@ TEST_F(Dialogs, BrowserResizesAroundItsListAndRemembersItsPlace) {
     CRect reopened;
     CommandAnswered(34005, [&](HWND d) { ::GetWindowRect(d, &reopened); }, IDCANCEL);
     EXPECT_EQ(reopened, grown);
+
+    // A stored place of a size no user could drag to opens within the limits.
+    CWnd tiny;
+    ASSERT_TRUE(tiny.CreateEx(0, AfxRegisterWndClass(0), "tiny", WS_POPUP, CRect(10, 20, 60, 60), nullptr, 0));
+    GetTarsoSettings()->RecordBrowserPlacement(&tiny);
+    tiny.DestroyWindow();
+    CommandAnswered(34005, [&](HWND d) { ::GetWindowRect(d, &reopened); }, IDCANCEL);
+    EXPECT_EQ(reopened.TopLeft(), CPoint(10, 20));
+    EXPECT_EQ(reopened.Width(), grown.Width() - 100);
+    EXPECT_EQ(reopened.Height(), grown.Height() - 60);
 }
 
 // The look browser (34005) puts the chosen look into the style; the typeface browser (34004) its
