@@ -1,6 +1,7 @@
 // The cable set-up and the two port searches against the bench: the cable on COM2, no cable, a
 // port another program holds; the box found on its printer port.
 #include "../../output/tests/deck_kit.h"
+#include "capture/EzContinueWizard.h"
 #include "capture/HardwareManager.h"
 #include "capture/VornicDlg.h"
 #include "kavlo/TempRoot.h"
@@ -143,6 +144,40 @@ TEST_F(SetupDetectTest, BoxSearchFindsItsPrinterPort) {
     EXPECT_EQ(dialog.m_results[1], DetectKavloMixerDlg::resultFound);
     EXPECT_EQ(dialog.m_results[2], DetectKavloMixerDlg::resultNoPort);
     EXPECT_EQ(dialog.GetFoundPort(), 1);
+}
+
+TEST_F(SetupDetectTest, ContinueWizardGoesOnOnlyByItsBackButton) {
+    struct Case {
+        int button;
+        BOOL result;
+    } cases[] = {{TWizard::idBack, TRUE}, {IDCANCEL, FALSE}};
+    for (const Case& c : cases) {
+        BOOL next = TRUE, help = TRUE, back = FALSE, cancel = FALSE;
+        plat::dialogs::PushAnswer({plat::dialogs::DialogKind::Dialog,
+                                   [&](HWND sheet) {
+                                       auto enabled = [sheet](int id) { return ::IsWindowEnabled(::GetDlgItem(sheet, id)); };
+                                       next = enabled(TWizard::idNext);
+                                       help = enabled(TWizard::idHelp);
+                                       back = enabled(TWizard::idBack);
+                                       cancel = enabled(IDCANCEL);
+                                       if (c.button == TWizard::idBack) {
+                                           RECT rect;
+                                           ::GetWindowRect(sheet, &rect);
+                                           plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("setup_continue"), &rect);
+                                       }
+                                   },
+                                   c.button});
+        EXPECT_EQ(ShowEzContinueWizard(), c.result) << c.button;
+        EXPECT_FALSE(next);
+        EXPECT_FALSE(help);
+        EXPECT_TRUE(back);
+        EXPECT_TRUE(cancel);
+    }
+    // Both can be made by their class names.
+    for (CRuntimeClass* kind : {RUNTIME_CLASS(EzContinueWizard), RUNTIME_CLASS(EzSetupContinuePg)}) {
+        std::unique_ptr<CObject> made(kind->CreateObject());
+        EXPECT_NE(made, nullptr) << kind->m_lpszClassName;
+    }
 }
 
 }  // namespace
