@@ -15,7 +15,8 @@ namespace {
 
 class HardwareManagerTest : public DeckTest {
 protected:
-    HardwareManagerTest() { app.m_pHardwareManager = &hardware; }
+    // A root whose first-time set-up is not done, so opening a deck is what marks it.
+    HardwareManagerTest() : DeckTest(plat::LayoutOptions{{}, false}) { app.m_pHardwareManager = &hardware; }
     ~HardwareManagerTest() override {
         hardware.DisconnectDecks();
         app.m_pHardwareManager = NULL;

@@ -24,7 +24,9 @@ namespace deck_kit {
 
 class DeckTest : public kavlo::test::HeldClockTest {
 protected:
-    DeckTest() : m_fps(Timecode::GetFramesPerSecond()), m_videoRate(Timecode::GetVideoRate()) {
+    DeckTest() : DeckTest(plat::LayoutOptions{}) {}
+    explicit DeckTest(const plat::LayoutOptions& layout)
+        : root(layout), m_fps(Timecode::GetFramesPerSecond()), m_videoRate(Timecode::GetVideoRate()) {
         plat::dialogs::ResetDialogTesting();
         plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::DefaultButton);
         log = std::make_unique<MessageLog>(CString("C:\\deck.log"));

@@ -97,10 +97,20 @@ TEST_F(SourceWizardTest, LancDeckIsFoundTestedAndOpened) {
     int lancTests = 0, firstResult = 0;
     bool buttonsGoneDuringTest = false, nextAfterTest = false;
     CString tested;
+    std::string diagramTitle;
     const INT_PTR result = Run([&] {
         EXPECT_TRUE(Enabled(TWizard::idNext));
         EXPECT_FALSE(Enabled(TWizard::idBack)) << "the first page shows Next only";
         Shot("source_wizard_0_diagram");
+        plat::dialogs::PushAnswer({plat::dialogs::DialogKind::Dialog,
+                                   [&](HWND window) {
+                                       char text[128] = {};
+                                       ::GetWindowTextA(window, text, sizeof text);
+                                       diagramTitle = text;
+                                   },
+                                   IDOK});
+        ::SendMessageA(wizard->GetActivePage()->GetSafeHwnd(), WM_COMMAND, EzSetupSourcePg0::idDiagram, 0);
+        plat::user::PumpUntilIdle();
         Press(TWizard::idNext);
         EXPECT_EQ(::IsDlgButtonChecked(wizard->GetActivePage()->GetSafeHwnd(), EzSetupSourcePg1::idLanc), BST_CHECKED);
         Shot("source_wizard_1_kind");
@@ -126,6 +136,7 @@ TEST_F(SourceWizardTest, LancDeckIsFoundTestedAndOpened) {
         Press(TWizard::idFinish);
     });
     EXPECT_EQ(result, ID_WIZFINISH);
+    EXPECT_EQ(diagramTitle, "Connecting the Source Deck");
     EXPECT_EQ(firstResult, 4);
     EXPECT_EQ(settings->GetVornicPort(), 0);
     EXPECT_EQ(settings->GetSourceDeckType(), 1);
