@@ -272,7 +272,7 @@ void DetectKavloMixerDlg::DetectPorts() {
             continue;
         }
         box->SetParallelPort(static_cast<unsigned short>(address), name);
-        if (box->Open(1)) {
+        if (hardware->ProbeKestorOpen(box)) {
             box->Close();
             m_results[p] = resultFound;
             ShowAndSet(this, indicator, text, 50416);
