@@ -2,6 +2,7 @@
 
 #include "capture/DiagramDlg.h"
 #include "capture/HardwareManager.h"
+#include "capture/VornicDlg.h"
 #include "output/Deck.h"
 #include "output/DeckManager.h"
 #include "output/IRDeck.h"
@@ -90,23 +91,6 @@ EzSetupSourcePg2::EzSetupSourcePg2() : TPropertyPage(IDD) {
 
 int EzSetupSourcePg2::ProtocolForDeckType(int deckType) { return deckType == 1 ? 2 : deckType == 2 ? 3 : 1; }
 
-UINT EzSetupSourcePg2::TextForOutcome(int outcome, int protocol) {
-    switch (outcome) {
-    case 1:
-        return 50360;
-    case 2:
-        return 50361;
-    case 3:
-        return 50362;
-    case 4:
-        return protocol == 2 ? 50363 : protocol == 3 ? 50364 : 50360;
-    case 5:
-        return 50365;
-    default:
-        return kProbing;
-    }
-}
-
 BOOL EzSetupSourcePg2::OnSetActive() {
     BOOL result = TPropertyPage::OnSetActive();
     for (int id = idFirstLabel; id < idFirstLabel + 8; ++id)
@@ -129,7 +113,8 @@ int EzSetupSourcePg2::DetectPort(int port) {
     HardwareManager* hardware = GetHardwareManager();
     DeckManager* decks = hardware ? hardware->EnsureDeckManager() : NULL;
     const int outcome = decks ? decks->DetectCable(port, cableType, protocol, 0) : 0;
-    SetItemTextId(text, TextForOutcome(outcome, protocol));
+    BOOL deckTrouble = FALSE;  // the search dialog's flag; the wizard asks on Next instead
+    SetItemTextId(text, DetectVornicDlg::TextForResult(outcome, protocol, &deckTrouble));
     return outcome;
 }
 
@@ -137,15 +122,7 @@ void EzSetupSourcePg2::Search() {
     CWaitCursor wait;
     foundPort = -1;
     SetItemTextId(idStatus, kSearching);
-    for (int p = 0; p < 4; ++p) {
-        if (foundPort >= 0) {
-            portResults[p] = 0;
-            continue;
-        }
-        portResults[p] = DetectPort(p);
-        if (portResults[p] == 3 || portResults[p] == 4)
-            foundPort = p;
-    }
+    foundPort = SearchCablePorts(portResults, [this](int port) { return DetectPort(port); });
     SetItemTextId(idStatus, kSearched);
     if (foundPort >= 0)
         lastOutcome = portResults[foundPort];

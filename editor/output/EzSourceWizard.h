@@ -43,8 +43,6 @@ public:
     void Search();
     // The driver's protocol for the settings' source deck type: LANC 2, Panasonic 5-pin 3, else 1.
     static int ProtocolForDeckType(int deckType);
-    // The text of a port's answer for the protocol.
-    static UINT TextForOutcome(int outcome, int protocol);
 
     int searchTimer = 0;
     int portResults[4] = {};

@@ -8,7 +8,7 @@
 #include "capture/Calibrator.h"
 #include "capture/HardwareManager.h"
 
-using deck_kit::DeckTest;
+using deck_kit::HardwareTest;
 
 namespace {
 
@@ -25,16 +25,7 @@ public:
     std::vector<KR_VIDEO_FORMAT> inputsPlayed;
 };
 
-class CalibrationFormatsTest : public DeckTest {
-protected:
-    CalibrationFormatsTest() { app.m_pHardwareManager = &hardware; }
-    ~CalibrationFormatsTest() override {
-        hardware.DisconnectDecks();
-        hardware.DeleteKestor();
-        app.m_pHardwareManager = NULL;
-    }
-    HardwareManager hardware;
-};
+class CalibrationFormatsTest : public HardwareTest {};
 
 TEST_F(CalibrationFormatsTest, ABlankTapeIsPlayedOnBothInputsAndTheBoxIsPutBack) {
     ASSERT_TRUE(hardware.OpenKestorPort());

@@ -18,7 +18,7 @@
 #include "plat/User.h"
 #include "shell/StringUtil.h"
 
-using deck_kit::DeckTest;
+using deck_kit::HardwareTest;
 
 namespace {
 
@@ -56,14 +56,8 @@ private:
     bool m_released = false;
 };
 
-class SetupDetectTest : public DeckTest {
+class SetupDetectTest : public HardwareTest {
 protected:
-    SetupDetectTest() { app.m_pHardwareManager = &hardware; }
-    ~SetupDetectTest() override {
-        hardware.DisconnectDecks();
-        hardware.DeleteKestor();
-        app.m_pHardwareManager = NULL;
-    }
     // Runs a dialog whose action does the dialog's timer work and then presses the button.
     template <class Dialog>
     INT_PTR RunWithTimer(Dialog& dialog, int timer, int button, const char* shot,
@@ -86,7 +80,6 @@ protected:
         plat::dialogs::PushAnswer(answer);
         return dialog.DoModal();
     }
-    HardwareManager hardware;
 };
 
 TEST_F(SetupDetectTest, CableSearchStopsAtThePortThatAnswers) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Vorapi32.h"
+#include "capture/HardwareManager.h"
 #include "devices/DeckCable.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
@@ -79,6 +80,20 @@ protected:
 private:
     int m_fps;
     double m_videoRate;
+};
+
+// The same with the application's hardware connection manager, which the set-up dialogs and the
+// calibration reach through the application; its decks and box go with the test.
+class HardwareTest : public DeckTest {
+protected:
+    HardwareTest() { app.m_pHardwareManager = &hardware; }
+    explicit HardwareTest(const plat::LayoutOptions& layout) : DeckTest(layout) { app.m_pHardwareManager = &hardware; }
+    ~HardwareTest() override {
+        hardware.DisconnectDecks();
+        hardware.DeleteKestor();
+        app.m_pHardwareManager = NULL;
+    }
+    HardwareManager hardware;
 };
 
 }  // namespace deck_kit

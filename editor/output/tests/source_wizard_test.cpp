@@ -14,21 +14,15 @@
 #include "shell/MessageBoxes.h"
 #include "shell/StringUtil.h"
 
-using deck_kit::DeckTest;
+using deck_kit::HardwareTest;
 
 namespace {
 
 const char kLancOnCom1[] = "[Ports]\r\nLPT1=box\r\nCOM1=deckcable\r\n[Deck cable]\r\nType=1\r\n"
                            "[Source deck]\r\nProtocol=LANC\r\nTape=sample\r\n";
 
-class SourceWizardTest : public DeckTest {
+class SourceWizardTest : public HardwareTest {
 protected:
-    SourceWizardTest() { app.m_pHardwareManager = &hardware; }
-    ~SourceWizardTest() override {
-        hardware.DisconnectDecks();
-        hardware.DeleteKestor();
-        app.m_pHardwareManager = NULL;
-    }
 
     // Runs the wizard with the script acting on its window; what the script leaves open is cancelled.
     INT_PTR Run(std::function<void()> script) {
@@ -84,7 +78,6 @@ protected:
         return text;
     }
 
-    HardwareManager hardware;
     std::unique_ptr<EzSourceWizard> wizard;
     HWND sheet = NULL;
     std::string boxText;
