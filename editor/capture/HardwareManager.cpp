@@ -404,12 +404,14 @@ int HardwareManager::ProbeKestorOpen(Kestor* box) {
         m_bProbeHung = TRUE;
         return 0;
     }
-    auto abandoned = std::make_shared<std::atomic<bool>>(false);
+    // Who is left with the box when the time runs out: the probe's thread, unless it ended first.
+    enum { running, ended, abandoned };
+    auto state = std::make_shared<std::atomic<int>>(running);
     const int kHung = -1;
     const int opened = probe.Run(
-        [box, abandoned] {
+        [box, state] {
             const int result = box->Open(1);
-            if (abandoned->load()) {
+            if (state->exchange(ended) == abandoned) {
                 box->Close();
                 delete box;
             }
@@ -418,7 +420,12 @@ int HardwareManager::ProbeKestorOpen(Kestor* box) {
         kHung);
     if (opened != kHung)
         return opened;
-    abandoned->store(true);
+    if (state->exchange(abandoned) == ended) {
+        // It ended as the time ran out: the box stays, without the port it may have claimed.
+        box->Close();
+        m_bProbeHung = TRUE;
+        return 0;
+    }
     LogMessage("HardwareManager::ProbeKestorOpen(): the port did not answer in time\n");
     if (box == m_pKestor) {
         m_pKestor = NULL;
