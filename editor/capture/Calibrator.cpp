@@ -218,8 +218,8 @@ BOOL Calibrator::WaitForCut() {
     }
 }
 
-BOOL Calibrator::Playback() {
-    m_pKestor->SetVideoFormat(KR_INPUT_1);
+BOOL Calibrator::Playback(KR_VIDEO_FORMAT input) {
+    m_pKestor->SetVideoFormat(input);
     m_pKestor->SetVideoMode(KR_VIDEO_ONLY);
     m_pKestor->SetVideoSync(KR_LIVE);
     m_pDetect->SetSensitivity(30, 0, 255, 2);
@@ -300,7 +300,8 @@ int Calibrator::MeasureBothFormats() {
             m_pKestor->SetVideoFormat(KR_INPUT_2);
             m_pKestor->Open(1);
             m_status = statusOk;
-            played = Playback();
+            // The second try plays on the other input, not again on the first.
+            played = Playback(KR_INPUT_2);
         }
     }
     m_pKestor->Close();

@@ -81,7 +81,8 @@ protected:
     BOOL StopAndRewind();
     void CountStep();
     BOOL Record();
-    BOOL Playback();
+    // Plays the recorded segments back with the box on the video input.
+    BOOL Playback(KR_VIDEO_FORMAT input = KR_INPUT_1);
     BOOL ShowColour(int level);
     // Waits for the next cut at frame 3 or later; FALSE when the detection gives up.
     BOOL WaitForCut();

@@ -558,7 +558,7 @@ void Camcorder::OnTimerTick() {
             m_nCaptureState = stateIdle;
             FinishCapture();
             CString text;
-            text.Format(LoadResString(50746), static_cast<LPCTSTR>(m_captureFileName));
+            text.Format(LoadResString(50791), static_cast<LPCTSTR>(m_captureFileName));
             ShowMessageBox(text, CString(), MB_OK | MB_ICONEXCLAMATION, this);
             break;
         }

@@ -2,7 +2,11 @@
 
 #include <conio.h>
 
+#include <atomic>
+#include <memory>
+
 #include "KestorPlus.h"
+#include "capture/TimedProbe.h"
 #include "output/Deck.h"
 #include "output/DeckManager.h"
 #include "output/IRDeck.h"
@@ -393,7 +397,45 @@ int HardwareManager::CloseKestor() {
     return m_pKestor ? m_pKestor->Close() : 0;
 }
 
-int HardwareManager::OpenKestorPort() {
+int HardwareManager::ProbeKestorOpen(Kestor* box) {
+    m_bProbeHung = FALSE;
+    TimedProbe& probe = ParallelProbe();
+    if (probe.IsHung()) {
+        m_bProbeHung = TRUE;
+        return 0;
+    }
+    // Who is left with the box when the time runs out: the probe's thread, unless it ended first.
+    enum { running, ended, abandoned };
+    auto state = std::make_shared<std::atomic<int>>(running);
+    const int kHung = -1;
+    const int opened = probe.Run(
+        [box, state] {
+            const int result = box->Open(1);
+            if (state->exchange(ended) == abandoned) {
+                box->Close();
+                delete box;
+            }
+            return result;
+        },
+        kHung);
+    if (opened != kHung)
+        return opened;
+    if (state->exchange(abandoned) == ended) {
+        // It ended as the time ran out: the box stays, without the port it may have claimed.
+        box->Close();
+        m_bProbeHung = TRUE;
+        return 0;
+    }
+    LogMessage("HardwareManager::ProbeKestorOpen(): the port did not answer in time\n");
+    if (box == m_pKestor) {
+        m_pKestor = NULL;
+        m_bKestorOpen = FALSE;
+    }
+    m_bProbeHung = TRUE;
+    return 0;
+}
+
+int HardwareManager::OpenKestorPort(BOOL asProbe) {
     m_bKestorOpen = FALSE;
     Kestor* box = EnsureKestor();
     Settings* settings = GetSettings();
@@ -408,7 +450,9 @@ int HardwareManager::OpenKestorPort() {
         return 0;
     box->SetParallelPort(static_cast<unsigned short>(address), name);
     box->SetVideoFormat(settings && settings->GetVideoFormat() ? KR_INPUT_2 : KR_INPUT_1);
-    const int opened = box->Open(1);
+    const int opened = asProbe ? ProbeKestorOpen(box) : box->Open(1);
+    if (asProbe && m_bProbeHung)
+        return 0;
     const int mode = opened ? box->SetVideoMode(KR_VIDEO_ONLY) : 0;
     if (opened && mode) {
         m_bKestorOpen = TRUE;

@@ -70,8 +70,14 @@ public:
     // Makes sure the box object exists; 0.
     int TouchKestor(int create = 1);
     void CreateKestor();
-    // Opens the box on "LPT" + ("Port" + 1); 1 when open. A port outside 0 to 3 opens nothing.
-    int OpenKestorPort();
+    // Opens the box on "LPT" + ("Port" + 1); 1 when open. A port outside 0 to 3 opens nothing. As
+    // a probe of the port, the open runs under the printer ports' time limit (ProbeKestorOpen).
+    int OpenKestorPort(BOOL asProbe = FALSE);
+    // Kestor::Open(1) of the box as a probe of its port, ended after the time limit when the port
+    // hangs: then 0, m_bProbeHung is set, and the box belongs to the probe's thread, which deletes
+    // it when it ends (the manager makes a new one on next use). While an earlier probe still
+    // hangs nothing is tried.
+    int ProbeKestorOpen(Kestor* box);
     // Clears the board-open flag and closes the box, which frees the port for the capture driver.
     int CloseKestor();
     void SetVideoSync(BOOL review);
@@ -96,6 +102,7 @@ public:
 
     BOOL m_bConnected = FALSE;   // the connection flag
     BOOL m_bKestorOpen = FALSE;  // the board-open flag
+    BOOL m_bProbeHung = FALSE;   // the last box probe ran out of time
     DeckManager* m_pDeckManager = NULL;
     Deck* m_pSourceDeck = NULL;
     Deck* m_pRecordDeck = NULL;

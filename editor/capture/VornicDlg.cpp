@@ -198,18 +198,19 @@ int DetectVornicDlg::ProbePort(int port) {
     return result;
 }
 
+int SearchCablePorts(int results[4], const std::function<int(int port)>& probe) {
+    int found = -1;
+    for (int p = 0; p < 4; ++p) {
+        results[p] = found >= 0 ? 0 : probe(p);
+        if (found < 0 && (results[p] == 3 || results[p] == 4))
+            found = p;
+    }
+    return found;
+}
+
 void DetectVornicDlg::DetectPorts() {
     CWaitCursor wait;
-    m_detectedPort = -1;
-    for (int p = 0; p < 4; ++p) {
-        if (m_detectedPort >= 0) {
-            m_results[p] = 0;
-            continue;
-        }
-        m_results[p] = ProbePort(p);
-        if (m_results[p] == 3 || m_results[p] == 4)
-            m_detectedPort = p;
-    }
+    m_detectedPort = SearchCablePorts(m_results, [this](int port) { return ProbePort(port); });
 }
 
 void DetectVornicDlg::OnTimer(UINT id) {
@@ -272,7 +273,7 @@ void DetectKavloMixerDlg::DetectPorts() {
             continue;
         }
         box->SetParallelPort(static_cast<unsigned short>(address), name);
-        if (box->Open(1)) {
+        if (hardware->ProbeKestorOpen(box)) {
             box->Close();
             m_results[p] = resultFound;
             ShowAndSet(this, indicator, text, 50416);

@@ -4,6 +4,8 @@
 #pragma once
 #include <afxwin.h>
 
+#include <functional>
+
 #include "shell/DibButton.h"
 #include "shell/TDialog.h"
 
@@ -34,6 +36,10 @@ protected:
 
     DibButton m_help, m_detect, m_cancel, m_ok;
 };
+
+// Probes the four serial ports in turn until one answers 3 or 4 (the cable, with or without its
+// deck), which is returned (-1 when none); the ports after it get 0 without a probe.
+int SearchCablePorts(int results[4], const std::function<int(int port)>& probe);
 
 // Looks for the cable on COM1 to COM4, 100 ms after it opens, and shows each port's answer.
 class DetectVornicDlg : public TDialog {

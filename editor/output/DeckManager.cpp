@@ -1,6 +1,7 @@
 #include "output/DeckManager.h"
 
 #include "Vorapi32.h"
+#include "capture/TimedProbe.h"
 #include "model/Timecode.h"
 #include "output/Deck.h"
 #include "output/DeckHardware.h"
@@ -41,7 +42,9 @@ int DeckManager::DetectCable(int port, int cableType, int protocol, int extra) {
     body->lastResult = Deck::resultOk;
     const int type = cableType >= 1 && cableType <= 3 ? cableType : 0;
     const int wire = protocol == 2 ? 1 : protocol == 3 ? 2 : 0;
-    const int found = vr32CableDetect(type, wire, port, extra);
+    // A port that opens and never answers must not hang the set-up: past the time limit it
+    // counts as nothing found.
+    const int found = SerialProbe().Run([=] { return vr32CableDetect(type, wire, port, extra); }, 0);
     return found >= 1 && found <= 4 ? found + 1 : 1;
 }
 

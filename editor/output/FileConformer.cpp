@@ -30,7 +30,7 @@ enum {
     kDone = 50718,
     kMeasured = 50720,
     kMaking = 50734,
-    kCannotPlay = 50763,
+    kCannotPlay = 50793,
 };
 
 CString FileNameOf(const CString& path) {

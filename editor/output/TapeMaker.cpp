@@ -48,7 +48,7 @@ enum {
     kInsertTapeCaption = 50736,
     kTapeWithTimecode = 50760,
     kTapeWithoutTimecode = 50761,
-    kDeckNotAnswering = 50762,
+    kDeckNotAnswering = 50792,
 };
 
 std::atomic<int> g_useTapeSync{1};

@@ -58,8 +58,8 @@ int VaZazivDlg::CheckPorts(int* port) {
             hardware->CloseKestor();
             settings->SetMixerPort(p);
             hardware->TouchKestor();
-            hardware->OpenKestorPort();
-            code = hardware->EnsureKestor()->GetErrorCode();
+            hardware->OpenKestorPort(TRUE);
+            code = hardware->m_bProbeHung ? portFailed : hardware->EnsureKestor()->GetErrorCode();
             hardware->CloseKestor();
         }
         LogMessage("VaZazivDlg::CheckPorts(): Port=%d, kestor err=%d\n", p, code);

@@ -29,6 +29,10 @@ public:
     BOOL OnQueryCancel() override;
     LRESULT OnWizardNext() override { return 0; }
     BOOL OnWizardFinish() override { return FALSE; }
+    // The deck wizards' hooks, asked on Next: the page's data is stored before the wizard moves on;
+    // the check answers 0 to go on, a negative number to stay, n > 0 to go to page n - 1.
+    virtual int StorePageData() { return 0; }
+    virtual int CheckBeforeNext() { return 0; }
 
     TDialogBgdHook m_bgdHook;
     int m_bCancelAsked;

@@ -14,6 +14,7 @@
 #include "model/Movie.h"
 #include "model/RefObject.h"
 #include "model/Undoer.h"
+#include "shell/FirstTimeSetup.h"
 #include "shell/Fonts.h"
 #include "shell/MessageBoxes.h"
 #include "shell/MessageLog.h"
@@ -307,9 +308,14 @@ BOOL ZandorApp::InitInstance() {
         player->Invalidate();
         player->SetPosition(Timecode(0));
     }
+    m_bStartingUp = 0;
+    // Until the hardware is set up, the editor offers the set-up once its window is up.
+    if (!FirstTimeSetup::IsDone()) {
+        FirstTimeSetup setup(m_pMainWnd, ZandorView::Get());
+        setup.Run();
+    }
     if (GetMixerSetupDone())
         m_pHardwareManager->GetKestor();
-    m_bStartingUp = 0;
     return TRUE;
 }
 

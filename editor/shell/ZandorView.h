@@ -34,7 +34,7 @@ class ZandorView : public CFormView {
 public:
     enum { IDD = 810 };
     // The Setup menu's hardware entries.
-    enum { idBoxConnection = 32990, idRecordDeckCalibration = 32991 };
+    enum { idBoxConnection = 32990, idRecordDeckCalibration = 32991, idSourceDeckWizard = 32992 };
 
     ZandorView();
     ~ZandorView() override;
@@ -122,6 +122,8 @@ protected:
     // The box's port check, then the video stream set-up measured again for the port.
     afx_msg void OnBoxConnection();
     afx_msg void OnRecordDeckCalibration();
+    // The source-deck wizard; a finished run marks the source deck set up.
+    afx_msg void OnSourceDeckWizard();
     afx_msg void OnClosePlayer();
     afx_msg void OnDumpMovie();
     afx_msg void InsertObject();

@@ -1,5 +1,7 @@
 #include "app/COLOR_CONTROLS.h"
 
+#include <afxpriv.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "render/RAMP.h"
 
 IMPLEMENT_DYNAMIC(COLOR_BUTTON, OWNERDRAW_BUTTON)
+IMPLEMENT_DYNAMIC(WINDOW_COLOR_BUTTON, COLOR_BUTTON)
 IMPLEMENT_DYNAMIC(EYEBUT, BITMAP_BUTTON)
 IMPLEMENT_DYNAMIC(PALETTE_BUTTON, OWNERDRAW_BUTTON)
 IMPLEMENT_DYNAMIC(PALETTE1D_BUTTON, PALETTE_BUTTON)
@@ -72,6 +75,39 @@ COLORREF COLOR_BUTTON::GetColorRef() const { return PackedToColorRef(m_color->Ge
 void COLOR_BUTTON::SetColorRef(COLORREF colour) {
     KPTR<KCOLOR> made(new KCOLOR(RGBA{GetBValue(colour), GetGValue(colour), GetRValue(colour), 255}));
     SetColor(made);
+}
+
+BEGIN_MESSAGE_MAP(WINDOW_COLOR_BUTTON, COLOR_BUTTON)
+ON_MESSAGE(BM_SETCHECK, OnSetCheck)
+ON_MESSAGE(BM_GETCHECK, OnGetCheck)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+int WINDOW_COLOR_BUTTON::SetState(int, LPARAM) {
+    m_checkState = 0;
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+    return 0;
+}
+
+int WINDOW_COLOR_BUTTON::GetState(WPARAM, LPARAM) { return m_checkState; }
+
+void WINDOW_COLOR_BUTTON::OnMouseMove(UINT, CPoint) {}
+
+void WINDOW_COLOR_BUTTON::OnLButtonUp(UINT, CPoint point) {
+    if (GetCapture() == this)
+        ReleaseCapture();
+    CRect client;
+    GetClientRect(&client);
+    if (client.PtInRect(point)) {
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_COMMAND, MAKEWPARAM(m_controlId ? m_controlId : GetDlgCtrlID(), 0), 0);
+    } else {
+        SendToMainWindow(WM_SETMESSAGESTRING, 0xE001, 0);
+    }
+    Invalidate(FALSE);
 }
 
 void COLOR_BUTTON::DrawFace() {

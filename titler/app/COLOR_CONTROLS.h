@@ -31,6 +31,21 @@ private:
     KPTR<KCOLOR> m_color;
 };
 
+// The swatch of the window-colour preference: never checked, deaf to mouse moves, and a click
+// goes to its dialog (WM_COMMAND with its id) instead of the main window.
+class WINDOW_COLOR_BUTTON : public COLOR_BUTTON {
+    DECLARE_DYNAMIC(WINDOW_COLOR_BUTTON)
+public:
+    // The check state stays 0 whatever is asked.
+    int SetState(int state, LPARAM unused) override;
+    int GetState(WPARAM unused, LPARAM unused2) override;
+
+protected:
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+};
+
 // Picks a colour where the mouse is released: from the window under the pointer when it is a
 // window of this program that answers the colour request, else the pixel on the screen. The
 // notification window then gets WM_COMMAND (id, 0x200).

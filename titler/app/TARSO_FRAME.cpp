@@ -8,6 +8,7 @@
 #include "app/DOC_MANAGER.h"
 #include "app/INSYNC.h"
 #include "app/JUSTIFY_PICKER_DLG.h"
+#include "app/THUMBNAIL_CACHE.h"
 #include "app/LAYOUT_LIST.h"
 #include "app/PRESETS_DOC.h"
 #include "app/PRESETS_VIEW.h"
@@ -133,6 +134,8 @@ ON_UPDATE_COMMAND_UI(ID_HELP_USING, OnUpdateHelp)
 ON_COMMAND_EX_RANGE(59396, 59401, OnBarCheck)
 ON_UPDATE_COMMAND_UI_RANGE(59396, 59401, OnUpdateControlBarMenu)
 ON_COMMAND_RANGE(CMD_BOLD, CMD_UNDERLINE, OnTextStyle)
+ON_COMMAND(CMD_FONT_BROWSER, OnBrowseTypefaces)
+ON_COMMAND(CMD_LOOK_BROWSER, OnBrowseLooks)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
@@ -143,6 +146,7 @@ TARSO_FRAME::TARSO_FRAME() {
 }
 
 TARSO_FRAME::~TARSO_FRAME() {
+    delete m_thumbnails;
     if (m_lookLibrary) {
         if (GetLookLibrary() == m_lookLibrary)
             SetLookLibrary(nullptr);
@@ -233,6 +237,7 @@ int TARSO_FRAME::OnCreate(LPCREATESTRUCT create) {
     }
     m_lookLibrary = new LOOK_LIBRARY;
     SetLookLibrary(m_lookLibrary);
+    m_thumbnails = new THUMBNAIL_CACHE;
     ModifyStyle(0xB0000, 0);
     m_captionPainter = new CaptionPainter;
     if (!m_captionPainter->Attach(this))

@@ -16,6 +16,7 @@
 class CaptionPainter;
 class KBOX;
 class LOOK_LIBRARY;
+class THUMBNAIL_CACHE;
 
 class TARSO_CLIENT : public CWnd {
 public:
@@ -86,9 +87,17 @@ public:
     // The presets window at the right edge, the title window as large as the rest allows at the
     // canvas aspect.
     void CenterGraphicView();
+    // Activates the find and replace dialog when there is one; otherwise opens it, find only or
+    // with replacing.
+    void OpenFindReplace(BOOL findOnly);
     CWnd* GetFindReplaceDialog() const { return m_findReplace; }
     void ClearFindReplaceDialog() { m_findReplace = nullptr; }
     CaptionPainter* GetCaptionPainter() { return m_captionPainter; }
+    // The pictures of the typeface and look browser, kept for the run.
+    THUMBNAIL_CACHE* GetThumbnailCache() const { return m_thumbnails; }
+    // The browser of the kind (0 typefaces, 1 looks), its list prepared on first use; the chosen
+    // typeface goes to the style, the chosen look replaces the style's.
+    void Browse(int kind);
 
     // 0 open, 1 closing, 2 closing with the settings saved, -1 a fatal close was requested.
     int GetCloseState() const { return m_closeState; }
@@ -135,6 +144,8 @@ protected:
     afx_msg void OnUpdateAbout(CCmdUI* cmd);
     afx_msg void OnUpdateHelp(CCmdUI* cmd);
     afx_msg void OnTextStyle(UINT id);
+    afx_msg void OnBrowseTypefaces();
+    afx_msg void OnBrowseLooks();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -157,6 +168,7 @@ private:
     BOOL m_hidden = FALSE;
     BOOL m_inForceDisable = FALSE;
     CWnd* m_findReplace = nullptr;
+    THUMBNAIL_CACHE* m_thumbnails = nullptr;
 };
 
 // The main frame, or null before it is made and after it is gone.

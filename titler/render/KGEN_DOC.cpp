@@ -591,7 +591,8 @@ void KGEN_DOC::SetModifiedFlag(BOOL modified) {
 }
 
 void KGEN_DOC::UpdateTitle() {
-    if (!m_ready)
+    // A private sample (a button's or the browser's letters) has no window title to keep.
+    if (!m_ready || m_sample)
         return;
     TARSO_DOC::UpdateTitle();
     TARSO_FRAME* main = GetMainFrame();

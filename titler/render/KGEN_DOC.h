@@ -404,6 +404,13 @@ public:
     // The current field's cursor in screen units (0, 0 without a field).
     void GetCursorCoordinates(double* x, double* y) const;
     afx_msg void OnClearBackground();
+    // The background dialog (34000), find and replace (57636, 57641) and find again (34003).
+    afx_msg void OnBackgroundDialog();
+    afx_msg void OnFind();
+    afx_msg void OnReplace();
+    afx_msg void OnFindAgain();
+    // This title is the current one and the document of the active window.
+    BOOL IsActiveGraphicDoc() const;
     afx_msg void OnSelectField();
     afx_msg void OnUpdateSelectField(CCmdUI* item);
     afx_msg void OnSelectLayers();
@@ -437,6 +444,8 @@ private:
 
 // replace_background and replace_texture.
 void register_title_doc_commands();
+// replace_background of the current title with the picture, as the user's command.
+intptr_t perform_replace_background(int flags, const char* name);
 // The selected rectangle replaced by one covering the canvas, with its look; nothing on a locked
 // layer or without a selected rectangle.
 int cmd_full_screen();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/DEBUG_OPTIONS.h"
+#include "app/FIND_REPLACE_DIALOG.h"
 #include "app/DOC_MANAGER.h"
 #include "app/PREFERENCE.h"
 #include "app/TARSO_APP.h"
@@ -60,9 +61,11 @@ ON_WM_PAINT()
 ON_WM_VSCROLL()
 ON_WM_HSCROLL()
 ON_MESSAGE(WM_PICK_COLOR, OnPickColor)
+ON_REGISTERED_MESSAGE(WM_FIND_REPLACE, OnFindReplace)
 END_MESSAGE_MAP()
 
 KGEN_VIEW::KGEN_VIEW() {
+    RegisterFindReplaceMessage();
     m_renderMode = GetPreference()->GetViewRenderMode();
     m_markers = std::make_unique<MARKER_SET>(this);
     m_visibleBox = CANVAS::Current();
@@ -623,6 +626,15 @@ void KGEN_VIEW::OnPrint(CDC* dc, CPrintInfo*) {
 }
 
 // ---- the colour under a point, the update timer, resolution changes ------------------------------------
+
+LRESULT KGEN_VIEW::OnFindReplace(WPARAM, LPARAM) {
+    // Through the current title, as every other command reaches the dialog.
+    if (GetCurrentKgenDoc())
+        if (TARSO_FRAME* frame = GetMainFrame())
+            if (auto* dialog = dynamic_cast<FIND_REPLACE_DIALOG*>(frame->GetFindReplaceDialog()))
+                dialog->OnFindReplace();
+    return 0;
+}
 
 LRESULT KGEN_VIEW::OnPickColor(WPARAM, LPARAM point) {
     const int x = static_cast<int>((static_cast<DWORD>(point) >> 16) & 0xFFFF);

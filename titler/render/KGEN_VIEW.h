@@ -86,6 +86,8 @@ public:
     // The eye-dropper's query: the render pixel under a client point (x high word, y low word),
     // as a new colour object; none outside the render buffer.
     LRESULT OnPickColor(WPARAM, LPARAM point);
+    // The find and replace dialog's notification, handed on to the frame's dialog.
+    LRESULT OnFindReplace(WPARAM, LPARAM);
 
     // ---- MARKER_VIEW ----
     const D4MATRIX& GetViewMatrix() const override { return m_viewMatrix; }

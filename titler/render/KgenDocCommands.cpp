@@ -5,9 +5,14 @@
 #include <afxcoll.h>
 #include <afxdlgs.h>
 
+#include <memory>
+
+#include "app/BKG_DLG.h"
 #include "app/CLIPBOARD.h"
 #include "app/DocCommands.h"
+#include "app/FIND_REPLACE_DIALOG.h"
 #include "app/PREFERENCE.h"
+#include "app/TARSO_FRAME.h"
 #include "app/TarsoStatus.h"
 #include "imaging/FBOX.h"
 #include "imaging/PICTURE_FILE.h"
@@ -19,7 +24,9 @@
 #include "lang/TextDelete.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
+#include "render/GraphicCommands.h"
 #include "render/LOOK.h"
+#include "render/RAMP.h"
 #include "render/TEXTURE.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
@@ -81,8 +88,16 @@ ON_COMMAND(57634, OnCopyGraphic)
 ON_UPDATE_COMMAND_UI(57634, OnUpdateNeedsSelection)
 ON_COMMAND(57635, OnCutGraphic)
 ON_UPDATE_COMMAND_UI(57635, OnUpdateNeedsSelection)
+ON_COMMAND(57636, OnFind)
+ON_UPDATE_COMMAND_UI(57636, OnUpdateEnabled)
+ON_COMMAND(57641, OnReplace)
+ON_UPDATE_COMMAND_UI(57641, OnUpdateEnabled)
+ON_COMMAND(34003, OnFindAgain)
+ON_UPDATE_COMMAND_UI(34003, OnUpdateEnabled)
 ON_COMMAND(57642, OnSelectAllLetters)
 ON_UPDATE_COMMAND_UI(57642, OnUpdateEnabled)
+ON_COMMAND(34000, OnBackgroundDialog)
+ON_UPDATE_COMMAND_UI(34000, OnUpdateEnabled)
 ON_COMMAND(34001, OnPictureRectangle)
 ON_UPDATE_COMMAND_UI(34001, OnUpdateEnabled)
 ON_COMMAND(34002, OnDeleteSelected)
@@ -285,6 +300,85 @@ void KGEN_DOC::OnUpdateCoordinates(CCmdUI* item) {
 void KGEN_DOC::OnClearBackground() {
     if (confirm_linked_edit())
         perform_clear(PA_USER, 3, -1);
+}
+
+void KGEN_DOC::OnBackgroundDialog() {
+    if (!confirm_linked_edit())
+        return;
+    // The dialog opens on the kind of the background shader; another kind of shader has no page.
+    SHADER* shader = GetBackgroundShader();
+    const int mode = GetBackgroundMode();
+    std::unique_ptr<BKG_DLG> dialog;
+    if (!shader) {
+        dialog = std::make_unique<BKG_DLG>(AfxGetMainWnd());
+    } else if (auto* colour = dynamic_cast<KCOLOR*>(shader)) {
+        dialog = std::make_unique<BKG_DLG>(colour, mode, AfxGetMainWnd());
+    } else if (auto* ramp = dynamic_cast<RAMP*>(shader)) {
+        dialog = std::make_unique<BKG_DLG>(ramp->m_corners[0], ramp->m_corners[1], ramp->m_corners[2],
+                                           ramp->m_corners[3], mode, AfxGetMainWnd());
+    } else if (auto* texture = dynamic_cast<TEXTURE*>(shader)) {
+        dialog = std::make_unique<BKG_DLG>(texture->m_name, mode, AfxGetMainWnd());
+    } else {
+        return;
+    }
+    if (dialog->DoModal() != IDOK)
+        return;
+    switch (dialog->GetKind()) {
+    case BKG_DLG::KIND_NONE:
+        perform_clear(PA_USER, 3, -1);
+        break;
+    case BKG_DLG::KIND_COLOR: {
+        KPTR<KCOLOR> colour(new KCOLOR(*dialog->GetColor()));
+        perform_background_shader(PA_USER, colour, 0);
+        break;
+    }
+    case BKG_DLG::KIND_RAMP: {
+        KCOLOR* corners[4];
+        for (int i = 0; i < 4; i++)
+            corners[i] = new KCOLOR(*dialog->GetCornerColor(i));
+        KPTR<RAMP> ramp(
+            new RAMP(corners[0], corners[1], corners[2], corners[3], 100, 100, 100, 0, 0, 0, 0, 0, nullptr, 21));
+        perform_background_shader(PA_USER, ramp, 0);
+        break;
+    }
+    case BKG_DLG::KIND_PICTURE: {
+        CWaitCursor wait;
+        // replace_background keeps the background mode: a title showing no background would
+        // keep the chosen picture hidden, so it is shown as well.
+        if (perform_replace_background(PA_USER, dialog->GetPictureName()) && GetBackgroundMode() != 0)
+            perform_background_shader(PA_USER, GetBackgroundShader(), 0);
+        break;
+    }
+    default: break;
+    }
+}
+
+BOOL KGEN_DOC::IsActiveGraphicDoc() const {
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    CFrameWnd* child = main ? main->GetActiveFrame() : nullptr;
+    CDocument* active = child ? child->GetActiveDocument() : nullptr;
+    return active == this && GetCurrentKgenDoc() == this;
+}
+
+void KGEN_DOC::OnFind() {
+    if (IsActiveGraphicDoc() && GetMainFrame())
+        GetMainFrame()->OpenFindReplace(TRUE);
+    else
+        ::MessageBeep(MB_ICONEXCLAMATION);
+}
+
+void KGEN_DOC::OnReplace() {
+    if (IsActiveGraphicDoc() && GetMainFrame())
+        GetMainFrame()->OpenFindReplace(FALSE);
+    else
+        ::MessageBeep(MB_ICONEXCLAMATION);
+}
+
+void KGEN_DOC::OnFindAgain() {
+    if (IsActiveGraphicDoc())
+        FIND_REPLACE_DIALOG::RunFindCommand(0);
+    else
+        ::MessageBeep(MB_ICONEXCLAMATION);
 }
 
 void KGEN_DOC::OnSelectField() { k_perform(PA_USER, &cmd_select, 25); }

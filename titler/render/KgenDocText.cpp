@@ -11,6 +11,7 @@
 #include "lang/CHOICE_DESC.h"
 #include "lang/KBindings.h"
 #include "lang/KOBLIST.h"
+#include "lang/KPlayer.h"
 #include "lang/KVAL.h"
 #include "lang/PARAM_DESC.h"
 #include "lang/KStrings.h"
@@ -448,3 +449,12 @@ extern const PARAM_DESC kp_replace_texture[] = {
     {"type", nullptr, 0x903, nullptr, channel_doc_keywords, nullptr, LIT(-1), 0, nullptr, nullptr}};
 
 void register_title_doc_commands() { k_plug_commands(kTitleDocBindings); }
+
+intptr_t perform_replace_background(int flags, const char* name) {
+    KVAL args[4];
+    kval_set_string(name, &args[0]);
+    kval_set_int(-1, &args[1]);
+    kval_set_int(0, &args[2]);
+    kval_set_int(0, &args[3]);
+    return perform_cmd(flags, ROUTINE(cmd_replace_background), args, 4);
+}

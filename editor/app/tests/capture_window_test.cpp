@@ -22,6 +22,7 @@
 #include "model/MadeMovieLog.h"
 #include "output/TapeSync.h"
 #include "plat/PortIo.h"
+#include "shell/MessageBoxes.h"
 #include "shell/Settings.h"
 #include "shell/ZandorFrame.h"
 #include "window_kit.h"
@@ -475,6 +476,11 @@ TEST_F(NoDriverCapture, AFailedStartReturnsToIdleAndSaysWhy) {
     dialogs::ScriptedAnswer ok;  // the capture did not start
     ok.kind = dialogs::DialogKind::Dialog;
     ok.button = IDOK;
+    CString shown;
+    ok.action = [&](HWND box) {
+        if (auto* message = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(box)))
+            shown = message->m_text;
+    };
     dialogs::PushAnswer(ok);
     app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idRecord);
     ASSERT_TRUE(PumpUntil([&] { return dialogs::PendingAnswers() == 0 || camcorder->GetCaptureState() == Camcorder::stateIdle; }));
@@ -484,6 +490,7 @@ TEST_F(NoDriverCapture, AFailedStartReturnsToIdleAndSaysWhy) {
     EXPECT_TRUE(IsFrameMinimizeAllowed());
     EXPECT_TRUE(Traced("Camcorder::OnTimer(): capture did not start"));
     EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+    EXPECT_NE(shown.Find("could not be started"), -1) << static_cast<LPCTSTR>(shown);
 }
 
 }  // namespace

@@ -9,24 +9,19 @@
 #include "output/IRDeck.h"
 #include "shell/StringUtil.h"
 
-using deck_kit::DeckTest;
+using deck_kit::HardwareTest;
 
 namespace {
 
-class HardwareManagerTest : public DeckTest {
+class HardwareManagerTest : public HardwareTest {
 protected:
-    HardwareManagerTest() { app.m_pHardwareManager = &hardware; }
-    ~HardwareManagerTest() override {
-        hardware.DisconnectDecks();
-        app.m_pHardwareManager = NULL;
-    }
+    // A root whose first-time set-up is not done, so opening a deck is what marks it.
+    HardwareManagerTest() : HardwareTest(plat::LayoutOptions{{}, false}) {}
     int SourceState() {
         int position = 0, state = 0;
         hardware.GetSourceStatus(&position, &state);
         return state;
     }
-
-    HardwareManager hardware;
 };
 
 TEST_F(HardwareManagerTest, DecksComeFromTheSettingsOnFirstUse) {

@@ -1,25 +1,63 @@
 // The cable set-up and the two port searches against the bench: the cable on COM2, no cable, a
 // port another program holds; the box found on its printer port.
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "../../output/tests/deck_kit.h"
+#include "capture/EzContinueWizard.h"
 #include "capture/HardwareManager.h"
+#include "capture/TimedProbe.h"
 #include "capture/VornicDlg.h"
 #include "kavlo/TempRoot.h"
+#include "plat/Clock.h"
+#include "plat/Devices.h"
 #include "plat/Display.h"
 #include "plat/User.h"
 #include "shell/StringUtil.h"
 
-using deck_kit::DeckTest;
+using deck_kit::HardwareTest;
 
 namespace {
 
-class SetupDetectTest : public DeckTest {
-protected:
-    SetupDetectTest() { app.m_pHardwareManager = &hardware; }
-    ~SetupDetectTest() override {
-        hardware.DisconnectDecks();
-        hardware.DeleteKestor();
-        app.m_pHardwareManager = NULL;
+// A port that opens and then never answers: its first read (or, for a printer port, its opening)
+// moves the held clock past the probe's time limit and waits until the test lets it go.
+class HangingPort : public plat::PortDevice {
+public:
+    explicit HangingPort(bool hangOnOpen) : m_hangOnOpen(hangOnOpen) {}
+    void Opened() override {
+        if (m_hangOnOpen)
+            Hang();
     }
+    uint32_t Read(void*, uint32_t, uint32_t* done) override {
+        Hang();
+        *done = 0;
+        return 0;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+
+private:
+    void Hang() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_released)
+            return;
+        plat::Clock::Advance(10000);
+        m_wake.wait(lock, [this] { return m_released; });
+    }
+    bool m_hangOnOpen;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+};
+
+class SetupDetectTest : public HardwareTest {
+protected:
     // Runs a dialog whose action does the dialog's timer work and then presses the button.
     template <class Dialog>
     INT_PTR RunWithTimer(Dialog& dialog, int timer, int button, const char* shot,
@@ -42,7 +80,6 @@ protected:
         plat::dialogs::PushAnswer(answer);
         return dialog.DoModal();
     }
-    HardwareManager hardware;
 };
 
 TEST_F(SetupDetectTest, CableSearchStopsAtThePortThatAnswers) {
@@ -143,6 +180,82 @@ TEST_F(SetupDetectTest, BoxSearchFindsItsPrinterPort) {
     EXPECT_EQ(dialog.m_results[1], DetectKavloMixerDlg::resultFound);
     EXPECT_EQ(dialog.m_results[2], DetectKavloMixerDlg::resultNoPort);
     EXPECT_EQ(dialog.GetFoundPort(), 1);
+}
+
+TEST_F(SetupDetectTest, ContinueWizardGoesOnOnlyByItsBackButton) {
+    struct Case {
+        int button;
+        BOOL result;
+    } cases[] = {{TWizard::idBack, TRUE}, {IDCANCEL, FALSE}};
+    for (const Case& c : cases) {
+        BOOL next = TRUE, help = TRUE, back = FALSE, cancel = FALSE;
+        plat::dialogs::PushAnswer({plat::dialogs::DialogKind::Dialog,
+                                   [&](HWND sheet) {
+                                       auto enabled = [sheet](int id) { return ::IsWindowEnabled(::GetDlgItem(sheet, id)); };
+                                       next = enabled(TWizard::idNext);
+                                       help = enabled(TWizard::idHelp);
+                                       back = enabled(TWizard::idBack);
+                                       cancel = enabled(IDCANCEL);
+                                       if (c.button == TWizard::idBack) {
+                                           RECT rect;
+                                           ::GetWindowRect(sheet, &rect);
+                                           plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("setup_continue"), &rect);
+                                       }
+                                   },
+                                   c.button});
+        EXPECT_EQ(ShowEzContinueWizard(), c.result) << c.button;
+        EXPECT_FALSE(next);
+        EXPECT_FALSE(help);
+        EXPECT_TRUE(back);
+        EXPECT_TRUE(cancel);
+    }
+    // Both can be made by their class names.
+    for (CRuntimeClass* kind : {RUNTIME_CLASS(EzContinueWizard), RUNTIME_CLASS(EzSetupContinuePg)}) {
+        std::unique_ptr<CObject> made(kind->CreateObject());
+        EXPECT_NE(made, nullptr) << kind->m_lpszClassName;
+    }
+}
+
+// A port that hangs is given up after the time limit and reported as answering nothing; while it
+// still hangs no other port of its kind is tried; once it lets go the search works again.
+TEST_F(SetupDetectTest, AProbeOfAPortThatHangsEndsAfterItsTimeLimit) {
+    struct Case {
+        const char* name;
+        const char* port;
+        bool hangOnOpen;
+        TimedProbe& probe;
+        std::function<std::vector<int>()> search;
+        std::vector<int> whileHung, afterwards;
+    } cases[] = {
+        {"serial", "COM1", false, SerialProbe(),
+         [] {
+             DetectVornicDlg dialog;
+             dialog.DetectPorts();
+             return std::vector<int>(dialog.m_results, dialog.m_results + 4);
+         },
+         {1, 1, 1, 1}, {1, 4, 0, 0}},
+        {"parallel", "LPT1", true, ParallelProbe(),
+         [] {
+             DetectKavloMixerDlg dialog;
+             dialog.DetectPorts();
+             return std::vector<int>(dialog.m_results, dialog.m_results + 4);
+         },
+         {5101, 5101, 5107, 5107}, {5101, 5100, 5107, 5107}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench("[Ports]\r\nLPT1=\r\nLPT2=box\r\nCOM1=\r\nCOM2=deckcable\r\n[Port addresses]\r\nLPT3=0\r\nLPT4=0\r\n"
+              "[Deck cable]\r\nType=1\r\n[Source deck]\r\nProtocol=LANC\r\nTape=sample\r\n");
+        settings->SetSourceDeckType(1);
+        auto hanging = std::make_shared<HangingPort>(c.hangOnOpen);
+        plat::AttachPortDevice(c.port, hanging);
+        EXPECT_EQ(c.search(), c.whileHung);
+        EXPECT_TRUE(c.probe.IsHung());
+        hanging->Release();
+        EXPECT_TRUE(c.probe.WaitForHung(INFINITE));
+        EXPECT_EQ(c.search(), c.afterwards);
+        plat::AttachPortDevice(c.port, nullptr);
+    }
 }
 
 }  // namespace

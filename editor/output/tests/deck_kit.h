@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Vorapi32.h"
+#include "capture/HardwareManager.h"
 #include "devices/DeckCable.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
@@ -24,7 +25,9 @@ namespace deck_kit {
 
 class DeckTest : public kavlo::test::HeldClockTest {
 protected:
-    DeckTest() : m_fps(Timecode::GetFramesPerSecond()), m_videoRate(Timecode::GetVideoRate()) {
+    DeckTest() : DeckTest(plat::LayoutOptions{}) {}
+    explicit DeckTest(const plat::LayoutOptions& layout)
+        : root(layout), m_fps(Timecode::GetFramesPerSecond()), m_videoRate(Timecode::GetVideoRate()) {
         plat::dialogs::ResetDialogTesting();
         plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::DefaultButton);
         log = std::make_unique<MessageLog>(CString("C:\\deck.log"));
@@ -77,6 +80,20 @@ protected:
 private:
     int m_fps;
     double m_videoRate;
+};
+
+// The same with the application's hardware connection manager, which the set-up dialogs and the
+// calibration reach through the application; its decks and box go with the test.
+class HardwareTest : public DeckTest {
+protected:
+    HardwareTest() { app.m_pHardwareManager = &hardware; }
+    explicit HardwareTest(const plat::LayoutOptions& layout) : DeckTest(layout) { app.m_pHardwareManager = &hardware; }
+    ~HardwareTest() override {
+        hardware.DisconnectDecks();
+        hardware.DeleteKestor();
+        app.m_pHardwareManager = NULL;
+    }
+    HardwareManager hardware;
 };
 
 }  // namespace deck_kit

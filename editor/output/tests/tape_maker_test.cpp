@@ -12,6 +12,7 @@
 #include "output/TapeSync.h"
 #include "plat/Clock.h"
 #include "plat/Dialogs.h"
+#include "shell/MessageBoxes.h"
 
 #include <climits>
 #include <fstream>
@@ -387,9 +388,19 @@ TEST_F(Positioning, ADeckThatNeverFinishesRewindingEndsTheRunWithAMessage) {
     // The deck answers "rewinding" for ever.
     cable->Faults().oddState[0] = devices::DriverCode(4);
     ASSERT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    CString shown;
+    plat::dialogs::ScriptedAnswer box;
+    box.kind = plat::dialogs::DialogKind::Dialog;
+    box.button = IDYES;
+    box.action = [&](HWND window) {
+        if (auto* trouble = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(window)))
+            shown = trouble->m_text;
+    };
+    plat::dialogs::PushAnswer(box);
     EXPECT_FALSE(maker.RecalibrateTape(tape, FALSE, FALSE));
     EXPECT_TRUE(maker.Has("TapeMaker::RecalibrateTape(): the source deck did not finish rewinding"));
     EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), 1u);
+    EXPECT_STREQ(static_cast<LPCTSTR>(shown), "The source deck did not finish rewinding. Making the movie was stopped.");
 }
 
 }  // namespace

@@ -112,8 +112,10 @@ inline void DeleteValue(HKEY root, const std::string& section, const char* name)
 // the resource libraries it owns. The class-wide timecode rate is put back afterwards.
 class ShellTest : public ::testing::Test {
 protected:
-    ShellTest()
-        : m_fps(Timecode::GetFramesPerSecond()),
+    ShellTest() : ShellTest(plat::LayoutOptions{}) {}
+    explicit ShellTest(const plat::LayoutOptions& layout)
+        : root(layout),
+          m_fps(Timecode::GetFramesPerSecond()),
           m_framesPerSample(Timecode::GetFramesPerSample()),
           m_videoRate(Timecode::GetVideoRate()) {}
 

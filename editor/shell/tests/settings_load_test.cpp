@@ -140,7 +140,11 @@ const TextValue kTextDefaults[] = {
     {HKCU, "Make movie", "Make movie log", "C:\\PROGRAM FILES\\KAVLO 400\\Kavlo400Movies.log"},
 };
 
-class SettingsLoadTest : public ShellTest {};
+// A machine the editor has never run on: the first-time set-up not marked done either.
+class SettingsLoadTest : public ShellTest {
+protected:
+    SettingsLoadTest() : ShellTest(plat::LayoutOptions{{}, false}) {}
+};
 
 TEST_F(SettingsLoadTest, FirstStartWritesEveryValueWithItsDefault) {
     Settings& s = StartSettings();

@@ -211,6 +211,20 @@ def background():
     return c
 
 
+def placeholder():
+    """The browser's picture of an item not rendered yet: a pale card with a dotted frame."""
+    c = Canvas(64, 48, (236, 236, 236))
+    for x in range(4, 60, 2):
+        c.put(x, 4, GREY)
+        c.put(x, 43, GREY)
+    for y in range(4, 44, 2):
+        c.put(4, y, GREY)
+        c.put(59, y, GREY)
+    for i in range(3):
+        c.fill(24 + 7 * i, 23, 25 + 7 * i, 24, GREY)
+    return c
+
+
 # ---- cursors ----
 
 def cursor(draw):
@@ -264,6 +278,7 @@ def main(out):
         "208": strip([new, open_, save, cut, copy, paste]),
         "206": strip([safe_area, grid, outline, lambda c: zoom(c, True), lambda c: zoom(c, False)]),
         "210": strip([pointer, text_tool]),
+        "211": placeholder(),
         "213": background(),
         "215": caption(False),
         "216": caption(True),

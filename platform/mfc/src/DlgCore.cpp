@@ -79,17 +79,32 @@ void KickIdleOnEnterIdle(WPARAM wParam, LPARAM lParam) {
     if (wParam != MSGF_DIALOGBOX)
         return;
     HWND hDlg = reinterpret_cast<HWND>(lParam);
-    for (auto it = t_modalFrames.rbegin(); it != t_modalFrames.rend(); ++it) {
-        if (it->pWnd->m_hWnd != hDlg)
-            continue;
-        if (it->bIdle && !(::GetWindowLongA(hDlg, GWL_STYLE) & DS_NOIDLEMSG)) {
-            LONG lCount = it->lIdleCount++;
-            if (!::SendMessageA(hDlg, WM_KICKIDLE, MSGF_DIALOGBOX, lCount))
-                it->bIdle = false;
-        }
+    if (::GetWindowLongA(hDlg, GWL_STYLE) & DS_NOIDLEMSG)
         return;
+    // The innermost frame of the dialog, found again after each kick (a kick may open another).
+    const auto frameOf = [hDlg]() -> ModalFrame* {
+        for (auto it = t_modalFrames.rbegin(); it != t_modalFrames.rend(); ++it)
+            if (it->pWnd->m_hWnd == hDlg)
+                return &*it;
+        return nullptr;
+    };
+    // As the framework's own modal loop: kicks while the queue stays empty and the dialog wants
+    // more, so idle work goes on without input.
+    MSG msg;
+    for (ModalFrame* frame = frameOf(); frame && frame->bIdle && ::IsWindow(hDlg) &&
+                                        !::PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE);
+         frame = frameOf()) {
+        LONG lCount = frame->lIdleCount++;
+        const LRESULT more = ::SendMessageA(hDlg, WM_KICKIDLE, MSGF_DIALOGBOX, lCount);
+        if (!more)
+            if (ModalFrame* still = frameOf())
+                still->bIdle = false;
     }
 }
+
+}  // namespace plat::mfc
+
+namespace plat::mfc {
 
 // Runs a framework dialog window modally in the dialog layer's loop; -1 when WM_QUIT ended it.
 int RunFrameworkModal(CWnd* pWnd, plat::dialogs::DialogKind kind) {

@@ -247,8 +247,18 @@ const InstallValue kInstallValues[] = {
      "FriendlyName", REG_SZ, "Velmora Kavlo 400 mixer", 0},
 };
 
-bool WriteInstallState(std::string* error) {
-    for (const InstallValue& v : kInstallValues) {
+// The first-time set-up of the default bench, done.
+const InstallValue kSetupDoneValues[] = {
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\First-Time Setup", "Mixer", REG_DWORD, nullptr, 1},
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\First-Time Setup", "Video stream", REG_DWORD, nullptr, 1},
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\First-Time Setup", "Source Deck", REG_DWORD, nullptr, 1},
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\First-Time Setup", "Record Deck", REG_DWORD, nullptr, 1},
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\First-Time Setup", "Auto-Calibration", REG_DWORD, nullptr, 1},
+};
+
+template <size_t N>
+bool WriteValues(const InstallValue (&values)[N], std::string* error) {
+    for (const InstallValue& v : values) {
         HKEY key = nullptr;
         LONG rc = RegCreateKeyExA(v.root, v.key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                   nullptr, &key, nullptr);
@@ -299,10 +309,10 @@ bool LayOutMachineRoot(const std::string& linuxRoot, const LayoutOptions& option
            WriteIfMissing(root / "drive_c/WINDOWS/mertil2.ini", kMertilIni, error) &&
            WriteIfMissing(root / "tapes/sample.tape", kSampleTape, error) &&
            WriteIfMissing(root / "tapes/blank.tape", kBlankTape, error) &&
-           WriteInstallState(error);
+           WriteValues(kInstallValues, error) && (!options.setupDone || WriteValues(kSetupDoneValues, error));
 }
 
-TempMachineRoot::TempMachineRoot(std::string_view prefix) {
+TempMachineRoot::TempMachineRoot(std::string_view prefix, const LayoutOptions& options) {
     std::error_code ec;
     fs::path folder = fs::temp_directory_path(ec);
     if (ec)
@@ -313,7 +323,7 @@ TempMachineRoot::TempMachineRoot(std::string_view prefix) {
         return;
     }
     path_ = pattern;
-    if (!LayOutMachineRoot(path_, {}, &error_) && error_.empty())
+    if (!LayOutMachineRoot(path_, options, &error_) && error_.empty())
         error_ = "laying out " + path_ + " failed";
     tag_ = RootTag();
 }

@@ -10,7 +10,9 @@
 
 namespace kavlo::test {
 
-TempRoot::TempRoot() {
+TempRoot::TempRoot() : TempRoot(plat::LayoutOptions{}) {}
+
+TempRoot::TempRoot(const plat::LayoutOptions& options) : root_("kavlo-root", options) {
     if (!root_.Ok())
         ADD_FAILURE() << root_.Error();
 }

@@ -300,4 +300,34 @@ TEST_F(Colours, RampCornersAndInterpolation) {
     EXPECT_EQ(button.GetColorAt(0, PackColorPoint(0, 0)), nullptr);
 }
 
+// The window-colour swatch never shows a check, whatever it is told, and a click inside goes to
+// its own window as a command; a release outside only restores the idle prompt.
+TEST_F(Colours, WindowColourSwatchIsNeverCheckedAndReportsToItsWindow) {
+    AddButton(1001, "", 30, 20);
+    WINDOW_COLOR_BUTTON swatch;
+    ASSERT_TRUE(swatch.Create(1001, &host, OWNERDRAW_BUTTON::ODB_CHECK_STATE, nullptr));
+    swatch.SetColorRef(RGB(0, 0, 255));
+    const Drawn plain = Draw(swatch, 0);
+    EXPECT_EQ(swatch.SendMessage(BM_SETCHECK, 1), 0);
+    EXPECT_EQ(swatch.SendMessage(BM_GETCHECK), 0);
+    EXPECT_EQ(swatch.GetState(0, 0), 0);
+    EXPECT_EQ(Draw(swatch, 0).pixels, plain.pixels);
+
+    host.commands.clear();
+    main.prompts.clear();
+    swatch.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    swatch.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    ASSERT_EQ(host.commands.size(), 1u);
+    EXPECT_EQ(host.commands[0], MAKEWPARAM(1001, 0));
+    EXPECT_EQ(::GetCapture(), nullptr);
+
+    host.commands.clear();
+    main.prompts.clear();
+    swatch.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    swatch.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(500, 5));
+    EXPECT_TRUE(host.commands.empty());
+    ASSERT_FALSE(main.prompts.empty());
+    EXPECT_EQ(main.prompts.back(), 0xE001u);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@ namespace kavlo::test {
 class TempRoot {
 public:
     TempRoot();  // a root that cannot be made fails the test
+    explicit TempRoot(const plat::LayoutOptions& options);
     const std::string& Path() const { return root_.Path(); }
     // Linux path of a Windows path inside this root, without case resolution (for test set-up).
     std::string Linux(const std::string& relative) const { return Path() + "/" + relative; }

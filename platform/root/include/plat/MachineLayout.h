@@ -12,6 +12,9 @@ struct LayoutOptions {
     // File listing the built modules as "WindowsName=linux path" lines; empty: the build's own list
     // (or $KAVLO_MODULE_LIST).
     std::string moduleList;
+    // The first-time set-up marked done for the default bench, so the editor starts straight into
+    // editing; false leaves the flags unwritten, as on a machine the editor has never run on.
+    bool setupDone = true;
 };
 
 // Switches the process to the root and lays it out. False with a message when a step failed.
@@ -22,7 +25,7 @@ bool LayOutMachineRoot(const std::string& linuxRoot, const LayoutOptions& option
 // roots. Remove() deletes the folder and the root's shared objects; the destructor calls it.
 class TempMachineRoot {
 public:
-    explicit TempMachineRoot(std::string_view prefix = "kavlo-root");
+    explicit TempMachineRoot(std::string_view prefix = "kavlo-root", const LayoutOptions& options = {});
     ~TempMachineRoot();
     // False when the folder or its layout could not be made; Error() says why.
     bool Ok() const { return error_.empty(); }
