@@ -9,6 +9,8 @@
 #include "app/TARSO_DOC.h"
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
+#include "plat/Display.h"
+#include "plat/DisplayTesting.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "render/RASTER.h"
@@ -179,12 +181,27 @@ namespace {
 
 // The first start in a process: the board makes the canvas count in its lines, after the default
 // 6-unit canvas the program began with.
-class FirstStart : public ProgramTest {};
+// On a private screen when there is one, to look at.
+class FirstStart : public ProgramTest {
+protected:
+    void SetUp() override {
+        if (!plat::display::VirtualX::Available())
+            return;
+        screen = std::make_unique<plat::display::VirtualX>(1024, 768);
+        plat::display::Configure(1024, 768, 32);
+        plat::display::StartPresenting("TitleVexa");
+    }
+    void TearDown() override {
+        Stop();
+        screen.reset();
+    }
+    std::unique_ptr<plat::display::VirtualX> screen;
+};
 
 TEST_F(FirstStart, TypedTextHasASixthOfTheCanvasOnTheBoardsLines) {
     RASTER::Current() = RASTER();
     CANVAS::Current().Set(6.0, 4.0 / 3.0);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Start("", SW_SHOWMAXIMIZED));
     const double lines = RASTER::Current().Height();
     ASSERT_GT(lines, 0);
     ASSERT_DOUBLE_EQ(CANVAS::Current().Height(), lines) << "the canvas counts in the board's lines";
@@ -194,6 +211,12 @@ TEST_F(FirstStart, TypedTextHasASixthOfTheCanvasOnTheBoardsLines) {
     ASSERT_EQ(Run("field"), "");
     ASSERT_EQ(Run("type \"H\""), "");
     doc->UpdateViewsNow();
+    Pump();
+    if (screen) {
+        CRect shown;
+        doc->GetFrame()->GetWindowRect(&shown);
+        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_first_start"), &shown));
+    }
     FIELD* field = doc->GetField(1);
     ASSERT_TRUE(field);
     LETTER* letter = field->GetFirstLetter(FALSE);
