@@ -227,6 +227,11 @@ public:
     void UnshapeBackground(int widen, int threshold);
     void DuplicateBackgroundLines(int line);
     void MotionSuppressBackground(int fieldNumber, int interpolate);
+    // Keyings of the flattened title: pixels of luminance from the level up (above) or down
+    // become transparent, softened over softness steps; or those of the key colour (a packed
+    // RGBA value) within the tolerance in each channel.
+    void LumaKeyBackground(int level, int softness, int above);
+    void ColorKeyBackground(uint32_t key, int tolerance);
     void TextToField(int) {}
     // 1 for the private title of a letter button.
     int m_sample = 0;

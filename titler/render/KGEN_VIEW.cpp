@@ -13,11 +13,13 @@
 #include "imaging/TRANSFORMER.h"
 #include "lang/KError.h"
 #include "lang/KRect.h"
+#include "lang/KStrings.h"
 #include "render/CANVAS.h"
 #include "render/KCOLOR.h"
 #include "render/KGEN_DOC.h"
 #include "render/RASTER.h"
 #include "scene/MARKER_SET.h"
+#include "shell/XPalette.h"
 
 IMPLEMENT_DYNCREATE(KGEN_VIEW, CScrollView)
 
@@ -76,6 +78,7 @@ KGEN_VIEW::~KGEN_VIEW() {
     if (m_markers)
         m_markers->DetachMarkers();
     m_markers.reset();
+    ReleasePalette();
     m_conversion.reset();
     m_displayFbuf = nullptr;
     m_renderer = nullptr;
@@ -114,12 +117,36 @@ void KGEN_VIEW::OnInitialUpdate() {
 }
 
 BOOL KGEN_VIEW::InitializePalette() {
-    // The program's 256-colour palette matters only on palette displays, which the platform does
-    // not have: the view draws in true colour.
-    return FALSE;
+    auto palette = std::make_unique<XPalette>();
+    if (!palette->LoadFromResource(MAKEINTRESOURCE(kPaletteBitmap))) {
+        debug_printf("InitializePalette(): could not initialize palette\n");
+        return FALSE;
+    }
+    ReleasePalette();
+    m_palette = std::move(palette);
+    if (GetSafeHwnd()) {
+        CClientDC dc(this);
+        if (m_palette->SetSystemPalette(&dc, FALSE))
+            Invalidate(TRUE);
+    }
+    SetAppPalette(m_palette.get());
+    return TRUE;
 }
 
-void KGEN_VIEW::SelectViewPalette(BOOL) {}
+void KGEN_VIEW::SelectViewPalette(BOOL background) {
+    if (!m_palette || !GetSafeHwnd())
+        return;
+    CClientDC dc(this);
+    if (m_palette->SetSystemPalette(&dc, background))
+        Invalidate(TRUE);
+}
+
+void KGEN_VIEW::ReleasePalette() {
+    // The application's palette must not outlive the view that owns it.
+    if (m_palette && GetAppPalette() == m_palette.get())
+        SetAppPalette(nullptr);
+    m_palette.reset();
+}
 
 void KGEN_VIEW::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
     KGEN_DOC* doc = GetDocument();

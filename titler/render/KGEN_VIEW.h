@@ -23,9 +23,12 @@
 class KGEN_DOC;
 class MARKER_SET;
 class TRANSFORMER;
+class XPalette;
 
 // The private message of the eye-dropper's colour query.
 constexpr UINT WM_PICK_COLOR = 0x240D;
+// The 256-colour picture whose colour table is the program's palette.
+constexpr UINT kPaletteBitmap = 222;
 // The timer that renders and repaints at a later tick.
 constexpr UINT_PTR kUpdateTimerId = 102;
 
@@ -73,8 +76,13 @@ public:
     void MakeDisplayFbuf();
     // Arms timer 102 to fire at the tick (an earlier armed tick stays).
     void SetUpdateTimer(DWORD tick);
+    // The palette from the 256-colour picture 222, realised and made the application's palette;
+    // FALSE (with a trace) when the picture cannot be read.
     BOOL InitializePalette();
+    // Realises the palette (as a background palette when asked); repaints when the system palette
+    // changed.
     void SelectViewPalette(BOOL background);
+    XPalette* GetPalette() const { return m_palette.get(); }
     // The eye-dropper's query: the render pixel under a client point (x high word, y low word),
     // as a new colour object; none outside the render buffer.
     LRESULT OnPickColor(WPARAM, LPARAM point);
@@ -154,6 +162,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ReleasePalette();
     // Client rectangle and clear colour read again; buffers dropped when either changed.
     void ApplyClientSize();
     void SetupMatrices();
@@ -197,6 +206,7 @@ private:
     D2POINT m_scrollOrigin;
     WRECT m_visibleBox;
     int m_setupPending = 0;
+    std::unique_ptr<XPalette> m_palette;
 };
 
 // The view of a title (its active view, else its first); null without one.
