@@ -10,7 +10,9 @@
 
 #include <Kestor.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "bench_kit.h"
@@ -24,6 +26,7 @@
 #include "model/ClipList.h"
 #include "model/Dib.h"
 #include "output/TapeMaker.h"
+#include "output/UiRelay.h"
 #include "plat/Clock.h"
 #include "shell/MessageLog.h"
 #include "shell/Settings.h"
@@ -154,8 +157,15 @@ double RunSeconds(Fixture& f, int seconds) {
     movie->LinkClips();
     QuietMaker maker(f.box);
     const double start = bench_kit::ProcessSeconds();
-    if (maker.DoMakeTape(NULL, movie, 0, 0, 0))
+    if (maker.DoMakeTape(NULL, movie, 0, 0, 0)) {
+        // Waiting asleep between the worker's requests, so that the waiting adds no processor
+        // time of its own to the run's.
+        while (maker.IsBusy()) {
+            UiRelay::Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         maker.WaitForWorker();
+    }
     const double used = bench_kit::ProcessSeconds() - start;
     plat::Clock::HoldRealTime(false);
     plat::Clock::SetVirtual(false);
