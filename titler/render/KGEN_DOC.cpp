@@ -318,7 +318,7 @@ void KGEN_DOC::MoveLayer(LAYER* layer, int n) {
     }
 }
 
-void KGEN_DOC::SetRoot(ROOT* root) {
+void KGEN_DOC::SetRoot(ROOT* root, BOOL recount) {
     if (root && root == m_root)
         return;
     KPTR<ROOT> keep(root ? root : NewRoot());
@@ -329,7 +329,8 @@ void KGEN_DOC::SetRoot(ROOT* root) {
     m_root->m_doc = this;
     m_currentObject = m_root.Get();
     m_focusObject = m_root.Get();
-    RecountSelected();
+    if (recount)
+        RecountSelected();
     SetRedrawLevel(1);
 }
 
@@ -436,7 +437,7 @@ void KGEN_DOC::Serialize(CArchive& ar) {
     if (m_build < 422 && (IsVerticalScroll() || IsHorizontalScroll()) && m_backgroundMode == 0)
         ResetOffsetTable();
     if (!loaded || loaded != m_root)
-        SetRoot(loaded);
+        SetRoot(loaded, FALSE);  // counted once below, after the current object is selected
     if (!background)
         background = new KCOLOR(RGBA{64, 64, 64, 255});
     m_backgroundShader = background;

@@ -69,7 +69,8 @@ public:
     void MoveLayer(LAYER* layer, int n);
     // Installs another root (null: a new empty one), which becomes the selected current object;
     // the one it replaces belongs to no document any more.
-    void SetRoot(ROOT* root);
+    // recount: count the selected nodes of the new tree (a caller that selects more counts after).
+    void SetRoot(ROOT* root, BOOL recount = TRUE);
     // The common header, then the body: schema 3, the roll information, background mode, roll flags, the stored options,
     // the root and the background (only in mode 0); memory copies add the selected count, the
     // current object and the cursor place.

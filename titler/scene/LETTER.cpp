@@ -299,7 +299,7 @@ void LETTER::Detach() {
 
 KNODE* LETTER::Attach(KNODE* node, int code) {
     KNODE* result = DNODE::Attach(node, code);
-    if (dynamic_cast<LETTER*>(node))
+    if (NodeOfClass<LETTER>(node, RUNTIME_CLASS(LETTER)))
         if (FIELD* field = GetField())
             field->Changed();
     return result;
@@ -311,9 +311,11 @@ void LETTER::OnScale(double factor) {
     m_ty *= factor;
 }
 
-FIELD* LETTER::GetField() const { return dynamic_cast<FIELD*>(GetParent()); }
-LETTER* LETTER::Next() const { return dynamic_cast<LETTER*>(GetNext()); }
-LETTER* LETTER::Prev() const { return dynamic_cast<LETTER*>(GetPrev()); }
+// The class records tell the nodes apart: a cast across the libraries compares type names, and
+// every letter of a title is asked on each load and release.
+FIELD* LETTER::GetField() const { return NodeOfClass<FIELD>(GetParent(), RUNTIME_CLASS(FIELD)); }
+LETTER* LETTER::Next() const { return NodeOfClass<LETTER>(GetNext(), RUNTIME_CLASS(LETTER)); }
+LETTER* LETTER::Prev() const { return NodeOfClass<LETTER>(GetPrev(), RUNTIME_CLASS(LETTER)); }
 
 void LETTER::SetFont(FONT* font) {
     m_font = font;
