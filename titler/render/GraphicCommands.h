@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+class KGEN_DOC;
 class KOBJ;
 
 int cmd_face_shader(KOBJ* shader, int hide);
@@ -37,6 +38,8 @@ int cmd_motion_suppress(int fieldNumber, int interpolate);
 int cmd_text_to_field(int multiple);
 // Each axis 0 off, 1 on, 2 unchanged.
 int cmd_scroll(int horizontal, int vertical);
+// The current title, told of a change it has nothing to do about.
+KGEN_DOC* current_doc_notify(int what);
 
 // Runs from program code.
 intptr_t perform_scroll(int flags, int horizontal, int vertical);
