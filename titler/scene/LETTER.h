@@ -279,6 +279,10 @@ public:
     void OnDeselect() override;
     // A world point in the letter's own space.
     D2POINT ToLocal(const D2POINT& point);
+    // The world matrix the text cursor is drawn in at this letter, the cursor letter of its
+    // field: its own when the cursor sits on it without floating; else at the field's cursor
+    // position, in the style's font (forStyle) or the letter's glyph matrix.
+    D4MATRIX GetCursorMatrix(BOOL forStyle);
     // Along the row from the letter's origin to the point, for a left tab position or a newline
     // of an unjustified or left-justified field; 0 otherwise, and 0 within a space of the origin.
     double DistanceTo(const D2POINT& point);
