@@ -263,6 +263,9 @@ public:
 
     // The letter and its field report a change (the field lays out again).
     void LetterChanged();
+    // A tab-like letter becomes a spacer (code 6) as wide as it now stands, from the end of the
+    // letter before it to the start of the one after it; other letters stay as they are.
+    void FreezeAsSpacer();
     // The case change of the case command: 0 capitalize (upper case for the first letter of a
     // word), 1 lower, 2 upper; other codes change nothing. A changed letter is recorded for undo.
     // Answers whether the code changed.

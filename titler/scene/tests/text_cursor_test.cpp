@@ -206,6 +206,27 @@ TEST_F(TextCursor, TheCursorMatrixFollowsTheFloatAndTheStylesFont) {
     EXPECT_NEAR(height(end->GetCursorMatrix(TRUE)), 2 * height(floated), 1e-3 * height(floated));
 }
 
+TEST_F(TextCursor, AFrozenTabBecomesASpacerThatKeepsTheTextAfterItInPlace) {
+    FIELD* field = Field("a^b|c", JUST_LEFT);
+    KPTR<TABLIST> stops(new TABLIST);
+    stops->m_stops = {{TAB_LEFT, 20}};
+    field->SetTablist(stops);
+    field->UpdateLayout();
+    std::vector<LETTER*> letters = Letters(field);
+    LETTER* tab = letters[1];
+    ASSERT_EQ(tab->GetCode(), 9u);
+    const double b = letters[2]->m_x;
+    ASSERT_GT(b - letters[0]->m_x, 2 * font->GetSpaceAdvance()) << "the tab stretches";
+    // Only tab-like letters freeze.
+    letters[0]->FreezeAsSpacer();
+    letters[3]->FreezeAsSpacer();
+    EXPECT_EQ(Text(field), "a^b|c|");
+    tab->FreezeAsSpacer();
+    EXPECT_EQ(tab->GetCode(), 6u);
+    field->UpdateLayout();
+    EXPECT_NEAR(Letters(field)[2]->m_x, b, 1e-6);
+}
+
 TEST_F(TextCursor, RowEndOfALoneLetterFloatsToTheFarEnd) {
     FIELD* field = Field("ab||cd", JUST_LEFT);
     Put(field, 3);
