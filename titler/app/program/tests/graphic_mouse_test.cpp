@@ -36,15 +36,9 @@ std::vector<std::string> g_recorded;
 class GraphicMouse : public TitleScreenTest {
 protected:
     void SetUp() override {
-        StartOnScreen();
+        ShowProgramTitle();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FindProgramTitle();
-        if (HasFatalFailure())
-            return;
-        doc->GetFrame()->ActivateFrame();
-        view->SetRenderMode(view->GetRenderMode());
-        Pump();
         set_macro_recorder(TRUE, [](const char* text) { g_recorded.emplace_back(text); });
     }
     void TearDown() override {
@@ -76,10 +70,6 @@ protected:
     // Canvas points as fractions of its size from its centre.
     static double X(double f) { return CANVAS::Current().Center().x + f * CANVAS::Current().Width(); }
     static double Y(double f) { return CANVAS::Current().Center().y + f * CANVAS::Current().Height(); }
-    void Settle() {
-        doc->UpdateViewsNow();
-        Pump();
-    }
     // The recorded commands since the last call, each cut to its name and first words.
     std::string Recorded() {
         std::string all;
@@ -129,11 +119,6 @@ protected:
             if (auto* layer = dynamic_cast<LAYER*>(n); layer && GetLayerNumberOf(doc, layer) == number)
                 return layer;
         return nullptr;
-    }
-    void Shot(const char* name) {
-        CRect whole;
-        view->GetParentFrame()->GetWindowRect(&whole);
-        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &whole)) << name;
     }
     kavlo::test::HeldClock clock;
 };
