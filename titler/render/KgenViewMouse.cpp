@@ -12,6 +12,7 @@
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
 #include "lang/KPerform.h"
+#include "lang/KSystem.h"
 #include "lang/RowCommands.h"
 #include "render/CANVAS.h"
 #include "render/GraphicCommands.h"
@@ -337,6 +338,11 @@ void KGEN_VIEW::ApplyHandleDrag(MA_HANDLE* handle) {
     KGEN_DOC* doc = GetDocument();
     if (!doc)
         return;
+    // A drag that would change a title the editor lends asks first; a refusal leaves it as it was.
+    if (!confirm_linked_edit()) {
+        doc->SetLayoutPending();
+        return;
+    }
     KNODE* current = doc->GetCurrentObject();
     int mode = KGEN_DOC::GetDisplayMode();
     if (mode == 1 && !dynamic_cast<FIELD*>(current))
