@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CARET.h"
+#include "app/MOUSE_CURSOR.h"
 #include "app/STYLE_DOC.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
@@ -236,6 +237,55 @@ TEST_F(GraphicMouse, AHandleDragScalesTheLayerAndEscCancelsOne) {
     EXPECT_NEAR(after.bottom, before.bottom, 1e-3);
     EXPECT_FALSE(view->m_dragging);
     Shot("titler_view_handle_dragged");
+}
+
+TEST_F(GraphicMouse, EachDisplayModeTurnsAHandleDragIntoItsCommand) {
+    Rectangle();
+    Settle();
+    const POINT inside = Pixel(D2POINT{X(-0.2), Y(0)});
+    Send(WM_LBUTTONDOWN, inside, MK_LBUTTON);
+    Send(WM_LBUTTONUP, inside);
+    struct Case {
+        int mode;
+        int grip;  // -1 the body
+        const char* command;
+        int cursor;  // shown over the grip before the press
+    } cases[] = {
+        {0, -1, "position", 2004},
+        {0, MA_HANDLE::kMiddleRight, "size", 2007},
+        {2, -1, "rotate", 2006},
+        {2, MA_HANDLE::kTopRight, "skew", 2012},
+        // A field scales, and kerns and leads its letters.
+        {1, MA_HANDLE::kMiddleRight, "scale", 2007},
+        {3, MA_HANDLE::kMiddleRight, "kern", 2002},
+        {3, MA_HANDLE::kTopMiddle, "leading", 2003},
+    };
+    for (const Case& c : cases) {
+        if (c.mode == 1 && !dynamic_cast<FIELD*>(doc->GetCurrentObject())) {
+            Field("Kern me");
+            ASSERT_EQ(Run("layer_select which=layer number=2"), "");
+        }
+        KGEN_DOC::SetDisplayMode(c.mode);
+        doc->SetRedrawLevel(1);
+        view->Refresh();
+        Settle();
+        MA_HANDLE* handle = view->GetActiveHandle();
+        ASSERT_TRUE(handle) << c.command;
+        POINT at = inside;
+        if (c.grip >= 0) {
+            ASSERT_FALSE(IsRectEmpty(&handle->m_grips[c.grip])) << c.command;
+            const RECT& g = handle->m_grips[c.grip];
+            at = POINT{(g.left + g.right) / 2, (g.top + g.bottom) / 2};
+        }
+        Send(WM_MOUSEMOVE, at, 0);
+        ASSERT_TRUE(MOUSE_CURSOR::GetCurrent()) << c.command;
+        EXPECT_EQ(MOUSE_CURSOR::GetCurrent()->GetId(), UINT(c.cursor)) << c.command;
+        Recorded();
+        Drag(at, {POINT{at.x + 15, at.y - 25}, POINT{at.x + 30, at.y - 40}});
+        EXPECT_EQ(Recorded().rfind(c.command, 0), 0u) << c.mode << " " << c.grip;
+        Settle();
+    }
+    KGEN_DOC::SetDisplayMode(0);
 }
 
 TEST_F(GraphicMouse, HitTestingPrefersLettersPassesLockedLayersAndFindsFieldFrames) {
