@@ -150,10 +150,8 @@ TARSO_FRAME::~TARSO_FRAME() {
     if (m_lookLibrary) {
         if (GetLookLibrary() == m_lookLibrary)
             SetLookLibrary(nullptr);
-        else {
-            m_lookLibrary->Clear();
-            delete m_lookLibrary;
-        }
+        m_lookLibrary->Clear();
+        delete m_lookLibrary;
     }
     delete m_captionPainter;
     if (m_hiddenOwner) {

@@ -239,6 +239,7 @@ int cmd_text_to_field(int multiple) {
         doc->TextToField(multiple);
     return 0;
 }
+KGEN_DOC* current_doc_notify(int) { return GetCurrentKgenDoc(); }
 int cmd_scroll(int horizontal, int vertical) {
     KGEN_DOC::SetScroll(horizontal, vertical);
     return 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class KCOLOR;
+class KGEN_DOC;
 class KOBJ;
 
 int cmd_face_shader(KOBJ* shader, int hide);
@@ -42,6 +43,8 @@ int luma_key_current_background(KCOLOR* colour, int softness, int above);
 int color_key_current_background(uint32_t key, int tolerance);
 // Each axis 0 off, 1 on, 2 unchanged.
 int cmd_scroll(int horizontal, int vertical);
+// The current title, told of a change it has nothing to do about.
+KGEN_DOC* current_doc_notify(int what);
 
 // Runs from program code.
 intptr_t perform_scroll(int flags, int horizontal, int vertical);

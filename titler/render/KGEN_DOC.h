@@ -175,6 +175,11 @@ public:
     // or the zone just after it holds the point, the nearest of them; with flags bit 1 the
     // nearest letter when none holds it.
     LETTER* HitTestLetter(const D2POINT& point, LETTER* first, LETTER* last, int flags);
+    // The node under a canvas point, walking in order from start (the root when null) up to
+    // stop: the nearest node holding it, a letter preferred once one is found; else the nearest
+    // letter within reach; else, unless nearestOnly, the nearest node. Nodes of locked layers are
+    // passed over, and every node but letters with lettersOnly.
+    DNODE* HitTestNode(const D2POINT& point, KNODE* start, KNODE* stop, int nearestOnly, int lettersOnly);
 
     // ---- views ----
     // With a redraw of more than the changed area pending, every node brings its geometry up to

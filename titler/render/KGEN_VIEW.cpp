@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/CARET.h"
 #include "app/DEBUG_OPTIONS.h"
 #include "app/FIND_REPLACE_DIALOG.h"
 #include "app/DOC_MANAGER.h"
@@ -54,6 +55,14 @@ ON_WM_KEYDOWN()
 ON_WM_SYSKEYDOWN()
 ON_WM_KEYUP()
 ON_WM_CHAR()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_CHILDACTIVATE()
+ON_WM_MOUSEACTIVATE()
 ON_WM_SIZE()
 ON_WM_ERASEBKGND()
 ON_WM_TIMER()
@@ -73,6 +82,7 @@ KGEN_VIEW::KGEN_VIEW() {
 }
 
 KGEN_VIEW::~KGEN_VIEW() {
+    m_caret.reset();
     if (m_updateTimerTick && GetSafeHwnd())
         KillTimer(kUpdateTimerId);
     if (m_markers)
