@@ -276,8 +276,16 @@ BOOL INSYNC::BeginEdit() {
     }
     if (STYLE_DOC* styles = GetStyleDoc())
         styles->SetLocked(0);
-    if (TARSO_FRAME* frame = GetMainFrame(); frame && frame->m_hWnd)
+    if (TARSO_FRAME* frame = GetMainFrame(); frame && frame->m_hWnd) {
         frame->ForceDisable(FALSE);
+        // The frame minimised (or never shown) while the designer waited comes back for the user:
+        // the host cannot show another program's window.
+        if (frame->IsIconic() || !frame->IsWindowVisible()) {
+            frame->ShowWindow(SW_RESTORE);
+            frame->CenterGraphicView();
+        }
+        frame->SetForegroundWindow();
+    }
     return TRUE;
 }
 
@@ -432,7 +440,9 @@ void INSYNC::ShowHostBackground(FBUF* picture) {
         PremultiplyIfNeeded(picture, CopyInt(kFlags));
         const RASTER raster = RequestRaster(picture->Width(), picture->Height(), GetInt16(m_request, kAspectX),
                                             GetInt16(m_request, kAspectY));
-        KPTR<TEXTURE> texture = new TEXTURE(picture, &raster, 100.0, 21, 1, 1, 0, 0, 0, 0, 0);
+        // Centred, no offset, scaled to the whole screen and to its target: the host's frame fills
+        // the canvas whatever size the host sent it at.
+        KPTR<TEXTURE> texture = new TEXTURE(picture, &raster, 100.0, TEXTURE_CENTER, TEXTURE_MIDDLE, 0, 0, 0, 0, 1, 0);
         doc->SetSubBackground(texture);
         m_backgroundShown = TRUE;
         return;
