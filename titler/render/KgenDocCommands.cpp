@@ -140,6 +140,7 @@ void KGEN_DOC::OnFileNew() {
         return;
     StatusMarkStale();
     perform_clear(PA_USER, 1, -6);
+    // A new title has no name yet: the next File Save asks for one.
     if (INSYNC* link = GetInsync())
         link->ClearPendingName();
 }
