@@ -29,6 +29,10 @@ public:
     BOOL OnQueryCancel() override;
     LRESULT OnWizardNext() override { return 0; }
     BOOL OnWizardFinish() override { return FALSE; }
+    // The deck wizards' page hooks: the page's values taken on Next, and a check before it
+    // (negative: stay, n > 0: go to page n - 1).
+    virtual int StorePageData() { return 0; }
+    virtual int CheckBeforeNext() { return 0; }
 
     TDialogBgdHook m_bgdHook;
     int m_bCancelAsked;

@@ -11,6 +11,7 @@
 #include "capture/HardwareManager.h"
 #include "capture/SetupVideoStream.h"
 #include "capture/VornicDlg.h"
+#include "output/EzRecordWizard.h"
 #include "output/VaZazivDlg.h"
 #include "content/Library.h"
 #include "content/SonicDesktop.h"
@@ -172,6 +173,7 @@ BEGIN_MESSAGE_MAP(ZandorView, CFormView)
     ON_COMMAND(32824, ZandorView::OnCableSetup)
     ON_COMMAND(idBoxConnection, ZandorView::OnBoxConnection)
     ON_COMMAND(idRecordDeckCalibration, ZandorView::OnRecordDeckCalibration)
+    ON_COMMAND(idRecordDeckWizard, ZandorView::OnRecordDeckWizard)
     ON_COMMAND(32784, ZandorView::OnClosePlayer)
     ON_COMMAND(32828, ZandorView::OnDumpMovie)
     ON_COMMAND(57856, ZandorView::InsertObject)
@@ -690,6 +692,12 @@ void ZandorView::OnBoxConnection() {
 }
 
 void ZandorView::OnRecordDeckCalibration() { RunRecordDeckCalibration(this); }
+
+void ZandorView::OnRecordDeckWizard() {
+    EzRecordWizard wizard;
+    if (wizard.DoModal() != IDCANCEL)
+        SetRecordDeckSetupDone(TRUE);
+}
 
 void ZandorView::OnClosePlayer() { m_pPlayer->Close(); }
 

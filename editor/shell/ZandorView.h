@@ -34,7 +34,7 @@ class ZandorView : public CFormView {
 public:
     enum { IDD = 810 };
     // The Setup menu's hardware entries.
-    enum { idBoxConnection = 32990, idRecordDeckCalibration = 32991 };
+    enum { idBoxConnection = 32990, idRecordDeckCalibration = 32991, idRecordDeckWizard = 32993 };
 
     ZandorView();
     ~ZandorView() override;
@@ -122,6 +122,7 @@ protected:
     // The box's port check, then the video stream set-up measured again for the port.
     afx_msg void OnBoxConnection();
     afx_msg void OnRecordDeckCalibration();
+    afx_msg void OnRecordDeckWizard();
     afx_msg void OnClosePlayer();
     afx_msg void OnDumpMovie();
     afx_msg void InsertObject();
