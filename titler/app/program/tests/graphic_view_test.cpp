@@ -45,28 +45,7 @@ int CountInk(const FBUF* fbuf) {
 
 class GraphicView : public TitleScreenTest {
 protected:
-    void SetUp() override {
-        StartOnScreen();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        FindProgramTitle();
-        if (HasFatalFailure())
-            return;
-        doc->GetFrame()->ActivateFrame();
-        // The view made for the start-up canvas sets itself up again for the board's.
-        view->SetRenderMode(view->GetRenderMode());
-        Pump();
-    }
-    // Renders and paints until nothing is left.
-    void Settle() {
-        doc->UpdateViewsNow();
-        Pump();
-    }
-    void Shot(const char* name) {
-        CRect whole;
-        view->GetParentFrame()->GetWindowRect(&whole);
-        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &whole)) << name;
-    }
+    void SetUp() override { ShowProgramTitle(); }
     RECT Client() const {
         RECT r;
         view->CWnd::GetClientRect(&r);
