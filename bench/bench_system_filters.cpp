@@ -4,6 +4,7 @@
 // called in a loop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -384,12 +385,16 @@ void PrintDecodeOverhead() {
         const double g = bench_kit::Median(graph), l = bench_kit::Median(plain);
         const double gc = bench_kit::Median(graphCpu), lc = bench_kit::Median(plainCpu);
         const double mc = bench_kit::Median(memoryCpu);
+        // Other work on the machine only adds time: the fastest rounds are the steadiest figures.
+        const double gf = *std::min_element(graphCpu.begin(), graphCpu.end());
+        const double lf = *std::min_element(plainCpu.begin(), plainCpu.end());
         std::printf("%s to RGB24 through the graph / the decompressor in a loop reading the same file (us per "
                     "frame, medians of 9 alternating rounds):\n  wall clock %.2f vs %.2f, overhead %.1f%%; "
-                    "processor %.2f vs %.2f, overhead %.1f%% (goal: under 10%%)\n  the loop from memory: "
-                    "processor %.2f, so reading the file takes %.2f of the loop's %.2f\n",
+                    "processor %.2f vs %.2f, overhead %.1f%% (goal: under 10%%)\n  fastest rounds: processor "
+                    "%.2f vs %.2f, overhead %.1f%%\n  the loop from memory: processor %.2f, so reading the file "
+                    "takes %.2f of the loop's %.2f\n",
                     kCoded[which].name, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, (gc / lc - 1) * 100,
-                    mc * 1e6, (lc - mc) * 1e6, lc * 1e6);
+                    gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, mc * 1e6, (lc - mc) * 1e6, lc * 1e6);
     }
 }
 

@@ -110,7 +110,7 @@ void EcpPort::SendPacket(int command, int p1, int p2) {
 void EcpPort::WriteBlock(const uint8_t* bytes, int count, int stride) {
     SetDirection(1, 1);
     // The bytes go out in runs, in order, as they would one write at a time.
-    constexpr int kRun = 4096;
+    constexpr int kRun = 2048;
     plat::PortWrite run[kRun];
     for (int i = 0; i < count;) {
         const int n = std::min(kRun, count - i);

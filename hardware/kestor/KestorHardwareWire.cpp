@@ -110,7 +110,7 @@ void KestorHardware::WriteBlock(const uint8_t* bytes, int count, int stride) {
     // byte); a run ends after the byte that a progress report follows, so the reports come between
     // the same writes as they would one write at a time. The countdown reaches 0 at the byte
     // `countdown` bytes on.
-    constexpr int kRunBytes = 2048;
+    constexpr int kRunBytes = 1024;
     plat::PortWrite run[kRunBytes * 5];
     int countdown = kProgressStep;
     for (int i = 0; i < count;) {
