@@ -440,8 +440,8 @@ void INSYNC::ShowHostBackground(FBUF* picture) {
         PremultiplyIfNeeded(picture, CopyInt(kFlags));
         const RASTER raster = RequestRaster(picture->Width(), picture->Height(), GetInt16(m_request, kAspectX),
                                             GetInt16(m_request, kAspectY));
-        // Centred, no offset, scaled to the whole screen and to its target: the host's frame fills
-        // the canvas whatever size the host sent it at.
+        // Centred, no offset, a picture of unknown resolution scaled to the whole screen, and to
+        // its target (the literal picture's group is always the letter).
         KPTR<TEXTURE> texture = new TEXTURE(picture, &raster, 100.0, TEXTURE_CENTER, TEXTURE_MIDDLE, 0, 0, 0, 0, 1, 0);
         doc->SetSubBackground(texture);
         m_backgroundShown = TRUE;

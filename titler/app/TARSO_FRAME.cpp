@@ -141,12 +141,11 @@ TARSO_FRAME::TARSO_FRAME() {
 
 TARSO_FRAME::~TARSO_FRAME() {
     if (m_lookLibrary) {
+        // The frame owns its look library, installed or not.
         if (GetLookLibrary() == m_lookLibrary)
             SetLookLibrary(nullptr);
-        else {
-            m_lookLibrary->Clear();
-            delete m_lookLibrary;
-        }
+        m_lookLibrary->Clear();
+        delete m_lookLibrary;
     }
     delete m_captionPainter;
     if (m_hiddenOwner) {
