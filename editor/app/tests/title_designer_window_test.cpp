@@ -1,8 +1,9 @@
 // A title made through the title designer program, as a user of the running editor makes one on a
 // private X server: New Overlay Title starts the designer (hidden, from the program folder) over the
 // scene's picture; the designer shows its window on the same server; the user accepts the title;
-// it lands on the overlay track and is drawn back into the editor by the designer's render request.
-// When the editor goes, the designer it started goes with it.
+// it lands on the overlay track and is drawn back into the editor by the designer's render request;
+// edited again, it goes back to the designer and returns. When the editor goes, the designer it
+// started goes with it.
 #include "window_kit.h"
 #include "../../content/tests/standin_setting.h"
 #include "VexaLink.h"
@@ -75,7 +76,7 @@ protected:
         HWND designer = ::FindWindowA(vexalink::kMainWindowClass, NULL);
         if (designer && LinkStatus() == vexalink::kStatusTaken &&
             plat::display::FindServerWindow("TitleVexa")) {
-            shownScreen = SaveDesignerScreen("titler_link_edit");
+            shownScreen = SaveDesignerScreen(screenName);
             ::PostMessageA(designer, WM_COMMAND, 34008, 0);
             accepted = true;
             return;
@@ -86,6 +87,7 @@ protected:
     }
 
     bool accepted = false, shownScreen = false;
+    std::string screenName = "titler_link_edit";
 };
 
 TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsDrawnByIt) {
@@ -123,6 +125,21 @@ TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsD
     EXPECT_EQ(LinkStatus(), vexalink::kStatusDone);
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_link_render"), nullptr));
+
+    // The title sent back: the designer, hidden since, opens again with it, and the edit comes back
+    // as a title of its own in the clip's place.
+    const std::string firstFile = static_cast<LPCSTR>(clip->GetFileName());
+    clip->SetSelected(TRUE);
+    clips.HighlightSelection();
+    GetMovieWnd()->SetInsertPoint(1, 20);
+    accepted = shownScreen = false;
+    screenName = "titler_link_reopened";
+    plat::user::SetModalIdleHook([this](plat::user::ModalKind, HWND window) { OnIdle(window); });
+    app->GetMainFrame()->PostMessage(WM_COMMAND, 32840);
+    ASSERT_TRUE(PumpUntil([&] { return accepted && title() && std::string(title()->GetFileName()) != firstFile; }));
+    plat::user::SetModalIdleHook(nullptr);
+    EXPECT_TRUE(shownScreen);
+    EXPECT_TRUE(Titler::IsTitleFile(title()->GetFileName()));
 }
 
 }  // namespace
