@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t blockSize = std::max(size, kHeaderSize);
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                         static_cast<DWORD>(blockSize), kMappingName);
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    // The host's mutex lives as long as the run: every named mutex opened stays mapped for the
+    // process's life, and the designer opens it for each request already.
+    static HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
     auto* block = mapping ? static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
     if (block && mutex) {
         std::memset(block, 0, blockSize);
@@ -89,7 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UnmapViewOfFile(block);
     if (mapping)
         CloseHandle(mapping);
-    if (mutex)
-        CloseHandle(mutex);
     return 0;
 }
