@@ -530,7 +530,8 @@ BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
     KGEN_DOC* doc = ProgramDoc();
     const int heightMode = CopyInt(kHeightMode);
     const BOOL doubled = heightMode == 3 || heightMode == 4;
-    const int renderHeight = doubled && height <= 0x3FFFFFFF ? height * 2 : height;
+    // A height the host gave that cannot be doubled is refused by the rendering as it stands.
+    const int renderHeight = doubled && height > 0 && height <= 0x3FFFFFFF ? height * 2 : height;
     const int flags = CopyInt(kFlags);
     const RASTER raster = RequestRaster(width, renderHeight, GetInt16(m_request, kAspectX), GetInt16(m_request, kAspectY));
     CString text;
