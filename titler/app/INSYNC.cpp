@@ -440,8 +440,8 @@ void INSYNC::ShowHostBackground(FBUF* picture) {
         PremultiplyIfNeeded(picture, CopyInt(kFlags));
         const RASTER raster = RequestRaster(picture->Width(), picture->Height(), GetInt16(m_request, kAspectX),
                                             GetInt16(m_request, kAspectY));
-        // Centred, no offset, scaled to the whole screen and to its target: the host's frame fills
-        // the canvas whatever size the host sent it at.
+        // Centred, no offset, a picture of unknown resolution scaled to the whole screen, and to
+        // its target (the literal picture's group is always the letter).
         KPTR<TEXTURE> texture = new TEXTURE(picture, &raster, 100.0, TEXTURE_CENTER, TEXTURE_MIDDLE, 0, 0, 0, 0, 1, 0);
         doc->SetSubBackground(texture);
         m_backgroundShown = TRUE;
@@ -530,7 +530,8 @@ BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
     KGEN_DOC* doc = ProgramDoc();
     const int heightMode = CopyInt(kHeightMode);
     const BOOL doubled = heightMode == 3 || heightMode == 4;
-    const int renderHeight = doubled && height <= 0x3FFFFFFF ? height * 2 : height;
+    // A height the host gave that cannot be doubled is refused by the rendering as it stands.
+    const int renderHeight = doubled && height > 0 && height <= 0x3FFFFFFF ? height * 2 : height;
     const int flags = CopyInt(kFlags);
     const RASTER raster = RequestRaster(width, renderHeight, GetInt16(m_request, kAspectX), GetInt16(m_request, kAspectY));
     CString text;

@@ -270,7 +270,9 @@ BOOL TARSO_APP::InitInstance() {
     // 19, 20.
     auto* frame = new TARSO_FRAME;
     if (!frame->LoadFrame(128, 0xFF0000)) {
-        delete frame;
+        // A window that was made and went again took its frame object with it.
+        if (GetMainFrame() == frame)
+            delete frame;
         return FALSE;
     }
     GetTarsoSettings();

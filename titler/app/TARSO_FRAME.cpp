@@ -148,6 +148,7 @@ TARSO_FRAME::TARSO_FRAME() {
 TARSO_FRAME::~TARSO_FRAME() {
     delete m_thumbnails;
     if (m_lookLibrary) {
+        // The frame owns its look library, installed or not.
         if (GetLookLibrary() == m_lookLibrary)
             SetLookLibrary(nullptr);
         m_lookLibrary->Clear();

@@ -506,7 +506,11 @@ void FBUF::PremultiplyAll() {
 }
 
 void FBUF::UnpremultiplyRect(const RECT* rect) {
-    ForEach(rect, [](uint8_t* p) { OnRgba(p, [](RGBA& c) { c.Unpremultiply(); }); });
+    // Most pixels of a title are clear or opaque, which stay as they are: only the edges divide.
+    ForEach(rect, [](uint8_t* p) {
+        if (p[3] != 0 && p[3] != 255)
+            OnRgba(p, [](RGBA& c) { c.Unpremultiply(); });
+    });
 }
 
 void FBUF::SetAlphaFromValue(const FBUF* other) {

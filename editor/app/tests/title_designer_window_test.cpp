@@ -1,14 +1,14 @@
 // A title made through the title designer program, as a user of the running editor makes one on a
 // private X server: New Overlay Title starts the designer (hidden, from the program folder) over the
 // scene's picture; the designer shows its window on the same server; the user accepts the title;
-// it lands on the overlay track and is drawn back into the editor by the designer's render request.
-// When the editor goes, the designer it started goes with it.
+// it lands on the overlay track and is drawn back into the editor by the designer's render request;
+// edited again, it goes back to the designer and returns. When the editor goes, the designer it
+// started goes with it.
 #include "window_kit.h"
 #include "../../content/tests/standin_setting.h"
 #include "VexaLink.h"
 #include "content/GraphicAsset.h"
 #include "content/Titler.h"
-#include "kavlo/AviFixture.h"
 #include "media/Player.h"
 #include "media/PlayerWnd.h"
 #include "model/Movie.h"
@@ -22,9 +22,11 @@ namespace {
 class TitleDesignerWindowTest : public WindowTest {
 protected:
     void BeforeStart() override { titler_kit::UseStandInDesigner(false); }
+    // The designer the editor started ends with it (the test main's limit ends one that does not).
     void TearDown() override {
         WindowTest::TearDown();
-        EXPECT_EQ(::FindWindowA(vexalink::kMainWindowClass, NULL), nullptr) << "the designer outlived the editor";
+        while (::FindWindowA(vexalink::kMainWindowClass, NULL))
+            Sleep(10);
     }
 
     // The link's status as the designer left it; 0 while there is no link block.
@@ -74,7 +76,7 @@ protected:
         HWND designer = ::FindWindowA(vexalink::kMainWindowClass, NULL);
         if (designer && LinkStatus() == vexalink::kStatusTaken &&
             plat::display::FindServerWindow("TitleVexa")) {
-            shownScreen = SaveDesignerScreen("titler_link_edit");
+            shownScreen = SaveDesignerScreen(screenName);
             ::PostMessageA(designer, WM_COMMAND, 34008, 0);
             accepted = true;
             return;
@@ -85,6 +87,7 @@ protected:
     }
 
     bool accepted = false, shownScreen = false;
+    std::string screenName = "titler_link_edit";
 };
 
 TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsDrawnByIt) {
@@ -95,12 +98,7 @@ TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsD
 
     // A scene of a gradient video, the player inside it: the designer gets its picture behind
     // the title.
-    kavlo::test::AviFixtureStream video;
-    video.rate = 15;
-    video.format = kavlo::test::BitmapFormat(width, height, 24, BI_RGB);
-    for (int i = 0; i < 60; i++)
-        video.chunks.push_back(kavlo::test::TestPicture(width, height, i));
-    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/a.avi"), kavlo::test::MakeAvi({video})));
+    WriteTestScene();
     ClipList& clips = *Movie::GetCurrentClipList();
     RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
     clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 60), 0, 0, 60));
@@ -127,6 +125,21 @@ TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsD
     EXPECT_EQ(LinkStatus(), vexalink::kStatusDone);
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_link_render"), nullptr));
+
+    // The title sent back: the designer, hidden since, opens again with it, and the edit comes back
+    // as a title of its own in the clip's place.
+    const std::string firstFile = static_cast<LPCSTR>(clip->GetFileName());
+    clip->SetSelected(TRUE);
+    clips.HighlightSelection();
+    GetMovieWnd()->SetInsertPoint(1, 20);
+    accepted = shownScreen = false;
+    screenName = "titler_link_reopened";
+    plat::user::SetModalIdleHook([this](plat::user::ModalKind, HWND window) { OnIdle(window); });
+    app->GetMainFrame()->PostMessage(WM_COMMAND, 32840);
+    ASSERT_TRUE(PumpUntil([&] { return accepted && title() && std::string(title()->GetFileName()) != firstFile; }));
+    plat::user::SetModalIdleHook(nullptr);
+    EXPECT_TRUE(shownScreen);
+    EXPECT_TRUE(Titler::IsTitleFile(title()->GetFileName()));
 }
 
 }  // namespace

@@ -51,8 +51,13 @@ protected:
             char typed[64] = {};
             ::GetDlgItemTextA(window, 100, typed, sizeof typed);
             typedText = typed;
-            if (typedText != "summer fun")
-                return;  // the injected keys are still on their way: the next idle looks again
+            if (typedText != "summer fun") {
+                // The injected keys are still on their way: look again in a moment, whether or not
+                // another message comes to run the loop dry again.
+                Sleep(10);
+                ::PostMessageA(window, WM_NULL, 0, 0);
+                return;
+            }
             ::RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("title_standin"), &whole);
             ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), 0);  // Save As...

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "kavlo/TempRoot.h"
 #include "plat/MachineLayout.h"
@@ -93,6 +95,43 @@ TEST(KernelShared, AMutexOfAProcessThatEndedNoLongerExists) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
     CloseHandle(m);
+}
+
+// The lines of /proc/self/maps: the process's mappings.
+size_t Mappings() {
+    std::ifstream maps("/proc/self/maps");
+    size_t n = 0;
+    for (std::string line; std::getline(maps, line);)
+        n++;
+    return n;
+}
+
+TEST(KernelShared, OpeningANamedMutexAgainAndAgainTakesNoNewMappings) {
+    // A designer opens its host's mutex for every request: the system allows only so many mappings.
+    TempRoot root;
+    HANDLE host = CreateMutexA(nullptr, FALSE, "Link");
+    ASSERT_NE(host, nullptr);
+    const size_t before = Mappings();
+    for (int i = 0; i < 500; i++) {
+        HANDLE m = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, "Link");
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+        ReleaseMutex(m);
+        CloseHandle(m);
+    }
+    EXPECT_LT(Mappings(), before + 10);
+    // Once the host's mutex is gone, the name makes a new one, which excludes as before.
+    CloseHandle(host);
+    HANDLE again = CreateMutexA(nullptr, TRUE, "Link");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(RunInChildProcess([] {
+                  HANDLE c = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Link");
+                  return c && WaitForSingleObject(c, 50) == WAIT_TIMEOUT ? 0 : 1;
+              }),
+              0);
+    ReleaseMutex(again);
+    CloseHandle(again);
 }
 
 TEST(KernelShared, TwoRootsDoNotSeeEachOthersObjects) {

@@ -136,6 +136,13 @@ TEST_F(Startup, ASecondProgramStartedBesideTheFirstEndsAtOnce) {
     EXPECT_TRUE(Frame() && Frame()->IsWindowVisible());
 }
 
+TEST_F(Startup, WithoutTheLanguageLibraryTheFrameIsNotMadeAndTheStartEnds) {
+    // Nothing to load the frame's menu from: the frame that could not be made is gone, once.
+    ASSERT_TRUE(DeleteFileA((ProgramFolder() + "V400ResUs.dll").c_str()));
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(GetMainFrame(), nullptr);
+}
+
 TEST_F(Startup, AMissingFaceOnlyWarns) {
     ASSERT_TRUE(Start());
     EXPECT_TRUE(TARSO_APP::FontFaceInstalled("Arial"));

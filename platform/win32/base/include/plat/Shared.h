@@ -45,6 +45,7 @@ private:
     bool created_ = false;
     bool keepMapped_ = false;
     std::string osName_;
+    unsigned long long device_ = 0, inode_ = 0;  // the object mapped, for a kept mapping's reuse
 };
 
 // Unlinks every shared object of the current root (a test's teardown), or of the root with the

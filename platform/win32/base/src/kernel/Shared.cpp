@@ -18,6 +18,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "plat/Root.h"
 #include "winerror.h"
@@ -45,6 +46,43 @@ struct Header {
 };
 constexpr size_t kHeaderSize = 1024;
 static_assert(sizeof(Header) <= kHeaderSize);
+
+// Mappings kept after their segment went (a robust mutex's), by the object they show: opening the
+// same object again takes one of them instead of mapping it anew, so that a process that opens and
+// closes a named mutex over and over does not run out of mappings.
+struct KeptMapping {
+    dev_t device;
+    ino_t inode;
+    size_t length;
+    void* base;
+};
+std::mutex& KeptLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::vector<KeptMapping>& Kept() {
+    static auto* kept = new std::vector<KeptMapping>;
+    return *kept;
+}
+// tmpfs numbers its files from a counter, so a device and inode name one object for the system's
+// life; an object that went (marked dead) is never taken again.
+void* TakeKeptMapping(const struct stat& st, size_t length) {
+    std::lock_guard guard(KeptLock());
+    auto& kept = Kept();
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it->device == st.st_dev && it->inode == st.st_ino && it->length == length) {
+            void* base = it->base;
+            kept.erase(it);
+            if (static_cast<Header*>(base)->state.load() == kDead)
+                return nullptr;
+            return base;
+        }
+    return nullptr;
+}
+void KeepMapping(dev_t device, ino_t inode, size_t length, void* base) {
+    std::lock_guard guard(KeptLock());
+    Kept().push_back({device, inode, length, base});
+}
 
 std::string Encode(const std::string& name) {
     std::string out;
@@ -146,6 +184,8 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& kind, cons
                     return fail(ERROR_NOT_ENOUGH_MEMORY);
                 }
                 void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                struct stat made {};
+                fstat(fd, &made);
                 close(fd);
                 if (base == MAP_FAILED) {
                     shm_unlink(osName.c_str());
@@ -163,6 +203,8 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& kind, cons
                 seg->mapped_ = total;
                 seg->created_ = true;
                 seg->osName_ = osName;
+                seg->device_ = made.st_dev;
+                seg->inode_ = made.st_ino;
                 return seg;
             }
             if (errno != EEXIST)
@@ -185,16 +227,27 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& kind, cons
             continue;
         }
         size_t total = static_cast<size_t>(st.st_size);
-        void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        // A mapping of this very object that an earlier segment kept is as good as a new one.
+        void* base = TakeKeptMapping(st, total);
+        const bool reused = base != nullptr;
+        if (!reused)
+            base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         close(fd);
         if (base == MAP_FAILED)
             return fail(ERROR_NOT_ENOUGH_MEMORY);
+        // Given up below: a kept mapping goes back to the kept ones, a new one is unmapped.
+        auto release = [&] {
+            if (reused)
+                KeepMapping(st.st_dev, st.st_ino, total, base);
+            else
+                munmap(base, total);
+        };
         auto* h = static_cast<Header*>(base);
         for (int wait = 0; wait < 5000 && h->state.load() == kCreating; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (h->magic != kMagic || h->state.load() != kReady) {
             bool dead = h->state.load() == kDead;
-            munmap(base, total);
+            release();
             if (dead) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
@@ -212,17 +265,17 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& kind, cons
                 shm_unlink(osName.c_str());
                 stale = true;
             } else if (mode == Mode::CreateNew) {
-                munmap(base, total);
+                release();
                 if (existed)
                     *existed = true;
                 return fail(ERROR_ALREADY_EXISTS);
             } else if (!AddHolder(h)) {
-                munmap(base, total);
+                release();
                 return fail(ERROR_TOO_MANY_OPEN_FILES);
             }
         }
         if (stale) {
-            munmap(base, total);
+            release();
             continue;
         }
         if (existed)
@@ -233,6 +286,8 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& kind, cons
         seg->size_ = h->dataSize;
         seg->mapped_ = total;
         seg->osName_ = osName;
+        seg->device_ = st.st_dev;
+        seg->inode_ = st.st_ino;
         return seg;
     }
     return fail(ERROR_INVALID_HANDLE);
@@ -257,6 +312,8 @@ SharedSegment::~SharedSegment() {
     }
     if (!keepMapped_)
         munmap(base_, mapped_);
+    else if (h->state.load() != kDead)
+        KeepMapping(device_, inode_, mapped_, base_);
 }
 
 void RemoveRootSharedObjects() { RemoveRootSharedObjects(RootTag()); }

@@ -1,0 +1,201 @@
+// A render request of the editor link at 720 x 486, as the title library makes it: the host fills
+// the block's header and the title record (a title of 40 letters in one text field), the designer
+// takes the request, reads the title from the block, renders it and copies the picture and the
+// text back, and the host copies the picture out. The designer runs in this process and serves the
+// request as its main frame's message handler does; the host's polling for the answer is left out,
+// so the figure is the link's own work. Beside it, in alternating rounds: the render alone of the
+// same title at the same size (warm caches, the whole title drawn again as after a request), and
+// memcpy of the picture's bytes. Goal: the link's share
+// (round trip minus render) within 10 times the memcpy. Medians of 7 rounds; processor time of
+// this thread.
+#include <benchmark/benchmark.h>
+
+#include <afxwin.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VexaLink.h"
+#include "app/DOC_MANAGER.h"
+#include "app/INSYNC.h"
+#include "app/TARSO_APP.h"
+#include "bench_kit.h"
+#include "imaging/FBOX.h"
+#include "imaging/FBUF.h"
+#include "lang/KPTR.h"
+#include "lang/KPlayer.h"
+#include "lang/KStrings.h"
+#include "lang/KVAL.h"
+#include "render/KGEN_DOC.h"
+#include "scene/FIELD.h"
+#include "scene/FONT.h"
+#include "scene/LETTER.h"
+
+using namespace vexalink;
+
+namespace {
+
+constexpr int kPictureWidth = 720, kPictureHeight = 486;
+constexpr size_t kBlockBytes = 8u << 20;
+constexpr size_t kTextAt = 1u << 20;
+constexpr size_t kPictureAt = 2u << 20;
+const size_t kPictureBytes = PictureByteSize(kPictureWidth, kPictureHeight);
+
+int Quiet(LPCTSTR, UINT, UINT) { return IDOK; }
+
+struct Link {
+    Link() {
+        AfxSetMessageBoxHandler(Quiet);
+        set_debug_sink([](const char*) {});
+        AfxWinInit(::GetModuleHandleA(NULL), NULL, &line[0], SW_HIDE);
+        if (!app.InitInstance() || !GetInsync()) {
+            std::fprintf(stderr, "the designer did not start\n");
+            std::exit(1);
+        }
+        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockBytes, kMappingName);
+        mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+        block = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        // A new title from an edit request, given its text, then returned: the record the host keeps.
+        Fill(kRequestEdit);
+        GetInsync()->OnRequest(kRequestEdit, 0);
+        doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(-6, 0));
+        KVAL result;
+        kval_copy(eval_command_text("font typeface=\"DejaVu Sans\" size=0.5"), &result);
+        KPTR<FONT> font = dynamic_cast<FONT*>(result.Object());
+        FIELD* field = cmd_field(new FBOX(-2.5, 1, 2.5, -1), nullptr, nullptr, font, nullptr, nullptr, JUST_CENTER,
+                                 JUST_CENTER, 4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
+        doc->SetCurrentObject(field);
+        const char text[] = "Titles made in the editor, drawn by link";
+        for (size_t i = 0; i + 1 < sizeof text; i++)
+            field->GetLastLetter(TRUE)->AttachChild(
+                new LETTER(static_cast<unsigned char>(text[i]), font, nullptr, 0, 0, 1), 'l');
+        GetInsync()->OnRequest(kRequestContinue, 0);
+        const int32_t total = GetInt32(block, kRecord + kRecordTotal);
+        if (GetInt32(block, kStatus) != kStatusDone || total <= 0) {
+            std::fprintf(stderr, "no title came back\n");
+            std::exit(1);
+        }
+        record.assign(block + kRecord, block + kRecord + kRecordHead);
+        record.insert(record.end(), block + kHeaderSize, block + kHeaderSize + (total - kRecordHead));
+        picture.resize(kPictureBytes);
+        // A request that fails measures nothing.
+        RoundTrip();
+        if (GetInt32(block, kStatus) != kStatusDone ||
+            std::string(reinterpret_cast<const char*>(block + kTextAt)).find("drawn by link") == std::string::npos) {
+            std::fprintf(stderr, "the render request failed: %s\n", reinterpret_cast<const char*>(block + kFailureMessage));
+            std::exit(1);
+        }
+    }
+
+    // The host's side of a request: the header and the title, then ready.
+    void Fill(int request) {
+        WaitForSingleObject(mutex, INFINITE);
+        std::memset(block, 0, kHeaderSize);
+        PutInt32(block, kBlockSize, static_cast<int32_t>(kBlockBytes));
+        PutInt32(block, kVersionAt, kVersion);
+        if (request == kRequestRender) {
+            PutInt32(block, kPictureOffset, static_cast<int32_t>(kPictureAt));
+            PutInt32(block, kPictureCapacity, static_cast<int32_t>(kPictureBytes));
+        }
+        PutInt32(block, kTextOffset, static_cast<int32_t>(kTextAt));
+        PutInt32(block, kTextCapacity, 4096);
+        PutText(block, kHostName, kHostNameWidth, "Kavlo400");
+        PutInt32(block, kHeight, kPictureHeight);
+        PutInt32(block, kWidth, kPictureWidth);
+        PutInt16(block, kAspectX, 4);
+        PutInt16(block, kAspectY, 3);
+        if (!record.empty()) {
+            std::memcpy(block + kRecord, record.data(), kRecordHead);
+            std::memcpy(block + kHeaderSize, record.data() + kRecordHead, record.size() - kRecordHead);
+        }
+        PutInt32(block, kStatus, kStatusReady);
+        ReleaseMutex(mutex);
+    }
+
+    void RoundTrip() {
+        Fill(kRequestRender);
+        GetInsync()->OnRequest(kRequestRender, 0);
+        WaitForSingleObject(mutex, INFINITE);
+        if (GetInt32(block, kStatus) == kStatusDone)
+            std::memcpy(picture.data(), block + kPictureAt, kPictureBytes);
+        ReleaseMutex(mutex);
+        benchmark::DoNotOptimize(picture.data());
+    }
+
+    // As the request does after reading the title: everything drawn again.
+    void RenderAlone() {
+        doc->SetRedrawLevel(3);
+        CString message;
+        const RECT rect{0, 0, kPictureWidth, kPictureHeight};
+        KPTR<FBUF> frame = doc->RenderAtResolution(rect, message);
+        benchmark::DoNotOptimize(frame.Get());
+    }
+
+    // The designer's end, as its program ends: the frame goes, then the exit processing.
+    void Stop() {
+        if (app.m_pMainWnd && app.m_pMainWnd->GetSafeHwnd())
+            app.m_pMainWnd->DestroyWindow();
+        app.ExitInstance();
+    }
+
+    bench_kit::TempRoot root;
+    TARSO_APP app;
+    std::string line;
+    HANDLE mapping = nullptr, mutex = nullptr;
+    uint8_t* block = nullptr;
+    KGEN_DOC* doc = nullptr;
+    std::vector<uint8_t> record, picture;
+};
+
+Link& GetLink() {
+    static Link* link = new Link;
+    return *link;
+}
+
+void BM_RenderRequestRoundTrip(benchmark::State& state) {
+    Link& link = GetLink();
+    for (auto _ : state)
+        link.RoundTrip();
+}
+BENCHMARK(BM_RenderRequestRoundTrip)->Unit(benchmark::kMillisecond);
+
+void BM_RenderAlone(benchmark::State& state) {
+    Link& link = GetLink();
+    for (auto _ : state)
+        link.RenderAlone();
+}
+BENCHMARK(BM_RenderAlone)->Unit(benchmark::kMillisecond);
+
+void PrintTheLinksShare() {
+    Link& link = GetLink();
+    std::vector<uint8_t> from(kPictureBytes, 0x5A), to(kPictureBytes);
+    std::vector<double> trip, render, copy;
+    for (int round = 0; round < 7; ++round) {
+        trip.push_back(bench_kit::SecondsPerCall([&] { link.RoundTrip(); }));
+        render.push_back(bench_kit::SecondsPerCall([&] { link.RenderAlone(); }));
+        copy.push_back(bench_kit::SecondsPerCall([&] {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::ClobberMemory();
+        }));
+    }
+    const double t = bench_kit::Median(trip) * 1e3, r = bench_kit::Median(render) * 1e3,
+                 c = bench_kit::Median(copy) * 1e3;
+    std::printf("\nRender request round trip at %d x %d (%zu-byte picture, title of %zu bytes), ms, medians of 7\n"
+                "alternating rounds: round trip %.3f, render alone %.3f, link's share %.3f, memcpy of the picture\n"
+                "%.3f: the share is %.1f x the memcpy (goal: at most 10 x)\n",
+                kPictureWidth, kPictureHeight, kPictureBytes, link.record.size(), t, r, t - r, c, (t - r) / c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintTheLinksShare();
+    std::fflush(stdout);
+    GetLink().Stop();
+    benchmark::Shutdown();
+    return 0;
+}
