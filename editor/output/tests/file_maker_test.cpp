@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../audio/tests/avi_sound_kit.h"
 #include "audio/AudioMixer.h"
 #include "audio/CdAsset.h"
 #include "audio/CdDevice.h"
@@ -35,7 +36,6 @@
 #include "shell/ResourceLibraries.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
-#include "vfw.h"
 
 namespace {
 
@@ -400,25 +400,11 @@ protected:
     }
     ~CdSoundMade() override { app.m_pAssetManager = nullptr; }
     // The left channel's 16-bit samples of the made movie's sound.
-    static std::vector<int16_t> LeftChannel(const char* path = "C:\\out\\movie.avi") {
+    static std::vector<int16_t> LeftChannel() {
+        const std::vector<int16_t> pcm = avi_sound_kit::Samples("C:\\out\\movie.avi");
         std::vector<int16_t> left;
-        AVIFileInit();
-        PAVIFILE file = nullptr;
-        PAVISTREAM stream = nullptr;
-        if (AVIFileOpenA(&file, path, OF_READ, nullptr) == 0 &&
-            AVIFileGetStream(file, &stream, streamtypeAUDIO, 0) == 0) {
-            LONG bytes = 0, count = 0;
-            AVIStreamRead(stream, 0, AVIStreamLength(stream), nullptr, 0, &bytes, &count);
-            std::vector<int16_t> pcm(size_t(bytes) / 2);
-            AVIStreamRead(stream, 0, AVIStreamLength(stream), pcm.data(), bytes, &bytes, &count);
-            for (size_t i = 0; i < pcm.size(); i += 2)
-                left.push_back(pcm[i]);
-        }
-        if (stream)
-            AVIStreamRelease(stream);
-        if (file)
-            AVIFileRelease(file);
-        AVIFileExit();
+        for (size_t i = 0; i < pcm.size(); i += 2)
+            left.push_back(pcm[i]);
         return left;
     }
     // Renders with the clock moving as the panel's timer would, then makes the movie.
