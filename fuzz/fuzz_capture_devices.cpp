@@ -20,7 +20,8 @@ const char kDrivers[] = "System\\CurrentControlSet\\Control\\MediaResources\\MSV
 
 // Up to four drivers, their names cut from the input at each zero byte.
 void WriteDrivers(const uint8_t* data, size_t size) {
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kDrivers);
+    for (int i = 0; i < 4; ++i)
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kDrivers) + "\\fuzz" + std::to_string(i)).c_str());
     size_t at = 0;
     for (int i = 0; i < 4 && at < size; ++i) {
         size_t end = at;

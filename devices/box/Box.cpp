@@ -78,6 +78,7 @@ void Box::Configure(int imageId) {
     packetLength_ = 0;
     displayMode_ = 0;
     busyUntilMs_ = 0;
+    busyUnreported_ = false;
     drivingData_ = false;
     nibbleShown_ = false;
     playing_ = false;

@@ -336,8 +336,10 @@ void Box::Operation(uint8_t op) {
         // A grab keeps the busy line up until the frame is stored: the rest of this field and the next.
         if (faults_.busyStuckHigh)
             busyUntilMs_ = std::numeric_limits<uint64_t>::max();
-        else if (!faults_.busyNeverRises)
+        else if (!faults_.busyNeverRises) {
             busyUntilMs_ = plat::Clock::PeekMs() + 2 * FieldPeriodUs() / 1000 + 1;
+            busyUnreported_ = true;
+        }
         transfer_ = Transfer::None;
         if (faults_.busyStuckHigh)
             return;  // a grab that never ends stores nothing
@@ -416,7 +418,7 @@ bool Box::Busy() const {
         return false;
     if (busyUntilMs_ == std::numeric_limits<uint64_t>::max() && !faults_.busyStuckHigh)
         return false;  // the stuck line comes free with its fault
-    return plat::Clock::PeekMs() < busyUntilMs_;
+    return busyUnreported_ || plat::Clock::PeekMs() < busyUntilMs_;
 }
 
 uint8_t Box::Status() {
@@ -430,6 +432,7 @@ uint8_t Box::Status() {
     uint8_t s = 0;
     if (Busy())
         s |= 0x40;
+    busyUnreported_ = false;
     if (strokeHigh_)
         s |= image_ == 5005 ? 0x40 : 0x20;
     const bool high = PulseHigh();

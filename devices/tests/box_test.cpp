@@ -191,6 +191,12 @@ TEST_F(BoxLines, GrabBusyLineAndItsFaults) {
     EXPECT_TRUE(box.In(1) & 0x40);
     plat::Clock::Advance(40);
     EXPECT_FALSE(box.In(1) & 0x40);
+    // The read after a grab sees the line up even when the clock passed its end meanwhile (another
+    // thread moved it), and the next read after the end sees it down.
+    Packet(box, 2, 0, 0x00);
+    plat::Clock::Advance(100);
+    EXPECT_TRUE(box.In(1) & 0x40);
+    EXPECT_FALSE(box.In(1) & 0x40);
     box.Faults().busyStuckHigh = true;
     Packet(box, 2, 0, 0x01);
     plat::Clock::Advance(1000);

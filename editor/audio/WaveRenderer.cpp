@@ -2,6 +2,8 @@
 
 #include "audio/CdDevice.h"
 #include "content/MciDevice.h"
+#include "control.h"
+#include "evcode.h"
 #include "shell/MessageLog.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
@@ -166,8 +168,20 @@ BOOL WaveRenderer::Poll() {
         return 0;
     if (static_cast<LONGLONG>(::timeGetTime() - m_dwStartTick) < m_nLengthMs)
         return 1;
-    if (m_bPrepared)
+    if (m_bPrepared) {
+        // The stream ends by itself at its stop time; stopping the graph before it has ended loses
+        // the buffers still on their way to the file.
+        IMediaEvent* events = nullptr;
+        if (GetGraph().Get() &&
+            SUCCEEDED(GetGraph().Get()->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events))) && events) {
+            long code = 0;
+            LONG_PTR a = 0, b = 0;
+            while (events->GetEvent(&code, &a, &b, 2000) == S_OK && code != EC_COMPLETE) {
+            }
+            events->Release();
+        }
         Finish();
+    }
     return 0;
 }
 

@@ -14,8 +14,10 @@ class RendererRecorder : public ClipSoundRecorder {
 public:
     BOOL Record(Clip* clip, const CString& file, const WAVEFORMATEX* format) override {
         m_renderer = std::make_unique<WaveRenderer>();
-        if (!clip || !m_renderer->SetOutputFile(file))
+        // Setting the file answers 0 whatever it does: only an empty name is refused here.
+        if (!clip || file.IsEmpty())
             return FALSE;
+        m_renderer->SetOutputFile(file);
         if (format)
             m_renderer->SetFormat(format);
         const Timecode start = clip->GetTrimStart(), length = clip->GetDuration();

@@ -300,6 +300,10 @@ private:
     int displayMode_ = 0;
     int lastOperation_ = -1;
     uint64_t busyUntilMs_ = 0;
+    // A grab's busy line not yet reported: the next status read shows it even when the clock has
+    // passed its end since (another thread moved a held clock), as the read that follows a grab on
+    // the wire always comes before the frame is stored.
+    bool busyUnreported_ = false;
 
     std::array<std::vector<uint8_t>, 3> frame_;
     std::array<std::vector<uint8_t>, 3> fieldList_;

@@ -4,6 +4,7 @@
 // AVI file under the name typed.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "capture/SourceTape.h"
 #include "content/GraphicAsset.h"
 #include "kavlo/HeldClock.h"
+#include "media/Player.h"
 #include "model/Clip.h"
 #include "model/Movie.h"
 #include "output/FileConformer.h"
@@ -29,6 +31,29 @@ namespace {
 
 class MakeMovieWindowTest : public AppTest {
 protected:
+    ~MakeMovieWindowTest() override { Stop(); }
+    // The editor on a private screen of 1024 by 768, on the held clock; false without Xvfb.
+    bool StartOnScreen() {
+        if (!plat::display::VirtualX::Available())
+            return false;
+        screen = std::make_unique<plat::display::VirtualX>(1024, 768);
+        plat::display::Configure(1024, 768, 32);
+        EXPECT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+        clock = std::make_unique<kavlo::test::HeldClock>();
+        plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::DefaultButton);
+        EXPECT_TRUE(Start());
+        return started;
+    }
+    // Make-movie mode with its tape panel in front.
+    TapeConformer* OpenTapePanel() {
+        app->SetMode(2);
+        MovieMakerWnd* maker = GetMovieMakerWnd();
+        if (!maker)
+            return nullptr;
+        maker->SetConformerType(0);
+        plat::user::PumpUntilIdle();
+        return maker->GetTapeConformer(false);
+    }
     // The movie: two scenes of a captured tape of the bench's sample tape, and a still.
     void FillMovie() {
         ClipList& clips = *Movie::GetCurrentClipList();
@@ -48,30 +73,23 @@ protected:
         add(GraphicAsset::GraphicAssetOfDib(still), 105, 45, 0);
         clips.LinkClips();
     }
+
+    std::unique_ptr<plat::display::VirtualX> screen;
+    std::unique_ptr<kavlo::test::HeldClock> clock;
 };
 
 TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePanelIntoAFile) {
-    if (!plat::display::VirtualX::Available())
+    if (!StartOnScreen())
         GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-    kavlo::test::HeldClock clock;
-    plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::DefaultButton);
-    ASSERT_TRUE(Start());
     FillMovie();
     CFrameWnd* frame = app->GetMainFrame();
     CRect whole;
     frame->GetWindowRect(&whole);
 
     // Make-movie mode, the tape panel: both deck panels over it.
-    app->SetMode(2);
-    MovieMakerWnd* maker = GetMovieMakerWnd();
-    ASSERT_NE(maker, nullptr);
-    maker->SetConformerType(0);
-    plat::user::PumpUntilIdle();
-    TapeConformer* tape = maker->GetTapeConformer(false);
+    TapeConformer* tape = OpenTapePanel();
     ASSERT_NE(tape, nullptr);
+    MovieMakerWnd* maker = GetMovieMakerWnd();
     ASSERT_TRUE(tape->IsWindowVisible());
     EXPECT_TRUE(tape->GetSourcePanel()->IsWindowVisible());
     EXPECT_TRUE(tape->GetRecordPanel()->IsWindowVisible());
@@ -121,6 +139,35 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
         root.Linux("drive_c/Movies/holiday.avi") + "' 2>&1");
     EXPECT_NE(probe.find_first_of("123456789"), std::string::npos) << probe;
     Stop();
+}
+
+// "Start from current position": the run begins where the player stands, so the tape gets the
+// second scene on and nothing of the first.
+TEST_F(MakeMovieWindowTest, StartFromTheCurrentPositionRecordsTheMovieFromWhereThePlayerStands) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    FillMovie();
+    // The player stands at the second scene's first frame, as the user left it while editing.
+    ShowOnTimeline(150);
+    GetPlayer()->SetPosition(Timecode(60));
+    plat::user::PumpUntilIdle();
+    app->m_pSettings->SetStartFromCurrentPos(TRUE);
+    TapeConformer* tape = OpenTapePanel();
+    ASSERT_NE(tape, nullptr);
+
+    Click(&tape->GetButton(Conformer::idMake));
+    ASSERT_NE(tape->GetTapeMaker(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateIdle; }));
+    EXPECT_TRUE(tape->GetTapeMaker()->IsCompleted());
+    const std::string list = kavlo::test::CommandOutput("./tools/decktape/decktape --root '" + root.Path() +
+                                                        "' list blank 2>&1");
+    // The first stretch copied from the sample tape is the second scene's (its frames from 700).
+    const size_t copy = list.find("copy    of sample ");
+    ASSERT_NE(copy, std::string::npos) << list;
+    const int from = std::atoi(list.c_str() + copy + 18);
+    EXPECT_GE(from, 700) << list;
+    EXPECT_LT(from, 745) << list;
+    EXPECT_NE(list.find("over black"), std::string::npos) << "the still after it\n" << list;
 }
 
 }  // namespace

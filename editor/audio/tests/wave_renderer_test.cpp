@@ -13,6 +13,7 @@
 
 #include "../../model/tests/log_kit.h"
 #include "GraphFixture.h"
+#include "avi_sound_kit.h"
 #include "audio/AudioMixer.h"
 #include "audio/CdDevice.h"
 #include "audio/WaveRenderer.h"
@@ -65,26 +66,7 @@ protected:
         events->Release();
         return hr == S_OK;
     }
-    // The 16-bit samples of the file's audio stream.
-    static std::vector<int16_t> Samples(const char* path) {
-        std::vector<int16_t> pcm;
-        AVIFileInit();
-        PAVIFILE file = nullptr;
-        PAVISTREAM stream = nullptr;
-        if (AVIFileOpenA(&file, path, OF_READ, nullptr) == 0 &&
-            AVIFileGetStream(file, &stream, streamtypeAUDIO, 0) == 0) {
-            LONG bytes = 0, count = 0;
-            AVIStreamRead(stream, 0, AVIStreamLength(stream), nullptr, 0, &bytes, &count);
-            pcm.resize(size_t(bytes) / 2);
-            AVIStreamRead(stream, 0, AVIStreamLength(stream), pcm.data(), bytes, &bytes, &count);
-        }
-        if (stream)
-            AVIStreamRelease(stream);
-        if (file)
-            AVIFileRelease(file);
-        AVIFileExit();
-        return pcm;
-    }
+    static std::vector<int16_t> Samples(const char* path) { return avi_sound_kit::Samples(path); }
 
     ZandorApp app;
     std::unique_ptr<MessageLog> log;

@@ -3,6 +3,7 @@
 // existing file, free space), its run to the end and its play button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "../../audio/tests/avi_sound_kit.h"
+#include "audio/AudioMixer.h"
 #include "audio/CdAsset.h"
+#include "audio/CdDevice.h"
 #include "audio/WaveAsset.h"
 #include "content/GraphicAsset.h"
 #include "kavlo/HeldClock.h"
@@ -369,6 +373,83 @@ TEST_F(SoundFirst, AMissingDiscStopsTheRun) {
     panel.OnTimer(FileConformer::kTimerProgress);
     EXPECT_EQ(panel.GetState(), Conformer::stateIdle);
     EXPECT_TRUE(recorded.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole way for a CD clip: the disc is checked against the bench's drive, the wave renderer
+// plays its track through the card into a wave file, and the movie made from the panel carries
+// the track's tone.
+class CdSoundMade : public FilePanel {
+protected:
+    CdSoundMade() : assets(CString("C:\\work\\")) {
+        app.m_pAssetManager = &assets;
+        settings->SetCdRecordLevel(100);
+        mixer.SetMainRecordVolume(100);
+        UseFormat(Format());
+    }
+    // A still of two seconds over the first two seconds of the first track (440 Hz) of a disc.
+    void StillWithCd(const CString& discId) {
+        Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFF808080)), 0, 0, 60);
+        RefPtr<Clip> cd(new Clip(new CdAsset(CString("Songs"), 900, discId, 0, CString("Track 1")), 0, 4));
+        cd->SetDuration(60);
+        movie->GetClipList()->AddTail(cd);
+        movie->GetClipList()->LinkClips();
+    }
+    ~CdSoundMade() override { app.m_pAssetManager = nullptr; }
+    // The left channel's 16-bit samples of the made movie's sound.
+    static std::vector<int16_t> LeftChannel() {
+        const std::vector<int16_t> pcm = avi_sound_kit::Samples("C:\\out\\movie.avi");
+        std::vector<int16_t> left;
+        for (size_t i = 0; i < pcm.size(); i += 2)
+            left.push_back(pcm[i]);
+        return left;
+    }
+    // Renders with the clock moving as the panel's timer would, then makes the movie.
+    void Make() {
+        panel.OnMake();
+        while (panel.GetState() == Conformer::stateRendering) {
+            plat::Clock::Advance(100);
+            panel.OnTimer(FileConformer::kTimerProgress);
+        }
+        RunToEnd();
+    }
+
+    AssetManager assets;
+    AudioMixer mixer;
+    CdDevice drive;  // the program's CD device, on the bench's drive
+};
+
+TEST_F(CdSoundMade, TheTrackIsRenderedFromTheDiscInTheDriveAndHeardInTheMovie) {
+    StillWithCd(drive.GetDiscId());  // the bench's sample disc, as the CD tool names it
+    Make();
+    EXPECT_TRUE(Boxes().empty()) << "the disc in the drive is the clip's";
+    const CString rendered = movie->GetClipList()->GetAt(1)->GetMediaFileName();
+    ASSERT_FALSE(rendered.IsEmpty());
+    EXPECT_NE(::GetFileAttributesA(rendered), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Probe("a", "codec_name,sample_rate,channels"), "pcm_s16le,22050,2\n");
+    // A second of the movie's sound where the track sounds: a 440 Hz tone crosses zero 880 times.
+    const std::vector<int16_t> left = LeftChannel();
+    ASSERT_GE(left.size(), 2u * 22050 - 2205);
+    const auto sounding = std::find_if(left.begin(), left.end(), [](int16_t v) { return std::abs(v) > 1000; });
+    ASSERT_LT(sounding - left.begin(), 22050) << "the sound begins within the first second";
+    const size_t from = size_t(sounding - left.begin());
+    ASSERT_GE(left.size() - from, 22050u - 2205);
+    int crossings = 0;
+    for (size_t i = from + 1; i < from + 22050 - 2205; ++i)
+        crossings += (left[i - 1] < 0) != (left[i] < 0);
+    EXPECT_NEAR(crossings, 880 * 0.9, 30);
+}
+
+TEST_F(CdSoundMade, ADiscThatIsNotInTheDriveIsAskedForAndCancellingStopsTheRun) {
+    StillWithCd("99");  // no disc of the bench
+    plat::dialogs::PushButton(plat::dialogs::DialogKind::Any, IDCANCEL);
+    Make();
+    EXPECT_EQ(Boxes().size(), 1u) << "asked for the disc once";
+    EXPECT_TRUE(movie->GetClipList()->GetAt(1)->GetMediaFileName().IsEmpty()) << "nothing rendered";
+    EXPECT_EQ(::GetFileAttributesA("C:\\out\\movie.avi"), INVALID_FILE_ATTRIBUTES) << "no movie made";
 }
 
 }  // namespace
