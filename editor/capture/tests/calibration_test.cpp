@@ -12,6 +12,7 @@
 #include "plat/Display.h"
 #include "plat/User.h"
 #include "capture/HardwareManager.h"
+#include "shell/StringUtil.h"
 
 using deck_kit::DeckTest;
 
@@ -36,11 +37,10 @@ protected:
 };
 
 // The pause is read off to the frame. The record reading carries what the editor's own path adds
-// to the deck's latency (the infrared send and the bench's sampling), so it is at least the
-// deck's latency and within a second of it.
-// Off until the bench's measurement is independent of thread timing: on a loaded machine the
-// record reading moves by up to ten frames and a run can miss the picture change.
-TEST_F(CalibrationTest, DISABLED_RecoversTheRecordDecksLatencies) {
+// to the deck's latency (the infrared send, six frames, and the bench's sampling), so it is at least
+// the deck's latency and within a second of it. On the held clock the run is the same every time,
+// however busy the machine.
+TEST_F(CalibrationTest, RecoversTheRecordDecksLatencies) {
     struct Case {
         int record, pause;
     } cases[] = {{45, 3}, {20, 9}};
@@ -54,8 +54,8 @@ TEST_F(CalibrationTest, DISABLED_RecoversTheRecordDecksLatencies) {
         ASSERT_EQ(calibration.Init(), 1);
         EXPECT_EQ(calibration.RunOnce(), AutoCalibrate::resultSuccess) << calibration.m_status;
         EXPECT_EQ(calibration.m_status, Calibrator::statusOk);
-        EXPECT_NEAR(calibration.m_pauseResult, c.pause, 2);
-        EXPECT_GE(calibration.m_recordResult, c.record);
+        EXPECT_EQ(calibration.m_pauseResult, c.pause);
+        EXPECT_GE(calibration.m_recordResult, c.record + 6);
         EXPECT_LE(calibration.m_recordResult, c.record + Timecode::GetFramesPerSecond());
     }
 }
@@ -130,6 +130,58 @@ TEST_F(CalibrationTest, DialogStepsAndCancel) {
     EXPECT_TRUE(backAtStep2);
     EXPECT_FALSE(nextDuringRun) << "next waits for the measurement";
     EXPECT_EQ(calibration.GetResult(), AutoCalibrate::resultCancelled);
+}
+
+// A whole run through the dialog: the measurement on its worker (the dialog's thread waits for it,
+// so that only the worker moves the held clock), the result shown, and the delays stored.
+// Off until the bench's calibration works from any starting moment: started 1.1 to 2 s later than
+// the latency test starts it (as after this dialog's stop and rewind), the record samples of the
+// first two rounds read a dark frame ("record = 85, line = 5") and the run fails with status 4.
+TEST_F(CalibrationTest, DISABLED_DialogRunsTheMeasurementAndStoresTheDelays) {
+    Bench(BenchWithLatencies(30, 5));
+    ASSERT_TRUE(hardware.OpenKestorPort());
+    settings->SetRecordDelay(0);
+    settings->SetPauseDelay(0);
+    SetAutoCalibrationDone(FALSE);
+    std::vector<int> steps;
+    CString doneText;
+    BOOL nextWhenDone = FALSE;
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = 0;
+    answer.action = [&](HWND window) {
+        auto* dialog = static_cast<AutoCalDlg*>(CWnd::FromHandlePermanent(window));
+        auto press = [&](int id) {
+            ::SendMessageA(window, WM_COMMAND, id, 0);
+            plat::user::PumpUntilIdle();
+            steps.push_back(dialog->GetStep());
+        };
+        press(AutoCalDlg::idNext);
+        press(AutoCalDlg::idNext);
+        ASSERT_EQ(dialog->GetStep(), 3);
+        dialog->GetCalibration()->Join();
+        ::SendMessageA(window, WM_TIMER, AutoCalDlg::timerPoll, 0);
+        plat::user::PumpUntilIdle();
+        char text[256] = {};
+        ::GetDlgItemTextA(window, AutoCalDlg::idText, text, sizeof text);
+        doneText = text;
+        nextWhenDone = ::IsWindowEnabled(::GetDlgItem(window, AutoCalDlg::idNext));
+        RECT rect;
+        ::GetWindowRect(window, &rect);
+        plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("calibration_done"), &rect);
+        press(AutoCalDlg::idNext);
+        plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("calibration_step4"), &rect);
+        press(AutoCalDlg::idNext);
+    };
+    plat::dialogs::PushAnswer(answer);
+    EXPECT_TRUE(RunRecordDeckCalibration());
+    EXPECT_EQ(steps, (std::vector<int>{2, 3, 4, 4}));
+    EXPECT_EQ(doneText, LoadResString(50611));
+    EXPECT_TRUE(nextWhenDone);
+    EXPECT_EQ(settings->GetPauseDelay(), 5);
+    EXPECT_GE(settings->GetRecordDelay(), 30 + 6);
+    EXPECT_LE(settings->GetRecordDelay(), 30 + Timecode::GetFramesPerSecond());
+    EXPECT_TRUE(GetAutoCalibrationDone());
 }
 
 // After an upgrade the earlier product's delays are offered first; taking them ends the set-up.
