@@ -33,6 +33,12 @@ protected:
         hardware.DeleteKestor();
         app.m_pHardwareManager = NULL;
     }
+    // Presses a button of the calibration dialog; the step it shows then.
+    static int Press(HWND window, int id) {
+        ::SendMessageA(window, WM_COMMAND, id, 0);
+        plat::user::PumpUntilIdle();
+        return static_cast<AutoCalDlg*>(CWnd::FromHandlePermanent(window))->GetStep();
+    }
     HardwareManager hardware;
 };
 
@@ -105,11 +111,7 @@ TEST_F(CalibrationTest, DialogStepsAndCancel) {
     answer.button = IDCANCEL;
     answer.action = [&](HWND window) {
         auto* dialog = static_cast<AutoCalDlg*>(CWnd::FromHandlePermanent(window));
-        auto press = [&](int id) {
-            ::SendMessageA(window, WM_COMMAND, id, 0);
-            plat::user::PumpUntilIdle();
-            steps.push_back(dialog->GetStep());
-        };
+        auto press = [&](int id) { steps.push_back(Press(window, id)); };
         steps.push_back(dialog->GetStep());
         shot(window, "calibration_step1");
         press(AutoCalDlg::idNext);
@@ -151,11 +153,7 @@ TEST_F(CalibrationTest, DISABLED_DialogRunsTheMeasurementAndStoresTheDelays) {
     answer.button = 0;
     answer.action = [&](HWND window) {
         auto* dialog = static_cast<AutoCalDlg*>(CWnd::FromHandlePermanent(window));
-        auto press = [&](int id) {
-            ::SendMessageA(window, WM_COMMAND, id, 0);
-            plat::user::PumpUntilIdle();
-            steps.push_back(dialog->GetStep());
-        };
+        auto press = [&](int id) { steps.push_back(Press(window, id)); };
         press(AutoCalDlg::idNext);
         press(AutoCalDlg::idNext);
         ASSERT_EQ(dialog->GetStep(), 3);
