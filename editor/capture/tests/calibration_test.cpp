@@ -12,6 +12,7 @@
 #include "plat/Display.h"
 #include "plat/User.h"
 #include "capture/HardwareManager.h"
+#include "plat/Clock.h"
 #include "shell/StringUtil.h"
 
 using deck_kit::DeckTest;
@@ -27,7 +28,14 @@ std::string BenchWithLatencies(int record, int pause) {
 
 class CalibrationTest : public DeckTest {
 protected:
-    CalibrationTest() { app.m_pHardwareManager = &hardware; }
+    CalibrationTest() {
+        app.m_pHardwareManager = &hardware;
+        // The bench's box counts its fields from the clock's zero: starting on a moment where the
+        // fields of both video standards begin (16683 us NTSC fields, 40 ms PAL frames) makes every
+        // run see the same field edges, so a run gives the same readings each time.
+        const uint64_t fieldsOfBothStandards = 16683ull * 40;
+        plat::Clock::Advance(fieldsOfBothStandards - plat::Clock::PeekMs() % fieldsOfBothStandards);
+    }
     ~CalibrationTest() override {
         hardware.DisconnectDecks();
         hardware.DeleteKestor();

@@ -21,9 +21,6 @@ uint64_t RealUs() {
 }
 
 std::atomic<bool> g_held{false};
-// Held time starts where the simulated video counts whole fields of both standards from the clock's
-// milliseconds: 16683 us fields (NTSC) and 40 ms frames (PAL) both begin there.
-constexpr uint64_t kFramePhaseUs = 16683ull * 40 * 1000000;
 std::atomic<uint64_t> g_heldAtUs{0};
 
 // Real time as the clock sees it: standing still while held.
@@ -65,14 +62,8 @@ bool Clock::IsVirtual() { return g_virtual.load(); }
 void Clock::HoldRealTime(bool on) {
     if (on == g_held.load())
         return;
-    if (on) {
-        // So that what runs on held time sees the same frame edges on every run.
-        const uint64_t now = RealUs();
-        const uint64_t phase = (now + g_skippedUs.load()) % kFramePhaseUs;
-        if (phase)
-            g_skippedUs.fetch_add(kFramePhaseUs - phase);
-        g_heldAtUs.store(now);
-    }
+    if (on)
+        g_heldAtUs.store(RealUs());
     g_held.store(on);
     if (SkipHook hook = g_skipHook.load())
         hook();  // timed waits look at the clock again
