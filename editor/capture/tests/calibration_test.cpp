@@ -144,9 +144,10 @@ TEST_F(CalibrationTest, DialogStepsAndCancel) {
 
 // A whole run through the dialog: the measurement on its worker (the dialog's thread waits for it,
 // so that only the worker moves the held clock), the result shown, and the delays stored.
-// Off until the bench's calibration works from any starting moment: started 1.1 to 2 s later than
-// the latency test starts it (as after this dialog's stop and rewind), the record samples of the
-// first two rounds read a dark frame ("record = 85, line = 5") and the run fails with status 4.
+// Off until the bench's calibration works from any starting moment: started a second or so later
+// than the latency test starts it (after 1000, 1350 or 1500 ms, not after 500, 1100 or 2000; this
+// dialog's stop and rewind take such a while), the record samples of the first rounds read a frame
+// dark from line 5 ("record = 85, line = 5") and the run fails.
 TEST_F(CalibrationTest, DISABLED_DialogRunsTheMeasurementAndStoresTheDelays) {
     Bench(BenchWithLatencies(30, 5));
     ASSERT_TRUE(hardware.OpenKestorPort());
