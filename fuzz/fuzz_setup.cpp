@@ -1,6 +1,7 @@
 // The hardware set-up's readers of outside data: a deck driver's notes file, the calibration's
-// level search over a sample buffer of any content and shape, and a file's version block as the
-// version dialog reads it. The first byte picks the reader.
+// level search over a sample buffer of any content and shape, a file's version block as the
+// version dialog reads it, and the record-deck wizard's reading of the driver's profile names (the
+// profile store and a current profile of any content). The first byte picks the reader.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,8 @@
 #include "capture/Calibrator.h"
 #include "capture/DeckNotes.h"
 #include "fuzz_kit.h"
+#include "output/EzRecordWizard.h"
+#include "output/IRDeck.h"
 #include "output/VersionDlg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const uint8_t* body = data + 1;
     const size_t length = size - 1;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: {
         DeckNotes notes(0);
         notes.SetText(CString(reinterpret_cast<const char*>(body), static_cast<int>(length)));
@@ -32,6 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int lines = static_cast<int>((length - 2) / samplesPerLine);
         Calibrator::FindLevelChange(body + 2, samplesPerLine, lines);
         Calibrator::FindLevelChange(body + 2, samplesPerLine, body[1] % (lines + 1));
+        break;
+    }
+    case 3: {
+        fuzz_kit::MakeRoot();
+        // The store from the body; the current profile's name from its first line.
+        if (!fuzz_kit::WriteInput("C:\\PROGRAM FILES\\KAVLO 400\\Vornic\\drivers\\irprofiles.ini", body, length))
+            break;
+        const std::string text(reinterpret_cast<const char*>(body), length);
+        CString current(text.substr(0, text.find_first_of("\r\n")).c_str());
+        EzRecordWizard wizard;
+        wizard.m_irDeck = std::make_unique<IRRecordDeck>();
+        for (const CString& entry : EzRecordWizard::ListedProfiles(wizard.m_irDeck.get()))
+            wizard.CountCodeSets(entry);
+        wizard.CountCodeSets(current);
+        EzRecordWizard::ReadTrailingNumber(current);
+        wizard.CountCodeSets(current);
         break;
     }
     default: {

@@ -29,6 +29,7 @@ public:
     // TRUE when the dialog ends with the calibration's result 1.
     BOOL DoModal() override;
     int GetStep() const { return m_step; }
+    AutoCalibrate* GetCalibration() const { return m_pCalibration; }
     BOOL UsedPreviousValues() const { return m_bUsedPrevious; }
     // Moves to the step and shows its texts and buttons.
     void ShowStep(int step);

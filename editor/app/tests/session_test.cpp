@@ -229,6 +229,18 @@ TEST_F(SessionTest, CableSetUpAndVersionCommandsOpenTheirDialogs) {
     EXPECT_EQ(Records(dialogs::DialogKind::Dialog).size(), before + 2);
 }
 
+TEST_F(SessionTest, TheSetupMenuRunsTheRecordDeckWizard) {
+    ASSERT_TRUE(Start());
+    char caption[64] = {};
+    dialogs::ScriptedAnswer answer;
+    answer.kind = dialogs::DialogKind::Dialog;
+    answer.button = IDCANCEL;
+    answer.action = [&](HWND sheet) { ::GetWindowTextA(sheet, caption, sizeof caption); };
+    dialogs::PushAnswer(answer);
+    Command(32993);
+    EXPECT_STREQ(caption, "Record Deck Setup");
+}
+
 TEST_F(SessionTest, AnObjectThatCannotBeMadeLeavesTheMovieAsItWas) {
     ASSERT_TRUE(Start());
     Movie* movie = Movie::GetCurrent();
