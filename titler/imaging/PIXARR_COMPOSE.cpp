@@ -27,7 +27,7 @@ inline uint32_t Pack(const Px& p) {
 }
 
 // The source s with alpha m (its own alpha byte) over the destination pixel.
-inline void Blend(uint8_t* dst, const Px& s, bool shaped) {
+[[gnu::always_inline]] inline void Blend(uint8_t* dst, const Px& s, bool shaped) {
     uint32_t dv;
     std::memcpy(&dv, dst, 4);
     Px d = Unpack(dv);
