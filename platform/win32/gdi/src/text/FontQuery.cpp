@@ -547,7 +547,8 @@ DWORD GlyphOutline(const DcText& d, uint32_t glyph, UINT format, LPGLYPHMETRICS 
     GLYPHMETRICS gm{};
     std::vector<uint8_t> data;
     if (kind == GGO_NATIVE || kind == GGO_BEZIER) {
-        std::vector<OutlineContour> contours;
+        // Kept from call to call: the records' storage is written over, not made again.
+        thread_local std::vector<OutlineContour> contours;
         if (!d.font->Outline(glyph, &contours, m)) return GDI_ERROR;
         int adv = d.font->Glyph(glyph).advance;
         gm.gmCellIncX = static_cast<short>(std::lround(adv * (m[0] / 65536.0)));
