@@ -8,10 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +23,7 @@
 #include "app/THUMBNAIL_CACHE.h"
 #include "lang/KPTR.h"
 #include "plat/Dialogs.h"
+#include "kavlo/Golden.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Display.h"
 #include "plat/User.h"
@@ -530,16 +528,7 @@ TEST_F(Dialogs, TypefaceSampleKeepsItsPixels) {
             EXPECT_EQ(rows, text) << "a second rendering";
         text = rows;
     }
-    const std::string path = std::string(PROGRAM_GOLDEN_DIR) + "/typeface_sample.txt";
-    if (std::getenv("KAVLO_WRITE_GOLDEN")) {
-        std::ofstream(path, std::ios::binary) << text;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(text, expected.str());
+    kavlo::test::ExpectGolden(std::string(PROGRAM_GOLDEN_DIR) + "/typeface_sample.txt", text);
 }
 
 // OK without a chosen item is Cancel; the minimum size is the opening size and the width is at
