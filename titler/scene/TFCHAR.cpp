@@ -132,8 +132,8 @@ void TFCHAR::BuildFromFont() {
     InitIdentityMat2(&identity);
     GLYPHMETRICS metrics{};
     // One call reads the outline into a block kept across characters; only an outline larger
-    // than any before asks for its size first.
-    thread_local std::vector<uint8_t> block(16384);
+    // than any before asks for its size first, and the block grows to it.
+    thread_local std::vector<uint8_t> block(256);
     DWORD size = TarsoGetGlyphOutline(dc, m_glyphCode, GGO_NATIVE, &metrics,
                                       static_cast<DWORD>(block.size()), block.data(), &identity);
     if (size == GDI_ERROR) {
