@@ -191,10 +191,12 @@ void FBUF::Fill(uint32_t value, const RECT* rect) {
     RECT a;
     if (!Area(rect, a))
         return;
-    for (int y = a.top; y < a.bottom; y++) {
-        auto* p = reinterpret_cast<uint32_t*>(Pixel(a.left, y));
-        std::fill(p, p + (a.right - a.left), value);
-    }
+    // The first row is filled pixel by pixel and copied to the others, many pixels at a time.
+    const size_t n = static_cast<size_t>(a.right - a.left);
+    auto* first = reinterpret_cast<uint32_t*>(Pixel(a.left, a.top));
+    std::fill(first, first + n, value);
+    for (int y = a.top + 1; y < a.bottom; y++)
+        std::memcpy(Pixel(a.left, y), first, n * sizeof(uint32_t));
 }
 
 // The program's palette would be selected as a background palette first; it matters on 8-bit

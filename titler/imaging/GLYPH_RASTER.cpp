@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "imaging/PIXARR.h"
 #include "imaging/PixarrCode.h"
@@ -50,19 +51,41 @@ void PrepareCoverageImage(COVERAGE_IMAGE& image, int width, int height, int xOff
     image.phase = phase;
 }
 
+namespace {
+
+// Coverage 0 .. full as 0 .. 255, truncated, looked up (full and above at the last entry, 255): the
+// table is made again only when the kernel's full coverage changes.
+const uint8_t* CoverageLevels(int full) {
+    thread_local std::vector<uint8_t> levels;
+    thread_local int madeFor = 0;
+    if (madeFor != full) {
+        const double factor = 255.0 / full;
+        const int last = std::min(full, 65535);  // a cell holds no more
+        levels.resize(static_cast<size_t>(last) + 1);
+        for (int c = 0; c < last; c++)
+            levels[static_cast<size_t>(c)] = static_cast<uint8_t>(c * factor);
+        levels[static_cast<size_t>(last)] = last == full ? 255 : static_cast<uint8_t>(last * factor);
+        madeFor = full;
+    }
+    return levels.data();
+}
+
+}  // namespace
+
 void EncodeCoverageRows(PIXARR* array, int rows, int length, uint16_t** table, int scale) {
     if (!array || !table)
         return;
     const int full = std::max(1, GetFilterKernel().full);
-    const double factor = 255.0 / full;
+    const uint8_t* levels = scale ? CoverageLevels(full) : nullptr;
     rows = std::min(rows, array->Height());
     length = std::min(length, array->Width());
     for (int i = 0; i < rows; i++) {
         uint16_t* cells = table[i];
-        if (scale)
+        if (scale) {
+            const int last = std::min(full, 65535);
             for (int k = 0; k < length; k++)
-                if (cells[k])
-                    cells[k] = cells[k] >= full ? 255 : static_cast<uint16_t>(cells[k] * factor);
+                cells[k] = levels[std::min<int>(cells[k], last)];
+        }
         uint8_t* at = array->ReserveRow(i);
         EncodeRun<uint16_t>(
             cells, length, [&](int c) { *at++ = static_cast<uint8_t>(static_cast<int8_t>(c)); },

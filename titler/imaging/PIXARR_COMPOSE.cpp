@@ -27,7 +27,7 @@ inline uint32_t Pack(const Px& p) {
 }
 
 // The source s with alpha m (its own alpha byte) over the destination pixel.
-inline void Blend(uint8_t* dst, const Px& s, bool shaped) {
+[[gnu::always_inline]] inline void Blend(uint8_t* dst, const Px& s, bool shaped) {
     uint32_t dv;
     std::memcpy(&dv, dst, 4);
     Px d = Unpack(dv);
@@ -94,30 +94,52 @@ void PIXARR::MonoComposeFbuf(FBUF* fbuf, uint32_t colour32, const RECT* rect, co
     if (!BlitAreas(fbuf->Bounds(), rect, offset, s, d))
         return;
     const Px c = Unpack(colour32);
+    const int width = d.right - d.left;
     for (int i = 0; i < d.bottom - d.top; i++) {
         uint8_t* row = fbuf->Pixel(d.left, d.top + i);
-        WalkRow<uint8_t>(CodeOf(s.top + i), DataEnd(), s.left, d.right - d.left,
-                         [&](int pos, uint8_t f, int n, bool, bool) {
-                             if (f == 0)
-                                 return;
-                             Px src = c;
-                             if (f != 255) {
-                                 src.a = (f * c.a) >> 8;
-                                 if (shaped) {
-                                     src.b = (f * c.b) >> 8;
-                                     src.g = (f * c.g) >> 8;
-                                     src.r = (f * c.r) >> 8;
-                                 }
-                             }
-                             if (src.a == 255) {
-                                 Write(row + 4 * pos, Pack(src), n);
-                                 return;
-                             }
-                             if (src.a == 0)
-                                 return;
-                             for (int k = 0; k < n; k++)
-                                 Blend(row + 4 * (pos + k), src, shaped);
-                         });
+        auto put = [&](int pos, uint8_t f, int n) {
+            if (f == 0)
+                return;
+            Px src = c;
+            if (f != 255) {
+                src.a = (f * c.a) >> 8;
+                if (shaped) {
+                    src.b = (f * c.b) >> 8;
+                    src.g = (f * c.g) >> 8;
+                    src.r = (f * c.r) >> 8;
+                }
+            }
+            if (src.a == 255) {
+                Write(row + 4 * pos, Pack(src), n);
+                return;
+            }
+            if (src.a == 0)
+                return;
+            for (int k = 0; k < n; k++)
+                Blend(row + 4 * (pos + k), src, shaped);
+        };
+        if (s.left != 0) {
+            WalkRow<uint8_t>(CodeOf(s.top + i), DataEnd(), s.left, width,
+                             [&](int pos, uint8_t f, int n, bool, bool) { put(pos, f, n); });
+            continue;
+        }
+        // A row read from its start, as glyphs inside the picture are, walks its code here: coverage
+        // 0 changes nothing, so where the code ends early nothing more is done.
+        const uint8_t* code = CodeOf(s.top + i);
+        const uint8_t* const end = DataEnd();
+        int pos = 0;
+        while (code && pos < width && code < end) {
+            const int count = static_cast<int8_t>(*code++);
+            if (count == 0 || code >= end)
+                break;
+            if (count > 0) {
+                put(pos, *code++, std::min(count, width - pos));
+                pos += count;
+                continue;
+            }
+            for (int k = -count; k > 0 && pos < width && code < end; k--)
+                put(pos++, *code++, 1);
+        }
     }
 }
 

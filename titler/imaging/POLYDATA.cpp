@@ -45,27 +45,25 @@ POLYDATA::POLYDATA(CDC* dc, int code) : KOBJ(KCLASS_RECORD(POLYDATA)) {
 
 namespace {
 
-struct OutlineRecord {
-    WORD type;
-    std::vector<POINTFX> points;
-};
-struct OutlineContour {
-    POINTFX start;
-    std::vector<OutlineRecord> records;
-};
+POINTFX FixedPointAt(const uint8_t* at) {
+    POINTFX p;
+    std::memcpy(&p, at, sizeof p);
+    return p;
+}
 
-// The contours of a native outline block; reading stops at the first one that does not fit.
-std::vector<OutlineContour> ParseNative(const uint8_t* block, size_t size) {
-    std::vector<OutlineContour> contours;
+// The end of the block's leading whole contours (reading stops at the first one that does not fit)
+// and the points they make.
+size_t WholeContours(const uint8_t* block, size_t size, int64_t& needed) {
+    needed = 0;
     size_t at = 0;
     while (size - at >= sizeof(TTPOLYGONHEADER)) {
         TTPOLYGONHEADER h;
         std::memcpy(&h, block + at, sizeof h);
         if (h.cb < sizeof h || h.cb > size - at)
             break;
-        OutlineContour c{h.pfxStart, {}};
         size_t p = at + sizeof h;
         const size_t end = at + h.cb;
+        int64_t points = 2;
         bool whole = true;
         while (p < end) {
             if (end - p < 4) {
@@ -75,63 +73,67 @@ std::vector<OutlineContour> ParseNative(const uint8_t* block, size_t size) {
             WORD type, count;
             std::memcpy(&type, block + p, 2);
             std::memcpy(&count, block + p + 2, 2);
-            if (count == 0 || (end - p - 4) / sizeof(POINTFX) < count) {
+            // A spline names at least a control point and its end.
+            if (count == 0 || (end - p - 4) / sizeof(POINTFX) < count || (type == TT_PRIM_QSPLINE && count < 2)) {
                 whole = false;
                 break;
             }
-            OutlineRecord r{type, std::vector<POINTFX>(count)};
-            std::memcpy(r.points.data(), block + p + 4, count * sizeof(POINTFX));
-            c.records.push_back(std::move(r));
+            points += type == TT_PRIM_LINE ? count : type == TT_PRIM_QSPLINE ? 3 * (count - 1) : 0;
             p += 4 + count * sizeof(POINTFX);
         }
         if (!whole)
             break;
-        contours.push_back(std::move(c));
+        needed += points;
         at = end;
     }
-    return contours;
+    return at;
 }
 
 }  // namespace
 
+// Read where it lies, in two walks: the first finds the whole contours and their points, the
+// second adds them.
 void POLYDATA::ReadNativeOutline(const uint8_t* block, size_t size) {
-    const std::vector<OutlineContour> contours = ParseNative(block, size);
     int64_t needed = 0;
-    for (const OutlineContour& c : contours) {
-        needed += 2;
-        for (const OutlineRecord& r : c.records)
-            needed += r.type == TT_PRIM_LINE ? static_cast<int64_t>(r.points.size())
-                      : r.type == TT_PRIM_QSPLINE ? 3 * (static_cast<int64_t>(r.points.size()) - 1)
-                                                  : 0;
-    }
+    const size_t wholeEnd = WholeContours(block, size, needed);
     if (needed > kMaxStoredPoints)
         return;
     count = static_cast<int>(needed);
     next = 0;
     AllocatePoints();
-    for (const OutlineContour& c : contours) {
-        AddFixedPoint(c.start, PT_MOVETO);
-        POINTFX current = c.start;
-        for (const OutlineRecord& r : c.records) {
-            const size_t n = r.points.size();
-            if (r.type == TT_PRIM_LINE) {
-                for (const POINTFX& q : r.points)
-                    AddFixedPoint(q, PT_LINETO);
-                current = r.points.back();
-            } else if (r.type == TT_PRIM_QSPLINE) {
-                const std::vector<POINTFX>& q = r.points;  // controls Q0 .. Q(n-2), then the end E
+    for (size_t at = 0; at < wholeEnd;) {
+        TTPOLYGONHEADER h;
+        std::memcpy(&h, block + at, sizeof h);
+        AddFixedPoint(h.pfxStart, PT_MOVETO);
+        POINTFX current = h.pfxStart;
+        const size_t end = at + h.cb;
+        for (size_t p = at + sizeof h; p < end;) {
+            WORD type, count;
+            std::memcpy(&type, block + p, 2);
+            std::memcpy(&count, block + p + 2, 2);
+            const uint8_t* points = block + p + 4;
+            p += 4 + count * sizeof(POINTFX);
+            const size_t n = count;
+            auto q = [points](size_t k) { return FixedPointAt(points + k * sizeof(POINTFX)); };
+            if (type == TT_PRIM_LINE) {
+                for (size_t k = 0; k < n; k++)
+                    AddFixedPoint(q(k), PT_LINETO);
+                current = q(n - 1);
+            } else if (type == TT_PRIM_QSPLINE) {
+                // Controls Q0 .. Q(n-2), then the end E.
                 if (n == 2) {
-                    AddSplineOnly(current, q[0], q[1]);
+                    AddSplineOnly(current, q(0), q(1));
                 } else {
-                    AddSplineFirst(current, q[0], q[1]);
+                    AddSplineFirst(current, q(0), q(1));
                     for (size_t k = 1; k + 2 < n; k++)
-                        AddSplineMiddle(q[k - 1], q[k], q[k + 1]);
-                    AddSplineLast(q[n - 3], q[n - 2], q[n - 1]);
+                        AddSplineMiddle(q(k - 1), q(k), q(k + 1));
+                    AddSplineLast(q(n - 3), q(n - 2), q(n - 1));
                 }
-                current = q[n - 1];
+                current = q(n - 1);
             }
         }
-        AddFixedPoint(c.start, PT_LINETO);
+        AddFixedPoint(h.pfxStart, PT_LINETO);
+        at = end;
     }
 }
 
@@ -389,16 +391,6 @@ void POLYDATA::Dump() const {
 void DumpPolydata(POLYDATA* path) {
     if (path)
         path->Dump();
-}
-
-double FixedToDouble(FIXED f) { return f.value + f.fract / 65536.0; }
-
-FIXED DoubleToFixed(double v) {
-    const int32_t raw = static_cast<int32_t>(std::floor(v * 65536.0));
-    FIXED f;
-    f.value = static_cast<short>(raw >> 16);
-    f.fract = static_cast<WORD>(raw & 0xFFFF);
-    return f;
 }
 
 POINTFX LerpFixedPoint(const POINTFX& a, const POINTFX& b, double t) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -80,8 +81,14 @@ protected:
 
 // The platform's rounding of a coordinate: add one half, truncate toward zero.
 inline int round_coordinate(double v) { return static_cast<int>(v + 0.5); }
-double FixedToDouble(FIXED f);
-FIXED DoubleToFixed(double v);
+inline double FixedToDouble(FIXED f) { return f.value + f.fract / 65536.0; }
+inline FIXED DoubleToFixed(double v) {
+    const int32_t raw = static_cast<int32_t>(std::floor(v * 65536.0));
+    FIXED f;
+    f.value = static_cast<short>(raw >> 16);
+    f.fract = static_cast<WORD>(raw & 0xFFFF);
+    return f;
+}
 // t a + (1 - t) b, as 16.16 values.
 POINTFX LerpFixedPoint(const POINTFX& a, const POINTFX& b, double t);
 void InitIdentityMat2(MAT2* m);

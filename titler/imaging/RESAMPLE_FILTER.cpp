@@ -253,24 +253,27 @@ inline void StepRows(uint16_t* const* owed, const uint16_t (*const* steps)[8], i
         }
 }
 
-// Adds the running sum of a row's steps to the row's cells, eight columns at a time, and clears
-// the steps as it goes (margins included).
-void PayRow(uint16_t* owed, uint16_t* row, int rowLength) {
+// Adds the running sum of a row's steps (those up and those down, kept apart) to the row's cells,
+// eight columns at a time, and clears the steps as it goes (margins included).
+void PayRow(uint16_t* up, uint16_t* down, uint16_t* row, int rowLength) {
     uint16_t sum = 0;
     for (int c = -kMargin; c < 0; c++)
-        sum = static_cast<uint16_t>(sum + owed[c]);
+        sum = static_cast<uint16_t>(sum + up[c] + down[c]);
     const Lanes zero = {};
     Lanes carry = zero + sum;
     int c = 0;
     for (; c < rowLength; c += 8) {
-        Lanes v;
-        std::memcpy(&v, owed + c, sizeof v);
+        Lanes v, d;
+        std::memcpy(&v, up + c, sizeof v);
+        std::memcpy(&d, down + c, sizeof d);
+        v += d;
         v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
         v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
         v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
         v += carry;
         carry = __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
-        std::memcpy(owed + c, &zero, sizeof zero);
+        std::memcpy(up + c, &zero, sizeof zero);
+        std::memcpy(down + c, &zero, sizeof zero);
         if (c + 8 <= rowLength) {
             Lanes cells;
             std::memcpy(&cells, row + c, sizeof cells);
@@ -282,8 +285,10 @@ void PayRow(uint16_t* owed, uint16_t* row, int rowLength) {
         }
     }
     // The margins: the left one was summed at the start, the right one past the last column.
-    std::memset(owed - kMargin, 0, sizeof(uint16_t) * kMargin);
-    std::memset(owed + c, 0, sizeof(uint16_t) * (static_cast<size_t>(rowLength + kMargin - c)));
+    for (uint16_t* owed : {up, down}) {
+        std::memset(owed - kMargin, 0, sizeof(uint16_t) * kMargin);
+        std::memset(owed + c, 0, sizeof(uint16_t) * (static_cast<size_t>(rowLength + kMargin - c)));
+    }
 }
 
 }  // namespace
@@ -299,12 +304,15 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
     if (!rows || rowCount <= 0 || rowLength <= 0)
         return 1;
     const size_t stride = static_cast<size_t>(rowLength) + 2 * kMargin;
-    if (pass.row == 0 || pass.owed_length != rowLength || pass.owed.size() != 4 * stride) {
-        pass.owed.assign(4 * stride, 0);
+    if (pass.row == 0 || pass.owed_length != rowLength || pass.owed.size() != 8 * stride) {
+        pass.owed.assign(8 * stride, 0);
         pass.owed_length = rowLength;
     }
+    // A span's end steps rows apart from its start: the step down then never reads back what the
+    // step up has just written a few columns over, which would wait for that write.
     auto owed = [&](int row) { return pass.owed.data() + static_cast<size_t>(row & 3) * stride + kMargin; };
-    auto pay = [&](int row) { PayRow(owed(row), rows[row], rowLength); };
+    auto owedDown = [&](int row) { return owed(row) + 4 * stride; };
+    auto pay = [&](int row) { PayRow(owed(row), owedDown(row), rows[row], rowLength); };
     // Distance from the group's slot s (0..3) to rows r .. r + 3; -1: no contribution.
     static const int kDistance[4][4] = {{4, 0, 4, -1}, {5, 1, 3, 7}, {6, 2, 2, 6}, {7, 3, 1, 5}};
     for (;;) {
@@ -332,6 +340,7 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
             if (!line.first)
                 continue;
             uint16_t* target[4];
+            uint16_t* targetDown[4];
             const uint16_t(*steps[4])[8];
             int n = 0;
             for (int k = 0; k < 4 && r + k < rowCount; k++) {
@@ -339,6 +348,7 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
                 if (d < 0)
                     continue;
                 target[n] = owed(r + k);
+                targetDown[n] = owedDown(r + k);
                 steps[n] = g_kernel.steps[7 - d];
                 n++;
             }
@@ -349,7 +359,7 @@ int Filter_15Tap(const XSHELL& shell, POINT translate, uint16_t** rows, int rowC
                 if (b <= a)
                     continue;
                 StepRows<false>(target, steps, n, rowLength, a);
-                StepRows<true>(target, steps, n, rowLength, b);
+                StepRows<true>(targetDown, steps, n, rowLength, b);
             }
         }
         pay(r);

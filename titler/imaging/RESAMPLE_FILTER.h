@@ -41,7 +41,7 @@ struct FILTER_KERNEL {
 struct FILTER_PASS {
     int row = 0;
     int line = 0;
-    std::vector<uint16_t> owed;  // four rows, by row index mod 4
+    std::vector<uint16_t> owed;  // four rows of steps up, then four down, by row index mod 4
     int owed_length = 0;         // the row length the steps were made for
 };
 

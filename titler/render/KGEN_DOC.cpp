@@ -572,6 +572,17 @@ void KGEN_DOC::MarkBackgroundChange() {
 }
 
 void KGEN_DOC::SetModified(BOOL modified) {
+    if (m_sample) {
+        // A private sample is never saved, named or shown in the frame: a change only asks for a
+        // redraw, without walking the tree to learn whether it is empty or updating the frame.
+        m_titleModified = m_layersModified = modified ? 1 : 0;
+        if (!modified)
+            m_backgroundModified = 0;
+        SetRedrawLevel(3);
+        if (modified)
+            ROLLINFO::Reset(&m_rollInfo);
+        return;
+    }
     CString name;
     GetDisplayName(name);
     if (IsEmpty() && m_backgroundMode != 0 && name.IsEmpty())

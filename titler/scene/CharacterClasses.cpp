@@ -64,6 +64,9 @@ bool IsWordCharacter(unsigned code) {
 }
 
 bool IsKanaOrIdeograph(unsigned code) {
+    // Every code page keeps the ASCII range, which holds no kana or ideograph.
+    if ((code & 0xFFFF) < 0x80)
+        return false;
     return (GetCharType(code, CT_CTYPE3) & (C3_KATAKANA | C3_HIRAGANA | C3_IDEOGRAPH)) != 0;
 }
 

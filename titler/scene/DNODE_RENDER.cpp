@@ -261,8 +261,14 @@ int DNODE_RENDER::FilterPoints(XSHELL* shell, double filterScale) {
         return 1;
     if (filter_pass.row == 0 && filter_pass.line == 0)
         XshellToBitmap(shell, filterScale);
-    return FilterGlyph(*shell, coverage.rows.data(), coverage.row_count, coverage.row_length, coverage.phase,
-                       GetFilter(), GetFilterType(), static_cast<int>(GetFilterScale()), filter_pass);
+    // A few rows a step: a step stays short, and the walk from the slice to the filter is paid
+    // once for them.
+    const int filter = GetFilter(), type = GetFilterType(), scale = static_cast<int>(GetFilterScale());
+    for (int rows = 0; rows < 8; rows++)
+        if (FilterGlyph(*shell, coverage.rows.data(), coverage.row_count, coverage.row_length, coverage.phase, filter,
+                        type, scale, filter_pass))
+            return 1;
+    return 0;
 }
 
 PIXARR* DNODE_RENDER::MakePixarr() {

@@ -296,7 +296,10 @@ int LETTER::GetDirection() const {
     for (const LETTER* l = this; l; l = l->Prev()) {
         if (field && l->Is(LF_RUN_END))
             return field->GetDirection() == ORIENT_RTL ? 2 : 1;
-        const unsigned type = GetCharType(l->m_code, CT_CTYPE2);
+        // Latin letters of the ASCII range run left to right in every code page.
+        const unsigned ascii = l->m_code & 0xFFFF;
+        const bool latin = (ascii >= 'A' && ascii <= 'Z') || (ascii >= 'a' && ascii <= 'z');
+        const unsigned type = latin ? C2_LEFTTORIGHT : GetCharType(l->m_code, CT_CTYPE2);
         if (type == C2_RIGHTTOLEFT)
             return 2;
         const bool neutral =

@@ -131,14 +131,24 @@ void TFCHAR::BuildFromFont() {
     MAT2 identity;
     InitIdentityMat2(&identity);
     GLYPHMETRICS metrics{};
-    const DWORD size =
-        TarsoGetGlyphOutline(dc, m_glyphCode, GGO_NATIVE, &metrics, 0, nullptr, &identity);
-    if (size != GDI_ERROR && static_cast<int32_t>(size) > 0) {
-        std::vector<uint8_t> block(size);
-        if (TarsoGetGlyphOutline(dc, m_glyphCode, GGO_NATIVE, &metrics, size, block.data(),
-                                 &identity) == size)
-            outline->ReadNativeOutline(block.data(), block.size());
+    // One call reads the outline into a block kept across characters; only an outline larger
+    // than any before asks for its size first, and the block grows to it.
+    thread_local std::vector<uint8_t> block(256);
+    DWORD size = TarsoGetGlyphOutline(dc, m_glyphCode, GGO_NATIVE, &metrics,
+                                      static_cast<DWORD>(block.size()), block.data(), &identity);
+    if (size == GDI_ERROR) {
+        size = TarsoGetGlyphOutline(dc, m_glyphCode, GGO_NATIVE, &metrics, 0, nullptr, &identity);
+        if (size != GDI_ERROR && size > block.size()) {
+            block.resize(size);
+            if (TarsoGetGlyphOutline(dc, m_glyphCode, GGO_NATIVE, &metrics, size, block.data(),
+                                     &identity) != size)
+                size = GDI_ERROR;
+        } else {
+            size = GDI_ERROR;
+        }
     }
+    if (size != GDI_ERROR && static_cast<int32_t>(size) > 0)
+        outline->ReadNativeOutline(block.data(), size);
     if (m_variant != 0 && m_face->m_capHeight > 0) {
         const double factor = m_face->m_xHeight / m_face->m_capHeight;
         outline->Scale(factor);

@@ -399,6 +399,33 @@ TEST(Compose, RemoveAndAlphaBuffers) {
     EXPECT_EQ(std::vector<uint8_t>(t->Row(0), t->Row(0) + 4), (std::vector<uint8_t>{50, 0, 0, 60}));
 }
 
+// Rows composed from their start and rows entered part way give the same pixels: long runs and
+// long literal groups (split at 127), coverage 0, and a picture narrower than the array.
+TEST(Compose, RowsFromTheirStartMatchRowsEnteredPartWay) {
+    std::vector<uint16_t> row(300, 0);
+    for (int x = 10; x < 210; x++)
+        row[static_cast<size_t>(x)] = 255;
+    for (int x = 210; x < 290; x++)
+        row[static_cast<size_t>(x)] = static_cast<uint16_t>((x * 37) % 256);
+    for (int x = 0; x < 10; x++)
+        row[static_cast<size_t>(x)] = static_cast<uint16_t>(x * 25);
+    KPTR<PIXARR> cov = Coverage({row, std::vector<uint16_t>(row.rbegin(), row.rend())});
+    const uint32_t ground = Px(255, 10, 20, 30), ink = Px(255, 200, 100, 50);
+    for (int width : {300, 250, 5}) {
+        KPTR<FBUF> whole = Filled(width, 2, ground), split = Filled(width, 2, ground);
+        cov->MonoComposeFbuf(whole, ink);
+        // Column 0 from the start, the rest entered at column 1.
+        RECT first{0, 0, 1, 2}, rest{1, 0, width, 2};
+        POINT from{1, 0};
+        cov->MonoComposeFbuf(split, ink, &first);
+        cov->MonoComposeFbuf(split, ink, &rest, &from);
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < width; x++)
+                ASSERT_EQ(whole->GetPixel(x, y), split->GetPixel(x, y)) << width << ": " << x << ", " << y;
+        EXPECT_NE(whole->GetPixel(std::min(width - 1, 100), 0), ground);
+    }
+}
+
 TEST(Compose, OutsideAreasChangeNothing) {
     KPTR<PIXARR> cov = Coverage({{255, 255}, {255, 255}});
     KPTR<FBUF> f = Filled(4, 4, Px(255, 1, 1, 1));

@@ -161,6 +161,24 @@ TEST(Polydata, NativeOutlines) {
     KPTR<POLYDATA> cut = new POLYDATA;
     cut->ReadNativeOutline(block.data(), block.size() - 3);
     EXPECT_EQ(cut->count, 0);
+
+    // A second contour is read whole; a third whose quadratic record has no end point ends the
+    // reading before it.
+    auto contour = [&](std::vector<std::pair<WORD, std::vector<POINTFX>>> records) {
+        const size_t at = block.size();
+        put(&h, sizeof h);
+        for (auto& [type, pts] : records)
+            record(type, pts);
+        const DWORD size = static_cast<DWORD>(block.size() - at);
+        std::memcpy(block.data() + at, &size, 4);
+    };
+    contour({{TT_PRIM_LINE, {fx(10, 0), fx(10, 10)}}});
+    contour({{TT_PRIM_LINE, {fx(20, 0)}}, {TT_PRIM_QSPLINE, {fx(20, 20)}}});
+    KPTR<POLYDATA> two = new POLYDATA;
+    two->ReadNativeOutline(block.data(), block.size());
+    ASSERT_EQ(two->count, 15 + 4);
+    EXPECT_EQ(two->next, two->count);
+    EXPECT_EQ(Points(*two)[16], std::make_pair(10, 0));
 }
 
 TEST(Polydata, StoredFormAndDump) {

@@ -20,6 +20,7 @@
 #include "imaging/POLYDATA.h"
 #include "imaging/SCAN_CONVERT.h"
 #include "imaging/XSHELL.h"
+#include "kavlo/Golden.h"
 #include "lang/KPTR.h"
 #include "lang/KStrings.h"
 
@@ -99,16 +100,7 @@ std::string Picture(const XSHELL& s) {
 
 // Compares a text with its golden file; KAVLO_WRITE_GOLDEN=1 writes the file instead.
 void ExpectGolden(const std::string& name, const std::string& text) {
-    const std::string path = std::string(IMAGING_GOLDEN_DIR) + "/" + name + ".txt";
-    if (std::getenv("KAVLO_WRITE_GOLDEN")) {
-        std::ofstream(path, std::ios::binary) << text;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(text, expected.str()) << name;
+    kavlo::test::ExpectGolden(std::string(IMAGING_GOLDEN_DIR) + "/" + name + ".txt", text);
 }
 
 TEST(ScanConversion, RectangleCrossings) {

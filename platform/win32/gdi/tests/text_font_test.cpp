@@ -572,6 +572,12 @@ TEST_F(FontTest, QuadraticRecordsEndOnTheCurve) {
     auto face = FT().Open(File());
     ASSERT_TRUE(face);
     const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    auto native = [&](char ch) {
+        std::vector<uint8_t> bytes(GetGlyphOutlineA(dc_, ch, GGO_NATIVE, nullptr, 0, nullptr, &identity));
+        GetGlyphOutlineA(dc_, ch, GGO_NATIVE, nullptr, static_cast<DWORD>(bytes.size()), bytes.data(), &identity);
+        return bytes;
+    };
+    const std::vector<uint8_t> firstO = native('O');
     for (char ch : {'O', 'S', 'a', 'e'}) {
         SCOPED_TRACE(ch);
         auto glyph = SimpleGlyph(*face, face->Glyph(ch));
@@ -616,6 +622,8 @@ TEST_F(FontTest, QuadraticRecordsEndOnTheCurve) {
                 }
             }
     }
+    // Outlines of other shapes and the cubic form in between leave nothing behind.
+    EXPECT_EQ(native('O'), firstO);
 }
 
 TEST_F(FontTest, GlyphBitmapsAndMetrics) {

@@ -7,8 +7,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
-
 #include <string>
 #include <vector>
 
@@ -23,6 +23,7 @@
 #include "app/THUMBNAIL_CACHE.h"
 #include "lang/KPTR.h"
 #include "plat/Dialogs.h"
+#include "kavlo/Golden.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Display.h"
 #include "plat/User.h"
@@ -499,6 +500,35 @@ TEST_F(Dialogs, ThumbnailIsARealRenderingOfTheSample) {
         for (int x = 0; x < 64; x++)
             ink += picture->GetPixel(x, y) != ground;
     EXPECT_GT(ink, 40) << "the two sample letters";
+}
+
+// The typeface sample's pixels, one row of colours a line, against the stored picture; with
+// KAVLO_WRITE_GOLDEN=1 set the picture is stored instead. Speed work on the glyph path must leave
+// every pixel as it was.
+TEST_F(Dialogs, TypefaceSampleKeepsItsPixels) {
+    THUMBNAIL_CACHE* cache = Frame()->GetThumbnailCache();
+    cache->BuildTypefaceThumbnails(0);
+    const std::vector<CString>& names = cache->GetNames(0);
+    ASSERT_NE(std::find(names.begin(), names.end(), CString("Arial")), names.end());
+    std::string text;
+    for (int pass = 0; pass < 2; pass++) {
+        // The second rendering, after the face was let go, draws the same.
+        KPTR<FBUF> picture = cache->RenderAlone(0, "Arial");
+        ASSERT_TRUE(picture);
+        std::string rows;
+        char hex[8];
+        for (int y = 0; y < picture->Height(); y++) {
+            for (int x = 0; x < picture->Width(); x++) {
+                std::snprintf(hex, sizeof hex, "%06x", picture->GetPixel(x, y) & 0xFFFFFFu);
+                rows += hex;
+            }
+            rows += "\n";
+        }
+        if (pass == 1)
+            EXPECT_EQ(rows, text) << "a second rendering";
+        text = rows;
+    }
+    kavlo::test::ExpectGolden(std::string(PROGRAM_GOLDEN_DIR) + "/typeface_sample.txt", text);
 }
 
 // OK without a chosen item is Cancel; the minimum size is the opening size and the width is at

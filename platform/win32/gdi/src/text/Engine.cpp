@@ -431,8 +431,10 @@ int RealizedFont::Measure(std::u16string_view text) const {
 namespace {
 
 // FreeType's outline as the platform's records: runs of lines, quadratic splines whose last point
-// lies on the curve, and cubic splines in threes.
+// lies on the curve, and cubic splines in threes. The contours and records out already holds are
+// written over, so that a vector kept from glyph to glyph keeps its storage.
 void ConvertOutline(const FT_Outline& outline, std::vector<OutlineContour>* out) {
+    size_t contoursUsed = 0;
     auto fx = [](const FT_Vector& v) {
         return OutlinePoint{static_cast<int32_t>(v.x * 1024), static_cast<int32_t>(v.y * 1024)};
     };
@@ -447,7 +449,17 @@ void ConvertOutline(const FT_Outline& outline, std::vector<OutlineContour>* out)
         const FT_Vector* p = outline.points + first;
         const char* tags = outline.tags + first;
         auto tag = [&](int i) { return FT_CURVE_TAG(tags[i]); };
-        OutlineContour contour;
+        if (contoursUsed == out->size()) out->emplace_back();
+        OutlineContour& contour = (*out)[contoursUsed++];
+        size_t records = 0;
+        // A new record, over an old one where there is one.
+        auto add = [&](int type) -> OutlineCurve& {
+            if (records == contour.curves.size()) contour.curves.emplace_back();
+            OutlineCurve& curve = contour.curves[records++];
+            curve.type = type;
+            curve.points.clear();
+            return curve;
+        };
         int s = -1;
         for (int i = 0; i < n; ++i)
             if (tag(i) == FT_CURVE_TAG_ON) {
@@ -471,32 +483,31 @@ void ConvertOutline(const FT_Outline& outline, std::vector<OutlineContour>* out)
             int idx = (begin + k) % n;
             int t = closing ? FT_CURVE_TAG_ON : tag(idx);
             OutlinePoint pt = closing ? contour.start : fx(p[idx]);
-            std::vector<OutlineCurve>& curves = contour.curves;
+            OutlineCurve* back = records ? &contour.curves[records - 1] : nullptr;
             if (t == FT_CURVE_TAG_ON) {
                 if (open) {
-                    curves.back().points.push_back(pt);
+                    back->points.push_back(pt);
                     open = false;
                 } else if (closing) {
                     break;  // a straight closing edge is implied
-                } else if (!curves.empty() && curves.back().type == TT_PRIM_LINE) {
-                    curves.back().points.push_back(pt);
+                } else if (back && back->type == TT_PRIM_LINE) {
+                    back->points.push_back(pt);
                 } else {
-                    curves.push_back({TT_PRIM_LINE, {pt}});
+                    add(TT_PRIM_LINE).points.push_back(pt);
                 }
             } else {
                 int type = t == FT_CURVE_TAG_CONIC ? TT_PRIM_QSPLINE : TT_PRIM_CSPLINE;
                 // A cubic record takes further segments; a quadratic record ends at its first
                 // on-curve point, since the ones between its controls are implied.
-                bool join = !curves.empty() && curves.back().type == type &&
-                            (open || type == TT_PRIM_CSPLINE);
-                if (!join) curves.push_back({type, {}});
-                curves.back().points.push_back(pt);
+                bool join = back && back->type == type && (open || type == TT_PRIM_CSPLINE);
+                (join ? *back : add(type)).points.push_back(pt);
                 open = true;
             }
         }
-        out->push_back(std::move(contour));
+        contour.curves.resize(records);
         first = last + 1;
     }
+    out->resize(contoursUsed);
 }
 
 }  // namespace
@@ -504,8 +515,10 @@ void ConvertOutline(const FT_Outline& outline, std::vector<OutlineContour>* out)
 bool RealizedFont::Outline(uint32_t glyphIndex, std::vector<OutlineContour>* contours,
                            const int32_t matrix[4]) const {
     std::lock_guard guard(Lock());
-    contours->clear();
-    if (!impl_->LoadStyled(glyphIndex, false)) return false;
+    if (!impl_->LoadStyled(glyphIndex, false)) {
+        contours->clear();
+        return false;
+    }
     FT_Outline& outline = impl_->face->glyph->outline;
     if (matrix) {
         FT_Matrix m{matrix[0], matrix[1], matrix[2], matrix[3]};

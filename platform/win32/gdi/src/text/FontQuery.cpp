@@ -468,13 +468,15 @@ DWORD WINAPI GetKerningPairsA(HDC hdc, DWORD nPairs, LPKERNINGPAIR lpKernPair) {
 
 namespace {
 
-void PutFixed(std::vector<uint8_t>* out, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(u >> (8 * i)));
+uint8_t* PutFixed(uint8_t* out, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
+    return out + 4;
 }
-void PutWord(std::vector<uint8_t>* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
+uint8_t* PutWord(uint8_t* out, uint16_t v) {
+    out[0] = static_cast<uint8_t>(v);
+    out[1] = static_cast<uint8_t>(v >> 8);
+    return out + 2;
 }
 
 // Quadratic records as cubic ones (GGO_BEZIER): each implied segment becomes one cubic.
@@ -505,27 +507,37 @@ void ToBezier(std::vector<OutlineContour>* contours) {
     }
 }
 
-std::vector<uint8_t> Serialize(const std::vector<OutlineContour>& contours) {
-    std::vector<uint8_t> out;
+// The records' size in bytes: per contour a header of four fixed values, per curve a type and a
+// count and two fixed values a point.
+size_t SerializedSize(const std::vector<OutlineContour>& contours) {
+    size_t size = 0;
     for (const OutlineContour& c : contours) {
-        size_t header = out.size();
-        PutFixed(&out, 0);  // cb, filled below
-        PutFixed(&out, TT_POLYGON_TYPE);
-        PutFixed(&out, c.start.x);
-        PutFixed(&out, c.start.y);
+        size += 16;
+        for (const OutlineCurve& curve : c.curves)
+            if (!curve.points.empty()) size += 4 + 8 * curve.points.size();
+    }
+    return size;
+}
+
+// Writes the records into out, which holds SerializedSize(contours) bytes.
+void Serialize(const std::vector<OutlineContour>& contours, uint8_t* out) {
+    for (const OutlineContour& c : contours) {
+        uint8_t* header = out;
+        out = PutFixed(out, 0);  // cb, filled below
+        out = PutFixed(out, TT_POLYGON_TYPE);
+        out = PutFixed(out, c.start.x);
+        out = PutFixed(out, c.start.y);
         for (const OutlineCurve& curve : c.curves) {
             if (curve.points.empty()) continue;
-            PutWord(&out, static_cast<uint16_t>(curve.type));
-            PutWord(&out, static_cast<uint16_t>(curve.points.size()));
+            out = PutWord(out, static_cast<uint16_t>(curve.type));
+            out = PutWord(out, static_cast<uint16_t>(curve.points.size()));
             for (const OutlinePoint& p : curve.points) {
-                PutFixed(&out, p.x);
-                PutFixed(&out, p.y);
+                out = PutFixed(out, p.x);
+                out = PutFixed(out, p.y);
             }
         }
-        uint32_t cb = static_cast<uint32_t>(out.size() - header);
-        for (int i = 0; i < 4; ++i) out[header + i] = static_cast<uint8_t>(cb >> (8 * i));
+        PutFixed(header, static_cast<int32_t>(out - header));
     }
-    return out;
 }
 
 DWORD GlyphOutline(const DcText& d, uint32_t glyph, UINT format, LPGLYPHMETRICS lpgm,
@@ -535,7 +547,8 @@ DWORD GlyphOutline(const DcText& d, uint32_t glyph, UINT format, LPGLYPHMETRICS 
     GLYPHMETRICS gm{};
     std::vector<uint8_t> data;
     if (kind == GGO_NATIVE || kind == GGO_BEZIER) {
-        std::vector<OutlineContour> contours;
+        // Kept from call to call: the records' storage is written over, not made again.
+        thread_local std::vector<OutlineContour> contours;
         if (!d.font->Outline(glyph, &contours, m)) return GDI_ERROR;
         int adv = d.font->Glyph(glyph).advance;
         gm.gmCellIncX = static_cast<short>(std::lround(adv * (m[0] / 65536.0)));
@@ -561,7 +574,16 @@ DWORD GlyphOutline(const DcText& d, uint32_t glyph, UINT format, LPGLYPHMETRICS 
             gm.gmBlackBoxY = static_cast<UINT>(std::max(1, top - bottom));
         }
         if (kind == GGO_BEZIER) ToBezier(&contours);
-        data = Serialize(contours);
+        // The outline goes straight into the caller's block when it fits.
+        const size_t size = SerializedSize(contours);
+        if (lpgm) *lpgm = gm;
+        if (!pvBuffer || cjBuffer == 0) return static_cast<DWORD>(size);
+        if (cjBuffer < size) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return GDI_ERROR;
+        }
+        Serialize(contours, static_cast<uint8_t*>(pvBuffer));
+        return static_cast<DWORD>(size);
     } else if (kind == GGO_METRICS || kind == GGO_BITMAP || kind == GGO_GRAY2_BITMAP ||
                kind == GGO_GRAY4_BITMAP || kind == GGO_GRAY8_BITMAP) {
         text::GlyphImage image;
