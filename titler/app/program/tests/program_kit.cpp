@@ -2,6 +2,7 @@
 
 #include "app/DOC_MANAGER.h"
 #include "app/TARSO_EXCEPTION.h"
+#include "imaging/FBUF.h"
 #include "lang/KError.h"
 #include "lang/KPlayer.h"
 #include "plat/Display.h"
@@ -81,6 +82,20 @@ std::string ProgramTest::Run(const char* text) {
         return "exception";
     }
     return "";
+}
+
+CRect InkBox(FBUF* picture) {
+    CRect ink(picture->Width(), picture->Height(), -1, -1);
+    const uint32_t ground = picture->GetPixel(0, 0);
+    for (int y = 0; y < picture->Height(); y++)
+        for (int x = 0; x < picture->Width(); x++)
+            if (picture->GetPixel(x, y) != ground) {
+                ink.left = std::min<int>(ink.left, x);
+                ink.top = std::min<int>(ink.top, y);
+                ink.right = std::max<int>(ink.right, x + 1);
+                ink.bottom = std::max<int>(ink.bottom, y + 1);
+            }
+    return ink;
 }
 
 int ProgramTest::CountBoxes(const std::string& part) const {
