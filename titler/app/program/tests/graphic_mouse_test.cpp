@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CARET.h"
+#include "app/INSYNC.h"
 #include "app/MOUSE_CURSOR.h"
 #include "app/STYLE_DOC.h"
 #include "kavlo/HeldClock.h"
@@ -237,6 +238,40 @@ TEST_F(GraphicMouse, AHandleDragScalesTheLayerAndEscCancelsOne) {
     EXPECT_NEAR(after.bottom, before.bottom, 1e-3);
     EXPECT_FALSE(view->m_dragging);
     Shot("titler_view_handle_dragged");
+}
+
+// While the editor holds the title, a handle drag asks first; a refusal changes nothing.
+TEST_F(GraphicMouse, AHandleDragRefusedAtTheLinkedEditQuestionChangesNothing) {
+    Rectangle();
+    Settle();
+    LAYER* rect = Layer(1);
+    ASSERT_TRUE(rect);
+    WRECT before;
+    rect->GetWorldLayoutBox(before);
+    const POINT inside = Pixel(D2POINT{X(-0.2), Y(0)});
+    Send(WM_LBUTTONDOWN, inside, MK_LBUTTON);
+    Send(WM_LBUTTONUP, inside);
+    Settle();
+    MA_HANDLE* handle = view->GetActiveHandle();
+    ASSERT_TRUE(handle);
+    const RECT grip = handle->m_grips[MA_HANDLE::kTopRight];
+    const POINT corner{(grip.left + grip.right) / 2, (grip.top + grip.bottom) / 2};
+    Recorded();
+    // A request of the editor served, the title not lent for editing, no edit allowed yet.
+    GetInsync()->m_mode = vexalink::kRequestEdit;
+    GetInsync()->m_state = 0;
+    AnswerBoxes(IDNO);
+    Boxes().clear();
+    Drag(corner, {POINT{corner.x + 20, corner.y - 10}, POINT{corner.x + 50, corner.y - 30}});
+    EXPECT_EQ(Boxes().size(), 1u) << "the question asked once";
+    EXPECT_EQ(Recorded(), "");
+    Settle();
+    WRECT after;
+    rect->GetWorldLayoutBox(after);
+    EXPECT_DOUBLE_EQ(after.right, before.right);
+    EXPECT_DOUBLE_EQ(after.top, before.top);
+    EXPECT_FALSE(view->m_dragging);
+    GetInsync()->m_mode = 0;
 }
 
 TEST_F(GraphicMouse, EachDisplayModeTurnsAHandleDragIntoItsCommand) {
