@@ -5,6 +5,7 @@
 #include "app/TarsoGdi.h"
 #include "imaging/FBOX.h"
 #include "imaging/TRANSFORMER.h"
+#include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_VIEW.h"
 #include "render/LOOK.h"
@@ -99,8 +100,11 @@ void LETTER_BUTTON::BuildSample() {
 
 D4MATRIX LETTER_BUTTON::SampleMatrix() const {
     const double w = m_renderRect.right - m_renderRect.left, h = m_renderRect.bottom - m_renderRect.top;
+    // A sixth of the canvas (the standard text size) spans half the picture's shorter side, the
+    // same across and up so that letters keep their shape, whatever units the canvas is in.
+    const double unit = 0.5 * std::min(w, h) / GetDefaultObjectSize();
     D4MATRIX m;
-    m.SetScale(0.5 * w, -0.5 * h, 1);
+    m.SetScale(unit, -unit, 1);
     m.Translate(0.5 * w, 0.5 * h, 0);
     return m;
 }

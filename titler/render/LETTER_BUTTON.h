@@ -58,7 +58,8 @@ private:
     void StartRender();
     void FinishRender();
     void Repaint();
-    // Units to picture pixels: y up, the origin at the centre, the sample's -1..1 box filling it.
+    // Units to picture pixels: y up, the origin at the centre, a sixth of the canvas half the
+    // picture's shorter side.
     D4MATRIX SampleMatrix() const;
 
     int m_setupPending = 0;

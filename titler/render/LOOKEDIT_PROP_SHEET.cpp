@@ -9,6 +9,7 @@
 #include "app/PRESETS_VIEW.h"
 #include "imaging/RGBA.h"
 #include "lang/KClass.h"
+#include "render/CANVAS.h"
 #include "render/SHADER.h"
 #include "scene/DETAIL.h"
 #include "scene/EDGE.h"
@@ -295,7 +296,9 @@ LOOKEDIT_PROP_SHEET::LOOKEDIT_PROP_SHEET(UINT captionId, FONT* font, LOOK* look,
     m_look = look ? static_cast<LOOK*>(KOBJ::CallDup(look)) : new LOOK;
     if (font) {
         m_font = static_cast<FONT*>(KOBJ::CallDup(font));
-        m_font->SetSize(80);
+        // 80 on a 480-line canvas: a sixth of the canvas height, so that the sample letter keeps
+        // its proportion to the sample frame whatever units the canvas is measured in.
+        m_font->SetSize(GetDefaultObjectSize());
     }
     const bool simple = m_look->CountDetails(kFace) <= 1 && m_look->CountDetails(kEdge) <= 1 &&
                         m_look->CountDetails(kShadow) <= 1 && m_look->CountDetails(kFrame) == 0;
@@ -395,9 +398,10 @@ BOOL LOOKEDIT_PROP_SHEET::OnInitDialog() {
         }
         const CRect frame(tabs.left, cancelRect.top, tabs.left + 100, cancelRect.top + 100);
         m_sampleFrame.Create("", WS_CHILD | WS_VISIBLE | SS_WHITERECT | SS_SUNKEN, frame, this, 1125);
-        const int w = cancelRect.Width(), h = cancelRect.Height();
-        const CRect inner(frame.CenterPoint().x - w / 2, frame.CenterPoint().y - h / 2,
-                          frame.CenterPoint().x - w / 2 + w, frame.CenterPoint().y - h / 2 + h);
+        // The sample fills the frame inside its border: a button of the OK button's height would
+        // leave a band too low for a whole letter.
+        CRect inner(frame);
+        inner.DeflateRect(2, 2);
         // A plain button window: taken over from a framework object, its window procedure would
         // be the framework's own, and the button class would never paint it.
         ::CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, inner.left, inner.top,

@@ -174,9 +174,9 @@ void LETTER::FreezeAsSpacer() {
     const bool vertical = field->IsVertical();
     const bool rtl = !vertical && field->GetDirection() == ORIENT_RTL;
     auto endOf = [vertical](const LETTER* l) { return vertical ? l->GetEndY(FALSE) : l->GetEndX(FALSE); };
-    // The far edge of a letter along the row: where it ends after its advance.
+    // The far edge of a letter along the row: where it ends after its advance (a column runs down).
     auto farEdge = [&](const LETTER* l) {
-        return endOf(l) + l->m_glyphAdvance * (vertical ? l->m_glyphMatrix.m11 : l->m_glyphMatrix.m00);
+        return endOf(l) + l->m_glyphAdvance * (vertical ? -l->m_glyphMatrix.m11 : l->m_glyphMatrix.m00);
     };
     LETTER* previous = Prev();
     LETTER* next = Next();

@@ -5,6 +5,7 @@
 #include <afxpriv.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <kavlo/TempRoot.h>
@@ -13,6 +14,8 @@
 #include "plat/Display.h"
 #include "plat/User.h"
 #include "lang/KVAL.h"
+#include "imaging/FBUF.h"
+#include "render/CANVAS.h"
 #include "render/KCOLOR.h"
 #include "scene/FONT.h"
 #include "render/LOOK.h"
@@ -32,6 +35,25 @@ KPTR<LOOK> LookOf(int edges) {
         look->AddDetail(new EDGE(new KCOLOR(KCOLOR_RGB, 0, 0, 60, 100), 3, 1, 2, 4, 0, 30, 0, 1));
     look->AddDetail(new SHADOW(new KCOLOR(KCOLOR_RGB, 0, 0, 0, 60), 0, 1, 350, 10, 0, 40, 0, 2));
     return look;
+}
+
+// The picture holds one whole letter of a readable size: nothing of it on the picture's border (a
+// letter too large for its picture shows as bands across it), and ink over at least a third of its
+// height.
+void ExpectWholeLetter(FBUF* picture, const char* what) {
+    ASSERT_TRUE(picture) << what;
+    const int w = picture->Width(), h = picture->Height();
+    const uint32_t ground = picture->GetPixel(0, 0);
+    int top = h, bottom = -1;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (picture->GetPixel(x, y) != ground) {
+                const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                EXPECT_FALSE(border) << what << " ink on the border at " << x << ", " << y;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GE(bottom - top + 1, h / 3) << what;
 }
 
 bool Visible(CWnd* page, int id) {
@@ -54,7 +76,7 @@ TEST_F(LookEditorUi, EachPageOnScreen) {
         plat::user::PumpUntilIdle();
         // The sample button paints, so its letter is rendered into a picture of its own.
         EXPECT_FALSE(sheet.m_sample.NeedsRender());
-        EXPECT_TRUE(sheet.m_sample.GetPicture()) << names[i];
+        ExpectWholeLetter(sheet.m_sample.GetPicture(), names[i]);
         RECT placed{};
         sheet.GetWindowRect(&placed);
         EXPECT_TRUE(plat::display::SaveScreenshot(
@@ -74,7 +96,8 @@ TEST_F(LookEditorUi, EachPageOnScreen) {
     EXPECT_FALSE(sheet.GetDlgItem(ID_APPLY_NOW)->IsWindowVisible());
     EXPECT_TRUE(sheet.GetDlgItem(1125)->IsWindowVisible());
     EXPECT_EQ(sheet.m_sample.m_first, 193);
-    EXPECT_EQ(sheet.GetFont()->m_size, 80);
+    // 80 on a 480-line canvas: a sixth of the canvas.
+    EXPECT_EQ(sheet.GetFont()->m_size, GetDefaultObjectSize());
     sheet.DestroyWindow();
 }
 

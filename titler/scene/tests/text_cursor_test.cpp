@@ -227,6 +227,30 @@ TEST_F(TextCursor, AFrozenTabBecomesASpacerThatKeepsTheTextAfterItInPlace) {
     EXPECT_NEAR(Letters(field)[2]->m_x, b, 1e-6);
 }
 
+TEST_F(TextCursor, AFrozenTabInAColumnKeepsTheTextBelowItInPlace) {
+    FIELD* field = Field("a^b|c", JUST_LEFT);
+    KPTR<TABLIST> stops(new TABLIST);
+    stops->m_stops = {{TAB_LEFT, 20}};
+    field->SetTablist(stops);
+    field->GetFont()->m_orientation = ORIENT_TTB;
+    KOBJ::AssignId(field->GetFont());
+    field->UpdateLayout();
+    ASSERT_TRUE(field->IsVertical());
+    std::vector<LETTER*> letters = Letters(field);
+    LETTER* tab = letters[1];
+    ASSERT_EQ(tab->GetCode(), 9u);
+    const double ax = letters[0]->m_x, ay = letters[0]->m_y, bx = letters[2]->m_x, by = letters[2]->m_y;
+    ASSERT_LT(by, ay) << "the column runs down";
+    tab->FreezeAsSpacer();
+    EXPECT_EQ(tab->GetCode(), 6u);
+    field->UpdateLayout();
+    letters = Letters(field);
+    EXPECT_NEAR(letters[0]->m_x, ax, 1e-6);
+    EXPECT_NEAR(letters[0]->m_y, ay, 1e-6);
+    EXPECT_NEAR(letters[2]->m_x, bx, 1e-6);
+    EXPECT_NEAR(letters[2]->m_y, by, 1e-6);
+}
+
 TEST_F(TextCursor, RowEndOfALoneLetterFloatsToTheFarEnd) {
     FIELD* field = Field("ab||cd", JUST_LEFT);
     Put(field, 3);

@@ -601,6 +601,29 @@ TEST_F(TextField, LettersFollowACurvedBaseline) {
     EXPECT_GT(up.m01, 0);
 }
 
+// The cursor drawn in the style's font stands where its letter stands on the curve, turned with it.
+TEST_F(TextField, TheCursorOnACurvedBaselineTurnsWithTheCurve) {
+    FIELD* field = Field(1000);
+    ASSERT_EQ(field->SetBaseline(new CURVE(0, 0, 3 * cell, 50 * cell, 0)), 1);
+    Type("abcdef");
+    field->UpdateLayout();
+    STYLE_DOC style;
+    ASSERT_EQ(GetStyleDoc(), &style);
+    style.SetStyle(font, style.GetLook());
+    // On the bottom edge and up the right edge.
+    for (int index : {1, 5}) {
+        LETTER* letter = Letters(field)[index];
+        field->SetCursorLetter(letter);
+        D4MATRIX own = letter->GetMatrix(), outer;
+        field->GetWorldMatrix(outer);
+        own.Multiply(outer);
+        const D4MATRIX styled = letter->GetCursorMatrix(TRUE);
+        EXPECT_NEAR(styled.m30, own.m30, 1e-6) << index;
+        EXPECT_NEAR(styled.m31, own.m31, 1e-6) << index;
+        EXPECT_NEAR(std::atan2(styled.m01, styled.m00), std::atan2(own.m01, own.m00), 1e-6) << index;
+    }
+}
+
 TEST_F(TextField, AutoSizeShrinksButNeverEnlarges) {
     FIELD* small = Field(100 * cell, JUST_OFF, JUST_OFF, nullptr, AUTOSIZE_SHRINK);
     Type("ab");

@@ -14,6 +14,8 @@
 #include "app/INSYNC.h"
 #include "app/PRESETS_DOC.h"
 #include "app/PRESETS_VIEW.h"
+#include "imaging/FBUF.h"
+#include "plat/Display.h"
 #include "scene/FONT.h"
 #include "app/TARSO_DOC.h"
 #include "lang/KEDIT_DOC.h"
@@ -118,6 +120,29 @@ TEST_F(Frames, PresetButtonsShowTheirPresetsAndNameThemInTips) {
     EXPECT_NE(fourteen.find("Italic"), std::string::npos) << fourteen;
     for (int i = 0; i < 24; i++)
         EXPECT_LE(view->ButtonTip(i).GetLength(), 79) << i;
+    // Every sample shown renders one whole pair of letters inside its button.
+    view->RenderSamples(0);
+    view->UpdateWindow();
+    Pump();
+    for (int i = 0; i < 24 * 100000 && view->RenderSamples(1); i++) {
+    }
+    Pump();
+    int rendered = 0;
+    for (int i = 0; i < 24; i++) {
+        FBUF* picture = view->m_buttons[i].GetPicture();
+        // Buttons scrolled out of the window are never painted, so never rendered.
+        if (!picture)
+            continue;
+        rendered++;
+        const CRect ink = InkBox(picture);
+        EXPECT_TRUE(ink.left > 0 && ink.top > 0 && ink.right < picture->Width() && ink.bottom < picture->Height())
+            << "preset " << i + 1 << " ink " << ink.left << "," << ink.top << "-" << ink.right << "," << ink.bottom
+            << " in " << picture->Width() << "x" << picture->Height();
+    }
+    EXPECT_GE(rendered, 12);
+    CRect shown;
+    view->GetWindowRect(&shown);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_preset_buttons"), &shown));
     EXPECT_EQ(PRESETS_VIEW::SampleScaleFor(1024), 0.4);
     EXPECT_EQ(PRESETS_VIEW::SampleScaleFor(1280), 0.2);
 }

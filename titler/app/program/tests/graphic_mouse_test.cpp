@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CARET.h"
+#include "app/INSYNC.h"
 #include "app/MOUSE_CURSOR.h"
 #include "app/STYLE_DOC.h"
 #include "kavlo/HeldClock.h"
@@ -68,6 +69,29 @@ protected:
                  X(-0.3), X(-0.05));
         ASSERT_EQ(Run(command), "");
     }
+    // The rectangle selected by a click inside it (the click's recording kept): its box before any
+    // drag and the middle of its handle's top-right grip.
+    void SelectRectangle() {
+        Rectangle();
+        Settle();
+        rectangle = Layer(1);
+        ASSERT_TRUE(rectangle);
+        rectangle->GetWorldLayoutBox(before);
+        Recorded();
+        const POINT inside = Pixel(D2POINT{X(-0.2), Y(0)});
+        Send(WM_LBUTTONDOWN, inside, MK_LBUTTON);
+        Send(WM_LBUTTONUP, inside);
+        clickRecorded = Recorded();
+        Settle();
+        MA_HANDLE* handle = view->GetActiveHandle();
+        ASSERT_TRUE(handle);
+        const RECT grip = handle->m_grips[MA_HANDLE::kTopRight];
+        topRight = POINT{(grip.left + grip.right) / 2, (grip.top + grip.bottom) / 2};
+    }
+    LAYER* rectangle = nullptr;
+    WRECT before;
+    POINT topRight{};
+    std::string clickRecorded;
     // Canvas points as fractions of its size from its centre.
     static double X(double f) { return CANVAS::Current().Center().x + f * CANVAS::Current().Width(); }
     static double Y(double f) { return CANVAS::Current().Center().y + f * CANVAS::Current().Height(); }
@@ -187,23 +211,11 @@ TEST_F(GraphicMouse, ADoubleClickSelectsTheWordAndAThirdClickSoonAfterTheRow) {
 }
 
 TEST_F(GraphicMouse, AHandleDragScalesTheLayerAndEscCancelsOne) {
-    Rectangle();
-    Settle();
-    LAYER* rect = Layer(1);
-    ASSERT_TRUE(rect);
-    WRECT before;
-    rect->GetWorldLayoutBox(before);
-    Recorded();
-    // A click inside the rectangle selects it as a layer.
-    const POINT inside = Pixel(D2POINT{X(-0.2), Y(0)});
-    Send(WM_LBUTTONDOWN, inside, MK_LBUTTON);
-    Send(WM_LBUTTONUP, inside);
-    EXPECT_EQ(Recorded().rfind("layer_select", 0), 0u);
-    Settle();
-    MA_HANDLE* handle = view->GetActiveHandle();
-    ASSERT_TRUE(handle);
-    const RECT grip = handle->m_grips[MA_HANDLE::kTopRight];
-    const POINT corner{(grip.left + grip.right) / 2, (grip.top + grip.bottom) / 2};
+    SelectRectangle();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(clickRecorded.rfind("layer_select", 0), 0u);
+    const POINT corner = topRight;
 
     // Esc during a drag: the drag ends with nothing applied; a second Esc is swallowed.
     Send(WM_LBUTTONDOWN, corner, MK_LBUTTON);
@@ -218,25 +230,48 @@ TEST_F(GraphicMouse, AHandleDragScalesTheLayerAndEscCancelsOne) {
     Send(WM_LBUTTONUP, POINT{corner.x + 80, corner.y - 60});
     EXPECT_EQ(Recorded(), "");
     WRECT unchanged;
-    rect->GetWorldLayoutBox(unchanged);
+    rectangle->GetWorldLayoutBox(unchanged);
     EXPECT_DOUBLE_EQ(unchanged.right, before.right);
     EXPECT_EQ(view->m_pressState, 0);
     Settle();
 
     // The top-right grip dragged out: one size command, pinned at the bottom-left corner.
-    handle = view->GetActiveHandle();
+    MA_HANDLE* handle = view->GetActiveHandle();
     ASSERT_TRUE(handle);
     Drag(corner, {POINT{corner.x + 20, corner.y - 10}, POINT{corner.x + 50, corner.y - 30}});
     EXPECT_EQ(Recorded().rfind("size", 0), 0u);
     Settle();
     WRECT after;
-    rect->GetWorldLayoutBox(after);
+    rectangle->GetWorldLayoutBox(after);
     EXPECT_GT(after.right, before.right + 0.1);
     EXPECT_GT(after.top, before.top + 0.1);
     EXPECT_NEAR(after.left, before.left, 1e-3);
     EXPECT_NEAR(after.bottom, before.bottom, 1e-3);
     EXPECT_FALSE(view->m_dragging);
     Shot("titler_view_handle_dragged");
+}
+
+// While the editor holds the title, a handle drag asks first; a refusal changes nothing.
+TEST_F(GraphicMouse, AHandleDragRefusedAtTheLinkedEditQuestionChangesNothing) {
+    SelectRectangle();
+    if (HasFatalFailure())
+        return;
+    const POINT corner = topRight;
+    // A request of the editor served, the title not lent for editing, no edit allowed yet.
+    GetInsync()->m_mode = vexalink::kRequestEdit;
+    GetInsync()->m_state = 0;
+    AnswerBoxes(IDNO);
+    Boxes().clear();
+    Drag(corner, {POINT{corner.x + 20, corner.y - 10}, POINT{corner.x + 50, corner.y - 30}});
+    EXPECT_EQ(Boxes().size(), 1u) << "the question asked once";
+    EXPECT_EQ(Recorded(), "");
+    Settle();
+    WRECT after;
+    rectangle->GetWorldLayoutBox(after);
+    EXPECT_DOUBLE_EQ(after.right, before.right);
+    EXPECT_DOUBLE_EQ(after.top, before.top);
+    EXPECT_FALSE(view->m_dragging);
+    GetInsync()->m_mode = 0;
 }
 
 TEST_F(GraphicMouse, EachDisplayModeTurnsAHandleDragIntoItsCommand) {

@@ -10,6 +10,7 @@
 #include "lang/KVAL.h"
 #include "plat/Display.h"
 #include "plat/DisplayTesting.h"
+#include "imaging/FBUF.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "render/LETTER_BUTTON.h"
@@ -109,6 +110,29 @@ TEST_F(LetterButtons, OneRenderPerChangeAndThePictureAtItsExactSize) {
     // A missing look clears the sample.
     EXPECT_EQ(b->SetLetter('B', 'b', font, nullptr, 0xFF404040, 1.0), 0);
     EXPECT_FALSE(b->m_look);
+}
+
+// Text of a sixth of the canvas looks the same in a sample whether the canvas is measured in six
+// units or in 480 board lines: whole inside the picture, not a band of one huge letter.
+TEST_F(LetterButtons, TheSampleLetterKeepsItsSizeOnEveryCanvas) {
+    const double height = CANVAS::Current().Height(), aspect = CANVAS::Current().aspect;
+    LETTER_BUTTON* b = Make(20, 20);
+    CRect inks[2];
+    for (int i = 0; i < 2; i++) {
+        CANVAS::Current().Set(i == 0 ? 6 : 480, aspect);
+        KPTR<FONT> standard = Made<FONT>("font typeface=\"DejaVu Sans\"");
+        ASSERT_TRUE(standard);
+        b->SetLetter('H', 0, standard, look, 0, 1.0);
+        Render(b);
+        ASSERT_TRUE(b->GetPicture());
+        inks[i] = InkBox(b->GetPicture());
+        const int w = b->GetPicture()->Width(), h = b->GetPicture()->Height();
+        EXPECT_TRUE(inks[i].left > 0 && inks[i].top > 0 && inks[i].right < w && inks[i].bottom < h)
+            << "canvas " << CANVAS::Current().Height();
+        EXPECT_GE(inks[i].Height(), h / 3);
+    }
+    CANVAS::Current().Set(height, aspect);
+    EXPECT_EQ(inks[0], inks[1]);
 }
 
 TEST_F(LetterButtons, WithoutAnItemRectangleNothingStarts) {

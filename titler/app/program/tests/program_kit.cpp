@@ -2,10 +2,15 @@
 
 #include "app/DOC_MANAGER.h"
 #include "app/TARSO_EXCEPTION.h"
+#include "app/TarsoSysvars.h"
+#include "imaging/FBUF.h"
 #include "lang/KError.h"
 #include "lang/KPlayer.h"
 #include "plat/Display.h"
 #include "plat/User.h"
+#include "render/CANVAS.h"
+#include "render/RASTER.h"
+#include "render/RESOLUTION_LISTENER.h"
 
 namespace program_kit {
 
@@ -34,6 +39,16 @@ ProgramTest::~ProgramTest() {
 }
 
 BOOL ProgramTest::Start(const std::string& commandLine, int show) {
+    // As in a fresh process: no output raster, the 6-unit canvas and no preferences yet (an
+    // earlier run in this process leaves its own, and start-up takes over what it finds).
+    // Objects that outlive a run (the language's cached values) scale with the canvas as they would
+    // within one run.
+    RASTER::Current() = RASTER();
+    const double height = CANVAS::Current().Height();
+    CANVAS::Current().Set(6.0, 4.0 / 3.0);
+    if (height > 0 && height != 6.0)
+        NotifyResolutionScale(6.0 / height);
+    tarso_sysvar_store(tarso_sysvar_row("preference"), nullptr);
     app = std::make_unique<TARSO_APP>();
     line = commandLine;
     AfxWinInit(::GetModuleHandleA(NULL), NULL, &line[0], show);
@@ -81,6 +96,20 @@ std::string ProgramTest::Run(const char* text) {
         return "exception";
     }
     return "";
+}
+
+CRect InkBox(FBUF* picture) {
+    CRect ink(picture->Width(), picture->Height(), -1, -1);
+    const uint32_t ground = picture->GetPixel(0, 0);
+    for (int y = 0; y < picture->Height(); y++)
+        for (int x = 0; x < picture->Width(); x++)
+            if (picture->GetPixel(x, y) != ground) {
+                ink.left = std::min<int>(ink.left, x);
+                ink.top = std::min<int>(ink.top, y);
+                ink.right = std::max<int>(ink.right, x + 1);
+                ink.bottom = std::max<int>(ink.bottom, y + 1);
+            }
+    return ink;
 }
 
 int ProgramTest::CountBoxes(const std::string& part) const {

@@ -14,7 +14,12 @@
 #include "app/TARSO_FRAME.h"
 #include "kavlo/TempRoot.h"
 
+class FBUF;
+
 namespace program_kit {
+
+// The rectangle of the picture's pixels that differ from its top-left one.
+CRect InkBox(FBUF* picture);
 
 struct Box {
     std::string text;

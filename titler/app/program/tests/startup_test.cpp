@@ -206,8 +206,6 @@ protected:
 };
 
 TEST_F(FirstStart, TypedTextHasASixthOfTheCanvasOnTheBoardsLines) {
-    RASTER::Current() = RASTER();
-    CANVAS::Current().Set(6.0, 4.0 / 3.0);
     ASSERT_TRUE(Start("", SW_SHOWMAXIMIZED));
     const double lines = RASTER::Current().Height();
     ASSERT_GT(lines, 0);

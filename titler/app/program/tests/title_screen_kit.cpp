@@ -11,10 +11,6 @@
 namespace program_kit {
 
 void TitleScreenTest::StartTitles(int show) {
-    // As in a fresh process: no output raster yet and the 6-unit canvas (an earlier run in this
-    // process leaves its own).
-    RASTER::Current() = RASTER();
-    CANVAS::Current().Set(6.0, 4.0 / 3.0);
     ASSERT_TRUE(Start("", show));
     ComputeOutputRaster(720, 576, 4.0 / 3.0);
     // Canvas units of a sixth of the canvas height, whatever the board made them.
