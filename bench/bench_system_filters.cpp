@@ -10,9 +10,11 @@
 #include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_kit.h"
@@ -212,6 +214,22 @@ struct DecodeGraph {
         return std::chrono::duration<double>(end - first).count() / (n - 1);
     }
 
+    // The buffers the splitter reads ahead into.
+    size_t ReadBuffers() {
+        IPin* peer = nullptr;
+        IMemInputPin* input = nullptr;
+        IMemAllocator* allocator = nullptr;
+        ALLOCATOR_PROPERTIES props{};
+        if (stream && SUCCEEDED(stream->ConnectedTo(&peer)) &&
+            SUCCEEDED(peer->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input))) &&
+            SUCCEEDED(input->GetAllocator(&allocator)))
+            allocator->GetProperties(&props);
+        for (IUnknown* p : {static_cast<IUnknown*>(allocator), static_cast<IUnknown*>(input), static_cast<IUnknown*>(peer)})
+            if (p)
+                p->Release();
+        return size_t(std::max(props.cBuffers, 0L));
+    }
+
     int which;
     const char* error = nullptr;
     IGraphBuilder* graph = nullptr;
@@ -318,9 +336,84 @@ struct DecodeLoop {
         return std::chrono::duration<double>(Clock::now() - start).count() / double(c.frames);
     }
 
+    // The same reads and decodes on two threads of their own, frames handed from the reading one
+    // to the decoding one through `buffers` buffers, with the graph's batching (the reader waits
+    // once all but two are queued, until half of them are gone): what the graph's threading model
+    // costs on its own, without any of the graph's code. Reads from the file.
+    double HandOverPass(size_t buffers, double* processor = nullptr) {
+        buffers = std::max<size_t>(buffers, 2);
+        if (pool.size() != buffers)
+            pool.assign(buffers, std::vector<BYTE>(c.frameBytes));
+        std::mutex lock;
+        std::condition_variable queued, room, freed;
+        std::vector<BYTE*> free;
+        std::deque<std::pair<BYTE*, DWORD>> queue;
+        for (auto& b : pool)
+            free.push_back(b.data());
+        bool done = false, roomWanted = false, freeWanted = false;
+        const size_t full = buffers - 2, most = full / 2;
+        const double cpu = bench_kit::ProcessSeconds();
+        const auto start = Clock::now();
+        std::thread decoder([&] {
+            std::unique_lock hold(lock);
+            for (;;) {
+                queued.wait(hold, [&] { return done || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                auto [f, bytes] = queue.front();
+                queue.pop_front();
+                if (roomWanted && queue.size() <= most) {
+                    roomWanted = false;
+                    room.notify_all();
+                }
+                hold.unlock();
+                ICDecompress(hic, 0, &in, f, &out, rgb.data());
+                benchmark::DoNotOptimize(rgb.data());
+                hold.lock();
+                free.push_back(f);
+                if (freeWanted)
+                    freed.notify_one();
+            }
+        });
+        for (const auto& [at, bytes] : chunks) {
+            BYTE* f = nullptr;
+            {
+                std::unique_lock hold(lock);
+                freeWanted = free.empty();
+                freed.wait(hold, [&] { return !free.empty(); });
+                freeWanted = false;
+                f = free.back();
+                free.pop_back();
+            }
+            OVERLAPPED where{};
+            where.Offset = DWORD(at);
+            where.OffsetHigh = DWORD(ULONGLONG(at) >> 32);
+            DWORD got = 0;
+            ReadFile(file, f, bytes, &got, &where);
+            std::unique_lock hold(lock);
+            queue.push_back({f, bytes});
+            queued.notify_all();
+            if (full > 1 && queue.size() >= full) {
+                roomWanted = true;
+                room.wait(hold, [&] { return queue.size() <= most; });
+                roomWanted = false;
+            }
+        }
+        {
+            std::lock_guard hold(lock);
+            done = true;
+            queued.notify_all();
+        }
+        decoder.join();
+        if (processor)
+            *processor = (bench_kit::ProcessSeconds() - cpu) / double(c.frames);
+        return std::chrono::duration<double>(Clock::now() - start).count() / double(c.frames);
+    }
+
     const Coded& c;
     const char* error = nullptr;
     HANDLE file = INVALID_HANDLE_VALUE;
+    std::vector<std::vector<BYTE>> pool;  // the hand-over's buffers
     std::vector<std::pair<LONGLONG, DWORD>> chunks;
     std::vector<std::vector<BYTE>> frames;
     BITMAPINFOHEADER in{}, out{};
@@ -362,39 +455,49 @@ void BM_DecodeInALoop(benchmark::State& state) {
 // The graph and the loop in alternating rounds (a busy spell of the machine falls on both alike);
 // medians per frame of the wall clock and of the process's processor time (the graph spreads its
 // work over threads). The loop the goal is measured against reads its frames from the same file as
-// the graph; the loop from memory beside it shows what reading the file costs on its own.
+// the graph; the loop from memory beside it shows what reading the file costs on its own. The same
+// reads and decodes handed from one thread to another, as the graph's threading model has them,
+// show the floor of that model: what the graph adds beyond it is its own code.
 void PrintDecodeOverhead() {
+    constexpr int kRounds = 15;
     for (int which = 0; which < 2; ++which) {
         DecodeGraph decode(which);
         DecodeLoop loop(which, true), memory(which);
         if (decode.error || loop.error || memory.error)
             continue;
+        const size_t buffers = decode.ReadBuffers();
         decode.Play();  // warm-up
         loop.Pass();
         memory.Pass();
-        std::vector<double> graph, plain, inMemory, graphCpu, plainCpu, memoryCpu;
-        for (int round = 0; round < 9; ++round) {
+        loop.HandOverPass(buffers);
+        std::vector<double> graph, plain, graphCpu, plainCpu, memoryCpu, handCpu;
+        for (int round = 0; round < kRounds; ++round) {
             double cpu = 0;
             graph.push_back(decode.Play(nullptr, &cpu));
             graphCpu.push_back(cpu);
             plain.push_back(loop.Pass(&cpu));
             plainCpu.push_back(cpu);
-            inMemory.push_back(memory.Pass(&cpu));
+            memory.Pass(&cpu);
             memoryCpu.push_back(cpu);
+            loop.HandOverPass(buffers, &cpu);
+            handCpu.push_back(cpu);
         }
         const double g = bench_kit::Median(graph), l = bench_kit::Median(plain);
         const double gc = bench_kit::Median(graphCpu), lc = bench_kit::Median(plainCpu);
-        const double mc = bench_kit::Median(memoryCpu);
+        const double mc = bench_kit::Median(memoryCpu), hc = bench_kit::Median(handCpu);
         // Other work on the machine only adds time: the fastest rounds are the steadiest figures.
-        const double gf = *std::min_element(graphCpu.begin(), graphCpu.end());
-        const double lf = *std::min_element(plainCpu.begin(), plainCpu.end());
+        auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+        const double gf = fastest(graphCpu), lf = fastest(plainCpu), hf = fastest(handCpu);
         std::printf("%s to RGB24 through the graph / the decompressor in a loop reading the same file (us per "
-                    "frame, medians of 9 alternating rounds):\n  wall clock %.2f vs %.2f, overhead %.1f%%; "
+                    "frame, medians of %d alternating rounds):\n  wall clock %.2f vs %.2f, overhead %.1f%%; "
                     "processor %.2f vs %.2f, overhead %.1f%% (goal: under 10%%)\n  fastest rounds: processor "
                     "%.2f vs %.2f, overhead %.1f%%\n  the loop from memory: processor %.2f, so reading the file "
-                    "takes %.2f of the loop's %.2f\n",
-                    kCoded[which].name, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, (gc / lc - 1) * 100,
-                    gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, mc * 1e6, (lc - mc) * 1e6, lc * 1e6);
+                    "takes %.2f of the loop's %.2f\n  floor, the loop's reads and decodes handed from one thread "
+                    "to another through %zu buffers without the graph: processor %.2f (fastest %.2f), %.1f%% "
+                    "(fastest %.1f%%) over the loop; the graph's own code adds %.1f%% (fastest %.1f%%)\n",
+                    kCoded[which].name, kRounds, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, (gc / lc - 1) * 100,
+                    gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, hc * 1e6,
+                    hf * 1e6, (hc / lc - 1) * 100, (hf / lf - 1) * 100, (gc - hc) / lc * 100, (gf - hf) / lf * 100);
     }
 }
 

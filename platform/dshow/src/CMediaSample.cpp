@@ -13,7 +13,8 @@ CMediaSample::~CMediaSample() { DeleteMediaType(m_pMediaType); }
 STDMETHODIMP CMediaSample::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv)
         return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMediaSample || riid == IID_IMediaSample2) {
+    // IMediaSample2 first: every input pin asks for it on every sample.
+    if (riid == IID_IMediaSample2 || riid == IID_IMediaSample || riid == IID_IUnknown) {
         *ppv = static_cast<IMediaSample2*>(this);
         AddRef();
         return S_OK;

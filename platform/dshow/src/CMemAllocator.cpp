@@ -37,6 +37,7 @@ STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCA
     std::lock_guard guard(m_lock);
     if (m_bCommitted)
         return VFW_E_ALREADY_COMMITTED;
+    TakeReturnedLocked();
     if (m_freeList.size() != m_samples.size())
         return VFW_E_BUFFERS_OUTSTANDING;
     m_lCount = pRequest->cBuffers;
@@ -77,6 +78,8 @@ STDMETHODIMP CMemAllocator::Commit() {
                                                            (stride * size_t(m_lCount) + 15) / 16 * 16 + 16));
         if (!m_pMemory)
             return E_OUTOFMEMORY;
+        m_samples.reserve(size_t(m_lCount));
+        m_freeList.reserve(size_t(m_lCount));
         for (long i = 0; i < m_lCount; ++i) {
             auto* s = new CMediaSample(this, m_pMemory + stride * size_t(i) + size_t(m_lPrefix), m_lSize);
             m_samples.push_back(s);
@@ -92,7 +95,8 @@ STDMETHODIMP CMemAllocator::Decommit() {
     if (!m_bCommitted)
         return S_OK;
     m_bCommitted = false;
-    m_bDecommitInProgress = true;
+    m_bDecommitInProgress = true;  // before looking at what came back: see ReleaseBuffer
+    TakeReturnedLocked();
     if (m_freeList.size() == m_samples.size())
         FreeLocked();
     m_free.notify_all();
@@ -104,6 +108,7 @@ void CMemAllocator::FreeLocked() {
         delete s;
     m_samples.clear();
     m_freeList.clear();
+    m_returned.store(nullptr);
     std::free(m_pMemory);
     m_pMemory = nullptr;
     m_bDecommitInProgress = false;
@@ -117,11 +122,19 @@ STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*, 
     for (;;) {
         if (!m_bCommitted)
             return VFW_E_NOT_COMMITTED;
+        if (m_freeList.empty())
+            TakeReturnedLocked();
         if (!m_freeList.empty())
             break;
         if (dwFlags & AM_GBF_NOWAIT)
             return VFW_E_TIMEOUT;
-        m_free.wait(lock);
+        // Counted as waiting before looking once more: a sample coming back meanwhile either
+        // shows on the list or sees the waiter and wakes it (see ReleaseBuffer).
+        m_waiters.fetch_add(1);
+        TakeReturnedLocked();
+        if (m_freeList.empty())
+            m_free.wait(lock);
+        m_waiters.fetch_sub(1);
     }
     CMediaSample* s = m_freeList.back();
     m_freeList.pop_back();
@@ -136,19 +149,39 @@ STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*, 
 STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer) {
     if (!pBuffer)
         return E_POINTER;
-    {
+    auto* s = static_cast<CMediaSample*>(pBuffer);
+    CMediaSample* head = m_returned.load(std::memory_order_relaxed);
+    do
+        s->m_pNextFree = head;
+    while (!m_returned.compare_exchange_weak(head, s, std::memory_order_seq_cst, std::memory_order_relaxed));
+    // The lock only when someone waits for it: a GetBuffer, or a decommit for the last sample.
+    // Both mark themselves before they look at the list, so either they find this sample or
+    // this finds them.
+    if (m_waiters.load() > 0 || m_bDecommitInProgress.load()) {
         std::lock_guard guard(m_lock);
-        m_freeList.push_back(static_cast<CMediaSample*>(pBuffer));
+        TakeReturnedLocked();
         if (m_bDecommitInProgress && m_freeList.size() == m_samples.size())
             FreeLocked();
-        m_free.notify_one();
+        m_free.notify_all();
     }
     GetOwner()->Release();
     return S_OK;
 }
 
+void CMemAllocator::TakeReturnedLocked() {
+    CMediaSample* s = m_returned.exchange(nullptr);
+    if (!s)
+        return;
+    // The latest to come back goes out first: its memory is the likeliest still in a cache.
+    const size_t from = m_freeList.size();
+    for (; s; s = s->m_pNextFree)
+        m_freeList.push_back(s);
+    std::reverse(m_freeList.begin() + std::ptrdiff_t(from), m_freeList.end());
+}
+
 long CMemAllocator::Outstanding() {
     std::lock_guard guard(m_lock);
+    TakeReturnedLocked();
     return long(m_samples.size() - m_freeList.size());
 }
 

@@ -61,6 +61,7 @@ HRESULT CSourceStream::Active() {
     {
         std::lock_guard g(m_cmdLock);
         m_request.reset();
+        m_requested.store(false);
         m_reply.reset();
     }
     m_thread = std::thread([this] { ThreadProc(); });
@@ -90,6 +91,7 @@ HRESULT CSourceStream::CallWorker(Command cmd) {
     if (!m_thread.joinable())
         return E_FAIL;
     m_request = cmd;
+    m_requested.store(true, std::memory_order_release);
     m_reply.reset();
     m_cmdChanged.notify_all();
     m_cmdChanged.wait(lock, [&] { return m_reply.has_value(); });
@@ -105,6 +107,9 @@ CSourceStream::Command CSourceStream::GetRequest() {
 }
 
 BOOL CSourceStream::CheckRequest(Command* pCom) {
+    // Asked between every two samples: no lock while nothing was asked.
+    if (!m_requested.load(std::memory_order_acquire))
+        return FALSE;
     std::lock_guard lock(m_cmdLock);
     if (!m_request)
         return FALSE;
@@ -116,6 +121,7 @@ BOOL CSourceStream::CheckRequest(Command* pCom) {
 void CSourceStream::Reply(HRESULT hr) {
     std::lock_guard lock(m_cmdLock);
     m_request.reset();
+    m_requested.store(false);
     m_reply = hr;
     m_cmdChanged.notify_all();
 }

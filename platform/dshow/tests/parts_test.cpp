@@ -1,5 +1,9 @@
 // The pieces under the graph: media types and their helpers, samples and the allocator, the output
 // queue, the reference clock's advises and the system device enumerator.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "GraphFixture.h"
@@ -117,6 +121,62 @@ TEST_F(Allocator, PropertiesCommitAndWaitingForBuffers) {
     // Buffers out still work and go home; the allocator lives while they are out.
     s->Release();
     b->Release();
+}
+
+// Samples let go on another thread come back without the allocator's lock: a getter waiting for
+// one is always woken, no buffer is out twice at once, and a decommit while some are out frees
+// the memory once the releasing thread has handed back the last of them.
+TEST_F(Allocator, SamplesComingBackFromAnotherThread) {
+    auto* allocator = static_cast<CMemAllocator*>(alloc);
+    ALLOCATOR_PROPERTIES want{3, 64, 1, 0}, got{};
+    ASSERT_EQ(alloc->SetProperties(&want, &got), S_OK);
+    ASSERT_EQ(alloc->Commit(), S_OK);
+    std::mutex lock;
+    std::condition_variable handed;
+    std::deque<IMediaSample*> queue;
+    std::set<BYTE*> held;
+    bool done = false;
+    std::thread releaser([&] {
+        std::unique_lock hold(lock);
+        for (;;) {
+            handed.wait(hold, [&] { return done || !queue.empty(); });
+            if (queue.empty())
+                return;
+            IMediaSample* s = queue.front();
+            queue.pop_front();
+            BYTE* p = nullptr;
+            s->GetPointer(&p);
+            held.erase(p);
+            hold.unlock();
+            s->Release();
+            hold.lock();
+        }
+    });
+    for (int i = 0; i < 20000; ++i) {
+        IMediaSample* s = nullptr;
+        ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+        BYTE* p = nullptr;
+        s->GetPointer(&p);
+        std::lock_guard hold(lock);
+        ASSERT_TRUE(held.insert(p).second) << "a buffer handed out while still held, at " << i;
+        queue.push_back(s);
+        handed.notify_one();
+    }
+    // The last ones may still be out when the allocator is decommitted.
+    alloc->Decommit();
+    {
+        std::lock_guard hold(lock);
+        done = true;
+        handed.notify_one();
+    }
+    releaser.join();
+    EXPECT_EQ(allocator->Outstanding(), 0);
+    IMediaSample* s = nullptr;
+    EXPECT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), VFW_E_NOT_COMMITTED);
+    ASSERT_EQ(alloc->Commit(), S_OK);
+    ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+    s->Release();
+    alloc->Decommit();
 }
 
 TEST_F(Allocator, SampleTimesFlagsAndProperties) {

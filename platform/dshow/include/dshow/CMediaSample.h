@@ -54,4 +54,5 @@ protected:
     AM_MEDIA_TYPE* m_pMediaType = nullptr;
     DWORD m_dwStreamId = AM_STREAM_MEDIA;
     std::atomic<LONG> m_cRef{0};
+    CMediaSample* m_pNextFree = nullptr;  // on the allocator's list of samples come back
 };

@@ -1,7 +1,10 @@
 // The allocator of plain memory buffers: properties, commit and decommit, and GetBuffer that waits
 // for a free buffer. Decommitting wakes every waiter (VFW_E_NOT_COMMITTED) and frees the memory
-// once the last outstanding sample comes back.
+// once the last outstanding sample comes back. Samples come back without the lock, onto a list that
+// GetBuffer takes whole when its own runs dry: the thread that hands buffers downstream and the
+// one that lets them go do not meet on a lock for every sample.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -30,13 +33,16 @@ public:
 
 private:
     void FreeLocked();
+    void TakeReturnedLocked();
 
     std::mutex m_lock;
     std::condition_variable m_free;
     long m_lCount = 0, m_lSize = 0, m_lAlignment = 1, m_lPrefix = 0;
     bool m_bCommitted = false;
-    bool m_bDecommitInProgress = false;
+    std::atomic<bool> m_bDecommitInProgress{false};
     std::vector<CMediaSample*> m_samples;   // all of them
-    std::vector<CMediaSample*> m_freeList;  // those not handed out
+    std::vector<CMediaSample*> m_freeList;  // those not handed out, but for the ones come back since
+    std::atomic<CMediaSample*> m_returned{nullptr};  // come back, latest first
+    std::atomic<int> m_waiters{0};  // GetBuffer calls waiting for a sample to come back
     BYTE* m_pMemory = nullptr;
 };

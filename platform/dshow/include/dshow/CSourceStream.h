@@ -2,6 +2,7 @@
 // FillBuffer for each buffer and delivers it, until FillBuffer answers S_FALSE (end of stream) or a
 // command arrives. Commands (Init, Pause, Run, Stop, Exit) wait until the worker acknowledges them.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -57,5 +58,6 @@ private:
     std::mutex m_cmdLock;
     std::condition_variable m_cmdChanged;
     std::optional<Command> m_request;
+    std::atomic<bool> m_requested{false};  // m_request holds one; read without the lock
     std::optional<HRESULT> m_reply;
 };
