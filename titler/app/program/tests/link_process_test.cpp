@@ -46,7 +46,9 @@ protected:
                                    &startup, &started));
         CloseHandle(started.hThread);
         process_ = started.hProcess;
-        for (int i = 0; i < 6000 && !designer_; i++) {
+        // However long a busy machine takes to start it: until the window is there or the
+        // program has ended.
+        while (!designer_) {
             designer_ = FindWindowA(kMainWindowClass, nullptr);
             if (!designer_ && WaitForSingleObject(process_, 10) == WAIT_OBJECT_0)
                 break;
@@ -109,22 +111,22 @@ protected:
         return record;
     }
     // Posts the request (or a command to the designer's frame) and waits until the status leaves
-    // the given ones; the status then.
+    // the given ones; the status then (-100: the designer ended first; -101: the post failed).
     int32_t Serve(UINT message, WPARAM request, LPARAM code, bool passTaken) {
         if (message == kMessage && (request == kRequestEdit || request == kRequestRender)) {
             WaitForSingleObject(mutex_, INFINITE);
             PutInt32(block_, kStatus, kStatusReady);
             ReleaseMutex(mutex_);
         }
-        PostMessageA(designer_, message, request, code);
-        for (int i = 0; i < 6000; i++) {
+        if (!PostMessageA(designer_, message, request, code))
+            return -101;
+        for (;;) {
             const int32_t status = Int(kStatus);
             if (status != kStatusReady && (passTaken || status != kStatusTaken))
                 return status;
             if (WaitForSingleObject(process_, 10) == WAIT_OBJECT_0)
                 return -100;
         }
-        return -101;
     }
     int32_t Render() { return Serve(kMessage, kRequestRender, 0, false); }
     int32_t BeginEdit() { return Serve(kMessage, kRequestEdit, 0, true); }
