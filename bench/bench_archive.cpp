@@ -1,8 +1,8 @@
 // The archive's throughput: storing and loading a million double words (one at a time and as one
 // array), 100,000 strings and 100,000 small objects that refer back to earlier ones, over a
 // memory file (the archive works in the file's block) and over a plain file object (the archive's
-// own buffer). The table at the end sets each beside memcpy of the same bytes: medians of 7
-// rounds that alternate the two.
+// own buffer). The table at the end sets each beside memcpy of the same bytes in rounds that
+// alternate the two.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -132,7 +132,7 @@ void StoreObjects(CArchive& ar) {
         ar << &item;
 }
 void LoadObjects(CArchive& ar) {
-    std::vector<BenchItem*> loaded(kObjects);
+    static std::vector<BenchItem*> loaded(kObjects);  // the harness's list, kept between calls
     for (auto& p : loaded)
         ar >> p;
     for (BenchItem* p : loaded)
@@ -150,12 +150,19 @@ size_t StoreOnce(int kind, Body body) {
         ar.Close();
         return file.GetLength();
     }
-    VectorFile file;
-    file.data.reserve(8 << 20);
-    CArchive ar(&file, CArchive::store, 4096);
+    // The plain file keeps its block between calls, so that each store measures the archive rather
+    // than fresh pages of the harness's file.
+    static VectorFile* file = [] {
+        auto* f = new VectorFile;
+        f->data.reserve(8 << 20);
+        return f;
+    }();
+    file->data.clear();
+    file->pos = 0;
+    CArchive ar(file, CArchive::store, 4096);
     body(ar);
     ar.Close();
-    return file.data.size();
+    return file->data.size();
 }
 
 std::vector<BYTE> Stored(Body store) {
@@ -167,15 +174,21 @@ std::vector<BYTE> Stored(Body store) {
     return source.data;
 }
 
-void LoadOnce(int kind, const std::vector<BYTE>& bytes, Body load) {
+// The stored bytes in both kinds of file; a load starts the plain file over (no copy per call).
+struct Loadable {
+    explicit Loadable(std::vector<BYTE> stored) { plain.data = std::move(stored); }
+    const std::vector<BYTE>& Bytes() const { return plain.data; }
+    VectorFile plain;
+};
+
+void LoadOnce(int kind, Loadable& from, Body load) {
     if (kind == 0) {
-        CMemFile file(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+        CMemFile file(const_cast<BYTE*>(from.Bytes().data()), static_cast<UINT>(from.Bytes().size()));
         CArchive ar(&file, CArchive::load, 4096);
         load(ar);
     } else {
-        VectorFile file;
-        file.data = bytes;
-        CArchive ar(&file, CArchive::load, 4096);
+        from.plain.pos = 0;
+        CArchive ar(&from.plain, CArchive::load, 4096);
         load(ar);
     }
 }
@@ -189,10 +202,10 @@ void Store(benchmark::State& state, Body body) {
 }
 
 void Load(benchmark::State& state, Body store, Body load) {
-    const std::vector<BYTE> bytes = Stored(store);
+    Loadable stored(Stored(store));
     for (auto _ : state)
-        LoadOnce(static_cast<int>(state.range(0)), bytes, load);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+        LoadOnce(static_cast<int>(state.range(0)), stored, load);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stored.Bytes().size()));
 }
 
 void BM_StoreDwords(benchmark::State& s) { Store(s, StoreDwords); }
@@ -223,6 +236,11 @@ struct Case {
     bool loading;
 };
 
+// The machine's speed swings with the other work on it (frequency, shared caches): on a busy
+// machine both sides' rates move by a third from round to round, together but not in step. Each
+// case prints the archive's median rate with its quartiles, memcpy's median, the median of the
+// rounds' ratios, and the archive's fastest round: other work only ever adds time, so the fastest
+// round is the steadiest figure of what the archive itself costs.
 void PrintBesideMemcpy() {
     const Case cases[] = {
         {"store 1,000,000 double words", StoreDwords, LoadDwords, true, false},
@@ -235,34 +253,45 @@ void PrintBesideMemcpy() {
         {"load 100,000 objects", StoreObjects, LoadObjects, false, true},
         {"store + load 100,000 objects", StoreObjects, LoadObjects, true, true},
     };
-    std::printf("\nArchive beside memcpy of the same bytes (MB/s, medians of 7 alternating rounds):\n");
-    std::printf("  %-30s %-7s %10s %10s %8s\n", "work", "file", "archive", "memcpy", "ratio");
+    constexpr int kRounds = 15;
+    std::printf("\nArchive beside memcpy of the same bytes (MB/s; %d alternating rounds after a warm-up: medians,\n"
+                "the archive's quartiles, the median of the rounds' ratios, and the archive's fastest round):\n",
+                kRounds);
+    std::printf("  %-30s %-7s %9s %17s %9s %7s %9s\n", "work", "file", "archive", "quartiles", "memcpy", "ratio",
+                "fastest");
     for (const Case& c : cases) {
         for (int kind = 0; kind < 2; ++kind) {
-            const std::vector<BYTE> bytes = Stored(c.store);
+            Loadable stored(Stored(c.store));
+            const size_t size = stored.Bytes().size();
             // Store and load each move the archive's bytes once.
             const int passes = (c.storing ? 1 : 0) + (c.loading ? 1 : 0);
-            const double moved = static_cast<double>(bytes.size()) * passes;
-            std::vector<BYTE> from(bytes), to(bytes.size());
-            std::vector<double> own, anchor;
-            for (int round = 0; round < 7; ++round) {
-                own.push_back(bench_kit::SecondsPerCall([&] {
-                    if (c.storing)
-                        StoreOnce(kind, c.store);
-                    if (c.loading)
-                        LoadOnce(kind, bytes, c.load);
-                }));
-                anchor.push_back(bench_kit::SecondsPerCall([&] {
-                    for (int i = 0; i < passes; ++i) {
-                        std::memcpy(to.data(), from.data(), from.size());
-                        benchmark::ClobberMemory();
-                    }
-                }));
+            const double moved = static_cast<double>(size) * passes;
+            std::vector<BYTE> from(stored.Bytes()), to(size);
+            auto own = [&] {
+                if (c.storing)
+                    StoreOnce(kind, c.store);
+                if (c.loading)
+                    LoadOnce(kind, stored, c.load);
+            };
+            auto copy = [&] {
+                for (int i = 0; i < passes; ++i) {
+                    std::memcpy(to.data(), from.data(), size);
+                    benchmark::ClobberMemory();
+                }
+            };
+            bench_kit::SecondsPerCall(own);  // warm-up: the heap and the caches as every round finds them
+            bench_kit::SecondsPerCall(copy);
+            std::vector<double> ownRate, copyRate, ratio;
+            for (int round = 0; round < kRounds; ++round) {
+                ownRate.push_back(moved / bench_kit::SecondsPerCall(own) / 1e6);
+                copyRate.push_back(moved / bench_kit::SecondsPerCall(copy) / 1e6);
+                ratio.push_back(ownRate.back() / copyRate.back());
             }
-            const double ownRate = moved / bench_kit::Median(own) / 1e6;
-            const double memcpyRate = moved / bench_kit::Median(anchor) / 1e6;
-            std::printf("  %-30s %-7s %10.1f %10.1f %7.1f%%\n", c.name, kind == 0 ? "memory" : "plain",
-                        ownRate, memcpyRate, 100.0 * ownRate / memcpyRate);
+            std::vector<double> sorted = ownRate;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("  %-30s %-7s %9.1f %8.1f-%-8.1f %9.0f %6.2f%% %9.1f\n", c.name, kind == 0 ? "memory" : "plain",
+                        bench_kit::Median(ownRate), sorted[kRounds / 4], sorted[3 * kRounds / 4],
+                        bench_kit::Median(copyRate), 100.0 * bench_kit::Median(ratio), sorted.back());
         }
     }
 }

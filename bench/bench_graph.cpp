@@ -32,8 +32,9 @@ CMediaType StreamType() {
     return mt;
 }
 
-// The transform both sides run: a small pass over every byte.
-inline void Work(BYTE* p, long n) {
+// The transform both sides run: a small pass over every byte. Kept out of line, so that both run
+// the same code (inlined into the plain loop with its length known, it would be another loop).
+[[gnu::noinline]] void Work(BYTE* p, long n) {
     for (long i = 0; i < n; ++i)
         p[i] = BYTE(p[i] * 5 + 1);
 }

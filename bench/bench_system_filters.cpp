@@ -4,6 +4,7 @@
 // called in a loop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -221,12 +222,58 @@ struct DecodeGraph {
     IMediaControl* control = nullptr;
 };
 
-// The installed decompressor called in a loop on the same frames, from memory.
+// Where each video chunk's bytes start in an AVI file and how many there are: the chunks of its
+// 'movi' list, walked as they lie.
+std::vector<std::pair<LONGLONG, DWORD>> VideoChunks(HANDLE file) {
+    std::vector<std::pair<LONGLONG, DWORD>> chunks;
+    auto read = [&](LONGLONG at, void* to, DWORD n) {
+        OVERLAPPED where{};
+        where.Offset = DWORD(at);
+        where.OffsetHigh = DWORD(ULONGLONG(at) >> 32);
+        DWORD got = 0;
+        return ReadFile(file, to, n, &got, &where) && got == n;
+    };
+    auto walk = [&](auto& self, LONGLONG at, LONGLONG end) -> void {
+        BYTE head[12];
+        while (at + 8 <= end && read(at, head, 8)) {
+            DWORD size = 0;
+            std::memcpy(&size, head + 4, 4);
+            if (std::memcmp(head, "LIST", 4) == 0 || std::memcmp(head, "RIFF", 4) == 0) {
+                if (read(at + 8, head + 8, 4))
+                    self(self, at + 12, at + 8 + size);
+            } else if (head[2] == 'd' && (head[3] == 'c' || head[3] == 'b')) {
+                chunks.push_back({at + 8, size});
+            }
+            at += 8 + size + (size & 1);
+        }
+    };
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    walk(walk, 0, size.QuadPart);
+    return chunks;
+}
+
+// The installed decompressor called in a loop on the same frames: from memory, or read from the
+// same file as the graph reads it (each frame's bytes by one read at their offset).
 struct DecodeLoop {
-    explicit DecodeLoop(int which) : c(kCoded[which]) {
+    explicit DecodeLoop(int which, bool fromFile = false) : c(kCoded[which]) {
         Root();
-        for (int i = 0; i < c.frames; ++i)
-            frames.push_back(Frame(c, i));
+        if (fromFile) {
+            file = CreateFileA(CodedFile(which), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (file == INVALID_HANDLE_VALUE) {
+                error = "the coded file does not open";
+                return;
+            }
+            chunks = VideoChunks(file);
+            if (chunks.size() != size_t(c.frames)) {
+                error = "the coded file's chunks are not its frames";
+                return;
+            }
+            frames.assign(1, std::vector<BYTE>(c.frameBytes));
+        } else {
+            for (int i = 0; i < c.frames; ++i)
+                frames.push_back(Frame(c, i));
+        }
         in = CodedHeader(c);
         out = in;
         out.biBitCount = 24;
@@ -238,6 +285,8 @@ struct DecodeLoop {
         rgb.resize(out.biSizeImage);
     }
     ~DecodeLoop() {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
         if (hic) {
             ICDecompressEnd(hic);
             ICClose(hic);
@@ -247,17 +296,32 @@ struct DecodeLoop {
     double Pass(double* processor = nullptr) {
         const double cpu = bench_kit::ProcessSeconds();
         const auto start = Clock::now();
-        for (auto& f : frames) {
-            ICDecompress(hic, 0, &in, f.data(), &out, rgb.data());
-            benchmark::DoNotOptimize(rgb.data());
+        if (file != INVALID_HANDLE_VALUE) {
+            BYTE* f = frames[0].data();
+            for (const auto& [at, bytes] : chunks) {
+                OVERLAPPED where{};
+                where.Offset = DWORD(at);
+                where.OffsetHigh = DWORD(ULONGLONG(at) >> 32);
+                DWORD got = 0;
+                ReadFile(file, f, bytes, &got, &where);
+                ICDecompress(hic, 0, &in, f, &out, rgb.data());
+                benchmark::DoNotOptimize(rgb.data());
+            }
+        } else {
+            for (auto& f : frames) {
+                ICDecompress(hic, 0, &in, f.data(), &out, rgb.data());
+                benchmark::DoNotOptimize(rgb.data());
+            }
         }
         if (processor)
-            *processor = (bench_kit::ProcessSeconds() - cpu) / double(frames.size());
-        return std::chrono::duration<double>(Clock::now() - start).count() / double(frames.size());
+            *processor = (bench_kit::ProcessSeconds() - cpu) / double(c.frames);
+        return std::chrono::duration<double>(Clock::now() - start).count() / double(c.frames);
     }
 
     const Coded& c;
     const char* error = nullptr;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::vector<std::pair<LONGLONG, DWORD>> chunks;
     std::vector<std::vector<BYTE>> frames;
     BITMAPINFOHEADER in{}, out{};
     HIC hic = nullptr;
@@ -297,29 +361,40 @@ void BM_DecodeInALoop(benchmark::State& state) {
 
 // The graph and the loop in alternating rounds (a busy spell of the machine falls on both alike);
 // medians per frame of the wall clock and of the process's processor time (the graph spreads its
-// work over threads).
+// work over threads). The loop the goal is measured against reads its frames from the same file as
+// the graph; the loop from memory beside it shows what reading the file costs on its own.
 void PrintDecodeOverhead() {
     for (int which = 0; which < 2; ++which) {
         DecodeGraph decode(which);
-        DecodeLoop loop(which);
-        if (decode.error || loop.error)
+        DecodeLoop loop(which, true), memory(which);
+        if (decode.error || loop.error || memory.error)
             continue;
         decode.Play();  // warm-up
         loop.Pass();
-        std::vector<double> graph, plain, graphCpu, plainCpu;
+        memory.Pass();
+        std::vector<double> graph, plain, inMemory, graphCpu, plainCpu, memoryCpu;
         for (int round = 0; round < 9; ++round) {
             double cpu = 0;
             graph.push_back(decode.Play(nullptr, &cpu));
             graphCpu.push_back(cpu);
             plain.push_back(loop.Pass(&cpu));
             plainCpu.push_back(cpu);
+            inMemory.push_back(memory.Pass(&cpu));
+            memoryCpu.push_back(cpu);
         }
         const double g = bench_kit::Median(graph), l = bench_kit::Median(plain);
         const double gc = bench_kit::Median(graphCpu), lc = bench_kit::Median(plainCpu);
-        std::printf("%s to RGB24 through the graph / the decompressor in a loop (us per frame, medians of 9 "
-                    "alternating rounds):\n  wall clock %.2f vs %.2f, overhead %.1f%%; processor %.2f vs %.2f, "
-                    "overhead %.1f%% (goal: under 10%%)\n",
-                    kCoded[which].name, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, (gc / lc - 1) * 100);
+        const double mc = bench_kit::Median(memoryCpu);
+        // Other work on the machine only adds time: the fastest rounds are the steadiest figures.
+        const double gf = *std::min_element(graphCpu.begin(), graphCpu.end());
+        const double lf = *std::min_element(plainCpu.begin(), plainCpu.end());
+        std::printf("%s to RGB24 through the graph / the decompressor in a loop reading the same file (us per "
+                    "frame, medians of 9 alternating rounds):\n  wall clock %.2f vs %.2f, overhead %.1f%%; "
+                    "processor %.2f vs %.2f, overhead %.1f%% (goal: under 10%%)\n  fastest rounds: processor "
+                    "%.2f vs %.2f, overhead %.1f%%\n  the loop from memory: processor %.2f, so reading the file "
+                    "takes %.2f of the loop's %.2f\n",
+                    kCoded[which].name, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, (gc / lc - 1) * 100,
+                    gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, mc * 1e6, (lc - mc) * 1e6, lc * 1e6);
     }
 }
 

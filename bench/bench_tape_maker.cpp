@@ -3,16 +3,22 @@
 // the simulated printer port (as the tape maker loads a still or a title), beside libswscale
 // scaling the same picture to the same size in the same run. Then a one-scene run on the bench's
 // decks on the held clock: the processor time the run takes per second of tape. At the end,
-// medians of 7 alternating rounds: the still's time over the library's (goal: at most 2).
+// medians of 7 alternating rounds: the still's time over the library's (goal: at most 2), and the
+// floor that no faster scaling removes: the still's register writes replayed into the simulated
+// box, one handshake per byte as the box takes them.
 #include <benchmark/benchmark.h>
 
 #include <Kestor.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "bench_kit.h"
 #include "capture/HardwareManager.h"
+#include "devices/Box.h"
+#include "plat/PortIo.h"
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
 #include "content/GraphicAsset.h"
@@ -20,6 +26,7 @@
 #include "model/ClipList.h"
 #include "model/Dib.h"
 #include "output/TapeMaker.h"
+#include "output/UiRelay.h"
 #include "plat/Clock.h"
 #include "shell/MessageLog.h"
 #include "shell/Settings.h"
@@ -115,6 +122,23 @@ void BM_Swscale(benchmark::State& state) {
         sws.Run(f.bgra);
 }
 
+// The register writes that one still makes, in order, recorded by the simulated box.
+std::vector<plat::PortWrite> StillWrites(Fixture& f, QuietMaker& maker, uint16_t base) {
+    std::vector<plat::PortWrite> writes;
+    auto box = std::dynamic_pointer_cast<devices::Box>(plat::PortIoAt(base));
+    if (!box)
+        return writes;
+    box->ClearAccesses();
+    box->TraceAccesses(true);
+    PrepareStill(f, maker);
+    box->TraceAccesses(false);
+    for (const devices::Box::Access& a : box->Accesses())
+        if (a.write)
+            writes.push_back({a.offset, a.value});
+    box->ClearAccesses();
+    return writes;
+}
+
 BENCHMARK(BM_StillForTheBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Swscale)->Unit(benchmark::kMillisecond);
 
@@ -133,8 +157,15 @@ double RunSeconds(Fixture& f, int seconds) {
     movie->LinkClips();
     QuietMaker maker(f.box);
     const double start = bench_kit::ProcessSeconds();
-    if (maker.DoMakeTape(NULL, movie, 0, 0, 0))
+    if (maker.DoMakeTape(NULL, movie, 0, 0, 0)) {
+        // Waiting asleep between the worker's requests, so that the waiting adds no processor
+        // time of its own to the run's.
+        while (maker.IsBusy()) {
+            UiRelay::Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         maker.WaitForWorker();
+    }
     const double used = bench_kit::ProcessSeconds() - start;
     plat::Clock::HoldRealTime(false);
     plat::Clock::SetVirtual(false);
@@ -151,12 +182,16 @@ int main(int argc, char** argv) {
     Fixture& f = TheFixture();
     QuietMaker maker(f.box);
     Swscale sws;
-    std::vector<double> own, lib;
+    const uint16_t base = plat::ParallelPortAddress("LPT1");
+    const std::vector<plat::PortWrite> writes = StillWrites(f, maker, base);
+    std::vector<double> own, lib, port;
     for (int round = 0; round < 7; ++round) {
         own.push_back(bench_kit::SecondsPerCall([&] { PrepareStill(f, maker); }));
         lib.push_back(bench_kit::SecondsPerCall([&] { sws.Run(f.bgra); }));
+        port.push_back(bench_kit::SecondsPerCall([&] { plat::PortOutMany(base, writes.data(), writes.size()); }));
     }
     const double a = bench_kit::Median(own) * 1e3, b = bench_kit::Median(lib) * 1e3;
+    const double floor = bench_kit::Median(port) * 1e3;
     {
         RefPtr<GraphicAsset> asset = GraphicAsset::GraphicAssetOfDib(f.picture);
         RefPtr<Dib> picture, alpha;
@@ -174,6 +209,9 @@ int main(int argc, char** argv) {
                 "(medians of 7 alternating rounds):\n  still for the box %8.3f ms, libswscale %7.3f ms, "
                 "ratio %.2f (goal 2)\n",
                 a, b, a / b);
+    std::printf("  floor: the still's %zu register writes replayed into the simulated box %.3f ms (%.2f of\n"
+                "  libswscale on their own); the still without them %.3f ms, ratio %.2f\n",
+                writes.size(), floor, floor / b, a - floor, (a - floor) / b);
     const int seconds = 10;
     const double used = RunSeconds(f, seconds);
     std::printf("A one-scene tape run of %d s on the held clock: %.3f s of processor time, %.1f ms per tape "

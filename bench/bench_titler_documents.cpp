@@ -1,7 +1,9 @@
 // The memory copy of a title that every undo step and every request of the editor link makes: a
 // title of 500 letters in three text fields written into a memory file through the document's
 // archive (the common header and the body) and read back into another title, beside memcpy of the
-// same bytes. Medians of 7 rounds that alternate the two; processor time of this thread.
+// same bytes. Medians of 7 rounds that alternate the two; processor time of this thread. Beside
+// them the floor that no archive work removes: the copy's letters and fields made under a root and
+// released again, without the archive.
 #include <benchmark/benchmark.h>
 
 #include <afx.h>
@@ -25,6 +27,7 @@
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
 #include "scene/LETTER.h"
+#include "scene/ROOT.h"
 
 namespace {
 
@@ -65,6 +68,22 @@ struct Title {
         ar.Close();
         copy->ResetScale();
     }
+    // The objects a copy's load makes, made directly and released: a root, its fields, their
+    // letters sharing the font, each attached as the load attaches it.
+    void BuildAndRelease() {
+        KPTR<ROOT> root(new ROOT);
+        const char text[] = "memory copies of titles for undo and the editor link ";
+        int typed = 0;
+        for (int f = 0; f < kFields; f++) {
+            KPTR<FIELD> field(new FIELD);
+            root->Attach(field, 'e');
+            const int letters = f < kFields - 1 ? kLetters / kFields : kLetters - typed;
+            for (int i = 0; i < letters; i++, typed++)
+                field->Attach(new LETTER(static_cast<unsigned char>(text[i % (sizeof text - 1)]), font, nullptr, 0, 0, 1),
+                              'e');
+        }
+        KNODE::DetachChildren(root);
+    }
     bench_kit::TempRoot root;
     KGEN_DOC* doc = nullptr;
     KGEN_DOC* copy = nullptr;
@@ -97,7 +116,7 @@ void PrintBesideMemcpy() {
     file.Read(from.data(), static_cast<UINT>(from.size()));
     // Writing and reading each move the copy's bytes once.
     const double moved = 2.0 * static_cast<double>(from.size());
-    std::vector<double> own, anchor;
+    std::vector<double> own, anchor, floor;
     for (int round = 0; round < 7; ++round) {
         own.push_back(bench_kit::SecondsPerCall([&] {
             t.Write(file);
@@ -109,12 +128,17 @@ void PrintBesideMemcpy() {
                 benchmark::ClobberMemory();
             }
         }));
+        floor.push_back(bench_kit::SecondsPerCall([&] { t.BuildAndRelease(); }));
     }
     const double ownRate = moved / bench_kit::Median(own) / 1e6;
     const double memcpyRate = moved / bench_kit::Median(anchor) / 1e6;
+    const double floorRate = moved / bench_kit::Median(floor) / 1e6;
     std::printf("\nMemory copy of a title (%d letters in %d fields, %zu bytes) beside memcpy (MB/s, medians of 7\n"
                 "alternating rounds): write + read %.1f, memcpy %.1f, %.2f%% of memcpy (goal: at least 5%%)\n",
                 kLetters, kFields, from.size(), ownRate, memcpyRate, 100.0 * ownRate / memcpyRate);
+    std::printf("  floor: the copy's letters and fields made under a root and released, without the archive:\n"
+                "  %.1f us a copy (the copy takes %.1f us), %.1f MB/s of the copy's bytes, %.2f%% of memcpy\n",
+                bench_kit::Median(floor) * 1e6, bench_kit::Median(own) * 1e6, floorRate, 100.0 * floorRate / memcpyRate);
 }
 
 }  // namespace

@@ -72,6 +72,81 @@ void Box::Out(uint16_t offset, uint8_t value) {
     }
 }
 
+void Box::OutMany(const plat::PortWrite* writes, size_t count) {
+    size_t i = 0;
+    while (i < count) {
+        i += StrobedBlockRun(writes + i, count - i);
+        if (i < count) {
+            Out(writes[i].offset, writes[i].value);
+            ++i;
+        }
+    }
+}
+
+// The leading writes of a run that only latch data and move the strobe line while a block write is
+// under way, taken as Out would take them one by one: each strobe that Out would clock stores the
+// latched byte. Any other write (or a box that traces, downloads, turns the lines round or is in
+// an ECP mode) ends the run there. Returns the writes taken.
+size_t Box::StrobedBlockRun(const plat::PortWrite* writes, size_t count) {
+    if (trace_ || receiving_ || !IsConfigured() || !HandshakeDecoding() || transfer_ != Transfer::Write ||
+        (control_ & kInput) || !(control_ & kFrame))
+        return 0;
+    size_t size = 0;
+    uint8_t* plane = Plane(&size);
+    const uint8_t steady = control_ & ~kStrobe;
+    uint8_t control = control_, data = data_;
+    size_t position = position_;
+    const size_t start = position;
+    size_t i = 0;
+    for (; i < count; ++i) {
+        // The plain handshakes first: a byte and its toggle (edge), or a byte and its pulse.
+        if (edge_) {
+            while (i + 1 < count && writes[i].offset == 0 && writes[i + 1].offset == 2 &&
+                   writes[i + 1].value == (control ^ kStrobe)) {
+                control ^= kStrobe;
+                data = writes[i].value;
+                if (position < size)
+                    plane[position] = data;
+                ++position;
+                i += 2;
+            }
+        } else {
+            while (i + 2 < count && writes[i].offset == 0 && writes[i + 1].offset == 2 &&
+                   writes[i + 1].value == (control ^ kStrobe) && writes[i + 2].offset == 2 &&
+                   writes[i + 2].value == control) {
+                data = writes[i].value;
+                if (position < size)
+                    plane[position] = data;
+                ++position;
+                i += 3;
+            }
+        }
+        if (i >= count)
+            break;
+        const plat::PortWrite w = writes[i];
+        if (w.offset == 0) {
+            data = w.value;
+            continue;
+        }
+        if (w.offset != 2 || static_cast<uint8_t>(w.value & ~kStrobe) != steady)
+            break;
+        if (w.value != control) {
+            control = w.value;
+            if (edge_ || !(control & kStrobe)) {
+                if (position < size)
+                    plane[position] = data;
+                ++position;
+            }
+        }
+    }
+    data_ = data;
+    control_ = control;
+    position_ = position;
+    blockBytes_ += position - start;
+    events_ += static_cast<unsigned>(position - start);
+    return i;
+}
+
 uint8_t Box::In(uint16_t offset) {
     uint8_t v = 0xFF;
     switch (offset) {

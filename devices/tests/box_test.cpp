@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -76,6 +77,90 @@ TEST_F(BoxLines, AnUnconfiguredBoxIgnoresPacketsAndTheInitPulseUnconfigures) {
     EXPECT_TRUE(box.IsConfigured());
     box.Out(2, 0x0F);
     EXPECT_FALSE(box.IsConfigured());
+}
+
+// A run of writes handed over at once leaves the box exactly as the same writes one at a time:
+// block bytes in edge and pulse strobes (fast and slow), packets that start and end transfers
+// inside the run, writes to other registers and a toggle that does not move the strobe line.
+TEST_F(BoxLines, ARunOfWritesLeavesTheBoxAsOneWriteAtATime) {
+    std::vector<plat::PortWrite> run;
+    uint8_t control = 0x0F;
+    bool pulses = false;
+    auto packet = [&](uint8_t c, uint8_t p1, uint8_t p2) {
+        const uint8_t s0 = control & ~8;
+        const uint8_t all[4] = {c, p1, p2, 0};
+        run.push_back({0, 0});
+        run.push_back({2, s0});
+        for (int i = 0; i < 4; ++i) {
+            run.push_back({0, all[i]});
+            if (pulses)
+                run.push_back({2, uint8_t(s0 ^ 2)});
+            run.push_back({2, uint8_t((i & 1) || pulses ? s0 : s0 ^ 2)});
+        }
+        run.push_back({2, uint8_t(s0 | 8)});
+        control = s0 | 8;
+    };
+    auto bytes = [&](int count, int seed, bool edge, bool slow) {
+        for (int i = 0; i < count; ++i) {
+            const uint8_t b = uint8_t(i * 31 + seed);
+            run.push_back({0, b});
+            if (edge) {
+                control ^= 2;
+                run.push_back({2, control});
+            } else {
+                run.push_back({2, uint8_t(control ^ 2)});
+                if (slow)
+                    run.push_back({0, b});
+                run.push_back({2, control});
+            }
+            if (slow)
+                run.push_back({0, b});
+        }
+    };
+    packet(2, 0, 0x06);
+    packet(2, 0, 0x13);
+    bytes(300, 1, true, false);
+    run.push_back({1, 0x55});
+    bytes(5, 2, true, true);
+    run.push_back({2, control});  // the same control again
+    bytes(7, 3, false, false);    // pulses while the box clocks edges: two bytes each
+    packet(2, 0, 0x03);
+    bytes(200, 4, true, false);
+    run.push_back({0x402, 0x34});
+    packet(2, 0, 0x0D);  // the box now clocks pulses
+    pulses = true;
+    packet(2, 0, 0x23);
+    bytes(150, 5, false, false);
+    bytes(40, 6, false, true);
+    packet(4, 0x05, 0x77);
+    bytes(3, 7, false, false);  // strobes outside any transfer
+
+    Box single, whole, pieces;
+    for (Box* box : {&single, &whole, &pieces})
+        box->Configure(5000);
+    for (const plat::PortWrite& w : run)
+        single.Out(w.offset, w.value);
+    whole.OutMany(run.data(), run.size());
+    for (size_t i = 0; i < run.size(); i += 7)
+        pieces.OutMany(run.data() + i, std::min<size_t>(7, run.size() - i));
+    for (Box* box : {&whole, &pieces}) {
+        for (int plane = 0; plane < 3; ++plane)
+            EXPECT_EQ(std::memcmp(box->FrameMemory(plane), single.FrameMemory(plane), 4096), 0) << plane;
+        EXPECT_EQ(box->Control(), single.Control());
+        EXPECT_EQ(box->DataLatch(), single.DataLatch());
+        EXPECT_EQ(box->BlockBytes(), single.BlockBytes());
+        EXPECT_EQ(box->EdgeStrobes(), single.EdgeStrobes());
+        EXPECT_EQ(box->LastOperation(), single.LastOperation());
+        EXPECT_EQ(box->PacketCount(2), single.PacketCount(2));
+        EXPECT_EQ(box->MixerRegister(5), single.MixerRegister(5));
+        EXPECT_EQ(box->StrayStrobes(), single.StrayStrobes());
+        EXPECT_EQ(box->BadPackets(), single.BadPackets());
+        EXPECT_EQ(box->Ecr(), single.Ecr());
+    }
+    EXPECT_EQ(single.MixerRegister(5), 0x77);
+    EXPECT_EQ(single.StrayStrobes(), 3u);
+    EXPECT_EQ(single.FrameMemory(1)[1], uint8_t(31 + 1));
+    EXPECT_NE(single.FrameMemory(2)[10], 0);
 }
 
 TEST_F(BoxLines, FieldPulseFollowsTheStandardOnTheClock) {

@@ -177,10 +177,10 @@ int CaptureGraph::FindInterfaces() {
     return 1;
 }
 
-void CaptureGraph::SetAudioFormat() {
+void CaptureGraph::SetAudioFormat(IAMStreamConfig* config) {
     Settings* settings = GetSettings();
     AM_MEDIA_TYPE* type = nullptr;
-    if (CheckHResult(m_pAudioConfig->GetFormat(&type), "GetFormat, audio", FALSE) || !type)
+    if (!config || CheckHResult(config->GetFormat(&type), "GetFormat, audio", FALSE) || !type)
         return;
     WAVEFORMATEX* wave = GetWaveFormatEx(type);
     if (wave && settings) {
@@ -193,12 +193,11 @@ void CaptureGraph::SetAudioFormat() {
         wave->nBlockAlign = static_cast<WORD>(wave->nChannels * wave->wBitsPerSample / 8);
         wave->nAvgBytesPerSec = wave->nSamplesPerSec * wave->nBlockAlign;
         wave->cbSize = 0;
-        if (CheckHResult(m_pAudioConfig->SetFormat(type), "_audio_stream_config->SetFormat()", FALSE)) {
+        if (CheckHResult(config->SetFormat(type), "_audio_stream_config->SetFormat()", FALSE)) {
             LogMessage("Failed format: %d Channels, %d frequency, %d bit per sample\n", wave->nChannels,
                        static_cast<int>(wave->nSamplesPerSec), wave->wBitsPerSample);
             memcpy(wave, kept, sizeof kept);
-            CheckHResult(m_pAudioConfig->SetFormat(type), "Restore old format: _audio_stream_config->SetFormat()",
-                         FALSE);
+            CheckHResult(config->SetFormat(type), "Restore old format: _audio_stream_config->SetFormat()", FALSE);
         }
     }
     DeleteMediaType(type);
@@ -207,7 +206,7 @@ void CaptureGraph::SetAudioFormat() {
 int CaptureGraph::BuildGraph(int quality) {
     IBaseFilter* video = GetVideoCapturer()->Get();
     if (!m_audioFilter.IsEmpty()) {
-        SetAudioFormat();
+        SetAudioFormat(m_pAudioConfig);
         m_graph.AddFilter(m_audioFilter, "Audio capturer");
         if (CheckHResult(m_pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, m_audioFilter.Get(), nullptr, m_mux.Get()),
                          "Cannot render audio capture stream", FALSE))

@@ -54,6 +54,8 @@ public:
     BOOL HasAudio() const { return !m_audioFilter.IsEmpty(); }
     BOOL HasEncoder() const { return !m_indeo.IsEmpty(); }
     EGraphBuilder& GetGraph() { return m_graph; }
+    // The settings' sound format asked of an audio capture pin; its old format back when refused.
+    static void SetAudioFormat(IAMStreamConfig* config);
 
 private:
     int Build(int audioDevice, int quality);
@@ -61,7 +63,6 @@ private:
     int BindAudioDevice(int audioDevice);
     int FindInterfaces();
     int BuildGraph(int quality);
-    void SetAudioFormat();
     void BuildPreviewChain();
     int AddSceneDetection();
     void SwitchFile(const CString& name);

@@ -1,10 +1,13 @@
 #include "capture/Diskometer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "capture/CaptureDlg.h"
 #include "capture/Camcorder.h"
 #include "capture/Capturer.h"
+#include "model/DibSection.h"
+#include "model/DibSectionDC.h"
 #include "shell/Fonts.h"
 #include "shell/PathUtil.h"
 #include "shell/ScreenLayout.h"
@@ -167,38 +170,100 @@ void DiskometerPie::SetValues(double first, double second) {
         Invalidate(FALSE);
 }
 
+namespace {
+
+// The bitmaps every pie chart shares for the whole run: the work bitmap, the alpha image and the
+// pie picture (the latter only on true-colour displays). The alpha image is kept in memory of its
+// own, not the resource library's.
+struct PieImages {
+    DibSection work;
+    Dib alpha;
+    DibSection picture;
+};
+
+PieImages& Pies() {
+    static PieImages* images = new PieImages;
+    return *images;
+}
+
+BOOL LoadPieAlpha(Dib& alpha) {
+    Dib loaded;
+    if (!loaded.LoadResource("CAPTURE_DISKOMETER_PIE_ALPHA"))
+        return FALSE;
+    if (!alpha.Create(loaded.Width(), std::abs(loaded.Height()), loaded.BitCount()))
+        return FALSE;
+    alpha.CopyColorTable(loaded);
+    return alpha.Copy(loaded);
+}
+
+// A slice: a closed path from the centre along the arc and back, filled with the alternate rule.
+void DrawSlice(CDC& dc, CPoint centre, int radius, double start, double sweep, COLORREF colour) {
+    if (sweep <= 0)
+        return;
+    CBrush brush(colour);
+    CBrush* old = dc.SelectObject(&brush);
+    dc.SetPolyFillMode(ALTERNATE);
+    dc.BeginPath();
+    dc.MoveTo(centre);
+    XDC::From(&dc)->DrawArc(centre.x, centre.y, radius, start, sweep);
+    dc.LineTo(centre);
+    dc.EndPath();
+    dc.FillPath();
+    dc.SelectObject(old);
+}
+
+}  // namespace
+
 void DiskometerPie::OnPaint() {
     CPaintDC dc(this);
-    const CRect client(0, 0, m_rect.Width(), m_rect.Height());
-    if (m_pBackground && !m_pBackground->IsEmpty()) {
-        const POINT from = {m_rect.left, m_rect.top};
-        m_pBackground->Draw(&dc, &client, &from);
-    }
     ScreenLayout* layout = GetScreenLayout();
-    if (!layout)
+    PieImages& pies = Pies();
+    if (pies.alpha.IsEmpty())
+        LoadPieAlpha(pies.alpha);
+    if (!layout || pies.alpha.IsEmpty())
         return;
-    const int angle = static_cast<int>(std::clamp(m_second, 0.0, 1.0) * 360);
-    const CPoint centre = client.CenterPoint();
-    const int radius = layout->GetDiskometerPieValue1();
-    CBrush second(layout->GetDiskometerPieColor2());
-    CBrush first(layout->GetDiskometerPieColor1());
-    CPen none(PS_NULL, 0, RGB(0, 0, 0));
-    CPen* oldPen = dc.SelectObject(&none);
-    CBrush* oldBrush = dc.SelectObject(&second);
-    dc.Ellipse(centre.x - radius, centre.y - radius, centre.x + radius + 1, centre.y + radius + 1);
-    if (angle > 0) {
-        // A slice: from the centre along the arc from 0 degrees and back, filled alternately.
-        dc.SelectObject(&first);
-        dc.SetPolyFillMode(ALTERNATE);
-        dc.BeginPath();
-        dc.MoveTo(centre);
-        XDC::From(&dc)->DrawArc(centre.x, centre.y, radius, 0, angle);
-        dc.LineTo(centre);
-        dc.EndPath();
-        dc.FillPath();
+    const int width = pies.alpha.Width(), height = std::abs(pies.alpha.Height());
+    if (pies.work.Width() != width || std::abs(pies.work.Height()) != height) {
+        pies.work.CreateDIBSection(width, height, 24);
+        pies.picture.Free();
     }
-    dc.SelectObject(oldBrush);
-    dc.SelectObject(oldPen);
+    if (pies.work.IsEmpty())
+        return;
+    const POINT from = {m_rect.left, m_rect.top};
+    if (m_pBackground && !m_pBackground->IsEmpty())
+        pies.work.Copy(*m_pBackground, NULL, &from);
+    const int angle = static_cast<int>(std::clamp(m_second, 0.0, 1.0) * 360);
+    const CPoint centre = *layout->GetDiskometerPieAlphaRect();
+    const int radius = layout->GetDiskometerPieValue1();
+    const COLORREF first = layout->GetDiskometerPieColor1(), second = layout->GetDiskometerPieColor2();
+    CPen none(PS_NULL, 0, RGB(0, 0, 0));
+    if (dc.GetDeviceCaps(RASTERCAPS) & RC_PALETTE) {
+        // A palette display: the disc and the slice straight into the work bitmap, unsmoothed.
+        DibSectionDC work(pies.work, &dc);
+        CPen* oldPen = work.SelectObject(&none);
+        CBrush disc(second);
+        CBrush* oldBrush = work.SelectObject(&disc);
+        work.Ellipse(centre.x - radius, centre.y - radius, centre.x + radius + 1, centre.y + radius + 1);
+        work.SelectObject(oldBrush);
+        DrawSlice(work, centre, radius, 0, angle, first);
+        work.SelectObject(oldPen);
+    } else {
+        // True colour: both slices drawn a little larger into the pie picture, whose edge the alpha
+        // image then smooths onto the background.
+        if (pies.picture.IsEmpty() && !pies.picture.CreateDIBSection(width, height, 24))
+            return;
+        {
+            DibSectionDC picture(pies.picture, &dc);
+            picture.FillSolidRect(0, 0, width, height, second);
+            CPen* oldPen = picture.SelectObject(&none);
+            DrawSlice(picture, centre, radius + 4, 0, angle, first);
+            DrawSlice(picture, centre, radius + 4, angle, 360 - angle, second);
+            picture.SelectObject(oldPen);
+        }
+        pies.work.Composite(pies.picture, pies.alpha);
+    }
+    const CRect client(0, 0, m_rect.Width(), m_rect.Height());
+    pies.work.Draw(&dc, &client);
 }
 
 // ---- the meter ------------------------------------------------------------------------------

@@ -95,27 +95,51 @@ void GreyToRgbRow(const uint8_t* y, const uint8_t* alpha, uint8_t* out, int widt
     }
 }
 
+namespace {
+
+// Whole pixel pairs of a row, with the row's choices (pixel size, alpha, chroma) made once.
+template <int kStep, bool kAlpha, bool kChroma>
+void RgbToYuv422Pairs(uint8_t* y, uint8_t* uv, uint8_t* alpha, const uint8_t* in, int pairs) {
+    for (int p = 0; p < pairs; ++p) {
+        const uint8_t* first = in + 2 * p * kStep;
+        const uint8_t* second = first + kStep;
+        y[2 * p] = static_cast<uint8_t>(LumaOf(first[2], first[1], first[0]));
+        y[2 * p + 1] = static_cast<uint8_t>(LumaOf(second[2], second[1], second[0]));
+        if (kAlpha) {
+            alpha[2 * p] = first[3];
+            alpha[2 * p + 1] = second[3];
+        }
+        if (kChroma) {
+            const int b = (first[0] + second[0]) >> 1;
+            const int g = (first[1] + second[1]) >> 1;
+            const int r = (first[2] + second[2]) >> 1;
+            uv[2 * p] = static_cast<uint8_t>(UOf(r, g, b));
+            uv[2 * p + 1] = static_cast<uint8_t>(VOf(r, g, b));
+        }
+    }
+}
+
+}  // namespace
+
 void RgbToYuv422Row(uint8_t* y, uint8_t* uv, uint8_t* alpha, const uint8_t* in, int width) {
-    const int step = alpha ? 4 : 3;
-    for (int x = 0; x < width; x += 2) {
-        const uint8_t* first = in + x * step;
-        // A lone last pixel pairs with itself.
-        const uint8_t* second = x + 1 < width ? first + step : first;
-        y[x] = static_cast<uint8_t>(LumaOf(first[2], first[1], first[0]));
-        if (alpha)
-            alpha[x] = first[3];
-        if (x + 1 < width) {
-            y[x + 1] = static_cast<uint8_t>(LumaOf(second[2], second[1], second[0]));
-            if (alpha)
-                alpha[x + 1] = second[3];
-        }
-        if (uv) {
-            int b = (first[0] + second[0]) >> 1;
-            int g = (first[1] + second[1]) >> 1;
-            int r = (first[2] + second[2]) >> 1;
-            uv[x] = static_cast<uint8_t>(UOf(r, g, b));
-            uv[x + 1] = static_cast<uint8_t>(VOf(r, g, b));
-        }
+    const int pairs = width > 0 ? width / 2 : 0;
+    if (alpha)
+        uv ? RgbToYuv422Pairs<4, true, true>(y, uv, alpha, in, pairs)
+           : RgbToYuv422Pairs<4, true, false>(y, uv, alpha, in, pairs);
+    else
+        uv ? RgbToYuv422Pairs<3, false, true>(y, uv, alpha, in, pairs)
+           : RgbToYuv422Pairs<3, false, false>(y, uv, alpha, in, pairs);
+    if (width <= 0 || !(width & 1))
+        return;
+    // A lone last pixel pairs with itself.
+    const int x = width - 1;
+    const uint8_t* last = in + x * (alpha ? 4 : 3);
+    y[x] = static_cast<uint8_t>(LumaOf(last[2], last[1], last[0]));
+    if (alpha)
+        alpha[x] = last[3];
+    if (uv) {
+        uv[x] = static_cast<uint8_t>(UOf(last[2], last[1], last[0]));
+        uv[x + 1] = static_cast<uint8_t>(VOf(last[2], last[1], last[0]));
     }
 }
 

@@ -3,8 +3,28 @@
 #include <algorithm>
 #include <vector>
 
+// The title designer builds this same source: its traces go to its own debug output, and it keeps
+// the application's palette here, as its application object has no place for it.
+#if defined(TITLEVEXA_VARIANT)
+#include "lang/KStrings.h"
+#define LogMessage debug_printf
+
+namespace {
+XPalette* g_appPalette = nullptr;
+}
+
+void SetAppPalette(XPalette* palette) { g_appPalette = palette; }
+XPalette* GetAppPalette() { return g_appPalette; }
+#else
 #include "shell/MessageLog.h"
 #include "shell/ZandorApp.h"
+
+void SetAppPalette(XPalette* palette) {
+    // the application owns the palette and answers it through GetAppPalette
+    if (ZandorApp* app = GetApp())
+        app->m_pPalette = palette;
+}
+#endif
 
 IMPLEMENT_DYNAMIC(XPalette, CPalette)
 
@@ -133,10 +153,4 @@ BOOL XPalette::CreateGreyScalePalette(CDC* dc, int levels) {
     ResizePalette(UINT(size));
     SetPaletteEntries(0, UINT(size), entries);
     return TRUE;
-}
-
-void SetAppPalette(XPalette* palette) {
-    // the application owns the palette and answers it through GetAppPalette
-    if (ZandorApp* app = GetApp())
-        app->m_pPalette = palette;
 }

@@ -1,6 +1,7 @@
-// The editor's palette: the application palette comes from the 256-colour bitmap resource
-// "PALETTE" and is realised as an identity palette on 256-colour displays, so that skin bitmaps and
-// video pictures blit without colour translation.
+// The program's palette: the application palette comes from a 256-colour bitmap resource (the
+// editor's "PALETTE", the title designer's 222) and is realised as an identity palette on
+// 256-colour displays, so that pictures blit without colour translation. Both programs build this
+// source.
 #pragma once
 #include <afxwin.h>
 
@@ -32,5 +33,6 @@ private:
 };
 
 void SetAppPalette(XPalette* palette);
-// GetAppPalette is among the application's accessors (shell/ZandorApp.h).
+// The editor's GetAppPalette is among its application's accessors (shell/ZandorApp.h); the title
+// designer's is in XPalette.cpp.
 XPalette* GetAppPalette();

@@ -14,6 +14,7 @@
 #include "model/Movie.h"
 #include "model/RefObject.h"
 #include "model/Undoer.h"
+#include "shell/Caliper.h"
 #include "shell/FirstTimeSetup.h"
 #include "shell/Fonts.h"
 #include "shell/MessageBoxes.h"
@@ -340,6 +341,8 @@ int ZandorApp::ExitInstance() {
     drop(m_pFonts);
     drop(m_pUndoer);
     drop(m_pScreenLayout);
+    // The calipers' shared images point into the resource libraries that go next.
+    Caliper::FreeBitmaps();
     drop(m_pResourceLibraries);
     drop(m_pAssetManager);
     if (m_pPalette && GetAppPalette() == m_pPalette)

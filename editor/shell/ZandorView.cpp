@@ -12,6 +12,7 @@
 #include "capture/SetupVideoStream.h"
 #include "capture/VornicDlg.h"
 #include "output/EzSourceWizard.h"
+#include "output/EzRecordWizard.h"
 #include "output/VaZazivDlg.h"
 #include "content/Library.h"
 #include "content/SonicDesktop.h"
@@ -174,6 +175,7 @@ BEGIN_MESSAGE_MAP(ZandorView, CFormView)
     ON_COMMAND(idBoxConnection, ZandorView::OnBoxConnection)
     ON_COMMAND(idRecordDeckCalibration, ZandorView::OnRecordDeckCalibration)
     ON_COMMAND(idSourceDeckWizard, ZandorView::OnSourceDeckWizard)
+    ON_COMMAND(idRecordDeckWizard, ZandorView::OnRecordDeckWizard)
     ON_COMMAND(32784, ZandorView::OnClosePlayer)
     ON_COMMAND(32828, ZandorView::OnDumpMovie)
     ON_COMMAND(57856, ZandorView::InsertObject)
@@ -697,6 +699,12 @@ void ZandorView::OnSourceDeckWizard() {
     EzSourceWizard wizard(this);
     if (wizard.DoModal() == ID_WIZFINISH)
         SetSourceDeckSetupDone(TRUE);
+}
+
+void ZandorView::OnRecordDeckWizard() {
+    EzRecordWizard wizard;
+    if (wizard.DoModal() != IDCANCEL)
+        SetRecordDeckSetupDone(TRUE);
 }
 
 void ZandorView::OnClosePlayer() { m_pPlayer->Close(); }

@@ -34,7 +34,8 @@ class ZandorView : public CFormView {
 public:
     enum { IDD = 810 };
     // The Setup menu's hardware entries.
-    enum { idBoxConnection = 32990, idRecordDeckCalibration = 32991, idSourceDeckWizard = 32992 };
+    enum { idBoxConnection = 32990, idRecordDeckCalibration = 32991, idSourceDeckWizard = 32992,
+           idRecordDeckWizard = 32993 };
 
     ZandorView();
     ~ZandorView() override;
@@ -124,6 +125,7 @@ protected:
     afx_msg void OnRecordDeckCalibration();
     // The source-deck wizard; a finished run marks the source deck set up.
     afx_msg void OnSourceDeckWizard();
+    afx_msg void OnRecordDeckWizard();
     afx_msg void OnClosePlayer();
     afx_msg void OnDumpMovie();
     afx_msg void InsertObject();

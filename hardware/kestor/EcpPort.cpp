@@ -2,6 +2,10 @@
 
 #include <conio.h>
 
+#include <algorithm>
+
+#include "plat/PortIo.h"
+
 #include "windows.h"
 #include "timeapi.h"
 
@@ -105,8 +109,16 @@ void EcpPort::SendPacket(int command, int p1, int p2) {
 
 void EcpPort::WriteBlock(const uint8_t* bytes, int count, int stride) {
     SetDirection(1, 1);
-    for (int i = 0; i < count; ++i, bytes += stride)
-        Out(0, *bytes);
+    // The bytes go out in runs, in order, as they would one write at a time.
+    constexpr int kRun = 2048;
+    plat::PortWrite run[kRun];
+    for (int i = 0; i < count;) {
+        const int n = std::min(kRun, count - i);
+        for (int k = 0; k < n; ++k, bytes += stride)
+            run[k] = {0, *bytes};
+        plat::PortOutMany(s_base, run, static_cast<size_t>(n));
+        i += n;
+    }
     SetDirection(0, 1);
 }
 

@@ -12,10 +12,14 @@ namespace {
 // Copies w values into a stored line, inserting the extra 0 byte, and pads the line to its length.
 void StoreLine(uint8_t* line, const uint8_t* values, int w, int insertion, int lineBytes, uint8_t fill) {
     int out = 0;
-    for (int p = 0; p < w; ++p) {
-        if (p == insertion)
-            line[out++] = 0;
-        line[out++] = values[p];
+    if (insertion >= 0 && insertion < w) {
+        std::memcpy(line, values, static_cast<size_t>(insertion));
+        line[insertion] = 0;
+        std::memcpy(line + insertion + 1, values + insertion, static_cast<size_t>(w - insertion));
+        out = w + 1;
+    } else if (w > 0) {
+        std::memcpy(line, values, static_cast<size_t>(w));
+        out = w;
     }
     if (out < lineBytes)
         std::memset(line + out, fill, static_cast<size_t>(lineBytes - out));

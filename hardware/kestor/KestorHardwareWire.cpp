@@ -3,6 +3,10 @@
 
 #include <conio.h>
 
+#include <algorithm>
+
+#include "plat/PortIo.h"
+
 #include "EcpPort.h"
 #include "KestorSettings.h"
 #include "timeapi.h"
@@ -11,6 +15,33 @@ namespace {
 
 constexpr uint8_t kNibble[16] = {4, 5, 6, 7, 12, 13, 14, 15, 0, 1, 2, 3, 8, 9, 10, 11};
 constexpr int kProgressStep = 30000;
+
+// The register writes of count block bytes in one handshake style (edge or pulse strobes, slow or
+// fast), with *control the control shadow. Returns the number of writes.
+template <bool kEdge, bool kSlow>
+size_t BlockWrites(plat::PortWrite* out, const uint8_t* bytes, int count, int stride, uint32_t* control) {
+    uint32_t s = *control;
+    plat::PortWrite* w = out;
+    for (int i = 0; i < count; ++i, bytes += stride) {
+        const uint8_t b = *bytes;
+        *w++ = {0, b};
+        if (kEdge) {
+            s ^= 2;
+            *w++ = {2, static_cast<uint8_t>(s)};
+            if (kSlow)
+                *w++ = {0, b};
+        } else {
+            *w++ = {2, static_cast<uint8_t>(s ^ 2)};
+            if (kSlow)
+                *w++ = {0, b};
+            *w++ = {2, static_cast<uint8_t>(s)};
+            if (kSlow)
+                *w++ = {0, b};
+        }
+    }
+    *control = s;
+    return static_cast<size_t>(w - out);
+}
 
 }  // namespace
 
@@ -74,24 +105,43 @@ void KestorHardware::WriteBlock(const uint8_t* bytes, int count, int stride) {
         return;
     }
     uint32_t s = m_control;
-    const bool slow = m_portMode & 4, edge = m_portMode & 1;
+    const int style = m_portMode & 5;
+    // The register writes go out in runs of up to kRunBytes bytes' worth (five writes at most per
+    // byte); a run ends after the byte that a progress report follows, so the reports come between
+    // the same writes as they would one write at a time. The countdown reaches 0 at the byte
+    // `countdown` bytes on.
+    constexpr int kRunBytes = 1024;
+    plat::PortWrite run[kRunBytes * 5];
     int countdown = kProgressStep;
-    for (int i = 0; i < count; ++i, bytes += stride) {
-        const int b = *bytes;
-        OutData(b);
-        if (edge) {
-            s ^= 2;
-            OutControlThenData(s, slow, b);
-        } else {
-            OutControlThenData(s ^ 2, slow, b);
-            OutControlThenData(s, slow, b);
+    for (int i = 0; i < count;) {
+        int end = std::min(count, i + kRunBytes);
+        if (m_progress)
+            end = std::min(end, i + countdown + 1);
+        const int n = end - i;
+        size_t w = 0;
+        switch (style) {
+        case 0:
+            w = BlockWrites<false, false>(run, bytes, n, stride, &s);
+            break;
+        case 1:
+            w = BlockWrites<true, false>(run, bytes, n, stride, &s);
+            break;
+        case 4:
+            w = BlockWrites<false, true>(run, bytes, n, stride, &s);
+            break;
+        default:
+            w = BlockWrites<true, true>(run, bytes, n, stride, &s);
+            break;
         }
+        plat::PortOutMany(m_dataPort, run, w);
+        bytes += static_cast<ptrdiff_t>(n) * stride;
+        i = end;
         if (m_progress) {
-            if (countdown == 0) {
-                m_progress(static_cast<double>(i) / count);
+            if (countdown == n - 1) {
                 countdown = kProgressStep;
+                m_progress(static_cast<double>(end - 1) / count);
             } else {
-                --countdown;
+                countdown -= n;
             }
         }
     }

@@ -94,6 +94,22 @@ def film_icon(size):
     return icon_image(size, 4, VGA16, rows, mask)
 
 
+def no_entry_icon(size):
+    """A red disc crossed by a white bar (a page that cannot be edited), clear around it."""
+    rows, mask = [], []
+    c = (size - 1) / 2
+    for y in range(size):
+        row, bits = [], []
+        for x in range(size):
+            inside = (x - c) ** 2 + (y - c) ** 2 <= (size / 2 - 0.5) ** 2
+            bar = abs(y - c) <= size / 10 and abs(x - c) <= size / 2 - 3
+            row.append((15 if bar else 9) if inside else 0)
+            bits.append(0 if inside else 1)
+        rows.append(row)
+        mask.append(bits)
+    return icon_image(size, 4, VGA16, rows, mask)
+
+
 def arrow_cursor(size):
     """A two-headed horizontal arrow (the ruler's cursor): black with a white outline."""
     mid = size // 2
@@ -309,6 +325,7 @@ def main():
     for _, name, draw in EDITING_CURSORS:
         write("outside/resources/K400ResCom/" + name, icon_file(2, 32, draw(), HOT))
     write("outside/resources/V400ResUs/program.ico", icon_file(1, 32, film_icon(32)))
+    write("outside/resources/V400ResUs/no_entry.ico", icon_file(1, 16, no_entry_icon(16)))
 
     # The compiler's test files.
     write("tools/rc/tests/data/small.bmp",

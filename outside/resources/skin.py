@@ -411,9 +411,17 @@ def reels(w, h, phase):
 
 
 def pie_alpha(size):
-    p = Picture(size, size, BLACK)
-    p.disc(size / 2 - 0.5, size / 2 - 0.5, size / 2 - 1, WHITE)
-    return p
+    """The pie's key: a disc whose edge pixels are as grey as the disc covers them, so that the
+    pie composited through it has a smooth rim on true-colour displays."""
+    c, r = size / 2 - 0.5, size / 2 - 1
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            coverage = min(1.0, max(0.0, r + 0.5 - math.hypot(x - c, y - c)))
+            row.append(int(round(coverage * 255)))
+        rows.append(row)
+    return bmp(size, size, 8, rows, [(i, i, i) for i in range(256)])
 
 
 def lamp(size, color, on):
@@ -721,7 +729,7 @@ def skin(narrow):
     pie = s((20, 20, 132, 132), (24, 24, 136, 136))
     disk.disc((pie[0] + pie[2]) / 2, (pie[1] + pie[3]) / 2, 58, SHADOW)
     add("CAPTURE_DISKOMETER_BGD", disk)
-    add("CAPTURE_DISKOMETER_PIE_ALPHA", pie_alpha(112))
+    images["CAPTURE_DISKOMETER_PIE_ALPHA"] = pie_alpha(112)
     q = s((240, 24), (300, 30))
     add("CAPTURE_DISKOMETER_QUALITY_BGD", slider_channel(*q, False))
     add("CAPTURE_DISKOMETER_QUALITY_THUMB", slider_thumb(s(10, 12), q[1], False))

@@ -11,15 +11,14 @@
 #include "app/STYLE_DOC.h"
 #include "app/TARSO_DOC.h"
 #include "app/TARSO_FRAME.h"
-#include "imaging/D4MATRIX.h"
 #include "imaging/FBUF.h"
 #include "lang/KStrings.h"
 #include "lang/KSystem.h"
 #include "lang/UNDOER.h"
-#include "render/CANVAS.h"
 #include "render/HARDWARE.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_RENDERER.h"
+#include "render/KGEN_VIEW.h"
 #include "render/RASTER.h"
 #include "render/TEXTURE.h"
 #include "scene/LAYER.h"
@@ -44,40 +43,6 @@ KGEN_DOC* ProgramDoc() { return dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc
 CString AppName() {
     LPCTSTR name = AfxGetAppName();
     return name ? CString(name) : CString("TitleVexa");
-}
-
-// The title at the raster: the document's raster set for the rendering and put back after it.
-KPTR<FBUF> RenderTitleAt(KGEN_DOC* doc, const RASTER& raster, CString& message) {
-    const int width = raster.Width(), height = raster.Height();
-    if (width < 10 || height < 10 || width > 2000 || height > 2000) {
-        message.Format("Could not save file at resolution %d x %d.", width, height);
-        return nullptr;
-    }
-    const RASTER previous = doc->m_raster;
-    const BOOL other = !previous.Equals(raster);
-    if (other) {
-        doc->SetRaster(raster, 0);
-        doc->SetRedrawLevel(3);
-    }
-    KPTR<FBUF> frame = new FBUF(width, height);
-    frame->Allocate();
-    if (frame->HasPixels()) {
-        D4MATRIX matrix;
-        matrix.SetBoxMapping(CANVAS::Current(), raster.rect);
-        KPTR<KGEN_RENDERER> renderer = new KGEN_RENDERER(doc, frame, raster.rect, matrix, raster, 0, 0);
-        renderer->AddDirtyRect(raster.rect);
-        renderer->Render(FALSE);
-        doc->ClearChangedArea();
-    }
-    if (other) {
-        doc->SetRaster(previous, 0);
-        doc->SetRedrawLevel(3);
-    }
-    if (!frame->HasPixels()) {
-        message = "Couldn't create frame buffer";
-        return nullptr;
-    }
-    return frame;
 }
 
 // Rows 2y and 2y+1 of the picture averaged into row y of a buffer half its height, so that a
@@ -311,8 +276,16 @@ BOOL INSYNC::BeginEdit() {
     }
     if (STYLE_DOC* styles = GetStyleDoc())
         styles->SetLocked(0);
-    if (TARSO_FRAME* frame = GetMainFrame(); frame && frame->m_hWnd)
+    if (TARSO_FRAME* frame = GetMainFrame(); frame && frame->m_hWnd) {
         frame->ForceDisable(FALSE);
+        // The frame minimised (or never shown) while the designer waited comes back for the user:
+        // the host cannot show another program's window.
+        if (frame->IsIconic() || !frame->IsWindowVisible()) {
+            frame->ShowWindow(SW_RESTORE);
+            frame->CenterGraphicView();
+        }
+        frame->SetForegroundWindow();
+    }
     return TRUE;
 }
 
@@ -467,7 +440,9 @@ void INSYNC::ShowHostBackground(FBUF* picture) {
         PremultiplyIfNeeded(picture, CopyInt(kFlags));
         const RASTER raster = RequestRaster(picture->Width(), picture->Height(), GetInt16(m_request, kAspectX),
                                             GetInt16(m_request, kAspectY));
-        KPTR<TEXTURE> texture = new TEXTURE(picture, &raster, 100.0, 21, 1, 1, 0, 0, 0, 0, 0);
+        // Centred, no offset, scaled to the whole screen and to its target: the host's frame fills
+        // the canvas whatever size the host sent it at.
+        KPTR<TEXTURE> texture = new TEXTURE(picture, &raster, 100.0, TEXTURE_CENTER, TEXTURE_MIDDLE, 0, 0, 0, 0, 1, 0);
         doc->SetSubBackground(texture);
         m_backgroundShown = TRUE;
         return;
@@ -562,12 +537,15 @@ BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
     if (doc && CopyInt(kTextOffset))
         text = doc->GetCurrentFieldText();
     CString failure;
-    KPTR<FBUF> frame = doc ? RenderTitleAt(doc, raster, failure) : nullptr;
+    KPTR<FBUF> frame = doc ? doc->RenderAtResolution(raster.rect, failure) : nullptr;
     if (!frame) {
         m_renderBackground = nullptr;
         message = AppName() + ":" + failure;
         return FALSE;
     }
+    // At the view's own raster the picture may be the view's: the host's copy is changed below.
+    if (KGEN_VIEW* view = GetKgenView(doc); view && view->GetRenderer() && view->GetRenderer()->GetFbuf() == frame.Get())
+        frame = frame->Clone();
     if ((flags & kFlagComposeBackground) && m_renderBackground) {
         PremultiplyIfNeeded(m_renderBackground, flags);
         ComposeOver(m_renderBackground, frame);

@@ -309,7 +309,7 @@ void STYLE_DOC::ApplyEdit(KOBJ* object, int toSelection) {
         lookChanged = object == m_look.Get();
         for (int i = 0; !lookChanged && i < LOOK::GetDetailCount(m_look); i++) {
             DETAIL* detail = m_look->GetDetail(i);
-            lookChanged = object == detail || object == detail->GetShader();
+            lookChanged = object == detail || (detail && object == detail->GetShader());
         }
     }
     if (lookChanged)

@@ -25,6 +25,7 @@
 #include "lang/KSystem.h"
 #include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
+#include "render/KGEN_VIEW.h"
 #include "render/LOOK_LIBRARY.h"
 #include "render/RASTER.h"
 #include "scene/FONT.h"
@@ -104,6 +105,8 @@ ON_WM_CLOSE()
 ON_WM_SYSCOMMAND()
 ON_WM_TIMER()
 ON_WM_MENUCHAR()
+ON_WM_PALETTECHANGED()
+ON_WM_QUERYNEWPALETTE()
 ON_COMMAND(JUSTIFY_CMD_ANCHOR, OnJustifyDialog)
 ON_COMMAND(JUSTIFY_CMD_ROW, OnJustifyPopup)
 ON_COMMAND(JUSTIFY_CMD_CROSS, OnCrossJustifyPopup)
@@ -147,10 +150,8 @@ TARSO_FRAME::~TARSO_FRAME() {
     if (m_lookLibrary) {
         if (GetLookLibrary() == m_lookLibrary)
             SetLookLibrary(nullptr);
-        else {
-            m_lookLibrary->Clear();
-            delete m_lookLibrary;
-        }
+        m_lookLibrary->Clear();
+        delete m_lookLibrary;
     }
     delete m_captionPainter;
     if (m_hiddenOwner) {
@@ -599,6 +600,21 @@ void TARSO_FRAME::OnSysCommand(UINT id, LPARAM lParam) {
 }
 
 void TARSO_FRAME::OnTimer(UINT) {}
+
+// The current title's view realises the program's palette: in the background when another
+// window changed the system palette, in the foreground when this one comes to the front.
+void TARSO_FRAME::OnPaletteChanged(CWnd* changer) {
+    if (changer == this)
+        return;
+    if (KGEN_VIEW* view = GetKgenView(GetCurrentKgenDoc()))
+        view->SelectViewPalette(TRUE);
+}
+
+BOOL TARSO_FRAME::OnQueryNewPalette() {
+    if (KGEN_VIEW* view = GetKgenView(GetCurrentKgenDoc()))
+        view->SelectViewPalette(FALSE);
+    return TRUE;
+}
 
 LRESULT TARSO_FRAME::OnMenuChar(UINT ch, UINT flags, CMenu* menu) {
     if (ch == '-')

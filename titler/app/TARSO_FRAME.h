@@ -118,6 +118,8 @@ protected:
     afx_msg void OnSysCommand(UINT id, LPARAM lParam);
     afx_msg void OnTimer(UINT id);
     afx_msg LRESULT OnMenuChar(UINT ch, UINT flags, CMenu* menu);
+    afx_msg void OnPaletteChanged(CWnd* changer);
+    afx_msg BOOL OnQueryNewPalette();
     afx_msg void OnJustifyDialog();
     afx_msg void OnJustifyPopup();
     afx_msg void OnCrossJustifyPopup();

@@ -577,7 +577,9 @@ const PARAM_DESC kp_font[] = {
     {"typeface", nullptr, 0x802, valid_file_name, nullptr, nullptr, "Arial", 0, nullptr, nullptr},
     // No transform is the default; the body checks the class of one given.
     PD("xform", 0x1004, "null"),
-    PD("size", 0x801, LIT(1)),
+    // A length: the default of 1 is a sixth of the canvas, so that text keeps its size on a canvas
+    // counted in the board's lines.
+    PD("size", 0x821, LIT(1)),
     PD("width", 0x801, LIT(100)),
     PD("kerning", 0x801, LIT(0)),
     PD("leading", 0x801, LIT(0)),

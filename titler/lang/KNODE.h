@@ -118,3 +118,10 @@ void set_attach_report(BOOL on);
 // The static anchors whose children are global lists of the command language: 1 the global
 // commands written in K, 4 the commands of K files, 7 the commands a global definition set aside.
 KNODE* knode_anchor(int scope);
+
+// The node as a T when its class record (RUNTIME_CLASS(T)) is the node's or a base of it: what
+// dynamic_cast answers for node classes, without comparing type names across the libraries.
+template <class T>
+T* NodeOfClass(KNODE* node, const CRuntimeClass* record) {
+    return node && node->IsKindOf(record) ? static_cast<T*>(node) : nullptr;
+}

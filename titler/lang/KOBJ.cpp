@@ -149,8 +149,8 @@ void KOBJ::operator delete(KOBJ* object, std::destroying_delete_t) noexcept {
         CObject::FreeMemory(object);
 }
 
+// The stack is the calling thread's own: no lock.
 void KOBJ::NewPush(void* address) {
-    KLockScope lock;
     NewPushStack& stack = t_newPush;
     if (++stack.top > kNewPushDepth - 1) {
         stack.top = -1;

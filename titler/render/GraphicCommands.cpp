@@ -15,6 +15,7 @@
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
 #include "render/GraphicCommands.h"
+#include "render/KCOLOR.h"
 #include "render/KGEN_DOC.h"
 #include "render/RASTER.h"
 #include "imaging/FBOX.h"
@@ -219,11 +220,26 @@ int cmd_motion_suppress(int fieldNumber, int interpolate) {
     doc->MotionSuppressBackground(fieldNumber, interpolate);
     return 1;
 }
+int luma_key_current_background(KCOLOR* colour, int softness, int above) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc || !colour)
+        return 0;
+    doc->LumaKeyBackground(static_cast<int>(colour->GetComponent(KC_Y, 0)), softness, above);
+    return 1;
+}
+int color_key_current_background(uint32_t key, int tolerance) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!doc)
+        return 0;
+    doc->ColorKeyBackground(key, tolerance);
+    return 1;
+}
 int cmd_text_to_field(int multiple) {
     if (KGEN_DOC* doc = GetCurrentKgenDoc())
         doc->TextToField(multiple);
     return 0;
 }
+KGEN_DOC* current_doc_notify(int) { return GetCurrentKgenDoc(); }
 int cmd_scroll(int horizontal, int vertical) {
     KGEN_DOC::SetScroll(horizontal, vertical);
     return 1;

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+class KCOLOR;
+class KGEN_DOC;
 class KOBJ;
 
 int cmd_face_shader(KOBJ* shader, int hide);
@@ -35,8 +37,14 @@ int cmd_unshape(int widen, int threshold);
 int cmd_duplicate_line(int line);
 int cmd_motion_suppress(int fieldNumber, int interpolate);
 int cmd_text_to_field(int multiple);
+// Keyings of the current graphic document's background, run from program code only (no command
+// names them): the luminance level is the colour's Y. 0 without a document or a colour.
+int luma_key_current_background(KCOLOR* colour, int softness, int above);
+int color_key_current_background(uint32_t key, int tolerance);
 // Each axis 0 off, 1 on, 2 unchanged.
 int cmd_scroll(int horizontal, int vertical);
+// The current title, told of a change it has nothing to do about.
+KGEN_DOC* current_doc_notify(int what);
 
 // Runs from program code.
 intptr_t perform_scroll(int flags, int horizontal, int vertical);

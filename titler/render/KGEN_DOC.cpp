@@ -15,6 +15,7 @@
 #include "render/CANVAS.h"
 #include "render/GLYPH_MGR.h"
 #include "render/KCOLOR.h"
+#include "render/KGEN_VIEW.h"
 #include "render/RAMP.h"
 #include "render/SHADER.h"
 #include "render/TEXTURE.h"
@@ -141,6 +142,10 @@ void KGEN_DOC::CopyDocument(KGEN_DOC* target, KGEN_DOC* source, BOOL updateViews
     record_saved_doc(target);
     if (!CHANNEL_MANAGER::RendersToBoard())
         source->UpdateViewsNow();
+    KGEN_VIEW* sourceView = GetKgenView(source);
+    KGEN_VIEW* targetView = GetKgenView(target);
+    if (sourceView && targetView)
+        targetView->CopyViewState(sourceView);
     CMemFile memory(32768);
     if (!source->WriteArchive(&memory))
         return;
@@ -163,6 +168,15 @@ void KGEN_DOC::CopyDocument(KGEN_DOC* target, KGEN_DOC* source, BOOL updateViews
     target->m_redrawLevel = 0;
     if (updateViews)
         target->UpdateAllViews(nullptr);
+    // A rolling title shows the same part of it: its range is known once its text is laid out.
+    if (source->IsVerticalScroll() && sourceView && targetView) {
+        target->UpdateNodesAndViews();
+        const WRECT& shown = sourceView->GetVisibleBox();
+        D2POINT corner;
+        corner.x = shown.left;
+        corner.y = shown.top;
+        targetView->ScrollToCanvasPoint(corner);
+    }
     target->UpdateViewsNow();
 }
 
@@ -304,7 +318,7 @@ void KGEN_DOC::MoveLayer(LAYER* layer, int n) {
     }
 }
 
-void KGEN_DOC::SetRoot(ROOT* root) {
+void KGEN_DOC::SetRoot(ROOT* root, BOOL recount) {
     if (root && root == m_root)
         return;
     KPTR<ROOT> keep(root ? root : NewRoot());
@@ -315,7 +329,8 @@ void KGEN_DOC::SetRoot(ROOT* root) {
     m_root->m_doc = this;
     m_currentObject = m_root.Get();
     m_focusObject = m_root.Get();
-    RecountSelected();
+    if (recount)
+        RecountSelected();
     SetRedrawLevel(1);
 }
 
@@ -422,7 +437,7 @@ void KGEN_DOC::Serialize(CArchive& ar) {
     if (m_build < 422 && (IsVerticalScroll() || IsHorizontalScroll()) && m_backgroundMode == 0)
         ResetOffsetTable();
     if (!loaded || loaded != m_root)
-        SetRoot(loaded);
+        SetRoot(loaded, FALSE);  // counted once below, after the current object is selected
     if (!background)
         background = new KCOLOR(RGBA{64, 64, 64, 255});
     m_backgroundShader = background;

@@ -69,7 +69,8 @@ public:
     void MoveLayer(LAYER* layer, int n);
     // Installs another root (null: a new empty one), which becomes the selected current object;
     // the one it replaces belongs to no document any more.
-    void SetRoot(ROOT* root);
+    // recount: count the selected nodes of the new tree (a caller that selects more counts after).
+    void SetRoot(ROOT* root, BOOL recount = TRUE);
     // The common header, then the body: schema 3, the roll information, background mode, roll flags, the stored options,
     // the root and the background (only in mode 0); memory copies add the selected count, the
     // current object and the cursor place.
@@ -174,6 +175,11 @@ public:
     // or the zone just after it holds the point, the nearest of them; with flags bit 1 the
     // nearest letter when none holds it.
     LETTER* HitTestLetter(const D2POINT& point, LETTER* first, LETTER* last, int flags);
+    // The node under a canvas point, walking in order from start (the root when null) up to
+    // stop: the nearest node holding it, a letter preferred once one is found; else the nearest
+    // letter within reach; else, unless nearestOnly, the nearest node. Nodes of locked layers are
+    // passed over, and every node but letters with lettersOnly.
+    DNODE* HitTestNode(const D2POINT& point, KNODE* start, KNODE* stop, int nearestOnly, int lettersOnly);
 
     // ---- views ----
     // With a redraw of more than the changed area pending, every node brings its geometry up to
@@ -227,6 +233,11 @@ public:
     void UnshapeBackground(int widen, int threshold);
     void DuplicateBackgroundLines(int line);
     void MotionSuppressBackground(int fieldNumber, int interpolate);
+    // Keyings of the flattened title: pixels of luminance from the level up (above) or down
+    // become transparent, softened over softness steps; or those of the key colour (a packed
+    // RGBA value) within the tolerance in each channel.
+    void LumaKeyBackground(int level, int softness, int above);
+    void ColorKeyBackground(uint32_t key, int tolerance);
     void TextToField(int) {}
     // 1 for the private title of a letter button.
     int m_sample = 0;

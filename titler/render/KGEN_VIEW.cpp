@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/CARET.h"
 #include "app/DEBUG_OPTIONS.h"
 #include "app/FIND_REPLACE_DIALOG.h"
 #include "app/DOC_MANAGER.h"
@@ -13,11 +14,13 @@
 #include "imaging/TRANSFORMER.h"
 #include "lang/KError.h"
 #include "lang/KRect.h"
+#include "lang/KStrings.h"
 #include "render/CANVAS.h"
 #include "render/KCOLOR.h"
 #include "render/KGEN_DOC.h"
 #include "render/RASTER.h"
 #include "scene/MARKER_SET.h"
+#include "shell/XPalette.h"
 
 IMPLEMENT_DYNCREATE(KGEN_VIEW, CScrollView)
 
@@ -52,6 +55,14 @@ ON_WM_KEYDOWN()
 ON_WM_SYSKEYDOWN()
 ON_WM_KEYUP()
 ON_WM_CHAR()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_CHILDACTIVATE()
+ON_WM_MOUSEACTIVATE()
 ON_WM_SIZE()
 ON_WM_ERASEBKGND()
 ON_WM_TIMER()
@@ -71,11 +82,13 @@ KGEN_VIEW::KGEN_VIEW() {
 }
 
 KGEN_VIEW::~KGEN_VIEW() {
+    m_caret.reset();
     if (m_updateTimerTick && GetSafeHwnd())
         KillTimer(kUpdateTimerId);
     if (m_markers)
         m_markers->DetachMarkers();
     m_markers.reset();
+    ReleasePalette();
     m_conversion.reset();
     m_displayFbuf = nullptr;
     m_renderer = nullptr;
@@ -114,12 +127,36 @@ void KGEN_VIEW::OnInitialUpdate() {
 }
 
 BOOL KGEN_VIEW::InitializePalette() {
-    // The program's 256-colour palette matters only on palette displays, which the platform does
-    // not have: the view draws in true colour.
-    return FALSE;
+    auto palette = std::make_unique<XPalette>();
+    if (!palette->LoadFromResource(MAKEINTRESOURCE(kPaletteBitmap))) {
+        debug_printf("InitializePalette(): could not initialize palette\n");
+        return FALSE;
+    }
+    ReleasePalette();
+    m_palette = std::move(palette);
+    if (GetSafeHwnd()) {
+        CClientDC dc(this);
+        if (m_palette->SetSystemPalette(&dc, FALSE))
+            Invalidate(TRUE);
+    }
+    SetAppPalette(m_palette.get());
+    return TRUE;
 }
 
-void KGEN_VIEW::SelectViewPalette(BOOL) {}
+void KGEN_VIEW::SelectViewPalette(BOOL background) {
+    if (!m_palette || !GetSafeHwnd())
+        return;
+    CClientDC dc(this);
+    if (m_palette->SetSystemPalette(&dc, background))
+        Invalidate(TRUE);
+}
+
+void KGEN_VIEW::ReleasePalette() {
+    // The application's palette must not outlive the view that owns it.
+    if (m_palette && GetAppPalette() == m_palette.get())
+        SetAppPalette(nullptr);
+    m_palette.reset();
+}
 
 void KGEN_VIEW::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
     KGEN_DOC* doc = GetDocument();

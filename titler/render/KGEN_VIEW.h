@@ -18,14 +18,21 @@
 #include "render/KGEN_FRAME.h"
 #include "render/KGEN_RENDERER.h"
 #include "render/RESOLUTION_LISTENER.h"
+#include "scene/DNODE.h"
 #include "scene/MARKER_VIEW.h"
 
+class CARET;
+class DNODE;
 class KGEN_DOC;
+class MA_HANDLE;
 class MARKER_SET;
 class TRANSFORMER;
+class XPalette;
 
 // The private message of the eye-dropper's colour query.
 constexpr UINT WM_PICK_COLOR = 0x240D;
+// The 256-colour picture whose colour table is the program's palette.
+constexpr UINT kPaletteBitmap = 222;
 // The timer that renders and repaints at a later tick.
 constexpr UINT_PTR kUpdateTimerId = 102;
 
@@ -73,8 +80,13 @@ public:
     void MakeDisplayFbuf();
     // Arms timer 102 to fire at the tick (an earlier armed tick stays).
     void SetUpdateTimer(DWORD tick);
+    // The palette from the 256-colour picture 222, realised and made the application's palette;
+    // FALSE (with a trace) when the picture cannot be read.
     BOOL InitializePalette();
+    // Realises the palette (as a background palette when asked); repaints when the system palette
+    // changed.
     void SelectViewPalette(BOOL background);
+    XPalette* GetPalette() const { return m_palette.get(); }
     // The eye-dropper's query: the render pixel under a client point (x high word, y low word),
     // as a new colour object; none outside the render buffer.
     LRESULT OnPickColor(WPARAM, LPARAM point);
@@ -87,6 +99,7 @@ public:
     RECT GetVisibleRect() const override { return m_clientRect; }
     RECT GetClientRect() const override { return m_clientRect; }
     using CWnd::GetClientRect;
+    int GetDisplayMode() const override;
     FBUF* ViewFbuf() override;
     HDC OpenClientDC() override;
     void CloseClientDC(HDC dc) override;
@@ -133,6 +146,18 @@ public:
     // A drag of a selection handle is running (the idle machine waits before showing).
     BOOL m_dragging = FALSE;
 
+    // ---- mouse (render/KgenViewMouse.cpp) ----
+    // The marker set's handle marker, or null.
+    MA_HANDLE* GetActiveHandle() const;
+    // A client point through the inverse view matrix, snapped to the canvas grid.
+    D2POINT DeviceToCanvas(POINT point) const;
+    using MARKER_VIEW::DeviceToCanvas;
+    // A typed character the style font's keyboard consumes goes no further.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    DWORD GetLastDoubleClick() const { return m_lastDoubleClick; }
+    DNODE* GetTextDragNode() const { return m_textDragNode; }
+    CARET* GetCaret() const { return m_caret.get(); }
+
 protected:
     // ---- keys (render/KgenViewInput.cpp) ----
     // Answers whether the key was handled: the graphic key table with the modifiers held now.
@@ -145,6 +170,14 @@ protected:
     afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
     BYTE m_leadByte = 0;
     BOOL m_leadPending = FALSE;
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnKillFocus(CWnd* next);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnChildActivate();
+    afx_msg int OnMouseActivate(CWnd* desktop, UINT hit, UINT message);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnTimer(UINT id);
@@ -154,6 +187,31 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ReleasePalette();
+
+    // ---- mouse state (render/KgenViewMouse.cpp) ----
+    // The selection of the press put back: marks, current object, cursor offset, mode.
+    void RestorePressSelection();
+    // The text selection extended to a client point (flag 5 intermediate, 1 final).
+    void ExtendTextSelection(POINT point, int flags);
+    // The finished handle drag as a command of the display mode.
+    void ApplyHandleDrag(MA_HANDLE* handle);
+    // A line of scrolling while a drag leaves the client area.
+    void AutoScroll(POINT point);
+    void ClearTextDrag();
+    // The caret stands at the text cursor.
+    void PlaceCaret();
+
+    std::unique_ptr<CARET> m_caret;
+    POINT m_pressPoint = {0, 0};
+    DWORD m_lastDoubleClick = 0;
+    int32_t m_constrain = 0;
+    KPTR<DNODE> m_textDragNode;
+    double m_pressOffset = 0;
+    KOBLIST m_selectedAtPress;
+    int32_t m_selectionModeAtPress = 0;
+    int32_t m_fieldChanged = 0;
+
     // Client rectangle and clear colour read again; buffers dropped when either changed.
     void ApplyClientSize();
     void SetupMatrices();
@@ -197,6 +255,7 @@ private:
     D2POINT m_scrollOrigin;
     WRECT m_visibleBox;
     int m_setupPending = 0;
+    std::unique_ptr<XPalette> m_palette;
 };
 
 // The view of a title (its active view, else its first); null without one.

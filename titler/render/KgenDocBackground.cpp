@@ -82,3 +82,11 @@ void KGEN_DOC::DuplicateBackgroundLines(int line) {
 void KGEN_DOC::MotionSuppressBackground(int fieldNumber, int interpolate) {
     FlattenBackground(this, [&](FBUF* fbuf) { fbuf->SuppressMotion(fieldNumber != 0, interpolate != 0); });
 }
+
+void KGEN_DOC::LumaKeyBackground(int level, int softness, int above) {
+    FlattenBackground(this, [&](FBUF* fbuf) { fbuf->LumaKey(level, softness, above != 0); });
+}
+
+void KGEN_DOC::ColorKeyBackground(uint32_t key, int tolerance) {
+    FlattenBackground(this, [&](FBUF* fbuf) { fbuf->ColorKey(key, tolerance); });
+}

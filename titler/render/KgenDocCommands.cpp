@@ -11,6 +11,7 @@
 #include "app/CLIPBOARD.h"
 #include "app/DocCommands.h"
 #include "app/FIND_REPLACE_DIALOG.h"
+#include "app/INSYNC.h"
 #include "app/PREFERENCE.h"
 #include "app/TARSO_FRAME.h"
 #include "app/TarsoStatus.h"
@@ -139,6 +140,9 @@ void KGEN_DOC::OnFileNew() {
         return;
     StatusMarkStale();
     perform_clear(PA_USER, 1, -6);
+    // A new title has no name yet: the next File Save asks for one.
+    if (INSYNC* link = GetInsync())
+        link->ClearPendingName();
 }
 
 void KGEN_DOC::OnClearAll() {

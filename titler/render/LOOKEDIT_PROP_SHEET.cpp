@@ -312,8 +312,13 @@ LOOKEDIT_PROP_SHEET::LOOKEDIT_PROP_SHEET(UINT captionId, FONT* font, LOOK* look,
         DETAIL* detail = m_look->FindDetail(p.page.m_kind);
         p.page.SetFromDetail(detail);
         p.page.m_enabled = Paintable(detail) && (simple || !p.needsSimple);
-        if (p.page.m_enabled)
+        if (p.page.m_enabled) {
             p.index = m_look->IndexOfDetail(detail);
+        } else {
+            p.page.m_psp.dwFlags |= PSP_USEICONID;
+            p.page.m_psp.hInstance = AfxGetResourceHandle();
+            p.page.m_psp.pszIcon = MAKEINTRESOURCE(200);
+        }
     }
 }
 
@@ -393,9 +398,11 @@ BOOL LOOKEDIT_PROP_SHEET::OnInitDialog() {
         const int w = cancelRect.Width(), h = cancelRect.Height();
         const CRect inner(frame.CenterPoint().x - w / 2, frame.CenterPoint().y - h / 2,
                           frame.CenterPoint().x - w / 2 + w, frame.CenterPoint().y - h / 2 + h);
-        CButton placeholder;
-        placeholder.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, inner, this, 1124);
-        placeholder.Detach();
+        // A plain button window: taken over from a framework object, its window procedure would
+        // be the framework's own, and the button class would never paint it.
+        ::CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, inner.left, inner.top,
+                          inner.Width(), inner.Height(), m_hWnd, reinterpret_cast<HMENU>(1124),
+                          AfxGetInstanceHandle(), nullptr);
         m_sample.SubclassDlgItem(1124, this);
         m_sampleFrame.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }

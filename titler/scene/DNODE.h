@@ -52,8 +52,11 @@ public:
 
     // The box; with create, a node without one first takes the shared default box.
     FBOX* GetBox(BOOL create);
-    // Replacing the box or transform changes the node: its caches are computed again.
+    // Replacing the box or transform changes the node: its caches are computed again. Setting the
+    // box it has changes nothing (a letter drops its box on every store and load).
     void SetBox(FBOX* box) {
+        if (box == m_box.Get())
+            return;
         m_box = box;
         KOBJ::AssignId(this);
     }

@@ -274,7 +274,7 @@ void FIELD::CopySettings(const DNODE& other) {
 
 KNODE* FIELD::Attach(KNODE* node, int code) {
     KNODE* result = LAYER::Attach(node, code);
-    if (dynamic_cast<LETTER*>(node) && node->GetParent() == this)
+    if (NodeOfClass<LETTER>(node, RUNTIME_CLASS(LETTER)) && node->GetParent() == this)
         Changed();
     return result;
 }

@@ -171,6 +171,7 @@ public:
     uint32_t GetFitStamp() const { return m_fitStamp; }
     const WRECT& GetTextRect() const { return m_textRect; }
     double GetRowStart() const { return m_rowStart; }
+    double GetRowEnd() const { return m_rowEnd; }
 
     // What the roll measure reads: the first row's baseline and the last letter's.
     double GetFirstBaseline();

@@ -22,6 +22,7 @@
 #include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
+#include "scene/FONT.h"
 #include "scene/CharacterClasses.h"
 #include "scene/TFCHAR.h"
 
@@ -299,7 +300,7 @@ void LETTER::Detach() {
 
 KNODE* LETTER::Attach(KNODE* node, int code) {
     KNODE* result = DNODE::Attach(node, code);
-    if (dynamic_cast<LETTER*>(node))
+    if (NodeOfClass<LETTER>(node, RUNTIME_CLASS(LETTER)))
         if (FIELD* field = GetField())
             field->Changed();
     return result;
@@ -311,9 +312,11 @@ void LETTER::OnScale(double factor) {
     m_ty *= factor;
 }
 
-FIELD* LETTER::GetField() const { return dynamic_cast<FIELD*>(GetParent()); }
-LETTER* LETTER::Next() const { return dynamic_cast<LETTER*>(GetNext()); }
-LETTER* LETTER::Prev() const { return dynamic_cast<LETTER*>(GetPrev()); }
+// The class records tell the nodes apart: a cast across the libraries compares type names, and
+// every letter of a title is asked on each load and release.
+FIELD* LETTER::GetField() const { return NodeOfClass<FIELD>(GetParent(), RUNTIME_CLASS(FIELD)); }
+LETTER* LETTER::Next() const { return NodeOfClass<LETTER>(GetNext(), RUNTIME_CLASS(LETTER)); }
+LETTER* LETTER::Prev() const { return NodeOfClass<LETTER>(GetPrev(), RUNTIME_CLASS(LETTER)); }
 
 void LETTER::SetFont(FONT* font) {
     m_font = font;
@@ -554,6 +557,51 @@ void LETTER::ComputeMatrix() {
     if (field->m_autoSize != AUTOSIZE_OFF)
         local.Multiply(field->GetFitMatrix());
     o.Product(m_letterMatrix, local);
+}
+
+D4MATRIX LETTER::GetCursorMatrix(BOOL forStyle) {
+    FIELD* field = GetField();
+    if (!field)
+        return GetCachedWorldMatrix();
+    if (field->LtrCursor(TRUE) == this && !forStyle && field->GetHorizontalRowAdvance() == 0 &&
+        field->GetVerticalRowAdvance() == 0)
+        return GetCachedWorldMatrix();
+    STYLE_DOC* style = forStyle ? GetStyleDoc() : nullptr;
+    FONT* font = style ? style->GetFont() : nullptr;
+    D4MATRIX m;
+    if (font) {
+        font->RefreshTypeface();
+        font->UpdateMetrics();
+        const int direction = field->GetDirection();
+        if (direction == ORIENT_TTB || direction == ORIENT_TTB_ROTATED)
+            m.SetRotationZ(-90);
+        m.Multiply(font->GetTransform().GetMatrix());
+        KGEN_DOC* doc = GetDoc();
+        const BOOL usePrevious = doc ? doc->m_insertMode : FALSE;
+        m.m30 += GetStartX(usePrevious);
+        m.m31 += GetStartY(usePrevious);
+    } else {
+        m = m_glyphMatrix;
+    }
+    if (field->GetBaseline() && field->GetBaselineSpline()) {
+        // The curve places a matrix at the letter's row position: the cursor's, for the call.
+        const double x = m_x, y = m_y;
+        const D4MATRIX glyph = m_glyphMatrix;
+        m_x = field->m_cursorRect[0];
+        m_y = field->m_cursorRect[1];
+        m_glyphMatrix = m;
+        m = CurveMatrix();
+        m_x = x;
+        m_y = y;
+        m_glyphMatrix = glyph;
+    } else {
+        m.Translate(field->m_cursorRect[0], field->m_cursorRect[1], 0);
+    }
+    m.Multiply(field->GetFitMatrix());
+    D4MATRIX world;
+    field->GetWorldMatrix(world);
+    m.Multiply(world);
+    return m;
 }
 
 D4MATRIX LETTER::CurveMatrix() {

@@ -263,6 +263,9 @@ public:
 
     // The letter and its field report a change (the field lays out again).
     void LetterChanged();
+    // A tab-like letter becomes a spacer (code 6) as wide as it now stands, from the end of the
+    // letter before it to the start of the one after it; other letters stay as they are.
+    void FreezeAsSpacer();
     // The case change of the case command: 0 capitalize (upper case for the first letter of a
     // word), 1 lower, 2 upper; other codes change nothing. A changed letter is recorded for undo.
     // Answers whether the code changed.
@@ -279,6 +282,10 @@ public:
     void OnDeselect() override;
     // A world point in the letter's own space.
     D2POINT ToLocal(const D2POINT& point);
+    // The world matrix the text cursor is drawn in at this letter, the cursor letter of its
+    // field: its own when the cursor sits on it without floating; else at the field's cursor
+    // position, in the style's font (forStyle) or the letter's glyph matrix.
+    D4MATRIX GetCursorMatrix(BOOL forStyle);
     // Along the row from the letter's origin to the point, for a left tab position or a newline
     // of an unjustified or left-justified field; 0 otherwise, and 0 within a space of the origin.
     double DistanceTo(const D2POINT& point);

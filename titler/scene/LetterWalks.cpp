@@ -160,3 +160,44 @@ LETTER* FindLetterBack(KNODE* node, int index) {
         found = found->StepToClass('p', RUNTIME_CLASS(LETTER), FALSE);
     return static_cast<LETTER*>(found);
 }
+
+void LETTER::FreezeAsSpacer() {
+    if (!Is(LF_TABLIKE))
+        return;
+    KPTR<LETTER> hold(this);
+    if (LETTER* rowEnd = GetRowEnd(this, FALSE); rowEnd && rowEnd->Is(LF_TABLIKE))
+        FixRowBreaks(this, FALSE);
+    FIELD* field = GetField();
+    if (!field)
+        return;
+    Checkpoint();
+    const bool vertical = field->IsVertical();
+    const bool rtl = !vertical && field->GetDirection() == ORIENT_RTL;
+    auto endOf = [vertical](const LETTER* l) { return vertical ? l->GetEndY(FALSE) : l->GetEndX(FALSE); };
+    // The far edge of a letter along the row: where it ends after its advance.
+    auto farEdge = [&](const LETTER* l) {
+        return endOf(l) + l->m_glyphAdvance * (vertical ? l->m_glyphMatrix.m11 : l->m_glyphMatrix.m00);
+    };
+    LETTER* previous = Prev();
+    LETTER* next = Next();
+    double start = 0;
+    if (!previous || previous->Is(LF_RUN_END)) {
+        start = rtl ? field->GetRowEnd() : field->GetRowStart();
+    } else if (!previous->Is(LF_BREAK) || previous->Is(LF_SPACER)) {
+        start = farEdge(previous);
+    } else if (LETTER* before = previous->Prev(); before && !before->Is(LF_BREAK)) {
+        start = farEdge(before);
+    } else {
+        start = endOf(previous);
+    }
+    const double end = next ? endOf(next) : rtl ? field->GetRowStart() : field->GetRowEnd();
+    if (vertical) {
+        m_ty = 0;
+        m_dy = end - start;
+    } else {
+        m_tx = 0;
+        m_dx = end - start;
+    }
+    SetCharCode(6);
+    LetterChanged();
+}

@@ -19,6 +19,8 @@ MA_IBEAM::MA_IBEAM(LETTER* letter) : MARKER(KCLASS_RECORD(MA_IBEAM), letter) {
     if (!letter)
         return;
     m_selected = letter->IsSelected() ? 1 : 0;
+    // Where, and in which font, the next typed letter goes.
+    m_nodeMatrix = letter->GetCursorMatrix(TRUE);
     STYLE_DOC* style = GetStyleDoc();
     FONT* font = style && style->GetFont() ? style->GetFont() : letter->GetFont();
     const double h = font ? font->GetTypefaceCapHeight() : 0;

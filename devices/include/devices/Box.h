@@ -46,6 +46,8 @@ public:
 
     uint8_t In(uint16_t offset) override;
     void Out(uint16_t offset, uint8_t value) override;
+    // The same as Out for each write; the strobed bytes of a block write are stored in one pass.
+    void OutMany(const plat::PortWrite* writes, size_t count) override;
 
     // ---- the FPGA ----
     // Stands for a finished download of an image (5000..5006); 0 unconfigures.
@@ -212,6 +214,7 @@ private:
     void I2cByte(uint8_t byte);
     void StartTransfer(Transfer kind, int planeCode);
     void BlockWrite(uint8_t value);
+    size_t StrobedBlockRun(const plat::PortWrite* writes, size_t count);
     uint8_t NextReadByte();
     uint8_t Status();
     bool PulseHigh() const;

@@ -3,8 +3,10 @@
 // record opens the capture settings, the deck plays, the capture writes an AVI that an independent
 // reader reads, the scenes reach the tape album with their pictures while it runs, and the scene
 // file, the counter data and the made-movie log are written when it stops.
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "output/TapeSync.h"
 #include "plat/PortIo.h"
 #include "shell/MessageBoxes.h"
+#include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/ZandorFrame.h"
 #include "window_kit.h"
@@ -126,6 +129,40 @@ TEST_F(CaptureWindowTest, ATapeIsCapturedWithItsScenes) {
     EXPECT_TRUE(Diskometer::GetExisting()->IsActive());
     EXPECT_NE(camcorder->GetTimerId(), 0u);
     { const CRect whole = Whole(); EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("capture_mode"), &whole)); }
+    {
+        // A true-colour display: the pie's rim is smoothed through its alpha image. Out from the
+        // centre on the diagonal, the first pixel that is not the pie's colour is a mix of it and
+        // what lies beyond.
+        CWnd* pie = Diskometer::GetExisting()->GetDlgItem(Diskometer::kPieId);
+        ASSERT_NE(pie, nullptr);
+        ScreenLayout* layout = GetScreenLayout();
+        const CPoint centre = *layout->GetDiskometerPieAlphaRect();
+        const COLORREF layoutFree = layout->GetDiskometerPieColor1();
+        const int free[3] = {GetRValue(layoutFree), GetGValue(layoutFree), GetBValue(layoutFree)};
+        auto channels = [&](int d) {
+            CPoint p(centre.x + d, centre.y - d);
+            pie->ClientToScreen(&p);
+            const COLORREF c = plat::display::Screen()->GetPixel(p.x, p.y);
+            return std::array<int, 3>{GetRValue(c), GetGValue(c), GetBValue(c)};
+        };
+        // The display may round the colour by a step.
+        auto isFree = [&](const std::array<int, 3>& c) {
+            for (int i = 0; i < 3; i++)
+                if (std::abs(c[i] - free[i]) > 2)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(isFree(channels(layout->GetDiskometerPieValue1() / 3))) << "an empty disk is all free";
+        int edge = 0;
+        while (edge < 80 && isFree(channels(edge)))
+            ++edge;
+        const std::array<int, 3> mixed = channels(edge), beyond = channels(edge + 2);
+        EXPECT_GT(edge * 1.414, layout->GetDiskometerPieValue1() - 4);
+        EXPECT_NE(mixed, beyond) << edge;
+        for (int i = 0; i < 3; i++)
+            EXPECT_TRUE((free[i] >= mixed[i] && mixed[i] >= beyond[i]) || (free[i] <= mixed[i] && mixed[i] <= beyond[i]))
+                << i << ": " << free[i] << " " << mixed[i] << " " << beyond[i];
+    }
 
     // Record: the settings, then the deck plays and reports timecode, so the capture starts where
     // the tape is, at the next tick.

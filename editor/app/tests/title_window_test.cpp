@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "window_kit.h"
+#include "../../content/tests/standin_setting.h"
 #include "commdlg.h"
 #include "content/GraphicAlbum.h"
 #include "content/GraphicAsset.h"
@@ -30,6 +31,7 @@ namespace {
 
 class TitleWindowTest : public WindowTest {
 protected:
+    void BeforeStart() override { titler_kit::UseStandInDesigner(); }
     // The user at the stand-in's dialog and at its save dialog, one step each time a dialog of the
     // composition waits for input (on the composition's thread).
     void OnIdle(HWND window) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "model/Undoer.h"
 #include "output/TapeSync.h"
 #include "shell/StringUtil.h"
+#include "streams.h"
 #include "uuids.h"
 
 namespace {
@@ -300,6 +302,63 @@ TEST_F(CaptureGraphTest, TheMetersTimerFollowsTheTimeLeft) {
         EXPECT_EQ(GetDiskSpaceCount(), 0);
     }
     parent.DestroyWindow();
+}
+
+// The sound format an audio capture pin is asked for: the settings' format, or the pin's own back
+// when it refuses; a block too short for the whole format is left alone.
+TEST_F(CaptureGraphTest, TheSettingsSoundFormatIsAskedAndARefusedOneKept) {
+    struct Config : IAMStreamConfig {
+        CMediaType offered;
+        bool refuse = false;
+        std::vector<std::vector<BYTE>> handed;
+        STDMETHODIMP QueryInterface(REFIID, void** out) override {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+        STDMETHODIMP_(ULONG) Release() override { return 1; }
+        STDMETHODIMP GetFormat(AM_MEDIA_TYPE** type) override {
+            *type = CreateMediaType(&offered);
+            return S_OK;
+        }
+        STDMETHODIMP SetFormat(AM_MEDIA_TYPE* type) override {
+            handed.emplace_back(type->pbFormat, type->pbFormat + type->cbFormat);
+            return refuse && handed.size() == 1 ? E_FAIL : S_OK;
+        }
+    };
+    settings->SetCaptureAudioChannels(2);
+    settings->SetCaptureAudioRate(22050);
+    settings->SetCaptureAudioBits(16);
+    const WAVEFORMATEX own = {WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
+    for (const bool refuse : {false, true})
+        for (const ULONG length : {ULONG(sizeof(WAVEFORMATEX)), ULONG(16)}) {
+            SCOPED_TRACE(std::string(refuse ? "refused, " : "taken, ") + std::to_string(length) + " bytes");
+            Config config;
+            config.refuse = refuse;
+            config.offered.SetType(&MEDIATYPE_Audio);
+            config.offered.SetFormatType(&FORMAT_WaveFormatEx);
+            config.offered.SetFormat(reinterpret_cast<BYTE*>(const_cast<WAVEFORMATEX*>(&own)), length);
+            const size_t mark = Traces().size();
+            CaptureGraph::SetAudioFormat(&config);
+            if (length < sizeof(WAVEFORMATEX)) {
+                EXPECT_TRUE(config.handed.empty());
+                continue;
+            }
+            ASSERT_EQ(config.handed.size(), refuse ? 2u : 1u);
+            for (const auto& block : config.handed)
+                EXPECT_EQ(block.size(), length);
+            WAVEFORMATEX asked{};
+            std::memcpy(&asked, config.handed[0].data(), length);
+            EXPECT_EQ(asked.nChannels, 2);
+            EXPECT_EQ(asked.nSamplesPerSec, 22050u);
+            EXPECT_EQ(asked.wBitsPerSample, 16);
+            EXPECT_EQ(asked.nBlockAlign, 4);
+            EXPECT_EQ(asked.nAvgBytesPerSec, 88200u);
+            EXPECT_EQ(Traces().find("Failed format: 2 Channels, 22050 frequency, 16 bit", mark) != std::string::npos,
+                      refuse);
+            if (refuse)  // the pin's own format again
+                EXPECT_EQ(0, std::memcmp(config.handed[1].data(), &own, length));
+        }
 }
 
 // A quality change is one undoable step on the meter, the engine and the setting.

@@ -1,6 +1,6 @@
 // Set-up of the titler tests: the command kit's application and movie with a titler, an asset
-// manager for working files, and the stand-in designer answered as a user would answer it, from
-// the thread its dialog runs on.
+// manager for working files, and the stand-in designer (chosen in the settings) answered as a user
+// would answer it, from the thread its dialog runs on.
 #pragma once
 #include <deque>
 #include <functional>
@@ -16,6 +16,7 @@
 #include "model/AssetManager.h"
 #include "plat/Dialogs.h"
 #include "plat/User.h"
+#include "standin_setting.h"
 
 namespace titler_kit {
 
@@ -34,6 +35,7 @@ protected:
         // The off-screen dialog waits for its worker; the stand-in's dialog is answered below.
         plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::Wait);
         plat::user::SetModalIdleHook([this](plat::user::ModalKind, HWND window) { OnIdle(window); });
+        UseStandInDesigner();
         view->m_pTitler = new Titler;
         titler = view->m_pTitler;
     }

@@ -149,6 +149,39 @@ TEST(YuvConvert, OddWidthTreatsTheLastPixelAsItsOwnPair) {
     EXPECT_EQ(y[2], yy);
 }
 
+// Rows of every shape against the pixel conversion: luma per pixel, chroma of each pair's average
+// (a lone last pixel with itself), alpha copied.
+TEST(YuvConvert, RowsMatchThePixelConversion) {
+    for (int width : {1, 2, 3, 8, 33}) {
+        for (const bool withAlpha : {false, true}) {
+            for (const bool withChroma : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << width << " alpha " << withAlpha << " chroma " << withChroma);
+                const int step = withAlpha ? 4 : 3;
+                std::vector<uint8_t> in(static_cast<size_t>(width) * step);
+                for (size_t i = 0; i < in.size(); ++i)
+                    in[i] = uint8_t(i * 97 + width * 31 + 7);
+                std::vector<uint8_t> y(static_cast<size_t>(width)), uv(static_cast<size_t>(width) + 1), a(static_cast<size_t>(width));
+                RgbToYuv422Row(y.data(), withChroma ? uv.data() : nullptr, withAlpha ? a.data() : nullptr, in.data(),
+                               width);
+                for (int x = 0; x < width; ++x) {
+                    const uint8_t* p = &in[size_t(x) * step];
+                    uint8_t yy, u, v;
+                    RgbToYuvPixel(p[2], p[1], p[0], &yy, &u, &v);
+                    EXPECT_EQ(y[size_t(x)], yy) << x;
+                    if (withAlpha)
+                        EXPECT_EQ(a[size_t(x)], p[3]) << x;
+                    if (withChroma && x % 2 == 0) {
+                        const uint8_t* q = x + 1 < width ? p + step : p;
+                        RgbToYuvPixel((p[2] + q[2]) >> 1, (p[1] + q[1]) >> 1, (p[0] + q[0]) >> 1, &yy, &u, &v);
+                        EXPECT_EQ(uv[size_t(x)], u) << x;
+                        EXPECT_EQ(uv[size_t(x) + 1], v) << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(YuvConvert, EveryCopyComputesTheSame) {
     std::vector<uint8_t> editor = ProbeEditorCopy(), module = ProbeModuleCopy();
     ASSERT_FALSE(editor.empty());

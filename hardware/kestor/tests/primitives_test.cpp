@@ -229,6 +229,20 @@ TEST_F(Primitives, ProgressReportsEvery30001Bytes) {
     engine->WriteBlock(block.data(), 60002, 1);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_DOUBLE_EQ(reports[1], 60001.0 / 60002.0);
+    // Each report comes after its byte reached the box and before the next one did.
+    static devices::Box* seen;
+    static std::vector<size_t> delivered;
+    seen = box.get();
+    delivered.clear();
+    engine->m_progress = [](double) {
+        delivered.push_back(seen->BlockBytes());
+        return 1;
+    };
+    for (int mode : {0, 1, 4, 5}) {
+        UseMode(mode);
+        engine->WritePlane(8, block.data(), 60002, 1, 0);
+    }
+    EXPECT_EQ(delivered, (std::vector<size_t>{30001, 60002, 30001, 60002, 30001, 60002, 30001, 60002}));
 }
 
 TEST(KestorHardware, RecordAndPortNames) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the title designer's window pictures into the language library: the toolbar strips, the
-main window's background tile and caption, the caption's accept and cancel buttons and the program
-cursors, with a pictures.rc2 that names them. The build runs it (python3 pictures.py <output
+main window's background tile and caption, the caption's accept and cancel buttons, the palette
+picture and the program cursors, with a pictures.rc2 that names them. The build runs it (python3 pictures.py <output
 folder>); nothing it writes is checked in."""
 
 import os
@@ -254,6 +254,23 @@ def picker(pen):
     pen.box(14, 14, 17, 17)
 
 
+# ---- the program's palette: a small 8-bit picture whose colour table is the palette ----
+
+def palette():
+    """The twenty static colours at both ends, a 6 x 6 x 6 colour cube and a ramp of twenty greys
+    between them; the picture shows each entry once."""
+    low = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
+           (0, 128, 128), (192, 192, 192), (192, 220, 192), (166, 202, 240)]
+    high = [(255, 251, 240), (160, 160, 164), (128, 128, 128), (255, 0, 0), (0, 255, 0),
+            (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+    cube = [(r * 51, g * 51, b * 51) for r in range(6) for g in range(6) for b in range(6)]
+    greys = [(v, v, v) for v in (round(255 * (i + 1) / 21) for i in range(20))]
+    colors = low + cube + greys + high
+    assert len(colors) == 256
+    rows = [[y * 16 + x for x in range(16)] for y in range(16)]
+    return bmp(16, 16, 8, rows, colors)
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     pictures = {
@@ -274,6 +291,9 @@ def main(out):
         with open(os.path.join(out, "v_%s.bmp" % name.lower()), "wb") as f:
             f.write(picture.file())
         lines.append('%s BITMAP "v_%s.bmp"' % (name, name.lower()))
+    with open(os.path.join(out, "v_222.bmp"), "wb") as f:
+        f.write(palette())
+    lines.append('222 BITMAP "v_222.bmp"')
     cursors = {n: marker(n) for n in range(2001, 2014) if n != 2011}
     cursors[2014] = picker
     cursors[2015] = cross

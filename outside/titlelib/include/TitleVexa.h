@@ -5,8 +5,8 @@
 // Two back ends serve the calls. The link starts the title designer program from the program
 // folder and talks to it over the shared block of VexaLink.h. The stand-in, used when the program
 // folder holds no designer or the setting HKCU "Software\Velmora Systems\Kavlo 400\Title Library"
-// "Stand-in" is not 0 (also when it is missing), composes in a small dialog of its own (text and
-// colour) and renders the text through the platform's fonts.
+// "Stand-in" (a DWORD) is not 0 (missing: the designer), composes in a small dialog of its own
+// (text and colour) and renders the text through the platform's fonts.
 //
 // The library owns every pointer it returns; the caller copies what it keeps.
 #pragma once

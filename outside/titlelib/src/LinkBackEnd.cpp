@@ -27,6 +27,7 @@ constexpr LinkAreas kAreas = {kRecordDataCapacity, kTextArea, kTextAreaCapacity,
 
 constexpr DWORD kStartWaitMs = 30000;
 constexpr DWORD kRenderWaitMs = 20000;
+constexpr DWORD kCloseWaitMs = 10000;
 constexpr DWORD kPollMs = 100;
 
 // Holds the block's mutex for one copy.
@@ -53,9 +54,11 @@ public:
     ~LinkBackEnd() override {
         if (designer_ && IsWindow(designer_)) {
             PostMessageA(designer_, kMessage, kRequestDisconnect, 0);
-            // A designer this library started goes with it.
-            if (process_)
-                PostMessageA(designer_, WM_CLOSE, 0, 0);
+            // A designer this library started goes with it: it is hidden between requests, so
+            // nobody works in it, and it asks nothing as it closes. Its end is awaited, so that
+            // the caller's exit (and the folders it removes) never cuts a closing designer short.
+            if (process_ && PostMessageA(designer_, WM_CLOSE, 0, 0))
+                WaitForSingleObject(process_, kCloseWaitMs);
         }
         if (process_)
             CloseHandle(process_);

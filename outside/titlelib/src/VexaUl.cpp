@@ -19,11 +19,11 @@ bool StandInAsked() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmora Systems\\Kavlo 400\\Title Library", 0, KEY_READ,
                       &key) != ERROR_SUCCESS)
-        return true;
-    DWORD value = 1, size = sizeof value, type = 0;
+        return false;
+    DWORD value = 0, size = sizeof value, type = 0;
     LONG rc = RegQueryValueExA(key, "Stand-in", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(key);
-    return rc != ERROR_SUCCESS || type != REG_DWORD || value != 0;
+    return rc == ERROR_SUCCESS && type == REG_DWORD && value != 0;
 }
 
 }  // namespace

@@ -284,6 +284,33 @@ protected:
     Host host;
 };
 
+TEST_F(LinkTest, TheSettingAndTheProgramFolderChooseTheBackEnd) {
+    const char* keyName = "Software\\Velmora Systems\\Kavlo 400\\Title Library";
+    struct Case {
+        const char* setting;  // nullptr: no value; "" no key
+        bool standIn;
+    } cases[] = {{"", false}, {nullptr, false}, {"0", false}, {"1", true}, {"text", false}};
+    for (const Case& c : cases) {
+        RegDeleteKeyA(HKEY_CURRENT_USER, keyName);
+        if (!c.setting || *c.setting) {
+            HKEY key = nullptr;
+            RegCreateKeyExA(HKEY_CURRENT_USER, keyName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+            if (c.setting && std::string(c.setting) == "text")
+                RegSetValueExA(key, "Stand-in", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
+            else if (c.setting) {
+                const DWORD value = static_cast<DWORD>(std::stoi(c.setting));
+                RegSetValueExA(key, "Stand-in", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+            }
+            RegCloseKey(key);
+        }
+        EXPECT_EQ(MakeUl()->UsesStandIn() != 0, c.standIn) << (c.setting ? c.setting : "no value");
+    }
+    // Without a designer in the program folder the stand-in serves, whatever the setting.
+    RegDeleteKeyA(HKEY_CURRENT_USER, keyName);
+    std::filesystem::remove(program);
+    EXPECT_TRUE(MakeUl()->UsesStandIn());
+}
+
 TEST_F(LinkTest, AnEditRequestCarriesTheHostsFieldsAndTheTitleComesBack) {
     ScriptedDesigner designer([](ScriptedDesigner& d, int request) {
         DesignerBlock block;
@@ -573,9 +600,7 @@ TEST_F(LinkTest, TheDesignerIsStartedHiddenFromTheProgramFolder) {
         shown >> show;
         EXPECT_EQ(show, "0");  // hidden
     }
-    // The designer this library started closes with it.
-    for (int i = 0; i < 60000 && FindWindowA(kMainWindowClass, nullptr); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The designer this library started has ended by the time the library is gone.
     EXPECT_EQ(FindWindowA(kMainWindowClass, nullptr), nullptr);
 }
 

@@ -581,6 +581,23 @@ bool SendServerClose() {
     return PresentedX11(&display, &window) && detail::SendX11Close(display, window);
 }
 
+namespace {
+std::string ServerName() {
+    const char* name = std::getenv("DISPLAY");
+    return name ? name : "";
+}
+}  // namespace
+
+unsigned long FindServerWindow(const std::string& title) {
+    const std::string display = ServerName();
+    return display.empty() ? 0 : detail::FindX11Window(display, title);
+}
+
+std::shared_ptr<gdi::Surface> CaptureServerWindow(unsigned long window) {
+    const std::string display = ServerName();
+    return display.empty() || !window ? nullptr : detail::CaptureX11Window(display, window);
+}
+
 bool SendServerKey(const std::string& keysym, bool down) {
     std::string display;
     unsigned long window;

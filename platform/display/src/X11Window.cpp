@@ -161,6 +161,29 @@ bool SendX11Pointer(const std::string& displayName, unsigned long window, int ty
     return ok;
 }
 
+unsigned long FindX11Window(const std::string& displayName, const std::string& title) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; i++) {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) && name) {
+                if (title == name)
+                    found = children[i];
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
 bool SendX11Close(const std::string& displayName, unsigned long window) {
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)

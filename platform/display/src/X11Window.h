@@ -23,6 +23,9 @@ void SyncX11(const X11Window& x11);
 // the window is not viewable or the server refuses.
 std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, unsigned long window);
 
+// The top-level window whose name is the title (a program's presented window), 0 when none is.
+unsigned long FindX11Window(const std::string& displayName, const std::string& title);
+
 // Input as the server would deliver it to the window (events sent to it), for tests. type is 0
 // motion, 1 press, 2 release; button is X's (1 left, 2 middle, 3 right, 4 and 5 the wheel).
 bool SendX11Pointer(const std::string& displayName, unsigned long window, int type, int button,

@@ -309,6 +309,10 @@ TEST(OutputQueue, AProducerWaitsForRoomInBatches) {
         EXPECT_FALSE(returned);
         sink->Open(100);
         producer.join();
+        // The first samples all through (and their buffers back) before the gate closes: the
+        // second batch needs seven of the allocator's eight buffers.
+        while (!queue.IsIdle())
+            std::this_thread::yield();
 
         sink->Close();  // what comes next waits again
         for (int i = 0; i < 7; ++i) {

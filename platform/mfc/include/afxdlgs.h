@@ -425,6 +425,7 @@ public:
     CRect m_rectPage;     // where pages go (sheet client coordinates)
     int m_nResult;        // the sheet's end: IDOK, IDCANCEL, ID_WIZFINISH, 0 while open
     CByteArray m_template;  // the sheet window's template
+    HIMAGELIST m_hTabImages = NULL;  // the tab icons of pages that have one
 
 protected:
     void CommonConstruct(CWnd* pParentWnd, UINT iSelectPage);

@@ -427,6 +427,8 @@ void CPropertySheet::CommonConstruct(CWnd* pParentWnd, UINT iSelectPage) {
 CPropertySheet::~CPropertySheet() {
     if (m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this)
         DestroyWindow();
+    if (m_hTabImages)
+        ::ImageList_Destroy(m_hTabImages);
 }
 
 // ---- pages --------------------------------------------------------------------------------------
@@ -683,12 +685,35 @@ BOOL CPropertySheet::OnInitDialog() {
     m_nCurPage = -1;
     HWND hTab = ::GetDlgItem(m_hWnd, AFX_IDC_TAB_CONTROL);
 
-    // Tabs with the pages' captions (and icons when pages have them).
+    // Tabs with the pages' captions, and the icons of pages that have them.
+    if (m_hTabImages) {
+        ::ImageList_Destroy(m_hTabImages);
+        m_hTabImages = NULL;
+    }
     for (int i = 0; i < GetPageCount(); i++) {
         CString caption = PageCaption(GetPage(i));
         TCITEM item = {};
         item.mask = TCIF_TEXT;
         item.pszText = caption.GetBuffer(0);
+        const PROPSHEETPAGE& psp = GetPage(i)->m_psp;
+        HICON hIcon = NULL;
+        if (psp.dwFlags & PSP_USEHICON)
+            hIcon = psp.hIcon;
+        else if ((psp.dwFlags & PSP_USEICONID) && psp.pszIcon)
+            hIcon = static_cast<HICON>(::LoadImageA(psp.hInstance ? psp.hInstance : AfxGetResourceHandle(),
+                                                    psp.pszIcon, IMAGE_ICON, 16, 16, 0));
+        if (hIcon) {
+            if (!m_hTabImages) {
+                m_hTabImages = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
+                ::SendMessageA(hTab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_hTabImages));
+            }
+            item.iImage = ::ImageList_AddIcon(m_hTabImages, hIcon);
+            if (item.iImage >= 0)
+                item.mask |= TCIF_IMAGE;
+            // A loaded icon is the sheet's; a given one stays the page's.
+            if (!(psp.dwFlags & PSP_USEHICON))
+                ::DestroyIcon(hIcon);
+        }
         ::SendMessageA(hTab, TCM_INSERTITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
         caption.ReleaseBuffer();
     }

@@ -257,6 +257,23 @@ void PortOut(uint16_t address, uint8_t value) {
         io->Out(offset, value);
 }
 
+void PortOutMany(uint16_t base, const PortWrite* writes, size_t count) {
+    if (count == 0)
+        return;
+    uint16_t offset = 0;
+    PortIo* io = FindOrResolve(base, &offset);
+    // The registers' offsets (0..7, 0x400..0x407) use no bit outside 0x407, so neither does their or.
+    unsigned offsets = 0;
+    for (size_t i = 0; i < count; ++i)
+        offsets |= writes[i].offset;
+    if (io && offset == 0 && !(offsets & ~0x407u)) {
+        io->OutMany(writes, count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        PortOut(static_cast<uint16_t>(base + writes[i].offset), writes[i].value);
+}
+
 void RegisterPortIoKind(std::string kind, PortIoMaker maker) {
     Router& r = R();
     std::lock_guard<std::mutex> guard(r.lock);

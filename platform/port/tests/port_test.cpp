@@ -38,6 +38,31 @@ TEST(PortIo, RoutesEveryRegisterOfTheBaseAsOffsets) {
     EXPECT_EQ(_inp(0x278), 0xFF);
 }
 
+// A run reaches the device as its writes one by one; a run that strays past the port's registers
+// (here into a second port at base + 8) goes write by write to whoever is there.
+TEST(PortIo, RunsOfWritesArriveInOrder) {
+    kavlo::test::TempRoot root;
+    auto first = std::make_shared<Recorder>(), second = std::make_shared<Recorder>();
+    plat::AttachPortIo(0x278, first);
+    plat::AttachPortIo(0x280, second);
+    const plat::PortWrite run[] = {{0, 0xA1}, {2, 0x0F}, {2, 0x0D}, {0x402, 0x35}};
+    plat::PortOutMany(0x278, run, 4);
+    EXPECT_EQ(first->log, (std::vector<std::pair<uint16_t, int>>{{0, 0xA1}, {2, 0x0F}, {2, 0x0D}, {0x402, 0x35}}));
+    first->log.clear();
+    const plat::PortWrite straying[] = {{0, 1}, {8, 2}, {2, 3}};
+    plat::PortOutMany(0x278, straying, 3);
+    EXPECT_EQ(first->log, (std::vector<std::pair<uint16_t, int>>{{0, 1}, {2, 3}}));
+    EXPECT_EQ(second->log, (std::vector<std::pair<uint16_t, int>>{{0, 2}}));
+    // A base inside another port's registers is not that port's base: the writes go one by one.
+    second->log.clear();
+    const plat::PortWrite shifted[] = {{0, 4}, {1, 5}};
+    plat::PortOutMany(0x27A, shifted, 2);
+    EXPECT_EQ(first->log.back(), (std::pair<uint16_t, int>{3, 5}));
+    plat::AttachPortIo(0x278, nullptr);
+    plat::AttachPortIo(0x280, nullptr);
+    plat::PortOutMany(0x278, run, 4);  // nobody there: nothing happens
+}
+
 TEST(PortIo, TheBenchChoosesTheDeviceAndARootChangeDropsIt) {
     int made = 0;
     plat::RegisterPortIoKind("recorder", [&made](const std::string& port, uint16_t base) {

@@ -1,14 +1,19 @@
 // The main of every test program: GoogleTest's, with a time limit for each test. CTest runs a whole
 // test suite in one process, so a test that hangs must end by its own limit and name itself: after
 // KAVLO_TEST_TIMEOUT seconds (300 when unset, 0 for none) of one test, the program prints the test's
-// name and ends with exit code 124.
+// name, ends the programs that the test started (a title designer waiting for its host, say: they
+// would outlive it and hold CTest's output pipe open) and ends with exit code 124.
 //
 // The machine roots that tests lay out (kavlo::test::TempRoot) are thrown away, so they are made in
 // memory when the machine allows: without a TMPDIR of the caller's, temporary files go to a folder of
 // /dev/shm (a tmpfs with at least 2 GiB free), where the registry's and INI files' synced writes
 // and the roots' many small files cost no disk.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -24,6 +29,61 @@
 #include <thread>
 
 namespace {
+
+// Ends every process whose parent is this one. Only system calls and the stack: the hanging test
+// may hold the allocator's lock.
+void EndChildProcesses() {
+    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0)
+        return;
+    const pid_t self = getpid();
+    alignas(8) char entries[8192];
+    for (;;) {
+        const long n = syscall(SYS_getdents64, proc, entries, sizeof entries);
+        if (n <= 0)
+            break;
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+            at += entry->d_reclen;
+            pid_t pid = 0;
+            const char* name = entry->d_name;
+            for (; *name >= '0' && *name <= '9'; ++name)
+                pid = pid * 10 + (*name - '0');
+            if (*name || pid <= 0)
+                continue;
+            char path[64] = "/proc/";
+            char* end = path + 6;
+            for (const char* c = entry->d_name; *c; ++c)
+                *end++ = *c;
+            const char tail[] = "/stat";
+            for (const char* c = tail; *c; ++c)
+                *end++ = *c;
+            *end = 0;
+            const int file = open(path, O_RDONLY | O_CLOEXEC);
+            if (file < 0)
+                continue;
+            char line[512];
+            const ssize_t got = read(file, line, sizeof line - 1);
+            close(file);
+            if (got <= 0)
+                continue;
+            line[got] = 0;
+            // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+            const char* paren = nullptr;
+            for (const char* c = line; *c; ++c)
+                if (*c == ')')
+                    paren = c;
+            if (!paren || paren[1] != ' ' || !paren[2] || paren[3] != ' ')
+                continue;
+            pid_t parent = 0;
+            for (const char* c = paren + 4; *c >= '0' && *c <= '9'; ++c)
+                parent = parent * 10 + (*c - '0');
+            if (parent == self)
+                kill(pid, SIGKILL);
+        }
+    }
+    close(proc);
+}
 
 class TestTimeLimit : public ::testing::EmptyTestEventListener {
 public:
@@ -72,6 +132,7 @@ private:
             // Only write(): the hanging test may hold the stdio lock. Standard output, after the
             // test's "[ RUN      ]" line.
             (void)!write(STDOUT_FILENO, text.data(), text.size());
+            EndChildProcesses();
             _exit(124);
         }
     }

@@ -52,12 +52,21 @@ void* Resolve(uint32_t vp, uint32_t bytes, bool fix) {
 uint32_t WowMap(void* p, size_t size) {
     auto& t = T();
     std::lock_guard<std::mutex> guard(t.lock);
-    if (t.nextSelector >= kFirstCode)
-        return 0;
-    const uint16_t selector = static_cast<uint16_t>(t.nextSelector);
-    t.nextSelector += kSelectorStep;
-    t.segments[selector] = Segment{static_cast<uint8_t*>(p), size, 0};
-    return uint32_t(selector) << 16;
+    // Freed selectors come round again, the longest freed first: a process maps a buffer for every
+    // frame it reads, so a range that only grew ran out after some thousand frames, and a stale
+    // address still fails for as long as possible.
+    constexpr uint32_t kSelectors = (kFirstCode - kFirstSelector) / kSelectorStep;
+    for (uint32_t tried = 0; tried < kSelectors; ++tried) {
+        const uint16_t selector = static_cast<uint16_t>(t.nextSelector);
+        t.nextSelector += kSelectorStep;
+        if (t.nextSelector >= kFirstCode)
+            t.nextSelector = kFirstSelector;
+        if (t.segments.count(selector))
+            continue;
+        t.segments[selector] = Segment{static_cast<uint8_t*>(p), size, 0};
+        return uint32_t(selector) << 16;
+    }
+    return 0;
 }
 
 void WowUnmap(uint32_t vp) {

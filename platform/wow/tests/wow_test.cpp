@@ -50,4 +50,33 @@ TEST(Wow, CallbacksReachTheRegisteredFunction) {
     EXPECT_FALSE(WOWCallback16Ex(fn, WCB16_PASCAL, 1, block, &result));
 }
 
+// A buffer is mapped for every frame a capture reads: freed selectors must come round again, and
+// only the ones in use are ever refused.
+TEST(Wow, FreedSelectorsComeRoundAgainAndOnlyLiveOnesRunOut) {
+    std::vector<uint8_t> buffer(16);
+    const DWORD first = plat::WowMap(buffer.data(), buffer.size());
+    ASSERT_NE(first, 0u);
+    plat::WowUnmap(first);
+    bool cameRound = false;
+    for (int i = 0; i < 20000 && !cameRound; ++i) {
+        const DWORD vp = plat::WowMap(buffer.data(), buffer.size());
+        ASSERT_NE(vp, 0u) << "after " << i << " maps";
+        cameRound = vp == first;
+        plat::WowUnmap(vp);
+    }
+    EXPECT_TRUE(cameRound);
+
+    // Every selector held: the next map is refused, and one freed is the one given again.
+    std::vector<DWORD> held;
+    for (DWORD vp; (vp = plat::WowMap(buffer.data(), buffer.size())) != 0;)
+        held.push_back(vp);
+    ASSERT_GT(held.size(), 1000u);
+    EXPECT_EQ(plat::WowMap(buffer.data(), buffer.size()), 0u);
+    plat::WowUnmap(held[7]);
+    EXPECT_EQ(plat::WowMap(buffer.data(), buffer.size()), held[7]);
+    EXPECT_EQ(WOWGetVDMPointer(held[7], 1, TRUE), buffer.data());
+    for (DWORD vp : held)
+        plat::WowUnmap(vp);
+}
+
 }  // namespace

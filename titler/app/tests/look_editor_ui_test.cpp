@@ -46,11 +46,15 @@ TEST_F(LookEditorUi, EachPageOnScreen) {
     const char* names[] = {"face", "edge", "shadow"};
     for (int i = 0; i < 3; i++) {
         ASSERT_TRUE(sheet.SetActivePage(i));
-        // The sample renders in idle slices.
+        // The sample renders in idle slices, which come once the paints are done.
+        plat::user::PumpUntilIdle();
         for (int slice = 0; slice < 1000 && sheet.SendMessage(WM_KICKIDLE, 0, 0); slice++)
             plat::user::PumpUntilIdle();
         sheet.m_sample.Invalidate();
         plat::user::PumpUntilIdle();
+        // The sample button paints, so its letter is rendered into a picture of its own.
+        EXPECT_FALSE(sheet.m_sample.NeedsRender());
+        EXPECT_TRUE(sheet.m_sample.GetPicture()) << names[i];
         RECT placed{};
         sheet.GetWindowRect(&placed);
         EXPECT_TRUE(plat::display::SaveScreenshot(
@@ -86,6 +90,13 @@ TEST_F(LookEditorUi, APageThatCannotEditShowsItsText) {
     ASSERT_TRUE(sheet.SetActivePage(1));
     plat::user::PumpUntilIdle();
     CWnd* edge = &sheet.m_edgePage;
+    // The pages that cannot edit carry the icon on their tabs; the face page none.
+    for (int i = 0; i < 3; i++) {
+        TCITEM item{};
+        item.mask = TCIF_IMAGE;
+        ASSERT_TRUE(sheet.GetTabControl()->GetItem(i, &item));
+        EXPECT_EQ(item.iImage >= 0, i > 0) << i;
+    }
     EXPECT_TRUE(Visible(edge, 1118));
     EXPECT_FALSE(Visible(edge, 1102));
     EXPECT_FALSE(Visible(edge, 1117));

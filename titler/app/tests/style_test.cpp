@@ -76,6 +76,16 @@ TEST_F(StyleCommands, EachIsOneStepUndoneAndRedoneToTheSameBytes) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(StyleCommands, AStyleLookWithAnEmptyDetailSlotStillTakesAFontEdit) {
+    // A look read from damaged bytes (a title file, an undo step) may keep an empty detail slot.
+    KPTR<LOOK> holed = new LOOK;
+    holed->AddDetail(dynamic_cast<DETAIL*>(Eval("face @red").Get()));
+    holed->AddDetail(nullptr);
+    style->SetStyle(font, holed);
+    Exec("font_edit size=5");
+    EXPECT_GT(style->GetFont()->m_size, 4.9);
+}
+
 TEST_F(StyleCommands, EditsChangeTheStylesOwnCopyThenTheSelection) {
     FIELD* field = TypedFieldOf("abc");
     std::vector<LETTER*> letters = Letters(field);

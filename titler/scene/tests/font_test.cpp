@@ -130,7 +130,13 @@ TEST_F(Fonts, CommandDefaults) {
     GetPreference()->m_characterList = "";
     ASSERT_TRUE(f);
     EXPECT_EQ(f->m_typeface, "Arial");
-    EXPECT_DOUBLE_EQ(f->m_size, 1.0);
+    // The size is a length: its default of 1 is a sixth of the canvas (10 units here), and 1 on
+    // the default canvas of 6.
+    EXPECT_DOUBLE_EQ(f->m_size, 1.667);
+    CANVAS::Current().Set(6, 4.0 / 3.0);
+    EXPECT_NEAR(MakeFont("font")->m_size, 1.0, 1e-3);
+    CANVAS::Current().Set(480, 4.0 / 3.0);
+    EXPECT_NEAR(MakeFont("font")->m_size, 80.0, 0.05);
     EXPECT_DOUBLE_EQ(f->m_width, 100.0);
     EXPECT_EQ(f->m_filter, 1);
     EXPECT_EQ(f->m_filtertype, 3);
@@ -154,7 +160,7 @@ TEST_F(Fonts, SnappingRoundingAndLimits) {
         {"font size=1.2344 kerning=0.125 leading=-0.125", 1.234, 100.0, 0.13, -0.13},
         {"font size=25", 20.0, 100.0, 0, 0},
         {"font size=0.0004", 0.0, 100.0, 0, 0},
-        {"font width=50.004", 1.0, 50.0, 0, 0},
+        {"font size=1 width=50.004", 1.0, 50.0, 0, 0},
     };
     for (const Case& c : cases) {
         KPTR<FONT> f = MakeFont(c.text);
@@ -373,7 +379,7 @@ TEST_F(Fonts, FileArchivesHoldRotationAndSkewInATransform) {
 
 TEST_F(Fonts, AMissingFaceLoadsAndIsReported) {
     TARSO_DOC doc;
-    KPTR<FONT> f = MakeFont("font typeface=\"Gone Face\" bold=1 italic=1");
+    KPTR<FONT> f = MakeFont("font typeface=\"Gone Face\" size=1 bold=1 italic=1");
     ASSERT_TRUE(f->GetFace());
     EXPECT_TRUE(f->GetFace()->m_isSubstitute);
     std::vector<BYTE> bytes = Store(*f);

@@ -164,6 +164,12 @@ TEST_F(GraphicCommands, InsertWithoutADocumentDoesNothing) {
     EXPECT_FALSE(FindCurrentKgenDoc());
 }
 
+TEST_F(GraphicCommands, NotifyingTheCurrentTitleAnswersItAndChangesNothing) {
+    doc->SetModifiedFlag(FALSE);
+    EXPECT_EQ(current_doc_notify(5), doc);
+    EXPECT_FALSE(doc->IsModified());
+}
+
 TEST_F(GraphicCommands, ItemReadBackFromItsBytesRestoresTheValues) {
     doc->m_insertMode = FALSE;
     doc->m_scrollFlags = 3;

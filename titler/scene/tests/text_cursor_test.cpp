@@ -164,6 +164,69 @@ TEST_F(TextCursor, FloatsIntoTheRowEndBlankInSpaceSteps) {
     EXPECT_GT(floated, 0);
 }
 
+TEST_F(TextCursor, TheCursorMatrixFollowsTheFloatAndTheStylesFont) {
+    FIELD* field = Field("ab|cd", JUST_LEFT);
+    Put(field, 2);
+    doc->SetRedrawLevel(3);
+    doc->UpdateNodes();
+    LETTER* end = field->LtrCursor(FALSE);
+    ASSERT_TRUE(end);
+    D4MATRIX outer;
+    field->GetWorldMatrix(outer);
+    // A matrix's origin and its unit upward, in the field's own units.
+    auto origin = [&](const D4MATRIX& m) {
+        D2POINT p{0, 0}, local;
+        p.Transform(m);
+        p.InverseTransform(local, outer);
+        return local;
+    };
+    auto height = [&](const D4MATRIX& m) {
+        D2POINT a{0, 0}, b{0, 1};
+        a.Transform(m);
+        b.Transform(m);
+        return a.Distance(b);
+    };
+    // On its letter the cursor takes the letter's own place.
+    const D4MATRIX own = end->GetCursorMatrix(FALSE);
+    const D4MATRIX& world = end->GetCachedWorldMatrix();
+    EXPECT_DOUBLE_EQ(own.m30, world.m30);
+    EXPECT_DOUBLE_EQ(own.m31, world.m31);
+    // Floating into the blank, it moves along the row by the float.
+    Exec("text_cursor direction=right");
+    ASSERT_GT(field->GetRowAdvance(), 0);
+    const D4MATRIX floated = end->GetCursorMatrix(FALSE);
+    EXPECT_NEAR(origin(floated).x - origin(own).x, field->GetRowAdvance(), 1e-6);
+    EXPECT_NEAR(origin(floated).y, origin(own).y, 1e-6);
+    // In the style's font of twice the letters' size, twice as tall.
+    STYLE_DOC style;
+    ASSERT_EQ(GetStyleDoc(), &style);
+    KPTR<FONT> big = dynamic_cast<FONT*>(Eval("font typeface=\"DejaVu Sans Mono\" size=4").Get());
+    ASSERT_TRUE(big);
+    style.SetStyle(big, style.GetLook());
+    EXPECT_NEAR(height(end->GetCursorMatrix(TRUE)), 2 * height(floated), 1e-3 * height(floated));
+}
+
+TEST_F(TextCursor, AFrozenTabBecomesASpacerThatKeepsTheTextAfterItInPlace) {
+    FIELD* field = Field("a^b|c", JUST_LEFT);
+    KPTR<TABLIST> stops(new TABLIST);
+    stops->m_stops = {{TAB_LEFT, 20}};
+    field->SetTablist(stops);
+    field->UpdateLayout();
+    std::vector<LETTER*> letters = Letters(field);
+    LETTER* tab = letters[1];
+    ASSERT_EQ(tab->GetCode(), 9u);
+    const double b = letters[2]->m_x;
+    ASSERT_GT(b - letters[0]->m_x, 2 * font->GetSpaceAdvance()) << "the tab stretches";
+    // Only tab-like letters freeze.
+    letters[0]->FreezeAsSpacer();
+    letters[3]->FreezeAsSpacer();
+    EXPECT_EQ(Text(field), "a^b|c|");
+    tab->FreezeAsSpacer();
+    EXPECT_EQ(tab->GetCode(), 6u);
+    field->UpdateLayout();
+    EXPECT_NEAR(Letters(field)[2]->m_x, b, 1e-6);
+}
+
 TEST_F(TextCursor, RowEndOfALoneLetterFloatsToTheFarEnd) {
     FIELD* field = Field("ab||cd", JUST_LEFT);
     Put(field, 3);

@@ -175,7 +175,17 @@ TEST_F(TextField, LetterFlagsFollowTheCode) {
 
 TEST_F(TextField, LetterStoresOnlyTheOffsetsItHas) {
     KPTR<LETTER> letter(new LETTER('Q', font, nullptr, 2.5, 0, 1));
+    // Storing a letter without a box (as every undo step's copy does) leaves its stamp, so its
+    // layout stands; one that had a box drops it and is stamped anew.
+    const uint32_t stamp = letter->GetSerial();
     const std::vector<BYTE> bytes = Store(*letter);
+    EXPECT_EQ(letter->GetSerial(), stamp);
+    KPTR<LETTER> boxed(new LETTER('R', font, nullptr, 0, 0, 1));
+    boxed->SetBoxRect(WRECT{0, 1, 1, 0});
+    const uint32_t boxedStamp = boxed->GetSerial();
+    Store(*boxed);
+    EXPECT_EQ(boxed->GetBox(FALSE), nullptr);
+    EXPECT_NE(boxed->GetSerial(), boxedStamp);
     ASSERT_GE(bytes.size(), 12u);
     const BYTE* tail = bytes.data() + bytes.size() - 12;
     EXPECT_EQ(tail[0], 'Q');

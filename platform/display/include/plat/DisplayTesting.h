@@ -60,6 +60,12 @@ bool SendServerKey(const std::string& keysym, bool down);
 // The window manager's request to close the window (the user clicked its close box).
 bool SendServerClose();
 
+// Another program's presented window on this process's display server ($DISPLAY), found by the
+// title it presents under (StartPresenting's), for tests that watch two programs: 0 while there is
+// none. Its pixels as the server holds them: nullptr while it is not viewable.
+unsigned long FindServerWindow(const std::string& title);
+std::shared_ptr<gdi::Surface> CaptureServerWindow(unsigned long window);
+
 // Empty when both surfaces show the same colours in the same size (any depths: pixels are compared
 // as RGB), otherwise a line saying how they differ: the size, or the number of differing pixels and
 // the first one. area limits the comparison (coordinates of both surfaces).

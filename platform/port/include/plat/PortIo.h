@@ -8,6 +8,7 @@
 // each port comes from [Port addresses] LPTn=0x378, with LPT1 0x378, LPT2 0x278 and LPT3 0x3BC
 // when not given.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,12 +19,23 @@
 
 namespace plat {
 
+// One register write of a run: its distance from the port's base and the byte.
+struct PortWrite {
+    uint16_t offset;
+    uint8_t value;
+};
+
 class PortIo {
 public:
     virtual ~PortIo() = default;
     // offset is the distance from the base: 0..7 or 0x400..0x407.
     virtual uint8_t In(uint16_t offset) = 0;
     virtual void Out(uint16_t offset, uint8_t value) = 0;
+    // A run of writes, in order: the same as one Out for each. A device may take a run in one go.
+    virtual void OutMany(const PortWrite* writes, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            Out(writes[i].offset, writes[i].value);
+    }
 };
 
 // Puts a device behind a base (null removes it), replacing whatever was there. Attach and detach
@@ -38,6 +50,9 @@ void ResetPortIo();
 // One access. No allocation and no lock once the device behind the address is known.
 uint8_t PortIn(uint16_t address);
 void PortOut(uint16_t address, uint8_t value);
+// Writes to base + each write's offset, in order, as one PortOut each would; a run that stays on
+// one device reaches it in one call.
+void PortOutMany(uint16_t base, const PortWrite* writes, size_t count);
 
 // Makers of devices named by the bench ("box"). A simulator library registers itself when loaded.
 using PortIoMaker = std::function<std::shared_ptr<PortIo>(const std::string& portName, uint16_t base)>;

@@ -10,7 +10,8 @@ namespace plat {
 
 // A selector for size bytes at p (offset 0). 0 when no selector is free.
 uint32_t WowMap(void* p, size_t size);
-// Frees the selector of a 16:16 address; later mappings of it fail.
+// Frees the selector of a 16:16 address; later uses of the address fail until the selector comes
+// round again, after every other free one.
 void WowUnmap(uint32_t vp);
 // Fix calls not yet matched by an Unfix, for the selector of vp.
 int WowFixCount(uint32_t vp);

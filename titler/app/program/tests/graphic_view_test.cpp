@@ -6,8 +6,10 @@
 
 #include <afxprint.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "app/CHANNEL_MANAGER.h"
 #include "app/DEBUG_OPTIONS.h"
 #include "app/DOC_MANAGER.h"
 #include "app/PREFERENCE.h"
@@ -22,6 +24,7 @@
 #include "render/KGEN_VIEW.h"
 #include "render/RASTER.h"
 #include "scene/FIELD.h"
+#include "shell/XPalette.h"
 #include "scene/LETTER.h"
 #include "imaging/FBOX.h"
 
@@ -42,28 +45,7 @@ int CountInk(const FBUF* fbuf) {
 
 class GraphicView : public TitleScreenTest {
 protected:
-    void SetUp() override {
-        StartOnScreen();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        FindProgramTitle();
-        if (HasFatalFailure())
-            return;
-        doc->GetFrame()->ActivateFrame();
-        // The view made for the start-up canvas sets itself up again for the board's.
-        view->SetRenderMode(view->GetRenderMode());
-        Pump();
-    }
-    // Renders and paints until nothing is left.
-    void Settle() {
-        doc->UpdateViewsNow();
-        Pump();
-    }
-    void Shot(const char* name) {
-        CRect whole;
-        view->GetParentFrame()->GetWindowRect(&whole);
-        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &whole)) << name;
-    }
+    void SetUp() override { ShowProgramTitle(); }
     RECT Client() const {
         RECT r;
         view->CWnd::GetClientRect(&r);
@@ -110,6 +92,15 @@ TEST_F(GraphicViewIdle, WireAlwaysShowsTheWireFrameAtOnceAndNeverRenders) {
     EXPECT_EQ(view->OnIdle(0), 0);
     Pump();
     EXPECT_EQ(view->IsWireFrameShown(), 1);
+    // The outlines of the new letters stand on the backdrop of the pending area.
+    const RECT pending = view->GetDisplayPending();
+    ASSERT_FALSE(::IsRectEmpty(&pending));
+    const COLORREF backdrop = ScreenPixel(pending.right - 1, pending.bottom - 1);
+    int ink = 0;
+    for (int y = pending.top; y < pending.bottom; y++)
+        for (int x = pending.left; x < pending.right; x++)
+            ink += ScreenPixel(x, y) != backdrop;
+    EXPECT_GT(ink, (pending.right - pending.left) * (pending.bottom - pending.top) / 10) << "the outlines";
     Shot("titler_view_wire_always");
     // Until the option changes, nothing more happens.
     EXPECT_EQ(view->OnIdle(0), 0);
@@ -335,10 +326,130 @@ TEST_F(GraphicView, TheCursorAndTheVisibleAreaFollowEachOther) {
     EXPECT_LE(box.top, visible.top);
     Shot("titler_view_rolled");
 
-    // Home shows the top of a rolling title again.
+    // End shows the bottom of the title's range, Home its top again.
+    const double pixel = canvas.Height() / Client().bottom;
+    ASSERT_EQ(Run("text_cursor direction=end"), "");
+    Pump();
+    EXPECT_NEAR(view->GetVisibleBox().bottom, doc->GetScrollExtent().bottom, 2 * pixel);
     ASSERT_EQ(Run("text_cursor direction=home"), "");
     Pump();
     EXPECT_NEAR(view->GetVisibleBox().top, canvas.top, 1e-6);
+
+    // Scrolling away with the bar until the cursor is out of sight moves the text cursor to the
+    // middle of the new view.
+    LETTER* first = GetCursorLetter(doc);
+    WRECT firstBox;
+    ASSERT_TRUE(view->GetCursorBox(firstBox));
+    view->SendMessage(WM_VSCROLL, SB_BOTTOM);
+    Pump();
+    const WRECT& moved = view->GetVisibleBox();
+    ASSERT_LT(moved.top, firstBox.bottom) << "the cursor's row out of sight";
+    EXPECT_NE(GetCursorLetter(doc), first);
+    ASSERT_TRUE(view->GetCursorBox(box));
+    const double middle = (moved.top + moved.bottom) / 2;
+    EXPECT_NEAR((box.top + box.bottom) / 2, middle, canvas.Height() / 6) << "on the row in the middle";
+}
+
+TEST_F(GraphicView, ATitleTakingOverAnothersContentsTakesItsPixelsAndItsScrollPosition) {
+    KGEN_DOC* other = GetChannelManager()->GetChannelDoc(-5, 0, TRUE);
+    ASSERT_TRUE(other && other != doc);
+    KGEN_VIEW* otherView = GetKgenView(other);
+    ASSERT_TRUE(otherView);
+    // Both windows of one size.
+    for (KGEN_VIEW* v : {view, otherView}) {
+        v->GetParentFrame()->ShowWindow(SW_RESTORE);
+        v->GetParentFrame()->MoveWindow(20, 20, 500, 400);
+    }
+    EXPECT_EQ(Run("field"), "");
+    EXPECT_EQ(Run("type \"Taken\""), "");
+    Settle();
+    other->UpdateViewsNow();
+    Pump();
+    ASSERT_TRUE(::EqualRect(&view->GetRenderRect(), &otherView->GetRenderRect()));
+
+    // The same size: the finished pixels are taken over, and all of the window is to be shown.
+    otherView->CopyViewState(view);
+    FBUF* mine = view->GetRenderFbuf();
+    FBUF* taken = otherView->GetRenderFbuf();
+    ASSERT_TRUE(mine && taken && mine != taken);
+    int differ = 0;
+    for (int y = 0; y < mine->Height(); y++)
+        for (int x = 0; x < mine->Width(); x++)
+            differ += mine->GetPixel(x, y) != taken->GetPixel(x, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_TRUE(::IsRectEmpty(&otherView->GetRenderPending()));
+    RECT client;
+    otherView->CWnd::GetClientRect(&client);
+    EXPECT_TRUE(::EqualRect(&otherView->GetDisplayPending(), &client));
+    EXPECT_TRUE(::EqualRect(&otherView->GetInvalidPending(), &client));
+
+    // Another size: the buffer goes, to be rendered anew.
+    otherView->GetParentFrame()->MoveWindow(20, 20, 400, 320);
+    other->UpdateViewsNow();
+    Pump();
+    ASSERT_FALSE(::EqualRect(&view->GetRenderRect(), &otherView->GetRenderRect()));
+    otherView->CopyViewState(view);
+    EXPECT_FALSE(otherView->GetRenderFbuf());
+    EXPECT_EQ(otherView->GetIdleState(), 0);
+
+    // A rolling title copied into a window of the same size: it shows the same part of it.
+    otherView->GetParentFrame()->MoveWindow(20, 20, 500, 400);
+    KGEN_DOC::SetScroll(0, 1);
+    for (int i = 0; i < 40; i++) {
+        ASSERT_EQ(Run("newline"), "");
+        ASSERT_EQ(Run("type \"row\""), "");
+    }
+    view->Refresh();
+    Settle();
+    ASSERT_LT(view->GetVisibleBox().top, CANVAS::Current().top) << "scrolled down";
+    KGEN_DOC::CopyDocument(other, doc, TRUE);
+    Pump();
+    EXPECT_TRUE(other->IsVerticalScroll());
+    const double pixel = CANVAS::Current().Height() / client.bottom;
+    EXPECT_NEAR(otherView->GetVisibleBox().top, view->GetVisibleBox().top, 2 * pixel);
+}
+
+TEST_F(GraphicView, ThePaletteIsPicture222sAndTheApplicationsAndFollowsTheFramesMessages) {
+    // Each title's view makes its palette; the last one made is the application's.
+    ASSERT_TRUE(view->GetPalette());
+    EXPECT_TRUE(GetAppPalette());
+    EXPECT_TRUE(view->InitializePalette());
+    XPalette* palette = view->GetPalette();
+    EXPECT_EQ(GetAppPalette(), palette);
+    ASSERT_EQ(palette->GetEntryCount(), 256);
+    PALETTEENTRY ends[2] = {};
+    palette->GetPaletteEntries(0, 1, &ends[0]);
+    palette->GetPaletteEntries(255, 1, &ends[1]);
+    EXPECT_EQ(RGB(ends[0].peRed, ends[0].peGreen, ends[0].peBlue), RGB(0, 0, 0)) << "the static colours at both ends";
+    EXPECT_EQ(RGB(ends[1].peRed, ends[1].peGreen, ends[1].peBlue), RGB(255, 255, 255));
+    // The frame answers that it took the palette; a true-colour screen has nothing to repaint.
+    EXPECT_EQ(Frame()->SendMessage(WM_QUERYNEWPALETTE), TRUE);
+    Frame()->SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(Frame()->GetSafeHwnd()));
+    Pump();
+    RECT update;
+    EXPECT_FALSE(view->GetUpdateRect(&update)) << "nothing invalidated";
+    // On a 256-colour screen it becomes the system palette, and the window is painted again.
+    ASSERT_TRUE(plat::display::Configure(1024, 768, 8));
+    EXPECT_TRUE(view->InitializePalette());
+    EXPECT_TRUE(view->GetUpdateRect(&update)) << "repainted in the new colours";
+    PALETTEENTRY system[256] = {};
+    {
+        CClientDC dc(view);
+        ASSERT_EQ(::GetSystemPaletteEntries(dc.GetSafeHdc(), 0, 256, system), 256u);
+    }
+    // Every colour of the picture's table is one the screen shows.
+    PALETTEENTRY mine[256] = {};
+    ASSERT_EQ(view->GetPalette()->GetPaletteEntries(0, 256, mine), 256u);
+    auto colour = [](const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); };
+    int missing = 0;
+    for (const PALETTEENTRY& e : mine)
+        missing += std::none_of(system, system + 256, [&](const PALETTEENTRY& s) { return colour(s) == colour(e); });
+    EXPECT_EQ(missing, 0);
+    ASSERT_TRUE(plat::display::Configure(1024, 768, 32));
+    Pump();
+    // The views own their palettes: with them gone the application has none left behind.
+    Stop();
+    EXPECT_EQ(GetAppPalette(), nullptr);
 }
 
 TEST_F(GraphicView, TheFrameFitsTheCanvasAspectOnlyWhenShownAndMarksLeftClicks) {
@@ -374,8 +485,6 @@ TEST_F(GraphicView, TheFrameFitsTheCanvasAspectOnlyWhenShownAndMarksLeftClicks) 
     EXPECT_EQ(frame->m_activationMark, 1);
 }
 
-// Last of its suite: the first program start in a process makes its text far too small (the
-// typeface metrics follow the canvas units the board sets at start-up), which later starts do not.
 TEST_F(GraphicView, ATypedTitleIsRenderedAndShownResizedMaximisedAndAtTheOutputRaster) {
     EXPECT_EQ(Run("field"), "");
     EXPECT_EQ(Run("type \"Vexa 400\""), "");

@@ -61,8 +61,9 @@ protected:
             PostMessageA(designer_, WM_CLOSE, 0, 0);
         }
         if (process_) {
-            if (WaitForSingleObject(process_, 20000) != WAIT_OBJECT_0)
-                TerminateProcess(process_, 1);
+            // The host let go: the designer it started ends by itself, whatever it was doing (the
+            // test main's limit ends one that does not, and the test with it).
+            EXPECT_EQ(WaitForSingleObject(process_, INFINITE), WAIT_OBJECT_0);
             CloseHandle(process_);
         }
         if (block_)
@@ -120,6 +121,11 @@ protected:
         }
         if (!PostMessageA(designer_, message, request, code))
             return -101;
+        return Answer(passTaken);
+    }
+    // Waits until the designer answers (or, when passTaken, takes the request); the status then,
+    // -100 when the designer ended first.
+    int32_t Answer(bool passTaken = false) {
         for (;;) {
             const int32_t status = Int(kStatus);
             if (status != kStatusReady && (passTaken || status != kStatusTaken))
@@ -195,6 +201,32 @@ TEST_F(HostSimulator, RefusalsAndAHostileBlock) {
     // The designer is still there and serves the next request.
     Fill();
     EXPECT_EQ(Render(), kStatusDone);
+}
+
+TEST_F(HostSimulator, FileNewThenSaveAsksTheHostThenTheUserForAName) {
+    CreateDirectoryA("C:\\Titles", nullptr);
+    Fill();
+    ASSERT_EQ(BeginEdit(), kStatusTaken);
+    // A new title has no name: File Save becomes Save As, announced with -8 and the title.
+    PostMessageA(designer_, WM_COMMAND, ID_FILE_NEW, 0);
+    PostMessageA(designer_, WM_COMMAND, ID_FILE_SAVE, 0);
+    ASSERT_EQ(Answer(), kStatusFileDialog);
+    EXPECT_GT(Int(kRecord + kRecordDataLength), 0);
+    // The host's answer: the dialog's fields, then -2.
+    WaitForSingleObject(mutex_, INFINITE);
+    PutText(block_, kPath, kPathWidth, "C:\\Titles\\Named.vxt");
+    PutInt32(block_, kStatus, kStatusReady);
+    ReleaseMutex(mutex_);
+    // The save dialog opens on the host's path; the user takes it.
+    ASSERT_EQ(Answer(), kStatusSaved);
+    EXPECT_EQ(Text(kPath, kPathWidth), "C:\\Titles\\Named.vxt");
+    EXPECT_GT(Int(kRecord + kRecordDataLength), 0);
+}
+
+TEST_F(HostSimulator, TheHostLetsGoWhileTheUserEdits) {
+    // The title shown, the edit open; the tear-down's request 10 and close end the designer.
+    Fill();
+    ASSERT_EQ(BeginEdit(), kStatusTaken);
 }
 
 }  // namespace

@@ -9,8 +9,14 @@
 #include "app/TARSO_DOC.h"
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
+#include "plat/Display.h"
+#include "plat/DisplayTesting.h"
+#include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
+#include "render/RASTER.h"
+#include "scene/FIELD.h"
 #include "scene/FONT.h"
+#include "scene/LETTER.h"
 
 using namespace program_kit;
 
@@ -167,6 +173,60 @@ TEST_F(Startup, CloseSavesTheSettingsAndARestartRestoresThePlacement) {
     placement.length = sizeof placement;
     Frame()->GetWindowPlacement(&placement);
     EXPECT_EQ(CRect(placement.rcNormalPosition), CRect(40, 30, 640, 450));
+}
+
+}  // namespace
+
+namespace {
+
+// The first start in a process: the board makes the canvas count in its lines, after the default
+// 6-unit canvas the program began with.
+// On a private screen when there is one, to look at.
+class FirstStart : public ProgramTest {
+protected:
+    void SetUp() override {
+        if (!plat::display::VirtualX::Available())
+            return;
+        screen = std::make_unique<plat::display::VirtualX>(1024, 768);
+        plat::display::Configure(1024, 768, 32);
+        plat::display::StartPresenting("TitleVexa");
+    }
+    void TearDown() override {
+        Stop();
+        screen.reset();
+    }
+    std::unique_ptr<plat::display::VirtualX> screen;
+};
+
+TEST_F(FirstStart, TypedTextHasASixthOfTheCanvasOnTheBoardsLines) {
+    RASTER::Current() = RASTER();
+    CANVAS::Current().Set(6.0, 4.0 / 3.0);
+    ASSERT_TRUE(Start("", SW_SHOWMAXIMIZED));
+    const double lines = RASTER::Current().Height();
+    ASSERT_GT(lines, 0);
+    ASSERT_DOUBLE_EQ(CANVAS::Current().Height(), lines) << "the canvas counts in the board's lines";
+    auto* doc = dynamic_cast<KGEN_DOC*>(GetDocManager()->FindDoc(1, 0));
+    ASSERT_TRUE(doc);
+    SetCurrentKgenDoc(doc);
+    ASSERT_EQ(Run("field"), "");
+    ASSERT_EQ(Run("type \"H\""), "");
+    doc->UpdateViewsNow();
+    Pump();
+    if (screen) {
+        CRect shown;
+        doc->GetFrame()->GetWindowRect(&shown);
+        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_first_start"), &shown));
+    }
+    FIELD* field = doc->GetField(1);
+    ASSERT_TRUE(field);
+    LETTER* letter = field->GetFirstLetter(FALSE);
+    ASSERT_TRUE(letter && letter->GetFont());
+    EXPECT_NEAR(letter->GetFont()->m_size, lines / 6, lines / 1000);
+    WRECT box;
+    letter->GetWorldLayoutBox(box);
+    EXPECT_GT(box.top - box.bottom, lines / 10) << "a letter of title size, not one line high";
+    // A size given in the text stays as given: the presets sized in lines keep theirs.
+    EXPECT_NEAR(PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), 12)->m_size, 60, 0.1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kavlo/TempRoot.h"
 #include "plat/Display.h"
 #include "render/CANVAS.h"
+#include "render/GraphicCommands.h"
 #include "render/KCOLOR.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_VIEW.h"
@@ -87,6 +88,14 @@ protected:
                 surface.SetPixel(x, y, RGB(c.red, c.green, c.blue));
             }
         EXPECT_TRUE(plat::display::SaveSurfacePng(surface, kavlo::test::ScreenshotPath(name))) << name;
+    }
+    // Pixels of the top quarter of a picture that differ from the plain colour bars.
+    static int TextInk(const FBUF* f, const FBUF& bars) {
+        int n = 0;
+        for (int y = 0; y < f->Height() / 4; y++)
+            for (int x = 0; x < f->Width(); x++)
+                n += f->GetPixel(x, y) != bars.GetPixel(x, y);
+        return n;
     }
     int Children() const {
         int n = 0;
@@ -258,6 +267,8 @@ TEST_F(TitlePictures, ColourBarsKeepTheTextAndBackgroundOperationsFlattenTheTitl
         if (k > 0)
             EXPECT_NE(whole->GetPixel(left, y), whole->GetPixel(left - 1, y)) << "a boundary at " << left;
     }
+    // The text shows over the bars: the top band, where the letters stand, is not the plain bars.
+    EXPECT_GT(TextInk(whole, reference), whole->Width() * 2) << "the text over the bars";
     // A literal picture stays the background: no layer is made of it.
     const int layers = Children();
     doc->BackgroundToLayer();
@@ -279,6 +290,7 @@ TEST_F(TitlePictures, ColourBarsKeepTheTextAndBackgroundOperationsFlattenTheTitl
     doc->MotionSuppressBackground(1, 1);
     KPTR<FBUF> smooth = Whole();
     SavePng(smooth, "titler_motion_suppressed");
+    EXPECT_GT(TextInk(smooth, reference), whole->Width() * 2) << "the text kept in the picture";
     for (int row : {1, 101, 301})
         for (int x : {0, 100, 500}) {
             const uint32_t up = after->GetPixel(x, row - 1), down = after->GetPixel(x, row + 1);
@@ -312,6 +324,41 @@ TEST_F(TitlePictures, APaintedBackgroundBecomesALayerOfTheCanvas) {
     const int layers = Children();
     doc->BackgroundToLayer();
     EXPECT_EQ(Children(), layers);
+}
+
+TEST_F(TitlePictures, TheBackgroundKeysClearTheirPixelsInTheFlattenedTitle) {
+    // Light letters on a black background.
+    KPTR<SHADER> black(new KCOLOR(RGBA{0, 0, 0, 255}));
+    KGEN_DOC::SetBackgroundShader(doc, black, 0);
+    Type("Key");
+    KPTR<FBUF> before = Whole();
+    int lx = -1, ly = -1;
+    for (int y = 0; y < before->Height() && lx < 0; y++)
+        for (int x = 0; x < before->Width(); x++)
+            if (RGBA::FromValue(before->GetPixel(x, y)).green > 0xC0) {
+                lx = x, ly = y;
+                break;
+            }
+    ASSERT_GE(lx, 0) << "a light letter pixel";
+    const int bx = before->Width() - 2, by = before->Height() - 2;
+    ASSERT_EQ(before->GetPixel(bx, by) >> 24, 255u);
+
+    // Nothing without a colour to take the level from.
+    EXPECT_EQ(luma_key_current_background(nullptr, 0, 1), 0);
+    EXPECT_TRUE(doc->GetField(1));
+    // From mid grey up the letters go; the black stays.
+    KPTR<KCOLOR> grey(new KCOLOR(RGBA{128, 128, 128, 255}));
+    EXPECT_EQ(luma_key_current_background(grey, 0, 1), 1);
+    EXPECT_FALSE(doc->GetField(1)) << "flattened into the background";
+    KPTR<FBUF> luma = Whole();
+    SavePng(luma, "titler_luma_keyed");
+    EXPECT_EQ(luma->GetPixel(lx, ly) >> 24, 0u) << "the letter keyed out";
+    EXPECT_EQ(luma->GetPixel(bx, by), before->GetPixel(bx, by)) << "the black kept";
+
+    // The key colour black within a tolerance goes too, leaving nothing.
+    EXPECT_EQ(color_key_current_background(RGBA{4, 4, 4, 255}.Value(), 4), 1);
+    KPTR<FBUF> colour = Whole();
+    EXPECT_EQ(colour->GetPixel(bx, by) >> 24, 0u);
 }
 
 TEST_F(TitlePictures, UnshapeWithoutWideningOnlyUnpremultiplies) {

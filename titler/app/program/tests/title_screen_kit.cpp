@@ -1,6 +1,7 @@
 #include "title_screen_kit.h"
 
 #include "app/DOC_MANAGER.h"
+#include "kavlo/TempRoot.h"
 #include "plat/Display.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
@@ -40,6 +41,30 @@ void TitleScreenTest::FindProgramTitle() {
     ASSERT_TRUE(doc);
     view = GetKgenView(doc);
     ASSERT_TRUE(view);
+}
+
+void TitleScreenTest::ShowProgramTitle() {
+    StartOnScreen();
+    if (::testing::Test::IsSkipped() || HasFatalFailure())
+        return;
+    FindProgramTitle();
+    if (HasFatalFailure())
+        return;
+    doc->GetFrame()->ActivateFrame();
+    // The view made for the start-up canvas sets itself up again for the board's.
+    view->SetRenderMode(view->GetRenderMode());
+    Pump();
+}
+
+void TitleScreenTest::Settle() {
+    doc->UpdateViewsNow();
+    Pump();
+}
+
+void TitleScreenTest::Shot(const char* name) {
+    CRect whole;
+    view->GetParentFrame()->GetWindowRect(&whole);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(name), &whole)) << name;
 }
 
 }  // namespace program_kit

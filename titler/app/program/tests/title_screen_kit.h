@@ -20,6 +20,12 @@ protected:
     void StartOnScreen();
     // The program title (document 1) and its view into doc and view; a fatal failure without them.
     void FindProgramTitle();
+    // On screen with the program title's frame active and its view set up for the board's canvas.
+    void ShowProgramTitle();
+    // Renders and paints until nothing is left.
+    void Settle();
+    // A screenshot of the title's frame, saved under the name.
+    void Shot(const char* name);
     void TearDown() override;
 
     KGEN_DOC* doc = nullptr;

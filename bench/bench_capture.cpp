@@ -1,0 +1,246 @@
+// A minute of capture through the whole capture graph on the held clock: the source deck plays a
+// tape of changing scenes into the simulated box, the box's capture device grabs and encodes each
+// frame, scene detection looks at it, and the multiplexer and the file writer store it in an AVI.
+// Beside it, in the same run, libavformat muxes the same frames (read back from the captured file)
+// into an AVI of its own. A third measure, the capture device's grabs alone (the same number of
+// frames read from the box over the simulated printer port, with no graph), tells the simulated
+// hardware's share apart, which a real box does for nothing. Processor seconds of the whole
+// process (the graph's threads included), medians of 5 alternating rounds; goal: the graph's own
+// work at most 2x libavformat's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_kit.h"
+#include "capdriver/CaptureDriver.h"
+#include "capture/CaptureGraph.h"
+#include "capture/HardwareManager.h"
+#include "devices/DeckCable.h"
+#include "devices/SimDeck.h"
+#include "model/AssetManager.h"
+#include "objbase.h"
+#include "plat/Clock.h"
+#include "plat/PortIo.h"
+#include "shell/MessageLog.h"
+#include "shell/Settings.h"
+#include "shell/ZandorApp.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+constexpr int kSeconds = 60;
+
+struct Machine {
+    bench_kit::TempRoot root;
+    ZandorApp app;
+    std::unique_ptr<MessageLog> log;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<AssetManager> assets;
+    HardwareManager hardware;
+    std::shared_ptr<devices::DeckCable> cable;
+    CWnd parent;
+
+    Machine() {
+        // Twenty scenes of five seconds, pictures and brightness changing at each cut.
+        {
+            std::ofstream tape(root.path + "/tapes/bench.tape");
+            tape << "[Tape]\nId=7\n";
+            for (int i = 0; i < 20; ++i)
+                tape << "[Scene]\nFrames=150\nPicture=" << (i % 2 ? "bars" : "checker") << "\nLuma=" << 40 + i * 8
+                     << "\n";
+        }
+        std::ofstream(root.path + "/bench.ini", std::ios::trunc)
+            << "[Ports]\nLPT1=box\nCOM1=deckcable\n[Box]\nPort=LPT1\n[Deck cable]\nType=1\n"
+               "[Source deck]\nProtocol=LANC\nTape=bench\n[Record deck]\nProtocol=Infrared\nTape=blank\n"
+               "CodeSet=Aldana 2\n";
+        plat::ResetPortIo();
+        plat::Clock::SetVirtual(true);
+        plat::Clock::HoldRealTime(true);
+        CoInitialize(nullptr);
+        log = std::make_unique<MessageLog>(CString("C:\\bench.log"));
+        settings = std::make_unique<Settings>();
+        app.m_pSettings = settings.get();
+        app.m_pHardwareManager = &hardware;
+        ::CreateDirectoryA("C:\\Video", NULL);
+        assets = std::make_unique<AssetManager>(CString("C:\\Work\\"));
+        app.m_pAssetManager = assets.get();
+        settings->SetCapturedVideoFile("C:\\Video\\tape.avi");
+        settings->SetVideoStandard(1);
+        parent.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, CRect(0, 0, 320, 240), NULL, 0);
+        cable = devices::DeckCable::OnBench("COM1");
+    }
+
+    // The source deck plays from the tape's start.
+    void Play() {
+        auto guard = cable->Lock();
+        const uint64_t now = plat::Clock::PeekMs();
+        devices::SimDeck* deck = cable->Deck(0);
+        deck->LoadTape(deck->GetTape(), 0, now);
+        deck->Command(2, now);
+    }
+};
+
+// Processor seconds of a minute captured into `file`; 0 when the capture did not get through it.
+double Capture(Machine& m, const char* file, long* frames) {
+    m.Play();
+    const double start = bench_kit::ProcessSeconds();
+    const CRect preview(0, 0, 160, 120);
+    long captured = 0, dropped = 0;
+    {
+        CaptureGraph graph(file, -1, &m.parent, &preview, 85, TRUE);
+        if (!graph.IsBuilt() || !graph.SetCaptureMode(TRUE) || !graph.Run())
+            return 0;
+        // The capture device moves the held clock to each frame's time itself; this thread only
+        // looks at the counts. The bound on real time guards against a hang.
+        const auto began = std::chrono::steady_clock::now();
+        while (captured + dropped < kSeconds * 30 && std::chrono::steady_clock::now() - began < std::chrono::minutes(5)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            graph.GetFrameCounts(&captured, &dropped);
+            while (graph.HandleEvent()) {
+            }
+        }
+        graph.Stop();
+        graph.GetFrameCounts(&captured, &dropped);
+    }
+    *frames = captured;
+    return captured + dropped >= kSeconds * 30 ? bench_kit::ProcessSeconds() - start : 0;
+}
+
+// The capture device's grabs alone: the same frames read from the box as the device reads them.
+double GrabsAlone(Machine& m, long frames) {
+    m.Play();
+    capdriver::CaptureDriver driver;
+    if (!driver.Load())
+        return 0;
+    // Opened as the capture device opens it: the driver's standard, format and port.
+    const int standard = driver.ReadSetting(1), format = driver.ReadSetting(2), port = driver.ReadSetting(3);
+    const uint16_t base = port >= 0 && port < 4 ? plat::ParallelPortAddress("LPT" + std::to_string(port + 1)) : 0;
+    if (!base || driver.Create(standard, format) != 1 || driver.SetPort(base, port) != 1 || driver.Open() != 1)
+        return 0;
+    std::vector<uint8_t> picture;
+    const double start = bench_kit::ProcessSeconds();
+    for (long i = 0; i < frames; ++i) {
+        plat::Clock::Advance(33);
+        if (driver.Command(14, 1) != 1 || driver.ReadFrame(160, 120, 1, 0, picture) != 1)
+            break;
+    }
+    const double used = bench_kit::ProcessSeconds() - start;
+    driver.Close();
+    driver.Destroy();
+    return used;
+}
+
+// The video packets of an AVI file and its stream's parameters, read with libavformat.
+struct Packets {
+    AVCodecParameters* parameters = nullptr;
+    AVRational timeBase{1, 30};
+    std::vector<AVPacket*> packets;
+    ~Packets() {
+        for (AVPacket* p : packets)
+            av_packet_free(&p);
+        avcodec_parameters_free(&parameters);
+    }
+    bool Read(const std::string& path) {
+        AVFormatContext* in = nullptr;
+        if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0)
+            return false;
+        // The codec is the box's own, unknown to libavformat: the AVI headers tell all the muxer needs.
+        bool ok = in->nb_streams > 0;
+        if (ok) {
+            parameters = avcodec_parameters_alloc();
+            avcodec_parameters_copy(parameters, in->streams[0]->codecpar);
+            timeBase = in->streams[0]->time_base;
+            for (AVPacket* p = av_packet_alloc(); av_read_frame(in, p) >= 0; p = av_packet_alloc()) {
+                if (p->stream_index == 0)
+                    packets.push_back(p);
+                else
+                    av_packet_free(&p);
+            }
+        }
+        avformat_close_input(&in);
+        return ok && !packets.empty();
+    }
+};
+
+// Processor seconds of libavformat muxing the packets into an AVI file; 0 when it refused.
+double MuxWithLibavformat(const Packets& source, const std::string& path) {
+    const double start = bench_kit::ProcessSeconds();
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "avi", path.c_str()) < 0)
+        return 0;
+    AVStream* stream = avformat_new_stream(out, nullptr);
+    avcodec_parameters_copy(stream->codecpar, source.parameters);
+    stream->time_base = source.timeBase;
+    out->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    bool ok = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    AVPacket* packet = av_packet_alloc();
+    for (size_t i = 0; ok && i < source.packets.size(); ++i) {
+        av_packet_ref(packet, source.packets[i]);
+        packet->stream_index = 0;
+        av_packet_rescale_ts(packet, source.timeBase, stream->time_base);
+        ok = av_interleaved_write_frame(out, packet) >= 0;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (ok)
+        ok = av_write_trailer(out) >= 0;
+    if (out->pb)
+        avio_closep(&out->pb);
+    avformat_free_context(out);
+    return ok ? bench_kit::ProcessSeconds() - start : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Machine machine;
+    const std::string captured = machine.root.path + "/drive_c/Video/minute.avi";
+    const std::string anchorFile = machine.root.path + "/drive_c/Video/anchor.avi";
+    std::vector<double> own, grabs, anchor;
+    long frames = 0;
+    for (int round = 0; round < 5; ++round) {
+        const double seconds = Capture(machine, "C:\\Video\\minute.avi", &frames);
+        if (seconds <= 0) {
+            std::fprintf(stderr, "the capture did not get through a minute\n");
+            return 1;
+        }
+        own.push_back(seconds);
+        Packets packets;
+        if (!packets.Read(captured)) {
+            std::fprintf(stderr, "libavformat cannot read the captured file\n");
+            return 1;
+        }
+        const double muxing = MuxWithLibavformat(packets, anchorFile);
+        if (muxing <= 0) {
+            std::fprintf(stderr, "libavformat refused to mux the captured frames\n");
+            return 1;
+        }
+        anchor.push_back(muxing);
+        grabs.push_back(GrabsAlone(machine, long(packets.packets.size())));
+        if (round == 0)
+            std::printf("captured %ld frames of %d; libavformat read %zu packets back\n", frames, kSeconds * 30,
+                        packets.packets.size());
+    }
+    const double capture = bench_kit::Median(own), box = bench_kit::Median(grabs), lib = bench_kit::Median(anchor);
+    const double system = std::max(0.0, capture - box);
+    std::printf("\nA minute of capture (box, capture device, scene detection, multiplexer, file) on the held clock,\n"
+                "beside libavformat muxing the same frames into an AVI (processor seconds, medians of 5\n"
+                "alternating rounds): capture %.3f, of which the box's grabs over the simulated port %.3f;\n"
+                "libavformat %.4f. Ratio of the whole capture %.1f; of the graph's own share (%.3f) %.1f (goal: at "
+                "most 2)\n",
+                capture, box, lib, lib > 0 ? capture / lib : 0.0, system, lib > 0 ? system / lib : 0.0);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,400 @@
+// The mouse in the title's view of the running program, driven by button and move messages on the
+// held clock, with the macro recorder's text as the oracle: presses that place the cursor or pick a
+// layer, text-selection drags, double and triple clicks, handle drags and Esc, activation clicks,
+// drags out of a rolling title; also the caret and the style font's keyboard ahead of the keys.
+#include "title_screen_kit.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/CARET.h"
+#include "app/MOUSE_CURSOR.h"
+#include "app/STYLE_DOC.h"
+#include "kavlo/HeldClock.h"
+#include "kavlo/TempRoot.h"
+#include "lang/KEDIT_DOC.h"
+#include "plat/Clock.h"
+#include "plat/Display.h"
+#include "render/CANVAS.h"
+#include "render/KGEN_DOC.h"
+#include "render/KGEN_FRAME.h"
+#include "render/KGEN_VIEW.h"
+#include "scene/FIELD.h"
+#include "scene/FONT.h"
+#include "scene/LAYER.h"
+#include "scene/LETTER.h"
+#include "scene/MARKER_SET.h"
+#include "scene/MA_HANDLE.h"
+#include "scene/TYPEFACE.h"
+
+using namespace program_kit;
+
+namespace {
+
+std::vector<std::string> g_recorded;
+
+class GraphicMouse : public TitleScreenTest {
+protected:
+    void SetUp() override {
+        ShowProgramTitle();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        set_macro_recorder(TRUE, [](const char* text) { g_recorded.emplace_back(text); });
+    }
+    void TearDown() override {
+        set_macro_recorder(FALSE, nullptr);
+        g_recorded.clear();
+        TitleScreenTest::TearDown();
+    }
+    // A field away from the canvas edges with letters large enough to point at, holding text.
+    void Field(const char* text) {
+        const WRECT& c = CANVAS::Current();
+        const double h = c.Height(), w = c.Width();
+        char command[200];
+        snprintf(command, sizeof command, "field (fbox %g %g %g %g)", c.top - 0.2 * h, c.bottom + 0.2 * h,
+                 c.left + 0.15 * w, c.right - 0.15 * w);
+        ASSERT_EQ(Run(command), "");
+        // Letters of a sixth of the canvas, whatever size the start left the style's font.
+        if (FONT* font = GetStyleDoc() ? GetStyleDoc()->GetFont() : nullptr)
+            font->m_size = h / 6;
+        ASSERT_EQ(Run((std::string("type \"") + text + "\"").c_str()), "");
+    }
+    // A red rectangle left of the canvas centre.
+    void Rectangle() {
+        const WRECT& c = CANVAS::Current();
+        char command[200];
+        snprintf(command, sizeof command, "rectangle (fbox %g %g %g %g) (look (face (rgb 100 20 20)))", Y(0.15), Y(-0.15),
+                 X(-0.3), X(-0.05));
+        ASSERT_EQ(Run(command), "");
+    }
+    // Canvas points as fractions of its size from its centre.
+    static double X(double f) { return CANVAS::Current().Center().x + f * CANVAS::Current().Width(); }
+    static double Y(double f) { return CANVAS::Current().Center().y + f * CANVAS::Current().Height(); }
+    // The recorded commands since the last call, each cut to its name and first words.
+    std::string Recorded() {
+        std::string all;
+        for (const std::string& t : g_recorded)
+            all += (all.empty() ? "" : " / ") + t;
+        g_recorded.clear();
+        return all;
+    }
+    POINT Pixel(const D2POINT& world) const {
+        D2POINT p = world;
+        p.Transform(view->GetViewMatrix());
+        return POINT{static_cast<int>(p.x + 0.5), static_cast<int>(p.y + 0.5)};
+    }
+    POINT LetterPixel(LETTER* letter, double along = 0.5) {
+        // The letter's layout box through its own matrix and its field's, as hit testing sees it.
+        D4MATRIX world = letter->GetMatrix(), outer;
+        letter->GetField()->GetWorldMatrix(outer);
+        world.Multiply(outer);
+        WRECT box = letter->GetLayoutBox();
+        box.Transform(world);
+        return Pixel(D2POINT{box.left + along * (box.right - box.left), (box.top + box.bottom) / 2});
+    }
+    void Send(UINT message, POINT p, UINT flags = 0) {
+        view->SendMessage(message, flags, MAKELPARAM(p.x, p.y));
+    }
+    // Press, moves through the points, release at the last.
+    void Drag(POINT from, std::initializer_list<POINT> through, UINT flags = 0) {
+        Send(WM_LBUTTONDOWN, from, flags | MK_LBUTTON);
+        POINT last = from;
+        for (POINT p : through)
+            Send(WM_MOUSEMOVE, last = p, flags | MK_LBUTTON);
+        Send(WM_LBUTTONUP, last, flags);
+    }
+    LETTER* NthLetter(int n) {
+        FIELD* field = doc->GetCurrentField(0);
+        LETTER* l = field ? field->GetFirstLetter(FALSE) : nullptr;
+        for (int i = 0; l && i < n; i++)
+            l = l->Next();
+        return l;
+    }
+    std::string Selected() {
+        const std::wstring text = doc->GetSelectedText(nullptr, nullptr, 0);
+        return std::string(text.begin(), text.end());
+    }
+    LAYER* Layer(int number) {
+        for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE))
+            if (auto* layer = dynamic_cast<LAYER*>(n); layer && GetLayerNumberOf(doc, layer) == number)
+                return layer;
+        return nullptr;
+    }
+    kavlo::test::HeldClock clock;
+};
+
+TEST_F(GraphicMouse, APressPlacesTheCursorAndADragSelectsRecordingOnlyItsEnd) {
+    Field("Hello World");
+    Settle();
+    Recorded();
+    LETTER* h = NthLetter(0);
+    LETTER* w = NthLetter(6);
+    ASSERT_TRUE(h && w && w->GetCode() == 'W');
+
+    // A click: the cursor goes before the letter, nothing is selected.
+    Send(WM_LBUTTONDOWN, LetterPixel(w, 0.3), MK_LBUTTON);
+    EXPECT_EQ(doc->GetCurrentObject(), w);
+    Send(WM_LBUTTONUP, LetterPixel(w, 0.3));
+    EXPECT_FALSE(doc->HasSelection());
+    EXPECT_EQ(Recorded().rfind("text_cursor", 0), 0u);
+    EXPECT_EQ(view->m_pressState, 0);
+    EXPECT_EQ(::GetCapture(), nullptr);
+
+    // A drag from H to W: the steps in between run unrecorded, the end is recorded once.
+    Drag(LetterPixel(h, 0.3), {LetterPixel(NthLetter(2)), LetterPixel(NthLetter(4)), LetterPixel(w, 0.3)});
+    EXPECT_EQ(Selected(), "Hello ");
+    const std::string recorded = Recorded();
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), '/'), 1) << recorded;
+    EXPECT_EQ(recorded.substr(recorded.size() - 2), " 1") << "the end extends the selection: " << recorded;
+    EXPECT_EQ(view->GetTextDragNode(), nullptr);
+
+    // Backwards from W to H: the same letters; the press first drops the old selection.
+    Drag(LetterPixel(w, 0.3), {LetterPixel(NthLetter(3)), LetterPixel(h, 0.3)});
+    EXPECT_EQ(Selected(), "Hello ");
+}
+
+TEST_F(GraphicMouse, ADoubleClickSelectsTheWordAndAThirdClickSoonAfterTheRow) {
+    Field("one two");
+    ASSERT_EQ(Run("newline"), "");
+    ASSERT_EQ(Run("type \"three\""), "");
+    Settle();
+    Recorded();
+    const POINT t = LetterPixel(NthLetter(5));
+    Send(WM_LBUTTONDOWN, t, MK_LBUTTON);
+    Send(WM_LBUTTONUP, t);
+    Send(WM_LBUTTONDBLCLK, t, MK_LBUTTON);
+    Send(WM_LBUTTONUP, t);
+    EXPECT_EQ(Selected(), "two");
+    EXPECT_NE(view->GetLastDoubleClick(), 0u);
+    Recorded();
+    Send(WM_LBUTTONDOWN, t, MK_LBUTTON);
+    EXPECT_EQ(view->m_pressState, 0) << "a triple click starts no press";
+    Send(WM_LBUTTONUP, t);
+    EXPECT_EQ(Recorded().rfind("select", 0), 0u);
+    EXPECT_EQ(Selected().rfind("one two", 0), 0u);
+    EXPECT_EQ(view->GetLastDoubleClick(), 0u);
+
+    // After the double-click time a press is an ordinary one again.
+    Send(WM_LBUTTONDOWN, t, MK_LBUTTON);
+    Send(WM_LBUTTONUP, t);
+    Send(WM_LBUTTONDBLCLK, t, MK_LBUTTON);
+    Send(WM_LBUTTONUP, t);
+    plat::Clock::Advance(GetDoubleClickTime() + 1);
+    Send(WM_LBUTTONDOWN, t, MK_LBUTTON);
+    EXPECT_EQ(view->m_pressState, 1);
+    Send(WM_LBUTTONUP, t);
+}
+
+TEST_F(GraphicMouse, AHandleDragScalesTheLayerAndEscCancelsOne) {
+    Rectangle();
+    Settle();
+    LAYER* rect = Layer(1);
+    ASSERT_TRUE(rect);
+    WRECT before;
+    rect->GetWorldLayoutBox(before);
+    Recorded();
+    // A click inside the rectangle selects it as a layer.
+    const POINT inside = Pixel(D2POINT{X(-0.2), Y(0)});
+    Send(WM_LBUTTONDOWN, inside, MK_LBUTTON);
+    Send(WM_LBUTTONUP, inside);
+    EXPECT_EQ(Recorded().rfind("layer_select", 0), 0u);
+    Settle();
+    MA_HANDLE* handle = view->GetActiveHandle();
+    ASSERT_TRUE(handle);
+    const RECT grip = handle->m_grips[MA_HANDLE::kTopRight];
+    const POINT corner{(grip.left + grip.right) / 2, (grip.top + grip.bottom) / 2};
+
+    // Esc during a drag: the drag ends with nothing applied; a second Esc is swallowed.
+    Send(WM_LBUTTONDOWN, corner, MK_LBUTTON);
+    EXPECT_TRUE(view->m_dragging);
+    Send(WM_MOUSEMOVE, POINT{corner.x + 50, corner.y - 30}, MK_LBUTTON);
+    view->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(view->m_pressState, 2);
+    view->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(view->m_pressState, 2);
+    EXPECT_TRUE(doc->HasSelection()) << "the second Esc does not clear the selection";
+    Send(WM_MOUSEMOVE, POINT{corner.x + 80, corner.y - 60}, MK_LBUTTON);
+    Send(WM_LBUTTONUP, POINT{corner.x + 80, corner.y - 60});
+    EXPECT_EQ(Recorded(), "");
+    WRECT unchanged;
+    rect->GetWorldLayoutBox(unchanged);
+    EXPECT_DOUBLE_EQ(unchanged.right, before.right);
+    EXPECT_EQ(view->m_pressState, 0);
+    Settle();
+
+    // The top-right grip dragged out: one size command, pinned at the bottom-left corner.
+    handle = view->GetActiveHandle();
+    ASSERT_TRUE(handle);
+    Drag(corner, {POINT{corner.x + 20, corner.y - 10}, POINT{corner.x + 50, corner.y - 30}});
+    EXPECT_EQ(Recorded().rfind("size", 0), 0u);
+    Settle();
+    WRECT after;
+    rect->GetWorldLayoutBox(after);
+    EXPECT_GT(after.right, before.right + 0.1);
+    EXPECT_GT(after.top, before.top + 0.1);
+    EXPECT_NEAR(after.left, before.left, 1e-3);
+    EXPECT_NEAR(after.bottom, before.bottom, 1e-3);
+    EXPECT_FALSE(view->m_dragging);
+    Shot("titler_view_handle_dragged");
+}
+
+TEST_F(GraphicMouse, EachDisplayModeTurnsAHandleDragIntoItsCommand) {
+    Rectangle();
+    Settle();
+    const POINT inside = Pixel(D2POINT{X(-0.2), Y(0)});
+    Send(WM_LBUTTONDOWN, inside, MK_LBUTTON);
+    Send(WM_LBUTTONUP, inside);
+    struct Case {
+        int mode;
+        int grip;  // -1 the body
+        const char* command;
+        int cursor;  // shown over the grip before the press
+    } cases[] = {
+        {0, -1, "position", 2004},
+        {0, MA_HANDLE::kMiddleRight, "size", 2007},
+        {2, -1, "rotate", 2006},
+        {2, MA_HANDLE::kTopRight, "skew", 2012},
+        // A field scales, and kerns and leads its letters.
+        {1, MA_HANDLE::kMiddleRight, "scale", 2007},
+        {3, MA_HANDLE::kMiddleRight, "kern", 2002},
+        {3, MA_HANDLE::kTopMiddle, "leading", 2003},
+    };
+    for (const Case& c : cases) {
+        if (c.mode == 1 && !dynamic_cast<FIELD*>(doc->GetCurrentObject())) {
+            Field("Kern me");
+            ASSERT_EQ(Run("layer_select which=layer number=2"), "");
+        }
+        KGEN_DOC::SetDisplayMode(c.mode);
+        doc->SetRedrawLevel(1);
+        view->Refresh();
+        Settle();
+        MA_HANDLE* handle = view->GetActiveHandle();
+        ASSERT_TRUE(handle) << c.command;
+        POINT at = inside;
+        if (c.grip >= 0) {
+            ASSERT_FALSE(IsRectEmpty(&handle->m_grips[c.grip])) << c.command;
+            const RECT& g = handle->m_grips[c.grip];
+            at = POINT{(g.left + g.right) / 2, (g.top + g.bottom) / 2};
+        }
+        Send(WM_MOUSEMOVE, at, 0);
+        ASSERT_TRUE(MOUSE_CURSOR::GetCurrent()) << c.command;
+        EXPECT_EQ(MOUSE_CURSOR::GetCurrent()->GetId(), UINT(c.cursor)) << c.command;
+        Recorded();
+        Drag(at, {POINT{at.x + 15, at.y - 25}, POINT{at.x + 30, at.y - 40}});
+        EXPECT_EQ(Recorded().rfind(c.command, 0), 0u) << c.mode << " " << c.grip;
+        Settle();
+    }
+    KGEN_DOC::SetDisplayMode(0);
+}
+
+TEST_F(GraphicMouse, HitTestingPrefersLettersPassesLockedLayersAndFindsFieldFrames) {
+    Rectangle();
+    Field("Ab");
+    Settle();
+    LAYER* rect = Layer(1);
+    ASSERT_TRUE(rect);
+    LETTER* a = NthLetter(0);
+    ASSERT_TRUE(a);
+    WRECT box;
+    a->GetWorldLayoutBox(box);
+    const D2POINT onA{box.left + 0.3 * (box.right - box.left), (box.top + box.bottom) / 2};
+    EXPECT_EQ(doc->HitTestNode(onA, nullptr, nullptr, 1, 0), a);
+    EXPECT_EQ(doc->HitTestNode(D2POINT{X(-0.2), Y(0)}, nullptr, nullptr, 1, 0), rect);
+    EXPECT_EQ(doc->HitTestNode(D2POINT{X(-0.2), Y(0)}, nullptr, nullptr, 1, 1), nullptr) << "letters only";
+    EXPECT_NE(doc->HitTestNode(D2POINT{X(-0.2), Y(0)}, nullptr, nullptr, 0, 0), nullptr) << "the nearest node";
+    rect->SetLocked(1);
+    EXPECT_EQ(doc->HitTestNode(D2POINT{X(-0.2), Y(0)}, nullptr, nullptr, 1, 0), nullptr);
+    // A press on a locked layer places the text cursor instead of selecting the layer.
+    Recorded();
+    const POINT inside = Pixel(D2POINT{X(-0.2), Y(0)});
+    Send(WM_LBUTTONDOWN, inside, MK_LBUTTON);
+    Send(WM_LBUTTONUP, inside);
+    EXPECT_EQ(Recorded().rfind("text_cursor", 0), 0u);
+    rect->SetLocked(0);
+}
+
+TEST_F(GraphicMouse, TheClickThatActivatesTheFrameIsEatenUnlessItHitsTheHandle) {
+    auto* frame = dynamic_cast<KGEN_FRAME*>(view->GetParentFrame());
+    ASSERT_TRUE(frame);
+    struct Case {
+        int mark;
+        int answer;
+    } cases[] = {{0, MA_ACTIVATE}, {1, MA_ACTIVATEANDEAT}};
+    for (const Case& c : cases) {
+        frame->m_activationMark = c.mark;
+        view->SendMessage(WM_CHILDACTIVATE);
+        EXPECT_EQ(frame->m_activationMark, c.mark == 1 ? 2 : 0);
+        EXPECT_EQ(view->SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(frame->m_hWnd),
+                                    MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+                  c.answer)
+            << c.mark;
+        EXPECT_EQ(frame->m_activationMark, 0);
+        EXPECT_EQ(::GetFocus(), view->m_hWnd);
+    }
+}
+
+TEST_F(GraphicMouse, TheCaretLivesWhileTheViewHasTheFocusAndStandsAtTheTextCursor) {
+    Field("Caret");
+    Settle();
+    ::SetFocus(nullptr);
+    EXPECT_EQ(view->GetCaret(), nullptr);
+    POINT at{};
+    EXPECT_FALSE(::GetCaretPos(&at));
+    view->SetFocus();
+    ASSERT_TRUE(view->GetCaret());
+    ASSERT_TRUE(::GetCaretPos(&at));
+    WRECT box;
+    ASSERT_TRUE(view->GetCursorBox(box));
+    const POINT cursor = view->CanvasToDevice(D2POINT{box.left, box.top});
+    EXPECT_EQ(at.x, cursor.x);
+    EXPECT_EQ(at.y, cursor.y);
+    ::SetFocus(nullptr);
+    EXPECT_EQ(view->GetCaret(), nullptr);
+}
+
+TEST_F(GraphicMouse, TheStyleFontsKeyboardTakesATypedCharacterBeforeTheView) {
+    ASSERT_EQ(Run("field"), "");
+    ASSERT_EQ(Run("text_cursor direction=end"), "");
+    FONT* font = GetStyleDoc() ? GetStyleDoc()->GetFont() : nullptr;
+    TYPEFACE* face = font ? font->GetFace() : nullptr;
+    ASSERT_TRUE(face);
+    const int charset = face->m_charset;
+    FIELD* field = doc->GetCurrentField(0);
+    ASSERT_TRUE(field);
+    const int before = field->CountLetters(FALSE);
+    // An Arabic keyboard types lam and alef for one key.
+    face->m_charset = 178;
+    MSG msg{view->m_hWnd, WM_CHAR, 'b', 1, 0, {0, 0}};
+    const BOOL taken = view->PreTranslateMessage(&msg);
+    face->m_charset = charset;
+    EXPECT_TRUE(taken);
+    // Lam and alef typed (they join into one letter).
+    EXPECT_GT(field->CountLetters(FALSE), before);
+    EXPECT_NE(g_recorded.size(), 0u);
+    // A key the keyboard leaves alone goes on to the view.
+    MSG plain{view->m_hWnd, WM_CHAR, 'x', 1, 0, {0, 0}};
+    EXPECT_FALSE(view->PreTranslateMessage(&plain));
+}
+
+TEST_F(GraphicMouse, DraggingBelowARollingTitleScrollsItALineAtATime) {
+    Field("top");
+    for (int i = 0; i < 30; i++) {
+        ASSERT_EQ(Run("newline"), "");
+        ASSERT_EQ(Run("type \"row\""), "");
+    }
+    KGEN_DOC::SetScroll(0, 1);
+    ASSERT_EQ(Run("text_cursor direction=home"), "");
+    Settle();
+    view->SyncScroll();
+    RECT client;
+    view->CWnd::GetClientRect(&client);
+    const POINT start = view->GetScrollPositionApplied();
+    Drag(LetterPixel(NthLetter(1)), {POINT{40, client.bottom + 5}, POINT{40, client.bottom + 5}});
+    Pump();
+    view->SyncScroll();
+    EXPECT_GT(view->GetScrollPositionApplied().y, start.y) << "scrolled down";
+    KGEN_DOC::SetScroll(0, 0);
+}
+
+}  // namespace
