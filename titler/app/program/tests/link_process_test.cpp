@@ -136,6 +136,9 @@ protected:
     }
     int32_t Render() { return Serve(kMessage, kRequestRender, 0, false); }
     int32_t BeginEdit() { return Serve(kMessage, kRequestEdit, 0, true); }
+    // An edit the designer is to refuse: it may take the request (-1) before it finds the fault, so
+    // the wait goes on past that to the answer.
+    int32_t RefusedEdit() { return Serve(kMessage, kRequestEdit, 0, false); }
     int32_t Command(UINT id) { return Serve(WM_COMMAND, id, 0, false); }
 
     kavlo::test::TempRoot root;
@@ -179,7 +182,7 @@ TEST_F(HostSimulator, AnEditAndARenderAcrossProcesses) {
 TEST_F(HostSimulator, RefusalsAndAHostileBlock) {
     Fill();
     PutInt32(block_, kVersionAt, 4);
-    EXPECT_EQ(BeginEdit(), kStatusFailed);
+    EXPECT_EQ(RefusedEdit(), kStatusFailed);
     EXPECT_NE(Text(kFailureMessage, kFailureMessageWidth).find("version 4"), std::string::npos)
         << Text(kFailureMessage, kFailureMessageWidth);
 
@@ -196,7 +199,7 @@ TEST_F(HostSimulator, RefusalsAndAHostileBlock) {
     Fill();
     PutInt32(block_, kBackgroundOffset, static_cast<int32_t>(kBlock - 16));
     PutInt32(block_, kBackgroundSize, 1 << 20);
-    EXPECT_EQ(BeginEdit(), kStatusFailed);
+    EXPECT_EQ(RefusedEdit(), kStatusFailed);
 
     // The designer is still there and serves the next request.
     Fill();
