@@ -129,8 +129,9 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     file->SetOutputFile("holiday");
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_panel"), &whole));
+    // Two short stills may be made within the click's own messages: the made file shows the
+    // button worked, whatever state the panel is in when the click returns.
     Click(&file->GetButton(Conformer::idMake));
-    EXPECT_NE(file->GetState(), Conformer::stateIdle);
     EXPECT_TRUE(PumpUntil([&] { return file->GetState() == Conformer::stateIdle; }));
     EXPECT_GT(file->GetMeasuredSize(), 0);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_done"), &whole));

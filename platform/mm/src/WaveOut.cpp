@@ -406,6 +406,10 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
     if (w->sdl)
         w->sdl->Push(pwh->lpData, bytes, w->volume);
     w->StartLocked();
+    // A buffer with nothing to hear (empty, or less than a block) is over at once: nothing
+    // would start the position for it, and its owner would wait for it forever.
+    if (!w->paused)
+        w->FinishHeardLocked();
     w->wake.notify_all();
     return MMSYSERR_NOERROR;
 }
@@ -438,6 +442,7 @@ MMRESULT WINAPI waveOutRestart(HWAVEOUT hwo) {
     if (w->sdl)
         w->sdl->Pause(false);
     w->StartLocked();
+    w->FinishHeardLocked();  // empty buffers written while paused
     w->wake.notify_all();
     return MMSYSERR_NOERROR;
 }

@@ -186,6 +186,30 @@ TEST_F(WaveOut, PauseHoldsThePositionAndRestartGoesOn) {
     ASSERT_TRUE(rec_.WaitFor(3));
 }
 
+// A buffer with nothing to hear comes back as every other does: at once on a device that has run
+// dry or never started, in its turn behind a playing one, on restart when written while paused.
+TEST_F(WaveOut, AnEmptyBufferComesBackToo) {
+    WAVEHDR* empty = Write(0);
+    ASSERT_TRUE(rec_.WaitFor(2));
+    EXPECT_EQ(rec_.calls[1].header, empty);
+    EXPECT_TRUE(empty->dwFlags & WHDR_DONE);
+
+    WAVEHDR* a = Write(20);
+    WAVEHDR* behind = Write(0);
+    EXPECT_FALSE(behind->dwFlags & WHDR_DONE);
+    plat::Clock::Advance(20);
+    ASSERT_TRUE(rec_.WaitFor(4));
+    EXPECT_EQ(rec_.calls[2].header, a);
+    EXPECT_EQ(rec_.calls[3].header, behind);
+
+    ASSERT_EQ(waveOutPause(hwo_), MMSYSERR_NOERROR);
+    WAVEHDR* paused = Write(0);
+    EXPECT_FALSE(paused->dwFlags & WHDR_DONE);
+    ASSERT_EQ(waveOutRestart(hwo_), MMSYSERR_NOERROR);
+    ASSERT_TRUE(rec_.WaitFor(5));
+    EXPECT_EQ(rec_.calls[4].header, paused);
+}
+
 TEST_F(WaveOut, ResetReturnsEveryBufferAndStartsThePositionAgain) {
     WAVEHDR* a = Write(100);
     WAVEHDR* b = Write(100);

@@ -214,6 +214,8 @@ void PublishWindow(Wnd* w) {
     std::string cls = w->cls->name, title = w->text;
     uint64_t h = reinterpret_cast<uintptr_t>(w->handle);
     uint32_t pid = ProcessId();
+    // Listening first: another process may post to the window as soon as it finds it in the table.
+    EnsureListener();
     {
         std::lock_guard<std::mutex> guard(g_remoteLock);
         SharedTable* t = Table();
@@ -242,7 +244,6 @@ void PublishWindow(Wnd* w) {
         Copy(slot->className, sizeof slot->className, cls);
         Copy(slot->title, sizeof slot->title, title);
     }
-    EnsureListener();
 }
 
 void UnpublishWindow(HWND hwnd) {

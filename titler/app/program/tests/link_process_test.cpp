@@ -46,7 +46,9 @@ protected:
                                    &startup, &started));
         CloseHandle(started.hThread);
         process_ = started.hProcess;
-        for (int i = 0; i < 6000 && !designer_; i++) {
+        // However long a busy machine takes to start it: until the window is there or the
+        // program has ended.
+        while (!designer_) {
             designer_ = FindWindowA(kMainWindowClass, nullptr);
             if (!designer_ && WaitForSingleObject(process_, 10) == WAIT_OBJECT_0)
                 break;
@@ -110,14 +112,15 @@ protected:
         return record;
     }
     // Posts the request (or a command to the designer's frame) and waits until the status leaves
-    // the given ones; the status then.
+    // the given ones; the status then (-100: the designer ended first; -101: the post failed).
     int32_t Serve(UINT message, WPARAM request, LPARAM code, bool passTaken) {
         if (message == kMessage && (request == kRequestEdit || request == kRequestRender)) {
             WaitForSingleObject(mutex_, INFINITE);
             PutInt32(block_, kStatus, kStatusReady);
             ReleaseMutex(mutex_);
         }
-        PostMessageA(designer_, message, request, code);
+        if (!PostMessageA(designer_, message, request, code))
+            return -101;
         return Answer(passTaken);
     }
     // Waits until the designer answers (or, when passTaken, takes the request); the status then,
@@ -133,6 +136,9 @@ protected:
     }
     int32_t Render() { return Serve(kMessage, kRequestRender, 0, false); }
     int32_t BeginEdit() { return Serve(kMessage, kRequestEdit, 0, true); }
+    // An edit the designer is to refuse: it may take the request (-1) before it finds the fault, so
+    // the wait goes on past that to the answer.
+    int32_t RefusedEdit() { return Serve(kMessage, kRequestEdit, 0, false); }
     int32_t Command(UINT id) { return Serve(WM_COMMAND, id, 0, false); }
 
     kavlo::test::TempRoot root;
@@ -176,7 +182,7 @@ TEST_F(HostSimulator, AnEditAndARenderAcrossProcesses) {
 TEST_F(HostSimulator, RefusalsAndAHostileBlock) {
     Fill();
     PutInt32(block_, kVersionAt, 4);
-    EXPECT_EQ(BeginEdit(), kStatusFailed);
+    EXPECT_EQ(RefusedEdit(), kStatusFailed);
     EXPECT_NE(Text(kFailureMessage, kFailureMessageWidth).find("version 4"), std::string::npos)
         << Text(kFailureMessage, kFailureMessageWidth);
 
@@ -193,7 +199,7 @@ TEST_F(HostSimulator, RefusalsAndAHostileBlock) {
     Fill();
     PutInt32(block_, kBackgroundOffset, static_cast<int32_t>(kBlock - 16));
     PutInt32(block_, kBackgroundSize, 1 << 20);
-    EXPECT_EQ(BeginEdit(), kStatusFailed);
+    EXPECT_EQ(RefusedEdit(), kStatusFailed);
 
     // The designer is still there and serves the next request.
     Fill();
