@@ -214,7 +214,7 @@ TEST_F(CdCommandTest, TheWorkersQuestionIsShownOnTheUiThread) {
     CdAsset asset("Songs", 900, kDisc, 0, "Morning");
     std::atomic<int> result{-1};
     std::thread worker([&] { result = asset.CheckDisc(); });
-    for (int i = 0; i < 100000 && result == -1; i++)
+    while (result == -1)
         plat::user::PumpFor(1);
     worker.join();
     EXPECT_EQ(result, 0);

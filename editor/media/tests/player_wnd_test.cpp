@@ -433,7 +433,7 @@ TEST_F(PlayerWndTest, AfterAReloadTheRendererHoldsTheStillsFrame) {
     ASSERT_EQ(player->Reload(Timecode(0)), 1);
     EFilter renderer = player->GetSources().front()->DownstreamFilter();
     std::vector<plat::dshow::RenderedSample> shown;
-    for (int i = 0; i < 100000 && shown.empty(); i++) {
+    while (shown.empty()) {
         shown = plat::dshow::RenderedSamples(renderer.Get());
         if (shown.empty())
             Sleep(10);

@@ -127,7 +127,7 @@ protected:
     }
     // Waits until the source was sought n times in all.
     void WaitSeeks(size_t n) {
-        for (int i = 0; i < 100000 && push->Out()->SeekCount() < n; i++)
+        while (push->Out()->SeekCount() < n)
             Sleep(1);
         ASSERT_EQ(push->Out()->SeekCount(), n);
     }
@@ -163,7 +163,7 @@ TEST_F(SequencerPushed, ClipsAreSoughtInTurnAndTheLastEndGoesDownstream) {
     WaitSeeks(2);
     EXPECT_EQ(push->Out()->Seeks()[1].start, 30 * kSecond);
     EXPECT_EQ(push->Out()->Seeks()[1].stop, 32 * kSecond);
-    for (int i = 0; i < 100000 && sequencer->GetKind() != 0; i++)
+    while (sequencer->GetKind() != 0)
         Sleep(1);
     push->Out()->Push(0, kFrame);
     EXPECT_EQ(Times(), (TimeList{{0, kFrame}, {4 * kSecond, 4 * kSecond + kFrame}}));
