@@ -1,6 +1,7 @@
 #include "devices/DeckCable.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -126,6 +127,7 @@ void DeckCable::Build() {
             decks_[ch] = std::make_unique<SimDeck>(ch, d, d.tape.empty() ? nullptr : FindTape(d.tape));
         captureStarted_[ch] = false;
         haveLast_[ch] = false;
+        wasWriting_[ch] = false;
     }
 }
 
@@ -144,6 +146,7 @@ void DeckCable::SetDeck(int channel, const DeckOptions& options) {
         decks_[channel]->LoadTape(decks_[channel]->GetTape(), options.position, now);
     captureStarted_[channel] = false;
     haveLast_[channel] = false;
+    wasWriting_[channel] = false;
     renderedValid_ = false;
 }
 
@@ -532,8 +535,17 @@ void DeckCable::CatchUp(uint64_t now) {
             if (t > now)
                 break;
             const SimDeck::Moment m = deck->At(t);
-            if (m.writing)
-                Capture(ch, t, m.Frame());
+            if (m.writing) {
+                // The moments are whole milliseconds, a hair off the deck's own frame edges: where
+                // a run of writing starts right on an edge, the frame read at a moment can fall
+                // either side and leave a blank frame inside the run. The deck writes one frame
+                // after the other, so a run goes on from the frame it wrote last.
+                int position = m.Frame();
+                if (wasWriting_[ch] && std::abs(position - (lastRecorded_[ch] + 1)) <= 1)
+                    position = lastRecorded_[ch] + 1;
+                Capture(ch, t, position);
+            }
+            wasWriting_[ch] = m.writing;
             ++captureCount_[ch];
         }
     }

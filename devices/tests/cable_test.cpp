@@ -297,6 +297,39 @@ TEST_F(VideoPathTest, RecordedFramesLandLateByTheLatencies) {
     EXPECT_EQ(OutputCode(), first_code);
 }
 
+// The recorder takes its frames on whole milliseconds; wherever a run of writing starts against
+// that clock, every frame of the run is written once, none left blank between its neighbours.
+TEST_F(VideoPathTest, ARecordRunWritesEveryFrameWhateverItsStartingMoment) {
+    wire.Open(1, deckwire::Protocol::IrRecord);
+    auto send = [&](int driverCode) {
+        uint8_t code[5];
+        deckwire::Put32(code, deckwire::IrCode(0x12, driverCode));
+        code[4] = 1;
+        wire.Ask(1, Op::IrSend, {code, code + 5});
+    };
+    auto blank = cable->FindTape("blank");
+    for (int start = 0; start < 100; ++start) {
+        SCOPED_TRACE(start);
+        devices::DeckOptions deck = cable->GetOptions().decks[1];
+        deck.position = 1000 * (start + 1);  // a stretch of tape of its own
+        deck.tape = "blank";
+        cable->SetDeck(1, deck);
+        cable->Advance();  // the recorder's frame clock starts here
+        plat::Clock::Advance(uint64_t(start));
+        send(20);
+        plat::Clock::Advance(3000);
+        send(3);
+        plat::Clock::Advance(1000);
+        cable->Flush();
+        std::vector<int> run;
+        for (int p : blank->RecordedPositions())
+            if (p >= deck.position && p < deck.position + 1000)
+                run.push_back(p);
+        ASSERT_GT(run.size(), 30u);
+        EXPECT_EQ(run.back() - run.front() + 1, int(run.size())) << "a frame left blank inside the run";
+    }
+}
+
 TEST_F(VideoPathTest, TheLineInCarriesTheScenesToneWhilePlaying) {
     wire.Open(0, deckwire::Protocol::Lanc);
     std::vector<int16_t> samples(2 * 2205);

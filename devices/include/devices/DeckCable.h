@@ -150,6 +150,7 @@ private:
     bool captureStarted_[2] = {};
     int lastRecorded_[2] = {};
     bool haveLast_[2] = {};
+    bool wasWriting_[2] = {};  // the deck was writing at the last moment the recorder took
     std::vector<uint8_t> out_, last_[2];  // output frame, last recorded frame: luma then chroma
     // The last rendered picture.
     std::shared_ptr<Tape> renderedTape_;

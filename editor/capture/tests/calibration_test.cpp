@@ -143,12 +143,10 @@ TEST_F(CalibrationTest, DialogStepsAndCancel) {
 }
 
 // A whole run through the dialog: the measurement on its worker (the dialog's thread waits for it,
-// so that only the worker moves the held clock), the result shown, and the delays stored.
-// Off until the bench's calibration works from any starting moment: started a second or so later
-// than the latency test starts it (after 1000, 1350 or 1500 ms, not after 500, 1100 or 2000; this
-// dialog's stop and rewind take such a while), the record samples of the first rounds read a frame
-// dark from line 5 ("record = 85, line = 5") and the run fails.
-TEST_F(CalibrationTest, DISABLED_DialogRunsTheMeasurementAndStoresTheDelays) {
+// so that only the worker moves the held clock), the result shown, and the delays stored. The
+// dialog starts the run later than the latency test does, at a moment where a record run once
+// began right on a frame edge of the recorder and left blank frames on the tape.
+TEST_F(CalibrationTest, DialogRunsTheMeasurementAndStoresTheDelays) {
     Bench(BenchWithLatencies(30, 5));
     ASSERT_TRUE(hardware.OpenKestorPort());
     settings->SetRecordDelay(0);
