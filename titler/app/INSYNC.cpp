@@ -377,6 +377,9 @@ BOOL INSYNC::SetupGraphic(CString& message) {
         }
     } else {
         doc->OnNewDocument();
+        // A new title to edit gets its text field with the cursor on it: typed keys need a field.
+        if (edit)
+            doc->CursorFieldStart();
         m_titleSetUp = TRUE;
     }
     if (edit) {

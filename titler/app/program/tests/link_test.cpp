@@ -14,6 +14,7 @@
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
 #include "render/KGEN_DOC.h"
+#include "render/KGEN_VIEW.h"
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
 
@@ -98,6 +99,7 @@ protected:
     // The program title holds one field with the text.
     void Write(const char* text) {
         SetCurrentKgenDoc(Program());
+        Program()->OnNewDocument();
         KVAL result;
         kval_copy(eval_command_text("font typeface=\"DejaVu Sans\" size=0.55"), &result);
         FIELD* field = cmd_field(new FBOX(-3.9, 1, 3.9, -1), nullptr, nullptr, static_cast<FONT*>(result.Object()),
@@ -129,6 +131,28 @@ TEST_F(Link, AnEditWithoutTitleReturnsAnEmptyTitleThatReadsBack) {
     EXPECT_EQ(host.Int(kRecord + kRecordDataOffset), 64);
     EXPECT_GT(host.Int(kRecord + kRecordDataLength), 0);
     EXPECT_EQ(host.Int(kRecord + kRecordTotal), 64 + host.Int(kRecord + kRecordDataLength));
+}
+
+// A new title from the host has a text field with the cursor in it: the user types at once, and
+// Backspace and undo work on what was typed.
+TEST_F(Link, ANewTitleTakesTypedKeys) {
+    Host host(1 << 20);
+    host.WantText(64);
+    ASSERT_TRUE(Request(kRequestEdit));
+    KGEN_VIEW* view = GetKgenView(Program());
+    ASSERT_TRUE(view);
+    for (char c : std::string("Hellox"))
+        view->SendMessage(WM_CHAR, static_cast<WPARAM>(c), 1);
+    view->SendMessage(WM_KEYDOWN, VK_BACK, 1);
+    Pump();
+    EXPECT_EQ(Program()->GetCurrentFieldText(), "Hello");
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    EXPECT_EQ(Program()->GetCurrentFieldText(), "Hellox");
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_REDO);
+    EXPECT_EQ(Program()->GetCurrentFieldText(), "Hello");
+    ASSERT_TRUE(Request(kRequestContinue, 0));
+    EXPECT_EQ(host.Int(kStatus), kStatusDone);
+    EXPECT_EQ(host.Text(kTextAt, 64), "Hello");
 }
 
 TEST_F(Link, ATitleSentBackComesAgainWithItsText) {
