@@ -155,6 +155,42 @@ TEST_F(Link, ANewTitleTakesTypedKeys) {
     EXPECT_EQ(host.Text(kTextAt, 64), "Hello");
 }
 
+// The host's picture behind an edited title fills the canvas whatever its own size (the editor
+// sends a small frame of its video).
+TEST_F(Link, TheHostsPictureFillsTheCanvas) {
+    Host host(1 << 20);
+    constexpr int kW = 160, kH = 120;
+    constexpr size_t kAt = 65536;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = kW;
+    info.biHeight = kH;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    std::memcpy(host.B() + kAt, &info, sizeof(info));
+    uint8_t* bits = host.B() + kAt + sizeof(info);
+    for (int i = 0; i < kW * kH; i++) {
+        bits[i * 3] = 0;        // blue
+        bits[i * 3 + 1] = 200;  // green
+        bits[i * 3 + 2] = 0;    // red
+    }
+    PutInt32(host.B(), kBackgroundOffset, static_cast<int32_t>(kAt));
+    PutInt32(host.B(), kBackgroundSize, static_cast<int32_t>(sizeof(info) + kW * kH * 3));
+    ASSERT_TRUE(Request(kRequestEdit));
+    CString failure;
+    KPTR<FBUF> frame = Program()->RenderAtResolution(RECT{0, 0, 720, 486}, failure);
+    ASSERT_TRUE(frame) << static_cast<LPCSTR>(failure);
+    // Near every corner and in the middle, the picture's green (the resampler softens the last
+    // few pixels of the far edges).
+    for (POINT p : {POINT{4, 4}, POINT{712, 4}, POINT{360, 243}, POINT{4, 478}, POINT{712, 478}}) {
+        const uint8_t* px = frame->Pixel(p.x, p.y);
+        EXPECT_GT(px[1], 150) << p.x << "," << p.y;
+        EXPECT_LT(px[0] + px[2], 40) << p.x << "," << p.y;
+    }
+    Request(kRequestContinue, -3);
+    EXPECT_EQ(host.Int(kStatus), kStatusFailed);
+}
+
 TEST_F(Link, ATitleSentBackComesAgainWithItsText) {
     Host host(1 << 20);
     const std::string data = Made(host, "Hello");
