@@ -534,6 +534,9 @@ void FBUF::CopyBlockUnpremultiplied(uint8_t* dest, size_t size) const {
         return;
     // The pixels end the block; what comes before them (header and masks) is copied as it is.
     const size_t pixels = HasPixels() ? static_cast<size_t>(m_width) * m_height * 4 : 0;
+    const int64_t own = FbufByteSize(m_width, m_height);
+    if (own > 0 && size > static_cast<size_t>(own))
+        size = static_cast<size_t>(own);  // never read past the block
     const size_t head = size > pixels ? size - pixels : 0;
     std::memcpy(dest, m_block, head);
     // Chunks small enough to stay in the cache between the copy and the look at their edges.
