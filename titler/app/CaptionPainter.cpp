@@ -2,6 +2,7 @@
 
 #include "app/INSYNC.h"
 #include "lang/KStrings.h"
+#include "shell/XPalette.h"
 
 namespace {
 BOOL g_paletteReady = FALSE;
@@ -45,7 +46,8 @@ void DrawBitmap(CDC& target, CBitmap& bitmap, CPoint at) {
 }  // namespace
 
 void CaptionPainter::SetPaletteReady(BOOL ready) { g_paletteReady = ready; }
-BOOL CaptionPainter::IsPaletteReady() { return g_paletteReady; }
+// The graphic view makes the program's palette the application's once it is set up.
+BOOL CaptionPainter::IsPaletteReady() { return g_paletteReady || GetAppPalette() != nullptr; }
 
 CaptionPainter::CaptionPainter() = default;
 CaptionPainter::~CaptionPainter() = default;
@@ -96,7 +98,7 @@ void CaptionPainter::GetButtonRects(CRect& accept, CRect& cancel) {
 
 void CaptionPainter::PaintCaption() {
     CWnd* frame = GetHookedWindow();
-    if (!frame || frame->IsIconic() || !g_paletteReady)
+    if (!frame || frame->IsIconic() || !IsPaletteReady())
         return;
     const CRect caption = GetCaptionRect();
     if (caption.Size() != m_cachedSize) {

@@ -377,6 +377,9 @@ BOOL INSYNC::SetupGraphic(CString& message) {
         }
     } else {
         doc->OnNewDocument();
+        // A new title to edit gets its text field with the cursor on it: typed keys need a field.
+        if (edit)
+            doc->CursorFieldStart();
         m_titleSetUp = TRUE;
     }
     if (edit) {
@@ -544,14 +547,20 @@ BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
         message = AppName() + ":" + failure;
         return FALSE;
     }
+    const BOOL straight = !(flags & kFlagPremultiplied);
+    const BOOL compose = (flags & kFlagComposeBackground) && m_renderBackground;
+    // Only composing or halving changes the picture itself; otherwise it is made straight while
+    // it is copied into the block, which spares a pass over it.
+    const BOOL inPlace = compose || doubled;
     // At the view's own raster the picture may be the view's: the host's copy is changed below.
-    if (KGEN_VIEW* view = GetKgenView(doc); view && view->GetRenderer() && view->GetRenderer()->GetFbuf() == frame.Get())
-        frame = frame->Clone();
-    if ((flags & kFlagComposeBackground) && m_renderBackground) {
+    if (inPlace)
+        if (KGEN_VIEW* view = GetKgenView(doc); view && view->GetRenderer() && view->GetRenderer()->GetFbuf() == frame.Get())
+            frame = frame->Clone();
+    if (compose) {
         PremultiplyIfNeeded(m_renderBackground, flags);
         ComposeOver(m_renderBackground, frame);
     }
-    if (!(flags & kFlagPremultiplied))
+    if (straight && inPlace)
         frame->UnpremultiplyRect();
     m_renderBackground = nullptr;
     // A double-height rendering goes back at the requested height, so that the picture's header
@@ -573,7 +582,10 @@ BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
             format_string_id(message, 2396, static_cast<LPCSTR>(AppName()));
             return FALSE;
         }
-        std::memcpy(m_view + pictureAt, frame->GetBlock(), static_cast<size_t>(size));
+        if (straight && !inPlace)
+            frame->CopyBlockUnpremultiplied(m_view + pictureAt, static_cast<size_t>(size));
+        else
+            std::memcpy(m_view + pictureAt, frame->GetBlock(), static_cast<size_t>(size));
     }
     WriteText(text);
     PutInt32(m_view, kStatus, code);

@@ -531,6 +531,27 @@ void FBUF::SetAlphaFromValue(const FBUF* other) {
     PremultiplyAll();
 }
 
+void FBUF::CopyBlockUnpremultiplied(uint8_t* dest, size_t size) const {
+    if (!m_block || !dest)
+        return;
+    // The pixels end the block; what comes before them (header and masks) is copied as it is.
+    const size_t pixels = HasPixels() ? static_cast<size_t>(m_width) * m_height * 4 : 0;
+    const int64_t own = FbufByteSize(m_width, m_height);
+    if (own > 0 && size > static_cast<size_t>(own))
+        size = static_cast<size_t>(own);  // never read past the block
+    const size_t head = size > pixels ? size - pixels : 0;
+    std::memcpy(dest, m_block, head);
+    // Chunks small enough to stay in the cache between the copy and the look at their edges.
+    constexpr size_t kChunk = 16384;
+    for (size_t at = head; at < size; at += kChunk) {
+        const size_t n = std::min(kChunk, size - at);
+        std::memcpy(dest + at, m_block + at, n);
+        for (uint8_t *p = dest + at, *end = p + (n & ~size_t(3)); p < end; p += 4)
+            if (p[3] != 0 && p[3] != 255)
+                OnRgba(p, [](RGBA& c) { c.Unpremultiply(); });
+    }
+}
+
 void FBUF::UnpremultiplyForHost(const RECT* rect) {
     ForEach(rect, [](uint8_t* p) {
         if (p[3] == 0)

@@ -97,6 +97,9 @@ public:
     void PremultiplyAll();
     void UnpremultiplyRect(const RECT* rect = nullptr);
     void UnpremultiplyForHost(const RECT* rect = nullptr);
+    // The first size bytes of the packed block into dest with every pixel made straight, in one
+    // pass (the buffer itself stays premultiplied).
+    void CopyBlockUnpremultiplied(uint8_t* dest, size_t size) const;
     // For a buffer of this size: the colours unpremultiplied, each alpha made the value (in 1024
     // steps, through YCbCr) of the other buffer's pixel x 255 / 1024, then premultiplied again.
     void SetAlphaFromValue(const FBUF* other);

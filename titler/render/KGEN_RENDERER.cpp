@@ -301,6 +301,11 @@ void KGEN_RENDERER::Prepare() {
     if (!m_noTexture && m_part != 2)
         if (SHADER* background = doc->GetBackgroundShader())
             background->GetGlyphDesc(this);
+    // The sub-background (the editor's picture behind a linked title) comes at its own size: it is
+    // converted to this renderer's raster like the background, or it would fill only a corner.
+    if (!m_noTexture)
+        if (SHADER* sub = doc->GetSubBackground())
+            sub->GetGlyphDesc(this);
     if (m_part == 1)
         return;
     const WRECT canvas = doc->GetCanvasBox();

@@ -123,6 +123,9 @@ CString KGEN_DOC::GetCurrentFieldText() const {
     FIELD* field = GetCurrentField(FALSE);
     BOOL inSpacers = FALSE;
     for (LETTER* l = field ? field->GetFirstLetter(FALSE) : nullptr; l; l = l->Next()) {
+        // The newline that closes a typed field is its end, not text the host should receive.
+        if (!l->Next() && l->GetCode() == '\n')
+            break;
         if (l->Is(LF_SPACER)) {
             if (!inSpacers)
                 text += ' ';

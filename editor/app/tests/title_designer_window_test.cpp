@@ -49,34 +49,55 @@ protected:
         return status;
     }
 
-    // The designer's window on the server, saved once its frame covers the middle of its screen
-    // and two captures in a row agree (it has drawn what it shows). A picture to look at: a busy
-    // machine only makes it later.
-    static bool SaveDesignerScreen(const std::string& name) {
+    // The designer's window on the server once its frame covers the middle of its screen, two
+    // captures in a row agree (it has drawn what it shows) and, when given, it differs from an
+    // earlier picture. A picture to look at: a busy machine only makes it later.
+    static std::shared_ptr<plat::gdi::Surface> SteadyDesignerScreen(const plat::gdi::Surface* unlike = nullptr) {
         const unsigned long window = plat::display::FindServerWindow("TitleVexa");
         std::shared_ptr<plat::gdi::Surface> last;
         for (int i = 0; window && i < 100; i++) {
             auto now = plat::display::CaptureServerWindow(window);
             const bool shown = now && now->GetPixel(now->Width() / 2, now->Height() / 2) != now->GetPixel(0, 0);
-            if (shown && last && plat::display::DescribeDifference(*now, *last).empty())
+            const bool changed = !unlike || (now && !plat::display::DescribeDifference(*now, *unlike).empty());
+            if (shown && changed && last && plat::display::DescribeDifference(*now, *last).empty())
                 break;
             if (now)
                 last = now;
             Sleep(100);
         }
-        return last && plat::display::SaveSurfacePng(*last, kavlo::test::ScreenshotPath(name));
+        return last;
+    }
+
+    // Keys as the user presses them on the designer's window.
+    static void TypeIntoDesigner(const std::string& text) {
+        const unsigned long window = plat::display::FindServerWindow("TitleVexa");
+        for (char c : text) {
+            const bool upper = c >= 'A' && c <= 'Z';
+            const std::string key(1, static_cast<char>(upper ? c - 'A' + 'a' : c));
+            if (upper)
+                plat::display::SendServerKeyTo(window, "Shift_L", true);
+            plat::display::SendServerKeyTo(window, key, true);
+            plat::display::SendServerKeyTo(window, key, false);
+            if (upper)
+                plat::display::SendServerKeyTo(window, "Shift_L", false);
+        }
     }
 
     // The user at the designer, each time the editor's composing dialog runs dry: once the designer
-    // has taken the edit and shows itself, its picture is kept and the title accepted (the accept
-    // button of its caption).
+    // has taken the edit and shows itself, the user types (when there is something to type), its
+    // picture is kept and the title accepted (the accept button of its caption).
     void OnIdle(HWND waiting) {
         if (accepted)
             return;
         HWND designer = ::FindWindowA(vexalink::kMainWindowClass, NULL);
         if (designer && LinkStatus() == vexalink::kStatusTaken &&
             plat::display::FindServerWindow("TitleVexa")) {
-            shownScreen = SaveDesignerScreen(screenName);
+            std::shared_ptr<plat::gdi::Surface> screen = SteadyDesignerScreen();
+            if (!typing.empty() && screen) {
+                TypeIntoDesigner(typing);
+                screen = SteadyDesignerScreen(screen.get());
+            }
+            shownScreen = screen && plat::display::SaveSurfacePng(*screen, kavlo::test::ScreenshotPath(screenName));
             ::PostMessageA(designer, WM_COMMAND, 34008, 0);
             accepted = true;
             return;
@@ -87,7 +108,7 @@ protected:
     }
 
     bool accepted = false, shownScreen = false;
-    std::string screenName = "titler_link_edit";
+    std::string screenName = "titler_link_edit", typing = "Hello";
 };
 
 TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsDrawnByIt) {
@@ -122,6 +143,12 @@ TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsD
     ASSERT_TRUE(drawn);
     EXPECT_EQ(drawn->Width(), width);
     EXPECT_EQ(drawn->Height(), height);
+    // The typed text is in it: not every pixel alike.
+    bool lettered = false;
+    for (int y = 0; y < height && !lettered; y += 2)
+        for (int x = 0; x < width && !lettered; x++)
+            lettered = drawn->GetPixel(x, y) != drawn->GetPixel(0, 0);
+    EXPECT_TRUE(lettered);
     EXPECT_EQ(LinkStatus(), vexalink::kStatusDone);
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_link_render"), nullptr));
@@ -134,6 +161,7 @@ TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsD
     GetMovieWnd()->SetInsertPoint(1, 20);
     accepted = shownScreen = false;
     screenName = "titler_link_reopened";
+    typing.clear();
     plat::user::SetModalIdleHook([this](plat::user::ModalKind, HWND window) { OnIdle(window); });
     app->GetMainFrame()->PostMessage(WM_COMMAND, 32840);
     ASSERT_TRUE(PumpUntil([&] { return accepted && title() && std::string(title()->GetFileName()) != firstFile; }));

@@ -598,6 +598,12 @@ std::shared_ptr<gdi::Surface> CaptureServerWindow(unsigned long window) {
     return display.empty() || !window ? nullptr : detail::CaptureX11Window(display, window);
 }
 
+bool SendServerKeyTo(unsigned long window, const std::string& keysym, bool down) {
+    const std::string display = ServerName();
+    return !display.empty() && window && detail::FocusX11Window(display, window) &&
+           detail::SendX11Key(display, window, keysym, down);
+}
+
 bool SendServerKey(const std::string& keysym, bool down) {
     std::string display;
     unsigned long window;

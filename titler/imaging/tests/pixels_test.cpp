@@ -57,6 +57,24 @@ TEST(FrameBuffer, BlockLayoutAndRows) {
     EXPECT_EQ(huge->GetPixel(0, 0), 0u);
 }
 
+// The host's copy made straight on the way equals the buffer made straight in place, and the
+// buffer itself stays premultiplied. Enough pixels to span more than one chunk of the copy.
+TEST(FrameBuffer, CopyBlockUnpremultipliedMatchesTheInPlaceResult) {
+    constexpr int w = 97, h = 61;
+    KPTR<FBUF> f = new FBUF(w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const int a = (x * 7 + y * 3) % 256, c = a * ((x + y) % 5) / 4;
+            f->SetPixel(x, y, Argb(a, c, a - c, c / 2));
+        }
+    const size_t size = static_cast<size_t>(FbufByteSize(w, h));
+    std::vector<uint8_t> before(f->GetBlock(), f->GetBlock() + size), copied(size, 0xEE);
+    f->CopyBlockUnpremultiplied(copied.data(), size);
+    EXPECT_EQ(std::memcmp(f->GetBlock(), before.data(), size), 0);
+    f->UnpremultiplyRect();
+    EXPECT_EQ(std::memcmp(f->GetBlock(), copied.data(), size), 0);
+}
+
 TEST(FrameBuffer, ClipBlitRectsPairsBothSides) {
     struct Case {
         RECT src, dst, expectSrc, expectDst;

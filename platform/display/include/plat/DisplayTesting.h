@@ -65,6 +65,8 @@ bool SendServerClose();
 // none. Its pixels as the server holds them: nullptr while it is not viewable.
 unsigned long FindServerWindow(const std::string& title);
 std::shared_ptr<gdi::Surface> CaptureServerWindow(unsigned long window);
+// A key for such a window, which is given the server's focus first (keysyms as SendServerKey's).
+bool SendServerKeyTo(unsigned long window, const std::string& keysym, bool down);
 
 // Empty when both surfaces show the same colours in the same size (any depths: pixels are compared
 // as RGB), otherwise a line saying how they differ: the size, or the number of differing pixels and

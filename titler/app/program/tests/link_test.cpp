@@ -14,6 +14,7 @@
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
 #include "render/KGEN_DOC.h"
+#include "render/KGEN_VIEW.h"
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
 
@@ -98,6 +99,7 @@ protected:
     // The program title holds one field with the text.
     void Write(const char* text) {
         SetCurrentKgenDoc(Program());
+        Program()->OnNewDocument();
         KVAL result;
         kval_copy(eval_command_text("font typeface=\"DejaVu Sans\" size=0.55"), &result);
         FIELD* field = cmd_field(new FBOX(-3.9, 1, 3.9, -1), nullptr, nullptr, static_cast<FONT*>(result.Object()),
@@ -129,6 +131,64 @@ TEST_F(Link, AnEditWithoutTitleReturnsAnEmptyTitleThatReadsBack) {
     EXPECT_EQ(host.Int(kRecord + kRecordDataOffset), 64);
     EXPECT_GT(host.Int(kRecord + kRecordDataLength), 0);
     EXPECT_EQ(host.Int(kRecord + kRecordTotal), 64 + host.Int(kRecord + kRecordDataLength));
+}
+
+// A new title from the host has a text field with the cursor in it: the user types at once, and
+// Backspace and undo work on what was typed.
+TEST_F(Link, ANewTitleTakesTypedKeys) {
+    Host host(1 << 20);
+    host.WantText(64);
+    ASSERT_TRUE(Request(kRequestEdit));
+    KGEN_VIEW* view = GetKgenView(Program());
+    ASSERT_TRUE(view);
+    for (char c : std::string("Hellox"))
+        view->SendMessage(WM_CHAR, static_cast<WPARAM>(c), 1);
+    view->SendMessage(WM_KEYDOWN, VK_BACK, 1);
+    Pump();
+    EXPECT_EQ(Program()->GetCurrentFieldText(), "Hello");
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    EXPECT_EQ(Program()->GetCurrentFieldText(), "Hellox");
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_REDO);
+    EXPECT_EQ(Program()->GetCurrentFieldText(), "Hello");
+    ASSERT_TRUE(Request(kRequestContinue, 0));
+    EXPECT_EQ(host.Int(kStatus), kStatusDone);
+    EXPECT_EQ(host.Text(kTextAt, 64), "Hello");
+}
+
+// The host's picture behind an edited title fills the canvas whatever its own size (the editor
+// sends a small frame of its video).
+TEST_F(Link, TheHostsPictureFillsTheCanvas) {
+    Host host(1 << 20);
+    constexpr int kW = 160, kH = 120;
+    constexpr size_t kAt = 65536;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = kW;
+    info.biHeight = kH;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    std::memcpy(host.B() + kAt, &info, sizeof(info));
+    uint8_t* bits = host.B() + kAt + sizeof(info);
+    for (int i = 0; i < kW * kH; i++) {
+        bits[i * 3] = 0;        // blue
+        bits[i * 3 + 1] = 200;  // green
+        bits[i * 3 + 2] = 0;    // red
+    }
+    PutInt32(host.B(), kBackgroundOffset, static_cast<int32_t>(kAt));
+    PutInt32(host.B(), kBackgroundSize, static_cast<int32_t>(sizeof(info) + kW * kH * 3));
+    ASSERT_TRUE(Request(kRequestEdit));
+    CString failure;
+    KPTR<FBUF> frame = Program()->RenderAtResolution(RECT{0, 0, 720, 486}, failure);
+    ASSERT_TRUE(frame) << static_cast<LPCSTR>(failure);
+    // Near every corner and in the middle, the picture's green (the resampler softens the last
+    // few pixels of the far edges).
+    for (POINT p : {POINT{4, 4}, POINT{712, 4}, POINT{360, 243}, POINT{4, 478}, POINT{712, 478}}) {
+        const uint8_t* px = frame->Pixel(p.x, p.y);
+        EXPECT_GT(px[1], 150) << p.x << "," << p.y;
+        EXPECT_LT(px[0] + px[2], 40) << p.x << "," << p.y;
+    }
+    Request(kRequestContinue, -3);
+    EXPECT_EQ(host.Int(kStatus), kStatusFailed);
 }
 
 TEST_F(Link, ATitleSentBackComesAgainWithItsText) {

@@ -132,6 +132,8 @@ TEST_F(Windows, TheMainWindowItsMenusAndTheAboutBox) {
 }
 
 TEST_F(Windows, TheCaptionIsPaintedFromBitmapsOnceThePaletteExists) {
+    // The program title's view has made the program's palette: the caption is painted without help.
+    EXPECT_TRUE(CaptionPainter::IsPaletteReady());
     CaptionPainter::SetPaletteReady(TRUE);
     // A text equal to the program's upper-case name becomes the application's title.
     Frame()->SetWindowText("TITLEVEXA");
