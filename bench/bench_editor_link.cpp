@@ -6,8 +6,9 @@
 // so the figure is the link's own work. Beside it, in alternating rounds: the render alone of the
 // same title at the same size (warm caches, the whole title drawn again as after a request), and
 // memcpy of the picture's bytes. Goal: the link's share
-// (round trip minus render) within 10 times the memcpy. Medians of 7 rounds; processor time of
-// this thread.
+// (round trip minus render) within 10 times the memcpy. Also printed, the share's floor: mapping
+// the block afresh and writing the picture's pages into it, and the host's copy out, neither the
+// designer's own work. Medians of 7 rounds; processor time of this thread.
 #include <benchmark/benchmark.h>
 
 #include <afxwin.h>
@@ -124,6 +125,27 @@ struct Link {
         benchmark::DoNotOptimize(picture.data());
     }
 
+    // What a request costs that no designer can spare: mapping the block afresh, as the link does for
+    // each request, and writing the picture's pages into it.
+    void MapAndTouch() {
+        HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMappingName);
+        HANDLE x = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kMutexName);
+        auto* view = static_cast<uint8_t*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        MEMORY_BASIC_INFORMATION info{};
+        VirtualQuery(view, &info, sizeof(info));
+        std::memcpy(view + kPictureAt, picture.data(), kPictureBytes);
+        benchmark::ClobberMemory();
+        UnmapViewOfFile(view);
+        CloseHandle(x);
+        CloseHandle(m);
+    }
+
+    // The host's own part: the picture copied out of the block.
+    void CopyOut() {
+        std::memcpy(picture.data(), block + kPictureAt, kPictureBytes);
+        benchmark::DoNotOptimize(picture.data());
+    }
+
     // As the request does after reading the title: everything drawn again.
     void RenderAlone() {
         doc->SetRedrawLevel(3);
@@ -171,7 +193,7 @@ BENCHMARK(BM_RenderAlone)->Unit(benchmark::kMillisecond);
 void PrintTheLinksShare() {
     Link& link = GetLink();
     std::vector<uint8_t> from(kPictureBytes, 0x5A), to(kPictureBytes);
-    std::vector<double> trip, render, copy;
+    std::vector<double> trip, render, copy, map, out;
     for (int round = 0; round < 7; ++round) {
         trip.push_back(bench_kit::SecondsPerCall([&] { link.RoundTrip(); }));
         render.push_back(bench_kit::SecondsPerCall([&] { link.RenderAlone(); }));
@@ -179,13 +201,18 @@ void PrintTheLinksShare() {
             std::memcpy(to.data(), from.data(), from.size());
             benchmark::ClobberMemory();
         }));
+        map.push_back(bench_kit::SecondsPerCall([&] { link.MapAndTouch(); }));
+        out.push_back(bench_kit::SecondsPerCall([&] { link.CopyOut(); }));
     }
     const double t = bench_kit::Median(trip) * 1e3, r = bench_kit::Median(render) * 1e3,
-                 c = bench_kit::Median(copy) * 1e3;
+                 c = bench_kit::Median(copy) * 1e3, m = bench_kit::Median(map) * 1e3, o = bench_kit::Median(out) * 1e3;
     std::printf("\nRender request round trip at %d x %d (%zu-byte picture, title of %zu bytes), ms, medians of 7\n"
                 "alternating rounds: round trip %.3f, render alone %.3f, link's share %.3f, memcpy of the picture\n"
-                "%.3f: the share is %.1f x the memcpy (goal: at most 10 x)\n",
-                kPictureWidth, kPictureHeight, kPictureBytes, link.record.size(), t, r, t - r, c, (t - r) / c);
+                "%.3f: the share is %.1f x the memcpy (goal: at most 10 x)\n"
+                "floor of the share: mapping the block and writing the picture into it %.3f, the host's copy out\n"
+                "%.3f: %.3f (%.1f x the memcpy); the designer's own part above it %.3f\n",
+                kPictureWidth, kPictureHeight, kPictureBytes, link.record.size(), t, r, t - r, c, (t - r) / c, m, o,
+                m + o, (m + o) / c, t - r - m - o);
 }
 
 }  // namespace

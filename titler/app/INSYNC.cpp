@@ -552,10 +552,10 @@ BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
     // Only composing or halving changes the picture itself; otherwise it is made straight while
     // it is copied into the block, which spares a pass over it.
     const BOOL inPlace = compose || doubled;
-    // At the view's own raster the picture may be the view's: the host's copy is changed below.
+    // The picture is a renderer's own (the view's, or the one kept for this size): the host's copy
+    // is changed below.
     if (inPlace)
-        if (KGEN_VIEW* view = GetKgenView(doc); view && view->GetRenderer() && view->GetRenderer()->GetFbuf() == frame.Get())
-            frame = frame->Clone();
+        frame = frame->Clone();
     if (compose) {
         PremultiplyIfNeeded(m_renderBackground, flags);
         ComposeOver(m_renderBackground, frame);

@@ -46,14 +46,14 @@ void ABUF::SetSize(int width, int height) {
     m_bounds = RECT{0, 0, m_width, m_height};
 }
 
-void ABUF::Allocate() {
+void ABUF::Allocate(BOOL zeroed) {
     FreeMemory();
     if (m_width == 0 || m_height == 0)
         return;
     int64_t size = static_cast<int64_t>(m_width) * m_height + 44;
     if (size > INT_MAX - 16)
         return;
-    void* block = temp_alloc(static_cast<int>(size), TEMP_REPORT, ktag("abuf"));
+    void* block = temp_alloc(static_cast<int>(size), TEMP_REPORT | (zeroed ? TEMP_ZERO : 0), ktag("abuf"));
     if (!block)
         return;
     AttachMemory(block);

@@ -22,7 +22,7 @@ public:
     ~ABUF() override;
 
     void SetSize(int width, int height);
-    void Allocate();
+    void Allocate(BOOL zeroed = FALSE);
     // Uses the caller's block (width x height + 44 bytes), which stays the caller's.
     void AttachMemory(void* block);
     void BuildRows(uint8_t* pixels, BOOL bottomUp);

@@ -71,7 +71,9 @@ void* temp_alloc(int size, int flags, uint32_t tag) {
     if (size <= 0)
         k_error("Tried to allocate %d bytes", size);
     size_t rounded = (static_cast<size_t>(size) + 3) & ~static_cast<size_t>(3);
-    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + rounded));
+    // A zeroed block comes from calloc: a large one is fresh pages, already zero, with no pass over it.
+    auto* header = static_cast<BlockHeader*>(flags & TEMP_ZERO ? std::calloc(1, sizeof(BlockHeader) + rounded)
+                                                               : std::malloc(sizeof(BlockHeader) + rounded));
     if (!header) {
         if (flags & TEMP_REPORT)
             k_error("Could not allocate %d bytes", size);
@@ -80,8 +82,6 @@ void* temp_alloc(int size, int flags, uint32_t tag) {
     header->size = static_cast<int32_t>(rounded);
     header->tag = tag;
     void* block = header + 1;
-    if (flags & TEMP_ZERO)
-        std::memset(block, 0, static_cast<size_t>(size));
     if (flags & TEMP_TRACK) {
         try {
             g_tracked.Add(block);

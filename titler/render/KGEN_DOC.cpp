@@ -15,6 +15,7 @@
 #include "render/CANVAS.h"
 #include "render/GLYPH_MGR.h"
 #include "render/KCOLOR.h"
+#include "render/KGEN_RENDERER.h"
 #include "render/KGEN_VIEW.h"
 #include "render/RAMP.h"
 #include "render/SHADER.h"
@@ -54,6 +55,7 @@ KGEN_DOC::~KGEN_DOC() {
     GetChannelManager()->ForgetDoc(this);
     if (g_current == this)
         g_current = nullptr;
+    m_sizedRenderer = nullptr;
     m_currentObject = nullptr;
     m_focusObject = nullptr;
     ReleaseRoot();

@@ -227,6 +227,9 @@ public:
     // The title at the rectangle's size, or none with the reason in the message. The document's
     // raster and layers are always put back.
     KPTR<FBUF> RenderAtResolution(const RECT& rect, CString& message);
+    // The whole title at a raster, by the view's renderer when it matches, else by the one kept
+    // for the last size asked.
+    KPTR<FBUF> RenderAtSize(const RASTER& raster);
     // ---- background operations (render/KgenDocBackground.cpp) ----
     void MakeColorBars();
     void BackgroundToLayer();
@@ -446,6 +449,9 @@ private:
     mutable KPTR<ROOT> m_root;
     KPTR<SHADER> m_backgroundShader;
     KPTR<SHADER> m_subBackground;
+    // The renderer of the last size asked of RenderAtResolution other than the view's: the editor
+    // link asks the same size request after request.
+    KPTR<KGEN_RENDERER> m_sizedRenderer;
 };
 
 // replace_background and replace_texture.

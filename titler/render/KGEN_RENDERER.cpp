@@ -111,8 +111,9 @@ void KGEN_RENDERER::SetFbuf(FBUF* fbuf) {
         if (m_abuf[i] && m_abuf[i]->Width() >= fbuf->Width() && m_abuf[i]->Height() == fbuf->Height() &&
             m_abuf[i]->Width() - fbuf->Width() < 4)
             continue;
-        m_abuf[i] = new ABUF(bounds.right - bounds.left, bounds.bottom - bounds.top);
-        m_abuf[i]->Fill(0);
+        // Zeroed as allocated: the masks start clear.
+        m_abuf[i] = new ABUF(KCLASS_RECORD(ABUF), bounds.right - bounds.left, bounds.bottom - bounds.top);
+        m_abuf[i]->Allocate(TRUE);
         if (i == 0)
             m_maskDirty = RECT{0, 0, 0, 0};
     }

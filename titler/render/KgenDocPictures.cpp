@@ -117,6 +117,21 @@ private:
 
 }  // namespace
 
+KPTR<FBUF> KGEN_DOC::RenderAtSize(const RASTER& raster) {
+    const WRECT& box = CANVAS::Current();
+    D4MATRIX matrix;
+    matrix.SetBoxMapping(box, raster.rect);
+    KGEN_VIEW* view = GetKgenView(this);
+    if (!CHANNEL_MANAGER::RendersToBoard() && view && KGEN_RENDERER::Matches(view->GetRenderer(), raster, matrix, 2, 0))
+        return RenderToFbuf(raster, box, 2, 0);
+    if (!m_sizedRenderer || !m_sizedRenderer->Matches(raster, matrix, 2, 0))
+        m_sizedRenderer = new KGEN_RENDERER(this, nullptr, raster.rect, matrix, raster, 2, 0);
+    // The whole picture is drawn again: only the renderer's buffers are kept.
+    m_sizedRenderer->AddChangedBox(box);
+    m_sizedRenderer->Render(TRUE);
+    return KPTR<FBUF>(m_sizedRenderer->GetFbuf());
+}
+
 KPTR<FBUF> KGEN_DOC::RenderAtResolution(const RECT& rect, CString& message) {
     const RASTER& output = RASTER::Current();
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
@@ -125,7 +140,7 @@ KPTR<FBUF> KGEN_DOC::RenderAtResolution(const RECT& rect, CString& message) {
         if (!view)
             return nullptr;
         UpdateViewsNow();
-        return RenderToFbuf(m_raster, CANVAS::Current(), 2, 0);
+        return RenderAtSize(m_raster);
     }
     if (!view) {
         message = "No Vexa View??";
@@ -139,7 +154,7 @@ KPTR<FBUF> KGEN_DOC::RenderAtResolution(const RECT& rect, CString& message) {
     }
     KPTR<FBUF> result;
     if (m_raster.Width() == width && m_raster.Height() == height) {
-        result = RenderToFbuf(m_raster, CANVAS::Current(), 2, 0);
+        result = RenderAtSize(m_raster);
     } else {
         const RASTER saved = m_raster;
         RASTER target;
@@ -148,7 +163,7 @@ KPTR<FBUF> KGEN_DOC::RenderAtResolution(const RECT& rect, CString& message) {
             RasterRestore restore(this, saved);
             SetRaster(target, 0);
             SetRedrawLevel(3);
-            result = RenderToFbuf(target, CANVAS::Current(), 2, 0);
+            result = RenderAtSize(target);
         }
         // The view's own picture was made for the raster put back: all of it again.
         if (KGEN_RENDERER* renderer = view->GetRenderer()) {

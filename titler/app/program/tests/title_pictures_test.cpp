@@ -4,6 +4,7 @@
 #include "title_screen_kit.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "app/DOC_MANAGER.h"
 #include "imaging/FBUF.h"
@@ -144,6 +145,27 @@ TEST_F(TitlePictures, TheOwnRasterRendersUntouchedAndAnotherAspectPutsEverything
         for (int x = 0; x < again->Width(); x++)
             differ += again->GetPixel(x, y) != shown->GetPixel(x, y);
     EXPECT_EQ(differ, 0) << "the title shown as before";
+}
+
+// A size asked again reuses its renderer: after an edit its picture must show the edit and equal
+// the picture of a renderer made afresh.
+TEST_F(TitlePictures, ASizeAskedAgainDrawsTheEditedTitleAsAFreshRender) {
+    const RECT size{0, 0, 640, 360};
+    CString message;
+    Type("Ab");
+    KPTR<FBUF> first = doc->RenderAtResolution(size, message);
+    ASSERT_TRUE(first) << message;
+    first = first->Clone();
+    Type("cd");
+    KPTR<FBUF> kept = doc->RenderAtResolution(size, message);
+    ASSERT_TRUE(kept) << message;
+    kept = kept->Clone();
+    ASSERT_TRUE(doc->RenderAtResolution(RECT{0, 0, 320, 240}, message)) << message;
+    KPTR<FBUF> fresh = doc->RenderAtResolution(size, message);
+    ASSERT_TRUE(fresh) << message;
+    const size_t bytes = static_cast<size_t>(FbufByteSize(640, 360));
+    EXPECT_NE(std::memcmp(first->GetBlock(), kept->GetBlock(), bytes), 0) << "the edit shown";
+    EXPECT_EQ(std::memcmp(kept->GetBlock(), fresh->GetBlock(), bytes), 0);
 }
 
 TEST_F(TitlePictures, ARenderThatThrowsStillPutsTheRasterAndTheLayersBack) {
