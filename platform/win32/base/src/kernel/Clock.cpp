@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace plat {
@@ -18,6 +20,20 @@ uint64_t RealUs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+// Paced time: the pacers busy with work that fell due, and a count of the clock's moves to wake
+// the ones waiting.
+std::atomic<bool> g_paced{false};
+std::mutex g_paceLock;
+std::condition_variable g_paceMoved, g_paceRested;
+int g_busyPacers = 0;
+std::atomic<uint64_t> g_moves{0};
+
+void WakePacers() {
+    g_moves.fetch_add(1);
+    { std::lock_guard l(g_paceLock); }
+    g_paceMoved.notify_all();
 }
 
 std::atomic<bool> g_held{false};
@@ -76,6 +92,8 @@ void Clock::Advance(uint64_t ms) {
     g_skippedUs.fetch_add(ms * 1000u, std::memory_order_relaxed);
     if (SkipHook hook = g_skipHook.load())
         hook();
+    if (g_paced.load(std::memory_order_relaxed))
+        WakePacers();
 }
 
 void Clock::SleepMs(uint32_t ms) {
@@ -93,5 +111,43 @@ void Clock::SleepMs(uint32_t ms) {
 }
 
 void Clock::SetSkipHook(SkipHook hook) { g_skipHook.store(hook); }
+
+void Clock::SetPaced(bool on) {
+    g_paced.store(on);
+    WakePacers();  // waits on a clock no longer paced move it on themselves
+}
+bool Clock::IsPaced() { return g_paced.load(); }
+
+bool Clock::WaitForPacers(uint32_t realMs) {
+    std::unique_lock l(g_paceLock);
+    return g_paceRested.wait_for(l, std::chrono::milliseconds(realMs), [] { return g_busyPacers == 0; });
+}
+
+bool Clock::Pacer::Await(const std::function<bool()>& reached, const std::function<bool()>& stop) {
+    Rest();
+    for (;;) {
+        const uint64_t seen = g_moves.load();
+        if (stop())
+            return false;
+        if (reached()) {
+            std::lock_guard l(g_paceLock);
+            busy_ = true;
+            ++g_busyPacers;
+            return true;
+        }
+        // Woken by the clock's next move; the stop is looked at every real millisecond.
+        std::unique_lock l(g_paceLock);
+        g_paceMoved.wait_for(l, std::chrono::milliseconds(1), [&] { return g_moves.load() != seen; });
+    }
+}
+
+void Clock::Pacer::Rest() {
+    std::lock_guard l(g_paceLock);
+    if (!busy_)
+        return;
+    busy_ = false;
+    if (--g_busyPacers == 0)
+        g_paceRested.notify_all();
+}
 
 }  // namespace plat
