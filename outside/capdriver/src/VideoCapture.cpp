@@ -460,15 +460,6 @@ void VideoCapture::NewRun() {
 }
 
 bool VideoCapture::WaitUntil(DevicePin* pin, REFERENCE_TIME due) {
-    if (plat::Clock::IsPaced()) {
-        // The clock's driver moves time on; the frame is taken once it gets there.
-        return m_pacer.Await(
-            [&] {
-                CRefTime now;
-                return FAILED(StreamTime(now)) || now.m_time >= due;
-            },
-            [&] { return pin->Pending() || m_State != State_Running || !plat::Clock::IsPaced(); });
-    }
     for (;;) {
         if (pin->Pending() || m_State != State_Running)
             return false;
@@ -476,7 +467,11 @@ bool VideoCapture::WaitUntil(DevicePin* pin, REFERENCE_TIME due) {
         if (FAILED(StreamTime(now)) || now.m_time >= due)
             return true;  // without a clock the frames come as fast as the box gives them
         const REFERENCE_TIME ahead = due - now.m_time;
-        if (plat::Clock::IsVirtual())
+        if (plat::Clock::IsPaced()) {
+            // The clock's driver moves time on; the frame is taken once it gets there.
+            m_pacer.Await(plat::Clock::PeekMs() + uint64_t((ahead + 9999) / 10000),
+                          [&] { return pin->Pending() || m_State != State_Running || !plat::Clock::IsPaced(); });
+        } else if (plat::Clock::IsVirtual())
             plat::Clock::Advance(uint64_t((ahead + 9999) / 10000));
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<REFERENCE_TIME>(ahead / 10000, 1, 10)));

@@ -55,13 +55,17 @@ public:
         ~Pacer() { Rest(); }
         Pacer(const Pacer&) = delete;
         Pacer& operator=(const Pacer&) = delete;
-        // Waits until reached() (looked at whenever the clock moves) or stop(). Reached, the pacer
-        // counts as busy until its next Await or Rest.
-        bool Await(const std::function<bool()>& reached, const std::function<bool()>& stop);
+        // Waits until the clock reaches dueMs (true) or stop() says so (false, looked at every real
+        // millisecond). From the moment the clock reaches dueMs the pacer counts as busy, until its
+        // next Await or Rest.
+        bool Await(uint64_t dueMs, const std::function<bool()>& stop);
         // Nothing due is left undone.
         void Rest();
 
     private:
+        friend class Clock;
+        uint64_t due_ = 0;
+        bool waiting_ = false;
         bool busy_ = false;
     };
 };

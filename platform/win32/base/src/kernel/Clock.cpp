@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 #include <thread>
 
 namespace plat {
@@ -22,16 +23,14 @@ uint64_t RealUs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
-// Paced time: the pacers busy with work that fell due, and a count of the clock's moves to wake
-// the ones waiting.
+// Paced time: the pacers busy with work that fell due, and those waiting for a moment.
 std::atomic<bool> g_paced{false};
 std::mutex g_paceLock;
 std::condition_variable g_paceMoved, g_paceRested;
 int g_busyPacers = 0;
-std::atomic<uint64_t> g_moves{0};
+std::vector<Clock::Pacer*> g_waitingPacers;
 
 void WakePacers() {
-    g_moves.fetch_add(1);
     { std::lock_guard l(g_paceLock); }
     g_paceMoved.notify_all();
 }
@@ -120,24 +119,45 @@ bool Clock::IsPaced() { return g_paced.load(); }
 
 bool Clock::WaitForPacers(uint32_t realMs) {
     std::unique_lock l(g_paceLock);
-    return g_paceRested.wait_for(l, std::chrono::milliseconds(realMs), [] { return g_busyPacers == 0; });
+    return g_paceRested.wait_for(l, std::chrono::milliseconds(realMs), [] {
+        if (g_busyPacers)
+            return false;
+        // A pacer whose moment came counts as busy before it has even woken.
+        for (const Pacer* p : g_waitingPacers)
+            if (p->due_ <= PeekMs())
+                return false;
+        return true;
+    });
 }
 
-bool Clock::Pacer::Await(const std::function<bool()>& reached, const std::function<bool()>& stop) {
-    Rest();
+bool Clock::Pacer::Await(uint64_t dueMs, const std::function<bool()>& stop) {
+    std::unique_lock l(g_paceLock);
+    if (busy_) {
+        busy_ = false;
+        --g_busyPacers;
+    }
+    due_ = dueMs;
+    waiting_ = true;
+    g_waitingPacers.push_back(this);
+    g_paceRested.notify_all();  // done with what fell due, unless the new moment has come already
+    auto leave = [&](bool reached) {
+        waiting_ = false;
+        std::erase(g_waitingPacers, this);
+        busy_ = reached;
+        g_busyPacers += reached;
+        g_paceRested.notify_all();
+        return reached;
+    };
     for (;;) {
-        const uint64_t seen = g_moves.load();
-        if (stop())
-            return false;
-        if (reached()) {
-            std::lock_guard l(g_paceLock);
-            busy_ = true;
-            ++g_busyPacers;
-            return true;
-        }
+        if (PeekMs() >= due_)
+            return leave(true);
+        l.unlock();
+        const bool stopped = stop();
+        l.lock();
+        if (stopped)
+            return leave(false);
         // Woken by the clock's next move; the stop is looked at every real millisecond.
-        std::unique_lock l(g_paceLock);
-        g_paceMoved.wait_for(l, std::chrono::milliseconds(1), [&] { return g_moves.load() != seen; });
+        g_paceMoved.wait_for(l, std::chrono::milliseconds(1));
     }
 }
 
@@ -146,8 +166,8 @@ void Clock::Pacer::Rest() {
     if (!busy_)
         return;
     busy_ = false;
-    if (--g_busyPacers == 0)
-        g_paceRested.notify_all();
+    --g_busyPacers;
+    g_paceRested.notify_all();
 }
 
 }  // namespace plat
