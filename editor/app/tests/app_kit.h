@@ -157,6 +157,7 @@ protected:
             plat::user::PumpUntilIdle();
             if (done())
                 return true;
+            plat::Clock::WaitForPacers();  // a paced device finishes what fell due first
             Sleep(10);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -187,6 +188,7 @@ bool PumpUntil(F done) {
         plat::user::PumpUntilIdle();
         if (done())
             return true;
+        plat::Clock::WaitForPacers();  // a paced device finishes what fell due first
         Sleep(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -48,9 +48,10 @@ protected:
         }
         // The box and the cable are made afresh from this bench.
         plat::ResetPortIo();
-        // The box's grabs and the deck run on the platform clock: held, a busy machine cannot
-        // shift a frame.
-        clock = std::make_unique<kavlo::test::HeldClock>();
+        // The box's grabs and the deck run on the platform clock: held and paced by the pump loop,
+        // a busy machine can neither shift a frame nor let the capture run past the camcorder's
+        // timer, which decides when it stops.
+        clock = std::make_unique<kavlo::test::HeldClock>(true);
         ::CreateDirectoryA("C:\\Video", NULL);
         PutText(HKEY_CURRENT_USER, KeyPath("Preferences"), "Captured video file", "C:\\Video\\tape.avi");
         PutDword(HKEY_LOCAL_MACHINE, KeyPath("First-Time Setup"), "Video stream", 1);

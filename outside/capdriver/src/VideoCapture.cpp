@@ -210,6 +210,9 @@ public:
     // The other pin's next frame after `seen`; false as above.
     bool WaitFrame(DevicePin* pin, long seen, Frame& out);
 
+    // The grabbing pin has done the frame that fell due (it is taking a command or stopping).
+    void Rest() { m_pacer.Rest(); }
+
     long Dropped() const { return m_dropped.load(); }
     long NotDropped() const { return m_notDropped.load(); }
     long AverageBytes() const {
@@ -253,6 +256,7 @@ private:
     std::mutex m_frameLock;
     std::condition_variable m_frameChanged;
     Frame m_latest;
+    plat::Clock::Pacer m_pacer;  // the grabbing pin's waits on a paced clock
 };
 
 // ---- the pins ------------------------------------------------------------------------------------
@@ -292,6 +296,8 @@ HRESULT DevicePin::DoBufferProcessingLoop() {
             seen = frame.number;
             DeliverFrame(frame);
         }
+        if (grabber)
+            m_device->Rest();
         if (com == CMD_RUN || com == CMD_PAUSE)
             Reply(NOERROR);
         else if (com != CMD_STOP && com != CMD_EXIT)
@@ -461,7 +467,11 @@ bool VideoCapture::WaitUntil(DevicePin* pin, REFERENCE_TIME due) {
         if (FAILED(StreamTime(now)) || now.m_time >= due)
             return true;  // without a clock the frames come as fast as the box gives them
         const REFERENCE_TIME ahead = due - now.m_time;
-        if (plat::Clock::IsVirtual())
+        if (plat::Clock::IsPaced()) {
+            // The clock's driver moves time on; the frame is taken once it gets there.
+            m_pacer.Await(plat::Clock::PeekMs() + uint64_t((ahead + 9999) / 10000),
+                          [&] { return pin->Pending() || m_State != State_Running || !plat::Clock::IsPaced(); });
+        } else if (plat::Clock::IsVirtual())
             plat::Clock::Advance(uint64_t((ahead + 9999) / 10000));
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<REFERENCE_TIME>(ahead / 10000, 1, 10)));
@@ -495,6 +505,7 @@ bool VideoCapture::Grab(long number, Frame& out) {
 
 bool VideoCapture::NextFrame(DevicePin* pin, Frame& out) {
     if (m_State != State_Running) {
+        m_pacer.Rest();
         // A live source has nothing to show before it runs.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return false;

@@ -9,13 +9,17 @@
 namespace kavlo::test {
 
 // Holds the platform clock for the life of the object and gives it back to real time afterwards.
+// Paced, devices that wait for a moment leave moving the clock to the test (its pump loop), which
+// lets them finish what fell due before each step.
 class HeldClock {
 public:
-    HeldClock() {
+    explicit HeldClock(bool paced = false) {
         plat::Clock::SetVirtual(true);
         plat::Clock::HoldRealTime(true);
+        plat::Clock::SetPaced(paced);
     }
     ~HeldClock() {
+        plat::Clock::SetPaced(false);
         plat::Clock::HoldRealTime(false);
         plat::Clock::SetVirtual(false);
     }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
@@ -100,6 +102,43 @@ TEST(KernelClock, FileTimeAndSystemTimeRoundTrip) {
     FILETIME ft;
     EXPECT_FALSE(SystemTimeToFileTime(&bad, &ft));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// On a paced clock a device waits for its moments instead of moving the clock, and the driver's
+// steps wait until the device has done every moment that fell due: at each step exactly the frames
+// due by then are done, each at its own moment, however the threads are scheduled.
+TEST(KernelClock, APacedDeviceWorksAtItsMomentsAndHoldsTheDriverUntilDone) {
+    kavlo::test::HeldClock clock(true);
+    const uint64_t start = plat::Clock::PeekMs();
+    std::atomic<bool> stop{false}, started{false};
+    std::atomic<int> frames{0};
+    std::vector<uint64_t> seen;
+    bool stoppedWaiting = false;
+    std::thread device([&] {
+        plat::Clock::Pacer pacer;
+        // Due at once: busy, so the driver's first step waits for this thread to be waiting.
+        pacer.Await(start, [] { return false; });
+        started = true;
+        started.notify_all();
+        for (uint64_t n = 1; n <= 3; n++) {
+            if (!pacer.Await(start + 50 * n, [&] { return stop.load(); }))
+                return;
+            seen.push_back(plat::Clock::PeekMs());
+            ++frames;
+        }
+        stoppedWaiting = !pacer.Await(start + 1000, [&] { return stop.load(); });
+    });
+    started.wait(false);
+    for (int step = 0; step < 16; step++) {
+        ASSERT_TRUE(plat::Clock::WaitForPacers());
+        EXPECT_EQ(frames.load(), std::min(3, step / 5)) << step;
+        plat::Clock::Advance(10);
+    }
+    stop = true;
+    device.join();
+    EXPECT_EQ(seen, (std::vector<uint64_t>{start + 50, start + 100, start + 150}));
+    EXPECT_TRUE(stoppedWaiting);
+    EXPECT_EQ(plat::Clock::PeekMs(), start + 160) << "only the driver moved the clock";
 }
 
 }  // namespace

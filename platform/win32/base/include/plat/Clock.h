@@ -4,6 +4,7 @@
 // real time.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace plat {
 
@@ -37,6 +38,36 @@ public:
     // Registers a function called after every virtual skip (used by the wait machinery).
     using SkipHook = void (*)();
     static void SetSkipHook(SkipHook hook);
+
+    // Paced time, for tests that drive the held clock themselves in steps: a device waiting for a
+    // moment (Pacer::Await) leaves moving the clock to the driver instead of skipping ahead, and the
+    // driver lets every device finish what fell due (WaitForPacers) before its next step. So no
+    // thread can run ahead of another that a busy machine starved.
+    static void SetPaced(bool on);
+    static bool IsPaced();
+    // Waits until no pacer has work that fell due; false if one stayed busy for realMs of real time.
+    static bool WaitForPacers(uint32_t realMs = 10000);
+
+    // One device's waits on a paced clock.
+    class Pacer {
+    public:
+        Pacer() = default;
+        ~Pacer() { Rest(); }
+        Pacer(const Pacer&) = delete;
+        Pacer& operator=(const Pacer&) = delete;
+        // Waits until the clock reaches dueMs (true) or stop() says so (false, looked at every real
+        // millisecond). From the moment the clock reaches dueMs the pacer counts as busy, until its
+        // next Await or Rest.
+        bool Await(uint64_t dueMs, const std::function<bool()>& stop);
+        // Nothing due is left undone.
+        void Rest();
+
+    private:
+        friend class Clock;
+        uint64_t due_ = 0;
+        bool waiting_ = false;
+        bool busy_ = false;
+    };
 };
 
 }  // namespace plat

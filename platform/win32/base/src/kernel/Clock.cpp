@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 namespace plat {
@@ -18,6 +21,18 @@ uint64_t RealUs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+// Paced time: the pacers busy with work that fell due, and those waiting for a moment.
+std::atomic<bool> g_paced{false};
+std::mutex g_paceLock;
+std::condition_variable g_paceMoved, g_paceRested;
+int g_busyPacers = 0;
+std::vector<Clock::Pacer*> g_waitingPacers;
+
+void WakePacers() {
+    { std::lock_guard l(g_paceLock); }
+    g_paceMoved.notify_all();
 }
 
 std::atomic<bool> g_held{false};
@@ -76,6 +91,8 @@ void Clock::Advance(uint64_t ms) {
     g_skippedUs.fetch_add(ms * 1000u, std::memory_order_relaxed);
     if (SkipHook hook = g_skipHook.load())
         hook();
+    if (g_paced.load(std::memory_order_relaxed))
+        WakePacers();
 }
 
 void Clock::SleepMs(uint32_t ms) {
@@ -93,5 +110,64 @@ void Clock::SleepMs(uint32_t ms) {
 }
 
 void Clock::SetSkipHook(SkipHook hook) { g_skipHook.store(hook); }
+
+void Clock::SetPaced(bool on) {
+    g_paced.store(on);
+    WakePacers();  // waits on a clock no longer paced move it on themselves
+}
+bool Clock::IsPaced() { return g_paced.load(); }
+
+bool Clock::WaitForPacers(uint32_t realMs) {
+    std::unique_lock l(g_paceLock);
+    return g_paceRested.wait_for(l, std::chrono::milliseconds(realMs), [] {
+        if (g_busyPacers)
+            return false;
+        // A pacer whose moment came counts as busy before it has even woken.
+        for (const Pacer* p : g_waitingPacers)
+            if (p->due_ <= PeekMs())
+                return false;
+        return true;
+    });
+}
+
+bool Clock::Pacer::Await(uint64_t dueMs, const std::function<bool()>& stop) {
+    std::unique_lock l(g_paceLock);
+    if (busy_) {
+        busy_ = false;
+        --g_busyPacers;
+    }
+    due_ = dueMs;
+    waiting_ = true;
+    g_waitingPacers.push_back(this);
+    g_paceRested.notify_all();  // done with what fell due, unless the new moment has come already
+    auto leave = [&](bool reached) {
+        waiting_ = false;
+        std::erase(g_waitingPacers, this);
+        busy_ = reached;
+        g_busyPacers += reached;
+        g_paceRested.notify_all();
+        return reached;
+    };
+    for (;;) {
+        if (PeekMs() >= due_)
+            return leave(true);
+        l.unlock();
+        const bool stopped = stop();
+        l.lock();
+        if (stopped)
+            return leave(false);
+        // Woken by the clock's next move; the stop is looked at every real millisecond.
+        g_paceMoved.wait_for(l, std::chrono::milliseconds(1));
+    }
+}
+
+void Clock::Pacer::Rest() {
+    std::lock_guard l(g_paceLock);
+    if (!busy_)
+        return;
+    busy_ = false;
+    --g_busyPacers;
+    g_paceRested.notify_all();
+}
 
 }  // namespace plat
