@@ -91,23 +91,6 @@ protected:
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return all.find(text) != std::string::npos;
     }
-    // Runs the editor's messages until the condition holds. While a capture runs the clock is
-    // left to the box's grabs, which move it from frame to frame: a pump that moved it too would
-    // run it ahead of the capture's threads by however far a busy machine lets them fall behind,
-    // and the driver would drop the frames whose moment had passed. Otherwise each round moves it
-    // on, for the deck's winding and the panel's timer.
-    template <class F>
-    bool PumpUntil(F done) {
-        for (;;) {
-            plat::user::PumpUntilIdle();
-            if (done())
-                return true;
-            Camcorder* camcorder = GetCamcorder();
-            if (!camcorder || camcorder->GetCaptureState() != Camcorder::stateCapturing)
-                Sleep(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
     long CapturedFrames() {
         long captured = 0, dropped = 0;
         GetCamcorder()->GetCapturer()->GetDroppedFrames(&captured, &dropped);
