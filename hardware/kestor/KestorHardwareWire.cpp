@@ -160,6 +160,14 @@ void KestorHardware::ReadBlock(uint8_t* buffer, int count, int stride) {
     OutControlThenData(s, slow, 0);
     SettleDataPort();
     int last = 0;  // the filler written in the slow modes: the byte received before
+    if (!slow) {
+        // Nothing written depends on what was read: the steps go out in runs, and the bytes
+        // come back in the order single reads would bring them.
+        ReadBlockRuns(buffer, count, stride, mode, &s);
+        if (count > 0)
+            last = buffer[static_cast<ptrdiff_t>(count - 1) * stride];
+        count = 0;
+    }
     for (int i = 0; i < count; ++i, buffer += stride) {
         int byte = 0, high = 0, low = 0;
         switch (mode & 3) {
@@ -198,6 +206,59 @@ void KestorHardware::ReadBlock(uint8_t* buffer, int count, int stride) {
     OutControlThenData(s, slow, last);
     SettleDataPort();
     m_control = s;
+}
+
+void KestorHardware::ReadBlockRuns(uint8_t* buffer, int count, int stride, int mode, uint32_t* control) {
+    // The steps of single accesses, for up to kRunBytes bytes at a time (six steps and two reads
+    // at most per byte).
+    constexpr int kRunBytes = 512;
+    plat::PortAccess run[kRunBytes * 6];
+    uint8_t reads[kRunBytes * 2];
+    const uint16_t data = 0, status = static_cast<uint16_t>(m_statusPort - m_dataPort);
+    uint32_t s = *control;
+    const auto write = [](uint32_t value) { return plat::PortAccess{2, static_cast<uint8_t>(value), false}; };
+    for (int i = 0; i < count;) {
+        const int n = std::min(count - i, kRunBytes);
+        plat::PortAccess* w = run;
+        for (int k = 0; k < n; ++k) {
+            switch (mode & 3) {
+            case 0:
+                *w++ = write(s ^ 2);
+                *w++ = write(s);
+                *w++ = {data, 0, true};
+                break;
+            case 1:
+                s ^= 2;
+                *w++ = write(s);
+                *w++ = {data, 0, true};
+                break;
+            case 2:
+                *w++ = write(s ^ 2);
+                *w++ = write(s);
+                *w++ = {status, 0, true};
+                *w++ = write(s ^ 2);
+                *w++ = write(s);
+                *w++ = {status, 0, true};
+                break;
+            default:
+                *w++ = write(s ^ 2);
+                *w++ = {status, 0, true};
+                *w++ = write(s);
+                *w++ = {status, 0, true};
+                break;
+            }
+        }
+        plat::PortAccessMany(m_dataPort, run, static_cast<size_t>(w - run), reads);
+        for (int k = 0; k < n; ++k, buffer += stride) {
+            if (mode & 2)
+                *buffer = static_cast<uint8_t>(kNibble[(reads[2 * k] >> 4) & 15] * 16 +
+                                               kNibble[(reads[2 * k + 1] >> 4) & 15]);
+            else
+                *buffer = reads[k];
+        }
+        i += n;
+    }
+    *control = s;
 }
 
 void KestorHardware::SendI2C(int address, int subaddress, int value) {
