@@ -4,6 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -263,11 +266,17 @@ namespace {
 // The registers' offsets (0..7, 0x400..0x407) use no bit outside 0x407, so neither does their or.
 template <class Step>
 PortIo* RunDevice(uint16_t base, const Step* steps, size_t count) {
+    static_assert(sizeof(Step) == 4 && offsetof(Step, offset) == 0);
     uint16_t offset = 0;
     PortIo* io = FindOrResolve(base, &offset);
-    unsigned offsets = 0;
-    for (size_t i = 0; i < count; ++i)
-        offsets |= steps[i].offset;
+    // Whole steps or'ed together (a loop the compiler runs wide); the offsets are their first half.
+    uint32_t all = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t word = 0;
+        std::memcpy(&word, steps + i, sizeof word);
+        all |= word;
+    }
+    const unsigned offsets = std::endian::native == std::endian::little ? all & 0xFFFFu : all >> 16;
     return io && offset == 0 && !(offsets & ~0x407u) ? io : nullptr;
 }
 
