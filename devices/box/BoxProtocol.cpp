@@ -186,6 +186,26 @@ size_t Box::StrobedReadRun(const plat::PortAccess* steps, size_t count, uint8_t*
     uint8_t* r = *reads;
     size_t i = 0;
     for (; i < count; ++i) {
+        if (edge) {
+            // The plain edge handshake first: a toggle of the strobe line, then a read of the data lines.
+            const bool bad = corrupt[writes ? 1 : 0];
+            while (i + 1 < count && !steps[i].read && steps[i].offset == 2 &&
+                   steps[i].value == static_cast<uint8_t>(control ^ kStrobe) && steps[i + 1].read &&
+                   steps[i + 1].offset == 0) {
+                control ^= kStrobe;
+                uint8_t v = position < size ? plane[position] : 0xFF;
+                ++position;
+                if (bad)
+                    v ^= 0x5A;
+                out = v;
+                driving = true;
+                ++strobes;
+                *r++ = lines ? v : data;
+                i += 2;
+            }
+            if (i >= count)
+                break;
+        }
         const plat::PortAccess step = steps[i];
         if (step.read) {
             if (step.offset != 0)

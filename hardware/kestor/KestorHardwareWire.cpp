@@ -43,6 +43,42 @@ size_t BlockWrites(plat::PortWrite* out, const uint8_t* bytes, int count, int st
     return static_cast<size_t>(w - out);
 }
 
+// The steps of count bytes read in one fast handshake (mode: edge strobes 1, nibbles 2), with
+// *control the control shadow: the strobes, then the data lines or the status lines twice.
+template <int kMode>
+size_t ReadSteps(plat::PortAccess* out, int count, uint16_t status, uint32_t* control) {
+    const auto write = [](uint32_t value) { return plat::PortAccess{2, static_cast<uint8_t>(value), false}; };
+    constexpr plat::PortAccess kData{0, 0, true};
+    const plat::PortAccess lines{status, 0, true};
+    uint32_t s = *control;
+    plat::PortAccess* w = out;
+    for (int k = 0; k < count; ++k) {
+        if (kMode == 0) {
+            *w++ = write(s ^ 2);
+            *w++ = write(s);
+            *w++ = kData;
+        } else if (kMode == 1) {
+            s ^= 2;
+            *w++ = write(s);
+            *w++ = kData;
+        } else if (kMode == 2) {
+            *w++ = write(s ^ 2);
+            *w++ = write(s);
+            *w++ = lines;
+            *w++ = write(s ^ 2);
+            *w++ = write(s);
+            *w++ = lines;
+        } else {
+            *w++ = write(s ^ 2);
+            *w++ = lines;
+            *w++ = write(s);
+            *w++ = lines;
+        }
+    }
+    *control = s;
+    return static_cast<size_t>(w - out);
+}
+
 }  // namespace
 
 void KestorHardware::SetPortMode(int mode) {
@@ -214,46 +250,32 @@ void KestorHardware::ReadBlockRuns(uint8_t* buffer, int count, int stride, int m
     constexpr int kRunBytes = 512;
     plat::PortAccess run[kRunBytes * 6];
     uint8_t reads[kRunBytes * 2];
-    const uint16_t data = 0, status = static_cast<uint16_t>(m_statusPort - m_dataPort);
+    const uint16_t status = static_cast<uint16_t>(m_statusPort - m_dataPort);
     uint32_t s = *control;
-    const auto write = [](uint32_t value) { return plat::PortAccess{2, static_cast<uint8_t>(value), false}; };
     for (int i = 0; i < count;) {
         const int n = std::min(count - i, kRunBytes);
-        plat::PortAccess* w = run;
-        for (int k = 0; k < n; ++k) {
-            switch (mode & 3) {
-            case 0:
-                *w++ = write(s ^ 2);
-                *w++ = write(s);
-                *w++ = {data, 0, true};
-                break;
-            case 1:
-                s ^= 2;
-                *w++ = write(s);
-                *w++ = {data, 0, true};
-                break;
-            case 2:
-                *w++ = write(s ^ 2);
-                *w++ = write(s);
-                *w++ = {status, 0, true};
-                *w++ = write(s ^ 2);
-                *w++ = write(s);
-                *w++ = {status, 0, true};
-                break;
-            default:
-                *w++ = write(s ^ 2);
-                *w++ = {status, 0, true};
-                *w++ = write(s);
-                *w++ = {status, 0, true};
-                break;
-            }
+        size_t w = 0;
+        switch (mode & 3) {
+        case 0:
+            w = ReadSteps<0>(run, n, status, &s);
+            break;
+        case 1:
+            w = ReadSteps<1>(run, n, status, &s);
+            break;
+        case 2:
+            w = ReadSteps<2>(run, n, status, &s);
+            break;
+        default:
+            w = ReadSteps<3>(run, n, status, &s);
+            break;
         }
-        plat::PortAccessMany(m_dataPort, run, static_cast<size_t>(w - run), reads);
-        for (int k = 0; k < n; ++k, buffer += stride) {
-            if (mode & 2)
+        plat::PortAccessMany(m_dataPort, run, w, reads);
+        if (mode & 2) {
+            for (int k = 0; k < n; ++k, buffer += stride)
                 *buffer = static_cast<uint8_t>(kNibble[(reads[2 * k] >> 4) & 15] * 16 +
                                                kNibble[(reads[2 * k + 1] >> 4) & 15]);
-            else
+        } else {
+            for (int k = 0; k < n; ++k, buffer += stride)
                 *buffer = reads[k];
         }
         i += n;

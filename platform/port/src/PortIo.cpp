@@ -269,9 +269,16 @@ PortIo* RunDevice(uint16_t base, const Step* steps, size_t count) {
     static_assert(sizeof(Step) == 4 && offsetof(Step, offset) == 0);
     uint16_t offset = 0;
     PortIo* io = FindOrResolve(base, &offset);
-    // Whole steps or'ed together (a loop the compiler runs wide); the offsets are their first half.
-    uint32_t all = 0;
-    for (size_t i = 0; i < count; ++i) {
+    // Whole steps or'ed together, two at a time; the offsets are their first halves.
+    uint64_t pairs = 0;
+    size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        uint64_t word = 0;
+        std::memcpy(&word, steps + i, sizeof word);
+        pairs |= word;
+    }
+    uint32_t all = static_cast<uint32_t>(pairs) | static_cast<uint32_t>(pairs >> 32);
+    if (i < count) {
         uint32_t word = 0;
         std::memcpy(&word, steps + i, sizeof word);
         all |= word;
