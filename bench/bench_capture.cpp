@@ -2,11 +2,13 @@
 // tape of changing scenes into the simulated box, the box's capture device grabs and encodes each
 // frame, scene detection looks at it, and the multiplexer and the file writer store it in an AVI.
 // Beside it, in the same run, libavformat muxes the same frames (read back from the captured file)
-// into an AVI of its own. A third measure, the capture device's grabs alone (the same number of
-// frames read from the box over the simulated printer port, with no graph), tells the simulated
-// hardware's share apart, which a real box does for nothing. Processor seconds of the whole
-// process (the graph's threads included), medians of 5 alternating rounds; goal: the graph's own
-// work at most 2x libavformat's.
+// into an AVI of its own. A third measure, the grabs alone (the same number of frames grabbed and
+// read from the box over the simulated printer port as the capture device reads them, with no
+// graph), is the floor the simulated hardware sets: the box simulator, the port layer and the
+// hardware library reading the frame, which a real box mostly does by itself. The graph's own work
+// is the capture less that floor, round by round. Processor seconds of the whole process (the
+// graph's threads included), medians of 5 alternating rounds; goal: the graph's own work at most
+// 2x libavformat's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,8 +83,9 @@ struct Machine {
         cable = devices::DeckCable::OnBench("COM1");
     }
 
-    // The source deck plays from the tape's start.
+    // The source deck plays from the tape's start into the box's video input.
     void Play() {
+        cable->Advance();  // wires the box on the bench to the cable
         auto guard = cable->Lock();
         const uint64_t now = plat::Clock::PeekMs();
         devices::SimDeck* deck = cable->Deck(0);
@@ -208,7 +211,7 @@ int main(int argc, char** argv) {
     Machine machine;
     const std::string captured = machine.root.path + "/drive_c/Video/minute.avi";
     const std::string anchorFile = machine.root.path + "/drive_c/Video/anchor.avi";
-    std::vector<double> own, grabs, anchor;
+    std::vector<double> whole, grabs, own, anchor;
     long frames = 0;
     for (int round = 0; round < 5; ++round) {
         const double seconds = Capture(machine, "C:\\Video\\minute.avi", &frames);
@@ -216,7 +219,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the capture did not get through a minute\n");
             return 1;
         }
-        own.push_back(seconds);
+        whole.push_back(seconds);
         Packets packets;
         if (!packets.Read(captured)) {
             std::fprintf(stderr, "libavformat cannot read the captured file\n");
@@ -229,18 +232,22 @@ int main(int argc, char** argv) {
         }
         anchor.push_back(muxing);
         grabs.push_back(GrabsAlone(machine, long(packets.packets.size())));
+        own.push_back(std::max(0.0, seconds - grabs.back()));
         if (round == 0)
             std::printf("captured %ld frames of %d; libavformat read %zu packets back\n", frames, kSeconds * 30,
                         packets.packets.size());
     }
-    const double capture = bench_kit::Median(own), box = bench_kit::Median(grabs), lib = bench_kit::Median(anchor);
-    const double system = std::max(0.0, capture - box);
+    const double capture = bench_kit::Median(whole), floor = bench_kit::Median(grabs);
+    const double system = bench_kit::Median(own), lib = bench_kit::Median(anchor);
     std::printf("\nA minute of capture (box, capture device, scene detection, multiplexer, file) on the held clock,\n"
                 "beside libavformat muxing the same frames into an AVI (processor seconds, medians of 5\n"
-                "alternating rounds): capture %.3f, of which the box's grabs over the simulated port %.3f;\n"
-                "libavformat %.4f. Ratio of the whole capture %.1f; of the graph's own share (%.3f) %.1f (goal: at "
-                "most 2)\n",
-                capture, box, lib, lib > 0 ? capture / lib : 0.0, system, lib > 0 ? system / lib : 0.0);
+                "alternating rounds):\n"
+                "  whole capture                                                      %.3f\n"
+                "  floor of the simulated hardware (box, port, library's frame read)  %.3f\n"
+                "  the graph's own work (whole less floor, round by round)            %.3f\n"
+                "  libavformat                                                        %.4f\n"
+                "Ratio of the graph's own work to libavformat %.1f (goal: at most 2); of the whole capture %.1f\n",
+                capture, floor, system, lib, lib > 0 ? system / lib : 0.0, lib > 0 ? capture / lib : 0.0);
     benchmark::Shutdown();
     return 0;
 }

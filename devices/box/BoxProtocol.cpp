@@ -147,6 +147,103 @@ size_t Box::StrobedBlockRun(const plat::PortWrite* writes, size_t count) {
     return i;
 }
 
+void Box::AccessMany(const plat::PortAccess* steps, size_t count, uint8_t* reads) {
+    size_t i = 0;
+    while (i < count) {
+        i += StrobedReadRun(steps + i, count - i, &reads);
+        if (i < count) {
+            if (steps[i].read)
+                *reads++ = In(steps[i].offset);
+            else
+                Out(steps[i].offset, steps[i].value);
+            ++i;
+        }
+    }
+}
+
+// The leading steps of a run that only move the strobe line, latch data and read the data lines
+// while a byte-wide block read is under way, taken as Out and In would take them one by one: each
+// strobe that WriteControl would clock puts the next byte on the lines. Any other step (or a box
+// that traces, downloads or is in an ECP mode) ends the run there. Returns the steps taken.
+size_t Box::StrobedReadRun(const plat::PortAccess* steps, size_t count, uint8_t** reads) {
+    if (trace_ || receiving_ || !IsConfigured() || !HandshakeDecoding() || transfer_ != Transfer::ReadBytes ||
+        !(control_ & kFrame))
+        return 0;
+    size_t size = 0;
+    const uint8_t* plane = Plane(&size);
+    const uint8_t steady = control_ & ~kStrobe;
+    // Whether a byte leaves corrupted, by the handshake the box sees: without and with data
+    // writes during the read.
+    const unsigned style = edge_ ? 1u : 0u;
+    const bool corrupt[2] = {faults_.corruptReads || ((faults_.failingHandshakes >> style) & 1u),
+                             faults_.corruptReads || ((faults_.failingHandshakes >> (style | 4u)) & 1u)};
+    const bool input = control_ & kInput, lines = input && !faults_.notBidirectional;
+    const bool edge = edge_;
+    uint8_t control = control_, data = data_, out = dataOut_;
+    bool driving = drivingData_;
+    unsigned writes = dataWritesWhileInput_, strobes = 0;
+    size_t position = position_;
+    uint8_t* r = *reads;
+    size_t i = 0;
+    for (; i < count; ++i) {
+        if (edge) {
+            // The plain edge handshake first: a toggle of the strobe line, then a read of the data lines.
+            const bool bad = corrupt[writes ? 1 : 0];
+            while (i + 1 < count && !steps[i].read && steps[i].offset == 2 &&
+                   steps[i].value == static_cast<uint8_t>(control ^ kStrobe) && steps[i + 1].read &&
+                   steps[i + 1].offset == 0) {
+                control ^= kStrobe;
+                uint8_t v = position < size ? plane[position] : 0xFF;
+                ++position;
+                if (bad)
+                    v ^= 0x5A;
+                out = v;
+                driving = true;
+                ++strobes;
+                *r++ = lines ? v : data;
+                i += 2;
+            }
+            if (i >= count)
+                break;
+        }
+        const plat::PortAccess step = steps[i];
+        if (step.read) {
+            if (step.offset != 0)
+                break;
+            *r++ = lines && driving ? out : data;
+        } else if (step.offset == 0) {
+            data = step.value;
+            if (input)
+                ++writes;
+        } else if (step.offset == 2 && static_cast<uint8_t>(step.value & ~kStrobe) == steady) {
+            if (step.value != control) {
+                control = step.value;
+                if (edge || !(control & kStrobe)) {
+                    uint8_t v = position < size ? plane[position] : 0xFF;
+                    ++position;
+                    if (corrupt[writes ? 1 : 0])
+                        v ^= 0x5A;
+                    out = v;
+                    driving = true;
+                    ++strobes;
+                }
+            }
+        } else {
+            break;
+        }
+    }
+    *reads = r;
+    control_ = control;
+    data_ = data;
+    dataOut_ = out;
+    drivingData_ = driving;
+    dataWritesWhileInput_ = writes;
+    blockBytes_ += position - position_;
+    position_ = position;
+    events_ += strobes;
+    return i;
+}
+
 uint8_t Box::In(uint16_t offset) {
     uint8_t v = 0xFF;
     switch (offset) {

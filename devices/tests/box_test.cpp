@@ -163,6 +163,110 @@ TEST_F(BoxLines, ARunOfWritesLeavesTheBoxAsOneWriteAtATime) {
     EXPECT_NE(single.FrameMemory(2)[10], 0);
 }
 
+// A run of reads and writes handed over at once returns the bytes the same steps return one at a
+// time and leaves the box as they do: byte reads in edge and pulse strobes, data written during a
+// read (a handshake the box corrupts here), pulses while the box clocks edges, status and nibble
+// reads, and packets that start and end transfers inside the run.
+TEST_F(BoxLines, ARunOfReadsReturnsWhatSingleReadsReturn) {
+    std::vector<plat::PortAccess> run;
+    uint8_t control = 0x0F;
+    bool pulses = false;
+    auto out = [&](uint16_t offset, uint8_t value) { run.push_back({offset, value, false}); };
+    auto in = [&](uint16_t offset) { run.push_back({offset, 0, true}); };
+    auto packet = [&](uint8_t p2) {
+        control = uint8_t((control & 0x5F) | 1);
+        const uint8_t s0 = control & ~8;
+        const uint8_t all[4] = {2, 0, p2, 0};
+        out(0, 0);
+        out(2, s0);
+        for (int i = 0; i < 4; ++i) {
+            out(0, all[i]);
+            if (pulses)
+                out(2, uint8_t(s0 ^ 2));
+            out(2, uint8_t((i & 1) || pulses ? s0 : s0 ^ 2));
+        }
+        out(2, uint8_t(s0 | 8));
+        control = s0 | 8;
+    };
+    auto reads = [&](int count, bool edge, bool slow, uint16_t from) {
+        control = uint8_t((control & ~1) | 0xA0);
+        out(2, control);
+        for (int i = 0; i < count; ++i) {
+            if (edge) {
+                control ^= 2;
+                out(2, control);
+            } else {
+                out(2, uint8_t(control ^ 2));
+                if (slow)
+                    out(0, uint8_t(i));
+                out(2, control);
+            }
+            in(from);
+        }
+    };
+    packet(0x06);
+    packet(0x02);
+    reads(300, true, false, 0);
+    in(1);
+    reads(20, true, false, 0);
+    packet(0x12);
+    reads(50, false, false, 0);  // pulses while the box clocks edges: two bytes each
+    packet(0x0D);  // the box now clocks pulses
+    pulses = true;
+    packet(0x22);
+    reads(100, false, false, 0);
+    reads(30, false, true, 0);
+    packet(0x09);
+    reads(40, false, false, 1);
+    packet(0x07);
+    reads(5, false, false, 0);  // strobes outside any transfer
+
+    Box single, whole, pieces;
+    for (Box* box : {&single, &whole, &pieces}) {
+        box->Configure(5000);
+        box->Faults().failingHandshakes = 1u << 4;  // pulses with data written during the read
+        for (int plane = 0; plane < 3; ++plane)
+            for (int i = 0; i < 1024; ++i)
+                box->FrameMemory(plane)[i] = uint8_t(i * 7 + plane * 50);
+    }
+    std::vector<uint8_t> one, all, parts;
+    for (const plat::PortAccess& a : run) {
+        if (a.read)
+            one.push_back(single.In(a.offset));
+        else
+            single.Out(a.offset, a.value);
+    }
+    all.resize(one.size());
+    parts.resize(one.size());
+    whole.AccessMany(run.data(), run.size(), all.data());
+    uint8_t* next = parts.data();
+    for (size_t i = 0; i < run.size(); i += 7) {
+        const size_t n = std::min<size_t>(7, run.size() - i);
+        pieces.AccessMany(run.data() + i, n, next);
+        next += std::count_if(run.begin() + long(i), run.begin() + long(i + n), [](const auto& a) { return a.read; });
+    }
+    EXPECT_EQ(all, one);
+    EXPECT_EQ(parts, one);
+    for (Box* box : {&whole, &pieces}) {
+        EXPECT_EQ(box->Control(), single.Control());
+        EXPECT_EQ(box->DataLatch(), single.DataLatch());
+        EXPECT_EQ(box->BlockBytes(), single.BlockBytes());
+        EXPECT_EQ(box->EdgeStrobes(), single.EdgeStrobes());
+        EXPECT_EQ(box->LastOperation(), single.LastOperation());
+        EXPECT_EQ(box->StrayStrobes(), single.StrayStrobes());
+    }
+    // The bytes are the memory's; those strobed after data was written during the read come corrupted.
+    const uint8_t* memory[3] = {single.FrameMemory(0), single.FrameMemory(1), single.FrameMemory(2)};
+    EXPECT_EQ(one[0], memory[0][0]);
+    EXPECT_EQ(one[299], memory[0][299]);
+    EXPECT_EQ(one[301], memory[0][300]);
+    EXPECT_EQ(one[321], memory[1][1]);
+    EXPECT_EQ(one[371], memory[2][0]);
+    EXPECT_EQ(one[471], memory[2][100]);
+    EXPECT_EQ(one[472], uint8_t(memory[2][101] ^ 0x5A));
+    EXPECT_EQ(single.StrayStrobes(), 5u);
+}
+
 TEST_F(BoxLines, FieldPulseFollowsTheStandardOnTheClock) {
     Box box;
     box.Configure(5000);

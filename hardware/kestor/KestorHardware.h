@@ -110,6 +110,8 @@ public:
     void SendPacket(int command, int p1, int p2);
     void WriteBlock(const uint8_t* bytes, int count, int stride);
     void ReadBlock(uint8_t* buffer, int count, int stride);
+    // ReadBlock's fast handshakes as runs of port steps; *control is the control shadow.
+    void ReadBlockRuns(uint8_t* buffer, int count, int stride, int mode, uint32_t* control);
     void SendI2C(int address, int subaddress, int value);
     void SendI2CByte(int byte);
     void WriteMixerRegister(int reg, int value);

@@ -43,6 +43,42 @@ size_t BlockWrites(plat::PortWrite* out, const uint8_t* bytes, int count, int st
     return static_cast<size_t>(w - out);
 }
 
+// The steps of count bytes read in one fast handshake (mode: edge strobes 1, nibbles 2), with
+// *control the control shadow: the strobes, then the data lines or the status lines twice.
+template <int kMode>
+size_t ReadSteps(plat::PortAccess* out, int count, uint16_t status, uint32_t* control) {
+    const auto write = [](uint32_t value) { return plat::PortAccess{2, static_cast<uint8_t>(value), false}; };
+    constexpr plat::PortAccess kData{0, 0, true};
+    const plat::PortAccess lines{status, 0, true};
+    uint32_t s = *control;
+    plat::PortAccess* w = out;
+    for (int k = 0; k < count; ++k) {
+        if (kMode == 0) {
+            *w++ = write(s ^ 2);
+            *w++ = write(s);
+            *w++ = kData;
+        } else if (kMode == 1) {
+            s ^= 2;
+            *w++ = write(s);
+            *w++ = kData;
+        } else if (kMode == 2) {
+            *w++ = write(s ^ 2);
+            *w++ = write(s);
+            *w++ = lines;
+            *w++ = write(s ^ 2);
+            *w++ = write(s);
+            *w++ = lines;
+        } else {
+            *w++ = write(s ^ 2);
+            *w++ = lines;
+            *w++ = write(s);
+            *w++ = lines;
+        }
+    }
+    *control = s;
+    return static_cast<size_t>(w - out);
+}
+
 }  // namespace
 
 void KestorHardware::SetPortMode(int mode) {
@@ -160,6 +196,14 @@ void KestorHardware::ReadBlock(uint8_t* buffer, int count, int stride) {
     OutControlThenData(s, slow, 0);
     SettleDataPort();
     int last = 0;  // the filler written in the slow modes: the byte received before
+    if (!slow) {
+        // Nothing written depends on what was read: the steps go out in runs, and the bytes
+        // come back in the order single reads would bring them.
+        ReadBlockRuns(buffer, count, stride, mode, &s);
+        if (count > 0)
+            last = buffer[static_cast<ptrdiff_t>(count - 1) * stride];
+        count = 0;
+    }
     for (int i = 0; i < count; ++i, buffer += stride) {
         int byte = 0, high = 0, low = 0;
         switch (mode & 3) {
@@ -198,6 +242,45 @@ void KestorHardware::ReadBlock(uint8_t* buffer, int count, int stride) {
     OutControlThenData(s, slow, last);
     SettleDataPort();
     m_control = s;
+}
+
+void KestorHardware::ReadBlockRuns(uint8_t* buffer, int count, int stride, int mode, uint32_t* control) {
+    // The steps of single accesses, for up to kRunBytes bytes at a time (six steps and two reads
+    // at most per byte).
+    constexpr int kRunBytes = 512;
+    plat::PortAccess run[kRunBytes * 6];
+    uint8_t reads[kRunBytes * 2];
+    const uint16_t status = static_cast<uint16_t>(m_statusPort - m_dataPort);
+    uint32_t s = *control;
+    for (int i = 0; i < count;) {
+        const int n = std::min(count - i, kRunBytes);
+        size_t w = 0;
+        switch (mode & 3) {
+        case 0:
+            w = ReadSteps<0>(run, n, status, &s);
+            break;
+        case 1:
+            w = ReadSteps<1>(run, n, status, &s);
+            break;
+        case 2:
+            w = ReadSteps<2>(run, n, status, &s);
+            break;
+        default:
+            w = ReadSteps<3>(run, n, status, &s);
+            break;
+        }
+        plat::PortAccessMany(m_dataPort, run, w, reads);
+        if (mode & 2) {
+            for (int k = 0; k < n; ++k, buffer += stride)
+                *buffer = static_cast<uint8_t>(kNibble[(reads[2 * k] >> 4) & 15] * 16 +
+                                               kNibble[(reads[2 * k + 1] >> 4) & 15]);
+        } else {
+            for (int k = 0; k < n; ++k, buffer += stride)
+                *buffer = reads[k];
+        }
+        i += n;
+    }
+    *control = s;
 }
 
 void KestorHardware::SendI2C(int address, int subaddress, int value) {

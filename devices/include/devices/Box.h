@@ -48,6 +48,9 @@ public:
     void Out(uint16_t offset, uint8_t value) override;
     // The same as Out for each write; the strobed bytes of a block write are stored in one pass.
     void OutMany(const plat::PortWrite* writes, size_t count) override;
+    // The same as In or Out for each step; the strobed reads of a byte-wide block read are taken in
+    // one pass.
+    void AccessMany(const plat::PortAccess* steps, size_t count, uint8_t* reads) override;
 
     // ---- the FPGA ----
     // Stands for a finished download of an image (5000..5006); 0 unconfigures.
@@ -215,6 +218,7 @@ private:
     void StartTransfer(Transfer kind, int planeCode);
     void BlockWrite(uint8_t value);
     size_t StrobedBlockRun(const plat::PortWrite* writes, size_t count);
+    size_t StrobedReadRun(const plat::PortAccess* steps, size_t count, uint8_t** reads);
     uint8_t NextReadByte();
     uint8_t Status();
     bool PulseHigh() const;

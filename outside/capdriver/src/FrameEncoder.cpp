@@ -81,8 +81,13 @@ bool FrameEncoder::Coded(const uint8_t* rgb) {
     if (ICCompress(m_hic, 0, &out, m_coded.data(), &in, const_cast<uint8_t*>(rgb), nullptr, &flags, 0, 0, 0,
                    nullptr, nullptr) != ICERR_OK)
         return false;
-    // The codec leaves the marker slots of each coded row empty; the box puts its scene samples
-    // there: the mean luminance of the row's five bands of 32 pixels.
+    Samples(rgb);
+    return true;
+}
+
+// The codec leaves the marker slots of each coded row empty; the box puts its scene samples there:
+// the mean luminance of the row's five bands of 32 pixels.
+void FrameEncoder::Samples(const uint8_t* rgb) {
     for (int row = 0; row < kCaptureHeight; ++row) {
         const uint8_t* p = rgb + size_t(kCaptureHeight - 1 - row) * kCaptureWidth * 3;
         for (int k = 0; k < 5; ++k) {
@@ -92,12 +97,15 @@ bool FrameEncoder::Coded(const uint8_t* rgb) {
             m_coded[size_t(row) * kRowBytes + kSampleOffsets[k]] = Clamp(sum / 32);
         }
     }
-    return true;
 }
 
 bool FrameEncoder::Encode(DWORD fourcc, const uint8_t* rgb, std::vector<uint8_t>& out) {
     const DWORD bytes = FrameBytes(fourcc);
-    if (!bytes || !Coded(rgb))
+    if (!bytes || !m_hic)
+        return false;
+    if (fourcc == kFourccYvu9)
+        Samples(rgb);  // of the coded rows this format carries only the samples
+    else if (!Coded(rgb))
         return false;
     out.resize(bytes);
     if (fourcc == kFourccVmra) {
@@ -115,7 +123,10 @@ bool FrameEncoder::Encode(DWORD fourcc, const uint8_t* rgb, std::vector<uint8_t>
     uint8_t* y = out.data();
     uint8_t* u = y + kPlaneBytes;
     uint8_t* v = u + kChromaBytes;
-    std::vector<double> cb(kPlaneBytes), cr(kPlaneBytes);
+    m_cb.resize(kPlaneBytes);
+    m_cr.resize(kPlaneBytes);
+    double* cb = m_cb.data();
+    double* cr = m_cr.data();
     for (int row = 0; row < kCaptureHeight; ++row) {
         const uint8_t* p = rgb + size_t(kCaptureHeight - 1 - row) * kCaptureWidth * 3;
         for (int x = 0; x < kCaptureWidth; ++x, p += 3) {

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -257,21 +260,60 @@ void PortOut(uint16_t address, uint8_t value) {
         io->Out(offset, value);
 }
 
+namespace {
+
+// The device a run at base reaches in one call: one whose registers hold every step's offset.
+// The registers' offsets (0..7, 0x400..0x407) use no bit outside 0x407, so neither does their or.
+template <class Step>
+PortIo* RunDevice(uint16_t base, const Step* steps, size_t count) {
+    static_assert(sizeof(Step) == 4 && offsetof(Step, offset) == 0);
+    uint16_t offset = 0;
+    PortIo* io = FindOrResolve(base, &offset);
+    // Whole steps or'ed together, two at a time; the offsets are their first halves.
+    uint64_t pairs = 0;
+    size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        uint64_t word = 0;
+        std::memcpy(&word, steps + i, sizeof word);
+        pairs |= word;
+    }
+    uint32_t all = static_cast<uint32_t>(pairs) | static_cast<uint32_t>(pairs >> 32);
+    if (i < count) {
+        uint32_t word = 0;
+        std::memcpy(&word, steps + i, sizeof word);
+        all |= word;
+    }
+    const unsigned offsets = std::endian::native == std::endian::little ? all & 0xFFFFu : all >> 16;
+    return io && offset == 0 && !(offsets & ~0x407u) ? io : nullptr;
+}
+
+}  // namespace
+
 void PortOutMany(uint16_t base, const PortWrite* writes, size_t count) {
     if (count == 0)
         return;
-    uint16_t offset = 0;
-    PortIo* io = FindOrResolve(base, &offset);
-    // The registers' offsets (0..7, 0x400..0x407) use no bit outside 0x407, so neither does their or.
-    unsigned offsets = 0;
-    for (size_t i = 0; i < count; ++i)
-        offsets |= writes[i].offset;
-    if (io && offset == 0 && !(offsets & ~0x407u)) {
+    if (PortIo* io = RunDevice(base, writes, count)) {
         io->OutMany(writes, count);
         return;
     }
     for (size_t i = 0; i < count; ++i)
         PortOut(static_cast<uint16_t>(base + writes[i].offset), writes[i].value);
+}
+
+void PortAccessMany(uint16_t base, const PortAccess* steps, size_t count, uint8_t* reads) {
+    if (count == 0)
+        return;
+    if (PortIo* io = RunDevice(base, steps, count)) {
+        io->AccessMany(steps, count, reads);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t address = static_cast<uint16_t>(base + steps[i].offset);
+        if (steps[i].read)
+            *reads++ = PortIn(address);
+        else
+            PortOut(address, steps[i].value);
+    }
 }
 
 void RegisterPortIoKind(std::string kind, PortIoMaker maker) {

@@ -63,6 +63,33 @@ TEST(PortIo, RunsOfWritesArriveInOrder) {
     plat::PortOutMany(0x278, run, 4);  // nobody there: nothing happens
 }
 
+// Reads and writes mixed in one run keep their order, and the bytes read come back in order,
+// whether the run reaches the device in one call or strays and goes step by step.
+TEST(PortIo, RunsOfReadsAndWritesKeepTheirOrder) {
+    kavlo::test::TempRoot root;
+    auto first = std::make_shared<Recorder>(), second = std::make_shared<Recorder>();
+    plat::AttachPortIo(0x278, first);
+    plat::AttachPortIo(0x280, second);
+    using Log = std::vector<std::pair<uint16_t, int>>;
+    const plat::PortAccess run[] = {{2, 0x0F, false}, {0, 0, true}, {2, 0x0D, false}, {0x401, 0, true}};
+    uint8_t reads[2] = {};
+    plat::PortAccessMany(0x278, run, 4, reads);
+    EXPECT_EQ(first->log, (Log{{2, 0x0F}, {0, -1}, {2, 0x0D}, {0x401, -1}}));
+    EXPECT_EQ(reads[0], 0x00);
+    EXPECT_EQ(reads[1], 0x01);
+    first->log.clear();
+    const plat::PortAccess straying[] = {{1, 0, true}, {9, 0, true}, {2, 7, false}, {3, 0, true}};
+    uint8_t three[3] = {};
+    plat::PortAccessMany(0x278, straying, 4, three);
+    EXPECT_EQ(first->log, (Log{{1, -1}, {2, 7}, {3, -1}}));
+    EXPECT_EQ(second->log, (Log{{1, -1}}));
+    EXPECT_EQ(three[0], 1);
+    EXPECT_EQ(three[1], 1);
+    EXPECT_EQ(three[2], 3);
+    plat::AttachPortIo(0x278, nullptr);
+    plat::AttachPortIo(0x280, nullptr);
+}
+
 TEST(PortIo, TheBenchChoosesTheDeviceAndARootChangeDropsIt) {
     int made = 0;
     plat::RegisterPortIoKind("recorder", [&made](const std::string& port, uint16_t base) {

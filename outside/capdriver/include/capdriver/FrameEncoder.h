@@ -36,10 +36,12 @@ public:
 
 private:
     bool Coded(const uint8_t* rgb);
+    void Samples(const uint8_t* rgb);
 
     HIC m_hic = nullptr;
     bool m_begun = false;
     std::vector<uint8_t> m_coded;  // the "vmra" rows of the last picture
+    std::vector<double> m_cb, m_cr;  // a "YVU9" picture's colour differences, kept between frames
 };
 
 }  // namespace capdriver

@@ -25,6 +25,14 @@ struct PortWrite {
     uint8_t value;
 };
 
+// One step of a run that reads as well as writes: a write of value, or a read whose byte goes to
+// the run's next result.
+struct PortAccess {
+    uint16_t offset;
+    uint8_t value;
+    bool read;
+};
+
 class PortIo {
 public:
     virtual ~PortIo() = default;
@@ -35,6 +43,16 @@ public:
     virtual void OutMany(const PortWrite* writes, size_t count) {
         for (size_t i = 0; i < count; ++i)
             Out(writes[i].offset, writes[i].value);
+    }
+    // A run of reads and writes, in order: the same as one In or Out for each, the bytes read put
+    // in reads one after another.
+    virtual void AccessMany(const PortAccess* steps, size_t count, uint8_t* reads) {
+        for (size_t i = 0; i < count; ++i) {
+            if (steps[i].read)
+                *reads++ = In(steps[i].offset);
+            else
+                Out(steps[i].offset, steps[i].value);
+        }
     }
 };
 
@@ -53,6 +71,10 @@ void PortOut(uint16_t address, uint8_t value);
 // Writes to base + each write's offset, in order, as one PortOut each would; a run that stays on
 // one device reaches it in one call.
 void PortOutMany(uint16_t base, const PortWrite* writes, size_t count);
+// Reads and writes at base + each step's offset, in order, as one PortIn or PortOut each would,
+// the bytes read put in reads one after another; a run that stays on one device reaches it in
+// one call.
+void PortAccessMany(uint16_t base, const PortAccess* steps, size_t count, uint8_t* reads);
 
 // Makers of devices named by the bench ("box"). A simulator library registers itself when loaded.
 using PortIoMaker = std::function<std::shared_ptr<PortIo>(const std::string& portName, uint16_t base)>;
