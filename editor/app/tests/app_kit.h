@@ -87,16 +87,20 @@ protected:
         return started;
     }
 
+    // A private X screen of 1024 by 768 that the editor presents on; false when none can be made.
+    bool OpenScreen() {
+        if (!plat::display::VirtualX::Available())
+            return false;
+        benchScreen = std::make_unique<plat::display::VirtualX>(1024, 768);
+        plat::display::Configure(1024, 768, 32);
+        EXPECT_TRUE(plat::display::StartPresenting("Kavlo 400"));
+        return true;
+    }
     // Start-up on the held clock with a card that plays into the sink, on a private X screen of
     // 1024 by 768 when asked; false when a screen is asked for and none can be made.
     bool StartOnBench(bool onScreen) {
-        if (onScreen) {
-            if (!plat::display::VirtualX::Available())
-                return false;
-            benchScreen = std::make_unique<plat::display::VirtualX>(1024, 768);
-            plat::display::Configure(1024, 768, 32);
-            EXPECT_TRUE(plat::display::StartPresenting("Kavlo 400"));
-        }
+        if (onScreen && !OpenScreen())
+            return false;
         plat::Clock::HoldRealTime(true);
         std::ofstream(root.Linux("bench.ini"), std::ios::app) << "\n[Sound card]\nOutput=sink\n";
         EXPECT_TRUE(Start());

@@ -58,11 +58,8 @@ protected:
 };
 
 TEST_F(FirstSetupTest, StartUpWalksTheStepsNotDoneAndMarksWhatWasDone) {
-    if (!plat::display::VirtualX::Available())
+    if (!OpenScreen())
         GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
     kavlo::test::HeldClock clock;
     // The record deck stays done: its wizard is another command's walk.
     ClearFlags({"Mixer", "Video stream", "Source Deck", "Auto-Calibration"});

@@ -31,11 +31,8 @@ protected:
 };
 
 TEST_F(FrameGrabberMovieTest, GrabsTheMoviesFrameFromTheScenesTape) {
-    if (!plat::display::VirtualX::Available())
+    if (!OpenScreen())
         GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
     kavlo::test::HeldClock clock;
     ASSERT_TRUE(Start());
     TapeMaker::SetPollTimeout(120000);

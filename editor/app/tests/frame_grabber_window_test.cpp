@@ -48,11 +48,8 @@ protected:
 };
 
 TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
-    if (!plat::display::VirtualX::Available())
+    if (!OpenScreen())
         GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
     // The box's grab and its busy line run on the platform clock: held, a busy machine cannot make
     // the grab miss the busy line or run out of time.
     kavlo::test::HeldClock clock;
@@ -228,11 +225,8 @@ protected:
 };
 
 TEST_F(DeckPanelWindowTest, ThePanelPlaysPausesAndRewindsTheSourceDeck) {
-    if (!plat::display::VirtualX::Available())
+    if (!OpenScreen())
         GTEST_SKIP() << "Xvfb is not installed";
-    plat::display::VirtualX x(1024, 768);
-    plat::display::Configure(1024, 768, 32);
-    ASSERT_TRUE(plat::display::StartPresenting("Kavlo 400"));
     ASSERT_TRUE(Start());
     MovieWnd* wnd = GetMovieWnd();
     ASSERT_NE(wnd, nullptr);

@@ -34,11 +34,8 @@ protected:
     ~MakeMovieWindowTest() override { Stop(); }
     // The editor on a private screen of 1024 by 768, on the held clock; false without Xvfb.
     bool StartOnScreen() {
-        if (!plat::display::VirtualX::Available())
+        if (!OpenScreen())
             return false;
-        screen = std::make_unique<plat::display::VirtualX>(1024, 768);
-        plat::display::Configure(1024, 768, 32);
-        EXPECT_TRUE(plat::display::StartPresenting("Kavlo 400"));
         clock = std::make_unique<kavlo::test::HeldClock>();
         plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::DefaultButton);
         EXPECT_TRUE(Start());
@@ -74,7 +71,6 @@ protected:
         clips.LinkClips();
     }
 
-    std::unique_ptr<plat::display::VirtualX> screen;
     std::unique_ptr<kavlo::test::HeldClock> clock;
 };
 
