@@ -68,6 +68,22 @@ inline std::string Text(HKEY root, const std::string& key, const char* name) {
     return rc == ERROR_SUCCESS ? std::string(buffer) : "<none>";
 }
 
+// Runs the editor's messages until the condition holds. The graph's threads work in real time
+// behind a held clock, so each round also moves the clock and gives them a real millisecond; the
+// bound only guards against a hang.
+template <class F>
+bool PumpUntil(F done) {
+    for (int i = 0; i < 60000; i++) {
+        plat::user::PumpUntilIdle();
+        if (done())
+            return true;
+        plat::Clock::WaitForPacers();  // a paced device finishes what fell due first
+        Sleep(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 class AppTest : public ::testing::Test {
 protected:
     AppTest() { plat::dialogs::ResetDialogTesting(); }
@@ -152,20 +168,9 @@ protected:
         }
     }
 
-    // Runs the editor's messages until the condition holds. On the held clock each round moves
-    // it on; the graph's threads work in real time behind the clock, so each round also gives them
-    // a real millisecond. The bound only guards against a hang.
     template <class F>
     bool PumpUntil(F done) {
-        for (int i = 0; i < 60000; i++) {
-            plat::user::PumpUntilIdle();
-            if (done())
-                return true;
-            plat::Clock::WaitForPacers();  // a paced device finishes what fell due first
-            Sleep(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return app_kit::PumpUntil(done);
     }
 
     std::vector<plat::dialogs::RecordedDialog> Records(plat::dialogs::DialogKind kind) const {
@@ -182,22 +187,6 @@ protected:
     std::string line;
     BOOL started = FALSE;
 };
-
-// Runs the editor's messages until the condition holds. The graph's threads work in real time
-// behind a held clock, so each round also moves the clock and gives them a real millisecond; the
-// bound only guards against a hang.
-template <class F>
-bool PumpUntil(F done) {
-    for (int i = 0; i < 60000; i++) {
-        plat::user::PumpUntilIdle();
-        if (done())
-            return true;
-        plat::Clock::WaitForPacers();  // a paced device finishes what fell due first
-        Sleep(10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
 
 // The video renderer's window of the player's picture chain; null when there is none.
 inline HWND PreviewVideoWindow(Player* player) {
