@@ -5,7 +5,6 @@
 #include "shell/XPalette.h"
 
 namespace {
-BOOL g_paletteReady = FALSE;
 const char* const kButtonNames[8] = {"DIALOG_CANCEL_U", "DIALOG_CANCEL_D", "DIALOG_CANCEL_O", "DIALOG_CANCEL_X",
                                      "DIALOG_ACCEPT_U", "DIALOG_ACCEPT_D", "DIALOG_ACCEPT_O", "DIALOG_ACCEPT_X"};
 
@@ -45,9 +44,8 @@ void DrawBitmap(CDC& target, CBitmap& bitmap, CPoint at) {
 }
 }  // namespace
 
-void CaptionPainter::SetPaletteReady(BOOL ready) { g_paletteReady = ready; }
 // The graphic view makes the program's palette the application's once it is set up.
-BOOL CaptionPainter::IsPaletteReady() { return g_paletteReady || GetAppPalette() != nullptr; }
+BOOL CaptionPainter::IsPaletteReady() { return GetAppPalette() != nullptr; }
 
 CaptionPainter::CaptionPainter() = default;
 CaptionPainter::~CaptionPainter() = default;

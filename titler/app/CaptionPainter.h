@@ -19,8 +19,7 @@ public:
     void GetButtonRects(CRect& accept, CRect& cancel);
     // The caption rectangle in window coordinates.
     CRect GetCaptionRect();
-    // Set by the graphic view once it made the program's palette: from then on the painter draws.
-    static void SetPaletteReady(BOOL ready);
+    // The painter draws once the graphic view has made the program's palette the application's.
     static BOOL IsPaletteReady();
 
     BOOL m_acceptHot = FALSE, m_acceptPressed = FALSE;

@@ -134,7 +134,6 @@ TEST_F(Windows, TheMainWindowItsMenusAndTheAboutBox) {
 TEST_F(Windows, TheCaptionIsPaintedFromBitmapsOnceThePaletteExists) {
     // The program title's view has made the program's palette: the caption is painted without help.
     EXPECT_TRUE(CaptionPainter::IsPaletteReady());
-    CaptionPainter::SetPaletteReady(TRUE);
     // A text equal to the program's upper-case name becomes the application's title.
     Frame()->SetWindowText("TITLEVEXA");
     CString text;
@@ -149,7 +148,6 @@ TEST_F(Windows, TheCaptionIsPaintedFromBitmapsOnceThePaletteExists) {
     Shot("titler_caption");
     GetInsync()->m_mode = 0;
     GetInsync()->m_state = 0;
-    CaptionPainter::SetPaletteReady(FALSE);
 }
 
 }  // namespace
