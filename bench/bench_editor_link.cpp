@@ -146,9 +146,8 @@ struct Link {
         benchmark::DoNotOptimize(picture.data());
     }
 
-    // As the request does after reading the title: everything drawn again.
+    // As the request does with the title it holds already: the whole picture drawn again.
     void RenderAlone() {
-        doc->SetRedrawLevel(3);
         CString message;
         const RECT rect{0, 0, kPictureWidth, kPictureHeight};
         KPTR<FBUF> frame = doc->RenderAtResolution(rect, message);
