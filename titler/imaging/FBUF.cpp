@@ -492,6 +492,21 @@ RECT FBUF::GetAlphaBounds() const {
 }
 
 namespace {
+// Whether some of the sixteen pixels from p has an alpha other than 0 and 255. A word holds two
+// pixels; one added to each alpha leaves 0 or 1 in its byte just when the alpha was 255 or 0 (a
+// carry lands outside the bytes looked at).
+bool AnyEdgeAlpha(const uint8_t* p) {
+    constexpr uint64_t kAlphas = 0xFF000000FF000000ull, kOnes = 0x0100000001000000ull,
+                       kAboveOne = 0xFE000000FE000000ull;
+    uint64_t any = 0;
+    for (int i = 0; i < 8; i++) {
+        uint64_t word;
+        std::memcpy(&word, p + 8 * i, 8);
+        any |= ((word & kAlphas) + kOnes) & kAboveOne;
+    }
+    return any != 0;
+}
+
 template <class Op>
 void OnRgba(uint8_t* p, Op op) {
     RGBA c{p[0], p[1], p[2], p[3]};
@@ -543,12 +558,22 @@ void FBUF::CopyBlockUnpremultiplied(uint8_t* dest, size_t size) const {
     std::memcpy(dest, m_block, head);
     // Chunks small enough to stay in the cache between the copy and the look at their edges.
     constexpr size_t kChunk = 16384;
+    auto straighten = [](uint8_t* p, uint8_t* end) {
+        for (; p < end; p += 4)
+            if (p[3] != 0 && p[3] != 255)
+                OnRgba(p, [](RGBA& c) { c.Unpremultiply(); });
+    };
     for (size_t at = head; at < size; at += kChunk) {
         const size_t n = std::min(kChunk, size - at);
         std::memcpy(dest + at, m_block + at, n);
-        for (uint8_t *p = dest + at, *end = p + (n & ~size_t(3)); p < end; p += 4)
-            if (p[3] != 0 && p[3] != 255)
-                OnRgba(p, [](RGBA& c) { c.Unpremultiply(); });
+        uint8_t* p = dest + at;
+        uint8_t* const end = p + (n & ~size_t(3));
+        // Sixteen pixels at a time, looked at as words: only a group with an edge pixel is
+        // gone through pixel by pixel.
+        for (; end - p >= 64; p += 64)
+            if (AnyEdgeAlpha(p))
+                straighten(p, p + 64);
+        straighten(p, end);
     }
 }
 
