@@ -64,6 +64,7 @@ HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD prote
             SetLastError(error);
             return nullptr;
         }
+        mapping->segment->KeepMappedForReuse();
         if (mapping->segment->Created()) {
             std::memset(mapping->segment->Data(), 0, mapping->segment->Size());
             mapping->segment->MarkReady();
@@ -93,6 +94,8 @@ HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL, LPCSTR name) {
         SetLastError(error);
         return nullptr;
     }
+    // A block opened for each request (the editor link's) finds its pages mapped already.
+    mapping->segment->KeepMappedForReuse();
     mapping->readOnly = !(access & FILE_MAP_WRITE) && (access != FILE_MAP_ALL_ACCESS);
     return AddHandle(mapping);
 }
