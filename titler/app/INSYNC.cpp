@@ -336,6 +336,7 @@ BOOL INSYNC::SetupGraphic(CString& message) {
     // Held only until this request is drawn again.
     const BOOL held = m_renderedTitleHeld;
     m_renderedTitleHeld = FALSE;
+    BOOL reused = FALSE;
     if (HasRecord()) {
         m_titleSetUp = TRUE;
         const int64_t dataAt = static_cast<int64_t>(kRecord) + CopyInt(kRecord + kRecordDataOffset);
@@ -351,7 +352,6 @@ BOOL INSYNC::SetupGraphic(CString& message) {
             Unlock();
         }
         BOOL loaded = FALSE;
-        BOOL reused = FALSE;
         if (fits && !edit && held && HoldsRenderedTitle(doc, data)) {
             // The host asks for the same title again, as it does frame after frame: the document
             // drawn from these bytes still stands, and loading them would make it once more.
@@ -443,7 +443,10 @@ BOOL INSYNC::SetupGraphic(CString& message) {
             m_renderBackground = picture;
     }
     doc->SetModifiedFlag(FALSE);
-    doc->SetFileName(CopyText(kTitleName, kTitleNameWidth));
+    // The title kept from the last render was unmodified: its name alone changes what is shown.
+    const CString name = CopyText(kTitleName, kTitleNameWidth);
+    if (!reused || doc->GetPathName() != name)
+        doc->SetFileName(name);
     m_valueA = ClampValueA(CopyInt(kRecord + kRecordValueA));
     m_valueB = ClampValueB(CopyInt(kRecord + kRecordValueB));
     return TRUE;

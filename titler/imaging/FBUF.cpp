@@ -492,19 +492,26 @@ RECT FBUF::GetAlphaBounds() const {
 }
 
 namespace {
-// Whether some of the sixteen pixels from p has an alpha other than 0 and 255. A word holds two
-// pixels; one added to each alpha leaves 0 or 1 in its byte just when the alpha was 255 or 0 (a
-// carry lands outside the bytes looked at).
+constexpr uint64_t kAlphas = 0xFF000000FF000000ull;  // a word holds two pixels
+
+// Whether some of the sixteen pixels from p has an alpha other than 0 and 255: first the common
+// case, cheaper, of every alpha 0 or every alpha 255; then, with one added to each alpha, 0 or 1
+// is left in its byte just when it was 255 or 0 (a carry lands outside the bytes looked at).
 bool AnyEdgeAlpha(const uint8_t* p) {
-    constexpr uint64_t kAlphas = 0xFF000000FF000000ull, kOnes = 0x0100000001000000ull,
-                       kAboveOne = 0xFE000000FE000000ull;
-    uint64_t any = 0;
-    for (int i = 0; i < 8; i++) {
-        uint64_t word;
-        std::memcpy(&word, p + 8 * i, 8);
-        any |= ((word & kAlphas) + kOnes) & kAboveOne;
+    uint64_t words[8];
+    std::memcpy(words, p, sizeof words);
+    uint64_t all = ~0ull, some = 0;
+    for (uint64_t word : words) {
+        all &= word;
+        some |= word;
     }
-    return any != 0;
+    if ((some & kAlphas) == 0 || (all & kAlphas) == kAlphas)
+        return false;
+    constexpr uint64_t kOnes = 0x0100000001000000ull, kAboveOne = 0xFE000000FE000000ull;
+    uint64_t edge = 0;
+    for (uint64_t word : words)
+        edge |= ((word & kAlphas) + kOnes) & kAboveOne;
+    return edge != 0;
 }
 
 template <class Op>

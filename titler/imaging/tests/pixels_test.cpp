@@ -86,6 +86,7 @@ TEST(FrameBuffer, CopyBlockUnpremultipliedMatchesTheInPlaceResult) {
          }},
         {"all opaque", 97, 61, [](int i, int) { return Argb(255, i % 256, i * 3 % 256, i * 7 % 256); }},
         {"all clear", 97, 61, [](int, int) { return 0u; }},
+        {"clear and opaque in every group", 97, 61, [](int i, int) { return i % 3 ? 0u : Argb(255, 1, 2, 3); }},
         {"edges at group borders", 97, 61, edgeAt({0, 15, 16, 63, 64, 5916})},
         {"edges at the chunk border", 97, 61, edgeAt({4095, 4096})},
         {"a short last group", 33, 7, edgeAt({224, 230})},
