@@ -492,26 +492,23 @@ RECT FBUF::GetAlphaBounds() const {
 }
 
 namespace {
-constexpr uint64_t kAlphas = 0xFF000000FF000000ull;  // a word holds two pixels
+// Four pixels, one to a lane.
+using PixelLanes = uint32_t __attribute__((vector_size(16)));
 
 // Whether some of the sixteen pixels from p has an alpha other than 0 and 255: first the common
 // case, cheaper, of every alpha 0 or every alpha 255; then, with one added to each alpha, 0 or 1
-// is left in its byte just when it was 255 or 0 (a carry lands outside the bytes looked at).
+// is left in its lowest byte just when it was 255 or 0.
 bool AnyEdgeAlpha(const uint8_t* p) {
-    uint64_t words[8];
-    std::memcpy(words, p, sizeof words);
-    uint64_t all = ~0ull, some = 0;
-    for (uint64_t word : words) {
-        all &= word;
-        some |= word;
-    }
-    if ((some & kAlphas) == 0 || (all & kAlphas) == kAlphas)
+    PixelLanes lanes[4];
+    std::memcpy(lanes, p, sizeof lanes);
+    PixelLanes all = lanes[0] & lanes[1] & lanes[2] & lanes[3];
+    PixelLanes some = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    if (((some[0] | some[1] | some[2] | some[3]) >> 24) == 0 || ((all[0] & all[1] & all[2] & all[3]) >> 24) == 255)
         return false;
-    constexpr uint64_t kOnes = 0x0100000001000000ull, kAboveOne = 0xFE000000FE000000ull;
-    uint64_t edge = 0;
-    for (uint64_t word : words)
-        edge |= ((word & kAlphas) + kOnes) & kAboveOne;
-    return edge != 0;
+    PixelLanes edge = {};
+    for (const PixelLanes& four : lanes)
+        edge |= ((four >> 24) + 1) & 0xFE;
+    return (edge[0] | edge[1] | edge[2] | edge[3]) != 0;
 }
 
 template <class Op>

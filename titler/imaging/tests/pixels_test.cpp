@@ -65,12 +65,12 @@ TEST(FrameBuffer, BlockLayoutAndRows) {
 TEST(FrameBuffer, CopyBlockUnpremultipliedMatchesTheInPlaceResult) {
     // Pixels are numbered in the block's order (the bottom row first); the copy works in chunks of
     // 4096 pixels.
-    const auto edgeAt = [](std::vector<int> places) {
-        return [places](int i, int) {
+    const auto edgeAt = [](std::vector<int> places, uint32_t around = 0) {
+        return [places, around](int i, int) {
             for (int at : places)
                 if (i == at)
                     return Argb(128, 100, 60, 20);
-            return 0u;
+            return around;
         };
     };
     struct Case {
@@ -88,6 +88,8 @@ TEST(FrameBuffer, CopyBlockUnpremultipliedMatchesTheInPlaceResult) {
         {"all clear", 97, 61, [](int, int) { return 0u; }},
         {"clear and opaque in every group", 97, 61, [](int i, int) { return i % 3 ? 0u : Argb(255, 1, 2, 3); }},
         {"edges at group borders", 97, 61, edgeAt({0, 15, 16, 63, 64, 5916})},
+        {"edges at group borders among opaque pixels", 97, 61,
+         edgeAt({0, 15, 16, 63, 64, 5916}, Argb(255, 40, 50, 60))},
         {"edges at the chunk border", 97, 61, edgeAt({4095, 4096})},
         {"a short last group", 33, 7, edgeAt({224, 230})},
         {"alphas 1 and 254 among clear and opaque runs", 97, 61,
