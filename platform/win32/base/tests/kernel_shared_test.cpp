@@ -97,12 +97,12 @@ TEST(KernelShared, AMutexOfAProcessThatEndedNoLongerExists) {
     CloseHandle(m);
 }
 
-// The lines of /proc/self/maps: the process's mappings.
-size_t Mappings() {
+// The lines of /proc/self/maps: the process's mappings (those with the part only).
+size_t Mappings(const std::string& part = "") {
     std::ifstream maps("/proc/self/maps");
     size_t n = 0;
     for (std::string line; std::getline(maps, line);)
-        n++;
+        n += line.find(part) != std::string::npos;
     return n;
 }
 
@@ -181,6 +181,7 @@ TEST(KernelShared, ABlockOpenedForEachRequestShowsTheSameObject) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view[0], 0u);
     EXPECT_EQ(view[1], 0u);
+    EXPECT_EQ(Mappings("Requests (deleted)"), 0u) << "the gone block's memory is given back";
     UnmapViewOfFile(view);
     CloseHandle(m);
     CloseHandle(again);

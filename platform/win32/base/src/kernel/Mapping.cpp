@@ -64,7 +64,6 @@ HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD prote
             SetLastError(error);
             return nullptr;
         }
-        mapping->segment->KeepMappedForReuse();
         if (mapping->segment->Created()) {
             std::memset(mapping->segment->Data(), 0, mapping->segment->Size());
             mapping->segment->MarkReady();

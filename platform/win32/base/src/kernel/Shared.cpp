@@ -84,7 +84,6 @@ void DropDeadSpares(std::vector<KeptMapping>& kept) {
 void* TakeKeptMapping(const struct stat& st, size_t length, bool* spare) {
     std::lock_guard guard(KeptLock());
     auto& kept = Kept();
-    DropDeadSpares(kept);
     for (auto it = kept.begin(); it != kept.end(); ++it)
         if (it->device == st.st_dev && it->inode == st.st_ino && it->length == length) {
             void* base = it->base;
@@ -207,6 +206,10 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& kind, cons
     };
     if (existed)
         *existed = false;
+    {
+        std::lock_guard guard(KeptLock());
+        DropDeadSpares(Kept());
+    }
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (mode != Mode::OpenExisting) {
             int fd = shm_open(osName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
