@@ -3,9 +3,10 @@
 // takes the request, reads the title from the block, renders it and copies the picture and the
 // text back, and the host copies the picture out. The designer runs in this process and serves the
 // request as its main frame's message handler does; the host's polling for the answer is left out,
-// so the figure is the link's own work. Beside it, in alternating rounds: the render alone of the
-// same title at the same size (warm caches, the whole title drawn again as after a request), and
-// memcpy of the picture's bytes. Goal: the link's share
+// so the figure is the link's own work. The host sends the same title request after request (warm
+// cache: the designer keeps the document it loaded for the first). Beside it, in alternating rounds:
+// the render alone of the same title at the same size (the whole picture drawn again, as a request
+// draws it), and memcpy of the picture's bytes. Goal: the link's share
 // (round trip minus render) within 10 times the memcpy. Also printed, the share's floor: mapping
 // the block afresh and writing the picture's pages into it, and the host's copy out, neither the
 // designer's own work. Medians of 7 rounds; processor time of this thread.
