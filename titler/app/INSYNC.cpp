@@ -557,6 +557,9 @@ BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
     CString text;
     if (doc && CopyInt(kTextOffset))
         text = doc->GetCurrentFieldText();
+    // At another size than its own the title is scaled there and back, which need not give back
+    // the very numbers loading gives: only a title drawn at its own size is kept for the next.
+    const BOOL ownSize = doc && doc->m_raster.Width() == width && doc->m_raster.Height() == renderHeight;
     CString failure;
     KPTR<FBUF> frame = doc ? doc->RenderAtResolution(raster.rect, failure) : nullptr;
     if (!frame) {
@@ -608,7 +611,7 @@ BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
     PutInt32(m_view, kStatus, code);
     Unlock();
     m_state = code;
-    if (m_mode == kRequestRender && !m_renderedTitle.empty())
+    if (m_mode == kRequestRender && ownSize && !m_renderedTitle.empty())
         NoteRenderedTitle(doc);
     return TRUE;
 }

@@ -283,6 +283,20 @@ TEST_F(Link, ARenderOfTheSameTitleAgainIsTheFreshRender) {
         EXPECT_TRUE(render(hello) == fresh) << "not the fresh render's bytes";
         EXPECT_EQ(host.Text(kTextAt, 64), "Hello");
     }
+    // At a size not the title's own the document is scaled there and back for each render: the
+    // second render, served at once as the host's frames are, is the fresh one's too.
+    PutInt32(host.B(), kWidth, 352);
+    PutInt32(host.B(), kHeight, 240);
+    auto atOnce = [&](const std::string& data) {
+        host.PutRecord(data);
+        host.Ready();
+        EXPECT_TRUE(GetInsync()->OnRequest(kRequestRender, 0));
+        return std::string(reinterpret_cast<const char*>(host.B()) + kPictureAt, PictureByteSize(352, 240));
+    };
+    atOnce(world);
+    const std::string small = atOnce(hello);
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(atOnce(hello) == small) << "not the fresh render's bytes";
 }
 
 TEST_F(Link, ARenderWithoutAreasStillSucceeds) {
