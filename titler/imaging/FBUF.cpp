@@ -495,20 +495,23 @@ namespace {
 // Four pixels, one to a lane.
 using PixelLanes = uint32_t __attribute__((vector_size(16)));
 
-// Whether some of the sixteen pixels from p has an alpha other than 0 and 255: first the common
-// case, cheaper, of every alpha 0 or every alpha 255; then, with one added to each alpha, 0 or 1
-// is left in its lowest byte just when it was 255 or 0.
-bool AnyEdgeAlpha(const uint8_t* p) {
-    PixelLanes lanes[4];
-    std::memcpy(lanes, p, sizeof lanes);
-    PixelLanes all = lanes[0] & lanes[1] & lanes[2] & lanes[3];
-    PixelLanes some = lanes[0] | lanes[1] | lanes[2] | lanes[3];
-    if (((some[0] | some[1] | some[2] | some[3]) >> 24) == 0 || ((all[0] & all[1] & all[2] & all[3]) >> 24) == 255)
-        return false;
-    PixelLanes edge = {};
-    for (const PixelLanes& four : lanes)
-        edge |= ((four >> 24) + 1) & 0xFE;
-    return (edge[0] | edge[1] | edge[2] | edge[3]) != 0;
+// Lanes not zero where the pixel's alpha is neither 0 nor 255: one added to an alpha leaves 0 or 1
+// in its lowest byte just when the alpha was 255 or 0.
+inline PixelLanes EdgeLanes(const uint8_t* p) {
+    PixelLanes four;
+    std::memcpy(&four, p, sizeof four);
+    return ((four >> 24) + 1) & 0xFE;
+}
+
+// The edge lanes of sixteen pixels joined.
+inline PixelLanes EdgeLanes16(const uint8_t* p) {
+    return EdgeLanes(p) | EdgeLanes(p + 16) | EdgeLanes(p + 32) | EdgeLanes(p + 48);
+}
+
+inline bool AnyLane(PixelLanes lanes) {
+    uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
 }
 
 template <class Op>
@@ -572,10 +575,19 @@ void FBUF::CopyBlockUnpremultiplied(uint8_t* dest, size_t size) const {
         std::memcpy(dest + at, m_block + at, n);
         uint8_t* p = dest + at;
         uint8_t* const end = p + (n & ~size_t(3));
-        // Sixteen pixels at a time, looked at as words: only a group with an edge pixel is
-        // gone through pixel by pixel.
+        // Sixty-four pixels at a time, four to a lane; only a group of sixteen with an edge pixel
+        // is gone through pixel by pixel.
+        for (; end - p >= 256; p += 256) {
+            const PixelLanes quarters[4] = {EdgeLanes16(p), EdgeLanes16(p + 64), EdgeLanes16(p + 128),
+                                            EdgeLanes16(p + 192)};
+            if (!AnyLane(quarters[0] | quarters[1] | quarters[2] | quarters[3]))
+                continue;
+            for (int q = 0; q < 4; q++)
+                if (AnyLane(quarters[q]))
+                    straighten(p + 64 * q, p + 64 * q + 64);
+        }
         for (; end - p >= 64; p += 64)
-            if (AnyEdgeAlpha(p))
+            if (AnyLane(EdgeLanes16(p)))
                 straighten(p, p + 64);
         straighten(p, end);
     }
