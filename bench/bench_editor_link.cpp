@@ -3,12 +3,14 @@
 // takes the request, reads the title from the block, renders it and copies the picture and the
 // text back, and the host copies the picture out. The designer runs in this process and serves the
 // request as its main frame's message handler does; the host's polling for the answer is left out,
-// so the figure is the link's own work. Beside it, in alternating rounds: the render alone of the
-// same title at the same size (warm caches, the whole title drawn again as after a request), and
-// memcpy of the picture's bytes. Goal: the link's share
+// so the figure is the link's own work. The host sends the same title request after request (warm
+// cache: the designer keeps the document it loaded for the first). Beside it, in alternating rounds:
+// the render alone of the same title at the same size (the whole picture drawn again, as a request
+// draws it), and memcpy of the picture's bytes. Goal: the link's share
 // (round trip minus render) within 10 times the memcpy. Also printed, the share's floor: mapping
 // the block afresh and writing the picture's pages into it, and the host's copy out, neither the
-// designer's own work. Medians of 7 rounds; processor time of this thread.
+// designer's own work; and for comparison the round trip when each request's title differs from
+// the last one's (the document loaded again). Medians of 7 rounds; processor time of this thread.
 #include <benchmark/benchmark.h>
 
 #include <afxwin.h>
@@ -73,13 +75,18 @@ struct Link {
             field->GetLastLetter(TRUE)->AttachChild(
                 new LETTER(static_cast<unsigned char>(text[i]), font, nullptr, 0, 0, 1), 'l');
         GetInsync()->OnRequest(kRequestContinue, 0);
-        const int32_t total = GetInt32(block, kRecord + kRecordTotal);
-        if (GetInt32(block, kStatus) != kStatusDone || total <= 0) {
-            std::fprintf(stderr, "no title came back\n");
+        record = TakeRecord();
+        // The same title with its last letter changed, as an edit returns it.
+        Fill(kRequestEdit);
+        GetInsync()->OnRequest(kRequestEdit, 0);
+        FIELD* edited = doc->GetCurrentField(FALSE);
+        if (!edited) {
+            std::fprintf(stderr, "the title came back without its field\n");
             std::exit(1);
         }
-        record.assign(block + kRecord, block + kRecord + kRecordHead);
-        record.insert(record.end(), block + kHeaderSize, block + kHeaderSize + (total - kRecordHead));
+        edited->SetText("Titles made in the editor, drawn by lino");
+        GetInsync()->OnRequest(kRequestContinue, 0);
+        changed = TakeRecord();
         picture.resize(kPictureBytes);
         // A request that fails measures nothing.
         RoundTrip();
@@ -90,8 +97,23 @@ struct Link {
         }
     }
 
+    // The title record the designer returned, head and data.
+    std::vector<uint8_t> TakeRecord() {
+        const int32_t total = GetInt32(block, kRecord + kRecordTotal);
+        if (GetInt32(block, kStatus) != kStatusDone || total < static_cast<int32_t>(kRecordHead)) {
+            std::fprintf(stderr, "no title came back\n");
+            std::exit(1);
+        }
+        std::vector<uint8_t> taken(static_cast<size_t>(total));
+        std::memcpy(taken.data(), block + kRecord, kRecordHead);
+        std::memcpy(taken.data() + kRecordHead, block + kHeaderSize, total - kRecordHead);
+        return taken;
+    }
+
     // The host's side of a request: the header and the title, then ready.
-    void Fill(int request) {
+    void Fill(int request, const std::vector<uint8_t>* title = nullptr) {
+        if (!title)
+            title = &record;
         WaitForSingleObject(mutex, INFINITE);
         std::memset(block, 0, kHeaderSize);
         PutInt32(block, kBlockSize, static_cast<int32_t>(kBlockBytes));
@@ -107,16 +129,16 @@ struct Link {
         PutInt32(block, kWidth, kPictureWidth);
         PutInt16(block, kAspectX, 4);
         PutInt16(block, kAspectY, 3);
-        if (!record.empty()) {
-            std::memcpy(block + kRecord, record.data(), kRecordHead);
-            std::memcpy(block + kHeaderSize, record.data() + kRecordHead, record.size() - kRecordHead);
+        if (!title->empty()) {
+            std::memcpy(block + kRecord, title->data(), kRecordHead);
+            std::memcpy(block + kHeaderSize, title->data() + kRecordHead, title->size() - kRecordHead);
         }
         PutInt32(block, kStatus, kStatusReady);
         ReleaseMutex(mutex);
     }
 
-    void RoundTrip() {
-        Fill(kRequestRender);
+    void RoundTrip(const std::vector<uint8_t>* title = nullptr) {
+        Fill(kRequestRender, title);
         GetInsync()->OnRequest(kRequestRender, 0);
         WaitForSingleObject(mutex, INFINITE);
         if (GetInt32(block, kStatus) == kStatusDone)
@@ -146,9 +168,8 @@ struct Link {
         benchmark::DoNotOptimize(picture.data());
     }
 
-    // As the request does after reading the title: everything drawn again.
+    // As the request does with the title it holds already: the whole picture drawn again.
     void RenderAlone() {
-        doc->SetRedrawLevel(3);
         CString message;
         const RECT rect{0, 0, kPictureWidth, kPictureHeight};
         KPTR<FBUF> frame = doc->RenderAtResolution(rect, message);
@@ -168,7 +189,7 @@ struct Link {
     HANDLE mapping = nullptr, mutex = nullptr;
     uint8_t* block = nullptr;
     KGEN_DOC* doc = nullptr;
-    std::vector<uint8_t> record, picture;
+    std::vector<uint8_t> record, changed, picture;
 };
 
 Link& GetLink() {
@@ -193,9 +214,15 @@ BENCHMARK(BM_RenderAlone)->Unit(benchmark::kMillisecond);
 void PrintTheLinksShare() {
     Link& link = GetLink();
     std::vector<uint8_t> from(kPictureBytes, 0x5A), to(kPictureBytes);
-    std::vector<double> trip, render, copy, map, out;
+    std::vector<double> trip, render, copy, map, out, cold;
     for (int round = 0; round < 7; ++round) {
         trip.push_back(bench_kit::SecondsPerCall([&] { link.RoundTrip(); }));
+        // Each request a title other than the last: the document loaded again.
+        bool other = false;
+        cold.push_back(bench_kit::SecondsPerCall([&] {
+            other = !other;
+            link.RoundTrip(other ? &link.changed : &link.record);
+        }));
         render.push_back(bench_kit::SecondsPerCall([&] { link.RenderAlone(); }));
         copy.push_back(bench_kit::SecondsPerCall([&] {
             std::memcpy(to.data(), from.data(), from.size());
@@ -205,14 +232,16 @@ void PrintTheLinksShare() {
         out.push_back(bench_kit::SecondsPerCall([&] { link.CopyOut(); }));
     }
     const double t = bench_kit::Median(trip) * 1e3, r = bench_kit::Median(render) * 1e3,
-                 c = bench_kit::Median(copy) * 1e3, m = bench_kit::Median(map) * 1e3, o = bench_kit::Median(out) * 1e3;
+                 c = bench_kit::Median(copy) * 1e3, m = bench_kit::Median(map) * 1e3, o = bench_kit::Median(out) * 1e3,
+                 k = bench_kit::Median(cold) * 1e3;
     std::printf("\nRender request round trip at %d x %d (%zu-byte picture, title of %zu bytes), ms, medians of 7\n"
                 "alternating rounds: round trip %.3f, render alone %.3f, link's share %.3f, memcpy of the picture\n"
                 "%.3f: the share is %.1f x the memcpy (goal: at most 10 x)\n"
                 "floor of the share: mapping the block and writing the picture into it %.3f, the host's copy out\n"
-                "%.3f: %.3f (%.1f x the memcpy); the designer's own part above it %.3f\n",
+                "%.3f: %.3f (%.1f x the memcpy); the designer's own part above it %.3f\n"
+                "for comparison, the round trip with a title other than the last one's (loaded again): %.3f\n",
                 kPictureWidth, kPictureHeight, kPictureBytes, link.record.size(), t, r, t - r, c, (t - r) / c, m, o,
-                m + o, (m + o) / c, t - r - m - o);
+                m + o, (m + o) / c, t - r - m - o, k);
 }
 
 }  // namespace

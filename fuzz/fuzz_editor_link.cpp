@@ -1,8 +1,9 @@
 // The title designer's end of the editor link fed a hostile block: the running designer (started
 // once, hidden) gets a mapping of the input's size holding the header, the title record with its
 // data and the background picture as the input lays them out, and serves it as an edit (returned at
-// once) and as a render. No crash, and nothing read or written outside the mapping: every offset,
-// size and string the host gives is checked against the mapping's real size.
+// once) and as a render (twice when it comes first). No crash, and nothing read or written outside
+// the mapping: every offset, size and string the host gives is checked against the mapping's real
+// size.
 #include <afxwin.h>
 
 #include <algorithm>
@@ -77,6 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (link->IsEditLinked())
             link->OnRequest(kRequestContinue, 0);
         PutInt32(block, kStatus, kStatusReady);
+        // The same render again, as the host asks frame after frame: the title the designer kept.
+        if (first == kRequestRender) {
+            link->OnRequest(kRequestRender, 0);
+            PutInt32(block, kStatus, kStatusReady);
+        }
         link->OnRequest(first == kRequestEdit ? kRequestRender : kRequestEdit, 0);
         if (link->IsEditLinked())
             link->OnRequest(kRequestContinue, -3);

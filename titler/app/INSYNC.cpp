@@ -246,6 +246,7 @@ BOOL INSYNC::TakeRequest(int request) {
 
 BOOL INSYNC::BeginEdit() {
     m_editAllowed = FALSE;
+    ForgetRenderedTitle();
     if (!Connect())
         return FALSE;
     if (!TakeRequest(kRequestEdit)) {
@@ -332,6 +333,10 @@ BOOL INSYNC::SetupGraphic(CString& message) {
         return FALSE;
     }
     const BOOL edit = m_mode == kRequestEdit;
+    // Held only until this request is drawn again.
+    const BOOL held = m_renderedTitleHeld;
+    m_renderedTitleHeld = FALSE;
+    BOOL reused = FALSE;
     if (HasRecord()) {
         m_titleSetUp = TRUE;
         const int64_t dataAt = static_cast<int64_t>(kRecord) + CopyInt(kRecord + kRecordDataOffset);
@@ -347,7 +352,11 @@ BOOL INSYNC::SetupGraphic(CString& message) {
             Unlock();
         }
         BOOL loaded = FALSE;
-        if (fits) {
+        if (fits && !edit && held && HoldsRenderedTitle(doc, data)) {
+            // The host asks for the same title again, as it does frame after frame: the document
+            // drawn from these bytes still stands, and loading them would make it once more.
+            loaded = reused = TRUE;
+        } else if (fits) {
             CMemFile file(data.data(), static_cast<UINT>(data.size()));
             CArchive archive(&file, CArchive::load, 512);
             archive.m_pDocument = doc;
@@ -366,9 +375,13 @@ BOOL INSYNC::SetupGraphic(CString& message) {
         doc->ResetScale();
         // A title read from memory keeps no current object: the first layer becomes current, as
         // when a title file is opened, so that its text is the one the host receives.
-        if (loaded && !doc->GetCurrentField(FALSE))
+        if (loaded && !reused && !doc->GetCurrentField(FALSE))
             if (LAYER* first = GetLayerByNumber(doc, 1))
                 doc->SetCurrentObject(first);
+        if (loaded && !reused && !edit)
+            m_renderedTitle = std::move(data);
+        else if (!reused)
+            m_renderedTitle.clear();
         if (!loaded) {
             doc->DeleteContents();
             doc->ResetContents();
@@ -376,6 +389,7 @@ BOOL INSYNC::SetupGraphic(CString& message) {
             return FALSE;
         }
     } else {
+        m_renderedTitle.clear();
         doc->OnNewDocument();
         // A new title to edit gets its text field with the cursor on it: typed keys need a field.
         if (edit)
@@ -429,7 +443,10 @@ BOOL INSYNC::SetupGraphic(CString& message) {
             m_renderBackground = picture;
     }
     doc->SetModifiedFlag(FALSE);
-    doc->SetFileName(CopyText(kTitleName, kTitleNameWidth));
+    // The title kept from the last render was unmodified: its name alone changes what is shown.
+    const CString name = CopyText(kTitleName, kTitleNameWidth);
+    if (!reused || doc->GetPathName() != name)
+        doc->SetFileName(name);
     m_valueA = ClampValueA(CopyInt(kRecord + kRecordValueA));
     m_valueB = ClampValueB(CopyInt(kRecord + kRecordValueB));
     return TRUE;
@@ -540,6 +557,9 @@ BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
     CString text;
     if (doc && CopyInt(kTextOffset))
         text = doc->GetCurrentFieldText();
+    // At another size than its own the title is scaled there and back, which need not give back
+    // the very numbers loading gives: only a title drawn at its own size is kept for the next.
+    const BOOL ownSize = doc && doc->m_raster.Width() == width && doc->m_raster.Height() == renderHeight;
     CString failure;
     KPTR<FBUF> frame = doc ? doc->RenderAtResolution(raster.rect, failure) : nullptr;
     if (!frame) {
@@ -591,7 +611,32 @@ BOOL INSYNC::RenderToHost(int width, int height, int code, CString& message) {
     PutInt32(m_view, kStatus, code);
     Unlock();
     m_state = code;
+    if (m_mode == kRequestRender && ownSize && !m_renderedTitle.empty())
+        NoteRenderedTitle(doc);
     return TRUE;
+}
+
+BOOL INSYNC::HoldsRenderedTitle(KGEN_DOC* doc, const std::vector<uint8_t>& data) {
+    return doc == m_renderedDoc && doc->GetChangeCount() == m_renderedChanges && !doc->IsModified() &&
+           doc->PeekRoot() == m_renderedRoot.Get() && doc->GetCurrentObject() == m_renderedCurrent.Get() &&
+           doc->GetFocusObject() == m_renderedFocus.Get() && data == m_renderedTitle;
+}
+
+void INSYNC::NoteRenderedTitle(KGEN_DOC* doc) {
+    m_renderedTitleHeld = TRUE;
+    m_renderedDoc = doc;
+    m_renderedChanges = doc->GetChangeCount();
+    // Held, so that no later object can take the address of one of them.
+    m_renderedRoot = doc->PeekRoot();
+    m_renderedCurrent = doc->GetCurrentObject();
+    m_renderedFocus = doc->GetFocusObject();
+}
+
+void INSYNC::ForgetRenderedTitle() {
+    m_renderedTitleHeld = FALSE;
+    m_renderedTitle.clear();
+    m_renderedDoc = nullptr;
+    m_renderedRoot = m_renderedCurrent = m_renderedFocus = nullptr;
 }
 
 BOOL INSYNC::EndRequest(const CString& message) {
@@ -606,6 +651,7 @@ BOOL INSYNC::EndRequest(const CString& message) {
     Disconnect();
     ShowHostBackground(nullptr);
     m_renderBackground = nullptr;
+    ForgetRenderedTitle();
     return FALSE;
 }
 

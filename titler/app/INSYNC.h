@@ -15,6 +15,7 @@
 
 class TARSO_DOC;
 class KGEN_DOC;
+class KOBJ;
 class FBUF;
 class RASTER;
 
@@ -93,6 +94,12 @@ private:
     BOOL HasRecord() const;
     // Writes the title's text into the host's text area, when it asked for one that fits.
     void WriteText(const CString& text);
+    // The program document still holds the title of the last render, drawn from these bytes and
+    // untouched since: loading them again would give the same document.
+    BOOL HoldsRenderedTitle(KGEN_DOC* doc, const std::vector<uint8_t>& data);
+    // After a render drawn from m_renderedTitle: the document's state to compare the next one with.
+    void NoteRenderedTitle(KGEN_DOC* doc);
+    void ForgetRenderedTitle();
 
     HANDLE m_mapping = nullptr;
     HANDLE m_mutex = nullptr;
@@ -107,6 +114,12 @@ private:
     BOOL m_titleSetUp = FALSE;
     BOOL m_editAllowed = FALSE;
     BOOL m_ready = FALSE;
+    // The title bytes of the last render request and the document as it was drawn from them.
+    std::vector<uint8_t> m_renderedTitle;
+    BOOL m_renderedTitleHeld = FALSE;
+    const KGEN_DOC* m_renderedDoc = nullptr;
+    KPTR<KOBJ> m_renderedRoot, m_renderedCurrent, m_renderedFocus;
+    uint64_t m_renderedChanges = 0;
 };
 
 // The application's link object; none outside the title designer program.

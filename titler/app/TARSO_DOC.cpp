@@ -535,6 +535,8 @@ int TARSO_DOC::GetDocType() const {
 }
 
 void TARSO_DOC::SetRedrawLevel(int level) {
+    if (level != 0)
+        NoteChange();
     if (level == 1) {
         if (m_redrawLevel < 1)
             m_redrawLevel = 1;

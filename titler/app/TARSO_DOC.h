@@ -121,6 +121,10 @@ public:
     void SetChannelNumber(int number) { m_number = number; }
     // 1 raises a pending 0 to 1, 2 raises anything below 3 to 2; 0 and 3 are stored as they are.
     void SetRedrawLevel(int level);
+    // Every change asks for a redraw and is counted here: a count that stayed the same means the
+    // document was not changed in between (a redraw asked without a change counts too).
+    uint64_t GetChangeCount() const { return m_changeCount; }
+    void NoteChange() { ++m_changeCount; }
 
     // Keeps numbers 1, 2, ... among the documents of the same type and channel: a closing one
     // gives its number up, an opening one takes the wanted number (0: after the highest).
@@ -176,6 +180,8 @@ public:
     int m_redrawLevel;
 
 protected:
+    uint64_t m_changeCount = 0;
+
     DECLARE_MESSAGE_MAP()
 
 private:

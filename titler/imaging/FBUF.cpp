@@ -492,6 +492,28 @@ RECT FBUF::GetAlphaBounds() const {
 }
 
 namespace {
+// Four pixels, one to a lane.
+using PixelLanes = uint32_t __attribute__((vector_size(16)));
+
+// Lanes not zero where the pixel's alpha is neither 0 nor 255: one added to an alpha leaves 0 or 1
+// in its lowest byte just when the alpha was 255 or 0.
+inline PixelLanes EdgeLanes(const uint8_t* p) {
+    PixelLanes four;
+    std::memcpy(&four, p, sizeof four);
+    return ((four >> 24) + 1) & 0xFE;
+}
+
+// The edge lanes of sixteen pixels joined.
+inline PixelLanes EdgeLanes16(const uint8_t* p) {
+    return EdgeLanes(p) | EdgeLanes(p + 16) | EdgeLanes(p + 32) | EdgeLanes(p + 48);
+}
+
+inline bool AnyLane(PixelLanes lanes) {
+    uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
 template <class Op>
 void OnRgba(uint8_t* p, Op op) {
     RGBA c{p[0], p[1], p[2], p[3]};
@@ -543,12 +565,31 @@ void FBUF::CopyBlockUnpremultiplied(uint8_t* dest, size_t size) const {
     std::memcpy(dest, m_block, head);
     // Chunks small enough to stay in the cache between the copy and the look at their edges.
     constexpr size_t kChunk = 16384;
+    auto straighten = [](uint8_t* p, uint8_t* end) {
+        for (; p < end; p += 4)
+            if (p[3] != 0 && p[3] != 255)
+                OnRgba(p, [](RGBA& c) { c.Unpremultiply(); });
+    };
     for (size_t at = head; at < size; at += kChunk) {
         const size_t n = std::min(kChunk, size - at);
         std::memcpy(dest + at, m_block + at, n);
-        for (uint8_t *p = dest + at, *end = p + (n & ~size_t(3)); p < end; p += 4)
-            if (p[3] != 0 && p[3] != 255)
-                OnRgba(p, [](RGBA& c) { c.Unpremultiply(); });
+        uint8_t* p = dest + at;
+        uint8_t* const end = p + (n & ~size_t(3));
+        // Sixty-four pixels at a time, four to a lane; only a group of sixteen with an edge pixel
+        // is gone through pixel by pixel.
+        for (; end - p >= 256; p += 256) {
+            const PixelLanes quarters[4] = {EdgeLanes16(p), EdgeLanes16(p + 64), EdgeLanes16(p + 128),
+                                            EdgeLanes16(p + 192)};
+            if (!AnyLane(quarters[0] | quarters[1] | quarters[2] | quarters[3]))
+                continue;
+            for (int q = 0; q < 4; q++)
+                if (AnyLane(quarters[q]))
+                    straighten(p + 64 * q, p + 64 * q + 64);
+        }
+        for (; end - p >= 64; p += 64)
+            if (AnyLane(EdgeLanes16(p)))
+                straighten(p, p + 64);
+        straighten(p, end);
     }
 }
 

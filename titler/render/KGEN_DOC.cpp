@@ -236,8 +236,10 @@ void KGEN_DOC::SetModified(KGEN_DOC* doc, BOOL modified) {
 }
 
 void KGEN_DOC::AddChangedBox(KGEN_DOC* doc, const WRECT& box) {
-    if (doc)
+    if (doc) {
         doc->m_changedArea.Union(box);
+        doc->NoteChange();
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "imaging/ABUF.h"
@@ -58,21 +59,60 @@ TEST(FrameBuffer, BlockLayoutAndRows) {
 }
 
 // The host's copy made straight on the way equals the buffer made straight in place, and the
-// buffer itself stays premultiplied. Enough pixels to span more than one chunk of the copy.
+// buffer itself stays premultiplied. The copy passes over runs of clear and opaque pixels in groups:
+// pictures with edge pixels at the groups' and the copy's chunks' borders, alone among clear or
+// opaque ones, and alphas next to 0 and 255.
 TEST(FrameBuffer, CopyBlockUnpremultipliedMatchesTheInPlaceResult) {
-    constexpr int w = 97, h = 61;
-    KPTR<FBUF> f = new FBUF(w, h);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            const int a = (x * 7 + y * 3) % 256, c = a * ((x + y) % 5) / 4;
-            f->SetPixel(x, y, Argb(a, c, a - c, c / 2));
-        }
-    const size_t size = static_cast<size_t>(FbufByteSize(w, h));
-    std::vector<uint8_t> before(f->GetBlock(), f->GetBlock() + size), copied(size, 0xEE);
-    f->CopyBlockUnpremultiplied(copied.data(), size);
-    EXPECT_EQ(std::memcmp(f->GetBlock(), before.data(), size), 0);
-    f->UnpremultiplyRect();
-    EXPECT_EQ(std::memcmp(f->GetBlock(), copied.data(), size), 0);
+    // Pixels are numbered in the block's order (the bottom row first); the copy works in chunks of
+    // 4096 pixels.
+    const auto edgeAt = [](std::vector<int> places, uint32_t around = 0) {
+        return [places, around](int i, int) {
+            for (int at : places)
+                if (i == at)
+                    return Argb(128, 100, 60, 20);
+            return around;
+        };
+    };
+    struct Case {
+        const char* name;
+        int w, h;
+        std::function<uint32_t(int i, int n)> pixel;
+    };
+    const Case cases[] = {
+        {"mixed alphas", 97, 61,
+         [](int i, int) {
+             const int x = i % 97, y = i / 97, a = (x * 7 + y * 3) % 256, c = a * ((x + y) % 5) / 4;
+             return Argb(a, c, a - c, c / 2);
+         }},
+        {"all opaque", 97, 61, [](int i, int) { return Argb(255, i % 256, i * 3 % 256, i * 7 % 256); }},
+        {"all clear", 97, 61, [](int, int) { return 0u; }},
+        {"clear and opaque in every group", 97, 61, [](int i, int) { return i % 3 ? 0u : Argb(255, 1, 2, 3); }},
+        {"edges at group borders", 97, 61, edgeAt({0, 15, 16, 63, 64, 5916})},
+        {"edges at group borders among opaque pixels", 97, 61,
+         edgeAt({0, 15, 16, 63, 64, 5916}, Argb(255, 40, 50, 60))},
+        {"edges at the chunk border", 97, 61, edgeAt({4095, 4096})},
+        {"a short last group", 33, 7, edgeAt({224, 230})},
+        {"alphas 1 and 254 among clear and opaque runs", 97, 61,
+         [](int i, int) {
+             if (i % 64 == 17)
+                 return Argb(1, 1, 0, 1);
+             if (i % 64 == 40)
+                 return Argb(254, 200, 100, 3);
+             return i / 16 % 2 ? Argb(255, 9, 8, 7) : 0u;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KPTR<FBUF> f = new FBUF(c.w, c.h);
+        for (int i = 0; i < c.w * c.h; i++)
+            f->SetPixel(i % c.w, c.h - 1 - i / c.w, c.pixel(i, c.w * c.h));
+        const size_t size = static_cast<size_t>(FbufByteSize(c.w, c.h));
+        std::vector<uint8_t> before(f->GetBlock(), f->GetBlock() + size), copied(size, 0xEE);
+        f->CopyBlockUnpremultiplied(copied.data(), size);
+        EXPECT_EQ(std::memcmp(f->GetBlock(), before.data(), size), 0);
+        f->UnpremultiplyRect();
+        EXPECT_EQ(std::memcmp(f->GetBlock(), copied.data(), size), 0);
+    }
 }
 
 TEST(FrameBuffer, ClipBlitRectsPairsBothSides) {

@@ -97,12 +97,12 @@ TEST(KernelShared, AMutexOfAProcessThatEndedNoLongerExists) {
     CloseHandle(m);
 }
 
-// The lines of /proc/self/maps: the process's mappings.
-size_t Mappings() {
+// The lines of /proc/self/maps: the process's mappings (those with the part only).
+size_t Mappings(const std::string& part = "") {
     std::ifstream maps("/proc/self/maps");
     size_t n = 0;
     for (std::string line; std::getline(maps, line);)
-        n++;
+        n += line.find(part) != std::string::npos;
     return n;
 }
 
@@ -131,6 +131,59 @@ TEST(KernelShared, OpeningANamedMutexAgainAndAgainTakesNoNewMappings) {
               }),
               0);
     ReleaseMutex(again);
+    CloseHandle(again);
+}
+
+// The editor link opens and maps its host's block for each request: each time the same object, what
+// the host or another process wrote since in view, and no mappings piling up. Once the host's block
+// is gone, the name makes a new, zeroed one.
+TEST(KernelShared, ABlockOpenedForEachRequestShowsTheSameObject) {
+    TempRoot root;
+    constexpr DWORD kSize = 1 << 20;
+    HANDLE host = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize, "Requests");
+    ASSERT_NE(host, nullptr);
+    auto* block = static_cast<volatile uint32_t*>(MapViewOfFile(host, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(block, nullptr);
+    const size_t before = Mappings();
+    for (uint32_t i = 1; i <= 300; i++) {
+        block[0] = i;
+        if (i % 100 == 0)
+            ASSERT_EQ(RunInChildProcess([] {
+                          HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "Requests");
+                          auto* v = m ? static_cast<uint32_t*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
+                          if (!v)
+                              return 1;
+                          v[kSize / 4 - 1] = v[0];
+                          return 0;
+                      }),
+                      0);
+        HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "Requests");
+        ASSERT_NE(m, nullptr);
+        auto* view = static_cast<uint32_t*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view[0], i);
+        if (i % 100 == 0)
+            ASSERT_EQ(view[kSize / 4 - 1], i) << "the child's write";
+        view[1] = i;
+        UnmapViewOfFile(view);
+        CloseHandle(m);
+        ASSERT_EQ(block[1], i);
+    }
+    EXPECT_LT(Mappings(), before + 10);
+    UnmapViewOfFile(const_cast<uint32_t*>(block));
+    CloseHandle(host);
+    EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "Requests"), nullptr);
+    HANDLE again = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize, "Requests");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "Requests");
+    auto* view = static_cast<uint32_t*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view[0], 0u);
+    EXPECT_EQ(view[1], 0u);
+    EXPECT_EQ(Mappings("Requests (deleted)"), 0u) << "the gone block's memory is given back";
+    UnmapViewOfFile(view);
+    CloseHandle(m);
     CloseHandle(again);
 }
 

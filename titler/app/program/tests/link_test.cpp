@@ -4,6 +4,7 @@
 #include "program_kit.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,65 @@ TEST_F(Link, ARenderFillsPictureAndTextAndKeepsTheirBounds) {
         drawn = pixels[i * 4 + 3] != 0;
     EXPECT_TRUE(drawn);
     EXPECT_FALSE(GetInsync()->IsRenderLinked());
+}
+
+// The host asks for the same title frame after frame; whatever happened in between, each answer
+// is the picture and text a fresh load of the bytes gives.
+TEST_F(Link, ARenderOfTheSameTitleAgainIsTheFreshRender) {
+    Host host(4 << 20);
+    const std::string hello = Made(host, "Hello"), world = Made(host, "World");
+    const size_t bytes = PictureByteSize(720, 486);
+    host.WantPicture(static_cast<int32_t>(bytes));
+    host.WantText(64);
+    auto render = [&](const std::string& data) {
+        host.PutRecord(data);
+        host.Ready();
+        EXPECT_TRUE(Request(kRequestRender));
+        EXPECT_EQ(host.Int(kStatus), kStatusDone);
+        return std::string(reinterpret_cast<const char*>(host.B()) + kPictureAt, bytes);
+    };
+    const std::string fresh = render(hello);
+    ASSERT_EQ(host.Text(kTextAt, 64), "Hello");
+    struct Case {
+        const char* between;
+        std::function<void()> happen;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"the same title once more", [&] { render(hello); }},
+        {"another title", [&] { EXPECT_NE(render(world), fresh) << "the changed title drawn"; }},
+        {"the document rewritten in the designer", [&] { Write("Changed"); }},
+        {"an edit typed into and cancelled",
+         [&] {
+             host.PutRecord(hello);
+             host.Ready();
+             ASSERT_TRUE(Request(kRequestEdit));
+             for (char c : std::string("Hi"))
+                 GetKgenView(Program())->SendMessage(WM_CHAR, static_cast<WPARAM>(c), 1);
+             Request(kRequestContinue, -3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        render(hello);
+        c.happen();
+        EXPECT_TRUE(render(hello) == fresh) << "not the fresh render's bytes";
+        EXPECT_EQ(host.Text(kTextAt, 64), "Hello");
+    }
+    // At a size not the title's own the document is scaled there and back for each render: the
+    // second render, served at once as the host's frames are, is the fresh one's too.
+    PutInt32(host.B(), kWidth, 352);
+    PutInt32(host.B(), kHeight, 240);
+    auto atOnce = [&](const std::string& data) {
+        host.PutRecord(data);
+        host.Ready();
+        EXPECT_TRUE(GetInsync()->OnRequest(kRequestRender, 0));
+        return std::string(reinterpret_cast<const char*>(host.B()) + kPictureAt, PictureByteSize(352, 240));
+    };
+    atOnce(world);
+    const std::string small = atOnce(hello);
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(atOnce(hello) == small) << "not the fresh render's bytes";
 }
 
 TEST_F(Link, ARenderWithoutAreasStillSucceeds) {

@@ -32,6 +32,10 @@ public:
     // while some thread of this process may still hold it: the thread's list of held robust mutexes
     // points into it.
     void KeepMappedForever() { keepMapped_ = true; }
+    // Leaves the memory mapped for the next open of the same object by this process while the
+    // object lives: a block opened for each request then finds its pages mapped already. Only a
+    // few such mappings are kept.
+    void KeepMappedForReuse() { reuseMapped_ = true; }
 
     SharedSegment(const SharedSegment&) = delete;
     SharedSegment& operator=(const SharedSegment&) = delete;
@@ -44,6 +48,7 @@ private:
     size_t mapped_ = 0;
     bool created_ = false;
     bool keepMapped_ = false;
+    bool reuseMapped_ = false;
     std::string osName_;
     unsigned long long device_ = 0, inode_ = 0;  // the object mapped, for a kept mapping's reuse
 };

@@ -93,6 +93,8 @@ HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL, LPCSTR name) {
         SetLastError(error);
         return nullptr;
     }
+    // A block opened for each request (the editor link's) finds its pages mapped already.
+    mapping->segment->KeepMappedForReuse();
     mapping->readOnly = !(access & FILE_MAP_WRITE) && (access != FILE_MAP_ALL_ACCESS);
     return AddHandle(mapping);
 }

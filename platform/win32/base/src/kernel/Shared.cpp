@@ -47,15 +47,19 @@ struct Header {
 constexpr size_t kHeaderSize = 1024;
 static_assert(sizeof(Header) <= kHeaderSize);
 
-// Mappings kept after their segment went (a robust mutex's), by the object they show: opening the
-// same object again takes one of them instead of mapping it anew, so that a process that opens and
-// closes a named mutex over and over does not run out of mappings.
+// Mappings kept after their segment went, by the object they show: opening the same object again
+// takes one of them instead of mapping it anew, so that a process that opens and closes a named
+// mutex over and over does not run out of mappings, and one that opens a block for each request
+// finds its pages mapped already. A robust mutex's mapping stays for the process's life; spare ones
+// (a block's) are few and go once their object went.
 struct KeptMapping {
     dev_t device;
     ino_t inode;
     size_t length;
     void* base;
+    bool spare;
 };
+constexpr size_t kSpareMappings = 2;
 std::mutex& KeptLock() {
     static auto* lock = new std::mutex;
     return *lock;
@@ -66,22 +70,51 @@ std::vector<KeptMapping>& Kept() {
 }
 // tmpfs numbers its files from a counter, so a device and inode name one object for the system's
 // life; an object that went (marked dead) is never taken again.
-void* TakeKeptMapping(const struct stat& st, size_t length) {
+bool IsDead(void* base) { return static_cast<Header*>(base)->state.load() == kDead; }
+// Under the lock: spare mappings of objects that went are given back.
+void DropDeadSpares(std::vector<KeptMapping>& kept) {
+    for (auto it = kept.begin(); it != kept.end();)
+        if (it->spare && IsDead(it->base)) {
+            munmap(it->base, it->length);
+            it = kept.erase(it);
+        } else {
+            ++it;
+        }
+}
+void* TakeKeptMapping(const struct stat& st, size_t length, bool* spare) {
     std::lock_guard guard(KeptLock());
     auto& kept = Kept();
     for (auto it = kept.begin(); it != kept.end(); ++it)
         if (it->device == st.st_dev && it->inode == st.st_ino && it->length == length) {
             void* base = it->base;
+            *spare = it->spare;
             kept.erase(it);
-            if (static_cast<Header*>(base)->state.load() == kDead)
+            if (IsDead(base)) {
+                if (*spare)
+                    munmap(base, length);
                 return nullptr;
+            }
             return base;
         }
     return nullptr;
 }
-void KeepMapping(dev_t device, ino_t inode, size_t length, void* base) {
+void KeepMapping(dev_t device, ino_t inode, size_t length, void* base, bool spare) {
     std::lock_guard guard(KeptLock());
-    Kept().push_back({device, inode, length, base});
+    auto& kept = Kept();
+    kept.push_back({device, inode, length, base, spare});
+    DropDeadSpares(kept);
+    // The oldest spares beyond the few allowed are given back.
+    size_t spares = 0;
+    for (const KeptMapping& k : kept)
+        spares += k.spare;
+    for (auto it = kept.begin(); spares > kSpareMappings && it != kept.end();)
+        if (it->spare) {
+            munmap(it->base, it->length);
+            it = kept.erase(it);
+            --spares;
+        } else {
+            ++it;
+        }
 }
 
 std::string Encode(const std::string& name) {
@@ -173,6 +206,10 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& kind, cons
     };
     if (existed)
         *existed = false;
+    {
+        std::lock_guard guard(KeptLock());
+        DropDeadSpares(Kept());
+    }
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (mode != Mode::OpenExisting) {
             int fd = shm_open(osName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -228,7 +265,8 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& kind, cons
         }
         size_t total = static_cast<size_t>(st.st_size);
         // A mapping of this very object that an earlier segment kept is as good as a new one.
-        void* base = TakeKeptMapping(st, total);
+        bool spare = false;
+        void* base = TakeKeptMapping(st, total, &spare);
         const bool reused = base != nullptr;
         if (!reused)
             base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -238,7 +276,7 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& kind, cons
         // Given up below: a kept mapping goes back to the kept ones, a new one is unmapped.
         auto release = [&] {
             if (reused)
-                KeepMapping(st.st_dev, st.st_ino, total, base);
+                KeepMapping(st.st_dev, st.st_ino, total, base, spare);
             else
                 munmap(base, total);
         };
@@ -310,10 +348,14 @@ SharedSegment::~SharedSegment() {
             shm_unlink(osName_.c_str());
         }
     }
-    if (!keepMapped_)
+    if (keepMapped_ || reuseMapped_) {
+        if (h->state.load() != kDead)
+            KeepMapping(device_, inode_, mapped_, base_, !keepMapped_);
+        else if (!keepMapped_)
+            munmap(base_, mapped_);
+    } else {
         munmap(base_, mapped_);
-    else if (h->state.load() != kDead)
-        KeepMapping(device_, inode_, mapped_, base_);
+    }
 }
 
 void RemoveRootSharedObjects() { RemoveRootSharedObjects(RootTag()); }
