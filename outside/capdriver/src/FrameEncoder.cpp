@@ -28,7 +28,97 @@ BITMAPINFOHEADER Header(DWORD compression, WORD bits, DWORD size) {
 
 uint8_t Clamp(double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
 
+// The picture's byte formulas are written in doubles (0.299 R + 0.587 G + 0.114 B and so on); the
+// work is done on the same formulas scaled to whole numbers, which give the same bytes wherever
+// the exact value is not a half: the doubles' rounding error (far below 1e-9) cannot cross a
+// rounding boundary that lies at least 1/16,000,000 away. On an exact half the doubles may fall
+// either side, so there the double formula itself decides.
+
+// 1000 times a pixel's luminance; byte 0 counts as red.
+inline int Luma1000(const uint8_t* p) { return 299 * p[0] + 587 * p[1] + 114 * p[2]; }
+inline double Luma(const uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
+
+// Clamp(n / d) for whole numbers (d even); -1 when n / d + 1/2 is a whole number.
+inline int RoundedByte(int64_t n, int64_t d) {
+    const int64_t m = n + d / 2;
+    if (m % d == 0)
+        return -1;
+    return m < 0 ? 0 : int(std::min<int64_t>(m / d, 255));
+}
+
+const uint8_t* SourceRow(const uint8_t* rgb, int row) {
+    return rgb + size_t(kCaptureHeight - 1 - row) * kCaptureWidth * 3;
+}
+
+// A 4 by 4 block's colour difference bytes as the double formula gives them.
+void ChromaInDoubles(const uint8_t* rgb, int by, int bx, uint8_t* u, uint8_t* v) {
+    double su = 0, sv = 0;
+    for (int k = 0; k < 16; ++k) {
+        const uint8_t* p = SourceRow(rgb, 4 * by + k / 4) + 3 * (4 * bx + k % 4);
+        const double luma = Luma(p);
+        su += 0.564 * (p[2] - luma);
+        sv += 0.713 * (p[0] - luma);
+    }
+    *u = Clamp(128 + su / 16);
+    *v = Clamp(128 + sv / 16);
+}
+
 }  // namespace
+
+void SceneSamples(const uint8_t* rgb, uint8_t* samples) {
+    for (int row = 0; row < kCaptureHeight; ++row) {
+        const uint8_t* p = SourceRow(rgb, row);
+        for (int k = 0; k < 5; ++k, p += 3 * 32) {
+            int sum = 0;
+            for (int x = 0; x < 32; ++x)
+                sum += Luma1000(p + 3 * x);
+            int b = RoundedByte(sum, 32000);
+            if (b < 0) {
+                double exact = 0;
+                for (int x = 0; x < 32; ++x)
+                    exact += Luma(p + 3 * x);
+                b = Clamp(exact / 32);
+            }
+            samples[5 * row + k] = uint8_t(b);
+        }
+    }
+}
+
+void EncodeYvu9(const uint8_t* rgb, uint8_t* out) {
+    // Planes top-down: luminance, then the two chroma planes of 4 by 4 blocks (blue difference
+    // first), then the scene samples.
+    uint8_t* y = out;
+    uint8_t* u = y + kPlaneBytes;
+    uint8_t* v = u + kChromaBytes;
+    constexpr int kBlocks = kCaptureWidth / 4;
+    for (int by = 0; by < kCaptureHeight / 4; ++by) {
+        // 1000 times the block's summed differences B - Y and R - Y.
+        int du[kBlocks] = {}, dv[kBlocks] = {};
+        for (int dy = 0; dy < 4; ++dy) {
+            const int row = 4 * by + dy;
+            const uint8_t* p = SourceRow(rgb, row);
+            uint8_t* yr = y + row * kCaptureWidth;
+            for (int x = 0; x < kCaptureWidth; ++x, p += 3) {
+                const int luma = Luma1000(p);
+                const int b = RoundedByte(luma, 1000);
+                yr[x] = b < 0 ? Clamp(Luma(p)) : uint8_t(b);
+                du[x / 4] += 1000 * p[2] - luma;
+                dv[x / 4] += 1000 * p[0] - luma;
+            }
+        }
+        for (int bx = 0; bx < kBlocks; ++bx) {
+            const int bu = RoundedByte(128 * 16000000LL + 564LL * du[bx], 16000000);
+            const int bv = RoundedByte(128 * 16000000LL + 713LL * dv[bx], 16000000);
+            uint8_t* ub = u + by * kBlocks + bx;
+            uint8_t* vb = v + by * kBlocks + bx;
+            if (bu < 0 || bv < 0)
+                ChromaInDoubles(rgb, by, bx, ub, vb);
+            else
+                *ub = uint8_t(bu), *vb = uint8_t(bv);
+        }
+    }
+    SceneSamples(rgb, v + kChromaBytes);
+}
 
 DWORD FrameBytes(DWORD fourcc) {
     switch (fourcc) {
@@ -85,27 +175,20 @@ bool FrameEncoder::Coded(const uint8_t* rgb) {
     return true;
 }
 
-// The codec leaves the marker slots of each coded row empty; the box puts its scene samples there:
-// the mean luminance of the row's five bands of 32 pixels.
+// The codec leaves the marker slots of each coded row empty; the box puts its scene samples there.
 void FrameEncoder::Samples(const uint8_t* rgb) {
-    for (int row = 0; row < kCaptureHeight; ++row) {
-        const uint8_t* p = rgb + size_t(kCaptureHeight - 1 - row) * kCaptureWidth * 3;
-        for (int k = 0; k < 5; ++k) {
-            double sum = 0;
-            for (int x = 32 * k; x < 32 * k + 32; ++x)
-                sum += 0.299 * p[3 * x] + 0.587 * p[3 * x + 1] + 0.114 * p[3 * x + 2];
-            m_coded[size_t(row) * kRowBytes + kSampleOffsets[k]] = Clamp(sum / 32);
-        }
-    }
+    uint8_t samples[kSampleBytes];
+    SceneSamples(rgb, samples);
+    for (int row = 0; row < kCaptureHeight; ++row)
+        for (int k = 0; k < 5; ++k)
+            m_coded[size_t(row) * kRowBytes + kSampleOffsets[k]] = samples[5 * row + k];
 }
 
 bool FrameEncoder::Encode(DWORD fourcc, const uint8_t* rgb, std::vector<uint8_t>& out) {
     const DWORD bytes = FrameBytes(fourcc);
     if (!bytes || !m_hic)
         return false;
-    if (fourcc == kFourccYvu9)
-        Samples(rgb);  // of the coded rows this format carries only the samples
-    else if (!Coded(rgb))
+    if (fourcc != kFourccYvu9 && !Coded(rgb))
         return false;
     out.resize(bytes);
     if (fourcc == kFourccVmra) {
@@ -118,40 +201,7 @@ bool FrameEncoder::Encode(DWORD fourcc, const uint8_t* rgb, std::vector<uint8_t>
             std::memcpy(out.data() + r * kRowBytes, m_coded.data() + 2 * r * kRowBytes, kRowBytes);
         return true;
     }
-    // Planes top-down: luminance, then the two chroma planes of 4 by 4 blocks (blue difference
-    // first). Byte 0 of a pixel counts as red, as the codec reads its pictures.
-    uint8_t* y = out.data();
-    uint8_t* u = y + kPlaneBytes;
-    uint8_t* v = u + kChromaBytes;
-    m_cb.resize(kPlaneBytes);
-    m_cr.resize(kPlaneBytes);
-    double* cb = m_cb.data();
-    double* cr = m_cr.data();
-    for (int row = 0; row < kCaptureHeight; ++row) {
-        const uint8_t* p = rgb + size_t(kCaptureHeight - 1 - row) * kCaptureWidth * 3;
-        for (int x = 0; x < kCaptureWidth; ++x, p += 3) {
-            const double r = p[0], g = p[1], b = p[2];
-            const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
-            y[row * kCaptureWidth + x] = Clamp(luma);
-            cb[row * kCaptureWidth + x] = 0.564 * (b - luma);
-            cr[row * kCaptureWidth + x] = 0.713 * (r - luma);
-        }
-    }
-    for (int by = 0; by < kCaptureHeight / 4; ++by)
-        for (int bx = 0; bx < kCaptureWidth / 4; ++bx) {
-            double su = 0, sv = 0;
-            for (int k = 0; k < 16; ++k) {
-                const int i = (4 * by + k / 4) * kCaptureWidth + 4 * bx + k % 4;
-                su += cb[i];
-                sv += cr[i];
-            }
-            u[by * (kCaptureWidth / 4) + bx] = Clamp(128 + su / 16);
-            v[by * (kCaptureWidth / 4) + bx] = Clamp(128 + sv / 16);
-        }
-    uint8_t* samples = v + kChromaBytes;
-    for (int r = 0; r < kCaptureHeight; ++r)
-        for (int k = 0; k < 5; ++k)
-            samples[5 * r + k] = m_coded[size_t(r) * kRowBytes + kSampleOffsets[k]];
+    EncodeYvu9(rgb, out.data());
     return true;
 }
 

@@ -21,6 +21,12 @@ constexpr DWORD kFourccYvu9 = mmioFOURCC('Y', 'V', 'U', '9');
 // Bytes of a frame of the format before its number (0 for a format the driver does not make).
 DWORD FrameBytes(DWORD fourcc);
 
+// The box's scene samples of a picture: for each row top-down, the mean luminance of its five
+// bands of 32 pixels (600 bytes).
+void SceneSamples(const uint8_t* rgb, uint8_t* samples);
+// A picture as a "YVU9" frame: FrameBytes(kFourccYvu9) bytes.
+void EncodeYvu9(const uint8_t* rgb, uint8_t* out);
+
 class FrameEncoder {
 public:
     FrameEncoder() = default;
@@ -41,7 +47,6 @@ private:
     HIC m_hic = nullptr;
     bool m_begun = false;
     std::vector<uint8_t> m_coded;  // the "vmra" rows of the last picture
-    std::vector<double> m_cb, m_cr;  // a "YVU9" picture's colour differences, kept between frames
 };
 
 }  // namespace capdriver
