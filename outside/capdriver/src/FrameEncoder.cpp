@@ -63,23 +63,27 @@ void ChromaInDoubles(const uint8_t* rgb, int by, int bx, uint8_t* u, uint8_t* v)
     *v = Clamp(128 + sv / 16);
 }
 
+// A scene sample: the mean luminance of the 32 pixels from p, given 1000 times their sum.
+uint8_t SampleByte(const uint8_t* p, int sum) {
+    const int b = RoundedByte(sum, 32000);
+    if (b >= 0)
+        return uint8_t(b);
+    double exact = 0;
+    for (int x = 0; x < 32; ++x)
+        exact += Luma(p + 3 * x);
+    return Clamp(exact / 32);
+}
+
 }  // namespace
 
 void SceneSamples(const uint8_t* rgb, uint8_t* samples) {
     for (int row = 0; row < kCaptureHeight; ++row) {
         const uint8_t* p = SourceRow(rgb, row);
-        for (int k = 0; k < 5; ++k, p += 3 * 32) {
+        for (int k = 0; k < 5; ++k) {
             int sum = 0;
-            for (int x = 0; x < 32; ++x)
+            for (int x = 32 * k; x < 32 * k + 32; ++x)
                 sum += Luma1000(p + 3 * x);
-            int b = RoundedByte(sum, 32000);
-            if (b < 0) {
-                double exact = 0;
-                for (int x = 0; x < 32; ++x)
-                    exact += Luma(p + 3 * x);
-                b = Clamp(exact / 32);
-            }
-            samples[5 * row + k] = uint8_t(b);
+            samples[5 * row + k] = SampleByte(p + 3 * 32 * k, sum);
         }
     }
 }
@@ -90,21 +94,39 @@ void EncodeYvu9(const uint8_t* rgb, uint8_t* out) {
     uint8_t* y = out;
     uint8_t* u = y + kPlaneBytes;
     uint8_t* v = u + kChromaBytes;
+    uint8_t* samples = v + kChromaBytes;
     constexpr int kBlocks = kCaptureWidth / 4;
     for (int by = 0; by < kCaptureHeight / 4; ++by) {
         // 1000 times the block's summed differences B - Y and R - Y.
         int du[kBlocks] = {}, dv[kBlocks] = {};
         for (int dy = 0; dy < 4; ++dy) {
             const int row = 4 * by + dy;
-            const uint8_t* p = SourceRow(rgb, row);
+            const uint8_t* source = SourceRow(rgb, row);
+            const uint8_t* p = source;
             uint8_t* yr = y + row * kCaptureWidth;
-            for (int x = 0; x < kCaptureWidth; ++x, p += 3) {
-                const int luma = Luma1000(p);
-                const int b = RoundedByte(luma, 1000);
-                yr[x] = b < 0 ? Clamp(Luma(p)) : uint8_t(b);
-                du[x / 4] += 1000 * p[2] - luma;
-                dv[x / 4] += 1000 * p[0] - luma;
+            int bands[5] = {};
+            bool half = false;
+            for (int bx = 0; bx < kBlocks; ++bx) {
+                int lumas = 0, su = 0, sv = 0;
+                for (int k = 0; k < 4; ++k, p += 3) {
+                    const int luma = Luma1000(p);
+                    const int m = luma + 500;  // never past 255,500: no clamping
+                    yr[4 * bx + k] = uint8_t(m / 1000);
+                    half |= m % 1000 == 0;
+                    lumas += luma;
+                    su += 1000 * p[2] - luma;
+                    sv += 1000 * p[0] - luma;
+                }
+                bands[bx / 8] += lumas;
+                du[bx] += su;
+                dv[bx] += sv;
             }
+            if (half)
+                for (int x = 0; x < kCaptureWidth; ++x)
+                    if (RoundedByte(Luma1000(source + 3 * x), 1000) < 0)
+                        yr[x] = Clamp(Luma(source + 3 * x));
+            for (int k = 0; k < 5; ++k)
+                samples[5 * row + k] = SampleByte(source + 3 * 32 * k, bands[k]);
         }
         for (int bx = 0; bx < kBlocks; ++bx) {
             const int bu = RoundedByte(128 * 16000000LL + 564LL * du[bx], 16000000);
@@ -117,7 +139,6 @@ void EncodeYvu9(const uint8_t* rgb, uint8_t* out) {
                 *ub = uint8_t(bu), *vb = uint8_t(bv);
         }
     }
-    SceneSamples(rgb, v + kChromaBytes);
 }
 
 DWORD FrameBytes(DWORD fourcc) {

@@ -79,10 +79,14 @@ using RowConverter = void (*)(const BYTE* in, BYTE* out, long width, const RGBQU
 // A row's loop made for each pair of layouts, so that no pixel asks which layouts it is in.
 template <Layout In, Layout Out>
 void ConvertRow(const BYTE* in, BYTE* out, long width, const RGBQUAD* palette) {
-    for (long x = 0; x < width; ++x) {
-        BYTE r, g, b;
-        ReadPixel<In>(in, x, palette, &r, &g, &b);
-        WritePixel<Out>(out, x, r, g, b);
+    if constexpr (In == Layout::Rgb24 && Out == Layout::Rgb24) {
+        std::memcpy(out, in, size_t(width) * 3);  // only the row order may change
+    } else {
+        for (long x = 0; x < width; ++x) {
+            BYTE r, g, b;
+            ReadPixel<In>(in, x, palette, &r, &g, &b);
+            WritePixel<Out>(out, x, r, g, b);
+        }
     }
 }
 
