@@ -1,7 +1,12 @@
 #include "capdriver/FrameEncoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace capdriver {
 namespace {
@@ -74,6 +79,105 @@ uint8_t SampleByte(const uint8_t* p, int sum) {
     return Clamp(exact / 32);
 }
 
+
+// A row's sums over each block of four pixels: luminance in thousandths, blue, red.
+struct RowSums {
+    int luma[kCaptureWidth / 4];
+    int blue[kCaptureWidth / 4];
+    int red[kCaptureWidth / 4];
+};
+
+// One row: its luminance bytes into y and its block sums; true when a pixel's luminance lies on an
+// exact half (its byte is then to be taken from the double formula).
+bool LumaRowPlain(const uint8_t* p, uint8_t* y, RowSums& sums) {
+    bool half = false;
+    for (int bx = 0; bx < kCaptureWidth / 4; ++bx) {
+        int lumas = 0, blue = 0, red = 0;
+        for (int k = 0; k < 4; ++k, p += 3) {
+            const int luma = Luma1000(p);
+            const int m = luma + 500;  // never past 255,500: no clamping
+            y[4 * bx + k] = uint8_t(m / 1000);
+            half |= m % 1000 == 0;
+            lumas += luma;
+            blue += p[2];
+            red += p[0];
+        }
+        sums.luma[bx] = lumas;
+        sums.blue[bx] = blue;
+        sums.red[bx] = red;
+    }
+    return half;
+}
+
+#if defined(__x86_64__)
+// Eight pixels at a time, two blocks of four, one in each half of the register. The division by
+// 1000 goes through single floats: the numbers stay below 2^24, so the quotient is exact on a
+// multiple and at least 1/1000 clear of the next whole number otherwise.
+__attribute__((target("avx2"))) bool LumaRowVector(const uint8_t* p, uint8_t* y, RowSums& sums) {
+    const __m256i redGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1, 3,
+                                              -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m256i blueOnly = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1,
+                                              -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i redOnly = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1, -1,
+                                             3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+    const __m256i redGreenWeights = _mm256_set1_epi32(299 | 587 << 16);
+    const __m256i blueWeight = _mm256_set1_epi32(114);
+    const __m256i rounding = _mm256_set1_epi32(500);
+    const __m256 thousand = _mm256_set1_ps(1000.0f);
+    __m256i halves = _mm256_setzero_si256();
+    alignas(32) uint8_t last[32] = {};
+    for (int x = 0; x < kCaptureWidth; x += 8) {
+        const uint8_t* q = p + 3 * x;
+        if (x + 8 == kCaptureWidth) {
+            std::memcpy(last, q, 24);  // the loads would reach four bytes past the row
+            q = last;
+        }
+        const __m256i pixels = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 12)), 1);
+        const __m256i blue = _mm256_shuffle_epi8(pixels, blueOnly);
+        const __m256i red = _mm256_shuffle_epi8(pixels, redOnly);
+        const __m256i luma = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(pixels, redGreen), redGreenWeights),
+                                              _mm256_madd_epi16(blue, blueWeight));
+        const __m256 m = _mm256_cvtepi32_ps(_mm256_add_epi32(luma, rounding));
+        const __m256 quotient = _mm256_round_ps(_mm256_div_ps(m, thousand), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        halves = _mm256_or_si256(halves,
+                                 _mm256_castps_si256(_mm256_cmp_ps(_mm256_mul_ps(quotient, thousand), m, _CMP_EQ_OQ)));
+        const __m256i q32 = _mm256_cvttps_epi32(quotient);
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(q32, q32), _mm256_setzero_si256());
+        const uint32_t left = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+        const uint32_t right = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+        std::memcpy(y + x, &left, 4);
+        std::memcpy(y + x + 4, &right, 4);
+        // Each half's four luminances, blues and reds added up: {luma, blue, red, red} per half.
+        const __m256i pairs = _mm256_hadd_epi32(luma, blue);
+        const __m256i reds = _mm256_hadd_epi32(red, red);
+        alignas(32) int32_t total[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(total), _mm256_hadd_epi32(pairs, reds));
+        const int bx = x / 4;
+        sums.luma[bx] = total[0], sums.blue[bx] = total[1], sums.red[bx] = total[2];
+        sums.luma[bx + 1] = total[4], sums.blue[bx + 1] = total[5], sums.red[bx + 1] = total[6];
+    }
+    return !_mm256_testz_si256(halves, halves);
+}
+
+bool VectorRowsAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#else
+bool VectorRowsAvailable() { return false; }
+#endif
+
+std::atomic<bool> g_useVectorRows{true};
+
+bool LumaRow(const uint8_t* p, uint8_t* y, RowSums& sums) {
+#if defined(__x86_64__)
+    if (g_useVectorRows.load(std::memory_order_relaxed) && VectorRowsAvailable())
+        return LumaRowVector(p, y, sums);
+#endif
+    return LumaRowPlain(p, y, sums);
+}
 }  // namespace
 
 void SceneSamples(const uint8_t* rgb, uint8_t* samples) {
@@ -87,6 +191,8 @@ void SceneSamples(const uint8_t* rgb, uint8_t* samples) {
         }
     }
 }
+
+void UseVectorRows(bool use) { g_useVectorRows = use; }
 
 void EncodeYvu9(const uint8_t* rgb, uint8_t* out) {
     // Planes top-down: luminance, then the two chroma planes of 4 by 4 blocks (blue difference
@@ -102,31 +208,22 @@ void EncodeYvu9(const uint8_t* rgb, uint8_t* out) {
         for (int dy = 0; dy < 4; ++dy) {
             const int row = 4 * by + dy;
             const uint8_t* source = SourceRow(rgb, row);
-            const uint8_t* p = source;
             uint8_t* yr = y + row * kCaptureWidth;
-            int bands[5] = {};
-            bool half = false;
-            for (int bx = 0; bx < kBlocks; ++bx) {
-                int lumas = 0, su = 0, sv = 0;
-                for (int k = 0; k < 4; ++k, p += 3) {
-                    const int luma = Luma1000(p);
-                    const int m = luma + 500;  // never past 255,500: no clamping
-                    yr[4 * bx + k] = uint8_t(m / 1000);
-                    half |= m % 1000 == 0;
-                    lumas += luma;
-                    su += 1000 * p[2] - luma;
-                    sv += 1000 * p[0] - luma;
-                }
-                bands[bx / 8] += lumas;
-                du[bx] += su;
-                dv[bx] += sv;
-            }
-            if (half)
+            RowSums sums;
+            if (LumaRow(source, yr, sums))
                 for (int x = 0; x < kCaptureWidth; ++x)
                     if (RoundedByte(Luma1000(source + 3 * x), 1000) < 0)
                         yr[x] = Clamp(Luma(source + 3 * x));
-            for (int k = 0; k < 5; ++k)
-                samples[5 * row + k] = SampleByte(source + 3 * 32 * k, bands[k]);
+            for (int bx = 0; bx < kBlocks; ++bx) {
+                du[bx] += 1000 * sums.blue[bx] - sums.luma[bx];
+                dv[bx] += 1000 * sums.red[bx] - sums.luma[bx];
+            }
+            for (int k = 0; k < 5; ++k) {
+                int band = 0;
+                for (int bx = 8 * k; bx < 8 * k + 8; ++bx)
+                    band += sums.luma[bx];
+                samples[5 * row + k] = SampleByte(source + 3 * 32 * k, band);
+            }
         }
         for (int bx = 0; bx < kBlocks; ++bx) {
             const int bu = RoundedByte(128 * 16000000LL + 564LL * du[bx], 16000000);

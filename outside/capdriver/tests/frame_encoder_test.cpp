@@ -1,5 +1,6 @@
 // The "YVU9" frame worked in whole numbers gives the bytes of its formulas written in doubles,
-// the exact halves included (where plain whole-number rounding would go the other way).
+// the exact halves included (where plain whole-number rounding would go the other way), with the
+// vector rows and the plain ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +80,12 @@ Picture HalfBlocks(Rgb many, Rgb one) {
     return Paint([=](int x, int row) { return x % 4 == 3 && row % 4 == 3 ? one : many; });
 }
 
-TEST(FrameEncoder, Yvu9FramesAreTheDoubleFormulasBytes) {
+struct FrameEncoder : testing::TestWithParam<bool> {
+    void TearDown() override { capdriver::UseVectorRows(true); }
+};
+
+TEST_P(FrameEncoder, Yvu9FramesAreTheDoubleFormulasBytes) {
+    capdriver::UseVectorRows(GetParam());
     std::mt19937 random(56);
     Picture noise(size_t(kCaptureWidth * kCaptureHeight * 3));
     for (uint8_t& b : noise)
@@ -111,5 +117,9 @@ TEST(FrameEncoder, Yvu9FramesAreTheDoubleFormulasBytes) {
         EXPECT_EQ(a, frame.end()) << "first difference at byte " << (a - frame.begin());
     }
 }
+
+// The vector rows where the processor has them, and the plain ones.
+INSTANTIATE_TEST_SUITE_P(Rows, FrameEncoder, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Vector" : "Plain"; });
 
 }  // namespace

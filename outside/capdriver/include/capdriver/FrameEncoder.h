@@ -26,6 +26,10 @@ DWORD FrameBytes(DWORD fourcc);
 void SceneSamples(const uint8_t* rgb, uint8_t* samples);
 // A picture as a "YVU9" frame: FrameBytes(kFourccYvu9) bytes.
 void EncodeYvu9(const uint8_t* rgb, uint8_t* out);
+// Its rows are worked with the processor's vector instructions where it has them (the same
+// bytes); false makes the plain rows the ones used (for comparing the two), true goes back to the
+// choice by processor.
+void UseVectorRows(bool use);
 
 class FrameEncoder {
 public:
