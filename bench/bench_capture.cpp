@@ -166,11 +166,17 @@ BITMAPINFOHEADER FrameHeader(DWORD fourcc) {
     return h;
 }
 
+// Processor seconds of the plain loop and of its parts (0 when a part refused).
+struct PlainSeconds {
+    double total = 0, encoding = 0, scenes = 0, preview = 0, writes = 0;
+};
+
 // The graph's work on every frame, done in a plain loop on this thread: the device's encoding and
 // frame number, the scene detector, the preview's decoding, its conversion (24-bit rows to 24-bit
-// rows: a copy) and the renderer's hash and copy, and the frame written into an AVI file.
-// Processor seconds; 0 when a part refused.
-double PlainLoop(const std::vector<std::vector<uint8_t>>& pictures, DWORD fourcc, const char* file) {
+// rows: a copy) and the renderer's hash and copy, and the frame written into an AVI file. Each
+// picture is first copied out of the kept ones, uncounted, so that it is fresh in the cache as the
+// device has it after its read.
+PlainSeconds PlainLoop(const std::vector<std::vector<uint8_t>>& pictures, DWORD fourcc, const char* file) {
     capdriver::FrameEncoder encoder;
     BITMAPINFOHEADER coded = FrameHeader(fourcc);
     BITMAPINFOHEADER rgb = coded;
@@ -204,23 +210,38 @@ double PlainLoop(const std::vector<std::vector<uint8_t>>& pictures, DWORD fourcc
               AVIFileCreateStreamA(avi, &stream, &si) == AVIERR_OK &&
               AVIStreamSetFormat(stream, 0, &coded, sizeof coded) == AVIERR_OK;
     std::vector<uint8_t> frame, decoded(rgb.biSizeImage), converted(rgb.biSizeImage), shown;
+    std::vector<uint8_t> fresh(160 * 120 * 3);
     uint64_t hashes = 0;
+    PlainSeconds parts;
+    double reading = 0;
+    double mark = bench_kit::ThreadSeconds();
+    const auto lap = [&mark](double& part) {
+        const double now = bench_kit::ThreadSeconds();
+        part += now - mark;
+        mark = now;
+    };
     for (size_t n = 0; ok && n < pictures.size(); ++n) {
-        ok = encoder.Encode(fourcc, pictures[n].data(), frame);
+        std::memcpy(fresh.data(), pictures[n].data(), std::min(fresh.size(), pictures[n].size()));
+        lap(reading);
+        ok = encoder.Encode(fourcc, fresh.data(), frame);
         const uint8_t number[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
         frame.insert(frame.end(), number, number + 4);
+        lap(parts.encoding);
         BITMAPINFO header{};
         header.bmiHeader = coded;
         Dib picture(&header, frame.data());
         detector->ProcessFrame(picture, DWORD(n * 1001 / 30));
+        lap(parts.scenes);
         coded.biSizeImage = DWORD(frame.size());
         ok = ok && LONG(ICDecompress(decoder, 0, &coded, frame.data(), &rgb, decoded.data())) >= 0;
         for (int row = 0; row < 120; ++row)
             std::memcpy(converted.data() + row * 480, decoded.data() + row * 480, 480);
         hashes ^= plat::dshow::HashBytes(converted.data(), converted.size());
         shown.assign(converted.begin(), converted.end());
+        lap(parts.preview);
         ok = ok && AVIStreamWrite(stream, LONG(n), 1, frame.data(), LONG(frame.size()), AVIIF_KEYFRAME, nullptr,
                                   nullptr) == AVIERR_OK;
+        lap(parts.writes);
     }
     if (stream)
         AVIStreamRelease(stream);
@@ -231,9 +252,9 @@ double PlainLoop(const std::vector<std::vector<uint8_t>>& pictures, DWORD fourcc
         ICClose(decoder);
     }
     detector->NonDelegatingRelease();
-    const double used = bench_kit::ProcessSeconds() - start;
+    parts.total = bench_kit::ProcessSeconds() - start - reading;
     benchmark::DoNotOptimize(hashes);
-    return ok ? used : 0;
+    return ok ? parts : PlainSeconds{};
 }
 
 // The video packets of an AVI file and its stream's parameters, read with libavformat.
@@ -303,7 +324,7 @@ int main(int argc, char** argv) {
     Machine machine;
     const std::string captured = machine.root.path + "/drive_c/Video/minute.avi";
     const std::string anchorFile = machine.root.path + "/drive_c/Video/anchor.avi";
-    std::vector<double> whole, grabs, own, anchor, plain;
+    std::vector<double> whole, grabs, own, anchor, plain, encoding, scenes, preview, writes;
     std::vector<std::vector<uint8_t>> pictures;
     long frames = 0;
     for (int round = 0; round < 5; ++round) {
@@ -327,8 +348,13 @@ int main(int argc, char** argv) {
         pictures.resize(packets.packets.size(), std::vector<uint8_t>(160 * 120 * 3));
         grabs.push_back(GrabsAlone(machine, pictures));
         own.push_back(std::max(0.0, seconds - grabs.back()));
-        plain.push_back(PlainLoop(pictures, packets.parameters->codec_tag, "C:\\Video\\plain.avi"));
-        if (plain.back() <= 0) {
+        const PlainSeconds parts = PlainLoop(pictures, packets.parameters->codec_tag, "C:\\Video\\plain.avi");
+        plain.push_back(parts.total);
+        encoding.push_back(parts.encoding);
+        scenes.push_back(parts.scenes);
+        preview.push_back(parts.preview);
+        writes.push_back(parts.writes);
+        if (parts.total <= 0) {
             std::fprintf(stderr, "the plain loop's encoder, scene detector, decoder or AVI file refused\n");
             return 1;
         }
@@ -346,12 +372,15 @@ int main(int argc, char** argv) {
                 "  floor of the simulated hardware (box, port, library's frame read)  %.3f\n"
                 "  the graph's own work (whole less floor, round by round)            %.3f\n"
                 "  its floor: the same per-frame work in a plain loop                 %.3f\n"
-                "    (device's encoding, scene detection, preview's decoding, conversion and\n"
-                "     renderer's copy, AVI writes; no threads, samples or painting)\n"
+                "    (no threads, samples or painting) of which: the device's encoding %.3f,\n"
+                "    scene detection %.3f, the preview's decoding, conversion and renderer's copy\n"
+                "    %.3f, AVI writes %.3f\n"
                 "  libavformat                                                        %.4f\n"
                 "Ratio of the graph's own work to libavformat %.1f (goal: at most 2); of the whole capture %.1f\n"
                 "The graph's own work is %.1fx its plain loop; the plain loop is %.1fx libavformat\n",
-                capture, floor, system, loop, lib, lib > 0 ? system / lib : 0.0, lib > 0 ? capture / lib : 0.0,
+                capture, floor, system, loop, bench_kit::Median(encoding), bench_kit::Median(scenes),
+                bench_kit::Median(preview), bench_kit::Median(writes), lib, lib > 0 ? system / lib : 0.0,
+                lib > 0 ? capture / lib : 0.0,
                 loop > 0 ? system / loop : 0.0, lib > 0 ? loop / lib : 0.0);
     benchmark::Shutdown();
     return 0;

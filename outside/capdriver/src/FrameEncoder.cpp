@@ -80,24 +80,31 @@ uint8_t SampleByte(const uint8_t* p, int sum) {
 }
 
 
-// A row's sums over each block of four pixels: luminance in thousandths, blue, red.
+// A row's sums over each block of four pixels (luminance in thousandths, blue, red), and its pixels
+// whose luminance lies on an exact half (bit k of halves[g] for pixel 8g + k): their bytes are to
+// be taken from the double formula.
 struct RowSums {
     int luma[kCaptureWidth / 4];
     int blue[kCaptureWidth / 4];
     int red[kCaptureWidth / 4];
+    uint8_t halves[kCaptureWidth / 8];
 };
 
-// One row: its luminance bytes into y and its block sums; true when a pixel's luminance lies on an
-// exact half (its byte is then to be taken from the double formula).
+// One row: its luminance bytes into y and its sums; true when a pixel lies on an exact half.
 bool LumaRowPlain(const uint8_t* p, uint8_t* y, RowSums& sums) {
     bool half = false;
     for (int bx = 0; bx < kCaptureWidth / 4; ++bx) {
         int lumas = 0, blue = 0, red = 0;
+        if (bx % 2 == 0)
+            sums.halves[bx / 2] = 0;
         for (int k = 0; k < 4; ++k, p += 3) {
             const int luma = Luma1000(p);
             const int m = luma + 500;  // never past 255,500: no clamping
             y[4 * bx + k] = uint8_t(m / 1000);
-            half |= m % 1000 == 0;
+            if (m % 1000 == 0) {
+                sums.halves[bx / 2] |= uint8_t(1 << (4 * (bx % 2) + k));
+                half = true;
+            }
             lumas += luma;
             blue += p[2];
             red += p[0];
@@ -124,7 +131,7 @@ __attribute__((target("avx2"))) bool LumaRowVector(const uint8_t* p, uint8_t* y,
     const __m256i blueWeight = _mm256_set1_epi32(114);
     const __m256i rounding = _mm256_set1_epi32(500);
     const __m256 thousand = _mm256_set1_ps(1000.0f);
-    __m256i halves = _mm256_setzero_si256();
+    int anyHalf = 0;
     alignas(32) uint8_t last[32] = {};
     for (int x = 0; x < kCaptureWidth; x += 8) {
         const uint8_t* q = p + 3 * x;
@@ -141,8 +148,9 @@ __attribute__((target("avx2"))) bool LumaRowVector(const uint8_t* p, uint8_t* y,
                                               _mm256_madd_epi16(blue, blueWeight));
         const __m256 m = _mm256_cvtepi32_ps(_mm256_add_epi32(luma, rounding));
         const __m256 quotient = _mm256_round_ps(_mm256_div_ps(m, thousand), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        halves = _mm256_or_si256(halves,
-                                 _mm256_castps_si256(_mm256_cmp_ps(_mm256_mul_ps(quotient, thousand), m, _CMP_EQ_OQ)));
+        const int halves = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_mul_ps(quotient, thousand), m, _CMP_EQ_OQ));
+        sums.halves[x / 8] = uint8_t(halves);
+        anyHalf |= halves;
         const __m256i q32 = _mm256_cvttps_epi32(quotient);
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(q32, q32), _mm256_setzero_si256());
         const uint32_t left = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
@@ -158,7 +166,7 @@ __attribute__((target("avx2"))) bool LumaRowVector(const uint8_t* p, uint8_t* y,
         sums.luma[bx] = total[0], sums.blue[bx] = total[1], sums.red[bx] = total[2];
         sums.luma[bx + 1] = total[4], sums.blue[bx + 1] = total[5], sums.red[bx + 1] = total[6];
     }
-    return !_mm256_testz_si256(halves, halves);
+    return anyHalf != 0;
 }
 
 bool VectorRowsAvailable() {
@@ -211,9 +219,10 @@ void EncodeYvu9(const uint8_t* rgb, uint8_t* out) {
             uint8_t* yr = y + row * kCaptureWidth;
             RowSums sums;
             if (LumaRow(source, yr, sums))
-                for (int x = 0; x < kCaptureWidth; ++x)
-                    if (RoundedByte(Luma1000(source + 3 * x), 1000) < 0)
-                        yr[x] = Clamp(Luma(source + 3 * x));
+                for (int g = 0; g < kCaptureWidth / 8; ++g)
+                    for (int k = 0; k < 8; ++k)
+                        if (sums.halves[g] >> k & 1)
+                            yr[8 * g + k] = Clamp(Luma(source + 3 * (8 * g + k)));
             for (int bx = 0; bx < kBlocks; ++bx) {
                 du[bx] += 1000 * sums.blue[bx] - sums.luma[bx];
                 dv[bx] += 1000 * sums.red[bx] - sums.luma[bx];
