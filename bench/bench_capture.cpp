@@ -6,9 +6,13 @@
 // read from the box over the simulated printer port as the capture device reads them, with no
 // graph), is the floor the simulated hardware sets: the box simulator, the port layer and the
 // hardware library reading the frame, which a real box mostly does by itself. The graph's own work
-// is the capture less that floor, round by round. Processor seconds of the whole process (the
-// graph's threads included), medians of 5 alternating rounds; goal: the graph's own work at most
-// 2x libavformat's.
+// is the capture less that floor, round by round. A fourth measure is the floor of that own work:
+// what the graph must do with every frame, done in a plain loop on one thread over the pictures
+// the grabs read: the capture device's encoding, the scene detector, the preview's decoding,
+// colour conversion and the renderer's copy, and the multiplexer's AVI writes; what the graph
+// does beyond it is hand-overs between its threads, samples and allocators, the clock, and the
+// preview window's painting. Processor seconds of the whole process (the graph's threads
+// included), medians of 5 alternating rounds; goal: the graph's own work at most 2x libavformat's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,17 +26,22 @@
 
 #include "bench_kit.h"
 #include "capdriver/CaptureDriver.h"
+#include "capdriver/FrameEncoder.h"
 #include "capture/CaptureGraph.h"
 #include "capture/HardwareManager.h"
 #include "devices/DeckCable.h"
 #include "devices/SimDeck.h"
+#include "media/SceneDetectFilter.h"
 #include "model/AssetManager.h"
+#include "model/Dib.h"
 #include "objbase.h"
 #include "plat/Clock.h"
+#include "plat/MediaGraph.h"
 #include "plat/PortIo.h"
 #include "shell/MessageLog.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
+#include "vfw.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -120,8 +129,9 @@ double Capture(Machine& m, const char* file, long* frames) {
     return captured + dropped >= kSeconds * 30 ? bench_kit::ProcessSeconds() - start : 0;
 }
 
-// The capture device's grabs alone: the same frames read from the box as the device reads them.
-double GrabsAlone(Machine& m, long frames) {
+// The capture device's grabs alone: the same frames read from the box as the device reads them,
+// each into its own picture (made beforehand) for the plain loop.
+double GrabsAlone(Machine& m, std::vector<std::vector<uint8_t>>& pictures) {
     m.Play();
     capdriver::CaptureDriver driver;
     if (!driver.Load())
@@ -131,9 +141,8 @@ double GrabsAlone(Machine& m, long frames) {
     const uint16_t base = port >= 0 && port < 4 ? plat::ParallelPortAddress("LPT" + std::to_string(port + 1)) : 0;
     if (!base || driver.Create(standard, format) != 1 || driver.SetPort(base, port) != 1 || driver.Open() != 1)
         return 0;
-    std::vector<uint8_t> picture;
     const double start = bench_kit::ProcessSeconds();
-    for (long i = 0; i < frames; ++i) {
+    for (std::vector<uint8_t>& picture : pictures) {
         plat::Clock::Advance(33);
         if (driver.Command(14, 1) != 1 || driver.ReadFrame(160, 120, 1, 0, picture) != 1)
             break;
@@ -142,6 +151,110 @@ double GrabsAlone(Machine& m, long frames) {
     driver.Close();
     driver.Destroy();
     return used;
+}
+
+// The device's frame header for a stream format: 160 by 120, the frame number after the picture.
+BITMAPINFOHEADER FrameHeader(DWORD fourcc) {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 160;
+    h.biHeight = 120;
+    h.biPlanes = 1;
+    h.biBitCount = fourcc == capdriver::kFourccYvu9 ? 9 : 24;
+    h.biCompression = fourcc;
+    h.biSizeImage = capdriver::FrameBytes(fourcc) + 4;
+    return h;
+}
+
+// Processor seconds of the plain loop and of its parts (0 when a part refused).
+struct PlainSeconds {
+    double total = 0, encoding = 0, scenes = 0, preview = 0, writes = 0;
+};
+
+// The graph's work on every frame, done in a plain loop on this thread: the device's encoding and
+// frame number, the scene detector, the preview's decoding, its conversion (24-bit rows to 24-bit
+// rows: a copy) and the renderer's hash and copy, and the frame written into an AVI file. Each
+// picture is first copied out of the kept ones, uncounted, so that it is fresh in the cache as the
+// device has it after its read.
+PlainSeconds PlainLoop(const std::vector<std::vector<uint8_t>>& pictures, DWORD fourcc, const char* file) {
+    capdriver::FrameEncoder encoder;
+    BITMAPINFOHEADER coded = FrameHeader(fourcc);
+    BITMAPINFOHEADER rgb = coded;
+    rgb.biBitCount = 24;
+    rgb.biCompression = BI_RGB;
+    rgb.biSizeImage = 160 * 120 * 3;
+    HIC decoder = ICLocate(ICTYPE_VIDEO, fourcc, &coded, &rgb, ICMODE_DECOMPRESS);
+    HRESULT hr = S_OK;
+    auto* detector = new SceneDetectFilter(nullptr, &hr);
+    detector->NonDelegatingAddRef();
+    CMediaType type;
+    type.SetType(&MEDIATYPE_Video);
+    type.SetFormatType(&FORMAT_VideoInfo);
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    *info = VIDEOINFOHEADER{};
+    info->bmiHeader = coded;
+    info->AvgTimePerFrame = 333667;
+    PAVIFILE avi = nullptr;
+    PAVISTREAM stream = nullptr;
+    AVISTREAMINFOA si{};
+    si.fccType = streamtypeVIDEO;
+    si.fccHandler = fourcc;
+    si.dwScale = 333667;
+    si.dwRate = 10000000;
+    si.dwSuggestedBufferSize = coded.biSizeImage;
+    si.rcFrame = {0, 0, 160, 120};
+    const double start = bench_kit::ProcessSeconds();
+    bool ok = encoder.Open() && decoder && ICDecompressBegin(decoder, &coded, &rgb) == ICERR_OK &&
+              SUCCEEDED(hr) && detector->CheckInputType(&type) == S_OK && detector->Start() == S_OK &&
+              AVIFileOpenA(&avi, file, OF_CREATE | OF_WRITE, nullptr) == AVIERR_OK &&
+              AVIFileCreateStreamA(avi, &stream, &si) == AVIERR_OK &&
+              AVIStreamSetFormat(stream, 0, &coded, sizeof coded) == AVIERR_OK;
+    std::vector<uint8_t> frame, decoded(rgb.biSizeImage), converted(rgb.biSizeImage), shown;
+    std::vector<uint8_t> fresh(160 * 120 * 3);
+    uint64_t hashes = 0;
+    PlainSeconds parts;
+    double reading = 0;
+    double mark = bench_kit::ThreadSeconds();
+    const auto lap = [&mark](double& part) {
+        const double now = bench_kit::ThreadSeconds();
+        part += now - mark;
+        mark = now;
+    };
+    for (size_t n = 0; ok && n < pictures.size(); ++n) {
+        std::memcpy(fresh.data(), pictures[n].data(), std::min(fresh.size(), pictures[n].size()));
+        lap(reading);
+        ok = encoder.Encode(fourcc, fresh.data(), frame);
+        const uint8_t number[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+        frame.insert(frame.end(), number, number + 4);
+        lap(parts.encoding);
+        BITMAPINFO header{};
+        header.bmiHeader = coded;
+        Dib picture(&header, frame.data());
+        detector->ProcessFrame(picture, DWORD(n * 1001 / 30));
+        lap(parts.scenes);
+        coded.biSizeImage = DWORD(frame.size());
+        ok = ok && LONG(ICDecompress(decoder, 0, &coded, frame.data(), &rgb, decoded.data())) >= 0;
+        for (int row = 0; row < 120; ++row)
+            std::memcpy(converted.data() + row * 480, decoded.data() + row * 480, 480);
+        hashes ^= plat::dshow::HashBytes(converted.data(), converted.size());
+        shown.assign(converted.begin(), converted.end());
+        lap(parts.preview);
+        ok = ok && AVIStreamWrite(stream, LONG(n), 1, frame.data(), LONG(frame.size()), AVIIF_KEYFRAME, nullptr,
+                                  nullptr) == AVIERR_OK;
+        lap(parts.writes);
+    }
+    if (stream)
+        AVIStreamRelease(stream);
+    if (avi)
+        AVIFileRelease(avi);
+    if (decoder) {
+        ICDecompressEnd(decoder);
+        ICClose(decoder);
+    }
+    detector->NonDelegatingRelease();
+    parts.total = bench_kit::ProcessSeconds() - start - reading;
+    benchmark::DoNotOptimize(hashes);
+    return ok ? parts : PlainSeconds{};
 }
 
 // The video packets of an AVI file and its stream's parameters, read with libavformat.
@@ -211,7 +324,8 @@ int main(int argc, char** argv) {
     Machine machine;
     const std::string captured = machine.root.path + "/drive_c/Video/minute.avi";
     const std::string anchorFile = machine.root.path + "/drive_c/Video/anchor.avi";
-    std::vector<double> whole, grabs, own, anchor;
+    std::vector<double> whole, grabs, own, anchor, plain, encoding, scenes, preview, writes;
+    std::vector<std::vector<uint8_t>> pictures;
     long frames = 0;
     for (int round = 0; round < 5; ++round) {
         const double seconds = Capture(machine, "C:\\Video\\minute.avi", &frames);
@@ -231,23 +345,43 @@ int main(int argc, char** argv) {
             return 1;
         }
         anchor.push_back(muxing);
-        grabs.push_back(GrabsAlone(machine, long(packets.packets.size())));
+        pictures.resize(packets.packets.size(), std::vector<uint8_t>(160 * 120 * 3));
+        grabs.push_back(GrabsAlone(machine, pictures));
         own.push_back(std::max(0.0, seconds - grabs.back()));
+        const PlainSeconds parts = PlainLoop(pictures, packets.parameters->codec_tag, "C:\\Video\\plain.avi");
+        plain.push_back(parts.total);
+        encoding.push_back(parts.encoding);
+        scenes.push_back(parts.scenes);
+        preview.push_back(parts.preview);
+        writes.push_back(parts.writes);
+        if (parts.total <= 0) {
+            std::fprintf(stderr, "the plain loop's encoder, scene detector, decoder or AVI file refused\n");
+            return 1;
+        }
         if (round == 0)
             std::printf("captured %ld frames of %d; libavformat read %zu packets back\n", frames, kSeconds * 30,
                         packets.packets.size());
     }
     const double capture = bench_kit::Median(whole), floor = bench_kit::Median(grabs);
     const double system = bench_kit::Median(own), lib = bench_kit::Median(anchor);
+    const double loop = bench_kit::Median(plain);
     std::printf("\nA minute of capture (box, capture device, scene detection, multiplexer, file) on the held clock,\n"
                 "beside libavformat muxing the same frames into an AVI (processor seconds, medians of 5\n"
                 "alternating rounds):\n"
                 "  whole capture                                                      %.3f\n"
                 "  floor of the simulated hardware (box, port, library's frame read)  %.3f\n"
                 "  the graph's own work (whole less floor, round by round)            %.3f\n"
+                "  its floor: the same per-frame work in a plain loop                 %.3f\n"
+                "    (no threads, samples or painting) of which: the device's encoding %.3f,\n"
+                "    scene detection %.3f, the preview's decoding, conversion and renderer's copy\n"
+                "    %.3f, AVI writes %.3f\n"
                 "  libavformat                                                        %.4f\n"
-                "Ratio of the graph's own work to libavformat %.1f (goal: at most 2); of the whole capture %.1f\n",
-                capture, floor, system, lib, lib > 0 ? system / lib : 0.0, lib > 0 ? capture / lib : 0.0);
+                "Ratio of the graph's own work to libavformat %.1f (goal: at most 2); of the whole capture %.1f\n"
+                "The graph's own work is %.1fx its plain loop; the plain loop is %.1fx libavformat\n",
+                capture, floor, system, loop, bench_kit::Median(encoding), bench_kit::Median(scenes),
+                bench_kit::Median(preview), bench_kit::Median(writes), lib, lib > 0 ? system / lib : 0.0,
+                lib > 0 ? capture / lib : 0.0,
+                loop > 0 ? system / loop : 0.0, lib > 0 ? loop / lib : 0.0);
     benchmark::Shutdown();
     return 0;
 }

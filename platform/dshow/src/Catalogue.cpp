@@ -1,6 +1,8 @@
 #include "Catalogue.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <mutex>
 
 #include "plat/CodePage.h"
@@ -72,13 +74,34 @@ void UnregisterDevice(REFGUID category, const std::u16string& friendlyName) {
     EraseDevice(category, friendlyName);
 }
 
+// Renderers hash every sample they take, so the bytes go eight at a time in four independent
+// lanes. Each step is one-to-one in the lane's state, so two inputs that differ in one word never
+// meet.
 uint64_t HashBytes(const BYTE* data, size_t length) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < length; ++i) {
-        h ^= data[i];
-        h *= 1099511628211ull;
-    }
-    return h;
+    constexpr uint64_t kOdd1 = 0x9E3779B185EBCA87ull, kOdd2 = 0xC2B2AE3D27D4EB4Full;
+    const auto step = [](uint64_t lane, uint64_t word) { return std::rotl(lane + word * kOdd2, 31) * kOdd1; };
+    const auto word = [](const BYTE* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    uint64_t lanes[4] = {kOdd1 + kOdd2, kOdd2, 0, 0 - kOdd1};
+    size_t i = 0;
+    for (; i + 32 <= length; i += 32)
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = step(lanes[k], word(data + i + 8 * k));
+    uint64_t h = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) + std::rotl(lanes[3], 18);
+    h = step(h, length);
+    for (; i + 8 <= length; i += 8)
+        h = step(h, word(data + i));
+    for (; i < length; ++i)
+        h = step(h, uint64_t(data[i]) + 1);
+    // Every bit of the end result depends on every bit of the state.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
 }
 
 }  // namespace plat::dshow

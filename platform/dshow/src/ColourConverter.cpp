@@ -39,6 +39,77 @@ Layout LayoutOf(const VIDEOINFOHEADER* vih, ULONG formatLength) {
     }
 }
 
+// A pixel read from a row of the layout (32 bits for any other).
+template <Layout L>
+void ReadPixel(const BYTE* row, long x, const RGBQUAD* palette, BYTE* r, BYTE* g, BYTE* b) {
+    if constexpr (L == Layout::Pal8) {
+        const RGBQUAD& q = palette[row[x]];
+        *r = q.rgbRed, *g = q.rgbGreen, *b = q.rgbBlue;
+    } else if constexpr (L == Layout::Rgb555) {
+        const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
+        *r = BYTE((v >> 10 & 31) * 255 / 31), *g = BYTE((v >> 5 & 31) * 255 / 31), *b = BYTE((v & 31) * 255 / 31);
+    } else if constexpr (L == Layout::Rgb565) {
+        const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
+        *r = BYTE((v >> 11 & 31) * 255 / 31), *g = BYTE((v >> 5 & 63) * 255 / 63), *b = BYTE((v & 31) * 255 / 31);
+    } else if constexpr (L == Layout::Rgb24) {
+        *b = row[3 * x], *g = row[3 * x + 1], *r = row[3 * x + 2];
+    } else {
+        *b = row[4 * x], *g = row[4 * x + 1], *r = row[4 * x + 2];
+    }
+}
+
+// A pixel written into a row of the layout (32 bits for any other).
+template <Layout L>
+void WritePixel(BYTE* row, long x, BYTE r, BYTE g, BYTE b) {
+    if constexpr (L == Layout::Rgb555) {
+        const unsigned v = unsigned(r >> 3) << 10 | unsigned(g >> 3) << 5 | unsigned(b >> 3);
+        row[2 * x] = BYTE(v), row[2 * x + 1] = BYTE(v >> 8);
+    } else if constexpr (L == Layout::Rgb565) {
+        const unsigned v = unsigned(r >> 3) << 11 | unsigned(g >> 2) << 5 | unsigned(b >> 3);
+        row[2 * x] = BYTE(v), row[2 * x + 1] = BYTE(v >> 8);
+    } else if constexpr (L == Layout::Rgb24) {
+        row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r;
+    } else {
+        row[4 * x] = b, row[4 * x + 1] = g, row[4 * x + 2] = r, row[4 * x + 3] = 0;
+    }
+}
+
+using RowConverter = void (*)(const BYTE* in, BYTE* out, long width, const RGBQUAD* palette);
+
+// A row's loop made for each pair of layouts, so that no pixel asks which layouts it is in.
+template <Layout In, Layout Out>
+void ConvertRow(const BYTE* in, BYTE* out, long width, const RGBQUAD* palette) {
+    if constexpr (In == Layout::Rgb24 && Out == Layout::Rgb24) {
+        std::memcpy(out, in, size_t(width) * 3);  // only the row order may change
+    } else {
+        for (long x = 0; x < width; ++x) {
+            BYTE r, g, b;
+            ReadPixel<In>(in, x, palette, &r, &g, &b);
+            WritePixel<Out>(out, x, r, g, b);
+        }
+    }
+}
+
+template <Layout In>
+RowConverter RowConverterTo(Layout out) {
+    switch (out) {
+    case Layout::Rgb555: return &ConvertRow<In, Layout::Rgb555>;
+    case Layout::Rgb565: return &ConvertRow<In, Layout::Rgb565>;
+    case Layout::Rgb24: return &ConvertRow<In, Layout::Rgb24>;
+    default: return &ConvertRow<In, Layout::Rgb32>;
+    }
+}
+
+RowConverter RowConverterFor(Layout in, Layout out) {
+    switch (in) {
+    case Layout::Pal8: return RowConverterTo<Layout::Pal8>(out);
+    case Layout::Rgb555: return RowConverterTo<Layout::Rgb555>(out);
+    case Layout::Rgb565: return RowConverterTo<Layout::Rgb565>(out);
+    case Layout::Rgb24: return RowConverterTo<Layout::Rgb24>(out);
+    default: return RowConverterTo<Layout::Rgb32>(out);
+    }
+}
+
 class ColourConverter final : public CTransformFilter {
 public:
     explicit ColourConverter(LPUNKNOWN pUnk) : CTransformFilter("Colour space converter", pUnk, CLSID_Colour) {}
@@ -104,6 +175,7 @@ public:
             n = std::min<size_t>({n, 256, room});
             std::memcpy(m_palette.data(), reinterpret_cast<const BYTE*>(vi) + sizeof(VIDEOINFOHEADER), n * sizeof(RGBQUAD));
         }
+        m_row = RowConverterFor(m_inLayout, m_outLayout);
         return S_OK;
     }
 
@@ -119,15 +191,8 @@ public:
         if (in->GetActualDataLength() < inStride * height || out->GetSize() < outStride * height)
             return VFW_E_BUFFER_OVERFLOW;
         const bool flip = (hi.biHeight < 0) != (ho.biHeight < 0);
-        for (long y = 0; y < height; ++y) {
-            const BYTE* s = src + (flip ? height - 1 - y : y) * inStride;
-            BYTE* d = dst + y * outStride;
-            for (long x = 0; x < width; ++x) {
-                BYTE r, g, b;
-                Read(s, x, &r, &g, &b);
-                Write(d, x, r, g, b);
-            }
-        }
+        for (long y = 0; y < height; ++y)
+            m_row(src + (flip ? height - 1 - y : y) * inStride, dst + y * outStride, width, m_palette.data());
         out->SetActualDataLength(outStride * height);
         return S_OK;
     }
@@ -137,53 +202,8 @@ private:
         const VIDEOINFOHEADER* vo = VideoInfo(m_pOutput->CurrentMediaType());
         return vo ? DIBWIDTHBYTES(vo->bmiHeader) * size_t(std::abs(vo->bmiHeader.biHeight)) : 0;
     }
-    void Read(const BYTE* row, long x, BYTE* r, BYTE* g, BYTE* b) const {
-        switch (m_inLayout) {
-        case Layout::Pal8: {
-            const RGBQUAD& q = m_palette[row[x]];
-            *r = q.rgbRed, *g = q.rgbGreen, *b = q.rgbBlue;
-            return;
-        }
-        case Layout::Rgb555: {
-            const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-            *r = BYTE((v >> 10 & 31) * 255 / 31), *g = BYTE((v >> 5 & 31) * 255 / 31), *b = BYTE((v & 31) * 255 / 31);
-            return;
-        }
-        case Layout::Rgb565: {
-            const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-            *r = BYTE((v >> 11 & 31) * 255 / 31), *g = BYTE((v >> 5 & 63) * 255 / 63), *b = BYTE((v & 31) * 255 / 31);
-            return;
-        }
-        case Layout::Rgb24:
-            *b = row[3 * x], *g = row[3 * x + 1], *r = row[3 * x + 2];
-            return;
-        default:
-            *b = row[4 * x], *g = row[4 * x + 1], *r = row[4 * x + 2];
-            return;
-        }
-    }
-    void Write(BYTE* row, long x, BYTE r, BYTE g, BYTE b) const {
-        switch (m_outLayout) {
-        case Layout::Rgb555: {
-            const unsigned v = unsigned(r >> 3) << 10 | unsigned(g >> 3) << 5 | unsigned(b >> 3);
-            row[2 * x] = BYTE(v), row[2 * x + 1] = BYTE(v >> 8);
-            return;
-        }
-        case Layout::Rgb565: {
-            const unsigned v = unsigned(r >> 3) << 11 | unsigned(g >> 2) << 5 | unsigned(b >> 3);
-            row[2 * x] = BYTE(v), row[2 * x + 1] = BYTE(v >> 8);
-            return;
-        }
-        case Layout::Rgb24:
-            row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r;
-            return;
-        default:
-            row[4 * x] = b, row[4 * x + 1] = g, row[4 * x + 2] = r, row[4 * x + 3] = 0;
-            return;
-        }
-    }
-
     Layout m_inLayout = Layout::None, m_outLayout = Layout::None;
+    RowConverter m_row = RowConverterFor(Layout::None, Layout::None);
     std::vector<RGBQUAD> m_palette;
 };
 

@@ -21,6 +21,16 @@ constexpr DWORD kFourccYvu9 = mmioFOURCC('Y', 'V', 'U', '9');
 // Bytes of a frame of the format before its number (0 for a format the driver does not make).
 DWORD FrameBytes(DWORD fourcc);
 
+// The box's scene samples of a picture: for each row top-down, the mean luminance of its five
+// bands of 32 pixels (600 bytes).
+void SceneSamples(const uint8_t* rgb, uint8_t* samples);
+// A picture as a "YVU9" frame: FrameBytes(kFourccYvu9) bytes.
+void EncodeYvu9(const uint8_t* rgb, uint8_t* out);
+// Its rows are worked with the processor's vector instructions where it has them (the same
+// bytes); false makes the plain rows the ones used (for comparing the two), true goes back to the
+// choice by processor.
+void UseVectorRows(bool use);
+
 class FrameEncoder {
 public:
     FrameEncoder() = default;
@@ -41,7 +51,6 @@ private:
     HIC m_hic = nullptr;
     bool m_begun = false;
     std::vector<uint8_t> m_coded;  // the "vmra" rows of the last picture
-    std::vector<double> m_cb, m_cr;  // a "YVU9" picture's colour differences, kept between frames
 };
 
 }  // namespace capdriver

@@ -62,6 +62,7 @@ void ClearRenderedSamples(IBaseFilter* renderer);
 // The video renderer's window (nullptr before it has one).
 HWND VideoRendererWindow(IBaseFilter* renderer);
 
+// The hash a renderer records of a sample's bytes; compare with it, never with a stored value.
 uint64_t HashBytes(const BYTE* data, size_t length);
 
 }  // namespace plat::dshow

@@ -224,6 +224,10 @@ struct Queue : public plat::Waitable {
     explicit Queue(uint32_t threadId) : tid(threadId) {}
     const char* TypeName() const override { return "MessageQueue"; }
     bool IsSignalledFor(uint32_t) const override;
+    // A due timer signals the queue: its wait wakes at the clock's steps while one is set.
+    bool WatchesClock() const override {
+        return (wakeMask.load() & QS_TIMER) && nextTimer.load() != UINT64_MAX;
+    }
 
     uint32_t tid;
     bool alive = true;

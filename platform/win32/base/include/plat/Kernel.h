@@ -32,6 +32,9 @@ public:
     virtual PollResult TryAcquirePolled(uint32_t threadId) { return PollResult::Busy; }
     // Gives back what TryAcquirePolled took (a wait for all that could not complete).
     virtual void ReleasePolled(uint32_t threadId) {}
+    // Under the kernel lock: can a step of the clock alone signal the object (a timer due)?
+    // Waits on objects that cannot, without a time-out, sleep through the clock's steps.
+    virtual bool WatchesClock() const { return false; }
 };
 
 std::mutex& KernelLock();

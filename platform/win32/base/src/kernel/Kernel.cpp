@@ -34,7 +34,19 @@ std::condition_variable& KernelCondition() {
     return *cv;
 }
 
-void OnClockSkip() { KernelSignal(); }
+// Threads in a wait that a step of the clock can end (a time-out, an object watching the clock);
+// under the kernel lock. The held clock steps at every poll: waits that only objects can end
+// are not woken for each step.
+int g_clockWaiters = 0;
+
+void OnClockSkip() {
+    {
+        std::lock_guard<std::mutex> guard(KernelLock());
+        if (g_clockWaiters == 0)
+            return;
+    }
+    KernelCondition().notify_all();
+}
 
 struct ClockSetup {
     ClockSetup() {
@@ -184,13 +196,19 @@ uint32_t WaitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, b
             lock.unlock();
             Clock::SleepMs(1);
             lock.lock();
-        } else if (KernelCondition().wait_for(lock, std::chrono::milliseconds(wait)) ==
-                       std::cv_status::timeout &&
-                   deadline != UINT64_MAX && Clock::IsRealTimeHeld()) {
-            // With real time held, a timed wait moves the clock by the time it waited.
-            lock.unlock();
-            Clock::Advance(wait);
-            lock.lock();
+        } else {
+            const bool watchesClock = deadline != UINT64_MAX ||
+                                      std::any_of(objects.begin(), objects.end(),
+                                                  [](const auto& o) { return o->WatchesClock(); });
+            g_clockWaiters += watchesClock;
+            const std::cv_status woke = KernelCondition().wait_for(lock, std::chrono::milliseconds(wait));
+            g_clockWaiters -= watchesClock;
+            if (woke == std::cv_status::timeout && deadline != UINT64_MAX && Clock::IsRealTimeHeld()) {
+                // With real time held, a timed wait moves the clock by the time it waited.
+                lock.unlock();
+                Clock::Advance(wait);
+                lock.lock();
+            }
         }
     }
 }
