@@ -57,14 +57,25 @@ struct FreedBlock {
 struct KeptBlocks {
     FreedBlock* lists[kKeptLargest / 8 + 1];  // by usable size / 8
     size_t bytes;
-    bool registered;  // the thread's release is registered
-    bool released;    // the thread is ending: free at once
+    enum : unsigned char { unused, keeping, released } state;  // released: the thread is ending
 };
 thread_local KeptBlocks t_kept;
+// The thread's blocks, reached in one load from the thread pointer: every new and delete of an
+// object goes through it, and a thread-local of a shared library otherwise costs a call into the
+// loader. Only the pointer takes the process's static thread-local room, which is small and which
+// a library loaded later must share.
+[[gnu::tls_model("initial-exec")]] thread_local KeptBlocks* t_keptHere;
+
+inline KeptBlocks& Kept() {
+    KeptBlocks* kept = t_keptHere;
+    if (!kept) [[unlikely]]
+        kept = t_keptHere = &t_kept;
+    return *kept;
+}
 
 void ReleaseKept() {
-    KeptBlocks& kept = t_kept;
-    kept.released = true;
+    KeptBlocks& kept = Kept();
+    kept.state = KeptBlocks::released;
     for (FreedBlock*& list : kept.lists) {
         while (FreedBlock* block = list) {
             list = block->next;
@@ -80,7 +91,7 @@ struct KeptRelease {
 
 // The first block a thread keeps has the thread hand its blocks back when it ends.
 [[gnu::noinline]] void RegisterRelease(KeptBlocks& kept) {
-    kept.registered = true;
+    kept.state = KeptBlocks::keeping;
     static thread_local KeptRelease release;
     (void)&release;
 }
@@ -100,7 +111,7 @@ inline size_t ListFor(size_t nSize) {
 void* PASCAL CObject::operator new(size_t nSize) {
 #if KAVLO_KEEP_FREED_OBJECTS
     if (nSize <= kKeptLargest - 8) {
-        KeptBlocks& kept = t_kept;
+        KeptBlocks& kept = Kept();
         const size_t list = ListFor(nSize);
         if (FreedBlock* block = kept.lists[list]) {
             kept.lists[list] = block->next;
@@ -124,8 +135,8 @@ void* PASCAL CObject::operator new(size_t nSize, LPCSTR, int) { return operator 
 namespace {
 // Keeps a block on a list of blocks of list x 8 usable bytes, or frees it.
 inline void KeepOrFree(KeptBlocks& kept, void* p, size_t list) {
-    if (kept.bytes + list * 8 <= kKeptMost && !kept.released) {
-        if (!kept.registered)
+    if (kept.bytes + list * 8 <= kKeptMost && kept.state != KeptBlocks::released) {
+        if (kept.state == KeptBlocks::unused) [[unlikely]]
             RegisterRelease(kept);
         auto* block = static_cast<FreedBlock*>(p);
         block->next = kept.lists[list];
@@ -142,7 +153,7 @@ void PASCAL CObject::operator delete(void* p, size_t nSize) noexcept {
 #if KAVLO_KEEP_FREED_OBJECTS
     // The size the object was made with: its list is known without asking the allocator.
     if (p && nSize <= kKeptLargest - 8) {
-        KeepOrFree(t_kept, p, ListFor(nSize));
+        KeepOrFree(Kept(), p, ListFor(nSize));
         return;
     }
 #else
@@ -156,7 +167,7 @@ void PASCAL CObject::FreeMemory(void* p) noexcept {
     if (p) {
         const size_t usable = malloc_usable_size(p);
         if (usable <= kKeptLargest) {
-            KeepOrFree(t_kept, p, usable / 8);
+            KeepOrFree(Kept(), p, usable / 8);
             return;
         }
     }
