@@ -197,7 +197,9 @@ private:
     CArchiveMaps& MakeMaps();
     void NextIndexCheck();
     // ReadObject past its short way for back references.
-    CObject* LoadObject(const CRuntimeClass* pClassRefRequested);
+    AFX_MODULE_LOCAL CObject* LoadObject(const CRuntimeClass* pClassRefRequested);
+    // Makes, numbers and reads an object of a class whose record is read.
+    inline CObject* NewObject(CRuntimeClass* pClassRef, UINT nSchema);
     // WriteClass and ReadClass without the mode check.
     void StoreClass(const CRuntimeClass* pClassRef);
     CRuntimeClass* LoadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema, DWORD* pObTag);

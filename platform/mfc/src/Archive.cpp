@@ -896,10 +896,36 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
         ReadClass(pClassRef);
 }
 
+[[gnu::always_inline]] inline CObject* CArchive::NewObject(CRuntimeClass* pClassRef, UINT nSchema) {
+    if (m_nLoadDepth >= nMaxLoadDepth)
+        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+    if (m_nMapCount >= m_nMaxMapCount)
+        NextIndexCheck();
+    // CreateObject without the call into it.
+    CObject* pOb = pClassRef->m_pfnCreateObject ? (*pClassRef->m_pfnCreateObject)() : NULL;
+    if (!pOb)
+        AfxThrowMemoryException();
+    // Numbered before its body, so that the body can refer back to it.
+    m_pMaps->AddObject(pOb);
+    m_nMapCount++;
+    UINT nSchemaSave = m_nObjectSchema;
+    m_nObjectSchema = nSchema;
+    ++m_nLoadDepth;
+    try {
+        pOb->Serialize(*this);
+    } catch (...) {
+        m_nObjectSchema = nSchemaSave;
+        --m_nLoadDepth;
+        throw;
+    }
+    m_nObjectSchema = nSchemaSave;
+    --m_nLoadDepth;
+    return pOb;
+}
+
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
     // A back reference with no class to check, as many as new objects in an archive of linked
-    // objects, takes the short way: its index, read in place. Anything else goes the long way,
-    // which checks it all again.
+    // objects, takes the short way: its index, read in place. Anything else goes on to LoadObject.
     if (!pClassRefRequested && m_pMaps && (m_nMode & load) && m_lpBufMax - m_lpBufCur >= 2) {
         const BYTE* cur = m_lpBufCur;
         WORD wTag;
@@ -923,6 +949,19 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
 
 // Kept apart from the short way, so that a back reference does not pay for this one's set-up.
 [[gnu::noinline]] CObject* CArchive::LoadObject(const CRuntimeClass* pClassRefRequested) {
+    // An object of the class whose objects were read last, the other record that makes up most
+    // of an archive of linked objects, is made at once. The last class's index is never 0 or
+    // 0x7FFF once set, so the new-class tag never matches it.
+    if (m_pMaps && (m_nMode & load) && m_lpBufMax - m_lpBufCur >= 2) {
+        WORD wTag;
+        std::memcpy(&wTag, m_lpBufCur, sizeof wTag);
+        const CArchiveMaps& maps = *m_pMaps;
+        if ((wTag & wClassTag) && (wTag & ~wClassTag) == maps.lastLoadIndex && maps.lastLoadIndex != 0 &&
+            (!pClassRefRequested || pClassRefRequested == maps.lastLoaded.pClass)) {
+            m_lpBufCur += sizeof wTag;
+            return NewObject(maps.lastLoaded.pClass, maps.lastLoaded.nSchema);
+        }
+    }
     if (IsStoring())
         AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
     CArchiveMaps& maps = Maps();
@@ -972,34 +1011,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
             AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
         return pOb;
     }
-    if (m_nLoadDepth >= nMaxLoadDepth)
-        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
-    // CreateObject without the call into it.
-    CObject* pOb = pClassRef->m_pfnCreateObject ? (*pClassRef->m_pfnCreateObject)() : NULL;
-    if (!pOb)
-        AfxThrowMemoryException();
-    try {
-        NextIndexCheck();
-    } catch (...) {
-        delete pOb;
-        throw;
-    }
-    // Numbered before its body, so that the body can refer back to it.
-    maps.AddObject(pOb);
-    m_nMapCount++;
-    UINT nSchemaSave = m_nObjectSchema;
-    m_nObjectSchema = nSchema;
-    ++m_nLoadDepth;
-    try {
-        pOb->Serialize(*this);
-    } catch (...) {
-        m_nObjectSchema = nSchemaSave;
-        --m_nLoadDepth;
-        throw;
-    }
-    m_nObjectSchema = nSchemaSave;
-    --m_nLoadDepth;
-    return pOb;
+    return NewObject(pClassRef, nSchema);
 }
 
 CArchive& AFXAPI operator<<(CArchive& ar, const CObject* pOb) {

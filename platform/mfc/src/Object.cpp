@@ -66,11 +66,11 @@ thread_local KeptBlocks t_kept;
 // a library loaded later must share.
 [[gnu::tls_model("initial-exec")]] thread_local KeptBlocks* t_keptHere;
 
+[[gnu::noinline]] KeptBlocks& FirstKept() { return *(t_keptHere = &t_kept); }
+
 inline KeptBlocks& Kept() {
     KeptBlocks* kept = t_keptHere;
-    if (!kept) [[unlikely]]
-        kept = t_keptHere = &t_kept;
-    return *kept;
+    return kept ? *kept : FirstKept();
 }
 
 void ReleaseKept() {
@@ -134,9 +134,10 @@ void* PASCAL CObject::operator new(size_t nSize, LPCSTR, int) { return operator 
 #if KAVLO_KEEP_FREED_OBJECTS
 namespace {
 // Keeps a block on a list of blocks of list x 8 usable bytes, or frees it.
-inline void KeepOrFree(KeptBlocks& kept, void* p, size_t list) {
+[[gnu::noinline]] void KeepOrFree(void* p, size_t list) {
+    KeptBlocks& kept = Kept();
     if (kept.bytes + list * 8 <= kKeptMost && kept.state != KeptBlocks::released) {
-        if (kept.state == KeptBlocks::unused) [[unlikely]]
+        if (kept.state == KeptBlocks::unused)
             RegisterRelease(kept);
         auto* block = static_cast<FreedBlock*>(p);
         block->next = kept.lists[list];
@@ -153,7 +154,18 @@ void PASCAL CObject::operator delete(void* p, size_t nSize) noexcept {
 #if KAVLO_KEEP_FREED_OBJECTS
     // The size the object was made with: its list is known without asking the allocator.
     if (p && nSize <= kKeptLargest - 8) {
-        KeepOrFree(Kept(), p, ListFor(nSize));
+        const size_t list = ListFor(nSize);
+        // The common case in a few instructions; the first block, a full store and an ending
+        // thread go the long way.
+        KeptBlocks* kept = t_keptHere;
+        if (kept && kept->state == KeptBlocks::keeping && kept->bytes + list * 8 <= kKeptMost) {
+            auto* block = static_cast<FreedBlock*>(p);
+            block->next = kept->lists[list];
+            kept->lists[list] = block;
+            kept->bytes += list * 8;
+            return;
+        }
+        KeepOrFree(p, list);
         return;
     }
 #else
@@ -167,7 +179,7 @@ void PASCAL CObject::FreeMemory(void* p) noexcept {
     if (p) {
         const size_t usable = malloc_usable_size(p);
         if (usable <= kKeptLargest) {
-            KeepOrFree(Kept(), p, usable / 8);
+            KeepOrFree(p, usable / 8);
             return;
         }
     }
