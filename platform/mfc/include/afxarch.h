@@ -190,19 +190,24 @@ private:
     void MakeRoom(UINT nBytes);
     // Loading: at least nBytes unread in the buffer.
     void MakeAvailable(UINT nBytes);
-    void FlushStore(BOOL bNextWindow);
-    void ReleaseBuffer();
+    // The library's own steps, called directly rather than through its interface.
+    AFX_MODULE_LOCAL void FlushStore(BOOL bNextWindow);
+    AFX_MODULE_LOCAL void ReleaseBuffer();
     // The object records' own steps.
-    CArchiveMaps& Maps();
-    CArchiveMaps& MakeMaps();
-    void NextIndexCheck();
+    inline CArchiveMaps& Maps();
+    AFX_MODULE_LOCAL CArchiveMaps& MakeMaps();
+    AFX_MODULE_LOCAL void NextIndexCheck();
+    // WriteObject past its short way for objects already written: numbers the object and writes
+    // its class and body (nSlot and nChanges: where the store map's look-up left off).
+    AFX_MODULE_LOCAL void StoreObject(const CObject* pOb, size_t nSlot, size_t nChanges);
     // ReadObject past its short way for back references.
     AFX_MODULE_LOCAL CObject* LoadObject(const CRuntimeClass* pClassRefRequested);
     // Makes, numbers and reads an object of a class whose record is read.
     inline CObject* NewObject(CRuntimeClass* pClassRef, UINT nSchema);
     // WriteClass and ReadClass without the mode check.
-    void StoreClass(const CRuntimeClass* pClassRef);
-    CRuntimeClass* LoadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema, DWORD* pObTag);
+    AFX_MODULE_LOCAL void StoreClass(const CRuntimeClass* pClassRef);
+    AFX_MODULE_LOCAL CRuntimeClass* LoadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema,
+                                              DWORD* pObTag);
 
     friend CArchive& AFXAPI operator>>(CArchive& ar, CString& string);
     friend CArchive& AFXAPI operator<<(CArchive& ar, const CString& string);

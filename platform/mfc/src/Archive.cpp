@@ -34,7 +34,7 @@ constexpr size_t kBulkStep = size_t(1) << 30;
 // What a thread keeps of its last large store map: the table, emptied, and the room for the
 // pointers. A large archive after another one then neither faults fresh pages in nor grows its
 // table step by step.
-struct CArchiveStoreTables {
+struct AFX_MODULE_LOCAL CArchiveStoreTables {
     std::vector<DWORD> table;  // all slots empty
     std::vector<const void*> keys;
 };
@@ -59,7 +59,7 @@ CArchiveStoreTables* KeptStoreTables() { return t_keptTablesGone ? NULL : &t_kep
 // Objects and classes to their indices while storing: open addressing with linear probing over a
 // flat table of indices, at most half full, beside the pointers in the order of their indices.
 // Storing an object allocates nothing of its own, and the table stays small (4 bytes a slot).
-class CArchiveStoreMap {
+class AFX_MODULE_LOCAL CArchiveStoreMap {
 public:
     CArchiveStoreMap() {
         if (CArchiveStoreTables* kept = KeptStoreTables()) {
@@ -187,7 +187,7 @@ private:
     size_t m_changes = 0;  // moves a Place from Locate out of date
 };
 
-struct CArchiveMaps {
+struct AFX_MODULE_LOCAL CArchiveMaps {
     CArchiveStoreMap store;
     const void* lastClass = NULL;  // the class stored last, and its index
     DWORD lastClassIndex = 0;
@@ -714,7 +714,7 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string) {
 
 // ---- objects and classes --------------------------------------------------------------------------
 
-CArchiveMaps& CArchive::Maps() { return m_pMaps ? *m_pMaps : MakeMaps(); }
+inline CArchiveMaps& CArchive::Maps() { return m_pMaps ? *m_pMaps : MakeMaps(); }
 
 CArchiveMaps& CArchive::MakeMaps() {
     m_pMaps = new CArchiveMaps;
@@ -822,19 +822,25 @@ void CArchive::WriteObject(const CObject* pOb) {
         *this << wNullTag;
         return;
     }
-    CArchiveMaps& maps = Maps();
-    const CArchiveStoreMap::Place at = maps.store.Locate(pOb);
+    const CArchiveStoreMap::Place at = Maps().store.Locate(pOb);
     if (at.index) {
         WriteIndexTag(*this, at.index, false);
         return;
     }
+    StoreObject(pOb, at.slot, at.changes);
+}
+
+// Kept apart from the short way, so that a back reference does not pay for this one's set-up.
+[[gnu::noinline]] void CArchive::StoreObject(const CObject* pOb, size_t nSlot, size_t nChanges) {
+    CArchiveMaps& maps = *m_pMaps;
     const CRuntimeClass* pClassRef = pOb->GetRuntimeClass();
     if (pClassRef && pClassRef == maps.lastClass)
         WriteIndexTag(*this, maps.lastClassIndex, true);
     else
         StoreClass(pClassRef);
-    NextIndexCheck();
-    maps.store.Add(at, pOb, m_nMapCount++);
+    if (m_nMapCount >= m_nMaxMapCount)
+        NextIndexCheck();
+    maps.store.Add({0, nSlot, nChanges}, pOb, m_nMapCount++);
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
