@@ -116,6 +116,12 @@ public:
             Set(key, index);  // the table changed meanwhile
             return;
         }
+        if (m_keys.size() == m_keys.capacity()) {
+            GrowKeys();
+            if (m_keys.size() == m_keys.capacity())
+                __builtin_unreachable();
+        }
+        // Without a growing path of its own, which would cost every object's storing registers.
         m_keys.push_back(key);
         m_table[at.slot] = index;
         ++m_count;
@@ -135,6 +141,7 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void GrowKeys() { m_keys.reserve(2 * m_keys.capacity() + 16); }
     size_t Home(const void* key) const {
         // Neighbouring objects get neighbouring slots, so an archive of objects made one after
         // another walks the table in order instead of missing the cache on every look-up. The
@@ -209,7 +216,16 @@ struct AFX_MODULE_LOCAL CArchiveMaps {
     const LoadedClass& ClassAt(DWORD nIndex) const {
         return *reinterpret_cast<const LoadedClass*>(load[nIndex] & ~uintptr_t(1));
     }
-    void AddObject(const CObject* pOb) { load.push_back(reinterpret_cast<uintptr_t>(pOb)); }
+    [[gnu::always_inline]] void AddObject(const CObject* pOb) {
+        if (load.size() == load.capacity()) {
+            Grow();
+            if (load.size() == load.capacity())
+                __builtin_unreachable();
+        }
+        // Without a growing path of its own, which would cost every object's registers.
+        load.push_back(reinterpret_cast<uintptr_t>(pOb));
+    }
+    [[gnu::noinline]] void Grow() { load.reserve(2 * load.capacity() + 16); }
     void AddClass(CRuntimeClass* pClass, UINT nSchema) {
         classes.push_back({pClass, nSchema});
         load.push_back(reinterpret_cast<uintptr_t>(&classes.back()) | 1);
@@ -902,7 +918,8 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
         ReadClass(pClassRef);
 }
 
-[[gnu::always_inline]] inline CObject* CArchive::NewObject(CRuntimeClass* pClassRef, UINT nSchema) {
+// Its own function, so that ReadObject's short ways save no registers for it.
+[[gnu::noinline]] CObject* CArchive::NewObject(CRuntimeClass* pClassRef, UINT nSchema) {
     if (m_nLoadDepth >= nMaxLoadDepth)
         AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
     if (m_nMapCount >= m_nMaxMapCount)
@@ -930,44 +947,44 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
 }
 
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
-    // A back reference with no class to check, as many as new objects in an archive of linked
-    // objects, takes the short way: its index, read in place. Anything else goes on to LoadObject.
-    if (!pClassRefRequested && m_pMaps && (m_nMode & load) && m_lpBufMax - m_lpBufCur >= 2) {
+    // The two records that make up most of an archive of linked objects take short ways: a back
+    // reference with no class to check, read in place, and an object of the class whose objects
+    // were read last. Anything else goes on to LoadObject, which checks it all again.
+    if (m_pMaps && (m_nMode & load) && m_lpBufMax - m_lpBufCur >= 2) {
         const BYTE* cur = m_lpBufCur;
         WORD wTag;
         std::memcpy(&wTag, cur, sizeof wTag);
-        DWORD nIndex = wTag;
-        UINT nSize = sizeof wTag;
-        bool bObject = !(wTag & wClassTag) && wTag != wBigObjectTag;
-        if (wTag == wBigObjectTag && m_lpBufMax - cur >= 6) {
-            std::memcpy(&nIndex, cur + 2, sizeof nIndex);
-            nSize = 6;
-            bObject = !(nIndex & dwBigClassTag);
-        }
-        const std::vector<uintptr_t>& loaded = m_pMaps->load;
-        if (bObject && nIndex < loaded.size() && !(loaded[nIndex] & 1)) {
-            m_lpBufCur += nSize;
-            return reinterpret_cast<CObject*>(loaded[nIndex]);
+        const CArchiveMaps& maps = *m_pMaps;
+        if (wTag & wClassTag) {
+            // The last class's index is never 0 or 0x7FFF once set, so the new-class tag never
+            // matches it.
+            const DWORD nClassIndex = wTag & ~wClassTag;
+            if (nClassIndex == maps.lastLoadIndex && nClassIndex != 0 &&
+                (!pClassRefRequested || pClassRefRequested == maps.lastLoaded.pClass)) {
+                m_lpBufCur += sizeof wTag;
+                return NewObject(maps.lastLoaded.pClass, maps.lastLoaded.nSchema);
+            }
+        } else if (!pClassRefRequested) {
+            DWORD nIndex = wTag;
+            UINT nSize = sizeof wTag;
+            bool bObject = wTag != wBigObjectTag;
+            if (!bObject && m_lpBufMax - cur >= 6) {
+                std::memcpy(&nIndex, cur + 2, sizeof nIndex);
+                nSize = 6;
+                bObject = !(nIndex & dwBigClassTag);
+            }
+            const std::vector<uintptr_t>& loaded = maps.load;
+            if (bObject && nIndex < loaded.size() && !(loaded[nIndex] & 1)) {
+                m_lpBufCur += nSize;
+                return reinterpret_cast<CObject*>(loaded[nIndex]);
+            }
         }
     }
     return LoadObject(pClassRefRequested);
 }
 
-// Kept apart from the short way, so that a back reference does not pay for this one's set-up.
+// Kept apart from the short ways, so that they do not pay for this one's set-up.
 [[gnu::noinline]] CObject* CArchive::LoadObject(const CRuntimeClass* pClassRefRequested) {
-    // An object of the class whose objects were read last, the other record that makes up most
-    // of an archive of linked objects, is made at once. The last class's index is never 0 or
-    // 0x7FFF once set, so the new-class tag never matches it.
-    if (m_pMaps && (m_nMode & load) && m_lpBufMax - m_lpBufCur >= 2) {
-        WORD wTag;
-        std::memcpy(&wTag, m_lpBufCur, sizeof wTag);
-        const CArchiveMaps& maps = *m_pMaps;
-        if ((wTag & wClassTag) && (wTag & ~wClassTag) == maps.lastLoadIndex && maps.lastLoadIndex != 0 &&
-            (!pClassRefRequested || pClassRefRequested == maps.lastLoaded.pClass)) {
-            m_lpBufCur += sizeof wTag;
-            return NewObject(maps.lastLoaded.pClass, maps.lastLoaded.nSchema);
-        }
-    }
     if (IsStoring())
         AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
     CArchiveMaps& maps = Maps();
@@ -1018,19 +1035,4 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
         return pOb;
     }
     return NewObject(pClassRef, nSchema);
-}
-
-CArchive& AFXAPI operator<<(CArchive& ar, const CObject* pOb) {
-    ar.WriteObject(pOb);
-    return ar;
-}
-
-CArchive& AFXAPI operator>>(CArchive& ar, CObject*& pOb) {
-    pOb = ar.ReadObject(NULL);
-    return ar;
-}
-
-CArchive& AFXAPI operator>>(CArchive& ar, const CObject*& pOb) {
-    pOb = ar.ReadObject(NULL);
-    return ar;
 }
