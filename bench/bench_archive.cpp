@@ -2,7 +2,8 @@
 // array), 100,000 strings and 100,000 small objects that refer back to earlier ones, over a
 // memory file (the archive works in the file's block) and over a plain file object (the archive's
 // own buffer). The table at the end sets each beside memcpy of the same bytes in rounds that
-// alternate the two.
+// alternate the two; a last line sets the load of the objects beside its floor, the same objects
+// made, linked and deleted without the archive.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,6 +137,21 @@ void LoadObjects(CArchive& ar) {
     for (auto& p : loaded)
         ar >> p;
     for (BenchItem* p : loaded)
+        delete p;
+}
+
+// The work a load of those objects cannot avoid: the same objects made, their fields and links
+// set, and deleted again, without the archive.
+void MakeObjectsAlone() {
+    static std::vector<BenchItem*> made(kObjects);
+    for (int i = 0; i < kObjects; ++i) {
+        BenchItem* p = new BenchItem;
+        p->value = i;
+        p->link = i ? made[i / 2] : nullptr;
+        made[i] = p;
+    }
+    benchmark::DoNotOptimize(made.data());
+    for (BenchItem* p : made)
         delete p;
 }
 
@@ -296,12 +312,45 @@ void PrintBesideMemcpy() {
     }
 }
 
+// Loading objects beside its floor (MakeObjectsAlone), in rounds that alternate the two and
+// their order: what is left above the floor is the archive's own work.
+void PrintLoadFloor() {
+    Loadable stored(Stored(StoreObjects));
+    const double bytes = static_cast<double>(stored.Bytes().size());
+    auto load = [&] { LoadOnce(0, stored, LoadObjects); };
+    auto alone = [] { MakeObjectsAlone(); };
+    bench_kit::SecondsPerCall(load);
+    bench_kit::SecondsPerCall(alone);
+    constexpr int kRounds = 15;
+    std::vector<double> loadTime, aloneTime, share;
+    for (int round = 0; round < kRounds; ++round) {
+        double l, a;
+        if (round % 2) {
+            a = bench_kit::SecondsPerCall(alone);
+            l = bench_kit::SecondsPerCall(load);
+        } else {
+            l = bench_kit::SecondsPerCall(load);
+            a = bench_kit::SecondsPerCall(alone);
+        }
+        loadTime.push_back(l);
+        aloneTime.push_back(a);
+        share.push_back((l - a) / l);
+    }
+    const double l = bench_kit::Median(loadTime), a = bench_kit::Median(aloneTime);
+    std::printf("\nThe load's floor: the same 100,000 objects made, linked and deleted without the archive (MB/s of\n"
+                "the same bytes; medians of %d rounds alternating with the load over a memory file):\n",
+                kRounds);
+    std::printf("  load %.1f, floor %.1f; the archive's share of the load %.0f%% (%.0f of %.0f us)\n",
+                bytes / l / 1e6, bytes / a / 1e6, 100.0 * bench_kit::Median(share), (l - a) * 1e6, l * 1e6);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     PrintBesideMemcpy();
+    PrintLoadFloor();
     benchmark::Shutdown();
     return 0;
 }

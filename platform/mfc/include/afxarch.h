@@ -190,24 +190,41 @@ private:
     void MakeRoom(UINT nBytes);
     // Loading: at least nBytes unread in the buffer.
     void MakeAvailable(UINT nBytes);
-    void FlushStore(BOOL bNextWindow);
-    void ReleaseBuffer();
+    // The library's own steps, called directly rather than through its interface.
+    AFX_MODULE_LOCAL void FlushStore(BOOL bNextWindow);
+    AFX_MODULE_LOCAL void ReleaseBuffer();
     // The object records' own steps.
-    CArchiveMaps& Maps();
-    CArchiveMaps& MakeMaps();
-    void NextIndexCheck();
-    // ReadObject past its short way for back references.
-    CObject* LoadObject(const CRuntimeClass* pClassRefRequested);
+    inline CArchiveMaps& Maps();
+    AFX_MODULE_LOCAL CArchiveMaps& MakeMaps();
+    AFX_MODULE_LOCAL void NextIndexCheck();
+    // WriteObject past its short way for objects already written: numbers the object and writes
+    // its class and body (nSlot and nChanges: where the store map's look-up left off).
+    AFX_MODULE_LOCAL void StoreObject(const CObject* pOb, size_t nSlot, size_t nChanges);
+    // ReadObject past its short ways for back references and objects of the last class read.
+    AFX_MODULE_LOCAL CObject* LoadObject(const CRuntimeClass* pClassRefRequested);
+    // Makes, numbers and reads an object of a class whose record is read.
+    AFX_MODULE_LOCAL CObject* NewObject(CRuntimeClass* pClassRef, UINT nSchema);
     // WriteClass and ReadClass without the mode check.
-    void StoreClass(const CRuntimeClass* pClassRef);
-    CRuntimeClass* LoadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema, DWORD* pObTag);
+    AFX_MODULE_LOCAL void StoreClass(const CRuntimeClass* pClassRef);
+    AFX_MODULE_LOCAL CRuntimeClass* LoadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema,
+                                              DWORD* pObTag);
 
     friend CArchive& AFXAPI operator>>(CArchive& ar, CString& string);
     friend CArchive& AFXAPI operator<<(CArchive& ar, const CString& string);
 };
 
-CArchive& AFXAPI operator<<(CArchive& ar, const CObject* pOb);
-CArchive& AFXAPI operator>>(CArchive& ar, CObject*& pOb);
-CArchive& AFXAPI operator>>(CArchive& ar, const CObject*& pOb);
+// Inline: an archive of linked objects writes and reads most of its records through them.
+inline CArchive& AFXAPI operator<<(CArchive& ar, const CObject* pOb) {
+    ar.WriteObject(pOb);
+    return ar;
+}
+inline CArchive& AFXAPI operator>>(CArchive& ar, CObject*& pOb) {
+    pOb = ar.ReadObject(NULL);
+    return ar;
+}
+inline CArchive& AFXAPI operator>>(CArchive& ar, const CObject*& pOb) {
+    pOb = ar.ReadObject(NULL);
+    return ar;
+}
 CArchive& AFXAPI operator<<(CArchive& ar, const CString& string);
 CArchive& AFXAPI operator>>(CArchive& ar, CString& string);

@@ -119,6 +119,99 @@ private:
     void operator=(const CObject& objectSrc) = delete;
 };
 
+// ---- objects' memory ---------------------------------------------------------------------------
+//
+// Objects are malloc blocks. A small one freed on a thread is kept there for the next object that
+// fits it: loading a document makes many small objects and closing one frees them, and malloc
+// costs as much as the rest of loading an object. The blocks are sorted by their usable size, so
+// any block that fits is taken, whoever allocated it; a thread keeps at most kMost bytes and hands
+// them back to malloc when it ends. A new or delete that finds its list ready is done here, in the
+// module that makes the object, without a call into the library. Under a sanitizer every block
+// goes straight back, so that a use after delete is still caught.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KAVLO_KEEP_FREED_OBJECTS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KAVLO_KEEP_FREED_OBJECTS 0
+#endif
+#endif
+#ifndef KAVLO_KEEP_FREED_OBJECTS
+#define KAVLO_KEEP_FREED_OBJECTS 1
+#endif
+
+namespace plat::mfc::kept {
+
+// Usable bytes of the largest block kept: large enough for the title designer's letters and text
+// fields, of which a title copy makes hundreds (malloc's own per-thread cache stops below them).
+constexpr size_t kLargest = 1280;
+constexpr size_t kMost = 4u << 20;  // bytes a thread keeps
+
+struct FreedBlock {
+    FreedBlock* next;
+};
+
+struct Blocks {
+    FreedBlock* lists[kLargest / 8 + 1];  // by usable size / 8
+    size_t bytes;
+    enum : unsigned char { unused, keeping, released } state;  // released: the thread is ending
+};
+// Plain thread storage (no guard): a program reaches it in one load from the thread pointer.
+extern __thread Blocks t_blocks;
+
+// The list whose blocks hold nSize bytes: the usable size of malloc(nSize) (two words of header
+// granularity, 24 at least). Another allocator may round otherwise; its blocks are then taken by
+// larger requests only, never by a request they do not hold.
+constexpr size_t ListFor(size_t nSize) {
+    return (nSize <= 24 ? 24 : ((nSize + 8 + 15) & ~size_t(15)) - 8) / 8;
+}
+
+// A block from malloc (of its list's size when it may be kept), or the memory exception.
+void* NewBlock(size_t nSize);
+// Keeps a block on its list, or frees it (the thread's first block, a full store, an ending thread).
+void KeepOrFree(void* p, size_t list) noexcept;
+// Back to malloc.
+void FreeBlock(void* p) noexcept;
+
+}  // namespace plat::mfc::kept
+
+inline void* PASCAL CObject::operator new(size_t nSize) {
+#if KAVLO_KEEP_FREED_OBJECTS
+    using namespace plat::mfc::kept;
+    if (nSize <= kLargest - 8) {
+        Blocks& kept = t_blocks;
+        const size_t list = ListFor(nSize);
+        if (FreedBlock* block = kept.lists[list]) {
+            kept.lists[list] = block->next;
+            kept.bytes -= list * 8;
+            return block;
+        }
+    }
+#endif
+    return plat::mfc::kept::NewBlock(nSize);
+}
+
+inline void PASCAL CObject::operator delete(void* p, size_t nSize) noexcept {
+#if KAVLO_KEEP_FREED_OBJECTS
+    using namespace plat::mfc::kept;
+    // The size the object was made with: its list is known without asking the allocator.
+    if (p && nSize <= kLargest - 8) {
+        Blocks& kept = t_blocks;
+        const size_t list = ListFor(nSize);
+        if (kept.state == Blocks::keeping && kept.bytes + list * 8 <= kMost) {
+            auto* block = static_cast<FreedBlock*>(p);
+            block->next = kept.lists[list];
+            kept.lists[list] = block;
+            kept.bytes += list * 8;
+            return;
+        }
+        KeepOrFree(p, list);
+        return;
+    }
+#endif
+    plat::mfc::kept::FreeBlock(p);
+}
+
 // The framework's diagnostic dump; the build writes nothing.
 class CDumpContext {
 public:

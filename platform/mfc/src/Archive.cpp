@@ -34,7 +34,7 @@ constexpr size_t kBulkStep = size_t(1) << 30;
 // What a thread keeps of its last large store map: the table, emptied, and the room for the
 // pointers. A large archive after another one then neither faults fresh pages in nor grows its
 // table step by step.
-struct CArchiveStoreTables {
+struct AFX_MODULE_LOCAL CArchiveStoreTables {
     std::vector<DWORD> table;  // all slots empty
     std::vector<const void*> keys;
 };
@@ -59,7 +59,7 @@ CArchiveStoreTables* KeptStoreTables() { return t_keptTablesGone ? NULL : &t_kep
 // Objects and classes to their indices while storing: open addressing with linear probing over a
 // flat table of indices, at most half full, beside the pointers in the order of their indices.
 // Storing an object allocates nothing of its own, and the table stays small (4 bytes a slot).
-class CArchiveStoreMap {
+class AFX_MODULE_LOCAL CArchiveStoreMap {
 public:
     CArchiveStoreMap() {
         if (CArchiveStoreTables* kept = KeptStoreTables()) {
@@ -116,6 +116,12 @@ public:
             Set(key, index);  // the table changed meanwhile
             return;
         }
+        if (m_keys.size() == m_keys.capacity()) {
+            GrowKeys();
+            if (m_keys.size() == m_keys.capacity())
+                __builtin_unreachable();
+        }
+        // Without a growing path of its own, which would cost every object's storing registers.
         m_keys.push_back(key);
         m_table[at.slot] = index;
         ++m_count;
@@ -135,6 +141,7 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void GrowKeys() { m_keys.reserve(2 * m_keys.capacity() + 16); }
     size_t Home(const void* key) const {
         // Neighbouring objects get neighbouring slots, so an archive of objects made one after
         // another walks the table in order instead of missing the cache on every look-up. The
@@ -187,7 +194,7 @@ private:
     size_t m_changes = 0;  // moves a Place from Locate out of date
 };
 
-struct CArchiveMaps {
+struct AFX_MODULE_LOCAL CArchiveMaps {
     CArchiveStoreMap store;
     const void* lastClass = NULL;  // the class stored last, and its index
     DWORD lastClassIndex = 0;
@@ -209,7 +216,16 @@ struct CArchiveMaps {
     const LoadedClass& ClassAt(DWORD nIndex) const {
         return *reinterpret_cast<const LoadedClass*>(load[nIndex] & ~uintptr_t(1));
     }
-    void AddObject(const CObject* pOb) { load.push_back(reinterpret_cast<uintptr_t>(pOb)); }
+    [[gnu::always_inline]] void AddObject(const CObject* pOb) {
+        if (load.size() == load.capacity()) {
+            Grow();
+            if (load.size() == load.capacity())
+                __builtin_unreachable();
+        }
+        // Without a growing path of its own, which would cost every object's registers.
+        load.push_back(reinterpret_cast<uintptr_t>(pOb));
+    }
+    [[gnu::noinline]] void Grow() { load.reserve(2 * load.capacity() + 16); }
     void AddClass(CRuntimeClass* pClass, UINT nSchema) {
         classes.push_back({pClass, nSchema});
         load.push_back(reinterpret_cast<uintptr_t>(&classes.back()) | 1);
@@ -714,7 +730,7 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string) {
 
 // ---- objects and classes --------------------------------------------------------------------------
 
-CArchiveMaps& CArchive::Maps() { return m_pMaps ? *m_pMaps : MakeMaps(); }
+inline CArchiveMaps& CArchive::Maps() { return m_pMaps ? *m_pMaps : MakeMaps(); }
 
 CArchiveMaps& CArchive::MakeMaps() {
     m_pMaps = new CArchiveMaps;
@@ -822,19 +838,25 @@ void CArchive::WriteObject(const CObject* pOb) {
         *this << wNullTag;
         return;
     }
-    CArchiveMaps& maps = Maps();
-    const CArchiveStoreMap::Place at = maps.store.Locate(pOb);
+    const CArchiveStoreMap::Place at = Maps().store.Locate(pOb);
     if (at.index) {
         WriteIndexTag(*this, at.index, false);
         return;
     }
+    StoreObject(pOb, at.slot, at.changes);
+}
+
+// Kept apart from the short way, so that a back reference does not pay for this one's set-up.
+[[gnu::noinline]] void CArchive::StoreObject(const CObject* pOb, size_t nSlot, size_t nChanges) {
+    CArchiveMaps& maps = *m_pMaps;
     const CRuntimeClass* pClassRef = pOb->GetRuntimeClass();
     if (pClassRef && pClassRef == maps.lastClass)
         WriteIndexTag(*this, maps.lastClassIndex, true);
     else
         StoreClass(pClassRef);
-    NextIndexCheck();
-    maps.store.Add(at, pOb, m_nMapCount++);
+    if (m_nMapCount >= m_nMaxMapCount)
+        NextIndexCheck();
+    maps.store.Add({0, nSlot, nChanges}, pOb, m_nMapCount++);
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
@@ -896,32 +918,72 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
         ReadClass(pClassRef);
 }
 
+// Its own function, so that ReadObject's short ways save no registers for it.
+[[gnu::noinline]] CObject* CArchive::NewObject(CRuntimeClass* pClassRef, UINT nSchema) {
+    if (m_nLoadDepth >= nMaxLoadDepth)
+        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+    if (m_nMapCount >= m_nMaxMapCount)
+        NextIndexCheck();
+    // CreateObject without the call into it.
+    CObject* pOb = pClassRef->m_pfnCreateObject ? (*pClassRef->m_pfnCreateObject)() : NULL;
+    if (!pOb)
+        AfxThrowMemoryException();
+    // Numbered before its body, so that the body can refer back to it.
+    m_pMaps->AddObject(pOb);
+    m_nMapCount++;
+    UINT nSchemaSave = m_nObjectSchema;
+    m_nObjectSchema = nSchema;
+    ++m_nLoadDepth;
+    try {
+        pOb->Serialize(*this);
+    } catch (...) {
+        m_nObjectSchema = nSchemaSave;
+        --m_nLoadDepth;
+        throw;
+    }
+    m_nObjectSchema = nSchemaSave;
+    --m_nLoadDepth;
+    return pOb;
+}
+
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
-    // A back reference with no class to check, as many as new objects in an archive of linked
-    // objects, takes the short way: its index, read in place. Anything else goes the long way,
-    // which checks it all again.
-    if (!pClassRefRequested && m_pMaps && (m_nMode & load) && m_lpBufMax - m_lpBufCur >= 2) {
+    // The two records that make up most of an archive of linked objects take short ways: a back
+    // reference with no class to check, read in place, and an object of the class whose objects
+    // were read last. Anything else goes on to LoadObject, which checks it all again.
+    if (m_pMaps && (m_nMode & load) && m_lpBufMax - m_lpBufCur >= 2) {
         const BYTE* cur = m_lpBufCur;
         WORD wTag;
         std::memcpy(&wTag, cur, sizeof wTag);
-        DWORD nIndex = wTag;
-        UINT nSize = sizeof wTag;
-        bool bObject = !(wTag & wClassTag) && wTag != wBigObjectTag;
-        if (wTag == wBigObjectTag && m_lpBufMax - cur >= 6) {
-            std::memcpy(&nIndex, cur + 2, sizeof nIndex);
-            nSize = 6;
-            bObject = !(nIndex & dwBigClassTag);
-        }
-        const std::vector<uintptr_t>& loaded = m_pMaps->load;
-        if (bObject && nIndex < loaded.size() && !(loaded[nIndex] & 1)) {
-            m_lpBufCur += nSize;
-            return reinterpret_cast<CObject*>(loaded[nIndex]);
+        const CArchiveMaps& maps = *m_pMaps;
+        if (wTag & wClassTag) {
+            // The last class's index is never 0 or 0x7FFF once set, so the new-class tag never
+            // matches it.
+            const DWORD nClassIndex = wTag & ~wClassTag;
+            if (nClassIndex == maps.lastLoadIndex && nClassIndex != 0 &&
+                (!pClassRefRequested || pClassRefRequested == maps.lastLoaded.pClass)) {
+                m_lpBufCur += sizeof wTag;
+                return NewObject(maps.lastLoaded.pClass, maps.lastLoaded.nSchema);
+            }
+        } else if (!pClassRefRequested) {
+            DWORD nIndex = wTag;
+            UINT nSize = sizeof wTag;
+            bool bObject = wTag != wBigObjectTag;
+            if (!bObject && m_lpBufMax - cur >= 6) {
+                std::memcpy(&nIndex, cur + 2, sizeof nIndex);
+                nSize = 6;
+                bObject = !(nIndex & dwBigClassTag);
+            }
+            const std::vector<uintptr_t>& loaded = maps.load;
+            if (bObject && nIndex < loaded.size() && !(loaded[nIndex] & 1)) {
+                m_lpBufCur += nSize;
+                return reinterpret_cast<CObject*>(loaded[nIndex]);
+            }
         }
     }
     return LoadObject(pClassRefRequested);
 }
 
-// Kept apart from the short way, so that a back reference does not pay for this one's set-up.
+// Kept apart from the short ways, so that they do not pay for this one's set-up.
 [[gnu::noinline]] CObject* CArchive::LoadObject(const CRuntimeClass* pClassRefRequested) {
     if (IsStoring())
         AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
@@ -972,47 +1034,5 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
             AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
         return pOb;
     }
-    if (m_nLoadDepth >= nMaxLoadDepth)
-        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
-    // CreateObject without the call into it.
-    CObject* pOb = pClassRef->m_pfnCreateObject ? (*pClassRef->m_pfnCreateObject)() : NULL;
-    if (!pOb)
-        AfxThrowMemoryException();
-    try {
-        NextIndexCheck();
-    } catch (...) {
-        delete pOb;
-        throw;
-    }
-    // Numbered before its body, so that the body can refer back to it.
-    maps.AddObject(pOb);
-    m_nMapCount++;
-    UINT nSchemaSave = m_nObjectSchema;
-    m_nObjectSchema = nSchema;
-    ++m_nLoadDepth;
-    try {
-        pOb->Serialize(*this);
-    } catch (...) {
-        m_nObjectSchema = nSchemaSave;
-        --m_nLoadDepth;
-        throw;
-    }
-    m_nObjectSchema = nSchemaSave;
-    --m_nLoadDepth;
-    return pOb;
-}
-
-CArchive& AFXAPI operator<<(CArchive& ar, const CObject* pOb) {
-    ar.WriteObject(pOb);
-    return ar;
-}
-
-CArchive& AFXAPI operator>>(CArchive& ar, CObject*& pOb) {
-    pOb = ar.ReadObject(NULL);
-    return ar;
-}
-
-CArchive& AFXAPI operator>>(CArchive& ar, const CObject*& pOb) {
-    pOb = ar.ReadObject(NULL);
-    return ar;
+    return NewObject(pClassRef, nSchema);
 }

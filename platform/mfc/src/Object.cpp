@@ -22,49 +22,19 @@ CObject::~CObject() = default;
 
 // ---- allocation ------------------------------------------------------------------------------------
 //
-// Objects are malloc blocks. A small one freed on a thread is kept there for the next object that
-// fits it: loading a document makes many small objects and closing one frees them, and malloc
-// costs as much as the rest of loading an object. The blocks are sorted by their usable size, so
-// any block that fits is taken, whoever allocated it; a thread keeps at most kKeptMost bytes and
-// hands them back to malloc when it ends. Under a sanitizer every block goes straight back, so
-// that a use after delete is still caught.
+// The common new and delete are inline (afxobj.h); what they cannot do is done here.
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KAVLO_KEEP_FREED_OBJECTS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define KAVLO_KEEP_FREED_OBJECTS 0
-#endif
-#endif
-#ifndef KAVLO_KEEP_FREED_OBJECTS
-#define KAVLO_KEEP_FREED_OBJECTS 1
-#endif
-
-namespace {
+namespace plat::mfc::kept {
 
 #if KAVLO_KEEP_FREED_OBJECTS
 
-// Usable bytes of the largest block kept: large enough for the title designer's letters and text
-// fields, of which a title copy makes hundreds (malloc's own per-thread cache stops below them).
-constexpr size_t kKeptLargest = 1280;
-constexpr size_t kKeptMost = 4u << 20;  // bytes a thread keeps
+__thread Blocks t_blocks;
 
-struct FreedBlock {
-    FreedBlock* next;
-};
-
-// Trivially destructible, so that reaching it costs no guard; ReleaseKept hands the blocks back.
-struct KeptBlocks {
-    FreedBlock* lists[kKeptLargest / 8 + 1];  // by usable size / 8
-    size_t bytes;
-    bool registered;  // the thread's release is registered
-    bool released;    // the thread is ending: free at once
-};
-thread_local KeptBlocks t_kept;
+namespace {
 
 void ReleaseKept() {
-    KeptBlocks& kept = t_kept;
-    kept.released = true;
+    Blocks& kept = t_blocks;
+    kept.state = Blocks::released;
     for (FreedBlock*& list : kept.lists) {
         while (FreedBlock* block = list) {
             list = block->next;
@@ -79,53 +49,18 @@ struct KeptRelease {
 };
 
 // The first block a thread keeps has the thread hand its blocks back when it ends.
-[[gnu::noinline]] void RegisterRelease(KeptBlocks& kept) {
-    kept.registered = true;
+[[gnu::noinline]] void RegisterRelease(Blocks& kept) {
+    kept.state = Blocks::keeping;
     static thread_local KeptRelease release;
     (void)&release;
 }
 
-// The list whose blocks hold nSize bytes: the usable size of malloc(nSize) (two words of header
-// granularity, 24 at least). Another allocator may round otherwise; its blocks are then taken by
-// larger requests only, never by a request they do not hold.
-inline size_t ListFor(size_t nSize) {
-    const size_t usable = nSize <= 24 ? 24 : ((nSize + 8 + 15) & ~size_t(15)) - 8;
-    return usable / 8;
-}
-
-#endif
-
 }  // namespace
 
-void* PASCAL CObject::operator new(size_t nSize) {
-#if KAVLO_KEEP_FREED_OBJECTS
-    if (nSize <= kKeptLargest - 8) {
-        KeptBlocks& kept = t_kept;
-        const size_t list = ListFor(nSize);
-        if (FreedBlock* block = kept.lists[list]) {
-            kept.lists[list] = block->next;
-            kept.bytes -= list * 8;
-            return block;
-        }
-        // The block holds its list's size whatever the allocator rounds to, so that a sized
-        // delete can keep it on the list of its size.
-        nSize = list * 8;
-    }
-#endif
-    void* p = std::malloc(nSize ? nSize : 1);
-    if (!p)
-        AfxThrowMemoryException();
-    return p;
-}
-
-void* PASCAL CObject::operator new(size_t nSize, LPCSTR, int) { return operator new(nSize); }
-
-#if KAVLO_KEEP_FREED_OBJECTS
-namespace {
-// Keeps a block on a list of blocks of list x 8 usable bytes, or frees it.
-inline void KeepOrFree(KeptBlocks& kept, void* p, size_t list) {
-    if (kept.bytes + list * 8 <= kKeptMost && !kept.released) {
-        if (!kept.registered)
+void KeepOrFree(void* p, size_t list) noexcept {
+    Blocks& kept = t_blocks;
+    if (kept.bytes + list * 8 <= kMost && kept.state != Blocks::released) {
+        if (kept.state == Blocks::unused)
             RegisterRelease(kept);
         auto* block = static_cast<FreedBlock*>(p);
         block->next = kept.lists[list];
@@ -135,28 +70,38 @@ inline void KeepOrFree(KeptBlocks& kept, void* p, size_t list) {
     }
     std::free(p);
 }
-}  // namespace
+
+#else
+
+void KeepOrFree(void* p, size_t) noexcept { std::free(p); }
+
 #endif
 
-void PASCAL CObject::operator delete(void* p, size_t nSize) noexcept {
+void* NewBlock(size_t nSize) {
 #if KAVLO_KEEP_FREED_OBJECTS
-    // The size the object was made with: its list is known without asking the allocator.
-    if (p && nSize <= kKeptLargest - 8) {
-        KeepOrFree(t_kept, p, ListFor(nSize));
-        return;
-    }
-#else
-    (void)nSize;
+    // The block holds its list's size whatever the allocator rounds to, so that a sized delete
+    // can keep it on the list of its size.
+    if (nSize <= kLargest - 8)
+        nSize = ListFor(nSize) * 8;
 #endif
-    std::free(p);
+    void* p = std::malloc(nSize ? nSize : 1);
+    if (!p)
+        AfxThrowMemoryException();
+    return p;
 }
+
+void FreeBlock(void* p) noexcept { std::free(p); }
+
+}  // namespace plat::mfc::kept
+
+void* PASCAL CObject::operator new(size_t nSize, LPCSTR, int) { return operator new(nSize); }
 
 void PASCAL CObject::FreeMemory(void* p) noexcept {
 #if KAVLO_KEEP_FREED_OBJECTS
     if (p) {
         const size_t usable = malloc_usable_size(p);
-        if (usable <= kKeptLargest) {
-            KeepOrFree(t_kept, p, usable / 8);
+        if (usable <= plat::mfc::kept::kLargest) {
+            plat::mfc::kept::KeepOrFree(p, usable / 8);
             return;
         }
     }

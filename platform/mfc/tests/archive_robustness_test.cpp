@@ -69,6 +69,23 @@ TEST_F(ArchiveRobustness, WrongUnknownAndUnserializableClassesAreBadClass) {
                             ReadPoint(ar);
                         }),
               CArchiveException::badClass);
+    // So is a further object of the class read last when another class is asked for, while its
+    // base class is accepted.
+    Bytes run = ByteBuilder().NewClass("CArchPoint", 1).Dword(0).Dword(0).bytes;
+    for (int i = 0; i < 3; ++i)
+        run = ByteBuilder{run}.Word(0x8001).Dword(i).Dword(0).bytes;
+    auto readRunAs = [&](const CRuntimeClass* pLast) {
+        return LoadCause(Medium::Memory, 512, run, [pLast](CArchive& ar) {
+            ar.ReadObject(NULL);
+            ar.ReadObject(RUNTIME_CLASS(CArchPoint));
+            ar.ReadObject(NULL);
+            CObject* last = ar.ReadObject(pLast);
+            EXPECT_EQ(static_cast<CArchPoint*>(last)->x, 2);
+        });
+    };
+    EXPECT_EQ(readRunAs(RUNTIME_CLASS(CArchOther)), CArchiveException::badClass);
+    EXPECT_EQ(readRunAs(RUNTIME_CLASS(CArchBase)), -1);
+    EXPECT_EQ(readRunAs(RUNTIME_CLASS(CArchPoint)), -1);
 }
 
 TEST_F(ArchiveRobustness, SchemaTheClassDoesNotAcceptIsBadSchema) {
