@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "KestorLock.h"
 #include "KestorPlus.h"
 #include "capture/TimedProbe.h"
 #include "output/Deck.h"
@@ -381,8 +382,13 @@ Kestor* HardwareManager::GetKestor(int) { return EnsureKestor(); }
 
 Kestor* HardwareManager::GetKestorForPanel(int) {
     Kestor* box = EnsureKestor();
-    if (!m_bKestorOpen)
-        OpenKestorPort();
+    if (!m_bKestorOpen) {
+        // The frame grabber's preview thread and a deck panel's command both open the box here:
+        // under its lock, the second waits for the first's open instead of sending into it.
+        KestorLock lock(*box);
+        if (!m_bKestorOpen)
+            OpenKestorPort();
+    }
     return box;
 }
 

@@ -9,6 +9,7 @@
 
 #include "app_kit.h"
 #include "kavlo/HeldClock.h"
+#include "KestorLock.h"
 #include "capture/FrameGrabberTool.h"
 #include "capture/HardwareManager.h"
 #include "content/GraphicAsset.h"
@@ -166,20 +167,25 @@ TEST_F(FrameGrabberWindowTest, GrabInsertAndSaveThroughTheToolButtons) {
     EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idInsert).IsWindowEnabled());
 
     // With the source deck paused, the grab winds to the deck's position and takes the frame
-    // there: its code names the bench's sample tape and that frame.
+    // there: its code names the bench's sample tape and that frame. The preview thread grabs all
+    // the while, so the deck is driven through the tool's panel and the box is looked at under its
+    // lock, as the panel does: a command sent past the lock breaks into a grab's packets.
     HardwareManager* hardware = app->m_pHardwareManager;
     ASSERT_TRUE(hardware->GetSourceDeck(TRUE, FALSE));
-    hardware->SourceCommand(2);
+    SmallCamcorder* panel = tool->GetDeckPanel();
+    ASSERT_NE(panel, nullptr);
+    Click(panel->GetButton(1280));
     int position = 0, state = 0;
     for (int i = 0; i < 6000 && position < 20; i++) {
         plat::user::PumpFor(10);
         hardware->GetSourceStatus(&position, &state);
     }
-    hardware->SourceCommand(3);
+    Click(panel->GetButton(1278));
     hardware->GetSourceStatus(&position, &state);
     ASSERT_EQ(state, 3);
     // The box takes a frame by its own frame clock: wait until its input is the paused frame.
     auto input = [&] {
+        KestorLock lock(*hardware->GetKestor(1));
         uint8_t luma[720], chroma[720];
         box->OutputLine(devices::FrameCodeLine(480), luma, chroma);
         return devices::ReadFrameCode(luma, 720);

@@ -2,7 +2,12 @@
 // boxes, the box's video sync kept with the source transport, the infrared record deck's send
 // accounting and settings, opening the box on its printer port, and disconnecting the decks.
 #include "../../output/tests/deck_kit.h"
+#include <thread>
+
+#include <afxmt.h>
+
 #include "Kestor.h"
+#include "plat/PortIo.h"
 #include "capture/HardwareManager.h"
 #include "output/Deck.h"
 #include "output/DeckManager.h"
@@ -161,6 +166,52 @@ TEST_F(HardwareManagerTest, DisconnectingClosesTheDecksUntilTheNextAsks) {
     EXPECT_EQ(hardware.ControlMSpecial13(), 1);
     auto guard = cable->Lock();
     EXPECT_EQ(Sim(0).ControlMMode(), 1);
+}
+
+// The box for panels is opened under its lock, which the frame grabber's preview thread takes for
+// each grab: another thread's grab or command waits for the open rather than breaking into it.
+TEST_F(HardwareManagerTest, ThePanelsBoxOpensUnderItsLock) {
+    Bench("[Ports]\nLPT1=box\n");
+    settings->SetMixerPort(0);
+    struct ExposedLock : Kestor {
+        using Kestor::m_pMutex;
+    };
+    // The bench's box behind a watch that, at the open's first access, has another thread try the
+    // box's lock.
+    struct Watch : plat::PortIo {
+        std::shared_ptr<plat::PortIo> box;
+        CMutex* lock = nullptr;
+        int accesses = 0;
+        bool heldDuringOpen = false;
+        void Try() {
+            if (accesses++)
+                return;
+            std::thread([this] {
+                heldDuringOpen = !lock->Lock(0);
+                if (!heldDuringOpen)
+                    lock->Unlock();
+            }).join();
+        }
+        uint8_t In(uint16_t offset) override {
+            Try();
+            return box->In(offset);
+        }
+        void Out(uint16_t offset, uint8_t value) override {
+            Try();
+            box->Out(offset, value);
+        }
+    };
+    auto watch = std::make_shared<Watch>();
+    watch->box = plat::PortIoAt(0x378);
+    ASSERT_TRUE(watch->box);
+    watch->lock = hardware.GetKestor()->*(&ExposedLock::m_pMutex);
+    plat::AttachPortIo(0x378, watch);
+    EXPECT_NE(hardware.GetKestorForPanel(0), nullptr);
+    EXPECT_TRUE(hardware.m_bKestorOpen);
+    EXPECT_GT(watch->accesses, 0);
+    EXPECT_TRUE(watch->heldDuringOpen);
+    hardware.CloseKestor();
+    plat::ResetPortIo();
 }
 
 TEST_F(HardwareManagerTest, TheBoxOpensOnTheConfiguredPrinterPort) {
