@@ -273,3 +273,44 @@ BOOL FramePlanes::ToDib(Dib& picture, KR_COLOR_SPACE space, int x0) const {
     }
     return TRUE;
 }
+
+BOOL FramePlanes::ToDibNearest(Dib& picture, int x0, int width, int height) const {
+    const int ow = picture.Width(), oh = picture.Height();
+    if (!m_luma || picture.IsEmpty() || !picture.GetBits() || picture.BitCount() != 24 ||
+        picture.Compression() != BI_RGB || ow <= 0 || oh <= 0 || x0 < 0 || width < 3 || height < 3 ||
+        width > m_width - x0 || height > m_height)
+        return FALSE;
+    // DibScale's steps: the source column and line of each picture column and line.
+    const long long across = static_cast<long long>(width) * 65536 / ow;
+    const long long down = static_cast<long long>(height) * 65536 / oh;
+    std::vector<int> columns(static_cast<size_t>(ow));
+    for (int x = 0; x < ow; ++x)
+        columns[static_cast<size_t>(x)] = static_cast<int>((x * across) >> 16);
+    for (int yo = 0; yo < oh; ++yo) {
+        int n = static_cast<int>((yo * down) >> 16);
+        // ToDib's whole-frame last two lines repeat the one before; a single field's odd lines
+        // repeat the even one above.
+        if (height == m_height && n >= height - 2)
+            n = height - 3;
+        if (m_singleField && (n & 1))
+            --n;
+        const int stored = m_singleField ? n / 2 : n;
+        const uint8_t* luma = m_luma + StoredLineOffset(stored);
+        const uint8_t* chroma = m_chroma + StoredLineOffset(stored);
+        const int insertion = InsertionPoint(stored);
+        const auto at = [insertion](const uint8_t* line, int p) { return line[p + (p >= insertion ? 1 : 0)]; };
+        uint8_t* out = picture.PixelAddress(0, yo);
+        for (int xo = 0; xo < ow; ++xo, out += 3) {
+            const int sc = columns[static_cast<size_t>(xo)];
+            if (sc >= width - 2) {
+                out[0] = out[1] = out[2] = 0;  // the box's last two columns, blacked
+                continue;
+            }
+            const int p = x0 + sc, pair = x0 + (sc & ~1);
+            const uint8_t y = at(luma, p);
+            const uint8_t uv[2] = {at(chroma, pair), at(chroma, pair + 1)};
+            Yuv422ToRgbRow(&y, uv, nullptr, out, 1);
+        }
+    }
+    return TRUE;
+}
