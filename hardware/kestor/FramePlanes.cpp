@@ -273,3 +273,54 @@ BOOL FramePlanes::ToDib(Dib& picture, KR_COLOR_SPACE space, int x0) const {
     }
     return TRUE;
 }
+
+BOOL FramePlanes::ToDibNearest(Dib& picture, int x0, int width, int height) const {
+    const int ow = picture.Width(), oh = picture.Height();
+    if (!m_luma || picture.IsEmpty() || !picture.GetBits() || picture.BitCount() != 24 ||
+        picture.Compression() != BI_RGB || ow <= 0 || oh <= 0 || x0 < 0 || width < 3 || height < 3 ||
+        width > m_width - x0 || height > m_height)
+        return FALSE;
+    // DibScale's steps: the source column and line of each picture column and line.
+    const long long across = static_cast<long long>(width) * 65536 / ow;
+    const long long down = static_cast<long long>(height) * 65536 / oh;
+    std::vector<int> columns(static_cast<size_t>(ow));
+    for (int x = 0; x < ow; ++x)
+        columns[static_cast<size_t>(x)] = static_cast<int>((x * across) >> 16);
+    std::vector<uint8_t> pixels(static_cast<size_t>(ow) * 3);
+    for (int yo = 0; yo < oh; ++yo) {
+        int n = static_cast<int>((yo * down) >> 16);
+        // ToDib's whole-frame last two lines repeat the one before; a single field's odd lines
+        // repeat the even one above.
+        if (height == m_height && n >= height - 2)
+            n = height - 3;
+        if (m_singleField && (n & 1))
+            --n;
+        const int stored = m_singleField ? n / 2 : n;
+        const uint8_t* luma = m_luma + StoredLineOffset(stored);
+        const uint8_t* chroma = m_chroma + StoredLineOffset(stored);
+        const int insertion = InsertionPoint(stored);
+        // The picked pixels as Y, U, V, converted in one go; the box's last two columns are black.
+        // Lines whose extra byte lies past the picture are read straight.
+        const bool straight = insertion > x0 + width;
+        const auto at = [insertion](const uint8_t* line, int p) { return line[p + (p >= insertion ? 1 : 0)]; };
+        uint8_t* yuv = pixels.data();
+        int xo = 0;
+        for (; xo < ow && columns[static_cast<size_t>(xo)] < width - 2; ++xo, yuv += 3) {
+            const int sc = columns[static_cast<size_t>(xo)];
+            const int p = x0 + sc, pair = x0 + (sc & ~1);
+            if (straight) {
+                yuv[0] = luma[p];
+                yuv[1] = chroma[pair];
+                yuv[2] = chroma[pair + 1];
+            } else {
+                yuv[0] = at(luma, p);
+                yuv[1] = at(chroma, pair);
+                yuv[2] = at(chroma, pair + 1);
+            }
+        }
+        uint8_t* out = picture.PixelAddress(0, yo);
+        YuvToRgbRow(pixels.data(), out, xo);
+        std::memset(out + xo * 3, 0, static_cast<size_t>(ow - xo) * 3);
+    }
+    return TRUE;
+}

@@ -26,6 +26,10 @@ public:
     BOOL FromDib(const Dib& picture, KR_COLOR_SPACE space);
     BOOL AlphaFromDib(const Dib& picture);
     BOOL ToDib(Dib& picture, KR_COLOR_SPACE space, int x0 = 0) const;
+    // The same bytes as ToDib into a 24-bit picture of width x height from column x0, scaled into
+    // `picture` by DibScale's nearest mode; only the pixels the scaling takes are converted. FALSE
+    // (nothing done) for what ToDib would not fill whole: then take the long way.
+    BOOL ToDibNearest(Dib& picture, int x0, int width, int height) const;
 
     // Y, Cb, Cr [, A] pixels of one line to and from planar luma, pair chroma and alpha. An alpha
     // pointer means four-byte pixels. A last odd pixel counts as half a pair.

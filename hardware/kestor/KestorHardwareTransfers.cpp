@@ -125,11 +125,16 @@ int KestorHardware::ReadBitmap(Dib& picture, int scale, int space, ProgressCallb
         int sourceHeight = height;
         if (height == GetHeight() && std::abs(picture.Height()) != height)
             sourceHeight = height - 2;
-        Dib source(sourceWidth, sourceHeight, 24);
-        planes.ToDib(source, colours, x0);
-        if (!ScaleInto(picture, source, progress, resampler)) {
-            m_errorCode = KR_ERR_CANCELLED;
-            return 0;
+        // Picking pixels needs only the ones picked converted.
+        const bool picked = resampler == 0 && !progress && colours == KR_RGB &&
+                            planes.ToDibNearest(picture, x0, sourceWidth, sourceHeight);
+        if (!picked) {
+            Dib source(sourceWidth, sourceHeight, 24);
+            planes.ToDib(source, colours, x0);
+            if (!ScaleInto(picture, source, progress, resampler)) {
+                m_errorCode = KR_ERR_CANCELLED;
+                return 0;
+            }
         }
     } else {
         planes.ToDib(picture, colours, 0);

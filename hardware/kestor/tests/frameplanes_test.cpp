@@ -2,6 +2,7 @@
 
 #include "BoxFixture.h"
 #include "FramePlanes.h"
+#include "model/DibScale.h"
 
 namespace {
 
@@ -165,6 +166,53 @@ TEST(FramePlanes, AlphaFromPaletteGreyLevels) {
     Dib back(720, 480, 8);
     planes.ToDib(back, KR_RGB);
     EXPECT_EQ(back.PixelAddress(0, 11)[5], (200 + 200 + 55) / 3);
+}
+
+// Scaling by picking pixels converts only the pixels picked, and gives the very bytes of the whole
+// conversion followed by the nearest-pixel scaling: stored lines with their extra byte, single
+// fields, the blacked last columns and repeated last lines, a left margin, both row orders.
+TEST(FramePlanes, PickedPixelsMatchTheWholeConversionScaled) {
+    struct Case {
+        int width, height, layout, singleField, x0, sourceWidth, sourceHeight, outWidth, outHeight;
+    };
+    const Case cases[] = {
+        {180, 120, 1, 0, 0, 180, 120, 160, 120},   // a picon into the capture's pictures
+        {180, 144, 1, 0, 0, 180, 144, 160, -120},  // top-down
+        {720, 480, 0, 0, 6, 708, 478, 320, 240},   // a whole frame, its margins and last lines left out
+        {720, 480, 0, 1, 6, 708, 480, 97, 61},     // one field; odd sizes
+        {720, 572, 2, 0, 0, 720, 572, 800, 600},   // larger than the source: pixels repeat
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " layout " << c.layout << " into "
+                                        << c.outWidth << "x" << c.outHeight);
+        FramePlanes planes(c.width, c.height, c.layout, c.singleField);
+        uint32_t seed = 12345;
+        for (uint8_t* plane : {planes.GetLuma(), planes.GetChroma()})
+            for (int i = 0; i < planes.GetPlaneSize(); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                plane[i] = static_cast<uint8_t>(seed >> 16);
+            }
+        Dib source(c.sourceWidth, c.sourceHeight, 24);
+        ASSERT_TRUE(planes.ToDib(source, KR_RGB, c.x0));
+        Dib whole(c.outWidth, std::abs(c.outHeight), 24);
+        DibScale scale(&whole, &source, 0, nullptr);
+
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), c.outWidth, c.outHeight, 1, 24, BI_RGB};
+        std::vector<uint8_t> bits(size_t((c.outWidth * 3 + 3) & ~3) * std::abs(c.outHeight), 0xAA);
+        Dib picked(&info, bits.data());
+        ASSERT_TRUE(planes.ToDibNearest(picked, c.x0, c.sourceWidth, c.sourceHeight));
+        for (int y = 0; y < std::abs(c.outHeight); ++y)
+            ASSERT_EQ(std::memcmp(picked.PixelAddress(0, y), whole.PixelAddress(0, y), size_t(c.outWidth) * 3), 0)
+                << "line " << y;
+    }
+    // What the whole conversion would not fill is left to it.
+    FramePlanes planes(180, 120, 1, 0);
+    Dib picture(160, 120, 24);
+    EXPECT_FALSE(planes.ToDibNearest(picture, 0, 181, 120));
+    EXPECT_FALSE(planes.ToDibNearest(picture, 0, 180, 121));
+    Dib grey(160, 120, 8);
+    EXPECT_FALSE(planes.ToDibNearest(grey, 0, 180, 120));
 }
 
 class PlanesThroughTheBox : public BoxTest, public ::testing::WithParamInterface<int> {};

@@ -2,7 +2,9 @@
 // independent reader (ffprobe) sees it; frames written through the codec come back through GetFrame
 // exactly as the codec decodes them; past 1 GB the file goes on in OpenDML RIFFs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -216,6 +218,88 @@ TEST_F(AviWrite, PastOneGigabyteTheFileGoesOnInOpenDmlRiffs) {
     AVIStreamRelease(v);
     AVIStreamRelease(a);
     AVIFileRelease(r);
+}
+
+// Chunks are written many at a time: at the file's end every one is in it, and when the file
+// refuses a write (here: past a size limit) it is finished after the last whole chunk, each chunk
+// in it intact, and nothing more is taken.
+TEST_F(AviWrite, AtTheEndAndAfterAFailedWriteTheFileHoldsEveryWholeChunk) {
+    constexpr int kW = 100, kH = 100, kFrames = 60;  // 30,000-byte pictures: 1.8 MB
+    struct Case {
+        const char* name;
+        rlim_t limit;  // the file's size limit, none when 0
+    };
+    for (const Case& c : {Case{"C:\\whole.avi", 0}, Case{"C:\\cut.avi", 1000000}}) {
+        SCOPED_TRACE(c.name);
+        PAVIFILE f = Create(c.name);
+        ASSERT_NE(f, nullptr);
+        PAVISTREAM v = NewStream(f, streamtypeVIDEO, 0, 1, 25, BitmapFormat(kW, kH, 24, BI_RGB));
+        PAVISTREAM a = NewStream(f, streamtypeAUDIO, 0, 1, 8000, PcmFormat(1, 8000, 8));
+        std::vector<uint8_t> sound(333);  // odd: its chunks are padded
+        rlimit was{};
+        getrlimit(RLIMIT_FSIZE, &was);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.limit) {
+            rlimit cut = was;
+            cut.rlim_cur = c.limit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+        }
+        int taken = 0;
+        HRESULT hr = AVIERR_OK;
+        for (; taken < kFrames; ++taken) {
+            std::vector<uint8_t> picture = TestPicture(kW, kH, taken);
+            std::memset(sound.data(), taken, sound.size());
+            hr = AVIStreamWrite(v, taken, 1, picture.data(), LONG(picture.size()), AVIIF_KEYFRAME, nullptr, nullptr);
+            if (hr == AVIERR_OK)
+                hr = AVIStreamWrite(a, -1, 333, sound.data(), 333, 0, nullptr, nullptr);
+            if (hr != AVIERR_OK)
+                break;
+        }
+        // Once refused, the file takes nothing more.
+        std::vector<uint8_t> picture = TestPicture(kW, kH, 0);
+        if (c.limit) {
+            EXPECT_EQ(hr, AVIERR_FILEWRITE);
+            EXPECT_EQ(AVIStreamWrite(v, -1, 1, picture.data(), LONG(picture.size()), AVIIF_KEYFRAME, nullptr, nullptr),
+                      AVIERR_FILEWRITE);
+        } else {
+            EXPECT_EQ(taken, kFrames);
+        }
+        // Room again (space freed) before the file is finished: its index and headers go in.
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+        std::signal(SIGXFSZ, oldSignal);
+        const LONG kept = AVIStreamLength(v);
+        if (c.limit) {
+            EXPECT_GT(kept, 20);
+            EXPECT_LT(kept, 34);  // no more than the limit holds
+        } else {
+            EXPECT_EQ(kept, kFrames);
+        }
+        AVIStreamRelease(v);
+        AVIStreamRelease(a);
+        ASSERT_EQ(AVIFileRelease(f), 0u);
+
+        const std::string path = root_.Linux(std::string("drive_c/") + (c.name + 3));
+        auto video = ProbeStream(path, "v:0");
+        EXPECT_EQ(video["error"], "");
+        EXPECT_EQ(video["nb_read_frames"], std::to_string(kept));
+        PAVIFILE r = nullptr;
+        ASSERT_EQ(AVIFileOpenA(&r, c.name, OF_READ, nullptr), AVIERR_OK);
+        ASSERT_EQ(AVIFileGetStream(r, &v, streamtypeVIDEO, 0), AVIERR_OK);
+        ASSERT_EQ(AVIFileGetStream(r, &a, streamtypeAUDIO, 0), AVIERR_OK);
+        ASSERT_EQ(AVIStreamLength(v), kept);
+        EXPECT_GE(AVIStreamLength(a), (kept - 1) * 333);
+        for (LONG i = 0; i < kept; ++i) {
+            ASSERT_EQ(AVIStreamRead(v, i, 1, picture.data(), LONG(picture.size()), nullptr, nullptr), AVIERR_OK);
+            ASSERT_EQ(picture, TestPicture(kW, kH, int(i))) << i;
+        }
+        for (LONG i = 0; i * 333 < AVIStreamLength(a); ++i) {
+            ASSERT_EQ(AVIStreamRead(a, i * 333, 333, sound.data(), 333, nullptr, nullptr), AVIERR_OK);
+            EXPECT_EQ(sound, std::vector<uint8_t>(333, uint8_t(i))) << i;
+        }
+        AVIStreamRelease(v);
+        AVIStreamRelease(a);
+        AVIFileRelease(r);
+    }
 }
 
 TEST_F(AviWrite, RefusedRequests) {

@@ -192,6 +192,8 @@ uint64_t MovieStart(const AviFileObject& f) {
 // Closes the RIFF being written: its streams' standard indexes (once the file has more than one
 // RIFF), the first RIFF's "idx1", and the sizes of its "movi" list and of the RIFF itself.
 HRESULT CloseSegment(AviFileObject& f, bool last) {
+    if (!f.Flush(true))
+        return AVIERR_FILEWRITE;
     if (!last || f.segments > 1) {
         for (auto& own : f.streams) {
             if (own->segment.empty())
@@ -314,7 +316,9 @@ WORD ChunkType(const avi::Stream& s) {
     return aviTWOCC('t', 'x');
 }
 
-constexpr uint64_t kSmallChunk = 64 * 1024;
+// Chunks go out together once this many bytes of them wait; a larger one goes out by itself.
+constexpr size_t kWriteBytes = 256 * 1024;
+constexpr uint64_t kPage = 4096;
 
 HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_t bytes, DWORD flags) {
     avi::Stream& s = own.s;
@@ -341,24 +345,20 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
         }
     }
     const DWORD ckid = ChunkId(s);
-    std::vector<uint8_t> head;
-    Put32(head, ckid);
-    Put32(head, bytes);
-    // Small chunks (sound buffers) go out in one write with their header and padding; large ones
-    // are not worth copying.
-    bool written;
-    if (chunk <= kSmallChunk) {
-        f.small.assign(head.begin(), head.end());
+    uint8_t head[8];
+    std::memcpy(head, &ckid, 4);
+    std::memcpy(head + 4, &bytes, 4);
+    if (chunk <= kWriteBytes) {
+        if (f.pending.empty())
+            f.pendingAt = f.end;
+        f.pending.insert(f.pending.end(), head, head + 8);
         if (bytes)
-            f.small.insert(f.small.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+            f.pending.insert(f.pending.end(), static_cast<const uint8_t*>(data),
+                             static_cast<const uint8_t*>(data) + bytes);
         if (bytes & 1)
-            f.small.push_back(0);
-        written = f.WriteAt(f.end, f.small.data(), uint32_t(f.small.size()));
-    } else {
-        written = f.WriteAt(f.end, head.data(), 8) && (!bytes || f.WriteAt(f.end + 8, data, bytes)) &&
-                  (!(bytes & 1) || f.WriteAt(f.end + 8 + bytes, "", 1));
-    }
-    if (!written) {
+            f.pending.push_back(0);
+    } else if (!f.Flush(true) || !f.WriteAt(f.end, head, 8) || (bytes && !f.WriteAt(f.end + 8, data, bytes)) ||
+               ((bytes & 1) && !f.WriteAt(f.end + 8 + bytes, "", 1))) {
         f.failed = AVIERR_FILEWRITE;
         return AVIERR_FILEWRITE;
     }
@@ -368,6 +368,8 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
     s.Add({f.end + 8, bytes, flags});
     s.written = true;
     f.end += chunk;
+    if (f.pending.size() >= kWriteBytes && !f.Flush(false))
+        return AVIERR_FILEWRITE;
     return AVIERR_OK;
 }
 
@@ -376,6 +378,8 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
 // Appending chunk after chunk, the handle already stands where the next one goes: the seek is
 // skipped then.
 bool AviFileObject::ReadAt(uint64_t offset, void* buffer, uint32_t bytes) {
+    if (!Flush(true))
+        return false;
     LARGE_INTEGER to{};
     to.QuadPart = LONGLONG(offset);
     DWORD got = 0;
@@ -385,14 +389,58 @@ bool AviFileObject::ReadAt(uint64_t offset, void* buffer, uint32_t bytes) {
     return read && got == bytes;
 }
 
-bool AviFileObject::WriteAt(uint64_t offset, const void* buffer, uint32_t bytes) {
+bool AviFileObject::WriteAt(uint64_t offset, const void* buffer, uint32_t bytes, DWORD* wrote) {
     LARGE_INTEGER to{};
     to.QuadPart = LONGLONG(offset);
     DWORD put = 0;
     const bool placed = position == offset || SetFilePointerEx(handle, to, nullptr, FILE_BEGIN);
     const bool written = placed && WriteFile(handle, buffer, bytes, &put, nullptr);
     position = written ? offset + put : UINT64_MAX;
+    if (wrote)
+        *wrote = placed ? put : 0;
     return written && put == bytes;
+}
+
+// Writes that end on a page boundary keep the file's pages whole: the rest waits for the next.
+bool AviFileObject::Flush(bool all) {
+    const uint64_t last = all ? end : end / kPage * kPage;
+    if (pending.empty() || last <= pendingAt)
+        return true;
+    const uint32_t bytes = uint32_t(last - pendingAt);
+    DWORD put = 0;
+    if (WriteAt(pendingAt, pending.data(), bytes, &put)) {
+        pending.erase(pending.begin(), pending.begin() + bytes);
+        pendingAt = last;
+        return true;
+    }
+    // The chunks not wholly written are not in the file: out of the indexes, and the file goes on
+    // (when it is finished) after the last whole one.
+    const uint64_t durable = pendingAt + put;
+    const auto whole = [durable](uint64_t data, uint32_t size) { return data + size + (size & 1) <= durable; };
+    uint64_t kept = pendingAt;
+    for (auto& own : streams) {
+        avi::Stream& s = own->s;
+        while (!s.chunks.empty() && !whole(s.chunks.back().offset, s.chunks.back().size)) {
+            s.bytes -= s.chunks.back().size;
+            s.chunks.pop_back();
+            s.before.pop_back();
+        }
+        s.largest = 0;
+        for (const avi::Chunk& c : s.chunks)
+            s.largest = std::max(s.largest, c.size);
+        if (!s.chunks.empty())
+            kept = std::max(kept, s.chunks.back().offset + s.chunks.back().size + (s.chunks.back().size & 1));
+        while (!own->segment.empty() && !whole(own->segment.back().first, own->segment.back().second & 0x7fffffffu))
+            own->segment.pop_back();
+    }
+    if (segments == 1)
+        while (!index.empty() && !whole(moviAt + index.back().offset + 8, index.back().size))
+            index.pop_back();
+    end = kept;
+    pending.clear();
+    failed = AVIERR_FILEWRITE;
+    plat::Trace("AVI file: a write failed; the file ends after the last whole chunk\n");
+    return false;
 }
 
 void WINAPI AVIFileInit(void) {}
