@@ -348,12 +348,15 @@ int KestorHardware::FrameWait(int fields) {
         const DWORD start = GetTickCount();
         uint32_t last = InStatus() & m_fieldPulseMask;
         for (;;) {
+            // The time before the status, as in WaitGrab: a thread that did not run while the pulse
+            // rose still sees it, and only a status read after the deadline can time out.
+            const bool late = GetTickCount() - start >= 200;
             const uint32_t now = InStatus() & m_fieldPulseMask;
             if (now != last) {
                 last = now;
                 if (now)
                     break;  // a rising edge; a falling one keeps the timer running
-            } else if (GetTickCount() - start >= 200) {
+            } else if (late) {
                 KestorTrace("FrameWait timeout\n");
                 return 0;
             }
@@ -365,20 +368,22 @@ int KestorHardware::FrameWait(int fields) {
 int KestorHardware::WaitStatusToggles(int mask) {
     DWORD t = timeGetTime();
     for (int cycle = 0; cycle < 10; ++cycle) {
+        // Each half: the time first, then the line, so that a starved thread still takes a change
+        // that came in time.
         for (;;) {
-            const bool low = !(InStatus() & mask);
-            if (timeGetTime() - t > 67)
-                return 0;
-            if (low)
+            const bool late = timeGetTime() - t > 67;
+            if (!(InStatus() & mask))
                 break;
+            if (late)
+                return 0;
         }
         t = timeGetTime();
         for (;;) {
-            const bool high = InStatus() & mask;
-            if (timeGetTime() - t > 67)
-                return 0;
-            if (high)
+            const bool late = timeGetTime() - t > 67;
+            if (InStatus() & mask)
                 break;
+            if (late)
+                return 0;
         }
     }
     return 1;

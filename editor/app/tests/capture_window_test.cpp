@@ -22,6 +22,7 @@
 #include "capture/TapeAlbum.h"
 #include "content/Library.h"
 #include "kavlo/HeldClock.h"
+#include "media/FilterWrappers.h"
 #include "model/Clip.h"
 #include "model/MadeMovieLog.h"
 #include "output/TapeSync.h"
@@ -52,6 +53,9 @@ protected:
         // a busy machine can neither shift a frame nor let the capture run past the camcorder's
         // timer, which decides when it stops.
         clock = std::make_unique<kavlo::test::HeldClock>(true);
+        // A dialog that no answer was scripted for is cancelled, not left waiting for input that
+        // never comes: it shows in the record of dialogs and fails its test instead of hanging it.
+        dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
         ::CreateDirectoryA("C:\\Video", NULL);
         PutText(HKEY_CURRENT_USER, KeyPath("Preferences"), "Captured video file", "C:\\Video\\tape.avi");
         PutDword(HKEY_LOCAL_MACHINE, KeyPath("First-Time Setup"), "Video stream", 1);
@@ -295,11 +299,12 @@ TEST_F(LongTapeCapture, ALowDiskStopsTheCaptureAndAFullOneRefusesIt) {
     Camcorder* camcorder = Record("Low", 1);
     ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
     ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateFinished; }));
-    EXPECT_TRUE(Traced("Camcorder::OnTimer(): Stopping capture due to low disk space"));
+    // What follows needs a full drive: with time left, record would start a second capture.
+    ASSERT_TRUE(Traced("Camcorder::OnTimer(): Stopping capture due to low disk space"));
     EXPECT_LT(long(GetCaptureDiskFree()), 10000);
 
     // Now no capture time is left: record says so and opens no dialog.
-    EXPECT_EQ(GetCaptureTimeLeft(), 0);
+    ASSERT_EQ(GetCaptureTimeLeft(), 0);
     dialogs::ClearRecordedDialogs();
     dialogs::ScriptedAnswer ok;
     ok.kind = dialogs::DialogKind::Dialog;
@@ -501,6 +506,8 @@ class NoDriverCapture : public CaptureWindowTest {
     void BeforeStart() override {
         CaptureWindowTest::BeforeStart();
         PutText(HKEY_LOCAL_MACHINE, KeyPath("Install"), "Capture Driver", "Nobody's capture");
+        // The warning comes once per run of the program; this editor is a new run.
+        ForgetCaptureWarning();
     }
 };
 

@@ -206,12 +206,16 @@ TEST_F(HardwareManagerTest, ThePanelsBoxOpensUnderItsLock) {
     ASSERT_TRUE(watch->box);
     watch->lock = hardware.GetKestor()->*(&ExposedLock::m_pMutex);
     plat::AttachPortIo(0x378, watch);
+    // A bench reset leaves an attached device in place: the watch goes by hand, or the later tests
+    // of this process would reach this test's box through it.
+    struct Detach {
+        ~Detach() { plat::AttachPortIo(0x378, nullptr); }
+    } detach;
     EXPECT_NE(hardware.GetKestorForPanel(0), nullptr);
     EXPECT_TRUE(hardware.m_bKestorOpen);
     EXPECT_GT(watch->accesses, 0);
     EXPECT_TRUE(watch->heldDuringOpen);
     hardware.CloseKestor();
-    plat::ResetPortIo();
 }
 
 TEST_F(HardwareManagerTest, TheBoxOpensOnTheConfiguredPrinterPort) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "BoxFixture.h"
@@ -385,6 +386,49 @@ TEST(StatusToggles, SquareWavePassesAndAStuckLineFails) {
     EXPECT_EQ(engine.FrameWait(1), 0);
     port->periodMs = 100;
     EXPECT_EQ(engine.FrameWait(2), 1);
+    plat::AttachPortIo(0x378, nullptr);
+}
+
+// A status line that changes on the reads, not the clock: low for two reads, high for two, and
+// so on. After one read the thread stalls past every deadline, as on a busy machine, and the line
+// changes meanwhile; the waits must take that change rather than time out.
+struct StalledStatus : plat::PortIo {
+    int reads = 0;
+    int stallAfter = -1;
+    uint8_t In(uint16_t offset) override {
+        if (offset != 1)
+            return 0;
+        const int i = reads++;
+        if (i == stallAfter)
+            plat::Clock::Advance(250);
+        return (i / 2) % 2 ? 0x10 : 0x00;
+    }
+    void Out(uint16_t, uint8_t) override {}
+};
+
+TEST(StatusToggles, AStalledThreadStillSeesTheLineChange) {
+    kavlo::test::TempRoot root;
+    kavlo::test::HeldClock clock;
+    auto port = std::make_shared<StalledStatus>();
+    plat::AttachPortIo(0x378, port);
+    KestorHardware engine(0, 0);
+    engine.m_fieldPulseMask = 0x10;
+    struct Case {
+        const char* wait;
+        int stallAfter;  // the read after which the thread stalls: it saw the line unchanged
+        std::function<int()> run;
+    };
+    const Case cases[] = {
+        {"FrameWait", 1, [&] { return engine.FrameWait(1); }},
+        // A fall starts the next period's time, so only a stall before a fall can be made good.
+        {"WaitStatusToggles", 3, [&] { return engine.WaitStatusToggles(0x10); }},
+    };
+    for (const Case& c : cases) {
+        port->reads = 0;
+        port->stallAfter = c.stallAfter;
+        EXPECT_EQ(c.run(), 1) << c.wait;
+        EXPECT_GT(port->reads, c.stallAfter + 1) << c.wait;
+    }
     plat::AttachPortIo(0x378, nullptr);
 }
 
