@@ -198,8 +198,10 @@ private:
     AFX_MODULE_LOCAL CArchiveMaps& MakeMaps();
     AFX_MODULE_LOCAL void NextIndexCheck();
     // WriteObject past its short way for objects already written: numbers the object and writes
-    // its class and body (nSlot and nChanges: where the store map's look-up left off).
-    AFX_MODULE_LOCAL void StoreObject(const CObject* pOb, size_t nSlot, size_t nChanges);
+    // its class and body (nSlot: where the store map's look-up left off).
+    AFX_MODULE_LOCAL void StoreObject(const CObject* pOb, size_t nSlot);
+    // An object's or class's index record.
+    inline void WriteIndexTag(DWORD nIndex, bool bClass);
     // ReadObject past its short ways for back references and objects of the last class read.
     AFX_MODULE_LOCAL CObject* LoadObject(const CRuntimeClass* pClassRefRequested);
     // Makes, numbers and reads an object of a class whose record is read.
