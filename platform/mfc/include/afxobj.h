@@ -88,8 +88,7 @@ public:                                                  \
 class CObject {
 public:
     virtual CRuntimeClass* GetRuntimeClass() const;
-    // Inline, so that deleting an object does not call into the library for an empty body.
-    virtual ~CObject() = default;
+    virtual ~CObject();
 
     // Plain heap allocation; a failure raises the framework's memory exception.
     static void* PASCAL operator new(size_t nSize);

@@ -18,6 +18,8 @@ CDumpContext afxDump;
 
 CRuntimeClass* CObject::GetRuntimeClass() const { return RUNTIME_CLASS(CObject); }
 
+CObject::~CObject() = default;
+
 // ---- allocation ------------------------------------------------------------------------------------
 //
 // The common new and delete are inline (afxobj.h); what they cannot do is done here.
