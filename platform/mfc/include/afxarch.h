@@ -75,8 +75,10 @@ public:
     LPTSTR ReadString(LPTSTR lpsz, UINT nMax);
     BOOL ReadString(CString& rString);
 
-    CObject* ReadObject(const CRuntimeClass* pClass);
-    void WriteObject(const CObject* pOb);
+    // Called straight through the address table rather than a stub: an archive of linked objects
+    // makes one or two of these calls for each object.
+    [[gnu::noplt]] CObject* ReadObject(const CRuntimeClass* pClass);
+    [[gnu::noplt]] void WriteObject(const CObject* pOb);
     void WriteClass(const CRuntimeClass* pClassRef);
     // The class record; pSchema receives the stored schema (else it becomes the object schema);
     // pObTag receives an object tag met instead of a class (without pObTag that is badIndex).
