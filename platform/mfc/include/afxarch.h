@@ -75,8 +75,10 @@ public:
     LPTSTR ReadString(LPTSTR lpsz, UINT nMax);
     BOOL ReadString(CString& rString);
 
-    CObject* ReadObject(const CRuntimeClass* pClass);
-    void WriteObject(const CObject* pOb);
+    // Called straight through the address table rather than a stub: an archive of linked objects
+    // makes one or two of these calls for each object.
+    [[gnu::noplt]] CObject* ReadObject(const CRuntimeClass* pClass);
+    [[gnu::noplt]] void WriteObject(const CObject* pOb);
     void WriteClass(const CRuntimeClass* pClassRef);
     // The class record; pSchema receives the stored schema (else it becomes the object schema);
     // pObTag receives an object tag met instead of a class (without pObTag that is badIndex).
@@ -198,8 +200,10 @@ private:
     AFX_MODULE_LOCAL CArchiveMaps& MakeMaps();
     AFX_MODULE_LOCAL void NextIndexCheck();
     // WriteObject past its short way for objects already written: numbers the object and writes
-    // its class and body (nSlot and nChanges: where the store map's look-up left off).
-    AFX_MODULE_LOCAL void StoreObject(const CObject* pOb, size_t nSlot, size_t nChanges);
+    // its class and body (nSlot: where the store map's look-up left off).
+    AFX_MODULE_LOCAL void StoreObject(const CObject* pOb, size_t nSlot);
+    // An object's or class's index record.
+    inline void WriteIndexTag(DWORD nIndex, bool bClass);
     // ReadObject past its short ways for back references and objects of the last class read.
     AFX_MODULE_LOCAL CObject* LoadObject(const CRuntimeClass* pClassRefRequested);
     // Makes, numbers and reads an object of a class whose record is read.

@@ -31,11 +31,13 @@ constexpr size_t kBulkStep = size_t(1) << 30;
 
 }  // namespace
 
-// What a thread keeps of its last large store map: the table, emptied, and the room for the
-// pointers. A large archive after another one then neither faults fresh pages in nor grows its
-// table step by step.
+// What a thread keeps of its last large store map: the table, whose slots up to `base` belong to
+// archives gone by (so that it needs no emptying), and the room for the pointers. A large archive
+// after another one then neither faults fresh pages in, nor grows its table step by step, nor
+// clears it.
 struct AFX_MODULE_LOCAL CArchiveStoreTables {
-    std::vector<DWORD> table;  // all slots empty
+    std::vector<DWORD> table;
+    DWORD base = 0;
     std::vector<const void*> keys;
 };
 
@@ -43,6 +45,9 @@ namespace {
 
 // Larger tables go back to the heap with their archive.
 constexpr size_t kMostKeptSlots = size_t(1) << 19;
+// A kept table whose base passed this is emptied before it is used again, so that base + index
+// always fits a slot.
+constexpr DWORD kHighestBase = 0xFFFFFFFFu - CArchive::nMaxMapCount - 1;
 
 struct KeptTables {
     CArchiveStoreTables tables;
@@ -58,23 +63,34 @@ CArchiveStoreTables* KeptStoreTables() { return t_keptTablesGone ? NULL : &t_kep
 
 // Objects and classes to their indices while storing: open addressing with linear probing over a
 // flat table of indices, at most half full, beside the pointers in the order of their indices.
-// Storing an object allocates nothing of its own, and the table stays small (4 bytes a slot).
+// Storing an object allocates nothing of its own, and the table stays small (4 bytes a slot). A
+// slot holds m_base + index; anything up to m_base is empty (left by an earlier archive).
 class AFX_MODULE_LOCAL CArchiveStoreMap {
 public:
     CArchiveStoreMap() {
-        if (CArchiveStoreTables* kept = KeptStoreTables()) {
-            m_keys.swap(kept->keys);
-            m_keys.clear();
+        CArchiveStoreTables* kept = KeptStoreTables();
+        if (!kept)
+            return;
+        m_keys.swap(kept->keys);
+        m_keys.clear();
+        if (kept->table.empty())
+            return;
+        m_table.swap(kept->table);
+        m_base = kept->base;
+        if (m_base > kHighestBase) {
+            std::fill(m_table.begin(), m_table.end(), 0);
+            m_base = 0;
         }
+        Sized();
     }
     ~CArchiveStoreMap() {
         CArchiveStoreTables* kept = KeptStoreTables();
         if (!kept)
             return;
-        // Only a table that grew is emptied and kept: a small archive pays nothing for it.
-        if (m_grown && m_table.size() <= kMostKeptSlots && m_table.size() > kept->table.size()) {
-            std::fill(m_table.begin(), m_table.end(), 0);
+        // Every slot this archive set holds at most m_base + the highest index.
+        if (m_table.size() <= kMostKeptSlots && m_table.size() > kept->table.size()) {
             kept->table.swap(m_table);
+            kept->base = m_base + static_cast<DWORD>(m_keys.size());
         }
         if (m_keys.capacity() > kept->keys.capacity() && m_keys.capacity() <= kMostKeptSlots)
             kept->keys.swap(m_keys);
@@ -87,7 +103,7 @@ public:
         while (capacity < 2 * nEntries)
             capacity *= 2;
         if (capacity > m_table.size())
-            Rehash(capacity, false);
+            Rehash(capacity);
         m_keys.reserve(nEntries + 1);
     }
     // 0 when the pointer has no index (indices start at 1).
@@ -97,23 +113,24 @@ public:
     struct Place {
         DWORD index;  // 0: not numbered
         size_t slot;
-        size_t changes;
     };
     Place Locate(const void* key) const {
         const std::vector<DWORD>& table = m_table;
         if (table.empty())
-            return {0, 0, ~size_t(0)};  // numbering starts with Set
+            return {0, 0};  // numbering starts with Set
+        const DWORD base = m_base;
         for (size_t i = Home(key);; i = (i + 1) & m_mask) {
-            const DWORD index = table[i];
-            if (!index || m_keys[index] == key)
-                return {index, i, m_changes};
+            const DWORD held = table[i];
+            if (held <= base)
+                return {0, i};
+            if (m_keys[held - base] == key)
+                return {held - base, i};
         }
     }
-    // Numbers a pointer that Locate found without an index.
-    void Add(const Place& at, const void* key, DWORD index) {
-        if (at.changes != m_changes || 2 * (m_count + 1) > m_table.size() ||
-            index != m_keys.size()) {
-            Set(key, index);  // the table changed meanwhile
+    // Numbers a pointer that Locate found without an index at nSlot, with nothing added since.
+    void Add(size_t nSlot, const void* key, DWORD index) {
+        if (2 * (m_count + 1) > m_table.size() || index != m_keys.size()) {
+            Set(key, index);  // the table grows, or numbering went its own way
             return;
         }
         if (m_keys.size() == m_keys.capacity()) {
@@ -123,9 +140,8 @@ public:
         }
         // Without a growing path of its own, which would cost every object's storing registers.
         m_keys.push_back(key);
-        m_table[at.slot] = index;
+        m_table[nSlot] = m_base + index;
         ++m_count;
-        ++m_changes;
     }
     // Sets the index of key, whether it had one or not.
     void Set(const void* key, DWORD index) {
@@ -136,7 +152,7 @@ public:
             keys.resize(static_cast<size_t>(index) + 1, NULL);
         keys[index] = key;
         if (2 * (m_count + 1) > m_table.size())
-            Rehash(m_table.empty() ? 16 : 2 * m_table.size(), true);
+            Rehash(m_table.empty() ? 16 : 2 * m_table.size());
         Put(key, index);
     }
 
@@ -150,48 +166,43 @@ private:
         const uintptr_t x = reinterpret_cast<uintptr_t>(key) >> 3;
         return (x ^ (x >> m_bits)) & m_mask;
     }
+    void Sized() {
+        m_mask = m_table.size() - 1;
+        m_bits = std::countr_zero(m_table.size());
+    }
     void Put(const void* key, DWORD index) {
-        ++m_changes;
         std::vector<DWORD>& table = m_table;
         for (size_t i = Home(key);; i = (i + 1) & m_mask) {
             const DWORD held = table[i];
-            if (!held) {
-                table[i] = index;
+            if (held <= m_base) {
+                table[i] = m_base + index;
                 ++m_count;
                 return;
             }
-            if (m_keys[held] == key) {  // a new index for a numbered pointer
-                table[i] = index;
+            if (m_keys[held - m_base] == key) {  // a new index for a numbered pointer
+                table[i] = m_base + index;
                 return;
             }
         }
     }
-    // Growing takes the thread's kept table when it is large enough, at its full size.
-    void Rehash(size_t capacity, bool bGrowing) {
-        std::vector<DWORD> old;
-        CArchiveStoreTables* kept = bGrowing ? KeptStoreTables() : NULL;
-        if (kept && kept->table.size() >= capacity)
-            old.swap(kept->table);
-        else
-            old.assign(capacity, 0);
+    // Into a fresh table of `capacity` empty slots.
+    void Rehash(size_t capacity) {
+        std::vector<DWORD> old(capacity, 0);
         old.swap(m_table);
-        m_grown = m_grown || bGrowing;
-        capacity = m_table.size();
-        m_mask = capacity - 1;
-        m_bits = std::countr_zero(capacity);
+        const DWORD oldBase = m_base;
+        m_base = 0;
+        Sized();
         m_count = 0;
-        ++m_changes;
-        for (DWORD index : old)
-            if (index)
-                Put(m_keys[index], index);
+        for (DWORD held : old)
+            if (held > oldBase)
+                Put(m_keys[held - oldBase], held - oldBase);
     }
-    std::vector<DWORD> m_table;         // indices; 0 is an empty slot
+    std::vector<DWORD> m_table;         // m_base + index; up to m_base an empty slot
+    DWORD m_base = 0;
     std::vector<const void*> m_keys;    // the pointer of each index
-    bool m_grown = false;               // the table grew beyond its first size
     size_t m_mask = 0;
     int m_bits = 0;
     size_t m_count = 0;
-    size_t m_changes = 0;  // moves a Place from Locate out of date
 };
 
 struct AFX_MODULE_LOCAL CArchiveMaps {
@@ -762,18 +773,24 @@ void CArchive::NextIndexCheck() {
         AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
 }
 
-namespace {
-
-// An object's or class's index: a word below 0x7FFF, else 0x7FFF and a double word.
-// Inlined: it writes most of the words of an archive of objects.
-[[gnu::always_inline]] inline void WriteIndexTag(CArchive& ar, DWORD nIndex, bool bClass) {
+// An object's or class's index: a word below 0x7FFF, else 0x7FFF and a double word, put in the
+// buffer in one move. Inlined: it writes most of the words of an archive of objects.
+[[gnu::always_inline]] inline void CArchive::WriteIndexTag(DWORD nIndex, bool bClass) {
     if (nIndex < wBigObjectTag) {
-        ar << static_cast<WORD>((bClass ? wClassTag : 0) | nIndex);
-    } else {
-        ar << wBigObjectTag;
-        ar << static_cast<DWORD>((bClass ? dwBigClassTag : 0) | nIndex);
+        StoreValue(static_cast<WORD>((bClass ? wClassTag : 0) | nIndex));
+        return;
     }
+    struct BigTag {
+        BYTE bytes[6];
+    } tag;
+    const WORD wTag = wBigObjectTag;
+    const DWORD dwIndex = (bClass ? dwBigClassTag : 0) | nIndex;
+    std::memcpy(tag.bytes, &wTag, sizeof wTag);
+    std::memcpy(tag.bytes + sizeof wTag, &dwIndex, sizeof dwIndex);
+    StoreValue(tag);
 }
+
+namespace {
 
 // The tag word, and the index it stands for with the class bit moved to the top.
 DWORD ReadTag(CArchive& ar, WORD& wTag) {
@@ -822,7 +839,7 @@ void CArchive::StoreClass(const CRuntimeClass* pClassRef) {
     if (nIndex) {
         maps.lastClass = pClassRef;
         maps.lastClassIndex = nIndex;
-        WriteIndexTag(*this, nIndex, true);
+        WriteIndexTag(nIndex, true);
         return;
     }
     NextIndexCheck();
@@ -840,23 +857,27 @@ void CArchive::WriteObject(const CObject* pOb) {
     }
     const CArchiveStoreMap::Place at = Maps().store.Locate(pOb);
     if (at.index) {
-        WriteIndexTag(*this, at.index, false);
+        WriteIndexTag(at.index, false);
         return;
     }
-    StoreObject(pOb, at.slot, at.changes);
+    StoreObject(pOb, at.slot);
 }
 
 // Kept apart from the short way, so that a back reference does not pay for this one's set-up.
-[[gnu::noinline]] void CArchive::StoreObject(const CObject* pOb, size_t nSlot, size_t nChanges) {
+[[gnu::noinline]] void CArchive::StoreObject(const CObject* pOb, size_t nSlot) {
     CArchiveMaps& maps = *m_pMaps;
     const CRuntimeClass* pClassRef = pOb->GetRuntimeClass();
-    if (pClassRef && pClassRef == maps.lastClass)
-        WriteIndexTag(*this, maps.lastClassIndex, true);
-    else
+    if (pClassRef && pClassRef == maps.lastClass) {
+        // Nothing was added to the map since WriteObject looked the object up.
+        WriteIndexTag(maps.lastClassIndex, true);
+        if (m_nMapCount >= m_nMaxMapCount)
+            NextIndexCheck();
+        maps.store.Add(nSlot, pOb, m_nMapCount++);
+    } else {
         StoreClass(pClassRef);
-    if (m_nMapCount >= m_nMaxMapCount)
         NextIndexCheck();
-    maps.store.Add({0, nSlot, nChanges}, pOb, m_nMapCount++);
+        maps.store.Set(pOb, m_nMapCount++);
+    }
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 

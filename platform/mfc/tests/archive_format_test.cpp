@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "ArchiveKit.h"
 #include "plat/CodePage.h"
@@ -427,6 +428,39 @@ TEST_F(ArchiveFormat, ManyObjectsOnTheHeapKeepTheirIndices) {
         for (int i = 1; i < n; ++i)
             ASSERT_EQ(back[i]->child, back[(i * 31) % i]) << i;
     });
+}
+
+TEST_F(ArchiveFormat, ArchivesOneAfterAnotherOnAThreadNumberAfresh) {
+    // Each thread keeps what its last large archive left; what a later archive stores must not
+    // depend on it, whether that archive is smaller, larger (its table grows) or the same.
+    const int n = 30000;
+    std::vector<CArchNode*> nodes(n);
+    for (auto& node : nodes)
+        node = new CArchNode;
+    for (int i = 1; i < n; ++i)
+        nodes[i]->child = nodes[i / 3];
+    auto storeFirst = [&](int count) {
+        return Store([&](CArchive& ar) {
+            for (int i = 0; i < count; ++i)
+                ar << nodes[i];
+        });
+    };
+    auto onFreshThread = [](const std::function<void()>& work) { std::thread(work).join(); };
+    Bytes small, big;
+    onFreshThread([&] { small = storeFirst(50); });
+    onFreshThread([&] { big = storeFirst(n); });
+    std::vector<Bytes> later;
+    onFreshThread([&] {
+        for (int count : {50, 2000, n, 50, n, n})
+            later.push_back(storeFirst(count));
+    });
+    ASSERT_EQ(later.size(), 6u);
+    EXPECT_EQ(later[0], small);
+    EXPECT_EQ(later[1], Bytes(big.begin(), big.begin() + static_cast<long>(later[1].size())));
+    EXPECT_EQ(later[2], big);
+    EXPECT_EQ(later[3], small);
+    EXPECT_EQ(later[4], big);
+    EXPECT_EQ(later[5], big);
 }
 
 TEST_F(ArchiveFormat, BytesDoNotDependOnMediumOrBufferSize) {
