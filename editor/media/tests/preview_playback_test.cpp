@@ -458,15 +458,16 @@ TEST_F(PreviewPlayback, ScenesPlayTheSoundOfTheirCapturedFiles) {
 constexpr double kSoundLead = 7 * 1102 / 22050.0;
 
 TEST_F(PreviewPlayback, AnEnvelopeHandedToThePlayingPreviewIsHeardWithinTheSoundMadeAhead) {
-    // Eight seconds of scenes with a steady tone as a sound effect over them: long enough that a
-    // hand-over which a busy machine delays still leaves sound to hear after it.
+    // A minute of scenes with a steady tone as a sound effect over them: the graph's threads move
+    // the held clock through their own waits, so a test thread that a busy machine starves may
+    // hand the envelope over late; the preview is stopped once enough has been heard after it.
     WriteAvi("a.avi", 0);
-    for (int i = 0; i < 6; i++)
+    for (int i = 0; i < 45; i++)
         Clips().AddTail(SceneOf("C:\\a.avi", 40));
     ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/tone.wav"),
-                                        kavlo::test::MakeWave(2, 22050, 16, kavlo::test::TonePcm(2, 16, 22050 * 8))));
-    RefPtr<Asset> sound(new WaveAsset(CString("C:\\tone.wav"), 0, 240));
-    Clips().AddTail(MakeClip(sound, 3, 0, 240));
+                                        kavlo::test::MakeWave(2, 22050, 16, kavlo::test::TonePcm(2, 16, 22050 * 60))));
+    RefPtr<Asset> sound(new WaveAsset(CString("C:\\tone.wav"), 0, 1800));
+    Clips().AddTail(MakeClip(sound, 3, 0, 1800));
     Clips().FixTimes(NULL, 1, 0, 0);
     player->SetPlayee(playee);
     playee->SetPosition(0);
@@ -477,12 +478,16 @@ TEST_F(PreviewPlayback, AnEnvelopeHandedToThePlayingPreviewIsHeardWithinTheSound
     // As the preview starts, the track is told to fall silent after its fifth frame.
     ASSERT_TRUE(PlayCommand().Execute(TRUE));
     const int at = 5;
-    RefPtr<VolumeList> envelope(new VolumeList(240));
+    RefPtr<VolumeList> envelope(new VolumeList(1800));
     envelope->AddVolumeSetting(VolumeSetting(500, at));
     envelope->AddVolumeSetting(VolumeSetting(0, at + 1));
     wnd->SetVolumeList(envelope, 3);
     const int handed = wnd->GetMediaPosition() + 1;  // the hand-over was before this frame's end
-    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); })) << Traces();
+    // Half a second past the sound made ahead of the hand-over is enough to hear the silence.
+    const int enough = std::max(handed, at + 1) + int(std::ceil(kSoundLead * 30)) + 15;
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying() || wnd->GetMediaPosition() >= enough; })) << Traces();
+    if (player->IsPlaying())
+        ASSERT_TRUE(StopCommand().Execute(TRUE));
 
     std::vector<int16_t> heard;
     for (const plat::PlayedSound& sound : plat::PlayedSounds())
