@@ -166,6 +166,14 @@ constexpr size_t ListFor(size_t nSize) {
     return (nSize <= 24 ? 24 : ((nSize + 8 + 15) & ~size_t(15)) - 8) / 8;
 }
 
+// Puts a block on its list.
+inline void Keep(Blocks& kept, void* p, size_t list) noexcept {
+    auto* block = static_cast<FreedBlock*>(p);
+    block->next = kept.lists[list];
+    kept.lists[list] = block;
+    kept.bytes += list * 8;
+}
+
 // A block from malloc (of its list's size when it may be kept), or the memory exception.
 void* NewBlock(size_t nSize);
 // Keeps a block on its list, or frees it (the thread's first block, a full store, an ending thread).
@@ -199,10 +207,7 @@ inline void PASCAL CObject::operator delete(void* p, size_t nSize) noexcept {
         Blocks& kept = t_blocks;
         const size_t list = ListFor(nSize);
         if (kept.state == Blocks::keeping && kept.bytes + list * 8 <= kMost) {
-            auto* block = static_cast<FreedBlock*>(p);
-            block->next = kept.lists[list];
-            kept.lists[list] = block;
-            kept.bytes += list * 8;
+            Keep(kept, p, list);
             return;
         }
         KeepOrFree(p, list);

@@ -62,10 +62,7 @@ void KeepOrFree(void* p, size_t list) noexcept {
     if (kept.bytes + list * 8 <= kMost && kept.state != Blocks::released) {
         if (kept.state == Blocks::unused)
             RegisterRelease(kept);
-        auto* block = static_cast<FreedBlock*>(p);
-        block->next = kept.lists[list];
-        kept.lists[list] = block;
-        kept.bytes += list * 8;
+        Keep(kept, p, list);
         return;
     }
     std::free(p);
