@@ -9,6 +9,8 @@
 #pragma once
 #include <afx.h>
 
+#include <atomic>
+
 class Kestor;
 class Deck;
 class DeckManager;
@@ -101,7 +103,8 @@ public:
     static void ReportKestorError();
 
     BOOL m_bConnected = FALSE;   // the connection flag
-    BOOL m_bKestorOpen = FALSE;  // the board-open flag
+    // The board-open flag; read without the box's lock by a second thread about to open it.
+    std::atomic<BOOL> m_bKestorOpen = FALSE;
     BOOL m_bProbeHung = FALSE;   // the last box probe ran out of time
     DeckManager* m_pDeckManager = NULL;
     Deck* m_pSourceDeck = NULL;
