@@ -54,7 +54,8 @@ protected:
         // timer, which decides when it stops.
         clock = std::make_unique<kavlo::test::HeldClock>(true);
         // A dialog that no answer was scripted for is cancelled, not left waiting for input that
-        // never comes: it shows in the record of dialogs and fails its test instead of hanging it.
+        // never comes: a test that went wrong ends on its checks instead of hanging, and the
+        // dialog shows in the record of dialogs.
         dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
         ::CreateDirectoryA("C:\\Video", NULL);
         PutText(HKEY_CURRENT_USER, KeyPath("Preferences"), "Captured video file", "C:\\Video\\tape.avi");
