@@ -483,9 +483,17 @@ TEST_F(PreviewPlayback, AnEnvelopeHandedToThePlayingPreviewIsHeardWithinTheSound
     envelope->AddVolumeSetting(VolumeSetting(0, at + 1));
     wnd->SetVolumeList(envelope, 3);
     const int handed = wnd->GetMediaPosition() + 1;  // the hand-over was before this frame's end
-    // Half a second past the sound made ahead of the hand-over is enough to hear the silence.
-    const int enough = std::max(handed, at + 1) + int(std::ceil(kSoundLead * 30)) + 15;
-    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying() || wnd->GetMediaPosition() >= enough; })) << Traces();
+    const size_t silent = size_t(std::ceil(22050 * (std::max(handed, at + 1) / 30.0 + kSoundLead)));
+    // Half a second of sound past the sound made ahead of the hand-over is enough to hear the
+    // silence. Counted in what the speaker played, not in pictures: a sound thread that a busy
+    // machine starves falls behind the pictures.
+    auto heardFrames = [] {
+        size_t frames = 0;
+        for (const plat::PlayedSound& sound : plat::PlayedSounds())
+            frames += sound.data.size() / 4;
+        return frames;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying() || heardFrames() > silent + 11025; })) << Traces();
     if (player->IsPlaying())
         ASSERT_TRUE(StopCommand().Execute(TRUE));
 
@@ -500,7 +508,6 @@ TEST_F(PreviewPlayback, AnEnvelopeHandedToThePlayingPreviewIsHeardWithinTheSound
         return peak;
     };
     const size_t edit = size_t(22050 * at / 30);
-    const size_t silent = size_t(std::ceil(22050 * (std::max(handed, at + 1) / 30.0 + kSoundLead)));
     ASSERT_GT(heard.size(), silent + 2205);
     // Untouched up to the edit, silent from the sound made after the hand-over on.
     EXPECT_EQ(loudest(0, edit), 12000);
