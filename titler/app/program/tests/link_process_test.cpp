@@ -227,9 +227,29 @@ TEST_F(HostSimulator, FileNewThenSaveAsksTheHostThenTheUserForAName) {
 }
 
 TEST_F(HostSimulator, TheHostLetsGoWhileTheUserEdits) {
-    // The title shown, the edit open; the tear-down's request 10 and close end the designer.
     Fill();
     ASSERT_EQ(BeginEdit(), kStatusTaken);
+    // With the title shown and the edit open, the host lets go (request 10) and closes the designer.
+    ASSERT_TRUE(PostMessageA(designer_, kMessage, kRequestDisconnect, 0));
+    ASSERT_TRUE(PostMessageA(designer_, WM_CLOSE, 0, 0));
+    // Until it has ended. Anything it asks the user instead (a box or dialog, which nobody would
+    // answer) is a failure, and the designer is ended so that the test goes on.
+    while (WaitForSingleObject(process_, 10) != WAIT_OBJECT_0) {
+        if (HWND box = FindWindowA("#32770", nullptr)) {
+            char caption[128] = {};
+            GetWindowTextA(box, caption, sizeof caption);
+            ADD_FAILURE() << "the designer asked the user: " << caption;
+            TerminateProcess(process_, 1);
+            break;
+        }
+    }
+    // It took the disconnection into the block before it let go of it.
+    EXPECT_EQ(Int(kRequestTaken), kRequestDisconnect);
+    EXPECT_EQ(Int(kStatus), kStatusFailed);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(process_, &code));
+    EXPECT_EQ(code, 0u);
+    designer_ = nullptr;  // gone: the tear-down has nothing to post
 }
 
 }  // namespace
