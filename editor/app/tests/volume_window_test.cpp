@@ -23,6 +23,7 @@
 #include "plat/DisplayTesting.h"
 #include "plat/Clock.h"
 #include "plat/SoundOut.h"
+#include "shell/ScreenLayout.h"
 #include "shell/ZandorView.h"
 #include "views/MovieWnd.h"
 #include "views/Timeline.h"
@@ -289,6 +290,41 @@ TEST_F(VolumeWindowTest, TheAudioToolShowsTheTrimmedPartsOfASoundClip) {
     plat::user::PumpUntilIdle();
     CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("audio_tool"), &whole));
+    // The picture stands for the whole sound: the part trimmed off the start, the part played and the
+    // part trimmed off the end, each on its own ground, the sound's wave drawn over all three.
+    HWND picture = tool->GetPicture().GetSafeHwnd();
+    CRect area;
+    ::GetClientRect(picture, &area);
+    ASSERT_GT(area.Width(), 30);
+    const long long length = effect->GetSourceDuration().GetValue();
+    ASSERT_GT(length, 0);
+    const int start = int(area.Width() * (effect->GetTrimStart() - effect->GetSourceStart()).GetValue() / length);
+    const int end = int(area.Width() * (effect->GetTrimStart() - effect->GetSourceStart() + 100).GetValue() / length);
+    ASSERT_LT(2, start);
+    ASSERT_LT(start + 4, end);
+    ASSERT_LT(end + 2, area.Width());
+    ScreenLayout* layout = GetScreenLayout();
+    const auto plain = [](COLORREF c) { return c & 0xFFFFFF; };  // without the palette flag
+    const struct {
+        int from, to;
+        COLORREF ground;
+        const char* part;
+    } parts[] = {{0, start, plain(layout->GetAudioToolColor2()), "trimmed off the start"},
+                 {start, end, plain(layout->GetVideoTrackColor2()), "played"},
+                 {end, area.Width(), plain(layout->GetAudioToolColor3()), "trimmed off the end"}};
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.part);
+        // The top row is ground from edge to edge of the part (a column of either edge may be its
+        // neighbour's).
+        for (int x = part.from + 1; x < part.to - 1; x++)
+            ASSERT_EQ(WindowPixel(picture, CPoint(x, 0)), part.ground) << x;
+        // The wave runs through the middle of the part, where the sound is loud.
+        const int middle = (part.from + part.to) / 2;
+        int wave = 0;
+        for (int y = 0; y < area.Height(); y++)
+            wave += WindowPixel(picture, CPoint(middle, y)) == plain(layout->GetAudioToolColor1());
+        EXPECT_GT(wave, area.Height() / 3) << middle;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The volume filter in a graph on the held clock: the level at the play position goes to the
 // audio control at each alarm, alarms come only where the level changes, the envelope's end is
-// reported as the end of a renderer's stream, and a stopped filter sets the default level and
-// hears no alarm any more.
+// reported as the end of a renderer's stream, a paused filter keeps its level, a stopped one sets
+// the default level, and neither hears an alarm any more.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -95,6 +95,24 @@ protected:
         ASSERT_TRUE(audio->WaitFor(before + 1));
     }
     static LONGLONG Frames(int n) { return Timecode(n).ToReferenceTime(0); }
+    // Moves the held clock past the reference time and waits until the graph's clock has signalled
+    // every alarm due by then: an alarm of its own, asked for after the others and due at that time,
+    // has come.
+    void PassTimeBeyond(REFERENCE_TIME when) {
+        IReferenceClock* clock = nullptr;
+        ASSERT_EQ(filter->GetSyncSource(&clock), S_OK);
+        ASSERT_NE(clock, nullptr);
+        REFERENCE_TIME now = 0;
+        clock->GetTime(&now);
+        if (when > now)
+            plat::Clock::Advance(uint64_t((when - now + 9999) / 10000));
+        HANDLE passed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        DWORD_PTR token = 0;
+        EXPECT_EQ(clock->AdviseTime(when, 0, reinterpret_cast<HEVENT>(passed), &token), S_OK);
+        EXPECT_EQ(WaitForSingleObject(passed, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(passed);
+        clock->Release();
+    }
 
     int fps = 25;
     RecordingAudio* audio = nullptr;
@@ -161,26 +179,38 @@ TEST_F(VolumeFilterTest, ADefaultEnvelopeAlarmsOnlyAtItsEndAndAnEmptyOneComplete
     EXPECT_FALSE(filter->HasPendingAlarm());
 }
 
-TEST_F(VolumeFilterTest, AStoppedOrPausedFilterSetsTheDefaultLevelAndHearsNoAlarm) {
+TEST_F(VolumeFilterTest, APausedFilterKeepsItsLevelAStoppedOneSetsTheDefaultAndNeitherHearsAnAlarm) {
     Give(100, {{0, 1000}, {50, 0}});
     ASSERT_EQ(control->Run(), S_OK);
     ASSERT_TRUE(audio->WaitFor(1));
     EXPECT_EQ(audio->Volumes().back(), 0);
-    EXPECT_TRUE(filter->HasPendingAlarm());
+    ASSERT_TRUE(filter->HasPendingAlarm());
+    const REFERENCE_TIME due =
+        filter->GetRunStart() + filter->GetAlarmTime().ToReferenceTime(0) - filter->GetStartPosition();
     ASSERT_EQ(control->Pause(), S_OK);
     EXPECT_FALSE(filter->HasPendingAlarm());
+    // Paused past where the alarm was due: the level stays, nothing is set.
+    const std::vector<long> paused = audio->Volumes();
+    PassTimeBeyond(due);
+    EXPECT_EQ(filter->GetLevel(), 1000);
+    EXPECT_EQ(audio->Volumes(), paused);
     ASSERT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(audio->Volumes().size(), paused.size() + 1);
     EXPECT_EQ(audio->Volumes().back(), -600);
     EXPECT_EQ(filter->GetLevel(), 500);
     // Long past where the alarm was due, nothing more is set.
-    const size_t stopped = audio->Volumes().size();
-    plat::Clock::Advance(5000);
+    const std::vector<long> stopped = audio->Volumes();
+    PassTimeBeyond(due + 50000000);
+    EXPECT_EQ(audio->Volumes(), stopped);
+    EXPECT_EQ(filter->GetLevel(), 500);
+    // Run again from the start: exactly the run's own level comes, that of frame 0.
     LONGLONG at = Frames(0);
     seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     ASSERT_EQ(control->Run(), S_OK);
-    ASSERT_TRUE(audio->WaitFor(stopped + 1));
-    EXPECT_EQ(audio->Volumes().size(), stopped + 1);
-    EXPECT_EQ(audio->Volumes().back(), 0);
+    ASSERT_TRUE(audio->WaitFor(stopped.size() + 1));
+    std::vector<long> expected = stopped;
+    expected.push_back(0);
+    EXPECT_EQ(audio->Volumes(), expected);
 }
 
 TEST_F(VolumeFilterTest, AFlatStretchOfAnyLengthGivesTheAlarmWhereTheLevelFirstChanges) {

@@ -19,6 +19,7 @@
 #include "model/AssetManager.h"
 #include "model/Undoer.h"
 #include "output/TapeSync.h"
+#include "plat/MediaGraph.h"
 #include "shell/StringUtil.h"
 #include "streams.h"
 #include "uuids.h"
@@ -31,6 +32,24 @@ class CaptureGraphTest : public capture_kit::CaptureTest {
 protected:
     CaptureGraphTest() { parent.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, CRect(0, 0, 320, 240), NULL, 0); }
     ~CaptureGraphTest() override { parent.DestroyWindow(); }
+
+    // The video renderer of the graph's preview chain, with a reference; null when there is none.
+    static IBaseFilter* PreviewRenderer(CaptureGraph& graph) {
+        IEnumFilters* filters = nullptr;
+        if (FAILED(graph.GetGraph().Get()->EnumFilters(&filters)))
+            return nullptr;
+        IBaseFilter* found = nullptr;
+        IBaseFilter* f = nullptr;
+        while (filters->Next(1, &f, nullptr) == S_OK) {
+            CLSID kind{};
+            if (!found && SUCCEEDED(f->GetClassID(&kind)) && kind == CLSID_VideoRenderer)
+                found = f;
+            else
+                f->Release();
+        }
+        filters->Release();
+        return found;
+    }
 
     CWnd parent;
 };
@@ -141,13 +160,13 @@ TEST_F(CaptureGraphTest, APreviewNeverTouchesTheCaptureFileAndTheGraphLetsThePor
         EXPECT_EQ(graph.GetFileName().Left(8), "C:\\Work\\");
         ASSERT_TRUE(graph.Run());
         EXPECT_TRUE(graph.IsRunning());
-        for (int i = 0; i < 2000; i++) {
-            long captured = 0, dropped = 0;
-            graph.GetFrameCounts(&captured, &dropped);
-            if (captured + dropped > 5)
-                break;
+        // The preview runs: its renderer shows the box's pictures, however long a busy machine
+        // takes to bring the first few.
+        IBaseFilter* renderer = PreviewRenderer(graph);
+        ASSERT_NE(renderer, nullptr);
+        while (plat::dshow::RenderedSamples(renderer).size() < 3)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        renderer->Release();
         ASSERT_TRUE(graph.Stop());
         EXPECT_FALSE(graph.IsRunning());
     }

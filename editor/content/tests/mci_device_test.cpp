@@ -3,10 +3,8 @@
 // trace of every failed command.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "content/MciDevice.h"
 #include "content/MidiAsset.h"
@@ -139,14 +137,9 @@ TEST_F(CdThroughMci, APlayWithNotifyReportsTheEndOfTheTrackOnTheHeldClock) {
     const uint64_t t0 = plat::Clock::PeekMs();
     ASSERT_TRUE(cd.Play(MCI_FROM | MCI_TO | MCI_NOTIFY, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 0, 0)));
     EXPECT_TRUE(cd.IsPlaying());
-    auto notified = [&](MSG* msg) {
-        for (int i = 0; i < 2000; ++i) {
-            if (PeekMessageA(msg, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    };
+    // The notification itself is waited for: the drive posts it as the clock passes the end, however
+    // long a busy machine keeps its thread from running.
+    auto notified = [&](MSG* msg) { return GetMessageA(msg, window, MM_MCINOTIFY, MM_MCINOTIFY) > 0; };
     MSG msg{};
     plat::Clock::Advance(250 + 20000 - 1 - (plat::Clock::PeekMs() - t0));
     EXPECT_FALSE(PeekMessageA(&msg, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));

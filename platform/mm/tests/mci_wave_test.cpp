@@ -49,14 +49,9 @@ protected:
         p.dwTimeFormat = format;
         ASSERT_EQ(mciSendCommandA(id, MCI_SET, MCI_SET_TIME_FORMAT, DWORD_PTR(&p)), 0u);
     }
-    bool Notified(MSG* msg) {
-        for (int i = 0; i < 2000; ++i) {
-            if (PeekMessageA(msg, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    // Waits for the notification itself: the device posts it as the clock passes the play's end,
+    // however long a busy machine keeps its thread from running.
+    bool Notified(MSG* msg) { return GetMessageA(msg, window, MM_MCINOTIFY, MM_MCINOTIFY) > 0; }
     // The bytes wave out heard (the card's own mix left out), once it has taken at least `least`:
     // its thread hands buffers to the sink as the clock passes their end.
     static std::vector<uint8_t> Heard(size_t least) {

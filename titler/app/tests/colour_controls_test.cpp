@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <kavlo/TempRoot.h>
 
@@ -231,29 +233,90 @@ TEST_F(Colours, TwoDimensionalHuePalettePicks) {
     EXPECT_NEAR(picked->GetComponent(KC_SATURATION, KCOLOR_HSV), 100, 1e-6);
 }
 
-// The picture is each pixel's colour as HSVA gives it: the row value from the bottom up and the
-// column value rightwards, in steps of 1024 / size (16.16), greys keeping the colour's alpha.
+// A colour of hue, saturation and value in 1024ths (out-of-range values held within a turn and
+// within their steps) as 8-bit channels, worked out in the record's own integer steps.
+struct Channels {
+    int red, green, blue, alpha;
+};
+Channels HsvInSteps(int hue, int saturation, int value, int alpha) {
+    const auto eight = [](int v) { return std::clamp(v, 0, 1024) * 255 / 1024; };
+    if (saturation == 0)
+        return {eight(value), eight(value), eight(value), alpha & 0xFF};
+    const int h = (hue % 1024 + 1024) % 1024;
+    const int c = std::clamp(value, 0, 1024), a = std::clamp(saturation, 0, 1024) * c / 1024;
+    const int f = h * 6 % 1024 * a / 1024;
+    const int top = eight(c), falling = eight(c - f), rising = eight(c + f - a), bottom = eight(c - a);
+    switch (h * 6 / 1024) {
+    case 0: return {top, rising, bottom, 255};
+    case 1: return {falling, top, bottom, 255};
+    case 2: return {bottom, top, rising, 255};
+    case 3: return {bottom, falling, top, 255};
+    case 4: return {rising, bottom, top, 255};
+    default: return {top, bottom, falling, 255};
+    }
+}
+// The same from fractions of a turn and of full saturation and value, as real numbers.
+Channels HsvAsReals(double hue, double saturation, double value) {
+    const double h = (hue - std::floor(hue)) * 6, s = std::clamp(saturation, 0.0, 1.0), v = std::clamp(value, 0.0, 1.0);
+    const double chroma = v * s, x = chroma * (1 - std::fabs(std::fmod(h, 2) - 1)), m = v - chroma;
+    double r = 0, g = 0, b = 0;
+    switch (int(h)) {
+    case 0: r = chroma, g = x; break;
+    case 1: r = x, g = chroma; break;
+    case 2: g = chroma, b = x; break;
+    case 3: g = x, b = chroma; break;
+    case 4: r = x, b = chroma; break;
+    default: r = chroma, b = x; break;
+    }
+    return {int(255 * (r + m)), int(255 * (g + m)), int(255 * (b + m)), 255};
+}
+
+// The picture is each pixel's colour in hue, saturation and value: the row value from the bottom up
+// and the column value rightwards, each growing by 0x4000000 / size in 16.16 fixed point per step and
+// held at 1024; greys keep the colour's alpha.
 TEST_F(Colours, TwoDimensionalPicturesAreHsvaColours) {
     const HSVA bases[] = {{700, 300, 900, 255}, {0, 0, 512, 128}, {1000, 1024, 0, 255}, {-5, 2000, -3, 7}};
+    const int width = 37, height = 23;
+    // The axis values, step by step from the bottom row and from the left column.
+    std::vector<int> up(height), across(width);
+    for (int k = 0, v = 0; k < height; k++, v += 0x4000000 / height)
+        up[size_t(height - 1 - k)] = std::min(v >> 16, 1024);
+    for (int k = 0, v = 0; k < width; k++, v += 0x4000000 / width)
+        across[size_t(k)] = std::min(v >> 16, 1024);
     for (const HSVA& base : bases)
         for (int component : {KC_HUE, KC_SATURATION, KC_VALUE}) {
-            KPTR<FBUF> picture(new FBUF(37, 23));
+            KPTR<FBUF> picture(new FBUF(width, height));
             PALETTE2D_BUTTON::PaintPicture(picture, base, component);
-            int mismatches = 0;
-            for (int row = 0; row < 23; row++)
-                for (int column = 0; column < 37; column++) {
-                    HSVA expected = base;
-                    const int vertical = std::min(((22 - row) * (0x4000000 / 23)) >> 16, 1024);
-                    const int horizontal = std::min((column * (0x4000000 / 37)) >> 16, 1024);
-                    if (component == KC_HUE)
-                        expected.saturation = vertical, expected.value = horizontal;
-                    else if (component == KC_SATURATION)
-                        expected.hue = vertical, expected.value = horizontal;
-                    else
-                        expected.hue = vertical, expected.saturation = horizontal;
-                    mismatches += picture->GetPixel(column, row) != expected.ToRgba();
+            int mismatches = 0, farOff = 0;
+            for (int row = 0; row < height; row++)
+                for (int column = 0; column < width; column++) {
+                    int hue = base.hue, saturation = base.saturation, value = base.value;
+                    const int vertical = up[size_t(row)], horizontal = across[size_t(column)];
+                    // The same as fractions: the distance from the bottom row and from the left column.
+                    double realHue = base.hue / 1024.0, realSaturation = base.saturation / 1024.0,
+                           realValue = base.value / 1024.0;
+                    const double upward = double(height - 1 - row) / height, rightward = double(column) / width;
+                    if (component == KC_HUE) {
+                        saturation = vertical, value = horizontal;
+                        realSaturation = upward, realValue = rightward;
+                    } else if (component == KC_SATURATION) {
+                        hue = vertical, value = horizontal;
+                        realHue = upward, realValue = rightward;
+                    } else {
+                        hue = vertical, saturation = horizontal;
+                        realHue = upward, realSaturation = rightward;
+                    }
+                    const RGBA got = RGBA::FromValue(picture->GetPixel(column, row));
+                    const Channels exact = HsvInSteps(hue, saturation, value, base.alpha);
+                    mismatches += got.red != exact.red || got.green != exact.green || got.blue != exact.blue ||
+                                  got.alpha != exact.alpha;
+                    // Within the steps' truncation of the colour the fractions give.
+                    const Channels real = HsvAsReals(realHue, realSaturation, realValue);
+                    farOff += std::abs(got.red - real.red) > 3 || std::abs(got.green - real.green) > 3 ||
+                              std::abs(got.blue - real.blue) > 3;
                 }
             EXPECT_EQ(mismatches, 0) << base.hue << " " << base.saturation << " component " << component;
+            EXPECT_EQ(farOff, 0) << base.hue << " " << base.saturation << " component " << component;
         }
 }
 

@@ -4,6 +4,7 @@
 // and variables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -262,14 +263,36 @@ TEST_F(GlyphCache, TracesWhatItFindsAndCreates) {
     std::string traces;
     set_debug_sink([&](const char* text) { traces += text; });
     KPTR<TEST_OWNER> owner = new TEST_OWNER(1);
-    KPTR<TEST_DESC> a = new TEST_DESC(owner, PalRaster(), 0, 1), b = new TEST_DESC(owner, PalRaster(), 0, 1);
-    mgr->ObtainGlyph(a);
-    mgr->ObtainGlyph(b);
+    KPTR<TEST_DESC> a = new TEST_DESC(owner, PalRaster(), 0, 1), b = new TEST_DESC(owner, PalRaster(), 0, 1),
+                    c = new TEST_DESC(owner, PalRaster(), 0, 2);
+    // Each lookup's traces, in order, with the lookup's own heading first.
+    std::vector<std::vector<std::string>> lookups;
+    for (TEST_DESC* desc : {a.Get(), b.Get(), c.Get()}) {
+        traces.clear();
+        mgr->ObtainGlyph(desc);
+        std::vector<std::pair<size_t, std::string>> found;
+        for (const char* text : {"\nGLYPH MGR - GetGlyph:\n", "   DUPED DYNAMIC OBJECT FOR GLMGR\n",
+                                 "   DYNAMIC OBJECT FOUND\n", "   GLYPH DESC FOUND\n",
+                                 "   GLYPH DESC GIVEN TO GLYPH MGR\n", "   CREATING GLYPH - GLYPH DESC: "})
+            for (size_t at = traces.find(text); at != std::string::npos; at = traces.find(text, at + 1))
+                found.emplace_back(at, text);
+        std::sort(found.begin(), found.end());
+        lookups.emplace_back();
+        for (const auto& [at, text] : found)
+            lookups.back().push_back(text);
+    }
     set_debug_sink(nullptr);
-    for (const char* text : {"GLYPH MGR - GetGlyph:", "   DUPED DYNAMIC OBJECT FOR GLMGR\n",
-                             "   GLYPH DESC GIVEN TO GLYPH MGR\n", "   CREATING GLYPH - GLYPH DESC: ",
-                             "   DYNAMIC OBJECT FOUND\n", "   GLYPH DESC FOUND\n"})
-        EXPECT_NE(traces.find(text), std::string::npos) << text;
+    const std::vector<std::vector<std::string>> expected = {
+        // The owner's first descriptor: a new entry for the owner, the descriptor adopted and created.
+        {"\nGLYPH MGR - GetGlyph:\n", "   DUPED DYNAMIC OBJECT FOR GLMGR\n", "   GLYPH DESC GIVEN TO GLYPH MGR\n",
+         "   CREATING GLYPH - GLYPH DESC: "},
+        // An equal one: the entry and the first descriptor found, nothing created.
+        {"\nGLYPH MGR - GetGlyph:\n", "   DYNAMIC OBJECT FOUND\n", "   GLYPH DESC FOUND\n"},
+        // Another code of the same owner: the entry found, the descriptor adopted and created.
+        {"\nGLYPH MGR - GetGlyph:\n", "   DYNAMIC OBJECT FOUND\n", "   GLYPH DESC GIVEN TO GLYPH MGR\n",
+         "   CREATING GLYPH - GLYPH DESC: "},
+    };
+    EXPECT_EQ(lookups, expected);
 }
 
 TEST_F(GlyphCache, TheConsistencyCheckReportsAndFlushes) {

@@ -239,11 +239,29 @@ TEST(HighlightPainter, ABandOverAFourCornerFill) {
                                         (1 - u) * v * corners[2][k] + u * v * corners[3][k]);
             frame->SetPixel(x, y, Argb(255, c[0], c[1], c[2]));
         }
+    std::vector<uint32_t> fill(size_t(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            fill[size_t(y) * w + x] = frame->GetPixel(x, y);
     Quad q = Box(60, 48, 660, 528);
     RAMP_PAINTER(frame, 1, q.corners, 360, 288, 30, 50, Argb(220, 255, 240, 200), TRUE);
-    // On the line the highlight shows strongly; far off it the fill is untouched.
+    // On the line the highlight shows strongly; outside the box and a thickness or more off the line
+    // the fill is untouched, every channel of it.
     EXPECT_GT(frame->GetPixel(360, 288) & 0xFF, 180u);
-    EXPECT_EQ(frame->GetPixel(100, 500), frame->GetPixel(100, 500) | 0xFF000000u);
+    const double r = 30 * kPi / 180;
+    int untouched = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const bool inside = x >= 60 && x <= 660 && y >= 48 && y <= 528;
+            const double distance = std::fabs((x - 360) * std::sin(r) - (288 - y) * std::cos(r));
+            if (inside && distance < 50)
+                continue;
+            ASSERT_EQ(frame->GetPixel(x, y), fill[size_t(y) * w + x]) << x << " " << y;
+            untouched++;
+        }
+    EXPECT_GT(untouched, w * h / 2);
+    // Inside the band, off the line, the highlight still lightens the fill.
+    EXPECT_GT(frame->GetPixel(360, 318) & 0xFF, fill[size_t(318) * w + 360] & 0xFF);
     HDC screen = ::GetDC(nullptr);
     ASSERT_TRUE(screen);
     RECT area{0, 0, w, h};

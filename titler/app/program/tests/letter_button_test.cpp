@@ -3,6 +3,9 @@
 // rectangle, and a row of buttons in several looks.
 #include "title_screen_kit.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/PREFERENCE.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
@@ -161,20 +164,70 @@ TEST_F(LetterButtons, TheOutlineShowsWhileRenderingAndRepaintsFollowThePolicy) {
     EXPECT_EQ(b->IsOutlineShown(), 0) << "the finished picture painted at once";
 }
 
+// The colours a look's details are made of (the named colours are 191 in a channel, black 0), as a
+// pixel of the screen shows them: inside a letter or blended a little at its outline with the
+// window colour behind the letters (a dark grey, 0x40 in each channel).
+enum Hue { kRed, kGreen, kBlue, kYellow, kWhite, kBlack, kHues };
+const char* const kHueNames[kHues] = {"red", "green", "blue", "yellow", "white", "black"};
+int HueOf(COLORREF c) {
+    const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+    const auto high = [](int v) { return v >= 150; };
+    const auto low = [](int v) { return v <= 40; };
+    if (r >= 220 && g >= 220 && b >= 220)
+        return kWhite;
+    if (r < 0x30 && g < 0x30 && b < 0x30)  // darker than the window colour (0x40 grey)
+        return kBlack;
+    if (high(r) && high(g) && low(b))
+        return kYellow;
+    if (high(r) && low(g) && low(b))
+        return kRed;
+    if (low(r) && high(g) && low(b))
+        return kGreen;
+    if (low(r) && low(g) && high(b))
+        return kBlue;
+    return kHues;
+}
+
 TEST_F(LetterButtons, ButtonsInSeveralLooks) {
-    const std::vector<KPTR<LOOK>> looks = {LookOf({"face @red", "edge @blue"}), LookOf({"face @yellow"}),
-                                           LookOf({"face @white", "shadow @black"}), LookOf({"face @green", "edge @black"})};
+    const struct {
+        std::initializer_list<const char*> details;
+        std::vector<int> shown;  // the colours of the look's details; no other shows
+    } cases[] = {{{"face @red", "edge @blue"}, {kRed, kBlue}},
+                 {{"face @yellow"}, {kYellow}},
+                 {{"face @white", "shadow @black"}, {kWhite, kBlack}},
+                 {{"face @green", "edge @black"}, {kGreen, kBlack}}};
     int x = 20;
-    for (const KPTR<LOOK>& l : looks) {
+    std::vector<LETTER_BUTTON*> made;
+    for (const auto& c : cases) {
         LETTER_BUTTON* b = Make(x, 20);
-        b->SetLetter('A', 'a', font, l, 0, 1.0);
+        b->SetLetter('A', 'a', font, LookOf(c.details), 0, 1.0);
         Render(b);
         EXPECT_TRUE(b->GetPicture());
+        made.push_back(b);
         x += 80;
     }
     CRect area(CPoint(0, 0), CSize(x + 20, 100));
     Frame()->ClientToScreen(&area);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_letter_buttons"), &area));
+    // Each button shows its letters in its look's colours on the window colour, and no other look's.
+    for (size_t i = 0; i < made.size(); i++) {
+        SCOPED_TRACE(*cases[i].details.begin());
+        int counts[kHues + 1] = {};
+        const RECT& content = made[i]->GetContentRect();
+        ASSERT_GT(content.right - content.left, 20);
+        HDC dc = ::GetDC(made[i]->GetSafeHwnd());
+        for (int y = content.top; y < content.bottom; y++)
+            for (int x = content.left; x < content.right; x++)
+                counts[HueOf(::GetPixel(dc, x, y))]++;
+        ::ReleaseDC(made[i]->GetSafeHwnd(), dc);
+        for (int hue = 0; hue < kHues; hue++) {
+            const bool shown = std::count(cases[i].shown.begin(), cases[i].shown.end(), hue) > 0;
+            if (shown)
+                EXPECT_GE(counts[hue], 10) << kHueNames[hue];
+            else
+                EXPECT_EQ(counts[hue], 0) << kHueNames[hue];
+        }
+    }
 }
 
 }  // namespace

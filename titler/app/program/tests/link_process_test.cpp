@@ -227,9 +227,32 @@ TEST_F(HostSimulator, FileNewThenSaveAsksTheHostThenTheUserForAName) {
 }
 
 TEST_F(HostSimulator, TheHostLetsGoWhileTheUserEdits) {
-    // The title shown, the edit open; the tear-down's request 10 and close end the designer.
     Fill();
     ASSERT_EQ(BeginEdit(), kStatusTaken);
+    // With the title shown and the edit open, the host lets go (request 10) and closes the designer.
+    ASSERT_TRUE(PostMessageA(designer_, kMessage, kRequestDisconnect, 0));
+    ASSERT_TRUE(PostMessageA(designer_, WM_CLOSE, 0, 0));
+    // Until it has ended. Anything it asks the user instead (a box or dialog, which nobody would
+    // answer) is a failure, and the designer is ended so that the test goes on.
+    bool asked = false;
+    while (!asked && WaitForSingleObject(process_, 10) != WAIT_OBJECT_0) {
+        if (HWND box = FindWindowA("#32770", nullptr)) {
+            char caption[128] = {};
+            GetWindowTextA(box, caption, sizeof caption);
+            ADD_FAILURE() << "the designer asked the user: " << caption;
+            TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, INFINITE);
+            asked = true;
+        }
+    }
+    designer_ = nullptr;  // gone: the tear-down has nothing to post
+    // It took the disconnection into the block before it let go of it, and ended well.
+    EXPECT_EQ(Int(kRequestTaken), kRequestDisconnect);
+    EXPECT_EQ(Int(kStatus), kStatusFailed);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(process_, &code));
+    if (!asked)
+        EXPECT_EQ(code, 0u);
 }
 
 }  // namespace

@@ -41,6 +41,34 @@ protected:
         plat::user::InjectMouseButton(button, false, p.x, p.y);
         Pump();
     }
+    // The frame shows the named bitmap at the rectangle (window coordinates), pixel for pixel.
+    void ExpectBitmapAt(const char* name, const CRect& at) {
+        SCOPED_TRACE(name);
+        CBitmap bitmap;
+        ASSERT_TRUE(bitmap.LoadBitmap(name));
+        BITMAP size{};
+        bitmap.GetBitmap(&size);
+        ASSERT_EQ(CSize(size.bmWidth, size.bmHeight), at.Size());
+        CWindowDC window(Frame());
+        CDC source;
+        source.CreateCompatibleDC(&window);
+        CBitmap* old = source.SelectObject(&bitmap);
+        int differ = 0;
+        for (int y = 0; y < size.bmHeight; y++)
+            for (int x = 0; x < size.bmWidth; x++)
+                differ += window.GetPixel(at.left + x, at.top + y) != source.GetPixel(x, y);
+        source.SelectObject(old);
+        EXPECT_EQ(differ, 0);
+    }
+    // How many pixels of the caption (window coordinates) have the colour.
+    int CaptionPixels(const CRect& caption, COLORREF colour) {
+        CWindowDC window(Frame());
+        int n = 0;
+        for (int y = caption.top; y < caption.bottom; y++)
+            for (int x = caption.left; x < caption.right; x++)
+                n += window.GetPixel(x, y) == colour;
+        return n;
+    }
     void Shot(const char* name) {
         CRect whole;
         Frame()->GetWindowRect(&whole);
@@ -146,8 +174,43 @@ TEST_F(Windows, TheCaptionIsPaintedFromBitmapsOnceThePaletteExists) {
     Frame()->SendMessage(WM_NCPAINT, 1);
     Pump();
     Shot("titler_caption");
+    CaptionPainter* painter = Frame()->GetCaptionPainter();
+    ASSERT_TRUE(painter);
+    CRect accept, cancel;
+    painter->GetButtonRects(accept, cancel);
+    // The two buttons are their bitmaps: live while the edit is linked, greyed after.
+    ExpectBitmapAt("DIALOG_ACCEPT_U", accept);
+    ExpectBitmapAt("DIALOG_CANCEL_U", cancel);
+    // The caption's ground at both ends is the active caption bitmap's edge, unstretched across.
+    const CRect caption = painter->GetCaptionRect();
+    CBitmap ground;
+    ASSERT_TRUE(ground.LoadBitmap(216));
+    BITMAP size{};
+    ground.GetBitmap(&size);
+    if (size.bmHeight == caption.Height()) {
+        CWindowDC window(Frame());
+        CDC source;
+        source.CreateCompatibleDC(&window);
+        CBitmap* old = source.SelectObject(&ground);
+        for (int y = 0; y < caption.Height(); y++)
+            for (int x : {0, 1}) {
+                EXPECT_EQ(window.GetPixel(caption.left + x, caption.top + y), source.GetPixel(x, y)) << x << "," << y;
+                EXPECT_EQ(window.GetPixel(caption.right - 1 - x, caption.top + y), source.GetPixel(size.bmWidth - 1 - x, y))
+                    << x << "," << y;
+            }
+        source.SelectObject(old);
+    } else {
+        ADD_FAILURE() << "the caption bitmap is " << size.bmHeight << " high, the caption " << caption.Height();
+    }
+    // The program's name in white, the title's in yellow.
+    EXPECT_GT(CaptionPixels(caption, RGB(255, 255, 255)), 20);
+    EXPECT_GT(CaptionPixels(caption, RGB(255, 255, 0)), 20);
     GetInsync()->m_mode = 0;
     GetInsync()->m_state = 0;
+    Frame()->SendMessage(WM_NCPAINT, 1);
+    Pump();
+    ExpectBitmapAt("DIALOG_ACCEPT_X", accept);
+    ExpectBitmapAt("DIALOG_CANCEL_X", cancel);
 }
 
 }  // namespace
