@@ -90,7 +90,43 @@ BOOL Conformer::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT Conformer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return CWnd::WindowProc(message, wParam, lParam); }
+void Conformer::LoadBackground(LPCTSTR name) {
+    m_background.LoadResource(name);
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+void Conformer::PaintBackground(CDC* dc) {
+    CRect client;
+    GetClientRect(&client);
+    if (m_background.IsEmpty()) {
+        dc->FillSolidRect(&client, ::GetSysColor(COLOR_BTNFACE));
+        return;
+    }
+    CRect picture(0, 0, m_background.Width(), m_background.Height());
+    m_background.Draw(dc, &picture);
+    // Past the picture: the colour of its bottom right corner, the panel's edge.
+    const COLORREF colour = dc->GetPixel(picture.right - 1, picture.bottom - 1);
+    if (client.right > picture.right)
+        dc->FillSolidRect(CRect(picture.right, 0, client.right, client.bottom), colour);
+    if (client.bottom > picture.bottom)
+        dc->FillSolidRect(CRect(0, picture.bottom, std::min(client.right, picture.right), client.bottom), colour);
+}
+
+LRESULT Conformer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        CPaintDC dc(this);
+        PaintBackground(&dc);
+        PaintOver(&dc);
+        return 0;
+    }
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
 
 void Conformer::Activate(bool show) {
     m_bActive = show;
