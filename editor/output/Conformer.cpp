@@ -105,8 +105,9 @@ void Conformer::PaintBackground(CDC* dc) {
     }
     CRect picture(0, 0, m_background.Width(), m_background.Height());
     m_background.Draw(dc, &picture);
-    // Past the picture: the colour of its bottom right corner, the panel's edge.
-    const COLORREF colour = dc->GetPixel(picture.right - 1, picture.bottom - 1);
+    // Past the picture: the colour of the panel's face, a little inside its bottom right corner
+    // (the corner itself is the frame's shadow).
+    const COLORREF colour = dc->GetPixel(std::max(0L, picture.right - 12L), std::max(0L, picture.bottom - 12L));
     if (client.right > picture.right)
         dc->FillSolidRect(CRect(picture.right, 0, client.right, client.bottom), colour);
     if (client.bottom > picture.bottom)
