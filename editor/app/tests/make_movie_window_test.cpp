@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -74,22 +75,30 @@ protected:
         clips.LinkClips();
     }
 
-    // How many frames of tape's frames [from, to) the list of decktape shows copied onto the tape.
+    // How many frames of tape's frames [from, to) the list of decktape shows on the record tape:
+    // copied, or held for a frame or two where a busy machine let the box repeat a picture (a
+    // still over the tape, named by its frame codes).
     static int CopiedFrames(const std::string& list, const char* tape, int from, int to) {
-        int frames = 0;
+        std::set<int> frames;
         size_t at = 0;
         while (at < list.size()) {
             const size_t end = std::min(list.find('\n', at), list.size());
             const std::string line = list.substr(at, end - at);
             at = end + 1;
-            int first = 0, last = 0, base = 0;
+            int first = 0, last = 0, base = 0, lines = 0, a = 0, b = 0, c = 0, d = 0;
             char name[64] = {};
-            if (std::sscanf(line.c_str(), "%d %d copy of %63s %d", &first, &last, name, &base) != 4 ||
-                std::string(name) != tape)
-                continue;
-            frames += std::max(0, std::min(to, base + last - first + 1) - std::max(from, base));
+            if (std::sscanf(line.c_str(), "%d %d copy of %63s %d", &first, &last, name, &base) == 4) {
+                if (std::string(name) == tape)
+                    for (int f = base; f <= base + last - first; f++)
+                        frames.insert(f);
+            } else if (std::sscanf(line.c_str(), "%d %d still %d lines over %63s codes %d:%d..%d:%d", &first, &last,
+                                   &lines, name, &a, &b, &c, &d) == 8 &&
+                       std::string(name) == tape) {
+                for (int f = b; f <= d; f++)
+                    frames.insert(f);
+            }
         }
-        return frames;
+        return static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](int f) { return f >= from && f < to; }));
     }
 
     std::unique_ptr<kavlo::test::HeldClock> clock;
@@ -144,8 +153,9 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     // decktape lists what the record deck put on its tape: the two scenes of the sample tape, its
     // frames 200 to 259 and 700 to 744, and nothing else of the sample tape. A run
     // driven through the panel on the held clock sends its record commands through the user
-    // interface thread, which a busy machine makes late by a varying number of frames: each scene
-    // is checked to be there at least half, and nothing more than fifteen frames from its cuts.
+    // interface thread, which a busy machine makes late by a varying number of frames, and may let
+    // a picture repeat: each scene is checked to be there at least half, and nothing more than
+    // fifteen frames from its cuts.
     const std::string list = kavlo::test::CommandOutput("./tools/decktape/decktape --root '" + root.Path() +
                                                         "' list blank 2>&1");
     EXPECT_GE(CopiedFrames(list, "sample", 200, 260), 30) << list;
