@@ -108,6 +108,11 @@ void Conformer::PaintBackground(CDC* dc) {
     // Past the picture: the colour of the panel's face, a little inside its bottom right corner
     // (the corner itself is the frame's shadow).
     const COLORREF colour = dc->GetPixel(std::max(0L, picture.right - 12L), std::max(0L, picture.bottom - 12L));
+    if (colour != m_faceColour || !m_faceBrush.GetSafeHandle()) {
+        m_faceColour = colour;
+        m_faceBrush.DeleteObject();
+        m_faceBrush.CreateSolidBrush(colour);
+    }
     if (client.right > picture.right)
         dc->FillSolidRect(CRect(picture.right, 0, client.right, client.bottom), colour);
     if (client.bottom > picture.bottom)
@@ -118,6 +123,13 @@ LRESULT Conformer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
+    case WM_CTLCOLORBTN:
+        // Check boxes stand on the panel's face, not on a grey box of their own.
+        if (m_faceBrush.GetSafeHandle()) {
+            ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return reinterpret_cast<LRESULT>(m_faceBrush.GetSafeHandle());
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
     case WM_PAINT: {
         CPaintDC dc(this);
         PaintBackground(&dc);

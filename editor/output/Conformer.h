@@ -107,4 +107,7 @@ protected:
     CButton m_make, m_stop, m_pause;
     bool m_bActive = false;
     Dib m_background;
+    // The colour of the panel's face, and a brush of it for the controls standing on it.
+    COLORREF m_faceColour = 0;
+    CBrush m_faceBrush;
 };

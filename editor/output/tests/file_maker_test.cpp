@@ -295,8 +295,9 @@ TEST_F(FilePanel, TheAnnouncedCompressorAndSizeAreThoseOfTheWrittenFile) {
         panel.OnMake();
         RunToEnd();
         ASSERT_GT(panel.GetMeasuredSize(), 0);
-        if (c.probed)
+        if (c.probed) {
             EXPECT_EQ(Probe("v", "codec_name,pix_fmt"), c.probed);
+        }
         if (c.sizeIsExact) {
             EXPECT_GE(panel.GetMeasuredSize(), expected);
             EXPECT_LT(panel.GetMeasuredSize(), expected * 1.02);
