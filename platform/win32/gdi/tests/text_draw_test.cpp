@@ -514,3 +514,26 @@ TEST_F(TextDrawTest, PrefixUnderlinesItsCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The faces that were bitmap fonts kept every glyph inside the cell: an underscore drawn into a box
+// one cell high, as a one-line static text is, is seen whole in every cell size of those faces.
+TEST_F(TextDrawTest, AnUnderscoreOfADialogFaceLiesInsideItsCell) {
+    struct Case {
+        const char* face;
+        int height;
+    } cases[] = {{"MS Sans Serif", 13}, {"MS Sans Serif", -11}, {"MS Sans Serif", 16}, {"MS Shell Dlg", 13},
+                 {"MS Sans Serif", 20}, {"Courier", 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
+        Canvas canvas(80, 40);
+        canvas.Font(c.face, c.height);
+        const TEXTMETRICA tm = canvas.Metrics();
+        RECT box{4, 4, 76, 4 + tm.tmHeight};
+        DrawTextA(canvas.dc(), "_", 1, &box, DT_LEFT | DT_SINGLELINE);
+        EXPECT_GE(canvas.Count(kBlack), 3) << tm.tmAscent << " " << tm.tmDescent;
+    }
+}
+
+}  // namespace

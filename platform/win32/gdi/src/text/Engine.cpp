@@ -642,40 +642,49 @@ std::string KeyOf(const LOGFONTW& lf, BYTE charset) {
 // The faces that were bitmap fonts came only in a few cell sizes. A request takes the largest size
 // not above it, or the smallest when all are above, so that dialogs and skins keep the proportions
 // they were laid out with instead of shrinking to unreadable sizes.
-int RasterCellHeight(const LOGFONTW& lf, FT_Face face, int height) {
-    static const struct {
-        const char16_t* face;
-        std::vector<int> cells;
-    } kRasterFaces[] = {
-        {u"MS Sans Serif", {13, 16, 20, 24, 29, 37}},
-        {u"MS Shell Dlg", {13, 16, 20, 24, 29, 37}},
-        {u"Courier", {13, 16, 20}},
-        {u"System", {16}},
-    };
+const struct RasterFace {
+    const char16_t* face;
+    std::vector<int> cells;
+} kRasterFaces[] = {
+    {u"MS Sans Serif", {13, 16, 20, 24, 29, 37}},
+    {u"MS Shell Dlg", {13, 16, 20, 24, 29, 37}},
+    {u"Courier", {13, 16, 20}},
+    {u"System", {16}},
+};
+
+const RasterFace* FindRasterFace(const LOGFONTW& lf) {
     std::u16string name(lf.lfFaceName);
     for (const auto& raster : kRasterFaces) {
         std::u16string candidate(raster.face);
-        if (name.size() != candidate.size() ||
-            !std::equal(name.begin(), name.end(), candidate.begin(), [](char16_t a, char16_t b) {
+        if (name.size() == candidate.size() &&
+            std::equal(name.begin(), name.end(), candidate.begin(), [](char16_t a, char16_t b) {
                 auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
                 return fold(a) == fold(b);
             }))
-            continue;
-        int cell = height;
-        if (height == 0) {
-            cell = 16;
-        } else if (height < 0) {
-            // A character height: the cell it makes in this face.
-            text::SizedMetrics sized = text::SizeFor(face, height, 0);
-            cell = sized.ascent + sized.descent;
-        }
-        int chosen = raster.cells.front();
-        for (int c : raster.cells)
-            if (c <= cell)
-                chosen = c;
-        return chosen;
+            return &raster;
     }
-    return height;
+    return nullptr;
+}
+
+bool IsRasterFace(const LOGFONTW& lf) { return FindRasterFace(lf) != nullptr; }
+
+int RasterCellHeight(const LOGFONTW& lf, FT_Face face, int height) {
+    const RasterFace* raster = FindRasterFace(lf);
+    if (!raster)
+        return height;
+    int cell = height;
+    if (height == 0) {
+        cell = 16;
+    } else if (height < 0) {
+        // A character height: the cell it makes in this face.
+        text::SizedMetrics sized = text::SizeFor(face, height, 0);
+        cell = sized.ascent + sized.descent;
+    }
+    int chosen = raster->cells.front();
+    for (int c : raster->cells)
+        if (c <= cell)
+            chosen = c;
+    return chosen;
 }
 
 std::unique_ptr<RealizedFont::Impl> Build(const LOGFONTW& lf, BYTE charset) {
@@ -707,8 +716,25 @@ std::unique_ptr<RealizedFont::Impl> Build(const LOGFONTW& lf, BYTE charset) {
     if (FT_Select_Charmap(f->face, FT_ENCODING_UNICODE) != 0 &&
         FT_Select_Charmap(f->face, FT_ENCODING_MS_SYMBOL) == 0)
         f->symbolCmap = true;
-    f->size = text::SizeFor(f->face, RasterCellHeight(lf, f->face, lf.lfHeight), lf.lfWidth);
+    const int cell = RasterCellHeight(lf, f->face, lf.lfHeight);
+    f->size = text::SizeFor(f->face, cell, lf.lfWidth);
     FT_Set_Pixel_Sizes(f->face, f->size.ppemX, f->size.ppemY);
+    if (IsRasterFace(lf)) {
+        // The bitmap face held every glyph inside its cell. The outline face standing in for it
+        // may hint its lowest stroke, the underscore, a row below the rounded descent, where a
+        // control's text box, one cell high, cuts it off: the baseline moves up so that the
+        // cell's descent holds it.
+        if (FT_Load_Char(f->face, '_', FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0 &&
+            f->face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_BBox box;
+            FT_Outline_Get_BBox(&f->face->glyph->outline, &box);
+            const int depth = static_cast<int>((-box.yMin + 63) >> 6);
+            if (depth > f->size.descent && depth < f->size.ascent + f->size.descent) {
+                f->size.ascent -= depth - f->size.descent;
+                f->size.descent = depth;
+            }
+        }
+    }
     if (f->resolved.choice.synthBold) {
         // One pixel at screen sizes, a twenty-fourth of the em above.
         int strength = std::max(64, ((f->size.ppemY * 64 / 24) + 32) & ~63);
