@@ -278,8 +278,27 @@ HRESULT Finish(AviFileObject& f) {
         f.end = f.moviAt + 4;
     }
     const uint64_t firstMovi = f.segments == 1 ? f.moviAt : MovieStart(f) - 4;
-    if (HRESULT hr = CloseSegment(f, true))
-        return hr;
+    HRESULT closed = CloseSegment(f, true);
+    if (closed != AVIERR_OK) {
+        // No room for the rest (a full drive): the file ends after its last whole chunk, without
+        // an index, and its headers (written in place) say what it holds, so that it still reads.
+        f.Flush(true);  // a refused flush has cut the chunks back to the whole ones
+        if (f.segments != 1)
+            return closed;
+        std::vector<uint8_t> size;
+        Put32(size, uint32_t(f.end - f.moviAt));
+        if (!f.WriteAt(f.moviAt - 4, size.data(), 4))
+            return closed;
+        f.firstMoviEnd = f.end;
+        f.firstRiffEnd = f.end;
+        LARGE_INTEGER to{};
+        to.QuadPart = LONGLONG(f.end);
+        f.position = UINT64_MAX;
+        if (SetFilePointerEx(f.handle, to, nullptr, FILE_BEGIN))
+            SetEndOfFile(f.handle);
+        plat::Trace("AVI file: no room for the index; the file is closed without one\n");
+        closed = AVIERR_OK;
+    }
     std::vector<uint8_t> head;
     Put32(head, FOURCC_RIFF);
     Put32(head, uint32_t(f.firstRiffEnd - 8));
@@ -297,7 +316,7 @@ HRESULT Finish(AviFileObject& f) {
     Put32(head, listtypeAVIMOVIE);
     if (!f.WriteAt(0, head.data(), uint32_t(head.size())))
         return AVIERR_FILEWRITE;
-    return AVIERR_OK;
+    return closed;
 }
 
 // The two-character type of a stream's chunks.
@@ -652,8 +671,10 @@ HRESULT WINAPI AVIStreamReadFormat(PAVISTREAM pavi, LONG, LPVOID lpFormat, LPLON
     }
     if (*lpcbFormat < 0)
         return AVIERR_BADPARAM;
+    // A stream whose format chunk is empty has no bytes to copy (and no buffer behind them).
     const size_t n = std::min<size_t>(size_t(*lpcbFormat), f.size());
-    std::memcpy(lpFormat, f.data(), n);
+    if (n)
+        std::memcpy(lpFormat, f.data(), n);
     *lpcbFormat = LONG(n);
     return n < f.size() ? AVIERR_BUFFERTOOSMALL : AVIERR_OK;
 }
