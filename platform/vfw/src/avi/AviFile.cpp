@@ -342,9 +342,13 @@ constexpr uint64_t kPage = 4096;
 HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_t bytes, DWORD flags) {
     avi::Stream& s = own.s;
     if (!f.moviAt) {
-        // The headers' room is fixed at the first chunk: no stream or format may come later.
+        // The headers' room is fixed at the first chunk: no stream or format may come later. It
+        // goes out (as zeros) with the first chunks, so that a drive that fills up later still
+        // holds the room the headers are finished in.
         f.moviAt = MovieStart(f) - 4;
         f.end = f.moviAt + 4;
+        f.pendingAt = 0;
+        f.pending.assign(size_t(f.end), 0);
     }
     const uint64_t chunk = 8 + uint64_t(bytes) + (bytes & 1);
     if (chunk + (1 << 20) > kSegment)
@@ -436,7 +440,7 @@ bool AviFileObject::Flush(bool all) {
     // (when it is finished) after the last whole one.
     const uint64_t durable = pendingAt + put;
     const auto whole = [durable](uint64_t data, uint32_t size) { return data + size + (size & 1) <= durable; };
-    uint64_t kept = pendingAt;
+    uint64_t kept = std::max<uint64_t>(pendingAt, moviAt ? moviAt + 4 : 0);
     for (auto& own : streams) {
         avi::Stream& s = own->s;
         while (!s.chunks.empty() && !whole(s.chunks.back().offset, s.chunks.back().size)) {
