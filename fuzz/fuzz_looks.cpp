@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         renderer.SetRaster(RASTER::Current());
         D4MATRIX m;
         m.SetDefault();
-        renderer.SetRasterMatrix(m);
+        renderer.SetMatrix(m);
         KPTR<KOBJ> object;
         Guarded([&] {
             ARCHIVE ar(mode >= 4 ? title : nullptr, &file, CArchive::load);

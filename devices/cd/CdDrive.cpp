@@ -11,6 +11,7 @@
 #include "plat/Clock.h"
 #include "plat/IniFile.h"
 #include "plat/Root.h"
+#include "plat/Trace.h"
 
 namespace devices {
 namespace {
@@ -42,47 +43,106 @@ uint32_t Number(const std::string& text, uint32_t fallback) {
 uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-// A PCM WAV file as 44100 Hz stereo 16-bit (other rates by the nearest sample); empty when it is
-// not one.
-std::vector<int16_t> ReadWave(const std::string& path) {
+// A disc's name is a plain folder name in the discs folder, and a track's file a path inside the
+// disc's folder: nothing the bench or a disc.ini says reaches outside them.
+bool GoodDiscName(const std::string& name) {
+    if (name.empty() || name.size() > 255 || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+bool GoodTrackFile(const std::string& file) {
+    if (file.empty() || file.size() > 1024 || file.find(':') != std::string::npos ||
+        file.find('\0') != std::string::npos)
+        return false;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = file.find_first_of("/\\", at);
+        const std::string part = file.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == std::string::npos)
+            return true;
+        at = end + 1;
+    }
+}
+
+std::string TrackPath(const std::string& folder, std::string file) {
+    std::replace(file.begin(), file.end(), '\\', '/');
+    return folder + "/" + file;
+}
+
+}  // namespace
+
+// A PCM WAV file's samples as they stand, at most the longest disc's worth; false when it is not
+// one. Memory follows the samples kept, whatever the file's rate: the drive picks the nearest
+// sample as it plays.
+bool CdDrive::ReadWave(const std::string& path, TrackAudio* audio) {
     std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() < 12 || std::memcmp(b, "RIFF", 4) || std::memcmp(b + 8, "WAVE", 4))
-        return {};
+    unsigned char head[12];
+    if (!in.read(reinterpret_cast<char*>(head), 12) || std::memcmp(head, "RIFF", 4) || std::memcmp(head + 8, "WAVE", 4))
+        return false;
+    in.seekg(0, std::ios::end);
+    const uint64_t fileSize = uint64_t(std::max<std::streamoff>(in.tellg(), 0));
     uint16_t tag = 0, channels = 0, bits = 0;
     uint32_t rate = 0;
-    const unsigned char* data = nullptr;
-    size_t dataSize = 0;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const uint32_t size = Le32(b + at + 4);
-        const size_t have = std::min<size_t>(size, bytes.size() - at - 8);
-        if (!std::memcmp(b + at, "fmt ", 4) && have >= 16) {
-            tag = Le16(b + at + 8);
-            channels = Le16(b + at + 10);
-            rate = Le32(b + at + 12);
-            bits = Le16(b + at + 22);
-        } else if (!std::memcmp(b + at, "data", 4)) {
-            data = b + at + 8;
+    uint64_t dataAt = 0, dataSize = 0;
+    for (uint64_t at = 12; at + 8 <= fileSize;) {
+        unsigned char chunk[24];
+        in.clear();
+        in.seekg(std::streamoff(at));
+        if (!in.read(reinterpret_cast<char*>(chunk), 8))
+            break;
+        const uint32_t size = Le32(chunk + 4);
+        const uint64_t have = std::min<uint64_t>(size, fileSize - at - 8);
+        if (!std::memcmp(chunk, "fmt ", 4) && have >= 16 && in.read(reinterpret_cast<char*>(chunk + 8), 16)) {
+            tag = Le16(chunk + 8);
+            channels = Le16(chunk + 10);
+            rate = Le32(chunk + 12);
+            bits = Le16(chunk + 22);
+        } else if (!std::memcmp(chunk, "data", 4)) {
+            dataAt = at + 8;
             dataSize = have;
         }
-        at += 8 + size_t(size) + (size & 1);
+        at += 8 + uint64_t(size) + (size & 1);
     }
-    if (tag != 1 || !data || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate < 1000 || rate > 192000)
-        return {};
+    if (tag != 1 || !dataAt || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate < 1000 ||
+        rate > 192000)
+        return false;
     const size_t frameBytes = size_t(channels) * bits / 8;
-    const size_t count = dataSize / frameBytes;
-    const size_t out = size_t(uint64_t(count) * plat::kCardRate / rate);
-    std::vector<int16_t> samples(out * 2);
-    for (size_t i = 0; i < out; ++i) {
-        const unsigned char* f = data + size_t(uint64_t(i) * rate / plat::kCardRate) * frameBytes;
-        for (int c = 0; c < 2; ++c) {
-            const unsigned char* s = f + (channels == 2 ? c : 0) * (bits / 8);
-            samples[i * 2 + c] = bits == 16 ? int16_t(Le16(s)) : int16_t((int(s[0]) - 128) * 256);
-        }
-    }
-    return samples;
+    const uint64_t most = uint64_t(kMaxLengthMs) * rate / 1000;
+    const uint64_t frames = std::min<uint64_t>(dataSize / frameBytes, most);
+    audio->data.resize(size_t(frames * frameBytes));
+    in.clear();
+    in.seekg(std::streamoff(dataAt));
+    if (!audio->data.empty() && !in.read(reinterpret_cast<char*>(audio->data.data()), std::streamsize(audio->data.size())))
+        audio->data.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)) / frameBytes * frameBytes);
+    audio->rate = rate;
+    audio->channels = channels;
+    audio->bits = bits;
+    return true;
 }
+
+uint64_t CdDrive::TrackAudio::Frames() const {
+    const size_t frameBytes = size_t(channels) * bits / 8;
+    return frameBytes ? data.size() / frameBytes : 0;
+}
+
+bool CdDrive::TrackAudio::At(uint64_t cardFrame, int16_t* out) const {
+    if (!rate)
+        return false;
+    const uint64_t source = cardFrame * rate / plat::kCardRate;
+    if (source >= Frames())
+        return false;
+    const unsigned char* f = data.data() + size_t(source) * channels * bits / 8;
+    for (int c = 0; c < 2; ++c) {
+        const unsigned char* s = f + (channels == 2 ? c : 0) * (bits / 8);
+        out[c] = bits == 16 ? int16_t(Le16(s)) : int16_t((int(s[0]) - 128) * 256);
+    }
+    return true;
+}
+
+namespace {
 
 std::string IdentityOf(const std::vector<plat::CdDrive::Track>& tracks, const std::string& name) {
     uint64_t h = 1469598103934665603ull;
@@ -118,7 +178,7 @@ char CdDrive::Letter() {
 const CdDrive::Loaded& CdDrive::Current() {
     const std::string name = plat::BenchSetting("CD", "Disc");
     const std::string ini = DiscFolder(name) + "/disc.ini";
-    const long long stamp = name.empty() ? -3 : Stamp(ini);
+    const long long stamp = name.empty() || !GoodDiscName(name) ? -3 : Stamp(ini);
     const std::string label = plat::BenchSetting("CD", "Label"), serial = plat::BenchSetting("CD", "Serial");
     if (loaded_.name == name && loaded_.stamp == stamp && loaded_.benchLabel == label &&
         loaded_.benchSerial == serial)
@@ -128,7 +188,9 @@ const CdDrive::Loaded& CdDrive::Current() {
     l.stamp = stamp;
     l.benchLabel = label;
     l.benchSerial = serial;
-    if (!name.empty()) {
+    if (!name.empty() && !GoodDiscName(name)) {
+        plat::Trace("CD drive: the bench names a disc outside the discs folder: %s\n", name.c_str());
+    } else if (!name.empty()) {
         l.disc.present = true;
         std::ifstream in(ini, std::ios::binary);
         std::stringstream text;
@@ -148,10 +210,16 @@ const CdDrive::Loaded& CdDrive::Current() {
             if (t.type)
                 t.audio = false;
             const std::string file = get(section, "Audio");
-            if (t.audio && !file.empty())
-                a.samples = ReadWave(DiscFolder(name) + "/" + file);
+            if (t.audio && !file.empty()) {
+                if (GoodTrackFile(file))
+                    ReadWave(TrackPath(DiscFolder(name), file), &a);
+                else
+                    plat::Trace("CD drive: track %u of disc %s names a file outside its folder: %s\n", i,
+                                name.c_str(), file.c_str());
+            }
             a.tone = std::strtod(get(section, "Tone").c_str(), nullptr);
-            const uint32_t own = uint32_t(std::min<uint64_t>(a.samples.size() / 2 * 1000 / plat::kCardRate, kMaxLengthMs));
+            const uint32_t own =
+                a.rate ? uint32_t(std::min<uint64_t>(a.Frames() * 1000 / a.rate, kMaxLengthMs)) : 0;
             t.lengthMs = std::min(Number(get(section, "Length"), own ? own : 0), kMaxLengthMs);
             t.startMs = std::min(Number(get(section, "Start"), at), kMaxLengthMs);
             at = t.startMs + t.lengthMs;
@@ -291,11 +359,8 @@ void CdDrive::DiscAudio(uint64_t discFrame, size_t frames, int16_t* stereo) {
         for (uint64_t f = std::max(start, discFrame); f < std::min(end, discFrame + frames); ++f) {
             const uint64_t k = f - start;
             int16_t* out = stereo + (f - discFrame) * 2;
-            if (!a.samples.empty()) {
-                if (k * 2 + 1 < a.samples.size()) {
-                    out[0] = a.samples[k * 2];
-                    out[1] = a.samples[k * 2 + 1];
-                }
+            if (a.rate) {
+                a.At(k, out);
             } else if (a.tone > 0) {
                 const double v = 8000.0 * std::sin(2.0 * M_PI * a.tone * double(k) / plat::kCardRate);
                 out[0] = out[1] = int16_t(std::lround(v));
@@ -343,7 +408,9 @@ void WriteBench(const std::vector<std::pair<std::string, std::string>>& values) 
 
 void CdDrive::Insert(const std::string& disc) {
     // The disc brings its own label and number; the bench carries them for the file system.
-    std::ifstream in(DiscFolder(disc) + "/disc.ini", std::ios::binary);
+    std::ifstream in;
+    if (GoodDiscName(disc))
+        in.open(DiscFolder(disc) + "/disc.ini", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const plat::IniFile d = plat::IniFile::Parse(text.str());

@@ -1,6 +1,7 @@
 #include "devices/Tape.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "devices/FrameCode.h"
+#include "plat/Trace.h"
 
 namespace devices {
 namespace {
@@ -212,15 +214,41 @@ std::shared_ptr<Tape> Tape::Load(const std::string& folder, const std::string& n
     if (fd >= 0) {
         std::lock_guard<std::mutex> guard(tape->lock_);
         tape->journal_ = fd;
-        const uint64_t good = tape->ReadRecords(
-            [fd](uint64_t offset, size_t bytes, uint8_t* to) {
-                return pread(fd, to, bytes, off_t(offset)) == ssize_t(bytes);
+        struct stat st {};
+        const uint64_t size = fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
+        // Records are small beside the pixels they skip, and a damaged stretch is searched byte by
+        // byte: reads go through a window of the file.
+        std::vector<uint8_t> window(1 << 16);
+        uint64_t windowAt = 0, windowSize = 0;
+        const JournalRead r = tape->ReadRecords(
+            [&](uint64_t offset, size_t bytes, uint8_t* to) {
+                if (bytes > window.size())
+                    return pread(fd, to, bytes, off_t(offset)) == ssize_t(bytes);
+                if (offset < windowAt || offset + bytes > windowAt + windowSize) {
+                    const ssize_t got = pread(fd, window.data(), window.size(), off_t(offset));
+                    windowAt = offset;
+                    windowSize = got > 0 ? uint64_t(got) : 0;
+                    if (bytes > windowSize)
+                        return false;
+                }
+                std::memcpy(to, window.data() + (offset - windowAt), bytes);
+                return true;
             },
-            true);
-        // A record cut short (the program ended while writing it) is dropped, so that what is
-        // appended next can be read again.
-        if (good >= sizeof kMagic)
-            (void)!ftruncate(fd, off_t(good));
+            size, true);
+        // Recorded frames are never given up: a damaged stretch is passed over and stays in the
+        // file. Only a record cut short by the end (the program ended while writing it) goes, so
+        // that what is appended next can be read again.
+        for (const auto& [from, to] : r.skipped)
+            plat::Trace("Tape %s: a damaged stretch of its recording (bytes %llu to %llu) is passed over\n",
+                        name.c_str(), static_cast<unsigned long long>(from), static_cast<unsigned long long>(to));
+        if (r.tornAt) {
+            plat::Trace("Tape %s: the last record was cut short; its %llu bytes are dropped\n", name.c_str(),
+                        static_cast<unsigned long long>(size - r.tornAt));
+            (void)!ftruncate(fd, off_t(r.tornAt));
+        } else if (r.unreadableAt) {
+            plat::Trace("Tape %s: its recording cannot be read after byte %llu; the rest is kept in the file\n",
+                        name.c_str(), static_cast<unsigned long long>(r.unreadableAt));
+        }
     }
     return tape;
 }
@@ -479,88 +507,203 @@ bool Tape::RecordedFrame(int position, Base* base, int* lines, uint32_t* block) 
 
 bool Tape::ReadJournal(const uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> guard(lock_);
-    const uint64_t good = ReadRecords(
-        [data, size](uint64_t offset, size_t bytes, uint8_t* to) {
-            if (offset > size || bytes > size - offset)
-                return false;
-            std::memcpy(to, data + offset, bytes);
-            return true;
-        },
-        false);
-    return good > 0;
+    return ReadRecords(
+               [data, size](uint64_t offset, size_t bytes, uint8_t* to) {
+                   if (offset > size || bytes > size - offset)
+                       return false;
+                   std::memcpy(to, data + offset, bytes);
+                   return true;
+               },
+               size, false)
+        .magic;
 }
 
-uint64_t Tape::ReadRecords(const Reader& read, bool inFile) {
-    uint8_t magic[sizeof kMagic];
-    if (!read(0, sizeof magic, magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
-        return 0;
-    uint64_t at = sizeof kMagic;
+// One record as it stands in the journal, checked but not yet taken.
+struct Tape::Parsed {
+    enum Kind { Whole, Torn, Bad } kind = Bad;
+    uint64_t end = 0;  // one past the record
+    char tag = 0;
+    size_t id = 0;       // 'T'
+    std::string name;
+    int position = 0;    // 'F' and 'R'
+    int from = 0;        // 'R'
+    FrameRef ref;        // 'F'
+    std::vector<uint16_t> lines;
+    uint64_t pixelsAt = 0;
+};
+
+namespace {
+
+bool GoodPosition(int position) { return position >= -kMaxLeader && position <= kMaxLength; }
+
+}  // namespace
+
+// A record is whole when every field is one a recorder writes and all its bytes are there; torn
+// when what is there is right but the journal ends inside it; bad otherwise.
+Tape::Parsed Tape::ParseRecord(const Reader& read, uint64_t at, uint64_t size, size_t knownTapes) const {
+    Parsed p;
     uint8_t head[12];
-    for (;;) {
-        if (!read(at, 1, head))
-            break;
-        if (head[0] == 'T') {
-            if (!read(at, 3, head))
-                break;
-            const size_t id = head[1], length = head[2];
-            std::string name(length, '\0');
-            if (length && !read(at + 3, length, reinterpret_cast<uint8_t*>(name.data())))
-                break;
-            if (id > journalTapes_.size() || id >= 0xFF)
-                break;  // ids are given in order
-            if (id == journalTapes_.size())
-                journalTapes_.push_back(std::move(name));
-            else
-                journalTapes_[id] = std::move(name);
-            at += 3 + length;
-        } else if (head[0] == 'F') {
-            if (!read(at, 12, head))
-                break;
-            const int position = GetLe32(head + 1);
-            FrameRef ref;
-            ref.baseTape = head[5];
-            ref.basePosition = GetLe32(head + 6);
-            const size_t count = size_t(head[10]) | size_t(head[11]) << 8;
-            if (ref.baseTape != 0xFF && ref.baseTape >= journalTapes_.size())
-                break;
-            LineBlock block;
-            block.lines.resize(count);
-            std::vector<uint8_t> numbers(2 * count);
-            if (count && !read(at + 12, numbers.size(), numbers.data()))
-                break;
-            for (size_t i = 0; i < count; ++i)
-                block.lines[i] = uint16_t(numbers[2 * i] | numbers[2 * i + 1] << 8);
-            const uint64_t pixelsAt = at + 12 + 2 * count;
-            const size_t bytes = count * kLineBytes;
-            if (inFile) {
-                // The pixels stay in the file; only check that they are all there.
-                uint8_t last;
-                if (count && !read(pixelsAt + bytes - 1, 1, &last))
-                    break;
-                block.fileOffset = int64_t(pixelsAt);
-            } else {
-                block.pixels.resize(bytes);
-                if (count && !read(pixelsAt, bytes, block.pixels.data()))
-                    break;
-            }
-            if (count) {
-                ref.block = uint32_t(blocks_.size());
-                blocks_.push_back(std::move(block));
-            }
-            recorded_[position] = ref;
-            at = pixelsAt + bytes;
-        } else if (head[0] == 'R') {
-            if (!read(at, 9, head))
-                break;
-            auto it = recorded_.find(GetLe32(head + 5));
-            if (it != recorded_.end())
-                recorded_[GetLe32(head + 1)] = it->second;
-            at += 9;
-        } else {
-            break;
+    auto need = [&](uint64_t bytes) { return at <= size && bytes <= size - at; };
+    if (!need(1) || !read(at, 1, head))
+        return p;
+    p.tag = char(head[0]);
+    if (p.tag == 'T') {
+        if (!need(3)) {
+            p.kind = Parsed::Torn;
+            return p;
         }
+        if (!read(at, 3, head))
+            return p;
+        p.id = head[1];
+        const size_t length = head[2];
+        if (p.id >= 0xFF || p.id > knownTapes + 16 || length == 0)
+            return p;
+        if (!need(3 + length)) {
+            p.kind = Parsed::Torn;
+            return p;
+        }
+        p.name.resize(length);
+        if (!read(at + 3, length, reinterpret_cast<uint8_t*>(p.name.data())))
+            return p;
+        for (char c : p.name)
+            if (c == '/' || c == '\\' || c == '\0')
+                return p;
+        p.end = at + 3 + length;
+    } else if (p.tag == 'F') {
+        const uint64_t have = std::min<uint64_t>(12, size - at);
+        if (!read(at, size_t(have), head))
+            return p;
+        // What is there of the head must be right even when the rest is missing.
+        if (have >= 5 && !GoodPosition(GetLe32(head + 1)))
+            return p;
+        if (have >= 6 && head[5] != 0xFF && head[5] >= knownTapes)
+            return p;
+        if (have >= 10 && !GoodPosition(GetLe32(head + 6)))
+            return p;
+        const size_t count = have >= 12 ? size_t(head[10]) | size_t(head[11]) << 8 : 0;
+        if (count > size_t(kLines))
+            return p;
+        if (have < 12) {
+            p.kind = Parsed::Torn;
+            return p;
+        }
+        p.position = GetLe32(head + 1);
+        p.ref.baseTape = head[5];
+        p.ref.basePosition = GetLe32(head + 6);
+        const uint64_t numbersEnd = std::min<uint64_t>(size, at + 12 + 2 * count);
+        std::vector<uint8_t> numbers(size_t(numbersEnd - at - 12));
+        if (!numbers.empty() && !read(at + 12, numbers.size(), numbers.data()))
+            return p;
+        // Line numbers rise, one entry per line.
+        for (size_t i = 0; i + 1 < numbers.size(); i += 2) {
+            const uint16_t line = uint16_t(numbers[i] | numbers[i + 1] << 8);
+            if (line >= kLines || (!p.lines.empty() && line <= p.lines.back()))
+                return p;
+            p.lines.push_back(line);
+        }
+        p.pixelsAt = at + 12 + 2 * count;
+        p.end = p.pixelsAt + count * kLineBytes;
+        if (p.end > size || p.lines.size() < count) {
+            p.kind = Parsed::Torn;
+            return p;
+        }
+    } else if (p.tag == 'R') {
+        const uint64_t have = std::min<uint64_t>(9, size - at);
+        if (!read(at, size_t(have), head))
+            return p;
+        if ((have >= 5 && !GoodPosition(GetLe32(head + 1))) || (have >= 9 && !GoodPosition(GetLe32(head + 5))))
+            return p;
+        if (have < 9) {
+            p.kind = Parsed::Torn;
+            return p;
+        }
+        p.position = GetLe32(head + 1);
+        p.from = GetLe32(head + 5);
+        p.end = at + 9;
+    } else {
+        return p;
     }
-    return at;
+    p.kind = Parsed::Whole;
+    return p;
+}
+
+void Tape::TakeRecord(Parsed& p, const Reader& read, bool inFile) {
+    if (p.tag == 'T') {
+        if (p.id >= journalTapes_.size())
+            journalTapes_.resize(p.id + 1);  // a tape named in a skipped record stays unknown
+        journalTapes_[p.id] = std::move(p.name);
+    } else if (p.tag == 'F') {
+        const size_t count = p.lines.size();
+        if (count) {
+            LineBlock block;
+            block.lines = std::move(p.lines);
+            if (inFile) {
+                block.fileOffset = int64_t(p.pixelsAt);  // the pixels stay in the file
+            } else {
+                block.pixels.resize(count * kLineBytes);
+                if (!read(p.pixelsAt, block.pixels.size(), block.pixels.data()))
+                    return;
+            }
+            p.ref.block = uint32_t(blocks_.size());
+            blocks_.push_back(std::move(block));
+        }
+        recorded_[p.position] = p.ref;
+    } else if (p.tag == 'R') {
+        auto it = recorded_.find(p.from);
+        if (it != recorded_.end())
+            recorded_[p.position] = it->second;
+    }
+}
+
+// The first place after `from` where whole records start again: a record that is whole and is
+// followed by the journal's end or by another record that is whole or cut by the end. Pixels
+// rarely look like a record head, and never like two in a row.
+uint64_t Tape::FindNextRecord(const Reader& read, uint64_t from, uint64_t size) const {
+    for (uint64_t at = from; at < size; ++at) {
+        uint8_t tag;
+        if (!read(at, 1, &tag))
+            break;
+        if (tag != 'T' && tag != 'F' && tag != 'R')
+            continue;
+        size_t tapes = journalTapes_.size();
+        Parsed first = ParseRecord(read, at, size, tapes);
+        if (first.kind != Parsed::Whole)
+            continue;
+        if (first.tag == 'T')
+            tapes = std::max(tapes, first.id + 1);
+        if (first.end == size || ParseRecord(read, first.end, size, tapes).kind != Parsed::Bad)
+            return at;
+    }
+    return size;
+}
+
+Tape::JournalRead Tape::ReadRecords(const Reader& read, uint64_t size, bool inFile) {
+    JournalRead result;
+    uint8_t magic[sizeof kMagic];
+    if (size < sizeof magic || !read(0, sizeof magic, magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
+        return result;
+    uint64_t at = sizeof kMagic;
+    while (at < size) {
+        Parsed p = ParseRecord(read, at, size, journalTapes_.size());
+        if (p.kind == Parsed::Whole) {
+            TakeRecord(p, read, inFile);
+            at = p.end;
+            continue;
+        }
+        const uint64_t next = FindNextRecord(read, at + 1, size);
+        if (next < size) {
+            result.skipped.push_back({at, next});
+            at = next;
+            continue;
+        }
+        if (p.kind == Parsed::Torn)
+            result.tornAt = at;
+        else
+            result.unreadableAt = at;
+        break;
+    }
+    result.magic = true;
+    return result;
 }
 
 void Tape::Erase() {

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "devices/FrameCode.h"
 #include "devices/Tape.h"
 #include "devices/TapeExport.h"
 #include "kavlo/TempRoot.h"
+#include "plat/Trace.h"
 
 namespace {
 
@@ -174,6 +176,101 @@ TEST_F(TapeFiles, RecordingsLastInTheJournalEvenWhenItsEndIsTorn) {
     EXPECT_EQ(segments[2].last, 9);
     EXPECT_EQ(segments[2].firstCode, (FrameCode{7, 13}));
     EXPECT_EQ(segments[2].lastCode, (FrameCode{7, 14}));
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// One damaged byte in the middle of a recorded tape: loading passes over that record and keeps
+// every other frame, in memory and in the file, however often the tape is loaded. The damage may
+// hit a record's tag, its tape index, its line count, a line number or a pixel.
+TEST_F(TapeFiles, ADamagedRecordInTheMiddleLosesNoOtherFrame) {
+    constexpr int kFrames = 100;
+    constexpr size_t kRecord = 12 + 2 * 2 + 2 * Tape::kLineBytes;  // a frame with two lines of its own
+    constexpr size_t kFirst = 8 + 3 + 3;                             // the magic and the tape's name "two"
+    {
+        auto blank = Load("blank");
+        for (int k = 0; k < kFrames; ++k) {
+            std::vector<uint8_t> pixels(2 * Tape::kLineBytes, uint8_t(16 + k));
+            blank->Record(k, {"two", k % 20}, {10, 300}, pixels.data());
+        }
+    }
+    const std::string journal = folder + "/blank.rec";
+    const std::vector<char> recorded = FileBytes(journal);
+    ASSERT_EQ(recorded.size(), kFirst + kFrames * kRecord);
+    const size_t record50 = kFirst + 50 * kRecord;
+    struct Damage {
+        const char* what;
+        size_t at;
+        char value;
+        bool frame50Lost;
+    } damages[] = {
+        {"tag", record50, 'X', true},
+        {"tag read as another kind", record50, 'R', true},
+        {"tape index", record50 + 5, 9, true},
+        {"line count, fewer", record50 + 10, 1, false},
+        {"line count, more", record50 + 11, 1, true},
+        {"line number", record50 + 15, char(0xF0), true},
+        {"pixel", record50 + 20 + 700, 0, false},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<char> bytes = recorded;
+        bytes[d.at] = d.value;
+        std::ofstream(journal, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        std::vector<std::string> traces;
+        plat::SetTraceSink([&](std::string_view line) { traces.emplace_back(line); });
+        for (int load = 0; load < 2; ++load) {
+            auto tape = Load("blank");
+            const std::vector<int> positions = tape->RecordedPositions();
+            EXPECT_EQ(positions.size(), size_t(d.frame50Lost ? kFrames - 1 : kFrames));
+            EXPECT_EQ(tape->IsRecorded(50), !d.frame50Lost);
+            auto planes = Planes();
+            for (int k : {0, 49, 51, 99}) {
+                ASSERT_TRUE(tape->IsRecorded(k)) << k;
+                tape->Render(k, planes.data(), planes.data() + Tape::kPlane, Finder());
+                EXPECT_EQ(planes[300 * 720 + 5], 16 + k) << k;
+                EXPECT_EQ(CodeOf(planes), (FrameCode{7, k % 20})) << k;
+            }
+            EXPECT_EQ(FileBytes(journal), bytes) << "loading changed the journal";
+        }
+        plat::SetTraceSink(nullptr);
+        if (d.frame50Lost || d.value == 1) {
+            ASSERT_FALSE(traces.empty());
+            EXPECT_NE(traces[0].find("Tape blank: a damaged stretch"), std::string::npos) << traces[0];
+        } else {
+            EXPECT_TRUE(traces.empty());
+        }
+    }
+}
+
+// A damaged last record is kept in the file too (it is not a torn end: its head is wrong), and
+// what is recorded after it is read back.
+TEST_F(TapeFiles, ADamagedLastRecordStaysAndLaterRecordingsReadBack) {
+    {
+        auto blank = Load("blank");
+        for (int k = 0; k < 3; ++k)
+            blank->Record(k, {"two", k}, {}, nullptr);
+    }
+    const std::string journal = folder + "/blank.rec";
+    std::vector<char> bytes = FileBytes(journal);
+    bytes[bytes.size() - 12] = 'Z';  // the tag of the last frame
+    std::ofstream(journal, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::vector<std::string> traces;
+    plat::SetTraceSink([&](std::string_view line) { traces.emplace_back(line); });
+    auto tape = Load("blank");
+    EXPECT_EQ(tape->RecordedPositions(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(FileBytes(journal), bytes);
+    tape->Record(5, {"two", 5}, {}, nullptr);
+    tape.reset();
+    auto again = Load("blank");
+    plat::SetTraceSink(nullptr);
+    EXPECT_EQ(again->RecordedPositions(), (std::vector<int>{0, 1, 5}));
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_NE(traces[0].find("cannot be read after byte"), std::string::npos) << traces[0];
+    EXPECT_NE(traces[1].find("passed over"), std::string::npos) << traces[1];
 }
 
 TEST_F(TapeFiles, ReferencesEndAtTheirDepthAndJournalsOfAnyShapeAreSafe) {

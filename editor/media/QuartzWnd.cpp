@@ -189,6 +189,7 @@ void QuartzWnd::Play() {
     }
     CSingleLock lock(&m_graphLock, TRUE);
     m_bRunning = TRUE;
+    m_bAborted = FALSE;
     // A graph that does not run (a file writer that cannot open its file) is not reported as
     // running: whoever waits for the end would wait forever.
     if (CheckHResult(m_pMediaControl->Run(), "_media_control->Run", FALSE))
@@ -456,6 +457,12 @@ UINT QuartzWnd::EventThread() {
             break;
         case EC_ERRORABORT:
             LogMessage("GetEvent: EC_ERRORABORT\n");
+            // A file that cannot be written further ends the run: nobody waits for an end that
+            // will not come.
+            if (m_nMode == modeFile) {
+                m_bAborted = TRUE;
+                m_bRunning = FALSE;
+            }
             break;
         case EC_TIME:
             LogMessage("GetEvent: EC_TIME\n");

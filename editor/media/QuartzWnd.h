@@ -59,6 +59,9 @@ public:
     void SetMediaPosition(Timecode position);
     Timecode GetDuration();
     BOOL IsRunning() const { return m_bRunning.load(); }
+    // A file graph that gave up on an error (a full drive): it no longer runs, and what it wrote
+    // stays as written.
+    BOOL HasAborted() const { return m_bAborted.load(); }
     void ShowVideoWindow();
     void HideVideoWindow();
     // Plays one file without the program's filters; 1 when built.
@@ -123,6 +126,7 @@ protected:
     CEvent m_quitEvent{FALSE, TRUE};
     CMutex m_graphLock;
     std::atomic<BOOL> m_bRunning{FALSE};
+    std::atomic<BOOL> m_bAborted{FALSE};
     std::atomic<int> m_lastReported{0};
     std::atomic<double> m_dStepRate{0.0};
     std::atomic<DWORD> m_nStepStartTick{0};

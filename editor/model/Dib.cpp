@@ -15,6 +15,8 @@ namespace {
 // every size computation well inside 64 bits and every allocation sane.
 constexpr LONG kMaxDimension = 0x7FFF;
 constexpr ULONGLONG kMaxTotal = 256ull * 1024 * 1024;
+// Zero rows a stored bit-field picture may be short of without its record holding as many.
+constexpr ULONGLONG kMadeUpRows = 64 * 1024;
 // No size of a picture comes near this; header arithmetic saturates here.
 constexpr LONGLONG kSizeCeiling = 1LL << 62;
 
@@ -719,10 +721,13 @@ void Dib::LoadFromArchive(CArchive& ar) {
         AfxThrowArchiveException(CArchiveException::badIndex);
     }
     // A bit-field picture whose biSizeImage is short of its rows gets zero rows to the end, so the
-    // row loops stay inside the block; only biSizeImage bytes are read.
+    // row loops stay inside the block; only biSizeImage bytes are read. Memory follows the bytes
+    // that are there: rows made up beyond as many as the record holds (and a small picture's
+    // worth) are refused, so a large header over a few bytes allocates nothing its size.
     ULONGLONG reachable = static_cast<ULONGLONG>(ReachableSizeOf(h));
     ULONGLONG allocated = info + (reachable > image ? reachable : image);
-    if (allocated > kMaxTotal) {
+    bool madeUp = reachable > image && reachable - image > std::max(image, kMadeUpRows);
+    if (allocated > kMaxTotal || madeUp) {
         DIB_TRACE("Dib::LoadFromArchive: invalid header\n");
         AfxThrowArchiveException(CArchiveException::badIndex);
     }

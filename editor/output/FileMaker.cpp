@@ -70,6 +70,8 @@ int AviFileMaker::GetPosition(Timecode* position) {
     return frames;
 }
 
+BOOL AviFileMaker::HasFailed() { return m_pPlayerWnd && m_pPlayerWnd->HasAborted(); }
+
 double AviFileMaker::EstimateSize() {
     const int position = GetPosition(NULL);
     const int length = m_clipList ? m_clipList->GetLength().GetValue() : 0;

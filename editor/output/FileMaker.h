@@ -25,6 +25,8 @@ public:
     }
     // The expected size of the finished file in bytes; 0 when it cannot be told yet.
     virtual double EstimateSize() { return 10000000.0; }
+    // Whether the run ended because the file could not be written on.
+    virtual BOOL HasFailed() { return FALSE; }
 };
 
 class AviFileMaker : public FileMaker {
@@ -41,6 +43,7 @@ public:
     int GetPosition(Timecode* position) override;
     // Projected from the bytes written once 10 seconds and a quarter of the movie are done.
     double EstimateSize() override;
+    BOOL HasFailed() override;
     PlayerWnd* GetPlayerWnd() const { return m_pPlayerWnd; }
 
 private:

@@ -5,6 +5,8 @@
 
 #include <afxdlgs.h>
 
+#include <optional>
+
 #include "app/DOC_MANAGER.h"
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
@@ -105,6 +107,9 @@ const char* PRESETS_DOC::GetDefaultFontText(int index) { return kPresetDefaults[
 int PRESETS_DOC::GetDefaultLookRow(int index) { return kPresetDefaults[PresetDefaultIndex(index) - 1].look; }
 
 void PRESETS_DOC::Serialize(CArchive& ar) {
+    std::optional<HeaderGuard> header;
+    if (ar.IsLoading())
+        header.emplace(*this);
     TARSO_DOC::Serialize(ar);
     TarsoSerializeSchema(ar, this, 1);
     const BOOL quiet = m_quiet != 0;
@@ -131,6 +136,7 @@ void PRESETS_DOC::Serialize(CArchive& ar) {
         if (looks[i])
             looks[i]->IsLegal();
     }
+    header->Keep();
     for (int i = 0; i < kPresets; i++) {
         m_fonts[i] = fonts[i];
         m_looks[i] = looks[i];

@@ -3,6 +3,7 @@
 #include "app/LAYOUT_LIST.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 #include "app/DOC_MANAGER.h"
@@ -60,6 +61,9 @@ STYLE_DOC* GetStyleDoc(int mode) {
 // ---- the document ----------------------------------------------------------------------------
 
 void STYLE_DOC::Serialize(CArchive& ar) {
+    std::optional<HeaderGuard> header;
+    if (ar.IsLoading())
+        header.emplace(*this);
     TARSO_DOC::Serialize(ar);
     TarsoSerializeSchema(ar, this, 1);
     const BOOL fullSave = ARCHIVE::IsFullSave(ar) != 0;
@@ -96,6 +100,7 @@ void STYLE_DOC::Serialize(CArchive& ar) {
     } else {
         ar >> current;
     }
+    header->Keep();
     m_font = font;
     m_look = look;
     m_hasGlyphs = hasGlyphs;

@@ -240,6 +240,32 @@ void TARSO_DOC::LoadHeader(CArchive& ar) {
     }
 }
 
+TARSO_DOC::HeaderGuard::HeaderGuard(TARSO_DOC& doc)
+    : m_doc(&doc), m_version(doc.m_version), m_build(doc.m_build), m_headerText(doc.m_headerText),
+      m_raster(doc.m_raster), m_renderRaster(doc.m_renderRaster), m_canvas(doc.m_canvas),
+      m_storedScale(doc.m_storedScale), m_thumbnailOffset(doc.m_thumbnailOffset),
+      m_pictureOffsets(doc.m_pictureOffsets), m_capSize(doc.m_capSize), m_pathName(doc.m_strPathName),
+      m_modified(doc.IsModified()) {}
+
+TARSO_DOC::HeaderGuard::~HeaderGuard() {
+    if (!m_doc)
+        return;
+    TARSO_DOC& d = *m_doc;
+    d.m_version = m_version;
+    d.m_build = m_build;
+    d.m_headerText = m_headerText;
+    d.m_raster = m_raster;
+    d.m_renderRaster = m_renderRaster;
+    d.m_canvas = m_canvas;
+    d.m_storedScale = m_storedScale;
+    d.m_thumbnailOffset = m_thumbnailOffset;
+    d.m_pictureOffsets = m_pictureOffsets;
+    d.m_capSize = m_capSize;
+    d.m_strPathName = m_pathName;
+    if (!d.IsModified() != !m_modified)
+        d.SetModifiedFlag(m_modified);
+}
+
 // ---- saving and memory copies ---------------------------------------------------------------------
 
 BOOL TARSO_DOC::SaveToFile(const char* path, BOOL quiet) {
@@ -255,16 +281,17 @@ BOOL TARSO_DOC::SaveToFile(const char* path, BOOL quiet) {
     };
     char full[_MAX_PATH];
     AfxFullPath(full, target);
-    CString folder(full);
-    path_directory(folder, FALSE);
-    if (folder.IsEmpty())
-        folder = ".";
     // Written beside the target and put in its place only when whole: a failure keeps the file.
-    char temporary[_MAX_PATH];
-    if (target.IsEmpty() || ::GetTempFileNameA(folder, "~vx", 0, temporary) == 0) {
-        const LONG error = static_cast<LONG>(::GetLastError());
-        CFileException fe(CFileException::OsErrorToException(error), error, target);
+    // The temporary's name follows the target's, so a save that was killed leaves one file at
+    // most, which the next save of that target clears before it makes its own.
+    if (target.IsEmpty()) {
+        CFileException fe(CFileException::badPath, ERROR_INVALID_NAME, target);
         return failed(&fe, kPromptInvalidFileName);
+    }
+    const CString temporary = CString(full) + ".~vx";
+    if (::GetFileAttributesA(temporary) != INVALID_FILE_ATTRIBUTES) {
+        ::SetFileAttributesA(temporary, FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileA(temporary);
     }
     CFile file;
     CFileException openError;

@@ -182,6 +182,32 @@ public:
 protected:
     uint64_t m_changeCount = 0;
 
+    // What the common header of a load changes (text, rasters, canvas, picture table, and for a
+    // memory copy the path and modified mark), put back when the guard goes unless the load was
+    // kept: a body that cannot be read leaves the document as it was.
+    class HeaderGuard {
+    public:
+        explicit HeaderGuard(TARSO_DOC& doc);
+        ~HeaderGuard();
+        HeaderGuard(const HeaderGuard&) = delete;
+        HeaderGuard& operator=(const HeaderGuard&) = delete;
+        void Keep() { m_doc = nullptr; }
+
+    private:
+        TARSO_DOC* m_doc;
+        CString m_version;
+        int m_build;
+        CString m_headerText;
+        RASTER m_raster, m_renderRaster;
+        CANVAS m_canvas;
+        double m_storedScale;
+        int32_t m_thumbnailOffset;
+        std::vector<uint32_t> m_pictureOffsets;
+        int m_capSize;
+        CString m_pathName;
+        BOOL m_modified;
+    };
+
     DECLARE_MESSAGE_MAP()
 
 private:

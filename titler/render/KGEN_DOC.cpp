@@ -338,39 +338,6 @@ void KGEN_DOC::SetRoot(ROOT* root, BOOL recount) {
     SetRedrawLevel(1);
 }
 
-namespace {
-
-// The common header's values, put back when a body cannot be read.
-struct HeaderState {
-    explicit HeaderState(const TARSO_DOC& d)
-        : version(d.m_version), build(d.m_build), headerText(d.m_headerText), raster(d.m_raster),
-          renderRaster(d.m_renderRaster), canvas(d.m_canvas), storedScale(d.m_storedScale),
-          thumbnailOffset(d.m_thumbnailOffset), pictureOffsets(d.m_pictureOffsets), capSize(d.m_capSize) {}
-    void Restore(TARSO_DOC& d) const {
-        d.m_version = version;
-        d.m_build = build;
-        d.m_headerText = headerText;
-        d.m_raster = raster;
-        d.m_renderRaster = renderRaster;
-        d.m_canvas = canvas;
-        d.m_storedScale = storedScale;
-        d.m_thumbnailOffset = thumbnailOffset;
-        d.m_pictureOffsets = pictureOffsets;
-        d.m_capSize = capSize;
-    }
-    CString version;
-    int build;
-    CString headerText;
-    RASTER raster, renderRaster;
-    CANVAS canvas;
-    double storedScale;
-    int32_t thumbnailOffset;
-    std::vector<uint32_t> pictureOffsets;
-    int capSize;
-};
-
-}  // namespace
-
 void KGEN_DOC::Serialize(CArchive& ar) {
     const BOOL memory = !ARCHIVE::IsFullSave(ar);
     if (ar.IsStoring()) {
@@ -395,7 +362,7 @@ void KGEN_DOC::Serialize(CArchive& ar) {
     }
     // Everything is read before anything of the title changes: a body that cannot be read leaves
     // the title and its header as they were.
-    const HeaderState header(*this);
+    HeaderGuard header(*this);
     const int wasReady = m_ready;
     m_ready = 0;
     ROLLINFO roll(this);
@@ -422,10 +389,10 @@ void KGEN_DOC::Serialize(CArchive& ar) {
             ar >> x >> y;
         }
     } catch (...) {
-        header.Restore(*this);
         m_ready = wasReady;
         throw;
     }
+    header.Keep();
     if (schema >= 2)
         m_rollInfo.TakeValues(roll);
     if (mode != m_backgroundMode) {

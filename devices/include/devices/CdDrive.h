@@ -8,6 +8,7 @@
 //   Label=SONGS                 Length=20000     (ms; a track with a WAV file defaults to its length)
 //   Serial=4B41564C             Start=2000       (ms from the disc's start; default: after the last)
 //   Tracks=2                    Audio=one.wav    (a WAV file in the disc's folder) or Tone=440 (Hz)
+//                               (a path inside the disc's folder; a disc is named by a plain name)
 //                               (Type may also be a number: the drive reports it as the type)
 //
 // A disc named in the bench without a folder is a data disc whose files are the drive's folder.
@@ -56,9 +57,15 @@ public:
 
 private:
     struct TrackAudio {
-        std::vector<int16_t> samples;  // stereo, 44100 a second
-        double tone = 0;               // generated instead when not 0
+        std::vector<unsigned char> data;  // the WAV file's samples as they stand
+        uint32_t rate = 0;                // 0: no file
+        uint16_t channels = 0, bits = 0;
+        double tone = 0;                  // generated instead when there is no file
+        uint64_t Frames() const;
+        // The stereo sample heard at a frame of the card (44100 a second) from the track's start.
+        bool At(uint64_t cardFrame, int16_t* out) const;
     };
+    static bool ReadWave(const std::string& path, TrackAudio* audio);
     struct Loaded {
         std::string name;
         long long stamp = -1;  // of disc.ini; -1 before the first reading

@@ -27,7 +27,9 @@
 //   'F' i32 position, u8 base tape id (0xFF black), i32 base position, u16 line count n,
 //       n x u16 line number, then n x (720 luma, 720 chroma)
 //   'R' i32 position, i32 from              the frame at `from` again
-// A later record for a position replaces an earlier one; a record cut short ends the journal.
+// A later record for a position replaces an earlier one. A record cut short at the end (the
+// recorder stopped while writing it) is dropped when the tape is loaded; a damaged record
+// elsewhere is passed over and left in the file, so that no recorded frame is lost by reading.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -111,8 +113,8 @@ public:
     // What a recorded frame is made of: its base, the number of lines of its own and which stored
     // lines they are (frames that repeat another share them; 0 for none).
     bool RecordedFrame(int position, Base* base, int* lines, uint32_t* block = nullptr) const;
-    // Reads a journal's bytes into this tape's recordings; false when the magic is wrong. A record
-    // cut short or malformed ends the reading.
+    // Reads a journal's bytes into this tape's recordings; false when the magic is wrong. A
+    // damaged record is passed over when whole records follow it, and ends the reading otherwise.
     bool ReadJournal(const uint8_t* data, size_t size);
     // Drops the recordings (the journal file too).
     void Erase();
@@ -129,10 +131,21 @@ private:
         int64_t fileOffset = -1;      // in the journal file: where the first line's pixels start
     };
 
-    // Reads records through `read` (offset, bytes, destination: false past the end); pixels stay
-    // in the file when `inFile`. The offset after the last whole record.
+    // Reads the `size` bytes of a journal through `read` (offset, bytes, destination: false past
+    // the end); pixels stay in the file when `inFile`. A damaged stretch is passed over when whole
+    // records follow it.
     using Reader = std::function<bool(uint64_t offset, size_t bytes, uint8_t* to)>;
-    uint64_t ReadRecords(const Reader& read, bool inFile);
+    struct Parsed;
+    struct JournalRead {
+        bool magic = false;
+        std::vector<std::pair<uint64_t, uint64_t>> skipped;  // damaged stretches passed over
+        uint64_t tornAt = 0;        // where a record cut short by the end starts, 0 for none
+        uint64_t unreadableAt = 0;  // where records stop making sense with nothing whole after
+    };
+    JournalRead ReadRecords(const Reader& read, uint64_t size, bool inFile);
+    Parsed ParseRecord(const Reader& read, uint64_t at, uint64_t size, size_t knownTapes) const;
+    void TakeRecord(Parsed& p, const Reader& read, bool inFile);
+    uint64_t FindNextRecord(const Reader& read, uint64_t from, uint64_t size) const;
     const uint8_t* ScenePicture(size_t sceneIndex);
     uint8_t TapeIndex(const std::string& name);
     // Appends to the journal; the offset where the bytes landed, -1 when kept in memory.

@@ -261,6 +261,27 @@ TEST(DibRecord, ShortBitFieldImageStaysInsideItsBlock) {
     EXPECT_TRUE(rgb.Copy(dib));
 }
 
+// A bit-field record of 58 bytes whose header claims 4096 x 16384 pixels and no image size: its
+// rows would all be made up, so it is refused before anything of their size is allocated.
+TEST(DibRecord, RowsTheRecordDoesNotHoldAreNotMadeUp) {
+    auto peakKb = [] {
+        std::ifstream in("/proc/self/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stol(line.substr(6));
+        return 0L;
+    };
+    const std::vector<BYTE> bytes =
+        corpus_kit::Bytes(corpus_kit::Input("dib_record", "dib-record-bitfields-4096x16384-58-bytes.bin"));
+    ASSERT_EQ(bytes.size(), 58u);
+    const long before = peakKb();
+    Dib dib;
+    EXPECT_EQ(Load(dib, bytes), CArchiveException::badIndex);
+    EXPECT_TRUE(dib.IsEmpty());
+    EXPECT_LT(peakKb() - before, 16 * 1024) << "kilobytes taken for a 58-byte record";
+}
+
 // No pixel is answered past the image: compressed pictures have no rows, a box frame is shorter
 // than its width and height.
 TEST(DibPixels, NothingPastTheImage) {

@@ -3,10 +3,13 @@
 // existing file, free space), its run to the end and its play button.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -223,6 +226,54 @@ TEST_F(FilePanel, AMovieIsMadeFromThePanelAndMeasuredWhenDone) {
     Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFF00FF00)), 0, 60, 30);
     EXPECT_NE(panel.GetExpectedSize(), panel.GetMeasuredSize());
     EXPECT_EQ(Probe("v", "nb_read_frames"), "30\n");
+}
+
+// A drive that fills up: a small file system of its own over a folder of the root, for the time of
+// a test. Mounting needs the right to; without it the test is skipped.
+class SmallDrive {
+public:
+    SmallDrive(const std::string& folder, int kilobytes) : folder_(folder) {
+        const std::string options = "size=" + std::to_string(kilobytes) + "k";
+        mounted_ = mount("kavlo-full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~SmallDrive() {
+        if (mounted_)
+            umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// The drive the movie is made on fills up half way: the run ends with a message that says so, the
+// file holds what was written and other programs read it, and the movie and the settings are as
+// they were.
+TEST_F(FilePanel, ADriveThatFillsUpEndsTheRunWithAReadableFile) {
+    TwoStills();
+    UseFormat(Format());
+    ASSERT_TRUE(movie->SaveToFile("C:\\movie.zdr"));
+    const std::string movieBefore = kavlo::test::CommandOutput("cat '" + root.Linux("drive_c/movie.zdr") + "'");
+    const CString outputBefore = settings->GetOutputFile();
+    SmallDrive drive(root.Linux("drive_c/out"), 400);
+    if (!drive.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    plat::dialogs::ClearRecordedDialogs();
+    panel.OnMake();
+    RunToEnd();
+    EXPECT_EQ(panel.GetState(), Conformer::stateIdle);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Kavlo 400"}) << "the box that says the disk is full";
+    std::ifstream logFile(root.Linux("drive_c/file.log"));
+    const std::string logged((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("movie.avi could not be written on: the disk is full"), std::string::npos) << logged;
+    // What fitted is a file that other programs read.
+    const std::string frames = Probe("v", "nb_read_frames");
+    EXPECT_GT(std::atoi(frames.c_str()), 0) << frames;
+    EXPECT_LT(std::atoi(frames.c_str()), 30) << frames;
+    ASSERT_TRUE(movie->SaveToFile("C:\\movie.zdr"));
+    EXPECT_EQ(kavlo::test::CommandOutput("cat '" + root.Linux("drive_c/movie.zdr") + "'"), movieBefore);
+    EXPECT_EQ(settings->GetOutputFile(), outputBefore);
 }
 
 TEST_F(FilePanel, NothingStartsWithoutAPictureSizeOrWhenReplacingIsDeclined) {

@@ -108,6 +108,11 @@ class Decoder {
 public:
     virtual ~Decoder() = default;
     virtual void Block(const BYTE* in, std::vector<int16_t>* out) = 0;
+    // `count` whole blocks of `align` bytes one after the other.
+    virtual void Blocks(const BYTE* in, size_t count, WORD align, std::vector<int16_t>* out) {
+        for (size_t b = 0; b < count; ++b)
+            Block(in + b * align, out);
+    }
     virtual void Reset() {}
 };
 
@@ -199,6 +204,7 @@ public:
         d->align_ = f.nBlockAlign;
         if (id == AV_CODEC_ID_MP3)
             d->parser_ = av_parser_init(id);
+        d->bytePerSample_ = id == AV_CODEC_ID_PCM_MULAW || id == AV_CODEC_ID_PCM_ALAW;
         d->frame_ = av_frame_alloc();
         d->packet_ = av_packet_alloc();
         return d->frame_ && d->packet_ ? std::move(d) : nullptr;
@@ -212,6 +218,17 @@ public:
     void Reset() override {
         avcodec_flush_buffers(ctx_);
         pending_.clear();
+    }
+    // Samples coded a byte each (mu-law, A-law) have blocks of a byte or two: many go to the
+    // library as one packet rather than a packet each.
+    void Blocks(const BYTE* in, size_t count, WORD align, std::vector<int16_t>* out) override {
+        if (!bytePerSample_) {
+            Decoder::Blocks(in, count, align, out);
+            return;
+        }
+        const size_t most = std::max<size_t>(kPacketBytes / align, 1);
+        for (size_t b = 0; b < count; b += most)
+            Decode(in + b * align, std::min(most, count - b) * align, out);
     }
     void Block(const BYTE* in, std::vector<int16_t>* out) override {
         if (!parser_) {
@@ -284,6 +301,8 @@ private:
     std::vector<uint8_t> pending_;
     int channels_ = 1;
     WORD align_ = 1;
+    bool bytePerSample_ = false;
+    static constexpr size_t kPacketBytes = 1 << 16;
 };
 
 // ---- streams ------------------------------------------------------------------------------------
@@ -641,8 +660,7 @@ MMRESULT WINAPI acmStreamConvert(HACMSTREAM has, LPACMSTREAMHEADER pash, DWORD f
         }
         used = room * src.nBlockAlign;
         pcm.reserve(room * std::max<size_t>(s->srcSamplesPerBlock, 1) * src.nChannels);
-        for (size_t b = 0; b < room; ++b)
-            s->decoder->Block(in + b * src.nBlockAlign, &pcm);
+        s->decoder->Blocks(in, room, src.nBlockAlign, &pcm);
         pash->cbDstLengthUsed = DWORD(s->Resample(pcm.data(), pcm.size() / src.nChannels, pash->pbDst, pash->cbDstLength));
         break;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -151,6 +152,43 @@ TEST(Acm, EachDecoderGivesWhatFfmpegDecodes) {
             << c.codec;
         EXPECT_EQ(s, nullptr);
         std::remove(file.c_str());
+    }
+}
+
+// Mu-law and A-law samples are a byte each: a whole file converted in one call, as the media files
+// convert, gives the samples ffmpeg gives, and the same as a few bytes a call. The files are the
+// fuzz inputs that were decoded a byte a packet.
+TEST(Acm, ByteCodedSoundConvertsWholeBlocksAtOnce) {
+    const auto folder = std::filesystem::path(__FILE__).parent_path() / "../../../fuzz/corpus/media_file";
+    for (const char* name : {"wav-mulaw-small-1.bin", "wav-mulaw-small-2.bin", "wav-pcm_mulaw-8000-mono.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder / name).string();
+        WaveFile w;
+        ASSERT_TRUE(ReadWave(path, &w));
+        const WAVEFORMATEX* from = w.Format();
+        ASSERT_EQ(from->nBlockAlign, from->nChannels);
+        const WAVEFORMATEX to = Pcm(from->nChannels, from->nSamplesPerSec, 16);
+        HACMSTREAM s = nullptr;
+        ASSERT_EQ(acmStreamOpen(&s, nullptr, const_cast<WAVEFORMATEX*>(from), const_cast<WAVEFORMATEX*>(&to), nullptr, 0,
+                                0, ACM_STREAMOPENF_NONREALTIME),
+                  MMSYSERR_NOERROR);
+        Bytes whole(w.data.size() * 2);
+        ACMSTREAMHEADER h{};
+        h.cbStruct = sizeof h;
+        h.pbSrc = w.data.data();
+        h.cbSrcLength = DWORD(w.data.size());
+        h.pbDst = whole.data();
+        h.cbDstLength = DWORD(whole.size());
+        ASSERT_EQ(acmStreamPrepareHeader(s, &h, 0), MMSYSERR_NOERROR);
+        ASSERT_EQ(acmStreamConvert(s, &h, ACM_STREAMCONVERTF_START | ACM_STREAMCONVERTF_END), MMSYSERR_NOERROR);
+        EXPECT_EQ(h.cbSrcLengthUsed, w.data.size());
+        whole.resize(h.cbDstLengthUsed);
+        acmStreamUnprepareHeader(s, &h, 0);
+        acmStreamClose(s, 0);
+        EXPECT_EQ(whole, Convert(from, &to, w.data));
+        const std::string theirs = Shell("ffmpeg -v error -i " + path + " -f s16le -acodec pcm_s16le -");
+        ASSERT_EQ(whole.size(), theirs.size());
+        EXPECT_EQ(std::memcmp(whole.data(), theirs.data(), whole.size()), 0);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -440,6 +443,31 @@ TEST_F(AviRead, HugePicturesOfTinySamplesMakeNothingTheirSize) {
     EXPECT_NE(g, nullptr);
     if (g)
         AVIStreamGetFrameClose(g);
+    AVIStreamRelease(s);
+    AVIFileRelease(f);
+}
+
+// A stream whose format chunk is empty, as a fuzzer found it: its format reads as no bytes into
+// any buffer, and it gets no frame reader.
+TEST_F(AviRead, AnEmptyStreamFormatReadsAsNothing) {
+    const auto path = std::filesystem::path(__FILE__).parent_path() /
+                      "../../../fuzz/corpus/media_file/avi-strf-size-0-readformat-null.avi";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    PAVIFILE f = Open(Put(bytes, "empty-format.avi"));
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM s = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+    LONG size = 0;
+    EXPECT_EQ(AVIStreamReadFormat(s, 0, nullptr, &size), AVIERR_OK);
+    EXPECT_EQ(size, 0);
+    BITMAPINFOHEADER header = {};
+    size = sizeof header;
+    EXPECT_EQ(AVIStreamReadFormat(s, 0, &header, &size), AVIERR_OK);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(header.biWidth, 0);
+    EXPECT_EQ(AVIStreamGetFrameOpen(s, nullptr), nullptr);
     AVIStreamRelease(s);
     AVIFileRelease(f);
 }

@@ -2,11 +2,14 @@
 // independent reader (ffprobe) sees it; frames written through the codec come back through GetFrame
 // exactly as the codec decodes them; past 1 GB the file goes on in OpenDML RIFFs.
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -228,9 +231,20 @@ TEST_F(AviWrite, AtTheEndAndAfterAFailedWriteTheFileHoldsEveryWholeChunk) {
     struct Case {
         const char* name;
         rlim_t limit;  // the file's size limit, none when 0
+        bool full;     // the limit holds while the file is finished: no room for its index
     };
-    for (const Case& c : {Case{"C:\\whole.avi", 0}, Case{"C:\\cut.avi", 1000000}}) {
+    for (Case c : {Case{"C:\\whole.avi", 0, false}, Case{"C:\\cut.avi", 1000000, false},
+                   Case{"C:\\full.avi", 0, true}}) {
         SCOPED_TRACE(c.name);
+        if (c.full) {
+            // A drive that fills up right after the 25th frame's sound: not a byte more, not even
+            // for the index. The chunks lie as in the whole file.
+            std::ifstream in(root_.Linux("drive_c/whole.avi"), std::ios::binary);
+            const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const size_t movi = whole.find("movi");
+            ASSERT_NE(movi, std::string::npos);
+            c.limit = rlim_t(movi + 4 + 25 * ((8 + kW * kH * 3) + (8 + 334)));
+        }
         PAVIFILE f = Create(c.name);
         ASSERT_NE(f, nullptr);
         PAVISTREAM v = NewStream(f, streamtypeVIDEO, 0, 1, 25, BitmapFormat(kW, kH, 24, BI_RGB));
@@ -264,11 +278,16 @@ TEST_F(AviWrite, AtTheEndAndAfterAFailedWriteTheFileHoldsEveryWholeChunk) {
         } else {
             EXPECT_EQ(taken, kFrames);
         }
-        // Room again (space freed) before the file is finished: its index and headers go in.
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
-        std::signal(SIGXFSZ, oldSignal);
+        // Room again (space freed) before the file is finished: its index and headers go in. On a
+        // drive that stays full the file ends without an index, its headers written in place.
+        if (!c.full) {
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+            std::signal(SIGXFSZ, oldSignal);
+        }
         const LONG kept = AVIStreamLength(v);
-        if (c.limit) {
+        if (c.full) {
+            EXPECT_EQ(kept, 25);
+        } else if (c.limit) {
             EXPECT_GT(kept, 20);
             EXPECT_LT(kept, 34);  // no more than the limit holds
         } else {
@@ -277,6 +296,10 @@ TEST_F(AviWrite, AtTheEndAndAfterAFailedWriteTheFileHoldsEveryWholeChunk) {
         AVIStreamRelease(v);
         AVIStreamRelease(a);
         ASSERT_EQ(AVIFileRelease(f), 0u);
+        if (c.full) {
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+            std::signal(SIGXFSZ, oldSignal);
+        }
 
         const std::string path = root_.Linux(std::string("drive_c/") + (c.name + 3));
         auto video = ProbeStream(path, "v:0");

@@ -22,11 +22,24 @@ public:
         TARSO_DOC::Serialize(ar);
         if (ar.IsStoring()) {
             ar << CString(200, 'x');
-            if (m_failWrites)
+            if (m_killed) {
+                // The process ends here: what it wrote so far stays in its temporary.
+                ar.Flush();
+                CFile* file = ar.GetFile();
+                m_leftAt = file->GetFilePath();
+                m_leftBytes.resize(static_cast<size_t>(file->GetLength()));
+                file->SeekToBegin();
+                file->Read(m_leftBytes.data(), static_cast<UINT>(m_leftBytes.size()));
+                file->SeekToEnd();
+            }
+            if (m_failWrites || m_killed)
                 AfxThrowFileException(CFileException::diskFull, ERROR_DISK_FULL, "C:\\kept\\kept.mcr");
         }
     }
     BOOL m_failWrites = FALSE;
+    BOOL m_killed = FALSE;
+    CString m_leftAt;
+    std::vector<uint8_t> m_leftBytes;
 };
 IMPLEMENT_SERIAL(FailingDoc, TARSO_DOC, 0)
 
@@ -113,6 +126,29 @@ TEST_F(Saving, AFailedSaveKeepsTheOldFileThePathAndTheMark) {
     failing.m_failWrites = FALSE;
     EXPECT_TRUE(failing.SaveToFile("", FALSE));
     EXPECT_NE(Contents("C:\\kept\\kept.mcr"), old);
+}
+
+// Saves killed half way leave their temporary beside the target; the next save of that target
+// clears it, so twenty killed saves leave one at most and a whole save none.
+TEST_F(Saving, TemporariesOfKilledSavesDoNotPileUp) {
+    CreateDirectoryA("C:\\killed", nullptr);
+    FailingDoc doc;
+    doc.SetFileName("C:\\killed\\title.mcr");
+    ASSERT_TRUE(doc.SaveToFile("", TRUE));
+    const std::string whole = Contents("C:\\killed\\title.mcr");
+    doc.m_killed = TRUE;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_FALSE(doc.SaveToFile("", TRUE));
+        // What the killed process left behind.
+        ASSERT_FALSE(doc.m_leftAt.IsEmpty());
+        CFile left(doc.m_leftAt, CFile::modeCreate | CFile::modeWrite);
+        left.Write(doc.m_leftBytes.data(), static_cast<UINT>(doc.m_leftBytes.size()));
+    }
+    EXPECT_EQ(Folder("C:\\killed").size(), 2u) << "the file and one temporary";
+    EXPECT_EQ(Contents("C:\\killed\\title.mcr"), whole);
+    doc.m_killed = FALSE;
+    EXPECT_TRUE(doc.SaveToFile("", TRUE));
+    EXPECT_EQ(Folder("C:\\killed"), std::vector<std::string>{"title.mcr"});
 }
 
 // An object that runs out of object numbers unless equal objects are shared.

@@ -239,6 +239,48 @@ TEST_F(StyleCommands, AStoredGlyphListIsBoundedByTheBytesLeft) {
     EXPECT_EQ(Copy(), before) << "nothing of it was taken";
 }
 
+// A memory copy of a style or the presets whose body is cut short is refused, and its header
+// (text, raster, picture table, path and modified mark) is not taken either.
+TEST_F(StyleCommands, ARefusedBodyLeavesTheHeaderAsItWas) {
+    auto* presets = static_cast<PRESETS_DOC*>(GetDocManager()->CreateDoc(6, 0, CHANNEL_A, FALSE));
+    ASSERT_TRUE(presets);
+    for (TARSO_DOC* doc : {static_cast<TARSO_DOC*>(style), static_cast<TARSO_DOC*>(presets)}) {
+        SCOPED_TRACE(doc->GetRuntimeClass()->m_lpszClassName);
+        doc->m_headerText = "copied";
+        doc->m_raster.Init(720, 576, 4.0 / 3.0);
+        doc->m_pictureOffsets = {0, 40, 80};
+        doc->m_thumbnailOffset = 12;
+        doc->SetPathName("C:\\copied.sty", FALSE);
+        doc->SetModifiedFlag(TRUE);
+        MEMFILE written;
+        ASSERT_TRUE(doc->WriteArchive(&written));
+        std::vector<BYTE> bytes = FileBytesOf(written);
+        bytes.resize(bytes.size() - 3);
+
+        doc->m_headerText = "before";
+        doc->m_raster.Init(720, 486, 4.0 / 3.0);
+        doc->m_renderRaster = doc->m_raster;
+        doc->m_pictureOffsets = {0};
+        doc->m_thumbnailOffset = 0;
+        doc->SetPathName("C:\\before.sty", FALSE);
+        doc->SetModifiedFlag(FALSE);
+        MEMFILE cut;
+        cut.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        cut.SeekToBegin();
+        Thrown thrown = Catch([&] {
+            ThroughDocArchive(doc, &cut, CArchive::load, [&](CArchive& ar) { doc->Serialize(ar); });
+        });
+        EXPECT_TRUE(thrown.tarso || thrown.other);
+        EXPECT_EQ(doc->m_headerText, "before");
+        EXPECT_EQ(doc->m_raster.Height(), 486);
+        EXPECT_EQ(doc->m_renderRaster.Height(), 486);
+        EXPECT_EQ(doc->m_pictureOffsets, std::vector<uint32_t>{0});
+        EXPECT_EQ(doc->m_thumbnailOffset, 0);
+        EXPECT_EQ(doc->GetPathName(), "C:\\before.sty");
+        EXPECT_FALSE(doc->IsModified());
+    }
+}
+
 TEST_F(StyleCommands, AStyleFileRegistersItsStoredGlyphsAndAMemoryCopyNever) {
     style->SetPathName("C:\\stored.sty", FALSE);
     FONT* font = style->GetFont();

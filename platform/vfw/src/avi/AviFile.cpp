@@ -278,8 +278,27 @@ HRESULT Finish(AviFileObject& f) {
         f.end = f.moviAt + 4;
     }
     const uint64_t firstMovi = f.segments == 1 ? f.moviAt : MovieStart(f) - 4;
-    if (HRESULT hr = CloseSegment(f, true))
-        return hr;
+    HRESULT closed = CloseSegment(f, true);
+    if (closed != AVIERR_OK) {
+        // No room for the rest (a full drive): the file ends after its last whole chunk, without
+        // an index, and its headers (written in place) say what it holds, so that it still reads.
+        f.Flush(true);  // a refused flush has cut the chunks back to the whole ones
+        if (f.segments != 1)
+            return closed;
+        std::vector<uint8_t> size;
+        Put32(size, uint32_t(f.end - f.moviAt));
+        if (!f.WriteAt(f.moviAt - 4, size.data(), 4))
+            return closed;
+        f.firstMoviEnd = f.end;
+        f.firstRiffEnd = f.end;
+        LARGE_INTEGER to{};
+        to.QuadPart = LONGLONG(f.end);
+        f.position = UINT64_MAX;
+        if (SetFilePointerEx(f.handle, to, nullptr, FILE_BEGIN))
+            SetEndOfFile(f.handle);
+        plat::Trace("AVI file: no room for the index; the file is closed without one\n");
+        closed = AVIERR_OK;
+    }
     std::vector<uint8_t> head;
     Put32(head, FOURCC_RIFF);
     Put32(head, uint32_t(f.firstRiffEnd - 8));
@@ -297,7 +316,7 @@ HRESULT Finish(AviFileObject& f) {
     Put32(head, listtypeAVIMOVIE);
     if (!f.WriteAt(0, head.data(), uint32_t(head.size())))
         return AVIERR_FILEWRITE;
-    return AVIERR_OK;
+    return closed;
 }
 
 // The two-character type of a stream's chunks.
@@ -323,9 +342,13 @@ constexpr uint64_t kPage = 4096;
 HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_t bytes, DWORD flags) {
     avi::Stream& s = own.s;
     if (!f.moviAt) {
-        // The headers' room is fixed at the first chunk: no stream or format may come later.
+        // The headers' room is fixed at the first chunk: no stream or format may come later. It
+        // goes out (as zeros) with the first chunks, so that a drive that fills up later still
+        // holds the room the headers are finished in.
         f.moviAt = MovieStart(f) - 4;
         f.end = f.moviAt + 4;
+        f.pendingAt = 0;
+        f.pending.assign(size_t(f.end), 0);
     }
     const uint64_t chunk = 8 + uint64_t(bytes) + (bytes & 1);
     if (chunk + (1 << 20) > kSegment)
@@ -417,7 +440,7 @@ bool AviFileObject::Flush(bool all) {
     // (when it is finished) after the last whole one.
     const uint64_t durable = pendingAt + put;
     const auto whole = [durable](uint64_t data, uint32_t size) { return data + size + (size & 1) <= durable; };
-    uint64_t kept = pendingAt;
+    uint64_t kept = std::max<uint64_t>(pendingAt, moviAt ? moviAt + 4 : 0);
     for (auto& own : streams) {
         avi::Stream& s = own->s;
         while (!s.chunks.empty() && !whole(s.chunks.back().offset, s.chunks.back().size)) {
@@ -652,8 +675,10 @@ HRESULT WINAPI AVIStreamReadFormat(PAVISTREAM pavi, LONG, LPVOID lpFormat, LPLON
     }
     if (*lpcbFormat < 0)
         return AVIERR_BADPARAM;
+    // A stream whose format chunk is empty has no bytes to copy (and no buffer behind them).
     const size_t n = std::min<size_t>(size_t(*lpcbFormat), f.size());
-    std::memcpy(lpFormat, f.data(), n);
+    if (n)
+        std::memcpy(lpFormat, f.data(), n);
     *lpcbFormat = LONG(n);
     return n < f.size() ? AVIERR_BUFFERTOOSMALL : AVIERR_OK;
 }

@@ -1,0 +1,136 @@
+// The simulated CD drive's disc descriptions: names that would reach outside the discs folder read
+// nothing, and a track's WAV file is kept as it stands, however low its rate, with the longest
+// disc's worth at most.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "devices/CdDrive.h"
+#include "kavlo/TempRoot.h"
+#include "plat/SoundCard.h"
+#include "plat/Trace.h"
+
+namespace {
+
+void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
+void Put32(std::string& s, uint32_t v) {
+    Put16(s, uint16_t(v));
+    Put16(s, uint16_t(v >> 16));
+}
+
+// An 8-bit mono PCM file of `frames` samples at `rate`, sample i being i % 256.
+void WriteWave(const std::string& path, uint32_t rate, size_t frames) {
+    std::string s = "RIFF";
+    Put32(s, uint32_t(36 + frames));
+    s += "WAVEfmt ";
+    Put32(s, 16);
+    Put16(s, 1);
+    Put16(s, 1);
+    Put32(s, rate);
+    Put32(s, rate);
+    Put16(s, 1);
+    Put16(s, 8);
+    s += "data";
+    Put32(s, uint32_t(frames));
+    for (size_t i = 0; i < frames; ++i)
+        s.push_back(char(i % 256));
+    std::ofstream(path, std::ios::binary) << s;
+}
+
+// The peak of the process's resident memory, in kilobytes.
+long PeakKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+class CdDiscs : public ::testing::Test {
+protected:
+    CdDiscs() : drive(devices::BenchCdDrive()) {
+        plat::SetTraceSink([this](std::string_view line) { traces.emplace_back(line); });
+    }
+    ~CdDiscs() override { plat::SetTraceSink(nullptr); }
+    void MakeDisc(const std::string& name, const std::string& track) {
+        std::filesystem::create_directories(root.Path() + "/discs/" + name);
+        std::ofstream(root.Path() + "/discs/" + name + "/disc.ini")
+            << "[Disc]\nTracks=1\n[Track 1]\nType=audio\n" << track;
+    }
+    std::vector<int16_t> Heard(uint32_t ms, size_t frames) {
+        std::vector<int16_t> out(frames * 2);
+        drive->DiscAudio(plat::CardFrameAt(ms), frames, out.data());
+        return out;
+    }
+
+    kavlo::test::TempRoot root;
+    std::shared_ptr<devices::CdDrive> drive;
+    std::vector<std::string> traces;
+};
+
+TEST_F(CdDiscs, NamesThatLeaveTheDiscsFolderReadNothing) {
+    ASSERT_TRUE(drive);
+    // A loud file outside the discs folder, where both kinds of name point.
+    WriteWave(root.Path() + "/outside.wav", 44100, 44100);
+    std::filesystem::create_directories(root.Path() + "/discs/sub");
+    WriteWave(root.Path() + "/discs/sub/inner.wav", 44100, 44100);
+    for (const char* file : {"../../outside.wav", "..\\..\\outside.wav", "/outside.wav", "sub/../../../outside.wav",
+                             "C:outside.wav"}) {
+        SCOPED_TRACE(file);
+        traces.clear();
+        MakeDisc("bad", std::string("Audio=") + file + "\n");
+        drive->Insert("bad");
+        const auto disc = drive->GetDisc();
+        ASSERT_TRUE(disc.present);
+        ASSERT_EQ(disc.tracks.size(), 1u);
+        EXPECT_EQ(disc.tracks[0].lengthMs, 0u) << "the outside file was read";
+        ASSERT_FALSE(traces.empty());
+        EXPECT_NE(traces[0].find("outside its folder"), std::string::npos) << traces[0];
+        drive->Eject();
+    }
+    // A file in a folder of the disc is read.
+    std::filesystem::create_directories(root.Path() + "/discs/good/songs");
+    WriteWave(root.Path() + "/discs/good/songs/one.wav", 44100, 44100);
+    MakeDisc("good", "Audio=songs\\one.wav\n");
+    drive->Insert("good");
+    EXPECT_EQ(drive->GetDisc().tracks.at(0).lengthMs, 1000u);
+    // A disc the bench names by a path is no disc.
+    for (const char* name : {"../discs/good", "good/../good", "..", "C:\\good"}) {
+        drive->Insert(name);
+        EXPECT_FALSE(drive->GetDisc().present) << name;
+    }
+}
+
+// A 1 kHz 8-bit file plays at the card's rate by the nearest sample, without being turned into
+// 44.1 kHz stereo first: fifty minutes of it (3 MB) take about their own size in memory, where the
+// card's rate would take 529 MB. A file longer than a disc is cut at 80 minutes.
+TEST_F(CdDiscs, ATracksFileIsKeptAtItsOwnRateAndCutAtTheLongestDisc) {
+    constexpr size_t kFrames = 50 * 60 * 1000;
+    std::filesystem::create_directories(root.Path() + "/discs/slow");
+    WriteWave(root.Path() + "/discs/slow/slow.wav", 1000, kFrames);
+    MakeDisc("slow", "Audio=slow.wav\n");
+    const long before = PeakKb();
+    drive->Insert("slow");
+    const auto disc = drive->GetDisc();
+    const long grown = PeakKb() - before;
+    ASSERT_EQ(disc.tracks.size(), 1u);
+    EXPECT_EQ(disc.tracks[0].lengthMs, 50u * 60 * 1000);
+    EXPECT_LT(grown, 64 * 1024) << "kilobytes taken for a 3 MB file";
+    // Sample i of the file is heard from frame 44.1 x i of the track on: a second after the 2 s
+    // lead-in, sample 1000 (an 8-bit sample is its byte less 128, times 256).
+    const std::vector<int16_t> heard = Heard(2000 + 1000, 1);
+    EXPECT_EQ(heard[0], int16_t((1000 % 256 - 128) * 256));
+    EXPECT_EQ(heard[1], heard[0]);
+
+    WriteWave(root.Path() + "/discs/slow/slow.wav", 1000, 81 * 60 * 1000);
+    drive->Insert("slow");
+    std::filesystem::last_write_time(root.Path() + "/discs/slow/disc.ini",
+                                     std::filesystem::file_time_type::clock::now());
+    EXPECT_EQ(drive->GetDisc().tracks.at(0).lengthMs, 80u * 60 * 1000);
+}
+
+}  // namespace
