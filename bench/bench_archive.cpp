@@ -267,11 +267,12 @@ void PrintBesideMemcpy() {
         {"load 100,000 strings", StoreStrings, LoadStrings, false, true},
         {"store 100,000 objects", StoreObjects, LoadObjects, true, false},
         {"load 100,000 objects", StoreObjects, LoadObjects, false, true},
-        {"store + load 100,000 objects", StoreObjects, LoadObjects, true, true},
+        {"round trip 100,000 objects", StoreObjects, LoadObjects, true, true},
     };
     constexpr int kRounds = 15;
     std::printf("\nArchive beside memcpy of the same bytes (MB/s; %d alternating rounds after a warm-up: medians,\n"
-                "the archive's quartiles, the median of the rounds' ratios, and the archive's fastest round):\n",
+                "the archive's quartiles, the median of the rounds' ratios, and the archive's fastest round; the\n"
+                "round trip is the stored bytes over the time to store and load them, goal at least 500):\n",
                 kRounds);
     std::printf("  %-30s %-7s %9s %17s %9s %7s %9s\n", "work", "file", "archive", "quartiles", "memcpy", "ratio",
                 "fastest");
@@ -279,9 +280,10 @@ void PrintBesideMemcpy() {
         for (int kind = 0; kind < 2; ++kind) {
             Loadable stored(Stored(c.store));
             const size_t size = stored.Bytes().size();
-            // Store and load each move the archive's bytes once.
+            // The rate is of the archive's bytes, counted once also for the round trip (its time
+            // is the store's and the load's); memcpy copies them once per pass.
             const int passes = (c.storing ? 1 : 0) + (c.loading ? 1 : 0);
-            const double moved = static_cast<double>(size) * passes;
+            const double moved = static_cast<double>(size);
             std::vector<BYTE> from(stored.Bytes()), to(size);
             auto own = [&] {
                 if (c.storing)

@@ -166,7 +166,9 @@ void CompareWithSwscale() {
     MicrosPerFrame(codecVmra, kFrames / 4);
     MicrosPerFrame(swscale, kFrames / 4);
     // The plain kernels as well, which processors without the vector ones run.
-    std::vector<double> ownYvu9, ownVmra, plainYvu9, plainVmra, sws;
+    std::vector<double> ownYvu9, ownVmra, plainYvu9, plainVmra, avx2Vmra, sws;
+    const codec_rows::Kernels* avx2 = codec_rows::Avx2Kernels();
+    const bool avx2Apart = avx2 && avx2 != codec_rows::VectorKernels();
     for (int round = 0; round < kRounds; ++round) {
         ownYvu9.push_back(MicrosPerFrame(codecYvu9, kFrames));
         sws.push_back(MicrosPerFrame(swscale, kFrames));
@@ -175,13 +177,20 @@ void CompareWithSwscale() {
         plainYvu9.push_back(MicrosPerFrame(codecYvu9, kFrames));
         plainVmra.push_back(MicrosPerFrame(codecVmra, kFrames));
         codec_rows::UseVectorKernels(true);
+        if (avx2Apart) {
+            codec_rows::ForceKernels(avx2);
+            avx2Vmra.push_back(MicrosPerFrame(codecVmra, kFrames));
+            codec_rows::ForceKernels(nullptr);
+        }
     }
     sws_freeContext(ctx);
     const double anchor = Median(sws);
     std::printf("\n160x120 to 24 bits, microseconds of processor time per frame (medians of %d alternating rounds)\n",
                 kRounds);
     std::printf("  libswscale yuv410p to bgr24  %7.2f\n", anchor);
-    const char* kernels = codec_rows::VectorKernelsAvailable() ? "vector" : "plain";
+    const char* kernels = !codec_rows::VectorKernelsAvailable() ? "plain"
+                          : avx2Apart                             ? "avx512"
+                                                                  : "avx2";
     auto line = [&](const char* what, const char* set, const std::vector<double>& v) {
         std::printf("  codec %s (%s)%*s %7.2f  ratio %.2fx\n", what, set, int(15 - std::strlen(set)), "", Median(v),
                     Median(v) / anchor);
@@ -190,6 +199,8 @@ void CompareWithSwscale() {
     line("vmra", kernels, ownVmra);
     line("YVU9", "plain", plainYvu9);
     line("vmra", "plain", plainVmra);
+    if (avx2Apart)
+        line("vmra", "avx2", avx2Vmra);
 }
 
 BENCHMARK(BM_Decompress)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // Painting the time line of a movie of 2,000 clips over five tracks after a scroll: the range moves
 // by one step, then the whole time axis (ruler and the five tracks) is painted in its one pass.
-// Goal: under 16 ms, so that scrolling and the player's scrubber keep up with the screen.
+// Goal: under 16 ms, so that scrolling and the player's scrubber keep up with the screen; a movie of
+// 8,000 clips paints the same view in at most 1.2 times that.
 // The pass paints the ruler with its ticks, labels and scrubber and every track with its clips
 // (pictures, titles, sounds with their names and envelopes). The reference figure beside it is
 // memcpy of the time line's area at 32 bits a pixel: the least a full repaint of that area can cost;
@@ -65,10 +66,11 @@ int FewestShown(Timeline* timeline, ClipList* list, double start) {
     return fewest;
 }
 
-// The editor with a movie of 2,000 clips whose first 3,600 frames the time line shows.
+// The editor with a movie of 2,000 clips (or as many as asked) whose first 3,600 frames the time
+// line shows.
 struct Session : bench_editor::Session {
-    Session() {
-        Fill(*movie->GetClipList(), 2000);
+    explicit Session(int clips = 2000) {
+        Fill(*movie->GetClipList(), clips);
         ShowTimeline(3600);
     }
 };
@@ -118,10 +120,13 @@ void BM_MemcpyTimelineArea(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyTimelineArea)->Unit(benchmark::kMillisecond);
 
-// The paint after a scroll and the copy of the time line's area, in alternating rounds: medians of
-// this thread's processor time per call.
-void PrintPaintBesideMemcpy() {
-    Session session;
+// One round: the paint after a scroll and the copy of the time line's area, this thread's
+// processor time per call.
+struct Round {
+    double paint, copy;
+};
+Round MeasureRound(int clips) {
+    Session session(clips);
     Timeline* timeline = session.timeline;
     const double length = session.movie->GetLength().GetValue();
     double start = 0;
@@ -138,15 +143,35 @@ void PrintPaintBesideMemcpy() {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::ClobberMemory();
     };
-    std::vector<double> painted, copied;
-    for (int round = 0; round < 9; ++round) {
-        painted.push_back(bench_kit::SecondsPerCall(paint));
-        copied.push_back(bench_kit::SecondsPerCall(copy));
+    bench_kit::SecondsPerCall(paint);  // warm-up: the clips' pictures and names made once
+    return Round{bench_kit::SecondsPerCall(paint), bench_kit::SecondsPerCall(copy)};
+}
+
+// The paint after a scroll at 2,000 and at 8,000 clips (the same view, four times the movie) and
+// the copy of the time line's area, in alternating rounds: medians of this thread's processor time
+// per call. A paint's cost follows what the view shows, not the length of the movie.
+void PrintPaintBesideMemcpy() {
+    std::vector<double> painted, copied, paintedLong, ratio;
+    for (int round = 0; round < 7; ++round) {
+        Round small{}, large{};
+        if (round % 2) {
+            large = MeasureRound(8000);
+            small = MeasureRound(2000);
+        } else {
+            small = MeasureRound(2000);
+            large = MeasureRound(8000);
+        }
+        painted.push_back(small.paint);
+        copied.push_back(small.copy);
+        paintedLong.push_back(large.paint);
+        ratio.push_back(large.paint / small.paint);
     }
-    std::printf("\nTime line of %d clips painted after a scroll / memcpy of its area (ms of processor time per call, "
-                "medians of 9 alternating rounds): %.2f vs %.3f (goal: at most 8 ms)\n",
-                session.movie->GetClipList()->GetCount(), bench_kit::Median(painted) * 1e3,
-                bench_kit::Median(copied) * 1e3);
+    std::printf("\nTime line of 2000 clips painted after a scroll / memcpy of its area (ms of processor time per call, "
+                "medians of 7 alternating rounds): %.2f vs %.3f (goal: at most 8 ms)\n",
+                bench_kit::Median(painted) * 1e3, bench_kit::Median(copied) * 1e3);
+    std::printf("Time line of 8000 clips painted after a scroll: %.2f ms, %.2fx the 2000-clip paint (goal: at most "
+                "1.2)\n",
+                bench_kit::Median(paintedLong) * 1e3, bench_kit::Median(ratio));
 }
 
 }  // namespace

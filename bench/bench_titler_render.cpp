@@ -3,6 +3,7 @@
 // cairo (with FreeType behind its text) drawing the same text filled, stroked and with an offset
 // shadow over the same gradient, all of it and then only the edited letter's rectangle. Medians
 // of 7 alternating rounds; the longest slice of a pass at idle_slice 50 is printed as a figure.
+// Goals: the cold render at most 3 times cairo's, no slice longer than 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <afx.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/DEBUG_OPTIONS.h"
@@ -122,8 +124,9 @@ struct Title {
         doc.ClearChangedArea();
         return rect;
     }
-    // The longest slice of a cold pass cut into slices of idle_slice milliseconds.
-    double LongestSlice() {
+    // The longest slice of a cold pass cut into slices of idle_slice milliseconds: this thread's
+    // processor time (what a busy machine does not stretch) and the wall clock's.
+    std::pair<double, double> LongestSlice() {
         for (KNODE* n = doc.GetRoot(); n; n = n->Step('n', FALSE))
             if (auto* node = dynamic_cast<DNODE*>(n))
                 node->SetGlyph(nullptr);
@@ -133,16 +136,19 @@ struct Title {
         KPTR<KGEN_RENDERER> r = new KGEN_RENDERER(&doc, frame, RASTER::Current().rect, matrix, RASTER::Current(), 0, 0);
         r->AddDirtyRect(RASTER::Current().rect);
         r->Start();
-        double longest = 0;
+        double longest = 0, longestWall = 0;
         for (;;) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpu = bench_kit::ThreadSeconds();
             const int more = r->RenderSlice(0);
-            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            longest = std::max(longest, bench_kit::ThreadSeconds() - cpu);
+            longestWall =
+                std::max(longestWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             if (!more)
                 break;
         }
         doc.ClearChangedArea();
-        return longest;
+        return {longest, longestWall};
     }
 };
 
@@ -235,7 +241,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\nA 720x576 title of 3 fields and 150 letters over a ramp, medians of %d alternating rounds:\n",
                 kRounds);
-    std::printf("  cold render %8.3f ms, cairo and FreeType drawing it all %8.3f ms, ratio %.2f (goal: within 10)\n",
+    std::printf("  cold render %8.3f ms, cairo and FreeType drawing it all %8.3f ms, ratio %.2f (goal: at most 3)\n",
                 Median(own) * 1e3, Median(reference) * 1e3, Median(own) / Median(reference));
     own.clear();
     reference.clear();
@@ -247,7 +253,16 @@ int main(int argc, char** argv) {
                 "within 2)\n",
                 Median(own) * 1e3, static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top),
                 Median(reference) * 1e3, Median(own) / Median(reference));
-    std::printf("  longest slice of a cold pass at idle_slice 50: %.3f ms\n", title.LongestSlice() * 1e3);
+    std::vector<double> wall;
+    own.clear();
+    for (int round = 0; round < kRounds; round++) {
+        const auto [cpu, clock] = title.LongestSlice();
+        own.push_back(cpu);
+        wall.push_back(clock);
+    }
+    std::printf("  longest slice of a cold pass at idle_slice 50: %.3f ms of processor time (goal: at most 20), "
+                "%.3f ms by the wall clock (medians of %d passes)\n",
+                Median(own) * 1e3, Median(wall) * 1e3, kRounds);
     benchmark::Shutdown();
     return 0;
 }

@@ -101,6 +101,7 @@ void ConvertRowPlain(const uint8_t* index, const int32_t* luma, const int32_t* t
 constexpr Kernels kPlain = {DecodeLevelsPlain, InterpolateChromaPlain, ChromaTermsPlain, ConvertRowPlain};
 
 std::atomic<bool> g_useVector{true};
+std::atomic<const Kernels*> g_forced{nullptr};
 
 }  // namespace
 
@@ -114,10 +115,14 @@ const Kernels& PlainKernels() { return kPlain; }
 bool VectorKernelsAvailable() { return VectorKernels() != nullptr; }
 
 const Kernels& ActiveKernels() {
+    if (const Kernels* forced = g_forced.load(std::memory_order_relaxed))
+        return *forced;
     const Kernels* vector = VectorKernels();
     return vector && g_useVector.load(std::memory_order_relaxed) ? *vector : kPlain;
 }
 
 void UseVectorKernels(bool use) { g_useVector.store(use, std::memory_order_relaxed); }
+
+void ForceKernels(const Kernels* set) { g_forced.store(set, std::memory_order_relaxed); }
 
 }  // namespace codec_rows

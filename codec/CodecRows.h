@@ -55,8 +55,14 @@ bool VectorKernelsAvailable();
 // false makes the plain set the active one (for comparing the two); true goes back to the choice
 // by processor.
 void UseVectorKernels(bool use);
+// That set made the active one whatever the choice above (null: the choice holds again).
+void ForceKernels(const Kernels* set);
 
 const Kernels& PlainKernels();
-const Kernels* VectorKernels();  // null when the processor or the build has none
+// The best vector set of the processor (AVX-512 before AVX2); null when the processor or the build
+// has none.
+const Kernels* VectorKernels();
+// The AVX2 set alone, null without AVX2 (for comparing the sets).
+const Kernels* Avx2Kernels();
 
 }  // namespace codec_rows

@@ -1,5 +1,5 @@
-// The vector set of the row kernels, for processors with AVX2; compiled for that instruction set
-// function by function, so the rest of the codec runs anywhere.
+// The vector sets of the row kernels, for processors with AVX2 and for those with AVX-512 as well;
+// compiled for those instruction sets function by function, so the rest of the codec runs anywhere.
 #include "CodecRows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -160,12 +160,97 @@ KAVLO_AVX2 void ConvertRowVector(const uint8_t* index, const int32_t* luma, cons
 
 constexpr Kernels kVector = {DecodeLevelsVector, InterpolateChromaVector, ChromaTermsVector, ConvertRowVector};
 
+// ---- AVX-512 ----
+// Gathers are slow on some processors with AVX2 and cost the most of a row there: with AVX-512 the
+// chroma terms are computed as the tables were made, and the luminance of the 64 levels comes from
+// four registers by permutes.
+
+#define KAVLO_AVX512 __attribute__((target("avx2,avx512f")))
+
+// The chroma coefficients of the tables, the table being trunc((x - 128) c 65536).
+constexpr double kVToR = 1.596, kVToG = -0.813, kUToG = -0.392, kUToB = 2.017;
+
+KAVLO_AVX512 inline __m256i Term8(__m256i x, double c) {
+    const __m512d v = _mm512_cvtepi32_pd(_mm256_sub_epi32(x, _mm256_set1_epi32(128)));
+    return _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_mul_pd(v, _mm512_set1_pd(c)), _mm512_set1_pd(65536.0)));
+}
+
+KAVLO_AVX512 void ChromaTerms512(const uint8_t* a, const uint8_t* b, int32_t* t0, int32_t* t1, int32_t* t2) {
+    for (int i = 0; i < kWidth; i += 8) {
+        const __m256i ai = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)));
+        const __m256i bi = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t0 + i), Term8(bi, kVToR));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t1 + i), _mm256_add_epi32(Term8(bi, kVToG), Term8(ai, kUToG)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t2 + i), Term8(ai, kUToB));
+    }
+}
+
+// 16 sums of luma and term, shifted down and held to 0..255, as 16 bytes.
+KAVLO_AVX512 inline __m128i Channel16(__m512i y, const int32_t* term) {
+    const __m512i s = _mm512_srai_epi32(_mm512_add_epi32(y, _mm512_loadu_si512(term)), 16);
+    return _mm512_cvtusepi32_epi8(_mm512_max_epi32(s, _mm512_setzero_si512()));
+}
+
+KAVLO_AVX512 void ConvertRow512(const uint8_t* index, const int32_t* luma, const int32_t* t0, const int32_t* t1,
+                                const int32_t* t2, uint8_t* out) {
+    __m128i masks[3][3];
+    for (int q = 0; q < 3; ++q)
+        for (int c = 0; c < 3; ++c)
+            masks[q][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.mask[q][c]));
+    // Every table holds at least the 64 levels; a row whose indices all stay below 64 (every row
+    // but those with burnt-in digits) reads them from registers.
+    __m128i any = _mm_setzero_si128();
+    for (int i = 0; i < kWidth; i += 16)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(index + i)));
+    const bool levels = _mm_testz_si128(any, _mm_set1_epi8(static_cast<char>(0xC0)));
+    const __m512i l0 = _mm512_loadu_si512(luma), l1 = _mm512_loadu_si512(luma + 16);
+    const __m512i l2 = _mm512_loadu_si512(luma + 32), l3 = _mm512_loadu_si512(luma + 48);
+    for (int i = 0; i < kWidth; i += 16, out += 48) {
+        const __m512i idx = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(index + i)));
+        __m512i y;
+        if (levels) {
+            const __m512i low = _mm512_permutex2var_epi32(l0, idx, l1);
+            const __m512i high = _mm512_permutex2var_epi32(l2, idx, l3);
+            y = _mm512_mask_blend_epi32(_mm512_test_epi32_mask(idx, _mm512_set1_epi32(32)), low, high);
+        } else {
+            y = _mm512_i32gather_epi32(idx, luma, 4);
+        }
+        const __m128i ch[3] = {Channel16(y, t0 + i), Channel16(y, t1 + i), Channel16(y, t2 + i)};
+        for (int q = 0; q < 3; ++q) {
+            const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(ch[0], masks[q][0]),
+                                                            _mm_shuffle_epi8(ch[1], masks[q][1])),
+                                               _mm_shuffle_epi8(ch[2], masks[q][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), bytes);
+        }
+    }
+}
+
+constexpr Kernels kVector512 = {DecodeLevelsVector, InterpolateChromaVector, ChromaTerms512, ConvertRow512};
+
+// The computed terms stand in for the tables only where they give every entry of them.
+bool TermsMatchTables() {
+    const Tables& t = GetTables();
+    for (int x = 0; x < 256; ++x) {
+        const double v = x - 128;
+        if (t.vToR[x] != static_cast<int32_t>(v * kVToR * 65536.0) || t.vToG[x] != static_cast<int32_t>(v * kVToG * 65536.0) ||
+            t.uToG[x] != static_cast<int32_t>(v * kUToG * 65536.0) || t.uToB[x] != static_cast<int32_t>(v * kUToB * 65536.0))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const Kernels* VectorKernels() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available ? &kVector : nullptr;
+    static const Kernels* chosen = [] {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") && TermsMatchTables())
+            return &kVector512;
+        return __builtin_cpu_supports("avx2") ? &kVector : nullptr;
+    }();
+    return chosen;
 }
+
+const Kernels* Avx2Kernels() { return __builtin_cpu_supports("avx2") ? &kVector : nullptr; }
 
 }  // namespace codec_rows
 
@@ -173,6 +258,7 @@ const Kernels* VectorKernels() {
 
 namespace codec_rows {
 const Kernels* VectorKernels() { return nullptr; }
+const Kernels* Avx2Kernels() { return nullptr; }
 }  // namespace codec_rows
 
 #endif

@@ -323,12 +323,30 @@ void PIXARR::EncodeFromFbuf(FBUF* fbuf, const RECT* rect) {
         return;
     const int width = std::min<int>(m_width, area.right - area.left);
     const int rows = std::min<int>(m_height, area.bottom - area.top);
+    if (rows <= 0) {
+        FinishRows();
+        return;
+    }
+    if (m_rows.size() != static_cast<size_t>(m_height))
+        m_rows.resize(static_cast<size_t>(m_height), -1);
+    auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(fbuf->Pixel(area.left, area.top + i)); };
+    // Every row's code measured first, so that the store is made once at its final size (growing
+    // it row by row moved and cleared the whole picture several times over); each row is coded
+    // into a small buffer and appended, so that the store is written once and never cleared.
+    int64_t end = m_used;
     for (int i = 0; i < rows; i++) {
-        uint8_t* at = ReserveRow(i);
-        const auto* px = reinterpret_cast<const uint32_t*>(fbuf->Pixel(area.left, area.top + i));
-        std::vector<uint32_t> line(px, px + width);
+        int64_t units = 0;
+        EncodeRun<uint32_t>(row(i), width, [&](int) { units++; }, [&](uint32_t) { units++; });
+        m_rows[static_cast<size_t>(i)] = end;
+        end += 4 * units;
+    }
+    m_data.resize(static_cast<size_t>(m_used));
+    m_data.reserve(static_cast<size_t>(end));
+    std::vector<uint8_t> line(static_cast<size_t>(2 * std::max(width, 0) + 2) * 4);
+    for (int i = 0; i < rows; i++) {
+        uint8_t* at = line.data();
         EncodeRun<uint32_t>(
-            line.data(), width,
+            row(i), width,
             [&](int c) {
                 const int32_t w = c;
                 std::memcpy(at, &w, 4);
@@ -338,7 +356,8 @@ void PIXARR::EncodeFromFbuf(FBUF* fbuf, const RECT* rect) {
                 std::memcpy(at, &v, 4);
                 at += 4;
             });
-        SetWritePosition(at);
+        m_data.insert(m_data.end(), line.data(), at);
     }
+    m_used = end;
     FinishRows();
 }

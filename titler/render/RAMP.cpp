@@ -195,8 +195,19 @@ GLYPH_DESC* RAMP::MapCorners(KGEN_RENDERER* renderer) {
 }
 
 GLYPH_DESC* RAMP::GetGlyphDesc(KGEN_RENDERER* renderer) {
+    KPTR<GLYPH_DESC> held = m_desc;
     if (!MapCorners(renderer))
         return nullptr;
+    // The picture the ramp still holds serves again for the same frame at the same place and raster,
+    // also after the glyph manager let go of it (a flush): it goes back to the manager unpainted.
+    auto* kept = dynamic_cast<RAMP_GLYPH_DESC*>(held.Get());
+    auto* made = static_cast<RAMP_GLYPH_DESC*>(m_desc.Get());
+    if (kept && GLYPH_DESC::IsRendered(kept) && kept->Matches(made) && kept->m_offset.x == made->m_offset.x &&
+        kept->m_offset.y == made->m_offset.y) {
+        m_desc = GetGlyphMgr()->ObtainGlyph(kept);
+        if (GLYPH_DESC::IsRendered(m_desc))
+            return m_desc;
+    }
     if (GLYPH_DESC::IsRendered(m_desc))
         return m_desc;
     m_desc = GetGlyphMgr()->ObtainGlyph(m_desc);

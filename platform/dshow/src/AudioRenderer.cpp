@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BaseRenderer.h"
+#include "PcmGain.h"
 #include "mmsystem.h"
 #include "objbase.h"
 #include "plat/Com.h"
@@ -109,21 +110,10 @@ private:
         const double base = Gain(volume);
         const double left = base * (balance > 0 ? Gain(-balance) : 1.0);
         const double right = base * (balance < 0 ? Gain(balance) : 1.0);
-        const int channels = m_format.nChannels;
-        if (m_format.wBitsPerSample == 16) {
-            for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
-                int16_t s;
-                std::memcpy(&s, &pcm[i], 2);
-                const double g = channels == 2 ? ((i / 2) % 2 ? right : left) : base;
-                s = int16_t(std::lround(s * g));
-                std::memcpy(&pcm[i], &s, 2);
-            }
-        } else {
-            for (size_t i = 0; i < pcm.size(); ++i) {
-                const double g = channels == 2 ? (i % 2 ? right : left) : base;
-                pcm[i] = BYTE(128 + std::lround((int(pcm[i]) - 128) * g));
-            }
-        }
+        if (m_format.nChannels == 2)
+            ApplyPcmGain(pcm.data(), pcm.size(), m_format.wBitsPerSample, left, right);
+        else
+            ApplyPcmGain(pcm.data(), pcm.size(), m_format.wBitsPerSample, base, base);
     }
 
     void Reclaim() {

@@ -485,6 +485,7 @@ TEST(FrameBuffer, FromBitmaps) {
 }  // namespace
 
 #include "imaging/PIXARR.h"
+#include "imaging/PixarrCode.h"
 
 namespace {
 
@@ -498,6 +499,74 @@ void PutRow(PIXARR& p, int i, const std::vector<int64_t>& words) {
         at += sizeof v;
     }
     p.SetWritePosition(at);
+}
+
+// A frame buffer's rows coded into an array give the code the row-by-row fill gives: pictures of
+// runs, literals, runs past 127, a ramp with noise, and a rectangle inside the buffer; and one row
+// pinned word by word.
+TEST(PixelArrays, CodedFromAFrameBufferAsRowByRow) {
+    RASTER raster;
+    raster.SetSize(720, 486, 4.0 / 3.0);
+    const uint32_t A = 0xFF0000FF, B = 0xFF00FF00, C = 0xFFFF0000;
+    KPTR<FBUF> small = new FBUF(6, 1);
+    const uint32_t row[6] = {A, A, A, B, C, C};
+    for (int x = 0; x < 6; x++)
+        small->SetPixel(x, 0, row[x]);
+    KPTR<PIXARR> coded = new PIXARR(small, &raster);
+    size_t bytes = 0;
+    const uint8_t* code = coded->RowCode(0, &bytes);
+    ASSERT_TRUE(code);
+    ASSERT_EQ(bytes, 8u * 4);
+    const int64_t want[8] = {3, A, -1, B, 2, C, 0, 0};
+    for (int k = 0; k < 8; k++) {
+        uint32_t w;
+        std::memcpy(&w, code + 4 * k, 4);
+        EXPECT_EQ(w, static_cast<uint32_t>(want[k])) << k;
+    }
+
+    struct Case {
+        const char* name;
+        int width, height;
+        std::function<uint32_t(int, int)> pixel;
+        RECT rect;
+    };
+    const Case cases[] = {
+        {"flat", 300, 4, [](int, int) { return 0xFF102030u; }, {0, 0, 300, 4}},
+        {"ramp with noise", 720, 20, [](int x, int y) { return 0xFF000000u | uint32_t((x * 7 + y * 13 + (x * x) % 5) & 0xFFFFFF); },
+         {0, 0, 720, 20}},
+        {"runs and literals", 401, 9, [](int x, int y) { return uint32_t((x / (1 + y)) % 3 == 0 ? x : 5 * y); }, {0, 0, 401, 9}},
+        {"one column", 1, 5, [](int, int y) { return uint32_t(y); }, {0, 0, 1, 5}},
+        {"inside", 50, 30, [](int x, int y) { return uint32_t((x + y) % 4 ? 9 : x); }, {7, 3, 41, 22}},
+    };
+    for (const Case& c : cases) {
+        KPTR<FBUF> f = new FBUF(c.width, c.height);
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++)
+                f->SetPixel(x, y, c.pixel(x, y));
+        KPTR<PIXARR> fast = new PIXARR(f, &raster, &c.rect);
+        const int w = c.rect.right - c.rect.left, h = c.rect.bottom - c.rect.top;
+        KPTR<PIXARR> slow = new PIXARR(TRUE, w, h, raster);
+        for (int y = 0; y < h; y++) {
+            std::vector<uint32_t> line(static_cast<size_t>(w));
+            for (int x = 0; x < w; x++)
+                line[static_cast<size_t>(x)] = c.pixel(c.rect.left + x, c.rect.top + y);
+            uint8_t* at = slow->ReserveRow(y);
+            EncodeRun<uint32_t>(
+                line.data(), w, [&](int n) { const int32_t v = n; std::memcpy(at, &v, 4); at += 4; },
+                [&](uint32_t v) { std::memcpy(at, &v, 4); at += 4; });
+            slow->SetWritePosition(at);
+        }
+        slow->FinishRows();
+        ASSERT_EQ(fast->DataBytes(), slow->DataBytes()) << c.name;
+        for (int y = 0; y < h; y++) {
+            size_t fb = 0, sb = 0;
+            const uint8_t* fc = fast->RowCode(y, &fb);
+            const uint8_t* sc = slow->RowCode(y, &sb);
+            ASSERT_TRUE(fc && sc) << c.name << " row " << y;
+            ASSERT_EQ(fb, sb) << c.name << " row " << y;
+            EXPECT_EQ(std::memcmp(fc, sc, fb), 0) << c.name << " row " << y;
+        }
+    }
 }
 
 TEST(PixelArrays, IntoFrameAndAlphaBuffers) {

@@ -331,6 +331,30 @@ TEST_F(RampGlyphs, TheGlyphFillsItsCornersWithTheHighlightOverIt) {
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_ramp_glyph_highlight"), &area));
 }
 
+// A flushed cache lets go of the glyph, the ramp does not: the same frame is served again without
+// painting and handed back to the manager; another frame paints anew.
+TEST_F(RampGlyphs, AFlushedGlyphServesTheSameFrameAgainUnpainted) {
+    KPTR<RAMP> ramp = Ramp("ramp (rgb 10 20 70) (rgb 60 10 60) (rgb 5 50 45) (rgb 10 40 10)");
+    WRECT canvas;
+    canvas.Set(-4, 3, 4, -3);
+    GLYPH_DESC* desc = Render(ramp, canvas);
+    ASSERT_TRUE(GLYPH_DESC::IsRendered(desc));
+    GLYPH* glyph = desc->GetGlyph();
+    GetGlyphMgr()->Flush();
+    EXPECT_FALSE(desc->m_managed);
+    GLYPH_DESC* again = ramp->GetGlyphDesc(&pal.renderer);
+    EXPECT_EQ(again, desc);
+    EXPECT_EQ(again->GetGlyph(), glyph);
+    EXPECT_TRUE(again->m_managed);
+    WRECT left;
+    left.Set(-4, 3, 0, -3);
+    GLYPH_DESC* other = Render(ramp, left);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other, desc);
+    EXPECT_TRUE(GLYPH_DESC::IsRendered(other));
+    EXPECT_EQ(dynamic_cast<PIXARR*>(other->GetGlyph()->GetFirstChild())->Width(), 360);
+}
+
 TEST_F(RampGlyphs, ARampFarLargerThanThePictureIsRefused) {
     KPTR<RAMP> ramp = Ramp("ramp");
     WRECT huge;

@@ -1,0 +1,129 @@
+#include "PcmGain.h"
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace dshow_impl {
+
+void ApplyPcmGainPlain(uint8_t* pcm, size_t bytes, int bitsPerSample, double evenGain, double oddGain) {
+    if (bitsPerSample == 16) {
+        for (size_t i = 0; i + 1 < bytes; i += 2) {
+            int16_t s;
+            std::memcpy(&s, pcm + i, 2);
+            s = static_cast<int16_t>(std::lround(s * ((i / 2) % 2 ? oddGain : evenGain)));
+            std::memcpy(pcm + i, &s, 2);
+        }
+        return;
+    }
+    for (size_t i = 0; i < bytes; ++i)
+        pcm[i] = static_cast<uint8_t>(128 + std::lround((int(pcm[i]) - 128) * (i % 2 ? oddGain : evenGain)));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+#define KAVLO_AVX2 __attribute__((target("avx2")))
+
+// Four products rounded half away from zero: the truncated value, one more away from zero where the
+// part cut off is a half or more. Both steps are exact for products this small.
+KAVLO_AVX2 inline __m128i RoundAway(__m256d x) {
+    const __m256d t = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d f = _mm256_sub_pd(x, t);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(f, _mm256_set1_pd(0.5), _CMP_GE_OQ), one);
+    const __m256d down = _mm256_and_pd(_mm256_cmp_pd(f, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one);
+    return _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(t, up), down));
+}
+
+// 16-bit samples, sixteen at a time; gains of at most 1 keep every product within 16 bits.
+KAVLO_AVX2 size_t Gain16Vector(uint8_t* pcm, size_t samples, double evenGain, double oddGain) {
+    const __m256d gain = _mm256_setr_pd(evenGain, oddGain, evenGain, oddGain);
+    size_t i = 0;
+    for (; i + 16 <= samples; i += 16) {
+        uint8_t* at = pcm + 2 * i;
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m128i lo = _mm256_castsi256_si128(words), hi = _mm256_extracti128_si256(words, 1);
+        const __m128i out[4] = {
+            RoundAway(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(lo)), gain)),
+            RoundAway(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_srli_si128(lo, 8))), gain)),
+            RoundAway(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(hi)), gain)),
+            RoundAway(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_srli_si128(hi, 8))), gain))};
+        const __m256i packed =
+            _mm256_setr_m128i(_mm_packs_epi32(out[0], out[1]), _mm_packs_epi32(out[2], out[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), packed);
+    }
+    return i;
+}
+
+#define KAVLO_AVX512 __attribute__((target("avx2,avx512f")))
+
+KAVLO_AVX512 inline __m256i RoundAway8(__m512d x) {
+    const __m512d t = _mm512_roundscale_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d f = _mm512_sub_pd(x, t);
+    const __m512d one = _mm512_set1_pd(1.0);
+    __m512d r = _mm512_mask_add_pd(t, _mm512_cmp_pd_mask(f, _mm512_set1_pd(0.5), _CMP_GE_OQ), t, one);
+    r = _mm512_mask_sub_pd(r, _mm512_cmp_pd_mask(f, _mm512_set1_pd(-0.5), _CMP_LE_OQ), r, one);
+    return _mm512_cvttpd_epi32(r);
+}
+
+// The same with AVX-512, sixteen samples a step in two registers of eight products.
+KAVLO_AVX512 size_t Gain16Avx512(uint8_t* pcm, size_t samples, double evenGain, double oddGain) {
+    const __m512d gain = _mm512_setr_pd(evenGain, oddGain, evenGain, oddGain, evenGain, oddGain, evenGain, oddGain);
+    size_t i = 0;
+    for (; i + 16 <= samples; i += 16) {
+        uint8_t* at = pcm + 2 * i;
+        const __m512i wide = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+        const __m256i lo = RoundAway8(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(wide)), gain));
+        const __m256i hi = RoundAway8(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(wide, 1)), gain));
+        const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm512_cvtsepi32_epi16(both));
+    }
+    return i;
+}
+
+bool HasAvx512() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2");
+    return available;
+}
+
+bool HasAvx2() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+}  // namespace
+#endif
+
+int BestPcmGainForm() {
+#if defined(__x86_64__) || defined(__i386__)
+    return HasAvx512() ? 2 : HasAvx2() ? 1 : 0;
+#else
+    return 0;
+#endif
+}
+
+void ApplyPcmGainWith(int form, uint8_t* pcm, size_t bytes, int bitsPerSample, double evenGain, double oddGain) {
+#if defined(__x86_64__) || defined(__i386__)
+    // Gains within 0..1 (all the volume and balance give): the products fit the samples.
+    if (form > 0 && form <= BestPcmGainForm() && bitsPerSample == 16 && evenGain >= 0 && evenGain <= 1 &&
+        oddGain >= 0 && oddGain <= 1) {
+        const size_t done = form == 2 ? Gain16Avx512(pcm, bytes / 2, evenGain, oddGain)
+                                      : Gain16Vector(pcm, bytes / 2, evenGain, oddGain);
+        // The vector steps take an even number of samples, so the rest starts on an even one.
+        ApplyPcmGainPlain(pcm + 2 * done, bytes - 2 * done, 16, evenGain, oddGain);
+        return;
+    }
+#endif
+    ApplyPcmGainPlain(pcm, bytes, bitsPerSample, evenGain, oddGain);
+}
+
+void ApplyPcmGain(uint8_t* pcm, size_t bytes, int bitsPerSample, double evenGain, double oddGain) {
+    static const int best = BestPcmGainForm();
+    ApplyPcmGainWith(best, pcm, bytes, bitsPerSample, evenGain, oddGain);
+}
+
+}  // namespace dshow_impl
