@@ -172,27 +172,41 @@ void AddFolderWipes(const std::function<void(Transition*)>& add) {
         add(BitmapWipe::BitmapWipeOfFile(folder + name));
 }
 
+namespace {
 // Never destroyed: the program frees its pixels when it ends, and no destructor runs after the
-// libraries and the message log have gone.
-Dib& TransitionFrameDib = *new Dib;
+// libraries and the message log have gone. Made on first use, so no start-up order matters.
+Dib* g_transitionFrame = nullptr;
+}  // namespace
+
+Dib& TransitionFrameDib() {
+    if (!g_transitionFrame)
+        g_transitionFrame = new Dib;
+    return *g_transitionFrame;
+}
+
+void FreeTransitionFrameDib() {
+    if (g_transitionFrame)
+        g_transitionFrame->Free();
+}
 
 BOOL LoadTransitionFrameDib(LPCTSTR name) {
+    Dib& frame = TransitionFrameDib();
     Dib skin;
     if (!skin.LoadResource(name) || !skin.GetBits()) {
-        TransitionFrameDib.Free();
+        frame.Free();
         return FALSE;
     }
-    if (!TransitionFrameDib.Create(skin.Width(), skin.Height(), skin.BitCount())) {
-        TransitionFrameDib.Free();
+    if (!frame.Create(skin.Width(), skin.Height(), skin.BitCount())) {
+        frame.Free();
         return FALSE;
     }
-    if (const int colours = skin.InfoSize() - 40; colours > 0 && TransitionFrameDib.InfoSize() == skin.InfoSize())
-        std::memcpy(TransitionFrameDib.GetColors(), skin.GetColors(), static_cast<size_t>(colours));
-    if (!TransitionFrameDib.Copy(skin)) {
-        TransitionFrameDib.Free();
+    if (const int colours = skin.InfoSize() - 40; colours > 0 && frame.InfoSize() == skin.InfoSize())
+        std::memcpy(frame.GetColors(), skin.GetColors(), static_cast<size_t>(colours));
+    if (!frame.Copy(skin)) {
+        frame.Free();
         return FALSE;
     }
-    TransitionFrameDib.SetColorUse(skin.GetColorUse());
+    frame.SetColorUse(skin.GetColorUse());
     return TRUE;
 }
 

@@ -23,8 +23,10 @@ void AddFolderWipes(const std::function<void(Transition*)>& add);
 // The program's transition frame picture, which the transition snapshots of the views draw with:
 // empty until a snapshot loads the skin's frame into it, freed when the program ends. It holds a
 // copy of the skin's pixels, so nothing keeps pointing into a resource library that was let go.
-extern Dib& TransitionFrameDib;
-// Copies the named skin bitmap into TransitionFrameDib; FALSE (the picture left empty) when no
+Dib& TransitionFrameDib();
+// Frees its pixels when it was ever made (the program ends).
+void FreeTransitionFrameDib();
+// Copies the named skin bitmap into TransitionFrameDib(); FALSE (the picture left empty) when no
 // library holds it.
 BOOL LoadTransitionFrameDib(LPCTSTR name);
 

@@ -22,7 +22,7 @@ void TransitionSnapshot::ComposeFrame() {
     bool large = settings && settings->GetLargeThumbnails();
     LoadTransitionFrameDib(large ? "STORYBOARD_BIG_CLIP_TRANSITION" : "STORYBOARD_SMALL_CLIP_TRANSITION");
     CRect picture(*layout->GetTransitionSnapshotStoryboardBigClipTransitionRect());
-    Draw(TransitionFrameDib, picture);
+    Draw(TransitionFrameDib(), picture);
     m_nDrawnShownState = IsShownSelected();
     if (m_nDrawnShownState && m_frame.GetBits()) {
         // The band round the picture in the colour of selected clips on the video track; unselected

@@ -344,7 +344,7 @@ int ZandorApp::ExitInstance() {
     drop(m_pScreenLayout);
     // The calipers' shared images point into the resource libraries that go next.
     Caliper::FreeBitmaps();
-    TransitionFrameDib.Free();
+    FreeTransitionFrameDib();
     drop(m_pResourceLibraries);
     drop(m_pAssetManager);
     if (m_pPalette && GetAppPalette() == m_pPalette)
