@@ -172,6 +172,44 @@ void AddFolderWipes(const std::function<void(Transition*)>& add) {
         add(BitmapWipe::BitmapWipeOfFile(folder + name));
 }
 
+namespace {
+// Never destroyed: the program frees its pixels when it ends, and no destructor runs after the
+// libraries and the message log have gone. Made on first use, so no start-up order matters.
+Dib* g_transitionFrame = nullptr;
+}  // namespace
+
+Dib& TransitionFrameDib() {
+    if (!g_transitionFrame)
+        g_transitionFrame = new Dib;
+    return *g_transitionFrame;
+}
+
+void FreeTransitionFrameDib() {
+    if (g_transitionFrame)
+        g_transitionFrame->Free();
+}
+
+BOOL LoadTransitionFrameDib(LPCTSTR name) {
+    Dib& frame = TransitionFrameDib();
+    Dib skin;
+    if (!skin.LoadResource(name) || !skin.GetBits()) {
+        frame.Free();
+        return FALSE;
+    }
+    if (!frame.Create(skin.Width(), skin.Height(), skin.BitCount())) {
+        frame.Free();
+        return FALSE;
+    }
+    if (const int colours = skin.InfoSize() - 40; colours > 0 && frame.InfoSize() == skin.InfoSize())
+        std::memcpy(frame.GetColors(), skin.GetColors(), static_cast<size_t>(colours));
+    if (!frame.Copy(skin)) {
+        frame.Free();
+        return FALSE;
+    }
+    frame.SetColorUse(skin.GetColorUse());
+    return TRUE;
+}
+
 TransitionAlbum::TransitionAlbum(CWnd* parent)
     : Album(809, 0, parent),
       m_sampleA(Sample("PLAYER_TRANSITION_A", "PLAYER_TRANSITION_AA")),
@@ -199,9 +237,24 @@ BOOL TransitionAlbum::OnInitDialog() {
     return TRUE;
 }
 
+int TransitionAlbum::GetRows() {
+    ScreenLayout* layout = GetScreenLayout();
+    return layout ? layout->GetTransitionAlbumRows() : Album::GetRows();
+}
+
+int TransitionAlbum::GetColumns() {
+    ScreenLayout* layout = GetScreenLayout();
+    return layout ? layout->GetTransitionAlbumColumns() : Album::GetColumns();
+}
+
 CRect TransitionAlbum::GetPictureRect() {
     ScreenLayout* layout = GetScreenLayout();
     return layout ? CRect(*layout->GetTransitionAlbumRect1()) : CRect(0, 0, 0, 0);
+}
+
+CRect TransitionAlbum::GetTextRect() {
+    ScreenLayout* layout = GetScreenLayout();
+    return layout ? CRect(*layout->GetTransitionAlbumRect2()) : CRect(0, 0, 0, 0);
 }
 
 CSize TransitionAlbum::GetSnapshotSpacing() {

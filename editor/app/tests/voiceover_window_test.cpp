@@ -14,6 +14,7 @@
 #include "audio/VoiceoverRecorder.h"
 #include "audio/VoiceoverRecorderTool.h"
 #include "audio/WaveAsset.h"
+#include "audio/WaveformData.h"
 #include "kavlo/AviFixture.h"
 #include "kavlo/WaveFixture.h"
 #include "media/Player.h"
@@ -23,12 +24,14 @@
 #include "plat/Clock.h"
 #include "plat/DisplayTesting.h"
 #include "plat/Paths.h"
+#include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/ZandorView.h"
 #include "vfw.h"
 #include "views/MovieWnd.h"
 #include "views/Timeline.h"
 #include "views/Toolbox.h"
+#include "views/Track.h"
 
 using namespace app_kit;
 
@@ -258,6 +261,22 @@ TEST_F(VoiceoverWindowTest, TheToolRecordingAndTheNewClipOnTheScreen) {
     ASSERT_EQ(Effects().size(), 1u);
     EXPECT_FALSE(tool->GetRecordButton().GetCheck());
     EXPECT_EQ(tool->GetLampShown(), VoiceoverRecorderTool::lampRecordingOff);
+    // The new clip shows its sound once the time line's builder has computed it: the pen of a
+    // highlighted clip crosses the box's middle, around the envelope, where the box alone is not.
+    Clip* clip = Effects()[0];
+    ASSERT_TRUE(clip->HasWaveformData());
+    ASSERT_TRUE(PumpUntil([&] { return clip->GetWaveform()->GetState() == WaveformData::stateReady; }));
+    plat::user::PumpUntilIdle();
+    Track* row = GetMovieWnd()->GetTimeline()->GetTrack(3);
+    CRect box;
+    row->GetClientRect(&box);
+    const int x = GetMovieWnd()->GetTimeline()->TimeToX(clip->GetStart() + clip->GetDuration() / 2);
+    ScreenLayout* layout = GetScreenLayout();
+    const COLORREF pen = layout->GetVideoTrackColor2() & 0xFFFFFF;
+    int drawn = 0;
+    for (int y = box.top; y < box.bottom; y++)
+        drawn += (WindowPixel(row->GetSafeHwnd(), CPoint(x, y)) & 0xFFFFFF) == pen;
+    EXPECT_GE(drawn, 2) << "the waveform's pen in the middle of the clip";
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("voiceover_clip"), &whole));
 }
 
