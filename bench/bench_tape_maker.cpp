@@ -3,9 +3,9 @@
 // the simulated printer port (as the tape maker loads a still or a title), beside libswscale
 // scaling the same picture to the same size in the same run. Then a one-scene run on the bench's
 // decks on the held clock: the processor time the run takes per second of tape. At the end,
-// medians of 7 alternating rounds: the still's time over the library's (goal: at most 2), and the
-// floor that no faster scaling removes: the still's register writes replayed into the simulated
-// box, one handshake per byte as the box takes them.
+// medians of 7 alternating rounds: the still's time over the library's (goal: at most 2), and
+// beside it what the port's block transfers save: the still's register writes replayed into the
+// simulated box one handshake per byte, as a port that takes no blocks has them.
 #include <benchmark/benchmark.h>
 
 #include <Kestor.h>
@@ -209,9 +209,9 @@ int main(int argc, char** argv) {
                 "(medians of 7 alternating rounds):\n  still for the box %8.3f ms, libswscale %7.3f ms, "
                 "ratio %.2f (goal 2)\n",
                 a, b, a / b);
-    std::printf("  floor: the still's %zu register writes replayed into the simulated box %.3f ms (%.2f of\n"
-                "  libswscale on their own); the still without them %.3f ms, ratio %.2f\n",
-                writes.size(), floor, floor / b, a - floor, (a - floor) / b);
+    std::printf("  beside it: the still's %zu register writes replayed one by one into the simulated box\n"
+                "  (no block transfers) %.3f ms, %.2f of libswscale on their own\n",
+                writes.size(), floor, floor / b);
     const int seconds = 10;
     const double used = RunSeconds(f, seconds);
     std::printf("A one-scene tape run of %d s on the held clock: %.3f s of processor time, %.1f ms per tape "

@@ -1,6 +1,9 @@
 // The memories: block transfers, the input lines stored by a grab and the sampled thumbnails.
 #include "devices/Box.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "BoxParts.h"
 #include "plat/Clock.h"
 
@@ -63,16 +66,21 @@ void Box::InputLine(uint64_t frame, int line, int width) {
 // shown, so the box puts a 0 there and goes on after it.
 void Box::StoreLine(size_t address, int width) {
     size_t out = address;
-    for (int p = 0; p < width && out < kFramePlaneSize; ++p) {
+    size_t p = 0;
+    const size_t pixels = width > 0 ? static_cast<size_t>(width) : 0;
+    while (p < pixels && out < kFramePlaneSize) {
         if (p > 0 && out % kRowBytes == 0) {
             frame_[0][out] = 0;
             frame_[1][out] = 0;
             if (++out >= kFramePlaneSize)
                 break;
         }
-        frame_[0][out] = lineLuma_[static_cast<size_t>(p)];
-        frame_[1][out] = lineChroma_[static_cast<size_t>(p)];
-        ++out;
+        // The pixels up to the next row, the line's end or the memory's end.
+        const size_t n = std::min({kRowBytes - out % kRowBytes, pixels - p, kFramePlaneSize - out});
+        std::memcpy(&frame_[0][out], &lineLuma_[p], n);
+        std::memcpy(&frame_[1][out], &lineChroma_[p], n);
+        out += n;
+        p += n;
     }
 }
 

@@ -261,6 +261,32 @@ void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uin
         std::memcpy(chroma, lineChroma_.data(), size_t(count));
         return;
     }
+    // No graphic on the line and one key all along it: every pixel mixes its video value under
+    // the same weight, so the mix of each of the 256 values is worked out once.
+    if (!src.present && !keyer && !columns &&
+        (keySource == 0 || my < top || my >= bottom || originX + count <= left || originX >= right)) {
+        int k = keySource == 0 ? 256 - std::clamp(keyOffset * gainHigh, 0, 256) : 0;
+        if (invert)
+            k = 256 - k;
+        const int64_t weight = int64_t(graphicLevel) * k * (constantAlpha ? 255 : 0);
+        PlainMix& t = plainMix_;
+        if (!t.valid || t.weight != weight || t.level != imageLevel) {
+            for (int v = 0; v < 256; ++v) {
+                t.luma[v] = Mix(weight, imageLevel, 16, v, 16);
+                t.chroma[v] = Mix(weight, imageLevel, 128, v, 128);
+            }
+            t.valid = true;
+            t.weight = weight;
+            t.level = imageLevel;
+        }
+        const uint8_t* yv = lineLuma_.data();
+        const uint8_t* cv = lineChroma_.data();
+        for (int i = 0; i < count; ++i) {
+            luma[i] = t.luma[present ? yv[i] : 16];
+            chroma[i] = t.chroma[present ? cv[i] : 128];
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const int p = columns ? columns[i] : i;
         int yv = present ? lineLuma_[size_t(p)] : 16;
@@ -316,8 +342,16 @@ void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uin
         }
 
         const int64_t weight = int64_t(graphicLevel) * k * (constantAlpha ? 255 : ag);
-        luma[i] = Mix(weight, imageLevel, yg, yv, 16);
-        chroma[i] = Mix(weight, imageLevel, cg, cv, 128);
+        if (weight == 0 && imageLevel == 128) {
+            luma[i] = uint8_t(yv);  // the video alone, at its full level
+            chroma[i] = uint8_t(cv);
+        } else if (weight == int64_t(128) * 256 * 255) {
+            luma[i] = uint8_t(yg);  // the graphic alone
+            chroma[i] = uint8_t(cg);
+        } else {
+            luma[i] = Mix(weight, imageLevel, yg, yv, 16);
+            chroma[i] = Mix(weight, imageLevel, cg, cv, 128);
+        }
     }
 }
 

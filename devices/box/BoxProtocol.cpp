@@ -1,6 +1,8 @@
 // Decoding the port lines: control strobes, packets and their operations, the status lines and I2C.
 #include "devices/Box.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "BoxParts.h"
@@ -145,6 +147,71 @@ size_t Box::StrobedBlockRun(const plat::PortWrite* writes, size_t count) {
     blockBytes_ += position - start;
     events_ += static_cast<unsigned>(position - start);
     return i;
+}
+
+uint8_t Box::OutStrobed(uint8_t control, bool edge, const uint8_t* bytes, size_t count, ptrdiff_t stride) {
+    // Each byte is latched, then clocked by its strobe into the plane: only while the control
+    // lines stand as this block leaves them between its strobes, and the box clocks as asked.
+    if (count == 0 || trace_ || receiving_ || !IsConfigured() || !HandshakeDecoding() ||
+        transfer_ != Transfer::Write || (control_ & kInput) || !(control_ & kFrame) || control != control_ ||
+        edge != edge_)
+        return PortIo::OutStrobed(control, edge, bytes, count, stride);
+    size_t size = 0;
+    uint8_t* plane = Plane(&size);
+    const size_t stored = position_ < size ? std::min(count, size - position_) : 0;
+    if (stride == 1) {
+        std::memcpy(plane + position_, bytes, stored);
+    } else {
+        const uint8_t* b = bytes;
+        for (size_t i = 0; i < stored; ++i, b += stride)
+            plane[position_ + i] = *b;
+    }
+    data_ = bytes[static_cast<ptrdiff_t>(count - 1) * stride];
+    if (edge && (count & 1))
+        control_ ^= kStrobe;
+    position_ += count;
+    blockBytes_ += count;
+    events_ += static_cast<unsigned>(count);
+    return control_;
+}
+
+uint8_t Box::InStrobed(uint8_t control, bool edge, uint8_t* bytes, size_t count, ptrdiff_t stride) {
+    if (count == 0 || trace_ || receiving_ || !IsConfigured() || !HandshakeDecoding() ||
+        transfer_ != Transfer::ReadBytes || !(control_ & kFrame) || control != control_ || edge != edge_)
+        return PortIo::InStrobed(control, edge, bytes, count, stride);
+    size_t size = 0;
+    const uint8_t* plane = Plane(&size);
+    // Whether a byte leaves corrupted, by the handshake the box sees (no data writes come in
+    // between), and what the data lines show: the box's byte when it drives them.
+    const unsigned style = (edge_ ? 1u : 0u) | (dataWritesWhileInput_ ? 4u : 0u);
+    const uint8_t flip = faults_.corruptReads || ((faults_.failingHandshakes >> style) & 1u) ? 0x5A : 0;
+    const bool lines = (control_ & kInput) && !faults_.notBidirectional;
+    const size_t stored = position_ < size ? std::min(count, size - position_) : 0;
+    uint8_t* b = bytes;
+    if (lines) {
+        const uint8_t* p = plane + position_;
+        if (stride == 1 && !flip) {
+            std::memcpy(b, p, stored);
+        } else {
+            for (size_t i = 0; i < stored; ++i, b += stride)
+                *b = static_cast<uint8_t>(p[i] ^ flip);
+        }
+        b = bytes + static_cast<ptrdiff_t>(stored) * stride;
+        for (size_t i = stored; i < count; ++i, b += stride)
+            *b = static_cast<uint8_t>(0xFF ^ flip);
+    } else {
+        for (size_t i = 0; i < count; ++i, b += stride)
+            *b = data_;
+    }
+    const size_t last = position_ + count - 1;
+    dataOut_ = static_cast<uint8_t>((last < size ? plane[last] : 0xFF) ^ flip);
+    drivingData_ = true;
+    if (edge && (count & 1))
+        control_ ^= kStrobe;
+    position_ += count;
+    blockBytes_ += count;
+    events_ += static_cast<unsigned>(count);
+    return control_;
 }
 
 void Box::AccessMany(const plat::PortAccess* steps, size_t count, uint8_t* reads) {

@@ -267,6 +267,175 @@ TEST_F(BoxLines, ARunOfReadsReturnsWhatSingleReadsReturn) {
     EXPECT_EQ(single.StrayStrobes(), 5u);
 }
 
+// A strobed block handed over at once returns the bytes and leaves the box as its single writes
+// and reads do: edge and pulse strobes with the box clocking the same or the other, strides,
+// blocks that run past the end of the memory, faults that corrupt the bytes or keep the lines
+// one-way, and strobes outside any transfer.
+TEST_F(BoxLines, AStrobedBlockLeavesTheBoxAsItsSingleAccesses) {
+    struct Case {
+        const char* name;
+        bool read, boxEdges, edges;
+        uint8_t memory, op;  // the memory's operation (frame 0x06, field list 0x05), the transfer's
+        size_t count;
+        ptrdiff_t stride;
+        bool corrupt, oneWay;
+    };
+    const Case cases[] = {
+        {"write, edges", false, true, true, 0x06, 0x13, 1000, 1, false, false},
+        {"write, pulses, every fourth byte", false, false, false, 0x05, 0x03, 700, 4, false, false},
+        {"write past the field list's end", false, true, true, 0x05, 0x23, Box::kFieldListPlaneSize + 9, 1, false, false},
+        {"write, pulses while the box clocks edges", false, true, false, 0x06, 0x03, 301, 1, false, false},
+        {"write, edges while the box clocks pulses", false, false, true, 0x06, 0x03, 301, 1, false, false},
+        {"write outside any transfer", false, true, true, 0x06, 0x07, 50, 1, false, false},
+        {"read, edges", true, true, true, 0x06, 0x12, 1001, 1, false, false},
+        {"read, pulses, every fourth byte", true, false, false, 0x05, 0x22, 600, 4, false, false},
+        {"read past the field list's end", true, true, true, 0x05, 0x02, Box::kFieldListPlaneSize + 7, 1, false, false},
+        {"read, corrupted", true, true, true, 0x06, 0x02, 333, 1, true, false},
+        {"read, lines one-way", true, false, false, 0x06, 0x02, 200, 1, false, true},
+        {"read, pulses while the box clocks edges", true, true, false, 0x06, 0x02, 99, 1, false, false},
+        {"read outside any transfer", true, true, true, 0x06, 0x07, 40, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Box single, block;
+        uint8_t control = 0;
+        for (Box* box : {&single, &block}) {
+            box->Configure(5000);
+            box->SetEdgeStrobes(c.boxEdges);
+            box->Faults().corruptReads = c.corrupt;
+            box->Faults().notBidirectional = c.oneWay;
+            for (int plane = 0; plane < 3; ++plane) {
+                for (size_t i = 0; i < Box::kFieldListPlaneSize; ++i) {
+                    box->FrameMemory(plane)[i] = uint8_t(i * 7 + plane * 50);
+                    box->FieldListMemory(plane)[i] = uint8_t(i * 11 + plane * 3);
+                }
+            }
+            // The packets in the box's own handshake, one access at a time.
+            control = 0x0D;
+            for (uint8_t op : {c.memory, c.op}) {
+                const uint8_t s0 = control & ~8;
+                const uint8_t all[4] = {2, 0, op, 0};
+                box->Out(0, 0);
+                box->Out(2, s0);
+                for (int i = 0; i < 4; ++i) {
+                    box->Out(0, all[i]);
+                    if (!c.boxEdges)
+                        box->Out(2, uint8_t(s0 ^ 2));
+                    box->Out(2, uint8_t((i & 1) || !c.boxEdges ? s0 : s0 ^ 2));
+                }
+                box->Out(2, uint8_t(s0 | 8));
+                control = s0 | 8;
+            }
+            if (c.read)
+                box->Out(2, control = uint8_t((control & ~1) | 0xA0));
+        }
+        const size_t span = (c.count - 1) * size_t(c.stride) + 1;
+        std::vector<uint8_t> bytes(span), one(span, 0xEE), all(span, 0xEE);
+        for (size_t i = 0; i < span; ++i)
+            bytes[i] = uint8_t(i * 13 + 5);
+        uint8_t s = control;
+        for (size_t i = 0; i < c.count; ++i) {
+            if (!c.read)
+                single.Out(0, bytes[i * size_t(c.stride)]);
+            if (c.edges) {
+                s ^= 2;
+                single.Out(2, s);
+            } else {
+                single.Out(2, uint8_t(s ^ 2));
+                single.Out(2, s);
+            }
+            if (c.read)
+                one[i * size_t(c.stride)] = single.In(0);
+        }
+        const uint8_t after = c.read ? block.InStrobed(control, c.edges, all.data(), c.count, c.stride)
+                                     : block.OutStrobed(control, c.edges, bytes.data(), c.count, c.stride);
+        EXPECT_EQ(after, s);
+        EXPECT_EQ(block.Control(), single.Control());
+        EXPECT_EQ(block.DataLatch(), single.DataLatch());
+        EXPECT_EQ(block.BlockBytes(), single.BlockBytes());
+        EXPECT_EQ(block.StrayStrobes(), single.StrayStrobes());
+        EXPECT_TRUE(all == one);
+        for (int plane = 0; plane < 3; ++plane) {
+            EXPECT_EQ(std::memcmp(block.FrameMemory(plane), single.FrameMemory(plane), Box::kFramePlaneSize), 0);
+            EXPECT_EQ(std::memcmp(block.FieldListMemory(plane), single.FieldListMemory(plane), Box::kFieldListPlaneSize), 0);
+        }
+        // The lines and the transfer go on from where each left them.
+        EXPECT_EQ(block.In(0), single.In(0));
+        for (Box* box : {&single, &block}) {
+            box->Out(0, 0x3C);
+            box->Out(2, uint8_t(s ^ 2));
+            box->Out(2, s);
+        }
+        EXPECT_EQ(block.In(0), single.In(0));
+        EXPECT_EQ(block.BlockBytes(), single.BlockBytes());
+        EXPECT_EQ(std::memcmp(block.FrameMemory(1), single.FrameMemory(1), Box::kFramePlaneSize), 0);
+        EXPECT_EQ(std::memcmp(block.FieldListMemory(1), single.FieldListMemory(1), Box::kFieldListPlaneSize), 0);
+    }
+}
+
+// Lines with no graphic on them mix every video value as the mixing formula gives it, whatever
+// the levels, the constant alpha, the key's offset and gain, its invert and its window say; and
+// the box follows a change of the registers from one line to the next.
+TEST_F(BoxLines, LinesWithoutAGraphicMixTheVideoAsTheFormulaSays) {
+    // The formula: the graphic (black here: luminance 16, chroma 128) and the video mixed around
+    // the black level by the graphic's share out of 128 x 256 x 255 and the video's level out of 128.
+    const auto mix = [](int64_t weight, int level, int graphic, int video, int black) {
+        constexpr int64_t kFull = 128 * 256 * 255;
+        const int64_t num = weight * (graphic - black) * 128 + (kFull - weight) * level * (video - black);
+        const int64_t den = kFull * 128;
+        const int64_t r = num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
+        return uint8_t(std::clamp<int64_t>(black + r, 0, 255));
+    };
+    struct Case {
+        const char* name;
+        int level, graphicLevel;
+        bool constantAlpha, present, invert;
+        int keyOffset, gain, keySource;  // keySource 1: the window, set to leave the line outside
+        int weightK;                     // the key the formula sees
+    };
+    const Case cases[] = {
+        {"video at its level", 128, 0, false, true, false, 0, 1, 0, 256},
+        {"video dimmed", 77, 0, false, true, false, 0, 1, 0, 256},
+        {"constant alpha over the video", 128, 90, true, true, false, 0, 1, 0, 256},
+        {"constant alpha, keyed down by the offset", 100, 200, true, true, false, 1, 100, 0, 156},
+        {"constant alpha, key inverted", 128, 255, true, true, true, 1, 100, 0, 100},
+        {"no video present", 60, 40, true, false, false, 0, 1, 0, 256},
+        {"a window the line is outside of", 128, 128, true, true, true, 0, 1, 1, 256},
+        {"over-bright level", 1023, 0, false, true, false, 0, 1, 0, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Box box;
+        box.Configure(5000);
+        box.SetVideoInput([](uint64_t, int line, int width, uint8_t* luma, uint8_t* chroma) {
+            for (int i = 0; i < width; ++i) {
+                luma[i] = uint8_t(i + line * 3);
+                chroma[i] = uint8_t(255 - i - line);
+            }
+        });
+        box_kit::SetMixer(box, 17, c.present ? 0x80 : 0);
+        box_kit::SetMixer(box, 19, c.graphicLevel | (c.constantAlpha ? 0x100 : 0));
+        box_kit::SetMixer(box, 21, c.level);
+        box_kit::SetMixer(box, 16, c.keySource);
+        box_kit::SetMixer(box, 5, c.keyOffset);
+        box_kit::SetMixer(box, 7, c.gain);
+        box_kit::SetMixer(box, 20, c.invert ? 0x200 : 0);
+        // The window: right, left, bottom, top; the line below it.
+        box_kit::SetMixer(box, 8, 800), box_kit::SetMixer(box, 9, 100);
+        box_kit::SetMixer(box, 10, 510), box_kit::SetMixer(box, 11, 500);
+        const int64_t weight = int64_t(c.graphicLevel) * c.weightK * (c.constantAlpha ? 255 : 0);
+        for (int line : {3, 200}) {
+            uint8_t luma[720], chroma[720];
+            box.OutputLine(line, luma, chroma);
+            for (int i = 0; i < 720; ++i) {
+                const int y = c.present ? uint8_t(i + line * 3) : 16, cv = c.present ? uint8_t(255 - i - line) : 128;
+                ASSERT_EQ(luma[i], mix(weight, c.level, 16, y, 16)) << line << " " << i;
+                ASSERT_EQ(chroma[i], mix(weight, c.level, 128, cv, 128)) << line << " " << i;
+            }
+        }
+    }
+}
+
 TEST_F(BoxLines, FieldPulseFollowsTheStandardOnTheClock) {
     Box box;
     box.Configure(5000);

@@ -35,10 +35,10 @@ void GatherLine(uint8_t* values, const uint8_t* line, int x0, int w, int inserti
 
 }  // namespace
 
-FramePlanes::FramePlanes(int width, int height, int layout, int singleField)
+FramePlanes::FramePlanes(int width, int height, int layout, int singleField, int written)
     : m_width(width), m_height(height), m_layout(layout), m_singleField(singleField) {
     if (width || height)
-        Allocate(width, height, layout, singleField);
+        Allocate(width, height, layout, singleField, written);
 }
 
 FramePlanes::~FramePlanes() { Free(); }
@@ -70,7 +70,7 @@ int FramePlanes::InsertionPoint(int storedLine) const {
     return (storedLine & 1) ? 256 : 512;
 }
 
-void FramePlanes::Allocate(int width, int height, int layout, int singleField) {
+void FramePlanes::Allocate(int width, int height, int layout, int singleField, int written) {
     Free();
     m_width = width;
     m_height = height;
@@ -83,9 +83,12 @@ void FramePlanes::Allocate(int width, int height, int layout, int singleField) {
     m_chroma = new uint8_t[size];
     m_alpha = new uint8_t[size];
     // The blank head, and the same blank beyond it until pictures are stored.
-    std::memset(m_luma, kBlankY, size);
-    std::memset(m_chroma, kBlankChroma, size);
-    std::memset(m_alpha, kBlankAlpha, size);
+    if (!(written & 8))
+        std::memset(m_luma, kBlankY, size);
+    if (!(written & 16))
+        std::memset(m_chroma, kBlankChroma, size);
+    if (!(written & 32))
+        std::memset(m_alpha, kBlankAlpha, size);
 }
 
 void FramePlanes::FillFrom(int storedLine, bool colour, bool alpha) {

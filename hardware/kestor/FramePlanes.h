@@ -11,12 +11,14 @@ public:
     static constexpr int kHeadBytes = 1536;
     static constexpr uint8_t kBlankY = 16, kBlankChroma = 128, kBlankAlpha = 0;
 
-    FramePlanes(int width, int height, int layout = 0, int singleField = 0);
+    // written: the planes (8 luminance, 16 chroma, 32 alpha) whose every byte the caller is about
+    // to write, left unset; the others start blank.
+    FramePlanes(int width, int height, int layout = 0, int singleField = 0, int written = 0);
     ~FramePlanes();
     FramePlanes(const FramePlanes&) = delete;
     FramePlanes& operator=(const FramePlanes&) = delete;
 
-    void Allocate(int width, int height, int layout, int singleField);
+    void Allocate(int width, int height, int layout, int singleField, int written = 0);
     void Free();
 
     uint8_t* LumaLine(int frameLine) const { return m_luma + LineOffset(frameLine); }

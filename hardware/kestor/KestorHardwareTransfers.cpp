@@ -110,10 +110,11 @@ int KestorHardware::ReadBitmap(Dib& picture, int scale, int space, ProgressCallb
         resampler = 0;
     }
     const int doubling = m_fieldList.GetLineDoubling();
-    FramePlanes planes(width, height, kind, doubling);
     int mask = space == KR_LUMINANCE ? 8 : 8 | 16;
     if (picture.BitCount() == 32)
         mask |= 32;
+    // The planes read come whole from the box's memory.
+    FramePlanes planes(width, height, kind, doubling, mask);
     ReadFramePlanes(planes, mask);
     const KR_COLOR_SPACE colours = static_cast<KR_COLOR_SPACE>(space);
     if (scale) {

@@ -43,25 +43,16 @@ size_t BlockWrites(plat::PortWrite* out, const uint8_t* bytes, int count, int st
     return static_cast<size_t>(w - out);
 }
 
-// The steps of count bytes read in one fast handshake (mode: edge strobes 1, nibbles 2), with
-// *control the control shadow: the strobes, then the data lines or the status lines twice.
+// The steps of count bytes read in nibbles in one fast handshake (mode 2 pulses, 3 edges), with
+// *control the control shadow: the strobes, then the status lines twice.
 template <int kMode>
 size_t ReadSteps(plat::PortAccess* out, int count, uint16_t status, uint32_t* control) {
     const auto write = [](uint32_t value) { return plat::PortAccess{2, static_cast<uint8_t>(value), false}; };
-    constexpr plat::PortAccess kData{0, 0, true};
     const plat::PortAccess lines{status, 0, true};
     uint32_t s = *control;
     plat::PortAccess* w = out;
     for (int k = 0; k < count; ++k) {
-        if (kMode == 0) {
-            *w++ = write(s ^ 2);
-            *w++ = write(s);
-            *w++ = kData;
-        } else if (kMode == 1) {
-            s ^= 2;
-            *w++ = write(s);
-            *w++ = kData;
-        } else if (kMode == 2) {
+        if (kMode == 2) {
             *w++ = write(s ^ 2);
             *w++ = write(s);
             *w++ = lines;
@@ -157,10 +148,9 @@ void KestorHardware::WriteBlock(const uint8_t* bytes, int count, int stride) {
         size_t w = 0;
         switch (style) {
         case 0:
-            w = BlockWrites<false, false>(run, bytes, n, stride, &s);
-            break;
         case 1:
-            w = BlockWrites<true, false>(run, bytes, n, stride, &s);
+            // The fast handshakes: the port layer clocks the block out itself.
+            s = (s & ~0xFFu) | plat::PortOutStrobed(m_dataPort, static_cast<uint8_t>(s), style == 1, bytes, n, stride);
             break;
         case 4:
             w = BlockWrites<false, true>(run, bytes, n, stride, &s);
@@ -169,7 +159,8 @@ void KestorHardware::WriteBlock(const uint8_t* bytes, int count, int stride) {
             w = BlockWrites<true, true>(run, bytes, n, stride, &s);
             break;
         }
-        plat::PortOutMany(m_dataPort, run, w);
+        if (w)
+            plat::PortOutMany(m_dataPort, run, w);
         bytes += static_cast<ptrdiff_t>(n) * stride;
         i = end;
         if (m_progress) {
@@ -252,32 +243,24 @@ void KestorHardware::ReadBlockRuns(uint8_t* buffer, int count, int stride, int m
     uint8_t reads[kRunBytes * 2];
     const uint16_t status = static_cast<uint16_t>(m_statusPort - m_dataPort);
     uint32_t s = *control;
+    if (!(mode & 2)) {
+        // Byte-wide: the port layer clocks the block in itself.
+        if (count > 0)
+            s = (s & ~0xFFu) | plat::PortInStrobed(m_dataPort, static_cast<uint8_t>(s), mode & 1, buffer,
+                                                   static_cast<size_t>(count), stride);
+        *control = s;
+        return;
+    }
     for (int i = 0; i < count;) {
         const int n = std::min(count - i, kRunBytes);
         size_t w = 0;
-        switch (mode & 3) {
-        case 0:
-            w = ReadSteps<0>(run, n, status, &s);
-            break;
-        case 1:
-            w = ReadSteps<1>(run, n, status, &s);
-            break;
-        case 2:
+        if ((mode & 3) == 2)
             w = ReadSteps<2>(run, n, status, &s);
-            break;
-        default:
+        else
             w = ReadSteps<3>(run, n, status, &s);
-            break;
-        }
         plat::PortAccessMany(m_dataPort, run, w, reads);
-        if (mode & 2) {
-            for (int k = 0; k < n; ++k, buffer += stride)
-                *buffer = static_cast<uint8_t>(kNibble[(reads[2 * k] >> 4) & 15] * 16 +
-                                               kNibble[(reads[2 * k + 1] >> 4) & 15]);
-        } else {
-            for (int k = 0; k < n; ++k, buffer += stride)
-                *buffer = reads[k];
-        }
+        for (int k = 0; k < n; ++k, buffer += stride)
+            *buffer = static_cast<uint8_t>(kNibble[(reads[2 * k] >> 4) & 15] * 16 + kNibble[(reads[2 * k + 1] >> 4) & 15]);
         i += n;
     }
     *control = s;

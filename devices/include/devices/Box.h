@@ -51,6 +51,10 @@ public:
     // The same as In or Out for each step; the strobed reads of a byte-wide block read are taken in
     // one pass.
     void AccessMany(const plat::PortAccess* steps, size_t count, uint8_t* reads) override;
+    // The same as their writes and reads one by one; a block write or byte-wide block read under
+    // way is taken in one pass over the plane.
+    uint8_t OutStrobed(uint8_t control, bool edge, const uint8_t* bytes, size_t count, ptrdiff_t stride) override;
+    uint8_t InStrobed(uint8_t control, bool edge, uint8_t* bytes, size_t count, ptrdiff_t stride) override;
 
     // ---- the FPGA ----
     // Stands for a finished download of an image (5000..5006); 0 unconfigures.
@@ -246,6 +250,15 @@ private:
     OutputTap tap_;
     bool inTap_ = false;
     std::vector<uint8_t> lineLuma_, lineChroma_;
+    // The mix of every video value with no graphic under one weight and video level, for lines
+    // that mix all their pixels alike; valid for the weight and level it was made for.
+    struct PlainMix {
+        bool valid = false;
+        int64_t weight = 0;
+        int level = 0;
+        uint8_t luma[256], chroma[256];
+    };
+    PlainMix plainMix_;
     uint64_t grabbedFrame_ = 0;
     unsigned grabs_ = 0;
 

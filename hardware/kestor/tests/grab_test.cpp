@@ -26,7 +26,7 @@ TEST_F(Grabs, FrameReadsBackAsTheInputHadIt) {
     uint8_t y[720], c[720];
     for (int line : {0, 1, 255, 476}) {
         Input(line, y, c);
-        for (int x : {0, 1, 300, 511, 512, 717}) {
+        for (int x = 0; x < 718; ++x) {
             const uint8_t* p = picture.PixelAddress(x, line);
             EXPECT_EQ(p[0], y[x]) << line << "," << x;
             EXPECT_EQ(p[1], c[x & ~1]) << line << "," << x;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -314,6 +315,115 @@ void PortAccessMany(uint16_t base, const PortAccess* steps, size_t count, uint8_
         else
             PortOut(address, steps[i].value);
     }
+}
+
+namespace {
+
+// The steps of a strobed block go out in runs of this many bytes.
+constexpr size_t kStrobedRun = 512;
+
+// The register writes of count strobed bytes; *control is the control register's value.
+size_t StrobedWrites(PortWrite* out, uint8_t* control, bool edge, const uint8_t* bytes, size_t count,
+                     ptrdiff_t stride) {
+    uint8_t s = *control;
+    PortWrite* w = out;
+    for (size_t i = 0; i < count; ++i, bytes += stride) {
+        *w++ = {0, *bytes};
+        if (edge) {
+            s ^= 2;
+            *w++ = {2, s};
+        } else {
+            *w++ = {2, static_cast<uint8_t>(s ^ 2)};
+            *w++ = {2, s};
+        }
+    }
+    *control = s;
+    return static_cast<size_t>(w - out);
+}
+
+// The steps of count strobed reads: the strobe's writes, then a read of the data lines.
+size_t StrobedReads(PortAccess* out, uint8_t* control, bool edge, size_t count) {
+    uint8_t s = *control;
+    PortAccess* w = out;
+    for (size_t i = 0; i < count; ++i) {
+        if (edge) {
+            s ^= 2;
+            *w++ = {2, s, false};
+        } else {
+            *w++ = {2, static_cast<uint8_t>(s ^ 2), false};
+            *w++ = {2, s, false};
+        }
+        *w++ = {0, 0, true};
+    }
+    *control = s;
+    return static_cast<size_t>(w - out);
+}
+
+}  // namespace
+
+uint8_t PortIo::OutStrobed(uint8_t control, bool edge, const uint8_t* bytes, size_t count, ptrdiff_t stride) {
+    PortWrite run[kStrobedRun * 3];
+    for (size_t i = 0; i < count;) {
+        const size_t n = std::min(count - i, kStrobedRun);
+        OutMany(run, StrobedWrites(run, &control, edge, bytes, n, stride));
+        bytes += static_cast<ptrdiff_t>(n) * stride;
+        i += n;
+    }
+    return control;
+}
+
+uint8_t PortIo::InStrobed(uint8_t control, bool edge, uint8_t* bytes, size_t count, ptrdiff_t stride) {
+    PortAccess run[kStrobedRun * 3];
+    uint8_t reads[kStrobedRun];
+    for (size_t i = 0; i < count;) {
+        const size_t n = std::min(count - i, kStrobedRun);
+        AccessMany(run, StrobedReads(run, &control, edge, n), reads);
+        for (size_t k = 0; k < n; ++k, bytes += stride)
+            *bytes = reads[k];
+        i += n;
+    }
+    return control;
+}
+
+uint8_t PortOutStrobed(uint16_t base, uint8_t control, bool edge, const uint8_t* bytes, size_t count,
+                       ptrdiff_t stride) {
+    uint16_t offset = 0;
+    PortIo* io = FindOrResolve(base, &offset);
+    if (io && offset == 0)
+        return io->OutStrobed(control, edge, bytes, count, stride);
+    PortWrite run[kStrobedRun * 3];
+    for (size_t i = 0; i < count;) {
+        const size_t n = std::min(count - i, kStrobedRun);
+        const size_t w = StrobedWrites(run, &control, edge, bytes, n, stride);
+        for (size_t k = 0; k < w; ++k)
+            PortOut(static_cast<uint16_t>(base + run[k].offset), run[k].value);
+        bytes += static_cast<ptrdiff_t>(n) * stride;
+        i += n;
+    }
+    return control;
+}
+
+uint8_t PortInStrobed(uint16_t base, uint8_t control, bool edge, uint8_t* bytes, size_t count, ptrdiff_t stride) {
+    uint16_t offset = 0;
+    PortIo* io = FindOrResolve(base, &offset);
+    if (io && offset == 0)
+        return io->InStrobed(control, edge, bytes, count, stride);
+    PortAccess run[kStrobedRun * 3];
+    for (size_t i = 0; i < count;) {
+        const size_t n = std::min(count - i, kStrobedRun);
+        const size_t w = StrobedReads(run, &control, edge, n);
+        for (size_t k = 0; k < w; ++k) {
+            const uint16_t address = static_cast<uint16_t>(base + run[k].offset);
+            if (run[k].read) {
+                *bytes = PortIn(address);
+                bytes += stride;
+            } else {
+                PortOut(address, run[k].value);
+            }
+        }
+        i += n;
+    }
+    return control;
 }
 
 void RegisterPortIoKind(std::string kind, PortIoMaker maker) {

@@ -90,6 +90,44 @@ TEST(PortIo, RunsOfReadsAndWritesKeepTheirOrder) {
     plat::AttachPortIo(0x280, nullptr);
 }
 
+// A strobed block reaches a device that takes no blocks itself as its single accesses: a latch
+// and a strobe toggle per byte (edges) or a pulse each (both ways), the reads after the strobes,
+// the bytes stride apart; with nobody at the base, reads float high. Blocks longer than a run
+// keep their order.
+TEST(PortIo, AStrobedBlockArrivesAsItsSingleAccesses) {
+    kavlo::test::TempRoot root;
+    auto dev = std::make_shared<Recorder>();
+    plat::AttachPortIo(0x278, dev);
+    const uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44, 0x55};
+    EXPECT_EQ(plat::PortOutStrobed(0x278, 0x0C, true, bytes, 3, 2), 0x0E);
+    EXPECT_EQ(dev->log, (std::vector<std::pair<uint16_t, int>>{
+                            {0, 0x11}, {2, 0x0E}, {0, 0x33}, {2, 0x0C}, {0, 0x55}, {2, 0x0E}}));
+    dev->log.clear();
+    EXPECT_EQ(plat::PortOutStrobed(0x278, 0x0E, false, bytes, 2, 1), 0x0E);
+    EXPECT_EQ(dev->log, (std::vector<std::pair<uint16_t, int>>{
+                            {0, 0x11}, {2, 0x0C}, {2, 0x0E}, {0, 0x22}, {2, 0x0C}, {2, 0x0E}}));
+    dev->log.clear();
+    uint8_t in[4] = {9, 9, 9, 9};
+    EXPECT_EQ(plat::PortInStrobed(0x278, 0xA4, false, in, 2, 2), 0xA4);
+    EXPECT_EQ(dev->log, (std::vector<std::pair<uint16_t, int>>{{2, 0xA6}, {2, 0xA4}, {0, -1}, {2, 0xA6}, {2, 0xA4}, {0, -1}}));
+    EXPECT_EQ(in[0], 0);
+    EXPECT_EQ(in[1], 9);
+    dev->log.clear();
+    std::vector<uint8_t> many(1300);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = uint8_t(i * 7);
+    EXPECT_EQ(plat::PortOutStrobed(0x278, 0x04, true, many.data(), many.size(), 1), 0x04);
+    ASSERT_EQ(dev->log.size(), 2 * many.size());
+    for (size_t i = 0; i < many.size(); ++i) {
+        EXPECT_EQ(dev->log[2 * i], (std::pair<uint16_t, int>{0, many[i]})) << i;
+        EXPECT_EQ(dev->log[2 * i + 1], (std::pair<uint16_t, int>{2, i % 2 ? 0x04 : 0x06})) << i;
+    }
+    plat::AttachPortIo(0x278, nullptr);
+    EXPECT_EQ(plat::PortInStrobed(0x278, 0x04, true, in, 3, 1), 0x06);
+    EXPECT_EQ(in[0], 0xFF);
+    EXPECT_EQ(in[2], 0xFF);
+}
+
 TEST(PortIo, TheBenchChoosesTheDeviceAndARootChangeDropsIt) {
     int made = 0;
     plat::RegisterPortIoKind("recorder", [&made](const std::string& port, uint16_t base) {

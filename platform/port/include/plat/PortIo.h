@@ -54,6 +54,16 @@ public:
                 Out(steps[i].offset, steps[i].value);
         }
     }
+    // A block of bytes written over the data lines, each clocked by the strobe line (bit 1 of the
+    // control register, whose value before the block is control): with edge, one toggle of the
+    // line per byte; without, a pulse (the line changed, then back). The same as the writes
+    // data, control for each byte, one after another; a device may take the block in one go.
+    // Returns the control register's value after the block.
+    virtual uint8_t OutStrobed(uint8_t control, bool edge, const uint8_t* bytes, size_t count, ptrdiff_t stride);
+    // A block of bytes read from the data lines, each after its strobe as OutStrobed clocks them:
+    // the same as the control writes of each byte followed by a read of the data register, the
+    // bytes put at bytes, stride apart. Returns the control register's value after the block.
+    virtual uint8_t InStrobed(uint8_t control, bool edge, uint8_t* bytes, size_t count, ptrdiff_t stride);
 };
 
 // Puts a device behind a base (null removes it), replacing whatever was there. Attach and detach
@@ -75,6 +85,11 @@ void PortOutMany(uint16_t base, const PortWrite* writes, size_t count);
 // the bytes read put in reads one after another; a run that stays on one device reaches it in
 // one call.
 void PortAccessMany(uint16_t base, const PortAccess* steps, size_t count, uint8_t* reads);
+// A strobed block written or read at base, as PortIo::OutStrobed and InStrobed take it, as the
+// single accesses would be with no device there; returns the control register's value after it.
+uint8_t PortOutStrobed(uint16_t base, uint8_t control, bool edge, const uint8_t* bytes, size_t count,
+                       ptrdiff_t stride);
+uint8_t PortInStrobed(uint16_t base, uint8_t control, bool edge, uint8_t* bytes, size_t count, ptrdiff_t stride);
 
 // Makers of devices named by the bench ("box"). A simulator library registers itself when loaded.
 using PortIoMaker = std::function<std::shared_ptr<PortIo>(const std::string& portName, uint16_t base)>;
