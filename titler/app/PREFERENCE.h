@@ -37,8 +37,6 @@ public:
     FBOX* GetSafeTitleBox() const { return m_safeTitleBox; }
     // 4 when titles are rendered for the output board and fast_render is on, else 2.
     int GetViewRenderMode() const;
-    // Set by the graphic views: gives every open view the render mode when fast_render changes.
-    static void (*s_renderModeHook)(int mode);
 
     // Directories and last file paths by document type: 2 macro text; 3, 6, 8 and 14 style; 5
     // typeface; 16 motion; any other type titles (0: the current type). A directory that is a
