@@ -329,6 +329,11 @@ PREFERENCE* GetPreference() {
     return made;
 }
 
+FBOX* FindSafeTitleBox() {
+    PREFERENCE* current = CurrentPreference();
+    return current ? current->GetSafeTitleBox() : nullptr;
+}
+
 FBOX* GetSafeTitleBox() {
     PREFERENCE* preference = GetPreference();
     if (!preference->GetSafeTitleBox())

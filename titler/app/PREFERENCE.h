@@ -121,6 +121,8 @@ protected:
 PREFERENCE* GetPreference();
 // The safe-title box of the preference in force.
 FBOX* GetSafeTitleBox();
+// The safe-title box of the preferences in force, without making them; none before there are any.
+FBOX* FindSafeTitleBox();
 // The body of preference, with the values in parameter order: a new object, not made current.
 PREFERENCE* cmd_preference(const char* startup_layout, double resolution, int auto_select,
                            int cursor_unit, int ibeam, double timeout, int cap_size, int fast_render,

@@ -280,7 +280,7 @@ void DNODE::DetachFromDoc(int option) {
 // The box of a node without one: the preference's safe-title box, so that a new title's first
 // field starts inside the safe-title area; the whole canvas only before there is one.
 FBOX* DefaultNodeBox() {
-    if (FBOX* safe = GetSafeTitleBox())
+    if (FBOX* safe = FindSafeTitleBox())
         return safe;
     static KPTR<FBOX> box = [] {
         const CANVAS& canvas = CANVAS::Current();
