@@ -11,8 +11,11 @@
 #include "app/TARSO_APP.h"
 #include "app/TARSO_FRAME.h"
 #include "lang/KStrings.h"
+#include "render/KGEN_DOC.h"
+#include "render/KGEN_VIEW.h"
 #include "lang/CHECKPOINT_ITEMS.h"
 #include "render/KGEN_DOC.h"
+#include "render/KGEN_VIEW.h"
 #include "render/TV_BOARD.h"
 
 CHANNEL_MANAGER* GetChannelManager() {
@@ -107,6 +110,11 @@ void CHANNEL_MANAGER::SwapChannels() {
     KGEN_DOC* program = GetChannelDoc(-6, channel, FALSE);
     if (!preview || !program)
         return;
+    // Both titles whole before they change places, and their views' channel state with them.
+    preview->RenderAllNow();
+    program->RenderAllNow();
+    if (KGEN_VIEW* view = GetKgenView(program))
+        view->SwapChannelState(GetKgenView(preview));
     const BOOL programWasCurrent = program == FindCurrentKgenDoc();
     TARSO_FRAME* main = GetMainFrame();
     CWnd* activeFrame = main && main->GetSafeHwnd() ? main->MDIGetActive() : nullptr;

@@ -36,6 +36,8 @@ public:
     void Reset() { m_slots[0][0] = m_slots[0][1] = m_slots[1][0] = m_slots[1][1] = nullptr; }
     // Titles are always rendered at the output raster.
     static BOOL RendersToBoard() { return TRUE; }
+    // One channel only is never the case here (asked by the window layouts).
+    static BOOL IsSingleChannel() { return FALSE; }
     // The application's echo of a command text: nothing in this system.
     static void EchoCommand(const char*, int) {}
     // What the output board shows (the channel command): 0 offline, 1 program and preview (3,

@@ -8,6 +8,7 @@
 #include "app/DOC_MANAGER.h"
 #include "app/STYLE_DOC.h"
 #include "app/TARSO_APP.h"
+#include "lang/KClass.h"
 #include "lang/KUtil.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
@@ -239,16 +240,19 @@ void FONT_TOOLBAR::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
     UpdateStyleButtons();
 }
 
-// Bold and italic follow the style's font, enabled while a title is current; underline is a
-// detail of the selection's look and shows unchecked here.
+// The three check buttons ask the current title about its selection (else the style): bold and
+// italic are enabled when the typeface can switch and checked when the selection is all bold or
+// italic already; underline is checked when the selection shows an underline detail.
 void FONT_TOOLBAR::UpdateStyleButtons() {
-    const BOOL title = GetCurrentKgenDoc() != nullptr;
+    const KGEN_DOC* doc = FindCurrentKgenDoc();
+    const uint32_t underline = ktag("ulin");
     const struct {
         UINT id;
         BOOL checked;
-    } buttons[] = {{CMD_BOLD, m_styleFont && m_styleFont->m_bold},
-                   {CMD_ITALIC, m_styleFont && m_styleFont->m_italic},
-                   {CMD_UNDERLINE, FALSE}};
+        BOOL enabled;
+    } buttons[] = {{CMD_BOLD, KGEN_DOC::SelectionIsBold(doc) == 1, doc && KGEN_DOC::CanToggleBold(doc)},
+                   {CMD_ITALIC, KGEN_DOC::SelectionIsItalic(doc) == 1, doc && KGEN_DOC::CanToggleItalic(doc)},
+                   {CMD_UNDERLINE, KGEN_DOC::SelectionHasDetail(doc, underline) == 1, doc != nullptr}};
     for (const auto& b : buttons) {
         const int index = CommandToIndex(b.id);
         if (index < 0)
@@ -256,7 +260,7 @@ void FONT_TOOLBAR::UpdateStyleButtons() {
         UINT style = GetButtonStyle(index) & ~static_cast<UINT>(TBBS_CHECKED | TBBS_DISABLED);
         if (b.checked)
             style |= TBBS_CHECKED;
-        if (!title)
+        if (!b.enabled)
             style |= TBBS_DISABLED;
         if (style != GetButtonStyle(index))
             SetButtonStyle(index, style);

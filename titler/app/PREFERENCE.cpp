@@ -209,10 +209,8 @@ void PREFERENCE::ApplyChanges() {
         m_safeTitle != p->m_safeTitle || m_tabStops != p->m_tabStops || m_hardReturn != p->m_hardReturn ||
         !kobj_equal(m_windowColor, p->m_windowColor))
         KGEN_DOC::RefreshAllGraphics();
-    // Graphic views take the render mode when they exist; none is open before they join.
     if (!p || m_fastRender != p->m_fastRender)
-        if (s_renderModeHook)
-            s_renderModeHook(m_fastRender ? 4 : 2);
+        KGEN_DOC::UpdateAllGraphicViews(m_fastRender ? 4 : 2);
     if (p && m_capSize != p->m_capSize)
         NotifyResolutionListeners(m_capSize);
     if (!p || m_decimalTab != p->m_decimalTab)
@@ -259,7 +257,6 @@ void PREFERENCE::UpdateSafeTitleBox() {
 
 int PREFERENCE::GetViewRenderMode() const { return CHANNEL_MANAGER::RendersToBoard() && m_fastRender ? 4 : 2; }
 
-void (*PREFERENCE::s_renderModeHook)(int mode) = nullptr;
 
 int PREFERENCE::AllowClipShaders(CString&) { return 0; }
 
@@ -330,6 +327,11 @@ PREFERENCE* GetPreference() {
     made->MakeCurrent();
     making = false;
     return made;
+}
+
+FBOX* FindSafeTitleBox() {
+    PREFERENCE* current = CurrentPreference();
+    return current ? current->GetSafeTitleBox() : nullptr;
 }
 
 FBOX* GetSafeTitleBox() {

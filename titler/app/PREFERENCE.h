@@ -37,8 +37,6 @@ public:
     FBOX* GetSafeTitleBox() const { return m_safeTitleBox; }
     // 4 when titles are rendered for the output board and fast_render is on, else 2.
     int GetViewRenderMode() const;
-    // Set by the graphic views: gives every open view the render mode when fast_render changes.
-    static void (*s_renderModeHook)(int mode);
 
     // Directories and last file paths by document type: 2 macro text; 3, 6, 8 and 14 style; 5
     // typeface; 16 motion; any other type titles (0: the current type). A directory that is a
@@ -123,6 +121,8 @@ protected:
 PREFERENCE* GetPreference();
 // The safe-title box of the preference in force.
 FBOX* GetSafeTitleBox();
+// The safe-title box of the preferences in force, without making them; none before there are any.
+FBOX* FindSafeTitleBox();
 // The body of preference, with the values in parameter order: a new object, not made current.
 PREFERENCE* cmd_preference(const char* startup_layout, double resolution, int auto_select,
                            int cursor_unit, int ibeam, double timeout, int cap_size, int fast_render,

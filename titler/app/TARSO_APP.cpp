@@ -1,5 +1,7 @@
 #include "app/TARSO_APP.h"
 
+#include <shellapi.h>
+
 #include <afxdlgs.h>
 #include <afxres.h>
 #include <windows.h>
@@ -509,21 +511,29 @@ BOOL TARSO_APP::PreTranslateMessage(MSG* msg) {
         if (handler->TranslateKey(msg))
             return TRUE;
     if (msg->message == WM_DROPFILES) {
-        TARSO_FRAME* frame = GetMainFrame();
-        if (frame) {
+        // The drop goes to the visible child frame under the drop point; the handle carries the
+        // point in the client coordinates of the window the message came to.
+        HDROP drop = reinterpret_cast<HDROP>(msg->wParam);
+        BOOL taken = FALSE;
+        if (TARSO_FRAME* frame = GetMainFrame()) {
             frame->SetActiveWindow();
-            // The drop happened where the pointer was when the message was posted.
-            const POINT at = msg->pt;
+            POINT at{};
+            ::DragQueryPoint(drop, &at);
+            ::ClientToScreen(msg->hwnd, &at);
             CHILD_FRAME_ITERATOR frames(nullptr, FALSE, FALSE, TRUE);
             while (CHILD_FRAME* child = frames.Next()) {
                 CRect r;
                 child->GetWindowRect(&r);
                 if (r.PtInRect(at)) {
                     child->SendMessage(WM_DROPFILES, msg->wParam, msg->lParam);
+                    taken = TRUE;
                     break;
                 }
             }
         }
+        // A drop beside every child frame is over: its handle is freed here.
+        if (!taken)
+            ::DragFinish(drop);
         return TRUE;
     }
     return CWinApp::PreTranslateMessage(msg);

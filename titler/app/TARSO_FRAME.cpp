@@ -18,6 +18,7 @@
 #include "app/TARSO_APP.h"
 #include "app/TARSO_DOC.h"
 #include "lang/KBOX.h"
+#include "lang/KClass.h"
 #include "lang/KError.h"
 #include "lang/KPlayer.h"
 #include "lang/KRect.h"
@@ -29,6 +30,10 @@
 #include "render/LOOK_LIBRARY.h"
 #include "render/RASTER.h"
 #include "scene/FONT.h"
+#include "scene/UNDERLINE.h"
+#include "render/GraphicCommands.h"
+#include "render/LOOK.h"
+#include "app/TarsoSysvars.h"
 #include "scene/Justify.h"
 
 namespace {
@@ -166,20 +171,35 @@ TARSO_FRAME::~TARSO_FRAME() {
 
 TARSO_FRAME* GetMainFrame() { return g_mainFrame; }
 
-BOOL (*TARSO_FRAME::s_textStyleCommand)(UINT id) = nullptr;
-
+// Bold and italic switch the selection (else the style) to the opposite of what it shows now;
+// underline takes the selection's underline detail away, or adds one made from the object named
+// "underline" to the style's look. Each is one recorded command.
 void TARSO_FRAME::OnTextStyle(UINT id) {
-    if (s_textStyleCommand && s_textStyleCommand(id))
+    KGEN_DOC* doc = FindCurrentKgenDoc();
+    switch (id) {
+    case CMD_BOLD:
+        perform_bold(1, !KGEN_DOC::SelectionIsBold(doc));
         return;
-    // The style's own font, as the buttons show it, through the style command (one undo step).
+    case CMD_ITALIC:
+        perform_italic(1, !KGEN_DOC::SelectionIsItalic(doc));
+        return;
+    default:
+        break;
+    }
     STYLE_DOC* style = GetStyleDoc();
-    FONT* font = style ? style->GetFont() : nullptr;
-    if (!font || id == CMD_UNDERLINE)
+    if (!style)
         return;
-    const BOOL on = id == CMD_BOLD ? !font->m_bold : !font->m_italic;
-    CString params;
-    params.Format("%s=%d", id == CMD_BOLD ? "bold" : "italic", on ? 1 : 0);
-    run_font_edit(params);
+    const uint32_t underlineTag = ktag("ulin");
+    if (KGEN_DOC::SelectionHasDetail(doc, underlineTag)) {
+        LOOK* look = style->GetLook();
+        const DETAIL* detail = look ? look->FindDetail(underlineTag) : nullptr;
+        if (detail)
+            perform_detail_delete(1, look->IndexOfDetail(detail) + 1);
+        return;
+    }
+    KPTR<UNDERLINE> underline = tarso_make_default<UNDERLINE>("underline");
+    if (underline)
+        perform_detail_insert(1, underline.Get(), 1);
 }
 
 BOOL TARSO_FRAME::PreCreateWindow(CREATESTRUCT& cs) {

@@ -57,10 +57,6 @@ public:
     // The font toolbar, docked beside the file toolbar; the frame makes its own at creation.
     void SetFontToolbar(CControlBar* bar) { m_fontToolbar = bar; }
     CControlBar* GetFontToolbar() const { return m_fontToolbar; }
-    // The bodies of the bold (34051), italic (34052) and underline (34053) buttons on the current
-    // title's selection; TRUE when the command was carried out. Without one, bold and italic
-    // change the style's font and underline does nothing.
-    static BOOL (*s_textStyleCommand)(UINT id);
     // From the user-interface thread only: the text into the message pane, repainted at once.
     void ShowStatusText(const char* text);
     // Posts message 0x240C once until the next idle period clears the flag.

@@ -1,6 +1,8 @@
 #include "render/CANVAS.h"
 #include <cmath>
 
+#include "lang/KUtil.h"
+
 void CANVAS::Set(double height, double aspectRatio) {
     double width = height * aspectRatio;
     aspect = aspectRatio;
@@ -24,9 +26,14 @@ double GetDefaultObjectSize() { return CANVAS::Current().Height() / 6.0; }
 
 double SnapToCanvasGrid(double value, int steps) {
     const CANVAS& canvas = CANVAS::Current();
-    const double height = canvas.top - canvas.bottom;
-    if (steps <= 0 || height <= 0)
+    // The grid's unit is the power of ten of the canvas height, so that whole sizes stay whole
+    // whatever the resolution (80 on a 486-unit canvas stays 80).
+    const double decade = decade_of(canvas.top - canvas.bottom);
+    if (steps <= 0 || decade <= 0 || !std::isfinite(value))
         return value;
-    const double unit = height / steps;
-    return std::floor(value / unit + 0.5) * unit;
+    // Add one half and truncate, negative values included, as stored outlines were made.
+    const double n = value / decade * steps + 0.5;
+    if (!(std::fabs(n) < 2147483647.0))
+        return value;
+    return decade * static_cast<int>(n) / steps;
 }

@@ -21,5 +21,7 @@ public:
 // defaults of length parameters scale by.
 double GetDefaultObjectSize();
 
-// The value rounded to a multiple of the current canvas height / steps, halves up.
+// The value on a grid of steps per power of ten of the canvas height (a canvas 6 high: steps per
+// unit; 486 high: steps per hundred units), by adding one half and truncating. Unchanged without
+// steps or canvas, or when the grid index would not fit an int.
 double SnapToCanvasGrid(double value, int steps);

@@ -701,6 +701,16 @@ void KGEN_DOC::RefreshAllGraphics() {
     }
 }
 
+void KGEN_DOC::UpdateAllGraphicViews(int setting) {
+    DOC_ITERATOR titles(1, 0, CHANNEL_ANY, FALSE, "");
+    while (auto* doc = dynamic_cast<KGEN_DOC*>(titles.Next())) {
+        POSITION pos = doc->GetFirstViewPosition();
+        while (pos)
+            if (auto* view = dynamic_cast<KGEN_VIEW*>(doc->GetNextView(pos)))
+                view->SetRenderMode(setting);
+    }
+}
+
 BOOL KGEN_DOC::IsEmpty() const {
     if (!m_root)
         return TRUE;

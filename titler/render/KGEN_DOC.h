@@ -190,6 +190,10 @@ public:
     BOOL UpdateViews(int flag);
     // Renders and repaints until nothing is left to do.
     void UpdateViewsNow();
+    // The same, marked as rendering everything (a swap of the channels shows both titles whole);
+    // the mark goes also when an exception passes.
+    void RenderAllNow();
+    static BOOL IsRenderingAll() { return s_renderingAll; }
     // Whether the view still has work for idle time: none without a view.
     BOOL NeedsIdle() override;
     // ---- the view (render/KgenDocView.cpp) ----
@@ -327,6 +331,9 @@ public:
     // Every open title redrawn fully, its markers built again; a title without a root gets an
     // empty one.
     static void RefreshAllGraphics();
+    // Every graphic view of every open title takes the display setting: its render mode (2, or 4
+    // for fast rendering).
+    static void UpdateAllGraphicViews(int setting);
     // The title holds no layers.
     BOOL IsEmpty() const;
     // The style taken by the current field of an empty title that is the current one: the field
@@ -432,6 +439,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    static BOOL s_renderingAll;
     void LayerPosition(int command);
     void NewShape(BOOL ellipse);
     // Background change: modified unless the title is empty and unnamed with mode 1; a full

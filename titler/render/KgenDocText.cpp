@@ -150,6 +150,9 @@ void KGEN_DOC::ApplyLeading(double amount, LETTER* first, LETTER* last, LETTER* 
         amount /= lastRow - firstRow;
     double offset = (firstRow - (anchor ? anchor->m_row : firstRow)) * amount;
     for (LETTER* letter = first; letter;) {
+        // A row that a wrap ends, or that follows one, gets its newline letters first: the
+        // leading is carried by the row's end letter.
+        LETTER::FixRowBreaks(letter, FALSE);
         LETTER* end = LETTER::GetRowEnd(letter, TRUE);
         if (!end || end->m_row > lastRow)
             break;

@@ -76,6 +76,17 @@ void KGEN_DOC::UpdateViewsNow() {
     }
 }
 
+BOOL KGEN_DOC::s_renderingAll = FALSE;
+
+void KGEN_DOC::RenderAllNow() {
+    struct Mark {
+        BOOL before = s_renderingAll;
+        Mark() { s_renderingAll = TRUE; }
+        ~Mark() { s_renderingAll = before; }
+    } mark;
+    UpdateViewsNow();
+}
+
 void KGEN_DOC::UpdateViewsUntilMessage() {
     while (UpdateViews(0))
         if (TARSO_APP::HasPendingMessage())

@@ -6,6 +6,7 @@
 #include "scene/Justify.h"
 
 #include "app/DEBUG_OPTIONS.h"
+#include "app/PREFERENCE.h"
 
 #include <afxdc.h>
 
@@ -276,7 +277,11 @@ void DNODE::DetachFromDoc(int option) {
     Detach();
 }
 
+// The box of a node without one: the preference's safe-title box, so that a new title's first
+// field starts inside the safe-title area; the whole canvas only before there is one.
 FBOX* DefaultNodeBox() {
+    if (FBOX* safe = FindSafeTitleBox())
+        return safe;
     static KPTR<FBOX> box = [] {
         const CANVAS& canvas = CANVAS::Current();
         return new FBOX(canvas.left, canvas.top, canvas.right, canvas.bottom);

@@ -792,6 +792,25 @@ double LETTER::GetEndY(BOOL withOffset) const {
     return y;
 }
 
+namespace {
+const LETTER* EdgeLetter(const LETTER* letter) {
+    if (letter->Is(LF_BREAK) && !letter->Is(LF_SPACER))
+        if (const LETTER* before = letter->Prev(); before && !before->Is(LF_BREAK))
+            return before;
+    return letter;
+}
+}  // namespace
+
+double LETTER::GetRightX(BOOL withOffset) const {
+    const LETTER* l = EdgeLetter(this);
+    return l->GetEndX(withOffset) + l->m_glyphAdvance * l->m_glyphMatrix.m00;
+}
+
+double LETTER::GetRightY(BOOL withOffset) const {
+    const LETTER* l = EdgeLetter(this);
+    return l->GetEndY(withOffset) + l->m_glyphAdvance * l->m_glyphMatrix.m11;
+}
+
 // ---- edits ----
 
 void LETTER::LetterChanged() {

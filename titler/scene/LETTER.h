@@ -236,6 +236,10 @@ public:
     // tab-like or a spacer).
     double GetEndX(BOOL withOffset) const;
     double GetEndY(BOOL withOffset) const;
+    // The far edge after the advance: the end plus the glyph advance at the glyph's scale. A break
+    // letter that is no spacer answers for the letter before it, unless that one breaks too.
+    double GetRightX(BOOL withOffset) const;
+    double GetRightY(BOOL withOffset) const;
 
     // ---- edits ----
     void Translate(double x, double y, double z, int relative) override;

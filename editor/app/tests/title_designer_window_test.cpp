@@ -5,6 +5,11 @@
 // edited again, it goes back to the designer and returns. When the editor goes, the designer it
 // started goes with it.
 #include "window_kit.h"
+
+#include <climits>
+#include <functional>
+#include <vector>
+
 #include "../../content/tests/standin_setting.h"
 #include "VexaLink.h"
 #include "content/GraphicAsset.h"
@@ -73,7 +78,7 @@ protected:
         const unsigned long window = plat::display::FindServerWindow("TitleVexa");
         for (char c : text) {
             const bool upper = c >= 'A' && c <= 'Z';
-            const std::string key(1, static_cast<char>(upper ? c - 'A' + 'a' : c));
+            const std::string key = c == ' ' ? "space" : std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c));
             if (upper)
                 plat::display::SendServerKeyTo(window, "Shift_L", true);
             plat::display::SendServerKeyTo(window, key, true);
@@ -87,6 +92,10 @@ protected:
     // has taken the edit and shows itself, the user types (when there is something to type), its
     // picture is kept and the title accepted (the accept button of its caption).
     void OnIdle(HWND waiting) {
+        if (script) {
+            script(waiting);
+            return;
+        }
         if (accepted)
             return;
         HWND designer = ::FindWindowA(vexalink::kMainWindowClass, NULL);
@@ -107,6 +116,7 @@ protected:
         ::PostMessageA(waiting, WM_NULL, 0, 0);
     }
 
+    std::function<void(HWND)> script;
     bool accepted = false, shownScreen = false;
     std::string screenName = "titler_link_edit", typing = "Hello";
 };
@@ -168,6 +178,230 @@ TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsD
     plat::user::SetModalIdleHook(nullptr);
     EXPECT_TRUE(shownScreen);
     EXPECT_TRUE(Titler::IsTitleFile(title()->GetFileName()));
+}
+
+// ---- the title path as a user walks it ------------------------------------------------------
+
+// Where a picture of the designer's resources shows on its screen: the first place whose pixels
+// match every pixel of the picture that differs from its top-left one (its background, which the
+// screen may paint otherwise). The picture is a bitmap of the designer's language library, by
+// number or name; image is the index of a strip of square images (-1: the whole bitmap).
+CPoint FindDesignerPicture(const plat::gdi::Surface& screen, LPCSTR bitmap, int image = -1) {
+    HMODULE library = ::LoadLibraryA("C:\\PROGRAM FILES\\KAVLO 400\\V400ResUs.dll");
+    HBITMAP picture = library ? ::LoadBitmapA(library, bitmap) : nullptr;
+    BITMAP info{};
+    if (!picture || !::GetObjectA(picture, sizeof info, &info))
+        return CPoint(-1, -1);
+    const int height = info.bmHeight;
+    const int width = image >= 0 ? 16 : info.bmWidth;
+    const int left = image >= 0 ? image * 16 : 0;
+    std::vector<uint32_t> bits(static_cast<size_t>(info.bmWidth) * height);
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = info.bmWidth;
+    bmi.bmiHeader.biHeight = -height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    HDC dc = ::GetDC(nullptr);
+    ::GetDIBits(dc, picture, 0, height, bits.data(), &bmi, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(picture);
+    auto at = [&](int x, int y) {
+        const uint32_t v = bits[static_cast<size_t>(y) * info.bmWidth + left + x];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    };
+    struct Ink {
+        int x, y;
+        COLORREF colour;
+    };
+    std::vector<Ink> ink;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            if (at(x, y) != at(0, 0))
+                ink.push_back({x, y, at(x, y)});
+    if (ink.empty())
+        return CPoint(-1, -1);
+    for (int y = 0; y + height <= screen.Height(); y++)
+        for (int x = 0; x + width <= screen.Width(); x++) {
+            bool same = true;
+            for (const Ink& p : ink)
+                if ((screen.GetPixel(x + p.x, y + p.y) & 0xFFFFFF) != p.colour) {
+                    same = false;
+                    break;
+                }
+            if (same)
+                return CPoint(x + width / 2, y + height / 2);
+        }
+    return CPoint(-1, -1);
+}
+
+// A click of the left button on the designer's window.
+void ClickDesigner(unsigned long window, CPoint at) {
+    plat::display::SendServerMouseButtonTo(window, 0, true, at.x, at.y);
+    plat::display::SendServerMouseButtonTo(window, 0, false, at.x, at.y);
+}
+
+// The box of the pixels that differ between two pictures of the same size (empty when none).
+CRect Changed(const plat::gdi::Surface& a, const plat::gdi::Surface& b) {
+    CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = 0; y < std::min(a.Height(), b.Height()); y++)
+        for (int x = 0; x < std::min(a.Width(), b.Width()); x++)
+            if (a.GetPixel(x, y) != b.GetPixel(x, y)) {
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    return box.left > box.right ? CRect() : box;
+}
+
+// The editor's title tool as a user works it on one display: a new movie, a scene on the
+// storyboard, New Overlay Title; in the designer a click on the title, typed text, a word made
+// bold with the font toolbar's button and the caption's tick. Then the title is in the editor,
+// the designer's window is gone, the editor has the display's keyboard, and the next dialog
+// answers a key. Each step is kept as a picture.
+TEST_F(TitleDesignerWindowTest, TheTitlePathAsAUserWalksIt) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    plat::user::PumpUntilIdle();
+    WriteTestScene();
+    ClipList& clips = *Movie::GetCurrentClipList();
+    RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
+    clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 60), 0, 0, 60));
+    ShowOnTimeline(60);
+    Movie::GetCurrent()->SetPlayerTime(20);
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("title_path_1_scene"), nullptr));
+
+    enum Step { Waiting, Clicked, Typed, Bold, Ticked } step = Waiting;
+    std::shared_ptr<plat::gdi::Surface> opened, typed, bolded;
+    CPoint boldButton(-1, -1), tick(-1, -1);
+    unsigned long designer = 0;
+    script = [&](HWND waiting) {
+        auto later = [&] {
+            Sleep(10);
+            ::PostMessageA(waiting, WM_NULL, 0, 0);
+        };
+        if (step == Ticked)
+            return;
+        designer = plat::display::FindServerWindow("TitleVexa");
+        if (step == Waiting) {
+            if (!designer || LinkStatus() != vexalink::kStatusTaken)
+                return later();
+            opened = SteadyDesignerScreen();
+            if (!opened)
+                return later();
+            plat::display::SaveSurfacePng(*opened, kavlo::test::ScreenshotPath("title_path_2_designer"));
+            // A click on the empty title, left of its middle, then the text.
+            ClickDesigner(designer, CPoint(opened->Width() / 2 - 120, opened->Height() / 2));
+            step = Clicked;
+        }
+        if (step == Clicked) {
+            TypeIntoDesigner("Hello world");
+            typed = SteadyDesignerScreen(opened.get());
+            if (typed)
+                plat::display::SaveSurfacePng(*typed, kavlo::test::ScreenshotPath("title_path_3_typed"));
+            // The last word selected with Shift and the left arrow, then the bold button.
+            plat::display::SendServerKeyTo(designer, "Shift_L", true);
+            for (int i = 0; i < 5; i++) {
+                plat::display::SendServerKeyTo(designer, "Left", true);
+                plat::display::SendServerKeyTo(designer, "Left", false);
+            }
+            plat::display::SendServerKeyTo(designer, "Shift_L", false);
+            auto selected = SteadyDesignerScreen(typed.get());
+            boldButton = selected ? FindDesignerPicture(*selected, MAKEINTRESOURCEA(207), 6) : CPoint(-1, -1);
+            tick = selected ? FindDesignerPicture(*selected, "DIALOG_ACCEPT_U") : CPoint(-1, -1);
+            step = Typed;
+            if (boldButton.x < 0 || tick.x < 0) {
+                ADD_FAILURE() << "the bold button or the tick is not on the designer's screen";
+                ::PostMessageA(::FindWindowA(vexalink::kMainWindowClass, NULL), WM_COMMAND, 34009, 0);
+                step = Ticked;
+                return;
+            }
+            ClickDesigner(designer, boldButton);
+            bolded = SteadyDesignerScreen(selected.get());
+            if (bolded)
+                plat::display::SaveSurfacePng(*bolded, kavlo::test::ScreenshotPath("title_path_4_bold"));
+            step = Bold;
+        }
+        if (step == Bold) {
+            ClickDesigner(designer, tick);
+            step = Ticked;
+        }
+    };
+    plat::user::SetModalIdleHook([this](plat::user::ModalKind, HWND window) { OnIdle(window); });
+    app->GetMainFrame()->PostMessage(WM_COMMAND, 32835);
+    auto title = [&] { return clips.FindClipAt(20, 1, Asset::typeGraphic, 0); };
+    ASSERT_TRUE(PumpUntil([&] { return title() != nullptr || (step == Ticked && LinkStatus() == vexalink::kStatusFailed); }));
+    plat::user::SetModalIdleHook(nullptr);
+    script = nullptr;
+    ASSERT_EQ(step, Ticked);
+    ASSERT_TRUE(title()) << "the tick returned no title";
+    ASSERT_TRUE(typed && bolded);
+    EXPECT_FALSE(Changed(*typed, *opened).IsRectEmpty()) << "the typed text does not show";
+    EXPECT_FALSE(Changed(*bolded, *typed).IsRectEmpty()) << "the bold word does not show";
+
+    // The title in the editor's preview, below the safe-title line where the designer put it.
+    Player* player = GetPlayer();
+    const MovieFormat& format = player->GetPlayerWnd()->GetMovieFormat();
+    RefPtr<Dib> drawn = title()->GetGraphicAsset()->GetDib(format.m_nVideoWidth, format.m_nVideoHeight, 32, 1.0);
+    ASSERT_TRUE(drawn);
+    CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = 0; y < drawn->Height(); y++)
+        for (int x = 0; x < drawn->Width(); x++)
+            if (drawn->GetPixel(x, y) != drawn->GetPixel(0, 0)) {
+                ink.left = std::min<LONG>(ink.left, x);
+                ink.top = std::min<LONG>(ink.top, y);
+                ink.right = std::max<LONG>(ink.right, x + 1);
+                ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+            }
+    ASSERT_LT(ink.left, ink.right) << "no letters in the title";
+    // The first row stands on the safe-title area's top line (its letters reach a little above it),
+    // not on the frame's top edge.
+    EXPECT_GE(ink.top, drawn->Height() / 20) << "the text sits on the frame's top edge";
+    EXPECT_LT(ink.left, drawn->Width() / 2) << "the text starts where it was clicked, left of the middle";
+    Movie::GetCurrent()->SetPlayerTime(20);
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("title_path_5_editor"), nullptr));
+
+    // The designer's window is out of the way and the editor has the keyboard, in the display and
+    // in the program.
+    auto gone = [&] { return !plat::display::CaptureServerWindow(designer); };
+    for (int i = 0; i < 500 && !gone(); i++)
+        Sleep(10);
+    EXPECT_TRUE(gone()) << "the designer's window still shows";
+    const unsigned long editor = plat::display::PresentedServerWindow();
+    for (int i = 0; i < 500 && plat::display::ServerFocusWindow() != editor; i++)
+        Sleep(10);
+    EXPECT_EQ(plat::display::ServerFocusWindow(), editor);
+    EXPECT_EQ(::GetActiveWindow(), app->GetMainFrame()->GetSafeHwnd());
+    HWND focus = ::GetFocus();
+    EXPECT_TRUE(focus && (focus == app->GetMainFrame()->GetSafeHwnd() || ::IsChild(app->GetMainFrame()->GetSafeHwnd(), focus)));
+
+    // The next dialog answers a key typed on the display: Escape closes it.
+    bool shown = false, pressed = false;
+    int waits = 0;
+    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND window) {
+        if (kind != plat::user::ModalKind::Dialog)
+            return;
+        if (!shown) {
+            shown = true;
+            plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("title_path_6_dialog"), nullptr);
+        }
+        if (!pressed) {
+            pressed = plat::display::SendServerKeyToFocus("Escape", true) &&
+                      plat::display::SendServerKeyToFocus("Escape", false);
+        } else if (++waits > 500) {
+            ADD_FAILURE() << "the dialog did not answer the key";
+            ::EndDialog(window, IDCANCEL);
+        }
+        Sleep(10);
+        ::PostMessageA(window, WM_NULL, 0, 0);
+    });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 57664);
+    plat::user::SetModalIdleHook(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(pressed);
+    EXPECT_LE(waits, 500);
 }
 
 }  // namespace

@@ -149,16 +149,22 @@ def zoom(c, plus):
         c.line(6, 4, 6, 8, BLACK)
 
 
-def pointer(c):
-    for i in range(9):
-        c.line(4, 2 + i, 4 + i // 2, 2 + i, BLACK)
-    c.line(6, 10, 9, 14, BLACK)
+def picture_rectangle(c):
+    # 34001: a rectangle holding a picture (a sun over hills) put on the title.
+    c.fill(2, 3, 13, 12, WHITE)
+    c.frame(2, 3, 13, 12, BLACK)
+    c.fill(9, 5, 11, 6, (230, 180, 0))
+    c.fill(3, 10, 12, 11, GREEN)
+    c.fill(5, 8, 8, 9, GREEN)
 
 
-def text_tool(c):
-    c.line(4, 12, 8, 2, BLACK)
-    c.line(8, 2, 12, 12, BLACK)
-    c.line(6, 8, 10, 8, BLACK)
+def background_button(c):
+    # 34000: the title's background, a ramp of colour behind a letter.
+    for y in range(2, 13):
+        c.line(2, y, 13, y, (40 + y * 12, 96, 200 - y * 8))
+    c.frame(1, 1, 14, 13, BLACK)
+    c.line(5, 11, 8, 4, WHITE)
+    c.line(8, 4, 11, 11, WHITE)
 
 
 def strip(draws):
@@ -277,7 +283,7 @@ def main(out):
         "209": strip([lambda c: arrow(c, True), lambda c: arrow(c, False)]),
         "208": strip([new, open_, save, cut, copy, paste]),
         "206": strip([safe_area, grid, outline, lambda c: zoom(c, True), lambda c: zoom(c, False)]),
-        "210": strip([pointer, text_tool]),
+        "210": strip([picture_rectangle, background_button]),
         "211": placeholder(),
         "213": background(),
         "215": caption(False),

@@ -2,6 +2,7 @@
 // the window's events into calls on the input sink.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -46,6 +47,10 @@ struct Presenter {
     std::string displayName;
     unsigned long xWindow = 0;
     bool focused = false;  // the window has the display's keyboard focus
+    // Shown only while the desktop shows a window (when asked); a raise waiting for the thread.
+    bool hideWhileEmpty = false;
+    bool desktopShowing = false;
+    bool raiseWanted = false;
 };
 
 Presenter& P() {
@@ -108,6 +113,24 @@ public:
     }
     const detail::X11Window& X11() const { return x11_; }
 
+    // Hidden while there is nothing to show; raised with the keyboard focus when asked.
+    void Arrange(bool shown, bool raise) {
+        if (shown != shown_) {
+            if (shown)
+                SDL_ShowWindow(window_);
+            else
+                SDL_HideWindow(window_);
+            shown_ = shown;
+            exposed_ = shown;
+            // A window that appears comes up in front, as the program's windows do.
+            raise = raise || shown;
+        }
+        if (raise && shown_) {
+            SDL_RaiseWindow(window_);
+            SDL_SetWindowInputFocus(window_);
+        }
+    }
+
     void SetTitle(const std::string& title) {
         SDL_SetWindowTitle(window_, AnsiToUtf8(title).c_str());
     }
@@ -151,6 +174,21 @@ public:
                 detail::DeliverInput([&](InputSink& s) { s.Character(c); });
             break;
         }
+        case SDL_DROPBEGIN:
+            dropped_.clear();
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                dropped_.emplace_back(e.drop.file);  // a Linux path, as the file system spells it
+                SDL_free(e.drop.file);
+            }
+            break;
+        case SDL_DROPTEXT:
+            SDL_free(e.drop.file);
+            break;
+        case SDL_DROPCOMPLETE:
+            DeliverDrop();
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
@@ -280,7 +318,26 @@ private:
             detail::DeliverInput([&](InputSink& s) { s.Character(character); });
     }
 
+    // The names of one drop, at the pointer's place on the screen when it ended.
+    void DeliverDrop() {
+        std::vector<std::string> files;
+        files.swap(dropped_);
+        if (files.empty())
+            return;
+        int gx = 0, gy = 0, wx = 0, wy = 0, ww = 0, wh = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(window_, &wx, &wy);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        int x = ww > 0 ? (gx - wx) * width_ / ww : 0;
+        int y = wh > 0 ? (gy - wy) * height_ / wh : 0;
+        x = std::clamp(x, 0, std::max(0, width_ - 1));
+        y = std::clamp(y, 0, std::max(0, height_ - 1));
+        detail::DeliverInput([&](InputSink& s) { s.FilesDropped(files, x, y); });
+    }
+
     Presenter& p_;
+    bool shown_ = true;
+    std::vector<std::string> dropped_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -373,6 +430,8 @@ void Run(Presenter& p) {
                 std::lock_guard guard(p.lock);
                 if (p.stop)
                     break;
+                window->Arrange(!p.hideWhileEmpty || p.desktopShowing, p.raiseWanted);
+                p.raiseWanted = false;
                 if (Clock::now() < nextFrame && !p.forceFrame)
                     continue;
                 if (p.titleChanged) {
@@ -451,6 +510,25 @@ bool StartPresenting(const std::string& title) {
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit(StopAtExit); });
     return true;
+}
+
+void SetHideWhileEmpty(bool on) {
+    auto& p = P();
+    std::lock_guard guard(p.lock);
+    p.hideWhileEmpty = on;
+}
+
+void SetDesktopShowing(bool showing) {
+    auto& p = P();
+    std::lock_guard guard(p.lock);
+    p.desktopShowing = showing;
+}
+
+void RaisePresentedWindow() {
+    auto& p = P();
+    std::lock_guard guard(p.lock);
+    if (p.state == State::Running)
+        p.raiseWanted = true;
 }
 
 void StopPresenting() {
@@ -602,6 +680,30 @@ bool SendServerKeyTo(unsigned long window, const std::string& keysym, bool down)
     const std::string display = ServerName();
     return !display.empty() && window && detail::FocusX11Window(display, window) &&
            detail::SendX11Key(display, window, keysym, down);
+}
+
+bool SendServerMouseButtonTo(unsigned long window, int button, bool down, int x, int y) {
+    const std::string display = ServerName();
+    const int xButton = XButtonOf(button);
+    return xButton && !display.empty() && window && detail::SendX11Pointer(display, window, 0, 0, x, y) &&
+           detail::SendX11Pointer(display, window, down ? 1 : 2, xButton, x, y);
+}
+
+unsigned long PresentedServerWindow() {
+    std::string display;
+    unsigned long window = 0;
+    return PresentedX11(&display, &window) ? window : 0;
+}
+
+unsigned long ServerFocusWindow() {
+    const std::string display = ServerName();
+    return display.empty() ? 0 : detail::FocusedX11Window(display);
+}
+
+bool SendServerKeyToFocus(const std::string& keysym, bool down) {
+    const std::string display = ServerName();
+    const unsigned long window = display.empty() ? 0 : detail::FocusedX11Window(display);
+    return window > 1 && detail::SendX11Key(display, window, keysym, down);
 }
 
 bool SendServerKey(const std::string& keysym, bool down) {

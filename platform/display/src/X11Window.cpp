@@ -213,6 +213,17 @@ bool FocusX11Window(const std::string& displayName, unsigned long window) {
     return true;
 }
 
+unsigned long FocusedX11Window(const std::string& displayName) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    XCloseDisplay(display);
+    return focus;
+}
+
 bool SendX11Key(const std::string& displayName, unsigned long window, const std::string& keysym,
                 bool down) {
     std::lock_guard guard(sentLock);

@@ -32,6 +32,8 @@ bool SendX11Pointer(const std::string& displayName, unsigned long window, int ty
                     int x, int y);
 // Keys go to the focus window; without a window manager nobody else gives it focus.
 bool FocusX11Window(const std::string& displayName, unsigned long window);
+// The window that has the server's keyboard focus (0 for none, 1 for the pointer's window).
+unsigned long FocusedX11Window(const std::string& displayName);
 bool SendX11Close(const std::string& displayName, unsigned long window);
 bool SendX11Key(const std::string& displayName, unsigned long window, const std::string& keysym,
                 bool down);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <SDL2/SDL.h>
 
 #include <plat/Display.h>
 #include <plat/DisplayTesting.h>
@@ -55,6 +58,18 @@ public:
     }
     void Character(unsigned ansi) override { Add("char " + std::to_string(ansi)); }
     void CloseRequested() override { Add("close"); }
+    void FilesDropped(const std::vector<std::string>& paths, int x, int y) override {
+        std::string line = "drop";
+        for (const auto& path : paths)
+            line += " " + path;
+        Add(line);
+        std::lock_guard guard(lock_);
+        dropAt_ = {x, y};
+    }
+    std::pair<int, int> DropPoint() {
+        std::lock_guard guard(lock_);
+        return dropAt_;
+    }
 
     // Waits until the entries appear in this order (others may come between them). The deadline
     // only ends a hang.
@@ -88,6 +103,7 @@ private:
     }
     std::mutex lock_;
     std::vector<std::string> log_;
+    std::pair<int, int> dropAt_{-1, -1};
 };
 
 TEST(DisplayPresent, StaysHeadlessWhenToldOrWithoutADisplay) {
@@ -216,6 +232,80 @@ TEST(DisplayPresent, ShowsTheScreenInARealWindowUnderXvfb) {
     EXPECT_FALSE(IsPresenting());
     EXPECT_EQ(CapturePresentedWindow(10), nullptr);
     SetInputSink(nullptr);
+    ResetScreen();
+}
+
+// A drop of files on the real window (the events SDL makes of the display's drag and drop) reaches
+// the sink as one drop of every file, at a point of the screen.
+TEST(DisplayPresent, FilesDroppedOnTheWindowReachTheSinkAsOneDrop) {
+    if (!VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ResetScreen();
+    ASSERT_TRUE(Configure(640, 480, 32));
+    VirtualX x;
+    ASSERT_TRUE(x.Running()) << x.Error();
+    RecordingSink sink;
+    SetInputSink(&sink);
+    ASSERT_TRUE(StartPresenting("Drop test"));
+    ASSERT_NE(CapturePresentedWindow(), nullptr);
+    auto push = [](Uint32 type, const char* file) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.file = file ? SDL_strdup(file) : nullptr;
+        e.drop.windowID = 0;
+        return SDL_PushEvent(&e) == 1;
+    };
+    ASSERT_TRUE(push(SDL_DROPBEGIN, nullptr));
+    ASSERT_TRUE(push(SDL_DROPFILE, "/tmp/one title.ttl"));
+    ASSERT_TRUE(push(SDL_DROPFILE, "/tmp/two.ttl"));
+    ASSERT_TRUE(push(SDL_DROPCOMPLETE, nullptr));
+    EXPECT_EQ(sink.WaitFor({"drop /tmp/one title.ttl /tmp/two.ttl"}), "");
+    const auto [dx, dy] = sink.DropPoint();
+    EXPECT_GE(dx, 0);
+    EXPECT_LT(dx, 640);
+    EXPECT_GE(dy, 0);
+    EXPECT_LT(dy, 480);
+    StopPresenting();
+    SetInputSink(nullptr);
+    ResetScreen();
+}
+
+// A program that serves another hides its real window while its desktop shows no window, shows
+// it in front when one shows again, and a raise takes the display's keyboard focus.
+TEST(DisplayPresent, AWindowThatHidesWhileTheDesktopIsEmptyAndTakesTheFocusWhenRaised) {
+    if (!VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ResetScreen();
+    ASSERT_TRUE(Configure(640, 480, 32));
+    VirtualX x;
+    ASSERT_TRUE(x.Running()) << x.Error();
+    ASSERT_TRUE(StartPresenting("Hiding test"));
+    const unsigned long window = PresentedServerWindow();
+    ASSERT_NE(window, 0u);
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    auto viewable = [&] { return CaptureServerWindow(window) != nullptr; };
+    // Not asked: it stays whatever the desktop shows.
+    SetDesktopShowing(false);
+    ASSERT_NE(CapturePresentedWindow(), nullptr);
+    EXPECT_TRUE(viewable());
+    SetHideWhileEmpty(true);
+    EXPECT_TRUE(waitFor([&] { return !viewable(); }));
+    SetDesktopShowing(true);
+    EXPECT_TRUE(waitFor(viewable));
+    EXPECT_TRUE(waitFor([&] { return ServerFocusWindow() == window; }));
+    // Focus elsewhere (the root), then the program raises its window again.
+    SetDesktopShowing(false);
+    EXPECT_TRUE(waitFor([&] { return !viewable(); }));
+    EXPECT_NE(ServerFocusWindow(), window);
+    RaisePresentedWindow();  // nothing to raise while hidden
+    SetDesktopShowing(true);
+    EXPECT_TRUE(waitFor([&] { return viewable() && ServerFocusWindow() == window; }));
+    SetHideWhileEmpty(false);
+    StopPresenting();
     ResetScreen();
 }
 

@@ -2,6 +2,8 @@
 // controls, message reflection, and CWnd's default handlers.
 #include "WndInternal.h"
 
+#include <shellapi.h>
+
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
     ON_MESSAGE(WM_CTLCOLORSTATIC, OnNTCtlColor)
     ON_MESSAGE(WM_CTLCOLOREDIT, OnNTCtlColor)
@@ -634,7 +636,24 @@ void CWnd::OnSizing(UINT, LPRECT) { Default(); }
 void CWnd::OnMoving(UINT, LPRECT) { Default(); }
 void CWnd::OnCaptureChanged(CWnd*) { Default(); }
 BOOL CWnd::OnCopyData(CWnd*, COPYDATASTRUCT*) { return static_cast<BOOL>(Default()); }
-void CWnd::OnDropFiles(HDROP) { Default(); }
+// Files dropped on a frame (whose message map routes WM_DROPFILES here): the frame becomes active
+// and the application opens each of them. Other windows leave the drop to the default handling.
+void CWnd::OnDropFiles(HDROP hDropInfo) {
+    if (!dynamic_cast<CFrameWnd*>(this)) {
+        Default();
+        return;
+    }
+    SetActiveWindow();
+    const UINT count = ::DragQueryFileA(hDropInfo, 0xFFFFFFFF, nullptr, 0);
+    CWinApp* app = AfxGetApp();
+    for (UINT i = 0; i < count; i++) {
+        char name[MAX_PATH];
+        ::DragQueryFileA(hDropInfo, i, name, MAX_PATH);
+        if (app)
+            app->OpenDocumentFile(name);
+    }
+    ::DragFinish(hDropInfo);
+}
 void CWnd::OnPaletteIsChanging(CWnd*) { Default(); }
 BOOL CWnd::OnNcActivate(BOOL) { return static_cast<BOOL>(Default()); }
 void CWnd::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) { Default(); }

@@ -25,12 +25,15 @@ std::string CommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!plat::display::StartPresenting("TitleVexa"))
-        std::fprintf(stderr, "TitleVexa: no display; running headless.\n");
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     GetStartupInfoA(&startup);
     const int show = startup.dwFlags & STARTF_USESHOWWINDOW ? startup.wShowWindow : SW_SHOWNORMAL;
+    // Started hidden to serve the editor, the designer's windows come and go over the editor's:
+    // its real window shows only while one of them does.
+    plat::display::SetHideWhileEmpty(show == SW_HIDE);
+    if (!plat::display::StartPresenting("TitleVexa"))
+        std::fprintf(stderr, "TitleVexa: no display; running headless.\n");
     std::string line = CommandLine(argc, argv);
     const int result = AfxWinMain(::GetModuleHandleA(NULL), NULL, &line[0], show);
     plat::display::StopPresenting();

@@ -233,17 +233,20 @@ TEST(Tables, RowCountsAndLookups) {
 // Every row whose body exists reaches it; the rows below wait for the subsystems that own their
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
-    const std::set<std::string> waiting = {
-    };
-    std::set<std::string> unplugged;
+    // Run directly by the graphic commands but not yet from command text (no wrapper); seen once
+    // a program of the language links the graphic command table.
+    const std::set<std::string> waiting = {"full_screen", "layers_to_bgd", "tabs_to_spacers"};
+    std::set<std::string> unplugged, rows;
     for (int t = 0; t < K_TABLE_COUNT; t++)
-        for (CMD_DESC* row = command_table(t); row->name; row++)
+        for (CMD_DESC* row = command_table(t); row->name; row++) {
+            rows.insert(row->name);
             if (!row->routine)
                 unplugged.insert(row->name);
+        }
     for (const std::string& name : unplugged)
         EXPECT_TRUE(waiting.count(name)) << name << " has no body";
     for (const std::string& name : waiting)
-        EXPECT_TRUE(unplugged.count(name)) << name << " is plugged now: take it off the list";
+        EXPECT_TRUE(unplugged.count(name) || !rows.count(name)) << name << " is plugged now: take it off the list";
 }
 
 TEST(Commands, FilenameParts) {

@@ -127,6 +127,37 @@ TEST(Rasters, TheResolutionVariablesTellTheListeners) {
     EXPECT_DOUBLE_EQ(LinesToUnits(240), 3);
 }
 
+// The grid's unit is the power of ten of the canvas height, not the height itself: a size of 80
+// set on a 486-unit canvas must come back as 80.
+TEST(Rasters, SnapToCanvasGridStepsByTheDecadeOfTheCanvasHeight) {
+    const struct {
+        double height;
+        double x;
+        int steps;
+        double expected;
+    } cases[] = {
+        {6, 1.23, 4, 1.25},          // decade 1
+        {486, 80, 10000, 80},        // decade 100: whole sizes stay whole
+        {486, 80.016, 100, 80},      // a hundredth of a hundred units
+        {486, 12.5, 10000, 12.5},
+        {480, 0.0001, 10000, 0},     // below half a step
+        {6, 0.125, 4, 0.25},         // half a step goes up
+        {6, -1.23, 4, -1.0},         // add a half and truncate, as outlines were stored
+        {6, -1.4, 4, -1.25},
+        {0.5, 0.123, 10, 0.12},      // a canvas below one unit: decade 0.1
+        {6, 2.5, 0, 2.5},            // no steps: unchanged
+        {6, 3e9, 10, 3e9},           // an index beyond an int: unchanged
+    };
+    for (const auto& c : cases) {
+        CANVAS::Current().Set(c.height, 4.0 / 3.0);
+        EXPECT_NEAR(SnapToCanvasGrid(c.x, c.steps), c.expected, 1e-9)
+            << "height " << c.height << " x " << c.x << " steps " << c.steps;
+    }
+    CANVAS::Current().Set(0, 4.0 / 3.0);
+    EXPECT_EQ(SnapToCanvasGrid(1.23, 4), 1.23);
+    CANVAS::Current().Set(6, 4.0 / 3.0);
+}
+
 TEST_F(BoardSettings, TheCommandsDefaultsAndStoredValues) {
     KPTR<HARDWARE> h = EvalAs<HARDWARE>("hardware");
     ASSERT_TRUE(h);

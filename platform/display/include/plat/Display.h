@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <plat/gdi/Surface.h>
 #include <windef.h>
@@ -52,6 +53,9 @@ public:
     virtual void Character(unsigned ansiCode) = 0;
     // The user closed the real window.
     virtual void CloseRequested() {}
+    // Files dragged onto the real window and dropped (Linux paths, in the order given) at a point
+    // of the screen.
+    virtual void FilesDropped(const std::vector<std::string>& linuxPaths, int x, int y) {}
     // The real window gained or lost the keyboard focus of the display.
     virtual void FocusChanged(bool hasFocus) {}
 };
@@ -68,6 +72,14 @@ InputSink* GetInputSink();
 bool StartPresenting(const std::string& title);  // title in the ANSI code page
 void StopPresenting();
 bool IsPresenting();
+// For a program whose windows come and go over another program's (one started hidden to serve
+// another): the real window is shown only while the desktop shows a window, and stays shown
+// otherwise. The window layer tells whether any top-level window shows (visible, not minimised).
+void SetHideWhileEmpty(bool on);
+void SetDesktopShowing(bool showing);
+// The program put one of its windows in front: the real window comes to the front of the display
+// and takes its keyboard focus. Nothing while not presenting.
+void RaisePresentedWindow();
 
 // PNG of the screen or of a part of it (screen coordinates), and of any surface: 8-bit RGB, the
 // area clipped to the surface, and the same bytes for the same pixels (no time or text chunks).

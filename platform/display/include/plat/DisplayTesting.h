@@ -67,6 +67,13 @@ unsigned long FindServerWindow(const std::string& title);
 std::shared_ptr<gdi::Surface> CaptureServerWindow(unsigned long window);
 // A key for such a window, which is given the server's focus first (keysyms as SendServerKey's).
 bool SendServerKeyTo(unsigned long window, const std::string& keysym, bool down);
+// A button of another program's window, pressed or released at a point of it (after a move there).
+bool SendServerMouseButtonTo(unsigned long window, int button, bool down, int x, int y);
+// This process's presented window on the server (0 while not presenting), the window that has the
+// server's keyboard focus, and a key for that window as a user's key goes (no focus given).
+unsigned long PresentedServerWindow();
+unsigned long ServerFocusWindow();
+bool SendServerKeyToFocus(const std::string& keysym, bool down);
 
 // Empty when both surfaces show the same colours in the same size (any depths: pixels are compared
 // as RGB), otherwise a line saying how they differ: the size, or the number of differing pixels and

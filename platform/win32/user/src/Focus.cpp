@@ -1,6 +1,7 @@
 // Activation, keyboard focus and mouse capture. The desktop has one input state for the whole
 // process (as if every thread's input were attached), so GetFocus answers the same on any thread.
 #include "UserInternal.h"
+#include "plat/Display.h"
 
 namespace plat::user {
 namespace {
@@ -282,6 +283,8 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     }
     HWND top = GetAncestor(hwnd, GA_ROOT);
     ActivateWindow(top, WA_ACTIVE, true);
+    // The program in front: its real window comes up and takes the display's keyboard.
+    plat::display::RaisePresentedWindow();
     return TRUE;
 }
 

@@ -238,6 +238,14 @@ public:
         if (w)
             PostLocal(w, w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
+    void FilesDropped(const std::vector<std::string>& linuxPaths, int x, int y) override {
+        POINT at{};
+        {
+            Guard lock(Lock());
+            at = ClampCursor(POINT{x, y});
+        }
+        DeliverFileDrop(linuxPaths, at);
+    }
     void FocusChanged(bool hasFocus) override {
         if (hasFocus)
             return;

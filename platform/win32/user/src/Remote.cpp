@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "UserInternal.h"
+#include "plat/Display.h"
 #include "plat/User.h"
 #include "plat/Root.h"
 #include "plat/Shared.h"
@@ -244,6 +245,17 @@ void PublishWindow(Wnd* w) {
         Copy(slot->className, sizeof slot->className, cls);
         Copy(slot->title, sizeof slot->title, title);
     }
+    NoteDesktopShowing();
+}
+
+void NoteDesktopShowing() {
+    bool showing = false;
+    for (auto& c : Desktop()->children)
+        if (!c->destroyed && c->Visible() && !(c->style & WS_MINIMIZE)) {
+            showing = true;
+            break;
+        }
+    display::SetDesktopShowing(showing);
 }
 
 void UnpublishWindow(HWND hwnd) {

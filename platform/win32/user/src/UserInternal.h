@@ -344,6 +344,11 @@ struct InputState {
     HWND trackLeave = nullptr;
 };
 InputState& Input();
+// Files dropped from outside (Linux paths) at a screen point: WM_DROPFILES posted to the window
+// there that accepts files; false when none does or no file lies inside the machine root.
+bool DeliverFileDrop(const std::vector<std::string>& linuxPaths, POINT screen);
+// A drop handle of the names with the point in the receiver's client coordinates.
+HDROP MakeDropHandle(const std::vector<std::string>& windowsPaths, POINT client, bool nonClient);
 void InstallInputSink();  // once, at first use of the window manager
 // Cooks the first input event of the queue (under the lock, may release it to send hit tests).
 // Answers false when the event went elsewhere or was dropped.
@@ -431,6 +436,8 @@ struct RemoteWindow {
 };
 void PublishWindow(Wnd* w);  // under the lock; adds or refreshes a top-level window's entry
 void UnpublishWindow(HWND hwnd);
+// Under the lock: tells the display whether any top-level window shows (visible, not minimised).
+void NoteDesktopShowing();
 bool FindRemote(HWND hwnd, RemoteWindow* out);  // a live window of another process of the root
 std::vector<RemoteWindow> RemoteWindows();      // live top-level windows of other processes
 bool PostRemote(const RemoteWindow& target, UINT msg, WPARAM wParam, LPARAM lParam);

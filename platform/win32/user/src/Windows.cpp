@@ -92,8 +92,10 @@ void Free(const std::shared_ptr<Wnd>& w) {
     // Under the lock.
     KillWindowTimers(w->handle);
     ReleaseWindowDCs(w.get());
-    if (w->TopLevel())
+    if (w->TopLevel()) {
         UnpublishWindow(w->handle);
+        NoteDesktopShowing();
+    }
     if (w->countedForPaint && w->queue) {
         w->queue->paintCount--;
         w->countedForPaint = false;

@@ -6,6 +6,8 @@
 
 #include "UserTestKit.h"
 #include "oledrag.h"
+#include "plat/Display.h"
+#include "shellapi.h"
 #include "plat/Menus.h"
 
 namespace {
@@ -452,6 +454,67 @@ TEST_F(ClipboardOleTest, AnotherProcessReadsTheStreamOfADataObject) {
     EXPECT_EQ(child, 0);
     OleSetClipboard(nullptr);
     EXPECT_EQ(data.refs, 1u);
+}
+
+// Two files dropped from the desktop, as the display hands a drop over: the window under the point
+// that accepts files (here the parent of the child under it) receives one WM_DROPFILES whose handle
+// names both files in the machine's form and carries the point in its client coordinates.
+TEST_F(UserTest, FilesDroppedFromTheDesktopReachTheWindowThatAcceptsThem) {
+    Recorder top, child;
+    std::vector<std::string> names;
+    POINT at{-1, -1};
+    BOOL inClient = FALSE;
+    UINT wanted = 0;
+    top.handler = [&](HWND, UINT msg, WPARAM wParam, LPARAM, bool* handled) -> LRESULT {
+        if (msg != WM_DROPFILES)
+            return 0;
+        HDROP drop = reinterpret_cast<HDROP>(wParam);
+        const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; i++) {
+            char name[MAX_PATH];
+            wanted = DragQueryFileA(drop, i, nullptr, 0);
+            EXPECT_EQ(DragQueryFileA(drop, i, name, MAX_PATH), wanted);
+            names.emplace_back(name);
+        }
+        char shortName[4];
+        EXPECT_EQ(DragQueryFileA(drop, 0, shortName, sizeof shortName), 3u);
+        EXPECT_STREQ(shortName, "C:\\");
+        EXPECT_EQ(DragQueryFileA(drop, count, shortName, sizeof shortName), 0u);
+        inClient = DragQueryPoint(drop, &at);
+        DragFinish(drop);
+        *handled = true;
+        return 0;
+    };
+    HWND frame = Make(&top, Class("DropTop"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 300, 200);
+    HWND inner = Make(&child, Class("DropChild"), WS_CHILD | WS_VISIBLE, 10, 10, 100, 80, frame);
+    ASSERT_TRUE(frame && inner);
+    auto* sink = plat::display::GetInputSink();
+    ASSERT_TRUE(sink);
+    const std::string first = root_.Linux("drive_c/one title.ttl"), second = root_.Linux("drive_c/two.ttl");
+    POINT client{20, 25};
+    ClientToScreen(inner, &client);
+    // Nothing accepts files yet: the drop goes nowhere.
+    sink->FilesDropped({first, second}, client.x, client.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_FALSE(top.Has(WM_DROPFILES));
+    DragAcceptFiles(frame, TRUE);
+    // A file outside the machine's drives has no name there and is left out.
+    sink->FilesDropped({first, "/nowhere/else.ttl", second}, client.x, client.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(top.Count(WM_DROPFILES), 1);
+    EXPECT_FALSE(child.Has(WM_DROPFILES));
+    EXPECT_EQ(names, (std::vector<std::string>{"C:\\one title.ttl", "C:\\two.ttl"}));
+    POINT expected = client;
+    ScreenToClient(frame, &expected);
+    EXPECT_EQ(at.x, expected.x);
+    EXPECT_EQ(at.y, expected.y);
+    EXPECT_TRUE(inClient);
+    // Only files outside: no message at all.
+    sink->FilesDropped({"/nowhere/else.ttl"}, client.x, client.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(top.Count(WM_DROPFILES), 1);
+    DragAcceptFiles(frame, FALSE);
+    EXPECT_FALSE(GetWindowLongA(frame, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 }
 
 }  // namespace

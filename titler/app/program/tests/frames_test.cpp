@@ -6,6 +6,8 @@
 #include <afxprint.h>
 #include <afxres.h>
 
+#include <shellapi.h>
+
 #include <vector>
 
 #include "app/CHANNEL_MANAGER.h"
@@ -67,6 +69,59 @@ TEST_F(Frames, SwitchingTitleWindowsIsRecordedAndUndone) {
     for (const std::string& text : g_recorded)
         shows += text.rfind("view_show", 0) == 0;
     EXPECT_EQ(shows, 2);
+}
+
+// Files dragged from the desktop and dropped on a title's window, as the display hands a drop over:
+// the main frame takes the drop and hands it to the child frame under the drop point, which sees
+// both files; a drop beside every child frame reaches none of them.
+struct DropSeen {
+    HWND window;
+    std::vector<std::string> names;
+};
+std::vector<DropSeen> g_drops;
+LRESULT CALLBACK NoteDrops(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_DROPFILES) {
+        DropSeen seen{call->hwnd, {}};
+        HDROP drop = reinterpret_cast<HDROP>(call->wParam);
+        for (UINT i = 0, n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); i < n; i++) {
+            char name[MAX_PATH];
+            DragQueryFileA(drop, i, name, MAX_PATH);
+            seen.names.emplace_back(name);
+        }
+        g_drops.push_back(seen);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(Frames, FilesDroppedOnATitleWindowGoToItsFrame) {
+    KGEN_DOC* title = GetCurrentKgenDoc();
+    ASSERT_TRUE(title);
+    CMDIChildWnd* child = FrameOf(title);
+    ASSERT_TRUE(child && child->IsWindowVisible());
+    EXPECT_TRUE(Frame()->GetExStyle() & WS_EX_ACCEPTFILES);
+    g_drops.clear();
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, NoteDrops, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    auto* sink = plat::display::GetInputSink();
+    ASSERT_TRUE(sink);
+    CRect r;
+    child->GetWindowRect(&r);
+    const std::vector<std::string> files = {root.Linux("drive_c/one.ttl"), root.Linux("drive_c/two.ttl")};
+    sink->FilesDropped(files, r.CenterPoint().x, r.CenterPoint().y);
+    PumpAsTheProgram();
+    // Posted to the main frame, which hands it on (sent) to the child frame.
+    ASSERT_EQ(g_drops.size(), 1u);
+    EXPECT_EQ(g_drops[0].window, child->GetSafeHwnd());
+    EXPECT_EQ(g_drops[0].names, (std::vector<std::string>{"C:\\one.ttl", "C:\\two.ttl"}));
+    // On the main frame's status bar: no child frame there, the drop ends with the main frame.
+    g_drops.clear();
+    CRect bar;
+    Frame()->GetStatusBar()->GetWindowRect(&bar);
+    sink->FilesDropped(files, bar.left + 5, bar.CenterPoint().y);
+    PumpAsTheProgram();
+    EXPECT_TRUE(g_drops.empty());
+    UnhookWindowsHookEx(hook);
 }
 
 TEST_F(Frames, TheCloseBoxRunsFileClose) {

@@ -182,6 +182,27 @@ TEST_F(GraphicViewIdle, AWindowColourChangeRendersEverythingAgainOnTheNewColour)
     GetPreference()->m_windowColor = before;
 }
 
+// A change of fast_render reaches the open title's view as its render mode; a preference that
+// leaves it alone does not touch the view.
+TEST_F(GraphicView, FastRenderReachesTheOpenViews) {
+    auto apply = [](int fast, int fieldBox) {
+        KPTR<PREFERENCE> next(static_cast<PREFERENCE*>(KOBJ::CallDup(GetPreference())));
+        next->m_fastRender = fast;
+        next->m_fieldBox = fieldBox;
+        next->MakeCurrent();
+    };
+    const int fieldBox = GetPreference()->m_fieldBox;
+    apply(0, fieldBox);
+    EXPECT_EQ(view->GetRenderMode(), 2);
+    apply(1, fieldBox);
+    EXPECT_EQ(view->GetRenderMode(), 4);
+    view->SetRenderMode(3);
+    apply(1, !fieldBox);
+    EXPECT_EQ(view->GetRenderMode(), 3);
+    apply(0, fieldBox);
+    EXPECT_EQ(view->GetRenderMode(), 2);
+}
+
 TEST_F(GraphicViewIdle, TimerOneHundredTwoRendersAtItsTick) {
     const DWORD now = ::GetTickCount();
     view->SetUpdateTimer(now + 100);

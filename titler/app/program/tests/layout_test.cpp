@@ -10,6 +10,7 @@
 #include "app/SETTINGS.h"
 #include "app/TARSO_DOC.h"
 #include "render/KGEN_DOC.h"
+#include "render/KGEN_VIEW.h"
 
 using namespace program_kit;
 
@@ -139,7 +140,22 @@ TEST_F(Layouts, ChannelsMakeShowCloseAndSwap) {
     program->GetFrame()->GetWindowText(programCaption);
     preview->GetFrame()->GetWindowText(previewCaption);
     SetCurrentKgenDoc(program);
+    // Both titles are rendered whole before they change places, and their views swap their
+    // channel state.
+    ASSERT_EQ(Run("field"), "");
+    ASSERT_EQ(Run("type \"Swap\""), "");
+    ASSERT_TRUE(program->NeedsIdle());
+    program->RenderAllNow();
+    EXPECT_FALSE(program->NeedsIdle());
+    EXPECT_FALSE(KGEN_DOC::IsRenderingAll());
+    KGEN_VIEW* programView = GetKgenView(program);
+    KGEN_VIEW* previewView = GetKgenView(preview);
+    ASSERT_TRUE(programView && previewView);
+    programView->m_channelState = 7;
+    previewView->m_channelState = 3;
     channels->SwapChannels();
+    EXPECT_EQ(programView->m_channelState, 3);
+    EXPECT_EQ(previewView->m_channelState, 7);
     EXPECT_EQ(program->m_number, 2);
     EXPECT_EQ(preview->m_number, 1);
     EXPECT_EQ(Placed(program->GetFrame()), previewPlace);

@@ -23,7 +23,12 @@
 #include "render/KGEN_RENDERER.h"
 #include "render/RASTER.h"
 #include "render/TV_BOARD.h"
+#include "render/KGEN_VIEW.h"
+#include "scene/FIELD.h"
 #include "scene/FONT.h"
+#include "scene/LETTER.h"
+#include "lang/KClass.h"
+#include <functional>
 
 using namespace program_kit;
 
@@ -206,16 +211,70 @@ TEST_F(Bars, BoldAndItalicButtonsToggleTheStyleAsOneUndoStepEach) {
     EXPECT_NE(!!StyleFont()->m_bold, !!bold);
     Frame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
     EXPECT_EQ(!!StyleFont()->m_bold, !!bold);
-    // The selection commands take over when they are there.
-    static UINT asked = 0;
-    TARSO_FRAME::s_textStyleCommand = [](UINT id) {
-        asked = id;
-        return TRUE;
+}
+
+// With letters selected, bold and italic switch the letters (to the opposite of what all of them
+// show), underline adds the style's underline detail and takes it away again, and the font
+// toolbar's check buttons show what the selection has.
+TEST_F(Bars, TheStyleButtonsActOnTheSelectionAndTheToolbarShowsIt) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    ASSERT_TRUE(doc);
+    KGEN_VIEW* view = GetKgenView(doc);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(Run("field"), "");
+    ASSERT_EQ(Run("text_cursor direction=end"), "");
+    for (char c : std::string("Hi"))
+        view->SendMessage(WM_CHAR, static_cast<WPARAM>(c), 1);
+    FIELD* field = doc->GetCurrentField(0);
+    ASSERT_TRUE(field);
+    LETTER* h = field->GetFirstLetter(FALSE);
+    ASSERT_TRUE(h && h->Next());
+    LETTER* i = h->Next();
+    doc->SelectBetweenCarets(h, 0, i, 1);
+    doc->SetCurrentObject(h);
+    ASSERT_TRUE(doc->HasSelection());
+    const BOOL styleBold = StyleFont()->m_bold;
+
+    auto* bar = dynamic_cast<FONT_TOOLBAR*>(Frame()->GetFontToolbar());
+    ASSERT_TRUE(bar);
+    auto checked = [&](UINT id) {
+        for (int n = 0; n < 10000 && TARSO_APP::AnyDocNeedsIdle(); n++)
+            app->OnIdle(n);
+        app->OnIdle(0);
+        app->OnIdle(1);
+        return (bar->GetButtonStyle(bar->CommandToIndex(id)) & TBBS_CHECKED) != 0;
     };
-    Frame()->SendMessage(WM_COMMAND, CMD_UNDERLINE);
-    TARSO_FRAME::s_textStyleCommand = nullptr;
-    EXPECT_EQ(asked, static_cast<UINT>(CMD_UNDERLINE));
-    EXPECT_EQ(!!StyleFont()->m_bold, !!bold);
+    const uint32_t underline = ktag("ulin");
+    const struct {
+        UINT id;
+        std::function<int()> shows;
+    } buttons[] = {
+        {CMD_BOLD, [&] { return KGEN_DOC::SelectionIsBold(doc); }},
+        {CMD_ITALIC, [&] { return KGEN_DOC::SelectionIsItalic(doc); }},
+        {CMD_UNDERLINE, [&] { return KGEN_DOC::SelectionHasDetail(doc, underline); }},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.id);
+        ASSERT_EQ(b.shows(), 0);
+        EXPECT_FALSE(checked(b.id));
+        Frame()->SendMessage(WM_COMMAND, b.id);
+        EXPECT_EQ(b.shows(), 1);
+        EXPECT_TRUE(checked(b.id));
+        Frame()->SendMessage(WM_COMMAND, b.id);
+        EXPECT_EQ(b.shows(), 0);
+        EXPECT_FALSE(checked(b.id));
+    }
+    // Only the letters changed, not the style they were typed with.
+    EXPECT_EQ(!!StyleFont()->m_bold, !!styleBold);
+    // One of two letters bold: the button shows unchecked and makes both bold.
+    Frame()->SendMessage(WM_COMMAND, CMD_BOLD);
+    i->Checkpoint();
+    i->PrivateFont()->SetBold(0);
+    i->LetterChanged();
+    EXPECT_EQ(KGEN_DOC::SelectionIsBold(doc), 2);
+    EXPECT_FALSE(checked(CMD_BOLD));
+    Frame()->SendMessage(WM_COMMAND, CMD_BOLD);
+    EXPECT_EQ(KGEN_DOC::SelectionIsBold(doc), 0);
 }
 
 TEST_F(Bars, TypingInAFieldHoldsIdleWorkBackUntilTheKeyIsReleased) {
