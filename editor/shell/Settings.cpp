@@ -430,7 +430,8 @@ void Settings::SetVideoBrightness(int brightness) {
     // The box and the codec take the brightness as a gamma in tenths.
     int gamma = static_cast<int>(10 * (1.3 + (brightness - 50) * 0.01));
     SetRegNumber(HKLM, kMixer, "Gamma correction", m_gammaCorrection, gamma);
-    // An open frame grabber must rebuild its gamma table here once the capture tools exist.
+    // The frame grabber compares this gamma with its table's before each picture it takes and
+    // rebuilds the table when they differ.
 }
 
 void Settings::SetCaptureAudioVolume(int volume) {

@@ -71,8 +71,8 @@ LRESULT RunOnUiThread(const std::function<LRESULT()>& work) {
     return ::SendMessageA(view->GetSafeHwnd(), kRunOnUiThread, 0, reinterpret_cast<LPARAM>(&work));
 }
 
-// The skin of a panel whose own window is not built yet: the dialog background over the whole
-// panel, with a raised edge so that the layout reads.
+// The skin behind a panel: the dialog background over the whole panel, with a raised edge so that
+// the layout reads, under what the panel paints itself.
 class PanelSkin : public CMsgHook {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {

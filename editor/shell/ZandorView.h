@@ -1,8 +1,8 @@
 // The editor's main view: the form view of the main frame. It owns the windows of the main screen
 // (top bar, player, library, movie window; the make-movie window and the toolbox on demand), shows
 // those of the current mode, swaps the mode's menu into the menu bar and routes every command
-// through a fixed chain of them. Panels whose own windows are not built yet are empty windows on
-// the skin at their layout rectangles.
+// through a fixed chain of them. Each panel's window is made here at its layout rectangle, over the
+// skin's background.
 #pragma once
 #include <afxext.h>
 #include <afxole.h>
@@ -87,7 +87,7 @@ protected:
     void OnDraw(CDC*) override {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL RouteCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo);
-    // An empty window on the skin for a panel whose own window is not built yet.
+    // Makes a panel's window at its layout rectangle, over the skin's background.
     void CreatePanel(CWnd* panel, const RECT* rect, UINT id);
     void RequestMode(int mode);
     void RequestMovieView(int view);
