@@ -58,6 +58,7 @@ function(kavlo_module target winname)
     set_property(GLOBAL APPEND PROPERTY KAVLO_TEST_MODULES "${winname}=$<TARGET_FILE:${target}>")
   else()
     set_property(GLOBAL APPEND PROPERTY KAVLO_MODULES "${winname}=$<TARGET_FILE:${target}>")
+    kavlo_run_needs(${target})
   endif()
 endfunction()
 
@@ -66,6 +67,36 @@ endfunction()
 # changes the build's own file.
 function(kavlo_program_file winname file)
   set_property(GLOBAL APPEND PROPERTY KAVLO_MODULES "+${winname}=${file}")
+  set_property(GLOBAL APPEND PROPERTY KAVLO_RUN_FILES "${file}")
+endfunction()
+
+# ---- what `make run` builds -------------------------------------------------------------------------
+# The target kavlo_run builds what the programs load and start, and nothing of the tests, benchmarks
+# or fuzz targets: the two programs with the libraries they link, every module and data file of the
+# program folder (kavlo_module, kavlo_program_file), the root layout tool, and what is named here with
+# kavlo_run_needs (a library loaded by path, a tool started as a process). `make test` builds all, in
+# the same folder, over what `make run` built.
+#
+# kavlo_run_needs(<target>...): targets kavlo_run builds besides those.
+function(kavlo_run_needs)
+  set_property(GLOBAL APPEND PROPERTY KAVLO_RUN_TARGETS ${ARGN})
+endfunction()
+
+# kavlo_add_run_target(): after every folder is read.
+function(kavlo_add_run_target)
+  get_property(_targets GLOBAL PROPERTY KAVLO_RUN_TARGETS)
+  get_property(_files GLOBAL PROPERTY KAVLO_RUN_FILES)
+  list(REMOVE_DUPLICATES _targets)
+  list(REMOVE_DUPLICATES _files)
+  # The data files are outputs of build steps (or written when CMake runs); naming the files, not
+  # their steps' targets, lets Ninja find the step for each.
+  add_custom_target(kavlo_run DEPENDS ${_files})
+  foreach(_t IN LISTS _targets)
+    if(NOT TARGET ${_t})
+      message(FATAL_ERROR "kavlo_run_needs: no target ${_t}")
+    endif()
+    add_dependencies(kavlo_run ${_t})
+  endforeach()
 endfunction()
 
 function(kavlo_write_module_list)
