@@ -210,7 +210,8 @@ endfunction()
 # batches by deleting its line. A using-directive at file scope stays in force for the files after it
 # in a batch, so files batch only with files that have the same using-directives (read when CMake
 # runs: a listed file that gains or loses one is regrouped at the next configure). The lists were
-# made from files that define no macro they do not undefine again and define no internal (static or
+# made from files that define no macro they do not undefine again (or that the list undefines after
+# every file, with a line "#undef NAME") and define no internal (static or
 # unnamed-namespace) name, nor a free function, whose name another listed file of the target defines
 # too, and were built as one batch per group of directives to show that they compile together in any
 # grouping.
@@ -222,6 +223,12 @@ function(kavlo_unity target)
     return()
   endif()
   file(STRINGS ${_list} _listed REGEX "^[^#]")
+  # "#undef NAME" lines: macros that listed files may leave defined, undefined after each file.
+  file(STRINGS ${_list} _undefs REGEX "^#undef [A-Za-z_][A-Za-z0-9_]*$")
+  if(_undefs)
+    list(JOIN _undefs "\n" _after)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_AFTER_INCLUDE "${_after}")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
   get_target_property(_srcs ${target} SOURCES)
   get_target_property(_dir ${target} SOURCE_DIR)
