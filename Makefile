@@ -9,7 +9,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup build run test bench fuzz asan clean
+.PHONY: all setup build build-run run test bench fuzz asan clean
 
 all: build
 
@@ -20,8 +20,14 @@ build: setup
 	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -B $(BUILD)
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# run.sh builds first unless nothing changed since its last build. PROGRAM=TitleVexa starts the
-# title designer alone in the same root.
+# What `make run` builds: only what the programs load and start (the target kavlo_run), in the same
+# folder and configuration as `make build`, so a later `make test` builds only the rest.
+build-run: setup
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -B $(BUILD)
+	@cmake --build $(BUILD) -j $(JOBS) --target kavlo_run
+
+# run.sh builds first (build-run) unless nothing changed since its last build. PROGRAM=TitleVexa
+# starts the title designer alone in the same root.
 PROGRAM ?= Kavlo400
 run: setup
 	@scripts/run.sh $(BUILD) $(PROGRAM)

@@ -58,6 +58,7 @@ function(kavlo_module target winname)
     set_property(GLOBAL APPEND PROPERTY KAVLO_TEST_MODULES "${winname}=$<TARGET_FILE:${target}>")
   else()
     set_property(GLOBAL APPEND PROPERTY KAVLO_MODULES "${winname}=$<TARGET_FILE:${target}>")
+    kavlo_run_needs(${target})
   endif()
 endfunction()
 
@@ -66,6 +67,36 @@ endfunction()
 # changes the build's own file.
 function(kavlo_program_file winname file)
   set_property(GLOBAL APPEND PROPERTY KAVLO_MODULES "+${winname}=${file}")
+  set_property(GLOBAL APPEND PROPERTY KAVLO_RUN_FILES "${file}")
+endfunction()
+
+# ---- what `make run` builds -------------------------------------------------------------------------
+# The target kavlo_run builds what the programs load and start, and nothing of the tests, benchmarks
+# or fuzz targets: the two programs with the libraries they link, every module and data file of the
+# program folder (kavlo_module, kavlo_program_file), the root layout tool, and what is named here with
+# kavlo_run_needs (a library loaded by path, a tool started as a process). `make test` builds all, in
+# the same folder, over what `make run` built.
+#
+# kavlo_run_needs(<target>...): targets kavlo_run builds besides those.
+function(kavlo_run_needs)
+  set_property(GLOBAL APPEND PROPERTY KAVLO_RUN_TARGETS ${ARGN})
+endfunction()
+
+# kavlo_add_run_target(): after every folder is read.
+function(kavlo_add_run_target)
+  get_property(_targets GLOBAL PROPERTY KAVLO_RUN_TARGETS)
+  get_property(_files GLOBAL PROPERTY KAVLO_RUN_FILES)
+  list(REMOVE_DUPLICATES _targets)
+  list(REMOVE_DUPLICATES _files)
+  # The data files are outputs of build steps (or written when CMake runs); naming the files, not
+  # their steps' targets, lets Ninja find the step for each.
+  add_custom_target(kavlo_run DEPENDS ${_files})
+  foreach(_t IN LISTS _targets)
+    if(NOT TARGET ${_t})
+      message(FATAL_ERROR "kavlo_run_needs: no target ${_t}")
+    endif()
+    add_dependencies(kavlo_run ${_t})
+  endforeach()
 endfunction()
 
 function(kavlo_write_module_list)
@@ -179,7 +210,8 @@ endfunction()
 # batches by deleting its line. A using-directive at file scope stays in force for the files after it
 # in a batch, so files batch only with files that have the same using-directives (read when CMake
 # runs: a listed file that gains or loses one is regrouped at the next configure). The lists were
-# made from files that define no macro they do not undefine again and define no internal (static or
+# made from files that define no macro they do not undefine again (or that the list undefines after
+# every file, with a line "#undef NAME") and define no internal (static or
 # unnamed-namespace) name, nor a free function, whose name another listed file of the target defines
 # too, and were built as one batch per group of directives to show that they compile together in any
 # grouping.
@@ -191,6 +223,12 @@ function(kavlo_unity target)
     return()
   endif()
   file(STRINGS ${_list} _listed REGEX "^[^#]")
+  # "#undef NAME" lines: macros that listed files may leave defined, undefined after each file.
+  file(STRINGS ${_list} _undefs REGEX "^#undef [A-Za-z_][A-Za-z0-9_]*$")
+  if(_undefs)
+    list(JOIN _undefs "\n" _after)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_AFTER_INCLUDE "${_after}")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
   get_target_property(_srcs ${target} SOURCES)
   get_target_property(_dir ${target} SOURCE_DIR)

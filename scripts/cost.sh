@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# What a cold `make test` costs: the CPU-seconds (user + system) and peak memory of a cold build with
-# the compiler cache off, and of one run of the whole test suite, in a throwaway build folder; then the
-# estimate for a two-core machine (all CPU-seconds shared by two cores).
+# What a cold first `make run` and a cold `make test` cost: the CPU-seconds (user + system) and peak
+# memory of a cold build with the compiler cache off, in two steps as a newcomer meets them (first
+# what `make run` builds, the target kavlo_run; then the rest, tests included, as `make test` after
+# it builds), and of one run of the whole test suite, in a throwaway build folder; then the estimates
+# for a two-core machine (all CPU-seconds shared by two cores).
 #
 #   scripts/cost.sh [JOBS] [BUILD_DIR]
 #
@@ -65,9 +67,14 @@ measure() {
   return $rc
 }
 
-echo "== cold build in $build (-j$jobs, ccache off)"
-measure build bash -c "cmake -S '$here' -B '$build' -G Ninja -DCMAKE_BUILD_TYPE=Release >'$log/configure.log' &&
-  cmake --build '$build' -j '$jobs' >'$log/build.log'" || { tail -40 "$log/build.log" >&2; exit 1; }
+echo "== cold build of what make run needs in $build (-j$jobs, ccache off)"
+measure run bash -c "cmake -S '$here' -B '$build' -G Ninja -DCMAKE_BUILD_TYPE=Release >'$log/configure.log' &&
+  cmake --build '$build' -j '$jobs' --target kavlo_run >'$log/run-build.log'" ||
+  { tail -40 "$log/run-build.log" >&2; exit 1; }
+run_steps=$(sed -n 's/^\[[0-9]*\/\([0-9]*\)\].*/\1/p' "$log/run-build.log" | tail -1)
+echo "== the rest of the build (-j$jobs, ccache off)"
+measure build bash -c "cmake --build '$build' -j '$jobs' >'$log/build.log'" || { tail -40 "$log/build.log" >&2; exit 1; }
+all_steps=$(( ${run_steps:-0} + $(sed -n 's/^\[[0-9]*\/\([0-9]*\)\].*/\1/p' "$log/build.log" | tail -1) ))
 
 echo "== one test run (ctest -j$jobs)"
 test_rc=0
@@ -90,14 +97,19 @@ report() {
 }
 echo
 echo "== cost (-j$jobs, ccache off; $count ctest entries running $cases tests)"
-report build "build"
+report run "make run"
+report build "the rest"
 report test "tests"
 # GNU time puts "Command exited with non-zero status N" before the figures when a test failed.
+read -r ru rs _ _ < <(tail -1 "$log/run.time")
 read -r bu bs _ _ < <(tail -1 "$log/build.time")
 read -r tu ts _ _ < <(tail -1 "$log/test.time")
-awk -v b="$bu + $bs" -v bu="$bu" -v bs="$bs" -v tu="$tu" -v ts="$ts" 'BEGIN {
-  total = bu + bs + tu + ts
-  printf "two cores: about %.0f minutes for a cold make test (%.0f CPU-s over 2 cores)\n", total / 120, total }'
+awk -v ru="$ru" -v rs="$rs" -v bu="$bu" -v bs="$bs" -v tu="$tu" -v ts="$ts" -v rn="$run_steps" -v an="$all_steps" 'BEGIN {
+  run = ru + rs; build = run + bu + bs; total = build + tu + ts
+  printf "build steps: %d for the first make run, %d in all\n", rn, an
+  printf "two cores: about %.0f minutes for a cold first make run (%.0f CPU-s over 2 cores)\n", run / 120, run
+  printf "two cores: about %.0f minutes for a cold make test (%.0f CPU-s: build %.0f, tests %.0f)\n",
+    total / 120, total, build, tu + ts }'
 if [ "$test_rc" -ne 0 ]; then
   echo "some tests failed: see $log/test.log and $log/LastTest.log" >&2
   [ "$keep" = 1 ] || { cp "$log/test.log" "${TMPDIR:-/tmp}/kavlo-cost-test.log"; echo "(kept as ${TMPDIR:-/tmp}/kavlo-cost-test.log)" >&2; }

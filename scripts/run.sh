@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Lays out the user's machine root and starts the editor. The build is brought up to date first,
-# unless nothing in the source tree changed since the last build this script made: then the editor
-# starts at once, without the build tool's checks (re-globbing, re-configuring).
+# Lays out the user's machine root and starts the editor. What the programs need (the target
+# kavlo_run, not the tests) is brought up to date first, unless nothing in the source tree changed
+# since the last build this script made: then the editor starts at once, without the build tool's
+# checks (re-globbing, re-configuring).
 set -euo pipefail
 build=${1:-build}
 program=${2:-Kavlo400}
@@ -16,8 +17,17 @@ if [ -f "$stamp" ] && [ -f "$build/build.ninja" ] && [ "$stamp" -nt "$build/buil
   [ -z "$changed" ] && fresh=1
 fi
 if [ "$fresh" -eq 0 ]; then
-  make --no-print-directory -C "$here" build BUILD="$build"
-  touch "$stamp"
+  if [ ! -x "$build/editor/app/Kavlo400" ]; then
+    echo "Building the editor, the title designer and what they load (not the tests); the first time"
+    echo "takes about ten minutes on two cores."
+  fi
+  # Stamped as of the build's start: a file changed while it ran is seen next time.
+  mkdir -p "$build"
+  touch "$stamp.new"
+  make --no-print-directory -C "$here" build-run BUILD="$build"
+  # A configure at the build's start rewrote build.ninja: that is part of this build.
+  [ "$build/build.ninja" -nt "$stamp.new" ] && touch -r "$build/build.ninja" "$stamp.new"
+  mv -f "$stamp.new" "$stamp"
 fi
 root=$("$build/platform/root/kavlo-root")
 echo "Machine root: $root"

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing. dpkg is asked first, apt only for what is absent, so
-# a second run costs nothing. Without root, prints the command to run and fails.
+# Installs the Debian packages that are missing. dpkg is asked once about all of them, apt only for
+# what is absent, so a second run costs next to nothing. Without root, prints the command to run and
+# fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-missing=()
-while read -r pkg; do
-  pkg=${pkg%%#*}; pkg=$(echo "$pkg" | tr -d '[:space:]')
-  [ -n "$pkg" ] || continue
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$pkg")
+wanted=()
+while read -r pkg _; do
+  pkg=${pkg%%#*}
+  [ -n "$pkg" ] && wanted+=("$pkg")
 done < "$here/packages.txt"
+# One query for the whole list: "name status" for every package dpkg knows (an unknown one is only
+# missing from the answer; dpkg complains about it on stderr and fails, which is no error here).
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${wanted[@]}" 2>/dev/null |
+            awk '$2 == "installed" { print $1 }' || true)
+declare -A have=()
+while read -r pkg; do
+  [ -n "$pkg" ] && have[$pkg]=1
+done <<< "$installed"
+missing=()
+for pkg in "${wanted[@]}"; do
+  [ -n "${have[$pkg]:-}" ] || missing+=("$pkg")
+done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. Run as root:" >&2

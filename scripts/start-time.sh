@@ -43,7 +43,7 @@ time_to_ready() {
 }
 
 cd "$here"
-make --no-print-directory build BUILD="$build" >/dev/null
+make --no-print-directory build-run BUILD="$build" >/dev/null
 "$build/platform/root/kavlo-root" >/dev/null
 alone=$(time_to_ready "$build/editor/app/Kavlo400")
 first=$(time_to_ready make --no-print-directory run BUILD="$build")

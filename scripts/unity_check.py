@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Which files of a candidate unity list must compile alone, and why (see cmake/Kavlo.cmake).
 
-  scripts/unity_check.py TARGET FILE...     (paths relative to the repository root)
+  scripts/unity_check.py [--undef NAME]... TARGET FILE...     (paths relative to the repository root)
 
 Prints the list that may be batched, in the format of cmake/unity/<TARGET>.txt, on standard output and
 the files left out, with the reason, on standard error. A file is left out when it leaves a macro
@@ -9,7 +9,8 @@ defined (a #define with no #undef), has `using namespace std;`, or defines a fil
 or in an unnamed namespace) that a header of the project declares at namespace scope, or that
 another candidate file defines too (file-locally or as a free function); of two clashing files, the
 one with the most clashes goes first. Names come from universal-ctags. Files with compile options of
-their own must be left out by hand. Build the list once with -DKAVLO_UNITY_BATCH=0 afterwards: a clash
+their own must be left out by hand. A macro named with --undef is undefined after every file of the
+batches (the list's "#undef NAME" lines), so a file may leave it defined. Build the list once with -DKAVLO_UNITY_BATCH=0 afterwards: a clash
 this scan misses (a macro from a system header, say) shows as a compile error there."""
 import collections
 import os
@@ -41,7 +42,14 @@ def macro_call(name, kind):
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    target, files = sys.argv[1], sys.argv[2:]
+    args = sys.argv[1:]
+    undefs = []
+    while len(args) >= 2 and args[0] == '--undef':
+        undefs.append(args[1])
+        args = args[2:]
+    if len(args) < 2:
+        sys.exit(__doc__)
+    target, files = args[0], args[1:]
     root = subprocess.run(['git', 'rev-parse', '--show-toplevel'], capture_output=True, text=True,
                           check=True).stdout.strip()
     os.chdir(root)
@@ -60,7 +68,7 @@ def main():
     for f in files:
         src = open(f, encoding='utf-8', errors='replace').read()
         defined = {m.group(1) for m in re.finditer(r'^\s*#\s*define\s+(\w+)', src, re.M)}
-        undefined = {m.group(1) for m in re.finditer(r'^\s*#\s*undef\s+(\w+)', src, re.M)}
+        undefined = {m.group(1) for m in re.finditer(r'^\s*#\s*undef\s+(\w+)', src, re.M)} | set(undefs)
         if defined - undefined:
             print(f'out {f}: leaves macros defined: {sorted(defined - undefined)}', file=sys.stderr)
             continue
@@ -106,6 +114,10 @@ def main():
     print('# compile options of their own, or define an internal (static or unnamed-namespace) name that another')
     print('# listed file of the target defines too, or that a header of the project declares at namespace scope.')
     print('# The list was compiled as one batch per group of using-directives (-DKAVLO_UNITY_BATCH=0).')
+    if undefs:
+        print('# The files may leave these macros defined: each is undefined after every file of a batch.')
+    for name in undefs:
+        print(f'#undef {name}')
     for f in sorted(listed):
         print(f)
 
