@@ -31,6 +31,7 @@
 #include "model/MovieFormat.h"
 #include "output/FileConformer.h"
 #include "output/AudioPreRender.h"
+#include "output/CodecArray.h"
 #include "output/FileMaker.h"
 #include "plat/Clock.h"
 #include "plat/Dialogs.h"
@@ -332,7 +333,7 @@ TEST_F(FilePanel, TheAnnouncedCompressorAndSizeAreThoseOfTheWrittenFile) {
         bool sizeIsExact;      // the expected size is the file's, headers and index aside
     } cases[] = {
         {"Intel Indeo(R) Video R3.2", "160x120, ", "rawvideo,bgr24\n", true},
-        {"", "Kavlo 400 codec, 160x120, ", nullptr, false},
+        {"", "Velmora Kavlo 400 video codec, 160x120, ", nullptr, false},
         {"RGB555", "RGB555 compressor, 160x120, ", "rawvideo,rgb555le\n", false},
     };
     for (const Case& c : cases) {
@@ -354,6 +355,32 @@ TEST_F(FilePanel, TheAnnouncedCompressorAndSizeAreThoseOfTheWrittenFile) {
             EXPECT_LT(panel.GetMeasuredSize(), expected * 1.02);
         }
     }
+}
+
+// The codec as the options offer it (the compressor list's name, its description): the file graph
+// finds it by that name, so the file is coded with its four-character code, and the size the panel
+// announces once it is made is the file's.
+TEST_F(FilePanel, TheCodecChosenInTheOptionsCompressesTheFile) {
+    const DWORD kVmra = DWORD('v') | DWORD('m') << 8 | DWORD('r') << 16 | DWORD('a') << 24;
+    TwoStills();
+    CodecArray codecs;
+    CString offered;
+    for (int i = 0; i < codecs.GetSize(); i++)
+        if (codecs.GetAt(i).handler == kVmra)
+            offered = codecs.GetAt(i).name;
+    ASSERT_EQ(offered, "Velmora Kavlo 400 video codec");
+    MovieFormat format = Format();
+    format.m_videoCompressor = offered;
+    UseFormat(format);
+    EXPECT_EQ(std::string(panel.GetFormatText()).rfind(std::string(offered) + ", 160x120, ", 0), 0u)
+        << panel.GetFormatText();
+    panel.OnMake();
+    RunToEnd();
+    EXPECT_EQ(Probe("v", "codec_tag_string,width,height,nb_frames"), "vmra,160,120,30\n");
+    std::ifstream file(root.Linux("drive_c/out/movie.avi"), std::ios::binary | std::ios::ate);
+    const double bytes = static_cast<double>(file.tellg());
+    EXPECT_EQ(panel.GetMeasuredSize(), bytes);
+    EXPECT_EQ(panel.GetExpectedSize(), bytes);
 }
 
 TEST_F(FilePanel, PlayOpensTheFileWithTheDesktopsPlayerOrSaysWhyNot) {

@@ -286,9 +286,11 @@ private:
 plat::com::ClassRegistration g_codecCompressorClass(CLSID_CodecCompressor, &CodecCompressor::CreateInstance);
 plat::com::ClassRegistration g_rgb555CompressorClass(CLSID_Rgb555Compressor, &Rgb555Compressor::CreateInstance);
 
-// Listed from the start, the codec first: an empty name prefix takes it.
+// Listed from the start, the codec first: an empty name prefix takes it. An installed compressor's
+// friendly name is the description its information record gives (what the compressor lists of
+// programs show), not its short name.
 const bool g_listed = [] {
-    plat::dshow::RegisterDevice({CLSID_VideoCompressorCategory, u"Kavlo 400 codec", CLSID_CodecCompressor});
+    plat::dshow::RegisterDevice({CLSID_VideoCompressorCategory, u"Velmora Kavlo 400 video codec", CLSID_CodecCompressor});
     plat::dshow::RegisterDevice({CLSID_VideoCompressorCategory, u"RGB555 compressor", CLSID_Rgb555Compressor});
     return true;
 }();

@@ -453,7 +453,7 @@ TEST_F(CaptureBuilder, VideoCompressorsAreListedAndChosenByNamePrefix) {
     IBaseFilter* first = nullptr;
     auto names = Devices(CLSID_VideoCompressorCategory, u"", &first);
     ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(names[0], u"Kavlo 400 codec");
+    EXPECT_EQ(names[0], u"Velmora Kavlo 400 video codec") << "its description";
     EXPECT_EQ(names[1], u"RGB555 compressor");
     ASSERT_NE(first, nullptr);
     IBaseFilter* rgb = nullptr;
