@@ -21,6 +21,7 @@
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
 #include "lang/KSYM.h"
+#include "lang/KSysvars.h"
 #include "lang/KValues.h"
 #include "lang/VAR.h"
 
@@ -302,6 +303,28 @@ void frame_request_stop() {
     frame->m_flags |= KF_STOPPED;
 }
 
+namespace {
+// Whether the current title's scene tree holds the node: its root, read through the `root` system
+// variable that the scene plugs in, is the node or one of its ancestors. No tree holds anything
+// while nothing has plugged it in.
+bool SceneTreeHolds(KNODE* node) {
+    SYSVAR_ROUTINE get = k_plugged_sysvar_getter("root");
+    if (!get)
+        return false;
+    SYSVAR_DESC* row = sysvar_table();
+    while (strcmp(row->name, "root") != 0)
+        row++;
+    KVAL value;
+    get(&value, row);
+    KOBJ* root = k_object(&value);
+    bool holds = false;
+    for (KNODE* n = node; root && n && !holds; n = n->GetParent())
+        holds = n == root;
+    kval_clear(&value);
+    return holds;
+}
+}  // namespace
+
 KVAL* node_info(KOBJ* object, int kind) {
     KVAL& r = Result();
     if (kind == 0 || kind == 1 || (kind >= 8 && kind <= 10))
@@ -336,7 +359,7 @@ KVAL* node_info(KOBJ* object, int kind) {
     };
     switch (kind) {
     case 0: kval_set_int(1, &r); break;
-    case 1: kval_set_int(0, &r); break;  // the scene tree answers once it exists
+    case 1: kval_set_int(SceneTreeHolds(node) ? 1 : 0, &r); break;
     case 2: kval_set_object(node->GetParent(), &r); break;
     case 3: kval_set_object(node->GetNext(), &r); break;
     case 4: kval_set_object(node->GetPrev(), &r); break;

@@ -221,6 +221,13 @@ int k_plug_sysvar(const char* name, SYSVAR_ROUTINE getter, SYSVAR_ROUTINE setter
     return 0;
 }
 
+SYSVAR_ROUTINE k_plugged_sysvar_getter(const char* name) {
+    for (SYSVAR_DESC& row : g_rows)
+        if (strcmp(row.name, name) == 0)
+            return row.getter != NotAvailable ? row.getter : nullptr;
+    return nullptr;
+}
+
 SYSVAR_DESC* find_named_value(const char* name, int subscript) {
     sysvar_install();
     CString n(name);

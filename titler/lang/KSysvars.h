@@ -34,6 +34,9 @@ int kval_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // answers "not available yet". Answers 0 for an unknown name.
 int k_plug_sysvar(const char* name, SYSVAR_ROUTINE getter, SYSVAR_ROUTINE setter,
                   SYSVAR_ROUTINE defaultRoutine);
+// The getter another subsystem plugged into the named system variable; null while none is plugged
+// in (or for an unknown name).
+SYSVAR_ROUTINE k_plugged_sysvar_getter(const char* name);
 // The matrix tolerance beside the K epsilon.
 extern double k_matrix_tolerance;
 // Random numbers of @random.

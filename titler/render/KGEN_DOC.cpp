@@ -25,11 +25,13 @@
 #include "lang/KEDIT_DOC.h"
 #include "lang/KRegistry.h"
 #include "lang/KPlayer.h"
+#include "scene/CharacterClasses.h"
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
 #include "scene/LETTER.h"
 #include "scene/ROOT.h"
+#include "scene/SHAPE.h"
 
 IMPLEMENT_SERIAL(KGEN_DOC, TARSO_DOC, 1)
 
@@ -243,16 +245,23 @@ void KGEN_DOC::AddChangedBox(KGEN_DOC* doc, const WRECT& box) {
 }
 
 namespace {
-// A node other than the given one whose look has a shader found by the look's query. Fields and
-// the root never paint with such shaders (a field's look only follows its letters).
+// A letter or shape other than the given one whose look has a shader found by the look's query.
+// Letters that are not word characters (spaces, layout controls) paint nothing and do not count;
+// nor do nodes of any other kind.
 BOOL AnyOtherUses(KGEN_DOC* doc, const DNODE* node, SHADER* (LOOK::*find)() const) {
     if (!doc)
         return FALSE;
     for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE)) {
         auto* other = dynamic_cast<DNODE*>(n);
-        if (!other || other == node || dynamic_cast<FIELD*>(other) || dynamic_cast<ROOT*>(other))
+        if (!other || other == node || !other->GetLook())
             continue;
-        if (other->GetLook() && (other->GetLook()->*find)())
+        if (auto* letter = dynamic_cast<LETTER*>(other)) {
+            if (!IsWordCharacter(letter->GetCode()))
+                continue;
+        } else if (!dynamic_cast<SHAPE*>(other)) {
+            continue;
+        }
+        if ((other->GetLook()->*find)())
             return TRUE;
     }
     return FALSE;

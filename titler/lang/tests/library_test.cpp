@@ -325,6 +325,8 @@ TEST(Library, NodeInfo) {
     EXPECT_EQ(node_info(c, 10)->payload.i, 3);
     EXPECT_EQ(node_info(c, 7)->payload.object, parent.Get());
     EXPECT_EQ(node_info(nullptr, 9)->payload.i, 0);
+    // Without a scene to ask, no title holds a node.
+    EXPECT_EQ(node_info(c, 1)->payload.i, 0);
 }
 
 TEST(Defaults, LengthDefaultScalesWithCanvas) {

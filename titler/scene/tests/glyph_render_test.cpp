@@ -152,6 +152,40 @@ TEST(LetterRender, FaceEdgeAndShadowOfInstalledLettersIntoAFrameBuffer) {
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_letters_face_edge_shadow"), &area));
 }
 
+// The face pixels of one letter of the font set alone into a frame buffer.
+int FaceInk(FONT* font, const RASTER& raster, uint16_t code) {
+    KPTR<FBUF> frame = new FBUF(400, 400);
+    frame->Fill(kSky);
+    std::vector<int> painted(1);
+    SetLetter(*frame, font, MakeLook({"face"}), raster, code, 100, 300, 200, &painted, {kFace});
+    int ink = 0;
+    for (int y = 0; y < 400; y++)
+        for (int x = 0; x < 400; x++)
+            ink += frame->GetPixel(x, y) == kFace;
+    return ink;
+}
+
+TEST(LetterRender, ABoldLetterCarriesMoreInkThanItsPlainSelf) {
+    RASTER raster;
+    raster.SetSize(720, 576, 4.0 / 3.0);
+    RASTER::Current() = raster;
+    for (const char* face : {"Arial", "DejaVu Sans"}) {
+        KPTR<FONT> font = MakeFont((std::string("font typeface=\"") + face + "\" bold=0").c_str());
+        ASSERT_TRUE(font && font->GetFace() && font->GetFace()->m_valid) << face;
+        for (uint16_t code : {uint16_t('l'), uint16_t('o')}) {
+            font->SetBold(0);
+            const int plain = FaceInk(font, raster, code);
+            // Made bold as the font toolbar does it: the letter's own font switched.
+            font->SetBold(1);
+            ASSERT_TRUE(font->GetFace()) << face;
+            EXPECT_TRUE(font->GetFace()->m_bold) << face;
+            const int bold = FaceInk(font, raster, code);
+            EXPECT_GT(plain, 500) << face << " " << char(code);
+            EXPECT_GT(bold, plain * 13 / 10) << face << " " << char(code) << ": plain " << plain;
+        }
+    }
+}
+
 TEST(LetterRender, ABlurredShadowIsSoftAndTheFaceStaysSharp) {
     RASTER raster;
     raster.SetSize(720, 576, 4.0 / 3.0);

@@ -38,6 +38,8 @@
 #include "scene/FIELD.h"
 #include "scene/NODE_BOUNDS.h"
 #include "scene/SHADOW.h"
+#include "scene/RECTANGLE.h"
+#include "scene/LETTER.h"
 #include "scene/UNDERLINE.h"
 
 namespace {
@@ -344,7 +346,7 @@ TEST(NodeRender, HitsCountTheLeftEdgeAndNeverTheRoot) {
 
 TEST(NodeRender, ShaderRulesKeepClipAndVideoShadersApart) {
     KGEN_DOC doc;
-    KPTR<DNODE> node = new DNODE, other = new DNODE;
+    KPTR<DNODE> node = new DNODE, other = new LETTER('a', nullptr, nullptr, 0, 0, 1);
     KPTR<FIELD> field = new FIELD;
     for (DNODE* n : {node.Get(), other.Get(), static_cast<DNODE*>(field.Get())})
         doc.GetRoot()->AddLastChild(n);
@@ -400,6 +402,40 @@ TEST(NodeRender, ShaderRulesKeepClipAndVideoShadersApart) {
     ASSERT_TRUE(black);
     EXPECT_EQ(black->GetRgba().Value(), rgba_black.Value());
     EXPECT_TRUE(dynamic_cast<CLIP_SHDR*>(other->GetLook()->GetDetail(1)->GetShader())) << "its own look";
+}
+
+TEST(NodeRender, OnlyWordLettersAndShapesHoldTheClipOrVideoShaderOfADocument) {
+    KGEN_DOC doc;
+    KPTR<DNODE> asking = new DNODE;
+    doc.GetRoot()->AddLastChild(asking);
+    KPTR<SHADER> clip = new CLIP_SHDR, video = new VIDEO_SHDR;
+    auto lookWith = [](SHADER* shader) {
+        KPTR<LOOK> look = MakeLook({"face"});
+        look->AddDetail(new EDGE(shader, 0, 1, 1, 4, 0, 30, 0, 1));
+        return look;
+    };
+    struct Case {
+        const char* what;
+        KPTR<DNODE> holder;
+        BOOL counts;
+    } cases[] = {
+        {"a word letter", new LETTER('W', nullptr, nullptr, 0, 0, 1), TRUE},
+        {"a space", new LETTER(' ', nullptr, nullptr, 0, 0, 1), TRUE},
+        {"a tab", new LETTER(9, nullptr, nullptr, 0, 0, 1), FALSE},
+        {"a rectangle", new RECTANGLE, TRUE},
+        {"a node of no painting kind", new DNODE, FALSE},
+    };
+    for (Case& c : cases) {
+        doc.GetRoot()->AddLastChild(c.holder);
+        c.holder->AssignLook(lookWith(clip));
+        EXPECT_EQ(KGEN_DOC::UsesClipShader(&doc, asking), c.counts) << c.what;
+        EXPECT_FALSE(KGEN_DOC::UsesVideoShader(&doc, asking)) << c.what;
+        EXPECT_FALSE(KGEN_DOC::UsesClipShader(&doc, c.holder)) << c.what << ": its own look";
+        c.holder->AssignLook(lookWith(video));
+        EXPECT_EQ(KGEN_DOC::UsesVideoShader(&doc, asking), c.counts) << c.what;
+        EXPECT_FALSE(KGEN_DOC::UsesClipShader(&doc, asking)) << c.what;
+        c.holder->Detach();
+    }
 }
 
 TEST(NodeRender, ShadersArePreparedAndPaintedForTheDetailsThatShow) {

@@ -10,6 +10,7 @@
 #include "lang/ARCHIVE.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KFRAME.h"
+#include "lang/KLibrary.h"
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
 #include "lang/MEMFILE.h"
@@ -63,6 +64,29 @@ void LoadMemoryCopy(TARSO_DOC& doc, KGEN_DOC& into) {
     ARCHIVE ar(&into, &memory, CArchive::load, 512);
     into.Serialize(ar);
     ar.Close();
+}
+
+TEST(SceneRoot, NodeInfoAnswersWhetherTheCurrentTitleHoldsTheNode) {
+    KGEN_DOC doc, other;
+    KPTR<DNODE> inside = new DNODE, deeper = new DNODE, loose = new DNODE, elsewhere = new DNODE;
+    doc.GetRoot()->AddLastChild(inside);
+    inside->AddLastChild(deeper);
+    other.GetRoot()->AddLastChild(elsewhere);
+    EXPECT_EQ(node_info(inside, 1)->payload.i, 0) << "no current title";
+    SetCurrentKgenDoc(&doc);
+    const struct {
+        const char* what;
+        KNODE* node;
+        int held;
+    } cases[] = {{"the root", doc.GetRoot(), 1}, {"a layer", inside, 1}, {"a layer's child", deeper, 1},
+                 {"a node in no tree", loose, 0}, {"another title's node", elsewhere, 0},
+                 {"another title's root", other.GetRoot(), 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(node_info(c.node, 1)->type, KV_INT) << c.what;
+        EXPECT_EQ(node_info(c.node, 1)->payload.i, c.held) << c.what;
+    }
+    SetCurrentKgenDoc(nullptr);
+    EXPECT_EQ(node_info(doc.GetRoot(), 1)->payload.i, 0) << "no current title";
 }
 
 TEST(SceneRoot, TheRootPaintsOneWhiteFaceAndShowsTheSafeArea) {
