@@ -223,12 +223,14 @@ TEST_F(MovieFileTest, StoredHostileMoviesFailAndLeaveTheMovieAsItWas) {
         std::string name = input.filename().string();
         SCOPED_TRACE(name);
         corpus_kit::Place("C:\\movies\\hostile.zdr", corpus_kit::Bytes(input));
+        // The fuzz target's seeds (movie<N>.zdr) are good movies and open; all else is refused.
+        const bool seed = name.rfind("movie", 0) == 0 && name.find('-') == std::string::npos &&
+                          name.size() > 4 && name.compare(name.size() - 4, 4, ".zdr") == 0;
         if (movie->OpenFromFile("C:\\movies\\hostile.zdr")) {
-            // a seed of the fuzz target: a good movie
-            EXPECT_EQ(name.rfind("movie", 0), 0u);
-            EXPECT_NE(name.find(".zdr"), std::string::npos);
-            EXPECT_EQ(name.find('-'), std::string::npos);
+            EXPECT_TRUE(seed);
             ASSERT_TRUE(movie->OpenFromFile("C:\\movies\\open.zdr"));
+        } else {
+            EXPECT_FALSE(seed) << "a seed no longer opens";
         }
         EXPECT_EQ(FirstDifference(MovieBytes(), before), "same");
     }
