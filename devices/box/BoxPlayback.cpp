@@ -345,8 +345,8 @@ void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uin
         if (weight == 0 && imageLevel == 128) {
             luma[i] = uint8_t(yv);  // the video alone, at its full level
             chroma[i] = uint8_t(cv);
-        } else if (weight == int64_t(128) * 256 * 255) {
-            luma[i] = uint8_t(yg);  // the graphic alone
+        } else if (weight == int64_t(128) * 256 * 255 && imageLevel == 128) {
+            luma[i] = uint8_t(yg);  // the graphic alone, at its full level
             chroma[i] = uint8_t(cg);
         } else {
             luma[i] = Mix(weight, imageLevel, yg, yv, 16);

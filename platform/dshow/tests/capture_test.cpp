@@ -584,7 +584,7 @@ protected:
 };
 
 TEST_F(CompressedCapture, ThroughTheOwnRgb555Compressor) { Capture({u"RGB555", 40, 30, "", 40 * 30 * 2}); }
-TEST_F(CompressedCapture, ThroughTheInstalledCodec) { Capture({u"Kavlo 400", 160, 120, "vmra", 0}); }
+TEST_F(CompressedCapture, ThroughTheInstalledCodec) { Capture({u"Velmora Kavlo 400", 160, 120, "vmra", 0}); }
 
 // As a movie is made: the audio compressor chosen by its exact name, rendered into the multiplexer,
 // then given the movie's PCM format over the first 18 bytes of its own; the file has that format

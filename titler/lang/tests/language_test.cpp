@@ -233,9 +233,7 @@ TEST(Tables, RowCountsAndLookups) {
 // Every row whose body exists reaches it; the rows below wait for the subsystems that own their
 // bodies. Plugging one of them means taking it off this list, so none is forgotten.
 TEST(Tables, RowsWithoutBody) {
-    // Run directly by the graphic commands but not yet from command text (no wrapper); seen once
-    // a program of the language links the graphic command table.
-    const std::set<std::string> waiting = {"full_screen", "layers_to_bgd", "tabs_to_spacers"};
+    const std::set<std::string> waiting = {};
     std::set<std::string> unplugged, rows;
     for (int t = 0; t < K_TABLE_COUNT; t++)
         for (CMD_DESC* row = command_table(t); row->name; row++) {
