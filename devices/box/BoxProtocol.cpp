@@ -149,6 +149,17 @@ size_t Box::StrobedBlockRun(const plat::PortWrite* writes, size_t count) {
     return i;
 }
 
+// After a block of count strobed bytes: the strobe line as the last byte left it, and the transfer's
+// place and counters moved past the block.
+uint8_t Box::EndBlock(bool edge, size_t count) {
+    if (edge && (count & 1))
+        control_ ^= kStrobe;
+    position_ += count;
+    blockBytes_ += count;
+    events_ += static_cast<unsigned>(count);
+    return control_;
+}
+
 uint8_t Box::OutStrobed(uint8_t control, bool edge, const uint8_t* bytes, size_t count, ptrdiff_t stride) {
     // Each byte is latched, then clocked by its strobe into the plane: only while the control
     // lines stand as this block leaves them between its strobes, and the box clocks as asked.
@@ -167,12 +178,7 @@ uint8_t Box::OutStrobed(uint8_t control, bool edge, const uint8_t* bytes, size_t
             plane[position_ + i] = *b;
     }
     data_ = bytes[static_cast<ptrdiff_t>(count - 1) * stride];
-    if (edge && (count & 1))
-        control_ ^= kStrobe;
-    position_ += count;
-    blockBytes_ += count;
-    events_ += static_cast<unsigned>(count);
-    return control_;
+    return EndBlock(edge, count);
 }
 
 uint8_t Box::InStrobed(uint8_t control, bool edge, uint8_t* bytes, size_t count, ptrdiff_t stride) {
@@ -206,12 +212,7 @@ uint8_t Box::InStrobed(uint8_t control, bool edge, uint8_t* bytes, size_t count,
     const size_t last = position_ + count - 1;
     dataOut_ = static_cast<uint8_t>((last < size ? plane[last] : 0xFF) ^ flip);
     drivingData_ = true;
-    if (edge && (count & 1))
-        control_ ^= kStrobe;
-    position_ += count;
-    blockBytes_ += count;
-    events_ += static_cast<unsigned>(count);
-    return control_;
+    return EndBlock(edge, count);
 }
 
 void Box::AccessMany(const plat::PortAccess* steps, size_t count, uint8_t* reads) {

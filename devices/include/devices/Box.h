@@ -228,6 +228,7 @@ private:
     bool PulseHigh() const;
     bool HandshakeDecoding() const;
     uint8_t* Plane(size_t* size);
+    uint8_t EndBlock(bool edge, size_t count);
 
     bool hasEcr_;
     PulseLine pulseLine_;
