@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "ArchiveKit.h"
 #include "plat/CodePage.h"
@@ -428,6 +429,78 @@ TEST_F(ArchiveFormat, ManyObjectsOnTheHeapKeepTheirIndices) {
         for (int i = 1; i < n; ++i)
             ASSERT_EQ(back[i]->child, back[(i * 31) % i]) << i;
     });
+}
+
+// A movie's worth of linked objects, past the word-sized indices, in the order a document stores
+// them: each refers back to an earlier one, now and then forward to one stored inside it, some
+// carry a name. The bytes are pinned twice: against the record forms written out here one by one,
+// and by their checksum, so that a faster store or load cannot change what saved files hold.
+TEST_F(ArchiveFormat, ALargeArchiveOfLinkedObjectsIsPinnedByteForByte) {
+    const int n = 40000;
+    std::vector<CArchNode> nodes(n);
+    for (int i = 0; i < n; ++i) {
+        nodes[i].child = i == 0 ? nullptr : i % 1000 == 1 ? &nodes[i + 1] : &nodes[i / 2];
+        if (i % 7 == 3)
+            nodes[i].name = CString('a' + i % 26, i % 11);
+    }
+    auto body = [&](CArchive& ar) {
+        for (CArchNode& node : nodes)
+            ar << &node;
+    };
+
+    ByteBuilder expected;
+    std::unordered_map<const CObject*, DWORD> index;
+    DWORD next = 2;  // 1: the class
+    auto tag = [&](DWORD i) {
+        if (i < 0x7FFF)
+            expected.Word(static_cast<WORD>(i));
+        else
+            expected.Word(0x7FFF).Dword(i);
+    };
+    std::function<void(const CArchNode*)> record = [&](const CArchNode* node) {
+        if (!node) {
+            expected.Word(0);
+            return;
+        }
+        if (auto it = index.find(node); it != index.end()) {
+            tag(it->second);
+            return;
+        }
+        if (next == 2)
+            expected.NewClass("CArchNode", 1);
+        else
+            expected.Word(0x8001);
+        index[node] = next++;
+        record(static_cast<const CArchNode*>(node->child));
+        expected(std::initializer_list<int>{node->name.GetLength()});
+        expected.Text(std::string(static_cast<LPCTSTR>(node->name), node->name.GetLength()));
+    };
+    for (const CArchNode& node : nodes)
+        record(&node);
+
+    for (Medium medium : {Medium::Memory, Medium::Stream}) {
+        SCOPED_TRACE(MediumName(medium));
+        const Bytes bytes = StoreWith(medium, 4096, body);
+        ASSERT_EQ(bytes.size(), expected.bytes.size());
+        ASSERT_TRUE(bytes == expected.bytes);
+        DWORD sum = 2166136261u;  // FNV-1a
+        for (BYTE b : bytes)
+            sum = (sum ^ b) * 16777619u;
+        EXPECT_EQ(bytes.size(), 228616u);
+        EXPECT_EQ(sum, 3840975272u);
+
+        LoadWith(medium, 4096, bytes, [&](CArchive& ar) {
+            std::vector<CArchNode*> back(n);
+            for (auto& p : back)
+                ar >> p;
+            for (int i = 0; i < n; ++i) {
+                const int link = i == 0 ? -1 : i % 1000 == 1 ? i + 1 : i / 2;
+                ASSERT_EQ(back[i]->child, link < 0 ? nullptr : back[link]) << i;
+                ASSERT_STREQ(back[i]->name, nodes[i].name) << i;
+            }
+        });
+        CArchBase::DeleteLive();
+    }
 }
 
 TEST_F(ArchiveFormat, ArchivesOneAfterAnotherOnAThreadNumberAfresh) {
