@@ -336,6 +336,32 @@ struct DecodeLoop {
         return std::chrono::duration<double>(Clock::now() - start).count() / double(c.frames);
     }
 
+    // The loop's reads and decodes on its one thread, each frame read into the next of `buffers`
+    // buffers in turn as the hand-over does: what the hand-over's buffers cost without its second
+    // thread (a frame's bytes are cold in the cache when they are read and decoded).
+    double RotatingPass(size_t buffers, double* processor = nullptr) {
+        buffers = std::max<size_t>(buffers, 2);
+        if (pool.size() != buffers)
+            pool.assign(buffers, std::vector<BYTE>(c.frameBytes));
+        const double cpu = bench_kit::ProcessSeconds();
+        const auto start = Clock::now();
+        size_t next = 0;
+        for (const auto& [at, bytes] : chunks) {
+            BYTE* f = pool[next].data();
+            next = (next + 1) % buffers;
+            OVERLAPPED where{};
+            where.Offset = DWORD(at);
+            where.OffsetHigh = DWORD(ULONGLONG(at) >> 32);
+            DWORD got = 0;
+            ReadFile(file, f, bytes, &got, &where);
+            ICDecompress(hic, 0, &in, f, &out, rgb.data());
+            benchmark::DoNotOptimize(rgb.data());
+        }
+        if (processor)
+            *processor = (bench_kit::ProcessSeconds() - cpu) / double(c.frames);
+        return std::chrono::duration<double>(Clock::now() - start).count() / double(c.frames);
+    }
+
     // The same reads and decodes on two threads of their own, frames handed from the reading one
     // to the decoding one through `buffers` buffers, with the graph's batching (the reader waits
     // once all but two are queued, until half of them are gone): what the graph's threading model
@@ -357,6 +383,8 @@ struct DecodeLoop {
         std::thread decoder([&] {
             std::unique_lock hold(lock);
             for (;;) {
+                if (!done && queue.empty())
+                    ++decoderWaits;
                 queued.wait(hold, [&] { return done || !queue.empty(); });
                 if (queue.empty())
                     return;
@@ -380,6 +408,8 @@ struct DecodeLoop {
             {
                 std::unique_lock hold(lock);
                 freeWanted = free.empty();
+                if (freeWanted)
+                    ++readerWaits;
                 freed.wait(hold, [&] { return !free.empty(); });
                 freeWanted = false;
                 f = free.back();
@@ -394,6 +424,7 @@ struct DecodeLoop {
             queue.push_back({f, bytes});
             queued.notify_all();
             if (full > 1 && queue.size() >= full) {
+                ++readerWaits;
                 roomWanted = true;
                 room.wait(hold, [&] { return queue.size() <= most; });
                 roomWanted = false;
@@ -414,6 +445,7 @@ struct DecodeLoop {
     const char* error = nullptr;
     HANDLE file = INVALID_HANDLE_VALUE;
     std::vector<std::vector<BYTE>> pool;  // the hand-over's buffers
+    long decoderWaits = 0, readerWaits = 0;  // hand-overs' waits that went to sleep, over all passes
     std::vector<std::pair<LONGLONG, DWORD>> chunks;
     std::vector<std::vector<BYTE>> frames;
     BITMAPINFOHEADER in{}, out{};
@@ -470,7 +502,9 @@ void PrintDecodeOverhead() {
         loop.Pass();
         memory.Pass();
         loop.HandOverPass(buffers);
-        std::vector<double> graph, plain, graphCpu, plainCpu, memoryCpu, handCpu;
+        loop.RotatingPass(buffers);
+        loop.decoderWaits = loop.readerWaits = 0;
+        std::vector<double> graph, plain, graphCpu, plainCpu, memoryCpu, handCpu, rotatingCpu;
         for (int round = 0; round < kRounds; ++round) {
             double cpu = 0;
             graph.push_back(decode.Play(nullptr, &cpu));
@@ -481,6 +515,8 @@ void PrintDecodeOverhead() {
             memoryCpu.push_back(cpu);
             loop.HandOverPass(buffers, &cpu);
             handCpu.push_back(cpu);
+            loop.RotatingPass(buffers, &cpu);
+            rotatingCpu.push_back(cpu);
         }
         const double g = bench_kit::Median(graph), l = bench_kit::Median(plain);
         const double gc = bench_kit::Median(graphCpu), lc = bench_kit::Median(plainCpu);
@@ -498,6 +534,17 @@ void PrintDecodeOverhead() {
                     kCoded[which].name, kRounds, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, (gc / lc - 1) * 100,
                     gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, hc * 1e6,
                     hf * 1e6, (hc / lc - 1) * 100, (hf / lf - 1) * 100, (gc - hc) / lc * 100, (gf - hf) / lf * 100);
+        // Where the floor's time goes: the buffers alone (one thread reading into each in turn), and
+        // beyond them the second thread: its wake-ups and the frames' bytes moving between the
+        // threads' caches.
+        const double rc = bench_kit::Median(rotatingCpu), rf = fastest(rotatingCpu);
+        const double passes = double(kRounds) * double(kCoded[which].frames);
+        std::printf("  the floor's parts: the loop reading into the %zu buffers in turn on its one thread: processor "
+                    "%.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the second thread adds %.1f%% "
+                    "(fastest %.1f%%), going to sleep %.2f times a frame (decoding thread %.2f, reading thread %.2f)\n",
+                    buffers, rc * 1e6, rf * 1e6, (rc / lc - 1) * 100, (rf / lf - 1) * 100, (hc - rc) / lc * 100,
+                    (hf - rf) / lf * 100, double(loop.decoderWaits + loop.readerWaits) / passes,
+                    double(loop.decoderWaits) / passes, double(loop.readerWaits) / passes);
     }
 }
 
