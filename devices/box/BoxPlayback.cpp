@@ -52,10 +52,12 @@ int Signed9(int v) {
 }
 
 // graphic and video mixed around the black level: weight is the graphic's share out of
-// 128 x 256 x 255, level the video's level out of 128.
+// 128 x 256 x 255, level the picture's level out of 128. The image level is the level of the
+// mixed picture, graphic and video both: a fade of "both" takes a still shown on its own to black
+// as it takes the video.
 uint8_t Mix(int64_t weight, int level, int graphic, int video, int black) {
     constexpr int64_t kFull = 128 * 256 * 255;
-    const int64_t num = weight * (graphic - black) * 128 + (kFull - weight) * level * (video - black);
+    const int64_t num = (weight * (graphic - black) + (kFull - weight) * (video - black)) * level;
     const int64_t den = kFull * 128;
     const int64_t r = num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
     return static_cast<uint8_t>(std::clamp<int64_t>(black + r, 0, 255));

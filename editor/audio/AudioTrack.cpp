@@ -20,7 +20,19 @@ void Fill(CDC* dc, const RECT& rect, COLORREF colour) {
     dc->FillRect(&rect, &brush);
 }
 
+// Whether the time line shows waveforms and envelopes.
+bool ShowsWaveforms(Timeline* timeline) { return timeline && !timeline->HidesWaveforms(); }
+
 }  // namespace
+
+BEGIN_MESSAGE_MAP(AudioTrack, Track)
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+int AudioTrack::OnCreate(LPCREATESTRUCT cs) {
+    m_volumeChanger.SetEnabled(true);
+    return Track::OnCreate(cs);
+}
 
 int AudioTrack::DrawOneClip(CDC* dc, Clip* clip, RECT* update) {
     Timeline* timeline = GetTimeline();
@@ -61,6 +73,8 @@ void AudioTrack::DrawWaveform(CDC* dc, Clip* clip, const RECT& box, const RECT& 
     CRect part;
     if (part.IntersectRect(&box, &update))
         Fill(dc, part, colour);
+    if (!ShowsWaveforms(GetTimeline()))
+        return;
     WaveformData* data = clip->GetWaveform();
     if (!data || data->GetState() != WaveformData::stateReady)
         return;
@@ -88,7 +102,7 @@ void AudioTrack::DrawName(CDC* dc, Clip* clip, const RECT& box, COLORREF colour)
 void AudioTrack::DrawEnvelope(CDC* dc, Clip* clip, const RECT& box, const RECT& update) {
     Timeline* timeline = GetTimeline();
     VolumeList* list = GetVolumeList();
-    if (!timeline || !list)
+    if (!ShowsWaveforms(timeline) || !list)
         return;
     const int left = std::max(box.left, update.left), right = std::min(box.right, update.right);
     if (left >= right)

@@ -5,12 +5,15 @@
 
 class AudioTrack : public Track {
 public:
-    // The envelope of a sound track can be edited.
-    explicit AudioTrack(int trackNumber) : Track(trackNumber) { m_volumeChanger.SetEnabled(true); }
+    explicit AudioTrack(int trackNumber) : Track(trackNumber) {}
 
     int DrawOneClip(CDC* dc, Clip* clip, RECT* update) override;
 
 protected:
+    // The envelope of a sound track can be edited from the moment its window exists.
+    int OnCreate(LPCREATESTRUCT cs);
+    DECLARE_MESSAGE_MAP()
+
     void DrawWaveform(CDC* dc, Clip* clip, const RECT& box, const RECT& update, COLORREF colour);
     void DrawName(CDC* dc, Clip* clip, const RECT& box, COLORREF colour);
     void DrawEnvelope(CDC* dc, Clip* clip, const RECT& box, const RECT& update);

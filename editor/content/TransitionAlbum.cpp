@@ -172,6 +172,30 @@ void AddFolderWipes(const std::function<void(Transition*)>& add) {
         add(BitmapWipe::BitmapWipeOfFile(folder + name));
 }
 
+// Never destroyed: the program frees its pixels when it ends, and no destructor runs after the
+// libraries and the message log have gone.
+Dib& TransitionFrameDib = *new Dib;
+
+BOOL LoadTransitionFrameDib(LPCTSTR name) {
+    Dib skin;
+    if (!skin.LoadResource(name) || !skin.GetBits()) {
+        TransitionFrameDib.Free();
+        return FALSE;
+    }
+    if (!TransitionFrameDib.Create(skin.Width(), skin.Height(), skin.BitCount())) {
+        TransitionFrameDib.Free();
+        return FALSE;
+    }
+    if (const int colours = skin.InfoSize() - 40; colours > 0 && TransitionFrameDib.InfoSize() == skin.InfoSize())
+        std::memcpy(TransitionFrameDib.GetColors(), skin.GetColors(), static_cast<size_t>(colours));
+    if (!TransitionFrameDib.Copy(skin)) {
+        TransitionFrameDib.Free();
+        return FALSE;
+    }
+    TransitionFrameDib.SetColorUse(skin.GetColorUse());
+    return TRUE;
+}
+
 TransitionAlbum::TransitionAlbum(CWnd* parent)
     : Album(809, 0, parent),
       m_sampleA(Sample("PLAYER_TRANSITION_A", "PLAYER_TRANSITION_AA")),
@@ -199,9 +223,24 @@ BOOL TransitionAlbum::OnInitDialog() {
     return TRUE;
 }
 
+int TransitionAlbum::GetRows() {
+    ScreenLayout* layout = GetScreenLayout();
+    return layout ? layout->GetTransitionAlbumRows() : Album::GetRows();
+}
+
+int TransitionAlbum::GetColumns() {
+    ScreenLayout* layout = GetScreenLayout();
+    return layout ? layout->GetTransitionAlbumColumns() : Album::GetColumns();
+}
+
 CRect TransitionAlbum::GetPictureRect() {
     ScreenLayout* layout = GetScreenLayout();
     return layout ? CRect(*layout->GetTransitionAlbumRect1()) : CRect(0, 0, 0, 0);
+}
+
+CRect TransitionAlbum::GetTextRect() {
+    ScreenLayout* layout = GetScreenLayout();
+    return layout ? CRect(*layout->GetTransitionAlbumRect2()) : CRect(0, 0, 0, 0);
 }
 
 CSize TransitionAlbum::GetSnapshotSpacing() {

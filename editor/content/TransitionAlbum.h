@@ -20,6 +20,14 @@ void BuildTransitionCatalogue(ClipList& clips, const std::function<void(Transiti
 // The pictures of the extra-wipes folder as bitmap wipes, in byte order of their names.
 void AddFolderWipes(const std::function<void(Transition*)>& add);
 
+// The program's transition frame picture, which the transition snapshots of the views draw with:
+// empty until a snapshot loads the skin's frame into it, freed when the program ends. It holds a
+// copy of the skin's pixels, so nothing keeps pointing into a resource library that was let go.
+extern Dib& TransitionFrameDib;
+// Copies the named skin bitmap into TransitionFrameDib; FALSE (the picture left empty) when no
+// library holds it.
+BOOL LoadTransitionFrameDib(LPCTSTR name);
+
 class TransitionAlbum : public Album {
     DECLARE_DYNAMIC(TransitionAlbum)
 public:
@@ -27,7 +35,10 @@ public:
     ~TransitionAlbum() override;
 
     BOOL OnInitDialog() override;
+    int GetRows() override;
+    int GetColumns() override;
     CRect GetPictureRect() override;
+    CRect GetTextRect() override;
     CSize GetSnapshotSpacing() override;
     CSize GetSnapshotOrigin() override;
     int GetSelectionStride() override { return 3; }

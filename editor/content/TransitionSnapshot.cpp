@@ -1,5 +1,6 @@
 #include "content/TransitionSnapshot.h"
 
+#include "content/TransitionAlbum.h"
 #include "media/Player.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
@@ -19,10 +20,9 @@ void TransitionSnapshot::ComposeFrame() {
         return;
     Settings* settings = GetSettings();
     bool large = settings && settings->GetLargeThumbnails();
-    Dib frame;
-    frame.LoadResource(large ? "STORYBOARD_BIG_CLIP_TRANSITION" : "STORYBOARD_SMALL_CLIP_TRANSITION");
+    LoadTransitionFrameDib(large ? "STORYBOARD_BIG_CLIP_TRANSITION" : "STORYBOARD_SMALL_CLIP_TRANSITION");
     CRect picture(*layout->GetTransitionSnapshotStoryboardBigClipTransitionRect());
-    Draw(frame, picture);
+    Draw(TransitionFrameDib, picture);
     m_nDrawnShownState = IsShownSelected();
     if (m_nDrawnShownState && m_frame.GetBits()) {
         // The band round the picture in the colour of selected clips on the video track; unselected

@@ -515,8 +515,13 @@ int PrimaryInMaker::Run() {
     const int again = TransitionMaker::Run();
     if (!again && !m_released) {
         m_released = TRUE;
-        m_pMaker->ReleaseFbuf(m_pFromClip);
-        m_pMaker->ReleaseAbuf(m_pClip);
+        // Only what this maker put into the box: the from clip's last picture, and the wipe's
+        // pattern. A fade has neither, and a transition other than an alpha wipe loads no pattern;
+        // releasing a buffer another clip holds would take it from that clip.
+        if (m_pFromClip)
+            m_pMaker->ReleaseFbuf(m_pFromClip);
+        if (m_alphaLoaded)
+            m_pMaker->ReleaseAbuf(m_pClip);
     }
     return again;
 }

@@ -90,7 +90,56 @@ BOOL Conformer::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT Conformer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return CWnd::WindowProc(message, wParam, lParam); }
+void Conformer::LoadBackground(LPCTSTR name) {
+    m_background.LoadResource(name);
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+void Conformer::PaintBackground(CDC* dc) {
+    CRect client;
+    GetClientRect(&client);
+    if (m_background.IsEmpty()) {
+        dc->FillSolidRect(&client, ::GetSysColor(COLOR_BTNFACE));
+        return;
+    }
+    CRect picture(0, 0, m_background.Width(), m_background.Height());
+    m_background.Draw(dc, &picture);
+    // Past the picture: the colour of the panel's face, a little inside its bottom right corner
+    // (the corner itself is the frame's shadow).
+    const COLORREF colour = dc->GetPixel(std::max(0L, picture.right - 12L), std::max(0L, picture.bottom - 12L));
+    if (colour != m_faceColour || !m_faceBrush.GetSafeHandle()) {
+        m_faceColour = colour;
+        m_faceBrush.DeleteObject();
+        m_faceBrush.CreateSolidBrush(colour);
+    }
+    if (client.right > picture.right)
+        dc->FillSolidRect(CRect(picture.right, 0, client.right, client.bottom), colour);
+    if (client.bottom > picture.bottom)
+        dc->FillSolidRect(CRect(0, picture.bottom, std::min(client.right, picture.right), client.bottom), colour);
+}
+
+LRESULT Conformer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_CTLCOLORBTN:
+        // Check boxes stand on the panel's face, not on a grey box of their own.
+        if (m_faceBrush.GetSafeHandle()) {
+            ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return reinterpret_cast<LRESULT>(m_faceBrush.GetSafeHandle());
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    case WM_PAINT: {
+        CPaintDC dc(this);
+        PaintBackground(&dc);
+        PaintOver(&dc);
+        return 0;
+    }
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
 
 void Conformer::Activate(bool show) {
     m_bActive = show;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "model/ClipList.h"
+#include "model/Dib.h"
 #include "output/AudioPreRender.h"
 #include "model/MovieFormat.h"
 #include "model/RefPtr.h"
@@ -82,6 +83,12 @@ protected:
     // The transport buttons and their captions; the kinds add their own controls.
     virtual void CreateControls();
     void PlaceButton(CButton& button, UINT id, UINT caption, int x, int y, int w, int h, DWORD style = BS_PUSHBUTTON);
+    // The panel's picture from the skin (its kind's background bitmap), painted under everything
+    // the panel shows; beyond the picture the panel takes the colour of its edge.
+    void LoadBackground(LPCTSTR name);
+    void PaintBackground(CDC* dc);
+    // The kinds' own drawing over the background.
+    virtual void PaintOver(CDC*) {}
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -99,4 +106,8 @@ protected:
     RefPtr<ClipList> m_clipList;
     CButton m_make, m_stop, m_pause;
     bool m_bActive = false;
+    Dib m_background;
+    // The colour of the panel's face, and a brush of it for the controls standing on it.
+    COLORREF m_faceColour = 0;
+    CBrush m_faceBrush;
 };

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <uuids.h>
+
+#include "capture/DeviceEnumerator.h"
+
 #include "media/Player.h"
 #include "media/PlayerCommands.h"
 #include "model/Clip.h"
@@ -10,7 +14,9 @@
 #include "shell/FileUtil.h"
 #include "shell/MessageBoxes.h"
 #include "shell/MessageLog.h"
+#include "shell/Fonts.h"
 #include "shell/OptionsPages.h"
+#include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
 #include "shell/ZandorApp.h"
@@ -89,6 +95,7 @@ BOOL FileConformer::Create(UINT templateId, CWnd* parent) {
     if (!Conformer::Create(templateId, parent))
         return FALSE;
     SetWindowText("FileConformer");
+    LoadBackground("MAKE_FILE_BGD");
     // The first name: the movie's path, its title, the last movie, else the default name.
     CString first;
     Movie* movie = Movie::GetCurrent();
@@ -109,17 +116,21 @@ BOOL FileConformer::Create(UINT templateId, CWnd* parent) {
 void FileConformer::CreateControls() {
     Conformer::CreateControls();
     const DWORD child = WS_CHILD | WS_VISIBLE;
-    m_name.Create(child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, CRect(16, 16, 416, 40), this, idName);
-    PlaceButton(m_browse, idBrowse, 50301, 424, 16, 40, 24);
+    // On the panel's picture: the name in the left column with its browse button, the video and
+    // sound choices under the format lines, play and options under the field on the right.
+    ScreenLayout* layout = GetScreenLayout();
+    const CRect name = layout ? CRect(*layout->GetFileConformerControl1247Rect()) : CRect(16, 16, 416, 40);
+    const CRect choices = layout ? CRect(*layout->GetFileConformerRect4()) : CRect(16, 50, 266, 72);
+    const CPoint buttons = layout ? CPoint(layout->GetFileConformerControl1255Rect()->left,
+                                           layout->GetFileConformerControl1255Rect()->top)
+                                  : CPoint(16, 172);
+    m_name.Create(child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, name, this, idName);
+    PlaceButton(m_browse, idBrowse, 50301, name.right + 4, name.top, 24, name.Height());
     m_browse.SetWindowText("...");
-    PlaceButton(m_video, idVideo, 50632, 16, 50, 120, 22, BS_AUTOCHECKBOX);
-    PlaceButton(m_audio, idAudio, 50633, 146, 50, 120, 22, BS_AUTOCHECKBOX);
-    m_formatLine.Create("", child, CRect(16, 80, 660, 98), this);
-    m_audioLine.Create("", child, CRect(16, 100, 660, 118), this);
-    m_diskLine.Create("", child, CRect(16, 124, 660, 142), this);
-    m_sizeLine.Create("", child, CRect(16, 144, 660, 162), this);
-    PlaceButton(m_options, idOptions, 50630, 16, 172, 110, 26);
-    PlaceButton(m_play, idPlay, 50301, 136, 172, 80, 26);
+    PlaceButton(m_video, idVideo, 50632, choices.left, choices.top, 120, choices.Height(), BS_AUTOCHECKBOX);
+    PlaceButton(m_audio, idAudio, 50633, choices.left + 126, choices.top, 120, choices.Height(), BS_AUTOCHECKBOX);
+    PlaceButton(m_play, idPlay, 50301, buttons.x, buttons.y, 80, 26);
+    PlaceButton(m_options, idOptions, 50630, buttons.x + 86, buttons.y, 110, 26);
     m_play.SetWindowText("Play");
     m_play.EnableWindow(FALSE);
 }
@@ -210,11 +221,19 @@ void FileConformer::ResetFormat() {
     ShowFormat();
 }
 
+CString FileConformer::GetChosenVideoCompressor() const {
+    DeviceEnumerator devices(CLSID_VideoCompressorCategory);
+    return devices.FindFriendlyNamePrefix(m_format.m_videoCompressor) ? devices.GetFriendlyName() : CString();
+}
+
 CString FileConformer::GetFormatText() const {
     CString text;
     const CString rate = MovieFormat::RateText(m_format.m_nVideoRate, m_format.m_nVideoScale);
-    if (!m_format.m_videoCompressor.IsEmpty())
-        text.Format("%s, %dx%d, %s %s", (LPCTSTR)m_format.m_videoCompressor, m_format.m_nVideoWidth,
+    // The compressor the file graph will really use: a name the settings keep for a compressor
+    // that is not installed would promise a compression the file does not get.
+    const CString compressor = GetChosenVideoCompressor();
+    if (!compressor.IsEmpty())
+        text.Format("%s, %dx%d, %s %s", (LPCTSTR)compressor, m_format.m_nVideoWidth,
                     m_format.m_nVideoHeight, (LPCTSTR)rate, (LPCTSTR)LoadResString(kFps));
     else
         text.Format("%dx%d, %s %s", m_format.m_nVideoWidth, m_format.m_nVideoHeight, (LPCTSTR)rate,
@@ -238,9 +257,33 @@ void FileConformer::ShowFormat() {
         return;
     m_video.SetCheck(m_format.m_bEnableVideo ? BST_CHECKED : BST_UNCHECKED);
     m_audio.SetCheck(m_format.m_bEnableAudio ? BST_CHECKED : BST_UNCHECKED);
-    m_formatLine.SetWindowText(LoadResString(50632) + " " + GetFormatText());
-    m_audioLine.SetWindowText(LoadResString(50633) + " " + GetAudioText());
+    m_formatLine = LoadResString(50632) + " " + GetFormatText();
+    m_audioLine = LoadResString(50633) + " " + GetAudioText();
+    Invalidate(FALSE);
     OnPaintPanel();
+}
+
+void FileConformer::PaintOver(CDC* dc) {
+    ScreenLayout* layout = GetScreenLayout();
+    Fonts* fonts = GetFonts();
+    CFont* old = fonts ? dc->SelectObject(fonts->GetArial14()) : NULL;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(layout ? layout->GetFileConformerColor1() : RGB(0, 0, 0));
+    const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+    auto line = [&](const RECT* r, const CString& text) {
+        CRect place(*r);
+        dc->DrawText(text, -1, &place, format);
+    };
+    if (layout) {
+        // Under the name: the pictures and the sound; in the field on the right: the disk and the
+        // size of the file.
+        line(layout->GetFileConformerRect2(), m_formatLine);
+        line(layout->GetFileConformerRect3(), m_audioLine);
+        line(layout->GetFileConformerRect6(), m_diskLine);
+        line(layout->GetFileConformerRect7(), m_sizeLine);
+    }
+    if (old)
+        dc->SelectObject(old);
 }
 
 void FileConformer::OnOptions() {
@@ -281,11 +324,17 @@ double FileConformer::GetExpectedSize() {
     }
     const double seconds = static_cast<double>(length.GetValue()) / std::max(1, Timecode::GetFramesPerSecond());
     double bytes = 0;
-    if (m_format.m_bEnableVideo && m_format.m_nVideoScale > 0)
-        bytes += seconds *
-                 (static_cast<double>(m_format.m_nVideoRate) * m_format.m_nVideoHeight * m_format.m_nVideoWidth /
-                  m_format.m_nVideoScale) *
-                 (0.05 + 0.25 * m_format.m_nVideoQuality / 100.0);
+    if (m_format.m_bEnableVideo && m_format.m_nVideoScale > 0) {
+        const double pixelsPerSecond = static_cast<double>(m_format.m_nVideoRate) * m_format.m_nVideoHeight *
+                                       m_format.m_nVideoWidth / m_format.m_nVideoScale;
+        if (!GetChosenVideoCompressor().IsEmpty())
+            bytes += seconds * pixelsPerSecond * (0.05 + 0.25 * m_format.m_nVideoQuality / 100.0);
+        else
+            // Without a compressor every frame is stored whole: rows of 24-bit pixels padded to
+            // four bytes.
+            bytes += seconds * m_format.m_nVideoRate / m_format.m_nVideoScale * m_format.m_nVideoHeight *
+                     (((m_format.m_nVideoWidth * 3) + 3) & ~3);
+    }
     if (m_format.m_bEnableAudio)
         bytes += seconds * m_format.m_nAudioRate * m_format.GetWaveFormat().GetBlockAlign();
     return bytes;
@@ -301,11 +350,15 @@ void FileConformer::OnPaintPanel() {
     if (!GetSafeHwnd())
         return;
     const double free = GetFreeKilobytes();
-    m_diskLine.SetWindowText(LoadResString(50634) + " " + LoadResString(kFree) + " " + Megabytes(free * 0.001));
+    CString disk = LoadResString(50634) + " " + LoadResString(kFree) + " " + Megabytes(free * 0.001);
     Movie* movie = Movie::GetCurrent();
     const BOOL measured = m_measuredSize > 0 && movie && movie->GetLength() == m_measuredLength;
-    m_sizeLine.SetWindowText(LoadResString(measured ? kMeasured : kExpected) + " " +
-                             Megabytes(GetExpectedSize() * 1e-6));
+    CString size = LoadResString(measured ? kMeasured : kExpected) + " " + Megabytes(GetExpectedSize() * 1e-6);
+    if (disk != m_diskLine || size != m_sizeLine) {
+        m_diskLine = disk;
+        m_sizeLine = size;
+        Invalidate(FALSE);
+    }
     UpdateMakeButton();
 }
 

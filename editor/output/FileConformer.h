@@ -49,6 +49,10 @@ public:
     double GetMeasuredSize() const { return m_measuredSize; }
     CString GetFormatText() const;
     CString GetAudioText() const;
+    // The video compressor the file will be written with: the installed compressor whose name
+    // begins with the format's, as the file graph looks it up; empty when the graph finds none and
+    // writes the pictures uncompressed.
+    CString GetChosenVideoCompressor() const;
 
     CString m_outputFile;
 
@@ -59,10 +63,14 @@ protected:
     void EnableOutputControls(BOOL enable);
     void ShowFormat();
     void OnPaintPanel();
+    // The texts over the panel's picture: the format and sound on the left, the disk space and
+    // the expected size in the picture's field on the right.
+    void PaintOver(CDC* dc) override;
 
     CEdit m_name;
     CButton m_browse, m_play, m_options, m_video, m_audio;
-    CStatic m_formatLine, m_audioLine, m_diskLine, m_sizeLine;
+    // The four lines the panel shows over its picture.
+    CString m_formatLine, m_audioLine, m_diskLine, m_sizeLine;
     CString m_outputFolder;
     std::unique_ptr<FileMaker> m_pFileMaker;
     UINT_PTR m_progressTimer = 0, m_diskTimer = 0;

@@ -42,6 +42,7 @@ BOOL TapeConformer::Create(UINT templateId, CWnd* parent) {
     if (!Conformer::Create(templateId, parent))
         return FALSE;
     SetWindowText("TapeConformer");
+    LoadBackground("MAKE_TAPE_BGD");
     m_pSourcePanel = std::make_unique<SmallCamcorder>(this);
     m_pRecordPanel = std::make_unique<SmallVcr>(this);
     // The two deck panels side by side above the transport buttons.
@@ -54,6 +55,11 @@ BOOL TapeConformer::Create(UINT templateId, CWnd* parent) {
         panel->SetWindowPos(NULL, x, 16, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         x += r.Width() + 24;
     }
+    // Each deck panel shows the part of the panel's picture it lies over.
+    if (m_pSourcePanel->GetSafeHwnd())
+        m_pSourcePanel->PlaceOverParent(m_background);
+    if (m_pRecordPanel->GetSafeHwnd())
+        m_pRecordPanel->PlaceOverParent(m_background);
     SetState(stateIdle);
     return TRUE;
 }

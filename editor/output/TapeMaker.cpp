@@ -325,8 +325,13 @@ void TapeMaker::MakeTapeThread() {
     while (GetSegmentStart() < m_end && !m_cancel.load()) {
         m_segmentEnd.store(m_end.GetValue());
         ShowPosition(GetSegmentStart());
-        if (!LoadNextSegment())
+        if (!LoadNextSegment()) {
+            // Past the last picture of the movie (its sound or a title may run on longer) the
+            // whole movie is on the tape: the run has reached its end.
+            if (!PicturesAfter(GetSegmentStart()))
+                SetSegmentStart(m_end);
             break;
+        }
         if (!ChangeTape(m_primary->GetClip())) {
             m_cancel.store(1);
             break;
@@ -387,6 +392,16 @@ void TapeMaker::CheckCdClip() {
 }
 
 // ---- the source tape --------------------------------------------------------------------------
+
+BOOL TapeMaker::PicturesAfter(Timecode position) {
+    for (POSITION pos = m_madeList->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = m_madeList->GetClips().GetNext(pos);
+        if (clip->GetTrack() == 0 && clip->GetEnd() > position &&
+            (clip->GetAssetType() == Asset::typeScene || clip->GetAssetType() == Asset::typeGraphic))
+            return TRUE;
+    }
+    return FALSE;
+}
 
 SourceTape* TapeMaker::FirstSourceTape() {
     for (POSITION pos = m_madeList->GetClips().GetHeadPosition(); pos;) {

@@ -177,6 +177,8 @@ public:
 protected:
     void MakeTapeThread();
     void FinishMakeTape();
+    // Whether a scene or a still of the pictures' track still runs past the position.
+    BOOL PicturesAfter(Timecode position);
     SourceTape* FirstSourceTape();
     BOOL UsesOtherTapes(SourceTape* tape);
     BOOL CheckSourceTape(SourceTape* tape);

@@ -329,6 +329,9 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
     static const ValueRow kPanelValues[] = {
         // Album.
         {&Geometry::albumValue1, 256, 324},
+        // Three rows of three transition frames on each half page, in both skins.
+        {&Geometry::transitionAlbumRows, 3, 3},
+        {&Geometry::transitionAlbumColumns, 6, 6},
         // Diskometer.
         {&Geometry::diskometerPieValue1, 54, 54},
     };

@@ -96,6 +96,9 @@ public:
     CSize GetSoundEffectAlbumSize2() const { return CSize(m_g.soundEffectAlbumSize2); }
     CSize GetSoundSnapshotSize1() const { return CSize(m_g.soundSnapshotSize1); }
     int GetAlbumValue1() const { return m_g.albumValue1; }
+    // The transition album's page: rows, and columns over both half pages.
+    int GetTransitionAlbumRows() const { return m_g.transitionAlbumRows; }
+    int GetTransitionAlbumColumns() const { return m_g.transitionAlbumColumns; }
 
     // Capture window: camcorder panel and disk meter.
     const RECT* GetCamcorderRect() const { return &m_g.camcorderRect; }
@@ -496,6 +499,8 @@ private:
         SIZE soundEffectAlbumSize2;
         SIZE soundSnapshotSize1;
         int albumValue1;
+        int transitionAlbumRows;
+        int transitionAlbumColumns;
         // Capture window: camcorder panel and disk meter.
         RECT camcorderRect;
         RECT diskometerRect;

@@ -7,6 +7,7 @@
 #include "capture/HardwareManager.h"
 #include "capture/TapeAlbum.h"
 #include "content/MediaFile.h"
+#include "content/TransitionAlbum.h"
 #include "content/VmraCodec.h"
 #include "media/Player.h"
 #include "model/AssetManager.h"
@@ -343,6 +344,7 @@ int ZandorApp::ExitInstance() {
     drop(m_pScreenLayout);
     // The calipers' shared images point into the resource libraries that go next.
     Caliper::FreeBitmaps();
+    TransitionFrameDib.Free();
     drop(m_pResourceLibraries);
     drop(m_pAssetManager);
     if (m_pPalette && GetAppPalette() == m_pPalette)

@@ -41,6 +41,8 @@ public:
     virtual void Show(BOOL show);
     virtual void PaintSnapshot(AlbumSnapshot* snapshot);
     virtual CRect GetPictureRect();
+    // The place of a kind's own text in a snapshot; the base has none.
+    virtual CRect GetTextRect() { return CRect(0, 0, 0, 0); }
     virtual CRect GetSelectionBandRect();
     virtual CSize GetSnapshotSpacing();
     virtual CSize GetSnapshotOrigin();

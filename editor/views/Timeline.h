@@ -100,6 +100,9 @@ public:
     // 1 exactly while the trimmer drags a clip edge.
     void SetTrimming(BOOL trimming) { m_bTrimming = trimming; }
     BOOL IsTrimming() const { return m_bTrimming; }
+    // While set, the sound tracks draw their clips' boxes without waveforms and volume envelopes.
+    void SetHideWaveforms(BOOL hide) { m_bHideWaveforms = hide; }
+    BOOL HidesWaveforms() const { return m_bHideWaveforms; }
 
     // ---- painting and the scrubber ----
     // t = -1 is the movie's player time.
@@ -183,6 +186,7 @@ private:
     POINT m_grabPoint = {0, 0};
     Timecode m_nearDistance = 0;
     BOOL m_bTrimming = FALSE;
+    BOOL m_bHideWaveforms = FALSE;
     int m_nScrubberMode = 0;
     int m_nScrubberX = 0;
     RECT m_headRect = {0, 0, 0, 0};

@@ -61,11 +61,11 @@ CString TopBar::TipText(UINT id) {
     Undoer* undoer = Undoer::Get();
     if (id == idUndo) {
         Checkpoint* step = undoer ? undoer->PeekUndo() : NULL;
-        return step ? LoadResString(50208) + " " + step->GetCommandName() : LoadResString(50209);
+        return step ? LoadResString(50208) + step->GetCommandName() : LoadResString(50209);
     }
     if (id == idRedo) {
         Checkpoint* step = undoer ? undoer->PeekRedo() : NULL;
-        return step ? LoadResString(50210) + " " + step->GetCommandName() : LoadResString(50211);
+        return step ? LoadResString(50210) + step->GetCommandName() : LoadResString(50211);
     }
     return id ? LoadResString(id) : CString();
 }

@@ -1,7 +1,9 @@
 #include "views/Track.h"
 
 #include "audio/VolumeList.h"
+#include "content/EditTitleCommand.h"
 #include "content/Library.h"
+#include "content/NewTitleCommand.h"
 #include "media/Player.h"
 #include "media/PlayerCommands.h"
 #include "model/Asset.h"
@@ -787,10 +789,22 @@ void Track::OnLButtonDblClk(UINT flags, CPoint point) {
     int tool = GetToolIndex();
     Timecode t = timeline->XToTime(point.x);
     Clip* c = FindClipAt(t, 0, 0);
-    // Opening the title designer on a title under the pointer, or for a new title on empty
-    // graphic-track space, joins with the title commands; until then a clip opens the media tool.
-    if (c)
+    if (c) {
+        // A title the press has just shown selected opens in the title designer; any other clip
+        // opens the media tool for it.
+        EditTitleCommand edit(t, m_nTrack, CString());
+        if (edit.CanDo()) {
+            edit.Run();
+            return;
+        }
         tool = 0;
+    } else if (m_nTrack == 1) {
+        NewTitleCommand make(t, 1, CString(), -1);
+        if (make.CanDo()) {
+            make.Run();
+            return;
+        }
+    }
     if (!c) {
         Movie* movie = Movie::GetCurrent();
         if (movie && movie->GetPlayerTime() != t)

@@ -2,13 +2,17 @@
 // tapes: the make-movie mode's tape panel with both deck panels makes the movie on the simulated
 // record deck (decktape then lists what the deck recorded), and the file panel renders it into an
 // AVI file under the name typed.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "window_kit.h"
+#include "capture/HardwareManager.h"
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
 #include "content/GraphicAsset.h"
@@ -54,7 +58,7 @@ protected:
     // The movie: two scenes of a captured tape of the bench's sample tape, and a still.
     void FillMovie() {
         ClipList& clips = *Movie::GetCurrentClipList();
-        RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\capture\\sample.avi", 0));
+        RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\capture\\holiday_tape.avi", 0));
         tape->SetHasTimecode(TRUE);
         // Scenes as the tape album makes them: each the stretch of the tape it stands for.
         auto add = [&](Asset* asset, int at, int frames, int trim) {
@@ -71,6 +75,32 @@ protected:
         clips.LinkClips();
     }
 
+    // How many frames of tape's frames [from, to) the list of decktape shows on the record tape:
+    // copied, or held for a frame or two where a busy machine let the box repeat a picture (a
+    // still over the tape, named by its frame codes).
+    static int CopiedFrames(const std::string& list, const char* tape, int from, int to) {
+        std::set<int> frames;
+        size_t at = 0;
+        while (at < list.size()) {
+            const size_t end = std::min(list.find('\n', at), list.size());
+            const std::string line = list.substr(at, end - at);
+            at = end + 1;
+            int first = 0, last = 0, base = 0, lines = 0, a = 0, b = 0, c = 0, d = 0;
+            char name[64] = {};
+            if (std::sscanf(line.c_str(), "%d %d copy of %63s %d", &first, &last, name, &base) == 4) {
+                if (std::string(name) == tape)
+                    for (int f = base; f <= base + last - first; f++)
+                        frames.insert(f);
+            } else if (std::sscanf(line.c_str(), "%d %d still %d lines over %63s codes %d:%d..%d:%d", &first, &last,
+                                   &lines, name, &a, &b, &c, &d) == 8 &&
+                       std::string(name) == tape) {
+                for (int f = b; f <= d; f++)
+                    frames.insert(f);
+            }
+        }
+        return static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](int f) { return f >= from && f < to; }));
+    }
+
     std::unique_ptr<kavlo::test::HeldClock> clock;
 };
 
@@ -82,6 +112,17 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     CRect whole;
     frame->GetWindowRect(&whole);
 
+    // The make-tape delays calibrated for the bench's infrared record deck (its latencies and the
+    // time its infrared send takes), as the record deck's set-up does it for a user.
+    HardwareManager* hardware = GetHardwareManager();
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(hardware->GetRecordDeck(TRUE, TRUE));
+    const int sentBefore = hardware->m_nIrSendTime;
+    hardware->RecordCommand(1);
+    const int send = TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore);
+    app->m_pSettings->SetRecordDelay(45 + send);
+    app->m_pSettings->SetPauseDelay(3 + send);
+
     // Make-movie mode, the tape panel: both deck panels over it.
     TapeConformer* tape = OpenTapePanel();
     ASSERT_NE(tape, nullptr);
@@ -91,6 +132,17 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     EXPECT_TRUE(tape->GetRecordPanel()->IsWindowVisible());
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_tape_panel"), &whole));
 
+    // The run asks for the movie's tape by its name, underscore and all.
+    plat::dialogs::ScriptedAnswer insert;
+    insert.kind = plat::dialogs::DialogKind::Dialog;
+    insert.button = IDOK;
+    insert.action = [](HWND box) {
+        ::UpdateWindow(box);
+        RECT r;
+        ::GetWindowRect(box, &r);
+        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_tape_insert_tape"), &r));
+    };
+    plat::dialogs::PushAnswer(insert);
     Click(&tape->GetButton(Conformer::idMake));
     ASSERT_NE(tape->GetTapeMaker(), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return tape->GetTapeMaker()->IsRecording(); }));
@@ -98,11 +150,19 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     EXPECT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateIdle; }));
     EXPECT_TRUE(tape->GetTapeMaker()->IsCompleted());
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_tape_done"), &whole));
-    // decktape lists what the record deck put on its tape: the two scenes of the sample tape.
+    // decktape lists what the record deck put on its tape: the two scenes of the sample tape, its
+    // frames 200 to 259 and 700 to 744, and nothing else of the sample tape. A run
+    // driven through the panel on the held clock sends its record commands through the user
+    // interface thread, which a busy machine makes late by a varying number of frames, and may let
+    // a picture repeat: each scene is checked to be there at least half, and nothing more than
+    // fifteen frames from its cuts.
     const std::string list = kavlo::test::CommandOutput("./tools/decktape/decktape --root '" + root.Path() +
                                                         "' list blank 2>&1");
-    EXPECT_NE(list.find("sample"), std::string::npos) << list;
-    std::printf("%s", list.c_str());
+    EXPECT_GE(CopiedFrames(list, "sample", 200, 260), 30) << list;
+    EXPECT_GE(CopiedFrames(list, "sample", 700, 745), 23) << list;
+    EXPECT_EQ(CopiedFrames(list, "sample", 185, 275) + CopiedFrames(list, "sample", 685, 760),
+              CopiedFrames(list, "sample", 0, 100000))
+        << list;
 
     // The file panel: a name typed, make, done. The scenes' captured file is not on this machine,
     // so the file is made of two stills.
@@ -125,6 +185,12 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     file->SetOutputFile("holiday");
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_panel"), &whole));
+    // What the panel announces with the default settings: the compressor they name is not
+    // installed, so the file is written without one, at the size of its whole frames.
+    const std::string announced(file->GetFormatText());
+    const double expected = file->GetExpectedSize();
+    EXPECT_TRUE(file->GetChosenVideoCompressor().IsEmpty()) << announced;
+    EXPECT_TRUE(announced[0] >= '1' && announced[0] <= '9') << announced;
     // Two short stills may be made within the click's own messages: the made file shows the
     // button worked, whatever state the panel is in when the click returns.
     Click(&file->GetButton(Conformer::idMake));
@@ -134,7 +200,16 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     const std::string probe = kavlo::test::CommandOutput(
         "ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 '" +
         root.Linux("drive_c/Movies/holiday.avi") + "' 2>&1");
-    EXPECT_NE(probe.find_first_of("123456789"), std::string::npos) << probe;
+    // The prober counts the file's pictures: the two stills' three seconds at the file's 15
+    // frames a second, nothing else. They are stored uncompressed, and the file is the size the
+    // panel announced: its estimate counts the sound track too, which a movie without sound does
+    // not get (a few hundredths of this file).
+    EXPECT_EQ(probe, "45\n");
+    EXPECT_EQ(kavlo::test::CommandOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+                                         root.Linux("drive_c/Movies/holiday.avi") + "' 2>&1"),
+              "rawvideo\n");
+    EXPECT_GT(file->GetMeasuredSize(), expected * 0.97);
+    EXPECT_LT(file->GetMeasuredSize(), expected * 1.02);
     Stop();
 }
 

@@ -2,6 +2,7 @@
 #include "command_kit.h"
 #include "model/Checkpoint.h"
 #include "model/Command.h"
+#include "shell/StringUtil.h"
 #include "shell/XMemFile.h"
 #include "views/TopBar.h"
 
@@ -180,11 +181,12 @@ TEST_F(UndoTest, MenuTextsAndButtons) {
     EXPECT_FALSE(GetTopBar()->m_bRedoEnabled);
     undoer.OnUpdateEditUndo(&ui);
     EXPECT_TRUE(ui.enabled);
-    EXPECT_EQ(std::string(ui.text), "Undo Delete Clips\tCtrl+Z");
+    // The menu puts a blank of its own after the text (the top bar's tips do not).
+    EXPECT_EQ(std::string(ui.text), std::string(LoadResString(50208)) + " Delete Clips\tCtrl+Z");
     undoer.Undo();
     EXPECT_TRUE(GetTopBar()->m_bRedoEnabled);
     undoer.OnUpdateEditRedo(&ui);
-    EXPECT_EQ(std::string(ui.text), "Redo Delete Clips\tCtrl+Y");
+    EXPECT_EQ(std::string(ui.text), std::string(LoadResString(50210)) + " Delete Clips\tCtrl+Y");
 }
 
 TEST(XMemFileTest, FreeExtraShrinksToTheLength) {

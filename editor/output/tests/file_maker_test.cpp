@@ -269,6 +269,42 @@ TEST_F(FilePanel, TheEstimateFollowsTheFormatAndGatesTheMakeButton) {
     EXPECT_FALSE(panel.GetButton(Conformer::idMake).IsWindowEnabled());
 }
 
+// What the panel announces is what the file gets: the compressor the file graph really finds for
+// the settings' name (none for a compressor that is not installed, such as the settings' default),
+// and for a file without a compressor the size of its whole frames.
+TEST_F(FilePanel, TheAnnouncedCompressorAndSizeAreThoseOfTheWrittenFile) {
+    TwoStills();
+    struct Case {
+        const char* setting;   // the settings' compressor name
+        const char* announced; // the format line's start
+        const char* probed;    // ffprobe's codec and pixel format
+        bool sizeIsExact;      // the expected size is the file's, headers and index aside
+    } cases[] = {
+        {"Intel Indeo(R) Video R3.2", "160x120, ", "rawvideo,bgr24\n", true},
+        {"", "Kavlo 400 codec, 160x120, ", nullptr, false},
+        {"RGB555", "RGB555 compressor, 160x120, ", "rawvideo,rgb555le\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        MovieFormat format = Format();
+        format.m_videoCompressor = c.setting;
+        UseFormat(format);
+        EXPECT_EQ(std::string(panel.GetFormatText()).rfind(c.announced, 0), 0u) << panel.GetFormatText();
+        const double expected = panel.GetExpectedSize();
+        ::DeleteFileA("C:\\out\\movie.avi");
+        panel.OnMake();
+        RunToEnd();
+        ASSERT_GT(panel.GetMeasuredSize(), 0);
+        if (c.probed) {
+            EXPECT_EQ(Probe("v", "codec_name,pix_fmt"), c.probed);
+        }
+        if (c.sizeIsExact) {
+            EXPECT_GE(panel.GetMeasuredSize(), expected);
+            EXPECT_LT(panel.GetMeasuredSize(), expected * 1.02);
+        }
+    }
+}
+
 TEST_F(FilePanel, PlayOpensTheFileWithTheDesktopsPlayerOrSaysWhyNot) {
     std::ofstream(root.Linux("drive_c/out/movie.avi")) << "made";
     const std::string bin = root.Linux("bin");

@@ -138,6 +138,15 @@ protected:
                 sum += luma[size_t(y) * devices::Tape::kWidth + size_t(x)];
         return int(sum / n);
     }
+    // The make-tape delays for the bench's infrared record deck: its latencies plus the time its
+    // infrared send takes, so that a recorded stretch starts and ends on the movie's frames.
+    void CalibrateDelays() {
+        EXPECT_TRUE(hardware.GetRecordDeck(TRUE, TRUE));
+        hardware.RecordCommand(1);
+        const int send = TapeMaker::MsToFrames(hardware.m_nIrSendTime);
+        settings->SetRecordDelay(45 + send);
+        settings->SetPauseDelay(3 + send);
+    }
     bool Traced(const std::string& text) {
         return log_kit::TracesAfterHeader("C:\\deck.log").find(text) != std::string::npos;
     }

@@ -5,6 +5,7 @@
 #include <Kestor.h>
 
 #include "capture/Capturer.h"
+#include "content/CircleWipe.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
 #include "output/ClipMaker.h"
@@ -138,7 +139,10 @@ TEST_F(TapeStepsTest, SourceTransportCommandsOnlyWhatTheDeckIsNotDoing) {
 
 // ---- whole runs ---------------------------------------------------------------------------------
 
-class TapeRun : public TapeRunTest {};
+class TapeRun : public TapeRunTest {
+protected:
+    TapeRun() { CalibrateDelays(); }
+};
 
 TEST_F(TapeRun, OneSceneIsRecordedFromItsSourceFrames) {
     RefPtr<ClipList> movie(new ClipList);
@@ -150,27 +154,39 @@ TEST_F(TapeRun, OneSceneIsRecordedFromItsSourceFrames) {
     EXPECT_TRUE(maker.IsCompleted()) << log_kit::TracesAfterHeader("C:\\deck.log");
     std::vector<Stretch> recorded = Recorded();
     ASSERT_FALSE(recorded.empty());
+    std::string stretches;
     for (const Stretch& s : recorded)
-        std::printf("%d +%d %s@%d\n", s.first, s.frames, s.tape.c_str(), s.from);
+        stretches += std::to_string(s.first) + "+" + std::to_string(s.frames) + " " + s.tape + "@" +
+                     std::to_string(s.from) + "\n";
+    // The scene's frames 300 to 389 of the sample tape, one after the other on the record tape:
+    // the decks' latencies may move a frame or two, at either end or where a busy machine lets a
+    // frame repeat, no more.
+    int copied = 0, first = -1, firstSource = 0;
+    for (const auto& [position, frame] : Frames()) {
+        ASSERT_EQ(frame.first, "sample") << position << "\n" << stretches;
+        if (first < 0)
+            first = position, firstSource = frame.second;
+        EXPECT_NEAR(frame.second, firstSource + (position - first), 2) << position << "\n" << stretches;
+        EXPECT_GE(frame.second, 298) << stretches;
+        EXPECT_LE(frame.second, 391) << stretches;
+        copied++;
+    }
+    EXPECT_LE(firstSource, 302) << stretches;
+    EXPECT_GE(copied, 87) << stretches;
 }
 
 }  // namespace
 
 namespace {
 
-// Calibrates the make-tape delays for the bench's infrared record deck: its latencies plus the
-// time its infrared send takes.
+// Runs with the make-tape delays calibrated for the bench's infrared record deck.
 class TapeMovieRun : public TapeRunTest {
 protected:
     TapeMovieRun() {
         std::ofstream(root.Linux("tapes/second.tape"), std::ios::trunc)
             << "[Tape]\nId=3\nLeader=60\nTimecode=1\n"
                "[Scene]\nFrames=900\nPicture=rings\nLuma=110\nCb=90\nCr=170\nTone=659\n";
-        EXPECT_TRUE(hardware.GetRecordDeck(TRUE, TRUE));
-        hardware.RecordCommand(1);
-        const int send = TapeMaker::MsToFrames(hardware.m_nIrSendTime);
-        settings->SetRecordDelay(45 + send);
-        settings->SetPauseDelay(3 + send);
+        CalibrateDelays();
     }
     // Answers the next dialog with OK after putting the tape into the source deck.
     void InsertTapeOnAnswer(const char* tapeName) {
@@ -557,9 +573,12 @@ TEST_F(RunControl, AStillBetweenFadesIsOneEffectAndFadesInAndOut) {
     EXPECT_EQ(maker.Count("LoadEffect()"), 1);
     EXPECT_EQ(maker.Count("TriggerEffect: Run In"), 1);
     EXPECT_EQ(maker.Count("TriggerEffect: Run Out"), 1);
-    // Out of black into the white still; the out part runs at the second fade.
+    // Out of black into the white still; the out part runs at the second fade and ends in black.
     EXPECT_LT(Luma(1), 60);
     EXPECT_GT(Luma(60), 200);
+    EXPECT_LT(Luma(105), Luma(99));
+    for (int p = 111; p < 118; p++)
+        EXPECT_LT(Luma(p), 30) << p;
     const std::vector<std::string> steps = maker.Steps();
     EXPECT_LT(std::find(steps.begin(), steps.end(), "TriggerEffect: Run In"),
               std::find(steps.begin(), steps.end(), "TriggerEffect: Run Out"));
@@ -634,6 +653,158 @@ TEST_F(TapeMovieRun, TransitionsIntoTheNextClipAreMadeByItsSegment) {
         EXPECT_GT(Luma(p), 200) << p;
     EXPECT_LE(frames.rbegin()->first, 242) << recorded;
     EXPECT_EQ(maker.Count("GrabFrame"), 1) << "the first scene's last frame";
+}
+
+}  // namespace
+
+namespace {
+
+// Fades on the box, read back from the record deck's tape: a fade to black ends black, a still
+// after a fade comes up out of black, and a short fade starts on its own frame. The scenes are the
+// sample tape's plain grey stretch (luma 200) so that a fade shows in every frame's brightness.
+class FadeRun : public TapeMovieRun {
+protected:
+    std::string Lumas(int from, int to) {
+        std::string out;
+        for (int p = from; p <= to; p++)
+            out += std::to_string(p) + ":" + std::to_string(Luma(p)) + " ";
+        return out;
+    }
+};
+
+TEST_F(FadeRun, AStillFadingOutAtTheEndOfTheMovieEndsInBlack) {
+    RefPtr<ClipList> movie(new ClipList);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF)), 0, 0, 90);
+    Add(*movie, Transition::TransitionOfType(Transition::typeFade, 0), 0, 60, 30);
+    movie->LinkClips();
+    StepMaker maker;
+    Run(maker, movie);
+    EXPECT_TRUE(maker.IsCompleted());
+    const std::string lumas = Lumas(50, 92);
+    for (int p = 10; p < 58; p++)
+        EXPECT_GT(Luma(p), 200) << p << " " << lumas;
+    // The fade's first half darkens the still; black from its middle on.
+    EXPECT_LT(Luma(70), Luma(58)) << lumas;
+    for (int p = 77; p < 88; p++)
+        EXPECT_LT(Luma(p), 30) << p << " " << lumas;
+}
+
+TEST_F(FadeRun, AStillAfterAFadeComesUpOutOfBlack) {
+    RefPtr<ClipList> movie(new ClipList);
+    AddScene(*movie, Tape("a"), 0, 880, 90);
+    Add(*movie, Transition::TransitionOfType(Transition::typeFade, 0), 0, 75, 30);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF)), 0, 75, 90);
+    movie->LinkClips();
+    InsertTapeOnAnswer("sample");
+    StepMaker maker;
+    Run(maker, movie);
+    EXPECT_TRUE(maker.IsCompleted());
+    const std::string lumas = Lumas(70, 110);
+    // The scene darkens to black at the fade's middle, where the still's segment takes over; the
+    // still comes up out of black frame by frame, never white before it has faded in.
+    // Where the decks' latencies put the cut moves by a frame: the darkest frame is found near the
+    // middle.
+    int darkest = 87;
+    for (int p = 88; p <= 93; p++)
+        if (Luma(p) < Luma(darkest))
+            darkest = p;
+    EXPECT_LT(Luma(darkest), 25) << lumas;
+    for (int p = darkest - 10; p < darkest; p++)
+        EXPECT_GE(Luma(p), Luma(p + 1)) << p << " " << lumas;
+    for (int p = darkest; p < darkest + 12; p++)
+        EXPECT_LE(Luma(p), Luma(p + 1)) << p << " " << lumas;
+    for (int p = 107; p < 150; p++)
+        EXPECT_GT(Luma(p), 200) << p << " " << lumas;
+}
+
+// Not yet made: the worker sends the record pause P frames before the segment's end and is held
+// in the infrared send for all of its light, so a fade due within that time starts when the send
+// ends.
+TEST_F(FadeRun, DISABLED_AFadeOutShorterThanTwiceThePauseDelayStartsOnItsFrame) {
+    const int fade = 6;
+    ASSERT_LT(fade, 2 * settings->GetPauseDelay());
+    RefPtr<ClipList> movie(new ClipList);
+    AddScene(*movie, Tape("a"), 0, 880, 90);
+    Add(*movie, Transition::TransitionOfType(Transition::typeFade, 0), 0, 90 - fade, fade);
+    movie->LinkClips();
+    InsertTapeOnAnswer("sample");
+    StepMaker maker;
+    Run(maker, movie);
+    EXPECT_TRUE(maker.IsCompleted());
+    const std::string lumas = Lumas(78, 92);
+    EXPECT_GT(Luma(90 - fade - 2), 180) << lumas;
+    // Half the fade takes the scene to black: darker at once, black from the middle on.
+    EXPECT_LT(Luma(90 - fade + 2), 150) << lumas;
+    for (int p = 90 - fade / 2 + 1; p < 90; p++)
+        EXPECT_LT(Luma(p), 40) << p << " " << lumas;
+}
+
+}  // namespace
+
+namespace {
+
+// The movies a user makes first: scenes and a still with wipes between them and a title, over a
+// scene or running on past the pictures. Each run completes, and the makers hand the box's
+// buffers to each other without a wrong-clip release.
+TEST_F(TapeMovieRun, OrdinaryMoviesCompleteAndReleaseEachBufferForItsHolder) {
+    const CRect titleBox(20, 20, 140, 100);
+    auto still = [&](ClipList& movie, int at, int frames) {
+        Add(movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFF2060C0)), 0, at, frames);
+    };
+    auto title = [&](ClipList& movie, int at, int frames) {
+        Add(movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF, &titleBox)), 1, at, frames);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ClipList&)> make;
+    } cases[] = {
+        {"a scene, an edge wipe into a still, a title over the scene",
+         [&](ClipList& m) {
+             AddScene(m, Tape("a"), 0, 300, 90);
+             Add(m, Transition::TransitionOfType(16, 0), 0, 75, 15);
+             still(m, 75, 60);
+             title(m, 20, 40);
+         }},
+        {"a scene, a circle wipe into a still",
+         [&](ClipList& m) {
+             AddScene(m, Tape("a"), 0, 300, 90);
+             Add(m, new CircleWipe(0, 0, 0), 0, 75, 15);
+             still(m, 75, 60);
+         }},
+        {"a still, an edge wipe into a scene",
+         [&](ClipList& m) {
+             still(m, 0, 60);
+             Add(m, Transition::TransitionOfType(16, 0), 0, 45, 15);
+             AddScene(m, Tape("a"), 45, 300, 90);
+         }},
+        {"two scenes with a dissolve",
+         [&](ClipList& m) {
+             AddScene(m, Tape("a"), 0, 300, 90);
+             Add(m, Transition::TransitionOfType(Transition::typeDissolve, 0), 0, 75, 15);
+             AddScene(m, Tape("a"), 75, 1000, 60);
+         }},
+        {"a title past the pictures",
+         [&](ClipList& m) {
+             AddScene(m, Tape("a"), 0, 300, 90);
+             Add(m, Transition::TransitionOfType(16, 0), 0, 75, 15);
+             still(m, 75, 60);
+             title(m, 110, 55);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefPtr<ClipList> movie(new ClipList);
+        c.make(*movie);
+        movie->LinkClips();
+        InsertTapeOnAnswer("sample");
+        StepMaker maker;
+        Run(maker, movie);
+        plat::dialogs::ClearAnswers();
+        const std::string steps = ::testing::PrintToString(maker.Steps());
+        EXPECT_TRUE(maker.IsCompleted()) << steps;
+        EXPECT_EQ(maker.Count("ReleaseFbuf wrong clip!"), 0) << steps;
+        EXPECT_EQ(maker.Count("ReleaseAbuf wrong clip!"), 0) << steps;
+    }
 }
 
 }  // namespace

@@ -249,6 +249,9 @@ TEST_F(AlbumTest, TheTransitionAlbumShowsTheMiddleOfEachTripleAndSelectsOneAtATi
         EXPECT_EQ(album->GetSnapshot(p)->GetClip()->GetAssetType(), 1) << p;
     }
     EXPECT_EQ(album->GetPageCount(), (77 + 17) / 18);
+    // Its grid and its text place are the layout's transition album values.
+    EXPECT_EQ(album->GetSnapshotsPerPage(), layout->GetTransitionAlbumRows() * layout->GetTransitionAlbumColumns());
+    EXPECT_EQ(album->GetTextRect(), CRect(*layout->GetTransitionAlbumRect2()));
     // A step forward moves by one triple; the shifted key does not extend.
     AlbumSelectViaMouseCommand(4, 0).Execute(TRUE);
     album->SendMessage(WM_COMMAND, 32802);

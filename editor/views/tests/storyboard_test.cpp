@@ -5,6 +5,7 @@
 
 #include "../../model/tests/command_kit.h"
 #include "content/GraphicAsset.h"
+#include "content/TransitionAlbum.h"
 #include "content/TransitionSnapshot.h"
 #include "plat/Display.h"
 #include "shell/ScreenLayout.h"
@@ -725,6 +726,45 @@ TEST_F(StoryboardViewTest, ATransitionSlotIsSelectedByAClickAndFramedWhileShownS
     slot->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(slot->m_frame.GetPixel(band.x, band.y), selected);
     EXPECT_NE(slot->m_frame.GetPixel(picture.left + 2, picture.top + 2), selected);  // the picture stays
+}
+
+TEST_F(StoryboardViewTest, TransitionSlotsDrawWithTheProgramsOwnCopyOfTheFramePicture) {
+    Scenes(2, true);
+    board->UpdateAll();
+    TransitionSnapshot* slot = board->GetSlot(1);
+    slot->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    Dib skin;
+    ASSERT_TRUE(skin.LoadResource("STORYBOARD_SMALL_CLIP_TRANSITION"));
+    // The shared picture holds the skin's pixels in memory of its own.
+    ASSERT_FALSE(TransitionFrameDib.IsEmpty());
+    EXPECT_TRUE(TransitionFrameDib.OwnsHeader() || TransitionFrameDib.OwnsBits());
+    EXPECT_NE(TransitionFrameDib.GetBits(), skin.GetBits());
+    ASSERT_EQ(TransitionFrameDib.Width(), skin.Width());
+    ASSERT_EQ(TransitionFrameDib.Height(), skin.Height());
+    std::vector<DWORD> kept;
+    for (int y = 0; y < skin.Height(); y += 7)
+        for (int x = 0; x < skin.Width(); x += 5) {
+            EXPECT_EQ(TransitionFrameDib.GetPixel(x, y), skin.GetPixel(x, y)) << x << "," << y;
+            kept.push_back(TransitionFrameDib.GetPixel(x, y));
+        }
+    // The libraries let go: the picture still reads the same.
+    skin.Free();
+    app.m_pResourceLibraries = NULL;
+    libraries.reset();
+    std::vector<DWORD> after;
+    for (int y = 0; y < TransitionFrameDib.Height(); y += 7)
+        for (int x = 0; x < TransitionFrameDib.Width(); x += 5)
+            after.push_back(TransitionFrameDib.GetPixel(x, y));
+    EXPECT_EQ(after, kept);
+    // The big frame goes into the same picture; a picture no library has leaves it empty.
+    libraries = std::make_unique<ResourceLibraries>();
+    app.m_pResourceLibraries = libraries.get();
+    ASSERT_TRUE(LoadTransitionFrameDib("STORYBOARD_BIG_CLIP_TRANSITION"));
+    Dib big;
+    ASSERT_TRUE(big.LoadResource("STORYBOARD_BIG_CLIP_TRANSITION"));
+    EXPECT_EQ(TransitionFrameDib.Width(), big.Width());
+    EXPECT_FALSE(LoadTransitionFrameDib("NO_SUCH_PICTURE"));
+    EXPECT_TRUE(TransitionFrameDib.IsEmpty());
 }
 
 TEST_F(StoryboardViewTest, LargeThumbnailsRebuildTheGridWithTheBigBitmaps) {

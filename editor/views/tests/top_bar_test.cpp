@@ -5,6 +5,7 @@
 #include "plat/Display.h"
 #include "shell/DibButton.h"
 #include "shell/ScreenLayout.h"
+#include "shell/StringUtil.h"
 #include "views/TopBar.h"
 
 using namespace model_kit;
@@ -50,12 +51,15 @@ TEST_F(TopBarTest, UndoAndRedoFollowTheHistoryAndRunIt) {
     ChangeTimeScaleCommand(0, 100).Execute(TRUE);
     EXPECT_TRUE(Enabled(TopBar::idUndo));
     EXPECT_FALSE(Enabled(TopBar::idRedo));
+    // The command's name follows the text at once; the text itself ends in the blank.
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), std::string(LoadResString(50208)) + "Zoom");
     EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Undo Zoom");
 
     bar->SendMessage(WM_COMMAND, TopBar::idUndo);
     EXPECT_EQ(timeline->GetSpan(), 500.0);
     EXPECT_FALSE(Enabled(TopBar::idUndo));
     EXPECT_TRUE(Enabled(TopBar::idRedo));
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idRedo)), std::string(LoadResString(50210)) + "Zoom");
     EXPECT_EQ(std::string(TopBar::TipText(TopBar::idRedo)), "Redo Zoom");
     EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Nothing to Undo");
 
@@ -77,6 +81,18 @@ TEST_F(TopBarTest, TheVersionTextStandsInItsPlaceOverTheBar) {
     version->GetWindowRect(&placed);
     bar->ScreenToClient(&placed);
     EXPECT_EQ(placed, CRect(*layout->GetTopBarVersionTextRect()));
+}
+
+TEST_F(TopBarTest, ATabsModeSwitchIsAnUndoStepNamedAfterTheMode) {
+    app.SetMode(1);
+    const int steps = undoer.GetUndoCount();
+    bar->SendMessage(WM_COMMAND, TopBar::idCaptureTab);
+    EXPECT_EQ(app.GetMode(), 0);
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), std::string(LoadResString(50208) + LoadResString(50205)));
+    bar->SendMessage(WM_COMMAND, TopBar::idUndo);
+    EXPECT_EQ(app.GetMode(), 1);
+    EXPECT_EQ(Tabs(), (std::vector<int>{0, 1, 0}));
 }
 
 TEST_F(TopBarTest, TabsLightExactlyTheMode) {

@@ -257,7 +257,7 @@ TEST_F(TrackGestureTest, DoubleClicksOpenTheRowsToolInEditMode) {
         {3, 400, 3},  // sound-effect row: the voice-over recorder
         {4, 400, 4},  // music row: the music generator
         {2, 400, 0},  // primary audio row
-        {1, 400, 2},  // empty overlay row: the graphic tool
+        {1, 400, 1},  // empty overlay row: a new title there (no designer here), the tool stays
         {4, 200, 0},  // a clip: the media tool for it
     };
     for (const auto& c : cases) {

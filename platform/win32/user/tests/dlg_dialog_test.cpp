@@ -318,6 +318,28 @@ TEST_F(DialogTemplateTest, ChildDialogWithControlStyleJoinsItsParentsTabOrder) {
     DestroyWindow(dlg);
 }
 
+INT_PTR CALLBACK AsksForFocus(HWND, UINT m, WPARAM, LPARAM) { return m == WM_INITDIALOG; }
+
+TEST_F(DialogTemplateTest, AHiddenControlPanelTakesNoFocusWhenMade) {
+    MemoryTemplate outer(WS_POPUP | WS_CAPTION | DS_SETFONT | WS_VISIBLE, 200, 100, "Outer");
+    outer.Item(0x81, "", 10, WS_TABSTOP | WS_BORDER, 5, 5, 60, 12);
+    outer.Item(0x81, "", 11, WS_TABSTOP | WS_BORDER, 5, 20, 60, 12);
+    HWND dlg = CreateDialogIndirectParamA(nullptr, outer.Get(), nullptr, nullptr, 0);
+    ASSERT_NE(dlg, nullptr);
+    SetActiveWindow(dlg);
+    HWND e11 = GetDlgItem(dlg, 11);
+    SetFocus(e11);
+    ASSERT_EQ(GetFocus(), e11);
+    // Made hidden inside the dialog, it asks for the default focus in vain: the focus stays on the
+    // control the user left it on.
+    MemoryTemplate hidden(WS_CHILD | DS_CONTROL | DS_SETFONT, 100, 40, "");
+    hidden.Item(0x81, "", 20, WS_TABSTOP | WS_BORDER, 5, 5, 60, 12);
+    HWND panel = CreateDialogIndirectParamA(nullptr, hidden.Get(), dlg, AsksForFocus, 0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(GetFocus(), e11);
+    DestroyWindow(dlg);
+}
+
 // ---- the default dialog procedure ---------------------------------------------------------------
 
 TEST_F(DialogProcTest, HandledMessagesAnswerThroughMsgResultExceptTheDirectOnes) {

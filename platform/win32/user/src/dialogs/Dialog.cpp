@@ -512,7 +512,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const ParsedTemplate& t, HWND owner,
     LRESULT focusIt = SendMessageA(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (!IsWindow(hwnd))
         return nullptr;
-    if (focusIt) {
+    // A panel made hidden inside another dialog (a control template without WS_VISIBLE) takes no
+    // focus when it is made: the focus stays where the user had it.
+    if (focusIt && (!(t.style & DS_CONTROL) || (t.style & WS_VISIBLE))) {
         // Focus goes to the first tab stop once the dialog is active (now, when it already is).
         first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
         info->savedFocus = first;
