@@ -30,6 +30,8 @@
 #include "output/TapeConformer.h"
 #include "output/TapeMaker.h"
 #include "shell/Settings.h"
+#include "shell/StringUtil.h"
+#include "shell/XDC.h"
 #include "views/AlbumSnapshot.h"
 #include "views/AlbumTab.h"
 #include "views/ClipSnapshot.h"
@@ -175,12 +177,10 @@ TEST_F(FirstSessionTest, TheCaptureFileDialogTakesAClickAndATypedPath) {
     EXPECT_EQ(std::string(GetSettings()->GetCapturedVideoFile()), "C:\\Trips\\Beach.avi");
 }
 
-// Not run by default yet: the capture, the storyboard and the log checks hold, but three steps still
-// fail on the merged branches: the overlay title is composed and saved yet lands on no track, the
-// make-file panel's announced size and output path do not match the file it makes ([output]), and
-// the tape run ends without its completion message ([output]); the run also crashed once after the
-// tape step. Run it with --gtest_also_run_disabled_tests.
-TEST_F(FirstSessionTest, DISABLED_CaptureEditMakeSaveAndOpenAgain) {
+// The whole session, each step kept as a picture: the capture with the deck's sound, the
+// storyboard with a wipe, the overlay title from the designer, the file (the size announced is the
+// size written) and the tape (its completion message; the tape holds the movie), saved and opened.
+TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     Settings* settings = GetSettings();
     const CString captureFolder = settings->GetCapturedVideoFile();
     EXPECT_EQ(std::string(captureFolder), "C:\\PROGRAM FILES\\KAVLO 400\\CapturedVideo\\");
@@ -287,6 +287,10 @@ TEST_F(FirstSessionTest, DISABLED_CaptureEditMakeSaveAndOpenAgain) {
     wnd->SetViewType(2);
     plat::user::PumpUntilIdle();
     Movie::GetCurrent()->SetPlayerTime(10);
+    // The hook answers the designer and its save dialog step by step; between the steps (the save
+    // dialog on its way) the designer waits idle, which the cancelling policy would take as a
+    // dialog nobody answers.
+    dialogs::SetUnansweredPolicy(dialogs::Unanswered::Automatic);
     plat::user::SetModalIdleHook([this](plat::user::ModalKind, HWND window) { OnIdle(window); });
     app->GetMainFrame()->PostMessage(WM_COMMAND, 32835);
     auto title = [&] { return movie.FindClipAt(10, 1, Asset::typeGraphic, 0); };
@@ -296,6 +300,7 @@ TEST_F(FirstSessionTest, DISABLED_CaptureEditMakeSaveAndOpenAgain) {
         std::printf("%s\n", log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
     }
     plat::user::SetModalIdleHook(nullptr);
+    dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
     for (int i = 0; i < movie.GetCount(); i++)
         std::printf("clip %d: type %d track %d start %ld length %ld\n", i, movie.GetAt(i)->GetAssetType(),
                     movie.GetAt(i)->GetTrack(), long(movie.GetAt(i)->GetStart().GetValue()),
@@ -315,14 +320,17 @@ TEST_F(FirstSessionTest, DISABLED_CaptureEditMakeSaveAndOpenAgain) {
     ASSERT_NE(file, nullptr);
     file->SetOutputFile("Holiday");
     plat::user::PumpUntilIdle();
-    const double announcedKb = file->GetExpectedSize();
+    const double announcedBytes = file->GetExpectedSize();
     const std::string announcedFormat(file->GetFormatText());
     const std::string outputPath(file->GetOutputPath());
     Shot("first_session_make_file_panel");
     Click(&file->GetButton(Conformer::idMake));
     EXPECT_TRUE(PumpUntil([&] { return file->GetState() == Conformer::stateIdle; }));
     Shot("first_session_file_made");
-    std::string made = outputPath;
+    // A name without a folder is made in the current folder, as a fresh install has no movie folder.
+    char full[MAX_PATH] = {};
+    ASSERT_GT(::GetFullPathNameA(outputPath.c_str(), sizeof full, full, NULL), 0u) << outputPath;
+    std::string made = full;
     for (char& c : made)
         if (c == '\\')
             c = '/';
@@ -331,28 +339,36 @@ TEST_F(FirstSessionTest, DISABLED_CaptureEditMakeSaveAndOpenAgain) {
     const std::string probe = kavlo::test::CommandOutput(
         "ffprobe -v error -select_streams v -show_entries stream=codec_tag_string,width,height -show_entries "
         "format=size -of csv=p=0 '" + made + "' 2>&1");
-    std::printf("announced %.0f KB, %s; made %s: %s\n", announcedKb, announcedFormat.c_str(), made.c_str(), probe.c_str());
+    std::printf("announced %.0f bytes, %s; made %s: %s\n", announcedBytes, announcedFormat.c_str(), made.c_str(),
+                probe.c_str());
     const long bytes = std::atol(probe.substr(probe.rfind('\n', probe.size() - 2) + 1).c_str());
-    // [output] The make-file panel's faults are mended on the output branch: the announced size is
-    // the size written, within a tenth.
-    EXPECT_NEAR(bytes / 1024.0, announcedKb, announcedKb / 10 + 1) << probe;
+    // The picture size the panel announced is the file's; it names no compressor (the settings' one
+    // is not installed), so the pictures are stored whole.
+    const std::string announcedSize = announcedFormat.substr(0, announcedFormat.find(','));
+    const size_t by = announcedSize.find('x');
+    ASSERT_NE(by, std::string::npos) << announcedFormat;
+    EXPECT_NE(probe.find("[0][0][0][0]," + announcedSize.substr(0, by) + "," + announcedSize.substr(by + 1)),
+              std::string::npos) << announcedFormat << " / " << probe;
+    // The announced size is the size written, within a tenth.
+    EXPECT_NEAR(double(bytes), announcedBytes, announcedBytes / 10 + 1) << probe;
 
     // ---- the movie onto the record deck's tape ----
     maker->SetConformerType(0);
     plat::user::PumpUntilIdle();
     TapeConformer* tape = maker->GetTapeConformer(false);
     ASSERT_NE(tape, nullptr);
-    const size_t boxesBefore = dialogs::RecordedDialogs().size();
     dialogs::SetUnansweredPolicy(dialogs::Unanswered::DefaultButton);
     Click(&tape->GetButton(Conformer::idMake));
     EXPECT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateIdle; }));
     dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
     Shot("first_session_tape_made");
     ASSERT_NE(tape->GetTapeMaker(), nullptr);
-    // [output] The make-tape run's faults are mended on the output branch: the run ends with its
-    // completion message.
+    // The run ends with its completion message in the player's status line.
     EXPECT_TRUE(tape->GetTapeMaker()->IsCompleted());
-    EXPECT_GT(dialogs::RecordedDialogs().size(), boxesBefore);
+    auto* status = DYNAMIC_DOWNCAST(XStatic, GetPlayer()->GetDlgItem(Player::idStatusText));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->IsWindowVisible());
+    EXPECT_EQ(std::string(status->m_text), std::string(LoadResString(50700)));
     const std::string list =
         kavlo::test::CommandOutput("./tools/decktape/decktape --root '" + root.Path() + "' list blank 2>&1");
     std::printf("%s", list.c_str());
