@@ -283,6 +283,11 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     ASSERT_EQ(movie.GetCount(), 3);
     ASSERT_TRUE(movie.GetAt(1)->GetTransition());
 
+    // The movie played in the preview to its end: the captured scene's sound is read to the
+    // scene's last picture.
+    Click(GetPlayer()->GetDlgItem(Player::idPlay));
+    ASSERT_TRUE(PumpUntil([&] { return !GetPlayer()->IsPlaying(); }));
+
     // The title over both, made on the time line at the player's time.
     wnd->SetViewType(2);
     plat::user::PumpUntilIdle();
