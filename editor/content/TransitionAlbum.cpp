@@ -173,20 +173,30 @@ void AddFolderWipes(const std::function<void(Transition*)>& add) {
 }
 
 namespace {
-// Never destroyed: the program frees its pixels when it ends, and no destructor runs after the
-// libraries and the message log have gone. Made on first use, so no start-up order matters.
-Dib* g_transitionFrame = nullptr;
+// Made on first use, so no start-up order matters, and held by a reference of its own: a shared
+// object nobody refers to is an orphan, which the program's end deletes while this would still
+// point at it. The program lets it go at its end, before the libraries and the message log go; a
+// later use makes a new one. The holder itself is never destroyed, so no destructor runs after
+// those have gone.
+RefPtr<Dib>& FrameHolder() {
+    static RefPtr<Dib>* holder = new RefPtr<Dib>;
+    return *holder;
+}
 }  // namespace
 
 Dib& TransitionFrameDib() {
-    if (!g_transitionFrame)
-        g_transitionFrame = new Dib;
-    return *g_transitionFrame;
+    RefPtr<Dib>& frame = FrameHolder();
+    if (!frame)
+        frame = RefPtr<Dib>(new Dib);
+    return *frame;
 }
 
 void FreeTransitionFrameDib() {
-    if (g_transitionFrame)
-        g_transitionFrame->Free();
+    RefPtr<Dib>& frame = FrameHolder();
+    if (!frame)
+        return;
+    frame->Free();
+    frame = RefPtr<Dib>();
 }
 
 BOOL LoadTransitionFrameDib(LPCTSTR name) {

@@ -283,6 +283,11 @@ int VfwFile::ReadSource(int offset, void* buffer, int count) {
     if (align <= 0 || offset < 0 || count < 0)
         return 0;
     int position = offset / align, samples = count / align;
+    // A file's sound may end a little before its pictures (a capture stops its sound first): a
+    // clip played to its last picture then asks past the sound's end, where there is nothing to
+    // read and nothing has failed.
+    if (m_pStream && position >= AVIStreamLength(m_pStream))
+        return 0;
     LONG bytes = 0, read = 0;
     if (AVIStreamRead(m_pStream, At(position), samples, buffer, count, &bytes, &read) != 0) {
         LogMessage("VfwFile::Read failed, pos: %d, count: %d\n", position, samples);

@@ -26,7 +26,9 @@
 #include "model/Clip.h"
 #include "model/MadeMovieLog.h"
 #include "output/TapeSync.h"
+#include "plat/IniFile.h"
 #include "plat/PortIo.h"
+#include "plat/Shared.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
@@ -57,6 +59,8 @@ protected:
         // never comes: a test that went wrong ends on its checks instead of hanging, and the
         // dialog shows in the record of dialogs.
         dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
+        // A large drive that holds little but the program: its meter shows it nearly all free.
+        SetDriveSize(104857600);
         ::CreateDirectoryA("C:\\Video", NULL);
         PutText(HKEY_CURRENT_USER, KeyPath("Preferences"), "Captured video file", "C:\\Video\\tape.avi");
         PutDword(HKEY_LOCAL_MACHINE, KeyPath("First-Time Setup"), "Video stream", 1);
@@ -65,6 +69,15 @@ protected:
     void TearDown() override {
         WindowTest::TearDown();
         clock.reset();
+    }
+    // Drive C's size in KB, in the root's machine settings (one [Drive Sizes] entry, replaced).
+    void SetDriveSize(long kb) {
+        const std::string path = root.Linux("machine.ini");
+        std::string text;
+        plat::ReadWholeFile(path, &text);
+        plat::IniFile ini = plat::IniFile::Parse(text);
+        ini.Set("Drive Sizes", "C", std::to_string(kb));
+        plat::WriteFileAtomically(path, ini.Text());
     }
     TapeAlbum* Album() {
         Library* library = GetLibrary(0);
@@ -142,7 +155,8 @@ TEST_F(CaptureWindowTest, ATapeIsCapturedWithItsScenes) {
             return true;
         };
         EXPECT_TRUE(isFree(channels(layout->GetDiskometerPieValue1() / 3))) << "an empty disk is all free";
-        int edge = 0;
+        // From a few pixels out: the used share's slice, however thin, starts at the centre.
+        int edge = 3;
         while (edge < 80 && isFree(channels(edge)))
             ++edge;
         const std::array<int, 3> mixed = channels(edge), beyond = channels(edge + 2);
@@ -292,10 +306,7 @@ TEST_F(LongTapeCapture, ALowDiskStopsTheCaptureAndAFullOneRefusesIt) {
         if (entry.is_regular_file())
             used += long(entry.file_size() / 1024 + 1);
     const long rate = GetCamcorder()->GetCapturer()->GetDiskRate();
-    auto size = [&](long kb) {
-        std::ofstream(root.Linux("machine.ini"), std::ios::app) << "\n[Drive Sizes]\nC=" << kb << "\n";
-    };
-    size(used + 10000 + 15 * rate);
+    SetDriveSize(used + 10000 + 15 * rate);
     ASSERT_GT(GetCaptureTimeLeft(), 0);
     Camcorder* camcorder = Record("Low", 1);
     ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));

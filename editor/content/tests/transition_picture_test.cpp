@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/Transition.h"
+#include "content/TransitionAlbum.h"
 #include "model/Dib.h"
 
 namespace {
@@ -70,6 +71,22 @@ TEST(TransitionPicture, ACopyMakesItsOwnPictureAndAPlainTransitionHasNone) {
 
     RefPtr<Transition> dissolve(Transition::TransitionOfType(Transition::typeDissolve, 0));
     EXPECT_FALSE(dissolve->GetCachedPicture(64, 48, 1.0));
+}
+
+// The program-wide frame picture of the transition slots is no orphan: the deletion of unreferenced
+// objects at the program's end leaves it to its own freeing, after which a new one is made. An
+// editor started again in the same process (as the window tests do) ends safely.
+TEST(TransitionFramePicture, OutlivesTheOrphansDeletedAtTheEndAndIsMadeAgainOnceFreed) {
+    Dib& frame = TransitionFrameDib();
+    ASSERT_TRUE(frame.Create(4, 2, 24));
+    RefObject::DeleteOrphans();
+    EXPECT_EQ(&TransitionFrameDib(), &frame);
+    EXPECT_EQ(TransitionFrameDib().Width(), 4);
+    FreeTransitionFrameDib();
+    EXPECT_TRUE(TransitionFrameDib().IsEmpty());
+    RefObject::DeleteOrphans();
+    FreeTransitionFrameDib();
+    FreeTransitionFrameDib();  // nothing left to free
 }
 
 }  // namespace

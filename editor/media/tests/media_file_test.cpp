@@ -116,6 +116,14 @@ TEST_F(MediaFiles, AudioStreamSamplesAndFormat) {
     EXPECT_EQ(sound.ReadSource(2002, buffer.data(), 7), 6);
     EXPECT_EQ(buffer[0], uint8_t(2002));
 
+    // Past the sound's end (its pictures may run on) nothing is read and nothing is reported;
+    // a read that really fails still is.
+    const size_t mark = Mark();
+    EXPECT_EQ(sound.ReadSource(2 * 11000, buffer.data(), 20), 0);
+    EXPECT_EQ(sound.ReadSource(2 * 12000, buffer.data(), 20), 0);
+    EXPECT_EQ(sound.ReadSource(2 * 10995, buffer.data(), 20), 10);
+    EXPECT_EQ(LogSince(mark).find("VfwFile::Read failed"), std::string::npos) << LogSince(mark);
+
     // Kind 2 opens nothing even on a good file.
     VfwFile other;
     EXPECT_EQ(other.Open("C:\\movie.avi", 2, 0), 0);
