@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "devices/DeckCable.h"
 #include "devices/SoundCard.h"
 #include "mmsystem.h"
 #include "plat/Clock.h"
@@ -118,11 +119,35 @@ private:
     SDL_AudioDeviceID dev_ = 0;
 };
 
+// The source deck's audio out on the line input: what the bench's deck cable plays, at the card's
+// moment of each frame.
+class DeckLineIn final : public plat::LineSource {
+public:
+    explicit DeckLineIn(std::string port) : port_(std::move(port)) {}
+    bool Render(uint64_t first, size_t frames, int16_t* stereo) override {
+        std::shared_ptr<DeckCable> cable = DeckCable::OnBench(port_);
+        if (!cable)
+            return false;
+        cable->FillLineIn(first * 1000000 / plat::kCardRate, int(plat::kCardRate), 2, stereo, frames);
+        return true;
+    }
+
+private:
+    std::string port_;
+};
+
 }  // namespace
 
 SoundCard::~SoundCard() {
     if (pumping_)
         *pumping_ = false;
+}
+
+std::shared_ptr<plat::LineSource> SoundCard::LineIn() {
+    for (const std::string& port : plat::BenchKeys("Ports"))
+        if (plat::NamesEqual(plat::BenchSetting("Ports", port), "deckcable"))
+            return std::make_shared<DeckLineIn>(port);
+    return nullptr;
 }
 
 std::shared_ptr<plat::LineSource> SoundCard::Microphone() {

@@ -687,6 +687,11 @@ void Camcorder::Activate(BOOL show) {
     if (show) {
         if (TapeAlbum* album = GetTapeAlbum())
             album->PrepareForCapture(CString());
+        // A source deck that was set up is opened as the panel shows, so that its state and
+        // counter show and the transport buttons drive it before any capture opens it.
+        HardwareManager* hardware = GetHardwareManager();
+        if (hardware && GetSourceDeckSetupDone())
+            hardware->GetSourceDeck(TRUE, FALSE);
         if (!m_nTimer && GetSafeHwnd())
             m_nTimer = SetTimer(kTimer, 100, NULL);
         m_dwReelClock = timeGetTime();
@@ -801,7 +806,8 @@ void Camcorder::OnPaint() {
         CRect all(0, 0, m_background.Width(), m_background.Height());
         m_background.Draw(&dc, &all);
     }
-    m_lastCounterText = Timecode(0).FormatShort();
+    // The painted background holds no digits, so the counter is drawn again whatever it shows.
+    m_lastCounterText = "-";
     // The painted background shows no flag: only a deck using timecode draws one.
     m_nShownDeckState = 0;
     m_bShownTimecodeFlag = 0;

@@ -392,7 +392,7 @@ int CaptureGraph::SetCaptureMode(BOOL capture) {
 }
 
 void CaptureGraph::StartSceneDetection() {
-    m_pScenePicture = std::make_unique<Dib>();
+    m_pScenePicture = new Dib();
     Settings* settings = GetSettings();
     m_pScenePicture->Create(160, 120, 24);
     m_pScenePicture->GetHeader()->biCompression = StreamFourcc(settings ? settings->GetCaptureOutStream() : 0);
@@ -457,7 +457,7 @@ int CaptureGraph::Stop() {
         while (HandleEvent()) {
         }
         m_sceneDetect.Stop();
-        m_pScenePicture.reset();
+        m_pScenePicture = static_cast<Dib*>(nullptr);
     }
     return 1;
 }
@@ -486,7 +486,7 @@ int CaptureGraph::HandleEvent() {
     if (!m_pScenePicture)
         return 0;
     int frame = -1;
-    if (!m_sceneDetect.GetNewSceneDib(m_pScenePicture.get(), &frame) || frame < 0)
+    if (!m_sceneDetect.GetNewSceneDib(m_pScenePicture.Get(), &frame) || frame < 0)
         return 0;
     if (TapeAlbum* album = GetTapeAlbum())
         album->AddCapturedScene(*m_pScenePicture, frame);

@@ -96,7 +96,7 @@ private:
     HWND m_hParent = NULL;
     RECT m_previewRect{};
     CString m_fileName;
-    std::unique_ptr<Dib> m_pScenePicture;
+    RefPtr<Dib> m_pScenePicture;  // shared: freed by its last reference
     BOOL m_bCaptureMode = FALSE;
     long m_nFramesBaseline = 0;
     BOOL m_bSceneDetection;

@@ -46,8 +46,13 @@ void DriveSpace(DWORD* totalKb, DWORD* freeKb) {
     }
     DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
     if (GetDiskFreeSpaceA(root, &sectors, &bytes, &freeClusters, &clusters)) {
-        *totalKb = static_cast<DWORD>((static_cast<unsigned long long>(clusters) * sectors * bytes) >> 10);
-        *freeKb = static_cast<DWORD>((static_cast<unsigned long long>(freeClusters) * sectors * bytes) >> 10);
+        // A large drive's KB would not fit the meter's figures: they stop at the largest.
+        const auto kb = [&](DWORD count) {
+            return static_cast<DWORD>(std::min<unsigned long long>(
+                (static_cast<unsigned long long>(count) * sectors * bytes) >> 10, 0xFFFFFFFFull));
+        };
+        *totalKb = kb(clusters);
+        *freeKb = kb(freeClusters);
     }
 }
 
@@ -500,6 +505,7 @@ void Diskometer::DrawCaptureTime(CDC* dc) {
         DrawField(dc, m_background, field, LoadResString(label), normal, layout->GetDiskometerColor5());
         CString figure;
         figure.Format("%.1f %s", value, static_cast<LPCTSTR>(LoadResString(50626)));
+        (label == 50625 ? m_usedText : m_freeText) = figure;
         CFont* old = bold ? dc->SelectObject(bold) : NULL;
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextColor(layout->GetDiskometerColor5());

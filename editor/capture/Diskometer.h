@@ -75,6 +75,9 @@ public:
     BOOL IsActive() const { return m_bHoldsService; }
     UINT_PTR GetTimerId() const { return m_nTimer; }
     const CString& GetTimeLeftText() const { return m_timeLeftText; }
+    // The free and used figures as last drawn.
+    const CString& GetFreeText() const { return m_freeText; }
+    const CString& GetUsedText() const { return m_usedText; }
     void OnTimerTick();
 
 protected:
@@ -105,6 +108,7 @@ protected:
     DibSection m_background;
     BOOL m_bHoldsService = FALSE;
     CString m_timeLeftText;
+    CString m_freeText, m_usedText;
 };
 
 // A change of the capture quality; merges with the one before it.

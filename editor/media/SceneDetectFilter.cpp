@@ -45,8 +45,6 @@ STDMETHODIMP SceneDetectFilter::NonDelegatingQueryInterface(REFIID riid, void** 
 }
 
 void SceneDetectFilter::DeletePending() {
-    for (RealtimeScene* scene : m_pending)
-        delete scene;
     m_pending.clear();
 }
 
@@ -91,11 +89,10 @@ STDMETHODIMP SceneDetectFilter::GetNewSceneDib(Dib* picture, int* frame) {
         *frame = -1;
         return S_OK;
     }
-    RealtimeScene* scene = m_pending.front();
+    RefPtr<RealtimeScene> scene = m_pending.front();
     m_pending.pop_front();
     picture->Copy(*scene);
     *frame = scene->m_nFrame;
-    delete scene;
     return S_OK;
 }
 
@@ -207,7 +204,7 @@ void SceneDetectFilter::ProcessFrame(Dib& frame, DWORD captureTime) {
     m_nScenes++;
     m_scenes.resize(static_cast<size_t>(m_nScenes) + 1, 0);
     m_scenes[static_cast<size_t>(m_nScenes)] = static_cast<DWORD>(n);
-    auto* scene = new RealtimeScene();
+    RefPtr<RealtimeScene> scene(new RealtimeScene());
     scene->SetInfo(&m_header);
     scene->Copy(frame);
     scene->m_nFrame = n;

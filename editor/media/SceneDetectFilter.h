@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/Dib.h"
+#include "model/RefPtr.h"
 #include "streams.h"
 
 class SceneDetect;
@@ -69,7 +70,8 @@ private:
     std::vector<DWORD> m_scenes;  // index 0 stays 0
     BITMAPINFOHEADER m_header{};
     CCritSec m_sceneLock;
-    std::deque<RealtimeScene*> m_pending;
+    // Shared pictures: each is freed when the last holder lets it go, never deleted while counted.
+    std::deque<RefPtr<RealtimeScene>> m_pending;
     int m_bDetecting = 0;
     int m_bFirstFrame = 1;
     int m_bConfigured = 0;

@@ -62,6 +62,8 @@ public:
     // The microphone the bench asks for; wave in connects it while it is open (an idle
     // microphone stays out of the mix).
     std::shared_ptr<plat::LineSource> Microphone() override;
+    // The source deck's sound, from the bench's deck cable, on the line input; null without a cable.
+    std::shared_ptr<plat::LineSource> LineIn() override;
     ~SoundCard() override;
 
     // Inspection.

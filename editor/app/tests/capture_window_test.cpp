@@ -57,6 +57,8 @@ protected:
         // never comes: a test that went wrong ends on its checks instead of hanging, and the
         // dialog shows in the record of dialogs.
         dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
+        // A large drive that holds little but the program: its meter shows it nearly all free.
+        std::ofstream(root.Linux("machine.ini"), std::ios::app) << "\n[Drive Sizes]\nC=104857600\n";
         ::CreateDirectoryA("C:\\Video", NULL);
         PutText(HKEY_CURRENT_USER, KeyPath("Preferences"), "Captured video file", "C:\\Video\\tape.avi");
         PutDword(HKEY_LOCAL_MACHINE, KeyPath("First-Time Setup"), "Video stream", 1);
@@ -142,7 +144,8 @@ TEST_F(CaptureWindowTest, ATapeIsCapturedWithItsScenes) {
             return true;
         };
         EXPECT_TRUE(isFree(channels(layout->GetDiskometerPieValue1() / 3))) << "an empty disk is all free";
-        int edge = 0;
+        // From a few pixels out: the used share's slice, however thin, starts at the centre.
+        int edge = 3;
         while (edge < 80 && isFree(channels(edge)))
             ++edge;
         const std::array<int, 3> mixed = channels(edge), beyond = channels(edge + 2);

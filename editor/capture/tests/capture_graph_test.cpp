@@ -323,6 +323,35 @@ TEST_F(CaptureGraphTest, TheMetersTimerFollowsTheTimeLeft) {
     parent.DestroyWindow();
 }
 
+// The meter's figures and the free space the make-file panel reads (the extended call on the capture
+// folder) are one answer for the same drive, above the old call's 2 GB too; a fresh root has the
+// default capture folder, so the first capture can write there.
+TEST_F(CaptureGraphTest, TheMeterAndTheFilePanelGiveOneAnswerForTheCaptureDrive) {
+    settings->SetCapturedVideoFile("");
+    const CString folder = settings->GetCapturedVideoFile();
+    EXPECT_EQ(folder, "C:\\PROGRAM FILES\\KAVLO 400\\CapturedVideo\\");
+    const DWORD attributes = GetFileAttributesA(folder);
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+
+    const unsigned long long sizeKb = 3ull << 20;
+    std::ofstream(root.Linux("machine.ini"), std::ios::app) << "\n[Drive Sizes]\nC=" << sizeKb << "\n";
+    BeginDiskSpace();
+    const DWORD meterSize = GetCaptureDiskSize(), meterFree = GetCaptureDiskFree(), meterUsed = GetCaptureDiskUsed();
+    EndDiskSpace();
+    ULARGE_INTEGER available{}, total{}, free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA(folder, &available, &total, &free));
+    EXPECT_EQ(meterSize, sizeKb);
+    EXPECT_EQ(total.QuadPart >> 10, sizeKb);
+    EXPECT_EQ(meterUsed, meterSize - meterFree);
+    // The free space is the drive's size less its files, in whole 32 KB clusters from the old
+    // call, unless the host has less free than that (then it moves with the host's own writers).
+    if (std::filesystem::space(root.Linux("drive_c")).available >> 10 > sizeKb + (256 << 10)) {
+        EXPECT_NEAR(double(meterFree), double(available.QuadPart >> 10), 32.0);
+        EXPECT_GT(meterUsed, 0u) << "the drive holds the program's files";
+    }
+}
+
 // The sound format an audio capture pin is asked for: the settings' format, or the pin's own back
 // when it refuses; a block too short for the whole format is left alone.
 TEST_F(CaptureGraphTest, TheSettingsSoundFormatIsAskedAndARefusedOneKept) {

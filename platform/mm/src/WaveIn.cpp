@@ -1,6 +1,7 @@
 // Wave in: the card's recording destination, sample by sample on the platform clock. A buffer is
 // handed back (WIM_DATA) when the clock has passed its last sample; stop hands back the one being
-// filled with what it holds, reset all of them. The microphone joins the card while a device is open.
+// filled with what it holds, reset all of them. The microphone and what is plugged into the line
+// input join the card while a device is open.
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -25,6 +26,7 @@ struct WaveIn {
     mm::WaveCallback callback;
     std::shared_ptr<plat::SoundCard> card;
     std::shared_ptr<plat::LineSource> microphone;
+    std::shared_ptr<plat::LineSource> lineIn;
 
     std::mutex lock;
     std::condition_variable wake;
@@ -194,6 +196,9 @@ MMRESULT WINAPI waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX pwfx,
     w->microphone = w->card->Microphone();
     if (w->microphone)
         w->card->Connect(plat::LineKind::Microphone, w->microphone);
+    w->lineIn = w->card->LineIn();
+    if (w->lineIn)
+        w->card->Connect(plat::LineKind::LineIn, w->lineIn);
     Devices().Add(w);
     w->worker = std::thread([w] { w->Run(); });
     *phwi = reinterpret_cast<HWAVEIN>(w);
@@ -222,6 +227,8 @@ MMRESULT WINAPI waveInClose(HWAVEIN hwi) {
         w->Notify(WIM_DATA, h);
     if (w->microphone)
         w->card->Disconnect(plat::LineKind::Microphone, w->microphone.get());
+    if (w->lineIn)
+        w->card->Disconnect(plat::LineKind::LineIn, w->lineIn.get());
     w->Notify(WIM_CLOSE, nullptr);
     delete w;
     return MMSYSERR_NOERROR;

@@ -46,6 +46,13 @@ bool MakeFolders(const fs::path& root, std::string* error) {
         "drive_c/PROGRAM FILES/KAVLO 400/Temp",
         // The extra-wipes folder: the build's wipe pictures are copied into it.
         "drive_c/PROGRAM FILES/KAVLO 400/Video Quillbox L",
+        // The folders the editor's settings point at until the user chooses others: captured
+        // video, grabbed frames, the music library, made movies and the deck driver's package.
+        "drive_c/PROGRAM FILES/KAVLO 400/CapturedVideo",
+        "drive_c/PROGRAM FILES/KAVLO 400/Grabber",
+        "drive_c/PROGRAM FILES/KAVLO 400/SmartSound",
+        "drive_c/PROGRAM FILES/KAVLO 400/Movies",
+        "drive_c/PROGRAM FILES/KAVLO 400/Vornic",
         "drive_c/VORNIC/drivers",
         "drive_c/VORNIC/irsrc",
         "drive_d",

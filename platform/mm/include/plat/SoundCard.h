@@ -104,6 +104,9 @@ public:
     virtual bool Record(uint64_t first, size_t frames, int16_t* stereo) { return false; }
     // The microphone's signal, for wave in to connect while it records; null without one.
     virtual std::shared_ptr<LineSource> Microphone() { return nullptr; }
+    // What is plugged into the line input (a deck's sound), for wave in to connect while it
+    // records; null when nothing is.
+    virtual std::shared_ptr<LineSource> LineIn() { return nullptr; }
 };
 
 using SoundCardMaker = std::function<std::shared_ptr<SoundCard>()>;

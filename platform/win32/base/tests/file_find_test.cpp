@@ -10,6 +10,7 @@
 #include "plat/IniFile.h"
 #include "plat/Root.h"
 #include "plat/Shared.h"
+#include "plat/System.h"
 #include "windows.h"
 
 using kavlo::test::TempRoot;
@@ -162,9 +163,7 @@ TEST(FileDrives, FreeSpace) {
     TempRoot root;
     DWORD spc = 0, bps = 0, freeC = 0, total = 0;
     EXPECT_TRUE(GetDiskFreeSpaceA("C:\\", &spc, &bps, &freeC, &total));
-    uint64_t bytes = uint64_t(spc) * bps * total;
-    EXPECT_GT(bytes, 0u);
-    EXPECT_LE(bytes, 2147155968u);  // the old call stops just under 2 GB
+    EXPECT_GT(uint64_t(spc) * bps * total, 0u);
     EXPECT_LE(freeC, total);
     ULARGE_INTEGER avail, all, freeAll;
     EXPECT_TRUE(GetDiskFreeSpaceExA("C:\\WINDOWS\\TEMP", &avail, &all, &freeAll));
@@ -172,6 +171,32 @@ TEST(FileDrives, FreeSpace) {
     EXPECT_LE(avail.QuadPart, all.QuadPart);
     EXPECT_FALSE(GetDiskFreeSpaceExA("C:\\Nothing\\", &avail, &all, &freeAll));
     EXPECT_FALSE(GetDiskFreeSpaceA("Q:\\", &spc, &bps, &freeC, &total));
+}
+
+// The drive's size from the machine, as both calls report it: the whole drive on the NT family,
+// where the capture meter and the make-file panel must agree; just under 2 GB from the old call on
+// the 95 family, as it did there.
+TEST(FileDrives, BothCallsGiveTheMachinesDriveSize) {
+    struct Case {
+        DWORD platformId;
+        uint64_t oldCallTotal;
+    };
+    const uint64_t size = 3ull << 30;
+    for (const Case& c : {Case{VER_PLATFORM_WIN32_NT, size}, Case{VER_PLATFORM_WIN32_WINDOWS, 65526ull * 32768}}) {
+        TempRoot root;
+        SetIni("machine.ini", "Drive Sizes", "C", std::to_string(size / 1024));
+        plat::OsVersion version;
+        version.platformId = c.platformId;
+        plat::SetOsVersion(version);
+        DWORD spc = 0, bps = 0, freeC = 0, total = 0;
+        ASSERT_TRUE(GetDiskFreeSpaceA("C:\\", &spc, &bps, &freeC, &total));
+        ULARGE_INTEGER avail, all, freeAll;
+        ASSERT_TRUE(GetDiskFreeSpaceExA("C:\\PROGRAM FILES\\KAVLO 400\\", &avail, &all, &freeAll));
+        plat::ResetOsVersion();
+        EXPECT_EQ(uint64_t(spc) * bps * total, c.oldCallTotal) << c.platformId;
+        EXPECT_EQ(all.QuadPart, size) << c.platformId;
+        EXPECT_LE(uint64_t(spc) * bps * freeC, std::min(avail.QuadPart, c.oldCallTotal)) << c.platformId;
+    }
 }
 
 }  // namespace

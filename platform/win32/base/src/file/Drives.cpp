@@ -1,6 +1,6 @@
 // Drives and volumes from the root's machine.ini: [Drives] kinds, [Volumes] labels and serial
-// numbers, [Connections] network drives; free space from the file system of the drive's folder,
-// or from [Drive Sizes] (KB) less what the drive's folder holds, so that a drive can run low.
+// numbers, [Connections] network drives; free space from [Drive Sizes] (KB) less what the drive's
+// folder holds, so that a drive can run low, else from the file system of the drive's folder.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -12,6 +12,8 @@
 #include "file/FileInternal.h"
 #include "plat/IniFile.h"
 #include "plat/Paths.h"
+#include "plat/System.h"
+#include "w32system.h"
 
 using namespace plat;
 
@@ -201,9 +203,12 @@ BOOL WINAPI GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster
     struct statvfs vfs {};
     if (statvfs(linux.c_str(), &vfs) != 0)
         return Fail(ErrnoToError(errno, linux));
-    // The old call speaks of 32 KB clusters and never more than the 65526 clusters of the file
-    // systems it was made for, so it tops out just under 2 GB as it did.
-    constexpr uint64_t kCluster = 32768, kMaxClusters = 65526;
+    // The old call speaks of 32 KB clusters. On the 95 family it never reports more than the 65526
+    // clusters of the file systems it was made for, so it tops out just under 2 GB as it did there;
+    // the NT family reports the whole drive, so both calls give one answer for the same drive.
+    constexpr uint64_t kCluster = 32768;
+    const uint64_t kMaxClusters =
+        CurrentOsVersion().platformId == VER_PLATFORM_WIN32_WINDOWS ? 65526 : 0xFFFFFFFFull;
     uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize / kCluster;
     uint64_t free = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize / kCluster;
     uint64_t limitTotal = 0, limitFree = 0;
