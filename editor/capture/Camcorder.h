@@ -2,7 +2,8 @@
 // state, counter and timecode indicator with turning reels, and runs the capture of a source
 // tape: the capture settings, positioning the tape (rewinding it when needed), building the capture
 // graph, starting at the right tape position, watching the capture on a 100 ms timer and stopping
-// it on the user's word, the time limit, a stopped deck or a disk running low.
+// it on the user's word, the time limit, a stopped deck, a disk running low or a write the drive
+// refuses.
 #pragma once
 #include <afxwin.h>
 

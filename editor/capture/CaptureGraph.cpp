@@ -104,6 +104,7 @@ CaptureGraph::~CaptureGraph() {
     Forget(m_pConfigAviMux);
     Forget(m_pFileSink);
     Forget(m_pMediaControl);
+    Forget(m_pMediaEvent);
     Forget(m_pVideoWindow);
     Forget(m_pAudioConfig);
     Forget(m_pDialogs);
@@ -216,6 +217,9 @@ int CaptureGraph::BuildGraph(int quality) {
                                       FALSE)) ||
         !m_pMediaControl)
         return 0;
+    // The events tell of a file that cannot be written on; without them a capture onto a full
+    // drive would run on as if it were writing.
+    m_graph.QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pMediaEvent), "MediaEvent", FALSE);
 
     Settings* settings = GetSettings();
     AM_MEDIA_TYPE* type = nullptr;
@@ -406,6 +410,10 @@ int CaptureGraph::Run() {
     if (m_bCaptureMode && m_bSceneDetection)
         StartSceneDetection();
     if (!m_bRunning) {
+        // What an earlier run reported is not this run's.
+        ReadEvents();
+        m_bAborted = FALSE;
+        m_hrAbort = S_OK;
         if (CheckHResult(m_pMediaControl->Run(), "Run Capture", FALSE))
             return 1;
         m_bRunning = TRUE;
@@ -491,6 +499,27 @@ int CaptureGraph::HandleEvent() {
     if (TapeAlbum* album = GetTapeAlbum())
         album->AddCapturedScene(*m_pScenePicture, frame);
     return 1;
+}
+
+void CaptureGraph::ReadEvents() {
+    if (!m_pMediaEvent)
+        return;
+    long code = 0;
+    LONG_PTR first = 0, second = 0;
+    while (m_pMediaEvent->GetEvent(&code, &first, &second, 0) == S_OK) {
+        if (code == EC_ERRORABORT && !m_bAborted) {
+            m_bAborted = TRUE;
+            m_hrAbort = static_cast<HRESULT>(first);
+            LogMessage("CaptureGraph: EC_ERRORABORT %08x writing %s\n", static_cast<unsigned>(m_hrAbort),
+                       static_cast<LPCTSTR>(m_fileName));
+        }
+        m_pMediaEvent->FreeEventParams(code, first, second);
+    }
+}
+
+int CaptureGraph::HasAborted() {
+    ReadEvents();
+    return m_bAborted;
 }
 
 int CaptureGraph::SetIndeoQuality(int quality) {

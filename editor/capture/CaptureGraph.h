@@ -18,6 +18,7 @@ struct IAMStreamConfig;
 struct IAMVfwCaptureDialogs;
 struct IVideoWindow;
 struct IMediaControl;
+struct IMediaEvent;
 struct IFileSinkFilter;
 struct IConfigAviMux;
 #include "model/Dib.h"
@@ -45,6 +46,12 @@ public:
     void GetFrameCounts(long* captured, long* dropped);
     // Moves one new scene's picture to the tape album; 1 when it did.
     int HandleEvent();
+    // Reads what the graph reported since the last look: 1 when the graph aborted since it was
+    // last run (the file writer could not write on: its drive is full). The capture then writes
+    // nothing more and is to be stopped.
+    int HasAborted();
+    // The result the abort carried; S_OK without one.
+    HRESULT GetAbortResult() const { return m_hrAbort; }
     int SetIndeoQuality(int quality);
 
     BOOL IsBuilt() const { return m_bBuilt; }
@@ -70,6 +77,7 @@ private:
     void StartSceneDetection();
     void ShowVideoWindow(BOOL show);
     int WaitForState(DWORD ms, const char* what);
+    void ReadEvents();
 
     // Keeps the shared video-capture wrapper for the life of the graph; released last.
     VideoCapturerHolder m_holder;
@@ -87,6 +95,7 @@ private:
     IAMStreamConfig* m_pAudioConfig = nullptr;
     IVideoWindow* m_pVideoWindow = nullptr;
     IMediaControl* m_pMediaControl = nullptr;
+    IMediaEvent* m_pMediaEvent = nullptr;
     IFileSinkFilter* m_pFileSink = nullptr;
     IConfigAviMux* m_pConfigAviMux = nullptr;
     ESceneDetect m_sceneDetect;
@@ -100,4 +109,6 @@ private:
     BOOL m_bCaptureMode = FALSE;
     long m_nFramesBaseline = 0;
     BOOL m_bSceneDetection;
+    BOOL m_bAborted = FALSE;
+    HRESULT m_hrAbort = S_OK;
 };

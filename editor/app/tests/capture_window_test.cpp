@@ -2,7 +2,11 @@
 // the sample tape in the LANC source deck: capture mode shows the camcorder and the disk meter,
 // record opens the capture settings, the deck plays, the capture writes an AVI that an independent
 // reader reads, the scenes reach the tape album with their pictures while it runs, and the scene
-// file, the counter data and the made-movie log are written when it stops.
+// file, the counter data and the made-movie log are written when it stops; a capture folder that
+// fills up ends the capture at once with a file that can be read.
+#include <sys/mount.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -327,6 +331,79 @@ TEST_F(LongTapeCapture, ALowDiskStopsTheCaptureAndAFullOneRefusesIt) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "Kavlo 400");
     EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
+}
+
+// A small file system of its own over a folder of the root, for the time of a test: a drive that
+// fills up. Mounting needs the right to; without it the test is skipped.
+class SmallDrive {
+public:
+    SmallDrive(const std::string& folder, int kilobytes) : folder_(folder) {
+        const std::string options = "size=" + std::to_string(kilobytes) + "k";
+        mounted_ = mount("kavlo-full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~SmallDrive() {
+        if (mounted_)
+            umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// The capture folder fills up a few seconds into the capture, long before the tape ends and while
+// the drive of the capture file still shows plenty of room: the capture stops at once and says
+// why, the file holds the frames that fitted and other programs read it, and the scenes found so
+// far are in the album.
+TEST_F(CaptureWindowTest, ADriveThatFillsUpEndsTheCaptureWithAReadableFile) {
+    SmallDrive drive(root.Linux("drive_c/Video"), 640);
+    if (!drive.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    Camcorder* camcorder = Record("Full", 1);
+    // The boxes come once the capture runs; the settings dialog has had its answer.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2; i++) {  // the disk-full box, and the scene file's if it does not fit
+        dialogs::ScriptedAnswer ok;
+        ok.kind = dialogs::DialogKind::Dialog;
+        ok.button = IDOK;
+        ok.action = [&texts](HWND box) {
+            if (auto* message = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(box))) {
+                texts.push_back(static_cast<LPCTSTR>(message->m_text));
+                CRect rect;
+                ::GetWindowRect(box, &rect);
+                if (texts.back().find("disk is full") != std::string::npos)
+                    plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("capture_disk_full"), &rect);
+            }
+        };
+        dialogs::PushAnswer(ok);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateFinished; }));
+    EXPECT_TRUE(Traced("Camcorder::OnTimer(): Stopping capture: C:\\Video\\Full.avi could not be written on: "
+                       "the disk is full"));
+    EXPECT_FALSE(Traced("Stopping capture due to camcorder STOP mode"));
+    EXPECT_FALSE(Traced("Stopping capture due to low disk space"));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "The file C:\\Video\\Full.avi cannot be written.\n\nThe disk is full."),
+              texts.end())
+        << (texts.empty() ? std::string("no box") : texts[0]);
+    EXPECT_TRUE(GetCamcorder()->GetButton(Camcorder::idRecord).IsWindowVisible());
+    EXPECT_TRUE(IsFrameMinimizeAllowed());
+
+    // The frames that fitted, as an independent reader sees them.
+    const long captured = CapturedFrames();
+    const std::string probe = kavlo::test::CommandOutput(
+        "ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=codec_tag_string,nb_read_packets "
+        "-of csv=p=0 '" + root.Linux("drive_c/Video/Full.avi") + "'");
+    ASSERT_EQ(probe.compare(0, 5, "vmra,"), 0) << probe;
+    const long written = std::atol(probe.c_str() + 5);
+    EXPECT_GT(written, 10) << probe;
+    EXPECT_LE(written, captured) << probe;
+    EXPECT_LT(captured, 200) << "stopped long before the tape's end";
+    // The scenes so far are the album's, on the captured file.
+    TapeAlbum* album = Album();
+    EXPECT_EQ(album->GetTapeName(), "C:\\Video\\Full.avi");
+    EXPECT_GE(album->GetClipList()->GetCount(), 1);
 }
 
 // A Control-M deck is let go while the capture runs; its counter data is spread evenly between the

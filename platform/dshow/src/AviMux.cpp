@@ -276,10 +276,27 @@ public:
         return hr;
     }
 
+    // A write the file refuses (its drive is full) ends the file there: the graph hears of it once,
+    // as an error abort, and what follows is refused.
     HRESULT Write(MuxInput* in, IMediaSample* sample) {
+        bool report = false;
+        const HRESULT hr = WriteLocked(in, sample, &report);
+        if (report)
+            NotifyEvent(EC_ERRORABORT, hr, 0);
+        return hr;
+    }
+
+    HRESULT WriteLocked(MuxInput* in, IMediaSample* sample, bool* report) {
         std::lock_guard g(m_writeLock);
         if (!in->stream)
             return in->ended ? VFW_E_SAMPLE_REJECTED_EOS : VFW_E_WRONG_STATE;
+        if (m_writeFailed)
+            return m_writeFailed;
+        const auto failed = [&](HRESULT hr) {
+            m_writeFailed = hr;
+            *report = true;
+            return hr;
+        };
         BYTE* data = nullptr;
         sample->GetPointer(&data);
         const long bytes = sample->GetActualDataLength();
@@ -292,21 +309,22 @@ public:
             if (timed && t0 >= 0) {
                 const LONG at = LONG((t0 + frame / 2) / frame);
                 while (in->written < at) {
-                    if (AVIStreamWrite(in->stream, in->written, 1, nullptr, 0, 0, nullptr, nullptr) != AVIERR_OK)
-                        return E_FAIL;
+                    if (HRESULT hr = AVIStreamWrite(in->stream, in->written, 1, nullptr, 0, 0, nullptr, nullptr))
+                        return failed(hr);
                     ++in->written;
                 }
             }
             const DWORD flags = sample->IsSyncPoint() == S_OK ? AVIIF_KEYFRAME : 0;
-            if (AVIStreamWrite(in->stream, in->written, 1, data, bytes, flags, nullptr, nullptr) != AVIERR_OK)
-                return E_FAIL;
+            if (HRESULT hr = AVIStreamWrite(in->stream, in->written, 1, data, bytes, flags, nullptr, nullptr))
+                return failed(hr);
             ++in->written;
         } else {
             const auto* w = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
             const LONG blocks = bytes / w->nBlockAlign;
-            if (blocks > 0 && AVIStreamWrite(in->stream, in->written, blocks, data, blocks * w->nBlockAlign,
-                                             AVIIF_KEYFRAME, nullptr, nullptr) != AVIERR_OK)
-                return E_FAIL;
+            if (blocks > 0)
+                if (HRESULT hr = AVIStreamWrite(in->stream, in->written, blocks, data, blocks * w->nBlockAlign,
+                                                AVIIF_KEYFRAME, nullptr, nullptr))
+                    return failed(hr);
             in->written += blocks;
         }
         m_bytes += uint64_t(std::max(bytes, 0L));
@@ -453,6 +471,7 @@ private:
         std::lock_guard g(m_writeLock);
         m_bytes = 0;
         m_position = 0;
+        m_writeFailed = S_OK;
         if (AVIFileOpenA(&m_file, name.c_str(), OF_CREATE | OF_WRITE | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK) {
             m_file = nullptr;
             return STG_E_CANTSAVE;
@@ -531,6 +550,7 @@ private:
     PAVIFILE m_file = nullptr;
     uint64_t m_bytes = 0;
     REFERENCE_TIME m_position = 0;
+    HRESULT m_writeFailed = S_OK;  // the file refused a write this run
     GUID m_timeFormat = TIME_FORMAT_MEDIA_TIME;
     LONG m_master = -1;
     BOOL m_oldIndex = FALSE;
