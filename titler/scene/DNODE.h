@@ -98,6 +98,7 @@ public:
     void RestampGlyph() { m_glyphStamp = next_kobj_id(); }
     // The bounds are recomputed at the next update.
     void ResetBoundsStamp() { m_boundsStamp = 0; }
+    uint32_t GetBoundsStamp() const { return m_boundsStamp; }
     // Gives the screen rectangle to the other node and keeps an empty one.
     void HandScreenRectTo(DNODE* other) {
         other->m_screenRect = m_screenRect;
@@ -284,6 +285,9 @@ public:
 protected:
     // Same box, look and transform by value (null equals only null), and show.
     BOOL IsEqualData(const KOBJ& other) const override;
+    // A node that builds its own local matrix dates it here, so that its world and device
+    // matrices (and the glyph made for them) follow it.
+    void SetLocalStamp(uint32_t stamp) { m_localStamp = stamp; }
 
 private:
     // Records the node, then a private box (a copy of the default one when it has none) and a

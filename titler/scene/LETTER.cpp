@@ -497,9 +497,16 @@ const D4MATRIX& LETTER::GetMatrix() {
     return m_letterMatrix;
 }
 
+void LETTER::UpdateGeometry() {
+    if (m_font && GetBoundsStamp() < m_font->GetSerial())
+        ResetBoundsStamp();
+    DNODE::UpdateGeometry();
+}
+
 void LETTER::ComputeMatrix() {
     FIELD* field = GetField();
     m_letterMatrixStamp = next_kobj_id();
+    SetLocalStamp(m_letterMatrixStamp);
     D4MATRIX o;
     TYPEFACE* face = GetTypeface();
     const int small = m_font && m_font->m_smallCap && m_code < 0x80 && islower(m_code) ? 1 : 0;

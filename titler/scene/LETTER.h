@@ -126,6 +126,8 @@ public:
     int GetDrawMode() const override { return m_drawMode; }
     // A changed draw mode redraws the letter's screen area.
     void UpdateDetails() override;
+    // Bounds older than the font are measured again, then the node's update.
+    void UpdateGeometry() override;
 
     // ---- font and metrics ----
     FONT* GetFont() const { return m_font; }

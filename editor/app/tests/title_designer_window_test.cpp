@@ -6,7 +6,9 @@
 // started goes with it.
 #include "window_kit.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -359,6 +361,37 @@ TEST_F(TitleDesignerWindowTest, TheTitlePathAsAUserWalksIt) {
     // not on the frame's top edge.
     EXPECT_GE(ink.top, drawn->Height() / 20) << "the text sits on the frame's top edge";
     EXPECT_LT(ink.left, drawn->Width() / 2) << "the text starts where it was clicked, left of the middle";
+    // "world" was made bold: it carries clearly more ink than "Hello" before it, which has about as
+    // much when both are plain. Ink is each pixel's largest channel step from the corner, so that
+    // the soft edges of letters only a few pixels high count by how much they are covered. The
+    // words part at the widest run of empty columns.
+    auto inkAt = [&](int x, int y) {
+        const DWORD p = drawn->GetPixel(x, y), c = drawn->GetPixel(0, 0);
+        int most = 0;
+        for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(int((p >> shift) & 0xFF) - int((c >> shift) & 0xFF)));
+        return most;
+    };
+    std::vector<long> columns(drawn->Width());
+    for (int x = ink.left; x < ink.right; x++)
+        for (int y = ink.top; y < ink.bottom; y++)
+            columns[x] += inkAt(x, y);
+    int split = ink.left, widest = 0;
+    for (int x = ink.left, gap = 0; x < ink.right; x++) {
+        if (columns[x] == 0) {
+            gap++;
+            continue;
+        }
+        if (gap > widest)
+            widest = gap, split = x;
+        gap = 0;
+    }
+    long hello = 0, world = 0;
+    for (int x = ink.left; x < ink.right; x++)
+        (x < split ? hello : world) += columns[x];
+    EXPECT_GT(widest, 0) << "the two words are not apart";
+    EXPECT_GT(world, hello * 5 / 4) << "the word made bold does not look bold in the editor's picture: " << world
+                                    << " against " << hello;
     Movie::GetCurrent()->SetPlayerTime(20);
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("title_path_5_editor"), nullptr));

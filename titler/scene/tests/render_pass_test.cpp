@@ -8,6 +8,10 @@
 #include <kavlo/TempRoot.h>
 #include <plat/Display.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "letter_field_kit.h"
 #include "look_kit.h"
 #include "app/DEBUG_OPTIONS.h"
@@ -19,6 +23,7 @@
 #include "render/HARDWARE.h"
 #include "render/KCOLOR.h"
 #include "render/KGEN_RENDERER.h"
+#include "render/LOOK.h"
 #include "render/RAMP.h"
 #include "render/TEXTURE.h"
 #include "scene/LAYER.h"
@@ -465,6 +470,106 @@ TEST_F(RenderPass, RunningOutOfMemoryInAStateStillCompletesThePass) {
     r->Render(FALSE);
     EXPECT_EQ(r->GetState(), 0);
     EXPECT_EQ(Pixel(r->GetFbuf(), 360, 288), (RGBA{0, 0, 200, 255}.Value()));
+}
+
+
+// The ink of a frame from column left on: pixels that are not clear.
+int InkFrom(FBUF* f, int left) {
+    int n = 0;
+    for (int y = 0; y < f->Height(); y++)
+        for (int x = left; x < f->Width(); x++)
+            n += Alpha(f->GetPixel(x, y)) != 0;
+    return n;
+}
+
+// Pixels that differ between two frames in the columns [left, right).
+int Differing(FBUF* a, FBUF* b, int left, int right) {
+    int n = 0;
+    for (int y = 0; y < a->Height(); y++)
+        for (int x = left; x < right; x++)
+            n += a->GetPixel(x, y) != b->GetPixel(x, y);
+    return n;
+}
+
+// A renderer kept from pass to pass, as a view keeps its own: a selected word whose letters are
+// switched to bold or italic, or given a look with an underline, is drawn again in its new face
+// and look, and plain again when switched back; the word before it stays as it was.
+TEST_F(RenderPass, AKeptRendererDrawsLettersAgainWhenTheirFontOrLookChanges) {
+    FIELD* field = Field(font, 0, 3.5);
+    field->SetBox(new FBOX(-3.5, 1, 3.5, -1));
+    KPTR<LOOK> look = MakeLook({"face (rgb 100 100 100)"});
+    field->AssignLook(look);
+    Put(field, u"Hello world");
+    doc->SetRedrawLevel(3);
+    KPTR<KGEN_RENDERER> r = Renderer();
+    r->Render(FALSE);
+    KPTR<FBUF> plain(r->GetFbuf()->Clone());
+    const std::vector<LETTER*> letters = Letters(field);
+    ASSERT_GE(letters.size(), 11u);
+    // The word's first column: the end of the widest gap between inked columns; the first word
+    // ends before the gap's middle.
+    int left = -1, widest = 0;
+    for (int x = 0, gap = 0, seen = 0; x < plain->Width(); x++) {
+        bool inked = false;
+        for (int y = 0; y < plain->Height() && !inked; y++)
+            inked = Alpha(plain->GetPixel(x, y)) != 0;
+        if (!inked) {
+            gap++;
+            continue;
+        }
+        if (seen && gap > widest)
+            widest = gap, left = x;
+        seen = 1;
+        gap = 0;
+    }
+    ASSERT_GT(left, 0);
+    const int width = plain->Width();
+    const int word = InkFrom(plain, left);
+    ASSERT_GT(word, 500);
+    ASSERT_GT(InkFrom(plain, 0) - word, 500);
+    // The word's baseline: its lowest inked row (it has no descender).
+    int base = 0;
+    for (int y = 0; y < plain->Height(); y++)
+        for (int x = left; x < width; x++)
+            if (Alpha(plain->GetPixel(x, y)))
+                base = y;
+    auto below = [&](FBUF* f) {
+        int n = 0;
+        for (int y = base + 1; y < f->Height(); y++)
+            for (int x = left; x < width; x++)
+                n += Alpha(f->GetPixel(x, y)) != 0;
+        return n;
+    };
+
+    // The word selected as the text cursor selects it: the cursor on its first letter.
+    doc->SetCurrentObject(letters[6]);
+    doc->SelectBetweenCarets(letters[6], 0, letters[10], 1);
+    ASSERT_TRUE(doc->HasSelection());
+    KPTR<LOOK> underlined = MakeLook({"face (rgb 100 100 100)", "underline"});
+    const struct {
+        const char* name;
+        std::function<void()> on, off;
+        std::function<void(FBUF*)> shows;
+    } cases[] = {
+        {"bold", [] { Exec("bold"); }, [] { Exec("bold status=off"); },
+         [&](FBUF* f) { EXPECT_GT(InkFrom(f, left), word * 12 / 10) << word; }},
+        {"italic", [] { Exec("italic"); }, [] { Exec("italic status=off"); },
+         [&](FBUF* f) { EXPECT_GT(Differing(f, plain, left, width), word / 3) << word; }},
+        {"underline", [&] { KGEN_DOC::SetSelectedLook(doc, nullptr, underlined, 0); },
+         [&] { KGEN_DOC::SetSelectedLook(doc, nullptr, look, 0); },
+         [&](FBUF* f) { EXPECT_GT(below(f), (width - left) / 4); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.on();
+        r->Render(FALSE);
+        Save(r->GetFbuf(), (std::string("titler_word_") + c.name).c_str());
+        c.shows(r->GetFbuf());
+        EXPECT_EQ(Differing(r->GetFbuf(), plain, 0, left - widest / 2), 0) << "the first word is untouched";
+        c.off();
+        r->Render(FALSE);
+        EXPECT_EQ(Differing(r->GetFbuf(), plain, 0, width), 0) << "plain again";
+    }
 }
 
 }  // namespace

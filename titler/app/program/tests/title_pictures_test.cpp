@@ -3,10 +3,15 @@
 // flatten it into a processed picture.
 #include "title_screen_kit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/DOC_MANAGER.h"
+#include "app/FONT_TOOLBAR.h"
 #include "imaging/FBUF.h"
 #include "imaging/PIXARR.h"
 #include "kavlo/TempRoot.h"
@@ -392,6 +397,156 @@ TEST_F(TitlePictures, UnshapeWithoutWideningOnlyUnpremultiplies) {
     ASSERT_TRUE(texture);
     EXPECT_TRUE(texture->IsLiteral());
     EXPECT_FALSE(doc->GetField(1));
+}
+
+}  // namespace
+
+namespace {
+
+// What a word of a picture shows: its ink (pixels other than the picture's corner), how far its
+// top leans right of its bottom, and the ink below its baseline.
+struct WordShape {
+    int ink = 0;
+    double lean = 0;
+    int below = 0;
+};
+
+// The columns from the start of the second word of a one-row text to the picture's right edge: the
+// end of the widest gap between inked columns.
+int SecondWordColumn(const FBUF* f) {
+    const uint32_t clear = f->GetPixel(0, 0);
+    std::vector<bool> inked(f->Width());
+    for (int x = 0; x < f->Width(); x++)
+        for (int y = 0; y < f->Height() && !inked[x]; y++)
+            inked[x] = f->GetPixel(x, y) != clear;
+    int best = -1, widest = 0, run = 0;
+    bool seen = false;
+    for (int x = 0; x < f->Width(); x++) {
+        if (!inked[x]) {
+            run++;
+            continue;
+        }
+        if (seen && run > widest)
+            widest = run, best = x;
+        seen = true;
+        run = 0;
+    }
+    return best;
+}
+
+// The word from column left on, with the baseline at row base.
+WordShape ShapeOf(const FBUF* f, int left, int base) {
+    const uint32_t clear = f->GetPixel(0, 0);
+    WordShape shape;
+    int top = f->Height(), bottom = -1;
+    for (int y = 0; y < f->Height(); y++)
+        for (int x = left; x < f->Width(); x++)
+            if (f->GetPixel(x, y) != clear) {
+                shape.ink++;
+                shape.below += y > base;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    // The mean column of the top and of the bottom quarter of the word's rows above the baseline.
+    auto mean = [&](int from, int to) {
+        double sum = 0;
+        int n = 0;
+        for (int y = from; y < to; y++)
+            for (int x = left; x < f->Width(); x++)
+                if (f->GetPixel(x, y) != clear)
+                    sum += x, n++;
+        return n ? sum / n : 0.0;
+    };
+    const int quarter = std::max(1, (std::min(bottom, base) - top) / 4);
+    shape.lean = mean(top, top + quarter) - mean(base - quarter, base + 1);
+    return shape;
+}
+
+// The lowest inked row of the word from column left on.
+int BaselineOf(const FBUF* f, int left) {
+    const uint32_t clear = f->GetPixel(0, 0);
+    for (int y = f->Height(); y-- > 0;)
+        for (int x = left; x < f->Width(); x++)
+            if (f->GetPixel(x, y) != clear)
+                return y;
+    return -1;
+}
+
+// A word of a typed text selected and made bold, italic or underlined through the main frame's
+// buttons shows so in the view's picture and in the picture the editor gets, and only that word;
+// a second click makes it plain again.
+TEST_F(TitlePictures, AWordMadeBoldItalicOrUnderlinedShowsSoInTheTitlesPictures) {
+    Type("Hello world");
+    FIELD* field = doc->GetCurrentField(0);
+    ASSERT_TRUE(field);
+    std::vector<LETTER*> letters;
+    for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
+        letters.push_back(l);
+    ASSERT_GE(letters.size(), 11u);
+    doc->SelectBetweenCarets(letters[6], 0, letters[10], 1);
+    doc->SetCurrentObject(letters[6]);
+    ASSERT_TRUE(doc->HasSelection());
+
+    // The two pictures, each with where its second word starts and stands when plain.
+    struct Picture {
+        const char* name;
+        std::function<KPTR<FBUF>()> take;
+        int left = 0, base = 0;
+        WordShape plain, first;
+    } pictures[] = {
+        {"view",
+         [&] {
+             doc->UpdateViewsNow();
+             return KPTR<FBUF>(GetKgenView(doc)->GetRenderFbuf()->Clone());
+         }},
+        {"editor",
+         [&] {
+             CString message;
+             KPTR<FBUF> f = doc->RenderAtResolution(doc->m_raster.rect, message);
+             EXPECT_TRUE(f) << message;
+             return f ? KPTR<FBUF>(f->Clone()) : KPTR<FBUF>(new FBUF(1, 1));
+         }},
+    };
+    for (Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const KPTR<FBUF> f = p.take();
+        p.left = SecondWordColumn(f);
+        ASSERT_GT(p.left, 0);
+        p.base = BaselineOf(f, p.left);
+        p.plain = ShapeOf(f, p.left, p.base);
+        ASSERT_GT(p.plain.ink, 200);
+        EXPECT_EQ(p.plain.below, 0) << "the word has no descender";
+        p.first = ShapeOf(f, 0, p.base);
+        p.first.ink -= p.plain.ink;
+    }
+
+    const struct {
+        UINT id;
+        const char* name;
+        std::function<void(const WordShape&, const WordShape&, int)> shows;  // (shown, plain, word width)
+    } cases[] = {
+        {CMD_BOLD, "bold", [](const WordShape& s, const WordShape& plain, int) { EXPECT_GT(s.ink, plain.ink * 12 / 10) << plain.ink; }},
+        {CMD_ITALIC, "italic", [](const WordShape& s, const WordShape& plain, int) { EXPECT_GT(s.lean, plain.lean + 3) << plain.lean; }},
+        {CMD_UNDERLINE, "underline", [](const WordShape& s, const WordShape&, int width) { EXPECT_GT(s.below, width / 4); }},
+    };
+    // Each picture is drawn by a renderer that keeps what it drew: the click comes right after
+    // that renderer's last picture, as in the designer, where only the view draws between edits.
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            p.take();
+            Frame()->SendMessage(WM_COMMAND, c.id);
+            const KPTR<FBUF> f = p.take();
+            SavePng(f, (std::string("titler_word_") + p.name + "_" + c.name).c_str());
+            c.shows(ShapeOf(f, p.left, p.base), p.plain, f->Width() - p.left);
+            // The first word stays as it was.
+            const int first = ShapeOf(f, 0, p.base).ink - ShapeOf(f, p.left, p.base).ink;
+            EXPECT_NEAR(first, p.first.ink, p.first.ink / 50 + 2);
+            Frame()->SendMessage(WM_COMMAND, c.id);
+            EXPECT_NEAR(ShapeOf(p.take(), p.left, p.base).ink, p.plain.ink, p.plain.ink / 50 + 2) << "plain again";
+        }
+    }
 }
 
 }  // namespace
