@@ -717,10 +717,9 @@ TEST_F(FadeRun, AStillAfterAFadeComesUpOutOfBlack) {
         EXPECT_GT(Luma(p), 200) << p << " " << lumas;
 }
 
-// Not yet made: the worker sends the record pause P frames before the segment's end and is held
-// in the infrared send for all of its light, so a fade due within that time starts when the send
-// ends.
-TEST_F(FadeRun, DISABLED_AFadeOutShorterThanTwiceThePauseDelayStartsOnItsFrame) {
+// The worker sends the record pause P frames before the segment's end; the fade due while the
+// pause's infrared light still sends is triggered on its frame all the same.
+TEST_F(FadeRun, AFadeOutShorterThanTwiceThePauseDelayStartsOnItsFrame) {
     const int fade = 6;
     ASSERT_LT(fade, 2 * settings->GetPauseDelay());
     RefPtr<ClipList> movie(new ClipList);
@@ -732,7 +731,9 @@ TEST_F(FadeRun, DISABLED_AFadeOutShorterThanTwiceThePauseDelayStartsOnItsFrame) 
     Run(maker, movie);
     EXPECT_TRUE(maker.IsCompleted());
     const std::string lumas = Lumas(78, 92);
-    EXPECT_GT(Luma(90 - fade - 2), 180) << lumas;
+    // Where the record deck's latencies put the tape's frames moves the start by up to two frames;
+    // a send that held the worker started it nine frames late.
+    EXPECT_GT(Luma(90 - fade - 3), 180) << lumas;
     // Half the fade takes the scene to black: darker at once, black from the middle on.
     EXPECT_LT(Luma(90 - fade + 2), 150) << lumas;
     for (int p = 90 - fade / 2 + 1; p < 90; p++)
