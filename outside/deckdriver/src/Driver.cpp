@@ -109,6 +109,17 @@ void RunDueIrCallback(bool beforeNextSend) {
     callback(channel, code);
 }
 
+void WaitForLight(std::unique_lock<std::recursive_mutex>& guard) {
+    Driver& d = State();
+    const DWORD now = GetTickCount();
+    if (int(d.lightUntil - now) <= 0)
+        return;
+    const DWORD wait = d.lightUntil - now;
+    guard.unlock();
+    Sleep(wait);
+    guard.lock();
+}
+
 int EmitInfrared(int channel, int code, uint32_t irCode) {
     Driver& d = State();
     // The callback of the send before belongs to it: it comes before the light goes on again.
@@ -346,6 +357,9 @@ int WINAPI vr32SendCommand(unsigned char code, int channel) {
         Believe(c, code);
         return 0;
     }
+    WaitForLight(guard);
+    if (!c.open)
+        return 2;
     const Answer a = Transact(channel, Op::Command, {code});
     if (!a.replied)
         return 2;
@@ -401,7 +415,8 @@ uint32_t WINAPI vr32GetFlags(int channel) {
 int WINAPI vr32SeekTo(int position, VR32SEEKCALLBACK callback, int flags) {
     Driver& d = State();
     {
-        std::lock_guard<std::recursive_mutex> guard(d.lock);
+        std::unique_lock<std::recursive_mutex> guard(d.lock);
+        WaitForLight(guard);
         const Channel& c = d.channels[0];
         if (!c.open || !HasStatus(c.protocol))
             return deckwire::kSeekFailed;
@@ -479,6 +494,7 @@ int WINAPI vr32SpecialCommand(int channel, int code, uint16_t parameter) {
             return 0;
         }
     }
+    WaitForLight(guard);
     if (!c.open)
         return 0;
     const Answer a = Transact(channel, Op::Special, {uint8_t(code), uint8_t(parameter), uint8_t(parameter >> 8)});

@@ -104,6 +104,10 @@ Answer TransactOn(HANDLE port, int channel, Op op, const std::vector<uint8_t>& a
 // before it (and a record command's hold) is over; the send time in ms. The light goes on after the
 // call returns.
 int EmitInfrared(int channel, int code, uint32_t irCode);
+// The cable carries one thing at a time: a command or a seek for a wired deck waits, with the lock
+// let go, until the light of an infrared send is over, so that it reaches its deck after the code
+// sent before it. Status reads go on meanwhile (the cable answers the position it read last).
+void WaitForLight(std::unique_lock<std::recursive_mutex>& guard);
 // Runs the armed callback of a send under way when this thread sent it and its moment has come (or
 // at once, before the next send).
 void RunDueIrCallback(bool beforeNextSend);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -220,6 +221,40 @@ TEST_F(DriverTest, InfraredCommandsGoToTheCableOneAtATimeAndFollowTheProfile) {
     vr32SpecialCommand(1, 17, 0);
     EXPECT_GE(plat::Clock::PeekMs() - stopFrom, 1400u);
     EXPECT_EQ(vr32SendCommand(9, 1), 1) << "not a button of the profile";
+}
+
+// The cable does one thing at a time: a command or a seek for the source deck waits until the
+// record deck's infrared light is over, so that a pause sent before it reaches its deck first; a
+// status read does not wait.
+TEST_F(DriverTest, AWiredCommandWaitsForTheInfraredLightBeforeIt) {
+    ASSERT_EQ(vr32OpenDriver("LANC", 0, 0), 0);
+    ASSERT_EQ(vr32OpenDriver("INFRARED", 1, 0), 0);
+    const uint64_t light = 3 * deckwire::kBurstMs;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"a command", [] { EXPECT_EQ(vr32SendCommand(2, 0), 0); }},
+        {"a seek", [] { EXPECT_EQ(vr32SeekTo(300, nullptr, 1), deckwire::kSeekReached); }},
+        {"a special command", [] { vr32SpecialCommand(0, deckwire::kSpecialLancTest, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(vr32SendCommand(3, 1), 0);
+        ASSERT_EQ(vr32SpecialCommand(1, 17, 0), int(light));
+        const uint64_t sent = cable->IrSends().back().at;
+        const uint64_t before = plat::Clock::PeekMs();
+        int position = 0;
+        vr32GetStatus(0, &position);
+        EXPECT_LT(plat::Clock::PeekMs() - before, light) << "a status read goes on during the light";
+        c.call();
+        EXPECT_GE(plat::Clock::PeekMs(), sent + light);
+    }
+    // Without a light under way nothing waits.
+    plat::Clock::Advance(1000);
+    const uint64_t before = plat::Clock::PeekMs();
+    EXPECT_EQ(vr32SendCommand(1, 0), 0);
+    EXPECT_LT(plat::Clock::PeekMs() - before, light);
 }
 
 TEST_F(DriverTest, ProfilesAreListedAddedTrainedAndKept) {
