@@ -4,6 +4,7 @@
 #include <KestorEffect.h>
 #include <Kestor.h>
 
+#include "audio/CdAsset.h"
 #include "capture/Capturer.h"
 #include "content/CircleWipe.h"
 #include "content/GraphicAsset.h"
@@ -790,6 +791,19 @@ TEST_F(TapeMovieRun, OrdinaryMoviesCompleteAndReleaseEachBufferForItsHolder) {
              Add(m, Transition::TransitionOfType(16, 0), 0, 75, 15);
              still(m, 75, 60);
              title(m, 110, 55);
+         }},
+        {"a title over a still",
+         [&](ClipList& m) {
+             still(m, 0, 90);
+             title(m, 20, 40);
+         }},
+        {"a scene, a still and CD audio under them",
+         [&](ClipList& m) {
+             AddScene(m, Tape("a"), 0, 300, 60);
+             still(m, 60, 45);
+             RefPtr<Clip> cd(new Clip(new CdAsset(CString("Songs"), 105, CString("1246576928"), 0, CString("Track 1")), 0, 4));
+             cd->SetDuration(105);
+             m.AddTail(cd);
          }},
     };
     for (const Case& c : cases) {
