@@ -6,9 +6,14 @@
 
 #include "capture/DeviceEnumerator.h"
 
+#include "media/CutManager.h"
+#include "media/PlaybackGraph.h"
 #include "media/Player.h"
+#include "media/QuartzWnd.h"
 #include "media/PlayerCommands.h"
+#include "model/Asset.h"
 #include "model/Clip.h"
+#include "model/ClipList.h"
 #include "model/Movie.h"
 #include "plat/Process.h"
 #include "shell/FileUtil.h"
@@ -335,9 +340,22 @@ double FileConformer::GetExpectedSize() {
             bytes += seconds * m_format.m_nVideoRate / m_format.m_nVideoScale * m_format.m_nVideoHeight *
                      (((m_format.m_nVideoWidth * 3) + 3) & ~3);
     }
-    if (m_format.m_bEnableAudio)
+    if (m_format.m_bEnableAudio && movie && movie->GetClipList() && CarriesSound(*movie->GetClipList()))
         bytes += seconds * m_format.m_nAudioRate * m_format.GetWaveFormat().GetBlockAlign();
     return bytes;
+}
+
+BOOL FileConformer::CarriesSound(ClipList& list) {
+    for (POSITION pos = list.GetClips().GetHeadPosition(); pos;) {
+        const int type = list.GetClips().GetNext(pos)->GetAssetType();
+        if (type == Asset::typeCd || type == Asset::typeMidi)
+            return TRUE;
+    }
+    ECutManager aRoll, bRoll, primaryAudio, bAudio, effects, music, midi;
+    PlaybackCuts cuts{aRoll, bRoll, primaryAudio, bAudio, effects, music, midi};
+    TrackPresence presence;
+    PlaybackGraph::AnalyseClips(list, QuartzWnd::modeFile, PlaybackOptions(), TRUE, TRUE, NULL, cuts, presence);
+    return presence.primaryAudio || presence.bAudio || presence.effects || presence.music;
 }
 
 void FileConformer::UpdateMakeButton() {

@@ -53,6 +53,9 @@ public:
     // begins with the format's, as the file graph looks it up; empty when the graph finds none and
     // writes the pictures uncompressed.
     CString GetChosenVideoCompressor() const;
+    // Whether the file made of `list` carries sound: the file graph writes a sound stream only
+    // for sound on a track it mixes; CD and MIDI clips are rendered to wave files first.
+    static BOOL CarriesSound(ClipList& list);
 
     CString m_outputFile;
 

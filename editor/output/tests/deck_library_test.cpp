@@ -317,6 +317,7 @@ TEST_F(DeckLibraryTest, InfraredRecordDeckSendsKeepsAndTunes) {
     EXPECT_EQ(deck.SendIrCommand(0), 3 * 67);
     EXPECT_EQ(deck.SendIrCommand(3), 3 * 67);
     EXPECT_EQ(deck.SendIrCommand(1), 3 * 67);
+    Sleep(3 * 67);  // the light's time
     cable->Advance();
     {
         auto guard = cable->Lock();

@@ -118,6 +118,7 @@ TEST_F(DeckPanelTest, ADeckWithoutStatusIsReadOnceAfterACommandAndNeverPolled) {
     EXPECT_EQ(panel.GetShownState(), 2);
     EXPECT_EQ(panel.GetReelPhase(), phase) << "no reels without status";
     EXPECT_TRUE(panel.GetPositionText().IsEmpty() || panel.GetPositionText() == "x");
+    Sleep(3 * 67);  // the light's time
     cable->Advance();
     auto guard = cable->Lock();
     EXPECT_EQ(Sim(0).State(), 2) << "the remote's play reached the deck";

@@ -323,21 +323,32 @@ TEST_F(FilePanel, TheEstimateFollowsTheFormatAndGatesTheMakeButton) {
 
 // What the panel announces is what the file gets: the compressor the file graph really finds for
 // the settings' name (none for a compressor that is not installed, such as the settings' default),
-// and for a file without a compressor the size of its whole frames.
+// for a file without a compressor the size of its whole frames, and sound only when the movie has
+// some for the file to carry.
 TEST_F(FilePanel, TheAnnouncedCompressorAndSizeAreThoseOfTheWrittenFile) {
-    TwoStills();
     struct Case {
         const char* setting;   // the settings' compressor name
+        bool sound;            // the stills have a sound effect under them, else a third still
         const char* announced; // the format line's start
         const char* probed;    // ffprobe's codec and pixel format
         bool sizeIsExact;      // the expected size is the file's, headers and index aside
     } cases[] = {
-        {"Intel Indeo(R) Video R3.2", "160x120, ", "rawvideo,bgr24\n", true},
-        {"", "Velmora Kavlo 400 video codec, 160x120, ", nullptr, false},
-        {"RGB555", "RGB555 compressor, 160x120, ", "rawvideo,rgb555le\n", false},
+        {"Intel Indeo(R) Video R3.2", true, "160x120, ", "rawvideo,bgr24\n", true},
+        {"Intel Indeo(R) Video R3.2", false, "160x120, ", "rawvideo,bgr24\n", true},
+        {"", true, "Velmora Kavlo 400 video codec, 160x120, ", nullptr, false},
+        {"RGB555", true, "RGB555 compressor, 160x120, ", "rawvideo,rgb555le\n", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.setting);
+        SCOPED_TRACE(std::string(c.setting) + (c.sound ? ", with sound" : ", without sound"));
+        movie->GetClipList()->RemoveAll();
+        TwoStills();
+        if (!c.sound) {
+            // A third still instead of the sound: a length of its own, so that the last file's
+            // measured size does not stand for this one.
+            movie->GetClipList()->RemoveTail();
+            Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFF00FF00)), 0, 60, 30);
+            movie->GetClipList()->LinkClips();
+        }
         MovieFormat format = Format();
         format.m_videoCompressor = c.setting;
         UseFormat(format);
@@ -350,6 +361,7 @@ TEST_F(FilePanel, TheAnnouncedCompressorAndSizeAreThoseOfTheWrittenFile) {
         if (c.probed) {
             EXPECT_EQ(Probe("v", "codec_name,pix_fmt"), c.probed);
         }
+        EXPECT_EQ(Probe("a", "codec_name"), c.sound ? "pcm_s16le\n" : "");
         if (c.sizeIsExact) {
             EXPECT_GE(panel.GetMeasuredSize(), expected);
             EXPECT_LT(panel.GetMeasuredSize(), expected * 1.02);

@@ -4,6 +4,7 @@
 #include <KestorEffect.h>
 #include <Kestor.h>
 
+#include "audio/CdAsset.h"
 #include "capture/Capturer.h"
 #include "content/CircleWipe.h"
 #include "content/GraphicAsset.h"
@@ -717,10 +718,9 @@ TEST_F(FadeRun, AStillAfterAFadeComesUpOutOfBlack) {
         EXPECT_GT(Luma(p), 200) << p << " " << lumas;
 }
 
-// Not yet made: the worker sends the record pause P frames before the segment's end and is held
-// in the infrared send for all of its light, so a fade due within that time starts when the send
-// ends.
-TEST_F(FadeRun, DISABLED_AFadeOutShorterThanTwiceThePauseDelayStartsOnItsFrame) {
+// The worker sends the record pause P frames before the segment's end; the fade due while the
+// pause's infrared light still sends is triggered on its frame all the same.
+TEST_F(FadeRun, AFadeOutShorterThanTwiceThePauseDelayStartsOnItsFrame) {
     const int fade = 6;
     ASSERT_LT(fade, 2 * settings->GetPauseDelay());
     RefPtr<ClipList> movie(new ClipList);
@@ -732,7 +732,9 @@ TEST_F(FadeRun, DISABLED_AFadeOutShorterThanTwiceThePauseDelayStartsOnItsFrame) 
     Run(maker, movie);
     EXPECT_TRUE(maker.IsCompleted());
     const std::string lumas = Lumas(78, 92);
-    EXPECT_GT(Luma(90 - fade - 2), 180) << lumas;
+    // Where the record deck's latencies put the tape's frames moves the start by up to two frames;
+    // a send that held the worker started it nine frames late.
+    EXPECT_GT(Luma(90 - fade - 3), 180) << lumas;
     // Half the fade takes the scene to black: darker at once, black from the middle on.
     EXPECT_LT(Luma(90 - fade + 2), 150) << lumas;
     for (int p = 90 - fade / 2 + 1; p < 90; p++)
@@ -789,6 +791,19 @@ TEST_F(TapeMovieRun, OrdinaryMoviesCompleteAndReleaseEachBufferForItsHolder) {
              Add(m, Transition::TransitionOfType(16, 0), 0, 75, 15);
              still(m, 75, 60);
              title(m, 110, 55);
+         }},
+        {"a title over a still",
+         [&](ClipList& m) {
+             still(m, 0, 90);
+             title(m, 20, 40);
+         }},
+        {"a scene, a still and CD audio under them",
+         [&](ClipList& m) {
+             AddScene(m, Tape("a"), 0, 300, 60);
+             still(m, 60, 45);
+             RefPtr<Clip> cd(new Clip(new CdAsset(CString("Songs"), 105, CString("1246576928"), 0, CString("Track 1")), 0, 4));
+             cd->SetDuration(105);
+             m.AddTail(cd);
          }},
     };
     for (const Case& c : cases) {

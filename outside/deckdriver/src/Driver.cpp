@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "DriverInternal.h"
 #include "windlg.h"
@@ -90,47 +91,75 @@ int RemoteSetOfChoice() {
 
 }  // namespace
 
-int EmitInfrared(int channel, int code, uint32_t irCode) {
+void RunDueIrCallback(bool beforeNextSend) {
     Driver& d = State();
     VR32IRCALLBACK callback = nullptr;
-    int offset = 0;
-    int sendMs = 0;
+    int channel = 0, code = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(d.lock);
-        // A record command holds the deck for its hold time before anything else is sent.
-        const DWORD now = GetTickCount();
-        if (code != kRecord && int(d.holdUntil - now) > 0) {
-            const DWORD wait = d.holdUntil - now;
-            d.lock.unlock();
-            Sleep(wait);
-            d.lock.lock();
-        }
-        uint8_t args[5];
-        deckwire::Put32(args, irCode);
-        args[4] = uint8_t(SendBursts());
-        const Answer a = Transact(channel, Op::IrSend, {args, args + 5});
-        if (!Holds(a, 2))
-            return 0;
-        sendMs = deckwire::Get16(a.values.data());
-        if (code == kRecord && IniInt("Infrared", "Record Sound", 1))
-            Transact(channel, Op::Beep);
-        if (d.irCallback && d.armedCode == code) {
-            callback = d.irCallback;
-            offset = std::min(d.armedOffset, sendMs);
-            d.armedCode = -1;
-        }
+        if (!d.dueCallback || d.dueThread != std::this_thread::get_id())
+            return;
+        if (!beforeNextSend && int(GetTickCount() - d.dueAt) < 0)
+            return;
+        callback = d.dueCallback;
+        channel = d.dueChannel;
+        code = d.dueCode;
+        d.dueCallback = nullptr;
     }
-    // The light sends for its time; an armed callback runs part way through.
-    if (callback) {
-        Sleep(DWORD(offset));
-        callback(channel, code);
-        Sleep(DWORD(sendMs - offset));
-    } else {
-        Sleep(DWORD(sendMs));
+    callback(channel, code);
+}
+
+void WaitForLight(std::unique_lock<std::recursive_mutex>& guard) {
+    Driver& d = State();
+    const DWORD now = GetTickCount();
+    if (int(d.lightUntil - now) <= 0)
+        return;
+    const DWORD wait = d.lightUntil - now;
+    guard.unlock();
+    Sleep(wait);
+    guard.lock();
+}
+
+int EmitInfrared(int channel, int code, uint32_t irCode) {
+    Driver& d = State();
+    // The callback of the send before belongs to it: it comes before the light goes on again.
+    RunDueIrCallback(true);
+    std::unique_lock<std::recursive_mutex> guard(d.lock);
+    // The cable sends one code at a time, and a record command holds the deck for its hold time
+    // before anything else is sent: only for these is the caller kept waiting.
+    DWORD freeAt = d.lightUntil;
+    if (code != kRecord && int(d.holdUntil - freeAt) > 0)
+        freeAt = d.holdUntil;
+    const DWORD now = GetTickCount();
+    if (int(freeAt - now) > 0) {
+        guard.unlock();
+        Sleep(freeAt - now);
+        guard.lock();
     }
-    std::lock_guard<std::recursive_mutex> guard(d.lock);
+    uint8_t args[5];
+    deckwire::Put32(args, irCode);
+    args[4] = uint8_t(SendBursts());
+    const Answer a = Transact(channel, Op::IrSend, {args, args + 5});
+    if (!Holds(a, 2))
+        return 0;
+    // Handed to the cable, which sends the light on its own: the caller goes on at once.
+    const int sendMs = deckwire::Get16(a.values.data());
+    const DWORD sentAt = GetTickCount();
+    d.lightUntil = sentAt + DWORD(sendMs);
+    if (code == kRecord && IniInt("Infrared", "Record Sound", 1))
+        Transact(channel, Op::Beep);
+    if (d.irCallback && d.armedCode == code) {
+        // Called back part way through the light, on this thread, at its first call to the
+        // driver from then on.
+        d.dueCallback = d.irCallback;
+        d.dueAt = sentAt + DWORD(std::min(d.armedOffset, sendMs));
+        d.dueThread = std::this_thread::get_id();
+        d.dueChannel = channel;
+        d.dueCode = code;
+        d.armedCode = -1;
+    }
     if (code == kRecord)
-        d.holdUntil = GetTickCount() + DWORD(std::clamp(IniInt("Infrared", "Rec Hold", 0), 0, 60000));
+        d.holdUntil = d.lightUntil + DWORD(std::clamp(IniInt("Infrared", "Rec Hold", 0), 0, 60000));
     return sendMs;
 }
 
@@ -303,6 +332,7 @@ int WINAPI vr32CableDetect(int cableType, int protocol, int port, int) {
 }
 
 int WINAPI vr32SendCommand(unsigned char code, int channel) {
+    RunDueIrCallback(false);
     if (channel != 0 && channel != 1)
         return 2;
     Driver& d = State();
@@ -327,6 +357,9 @@ int WINAPI vr32SendCommand(unsigned char code, int channel) {
         Believe(c, code);
         return 0;
     }
+    WaitForLight(guard);
+    if (!c.open)
+        return 2;
     const Answer a = Transact(channel, Op::Command, {code});
     if (!a.replied)
         return 2;
@@ -337,6 +370,7 @@ int WINAPI vr32SendCommand(unsigned char code, int channel) {
 }
 
 int WINAPI vr32GetStatus(int channel, int* position) {
+    RunDueIrCallback(false);
     std::lock_guard<std::recursive_mutex> guard(State().lock);
     Channel* c = OpenChannel(channel);
     if (!c)
@@ -381,7 +415,8 @@ uint32_t WINAPI vr32GetFlags(int channel) {
 int WINAPI vr32SeekTo(int position, VR32SEEKCALLBACK callback, int flags) {
     Driver& d = State();
     {
-        std::lock_guard<std::recursive_mutex> guard(d.lock);
+        std::unique_lock<std::recursive_mutex> guard(d.lock);
+        WaitForLight(guard);
         const Channel& c = d.channels[0];
         if (!c.open || !HasStatus(c.protocol))
             return deckwire::kSeekFailed;
@@ -422,6 +457,7 @@ int WINAPI vr32SeekTo(int position, VR32SEEKCALLBACK callback, int flags) {
 }
 
 int WINAPI vr32SpecialCommand(int channel, int code, uint16_t parameter) {
+    RunDueIrCallback(false);
     if (channel != 0 && channel != 1)
         return 0;
     Driver& d = State();
@@ -458,6 +494,7 @@ int WINAPI vr32SpecialCommand(int channel, int code, uint16_t parameter) {
             return 0;
         }
     }
+    WaitForLight(guard);
     if (!c.open)
         return 0;
     const Answer a = Transact(channel, Op::Special, {uint8_t(code), uint8_t(parameter), uint8_t(parameter >> 8)});

@@ -1,12 +1,13 @@
 // The driver's process-wide state: the serial port and its line, the two channels, the infrared
 // settings and the profiles. One lock guards it; it is held for a request and its reply, never
-// across a callback or the wait of an infrared send.
+// across a callback or a wait for the cable's light.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "DeckCableWire.h"
@@ -58,7 +59,13 @@ struct Driver {
 
     VR32IRCALLBACK irCallback = nullptr;
     int armedCode = -1, armedOffset = 0;
-    uint32_t holdUntil = 0;
+    uint32_t holdUntil = 0;   // ms: a record command's hold ends
+    uint32_t lightUntil = 0;  // ms: the cable's light is busy until then
+    // The armed callback of a send under way: due at its moment, run on the thread that sent.
+    VR32IRCALLBACK dueCallback = nullptr;
+    uint32_t dueAt = 0;
+    std::thread::id dueThread;
+    int dueChannel = 0, dueCode = 0;
 
     // Profiles.
     std::map<std::string, Profile> store;
@@ -93,8 +100,17 @@ inline bool Holds(const Answer& a, size_t values) {
 Answer Transact(int channel, Op op, const std::vector<uint8_t>& args = {});
 Answer TransactOn(HANDLE port, int channel, Op op, const std::vector<uint8_t>& args);
 
-// Sends an infrared code for a driver code on a channel, waiting out the send; the send time in ms.
+// Hands an infrared code for a driver code on a channel to the cable, once the light of the send
+// before it (and a record command's hold) is over; the send time in ms. The light goes on after the
+// call returns.
 int EmitInfrared(int channel, int code, uint32_t irCode);
+// The cable carries one thing at a time: a command or a seek for a wired deck waits, with the lock
+// let go, until the light of an infrared send is over, so that it reaches its deck after the code
+// sent before it. Status reads go on meanwhile (the cable answers the position it read last).
+void WaitForLight(std::unique_lock<std::recursive_mutex>& guard);
+// Runs the armed callback of a send under way when this thread sent it and its moment has come (or
+// at once, before the next send).
+void RunDueIrCallback(bool beforeNextSend);
 
 // The current profile of the record deck (driver.ini) and the profile in effect (the working copy
 // while one is open).

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DeckCableWire.h"
@@ -139,13 +141,19 @@ int WINAPI IrCallback(int, int) {
     return 0;
 }
 
-TEST_F(DriverTest, InfraredCommandsWaitForTheirSendAndFollowTheProfile) {
+TEST_F(DriverTest, InfraredCommandsGoToTheCableOneAtATimeAndFollowTheProfile) {
     ASSERT_EQ(vr32OpenDriver("INFRARED", 1, 0), 0);
-    // Record pause from stop: the remote has no such button, so record then pause.
+    // Record pause from stop: the remote has no such button, so record then pause. The pause waits
+    // for the record's light; the call returns once the pause is handed to the cable.
     EXPECT_EQ(vr32SendCommand(21, 1), 0);
     const uint64_t before = plat::Clock::PeekMs();
     EXPECT_EQ(vr32SpecialCommand(1, 17, 0), 2 * 3 * deckwire::kBurstMs);
-    EXPECT_GE(plat::Clock::PeekMs() - before, uint64_t(2 * 3 * deckwire::kBurstMs)) << "the sends are waited out";
+    const uint64_t returned = plat::Clock::PeekMs();
+    EXPECT_GE(returned - before, uint64_t(3 * deckwire::kBurstMs)) << "the first light is waited out";
+    EXPECT_LT(returned - before, uint64_t(2 * 3 * deckwire::kBurstMs)) << "the last is not";
+    ASSERT_EQ(cable->IrSends().size(), 2u);
+    EXPECT_GE(cable->IrSends()[1].at - cable->IrSends()[0].at, uint64_t(3 * deckwire::kBurstMs));
+    Sleep(3 * deckwire::kBurstMs);
     cable->Advance();
     {
         auto guard = cable->Lock();
@@ -159,6 +167,7 @@ TEST_F(DriverTest, InfraredCommandsWaitForTheirSendAndFollowTheProfile) {
     vr32SpecialCommand(1, 17, 0);
     ASSERT_EQ(cable->IrSends().size(), sends + 1);
     EXPECT_EQ(cable->IrSends().back().code, deckwire::IrCode(0x12, 3));
+    Sleep(3 * deckwire::kBurstMs);
     cable->Advance();
     {
         auto guard = cable->Lock();
@@ -178,14 +187,25 @@ TEST_F(DriverTest, InfraredCommandsWaitForTheirSendAndFollowTheProfile) {
     EXPECT_EQ(vr32SpecialCommand(1, 14, 3), 3 * deckwire::kBurstMs);
     EXPECT_EQ(cable->IrSends().size(), asked);
     EXPECT_EQ(g_irCalls, 0);
-    const uint64_t start = plat::Clock::PeekMs();
+    // It comes on the sending thread, at its first call to the driver once its moment has come.
     EXPECT_EQ(vr32SendCommand(3, 1), 0);
+    const uint64_t start = plat::Clock::PeekMs();
     EXPECT_EQ(vr32SpecialCommand(1, 17, 0), 3 * deckwire::kBurstMs);
+    const uint64_t sent = cable->IrSends().back().at;
+    EXPECT_EQ(g_irCalls, 0) << "not before its moment";
+    std::thread([] { Sleep(60); vr32GetStatus(1, nullptr); }).join();
+    EXPECT_EQ(g_irCalls, 0) << "not on another thread";
+    while (g_irCalls == 0 && plat::Clock::PeekMs() - start < 1000) {
+        Sleep(1);
+        vr32GetStatus(1, nullptr);
+    }
     EXPECT_EQ(g_irCalls, 1);
-    EXPECT_GE(g_irAt - start, 50u);
-    EXPECT_LT(g_irAt - start, uint64_t(3 * deckwire::kBurstMs));
+    EXPECT_GE(g_irAt - sent, 50u);
+    EXPECT_LT(g_irAt - sent, 70u);
     EXPECT_EQ(vr32SendCommand(3, 1), 0);
     vr32SpecialCommand(1, 17, 0);
+    Sleep(3 * deckwire::kBurstMs);
+    vr32GetStatus(1, nullptr);
     EXPECT_EQ(g_irCalls, 1) << "armed once";
 
     // Settings kept in driver.ini.
@@ -201,6 +221,40 @@ TEST_F(DriverTest, InfraredCommandsWaitForTheirSendAndFollowTheProfile) {
     vr32SpecialCommand(1, 17, 0);
     EXPECT_GE(plat::Clock::PeekMs() - stopFrom, 1400u);
     EXPECT_EQ(vr32SendCommand(9, 1), 1) << "not a button of the profile";
+}
+
+// The cable does one thing at a time: a command or a seek for the source deck waits until the
+// record deck's infrared light is over, so that a pause sent before it reaches its deck first; a
+// status read does not wait.
+TEST_F(DriverTest, AWiredCommandWaitsForTheInfraredLightBeforeIt) {
+    ASSERT_EQ(vr32OpenDriver("LANC", 0, 0), 0);
+    ASSERT_EQ(vr32OpenDriver("INFRARED", 1, 0), 0);
+    const uint64_t light = 3 * deckwire::kBurstMs;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"a command", [] { EXPECT_EQ(vr32SendCommand(2, 0), 0); }},
+        {"a seek", [] { EXPECT_EQ(vr32SeekTo(300, nullptr, 1), deckwire::kSeekReached); }},
+        {"a special command", [] { vr32SpecialCommand(0, deckwire::kSpecialLancTest, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(vr32SendCommand(3, 1), 0);
+        ASSERT_EQ(vr32SpecialCommand(1, 17, 0), int(light));
+        const uint64_t sent = cable->IrSends().back().at;
+        const uint64_t before = plat::Clock::PeekMs();
+        int position = 0;
+        vr32GetStatus(0, &position);
+        EXPECT_LT(plat::Clock::PeekMs() - before, light) << "a status read goes on during the light";
+        c.call();
+        EXPECT_GE(plat::Clock::PeekMs(), sent + light);
+    }
+    // Without a light under way nothing waits.
+    plat::Clock::Advance(1000);
+    const uint64_t before = plat::Clock::PeekMs();
+    EXPECT_EQ(vr32SendCommand(1, 0), 0);
+    EXPECT_LT(plat::Clock::PeekMs() - before, light);
 }
 
 TEST_F(DriverTest, ProfilesAreListedAddedTrainedAndKept) {
@@ -233,6 +287,7 @@ TEST_F(DriverTest, ProfilesAreListedAddedTrainedAndKept) {
     EXPECT_EQ(profile.TrainCommand(2), 1);
     EXPECT_EQ(profile.IsCommandTrained(2), 1);
     EXPECT_EQ(profile.TestCommand(2), 1);
+    Sleep(3 * deckwire::kBurstMs);  // the light's time
     cable->Advance();
     {
         auto guard = cable->Lock();
@@ -317,6 +372,7 @@ TEST_F(DriverTest, AnInfraredSourceDeckFollowsTheChosenRemote) {
                                "C:\\PROGRAM FILES\\KAVLO 400\\Vornic\\drivers\\driver.ini");
     ASSERT_EQ(vr32OpenDriver("IRSRC", 0, 0), 0);
     EXPECT_EQ(vr32SendCommand(2, 0), 0);
+    Sleep(3 * deckwire::kBurstMs);  // the light's time
     cable->Advance();
     auto guard = cable->Lock();
     EXPECT_EQ(Deck(0).State(), 2);
