@@ -37,9 +37,9 @@ void WaveformBuilder::QueueVisibleClips() {
             Clip* clip = clips->GetClips().GetNext(pos);
             if ((clip->IsHighlighted() != FALSE) != (pass == 0))
                 continue;
-            // A clip off the view is never queued: it is passed over before its sound file is
-            // looked for, which costs a file system query per clip.
-            if (!clip->HasWaveformData() || !WaveformData::InView(clip) || !clip->GetMediaSource(1))
+            // A clip off the view is never queued: it is passed over before its sound is looked
+            // for (whether it has one at all costs a file system query per clip).
+            if (!WaveformData::InView(clip) || !clip->HasWaveformData() || !clip->GetMediaSource(1))
                 continue;
             if (clip->GetWaveform()->Layout(clip) == WaveformData::stateMissing)
                 m_queue->GetClips().AddTail(RefPtr<Clip>(clip));

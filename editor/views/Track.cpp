@@ -1,5 +1,8 @@
 #include "views/Track.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "audio/VolumeList.h"
 #include "content/EditTitleCommand.h"
 #include "content/Library.h"
@@ -104,14 +107,18 @@ int Track::OnCreate(LPCREATESTRUCT cs) {
 // ---- clip list notification
 
 void Track::Update(Notifier* notifier) {
-    // Clip positions may have changed: the next search starts afresh.
+    // Clip positions may have changed: the next search starts afresh, the next paint indexes anew.
     m_cursor.reset();
+    m_paintIndex.clear();
+    m_pIndexed = NULL;
     m_volumeChanger.Update(notifier);
 }
 
 void Track::NotifierDeleted(Notifier*) {
     m_pNotifier = NULL;
     m_cursor.reset();
+    m_paintIndex.clear();
+    m_pIndexed = NULL;
 }
 
 // ---- searching
@@ -572,25 +579,74 @@ void Track::DrawTrack(CDC* dc, const RECT* update) {
     CRect r(update->left, client.top, update->right, client.bottom);
     DrawTopEdge(dc, update);
     DrawBottomEdge(dc, update);
-    if (timeline && clips) {
-        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
+    if (timeline && clips)
+        ForClipsBetween(clips, r.left, r.right, [&](Clip* clip) { DrawTrackClip(dc, clip, r, &empty); });
+    if (!r.IsRectEmpty())
+        FillClip(dc, &r, &empty);
+}
+
+void Track::ForClipsBetween(ClipList* clips, int left, int right, const std::function<void(Clip*)>& visit) {
+    Timeline* timeline = GetTimeline();
+    if (const std::vector<PaintEntry>* index = timeline ? PaintIndex(clips) : NULL) {
+        // Clips before the first whose reach passes the left edge end before it; the clips from
+        // the first that starts at or past the right edge on start later still.
+        auto first = std::partition_point(index->begin(), index->end(), [&](const PaintEntry& entry) {
+            return timeline->TimeToX(entry.reach) <= left;
+        });
+        for (auto it = first; it != index->end() && timeline->TimeToX(it->clip->GetStart()) < right; ++it)
+            visit(it->clip);
+        return;
+    }
+    for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
+        Clip* clip = clips->GetClips().GetNext(pos);
+        if (OwnsClip(clip))
+            visit(clip);
+    }
+}
+
+void Track::DrawTrackClip(CDC* dc, Clip* clip, CRect& r, CBrush* empty) {
+    Timeline* timeline = GetTimeline();
+    int x1 = timeline->TimeToX(clip->GetStart());
+    int x2 = timeline->TimeToX(clip->GetStart() + clip->GetDuration());
+    if (x2 > r.left && x1 < r.right) {
+        if (x1 > r.left) {
+            CRect gap(r.left, r.top, x1, r.bottom);
+            FillClip(dc, &gap, empty);
+            r.left = x1;
+        }
+        r.left = DrawOneClip(dc, clip, &r);
+    }
+}
+
+const std::vector<Track::PaintEntry>* Track::PaintIndex(ClipList* clips) {
+    if (!clips || m_pNotifier != static_cast<Notifier*>(clips)) {
+        m_paintIndex.clear();
+        m_pIndexed = NULL;
+        return NULL;
+    }
+    if (m_pIndexed != clips || m_nIndexedCount != clips->GetCount()) {
+        m_paintIndex.clear();
+        m_pIndexed = clips;
+        m_nIndexedCount = clips->GetCount();
+        BOOL ordered = TRUE;
+        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos && ordered;) {
             Clip* clip = clips->GetClips().GetNext(pos);
             if (!OwnsClip(clip))
                 continue;
-            int x1 = timeline->TimeToX(clip->GetStart());
-            int x2 = timeline->TimeToX(clip->GetStart() + clip->GetDuration());
-            if (x2 > r.left && x1 < r.right) {
-                if (x1 > r.left) {
-                    CRect gap(r.left, r.top, x1, r.bottom);
-                    FillClip(dc, &gap, &empty);
-                    r.left = x1;
-                }
-                r.left = DrawOneClip(dc, clip, &r);
+            Timecode end = clip->GetStart() + clip->GetDuration();
+            if (!m_paintIndex.empty()) {
+                const PaintEntry& last = m_paintIndex.back();
+                ordered = last.clip->GetStart().GetValue() <= clip->GetStart().GetValue();
+                if (last.reach.GetValue() > end.GetValue())
+                    end = last.reach;
             }
+            m_paintIndex.push_back(PaintEntry{RefPtr<Clip>(clip), end});
         }
+        if (!ordered)
+            m_paintIndex.clear();
+        m_bIndexOrdered = ordered;
     }
-    if (!r.IsRectEmpty())
-        FillClip(dc, &r, &empty);
+    return m_bIndexOrdered ? &m_paintIndex : NULL;
 }
 
 void Track::DrawTopEdge(CDC* dc, const RECT* update) {

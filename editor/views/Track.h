@@ -6,9 +6,12 @@
 #pragma once
 #include <afxwin.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "audio/VolumeChanger.h"
+#include "model/RefPtr.h"
 #include "model/Subscriber.h"
 #include "model/Timecode.h"
 #include "views/TrackDropTarget.h"
@@ -127,6 +130,9 @@ protected:
     // Invalidates a clip's rectangle, with the primary audio spans of a scene and its transitions.
     void InvalidateClip(Clip* clip, BOOL withNeighbours);
     void SetCursorId(int id);
+    // Visits, in list order, the clips of the track that may show between the x of left and of
+    // right: every clip of the track when the list is not indexed.
+    void ForClipsBetween(ClipList* clips, int left, int right, const std::function<void(Clip*)>& visit);
 
     int m_nTrack;
     RECT m_rect = {0, 0, 0, 0};
@@ -142,4 +148,23 @@ protected:
     int m_nLastY = -1;
     int m_nLastCursor = -1;
     VolumeChanger m_volumeChanger;
+
+private:
+    // The paint's index of the track's clips: those it owns in list order (the list keeps a
+    // track's clips ordered by start), each with the latest end of it and of the clips before it,
+    // so that a paint finds its first clip by a binary search and stops at the first clip past
+    // the update. Kept only while the track hears of every change of the list and the list holds
+    // as many clips as when it was made.
+    struct PaintEntry {
+        RefPtr<Clip> clip;
+        Timecode reach;
+    };
+    // The index for the list, made afresh when stale; null when the track's clips are out of
+    // order or the track does not hear of the list's changes (the paint then walks the list).
+    const std::vector<PaintEntry>* PaintIndex(ClipList* clips);
+    void DrawTrackClip(CDC* dc, Clip* clip, CRect& r, CBrush* empty);
+    std::vector<PaintEntry> m_paintIndex;
+    ClipList* m_pIndexed = NULL;
+    int m_nIndexedCount = -1;
+    BOOL m_bIndexOrdered = FALSE;
 };

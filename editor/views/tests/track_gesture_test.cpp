@@ -764,6 +764,69 @@ TEST_F(TrackPaintTest, AScenesShownSelectionColoursItsBandAndHighlightedSoundsSh
     EXPECT_TRUE(red);
 }
 
+// A long movie painted at several places of its time axis, over the whole row and over a band of
+// it, gives the pixels of the walk over every clip of the list; the clips cut by either edge of
+// the view are drawn.
+TEST_F(TrackPaintTest, ALongMoviePaintsTheSamePixelsAsTheWalkOverEveryClip) {
+    for (int i = 0; i < 400; i++)
+        Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 37 + i % 23));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    for (int i = 0; i < 300; i++)
+        Sound(3, 300 + 60 * i, 45);
+    // Sounds reaching past later ones: a paint may not start after a clip still in view.
+    Sound(3, 2000, 4000);
+    Sound(3, 2010, 30);
+    for (int i = 0; i < 100; i++)
+        Sound(4, 400 + 180 * i, 150);
+    Clips().Notify();
+    const int width = timeline->GetTrackArea().Width();
+    const int starts[] = {0, 1995, 2033, 5421, 9000, 18500, 40000};
+    const RECT picture = *layout->GetVideoTrackRect1();
+    auto paintAll = [&] {
+        std::vector<std::vector<COLORREF>> shots;
+        for (int start : starts) {
+            timeline->SetTimeRange(start, width, FALSE);
+            for (int kind = 0; kind < timeline->GetTrackCount(); kind++) {
+                Track* row = timeline->GetTrack(kind);
+                CRect client;
+                row->GetClientRect(&client);
+                for (CRect update : {client, CRect(310, 0, 517, client.bottom)}) {
+                    Picture p;
+                    CClientDC screen(row);
+                    p.dc.CreateCompatibleDC(&screen);
+                    p.bitmap.CreateCompatibleBitmap(&screen, client.Width(), client.Height());
+                    p.dc.SelectObject(&p.bitmap);
+                    p.dc.FillSolidRect(&client, RGB(1, 2, 3));
+                    row->DrawTrack(&p.dc, &update);
+                    std::vector<COLORREF> pixels;
+                    for (int y = 0; y < client.Height(); y++)
+                        for (int x = 0; x < client.Width(); x++)
+                            pixels.push_back(p.At(x, y));
+                    if (kind == 0 && update == client && start < 18500) {
+                        // The scenes cut by both edges are drawn up to the edge.
+                        const int below = (picture.bottom + 2) * client.Width();
+                        EXPECT_NE(pixels[below], Rgb(layout->GetPlayerColor1())) << start;
+                        EXPECT_NE(pixels[below + client.Width() - 1], Rgb(layout->GetPlayerColor1())) << start;
+                    }
+                    shots.push_back(std::move(pixels));
+                }
+            }
+        }
+        return shots;
+    };
+    const auto indexed = paintAll();
+    // The track no longer hears of the list's changes: it paints by the walk over every clip.
+    for (int kind = 0; kind < timeline->GetTrackCount(); kind++) {
+        Clips().Unsubscribe(timeline->GetTrack(kind));
+        timeline->GetTrack(kind)->NotifierDeleted(&Clips());
+    }
+    const auto walked = paintAll();
+    ASSERT_EQ(indexed.size(), walked.size());
+    for (size_t i = 0; i < indexed.size(); i++)
+        EXPECT_TRUE(indexed[i] == walked[i]) << "start " << starts[i / (2 * timeline->GetTrackCount())] << " row "
+                                             << i / 2 % timeline->GetTrackCount() << " band " << i % 2;
+}
+
 TEST_F(TrackPaintTest, MarkersReplaceEachOtherAndHideOnce) {
     Track* effects = timeline->GetTrack(3);
     effects->ShowInsertMarker(100, 150, RGB(0, 255, 0));
