@@ -107,18 +107,14 @@ int Track::OnCreate(LPCREATESTRUCT cs) {
 // ---- clip list notification
 
 void Track::Update(Notifier* notifier) {
-    // Clip positions may have changed: the next search starts afresh, the next paint indexes anew.
+    // Clip positions may have changed: the next search starts afresh.
     m_cursor.reset();
-    m_paintIndex.clear();
-    m_pIndexed = NULL;
     m_volumeChanger.Update(notifier);
 }
 
 void Track::NotifierDeleted(Notifier*) {
     m_pNotifier = NULL;
     m_cursor.reset();
-    m_paintIndex.clear();
-    m_pIndexed = NULL;
 }
 
 // ---- searching
@@ -587,21 +583,23 @@ void Track::DrawTrack(CDC* dc, const RECT* update) {
 
 void Track::ForClipsBetween(ClipList* clips, int left, int right, const std::function<void(Clip*)>& visit) {
     Timeline* timeline = GetTimeline();
-    if (const std::vector<PaintEntry>* index = timeline ? PaintIndex(clips) : NULL) {
-        // Clips before the first whose reach passes the left edge end before it; the clips from
-        // the first that starts at or past the right edge on start later still.
-        auto first = std::partition_point(index->begin(), index->end(), [&](const PaintEntry& entry) {
-            return timeline->TimeToX(entry.reach) <= left;
-        });
-        for (auto it = first; it != index->end() && timeline->TimeToX(it->clip->GetStart()) < right; ++it)
-            visit(it->clip);
+    // Positions map to x in order only while the view spans some time.
+    if (!timeline || !(timeline->GetSpan() > 0)) {
+        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
+            Clip* clip = clips->GetClips().GetNext(pos);
+            if (OwnsClip(clip))
+                visit(clip);
+        }
         return;
     }
-    for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
-        Clip* clip = clips->GetClips().GetNext(pos);
-        if (OwnsClip(clip))
-            visit(clip);
-    }
+    // The clips of the track before the first that may end past the left edge end at or before
+    // it; from the first whose later clips all start at or past the right edge, none shows.
+    auto [first, last] = clips->GetPlacedBetween(
+        m_nTrack, [&](Timecode reach) { return timeline->TimeToX(reach) <= left; },
+        [&](Timecode soonest) { return timeline->TimeToX(soonest) >= right; });
+    for (const ClipList::Placed* p = first; p != last; ++p)
+        if (OwnsClip(p->clip))
+            visit(p->clip);
 }
 
 void Track::DrawTrackClip(CDC* dc, Clip* clip, CRect& r, CBrush* empty) {
@@ -616,37 +614,6 @@ void Track::DrawTrackClip(CDC* dc, Clip* clip, CRect& r, CBrush* empty) {
         }
         r.left = DrawOneClip(dc, clip, &r);
     }
-}
-
-const std::vector<Track::PaintEntry>* Track::PaintIndex(ClipList* clips) {
-    if (!clips || m_pNotifier != static_cast<Notifier*>(clips)) {
-        m_paintIndex.clear();
-        m_pIndexed = NULL;
-        return NULL;
-    }
-    if (m_pIndexed != clips || m_nIndexedCount != clips->GetCount()) {
-        m_paintIndex.clear();
-        m_pIndexed = clips;
-        m_nIndexedCount = clips->GetCount();
-        BOOL ordered = TRUE;
-        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos && ordered;) {
-            Clip* clip = clips->GetClips().GetNext(pos);
-            if (!OwnsClip(clip))
-                continue;
-            Timecode end = clip->GetStart() + clip->GetDuration();
-            if (!m_paintIndex.empty()) {
-                const PaintEntry& last = m_paintIndex.back();
-                ordered = last.clip->GetStart().GetValue() <= clip->GetStart().GetValue();
-                if (last.reach.GetValue() > end.GetValue())
-                    end = last.reach;
-            }
-            m_paintIndex.push_back(PaintEntry{RefPtr<Clip>(clip), end});
-        }
-        if (!ordered)
-            m_paintIndex.clear();
-        m_bIndexOrdered = ordered;
-    }
-    return m_bIndexOrdered ? &m_paintIndex : NULL;
 }
 
 void Track::DrawTopEdge(CDC* dc, const RECT* update) {

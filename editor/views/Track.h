@@ -8,10 +8,8 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "audio/VolumeChanger.h"
-#include "model/RefPtr.h"
 #include "model/Subscriber.h"
 #include "model/Timecode.h"
 #include "views/TrackDropTarget.h"
@@ -131,7 +129,7 @@ protected:
     void InvalidateClip(Clip* clip, BOOL withNeighbours);
     void SetCursorId(int id);
     // Visits, in list order, the clips of the track that may show between the x of left and of
-    // right: every clip of the track when the list is not indexed.
+    // right (a few more may come, never one less).
     void ForClipsBetween(ClipList* clips, int left, int right, const std::function<void(Clip*)>& visit);
 
     int m_nTrack;
@@ -150,21 +148,5 @@ protected:
     VolumeChanger m_volumeChanger;
 
 private:
-    // The paint's index of the track's clips: those it owns in list order (the list keeps a
-    // track's clips ordered by start), each with the latest end of it and of the clips before it,
-    // so that a paint finds its first clip by a binary search and stops at the first clip past
-    // the update. Kept only while the track hears of every change of the list and the list holds
-    // as many clips as when it was made.
-    struct PaintEntry {
-        RefPtr<Clip> clip;
-        Timecode reach;
-    };
-    // The index for the list, made afresh when stale; null when the track's clips are out of
-    // order or the track does not hear of the list's changes (the paint then walks the list).
-    const std::vector<PaintEntry>* PaintIndex(ClipList* clips);
     void DrawTrackClip(CDC* dc, Clip* clip, CRect& r, CBrush* empty);
-    std::vector<PaintEntry> m_paintIndex;
-    ClipList* m_pIndexed = NULL;
-    int m_nIndexedCount = -1;
-    BOOL m_bIndexOrdered = FALSE;
 };

@@ -169,7 +169,11 @@ void VideoTrack::PreparePicons() {
     CRect client(0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
     if (GetSafeHwnd())
         GetClientRect(&client);
+    Timeline* timeline = GetTimeline();
     ForClipsBetween(clips, client.left, client.right, [&](Clip* clip) {
+        if (timeline && (timeline->TimeToX(clip->GetEnd()) <= client.left ||
+                         timeline->TimeToX(clip->GetStart()) >= client.right))
+            return;
         RECT r = GetPictureRect(clip);
         if (clip->HasPicon(&r))
             return;
