@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "audio/VolumeList.h"
 #include "content/EditTitleCommand.h"
@@ -597,9 +598,13 @@ void Track::ForClipsBetween(ClipList* clips, int left, int right, const std::fun
     auto [first, last] = clips->GetPlacedBetween(
         m_nTrack, [&](Timecode reach) { return timeline->TimeToX(reach) <= left; },
         [&](Timecode soonest) { return timeline->TimeToX(soonest) >= right; });
+    // Taken out first: drawing a clip may change the list, which makes its index afresh.
+    std::vector<Clip*> shown;
     for (const ClipList::Placed* p = first; p != last; ++p)
         if (OwnsClip(p->clip))
-            visit(p->clip);
+            shown.push_back(p->clip);
+    for (Clip* clip : shown)
+        visit(clip);
 }
 
 void Track::DrawTrackClip(CDC* dc, Clip* clip, CRect& r, CBrush* empty) {
