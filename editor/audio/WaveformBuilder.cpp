@@ -1,5 +1,9 @@
 #include "audio/WaveformBuilder.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "audio/WaveformData.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
@@ -32,14 +36,37 @@ void WaveformBuilder::QueueVisibleClips() {
     ClipList* clips = Movie::GetCurrentClipList();
     if (!clips)
         return;
+    // The clips that may be in view, in list order: of each track's clips those from the first
+    // that may end inside its row up to the first from which all start past the row's right.
+    std::vector<std::pair<int, Clip*>> shown;
+    Timeline* timeline = GetTimeline();
+    if (timeline && timeline->GetSpan() > 0) {
+        for (const auto& [number, placed] : clips->GetPlacedTracks()) {
+            Track* track = timeline->GetTrack(number == 0 ? 2 : number);
+            if (!track || !track->GetSafeHwnd())
+                continue;
+            CRect r;
+            track->GetClientRect(&r);
+            auto [first, last] = clips->GetPlacedBetween(
+                number, [&](Timecode reach) { return timeline->TimeToX(reach) <= r.left; },
+                [&](Timecode soonest) { return timeline->TimeToX(soonest) >= r.right; });
+            for (const ClipList::Placed* p = first; p != last; ++p)
+                shown.emplace_back(p->ordinal, p->clip);
+        }
+        std::sort(shown.begin(), shown.end());
+    } else {
+        int ordinal = 0;
+        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;)
+            shown.emplace_back(ordinal++, clips->GetClips().GetNext(pos));
+    }
     for (int pass = 0; pass < 2; pass++) {
-        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
-            Clip* clip = clips->GetClips().GetNext(pos);
+        for (const auto& entry : shown) {
+            Clip* clip = entry.second;
             if ((clip->IsHighlighted() != FALSE) != (pass == 0))
                 continue;
-            // A clip off the view is never queued: it is passed over before its sound file is
-            // looked for, which costs a file system query per clip.
-            if (!clip->HasWaveformData() || !WaveformData::InView(clip) || !clip->GetMediaSource(1))
+            // A clip off the view is never queued: it is passed over before its sound is looked
+            // for (whether it has one at all costs a file system query per clip).
+            if (!WaveformData::InView(clip) || !clip->HasWaveformData() || !clip->GetMediaSource(1))
                 continue;
             if (clip->GetWaveform()->Layout(clip) == WaveformData::stateMissing)
                 m_queue->GetClips().AddTail(RefPtr<Clip>(clip));

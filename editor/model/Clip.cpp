@@ -152,6 +152,8 @@ void Clip::Serialize(CArchive& ar) {
         return;
     }
 
+    // A clip read over may have sat in a list at another place.
+    Moved();
     DWORD flags = 0;
     ar >> flags;
     m_dwFlags = flags;
@@ -213,6 +215,8 @@ SonicAsset* Clip::GetSonicAsset() const { return dynamic_cast<SonicAsset*>(m_ass
 // ---- times -----------------------------------------------------------------------------------
 
 void Clip::SetDuration(Timecode duration, BOOL fromStart) {
+    if (m_duration != duration)
+        Moved();
     m_duration = duration;
     if (m_volume)
         m_volume->SetDuration(duration, fromStart != FALSE);
@@ -222,7 +226,7 @@ void Clip::SetEnd(Timecode end) { SetDuration(end - m_start, FALSE); }
 
 void Clip::SetStartKeepEnd(Timecode start) {
     Timecode end = GetEnd();
-    m_start = start;
+    SetStart(start);
     SetDuration(end - start, TRUE);
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <afx.h>
 
+#include <atomic>
+
 #include "model/RefObject.h"
 #include "model/RefPtr.h"
 #include "model/Timecode.h"
@@ -76,7 +78,11 @@ public:
 
     // ---- times
     Timecode GetStart() const { return m_start; }
-    void SetStart(Timecode start) { m_start = start; }
+    void SetStart(Timecode start) {
+        if (m_start != start)
+            Moved();
+        m_start = start;
+    }
     Timecode GetDuration() const { return m_duration; }
     Timecode GetEnd() const { return m_start + m_duration; }
     // The envelope follows: cut or stretched at its start (fromStart) or at its end.
@@ -129,7 +135,14 @@ public:
 
     // ---- place in a list
     int GetTrack() const { return m_nTrack; }
-    void SetTrack(int track) { m_nTrack = track; }
+    void SetTrack(int track) {
+        if (m_nTrack != track)
+            Moved();
+        m_nTrack = track;
+    }
+    // Counts the changes of any clip's start, length or track, so that what keeps clips by their
+    // place in time (a clip list's track index) knows when it went stale.
+    static unsigned GetPlacementCount() { return s_placements.load(std::memory_order_relaxed); }
     int GetIndex() const { return m_nIndex; }
     void SetIndex(int index) { m_nIndex = index; }
     int GetSourceIndex() const { return m_nSourceIndex; }
@@ -199,6 +212,10 @@ public:
     void FreePicon();
 
 private:
+    static void Moved() { s_placements.fetch_add(1, std::memory_order_relaxed); }
+    // Clips of other threads' lists (a tape being made, scenes being captured) move too.
+    static inline std::atomic<unsigned> s_placements{0};
+
     RefPtr<Asset> m_asset;
     Timecode m_start;
     Timecode m_duration;

@@ -44,37 +44,44 @@ void ClipList::Serialize(CArchive& ar) {
         loaded.RemoveHead();
     }
     m_bChanged = TRUE;
+    m_nVersion++;
 }
 
 // ---- primitives ------------------------------------------------------------------------------
 
 POSITION ClipList::AddHead(Clip* clip) {
     m_bChanged = TRUE;
+    m_nVersion++;
     return m_clips.AddHead(RefPtr<Clip>(clip));
 }
 
 POSITION ClipList::AddTail(Clip* clip) {
     m_bChanged = TRUE;
+    m_nVersion++;
     return m_clips.AddTail(RefPtr<Clip>(clip));
 }
 
 POSITION ClipList::InsertBefore(POSITION position, Clip* clip) {
     m_bChanged = TRUE;
+    m_nVersion++;
     return m_clips.InsertBefore(position, RefPtr<Clip>(clip));
 }
 
 POSITION ClipList::InsertAfter(POSITION position, Clip* clip) {
     m_bChanged = TRUE;
+    m_nVersion++;
     return m_clips.InsertAfter(position, RefPtr<Clip>(clip));
 }
 
 void ClipList::RemoveAt(POSITION position) {
     m_bChanged = TRUE;
+    m_nVersion++;
     m_clips.RemoveAt(position);
 }
 
 void ClipList::RemoveTail() {
     m_bChanged = TRUE;
+    m_nVersion++;
     m_clips.RemoveTail();
 }
 
@@ -82,6 +89,7 @@ void ClipList::RemoveAll() {
     m_clips.RemoveAll();
     m_length = 0;
     m_bChanged = FALSE;
+    m_nVersion++;
     Notify();
 }
 
@@ -161,6 +169,55 @@ void ClipList::LinkClips() {
             prev->m_pNext = clip;
         prev = clip;
     }
+}
+
+// ---- the clips of each track by time --------------------------------------------------------
+
+const ClipList::PlacedClips& ClipList::GetPlacedClips(int track) {
+    static const PlacedClips none;
+    const std::map<int, PlacedClips>& tracks = GetPlacedTracks();
+    auto found = tracks.find(track);
+    return found == tracks.end() ? none : found->second;
+}
+
+const std::map<int, ClipList::PlacedClips>& ClipList::GetPlacedTracks() {
+    // The count as well: a caller that emptied the list through GetClips() never reaches a clip
+    // the list let go.
+    if (!m_bPlacedMade || m_nPlacedVersion != m_nVersion || m_nPlacedMoves != Clip::GetPlacementCount() ||
+        m_nPlacedCount != GetCount())
+        BuildPlaced();
+    return m_placed;
+}
+
+void ClipList::BuildPlaced() {
+    for (auto& track : m_placed)
+        track.second.clear();
+    int ordinal = 0;
+    for (POSITION pos = m_clips.GetHeadPosition(); pos; ordinal++) {
+        Clip* clip = m_clips.GetNext(pos);
+        PlacedClips& entries = m_placed[clip->GetTrack()];
+        Placed entry{clip, ordinal, clip->GetStart() + clip->GetDuration(), clip->GetStart(), clip->GetStart()};
+        if (!entries.empty()) {
+            const Placed& before = entries.back();
+            entry.reach = std::max(entry.reach, before.reach);
+            entry.latestStart = std::max(entry.latestStart, before.latestStart);
+        }
+        entries.push_back(entry);
+    }
+    for (auto it = m_placed.begin(); it != m_placed.end();) {
+        PlacedClips& entries = it->second;
+        if (entries.empty()) {
+            it = m_placed.erase(it);
+            continue;
+        }
+        for (size_t i = entries.size() - 1; i-- > 0;)
+            entries[i].soonest = std::min(entries[i].soonest, entries[i + 1].soonest);
+        ++it;
+    }
+    m_bPlacedMade = TRUE;
+    m_nPlacedVersion = m_nVersion;
+    m_nPlacedMoves = Clip::GetPlacementCount();
+    m_nPlacedCount = GetCount();
 }
 
 void ClipList::Unlink(Clip* clip) {
@@ -387,6 +444,7 @@ void ClipList::CopyFrom(const ClipList& source, BOOL selectedOnly, BOOL join) {
     m_clips.RemoveAll();
     m_length = 0;
     m_bChanged = FALSE;
+    m_nVersion++;
     Notify();
     int index = 0;
     for (POSITION pos = source.m_clips.GetHeadPosition(); pos; index++) {
@@ -435,6 +493,7 @@ void ClipList::CreateSelectedList(const ClipList& source, BOOL highlighted, BOOL
     m_clips.RemoveAll();
     m_length = 0;
     m_bChanged = FALSE;
+    m_nVersion++;
     Notify();
     for (POSITION pos = source.m_clips.GetHeadPosition(); pos;) {
         Clip* clip = source.m_clips.GetNext(pos);

@@ -8,6 +8,11 @@
 #include <afxcoll.h>
 #include <afxtempl.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "model/ClipIterator.h"
 #include "model/Notifier.h"
 #include "model/RefObject.h"
@@ -33,7 +38,12 @@ public:
     int GetCount() const { return static_cast<int>(m_clips.GetCount()); }
     BOOL IsEmpty() const { return m_clips.IsEmpty(); }
     BOOL IsChanged() const { return m_bChanged; }
-    void SetChanged() { m_bChanged = TRUE; }
+    void SetChanged() {
+        m_bChanged = TRUE;
+        m_nVersion++;
+    }
+    // Goes up with every change of which clips the list holds or of their order.
+    unsigned GetVersion() const { return m_nVersion; }
 
     // ---- primitives (no notification)
     POSITION AddHead(Clip* clip);
@@ -72,6 +82,44 @@ public:
     BOOL IsSingleSound() const;
     BOOL HasHighlighted() const;
     int CountHighlighted() const;
+
+    // ---- the clips of each track by time, for the searches of a view or of the overlay times
+    // that skip what lies outside a span. One entry per clip of the track, in list order, with
+    // the latest end and the latest start of the clips up to it and the earliest start of the
+    // clips from it on. Made afresh when asked after any change of the list or of a clip's start,
+    // length or track; an entry is good until the next such change (never keep one past it: the
+    // list alone holds its clips).
+    struct Placed {
+        Clip* clip;
+        int ordinal;  // the clip's place in the whole list
+        Timecode reach;
+        Timecode latestStart;
+        Timecode soonest;
+    };
+    typedef std::vector<Placed> PlacedClips;
+    const PlacedClips& GetPlacedClips(int track);
+    // The track numbers that have clips, each with its entries.
+    const std::map<int, PlacedClips>& GetPlacedTracks();
+    // The entries of a track that may meet a span: from the first whose reach is past the span's
+    // start (endsBefore(reach) false) up to the first from which every clip starts at or after
+    // the span's end (startsAfter(soonest) true). Both tests must be monotone in time. With
+    // skipping switched off, every entry of the track.
+    template <class EndsBefore, class StartsAfter>
+    std::pair<const Placed*, const Placed*> GetPlacedBetween(int track, EndsBefore endsBefore,
+                                                             StartsAfter startsAfter) {
+        const PlacedClips& all = GetPlacedClips(track);
+        const Placed* first = all.data();
+        const Placed* last = all.data() + all.size();
+        if (!s_bSkipByTime)
+            return {first, last};
+        first = std::partition_point(first, last, [&](const Placed& p) { return endsBefore(p.reach); });
+        last = std::partition_point(first, last, [&](const Placed& p) { return !startsAfter(p.soonest); });
+        return {first, last};
+    }
+    // Whether searches by time skip the clips outside their span (on by default); off, they walk
+    // every clip of the track as a plain walk would: the two give the same answers.
+    static void SetSkipByTime(BOOL on) { s_bSkipByTime = on != FALSE; }
+    static BOOL GetSkipByTime() { return s_bSkipByTime; }
 
     // ---- selection and highlight
     void SelectTrack(int track);
@@ -134,12 +182,21 @@ private:
     void AutoTrimClip(const Clip* clip, Timecode& trim, Timecode& duration) const;
     void PlaceOnGraphicTrack(ClipIterator* track0, int track, Timecode& t, Timecode& d, BOOL& freeStanding);
     void Unlink(Clip* clip);
+    void BuildPlaced();
 
     ClipPtrList m_clips;
     Timecode m_length;
     BOOL m_bChanged;
     // The layout's gap list: pairs of time and shift, in ascending time order.
     CDWordArray m_gaps;
+    unsigned m_nVersion = 0;
+    // The track index and what it was made from.
+    std::map<int, PlacedClips> m_placed;
+    BOOL m_bPlacedMade = FALSE;
+    unsigned m_nPlacedVersion = 0;
+    unsigned m_nPlacedMoves = 0;
+    int m_nPlacedCount = 0;
+    static inline bool s_bSkipByTime = true;
 };
 
 // The clipboard code knows the list by this name.

@@ -14,6 +14,7 @@ BOOL IsTransition(const Clip* clip) { return clip->GetAssetType() == Asset::type
 
 void ClipList::RecordRemoved(ClipIterator& it, Clip* clip, ClipList* r) {
     m_bChanged = TRUE;
+    m_nVersion++;
     RefPtr<Clip> hold(clip);
     int index = it.GetIndex();
     POSITION pos = it.GetPosition();
@@ -33,6 +34,7 @@ void ClipList::RecordRemoved(ClipIterator& it, Clip* clip, ClipList* r) {
 
 void ClipList::RecordInserted(ClipIterator& it, Clip* clip, ClipList* r) {
     m_bChanged = TRUE;
+    m_nVersion++;
     int old = it.GetIndex();
     it.SetIndex(old + 1);
     int recordIndex;
@@ -131,6 +133,7 @@ void ClipList::RecordChange(ClipIterator& it, Clip* clip, ClipList* r, Timecode 
 
 void ClipList::RestoreClips(ClipList& records) {
     m_bChanged = TRUE;
+    m_nVersion++;
     // The cursor counts positions; after an inserted clip is taken out it stands on the gap, and
     // its next step goes to the clip that followed.
     POSITION cursor = m_clips.GetHeadPosition();
@@ -218,6 +221,7 @@ void ClipList::Trim(Clip* target, int edge, Timecode delta, ClipList* r1, ClipLi
     if (delta == 0)
         return;
     m_bChanged = TRUE;
+    m_nVersion++;
     RefPtr<Clip> C(target);
     const int trackC = C->GetTrack();
     Timecode s0 = C->GetStart(), e0 = C->GetEnd(), eb = C->GetEndBeforeTransition();
@@ -335,6 +339,7 @@ void ClipList::OverlapTrim(Timecode t, Timecode d, int track, ClipList* r1) {
     if (d == 0)
         return;
     m_bChanged = TRUE;
+    m_nVersion++;
     ClipIterator it(*this, track);
     Clip* found = NULL;
     for (Clip* c = it.First(); c; c = it.Next())

@@ -211,6 +211,7 @@ void ClipList::FixTimes(ClipList* undo, int considerConstraints, int selectedOnl
         if (start != c->GetStart() || duration != c->GetDuration() || freeStanding != c->IsFreeStanding() ||
             newAsset) {
             m_bChanged = TRUE;
+            m_nVersion++;
             RecordChange(it, c, undo, start, start + duration, trim, freeStanding, FALSE, newAsset);
         }
     }
@@ -232,8 +233,29 @@ BOOL ClipList::GetOverlayTimes(CDWordArray& times, Clip* c) {
         c->GetAssetType() == Asset::typeTransition)
         return FALSE;
     const int total = settings->GetTotalLoadTime();
-    ClipIterator overlays(*this, 1);
-    Clip* g = overlays.FindClipAt(c->GetStart(), c->GetEnd() - 1, Asset::typeGraphic, 0, FALSE);
+    // The overlay track's first graphic that meets C, as a walk from the track's first clip finds
+    // it: from the first clip that may still end after C's start (every one before it ends at or
+    // before), unless one of those before starts past C's last frame, where the walk gives up.
+    const PlacedClips& overlays = GetPlacedClips(1);
+    const Timecode time = c->GetStart(), limit = c->GetEnd() - 1;
+    size_t at = 0;
+    if (s_bSkipByTime) {
+        at = std::partition_point(overlays.begin(), overlays.end(),
+                                  [&](const Placed& p) { return p.reach <= time; }) -
+             overlays.begin();
+        if (at > 0 && overlays[at - 1].latestStart > limit)
+            return FALSE;
+    }
+    for (; at < overlays.size(); at++) {
+        Clip* clip = overlays[at].clip;
+        if (clip->GetStart() > limit)
+            return FALSE;
+        if (clip->GetEnd() > time && ClipIterator::Matches(clip, Asset::typeGraphic, 0))
+            break;
+    }
+    // The clips of the track one by one from the one found.
+    auto next = [&]() -> Clip* { return ++at < overlays.size() ? overlays[at].clip : NULL; };
+    Clip* g = at < overlays.size() ? overlays[at].clip : NULL;
     if (!g)
         return FALSE;
     Timecode loadFrom = c->GetStart();
@@ -241,7 +263,7 @@ BOOL ClipList::GetOverlayTimes(CDWordArray& times, Clip* c) {
     if (g->GetStart() < c->GetStart()) {
         loadFrom = g->GetEnd();
         loadTime = total;
-        g = overlays.Next();
+        g = next();
         if (!g)
             return FALSE;
     }
@@ -253,7 +275,7 @@ BOOL ClipList::GetOverlayTimes(CDWordArray& times, Clip* c) {
     const BOOL isGraphic = c->GetAssetType() == Asset::typeGraphic;
     if (isGraphic)
         loadFrom = c->GetStart();
-    for (; g; g = overlays.Next()) {
+    for (; g; g = next()) {
         if (g->GetStart() >= c->GetEnd())
             break;
         if (g->GetAssetType() != Asset::typeGraphic || g->GetEnd() <= c->GetStart())

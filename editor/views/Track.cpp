@@ -1,5 +1,9 @@
 #include "views/Track.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "audio/VolumeList.h"
 #include "content/EditTitleCommand.h"
 #include "content/Library.h"
@@ -572,25 +576,49 @@ void Track::DrawTrack(CDC* dc, const RECT* update) {
     CRect r(update->left, client.top, update->right, client.bottom);
     DrawTopEdge(dc, update);
     DrawBottomEdge(dc, update);
-    if (timeline && clips) {
-        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
-            Clip* clip = clips->GetClips().GetNext(pos);
-            if (!OwnsClip(clip))
-                continue;
-            int x1 = timeline->TimeToX(clip->GetStart());
-            int x2 = timeline->TimeToX(clip->GetStart() + clip->GetDuration());
-            if (x2 > r.left && x1 < r.right) {
-                if (x1 > r.left) {
-                    CRect gap(r.left, r.top, x1, r.bottom);
-                    FillClip(dc, &gap, &empty);
-                    r.left = x1;
-                }
-                r.left = DrawOneClip(dc, clip, &r);
-            }
-        }
-    }
+    if (timeline && clips)
+        ForClipsBetween(clips, r.left, r.right, [&](Clip* clip) { DrawTrackClip(dc, clip, r, &empty); });
     if (!r.IsRectEmpty())
         FillClip(dc, &r, &empty);
+}
+
+void Track::ForClipsBetween(ClipList* clips, int left, int right, const std::function<void(Clip*)>& visit) {
+    Timeline* timeline = GetTimeline();
+    // Positions map to x in order only while the view spans some time.
+    if (!timeline || !(timeline->GetSpan() > 0)) {
+        for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
+            Clip* clip = clips->GetClips().GetNext(pos);
+            if (OwnsClip(clip))
+                visit(clip);
+        }
+        return;
+    }
+    // The clips of the track before the first that may end past the left edge end at or before
+    // it; from the first whose later clips all start at or past the right edge, none shows.
+    auto [first, last] = clips->GetPlacedBetween(
+        m_nTrack, [&](Timecode reach) { return timeline->TimeToX(reach) <= left; },
+        [&](Timecode soonest) { return timeline->TimeToX(soonest) >= right; });
+    // Taken out first: drawing a clip may change the list, which makes its index afresh.
+    std::vector<Clip*> shown;
+    for (const ClipList::Placed* p = first; p != last; ++p)
+        if (OwnsClip(p->clip))
+            shown.push_back(p->clip);
+    for (Clip* clip : shown)
+        visit(clip);
+}
+
+void Track::DrawTrackClip(CDC* dc, Clip* clip, CRect& r, CBrush* empty) {
+    Timeline* timeline = GetTimeline();
+    int x1 = timeline->TimeToX(clip->GetStart());
+    int x2 = timeline->TimeToX(clip->GetStart() + clip->GetDuration());
+    if (x2 > r.left && x1 < r.right) {
+        if (x1 > r.left) {
+            CRect gap(r.left, r.top, x1, r.bottom);
+            FillClip(dc, &gap, empty);
+            r.left = x1;
+        }
+        r.left = DrawOneClip(dc, clip, &r);
+    }
 }
 
 void Track::DrawTopEdge(CDC* dc, const RECT* update) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <afxwin.h>
 
+#include <functional>
 #include <memory>
 
 #include "audio/VolumeChanger.h"
@@ -127,6 +128,9 @@ protected:
     // Invalidates a clip's rectangle, with the primary audio spans of a scene and its transitions.
     void InvalidateClip(Clip* clip, BOOL withNeighbours);
     void SetCursorId(int id);
+    // Visits, in list order, the clips of the track that may show between the x of left and of
+    // right (a few more may come, never one less).
+    void ForClipsBetween(ClipList* clips, int left, int right, const std::function<void(Clip*)>& visit);
 
     int m_nTrack;
     RECT m_rect = {0, 0, 0, 0};
@@ -142,4 +146,7 @@ protected:
     int m_nLastY = -1;
     int m_nLastCursor = -1;
     VolumeChanger m_volumeChanger;
+
+private:
+    void DrawTrackClip(CDC* dc, Clip* clip, CRect& r, CBrush* empty);
 };

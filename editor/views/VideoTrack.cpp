@@ -165,19 +165,24 @@ void VideoTrack::PreparePicons() {
     Toolbox* toolbox = GetToolbox(0);
     const BOOL busy = IsEditing() || (toolbox && toolbox->GetSelectedTool() == 0);
     BOOL waiting = FALSE;
-    for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
-        Clip* clip = clips->GetClips().GetNext(pos);
-        if (clip->GetTrack() != m_nTrack)
-            continue;
+    // The pictures of the clips in view: those out of it are made when a paint reaches them.
+    CRect client(0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
+    if (GetSafeHwnd())
+        GetClientRect(&client);
+    Timeline* timeline = GetTimeline();
+    ForClipsBetween(clips, client.left, client.right, [&](Clip* clip) {
+        if (timeline && (timeline->TimeToX(clip->GetEnd()) <= client.left ||
+                         timeline->TimeToX(clip->GetStart()) >= client.right))
+            return;
         RECT r = GetPictureRect(clip);
         if (clip->HasPicon(&r))
-            continue;
+            return;
         if (!waiting && !busy && AfxGetApp()) {
             AfxGetApp()->BeginWaitCursor();
             waiting = TRUE;
         }
         clip->EnsurePicon(CRect(0, 0, r.right - r.left, r.bottom - r.top));
-    }
+    });
     if (waiting)
         AfxGetApp()->EndWaitCursor();
 }

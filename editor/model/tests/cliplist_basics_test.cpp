@@ -122,6 +122,47 @@ TEST_F(ClipListTest, IteratorKeepsToItsTrack) {
     EXPECT_EQ(main.FindClipAt(300, 300, 0, 0, FALSE), nullptr);
 }
 
+// A track's index follows every change of the list and of its clips' places, told to nobody, and
+// never keeps a clip the list let go.
+TEST_F(ClipListTest, ATracksIndexFollowsEveryChangeAndHoldsNoClip) {
+    RefPtr<ClipList> list = Sample();
+    // Start, reach, latest start and soonest start of each entry of a track.
+    auto entries = [&](int track) {
+        std::vector<std::vector<int>> out;
+        for (const ClipList::Placed& p : list->GetPlacedClips(track))
+            out.push_back({p.clip->GetStart(), p.reach, p.latestStart, p.soonest});
+        return out;
+    };
+    typedef std::vector<std::vector<int>> Rows;
+    EXPECT_EQ(entries(0), (Rows{{0, 100, 0, 0}, {70, 100, 70, 70}, {70, 170, 70, 70}}));
+    EXPECT_EQ(entries(1), (Rows{{20, 60, 20, 20}, {80, 120, 80, 80}}));
+
+    RefPtr<Clip> gone = list->GetAt(3);
+    list->RemoveAt(list->GetClips().FindIndex(3));
+    EXPECT_EQ(gone->GetRefCount(), 1);
+    EXPECT_EQ(entries(1), (Rows{{80, 120, 80, 80}}));
+
+    // Moved before a clip that starts earlier and lengthened: out of order, as a walk meets them.
+    list->AddTail(GraphicClip(1, 10, 5, true));
+    list->GetAt(3)->SetStart(200);
+    EXPECT_EQ(entries(1), (Rows{{200, 240, 200, 10}, {10, 240, 200, 10}}));
+    list->GetAt(4)->SetDuration(400);
+    EXPECT_EQ(entries(1), (Rows{{200, 240, 200, 10}, {10, 410, 200, 10}}));
+    list->GetAt(4)->SetTrack(4);
+    EXPECT_EQ(entries(1), (Rows{{200, 240, 200, 200}}));
+    EXPECT_EQ(entries(4), (Rows{{10, 410, 10, 10}}));
+
+    // The span's entries: from the first that reaches past 150 to the last that may start before 210.
+    auto [first, last] = list->GetPlacedBetween(
+        0, [](Timecode reach) { return reach <= 150; }, [](Timecode soonest) { return soonest >= 210; });
+    ASSERT_EQ(last - first, 1);
+    EXPECT_EQ(first->clip, list->GetAt(2));
+
+    // Emptied behind the list's back: nothing is left to reach.
+    list->GetClips().RemoveAll();
+    EXPECT_TRUE(list->GetPlacedTracks().empty());
+}
+
 TEST_F(ClipListTest, SubscribersAreToldOnceAndWhenTheListGoes) {
     Watcher first, second;
     {

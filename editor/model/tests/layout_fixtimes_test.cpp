@@ -254,6 +254,60 @@ TEST_F(LayoutTest, OverlayTimesOfAGraphicOnTheMainTrack) {
     EXPECT_EQ(static_cast<int>(times[1]), 150);
 }
 
+// The overlay times that the overlay track's index finds are those of the walk over that track
+// from its first clip, for every clip of a main track with transitions, one-frame and empty clips,
+// under overlays that overlap, touch, lie out of order and last no time at all.
+TEST_F(LayoutTest, OverlayTimesByTheIndexAreThoseOfTheWalk) {
+    settings->SetMakeTapeConstraints(TRUE);
+    RefPtr<ClipList> list(new ClipList);
+    RefPtr<SourceTape> tape = Tape("C:\\a.avi");
+    const int lengths[] = {120, 0, 1, 75, 300, 40, 2, 180, 0, 90};
+    int t = 0;
+    for (int i = 0; i < 80; i++) {
+        const int length = lengths[i % 10];
+        if (i % 7 == 3 && t >= 20) {
+            const int type = i % 2 ? Transition::typeFade : Transition::typeDissolve;
+            list->AddTail(TransitionClip(type, 0, t - 20, 30));
+        }
+        list->AddTail(SceneClip(tape, 0, t, length));
+        t += length;
+    }
+    // Overlays in order, then some out of order, one over almost the whole movie and a few empty.
+    unsigned seed = 12345;
+    auto next = [&](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(below));
+    };
+    for (int at = 0; at < t; at += 25 + next(90))
+        list->AddTail(next(6) ? GraphicClip(1, at, next(80), true) : TransitionClip(Transition::typeFade, 1, at, 20));
+    for (int i = 0; i < 12; i++)
+        list->AddTail(GraphicClip(1, next(t), next(4) ? next(200) : 0, true));
+    list->AddTail(GraphicClip(1, 60, t - 200, true));
+    list->AddTail(GraphicClip(1, 500, 0, true));
+    list->LinkClips();
+
+    auto everyAnswer = [&] {
+        std::vector<std::vector<int>> answers;
+        CDWordArray times;
+        for (int i = 0; i < list->GetCount(); i++) {
+            std::vector<int> answer{list->GetOverlayTimes(times, list->GetAt(i))};
+            for (INT_PTR k = 0; k < times.GetSize(); k++)
+                answer.push_back(static_cast<int>(times[k]));
+            answers.push_back(answer);
+        }
+        return answers;
+    };
+    const auto indexed = everyAnswer();
+    ClipList::SetSkipByTime(FALSE);
+    const auto walked = everyAnswer();
+    ClipList::SetSkipByTime(TRUE);
+    EXPECT_EQ(indexed, walked);
+    int reported = 0;
+    for (const auto& answer : indexed)
+        reported += answer[0];
+    EXPECT_GT(reported, 10);
+}
+
 TEST_F(LayoutTest, LayoutDoesNotNotify) {
     struct Counter : Subscriber {
         int updates = 0;

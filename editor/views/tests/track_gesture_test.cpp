@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <vector>
+#include <string>
 
 #include "../../model/tests/command_kit.h"
 #include "audio/VolumeChanger.h"
@@ -24,6 +25,11 @@
 #include "views/Toolbox.h"
 #include "views/Track.h"
 #include "views/Trimmer.h"
+#include "shell/ZandorApp.h"
+#include "content/Transition.h"
+#include "shell/Settings.h"
+#include "model/MoveSelectedClipsCommand.h"
+#include "model/DeleteClipsCommand.h"
 
 using namespace model_kit;
 
@@ -762,6 +768,134 @@ TEST_F(TrackPaintTest, AScenesShownSelectionColoursItsBandAndHighlightedSoundsSh
     for (int y = 0; y < height; y++)
         red = red || effects->At(timeline->TimeToX(50), y) == Rgb(layout->GetAudioTrackColor2());
     EXPECT_TRUE(red);
+}
+
+// Every row of the time line painted over its whole width and over a band of it, as pixels.
+std::vector<std::vector<COLORREF>> PaintRows(Timeline* timeline) {
+    std::vector<std::vector<COLORREF>> shots;
+    for (int kind = 0; kind < timeline->GetTrackCount(); kind++) {
+        Track* row = timeline->GetTrack(kind);
+        CRect client;
+        row->GetClientRect(&client);
+        for (CRect update : {client, CRect(310, 0, 517, client.bottom)}) {
+            CDC dc;
+            CBitmap bitmap;
+            CClientDC screen(row);
+            dc.CreateCompatibleDC(&screen);
+            bitmap.CreateCompatibleBitmap(&screen, client.Width(), client.Height());
+            dc.SelectObject(&bitmap);
+            dc.FillSolidRect(&client, RGB(1, 2, 3));
+            row->DrawTrack(&dc, &update);
+            std::vector<COLORREF> pixels;
+            for (int y = 0; y < client.Height(); y++)
+                for (int x = 0; x < client.Width(); x++)
+                    pixels.push_back(dc.GetPixel(x, y) & 0xFFFFFF);
+            shots.push_back(std::move(pixels));
+        }
+    }
+    return shots;
+}
+
+// The rows painted by the paint that skips the clips out of view, then by the walk over every
+// clip of the list: the same pixels (where not, which row and band).
+void ExpectThePixelsOfTheWalk(Timeline* timeline, const char* where) {
+    const auto skipped = PaintRows(timeline);
+    ClipList::SetSkipByTime(FALSE);
+    const auto walked = PaintRows(timeline);
+    ClipList::SetSkipByTime(TRUE);
+    ASSERT_EQ(skipped.size(), walked.size());
+    for (size_t i = 0; i < skipped.size(); i++)
+        EXPECT_TRUE(skipped[i] == walked[i]) << where << ": row " << i / 2 << " band " << i % 2;
+}
+
+// A long movie with transitions, overlays under the tape constraints (their marks on the scenes),
+// sounds that reach past later ones and music, painted at several places of its time axis and at
+// three zooms: the pixels of the walk over every clip; the scenes cut by either edge are drawn.
+TEST_F(TrackPaintTest, ALongMoviePaintsTheSamePixelsAsTheWalkOverEveryClip) {
+    GetSettings()->SetMakeTapeConstraints(TRUE);
+    for (int i = 0; i < 400; i++) {
+        Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 37 + i % 23));
+        if (i % 9 == 4)
+            Clips().AddTail(TransitionClip(Transition::typeFade, 0, 0, 12));
+    }
+    for (int i = 0; i < 150; i++)
+        Clips().AddTail(GraphicClip(1, 200 + 110 * i + i % 7 * 9, 30 + i % 5 * 20, true));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    for (int i = 0; i < 300; i++)
+        Sound(3, 300 + 60 * i, 45);
+    // Sounds reaching past later ones: a paint may not start after a clip still in view.
+    Sound(3, 2000, 4000);
+    Sound(3, 2010, 30);
+    for (int i = 0; i < 100; i++)
+        Sound(4, 400 + 180 * i, 150);
+    Clips().Notify();
+    const int width = timeline->GetTrackArea().Width();
+    const RECT picture = *layout->GetVideoTrackRect1();
+    for (double span : {1.0 * width, 0.37 * width, 5.3 * width})
+        for (int start : {0, 1995, 2033, 5421, 9000, 18500, 40000}) {
+            timeline->SetTimeRange(start, span, FALSE);
+            std::string where = "start " + std::to_string(start) + " span " + std::to_string(span);
+            ExpectThePixelsOfTheWalk(timeline, where.c_str());
+            if (span == width && start < 18500) {
+                // The scenes cut by both edges are drawn up to the edge.
+                const auto shots = PaintRows(timeline);
+                const int below = (picture.bottom + 2) * width;
+                EXPECT_NE(shots[0][below], Rgb(layout->GetPlayerColor1())) << where;
+                EXPECT_NE(shots[0][below + width - 1], Rgb(layout->GetPlayerColor1())) << where;
+            }
+        }
+}
+
+// Clips removed, moved, trimmed and put back between two paints, told to the rows or not: each
+// paint shows the list as it is then, and no clip lives on past its removal.
+TEST_F(TrackPaintTest, ChangesBetweenPaintsShowAtOnceAndKeepNoRemovedClip) {
+    for (int i = 0; i < 60; i++)
+        Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 20 + i % 7));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    for (int i = 0; i < 40; i++)
+        Sound(3, 30 * i, 25);
+    Clips().Notify();
+    ExpectThePixelsOfTheWalk(timeline, "first");
+
+    // Removed without a word: its picture goes at once and the list held its last reference.
+    const int at = IndexOf(3, 90);
+    RefPtr<Clip> gone = Clips().GetAt(at);
+    Clips().RemoveAt(Clips().GetClips().FindIndex(at));
+    Clips().LinkClips();
+    ExpectThePixelsOfTheWalk(timeline, "removed");
+    const auto without = PaintRows(timeline);
+    EXPECT_EQ(gone->GetRefCount(), 1);
+    gone = NULL;
+
+    // Moved far and back into view, then lengthened over its neighbours, without a word.
+    Clip* sound = Clips().GetAt(IndexOf(3, 600));
+    sound->SetStart(100000);
+    ExpectThePixelsOfTheWalk(timeline, "moved out");
+    sound->SetStart(95);
+    ExpectThePixelsOfTheWalk(timeline, "moved in");
+    sound->SetDuration(300);
+    ExpectThePixelsOfTheWalk(timeline, "lengthened");
+    sound->SetTrack(4);
+    ExpectThePixelsOfTheWalk(timeline, "to the music");
+
+    // Deleted and moved by commands, then undone and done again.
+    Select({static_cast<DWORD>(IndexOf(0, 0)), static_cast<DWORD>(IndexOf(3, 0))});
+    ASSERT_TRUE(DeleteClipsCommand().Execute(TRUE));
+    ExpectThePixelsOfTheWalk(timeline, "deleted");
+    Select({static_cast<DWORD>(IndexOf(3, 30))});
+    ASSERT_TRUE(MoveSelectedClipsCommand(700, 3).Execute(TRUE));
+    ExpectThePixelsOfTheWalk(timeline, "moved by command");
+    undoer.Undo();
+    ExpectThePixelsOfTheWalk(timeline, "move undone");
+    undoer.Undo();
+    ExpectThePixelsOfTheWalk(timeline, "delete undone");
+    undoer.Redo();
+    ExpectThePixelsOfTheWalk(timeline, "delete done again");
+
+    // The whole list taken away behind the rows' back: the rows paint it empty.
+    Clips().GetClips().RemoveAll();
+    ExpectThePixelsOfTheWalk(timeline, "emptied");
+    EXPECT_NE(PaintRows(timeline), without);
 }
 
 TEST_F(TrackPaintTest, MarkersReplaceEachOtherAndHideOnce) {
