@@ -214,9 +214,11 @@ endfunction()
 # every file, with a line "#undef NAME") and define no internal (static or
 # unnamed-namespace) name, nor a free function, whose name another listed file of the target defines
 # too, and were built as one batch per group of directives to show that they compile together in any
-# grouping.
+# grouping. Most of a batch's cost is the headers, parsed and their inline code compiled once per
+# batch, so the libraries the programs need use larger batches (a line "#batch N" in their list);
+# the test programs keep small ones, so that changing a test recompiles little.
 option(KAVLO_UNITY "Compile the listed files of the largest targets in batches" ON)
-set(KAVLO_UNITY_BATCH 8 CACHE STRING "Files per unity batch (0: each group of the list in one)")
+set(KAVLO_UNITY_BATCH 8 CACHE STRING "Files per unity batch where a list names none (0: each group of a list in one)")
 function(kavlo_unity target)
   set(_list ${PROJECT_SOURCE_DIR}/cmake/unity/${target}.txt)
   if(NOT KAVLO_UNITY OR NOT TARGET ${target} OR NOT EXISTS ${_list})
@@ -225,6 +227,12 @@ function(kavlo_unity target)
   file(STRINGS ${_list} _listed REGEX "^[^#]")
   # "#undef NAME" lines: macros that listed files may leave defined, undefined after each file.
   file(STRINGS ${_list} _undefs REGEX "^#undef [A-Za-z_][A-Za-z0-9_]*$")
+  # "#batch N": the list's own batch size, unless KAVLO_UNITY_BATCH is 0 (every group in one batch).
+  set(_size ${KAVLO_UNITY_BATCH})
+  file(STRINGS ${_list} _own REGEX "^#batch [1-9][0-9]*$")
+  if(_own AND KAVLO_UNITY_BATCH GREATER 0)
+    string(REGEX REPLACE "^#batch " "" _size "${_own}")
+  endif()
   if(_undefs)
     list(JOIN _undefs "\n" _after)
     set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_AFTER_INCLUDE "${_after}")
@@ -246,8 +254,8 @@ function(kavlo_unity target)
     if(NOT DEFINED _count_${_key})
       set(_count_${_key} 0)
     endif()
-    if(KAVLO_UNITY_BATCH GREATER 0)
-      math(EXPR _batch "${_count_${_key}} / ${KAVLO_UNITY_BATCH}")
+    if(_size GREATER 0)
+      math(EXPR _batch "${_count_${_key}} / ${_size}")
     else()
       set(_batch 0)
     endif()

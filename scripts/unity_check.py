@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Which files of a candidate unity list must compile alone, and why (see cmake/Kavlo.cmake).
 
-  scripts/unity_check.py [--undef NAME]... TARGET FILE...     (paths relative to the repository root)
+  scripts/unity_check.py [--batch N] [--undef NAME]... TARGET FILE...   (paths relative to the repository root)
 
 Prints the list that may be batched, in the format of cmake/unity/<TARGET>.txt, on standard output and
 the files left out, with the reason, on standard error. A file is left out when it leaves a macro
-defined (a #define with no #undef), has `using namespace std;`, or defines a file-local name (static,
+defined (a #define with no #undef), has `using namespace std;`, includes a system header of the
+operating system (their macros meet the platform's names), or defines a file-local name (static,
 or in an unnamed namespace) that a header of the project declares at namespace scope, or that
 another candidate file defines too (file-locally or as a free function); of two clashing files, the
 one with the most clashes goes first. Names come from universal-ctags. Files with compile options of
 their own must be left out by hand. A macro named with --undef is undefined after every file of the
-batches (the list's "#undef NAME" lines), so a file may leave it defined. Build the list once with -DKAVLO_UNITY_BATCH=0 afterwards: a clash
-this scan misses (a macro from a system header, say) shows as a compile error there."""
+batches (the list's "#undef NAME" lines), so a file may leave it defined. --batch N writes the
+list's own batch size (a line "#batch N"; without it, KAVLO_UNITY_BATCH). Build the list once with
+-DKAVLO_UNITY_BATCH=0 afterwards: a clash this scan misses (a macro from a system header, say) shows as a compile error there."""
 import collections
 import os
 import re
@@ -34,9 +36,18 @@ def tags(paths):
         yield parts[0], parts[1], kind, fields
 
 
+# Function-like macros that a file calls at namespace scope, such as TEST_F(...) and
+# IMPLEMENT_DYNCREATE(...), read as functions; they are told from a file's own short helper
+# (D(...), say) by being a macro the project or GoogleTest defines.
+GTEST_MACROS = {'TEST', 'TEST_F', 'TEST_P', 'TYPED_TEST', 'TYPED_TEST_P', 'TYPED_TEST_SUITE',
+                'TYPED_TEST_SUITE_P', 'REGISTER_TYPED_TEST_SUITE_P', 'INSTANTIATE_TEST_SUITE_P',
+                'INSTANTIATE_TYPED_TEST_SUITE_P', 'GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST'}
+MACROS = set(GTEST_MACROS)
+POSIX_HEADER = r'^\s*#\s*include\s*<((?:sys|linux|netinet|arpa)/[\w/]+\.h|(?:fcntl|unistd|poll|signal|dlfcn|pthread|spawn|dirent|termios|semaphore|sched)\.h)>'
+
+
 def macro_call(name, kind):
-    # TEST_F(...), IMPLEMENT_DYNCREATE(...) and the like read as functions.
-    return kind in ('function', 'prototype') and re.fullmatch(r'[A-Z][A-Z0-9_]*', name)
+    return kind in ('function', 'prototype') and re.fullmatch(r'[A-Z][A-Z0-9_]*', name) and name in MACROS
 
 
 def main():
@@ -44,8 +55,12 @@ def main():
         sys.exit(__doc__)
     args = sys.argv[1:]
     undefs = []
-    while len(args) >= 2 and args[0] == '--undef':
-        undefs.append(args[1])
+    batch = None
+    while len(args) >= 2 and args[0] in ('--undef', '--batch'):
+        if args[0] == '--batch':
+            batch = int(args[1])
+        else:
+            undefs.append(args[1])
         args = args[2:]
     if len(args) < 2:
         sys.exit(__doc__)
@@ -53,6 +68,10 @@ def main():
     root = subprocess.run(['git', 'rev-parse', '--show-toplevel'], capture_output=True, text=True,
                           check=True).stdout.strip()
     os.chdir(root)
+    for path in subprocess.run(['git', 'ls-files', '*.h', '*.cpp', '*.inc'], capture_output=True, text=True,
+                               check=True).stdout.split():
+        text = open(path, encoding='utf-8', errors='replace').read()
+        MACROS.update(re.findall(r'^\s*#\s*define\s+([A-Z][A-Z0-9_]*)\(', text, re.M))
     headers = subprocess.run(['git', 'ls-files', '*.h'], capture_output=True, text=True, check=True).stdout.split()
     declared = set()
     for name, _, kind, fields in tags(headers):
@@ -74,6 +93,11 @@ def main():
             continue
         if re.search(r'^\s*using namespace std\s*;', src, re.M):
             print(f'out {f}: using namespace std', file=sys.stderr)
+            continue
+        # The system's own headers define macros (LOCK_WRITE, say) that the platform's names collide with.
+        posix = re.findall(POSIX_HEADER, src, re.M)
+        if posix:
+            print(f'out {f}: includes system headers: {sorted(set(posix))}', file=sys.stderr)
             continue
         kept.append(f)
     for name, f, kind, fields in tags(kept):
@@ -114,6 +138,9 @@ def main():
     print('# compile options of their own, or define an internal (static or unnamed-namespace) name that another')
     print('# listed file of the target defines too, or that a header of the project declares at namespace scope.')
     print('# The list was compiled as one batch per group of using-directives (-DKAVLO_UNITY_BATCH=0).')
+    if batch:
+        print('# Files per batch (the headers are compiled once per batch):')
+        print(f'#batch {batch}')
     if undefs:
         print('# The files may leave these macros defined: each is undefined after every file of a batch.')
     for name in undefs:

@@ -12,7 +12,7 @@ constexpr int kLastGroupControl = 1017;
 constexpr int kFirstRadio = 1018;
 
 // Percent values, as the colour commands take them.
-KCOLOR* Rgb(double red, double green, double blue) { return new KCOLOR(KCOLOR_RGB, red, green, blue, 100); }
+KCOLOR* BkgRgb(double red, double green, double blue) { return new KCOLOR(KCOLOR_RGB, red, green, blue, 100); }
 
 bool Enabled(int kind, int id) {
     switch (kind) {
@@ -64,9 +64,9 @@ BOOL BKG_DLG::OnInitDialog() {
         Button(i).SubclassDlgItem(kFirstGroupControl + i, this);
     // Without colours of its own the dialog offers mid grey, and a ramp from red at the top to
     // blue at the bottom.
-    m_colorButton.SetColor(m_color ? m_color.Get() : KPTR<KCOLOR>(Rgb(50, 50, 50)).Get());
+    m_colorButton.SetColor(m_color ? m_color.Get() : KPTR<KCOLOR>(BkgRgb(50, 50, 50)).Get());
     for (int i = 0; i < 4; i++) {
-        KPTR<KCOLOR> fallback(i < 2 ? Rgb(100, 0, 0) : Rgb(0, 0, 100));
+        KPTR<KCOLOR> fallback(i < 2 ? BkgRgb(100, 0, 0) : BkgRgb(0, 0, 100));
         m_cornerButtons[i].SetColor(m_corners[i] ? m_corners[i].Get() : fallback.Get());
     }
     EnableGroups(m_kind);

@@ -32,7 +32,7 @@ uint32_t WithChannel(uint32_t packed, int shift, int value) {
     return ((packed & ~(0xFFu << shift)) | (static_cast<uint32_t>(value) << shift)) | kOpaque;
 }
 
-int Channel(uint32_t packed, int shift) { return static_cast<int>((packed >> shift) & 0xFF); }
+int ControlChannel(uint32_t packed, int shift) { return static_cast<int>((packed >> shift) & 0xFF); }
 
 KCOLOR* OpaqueColor(uint32_t packed) {
     RGBA c = RGBA::FromValue(packed);
@@ -324,7 +324,7 @@ void PALETTE1D_BUTTON::SetColor(KCOLOR* colour, int component, int space) {
     case KC_RED:
     case KC_GREEN:
     case KC_BLUE:
-        m_marker = Channel(packed, shift);
+        m_marker = ControlChannel(packed, shift);
         m_corners[0] = m_corners[1] = WithChannel(packed, shift, 255);
         m_corners[2] = m_corners[3] = WithChannel(packed, shift, 0);
         break;
@@ -424,8 +424,8 @@ void PALETTE2D_BUTTON::SetColor(KCOLOR* colour, int component, int space) {
     Axes(component, horizontal, vertical);
     if (component >= KC_RED && component <= KC_BLUE) {
         const int hs = ShiftOf(horizontal), vs = ShiftOf(vertical);
-        m_markerX = Channel(packed, hs);
-        m_markerY = Channel(packed, vs);
+        m_markerX = ControlChannel(packed, hs);
+        m_markerY = ControlChannel(packed, vs);
         // Horizontal 0 left, 255 right; vertical 0 bottom, 255 top.
         m_corners[0] = WithChannel(WithChannel(packed, hs, 0), vs, 255);
         m_corners[1] = WithChannel(WithChannel(packed, hs, 255), vs, 255);

@@ -23,13 +23,6 @@
 #include "render/TEXTURE.h"
 #include "scene/LAYER.h"
 
-#ifndef MB_YESNO
-#define MB_YESNO 0x00000004L
-#endif
-#ifndef IDNO
-#define IDNO 7
-#endif
-
 using namespace vexalink;
 
 namespace {

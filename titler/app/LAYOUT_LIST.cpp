@@ -63,7 +63,7 @@ double CanvasAspect() {
 }
 
 // The frame a document shows in, as a child frame.
-CHILD_FRAME* FrameOf(TARSO_DOC* doc) { return doc ? dynamic_cast<CHILD_FRAME*>(doc->GetFrame()) : nullptr; }
+CHILD_FRAME* LayoutFrameOf(TARSO_DOC* doc) { return doc ? dynamic_cast<CHILD_FRAME*>(doc->GetFrame()) : nullptr; }
 
 void ActivateEnabled(CHILD_FRAME* frame) {
     const BOOL disabled = !frame->IsWindowEnabled();
@@ -288,7 +288,7 @@ void LAYOUT_LIST::SwitchLayout() {
     layout->ArrangeAll();
     layout->ShowMarkedWindows();
     if (!(layout->m_activateLast && layout->ActivateLast())) {
-        CHILD_FRAME* frame = FrameOf(m_remembered);
+        CHILD_FRAME* frame = LayoutFrameOf(m_remembered);
         if (frame && frame->IsWindowVisible())
             GetDocManager()->ActivateDoc(m_remembered->GetDocType(), 0);
         else

@@ -70,8 +70,8 @@ void RecordPlacement(CWnd* window, int32_t& state, KPTR<KBOX>& box) {
 
 COLORREF* CustomColors() { return CColorDialog::GetSavedCustomColors(); }
 
-int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
-int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+int SettingsScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int SettingsScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
 }  // namespace
 
@@ -137,8 +137,8 @@ void SETTINGS::ApplyChanges() {
 }
 
 BOOL SETTINGS::MatchesScreen() const {
-    return m_toolbars->m_cxscreen && m_toolbars->m_cyscreen && m_toolbars->m_cxscreen == ScreenWidth() &&
-           m_toolbars->m_cyscreen == ScreenHeight();
+    return m_toolbars->m_cxscreen && m_toolbars->m_cyscreen && m_toolbars->m_cxscreen == SettingsScreenWidth() &&
+           m_toolbars->m_cyscreen == SettingsScreenHeight();
 }
 
 BOOL SETTINGS::LoadFromRegistry() {
@@ -152,8 +152,8 @@ BOOL SETTINGS::LoadFromRegistry() {
 }
 
 void SETTINGS::Refresh() {
-    m_toolbars->m_cxscreen = ScreenWidth();
-    m_toolbars->m_cyscreen = ScreenHeight();
+    m_toolbars->m_cxscreen = SettingsScreenWidth();
+    m_toolbars->m_cyscreen = SettingsScreenHeight();
     m_toolbars->m_resolution = GetPreference()->m_resolution;
     if (UNDOER* undoer = get_undoer())
         m_toolbars->m_undoEnabled = undoer->IsEnabled() ? 1 : 0;

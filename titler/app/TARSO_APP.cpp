@@ -58,13 +58,6 @@
 #include "scene/StyleStartup.h"
 #include "scene/TYPEFACE.h"
 
-#ifndef MB_ICONHAND
-#define MB_ICONHAND 0x00000010L
-#endif
-#ifndef MB_ICONMASK
-#define MB_ICONMASK 0x000000F0L
-#endif
-
 namespace {
 
 BOOL g_closing = FALSE;
@@ -73,7 +66,7 @@ int g_priorityClass = 0x20;
 DWORD g_idleDelayUntil = 0;
 DWORD g_mainThread = 0;
 const char* const kRequiredFaces[] = {"Arial", "MS Sans Serif"};
-const UINT kKStep = 0x240A;
+const UINT kAppKStep = 0x240A;
 
 // The machine key of the installation, read only: the program never writes the machine's settings.
 const char kInstallKey[] = "Software\\Velmora Systems\\Kavlo 400\\Install";

@@ -32,7 +32,7 @@ IMPLEMENT_KCLASS(CURVE, "curv")
 
 namespace {
 
-constexpr int kMaxStoredPoints = 5000000;
+constexpr int kCurveMaxStoredPoints = 5000000;
 constexpr double kCoincident = 1e-6;
 constexpr double kEllipseHandle = 0.27615;
 
@@ -41,7 +41,7 @@ const CHOICE_DESC kCurveCodes[] = {{"moveto", CURVE_MOVETO, nullptr, 0},
                                    {"bezier", CURVE_BEZIER, nullptr, 0},
                                    {"mspline", CURVE_MSPLINE, nullptr, CHOICE_LAST}};
 
-CURVE_POINT Make(double x, double y, double z, int code, int smooth = 0) {
+CURVE_POINT MakeCurvePoint(double x, double y, double z, int code, int smooth = 0) {
     CURVE_POINT p;
     p.x = x;
     p.y = y;
@@ -51,7 +51,7 @@ CURVE_POINT Make(double x, double y, double z, int code, int smooth = 0) {
     return p;
 }
 
-D3VECTOR Vec(const CURVE_POINT& p) {
+D3VECTOR CurveVec(const CURVE_POINT& p) {
     D3VECTOR v;
     v.Set(p.x, p.y, p.z);
     return v;
@@ -86,25 +86,25 @@ CURVE::CURVE(const POLYDATA& path, const D4MATRIX& m) : KOBJ(KCLASS_RECORD(CURVE
         D3VECTOR v;
         v.Set(path.points[static_cast<size_t>(i)].x, path.points[static_cast<size_t>(i)].y, 0);
         v.Transform(m);
-        m_points.push_back(Make(v.x, v.y, v.z, code));
+        m_points.push_back(MakeCurvePoint(v.x, v.y, v.z, code));
     }
     RecomputeSmooth();
 }
 
 CURVE::CURVE(double x0, double y0, double x1, double y1, int kind) : KOBJ(KCLASS_RECORD(CURVE)) {
     if (kind == 0) {
-        m_points = {Make(x0, y0, 0, CURVE_MOVETO), Make(x1, y0, 0, CURVE_LINETO), Make(x1, y1, 0, CURVE_LINETO),
-                    Make(x0, y1, 0, CURVE_LINETO), Make(x0, y0, 0, CURVE_LINETO)};
+        m_points = {MakeCurvePoint(x0, y0, 0, CURVE_MOVETO), MakeCurvePoint(x1, y0, 0, CURVE_LINETO), MakeCurvePoint(x1, y1, 0, CURVE_LINETO),
+                    MakeCurvePoint(x0, y1, 0, CURVE_LINETO), MakeCurvePoint(x0, y0, 0, CURVE_LINETO)};
         return;
     }
     const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     const double hx = kEllipseHandle * (x1 - x0), hy = kEllipseHandle * (y0 - y1);
     const int C = CURVE_CONTROL, E = CURVE_BEZIER;
-    m_points = {Make(x0, cy, 0, CURVE_MOVETO), Make(x0, cy + hy, 0, C), Make(cx - hx, y0, 0, C),
-                Make(cx, y0, 0, E, 1),         Make(cx + hx, y0, 0, C), Make(x1, cy + hy, 0, C),
-                Make(x1, cy, 0, E, 1),         Make(x1, cy - hy, 0, C), Make(cx + hx, y1, 0, C),
-                Make(cx, y1, 0, E, 1),         Make(cx - hx, y1, 0, C), Make(x0, cy - hy, 0, C),
-                Make(x0, cy, 0, E)};
+    m_points = {MakeCurvePoint(x0, cy, 0, CURVE_MOVETO), MakeCurvePoint(x0, cy + hy, 0, C), MakeCurvePoint(cx - hx, y0, 0, C),
+                MakeCurvePoint(cx, y0, 0, E, 1),         MakeCurvePoint(cx + hx, y0, 0, C), MakeCurvePoint(x1, cy + hy, 0, C),
+                MakeCurvePoint(x1, cy, 0, E, 1),         MakeCurvePoint(x1, cy - hy, 0, C), MakeCurvePoint(cx + hx, y1, 0, C),
+                MakeCurvePoint(cx, y1, 0, E, 1),         MakeCurvePoint(cx - hx, y1, 0, C), MakeCurvePoint(x0, cy - hy, 0, C),
+                MakeCurvePoint(x0, cy, 0, E)};
 }
 
 KOBJ* CURVE::Dup() const { return new CURVE(*this); }
@@ -165,7 +165,7 @@ void CURVE::Serialize(CArchive& ar) {
     } else {
         int32_t n = 0;
         ar >> n;
-        if (n < 0 || n > kMaxStoredPoints)
+        if (n < 0 || n > kCurveMaxStoredPoints)
             KOBJ::ReportBadInput(this);
         // Points are added as they are read, so a count larger than the data costs nothing.
         std::vector<CURVE_POINT> points;
@@ -196,7 +196,7 @@ void CURVE::ParseList(int listCount) {
     for (int i = 0; i < listCount; i++)
         values.push_back(list_next_value());
     size_t at = 0;
-    auto add = [this](const PT* p, int code) { m_points.push_back(Make(p->x, p->y, p->z, code)); };
+    auto add = [this](const PT* p, int code) { m_points.push_back(MakeCurvePoint(p->x, p->y, p->z, code)); };
     // The next PT, skipping values that are not objects; the list's own error at its end.
     auto nextPT = [&]() -> const PT* {
         for (;;) {
@@ -319,7 +319,7 @@ int CURVE::ExpandMsplineRun(int anchor) {
     for (int m = 0; m < j; m++)
         for (int k = 1; k <= 3; k++) {
             const size_t e = static_cast<size_t>(3 * m + k);
-            run.push_back(Make(s->values[0][e], s->values[1][e], s->values[2][e],
+            run.push_back(MakeCurvePoint(s->values[0][e], s->values[1][e], s->values[2][e],
                                k == 3 ? CURVE_BEZIER : CURVE_CONTROL));
         }
     spline_arrays_free(s);
@@ -354,9 +354,9 @@ void CURVE::SplitBezier(int s, double t) {
     D3VECTOR l[4], r[4];
     seg.Split(t, l, r);
     const CURVE_POINT end = m_points[static_cast<size_t>(s + 3)];
-    const CURVE_POINT made[6] = {Make(l[1].x, l[1].y, l[1].z, CURVE_CONTROL), Make(l[2].x, l[2].y, l[2].z, CURVE_CONTROL),
-                                 Make(l[3].x, l[3].y, l[3].z, CURVE_BEZIER),  Make(r[1].x, r[1].y, r[1].z, CURVE_CONTROL),
-                                 Make(r[2].x, r[2].y, r[2].z, CURVE_CONTROL), end};
+    const CURVE_POINT made[6] = {MakeCurvePoint(l[1].x, l[1].y, l[1].z, CURVE_CONTROL), MakeCurvePoint(l[2].x, l[2].y, l[2].z, CURVE_CONTROL),
+                                 MakeCurvePoint(l[3].x, l[3].y, l[3].z, CURVE_BEZIER),  MakeCurvePoint(r[1].x, r[1].y, r[1].z, CURVE_CONTROL),
+                                 MakeCurvePoint(r[2].x, r[2].y, r[2].z, CURVE_CONTROL), end};
     m_points.erase(m_points.begin() + s + 1, m_points.begin() + s + 4);
     m_points.insert(m_points.begin() + s + 1, made, made + 6);
 }
@@ -397,9 +397,9 @@ void CURVE::Subdivide(double t, double f) {
                 seg = BEZIER_SEGMENT(l[0], l[1], l[2], l[3]);
                 splits++;
             }
-            out.push_back(Make(seg.p1.x, seg.p1.y, seg.p1.z, CURVE_CONTROL));
-            out.push_back(Make(seg.p2.x, seg.p2.y, seg.p2.z, CURVE_CONTROL));
-            out.push_back(pending.empty() ? end : Make(seg.p3.x, seg.p3.y, seg.p3.z, CURVE_BEZIER));
+            out.push_back(MakeCurvePoint(seg.p1.x, seg.p1.y, seg.p1.z, CURVE_CONTROL));
+            out.push_back(MakeCurvePoint(seg.p2.x, seg.p2.y, seg.p2.z, CURVE_CONTROL));
+            out.push_back(pending.empty() ? end : MakeCurvePoint(seg.p3.x, seg.p3.y, seg.p3.z, CURVE_BEZIER));
         }
         i += 2;
     }
@@ -408,7 +408,7 @@ void CURVE::Subdivide(double t, double f) {
 
 void CURVE::Transform(const D4MATRIX& m) {
     for (CURVE_POINT& p : m_points) {
-        D3VECTOR v = Vec(p);
+        D3VECTOR v = CurveVec(p);
         v.Transform(m);
         p.x = v.x;
         p.y = v.y;
@@ -474,7 +474,7 @@ void CURVE::Reverse() {
 
 // ---- queries ----------------------------------------------------------------------------------------------
 
-D3VECTOR CURVE::At(int i) const { return Vec(m_points[static_cast<size_t>(i)]); }
+D3VECTOR CURVE::At(int i) const { return CurveVec(m_points[static_cast<size_t>(i)]); }
 
 CURVE_POINT* CURVE::GetPoint(int i) { return i >= 0 && i < Count() ? &m_points[static_cast<size_t>(i)] : nullptr; }
 

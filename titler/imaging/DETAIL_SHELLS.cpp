@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kUnit = 16384;
+constexpr int32_t kDetailUnit = 16384;
 
 // The platform's rounding: add one half, truncate toward zero.
 int RoundHalf(double v) { return static_cast<int>(v + 0.5); }
@@ -23,7 +23,7 @@ int CeilClean(double v) {
 }
 
 // Hands a shell held only by the caller's pointer out on the reference list.
-XSHELL* Handed(const KPTR<XSHELL>& s) {
+XSHELL* DetailHanded(const KPTR<XSHELL>& s) {
     KOBJ::AddToReferenceList(s.Get());
     return s.Get();
 }
@@ -91,14 +91,14 @@ XSHELL* GrowShell(const XSHELL& s, double size, int shape, double scale, double 
     ForSpans(s, [&](int i, const XSHELL::Node& a, const XSHELL::Node& b) {
         for (int k = -d; k <= d; k++) {
             const int h = q[static_cast<size_t>(std::abs(k))];
-            const int32_t start = a.x + (o - h) * kUnit, end = b.x + (o + h) * kUnit;
+            const int32_t start = a.x + (o - h) * kDetailUnit, end = b.x + (o + h) * kDetailUnit;
             // The pen's outermost row can be narrower than nothing.
             if (start > end)
                 continue;
             r->AddSpan(start, a.tag, end, b.tag, r->GetLine(i + d + k));
         }
     });
-    return Handed(r);
+    return DetailHanded(r);
 }
 
 XSHELL* ShrinkShell(const XSHELL& s, double size, int shape, double scale, double aspect) {
@@ -114,7 +114,7 @@ XSHELL* ShrinkShell(const XSHELL& s, double size, int shape, double scale, doubl
         t.box = s.box;
         t.pin = s.pin;
         ForSpans(s, [&](int i, const XSHELL::Node& a, const XSHELL::Node& b) {
-            const int32_t start = a.x + h * kUnit, end = b.x - h * kUnit;
+            const int32_t start = a.x + h * kDetailUnit, end = b.x - h * kDetailUnit;
             if (start < end) {
                 t.AppendCrossing(start, 0, a.tag, t.GetLine(i));
                 t.AppendCrossing(end, 0, b.tag, t.GetLine(i));
@@ -125,7 +125,7 @@ XSHELL* ShrinkShell(const XSHELL& s, double size, int shape, double scale, doubl
         else
             intersect_xshell_rows(t, 0, -k, *r);
     }
-    return Handed(r);
+    return DetailHanded(r);
 }
 
 XSHELL* BuildEdgeShell(XSHELL& p, int type, double size, int shape, double scale, double aspect, XSHELL** outer,
@@ -172,7 +172,7 @@ XSHELL* BuildDropShadowShell(const XSHELL& p, double direction, double distance,
     r->pin = POINT{p.pin.x - CeilClean(dx), p.pin.y + CeilClean(dy)};
     ForSpans(p, [&](int i, const XSHELL::Node& a, const XSHELL::Node& b) { r->AddSpan(a.x, a.tag, b.x, b.tag, r->GetLine(i)); });
     CopyFlags(p, *r);
-    return Handed(r);
+    return DetailHanded(r);
 }
 
 XSHELL* BuildDeepShadowShell(const XSHELL& p, double direction, double distance, double scale, double aspect) {
@@ -189,7 +189,7 @@ XSHELL* BuildDeepShadowShell(const XSHELL& p, double direction, double distance,
     ForSpans(p, [&](int i, const XSHELL::Node& a, const XSHELL::Node& b) {
         auto add = [&](int across, int line) {
             if (line >= 0 && line < r->line_count)
-                r->AddSpan(a.x + across * kUnit, a.tag, b.x + across * kUnit, b.tag, r->GetLine(line));
+                r->AddSpan(a.x + across * kDetailUnit, a.tag, b.x + across * kDetailUnit, b.tag, r->GetLine(line));
         };
         if (std::fabs(E) > 1) {
             const int s = H > 0 ? 1 : -1;
@@ -202,7 +202,7 @@ XSHELL* BuildDeepShadowShell(const XSHELL& p, double direction, double distance,
         }
     });
     CopyFlags(p, *r);
-    return Handed(r);
+    return DetailHanded(r);
 }
 
 namespace {

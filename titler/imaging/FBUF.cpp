@@ -737,7 +737,7 @@ void FBUF::GetColumn16(int column, int from, int to, int16_t* r, int16_t* g, int
 }
 
 namespace {
-void Put16(uint8_t* p, int i, const int16_t* r, const int16_t* g, const int16_t* b, const int16_t* a) {
+void FbufPut16(uint8_t* p, int i, const int16_t* r, const int16_t* g, const int16_t* b, const int16_t* a) {
     p[3] = Clamp8(a[i]);
     p[2] = std::min(Clamp8(r[i]), p[3]);
     p[1] = std::min(Clamp8(g[i]), p[3]);
@@ -755,7 +755,7 @@ void FBUF::PutRow16(int row, int start, int end, int first, int last, const int1
         if (x < start || x >= end)
             std::memset(Pixel(x, row), 0, 4);
         else
-            Put16(Pixel(x, row), x, r, g, b, a);
+            FbufPut16(Pixel(x, row), x, r, g, b, a);
     }
 }
 
@@ -769,7 +769,7 @@ void FBUF::PutColumn16(int column, int start, int end, int first, int last, cons
         if (y < start || y >= end)
             std::memset(Pixel(column, y), 0, 4);
         else
-            Put16(Pixel(column, y), y, r, g, b, a);
+            FbufPut16(Pixel(column, y), y, r, g, b, a);
     }
 }
 

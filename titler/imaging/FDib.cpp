@@ -5,7 +5,7 @@
 #include "lang/KStrings.h"
 
 namespace {
-int64_t Rows(const BITMAPINFOHEADER* h) { return std::llabs(static_cast<int64_t>(h->biHeight)); }
+int64_t DibRows(const BITMAPINFOHEADER* h) { return std::llabs(static_cast<int64_t>(h->biHeight)); }
 }  // namespace
 
 int64_t FDib::GetColorCount() const {
@@ -42,7 +42,7 @@ int64_t FDib::GetStride() const {
 int64_t FDib::GetImageSize() const {
     if (!m_header)
         return 0;
-    return m_header->biCompression != 0 ? static_cast<int64_t>(m_header->biSizeImage) : Rows(m_header) * GetStride();
+    return m_header->biCompression != 0 ? static_cast<int64_t>(m_header->biSizeImage) : DibRows(m_header) * GetStride();
 }
 
 int64_t FDib::GetTotalSize() const {
@@ -73,10 +73,10 @@ int FDib::PixelSize() const {
 }
 
 const uint8_t* FDib::PixelAddress(int x, int y) const {
-    if (!m_header || x < 0 || x >= m_header->biWidth || y < 0 || y >= Rows(m_header)) {
+    if (!m_header || x < 0 || x >= m_header->biWidth || y < 0 || y >= DibRows(m_header)) {
         debug_printf("FDib::PixelAddress invalid pixel\n");
         return nullptr;
     }
-    const int64_t row = m_header->biHeight < 0 ? y : Rows(m_header) - y - 1;
+    const int64_t row = m_header->biHeight < 0 ? y : DibRows(m_header) - y - 1;
     return GetBits() + static_cast<int64_t>(x) * PixelSize() + row * GetStride();
 }

@@ -44,7 +44,7 @@ void Progress(BOOL quiet, UINT id, int a, int b) {
 constexpr double kStraight = 0.005;
 constexpr double kCornerWide = -0.5;  // cos 120 degrees
 constexpr double kCornerNear = -0.85;
-constexpr double kTiny = 1e-12;
+constexpr double kFitTiny = 1e-12;
 
 }  // namespace
 
@@ -345,7 +345,7 @@ void OUTLINE_TRACER::GenerateBezier(int first, int last, const std::vector<doubl
     }
     double det = c00 * c11 - c01 * c01;
     if (det == 0)
-        det = c00 * c11 * kTiny;
+        det = c00 * c11 * kFitTiny;
     if (det != 0) {
         const double aL = (x0 * c11 - x1 * c01) / det, aR = (c00 * x1 - c01 * x0) / det;
         if (std::isfinite(aL) && std::isfinite(aR) && aL >= 0 && aR >= 0) {
@@ -448,7 +448,7 @@ POLYDATA* OUTLINE_TRACER::MakePolydata() const {
     put(m_segments[0], PT_MOVETO);
     for (int s = 0; s < segments; s++) {
         const D2POINT* seg = &m_segments[static_cast<size_t>(4 * s)];
-        if (IsLine(seg, 0, 3, kTiny)) {
+        if (IsLine(seg, 0, 3, kFitTiny)) {
             put(seg[3], PT_LINETO);
         } else {
             put(seg[1], PT_BEZIERTO);

@@ -15,7 +15,7 @@
 namespace {
 
 // Integer part toward zero, kept inside the 32-bit range.
-int Whole(double v) {
+int TraceWhole(double v) {
     if (!std::isfinite(v))
         return 0;
     return static_cast<int>(std::clamp(v, -2147483647.0, 2147483647.0));
@@ -45,8 +45,8 @@ void bezier_eval(int degree, const D2POINT* points, double t, D2POINT& out) {
 
 void canvas_to_glyph(const D2POINT& p, POINT& out) {
     const double s = GetDefaultObjectSize();
-    out.x = s != 0 ? Whole(2048 * p.x / s) : 0;
-    out.y = s != 0 ? Whole(2048 * p.y / s) : 0;
+    out.x = s != 0 ? TraceWhole(2048 * p.x / s) : 0;
+    out.y = s != 0 ? TraceWhole(2048 * p.y / s) : 0;
 }
 
 OUTLINE_TRACER::OUTLINE_TRACER(double fitFactor, int tangentNeighbours, double lineFactor,

@@ -21,41 +21,41 @@
 
 namespace {
 
-D3VECTOR Vec(double x, double y, double z) {
+D3VECTOR XfVec(double x, double y, double z) {
     D3VECTOR v;
     v.Set(x, y, z);
     return v;
 }
-D3VECTOR Sub(const D3VECTOR& a, const D3VECTOR& b) { return Vec(a.x - b.x, a.y - b.y, a.z - b.z); }
-D3VECTOR Add(const D3VECTOR& a, const D3VECTOR& b) { return Vec(a.x + b.x, a.y + b.y, a.z + b.z); }
+D3VECTOR XfSub(const D3VECTOR& a, const D3VECTOR& b) { return XfVec(a.x - b.x, a.y - b.y, a.z - b.z); }
+D3VECTOR XfAdd(const D3VECTOR& a, const D3VECTOR& b) { return XfVec(a.x + b.x, a.y + b.y, a.z + b.z); }
 D3VECTOR Cross(const D3VECTOR& a, const D3VECTOR& b) {
     D3VECTOR c;
     c.Cross(a, b);
     return c;
 }
 D3VECTOR Lerp(const D3VECTOR& a, const D3VECTOR& b, double u) {
-    return Vec(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u);
+    return XfVec(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u);
 }
 // Unit length; false when too short to have a direction.
-bool Unit(D3VECTOR& v) {
+bool XfUnit(D3VECTOR& v) {
     const double n = v.Length();
     if (n < k_epsilon)
         return false;
     v.Set(v.x / n, v.y / n, v.z / n);
     return true;
 }
-bool Same(const D3VECTOR& a, const D3VECTOR& b) {
+bool XfSame(const D3VECTOR& a, const D3VECTOR& b) {
     return std::fabs(a.x - b.x) <= k_epsilon && std::fabs(a.y - b.y) <= k_epsilon && std::fabs(a.z - b.z) <= k_epsilon;
 }
 
 D3VECTOR PointOf(const KVAL& v) {
     auto* p = v.type == KV_OBJ ? dynamic_cast<PT*>(v.Object()) : nullptr;
-    return p ? Vec(p->x, p->y, p->z) : Vec(0, 0, 0);
+    return p ? XfVec(p->x, p->y, p->z) : XfVec(0, 0, 0);
 }
 
 [[noreturn]] void PathError(const char* text) { k_command_error(ROUTINE(cmd_path), "%s", text); }
 
-struct Converter {
+struct XfConverter {
     SPLINE* in;
     KPTR<SPLINE> out;
     D3VECTOR forward, up;
@@ -81,7 +81,7 @@ struct Converter {
     QUAT Frame(const D3VECTOR& tangent, const D3VECTOR& normal) const {
         QUAT q;
         D3VECTOR side = Cross(tangent, normal);
-        Unit(side);
+        XfUnit(side);
         q.SetAligned(forward, up, tangent, side);
         return q;
     }
@@ -120,14 +120,14 @@ struct Converter {
         const double ta = k == start ? t + 0.01 * (tn - t) : t - 0.02 * (t - tp);
         const double tb = k == end ? t - 0.01 * (t - tp) : t + 0.02 * (tn - t);
         const D3VECTOR p = P(k);
-        D3VECTOR a = k == start ? Sub(At(ta), p) : Sub(p, At(ta));
-        D3VECTOR b = k == end ? Sub(p, At(tb)) : Sub(At(tb), p);
-        Unit(a);
-        Unit(b);
+        D3VECTOR a = k == start ? XfSub(At(ta), p) : XfSub(p, At(ta));
+        D3VECTOR b = k == end ? XfSub(p, At(tb)) : XfSub(At(tb), p);
+        XfUnit(a);
+        XfUnit(b);
         D3VECTOR c = Cross(a, b);
         if (c.Length() < 0.0001)
-            return Vec(0, 0, 0);
-        Unit(c);
+            return XfVec(0, 0, 0);
+        XfUnit(c);
         return c;
     }
 
@@ -137,7 +137,7 @@ struct Converter {
         std::vector<D3VECTOR> raw(static_cast<size_t>(n)), out(static_cast<size_t>(n));
         for (int k = 0; k < n; k++)
             raw[static_cast<size_t>(k)] = RawNormal(k);
-        D3VECTOR previous = Vec(0, 0, -1);
+        D3VECTOR previous = XfVec(0, 0, -1);
         for (int k = 0; k < n; k++) {
             D3VECTOR v = raw[static_cast<size_t>(k)];
             if (v.Length() == 0) {
@@ -147,10 +147,10 @@ struct Converter {
                 if (j < n && k == 0) {
                     v = raw[static_cast<size_t>(j)];
                 } else if (j < n) {
-                    const double before = Sub(P(k), P(k - 1)).Length(), after = Sub(P(j), P(k)).Length();
+                    const double before = XfSub(P(k), P(k - 1)).Length(), after = XfSub(P(j), P(k)).Length();
                     const double w = before + after > 0 ? before / (before + after) : 0;
                     v = Lerp(previous, raw[static_cast<size_t>(j)], w);
-                    if (!Unit(v))
+                    if (!XfUnit(v))
                         v = previous;
                 } else {
                     v = previous;
@@ -168,26 +168,26 @@ struct Converter {
 D3VECTOR get_path_tang(int real, const D3VECTOR& start, const D3VECTOR& c1, const D3VECTOR& c2,
                        const D3VECTOR& end, double u, double* factor) {
     const D3VECTOR a = Lerp(start, c1, u), b = Lerp(c1, c2, u), c = Lerp(c2, end, u);
-    D3VECTOR tangent = Sub(Lerp(b, c, u), Lerp(a, b, u));
-    const bool hasTangent = Unit(tangent);
+    D3VECTOR tangent = XfSub(Lerp(b, c, u), Lerp(a, b, u));
+    const bool hasTangent = XfUnit(tangent);
     D3VECTOR e, f;
-    if (Same(start, c1) && Same(c1, c2) && Same(c2, end)) {
+    if (XfSame(start, c1) && XfSame(c1, c2) && XfSame(c2, end)) {
         StatusPrintf("get_path_tang: Bezier curve is null");
-        e = f = Vec(1, 0, 0);
-    } else if ((Same(start, c1) && Same(c1, c2)) || (Same(c1, c2) && Same(c2, end))) {
-        e = f = Sub(end, start);
+        e = f = XfVec(1, 0, 0);
+    } else if ((XfSame(start, c1) && XfSame(c1, c2)) || (XfSame(c1, c2) && XfSame(c2, end))) {
+        e = f = XfSub(end, start);
     } else if (u < 0.5) {
-        e = Same(c1, start) ? Sub(c2, start) : Sub(c1, start);
-        f = Same(c2, c1) ? Sub(end, c1) : Sub(c2, c1);
+        e = XfSame(c1, start) ? XfSub(c2, start) : XfSub(c1, start);
+        f = XfSame(c2, c1) ? XfSub(end, c1) : XfSub(c2, c1);
     } else {
-        e = Same(c2, c1) ? Sub(c2, start) : Sub(c2, c1);
-        f = Same(end, c2) ? Sub(end, c1) : Sub(end, c2);
+        e = XfSame(c2, c1) ? XfSub(c2, start) : XfSub(c2, c1);
+        f = XfSame(end, c2) ? XfSub(end, c1) : XfSub(end, c2);
     }
-    Unit(e);
-    Unit(f);
+    XfUnit(e);
+    XfUnit(f);
     if (!real) {
-        tangent = Add(e, f);
-        Unit(tangent);
+        tangent = XfAdd(e, f);
+        XfUnit(tangent);
     }
     *factor = hasTangent ? 1 / std::max(std::fabs(tangent.Dot(e)), 0.0001) : 1;
     return tangent;
@@ -195,7 +195,7 @@ D3VECTOR get_path_tang(int real, const D3VECTOR& start, const D3VECTOR& c1, cons
 
 SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& forward, const D3VECTOR& up,
                       int corners, int realBeztang, int scaleBez) {
-    Converter c{points, new SPLINE, forward, up, corners, realBeztang, scaleBez};
+    XfConverter c{points, new SPLINE, forward, up, corners, realBeztang, scaleBez};
     c.n = points->Count();
     c.out->dynamic = points->dynamic;
     c.out->knots.reserve(7 * static_cast<size_t>(c.n));
@@ -209,7 +209,7 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
     }
     const bool givenNormal = normalIn.Length() > 0;
     const std::vector<D3VECTOR> normals = givenNormal ? std::vector<D3VECTOR>() : c.Normals();
-    D3VECTOR previousNormal = Vec(0, 0, -1);
+    D3VECTOR previousNormal = XfVec(0, 0, -1);
     bool flip = false;
     for (int k = 0; k < c.n; k++) {
         const int start = c.SubStart(k), end = c.SubEnd(k);
@@ -221,7 +221,7 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
         if (k == end && closed)
             next = start + 1;
         int state = 0;
-        D3VECTOR tangent = Vec(1, 0, 0), din, dout;
+        D3VECTOR tangent = XfVec(1, 0, 0), din, dout;
         bool haveIn = false, haveOut = false;
         double factor = 1, m = 1;
         const int kind = c.Kind(k);
@@ -233,19 +233,19 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
             state = 1;
         } else {
             if (prev >= 0) {
-                din = Sub(p, c.P(prev));
-                haveIn = Unit(din);
+                din = XfSub(p, c.P(prev));
+                haveIn = XfUnit(din);
             }
             if (next >= 0) {
-                dout = Sub(c.P(next), p);
-                haveOut = Unit(dout);
+                dout = XfSub(c.P(next), p);
+                haveOut = XfUnit(dout);
             }
             if (haveIn && haveOut) {
-                tangent = Add(din, dout);
-                if (!Unit(tangent))
+                tangent = XfAdd(din, dout);
+                if (!XfUnit(tangent))
                     tangent = dout;
                 m = 1 / std::max(std::fabs(tangent.Dot(din)), 0.0001);
-                if (Sub(din, dout).Length() >= 0.02)
+                if (XfSub(din, dout).Length() >= 0.02)
                     state = Cross(din, dout).z >= 0 ? 2 : 3;
             } else if (haveIn) {
                 tangent = din;
@@ -366,15 +366,15 @@ SPLINE* cmd_path(CURVE* path, CURVE*, int corners, int realBeztang, int scaleBez
     if (!path)
         PathError("path: no CURVE supplied!");
     KPTR<SPLINE> points = PointSpline(path, flatness);
-    return path_to_xform(points, Vec(0, 0, 0), Vec(0, 0, -1), Vec(0, 1, 0), corners, realBeztang, scaleBez);
+    return path_to_xform(points, XfVec(0, 0, 0), XfVec(0, 0, -1), XfVec(0, 1, 0), corners, realBeztang, scaleBez);
 }
 
 SPLINE* outline2spl_xform(CURVE* curve, double flatness, int normalFlag, int axisFlag) {
     if (!curve)
         k_error("outline2spl_xform: no CURVE supplied!");
     KPTR<SPLINE> points = PointSpline(curve, flatness);
-    SPLINE* out = path_to_xform(points, normalFlag ? Vec(0, 0, -1) : Vec(0, 0, 0),
-                                axisFlag == 1 ? Vec(1, 0, 0) : Vec(0, 0, -1), Vec(0, 1, 0), PATH_DISCONTINUOUS, 1, 0);
+    SPLINE* out = path_to_xform(points, normalFlag ? XfVec(0, 0, -1) : XfVec(0, 0, 0),
+                                axisFlag == 1 ? XfVec(1, 0, 0) : XfVec(0, 0, -1), XfVec(0, 1, 0), PATH_DISCONTINUOUS, 1, 0);
     out->dynamic = 0;
     return out;
 }

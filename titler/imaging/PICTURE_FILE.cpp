@@ -25,7 +25,7 @@ namespace {
 constexpr int kMinSize = 2;
 constexpr int kMaxSize = 3000;
 
-void ShowReadError() {
+void ShowPictureReadError() {
     CString text;
     load_string(text, 2453);
     AfxMessageBox(text, MB_OK);
@@ -42,8 +42,8 @@ UINT ReadUpTo(CFile* file, void* out, UINT n) {
     return total;
 }
 
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+uint32_t PictureLe16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t PictureLe32(const uint8_t* p) { return PictureLe16(p) | PictureLe16(p + 2) << 16; }
 
 bool AlphaIsZero(const FBUF* f) {
     for (int y = 0; y < f->Height(); y++)
@@ -102,24 +102,24 @@ int ReadTargaPixels(CFile* file, FBUF* fbuf) {
     uint8_t h[18];
     file->SeekToBegin();
     if (ReadUpTo(file, h, 18) != 18) {
-        ShowReadError();
+        ShowPictureReadError();
         return 0;
     }
     const int type = h[2];
-    const int width = static_cast<int>(Le16(h + 12)), height = static_cast<int>(Le16(h + 14));
+    const int width = static_cast<int>(PictureLe16(h + 12)), height = static_cast<int>(PictureLe16(h + 14));
     const int bpp = h[16] / 8;
     const bool top_first = h[17] & 0x20, right_first = h[17] & 0x10;
     // The file may have changed since it was measured: the header must still match the buffer.
     if ((bpp != 2 && bpp != 3 && bpp != 4) || h[16] % 8 || width != fbuf->Width() || height != fbuf->Height())
         return 0;
-    const uint64_t start = 18 + uint64_t{h[0]} + uint64_t{Le16(h + 5)} * h[7] / 8;
+    const uint64_t start = 18 + uint64_t{h[0]} + uint64_t{PictureLe16(h + 5)} * h[7] / 8;
     const uint64_t pixels = uint64_t(width) * height;
     const uint64_t bytes = pixels * bpp;
     const uint64_t left = length > start ? length - start : 0;
     // A plain image must be in the file; a run-length image of this many pixels needs at least one
     // packet of two bytes or more per 128 pixels.
     if (start > length || (type == 10 ? (pixels + 127) / 128 * (1 + uint64_t(bpp)) > left : bytes > left)) {
-        ShowReadError();
+        ShowPictureReadError();
         return 0;
     }
     std::vector<uint8_t> image(static_cast<size_t>(bytes));
@@ -128,13 +128,13 @@ int ReadTargaPixels(CFile* file, FBUF* fbuf) {
         // Packets are cut at the end of the image.
         std::vector<uint8_t> packed(static_cast<size_t>(left));
         if (ReadUpTo(file, packed.data(), static_cast<UINT>(packed.size())) != packed.size()) {
-            ShowReadError();
+            ShowPictureReadError();
             return 0;
         }
         size_t i = 0, o = 0;
         while (o < image.size()) {
             if (i >= packed.size()) {
-                ShowReadError();
+                ShowPictureReadError();
                 return 0;
             }
             const int head = packed[i++];
@@ -143,7 +143,7 @@ int ReadTargaPixels(CFile* file, FBUF* fbuf) {
             const size_t put = std::min(count, room);
             if (head & 0x80) {
                 if (i + bpp > packed.size()) {
-                    ShowReadError();
+                    ShowPictureReadError();
                     return 0;
                 }
                 for (size_t k = 0; k < put; k++, o += bpp)
@@ -151,7 +151,7 @@ int ReadTargaPixels(CFile* file, FBUF* fbuf) {
                 i += bpp;
             } else {
                 if (i + count * bpp > packed.size()) {
-                    ShowReadError();
+                    ShowPictureReadError();
                     return 0;
                 }
                 std::memcpy(image.data() + o, packed.data() + i, put * bpp);
@@ -160,7 +160,7 @@ int ReadTargaPixels(CFile* file, FBUF* fbuf) {
             }
         }
     } else if (ReadUpTo(file, image.data(), static_cast<UINT>(image.size())) != image.size()) {
-        ShowReadError();
+        ShowPictureReadError();
         return 0;
     }
     const uint8_t* in = image.data();
@@ -173,7 +173,7 @@ int ReadTargaPixels(CFile* file, FBUF* fbuf) {
             } else if (bpp == 3) {
                 std::memcpy(out, in, 3);
             } else {
-                const uint32_t v = Le16(in);
+                const uint32_t v = PictureLe16(in);
                 out[0] = static_cast<uint8_t>((v & 31) * 8);
                 out[1] = static_cast<uint8_t>(((v >> 5) & 31) * 8);
                 out[2] = static_cast<uint8_t>(((v >> 10) & 31) * 8);
@@ -202,7 +202,7 @@ bool ReadStripArray(TIFF_INFO& info, const TIFF_INFO::ARRAY_TAG& tag, std::vecto
         raw.assign(tag.inline_bytes, tag.inline_bytes + bytes);
     } else {
         if (tag.value > info.Length() || bytes > info.Length() - tag.value) {
-            ShowReadError();
+            ShowPictureReadError();
             return false;
         }
         raw.resize(static_cast<size_t>(bytes));
@@ -229,7 +229,7 @@ int ReadTiffPixels(CFile* file, FBUF* fbuf) {
     std::vector<uint32_t> offsets, counts;
     if (!info.strip_offsets.count ||
         (info.has_strip_byte_counts && info.strip_byte_counts.count != info.strip_offsets.count)) {
-        ShowReadError();
+        ShowPictureReadError();
         return 0;
     }
     if (!ReadStripArray(info, info.strip_offsets, offsets))
@@ -308,8 +308,8 @@ int PICTURE_FILE::ReadTargaHeader(CFile* file) {
         format_string_id(error_text, 2450, static_cast<int>(h[2]));
         return 0;
     }
-    width = static_cast<int>(Le16(h + 12));
-    height = static_cast<int>(Le16(h + 14));
+    width = static_cast<int>(PictureLe16(h + 12));
+    height = static_cast<int>(PictureLe16(h + 14));
     has_alpha = 1;
     return 1;
 }
@@ -330,20 +330,20 @@ int PICTURE_FILE::ReadBmpHeader(CFile* file) {
     file->SeekToBegin();
     if (ReadUpTo(file, h, 18) != 18)
         return 0;
-    const uint32_t size = Le32(h + 14);
+    const uint32_t size = PictureLe32(h + 14);
     if (size == 40) {
         if (ReadUpTo(file, h + 18, 36) != 36)
             return 0;
-        const auto w = static_cast<int32_t>(Le32(h + 18)), ht = static_cast<int32_t>(Le32(h + 22));
-        if (ht < 0 || Le32(h + 30) != 0)
+        const auto w = static_cast<int32_t>(PictureLe32(h + 18)), ht = static_cast<int32_t>(PictureLe32(h + 22));
+        if (ht < 0 || PictureLe32(h + 30) != 0)
             return 0;
         width = w;
         height = ht;
     } else if (size == 12) {
         if (ReadUpTo(file, h + 18, 8) != 8)
             return 0;
-        width = static_cast<int>(Le16(h + 18));
-        height = static_cast<int>(Le16(h + 20));
+        width = static_cast<int>(PictureLe16(h + 18));
+        height = static_cast<int>(PictureLe16(h + 20));
     } else {
         return 0;
     }

@@ -14,8 +14,8 @@ IMPLEMENT_KCLASS(KQUAT, "quat")
 
 namespace {
 
-constexpr double kTiny = 0.00001;
-constexpr double kPi = 3.141592653589793;
+constexpr double kQuatTiny = 0.00001;
+constexpr double kQuatPi = 3.141592653589793;
 
 // A cosine pushed outside [-1, 1] by rounding must not turn into a NaN angle.
 double SafeAcos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
@@ -90,7 +90,7 @@ void QUAT::Power(double t) {
 
 void QUAT::Exp() {
     const double theta = std::sqrt(x * x + y * y + z * z);
-    if (theta > kTiny) {
+    if (theta > kQuatTiny) {
         const double k = std::sin(theta) / theta;
         x *= k;
         y *= k;
@@ -129,10 +129,10 @@ void QUAT::Bisect(const QUAT& a, const QUAT& b) {
 
 void QUAT::GetMatrix(D4MATRIX& m) const {
     m.SetIdentity();
-    if (std::fabs(w - 1) < kTiny)
+    if (std::fabs(w - 1) < kQuatTiny)
         return;
     const double n = Dot(*this);
-    if (n < kTiny)
+    if (n < kQuatTiny)
         return;
     const double s = 2 / n;
     m.m00 = 1 - s * (y * y + z * z);
@@ -197,7 +197,7 @@ void QUAT::RotateVector(D3VECTOR& v) const {
 
 void QUAT::SetArc(const D3VECTOR& a, const D3VECTOR& b) {
     w = std::sqrt(std::max(0.0, (a.Dot(b) + 1) * 0.5));
-    if (w > kTiny) {
+    if (w > kQuatTiny) {
         D3VECTOR axis;
         axis.Cross(a, b);
         Set(axis.x, axis.y, axis.z, w);
@@ -259,9 +259,9 @@ void QUAT::SetAligned(const D3VECTOR& a, const D3VECTOR& c, const D3VECTOR& b, c
 
 void QUAT::Slerp(const QUAT& q0, const QUAT& q1, double t) {
     const double k = q0.Dot(q1);
-    if (k + 1 > kTiny) {
+    if (k + 1 > kQuatTiny) {
         double s0 = 1 - t, s1 = t;
-        if (1 - k > kTiny) {
+        if (1 - k > kQuatTiny) {
             const double a = SafeAcos(k), sa = std::sin(a);
             s0 = std::sin((1 - t) * a) / sa;
             s1 = std::sin(t * a) / sa;
@@ -270,7 +270,7 @@ void QUAT::Slerp(const QUAT& q0, const QUAT& q1, double t) {
         return;
     }
     const QUAT p{-q0.y, q0.x, -q0.w, q0.z};
-    const double s0 = std::sin((0.5 - t) * kPi), s1 = std::sin(t * kPi);
+    const double s0 = std::sin((0.5 - t) * kQuatPi), s1 = std::sin(t * kQuatPi);
     Set(s0 * q0.x + s1 * p.x, s0 * q0.y + s1 * p.y, s0 * q0.z + s1 * p.z, p.w);
 }
 

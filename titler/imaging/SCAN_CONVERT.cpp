@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int64_t kUnit = 16384;
+constexpr int64_t kScanUnit = 16384;
 constexpr int64_t kHalf = 8192;
 constexpr int64_t kOne = int64_t(1) << 30;  // the curve parameter's full range
 // The finest step: one parameter value per step.
@@ -95,37 +95,37 @@ private:
         m_started = true;
         m_direction = 0;
         m_startLine = y;
-        m_startX = m_startLineX = x * kUnit + kHalf;
+        m_startX = m_startLineX = x * kScanUnit + kHalf;
         m_horizontal = false;
         m_emitted = false;
     }
 
     void PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
         if (y0 == y1) {
-            SegEnd(x0 * kUnit + kHalf, y0 * kUnit);
-            SegEnd(x1 * kUnit + kHalf, y1 * kUnit);
+            SegEnd(x0 * kScanUnit + kHalf, y0 * kScanUnit);
+            SegEnd(x1 * kScanUnit + kHalf, y1 * kScanUnit);
             m_horizontal = true;
             return;
         }
         const int64_t dy = std::llabs(y1 - y0);
-        int64_t step = std::llabs(x1 - x0) * kUnit / dy;
+        int64_t step = std::llabs(x1 - x0) * kScanUnit / dy;
         if (x1 < x0)
             step = -step;
-        int64_t x = x0 * kUnit + kHalf;
+        int64_t x = x0 * kScanUnit + kHalf;
         const int64_t dir = y1 > y0 ? 1 : -1;
         for (int64_t k = 0, y = y0; k < dy; k++, y += dir) {
-            SegEnd(x, y * kUnit);
+            SegEnd(x, y * kScanUnit);
             x += step;
         }
-        SegEnd(x, y1 * kUnit);
+        SegEnd(x, y1 * kScanUnit);
     }
 
     void PlotBezier(POINT p0, POINT p1, POINT p2, POINT p3) {
-        const int64_t x[4] = {p0.x * kUnit + kHalf, p1.x * kUnit + kHalf, p2.x * kUnit + kHalf, p3.x * kUnit + kHalf};
-        const int64_t y[4] = {p0.y * kUnit + kHalf, p1.y * kUnit + kHalf, p2.y * kUnit + kHalf, p3.y * kUnit + kHalf};
+        const int64_t x[4] = {p0.x * kScanUnit + kHalf, p1.x * kScanUnit + kHalf, p2.x * kScanUnit + kHalf, p3.x * kScanUnit + kHalf};
+        const int64_t y[4] = {p0.y * kScanUnit + kHalf, p1.y * kScanUnit + kHalf, p2.y * kScanUnit + kHalf, p3.y * kScanUnit + kHalf};
         const int64_t lx = std::llabs(x[0] - x[1]) + std::llabs(x[1] - x[2]) + std::llabs(x[2] - x[3]);
         const int64_t ly = std::llabs(y[0] - y[1]) + std::llabs(y[1] - y[2]) + std::llabs(y[2] - y[3]);
-        if (lx <= kUnit && ly <= kUnit) {
+        if (lx <= kScanUnit && ly <= kScanUnit) {
             SegEnd(x[0], y[0]);
             SegEnd(x[3], y[3]);
             return;
@@ -137,7 +137,7 @@ private:
             c.c2 = 3 * v[0] - 6 * v[1] + 3 * v[2];
             c.c1 = -3 * v[0] + 3 * v[1];
         }
-        const int64_t units = std::max(lx, ly) / kUnit;
+        const int64_t units = std::max(lx, ly) / kScanUnit;
         m_k = 0;
         while (m_k < 18 && (int64_t(1) << m_k) <= units)
             m_k++;

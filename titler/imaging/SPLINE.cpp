@@ -221,7 +221,7 @@ void PrepareNumbers(SPLINE* s) {
 
 QUAT Q(const SPLINE* s, int k) { return Quat(s->knots[static_cast<size_t>(k)].value)->q; }
 
-QUAT Times(const QUAT& a, const QUAT& b) {
+QUAT SplineTimes(const QUAT& a, const QUAT& b) {
     QUAT out;
     a.Product(out, b);
     return out;
@@ -287,7 +287,7 @@ void PrepareQuats(SPLINE* s) {
             QUAT inv = Q(s, prev), invi = qi;
             inv.Invert();
             invi.Invert();
-            QUAT ain = Times(inv, qi), aout = Times(invi, Q(s, next));
+            QUAT ain = SplineTimes(inv, qi), aout = SplineTimes(invi, Q(s, next));
             ain.Normalize();
             aout.Normalize();
             const double R = 1 - kn.continuity, S = (1 - kn.tension) * (1 + kn.bias);
@@ -295,8 +295,8 @@ void PrepareQuats(SPLINE* s) {
             const double V = R * S * f / 3, X = S * (1 + kn.continuity) * g,
                          Z = R * (1 - kn.bias) * (1 - kn.tension) * g;
             const QUAT m = Powered(ain, V), o = Powered(aout, V), t = Powered(ain, X / 3), u = Powered(aout, Z / 3);
-            const QUAT into = Doubled(Bisected(Times(qi, m), Times(qi, o)), qi);
-            const QUAT out = Bisected(Times(qi, t), Times(qi, u));
+            const QUAT into = Doubled(Bisected(SplineTimes(qi, m), SplineTimes(qi, o)), qi);
+            const QUAT out = Bisected(SplineTimes(qi, t), SplineTimes(qi, u));
             if (i > b)
                 s->qcontrols[2 * static_cast<size_t>(i - 1) + 1] = into;
             if (i == b)

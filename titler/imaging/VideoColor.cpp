@@ -7,12 +7,12 @@ namespace {
 // (s + 4096) / 8192, the division truncated toward zero.
 int Fix(int s) { return (s + 4096) / 8192; }
 
-uint32_t Pack(int b0, int b1, int b2, int b3) {
+uint32_t VideoPack(int b0, int b1, int b2, int b3) {
     return static_cast<uint32_t>(b0 & 0xFF) | static_cast<uint32_t>(b1 & 0xFF) << 8 |
            static_cast<uint32_t>(b2 & 0xFF) << 16 | static_cast<uint32_t>(b3 & 0xFF) << 24;
 }
-int Byte(uint32_t v, int i) { return static_cast<int>((v >> (8 * i)) & 0xFF); }
-int Signed(uint32_t v, int i) { return static_cast<int8_t>(static_cast<uint8_t>(v >> (8 * i))); }
+int VideoByte(uint32_t v, int i) { return static_cast<int>((v >> (8 * i)) & 0xFF); }
+int VideoSigned(uint32_t v, int i) { return static_cast<int8_t>(static_cast<uint8_t>(v >> (8 * i))); }
 
 struct Memo {
     bool valid = false;
@@ -39,20 +39,20 @@ uint32_t RgbToYcbcr(uint32_t rgba) {
     static Memo memo;
     if (memo.valid && memo.in == rgba)
         return memo.out;
-    int b = Byte(rgba, 0), g = Byte(rgba, 1), r = Byte(rgba, 2), a = Byte(rgba, 3);
+    int b = VideoByte(rgba, 0), g = VideoByte(rgba, 1), r = VideoByte(rgba, 2), a = VideoByte(rgba, 3);
     int y = Fix(2103 * r + 4129 * g + 802 * b) + 16;
     int cb = Fix(-1216 * r - 2381 * g + 3598 * b);
     int cr = Fix(3598 * r - 3015 * g - 582 * b);
-    memo = {true, rgba, Pack(a, y, cb, cr), 1};
+    memo = {true, rgba, VideoPack(a, y, cb, cr), 1};
     return memo.out;
 }
 
 uint32_t YcbcrToRgb(uint32_t ycbcr, int* legal) {
     static Memo memo;
     if (!(memo.valid && memo.in == ycbcr)) {
-        int y = std::clamp(Byte(ycbcr, 1), 16, 235) - 16;
-        int cb = std::clamp(Signed(ycbcr, 2), -112, 112);
-        int cr = std::clamp(Signed(ycbcr, 3), -112, 112);
+        int y = std::clamp(VideoByte(ycbcr, 1), 16, 235) - 16;
+        int cb = std::clamp(VideoSigned(ycbcr, 2), -112, 112);
+        int cr = std::clamp(VideoSigned(ycbcr, 3), -112, 112);
         int ch[3] = {Fix(9538 * y + 16534 * cb), Fix(9538 * y - 3208 * cb - 6658 * cr),
                      Fix(9538 * y + 13083 * cr)};
         int ok = 1;
@@ -61,7 +61,7 @@ uint32_t YcbcrToRgb(uint32_t ycbcr, int* legal) {
                 ok = 0;
             c = std::clamp(c, 0, 255);
         }
-        memo = {true, ycbcr, Pack(ch[0], ch[1], ch[2], Byte(ycbcr, 0)), ok};
+        memo = {true, ycbcr, VideoPack(ch[0], ch[1], ch[2], VideoByte(ycbcr, 0)), ok};
     }
     if (legal)
         *legal = memo.legal;
@@ -78,13 +78,13 @@ uint32_t BoardYuvToRgb(uint32_t yuv) {
     static Memo memo;
     if (memo.valid && memo.in == yuv)
         return memo.out;
-    int y = std::clamp(Byte(yuv, 1), 63, 223) - 63;
-    int u = std::clamp(Signed(yuv, 2), -80, 80);
-    int v = std::clamp(Signed(yuv, 3), -80, 80);
+    int y = std::clamp(VideoByte(yuv, 1), 63, 223) - 63;
+    int u = std::clamp(VideoSigned(yuv, 2), -80, 80);
+    int v = std::clamp(VideoSigned(yuv, 3), -80, 80);
     int b = std::clamp(Fix(13138 * y + 26644 * u), 0, 255);
     int g = std::clamp(Fix(13138 * y - 5176 * u - 7633 * v), 0, 255);
     int r = std::clamp(Fix(13138 * y + 14977 * v), 0, 255);
-    memo = {true, yuv, Pack(b, g, r, Byte(yuv, 0)), 1};
+    memo = {true, yuv, VideoPack(b, g, r, VideoByte(yuv, 0)), 1};
     return memo.out;
 }
 
@@ -92,11 +92,11 @@ uint32_t YcbcrToBoardYuv(uint32_t ycbcr) {
     static Memo memo;
     if (memo.valid && memo.in == ycbcr)
         return memo.out;
-    int y = Fix(5947 * (Byte(ycbcr, 1) - 16));
+    int y = Fix(5947 * (VideoByte(ycbcr, 1) - 16));
     int by = y > 160 ? 223 : y < 0 ? 63 : 63 + y;
-    int u = std::clamp(Fix(5076 * Signed(ycbcr, 2)), -80, 80);
-    int v = std::clamp(Fix(7152 * Signed(ycbcr, 3)), -80, 80);
-    memo = {true, ycbcr, Pack(Byte(ycbcr, 0), by, u, v), 1};
+    int u = std::clamp(Fix(5076 * VideoSigned(ycbcr, 2)), -80, 80);
+    int v = std::clamp(Fix(7152 * VideoSigned(ycbcr, 3)), -80, 80);
+    memo = {true, ycbcr, VideoPack(VideoByte(ycbcr, 0), by, u, v), 1};
     return memo.out;
 }
 
@@ -104,11 +104,11 @@ uint32_t BoardYuvToYcbcr(uint32_t yuv) {
     static Memo memo;
     if (memo.valid && memo.in == yuv)
         return memo.out;
-    int board = Byte(yuv, 1);
+    int board = VideoByte(yuv, 1);
     int y = Fix(11283 * (board - 63));
     int vy = board == 0 ? 0 : y >= 220 ? 235 : y < 0 ? 16 : 16 + y;
-    int cb = std::clamp(Fix(13202 * Signed(yuv, 2)), -112, 112);
-    int cr = std::clamp(Fix(9382 * Signed(yuv, 3)), -112, 112);
-    memo = {true, yuv, Pack(Byte(yuv, 0), vy, cb, cr), 1};
+    int cb = std::clamp(Fix(13202 * VideoSigned(yuv, 2)), -112, 112);
+    int cr = std::clamp(Fix(9382 * VideoSigned(yuv, 3)), -112, 112);
+    memo = {true, yuv, VideoPack(VideoByte(yuv, 0), vy, cb, cr), 1};
     return memo.out;
 }

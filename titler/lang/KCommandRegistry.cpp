@@ -709,6 +709,10 @@ const PARAM_DESC kp_declare_choice_list[] = {P("name", 0x006), P("strings", 0x20
 const PARAM_DESC kp_forget[] = {P("names", 0x206), PD("commands", 0xC00, LIT(0)),
                                 PD("variables", 0xC00, LIT(0)), PD("values", 0xC00, LIT(0)),
                                 PD("sysvars", 0xC00, LIT(0)), PD("all", 0xD00, LIT(0))};
+#undef P
+#undef PD
+#undef PC
+#undef PV
 
 CMD_DESC g_tables[K_TABLE_COUNT][70];
 int g_tableRows[K_TABLE_COUNT];

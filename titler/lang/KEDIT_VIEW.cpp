@@ -13,10 +13,6 @@
 #include "lang/KStrings.h"
 #include "lang/UNDOER.h"
 
-#ifndef EN_CHANGE
-#define EN_CHANGE 0x0300
-#endif
-
 IMPLEMENT_DYNCREATE(KEDIT_FRAME, CHILD_FRAME)
 
 BEGIN_MESSAGE_MAP(KEDIT_FRAME, CHILD_FRAME)

@@ -15,10 +15,6 @@
 #include "lang/KVAL.h"
 #include "lang/PGM.h"
 
-#ifndef MB_OK
-#define MB_OK 0x00000000L
-#endif
-
 int kerror_detail::position = 0;
 
 namespace {
@@ -237,7 +233,6 @@ void k_error_at(int position, const char* format, ...) {
     k_set_error_position(position);
     Sink(nullptr, message);
 }
-
 
 int k_error_position() { return kerror_detail::position; }
 

@@ -17,7 +17,7 @@ const int kMaxText = 1023;
 
 bool IsNewline(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLexDigit(char c) { return c >= '0' && c <= '9'; }
 
 int Position(const char* p, const char* start) { return static_cast<int>(p - start) + 1; }
 
@@ -127,7 +127,7 @@ const char* k_scan_digits(const char* text, long long* value, BOOL* overflow) {
         zeros = true;
         p++;
     }
-    if (!IsDigit(*p)) {
+    if (!IsLexDigit(*p)) {
         *value = 0;
         return zeros ? p : nullptr;
     }
@@ -156,7 +156,7 @@ const char* k_scan_number(const char* text, const char* start, KVAL* token) {
     if ((next == 'e' || next == 'E') && !(after[1] == '+' || after[1] == '-'))
         return nullptr;
     if (next == '.' || next == 'e' || next == 'E') {
-        if (!digits && next == '.' && !IsDigit(after[1])) {
+        if (!digits && next == '.' && !IsLexDigit(after[1])) {
             if (is_name_char(after[1]))
                 return nullptr;
             // A lone point.
@@ -208,8 +208,8 @@ const char* k_scan_name(const char* text, const char* start, KVAL* token) {
             k_token_error(token, "illegal variable name", pos);
             return first;
         }
-        if (name[0] == '$' && name.size() >= 2 && IsDigit(name[1])) {
-            bool ok = name.size() == 2 || (name.size() == 3 && IsDigit(name[2]));
+        if (name[0] == '$' && name.size() >= 2 && IsLexDigit(name[1])) {
+            bool ok = name.size() == 2 || (name.size() == 3 && IsLexDigit(name[2]));
             if (!ok) {
                 k_token_error(token, "illegal variable name", pos);
                 return first;
@@ -225,7 +225,7 @@ const char* k_scan_name(const char* text, const char* start, KVAL* token) {
             } else if (!(is_name_char(c) || c == '/')) {
                 break;
             }
-            if (!(IsDigit(c) || c == ':'))
+            if (!(IsLexDigit(c) || c == ':'))
                 timeLike = false;
             add(c);
             p = skip_continuations(p + 1);
@@ -428,7 +428,7 @@ const char* k_next_token(const char* text, const char* start, BOOL wantBlank, KV
         token->position = pos;
         return q;
     }
-    if (IsDigit(c) || c == '.') {
+    if (IsLexDigit(c) || c == '.') {
         if (const char* after = k_scan_number(p, start, token))
             return after;
     }

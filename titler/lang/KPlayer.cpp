@@ -305,7 +305,7 @@ CString MacroFileName(const CString& name) {
     return file;
 }
 
-bool FileExists(const CString& path) {
+bool PlayerFileExists(const CString& path) {
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -319,7 +319,7 @@ bool InFolder(CString (*folder)(), const CString& name, CString& path) {
         return false;
     path = name;
     path_prepend_dir(path, directory);
-    return FileExists(path);
+    return PlayerFileExists(path);
 }
 
 }  // namespace
@@ -343,7 +343,7 @@ CString find_macro_file(const char* name, BOOL forProgram, void** document, BOOL
     if (InFolder(g_macroFolders.macroFolder, text, path))
         return path;
     path = MacroFileName(text);
-    if (!text.IsEmpty() && FileExists(path))
+    if (!text.IsEmpty() && PlayerFileExists(path))
         return path;
     if (report) {
         CString message;

@@ -12,19 +12,6 @@
 #include "lang/KStrings.h"
 #include "lang/KVAL.h"
 
-#ifndef FORMAT_MESSAGE_FROM_SYSTEM
-#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
-#endif
-#ifndef LANG_NEUTRAL
-#define LANG_NEUTRAL 0x00
-#endif
-#ifndef SUBLANG_DEFAULT
-#define SUBLANG_DEFAULT 0x01
-#endif
-#ifndef MAKELANGID
-#define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
-#endif
-
 void format_last_error(CString& result) {
     char text[80];
     text[0] = 0;

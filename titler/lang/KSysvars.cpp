@@ -28,7 +28,7 @@ int sysvar_screenbox_get(KVAL* value, SYSVAR_DESC* row);
 
 namespace {
 
-CString g_failText;
+CString g_sysvarFailText;
 uint32_t g_random = 1;
 
 int NotAvailable(KVAL*, SYSVAR_DESC* row) {
@@ -82,7 +82,7 @@ int ReturnvalGet(KVAL* v, SYSVAR_DESC*) {
     return 1;
 }
 
-int32_t g_build = 3, g_revision = 0, g_fieldsPerSec = 60, g_recording = 0, g_colorspace = 2;
+int32_t g_build = 3, g_revision = 0, g_fieldsPerSec = 60, g_sysvarRecording = 0, g_colorspace = 2;
 double g_epsilonStore = 1e-16;
 KOBJ* g_objectSlots[40][8];
 
@@ -119,7 +119,7 @@ SYSVAR_DESC g_rows[K_SYSVAR_COUNT] = {
     ROW("time", "The current time", 0x0102, nullptr, TimeGet, nullptr, nullptr, 0, nullptr, 0x02000000, 0, 0),
     ROW("clock", "A counter which advances every tenth of a second", 0x0100, nullptr, ClockGet, nullptr, nullptr, 0, nullptr, 0x02000000, 0, 0),
     ROW("random", "A random number between 0.0 and 1.0 (to seed the random number generator, assign a value to @random)", 0x0101, nullptr, RandomGet, RandomSet, nullptr, 0, nullptr, 0x00200000, 0, 0),
-    ROW("recording", "If true, the Macro recorder is currently ON", 0x0000, &g_recording, nullptr, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
+    ROW("recording", "If true, the Macro recorder is currently ON", 0x0000, &g_sysvarRecording, nullptr, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
     ROW("listcount", "The number of items in the -list parameter of the current macro", 0x0100, nullptr, sysvar_listcount_get, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
     ROW("listnext", "Return the next item in the list (for -list parameters)", 0x0105, nullptr, sysvar_listnext_get, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
     ROW("noval", "No value (the value of a parameter with no default value)", 0x0105, nullptr, sysvar_noval_get, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
@@ -167,6 +167,10 @@ SYSVAR_DESC g_rows[K_SYSVAR_COUNT] = {
     ROW("selected", "Selected text", 0x0102, nullptr, NA, nullptr, nullptr, 0, nullptr, 0x00000008, 0, 0),
 };
 
+#undef ROW
+#undef OBJ_SLOT
+#undef NA
+
 SYSVAR_DESC* g_cached = nullptr;
 
 }  // namespace
@@ -203,7 +207,7 @@ void k_random_seed(double x) {
 int kval_fail(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    format_string_v(g_failText, format, args);
+    format_string_v(g_sysvarFailText, format, args);
     va_end(args);
     return 0;
 }
@@ -366,7 +370,7 @@ int sysvar_set_choice(KVAL* value, SYSVAR_DESC* row) {
 }
 
 int sysvar_subscript(KVAL* value, SYSVAR_DESC* row) {
-    g_failText.Empty();
+    g_sysvarFailText.Empty();
     if ((row->flags & SYSVAR_INDEXED) && row->currentIndex != 0xFFFF &&
         (row->currentIndex < row->lowestIndex || row->currentIndex > row->highestIndex))
         return kval_fail("Subscript for @variable out of range");
@@ -382,8 +386,8 @@ int sysvar_subscript(KVAL* value, SYSVAR_DESC* row) {
 }
 
 void sysvar_bad_assignment(const char* name, KVAL*) {
-    if (!g_failText.IsEmpty()) {
-        CString text = g_failText;
+    if (!g_sysvarFailText.IsEmpty()) {
+        CString text = g_sysvarFailText;
         k_error("Invalid assignment to %s:%s", name, static_cast<LPCSTR>(text));
     }
     k_error("Invalid assignment to %s", name);

@@ -20,7 +20,7 @@ struct alignas(16) BlockHeader {
     uint32_t tag;
 };
 
-BlockHeader* HeaderOf(const void* block) {
+BlockHeader* TempHeaderOf(const void* block) {
     return static_cast<BlockHeader*>(const_cast<void*>(block)) - 1;
 }
 
@@ -63,7 +63,7 @@ struct SlotTable {
 
 SlotTable g_tracked;
 
-void FreeBlock(void* block) { std::free(HeaderOf(block)); }
+void FreeTempBlock(void* block) { std::free(TempHeaderOf(block)); }
 
 }  // namespace
 
@@ -98,7 +98,7 @@ int temp_free(void* block) {
         return 0;
     int used = g_tracked.used;
     int slot = g_tracked.Clear(block);
-    FreeBlock(block);
+    FreeTempBlock(block);
     return slot >= 0 ? slot : used;
 }
 
@@ -106,15 +106,15 @@ void temp_free_all() {
     for (int i = g_tracked.used - 1; i >= 0; i--) {
         if (void* block = g_tracked.slots[i]) {
             g_tracked.slots[i] = nullptr;
-            FreeBlock(block);
+            FreeTempBlock(block);
         }
     }
     g_tracked.used = 0;
 }
 
-int temp_size(const void* block) { return block ? HeaderOf(block)->size : 0; }
+int temp_size(const void* block) { return block ? TempHeaderOf(block)->size : 0; }
 
-uint32_t temp_tag(const void* block) { return block ? HeaderOf(block)->tag : 0; }
+uint32_t temp_tag(const void* block) { return block ? TempHeaderOf(block)->tag : 0; }
 
 int temp_tracked_count() { return g_tracked.used; }
 

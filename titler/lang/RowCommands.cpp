@@ -118,18 +118,18 @@ intptr_t perform_kern(int flags, double amount, int direction, int what, int pix
 }
 
 namespace {
-double D(KVAL* a, int i) { return kval_double(&a[i]); }
-int I(KVAL* a, int i) { return kval_int(&a[i]); }
+double RowArgD(KVAL* a, int i) { return kval_double(&a[i]); }
+int RowArgI(KVAL* a, int i) { return kval_int(&a[i]); }
 int cmd_shift_row_wrapper(KVAL* a, int) {
-    kval_set_int(cmd_shift_row(D(a, 0), I(a, 1)), &a[0]);
+    kval_set_int(cmd_shift_row(RowArgD(a, 0), RowArgI(a, 1)), &a[0]);
     return 0;
 }
 int cmd_row_exchange_wrapper(KVAL* a, int) {
-    kval_set_int(cmd_row_exchange(I(a, 0)), &a[0]);
+    kval_set_int(cmd_row_exchange(RowArgI(a, 0)), &a[0]);
     return 0;
 }
 int cmd_kern_wrapper(KVAL* a, int) {
-    kval_set_int(cmd_kern(D(a, 0), I(a, 1), I(a, 2), I(a, 3)), &a[0]);
+    kval_set_int(cmd_kern(RowArgD(a, 0), RowArgI(a, 1), RowArgI(a, 2), RowArgI(a, 3)), &a[0]);
     return 0;
 }
 #define BIND(name, fn) {name, fn##_wrapper, reinterpret_cast<const void*>(&fn), nullptr}

@@ -20,7 +20,7 @@ namespace {
 // Flush is not entered again while it runs (a total that goes below 0 on the way flushes).
 bool g_flushing = false;
 
-GLYPH_MGR* g_current = nullptr;
+GLYPH_MGR* g_currentGlyphMgr = nullptr;
 
 GLYPH_DESC_LIST* Entry(const CPtrList& list, POSITION& pos) {
     return static_cast<GLYPH_DESC_LIST*>(list.GetNext(pos));
@@ -50,8 +50,8 @@ GLYPH_MGR::GLYPH_MGR() : m_disk(10), m_memory(10) {}
 
 GLYPH_MGR::~GLYPH_MGR() {
     Flush();
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentGlyphMgr == this)
+        g_currentGlyphMgr = nullptr;
 }
 
 BOOL GLYPH_MGR::Tracing() const { return GetDebugOptions()->gm_trace != 0; }
@@ -512,17 +512,17 @@ void GLYPH_MGR::DumpLists() const {
 // ---- the application's manager and its K face ---------------------------------------------------
 
 GLYPH_MGR* GetGlyphMgr() {
-    if (!g_current) {
+    if (!g_currentGlyphMgr) {
         // Lives to the end of the process: descriptors may be let go of while it ends.
         static GLYPH_MGR* const first = new GLYPH_MGR;
-        g_current = first;
+        g_currentGlyphMgr = first;
     }
-    return g_current;
+    return g_currentGlyphMgr;
 }
 
 GLYPH_MGR* SetGlyphMgr(GLYPH_MGR* manager) {
-    GLYPH_MGR* previous = g_current;
-    g_current = manager;
+    GLYPH_MGR* previous = g_currentGlyphMgr;
+    g_currentGlyphMgr = manager;
     return previous;
 }
 

@@ -18,15 +18,15 @@
 
 namespace {
 
-constexpr int kUnsetInt = static_cast<int>(0x80000000u);
+constexpr int kKeyUnsetInt = static_cast<int>(0x80000000u);
 enum : UINT { kBack = 8, kTab = 9, kEnter = 13, kEsc = 27, kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36,
-              kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kInsert = 45, kDelete = 46, kEquals = 187, kMinus = 189 };
+              kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kInsert = 45, kDelete = 46, kEquals = 187, kMinus = 189 };
 
 void Cursor(int direction, int select = 0) {
-    k_perform(PA_USER, &cmd_text_cursor, direction, K_NOVAL_REAL, K_NOVAL_REAL, select, kUnsetInt);
+    k_perform(PA_USER, &cmd_text_cursor, direction, K_NOVAL_REAL, K_NOVAL_REAL, select, kKeyUnsetInt);
 }
 
-bool IsArrow(UINT key) { return key >= kLeft && key <= kDown; }
+bool IsArrow(UINT key) { return key >= kKeyLeft && key <= kKeyDown; }
 
 BOOL HaloStyle() {
     PREFERENCE* preference = GetPreference();
@@ -50,9 +50,9 @@ void DeleteKey(KGEN_DOC* doc, int what) {
         k_perform(PA_USER, &cmd_text_delete, what);
 }
 
-FIELD* CurrentField(KGEN_DOC* doc) { return doc->GetCurrentField(FALSE); }
+FIELD* CurrentKeyField(KGEN_DOC* doc) { return doc->GetCurrentField(FALSE); }
 bool VerticalField(KGEN_DOC* doc) {
-    FIELD* field = CurrentField(doc);
+    FIELD* field = CurrentKeyField(doc);
     return field && field->IsVertical();
 }
 
@@ -76,8 +76,8 @@ BOOL NudgeGraphic(KGEN_DOC* doc, UINT arrow, int scope, BOOL heightOnly) {
     double step = pixels ? 1 : 0.002 * (CANVAS::Current().top - CANVAS::Current().bottom);
     if (coarse)
         step *= 10;
-    const bool horizontal = arrow == kLeft || arrow == kRight;
-    const int sign = arrow == kRight || arrow == kUp ? 1 : -1;
+    const bool horizontal = arrow == kKeyLeft || arrow == kKeyRight;
+    const int sign = arrow == kKeyRight || arrow == kKeyUp ? 1 : -1;
     const int mode = KGEN_DOC::GetDisplayMode();
     if (mode == 0 || (!selected && scope == 31)) {
         if (horizontal) {
@@ -145,9 +145,9 @@ BOOL DispatchGraphicKey(KGEN_DOC* doc, UINT key, const GRAPHIC_KEY_MODIFIERS& m,
         switch (key) {
         case kPageUp: StepLayer(doc, 2); return TRUE;
         case kPageDown: StepLayer(doc, 1); return TRUE;
-        case kLeft: case kRight: case kUp: case kDown:
+        case kKeyLeft: case kKeyRight: case kKeyUp: case kKeyDown:
             if (changes())
-                NudgeGraphic(doc, key, 31, m.control && (key == kUp || key == kDown));
+                NudgeGraphic(doc, key, 31, m.control && (key == kKeyUp || key == kKeyDown));
             return TRUE;
         case kInsert:
             if (changes())
@@ -179,10 +179,10 @@ BOOL DispatchGraphicKey(KGEN_DOC* doc, UINT key, const GRAPHIC_KEY_MODIFIERS& m,
         case kEnter: return DispatchGraphicKey(doc, key, GRAPHIC_KEY_MODIFIERS{}, view);
         case kEnd: Cursor(HaloStyle() ? 2 : 10, 1); return TRUE;
         case kHome: Cursor(HaloStyle() ? 1 : 9, 1); return TRUE;
-        case kLeft: Cursor(3, 1); return TRUE;
-        case kUp: Cursor(5, 1); return TRUE;
-        case kRight: Cursor(4, 1); return TRUE;
-        case kDown: Cursor(6, 1); return TRUE;
+        case kKeyLeft: Cursor(3, 1); return TRUE;
+        case kKeyUp: Cursor(5, 1); return TRUE;
+        case kKeyRight: Cursor(4, 1); return TRUE;
+        case kKeyDown: Cursor(6, 1); return TRUE;
         case kEquals: if (view) view->SendMenuCommand(34035); return TRUE;
         default: return FALSE;
         }
@@ -198,10 +198,10 @@ BOOL DispatchGraphicKey(KGEN_DOC* doc, UINT key, const GRAPHIC_KEY_MODIFIERS& m,
             return TRUE;
         case kEnd: Cursor(HaloStyle() ? 10 : 2); return TRUE;
         case kHome: Cursor(HaloStyle() ? 9 : 1); return TRUE;
-        case kLeft: Cursor(vertical ? 3 : 12); return TRUE;
-        case kRight: Cursor(vertical ? 4 : 11); return TRUE;
-        case kUp: Cursor(!CurrentField(doc) || vertical ? 11 : 5); return TRUE;
-        case kDown: Cursor(!CurrentField(doc) || vertical ? 12 : 6); return TRUE;
+        case kKeyLeft: Cursor(vertical ? 3 : 12); return TRUE;
+        case kKeyRight: Cursor(vertical ? 4 : 11); return TRUE;
+        case kKeyUp: Cursor(!CurrentKeyField(doc) || vertical ? 11 : 5); return TRUE;
+        case kKeyDown: Cursor(!CurrentKeyField(doc) || vertical ? 12 : 6); return TRUE;
         case kMinus: if (view) view->SendMenuCommand(34039); return TRUE;
         default: return FALSE;
         }
@@ -247,10 +247,10 @@ BOOL DispatchGraphicKey(KGEN_DOC* doc, UINT key, const GRAPHIC_KEY_MODIFIERS& m,
         return TRUE;
     case kEnd: Cursor(HaloStyle() ? 2 : 10); return TRUE;
     case kHome: Cursor(HaloStyle() ? 1 : 9); return TRUE;
-    case kLeft: Cursor(3); return TRUE;
-    case kUp: Cursor(5); return TRUE;
-    case kRight: Cursor(4); return TRUE;
-    case kDown: Cursor(6); return TRUE;
+    case kKeyLeft: Cursor(3); return TRUE;
+    case kKeyUp: Cursor(5); return TRUE;
+    case kKeyRight: Cursor(4); return TRUE;
+    case kKeyDown: Cursor(6); return TRUE;
     case kInsert:
         if (changes())
             k_perform(PA_USER, &cmd_insert, doc->m_insertMode ? 0 : 1);

@@ -40,15 +40,15 @@ const Tables& T() {
     return tables;
 }
 
-int Byte(uint32_t v, int i) { return static_cast<int>((v >> (8 * i)) & 0xFF); }
-int Signed(uint32_t v, int i) { return static_cast<int8_t>(static_cast<uint8_t>(v >> (8 * i))); }
-uint32_t Pack(int b0, int b1, int b2, int b3) {
+int HsvaByte(uint32_t v, int i) { return static_cast<int>((v >> (8 * i)) & 0xFF); }
+int HsvaSigned(uint32_t v, int i) { return static_cast<int8_t>(static_cast<uint8_t>(v >> (8 * i))); }
+uint32_t HsvaPack(int b0, int b1, int b2, int b3) {
     return static_cast<uint32_t>(b0 & 0xFF) | static_cast<uint32_t>(b1 & 0xFF) << 8 |
            static_cast<uint32_t>(b2 & 0xFF) << 16 | static_cast<uint32_t>(b3 & 0xFF) << 24;
 }
 
 // A stored fraction in 1024ths (or percent in 255ths), held within range of an int.
-int Scaled(double v, double by) {
+int HsvaScaled(double v, double by) {
     v *= by;
     if (!(v == v))
         return 0;
@@ -80,8 +80,8 @@ int Sine(int degrees) { return T().sine[size_t(std::clamp(degrees, 0, 360))]; }
 using namespace colour_tables;
 
 void HSVA::FromRgba(uint32_t packed) {
-    alpha = Byte(packed, 3);
-    const int r = To1024(Byte(packed, 2)), g = To1024(Byte(packed, 1)), b = To1024(Byte(packed, 0));
+    alpha = HsvaByte(packed, 3);
+    const int r = To1024(HsvaByte(packed, 2)), g = To1024(HsvaByte(packed, 1)), b = To1024(HsvaByte(packed, 0));
     const int max = std::max({r, g, b}), min = std::min({r, g, b});
     value = max;
     if (max == 0)
@@ -108,7 +108,7 @@ void HSVA::FromRgba(uint32_t packed) {
 uint32_t HSVA::ToRgba() const {
     if (saturation == 0) {
         const int grey = From1024(value);
-        return Pack(grey, grey, grey, alpha);
+        return HsvaPack(grey, grey, grey, alpha);
     }
     int h = hue % 1024;
     if (h < 0)
@@ -127,7 +127,7 @@ uint32_t HSVA::ToRgba() const {
     case 4: r = rising, g = bottom, b = V; break;
     default: r = V, g = bottom, b = falling; break;
     }
-    return Pack(b, g, r, 255);
+    return HsvaPack(b, g, r, 255);
 }
 
 void HSVA::Set(int h, int s, int v, int a) {
@@ -139,10 +139,10 @@ void HSVA::Set(int h, int s, int v, int a) {
 
 void HSVA::FromColor(const KCOLOR& colour) {
     if (colour.m_form == 2) {
-        hue = Scaled(colour.m_first, 1024);
-        saturation = Scaled(colour.m_second, 1024);
-        value = Scaled(colour.m_third, 1024);
-        alpha = Scaled(colour.m_opacity, 2.55);
+        hue = HsvaScaled(colour.m_first, 1024);
+        saturation = HsvaScaled(colour.m_second, 1024);
+        value = HsvaScaled(colour.m_third, 1024);
+        alpha = HsvaScaled(colour.m_opacity, 2.55);
         return;
     }
     FromRgba(colour.GetRgba().Value());
@@ -165,12 +165,12 @@ uint32_t HsvToYuv(const HSVA& hsva) {
     // table's last entry.
     const int u = ChromaFrom8((a * hsva.saturation >> 12) + 128);
     const int v = ChromaFrom8((b * hsva.saturation >> 12) + 128);
-    return Pack(hsva.alpha, y, u, v);
+    return HsvaPack(hsva.alpha, y, u, v);
 }
 
 void YuvToHsv(uint32_t yuv, HSVA& hsva) {
-    hsva.value = EightFromLuma(Byte(yuv, 1)) * 4;
-    const int u = EightFromChroma(Signed(yuv, 2)), v = EightFromChroma(Signed(yuv, 3));
+    hsva.value = EightFromLuma(HsvaByte(yuv, 1)) * 4;
+    const int u = EightFromChroma(HsvaSigned(yuv, 2)), v = EightFromChroma(HsvaSigned(yuv, 3));
     if (u == 0 && v == 0) {
         hsva.hue = 0;
         hsva.saturation = 0;
@@ -200,7 +200,7 @@ void YuvToHsv(uint32_t yuv, HSVA& hsva) {
     const uint32_t edge = HsvToYuv(full);
     // The full chroma in the same 8-bit steps as u and v: chroma against 8-bit steps would read
     // every saturation an eighth too high.
-    const int fu = EightFromChroma(Signed(edge, 2)), fv = EightFromChroma(Signed(edge, 3));
+    const int fu = EightFromChroma(HsvaSigned(edge, 2)), fv = EightFromChroma(HsvaSigned(edge, 3));
     int saturation;
     if (std::abs(fu) >= std::abs(fv))
         saturation = u == 0 || fu == 0 ? 0 : std::abs(u * 1024 / fu);

@@ -42,7 +42,7 @@ bool Import(HMODULE module, T& proc, int ordinal) {
 
 // Loaded on first use and kept for the life of the process, as an import would be; a library that
 // is missing is looked for again next time.
-const ImageLibrary* Library() {
+const ImageLibrary* PictureLibrary() {
     static ImageLibrary lib;
     if (lib.module)
         return &lib;
@@ -95,13 +95,13 @@ void IMAGEGEAR_PICTURE::Release() {
         return;
     const DWORD image = m_image;
     m_image = 0;
-    const ImageLibrary* lib = Library();
+    const ImageLibrary* lib = PictureLibrary();
     if (lib && lib->release(image) != 0)
         ReportErrors();
 }
 
 void IMAGEGEAR_PICTURE::ReportErrors() {
-    const ImageLibrary* lib = Library();
+    const ImageLibrary* lib = PictureLibrary();
     if (!lib)
         return;
     const int count = lib->errorCount();
@@ -129,7 +129,7 @@ int IMAGEGEAR_PICTURE::Load(const CString& path, int width, int height) {
     m_fileName = path;
     m_errorText.Empty();
     m_errorCode = 0;
-    const ImageLibrary* lib = Library();
+    const ImageLibrary* lib = PictureLibrary();
     // A picture of no fixed resolution (a texture's source) is read at its own size.
     const bool ownSize = width == 0 && height == 0;
     if (!lib || (!ownSize && (width <= 0 || height <= 0)) || width > kMaxSide || height > kMaxSide ||

@@ -29,7 +29,7 @@ int Trunc(double v) {
     return static_cast<int>(v < -1e6 ? -1e6 : v > 1e6 ? 1e6 : v);
 }
 
-int Byte(uint32_t v, int i) { return static_cast<int>((v >> (8 * i)) & 0xFF); }
+int ColorByte(uint32_t v, int i) { return static_cast<int>((v >> (8 * i)) & 0xFF); }
 int Signed(uint32_t v, int i) { return static_cast<int8_t>(static_cast<uint8_t>(v >> (8 * i))); }
 
 uint32_t PackYuv(double y, double u, double v) {
@@ -125,7 +125,7 @@ double KCOLOR::GetComponent(int component, int space) const {
     else
         hsva.FromColor(*this);
     switch (component) {
-    case KC_Y: return m_form == KCOLOR_YUV ? m_first : Byte(yuv, 1);
+    case KC_Y: return m_form == KCOLOR_YUV ? m_first : ColorByte(yuv, 1);
     case KC_U: return m_form == KCOLOR_YUV ? m_second : Signed(yuv, 2);
     case KC_V: return m_form == KCOLOR_YUV ? m_third : Signed(yuv, 3);
     case KC_RED: return m_form == KCOLOR_RGB ? m_first * 100 : GetRgba().red * 100.0 / 255;
@@ -206,7 +206,7 @@ ACTION* KCOLOR::MakeAction() {
 namespace {
 
 // Holds the value within lo..hi; without clip a value outside is the error of its parameter.
-double InRange(const void* routine, int index, double value, double lo, double hi, int clip, const char* message) {
+double ColorInRange(const void* routine, int index, double value, double lo, double hi, int clip, const char* message) {
     if (value >= lo && value <= hi)
         return value;
     if (!clip)
@@ -219,30 +219,30 @@ double InRange(const void* routine, int index, double value, double lo, double h
 KCOLOR* cmd_rgb(double red, double green, double blue, double opacity, int clip) {
     const void* self = reinterpret_cast<const void*>(&cmd_rgb);
     const char* range = "must be between 0 and 100";
-    red = InRange(self, 0, red, 0, 100, clip, range);
-    green = InRange(self, 1, green, 0, 100, clip, range);
-    blue = InRange(self, 2, blue, 0, 100, clip, range);
-    opacity = InRange(self, 3, opacity, 0, 100, clip, range);
+    red = ColorInRange(self, 0, red, 0, 100, clip, range);
+    green = ColorInRange(self, 1, green, 0, 100, clip, range);
+    blue = ColorInRange(self, 2, blue, 0, 100, clip, range);
+    opacity = ColorInRange(self, 3, opacity, 0, 100, clip, range);
     return new KCOLOR(KCOLOR_RGB, red, green, blue, opacity);
 }
 
 KCOLOR* cmd_hsv(double hue, double saturation, double value, double opacity, int space, int clip) {
     const void* self = reinterpret_cast<const void*>(&cmd_hsv);
     const char* range = "must be between 0 and 100";
-    hue = InRange(self, 0, hue, 0, 360, clip, "must be between 0 and 360");
-    saturation = InRange(self, 1, saturation, 0, 100, clip, range);
-    value = InRange(self, 2, value, 0, 100, clip, range);
-    opacity = InRange(self, 3, opacity, 0, 100, clip, range);
+    hue = ColorInRange(self, 0, hue, 0, 360, clip, "must be between 0 and 360");
+    saturation = ColorInRange(self, 1, saturation, 0, 100, clip, range);
+    value = ColorInRange(self, 2, value, 0, 100, clip, range);
+    opacity = ColorInRange(self, 3, opacity, 0, 100, clip, range);
     return new KCOLOR(space == KCOLOR_HSL ? KCOLOR_HSL : KCOLOR_HSV, hue, saturation, value, opacity);
 }
 
 KCOLOR* cmd_yuv(double y, double u, double v, double opacity, int clip) {
     const void* self = reinterpret_cast<const void*>(&cmd_yuv);
     const char* chroma = "must be between -112 and +112";
-    y = InRange(self, 0, y, 16, 235, clip, "Y must be in the range 16-235");
-    u = InRange(self, 1, u, -112, 112, clip, chroma);
-    v = InRange(self, 2, v, -112, 112, clip, chroma);
-    opacity = InRange(self, 3, opacity, 0, 100, clip, "must be between 0 and 100");
+    y = ColorInRange(self, 0, y, 16, 235, clip, "Y must be in the range 16-235");
+    u = ColorInRange(self, 1, u, -112, 112, clip, chroma);
+    v = ColorInRange(self, 2, v, -112, 112, clip, chroma);
+    opacity = ColorInRange(self, 3, opacity, 0, 100, clip, "must be between 0 and 100");
     if (!YcbcrToRgbChecked(PackYuv(y, u, v))) {
         CString text;
         load_string(text, 2321);

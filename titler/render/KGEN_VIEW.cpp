@@ -28,18 +28,18 @@ namespace {
 
 const RECT kNoRect = {0, 0, 0, 0};
 
-BOOL Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+BOOL ViewRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-void Join(RECT& into, const RECT& add) {
-    if (Empty(add))
+void JoinRects(RECT& into, const RECT& add) {
+    if (ViewRectEmpty(add))
         return;
-    if (Empty(into))
+    if (ViewRectEmpty(into))
         into = add;
     else
         ::UnionRect(&into, &into, &add);
 }
 
-BOOL SameRect(const RECT& a, const RECT& b) {
+BOOL SameViewRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
@@ -184,8 +184,8 @@ void KGEN_VIEW::SwapChannelState(KGEN_VIEW* other) {
 void KGEN_VIEW::CopyViewState(KGEN_VIEW* source) {
     if (!source)
         return;
-    if (SameRect(m_renderRect, source->m_renderRect)) {
-        if (m_renderFbuf && source->m_renderFbuf && Empty(source->m_renderPending)) {
+    if (SameViewRect(m_renderRect, source->m_renderRect)) {
+        if (m_renderFbuf && source->m_renderFbuf && ViewRectEmpty(source->m_renderPending)) {
             m_renderFbuf->CopyFrom(source->m_renderFbuf);
             m_renderPending = kNoRect;
         }
@@ -215,7 +215,7 @@ void KGEN_VIEW::ReleaseRenderBuffer() {
 void KGEN_VIEW::ApplyClientSize() {
     RECT client;
     CWnd::GetClientRect(&client);
-    const BOOL sizeChanged = !SameRect(client, m_clientRect);
+    const BOOL sizeChanged = !SameViewRect(client, m_clientRect);
     m_clientRect = client;
     const RGBA colour = RGBA::FromValue(GetPreference()->GetWindowColor());
     const BOOL colourChanged = colour.Value() != m_clearColor.Value();
@@ -263,7 +263,7 @@ void KGEN_VIEW::ComputeMatrices() {
 }
 
 void KGEN_VIEW::SetupRenderer(const RASTER* given) {
-    if (Empty(m_clientRect))
+    if (ViewRectEmpty(m_clientRect))
         return;
     RASTER raster;
     if (given)
@@ -274,7 +274,7 @@ void KGEN_VIEW::SetupRenderer(const RASTER* given) {
         raster.SetSize(m_clientRect.right - m_clientRect.left, m_clientRect.bottom - m_clientRect.top,
                        double(m_clientRect.right - m_clientRect.left) / (m_clientRect.bottom - m_clientRect.top));
     const RECT rect = {0, 0, raster.Width(), raster.Height()};
-    if (!SameRect(rect, m_renderRect)) {
+    if (!SameViewRect(rect, m_renderRect)) {
         ReleaseRenderBuffer();
         m_renderRect = rect;
     }
@@ -299,7 +299,7 @@ void KGEN_VIEW::SetupRenderer(const RASTER* given) {
 void KGEN_VIEW::MakeDisplayFbuf() {
     if (m_displayFbuf)
         return;
-    if (SameRect(m_clientRect, m_renderRect))
+    if (SameViewRect(m_clientRect, m_renderRect))
         m_displayFbuf = m_renderFbuf;
     else
         m_displayFbuf = new FBUF(m_clientRect.right - m_clientRect.left, m_clientRect.bottom - m_clientRect.top);
@@ -320,7 +320,7 @@ FBUF* KGEN_VIEW::ViewFbuf() {
         m_displayFbuf = new FBUF(m_clientRect.right - m_clientRect.left, m_clientRect.bottom - m_clientRect.top);
         auto conversion = MakeConversion(4, m_clientRect);
         conversion->Finish(0);
-        if (Empty(m_renderPending))
+        if (ViewRectEmpty(m_renderPending))
             m_displayPending = kNoRect;
     }
     return m_displayFbuf;
@@ -341,7 +341,7 @@ void KGEN_VIEW::OnUpdate(CView*, LPARAM, CObject*) {
         MakeDisplayFbuf();
     }
     AddChangedBox(doc->GetChangedArea());
-    if (Empty(m_displayPending)) {
+    if (ViewRectEmpty(m_displayPending)) {
         if (GetSafeHwnd() && !::GetUpdateRect(m_hWnd, nullptr, FALSE)) {
             m_markers->Draw(nullptr);
             m_markers->InvalidateMarkers(nullptr);
@@ -357,7 +357,7 @@ void KGEN_VIEW::OnUpdate(CView*, LPARAM, CObject*) {
     }
     if (!m_renderFbuf)
         return;
-    if (!Empty(m_renderPending) && m_renderer) {
+    if (!ViewRectEmpty(m_renderPending) && m_renderer) {
         m_renderer->Start();
             m_idleState = 1;
     } else {
@@ -370,19 +370,19 @@ void KGEN_VIEW::AddChangedBox(const WRECT& box) {
     if (!box.IsEmpty()) {
         if (m_renderer) {
             m_renderer->AddChangedBox(box);
-            Join(m_renderPending, m_renderer->GetDirtyRect());
+            JoinRects(m_renderPending, m_renderer->GetDirtyRect());
         }
         RECT pixels;
         rect_from_drect_xform(pixels, box, m_viewMatrix);
         ::InflateRect(&pixels, 3, 3);
         ::IntersectRect(&pixels, &pixels, &m_clientRect);
-        Join(m_displayPending, pixels);
-        Join(m_invalidPending, pixels);
+        JoinRects(m_displayPending, pixels);
+        JoinRects(m_invalidPending, pixels);
     }
     m_markers->Rebuild();
     RECT markers = m_markers->GetStaleRect();
-    if (!Empty(markers) && ::IntersectRect(&markers, &markers, &m_displayPending))
-        Join(m_invalidPending, markers);
+    if (!ViewRectEmpty(markers) && ::IntersectRect(&markers, &markers, &m_displayPending))
+        JoinRects(m_invalidPending, markers);
 }
 
 void KGEN_VIEW::ArmWireTimeout() {
@@ -410,7 +410,7 @@ void KGEN_VIEW::ArmWireTimeout() {
 }
 
 void KGEN_VIEW::FlushInvalid(RECT& rect) {
-    if (!Empty(rect) && GetSafeHwnd())
+    if (!ViewRectEmpty(rect) && GetSafeHwnd())
         InvalidateRect(&rect, FALSE);
     rect = kNoRect;
     if (GetSafeHwnd())
@@ -481,7 +481,7 @@ int KGEN_VIEW::OnIdle(int argument) {
             static_cast<int32_t>(now - m_idleDeadline) >= 0) {
             if (debug.wire != kWireNever && m_wireDeadline && static_cast<int32_t>(now - m_wireDeadline) >= 0) {
                 m_wireDeadline = 0;
-                if (!Empty(m_invalidPending))
+                if (!ViewRectEmpty(m_invalidPending))
                     FlushInvalid(m_invalidPending);
             }
             m_idleDeadline = now + static_cast<DWORD>(debug.idle_slice);
@@ -556,7 +556,7 @@ void KGEN_VIEW::OnDraw(CDC* dc) {
     FlashRect(clip, RGB(0, 255, 0));
     FBUF* display = ViewFbuf();
     const HDC hdc = dc->GetSafeHdc();
-    if (!Empty(m_displayPending)) {
+    if (!ViewRectEmpty(m_displayPending)) {
         RECT inside;
         if (display)
             display->DrawExcluding(hdc, clip, m_displayPending);

@@ -59,7 +59,7 @@ LETTER* AfterLetter(LETTER* letter) {
     return next ? next : letter;
 }
 
-KGEN_FRAME* FrameOf(CWnd* view) { return dynamic_cast<KGEN_FRAME*>(view->GetParentFrame()); }
+KGEN_FRAME* MouseFrameOf(CWnd* view) { return dynamic_cast<KGEN_FRAME*>(view->GetParentFrame()); }
 
 FIELD* FieldOf(KNODE* node) {
     if (auto* letter = dynamic_cast<LETTER*>(node))
@@ -467,14 +467,14 @@ void KGEN_VIEW::OnLButtonDblClk(UINT flags, CPoint point) {
 
 void KGEN_VIEW::OnChildActivate() {
     CScrollView::OnChildActivate();
-    if (KGEN_FRAME* frame = FrameOf(this))
+    if (KGEN_FRAME* frame = MouseFrameOf(this))
         frame->m_activationMark = frame->m_activationMark == 1 ? 2 : 0;
 }
 
 int KGEN_VIEW::OnMouseActivate(CWnd* desktop, UINT hit, UINT message) {
     CScrollView::OnMouseActivate(desktop, hit, message);
     int answer = MA_ACTIVATE;
-    KGEN_FRAME* frame = FrameOf(this);
+    KGEN_FRAME* frame = MouseFrameOf(this);
     if (frame && frame->m_activationMark == 2) {
         POINT cursor{0, 0};
         ::GetCursorPos(&cursor);

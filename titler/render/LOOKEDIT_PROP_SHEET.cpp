@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr uint32_t kFace = ktag("face");
+constexpr uint32_t kSheetFace = ktag("face");
 constexpr uint32_t kEdge = ktag("edg ");
-constexpr uint32_t kShadow = ktag("shad");
-constexpr uint32_t kFrame = ktag("frm ");
+constexpr uint32_t kSheetShadow = ktag("shad");
+constexpr uint32_t kSheetFrame = ktag("frm ");
 
 LOOKEDIT_PROP_SHEET* g_sheet = nullptr;
 
@@ -93,7 +93,7 @@ BOOL LOOKEDIT_PAGE::OnInitDialog() {
     EnableColourButtons();
     m_state = 2;
     UpdateData(FALSE);
-    if (m_kind == kFace)
+    if (m_kind == kSheetFace)
         if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
             sheet->UpdateSample();
     return TRUE;
@@ -252,7 +252,7 @@ void LOOKEDIT_PAGE::CapValues() {
     m_direction = ((m_direction % 8) + 8) % 8;
 }
 
-BOOL LOOKEDIT_PAGE::IsOn() const { return m_kind == kFace || m_size > 0; }
+BOOL LOOKEDIT_PAGE::IsOn() const { return m_kind == kSheetFace || m_size > 0; }
 
 KPTR<SHADER> LOOKEDIT_PAGE::BuildShader() const {
     if (m_mode == 1) {
@@ -277,7 +277,7 @@ KPTR<SHADER> LOOKEDIT_PAGE::BuildShader() const {
 
 KPTR<DETAIL> LOOKEDIT_PAGE::BuildDetail() const {
     KPTR<SHADER> shader = BuildShader();
-    if (m_kind == kFace)
+    if (m_kind == kSheetFace)
         return KPTR<DETAIL>(new FACE(shader, m_blur, m_hide, m_priority, m_export));
     if (m_kind == kEdge)
         return KPTR<DETAIL>(
@@ -286,9 +286,9 @@ KPTR<DETAIL> LOOKEDIT_PAGE::BuildDetail() const {
                                    m_export));
 }
 
-LOOKEDIT_FACE_PAGE::LOOKEDIT_FACE_PAGE() : LOOKEDIT_PAGE(510, kFace, kFaceIds) {}
+LOOKEDIT_FACE_PAGE::LOOKEDIT_FACE_PAGE() : LOOKEDIT_PAGE(510, kSheetFace, kFaceIds) {}
 LOOKEDIT_EDGE_PAGE::LOOKEDIT_EDGE_PAGE() : LOOKEDIT_PAGE(511, kEdge, kEdgeIds) {}
-LOOKEDIT_SHADOW_PAGE::LOOKEDIT_SHADOW_PAGE() : LOOKEDIT_PAGE(504, kShadow, kShadowIds) {}
+LOOKEDIT_SHADOW_PAGE::LOOKEDIT_SHADOW_PAGE() : LOOKEDIT_PAGE(504, kSheetShadow, kShadowIds) {}
 
 LOOKEDIT_PROP_SHEET::LOOKEDIT_PROP_SHEET(UINT captionId, FONT* font, LOOK* look, UINT startPage, CWnd* parent)
     : CPropertySheet(captionId, parent, startPage) {
@@ -300,8 +300,8 @@ LOOKEDIT_PROP_SHEET::LOOKEDIT_PROP_SHEET(UINT captionId, FONT* font, LOOK* look,
         // its proportion to the sample frame whatever units the canvas is measured in.
         m_font->SetSize(GetDefaultObjectSize());
     }
-    const bool simple = m_look->CountDetails(kFace) <= 1 && m_look->CountDetails(kEdge) <= 1 &&
-                        m_look->CountDetails(kShadow) <= 1 && m_look->CountDetails(kFrame) == 0;
+    const bool simple = m_look->CountDetails(kSheetFace) <= 1 && m_look->CountDetails(kEdge) <= 1 &&
+                        m_look->CountDetails(kSheetShadow) <= 1 && m_look->CountDetails(kSheetFrame) == 0;
     AddPage(&m_facePage);
     AddPage(&m_edgePage);
     AddPage(&m_shadowPage);

@@ -6,10 +6,10 @@
 
 namespace {
 
-using KeyTable = std::array<uint16_t, 256>;
+using ArabicKeyTable = std::array<uint16_t, 256>;
 
-constexpr KeyTable MakeKeyTable() {
-    KeyTable t{};
+constexpr ArabicKeyTable MakeArabicKeyTable() {
+    ArabicKeyTable t{};
     for (uint16_t& entry : t)
         entry = SCRIPT_KEY_UNCHANGED;
     const struct {
@@ -37,7 +37,7 @@ constexpr KeyTable MakeKeyTable() {
     return t;
 }
 
-constexpr KeyTable kKeys = MakeKeyTable();
+constexpr ArabicKeyTable kArabicKeys = MakeArabicKeyTable();
 
 }  // namespace
 
@@ -59,9 +59,9 @@ BOOL ARABIC_MAPPER::PreTranslateChar(CWnd* view, unsigned int ch, unsigned int r
 }
 
 unsigned int ARABIC_MAPPER::TranslateChar(unsigned int code) const {
-    if (code > 255 || kKeys[code] == SCRIPT_KEY_UNCHANGED)
+    if (code > 255 || kArabicKeys[code] == SCRIPT_KEY_UNCHANGED)
         return code;
-    return kKeys[code];
+    return kArabicKeys[code];
 }
 
 BOOL ARABIC_MAPPER::GetScriptSampleChars(unsigned int* first, unsigned int* second) const {

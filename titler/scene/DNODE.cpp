@@ -345,12 +345,12 @@ bool IsUnitScale(double s, double sx, double sy, double sz, int relative) {
     return relative && s == 1.0 && sx == 1.0 && sy == 1.0 && sz == 1.0;
 }
 // The canvas height in world units: the scale of the size limits.
-double CanvasHeight() {
+double NodeCanvasHeight() {
     const CANVAS& canvas = CANVAS::Current();
     return canvas.top - canvas.bottom;
 }
 double ClampSize(double size) {
-    const double r = CanvasHeight();
+    const double r = NodeCanvasHeight();
     return std::clamp(size, 0.002 * r, 2.0 * r);
 }
 }  // namespace
@@ -416,7 +416,7 @@ void DNODE::Skew(double kxy, double kxz, double kyx, double kyz, double kzx, dou
         const double dx = before.Corner(pin).x - after.Corner(pin).x;
         const double dy = before.Corner(pin).y - after.Corner(pin).y;
         // A corner flung off the canvas by a near-degenerate skew is not chased.
-        const double r = CanvasHeight();
+        const double r = NodeCanvasHeight();
         if (std::fabs(dx) < r && std::fabs(dy) < r)
             Move(dx, dy, 0.0, 1);
     }

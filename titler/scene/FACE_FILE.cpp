@@ -16,28 +16,28 @@ namespace {
 constexpr char kSignature[4] = {'K', 'F', 'A', 'C'};
 constexpr uint16_t kLayoutVersion = 1;
 constexpr int32_t kMaxCharacters = 65536;
-constexpr DWORD kHeaderSize = 18;
-constexpr DWORD kEntrySize = 8;
+constexpr DWORD kFaceHeaderSize = 18;
+constexpr DWORD kFaceEntrySize = 8;
 // The least em scale: a first character one font unit high. Together with the coordinate limit
 // below, everything the face hands out scaled stays within 32-bit integers.
 constexpr double kMinEmScale = 1.0 / 2048 / 6;
 constexpr double kMaxEmScale = 1e6;
 constexpr LONG kMaxCoordinate = 1 << 19;
 
-bool InRange(LONG v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; }
+bool FaceInRange(LONG v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; }
 
 bool CoordinatesInRange(const TFCHAR& c) {
-    if (!InRange(c.m_box.left) || !InRange(c.m_box.top) || !InRange(c.m_box.right) ||
-        !InRange(c.m_box.bottom))
+    if (!FaceInRange(c.m_box.left) || !FaceInRange(c.m_box.top) || !FaceInRange(c.m_box.right) ||
+        !FaceInRange(c.m_box.bottom))
         return false;
     if (c.m_outline)
         for (size_t i = 0; i < static_cast<size_t>(c.m_outline->count) && i < c.m_outline->points.size(); i++)
-            if (!InRange(c.m_outline->points[i].x) || !InRange(c.m_outline->points[i].y))
+            if (!FaceInRange(c.m_outline->points[i].x) || !FaceInRange(c.m_outline->points[i].y))
                 return false;
     return true;
 }
 
-int Refuse(CString* error, const char* text) {
+int RefuseFaceFile(CString* error, const char* text) {
     if (error)
         *error = text;
     return 0;
@@ -105,10 +105,10 @@ int WriteFaceFile(TYPEFACE* face, const char* path) {
 
 int ReadFaceFile(TYPEFACE* face, CFile* file, CString* error) {
     if (!face || !file)
-        return Refuse(error, "no face or no file");
+        return RefuseFaceFile(error, "no face or no file");
     const DWORD length = file->GetLength();
-    if (length < kHeaderSize)
-        return Refuse(error, "face file too short");
+    if (length < kFaceHeaderSize)
+        return RefuseFaceFile(error, "face file too short");
     KOBLIST characters, descriptors;
     double emScale = 0;
     try {
@@ -121,28 +121,28 @@ int ReadFaceFile(TYPEFACE* face, CFile* file, CString* error) {
             int32_t count = 0;
             if (ar.Read(signature, sizeof signature) != sizeof signature ||
                 std::memcmp(signature, kSignature, sizeof signature) != 0)
-                return Refuse(error, "not a face file");
+                return RefuseFaceFile(error, "not a face file");
             ar >> version >> emScale >> count;
             if (version != kLayoutVersion)
-                return Refuse(error, "face file layout not known");
+                return RefuseFaceFile(error, "face file layout not known");
             if (emScale != 0 && !(emScale >= kMinEmScale && emScale <= kMaxEmScale))
-                return Refuse(error, "face file em scale out of range");
+                return RefuseFaceFile(error, "face file em scale out of range");
             if (count < 0 || count > kMaxCharacters ||
-                kHeaderSize + static_cast<uint64_t>(count) * kEntrySize > length)
-                return Refuse(error, "face file index larger than the file");
+                kFaceHeaderSize + static_cast<uint64_t>(count) * kFaceEntrySize > length)
+                return RefuseFaceFile(error, "face file index larger than the file");
             for (int32_t i = 0; i < count; ++i) {
                 KPTR<TFC_DESC> entry(new TFC_DESC);
                 entry->Serialize(ar);
                 entries.push_back(entry);
             }
         }
-        const int64_t indexEnd = kHeaderSize + static_cast<int64_t>(entries.size()) * kEntrySize;
+        const int64_t indexEnd = kFaceHeaderSize + static_cast<int64_t>(entries.size()) * kFaceEntrySize;
         std::set<uint16_t> codes;
         for (const KPTR<TFC_DESC>& entry : entries) {
             if (entry->m_offset < indexEnd || static_cast<int64_t>(entry->m_offset) >= length)
-                return Refuse(error, "face file index entry points outside the characters");
+                return RefuseFaceFile(error, "face file index entry points outside the characters");
             if (!codes.insert(entry->m_code).second)
-                return Refuse(error, "face file holds a code twice");
+                return RefuseFaceFile(error, "face file holds a code twice");
             file->Seek(entry->m_offset, CFile::begin);
             KPTR<TFCHAR> character(new TFCHAR);
             {
@@ -150,18 +150,18 @@ int ReadFaceFile(TYPEFACE* face, CFile* file, CString* error) {
                 character->Serialize(ar);
             }
             if (character->m_code != entry->m_code)
-                return Refuse(error, "face file character does not match its index entry");
+                return RefuseFaceFile(error, "face file character does not match its index entry");
             if (character->m_outline && !character->m_outline->IsValid())
-                return Refuse(error, "face file character outline out of range");
+                return RefuseFaceFile(error, "face file character outline out of range");
             if (!CoordinatesInRange(*character))
-                return Refuse(error, "face file character coordinates out of range");
+                return RefuseFaceFile(error, "face file character coordinates out of range");
             character->m_face = face;
             characters.AddTail(character);
             descriptors.AddTail(entry);
         }
     } catch (CException* e) {
         e->Delete();
-        return Refuse(error, "face file damaged");
+        return RefuseFaceFile(error, "face file damaged");
     }
     face->m_characters.RemoveAll();
     face->m_descriptors.RemoveAll();
@@ -177,14 +177,14 @@ int ReadFaceFile(TYPEFACE* face, CFile* file, CString* error) {
 
 int LoadFaceFile(TYPEFACE* face, CString* error) {
     if (!face || !face->m_fromFile)
-        return Refuse(error, "not a face-file face");
+        return RefuseFaceFile(error, "not a face-file face");
     const CString& name = face->GetName();
     // The name picks a file inside the face directory and nothing else.
     if (name.Find('\\') >= 0 || name.Find('/') >= 0 || name.Find(':') >= 0)
-        return Refuse(error, "face name leaves the face directory");
+        return RefuseFaceFile(error, "face name leaves the face directory");
     CFile file;
     if (!file.Open(FaceNameToFacFile(name), CFile::modeRead | CFile::shareDenyWrite))
-        return Refuse(error, "face file not found");
+        return RefuseFaceFile(error, "face file not found");
     const int ok = ReadFaceFile(face, &file, error);
     file.Close();
     return ok;

@@ -11,7 +11,7 @@
 namespace {
 constexpr double kTiny = 1e-6;
 double Snap(double v) { return std::fabs(v) < kTiny ? 0 : v; }
-double SpaceAdvance(LETTER* letter) {
+double CursorSpaceAdvance(LETTER* letter) {
     FONT* font = letter ? letter->GetFont() : nullptr;
     return font ? font->GetSpaceAdvance() : 0;
 }
@@ -89,7 +89,7 @@ int FIELD::GetCursorBox(D2POINT* point) {
     p.y = m_cursorRect[3];
     int alignment = 'L';
     if (cursor) {
-        const double a = SpaceAdvance(cursor);
+        const double a = CursorSpaceAdvance(cursor);
         LETTER* prev = cursor->Prev();
         if (!prev || prev->Is(LF_BREAK)) {
             alignment = 'L';
@@ -155,7 +155,7 @@ void FIELD::MoveCursorTowards(LETTER* letter, const D2POINT& point, int alignmen
     if (!hit->Is(LF_RUN_END))
         return;
     // The row-end letter's blank: the cursor floats into it.
-    const double a = SpaceAdvance(hit);
+    const double a = CursorSpaceAdvance(hit);
     const double h = vertical ? -hit->m_y : hit->m_x;
     const double l = h + (vertical ? -hit->m_dy : hit->m_dx);
     double g = g0 - (alignment == 'R' ? a : alignment == 'C' ? a / 2 : 0);

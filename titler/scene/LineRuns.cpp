@@ -33,7 +33,7 @@ bool StopsWordRun(const LETTER* letter, const LINE_DETAIL& detail) {
     return letter->m_code != kSpace;  // spaces carry the line when it is drawn under spaces
 }
 
-LETTER* Step(LETTER* letter, int step) { return step < 0 ? letter->Prev() : letter->Next(); }
+LETTER* RunStep(LETTER* letter, int step) { return step < 0 ? letter->Prev() : letter->Next(); }
 
 // Walks from the letter one step at a time (step -1 back, +1 forward) and answers the run's end
 // on that side.
@@ -47,7 +47,7 @@ LETTER* RunLimit(LETTER* letter, const LINE_DETAIL& detail, int step) {
     }
     if (detail.scope != LINE_SCOPE_WORD || StopsWordRun(letter, detail))
         return letter;
-    for (LETTER* n = Step(letter, step); n; n = Step(n, step)) {
+    for (LETTER* n = RunStep(letter, step); n; n = RunStep(n, step)) {
         if (n->Is(LF_SEPARATOR) && (detail.kind == LINE_DETAIL_OTHER || !ContinuesDetail(n, detail.kind)))
             break;
         letter = n;

@@ -103,13 +103,13 @@ HPEN MarkerRedDottedPen() {
 
 namespace {
 
-std::map<HDC, MARKER_RECORDER*>& Recorders() {
+std::map<HDC, MARKER_RECORDER*>& MarkerRecorders() {
     static std::map<HDC, MARKER_RECORDER*> recorders;
     return recorders;
 }
 
-void Record(HDC dc, const std::string& call) {
-    auto& recorders = Recorders();
+void MarkerRecord(HDC dc, const std::string& call) {
+    auto& recorders = MarkerRecorders();
     if (recorders.empty())
         return;
     auto at = recorders.find(dc);
@@ -117,16 +117,16 @@ void Record(HDC dc, const std::string& call) {
         at->second->calls.push_back(call);
 }
 
-std::string Text(const RECT& r) {
+std::string MarkerText(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
            std::to_string(r.bottom);
 }
 
 }  // namespace
 
-MARKER_RECORDER::MARKER_RECORDER(HDC dc) : m_dc(dc) { Recorders()[dc] = this; }
+MARKER_RECORDER::MARKER_RECORDER(HDC dc) : m_dc(dc) { MarkerRecorders()[dc] = this; }
 
-MARKER_RECORDER::~MARKER_RECORDER() { Recorders().erase(m_dc); }
+MARKER_RECORDER::~MARKER_RECORDER() { MarkerRecorders().erase(m_dc); }
 
 HGDIOBJ MarkerSelectPen(HDC dc, HPEN pen) {
     const char* name = pen == MarkerWhitePen()    ? "white"
@@ -134,27 +134,27 @@ HGDIOBJ MarkerSelectPen(HDC dc, HPEN pen) {
                        : pen == MarkerHatchPen()  ? "hatch"
                        : pen == MarkerRedDottedPen() ? "red dotted"
                                                      : "other";
-    Record(dc, std::string("pen ") + name);
+    MarkerRecord(dc, std::string("pen ") + name);
     return SelectObject(dc, pen);
 }
 
 int MarkerSetRop(HDC dc, int rop) {
-    Record(dc, "rop " + std::to_string(rop));
+    MarkerRecord(dc, "rop " + std::to_string(rop));
     return SetROP2(dc, rop);
 }
 
 void MarkerInvert(HDC dc, const RECT& r) {
-    Record(dc, "invert " + Text(r));
+    MarkerRecord(dc, "invert " + MarkerText(r));
     PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATINVERT);
 }
 
 void MarkerEllipse(HDC dc, const RECT& r) {
-    Record(dc, "ellipse " + Text(r));
+    MarkerRecord(dc, "ellipse " + MarkerText(r));
     Ellipse(dc, r.left, r.top, r.right, r.bottom);
 }
 
 void MarkerLine(HDC dc, POINT a, POINT b) {
-    Record(dc, "line " + std::to_string(a.x) + "," + std::to_string(a.y) + "-" + std::to_string(b.x) + "," +
+    MarkerRecord(dc, "line " + std::to_string(a.x) + "," + std::to_string(a.y) + "-" + std::to_string(b.x) + "," +
                    std::to_string(b.y));
     MoveToEx(dc, a.x, a.y, nullptr);
     LineTo(dc, b.x, b.y);

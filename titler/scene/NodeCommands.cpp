@@ -329,21 +329,21 @@ int cmd_leave_wrapper(KVAL* a, int) {
     kval_set_object(cmd_leave(), &a[0]);
     return 0;
 }
-double D(KVAL* a, int i) { return kval_double(&a[i]); }
-int I(KVAL* a, int i) { return kval_int(&a[i]); }
-int cmd_select_wrapper(KVAL* a, int) { return cmd_select(I(a, 0)); }
-int cmd_origin_wrapper(KVAL* a, int) { return cmd_origin(D(a, 0), D(a, 1), I(a, 2)); }
-int cmd_translate_wrapper(KVAL* a, int) { return cmd_translate(D(a, 0), D(a, 1), I(a, 2), I(a, 3)); }
-int cmd_move_wrapper(KVAL* a, int) { return cmd_move(D(a, 0), D(a, 1), I(a, 2), I(a, 3)); }
-int cmd_position_wrapper(KVAL* a, int) { return cmd_position(D(a, 0), D(a, 1), I(a, 2), I(a, 3)); }
+double NodeArgD(KVAL* a, int i) { return kval_double(&a[i]); }
+int NodeArgI(KVAL* a, int i) { return kval_int(&a[i]); }
+int cmd_select_wrapper(KVAL* a, int) { return cmd_select(NodeArgI(a, 0)); }
+int cmd_origin_wrapper(KVAL* a, int) { return cmd_origin(NodeArgD(a, 0), NodeArgD(a, 1), NodeArgI(a, 2)); }
+int cmd_translate_wrapper(KVAL* a, int) { return cmd_translate(NodeArgD(a, 0), NodeArgD(a, 1), NodeArgI(a, 2), NodeArgI(a, 3)); }
+int cmd_move_wrapper(KVAL* a, int) { return cmd_move(NodeArgD(a, 0), NodeArgD(a, 1), NodeArgI(a, 2), NodeArgI(a, 3)); }
+int cmd_position_wrapper(KVAL* a, int) { return cmd_position(NodeArgD(a, 0), NodeArgD(a, 1), NodeArgI(a, 2), NodeArgI(a, 3)); }
 int cmd_scale_wrapper(KVAL* a, int) {
-    return cmd_scale(D(a, 0), D(a, 1), D(a, 2), I(a, 3), I(a, 4), I(a, 5));
+    return cmd_scale(NodeArgD(a, 0), NodeArgD(a, 1), NodeArgD(a, 2), NodeArgI(a, 3), NodeArgI(a, 4), NodeArgI(a, 5));
 }
-int cmd_size_wrapper(KVAL* a, int) { return cmd_size(D(a, 0), D(a, 1), D(a, 2), I(a, 3), I(a, 4)); }
-int cmd_width_wrapper(KVAL* a, int) { return cmd_width(D(a, 0), I(a, 1)); }
-int cmd_height_wrapper(KVAL* a, int) { return cmd_height(D(a, 0), I(a, 1)); }
-int cmd_rotate_wrapper(KVAL* a, int) { return cmd_rotate(D(a, 0), I(a, 1), I(a, 2)); }
-int cmd_skew_wrapper(KVAL* a, int) { return cmd_skew(D(a, 0), I(a, 1), I(a, 2), I(a, 3)); }
+int cmd_size_wrapper(KVAL* a, int) { return cmd_size(NodeArgD(a, 0), NodeArgD(a, 1), NodeArgD(a, 2), NodeArgI(a, 3), NodeArgI(a, 4)); }
+int cmd_width_wrapper(KVAL* a, int) { return cmd_width(NodeArgD(a, 0), NodeArgI(a, 1)); }
+int cmd_height_wrapper(KVAL* a, int) { return cmd_height(NodeArgD(a, 0), NodeArgI(a, 1)); }
+int cmd_rotate_wrapper(KVAL* a, int) { return cmd_rotate(NodeArgD(a, 0), NodeArgI(a, 1), NodeArgI(a, 2)); }
+int cmd_skew_wrapper(KVAL* a, int) { return cmd_skew(NodeArgD(a, 0), NodeArgI(a, 1), NodeArgI(a, 2), NodeArgI(a, 3)); }
 
 #define BIND(name, fn) {name, fn##_wrapper, reinterpret_cast<const void*>(&fn), nullptr}
 const K_BINDING kNodeBindings[] = {BIND("{", cmd_enter),

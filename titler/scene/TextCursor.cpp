@@ -97,7 +97,7 @@ struct FieldCursor {
     FIELD* field;
     LETTER* cursor;
 };
-FieldCursor CurrentCursor(KGEN_DOC* doc) {
+FieldCursor CurrentTextCursor(KGEN_DOC* doc) {
     FIELD* field = doc->GetCurrentField(TRUE);
     return {field, field ? GetCursorLetter(doc) : nullptr};
 }
@@ -129,7 +129,7 @@ void ArrowMove(KGEN_DOC* doc, CursorMove rightToLeft, CursorMove vertical, Curso
 // ---- letter by letter ----
 
 void KGEN_DOC::CursorBack() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     const double a = SpaceAdvance(cursor);
@@ -164,7 +164,7 @@ void KGEN_DOC::CursorBack() {
 }
 
 void KGEN_DOC::CursorForward() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     const double a = SpaceAdvance(cursor);
@@ -194,7 +194,7 @@ void KGEN_DOC::CursorForward() {
 // ---- between rows ----
 
 void KGEN_DOC::CursorRowUp() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     LETTER* target = LETTER::GetRowStart(cursor)->Prev();
@@ -208,7 +208,7 @@ void KGEN_DOC::CursorRowUp() {
 }
 
 void KGEN_DOC::CursorRowDown() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     LETTER* target = LETTER::GetRowEnd(cursor, FALSE)->Next();
@@ -282,7 +282,7 @@ void KGEN_DOC::CursorEndScroll() {
 void KGEN_DOC::CursorWordBegin() { Go(LETTER::GetWordStart(GetCursorLetter(this))); }
 
 void KGEN_DOC::CursorWordEnd() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     LETTER* end = LETTER::GetWordEnd(cursor);
@@ -291,7 +291,7 @@ void KGEN_DOC::CursorWordEnd() {
 }
 
 void KGEN_DOC::CursorNextWord() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     LETTER* from = cursor->Is(LF_SEPARATOR) ? cursor : LETTER::GetWordEnd(cursor)->Next();
@@ -302,7 +302,7 @@ void KGEN_DOC::CursorNextWord() {
 }
 
 void KGEN_DOC::CursorPrevWord() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     LETTER* start = LETTER::GetWordStart(cursor);
@@ -333,7 +333,7 @@ void FloatToRowEnd(FIELD* field, LETTER* letter) {
 }  // namespace
 
 void KGEN_DOC::CursorRowEnd() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     LETTER* end = LETTER::GetRowEnd(cursor, TRUE);
@@ -344,7 +344,7 @@ void KGEN_DOC::CursorRowEnd() {
 }
 
 void KGEN_DOC::CursorPrevRow() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     LETTER* target = LETTER::GetRowStart(cursor)->Prev();
@@ -360,7 +360,7 @@ void KGEN_DOC::CursorPrevRow() {
 }
 
 void KGEN_DOC::CursorNextRow() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     LETTER* target = LETTER::GetRowEnd(cursor, FALSE)->Next();
@@ -370,7 +370,7 @@ void KGEN_DOC::CursorNextRow() {
 }
 
 void KGEN_DOC::CursorInsertRow() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     LETTER::FixRowBreaks(cursor, FALSE);
@@ -425,7 +425,7 @@ void KGEN_DOC::CursorGotoRowColumn(int column, int row) {
 // ---- tabs ----
 
 void KGEN_DOC::CursorToTabColumn(int n) {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor || n < 1)
         return;
     LETTER* start = TabRowStart(cursor);
@@ -463,7 +463,7 @@ void KGEN_DOC::CursorToTabColumn(int n) {
 }
 
 void KGEN_DOC::CursorNextTab() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     if (field->GetTabCount() == 0) {
@@ -503,7 +503,7 @@ void KGEN_DOC::CursorNextTab() {
 }
 
 void KGEN_DOC::CursorPrevTab() {
-    const auto [field, cursor] = CurrentCursor(this);
+    const auto [field, cursor] = CurrentTextCursor(this);
     if (!cursor)
         return;
     int k = CountTabs(TabRowStart(cursor), cursor);

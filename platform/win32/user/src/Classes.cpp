@@ -16,7 +16,7 @@ struct ClassTable {
 
 // Made on first use and never released: built-in classes may be registered during static
 // initialisation of any module and used until the end.
-ClassTable& Table() {
+ClassTable& TheClassTable() {
     static ClassTable* table = new ClassTable;
     return *table;
 }
@@ -113,13 +113,13 @@ void AddPlaceholders(ClassTable& t) {
 }
 
 ClassTable& Classes() {
-    ClassTable& t = Table();
+    ClassTable& t = TheClassTable();
     if (t.system.empty())
         AddPlaceholders(t);
     return t;
 }
 
-ATOM Register(const WNDCLASSEXA* wc) {
+ATOM RegisterClassRecord(const WNDCLASSEXA* wc) {
     if (!wc || !wc->lpszClassName || (!IsAtomName(wc->lpszClassName) && !*wc->lpszClassName)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -225,7 +225,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
     ex.hbrBackground = wc->hbrBackground;
     ex.lpszMenuName = wc->lpszMenuName;
     ex.lpszClassName = wc->lpszClassName;
-    return Register(&ex);
+    return RegisterClassRecord(&ex);
 }
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
@@ -233,7 +233,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return Register(wc);
+    return RegisterClassRecord(wc);
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE instance) {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uintptr_t kDesktopHandle = 0x00010010;
 
-struct State {
+struct CoreState {
     std::recursive_mutex lock;
     std::unordered_map<uintptr_t, std::shared_ptr<Wnd>> windows;
     std::shared_ptr<Wnd> desktop;
@@ -24,7 +24,7 @@ struct State {
     uint32_t pid = static_cast<uint32_t>(getpid());
 };
 
-State* g_state = nullptr;
+CoreState* g_state = nullptr;
 std::atomic<bool> g_ready{false};  // g_state is made: the common path skips call_once
 std::atomic<bool> g_exiting{false};
 std::once_flag g_setupOnce;
@@ -39,13 +39,13 @@ void ForkParent() {
     if (g_state)
         g_state->lock.unlock();
 }
-void ForkChild() {
+void CoreForkChild() {
     // The child owns none of its parent's windows or queues: start over (the old state is left
     // behind unreleased, its objects belong to the parent).
     if (!g_state)
         return;
     g_state->lock.unlock();
-    g_state = new State;
+    g_state = new CoreState;
 }
 
 void ScreenChanged() {
@@ -58,12 +58,12 @@ void ScreenChanged() {
     RepaintDesktop();
 }
 
-State& S() {
+CoreState& TheCoreState() {
     if (!g_ready.load(std::memory_order_acquire)) {
         std::call_once(g_setupOnce, [] {
-            g_state = new State;
+            g_state = new CoreState;
             std::atexit(MarkExiting);
-            pthread_atfork(ForkPrepare, ForkParent, ForkChild);
+            pthread_atfork(ForkPrepare, ForkParent, CoreForkChild);
             display::AddScreenChangeCallback(ScreenChanged);
         });
         g_ready.store(true, std::memory_order_release);
@@ -77,7 +77,7 @@ State& S() {
 struct ThreadEnd {
     uint32_t tid = 0;
     std::shared_ptr<Queue> queue;
-    const State* state = nullptr;  // the state the kept queue belongs to (a forked child starts over)
+    const CoreState* state = nullptr;  // the state the kept queue belongs to (a forked child starts over)
     ~ThreadEnd() {
         if (!tid || g_exiting)
             return;
@@ -105,7 +105,7 @@ struct ThreadEnd {
         }
         q->sent.clear();
         q->timers.clear();
-        S().queues.erase(tid);
+        TheCoreState().queues.erase(tid);
         queue.reset();
     }
 };
@@ -114,7 +114,7 @@ thread_local ThreadEnd t_threadEnd;
 }  // namespace
 
 std::recursive_mutex& Lock() {
-    State& s = S();
+    CoreState& s = TheCoreState();
     // The first use of the window manager installs its input sink, with no lock of ours held (the
     // display calls the sink under its own).
     static std::atomic<bool> sinkInstalled{false};
@@ -124,12 +124,12 @@ std::recursive_mutex& Lock() {
 }
 
 bool Exiting() { return g_exiting; }
-uint32_t ProcessId() { return S().pid; }
+uint32_t ProcessId() { return TheCoreState().pid; }
 
-InputState& Input() { return S().input; }
+InputState& Input() { return TheCoreState().input; }
 
 Wnd* Desktop() {
-    State& s = S();
+    CoreState& s = TheCoreState();
     if (!s.desktop) {
         auto d = std::make_shared<Wnd>();
         d->handle = reinterpret_cast<HWND>(kDesktopHandle);
@@ -146,7 +146,7 @@ Wnd* Desktop() {
 }
 
 Wnd* Find(HWND hwnd) {
-    State& s = S();
+    CoreState& s = TheCoreState();
     if (!hwnd)
         return nullptr;
     if (!s.desktop && reinterpret_cast<uintptr_t>(hwnd) == kDesktopHandle)
@@ -158,7 +158,7 @@ Wnd* Find(HWND hwnd) {
 }
 
 std::shared_ptr<Wnd> FindShared(HWND hwnd) {
-    State& s = S();
+    CoreState& s = TheCoreState();
     if (!hwnd)
         return nullptr;
     if (Find(hwnd) == nullptr)
@@ -167,17 +167,17 @@ std::shared_ptr<Wnd> FindShared(HWND hwnd) {
 }
 
 void RegisterHandle(const std::shared_ptr<Wnd>& wnd) {
-    S().windows[reinterpret_cast<uintptr_t>(wnd->handle)] = wnd;
+    TheCoreState().windows[reinterpret_cast<uintptr_t>(wnd->handle)] = wnd;
 }
 
-void UnregisterHandle(HWND hwnd) { S().windows.erase(reinterpret_cast<uintptr_t>(hwnd)); }
+void UnregisterHandle(HWND hwnd) { TheCoreState().windows.erase(reinterpret_cast<uintptr_t>(hwnd)); }
 
-bool HandleInUse(HWND hwnd) { return S().windows.count(reinterpret_cast<uintptr_t>(hwnd)) != 0; }
+bool HandleInUse(HWND hwnd) { return TheCoreState().windows.count(reinterpret_cast<uintptr_t>(hwnd)) != 0; }
 
 int LiveWindowCount() {
     Guard lock(Lock());
     int n = 0;
-    for (auto& [h, w] : S().windows)
+    for (auto& [h, w] : TheCoreState().windows)
         if (!w->isDesktop && !w->destroyed)
             ++n;
     return n;
@@ -194,7 +194,7 @@ void ForEachWindow(const std::function<void(Wnd*)>& f) {
 }
 
 std::shared_ptr<Queue> QueueOf(uint32_t tid) {
-    auto& qs = S().queues;
+    auto& qs = TheCoreState().queues;
     auto it = qs.find(tid);
     return it == qs.end() ? nullptr : it->second;
 }
@@ -203,27 +203,27 @@ Queue& CurrentQueueRef() {
     // Only the thread itself ends its queue (alive goes false at its end), so the kept one needs
     // no lock to be trusted.
     ThreadEnd& me = t_threadEnd;
-    if (me.queue && me.state == &S() && me.queue->alive)
+    if (me.queue && me.state == &TheCoreState() && me.queue->alive)
         return *me.queue;
     return *CurrentQueue();
 }
 
 std::shared_ptr<Queue> CurrentQueue() {
     ThreadEnd& me = t_threadEnd;
-    if (me.queue && me.state == &S() && me.queue->alive)
+    if (me.queue && me.state == &TheCoreState() && me.queue->alive)
         return me.queue;
     uint32_t tid = plat::CurrentThreadId();
     Guard lock(Lock());
     auto q = QueueOf(tid);
     if (q) {
         me.queue = q;
-        me.state = &S();
+        me.state = &TheCoreState();
     } else {
         q = std::make_shared<Queue>(tid);
-        S().queues[tid] = q;
+        TheCoreState().queues[tid] = q;
         me.tid = tid;
         me.queue = q;
-        me.state = &S();
+        me.state = &TheCoreState();
         // GetKeyState answers from the keyboard as it is now until the thread takes input.
         std::copy(std::begin(Input().async), std::end(Input().async), q->keyState);
         for (BYTE& b : q->keyState)

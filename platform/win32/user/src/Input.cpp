@@ -269,7 +269,7 @@ void Forward(Queue& q, size_t index, uint32_t tid) {
     Wake(*other, BitsOf(other->input.back()));
 }
 
-void Drop(Queue& q, size_t index) {
+void InputDrop(Queue& q, size_t index) {
     q.input.erase(q.input.begin() + static_cast<ptrdiff_t>(index));
     RefreshPresent(q);
 }
@@ -314,7 +314,7 @@ bool CookInput(Queue& q, size_t index, Guard& lock) {
         if (!f)
             f = Find(in.active);
         if (!f) {
-            Drop(q, index);
+            InputDrop(q, index);
             return false;
         }
         if (f->tid != q.tid) {
@@ -355,7 +355,7 @@ bool CookInput(Queue& q, size_t index, Guard& lock) {
             for (int tries = 0;; ++tries) {
                 Wnd* w = WindowAtPointSkipping(ev.pt, true, transparent);
                 if (!w || tries > 32) {
-                    Drop(q, index);
+                    InputDrop(q, index);
                     return false;
                 }
                 if (TopLevelOf(w)->style & WS_DISABLED) {
@@ -384,7 +384,7 @@ bool CookInput(Queue& q, size_t index, Guard& lock) {
         }
         Wnd* t = Find(target);
         if (!t) {
-            Drop(q, index);
+            InputDrop(q, index);
             return false;
         }
         UINT base = WM_MOUSEMOVE;

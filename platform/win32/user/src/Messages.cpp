@@ -16,7 +16,7 @@ struct Hook {
     HOOKPROC proc;
     uint32_t tid;  // 0: every thread
 };
-std::mutex g_hookLock;
+std::mutex g_msgHookLock;
 std::vector<Hook> g_hooks;  // newest first
 std::atomic<int> g_hookCount{0};
 uintptr_t g_nextHook = 0x6E000000;
@@ -264,7 +264,7 @@ bool PeekInternal(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
 bool HasHooks(int id) {
     if (g_hookCount.load() == 0)
         return false;
-    std::lock_guard<std::mutex> guard(g_hookLock);
+    std::lock_guard<std::mutex> guard(g_msgHookLock);
     uint32_t tid = plat::CurrentThreadId();
     for (auto& h : g_hooks)
         if (h.id == id && (h.tid == 0 || h.tid == tid))
@@ -275,7 +275,7 @@ bool HasHooks(int id) {
 LRESULT CallHooks(int id, int code, WPARAM wParam, LPARAM lParam) {
     HOOKPROC proc = nullptr;
     {
-        std::lock_guard<std::mutex> guard(g_hookLock);
+        std::lock_guard<std::mutex> guard(g_msgHookLock);
         uint32_t tid = plat::CurrentThreadId();
         for (auto& h : g_hooks)
             if (h.id == id && (h.tid == 0 || h.tid == tid)) {
@@ -755,7 +755,7 @@ HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE, DWORD tid) {
         SetLastError(proc ? ERROR_INVALID_HOOK_FILTER : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::lock_guard<std::mutex> guard(g_hookLock);
+    std::lock_guard<std::mutex> guard(g_msgHookLock);
     HHOOK h = reinterpret_cast<HHOOK>(++g_nextHook);
     g_hooks.insert(g_hooks.begin(), Hook{h, id, proc, tid});
     g_hookCount.fetch_add(1);
@@ -763,7 +763,7 @@ HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE, DWORD tid) {
 }
 
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hook) {
-    std::lock_guard<std::mutex> guard(g_hookLock);
+    std::lock_guard<std::mutex> guard(g_msgHookLock);
     for (auto it = g_hooks.begin(); it != g_hooks.end(); ++it)
         if (it->handle == hook) {
             g_hooks.erase(it);
@@ -777,7 +777,7 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK hook) {
 LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
     HOOKPROC next = nullptr;
     {
-        std::lock_guard<std::mutex> guard(g_hookLock);
+        std::lock_guard<std::mutex> guard(g_msgHookLock);
         uint32_t tid = plat::CurrentThreadId();
         int id = 0;
         bool found = false;

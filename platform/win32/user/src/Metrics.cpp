@@ -11,9 +11,9 @@
 namespace plat::user {
 namespace {
 
-constexpr int kColors = 31;
+constexpr int kSysColors = 31;
 
-const COLORREF kClassicColors[kColors] = {
+const COLORREF kClassicColors[kSysColors] = {
     RGB(192, 192, 192),  // COLOR_SCROLLBAR
     RGB(0, 128, 128),    // COLOR_BACKGROUND
     RGB(0, 0, 128),      // COLOR_ACTIVECAPTION
@@ -49,8 +49,8 @@ const COLORREF kClassicColors[kColors] = {
 
 struct Settings {
     std::mutex lock;
-    COLORREF colors[kColors];
-    std::atomic<HBRUSH> brushes[kColors];
+    COLORREF colors[kSysColors];
+    std::atomic<HBRUSH> brushes[kSysColors];
     UINT doubleClick = 500;
     bool workAreaSet = false;
     RECT workArea{0, 0, 0, 0};
@@ -77,7 +77,7 @@ struct Settings {
     }
 };
 
-Settings& S() {
+Settings& TheSettings() {
     static auto* s = new Settings;
     return *s;
 }
@@ -100,10 +100,10 @@ void SettingChanged(UINT action) {
 
 }  // namespace
 
-UINT DoubleClickTimeMs() { return S().doubleClick; }
+UINT DoubleClickTimeMs() { return TheSettings().doubleClick; }
 
 RECT WorkArea() {
-    Settings& s = S();
+    Settings& s = TheSettings();
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.workAreaSet)
         return s.workArea;
@@ -111,7 +111,7 @@ RECT WorkArea() {
 }
 
 void SetWorkArea(const RECT* area) {
-    Settings& s = S();
+    Settings& s = TheSettings();
     std::lock_guard<std::mutex> guard(s.lock);
     s.workAreaSet = area != nullptr;
     if (area)
@@ -119,15 +119,15 @@ void SetWorkArea(const RECT* area) {
 }
 
 void ResetSystemSettings() {
-    Settings& s = S();
+    Settings& s = TheSettings();
     std::lock_guard<std::mutex> guard(s.lock);
     s.Reset();
 }
 
 COLORREF SysColor(int index) {
-    if (index < 0 || index >= kColors)
+    if (index < 0 || index >= kSysColors)
         return 0;
-    Settings& s = S();
+    Settings& s = TheSettings();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.colors[index];
 }
@@ -136,7 +136,7 @@ HBRUSH SysBrush(int index) { return GetSysColorBrush(index); }
 
 HBRUSH ResolveBrush(HBRUSH brush) {
     auto v = reinterpret_cast<uintptr_t>(brush);
-    if (v > 0 && v <= static_cast<uintptr_t>(kColors))
+    if (v > 0 && v <= static_cast<uintptr_t>(kSysColors))
         return GetSysColorBrush(static_cast<int>(v - 1));
     return brush;
 }
@@ -151,7 +151,7 @@ void MenuFont(LOGFONTA* lf) { *lf = gdi::SystemLogFontA(gdi::SystemFontKind::Men
 void MessageFont(LOGFONTA* lf) { *lf = gdi::SystemLogFontA(gdi::SystemFontKind::Message); }
 
 HFONT CaptionFontHandle() {
-    Settings& s = S();
+    Settings& s = TheSettings();
     HFONT f = s.captionFont.load();
     if (!f) {
         LOGFONTA lf;
@@ -167,13 +167,13 @@ HFONT CaptionFontHandle() {
 }
 
 std::vector<UINT> RecordedMessageBeeps() {
-    Settings& s = S();
+    Settings& s = TheSettings();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.beeps;
 }
 
 void ClearRecordedMessageBeeps() {
-    Settings& s = S();
+    Settings& s = TheSettings();
     std::lock_guard<std::mutex> guard(s.lock);
     s.beeps.clear();
 }
@@ -218,12 +218,12 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CXFRAME:
     case SM_CYFRAME: return 4;
     case SM_CXDOUBLECLK: {
-        std::lock_guard<std::mutex> guard(S().lock);
-        return S().doubleClickWidth;
+        std::lock_guard<std::mutex> guard(TheSettings().lock);
+        return TheSettings().doubleClickWidth;
     }
     case SM_CYDOUBLECLK: {
-        std::lock_guard<std::mutex> guard(S().lock);
-        return S().doubleClickHeight;
+        std::lock_guard<std::mutex> guard(TheSettings().lock);
+        return TheSettings().doubleClickHeight;
     }
     case SM_CXICONSPACING:
     case SM_CYICONSPACING: return 75;
@@ -281,7 +281,7 @@ DWORD WINAPI GetSysColor(int index) { return SysColor(index); }
 HBRUSH WINAPI GetSysColorBrush(int index) {
     if (index < 0 || index >= 31)
         return nullptr;
-    auto& s = plat::user::S();
+    auto& s = plat::user::TheSettings();
     HBRUSH b = s.brushes[index].load();
     if (b)
         return b;
@@ -298,7 +298,7 @@ BOOL WINAPI SetSysColors(int count, const INT* elements, const COLORREF* values)
     if (count <= 0 || !elements || !values)
         return FALSE;
     {
-        auto& s = plat::user::S();
+        auto& s = plat::user::TheSettings();
         std::lock_guard<std::mutex> guard(s.lock);
         for (int i = 0; i < count; ++i) {
             if (elements[i] < 0 || elements[i] >= 31)
@@ -322,21 +322,21 @@ BOOL WINAPI SetSysColors(int count, const INT* elements, const COLORREF* values)
 UINT WINAPI GetDoubleClickTime(void) { return DoubleClickTimeMs(); }
 
 BOOL WINAPI SetDoubleClickTime(UINT ms) {
-    auto& s = plat::user::S();
+    auto& s = plat::user::TheSettings();
     std::lock_guard<std::mutex> guard(s.lock);
     s.doubleClick = ms ? ms : 500;
     return TRUE;
 }
 
 BOOL WINAPI MessageBeep(UINT type) {
-    auto& s = plat::user::S();
+    auto& s = plat::user::TheSettings();
     std::lock_guard<std::mutex> guard(s.lock);
     s.beeps.push_back(type);
     return TRUE;
 }
 
 LONG WINAPI GetDialogBaseUnits(void) {
-    auto& s = plat::user::S();
+    auto& s = plat::user::TheSettings();
     {
         std::lock_guard<std::mutex> guard(s.lock);
         if (s.dialogUnits)
@@ -363,7 +363,7 @@ LONG WINAPI GetDialogBaseUnits(void) {
 }
 
 BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, PVOID pv, UINT winIni) {
-    auto& s = plat::user::S();
+    auto& s = plat::user::TheSettings();
     auto put = [&](auto value) {
         if (!pv)
             return FALSE;

@@ -12,7 +12,7 @@ namespace {
 HWND g_pressedWnd = nullptr;
 int g_pressedHit = 0;
 
-struct Layout {
+struct NcLayout {
     int width = 0, height = 0;
     DWORD style = 0, exStyle = 0;
     FrameMetrics f;
@@ -27,8 +27,8 @@ struct Layout {
     HMENU menuHandle = nullptr;
 };
 
-Layout MakeLayout(Wnd* w) {
-    Layout l;
+NcLayout MakeLayout(Wnd* w) {
+    NcLayout l;
     l.width = Width(w->window);
     l.height = Height(w->window);
     l.style = w->style;
@@ -91,7 +91,7 @@ HICON WindowIcon(Wnd* w) {
     return w->cls->icon;
 }
 
-void Fill(HDC dc, const RECT& r, int color) {
+void NcFill(HDC dc, const RECT& r, int color) {
     if (!EmptyRect(r))
         FillRect(dc, &r, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(color + 1)));
 }
@@ -99,12 +99,12 @@ void Fill(HDC dc, const RECT& r, int color) {
 void FrameRing(HDC dc, const RECT& outer, int thickness, int color) {
     if (thickness <= 0)
         return;
-    Fill(dc, RECT{outer.left, outer.top, outer.right, outer.top + thickness}, color);
-    Fill(dc, RECT{outer.left, outer.bottom - thickness, outer.right, outer.bottom}, color);
-    Fill(dc,
+    NcFill(dc, RECT{outer.left, outer.top, outer.right, outer.top + thickness}, color);
+    NcFill(dc, RECT{outer.left, outer.bottom - thickness, outer.right, outer.bottom}, color);
+    NcFill(dc,
          RECT{outer.left, outer.top + thickness, outer.left + thickness, outer.bottom - thickness},
          color);
-    Fill(
+    NcFill(
         dc,
         RECT{outer.right - thickness, outer.top + thickness, outer.right, outer.bottom - thickness},
         color);
@@ -114,7 +114,7 @@ UINT ButtonState(HWND hwnd, int hit) {
     return g_pressedWnd == hwnd && g_pressedHit == hit ? DFCS_PUSHED : 0;
 }
 
-void DrawCaptionButtons(HWND hwnd, HDC dc, const Layout& l, bool noClose) {
+void DrawCaptionButtons(HWND hwnd, HDC dc, const NcLayout& l, bool noClose) {
     if (!EmptyRect(l.close)) {
         RECT r = l.close;
         DrawFrameControl(
@@ -201,7 +201,7 @@ RECT CaptionButtonRect(HWND hwnd, int hit) {
     Wnd* w = Find(hwnd);
     if (!w)
         return RECT{};
-    Layout l = MakeLayout(w);
+    NcLayout l = MakeLayout(w);
     switch (hit) {
     case HTCLOSE: return l.close;
     case HTMAXBUTTON: return l.maximize;
@@ -217,7 +217,7 @@ bool WindowScrollBarRect(HWND hwnd, int bar, RECT* screen) {
     Wnd* w = Find(hwnd);
     if (!w)
         return false;
-    Layout l = MakeLayout(w);
+    NcLayout l = MakeLayout(w);
     RECT r = bar == SB_VERT ? l.vscroll : l.hscroll;
     if (EmptyRect(r))
         return false;
@@ -227,7 +227,7 @@ bool WindowScrollBarRect(HWND hwnd, int bar, RECT* screen) {
 }
 
 void PaintNonClient(HWND hwnd, HRGN clipRgn) {
-    Layout l;
+    NcLayout l;
     bool active;
     std::string text;
     HICON icon = nullptr;
@@ -273,8 +273,8 @@ void PaintNonClient(HWND hwnd, HRGN clipRgn) {
     }
     if (f.caption) {
         RECT bar{l.caption.left, l.caption.top, l.caption.right, l.caption.bottom - 1};
-        Fill(dc, bar, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-        Fill(dc, RECT{l.caption.left, l.caption.bottom - 1, l.caption.right, l.caption.bottom},
+        NcFill(dc, bar, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        NcFill(dc, RECT{l.caption.left, l.caption.bottom - 1, l.caption.right, l.caption.bottom},
              COLOR_3DFACE);
         int textLeft = bar.left + 2;
         if (!EmptyRect(l.icon)) {
@@ -303,7 +303,7 @@ void PaintNonClient(HWND hwnd, HRGN clipRgn) {
         if (hooks.paintBar)
             hooks.paintBar(hwnd, dc, &l.menu, l.menuHandle);
         else
-            Fill(dc, l.menu, COLOR_MENU);
+            NcFill(dc, l.menu, COLOR_MENU);
     }
     if (f.clientEdge == 2) {
         RECT e = l.edge;
@@ -319,7 +319,7 @@ void PaintNonClient(HWND hwnd, HRGN clipRgn) {
         DrawScrollBar(dc, l.hscroll, false, hsi, enabled && hdis != ESB_DISABLE_BOTH,
                       ScrollPart::None);
     if (!EmptyRect(l.sizebox))
-        Fill(dc, l.sizebox, COLOR_3DFACE);
+        NcFill(dc, l.sizebox, COLOR_3DFACE);
     ReleaseDC(hwnd, dc);
 }
 
@@ -334,7 +334,7 @@ LRESULT NonClientHitTest(HWND hwnd, POINT screen) {
     if (w->style & WS_MINIMIZE)
         return HTCAPTION;
     POINT p{screen.x - wr.left, screen.y - wr.top};
-    Layout l = MakeLayout(w);
+    NcLayout l = MakeLayout(w);
     RECT client = OffsetR(w->client, -w->window.left, -w->window.top);
     if (In(client, p))
         return HTCLIENT;

@@ -64,7 +64,7 @@ std::string g_socketRoot;
 std::string g_socketPath;
 uint32_t g_socketPid = 0;
 
-SharedTable* Table() {
+SharedTable* RemoteTable() {
     // Under g_remoteLock.
     if (!g_segment || g_segmentRoot != RootTag()) {
         g_segment.reset();
@@ -165,7 +165,7 @@ void Listen(int fd) {
     }
 }
 
-void ForkChild() {
+void RemoteForkChild() {
     // The parent's listener stays the parent's.
     if (g_socket >= 0)
         close(g_socket);
@@ -181,7 +181,7 @@ void RemoveSocketFile() {
 
 struct AtFork {
     AtFork() {
-        pthread_atfork(nullptr, nullptr, ForkChild);
+        pthread_atfork(nullptr, nullptr, RemoteForkChild);
         std::atexit(RemoveSocketFile);
     }
 } g_atFork;
@@ -194,7 +194,7 @@ HWND AllocateHandle() {
         uint32_t n;
         {
             std::lock_guard<std::mutex> guard(g_remoteLock);
-            SharedTable* t = Table();
+            SharedTable* t = RemoteTable();
             if (t) {
                 SharedMutexGuard shared(&t->lock);
                 n = ++t->nextHandle;
@@ -219,7 +219,7 @@ void PublishWindow(Wnd* w) {
     EnsureListener();
     {
         std::lock_guard<std::mutex> guard(g_remoteLock);
-        SharedTable* t = Table();
+        SharedTable* t = RemoteTable();
         if (!t)
             return;
         SharedMutexGuard shared(&t->lock);
@@ -261,7 +261,7 @@ void NoteDesktopShowing() {
 void UnpublishWindow(HWND hwnd) {
     uint64_t h = reinterpret_cast<uintptr_t>(hwnd);
     std::lock_guard<std::mutex> guard(g_remoteLock);
-    SharedTable* t = Table();
+    SharedTable* t = RemoteTable();
     if (!t)
         return;
     SharedMutexGuard shared(&t->lock);
@@ -276,7 +276,7 @@ bool FindRemote(HWND hwnd, RemoteWindow* out) {
     uint64_t h = reinterpret_cast<uintptr_t>(hwnd);
     uint32_t me = ProcessId();
     std::lock_guard<std::mutex> guard(g_remoteLock);
-    SharedTable* t = Table();
+    SharedTable* t = RemoteTable();
     if (!t)
         return false;
     SharedMutexGuard shared(&t->lock);
@@ -293,7 +293,7 @@ std::vector<RemoteWindow> RemoteWindows() {
     std::vector<RemoteWindow> list;
     uint32_t me = ProcessId();
     std::lock_guard<std::mutex> guard(g_remoteLock);
-    SharedTable* t = Table();
+    SharedTable* t = RemoteTable();
     if (!t)
         return list;
     SharedMutexGuard shared(&t->lock);

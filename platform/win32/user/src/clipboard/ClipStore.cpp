@@ -65,13 +65,13 @@ Shared* Segment() {
 
 bool Alive(uint32_t pid) { return pid && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
-void Put32(std::string& s, uint32_t v) {
+void ClipPut32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 void Put64(std::string& s, uint64_t v) {
-    Put32(s, static_cast<uint32_t>(v));
-    Put32(s, static_cast<uint32_t>(v >> 32));
+    ClipPut32(s, static_cast<uint32_t>(v));
+    ClipPut32(s, static_cast<uint32_t>(v >> 32));
 }
 
 struct Cursor {
@@ -142,14 +142,14 @@ uint64_t Publish(HWND owner, const std::vector<StoredFormat>& formats) {
     SharedMutexGuard guard(&sh->lock);
     uint64_t sequence = sh->sequence + 1;
     std::string file;
-    Put32(file, kFileMagic);
+    ClipPut32(file, kFileMagic);
     Put64(file, sequence);
-    Put32(file, CurrentPid());
+    ClipPut32(file, CurrentPid());
     Put64(file, reinterpret_cast<uintptr_t>(owner));
-    Put32(file, static_cast<uint32_t>(formats.size()));
+    ClipPut32(file, static_cast<uint32_t>(formats.size()));
     for (const StoredFormat& f : formats) {
-        Put32(file, f.format);
-        Put32(file, (f.delayed ? 1u : 0u) | (static_cast<uint32_t>(f.kind) << 8));
+        ClipPut32(file, f.format);
+        ClipPut32(file, (f.delayed ? 1u : 0u) | (static_cast<uint32_t>(f.kind) << 8));
         Put64(file, f.bytes.size());
         file.append(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
     }

@@ -30,7 +30,7 @@ struct Entry {
     std::vector<uint8_t> bytes;
 };
 
-struct State {
+struct ClipState {
     std::recursive_mutex lock;
     bool open = false;
     uint32_t openTid = 0;
@@ -47,8 +47,8 @@ struct State {
     HHOOK destroyHook = nullptr;
 };
 
-State& S() {
-    static auto* s = new State;  // the clipboard may be used during exit
+ClipState& S() {
+    static auto* s = new ClipState;  // the clipboard may be used during exit
     return *s;
 }
 using Lock = std::unique_lock<std::recursive_mutex>;
@@ -147,20 +147,20 @@ HBITMAP BitmapFromDib(const uint8_t* data, size_t size) {
     return bmp;
 }
 
-Entry* FindEntry(State& s, UINT format) {
+Entry* FindEntry(ClipState& s, UINT format) {
     for (Entry& e : s.entries)
         if (e.format == format)
             return &e;
     return nullptr;
 }
 
-bool HasReal(State& s, UINT format) {
+bool HasReal(ClipState& s, UINT format) {
     Entry* e = FindEntry(s, format);
     return e && !e->synthesized;
 }
 
 // The formats a present one gives on request.
-std::vector<UINT> Synthesizable(State& s) {
+std::vector<UINT> Synthesizable(ClipState& s) {
     std::vector<UINT> out;
     bool text = HasReal(s, CF_TEXT) || HasReal(s, CF_OEMTEXT) || HasReal(s, CF_UNICODETEXT);
     if (text)
@@ -175,7 +175,7 @@ std::vector<UINT> Synthesizable(State& s) {
 }
 
 // Every format on offer, the real ones first, in the order they were set.
-std::vector<UINT> Formats(State& s) {
+std::vector<UINT> Formats(ClipState& s) {
     std::vector<UINT> out;
     for (const Entry& e : s.entries)
         if (!e.synthesized)
@@ -186,7 +186,7 @@ std::vector<UINT> Formats(State& s) {
 }
 
 // Drops the contents without telling anyone (another process replaced them, or the root changed).
-std::vector<Entry> TakeEntries(State& s) {
+std::vector<Entry> TakeEntries(ClipState& s) {
     std::vector<Entry> old;
     old.swap(s.entries);
     return old;
@@ -200,7 +200,7 @@ void FreeEntries(std::vector<Entry>& entries) {
 
 // Catches up with the store: a fork starts over with the parent's clipboard as others see it, a
 // new root with that root's, and a change by another process replaces this process's copy.
-void Sync(State& s) {
+void Sync(ClipState& s) {
     std::function<void()> release;
     if (s.pid != CurrentPid()) {
         // A child of fork: the parent's handles and open state are not this process's.
@@ -248,7 +248,7 @@ void Sync(State& s) {
 }
 
 // What this process's contents look like to the others.
-void Publish(State& s) {
+void ClipPublish(ClipState& s) {
     std::vector<StoredFormat> formats;
     for (Entry& e : s.entries) {
         if (e.synthesized)
@@ -279,7 +279,7 @@ void Publish(State& s) {
         s.sequence = seq;
 }
 
-bool OpenByCaller(State& s) { return s.open && s.openTid == GetCurrentThreadId(); }
+bool OpenByCaller(ClipState& s) { return s.open && s.openTid == GetCurrentThreadId(); }
 
 // Text of one text format in another.
 HGLOBAL ConvertText(HANDLE from, UINT fromFormat, UINT toFormat) {
@@ -304,18 +304,18 @@ HGLOBAL ConvertText(HANDLE from, UINT fromFormat, UINT toFormat) {
     return GlobalFrom(narrow.c_str(), narrow.size() + 1);
 }
 
-HANDLE Render(State& s, Lock& lock, Entry* e);
+HANDLE ClipRender(ClipState& s, Lock& lock, Entry* e);
 
 // The handle of a real format, rendering it first when it was promised. Under the lock, which is
 // let go while the owner renders.
-HANDLE RealHandle(State& s, Lock& lock, UINT format) {
+HANDLE RealHandle(ClipState& s, Lock& lock, UINT format) {
     Entry* e = FindEntry(s, format);
     if (!e || e->synthesized)
         return nullptr;
-    return Render(s, lock, e);
+    return ClipRender(s, lock, e);
 }
 
-HANDLE Render(State& s, Lock& lock, Entry* e) {
+HANDLE ClipRender(ClipState& s, Lock& lock, Entry* e) {
     if (e->handle)
         return e->handle;
     UINT format = e->format;
@@ -345,7 +345,7 @@ HANDLE Render(State& s, Lock& lock, Entry* e) {
     return nullptr;
 }
 
-HANDLE Synthesize(State& s, Lock& lock, UINT format) {
+HANDLE Synthesize(ClipState& s, Lock& lock, UINT format) {
     HANDLE made = nullptr;
     if (IsTextFormat(format)) {
         for (UINT from : {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT}) {
@@ -382,7 +382,7 @@ HANDLE Synthesize(State& s, Lock& lock, UINT format) {
 // it, as a window-manager hook on window destruction.
 LRESULT CALLBACK DestroyHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_DESTROYWND) {
-        State& s = S();
+        ClipState& s = S();
         HWND gone = reinterpret_cast<HWND>(wParam);
         bool owes = false;
         {
@@ -404,14 +404,14 @@ LRESULT CALLBACK DestroyHook(int code, WPARAM wParam, LPARAM lParam) {
             if (s.owner == gone) {
                 s.owner = nullptr;
                 if (!s.open)
-                    Publish(s);
+                    ClipPublish(s);
             }
         }
     }
     return CallNextHookEx(S().destroyHook, code, wParam, lParam);
 }
 
-void WatchOwner(State& s) {
+void WatchOwner(ClipState& s) {
     if (!s.destroyHook)
         s.destroyHook = SetWindowsHookExA(WH_CBT, DestroyHook, nullptr, 0);
 }
@@ -424,7 +424,7 @@ void SetOleRelease(std::function<void()> release) {
 }
 
 bool OleHolderCurrent() {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     Sync(s);
     return static_cast<bool>(s.oleRelease);
@@ -435,7 +435,7 @@ bool OleHolderCurrent() {
 using namespace plat::clip;
 
 BOOL WINAPI OpenClipboard(HWND window) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     Sync(s);
     if (s.open) {
@@ -456,14 +456,14 @@ BOOL WINAPI OpenClipboard(HWND window) {
 }
 
 BOOL WINAPI CloseClipboard(void) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     if (!OpenByCaller(s)) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return FALSE;
     }
     if (s.changed)
-        Publish(s);
+        ClipPublish(s);
     s.changed = false;
     s.open = false;
     s.openWindow = nullptr;
@@ -472,7 +472,7 @@ BOOL WINAPI CloseClipboard(void) {
 }
 
 BOOL WINAPI EmptyClipboard(void) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     if (!OpenByCaller(s)) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
@@ -495,7 +495,7 @@ BOOL WINAPI EmptyClipboard(void) {
 }
 
 HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     bool rendering = s.rendering > 0 && !s.open;
     if (!OpenByCaller(s) && !(s.rendering > 0)) {
@@ -537,7 +537,7 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
     if (rendering) {
         // Rendered for a reader while nobody has the clipboard open: the others see it too.
         s.changed = false;
-        Publish(s);
+        ClipPublish(s);
     }
     lock.unlock();
     FreeEntries(dropped);
@@ -546,7 +546,7 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
 }
 
 HANDLE WINAPI GetClipboardData(UINT format) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     if (!OpenByCaller(s)) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
@@ -554,7 +554,7 @@ HANDLE WINAPI GetClipboardData(UINT format) {
     }
     Sync(s);
     if (Entry* e = FindEntry(s, format))
-        return e->synthesized ? e->handle : Render(s, lock, e);
+        return e->synthesized ? e->handle : ClipRender(s, lock, e);
     std::vector<UINT> can = Synthesizable(s);
     if (std::find(can.begin(), can.end(), format) != can.end())
         return Synthesize(s, lock, format);
@@ -562,7 +562,7 @@ HANDLE WINAPI GetClipboardData(UINT format) {
 }
 
 BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     Sync(s);
     std::vector<UINT> all = Formats(s);
@@ -570,7 +570,7 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
 }
 
 UINT WINAPI EnumClipboardFormats(UINT format) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     if (!OpenByCaller(s)) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
@@ -588,14 +588,14 @@ UINT WINAPI EnumClipboardFormats(UINT format) {
 }
 
 int WINAPI CountClipboardFormats(void) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     Sync(s);
     return static_cast<int>(Formats(s).size());
 }
 
 int WINAPI GetPriorityClipboardFormat(UINT* list, int count) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     Sync(s);
     std::vector<UINT> all = Formats(s);
@@ -612,7 +612,7 @@ UINT WINAPI RegisterClipboardFormatA(LPCSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    State& s = S();
+    ClipState& s = S();
     std::string key = plat::AnsiUpper(name);
     {
         // Programs register on every use: after the first, the answer comes from here.
@@ -639,14 +639,14 @@ int WINAPI GetClipboardFormatNameA(UINT format, LPSTR out, int max) {
 }
 
 HWND WINAPI GetClipboardOwner(void) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     Sync(s);
     return s.owner;
 }
 
 HWND WINAPI GetOpenClipboardWindow(void) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     Sync(s);
     if (s.open)
@@ -655,7 +655,7 @@ HWND WINAPI GetOpenClipboardWindow(void) {
 }
 
 DWORD WINAPI GetClipboardSequenceNumber(void) {
-    State& s = S();
+    ClipState& s = S();
     Lock lock(s.lock);
     Sync(s);
     return static_cast<DWORD>(store::Sequence());

@@ -9,7 +9,7 @@
 namespace plat::dialogs {
 namespace {
 
-struct State {
+struct AnswerState {
     std::mutex lock;
     std::deque<ScriptedAnswer> answers;
     Unanswered policy = Unanswered::Automatic;
@@ -17,8 +17,8 @@ struct State {
     std::vector<RecordedDialog> records;
 };
 
-State& S() {
-    static State* s = new State;  // dialogs may run during exit
+AnswerState& TheAnswers() {
+    static AnswerState* s = new AnswerState;  // dialogs may run during exit
     return *s;
 }
 
@@ -29,8 +29,8 @@ bool Fits(DialogKind wanted, DialogKind dialog) {
 }  // namespace
 
 void PushAnswer(const ScriptedAnswer& answer) {
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().answers.push_back(answer);
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    TheAnswers().answers.push_back(answer);
 }
 
 void PushButton(DialogKind kind, int button) {
@@ -50,46 +50,46 @@ void PushFileAnswer(const std::string& path, int button, int filterIndex) {
 }
 
 size_t PendingAnswers() {
-    std::lock_guard<std::mutex> guard(S().lock);
-    return S().answers.size();
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    return TheAnswers().answers.size();
 }
 
 void ClearAnswers() {
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().answers.clear();
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    TheAnswers().answers.clear();
 }
 
 void SetUnansweredPolicy(Unanswered policy) {
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().policy = policy;
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    TheAnswers().policy = policy;
 }
 
 Unanswered UnansweredPolicy() {
-    std::lock_guard<std::mutex> guard(S().lock);
-    return S().policy;
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    return TheAnswers().policy;
 }
 
 void SetUnansweredGrace(uint32_t milliseconds) {
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().grace = milliseconds;
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    TheAnswers().grace = milliseconds;
 }
 
 std::vector<RecordedDialog> RecordedDialogs() {
-    std::lock_guard<std::mutex> guard(S().lock);
-    return S().records;
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    return TheAnswers().records;
 }
 
 void ClearRecordedDialogs() {
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().records.clear();
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    TheAnswers().records.clear();
 }
 
 void ResetDialogTesting() {
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().answers.clear();
-    S().policy = Unanswered::Automatic;
-    S().grace = 0;
-    S().records.clear();
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    TheAnswers().answers.clear();
+    TheAnswers().policy = Unanswered::Automatic;
+    TheAnswers().grace = 0;
+    TheAnswers().records.clear();
 }
 
 INT_PTR RunModalDialog(HWND dialog, DialogKind kind,
@@ -104,8 +104,8 @@ namespace plat::dlg {
 using namespace plat::dialogs;
 
 bool TakeAnswer(DialogKind kind, ScriptedAnswer* out) {
-    std::lock_guard<std::mutex> guard(S().lock);
-    auto& q = S().answers;
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    auto& q = TheAnswers().answers;
     for (auto it = q.begin(); it != q.end(); ++it) {
         if (Fits(it->kind, kind)) {
             *out = std::move(*it);
@@ -124,13 +124,13 @@ Unanswered EffectivePolicy() {
 }
 
 uint32_t UnansweredGrace() {
-    std::lock_guard<std::mutex> guard(S().lock);
-    return S().grace;
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    return TheAnswers().grace;
 }
 
 void Record(const RecordedDialog& record) {
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().records.push_back(record);
+    std::lock_guard<std::mutex> guard(TheAnswers().lock);
+    TheAnswers().records.push_back(record);
 }
 
 }  // namespace plat::dlg

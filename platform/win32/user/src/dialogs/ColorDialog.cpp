@@ -16,7 +16,7 @@ constexpr int kHlsMax = 240;
 constexpr int kHueMax = 239;
 constexpr short kCollapsedWidth = 150;
 constexpr short kFullWidth = 298;
-constexpr short kHeight = 188;
+constexpr short kColorDlgHeight = 188;
 
 const COLORREF kBasic[48] = {
     RGB(255, 128, 128), RGB(255, 255, 128), RGB(128, 255, 128), RGB(0, 255, 128),
@@ -121,7 +121,7 @@ public:
     BOOL Run() {
         const DLGTEMPLATE* tpl = nullptr;
         TemplateBuilder b(DS_MODALFRAME | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                          kFullWidth, kHeight, "Color");
+                          kFullWidth, kColorDlgHeight, "Color");
         if (cc_->Flags & CC_ENABLETEMPLATEHANDLE) {
             tpl = reinterpret_cast<const DLGTEMPLATE*>(cc_->hInstance);
         } else if (cc_->Flags & CC_ENABLETEMPLATE) {

@@ -239,7 +239,7 @@ public:
     bool owned_ = false;  // the window frees the object once it was made
 };
 
-HWND Open(LPFINDREPLACEA fr, bool replace) {
+HWND FindDlgOpen(LPFINDREPLACEA fr, bool replace) {
     if (!CheckDialogStruct(fr))
         return nullptr;
     if (!fr->hwndOwner || !IsWindow(fr->hwndOwner)) {
@@ -266,6 +266,6 @@ HWND Open(LPFINDREPLACEA fr, bool replace) {
 }  // namespace
 }  // namespace plat::dlg
 
-HWND WINAPI FindTextA(LPFINDREPLACEA fr) { return plat::dlg::Open(fr, false); }
+HWND WINAPI FindTextA(LPFINDREPLACEA fr) { return plat::dlg::FindDlgOpen(fr, false); }
 
-HWND WINAPI ReplaceTextA(LPFINDREPLACEA fr) { return plat::dlg::Open(fr, true); }
+HWND WINAPI ReplaceTextA(LPFINDREPLACEA fr) { return plat::dlg::FindDlgOpen(fr, true); }

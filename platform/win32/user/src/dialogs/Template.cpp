@@ -10,9 +10,9 @@ namespace {
 
 // A bounded reader over template bytes. Items align to 4 bytes of the address, as the platform
 // does; resource data starts 8-aligned, so this is also 4 bytes from the start.
-class Reader {
+class TemplateReader {
 public:
-    Reader(const BYTE* data, size_t size) : base_(data), size_(size) {}
+    TemplateReader(const BYTE* data, size_t size) : base_(data), size_(size) {}
     bool ok() const { return ok_; }
     size_t pos() const { return pos_; }
     const BYTE* here() const { return base_ + pos_; }
@@ -106,7 +106,7 @@ const char* PredefinedClass(WORD ordinal) {
 bool ParseTemplate(const void* data, size_t size, ParsedTemplate* out) {
     if (!data || !out)
         return false;
-    Reader r(static_cast<const BYTE*>(data), size);
+    TemplateReader r(static_cast<const BYTE*>(data), size);
     ParsedTemplate t;
     WORD version = r.Word();
     WORD signature = r.Word();
@@ -117,7 +117,7 @@ bool ParseTemplate(const void* data, size_t size, ParsedTemplate* out) {
         t.exStyle = r.Dword();
         t.style = r.Dword();
     } else {
-        r = Reader(static_cast<const BYTE*>(data), size);
+        r = TemplateReader(static_cast<const BYTE*>(data), size);
         t.style = r.Dword();
         t.exStyle = r.Dword();
     }

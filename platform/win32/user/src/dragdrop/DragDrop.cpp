@@ -12,17 +12,17 @@ namespace {
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollInterval = 50;  // DragOver again while the mouse rests (auto-scrolling)
 
-std::mutex g_lock;
+std::mutex g_dragLock;
 std::map<HWND, IDropTarget*>& Targets() {
     static auto* m = new std::map<HWND, IDropTarget*>;
     return *m;
 }
 
 // Lets go of the targets of windows that were destroyed without revoking them.
-void Purge() {
+void PurgeDrags() {
     std::vector<IDropTarget*> gone;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_dragLock);
         for (auto it = Targets().begin(); it != Targets().end();) {
             if (!IsWindow(it->first)) {
                 gone.push_back(it->second);
@@ -40,7 +40,7 @@ void Purge() {
 IDropTarget* TargetAt(POINT pt, HWND* window) {
     *window = nullptr;
     for (HWND w = WindowFromPoint(pt); w; w = GetParent(w)) {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_dragLock);
         auto it = Targets().find(w);
         if (it != Targets().end()) {
             it->second->AddRef();
@@ -288,8 +288,8 @@ STDAPI RegisterDragDrop(HWND hwnd, LPDROPTARGET target) {
         return DRAGDROP_E_INVALIDHWND;
     if (!target)
         return E_INVALIDARG;
-    Purge();
-    std::lock_guard<std::mutex> guard(g_lock);
+    PurgeDrags();
+    std::lock_guard<std::mutex> guard(g_dragLock);
     if (Targets().count(hwnd))
         return DRAGDROP_E_ALREADYREGISTERED;
     target->AddRef();
@@ -300,7 +300,7 @@ STDAPI RegisterDragDrop(HWND hwnd, LPDROPTARGET target) {
 STDAPI RevokeDragDrop(HWND hwnd) {
     IDropTarget* target = nullptr;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_dragLock);
         auto it = Targets().find(hwnd);
         if (it != Targets().end()) {
             target = it->second;
@@ -317,7 +317,7 @@ STDAPI DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD ok, LPDWORD effe
     if (!data || !source || !effect)
         return E_INVALIDARG;
     *effect = DROPEFFECT_NONE;
-    Purge();
+    PurgeDrags();
     DragLoop loop(data, source, ok);
     return loop.Run(effect);
 }

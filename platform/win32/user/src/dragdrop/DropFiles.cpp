@@ -16,7 +16,7 @@ namespace plat::user {
 
 namespace {
 
-const DROPFILES* Header(HDROP drop, SIZE_T* size) {
+const DROPFILES* DropHeader(HDROP drop, SIZE_T* size) {
     *size = drop ? GlobalSize(reinterpret_cast<HGLOBAL>(drop)) : 0;
     if (*size < sizeof(DROPFILES))
         return nullptr;
@@ -27,7 +27,7 @@ const DROPFILES* Header(HDROP drop, SIZE_T* size) {
 std::vector<std::string> NamesOf(HDROP drop, const DROPFILES** header) {
     std::vector<std::string> names;
     SIZE_T size = 0;
-    const DROPFILES* h = Header(drop, &size);
+    const DROPFILES* h = DropHeader(drop, &size);
     *header = h;
     if (!h || h->fWide || h->pFiles < sizeof(DROPFILES) || h->pFiles >= size)
         return names;
@@ -128,7 +128,7 @@ UINT WINAPI DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch) {
 
 BOOL WINAPI DragQueryPoint(HDROP hDrop, LPPOINT lppt) {
     SIZE_T size = 0;
-    const DROPFILES* h = Header(hDrop, &size);
+    const DROPFILES* h = DropHeader(hDrop, &size);
     if (!h)
         return FALSE;
     if (lppt)

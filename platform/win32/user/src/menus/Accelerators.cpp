@@ -61,7 +61,7 @@ bool PathTo(HMENU menu, UINT id, std::vector<std::pair<HMENU, int>>* path, int d
     return false;
 }
 
-bool Holds(HMENU menu, UINT id, std::vector<std::pair<HMENU, int>>* path) {
+bool AccelHolds(HMENU menu, UINT id, std::vector<std::pair<HMENU, int>>* path) {
     if (!menu)
         return false;
     MenuGuard lock(MenuLock());
@@ -72,18 +72,18 @@ bool Holds(HMENU menu, UINT id, std::vector<std::pair<HMENU, int>>* path) {
 // The command of a matched entry: WM_INITMENU and WM_INITMENUPOPUP first when it is a menu item
 // (so that the program can update the item), nothing when that item is greyed or the window is
 // minimised, WM_SYSCOMMAND for the items of the system menu.
-void Dispatch(HWND hwnd, UINT cmd) {
+void AccelDispatch(HWND hwnd, UINT cmd) {
     LONG_PTR style = GetWindowLongA(hwnd, GWL_STYLE);
     HMENU bar = (style & WS_CHILD) ? nullptr : GetMenu(hwnd);
     HMENU sys = SystemMenuOf(hwnd, false);
     std::vector<std::pair<HMENU, int>> path;
-    bool inSys = Holds(sys, cmd, &path);
+    bool inSys = AccelHolds(sys, cmd, &path);
     if (!inSys && !sys && (style & WS_SYSMENU) && cmd >= SC_SIZE && cmd <= SC_CONTEXTHELP) {
         // The standard system menu, not made yet: its commands are system commands.
         sys = SystemMenuOf(hwnd, true);
-        inSys = Holds(sys, cmd, &path);
+        inSys = AccelHolds(sys, cmd, &path);
     }
-    bool inBar = !inSys && Holds(bar, cmd, &path);
+    bool inBar = !inSys && AccelHolds(bar, cmd, &path);
     if (inSys || inBar) {
         HMENU menu = inSys ? sys : bar;
         if (IsWindowEnabled(hwnd) && !GetCapture()) {
@@ -228,7 +228,7 @@ int WINAPI TranslateAcceleratorA(HWND hwnd, HACCEL h, LPMSG msg) {
             if (wantAlt != msgAlt)
                 continue;
         }
-        Dispatch(hwnd, a.cmd);
+        AccelDispatch(hwnd, a.cmd);
         return 1;
     }
     return 0;

@@ -60,7 +60,7 @@ SIZE BitmapSize(HBITMAP bmp) {
     return SIZE{bm.bmWidth, bm.bmHeight};
 }
 
-void FillColor(HDC dc, const RECT& r, int color) {
+void MenuFillColor(HDC dc, const RECT& r, int color) {
     FillRect(dc, &r, GetSysColorBrush(color));
 }
 
@@ -109,7 +109,7 @@ void DrawBitmapAt(HDC dc, HBITMAP bmp, int x, int y) {
 }
 
 // Text in a menu colour, or etched when greyed and not highlighted.
-void MenuText(HDC dc, const std::string& text, RECT r, UINT format, bool grayed, bool selected) {
+void MenuItemText(HDC dc, const std::string& text, RECT r, UINT format, bool grayed, bool selected) {
     SetBkMode(dc, TRANSPARENT);
     if (grayed && !selected) {
         RECT shadow = r;
@@ -161,10 +161,10 @@ void OwnerDraw(HWND owner, HMENU menu, HDC dc, const Item& it, const RECT& r) {
 void DrawPopupItem(HWND owner, HMENU menu, HDC dc, const Item& it) {
     RECT r = it.rect;
     if (it.type & MFT_SEPARATOR) {
-        FillColor(dc, r, COLOR_MENU);
+        MenuFillColor(dc, r, COLOR_MENU);
         int y = r.top + (r.bottom - r.top) / 2 - 1;
-        FillColor(dc, RECT{r.left + 1, y, r.right - 1, y + 1}, COLOR_3DSHADOW);
-        FillColor(dc, RECT{r.left + 1, y + 1, r.right - 1, y + 2}, COLOR_3DHILIGHT);
+        MenuFillColor(dc, RECT{r.left + 1, y, r.right - 1, y + 1}, COLOR_3DSHADOW);
+        MenuFillColor(dc, RECT{r.left + 1, y + 1, r.right - 1, y + 2}, COLOR_3DHILIGHT);
         return;
     }
     bool selected = (it.state & MFS_HILITE) != 0;
@@ -173,7 +173,7 @@ void DrawPopupItem(HWND owner, HMENU menu, HDC dc, const Item& it) {
         OwnerDraw(owner, menu, dc, it, r);
         return;
     }
-    FillColor(dc, r, selected ? COLOR_HIGHLIGHT : COLOR_MENU);
+    MenuFillColor(dc, r, selected ? COLOR_HIGHLIGHT : COLOR_MENU);
     COLORREF ink = GetSysColor(grayed         ? COLOR_GRAYTEXT
                                : selected     ? COLOR_HIGHLIGHTTEXT
                                               : COLOR_MENUTEXT);
@@ -196,10 +196,10 @@ void DrawPopupItem(HWND owner, HMENU menu, HDC dc, const Item& it) {
         SplitText(it.text, &label, &accel);
         HGDIOBJ old = SelectObject(dc, (it.state & MFS_DEFAULT) ? MenuBoldFont() : MenuFont());
         RECT tr{r.left + kTextLeft, r.top, r.right - kArrowArea, r.bottom};
-        MenuText(dc, label, tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT, grayed, selected);
+        MenuItemText(dc, label, tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT, grayed, selected);
         if (!accel.empty()) {
             RECT ar{r.left + it.tabX, r.top, r.right - kArrowArea, r.bottom};
-            MenuText(dc, accel, ar, DT_SINGLELINE | DT_VCENTER | DT_LEFT, grayed, selected);
+            MenuItemText(dc, accel, ar, DT_SINGLELINE | DT_VCENTER | DT_LEFT, grayed, selected);
         }
         SelectObject(dc, old);
     }
@@ -381,7 +381,7 @@ SIZE LayoutPopup(HMENU menu, HWND owner) {
 }
 
 void PaintBar(HWND owner, HDC dc, const RECT& bar, HMENU menu) {
-    FillColor(dc, bar, COLOR_MENU);
+    MenuFillColor(dc, bar, COLOR_MENU);
     if (!menu)
         return;
     LayoutBar(menu, bar.right - bar.left);
@@ -413,7 +413,7 @@ void PaintBar(HWND owner, HDC dc, const RECT& bar, HMENU menu) {
                          content.top + (content.bottom - content.top - s.cy) / 2);
             continue;
         }
-        MenuText(dc, it.text, content, DT_SINGLELINE | DT_VCENTER | DT_CENTER,
+        MenuItemText(dc, it.text, content, DT_SINGLELINE | DT_VCENTER | DT_CENTER,
                  (it.state & MF_GRAYED) != 0, false);
     }
     SelectObject(dc, old);
@@ -423,7 +423,7 @@ void PaintPopup(HWND owner, HDC dc, HMENU menu) {
     SIZE size{};
     std::vector<Item> items = Snapshot(menu, &size);
     RECT all{0, 0, size.cx, size.cy};
-    FillColor(dc, all, COLOR_MENU);
+    MenuFillColor(dc, all, COLOR_MENU);
     RECT edge = all;
     DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
     HGDIOBJ old = SelectObject(dc, MenuFont());

@@ -314,7 +314,7 @@ std::recursive_mutex& DragLock() {
     static auto* m = new std::recursive_mutex;
     return *m;
 }
-DragState& Drag() {
+DragState& ImageDrag() {
     static auto* d = new DragState;
     return *d;
 }
@@ -784,7 +784,7 @@ BOOL WINAPI ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot,
         return FALSE;
     std::lock_guard<std::recursive_mutex> g(DragLock());
     ImageList_EndDrag();
-    DragState& d = Drag();
+    DragState& d = ImageDrag();
     HIMAGELIST copy = ImageList_Create(himlTrack->cx, himlTrack->cy, himlTrack->flags | ILC_MASK,
                                        1, 1);
     if (!copy)
@@ -807,7 +807,7 @@ BOOL WINAPI ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot,
 
 void WINAPI ImageList_EndDrag(void) {
     std::lock_guard<std::recursive_mutex> g(DragLock());
-    DragState& d = Drag();
+    DragState& d = ImageDrag();
     if (d.entered)
         ImageList_DragLeave(d.lock);
     if (d.image)
@@ -819,7 +819,7 @@ void WINAPI ImageList_EndDrag(void) {
 
 BOOL WINAPI ImageList_DragEnter(HWND hwndLock, int x, int y) {
     std::lock_guard<std::recursive_mutex> g(DragLock());
-    DragState& d = Drag();
+    DragState& d = ImageDrag();
     if (!d.image || d.entered)
         return FALSE;
     d.lock = hwndLock ? hwndLock : GetDesktopWindow();
@@ -831,7 +831,7 @@ BOOL WINAPI ImageList_DragEnter(HWND hwndLock, int x, int y) {
 
 BOOL WINAPI ImageList_DragLeave(HWND) {
     std::lock_guard<std::recursive_mutex> g(DragLock());
-    DragState& d = Drag();
+    DragState& d = ImageDrag();
     if (!d.entered)
         return FALSE;
     DragHide(d);
@@ -841,7 +841,7 @@ BOOL WINAPI ImageList_DragLeave(HWND) {
 
 BOOL WINAPI ImageList_DragMove(int x, int y) {
     std::lock_guard<std::recursive_mutex> g(DragLock());
-    DragState& d = Drag();
+    DragState& d = ImageDrag();
     if (!d.entered)
         return FALSE;
     bool wasShown = d.shown;
@@ -854,7 +854,7 @@ BOOL WINAPI ImageList_DragMove(int x, int y) {
 
 BOOL WINAPI ImageList_DragShowNolock(BOOL fShow) {
     std::lock_guard<std::recursive_mutex> g(DragLock());
-    DragState& d = Drag();
+    DragState& d = ImageDrag();
     if (!d.entered)
         return FALSE;
     if (fShow)
@@ -875,7 +875,7 @@ BOOL WINAPI ImageList_SetDragCursorImage(HIMAGELIST himlDrag, int iDrag, int dxH
 
 HIMAGELIST WINAPI ImageList_GetDragImage(POINT* ppt, POINT* pptHotspot) {
     std::lock_guard<std::recursive_mutex> g(DragLock());
-    DragState& d = Drag();
+    DragState& d = ImageDrag();
     if (!d.image)
         return nullptr;
     if (ppt)

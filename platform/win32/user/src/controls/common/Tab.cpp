@@ -18,7 +18,7 @@
 namespace plat::cc {
 namespace {
 
-constexpr int kMargin = 2;
+constexpr int kTabMargin = 2;
 constexpr int kDefaultFixedWidth = 96;
 constexpr int kArrow = 16;
 
@@ -29,7 +29,7 @@ struct TabItem {
     std::vector<BYTE> extra;  // the application's bytes (TCIF_PARAM), as many as TCM_SETITEMEXTRA
 };
 
-struct Layout {
+struct TabLayout {
     std::vector<RECT> rects;  // per item; empty when scrolled out of a single row
     int rows = 1;
     int bottom = 0;  // y where the tabs end and the frame begins
@@ -45,8 +45,8 @@ private:
     DWORD Style() const { return static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_STYLE)); }
     int ItemHeight() const;
     int ItemWidth(const TabItem& it) const;
-    Layout ComputeLayout() const;
-    RECT ArrowRect(int which, const Layout& l) const;  // 0 left, 1 right
+    TabLayout ComputeLayout() const;
+    RECT ArrowRect(int which, const TabLayout& l) const;  // 0 left, 1 right
     int HitTest(POINT p, UINT* flags) const;
     bool Select(int index, bool notify);
     void Paint(HDC dc);
@@ -95,32 +95,32 @@ int Tab::ItemWidth(const TabItem& it) const {
     return std::max(w, minimum);
 }
 
-Layout Tab::ComputeLayout() const {
-    Layout l;
+TabLayout Tab::ComputeLayout() const {
+    TabLayout l;
     RECT c;
     GetClientRect(hwnd_, &c);
     int h = ItemHeight();
     int n = static_cast<int>(items_.size());
     l.rects.assign(static_cast<size_t>(n), RECT{0, 0, 0, 0});
-    int avail = Width(c) - 2 * kMargin;
+    int avail = Width(c) - 2 * kTabMargin;
     DWORD style = Style();
     if (!(style & TCS_MULTILINE)) {
         int total = 0;
         for (const auto& it : items_)
             total += ItemWidth(it);
         l.arrows = total > avail && n > 1;
-        int limit = l.arrows ? Width(c) - 2 * kArrow - kMargin : c.right;
-        int x = kMargin;
+        int limit = l.arrows ? Width(c) - 2 * kArrow - kTabMargin : c.right;
+        int x = kTabMargin;
         int from = l.arrows ? std::min(first_, std::max(0, n - 1)) : 0;
         for (int i = from; i < n; ++i) {
             int w = ItemWidth(items_[i]);
-            if (l.arrows && x > kMargin && x + w > limit)
+            if (l.arrows && x > kTabMargin && x + w > limit)
                 break;
-            l.rects[i] = RECT{x, kMargin, x + w, kMargin + h};
+            l.rects[i] = RECT{x, kTabMargin, x + w, kTabMargin + h};
             x += w;
         }
         l.rows = 1;
-        l.bottom = kMargin + h;
+        l.bottom = kTabMargin + h;
         return l;
     }
     // Rows, each as a run of item indices.
@@ -149,13 +149,13 @@ Layout Tab::ComputeLayout() const {
         std::rotate(order.begin(), order.begin() + selRow + 1, order.end());
     for (int slot = 0; slot < count; ++slot) {
         const auto& row = rows[order[slot]];
-        int y = kMargin + slot * h;
+        int y = kTabMargin + slot * h;
         int used = 0;
         for (int i : row)
             used += ItemWidth(items_[i]);
         bool stretch = count > 1 && !(style & TCS_RAGGEDRIGHT) && used < avail;
         int extra = stretch ? avail - used : 0;
-        int xx = kMargin;
+        int xx = kTabMargin;
         for (size_t k = 0; k < row.size(); ++k) {
             int w = ItemWidth(items_[row[k]]);
             // Spread the stretch evenly, the remainder on the last tab.
@@ -167,21 +167,21 @@ Layout Tab::ComputeLayout() const {
         }
     }
     l.rows = count;
-    l.bottom = kMargin + count * h;
+    l.bottom = kTabMargin + count * h;
     return l;
 }
 
-RECT Tab::ArrowRect(int which, const Layout& l) const {
+RECT Tab::ArrowRect(int which, const TabLayout& l) const {
     RECT c;
     GetClientRect(hwnd_, &c);
-    int h = std::min(kArrow, l.bottom - kMargin);
+    int h = std::min(kArrow, l.bottom - kTabMargin);
     int top = l.bottom - h - 1;
     int left = c.right - 2 * kArrow + which * kArrow;
     return RECT{left, std::max(0, top), left + kArrow, std::max(0, top) + h};
 }
 
 int Tab::HitTest(POINT p, UINT* flags) const {
-    Layout l = ComputeLayout();
+    TabLayout l = ComputeLayout();
     if (l.arrows)
         for (int a = 0; a < 2; ++a) {
             RECT r = ArrowRect(a, l);
@@ -290,7 +290,7 @@ void Tab::PaintTab(HDC dc, int i, RECT r, bool selected) {
 void Tab::Paint(HDC dc) {
     RECT c;
     GetClientRect(hwnd_, &c);
-    Layout l = ComputeLayout();
+    TabLayout l = ComputeLayout();
     DWORD style = Style();
     if (!(style & TCS_BUTTONS)) {
         RECT frame{c.left, l.bottom, c.right, c.bottom};
@@ -462,7 +462,7 @@ LRESULT Tab::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case TCM_SETITEMSIZE: {
-        Layout l = ComputeLayout();
+        TabLayout l = ComputeLayout();
         int oldW = items_.empty() ? (fixedCx_ > 0 ? fixedCx_ : kDefaultFixedWidth)
                                   : Width(l.rects.empty() ? RECT{} : l.rects[0]);
         LRESULT old = MAKELONG(oldW, ItemHeight());
@@ -545,7 +545,7 @@ LRESULT Tab::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        Layout l = ComputeLayout();
+        TabLayout l = ComputeLayout();
         if (l.arrows) {
             for (int a = 0; a < 2; ++a) {
                 RECT r = ArrowRect(a, l);

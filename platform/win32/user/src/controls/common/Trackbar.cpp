@@ -15,12 +15,12 @@
 namespace plat::cc {
 namespace {
 
-constexpr int kMargin = 8;
+constexpr int kTrackMargin = 8;
 constexpr int kThumbAlong = 11;
 constexpr int kTickArea = 6;
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr UINT kRepeatDelay = 400;
-constexpr UINT kRepeatRate = 100;
+constexpr UINT_PTR kTrackRepeatTimer = 1;
+constexpr UINT kTrackRepeatDelay = 400;
+constexpr UINT kTrackRepeatRate = 100;
 
 class Trackbar {
 public:
@@ -92,19 +92,19 @@ int Trackbar::ThumbAcross() const {
 }
 
 int Trackbar::ValueToAxis(int v) const {
-    int len = Along() - 2 * kMargin - kThumbAlong;
+    int len = Along() - 2 * kTrackMargin - kThumbAlong;
     int range = max_ - min_;
     int off = range > 0 ? static_cast<int>(static_cast<int64_t>(v - min_) * std::max(0, len) / range)
                         : 0;
-    return kMargin + kThumbAlong / 2 + off;
+    return kTrackMargin + kThumbAlong / 2 + off;
 }
 
 int Trackbar::AxisToValue(int a) const {
-    int len = Along() - 2 * kMargin - kThumbAlong;
+    int len = Along() - 2 * kTrackMargin - kThumbAlong;
     int range = max_ - min_;
     if (len <= 0 || range <= 0)
         return min_;
-    int off = a - kMargin - kThumbAlong / 2;
+    int off = a - kTrackMargin - kThumbAlong / 2;
     // Rounded to the nearest value.
     int64_t v = (static_cast<int64_t>(off) * range * 2 + (off >= 0 ? len : -len)) / (2 * len);
     return std::clamp(min_ + static_cast<int>(v), min_, max_);
@@ -112,7 +112,7 @@ int Trackbar::AxisToValue(int a) const {
 
 RECT Trackbar::ChannelRect() const {
     int c0 = ThumbStart() + (ThumbAcross() - 4) / 2;
-    return Oriented(kMargin, c0, std::max(kMargin, Along() - kMargin), c0 + 4);
+    return Oriented(kTrackMargin, c0, std::max(kTrackMargin, Along() - kTrackMargin), c0 + 4);
 }
 
 RECT Trackbar::ThumbRect() const {
@@ -400,7 +400,7 @@ LRESULT Trackbar::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             pageTarget_ = along;
             pageDir_ = 0;
             PageStep();
-            SetTimer(hwnd_, kRepeatTimer, kRepeatDelay, nullptr);
+            SetTimer(hwnd_, kTrackRepeatTimer, kTrackRepeatDelay, nullptr);
         }
         return 0;
     }
@@ -416,12 +416,12 @@ LRESULT Trackbar::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_TIMER:
-        if (wParam == kRepeatTimer) {
+        if (wParam == kTrackRepeatTimer) {
             if (mode_ != Mode::Page) {
-                KillTimer(hwnd_, kRepeatTimer);
+                KillTimer(hwnd_, kTrackRepeatTimer);
                 return 0;
             }
-            SetTimer(hwnd_, kRepeatTimer, kRepeatRate, nullptr);
+            SetTimer(hwnd_, kTrackRepeatTimer, kTrackRepeatRate, nullptr);
             PageStep();
             return 0;
         }
@@ -431,7 +431,7 @@ LRESULT Trackbar::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         if (mode_ == Mode::Drag)
             Notify(TB_THUMBPOSITION);
-        KillTimer(hwnd_, kRepeatTimer);
+        KillTimer(hwnd_, kTrackRepeatTimer);
         mode_ = Mode::None;
         Notify(TB_ENDTRACK);
         if (GetCapture() == hwnd_)
@@ -440,7 +440,7 @@ LRESULT Trackbar::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CAPTURECHANGED:
         if (mode_ != Mode::None && reinterpret_cast<HWND>(lParam) != hwnd_) {
-            KillTimer(hwnd_, kRepeatTimer);
+            KillTimer(hwnd_, kTrackRepeatTimer);
             mode_ = Mode::None;
             Notify(TB_ENDTRACK);
             InvalidateRect(hwnd_, nullptr, TRUE);

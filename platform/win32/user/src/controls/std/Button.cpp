@@ -51,7 +51,7 @@ UINT DialogCode(DWORD style) {
     }
 }
 
-std::string TextOf(HWND hwnd) {
+std::string ButtonTextOf(HWND hwnd) {
     int n = GetWindowTextLengthA(hwnd);
     std::string s(static_cast<size_t>(n) + 1, '\0');
     n = GetWindowTextA(hwnd, s.data(), n + 1);
@@ -106,7 +106,7 @@ RECT PlaceText(HDC dc, const std::string& text, RECT rect, UINT format, DWORD st
     return r;
 }
 
-void DrawLabel(HDC dc, HWND hwnd, const std::string& text, const RECT& rect, UINT format,
+void DrawButtonLabel(HDC dc, HWND hwnd, const std::string& text, const RECT& rect, UINT format,
                bool enabled, COLORREF color) {
     if (text.empty())
         return;
@@ -187,10 +187,10 @@ void PaintPush(HWND hwnd, HDC dc, const Button& b, DWORD style, const RECT& clie
     if (down)
         OffsetRect(&content, 1, 1);
     if (!DrawImage(dc, b, style, content, enabled)) {
-        std::string text = TextOf(hwnd);
+        std::string text = ButtonTextOf(hwnd);
         HGDIOBJ oldFont = SelectObject(dc, DrawFont(b.font));
         UINT format = TextFormat(style);
-        DrawLabel(dc, hwnd, text, PlaceText(dc, text, content, format, style), format, enabled,
+        DrawButtonLabel(dc, hwnd, text, PlaceText(dc, text, content, format, style), format, enabled,
                   GetSysColor(COLOR_BTNTEXT));
         SelectObject(dc, oldFont);
     }
@@ -244,12 +244,12 @@ void PaintCheck(HWND hwnd, HDC dc, const Button& b, DWORD style, const RECT& cli
         textArea.right = box.left - kBoxGap;
     else
         textArea.left = box.right + kBoxGap;
-    std::string text = TextOf(hwnd);
+    std::string text = ButtonTextOf(hwnd);
     HGDIOBJ oldFont = SelectObject(dc, DrawFont(b.font));
     UINT format = TextFormat(style);
     RECT placed = PlaceText(dc, text, textArea, format, style);
     if (!DrawImage(dc, b, style, textArea, enabled))
-        DrawLabel(dc, hwnd, text, placed, format, enabled, textColor);
+        DrawButtonLabel(dc, hwnd, text, placed, format, enabled, textColor);
     SelectObject(dc, oldFont);
     if (b.focus && !text.empty()) {
         RECT f = placed;
@@ -263,7 +263,7 @@ void PaintGroup(HWND hwnd, HDC dc, const Button& b, DWORD style, const RECT& cli
     HBRUSH brush = ControlColor(hwnd, dc, WM_CTLCOLORBTN);
     COLORREF textColor = GetTextColor(dc);
     HGDIOBJ oldFont = SelectObject(dc, DrawFont(b.font));
-    std::string text = TextOf(hwnd);
+    std::string text = ButtonTextOf(hwnd);
     SIZE size{0, 0};
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
@@ -288,7 +288,7 @@ void PaintGroup(HWND hwnd, HDC dc, const Button& b, DWORD style, const RECT& cli
                    client.top + std::max<int>(size.cy, tm.tmHeight)};
         FillRect(dc, &label, brush);
         RECT textRect{left + 2, client.top, left + 2 + size.cx, label.bottom};
-        DrawLabel(dc, hwnd, text, textRect, DT_SINGLELINE | DT_LEFT | DT_TOP, IsWindowEnabled(hwnd),
+        DrawButtonLabel(dc, hwnd, text, textRect, DT_SINGLELINE | DT_LEFT | DT_TOP, IsWindowEnabled(hwnd),
                   textColor);
     }
     SelectObject(dc, oldFont);
@@ -389,7 +389,7 @@ void SetCheck(HWND hwnd, const Ptr& b, UINT value) {
     Redraw(hwnd, *b, ODA_SELECT);
 }
 
-void Click(HWND hwnd, const Ptr& b) {
+void ButtonClick(HWND hwnd, const Ptr& b) {
     UINT type = TypeOf(Style(hwnd));
     switch (type) {
     case BS_AUTOCHECKBOX: SetCheck(hwnd, b, b->check ? BST_UNCHECKED : BST_CHECKED); break;
@@ -506,7 +506,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 ReleaseCapture();
             SetPushed(hwnd, b, false);
             if (inside && IsWindow(hwnd))
-                Click(hwnd, b);
+                ButtonClick(hwnd, b);
         }
         return 0;
     case WM_CAPTURECHANGED:
@@ -528,7 +528,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             bool was = b->pushed;
             SetPushed(hwnd, b, false);
             if (was && !b->mouseHeld)
-                Click(hwnd, b);
+                ButtonClick(hwnd, b);
             return 0;
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -569,7 +569,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (IsWindowEnabled(hwnd)) {
             SetPushed(hwnd, b, true);
             SetPushed(hwnd, b, false);
-            Click(hwnd, b);
+            ButtonClick(hwnd, b);
         }
         return 0;
     case BM_SETIMAGE: {

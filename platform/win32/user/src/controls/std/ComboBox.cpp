@@ -132,7 +132,7 @@ int VisibleItems(const Combo& c) {
     return std::max(1, rows);
 }
 
-void Drop(HWND hwnd, Combo& c) {
+void ComboDrop(HWND hwnd, Combo& c) {
     if (c.dropped || !DropsDown(c) || !c.list)
         return;
     Notify(hwnd, CBN_DROPDOWN);
@@ -212,7 +212,7 @@ void Step(HWND hwnd, const Ptr& c, int to) {
     NotifySelChange(hwnd, *c);
 }
 
-bool KeyDown(HWND hwnd, const Ptr& c, UINT vk, bool alt) {
+bool ComboKeyDown(HWND hwnd, const Ptr& c, UINT vk, bool alt) {
     if ((vk == VK_F4 && !alt) || (alt && (vk == VK_DOWN || vk == VK_UP)) ||
         (c->extendedUI && !c->dropped && vk == VK_DOWN)) {
         if (!DropsDown(*c))
@@ -220,7 +220,7 @@ bool KeyDown(HWND hwnd, const Ptr& c, UINT vk, bool alt) {
         if (c->dropped)
             Choose(hwnd, c);
         else
-            Drop(hwnd, *c);
+            ComboDrop(hwnd, *c);
         return true;
     }
     if (c->dropped && vk == VK_RETURN) {
@@ -348,7 +348,7 @@ void FitHeight(HWND hwnd, Combo& c) {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool Create(HWND hwnd, const Ptr& c, const CREATESTRUCTA& cs) {
+bool ComboCreate(HWND hwnd, const Ptr& c, const CREATESTRUCTA& cs) {
     DWORD style = static_cast<DWORD>(cs.style);
     c->kind = style & 3;
     if (c->kind == 0)
@@ -501,7 +501,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_CREATE:
-        if (!lParam || !Create(hwnd, c, *reinterpret_cast<CREATESTRUCTA*>(lParam)))
+        if (!lParam || !ComboCreate(hwnd, c, *reinterpret_cast<CREATESTRUCTA*>(lParam)))
             return -1;
         return 0;
     case WM_NCDESTROY:
@@ -608,7 +608,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 Cancel(hwnd, c);
             } else {
                 c->buttonDown = true;
-                Drop(hwnd, *c);
+                ComboDrop(hwnd, *c);
                 // The button is still held: the list follows it from here.
                 if (c->dropped)
                     ComboListHoldButton(c->list);
@@ -617,14 +617,14 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_KEYDOWN:
-        if (KeyDown(hwnd, c, static_cast<UINT>(wParam), GetKeyState(VK_MENU) < 0))
+        if (ComboKeyDown(hwnd, c, static_cast<UINT>(wParam), GetKeyState(VK_MENU) < 0))
             return 0;
         if (c->edit && GetFocus() != c->edit)
             return SendMessageA(c->edit, msg, wParam, lParam);
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SYSKEYDOWN:
         if ((wParam == VK_DOWN || wParam == VK_UP) &&
-            KeyDown(hwnd, c, static_cast<UINT>(wParam), true))
+            ComboKeyDown(hwnd, c, static_cast<UINT>(wParam), true))
             return 0;
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CHAR:
@@ -750,7 +750,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case CB_DIR: return CB_ERR;
     case CB_SHOWDROPDOWN:
         if (wParam)
-            Drop(hwnd, *c);
+            ComboDrop(hwnd, *c);
         else
             Close(hwnd, *c, CloseHow::Silent);
         return TRUE;

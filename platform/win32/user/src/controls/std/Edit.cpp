@@ -144,9 +144,9 @@ private:
 };
 
 int FormatWidth(const Edit& e) { return std::max<int>(0, e.format.right - e.format.left); }
-int LineHeight(const Edit& e) { return std::max(1, e.fm.height); }
+int EditLineHeight(const Edit& e) { return std::max(1, e.fm.height); }
 int VisibleLines(const Edit& e) {
-    return std::max(1, static_cast<int>(e.format.bottom - e.format.top) / LineHeight(e));
+    return std::max(1, static_cast<int>(e.format.bottom - e.format.top) / EditLineHeight(e));
 }
 
 // ---- layout
@@ -252,7 +252,7 @@ POINT PosOf(HWND hwnd, const Edit& e, const Measure& m, int index) {
     m.Offsets(e.text.data() + l.start, l.len, xs);
     int col = std::clamp(index - l.start, 0, l.len);
     int x = e.format.left + AlignShift(hwnd, e, xs.back()) + xs[col] - e.xOffset;
-    int y = e.format.top + (line - e.firstLine) * LineHeight(e);
+    int y = e.format.top + (line - e.firstLine) * EditLineHeight(e);
     return POINT{x, y};
 }
 
@@ -260,7 +260,7 @@ int IndexAt(HWND hwnd, const Edit& e, const Measure& m, POINT p) {
     int line = e.firstLine;
     if (e.multi) {
         int dy = p.y - e.format.top;
-        int rows = dy >= 0 ? dy / LineHeight(e) : -((-dy + LineHeight(e) - 1) / LineHeight(e));
+        int rows = dy >= 0 ? dy / EditLineHeight(e) : -((-dy + EditLineHeight(e) - 1) / EditLineHeight(e));
         line = std::clamp(e.firstLine + rows, 0, static_cast<int>(e.lines.size()) - 1);
     } else {
         line = 0;
@@ -278,14 +278,14 @@ int IndexAt(HWND hwnd, const Edit& e, const Measure& m, POINT p) {
     return l.start + best;
 }
 
-int Length(const Edit& e) { return static_cast<int>(e.text.size()); }
+int EditLength(const Edit& e) { return static_cast<int>(e.text.size()); }
 int SelMin(const Edit& e) { return std::min(e.anchor, e.caret); }
 int SelMax(const Edit& e) { return std::max(e.anchor, e.caret); }
 
 // Keeps an index off the middle of a line break.
 int Snap(const Edit& e, int index) {
-    index = std::clamp(index, 0, Length(e));
-    if (index > 0 && index < Length(e) && e.text[index - 1] == '\r' && e.text[index] == '\n')
+    index = std::clamp(index, 0, EditLength(e));
+    if (index > 0 && index < EditLength(e) && e.text[index - 1] == '\r' && e.text[index] == '\n')
         --index;
     return index;
 }
@@ -387,7 +387,7 @@ void DefaultFormat(HWND hwnd, Edit& e) {
     e.format = client;
     e.format.left += e.leftMargin;
     e.format.right -= e.rightMargin;
-    if (client.bottom - client.top >= LineHeight(e) + 2)
+    if (client.bottom - client.top >= EditLineHeight(e) + 2)
         e.format.top += 1;
     if (e.format.right < e.format.left)
         e.format.right = e.format.left;
@@ -457,7 +457,7 @@ bool Overflows(HWND hwnd, Edit& e) {
         if (style & ES_AUTOHSCROLL)
             return false;
         Measure m(e);
-        return m.Width(e.text.data(), Length(e)) > FormatWidth(e);
+        return m.Width(e.text.data(), EditLength(e)) > FormatWidth(e);
     }
     if (style & ES_AUTOVSCROLL)
         return false;
@@ -485,7 +485,7 @@ bool Replace(HWND hwnd, Edit& e, std::string s, bool undoable, bool fromTyping, 
         return false;
     int lo = SelMin(e), hi = SelMax(e);
     bool maxText = false;
-    long long keep = Length(e) - (hi - lo);
+    long long keep = EditLength(e) - (hi - lo);
     if (keep + static_cast<long long>(s.size()) > static_cast<long long>(e.limit)) {
         long long room = std::max<long long>(0, static_cast<long long>(e.limit) - keep);
         size_t cut = static_cast<size_t>(room);
@@ -628,7 +628,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 int WordLeft(const Edit& e, int from) {
     if (e.wordBreak) {
         std::string copy = e.text;
-        return e.wordBreak(copy.data(), from, Length(e), WB_LEFT);
+        return e.wordBreak(copy.data(), from, EditLength(e), WB_LEFT);
     }
     int i = from;
     while (i > 0 && IsBlank(e.text[i - 1]))
@@ -641,9 +641,9 @@ int WordLeft(const Edit& e, int from) {
 int WordRight(const Edit& e, int from) {
     if (e.wordBreak) {
         std::string copy = e.text;
-        return e.wordBreak(copy.data(), from, Length(e), WB_RIGHT);
+        return e.wordBreak(copy.data(), from, EditLength(e), WB_RIGHT);
     }
-    int n = Length(e), i = from;
+    int n = EditLength(e), i = from;
     while (i < n && !IsBlank(e.text[i]))
         ++i;
     while (i < n && IsBlank(e.text[i]) && !(e.text[i] == '\r'))
@@ -662,9 +662,9 @@ int Step(const Edit& e, int index, int dir) {
             return index - 2;
         return index - 1;
     }
-    if (index >= Length(e))
-        return Length(e);
-    if (e.text[index] == '\r' && index + 1 < Length(e) && e.text[index + 1] == '\n')
+    if (index >= EditLength(e))
+        return EditLength(e);
+    if (e.text[index] == '\r' && index + 1 < EditLength(e) && e.text[index + 1] == '\n')
         return index + 2;
     return index + 1;
 }
@@ -674,7 +674,7 @@ int VerticalTarget(HWND hwnd, Edit& e, int lines) {
     if (e.goalX < 0)
         e.goalX = PosOf(hwnd, e, m, e.caret).x;
     int line = std::clamp(LineOf(e, e.caret) + lines, 0, static_cast<int>(e.lines.size()) - 1);
-    POINT p{e.goalX, e.format.top + (line - e.firstLine) * LineHeight(e)};
+    POINT p{e.goalX, e.format.top + (line - e.firstLine) * EditLineHeight(e)};
     int index = IndexAt(hwnd, e, m, p);
     // A wrapped line's end sits on the next line: keep the caret on the aimed line.
     const Line& l = e.lines[line];
@@ -692,7 +692,7 @@ void Move(HWND hwnd, Edit& e, int to, bool extend, bool keepGoal = false) {
     PlaceCaret(hwnd, e);
 }
 
-bool KeyDown(HWND hwnd, const Ptr& ep, UINT vk) {
+bool EditKeyDown(HWND hwnd, const Ptr& ep, UINT vk) {
     Edit& e = *ep;
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -736,7 +736,7 @@ bool KeyDown(HWND hwnd, const Ptr& ep, UINT vk) {
         return true;
     case VK_HOME: Move(hwnd, e, ctrl ? 0 : e.lines[LineOf(e, e.caret)].start, shift); return true;
     case VK_END:
-        Move(hwnd, e, ctrl ? Length(e) : LineEnd(e, LineOf(e, e.caret)), shift);
+        Move(hwnd, e, ctrl ? EditLength(e) : LineEnd(e, LineOf(e, e.caret)), shift);
         return true;
     case VK_DELETE:
         if (Style(hwnd) & ES_READONLY)
@@ -745,7 +745,7 @@ bool KeyDown(HWND hwnd, const Ptr& ep, UINT vk) {
             SendMessageA(hwnd, WM_CUT, 0, 0);
         } else if (e.anchor != e.caret) {
             Clear(hwnd, e, true);
-        } else if (e.caret < Length(e)) {
+        } else if (e.caret < EditLength(e)) {
             e.anchor = Step(e, e.caret, +1);
             Replace(hwnd, e, std::string(), true, false, true);
         }
@@ -855,13 +855,13 @@ void Paint(HWND hwnd, HDC dc, Edit& e) {
     int saved = SaveDC(dc);
     IntersectClipRect(
         dc, e.format.left, e.format.top, e.format.right,
-        e.multi ? e.format.bottom : std::max<int>(e.format.bottom, e.format.top + LineHeight(e)));
+        e.multi ? e.format.bottom : std::max<int>(e.format.bottom, e.format.top + EditLineHeight(e)));
     SetBkMode(dc, TRANSPARENT);
     bool showSel = (e.focus || (style & ES_NOHIDESEL)) && e.anchor != e.caret;
     int lo = SelMin(e), hi = SelMax(e);
     Measure m(e);
     std::vector<int> xs;
-    int h = LineHeight(e);
+    int h = EditLineHeight(e);
     int last = e.multi ? std::min<int>(static_cast<int>(e.lines.size()) - 1,
                                        e.firstLine + (e.format.bottom - e.format.top) / h)
                        : 0;
@@ -951,7 +951,7 @@ int VScrollCode(HWND hwnd, Edit& e, int code) {
 
 void GotFocus(HWND hwnd, Edit& e) {
     e.focus = true;
-    CreateCaret(hwnd, nullptr, 1, LineHeight(e));
+    CreateCaret(hwnd, nullptr, 1, EditLineHeight(e));
     PlaceCaret(hwnd, e);
     ShowCaret(hwnd);
     if (e.anchor != e.caret)
@@ -1059,7 +1059,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Relayout(hwnd, *e);
         if (e->focus) {
             DestroyCaret();
-            CreateCaret(hwnd, nullptr, 1, LineHeight(*e));
+            CreateCaret(hwnd, nullptr, 1, EditLineHeight(*e));
             PlaceCaret(hwnd, *e);
             ShowCaret(hwnd);
         }
@@ -1087,7 +1087,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS: GotFocus(hwnd, *e); return 0;
     case WM_KILLFOCUS: LostFocus(hwnd, *e); return 0;
     case WM_KEYDOWN:
-        if (KeyDown(hwnd, e, static_cast<UINT>(wParam)))
+        if (EditKeyDown(hwnd, e, static_cast<UINT>(wParam)))
             return 0;
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SYSKEYDOWN:
@@ -1137,7 +1137,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int from = at, to = at;
         while (from > 0 && !IsBlank(e->text[from - 1]))
             --from;
-        while (to < Length(*e) && !IsBlank(e->text[to]))
+        while (to < EditLength(*e) && !IsBlank(e->text[to]))
             ++to;
         SetSelection(hwnd, *e, from, to);
         PlaceCaret(hwnd, *e);
@@ -1213,9 +1213,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (end < 0)
-            end = Length(*e);
+            end = EditLength(*e);
         e->goalX = -1;
-        SetSelection(hwnd, *e, std::min(start, Length(*e)), std::min(end, Length(*e)));
+        SetSelection(hwnd, *e, std::min(start, EditLength(*e)), std::min(end, EditLength(*e)));
         return 0;
     }
     case EM_REPLACESEL: {
@@ -1277,13 +1277,13 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_LINELENGTH: {
         int index = static_cast<int>(static_cast<LONG>(wParam));
         if (!e->multi)
-            return Length(*e);
+            return EditLength(*e);
         if (index < 0) {
             int lo = SelMin(*e), hi = SelMax(*e);
             int l1 = LineOf(*e, lo), l2 = LineOf(*e, hi);
             return (lo - e->lines[l1].start) + (LineEnd(*e, l2) - hi);
         }
-        if (index > Length(*e))
+        if (index > EditLength(*e))
             return 0;
         return e->lines[LineOf(*e, index)].len;
     }
@@ -1293,7 +1293,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int index = static_cast<int>(static_cast<LONG>(wParam));
         if (index < 0)
             index = e->anchor != e->caret ? SelMin(*e) : e->caret;
-        return LineOf(*e, std::min(index, Length(*e)));
+        return LineOf(*e, std::min(index, EditLength(*e)));
     }
     case EM_GETLINE: {
         auto* buffer = reinterpret_cast<char*>(lParam);
@@ -1314,9 +1314,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return e->firstLine;
         Measure m(*e);
         std::vector<int> xs;
-        m.Offsets(e->text.data(), Length(*e), xs);
+        m.Offsets(e->text.data(), EditLength(*e), xs);
         int first = 0;
-        while (first < Length(*e) && xs[first] < e->xOffset)
+        while (first < EditLength(*e) && xs[first] < e->xOffset)
             ++first;
         return first;
     }
@@ -1388,7 +1388,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case EM_POSFROMCHAR: {
         int index = static_cast<int>(static_cast<LONG>(wParam));
-        if (index < 0 || index >= Length(*e))
+        if (index < 0 || index >= EditLength(*e))
             return -1;
         Measure m(*e);
         POINT p = PosOf(hwnd, *e, m, index);

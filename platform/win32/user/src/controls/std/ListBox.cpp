@@ -378,7 +378,7 @@ void Reset(HWND hwnd, ListBox& lb) {
     Redraw(hwnd);
 }
 
-int Find(HWND hwnd, const ListBox& lb, int start, LPARAM value, bool exact) {
+int ListFind(HWND hwnd, const ListBox& lb, int start, LPARAM value, bool exact) {
     int n = Count(lb);
     if (n == 0)
         return LB_ERR;
@@ -551,7 +551,7 @@ std::vector<int> SelectionSignature(const ListBox& lb) {
     return sig;
 }
 
-bool KeyDown(HWND hwnd, const Ptr& lb, UINT vk) {
+bool ListKeyDown(HWND hwnd, const Ptr& lb, UINT vk) {
     DWORD style = Style(hwnd);
     if ((style & LBS_WANTKEYBOARDINPUT) && !lb->combo) {
         HWND owner = Owner(hwnd, *lb);
@@ -632,7 +632,7 @@ void CharSearch(HWND hwnd, const Ptr& lb, UINT ch) {
         return;
     char s[2] = {static_cast<char>(ch), 0};
     int start = MultiSel(style) ? lb->caret : lb->cur;
-    int i = Find(hwnd, *lb, start, reinterpret_cast<LPARAM>(s), false);
+    int i = ListFind(hwnd, *lb, start, reinterpret_cast<LPARAM>(s), false);
     if (i == LB_ERR)
         return;
     auto before = SelectionSignature(*lb);
@@ -795,7 +795,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool comboList) 
             Notify(hwnd, LBN_KILLFOCUS);
         return 0;
     case WM_KEYDOWN:
-        if (KeyDown(hwnd, lb, static_cast<UINT>(wParam)))
+        if (ListKeyDown(hwnd, lb, static_cast<UINT>(wParam)))
             return 0;
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CHAR: CharSearch(hwnd, lb, static_cast<UINT>(wParam & 0xFF)); return 0;
@@ -1001,10 +1001,10 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool comboList) 
     }
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
-        return Find(hwnd, *lb, static_cast<int>(static_cast<LONG>(wParam)), lParam,
+        return ListFind(hwnd, *lb, static_cast<int>(static_cast<LONG>(wParam)), lParam,
                     msg == LB_FINDSTRINGEXACT);
     case LB_SELECTSTRING: {
-        int i = Find(hwnd, *lb, static_cast<int>(static_cast<LONG>(wParam)), lParam, false);
+        int i = ListFind(hwnd, *lb, static_cast<int>(static_cast<LONG>(wParam)), lParam, false);
         if (i == LB_ERR)
             return LB_ERR;
         if (MultiSel(style)) {

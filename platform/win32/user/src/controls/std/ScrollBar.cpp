@@ -58,7 +58,7 @@ void Redraw(HWND hwnd, BOOL now) {
         UpdateWindow(hwnd);
 }
 
-void Send(HWND hwnd, WPARAM code) {
+void ScrollSend(HWND hwnd, WPARAM code) {
     if (HWND parent = NotifyTarget(hwnd))
         SendMessageA(parent, Vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, code,
                      reinterpret_cast<LPARAM>(hwnd));
@@ -144,9 +144,9 @@ void EndTracking(HWND hwnd, const Ptr& s) {
     if (GetCapture() == hwnd)
         ReleaseCapture();
     if (thumb)
-        Send(hwnd, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(s->trackPos)));
+        ScrollSend(hwnd, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(s->trackPos)));
     if (IsWindow(hwnd)) {
-        Send(hwnd, SB_ENDSCROLL);
+        ScrollSend(hwnd, SB_ENDSCROLL);
         Redraw(hwnd, FALSE);
     }
 }
@@ -171,7 +171,7 @@ void ButtonDown(HWND hwnd, const Ptr& s, POINT p) {
         s->grab = (Vertical(hwnd) ? p.y : p.x) - start;
         s->info.nTrackPos = s->trackPos;
     } else {
-        Send(hwnd, CodeOf(part));
+        ScrollSend(hwnd, CodeOf(part));
         s->repeating = false;
         SetTimer(hwnd, kRepeatTimer, kFirstRepeat, nullptr);
     }
@@ -188,7 +188,7 @@ void MouseMove(HWND hwnd, const Ptr& s, POINT p) {
         if (pos != s->trackPos) {
             s->trackPos = pos;
             s->info.nTrackPos = pos;
-            Send(hwnd, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)));
+            ScrollSend(hwnd, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)));
             if (IsWindow(hwnd))
                 Redraw(hwnd, TRUE);
         }
@@ -211,7 +211,7 @@ void Repeat(HWND hwnd, const Ptr& s) {
         SetTimer(hwnd, kRepeatTimer, kNextRepeat, nullptr);
     }
     if (ScrollBarHitTest(Client(hwnd), Vertical(hwnd), s->info, s->last) == s->pressed)
-        Send(hwnd, CodeOf(s->pressed));
+        ScrollSend(hwnd, CodeOf(s->pressed));
 }
 
 // Size boxes and bars aligned to an edge take their standard thickness there.
@@ -305,7 +305,7 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         default: return DefWindowProcA(hwnd, msg, wParam, lParam);
         }
         if (!IsSizeBox(hwnd) && s->disabledArrows != ESB_DISABLE_BOTH)
-            Send(hwnd, code);
+            ScrollSend(hwnd, code);
         return 0;
     }
     case WM_KEYUP:
@@ -319,7 +319,7 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case VK_HOME:
         case VK_END:
             if (!IsSizeBox(hwnd) && s->disabledArrows != ESB_DISABLE_BOTH)
-                Send(hwnd, SB_ENDSCROLL);
+                ScrollSend(hwnd, SB_ENDSCROLL);
             return 0;
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -134,7 +134,7 @@ void LoadFromText(HWND hwnd, const Ptr& s, LPCSTR text) {
     s->ownsImage = true;
 }
 
-std::string TextOf(HWND hwnd) {
+std::string StaticTextOf(HWND hwnd) {
     int n = GetWindowTextLengthA(hwnd);
     std::string s(static_cast<size_t>(n) + 1, '\0');
     n = GetWindowTextA(hwnd, s.data(), n + 1);
@@ -171,7 +171,7 @@ void PaintText(HWND hwnd, HDC dc, const Static& s, DWORD style, const RECT& clie
     }
     if (type != SS_SIMPLE && brush)
         FillRect(dc, &client, brush);
-    std::string text = TextOf(hwnd);
+    std::string text = StaticTextOf(hwnd);
     if (text.empty())
         return;
     HGDIOBJ oldFont = SelectObject(dc, DrawFont(s.font));
