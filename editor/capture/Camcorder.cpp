@@ -171,7 +171,10 @@ BOOL Camcorder::OnInitDialog() {
             const BOOL extra = id == idCommand16 || id == idCommand14;
             m_buttons[i].Initialize(big || extra ? 1 : DibButton::styleCheck,
                                     big ? DibButton::kindBigDialog : DibButton::kindNamed);
-            const RECT* place = (layout->*kPlaces[i].place)();
+            // The row is taken once: the sanitizer build's compiler loses the index of a table row
+            // read again inside a call through its member pointer.
+            const ButtonPlace& row = kPlaces[i];
+            const RECT* place = (layout->*row.place)();
             m_buttons[i].SetWindowPos(NULL, place->left, place->top, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
         }
         GetButton(idRecord).DrawCaption(LoadResString(50458));

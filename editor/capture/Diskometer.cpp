@@ -574,8 +574,8 @@ void Diskometer::OnTimer(UINT id) {
 
 LRESULT Diskometer::OnSliderMoved(WPARAM, LPARAM position) {
     const int snapped = (static_cast<int>(position) - 45) / 10 * 10 + 45;
-    CaptureQualityCommand* command = new CaptureQualityCommand(snapped);
-    command->Execute(TRUE);
+    // The undo step keeps the command's stored form, not the command.
+    CaptureQualityCommand(snapped).Execute(TRUE);
     return 0;
 }
 

@@ -201,7 +201,9 @@ CString FileConformer::GetOutputPath() const {
 }
 
 void FileConformer::OnBrowse() {
-    CFileDialog dialog(TRUE, LoadResString(50204), GetOutputPath(), OFN_HIDEREADONLY, LoadResString(50301), this);
+    // The dialog keeps the extension's pointer, not a copy: the string lives as long as it does.
+    const CString extension = LoadResString(50204);
+    CFileDialog dialog(TRUE, extension, GetOutputPath(), OFN_HIDEREADONLY, LoadResString(50301), this);
     if (dialog.DoModal() == IDOK)
         SetOutputPath(dialog.GetPathName());
 }

@@ -70,9 +70,12 @@ BOOL SmallCamcorder::OnInitDialog() {
     TakeBounds(LayoutBounds());
     if (ScreenLayout* layout = GetScreenLayout())
         for (int i = 0; i < kButtonCount; i++) {
+            // The row is taken once: the sanitizer build's compiler loses the index of a table row
+            // read again inside a call through its member pointer.
+            const ButtonRow& row = kButtons[i];
             // The extra commands are plain push buttons; the transport shows its state.
-            const BOOL extra = kButtons[i].id == 1282 || kButtons[i].id == 1283;
-            PlaceButton(m_buttons[i], extra ? 1 : DibButton::styleCheck, (layout->*kButtons[i].place)());
+            const BOOL extra = row.id == 1282 || row.id == 1283;
+            PlaceButton(m_buttons[i], extra ? 1 : DibButton::styleCheck, (layout->*row.place)());
         }
     UpdateButtons();
     return TRUE;

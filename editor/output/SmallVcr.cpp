@@ -67,8 +67,12 @@ BOOL SmallVcr::OnInitDialog() {
     EnableToolTips(TRUE);
     TakeBounds(LayoutBounds());
     if (ScreenLayout* layout = GetScreenLayout())
-        for (int i = 0; i < kButtonCount; i++)
-            PlaceButton(m_buttons[i], kButtons[i].id == 1285 ? 1 : DibButton::styleCheck, (layout->*kButtons[i].place)());
+        for (int i = 0; i < kButtonCount; i++) {
+            // The row is taken once: the sanitizer build's compiler loses the index of a table row
+            // read again inside a call through its member pointer.
+            const ButtonRow& row = kButtons[i];
+            PlaceButton(m_buttons[i], row.id == 1285 ? 1 : DibButton::styleCheck, (layout->*row.place)());
+        }
     UpdateButtons();
     return TRUE;
 }

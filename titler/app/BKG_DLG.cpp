@@ -96,8 +96,9 @@ void BKG_DLG::EditColor(int button) {
 }
 
 void BKG_DLG::BrowsePicture() {
-    CFileDialog dialog(TRUE, GetPictureDefaultExt(), nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
-                       GetPictureFileFilter(), this);
+    // The dialog keeps the extension's pointer, not a copy: the string lives as long as it does.
+    const CString extension = GetPictureDefaultExt();
+    CFileDialog dialog(TRUE, extension, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, GetPictureFileFilter(), this);
     if (dialog.DoModal() != IDOK)
         return;
     UpdateData(TRUE);

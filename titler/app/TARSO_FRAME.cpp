@@ -587,8 +587,10 @@ void TARSO_FRAME::OnClose() {
         m_closeState = 1;
     UNDOER::SetFrameClosing(m_closeState);
     const BOOL fatal = m_closeState == -1;
+    // A frame that closes deletes itself with its window: only the handle kept here tells.
+    const HWND window = m_hWnd;
     CMDIFrameWnd::OnClose();
-    if (!::IsWindow(m_hWnd) || GetMainFrame() != this)
+    if (!::IsWindow(window) || GetMainFrame() != this)
         return;  // closed: the frame is gone
     // The user kept a document open.
     if (fatal) {

@@ -231,8 +231,10 @@ void KGEN_DOC::OnNewRectangle() { NewShape(FALSE); }
 void KGEN_DOC::OnPictureRectangle() {
     if (!confirm_linked_edit())
         return;
+    // The dialog keeps the extension's pointer, not a copy: the string lives as long as it does.
     const CString filter = GetPictureFileFilter();
-    CFileDialog dialog(TRUE, GetPictureDefaultExt(), nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter);
+    const CString extension = GetPictureDefaultExt();
+    CFileDialog dialog(TRUE, extension, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter);
     if (dialog.DoModal() != IDOK)
         return;
     KPTR<TEXTURE> picture(new TEXTURE(dialog.GetPathName(), 100.0, 21, 1, 1, 0, 0, 0, 0, 0, 0, 0));

@@ -253,7 +253,14 @@ TEST(VolumeEnvelope, StoredSizesAndWhatALoadLeaves) {
     EXPECT_EQ(Of(&back), (Points{{10, 1000}, {50, 800}}));
     // A count past the bytes that remain is refused before anything is made.
     bytes = {100, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0, 0, 0};
-    EXPECT_THROW(LoadInto(back, bytes), CArchiveException*);
+    bool refused = false;
+    try {
+        LoadInto(back, bytes);
+    } catch (CArchiveException* e) {
+        e->Delete();
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
 }
 
 }  // namespace

@@ -415,7 +415,7 @@ TEST_F(CaptureGraphTest, AQualityChangeIsUndone) {
     app.m_pUndoer = &undoer;
     settings->SetCaptureQuality(85);
     Capturer capturer(TRUE);
-    ASSERT_TRUE((new CaptureQualityCommand(65))->Execute(TRUE));
+    ASSERT_TRUE(CaptureQualityCommand(65).Execute(TRUE));
     EXPECT_EQ(settings->GetCaptureQuality(), 65);
     EXPECT_EQ(std::string(CaptureQualityCommand(65).GetName()), "Capture Quality");
     undoer.Undo();

@@ -102,16 +102,18 @@ TEST(SceneSignature, CellsOfEveryPictureFormat) {
     };
     for (const Case& c : cases) {
         // A packed picture: header, colours or masks, then the pixels.
+        // A bit-field picture counts three colours, which follow its masks.
         const int colours = c.bits == 8 ? 256 : c.compression == BI_BITFIELDS ? 3 : 0;
+        const size_t info = sizeof(BITMAPINFOHEADER) + 4 * colours + (c.compression == BI_BITFIELDS ? 12 : 0);
         const int stride = (160 * c.bits / 8 + 3) & ~3;
-        std::vector<uint8_t> packed(sizeof(BITMAPINFOHEADER) + 4 * colours + size_t(stride) * 120);
+        std::vector<uint8_t> packed(info + size_t(stride) * 120);
         auto* header = reinterpret_cast<BITMAPINFOHEADER*>(packed.data());
         *header = {sizeof(BITMAPINFOHEADER), 160, 120, 1, c.bits, c.compression, 0, 0, 0, DWORD(colours), 0};
         if (c.compression == BI_BITFIELDS)
             std::memcpy(header + 1, c.masks, sizeof c.masks);
         if (c.bits == 8)
             reinterpret_cast<RGBQUAD*>(header + 1)[7] = {1, 2, 3, 0};
-        uint8_t* pixels = packed.data() + sizeof(BITMAPINFOHEADER) + 4 * colours;
+        uint8_t* pixels = packed.data() + info;
         for (int y = 0; y < 120; y++)
             for (int x = 0; x < 160; x++)
                 std::memcpy(pixels + size_t(y) * stride + size_t(x) * c.pixel.size(), c.pixel.data(), c.pixel.size());

@@ -70,8 +70,10 @@ private:
             EXPECT_GE(s->GetActualDataLength(), long(sizeof(MidiStretch)));
             std::memcpy(&taken.head, p, sizeof taken.head);
             EXPECT_EQ(size_t(s->GetActualDataLength()), sizeof(MidiStretch) + taken.head.count * sizeof(MidiMessage));
+            // A stretch with no messages (a quiet span) carries nothing to copy.
             taken.messages.resize(taken.head.count);
-            std::memcpy(taken.messages.data(), p + sizeof(MidiStretch), taken.head.count * sizeof(MidiMessage));
+            if (taken.head.count)
+                std::memcpy(taken.messages.data(), p + sizeof(MidiStretch), taken.head.count * sizeof(MidiMessage));
             std::lock_guard g(m_sink->m_samplesLock);
             m_sink->m_samples.push_back(std::move(taken));
             return S_OK;

@@ -33,7 +33,7 @@ MMRESULT CheckFormat(const WAVEFORMATEX* f) {
     // MPEG audio of a varying rate is often written without one; nothing divides by it then.
     if (f->nAvgBytesPerSec == 0 && f->wFormatTag != WAVE_FORMAT_MPEGLAYER3)
         return MMSYSERR_INVALPARAM;
-    if (IsPcm(*f) && (f->wBitsPerSample == 0 || f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8))
+    if (IsPcm(*f) && (f->wBitsPerSample == 0 || f->nBlockAlign != DWORD(f->nChannels) * f->wBitsPerSample / 8))
         return MMSYSERR_INVALPARAM;
     return MMSYSERR_NOERROR;
 }

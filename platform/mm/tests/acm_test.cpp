@@ -270,7 +270,7 @@ TEST(Acm, PcmConvertsRateChannelsAndBits) {
     EXPECT_EQ(Convert(&s16, &m8, stereo), Bytes{uint8_t((2000 >> 8) + 128)});
 }
 
-TEST(Acm, FormatFieldsOfZeroAreRefusedNotDividedBy) {
+TEST(Acm, FormatFieldsOfZeroOrBeyondReachAreRefused) {
     const WAVEFORMATEX good = Pcm(2, 44100, 16);
     struct Case {
         const char* what;
@@ -281,6 +281,8 @@ TEST(Acm, FormatFieldsOfZeroAreRefusedNotDividedBy) {
         {"block align", {WAVE_FORMAT_IMA_ADPCM, 2, 22050, 22311, 0, 4, 0}},
         {"bytes per second", {WAVE_FORMAT_GSM610, 1, 8000, 0, 65, 0, 0}},
         {"bits", {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 0, 0}},
+        // The block size of the largest counts is beyond any block align, not a wrapped number.
+        {"channels and bits at their largest", {WAVE_FORMAT_PCM, 65535, 44100, 176400, 65535, 65535, 0}},
     };
     for (const Case& c : cases) {
         HACMSTREAM s = nullptr;

@@ -312,6 +312,8 @@ TEST(KTree, AFreeChainGoesWithItsHead) {
     EXPECT_EQ(f.b->GetParent(), nullptr);
     EXPECT_EQ(f.b->GetNext(), c.Get());
     EXPECT_EQ(c->GetParent(), nullptr);
+    // Taken as a free chain of its own, it goes with its head once nobody else holds it.
+    mark_head_list(cut);
 }
 
 TEST(KTree, DetachAllAndChildren) {
