@@ -4,7 +4,6 @@
 // reader reads, the scenes reach the tape album with their pictures while it runs, and the scene
 // file, the counter data and the made-movie log are written when it stops; a capture folder that
 // fills up ends the capture at once with a file that can be read.
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +25,7 @@
 #include "capture/TapeAlbum.h"
 #include "content/Library.h"
 #include "kavlo/HeldClock.h"
+#include "kavlo/SmallDrive.h"
 #include "media/FilterWrappers.h"
 #include "model/Clip.h"
 #include "model/MadeMovieLog.h"
@@ -333,31 +333,12 @@ TEST_F(LongTapeCapture, ALowDiskStopsTheCaptureAndAFullOneRefusesIt) {
     EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateFinished);
 }
 
-// A small file system of its own over a folder of the root, for the time of a test: a drive that
-// fills up. Mounting needs the right to; without it the test is skipped.
-class SmallDrive {
-public:
-    SmallDrive(const std::string& folder, int kilobytes) : folder_(folder) {
-        const std::string options = "size=" + std::to_string(kilobytes) + "k";
-        mounted_ = mount("kavlo-full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    }
-    ~SmallDrive() {
-        if (mounted_)
-            umount2(folder_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-};
-
 // The capture folder fills up a few seconds into the capture, long before the tape ends and while
 // the drive of the capture file still shows plenty of room: the capture stops at once and says
 // why, the file holds the frames that fitted and other programs read it, and the scenes found so
 // far are in the album.
 TEST_F(CaptureWindowTest, ADriveThatFillsUpEndsTheCaptureWithAReadableFile) {
-    SmallDrive drive(root.Linux("drive_c/Video"), 640);
+    kavlo::test::SmallDrive drive(root.Linux("drive_c/Video"), 640);
     if (!drive.Mounted())
         GTEST_SKIP() << "no right to mount a small file system";
     Camcorder* camcorder = Record("Full", 1);

@@ -3,7 +3,6 @@
 // existing file, free space), its run to the end and its play button.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +21,7 @@
 #include "audio/WaveAsset.h"
 #include "content/GraphicAsset.h"
 #include "kavlo/HeldClock.h"
+#include "kavlo/SmallDrive.h"
 #include "kavlo/TempRoot.h"
 #include "kavlo/WaveFixture.h"
 #include "model/AssetManager.h"
@@ -229,25 +229,6 @@ TEST_F(FilePanel, AMovieIsMadeFromThePanelAndMeasuredWhenDone) {
     EXPECT_EQ(Probe("v", "nb_read_frames"), "30\n");
 }
 
-// A drive that fills up: a small file system of its own over a folder of the root, for the time of
-// a test. Mounting needs the right to; without it the test is skipped.
-class SmallDrive {
-public:
-    SmallDrive(const std::string& folder, int kilobytes) : folder_(folder) {
-        const std::string options = "size=" + std::to_string(kilobytes) + "k";
-        mounted_ = mount("kavlo-full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    }
-    ~SmallDrive() {
-        if (mounted_)
-            umount2(folder_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-};
-
 // The drive the movie is made on fills up half way: the run ends with a message that says so, the
 // file holds what was written and other programs read it, and the movie and the settings are as
 // they were.
@@ -257,7 +238,7 @@ TEST_F(FilePanel, ADriveThatFillsUpEndsTheRunWithAReadableFile) {
     ASSERT_TRUE(movie->SaveToFile("C:\\movie.zdr"));
     const std::string movieBefore = kavlo::test::CommandOutput("cat '" + root.Linux("drive_c/movie.zdr") + "'");
     const CString outputBefore = settings->GetOutputFile();
-    SmallDrive drive(root.Linux("drive_c/out"), 400);
+    kavlo::test::SmallDrive drive(root.Linux("drive_c/out"), 400);
     if (!drive.Mounted())
         GTEST_SKIP() << "no right to mount a small file system";
     plat::dialogs::ClearRecordedDialogs();
