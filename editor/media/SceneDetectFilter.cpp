@@ -74,7 +74,7 @@ STDMETHODIMP SceneDetectFilter::Start() {
     return S_OK;
 }
 
-STDMETHODIMP SceneDetectFilter::Stop() {
+HRESULT SceneDetectFilter::StopDetecting() {
     CAutoLock lock(&m_sceneLock);
     m_bDetecting = 0;
     DeletePending();

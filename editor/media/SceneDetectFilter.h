@@ -33,7 +33,19 @@ public:
     int m_nFrame = 0;
 };
 
-class SceneDetectFilter : public CTransInPlaceFilter, public ISceneDetect {
+// ISceneDetect's Stop has the name and arguments of the filter's own Stop: one override would
+// answer both, and stopping the graph would then only switch detection off, leaving the filter
+// running and its pins unable to disconnect. The interface's Stop comes here and goes on as
+// StopDetecting.
+class SceneDetectControl : public ISceneDetect {
+public:
+    STDMETHODIMP Stop() final { return StopDetecting(); }
+
+protected:
+    virtual HRESULT StopDetecting() = 0;
+};
+
+class SceneDetectFilter : public CTransInPlaceFilter, public SceneDetectControl {
 public:
     SceneDetectFilter(LPUNKNOWN outer, HRESULT* result);
     ~SceneDetectFilter() override;
@@ -45,7 +57,8 @@ public:
     STDMETHODIMP ClearSceneArray() override;
     STDMETHODIMP GetSceneArray(std::vector<DWORD>* scenes) override;
     STDMETHODIMP Start() override;
-    STDMETHODIMP Stop() override;
+    // ISceneDetect::Stop; the filter's Stop is CTransformFilter's.
+    HRESULT StopDetecting() override;
     STDMETHODIMP GetNewSceneDib(Dib* picture, int* frame) override;
     STDMETHODIMP SetTapeSync(TapeSync* sync) override;
 

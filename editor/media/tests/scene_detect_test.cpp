@@ -197,6 +197,30 @@ TEST_F(SceneDetecting, ShortSamplesPassUnreadAndAYvu9PictureKeepsOnlyItsImage) {
     EXPECT_EQ(picture.GetBits()[Dib::Yvu9ImageSize - 1], 77);
 }
 
+// The filter's Stop (the graph's) and the interface's Stop (detection's) are two operations:
+// stopping the graph stops the filter, so that its pins let go when the graph is taken apart,
+// and leaves detection and the pictures not yet collected alone.
+TEST_F(SceneDetecting, StoppingTheGraphStopsTheFilterButNotDetection) {
+    Join(Dib::FormatVmra, Dib::VmraImageSize);
+    detect.Start();
+    IBaseFilter* base = filter;
+    ASSERT_EQ(base->Pause(), S_OK);
+    Frame(120, 5, Dib::VmraImageSize + 4);
+    ASSERT_EQ(base->Stop(), S_OK);
+    FILTER_STATE state = State_Running;
+    EXPECT_EQ(base->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+    EXPECT_EQ(detect.GetInputPin(0).Get()->Disconnect(), S_OK);
+    push->Out()->Disconnect();
+
+    std::vector<DWORD> scenes = Scenes();
+    ASSERT_EQ(scenes.size(), 2u);
+    Dib picture(160, 120, 24);
+    int frame = -1;
+    ASSERT_TRUE(detect.GetNewSceneDib(&picture, &frame));
+    EXPECT_EQ(frame, int(scenes[1]));
+}
+
 TEST_F(SceneDetecting, OnlyTheBoxFormatsAreTaken) {
     ASSERT_EQ(detect.Create(builder), 1);
     auto* rgb = Add(new PushFilter(graphtest::VideoType(24, 160, 120)), u"rgb");

@@ -150,6 +150,27 @@ TEST_F(Negotiation, AChangedFormatReconnectsThroughTheInPlaceFilter) {
     EXPECT_EQ(played[1].length, 16 * 8 * 4);
 }
 
+// The downstream side let go, the upstream side never disconnected: when the upstream filter goes,
+// its output pin releases what it held, the downstream filter and the allocator they shared.
+TEST_F(Negotiation, AnOutputPinGoneConnectedLetsGoOfItsPeerAndAllocator) {
+    auto* source = new TestSource(VideoType(24), kFrame, kFrame);
+    source->AddRef();
+    auto* invert = new InvertFilter;
+    const ULONG start = invert->AddRef();
+    IPin* in = PinOf(invert, PINDIR_INPUT);
+    ASSERT_EQ(source->Out()->Connect(in, nullptr), S_OK);
+    IMemAllocator* shared = source->Stream()->Allocator();
+    ASSERT_NE(shared, nullptr);
+    shared->AddRef();
+    ASSERT_EQ(in->Disconnect(), S_OK);
+
+    source->Release();
+    EXPECT_EQ(invert->AddRef(), start + 1);
+    invert->Release();
+    EXPECT_EQ(shared->Release(), 0u);
+    invert->Release();
+}
+
 TEST_F(Negotiation, FilterNamesAreMadeUnique) {
     IBaseFilter* a = AddNew(CLSID_VideoRenderer, u"View");
     IBaseFilter* b = Create(CLSID_VideoRenderer);

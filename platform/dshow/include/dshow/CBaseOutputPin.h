@@ -5,6 +5,9 @@
 class CBaseOutputPin : public CBasePin {
 public:
     CBaseOutputPin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LPCWSTR pName);
+    // A pin that goes while still connected (its peer let go, its own Disconnect was refused)
+    // lets go of the allocator and the peer's transport it holds.
+    ~CBaseOutputPin() override;
 
     // Negotiates the allocator once the type is agreed.
     HRESULT CompleteConnect(IPin* pReceivePin) override;

@@ -281,12 +281,17 @@ TEST_F(Bars, TypingInAFieldHoldsIdleWorkBackUntilTheKeyIsReleased) {
     kavlo::test::HeldClock clock;
     CEdit host;
     ASSERT_TRUE(host.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), Frame(), 4321));
+    // The field takes the edit over as a dialog's control would be: with the edit's own
+    // procedure behind it, which keys and the window's destruction reach through the field.
     FEDIT field;
-    ASSERT_TRUE(field.SubclassWindow(host.Detach()));
+    ASSERT_TRUE(field.SubclassWindow(host.UnsubclassWindow()));
     KGEN_DOC* program = GetChannelManager()->GetProgramDoc();
     program->m_renderingFinished = 0;
     field.SendMessage(WM_KEYDOWN, 'A', 0);
     field.SendMessage(WM_CHAR, 'a', 0);
+    CString typed;
+    field.GetWindowText(typed);
+    EXPECT_EQ(std::string(typed), "a");
     EXPECT_TRUE(app->OnIdle(0));
     EXPECT_EQ(program->m_renderingFinished, 0) << "held back while the key is down";
     field.SendMessage(WM_KEYUP, 'A', 0);
