@@ -39,29 +39,6 @@ int g_nDiskChecks = 0;
 
 constexpr long kLowDiskKb = 10000;
 
-// Below this much room a drive that refused a write counts as full, as for the made movie's file.
-constexpr ULONGLONG kFullBelow = 1024 * 1024;
-
-// A drive that refused a write and has no room left is full.
-BOOL IsDriveOfFileFull(const CString& path) {
-    CString folder = path;
-    const int slash = folder.ReverseFind('\\');
-    folder = slash >= 0 ? folder.Left(slash + 1) : CString();
-    ULARGE_INTEGER free{};
-    return ::GetDiskFreeSpaceExA(folder.IsEmpty() ? NULL : static_cast<LPCTSTR>(folder), &free, NULL, NULL) &&
-           free.QuadPart < kFullBelow;
-}
-
-// The box the made movie's file panel shows for a file it could not write: the file's name and,
-// on a full drive, that the disk is full.
-void ShowWriteFailure(const CString& path, BOOL full, CWnd* parent) {
-    const UINT reasonId = full ? FileWriteReasonId(CFileException::diskFull) : 0;
-    CString text;
-    text.Format(LoadResString(50426), static_cast<LPCTSTR>(path),
-                static_cast<LPCTSTR>(reasonId ? LoadResString(reasonId) : CString()));
-    ShowMessageBox(text, LoadResString(AFX_IDS_APP_TITLE), MB_OK | MB_ICONEXCLAMATION, parent);
-}
-
 struct ButtonPlace {
     UINT id;
     const RECT* (ScreenLayout::*place)() const;
@@ -542,7 +519,7 @@ void Camcorder::OnTimerTick() {
             LogMessage("Camcorder::OnTimer(): Stopping capture: %s could not be written on%s\n",
                        static_cast<LPCTSTR>(file), full ? ": the disk is full" : "");
             FinishCapture();
-            ShowWriteFailure(file, full, this);
+            ShowFileWriteFailure(file, full, MB_OK | MB_ICONEXCLAMATION, this);
         } else if (minutes != 0 && now - m_dwCaptureStartTime > minutes * 60000u) {
             LogMessage("Camcorder::OnTimer(): Stopping capture after %u minutes max time\n", minutes);
             FinishCapture();

@@ -458,26 +458,13 @@ void FileConformer::StartMaking() {
 
 namespace {
 
-// Below this much room a drive that refused a write counts as full.
-constexpr ULONGLONG kFullBelow = 1024 * 1024;
-
 // The make-movie run stopped on a write that failed: the file's name and, when its drive has no
 // room left, that the disk is full.
 void ReportWriteFailure(const CString& path, CWnd* parent) {
-    CString folder = path;
-    const int slash = folder.ReverseFind('\\');
-    folder = slash >= 0 ? folder.Left(slash + 1) : CString();
-    ULARGE_INTEGER free{};
-    const BOOL full = ::GetDiskFreeSpaceExA(folder.IsEmpty() ? NULL : static_cast<LPCTSTR>(folder), &free, NULL,
-                                            NULL) &&
-                      free.QuadPart < kFullBelow;
-    const UINT reasonId = full ? FileWriteReasonId(CFileException::diskFull) : 0;
-    CString text;
-    text.Format(LoadResString(50426), static_cast<LPCTSTR>(path),
-                static_cast<LPCTSTR>(reasonId ? LoadResString(reasonId) : CString()));
+    const BOOL full = IsDriveOfFileFull(path);
     LogMessage("FileConformer: the movie file %s could not be written on%s\n", static_cast<LPCTSTR>(path),
                full ? ": the disk is full" : "");
-    ShowMessageBox(text, LoadResString(AFX_IDS_APP_TITLE), 0, parent);
+    ShowFileWriteFailure(path, full, 0, parent);
 }
 
 }  // namespace

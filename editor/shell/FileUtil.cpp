@@ -80,3 +80,25 @@ BOOL ConfirmFileWrite(CString path, const CString& question, CWnd* parent) {
     ShowMessageBox(text, title, 0, parent);
     return FALSE;
 }
+
+namespace {
+// Below this much room a drive that refused a write counts as full.
+constexpr ULONGLONG kFullBelow = 1024 * 1024;
+}  // namespace
+
+BOOL IsDriveOfFileFull(const CString& path) {
+    CString folder = path;
+    const int slash = folder.ReverseFind('\\');
+    folder = slash >= 0 ? folder.Left(slash + 1) : CString();
+    ULARGE_INTEGER free{};
+    return ::GetDiskFreeSpaceExA(folder.IsEmpty() ? NULL : static_cast<LPCTSTR>(folder), &free, NULL, NULL) &&
+           free.QuadPart < kFullBelow;
+}
+
+void ShowFileWriteFailure(const CString& path, BOOL full, UINT type, CWnd* parent) {
+    const UINT reasonId = full ? FileWriteReasonId(CFileException::diskFull) : 0;
+    CString text;
+    text.Format(LoadResString(50426), static_cast<LPCTSTR>(path),
+                static_cast<LPCTSTR>(reasonId ? LoadResString(reasonId) : CString()));
+    ShowMessageBox(text, LoadResString(AFX_IDS_APP_TITLE), type, parent);
+}

@@ -18,3 +18,7 @@ BOOL MakeUniqueFileName(CString& path, int limit = 10000);
 // The string id of the reason ConfirmFileWrite gives for a file-exception cause; 0 for none.
 UINT FileWriteReasonId(int cause);
 BOOL ConfirmFileWrite(CString path, const CString& question, CWnd* parent = NULL);
+// TRUE when the drive of a file that refused a write has no room left (under 1 MB in its folder).
+BOOL IsDriveOfFileFull(const CString& path);
+// The box for a file that could not be written: its name and, on a full drive, that the disk is full.
+void ShowFileWriteFailure(const CString& path, BOOL full, UINT type, CWnd* parent);
