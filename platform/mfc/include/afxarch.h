@@ -202,6 +202,10 @@ private:
     // WriteObject past its short way for objects already written: numbers the object and writes
     // its class and body (nSlot: where the store map's look-up left off).
     AFX_MODULE_LOCAL void StoreObject(const CObject* pOb, size_t nSlot);
+    // WriteObject for every record its short ways leave.
+    AFX_MODULE_LOCAL void WriteObjectRecord(const CObject* pOb);
+    // StoreObject's class record and numbering for every case its short way leaves.
+    AFX_MODULE_LOCAL void StoreNewObject(const CObject* pOb, const CRuntimeClass* pClassRef);
     // An object's or class's index record.
     inline void WriteIndexTag(DWORD nIndex, bool bClass);
     // ReadObject past its short ways for back references and objects of the last class read.

@@ -71,17 +71,19 @@ public:
         CArchiveStoreTables* kept = KeptStoreTables();
         if (!kept)
             return;
+        // The pointers of an earlier archive stay where they are: only indices this archive set
+        // are ever read.
         m_keys.swap(kept->keys);
-        m_keys.clear();
-        if (kept->table.empty())
-            return;
-        m_table.swap(kept->table);
-        m_base = kept->base;
-        if (m_base > kHighestBase) {
-            std::fill(m_table.begin(), m_table.end(), 0);
-            m_base = 0;
+        if (!kept->table.empty()) {
+            m_table.swap(kept->table);
+            m_base = kept->base;
+            if (m_base > kHighestBase) {
+                std::fill(m_table.begin(), m_table.end(), 0);
+                m_base = 0;
+            }
+            Sized();
         }
-        Sized();
+        Limit();
     }
     ~CArchiveStoreMap() {
         CArchiveStoreTables* kept = KeptStoreTables();
@@ -90,74 +92,74 @@ public:
         // Every slot this archive set holds at most m_base + the highest index.
         if (m_table.size() <= kMostKeptSlots && m_table.size() > kept->table.size()) {
             kept->table.swap(m_table);
-            kept->base = m_base + static_cast<DWORD>(m_keys.size());
+            kept->base = m_base + static_cast<DWORD>(m_next);
         }
-        if (m_keys.capacity() > kept->keys.capacity() && m_keys.capacity() <= kMostKeptSlots)
+        if (m_keys.size() > kept->keys.size() && m_keys.size() <= kMostKeptSlots)
             kept->keys.swap(m_keys);
     }
     CArchiveStoreMap(const CArchiveStoreMap&) = delete;
     CArchiveStoreMap& operator=(const CArchiveStoreMap&) = delete;
 
+    // Never leaves the table empty, so that LocateIn may follow.
     void Reserve(size_t nEntries) {
         size_t capacity = 16;
         while (capacity < 2 * nEntries)
             capacity *= 2;
         if (capacity > m_table.size())
             Rehash(capacity);
-        m_keys.reserve(nEntries + 1);
+        if (m_keys.size() < nEntries + 1)
+            m_keys.resize(nEntries + 1);
+        Limit();
     }
     // 0 when the pointer has no index (indices start at 1).
-    DWORD Find(const void* key) const { return Locate(key).index; }
+    DWORD Find(const void* key) const { return m_table.empty() ? 0 : LocateIn(key).index; }
 
     // Where a pointer is, or where it would go as long as nothing is added meanwhile.
     struct Place {
         DWORD index;  // 0: not numbered
         size_t slot;
     };
-    Place Locate(const void* key) const {
-        const std::vector<DWORD>& table = m_table;
-        if (table.empty())
-            return {0, 0};  // numbering starts with Set
+    // The same over a table that is not empty (after Reserve).
+    Place LocateIn(const void* key) const {
+        const DWORD* table = m_table.data();
+        const void* const* keys = m_keys.data();
         const DWORD base = m_base;
         for (size_t i = Home(key);; i = (i + 1) & m_mask) {
             const DWORD held = table[i];
             if (held <= base)
                 return {0, i};
-            if (m_keys[held - base] == key)
+            if (keys[held - base] == key)
                 return {held - base, i};
         }
     }
-    // Numbers a pointer that Locate found without an index at nSlot, with nothing added since.
-    void Add(size_t nSlot, const void* key, DWORD index) {
-        if (2 * (m_count + 1) > m_table.size() || index != m_keys.size()) {
-            Set(key, index);  // the table grows, or numbering went its own way
-            return;
-        }
-        if (m_keys.size() == m_keys.capacity()) {
-            GrowKeys();
-            if (m_keys.size() == m_keys.capacity())
-                __builtin_unreachable();
-        }
-        // Without a growing path of its own, which would cost every object's storing registers.
-        m_keys.push_back(key);
-        m_table[nSlot] = m_base + index;
+    // Numbers a pointer that LocateIn found without an index at nSlot, with nothing added since,
+    // when that index is the next one and neither the table nor the pointers need to grow; answers
+    // FALSE, changing nothing, otherwise (Set then does it).
+    bool TryAdd(size_t nSlot, const void* key, DWORD index) {
+        if (index != m_next || index >= m_addLimit)
+            return false;
+        m_keys.data()[index] = key;
+        m_table.data()[nSlot] = m_base + index;
+        m_next = index + 1;
         ++m_count;
+        return true;
     }
     // Sets the index of key, whether it had one or not.
     void Set(const void* key, DWORD index) {
-        std::vector<const void*>& keys = m_keys;
-        if (index == keys.size())
-            keys.push_back(key);  // indices mostly come in order
-        else if (index > keys.size())
-            keys.resize(static_cast<size_t>(index) + 1, NULL);
-        keys[index] = key;
+        if (index >= m_keys.size())
+            m_keys.resize(std::max<size_t>(static_cast<size_t>(index) + 1, 2 * m_keys.size() + 16));
+        if (index >= m_next) {
+            std::fill(m_keys.begin() + static_cast<ptrdiff_t>(m_next), m_keys.begin() + index, nullptr);
+            m_next = static_cast<size_t>(index) + 1;
+        }
+        m_keys[index] = key;
         if (2 * (m_count + 1) > m_table.size())
             Rehash(m_table.empty() ? 16 : 2 * m_table.size());
         Put(key, index);
+        Limit();
     }
 
 private:
-    [[gnu::noinline]] void GrowKeys() { m_keys.reserve(2 * m_keys.capacity() + 16); }
     size_t Home(const void* key) const {
         // Neighbouring objects get neighbouring slots, so an archive of objects made one after
         // another walks the table in order instead of missing the cache on every look-up. The
@@ -169,6 +171,13 @@ private:
     void Sized() {
         m_mask = m_table.size() - 1;
         m_bits = std::countr_zero(m_table.size());
+    }
+    // The first index TryAdd does not take: the pointers' room, and the table at most half full
+    // (each index it takes adds one entry).
+    void Limit() {
+        const size_t half = m_table.size() / 2;
+        const size_t free = half > m_count ? half - m_count : 0;
+        m_addLimit = std::min(m_keys.size(), m_next + free);
     }
     void Put(const void* key, DWORD index) {
         std::vector<DWORD>& table = m_table;
@@ -199,7 +208,9 @@ private:
     }
     std::vector<DWORD> m_table;         // m_base + index; up to m_base an empty slot
     DWORD m_base = 0;
-    std::vector<const void*> m_keys;    // the pointer of each index
+    std::vector<const void*> m_keys;    // the pointer of each index below m_next
+    size_t m_next = 0;                  // one past the highest index set
+    size_t m_addLimit = 0;
     size_t m_mask = 0;
     int m_bits = 0;
     size_t m_count = 0;
@@ -209,6 +220,7 @@ struct AFX_MODULE_LOCAL CArchiveMaps {
     CArchiveStoreMap store;
     const void* lastClass = NULL;  // the class stored last, and its index
     DWORD lastClassIndex = 0;
+    WORD lastClassTag = 0;  // its short index record, or 0 when its index takes the long one
 
     // Loading: each index's object, or its class entry with the low bit set (both are aligned),
     // so a back reference or a known class reads one word. Entry 0 is the null object.
@@ -220,6 +232,8 @@ struct AFX_MODULE_LOCAL CArchiveMaps {
     std::deque<LoadedClass> classes;  // entries stay where they are as classes are added
     // The class whose objects were read last (objects mostly come in runs of one class).
     DWORD lastLoadIndex = 0;
+    // Its index record (0x8000 | index), or a value no record word has while there is none.
+    DWORD lastLoadTag = 0x10000;
     LoadedClass lastLoaded = {NULL, 0};
 
     bool IsClass(DWORD nIndex) const { return (load[nIndex] & 1) != 0; }
@@ -839,6 +853,7 @@ void CArchive::StoreClass(const CRuntimeClass* pClassRef) {
     if (nIndex) {
         maps.lastClass = pClassRef;
         maps.lastClassIndex = nIndex;
+        maps.lastClassTag = nIndex < wBigObjectTag ? static_cast<WORD>(wClassTag | nIndex) : 0;
         WriteIndexTag(nIndex, true);
         return;
     }
@@ -848,14 +863,44 @@ void CArchive::StoreClass(const CRuntimeClass* pClassRef) {
     maps.store.Set(pClassRef, m_nMapCount++);
 }
 
+// The records of an archive of linked objects mostly take the short ways here: a back reference
+// written in place, and a new object of the class stored last (StoreObject). They need no
+// registers of their own; anything else goes to WriteObjectRecord, which checks it all.
 void CArchive::WriteObject(const CObject* pOb) {
+    CArchiveMaps* maps = m_pMaps;
+    if (pOb && maps && !(m_nMode & load)) {
+        // A storing archive's maps are made with a table that is never empty.
+        const CArchiveStoreMap::Place at = maps->store.LocateIn(pOb);
+        if (!at.index)
+            return StoreObject(pOb, at.slot);
+        BYTE* cur = m_lpBufCur;
+        const ptrdiff_t room = m_lpBufMax - cur;
+        if (at.index < wBigObjectTag) {
+            if (room >= 2) {
+                const WORD wTag = static_cast<WORD>(at.index);
+                std::memcpy(cur, &wTag, sizeof wTag);
+                m_lpBufCur = cur + sizeof wTag;
+                return;
+            }
+        } else if (room >= 6) {
+            const WORD wTag = wBigObjectTag;
+            std::memcpy(cur, &wTag, sizeof wTag);
+            std::memcpy(cur + sizeof wTag, &at.index, sizeof at.index);
+            m_lpBufCur = cur + 6;
+            return;
+        }
+    }
+    WriteObjectRecord(pOb);
+}
+
+[[gnu::noinline]] void CArchive::WriteObjectRecord(const CObject* pOb) {
     if (IsLoading())
         AfxThrowArchiveException(CArchiveException::readOnly, m_strFileName);
     if (!pOb) {
         *this << wNullTag;
         return;
     }
-    const CArchiveStoreMap::Place at = Maps().store.Locate(pOb);
+    const CArchiveStoreMap::Place at = Maps().store.LocateIn(pOb);
     if (at.index) {
         WriteIndexTag(at.index, false);
         return;
@@ -865,20 +910,29 @@ void CArchive::WriteObject(const CObject* pOb) {
 
 // Kept apart from the short way, so that a back reference does not pay for this one's set-up.
 [[gnu::noinline]] void CArchive::StoreObject(const CObject* pOb, size_t nSlot) {
-    CArchiveMaps& maps = *m_pMaps;
     const CRuntimeClass* pClassRef = pOb->GetRuntimeClass();
-    if (pClassRef && pClassRef == maps.lastClass) {
-        // Nothing was added to the map since WriteObject looked the object up.
-        WriteIndexTag(maps.lastClassIndex, true);
-        if (m_nMapCount >= m_nMaxMapCount)
-            NextIndexCheck();
-        maps.store.Add(nSlot, pOb, m_nMapCount++);
+    CArchiveMaps& maps = *m_pMaps;
+    // An object of the class stored last, with a short class record, room for it, an index left
+    // and nothing to grow: nothing was added to the map since WriteObject looked the object up.
+    BYTE* cur = m_lpBufCur;
+    const DWORD nIndex = m_nMapCount;
+    if (pClassRef == maps.lastClass && maps.lastClassTag && m_lpBufMax - cur >= 2 &&
+        nIndex < m_nMaxMapCount && maps.store.TryAdd(nSlot, pOb, nIndex)) {
+        const WORD wTag = maps.lastClassTag;
+        std::memcpy(cur, &wTag, sizeof wTag);
+        m_lpBufCur = cur + sizeof wTag;
+        m_nMapCount = nIndex + 1;
     } else {
-        StoreClass(pClassRef);
-        NextIndexCheck();
-        maps.store.Set(pOb, m_nMapCount++);
+        StoreNewObject(pOb, pClassRef);
     }
     const_cast<CObject*>(pOb)->Serialize(*this);
+}
+
+// The class record and the object's number, every case.
+[[gnu::noinline]] void CArchive::StoreNewObject(const CObject* pOb, const CRuntimeClass* pClassRef) {
+    StoreClass(pClassRef);
+    NextIndexCheck();
+    m_pMaps->store.Set(pOb, m_nMapCount++);
 }
 
 CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema,
@@ -949,11 +1003,11 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
     CObject* pOb = pClassRef->m_pfnCreateObject ? (*pClassRef->m_pfnCreateObject)() : NULL;
     if (!pOb)
         AfxThrowMemoryException();
+    UINT nSchemaSave = m_nObjectSchema;
+    m_nObjectSchema = nSchema;
     // Numbered before its body, so that the body can refer back to it.
     m_pMaps->AddObject(pOb);
     m_nMapCount++;
-    UINT nSchemaSave = m_nObjectSchema;
-    m_nObjectSchema = nSchema;
     ++m_nLoadDepth;
     try {
         pOb->Serialize(*this);
@@ -977,12 +1031,11 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
         std::memcpy(&wTag, cur, sizeof wTag);
         const CArchiveMaps& maps = *m_pMaps;
         if (wTag & wClassTag) {
-            // The last class's index is never 0 or 0x7FFF once set, so the new-class tag never
-            // matches it.
-            const DWORD nClassIndex = wTag & ~wClassTag;
-            if (nClassIndex == maps.lastLoadIndex && nClassIndex != 0 &&
+            // The last class's index is never 0 or 0x7FFF once set, so neither the new-class tag
+            // nor a bad class index matches its record.
+            if (wTag == maps.lastLoadTag &&
                 (!pClassRefRequested || pClassRefRequested == maps.lastLoaded.pClass)) {
-                m_lpBufCur += sizeof wTag;
+                m_lpBufCur = const_cast<BYTE*>(cur) + sizeof wTag;
                 return NewObject(maps.lastLoaded.pClass, maps.lastLoaded.nSchema);
             }
         } else if (!pClassRefRequested) {
@@ -1028,6 +1081,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
                     AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
                 maps.lastLoaded = maps.ClassAt(nClassIndex);
                 maps.lastLoadIndex = nClassIndex;
+                maps.lastLoadTag = wClassTag | nClassIndex;
             }
             pClassRef = maps.lastLoaded.pClass;
             nSchema = maps.lastLoaded.nSchema;
