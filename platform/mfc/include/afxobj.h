@@ -88,7 +88,8 @@ public:                                                  \
 class CObject {
 public:
     virtual CRuntimeClass* GetRuntimeClass() const;
-    virtual ~CObject();
+    // Inline, so that deleting an object does not call into the library for nothing.
+    virtual ~CObject() = default;
 
     // Plain heap allocation; a failure raises the framework's memory exception.
     static void* PASCAL operator new(size_t nSize);

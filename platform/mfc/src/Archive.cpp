@@ -242,15 +242,17 @@ struct AFX_MODULE_LOCAL CArchiveMaps {
         return *reinterpret_cast<const LoadedClass*>(load[nIndex] & ~uintptr_t(1));
     }
     [[gnu::always_inline]] void AddObject(const CObject* pOb) {
+        // The growing path adds the object itself, so that nothing is kept across it.
         if (load.size() == load.capacity()) {
-            Grow();
-            if (load.size() == load.capacity())
-                __builtin_unreachable();
+            GrowAndAdd(pOb);
+            return;
         }
-        // Without a growing path of its own, which would cost every object's registers.
         load.push_back(reinterpret_cast<uintptr_t>(pOb));
     }
-    [[gnu::noinline]] void Grow() { load.reserve(2 * load.capacity() + 16); }
+    [[gnu::noinline]] void GrowAndAdd(const CObject* pOb) {
+        load.reserve(2 * load.capacity() + 16);
+        load.push_back(reinterpret_cast<uintptr_t>(pOb));
+    }
     void AddClass(CRuntimeClass* pClass, UINT nSchema) {
         classes.push_back({pClass, nSchema});
         load.push_back(reinterpret_cast<uintptr_t>(&classes.back()) | 1);
@@ -999,14 +1001,24 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
         AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
     if (m_nMapCount >= m_nMaxMapCount)
         NextIndexCheck();
-    // CreateObject without the call into it.
-    CObject* pOb = pClassRef->m_pfnCreateObject ? (*pClassRef->m_pfnCreateObject)() : NULL;
-    if (!pOb)
+    // CreateObject without the call into it; the schema is set first, so that only the archive
+    // and the saved schema are kept across the call.
+    CObject*(PASCAL * pfnCreate)() = pClassRef->m_pfnCreateObject;
+    if (!pfnCreate)
         AfxThrowMemoryException();
-    UINT nSchemaSave = m_nObjectSchema;
+    const UINT nSchemaSave = m_nObjectSchema;
     m_nObjectSchema = nSchema;
-    // Numbered before its body, so that the body can refer back to it.
-    m_pMaps->AddObject(pOb);
+    CObject* pOb;
+    try {
+        pOb = (*pfnCreate)();
+        if (!pOb)
+            AfxThrowMemoryException();
+        // Numbered before its body, so that the body can refer back to it.
+        m_pMaps->AddObject(pOb);
+    } catch (...) {
+        m_nObjectSchema = nSchemaSave;
+        throw;
+    }
     m_nMapCount++;
     ++m_nLoadDepth;
     try {

@@ -18,8 +18,6 @@ CDumpContext afxDump;
 
 CRuntimeClass* CObject::GetRuntimeClass() const { return RUNTIME_CLASS(CObject); }
 
-CObject::~CObject() = default;
-
 // ---- allocation ------------------------------------------------------------------------------------
 //
 // The common new and delete are inline (afxobj.h); what they cannot do is done here.
