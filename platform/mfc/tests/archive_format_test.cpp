@@ -536,6 +536,66 @@ TEST_F(ArchiveFormat, ArchivesOneAfterAnotherOnAThreadNumberAfresh) {
     EXPECT_EQ(later[5], big);
 }
 
+TEST_F(ArchiveFormat, BytesDoNotDependOnTheStoreMapsSizeOrWhatTheThreadKept) {
+    // Runs of one class broken by another, back references, an object mapped from outside and
+    // indices past 0x7FFF, stored with map sizes that make the numbering grow at different
+    // moments: on fresh threads, and one after another on a thread that keeps larger and smaller
+    // tables from the archives before.
+    const int n = 40000;
+    std::vector<CArchNode> nodes(n);
+    std::vector<CArchPoint> points(n / 10);
+    for (int i = 1; i < n; ++i) {
+        if (i % 10 == 0) {
+            points[i / 10].y = i;
+            nodes[i].child = &points[i / 10];
+        } else {
+            nodes[i].child = &nodes[i / 2];
+        }
+    }
+    CArchPoint outside(1, 2);
+    auto storeWith = [&](UINT nHashSize) {
+        return Store([&](CArchive& ar) {
+            ar.SetStoreParams(nHashSize);
+            for (int i = 0; i < n; ++i) {
+                if (i == n / 3)
+                    ar.MapObject(&outside);
+                ar << &nodes[i];
+            }
+            ar << &outside;
+        });
+    };
+    const Bytes reference = storeWith(2053);
+    std::vector<Bytes> stored;
+    for (UINT size : {1u, 1u << 20})
+        std::thread([&] { stored.push_back(storeWith(size)); }).join();
+    std::thread([&] {
+        for (UINT size : {1u << 20, 1u, 2053u, 1u})
+            stored.push_back(storeWith(size));
+    }).join();
+    ASSERT_EQ(stored.size(), 6u);
+    for (const Bytes& bytes : stored)
+        EXPECT_TRUE(bytes == reference);
+
+    LoadWith(Medium::Stream, 4096, reference, [&](CArchive& ar) {
+        CArchPoint mapped;
+        std::vector<CArchNode*> back(n);
+        for (int i = 0; i < n; ++i) {
+            if (i == n / 3)
+                ar.MapObject(&mapped);
+            ar >> back[i];
+        }
+        CArchPoint* last = nullptr;
+        ar >> last;
+        EXPECT_EQ(last, &mapped);
+        for (int i = 1; i < n; ++i) {
+            if (i % 10 == 0)
+                ASSERT_EQ(static_cast<CArchPoint*>(back[i]->child)->y, i) << i;
+            else
+                ASSERT_EQ(back[i]->child, back[i / 2]) << i;
+        }
+    });
+}
+
 TEST_F(ArchiveFormat, BytesDoNotDependOnMediumOrBufferSize) {
     CArchNode root, leaf;
     CArchPoint point(9, -9);
