@@ -235,8 +235,15 @@ HRESULT ParserStream::FillBuffer(IMediaSample* sample) {
         const auto& piece = m_track.pieces[size_t(first)];
         if (piece.size > uint32_t(room))
             return VFW_E_BUFFER_OVERFLOW;
-        if (!ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
+        if (m_queue && m_queue->IsQueued()) {
+            // The thread that delivers the sample reads its bytes just before handing it on: the
+            // frame is first touched by the processor that goes on to decode it, rather than
+            // copied in here and moved between the two threads' caches.
+            std::lock_guard g(m_deferLock);
+            m_deferred[sample] = {piece.offset, piece.size};
+        } else if (!ReadExactly(m_parser->Reader(), piece.offset, p, piece.size)) {
             return VFW_E_FILE_TOO_SHORT;
+        }
         bytes = piece.size;
         key = piece.key;
         last = first + 1;
@@ -297,6 +304,12 @@ HRESULT ParserStream::Active() {
             m_queue.reset();
             return made;
         }
+        {
+            std::lock_guard g(m_deferLock);
+            m_deferred.clear();
+        }
+        m_readFailed = S_OK;
+        m_queue->SetBeforeDelivery([this](IMediaSample* s) { return FetchDeferred(s); });
         // Downstream holds a sample or two of the allocator's while it works on them.
         ALLOCATOR_PROPERTIES props{};
         m_queueFull = m_pAllocator && SUCCEEDED(m_pAllocator->GetProperties(&props)) ? size_t(std::max(props.cBuffers - 2, 0L)) : 0;
@@ -316,11 +329,41 @@ HRESULT ParserStream::Inactive() {
     return hr;
 }
 
+HRESULT ParserStream::FetchDeferred(IMediaSample* sample) {
+    Deferred piece;
+    {
+        std::lock_guard g(m_deferLock);
+        auto it = m_deferred.find(sample);
+        if (it == m_deferred.end())
+            return S_OK;  // read when it was filled
+        piece = it->second;
+        m_deferred.erase(it);
+    }
+    // After a failed read the stream ends there: no later frame goes down after the gap.
+    if (HRESULT failed = m_readFailed.load(); failed != S_OK)
+        return failed;
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
+    if (ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
+        return S_OK;
+    // Reported here, once; the worker ends the stream when the queue refuses its next sample
+    // (or has already sent the end, which goes down after the samples kept back).
+    m_readFailed = VFW_E_FILE_TOO_SHORT;
+    m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_FILE_TOO_SHORT, 0);
+    return VFW_E_FILE_TOO_SHORT;
+}
+
 HRESULT ParserStream::Deliver(IMediaSample* sample) {
     if (!m_queue)
         return CSourceStream::Deliver(sample);
     sample->AddRef();  // the queue takes this reference over
     HRESULT hr = m_queue->Receive(sample);
+    if (FAILED(hr) && hr == m_readFailed.load()) {
+        // A frame's bytes could not be read on the delivering thread, which reported it: the
+        // stream ends after the frames before it, and the worker waits for the next command.
+        m_queue->EOS();
+        return S_FALSE;
+    }
     // A full queue: read on once half of it has gone downstream, so that neither side wakes the
     // other for every sample.
     if (hr == S_OK && m_queueFull > 1)
@@ -346,6 +389,7 @@ HRESULT ParserStream::DeliverEndFlush() {
     if (!m_queue)
         return CSourceStream::DeliverEndFlush();
     m_queue->EndFlush();
+    m_readFailed = S_OK;  // the stream starts again from its new position
     return S_OK;
 }
 

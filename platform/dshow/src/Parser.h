@@ -3,7 +3,10 @@
 // with its own worker thread and its own seeking. A seek flushes downstream and restarts the stream
 // with times counted from 0 at the new start; end of stream goes out at the stop position.
 #pragma once
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,8 @@ private:
     uint32_t BufferBytes() const;
     void Rewind();  // to the current start; the position lock held
     HRESULT ReadBytes(uint64_t from, uint32_t bytes, BYTE* out);
+    // On the delivering thread: the bytes of a sample whose read was left to it.
+    HRESULT FetchDeferred(IMediaSample* sample);
 
     ParserFilter* m_parser;
     const Track m_track;
@@ -110,6 +115,15 @@ private:
     bool m_discontinuity = true;
     std::unique_ptr<COutputQueue> m_queue;  // while active
     size_t m_queueFull = 0;  // samples queued before the worker waits for half of them to go
+    // Samples of one piece each, queued with their read left to the delivering thread: where
+    // their bytes lie in the file.
+    struct Deferred {
+        uint64_t offset;
+        uint32_t size;
+    };
+    std::mutex m_deferLock;
+    std::unordered_map<IMediaSample*, Deferred> m_deferred;
+    std::atomic<HRESULT> m_readFailed{S_OK};  // a deferred read that failed: nothing more goes down
 };
 
 class ParserInput;
