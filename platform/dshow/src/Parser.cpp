@@ -235,15 +235,11 @@ HRESULT ParserStream::FillBuffer(IMediaSample* sample) {
         const auto& piece = m_track.pieces[size_t(first)];
         if (piece.size > uint32_t(room))
             return VFW_E_BUFFER_OVERFLOW;
-        if (m_queue && m_queue->IsQueued()) {
-            // The thread that delivers the sample reads its bytes just before handing it on: the
-            // frame is first touched by the processor that goes on to decode it, rather than
-            // copied in here and moved between the two threads' caches.
-            std::lock_guard g(m_deferLock);
-            m_deferred[sample] = {piece.offset, piece.size};
-        } else if (!ReadExactly(m_parser->Reader(), piece.offset, p, piece.size)) {
+        // Queued, the thread that delivers the sample reads its bytes just before handing it on
+        // (FetchDeferred): the frame is first touched by the processor that goes on to decode it,
+        // rather than copied in here and moved between the two threads' caches.
+        if (!m_deferReads && !ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
             return VFW_E_FILE_TOO_SHORT;
-        }
         bytes = piece.size;
         key = piece.key;
         last = first + 1;
@@ -304,12 +300,10 @@ HRESULT ParserStream::Active() {
             m_queue.reset();
             return made;
         }
-        {
-            std::lock_guard g(m_deferLock);
-            m_deferred.clear();
-        }
         m_readFailed = S_OK;
-        m_queue->SetBeforeDelivery([this](IMediaSample* s) { return FetchDeferred(s); });
+        m_deferReads = m_queue->IsQueued() && !m_track.generated && !m_track.sampleSize;
+        if (m_deferReads)
+            m_queue->SetBeforeDelivery([this](IMediaSample* s) { return FetchDeferred(s); });
         // Downstream holds a sample or two of the allocator's while it works on them.
         ALLOCATOR_PROPERTIES props{};
         m_queueFull = m_pAllocator && SUCCEEDED(m_pAllocator->GetProperties(&props)) ? size_t(std::max(props.cBuffers - 2, 0L)) : 0;
@@ -326,24 +320,22 @@ HRESULT ParserStream::Inactive() {
         m_queue->ReleaseWaiters();  // a worker waiting for room sees the stop command
     HRESULT hr = CSourceStream::Inactive();  // the worker has ended: nothing more goes into the queue
     m_queue.reset();
+    m_deferReads = false;
     return hr;
 }
 
 HRESULT ParserStream::FetchDeferred(IMediaSample* sample) {
-    Deferred piece;
-    {
-        std::lock_guard g(m_deferLock);
-        auto it = m_deferred.find(sample);
-        if (it == m_deferred.end())
-            return S_OK;  // read when it was filled
-        piece = it->second;
-        m_deferred.erase(it);
-    }
     // After a failed read the stream ends there: no later frame goes down after the gap.
     if (HRESULT failed = m_readFailed.load(); failed != S_OK)
         return failed;
+    // FillBuffer gave the sample its piece's number as its media start; nothing touches the
+    // sample while it waits in the queue.
+    LONGLONG first = 0, last = 0;
     BYTE* p = nullptr;
     sample->GetPointer(&p);
+    if (sample->GetMediaTime(&first, &last) != S_OK || first < 0 || uint64_t(first) >= m_track.pieces.size())
+        return E_UNEXPECTED;
+    const auto& piece = m_track.pieces[size_t(first)];
     if (ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
         return S_OK;
     // Reported here, once; the worker ends the stream when the queue refuses its next sample

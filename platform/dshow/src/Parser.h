@@ -5,8 +5,6 @@
 #pragma once
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -115,14 +113,9 @@ private:
     bool m_discontinuity = true;
     std::unique_ptr<COutputQueue> m_queue;  // while active
     size_t m_queueFull = 0;  // samples queued before the worker waits for half of them to go
-    // Samples of one piece each, queued with their read left to the delivering thread: where
-    // their bytes lie in the file.
-    struct Deferred {
-        uint64_t offset;
-        uint32_t size;
-    };
-    std::mutex m_deferLock;
-    std::unordered_map<IMediaSample*, Deferred> m_deferred;
+    // Samples of one piece each go into the queue with their bytes still to read: the delivering
+    // thread reads them (the piece is the sample's media start).
+    bool m_deferReads = false;
     std::atomic<HRESULT> m_readFailed{S_OK};  // a deferred read that failed: nothing more goes down
 };
 
