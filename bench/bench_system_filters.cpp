@@ -367,10 +367,11 @@ struct DecodeLoop {
     // The same reads and decodes on two threads of their own, frames handed from the reading one
     // to the decoding one through `buffers` buffers, with the graph's batching (the reader waits
     // once all but two are queued, until half of them are gone): what the graph's threading model
-    // costs on its own, without any of the graph's code. Reads from the file: as the graph does,
-    // each frame's bytes read by the decoding thread just before it decodes them (the reading
-    // thread hands over where they lie); with `readFirst`, by the reading thread into the buffer
-    // it hands over, so that the bytes move from one processor's cache to the other's.
+    // costs on its own, without any of the graph's code. Reads from the file: with `readFirst`,
+    // by the reading thread into the buffer it hands over, so that the bytes move from one
+    // processor's cache to the other's; without, by the decoding thread just before it decodes
+    // them (the reading thread hands over where they lie). The graph reads frames of 128 KB and
+    // more the second way, smaller ones the first.
     double HandOverPass(size_t buffers, double* processor = nullptr, bool readFirst = false) {
         buffers = std::max<size_t>(buffers, 2);
         if (pool.size() != buffers)
@@ -524,11 +525,13 @@ void PrintDecodeOverhead() {
         decode.Play();  // warm-up
         loop.Pass();
         memory.Pass();
-        loop.HandOverPass(buffers);
-        loop.HandOverPass(buffers, nullptr, true);
+        // The floor reads where the graph does; the other way is printed beside it.
+        const bool readFirst = kCoded[which].frameBytes < 128 * 1024;
+        loop.HandOverPass(buffers, nullptr, readFirst);
+        loop.HandOverPass(buffers, nullptr, !readFirst);
         loop.RotatingPass(buffers);
         loop.decoderWaits = loop.readerWaits = 0;
-        std::vector<double> graph, plain, graphCpu, plainCpu, memoryCpu, handCpu, readFirstCpu, rotatingCpu;
+        std::vector<double> graph, plain, graphCpu, plainCpu, memoryCpu, handCpu, otherCpu, rotatingCpu;
         Usage graphUsage;
         for (int round = 0; round < kRounds; ++round) {
             double cpu = 0;
@@ -542,13 +545,13 @@ void PrintDecodeOverhead() {
             plainCpu.push_back(cpu);
             memory.Pass(&cpu);
             memoryCpu.push_back(cpu);
-            loop.HandOverPass(buffers, &cpu);
+            loop.HandOverPass(buffers, &cpu, readFirst);
             handCpu.push_back(cpu);
             loop.RotatingPass(buffers, &cpu);
             rotatingCpu.push_back(cpu);
             const long waits[2] = {loop.decoderWaits, loop.readerWaits};
-            loop.HandOverPass(buffers, &cpu, true);
-            readFirstCpu.push_back(cpu);
+            loop.HandOverPass(buffers, &cpu, !readFirst);
+            otherCpu.push_back(cpu);
             loop.decoderWaits = waits[0], loop.readerWaits = waits[1];  // counted for the floor only
         }
         const double g = bench_kit::Median(graph), l = bench_kit::Median(plain);
@@ -564,26 +567,28 @@ void PrintDecodeOverhead() {
                     "%.2f vs %.2f, overhead %.1f%%\n  the graph's whole process a frame: %.2f page faults, %.2f "
                     "context switches\n  the loop from memory: processor %.2f, so reading the file "
                     "takes %.2f of the loop's %.2f\n  floor, the loop's reads and decodes handed from one thread "
-                    "to another through %zu buffers without the graph, each frame read by the decoding thread: "
+                    "to another through %zu buffers without the graph, each frame read by the %s thread: "
                     "processor %.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the graph's own code adds "
                     "%.1f%% (fastest %.1f%%)\n",
                     kCoded[which].name, kRounds, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, (gc / lc - 1) * 100,
                     gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, graphUsage.faults / passes, graphUsage.switches / passes,
-                    mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, hc * 1e6, hf * 1e6, (hc / lc - 1) * 100,
+                    mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, readFirst ? "reading" : "decoding", hc * 1e6,
+                    hf * 1e6, (hc / lc - 1) * 100,
                     (hf / lf - 1) * 100, (gc - hc) / lc * 100, (gf - hf) / lf * 100);
         // Where the floor's time goes: the buffers alone (one thread reading into each in turn), and
-        // beyond them the second thread: its wake-ups and the frames' bytes moving between the
-        // threads' caches (the more so when the reading thread reads them first).
+        // beyond them the second thread: its wake-ups and, where the reading thread reads the
+        // frames, their bytes moving between the threads' caches.
         const double rc = bench_kit::Median(rotatingCpu), rf = fastest(rotatingCpu);
-        const double fc = bench_kit::Median(readFirstCpu), ff = fastest(readFirstCpu);
+        const double fc = bench_kit::Median(otherCpu), ff = fastest(otherCpu);
         std::printf("  the floor's parts: the loop reading into the %zu buffers in turn on its one thread: processor "
                     "%.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the second thread adds %.1f%% "
                     "(fastest %.1f%%), going to sleep %.2f times a frame (decoding thread %.2f, reading thread %.2f)\n"
-                    "  the same hand-over with each frame read by the reading thread: processor %.2f (fastest %.2f), "
+                    "  the same hand-over with each frame read by the %s thread: processor %.2f (fastest %.2f), "
                     "%.1f%% (fastest %.1f%%) over the loop\n",
                     buffers, rc * 1e6, rf * 1e6, (rc / lc - 1) * 100, (rf / lf - 1) * 100, (hc - rc) / lc * 100,
                     (hf - rf) / lf * 100, double(loop.decoderWaits + loop.readerWaits) / passes,
-                    double(loop.decoderWaits) / passes, double(loop.readerWaits) / passes, fc * 1e6, ff * 1e6,
+                    double(loop.decoderWaits) / passes, double(loop.readerWaits) / passes,
+                    readFirst ? "decoding" : "reading", fc * 1e6, ff * 1e6,
                     (fc / lc - 1) * 100, (ff / lf - 1) * 100);
     }
 }

@@ -235,9 +235,9 @@ HRESULT ParserStream::FillBuffer(IMediaSample* sample) {
         const auto& piece = m_track.pieces[size_t(first)];
         if (piece.size > uint32_t(room))
             return VFW_E_BUFFER_OVERFLOW;
-        // Queued, the thread that delivers the sample reads its bytes just before handing it on
-        // (FetchDeferred): the frame is first touched by the processor that goes on to decode it,
-        // rather than copied in here and moved between the two threads' caches.
+        // Queued, the thread that delivers a large frame reads its bytes just before handing it
+        // on (FetchDeferred): the frame is first touched by the processor that goes on to decode
+        // it, rather than copied in here and moved between the two threads' caches.
         if (!m_deferReads && !ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
             return VFW_E_FILE_TOO_SHORT;
         bytes = piece.size;
@@ -290,6 +290,11 @@ HRESULT ParserStream::OnThreadCreate() {
 
 // ---- delivery ------------------------------------------------------------------------------------
 
+// Frames from this size on are read by the delivering thread. A smaller frame moves to the
+// decoding processor's cache cheaply, and its read's system calls are better kept off the thread
+// that decodes.
+constexpr uint32_t kDeferredRead = 128 * 1024;
+
 HRESULT ParserStream::Active() {
     CAutoLock lock(m_pFilter->pStateLock());
     if (IsConnected() && !m_queue && !m_pFilter->IsActive()) {
@@ -301,7 +306,7 @@ HRESULT ParserStream::Active() {
             return made;
         }
         m_readFailed = S_OK;
-        m_deferReads = m_queue->IsQueued() && !m_track.generated && !m_track.sampleSize;
+        m_deferReads = m_queue->IsQueued() && !m_track.generated && !m_track.sampleSize && m_track.largest >= kDeferredRead;
         if (m_deferReads)
             m_queue->SetBeforeDelivery([this](IMediaSample* s) { return FetchDeferred(s); });
         // Downstream holds a sample or two of the allocator's while it works on them.
