@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "bench_kit.h"
 #include "streams.h"
 #include "vfw.h"
@@ -365,15 +367,19 @@ struct DecodeLoop {
     // The same reads and decodes on two threads of their own, frames handed from the reading one
     // to the decoding one through `buffers` buffers, with the graph's batching (the reader waits
     // once all but two are queued, until half of them are gone): what the graph's threading model
-    // costs on its own, without any of the graph's code. Reads from the file.
-    double HandOverPass(size_t buffers, double* processor = nullptr) {
+    // costs on its own, without any of the graph's code. Reads from the file: with `readFirst`,
+    // by the reading thread into the buffer it hands over, so that the bytes move from one
+    // processor's cache to the other's; without, by the decoding thread just before it decodes
+    // them (the reading thread hands over where they lie). The graph reads frames of 128 KB and
+    // more the second way, smaller ones the first.
+    double HandOverPass(size_t buffers, double* processor = nullptr, bool readFirst = false) {
         buffers = std::max<size_t>(buffers, 2);
         if (pool.size() != buffers)
             pool.assign(buffers, std::vector<BYTE>(c.frameBytes));
         std::mutex lock;
         std::condition_variable queued, room, freed;
         std::vector<BYTE*> free;
-        std::deque<std::pair<BYTE*, DWORD>> queue;
+        std::deque<std::pair<BYTE*, size_t>> queue;  // a buffer and its frame's chunk
         for (auto& b : pool)
             free.push_back(b.data());
         bool done = false, roomWanted = false, freeWanted = false;
@@ -388,13 +394,15 @@ struct DecodeLoop {
                 queued.wait(hold, [&] { return done || !queue.empty(); });
                 if (queue.empty())
                     return;
-                auto [f, bytes] = queue.front();
+                auto [f, chunk] = queue.front();
                 queue.pop_front();
                 if (roomWanted && queue.size() <= most) {
                     roomWanted = false;
                     room.notify_all();
                 }
                 hold.unlock();
+                if (!readFirst)
+                    ReadChunk(chunk, f);
                 ICDecompress(hic, 0, &in, f, &out, rgb.data());
                 benchmark::DoNotOptimize(rgb.data());
                 hold.lock();
@@ -403,7 +411,7 @@ struct DecodeLoop {
                     freed.notify_one();
             }
         });
-        for (const auto& [at, bytes] : chunks) {
+        for (size_t chunk = 0; chunk < chunks.size(); ++chunk) {
             BYTE* f = nullptr;
             {
                 std::unique_lock hold(lock);
@@ -415,13 +423,10 @@ struct DecodeLoop {
                 f = free.back();
                 free.pop_back();
             }
-            OVERLAPPED where{};
-            where.Offset = DWORD(at);
-            where.OffsetHigh = DWORD(ULONGLONG(at) >> 32);
-            DWORD got = 0;
-            ReadFile(file, f, bytes, &got, &where);
+            if (readFirst)
+                ReadChunk(chunk, f);
             std::unique_lock hold(lock);
-            queue.push_back({f, bytes});
+            queue.push_back({f, chunk});
             queued.notify_all();
             if (full > 1 && queue.size() >= full) {
                 ++readerWaits;
@@ -439,6 +444,15 @@ struct DecodeLoop {
         if (processor)
             *processor = (bench_kit::ProcessSeconds() - cpu) / double(c.frames);
         return std::chrono::duration<double>(Clock::now() - start).count() / double(c.frames);
+    }
+
+    // One frame's bytes by one read at their offset, as the graph's file source reads them.
+    void ReadChunk(size_t chunk, BYTE* to) {
+        OVERLAPPED where{};
+        where.Offset = DWORD(chunks[chunk].first);
+        where.OffsetHigh = DWORD(ULONGLONG(chunks[chunk].first) >> 32);
+        DWORD got = 0;
+        ReadFile(file, to, chunks[chunk].second, &got, &where);
     }
 
     const Coded& c;
@@ -484,6 +498,16 @@ void BM_DecodeInALoop(benchmark::State& state) {
     state.SetLabel(loop.c.name);
 }
 
+// Page faults and context switches of the whole process so far (every thread).
+struct Usage {
+    double faults = 0, switches = 0;
+    static Usage Now() {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return {double(u.ru_minflt + u.ru_majflt), double(u.ru_nvcsw + u.ru_nivcsw)};
+    }
+};
+
 // The graph and the loop in alternating rounds (a busy spell of the machine falls on both alike);
 // medians per frame of the wall clock and of the process's processor time (the graph spreads its
 // work over threads). The loop the goal is measured against reads its frames from the same file as
@@ -501,22 +525,34 @@ void PrintDecodeOverhead() {
         decode.Play();  // warm-up
         loop.Pass();
         memory.Pass();
-        loop.HandOverPass(buffers);
+        // The floor reads where the graph does; the other way is printed beside it.
+        const bool readFirst = kCoded[which].frameBytes < 128 * 1024;
+        loop.HandOverPass(buffers, nullptr, readFirst);
+        loop.HandOverPass(buffers, nullptr, !readFirst);
         loop.RotatingPass(buffers);
         loop.decoderWaits = loop.readerWaits = 0;
-        std::vector<double> graph, plain, graphCpu, plainCpu, memoryCpu, handCpu, rotatingCpu;
+        std::vector<double> graph, plain, graphCpu, plainCpu, memoryCpu, handCpu, otherCpu, rotatingCpu;
+        Usage graphUsage;
         for (int round = 0; round < kRounds; ++round) {
             double cpu = 0;
+            const Usage before = Usage::Now();
             graph.push_back(decode.Play(nullptr, &cpu));
+            const Usage after = Usage::Now();
+            graphUsage.faults += after.faults - before.faults;
+            graphUsage.switches += after.switches - before.switches;
             graphCpu.push_back(cpu);
             plain.push_back(loop.Pass(&cpu));
             plainCpu.push_back(cpu);
             memory.Pass(&cpu);
             memoryCpu.push_back(cpu);
-            loop.HandOverPass(buffers, &cpu);
+            loop.HandOverPass(buffers, &cpu, readFirst);
             handCpu.push_back(cpu);
             loop.RotatingPass(buffers, &cpu);
             rotatingCpu.push_back(cpu);
+            const long waits[2] = {loop.decoderWaits, loop.readerWaits};
+            loop.HandOverPass(buffers, &cpu, !readFirst);
+            otherCpu.push_back(cpu);
+            loop.decoderWaits = waits[0], loop.readerWaits = waits[1];  // counted for the floor only
         }
         const double g = bench_kit::Median(graph), l = bench_kit::Median(plain);
         const double gc = bench_kit::Median(graphCpu), lc = bench_kit::Median(plainCpu);
@@ -524,27 +560,36 @@ void PrintDecodeOverhead() {
         // Other work on the machine only adds time: the fastest rounds are the steadiest figures.
         auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
         const double gf = fastest(graphCpu), lf = fastest(plainCpu), hf = fastest(handCpu);
+        const double passes = double(kRounds) * double(kCoded[which].frames);
         std::printf("%s to RGB24 through the graph / the decompressor in a loop reading the same file (us per "
                     "frame, medians of %d alternating rounds):\n  wall clock %.2f vs %.2f, overhead %.1f%%; "
                     "processor %.2f vs %.2f, overhead %.1f%% (goal: under 10%%)\n  fastest rounds: processor "
-                    "%.2f vs %.2f, overhead %.1f%%\n  the loop from memory: processor %.2f, so reading the file "
+                    "%.2f vs %.2f, overhead %.1f%%\n  the graph's whole process a frame: %.2f page faults, %.2f "
+                    "context switches\n  the loop from memory: processor %.2f, so reading the file "
                     "takes %.2f of the loop's %.2f\n  floor, the loop's reads and decodes handed from one thread "
-                    "to another through %zu buffers without the graph: processor %.2f (fastest %.2f), %.1f%% "
-                    "(fastest %.1f%%) over the loop; the graph's own code adds %.1f%% (fastest %.1f%%)\n",
+                    "to another through %zu buffers without the graph, each frame read by the %s thread: "
+                    "processor %.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the graph's own code adds "
+                    "%.1f%% (fastest %.1f%%)\n",
                     kCoded[which].name, kRounds, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, (gc / lc - 1) * 100,
-                    gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, hc * 1e6,
-                    hf * 1e6, (hc / lc - 1) * 100, (hf / lf - 1) * 100, (gc - hc) / lc * 100, (gf - hf) / lf * 100);
+                    gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, graphUsage.faults / passes, graphUsage.switches / passes,
+                    mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, readFirst ? "reading" : "decoding", hc * 1e6,
+                    hf * 1e6, (hc / lc - 1) * 100,
+                    (hf / lf - 1) * 100, (gc - hc) / lc * 100, (gf - hf) / lf * 100);
         // Where the floor's time goes: the buffers alone (one thread reading into each in turn), and
-        // beyond them the second thread: its wake-ups and the frames' bytes moving between the
-        // threads' caches.
+        // beyond them the second thread: its wake-ups and, where the reading thread reads the
+        // frames, their bytes moving between the threads' caches.
         const double rc = bench_kit::Median(rotatingCpu), rf = fastest(rotatingCpu);
-        const double passes = double(kRounds) * double(kCoded[which].frames);
+        const double fc = bench_kit::Median(otherCpu), ff = fastest(otherCpu);
         std::printf("  the floor's parts: the loop reading into the %zu buffers in turn on its one thread: processor "
                     "%.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the second thread adds %.1f%% "
-                    "(fastest %.1f%%), going to sleep %.2f times a frame (decoding thread %.2f, reading thread %.2f)\n",
+                    "(fastest %.1f%%), going to sleep %.2f times a frame (decoding thread %.2f, reading thread %.2f)\n"
+                    "  the same hand-over with each frame read by the %s thread: processor %.2f (fastest %.2f), "
+                    "%.1f%% (fastest %.1f%%) over the loop\n",
                     buffers, rc * 1e6, rf * 1e6, (rc / lc - 1) * 100, (rf / lf - 1) * 100, (hc - rc) / lc * 100,
                     (hf - rf) / lf * 100, double(loop.decoderWaits + loop.readerWaits) / passes,
-                    double(loop.decoderWaits) / passes, double(loop.readerWaits) / passes);
+                    double(loop.decoderWaits) / passes, double(loop.readerWaits) / passes,
+                    readFirst ? "decoding" : "reading", fc * 1e6, ff * 1e6,
+                    (fc / lc - 1) * 100, (ff / lf - 1) * 100);
     }
 }
 

@@ -40,6 +40,9 @@ COutputQueue::~COutputQueue() {
 HRESULT COutputQueue::DeliverDirect(const Packet& p) {
     switch (p.kind) {
     case Packet::Sample:
+        if (m_before)
+            if (HRESULT hr = m_before(p.sample); hr != S_OK)
+                return FAILED(hr) ? hr : E_FAIL;
         return m_pInputPin->Receive(p.sample);
     case Packet::EndOfStream:
         return m_pPin->EndOfStream();
@@ -90,7 +93,7 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** pSamples, long nSamples, lo
         HRESULT hr = m_hr;
         for (long i = 0; i < nSamples; ++i) {
             if (hr == S_OK && !m_flushing) {
-                hr = m_pInputPin->Receive(pSamples[i]);
+                hr = DeliverDirect({Packet::Sample, pSamples[i], 0, 0, 1.0});
                 if (hr == S_OK)
                     ++*nSamplesProcessed;
                 else

@@ -235,7 +235,10 @@ HRESULT ParserStream::FillBuffer(IMediaSample* sample) {
         const auto& piece = m_track.pieces[size_t(first)];
         if (piece.size > uint32_t(room))
             return VFW_E_BUFFER_OVERFLOW;
-        if (!ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
+        // Queued, the thread that delivers a large frame reads its bytes just before handing it
+        // on (FetchDeferred): the frame is first touched by the processor that goes on to decode
+        // it, rather than copied in here and moved between the two threads' caches.
+        if (!m_deferReads && !ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
             return VFW_E_FILE_TOO_SHORT;
         bytes = piece.size;
         key = piece.key;
@@ -287,6 +290,11 @@ HRESULT ParserStream::OnThreadCreate() {
 
 // ---- delivery ------------------------------------------------------------------------------------
 
+// Frames from this size on are read by the delivering thread. A smaller frame moves to the
+// decoding processor's cache cheaply, and its read's system calls are better kept off the thread
+// that decodes.
+constexpr uint32_t kDeferredRead = 128 * 1024;
+
 HRESULT ParserStream::Active() {
     CAutoLock lock(m_pFilter->pStateLock());
     if (IsConnected() && !m_queue && !m_pFilter->IsActive()) {
@@ -297,6 +305,10 @@ HRESULT ParserStream::Active() {
             m_queue.reset();
             return made;
         }
+        m_readFailed = S_OK;
+        m_deferReads = m_queue->IsQueued() && !m_track.generated && !m_track.sampleSize && m_track.largest >= kDeferredRead;
+        if (m_deferReads)
+            m_queue->SetBeforeDelivery([this](IMediaSample* s) { return FetchDeferred(s); });
         // Downstream holds a sample or two of the allocator's while it works on them.
         ALLOCATOR_PROPERTIES props{};
         m_queueFull = m_pAllocator && SUCCEEDED(m_pAllocator->GetProperties(&props)) ? size_t(std::max(props.cBuffers - 2, 0L)) : 0;
@@ -313,7 +325,29 @@ HRESULT ParserStream::Inactive() {
         m_queue->ReleaseWaiters();  // a worker waiting for room sees the stop command
     HRESULT hr = CSourceStream::Inactive();  // the worker has ended: nothing more goes into the queue
     m_queue.reset();
+    m_deferReads = false;
     return hr;
+}
+
+HRESULT ParserStream::FetchDeferred(IMediaSample* sample) {
+    // After a failed read the stream ends there: no later frame goes down after the gap.
+    if (HRESULT failed = m_readFailed.load(); failed != S_OK)
+        return failed;
+    // FillBuffer gave the sample its piece's number as its media start; nothing touches the
+    // sample while it waits in the queue.
+    LONGLONG first = 0, last = 0;
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
+    if (sample->GetMediaTime(&first, &last) != S_OK || first < 0 || uint64_t(first) >= m_track.pieces.size())
+        return E_UNEXPECTED;
+    const auto& piece = m_track.pieces[size_t(first)];
+    if (ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
+        return S_OK;
+    // Reported here, once; the worker ends the stream when the queue refuses its next sample
+    // (or has already sent the end, which goes down after the samples kept back).
+    m_readFailed = VFW_E_FILE_TOO_SHORT;
+    m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_FILE_TOO_SHORT, 0);
+    return VFW_E_FILE_TOO_SHORT;
 }
 
 HRESULT ParserStream::Deliver(IMediaSample* sample) {
@@ -321,6 +355,12 @@ HRESULT ParserStream::Deliver(IMediaSample* sample) {
         return CSourceStream::Deliver(sample);
     sample->AddRef();  // the queue takes this reference over
     HRESULT hr = m_queue->Receive(sample);
+    if (FAILED(hr) && hr == m_readFailed.load()) {
+        // A frame's bytes could not be read on the delivering thread, which reported it: the
+        // stream ends after the frames before it, and the worker waits for the next command.
+        m_queue->EOS();
+        return S_FALSE;
+    }
     // A full queue: read on once half of it has gone downstream, so that neither side wakes the
     // other for every sample.
     if (hr == S_OK && m_queueFull > 1)
@@ -346,6 +386,7 @@ HRESULT ParserStream::DeliverEndFlush() {
     if (!m_queue)
         return CSourceStream::DeliverEndFlush();
     m_queue->EndFlush();
+    m_readFailed = S_OK;  // the stream starts again from its new position
     return S_OK;
 }
 

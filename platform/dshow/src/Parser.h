@@ -3,6 +3,7 @@
 // with its own worker thread and its own seeking. A seek flushes downstream and restarts the stream
 // with times counted from 0 at the new start; end of stream goes out at the stop position.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ private:
     uint32_t BufferBytes() const;
     void Rewind();  // to the current start; the position lock held
     HRESULT ReadBytes(uint64_t from, uint32_t bytes, BYTE* out);
+    // On the delivering thread: the bytes of a sample whose read was left to it.
+    HRESULT FetchDeferred(IMediaSample* sample);
 
     ParserFilter* m_parser;
     const Track m_track;
@@ -110,6 +113,10 @@ private:
     bool m_discontinuity = true;
     std::unique_ptr<COutputQueue> m_queue;  // while active
     size_t m_queueFull = 0;  // samples queued before the worker waits for half of them to go
+    // Large frames (one piece a sample) go into the queue with their bytes still to read: the
+    // delivering thread reads them (the piece is the sample's media start).
+    bool m_deferReads = false;
+    std::atomic<HRESULT> m_readFailed{S_OK};  // a deferred read that failed: nothing more goes down
 };
 
 class ParserInput;

@@ -1,5 +1,10 @@
 // The system filters behind RenderFile, Render and Connect: the file source with the AVI splitter
 // and the WAVE parser, played on the virtual clock into the recording renderers.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+
 #include "GraphFixture.h"
 #include "kavlo/AviFixture.h"
 
@@ -39,6 +44,49 @@ protected:
         if (graph->FindFilterByName(name, &f) == S_OK)
             f->Release();  // the graph keeps it
         return f;
+    }
+    // The file loses its end after it was opened: frame 5 is cut short, 6 to 9 are gone. The
+    // frames before the cut arrive whole, then the end of the stream, with one error.
+    void PlayAFileCutAtTheFifthFrame(int w, int h) {
+        AviFixtureStream v;
+        v.format = kavlo::test::BitmapFormat(w, h, 24, BI_RGB);
+        for (int i = 0; i < 10; ++i)
+            v.chunks.push_back(kavlo::test::TestPicture(w, h, i));
+        const auto avi = kavlo::test::MakeAvi({v});
+        const auto fifth = kavlo::test::TestPicture(w, h, 5);
+        auto at = std::search(avi.begin(), avi.end(), fifth.begin(), fifth.end());
+        ASSERT_NE(at, avi.end());
+        const std::string name = "cut" + std::to_string(w) + ".avi", path = root_.Linux("drive_c/" + name);
+        ASSERT_TRUE(kavlo::test::WriteBytes(path, avi));
+        const auto file = Wide("C:\\" + name);
+        ASSERT_EQ(graph->RenderFile(file.c_str(), nullptr), S_OK);
+        IBaseFilter* video = Named(u"Video Renderer");
+        ASSERT_NE(video, nullptr);
+        std::filesystem::resize_file(path, uintmax_t(at - avi.begin()) + 10);
+
+        ASSERT_EQ(control->Run(), S_OK);
+        int aborts = 0, completes = 0;
+        long code = 0;
+        LONG_PTR p1 = 0;
+        while ((aborts == 0 || completes == 0) && NextEvent(events, &code, &p1) == S_OK) {
+            if (code == EC_ERRORABORT) {
+                ++aborts;
+                EXPECT_EQ(HRESULT(p1), VFW_E_FILE_TOO_SHORT);
+            }
+            completes += code == EC_COMPLETE;
+        }
+        while (NextEvent(events, &code, &p1, nullptr, 0) == S_OK)  // what is already there
+            aborts += code == EC_ERRORABORT;
+        EXPECT_EQ(aborts, 1);
+        EXPECT_EQ(completes, 1);  // the end of the stream still reaches the renderer
+        auto frames = Running(video);
+        ASSERT_EQ(frames.size(), 5u);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            auto pic = kavlo::test::TestPicture(w, h, int(i));
+            EXPECT_EQ(frames[i].start, REFERENCE_TIME(i) * kFrame);
+            EXPECT_EQ(frames[i].hash, plat::dshow::HashBytes(pic.data(), pic.size())) << "frame " << i;
+        }
+        ASSERT_EQ(control->Stop(), S_OK);
     }
     void PauseAndSettle() {
         control->Pause();
@@ -108,6 +156,14 @@ TEST_F(SystemFilters, SeekingIntoTheMiddleRestartsAtZeroAndEndsAtTheStop) {
     LONGLONG pos = 0;
     seeking->GetCurrentPosition(&pos);
     EXPECT_EQ(pos, stop);
+}
+
+// Small frames are read by the splitter's reading thread, large ones by the thread that delivers
+// them: a read that fails ends the stream the same way on either.
+TEST_F(SystemFilters, AFrameThatCannotBeReadEndsTheStreamAfterTheFramesBeforeIt) { PlayAFileCutAtTheFifthFrame(kW, kH); }
+
+TEST_F(SystemFilters, ALargeFrameThatCannotBeReadEndsTheStreamAfterTheFramesBeforeIt) {
+    PlayAFileCutAtTheFifthFrame(320, 240);
 }
 
 TEST_F(SystemFilters, WaveFilesPlayThroughTheWaveParser) {

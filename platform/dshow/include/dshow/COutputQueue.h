@@ -4,6 +4,7 @@
 #pragma once
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -37,6 +38,10 @@ public:
     void Reset();
     BOOL IsIdle();
     BOOL IsQueued() const { return m_queued; }
+    // Work done on each sample by the thread that delivers it, just before it goes downstream (a
+    // producer whose samples' bytes are best fetched on the thread that goes on to use them). A
+    // failure keeps the sample back and counts as a failure downstream. Set before the first sample.
+    void SetBeforeDelivery(std::function<HRESULT(IMediaSample*)> work) { m_before = std::move(work); }
 
 private:
     struct Packet {
@@ -62,5 +67,6 @@ private:
     bool m_roomWanted = false;
     bool m_releaseWaiters = false;
     std::deque<Packet> m_list;
+    std::function<HRESULT(IMediaSample*)> m_before;
     std::thread m_thread;
 };
