@@ -11,8 +11,11 @@
 // the grabs read: the capture device's encoding, the scene detector, the preview's decoding,
 // colour conversion and the renderer's copy, and the multiplexer's AVI writes; what the graph
 // does beyond it is hand-overs between its threads, samples and allocators, the clock, and the
-// preview window's painting. Processor seconds of the whole process (the graph's threads
-// included), medians of 5 alternating rounds; goal: the graph's own work at most 2x libavformat's.
+// preview window's painting. The floors do what the graph does to every frame, no more and no
+// less: the box is opened and closed and its frames grabbed a frame time apart as the device
+// does it, and the stream format is the same in every round ("YVU9"). Processor seconds of the
+// whole process (the graph's threads included), medians of 5 alternating rounds; goals: the
+// graph's own work at most 1.5x its plain loop, and at most 2x libavformat's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,6 +91,9 @@ struct Machine {
         app.m_pAssetManager = assets.get();
         settings->SetCapturedVideoFile("C:\\Video\\tape.avi");
         settings->SetVideoStandard(1);
+        // The box's stream in "YVU9" in every round: the driver's format when it opens the box by
+        // itself, which the editor's hand-over (below) keeps from round to round.
+        settings->SetCaptureOutStream(2);
         parent.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, CRect(0, 0, 320, 240), NULL, 0);
         cable = devices::DeckCable::OnBench("COM1");
     }
@@ -114,13 +120,22 @@ double Capture(Machine& m, const char* file, long* frames) {
         if (!graph.IsBuilt() || !graph.SetCaptureMode(TRUE) || !graph.Run())
             return 0;
         // The capture device moves the held clock to each frame's time itself; this thread only
-        // looks at the counts. The bound on real time guards against a hang.
+        // looks at the counts and collects the new scenes, as the capture engine does (every 100 ms),
+        // here at most every 20 ms and sooner near the end (half the time the frames still due
+        // took so far), so that the capture runs little past its frames. The bound on real time
+        // guards against a hang.
         const auto began = std::chrono::steady_clock::now();
+        auto pause = std::chrono::milliseconds(5);
         while (captured + dropped < kSeconds * 30 && std::chrono::steady_clock::now() - began < std::chrono::minutes(5)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(pause);
             graph.GetFrameCounts(&captured, &dropped);
             while (graph.HandleEvent()) {
             }
+            const long done = captured + dropped, left = kSeconds * 30 - done;
+            const auto spent = std::chrono::steady_clock::now() - began;
+            if (done > 0 && left > 0)
+                pause = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(spent * left / done / 2),
+                                   std::chrono::milliseconds(1), std::chrono::milliseconds(20));
         }
         graph.Stop();
         graph.GetFrameCounts(&captured, &dropped);
@@ -130,27 +145,37 @@ double Capture(Machine& m, const char* file, long* frames) {
 }
 
 // The capture device's grabs alone: the same frames read from the box as the device reads them,
-// each into its own picture (made beforehand) for the plain loop.
+// each into its own picture (made beforehand) for the plain loop. The box is opened and closed
+// as the device opens it when the graph is built and closes it when the graph goes, and each
+// frame is grabbed at the moment the device grabs it (the graph's frame time apart), so that the
+// deck and the box simulate the same stretch of tape as during the capture.
 double GrabsAlone(Machine& m, std::vector<std::vector<uint8_t>>& pictures) {
     m.Play();
+    const double start = bench_kit::ProcessSeconds();
     capdriver::CaptureDriver driver;
     if (!driver.Load())
         return 0;
-    // Opened as the capture device opens it: the driver's standard, format and port.
+    // Opened as the capture device opens it: handed over by the editor (as the graph's capture
+    // wrapper does, so that the driver keeps the stream format of the settings), with the
+    // driver's standard, format and port.
+    m.settings->SetOpenFromZandor();
     const int standard = driver.ReadSetting(1), format = driver.ReadSetting(2), port = driver.ReadSetting(3);
     const uint16_t base = port >= 0 && port < 4 ? plat::ParallelPortAddress("LPT" + std::to_string(port + 1)) : 0;
     if (!base || driver.Create(standard, format) != 1 || driver.SetPort(base, port) != 1 || driver.Open() != 1)
         return 0;
-    const double start = bench_kit::ProcessSeconds();
-    for (std::vector<uint8_t>& picture : pictures) {
-        plat::Clock::Advance(33);
-        if (driver.Command(14, 1) != 1 || driver.ReadFrame(160, 120, 1, 0, picture) != 1)
+    // The device's frame time in 100 ns units: half the video frame rate of the standard.
+    const uint64_t period = standard == 1 ? 800000 : 667334;
+    const uint64_t began = plat::Clock::PeekMs();
+    for (size_t n = 0; n < pictures.size(); ++n) {
+        const uint64_t due = began + (n * period + 9999) / 10000, now = plat::Clock::PeekMs();
+        if (due > now)
+            plat::Clock::Advance(due - now);
+        if (driver.Command(14, 1) != 1 || driver.ReadFrame(160, 120, 1, 0, pictures[n]) != 1)
             break;
     }
-    const double used = bench_kit::ProcessSeconds() - start;
     driver.Close();
     driver.Destroy();
-    return used;
+    return bench_kit::ProcessSeconds() - start;
 }
 
 // The device's frame header for a stream format: 160 by 120, the frame number after the picture.
@@ -377,7 +402,7 @@ int main(int argc, char** argv) {
                 "    %.3f, AVI writes %.3f\n"
                 "  libavformat                                                        %.4f\n"
                 "Ratio of the graph's own work to libavformat %.1f (goal: at most 2); of the whole capture %.1f\n"
-                "The graph's own work is %.1fx its plain loop; the plain loop is %.1fx libavformat\n",
+                "The graph's own work is %.1fx its plain loop (goal: at most 1.5); the plain loop is %.1fx libavformat\n",
                 capture, floor, system, loop, bench_kit::Median(encoding), bench_kit::Median(scenes),
                 bench_kit::Median(preview), bench_kit::Median(writes), lib, lib > 0 ? system / lib : 0.0,
                 lib > 0 ? capture / lib : 0.0,

@@ -136,7 +136,11 @@ public:
     bool Pending() { return CheckRequest(nullptr) != FALSE; }
 
 private:
-    void DeliverFrame(const Frame& frame);
+    // Sends a frame on in a sample of this pin. The stream control decides by `start`; fill puts
+    // the frame into the sample's buffer (of `size` bytes) and gives its length and times, or -1
+    // when there is no frame to send after all.
+    template <class Fill>
+    void DeliverFrame(REFERENCE_TIME start, Fill fill);
 
     VideoCapture* m_device;
     bool m_refused = false;  // downstream refused a sample this run: nothing more goes to it
@@ -200,6 +204,13 @@ public:
         std::lock_guard g(m_typeLock);
         return m_type;
     }
+    // The stream format and the frame time of the type, without a copy of it.
+    void FrameFormat(DWORD* fourcc, REFERENCE_TIME* period) {
+        std::lock_guard g(m_typeLock);
+        const auto* v = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format());
+        *fourcc = v->bmiHeader.biCompression;
+        *period = v->AvgTimePerFrame;
+    }
     HRESULT SetType(const AM_MEDIA_TYPE* pmt);
 
     // The pin that grabs: the capture pin, or the preview pin while the capture pin is unconnected.
@@ -207,8 +218,14 @@ public:
     // The grabbing pin's next frame, paced by the clock; false when a command for the pin came first
     // or the graph is not running.
     bool NextFrame(DevicePin* pin, Frame& out);
-    // The other pin's next frame after `seen`; false as above.
-    bool WaitFrame(DevicePin* pin, long seen, Frame& out);
+    // The grabbing pin is done with its frame: it becomes the one the other pin shows, and `frame`
+    // keeps the buffer of the one before (no copy).
+    void Publish(Frame& frame);
+    // The other pin waits for a frame after `seen` and gives its start time; false as above.
+    bool WaitFrame(DevicePin* pin, long seen, REFERENCE_TIME* start);
+    // The newest frame copied into `buffer` (its number into `seen`, its times), or -1 without one
+    // after `seen`.
+    long CopyLatest(BYTE* buffer, long size, long* seen, REFERENCE_TIME* start, REFERENCE_TIME* stop);
 
     // The grabbing pin has done the frame that fell due (it is taking a command or stopping).
     void Rest() { m_pacer.Rest(); }
@@ -234,7 +251,7 @@ private:
     void NewRun();
     bool WaitUntil(DevicePin* pin, REFERENCE_TIME due);
     void Drop(long number);
-    bool Grab(long number, Frame& out);
+    bool Grab(long number, DWORD fourcc, REFERENCE_TIME period, Frame& out);
 
     CaptureDriver m_driver;
     FrameEncoder m_encoder;
@@ -287,14 +304,30 @@ HRESULT DevicePin::DoBufferProcessingLoop() {
     ResetStreamEnd();
     const bool grabber = m_device->IsGrabber(this);
     long seen = -1;
+    Frame frame;  // the grabbing pin's frame: its buffer serves every frame of the run
     for (;;) {
         Command com;
         while (!CheckRequest(&com)) {
-            Frame frame;
-            if (grabber ? !m_device->NextFrame(this, frame) : !m_device->WaitFrame(this, seen, frame))
-                continue;
-            seen = frame.number;
-            DeliverFrame(frame);
+            if (grabber) {
+                if (!m_device->NextFrame(this, frame))
+                    continue;
+                DeliverFrame(frame.start, [&frame](BYTE* p, long size, REFERENCE_TIME* t0, REFERENCE_TIME* t1) {
+                    const long length = std::min<long>(size, long(frame.bytes.size()));
+                    std::memcpy(p, frame.bytes.data(), size_t(length));
+                    *t0 = frame.start;
+                    *t1 = frame.stop;
+                    return length;
+                });
+                m_device->Publish(frame);
+            } else {
+                // The newest frame goes straight from the device into the sample.
+                REFERENCE_TIME start = 0;
+                if (!m_device->WaitFrame(this, seen, &start))
+                    continue;
+                DeliverFrame(start, [this, &seen](BYTE* p, long size, REFERENCE_TIME* t0, REFERENCE_TIME* t1) {
+                    return m_device->CopyLatest(p, size, &seen, t0, t1);
+                });
+            }
         }
         if (grabber)
             m_device->Rest();
@@ -307,9 +340,10 @@ HRESULT DevicePin::DoBufferProcessingLoop() {
     }
 }
 
-void DevicePin::DeliverFrame(const Frame& frame) {
+template <class Fill>
+void DevicePin::DeliverFrame(REFERENCE_TIME start, Fill fill) {
     bool firstEnd = false;
-    const StreamState state = CheckStreamState(frame.start, &firstEnd);
+    const StreamState state = CheckStreamState(start, &firstEnd);
     if (state == STREAM_ENDED) {
         if (firstEnd && !m_refused)
             DeliverEndOfStream();
@@ -322,10 +356,13 @@ void DevicePin::DeliverFrame(const Frame& frame) {
         return;  // decommitted: the graph is stopping
     BYTE* p = nullptr;
     sample->GetPointer(&p);
-    const long size = std::min<long>(sample->GetSize(), long(frame.bytes.size()));
-    std::memcpy(p, frame.bytes.data(), size_t(size));
-    sample->SetActualDataLength(size);
-    REFERENCE_TIME t0 = frame.start, t1 = frame.stop;
+    REFERENCE_TIME t0 = 0, t1 = 0;
+    const long length = p ? fill(p, sample->GetSize(), &t0, &t1) : -1;
+    if (length < 0) {
+        sample->Release();
+        return;
+    }
+    sample->SetActualDataLength(length);
     sample->SetTime(&t0, &t1);
     sample->SetSyncPoint(TRUE);
     const HRESULT hr = Deliver(sample);
@@ -485,21 +522,20 @@ void VideoCapture::Drop(long number) {
         m_droppedNumbers.push_back(number);
 }
 
-bool VideoCapture::Grab(long number, Frame& out) {
-    const CMediaType type = Type();
-    const auto* v = reinterpret_cast<const VIDEOINFOHEADER*>(type.Format());
+bool VideoCapture::Grab(long number, DWORD fourcc, REFERENCE_TIME period, Frame& out) {
     if (m_driver.Command(14, 1) != 1)  // a thumbnail of the current picture
         return false;
     if (m_driver.ReadFrame(kCaptureWidth, kCaptureHeight, 1, 0, m_picture) != 1)
         return false;
-    if (!m_encoder.Encode(v->bmiHeader.biCompression, m_picture.data(), out.bytes))
+    out.bytes.reserve(SampleBytes(fourcc));  // the frame and its number in the buffer kept from the last
+    if (!m_encoder.Encode(fourcc, m_picture.data(), out.bytes))
         return false;
     const uint32_t n = uint32_t(number);
     const uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
     out.bytes.insert(out.bytes.end(), le, le + 4);
     out.number = number;
-    out.start = number * v->AvgTimePerFrame;
-    out.stop = out.start + v->AvgTimePerFrame;
+    out.start = number * period;
+    out.stop = out.start + period;
     return true;
 }
 
@@ -510,7 +546,9 @@ bool VideoCapture::NextFrame(DevicePin* pin, Frame& out) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return false;
     }
-    const REFERENCE_TIME period = reinterpret_cast<const VIDEOINFOHEADER*>(Type().Format())->AvgTimePerFrame;
+    DWORD fourcc = 0;
+    REFERENCE_TIME period = 0;
+    FrameFormat(&fourcc, &period);
     for (;;) {
         const long n = m_next.load();
         const REFERENCE_TIME due = n * period;
@@ -519,22 +557,25 @@ bool VideoCapture::NextFrame(DevicePin* pin, Frame& out) {
         CRefTime now;
         const bool late = SUCCEEDED(StreamTime(now)) && now.m_time >= due + period;
         ++m_next;
-        if (late || !Grab(n, out)) {
+        if (late || !Grab(n, fourcc, period, out)) {
             Drop(n);
             continue;
         }
         ++m_notDropped;
         m_bytes += int64_t(out.bytes.size());
-        {
-            std::lock_guard g(m_frameLock);
-            m_latest = out;
-        }
-        m_frameChanged.notify_all();
         return true;
     }
 }
 
-bool VideoCapture::WaitFrame(DevicePin* pin, long seen, Frame& out) {
+void VideoCapture::Publish(Frame& frame) {
+    {
+        std::lock_guard g(m_frameLock);
+        std::swap(m_latest, frame);
+    }
+    m_frameChanged.notify_all();
+}
+
+bool VideoCapture::WaitFrame(DevicePin* pin, long seen, REFERENCE_TIME* start) {
     std::unique_lock lock(m_frameLock);
     while (m_latest.number <= seen) {
         if (pin->Pending())
@@ -542,8 +583,20 @@ bool VideoCapture::WaitFrame(DevicePin* pin, long seen, Frame& out) {
         // The grabbing pin wakes this one; the commands of this pin are looked at between waits.
         m_frameChanged.wait_for(lock, std::chrono::milliseconds(5));
     }
-    out = m_latest;
+    *start = m_latest.start;
     return true;
+}
+
+long VideoCapture::CopyLatest(BYTE* buffer, long size, long* seen, REFERENCE_TIME* start, REFERENCE_TIME* stop) {
+    std::lock_guard g(m_frameLock);
+    if (m_latest.number <= *seen)
+        return -1;  // a new run began in between
+    const long length = std::min<long>(size, long(m_latest.bytes.size()));
+    std::memcpy(buffer, m_latest.bytes.data(), size_t(length));
+    *seen = m_latest.number;
+    *start = m_latest.start;
+    *stop = m_latest.stop;
+    return length;
 }
 
 plat::com::ClassRegistration g_videoCaptureClass(CLSID_VfwCapture, &VideoCapture::CreateInstance);

@@ -596,3 +596,93 @@ TEST_F(CaptureDevice, PreviewsWithTheCaptureStreamOffThenCaptures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preview shows the very frames the capture stream writes: each frame the renderer was given
+// is the file's frame of the same number, decoded. The box's picture changes from frame to frame,
+// so a frame shown under another's number, or a buffer reused too early, shows.
+TEST_F(CaptureDevice, ThePreviewShowsTheFramesTheFileGets) {
+    box->SetVideoInput([](uint64_t frame, int line, int width, uint8_t* y, uint8_t* c) {
+        std::memset(y, 30 + int((frame * 37 + uint64_t(line)) % 190), size_t(width));
+        std::memset(c, 96 + int(frame % 64), size_t(width));
+    });
+    for (DWORD fourcc : {capdriver::kFourccVmra, capdriver::kFourccYvu9}) {
+        SCOPED_TRACE(fourcc);
+        WriteDword(kMixerKey, "Open from Zandor", 1);
+        BuildCapture(u"C:\\shown.avi", fourcc, kPal);
+        ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, device, nullptr, nullptr), S_OK);
+        IBaseFilter* renderer = nullptr;
+        ASSERT_EQ(graph->FindFilterByName(u"Video Renderer", &renderer), S_OK);
+        IAMDroppedFrames* counts = nullptr;
+        ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, device, IID_IAMDroppedFrames,
+                                         reinterpret_cast<void**>(&counts)),
+                  S_OK);
+        // Runs until the preview has shown a few frames; the capture stream then stops two frames
+        // on, and the preview goes on until the graph stops.
+        ASSERT_EQ(control->Run(), S_OK);
+        for (int i = 0; i < 4000 && plat::dshow::RenderedSamples(renderer).size() < 4; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        long grabbed = 0;
+        counts->GetNumNotDropped(&grabbed);
+        REFERENCE_TIME stop = (grabbed + 2) * kPal;
+        ASSERT_EQ(builder->ControlStream(&PIN_CATEGORY_CAPTURE, device, nullptr, &stop, 0, 0), S_OK);
+        const long last = grabbed + 2;
+        for (int i = 0; i < 4000 && grabbed < last + 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            counts->GetNumNotDropped(&grabbed);
+        }
+        ASSERT_EQ(control->Stop(), S_OK);
+        counts->Release();
+
+        const auto frames = Frames("C:\\shown.avi");
+        ASSERT_GE(frames.size(), 4u);
+        BITMAPINFOHEADER coded{};
+        coded.biSize = sizeof coded;
+        coded.biWidth = 160;
+        coded.biHeight = 120;
+        coded.biPlanes = 1;
+        coded.biBitCount = fourcc == capdriver::kFourccYvu9 ? 9 : 24;
+        coded.biCompression = fourcc;
+        coded.biSizeImage = capdriver::FrameBytes(fourcc) + 4;
+        BITMAPINFOHEADER rgb = coded;
+        rgb.biBitCount = 24;
+        rgb.biCompression = BI_RGB;
+        rgb.biSizeImage = 160 * 120 * 3;
+        HIC decoder = ICLocate(ICTYPE_VIDEO, fourcc, &coded, &rgb, ICMODE_DECOMPRESS);
+        ASSERT_NE(decoder, nullptr);
+        ASSERT_EQ(ICDecompressBegin(decoder, &coded, &rgb), ICERR_OK);
+        std::vector<uint64_t> decoded;
+        std::vector<BYTE> picture(rgb.biSizeImage);
+        for (const auto& frame : frames) {
+            decoded.push_back(0);  // a frame left out (dropped) has nothing to compare
+            if (frame.empty())
+                continue;
+            ASSERT_EQ(frame.size(), coded.biSizeImage);
+            ASSERT_GE(LONG(ICDecompress(decoder, 0, &coded, const_cast<BYTE*>(frame.data()), &rgb, picture.data())), 0);
+            decoded.back() = plat::dshow::HashBytes(picture.data(), picture.size());
+        }
+        ICDecompressEnd(decoder);
+        ICClose(decoder);
+        // Neighbouring frames differ, so that a mix-up cannot pass.
+        for (size_t i = 1; i < decoded.size(); ++i)
+            if (decoded[i] && decoded[i - 1])
+                ASSERT_NE(decoded[i], decoded[i - 1]) << i;
+
+        int compared = 0;
+        for (const auto& shown : plat::dshow::RenderedSamples(renderer)) {
+            ASSERT_TRUE(shown.hasTime);
+            ASSERT_EQ(shown.start % kPal, 0);
+            const size_t n = size_t(shown.start / kPal);
+            if (n >= decoded.size() || !decoded[n])
+                continue;  // the preview went on after the capture stream's stop
+            EXPECT_EQ(shown.hash, decoded[n]) << "frame " << n;
+            ++compared;
+        }
+        EXPECT_GE(compared, 3);
+        renderer->Release();
+        Reset();
+    }
+}
+
+}  // namespace

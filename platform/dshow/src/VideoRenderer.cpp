@@ -259,8 +259,10 @@ protected:
                 return VFW_E_BUFFER_OVERFLOW;  // a short frame is not shown
             m_frame.assign(data, data + m_header.biSizeImage);
         }
-        // The window's thread paints it before the sample goes back.
-        if (m_window)
+        // The window's thread paints it before the sample goes back. A window nobody sees (hidden,
+        // or inside a hidden owner) is not painted now: it shows the kept frame when it is next
+        // painted, as it comes into view.
+        if (m_window && IsWindowVisible(m_window))
             SendMessageA(m_window, kPaintFrame, 0, 0);
         return S_OK;
     }

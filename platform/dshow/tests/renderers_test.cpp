@@ -151,5 +151,51 @@ TEST_F(Renderers, ShowsThePausedFrameOnTheDesktop) {
     StopPresenting();
 }
 
+// A window nobody sees is not painted as frames come, but the frame it was given last is what it
+// shows when it comes into view.
+TEST_F(Renderers, AHiddenWindowShowsItsLastFrameWhenShown) {
+    CMediaType mt = VideoType(24, 64, 48);
+    auto* source = Add(new TestSource(mt, 10 * kFrame, kFrame), u"Source");
+    IBaseFilter* renderer = AddNew(CLSID_VideoRenderer, u"Renderer");
+    ASSERT_EQ(graph->Connect(source->Out(), PinOf(renderer, PINDIR_INPUT)), S_OK);
+    auto* window = Query<IVideoWindow>(graph, IID_IVideoWindow);
+    ASSERT_EQ(window->put_AutoShow(OAFALSE), S_OK);
+    window->SetWindowPosition(60, 40, 128, 96);
+    ASSERT_TRUE(SUCCEEDED(control->Pause()));
+    OAFilterState fs;
+    ASSERT_EQ(control->GetState(20000, &fs), S_OK);
+    HWND video = plat::dshow::VideoRendererWindow(renderer);
+    EXPECT_FALSE(IsWindowVisible(video));
+    ASSERT_EQ(plat::dshow::RenderedSamples(renderer).size(), 1u);  // frame 0, as the paused frame
+
+    ASSERT_EQ(window->put_Visible(OATRUE), S_OK);
+    POINT origin{0, 0};
+    ClientToScreen(video, &origin);
+    RECT client;
+    GetClientRect(video, &client);
+    std::vector<BYTE> frame(mt.GetSampleSize());
+    FillFrame(frame.data(), long(frame.size()), 0);
+    // The window's own thread paints it as it comes into view.
+    int same = 0, checked = 0;
+    for (int tries = 0; tries < 2000 && (checked == 0 || same != checked); ++tries) {
+        if (tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        plat::user::PumpUntilIdle();
+        auto shown = plat::display::Screen();
+        same = checked = 0;
+        for (int sy = 1; sy < 48; sy += 7)
+            for (int sx = 2; sx < 64; sx += 9) {
+                const int x = int((sx + 0.5) * client.right / 64), y = int((47 - sy + 0.5) * client.bottom / 48);
+                const BYTE* p = &frame[size_t(sy * 192 + sx * 3)];
+                const uint32_t want = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                same += (shown->GetPixel(origin.x + x, origin.y + y) & 0xFFFFFF) == want;
+                ++checked;
+            }
+    }
+    EXPECT_EQ(same, checked);
+    window->Release();
+    control->Stop();
+}
+
 }  // namespace
 }  // namespace graphtest
