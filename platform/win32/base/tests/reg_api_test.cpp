@@ -25,7 +25,7 @@ LONG SetDword(HKEY key, const char* name, DWORD value) {
     return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
 }
 
-HKEY Create(HKEY root, const char* path, REGSAM sam = KEY_ALL_ACCESS, const char* cls = nullptr) {
+HKEY RegApiCreate(HKEY root, const char* path, REGSAM sam = KEY_ALL_ACCESS, const char* cls = nullptr) {
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyExA(root, path, 0, cls, REG_OPTION_NON_VOLATILE, sam, nullptr, &key,
                               nullptr),
@@ -88,7 +88,7 @@ TEST_F(RegApi, SubKeyPathsFollowNt) {
               ERROR_INVALID_PARAMETER);
 
     // RegOpenKey and RegCreateKey of no sub-key hand back the same handle, RegOpenKeyEx a new one.
-    HKEY a = Create(HKEY_CURRENT_USER, "Software\\A");
+    HKEY a = RegApiCreate(HKEY_CURRENT_USER, "Software\\A");
     HKEY same = nullptr, fresh = nullptr;
     ASSERT_EQ(RegOpenKeyA(a, nullptr, &same), kOk);
     EXPECT_EQ(same, a);
@@ -105,7 +105,7 @@ TEST_F(RegApi, SubKeyPathsFollowNt) {
 }
 
 TEST_F(RegApi, InvalidHandlesAreRefused) {
-    HKEY key = Create(HKEY_CURRENT_USER, "Software\\H");
+    HKEY key = RegApiCreate(HKEY_CURRENT_USER, "Software\\H");
     ASSERT_EQ(RegCloseKey(key), kOk);
     DWORD size = 0;
     const HKEY bad[] = {key, reinterpret_cast<HKEY>(0x1234), nullptr, HKEY_CURRENT_CONFIG};
@@ -122,7 +122,7 @@ TEST_F(RegApi, InvalidHandlesAreRefused) {
 }
 
 TEST_F(RegApi, QueryValueBufferRules) {
-    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Q");
+    HKEY key = RegApiCreate(HKEY_CURRENT_USER, "Software\\Q");
     const BYTE unterminated[] = {'a', 'b', 'c'};
     ASSERT_EQ(RegSetValueExA(key, "raw", 0, REG_SZ, unterminated, 3), kOk);
     ASSERT_EQ(SetSz(key, "Using ECP", "12345"), kOk);
@@ -178,7 +178,7 @@ TEST_F(RegApi, QueryValueBufferRules) {
 }
 
 TEST_F(RegApi, ValueNamesFoldCaseAndKeepTheirStoredCase) {
-    HKEY key = Create(HKEY_CURRENT_USER, "Software\\N");
+    HKEY key = RegApiCreate(HKEY_CURRENT_USER, "Software\\N");
     ASSERT_EQ(SetDword(key, "Gamma Correction", 13), kOk);
     ASSERT_EQ(SetDword(key, "GAMMA CORRECTION", 14), kOk);
     DWORD v = 0, size = 4, count = 0;
@@ -198,7 +198,7 @@ TEST_F(RegApi, ValueNamesFoldCaseAndKeepTheirStoredCase) {
 }
 
 TEST_F(RegApi, QueryValueAndSetValueWorkOnDefaultValuesOfSubKeys) {
-    HKEY classes = Create(HKEY_CLASSES_ROOT, "KavloTest\\shell\\play\\command");
+    HKEY classes = RegApiCreate(HKEY_CLASSES_ROOT, "KavloTest\\shell\\play\\command");
     char text[260];
     LONG size = sizeof text;
     // A key without a default value reads as the empty text.
@@ -233,7 +233,7 @@ TEST_F(RegApi, QueryValueAndSetValueWorkOnDefaultValuesOfSubKeys) {
 }
 
 TEST_F(RegApi, HandleRightsAreEnforced) {
-    HKEY full = Create(HKEY_CURRENT_USER, "Software\\R");
+    HKEY full = RegApiCreate(HKEY_CURRENT_USER, "Software\\R");
     ASSERT_EQ(SetDword(full, "v", 1), kOk);
     HKEY readOnly = nullptr, writeOnly = nullptr, none = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\R", 0, KEY_READ, &readOnly), kOk);
@@ -256,7 +256,7 @@ TEST_F(RegApi, HandleRightsAreEnforced) {
 }
 
 TEST_F(RegApi, ReadOnlyMachineHiveRefusesWritesAsForAUserWithoutAdministratorRights) {
-    HKEY mixer = Create(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer");
+    HKEY mixer = RegApiCreate(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer");
     ASSERT_EQ(SetDword(mixer, "Timecode", 1), kOk);
     plat::SetMachineHiveReadOnly(true);
 
@@ -324,9 +324,9 @@ TEST_F(RegApi, ReadOnlyMachineHiveRefusesWritesAsForAUserWithoutAdministratorRig
 }
 
 TEST_F(RegApi, DeletingKeysAndValues) {
-    HKEY parent = Create(HKEY_CURRENT_USER, "Software\\D\\Child");
+    HKEY parent = RegApiCreate(HKEY_CURRENT_USER, "Software\\D\\Child");
     RegCloseKey(parent);
-    parent = Create(HKEY_CURRENT_USER, "Software\\D");
+    parent = RegApiCreate(HKEY_CURRENT_USER, "Software\\D");
     HKEY child = nullptr;
     ASSERT_EQ(RegOpenKeyExA(parent, "child", 0, KEY_ALL_ACCESS, &child), kOk);
     ASSERT_EQ(SetDword(child, "v", 1), kOk);
@@ -359,10 +359,10 @@ TEST_F(RegApi, DeletingKeysAndValues) {
 }
 
 TEST_F(RegApi, EnumerationFollowsCreationOrderWithItsBufferRules) {
-    HKEY key = Create(HKEY_CURRENT_USER, "Software\\E");
+    HKEY key = RegApiCreate(HKEY_CURRENT_USER, "Software\\E");
     const char* keys[] = {"zeta", "Alpha", "mid"};
     for (const char* k : keys) {
-        HKEY sub = Create(key, k, KEY_ALL_ACCESS, k[0] == 'A' ? "A class" : nullptr);
+        HKEY sub = RegApiCreate(key, k, KEY_ALL_ACCESS, k[0] == 'A' ? "A class" : nullptr);
         RegCloseKey(sub);
     }
     ASSERT_EQ(SetDword(key, "second", 2), kOk);
