@@ -21,7 +21,7 @@ LONG SetSz(HKEY key, const char* name, const std::string& text) {
                           static_cast<DWORD>(text.size() + 1));
 }
 
-LONG SetDword(HKEY key, const char* name, DWORD value) {
+LONG RegApiSetDword(HKEY key, const char* name, DWORD value) {
     return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
 }
 
@@ -112,7 +112,7 @@ TEST_F(RegApi, InvalidHandlesAreRefused) {
     for (HKEY h : bad) {
         HKEY out = nullptr;
         EXPECT_EQ(RegQueryValueExA(h, "", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
-        EXPECT_EQ(SetDword(h, "x", 1), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegApiSetDword(h, "x", 1), ERROR_INVALID_HANDLE);
         EXPECT_EQ(RegOpenKeyExA(h, "x", 0, KEY_READ, &out), ERROR_INVALID_HANDLE);
         EXPECT_EQ(RegCloseKey(h), ERROR_INVALID_HANDLE);
     }
@@ -127,7 +127,7 @@ TEST_F(RegApi, QueryValueBufferRules) {
     ASSERT_EQ(RegSetValueExA(key, "raw", 0, REG_SZ, unterminated, 3), kOk);
     ASSERT_EQ(SetSz(key, "Using ECP", "12345"), kOk);
     ASSERT_EQ(SetSz(key, "one", "1"), kOk);
-    ASSERT_EQ(SetDword(key, "dw", 0x01020304), kOk);
+    ASSERT_EQ(RegApiSetDword(key, "dw", 0x01020304), kOk);
     ASSERT_EQ(SetSz(key, nullptr, "default"), kOk);
 
     struct Case {
@@ -179,8 +179,8 @@ TEST_F(RegApi, QueryValueBufferRules) {
 
 TEST_F(RegApi, ValueNamesFoldCaseAndKeepTheirStoredCase) {
     HKEY key = RegApiCreate(HKEY_CURRENT_USER, "Software\\N");
-    ASSERT_EQ(SetDword(key, "Gamma Correction", 13), kOk);
-    ASSERT_EQ(SetDword(key, "GAMMA CORRECTION", 14), kOk);
+    ASSERT_EQ(RegApiSetDword(key, "Gamma Correction", 13), kOk);
+    ASSERT_EQ(RegApiSetDword(key, "GAMMA CORRECTION", 14), kOk);
     DWORD v = 0, size = 4, count = 0;
     EXPECT_EQ(RegQueryValueExA(key, "gamma correction", nullptr, nullptr, reinterpret_cast<BYTE*>(&v),
                                &size),
@@ -234,7 +234,7 @@ TEST_F(RegApi, QueryValueAndSetValueWorkOnDefaultValuesOfSubKeys) {
 
 TEST_F(RegApi, HandleRightsAreEnforced) {
     HKEY full = RegApiCreate(HKEY_CURRENT_USER, "Software\\R");
-    ASSERT_EQ(SetDword(full, "v", 1), kOk);
+    ASSERT_EQ(RegApiSetDword(full, "v", 1), kOk);
     HKEY readOnly = nullptr, writeOnly = nullptr, none = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\R", 0, KEY_READ, &readOnly), kOk);
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\R", 0, KEY_SET_VALUE, &writeOnly), kOk);
@@ -242,14 +242,14 @@ TEST_F(RegApi, HandleRightsAreEnforced) {
     DWORD size = 0;
     char name[16];
     DWORD nameLen = sizeof name;
-    EXPECT_EQ(SetDword(readOnly, "v", 2), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegApiSetDword(readOnly, "v", 2), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteValueA(readOnly, "v"), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegQueryValueExA(readOnly, "v", nullptr, nullptr, nullptr, &size), kOk);
     EXPECT_EQ(RegQueryValueExA(writeOnly, "v", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegEnumValueA(writeOnly, 0, name, &nameLen, nullptr, nullptr, nullptr, nullptr),
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegEnumKeyA(none, 0, name, sizeof name), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(SetDword(writeOnly, "v", 3), kOk);
+    EXPECT_EQ(RegApiSetDword(writeOnly, "v", 3), kOk);
     EXPECT_EQ(RegQueryValueExA(readOnly, "v", nullptr, nullptr, nullptr, &size), kOk);
     for (HKEY h : {full, readOnly, writeOnly, none})
         RegCloseKey(h);
@@ -257,11 +257,11 @@ TEST_F(RegApi, HandleRightsAreEnforced) {
 
 TEST_F(RegApi, ReadOnlyMachineHiveRefusesWritesAsForAUserWithoutAdministratorRights) {
     HKEY mixer = RegApiCreate(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer");
-    ASSERT_EQ(SetDword(mixer, "Timecode", 1), kOk);
+    ASSERT_EQ(RegApiSetDword(mixer, "Timecode", 1), kOk);
     plat::SetMachineHiveReadOnly(true);
 
     // A handle granted before keeps its rights, as on Windows.
-    EXPECT_EQ(SetDword(mixer, "Timecode", 0), kOk);
+    EXPECT_EQ(RegApiSetDword(mixer, "Timecode", 0), kOk);
     RegCloseKey(mixer);
 
     HKEY key = nullptr;
@@ -305,22 +305,22 @@ TEST_F(RegApi, ReadOnlyMachineHiveRefusesWritesAsForAUserWithoutAdministratorRig
                                            reinterpret_cast<BYTE*>(&v), &size),
                           kOk);
                 EXPECT_EQ(v, 0u);
-                EXPECT_EQ(SetDword(key, "Timecode", 1), ERROR_ACCESS_DENIED);
+                EXPECT_EQ(RegApiSetDword(key, "Timecode", 1), ERROR_ACCESS_DENIED);
             }
             RegCloseKey(key);
         }
     }
     // The predefined key itself, its classes root and RegOpenKey's maximum rights read only.
-    EXPECT_EQ(SetDword(HKEY_LOCAL_MACHINE, "x", 1), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(SetDword(HKEY_CLASSES_ROOT, "x", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegApiSetDword(HKEY_LOCAL_MACHINE, "x", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegApiSetDword(HKEY_CLASSES_ROOT, "x", 1), ERROR_ACCESS_DENIED);
     ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, existing, &key), kOk);
-    EXPECT_EQ(SetDword(key, "Timecode", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegApiSetDword(key, "Timecode", 1), ERROR_ACCESS_DENIED);
     RegCloseKey(key);
     EXPECT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Other", &key), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, existing), ERROR_ACCESS_DENIED);
 
     plat::SetMachineHiveReadOnly(false);
-    EXPECT_EQ(SetDword(HKEY_LOCAL_MACHINE, "x", 1), kOk);
+    EXPECT_EQ(RegApiSetDword(HKEY_LOCAL_MACHINE, "x", 1), kOk);
 }
 
 TEST_F(RegApi, DeletingKeysAndValues) {
@@ -329,7 +329,7 @@ TEST_F(RegApi, DeletingKeysAndValues) {
     parent = RegApiCreate(HKEY_CURRENT_USER, "Software\\D");
     HKEY child = nullptr;
     ASSERT_EQ(RegOpenKeyExA(parent, "child", 0, KEY_ALL_ACCESS, &child), kOk);
-    ASSERT_EQ(SetDword(child, "v", 1), kOk);
+    ASSERT_EQ(RegApiSetDword(child, "v", 1), kOk);
 
     EXPECT_EQ(RegDeleteValueA(child, "V"), kOk);
     EXPECT_EQ(RegDeleteValueA(child, "V"), ERROR_FILE_NOT_FOUND);
@@ -345,7 +345,7 @@ TEST_F(RegApi, DeletingKeysAndValues) {
     HKEY out = nullptr;
     char name[16];
     EXPECT_EQ(RegQueryValueExA(child, "v", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
-    EXPECT_EQ(SetDword(child, "v", 2), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegApiSetDword(child, "v", 2), ERROR_KEY_DELETED);
     EXPECT_EQ(RegEnumKeyA(child, 0, name, sizeof name), ERROR_KEY_DELETED);
     EXPECT_EQ(RegCreateKeyExA(child, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
               ERROR_KEY_DELETED);
@@ -365,9 +365,9 @@ TEST_F(RegApi, EnumerationFollowsCreationOrderWithItsBufferRules) {
         HKEY sub = RegApiCreate(key, k, KEY_ALL_ACCESS, k[0] == 'A' ? "A class" : nullptr);
         RegCloseKey(sub);
     }
-    ASSERT_EQ(SetDword(key, "second", 2), kOk);
+    ASSERT_EQ(RegApiSetDword(key, "second", 2), kOk);
     ASSERT_EQ(SetSz(key, "first", "one"), kOk);
-    ASSERT_EQ(SetDword(key, "second", 3), kOk);  // a replaced value keeps its place
+    ASSERT_EQ(RegApiSetDword(key, "second", 3), kOk);  // a replaced value keeps its place
 
     char name[256];
     for (DWORD i = 0; i < 3; ++i) {
