@@ -226,8 +226,9 @@ endfunction()
 # unnamed-namespace) name, nor a free function, whose name another listed file of the target defines
 # too, and were built as one batch per group of directives to show that they compile together in any
 # grouping. Most of a batch's cost is the headers, parsed and their inline code compiled once per
-# batch, so the libraries the programs need use larger batches (a line "#batch N" in their list);
-# the test programs keep small ones, so that changing a test recompiles little.
+# batch, so the libraries the programs need use larger batches (a line "#batch N" in their list), and
+# the test programs 16 files a batch (a changed test recompiles its batch, a few seconds more than the
+# file alone).
 option(KAVLO_UNITY "Compile the listed files of the largest targets in batches" ON)
 set(KAVLO_UNITY_BATCH 8 CACHE STRING "Files per unity batch where a list names none (0: each group of a list in one)")
 function(kavlo_unity target)

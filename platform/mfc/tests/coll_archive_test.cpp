@@ -35,7 +35,7 @@ struct ItemRef {
     ItemRef(CollItem* q) : p(q) {}
     bool operator==(const ItemRef& other) const { return p == other.p; }
 };
-void AFXAPI CollArchiveSerializeElements(CArchive& ar, ItemRef* pElements, int nCount) {
+void AFXAPI SerializeElements(CArchive& ar, ItemRef* pElements, int nCount) {
     for (; nCount > 0; nCount--, pElements++) {
         if (ar.IsStoring())
             ar.WriteObject(pElements->p);
@@ -274,7 +274,7 @@ TEST(CollArchive, ObjectMapsInWalkingOrder) {
     delete pOb;
 }
 
-// A list of references with its own CollArchiveSerializeElements: the count, then archived objects.
+// A list of references with its own SerializeElements: the count, then archived objects.
 TEST(CollArchive, ListWithOwnElementForm) {
     CollItem seven(7);
     CList<ItemRef> list;
