@@ -38,7 +38,8 @@ function(kavlo_test_program target)
     "    kavlo_write_suites(PROGRAM [==[$<TARGET_FILE:${target}>]==] TARGET [==[${target}]==]\n"
     "      OUTPUT [==[${_base}.cmake]==] WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}]==]\n"
     "      TEST_TIMEOUT [==[${KAVLO_TEST_TIMEOUT}]==]\n"
-    "      ENVIRONMENT [==[KAVLO_MODULE_LIST=${KAVLO_TEST_MODULE_LIST_FILE}]==])\n"
+    "      ENVIRONMENT [==[KAVLO_MODULE_LIST=${KAVLO_TEST_MODULE_LIST_FILE}]==]\n"
+    "      ONE_PROCESS [==[$<TARGET_PROPERTY:${target},KAVLO_ONE_PROCESS>]==])\n"
     "  endif()\n"
     "  include([==[${_base}.cmake]==])\n"
     "else()\n"
@@ -46,6 +47,16 @@ function(kavlo_test_program target)
     "endif()\n")
   file(GENERATE OUTPUT "${_base}_include.cmake" CONTENT "${_content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_base}_include.cmake")
+endfunction()
+
+# kavlo_tests_in_one_process(<program> <entry> <filter>): an entry <program>:<entry> that runs the tests
+# the GoogleTest filter names (patterns joined by ':') in one process, for faults that show only when
+# they follow one another. Each test runs once in a `ctest`: a suite the filter runs whole has no entry
+# of its own, and its name is a label of this entry, so `ctest -L <Suite>` runs it.
+function(kavlo_tests_in_one_process program entry filter)
+  if(TARGET ${program})
+    set_property(TARGET ${program} APPEND PROPERTY KAVLO_ONE_PROCESS "${entry}=${filter}")
+  endif()
 endfunction()
 
 # kavlo_module(<target> <windows file name> [TEST_ONLY]): a built module that the machine root's
@@ -215,8 +226,9 @@ endfunction()
 # unnamed-namespace) name, nor a free function, whose name another listed file of the target defines
 # too, and were built as one batch per group of directives to show that they compile together in any
 # grouping. Most of a batch's cost is the headers, parsed and their inline code compiled once per
-# batch, so the libraries the programs need use larger batches (a line "#batch N" in their list);
-# the test programs keep small ones, so that changing a test recompiles little.
+# batch, so the libraries the programs need use larger batches (a line "#batch N" in their list), and
+# the test programs 16 files a batch (a changed test recompiles its batch, a few seconds more than the
+# file alone).
 option(KAVLO_UNITY "Compile the listed files of the largest targets in batches" ON)
 set(KAVLO_UNITY_BATCH 8 CACHE STRING "Files per unity batch where a list names none (0: each group of a list in one)")
 function(kavlo_unity target)

@@ -9,7 +9,7 @@
 # minute more) is only a backstop.
 
 function(kavlo_write_suites)
-  cmake_parse_arguments(_ "" "PROGRAM;TARGET;OUTPUT;WORKING_DIRECTORY;TEST_TIMEOUT" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(_ "" "PROGRAM;TARGET;OUTPUT;WORKING_DIRECTORY;TEST_TIMEOUT" "ENVIRONMENT;ONE_PROCESS" ${ARGN})
   execute_process(COMMAND "${__PROGRAM}" --gtest_list_tests
                   WORKING_DIRECTORY "${__WORKING_DIRECTORY}"
                   TIMEOUT 60
@@ -45,7 +45,52 @@ function(kavlo_write_suites)
 
   # A bracket argument is one argument: its semicolons separate the variables of the property.
   set(_env "${__ENVIRONMENT}")
+
+  # Entries that run several suites in one process ("<entry>=<filter>", kavlo_tests_in_one_process):
+  # a suite that a pattern of the filter takes whole ("Suite.*", "Prefix*") is run there only, and
+  # labels the entry with its name.
+  set(_together)
+  foreach(_one IN LISTS __ONE_PROCESS)
+    if(NOT _one MATCHES "^([^=]+)=(.+)$")
+      continue()
+    endif()
+    set(_entry "${CMAKE_MATCH_1}")
+    set(_filter "${CMAKE_MATCH_2}")
+    string(REPLACE ":" ";" _patterns "${_filter}")
+    if(_filter MATCHES "-")
+      set(_patterns)  # a filter with exclusions takes no suite whole
+    endif()
+    set(_labels ${__TARGET})
+    set(_count 0)
+    foreach(_suite IN LISTS _suites)
+      foreach(_p IN LISTS _patterns)
+        # The pattern as a regular expression (test names hold no other character of one).
+        string(REPLACE "." "\\." _re "${_p}")
+        string(REPLACE "*" ".*" _re "${_re}")
+        string(REPLACE "?" "." _re "${_re}")
+        if("${_suite}.AnyTestName" MATCHES "^${_re}$" AND "${_suite}.X" MATCHES "^${_re}$")
+          list(APPEND _together ${_suite})
+          list(APPEND _labels ${_suite})
+          math(EXPR _count "${_count} + ${_count_${_suite}}")
+          break()
+        endif()
+      endforeach()
+    endforeach()
+    math(EXPR _backstop "${__TEST_TIMEOUT} * (${_count} + 1) + 60")
+    set(_name "${__TARGET}:${_entry}")
+    string(APPEND _text
+      "add_test([==[${_name}]==] [==[${__PROGRAM}]==] [==[--gtest_filter=${_filter}]==])\n"
+      "set_tests_properties([==[${_name}]==] PROPERTIES"
+      " WORKING_DIRECTORY [==[${__WORKING_DIRECTORY}]==]"
+      " ENVIRONMENT [==[${_env};KAVLO_TEST_TIMEOUT=${__TEST_TIMEOUT}]==]"
+      " TIMEOUT ${_backstop} LABELS [==[${_labels}]==])\n")
+  endforeach()
+
   foreach(_suite IN LISTS _suites)
+    list(FIND _together "${_suite}" _at)
+    if(_at GREATER -1)
+      continue()
+    endif()
     math(EXPR _backstop "${__TEST_TIMEOUT} * ${_count_${_suite}} + 60")
     # Named "<program>:<Suite>": suites of one name live in more than one program.
     set(_name "${__TARGET}:${_suite}")

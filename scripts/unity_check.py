@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Which files of a candidate unity list must compile alone, and why (see cmake/Kavlo.cmake).
 
-  scripts/unity_check.py [--batch N] [--undef NAME]... TARGET FILE...   (paths relative to the repository root)
+  scripts/unity_check.py [--batch N] [--undef NAME]... [--renamed NAME]... TARGET FILE...   (paths relative to the repository root)
 
 Prints the list that may be batched, in the format of cmake/unity/<TARGET>.txt, on standard output and
 the files left out, with the reason, on standard error. A file is left out when it leaves a macro
@@ -12,7 +12,8 @@ another candidate file defines too (file-locally or as a free function); of two 
 one with the most clashes goes first. Names come from universal-ctags. Files with compile options of
 their own must be left out by hand. A macro named with --undef is undefined after every file of the
 batches (the list's "#undef NAME" lines), so a file may leave it defined. --batch N writes the
-list's own batch size (a line "#batch N"; without it, KAVLO_UNITY_BATCH). Build the list once with
+list's own batch size (a line "#batch N"; without it, KAVLO_UNITY_BATCH). A name given with
+--renamed is one that the batch renames in each file (the fuzz targets' entry points), never a clash. Build the list once with
 -DKAVLO_UNITY_BATCH=0 afterwards: a clash this scan misses (a macro from a system header, say) shows as a compile error there."""
 import collections
 import os
@@ -56,9 +57,12 @@ def main():
     args = sys.argv[1:]
     undefs = []
     batch = None
-    while len(args) >= 2 and args[0] in ('--undef', '--batch'):
+    renamed = set()
+    while len(args) >= 2 and args[0] in ('--undef', '--batch', '--renamed'):
         if args[0] == '--batch':
             batch = int(args[1])
+        elif args[0] == '--renamed':
+            renamed.add(args[1])
         else:
             undefs.append(args[1])
         args = args[2:]
@@ -101,7 +105,7 @@ def main():
             continue
         kept.append(f)
     for name, f, kind, fields in tags(kept):
-        if name.startswith('__anon') or macro_call(name, kind):
+        if name.startswith('__anon') or macro_call(name, kind) or name in renamed:
             continue
         if kind not in ('function', 'variable', 'class', 'struct', 'enum', 'typedef', 'union', 'enumerator'):
             continue

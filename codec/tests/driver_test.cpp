@@ -17,7 +17,7 @@ using namespace codec_test;
 
 namespace {
 
-void SetMixerDword(const char* name, DWORD value) {
+void DriverSetMixerDword(const char* name, DWORD value) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MixerKey::kPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr),
@@ -330,7 +330,7 @@ TEST_F(ModuleDriver, GammaComesFromTheSharedKeyAtEveryBegin) {
     ASSERT_FALSE(MixerKeyExists());
     for (const Case& c : cases) {
         if (c.tenths)
-            SetMixerDword("Gamma correction", *c.tenths);
+            DriverSetMixerDword("Gamma correction", *c.tenths);
         EXPECT_EQ(Send2(ICM_DECOMPRESS_BEGIN, &in, nullptr), 0);
         if (!c.tenths) {
             EXPECT_FALSE(MixerKeyExists());  // read only: never made
@@ -340,7 +340,7 @@ TEST_F(ModuleDriver, GammaComesFromTheSharedKeyAtEveryBegin) {
         EXPECT_EQ(PixelAt(rgb, 80, 60), ExpectedPixel(c.entry128, 128, 128)) << c.entry128;
     }
     // A begin that fails its query leaves the table alone.
-    SetMixerDword("Gamma correction", 15);
+    DriverSetMixerDword("Gamma correction", 15);
     BITMAPINFOHEADER bad = Header(kVmra, 9);
     EXPECT_EQ(Send2(ICM_DECOMPRESS_BEGIN, &bad, nullptr), -2);
     std::vector<BYTE> rgb(kRgbFrameBytes);

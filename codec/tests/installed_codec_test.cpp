@@ -10,7 +10,7 @@ using namespace codec_test;
 
 namespace {
 
-std::string Narrow(const WCHAR* text) {
+std::string InstalledCodecNarrow(const WCHAR* text) {
     std::string out;
     for (; *text; ++text)
         out += char(*text);
@@ -25,7 +25,7 @@ protected:
 TEST_F(InstalledCodec, FoundByTheFramesCodeAndDecodesAFrame) {
     ICINFO listed{};
     ASSERT_TRUE(ICInfo(ICTYPE_VIDEO, kVmra, &listed));
-    EXPECT_EQ(Narrow(listed.szDriver), "ZandCode.dll");
+    EXPECT_EQ(InstalledCodecNarrow(listed.szDriver), "ZandCode.dll");
 
     // A "YVU9" frame: nobody is registered under that code, so every video compressor is asked.
     BITMAPINFOHEADER in = Header(kYvu9, 9, 160, 120, kYvu9FrameBytes);
@@ -35,7 +35,7 @@ TEST_F(InstalledCodec, FoundByTheFramesCodeAndDecodesAFrame) {
     ICINFO info{};
     EXPECT_EQ(ICGetInfo(hic, &info, sizeof info), LRESULT(sizeof info));
     EXPECT_EQ(std::u16string(info.szName), u"Kavlo 400 codec");
-    EXPECT_EQ(Narrow(info.szDriver), "ZandCode.dll");
+    EXPECT_EQ(InstalledCodecNarrow(info.szDriver), "ZandCode.dll");
 
     std::vector<BYTE> frame(kYvu9FrameBytes);
     std::memset(frame.data(), 100, 19200);

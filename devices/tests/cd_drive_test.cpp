@@ -15,26 +15,26 @@
 
 namespace {
 
-void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
-void Put32(std::string& s, uint32_t v) {
-    Put16(s, uint16_t(v));
-    Put16(s, uint16_t(v >> 16));
+void CdDrivePut16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
+void CdDrivePut32(std::string& s, uint32_t v) {
+    CdDrivePut16(s, uint16_t(v));
+    CdDrivePut16(s, uint16_t(v >> 16));
 }
 
 // An 8-bit mono PCM file of `frames` samples at `rate`, sample i being i % 256.
-void WriteWave(const std::string& path, uint32_t rate, size_t frames) {
+void CdDriveWriteWave(const std::string& path, uint32_t rate, size_t frames) {
     std::string s = "RIFF";
-    Put32(s, uint32_t(36 + frames));
+    CdDrivePut32(s, uint32_t(36 + frames));
     s += "WAVEfmt ";
-    Put32(s, 16);
-    Put16(s, 1);
-    Put16(s, 1);
-    Put32(s, rate);
-    Put32(s, rate);
-    Put16(s, 1);
-    Put16(s, 8);
+    CdDrivePut32(s, 16);
+    CdDrivePut16(s, 1);
+    CdDrivePut16(s, 1);
+    CdDrivePut32(s, rate);
+    CdDrivePut32(s, rate);
+    CdDrivePut16(s, 1);
+    CdDrivePut16(s, 8);
     s += "data";
-    Put32(s, uint32_t(frames));
+    CdDrivePut32(s, uint32_t(frames));
     for (size_t i = 0; i < frames; ++i)
         s.push_back(char(i % 256));
     std::ofstream(path, std::ios::binary) << s;
@@ -75,9 +75,9 @@ protected:
 TEST_F(CdDiscs, NamesThatLeaveTheDiscsFolderReadNothing) {
     ASSERT_TRUE(drive);
     // A loud file outside the discs folder, where both kinds of name point.
-    WriteWave(root.Path() + "/outside.wav", 44100, 44100);
+    CdDriveWriteWave(root.Path() + "/outside.wav", 44100, 44100);
     std::filesystem::create_directories(root.Path() + "/discs/sub");
-    WriteWave(root.Path() + "/discs/sub/inner.wav", 44100, 44100);
+    CdDriveWriteWave(root.Path() + "/discs/sub/inner.wav", 44100, 44100);
     for (const char* file : {"../../outside.wav", "..\\..\\outside.wav", "/outside.wav", "sub/../../../outside.wav",
                              "C:outside.wav"}) {
         SCOPED_TRACE(file);
@@ -94,7 +94,7 @@ TEST_F(CdDiscs, NamesThatLeaveTheDiscsFolderReadNothing) {
     }
     // A file in a folder of the disc is read.
     std::filesystem::create_directories(root.Path() + "/discs/good/songs");
-    WriteWave(root.Path() + "/discs/good/songs/one.wav", 44100, 44100);
+    CdDriveWriteWave(root.Path() + "/discs/good/songs/one.wav", 44100, 44100);
     MakeDisc("good", "Audio=songs\\one.wav\n");
     drive->Insert("good");
     EXPECT_EQ(drive->GetDisc().tracks.at(0).lengthMs, 1000u);
@@ -111,7 +111,7 @@ TEST_F(CdDiscs, NamesThatLeaveTheDiscsFolderReadNothing) {
 TEST_F(CdDiscs, ATracksFileIsKeptAtItsOwnRateAndCutAtTheLongestDisc) {
     constexpr size_t kFrames = 50 * 60 * 1000;
     std::filesystem::create_directories(root.Path() + "/discs/slow");
-    WriteWave(root.Path() + "/discs/slow/slow.wav", 1000, kFrames);
+    CdDriveWriteWave(root.Path() + "/discs/slow/slow.wav", 1000, kFrames);
     MakeDisc("slow", "Audio=slow.wav\n");
     const long before = PeakKb();
     drive->Insert("slow");
@@ -126,7 +126,7 @@ TEST_F(CdDiscs, ATracksFileIsKeptAtItsOwnRateAndCutAtTheLongestDisc) {
     EXPECT_EQ(heard[0], int16_t((1000 % 256 - 128) * 256));
     EXPECT_EQ(heard[1], heard[0]);
 
-    WriteWave(root.Path() + "/discs/slow/slow.wav", 1000, 81 * 60 * 1000);
+    CdDriveWriteWave(root.Path() + "/discs/slow/slow.wav", 1000, 81 * 60 * 1000);
     drive->Insert("slow");
     std::filesystem::last_write_time(root.Path() + "/discs/slow/disc.ini",
                                      std::filesystem::file_time_type::clock::now());

@@ -178,7 +178,7 @@ TEST_F(TapeFiles, RecordingsLastInTheJournalEvenWhenItsEndIsTorn) {
     EXPECT_EQ(segments[2].lastCode, (FrameCode{7, 14}));
 }
 
-std::vector<char> FileBytes(const std::string& path) {
+std::vector<char> TapeFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
 }
@@ -198,7 +198,7 @@ TEST_F(TapeFiles, ADamagedRecordInTheMiddleLosesNoOtherFrame) {
         }
     }
     const std::string journal = folder + "/blank.rec";
-    const std::vector<char> recorded = FileBytes(journal);
+    const std::vector<char> recorded = TapeFileBytes(journal);
     ASSERT_EQ(recorded.size(), kFirst + kFrames * kRecord);
     const size_t record50 = kFirst + 50 * kRecord;
     struct Damage {
@@ -234,7 +234,7 @@ TEST_F(TapeFiles, ADamagedRecordInTheMiddleLosesNoOtherFrame) {
                 EXPECT_EQ(planes[300 * 720 + 5], 16 + k) << k;
                 EXPECT_EQ(CodeOf(planes), (FrameCode{7, k % 20})) << k;
             }
-            EXPECT_EQ(FileBytes(journal), bytes) << "loading changed the journal";
+            EXPECT_EQ(TapeFileBytes(journal), bytes) << "loading changed the journal";
         }
         plat::SetTraceSink(nullptr);
         if (d.frame50Lost || d.value == 1) {
@@ -255,14 +255,14 @@ TEST_F(TapeFiles, ADamagedLastRecordStaysAndLaterRecordingsReadBack) {
             blank->Record(k, {"two", k}, {}, nullptr);
     }
     const std::string journal = folder + "/blank.rec";
-    std::vector<char> bytes = FileBytes(journal);
+    std::vector<char> bytes = TapeFileBytes(journal);
     bytes[bytes.size() - 12] = 'Z';  // the tag of the last frame
     std::ofstream(journal, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
     std::vector<std::string> traces;
     plat::SetTraceSink([&](std::string_view line) { traces.emplace_back(line); });
     auto tape = Load("blank");
     EXPECT_EQ(tape->RecordedPositions(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(FileBytes(journal), bytes);
+    EXPECT_EQ(TapeFileBytes(journal), bytes);
     tape->Record(5, {"two", 5}, {}, nullptr);
     tape.reset();
     auto again = Load("blank");

@@ -28,11 +28,11 @@ namespace {
 
 class AlbumWindowTest : public WindowTest {};
 
-COLORREF Shade(int i) { return RGB(40 + 40 * i, 200 - 30 * i, 90 + 25 * i); }
+COLORREF AlbumWindowShade(int i) { return RGB(40 + 40 * i, 200 - 30 * i, 90 + 25 * i); }
 
 TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovie) {
     // Five pictures, each of its own colour with a white band, and a text file that is no picture.
-    ASSERT_NO_FATAL_FAILURE(SavePictures("C:\\Pictures", "still", 5, 160, 120, Shade));
+    ASSERT_NO_FATAL_FAILURE(SavePictures("C:\\Pictures", "still", 5, 160, 120, AlbumWindowShade));
     HANDLE notes = ::CreateFileA("C:\\Pictures\\notes.txt", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     ASSERT_NE(notes, INVALID_HANDLE_VALUE);
     ::CloseHandle(notes);
@@ -62,7 +62,7 @@ TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovi
     for (int i = 0; i < 5; i++) {
         const DibSection& frame = album->GetSnapshot(i)->m_frame;
         ASSERT_TRUE(frame.GetBits()) << i;
-        EXPECT_EQ(frame.GetPixel(picture.CenterPoint().x, picture.top + 3), Shade(i)) << i;
+        EXPECT_EQ(frame.GetPixel(picture.CenterPoint().x, picture.top + 3), AlbumWindowShade(i)) << i;
     }
 
     // A click selects the second picture.
@@ -93,7 +93,7 @@ TEST_F(AlbumWindowTest, ThePictureAlbumShowsItsFolderAndDragsAPictureIntoTheMovi
     ASSERT_NE(movie.GetAt(0)->GetGraphicAsset(), nullptr);
     RefPtr<Dib> dropped = movie.GetAt(0)->GetGraphicAsset()->GetPicture(16, 12, 1.0);
     ASSERT_TRUE(dropped);
-    EXPECT_EQ(dropped->GetPixel(8, 2), Shade(3));
+    EXPECT_EQ(dropped->GetPixel(8, 2), AlbumWindowShade(3));
     // The album keeps its clips; the drop is one undo step.
     EXPECT_EQ(album->GetClipList()->GetCount(), 5);
     plat::user::PumpUntilIdle();
@@ -107,7 +107,7 @@ TEST_F(AlbumWindowTest, ClicksDragsRightClicksAndRubberBandsInTheAlbums) {
     for (int i = 0; i < 4; i++) {
         Dib picture;
         ASSERT_TRUE(picture.Create(32, 24, 24));
-        picture.Set(Shade(i));
+        picture.Set(AlbumWindowShade(i));
         CString name;
         name.Format("C:\\Stills\\s%d.bmp", i);
         ASSERT_TRUE(picture.Save(name));

@@ -31,7 +31,7 @@ std::vector<int> Lengths(ClipList& clips) {
 }
 
 // Each scene's picture is told apart by its length over a hundred frames.
-void GivePictures(ClipList& clips) {
+void StoryboardWindowGivePictures(ClipList& clips) {
     app_kit::GivePictures(clips, [](int length) { return length - 100; });
 }
 
@@ -52,7 +52,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     }
     clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\title.bmp"), 1, 20, 40, true));
     clips.FixTimes(NULL, 1, 0, 0);
-    GivePictures(clips);
+    StoryboardWindowGivePictures(clips);
     MovieWnd* wnd = GetMovieWnd();
     ASSERT_NE(wnd, nullptr);
     wnd->SetViewType(3);
@@ -85,7 +85,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     expected.erase(expected.begin());
     expected.insert(expected.begin() + 2, before[0]);
     EXPECT_EQ(after, expected);
-    GivePictures(clips);
+    StoryboardWindowGivePictures(clips);
     board->UpdateAll();
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("storyboard_after_drag"), &whole));
@@ -94,7 +94,7 @@ TEST_F(StoryboardWindowTest, ShowsTheMovieAndMovesAClipByDragging) {
     app->m_pUndoer->Undo();
     plat::user::PumpUntilIdle();
     EXPECT_EQ(Lengths(clips), before);
-    GivePictures(clips);
+    StoryboardWindowGivePictures(clips);
     board->UpdateAll();
 
     // A rubber band from the background over the first two cells selects their scenes.

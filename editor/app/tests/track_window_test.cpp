@@ -27,7 +27,7 @@ namespace {
 class TrackWindowTest : public WindowTest {};
 
 // Each scene's picture is told apart by a tenth of its length.
-void GivePictures(ClipList& clips) {
+void TrackWindowGivePictures(ClipList& clips) {
     app_kit::GivePictures(clips, [](int length) { return length / 10; });
 }
 
@@ -46,7 +46,7 @@ TEST_F(TrackWindowTest, ShowsClipsOnEveryRowAndDragsASoundAlongItsRow) {
         clips.AddTail(model_kit::SceneClip(tape, 0, 0, 400 + 60 * i, 40 + 450 * i));
     }
     clips.FixTimes(NULL, 1, 0, 0);
-    GivePictures(clips);
+    TrackWindowGivePictures(clips);
     auto place = [&](RefPtr<Clip> clip) {
         clips.InsertSorted(clip);
         clips.LinkClips();
@@ -88,7 +88,7 @@ TEST_F(TrackWindowTest, ShowsClipsOnEveryRowAndDragsASoundAlongItsRow) {
     const int landed = static_cast<int>(moved->GetStart().GetValue());
     EXPECT_NEAR(landed, 800, 6);
     EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
-    GivePictures(clips);
+    TrackWindowGivePictures(clips);
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tracks_sound_dragged"), &whole));
 
@@ -97,7 +97,7 @@ TEST_F(TrackWindowTest, ShowsClipsOnEveryRowAndDragsASoundAlongItsRow) {
     Clip* back = clips.FindFirst(3, 0, 0);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetStart(), 300);
-    GivePictures(clips);
+    TrackWindowGivePictures(clips);
     timeline->UpdateAll();
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tracks_drag_undone"), &whole));
@@ -193,7 +193,7 @@ TEST_F(TrackWindowTest, SoundClipsAndAScenesSoundShowTheirWaveforms) {
     RefPtr<Clip> scene = model_kit::MakeClip(RefPtr<Asset>(Scene::SceneOfTape(tape, 0, 6 * fps)), 0, 0, 6 * fps);
     clips.AddTail(scene);
     clips.FixTimes(NULL, 1, 0, 0);
-    GivePictures(clips);
+    TrackWindowGivePictures(clips);
     auto place = [&](RefPtr<Clip> clip) {
         clips.InsertSorted(clip);
         clips.LinkClips();

@@ -18,7 +18,7 @@ using namespace model_kit;
 
 namespace {
 
-const char kDisc[] = "4a4d4120";  // the bench's sample disc
+const char kCdCommandDisc[] = "4a4d4120";  // the bench's sample disc
 
 // The archive's forms of a string (short) and of a 32-bit number.
 void PutString(std::vector<BYTE>& out, const std::string& text) {
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(CdCommandTest, ACdAssetKeepsItsDiscTrackAndTitleAfterItsAssetPart) {
-    CdAsset asset("Songs", 900, kDisc, 2, "Evening");
+    CdAsset asset("Songs", 900, kCdCommandDisc, 2, "Evening");
     EXPECT_EQ(asset.GetTitle(), "Evening");
     EXPECT_EQ(asset.GetFileName(), "Songs");
     EXPECT_EQ(asset.GetClipStart(), 0);
@@ -72,7 +72,7 @@ TEST_F(CdCommandTest, ACdAssetKeepsItsDiscTrackAndTitleAfterItsAssetPart) {
     }
     Asset base("Songs", 0, 900);
     std::vector<BYTE> expected = Form(base);
-    PutString(expected, kDisc);
+    PutString(expected, kCdCommandDisc);
     PutLong(expected, 2);
     PutString(expected, "Evening");
     EXPECT_EQ(Form(asset), expected) << "the start delay is not stored";
@@ -82,7 +82,7 @@ TEST_F(CdCommandTest, ACdAssetKeepsItsDiscTrackAndTitleAfterItsAssetPart) {
     RefPtr<CdAsset> back;
     Load(bytes, [&](CArchive& ar) { back = static_cast<CdAsset*>(ar.ReadObject(RUNTIME_CLASS(CdAsset))); });
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->GetDiscId(), kDisc);
+    EXPECT_EQ(back->GetDiscId(), kCdCommandDisc);
     EXPECT_EQ(back->GetTrack(), 2);
     EXPECT_EQ(back->GetTitle(), "Evening");
     EXPECT_EQ(back->GetDuration(), 900);
@@ -92,7 +92,7 @@ TEST_F(CdCommandTest, ACdAssetKeepsItsDiscTrackAndTitleAfterItsAssetPart) {
 
 TEST_F(CdCommandTest, ANewCdClipIsUndoneAndRedoneWithItsPlaceTrimAndLength) {
     const std::vector<BYTE> before = MovieBytes();
-    NewCdCommand command("Songs", kDisc, 1, "Noon", 600, 30, 90, 40, 4);
+    NewCdCommand command("Songs", kCdCommandDisc, 1, "Noon", 600, 30, 90, 40, 4);
     ASSERT_TRUE(command.Execute(TRUE));
     auto check = [&] {
         Clip* clip = CdClip();
@@ -103,7 +103,7 @@ TEST_F(CdCommandTest, ANewCdClipIsUndoneAndRedoneWithItsPlaceTrimAndLength) {
         EXPECT_EQ(clip->GetTrimStart(), 30);
         EXPECT_TRUE(clip->IsSelected());
         CdAsset* asset = clip->GetCdAsset();
-        EXPECT_EQ(asset->GetDiscId(), kDisc);
+        EXPECT_EQ(asset->GetDiscId(), kCdCommandDisc);
         EXPECT_EQ(asset->GetTrack(), 1);
         EXPECT_EQ(asset->GetTitle(), "Noon");
         EXPECT_EQ(asset->GetDuration(), 600);
@@ -118,7 +118,7 @@ TEST_F(CdCommandTest, ANewCdClipIsUndoneAndRedoneWithItsPlaceTrimAndLength) {
     // Its stored form: the texts and times, then the movie start, the track index and the clip
     // track.
     std::vector<BYTE> expected;
-    for (const char* text : {"Songs", kDisc})
+    for (const char* text : {"Songs", kCdCommandDisc})
         PutString(expected, text);
     for (uint32_t time : {600, 30, 90})
         PutLong(expected, time);
@@ -129,11 +129,11 @@ TEST_F(CdCommandTest, ANewCdClipIsUndoneAndRedoneWithItsPlaceTrimAndLength) {
 }
 
 TEST_F(CdCommandTest, EditingTheSelectedCdClipIsOneStepBackAndForth) {
-    ASSERT_TRUE(NewCdCommand("Songs", kDisc, 0, "Morning", 900, 100, 60, 20, 4).Execute(TRUE));
+    ASSERT_TRUE(NewCdCommand("Songs", kCdCommandDisc, 0, "Morning", 900, 100, 60, 20, 4).Execute(TRUE));
     Clip* old = CdClip();
     RefPtr<Asset> oldAsset = old->GetAsset();
     const int steps = undoer.GetUndoCount();
-    EditCdCommand edit("Songs", kDisc, 2, "Evening", 1200, 0, 1200);
+    EditCdCommand edit("Songs", kCdCommandDisc, 2, "Evening", 1200, 0, 1200);
     ASSERT_TRUE(edit.Execute(TRUE));
     EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
     auto check = [&] {
@@ -154,7 +154,7 @@ TEST_F(CdCommandTest, EditingTheSelectedCdClipIsOneStepBackAndForth) {
     undoer.Redo();
     check();
     std::vector<BYTE> expected;
-    for (const char* text : {"Songs", kDisc})
+    for (const char* text : {"Songs", kCdCommandDisc})
         PutString(expected, text);
     for (uint32_t time : {1200, 0, 1200})
         PutLong(expected, time);
@@ -166,7 +166,7 @@ TEST_F(CdCommandTest, EditingTheSelectedCdClipIsOneStepBackAndForth) {
 TEST_F(CdCommandTest, AnEditWithoutASelectedCdClipIsRefusedAndLeavesNoStep) {
     Select({0});  // a scene
     const int steps = undoer.GetUndoCount();
-    EditCdCommand edit("Songs", kDisc, 2, "Evening", 1200, 0, 1200);
+    EditCdCommand edit("Songs", kCdCommandDisc, 2, "Evening", 1200, 0, 1200);
     EXPECT_FALSE(edit.CanDo());
     EXPECT_FALSE(edit.Execute(TRUE));
     EXPECT_EQ(undoer.GetUndoCount(), steps);
@@ -174,7 +174,7 @@ TEST_F(CdCommandTest, AnEditWithoutASelectedCdClipIsRefusedAndLeavesNoStep) {
 }
 
 TEST_F(CdCommandTest, CheckingTheDiscAsksUntilItIsInOrTheUserGivesUp) {
-    CdAsset asset("Songs", 900, kDisc, 0, "Morning");
+    CdAsset asset("Songs", 900, kCdCommandDisc, 0, "Morning");
     EXPECT_TRUE(asset.CheckDisc());
     EXPECT_TRUE(plat::dialogs::RecordedDialogs().empty()) << "the right disc asks nothing";
 
@@ -211,7 +211,7 @@ TEST_F(CdCommandTest, TheWorkersQuestionIsShownOnTheUiThread) {
     cancel.action = [&askedOn](HWND) { askedOn = ::GetCurrentThreadId(); };
     cancel.button = IDCANCEL;
     plat::dialogs::PushAnswer(cancel);
-    CdAsset asset("Songs", 900, kDisc, 0, "Morning");
+    CdAsset asset("Songs", 900, kCdCommandDisc, 0, "Morning");
     std::atomic<int> result{-1};
     std::thread worker([&] { result = asset.CheckDisc(); });
     while (result == -1)

@@ -19,8 +19,8 @@
 
 namespace {
 
-const char kDisc[] = "4a4d4120";
-constexpr LONGLONG kSecond = 10000000;
+const char kCdFilterDisc[] = "4a4d4120";
+constexpr LONGLONG kCdFilterSecond = 10000000;
 
 class CdFilterTest : public graphtest::GraphTest {
 protected:
@@ -92,17 +92,17 @@ protected:
 };
 
 TEST_F(CdFilterTest, AStartInsideTheSecondClipSeeksItsTrackAtTheOffsetAndPausesAtItsEnd) {
-    CdClip(kDisc, 0, 30, 60, 15);           // 1 s to 3 s, half a second into track 1
-    CdClip(kDisc, 1, 150, 90, 30);          // 5 s to 8 s, a second into track 2
+    CdClip(kCdFilterDisc, 0, 30, 60, 15);           // 1 s to 3 s, half a second into track 1
+    CdClip(kCdFilterDisc, 1, 150, 90, 30);          // 5 s to 8 s, a second into track 2
     Give();
-    StartAt(6 * kSecond);
+    StartAt(6 * kCdFilterSecond);
     ASSERT_EQ(control->Run(), S_OK);
     // Track 2 begins at 32 s on the disc; a second into the clip and a second of trim.
     EXPECT_EQ(drive->Position(), 34000u);
     // The start is due at once.
     ASSERT_TRUE(WaitFor([&] { return filter->IsPlaying(); }));
     EXPECT_EQ(drive->GetMode(), plat::CdDrive::Mode::Playing);
-    EXPECT_EQ(filter->GetAlarmTime(), 8 * kSecond);
+    EXPECT_EQ(filter->GetAlarmTime(), 8 * kCdFilterSecond);
     FireAlarm();
     EXPECT_FALSE(filter->IsPlaying());
     EXPECT_EQ(drive->GetMode(), plat::CdDrive::Mode::Paused);
@@ -114,9 +114,9 @@ TEST_F(CdFilterTest, AStartInsideTheSecondClipSeeksItsTrackAtTheOffsetAndPausesA
 }
 
 TEST_F(CdFilterTest, GapsAreWaitedOutAndAnotherDiscsClipIsSkipped) {
-    CdClip(kDisc, 0, 30, 60, 15);
+    CdClip(kCdFilterDisc, 0, 30, 60, 15);
     CdClip("ff", 2, 100, 30, 0);            // not the disc in the drive
-    RefPtr<Clip> last = CdClip(kDisc, 1, 150, 90, 30);
+    RefPtr<Clip> last = CdClip(kCdFilterDisc, 1, 150, 90, 30);
     Give();
     StartAt(0);
     ASSERT_EQ(control->Run(), S_OK);
@@ -129,7 +129,7 @@ TEST_F(CdFilterTest, GapsAreWaitedOutAndAnotherDiscsClipIsSkipped) {
     EXPECT_EQ(drive->GetMode(), plat::CdDrive::Mode::Paused);
     // The next clip of this disc waits at its place on the disc for its start.
     EXPECT_EQ(filter->GetAlarmClip(), last.Get());
-    EXPECT_EQ(filter->GetAlarmTime(), 5 * kSecond);
+    EXPECT_EQ(filter->GetAlarmTime(), 5 * kCdFilterSecond);
     EXPECT_EQ(drive->Position(), 33000u);
     FireAlarm();
     EXPECT_TRUE(filter->IsPlaying());
@@ -140,7 +140,7 @@ TEST_F(CdFilterTest, WithoutAClipOfTheDiscOrAtAnotherRateTheFilterRunsAndReports
     for (double rate : {1.0, 2.0}) {
         SCOPED_TRACE(rate);
         list->RemoveAll();
-        CdClip(rate == 1.0 ? "ff" : kDisc, 0, 0, 60, 0);
+        CdClip(rate == 1.0 ? "ff" : kCdFilterDisc, 0, 0, 60, 0);
         Give();
         ASSERT_EQ(filter->GetPosition()->SetRate(rate), S_OK);
         StartAt(0);
@@ -158,7 +158,7 @@ TEST_F(CdFilterTest, WithoutAClipOfTheDiscOrAtAnotherRateTheFilterRunsAndReports
 }
 
 TEST_F(CdFilterTest, AnAlarmAfterAStopOrAPauseStartsNothing) {
-    CdClip(kDisc, 0, 30, 60, 15);
+    CdClip(kCdFilterDisc, 0, 30, 60, 15);
     Give();
     StartAt(0);
     ASSERT_EQ(control->Run(), S_OK);
@@ -172,14 +172,14 @@ TEST_F(CdFilterTest, AnAlarmAfterAStopOrAPauseStartsNothing) {
 }
 
 TEST_F(CdFilterTest, TheStopPositionIsTheEndOfTheListsLastClip) {
-    CdClip(kDisc, 0, 30, 60, 15);
+    CdClip(kCdFilterDisc, 0, 30, 60, 15);
     CdClip("ff", 1, 150, 90, 0);
     Give();
     LONGLONG stop = 0;
     IMediaSeeking* seeking = graphtest::Query<IMediaSeeking>(static_cast<IBaseFilter*>(filter), IID_IMediaSeeking);
     ASSERT_NE(seeking, nullptr);
     ASSERT_EQ(seeking->GetStopPosition(&stop), S_OK);
-    EXPECT_EQ(stop, 8 * kSecond);
+    EXPECT_EQ(stop, 8 * kCdFilterSecond);
     ASSERT_EQ(filter->SetClipList(nullptr), S_OK);
     ASSERT_EQ(seeking->GetStopPosition(&stop), S_OK);
     EXPECT_EQ(stop, 0);

@@ -12,17 +12,17 @@ using namespace model_kit;
 
 namespace {
 
-using Points = std::vector<std::pair<int, int>>;  // (time, level)
+using VolumeEnvelopePoints = std::vector<std::pair<int, int>>;  // (time, level)
 
-Points Of(const VolumeList* list) {
-    Points out;
+VolumeEnvelopePoints VolumeEnvelopeOf(const VolumeList* list) {
+    VolumeEnvelopePoints out;
     if (list)
         for (int i = 0; i < list->GetCount(); i++)
             out.emplace_back(list->GetAt(i).GetTime().GetValue(), list->GetAt(i).GetLevel());
     return out;
 }
 
-RefPtr<VolumeList> Envelope(int duration, const Points& points) {
+RefPtr<VolumeList> VolumeEnvelopeEnvelope(int duration, const VolumeEnvelopePoints& points) {
     RefPtr<VolumeList> list(new VolumeList(Timecode(duration)));
     for (auto [time, level] : points)
         list->AddVolumeSetting(VolumeSetting(level, Timecode(time)));
@@ -43,14 +43,14 @@ TEST(VolumeLevels, PixelsAndLevelsMapBothWaysInsideTheTrack) {
 }
 
 TEST(VolumeEnvelope, PointsAreDeletedChangedAndFoundByTime) {
-    RefPtr<VolumeList> list = Envelope(100, {{0, 500}, {40, 800}, {60, 200}});
+    RefPtr<VolumeList> list = VolumeEnvelopeEnvelope(100, {{0, 500}, {40, 800}, {60, 200}});
     // Outside the points nothing changes and the default point comes back.
     EXPECT_EQ(list->DeleteVolumeSetting(3), VolumeSetting(500, 0));
     EXPECT_EQ(list->DeleteVolumeSetting(-1), VolumeSetting(500, 0));
     EXPECT_EQ(list->GetCount(), 3);
     // A change past a neighbour lands at its ordered place.
     EXPECT_EQ(list->ChangeVolumeSetting(1, VolumeSetting(700, 80)), VolumeSetting(800, 40));
-    EXPECT_EQ(Of(list), (Points{{0, 500}, {60, 200}, {80, 700}}));
+    EXPECT_EQ(VolumeEnvelopeOf(list), (VolumeEnvelopePoints{{0, 500}, {60, 200}, {80, 700}}));
     struct Case {
         int time;
         int nearest;
@@ -60,7 +60,7 @@ TEST(VolumeEnvelope, PointsAreDeletedChangedAndFoundByTime) {
         EXPECT_EQ(list->FindNearest(c.time), c.nearest) << c.time;
     EXPECT_EQ(VolumeList(50).FindNearest(10), 0);
     // Deleting the last point leaves no settings.
-    RefPtr<VolumeList> one = Envelope(10, {{5, 900}});
+    RefPtr<VolumeList> one = VolumeEnvelopeEnvelope(10, {{5, 900}});
     EXPECT_EQ(one->DeleteVolumeSetting(0), VolumeSetting(900, 5));
     EXPECT_FALSE(one->HasSettings());
     EXPECT_EQ(one->GetLevelAt(5), 500);
@@ -81,36 +81,36 @@ TEST_F(DistributeTest, TrackPointsGoToTheClipsTheyFallInAndGapsLoseTheirs) {
     Clip* b = Add(3, 150, 100);
     Clip* c = Add(3, 300, 50);
     Clip* other = Add(4, 0, 400);
-    other->SetVolumeList(Envelope(400, {{10, 100}}));
-    c->SetVolumeList(Envelope(50, {{10, 900}}));
-    RefPtr<VolumeList> track = Envelope(350, {{0, 500}, {50, 800}, {120, 300}, {160, 600}, {249, 700}, {290, 400}});
+    other->SetVolumeList(VolumeEnvelopeEnvelope(400, {{10, 100}}));
+    c->SetVolumeList(VolumeEnvelopeEnvelope(50, {{10, 900}}));
+    RefPtr<VolumeList> track = VolumeEnvelopeEnvelope(350, {{0, 500}, {50, 800}, {120, 300}, {160, 600}, {249, 700}, {290, 400}});
     track->DistributeToClips(&list, 3);
-    EXPECT_EQ(Of(a->GetVolumeList()), (Points{{0, 500}, {50, 800}}));
+    EXPECT_EQ(VolumeEnvelopeOf(a->GetVolumeList()), (VolumeEnvelopePoints{{0, 500}, {50, 800}}));
     // The point at 120 lies in the gap and is lost.
-    EXPECT_EQ(Of(b->GetVolumeList()), (Points{{10, 600}, {99, 700}}));
+    EXPECT_EQ(VolumeEnvelopeOf(b->GetVolumeList()), (VolumeEnvelopePoints{{10, 600}, {99, 700}}));
     // The point at 290 lies in the gap before the last clip; the points run out while that clip
     // takes them, so it keeps a new envelope without points, its old one gone.
     ASSERT_TRUE(c->GetVolumeList());
     EXPECT_EQ(c->GetVolumeList()->GetCount(), 0);
     EXPECT_EQ(c->GetVolumeList()->GetDuration(), 50);
     // Another track is left alone.
-    EXPECT_EQ(Of(other->GetVolumeList()), (Points{{10, 100}}));
+    EXPECT_EQ(VolumeEnvelopeOf(other->GetVolumeList()), (VolumeEnvelopePoints{{10, 100}}));
     // Built back, the track reads as before where clips are.
     RefPtr<VolumeList> rebuilt(new VolumeList(0));
     rebuilt->BuildFromClips(&list, 3);
-    EXPECT_EQ(Of(rebuilt), (Points{{0, 500}, {50, 800}, {160, 600}, {249, 700}}));
+    EXPECT_EQ(VolumeEnvelopeOf(rebuilt), (VolumeEnvelopePoints{{0, 500}, {50, 800}, {160, 600}, {249, 700}}));
 }
 
 TEST_F(DistributeTest, AClipReachedWithoutPointsKeepsNoneAndAnEmptyTrackClearsAll) {
     Clip* a = Add(3, 0, 100);
     Clip* b = Add(3, 100, 100);
     Clip* c = Add(3, 200, 100);
-    RefPtr<VolumeList> track = Envelope(300, {{0, 500}, {250, 800}});
-    b->SetVolumeList(Envelope(100, {{0, 200}}));
+    RefPtr<VolumeList> track = VolumeEnvelopeEnvelope(300, {{0, 500}, {250, 800}});
+    b->SetVolumeList(VolumeEnvelopeEnvelope(100, {{0, 200}}));
     track->DistributeToClips(&list, 3);
-    EXPECT_EQ(Of(a->GetVolumeList()), (Points{{0, 500}}));
+    EXPECT_EQ(VolumeEnvelopeOf(a->GetVolumeList()), (VolumeEnvelopePoints{{0, 500}}));
     EXPECT_EQ(b->GetVolumeList(), nullptr);
-    EXPECT_EQ(Of(c->GetVolumeList()), (Points{{50, 800}}));
+    EXPECT_EQ(VolumeEnvelopeOf(c->GetVolumeList()), (VolumeEnvelopePoints{{50, 800}}));
     VolumeList(300).DistributeToClips(&list, 3);
     for (Clip* clip : {a, b, c})
         EXPECT_EQ(clip->GetVolumeList(), nullptr);
@@ -141,9 +141,9 @@ TEST(VolumeEnvelope, TheEditsOfATable) {
     struct Case {
         const char* what;
         int duration;
-        Points points;
+        VolumeEnvelopePoints points;
         std::function<void(VolumeList&)> edit;
-        Points expected;
+        VolumeEnvelopePoints expected;
         int expectedDuration;
     } cases[] = {
         {"a point exactly at the end is taken", 100, {}, [](VolumeList& l) { EXPECT_EQ(l.AddVolumeSetting({700, 100}), 0); },
@@ -198,9 +198,9 @@ TEST(VolumeEnvelope, TheEditsOfATable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RefPtr<VolumeList> list = Envelope(c.duration, c.points);
+        RefPtr<VolumeList> list = VolumeEnvelopeEnvelope(c.duration, c.points);
         c.edit(*list);
-        EXPECT_EQ(Of(list), c.expected);
+        EXPECT_EQ(VolumeEnvelopeOf(list), c.expected);
         EXPECT_EQ(list->GetDuration(), c.expectedDuration);
         if (c.expected.empty())
             EXPECT_FALSE(list->HasSettings());
@@ -212,45 +212,45 @@ TEST(VolumeEnvelope, ReadsBetweenAndAroundThePoints) {
     EXPECT_EQ(empty.GetLevelAt(50), 500);
     EXPECT_EQ(empty.GetAt(0), VolumeSetting(500, 0));
     EXPECT_EQ(empty.GetAt(1), VolumeSetting(500, 99));
-    RefPtr<VolumeList> ramp = Envelope(200, {{0, 0}, {100, 1000}});
-    for (auto [t, level] : Points{{-5, 0}, {33, 330}, {50, 500}, {100, 1000}, {150, 1000}, {250, 1000}})
+    RefPtr<VolumeList> ramp = VolumeEnvelopeEnvelope(200, {{0, 0}, {100, 1000}});
+    for (auto [t, level] : VolumeEnvelopePoints{{-5, 0}, {33, 330}, {50, 500}, {100, 1000}, {150, 1000}, {250, 1000}})
         EXPECT_EQ(ramp->GetLevelAt(t), level) << t;
     EXPECT_EQ(VolumeSetting(123456, 10).GetLevel(), 500);
     VolumeSetting marker;
     marker.SetLevel(123456);
     EXPECT_EQ(marker.GetLevel(), 123456);
     // Segments: 0 with fewer than two points, else the one that holds the time.
-    RefPtr<VolumeList> three = Envelope(200, {{0, 0}, {100, 1000}, {150, 500}});
-    for (auto [t, segment] : Points{{0, 0}, {100, 0}, {101, 1}, {150, 1}, {151, 2}})
+    RefPtr<VolumeList> three = VolumeEnvelopeEnvelope(200, {{0, 0}, {100, 1000}, {150, 500}});
+    for (auto [t, segment] : VolumeEnvelopePoints{{0, 0}, {100, 0}, {101, 1}, {150, 1}, {151, 2}})
         EXPECT_EQ(three->FindIndex(t), segment) << t;
-    EXPECT_EQ(Envelope(200, {{0, 0}})->FindIndex(150), 0);
+    EXPECT_EQ(VolumeEnvelopeEnvelope(200, {{0, 0}})->FindIndex(150), 0);
 }
 
 TEST(VolumeEnvelope, LevelsMapOntoDecibelsThroughFivePoints) {
-    for (auto [level, attenuation] : Points{{-5, -10000}, {0, -10000}, {125, -5600}, {250, -1200}, {500, -600},
+    for (auto [level, attenuation] : VolumeEnvelopePoints{{-5, -10000}, {0, -10000}, {125, -5600}, {250, -1200}, {500, -600},
                                             {750, -240}, {1000, 0}, {1500, 0}})
         EXPECT_EQ(AttenuationFromLevel(level), attenuation) << level;
-    for (auto [attenuation, level] : Points{{-20000, 0}, {-5600, 125}, {-600, 500}, {-420, 625}, {0, 1000}, {300, 1000}})
+    for (auto [attenuation, level] : VolumeEnvelopePoints{{-20000, 0}, {-5600, 125}, {-600, 500}, {-420, 625}, {0, 1000}, {300, 1000}})
         EXPECT_EQ(LevelFromAttenuation(attenuation), level) << attenuation;
 }
 
 TEST(VolumeEnvelope, StoredSizesAndWhatALoadLeaves) {
     VolumeList none(100);
     EXPECT_EQ(Stored(none).size(), 8u);
-    RefPtr<VolumeList> three = Envelope(100, {{0, 500}, {40, 800}, {60, 200}});
+    RefPtr<VolumeList> three = VolumeEnvelopeEnvelope(100, {{0, 500}, {40, 800}, {60, 200}});
     std::vector<BYTE> bytes = Stored(*three);
     EXPECT_EQ(bytes.size(), 8u + 2 + 24);
     VolumeList back;
     LoadInto(back, bytes);
-    EXPECT_EQ(Of(&back), (Points{{0, 500}, {40, 800}, {60, 200}}));
+    EXPECT_EQ(VolumeEnvelopeOf(&back), (VolumeEnvelopePoints{{0, 500}, {40, 800}, {60, 200}}));
     // A stored list without points leaves none behind, whatever the object held.
     LoadInto(back, Stored(none));
     EXPECT_FALSE(back.HasSettings());
     EXPECT_EQ(back.GetDuration(), 100);
-    // Points stored out of order are read in time order.
+    // VolumeEnvelopePoints stored out of order are read in time order.
     bytes = {100, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0x20, 3, 0, 0, 50, 0, 0, 0, 0xE8, 3, 0, 0, 10, 0, 0, 0};
     LoadInto(back, bytes);
-    EXPECT_EQ(Of(&back), (Points{{10, 1000}, {50, 800}}));
+    EXPECT_EQ(VolumeEnvelopeOf(&back), (VolumeEnvelopePoints{{10, 1000}, {50, 800}}));
     // A count past the bytes that remain is refused before anything is made.
     bytes = {100, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0, 0, 0};
     bool refused = false;

@@ -23,7 +23,7 @@ namespace {
 WORD Word(int difference, int mean) { return WORD(difference | mean << 8); }
 
 // A tape sync whose counter data is the words given, recorded without a deck.
-void Record(TapeSync& sync, const std::vector<WORD>& words) {
+void TapeSyncRecord(TapeSync& sync, const std::vector<WORD>& words) {
     sync.SetSampleCount(int(words.size()));
     sync.BeginCounterData();
     for (WORD w : words)
@@ -114,7 +114,7 @@ TEST_F(CounterData, SpreadStoredAndReloaded) {
     std::vector<WORD> words;
     for (int i = 0; i < 25; i++)
         words.push_back(Word(i == 7 ? 0 : 20, 50));
-    Record(*sync, words);
+    TapeSyncRecord(*sync, words);
     // 25 samples: positions for samples 0, 10 and 20; the last full group ends 10 frames early.
     sync->SetCounterData(300, 360);
     ASSERT_EQ(sync->GetPositionCount(), 3);
@@ -145,7 +145,7 @@ TEST_F(CounterData, SpreadStoredAndReloaded) {
 TEST_F(CounterData, PositionsMapThroughTheTable) {
     RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\t.avi", 100));
     TapeSync* sync = tape->CreateTapeSync();
-    Record(*sync, std::vector<WORD>(30, Word(5, 5)));
+    TapeSyncRecord(*sync, std::vector<WORD>(30, Word(5, 5)));
     sync->SetCounterData(1000, 1060);
     // Table: 1000, 1020, 1040, 1060 for samples 0, 10, 20, 30.
     EXPECT_EQ(sync->TapeDataToPos(1024), 12);
@@ -166,7 +166,7 @@ TEST_F(CounterData, EdgesAndMatches) {
     // A scene change: one large difference at sample 50, seen as a slope at 48 and 49.
     std::vector<WORD> words(100, Word(2, 80));
     words[50] = Word(12, 80);
-    Record(sync, words);
+    TapeSyncRecord(sync, words);
     EXPECT_EQ(sync.SampleSlope(48), 10);
     EXPECT_EQ(sync.SampleSlope(97), 0) << "beyond the samples";
     EXPECT_EQ(sync.FindEdge(48, 60), 48) << "a slope of 10 at full weight";
@@ -180,7 +180,7 @@ TEST_F(CounterData, EdgesAndMatches) {
         TapeSync edge;
         std::vector<WORD> w(100, Word(2, 80));
         w[50] = Word(2 + s.step, 80);
-        Record(edge, w);
+        TapeSyncRecord(edge, w);
         EXPECT_EQ(edge.FindEdge(48, 70), s.found) << s.step;
     }
 
@@ -191,7 +191,7 @@ TEST_F(CounterData, EdgesAndMatches) {
     std::vector<WORD> w(600, Word(2, 80));
     w[150] = Word(250, 80);
     w[400] = Word(250, 80);
-    Record(poi, w);
+    TapeSyncRecord(poi, w);
     EXPECT_EQ(poi.FindPOI(300, FALSE), 149);
     EXPECT_EQ(poi.FindPOI(300, TRUE), 398);
     TapeSync::SetSyncWindow(window * Timecode::GetFramesPerSample() / Timecode::GetFramesPerSecond());
@@ -207,7 +207,7 @@ TEST_F(CounterData, MatchScoresAtTheirLimit) {
     } cases[] = {{16, 4, 0, 30}, {16, 4, 10, -1}, {20, 0, 0, 30}};
     for (const Case& c : cases) {
         TapeSync sync;
-        Record(sync, stored);
+        TapeSyncRecord(sync, stored);
         // Live sample 30 + k shows stored sample 40 + k, off by the case's amounts.
         std::vector<WORD> live(80, Word(200, 0));
         for (int k = 0; k < 20; k++) {
@@ -332,7 +332,7 @@ protected:
         scene_kit::Capture capture;
         capture.frames = 400;
         std::vector<WORD> words = scene_kit::Samples(scene_kit::Pictures(*script.tape, capture));
-        Record(*sync, words);
+        TapeSyncRecord(*sync, words);
         sync->SetCounterData(kShift, 800 + kShift);
     }
     ~Synchronising() override {
@@ -418,7 +418,7 @@ TEST_F(Synchronising, EachFailureIsTraced) {
     TapeMaker maker(NULL, NULL);
     // Flat counter data has no point of interest.
     TapeSync flat;
-    Record(flat, std::vector<WORD>(400, Word(3, 90)));
+    TapeSyncRecord(flat, std::vector<WORD>(400, Word(3, 90)));
     EXPECT_FALSE(flat.SyncTo(400, &maker, FALSE, NULL, FALSE));
     EXPECT_TRUE(Traced("!!  TapeSync::SyncTo: Couldn't find POI"));
 }

@@ -17,7 +17,7 @@ using model_kit::MakeClip;
 namespace {
 
 // A 160 by 120 picture of one colour and one opacity.
-RefPtr<Dib> Flat(BYTE b, BYTE g, BYTE r, BYTE a, int width = 160, int height = 120) {
+RefPtr<Dib> TitlerFlat(BYTE b, BYTE g, BYTE r, BYTE a, int width = 160, int height = 120) {
     RefPtr<Dib> picture(new Dib(width, height, 32));
     for (int i = 0; i < width * height; ++i) {
         BYTE* p = picture->GetBits() + i * 4;
@@ -75,7 +75,7 @@ TEST_F(TitleFileTest, ASavedTitleHasTheTagTheSchemaItsTextItsDataAndItsPicture) 
 
 TEST_F(TitleFileTest, AnotherTagOrSchemaOrAShortFileIsNoTitle) {
     const std::string record = StandInTitle("Kept");
-    RefPtr<Dib> picture = Flat(1, 2, 3, 4);
+    RefPtr<Dib> picture = TitlerFlat(1, 2, 3, 4);
     WriteBytes("C:\\good.vtl", TitleFileBytes("Kept", record, picture));
     ASSERT_TRUE(titler->LoadFromFile("C:\\good.vtl"));
     struct Case {
@@ -119,7 +119,7 @@ TEST_F(TitleFileTest, AnotherTagOrSchemaOrAShortFileIsNoTitle) {
 }
 
 TEST_F(TitleFileTest, DataTheLibraryRefusesLoadsNothingAndForcesAReload) {
-    WriteBytes("C:\\foreign.vtl", TitleFileBytes("Foreign", "not a stand-in title", Flat(9, 9, 9, 9)));
+    WriteBytes("C:\\foreign.vtl", TitleFileBytes("Foreign", "not a stand-in title", TitlerFlat(9, 9, 9, 9)));
     EXPECT_EQ(titler->LoadFromFile("C:\\foreign.vtl"), 0);
     EXPECT_TRUE(Traced("not a stand-in title"));
     // The library still holds another title: neither the path nor the file's picture stands for it.
@@ -131,7 +131,7 @@ TEST_F(TitleFileTest, DataTheLibraryRefusesLoadsNothingAndForcesAReload) {
 
 TEST_F(TitleFileTest, RenderingsComeFromTheFilePictureUpToItsLimitsThenFromTheLibrary) {
     // The file's picture is a flat colour and opacity; the library would draw the text "X".
-    WriteBytes("C:\\flat.vtl", TitleFileBytes("X", StandInTitle("X"), Flat(0x40, 0x80, 0xC0, 0x60)));
+    WriteBytes("C:\\flat.vtl", TitleFileBytes("X", StandInTitle("X"), TitlerFlat(0x40, 0x80, 0xC0, 0x60)));
     const DWORD flatColour = RGB(0xC0, 0x80, 0x40);
     Dib picture, key;
     ASSERT_TRUE(titler->RenderToDib(picture, "C:\\flat.vtl", 160, 120, 24));

@@ -28,9 +28,9 @@ using namespace content_kit;
 
 namespace {
 
-const int W = 160, H = 120;
+const int WipeKindsW = 160, WipeKindsH = 120;
 
-RefPtr<Dib> Pattern(Wipe* wipe, int w = W, int h = H) { return wipe->GetPatternDib(w, h, 1.0); }
+RefPtr<Dib> Pattern(Wipe* wipe, int w = WipeKindsW, int h = WipeKindsH) { return wipe->GetPatternDib(w, h, 1.0); }
 
 
 // Asks the tables while its pattern is made.
@@ -61,7 +61,7 @@ TEST_F(WipeKindsTest, TheAngleRunsClockwiseFromUpAndTheDistanceFromTheCentre) {
     EXPECT_GT(probe->corner, 64000);
     EXPECT_LE(probe->corner, 65534);
     const int square = probe->edge;
-    probe->GetPatternDib(W, H, 2.0);
+    probe->GetPatternDib(WipeKindsW, WipeKindsH, 2.0);
     EXPECT_GT(probe->edge, square);
 }
 
@@ -69,8 +69,8 @@ TEST_F(WipeKindsTest, TheBaseWipeHasNoPatternOfItsOwn) {
     RefPtr<Wipe> bare(new Wipe);
     RefPtr<Dib> pattern = Pattern(bare);
     ASSERT_TRUE(pattern);
-    EXPECT_EQ(pattern->Width(), W);
-    EXPECT_EQ(pattern->Height(), H);
+    EXPECT_EQ(pattern->Width(), WipeKindsW);
+    EXPECT_EQ(pattern->Height(), WipeKindsH);
     EXPECT_EQ(pattern->BitCount(), 8);
     const std::vector<BYTE> pixels = Pixels(*pattern);
     EXPECT_EQ(std::set<BYTE>(pixels.begin(), pixels.end()), std::set<BYTE>{0});
@@ -82,27 +82,27 @@ TEST_F(WipeKindsTest, RectanglesGrowFromTheirStartOrCloseInOnIt) {
     RefPtr<RectangleWipe> out(new RectangleWipe(0, 14, 0, 0, RECT{500, 500, 500, 500}, 0));
     RefPtr<RectangleWipe> in(new RectangleWipe(0, 17, 0, 0, RECT{500, 500, 500, 500}, 1));
     RefPtr<Dib> a = Pattern(out), b = Pattern(in);
-    EXPECT_GE(At(*a, W / 2, H / 2), 250);
+    EXPECT_GE(At(*a, WipeKindsW / 2, WipeKindsH / 2), 250);
     EXPECT_EQ(At(*a, 0, 0), 0);
-    EXPECT_LE(At(*b, W / 2, H / 2), 5);
+    EXPECT_LE(At(*b, WipeKindsW / 2, WipeKindsH / 2), 5);
     EXPECT_EQ(At(*b, 0, 0), 255);
     // A start line on the bottom edge sweeps a band upwards: each row is one value, rising downwards.
     RefPtr<RectangleWipe> up(new RectangleWipe(0, 0, 0, 0, RECT{0, 1000, 1000, 1000}, 0));
     RefPtr<Dib> u = Pattern(up);
-    for (int y = 1; y < H; y++) {
-        EXPECT_EQ(At(*u, 0, y), At(*u, W - 1, y)) << y;
+    for (int y = 1; y < WipeKindsH; y++) {
+        EXPECT_EQ(At(*u, 0, y), At(*u, WipeKindsW - 1, y)) << y;
         EXPECT_GE(At(*u, 0, y), At(*u, 0, y - 1)) << y;
     }
     EXPECT_EQ(At(*u, 0, 0), 0);
-    EXPECT_GE(At(*u, 0, H - 1), 250);
+    EXPECT_GE(At(*u, 0, WipeKindsH - 1), 250);
     // A stored rectangle outside the frame is held to it.
     RefPtr<RectangleWipe> wild(new RectangleWipe(0, 0, 0, 0, RECT{-500, 3000, 1000000, 1001}, 0));
     EXPECT_EQ(Pixels(*Pattern(wild)), Pixels(*u));
     // A start rectangle with an inside gives it the value of the ring next to it.
     RefPtr<RectangleWipe> area(new RectangleWipe(0, 0, 0, 0, RECT{250, 250, 750, 750}, 0));
     RefPtr<RectangleWipe> areaIn(new RectangleWipe(0, 0, 0, 0, RECT{250, 250, 750, 750}, 1));
-    EXPECT_EQ(At(*Pattern(area), W / 2, H / 2), 255);
-    EXPECT_EQ(At(*Pattern(areaIn), W / 2, H / 2), 0);
+    EXPECT_EQ(At(*Pattern(area), WipeKindsW / 2, WipeKindsH / 2), 255);
+    EXPECT_EQ(At(*Pattern(areaIn), WipeKindsW / 2, WipeKindsH / 2), 0);
     // Never zero: the rings keep 1 to 255 in their order.
     for (RefPtr<RectangleWipe> w : {out, in, area, areaIn}) {
         w->SetNeverZero(1);
@@ -121,15 +121,15 @@ TEST_F(WipeKindsTest, MatrixCellsFollowTheirLimits) {
     // One value a pixel; columns past the width count as one a pixel.
     RefPtr<MatrixWipe> fine(new MatrixWipe(0, 0, 0, 1000, 1000));
     RefPtr<Dib> f = Pattern(fine);
-    EXPECT_GT(distinct(*f, false), W * 9 / 10);
-    EXPECT_GT(distinct(*f, true), H * 9 / 10);
+    EXPECT_GT(distinct(*f, false), WipeKindsW * 9 / 10);
+    EXPECT_GT(distinct(*f, true), WipeKindsH * 9 / 10);
     RefPtr<MatrixWipe> wide(new MatrixWipe(0, 0, 0, 5000, 1000));
     EXPECT_EQ(Pixels(*Pattern(wide)), Pixels(*f));
     // 500 are double pixels; none, negative or half of a pixel are one cell.
     RefPtr<MatrixWipe> lines(new MatrixWipe(0, 0, 0, 1, 500));
     RefPtr<Dib> l = Pattern(lines);
     EXPECT_EQ(distinct(*l, false), 0);
-    for (int y = 0; y < H; y += 2)
+    for (int y = 0; y < WipeKindsH; y += 2)
         EXPECT_EQ(At(*l, 0, y), At(*l, 0, y + 1)) << y;
     for (auto [c, r] : std::vector<std::pair<int, int>>{{0, 0}, {-7, -1}, {INT32_MIN, 1}}) {
         RefPtr<MatrixWipe> one(new MatrixWipe(0, 0, 0, c, r));
@@ -264,9 +264,9 @@ TEST_F(WipeKindsTest, TheThumbnailIsThePatternFrozenBetweenTheSoftnessMoments) {
 TEST_F(WipeKindsTest, CopiesMakeTheirOwnPatterns) {
     RefPtr<SpiralWipe> spiral(new SpiralWipe(6, 0.1, 0.9, 1, 4, 15));
     spiral->SetNeverZero(1);
-    RefPtr<Dib> original = spiral->GetCachedPicture(W, H, 1.0);
+    RefPtr<Dib> original = spiral->GetCachedPicture(WipeKindsW, WipeKindsH, 1.0);
     RefPtr<Wipe> copy(spiral->Clone());
-    RefPtr<Dib> copied = copy->GetCachedPicture(W, H, 1.0);
+    RefPtr<Dib> copied = copy->GetCachedPicture(WipeKindsW, WipeKindsH, 1.0);
     EXPECT_NE(copied.Get(), original.Get());
     EXPECT_EQ(Pixels(*copied), Pixels(*original));
     EXPECT_EQ(copy->GetNameId(), 6);

@@ -20,7 +20,7 @@ namespace {
 
 const int W = 160, H = 120;
 
-void Put32(std::vector<BYTE>& out, uint32_t v) {
+void WipePicturesPut32(std::vector<BYTE>& out, uint32_t v) {
     for (int i = 0; i < 4; i++)
         out.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
@@ -29,18 +29,18 @@ void Put32(std::vector<BYTE>& out, uint32_t v) {
 std::vector<BYTE> Metafile(const std::vector<std::vector<uint32_t>>& records) {
     std::vector<BYTE> body;
     for (const std::vector<uint32_t>& r : records) {
-        Put32(body, r[0]);
-        Put32(body, static_cast<uint32_t>(4 * (r.size() + 1)));
+        WipePicturesPut32(body, r[0]);
+        WipePicturesPut32(body, static_cast<uint32_t>(4 * (r.size() + 1)));
         for (size_t i = 1; i < r.size(); i++)
-            Put32(body, r[i]);
+            WipePicturesPut32(body, r[i]);
     }
     for (uint32_t v : {uint32_t(EMR_EOF), 20u, 0u, 0u, 20u})
-        Put32(body, v);
+        WipePicturesPut32(body, v);
     std::vector<BYTE> out;
     for (uint32_t v : {1u, 108u, 0u, 0u, 999u, 999u, 0u, 0u, 99999u, 99999u, 0x464D4520u, 0x10000u,
                        static_cast<uint32_t>(108 + body.size()), static_cast<uint32_t>(records.size() + 2), 1u, 0u,
                        0u, 0u, 1000u, 1000u, 1000u, 1000u, 0u, 0u, 0u, 1000000u, 1000000u})
-        Put32(out, v);
+        WipePicturesPut32(out, v);
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }

@@ -20,7 +20,7 @@ using mediatest::MediaTest;
 
 namespace {
 
-constexpr int kW = 16, kH = 8;
+constexpr int kAmovieFileW = 16, kAmovieFileH = 8;
 
 class MovieFiles : public MediaTest {
 protected:
@@ -36,13 +36,13 @@ protected:
         Timecode::SetFramesPerSample(perSample_);
         MediaTest::TearDown();
     }
-    // `frames` RGB test pictures of kW x kH at `rate` a second.
+    // `frames` RGB test pictures of kAmovieFileW x kAmovieFileH at `rate` a second.
     CString WriteMovie(const char* name, int frames, DWORD rate = 25) {
         AviFixtureStream video;
         video.rate = rate;
-        video.format = kavlo::test::BitmapFormat(kW, kH, 24, BI_RGB);
+        video.format = kavlo::test::BitmapFormat(kAmovieFileW, kAmovieFileH, 24, BI_RGB);
         for (int i = 0; i < frames; i++)
-            video.chunks.push_back(kavlo::test::TestPicture(kW, kH, i));
+            video.chunks.push_back(kavlo::test::TestPicture(kAmovieFileW, kAmovieFileH, i));
         EXPECT_TRUE(kavlo::test::WriteBytes(root_.Linux(std::string("drive_c/") + name), kavlo::test::MakeAvi({video})));
         return CString("C:\\") + name;
     }
@@ -50,10 +50,10 @@ protected:
     static void ExpectPicture(const RefPtr<Dib>& picture, int n) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(picture);
-        ASSERT_EQ(picture->Width(), kW);
-        ASSERT_EQ(picture->Height(), kH);
+        ASSERT_EQ(picture->Width(), kAmovieFileW);
+        ASSERT_EQ(picture->Height(), kAmovieFileH);
         ASSERT_EQ(picture->BitCount(), 24);
-        std::vector<uint8_t> expected = kavlo::test::TestPicture(kW, kH, n);
+        std::vector<uint8_t> expected = kavlo::test::TestPicture(kAmovieFileW, kAmovieFileH, n);
         ASSERT_EQ(picture->ImageSize(), expected.size());
         EXPECT_EQ(std::memcmp(picture->GetBits(), expected.data(), expected.size()), 0);
     }
@@ -67,8 +67,8 @@ TEST_F(MovieFiles, EveryFrameInOrderThenTheLastAgain) {
     ASSERT_TRUE(file.IsOpen());
     RECT rect = file.GetFrameRect();
     EXPECT_EQ(rect.left, 0);
-    EXPECT_EQ(rect.right, kW);
-    EXPECT_EQ(rect.bottom, kH);
+    EXPECT_EQ(rect.right, kAmovieFileW);
+    EXPECT_EQ(rect.bottom, kAmovieFileH);
     EXPECT_EQ(file.GetLength(), 18);
     EXPECT_DOUBLE_EQ(file.GetRate(), 30.0);
 
@@ -148,15 +148,15 @@ TEST_F(MovieFiles, FramesBySampleAndByPositionAndSeeksAfterTheEnd) {
 TEST_F(MovieFiles, DrawScalesTheFrameAtThePosition) {
     AMovieFile file(WriteMovie("movie.avi", 20), 0, 0);
     DibSection target;
-    ASSERT_TRUE(target.CreateDIBSection(kW * 2, kH * 2, 24, FALSE, NULL));
+    ASSERT_TRUE(target.CreateDIBSection(kAmovieFileW * 2, kAmovieFileH * 2, 24, FALSE, NULL));
     {
         DibSectionDC dc(target, NULL);
-        RECT rect = {0, 0, kW * 2, kH * 2};
+        RECT rect = {0, 0, kAmovieFileW * 2, kAmovieFileH * 2};
         EXPECT_TRUE(file.Draw(&dc, rect, Timecode(5)));
     }
     // Blue rises from left to right and green from bottom to top; red tells the frame.
-    const BYTE* low = target.PixelAddress(0, kH * 2 - 1);
-    const BYTE* high = target.PixelAddress(kW * 2 - 1, 0);
+    const BYTE* low = target.PixelAddress(0, kAmovieFileH * 2 - 1);
+    const BYTE* high = target.PixelAddress(kAmovieFileW * 2 - 1, 0);
     EXPECT_LT(low[0], high[0]);
     EXPECT_EQ(low[2], uint8_t(5 * 37));
     EXPECT_EQ(high[2], uint8_t(5 * 37));
@@ -165,7 +165,7 @@ TEST_F(MovieFiles, DrawScalesTheFrameAtThePosition) {
     RECT empty = {4, 4, 4, 10};
     EXPECT_FALSE(file.Draw(&dc, empty, Timecode(5)));
     AMovieFile closed;
-    RECT rect = {0, 0, kW, kH};
+    RECT rect = {0, 0, kAmovieFileW, kAmovieFileH};
     EXPECT_FALSE(closed.Draw(&dc, rect, Timecode(0)));
 }
 

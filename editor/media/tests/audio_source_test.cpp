@@ -16,7 +16,7 @@ using namespace mediatest;
 
 namespace {
 
-constexpr int kRate = 11025;
+constexpr int kAudioSourceRate = 11025;
 
 class AudioSourceTest : public MediaTest {
 protected:
@@ -26,9 +26,9 @@ protected:
         // Two seconds of 16-bit mono whose sample i has the value i % 30000 + 1.
         kavlo::test::AviFixtureStream sound;
         sound.type = streamtypeAUDIO;
-        sound.rate = kRate;
+        sound.rate = kAudioSourceRate;
         sound.sampleSize = 2;
-        sound.format = kavlo::test::PcmFormat(1, kRate, 16);
+        sound.format = kavlo::test::PcmFormat(1, kAudioSourceRate, 16);
         for (int c = 0; c < 22; c++) {
             std::vector<uint8_t> block(2 * 1025);
             for (int i = 0; i < 1025; i++) {
@@ -44,7 +44,7 @@ protected:
         HRESULT hr = S_OK;
         source = new AudioSource(nullptr, &hr);
         CMediaType type;
-        SetAudioMediaType(&type, kRate, 16, 1);
+        SetAudioMediaType(&type, kAudioSourceRate, 16, 1);
         source->SetMediaType(&type);
         Add(source, u"audio");
         sink = new SinkFilter();
@@ -100,12 +100,12 @@ TEST_F(AudioSourceTest, SilenceUntilTheClipStarts) {
     ASSERT_LT(i, got.size());
     // The silence is cut at the clip's start, to the sample.
     EXPECT_LE(got[i - 1].stop, 2 * kSecond);
-    EXPECT_GT(got[i - 1].stop, 2 * kSecond - kSecond / kRate);
+    EXPECT_GT(got[i - 1].stop, 2 * kSecond - kSecond / kAudioSourceRate);
     EXPECT_EQ(got[i].start, 2 * kSecond);
     EXPECT_EQ(First(got[i]), 1);  // the file's first sample
     // After the clip, silence again up to the end time.
     EXPECT_TRUE(Silent(got.back()));
-    EXPECT_NEAR(double(got.back().stop), double(4 * kSecond), double(kSecond / kRate));
+    EXPECT_NEAR(double(got.back().stop), double(4 * kSecond), double(kSecond / kAudioSourceRate));
 }
 
 TEST_F(AudioSourceTest, WithoutAnEndTimeTheStreamStartsAtTheClipAndStopsAfterIt) {
@@ -115,10 +115,10 @@ TEST_F(AudioSourceTest, WithoutAnEndTimeTheStreamStartsAtTheClipAndStopsAfterIt)
     auto got = sink->Samples();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].start, 2 * kSecond);
-    EXPECT_NEAR(double(got.back().stop), double(3 * kSecond), double(kSecond / kRate));
+    EXPECT_NEAR(double(got.back().stop), double(3 * kSecond), double(kSecond / kAudioSourceRate));
     // Buffers are a twentieth of a second of whole samples.
     for (const Received& r : got)
-        EXPECT_LE(r.data.size(), size_t(kRate / 20 * 2));
+        EXPECT_LE(r.data.size(), size_t(kAudioSourceRate / 20 * 2));
 }
 
 TEST_F(AudioSourceTest, AClipShorterThanABufferAndTheNextOne) {
@@ -141,7 +141,7 @@ TEST_F(AudioSourceTest, AClipShorterThanABufferAndTheNextOne) {
     for (size_t k = 1; k < got.size(); k++)
         EXPECT_EQ(got[k].start, got[k - 1].stop);
     for (const Received& r : got)
-        EXPECT_LE(r.data.size(), size_t(kRate / 10 * 2));
+        EXPECT_LE(r.data.size(), size_t(kAudioSourceRate / 10 * 2));
 }
 
 TEST_F(AudioSourceTest, EnvelopeRampsTheClipsSamples) {
@@ -171,12 +171,12 @@ TEST_F(AudioSourceTest, SeekBackFindsTheEarlierClip) {
     auto got = sink->Samples();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].start, 0);
-    EXPECT_EQ(First(got[0]), (kRate / 2 + 1) + 1);  // sample 5513 (half a second, rounded)
+    EXPECT_EQ(First(got[0]), (kAudioSourceRate / 2 + 1) + 1);  // sample 5513 (half a second, rounded)
 }
 
 TEST_F(AudioSourceTest, AFormatWithoutChannelsIsRefused) {
     CMediaType broken;
-    SetAudioMediaType(&broken, kRate, 16, 0);
+    SetAudioMediaType(&broken, kAudioSourceRate, 16, 0);
     source->SetMediaType(&broken);
     EXPECT_NE(graph->ConnectDirect(source->Stream(), sink->InPin(), nullptr), S_OK);
 }

@@ -47,7 +47,7 @@ using namespace mediatest;
 
 namespace {
 
-const int kWidth = 160, kHeight = 120, kRate = 15;
+const int kFileGraphWidth = 160, kFileGraphHeight = 120, kFileGraphRate = 15;
 
 std::vector<uint8_t> Wave(int seconds, int rate, int channels) {
     const uint32_t data = uint32_t(seconds * rate * channels * 2);
@@ -105,10 +105,10 @@ protected:
     // A captured file of `seconds` at 15 frames a second whose red byte counts the frames.
     void Video(const char* name, int seconds, int shade) {
         kavlo::test::AviFixtureStream video;
-        video.rate = kRate;
-        video.format = kavlo::test::BitmapFormat(kWidth, kHeight, 24, BI_RGB);
-        for (int i = 0; i < seconds * kRate; i++)
-            video.chunks.push_back(kavlo::test::TestPicture(kWidth, kHeight, i + shade));
+        video.rate = kFileGraphRate;
+        video.format = kavlo::test::BitmapFormat(kFileGraphWidth, kFileGraphHeight, 24, BI_RGB);
+        for (int i = 0; i < seconds * kFileGraphRate; i++)
+            video.chunks.push_back(kavlo::test::TestPicture(kFileGraphWidth, kFileGraphHeight, i + shade));
         // The camcorder's sound beside it: a quiet tone, one chunk a frame.
         kavlo::test::AviFixtureStream sound;
         sound.type = streamtypeAUDIO;
@@ -116,8 +116,8 @@ protected:
         sound.rate = 22050 * 4;
         sound.sampleSize = 4;
         sound.format = kavlo::test::PcmFormat(2, 22050, 16);
-        for (int i = 0; i < seconds * kRate; i++) {
-            std::vector<uint8_t> chunk(22050 / kRate * 4);
+        for (int i = 0; i < seconds * kFileGraphRate; i++) {
+            std::vector<uint8_t> chunk(22050 / kFileGraphRate * 4);
             for (size_t k = 0; k < chunk.size(); k += 2)
                 chunk[k] = uint8_t(k % 64);
             sound.chunks.push_back(chunk);
@@ -138,7 +138,7 @@ protected:
         clip(Scene::SceneOfTape(SourceTape::SourceTapeNamed("C:\\a.avi", 0), 0, Frames(3)), 0, 0, 2);
         clip(Transition::TransitionOfType(Transition::typeDissolve, 0), 0, 1, 1);
         clip(Scene::SceneOfTape(SourceTape::SourceTapeNamed("C:\\b.avi", 0), 0, Frames(3)), 0, 1, 2);
-        RefPtr<Dib> title(new Dib(kWidth, kHeight, 32));
+        RefPtr<Dib> title(new Dib(kFileGraphWidth, kFileGraphHeight, 32));
         title->Set(0);
         CRect box(20, 20, 60, 50);
         title->Set(0xFFFFFFFF, &box);
@@ -150,7 +150,7 @@ protected:
     // The preview's pictures on the file's grid: the preview's chains built as the player shows
     // them, their renderers taken out and the video end joined to a time resampler and a sink.
     std::vector<Received> PreviewPictures(ClipList* list, const MovieFormat& format) {
-        PlayerWnd player(WS_CHILD, 0, CRect(0, 0, kWidth, kHeight), &notify);
+        PlayerWnd player(WS_CHILD, 0, CRect(0, 0, kFileGraphWidth, kFileGraphHeight), &notify);
         player.GetMovieFormat() = format;
         player.SetClipList(list);
         EXPECT_EQ(player.Build(), 1);
@@ -179,7 +179,7 @@ protected:
         return out;
     }
     MovieFormat Format(const char* compressor) {
-        MovieFormat format = FileFormat(kWidth, kHeight, kRate, compressor);
+        MovieFormat format = FileFormat(kFileGraphWidth, kFileGraphHeight, kFileGraphRate, compressor);
         format.m_nVideoScale = 1;
         format.m_nVideoQuality = 80;
         return format;
@@ -194,7 +194,7 @@ protected:
     };
     Progress MakeFile(ClipList* list, const MovieFormat& format) {
         Progress progress;
-        maker = std::make_unique<PlayerWnd>(0, 0, CRect(0, 0, kWidth, kHeight), nullptr);
+        maker = std::make_unique<PlayerWnd>(0, 0, CRect(0, 0, kFileGraphWidth, kFileGraphHeight), nullptr);
         built = maker->MakeFile(format, list);
         if (!built)
             return progress;
@@ -263,10 +263,10 @@ std::vector<uint8_t> SceneFile(const std::string& tapeName) {
 
 // The pixels of a 24-bit bottom-up frame as 5-5-5 words, top row first, as a decoder gives them.
 std::vector<uint16_t> To555(const std::vector<BYTE>& frame) {
-    const int stride = (kWidth * 3 + 3) & ~3;
+    const int stride = (kFileGraphWidth * 3 + 3) & ~3;
     std::vector<uint16_t> out;
-    for (int y = kHeight - 1; y >= 0; y--)
-        for (int x = 0; x < kWidth; x++) {
+    for (int y = kFileGraphHeight - 1; y >= 0; y--)
+        for (int x = 0; x < kFileGraphWidth; x++) {
             const BYTE* p = &frame[size_t(y * stride + x * 3)];
             out.push_back(uint16_t(((p[2] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[0] >> 3)));
         }
@@ -277,7 +277,7 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
     RefPtr<ClipList> list = Movie();
     MovieFormat format = Format("RGB555");
     CreateDirectoryA("C:\\out", nullptr);
-    const LONGLONG step = PlaybackGraph::GetSampleDuration(kRate, 1);
+    const LONGLONG step = PlaybackGraph::GetSampleDuration(kFileGraphRate, 1);
     ASSERT_EQ(step, 660000);
     // One frame for every grid slot that starts before the grid point nearest the movie's end.
     const size_t slots = size_t((30000000 + step / 2) / step);
@@ -310,7 +310,7 @@ TEST_F(FileGraphTest, AMovieIsWrittenAtTheFormatsRateThroughTheChosenCompressor)
         EXPECT_GE(progress.bytes[i], progress.bytes[i - 1]);
     }
     EXPECT_EQ(progress.frames.back(), Frames(3).GetValue());
-    const size_t frameBytes = size_t(kWidth * kHeight * 2);
+    const size_t frameBytes = size_t(kFileGraphWidth * kFileGraphHeight * 2);
     EXPECT_GT(progress.bytes.back(), LONGLONG(slots * frameBytes));
     // Once the writer is let go, the window's own cached position stands.
     maker->TearDown();
@@ -358,9 +358,9 @@ TEST_F(FileGraphTest, WipesAreMadeIntoTheFileAsTheyAreMixed) {
     // Two stills joined by a clock wipe and then, back to the first, by a wipe of the build's star
     // picture from the extra-wipes folder.
     auto still = [&](COLORREF colour, COLORREF band, const char* path) {
-        Dib picture(kWidth, kHeight, 24);
+        Dib picture(kFileGraphWidth, kFileGraphHeight, 24);
         picture.Set(colour);
-        CRect stripe(0, 30, kWidth, 50);
+        CRect stripe(0, 30, kFileGraphWidth, 50);
         picture.Set(band, &stripe);
         EXPECT_TRUE(picture.Save(path));
         return GraphicAsset::GraphicAssetNamed(path);
@@ -390,13 +390,13 @@ TEST_F(FileGraphTest, WipesAreMadeIntoTheFileAsTheyAreMixed) {
     EXPECT_EQ(Probe("v", "codec_name,width,height,pix_fmt"), "rawvideo,160,120,rgb555le\n");
     std::string decoded =
         kavlo::test::CommandOutput("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb555le -");
-    const size_t frameBytes = size_t(kWidth * kHeight * 2);
+    const size_t frameBytes = size_t(kFileGraphWidth * kFileGraphHeight * 2);
     ASSERT_EQ(decoded.size() % frameBytes, 0u);
-    ASSERT_GE(decoded.size() / frameBytes, size_t(4.9 * kRate));
+    ASSERT_GE(decoded.size() / frameBytes, size_t(4.9 * kFileGraphRate));
 
     // The middle frame of each wipe is what Transition::Mix draws from the two stills at some
     // progress within a frame of the middle: the progress is the mixed sample's own time.
-    RefPtr<Dib> a = first->GetThumbnail(kWidth, kHeight, 24), b = second->GetThumbnail(kWidth, kHeight, 24);
+    RefPtr<Dib> a = first->GetThumbnail(kFileGraphWidth, kFileGraphHeight, 24), b = second->GetThumbnail(kFileGraphWidth, kFileGraphHeight, 24);
     ASSERT_TRUE(a && b);
     struct Wipe {
         Clip* clip;
@@ -404,13 +404,13 @@ TEST_F(FileGraphTest, WipesAreMadeIntoTheFileAsTheyAreMixed) {
     } wipes[] = {{list->GetAt(1), a, b}, {list->GetAt(3), b, a}};
     for (const Wipe& w : wipes) {
         const double middle = (w.clip->GetStart().GetValue() + w.clip->GetDuration().GetValue() / 2.0) / 30.0;
-        const size_t frame = size_t(middle * kRate);
+        const size_t frame = size_t(middle * kFileGraphRate);
         std::vector<uint16_t> shown(frameBytes / 2);
         std::memcpy(shown.data(), decoded.data() + frame * frameBytes, frameBytes);
         int found = -1;
         const int length = int(w.clip->GetDuration().GetValue() * 1000 / 30);
         for (int ms = 0; ms <= length && found < 0; ms++) {
-            Dib mixed(kWidth, kHeight, 24);
+            Dib mixed(kFileGraphWidth, kFileGraphHeight, 24);
             w.clip->GetTransition()->Mix(w.clip, &mixed, w.from, w.to, double(ms) / length);
             std::vector<BYTE> bytes(mixed.GetBits(), mixed.GetBits() + mixed.ImageSize());
             if (To555(bytes) == shown)
@@ -430,7 +430,7 @@ TEST_F(FileGraphTest, ACompressedSoundEffectIsConvertedIntoTheFile) {
     kavlo::test::CommandOutput(
         "ffmpeg -v error -y -f lavfi -i 'sine=frequency=220:sample_rate=11025,atrim=duration=3' -ac 1 "
         "-c:a adpcm_ima_wav -map_metadata -1 -fflags +bitexact '" + root_.Linux("drive_c/fx.wav") + "'");
-    Dib picture(kWidth, kHeight, 24);
+    Dib picture(kFileGraphWidth, kFileGraphHeight, 24);
     picture.Set(RGB(30, 90, 160));
     ASSERT_TRUE(picture.Save("C:\\still.bmp"));
     RefPtr<ClipList> list(new ClipList());
@@ -673,7 +673,7 @@ TEST_F(FileGraphTest, AFailedBuildFailsAndWithoutAWriterPositionsStandStill) {
     EXPECT_FALSE(maker->IsRunning());
     EXPECT_NE(LogSince(mark).find("_media_control->Run"), std::string::npos);
     // The writing end alone, behind a chain that is connected already.
-    PlayerWnd preview(WS_CHILD, 0, CRect(0, 0, kWidth, kHeight), &notify);
+    PlayerWnd preview(WS_CHILD, 0, CRect(0, 0, kFileGraphWidth, kFileGraphHeight), &notify);
     preview.GetMovieFormat() = Format("RGB555");
     preview.SetClipList(list);
     ASSERT_EQ(preview.Build(), 1);

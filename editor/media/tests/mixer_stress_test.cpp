@@ -16,7 +16,7 @@ using namespace mediatest;
 
 namespace {
 
-constexpr int kW = 4, kH = 2;
+constexpr int kMixerStressW = 4, kMixerStressH = 2;
 
 // Both inputs stream frames without pause while another thread runs, seeks and stops the graph
 // over and over; every thread must come out, whatever state the pins were caught in.
@@ -35,7 +35,7 @@ protected:
                     std::this_thread::yield();
             }
         };
-        std::thread s0(stream, pushes[0], kW * kH * 3, 17), s1(stream, pushes[1], kW * kH * 4, 23);
+        std::thread s0(stream, pushes[0], kMixerStressW * kMixerStressH * 3, 17), s1(stream, pushes[1], kMixerStressW * kMixerStressH * 4, 23);
 
         std::mutex lock;
         std::condition_variable finished;
@@ -78,7 +78,7 @@ protected:
 TEST_F(MixerStress, TheKeyerRunsSeeksAndStopsWithoutDeadlock) {
     HRESULT hr = S_OK;
     KeyerFilter* keyer = new KeyerFilter(nullptr, &hr);
-    Build(keyer, graphtest::VideoType(24, kW, kH), graphtest::VideoType(32, kW, kH));
+    Build(keyer, graphtest::VideoType(24, kMixerStressW, kMixerStressH), graphtest::VideoType(32, kMixerStressW, kMixerStressH));
     Hammer(2000);
 }
 
@@ -90,7 +90,7 @@ TEST_F(MixerStress, TheVideoMixerRunsSeeksAndStopsWithoutDeadlock) {
     clip->SetDuration(Timecode(45));
     clip->SetStreamTimes(0, 0);
     video->SetClipList(Clips({clip}));
-    Build(video, graphtest::VideoType(32, kW, kH), graphtest::VideoType(32, kW, kH));
+    Build(video, graphtest::VideoType(32, kMixerStressW, kMixerStressH), graphtest::VideoType(32, kMixerStressW, kMixerStressH));
     Hammer(2000);
     video->SetClipList(nullptr);
 }

@@ -17,7 +17,7 @@ namespace {
 // One row per clip in list order: track, start, duration, asset type, filler, roll B.
 using Row = std::tuple<int, int, int, int, bool, bool>;
 
-std::vector<Row> Rows(const ClipList& list) {
+std::vector<Row> PlayListRows(const ClipList& list) {
     std::vector<Row> rows;
     const ClipPtrList& clips = list.GetClips();
     for (POSITION pos = clips.GetHeadPosition(); pos;) {
@@ -68,7 +68,7 @@ TEST_F(PlayListTest, RollsAlternateOverScenesAndFollowTheNextClipOverTransitions
     for (Case& c : cases) {
         PlayList::AssignRolls(*c.list);
         std::vector<bool> got;
-        for (const Row& row : Rows(*c.list))
+        for (const Row& row : PlayListRows(*c.list))
             got.push_back(std::get<5>(row));
         EXPECT_EQ(got, c.rollB) << c.name;
     }
@@ -92,11 +92,11 @@ TEST_F(PlayListTest, GapsOfASoundTrackAreFilledInPiecesNoLongerThanTheSilence) {
         {3, 250, 50, W, false, false}, {3, 300, 20, W, false, false}, {3, 320, 80, W, true, false},
         {3, 400, 10, W, false, false},
     };
-    EXPECT_EQ(Rows(*list), want);
+    EXPECT_EQ(PlayListRows(*list), want);
     EXPECT_EQ((int)list->GetLength(), 410);
     // A list prepared twice gets no second set of fillers.
     PlayList::InsertSilenceInGaps(*list, 3, Asset::typeWave, silence);
-    EXPECT_EQ(Rows(*list), want);
+    EXPECT_EQ(PlayListRows(*list), want);
 }
 
 TEST_F(PlayListTest, GapFillingLeavesOtherTracksAndKindsAlone) {
@@ -106,8 +106,8 @@ TEST_F(PlayListTest, GapFillingLeavesOtherTracksAndKindsAlone) {
     EXPECT_EQ(list->GetCount(), 3);
     // The track's wave clips alone count: the gap ends at the wave clip on track 4.
     PlayList::InsertSilenceInGaps(*list, 4, Asset::typeWave, silence);
-    EXPECT_EQ(Rows(*list).back(), Row(4, 40, 10, W, false, false));
-    EXPECT_EQ(Rows(*list)[2], Row(4, 0, 40, W, true, false));
+    EXPECT_EQ(PlayListRows(*list).back(), Row(4, 40, 10, W, false, false));
+    EXPECT_EQ(PlayListRows(*list)[2], Row(4, 0, 40, W, true, false));
 }
 
 TEST_F(PlayListTest, FillersOfASilenceMadeFromItsFileLastAsLongAsTheFile) {
@@ -118,7 +118,7 @@ TEST_F(PlayListTest, FillersOfASilenceMadeFromItsFileLastAsLongAsTheFile) {
     ASSERT_EQ((int)measured->GetDuration(), 45);
     RefPtr<ClipList> list = ListOf({WaveClip(music, 4, 100, 50)});
     PlayList::InsertSilenceInGaps(*list, 4, Asset::typeWave, measured);
-    EXPECT_EQ(Rows(*list), (std::vector<Row>{{4, 0, 45, W, true, false},
+    EXPECT_EQ(PlayListRows(*list), (std::vector<Row>{{4, 0, 45, W, true, false},
                                              {4, 45, 45, W, true, false},
                                              {4, 90, 10, W, true, false},
                                              {4, 100, 50, W, false, false}}));
@@ -133,7 +133,7 @@ TEST_F(PlayListTest, SilentScenesGetSilenceUnderThemButTransitionsDoNot) {
         {0, 150, 30, W, true, false}, {0, 150, 10, T, false, false}, {0, 150, 30, S, false, false},
     };
     // Fillers go in front of the clip they lie under; the transition keeps its place.
-    std::vector<Row> got = Rows(*list);
+    std::vector<Row> got = PlayListRows(*list);
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
@@ -157,7 +157,7 @@ TEST_F(PlayListTest, FillersTakeTheRollOfTheClipThatFollowsThem) {
         {0, 0, 30, W, true, false}, {0, 0, 30, S, false, false},
         {0, 30, 30, W, true, true}, {0, 30, 30, S, false, true},
     };
-    EXPECT_EQ(Rows(*list), want);
+    EXPECT_EQ(PlayListRows(*list), want);
 }
 
 TEST_F(PlayListTest, TransitionPicturesNeedTheMakeTapeConstraints) {
@@ -172,7 +172,7 @@ TEST_F(PlayListTest, TransitionPicturesNeedTheMakeTapeConstraints) {
         {0, 0, 30, S, false, false}, {0, 30, 10, G, false, false},
         {0, 30, 10, T, false, false}, {0, 30, 30, S, false, false},
     };
-    EXPECT_EQ(Rows(*list), want);
+    EXPECT_EQ(PlayListRows(*list), want);
     Clip* still = list->GetAt(1);
     ASSERT_NE(still->GetGraphicAsset(), nullptr);
     RefPtr<Dib> picture = still->GetGraphicAsset()->GetPicture(64, 48, 1.0);

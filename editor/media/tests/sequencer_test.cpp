@@ -11,7 +11,7 @@ using namespace mediatest;
 
 namespace {
 
-constexpr LONGLONG kFrame = 400000;  // the test source's 25 frames a second
+constexpr LONGLONG kSequencerFrame = 400000;  // the test source's 25 frames a second
 
 // The source of numbered frames, a sequencer and a renderer: the worked example of one file.
 class SequencerOnRenderer : public MediaTest {
@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         MediaTest::SetUp();
         UseThirtyFrames();
-        source = new graphtest::TestSource(graphtest::VideoType(24), 40 * kSecond, kFrame);
+        source = new graphtest::TestSource(graphtest::VideoType(24), 40 * kSecond, kSequencerFrame);
         Add(source, u"source");
         HRESULT hr = S_OK;
         sequencer = new SequencerFilter(nullptr, &hr);
@@ -68,7 +68,7 @@ TEST_F(SequencerOnRenderer, TwoClipsOfOneFileThenASeekIntoTheSecond) {
         LONGLONG k = static_cast<LONGLONG>(i);
         // A's frames 250 ... 349 at 0 ... 4 s, then B's frames 750 ... 799 at 4 ... 6 s.
         LONGLONG frame = i < 100 ? 250 + k : 750 + (k - 100);
-        EXPECT_EQ(played[i].first, k * kFrame) << i;
+        EXPECT_EQ(played[i].first, k * kSequencerFrame) << i;
         EXPECT_EQ(played[i].second, frame % 256) << i;
     }
     control->Stop();
@@ -158,15 +158,15 @@ TEST_F(SequencerPushed, ClipsAreSoughtInTurnAndTheLastEndGoesDownstream) {
     EXPECT_EQ(flushes, 1);
     EXPECT_EQ(push->Out()->Seeks()[0].start, 10 * kSecond);
     EXPECT_EQ(push->Out()->Seeks()[0].stop, 14 * kSecond);
-    push->Out()->Push(0, kFrame);
+    push->Out()->Push(0, kSequencerFrame);
     EXPECT_EQ(push->Out()->DeliverEndOfStream(), S_OK);
     WaitSeeks(2);
     EXPECT_EQ(push->Out()->Seeks()[1].start, 30 * kSecond);
     EXPECT_EQ(push->Out()->Seeks()[1].stop, 32 * kSecond);
     while (sequencer->GetKind() != 0)
         Sleep(1);
-    push->Out()->Push(0, kFrame);
-    EXPECT_EQ(Times(), (TimeList{{0, kFrame}, {4 * kSecond, 4 * kSecond + kFrame}}));
+    push->Out()->Push(0, kSequencerFrame);
+    EXPECT_EQ(Times(), (TimeList{{0, kSequencerFrame}, {4 * kSecond, 4 * kSecond + kSequencerFrame}}));
     EXPECT_EQ(sink->Flushes(), flushes);  // the advance's flush stays inside
     EXPECT_EQ(sink->Ends(), 0);
     push->Out()->DeliverEndOfStream();
@@ -187,8 +187,8 @@ TEST_F(SequencerPushed, SeeksFromOutsideFindTheClip) {
     EXPECT_EQ(push->Out()->Seeks().back().start, 31 * kSecond);
     EXPECT_EQ(push->Out()->Seeks().back().stop, 32 * kSecond);
     EXPECT_EQ(sink->Flushes(), flushes + 1);  // an outside seek flushes downstream
-    push->Out()->Push(0, kFrame);
-    EXPECT_EQ(Times(), (TimeList{{0, kFrame}}));
+    push->Out()->Push(0, kSequencerFrame);
+    EXPECT_EQ(Times(), (TimeList{{0, kSequencerFrame}}));
 
     // After the last clip: its end, nothing to play, and the source's end goes downstream.
     EXPECT_EQ(Seek(10 * kSecond), S_OK);
@@ -213,7 +213,7 @@ TEST_F(SequencerPushed, WithoutClipsTheSourceGoesToItsFirstMilliseconds) {
     ASSERT_EQ(push->Out()->SeekCount(), 1u);
     EXPECT_EQ(push->Out()->Seeks()[0].start, 0);
     EXPECT_EQ(push->Out()->Seeks()[0].stop, 50000);
-    push->Out()->Push(0, kFrame);
+    push->Out()->Push(0, kSequencerFrame);
     EXPECT_TRUE(Times().empty());  // no current clip
 }
 
@@ -254,8 +254,8 @@ TEST_F(SequencerPushed, FailedSourceSeekKeepsTheStreamGoing) {
     EXPECT_EQ(Seek(5 * kSecond), E_FAIL);
     EXPECT_NE(LogSince(mark).find("FAILED 80004005: PositionClip::SetPositions"), std::string::npos);
     EXPECT_EQ(sequencer->GetKind(), 0);
-    push->Out()->Push(0, kFrame);
-    EXPECT_EQ(Times(), (TimeList{{0, kFrame}}));  // the first clip plays on
+    push->Out()->Push(0, kSequencerFrame);
+    EXPECT_EQ(Times(), (TimeList{{0, kSequencerFrame}}));  // the first clip plays on
 }
 
 TEST_F(SequencerPushed, RatesDivideTheOffsets) {
@@ -270,7 +270,7 @@ TEST_F(SequencerPushed, RatesDivideTheOffsets) {
         size_t seeks = push->Out()->SeekCount();
         ASSERT_EQ(Seek(5 * kSecond), S_OK);  // in the gap: B starts 1 s later
         WaitSeeks(seeks + 1);
-        push->Out()->Push(0, kFrame);
+        push->Out()->Push(0, kSequencerFrame);
         ASSERT_EQ(sink->Samples().size(), 1u);
         EXPECT_EQ(sink->Samples()[0].start, static_cast<LONGLONG>(kSecond / rate)) << rate;
     }

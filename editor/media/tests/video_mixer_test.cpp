@@ -12,14 +12,14 @@ namespace {
 constexpr int kW = 4, kH = 2;
 constexpr size_t kFrameBytes = kW * kH * 3;
 
-Frame Flat(double start, double stop, BYTE value) { return {start, stop, std::vector<BYTE>(kFrameBytes, value)}; }
+Frame VideoMixerFlat(double start, double stop, BYTE value) { return {start, stop, std::vector<BYTE>(kFrameBytes, value)}; }
 
 std::tuple<double, double, std::vector<BYTE>> Shown(double start, double stop, BYTE value) {
     return {start, stop, std::vector<BYTE>(kFrameBytes, value)};
 }
 
 // A transition clip of the kind over [start, start + length) seconds whose outgoing roll is input 0.
-RefPtr<Clip> TransitionClip(int type, double start, double length) {
+RefPtr<Clip> VideoMixerTransitionClip(int type, double start, double length) {
     RefPtr<Asset> asset(Transition::TransitionOfType(type, 0));
     RefPtr<Clip> clip(new Clip(asset, Timecode(static_cast<int>(start * 30 + 0.5)), 0));
     clip->SetDuration(Timecode(static_cast<int>(length * 30 + 0.5)));
@@ -42,16 +42,16 @@ protected:
 };
 
 TEST_F(VideoMixing, OutsideTransitionsFramesPassUntouchedInTimeOrder) {
-    video->SetClipList(Clips({TransitionClip(Transition::typeDissolve, 10, 1)}));
-    Play({Flat(0, 1, 10), Flat(2, 3, 11)}, {Flat(1, 2, 20), Flat(3, 4, 21)});
+    video->SetClipList(Clips({VideoMixerTransitionClip(Transition::typeDissolve, 10, 1)}));
+    Play({VideoMixerFlat(0, 1, 10), VideoMixerFlat(2, 3, 11)}, {VideoMixerFlat(1, 2, 20), VideoMixerFlat(3, 4, 21)});
     EXPECT_EQ(Out(), (Output_t{Shown(0, 1, 10), Shown(1, 2, 20), Shown(2, 3, 11), Shown(3, 4, 21)}));
 }
 
 TEST_F(VideoMixing, ADissolveRunsFromTheOutgoingToTheIncomingFrame) {
     // Outgoing 200 on input 0, incoming 50 on input 1, a dissolve over 1 s to 3 s.
-    video->SetClipList(Clips({TransitionClip(Transition::typeDissolve, 1, 2)}));
-    Play({Flat(1, 1.5, 200), Flat(1.5, 2, 200), Flat(2, 2.5, 200), Flat(2.5, 3, 200), Flat(3, 3.5, 200)},
-         {Flat(1, 1.5, 50), Flat(1.5, 2, 50), Flat(2, 2.5, 50), Flat(2.5, 3, 50), Flat(3, 3.5, 50)});
+    video->SetClipList(Clips({VideoMixerTransitionClip(Transition::typeDissolve, 1, 2)}));
+    Play({VideoMixerFlat(1, 1.5, 200), VideoMixerFlat(1.5, 2, 200), VideoMixerFlat(2, 2.5, 200), VideoMixerFlat(2.5, 3, 200), VideoMixerFlat(3, 3.5, 200)},
+         {VideoMixerFlat(1, 1.5, 50), VideoMixerFlat(1.5, 2, 50), VideoMixerFlat(2, 2.5, 50), VideoMixerFlat(2.5, 3, 50), VideoMixerFlat(3, 3.5, 50)});
     // Progress 0 at the start shows the outgoing frame; 0.375 and 0.625 mix each byte as
     // in + (out - in) x trunc((1 - p) x 255) >> 8; at the end the incoming frame goes out alone.
     // After the transition both rolls pass in time order.
@@ -64,10 +64,10 @@ TEST_F(VideoMixing, RollsCutDifferentlyGiveOneFramePerTimeInsideADissolve) {
     // The outgoing roll joins two sources, so its frames come in uneven pieces; the incoming
     // roll's frames are whole. Each piece that the last frame sent already covered goes, and
     // no frame reaches back into time already sent.
-    video->SetClipList(Clips({TransitionClip(Transition::typeDissolve, 1, 2)}));
-    Play({Flat(1, 1.5, 200), Flat(1.5, 1.6, 200), Flat(1.6, 2, 200), Flat(2, 2.4, 200), Flat(2.4, 2.5, 200),
-          Flat(2.5, 3, 200)},
-         {Flat(1, 1.5, 50), Flat(1.5, 2, 50), Flat(2, 2.5, 50), Flat(2.5, 3, 50)});
+    video->SetClipList(Clips({VideoMixerTransitionClip(Transition::typeDissolve, 1, 2)}));
+    Play({VideoMixerFlat(1, 1.5, 200), VideoMixerFlat(1.5, 1.6, 200), VideoMixerFlat(1.6, 2, 200), VideoMixerFlat(2, 2.4, 200), VideoMixerFlat(2.4, 2.5, 200),
+          VideoMixerFlat(2.5, 3, 200)},
+         {VideoMixerFlat(1, 1.5, 50), VideoMixerFlat(1.5, 2, 50), VideoMixerFlat(2, 2.5, 50), VideoMixerFlat(2.5, 3, 50)});
     const Output_t out = Out();
     ASSERT_EQ(out.size(), 4u);
     const double starts[] = {1, 1.5, 2, 2.5};
@@ -92,8 +92,8 @@ class VideoMixingOneRoll : public VideoMixing, public ::testing::WithParamInterf
 
 TEST_P(VideoMixingOneRoll, TheMissingRollCountsAsBlack) {
     const OneRollCase& c = GetParam();
-    video->SetClipList(Clips({TransitionClip(c.type, 1, 2)}));
-    Play({Flat(1, 1.5, 200), Flat(1.5, 2, 200), Flat(2, 2.5, 200)}, {});
+    video->SetClipList(Clips({VideoMixerTransitionClip(c.type, 1, 2)}));
+    Play({VideoMixerFlat(1, 1.5, 200), VideoMixerFlat(1.5, 2, 200), VideoMixerFlat(2, 2.5, 200)}, {});
     // Brightness levels trunc(level x 255) at progress 0, 0.375 and 0.625.
     EXPECT_EQ(Out(), (Output_t{Shown(1, 1.5, c.values[0]), Shown(1.5, 2, c.values[1]), Shown(2, 2.5, c.values[2])}));
 }
@@ -104,21 +104,21 @@ INSTANTIATE_TEST_SUITE_P(Kinds, VideoMixingOneRoll,
                                                        {255 * 200 >> 8, 159 * 200 >> 8, 95 * 200 >> 8}}));
 
 TEST_F(VideoMixing, ATransitionMixedWithBothRollsDropsItsOneRollFrames) {
-    video->SetClipList(Clips({TransitionClip(Transition::typeDissolve, 1, 2)}));
-    Play({Flat(1, 1.5, 200), Flat(1.5, 2, 200), Flat(2, 2.5, 200), Flat(3, 4, 200)}, {Flat(1, 1.5, 50)});
+    video->SetClipList(Clips({VideoMixerTransitionClip(Transition::typeDissolve, 1, 2)}));
+    Play({VideoMixerFlat(1, 1.5, 200), VideoMixerFlat(1.5, 2, 200), VideoMixerFlat(2, 2.5, 200), VideoMixerFlat(3, 4, 200)}, {VideoMixerFlat(1, 1.5, 50)});
     EXPECT_EQ(Out(), (Output_t{Shown(1, 1.5, 200), Shown(3, 4, 200)}));
 }
 
 TEST_F(VideoMixing, AnIncomingFrameNearTheEndGoesOutAloneAndTheOutgoingIsDropped) {
     // The last frame of a transition from 0 s to 2 s: progress 1.
-    video->SetClipList(Clips({TransitionClip(Transition::typeDissolve, 0, 2)}));
-    Play({Flat(1.8, 2, 200)}, {Flat(1.8, 2, 50)});
+    video->SetClipList(Clips({VideoMixerTransitionClip(Transition::typeDissolve, 0, 2)}));
+    Play({VideoMixerFlat(1.8, 2, 200)}, {VideoMixerFlat(1.8, 2, 50)});
     EXPECT_EQ(Out(), (Output_t{Shown(1.8, 2, 50)}));
 }
 
 TEST_F(VideoMixing, ProgressIsTakenAtTheStartTheMiddleOrTheEnd) {
-    RefPtr<Clip> clip = TransitionClip(Transition::typeDissolve, 1, 2);
-    RefPtr<Clip> empty = TransitionClip(Transition::typeDissolve, 1, 0);
+    RefPtr<Clip> clip = VideoMixerTransitionClip(Transition::typeDissolve, 1, 2);
+    RefPtr<Clip> empty = VideoMixerTransitionClip(Transition::typeDissolve, 1, 0);
     struct Case {
         Clip* clip;
         double start, stop, progress;

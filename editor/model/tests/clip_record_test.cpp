@@ -11,7 +11,7 @@ protected:
     ClipTest() : ModelTest(false) {}
 };
 
-std::vector<BYTE> Bytes(std::initializer_list<int> values) {
+std::vector<BYTE> ClipRecordBytes(std::initializer_list<int> values) {
     std::vector<BYTE> out;
     for (int v : values)
         out.push_back(static_cast<BYTE>(v));
@@ -36,15 +36,15 @@ TEST_F(ClipTest, UnchangedSceneClipStoresOnlyItsStartAndAsset) {
     RefPtr<Clip> clip(new Clip(SceneAsset(tape, 0, 300), 50, 0));
     std::vector<BYTE> bytes = Store([&](CArchive& ar) { ar.WriteObject(clip); });
 
-    std::vector<BYTE> expected = Bytes({0xFF, 0xFF, 1, 0, 4, 0});
+    std::vector<BYTE> expected = ClipRecordBytes({0xFF, 0xFF, 1, 0, 4, 0});
     AppendText(expected, "Clip");
-    Append(expected, Bytes({0x30, 0, 0, 0, 0xFF, 0xFF, 1, 0, 5, 0}));
+    Append(expected, ClipRecordBytes({0x30, 0, 0, 0, 0xFF, 0xFF, 1, 0, 5, 0}));
     AppendText(expected, "Scene");
-    Append(expected, Bytes({0, 0, 0, 0, 0, 0x2C, 1, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 2, 0, 10, 0}));
+    Append(expected, ClipRecordBytes({0, 0, 0, 0, 0, 0x2C, 1, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 2, 0, 10, 0}));
     AppendText(expected, "SourceTape");
     expected.push_back(8);
     AppendText(expected, "C:\\t.avi");
-    Append(expected, Bytes({0, 0, 0, 0, 0, 0, 50, 0, 0, 0}));
+    Append(expected, ClipRecordBytes({0, 0, 0, 0, 0, 0, 50, 0, 0, 0}));
     EXPECT_EQ(bytes, expected);
 
     RefPtr<Clip> back = LoadClip(bytes);
@@ -114,9 +114,9 @@ TEST_F(ClipTest, UndoRecordsKeepThePresenceBitsTheRecorderChose) {
     record->SetFlags(Clip::flagChanged | Clip::flagStart | Clip::flagFreeStanding);
     record->SetIndex(3);
     std::vector<BYTE> bytes = Store([&](CArchive& ar) { ar.WriteObject(record); });
-    std::vector<BYTE> expected = Bytes({0xFF, 0xFF, 1, 0, 4, 0});
+    std::vector<BYTE> expected = ClipRecordBytes({0xFF, 0xFF, 1, 0, 4, 0});
     AppendText(expected, "Clip");
-    Append(expected, Bytes({0x24, 0x08, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}));
+    Append(expected, ClipRecordBytes({0x24, 0x08, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}));
     EXPECT_EQ(bytes, expected);
     RefPtr<Clip> back = LoadClip(bytes);
     EXPECT_EQ(back->GetIndex(), 3);

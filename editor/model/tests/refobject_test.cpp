@@ -177,7 +177,7 @@ TEST_F(RefObjectTest, WorkerThreadsMakeHeapObjectsSafely) {
 
 // ---- stored lists
 
-std::vector<BYTE> Store(CObject& object) {
+std::vector<BYTE> RefobjectStore(CObject& object) {
     CMemFile file;
     {
         CArchive ar(&file, CArchive::store);
@@ -190,7 +190,7 @@ std::vector<BYTE> Store(CObject& object) {
 }
 
 template <class LIST>
-void Load(LIST& list, std::vector<BYTE> bytes) {
+void RefobjectLoad(LIST& list, std::vector<BYTE> bytes) {
     CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
     CArchive ar(&file, CArchive::load);
     list.Serialize(ar);
@@ -201,7 +201,7 @@ TEST_F(RefObjectTest, StoredListIsCountThenObjectsWithBackReferences) {
     RefPtr<RefObject> shared(new RefObject);
     list.AddTail(shared);
     list.AddTail(shared);
-    std::vector<BYTE> bytes = Store(list);
+    std::vector<BYTE> bytes = RefobjectStore(list);
     const std::vector<BYTE> expected = {
         0x02, 0x00,                          // count
         0xFF, 0xFF, 0x01, 0x00, 0x09, 0x00,  // new class, schema 1
@@ -210,7 +210,7 @@ TEST_F(RefObjectTest, StoredListIsCountThenObjectsWithBackReferences) {
     EXPECT_EQ(bytes, expected);
 
     CList<RefPtr<RefObject>> loaded;
-    Load(loaded, bytes);
+    RefobjectLoad(loaded, bytes);
     ASSERT_EQ(loaded.GetCount(), 2);
     RefObject* first = loaded.GetHead();
     EXPECT_EQ(first, static_cast<RefObject*>(loaded.GetTail()));
@@ -221,12 +221,12 @@ TEST_F(RefObjectTest, StoredListIsCountThenObjectsWithBackReferences) {
 TEST_F(RefObjectTest, LoadingRefusesObjectsOfTheWrongKind) {
     CList<RefPtr<RefObject>> list;
     list.AddTail(RefPtr<RefObject>(new RefObject));
-    std::vector<BYTE> bytes = Store(list);
+    std::vector<BYTE> bytes = RefobjectStore(list);
 
     CList<RefPtr<StoredKind>> typed;
     int cause = -1;
     try {
-        Load(typed, bytes);
+        RefobjectLoad(typed, bytes);
     } catch (CArchiveException* e) {
         cause = e->m_cause;
         e->Delete();
@@ -247,7 +247,7 @@ TEST_F(RefObjectTest, LoadingRefusesObjectsOfTheWrongKind) {
     cause = -1;
     try {
         CList<RefPtr<RefObject>> any;
-        Load(any, foreign);
+        RefobjectLoad(any, foreign);
     } catch (CArchiveException* e) {
         cause = e->m_cause;
         e->Delete();
@@ -263,7 +263,7 @@ TEST_F(RefObjectTest, TypedListRoundTrip) {
         list.AddTail(item);
     }
     CList<RefPtr<StoredKind>> loaded;
-    Load(loaded, Store(list));
+    RefobjectLoad(loaded, RefobjectStore(list));
     ASSERT_EQ(loaded.GetCount(), 2);
     EXPECT_EQ(loaded.GetHead()->m_value, 7);
     EXPECT_EQ(loaded.GetTail()->m_value, 9);
@@ -362,12 +362,12 @@ public:
     explicit Throwing(int) {}
 };
 
-int Fail() { throw 1; }
+int RefobjectFail() { throw 1; }
 
 TEST_F(RefObjectTest, AFailedNewLeavesNoStaleAddressBehind) {
     for (int i = 0; i < 20; i++) {
         try {
-            new Throwing(Fail());
+            new Throwing(RefobjectFail());
         } catch (int) {
         }
     }

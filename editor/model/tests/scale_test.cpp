@@ -316,7 +316,7 @@ int Refuse(double) {
 }
 
 std::vector<double> g_reports;
-int Record(double done) {
+int ScaleRecord(double done) {
     g_reports.push_back(done);
     return 1;
 }
@@ -326,7 +326,7 @@ TEST(DibScale, TheFilteredModesReportRowsInAndOutInOrder) {
     Dib src(40, 30, 24), dst(10, 7, 24);
     Pattern(src);
     g_reports.clear();
-    DibScale scale(&dst, &src, 2, Record);
+    DibScale scale(&dst, &src, 2, ScaleRecord);
     EXPECT_FALSE(scale.IsCancelled());
     EXPECT_GT(g_reports.size(), 7u);
     EXPECT_LE(g_reports.size(), 37u);

@@ -216,7 +216,7 @@ protected:
     }
 };
 
-std::string Describe(const std::vector<Stretch>& stretches) {
+std::string TapeMakerDescribe(const std::vector<Stretch>& stretches) {
     std::string out;
     for (const Stretch& s : stretches)
         out += std::to_string(s.first) + "+" + std::to_string(s.frames) + " " +
@@ -248,7 +248,7 @@ TEST_F(TapeMovieRun, AMovieOfTwoTapesAStillATitleAndTransitionsIsMadeOnTape) {
     // the opening dissolve out of black, the first scene, the second with the title over it, the
     // still, the scene of the other tape, and the fade to black.
     auto frames = Frames();
-    const std::string recorded = Describe(Recorded());
+    const std::string recorded = TapeMakerDescribe(Recorded());
     struct Part {
         int from, to;         // record positions
         const char* tape;     // null: a picture of its own
@@ -510,8 +510,8 @@ TEST_F(RunControl, APausedRunLeavesTheRecordDeckPausedAndResumesWhereItStopped) 
     EXPECT_TRUE(maker.IsCompleted());
     EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), asked);
     EXPECT_FALSE(maker.Has("TapeMaker::RecalibrateTape"));
-    EXPECT_NEAR(FramesOf(300, 420), 120, 8) << Describe(Recorded());
-    EXPECT_NEAR(FramesOf(1000, 1120), 120, 4) << Describe(Recorded());
+    EXPECT_NEAR(FramesOf(300, 420), 120, 8) << TapeMakerDescribe(Recorded());
+    EXPECT_NEAR(FramesOf(1000, 1120), 120, 4) << TapeMakerDescribe(Recorded());
 }
 
 TEST_F(RunControl, ACancelledRunStopsTheRecordDeckAndIsNotCompleted) {
@@ -627,7 +627,7 @@ TEST_F(TapeMovieRun, TransitionsIntoTheNextClipAreMadeByItsSegment) {
     const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
     EXPECT_TRUE(maker.IsCompleted()) << log;
     auto frames = Frames();
-    const std::string recorded = Describe(Recorded());
+    const std::string recorded = TapeMakerDescribe(Recorded());
     // Frame by frame, away from the cuts: the first scene up to the dissolve, the dissolve's own
     // pictures (the first scene does not run on under it), then the second scene from where the
     // dissolve takes it.

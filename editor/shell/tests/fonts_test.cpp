@@ -15,7 +15,7 @@ namespace {
 
 class FontsTest : public ControlsTest {};
 
-LOGFONTA Log(CFont* font) {
+LOGFONTA FontsLog(CFont* font) {
     LOGFONTA log = {};
     font->GetLogFont(&log);
     return log;
@@ -52,18 +52,18 @@ TEST_F(FontsTest, LargeFontDisplaysSwitchTheNormalBoldAndFixedFaces) {
     };
     for (const auto& c : cases) {
         Fonts f(c.large);
-        EXPECT_STREQ(Log(f.GetNormalFont()).lfFaceName, c.normalFace);
-        EXPECT_EQ(Log(f.GetNormalFont()).lfHeight, c.normalHeight);
-        EXPECT_EQ(Log(f.GetBoldFont()).lfWeight, FW_BOLD);
-        EXPECT_STREQ(Log(f.GetBoldFont()).lfFaceName, c.normalFace);
-        EXPECT_STREQ(Log(f.GetFixedFont()).lfFaceName, c.fixedFace);
-        EXPECT_EQ(Log(f.GetFixedFont()).lfHeight, c.fixedHeight);
-        EXPECT_EQ(Log(f.GetLargeFixedFont()).lfHeight, c.largeFixedHeight);
-        EXPECT_EQ(Log(f.GetLargeFixedFont()).lfPitchAndFamily, FIXED_PITCH | FF_MODERN);
+        EXPECT_STREQ(FontsLog(f.GetNormalFont()).lfFaceName, c.normalFace);
+        EXPECT_EQ(FontsLog(f.GetNormalFont()).lfHeight, c.normalHeight);
+        EXPECT_EQ(FontsLog(f.GetBoldFont()).lfWeight, FW_BOLD);
+        EXPECT_STREQ(FontsLog(f.GetBoldFont()).lfFaceName, c.normalFace);
+        EXPECT_STREQ(FontsLog(f.GetFixedFont()).lfFaceName, c.fixedFace);
+        EXPECT_EQ(FontsLog(f.GetFixedFont()).lfHeight, c.fixedHeight);
+        EXPECT_EQ(FontsLog(f.GetLargeFixedFont()).lfHeight, c.largeFixedHeight);
+        EXPECT_EQ(FontsLog(f.GetLargeFixedFont()).lfPitchAndFamily, FIXED_PITCH | FF_MODERN);
         // The others stay.
-        EXPECT_STREQ(Log(f.GetSansSerif16()).lfFaceName, "MS Sans Serif");
-        EXPECT_EQ(Log(f.GetArial20()).lfHeight, 20);
-        EXPECT_STREQ(Log(f.GetCourier18()).lfFaceName, "Courier New");
+        EXPECT_STREQ(FontsLog(f.GetSansSerif16()).lfFaceName, "MS Sans Serif");
+        EXPECT_EQ(FontsLog(f.GetArial20()).lfHeight, 20);
+        EXPECT_STREQ(FontsLog(f.GetCourier18()).lfFaceName, "Courier New");
     }
 }
 
@@ -80,7 +80,7 @@ TEST_F(FontsTest, EachGetterMakesItsFontOnce) {
     EXPECT_EQ(f.GetArial16(), getters[11]);
     EXPECT_EQ(f.GetSystemFont(), getters[13]);
     EXPECT_EQ(f.GetNormalFont(), getters[2]);
-    EXPECT_STREQ(Log(f.GetSystemFont()).lfFaceName, "System");
+    EXPECT_STREQ(FontsLog(f.GetSystemFont()).lfFaceName, "System");
 }
 
 class FolderBrowserTest : public ControlsTest {

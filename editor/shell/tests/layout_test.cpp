@@ -27,7 +27,7 @@ std::string Show(const RECT& r) {
 #define EXPECT_RECT(actual, l, t, r, b) EXPECT_PRED2(Same, actual, (RECT{l, t, r, b})) << Show(actual)
 const RECT kEmpty{0, 0, 0, 0};
 
-int Height(const RECT& r) { return r.bottom - r.top; }
+int LayoutHeight(const RECT& r) { return r.bottom - r.top; }
 
 class ScreenLayoutTest : public settings_kit::ShellTest {
 protected:
@@ -94,7 +94,7 @@ TEST_F(ScreenLayoutTest, MainWindowsFollowTheSkinAndTheViewSize) {
         EXPECT_RECT(*layout.GetAboutDlgRect5(), 426, 177, 441, 192);
         EXPECT_EQ(layout.GetTimelineValue1(), narrow ? 3 : 10);
         EXPECT_EQ(layout.GetMovieTitleBarValue1(), narrow ? 3 : 7);
-        EXPECT_EQ(Height(*layout.GetTextlistRect2()), narrow ? 19 : 24);
+        EXPECT_EQ(LayoutHeight(*layout.GetTextlistRect2()), narrow ? 19 : 24);
         EXPECT_EQ(layout.GetPlayerProgressSmoothing(), 38);
         EXPECT_EQ(layout.IsComputed(), 1);
     }
@@ -227,7 +227,7 @@ TEST_F(ScreenLayoutTest, TheTracksShareTheTimelineHeight) {
             // The work area that leaves exactly F pixels for the tracks.
             const int ht = c.f + ruler + bottom + scroll;
             Start(width, width == 800 ? 600 : 768, ht + guard + Chrome());
-            ASSERT_EQ(Height(*layout.GetSnapshotViewRect()), ht);
+            ASSERT_EQ(LayoutHeight(*layout.GetSnapshotViewRect()), ht);
             const RECT* tracks[] = {layout.GetTimelineVideoTrackRect(), layout.GetTimelinePrimaryAudioTrackRect(),
                                     layout.GetTimelineGraphicTrackRect(), layout.GetTimelineSoundEffectTrackRect(),
                                     layout.GetTimelineMusicTrackRect()};
@@ -235,7 +235,7 @@ TEST_F(ScreenLayoutTest, TheTracksShareTheTimelineHeight) {
             int top = ruler;
             for (int i = 0; i < 5; i++) {
                 EXPECT_EQ(tracks[i]->top, top) << i;
-                EXPECT_EQ(Height(*tracks[i]), expected[i]) << i;
+                EXPECT_EQ(LayoutHeight(*tracks[i]), expected[i]) << i;
                 EXPECT_EQ(tracks[i]->left, layout.GetTimelineRect1()->left);
                 EXPECT_EQ(tracks[i]->right, layout.GetTimelineRect1()->right);
                 top = tracks[i]->bottom;
@@ -286,7 +286,7 @@ TEST_F(ScreenLayoutTest, TheStoryboardGridFitsItsCells) {
     }
     // An area lower than one cell and its margins holds no row, and the gap is all of it.
     Start(800, 600, 284 + Chrome() + 100, FALSE);
-    const int ih = Height(*layout.GetTextlistStoryboardBigClipRect());
+    const int ih = LayoutHeight(*layout.GetTextlistStoryboardBigClipRect());
     ASSERT_GT(ih, 0);
     ASSERT_LT(ih, 95 + 16);
     EXPECT_EQ(layout.GetStoryboardValue1(), 0);
@@ -369,7 +369,7 @@ TEST_F(ScreenLayoutTest, PanelPicturesHaveTheSizeOfTheirPlaces) {
         const CSize camcorder = Measure("CAPTURE_CAM_BGD"), diskometer = Measure("CAPTURE_DISKOMETER_BGD");
         EXPECT_EQ(camcorder.cx, layout.GetCamcorderRect()->right - layout.GetCamcorderRect()->left);
         EXPECT_EQ(diskometer.cx, layout.GetDiskometerRect()->right - layout.GetDiskometerRect()->left);
-        EXPECT_GE(camcorder.cy, Height(*layout.GetCamcorderRect()));
+        EXPECT_GE(camcorder.cy, LayoutHeight(*layout.GetCamcorderRect()));
     }
 }
 

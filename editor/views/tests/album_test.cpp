@@ -518,7 +518,7 @@ std::vector<BYTE> WaveBytes(int samples, WORD formatTag = 1, bool tone = false) 
     return bytes;
 }
 
-void WriteBytes(const char* path, const std::vector<BYTE>& bytes) {
+void AlbumWriteBytes(const char* path, const std::vector<BYTE>& bytes) {
     HANDLE file = ::CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
     DWORD written = 0;
@@ -527,15 +527,15 @@ void WriteBytes(const char* path, const std::vector<BYTE>& bytes) {
 }
 
 // A PCM wave file of the length in samples, sounding a square wave.
-void WriteWave(const char* path, int samples) { WriteBytes(path, WaveBytes(samples, 1, true)); }
+void AlbumWriteWave(const char* path, int samples) { AlbumWriteBytes(path, WaveBytes(samples, 1, true)); }
 
 TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
     ::CreateDirectoryA("C:\\Effects", NULL);
     // Whole files: one, a half and a quarter of a second, written out of name order, one of them
     // with its extension in capitals.
-    WriteWave("C:\\Effects\\thunder.wav", 8000);
-    WriteWave("C:\\Effects\\Applause.WAV", 4000);
-    WriteWave("C:\\Effects\\bell.wav", 2000);
+    AlbumWriteWave("C:\\Effects\\thunder.wav", 8000);
+    AlbumWriteWave("C:\\Effects\\Applause.WAV", 4000);
+    AlbumWriteWave("C:\\Effects\\bell.wav", 2000);
     // Damaged or no sound at all: none of them is listed.
     std::vector<BYTE> whole = WaveBytes(800);
     std::vector<BYTE> longData = whole;
@@ -563,7 +563,7 @@ TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
         {"C:\\Effects\\beep.txt", whole},                       // whole, but not a wave file's name
     };
     for (const auto& file : damaged)
-        WriteBytes(file.name, file.bytes);
+        AlbumWriteBytes(file.name, file.bytes);
     ::CreateDirectoryA("C:\\Effects\\more.wav", NULL);  // a folder is no file
 
     settings->SetSoundFile("C:\\Effects\\bell.wav");
@@ -593,7 +593,7 @@ TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
 
     // A folder with nothing playable empties the album.
     ::CreateDirectoryA("C:\\Broken", NULL);
-    WriteBytes("C:\\Broken\\cut.wav", damaged[0].bytes);
+    AlbumWriteBytes("C:\\Broken\\cut.wav", damaged[0].bytes);
     album->OpenFolder("C:\\Broken\\cut.wav", TRUE);
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_TRUE(Visible(album).empty());
@@ -611,9 +611,9 @@ TEST_F(AlbumTest, TheSoundAlbumTakesDecodableSoundsAndEveryFileOfAFolder) {
     EXPECT_EQ(album->GetClipList()->GetCount(), 0);
 
     ::CreateDirectoryA("C:\\Mixed", NULL);
-    WriteBytes("C:\\Mixed\\mulaw.wav", WaveBytes(800, 7));
-    WriteWave("C:\\Mixed\\pcm.wav", 800);
-    WriteBytes("C:\\aaa.wav", WaveBytes(800, 1, true));
+    AlbumWriteBytes("C:\\Mixed\\mulaw.wav", WaveBytes(800, 7));
+    AlbumWriteWave("C:\\Mixed\\pcm.wav", 800);
+    AlbumWriteBytes("C:\\aaa.wav", WaveBytes(800, 1, true));
     auto names = [&] {
         std::vector<std::string> out;
         for (int i = 0; i < album->GetClipList()->GetCount(); i++)
@@ -632,8 +632,8 @@ TEST_F(AlbumTest, TheSoundAlbumTakesDecodableSoundsAndEveryFileOfAFolder) {
 
 TEST_F(AlbumTest, SoundCellsShowTheTitleInTheSelectedOrNormalStyle) {
     ::CreateDirectoryA("C:\\Sounds", NULL);
-    WriteWave("C:\\Sounds\\bang.wav", 8000);
-    WriteWave("C:\\Sounds\\applause.wav", 4000);
+    AlbumWriteWave("C:\\Sounds\\bang.wav", 8000);
+    AlbumWriteWave("C:\\Sounds\\applause.wav", 4000);
     settings->SetSoundFile("C:\\Sounds\\bang.wav");
     SetAlbumTypeCommand(3).Execute(TRUE);
     SoundEffectAlbum* album = GetSoundEffectAlbum();

@@ -10,7 +10,7 @@
 namespace graphtest {
 namespace {
 
-constexpr int kW = 16, kH = 8;
+constexpr int kMmstreamW = 16, kMmstreamH = 8;
 constexpr REFERENCE_TIME kFrameTime = 400000;  // 25 fps
 
 class MultimediaStreams : public GraphTest {
@@ -39,9 +39,9 @@ protected:
     // An RGB24 AVI of `frames` test pictures.
     std::u16string PictureAvi(int frames) {
         kavlo::test::AviFixtureStream v;
-        v.format = kavlo::test::BitmapFormat(kW, kH, 24, BI_RGB);
+        v.format = kavlo::test::BitmapFormat(kMmstreamW, kMmstreamH, 24, BI_RGB);
         for (int i = 0; i < frames; ++i)
-            v.chunks.push_back(kavlo::test::TestPicture(kW, kH, i));
+            v.chunks.push_back(kavlo::test::TestPicture(kMmstreamW, kMmstreamH, i));
         return WriteAvi("pictures.avi", v);
     }
 
@@ -79,12 +79,12 @@ protected:
         SCOPED_TRACE(n);
         HDC dc = nullptr;
         ASSERT_EQ(surface->GetDC(&dc), DD_OK);
-        const auto pic = kavlo::test::TestPicture(kW, kH, n);
-        const int stride = (kW * 3 + 3) & ~3;
+        const auto pic = kavlo::test::TestPicture(kMmstreamW, kMmstreamH, n);
+        const int stride = (kMmstreamW * 3 + 3) & ~3;
         int wrong = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const uint8_t* p = &pic[size_t(kH - 1 - y) * stride + size_t(x) * 3];
+        for (int y = 0; y < kMmstreamH; ++y)
+            for (int x = 0; x < kMmstreamW; ++x) {
+                const uint8_t* p = &pic[size_t(kMmstreamH - 1 - y) * stride + size_t(x) * 3];
                 wrong += GetPixel(dc, x, y) != RGB(p[2], p[1], p[0]);
             }
         EXPECT_EQ(wrong, 0);
@@ -119,8 +119,8 @@ TEST_F(MultimediaStreams, EveryFrameOfAFileInOrderIntoTheSurfaceThenTheEnd) {
     DDSURFACEDESC natural{};
     natural.dwSize = sizeof natural;
     ASSERT_EQ(video->GetFormat(&natural, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(natural.dwWidth, DWORD(kW));
-    EXPECT_EQ(natural.dwHeight, DWORD(kH));
+    EXPECT_EQ(natural.dwWidth, DWORD(kMmstreamW));
+    EXPECT_EQ(natural.dwHeight, DWORD(kMmstreamH));
     EXPECT_EQ(natural.ddpfPixelFormat.dwRGBBitCount, 32u);
     EXPECT_TRUE(InGraph(u"Color Space Converter"));
     SampleIn24Bits();
@@ -201,12 +201,12 @@ TEST_F(MultimediaStreams, TheEndOfASoughtSegmentIsItsOwn) {
 // A compressed file goes through the decompressor: flat grey frames of rising brightness.
 TEST_F(MultimediaStreams, CompressedFramesAreDecodedOnTheWay) {
     kavlo::test::AviFixtureStream v;
-    v.format = kavlo::test::BitmapFormat(kW, kH, 16, mmioFOURCC('Y', 'U', 'Y', '2'), kW * kH * 2);
+    v.format = kavlo::test::BitmapFormat(kMmstreamW, kMmstreamH, 16, mmioFOURCC('Y', 'U', 'Y', '2'), kMmstreamW * kMmstreamH * 2);
     v.handler = mmioFOURCC('Y', 'U', 'Y', '2');
     const int levels[] = {16, 126, 235};
     for (int y : levels) {
         std::vector<uint8_t> frame;
-        for (int i = 0; i < kW * kH / 2; ++i)
+        for (int i = 0; i < kMmstreamW * kMmstreamH / 2; ++i)
             frame.insert(frame.end(), {uint8_t(y), 128, uint8_t(y), 128});
         v.chunks.push_back(frame);
     }
@@ -223,7 +223,7 @@ TEST_F(MultimediaStreams, CompressedFramesAreDecodedOnTheWay) {
         HDC dc = nullptr;
         ASSERT_EQ(surface->GetDC(&dc), DD_OK);
         const int expected = (y - 16) * 255 / 219;
-        for (POINT p : {POINT{0, 0}, POINT{kW - 1, kH - 1}, POINT{7, 3}}) {
+        for (POINT p : {POINT{0, 0}, POINT{kMmstreamW - 1, kMmstreamH - 1}, POINT{7, 3}}) {
             const COLORREF c = GetPixel(dc, p.x, p.y);
             EXPECT_NEAR(GetRValue(c), expected, 2);
             EXPECT_EQ(GetRValue(c), GetGValue(c));
@@ -264,15 +264,15 @@ TEST_F(MultimediaStreams, WhatTheStreamsRefuse) {
     desc.dwSize = sizeof desc;
     ASSERT_EQ(video->GetFormat(&desc, nullptr, nullptr, nullptr), S_OK);
     DDSURFACEDESC wider = desc;
-    wider.dwWidth = kW * 2;
+    wider.dwWidth = kMmstreamW * 2;
     EXPECT_EQ(video->SetFormat(&wider, nullptr), MS_E_INCOMPATIBLE);
     DDSURFACEDESC yuv = desc;
     yuv.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
     EXPECT_EQ(video->SetFormat(&yuv, nullptr), DDERR_INVALIDPIXELFORMAT);
     ASSERT_EQ(dd->CreateSurface(&wider, &surface, nullptr), DD_OK);  // 32-bit like the stream, twice as wide
-    RECT whole{0, 0, kW * 2, kH};
+    RECT whole{0, 0, kMmstreamW * 2, kMmstreamH};
     EXPECT_EQ(video->CreateSample(surface, &whole, 0, &sample), DDERR_INVALIDRECT);
-    RECT right{kW, 0, kW * 2, kH};
+    RECT right{kMmstreamW, 0, kMmstreamW * 2, kMmstreamH};
     ASSERT_EQ(video->CreateSample(surface, &right, 0, &sample), S_OK);
     // The samples' surfaces hold the format from now on.
     DDSURFACEDESC rgb24 = desc;
@@ -291,7 +291,7 @@ TEST_F(MultimediaStreams, WhatTheStreamsRefuse) {
     HDC dc = nullptr;
     ASSERT_EQ(surface->GetDC(&dc), DD_OK);
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
-    EXPECT_EQ(GetPixel(dc, kW + kW - 1, 0), RGB(0, 255, 255));  // top right of picture 0
+    EXPECT_EQ(GetPixel(dc, kMmstreamW + kMmstreamW - 1, 0), RGB(0, 255, 255));  // top right of picture 0
     ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
 }
 

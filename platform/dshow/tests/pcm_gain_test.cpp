@@ -14,7 +14,7 @@ namespace {
 using dshow_impl::ApplyPcmGain;
 using dshow_impl::ApplyPcmGainPlain;
 
-int16_t At(const std::vector<uint8_t>& pcm, size_t sample) {
+int16_t PcmGainAt(const std::vector<uint8_t>& pcm, size_t sample) {
     int16_t s;
     std::memcpy(&s, &pcm[2 * sample], 2);
     return s;
@@ -30,7 +30,7 @@ TEST(PcmGain, HalvesRoundAwayFromZeroPerChannel) {
     std::memcpy(pcm.data() + sizeof in, in, sizeof in);
     ApplyPcmGain(pcm.data(), pcm.size(), 16, 0.5, 1.0);
     for (int i = 0; i < 16; i++)
-        EXPECT_EQ(At(pcm, i), want[i % 8]) << i;
+        EXPECT_EQ(PcmGainAt(pcm, i), want[i % 8]) << i;
 }
 
 // Every 16-bit value at a table of gains the renderer makes (volume and balance in hundredths of a

@@ -28,7 +28,7 @@ std::string RegString(HKEY root, const char* key, const char* value, DWORD* pTyp
     return type == REG_SZ ? std::string(data) : std::string(data, size);
 }
 
-bool KeyExists(HKEY root, const char* key) {
+bool AppProfileKeyExists(HKEY root, const char* key) {
     HKEY hKey = NULL;
     if (RegOpenKeyExA(root, key, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
         return false;
@@ -80,8 +80,8 @@ TEST_F(AppProfileTest, RegistryKeyPutsTheProfileUnderSoftwareCompanyApplication)
     ASSERT_TRUE(app.WriteProfileString("Preferences", "Movie file", NULL));
     EXPECT_EQ(RegString(HKEY_CURRENT_USER, kPrefs, "Movie file"), "<no value>");
     ASSERT_TRUE(app.WriteProfileString("Preferences", NULL, NULL));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kPrefs));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Velmora Systems\\Kavlo 400"));
+    EXPECT_FALSE(AppProfileKeyExists(HKEY_CURRENT_USER, kPrefs));
+    EXPECT_TRUE(AppProfileKeyExists(HKEY_CURRENT_USER, "Software\\Velmora Systems\\Kavlo 400"));
 }
 
 TEST_F(AppProfileTest, WithoutARegistryKeyTheProfileIsAnIniFile) {
@@ -177,7 +177,7 @@ TEST_F(AppProfileTest, UnregisterRemovesTheProfileAndTheEmptyCompanyKey) {
     app.SetRegistryKey("Velmora Systems Test");
     app.WriteProfileInt("Preferences", "Mode", 1);
     EXPECT_TRUE(app.Unregister());
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Velmora Systems Test"));
+    EXPECT_FALSE(AppProfileKeyExists(HKEY_CURRENT_USER, "Software\\Velmora Systems Test"));
 }
 
 // ---- names, message boxes, the wait cursor ------------------------------------------------------

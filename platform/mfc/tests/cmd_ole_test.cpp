@@ -121,7 +121,7 @@ VARIANT I4(LONG n) {
     return v;
 }
 
-VARIANT Text(const char* text) {
+VARIANT CmdOleText(const char* text) {
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_BSTR;
@@ -224,10 +224,10 @@ TEST_F(CmdDispatchTest, MethodsAreFoundByNameInAnyCaseAndCalled) {
     EXPECT_EQ(result.lVal, 42);
 
     // Arguments are converted to the declared types.
-    ASSERT_EQ(Call(disp, add, DISPATCH_METHOD, {Text("7"), I4(1)}, &result), S_OK);
+    ASSERT_EQ(Call(disp, add, DISPATCH_METHOD, {CmdOleText("7"), I4(1)}, &result), S_OK);
     EXPECT_EQ(result.lVal, 8);
 
-    ASSERT_EQ(Call(disp, IdOf(disp, u"Describe"), DISPATCH_METHOD, {Text("clip"), I4(3)}, &result),
+    ASSERT_EQ(Call(disp, IdOf(disp, u"Describe"), DISPATCH_METHOD, {CmdOleText("clip"), I4(3)}, &result),
               S_OK);
     EXPECT_EQ(result.vt, VT_BSTR);
     EXPECT_EQ(Ansi(result.bstrVal), "clip-3");
@@ -283,13 +283,13 @@ TEST_F(CmdDispatchTest, PropertiesReadWriteAndNotify) {
     EXPECT_EQ(thing.m_nScaleChanges, 1);
 
     DISPID title = IdOf(disp, u"Title");
-    ASSERT_EQ(Call(disp, title, DISPATCH_PROPERTYPUT, {Text("Summer")}, nullptr), S_OK);
+    ASSERT_EQ(Call(disp, title, DISPATCH_PROPERTYPUT, {CmdOleText("Summer")}, nullptr), S_OK);
     EXPECT_EQ(thing.m_strTitle, "Summer");
     ASSERT_EQ(Call(disp, title, DISPATCH_PROPERTYGET, {}, &result), S_OK);
     EXPECT_EQ(Ansi(result.bstrVal), "Summer");
     VariantClear(&result);
 
-    EXPECT_EQ(Call(disp, IdOf(disp, u"Fixed"), DISPATCH_PROPERTYPUT, {Text("x")}, nullptr),
+    EXPECT_EQ(Call(disp, IdOf(disp, u"Fixed"), DISPATCH_PROPERTYPUT, {CmdOleText("x")}, nullptr),
               DISP_E_EXCEPTION);
     EXPECT_EQ(thing.m_strTitle, "Summer");
 }
@@ -299,7 +299,7 @@ TEST_F(CmdDispatchTest, BadCallsAnswerTheirErrors) {
     DISPID add = IdOf(disp, u"Add");
     EXPECT_EQ(Call(disp, add, DISPATCH_METHOD, {I4(1)}, &result), DISP_E_BADPARAMCOUNT);
     UINT argErr = 99;
-    EXPECT_EQ(Call(disp, add, DISPATCH_METHOD, {I4(1), Text("many")}, &result, nullptr, &argErr),
+    EXPECT_EQ(Call(disp, add, DISPATCH_METHOD, {I4(1), CmdOleText("many")}, &result, nullptr, &argErr),
               DISP_E_TYPEMISMATCH);
     EXPECT_EQ(argErr, 0u);  // rgvarg index of the second argument
     EXPECT_EQ(Call(disp, add, DISPATCH_PROPERTYPUT, {I4(1)}, nullptr), DISP_E_MEMBERNOTFOUND);

@@ -44,33 +44,33 @@ void AFXAPI SerializeElements(CArchive& ar, ItemRef* pElements, int nCount) {
     }
 }
 
-using Bytes = std::vector<BYTE>;
+using CollArchiveBytes = std::vector<BYTE>;
 
 // Little builders for expected bytes.
-Bytes operator+(Bytes a, const Bytes& b) {
+CollArchiveBytes operator+(CollArchiveBytes a, const CollArchiveBytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-Bytes W(WORD w) { return {static_cast<BYTE>(w), static_cast<BYTE>(w >> 8)}; }
-Bytes D(DWORD d) { return W(static_cast<WORD>(d)) + W(static_cast<WORD>(d >> 16)); }
-Bytes Chars(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes Str(const std::string& s) { return Bytes{static_cast<BYTE>(s.size())} + Chars(s); }
-Bytes NewItemClass() { return W(0xFFFF) + W(1) + W(8) + Chars("CollItem"); }
+CollArchiveBytes W(WORD w) { return {static_cast<BYTE>(w), static_cast<BYTE>(w >> 8)}; }
+CollArchiveBytes CollArchiveD(DWORD d) { return W(static_cast<WORD>(d)) + W(static_cast<WORD>(d >> 16)); }
+CollArchiveBytes Chars(const std::string& s) { return CollArchiveBytes(s.begin(), s.end()); }
+CollArchiveBytes CollArchiveStr(const std::string& s) { return CollArchiveBytes{static_cast<BYTE>(s.size())} + Chars(s); }
+CollArchiveBytes NewItemClass() { return W(0xFFFF) + W(1) + W(8) + Chars("CollItem"); }
 
-Bytes Store(const std::function<void(CArchive&)>& fn) {
+CollArchiveBytes CollArchiveStore(const std::function<void(CArchive&)>& fn) {
     CMemFile file;
     {
         CArchive ar(&file, CArchive::store);
         fn(ar);
         ar.Close();
     }
-    Bytes bytes(file.GetLength());
+    CollArchiveBytes bytes(file.GetLength());
     file.SeekToBegin();
     file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
     return bytes;
 }
 
-void Load(Bytes bytes, const std::function<void(CArchive&)>& fn) {
+void CollArchiveLoad(CollArchiveBytes bytes, const std::function<void(CArchive&)>& fn) {
     CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
     CArchive ar(&file, CArchive::load);
     fn(ar);
@@ -78,18 +78,18 @@ void Load(Bytes bytes, const std::function<void(CArchive&)>& fn) {
 
 // Loads the bytes into a fresh collection and stores it again.
 template <class COLL>
-Bytes RoundTrip(const Bytes& bytes) {
+CollArchiveBytes RoundTrip(const CollArchiveBytes& bytes) {
     COLL coll;
-    Load(bytes, [&](CArchive& ar) { coll.Serialize(ar); });
-    return Store([&](CArchive& ar) { coll.Serialize(ar); });
+    CollArchiveLoad(bytes, [&](CArchive& ar) { coll.Serialize(ar); });
+    return CollArchiveStore([&](CArchive& ar) { coll.Serialize(ar); });
 }
 
 struct FormCase {
     const char* name;
-    std::function<Bytes()> store;
-    Bytes expect;
-    std::function<Bytes(const Bytes&)> roundTrip;
-    Bytes reloaded = {};  // stored again after loading, when it differs
+    std::function<CollArchiveBytes()> store;
+    CollArchiveBytes expect;
+    std::function<CollArchiveBytes(const CollArchiveBytes&)> roundTrip;
+    CollArchiveBytes reloaded = {};  // stored again after loading, when it differs
 };
 
 TEST(CollArchive, StoredFormsOfStringAndNumberCollections) {
@@ -100,36 +100,36 @@ TEST(CollArchive, StoredFormsOfStringAndNumberCollections) {
              CStringList l;
              l.AddTail("ab");
              l.AddTail("");
-             return Store([&](CArchive& ar) { l.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { l.Serialize(ar); });
          },
-         W(2) + Str("ab") + Str(""), RoundTrip<CStringList>},
+         W(2) + CollArchiveStr("ab") + CollArchiveStr(""), RoundTrip<CStringList>},
         {"CStringArray",
          [&] {
              CStringArray a;
              a.Add("x");
              a.Add(z300.c_str());
-             return Store([&](CArchive& ar) { a.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { a.Serialize(ar); });
          },
-         W(2) + Str("x") + Bytes{0xFF} + W(300) + Chars(z300), RoundTrip<CStringArray>},
+         W(2) + CollArchiveStr("x") + CollArchiveBytes{0xFF} + W(300) + Chars(z300), RoundTrip<CStringArray>},
         {"CDWordArray",
          [] {
              CDWordArray a;
              a.Add(1);
              a.Add(0x12345678);
-             return Store([&](CArchive& ar) { a.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { a.Serialize(ar); });
          },
-         W(2) + D(1) + D(0x12345678), RoundTrip<CDWordArray>},
+         W(2) + CollArchiveD(1) + CollArchiveD(0x12345678), RoundTrip<CDWordArray>},
         {"empty CDWordArray",
          [] {
              CDWordArray a;
-             return Store([&](CArchive& ar) { a.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { a.Serialize(ar); });
          },
          W(0), RoundTrip<CDWordArray>},
         {"CWordArray",
          [] {
              CWordArray a;
              a.Add(0xBEEF);
-             return Store([&](CArchive& ar) { a.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { a.Serialize(ar); });
          },
          W(1) + W(0xBEEF), RoundTrip<CWordArray>},
         {"CByteArray",
@@ -137,25 +137,25 @@ TEST(CollArchive, StoredFormsOfStringAndNumberCollections) {
              CByteArray a;
              for (BYTE b : {1, 2, 3})
                  a.Add(b);
-             return Store([&](CArchive& ar) { a.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { a.Serialize(ar); });
          },
-         W(3) + Bytes{1, 2, 3}, RoundTrip<CByteArray>},
+         W(3) + CollArchiveBytes{1, 2, 3}, RoundTrip<CByteArray>},
         {"CList<int>",
          [] {
              CList<int> l;
              l.AddTail(1);
              l.AddTail(-1);
-             return Store([&](CArchive& ar) { l.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { l.Serialize(ar); });
          },
-         W(2) + D(1) + D(0xFFFFFFFF), RoundTrip<CList<int>>},
+         W(2) + CollArchiveD(1) + CollArchiveD(0xFFFFFFFF), RoundTrip<CList<int>>},
         {"CArray<CTime>",
          [] {
              CArray<CTime> a;
              a.Add(CTime(0x01020304));
              a.Add(CTime(-1));
-             return Store([&](CArchive& ar) { a.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { a.Serialize(ar); });
          },
-         W(2) + D(0x01020304) + D(0xFFFFFFFF), RoundTrip<CArray<CTime>>},
+         W(2) + CollArchiveD(0x01020304) + CollArchiveD(0xFFFFFFFF), RoundTrip<CArray<CTime>>},
         // Buckets of 17: "a" and "r" share 12 ("r" newer, so first), "b" is 13.
         {"CMapStringToString",
          [] {
@@ -163,32 +163,32 @@ TEST(CollArchive, StoredFormsOfStringAndNumberCollections) {
              m["a"] = "1";
              m["r"] = "2";
              m["b"] = "3";
-             return Store([&](CArchive& ar) { m.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { m.Serialize(ar); });
          },
-         W(3) + Str("r") + Str("2") + Str("a") + Str("1") + Str("b") + Str("3"),
+         W(3) + CollArchiveStr("r") + CollArchiveStr("2") + CollArchiveStr("a") + CollArchiveStr("1") + CollArchiveStr("b") + CollArchiveStr("3"),
          RoundTrip<CMapStringToString>,
          // Loading inserts in stored order, so a bucket's entries come back reversed.
-         W(3) + Str("a") + Str("1") + Str("r") + Str("2") + Str("b") + Str("3")},
+         W(3) + CollArchiveStr("a") + CollArchiveStr("1") + CollArchiveStr("r") + CollArchiveStr("2") + CollArchiveStr("b") + CollArchiveStr("3")},
         {"CMap<CString, LPCTSTR, int, int>",
          [] {
              CMap<CString, LPCTSTR, int, int> m;
              m["a"] = 1;
              m["r"] = 2;
-             return Store([&](CArchive& ar) { m.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { m.Serialize(ar); });
          },
-         W(2) + Str("r") + D(2) + Str("a") + D(1), RoundTrip<CMap<CString, LPCTSTR, int, int>>,
-         W(2) + Str("a") + D(1) + Str("r") + D(2)},
+         W(2) + CollArchiveStr("r") + CollArchiveD(2) + CollArchiveStr("a") + CollArchiveD(1), RoundTrip<CMap<CString, LPCTSTR, int, int>>,
+         W(2) + CollArchiveStr("a") + CollArchiveD(1) + CollArchiveStr("r") + CollArchiveD(2)},
         {"CMap<WORD, WORD, DWORD, DWORD>",
          [] {
              CMap<WORD, WORD, DWORD, DWORD> m;
              m[0x20] = 0xAABBCCDD;
-             return Store([&](CArchive& ar) { m.Serialize(ar); });
+             return CollArchiveStore([&](CArchive& ar) { m.Serialize(ar); });
          },
-         W(1) + W(0x20) + D(0xAABBCCDD), RoundTrip<CMap<WORD, WORD, DWORD, DWORD>>},
+         W(1) + W(0x20) + CollArchiveD(0xAABBCCDD), RoundTrip<CMap<WORD, WORD, DWORD, DWORD>>},
     };
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes stored = c.store();
+        CollArchiveBytes stored = c.store();
         EXPECT_EQ(stored, c.expect);
         EXPECT_EQ(c.roundTrip(stored), c.reloaded.empty() ? c.expect : c.reloaded);
     }
@@ -200,12 +200,12 @@ TEST(CollArchive, CountForms) {
         CByteArray a;
         a.SetSize(n);
         a[n - 1] = 0x5A;
-        Bytes stored = Store([&](CArchive& ar) { a.Serialize(ar); });
-        Bytes head = n < 0xFFFF ? W(static_cast<WORD>(n)) : W(0xFFFF) + D(n);
+        CollArchiveBytes stored = CollArchiveStore([&](CArchive& ar) { a.Serialize(ar); });
+        CollArchiveBytes head = n < 0xFFFF ? W(static_cast<WORD>(n)) : W(0xFFFF) + CollArchiveD(n);
         ASSERT_EQ(stored.size(), head.size() + n);
-        EXPECT_EQ(Bytes(stored.begin(), stored.begin() + head.size()), head);
+        EXPECT_EQ(CollArchiveBytes(stored.begin(), stored.begin() + head.size()), head);
         CByteArray back;
-        Load(stored, [&](CArchive& ar) { back.Serialize(ar); });
+        CollArchiveLoad(stored, [&](CArchive& ar) { back.Serialize(ar); });
         EXPECT_EQ(back.GetSize(), n);
         EXPECT_EQ(back[n - 1], 0x5A);
     }
@@ -220,12 +220,12 @@ TEST(CollArchive, ObjectCollections) {
     list.AddTail(static_cast<CObject*>(nullptr));
     list.AddTail(&seven);
     list.AddTail(&eight);
-    Bytes stored = Store([&](CArchive& ar) { list.Serialize(ar); });
-    Bytes expect = W(4) + NewItemClass() + D(7) + W(0) + W(2) + W(0x8001) + D(8);
+    CollArchiveBytes stored = CollArchiveStore([&](CArchive& ar) { list.Serialize(ar); });
+    CollArchiveBytes expect = W(4) + NewItemClass() + CollArchiveD(7) + W(0) + W(2) + W(0x8001) + CollArchiveD(8);
     EXPECT_EQ(stored, expect);
 
     CObList back;
-    Load(stored, [&](CArchive& ar) { back.Serialize(ar); });
+    CollArchiveLoad(stored, [&](CArchive& ar) { back.Serialize(ar); });
     ASSERT_EQ(back.GetCount(), 4);
     CObject* first = back.GetAt(back.FindIndex(0));
     EXPECT_EQ(back.GetAt(back.FindIndex(1)), nullptr);
@@ -239,10 +239,10 @@ TEST(CollArchive, ObjectCollections) {
     CObArray array;
     array.Add(&seven);
     array.Add(&seven);
-    stored = Store([&](CArchive& ar) { array.Serialize(ar); });
-    EXPECT_EQ(stored, W(2) + NewItemClass() + D(7) + W(2));
+    stored = CollArchiveStore([&](CArchive& ar) { array.Serialize(ar); });
+    EXPECT_EQ(stored, W(2) + NewItemClass() + CollArchiveD(7) + W(2));
     CObArray arrayBack;
-    Load(stored, [&](CArchive& ar) { arrayBack.Serialize(ar); });
+    CollArchiveLoad(stored, [&](CArchive& ar) { arrayBack.Serialize(ar); });
     ASSERT_EQ(arrayBack.GetSize(), 2);
     EXPECT_EQ(arrayBack[0], arrayBack[1]);
     delete arrayBack[0];
@@ -253,10 +253,10 @@ TEST(CollArchive, ObjectMapsInWalkingOrder) {
     CMapStringToOb byName;  // "k" is bucket 5, "a" bucket 12
     byName["a"] = nullptr;
     byName["k"] = &nine;
-    Bytes stored = Store([&](CArchive& ar) { byName.Serialize(ar); });
-    EXPECT_EQ(stored, W(2) + Str("k") + NewItemClass() + D(9) + Str("a") + W(0));
+    CollArchiveBytes stored = CollArchiveStore([&](CArchive& ar) { byName.Serialize(ar); });
+    EXPECT_EQ(stored, W(2) + CollArchiveStr("k") + NewItemClass() + CollArchiveD(9) + CollArchiveStr("a") + W(0));
     CMapStringToOb nameBack;
-    Load(stored, [&](CArchive& ar) { nameBack.Serialize(ar); });
+    CollArchiveLoad(stored, [&](CArchive& ar) { nameBack.Serialize(ar); });
     CObject* pOb = nullptr;
     ASSERT_TRUE(nameBack.Lookup("k", pOb));
     EXPECT_EQ(static_cast<CollItem*>(pOb)->value, 9);
@@ -265,10 +265,10 @@ TEST(CollArchive, ObjectMapsInWalkingOrder) {
     CMapWordToOb byWord;  // 0x10 is bucket 1, 1 bucket 0
     byWord[0x10] = &five;
     byWord[1] = nullptr;
-    stored = Store([&](CArchive& ar) { byWord.Serialize(ar); });
-    EXPECT_EQ(stored, W(2) + W(1) + W(0) + W(0x10) + NewItemClass() + D(5));
+    stored = CollArchiveStore([&](CArchive& ar) { byWord.Serialize(ar); });
+    EXPECT_EQ(stored, W(2) + W(1) + W(0) + W(0x10) + NewItemClass() + CollArchiveD(5));
     CMapWordToOb wordBack;
-    Load(stored, [&](CArchive& ar) { wordBack.Serialize(ar); });
+    CollArchiveLoad(stored, [&](CArchive& ar) { wordBack.Serialize(ar); });
     ASSERT_TRUE(wordBack.Lookup(0x10, pOb));
     EXPECT_EQ(static_cast<CollItem*>(pOb)->value, 5);
     delete pOb;
@@ -280,10 +280,10 @@ TEST(CollArchive, ListWithOwnElementForm) {
     CList<ItemRef> list;
     list.AddTail(&seven);
     list.AddTail(&seven);
-    Bytes stored = Store([&](CArchive& ar) { list.Serialize(ar); });
-    EXPECT_EQ(stored, W(2) + NewItemClass() + D(7) + W(2));
+    CollArchiveBytes stored = CollArchiveStore([&](CArchive& ar) { list.Serialize(ar); });
+    EXPECT_EQ(stored, W(2) + NewItemClass() + CollArchiveD(7) + W(2));
     CList<ItemRef> back;
-    Load(stored, [&](CArchive& ar) { back.Serialize(ar); });
+    CollArchiveLoad(stored, [&](CArchive& ar) { back.Serialize(ar); });
     ASSERT_EQ(back.GetCount(), 2);
     EXPECT_EQ(back.GetHead().p, back.GetTail().p);
     EXPECT_EQ(back.GetHead().p->value, 7);
@@ -295,10 +295,10 @@ TEST(CollArchive, ListWithOwnElementForm) {
 TEST(CollArchive, CollectionAsAnArchivedObject) {
     CStringList list;
     list.AddTail("s");
-    Bytes stored = Store([&](CArchive& ar) { ar << &list; });
-    EXPECT_EQ(stored, W(0xFFFF) + W(0) + W(11) + Chars("CStringList") + W(1) + Str("s"));
+    CollArchiveBytes stored = CollArchiveStore([&](CArchive& ar) { ar << &list; });
+    EXPECT_EQ(stored, W(0xFFFF) + W(0) + W(11) + Chars("CStringList") + W(1) + CollArchiveStr("s"));
     CObject* pOb = nullptr;
-    Load(stored, [&](CArchive& ar) { pOb = ar.ReadObject(RUNTIME_CLASS(CStringList)); });
+    CollArchiveLoad(stored, [&](CArchive& ar) { pOb = ar.ReadObject(RUNTIME_CLASS(CStringList)); });
     ASSERT_NE(pOb, nullptr);
     ASSERT_TRUE(pOb->IsKindOf(RUNTIME_CLASS(CStringList)));
     EXPECT_EQ(static_cast<CStringList*>(pOb)->GetHead(), "s");
@@ -314,7 +314,7 @@ TEST(CollArchive, ElementsWithoutAStoredFormAreRefused) {
     list.AddTail("x");
     int raised = 0;
     try {
-        Store([&](CArchive& ar) { list.Serialize(ar); });
+        CollArchiveStore([&](CArchive& ar) { list.Serialize(ar); });
     } catch (CNotSupportedException* e) {
         raised = 1;
         e->Delete();
@@ -335,13 +335,13 @@ int CountOf(const COLL& coll) {
 // Loads into a collection (optionally holding elements already) and answers the archive cause
 // raised (0: none) and what the collection holds afterwards.
 template <class COLL>
-std::pair<int, int> LoadShort(const Bytes& bytes, const std::function<void(COLL&)>& prepare = {}) {
+std::pair<int, int> LoadShort(const CollArchiveBytes& bytes, const std::function<void(COLL&)>& prepare = {}) {
     COLL coll;
     if (prepare)
         prepare(coll);
     int cause = 0;
     try {
-        Load(bytes, [&](CArchive& ar) { coll.Serialize(ar); });
+        CollArchiveLoad(bytes, [&](CArchive& ar) { coll.Serialize(ar); });
     } catch (CArchiveException* e) {
         cause = e->m_cause;
         e->Delete();
@@ -350,8 +350,8 @@ std::pair<int, int> LoadShort(const Bytes& bytes, const std::function<void(COLL&
 }
 
 TEST(CollArchiveTruncated, ClaimedCountsBeyondTheBytesRaiseEndOfFile) {
-    const Bytes huge = W(0xFFFF) + D(0x7FFFFFFF) + D(1) + D(2);
-    const Bytes threeStringsTwoPresent = W(3) + Str("a") + Str("b") + Bytes{5};
+    const CollArchiveBytes huge = W(0xFFFF) + CollArchiveD(0x7FFFFFFF) + CollArchiveD(1) + CollArchiveD(2);
+    const CollArchiveBytes threeStringsTwoPresent = W(3) + CollArchiveStr("a") + CollArchiveStr("b") + CollArchiveBytes{5};
     struct Case {
         const char* name;
         std::function<std::pair<int, int>()> load;
@@ -381,9 +381,9 @@ TEST(CollArchiveTruncated, ClaimedCountsBeyondTheBytesRaiseEndOfFile) {
         {"CStringArray cut in an element",
          [&] { return LoadShort<CStringArray>(threeStringsTwoPresent); }, 3},
         {"CList<int> cut in an element",
-         [&] { return LoadShort<CList<int>>(W(2) + D(1) + Bytes{0xFF}); }, 1},
+         [&] { return LoadShort<CList<int>>(W(2) + CollArchiveD(1) + CollArchiveBytes{0xFF}); }, 1},
         {"CArray<int> cut in an element",
-         [&] { return LoadShort<CArray<int>>(W(3) + D(1) + D(2) + Bytes{0xFF}); }, 3},
+         [&] { return LoadShort<CArray<int>>(W(3) + CollArchiveD(1) + CollArchiveD(2) + CollArchiveBytes{0xFF}); }, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,14 +395,14 @@ TEST(CollArchiveTruncated, ClaimedCountsBeyondTheBytesRaiseEndOfFile) {
 
 // The claimed count is checked before anything is allocated for it.
 TEST(CollArchiveTruncated, NothingIsAllocatedForAClaimedCount) {
-    const Bytes claim = W(0xFFFF) + D(0x40000000) + D(1);  // 4 GB of double words
+    const CollArchiveBytes claim = W(0xFFFF) + CollArchiveD(0x40000000) + CollArchiveD(1);  // 4 GB of double words
     CDWordArray dwords;
     CArray<double> doubles;
     size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
     int causes = 0;
     for (int i = 0; i < 2; i++) {
         try {
-            Load(claim, [&](CArchive& ar) {
+            CollArchiveLoad(claim, [&](CArchive& ar) {
                 if (i == 0)
                     dwords.Serialize(ar);
                 else

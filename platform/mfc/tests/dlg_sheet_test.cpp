@@ -73,9 +73,9 @@ BEGIN_MESSAGE_MAP(CStepPage, CPropertyPage)
     ON_EN_CHANGE(IDC_WND_PAGE_EDIT, OnEditChange)
 END_MESSAGE_MAP()
 
-HWND Item(HWND hDlg, int nID) { return ::GetDlgItem(hDlg, nID); }
-bool Shown(HWND hDlg, int nID) { return ::IsWindowVisible(Item(hDlg, nID)) != FALSE; }
-bool Enabled(HWND hDlg, int nID) { return ::IsWindowEnabled(Item(hDlg, nID)) != FALSE; }
+HWND SheetItem(HWND hDlg, int nID) { return ::GetDlgItem(hDlg, nID); }
+bool Shown(HWND hDlg, int nID) { return ::IsWindowVisible(SheetItem(hDlg, nID)) != FALSE; }
+bool Enabled(HWND hDlg, int nID) { return ::IsWindowEnabled(SheetItem(hDlg, nID)) != FALSE; }
 
 CRect ScreenRectOf(HWND hWnd) {
     CRect rc;
@@ -109,7 +109,7 @@ TEST_F(PropSheetWizard, BackAndNextFollowTheButtonsEachPageAsksFor) {
     auto clickOn = [&](int nID) {
         return [&, nID](plat::user::ModalKind, HWND h) {
             pages.push_back(sheet.GetActiveIndex());
-            ClickCentre(Item(h, nID));
+            ClickCentre(SheetItem(h, nID));
         };
     };
     IdleScript script;
@@ -118,7 +118,7 @@ TEST_F(PropSheetWizard, BackAndNextFollowTheButtonsEachPageAsksFor) {
             backAtStart = Enabled(h, ID_WIZBACK);
             nextAtStart = Enabled(h, ID_WIZNEXT);
             finishAtStart = Shown(h, ID_WIZFINISH);
-            nextRect = ScreenRectOf(Item(h, ID_WIZNEXT));
+            nextRect = ScreenRectOf(SheetItem(h, ID_WIZNEXT));
             clickOn(ID_WIZNEXT)(k, h);
         })
         .Then(clickOn(ID_WIZBACK))
@@ -127,7 +127,7 @@ TEST_F(PropSheetWizard, BackAndNextFollowTheButtonsEachPageAsksFor) {
         .Then([&](plat::user::ModalKind k, HWND h) {
             nextAtEnd = Shown(h, ID_WIZNEXT);
             finishAtEnd = Shown(h, ID_WIZFINISH) && Enabled(h, ID_WIZFINISH);
-            finishRect = ScreenRectOf(Item(h, ID_WIZFINISH));
+            finishRect = ScreenRectOf(SheetItem(h, ID_WIZFINISH));
             clickOn(ID_WIZFINISH)(k, h);
         });
 
@@ -150,7 +150,7 @@ TEST_F(PropSheetWizard, PagesRefuseToShowToBeLeftOrToBeCancelled) {
     auto press = [&](int nID) {
         return [&, nID](plat::user::ModalKind, HWND h) {
             pages.push_back(sheet.GetActiveIndex());
-            ClickCentre(Item(h, nID));
+            ClickCentre(SheetItem(h, nID));
         };
     };
     IdleScript script;
@@ -212,11 +212,11 @@ TEST_F(PropSheetWizard, TheSheetsOwnHandlerForNextComesFirst) {
     script
         .Then([&](plat::user::ModalKind, HWND h) {
             hasTabs = jumping.GetTabControl() != nullptr;
-            ClickCentre(Item(h, ID_WIZNEXT));
+            ClickCentre(SheetItem(h, ID_WIZNEXT));
         })
         .Then([&](plat::user::ModalKind, HWND h) {
             landed = jumping.GetActiveIndex();
-            ClickCentre(Item(h, IDCANCEL));
+            ClickCentre(SheetItem(h, IDCANCEL));
         });
     EXPECT_EQ(jumping.DoModal(), IDCANCEL);
     EXPECT_EQ(jumping.jumps, 1);
@@ -278,11 +278,11 @@ TEST_F(PropSheetTabs, TabsSwitchPagesAndApplyFollowsTheModifiedState) {
         })
         .Then([&](plat::user::ModalKind, HWND h) {
             applyAfterTyping = Enabled(h, ID_APPLY_NOW);
-            ClickCentre(Item(h, ID_APPLY_NOW));
+            ClickCentre(SheetItem(h, ID_APPLY_NOW));
         })
         .Then([&](plat::user::ModalKind, HWND h) {
             applyAfterApply = Enabled(h, ID_APPLY_NOW);
-            ClickCentre(Item(h, IDOK));
+            ClickCentre(SheetItem(h, IDOK));
         });
 
     EXPECT_EQ(sheet.DoModal(), IDOK);

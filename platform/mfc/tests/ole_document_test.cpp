@@ -107,7 +107,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes OleDocumentText(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 void AddItem(COleDocument& doc, Bytes data) {
     auto* pItem = new CTestCntrItem(&doc);
@@ -125,7 +125,7 @@ TEST(OleDocument, ContainerSectionIsACountThenTheItemsAsArchivedObjects) {
     AddItem(doc, {0xAA});
     Bytes expected = Concat({
         {2, 0, 0, 0},                                     // two items
-        {0xFF, 0xFF, 0, 0, 13, 0}, Text("CTestCntrItem"),  // new class, schema 0
+        {0xFF, 0xFF, 0, 0, 13, 0}, OleDocumentText("CTestCntrItem"),  // new class, schema 0
         {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0},            // item 1, content aspect, embedded
         {3, 0, 1, 2, 3},                                  // object data
         {0x01, 0x80},                                     // the same class again
@@ -168,7 +168,7 @@ TEST(OleDocument, ItemsRoundTripThroughAnArchive) {
 }
 
 TEST(OleDocument, HostileSectionsAddNothing) {
-    Bytes item = Concat({{0xFF, 0xFF, 0, 0, 13, 0}, Text("CTestCntrItem"),
+    Bytes item = Concat({{0xFF, 0xFF, 0, 0, 13, 0}, OleDocumentText("CTestCntrItem"),
                          {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 9}});
     struct Case {
         const char* name;
@@ -183,15 +183,15 @@ TEST(OleDocument, HostileSectionsAddNothing) {
          CArchiveException::endOfFile},
         {"data beyond the bytes",
          Concat({{1, 0, 0, 0, 0xFF, 0xFF, 0, 0, 13, 0},
-                 Text("CTestCntrItem"),
+                 OleDocumentText("CTestCntrItem"),
                  {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}),
          CArchiveException::endOfFile},
         {"unknown object type",
          Concat({{1, 0, 0, 0, 0xFF, 0xFF, 0, 0, 13, 0},
-                 Text("CTestCntrItem"),
+                 OleDocumentText("CTestCntrItem"),
                  {1, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0, 0}}),
          CArchiveException::generic},
-        {"not an item", Concat({{1, 0, 0, 0, 0xFF, 0xFF, 1, 0, 8, 0}, Text("CNoteDoc")}),
+        {"not an item", Concat({{1, 0, 0, 0, 0xFF, 0xFF, 1, 0, 8, 0}, OleDocumentText("CNoteDoc")}),
          CArchiveException::badClass},
     };
     for (const Case& c : cases) {

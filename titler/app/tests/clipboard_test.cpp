@@ -54,7 +54,7 @@ public:
 IMPLEMENT_SERIAL(StyleHolder, TARSO_DOC, 1)
 
 // Records what an update handler sets.
-class SeenCmdUI : public CCmdUI {
+class ClipboardSeenCmdUI : public CCmdUI {
 public:
     void Enable(BOOL on) override { enabled = on; }
     void SetText(LPCTSTR text) override { this->text = text; }
@@ -105,7 +105,7 @@ protected:
 
 TEST_F(Clipboard, AStyleTravelsAsItsFormatBesideTextBrokenAt72) {
     Activate(source);
-    SeenCmdUI copyItem;
+    ClipboardSeenCmdUI copyItem;
     source->OnUpdateEditCopy(&copyItem);
     EXPECT_EQ(copyItem.text, "&Copy Style\tCtrl+C");
     EXPECT_TRUE(copyItem.enabled);
@@ -127,7 +127,7 @@ TEST_F(Clipboard, AStyleTravelsAsItsFormatBesideTextBrokenAt72) {
     EXPECT_NE(text.find("\\\r\n"), std::string::npos) << "the style is longer than a line";
 
     Activate(target);
-    SeenCmdUI pasteItem;
+    ClipboardSeenCmdUI pasteItem;
     target->OnUpdateEditPaste(&pasteItem);
     EXPECT_EQ(pasteItem.text, "&Paste Style\tCtrl+V");
     EXPECT_TRUE(pasteItem.enabled);

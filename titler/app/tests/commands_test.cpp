@@ -22,14 +22,14 @@
 
 namespace {
 
-KVAL Eval(const std::string& text) {
+KVAL CommandsEval(const std::string& text) {
     KVAL result;
     kval_copy(eval_command_text(text.c_str()), &result);
     return result;
 }
 
-std::string Text(const std::string& text) {
-    KVAL value = Eval(text);
+std::string CommandsText(const std::string& text) {
+    KVAL value = CommandsEval(text);
     return value.StringChars() ? value.StringChars() : "";
 }
 
@@ -49,7 +49,7 @@ TEST_F(Commands, FileNewRefusesTitlesAndASecondPresetsDocument) {
     EXPECT_NE(Run("file_new type=program").find(static_cast<LPCSTR>(title)), std::string::npos);
     EXPECT_NE(Run("file_new type=presets").find(static_cast<LPCSTR>(presets)), std::string::npos);
     EXPECT_EQ(GetDocManager()->CountDocs(6), 1);
-    EXPECT_EQ(Eval("file_new type=macro channel=b").payload.i, 1);
+    EXPECT_EQ(CommandsEval("file_new type=macro channel=b").payload.i, 1);
     TARSO_DOC* macro = DOC_ITERATOR(2, 0, CHANNEL_B, TRUE, "").Next();
     ASSERT_TRUE(macro);
     EXPECT_EQ(macro->m_number, 1);
@@ -62,13 +62,13 @@ TEST_F(Commands, ClosingTheSecondOfThreeRenumbersTheThirdAndTheLastIsKept) {
         doc = New<TARSO_DOC>(2);
     EXPECT_EQ(docs[1]->GetTitle(), "Untitled - Macro.2");
     EXPECT_EQ(docs[2]->GetTitle(), "Untitled - Macro.3");
-    EXPECT_EQ(Eval("file_close type=macro number=2").payload.i, 1);
+    EXPECT_EQ(CommandsEval("file_close type=macro number=2").payload.i, 1);
     EXPECT_EQ(GetDocManager()->CountDocs(2), 2);
     EXPECT_EQ(docs[2]->m_number, 2);
     EXPECT_EQ(docs[2]->GetTitle(), "Untitled - Macro.2");
     EXPECT_EQ(docs[0]->GetTitle(), "Untitled - Macro");
     // Closing both: the first goes, the last of a keep type stays open.
-    EXPECT_EQ(Eval("file_close type=macro all=1").payload.i, 2);
+    EXPECT_EQ(CommandsEval("file_close type=macro all=1").payload.i, 2);
     EXPECT_EQ(GetDocManager()->CountDocs(2), 1);
     EXPECT_EQ(DOC_ITERATOR(2, 0, CHANNEL_ANY, FALSE, "").Next(), docs[2]);
 }
@@ -189,30 +189,30 @@ TEST_F(Commands, FileUtilStepsThroughAFolderAndStopsAtBothEnds) {
     for (const char* name : {"C:\\seq\\a1.mcr", "C:\\seq\\a2.mcr", "C:\\seq\\a3.mcr", "C:\\seq\\b.txt"})
         Touch(name, "12345");
     const std::string in = " directory=\"C:\\seq\" type=macro";
-    EXPECT_EQ(Text("file_util a2 next" + in), "c:\\seq\\a3.mcr");
-    EXPECT_EQ(Text("file_util a2 previous" + in), "c:\\seq\\a1.mcr");
-    EXPECT_EQ(Text("file_util a3 next" + in), "");
-    EXPECT_EQ(Text("file_util a1 previous" + in), "");
-    EXPECT_EQ(Text("file_util a2 increment" + in), "c:\\seq\\a3.mcr");
-    EXPECT_EQ(Text("file_util a2 decrement" + in), "c:\\seq\\a1.mcr");
-    EXPECT_EQ(Eval("file_util a2 exists" + in).payload.i, 1);
-    EXPECT_EQ(Eval("file_util a9 exists" + in).payload.i, 0);
-    EXPECT_EQ(Eval("file_util b.txt size" + in).payload.i, 5);
-    EXPECT_EQ(Eval("file_util gone.txt size" + in).payload.i, 0);
-    EXPECT_FALSE(Text("file_util a2 date" + in).empty());
-    EXPECT_EQ(Text("file_util a2 date directory=\"C:\\none\""), "");
-    EXPECT_EQ(Text("file_util a2 comment" + in), "");
-    EXPECT_EQ(Eval("file_util a2 has_glyphs" + in).payload.i, 0);
+    EXPECT_EQ(CommandsText("file_util a2 next" + in), "c:\\seq\\a3.mcr");
+    EXPECT_EQ(CommandsText("file_util a2 previous" + in), "c:\\seq\\a1.mcr");
+    EXPECT_EQ(CommandsText("file_util a3 next" + in), "");
+    EXPECT_EQ(CommandsText("file_util a1 previous" + in), "");
+    EXPECT_EQ(CommandsText("file_util a2 increment" + in), "c:\\seq\\a3.mcr");
+    EXPECT_EQ(CommandsText("file_util a2 decrement" + in), "c:\\seq\\a1.mcr");
+    EXPECT_EQ(CommandsEval("file_util a2 exists" + in).payload.i, 1);
+    EXPECT_EQ(CommandsEval("file_util a9 exists" + in).payload.i, 0);
+    EXPECT_EQ(CommandsEval("file_util b.txt size" + in).payload.i, 5);
+    EXPECT_EQ(CommandsEval("file_util gone.txt size" + in).payload.i, 0);
+    EXPECT_FALSE(CommandsText("file_util a2 date" + in).empty());
+    EXPECT_EQ(CommandsText("file_util a2 date directory=\"C:\\none\""), "");
+    EXPECT_EQ(CommandsText("file_util a2 comment" + in), "");
+    EXPECT_EQ(CommandsEval("file_util a2 has_glyphs" + in).payload.i, 0);
 }
 
 TEST_F(Commands, DeviceUtilOfADriveThatDoesNotAnswer) {
-    EXPECT_DOUBLE_EQ(Eval("device_util Q:\\titles percent").payload.d, 0);
-    EXPECT_DOUBLE_EQ(Eval("device_util Q: used").payload.d, -1);
-    EXPECT_DOUBLE_EQ(Eval("device_util Q: free").payload.d, -1);
-    EXPECT_DOUBLE_EQ(Eval("device_util Q: capacity").payload.d, 0);
-    EXPECT_EQ(Text("device_util Q:"), "");
-    const double capacity = Eval("device_util C:\\ capacity").payload.d;
-    const double percent = Eval("device_util C: percent").payload.d;
+    EXPECT_DOUBLE_EQ(CommandsEval("device_util Q:\\titles percent").payload.d, 0);
+    EXPECT_DOUBLE_EQ(CommandsEval("device_util Q: used").payload.d, -1);
+    EXPECT_DOUBLE_EQ(CommandsEval("device_util Q: free").payload.d, -1);
+    EXPECT_DOUBLE_EQ(CommandsEval("device_util Q: capacity").payload.d, 0);
+    EXPECT_EQ(CommandsText("device_util Q:"), "");
+    const double capacity = CommandsEval("device_util C:\\ capacity").payload.d;
+    const double percent = CommandsEval("device_util C: percent").payload.d;
     EXPECT_GT(capacity, 0);
     EXPECT_GE(percent, 0);
     EXPECT_LE(percent, 100);
@@ -229,12 +229,12 @@ TEST_F(Commands, HighResolutionRecordingStartsOffAndOnlyItsCommandSetsIt) {
 
 TEST_F(Commands, DirectoriesAndTheVersionAsSystemVariables) {
     CreateDirectoryA("C:\\Work Here", nullptr);
-    EXPECT_EQ(Text("@version"), "4.00");
+    EXPECT_EQ(CommandsText("@version"), "4.00");
     Run("@current_dir = \"C:\\Work Here\"");
-    EXPECT_EQ(Text("@current_dir"), "c:\\work here");
+    EXPECT_EQ(CommandsText("@current_dir"), "c:\\work here");
     CString home = GetDocManager()->GetDirectoryText();
     home.MakeLower();
-    EXPECT_EQ(Text("@working_dir"), static_cast<LPCSTR>(home));
+    EXPECT_EQ(CommandsText("@working_dir"), static_cast<LPCSTR>(home));
     EXPECT_FALSE(home.IsEmpty());
 }
 

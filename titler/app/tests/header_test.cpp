@@ -39,7 +39,7 @@ const Copy kCopies[] = {{1, true, {}, 0, false},
                         {2, false, {0, 40, 80}, 12, false},
                         {3, false, {0, 40}, 12, true}};
 
-const char* const kPath = "C:\\titles\\a.vxt";
+const char* const kHeaderPath = "C:\\titles\\a.vxt";
 
 // The header spelled out field by field.
 std::vector<uint8_t> Expected(const Kind& kind, const Copy& copy) {
@@ -56,7 +56,7 @@ std::vector<uint8_t> Expected(const Kind& kind, const Copy& copy) {
     if (copy.schema == 3)
         b.i32(1);
     if (!copy.fullSave)
-        b.text(kPath).u8(1);
+        b.text(kHeaderPath).u8(1);
     return b.data;
 }
 
@@ -68,7 +68,7 @@ protected:
         doc->m_headerText = "notes";
         doc->m_thumbnailOffset = copy.thumbnail;
         doc->m_pictureOffsets = copy.offsets.empty() ? std::vector<uint32_t>{0} : copy.offsets;
-        doc->m_strPathName = kPath;
+        doc->m_strPathName = kHeaderPath;
         doc->SetModifiedFlag(TRUE);
         GetPreference()->m_capSize = copy.capSize;
         return doc;
@@ -121,7 +121,7 @@ TEST_F(Header, EachClassInEachSchemaWritesTheHandBuiltBytesAndReadsThemBack) {
             } else {
                 EXPECT_EQ(back->m_pictureOffsets, copy.offsets);
                 EXPECT_EQ(back->m_thumbnailOffset, copy.thumbnail);
-                EXPECT_EQ(back->GetPathName(), kPath);
+                EXPECT_EQ(back->GetPathName(), kHeaderPath);
                 EXPECT_TRUE(back->IsModified());
             }
         }

@@ -20,14 +20,14 @@
 namespace {
 
 template <class T>
-KPTR<T> Made(const std::string& text) {
+KPTR<T> PreferenceMade(const std::string& text) {
     return KPTR<T>(dynamic_cast<T*>(Evaluate(text).Object()));
 }
 
 class Preferences : public DocsTest {};
 
 TEST_F(Preferences, TheCommandsDefaults) {
-    KPTR<PREFERENCE> p = Made<PREFERENCE>("preference");
+    KPTR<PREFERENCE> p = PreferenceMade<PREFERENCE>("preference");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->m_startupLayout, "Graphic Compose");
     EXPECT_EQ(p->m_resolution, RASTER::Current().Height());
@@ -77,7 +77,7 @@ TEST_F(Preferences, EachKindOfParameterRefusesWhatItCannotTake) {
     }
     EXPECT_EQ(GetPreference(), before);
     // The second names are the same parameters.
-    KPTR<PREFERENCE> named = Made<PREFERENCE>("preference -prompt_if_file_not_found prompt_if_ext_diff=1");
+    KPTR<PREFERENCE> named = PreferenceMade<PREFERENCE>("preference -prompt_if_file_not_found prompt_if_ext_diff=1");
     ASSERT_TRUE(named);
     EXPECT_EQ(named->m_promptIfFileComponentsNotFound, 1);
     EXPECT_EQ(named->m_promptIfExtensionDiffers, 1);
@@ -108,7 +108,7 @@ TEST_F(Preferences, TheSafeAreaIsRepairedIntoTheCanvas) {
     EXPECT_EQ(p->m_safeRight, 30.0);
     EXPECT_EQ(p->m_safeTop, 0.0);
     const WRECT& canvas = CANVAS::Current();
-    KPTR<FBOX> box = Made<FBOX>("@safefbox");
+    KPTR<FBOX> box = PreferenceMade<FBOX>("@safefbox");
     ASSERT_TRUE(box);
     const double width = canvas.right - canvas.left;
     EXPECT_DOUBLE_EQ(box->m_box.left, canvas.left + 0.7 * width);
@@ -186,7 +186,7 @@ TEST_F(Preferences, SwitchingAutoSelectOnForgetsTheStyle) {
     auto* style = New<STYLE_DOC>(3);
     ASSERT_TRUE(style);
     Evaluate("@preference = preference -noauto_select");
-    KPTR<FONT> font = Made<FONT>("font \"Courier New\"");
+    KPTR<FONT> font = PreferenceMade<FONT>("font \"Courier New\"");
     style->SetFont(font);
     ASSERT_TRUE(style->GetFontSlot());
     Evaluate("edit @preference -noibeam");
@@ -199,7 +199,7 @@ TEST_F(Preferences, SwitchingAutoSelectOnForgetsTheStyle) {
 // ---- debug options ----------------------------------------------------------------------------
 
 TEST_F(Preferences, DebugOptionsDefaultsAndTheCacheLimit) {
-    KPTR<DEBUG_OPTIONS> o = Made<DEBUG_OPTIONS>("debug_options");
+    KPTR<DEBUG_OPTIONS> o = PreferenceMade<DEBUG_OPTIONS>("debug_options");
     ASSERT_TRUE(o);
     EXPECT_EQ(o->idle_slice, 50);
     EXPECT_EQ(o->read_timeout, 1000);

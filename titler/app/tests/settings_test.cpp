@@ -32,7 +32,7 @@ std::string Stored(const char* section, const char* name) {
     return static_cast<LPCSTR>(key.ReadString(name, "<none>"));
 }
 
-void Store(const char* section, const char* name, const char* text) {
+void SettingsStore(const char* section, const char* name, const char* text) {
     REGISTRY_KEY key(HKEY_CURRENT_USER, MakeUserRegistryPath(section), TRUE);
     ASSERT_TRUE(key.WriteString(name, text));
 }
@@ -86,12 +86,12 @@ TEST_F(Settings, StoredByOneProcessAndReadByAnother) {
 }
 
 TEST_F(Settings, OnAnotherScreenTheWindowsStayAtTheirDefaults) {
-    Store("toolbars", "cxscreen", "640");
-    Store("toolbars", "cyscreen", "480");
-    Store("toolbars", "resolution", "0.");
-    Store("toolbars", "tooltips", "0");
-    Store("windows", "startup_window", "minimized");
-    Store("styles", "color2", "255");
+    SettingsStore("toolbars", "cxscreen", "640");
+    SettingsStore("toolbars", "cyscreen", "480");
+    SettingsStore("toolbars", "resolution", "0.");
+    SettingsStore("toolbars", "tooltips", "0");
+    SettingsStore("windows", "startup_window", "minimized");
+    SettingsStore("styles", "color2", "255");
     const double canvas = GetPreference()->m_resolution;
     SETTINGS* settings = GetTarsoSettings();
     EXPECT_FALSE(settings->MatchesScreen());
@@ -106,11 +106,11 @@ TEST_F(Settings, TheStartupStateWithAndWithoutSettings) {
     // Without current settings the windows section is read as it is.
     EXPECT_EQ(ReadStartupWindowState(), 0);
     EXPECT_EQ(GetStartupShowCommand(), SW_SHOW);
-    Store("windows", "restore_box", "(box 1 2 3 4)");
+    SettingsStore("windows", "restore_box", "(box 1 2 3 4)");
     EXPECT_EQ(ReadStartupWindowState(), 2) << "a key without the value";
     EXPECT_EQ(GetStartupShowCommand(), SW_SHOWMAXIMIZED);
     for (const auto& [text, state] : {std::pair{"restored", 1}, {"minimized", 0}, {"maximized", 2}, {"zoomed", 2}}) {
-        Store("windows", "startup_window", text);
+        SettingsStore("windows", "startup_window", text);
         EXPECT_EQ(ReadStartupWindowState(), state) << text;
     }
     // Settings from an empty registry start restored.
@@ -126,11 +126,11 @@ TEST_F(Settings, TheStartupStateWithAndWithoutSettings) {
 
 TEST_F(Settings, StoredValuesAreLiteralsOrRefused) {
     const int cache = GetDebugOptions()->cache_size;
-    Store("toolbars", "tooltips", "0; @debug_options = debug_options cache_size=77");
-    Store("toolbars", "save_settings_on_exit", "0");
-    Store("styles", "font3", "(font \"Arial\"); file_util x");
-    Store("styles", "font4", "(font \"Times New Roman\" size=4)");
-    Store("styles", "look5", "(look (file_util \"x\"))");
+    SettingsStore("toolbars", "tooltips", "0; @debug_options = debug_options cache_size=77");
+    SettingsStore("toolbars", "save_settings_on_exit", "0");
+    SettingsStore("styles", "font3", "(font \"Arial\"); file_util x");
+    SettingsStore("styles", "font4", "(font \"Times New Roman\" size=4)");
+    SettingsStore("styles", "look5", "(look (file_util \"x\"))");
     SETTINGS* settings = GetTarsoSettings();
     EXPECT_EQ(GetDebugOptions()->cache_size, cache) << "nothing ran";
     EXPECT_TRUE(settings->GetTooltips()) << "refused: the default stays";

@@ -127,7 +127,7 @@ TEST_F(Geometry, BoxMappingPutsCentresTogether) {
     EXPECT_DOUBLE_EQ(topLeft.y, 0);
 }
 
-std::vector<unsigned char> Store(D4MATRIX& m) {
+std::vector<unsigned char> GeometryStore(D4MATRIX& m) {
     CMemFile file;
     {
         CArchive ar(&file, CArchive::store);
@@ -143,7 +143,7 @@ std::vector<unsigned char> Store(D4MATRIX& m) {
 
 TEST_F(Geometry, ArchiveForm) {
     D4MATRIX id;
-    EXPECT_EQ(Store(id).size(), 4u);
+    EXPECT_EQ(GeometryStore(id).size(), 4u);
     D4MATRIX m;
     m.SetEuler(10, 20, 30);
     m.Translate(5, 0, 0);
@@ -153,7 +153,7 @@ TEST_F(Geometry, ArchiveForm) {
     for (int i = 0; i < 16; i++)
         if (m.Term(i) != 0 && m.Term(i) != 1)
             general++;
-    std::vector<unsigned char> bytes = Store(m);
+    std::vector<unsigned char> bytes = GeometryStore(m);
     EXPECT_EQ(bytes.size(), 4u + 8u * general);
     EXPECT_TRUE(bytes[1] & 0x80);  // term 15 (-0.0) is in the zero mask
     CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));

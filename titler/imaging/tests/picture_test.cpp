@@ -27,26 +27,26 @@ int CollectBox(LPCTSTR text, UINT, UINT) {
     return IDOK;
 }
 
-std::string Text(UINT id) {
+std::string PictureText(UINT id) {
     CString s;
     load_string(s, id);
     return static_cast<const char*>(s);
 }
 
-void Put16(Bytes& b, size_t at, uint32_t v, bool le = true) {
+void PicturePut16(Bytes& b, size_t at, uint32_t v, bool le = true) {
     if (b.size() < at + 2)
         b.resize(at + 2);
     b[at] = static_cast<uint8_t>(le ? v : v >> 8);
     b[at + 1] = static_cast<uint8_t>(le ? v >> 8 : v);
 }
-void Put32(Bytes& b, size_t at, uint32_t v, bool le = true) {
+void PicturePut32(Bytes& b, size_t at, uint32_t v, bool le = true) {
     if (b.size() < at + 4)
         b.resize(at + 4);
     for (int i = 0; i < 4; i++)
         b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (le ? 8 * i : 8 * (3 - i)));
 }
 
-CString WriteFile(const char* name, const Bytes& bytes) {
+CString PictureWriteFile(const char* name, const Bytes& bytes) {
     CFile f;
     EXPECT_TRUE(f.Open(name, CFile::modeCreate | CFile::modeWrite));
     if (!bytes.empty())
@@ -61,10 +61,10 @@ Bytes Targa(int type, int width, int height, int depth, int descriptor, const By
     Bytes b(18, 0);
     b[0] = static_cast<uint8_t>(id_length);
     b[2] = static_cast<uint8_t>(type);
-    Put16(b, 5, static_cast<uint32_t>(map_length));
+    PicturePut16(b, 5, static_cast<uint32_t>(map_length));
     b[7] = static_cast<uint8_t>(map_bits);
-    Put16(b, 12, static_cast<uint32_t>(width));
-    Put16(b, 14, static_cast<uint32_t>(height));
+    PicturePut16(b, 12, static_cast<uint32_t>(width));
+    PicturePut16(b, 14, static_cast<uint32_t>(height));
     b[16] = static_cast<uint8_t>(depth);
     b[17] = static_cast<uint8_t>(descriptor);
     b.resize(18 + static_cast<size_t>(id_length) + static_cast<size_t>(map_length * map_bits / 8), 0x5A);
@@ -104,23 +104,23 @@ struct Tiff {
         Bytes b;
         b.push_back(le ? 'I' : 'M');
         b.push_back(le ? 'I' : 'M');
-        Put16(b, 2, 42, le);
-        Put32(b, 4, static_cast<uint32_t>(DirectoryAt()), le);
+        PicturePut16(b, 2, 42, le);
+        PicturePut32(b, 4, static_cast<uint32_t>(DirectoryAt()), le);
         b.insert(b.end(), data.begin(), data.end());
-        Put16(b, b.size(), static_cast<uint32_t>(entries.size()), le);
+        PicturePut16(b, b.size(), static_cast<uint32_t>(entries.size()), le);
         for (const TiffEntry& e : entries) {
             const size_t at = b.size();
-            Put16(b, at, e.tag, le);
-            Put16(b, at + 2, e.type, le);
-            Put32(b, at + 4, e.count, le);
+            PicturePut16(b, at, e.tag, le);
+            PicturePut16(b, at + 2, e.type, le);
+            PicturePut32(b, at + 4, e.count, le);
             if (e.type == 3 && e.count == 1) {
-                Put16(b, at + 8, e.value, le);
-                Put16(b, at + 10, 0, le);
+                PicturePut16(b, at + 8, e.value, le);
+                PicturePut16(b, at + 10, 0, le);
             } else {
-                Put32(b, at + 8, e.value, le);
+                PicturePut32(b, at + 8, e.value, le);
             }
         }
-        Put32(b, b.size(), 0, le);
+        PicturePut32(b, b.size(), 0, le);
         b.insert(b.end(), extra.begin(), extra.end());
         return b;
     }
@@ -145,7 +145,7 @@ void SetEntry(Tiff& t, uint16_t tag, uint16_t type, uint32_t count, uint32_t val
     t.entries.push_back(TiffEntry{tag, type, count, value});
 }
 
-uint32_t Argb(int a, int r, int g, int b) {
+uint32_t PictureArgb(int a, int r, int g, int b) {
     return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
            static_cast<uint32_t>(b);
 }
@@ -162,7 +162,7 @@ protected:
 
     // Probes and decodes; the decoded buffer or null.
     KPTR<FBUF> Read(const char* name, const Bytes& bytes, int expected_kind) {
-        PICTURE_FILE p(WriteFile(name, bytes));
+        PICTURE_FILE p(PictureWriteFile(name, bytes));
         EXPECT_EQ(p.kind, expected_kind) << name << " " << static_cast<const char*>(p.error_text);
         error_ = static_cast<const char*>(p.error_text);
         return KPTR<FBUF>(p.Decode(RASTER::Current()));
@@ -195,20 +195,20 @@ TEST_F(PictureFile, KindsByExtension) {
 
 TEST_F(PictureFile, TargaPlainBottomUpLandsRightWayUpAndPremultiplied) {
     // Stored bottom row first: the second stored row is the picture's top.
-    const Bytes body = Bgra({Argb(255, 1, 2, 3), Argb(128, 200, 100, 50), Argb(255, 7, 8, 9),
-                             Argb(255, 10, 20, 30), Argb(255, 40, 50, 60), Argb(0, 0, 0, 0)});
+    const Bytes body = Bgra({PictureArgb(255, 1, 2, 3), PictureArgb(128, 200, 100, 50), PictureArgb(255, 7, 8, 9),
+                             PictureArgb(255, 10, 20, 30), PictureArgb(255, 40, 50, 60), PictureArgb(0, 0, 0, 0)});
     KPTR<FBUF> f = Read("C:\\plain.tga", Targa(2, 3, 2, 32, 0, body), 9);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->Width(), 3);
-    EXPECT_EQ(f->GetPixel(0, 0), Argb(255, 10, 20, 30));
-    EXPECT_EQ(f->GetPixel(1, 0), Argb(255, 40, 50, 60));
-    EXPECT_EQ(f->GetPixel(0, 1), Argb(255, 1, 2, 3));
-    EXPECT_EQ(f->GetPixel(1, 1), Argb(128, 100, 50, 25));  // premultiplied: c x 128 >> 8
+    EXPECT_EQ(f->GetPixel(0, 0), PictureArgb(255, 10, 20, 30));
+    EXPECT_EQ(f->GetPixel(1, 0), PictureArgb(255, 40, 50, 60));
+    EXPECT_EQ(f->GetPixel(0, 1), PictureArgb(255, 1, 2, 3));
+    EXPECT_EQ(f->GetPixel(1, 1), PictureArgb(128, 100, 50, 25));  // premultiplied: c x 128 >> 8
     EXPECT_EQ(f->GetPixel(2, 0), 0u);
 }
 
 TEST_F(PictureFile, TargaRunsAndOrders) {
-    const uint32_t a = Argb(255, 9, 8, 7), b = Argb(255, 1, 2, 3), c = Argb(255, 4, 5, 6);
+    const uint32_t a = PictureArgb(255, 9, 8, 7), b = PictureArgb(255, 1, 2, 3), c = PictureArgb(255, 4, 5, 6);
     // 0x85 and one pixel: six equal pixels; then a literal packet of two and a run cut at the end.
     Bytes rle{0x85};
     const Bytes pa = Bgra({a}), lit = Bgra({b, c}), pc = Bgra({c});
@@ -253,23 +253,23 @@ TEST_F(PictureFile, TargaSixteenAndTwentyFourBitPixelsWhenReadDirectly) {
         f->Fill(0xEE000000u);
         ASSERT_EQ(ReadTargaPixels(&mem, f), 1) << depth;
         if (depth == 16) {
-            EXPECT_EQ(f->GetPixel(0, 0), Argb(0, 248, 248, 248));
-            EXPECT_EQ(f->GetPixel(1, 0), Argb(0, 0, 0, 248));
-            EXPECT_EQ(f->GetPixel(0, 1), Argb(0, 0, 248, 0));
-            EXPECT_EQ(f->GetPixel(1, 1), Argb(0, 248, 0, 0));
+            EXPECT_EQ(f->GetPixel(0, 0), PictureArgb(0, 248, 248, 248));
+            EXPECT_EQ(f->GetPixel(1, 0), PictureArgb(0, 0, 0, 248));
+            EXPECT_EQ(f->GetPixel(0, 1), PictureArgb(0, 0, 248, 0));
+            EXPECT_EQ(f->GetPixel(1, 1), PictureArgb(0, 248, 0, 0));
         } else {
-            EXPECT_EQ(f->GetPixel(0, 0), Argb(0xEE, 3, 2, 1));  // alpha left as it was
-            EXPECT_EQ(f->GetPixel(1, 1), Argb(0xEE, 12, 11, 10));
+            EXPECT_EQ(f->GetPixel(0, 0), PictureArgb(0xEE, 3, 2, 1));  // alpha left as it was
+            EXPECT_EQ(f->GetPixel(1, 1), PictureArgb(0xEE, 12, 11, 10));
         }
     }
 }
 
 TEST_F(PictureFile, AlphaRules) {
     // Colours with alpha all clear: the alpha is taken as missing and becomes opaque.
-    KPTR<FBUF> f = Read("C:\\noalpha.tga", Targa(2, 2, 2, 32, 0x20, Bgra({Argb(0, 10, 20, 30), 0, 0, 0})), 9);
+    KPTR<FBUF> f = Read("C:\\noalpha.tga", Targa(2, 2, 2, 32, 0x20, Bgra({PictureArgb(0, 10, 20, 30), 0, 0, 0})), 9);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->GetPixel(0, 0), Argb(255, 10, 20, 30));
-    EXPECT_EQ(f->GetPixel(1, 1), Argb(255, 0, 0, 0));
+    EXPECT_EQ(f->GetPixel(0, 0), PictureArgb(255, 10, 20, 30));
+    EXPECT_EQ(f->GetPixel(1, 1), PictureArgb(255, 0, 0, 0));
     // An all-zero picture stays clear.
     f = Read("C:\\clear.tga", Targa(2, 2, 2, 32, 0x20, Bgra({0, 0, 0, 0})), 9);
     ASSERT_TRUE(f);
@@ -290,8 +290,8 @@ TEST_F(PictureFile, TargaRefusals) {
     std::vector<Case> cases = {
         {"C:\\rgb.tga", Targa(2, 2, 2, 24, 0, Bytes(12, 1)), 13, "", false, true},
         {"C:\\mapped.tga", Targa(1, 2, 2, 32, 0, four), 13, "Targa pictures of image type 1 cannot be read", false},
-        {"C:\\wide.tga", Targa(2, 3001, 2, 32, 0, four), 13, Text(2456), false},
-        {"C:\\thin.tga", Targa(2, 1, 2, 32, 0, four), 13, Text(2456), false, true},
+        {"C:\\wide.tga", Targa(2, 3001, 2, 32, 0, four), 13, PictureText(2456), false},
+        {"C:\\thin.tga", Targa(2, 1, 2, 32, 0, four), 13, PictureText(2456), false, true},
         {"C:\\header.tga", Bytes(10, 0), 13, "", false},
         {"C:\\short.tga", Targa(2, 4, 4, 32, 0, four), 9, "", true},
         {"C:\\skip.tga", Targa(2, 2, 2, 32, 0, Bytes(), 200, 0, 0), 9, "", true},
@@ -304,7 +304,7 @@ TEST_F(PictureFile, TargaRefusals) {
         EXPECT_EQ(error_, c.error) << c.name;
         EXPECT_EQ(g_boxes.size(), c.box ? 1u : 0u) << c.name;
         if (c.box && !g_boxes.empty()) {
-            EXPECT_EQ(g_boxes[0], Text(2453));
+            EXPECT_EQ(g_boxes[0], PictureText(2453));
         }
     }
 }
@@ -313,9 +313,9 @@ TEST_F(PictureFile, TiffChunkyLittleEndian) {
     const Bytes rgba{10, 20, 30, 255, 40, 50, 60, 255, 200, 100, 50, 128, 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255};
     KPTR<FBUF> f = Read("C:\\le.tif", RgbaTiff(3, 2, rgba).Build(), 10);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->GetPixel(0, 0), Argb(255, 10, 20, 30));
-    EXPECT_EQ(f->GetPixel(2, 0), Argb(128, 100, 50, 25));
-    EXPECT_EQ(f->GetPixel(2, 1), Argb(255, 7, 8, 9));
+    EXPECT_EQ(f->GetPixel(0, 0), PictureArgb(255, 10, 20, 30));
+    EXPECT_EQ(f->GetPixel(2, 0), PictureArgb(128, 100, 50, 25));
+    EXPECT_EQ(f->GetPixel(2, 1), PictureArgb(255, 7, 8, 9));
 }
 
 TEST_F(PictureFile, TiffBigEndianInlineShortWidth) {
@@ -326,14 +326,14 @@ TEST_F(PictureFile, TiffBigEndianInlineShortWidth) {
     }
     Tiff t = RgbaTiff(640, 2, rgba);
     t.le = false;
-    PICTURE_FILE p(WriteFile("C:\\be.tif", t.Build()));
+    PICTURE_FILE p(PictureWriteFile("C:\\be.tif", t.Build()));
     EXPECT_EQ(p.kind, 10);
     EXPECT_EQ(p.width, 640);
     EXPECT_EQ(p.height, 2);
     EXPECT_EQ(p.has_alpha, 1);
     KPTR<FBUF> f = p.Decode(RASTER::Current());
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->GetPixel(639, 1), Argb(255, 90, 0, 0));
+    EXPECT_EQ(f->GetPixel(639, 1), PictureArgb(255, 90, 0, 0));
 }
 
 TEST_F(PictureFile, TiffPackBitsStripsPlanarAndPredictor) {
@@ -353,14 +353,14 @@ TEST_F(PictureFile, TiffPackBitsStripsPlanarAndPredictor) {
         const uint32_t extra = static_cast<uint32_t>(t.ExtraAt());
         SetEntry(t, 273, 4, 2, extra);
         SetEntry(t, 279, 4, 2, extra + 8);
-        Put32(t.extra, 0, 8);
-        Put32(t.extra, 4, 8 + static_cast<uint32_t>(s0.size()));
-        Put32(t.extra, 8, static_cast<uint32_t>(s0.size()));
-        Put32(t.extra, 12, static_cast<uint32_t>(s1.size()));
+        PicturePut32(t.extra, 0, 8);
+        PicturePut32(t.extra, 4, 8 + static_cast<uint32_t>(s0.size()));
+        PicturePut32(t.extra, 8, static_cast<uint32_t>(s0.size()));
+        PicturePut32(t.extra, 12, static_cast<uint32_t>(s1.size()));
         KPTR<FBUF> f = Read("C:\\packbits.tif", t.Build(), 10);
         ASSERT_TRUE(f);
-        EXPECT_EQ(f->GetPixel(0, 0), Argb(0x40, 0x10, 0x10, 0x10));  // premultiplied
-        EXPECT_EQ(f->GetPixel(1, 1), Argb(255, 4, 5, 6));
+        EXPECT_EQ(f->GetPixel(0, 0), PictureArgb(0x40, 0x10, 0x10, 0x10));  // premultiplied
+        EXPECT_EQ(f->GetPixel(1, 1), PictureArgb(255, 4, 5, 6));
     }
     // Planar: three planes of width x height in one strip; no alpha is stored, so it becomes opaque.
     {
@@ -368,9 +368,9 @@ TEST_F(PictureFile, TiffPackBitsStripsPlanarAndPredictor) {
         SetEntry(t, 284, 3, 1, 2);
         KPTR<FBUF> f = Read("C:\\planar.tif", t.Build(), 10);
         ASSERT_TRUE(f);
-        EXPECT_EQ(f->GetPixel(0, 0), Argb(255, 10, 20, 30));
-        EXPECT_EQ(f->GetPixel(1, 0), Argb(255, 11, 21, 31));
-        EXPECT_EQ(f->GetPixel(1, 1), Argb(255, 13, 23, 33));
+        EXPECT_EQ(f->GetPixel(0, 0), PictureArgb(255, 10, 20, 30));
+        EXPECT_EQ(f->GetPixel(1, 0), PictureArgb(255, 11, 21, 31));
+        EXPECT_EQ(f->GetPixel(1, 1), PictureArgb(255, 13, 23, 33));
     }
     // Horizontal differencing: a running sum per channel.
     {
@@ -378,9 +378,9 @@ TEST_F(PictureFile, TiffPackBitsStripsPlanarAndPredictor) {
         SetEntry(t, 317, 3, 1, 2);
         KPTR<FBUF> f = Read("C:\\predictor.tif", t.Build(), 10);
         ASSERT_TRUE(f);
-        EXPECT_EQ(f->GetPixel(1, 0), Argb(255, 11, 22, 33));
-        EXPECT_EQ(f->GetPixel(2, 0), Argb(255, 5, 22, 33));  // 11 + 250 wraps to 5
-        EXPECT_EQ(f->GetPixel(2, 1), Argb(255, 7, 7, 7));     // each row starts afresh
+        EXPECT_EQ(f->GetPixel(1, 0), PictureArgb(255, 11, 22, 33));
+        EXPECT_EQ(f->GetPixel(2, 0), PictureArgb(255, 5, 22, 33));  // 11 + 250 wraps to 5
+        EXPECT_EQ(f->GetPixel(2, 1), PictureArgb(255, 7, 7, 7));     // each row starts afresh
     }
 }
 
@@ -410,7 +410,7 @@ TEST_F(PictureFile, TiffRefusals) {
         {"C:\\planes.tif", with(284, 3, 1, 3), 13, "TIFF pictures with planar configuration 3 cannot be read", false},
         {"C:\\lzw.tif", with(259, 3, 1, 5), 13, "TIFF pictures with compression 5 cannot be read", false, true},
         {"C:\\rgb.tif", with(277, 3, 1, 3), 13, "", false, true},
-        {"C:\\huge.tif", with(256, 4, 1, 5000), 13, Text(2456), false},
+        {"C:\\huge.tif", with(256, 4, 1, 5000), 13, PictureText(2456), false},
         {"C:\\count.tif", with(279, 4, 1, 4), 10, "", true},
         {"C:\\leftover.tif", packbits_left_over, 10, "", true},
         {"C:\\outside.tif", offsets_outside, 10, "", true},
@@ -425,23 +425,23 @@ TEST_F(PictureFile, TiffRefusals) {
     }
     // A directory beyond the end of the file.
     Bytes bad = RgbaTiff(2, 2, rgba).Build();
-    Put32(bad, 4, 1000000);
+    PicturePut32(bad, 4, 1000000);
     g_boxes.clear();
     KPTR<FBUF> f = Read("C:\\ifd.tif", bad, 13);
     EXPECT_FALSE(f);
-    EXPECT_EQ(g_boxes, std::vector<std::string>{Text(2453)});
+    EXPECT_EQ(g_boxes, std::vector<std::string>{PictureText(2453)});
 }
 
 TEST_F(PictureFile, LargePicturesShrinkToTheRaster) {
     // Twice the raster's square-pixel size (648 x 486 for 720 x 486 at 4:3): shrunk by half.
     Bytes rle;
     const size_t pixels = 1296u * 972u;
-    const Bytes px = Bgra({Argb(255, 60, 70, 80)});
+    const Bytes px = Bgra({PictureArgb(255, 60, 70, 80)});
     for (size_t done = 0; done < pixels; done += 128) {
         rle.push_back(0xFF);
         rle.insert(rle.end(), px.begin(), px.end());
     }
-    PICTURE_FILE p(WriteFile("C:\\big.tga", Targa(10, 1296, 972, 32, 0x20, rle)));
+    PICTURE_FILE p(PictureWriteFile("C:\\big.tga", Targa(10, 1296, 972, 32, 0x20, rle)));
     EXPECT_TRUE(p.IsTooLarge());
     EXPECT_DOUBLE_EQ(p.GetFitScale(), 0.5);
     KPTR<FBUF> f = p.Decode(RASTER::Current());
@@ -449,7 +449,7 @@ TEST_F(PictureFile, LargePicturesShrinkToTheRaster) {
     EXPECT_EQ(f->Width(), 648);
     EXPECT_EQ(f->Height(), 486);
     EXPECT_EQ(p.width, 648);
-    EXPECT_EQ(f->GetPixel(300, 200), Argb(255, 60, 70, 80));
+    EXPECT_EQ(f->GetPixel(300, 200), PictureArgb(255, 60, 70, 80));
     // Within 1.3 times the raster nothing changes.
     p.width = 842;
     p.height = 600;
@@ -457,20 +457,20 @@ TEST_F(PictureFile, LargePicturesShrinkToTheRaster) {
 }
 
 TEST_F(PictureFile, ReadPixelsFillsTheTargetRaster) {
-    PICTURE_FILE p(WriteFile("C:\\small.tga", Targa(2, 2, 2, 32, 0x20, Bgra({Argb(255, 1, 1, 1), Argb(255, 2, 2, 2),
-                                                                           Argb(255, 3, 3, 3), Argb(255, 4, 4, 4)}))));
+    PICTURE_FILE p(PictureWriteFile("C:\\small.tga", Targa(2, 2, 2, 32, 0x20, Bgra({PictureArgb(255, 1, 1, 1), PictureArgb(255, 2, 2, 2),
+                                                                           PictureArgb(255, 3, 3, 3), PictureArgb(255, 4, 4, 4)}))));
     RASTER target;
     target.SetSize(8, 6, 4.0 / 3.0);
     KPTR<FBUF> f = p.ReadPixels(target);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->Width(), 8);
     EXPECT_EQ(f->Height(), 6);
-    EXPECT_EQ(f->GetPixel(0, 0), Argb(255, 1, 1, 1));
-    EXPECT_EQ(f->GetPixel(7, 5), Argb(255, 4, 4, 4));
+    EXPECT_EQ(f->GetPixel(0, 0), PictureArgb(255, 1, 1, 1));
+    EXPECT_EQ(f->GetPixel(7, 5), PictureArgb(255, 4, 4, 4));
 }
 
 TEST_F(PictureFile, ReportErrorPrintsTheLoadFailureWithTheReason) {
-    PICTURE_FILE p(WriteFile("C:\\mapped2.tga", Targa(1, 2, 2, 32, 0, Bgra({1, 2, 3, 4}))));
+    PICTURE_FILE p(PictureWriteFile("C:\\mapped2.tga", Targa(1, 2, 2, 32, 0, Bgra({1, 2, 3, 4}))));
     g_boxes.clear();
     p.ReportError(nullptr, 0);
     ASSERT_EQ(g_boxes.size(), 1u);
@@ -485,19 +485,19 @@ TEST_F(PictureFile, BmpHeaders) {
     Bytes info(54, 0);
     info[0] = 'B';
     info[1] = 'M';
-    Put32(info, 14, 40);
-    Put32(info, 18, 33);
-    Put32(info, 22, 17);
+    PicturePut32(info, 14, 40);
+    PicturePut32(info, 18, 33);
+    PicturePut32(info, 22, 17);
     Bytes core(26, 0);
-    Put32(core, 14, 12);
-    Put16(core, 18, 5);
-    Put16(core, 20, 6);
+    PicturePut32(core, 14, 12);
+    PicturePut16(core, 18, 5);
+    PicturePut16(core, 20, 6);
     Bytes upside = info;
-    Put32(upside, 22, static_cast<uint32_t>(-17));
+    PicturePut32(upside, 22, static_cast<uint32_t>(-17));
     Bytes packed = info;
-    Put32(packed, 30, 1);
+    PicturePut32(packed, 30, 1);
     Bytes other = info;
-    Put32(other, 14, 108);
+    PicturePut32(other, 14, 108);
     struct Case {
         Bytes file;
         int ok, w, h;
@@ -529,13 +529,13 @@ Bytes Bmp(int width, const std::vector<uint32_t>& pixels, int bits) {
     Bytes b(54 + stride * static_cast<size_t>(height), 0);
     b[0] = 'B';
     b[1] = 'M';
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    Put32(b, 10, 54);
-    Put32(b, 14, 40);
-    Put32(b, 18, static_cast<uint32_t>(width));
-    Put32(b, 22, static_cast<uint32_t>(bits == 32 ? -height : height));
-    Put16(b, 26, 1);
-    Put16(b, 28, static_cast<uint32_t>(bits));
+    PicturePut32(b, 2, static_cast<uint32_t>(b.size()));
+    PicturePut32(b, 10, 54);
+    PicturePut32(b, 14, 40);
+    PicturePut32(b, 18, static_cast<uint32_t>(width));
+    PicturePut32(b, 22, static_cast<uint32_t>(bits == 32 ? -height : height));
+    PicturePut16(b, 26, 1);
+    PicturePut16(b, 28, static_cast<uint32_t>(bits));
     for (int y = 0; y < height; y++) {
         const int row = bits == 32 ? y : height - 1 - y;
         for (int x = 0; x < width; x++) {
@@ -559,28 +559,28 @@ RASTER Target(int width, int height) {
 TEST_F(PictureFile, BitmapsAreReadThroughTheLibraryAtTheTargetSize) {
     // Red then blue, over white then black: doubled across, the inner columns blend their
     // neighbours a quarter and three quarters.
-    const std::vector<uint32_t> px = {Argb(0, 255, 0, 0), Argb(0, 0, 0, 255), Argb(0, 255, 255, 255), 0};
+    const std::vector<uint32_t> px = {PictureArgb(0, 255, 0, 0), PictureArgb(0, 0, 0, 255), PictureArgb(0, 255, 255, 255), 0};
     for (int bits : {24, 32}) {
-        PICTURE_FILE p(WriteFile("C:\\two.bmp", Bmp(2, px, bits)));
+        PICTURE_FILE p(PictureWriteFile("C:\\two.bmp", Bmp(2, px, bits)));
         EXPECT_EQ(p.kind, PICTURE_FILE::kImageLibrary);
         EXPECT_EQ(p.width, 0);  // nothing is measured before the read
         KPTR<FBUF> f = p.ReadPixels(Target(4, 2));
         ASSERT_TRUE(f) << bits << " " << static_cast<const char*>(p.error_text);
         EXPECT_EQ(f->Width(), 4);
         EXPECT_EQ(f->Height(), 2);
-        EXPECT_EQ(f->GetPixel(0, 0), Argb(255, 255, 0, 0)) << bits;
-        EXPECT_EQ(f->GetPixel(1, 0), Argb(255, 191, 0, 64)) << bits;
-        EXPECT_EQ(f->GetPixel(2, 0), Argb(255, 64, 0, 191)) << bits;
-        EXPECT_EQ(f->GetPixel(3, 0), Argb(255, 0, 0, 255)) << bits;
-        EXPECT_EQ(f->GetPixel(0, 1), Argb(255, 255, 255, 255)) << bits;
-        EXPECT_EQ(f->GetPixel(3, 1), Argb(255, 0, 0, 0)) << bits;
+        EXPECT_EQ(f->GetPixel(0, 0), PictureArgb(255, 255, 0, 0)) << bits;
+        EXPECT_EQ(f->GetPixel(1, 0), PictureArgb(255, 191, 0, 64)) << bits;
+        EXPECT_EQ(f->GetPixel(2, 0), PictureArgb(255, 64, 0, 191)) << bits;
+        EXPECT_EQ(f->GetPixel(3, 0), PictureArgb(255, 0, 0, 255)) << bits;
+        EXPECT_EQ(f->GetPixel(0, 1), PictureArgb(255, 255, 255, 255)) << bits;
+        EXPECT_EQ(f->GetPixel(3, 1), PictureArgb(255, 0, 0, 0)) << bits;
     }
     // Shrunk, every source pixel counts: columns of white and black by turns become grey, not
     // the one or the other.
     std::vector<uint32_t> stripes;
     for (int i = 0; i < 32; i++)
-        stripes.push_back(i % 2 ? 0u : Argb(0, 255, 255, 255));
-    PICTURE_FILE p(WriteFile("C:\\stripes.bmp", Bmp(16, stripes, 24)));
+        stripes.push_back(i % 2 ? 0u : PictureArgb(0, 255, 255, 255));
+    PICTURE_FILE p(PictureWriteFile("C:\\stripes.bmp", Bmp(16, stripes, 24)));
     KPTR<FBUF> f = p.ReadPixels(Target(4, 1));
     ASSERT_TRUE(f);
     for (int x = 0; x < 4; x++) {
@@ -592,38 +592,38 @@ TEST_F(PictureFile, BitmapsAreReadThroughTheLibraryAtTheTargetSize) {
 TEST_F(PictureFile, FallBackBranches) {
     // A 24-bit Targa file is refused by the probe and read by the library instead.
     Bytes rgb = Targa(2, 2, 2, 24, 0x20, {10, 20, 30, 10, 20, 30, 10, 20, 30, 40, 50, 60});
-    PICTURE_FILE targa(WriteFile("C:\\rgb24.tga", rgb));
+    PICTURE_FILE targa(PictureWriteFile("C:\\rgb24.tga", rgb));
     EXPECT_EQ(targa.kind, PICTURE_FILE::kImageLibrary);
     KPTR<FBUF> f = targa.ReadPixels(Target(2, 2));
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->GetPixel(0, 0), Argb(255, 30, 20, 10));
-    EXPECT_EQ(f->GetPixel(1, 1), Argb(255, 60, 50, 40));
+    EXPECT_EQ(f->GetPixel(0, 0), PictureArgb(255, 30, 20, 10));
+    EXPECT_EQ(f->GetPixel(1, 1), PictureArgb(255, 60, 50, 40));
 
     // Too wide for the program's own reader, shrunk by the library to the target.
     Bytes wide_body;
     for (int i = 0; i < 3001 * 2; i++)
         for (uint8_t v : {uint8_t(5), uint8_t(6), uint8_t(7), uint8_t(255)})
             wide_body.push_back(v);
-    PICTURE_FILE wide(WriteFile("C:\\wide3001.tga", Targa(2, 3001, 2, 32, 0x20, wide_body)));
+    PICTURE_FILE wide(PictureWriteFile("C:\\wide3001.tga", Targa(2, 3001, 2, 32, 0x20, wide_body)));
     EXPECT_EQ(wide.kind, PICTURE_FILE::kImageLibrary);
-    EXPECT_EQ(std::string(wide.error_text), Text(2456));
+    EXPECT_EQ(std::string(wide.error_text), PictureText(2456));
     f = wide.ReadPixels(Target(30, 2));
     ASSERT_TRUE(f);
     EXPECT_EQ(f->Width(), 30);
-    EXPECT_EQ(f->GetPixel(29, 1), Argb(255, 7, 6, 5));
+    EXPECT_EQ(f->GetPixel(29, 1), PictureArgb(255, 7, 6, 5));
 
     // The library's refusal becomes the general message naming the file.
-    PICTURE_FILE pcd(WriteFile("C:\\photo.pcd", Bytes(64, 1)));
+    PICTURE_FILE pcd(PictureWriteFile("C:\\photo.pcd", Bytes(64, 1)));
     EXPECT_EQ(pcd.kind, PICTURE_FILE::kImageLibrary);
     EXPECT_FALSE(pcd.ReadPixels(Target(4, 4)));
     EXPECT_EQ(std::string(pcd.error_text), "The picture C:\\photo.pcd could not be loaded.");
-    PICTURE_FILE damaged(WriteFile("C:\\damaged.bmp", Bytes{'B', 'M', 0, 0}));
+    PICTURE_FILE damaged(PictureWriteFile("C:\\damaged.bmp", Bytes{'B', 'M', 0, 0}));
     EXPECT_FALSE(damaged.ReadPixels(Target(4, 4)));
     EXPECT_FALSE(damaged.error_text.IsEmpty());
 
     // An empty target (a picture of no known resolution read for itself, as a texture's source
     // is) gives the picture at its own size.
-    PICTURE_FILE two(WriteFile("C:\\two24.bmp", Bmp(1, {Argb(0, 1, 2, 3), Argb(0, 4, 5, 6)}, 24)));
+    PICTURE_FILE two(PictureWriteFile("C:\\two24.bmp", Bmp(1, {PictureArgb(0, 1, 2, 3), PictureArgb(0, 4, 5, 6)}, 24)));
     KPTR<FBUF> own = two.ReadPixels(RASTER());
     ASSERT_TRUE(own);
     EXPECT_EQ(own->Width(), 1);
@@ -632,14 +632,14 @@ TEST_F(PictureFile, FallBackBranches) {
     // A frame buffer of another size cannot take the loaded picture.
     KPTR<FBUF> other = new FBUF(3, 3);
     EXPECT_EQ(two.ReadThroughImageGear(two.name, other, Target(2, 2)), 0);
-    EXPECT_EQ(std::string(two.error_text), Text(2202));
+    EXPECT_EQ(std::string(two.error_text), PictureText(2202));
     KPTR<FBUF> empty = new FBUF();
     EXPECT_EQ(two.ReadThroughImageGear(two.name, empty, Target(2, 2)), 1);
-    EXPECT_EQ(empty->GetPixel(0, 1), Argb(255, 4, 5, 6));
+    EXPECT_EQ(empty->GetPixel(0, 1), PictureArgb(255, 4, 5, 6));
 }
 
 TEST_F(PictureFile, ReadGlyphMakesOneColourArrayOrShowsTheError) {
-    PICTURE_FILE p(WriteFile("C:\\glyph.bmp", Bmp(2, {Argb(0, 9, 9, 9), 0, 0, Argb(0, 9, 9, 9)}, 24)));
+    PICTURE_FILE p(PictureWriteFile("C:\\glyph.bmp", Bmp(2, {PictureArgb(0, 9, 9, 9), 0, 0, PictureArgb(0, 9, 9, 9)}, 24)));
     KPTR<GLYPH> g = p.ReadGlyph(Target(2, 2));
     ASSERT_TRUE(g);
     EXPECT_TRUE(g->m_complete);
@@ -654,14 +654,14 @@ TEST_F(PictureFile, ReadGlyphMakesOneColourArrayOrShowsTheError) {
     EXPECT_TRUE(g_boxes.empty());
 
     // A picture the library cannot read: no glyph, its reason in a message box, the name off the list.
-    PICTURE_FILE wmf(WriteFile("C:\\drawing.wmf", Bytes(40, 0)));
+    PICTURE_FILE wmf(PictureWriteFile("C:\\drawing.wmf", Bytes(40, 0)));
     EXPECT_FALSE(wmf.ReadGlyph(Target(2, 2)));
     EXPECT_EQ(g_boxes, std::vector<std::string>{"The picture C:\\drawing.wmf could not be loaded."});
     EXPECT_TRUE(PicturesBeingRead().IsEmpty());
 }
 
 TEST_F(PictureFile, APictureBeingReadIsNotReadAgain) {
-    PICTURE_FILE p(WriteFile("C:\\self.bmp", Bmp(2, {0, 0, 0, 0}, 24)));
+    PICTURE_FILE p(PictureWriteFile("C:\\self.bmp", Bmp(2, {0, 0, 0, 0}, 24)));
     PicturesBeingRead().AddHead("C:\\outer.bmp");
     PicturesBeingRead().AddHead(p.name);
     std::string thrown;
@@ -686,26 +686,26 @@ TEST_F(PictureFile, PalettedAndSixteenBitBitmapsThroughTheLibrary) {
         Bytes row;
         uint32_t first, second;
     };
-    const uint32_t dark = Argb(255, 0, 0, 0), colour = Argb(255, 30, 20, 10);
+    const uint32_t dark = PictureArgb(255, 0, 0, 0), colour = PictureArgb(255, 30, 20, 10);
     for (const Case& c : {Case{1, {0x40, 0, 0, 0}, dark, colour}, Case{4, {0x10, 0, 0, 0}, colour, dark},
                           Case{8, {1, 0, 0, 0}, colour, dark},
-                          Case{16, {0x00, 0x7C, 0x1F, 0x00}, Argb(255, 255, 0, 0), Argb(255, 0, 0, 255)}}) {
+                          Case{16, {0x00, 0x7C, 0x1F, 0x00}, PictureArgb(255, 255, 0, 0), PictureArgb(255, 0, 0, 255)}}) {
         const uint32_t colours = c.bits <= 8 ? 2 : 0;
         Bytes b(54, 0);
         b[0] = 'B';
         b[1] = 'M';
-        Put32(b, 10, 54 + 4 * colours);
-        Put32(b, 14, 40);
-        Put32(b, 18, 2);
-        Put32(b, 22, 1);
-        Put16(b, 26, 1);
-        Put16(b, 28, static_cast<uint32_t>(c.bits));
-        Put32(b, 46, colours);
+        PicturePut32(b, 10, 54 + 4 * colours);
+        PicturePut32(b, 14, 40);
+        PicturePut32(b, 18, 2);
+        PicturePut32(b, 22, 1);
+        PicturePut16(b, 26, 1);
+        PicturePut16(b, 28, static_cast<uint32_t>(c.bits));
+        PicturePut32(b, 46, colours);
         if (colours)
             b.insert(b.end(), {0, 0, 0, 0, 10, 20, 30, 0});
         b.insert(b.end(), c.row.begin(), c.row.end());
-        Put32(b, 2, static_cast<uint32_t>(b.size()));
-        PICTURE_FILE p(WriteFile("C:\\depth.bmp", b));
+        PicturePut32(b, 2, static_cast<uint32_t>(b.size()));
+        PICTURE_FILE p(PictureWriteFile("C:\\depth.bmp", b));
         KPTR<FBUF> f = p.ReadPixels(Target(2, 1));
         ASSERT_TRUE(f) << c.bits << " " << static_cast<const char*>(p.error_text);
         EXPECT_EQ(f->GetPixel(0, 0), c.first) << c.bits;

@@ -18,7 +18,7 @@
 
 namespace {
 
-RASTER Raster() {
+RASTER PixarrRaster() {
     RASTER r;
     r.SetSize(720, 576, 4.0 / 3.0);
     return r;
@@ -32,7 +32,7 @@ uint32_t Px(int a, int r, int g, int b) {
 // A coverage array with the given rows of values (equal lengths).
 KPTR<PIXARR> Coverage(const std::vector<std::vector<uint16_t>>& rows) {
     const int width = rows.empty() ? 0 : static_cast<int>(rows[0].size());
-    KPTR<PIXARR> p = new PIXARR(FALSE, width, static_cast<int>(rows.size()), Raster());
+    KPTR<PIXARR> p = new PIXARR(FALSE, width, static_cast<int>(rows.size()), PixarrRaster());
     std::vector<std::vector<uint16_t>> copy = rows;
     std::vector<uint16_t*> table;
     for (auto& r : copy)
@@ -42,11 +42,11 @@ KPTR<PIXARR> Coverage(const std::vector<std::vector<uint16_t>>& rows) {
 }
 
 // A colour array of one row.
-KPTR<PIXARR> Colour(const std::vector<uint32_t>& row) {
+KPTR<PIXARR> PixarrColour(const std::vector<uint32_t>& row) {
     KPTR<FBUF> f = new FBUF(static_cast<int>(row.size()), 1);
     for (size_t i = 0; i < row.size(); i++)
         f->SetPixel(static_cast<int>(i), 0, row[i]);
-    RASTER r = Raster();
+    RASTER r = PixarrRaster();
     return KPTR<PIXARR>(new PIXARR(f, &r));
 }
 
@@ -83,7 +83,7 @@ std::vector<int64_t> CodeOf(const PIXARR& p, int row) {
 TEST(PixelArrayCode, RunLengthRules) {
     // 300 equal pixels: 127, 127, 46.
     const uint32_t p = Px(255, 1, 2, 3);
-    EXPECT_EQ(CodeOf(*Colour(std::vector<uint32_t>(300, p)), 0),
+    EXPECT_EQ(CodeOf(*PixarrColour(std::vector<uint32_t>(300, p)), 0),
               (std::vector<int64_t>{127, p, 127, p, 46, p, 0, 0}));
     // Literal groups stop before a value equal to its successor; the last value joins a literal
     // group that reaches it; a lone last value is a run of 1.
@@ -116,7 +116,7 @@ TEST(PixelArrayCode, RunLengthRules) {
     EXPECT_EQ(code[0], -127);
     EXPECT_EQ(code[128], 1);
     // Scaled coverage: the full value becomes 255 and the rest a share of it.
-    KPTR<PIXARR> scaled = new PIXARR(FALSE, 3, 1, Raster());
+    KPTR<PIXARR> scaled = new PIXARR(FALSE, 3, 1, PixarrRaster());
     std::vector<uint16_t> cells = {30000, 0, 0};
     uint16_t* table[1] = {cells.data()};
     EncodeCoverageRows(scaled, 1, 3, table, 1);
@@ -137,7 +137,7 @@ std::vector<uint8_t> Stored(PIXARR& p) {
 }
 
 // Loads stored bytes into a new array; the error text, or "" on success.
-std::string Load(const std::vector<uint8_t>& bytes, KPTR<PIXARR>* out = nullptr) {
+std::string PixarrLoad(const std::vector<uint8_t>& bytes, KPTR<PIXARR>* out = nullptr) {
     MEMFILE file;
     file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
     file.SeekToBegin();
@@ -158,7 +158,7 @@ std::string Load(const std::vector<uint8_t>& bytes, KPTR<PIXARR>* out = nullptr)
     return "";
 }
 
-void Put32(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
+void PixarrPut32(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
 
 TEST(PixelArrayStore, StoredFormAndLoadChecks) {
     KPTR<PIXARR> p = Coverage({{0, 0, 9, 9}, {1, 2, 3, 4}, {7, 7, 7, 7}});
@@ -175,7 +175,7 @@ TEST(PixelArrayStore, StoredFormAndLoadChecks) {
     std::memcpy(&v, &b[head + 4], 4);
     EXPECT_EQ(v, 6);  // row 1 starts after (2, 0, 2, 9, 0, 0)
     KPTR<PIXARR> back;
-    ASSERT_EQ(Load(b, &back), "");
+    ASSERT_EQ(PixarrLoad(b, &back), "");
     EXPECT_EQ(back->origin_x, 5);
     EXPECT_EQ(back->pass, 2);
     EXPECT_EQ(back->Width(), 4);
@@ -184,11 +184,11 @@ TEST(PixelArrayStore, StoredFormAndLoadChecks) {
         EXPECT_EQ(CodeOf(*back, r), CodeOf(*p, r));
 
     // Height 0: sizes 0 and back empty.
-    KPTR<PIXARR> none = new PIXARR(FALSE, 4, 0, Raster());
+    KPTR<PIXARR> none = new PIXARR(FALSE, 4, 0, PixarrRaster());
     std::vector<uint8_t> e = Stored(*none);
     EXPECT_EQ(e.size(), head);
     KPTR<PIXARR> empty;
-    EXPECT_EQ(Load(e, &empty), "");
+    EXPECT_EQ(PixarrLoad(e, &empty), "");
     EXPECT_EQ(empty->Height(), 0);
 
     const std::string bad = "Error in input file: bad PIXARR";
@@ -210,21 +210,21 @@ TEST(PixelArrayStore, StoredFormAndLoadChecks) {
         if (std::string(d.what).rfind("run", 0) == 0 || std::string(d.what).rfind("literal", 0) == 0)
             c[d.at] = static_cast<uint8_t>(d.value & 0xFF);
         else
-            Put32(c, d.at, d.value);
-        EXPECT_EQ(Load(c), bad) << d.what;
+            PixarrPut32(c, d.at, d.value);
+        EXPECT_EQ(PixarrLoad(c), bad) << d.what;
     }
     // A row without its end code: the last row's 0, 0 cut off along with the data's size.
     std::vector<uint8_t> cut(b.begin(), b.end() - 2);
-    Put32(cut, head - 4, dataBytes - 2);
-    EXPECT_EQ(Load(cut), bad);
+    PixarrPut32(cut, head - 4, dataBytes - 2);
+    EXPECT_EQ(PixarrLoad(cut), bad);
     // Data shorter than stated: refused, and a stated height the file does not hold allocates
     // nothing large before the reading fails.
     std::vector<uint8_t> shorter(b.begin(), b.end() - 3);
-    EXPECT_NE(Load(shorter), "");
+    EXPECT_NE(PixarrLoad(shorter), "");
     std::vector<uint8_t> tall(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(head));
-    Put32(tall, 12, 100000000);
-    Put32(tall, head - 8, 400000000);
-    EXPECT_NE(Load(tall), "");
+    PixarrPut32(tall, 12, 100000000);
+    PixarrPut32(tall, head - 8, 400000000);
+    EXPECT_NE(PixarrLoad(tall), "");
 }
 
 TEST(PixelArrayStore, ALongRowLoadsAsABlockOfItsOwn) {
@@ -235,13 +235,13 @@ TEST(PixelArrayStore, ALongRowLoadsAsABlockOfItsOwn) {
         f->SetPixel(x, 0, static_cast<uint32_t>(x * 2654435761u) | 0xFF000000u);
         f->SetPixel(x, 1, 7);
     }
-    RASTER r = Raster();
+    RASTER r = PixarrRaster();
     KPTR<PIXARR> p = new PIXARR(f, &r);
     ASSERT_GT(p->DataBytes(), 4194304);
     std::string trace;
     set_debug_sink([&trace](const char* t) { trace += t; });
     KPTR<PIXARR> back;
-    const std::string result = Load(Stored(*p), &back);
+    const std::string result = PixarrLoad(Stored(*p), &back);
     set_debug_sink(nullptr);
     ASSERT_EQ(result, "");
     EXPECT_EQ(trace, "Long line 0 in pixarr\n");
@@ -251,7 +251,7 @@ TEST(PixelArrayStore, ALongRowLoadsAsABlockOfItsOwn) {
 }
 
 TEST(PixelArrayStore, CopiesShareNothingAndClampToAlpha) {
-    KPTR<PIXARR> a = Colour({Px(100, 150, 20, 120), Px(100, 150, 20, 120), Px(0, 9, 9, 9)});
+    KPTR<PIXARR> a = PixarrColour({Px(100, 150, 20, 120), Px(100, 150, 20, 120), Px(0, 9, 9, 9)});
     KPTR<PIXARR> b = PIXARR::Clone(a);
     a = nullptr;
     KPTR<FBUF> f = new FBUF(*b);
@@ -308,7 +308,7 @@ TEST(Compose, MonoComposeInBothModels) {
 
 TEST(Compose, ColourArraysWithOpacityAndMask) {
     ShapedVideo shaped(1);
-    KPTR<PIXARR> src = Colour({Px(255, 200, 100, 50), Px(0, 0, 0, 0), Px(128, 64, 32, 16)});
+    KPTR<PIXARR> src = PixarrColour({Px(255, 200, 100, 50), Px(0, 0, 0, 0), Px(128, 64, 32, 16)});
     KPTR<FBUF> f = Filled(3, 1, Px(255, 0, 200, 0));
     src->ComposeToFbuf(f, 255, nullptr);
     EXPECT_EQ(f->GetPixel(0, 0), Px(255, 200, 100, 50));
@@ -322,7 +322,7 @@ TEST(Compose, ColourArraysWithOpacityAndMask) {
         ShapedVideo straight(0);
         // Alpha 128 over alpha 128: 128 + 128 - 64 = 192.
         KPTR<FBUF> s = Filled(1, 1, Px(128, 0, 0, 0));
-        Colour({Px(128, 255, 0, 0)})->ComposeToFbuf(s, 255, nullptr);
+        PixarrColour({Px(128, 255, 0, 0)})->ComposeToFbuf(s, 255, nullptr);
         EXPECT_EQ(s->GetPixel(0, 0) >> 24, 192u);
         EXPECT_EQ((s->GetPixel(0, 0) >> 16) & 0xFF, static_cast<uint32_t>((255 * (128 * 256 / 192) + 128) >> 8));
     }
@@ -332,7 +332,7 @@ TEST(Compose, ColourArraysWithOpacityAndMask) {
     mask->Row(0)[0] = 255;
     mask->Row(0)[2] = 128;
     KPTR<FBUF> m = Filled(3, 1, Px(255, 9, 9, 9));
-    KPTR<PIXARR> two = Colour({Px(255, 200, 100, 50), Px(255, 1, 1, 1), Px(200, 100, 100, 100)});
+    KPTR<PIXARR> two = PixarrColour({Px(255, 200, 100, 50), Px(255, 1, 1, 1), Px(200, 100, 100, 100)});
     two->ComposeToFbuf(m, 255, mask);
     EXPECT_EQ(m->GetPixel(0, 0), Px(255, 200, 100, 50));
     EXPECT_EQ(m->GetPixel(1, 0), Px(255, 9, 9, 9));
@@ -393,7 +393,7 @@ TEST(Compose, RemoveAndAlphaBuffers) {
     sub->MonoSubtractAbuf(s, 255);
     EXPECT_EQ(std::vector<uint8_t>(s->Row(0), s->Row(0) + 4), (std::vector<uint8_t>{200 - 40, 0, 0, 70}));
     // The alpha of colour pixels: d - c, 0 below, and 0 where the alpha equals the opacity.
-    KPTR<PIXARR> col = Colour({Px(100, 0, 0, 0), Px(100, 0, 0, 0), Px(255, 0, 0, 0), Px(0, 1, 1, 1)});
+    KPTR<PIXARR> col = PixarrColour({Px(100, 0, 0, 0), Px(100, 0, 0, 0), Px(255, 0, 0, 0), Px(0, 1, 1, 1)});
     KPTR<ABUF> t = abuf({150, 50, 200, 60});
     col->SubtractAlphaAbuf(t, 255);
     EXPECT_EQ(std::vector<uint8_t>(t->Row(0), t->Row(0) + 4), (std::vector<uint8_t>{50, 0, 0, 60}));

@@ -491,7 +491,7 @@ namespace {
 
 // Writes one row's code through the array's fill protocol.
 template <class Value>
-void PutRow(PIXARR& p, int i, const std::vector<int64_t>& words) {
+void PixelsPutRow(PIXARR& p, int i, const std::vector<int64_t>& words) {
     uint8_t* at = p.ReserveRow(i);
     for (int64_t w : words) {
         const Value v = static_cast<Value>(w);
@@ -574,8 +574,8 @@ TEST(PixelArrays, IntoFrameAndAlphaBuffers) {
     raster.SetSize(720, 486, 4.0 / 3.0);
     KPTR<PIXARR> colour = new PIXARR(TRUE, 4, 2, raster);
     const int64_t A = 0xFF0000FF, B = 0xFF00FF00, C = 0xFFFF0000;
-    PutRow<uint32_t>(*colour, 0, {2, A, -2, B, C, 0, 0});
-    PutRow<uint32_t>(*colour, 1, {1, B, 0, 0});  // ends early: the rest is empty
+    PixelsPutRow<uint32_t>(*colour, 0, {2, A, -2, B, C, 0, 0});
+    PixelsPutRow<uint32_t>(*colour, 1, {1, B, 0, 0});  // ends early: the rest is empty
     colour->FinishRows();
     KPTR<FBUF> f = new FBUF(*colour);
     EXPECT_EQ(f->GetPixel(0, 0), static_cast<uint32_t>(A));
@@ -596,7 +596,7 @@ TEST(PixelArrays, IntoFrameAndAlphaBuffers) {
 
     // Coverage rows land reversed in groups of four.
     KPTR<PIXARR> cover = new PIXARR(FALSE, 5, 1, raster);
-    PutRow<uint8_t>(*cover, 0, {-5, 1, 2, 3, 4, 5, 0, 0});
+    PixelsPutRow<uint8_t>(*cover, 0, {-5, 1, 2, 3, 4, 5, 0, 0});
     cover->FinishRows();
     KPTR<ABUF> a = new ABUF(*cover);
     ASSERT_EQ(a->Width(), 8);
@@ -605,8 +605,8 @@ TEST(PixelArrays, IntoFrameAndAlphaBuffers) {
 
     // Runs longer than the row and codes cut short stay inside the row and the data.
     KPTR<PIXARR> bad = new PIXARR(FALSE, 4, 2, raster);
-    PutRow<uint8_t>(*bad, 0, {100, 9});
-    PutRow<uint8_t>(*bad, 1, {-100, 1, 2});
+    PixelsPutRow<uint8_t>(*bad, 0, {100, 9});
+    PixelsPutRow<uint8_t>(*bad, 1, {-100, 1, 2});
     bad->FinishRows();
     KPTR<ABUF> b = new ABUF(*bad);
     const uint8_t row0[4] = {9, 9, 9, 9}, row1[4] = {0, 0, 2, 1};

@@ -32,7 +32,7 @@ RASTER Raster(int w, int h, double aspect) {
 const double k43 = 4.0 / 3.0, k169 = 16.0 / 9.0;
 
 // A colour array of one opaque colour, each row a single run.
-KPTR<PIXARR> Flat(int w, int h, const RASTER& raster, uint32_t colour) {
+KPTR<PIXARR> RasterConversionFlat(int w, int h, const RASTER& raster, uint32_t colour) {
     KPTR<PIXARR> p = new PIXARR(TRUE, w, h, raster);
     for (int y = 0; y < h; y++) {
         uint8_t* at = p->ReserveRow(y);
@@ -46,19 +46,19 @@ KPTR<PIXARR> Flat(int w, int h, const RASTER& raster, uint32_t colour) {
     return p;
 }
 
-struct Scale {
+struct RasterConversionScale {
     double sx, sy;
     int dx, dy;
 };
 
-Scale Known(int w, int h, const RASTER& s, const RASTER& t, int rule) {
-    Scale r{};
+RasterConversionScale Known(int w, int h, const RASTER& s, const RASTER& t, int rule) {
+    RasterConversionScale r{};
     PIXARR::ScaleKnownRaster(w, h, &s, &t, rule, &r.sx, &r.sy, &r.dx, &r.dy);
     return r;
 }
 
-Scale Unknown(int w, int h, const RASTER& t, int rule) {
-    Scale r{};
+RasterConversionScale Unknown(int w, int h, const RASTER& t, int rule) {
+    RasterConversionScale r{};
     PIXARR::ScaleUnknownRaster(w, h, &t, rule, &r.sx, &r.sy, &r.dx, &r.dy);
     return r;
 }
@@ -67,14 +67,14 @@ TEST(RasterConversion, KnownRasterRules) {
     const RASTER ntsc = Raster(720, 486, k43), pal = Raster(720, 576, k43), wide = Raster(720, 486, k169);
     // The same aspect: only the ratio of the sizes, whatever the rule.
     for (int rule : {1, 2, 3}) {
-        const Scale s = Known(720, 486, ntsc, pal, rule);
+        const RasterConversionScale s = Known(720, 486, ntsc, pal, rule);
         EXPECT_DOUBLE_EQ(s.sx, 1.0);
         EXPECT_DOUBLE_EQ(s.sy, 576.0 / 486.0);
         EXPECT_EQ(s.dx, 0);
         EXPECT_EQ(s.dy, 0);
     }
     // 4:3 to 16:9, padding: x narrowed by 0.75 and centred.
-    Scale s = Known(720, 486, ntsc, wide, 2);
+    RasterConversionScale s = Known(720, 486, ntsc, wide, 2);
     EXPECT_DOUBLE_EQ(s.sx, 0.75);
     EXPECT_DOUBLE_EQ(s.sy, 1.0);
     EXPECT_EQ(s.dx, 90);
@@ -103,7 +103,7 @@ TEST(RasterConversion, KnownRasterRules) {
 
 TEST(RasterConversion, UnknownRasterRules) {
     const RASTER pal = Raster(720, 576, k43);  // pixel aspect 576 x 4/3 / 720 = 16/15
-    Scale s = Unknown(100, 50, pal, 3);
+    RasterConversionScale s = Unknown(100, 50, pal, 3);
     EXPECT_DOUBLE_EQ(s.sx, 7.2);
     EXPECT_DOUBLE_EQ(s.sy, 11.52);
     EXPECT_EQ(s.dx, 0);
@@ -123,7 +123,7 @@ TEST(RasterConversion, UnknownRasterRules) {
 TEST(RasterConversion, ConvertedArrays) {
     const uint32_t red = 0xFFC00000u;
     const RASTER ntsc = Raster(720, 486, k43), pal = Raster(720, 576, k43), wide = Raster(720, 486, k169);
-    KPTR<PIXARR> source = Flat(720, 486, ntsc, red);
+    KPTR<PIXARR> source = RasterConversionFlat(720, 486, ntsc, red);
     int mode = 0;
     KPTR<PIXARR> p = source->Transform(pal, 0, "", 1, 1, &mode);
     ASSERT_TRUE(p);
@@ -210,7 +210,7 @@ TEST_F(ConversionReport, Texts) {
         EXPECT_EQ(g_lines[0], c.text);
     }
     // A conversion reports only when asked to.
-    KPTR<PIXARR> source = Flat(8, 6, ntsc, 0xFF000000u);
+    KPTR<PIXARR> source = RasterConversionFlat(8, 6, ntsc, 0xFF000000u);
     int mode = 0;
     g_lines.clear();
     KPTR<PIXARR> p = source->Transform(pal, 0, "x", 1, 1, &mode);

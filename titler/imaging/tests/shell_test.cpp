@@ -27,9 +27,9 @@
 namespace {
 
 constexpr int M = PT_MOVETO, L = PT_LINETO, B = PT_BEZIERTO;
-using Points = std::vector<std::tuple<int, int, int>>;
+using ShellPoints = std::vector<std::tuple<int, int, int>>;
 
-KPTR<POLYDATA> Path(const Points& points) {
+KPTR<POLYDATA> Path(const ShellPoints& points) {
     KPTR<POLYDATA> p = new POLYDATA;
     for (auto [t, x, y] : points)
         p->AppendPoint(t, x, y);
@@ -37,7 +37,7 @@ KPTR<POLYDATA> Path(const Points& points) {
 }
 
 // The path in shell units into a shell of the given lines and width, sorted.
-KPTR<XSHELL> Convert(const Points& points, int lines = 40, int width = 60) {
+KPTR<XSHELL> Convert(const ShellPoints& points, int lines = 40, int width = 60) {
     KPTR<XSHELL> s = new XSHELL(lines);
     s->box = RECT{0, 0, width, lines};
     KPTR<POLYDATA> p = Path(points);
@@ -73,7 +73,7 @@ std::string LinesOf(const XSHELL& s) {
     return out;
 }
 
-std::string Thrown(const std::function<void()>& f) {
+std::string ShellThrown(const std::function<void()>& f) {
     try {
         f();
     } catch (GLYPH_EXCEPTION* e) {
@@ -85,7 +85,7 @@ std::string Thrown(const std::function<void()>& f) {
 }
 
 // Each line as a row of characters, '#' where a unit is covered, placed by the pin.
-std::string Picture(const XSHELL& s) {
+std::string ShellPicture(const XSHELL& s) {
     std::string out;
     for (int i = 0; i < s.line_count; i++) {
         std::string row(static_cast<size_t>(s.box.right + 1), '.');
@@ -99,7 +99,7 @@ std::string Picture(const XSHELL& s) {
 }
 
 // Compares a text with its golden file; KAVLO_WRITE_GOLDEN=1 writes the file instead.
-void ExpectGolden(const std::string& name, const std::string& text) {
+void ShellExpectGolden(const std::string& name, const std::string& text) {
     kavlo::test::ExpectGolden(std::string(IMAGING_GOLDEN_DIR) + "/" + name + ".txt", text);
 }
 
@@ -117,7 +117,7 @@ TEST(ScanConversion, RectangleCrossings) {
         EXPECT_EQ(n->direction, 1);
         EXPECT_EQ(n->next->direction, -1);
     }
-    ExpectGolden("rectangle", DumpOf(*r, 10, 24));
+    ShellExpectGolden("rectangle", DumpOf(*r, 10, 24));
 }
 
 TEST(ScanConversion, ExtremaTurningPointsAndHorizontalEdges) {
@@ -133,15 +133,15 @@ TEST(ScanConversion, ExtremaTurningPointsAndHorizontalEdges) {
     // Moving up, the step after an edge crosses at the edge's left end.
     KPTR<XSHELL> up = Convert({{M, 10, 9}, {L, 30, 9}, {L, 30, 6}, {L, 20, 6}, {L, 20, 5}, {L, 10, 5}, {L, 10, 9}});
     EXPECT_NE(LinesOf(*up).find("\n6: 10.5u4 20.5d4\n"), std::string::npos) << LinesOf(*up);
-    ExpectGolden("extrema", DumpOf(*top, 4, 16) + DumpOf(*through, 4, 16) + DumpOf(*step, 4, 10));
+    ShellExpectGolden("extrema", DumpOf(*top, 4, 16) + DumpOf(*through, 4, 16) + DumpOf(*step, 4, 10));
 }
 
 TEST(ScanConversion, NonZeroWindingFillsUnionsAndKeepsHoles) {
-    const Points a = {{M, 5, 5}, {L, 25, 5}, {L, 25, 15}, {L, 5, 15}, {L, 5, 5}};
-    Points same = a, opposite = a;
-    for (auto p : Points{{M, 15, 8}, {L, 35, 8}, {L, 35, 18}, {L, 15, 18}, {L, 15, 8}})
+    const ShellPoints a = {{M, 5, 5}, {L, 25, 5}, {L, 25, 15}, {L, 5, 15}, {L, 5, 5}};
+    ShellPoints same = a, opposite = a;
+    for (auto p : ShellPoints{{M, 15, 8}, {L, 35, 8}, {L, 35, 18}, {L, 15, 18}, {L, 15, 8}})
         same.push_back(p);
-    for (auto p : Points{{M, 10, 8}, {L, 10, 12}, {L, 20, 12}, {L, 20, 8}, {L, 10, 8}})
+    for (auto p : ShellPoints{{M, 10, 8}, {L, 10, 12}, {L, 20, 12}, {L, 20, 8}, {L, 10, 8}})
         opposite.push_back(p);
     KPTR<XSHELL> u = Convert(same);
     apply_nonzero_winding(*u);
@@ -149,7 +149,7 @@ TEST(ScanConversion, NonZeroWindingFillsUnionsAndKeepsHoles) {
     KPTR<XSHELL> h = Convert(opposite);
     apply_nonzero_winding(*h);
     EXPECT_NE(LinesOf(*h).find("\n10: 5.5d4 10.5u4 20.5d4 25.5u2\n"), std::string::npos);
-    ExpectGolden("winding", DumpOf(*u, 4, 19) + DumpOf(*h, 4, 16));
+    ShellExpectGolden("winding", DumpOf(*u, 4, 19) + DumpOf(*h, 4, 16));
 }
 
 TEST(ScanConversion, CurvesStepByAtMostOneUnit) {
@@ -186,10 +186,10 @@ TEST(ScanConversion, LongCurvesStepInWideArithmetic) {
 TEST(ScanConversion, ErrorsLeaveNothingForTheNextConversion) {
     // The second contour leaves the box in the middle: the glyph error, and the next conversion
     // starts clean.
-    const Points bad = {{M, 5, 5}, {L, 15, 5}, {L, 15, 15}, {L, 5, 15}, {L, 5, 5}, {M, 20, 5}, {L, 30, 8}, {L, 90, 9}};
-    EXPECT_EQ(Thrown([&] { Convert(bad); }), "glyph: plot_scan_cross: x > box right");
-    EXPECT_EQ(Thrown([&] { Convert({{M, 5, 5}, {L, 5, 50}}); }), "glyph: plot_scan_cross: y > box bot");
-    const Points rect = {{M, 12, 12}, {L, 22, 12}, {L, 22, 22}, {L, 12, 22}, {L, 12, 12}};
+    const ShellPoints bad = {{M, 5, 5}, {L, 15, 5}, {L, 15, 15}, {L, 5, 15}, {L, 5, 5}, {M, 20, 5}, {L, 30, 8}, {L, 90, 9}};
+    EXPECT_EQ(ShellThrown([&] { Convert(bad); }), "glyph: plot_scan_cross: x > box right");
+    EXPECT_EQ(ShellThrown([&] { Convert({{M, 5, 5}, {L, 5, 50}}); }), "glyph: plot_scan_cross: y > box bot");
+    const ShellPoints rect = {{M, 12, 12}, {L, 22, 12}, {L, 22, 22}, {L, 12, 22}, {L, 12, 12}};
     KPTR<XSHELL> after = Convert(rect);
     EXPECT_EQ(LinesOf(*after), LinesOf(*Convert(rect)));
     EXPECT_EQ(LinesOf(*after).substr(0, 20), "12: 12.5d5 22.5u5\n13");
@@ -198,7 +198,7 @@ TEST(ScanConversion, ErrorsLeaveNothingForTheNextConversion) {
     // An odd number of crossings on a line is the inconsistent-outline error.
     KPTR<XSHELL> odd = new XSHELL(2);
     odd->AppendCrossing(5 << 14, 0, 0, odd->GetLine(1));
-    EXPECT_NE(Thrown([&] { check_xshell_pairs(*odd); }), "");
+    EXPECT_NE(ShellThrown([&] { check_xshell_pairs(*odd); }), "");
 }
 
 TEST(ScanConversion, BuildFromOutlineWithPinAndBox) {
@@ -295,7 +295,7 @@ TEST(ShellSpans, AddMergeUnionIntersectAndEmptySpans) {
     // A line that ends in the middle of a pair.
     KPTR<XSHELL> broken = Spans({{0, 10}});
     broken->AppendCrossing(12 << 14, 0, 0, broken->GetLine(0));
-    EXPECT_NE(Thrown([&] { union_xshells(Spans({{0, 1}}), broken); }), "");
+    EXPECT_NE(ShellThrown([&] { union_xshells(Spans({{0, 1}}), broken); }), "");
 }
 
 TEST(ShellSpans, TranslateCopyRowsAndTagLines) {
@@ -349,16 +349,16 @@ TEST(DetailShells, EdgesOfEveryTypeWithBothPens) {
             KPTR<XSHELL> e = BuildEdgeShell(*sq, type, 10, shape, 5, 1.0);
             EXPECT_EQ(e->pin.x, 2);
             EXPECT_EQ(e->ring, type == EDGE_FILLED ? 0 : 1);
-            text += "shape " + std::to_string(shape) + " type " + std::to_string(type) + "\n" + Picture(*e) + DumpOf(*e);
+            text += "shape " + std::to_string(shape) + " type " + std::to_string(type) + "\n" + ShellPicture(*e) + DumpOf(*e);
         }
-    ExpectGolden("edges", text);
+    ShellExpectGolden("edges", text);
     // Size 0 with the square pen: the shape itself, or an empty band.
     KPTR<XSHELL> same = BuildEdgeShell(*sq, EDGE_FILLED, 0, EDGE_SQUARE, 5, 1.0);
-    EXPECT_EQ(Picture(*same), Picture(*sq));
+    EXPECT_EQ(ShellPicture(*same), ShellPicture(*sq));
     KPTR<XSHELL> none = BuildEdgeShell(*sq, EDGE_OUTER, 0, EDGE_SQUARE, 5, 1.0);
     remove_empty_spans(*none);
     EXPECT_EQ(LinesOf(*none), "");
-    EXPECT_NE(Thrown([&] { BuildEdgeShell(*sq, 5, 10, EDGE_ROUND, 5, 1.0); }), "");
+    EXPECT_NE(ShellThrown([&] { BuildEdgeShell(*sq, 5, 10, EDGE_ROUND, 5, 1.0); }), "");
 }
 
 TEST(DetailShells, OuterEdgeOfALetterWithACounter) {
@@ -367,7 +367,7 @@ TEST(DetailShells, OuterEdgeOfALetterWithACounter) {
                               {M, 9, 9}, {L, 9, 15}, {L, 15, 15}, {L, 15, 9}, {L, 9, 9}}, 26, 26);
     apply_nonzero_winding(*o);
     KPTR<XSHELL> e = BuildEdgeShell(*o, EDGE_OUTER, 5, EDGE_SQUARE, 5, 1.0);
-    ExpectGolden("outer_edge_counter", Picture(*o) + "\n" + Picture(*e));
+    ShellExpectGolden("outer_edge_counter", ShellPicture(*o) + "\n" + ShellPicture(*e));
 }
 
 TEST(DetailShells, DropAndDeepShadows) {
@@ -386,7 +386,7 @@ TEST(DetailShells, DropAndDeepShadows) {
     EXPECT_EQ(deep->pin.x, 0);
     EXPECT_EQ(SpansOf(*deep, 4), "4 12");
     KPTR<XSHELL> diagonal = BuildDeepShadowShell(*sq, 135, 10, 5, 1.0);
-    ExpectGolden("shadows", Picture(*drop) + DumpOf(*drop) + Picture(*deep) + DumpOf(*deep) + Picture(*diagonal) +
+    ShellExpectGolden("shadows", ShellPicture(*drop) + DumpOf(*drop) + ShellPicture(*deep) + DumpOf(*deep) + ShellPicture(*diagonal) +
                                 DumpOf(*diagonal));
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-KVAL Eval(const char* text) {
+KVAL BindingsEval(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
     return result;
@@ -50,11 +50,11 @@ TEST(Bindings, ListValuesComeInPlaceWithTheirCount) {
     const K_BINDING seeing[] = {{"learn", SeeingWrapper, reinterpret_cast<const void*>(&SeeingBody), nullptr},
                                 {nullptr, nullptr, nullptr, nullptr}};
     ASSERT_EQ(k_plug_commands(seeing), 1);
-    EXPECT_EQ(Eval("learn \"$a\" \"$b\" \"$c\" -vars string=x").payload.i, 3);
+    EXPECT_EQ(BindingsEval("learn \"$a\" \"$b\" \"$c\" -vars string=x").payload.i, 3);
     EXPECT_EQ(g_count, 3);
     std::vector<std::string> expected = {"$a", "$b", "$c", "0", "1", "x", "0", "0"};
     EXPECT_EQ(g_seen, expected);
-    Eval("learn -clear");
+    BindingsEval("learn -clear");
     EXPECT_EQ(g_count, 0);
     expected = {"0", "0", "", "1", "0"};
     EXPECT_EQ(g_seen, expected);
@@ -63,17 +63,17 @@ TEST(Bindings, ListValuesComeInPlaceWithTheirCount) {
 }
 
 TEST(Bindings, ResultsStoredByTheRowsResultKind) {
-    EXPECT_EQ(Eval("box 1 2 3 4").type, KV_OBJ);
-    EXPECT_EQ(Eval("filename_util \"a.b\"").type, KV_STRING);
-    EXPECT_EQ(Eval("extract (box 1 2 3 4) top").type, KV_INT);  // any value: as it comes
+    EXPECT_EQ(BindingsEval("box 1 2 3 4").type, KV_OBJ);
+    EXPECT_EQ(BindingsEval("filename_util \"a.b\"").type, KV_STRING);
+    EXPECT_EQ(BindingsEval("extract (box 1 2 3 4) top").type, KV_INT);  // any value: as it comes
     const K_BINDING intoDouble[] = {{"sqrt", IntoDoubleRow, reinterpret_cast<const void*>(&SeeingBody), nullptr},
                                     {nullptr, nullptr, nullptr, nullptr}};
     k_plug_commands(intoDouble);
-    KVAL real = Eval("sqrt 16");
+    KVAL real = BindingsEval("sqrt 16");
     EXPECT_EQ(real.type, KV_DOUBLE);
     EXPECT_EQ(real.payload.d, 4.0);
     register_lang_commands();
-    EXPECT_EQ(Eval("sqrt 2.25").payload.d, 1.5);
+    EXPECT_EQ(BindingsEval("sqrt 2.25").payload.d, 1.5);
 }
 
 TEST(Bindings, ActionBuildersAndCEntries) {
@@ -93,8 +93,8 @@ TEST(Bindings, ActionBuildersAndCEntries) {
     EXPECT_EQ(perform_undo_disable(0), 1);
     EXPECT_FALSE(undoer->IsEnabled());
     EXPECT_EQ(perform_undo_disable(0), 0);
-    EXPECT_EQ(Eval("undo_enable").payload.i, 0);
-    EXPECT_EQ(Eval("undo_disable").payload.i, 1);
+    EXPECT_EQ(BindingsEval("undo_enable").payload.i, 0);
+    EXPECT_EQ(BindingsEval("undo_disable").payload.i, 1);
     perform_undo(0);  // off: says so
     perform_redo(0);
     EXPECT_EQ(kframe_current(), kframe_base());

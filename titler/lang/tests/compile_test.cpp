@@ -23,13 +23,13 @@
 
 namespace {
 
-KVAL Eval(const char* text) {
+KVAL CompileEval(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
     return result;
 }
 
-bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool CompileHas(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // Compiles text as a program without running it; the actions in order.
 class Compiled {
@@ -103,7 +103,7 @@ TEST(CompileOnly, UnclosedAtOpeningPosition) {
     };
     for (const Case& c : cases) {
         Thrown t = Catch([&] { Compiled compiled(c.text); });
-        EXPECT_TRUE(Has(t.text, c.message)) << c.text << ": " << t.text;
+        EXPECT_TRUE(CompileHas(t.text, c.message)) << c.text << ": " << t.text;
         EXPECT_EQ(k_error_position(), c.position) << c.text;
         k_unwind_frames(3);
     }
@@ -112,7 +112,7 @@ TEST(CompileOnly, UnclosedAtOpeningPosition) {
 
 // ---- the K text of calls --------------------------------------------------------------------------
 
-CString TextOf(const char* name, std::vector<KVAL> args, int flags = 0) {
+CString CompileTextOf(const char* name, std::vector<KVAL> args, int flags = 0) {
     KCOMMAND* command = find_command(name);
     EXPECT_TRUE(command) << name;
     if (!command)
@@ -122,16 +122,16 @@ CString TextOf(const char* name, std::vector<KVAL> args, int flags = 0) {
 }
 
 KVAL I(int i) { KVAL v; kval_set_int(i, &v); return v; }
-KVAL D(double d) { KVAL v; kval_set_double(d, &v); return v; }
+KVAL CompileD(double d) { KVAL v; kval_set_double(d, &v); return v; }
 KVAL S(const char* s) { KVAL v; kval_set_string(s, &v); return v; }
 KVAL None() { return KVAL(); }
 
 TEST(ActionText, CallsAndTheirText) {
     struct Case { const char* name; std::vector<KVAL> args; const char* text; } cases[] = {
         {"box", {I(0), I(10), I(5), I(20)}, "box 0 10 5 20"},
-        {"sin", {D(30)}, "sin 30."},                              // reals keep their point
-        {"power", {D(0.5), D(2)}, "power .5 2."},
-        {"atan2", {D(-1.25), D(1)}, "atan2 -1.25 1."},
+        {"sin", {CompileD(30)}, "sin 30."},                              // reals keep their point
+        {"power", {CompileD(0.5), CompileD(2)}, "power .5 2."},
+        {"atan2", {CompileD(-1.25), CompileD(1)}, "atan2 -1.25 1."},
         // A value left out makes the ones after it keywords; a default is left out.
         {"extract", {None(), S("right"), I(1)}, "extract param_name=right"},
         {"extract", {None(), S("right"), I(3)}, "extract param_name=right index=3"},
@@ -139,9 +139,9 @@ TEST(ActionText, CallsAndTheirText) {
         {"learn", {I(0), I(0), S(""), I(1)}, "learn -clear"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TextOf(c.name, c.args), c.text) << c.text;
+        EXPECT_EQ(CompileTextOf(c.name, c.args), c.text) << c.text;
     // The soft-space marks between values stay when asked.
-    EXPECT_EQ(TextOf("box", {I(1), I(2), I(3), I(4)}, PA_KEEP_MARKS), "box\x04" "1\x04" "2\x04" "3\x04" "4");
+    EXPECT_EQ(CompileTextOf("box", {I(1), I(2), I(3), I(4)}, PA_KEEP_MARKS), "box\x04" "1\x04" "2\x04" "3\x04" "4");
 }
 
 // ---- binding ---------------------------------------------------------------------------------------
@@ -167,7 +167,7 @@ TEST(Binding, OptionsAndKeywords) {
         EXPECT_EQ(ValueOf(c.actions[0], "lock").payload.i, 1);
     }
     Thrown ambiguous = Catch([] { Compiled c("rectangle -s"); });
-    EXPECT_TRUE(Has(ambiguous.text, "ambiguous option -'s'")) << ambiguous.text;
+    EXPECT_TRUE(CompileHas(ambiguous.text, "ambiguous option -'s'")) << ambiguous.text;
     k_unwind_frames(3);
     struct Case { const char* text; const char* message; } cases[] = {
         {"rectangle -show -noshow", "repeated option"},
@@ -176,7 +176,7 @@ TEST(Binding, OptionsAndKeywords) {
     };
     for (const Case& c : cases) {
         Thrown t = Catch([&] { Compiled compiled(c.text); });
-        EXPECT_TRUE(Has(t.text, c.message)) << c.text << ": " << t.text;
+        EXPECT_TRUE(CompileHas(t.text, c.message)) << c.text << ": " << t.text;
         k_unwind_frames(3);
     }
     EXPECT_EQ(kframe_current(), kframe_base());
@@ -192,7 +192,7 @@ TEST(Binding, AlreadySuppliedNamesTheParameter) {
     };
     for (const Case& c : cases) {
         Thrown t = Catch([&] { Compiled compiled(c.text); });
-        EXPECT_TRUE(Has(t.text, c.message)) << c.text << ": " << t.text;
+        EXPECT_TRUE(CompileHas(t.text, c.message)) << c.text << ": " << t.text;
         EXPECT_EQ(k_error_position(), c.position) << c.text;
         k_unwind_frames(3);
     }
@@ -201,17 +201,17 @@ TEST(Binding, AlreadySuppliedNamesTheParameter) {
 
 TEST(Binding, DefaultsAndValidation) {
     // Literal integer, named (a system variable) and switch defaults fill what is not given.
-    EXPECT_EQ(Eval("$b = box bottom=5 right=6; $b:top").payload.i, 0);
-    EXPECT_EQ(Eval("extract (box 1 2 3 4) top").payload.i, 1);
-    Thrown range = Catch([] { Eval("acos -1.5"); });
-    EXPECT_TRUE(Has(range.text, "[acos:cosine]  Parameter has invalid value")) << range.text;
-    Thrown number = Catch([] { Eval("box \"abc\""); });
-    EXPECT_TRUE(Has(number.text, "Number required")) << number.text;
+    EXPECT_EQ(CompileEval("$b = box bottom=5 right=6; $b:top").payload.i, 0);
+    EXPECT_EQ(CompileEval("extract (box 1 2 3 4) top").payload.i, 1);
+    Thrown range = Catch([] { CompileEval("acos -1.5"); });
+    EXPECT_TRUE(CompileHas(range.text, "[acos:cosine]  Parameter has invalid value")) << range.text;
+    Thrown number = Catch([] { CompileEval("box \"abc\""); });
+    EXPECT_TRUE(CompileHas(number.text, "Number required")) << number.text;
     // The other defaults come from @lines and @dots, the output raster's size.
     const RASTER saved = RASTER::Current();
     RASTER::Current().SetSize(720, 486, 4.0 / 3.0);
-    EXPECT_EQ(Eval("$b = box 1; $b:bottom").payload.i, 486);
-    EXPECT_EQ(Eval("$b = box 1; $b:right").payload.i, 720);
+    EXPECT_EQ(CompileEval("$b = box 1; $b:bottom").payload.i, 486);
+    EXPECT_EQ(CompileEval("$b = box 1; $b:right").payload.i, 720);
     RASTER::Current() = saved;
     EXPECT_EQ(kframe_current(), kframe_base());
 }
@@ -232,12 +232,12 @@ TEST(Tables, UndoTextsAndNeighbours) {
 }
 
 TEST(Blocks, ContinueReturnAndMisplaced) {
-    EXPECT_EQ(Eval("$s = 0; $i = 0; while $i < 5; $i += 1; if $i == 3; continue; end; $s += $i; end; $s").payload.i, 12);
-    EXPECT_EQ(Eval("$r = 1; loop 3; $r *= 2; end; $r").payload.i, 8);
-    EXPECT_EQ(Eval("define_command early -global; if 1; return 5; end; return 9; end; early").payload.i, 5);
+    EXPECT_EQ(CompileEval("$s = 0; $i = 0; while $i < 5; $i += 1; if $i == 3; continue; end; $s += $i; end; $s").payload.i, 12);
+    EXPECT_EQ(CompileEval("$r = 1; loop 3; $r *= 2; end; $r").payload.i, 8);
+    EXPECT_EQ(CompileEval("define_command early -global; if 1; return 5; end; return 9; end; early").payload.i, 5);
     for (const char* text : {"elseif 1", "end", "continue", "if 1; else; else; end"}) {
-        Thrown t = Catch([&] { Eval(text); });
-        EXPECT_TRUE(Has(t.text, "Misplaced")) << text << ": " << t.text;
+        Thrown t = Catch([&] { CompileEval(text); });
+        EXPECT_TRUE(CompileHas(t.text, "Misplaced")) << text << ": " << t.text;
         EXPECT_EQ(kframe_current(), kframe_base()) << text;
     }
     EXPECT_EQ(kframe_current(), kframe_base());
@@ -245,16 +245,16 @@ TEST(Blocks, ContinueReturnAndMisplaced) {
 
 TEST(Sysvars, EpsilonAndMatrixTolerance) {
     const double intTolerance = k_int_tolerance, matrixTolerance = k_matrix_tolerance;
-    KVAL e = Eval("@epsilon");
+    KVAL e = CompileEval("@epsilon");
     EXPECT_DOUBLE_EQ(e.payload.d, 1e-16);
-    Eval("@epsilon = 1e-10");
+    CompileEval("@epsilon = 1e-10");
     EXPECT_DOUBLE_EQ(k_matrix_tolerance, 1e-6);
-    Eval("@epsilon = 1e-16");
+    CompileEval("@epsilon = 1e-16");
     // The tolerances start apart from 10000 x epsilon; put them back for the other tests.
     k_int_tolerance = intTolerance;
     k_matrix_tolerance = matrixTolerance;
-    Thrown negative = Catch([] { Eval("@epsilon = -1."); });
-    EXPECT_TRUE(Has(negative.text, "Invalid assignment"));
+    Thrown negative = Catch([] { CompileEval("@epsilon = -1."); });
+    EXPECT_TRUE(CompileHas(negative.text, "Invalid assignment"));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-KVAL Eval(const char* text) {
+KVAL DeclarationsEval(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
     return result;
@@ -27,11 +27,11 @@ KVAL Eval(const char* text) {
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 TEST(Declarations, CommandWithParameters) {
-    Eval("define_command twice -global; declare_param $x 1; return $x * 2; end");
+    DeclarationsEval("define_command twice -global; declare_param $x 1; return $x * 2; end");
     ASSERT_TRUE(find_command("twice"));
-    EXPECT_EQ(Eval("twice 21").payload.i, 42);
-    EXPECT_EQ(Eval("twice").payload.i, 2);  // the default
-    EXPECT_EQ(Eval("twice x=5").payload.i, 10);
+    EXPECT_EQ(DeclarationsEval("twice 21").payload.i, 42);
+    EXPECT_EQ(DeclarationsEval("twice").payload.i, 2);  // the default
+    EXPECT_EQ(DeclarationsEval("twice x=5").payload.i, 10);
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
@@ -53,31 +53,31 @@ TEST(Declarations, Errors) {
         {"define_command p6; declare_param $z choices=$nolist; end", "choice list not found"},
     };
     for (const Case& c : cases) {
-        Thrown t = Catch([&] { Eval(c.text); });
+        Thrown t = Catch([&] { DeclarationsEval(c.text); });
         EXPECT_TRUE(Has(t.text, c.message)) << c.text << " -> " << t.text;
         EXPECT_EQ(kframe_current(), kframe_base()) << c.text;
     }
 }
 
 TEST(Declarations, ChoiceLists) {
-    Eval("declare_choice_list $sizes small \"Small size\" large \"Large size\" -help");
-    Eval("define_command pick -global; declare_param $size choices=$sizes; return $size; end");
+    DeclarationsEval("declare_choice_list $sizes small \"Small size\" large \"Large size\" -help");
+    DeclarationsEval("define_command pick -global; declare_param $size choices=$sizes; return $size; end");
     // A command written in K sees a choice by its name; abbreviations are resolved first.
-    EXPECT_STREQ(Eval("pick large").StringChars(), "large");
-    EXPECT_STREQ(Eval("pick sm").StringChars(), "small");
-    Thrown bad = Catch([] { Eval("pick huge"); });
+    EXPECT_STREQ(DeclarationsEval("pick large").StringChars(), "large");
+    EXPECT_STREQ(DeclarationsEval("pick sm").StringChars(), "small");
+    Thrown bad = Catch([] { DeclarationsEval("pick huge"); });
     EXPECT_TRUE(bad.tarso);
 }
 
 TEST(Declarations, ForgetAndScopes) {
-    Eval("define_command gone -global; return 7; end");
-    EXPECT_EQ(Eval("gone").payload.i, 7);
-    Eval("forget gone");
+    DeclarationsEval("define_command gone -global; return 7; end");
+    EXPECT_EQ(DeclarationsEval("gone").payload.i, 7);
+    DeclarationsEval("forget gone");
     EXPECT_FALSE(find_command("gone"));
-    Eval("$kept = 3");
-    Eval("forget $kept");
-    EXPECT_EQ(Eval("$kept").type, KV_UNDEF);
-    Eval("global $declared");
+    DeclarationsEval("$kept = 3");
+    DeclarationsEval("forget $kept");
+    EXPECT_EQ(DeclarationsEval("$kept").type, KV_UNDEF);
+    DeclarationsEval("global $declared");
     EXPECT_TRUE(find_symbol_in("$declared", 1));
 }
 
@@ -86,7 +86,7 @@ TEST(Declarations, ForgetAndScopes) {
 // the neighbour lookups and forgetting agree with it.
 TEST(Declarations, GlobalListOrderAndNeighbours) {
     for (const char* name : {"zz10", "zz9", "zz100", "zz1"})
-        Eval((std::string("define_command ") + name + " -global; return 1; end").c_str());
+        DeclarationsEval((std::string("define_command ") + name + " -global; return 1; end").c_str());
     std::string order;
     for (KNODE* n = head_cmdlist(1)->GetFirstChild(); n; n = n->GetNext())
         if (static_cast<KCOMMAND*>(n)->GetName().Left(2) == "zz")
@@ -104,22 +104,22 @@ TEST(Declarations, GlobalListOrderAndNeighbours) {
         else
             EXPECT_EQ(found ? std::string(found->GetName()) : "", c.found) << c.name << " " << c.direction;
     }
-    Eval("forget zz9");
+    DeclarationsEval("forget zz9");
     EXPECT_EQ(std::string(find_command_in_list(head_cmdlist(1), "zz5", 1)->GetName()), "zz10");
-    Eval("define_command zz9 -global; return 2; end");  // redefined after forgetting
-    EXPECT_EQ(Eval("zz9").payload.i, 2);
-    Eval("define_command zz9 -global; return 3; end");  // replaces the old one in place
-    EXPECT_EQ(Eval("zz9").payload.i, 3);
-    Eval("forget zz1 zz9 zz10 zz100");
+    DeclarationsEval("define_command zz9 -global; return 2; end");  // redefined after forgetting
+    EXPECT_EQ(DeclarationsEval("zz9").payload.i, 2);
+    DeclarationsEval("define_command zz9 -global; return 3; end");  // replaces the old one in place
+    EXPECT_EQ(DeclarationsEval("zz9").payload.i, 3);
+    DeclarationsEval("forget zz1 zz9 zz10 zz100");
     EXPECT_FALSE(find_command("zz10"));
 }
 
 // A command whose body calls itself holds itself through its program, so it lets go of the program
 // when it leaves its list; dropped while one of its calls runs, it keeps it until that call ends.
 TEST(Declarations, SelfCallingCommandsLetGo) {
-    Eval("define_command down -global; declare_param $n 0; local $r; $r = 0; "
+    DeclarationsEval("define_command down -global; declare_param $n 0; local $r; $r = 0; "
          "if $n > 0; $r = down ($n - 1); $r = $r + 1; end; return $r; end");
-    EXPECT_EQ(Eval("down 3").payload.i, 3);
+    EXPECT_EQ(DeclarationsEval("down 3").payload.i, 3);
     KPTR<KCOMMAND> down(find_command("down"));
     ASSERT_TRUE(down);
     kframe_push()->m_command = down;  // as while a call runs
@@ -131,7 +131,7 @@ TEST(Declarations, SelfCallingCommandsLetGo) {
 
     // A command that takes another's contents in place takes its self-calls along (the parameters,
     // its children, stay behind, hence a global counter).
-    Eval("define_command twos -global; $k = $k - 1; if $k > 0; $t = twos; return 2 * $t; end; return 1; end");
+    DeclarationsEval("define_command twos -global; $k = $k - 1; if $k > 0; $t = twos; return 2 * $t; end; return 1; end");
     KPTR<KCOMMAND> defined(find_command("twos"));
     ASSERT_TRUE(defined);
     KPTR<KCOMMAND> kept(new KCOMMAND("kept", "", nullptr));
@@ -139,8 +139,8 @@ TEST(Declarations, SelfCallingCommandsLetGo) {
     defined->Detach();
     defined = nullptr;
     add_command(kept, 1);
-    EXPECT_EQ(Eval("$k = 5; twos").payload.i, 16);
-    Eval("forget twos");
+    EXPECT_EQ(DeclarationsEval("$k = 5; twos").payload.i, 16);
+    DeclarationsEval("forget twos");
     EXPECT_EQ(kept->GetProgram()->m_actions.Get(), nullptr);
     EXPECT_EQ(kframe_current(), kframe_base());
 }

@@ -22,13 +22,13 @@ struct Pair {
     }
 };
 
-void Store(Pair& pair, CFile& file, TARSO_DOC* doc) {
+void KptrStore(Pair& pair, CFile& file, TARSO_DOC* doc) {
     ARCHIVE ar(doc, &file, CArchive::store);
     pair.Serialize(ar);
     ar.Close();
 }
 
-void Load(Pair& pair, CFile& file, TARSO_DOC* doc) {
+void KptrLoad(Pair& pair, CFile& file, TARSO_DOC* doc) {
     file.SeekToBegin();
     ARCHIVE ar(doc, &file, CArchive::load);
     pair.Serialize(ar);
@@ -44,7 +44,7 @@ TEST(KTypedPointers, TheSameObjectIsStoredOnceAndComesBackShared) {
         Pair out;
         out.first = new TEST_POINT(3, 4);
         out.second = out.first;
-        Store(out, file, &doc);
+        KptrStore(out, file, &doc);
         // The document keeps what it stored until its contents go.
         EXPECT_EQ(doc.m_keptObjects.GetCount(), 1);
     }
@@ -52,7 +52,7 @@ TEST(KTypedPointers, TheSameObjectIsStoredOnceAndComesBackShared) {
     EXPECT_EQ(file.GetLength(), 2u + 2 + 2 + 10 + 8 + 2);
     Pair in;
     TARSO_DOC loadDoc;
-    Load(in, file, &loadDoc);
+    KptrLoad(in, file, &loadDoc);
     ASSERT_TRUE(in.first);
     EXPECT_EQ(in.first.Get(), in.second.Get());
     EXPECT_EQ(in.first->x, 3);
@@ -71,9 +71,9 @@ TEST(KTypedPointers, EqualShareableObjectsAreWrittenOncePerDocument) {
         Pair out;
         out.first = new TEST_POINT(7, 7);
         out.second = new TEST_POINT(7, 7);
-        Store(out, file, &doc);
+        KptrStore(out, file, &doc);
         Pair in;
-        Load(in, file, nullptr);
+        KptrLoad(in, file, nullptr);
         ASSERT_TRUE(in.first && in.second);
         EXPECT_EQ(in.first.Get() == in.second.Get(), sharing == 1);
         EXPECT_EQ(in.second->x, 7);
@@ -135,12 +135,12 @@ TEST(KTypedPointers, NullGoesAndComesAsNull) {
     Pair out;
     out.second = new TEST_POINT(1, 2);
     out.second = kptr_placeholder<TEST_POINT>();  // the placeholder is no object either
-    Store(out, file, nullptr);
+    KptrStore(out, file, nullptr);
     EXPECT_EQ(file.GetLength(), 4u);
     int before = TEST_POINT::destroyed;
     Pair in;
     in.first = new TEST_POINT(5, 5);
-    Load(in, file, nullptr);
+    KptrLoad(in, file, nullptr);
     // Loading null into the slot released what it held.
     EXPECT_EQ(in.first.Get(), nullptr);
     EXPECT_EQ(TEST_POINT::destroyed.load(), before + 1);

@@ -24,7 +24,7 @@ KVAL Dbl(double d) {
     kval_set_double(d, &v);
     return v;
 }
-KVAL Str(const char* s) { return KVAL(s); }
+KVAL KvalStr(const char* s) { return KVAL(s); }
 
 }  // namespace
 
@@ -54,8 +54,8 @@ TEST(KValues, Conversions) {
         const char* name;
     };
     const IntCase ints[] = {
-        {[] { return Str("A"); }, 65, "one character"},
-        {[] { return Str("AB"); }, K_NOVAL_INT, "two characters"},
+        {[] { return KvalStr("A"); }, 65, "one character"},
+        {[] { return KvalStr("AB"); }, K_NOVAL_INT, "two characters"},
         {[] { return Dbl(2.9); }, 2, "2.9"},
         {[] { return Dbl(-2.9); }, -2, "-2.9"},
         {[] { return Dbl(4294967296.0 + 5); }, 5, "2^32 + 5"},
@@ -79,12 +79,12 @@ TEST(KValues, Conversions) {
         }
     }
     // kval_number answers the marker instead of raising.
-    KVAL two = Str("AB");
+    KVAL two = KvalStr("AB");
     EXPECT_EQ(kval_number(&two), K_NOVAL_INT);
 
-    KVAL five = Str("5");
+    KVAL five = KvalStr("5");
     EXPECT_EQ(kval_double(&five), 53.0);  // the character code: strings are not parsed
-    KVAL word = Str("12");
+    KVAL word = KvalStr("12");
     EXPECT_EQ(Catch([&] { kval_double(&word); }).text, "Number required");
     KVAL i = Int(3);
     EXPECT_EQ(kval_double(&i), 3.0);
@@ -121,7 +121,7 @@ TEST(KValues, Conversions) {
 }
 
 TEST(KValues, ErrorsNameTheValuesPosition) {
-    KVAL v = Str("AB");
+    KVAL v = KvalStr("AB");
     v.position = 42;
     Catch([&] { kval_int(&v); });
     EXPECT_EQ(k_error_position(), 42);
@@ -139,9 +139,9 @@ TEST(KValues, EqualityAndOrder) {
         {[] { return Int(3); }, [] { return Int(3); }, 1, 0},
         {[] { return Dbl(0.1 + 0.2); }, [] { return Dbl(0.3); }, 1, 0},
         {[] { return Dbl(1.0); }, [] { return Dbl(2.0); }, 0, -1},
-        {[] { return Str("a"); }, [] { return Str("A"); }, 0, 1},
-        {[] { return Str("file9"); }, [] { return Str("file10"); }, 0, -1},
-        {[] { return Int(65); }, [] { return Str("A"); }, 0, 0},
+        {[] { return KvalStr("a"); }, [] { return KvalStr("A"); }, 0, 1},
+        {[] { return KvalStr("file9"); }, [] { return KvalStr("file10"); }, 0, -1},
+        {[] { return Int(65); }, [] { return KvalStr("A"); }, 0, 0},
         {[] { return Int(2); }, [] { return Dbl(2.5); }, 0, -1},
         {[] { return KVAL(); }, [] { return KVAL(); }, 0, 0},
         {[] { return Int(1); }, [] { return Dbl(1.0); }, 0, 0},
@@ -169,14 +169,14 @@ TEST(KValues, CommonKinds) {
     KVAL a = Int(2), b = Dbl(1.5);
     EXPECT_EQ(kval_common_type(&a, &b, 0), KV_DOUBLE);
     EXPECT_EQ(a.type, KV_DOUBLE);
-    KVAL c = Str("a"), d = Int(1);
+    KVAL c = KvalStr("a"), d = Int(1);
     EXPECT_EQ(kval_common_type(&c, &d, 0), KV_STRING);  // character arithmetic
     EXPECT_EQ(c.type, KV_INT);
     EXPECT_EQ(c.payload.i, 'a');
-    KVAL e = Str("ab"), f = Str("cd");
+    KVAL e = KvalStr("ab"), f = KvalStr("cd");
     EXPECT_EQ(Catch([&] { kval_common_type(&e, &f, 0); }).text,
               "Illegal arithmetic operation on non-integers");
-    KVAL g = Str("ab"), h = Int(3);
+    KVAL g = KvalStr("ab"), h = Int(3);
     EXPECT_EQ(kval_common_type(&g, &h, 1), KV_STRING);
     EXPECT_STREQ(h.StringChars(), "3");
 }

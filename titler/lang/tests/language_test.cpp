@@ -109,44 +109,44 @@ TEST(Lexer, StatementsAndBlanks) {
     EXPECT_EQ(strlen(t.StringChars()), 1023u);
 }
 
-KVAL Eval(const char* text) {
+KVAL LanguageEval(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
     return result;
 }
 
 TEST(Expressions, Arithmetic) {
-    EXPECT_EQ(Eval("2+3*4").payload.i, 14);
-    EXPECT_EQ(Eval("(2+3)*4").payload.i, 20);
-    EXPECT_EQ(Eval("-7/2").payload.i, -3);
-    EXPECT_EQ(Eval("-7%2").payload.i, -1);
-    EXPECT_EQ(Eval("10-4-3").payload.i, 3);
-    EXPECT_EQ(Eval("1<2==1").payload.i, 1);
-    EXPECT_DOUBLE_EQ(Eval("7.5%2").payload.d, 1.5);
-    EXPECT_EQ(Eval("(-2147483647-1) / -1").payload.i, INT32_MIN);
-    EXPECT_STREQ(Eval("\"a\"+1").StringChars(), "b");
+    EXPECT_EQ(LanguageEval("2+3*4").payload.i, 14);
+    EXPECT_EQ(LanguageEval("(2+3)*4").payload.i, 20);
+    EXPECT_EQ(LanguageEval("-7/2").payload.i, -3);
+    EXPECT_EQ(LanguageEval("-7%2").payload.i, -1);
+    EXPECT_EQ(LanguageEval("10-4-3").payload.i, 3);
+    EXPECT_EQ(LanguageEval("1<2==1").payload.i, 1);
+    EXPECT_DOUBLE_EQ(LanguageEval("7.5%2").payload.d, 1.5);
+    EXPECT_EQ(LanguageEval("(-2147483647-1) / -1").payload.i, INT32_MIN);
+    EXPECT_STREQ(LanguageEval("\"a\"+1").StringChars(), "b");
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
 TEST(Expressions, Errors) {
     for (const char* text : {"1/0", "1/0.0"}) {
-        Thrown t = Catch([&] { Eval(text); });
+        Thrown t = Catch([&] { LanguageEval(text); });
         EXPECT_NE(t.text.find("Divide by zero"), std::string::npos) << text;
     }
-    Thrown chain = Catch([] { Eval("$x = $y = 3"); });
+    Thrown chain = Catch([] { LanguageEval("$x = $y = 3"); });
     EXPECT_NE(chain.text.find("bad expression"), std::string::npos);
-    Thrown cont = Catch([] { Eval("1 2"); });
+    Thrown cont = Catch([] { LanguageEval("1 2"); });
     EXPECT_NE(cont.text.find("unexpected continuation of expression"), std::string::npos);
-    Thrown paren = Catch([] { Eval("(1+2"); });
+    Thrown paren = Catch([] { LanguageEval("(1+2"); });
     EXPECT_NE(paren.text.find("no corresponding ')'"), std::string::npos);
-    Thrown bracket = Catch([] { Eval("[1]"); });
+    Thrown bracket = Catch([] { LanguageEval("[1]"); });
     EXPECT_NE(bracket.text.find("unexpected ["), std::string::npos);
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
 TEST(Expressions, VariablesAndArrays) {
-    EXPECT_EQ(Eval("$v = 5; $v += 2; $v").payload.i, 7);
-    EXPECT_EQ(Eval("$arr[3] = 9; $arr[3]").payload.i, 9);
+    EXPECT_EQ(LanguageEval("$v = 5; $v += 2; $v").payload.i, 7);
+    EXPECT_EQ(LanguageEval("$arr[3] = 9; $arr[3]").payload.i, 9);
 }
 
 // Every call of a command has its own locals, also when the same program runs on frames below:
@@ -157,8 +157,8 @@ TEST(Expressions, LocalsOfEachCall) {
     const char* define =
         "define_command digits; declare_param $n 0; local $mine $below; $mine = $n; $below = 0; "
         "if $n > 0; $below = digits ($n - 1); end; return $mine + 10 * $below; end; ";
-    EXPECT_EQ(Eval((std::string(define) + "digits 3").c_str()).payload.i, 123);
-    EXPECT_EQ(Eval((std::string(define) + "$t = 0; loop 3; $u = digits 2; $t = $t * 10 + $u; end; $t").c_str())
+    EXPECT_EQ(LanguageEval((std::string(define) + "digits 3").c_str()).payload.i, 123);
+    EXPECT_EQ(LanguageEval((std::string(define) + "$t = 0; loop 3; $u = digits 2; $t = $t * 10 + $u; end; $t").c_str())
                   .payload.i,
               12 * 111);
     EXPECT_EQ(kframe_current(), kframe_base());
@@ -177,19 +177,19 @@ TEST(Expressions, IntegerVariablesAndOthers) {
         {"$i = \"a\"; $i += 1; $i == \"b\"", KV_INT, 1},
     };
     for (const Case& c : cases) {
-        KVAL v = Eval(c.text);
+        KVAL v = LanguageEval(c.text);
         EXPECT_EQ(v.type, c.type) << c.text;
         EXPECT_DOUBLE_EQ(v.type == KV_DOUBLE ? v.payload.d : v.payload.i, c.value) << c.text;
     }
     // An assignment renumbers the variable's symbol on either path.
-    Eval("$serial = 1");
+    LanguageEval("$serial = 1");
     KSYM* symbol = static_cast<KSYM*>(find_symbol_in("$serial", 1));
     ASSERT_NE(symbol, nullptr);
     uint32_t before = symbol->GetSerial();
-    Eval("$serial = $serial + 1");
+    LanguageEval("$serial = $serial + 1");
     EXPECT_NE(symbol->GetSerial(), before);
     // Errors after the integer statements still point into their own statement.
-    Thrown t = Catch([] { Eval("$i = 1; $i = $i + 1; $i = $i / 0"); });
+    Thrown t = Catch([] { LanguageEval("$i = 1; $i = $i + 1; $i = $i / 0"); });
     EXPECT_NE(t.text.find("Divide by zero"), std::string::npos);
     EXPECT_EQ(k_last_error().position, 32);  // the zero
 }
@@ -202,12 +202,12 @@ TEST(Expressions, ConstantOperands) {
         {"$c = 1 << 4 | 3 ^ 1; $c", KV_INT, 18},     {"$c = 10; $c = $c - 2 * 3; $c", KV_INT, 4},
     };
     for (const Case& c : cases) {
-        KVAL v = Eval(c.text);
+        KVAL v = LanguageEval(c.text);
         EXPECT_EQ(v.type, c.type) << c.text;
         EXPECT_DOUBLE_EQ(v.type == KV_DOUBLE ? v.payload.d : v.payload.i, c.value) << c.text;
     }
     for (const char* text : {"$c = 1 / (2 - 2)", "$c = 5 % (3 * 0)"}) {
-        Thrown t = Catch([&] { Eval(text); });
+        Thrown t = Catch([&] { LanguageEval(text); });
         EXPECT_NE(t.text.find("Divide by zero"), std::string::npos) << text;
     }
     EXPECT_EQ(kframe_current(), kframe_base());
@@ -257,7 +257,7 @@ TEST(Commands, FilenameParts) {
         {"$n = filename_util \"d:\\a.b\" base; $n", "a"},
     };
     for (const Case& c : cases) {
-        KVAL v = Eval(c.text);
+        KVAL v = LanguageEval(c.text);
         ASSERT_EQ(v.type, KV_STRING) << c.text;
         EXPECT_STREQ(v.StringChars(), c.part) << c.text;
     }
@@ -275,15 +275,15 @@ TEST(Binding, RectangleAbbreviations) {
 }
 
 TEST(Binding, OrderAndErrors) {
-    EXPECT_EQ(Eval("$b = box 1 20 left=5 right=30; $b:right").payload.i, 30);
-    EXPECT_EQ(Eval("$b = box left=5 1 20 right=30; $b:left").payload.i, 5);
-    Thrown supplied = Catch([] { Eval("box 1 left=5 20 3"); });
+    EXPECT_EQ(LanguageEval("$b = box 1 20 left=5 right=30; $b:right").payload.i, 30);
+    EXPECT_EQ(LanguageEval("$b = box left=5 1 20 right=30; $b:left").payload.i, 5);
+    Thrown supplied = Catch([] { LanguageEval("box 1 left=5 20 3"); });
     EXPECT_NE(supplied.text.find("parameter already supplied"), std::string::npos) << supplied.text;
-    Thrown undefined = Catch([] { Eval("box qq=1"); });
+    Thrown undefined = Catch([] { LanguageEval("box qq=1"); });
     EXPECT_NE(undefined.text.find("undefined keyword 'qq'="), std::string::npos) << undefined.text;
-    Thrown extra = Catch([] { Eval("box 1 2 3 4 5"); });
+    Thrown extra = Catch([] { LanguageEval("box 1 2 3 4 5"); });
     EXPECT_NE(extra.text.find("unexpected positional parameter"), std::string::npos);
-    Thrown range = Catch([] { Eval("asin 2"); });
+    Thrown range = Catch([] { LanguageEval("asin 2"); });
     EXPECT_NE(range.text.find("[asin:sine]  Parameter has invalid value"), std::string::npos) << range.text;
     EXPECT_EQ(kframe_current(), kframe_base());
 }
@@ -294,35 +294,35 @@ TEST(Commands, ArithmeticTable) {
         {"abs -2.5", 2.5}, {"sqrt 16", 4}, {"atan2 1 1", 45},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(Eval(c.text).payload.d, c.value, 1e-9) << c.text;
+        EXPECT_NEAR(LanguageEval(c.text).payload.d, c.value, 1e-9) << c.text;
     for (const char* bad : {"power -8 (1./3)", "power 0 0"}) {
-        Thrown t = Catch([&] { Eval(bad); });
+        Thrown t = Catch([&] { LanguageEval(bad); });
         EXPECT_NE(t.text.find("Not a legal power"), std::string::npos) << bad;
     }
 }
 
 TEST(Commands, BoxAndText) {
-    KVAL box = Eval("box 10 0 20 5");
+    KVAL box = LanguageEval("box 10 0 20 5");
     ASSERT_EQ(box.type, KV_OBJ);
     ACTION* action = kobj_creating_action(box.payload.object);
     ASSERT_TRUE(action);
     CString text = action_text(action, 0);
     EXPECT_EQ(text, "box 0 10 5 20");
-    EXPECT_EQ(Eval("$q = box 1 2 3 4; edit $q right=9; $q:right").payload.i, 9);
-    EXPECT_EQ(Eval("$q:left").payload.i, 3);
+    EXPECT_EQ(LanguageEval("$q = box 1 2 3 4; edit $q right=9; $q:right").payload.i, 9);
+    EXPECT_EQ(LanguageEval("$q:left").payload.i, 3);
 }
 
 TEST(Blocks, ConditionsAndLoops) {
-    EXPECT_EQ(Eval("$n = 0; loop 3; $n += 1; end; $n").payload.i, 3);
-    EXPECT_EQ(Eval("$n = 0; loop 0; $n += 1; end; $n").payload.i, 0);
-    EXPECT_EQ(Eval("$n = 0; while $n < 10; $n += 1; if $n == 4; break; end; end; $n").payload.i, 4);
-    EXPECT_EQ(Eval("$r = 0; if 0; $r = 1; elseif 1; $r = 2; else; $r = 3; end; $r").payload.i, 2);
-    EXPECT_EQ(Eval("$r = 0; if 0; $r = 1; else; $r = 3; end; $r").payload.i, 3);
-    Thrown misplaced = Catch([] { Eval("else"); });
+    EXPECT_EQ(LanguageEval("$n = 0; loop 3; $n += 1; end; $n").payload.i, 3);
+    EXPECT_EQ(LanguageEval("$n = 0; loop 0; $n += 1; end; $n").payload.i, 0);
+    EXPECT_EQ(LanguageEval("$n = 0; while $n < 10; $n += 1; if $n == 4; break; end; end; $n").payload.i, 4);
+    EXPECT_EQ(LanguageEval("$r = 0; if 0; $r = 1; elseif 1; $r = 2; else; $r = 3; end; $r").payload.i, 2);
+    EXPECT_EQ(LanguageEval("$r = 0; if 0; $r = 1; else; $r = 3; end; $r").payload.i, 3);
+    Thrown misplaced = Catch([] { LanguageEval("else"); });
     EXPECT_NE(misplaced.text.find("Misplaced else"), std::string::npos);
-    Thrown open = Catch([] { Eval("if 1; $r = 2"); });
+    Thrown open = Catch([] { LanguageEval("if 1; $r = 2"); });
     EXPECT_NE(open.text.find("no corresponding 'end'"), std::string::npos);
-    Thrown brk = Catch([] { Eval("break"); });
+    Thrown brk = Catch([] { LanguageEval("break"); });
     EXPECT_NE(brk.text.find("Misplaced break"), std::string::npos);
     EXPECT_EQ(kframe_current(), kframe_base());
 }
@@ -339,14 +339,14 @@ TEST(Blocks, LoopsLeavingTheIntegerPath) {
         {"$n = 0; loop 3; loop 2; $n += 1; end; end; $n", 6},
     };
     for (const Case& c : cases) {
-        KVAL v = Eval(c.text);
+        KVAL v = LanguageEval(c.text);
         EXPECT_EQ(v.type, KV_INT) << c.text;
         EXPECT_EQ(v.payload.i, c.value) << c.text;
     }
     const std::string text = "$i = 0; loop 5; $i += 1; $j = 10 / (3 - $i); end";
-    Thrown t = Catch([&] { Eval(text.c_str()); });
+    Thrown t = Catch([&] { LanguageEval(text.c_str()); });
     EXPECT_NE(t.text.find("Divide by zero"), std::string::npos);
-    EXPECT_EQ(Eval("$i").payload.i, 3);
+    EXPECT_EQ(LanguageEval("$i").payload.i, 3);
     int statement = static_cast<int>(text.find("$j"));
     EXPECT_GE(k_last_error().position, statement);
     EXPECT_LT(k_last_error().position, static_cast<int>(text.find("; end")));
@@ -394,7 +394,7 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
         k_set_loop_fusion(fused);
         Outcome o;
         const uint32_t start = next_kobj_id() + 1;
-        Thrown t = Catch([&] { o.result = Eval(text); });
+        Thrown t = Catch([&] { o.result = LanguageEval(text); });
         k_set_loop_fusion(true);
         o.error = t.text;
         o.position = t.any() ? k_last_error().position : 0;
@@ -435,18 +435,18 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
     KSYM* symbol = static_cast<KSYM*>(find_symbol_in("$a", 1));
     ASSERT_NE(symbol, nullptr);
     uint32_t before = symbol->GetSerial();
-    Eval(programs[0]);
+    LanguageEval(programs[0]);
     EXPECT_NE(symbol->GetSerial(), before);
-    EXPECT_EQ(Eval(programs[0]).payload.i, 6000);
+    EXPECT_EQ(LanguageEval(programs[0]).payload.i, 6000);
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
 TEST(Sysvars, OwnedAndNotYet) {
-    EXPECT_STREQ(Eval("@colorspace = \"hsl\"; @colorspace").StringChars(), "hsl");
-    Thrown ambiguous = Catch([] { Eval("@colorspace = \"h\""); });
+    EXPECT_STREQ(LanguageEval("@colorspace = \"hsl\"; @colorspace").StringChars(), "hsl");
+    Thrown ambiguous = Catch([] { LanguageEval("@colorspace = \"h\""); });
     EXPECT_NE(ambiguous.text.find("Invalid assignment to @colorspace"), std::string::npos);
-    Eval("@colorspace = 2");
-    Thrown zero = Catch([] { Eval("@epsilon = 0"); });
+    LanguageEval("@colorspace = 2");
+    Thrown zero = Catch([] { LanguageEval("@epsilon = 0"); });
     EXPECT_NE(zero.text.find("Invalid assignment"), std::string::npos);
     // s = s * 1103515245 + 12345; r = (s >> 16) | ((s & 0x7FFF) << 16); value r / 2147483647.
     // Seeding with .5 makes s 1073741823; seeding with 1 gives the state at start-up. The
@@ -458,15 +458,15 @@ TEST(Sysvars, OwnedAndNotYet) {
         {"@random = 1.75", {0.9894487592342537, 0.38206750079154383, 0.7857713111610019}},
     };
     for (const Seed& s : seeds) {
-        EXPECT_DOUBLE_EQ(Eval(s.text).payload.d, s.first[0]) << s.text;
-        EXPECT_DOUBLE_EQ(Eval("@random").payload.d, s.first[1]) << s.text;
-        EXPECT_DOUBLE_EQ(Eval("@random").payload.d, s.first[2]) << s.text;
+        EXPECT_DOUBLE_EQ(LanguageEval(s.text).payload.d, s.first[0]) << s.text;
+        EXPECT_DOUBLE_EQ(LanguageEval("@random").payload.d, s.first[1]) << s.text;
+        EXPECT_DOUBLE_EQ(LanguageEval("@random").payload.d, s.first[2]) << s.text;
     }
     for (double endless : {HUGE_VAL, static_cast<double>(NAN)}) {  // no low bits to take: the state becomes 0
         k_random_seed(endless);
         EXPECT_DOUBLE_EQ(k_random_next(), 0.376739502128558);
     }
-    Thrown range = Catch([] { Eval("@fontlist[9]"); });
+    Thrown range = Catch([] { LanguageEval("@fontlist[9]"); });
     EXPECT_NE(range.text.find("out of range"), std::string::npos);
 }
 
@@ -482,7 +482,7 @@ TEST(Player, OneActionPerTick) {
     while (kframe_current() != kframe_base() && ticks++ < 5)
         k_play_tick();
     EXPECT_EQ(kframe_current(), kframe_base());
-    EXPECT_EQ(Eval("$t").payload.i, 3);
+    EXPECT_EQ(LanguageEval("$t").payload.i, 3);
 }
 
 // The places a macro is looked for, in their order: the document folder (extension added), the

@@ -38,13 +38,13 @@
 
 namespace {
 
-KVAL Eval(const char* text) {
+KVAL LibraryEval(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
     return result;
 }
 
-bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool LibraryHas(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The actions alive before a release test: the base frame lets go of the last result an earlier
 // test of this program left there (the next command would release it), and what nobody took goes.
@@ -56,8 +56,8 @@ int LiveActionsAtStart() {
 
 TEST(Release, CompiledLoopIsReleased) {
     int before = LiveActionsAtStart();
-    EXPECT_EQ(Eval("$n = 0; loop 3; $n += 1; if $n == 2; continue; end; end; $n").payload.i, 3);
-    EXPECT_EQ(Eval("$n = 0; while $n < 5; $n += 1; end; $n").payload.i, 5);
+    EXPECT_EQ(LibraryEval("$n = 0; loop 3; $n += 1; if $n == 2; continue; end; end; $n").payload.i, 3);
+    EXPECT_EQ(LibraryEval("$n = 0; while $n < 5; $n += 1; end; $n").payload.i, 5);
     clear_reference_list();
     EXPECT_EQ(KCLASS_RECORD(ACTION)->liveCount, before);
 }
@@ -65,22 +65,22 @@ TEST(Release, CompiledLoopIsReleased) {
 TEST(Release, BracketChainsAndRedefinedCommands) {
     int before = LiveActionsAtStart();
     int commands = KCLASS_RECORD(KCOMMAND)->liveCount;
-    Catch([] { Eval("(1; $z = 2)"); });
+    Catch([] { LibraryEval("(1; $z = 2)"); });
     // A command whose body calls itself, defined twice: the first one goes.
-    Eval("define_command self_caller -global; if 0; self_caller; end; end");
-    Eval("define_command self_caller -global; return 1; end");
-    Eval("forget self_caller");
+    LibraryEval("define_command self_caller -global; if 0; self_caller; end; end");
+    LibraryEval("define_command self_caller -global; return 1; end");
+    LibraryEval("forget self_caller");
     clear_reference_list();
     EXPECT_EQ(KCLASS_RECORD(ACTION)->liveCount, before);
     EXPECT_EQ(KCLASS_RECORD(KCOMMAND)->liveCount, commands);
 }
 
 TEST(Release, UnclosedBlockInDefinition) {
-    Thrown open = Catch([] { Eval("define_command half_done -global; if 1; $q = 1"); });
-    EXPECT_TRUE(Has(open.text, "no corresponding 'end'"));
+    Thrown open = Catch([] { LibraryEval("define_command half_done -global; if 1; $q = 1"); });
+    EXPECT_TRUE(LibraryHas(open.text, "no corresponding 'end'"));
     // The half-compiled body still runs without touching a released label.
-    Catch([] { Eval("half_done"); });
-    Eval("forget half_done");
+    Catch([] { LibraryEval("half_done"); });
+    LibraryEval("forget half_done");
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
@@ -95,13 +95,13 @@ struct ListFrame {
     std::vector<KVAL> values;
 };
 
-KVAL Int(int i) { KVAL v; kval_set_int(i, &v); return v; }
+KVAL LibraryInt(int i) { KVAL v; kval_set_int(i, &v); return v; }
 KVAL Real(double d) { KVAL v; kval_set_double(d, &v); return v; }
 KVAL Obj(KOBJ* o) { KVAL v; kval_set_object(o, &v); return v; }
 
 TEST(List, SizesAndUniformity) {
     {
-        ListFrame f{Int(1), Int(2), Int(3)};
+        ListFrame f{LibraryInt(1), LibraryInt(2), LibraryInt(3)};
         KPTR<LIST> list(list_new(3, 0, 0));
         EXPECT_EQ(list->m_capacity, 3);
         EXPECT_EQ(list->m_sized, 0);
@@ -109,14 +109,14 @@ TEST(List, SizesAndUniformity) {
         EXPECT_EQ(list->m_values[2].payload.i, 3);
     }
     {
-        ListFrame f{Int(1), Int(2), Int(3)};
+        ListFrame f{LibraryInt(1), LibraryInt(2), LibraryInt(3)};
         KPTR<LIST> list(list_new(3, 5, 0));
         EXPECT_EQ(list->m_sized, 1);
         EXPECT_EQ(list->m_values[3].type, KV_UNDEF);
         EXPECT_EQ(list->m_values[4].type, KV_UNDEF);
     }
     {
-        ListFrame f{Int(1), Real(2.5)};
+        ListFrame f{LibraryInt(1), Real(2.5)};
         KPTR<LIST> list(list_new(2, 0, 0));
         EXPECT_EQ(list->m_uniform, 0);
     }
@@ -126,15 +126,15 @@ TEST(List, SizesAndUniformity) {
         {2, 0, 1, "items in list are not all the same type"},
     };
     for (const Bad& b : bad) {
-        ListFrame f{Int(1), Real(2.5)};
+        ListFrame f{LibraryInt(1), Real(2.5)};
         Thrown t = Catch([&] { list_new(b.count, b.size, b.mode); });
-        EXPECT_TRUE(Has(t.text, b.message)) << t.text;
+        EXPECT_TRUE(LibraryHas(t.text, b.message)) << t.text;
     }
     KPTR<KBOX> box(new KBOX);
     KPTR<LIST> other(new LIST);
     ListFrame f{Obj(box), Obj(other)};
     Thrown t = Catch([&] { list_new(2, 0, 1); });
-    EXPECT_TRUE(Has(t.text, "items in list are not all LIST K-objects")) << t.text;
+    EXPECT_TRUE(LibraryHas(t.text, "items in list are not all LIST K-objects")) << t.text;
 }
 
 // ---- settings in the registry -----------------------------------------------------------------
@@ -192,8 +192,8 @@ TEST(Settings, TamperedValueRefused) {
     ClearBoxes();
     kobj_registry_read(target, "@tampered", HKEY_CURRENT_USER);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_TRUE(Has(Boxes()[0].text, "Error processing registry key:\nHKEY_CURRENT_USER\\Software\\"));
-    EXPECT_TRUE(Has(Boxes()[0].text, "left=3; @tamper_mark = 1"));
+    EXPECT_TRUE(LibraryHas(Boxes()[0].text, "Error processing registry key:\nHKEY_CURRENT_USER\\Software\\"));
+    EXPECT_TRUE(LibraryHas(Boxes()[0].text, "left=3; @tamper_mark = 1"));
     EXPECT_EQ(target->m_left, 0);   // refused
     EXPECT_EQ(target->m_top, -2);   // the other values still apply
     EXPECT_EQ(target->m_right, 20);
@@ -241,7 +241,7 @@ TEST(Library, NumbersAndTexts) {
     EXPECT_STREQ(string_upper("aBc"), "ABC");
     EXPECT_EQ(string_to_number("  42")->payload.i, 42);
     EXPECT_DOUBLE_EQ(string_to_number("\t2.5")->payload.d, 2.5);
-    KVAL i = Int(7);
+    KVAL i = LibraryInt(7);
     EXPECT_STREQ(value_type_name(&i), "INT");
     EXPECT_STREQ(value_text(&i), "7");
     KPTR<KBOX> box(new KBOX);
@@ -259,32 +259,32 @@ TEST(Library, ParametersAndChoices) {
     EXPECT_TRUE(p->flags & KVF_PARAM_REF);
     EXPECT_EQ(is_command_or_param(p), 1);
     Thrown none = Catch([] { find_param_value("nocommand", "x"); });
-    EXPECT_TRUE(Has(none.text, "Not a command name"));
+    EXPECT_TRUE(LibraryHas(none.text, "Not a command name"));
     Thrown ambiguous = Catch([] { find_param_value("rectangle", "s"); });
-    EXPECT_TRUE(Has(ambiguous.text, "Ambiguous parameter name"));
+    EXPECT_TRUE(LibraryHas(ambiguous.text, "Ambiguous parameter name"));
     Thrown missing = Catch([] { find_param_value("rectangle", "q"); });
-    EXPECT_TRUE(Has(missing.text, "Not a parameter name"));
+    EXPECT_TRUE(LibraryHas(missing.text, "Not a parameter name"));
 }
 
 TEST(Library, Arrays) {
-    Eval("$keys[1] = 3; $keys[2] = 1; $keys[3] = 3; $keys[4] = 2; $order[1] = 0");
+    LibraryEval("$keys[1] = 3; $keys[2] = 1; $keys[3] = 3; $keys[4] = 2; $order[1] = 0");
     ASSERT_EQ(sort_arrays(4, "$order", "$keys", "", "", 1, 0, 0), 1);
-    EXPECT_EQ(Eval("$order[1]").payload.i, 2);
-    EXPECT_EQ(Eval("$order[2]").payload.i, 4);
-    EXPECT_EQ(Eval("$order[3]").payload.i, 1);  // equal keys keep their order
-    EXPECT_EQ(Eval("$order[4]").payload.i, 3);
+    EXPECT_EQ(LibraryEval("$order[1]").payload.i, 2);
+    EXPECT_EQ(LibraryEval("$order[2]").payload.i, 4);
+    EXPECT_EQ(LibraryEval("$order[3]").payload.i, 1);  // equal keys keep their order
+    EXPECT_EQ(LibraryEval("$order[4]").payload.i, 3);
     ASSERT_EQ(sort_arrays(4, "$order", "$keys", "", "", -1, 0, 0), 1);
-    EXPECT_EQ(Eval("$order[1]").payload.i, 1);
+    EXPECT_EQ(LibraryEval("$order[1]").payload.i, 1);
     Thrown nothing = Catch([] { sort_arrays(0, "$order", "$keys", "", "", 1, 0, 0); });
-    EXPECT_TRUE(Has(nothing.text, "Nothing to sort"));
+    EXPECT_TRUE(LibraryHas(nothing.text, "Nothing to sort"));
     Thrown noKey = Catch([] { sort_arrays(2, "$order", "$nokeys", "", "", 1, 0, 0); });
-    EXPECT_TRUE(Has(noKey.text, "Primary key array not found"));
+    EXPECT_TRUE(LibraryHas(noKey.text, "Primary key array not found"));
 
-    Eval("$parts[1] = 0");
+    LibraryEval("$parts[1] = 0");
     EXPECT_EQ(split_to_array("a bb\tccc", "$parts", ""), 3);
-    EXPECT_STREQ(Eval("$parts[3]").StringChars(), "ccc");
+    EXPECT_STREQ(LibraryEval("$parts[3]").StringChars(), "ccc");
     EXPECT_EQ(split_to_array("x,y", "$parts", ","), 2);
-    EXPECT_EQ(Eval("$parts[3]").type, KV_UNDEF);  // emptied first
+    EXPECT_EQ(LibraryEval("$parts[3]").type, KV_UNDEF);  // emptied first
 }
 
 TEST(Library, TableFileAndJoin) {
@@ -294,25 +294,25 @@ TEST(Library, TableFileAndJoin) {
         CFile file(path, CFile::modeCreate | CFile::modeWrite);
         file.Write(text, sizeof text - 1);
     }
-    Eval("$rows[1] = 0; $other[1] = 0; $joined[1] = 0");
+    LibraryEval("$rows[1] = 0; $other[1] = 0; $joined[1] = 0");
     EXPECT_EQ(read_table_file("$rows", path, "[start]", 2, "[end]", 0, "", ""), 2);
-    EXPECT_STREQ(Eval("$rows[1][2]").StringChars(), "light red");
-    EXPECT_STREQ(Eval("$rows[2][1]").StringChars(), "green");
+    EXPECT_STREQ(LibraryEval("$rows[1][2]").StringChars(), "light red");
+    EXPECT_STREQ(LibraryEval("$rows[2][1]").StringChars(), "green");
     EXPECT_EQ(read_table_file("$rows", "/nonexistent/table", "", 0, "", 0, "", ""), 0);
     CFile::Remove(path);
 
-    Eval("$a[1][1] = 1; $a[1][2] = \"one\"; $a[2][1] = 2; $a[2][2] = \"two\"");
-    Eval("$b[1][1] = 2; $b[1][2] = \"deux\"; $b[2][1] = 1; $b[2][2] = \"un\"; $b[3][1] = 1; $b[3][2] = \"eins\"");
-    std::vector<KVAL> pairs = {Int(1), Int(2), Int(2), Int(2)};
+    LibraryEval("$a[1][1] = 1; $a[1][2] = \"one\"; $a[2][1] = 2; $a[2][2] = \"two\"");
+    LibraryEval("$b[1][1] = 2; $b[1][2] = \"deux\"; $b[2][1] = 1; $b[2][2] = \"un\"; $b[3][1] = 1; $b[3][2] = \"eins\"");
+    std::vector<KVAL> pairs = {LibraryInt(1), LibraryInt(2), LibraryInt(2), LibraryInt(2)};
     kframe_push();
     kframe_set_list_values(pairs.data(), 4);
     EXPECT_EQ(join_arrays("$joined", "$a", "$b", 1, 1, 4, 0), 1);
     kframe_pop();
-    EXPECT_STREQ(Eval("$joined[1][2]").StringChars(), "un");
-    EXPECT_STREQ(Eval("$joined[2][2]").StringChars(), "eins");
-    EXPECT_STREQ(Eval("$joined[3][1]").StringChars(), "two");
+    EXPECT_STREQ(LibraryEval("$joined[1][2]").StringChars(), "un");
+    EXPECT_STREQ(LibraryEval("$joined[2][2]").StringChars(), "eins");
+    EXPECT_STREQ(LibraryEval("$joined[3][1]").StringChars(), "two");
     Thrown odd = Catch([] { join_arrays("$joined", "$a", "$b", 1, 1, 3, 0); });
-    EXPECT_TRUE(Has(odd.text, "Must be in pairs"));
+    EXPECT_TRUE(LibraryHas(odd.text, "Must be in pairs"));
 }
 
 TEST(Library, NodeInfo) {

@@ -20,7 +20,7 @@ std::string Codes(FIELD* field) {
     return text;
 }
 
-LETTER* At(FIELD* field, int index) {
+LETTER* TextDeleteAt(FIELD* field, int index) {
     LETTER* l = field->GetFirstLetter(FALSE);
     for (int i = 0; l && i < index; i++)
         l = l->Next();
@@ -32,7 +32,7 @@ protected:
     // A new field of the text with the cursor on the letter at the index.
     FIELD* FieldAt(const char* text, int cursor) {
         FIELD* field = TypedFieldOf(text);
-        At(field, cursor)->SetCursor(FALSE);
+        TextDeleteAt(field, cursor)->SetCursor(FALSE);
         doc->SetModifiedFlag(FALSE);
         return field;
     }
@@ -78,8 +78,8 @@ TEST_F(TextDelete, AllTheSelectionAndTheTabField) {
     EXPECT_EQ(Codes(field), "ab^c");
     Exec("undo");
     EXPECT_EQ(Codes(field), "ab^cd e|");
-    At(field, 1)->SetSelected(TRUE);
-    At(field, 4)->SetSelected(TRUE);
+    TextDeleteAt(field, 1)->SetSelected(TRUE);
+    TextDeleteAt(field, 4)->SetSelected(TRUE);
     doc->RecountSelected();
     Exec("text_delete selected");
     EXPECT_EQ(Codes(field), "a^c e|");
@@ -115,18 +115,18 @@ TEST_F(TextDelete, ARowEndBeforeAFloatingCursorBecomesASpacer) {
     const double reach = field->m_cursorRect[2] - field->GetBoxRect().left;
     Exec("text_delete letter");
     EXPECT_EQ(Codes(field), "ab>cd|");
-    LETTER* spacer = At(field, 2);
+    LETTER* spacer = TextDeleteAt(field, 2);
     EXPECT_DOUBLE_EQ(spacer->m_tx, reach);
-    EXPECT_EQ(field->GetCursor(), At(field, 3));
+    EXPECT_EQ(field->GetCursor(), TextDeleteAt(field, 3));
     Exec("undo");
     EXPECT_EQ(Codes(field), "ab|cd|");
-    EXPECT_DOUBLE_EQ(At(field, 2)->m_tx, 0.0);
+    EXPECT_DOUBLE_EQ(TextDeleteAt(field, 2)->m_tx, 0.0);
 }
 
 TEST_F(TextDelete, ASpacerAtTheCursorShrinksALineAtATime) {
     FIELD* field = FieldAt("ab", 2);
     Exec("text_control code=left");  // a tab position before the row end: code 11
-    LETTER* spacer = At(field, 2);
+    LETTER* spacer = TextDeleteAt(field, 2);
     ASSERT_EQ(spacer->GetCode(), 11u);
     const double line = FONT::GetLineAdvance(spacer->GetFont());
     ASSERT_GT(line, 0);
@@ -146,7 +146,7 @@ TEST_F(TextDelete, ASpacerAtTheCursorShrinksALineAtATime) {
     Exec("undo");
     EXPECT_EQ(Codes(field), "ab>|");
     Exec("undo");
-    EXPECT_DOUBLE_EQ(At(field, 2)->m_tx, wide);
+    EXPECT_DOUBLE_EQ(TextDeleteAt(field, 2)->m_tx, wide);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 
 namespace {
 
-double Real(const char* text) {
+double ColourReal(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
     return kval_double(&result);
@@ -35,7 +35,7 @@ KPTR<KCOLOR> Colour(const char* text) {
     return KPTR<KCOLOR>(dynamic_cast<KCOLOR*>(object.Get()));
 }
 
-uint32_t Argb(int a, int r, int g, int b) { return RGBA{uint8_t(b), uint8_t(g), uint8_t(r), uint8_t(a)}.Value(); }
+uint32_t ColourArgb(int a, int r, int g, int b) { return RGBA{uint8_t(b), uint8_t(g), uint8_t(r), uint8_t(a)}.Value(); }
 
 TEST(Colours, CommandsWithAndWithoutClip) {
     struct Case {
@@ -44,25 +44,25 @@ TEST(Colours, CommandsWithAndWithoutClip) {
         uint32_t packed;
         int form;
     } cases[] = {
-        {"rgb 100 0 0", "", Argb(255, 255, 0, 0), 1},
-        {"rgb 100 0 0 50", "", Argb(128, 127, 0, 0), 1},
+        {"rgb 100 0 0", "", ColourArgb(255, 255, 0, 0), 1},
+        {"rgb 100 0 0 50", "", ColourArgb(128, 127, 0, 0), 1},
         {"rgb 120 0 0", "[rgb:red]  must be between 0 and 100", 0, 0},
-        {"rgb 120 0 0 -clip", "", Argb(255, 255, 0, 0), 1},
-        {"rgb 0 -1 0 -clip", "", Argb(255, 0, 0, 0), 1},
+        {"rgb 120 0 0 -clip", "", ColourArgb(255, 255, 0, 0), 1},
+        {"rgb 0 -1 0 -clip", "", ColourArgb(255, 0, 0, 0), 1},
         {"rgb 0 0 0 opacity=101", "[rgb:opacity]  must be between 0 and 100", 0, 0},
         {"hsv 400 50 50", "[hsv:hue]  must be between 0 and 360", 0, 0},
         {"hsv 10 101 50", "[hsv:saturation]  must be between 0 and 100", 0, 0},
-        {"hsv 120 100 100", "", Argb(255, 0, 255, 0), 2},
-        {"hsv 400 100 100 -clip", "", Argb(255, 255, 0, 0), 2},
+        {"hsv 120 100 100", "", ColourArgb(255, 0, 255, 0), 2},
+        {"hsv 400 100 100 -clip", "", ColourArgb(255, 255, 0, 0), 2},
         {"hsv 0 0 50 space=hsl", "", 0, 3},
-        {"hsv 120 100 100 space=yuv", "", Argb(255, 0, 255, 0), 2},
-        {"hsv 120 100 100 space=ntsc", "", Argb(255, 0, 255, 0), 2},
+        {"hsv 120 100 100 space=yuv", "", ColourArgb(255, 0, 255, 0), 2},
+        {"hsv 120 100 100 space=ntsc", "", ColourArgb(255, 0, 255, 0), 2},
         {"yuv 10 0 0", "[yuv:y]  Y must be in the range 16-235", 0, 0},
         {"yuv 16 113 0", "[yuv:u]  must be between -112 and +112", 0, 0},
         {"yuv 16 0 -113", "[yuv:v]  must be between -112 and +112", 0, 0},
-        {"yuv 16 0 0", "", Argb(255, 0, 0, 0), 4},
-        {"yuv 235 0 0", "", Argb(255, 255, 255, 255), 4},
-        {"yuv 10 0 0 -clip", "", Argb(255, 0, 0, 0), 4},
+        {"yuv 16 0 0", "", ColourArgb(255, 0, 0, 0), 4},
+        {"yuv 235 0 0", "", ColourArgb(255, 255, 255, 255), 4},
+        {"yuv 10 0 0 -clip", "", ColourArgb(255, 0, 0, 0), 4},
         {"yuv 128 0 0 opacity=150", "[yuv:opacity]  must be between 0 and 100", 0, 0},
     };
     for (const Case& c : cases) {
@@ -101,12 +101,12 @@ TEST(Colours, NamedColours) {
         const char* name;
         uint32_t packed;
     } cases[] = {
-        {"black", Argb(255, 0, 0, 0)},        {"light_grey", Argb(255, 192, 192, 192)},
-        {"grey", Argb(255, 128, 128, 128)},   {"dark_grey", Argb(255, 64, 64, 64)},
-        {"clear", Argb(0, 0, 0, 0)},          {"white", Argb(255, 255, 255, 255)},
-        {"red", Argb(255, 191, 0, 0)},        {"green", Argb(255, 0, 191, 0)},
-        {"blue", Argb(255, 0, 0, 191)},       {"yellow", Argb(255, 191, 191, 0)},
-        {"cyan", Argb(255, 0, 191, 191)},     {"magenta", Argb(255, 191, 0, 191)},
+        {"black", ColourArgb(255, 0, 0, 0)},        {"light_grey", ColourArgb(255, 192, 192, 192)},
+        {"grey", ColourArgb(255, 128, 128, 128)},   {"dark_grey", ColourArgb(255, 64, 64, 64)},
+        {"clear", ColourArgb(0, 0, 0, 0)},          {"white", ColourArgb(255, 255, 255, 255)},
+        {"red", ColourArgb(255, 191, 0, 0)},        {"green", ColourArgb(255, 0, 191, 0)},
+        {"blue", ColourArgb(255, 0, 0, 191)},       {"yellow", ColourArgb(255, 191, 191, 0)},
+        {"cyan", ColourArgb(255, 0, 191, 191)},     {"magenta", ColourArgb(255, 191, 0, 191)},
     };
     for (const Case& c : cases) {
         KPTR<KCOLOR> colour = Colour(("@" + std::string(c.name)).c_str());
@@ -142,7 +142,7 @@ TEST(Colours, ComponentsBySpace) {
         {"component (hsv 10 20 30 opacity=75) alpha", 75, 1e-9},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(Real(c.text), c.value, c.tolerance) << c.text;
+        EXPECT_NEAR(ColourReal(c.text), c.value, c.tolerance) << c.text;
     EXPECT_NE(ErrorOf("component 3 red"), "");
 }
 
@@ -242,32 +242,32 @@ TEST(Colours, TextsThatRecreateThem) {
 
 TEST(Colours, ShapedVideoPremultipliesTranslucentColours) {
     PREFERENCE* preference = GetPreference();
-    EXPECT_EQ(Colour("rgb 100 100 100 opacity=50")->GetPacked(), Argb(128, 127, 127, 127));
+    EXPECT_EQ(Colour("rgb 100 100 100 opacity=50")->GetPacked(), ColourArgb(128, 127, 127, 127));
     preference->m_shapedVideo = 0;
-    EXPECT_EQ(Colour("rgb 100 100 100 opacity=50")->GetPacked(), Argb(128, 255, 255, 255));
+    EXPECT_EQ(Colour("rgb 100 100 100 opacity=50")->GetPacked(), ColourArgb(128, 255, 255, 255));
     preference->m_shapedVideo = 1;
-    EXPECT_EQ(preference->GetWindowColor(), Argb(255, 64, 64, 64));
+    EXPECT_EQ(preference->GetWindowColor(), ColourArgb(255, 64, 64, 64));
 }
 
 TEST(ColourHelpers, HsvaFromAndToPackedColours) {
     HSVA green;
-    green.FromRgba(Argb(255, 0, 255, 0));
+    green.FromRgba(ColourArgb(255, 0, 255, 0));
     EXPECT_EQ(green, (HSVA{341, 1024, 1024, 255}));
     // Black keeps hue and saturation, a grey keeps the hue.
     HSVA kept{100, 500, 700, 9};
-    kept.FromRgba(Argb(200, 0, 0, 0));
+    kept.FromRgba(ColourArgb(200, 0, 0, 0));
     EXPECT_EQ(kept, (HSVA{100, 500, 0, 200}));
-    kept.FromRgba(Argb(255, 128, 128, 128));
+    kept.FromRgba(ColourArgb(255, 128, 128, 128));
     EXPECT_EQ(kept, (HSVA{100, 0, 514, 255}));
     // A grey keeps the record's alpha; a colour is opaque.
-    EXPECT_EQ((HSVA{0, 0, 1024, 77}).ToRgba(), Argb(77, 255, 255, 255));
+    EXPECT_EQ((HSVA{0, 0, 1024, 77}).ToRgba(), ColourArgb(77, 255, 255, 255));
     EXPECT_EQ((HSVA{682, 1024, 1024, 77}).ToRgba() >> 24, 255u);
     // Round trips stay within the 8-bit steps of the tables.
     for (int r = 0; r < 256; r += 51)
         for (int g = 0; g < 256; g += 17)
             for (int b = 0; b < 256; b += 85) {
                 HSVA h;
-                h.FromRgba(Argb(255, r, g, b));
+                h.FromRgba(ColourArgb(255, r, g, b));
                 const RGBA back = RGBA::FromValue(h.ToRgba());
                 EXPECT_LE(std::abs(back.red - r) + std::abs(back.green - g) + std::abs(back.blue - b), 6)
                     << r << " " << g << " " << b;
@@ -318,7 +318,7 @@ TEST(ColourHelpers, TablesEndsAndTheChromaEdge) {
         EXPECT_NEAR(back.saturation, 900, 16) << hue;
     }
     HSVA grey;
-    RgbToHsvThroughYuv(Argb(255, 128, 128, 128), grey);
+    RgbToHsvThroughYuv(ColourArgb(255, 128, 128, 128), grey);
     EXPECT_EQ(grey.saturation, 0);
     EXPECT_EQ(grey.hue, 0);
 }
@@ -326,13 +326,13 @@ TEST(ColourHelpers, TablesEndsAndTheChromaEdge) {
 TEST(ColourHelpers, AlphaFromTheValueOfAnotherBuffer) {
     KPTR<FBUF> picture = new FBUF(3, 1), key = new FBUF(3, 1), small = new FBUF(2, 1);
     for (int x = 0; x < 3; x++)
-        picture->SetPixel(x, 0, Argb(255, 200, 100, 50));
-    key->SetPixel(0, 0, Argb(255, 255, 255, 255));
-    key->SetPixel(1, 0, Argb(255, 0, 0, 0));
-    key->SetPixel(2, 0, Argb(255, 128, 128, 128));
+        picture->SetPixel(x, 0, ColourArgb(255, 200, 100, 50));
+    key->SetPixel(0, 0, ColourArgb(255, 255, 255, 255));
+    key->SetPixel(1, 0, ColourArgb(255, 0, 0, 0));
+    key->SetPixel(2, 0, ColourArgb(255, 128, 128, 128));
     picture->SetAlphaFromValue(key);
     // White: Y 235, value 1020 of 1024, alpha 254; black: 0.
-    EXPECT_EQ(picture->GetPixel(0, 0), Argb(254, 198, 99, 49));
+    EXPECT_EQ(picture->GetPixel(0, 0), ColourArgb(254, 198, 99, 49));
     EXPECT_EQ(picture->GetPixel(1, 0), 0u);
     EXPECT_NEAR(picture->GetPixel(2, 0) >> 24, 127, 2);
     // Buffers of another size are left alone.

@@ -20,7 +20,7 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using GlyphDescBytes = std::vector<BYTE>;
 
 class GlyphDescs : public ::testing::Test {
 protected:
@@ -40,35 +40,35 @@ protected:
 };
 
 template <class F>
-Bytes Write(F body) {
+GlyphDescBytes Write(F body) {
     MEMFILE file;
     {
         CArchive ar(&file, CArchive::store);
         body(ar);
     }
-    Bytes bytes(static_cast<size_t>(file.GetLength()));
+    GlyphDescBytes bytes(static_cast<size_t>(file.GetLength()));
     file.SeekToBegin();
     file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
     return bytes;
 }
 
-void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+void Append(GlyphDescBytes& out, const GlyphDescBytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 template <class T>
-void Put(Bytes& out, T value) {
+void Put(GlyphDescBytes& out, T value) {
     const BYTE* p = reinterpret_cast<const BYTE*>(&value);
     out.insert(out.end(), p, p + sizeof(T));
 }
 
 // A descriptor's stored head: the schema word and an empty node part.
-Bytes Head(int schema) {
-    Bytes b;
+GlyphDescBytes Head(int schema) {
+    GlyphDescBytes b;
     Put<WORD>(b, static_cast<WORD>(schema));
     KNODE node;
     Append(b, Write([&](CArchive& ar) { node.Serialize(ar); }));
     return b;
 }
 
-void WriteDiskFile(const char* path, const Bytes& bytes) {
+void WriteDiskFile(const char* path, const GlyphDescBytes& bytes) {
     CFile file(path, CFile::modeCreate | CFile::modeWrite);
     file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
@@ -121,18 +121,18 @@ TEST_F(GlyphDescs, SchemasReadBackInTitlesStylesAndElsewhere) {
     const int canvasHeight = static_cast<int>(canvas.top - canvas.bottom);
     RASTER small;
     small.SetSize(320, 240, 1.25);
-    Bytes smallRaster = Write([&](CArchive& ar) { small.Serialize(ar); });
+    GlyphDescBytes smallRaster = Write([&](CArchive& ar) { small.Serialize(ar); });
     D4MATRIX transform;
     transform.m00 = -11.25;
     transform.m11 = 0.25;
-    Bytes transformRecord = Write([&](CArchive& ar) { transform.Serialize(ar); });
+    GlyphDescBytes transformRecord = Write([&](CArchive& ar) { transform.Serialize(ar); });
 
     struct Case {
         const char* what;
         CDocument* doc;
         int build;
         bool memory;  // a memory copy (not a full save), else a file
-        Bytes body;
+        GlyphDescBytes body;
         int offset;
         int width, height;
         int mode;
@@ -140,12 +140,12 @@ TEST_F(GlyphDescs, SchemasReadBackInTitlesStylesAndElsewhere) {
     };
     std::vector<Case> cases;
     {
-        Bytes b = Head(2);
+        GlyphDescBytes b = Head(2);
         Put<int32_t>(b, 40);
         cases.push_back({"schema 2: the current raster", &title, 3, false, b, 40, 720, 576, 2, "C:\\titles\\intro.vxt"});
     }
     {
-        Bytes b = Head(3);
+        GlyphDescBytes b = Head(3);
         Put<int32_t>(b, 0);
         Append(b, transformRecord);
         cases.push_back({"schema 3, early document: a transform's scales", &title, 3, false, b, 0,
@@ -153,14 +153,14 @@ TEST_F(GlyphDescs, SchemasReadBackInTitlesStylesAndElsewhere) {
                          static_cast<int>(canvasHeight * 0.25), 2, ""});
     }
     {
-        Bytes b = Head(3);
+        GlyphDescBytes b = Head(3);
         Put<int32_t>(b, 0);
         Put<double>(b, 90.0);
         Put<double>(b, 96.0);
         cases.push_back({"schema 3: a scale pair", &title, 400, false, b, 0, canvasWidth * 90, canvasHeight * 96, 2, ""});
     }
     {
-        Bytes b = Head(4);
+        GlyphDescBytes b = Head(4);
         Put<int32_t>(b, 12);
         Put<double>(b, 40.0);
         Put<double>(b, 40.0);
@@ -168,7 +168,7 @@ TEST_F(GlyphDescs, SchemasReadBackInTitlesStylesAndElsewhere) {
                          "C:\\styles\\gold.sty"});
     }
     {
-        Bytes b = Head(5);
+        GlyphDescBytes b = Head(5);
         Put<int32_t>(b, 99);
         Append(b, Write([&](CArchive& ar) { ar << CString("C:\\styles\\gold.sty"); }));
         Put<uint32_t>(b, 1234);
@@ -178,14 +178,14 @@ TEST_F(GlyphDescs, SchemasReadBackInTitlesStylesAndElsewhere) {
         cases.push_back({"schema 5, a memory copy of a title", &title, 3, true, b, 99, 320, 240, 1, "C:\\styles\\gold.sty"});
     }
     {
-        Bytes b = Head(6);
+        GlyphDescBytes b = Head(6);
         Append(b, Write([&](CArchive& ar) { ar.WriteObject(nullptr); }));
         Append(b, smallRaster);
         Put<BYTE>(b, 0);
         cases.push_back({"schema 6 elsewhere: the glyph", nullptr, 3, true, b, 0, 320, 240, 0, ""});
     }
     {
-        Bytes b = Head(1);
+        GlyphDescBytes b = Head(1);
         Append(b, Write([&](CArchive& ar) { ar.WriteObject(nullptr); }));
         cases.push_back({"schema 1 in a title file: the glyph and the current raster", &title, 3, false, b, 0, 720,
                          576, 2, ""});
@@ -269,7 +269,7 @@ TEST_F(GlyphDescs, AGlyphWhoseStoredSizeDisagreesKeepsTheComputedSize) {
     KPTR<GLYPH> glyph = MakeGlyph(6, 0xFF00FF00u);
     const int32_t size = glyph->m_size;
     ASSERT_GT(size, 0);
-    Bytes bytes = Write([&](CArchive& ar) { ar.WriteObject(glyph); });
+    GlyphDescBytes bytes = Write([&](CArchive& ar) { ar.WriteObject(glyph); });
     // The size lies just before the complete byte at the end.
     int32_t wrong = size + 1000;
     std::memcpy(bytes.data() + bytes.size() - 5, &wrong, 4);
@@ -287,7 +287,7 @@ TEST_F(GlyphDescs, AGlyphWhoseStoredSizeDisagreesKeepsTheComputedSize) {
 // A file with padding, then one glyph written by an archive of its own; answers its offset.
 int WriteStoredGlyph(const char* path, GLYPH* glyph, int padding = 16) {
     CFile file(path, CFile::modeCreate | CFile::modeWrite);
-    Bytes pad(static_cast<size_t>(padding), 0xEE);
+    GlyphDescBytes pad(static_cast<size_t>(padding), 0xEE);
     file.Write(pad.data(), static_cast<UINT>(pad.size()));
     {
         ARCHIVE ar(nullptr, &file, CArchive::store);
@@ -365,13 +365,13 @@ TEST_F(GlyphDescs, DamagedStoredGlyphsAreRefusedBeforeAnythingIsAllocated) {
     CFile::GetStatus(path, status);
     const LONG length = status.m_size;
     // Cut short at every length: each read fails cleanly, traced, with the offset cleared.
-    Bytes whole(static_cast<size_t>(length));
+    GlyphDescBytes whole(static_cast<size_t>(length));
     {
         CFile file(path, CFile::modeRead);
         file.Read(whole.data(), static_cast<UINT>(whole.size()));
     }
     for (LONG cut = offset + 1; cut < length; cut += (length - offset) / 23 + 1) {
-        WriteDiskFile(path, Bytes(whole.begin(), whole.begin() + cut));
+        WriteDiskFile(path, GlyphDescBytes(whole.begin(), whole.begin() + cut));
         KPTR<TEST_DESC> desc = new TEST_DESC(nullptr, PalRaster(), 0, 1);
         desc->m_sourcePath = path;
         desc->m_sourceOffset = offset;
@@ -413,7 +413,7 @@ TEST_F(GlyphDescs, AStoredGlyphHoldsPixelArraysOnly) {
     KPTR<TEST_DESC> inside = new TEST_DESC(nullptr, PalRaster(), 0, 1);
     inside->SetGlyph(glyph);
     glyph->AddLastChild(inside);
-    Bytes bytes = Write([&](CArchive& ar) { ar.WriteObject(glyph); });
+    GlyphDescBytes bytes = Write([&](CArchive& ar) { ar.WriteObject(glyph); });
     inside->DetachGlyph();
     inside->Detach();
     MEMFILE file;
@@ -437,7 +437,7 @@ TEST_F(GlyphDescs, GraphicsAreMadeByNameAndStored) {
     KPTR<KOBJ> made = static_cast<KOBJ*>(graphic->CreateObject());
     ASSERT_TRUE(made);
     EXPECT_EQ(made->GetTag(), ktag("grph"));
-    Bytes bytes = Write([&](CArchive& ar) { ar.WriteObject(made); });
+    GlyphDescBytes bytes = Write([&](CArchive& ar) { ar.WriteObject(made); });
     MEMFILE file;
     file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
     file.SeekToBegin();

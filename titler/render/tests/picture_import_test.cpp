@@ -14,11 +14,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, size_t at, uint32_t v) {
+void PictureImportPut16(Bytes& b, size_t at, uint32_t v) {
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
 }
-void Put32(Bytes& b, size_t at, uint32_t v) {
+void PictureImportPut32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; i++)
         b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
@@ -29,22 +29,22 @@ Bytes TwoPixelBmp(int bits) {
     Bytes b(54, 0);
     b[0] = 'B';
     b[1] = 'M';
-    Put32(b, 10, 54 + 4 * colours);
-    Put32(b, 14, 40);
-    Put32(b, 18, 2);
-    Put32(b, 22, 1);
-    Put16(b, 26, 1);
-    Put16(b, 28, uint32_t(bits));
-    Put32(b, 46, colours);
+    PictureImportPut32(b, 10, 54 + 4 * colours);
+    PictureImportPut32(b, 14, 40);
+    PictureImportPut32(b, 18, 2);
+    PictureImportPut32(b, 22, 1);
+    PictureImportPut16(b, 26, 1);
+    PictureImportPut16(b, 28, uint32_t(bits));
+    PictureImportPut32(b, 46, colours);
     if (bits == 8)
         b.insert(b.end(), {0, 0, 255, 0, 255, 0, 0, 0, 0, 1, 0, 0});  // red, blue; pixels 0, 1
     else
         b.insert(b.end(), {0, 0, 255, 255, 0, 0, 0, 0});  // red, blue
-    Put32(b, 2, uint32_t(b.size()));
+    PictureImportPut32(b, 2, uint32_t(b.size()));
     return b;
 }
 
-void WriteFile(const char* path, const Bytes& bytes) {
+void PictureImportWriteFile(const char* path, const Bytes& bytes) {
     CFile file(path, CFile::modeCreate | CFile::modeWrite);
     file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
@@ -65,8 +65,8 @@ protected:
         Import(failNext_, "KavloImagelibFailNext");
         ASSERT_TRUE(getLoadSize_ && setLoadSize_ && failNext_);
         setLoadSize_(0, 0);
-        WriteFile("C:\\rgb.bmp", TwoPixelBmp(24));
-        WriteFile("C:\\palette.bmp", TwoPixelBmp(8));
+        PictureImportWriteFile("C:\\rgb.bmp", TwoPixelBmp(24));
+        PictureImportWriteFile("C:\\palette.bmp", TwoPixelBmp(8));
     }
     void TearDown() override {
         for (int ordinal : {7130, 7120, 7010, 5070, 16050, 5150, 5170, 5010})
@@ -178,7 +178,7 @@ TEST_F(PictureImport, EveryKindOfFailureNamesTheFile) {
                  {"C:\\photo.pcd", Bytes(64, 1), 2430}};
     for (const Real& r : reals) {
         if (!r.bytes.empty())
-            WriteFile(r.path, r.bytes);
+            PictureImportWriteFile(r.path, r.bytes);
         IMAGEGEAR_PICTURE picture;
         EXPECT_EQ(picture.Load(r.path, 8, 6), 0) << r.path;
         EXPECT_EQ(std::string(picture.GetErrorText()), Message(r.message, r.path)) << r.path;

@@ -29,7 +29,7 @@ namespace {
 KPTR<TEXTURE> Texture(const char* text) { return EvalAs<TEXTURE>(text); }
 
 // A 32-bit Targa picture of the size, top row first, filled with the colour.
-void WriteTarga(const char* path, int width, int height, uint32_t argb) {
+void TextureWriteTarga(const char* path, int width, int height, uint32_t argb) {
     std::vector<uint8_t> b(18, 0);
     b[2] = 2;
     b[12] = uint8_t(width), b[13] = uint8_t(width >> 8);
@@ -157,7 +157,7 @@ TEST_F(Textures, ALiteralPictureTravelsWithAMemoryCopyOfItsTitle) {
 }
 
 TEST_F(Textures, AFilePictureIsReadForTheRaster) {
-    WriteTarga("C:\\swatch.tga", 16, 8, 0xFF20C040u);
+    TextureWriteTarga("C:\\swatch.tga", 16, 8, 0xFF20C040u);
     KPTR<TEXTURE> t = Texture("texture C:\\swatch.tga");
     PIXARR* pixels = Pixels(t);
     ASSERT_TRUE(pixels);
@@ -174,7 +174,7 @@ TEST_F(Textures, AFilePictureIsReadForTheRaster) {
 }
 
 TEST_F(Textures, TheFileTimeIsComparedAtMostEveryTenSeconds) {
-    WriteTarga("C:\\timed.tga", 4, 4, 0xFF000000u);
+    TextureWriteTarga("C:\\timed.tga", 4, 4, 0xFF000000u);
     SetFileSecond("C:\\timed.tga", 1000000000);
     KPTR<TEXTURE> mine = Texture("texture C:\\timed.tga");
     KPTR<TEXTURE> stored = static_cast<TEXTURE*>(mine->Dup());

@@ -25,16 +25,16 @@
 
 namespace {
 
-KPTR<KOBJ> Eval(const char* text) {
+KPTR<KOBJ> DetailEval(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
     return KPTR<KOBJ>(result.Object());
 }
 
 // The text of the error the K text raises; empty when it runs.
-std::string ErrorOf(const char* text) {
+std::string DetailErrorOf(const char* text) {
     try {
-        Eval(text);
+        DetailEval(text);
     } catch (TARSO_EXCEPTION* e) {
         std::string message = static_cast<LPCSTR>(e->m_text);
         e->Delete();
@@ -48,11 +48,11 @@ std::string ErrorOf(const char* text) {
 
 template <class T>
 KPTR<T> Made(const char* text) {
-    KPTR<KOBJ> object = Eval(text);
+    KPTR<KOBJ> object = DetailEval(text);
     return KPTR<T>(dynamic_cast<T*>(object.Get()));
 }
 
-std::vector<BYTE> Bytes(MEMFILE& file) {
+std::vector<BYTE> DetailBytes(MEMFILE& file) {
     std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
     file.SeekToBegin();
     file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -65,7 +65,7 @@ std::vector<BYTE> Body(DETAIL& detail) {
     CArchive ar(&file, CArchive::store);
     detail.Serialize(ar);
     ar.Close();
-    return Bytes(file);
+    return DetailBytes(file);
 }
 
 void Put(std::vector<BYTE>& out, double v) {
@@ -170,7 +170,7 @@ TEST(LookDetails, TheUnderlineTakesTheStyleLooksFirstShader) {
     UNDERLINE empty;
     EXPECT_EQ(empty.GetShader(), red);
     // The variable hands out a copy.
-    KPTR<KOBJ> variable = Eval("@underline_shader");
+    KPTR<KOBJ> variable = DetailEval("@underline_shader");
     EXPECT_NE(variable.Get(), red);
     EXPECT_TRUE(red->IsEqual(variable));
 }
@@ -225,7 +225,7 @@ TEST(LookDetails, RangeChecks) {
         {"face shader=(point 1 2)", true},
     };
     for (const Case& c : cases) {
-        std::string error = ErrorOf(c.text);
+        std::string error = DetailErrorOf(c.text);
         if (c.refused)
             EXPECT_NE(error.find("Parameter has invalid value"), std::string::npos) << c.text << ": " << error;
         else
@@ -234,7 +234,7 @@ TEST(LookDetails, RangeChecks) {
     // While a spline is evaluated, blur is clamped instead; priority is still refused.
     set_spline_evaluation(1);
     KPTR<FACE> clamped = Made<FACE>("face blur=150");
-    std::string priority = ErrorOf("face priority=2000");
+    std::string priority = DetailErrorOf("face priority=2000");
     set_spline_evaluation(0);
     ASSERT_TRUE(clamped);
     EXPECT_EQ(clamped->m_blur, 100);
@@ -381,8 +381,8 @@ TEST(LookDetails, Equality) {
     EXPECT_TRUE(a.IsShareable(nullptr));
 
     // Each read of @whiteface is a new face, equal to the last.
-    KPTR<KOBJ> first = Eval("@whiteface");
-    KPTR<KOBJ> second = Eval("@whiteface");
+    KPTR<KOBJ> first = DetailEval("@whiteface");
+    KPTR<KOBJ> second = DetailEval("@whiteface");
     ASSERT_TRUE(dynamic_cast<FACE*>(first.Get()));
     EXPECT_NE(first.Get(), second.Get());
     EXPECT_TRUE(first->IsEqual(second));
@@ -536,18 +536,18 @@ TEST(LookDetails, CommandTextRecreatesTheDetail) {
         "face (rgb 50 25 100 opacity=50)",
     };
     for (const char* text : texts) {
-        std::string why = ErrorOf(text);
+        std::string why = DetailErrorOf(text);
         EXPECT_EQ(why, "") << text;
-        KPTR<KOBJ> made = Eval(text);
+        KPTR<KOBJ> made = DetailEval(text);
         ASSERT_TRUE(made) << text;
         CString again = kobj_action_text(made, 0);
-        EXPECT_EQ(ErrorOf(again), "") << static_cast<LPCSTR>(again);
-        KPTR<KOBJ> remade = Eval(again);
+        EXPECT_EQ(DetailErrorOf(again), "") << static_cast<LPCSTR>(again);
+        KPTR<KOBJ> remade = DetailEval(again);
         ASSERT_TRUE(remade) << again;
         EXPECT_NE(made.Get(), remade.Get());
         EXPECT_TRUE(made->IsEqual(remade)) << text << " -> " << static_cast<LPCSTR>(again);
     }
-    EXPECT_EQ(kobj_action_text(Eval("edge"), 0), "edge");
+    EXPECT_EQ(kobj_action_text(DetailEval("edge"), 0), "edge");
 }
 
 TEST(LookDetails, TheRgbColour) {
@@ -556,8 +556,8 @@ TEST(LookDetails, TheRgbColour) {
     EXPECT_EQ(half->GetRgba().Value(), 0xFF7F3FFFu);
     EXPECT_EQ(half->m_form, 1);
     EXPECT_DOUBLE_EQ(half->m_first, 0.5);
-    EXPECT_NE(ErrorOf("rgb 150 0 0").find("must be between 0 and 100"), std::string::npos);
-    EXPECT_NE(ErrorOf("rgb 0 0 0 opacity=-1").find("[rgb:opacity]"), std::string::npos);
+    EXPECT_NE(DetailErrorOf("rgb 150 0 0").find("must be between 0 and 100"), std::string::npos);
+    EXPECT_NE(DetailErrorOf("rgb 0 0 0 opacity=-1").find("[rgb:opacity]"), std::string::npos);
     KPTR<KCOLOR> clipped = Made<KCOLOR>("rgb 150 -3 20 clip=1");
     ASSERT_TRUE(clipped);
     EXPECT_DOUBLE_EQ(clipped->m_first, 1.0);

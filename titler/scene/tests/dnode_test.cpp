@@ -166,17 +166,17 @@ TEST(Dnode, StoredForms) {
     EXPECT_TRUE(memory->IsEqual(node));
 }
 
-std::function<void()> g_body;
-int RunBody() {
-    if (g_body)
-        g_body();
+std::function<void()> g_dnodeBody;
+int DnodeRunBody() {
+    if (g_dnodeBody)
+        g_dnodeBody();
     return 0;
 }
 
 class DnodeUndo : public ::testing::Test {
 protected:
     void SetUp() override {
-        k_plug_command("full_screen", RunBody);
+        k_plug_command("full_screen", DnodeRunBody);
         undoer = get_undoer();
         ASSERT_EQ(undoer->Enable(), 0);
         SetDocManager(new DOC_MANAGER);
@@ -189,14 +189,14 @@ protected:
     void TearDown() override {
         undoer->Disable();
         k_plug_command("full_screen", nullptr, nullptr);
-        g_body = nullptr;
+        g_dnodeBody = nullptr;
         SetDocManager(nullptr);
         k_unwind_frames(3);
     }
     void Run(std::function<void()> body) {
-        g_body = std::move(body);
+        g_dnodeBody = std::move(body);
         execute_command_text("full_screen");
-        g_body = nullptr;
+        g_dnodeBody = nullptr;
     }
     UNDOER* undoer = nullptr;
     KGEN_DOC* doc = nullptr;
@@ -223,9 +223,9 @@ TEST_F(DnodeUndo, EachEditIsOneStepAndNoOpsRecordNothing) {
     EXPECT_FALSE(node->GetTform(FALSE));
     EXPECT_FALSE(undoer->CanUndo());
     // Redo runs the command again.
-    g_body = edits;
+    g_dnodeBody = edits;
     cmd_redo();
-    g_body = nullptr;
+    g_dnodeBody = nullptr;
     ASSERT_TRUE(node->GetTform(FALSE));
     EXPECT_EQ(node->GetTform(FALSE)->values.rz, 30);
     EXPECT_DOUBLE_EQ(node->GetBoxRect().right - node->GetBoxRect().left, 2);

@@ -23,7 +23,7 @@
 
 namespace {
 
-KPTR<KOBJ> Eval(const char* text) {
+KPTR<KOBJ> FontEval(const char* text) {
     KVAL result;
     try {
         kval_copy(eval_command_text(text), &result);
@@ -34,10 +34,10 @@ KPTR<KOBJ> Eval(const char* text) {
     return KPTR<KOBJ>(result.Object());
 }
 
-KPTR<FONT> MakeFont(const char* text) { return KPTR<FONT>(dynamic_cast<FONT*>(Eval(text).Get())); }
+KPTR<FONT> MakeFont(const char* text) { return KPTR<FONT>(dynamic_cast<FONT*>(FontEval(text).Get())); }
 
 // The error text of a command that fails, or empty.
-std::string Failure(const char* text) {
+std::string FontFailure(const char* text) {
     try {
         KVAL result;
         kval_copy(eval_command_text(text), &result);
@@ -48,7 +48,7 @@ std::string Failure(const char* text) {
     return {};
 }
 
-std::vector<BYTE> Store(FONT& font, TARSO_DOC* doc = nullptr) {
+std::vector<BYTE> FontStore(FONT& font, TARSO_DOC* doc = nullptr) {
     MEMFILE file;
     {
         ARCHIVE ar(doc, &file, CArchive::store);
@@ -61,7 +61,7 @@ std::vector<BYTE> Store(FONT& font, TARSO_DOC* doc = nullptr) {
     return bytes;
 }
 
-KPTR<FONT> Load(const std::vector<BYTE>& bytes, TARSO_DOC* doc = nullptr) {
+KPTR<FONT> FontLoad(const std::vector<BYTE>& bytes, TARSO_DOC* doc = nullptr) {
     MEMFILE file;
     file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
     file.SeekToBegin();
@@ -75,7 +75,7 @@ KPTR<FONT> Load(const std::vector<BYTE>& bytes, TARSO_DOC* doc = nullptr) {
 // Whether loading fails with the framework's exception (which is freed here).
 bool LoadFails(const std::vector<BYTE>& bytes) {
     try {
-        Load(bytes);
+        FontLoad(bytes);
     } catch (CException* e) {
         e->Delete();
         return true;
@@ -175,14 +175,14 @@ TEST_F(Fonts, SnappingRoundingAndLimits) {
     EXPECT_EQ(zero->m_yresolution, 1);
     EXPECT_EQ(zero->m_filterscale, 250);
     for (const char* bad : {"font filterscale=0", "font filterscale=251", "font typeface=\"   \""})
-        EXPECT_FALSE(Failure(bad).empty()) << bad;
-    EXPECT_EQ(Failure("font typeface=\"  \""), "No file name supplied");
-    Eval("$notTransform = root");
-    EXPECT_EQ(Failure("font xform=$notTransform"), "TFORM required");
+        EXPECT_FALSE(FontFailure(bad).empty()) << bad;
+    EXPECT_EQ(FontFailure("font typeface=\"  \""), "No file name supplied");
+    FontEval("$notTransform = root");
+    EXPECT_EQ(FontFailure("font xform=$notTransform"), "TFORM required");
 }
 
 TEST_F(Fonts, TransformOfTheCommandAddsRotationAndSkew) {
-    Eval("$t = xform rz=10 kxy=5 s=3");
+    FontEval("$t = xform rz=10 kxy=5 s=3");
     KPTR<FONT> f = MakeFont("font xform=$t rotate=5 skew=1 size=2 width=50");
     ASSERT_TRUE(f);
     EXPECT_DOUBLE_EQ(f->m_rotate, 15);
@@ -236,15 +236,15 @@ TEST_F(Fonts, ThreeEqualityTests) {
     // The custom filter's kernel is stored, so fonts that differ in it stay apart.
     EXPECT_FALSE(a->IsEqual(kernel));
     // With equal looks the glyph manager's test holds; the copy carries a copy of the look.
-    a->m_look = Eval("xform rz=1").Get();
-    b->m_look = Eval("xform rz=1").Get();
+    a->m_look = FontEval("xform rz=1").Get();
+    b->m_look = FontEval("xform rz=1").Get();
     EXPECT_TRUE(a->Equals(b));
     EXPECT_TRUE(a->IsSameDiskObject(b));
     KPTR<FONT> copy(static_cast<FONT*>(a->Dup()));
     EXPECT_TRUE(copy->IsEqual(a));
     EXPECT_NE(copy->m_look.Get(), a->m_look.Get());
     EXPECT_TRUE(copy->Equals(a));
-    b->m_look = Eval("xform rz=2").Get();
+    b->m_look = FontEval("xform rz=2").Get();
     EXPECT_FALSE(a->Equals(b));
 }
 
@@ -273,7 +273,7 @@ TEST_F(Fonts, EditTakesTheNewValuesIntoTheSameFont) {
     KPTR<FONT> f = MakeFont("$edited = font size=1 typeface=\"Liberation Serif\" bold=1");
     ASSERT_TRUE(f);
     const double before = f->GetXScale();
-    Eval("edit object=$edited size=3 kerning=7");
+    FontEval("edit object=$edited size=3 kerning=7");
     EXPECT_DOUBLE_EQ(f->m_size, 3);
     EXPECT_DOUBLE_EQ(f->m_kerning, 7);
     EXPECT_EQ(f->m_bold, 1);
@@ -294,18 +294,18 @@ TEST_F(Fonts, StoredBytesOfEachSchema) {
     expected.f64(1.5).f64(2).f64(3).i32(2).i32(3).f64(80);
     expected.u8(1).u8(1).u8(0).u8(0).u8(0).u8(1).u8(1).u8(2).u8(3).i32(70);
     expected.str("00000409").u8(1);
-    EXPECT_EQ(Store(*f), expected.b);
+    EXPECT_EQ(FontStore(*f), expected.b);
 
     // A face scale makes it schema 3 with the scale last.
     f->m_typeface = "Arial";
     f->m_faceScale = 0.5;
-    std::vector<BYTE> three = Store(*f);
+    std::vector<BYTE> three = FontStore(*f);
     EXPECT_EQ(three[0], 3);
     ASSERT_EQ(three.size(), expected.b.size() + 8);
     double scale;
     std::memcpy(&scale, three.data() + three.size() - 8, 8);
     EXPECT_EQ(scale, 0.5);
-    KPTR<FONT> back = Load(three);
+    KPTR<FONT> back = FontLoad(three);
     EXPECT_TRUE(back->IsEqual(f));
     EXPECT_EQ(back->m_faceScale, 0.5);
 
@@ -314,13 +314,13 @@ TEST_F(Fonts, StoredBytesOfEachSchema) {
     one.u16(1).str("Arial").str("").f64(0).f64(0).str("");
     one.f64(1).f64(0).f64(0).i32(1).i32(1).f64(100);
     one.u8(0).u8(0).u8(0).u8(0x5A).u8(0).u8(0).u8(0).u8(1).u8(3).i32(50);
-    KPTR<FONT> old = Load(one.b);
+    KPTR<FONT> old = FontLoad(one.b);
     EXPECT_EQ(old->m_keyboard, current_keyboard_name());
     EXPECT_EQ(old->m_orientation, 1);
     EXPECT_EQ(old->m_faceScale, 0);
     old->m_bold = 1;
     old->m_smallCap = 1;
-    std::vector<BYTE> rewritten = Store(*old);
+    std::vector<BYTE> rewritten = FontStore(*old);
     EXPECT_EQ(rewritten[0], 2);
     // Behind the reserved byte: small_cap, spacing, ligature, filter, filtertype, filterscale,
     // keyboard and orientation.
@@ -337,7 +337,7 @@ TEST_F(Fonts, StoredBytesOfEachSchema) {
 
 TEST_F(Fonts, OutOfRangeStoredValuesAreBadInput) {
     KPTR<FONT> f = MakeFont("font");
-    std::vector<BYTE> good = Store(*f);
+    std::vector<BYTE> good = FontStore(*f);
     // filterscale is the last int32 before the keyboard string and orientation.
     std::vector<BYTE> bad = good;
     const size_t filterscale = bad.size() - 1 - (1 + f->m_keyboard.GetLength()) - 4;
@@ -382,10 +382,10 @@ TEST_F(Fonts, AMissingFaceLoadsAndIsReported) {
     KPTR<FONT> f = MakeFont("font typeface=\"Gone Face\" size=1 bold=1 italic=1");
     ASSERT_TRUE(f->GetFace());
     EXPECT_TRUE(f->GetFace()->m_isSubstitute);
-    std::vector<BYTE> bytes = Store(*f);
-    KPTR<FONT> a = Load(bytes, &doc);
-    KPTR<FONT> b = Load(bytes, &doc);
-    KPTR<FONT> plain = Load(Store(*MakeFont("font")), &doc);
+    std::vector<BYTE> bytes = FontStore(*f);
+    KPTR<FONT> a = FontLoad(bytes, &doc);
+    KPTR<FONT> b = FontLoad(bytes, &doc);
+    KPTR<FONT> plain = FontLoad(FontStore(*MakeFont("font")), &doc);
     ASSERT_TRUE(a->GetFace());
     EXPECT_EQ(a->GetFace()->GetName(), "Gone Face");
     EXPECT_GE(a->DumpText().Find("Typeface: Gone Face   (ARIAL substituted)   Size: 1.000000  "), 0)
@@ -393,7 +393,7 @@ TEST_F(Fonts, AMissingFaceLoadsAndIsReported) {
     ASSERT_EQ(doc.m_missingObjects.m_missingTypefaces.GetCount(), 1);
     EXPECT_EQ(doc.m_missingObjects.m_missingTypefaces[0], "Gone Face - Bold - Italic");
     // Without a document nothing is reported anywhere.
-    EXPECT_NO_THROW(Load(bytes));
+    EXPECT_NO_THROW(FontLoad(bytes));
 }
 
 TEST_F(Fonts, StyleFileNamesAreStoredRelativeAndFoundAgain) {

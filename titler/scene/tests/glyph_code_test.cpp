@@ -16,7 +16,7 @@
 
 namespace {
 
-using Codes = std::vector<unsigned>;
+using GlyphCodeCodes = std::vector<unsigned>;
 
 // Faces that lack some forms: the codes listed map to no glyph.
 std::set<unsigned> g_unmapped;
@@ -46,7 +46,7 @@ TEST_F(GlyphCodes, AccentsComposeIntoTheLetterBefore) {
     plat::SetAnsiCodePage(1252);
     struct Case {
         std::u16string text;
-        Codes glyphs;
+        GlyphCodeCodes glyphs;
     };
     const Case cases[] = {
         {u"e\u00B4", {0xE9}},       // acute accent
@@ -85,9 +85,9 @@ TEST_F(GlyphCodes, AFontWithoutTheComposedLetterKeepsBoth) {
     ASSERT_FALSE(bare->HasCharacter(0x1E31));
     FIELD* field = Field();
     Put(field, u"k\u00B4", bare);
-    EXPECT_EQ(Glyphs(field), (Codes{'k', 0xB4}));
+    EXPECT_EQ(Glyphs(field), (GlyphCodeCodes{'k', 0xB4}));
     EXPECT_FALSE(Letters(field)[1]->Is(LF_OVERLAY));
-    EXPECT_EQ(GlyphsOf(u"e\u00B4"), (Codes{0xE9}));  // a face that has it composes
+    EXPECT_EQ(GlyphsOf(u"e\u00B4"), (GlyphCodeCodes{0xE9}));  // a face that has it composes
 }
 
 TEST_F(GlyphCodes, CompositionOfCharactersWithMarks) {
@@ -103,7 +103,7 @@ TEST_F(GlyphCodes, MarksAreKnownByTheAnsiCodePage) {
     // Under the Western page a combining acute is a '?': it stays a letter of its own.
     plat::SetAnsiCodePage(1252);
     EXPECT_EQ(GetCombiningMark(0x0301), 0u);
-    EXPECT_EQ(GlyphsOf(u"e\u0301"), (Codes{'e', 0x0301}));
+    EXPECT_EQ(GlyphsOf(u"e\u0301"), (GlyphCodeCodes{'e', 0x0301}));
     // Under the Arabic page the vowel marks are marks; the tatweel is not.
     plat::SetAnsiCodePage(1256);
     EXPECT_EQ(GetCombiningMark(0x064E), 0x064Eu);
@@ -131,7 +131,7 @@ TEST_F(GlyphCodes, ArabicFormsOfBehSequences) {
     plat::SetAnsiCodePage(1256);
     struct Case {
         std::u16string text;
-        Codes glyphs;
+        GlyphCodeCodes glyphs;
     };
     const Case cases[] = {
         {u"\u0628", {0xFE8F}},
@@ -175,7 +175,7 @@ TEST_F(GlyphCodes, LamAlefIsOneLetterWithItsPrivateCode) {
     SetTypefaceCodeMapper(MapUnlessTakenOut);
     FIELD* apart = Field();
     Put(apart, u"\u0644\u0627", bare);
-    EXPECT_EQ(Glyphs(apart), (Codes{0xFEDF, 0xFE8E}));
+    EXPECT_EQ(Glyphs(apart), (GlyphCodeCodes{0xFEDF, 0xFE8E}));
 }
 
 TEST_F(GlyphCodes, FormsTheFaceLacksFallBack) {
@@ -184,16 +184,16 @@ TEST_F(GlyphCodes, FormsTheFaceLacksFallBack) {
     // Without the medial form the middle beh is final; it still joins backwards, so the first
     // beh keeps its initial form, and the last one stands alone.
     g_unmapped = {0xFE92};
-    EXPECT_EQ(GlyphsOf(u"\u0628\u0628\u0628"), (Codes{0xFE91, 0xFE90, 0xFE8F}));
+    EXPECT_EQ(GlyphsOf(u"\u0628\u0628\u0628"), (GlyphCodeCodes{0xFE91, 0xFE90, 0xFE8F}));
     // Without initial forms a beh before a beh stands alone, and so does the second.
     g_unmapped = {0xFE91};
-    EXPECT_EQ(GlyphsOf(u"\u0628\u0628"), (Codes{0xFE8F, 0xFE8F}));
+    EXPECT_EQ(GlyphsOf(u"\u0628\u0628"), (GlyphCodeCodes{0xFE8F, 0xFE8F}));
     // Without even the isolated form the letter draws its own code.
     g_unmapped = {0xFE8F, 0xFE91, 0xFE90, 0xFE92};
-    EXPECT_EQ(GlyphsOf(u"\u0628"), (Codes{0x0628}));
+    EXPECT_EQ(GlyphsOf(u"\u0628"), (GlyphCodeCodes{0x0628}));
     g_unmapped.clear();
     EXPECT_EQ(FindArabicRow(0x06A9)->letter, 0);  // letters beyond the table draw their own code
-    EXPECT_EQ(GlyphsOf(u"\u06A9"), (Codes{0x06A9}));
+    EXPECT_EQ(GlyphsOf(u"\u06A9"), (GlyphCodeCodes{0x06A9}));
 }
 
 TEST_F(GlyphCodes, LettersWithoutFontZeroOrSeparatorsKeepTheirCode) {
@@ -206,20 +206,20 @@ TEST_F(GlyphCodes, LettersWithoutFontZeroOrSeparatorsKeepTheirCode) {
         l->SelectGlyphCode();
     EXPECT_EQ(field->GetFirstLetter(FALSE)->m_glyphCode, 0x0628u);
     EXPECT_EQ(field->GetFirstLetter(FALSE)->Next()->m_glyphCode, 0x0628u);
-    EXPECT_EQ(GlyphsOf(std::u16string(1, u'\0') + u"\t"), (Codes{0, 9}));
+    EXPECT_EQ(GlyphsOf(std::u16string(1, u'\0') + u"\t"), (GlyphCodeCodes{0, 9}));
 }
 
 TEST_F(GlyphCodes, SmallCapitalsDrawLowerCaseAsCapitals) {
     plat::SetAnsiCodePage(1252);
     font->m_smallCap = 1;
     KOBJ::AssignId(font);
-    EXPECT_EQ(GlyphsOf(u"aB1\u00E9"), (Codes{'A', 'B', '1', 0xC9}));
+    EXPECT_EQ(GlyphsOf(u"aB1\u00E9"), (GlyphCodeCodes{'A', 'B', '1', 0xC9}));
 }
 
 TEST_F(GlyphCodes, HebrewUnderItsCodePage) {
     plat::SetAnsiCodePage(1255);
     // Hebrew letters have no contextual forms: their glyph is their code.
-    EXPECT_EQ(GlyphsOf(u"\u05D0\u05D1\u05DA"), (Codes{0x05D0, 0x05D1, 0x05DA}));
+    EXPECT_EQ(GlyphsOf(u"\u05D0\u05D1\u05DA"), (GlyphCodeCodes{0x05D0, 0x05D1, 0x05DA}));
     FIELD* field = Field();
     Put(field, u"\u05D0 .a", font);
     const std::vector<LETTER*> l = Letters(field);

@@ -65,21 +65,21 @@ KPTR<LTR_GLYPH_DESC> RenderLetter(FONT* font, LOOK* look, const RASTER& raster, 
     return desc;
 }
 
-KPTR<FONT> MakeFont(const char* text) {
+KPTR<FONT> GlyphRenderMakeFont(const char* text) {
     KVAL* result = eval_command_text(text);
     return KPTR<FONT>(result ? dynamic_cast<FONT*>(result->Object()) : nullptr);
 }
 
 constexpr uint32_t kSky = 0xFF302818u;
-constexpr uint32_t kFace = 0xFFF0F0F0u;
-constexpr uint32_t kEdge = 0xFFD03020u;
-constexpr uint32_t kShadow = 0xFF000000u;
+constexpr uint32_t kGlyphRenderFace = 0xFFF0F0F0u;
+constexpr uint32_t kGlyphRenderEdge = 0xFFD03020u;
+constexpr uint32_t kGlyphRenderShadow = 0xFF000000u;
 
 // Renders one letter at (x, baseline) at size pixels an em; its arrays composed back to front in
 // the colours of the look's details. Answers the advance in pixels.
 double SetLetter(FBUF& frame, FONT* font, LOOK* look, const RASTER& raster, uint16_t code, int x, int baseline,
                  double size, std::vector<int>* painted,
-                 const std::vector<uint32_t>& colours = {kFace, kEdge, kShadow}) {
+                 const std::vector<uint32_t>& colours = {kGlyphRenderFace, kGlyphRenderEdge, kGlyphRenderShadow}) {
     KPTR<LTR_GLYPH_DESC> desc = RenderLetter(font, look, raster, code, size);
     EXPECT_TRUE(GLYPH_DESC::IsRendered(desc));
     const std::vector<PIXARR*> arrays = Arrays(desc);
@@ -100,7 +100,7 @@ TEST(LetterRender, FaceEdgeAndShadowOfInstalledLettersIntoAFrameBuffer) {
     RASTER raster;
     raster.SetSize(720, 576, 4.0 / 3.0);
     RASTER::Current() = raster;
-    KPTR<FONT> font = MakeFont("font typeface=\"DejaVu Sans\" bold=1");
+    KPTR<FONT> font = GlyphRenderMakeFont("font typeface=\"DejaVu Sans\" bold=1");
     ASSERT_TRUE(font && font->GetFace() && font->GetFace()->m_valid);
     KPTR<LOOK> look = MakeLook({"face", "edge size=5", "shadow direction=135 distance=8"});
     KPTR<FBUF> frame = new FBUF(720, 576);
@@ -126,13 +126,13 @@ TEST(LetterRender, FaceEdgeAndShadowOfInstalledLettersIntoAFrameBuffer) {
     auto px = [&](double fx) { return barX + static_cast<int>(fx * size / 2048); };
     auto py = [&](double fy) { return baseline - static_cast<int>(fy * size / 2048); };
     const int midX = px((box.left + box.right) / 2.0), midY = py((box.top + box.bottom) / 2.0);
-    EXPECT_EQ(frame->GetPixel(midX, midY), kFace);
+    EXPECT_EQ(frame->GetPixel(midX, midY), kGlyphRenderFace);
     // Left of the bar, within the edge's 5 % of the em (7.5 pixels, less the pixel aspect).
-    EXPECT_EQ(frame->GetPixel(px(box.left) - 4, midY), kEdge);
+    EXPECT_EQ(frame->GetPixel(px(box.left) - 4, midY), kGlyphRenderEdge);
     // Down and right of the bar: the shadow of the edged shape, 8 % of the em away.
     const int shadowX = px(box.right) + 7 + 5, shadowY = py(box.bottom) + 4;
-    EXPECT_EQ(frame->GetPixel(shadowX, midY + 20), kShadow);
-    EXPECT_EQ(frame->GetPixel(px(box.right) - 2, shadowY + 6), kShadow);
+    EXPECT_EQ(frame->GetPixel(shadowX, midY + 20), kGlyphRenderShadow);
+    EXPECT_EQ(frame->GetPixel(px(box.right) - 2, shadowY + 6), kGlyphRenderShadow);
     // Up and left of the bar only the sky.
     EXPECT_EQ(frame->GetPixel(px(box.left) - 15, py(box.top) - 15), kSky);
     EXPECT_EQ(frame->GetPixel(650, 60), kSky);
@@ -140,7 +140,7 @@ TEST(LetterRender, FaceEdgeAndShadowOfInstalledLettersIntoAFrameBuffer) {
     int mixed = 0;
     for (int x = px(box.left) - 12; x < midX; x++) {
         const uint32_t p = frame->GetPixel(x, midY);
-        mixed += p != kFace && p != kEdge && p != kShadow && p != kSky;
+        mixed += p != kGlyphRenderFace && p != kGlyphRenderEdge && p != kGlyphRenderShadow && p != kSky;
     }
     EXPECT_GE(mixed, 1);
 
@@ -157,11 +157,11 @@ int FaceInk(FONT* font, const RASTER& raster, uint16_t code) {
     KPTR<FBUF> frame = new FBUF(400, 400);
     frame->Fill(kSky);
     std::vector<int> painted(1);
-    SetLetter(*frame, font, MakeLook({"face"}), raster, code, 100, 300, 200, &painted, {kFace});
+    SetLetter(*frame, font, MakeLook({"face"}), raster, code, 100, 300, 200, &painted, {kGlyphRenderFace});
     int ink = 0;
     for (int y = 0; y < 400; y++)
         for (int x = 0; x < 400; x++)
-            ink += frame->GetPixel(x, y) == kFace;
+            ink += frame->GetPixel(x, y) == kGlyphRenderFace;
     return ink;
 }
 
@@ -170,7 +170,7 @@ TEST(LetterRender, ABoldLetterCarriesMoreInkThanItsPlainSelf) {
     raster.SetSize(720, 576, 4.0 / 3.0);
     RASTER::Current() = raster;
     for (const char* face : {"Arial", "DejaVu Sans"}) {
-        KPTR<FONT> font = MakeFont((std::string("font typeface=\"") + face + "\" bold=0").c_str());
+        KPTR<FONT> font = GlyphRenderMakeFont((std::string("font typeface=\"") + face + "\" bold=0").c_str());
         ASSERT_TRUE(font && font->GetFace() && font->GetFace()->m_valid) << face;
         for (uint16_t code : {uint16_t('l'), uint16_t('o')}) {
             font->SetBold(0);
@@ -190,7 +190,7 @@ TEST(LetterRender, ABlurredShadowIsSoftAndTheFaceStaysSharp) {
     RASTER raster;
     raster.SetSize(720, 576, 4.0 / 3.0);
     RASTER::Current() = raster;
-    KPTR<FONT> font = MakeFont("font typeface=\"DejaVu Sans\" bold=1");
+    KPTR<FONT> font = GlyphRenderMakeFont("font typeface=\"DejaVu Sans\" bold=1");
     ASSERT_TRUE(font && font->GetFace() && font->GetFace()->m_valid);
     KPTR<FBUF> frame = new FBUF(720, 576);
     frame->Fill(kSky);
@@ -199,7 +199,7 @@ TEST(LetterRender, ABlurredShadowIsSoftAndTheFaceStaysSharp) {
     const double size = 200;
     const int baseline = 380;
     std::vector<int> painted(2);
-    const std::vector<uint32_t> colours = {kFace, kShadow};
+    const std::vector<uint32_t> colours = {kGlyphRenderFace, kGlyphRenderShadow};
     SetLetter(*frame, font, MakeLook({"face", "shadow direction=135 distance=8"}), raster, 'R', 80, baseline, size,
               &painted, colours);
     SetLetter(*frame, font, MakeLook({"face", "shadow direction=135 distance=8 blur=8"}), raster, 'R', 420, baseline,
@@ -213,7 +213,7 @@ TEST(LetterRender, ABlurredShadowIsSoftAndTheFaceStaysSharp) {
         for (int y = 0; y < 576; y++)
             for (int x = left; x < right; x++) {
                 const uint32_t p = frame->GetPixel(x, y);
-                n += p != kSky && p != kFace && p != kShadow;
+                n += p != kSky && p != kGlyphRenderFace && p != kGlyphRenderShadow;
             }
         return n;
     };
@@ -235,8 +235,8 @@ TEST(LetterRender, ABlurredShadowIsSoftAndTheFaceStaysSharp) {
     int faceLeft = 0, faceRight = 0;
     for (int y = 0; y < 576; y++)
         for (int x = 0; x < 340; x++) {
-            faceLeft += frame->GetPixel(x, y) == kFace;
-            faceRight += frame->GetPixel(x + 340, y) == kFace;
+            faceLeft += frame->GetPixel(x, y) == kGlyphRenderFace;
+            faceRight += frame->GetPixel(x + 340, y) == kGlyphRenderFace;
         }
     EXPECT_NEAR(faceLeft, faceRight, faceLeft / 50);
 
@@ -255,7 +255,7 @@ protected:
     void SetUp() override {
         raster.SetSize(720, 576, 4.0 / 3.0);
         RASTER::Current() = raster;
-        font = MakeFont("font typeface=\"DejaVu Sans\"");
+        font = GlyphRenderMakeFont("font typeface=\"DejaVu Sans\"");
         ASSERT_TRUE(font && font->GetFace() && font->GetFace()->m_valid);
     }
     RASTER raster;
@@ -360,7 +360,7 @@ TEST_F(LetterGlyphs, AStoredDescriptorOfAMissingTypefaceNeverReadsItsGlyph) {
     EXPECT_EQ(kept->m_sourceOffset, 77);
     ASSERT_TRUE(kept->GetFont());
     EXPECT_EQ(kept->m_list, kept->GetFont()->GetGlyphDescList());
-    KPTR<FONT> missing = MakeFont("font typeface=\"Nowhere Sans Zq\"");
+    KPTR<FONT> missing = GlyphRenderMakeFont("font typeface=\"Nowhere Sans Zq\"");
     ASSERT_TRUE(missing);
     KPTR<LTR_GLYPH_DESC> dropped = roundTrip(missing);
     ASSERT_TRUE(dropped);
@@ -402,7 +402,7 @@ RGBA Straight(uint32_t packed) {
 }
 
 TEST_F(LetterGlyphs, ASheetOfASampleLetterInEveryBuiltInLook) {
-    font = MakeFont("font typeface=\"DejaVu Sans\" bold=1");
+    font = GlyphRenderMakeFont("font typeface=\"DejaVu Sans\" bold=1");
     LOOK_LIBRARY library;
     std::map<CString, KPTR<FBUF>> pictures;
     auto picture = [&](const CString& name) -> FBUF* {

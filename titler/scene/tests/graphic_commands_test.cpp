@@ -40,7 +40,7 @@ const CMD_DESC* Row(const char* name) {
     return nullptr;
 }
 
-std::string Text(FIELD* field) {
+std::string GraphicCommandsText(FIELD* field) {
     std::string out;
     for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
         if (l->Next() || l->GetCode() != '\n')
@@ -211,13 +211,13 @@ TEST_F(GraphicCommands, FontSwitchesTheSelectionElseTheStyle) {
 TEST_F(GraphicCommands, CaseOfTheFieldOrTheSelection) {
     FIELD* field = TypedFieldOf("hello wOrld");
     Exec("case func=upper");
-    EXPECT_EQ(Text(field), "HELLO WORLD");
+    EXPECT_EQ(GraphicCommandsText(field), "HELLO WORLD");
     Exec("case func=lower");
-    EXPECT_EQ(Text(field), "hello world");
+    EXPECT_EQ(GraphicCommandsText(field), "hello world");
     Exec("case");
-    EXPECT_EQ(Text(field), "Hello World");
+    EXPECT_EQ(GraphicCommandsText(field), "Hello World");
     cmd_undo();
-    EXPECT_EQ(Text(field), "hello world");
+    EXPECT_EQ(GraphicCommandsText(field), "hello world");
 }
 
 TEST_F(GraphicCommands, CenterRowPutsOneCentreControlAtTheRowStart) {
@@ -229,7 +229,7 @@ TEST_F(GraphicCommands, CenterRowPutsOneCentreControlAtTheRowStart) {
     EXPECT_EQ(codes.rfind("5c ", 0), 0u) << codes;
     EXPECT_EQ(codes.find("9c"), std::string::npos) << codes;
     Exec("center_row value=off");
-    EXPECT_EQ(Text(field), "ab");
+    EXPECT_EQ(GraphicCommandsText(field), "ab");
 }
 
 TEST_F(GraphicCommands, WordWrapOfTheCurrentField) {
@@ -323,13 +323,13 @@ TEST_F(GraphicCommands, CursorAndWordWrapVariables) {
 TEST_F(GraphicCommands, PerformRunsAsTypedAndIsOneUndoStep) {
     FIELD* field = TypedFieldOf("ab");
     perform_case(PA_USER, 2, 25);
-    EXPECT_EQ(Text(field), "AB");
+    EXPECT_EQ(GraphicCommandsText(field), "AB");
     perform_wordwrap(PA_USER, 0);
     EXPECT_EQ(field->m_wordwrap, 0);
     cmd_undo();
     EXPECT_EQ(field->m_wordwrap, 1);
     cmd_undo();
-    EXPECT_EQ(Text(field), "ab");
+    EXPECT_EQ(GraphicCommandsText(field), "ab");
 }
 
 }  // namespace
@@ -455,7 +455,7 @@ TEST_F(GraphicCommands, TypedKeysInsertOrOvertypeAndAreUndone) {
     FIELD* field = TypedFieldOf("ab");
     Exec("text_cursor direction=home");
     TypeCharacter('x');
-    EXPECT_EQ(Text(field), "xab");
+    EXPECT_EQ(GraphicCommandsText(field), "xab");
     TypeCharacter(0x5D0);  // beyond the byte range: goes as its code
     EXPECT_EQ(Letters(field)[1]->GetCode(), 0x5D0u);
     Exec("insert value=off");
@@ -480,22 +480,22 @@ TEST_F(GraphicCommands, RowExchangeSwapsTheCursorRowWithItsNeighbour) {
     // The cursor in the middle row.
     Letters(field)[4]->SetCursor(FALSE);
     Exec("row_exchange direction=up");
-    EXPECT_EQ(Text(field), "cd\nab\nef");
+    EXPECT_EQ(GraphicCommandsText(field), "cd\nab\nef");
     EXPECT_EQ(field->GetCursor()->GetCode(), unsigned('d'));
     Exec("row_exchange");
-    EXPECT_EQ(Text(field), "ab\ncd\nef");
+    EXPECT_EQ(GraphicCommandsText(field), "ab\ncd\nef");
     cmd_undo();
-    EXPECT_EQ(Text(field), "cd\nab\nef");
+    EXPECT_EQ(GraphicCommandsText(field), "cd\nab\nef");
     // No row above the first.
     Letters(field)[0]->SetCursor(FALSE);
     Exec("row_exchange direction=up");
-    EXPECT_EQ(Text(field), "cd\nab\nef");
+    EXPECT_EQ(GraphicCommandsText(field), "cd\nab\nef");
     // The last row moves up with the field's closing letter; nothing is lost.
     Letters(field)[6]->SetCursor(FALSE);
     Exec("row_exchange direction=up");
-    std::string text = Text(field);
+    std::string text = GraphicCommandsText(field);
     std::sort(text.begin(), text.end());
-    EXPECT_EQ(text, "\n\nabcdef") << Text(field);
+    EXPECT_EQ(text, "\n\nabcdef") << GraphicCommandsText(field);
 }
 
 }  // namespace

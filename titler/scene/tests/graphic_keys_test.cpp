@@ -12,14 +12,14 @@
 
 namespace {
 
-std::vector<std::string> g_recorded;
+std::vector<std::string> g_graphicKeysRecorded;
 
 class Keys : public TypedField {
 protected:
     void SetUp() override {
         TypedField::SetUp();
-        g_recorded.clear();
-        set_macro_recorder(TRUE, [](const char* text) { g_recorded.emplace_back(text); });
+        g_graphicKeysRecorded.clear();
+        set_macro_recorder(TRUE, [](const char* text) { g_graphicKeysRecorded.emplace_back(text); });
         KGEN_DOC::SetDisplayMode(0);
         KGEN_DOC::SetCoordinateMode(1);
         unit = GetPreference()->m_cursorUnit;
@@ -34,10 +34,10 @@ protected:
     }
     // The text recorded for one key (empty when it recorded nothing).
     std::string Key(UINT key, GRAPHIC_KEY_MODIFIERS modifiers = {}) {
-        g_recorded.clear();
+        g_graphicKeysRecorded.clear();
         handled = DispatchGraphicKey(doc, key, modifiers, nullptr);
         std::string all;
-        for (const std::string& t : g_recorded)
+        for (const std::string& t : g_graphicKeysRecorded)
             all += (all.empty() ? "" : "; ") + t;
         return all;
     }

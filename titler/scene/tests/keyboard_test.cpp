@@ -78,7 +78,7 @@ public:
     std::vector<std::pair<WPARAM, LPARAM>> chars;
 };
 
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK KeyboardRecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CHAR) {
         auto* view = reinterpret_cast<LamAlefView*>(GetWindowLongPtrA(window, GWLP_USERDATA));
         view->chars.emplace_back(wParam, lParam);
@@ -89,7 +89,7 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 TEST(ScriptMappers, LamAlefKeysBecomeTwoCharacters) {
     WNDCLASSA cls = {};
-    cls.lpfnWndProc = RecordingProc;
+    cls.lpfnWndProc = KeyboardRecordingProc;
     cls.hInstance = AfxGetInstanceHandle();
     cls.lpszClassName = "LamAlefView";
     RegisterClassA(&cls);

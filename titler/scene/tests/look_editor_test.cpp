@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint32_t kEdge = ktag("edg ");
-constexpr uint32_t kShadow = ktag("shad");
+constexpr uint32_t kLookEditorShadow = ktag("shad");
 
 KCOLOR* Colour(double r) { return new KCOLOR(KCOLOR_RGB, r, 0, 0, 100); }
 
@@ -45,7 +45,7 @@ TEST(LookEditor, PagesAreDisabledForLooksTheyCannotEdit) {
     Initialised(noShadow);
     noShadow.m_shadowPage.m_size = 12;
     noShadow.ApplyPages();
-    EXPECT_EQ(noShadow.GetLook()->CountDetails(kShadow), 0);
+    EXPECT_EQ(noShadow.GetLook()->CountDetails(kLookEditorShadow), 0);
 }
 
 TEST(LookEditor, AnEdgeTurnedOffIsKeptHidden) {
@@ -76,7 +76,7 @@ TEST(LookEditor, ShadowDirectionsRoundToTheButtons) {
     LOOKEDIT_PROP_SHEET sheet(2517, nullptr, Look(1, 350), 0, nullptr);
     Initialised(sheet);
     sheet.ApplyPages();
-    auto* shadow = dynamic_cast<SHADOW*>(sheet.GetLook()->FindDetail(kShadow));
+    auto* shadow = dynamic_cast<SHADOW*>(sheet.GetLook()->FindDetail(kLookEditorShadow));
     ASSERT_TRUE(shadow);
     EXPECT_EQ(shadow->m_direction, 0);
 }

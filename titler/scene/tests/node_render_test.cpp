@@ -76,7 +76,7 @@ public:
 // The default underline on such a node: 204 units thick around -204, 2129 long, its origin 40.5.
 const WRECT kUnderline = Rect(-40.5 / 2048, -102.0 / 2048, 2088.5 / 2048, -306.0 / 2048);
 // The default frame: from -1433 to 1433, 2539 long, its origin 245.
-const WRECT kFrame = Rect(-245.0 / 2048, 1433.0 / 2048, 2294.0 / 2048, -1433.0 / 2048);
+const WRECT kNodeRenderFrame = Rect(-245.0 / 2048, 1433.0 / 2048, 2294.0 / 2048, -1433.0 / 2048);
 
 TEST(NodeBounds, EachKindGrowsTheBoxAsItsRulesSay) {
     const WRECT face = Rect(0, 1, 1, 0);
@@ -95,7 +95,7 @@ TEST(NodeBounds, EachKindGrowsTheBoxAsItsRulesSay) {
          {"face blur=10"}, Rect(-0.12, 1.12, 1.12, -0.12), Rect(-0.12, 1.12, 1.12, -0.12), face},
         {"an underline under the face", {"face", "underline"}, faceAndUnderline, faceAndUnderline,
          faceAndUnderline},
-        {"a frame reaches the cap height and the descent", {"frame"}, kFrame, kFrame, kFrame},
+        {"a frame reaches the cap height and the descent", {"frame"}, kNodeRenderFrame, kNodeRenderFrame, kNodeRenderFrame},
         {"face, underline and shadow",
          {"face", "underline", "shadow"},
          Rect(faceAndUnderline.left - 0.1, 1.1, faceAndUnderline.right + 0.1, faceAndUnderline.bottom - 0.1),
@@ -1249,7 +1249,7 @@ TEST_F(RenderState, NodesQueueTheManagersCopyOfTheirGlyphOnce) {
     GetGlyphMgr()->Flush();
 }
 
-std::vector<BYTE> Bytes(MEMFILE& file) {
+std::vector<BYTE> NodeRenderBytes(MEMFILE& file) {
     std::vector<BYTE> bytes(file.GetLength());
     file.SeekToBegin();
     file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -1267,7 +1267,7 @@ TEST_F(RenderState, DescriptionsStoreTheirMatrixTwice) {
         desc->m_matrix.Serialize(ar);
         ar.Close();
     }
-    const std::vector<BYTE> record = Bytes(matrixFile);
+    const std::vector<BYTE> record = NodeRenderBytes(matrixFile);
     for (int fullSave : {1, 0}) {
         SCOPED_TRACE(fullSave);
         MEMFILE file;
@@ -1277,7 +1277,7 @@ TEST_F(RenderState, DescriptionsStoreTheirMatrixTwice) {
             desc->Serialize(ar);
             ar.Close();
         }
-        std::vector<BYTE> bytes = Bytes(file);
+        std::vector<BYTE> bytes = NodeRenderBytes(file);
         // The two records end the stored form.
         const size_t end = bytes.size();
         ASSERT_GE(end, 2 * record.size());

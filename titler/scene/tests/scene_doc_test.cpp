@@ -34,7 +34,7 @@
 
 namespace {
 
-KPTR<KOBJ> Eval(const char* text) {
+KPTR<KOBJ> SceneDocEval(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
     return KPTR<KOBJ>(result.Object());
@@ -90,7 +90,7 @@ TEST(SceneRoot, NodeInfoAnswersWhetherTheCurrentTitleHoldsTheNode) {
 }
 
 TEST(SceneRoot, TheRootPaintsOneWhiteFaceAndShowsTheSafeArea) {
-    KPTR<ROOT> root = dynamic_cast<ROOT*>(Eval("root").Get());
+    KPTR<ROOT> root = dynamic_cast<ROOT*>(SceneDocEval("root").Get());
     ASSERT_TRUE(root);
     LOOK* look = root->GetLook();
     ASSERT_EQ(LOOK::GetDetailCount(look), 1);
@@ -110,7 +110,7 @@ TEST(SceneRoot, TheRootPaintsOneWhiteFaceAndShowsTheSafeArea) {
     // A new document makes its own root.
     KGEN_DOC doc;
     SetCurrentKgenDoc(&doc);
-    KPTR<ROOT> current = dynamic_cast<ROOT*>(Eval("@root").Get());
+    KPTR<ROOT> current = dynamic_cast<ROOT*>(SceneDocEval("@root").Get());
     SetCurrentKgenDoc(nullptr);
     ASSERT_TRUE(current);
     EXPECT_EQ(current.Get(), doc.GetRoot());

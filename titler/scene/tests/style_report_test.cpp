@@ -19,7 +19,7 @@
 
 namespace {
 
-CString Text(UINT id) {
+CString StyleReportText(UINT id) {
     CString text;
     load_string(text, id);
     return text;
@@ -65,15 +65,15 @@ TEST(LoadReport, GroupedMessagesInOrder) {
     report.AddStyleFile("unreported.sty");
     std::vector<CString> messages = report.BuildMessages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], Text(2152) + "\n\n\tFoo - Bold\n\n" + Text(2158));
-    EXPECT_EQ(messages[1], Text(2141) + "\n\n\tC:\\PIC\\BROKEN.TGA\n");
-    EXPECT_FALSE(Text(2152).IsEmpty());
+    EXPECT_EQ(messages[0], StyleReportText(2152) + "\n\n\tFoo - Bold\n\n" + StyleReportText(2158));
+    EXPECT_EQ(messages[1], StyleReportText(2141) + "\n\n\tC:\\PIC\\BROKEN.TGA\n");
+    EXPECT_FALSE(StyleReportText(2152).IsEmpty());
 
     report.AddTextureFile("gone.tif");
     report.AddTextureFile("other.tif");
     messages = report.BuildMessages();
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[1], Text(2142) + "\n\n\tgone.tif\n\tother.tif\n\n" + Text(2151));
+    EXPECT_EQ(messages[1], StyleReportText(2142) + "\n\n\tgone.tif\n\tother.tif\n\n" + StyleReportText(2151));
 }
 
 TEST(LoadReport, DocumentsEmptyTheirReports) {
@@ -90,14 +90,14 @@ TEST(LoadReport, DocumentsEmptyTheirReports) {
     EXPECT_EQ(doc.m_changedObjects.m_lists[3].GetCount(), 1);
 }
 
-std::function<void()> g_body;
-int RunBody() {
-    if (g_body)
-        g_body();
+std::function<void()> g_styleReportBody;
+int StyleReportRunBody() {
+    if (g_styleReportBody)
+        g_styleReportBody();
     return 0;
 }
 
-KPTR<FONT> MakeFont(const char* text) {
+KPTR<FONT> StyleReportMakeFont(const char* text) {
     KVAL result;
     kval_copy(eval_command_text(text), &result);
     return KPTR<FONT>(dynamic_cast<FONT*>(result.Object()));
@@ -106,7 +106,7 @@ KPTR<FONT> MakeFont(const char* text) {
 class LetterStyleUndo : public ::testing::Test {
 protected:
     void SetUp() override {
-        k_plug_command("heapdump", RunBody);
+        k_plug_command("heapdump", StyleReportRunBody);
         undoer = get_undoer();
         doc = new STYLE_DOC;
         ASSERT_EQ(GetStyleDoc(), doc);
@@ -114,14 +114,14 @@ protected:
     void TearDown() override {
         undoer->Disable();
         k_plug_command("heapdump", nullptr, nullptr);
-        g_body = nullptr;
+        g_styleReportBody = nullptr;
         delete doc;
         k_unwind_frames(3);
     }
     void Run(std::function<void()> body) {
-        g_body = std::move(body);
+        g_styleReportBody = std::move(body);
         execute_command_text("heapdump");
-        g_body = nullptr;
+        g_styleReportBody = nullptr;
     }
     UNDOER* undoer = nullptr;
     STYLE_DOC* doc = nullptr;
@@ -129,8 +129,8 @@ protected:
 
 TEST_F(LetterStyleUndo, SavingAStyleIsOneStep) {
     ASSERT_EQ(undoer->Enable(), 0);
-    KPTR<FONT> first = MakeFont("font size=1.5");
-    KPTR<FONT> second = MakeFont("font size=3 bold=1");
+    KPTR<FONT> first = StyleReportMakeFont("font size=1.5");
+    KPTR<FONT> second = StyleReportMakeFont("font size=3 bold=1");
     KPTR<LOOK> look = new LOOK;
     doc->SetStyle(first, look);
     Run([&] { doc->SaveStyle(); });
@@ -153,14 +153,14 @@ TEST_F(LetterStyleUndo, SavingAStyleIsOneStep) {
 
 TEST_F(LetterStyleUndo, NothingIsRecordedWhileUndoIsOff) {
     undoer->Disable();
-    doc->SetStyle(MakeFont("font"), nullptr);
+    doc->SetStyle(StyleReportMakeFont("font"), nullptr);
     Run([&] { doc->SaveStyle(); });
     EXPECT_TRUE(doc->GetSavedFont());
     EXPECT_FALSE(undoer->CanUndo());
 }
 
 TEST_F(LetterStyleUndo, TheItemKeepsItsBytesInTheUndoFile) {
-    KPTR<FONT> font = MakeFont("font size=2 kerning=5 typeface=\"Liberation Serif\"");
+    KPTR<FONT> font = StyleReportMakeFont("font size=2 kerning=5 typeface=\"Liberation Serif\"");
     doc->SetSavedFont(font);
     KPTR<LETTER_STYLE_CHECKPOINT_ITEM> item(new LETTER_STYLE_CHECKPOINT_ITEM);
     item->Fill(doc);

@@ -23,7 +23,7 @@
 namespace {
 
 // The letter a command's value holds, if any.
-LETTER* FindLetter(const std::string& text) {
+LETTER* TextFindFindLetter(const std::string& text) {
     KVAL result;
     EvalInto(text, &result);
     return dynamic_cast<LETTER*>(k_object(&result));
@@ -87,18 +87,18 @@ TEST_F(TextFind, RepeatedFindsStepThroughFieldsAndWrapToWhereTheyBegan) {
     FIELD* one = Field("ab xy");
     FIELD* two = Field("cd ab|ab");
     CursorAt(one, 0);
-    LETTER* found = FindLetter("text_find find=\"ab\"");
+    LETTER* found = TextFindFindLetter("text_find find=\"ab\"");
     EXPECT_EQ(Marked(one), "[ab] xy");
     EXPECT_EQ(found, one->GetFirstLetter(FALSE)->Next());
     // The cursor stands after the match, so the next find selects the next occurrence.
     EXPECT_EQ(IndexOf(one, GetCursorLetter(doc)), 2);
-    FindLetter("text_find find=\"ab\"");
+    TextFindFindLetter("text_find find=\"ab\"");
     EXPECT_EQ(Marked(one), "ab xy");
     EXPECT_EQ(Marked(two), "cd [ab]|ab");
-    FindLetter("text_find find=\"ab\"");
+    TextFindFindLetter("text_find find=\"ab\"");
     EXPECT_EQ(Marked(two), "cd ab|[ab]");
     // From the last field round to the first.
-    FindLetter("text_find find=\"AB\"");
+    TextFindFindLetter("text_find find=\"AB\"");
     EXPECT_EQ(Marked(one), "[ab] xy");
     EXPECT_EQ(Marked(two), "cd ab|ab");
 }
@@ -124,7 +124,7 @@ TEST_F(TextFind, MatchRules) {
     for (const Case& c : cases) {
         Exec("select what=clear");
         FIELD* field = Field(c.text);
-        LETTER* found = FindLetter(c.command);
+        LETTER* found = TextFindFindLetter(c.command);
         if (c.marked) {
             EXPECT_EQ(Marked(field), c.marked) << c.text << ": " << c.command;
             EXPECT_TRUE(found) << c.command;
@@ -167,14 +167,14 @@ TEST_F(TextFind, NotFoundUpdatesTheTitleFirst) {
 TEST_F(TextFind, ReverseSearchesBackwardAndComparesTheSelectionExactly) {
     FIELD* field = Field("ab AB ab");
     CursorAt(field, 8);
-    FindLetter("text_find find=\"ab\" reverse=1");
+    TextFindFindLetter("text_find find=\"ab\" reverse=1");
     EXPECT_EQ(Marked(field), "ab AB [ab]");
     EXPECT_EQ(IndexOf(field, GetCursorLetter(doc)), 6);  // on the match's first letter
-    FindLetter("text_find find=\"ab\" reverse=1");
+    TextFindFindLetter("text_find find=\"ab\" reverse=1");
     EXPECT_EQ(Marked(field), "ab [AB] ab");
-    FindLetter("text_find find=\"ab\" reverse=1");
+    TextFindFindLetter("text_find find=\"ab\" reverse=1");
     EXPECT_EQ(Marked(field), "[ab] AB ab");
-    FindLetter("text_find find=\"ab\" reverse=1");
+    TextFindFindLetter("text_find find=\"ab\" reverse=1");
     EXPECT_EQ(Marked(field), "ab AB [ab]");
 
     // A forward find selects "AB" and leaves the cursor after it. Going back, the selection is
@@ -182,13 +182,13 @@ TEST_F(TextFind, ReverseSearchesBackwardAndComparesTheSelectionExactly) {
     // finds the same "AB" again rather than the "ab" before it.
     CursorAt(field, 2);
     Exec("select what=clear");
-    FindLetter("text_find find=\"ab\"");
+    TextFindFindLetter("text_find find=\"ab\"");
     EXPECT_EQ(Marked(field), "ab [AB] ab");
-    FindLetter("text_find find=\"ab\" reverse=1");
+    TextFindFindLetter("text_find find=\"ab\" reverse=1");
     EXPECT_EQ(Marked(field), "ab [AB] ab");
     // With "AB" itself the selection counts, and the search goes on before it.
     CursorAt(field, 5);
-    FindLetter("text_find find=\"AB\" reverse=1");
+    TextFindFindLetter("text_find find=\"AB\" reverse=1");
     EXPECT_EQ(Marked(field), "[ab] AB ab");
 }
 
@@ -197,15 +197,15 @@ TEST_F(TextFind, ReplaceTakesTheSelectedMatchFirstThenSelectsTheNext) {
     FIELD* two = Field("ab ab");
     CursorAt(one, 0);
     // Nothing selected yet: the first call only finds.
-    FindLetter("text_find find=\"ab\" replace=\"XYZ\"");
+    TextFindFindLetter("text_find find=\"ab\" replace=\"XYZ\"");
     EXPECT_EQ(Text(one), "ab x");
     EXPECT_EQ(Marked(one), "[ab] x");
-    LETTER* last = FindLetter("text_find find=\"ab\" replace=\"XYZ\"");
+    LETTER* last = TextFindFindLetter("text_find find=\"ab\" replace=\"XYZ\"");
     EXPECT_EQ(Text(one), "XYZ x");
     EXPECT_EQ(Marked(two), "[ab] ab");
     EXPECT_EQ(last, two->GetFirstLetter(FALSE)->Next());
 
-    FindLetter("text_find find=\"AB\" replace=\"q\" all=1");
+    TextFindFindLetter("text_find find=\"AB\" replace=\"q\" all=1");
     EXPECT_EQ(Text(one), "XYZ x");
     EXPECT_EQ(Text(two), "q q");
     EXPECT_EQ(doc->m_selectedCount, 0);
@@ -231,7 +231,7 @@ TEST_F(TextFind, ReplaceAllCases) {
         Exec("select what=clear");
         FIELD* field = Field(c.text);
         CursorAt(field, c.cursor);
-        FindLetter(c.command);
+        TextFindFindLetter(c.command);
         EXPECT_EQ(Text(field), c.result) << c.text << ": " << c.command;
         field->DetachFromDoc(0);
     }
@@ -242,26 +242,26 @@ TEST_F(TextFind, ReplacementKeepsCharactersBeyondEightBits) {
     // 0x80 of the ANSI page is the euro sign, U+20AC; cutting codes to 8 bits would lose it.
     const unsigned euro = char_to_wide(0x80);
     ASSERT_GT(euro, 0xFFu);
-    FindLetter("text_find find=\"b\"");
+    TextFindFindLetter("text_find find=\"b\"");
     Exec("text_replace replace=\"\x80" "c\"");
     EXPECT_EQ(Text(field), "a#c");
     EXPECT_EQ(field->GetFirstLetter(FALSE)->Next()->GetCode(), euro);
     // The euro letter is found again by its character.
     Exec("select what=clear");
     CursorAt(field, 0);
-    FindLetter("text_find find=\"\x80\"");
+    TextFindFindLetter("text_find find=\"\x80\"");
     EXPECT_EQ(field->GetFirstLetter(FALSE)->Next()->IsSelected(), TRUE);
 }
 
 TEST_F(TextFind, ReplaceWithoutAProperSelectionChangesNothing) {
     FIELD* one = Field("ab");
     FIELD* two = Field("cd");
-    EXPECT_FALSE(FindLetter("text_replace replace=\"x\""));
+    EXPECT_FALSE(TextFindFindLetter("text_replace replace=\"x\""));
     EXPECT_NE(std::string(StatusBuffer()).find("Select the text"), std::string::npos);
     // A selection over two fields.
     one->GetFirstLetter(FALSE)->SetSelected(TRUE);
     two->GetFirstLetter(FALSE)->SetSelected(TRUE);
-    EXPECT_FALSE(FindLetter("text_replace replace=\"x\""));
+    EXPECT_FALSE(TextFindFindLetter("text_replace replace=\"x\""));
     EXPECT_NE(std::string(StatusBuffer()).find("within one text field"), std::string::npos);
     EXPECT_EQ(Text(one), "ab");
     EXPECT_EQ(Text(two), "cd");
@@ -269,14 +269,14 @@ TEST_F(TextFind, ReplaceWithoutAProperSelectionChangesNothing) {
 
 TEST_F(TextFind, EachReplacementIsOneUndoStep) {
     FIELD* field = Field("ab ab");
-    FindLetter("text_find find=\"ab\" replace=\"x\" all=1");
+    TextFindFindLetter("text_find find=\"ab\" replace=\"x\" all=1");
     EXPECT_EQ(Text(field), "x x");
     ASSERT_TRUE(undoer->CanUndo());
     cmd_undo();
     EXPECT_EQ(Text(field), "ab ab");
 
     CursorAt(field, 0);
-    FindLetter("text_find find=\"b\"");
+    TextFindFindLetter("text_find find=\"b\"");
     Exec("text_replace replace=\"zz\"");
     EXPECT_EQ(Text(field), "azz ab");
     cmd_undo();

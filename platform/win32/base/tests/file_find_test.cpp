@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Touch(const std::string& path, const std::string& text = "x") {
+void FileFindTouch(const std::string& path, const std::string& text = "x") {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << text;
 }
 
-void SetIni(const std::string& file, const std::string& section, const std::string& key, const std::string& value) {
+void FileFindSetIni(const std::string& file, const std::string& section, const std::string& key, const std::string& value) {
     std::string path = plat::MachineRoot() + "/" + file;
     std::string text;
     plat::ReadWholeFile(path, &text);
@@ -56,7 +56,7 @@ class FileFind : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* n : {"clip.avi", "Take2.AVI", "movie.avi.bak", "noext", "_x1.vtl", "_X22.vtl", "a.b.c", "ab"})
-            Touch(root.Linux(std::string("drive_c/Media/") + n), "12345");
+            FileFindTouch(root.Linux(std::string("drive_c/Media/") + n), "12345");
         fs::create_directories(root.Linux("drive_c/Media/Sub"));
     }
     TempRoot root;
@@ -143,18 +143,18 @@ TEST(FileDrives, TypesAndVolumes) {
     EXPECT_EQ(maxLen, 255u);
     EXPECT_STREQ(fs, "NTFS");
     // an empty CD drive is not ready until the bench loads a disc
-    SetIni("bench.ini", "CD", "Disc", "");
+    FileFindSetIni("bench.ini", "CD", "Disc", "");
     EXPECT_FALSE(GetVolumeInformationA("D:\\", label, sizeof label, &serial, nullptr, nullptr, fs, sizeof fs));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
     EXPECT_EQ(GetFileAttributesA("D:\\track01.cda"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
-    SetIni("bench.ini", "CD", "Disc", "sample");
-    SetIni("bench.ini", "CD", "Label", "SMARTDISC");
+    FileFindSetIni("bench.ini", "CD", "Disc", "sample");
+    FileFindSetIni("bench.ini", "CD", "Label", "SMARTDISC");
     EXPECT_TRUE(GetVolumeInformationA("D:\\", label, sizeof label, &serial, nullptr, nullptr, fs, sizeof fs));
     EXPECT_STREQ(label, "SMARTDISC");
     EXPECT_STREQ(fs, "CDFS");
 
-    SetIni("machine.ini", "Drives", "R", "ram");
+    FileFindSetIni("machine.ini", "Drives", "R", "ram");
     EXPECT_EQ(GetDriveTypeA("R:"), static_cast<UINT>(DRIVE_RAMDISK));
     EXPECT_FALSE(GetVolumeInformationA("C:\\WINDOWS", label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0));
 }
@@ -184,7 +184,7 @@ TEST(FileDrives, BothCallsGiveTheMachinesDriveSize) {
     const uint64_t size = 3ull << 30;
     for (const Case& c : {Case{VER_PLATFORM_WIN32_NT, size}, Case{VER_PLATFORM_WIN32_WINDOWS, 65526ull * 32768}}) {
         TempRoot root;
-        SetIni("machine.ini", "Drive Sizes", "C", std::to_string(size / 1024));
+        FileFindSetIni("machine.ini", "Drive Sizes", "C", std::to_string(size / 1024));
         plat::OsVersion version;
         version.platformId = c.platformId;
         plat::SetOsVersion(version);

@@ -33,7 +33,7 @@ void Put(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-HANDLE Open(const char* name, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING, DWORD flags = 0) {
+HANDLE FileHandlesOpen(const char* name, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING, DWORD flags = 0) {
     return CreateFileA(name, access, share, nullptr, disposition, flags, nullptr);
 }
 
@@ -45,15 +45,15 @@ protected:
 
 TEST_F(FileHandles, Dispositions) {
     const char* name = "C:\\Windows\\Temp\\Data.bin";
-    HANDLE h = Open(name, GENERIC_READ, FILE_SHARE_READ);
+    HANDLE h = FileHandlesOpen(name, GENERIC_READ, FILE_SHARE_READ);
     EXPECT_EQ(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(Open("C:\\Windows\\NoSuch\\Data.bin", GENERIC_READ, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FileHandlesOpen("C:\\Windows\\NoSuch\\Data.bin", GENERIC_READ, 0), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(Open(name, GENERIC_READ, 0, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FileHandlesOpen(name, GENERIC_READ, 0, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
-    h = Open(name, GENERIC_WRITE, 0, CREATE_NEW);
+    h = FileHandlesOpen(name, GENERIC_WRITE, 0, CREATE_NEW);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), 0u);
     DWORD n = 0;
@@ -62,41 +62,41 @@ TEST_F(FileHandles, Dispositions) {
     CloseHandle(h);
     EXPECT_EQ(Slurp(temp + "/Data.bin"), "hello world");  // created under the name as written
 
-    EXPECT_EQ(Open(name, GENERIC_WRITE, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FileHandlesOpen(name, GENERIC_WRITE, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
 
-    h = Open("c:\\windows\\temp\\DATA.BIN", GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
+    h = FileHandlesOpen("c:\\windows\\temp\\DATA.BIN", GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(GetFileSize(h, nullptr), 11u);
     CloseHandle(h);
 
-    h = Open(name, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    h = FileHandlesOpen(name, GENERIC_WRITE, 0, CREATE_ALWAYS);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(GetFileSize(h, nullptr), 0u);
     CloseHandle(h);
 
     Put(temp + "/Data.bin", "abc");
-    h = Open(name, GENERIC_WRITE, 0, TRUNCATE_EXISTING);
+    h = FileHandlesOpen(name, GENERIC_WRITE, 0, TRUNCATE_EXISTING);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetFileSize(h, nullptr), 0u);
     CloseHandle(h);
 
-    h = Open("C:\\WINDOWS\\TEMP\\fresh.bin", GENERIC_WRITE, 0, OPEN_ALWAYS);
+    h = FileHandlesOpen("C:\\WINDOWS\\TEMP\\fresh.bin", GENERIC_WRITE, 0, OPEN_ALWAYS);
     EXPECT_EQ(GetLastError(), 0u);
     CloseHandle(h);
     EXPECT_TRUE(fs::exists(temp + "/fresh.bin"));
 
-    EXPECT_EQ(Open("C:\\WINDOWS\\TEMP\\bad?name", GENERIC_WRITE, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FileHandlesOpen("C:\\WINDOWS\\TEMP\\bad?name", GENERIC_WRITE, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
-    EXPECT_EQ(Open("Q:\\x", GENERIC_READ, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FileHandlesOpen("Q:\\x", GENERIC_READ, 0), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST_F(FileHandles, FoldersOpenOnlyWithBackupSemantics) {
-    EXPECT_EQ(Open("C:\\WINDOWS", GENERIC_READ, FILE_SHARE_READ), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FileHandlesOpen("C:\\WINDOWS", GENERIC_READ, FILE_SHARE_READ), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    HANDLE h = Open("C:\\WINDOWS", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+    HANDLE h = FileHandlesOpen("C:\\WINDOWS", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     BY_HANDLE_FILE_INFORMATION info;
@@ -110,7 +110,7 @@ TEST_F(FileHandles, FoldersOpenOnlyWithBackupSemantics) {
 }
 
 TEST_F(FileHandles, PositionsAndSizes) {
-    HANDLE h = Open("C:\\pos.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    HANDLE h = FileHandlesOpen("C:\\pos.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD n;
     WriteFile(h, "0123456789", 10, &n, nullptr);
@@ -166,7 +166,7 @@ TEST_F(FileHandles, PositionsAndSizes) {
 
 TEST_F(FileHandles, ReadAndWriteNeedTheirAccess) {
     Put(temp + "/a.txt", "abc");
-    HANDLE r = Open("C:\\WINDOWS\\TEMP\\a.txt", GENERIC_READ, FILE_SHARE_READ);
+    HANDLE r = FileHandlesOpen("C:\\WINDOWS\\TEMP\\a.txt", GENERIC_READ, FILE_SHARE_READ);
     DWORD n;
     EXPECT_FALSE(WriteFile(r, "x", 1, &n, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -196,9 +196,9 @@ TEST_F(FileHandles, ShareModes) {
         {0, 0, RW, 0, true},                    // attribute-only opens take no part
     };
     for (const auto& c : cases) {
-        HANDLE first = Open(name, c.firstAccess, c.firstShare);
+        HANDLE first = FileHandlesOpen(name, c.firstAccess, c.firstShare);
         ASSERT_NE(first, INVALID_HANDLE_VALUE);
-        HANDLE second = Open(name, c.secondAccess, c.secondShare);
+        HANDLE second = FileHandlesOpen(name, c.secondAccess, c.secondShare);
         EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.allowed)
             << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/" << c.secondShare;
         if (second != INVALID_HANDLE_VALUE)
@@ -208,10 +208,10 @@ TEST_F(FileHandles, ShareModes) {
         CloseHandle(first);
     }
     // closing releases the claim
-    HANDLE h = Open(name, RW, 0);
+    HANDLE h = FileHandlesOpen(name, RW, 0);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
-    h = Open(name, RW, 0);
+    h = FileHandlesOpen(name, RW, 0);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
 }
@@ -219,20 +219,20 @@ TEST_F(FileHandles, ShareModes) {
 TEST_F(FileHandles, DeleteOfAnOpenFile) {
     Put(temp + "/open.dat", "x");
     const char* name = "C:\\WINDOWS\\TEMP\\open.dat";
-    HANDLE h = Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    HANDLE h = FileHandlesOpen(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     EXPECT_FALSE(DeleteFileA(name));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(MoveFileA(name, "C:\\WINDOWS\\TEMP\\moved.dat"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     CloseHandle(h);
-    h = Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    h = FileHandlesOpen(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE);
     EXPECT_TRUE(DeleteFileA(name));
     CloseHandle(h);
     EXPECT_FALSE(DeleteFileA(name));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
     // delete on close
-    h = Open("C:\\WINDOWS\\TEMP\\scratch", GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+    h = FileHandlesOpen("C:\\WINDOWS\\TEMP\\scratch", GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(fs::exists(temp + "/scratch"));
     CloseHandle(h);
@@ -242,21 +242,21 @@ TEST_F(FileHandles, DeleteOfAnOpenFile) {
 TEST_F(FileHandles, SharingHoldsAcrossProcessesOfOneRoot) {
     Put(temp + "/movie.avi", "frames");
     const char* name = "C:\\WINDOWS\\TEMP\\movie.avi";
-    HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);  // deny write
+    HANDLE h = FileHandlesOpen(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);  // deny write
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     int rc = RunInChildProcess([name] {
-        HANDLE w = Open(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        HANDLE w = FileHandlesOpen(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (w != INVALID_HANDLE_VALUE)
             return 1;
         if (GetLastError() != ERROR_SHARING_VIOLATION)
             return 2;
-        HANDLE r = Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        HANDLE r = FileHandlesOpen(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (r == INVALID_HANDLE_VALUE)
             return 3;
         if (DeleteFileA(name) || GetLastError() != ERROR_SHARING_VIOLATION)
             return 4;
         // this child holds a claim of its own, left behind when it dies
-        return Open("C:\\WINDOWS\\TEMP\\movie.avi", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) ==
+        return FileHandlesOpen("C:\\WINDOWS\\TEMP\\movie.avi", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) ==
                        INVALID_HANDLE_VALUE
                    ? 5
                    : 0;
@@ -264,10 +264,10 @@ TEST_F(FileHandles, SharingHoldsAcrossProcessesOfOneRoot) {
     EXPECT_EQ(rc, 0);
     CloseHandle(h);
     // the dead child's handles do not block anyone
-    h = Open(name, GENERIC_READ | GENERIC_WRITE, 0);
+    h = FileHandlesOpen(name, GENERIC_READ | GENERIC_WRITE, 0);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(RunInChildProcess([name] {
-                  return Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) ==
+                  return FileHandlesOpen(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) ==
                                  INVALID_HANDLE_VALUE
                              ? 0
                              : 1;
@@ -291,7 +291,7 @@ TEST_F(FileHandles, Attributes) {
     EXPECT_EQ(GetFileAttributesA(name), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     EXPECT_EQ(fs::status(temp + "/attr.txt").permissions() & fs::perms::owner_write, fs::perms::none);
     // a read-only file can be neither written nor deleted, even by root
-    EXPECT_EQ(Open(name, GENERIC_WRITE, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FileHandlesOpen(name, GENERIC_WRITE, 0), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(DeleteFileA(name));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -303,7 +303,7 @@ TEST_F(FileHandles, Attributes) {
     EXPECT_TRUE(DeleteFileA(name));
 
     // attributes given at creation
-    HANDLE h = Open("C:\\WINDOWS\\TEMP\\t.tmp", GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY);
+    HANDLE h = FileHandlesOpen("C:\\WINDOWS\\TEMP\\t.tmp", GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY);
     CloseHandle(h);
     EXPECT_EQ(GetFileAttributesA("C:\\WINDOWS\\TEMP\\t.tmp"), static_cast<DWORD>(FILE_ATTRIBUTE_TEMPORARY));
 }
@@ -375,8 +375,8 @@ TEST_F(FileHandles, LocksBetweenHandles) {
     Put(temp + "/lock.dat", std::string(100, 'x'));
     const char* name = "C:\\WINDOWS\\TEMP\\lock.dat";
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    HANDLE a = Open(name, GENERIC_READ | GENERIC_WRITE, share);
-    HANDLE b = Open(name, GENERIC_READ | GENERIC_WRITE, share);
+    HANDLE a = FileHandlesOpen(name, GENERIC_READ | GENERIC_WRITE, share);
+    HANDLE b = FileHandlesOpen(name, GENERIC_READ | GENERIC_WRITE, share);
     EXPECT_TRUE(LockFile(a, 10, 0, 10, 0));
     EXPECT_FALSE(LockFile(b, 15, 0, 10, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
@@ -414,7 +414,7 @@ public:
 };
 
 TEST_F(FileHandles, PortsAreExclusiveWithinARoot) {
-    HANDLE lpt = Open("LPT1", GENERIC_READ | GENERIC_WRITE, 0);
+    HANDLE lpt = FileHandlesOpen("LPT1", GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_NE(lpt, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetFileType(lpt), static_cast<DWORD>(FILE_TYPE_CHAR));
     // nothing attached: reads give nothing, writes are taken
@@ -428,37 +428,37 @@ TEST_F(FileHandles, PortsAreExclusiveWithinARoot) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
 
     for (const char* again : {"LPT1", "lpt1:", "\\\\.\\LPT1"}) {
-        EXPECT_EQ(Open(again, GENERIC_READ | GENERIC_WRITE, 0), INVALID_HANDLE_VALUE) << again;
+        EXPECT_EQ(FileHandlesOpen(again, GENERIC_READ | GENERIC_WRITE, 0), INVALID_HANDLE_VALUE) << again;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
     // another process of the same root sees the claim; one of another root does not
-    EXPECT_EQ(RunInChildProcess([] { return Open("LPT1", GENERIC_WRITE, 0) == INVALID_HANDLE_VALUE ? 0 : 1; }), 0);
+    EXPECT_EQ(RunInChildProcess([] { return FileHandlesOpen("LPT1", GENERIC_WRITE, 0) == INVALID_HANDLE_VALUE ? 0 : 1; }), 0);
     std::string otherRoot = root.Path() + "-other";
     int rc = RunInChildProcess([otherRoot] {
         std::string error;
         if (!plat::LayOutMachineRoot(otherRoot, {}, &error))
             return 2;
-        int result = Open("LPT1", GENERIC_WRITE, 0) == INVALID_HANDLE_VALUE ? 1 : 0;
+        int result = FileHandlesOpen("LPT1", GENERIC_WRITE, 0) == INVALID_HANDLE_VALUE ? 1 : 0;
         plat::RemoveRootSharedObjects();  // of the other root
         return result;
     });
     EXPECT_EQ(rc, 0);
     fs::remove_all(otherRoot);
     CloseHandle(lpt);
-    lpt = Open("\\\\.\\LPT1", GENERIC_READ | GENERIC_WRITE, 0);
+    lpt = FileHandlesOpen("\\\\.\\LPT1", GENERIC_READ | GENERIC_WRITE, 0);
     EXPECT_NE(lpt, INVALID_HANDLE_VALUE);  // free again after CloseHandle
     CloseHandle(lpt);
 
-    EXPECT_EQ(Open("COM3", GENERIC_READ | GENERIC_WRITE, 0), INVALID_HANDLE_VALUE);  // not on the bench
+    EXPECT_EQ(FileHandlesOpen("COM3", GENERIC_READ | GENERIC_WRITE, 0), INVALID_HANDLE_VALUE);  // not on the bench
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    HANDLE com = Open("COM1", GENERIC_READ | GENERIC_WRITE, 0);
+    HANDLE com = FileHandlesOpen("COM1", GENERIC_READ | GENERIC_WRITE, 0);
     EXPECT_NE(com, INVALID_HANDLE_VALUE);
     CloseHandle(com);
 
-    HANDLE nul = Open("NUL", GENERIC_READ | GENERIC_WRITE, 0);
+    HANDLE nul = FileHandlesOpen("NUL", GENERIC_READ | GENERIC_WRITE, 0);
     EXPECT_TRUE(WriteFile(nul, "xyz", 3, &n, nullptr));
     EXPECT_EQ(n, 3u);
-    HANDLE nul2 = Open("nul", GENERIC_WRITE, 0);
+    HANDLE nul2 = FileHandlesOpen("nul", GENERIC_WRITE, 0);
     EXPECT_NE(nul2, INVALID_HANDLE_VALUE);  // NUL is never exclusive
     CloseHandle(nul);
     CloseHandle(nul2);
@@ -467,7 +467,7 @@ TEST_F(FileHandles, PortsAreExclusiveWithinARoot) {
 TEST_F(FileHandles, AttachedDeviceAnswersThePort) {
     auto dev = std::make_shared<CountingPort>();
     plat::AttachPortDevice("lpt1", dev);
-    HANDLE lpt = Open("LPT1", GENERIC_READ | GENERIC_WRITE, 0);
+    HANDLE lpt = FileHandlesOpen("LPT1", GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_NE(lpt, INVALID_HANDLE_VALUE);
     unsigned char buf[3] = {};
     DWORD n = 0;

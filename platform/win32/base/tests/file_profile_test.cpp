@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
+std::string FileProfileSlurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -123,7 +123,7 @@ TEST_F(IniFiles, WritesAndDeletes) {
     EXPECT_EQ(Get("Beta", "k1"), "one");
     EXPECT_TRUE(WritePrivateProfileStringA("Beta", "k3", "three", "test.ini"));
     EXPECT_TRUE(WritePrivateProfileStringA("New Section", "key", "v", "test.ini"));
-    std::string text = Slurp(file);
+    std::string text = FileProfileSlurp(file);
     EXPECT_NE(text.find("k1=one\r\nk2=2\r\nk3=three\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("; comment\r\n"), std::string::npos);
     EXPECT_NE(text.find("[New Section]\r\nkey=v\r\n"), std::string::npos);
@@ -132,7 +132,7 @@ TEST_F(IniFiles, WritesAndDeletes) {
     EXPECT_EQ(Get("Beta", "k2"), "dflt");
     EXPECT_TRUE(WritePrivateProfileStringA("Alpha", nullptr, nullptr, "test.ini"));  // a section goes
     EXPECT_EQ(Get("Alpha", "Name"), "dflt");
-    EXPECT_EQ(Slurp(file).find("Quoted"), std::string::npos);
+    EXPECT_EQ(FileProfileSlurp(file).find("Quoted"), std::string::npos);
 
     EXPECT_TRUE(WritePrivateProfileSectionA("Beta", "a=1\0b=2\0", "test.ini"));
     char buf[64];
@@ -197,7 +197,7 @@ TEST_F(IniFiles, ConcurrentWritersLoseNothing) {
 // and leave every byte; reads answer the default with that error. Unreadable is made by the
 // platform's read-failure hook (tests run as root, so a cleared read bit alone would not stop them).
 TEST_F(IniFiles, UnreadableFileIsLeftUntouchedAndWritesFail) {
-    const std::string before = Slurp(file);
+    const std::string before = FileProfileSlurp(file);
     const struct {
         int error;
         DWORD expected;
@@ -212,7 +212,7 @@ TEST_F(IniFiles, UnreadableFileIsLeftUntouchedAndWritesFail) {
         EXPECT_FALSE(WritePrivateProfileSectionA("Beta", "a=1\0", "test.ini"));
         EXPECT_EQ(GetLastError(), c.expected);
         EXPECT_FALSE(WritePrivateProfileStringA("Alpha", nullptr, nullptr, "test.ini"));
-        EXPECT_EQ(Slurp(file), before);
+        EXPECT_EQ(FileProfileSlurp(file), before);
 
         SetLastError(0);
         EXPECT_EQ(Get("Beta", "k1"), "dflt");

@@ -21,11 +21,11 @@ LONG SetSz(HKEY key, const char* name, const std::string& text) {
                           static_cast<DWORD>(text.size() + 1));
 }
 
-LONG SetDword(HKEY key, const char* name, DWORD value) {
+LONG RegApiSetDword(HKEY key, const char* name, DWORD value) {
     return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
 }
 
-HKEY Create(HKEY root, const char* path, REGSAM sam = KEY_ALL_ACCESS, const char* cls = nullptr) {
+HKEY RegApiCreate(HKEY root, const char* path, REGSAM sam = KEY_ALL_ACCESS, const char* cls = nullptr) {
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyExA(root, path, 0, cls, REG_OPTION_NON_VOLATILE, sam, nullptr, &key,
                               nullptr),
@@ -88,7 +88,7 @@ TEST_F(RegApi, SubKeyPathsFollowNt) {
               ERROR_INVALID_PARAMETER);
 
     // RegOpenKey and RegCreateKey of no sub-key hand back the same handle, RegOpenKeyEx a new one.
-    HKEY a = Create(HKEY_CURRENT_USER, "Software\\A");
+    HKEY a = RegApiCreate(HKEY_CURRENT_USER, "Software\\A");
     HKEY same = nullptr, fresh = nullptr;
     ASSERT_EQ(RegOpenKeyA(a, nullptr, &same), kOk);
     EXPECT_EQ(same, a);
@@ -105,14 +105,14 @@ TEST_F(RegApi, SubKeyPathsFollowNt) {
 }
 
 TEST_F(RegApi, InvalidHandlesAreRefused) {
-    HKEY key = Create(HKEY_CURRENT_USER, "Software\\H");
+    HKEY key = RegApiCreate(HKEY_CURRENT_USER, "Software\\H");
     ASSERT_EQ(RegCloseKey(key), kOk);
     DWORD size = 0;
     const HKEY bad[] = {key, reinterpret_cast<HKEY>(0x1234), nullptr, HKEY_CURRENT_CONFIG};
     for (HKEY h : bad) {
         HKEY out = nullptr;
         EXPECT_EQ(RegQueryValueExA(h, "", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
-        EXPECT_EQ(SetDword(h, "x", 1), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegApiSetDword(h, "x", 1), ERROR_INVALID_HANDLE);
         EXPECT_EQ(RegOpenKeyExA(h, "x", 0, KEY_READ, &out), ERROR_INVALID_HANDLE);
         EXPECT_EQ(RegCloseKey(h), ERROR_INVALID_HANDLE);
     }
@@ -122,12 +122,12 @@ TEST_F(RegApi, InvalidHandlesAreRefused) {
 }
 
 TEST_F(RegApi, QueryValueBufferRules) {
-    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Q");
+    HKEY key = RegApiCreate(HKEY_CURRENT_USER, "Software\\Q");
     const BYTE unterminated[] = {'a', 'b', 'c'};
     ASSERT_EQ(RegSetValueExA(key, "raw", 0, REG_SZ, unterminated, 3), kOk);
     ASSERT_EQ(SetSz(key, "Using ECP", "12345"), kOk);
     ASSERT_EQ(SetSz(key, "one", "1"), kOk);
-    ASSERT_EQ(SetDword(key, "dw", 0x01020304), kOk);
+    ASSERT_EQ(RegApiSetDword(key, "dw", 0x01020304), kOk);
     ASSERT_EQ(SetSz(key, nullptr, "default"), kOk);
 
     struct Case {
@@ -178,9 +178,9 @@ TEST_F(RegApi, QueryValueBufferRules) {
 }
 
 TEST_F(RegApi, ValueNamesFoldCaseAndKeepTheirStoredCase) {
-    HKEY key = Create(HKEY_CURRENT_USER, "Software\\N");
-    ASSERT_EQ(SetDword(key, "Gamma Correction", 13), kOk);
-    ASSERT_EQ(SetDword(key, "GAMMA CORRECTION", 14), kOk);
+    HKEY key = RegApiCreate(HKEY_CURRENT_USER, "Software\\N");
+    ASSERT_EQ(RegApiSetDword(key, "Gamma Correction", 13), kOk);
+    ASSERT_EQ(RegApiSetDword(key, "GAMMA CORRECTION", 14), kOk);
     DWORD v = 0, size = 4, count = 0;
     EXPECT_EQ(RegQueryValueExA(key, "gamma correction", nullptr, nullptr, reinterpret_cast<BYTE*>(&v),
                                &size),
@@ -198,7 +198,7 @@ TEST_F(RegApi, ValueNamesFoldCaseAndKeepTheirStoredCase) {
 }
 
 TEST_F(RegApi, QueryValueAndSetValueWorkOnDefaultValuesOfSubKeys) {
-    HKEY classes = Create(HKEY_CLASSES_ROOT, "KavloTest\\shell\\play\\command");
+    HKEY classes = RegApiCreate(HKEY_CLASSES_ROOT, "KavloTest\\shell\\play\\command");
     char text[260];
     LONG size = sizeof text;
     // A key without a default value reads as the empty text.
@@ -233,8 +233,8 @@ TEST_F(RegApi, QueryValueAndSetValueWorkOnDefaultValuesOfSubKeys) {
 }
 
 TEST_F(RegApi, HandleRightsAreEnforced) {
-    HKEY full = Create(HKEY_CURRENT_USER, "Software\\R");
-    ASSERT_EQ(SetDword(full, "v", 1), kOk);
+    HKEY full = RegApiCreate(HKEY_CURRENT_USER, "Software\\R");
+    ASSERT_EQ(RegApiSetDword(full, "v", 1), kOk);
     HKEY readOnly = nullptr, writeOnly = nullptr, none = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\R", 0, KEY_READ, &readOnly), kOk);
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\R", 0, KEY_SET_VALUE, &writeOnly), kOk);
@@ -242,26 +242,26 @@ TEST_F(RegApi, HandleRightsAreEnforced) {
     DWORD size = 0;
     char name[16];
     DWORD nameLen = sizeof name;
-    EXPECT_EQ(SetDword(readOnly, "v", 2), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegApiSetDword(readOnly, "v", 2), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteValueA(readOnly, "v"), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegQueryValueExA(readOnly, "v", nullptr, nullptr, nullptr, &size), kOk);
     EXPECT_EQ(RegQueryValueExA(writeOnly, "v", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegEnumValueA(writeOnly, 0, name, &nameLen, nullptr, nullptr, nullptr, nullptr),
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegEnumKeyA(none, 0, name, sizeof name), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(SetDword(writeOnly, "v", 3), kOk);
+    EXPECT_EQ(RegApiSetDword(writeOnly, "v", 3), kOk);
     EXPECT_EQ(RegQueryValueExA(readOnly, "v", nullptr, nullptr, nullptr, &size), kOk);
     for (HKEY h : {full, readOnly, writeOnly, none})
         RegCloseKey(h);
 }
 
 TEST_F(RegApi, ReadOnlyMachineHiveRefusesWritesAsForAUserWithoutAdministratorRights) {
-    HKEY mixer = Create(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer");
-    ASSERT_EQ(SetDword(mixer, "Timecode", 1), kOk);
+    HKEY mixer = RegApiCreate(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer");
+    ASSERT_EQ(RegApiSetDword(mixer, "Timecode", 1), kOk);
     plat::SetMachineHiveReadOnly(true);
 
     // A handle granted before keeps its rights, as on Windows.
-    EXPECT_EQ(SetDword(mixer, "Timecode", 0), kOk);
+    EXPECT_EQ(RegApiSetDword(mixer, "Timecode", 0), kOk);
     RegCloseKey(mixer);
 
     HKEY key = nullptr;
@@ -305,31 +305,31 @@ TEST_F(RegApi, ReadOnlyMachineHiveRefusesWritesAsForAUserWithoutAdministratorRig
                                            reinterpret_cast<BYTE*>(&v), &size),
                           kOk);
                 EXPECT_EQ(v, 0u);
-                EXPECT_EQ(SetDword(key, "Timecode", 1), ERROR_ACCESS_DENIED);
+                EXPECT_EQ(RegApiSetDword(key, "Timecode", 1), ERROR_ACCESS_DENIED);
             }
             RegCloseKey(key);
         }
     }
     // The predefined key itself, its classes root and RegOpenKey's maximum rights read only.
-    EXPECT_EQ(SetDword(HKEY_LOCAL_MACHINE, "x", 1), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(SetDword(HKEY_CLASSES_ROOT, "x", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegApiSetDword(HKEY_LOCAL_MACHINE, "x", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegApiSetDword(HKEY_CLASSES_ROOT, "x", 1), ERROR_ACCESS_DENIED);
     ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, existing, &key), kOk);
-    EXPECT_EQ(SetDword(key, "Timecode", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegApiSetDword(key, "Timecode", 1), ERROR_ACCESS_DENIED);
     RegCloseKey(key);
     EXPECT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Other", &key), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, existing), ERROR_ACCESS_DENIED);
 
     plat::SetMachineHiveReadOnly(false);
-    EXPECT_EQ(SetDword(HKEY_LOCAL_MACHINE, "x", 1), kOk);
+    EXPECT_EQ(RegApiSetDword(HKEY_LOCAL_MACHINE, "x", 1), kOk);
 }
 
 TEST_F(RegApi, DeletingKeysAndValues) {
-    HKEY parent = Create(HKEY_CURRENT_USER, "Software\\D\\Child");
+    HKEY parent = RegApiCreate(HKEY_CURRENT_USER, "Software\\D\\Child");
     RegCloseKey(parent);
-    parent = Create(HKEY_CURRENT_USER, "Software\\D");
+    parent = RegApiCreate(HKEY_CURRENT_USER, "Software\\D");
     HKEY child = nullptr;
     ASSERT_EQ(RegOpenKeyExA(parent, "child", 0, KEY_ALL_ACCESS, &child), kOk);
-    ASSERT_EQ(SetDword(child, "v", 1), kOk);
+    ASSERT_EQ(RegApiSetDword(child, "v", 1), kOk);
 
     EXPECT_EQ(RegDeleteValueA(child, "V"), kOk);
     EXPECT_EQ(RegDeleteValueA(child, "V"), ERROR_FILE_NOT_FOUND);
@@ -345,7 +345,7 @@ TEST_F(RegApi, DeletingKeysAndValues) {
     HKEY out = nullptr;
     char name[16];
     EXPECT_EQ(RegQueryValueExA(child, "v", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
-    EXPECT_EQ(SetDword(child, "v", 2), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegApiSetDword(child, "v", 2), ERROR_KEY_DELETED);
     EXPECT_EQ(RegEnumKeyA(child, 0, name, sizeof name), ERROR_KEY_DELETED);
     EXPECT_EQ(RegCreateKeyExA(child, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
               ERROR_KEY_DELETED);
@@ -359,15 +359,15 @@ TEST_F(RegApi, DeletingKeysAndValues) {
 }
 
 TEST_F(RegApi, EnumerationFollowsCreationOrderWithItsBufferRules) {
-    HKEY key = Create(HKEY_CURRENT_USER, "Software\\E");
+    HKEY key = RegApiCreate(HKEY_CURRENT_USER, "Software\\E");
     const char* keys[] = {"zeta", "Alpha", "mid"};
     for (const char* k : keys) {
-        HKEY sub = Create(key, k, KEY_ALL_ACCESS, k[0] == 'A' ? "A class" : nullptr);
+        HKEY sub = RegApiCreate(key, k, KEY_ALL_ACCESS, k[0] == 'A' ? "A class" : nullptr);
         RegCloseKey(sub);
     }
-    ASSERT_EQ(SetDword(key, "second", 2), kOk);
+    ASSERT_EQ(RegApiSetDword(key, "second", 2), kOk);
     ASSERT_EQ(SetSz(key, "first", "one"), kOk);
-    ASSERT_EQ(SetDword(key, "second", 3), kOk);  // a replaced value keeps its place
+    ASSERT_EQ(RegApiSetDword(key, "second", 3), kOk);  // a replaced value keeps its place
 
     char name[256];
     for (DWORD i = 0; i < 3; ++i) {

@@ -25,7 +25,7 @@ using kavlo::test::TempRoot;
 
 namespace {
 
-constexpr LONG kOk = ERROR_SUCCESS;
+constexpr LONG kRegProcessOk = ERROR_SUCCESS;
 constexpr int kValuesPerWriter = 200;
 const char kSharedKey[] = "Software\\Velmora Systems\\Kavlo 400\\Kavlo Mixer";
 
@@ -53,11 +53,11 @@ int HelperMain(const std::string& mode, const std::string& arg) {
         DWORD v = 0;
         if (!key)
             return 20;
-        if (GetDword(key, "From parent", &v) != kOk)
+        if (GetDword(key, "From parent", &v) != kRegProcessOk)
             return 21;
         if (v != 7)
             return 22;
-        return SetDword(key, "From child", 42) == kOk ? 0 : 23;
+        return SetDword(key, "From child", 42) == kRegProcessOk ? 0 : 23;
     }
     if (mode == "writer") {
         // wait for the starting signal, so that the writers overlap
@@ -67,12 +67,12 @@ int HelperMain(const std::string& mode, const std::string& arg) {
         if (!key)
             return 30;
         for (int i = 0; i < kValuesPerWriter; ++i)
-            if (SetDword(key, arg + " " + std::to_string(i), static_cast<DWORD>(i)) != kOk)
+            if (SetDword(key, arg + " " + std::to_string(i), static_cast<DWORD>(i)) != kRegProcessOk)
                 return 31;
         return 0;
     }
     if (mode == "delete") {
-        return RegDeleteKeyA(HKEY_CURRENT_USER, arg.c_str()) == kOk ? 0 : 40;
+        return RegDeleteKeyA(HKEY_CURRENT_USER, arg.c_str()) == kRegProcessOk ? 0 : 40;
     }
     if (mode == "create-machine-key") {
         HKEY key = nullptr;
@@ -83,7 +83,7 @@ int HelperMain(const std::string& mode, const std::string& arg) {
     if (mode == "read-volatile") {
         char text[32];
         LONG size = sizeof text;
-        if (RegQueryValueA(HKEY_CURRENT_USER, "Software\\Volatile", text, &size) != kOk)
+        if (RegQueryValueA(HKEY_CURRENT_USER, "Software\\Volatile", text, &size) != kRegProcessOk)
             return 50;
         return std::strcmp(text, "shared") == 0 ? 0 : 51;
     }
@@ -142,14 +142,14 @@ protected:
 TEST_F(RegProcess, AValueWrittenByOneProcessIsReadByAnotherThroughAnOpenHandle) {
     HKEY key = OpenShared();
     ASSERT_NE(key, nullptr);
-    ASSERT_EQ(SetDword(key, "From parent", 7), kOk);
+    ASSERT_EQ(SetDword(key, "From parent", 7), kRegProcessOk);
     DWORD v = 0;
     EXPECT_EQ(GetDword(key, "From child", &v), ERROR_FILE_NOT_FOUND);  // the hive is in memory now
 
     ASSERT_EQ(RunHelper(root_, "read-then-write"), 0);
 
     // The open handle sees the other process's write at its next query.
-    ASSERT_EQ(GetDword(key, "From child", &v), kOk);
+    ASSERT_EQ(GetDword(key, "From child", &v), kRegProcessOk);
     EXPECT_EQ(v, 42u);
     RegCloseKey(key);
 }
@@ -164,19 +164,19 @@ TEST_F(RegProcess, ConcurrentWritersLoseNothing) {
     std::filesystem::create_directories(go + ".first.go");
     std::filesystem::create_directories(go + ".second.go");
     for (int i = 0; i < kValuesPerWriter; ++i)
-        ASSERT_EQ(SetDword(key, "parent " + std::to_string(i), static_cast<DWORD>(i)), kOk);
+        ASSERT_EQ(SetDword(key, "parent " + std::to_string(i), static_cast<DWORD>(i)), kRegProcessOk);
     for (pid_t pid : helpers)
         EXPECT_EQ(WaitHelper(pid), 0);
 
     DWORD count = 0;
     ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
                                nullptr, nullptr, nullptr, nullptr),
-              kOk);
+              kRegProcessOk);
     EXPECT_EQ(count, 3u * kValuesPerWriter);
     for (const std::string& writer : {std::string("parent"), go + ".first", go + ".second"}) {
         for (int i = 0; i < kValuesPerWriter; ++i) {
             DWORD v = ~0u;
-            ASSERT_EQ(GetDword(key, writer + " " + std::to_string(i), &v), kOk) << writer << i;
+            ASSERT_EQ(GetDword(key, writer + " " + std::to_string(i), &v), kRegProcessOk) << writer << i;
             EXPECT_EQ(v, static_cast<DWORD>(i));
         }
     }
@@ -185,22 +185,22 @@ TEST_F(RegProcess, ConcurrentWritersLoseNothing) {
 
 TEST_F(RegProcess, AKeyDeletedByAnotherProcessFailsTheHandlesOnIt) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Gone", &key), kOk);
-    ASSERT_EQ(SetDword(key, "v", 1), kOk);
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Gone", &key), kRegProcessOk);
+    ASSERT_EQ(SetDword(key, "v", 1), kRegProcessOk);
     ASSERT_EQ(RunHelper(root_, "delete", "Software\\Gone"), 0);
     DWORD v = 0;
     EXPECT_EQ(GetDword(key, "v", &v), ERROR_KEY_DELETED);
     EXPECT_EQ(SetDword(key, "v", 2), ERROR_KEY_DELETED);
-    EXPECT_EQ(RegCloseKey(key), kOk);
+    EXPECT_EQ(RegCloseKey(key), kRegProcessOk);
 }
 
 TEST_F(RegProcess, TheReadOnlyMachineHivePassesToChildProcesses) {
     plat::SetMachineHiveReadOnly(true);
     EXPECT_EQ(RunHelper(root_, "create-machine-key"), ERROR_ACCESS_DENIED);
     plat::SetMachineHiveReadOnly(false);
-    EXPECT_EQ(RunHelper(root_, "create-machine-key"), kOk);
+    EXPECT_EQ(RunHelper(root_, "create-machine-key"), kRegProcessOk);
     HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\From child", 0, KEY_READ, &key), kOk);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\From child", 0, KEY_READ, &key), kRegProcessOk);
     RegCloseKey(key);
 }
 
@@ -208,8 +208,8 @@ TEST_F(RegProcess, VolatileKeysAreSharedWithinTheSession) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Volatile", 0, nullptr,
                               REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              kOk);
-    ASSERT_EQ(RegSetValueA(key, nullptr, REG_SZ, "shared", 0), kOk);
+              kRegProcessOk);
+    ASSERT_EQ(RegSetValueA(key, nullptr, REG_SZ, "shared", 0), kRegProcessOk);
     EXPECT_EQ(RunHelper(root_, "read-volatile"), 0);
     RegCloseKey(key);
 }

@@ -15,7 +15,7 @@ using kavlo::test::TempRoot;
 
 namespace {
 
-std::string Text(HMODULE module, UINT id) {
+std::string ResLibrariesText(HMODULE module, UINT id) {
     char buf[512];
     LoadStringA(module, id, buf, sizeof buf);
     return buf;
@@ -83,17 +83,17 @@ TEST_F(ResLibraries, AllLoadFromTheProgramFolderWithVersionBlocks) {
 TEST_F(ResLibraries, EditorStartUpAndFrameworkTexts) {
     HMODULE m = LoadLibraryA("K400ResUs.dll");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(Text(m, 57344), "Kavlo 400");
-    EXPECT_EQ(Text(m, 61443), "Untitled");
-    EXPECT_EQ(Text(m, 61442), "All Files (*.*)");
-    EXPECT_NE(Text(m, 61699).find("%1"), std::string::npos);  // the document name goes there
+    EXPECT_EQ(ResLibrariesText(m, 57344), "Kavlo 400");
+    EXPECT_EQ(ResLibrariesText(m, 61443), "Untitled");
+    EXPECT_EQ(ResLibrariesText(m, 61442), "All Files (*.*)");
+    EXPECT_NE(ResLibrariesText(m, 61699).find("%1"), std::string::npos);  // the document name goes there
     for (UINT id : {50201u, 50663u, 50684u, 50742u, 50743u, 50857u, 50858u, 50866u, 61440u}) {
-        std::string t = Text(m, id);
+        std::string t = ResLibrariesText(m, id);
         EXPECT_FALSE(t.empty()) << id;
         EXPECT_EQ(Conversions(t), "") << id;  // shown as they are
     }
     // The movie document's template strings: seven fields, the filter extension in the fifth.
-    std::string doc = Text(m, 104);
+    std::string doc = ResLibrariesText(m, 104);
     std::vector<std::string> fields;
     for (size_t at = 0;;) {
         size_t nl = doc.find('\n', at);
@@ -137,14 +137,14 @@ TEST_F(ResLibraries, CommonLibraryHoldsThePaletteIconAndCursor) {
 TEST_F(ResLibraries, TitleDesignerTexts) {
     HMODULE m = LoadLibraryA("V400ResUs.dll");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(Text(m, 2443), "Velmora Systems");
-    EXPECT_EQ(Text(m, 2447), "Software\\Velmora Systems\\Kavlo 400\\Install");
-    EXPECT_FALSE(Text(m, 2446).empty());
-    EXPECT_FALSE(Text(m, 2448).empty());
-    EXPECT_FALSE(Text(m, 2095).empty());
-    EXPECT_EQ(Conversions(Text(m, 2094)), "s");
-    EXPECT_EQ(Conversions(Text(m, 2191)), "s");
-    EXPECT_EQ(Conversions(Text(m, 4324)), "");
+    EXPECT_EQ(ResLibrariesText(m, 2443), "Velmora Systems");
+    EXPECT_EQ(ResLibrariesText(m, 2447), "Software\\Velmora Systems\\Kavlo 400\\Install");
+    EXPECT_FALSE(ResLibrariesText(m, 2446).empty());
+    EXPECT_FALSE(ResLibrariesText(m, 2448).empty());
+    EXPECT_FALSE(ResLibrariesText(m, 2095).empty());
+    EXPECT_EQ(Conversions(ResLibrariesText(m, 2094)), "s");
+    EXPECT_EQ(Conversions(ResLibrariesText(m, 2191)), "s");
+    EXPECT_EQ(Conversions(ResLibrariesText(m, 4324)), "");
     EXPECT_NE(FindResourceA(m, MAKEINTRESOURCE(128), RT_GROUP_ICON), nullptr);
     FreeLibrary(m);
 }
@@ -174,7 +174,7 @@ TEST_F(ResLibraries, HardwareLibraryImagesAndErrorTexts) {
                                                   {5111, "Printer port in use"},
                                                   {5112, "No printer port"}};
     for (auto [id, text] : texts)
-        EXPECT_EQ(Text(m, id), text) << id;
+        EXPECT_EQ(ResLibrariesText(m, id), text) << id;
     FreeLibrary(m);
 }
 

@@ -26,7 +26,7 @@ struct Mapping {
     char16_t ch;
 };
 
-std::string Bytes(unsigned code) {
+std::string TextCodepageBytes(unsigned code) {
     std::string s;
     if (code > 0xFF)
         s += static_cast<char>(code >> 8);
@@ -61,7 +61,7 @@ TEST_F(TextCodePage, EveryPageMapsItsRepresentativeBytesBothWays) {
     for (const Mapping& m : kMappings) {
         SCOPED_TRACE(::testing::Message()
                      << "page " << m.page << " bytes 0x" << std::hex << m.bytes);
-        std::string bytes = Bytes(m.bytes);
+        std::string bytes = TextCodepageBytes(m.bytes);
         WCHAR wide[4] = {};
         ASSERT_EQ(MultiByteToWideChar(m.page, MB_ERR_INVALID_CHARS, bytes.data(), (int)bytes.size(),
                                       wide, 4),

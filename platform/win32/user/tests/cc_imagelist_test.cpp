@@ -51,15 +51,15 @@ HBITMAP Stripes(const std::vector<COLORREF>& colors, int width, int height,
     return bm;
 }
 
-const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
-               kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kKey = RGB(255, 0, 255);
+const COLORREF kCcImagelistRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
+               kCcImagelistWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kKey = RGB(255, 0, 255);
 
 class ImageListTest : public usertest::UserTest {};
 
 TEST_F(ImageListTest, APictureIsCutIntoImagesOfTheListWidth) {
     HIMAGELIST l = ImageList_Create(4, 4, ILC_COLOR32, 1, 1);
     ASSERT_NE(l, nullptr);
-    HBITMAP three = Stripes({kRed, kGreen, kBlue}, 4, 4);
+    HBITMAP three = Stripes({kCcImagelistRed, kGreen, kBlue}, 4, 4);
     EXPECT_EQ(ImageList_Add(l, three, nullptr), 0);
     EXPECT_EQ(ImageList_Add(l, three, nullptr), 3);
     EXPECT_EQ(ImageList_GetImageCount(l), 6);
@@ -71,11 +71,11 @@ TEST_F(ImageListTest, APictureIsCutIntoImagesOfTheListWidth) {
     // Removing one moves the later ones down.
     EXPECT_TRUE(ImageList_Remove(l, 1));
     EXPECT_EQ(ImageList_GetImageCount(l), 5);
-    Canvas c(8, 8, kWhite);
+    Canvas c(8, 8, kCcImagelistWhite);
     EXPECT_TRUE(ImageList_Draw(l, 1, c.dc(), 2, 2, ILD_NORMAL));
     EXPECT_EQ(c.at(2, 2), kBlue);
     EXPECT_EQ(c.at(5, 5), kBlue);
-    EXPECT_EQ(c.at(6, 6), kWhite);  // drawn at its own size only
+    EXPECT_EQ(c.at(6, 6), kCcImagelistWhite);  // drawn at its own size only
     EXPECT_FALSE(ImageList_Draw(l, 5, c.dc(), 0, 0, ILD_NORMAL));
     EXPECT_FALSE(ImageList_Remove(l, 7));
 
@@ -96,31 +96,31 @@ TEST_F(ImageListTest, MaskedImagesShowWhatIsBehindOrTheBackgroundColour) {
     EXPECT_EQ(ImageList_AddMasked(l, pic, kKey), 0);
     EXPECT_EQ(ImageList_GetImageCount(l), 2);
     {
-        Canvas c(4, 4, kRed);
+        Canvas c(4, 4, kCcImagelistRed);
         ImageList_Draw(l, 1, c.dc(), 0, 0, ILD_TRANSPARENT);
         EXPECT_EQ(c.at(1, 1), kGreen);
-        EXPECT_EQ(c.at(0, 0), kRed);
-        EXPECT_EQ(c.at(3, 3), kRed);
+        EXPECT_EQ(c.at(0, 0), kCcImagelistRed);
+        EXPECT_EQ(c.at(3, 3), kCcImagelistRed);
     }
     // With a background colour, normal drawing fills the masked pixels with it; the explicit
     // colours of DrawEx override it.
     EXPECT_EQ(ImageList_SetBkColor(l, kBlue), CLR_NONE);
     EXPECT_EQ(ImageList_GetBkColor(l), kBlue);
     {
-        Canvas c(4, 4, kRed);
+        Canvas c(4, 4, kCcImagelistRed);
         ImageList_Draw(l, 0, c.dc(), 0, 0, ILD_NORMAL);
         EXPECT_EQ(c.at(0, 0), kBlue);
         EXPECT_EQ(c.at(1, 1), kGreen);
-        ImageList_DrawEx(l, 0, c.dc(), 0, 0, 0, 0, kWhite, CLR_DEFAULT, ILD_NORMAL);
-        EXPECT_EQ(c.at(0, 0), kWhite);
+        ImageList_DrawEx(l, 0, c.dc(), 0, 0, 0, 0, kCcImagelistWhite, CLR_DEFAULT, ILD_NORMAL);
+        EXPECT_EQ(c.at(0, 0), kCcImagelistWhite);
         ImageList_DrawEx(l, 0, c.dc(), 0, 0, 2, 2, CLR_NONE, CLR_DEFAULT, ILD_NORMAL);
     }
     // The mask itself: black where the image is, white where it is not.
     {
-        Canvas c(4, 4, kRed);
+        Canvas c(4, 4, kCcImagelistRed);
         ImageList_Draw(l, 0, c.dc(), 0, 0, ILD_MASK);
         EXPECT_EQ(c.at(1, 1), kBlack);
-        EXPECT_EQ(c.at(2, 2), kWhite);
+        EXPECT_EQ(c.at(2, 2), kCcImagelistWhite);
     }
     // The image information names the strip and the image's place in it.
     IMAGEINFO info{};
@@ -134,7 +134,7 @@ TEST_F(ImageListTest, MaskedImagesShowWhatIsBehindOrTheBackgroundColour) {
     // A list without a mask draws everything, whatever the key colour.
     HIMAGELIST plain = ImageList_Create(4, 4, ILC_COLOR32, 1, 1);
     ImageList_AddMasked(plain, pic, kKey);
-    Canvas c(4, 4, kRed);
+    Canvas c(4, 4, kCcImagelistRed);
     ImageList_Draw(plain, 0, c.dc(), 0, 0, ILD_TRANSPARENT);
     EXPECT_EQ(c.at(0, 0), kKey);
     ImageList_Destroy(plain);
@@ -147,12 +147,12 @@ TEST_F(ImageListTest, ThumbnailListsOfDeviceDependentBitmapsGrowAndReplace) {
     HBITMAP placeholder = Stripes({RGB(128, 128, 128)}, 64, 48);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(ImageList_Add(l, placeholder, nullptr), i);
-    HBITMAP rendered = Stripes({RGB(10, 200, 30)}, 64, 48, kWhite);
+    HBITMAP rendered = Stripes({RGB(10, 200, 30)}, 64, 48, kCcImagelistWhite);
     EXPECT_TRUE(ImageList_Replace(l, 3, rendered, nullptr));
     EXPECT_FALSE(ImageList_Replace(l, 5, rendered, nullptr));
     Canvas c(64, 48, kBlack);
     ImageList_Draw(l, 3, c.dc(), 0, 0, ILD_NORMAL);
-    EXPECT_EQ(c.at(1, 1), kWhite);
+    EXPECT_EQ(c.at(1, 1), kCcImagelistWhite);
     EXPECT_EQ(c.at(63, 47), RGB(10, 200, 30));
     ImageList_Draw(l, 4, c.dc(), 0, 0, ILD_TRANSPARENT);
     EXPECT_EQ(c.at(1, 1), RGB(128, 128, 128));
@@ -165,7 +165,7 @@ TEST_F(ImageListTest, IconsGoInWithTheirMaskAndComeBackOut) {
     // A 4 x 4 icon: white, with a transparent left half.
     BYTE andBits[4 * 2] = {0xC0, 0, 0xC0, 0, 0xC0, 0, 0xC0, 0};  // 1 = transparent
     HBITMAP mask = CreateBitmap(4, 4, 1, 1, andBits);
-    HBITMAP color = Stripes({kBlack, kWhite}, 2, 4);
+    HBITMAP color = Stripes({kBlack, kCcImagelistWhite}, 2, 4);
     ICONINFO ii{TRUE, 0, 0, mask, color};
     HICON icon = CreateIconIndirect(&ii);
     ASSERT_NE(icon, nullptr);
@@ -174,17 +174,17 @@ TEST_F(ImageListTest, IconsGoInWithTheirMaskAndComeBackOut) {
     EXPECT_EQ(ImageList_ReplaceIcon(l, 0, icon), 0);
     EXPECT_EQ(ImageList_ReplaceIcon(l, 3, icon), -1);
     {
-        Canvas c(4, 4, kRed);
+        Canvas c(4, 4, kCcImagelistRed);
         ImageList_Draw(l, 0, c.dc(), 0, 0, ILD_TRANSPARENT);
-        EXPECT_EQ(c.at(0, 2), kRed);
-        EXPECT_EQ(c.at(3, 2), kWhite);
+        EXPECT_EQ(c.at(0, 2), kCcImagelistRed);
+        EXPECT_EQ(c.at(3, 2), kCcImagelistWhite);
     }
     HICON back = ImageList_GetIcon(l, 0, ILD_NORMAL);
     ASSERT_NE(back, nullptr);
-    Canvas c(4, 4, kRed);
+    Canvas c(4, 4, kCcImagelistRed);
     DrawIconEx(c.dc(), 0, 0, back, 4, 4, 0, nullptr, DI_NORMAL);
-    EXPECT_EQ(c.at(0, 2), kRed);
-    EXPECT_EQ(c.at(3, 2), kWhite);
+    EXPECT_EQ(c.at(0, 2), kCcImagelistRed);
+    EXPECT_EQ(c.at(3, 2), kCcImagelistWhite);
     DestroyIcon(back);
     DestroyIcon(icon);
     DeleteObject(mask);
@@ -207,7 +207,7 @@ TEST_F(ImageListTest, SelectedImagesBlendHalfWayToTheHighlight) {
 
 TEST_F(ImageListTest, CopiesAndDuplicatesKeepTheImages) {
     HIMAGELIST l = ImageList_Create(2, 2, ILC_COLOR32 | ILC_MASK, 1, 1);
-    HBITMAP pic = Stripes({kRed, kGreen}, 2, 2);
+    HBITMAP pic = Stripes({kCcImagelistRed, kGreen}, 2, 2);
     ImageList_AddMasked(l, pic, CLR_NONE);
     EXPECT_TRUE(ImageList_Copy(l, 0, l, 1, ILCF_SWAP));
     HIMAGELIST d = ImageList_Duplicate(l);
@@ -217,7 +217,7 @@ TEST_F(ImageListTest, CopiesAndDuplicatesKeepTheImages) {
     ImageList_Draw(d, 0, c.dc(), 0, 0, ILD_NORMAL);
     EXPECT_EQ(c.at(0, 0), kGreen);
     ImageList_Draw(d, 1, c.dc(), 0, 0, ILD_NORMAL);
-    EXPECT_EQ(c.at(0, 0), kRed);
+    EXPECT_EQ(c.at(0, 0), kCcImagelistRed);
     EXPECT_FALSE(ImageList_Copy(d, 0, l, 1, ILCF_MOVE));  // only within one list
     ImageList_Destroy(d);
     ImageList_Destroy(l);

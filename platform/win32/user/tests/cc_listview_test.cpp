@@ -7,7 +7,7 @@ namespace {
 
 using namespace plat::user;
 
-int LineHeight() {
+int CcListviewLineHeight() {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     TEXTMETRICA tm{};
@@ -247,7 +247,7 @@ TEST_F(ListViewTest, ReportRowsSitUnderTheHeaderWhoseClicksAndDividersWork) {
     for (int i = 0; i < 3; ++i)
         Insert(lv, i, "file");
     SetSub(lv, 0, 2, "99");
-    int L = LineHeight();
+    int L = CcListviewLineHeight();
     int header = L + 6, row = L + 3;
     RECT b = ItemRect(lv, 1), label = ItemRect(lv, 1, LVIR_LABEL);
     EXPECT_EQ(b.top, header + row);
@@ -403,7 +403,7 @@ TEST_F(ListViewTest, ThumbnailIconViewScrollsAndFindsItsVisibleRange) {
     ReleaseDC(nullptr, screen);
     // Attached after the items went in, as the dialog does: they move to the larger cells.
     SendMessageA(lv, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
-    int L = LineHeight();
+    int L = CcListviewLineHeight();
     int W = 78, H = std::max(75, 48 + 2 * L + 12);
     EXPECT_EQ(SendMessageA(lv, LVM_GETITEMSPACING, FALSE, 0), MAKELONG(W, H));
     POINT pos{};

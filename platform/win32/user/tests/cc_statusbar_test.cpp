@@ -6,7 +6,7 @@ namespace {
 
 using namespace plat::user;
 
-int LineHeight() {
+int CcStatusbarLineHeight() {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     TEXTMETRICA tm{};
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(StatusBarTest, SitsAlongTheBottomOfItsParentAndFollowsItsSize) {
     HWND sb = Bar();
-    int h = LineHeight() + 8;
+    int h = CcStatusbarLineHeight() + 8;
     RECT r;
     GetWindowRect(sb, &r);
     EXPECT_EQ(r.left, 0);

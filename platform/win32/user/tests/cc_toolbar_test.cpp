@@ -10,7 +10,7 @@ const COLORREF kGrey = RGB(192, 192, 192);
 const COLORREF kSquares[3] = {RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 128, 0)};
 
 // Three 16 x 15 button pictures on the button grey, each with an 8 x 8 square at (4, 4).
-HBITMAP Pictures() {
+HBITMAP CcToolbarPictures() {
     HDC screen = GetDC(nullptr);
     HBITMAP bm = CreateCompatibleBitmap(screen, 48, 15);
     ReleaseDC(nullptr, screen);
@@ -44,7 +44,7 @@ protected:
         HWND tb = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
                                   parent_, reinterpret_cast<HMENU>(59401), nullptr, nullptr);
         SendMessageA(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-        pictures_ = Pictures();
+        pictures_ = CcToolbarPictures();
         TBADDBITMAP ab{nullptr, reinterpret_cast<UINT_PTR>(pictures_)};
         EXPECT_EQ(SendMessageA(tb, TB_ADDBITMAP, 3, reinterpret_cast<LPARAM>(&ab)), 0);
         TBBUTTON b[6] = {};

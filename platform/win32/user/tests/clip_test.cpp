@@ -20,7 +20,7 @@ HGLOBAL Block(const std::string& bytes) {
     return h;
 }
 
-std::string Bytes(HANDLE h) {
+std::string ClipBytes(HANDLE h) {
     if (!h)
         return "<none>";
     std::string out(static_cast<const char*>(GlobalLock(h)), GlobalSize(h));
@@ -45,7 +45,7 @@ protected:
     static std::string Get(HWND w, UINT format) {
         if (!OpenClipboard(w))
             return "<closed>";
-        std::string out = Bytes(GetClipboardData(format));
+        std::string out = ClipBytes(GetClipboardData(format));
         CloseClipboard();
         return out;
     }
@@ -115,7 +115,7 @@ TEST_F(ClipboardTest, TextFormatsAreMadeFromEachOtherAfterTheRealOnes) {
     const auto* w = static_cast<const char16_t*>(GlobalLock(wide));
     EXPECT_EQ(std::u16string(w), u"Caf\u00e9");
     GlobalUnlock(wide);
-    std::string oem = Bytes(GetClipboardData(CF_OEMTEXT));
+    std::string oem = ClipBytes(GetClipboardData(CF_OEMTEXT));
     EXPECT_EQ(oem, std::string("Caf\x82\0", 5));  // e acute in the OEM code page
     CloseClipboard();
     EXPECT_EQ(CountClipboardFormats(), 4);
@@ -132,7 +132,7 @@ TEST_F(ClipboardTest, TextFormatsAreMadeFromEachOtherAfterTheRealOnes) {
     std::memcpy(GlobalLock(h), text, sizeof text);
     GlobalUnlock(h);
     SetClipboardData(CF_UNICODETEXT, h);
-    EXPECT_EQ(Bytes(GetClipboardData(CF_TEXT)), std::string("\xc0 la carte\0", 11));
+    EXPECT_EQ(ClipBytes(GetClipboardData(CF_TEXT)), std::string("\xc0 la carte\0", 11));
     CloseClipboard();
 }
 
@@ -212,7 +212,7 @@ TEST_F(ClipboardTest, DataTravelBetweenTwoProcessesOfTheRoot) {
             return 2;
         if (!OpenClipboard(nullptr))
             return 3;
-        std::string got = Bytes(GetClipboardData(fmt));
+        std::string got = ClipBytes(GetClipboardData(fmt));
         if (got != std::string("album\0clips", 11))
             return 4;
         EmptyClipboard();
@@ -241,7 +241,7 @@ TEST_F(ClipboardTest, AStoreListingAFormatTwiceEnumeratesEachOnce) {
     std::vector<UINT> seen;
     for (UINT f = EnumClipboardFormats(0); f && seen.size() < 10; f = EnumClipboardFormats(f))
         seen.push_back(f);
-    std::string first = Bytes(GetClipboardData(CF_TEXT));
+    std::string first = ClipBytes(GetClipboardData(CF_TEXT));
     CloseClipboard();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), UINT(CF_TEXT)), 1);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), UINT(0)), 0);

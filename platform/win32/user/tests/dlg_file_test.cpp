@@ -9,7 +9,7 @@ namespace {
 using dlgtest::DialogTest;
 using plat::dialogs::DialogKind;
 
-const char kFilter[] = "Video (*.avi)\0*.avi\0Text (*.txt)\0*.txt\0All files\0*.*\0";
+const char kDlgFileFilter[] = "Video (*.avi)\0*.avi\0Text (*.txt)\0*.txt\0All files\0*.*\0";
 
 class FileDialogTest : public DialogTest {
 protected:
@@ -21,7 +21,7 @@ protected:
                               "C:\\Media\\notes.txt", "C:\\Media\\Sub\\deep.avi"})
             Touch(f);
         ofn_.lStructSize = sizeof ofn_;
-        ofn_.lpstrFilter = kFilter;
+        ofn_.lpstrFilter = kDlgFileFilter;
         ofn_.nFilterIndex = 1;
         ofn_.lpstrFile = file_;
         ofn_.nMaxFile = sizeof file_;

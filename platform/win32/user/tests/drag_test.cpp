@@ -16,7 +16,7 @@ using plat::user::ModalKind;
 using usertest::Recorder;
 using usertest::UserTest;
 
-POINT Center(HWND w) {
+POINT DragCenter(HWND w) {
     RECT r;
     GetWindowRect(w, &r);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -233,7 +233,7 @@ protected:
         });
     }
     void Press() {
-        POINT p = Center(a_);
+        POINT p = DragCenter(a_);
         plat::user::InjectMouseMove(p.x, p.y);
         plat::user::InjectMouseButton(0, true, p.x, p.y);
         plat::user::PumpUntilIdle();
@@ -255,7 +255,7 @@ protected:
 };
 
 TEST_F(DragDropTest, ADragDropsIntoAnotherWindowAsAMove) {
-    POINT over = Center(b_);
+    POINT over = DragCenter(b_);
     over.x += 40;  // off the child window
     // Moves waiting together arrive as one: a step each.
     Script({[&] { MoveTo(POINT{over.x - 5, over.y}); },
@@ -279,7 +279,7 @@ TEST_F(DragDropTest, ADragDropsIntoAnotherWindowAsAMove) {
 }
 
 TEST_F(DragDropTest, HoldingControlCopiesAndTheChildsParentTakesTheDrop) {
-    POINT overChild = Center(child_);
+    POINT overChild = DragCenter(child_);
     Script({[&] {
         MoveTo(overChild);
         plat::user::InjectKey(VK_CONTROL, true);
@@ -294,7 +294,7 @@ TEST_F(DragDropTest, HoldingControlCopiesAndTheChildsParentTakesTheDrop) {
 }
 
 TEST_F(DragDropTest, EscapeCancelsAndTheTargetIsLeft) {
-    Script({[&] { MoveTo(Center(b_)); }, [] { plat::user::InjectKeyPress(VK_ESCAPE); }});
+    Script({[&] { MoveTo(DragCenter(b_)); }, [] { plat::user::InjectKeyPress(VK_ESCAPE); }});
     Press();
     EXPECT_EQ(result_, DRAGDROP_S_CANCEL);
     EXPECT_EQ(effect_, static_cast<DWORD>(DROPEFFECT_NONE));
@@ -304,8 +304,8 @@ TEST_F(DragDropTest, EscapeCancelsAndTheTargetIsLeft) {
 TEST_F(DragDropTest, ARefusingTargetGetsNoDropAndNothingAnsweringCancels) {
     target_.refuse = true;
     Script({[&] {
-        MoveTo(Center(b_));
-        Release(Center(b_));
+        MoveTo(DragCenter(b_));
+        Release(DragCenter(b_));
     }});
     Press();
     EXPECT_EQ(result_, DRAGDROP_S_DROP);

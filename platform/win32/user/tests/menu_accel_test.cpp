@@ -12,8 +12,8 @@ using usertest::UserTest;
 
 // Ids of the resource test module (tools/rc/tests/data/restest.rc).
 constexpr UINT kAccelTable = 600;
-constexpr WORD kFileOpen = 0xE101;
-constexpr WORD kFileSave = 0xE103;
+constexpr WORD kMenuAccelFileOpen = 0xE101;
+constexpr WORD kMenuAccelFileSave = 0xE103;
 constexpr WORD kEditCut = 0xE123;
 
 class AccelTest : public UserTest {
@@ -65,7 +65,7 @@ TEST_F(AccelTest, TablesFromAModuleAreSharedAndCopyOut) {
     ASSERT_EQ(CopyAcceleratorTableA(table, a, 4), 4);
     EXPECT_EQ(a[0].fVirt, FVIRTKEY | FCONTROL);
     EXPECT_EQ(a[0].key, 'O');
-    EXPECT_EQ(a[0].cmd, kFileOpen);
+    EXPECT_EQ(a[0].cmd, kMenuAccelFileOpen);
     EXPECT_EQ(a[1].fVirt, FVIRTKEY | FSHIFT | FNOINVERT);  // the last-entry flag is not shown
     EXPECT_EQ(a[1].key, VK_DELETE);
     EXPECT_EQ(a[1].cmd, kEditCut);
@@ -99,10 +99,10 @@ TEST_F(AccelTest, MadeTablesAreTheirOwnAndGoWhenDestroyed) {
 
 TEST_F(AccelTest, KeysMatchWithExactlyTheirModifiersAndCharactersByCase) {
     ACCEL entries[] = {
-        {FVIRTKEY | FCONTROL, 'O', kFileOpen},
+        {FVIRTKEY | FCONTROL, 'O', kMenuAccelFileOpen},
         {FVIRTKEY | FSHIFT, VK_TAB, 33054},
         {FVIRTKEY, VK_TAB, 33053},
-        {0, 0x13, kFileSave},   // Ctrl+S as a character
+        {0, 0x13, kMenuAccelFileSave},   // Ctrl+S as a character
         {FALT, 'a', 9},         // Alt+a as a character
     };
     HACCEL table = CreateAcceleratorTableA(entries, 5);
@@ -112,13 +112,13 @@ TEST_F(AccelTest, KeysMatchWithExactlyTheirModifiersAndCharactersByCase) {
         int translated;
         WORD command;
     } cases[] = {
-        {{VK_CONTROL}, Key(WM_KEYDOWN, 'O'), 1, kFileOpen},
+        {{VK_CONTROL}, Key(WM_KEYDOWN, 'O'), 1, kMenuAccelFileOpen},
         {{}, Key(WM_KEYDOWN, 'O'), 0, 0},
         {{VK_CONTROL, VK_SHIFT}, Key(WM_KEYDOWN, 'O'), 0, 0},
         {{VK_CONTROL}, Key(WM_KEYUP, 'O'), 0, 0},
         {{VK_SHIFT}, Key(WM_KEYDOWN, VK_TAB), 1, 33054},
         {{}, Key(WM_KEYDOWN, VK_TAB), 1, 33053},
-        {{VK_CONTROL}, Key(WM_CHAR, 0x13), 1, kFileSave},
+        {{VK_CONTROL}, Key(WM_CHAR, 0x13), 1, kMenuAccelFileSave},
         {{VK_MENU}, Key(WM_SYSCHAR, 'a', 0x20000001), 1, 9},
         {{}, Key(WM_CHAR, 'a'), 0, 0},
         {{VK_MENU}, Key(WM_SYSCHAR, 'A', 0x20000001), 0, 0},
@@ -143,23 +143,23 @@ TEST_F(AccelTest, KeysMatchWithExactlyTheirModifiersAndCharactersByCase) {
 TEST_F(AccelTest, MenuItemsAreInitialisedFirstAndGreyedOnesSendNothing) {
     HMENU bar = CreateMenu();
     HMENU file = CreatePopupMenu();
-    AppendMenuA(file, MF_STRING, kFileOpen, "&Open...\tCtrl+O");
-    AppendMenuA(file, MF_STRING, kFileSave, "&Save\tCtrl+S");
+    AppendMenuA(file, MF_STRING, kMenuAccelFileOpen, "&Open...\tCtrl+O");
+    AppendMenuA(file, MF_STRING, kMenuAccelFileSave, "&Save\tCtrl+S");
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
     SetMenu(frame_, bar);
-    ACCEL entries[] = {{FVIRTKEY | FCONTROL, 'O', kFileOpen},
-                       {FVIRTKEY | FCONTROL, 'S', kFileSave},
+    ACCEL entries[] = {{FVIRTKEY | FCONTROL, 'O', kMenuAccelFileOpen},
+                       {FVIRTKEY | FCONTROL, 'S', kMenuAccelFileSave},
                        {FVIRTKEY | FCONTROL, 'Q', 40000},
                        {FVIRTKEY | FALT, VK_F4, SC_CLOSE}};
     HACCEL table = CreateAcceleratorTableA(entries, 4);
     Keys({VK_CONTROL});
-    greyOnInit_ = kFileSave;  // the program's command UI greys Save
+    greyOnInit_ = kMenuAccelFileSave;  // the program's command UI greys Save
     MSG m = Key(WM_KEYDOWN, 'O');
     EXPECT_EQ(TranslateAcceleratorA(frame_, table, &m), 1);
     using L = std::vector<std::pair<UINT, WPARAM>>;
     EXPECT_EQ(log_, (L{{WM_INITMENU, reinterpret_cast<WPARAM>(bar)},
                        {WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file)},
-                       {WM_COMMAND, MAKEWPARAM(kFileOpen, 1)}}));
+                       {WM_COMMAND, MAKEWPARAM(kMenuAccelFileOpen, 1)}}));
     log_.clear();
     m = Key(WM_KEYDOWN, 'S');
     EXPECT_EQ(TranslateAcceleratorA(frame_, table, &m), 1);

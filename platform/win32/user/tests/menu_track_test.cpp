@@ -20,7 +20,7 @@ struct Logged {
 
 POINT Center(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-void Click(const RECT& r, int button = 0) {
+void MenuTrackClick(const RECT& r, int button = 0) {
     POINT p = Center(r);
     plat::user::InjectClick(p.x, p.y, button);
 }
@@ -113,9 +113,9 @@ TEST_F(MenuTrackTest, ClickingTheBarThenAnItemSendsItsCommandAfterInitMenuPopup)
         RECT save;
         ASSERT_TRUE(GetMenuItemRect(nullptr, file_, 2, &save));
         EXPECT_GT(save.top, item.bottom - 1);  // the pop-up drops below its bar item
-        Click(save);
+        MenuTrackClick(save);
     }});
-    Click(item);
+    MenuTrackClick(item);
     plat::user::PumpUntilIdle();
     EXPECT_EQ(Commands(), std::vector<UINT>{102});
     int enter = IndexOf(WM_ENTERMENULOOP), init = IndexOf(WM_INITMENU),
@@ -200,11 +200,11 @@ TEST_F(MenuTrackTest, AnItemGreyedWhileItsMenuOpensCannotBeChosen) {
     Script({[&] {
         RECT save;
         ASSERT_TRUE(GetMenuItemRect(nullptr, file_, 2, &save));
-        Click(save);
+        MenuTrackClick(save);
     }});
     RECT item;
     GetMenuItemRect(frame, bar_, 0, &item);
-    Click(item);
+    MenuTrackClick(item);
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(Commands().empty());
     auto records = plat::menus::RecordedMenus();
@@ -216,7 +216,7 @@ TEST_F(MenuTrackTest, ABarItemWithoutAPopupIsACommandOfItsOwn) {
     HWND frame = Frame();
     RECT help;
     ASSERT_TRUE(GetMenuItemRect(frame, bar_, 1, &help));
-    Click(help);
+    MenuTrackClick(help);
     plat::user::PumpUntilIdle();
     EXPECT_EQ(Commands(), std::vector<UINT>{200});
 }
@@ -243,7 +243,7 @@ TEST_F(MenuTrackTest, TrackPopupMenuPostsTheCommandOfAClickedItem) {
         RECT open;
         ASSERT_TRUE(GetMenuItemRect(nullptr, file_, 0, &open));
         EXPECT_EQ(open.right, 200 - 3);  // right-aligned at x, inside the border
-        Click(open, 1);
+        MenuTrackClick(open, 1);
     }});
     EXPECT_TRUE(
         TrackPopupMenu(file_, TPM_RIGHTALIGN | TPM_RIGHTBUTTON, 200, 120, 0, frame, nullptr));
@@ -256,7 +256,7 @@ TEST_F(MenuTrackTest, TheLeftButtonOnlyMenuIgnoresTheRightButton) {
     Script({[&] {
         RECT open;
         GetMenuItemRect(nullptr, file_, 0, &open);
-        Click(open, 1);
+        MenuTrackClick(open, 1);
     }});
     EXPECT_EQ(TrackPopupMenu(file_, TPM_RETURNCMD, 10, 10, 0, frame, nullptr), 0);
 }
@@ -365,7 +365,7 @@ TEST_F(MenuTrackTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
         EXPECT_GE(r.right - r.left, 80);
         POINT p = Center(r);
         EXPECT_EQ(Pixel(p.x, p.y), GetSysColor(COLOR_ACTIVECAPTION));
-        Click(r);
+        MenuTrackClick(r);
     }});
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 50, 0, frame, nullptr), 401);
     EXPECT_EQ(drawn.bottom - drawn.top, 24);
@@ -408,7 +408,7 @@ TEST_F(MenuTrackTest, ClickingTheCaptionIconOpensTheSystemMenu) {
         // Restore is greyed for a window that is neither minimised nor maximised.
         EXPECT_EQ(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED,
                   static_cast<UINT>(MF_GRAYED));
-        Click(close);
+        MenuTrackClick(close);
     }});
     plat::user::InjectClick(icon.x, icon.y);
     plat::user::PumpUntilIdle();

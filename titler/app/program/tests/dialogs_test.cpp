@@ -51,7 +51,7 @@ COLOR_BUTTON* Swatch(HWND dialog, int id) {
     return dynamic_cast<COLOR_BUTTON*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, id)));
 }
 
-void Click(HWND dialog, int id) { ::SendMessageA(::GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+void DialogsClick(HWND dialog, int id) { ::SendMessageA(::GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
 // Selects one item of the browser's list (-1: takes the selection from every item).
 void SelectItem(HWND dialog, int item, bool on = true) {
@@ -140,7 +140,7 @@ protected:
         dialog->SetDlgItemText(1152, find);
         if (replace)
             dialog->SetDlgItemText(1153, replace);
-        Click(dialog->m_hWnd, button);
+        DialogsClick(dialog->m_hWnd, button);
         Pump();
     }
 };
@@ -177,13 +177,13 @@ TEST_F(Dialogs, BackgroundRampDefaultsToRedOverBlueAndUndoes) {
         34000,
         [&](HWND d) {
             for (const auto& k : kinds) {
-                Click(d, k.radio);
+                DialogsClick(d, k.radio);
                 for (int id = 1010; id <= 1017; id++) {
                     const bool on = std::find(k.enabled.begin(), k.enabled.end(), id) != k.enabled.end();
                     EXPECT_EQ(::IsWindowEnabled(::GetDlgItem(d, id)) != 0, on) << k.radio << " " << id;
                 }
             }
-            Click(d, 1020);
+            DialogsClick(d, 1020);
         },
         IDOK);
     auto* ramp = dynamic_cast<RAMP*>(doc->GetBackgroundShader());
@@ -221,11 +221,11 @@ TEST_F(Dialogs, BackgroundColourEditsAndNoBackground) {
     outer.kind = dialogs::DialogKind::Dialog;
     uint32_t afterCancel = 0;
     outer.action = [&](HWND d) {
-        Click(d, 1019);
+        DialogsClick(d, 1019);
         const uint32_t before = Rgb(Swatch(d, 1010)->GetColor());
-        Click(d, 1010);  // cancelled
+        DialogsClick(d, 1010);  // cancelled
         afterCancel = Rgb(Swatch(d, 1010)->GetColor()) ^ before;
-        Click(d, 1010);  // green
+        DialogsClick(d, 1010);  // green
     };
     outer.button = IDOK;
     dialogs::PushAnswer(outer);
@@ -243,7 +243,7 @@ TEST_F(Dialogs, BackgroundColourEditsAndNoBackground) {
     EXPECT_EQ(Rgb(colour), 0x00FF00u);
     EXPECT_EQ(doc->GetBackgroundMode(), 0);
 
-    CommandAnswered(34000, [&](HWND d) { Click(d, 1018); }, IDOK);
+    CommandAnswered(34000, [&](HWND d) { DialogsClick(d, 1018); }, IDOK);
     EXPECT_EQ(doc->GetBackgroundMode(), 1);
     ASSERT_EQ(Run("undo"), "");
     EXPECT_EQ(doc->GetBackgroundMode(), 0);
@@ -276,8 +276,8 @@ TEST_F(Dialogs, BackgroundPictureAndOtherShaders) {
     dialogs::ScriptedAnswer outer;
     outer.kind = dialogs::DialogKind::Dialog;
     outer.action = [&](HWND d) {
-        Click(d, 1021);
-        Click(d, 1016);
+        DialogsClick(d, 1021);
+        DialogsClick(d, 1016);
         char text[260] = {};
         ::GetDlgItemTextA(d, 1015, text, sizeof text);
         typed = text;
@@ -436,7 +436,7 @@ TEST_F(Dialogs, FindDialogReopensWhereItWasClosed) {
     EXPECT_EQ(first.top, main.top + 4);
     EXPECT_EQ(first.left, main.left + main.Width() / 2 - first.Width() / 2);
     FindDialog()->SetWindowPos(nullptr, 123, 77, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    Click(FindDialog()->m_hWnd, IDCANCEL);
+    DialogsClick(FindDialog()->m_hWnd, IDCANCEL);
     Pump();
     EXPECT_EQ(Frame()->GetFindReplaceDialog(), nullptr);
     Command(57641);
@@ -691,7 +691,7 @@ TEST_F(DialogsOnScreen, BackgroundFindAndBrowseAsShown) {
 
     // The background dialog on a ramp.
     CommandAnswered(34000, [&](HWND d) {
-        Click(d, 1020);
+        DialogsClick(d, 1020);
         Shot(d, "titler_background");
     }, IDCANCEL);
 
@@ -704,7 +704,7 @@ TEST_F(DialogsOnScreen, BackgroundFindAndBrowseAsShown) {
     Frame()->UpdateWindow();
     Pump();
     Shot(Frame()->m_hWnd, "titler_find");
-    Click(FindDialog()->m_hWnd, IDCANCEL);
+    DialogsClick(FindDialog()->m_hWnd, IDCANCEL);
     Pump();
 
     // The look browser with every picture rendered while it waited, then the typefaces.

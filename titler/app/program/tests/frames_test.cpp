@@ -29,14 +29,14 @@ using namespace program_kit;
 
 namespace {
 
-std::vector<std::string> g_recorded;
+std::vector<std::string> g_framesRecorded;
 
 class Frames : public ProgramTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Start());
-        g_recorded.clear();
-        set_macro_recorder(TRUE, [](const char* text) { g_recorded.push_back(text); });
+        g_framesRecorded.clear();
+        set_macro_recorder(TRUE, [](const char* text) { g_framesRecorded.push_back(text); });
         get_undoer()->Enable();
     }
     void TearDown() override { set_macro_recorder(FALSE, nullptr); }
@@ -50,23 +50,23 @@ TEST_F(Frames, SwitchingTitleWindowsIsRecordedAndUndone) {
     ShowFrame(preview->GetFrame(), TRUE);
     FrameOf(program)->MDIActivate();
     Pump();
-    g_recorded.clear();
+    g_framesRecorded.clear();
     const CString undoBefore = get_undoer()->GetLastName();
     FrameOf(preview)->MDIActivate();
     Pump();
-    ASSERT_EQ(g_recorded.size(), 1u);
-    EXPECT_EQ(g_recorded[0], "view_show preview");
+    ASSERT_EQ(g_framesRecorded.size(), 1u);
+    EXPECT_EQ(g_framesRecorded[0], "view_show preview");
     FrameOf(program)->MDIActivate();
     Pump();
-    ASSERT_EQ(g_recorded.size(), 2u);
-    EXPECT_EQ(g_recorded[1], "view_show program");
+    ASSERT_EQ(g_framesRecorded.size(), 2u);
+    EXPECT_EQ(g_framesRecorded[1], "view_show program");
     // Undo makes the preview current again; view_show's own activation is not recorded twice.
     ASSERT_TRUE(get_undoer()->CanUndo());
     EXPECT_EQ(Run("undo"), "");
     Pump();
     EXPECT_EQ(FindCurrentKgenDoc(), static_cast<KGEN_DOC*>(preview));
     int shows = 0;
-    for (const std::string& text : g_recorded)
+    for (const std::string& text : g_framesRecorded)
         shows += text.rfind("view_show", 0) == 0;
     EXPECT_EQ(shows, 2);
 }
@@ -129,14 +129,14 @@ TEST_F(Frames, TheCloseBoxRunsFileClose) {
     ASSERT_NE(title, nullptr);
     Pump();
     const int before = GetDocManager()->CountDocs(1);
-    g_recorded.clear();
+    g_framesRecorded.clear();
     title->GetFrame()->SendMessage(WM_CLOSE);
     Pump();
     EXPECT_EQ(GetDocManager()->CountDocs(1), before - 1);
     bool closed = false;
-    for (const std::string& text : g_recorded)
+    for (const std::string& text : g_framesRecorded)
         closed = closed || text.rfind("file_close", 0) == 0;
-    EXPECT_TRUE(closed) << (g_recorded.empty() ? std::string() : g_recorded.back());
+    EXPECT_TRUE(closed) << (g_framesRecorded.empty() ? std::string() : g_framesRecorded.back());
 }
 
 TEST_F(Frames, CaptionButtonsWaitForAnEditOfTheEditor) {

@@ -17,7 +17,7 @@ using namespace program_kit;
 
 namespace {
 
-std::vector<std::string> g_recorded;
+std::vector<std::string> g_graphicInputRecorded;
 
 class GraphicInput : public TitleScreenTest {
 protected:
@@ -30,8 +30,8 @@ protected:
             return;
         doc->GetFrame()->ActivateFrame();
         Pump();
-        g_recorded.clear();
-        set_macro_recorder(TRUE, [](const char* text) { g_recorded.emplace_back(text); });
+        g_graphicInputRecorded.clear();
+        set_macro_recorder(TRUE, [](const char* text) { g_graphicInputRecorded.emplace_back(text); });
     }
     void TearDown() override {
         set_macro_recorder(FALSE, nullptr);
@@ -53,12 +53,12 @@ TEST_F(GraphicInput, TypedKeysAndCursorKeysBecomeCommands) {
     view->SendMessage(WM_CHAR, 'x', 1);
     EXPECT_EQ(Text(), "");
     EXPECT_EQ(Run("text_cursor direction=end"), "");
-    g_recorded.clear();
+    g_graphicInputRecorded.clear();
     KNODE* current = doc->GetCurrentObject();
     ASSERT_TRUE(dynamic_cast<FIELD*>(current) || dynamic_cast<LETTER*>(current));
     for (char c : std::string("Hi"))
         view->SendMessage(WM_CHAR, static_cast<WPARAM>(c), 1);
-    EXPECT_EQ(Text(), "Hi") << (g_recorded.empty() ? "" : g_recorded[0]);
+    EXPECT_EQ(Text(), "Hi") << (g_graphicInputRecorded.empty() ? "" : g_graphicInputRecorded[0]);
     view->SendMessage(WM_KEYDOWN, VK_LEFT, 1);
     view->SendMessage(WM_KEYUP, VK_LEFT, 1);
     view->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
@@ -68,11 +68,11 @@ TEST_F(GraphicInput, TypedKeysAndCursorKeysBecomeCommands) {
     const std::vector<std::string> expected = {"letter H ", "letter i ", "text_cursor left", "newline",
                                                "text_delete"};
     std::string all;
-    for (const std::string& t : g_recorded)
+    for (const std::string& t : g_graphicInputRecorded)
         all += t + " / ";
-    ASSERT_EQ(g_recorded.size(), expected.size()) << all << " current " << doc->GetCurrentObject();
+    ASSERT_EQ(g_graphicInputRecorded.size(), expected.size()) << all << " current " << doc->GetCurrentObject();
     for (size_t i = 0; i < expected.size(); i++)
-        EXPECT_EQ(g_recorded[i].rfind(expected[i], 0), 0u) << g_recorded[i];
+        EXPECT_EQ(g_graphicInputRecorded[i].rfind(expected[i], 0), 0u) << g_graphicInputRecorded[i];
     // A key outside the table changes nothing.
     view->SendMessage(WM_KEYDOWN, VK_F7, 1);
     EXPECT_EQ(Text(), "H|");

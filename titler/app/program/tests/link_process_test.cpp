@@ -16,11 +16,11 @@ using namespace vexalink;
 namespace {
 
 constexpr size_t kBlock = 4 << 20;
-constexpr size_t kTextAt = 4096;
-constexpr size_t kPictureAt = 8192;
+constexpr size_t kLinkProcessTextAt = 4096;
+constexpr size_t kLinkProcessPictureAt = 8192;
 constexpr UINT kReturnTitle = 34008, kCancelTitle = 34009;
 
-std::string ProgramFolder() {
+std::string LinkProcessProgramFolder() {
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, sizeof self);
     std::string path(self);
@@ -35,7 +35,7 @@ protected:
         block_ = static_cast<uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
         mutex_ = CreateMutexA(nullptr, FALSE, kMutexName);
         ASSERT_TRUE(block_ && mutex_);
-        const std::string program = ProgramFolder() + "TitleVexa.exe";
+        const std::string program = LinkProcessProgramFolder() + "TitleVexa.exe";
         std::string commandLine = "\"" + program + "\"";
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
@@ -85,9 +85,9 @@ protected:
         PutText(block_, kPath, kPathWidth, "C:\\Titles\\Hello.vxt");
         PutInt32(block_, kWidth, 720);
         PutInt32(block_, kHeight, 486);
-        PutInt32(block_, kTextOffset, kTextAt);
+        PutInt32(block_, kTextOffset, kLinkProcessTextAt);
         PutInt32(block_, kTextCapacity, 64);
-        std::memset(block_ + kTextAt, 0, 64);
+        std::memset(block_ + kLinkProcessTextAt, 0, 64);
         if (!record.empty())
             std::memcpy(block_ + kRecord, record.data(), record.size());
         ReleaseMutex(mutex_);
@@ -155,14 +155,14 @@ TEST_F(HostSimulator, AnEditAndARenderAcrossProcesses) {
     const std::string empty = Record();
     ASSERT_GE(empty.size(), kRecordHead);
     EXPECT_EQ(GetInt32(empty.data(), kRecordHeadSize), 64);
-    EXPECT_EQ(Text(kTextAt, 64), "");
+    EXPECT_EQ(Text(kLinkProcessTextAt, 64), "");
 
     // The returned record renders: status 0, a picture whose header matches its size.
     Fill(empty);
-    PutInt32(block_, kPictureOffset, kPictureAt);
+    PutInt32(block_, kPictureOffset, kLinkProcessPictureAt);
     PutInt32(block_, kPictureCapacity, static_cast<int32_t>(PictureByteSize(720, 486)));
     ASSERT_EQ(Render(), kStatusDone) << Text(kFailureMessage, kFailureMessageWidth);
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block_ + kPictureAt);
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block_ + kLinkProcessPictureAt);
     EXPECT_EQ(header->biWidth, 720);
     EXPECT_EQ(header->biHeight, 486);
 
