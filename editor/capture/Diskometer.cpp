@@ -592,7 +592,9 @@ void Diskometer::OnChooseFile() {
     const CString extension = settings->GetVideoFileExtension();
     if (name.Right(extension.GetLength()).CompareNoCase(extension) == 0)
         name = name.Left(name.GetLength() - extension.GetLength());
-    TFileDialog dialog(FALSE, extension.Mid(1), name, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+    // The dialog keeps the default extension's pointer: it lives as long as the dialog.
+    const CString defaultExtension = extension.Mid(1);
+    TFileDialog dialog(FALSE, defaultExtension, name, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
                        settings->GetVideoFileFilter(), this);
     dialog.m_ofn.lpstrTitle = NULL;
     const CString title = LoadResString(1991);

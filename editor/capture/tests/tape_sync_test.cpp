@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "../../model/tests/cliplist_kit.h"
@@ -239,6 +241,43 @@ struct SamplerScript {
 };
 SamplerScript* g_script = nullptr;
 
+// The box pictures of the sample tape (the same in every root) by position, each made once for the
+// program. The synchronisation waits for its live window on the clock while the sampler makes its
+// samples in real time: looked up, they keep pace with the clock on a busy machine.
+class SamplePictures {
+public:
+    const std::vector<uint8_t>& At(devices::Tape& tape, int position) {
+        if (const std::vector<uint8_t>* made = Find(position))
+            return *made;
+        std::vector<uint8_t> picture = scene_kit::BoxPicture(tape, position);
+        std::lock_guard guard(lock_);
+        return pictures_.emplace(position, std::move(picture)).first->second;
+    }
+    // Every position from 0 to end, made on a few threads, each with a tape of its own.
+    void MakeUpTo(const kavlo::test::TempRoot& root, int end) {
+        std::vector<std::thread> makers;
+        for (int first = 0; first < 4; first++)
+            makers.emplace_back([this, &root, first, end] {
+                std::shared_ptr<devices::Tape> tape = scene_kit::SampleTape(root);
+                for (int position = first; tape && position < end; position += 4)
+                    At(*tape, position);
+            });
+        for (std::thread& maker : makers)
+            maker.join();
+    }
+
+private:
+    const std::vector<uint8_t>* Find(int position) {
+        std::lock_guard guard(lock_);
+        auto it = pictures_.find(position);
+        return it == pictures_.end() ? nullptr : &it->second;
+    }
+
+    std::mutex lock_;
+    std::map<int, std::vector<uint8_t>> pictures_;  // never erased: references stay valid
+};
+SamplePictures g_samplePictures;
+
 // The live sampler: the capture engine's sampling operations over the bench's deck. Once the tape
 // sync collects live samples, it gives the detector's sample of the deck's picture at every
 // sample moment from the start of the collection on.
@@ -278,7 +317,7 @@ private:
         const devices::DeckCable::Picture shown = g_script->cable->PictureAt(ms);
         if (!shown.tape)
             return std::vector<uint8_t>(size_t(scene_kit::kWidth) * scene_kit::kHeight * 3, 16);
-        return scene_kit::BoxPicture(*g_script->tape, shown.position);
+        return g_samplePictures.At(*g_script->tape, shown.position);
     }
     void Feed() {
         while (!m_stop && !m_pSync->IsSyncing())
@@ -331,7 +370,13 @@ protected:
         TapeSync* sync = tape->CreateTapeSync();
         scene_kit::Capture capture;
         capture.frames = 400;
-        std::vector<WORD> words = scene_kit::Samples(scene_kit::Pictures(*script.tape, capture));
+        // The live window (at most 10 s, 125 samples) lies within the counter data, which it may
+        // overlap by its own length at the end.
+        g_samplePictures.MakeUpTo(root, capture.Position(capture.frames) + 2 * 125 + kShift);
+        std::vector<std::vector<uint8_t>> pictures;
+        for (int i = 0; i < capture.frames; i++)
+            pictures.push_back(g_samplePictures.At(*script.tape, capture.Position(i)));
+        std::vector<WORD> words = scene_kit::Samples(pictures);
         TapeSyncRecord(*sync, words);
         sync->SetCounterData(kShift, 800 + kShift);
     }
