@@ -318,12 +318,8 @@ struct DecodeLoop {
         const auto start = Clock::now();
         if (file != INVALID_HANDLE_VALUE) {
             BYTE* f = frames[0].data();
-            for (const auto& [at, bytes] : chunks) {
-                OVERLAPPED where{};
-                where.Offset = DWORD(at);
-                where.OffsetHigh = DWORD(ULONGLONG(at) >> 32);
-                DWORD got = 0;
-                ReadFile(file, f, bytes, &got, &where);
+            for (size_t i = 0; i < chunks.size(); ++i) {
+                ReadChunk(i, f);
                 ICDecompress(hic, 0, &in, f, &out, rgb.data());
                 benchmark::DoNotOptimize(rgb.data());
             }
@@ -348,14 +344,10 @@ struct DecodeLoop {
         const double cpu = bench_kit::ProcessSeconds();
         const auto start = Clock::now();
         size_t next = 0;
-        for (const auto& [at, bytes] : chunks) {
+        for (size_t i = 0; i < chunks.size(); ++i) {
             BYTE* f = pool[next].data();
             next = (next + 1) % buffers;
-            OVERLAPPED where{};
-            where.Offset = DWORD(at);
-            where.OffsetHigh = DWORD(ULONGLONG(at) >> 32);
-            DWORD got = 0;
-            ReadFile(file, f, bytes, &got, &where);
+            ReadChunk(i, f);
             ICDecompress(hic, 0, &in, f, &out, rgb.data());
             benchmark::DoNotOptimize(rgb.data());
         }
