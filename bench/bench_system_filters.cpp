@@ -362,8 +362,8 @@ struct DecodeLoop {
     // costs on its own, without any of the graph's code. Reads from the file: with `readFirst`,
     // by the reading thread into the buffer it hands over, so that the bytes move from one
     // processor's cache to the other's; without, by the decoding thread just before it decodes
-    // them (the reading thread hands over where they lie). The graph reads frames of 128 KB and
-    // more the second way, smaller ones the first.
+    // them (the reading thread hands over where they lie). The graph reads every frame the
+    // second way.
     double HandOverPass(size_t buffers, double* processor = nullptr, bool readFirst = false) {
         buffers = std::max<size_t>(buffers, 2);
         if (pool.size() != buffers)
@@ -500,9 +500,12 @@ struct Usage {
     }
 };
 
-// The graph and the loop in alternating rounds (a busy spell of the machine falls on both alike);
-// medians per frame of the wall clock and of the process's processor time (the graph spreads its
-// work over threads). The loop the goal is measured against reads its frames from the same file as
+// The graph and the loop in alternating rounds, each round the two side by side in alternating
+// order (a busy spell of the machine falls on both alike); medians per frame of the wall clock and
+// of the process's processor time (the graph spreads its work over threads). The overhead is the
+// median of the rounds' ratios: this machine's speed drifts over seconds, so the ratio of two
+// medians taken apart swings by a tenth from run to run where the paired ratios hold still. The
+// short frames get three times the rounds. The loop the goal is measured against reads its frames from the same file as
 // the graph; the loop from memory beside it shows what reading the file costs on its own. The same
 // reads and decodes handed from one thread to another, as the graph's threading model has them,
 // show the floor of that model: what the graph adds beyond it is its own code.
@@ -517,24 +520,39 @@ void PrintDecodeOverhead() {
         decode.Play();  // warm-up
         loop.Pass();
         memory.Pass();
-        // The floor reads where the graph does; the other way is printed beside it.
-        const bool readFirst = kCoded[which].frameBytes < 128 * 1024;
+        // The floor reads where the graph does (on the decoding thread); the other way is printed
+        // beside it.
+        const bool readFirst = false;
         loop.HandOverPass(buffers, nullptr, readFirst);
         loop.HandOverPass(buffers, nullptr, !readFirst);
         loop.RotatingPass(buffers);
         loop.decoderWaits = loop.readerWaits = 0;
         std::vector<double> graph, plain, graphCpu, plainCpu, memoryCpu, handCpu, otherCpu, rotatingCpu;
         Usage graphUsage;
-        for (int round = 0; round < kRounds; ++round) {
+        std::vector<double> ratio;  // each round's graph over the same round's loop
+        const int rounds = kRounds * (which == 0 ? 3 : 1);
+        for (int round = 0; round < rounds; ++round) {
             double cpu = 0;
-            const Usage before = Usage::Now();
-            graph.push_back(decode.Play(nullptr, &cpu));
-            const Usage after = Usage::Now();
-            graphUsage.faults += after.faults - before.faults;
-            graphUsage.switches += after.switches - before.switches;
-            graphCpu.push_back(cpu);
-            plain.push_back(loop.Pass(&cpu));
-            plainCpu.push_back(cpu);
+            auto playGraph = [&] {
+                const Usage before = Usage::Now();
+                graph.push_back(decode.Play(nullptr, &cpu));
+                const Usage after = Usage::Now();
+                graphUsage.faults += after.faults - before.faults;
+                graphUsage.switches += after.switches - before.switches;
+                graphCpu.push_back(cpu);
+            };
+            auto passLoop = [&] {
+                plain.push_back(loop.Pass(&cpu));
+                plainCpu.push_back(cpu);
+            };
+            if (round % 2) {
+                passLoop();
+                playGraph();
+            } else {
+                playGraph();
+                passLoop();
+            }
+            ratio.push_back(graphCpu.back() / plainCpu.back());
             memory.Pass(&cpu);
             memoryCpu.push_back(cpu);
             loop.HandOverPass(buffers, &cpu, readFirst);
@@ -552,17 +570,19 @@ void PrintDecodeOverhead() {
         // Other work on the machine only adds time: the fastest rounds are the steadiest figures.
         auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
         const double gf = fastest(graphCpu), lf = fastest(plainCpu), hf = fastest(handCpu);
-        const double passes = double(kRounds) * double(kCoded[which].frames);
+        const double passes = double(rounds) * double(kCoded[which].frames);
+        const double overhead = (bench_kit::Median(ratio) - 1) * 100;
         std::printf("%s to RGB24 through the graph / the decompressor in a loop reading the same file (us per "
-                    "frame, medians of %d alternating rounds):\n  wall clock %.2f vs %.2f, overhead %.1f%%; "
-                    "processor %.2f vs %.2f, overhead %.1f%% (goal: under 10%%)\n  fastest rounds: processor "
+                    "frame, medians of %d rounds alternating the two and their order):\n  wall clock %.2f vs %.2f, "
+                    "overhead %.1f%%; processor %.2f vs %.2f, overhead %.1f%% (the median of the rounds' ratios; "
+                    "goal: under 10%%)\n  fastest rounds: processor "
                     "%.2f vs %.2f, overhead %.1f%%\n  the graph's whole process a frame: %.2f page faults, %.2f "
                     "context switches\n  the loop from memory: processor %.2f, so reading the file "
                     "takes %.2f of the loop's %.2f\n  floor, the loop's reads and decodes handed from one thread "
                     "to another through %zu buffers without the graph, each frame read by the %s thread: "
                     "processor %.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the graph's own code adds "
                     "%.1f%% (fastest %.1f%%)\n",
-                    kCoded[which].name, kRounds, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, (gc / lc - 1) * 100,
+                    kCoded[which].name, rounds, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, overhead,
                     gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, graphUsage.faults / passes, graphUsage.switches / passes,
                     mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, readFirst ? "reading" : "decoding", hc * 1e6,
                     hf * 1e6, (hc / lc - 1) * 100,

@@ -190,8 +190,10 @@ uint32_t ParserStream::BufferBytes() const {
 HRESULT ParserStream::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) {
     ALLOCATOR_PROPERTIES want = *req, actual{};
     // Enough buffers that reading runs ahead of a downstream that works on its own thread,
-    // within a few megabytes.
-    const long ahead = long(std::clamp<uint32_t>((4u << 20) / std::max<uint32_t>(BufferBytes(), 1), 2, 64));
+    // within a few megabytes. The reading thread sleeps once per half of them gone (Deliver), and
+    // on this kind of machine a wake-up costs as much as reading a small frame: small frames get
+    // up to 256 buffers, so that the wake-ups weigh little beside the frames.
+    const long ahead = long(std::clamp<uint32_t>((4u << 20) / std::max<uint32_t>(BufferBytes(), 1), 2, 256));
     want.cBuffers = std::max(want.cBuffers, ahead);
     want.cbBuffer = std::max<long>(want.cbBuffer, long(BufferBytes()));
     want.cbAlign = std::max(want.cbAlign, 1L);
@@ -235,9 +237,9 @@ HRESULT ParserStream::FillBuffer(IMediaSample* sample) {
         const auto& piece = m_track.pieces[size_t(first)];
         if (piece.size > uint32_t(room))
             return VFW_E_BUFFER_OVERFLOW;
-        // Queued, the thread that delivers a large frame reads its bytes just before handing it
-        // on (FetchDeferred): the frame is first touched by the processor that goes on to decode
-        // it, rather than copied in here and moved between the two threads' caches.
+        // Queued, the thread that delivers the frame reads its bytes just before handing it on
+        // (FetchDeferred): the frame is first touched by the processor that goes on to decode it,
+        // rather than copied in here and moved between the two threads' caches.
         if (!m_deferReads && !ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
             return VFW_E_FILE_TOO_SHORT;
         bytes = piece.size;
@@ -290,11 +292,6 @@ HRESULT ParserStream::OnThreadCreate() {
 
 // ---- delivery ------------------------------------------------------------------------------------
 
-// Frames from this size on are read by the delivering thread. A smaller frame moves to the
-// decoding processor's cache cheaply, and its read's system calls are better kept off the thread
-// that decodes.
-constexpr uint32_t kDeferredRead = 128 * 1024;
-
 HRESULT ParserStream::Active() {
     CAutoLock lock(m_pFilter->pStateLock());
     if (IsConnected() && !m_queue && !m_pFilter->IsActive()) {
@@ -306,7 +303,10 @@ HRESULT ParserStream::Active() {
             return made;
         }
         m_readFailed = S_OK;
-        m_deferReads = m_queue->IsQueued() && !m_track.generated && !m_track.sampleSize && m_track.largest >= kDeferredRead;
+        // A queued frame is read by the thread that delivers it (FetchDeferred), whatever its size:
+        // read by the reading thread, its bytes would move from that processor's cache to the
+        // decoding one's, which costs more processor time than reading them where they are decoded.
+        m_deferReads = m_queue->IsQueued() && !m_track.generated && !m_track.sampleSize;
         if (m_deferReads)
             m_queue->SetBeforeDelivery([this](IMediaSample* s) { return FetchDeferred(s); });
         // Downstream holds a sample or two of the allocator's while it works on them.

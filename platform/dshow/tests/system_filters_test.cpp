@@ -158,8 +158,8 @@ TEST_F(SystemFilters, SeekingIntoTheMiddleRestartsAtZeroAndEndsAtTheStop) {
     EXPECT_EQ(pos, stop);
 }
 
-// Small frames are read by the splitter's reading thread, large ones by the thread that delivers
-// them: a read that fails ends the stream the same way on either.
+// Frames are read by the thread that delivers them, small ones in many more buffers than large
+// ones: a read that fails ends the stream after the frames before it either way.
 TEST_F(SystemFilters, AFrameThatCannotBeReadEndsTheStreamAfterTheFramesBeforeIt) { PlayAFileCutAtTheFifthFrame(kW, kH); }
 
 TEST_F(SystemFilters, ALargeFrameThatCannotBeReadEndsTheStreamAfterTheFramesBeforeIt) {
