@@ -573,7 +573,7 @@ void PrintDecodeOverhead() {
         const double passes = double(rounds) * double(kCoded[which].frames);
         const double overhead = (bench_kit::Median(ratio) - 1) * 100;
         std::printf("%s to RGB24 through the graph / the decompressor in a loop reading the same file (us per "
-                    "frame, medians of %d rounds alternating the two and their order):\n  wall clock %.2f vs %.2f, "
+                    "frame, medians of %d rounds alternating the two and their order):\n  %s: wall clock %.2f vs %.2f, "
                     "overhead %.1f%%; processor %.2f vs %.2f, overhead %.1f%% (the median of the rounds' ratios; "
                     "goal: under 10%%)\n  fastest rounds: processor "
                     "%.2f vs %.2f, overhead %.1f%%\n  the graph's whole process a frame: %.2f page faults, %.2f "
@@ -582,7 +582,7 @@ void PrintDecodeOverhead() {
                     "to another through %zu buffers without the graph, each frame read by the %s thread: "
                     "processor %.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the graph's own code adds "
                     "%.1f%% (fastest %.1f%%)\n",
-                    kCoded[which].name, rounds, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, overhead,
+                    kCoded[which].name, rounds, kCoded[which].name, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, overhead,
                     gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, graphUsage.faults / passes, graphUsage.switches / passes,
                     mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, readFirst ? "reading" : "decoding", hc * 1e6,
                     hf * 1e6, (hc / lc - 1) * 100,
