@@ -19,10 +19,7 @@ constexpr size_t kFrameBytes = size_t(kW) * kH * 3;
 constexpr DWORD kVmra = mmioFOURCC('v', 'm', 'r', 'a');
 constexpr int kCodedFrames = 200;
 
-bench_kit::TempRoot& Root() {
-    static auto* root = new bench_kit::TempRoot;
-    return *root;
-}
+bench_kit::TempRoot& Root() { return bench_kit::LastingRoot(); }
 
 BITMAPINFOHEADER Rgb(int w, int h) {
     return BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, DWORD(((w * 3 + 3) & ~3) * h), 0, 0, 0, 0};
@@ -283,5 +280,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintBesideAnchors();
     benchmark::Shutdown();
+    bench_kit::RemoveLastingRoot();
     return 0;
 }

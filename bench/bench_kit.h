@@ -30,6 +30,24 @@ struct TempRoot {
     std::string path;
 };
 
+// A root for a run whose graphs and drivers may still hold on to it while static objects go at
+// exit: it is never destroyed, and RemoveLastingRoot, at the end of main, deletes its folder (the
+// media files written into it run to a hundred megabytes).
+inline TempRoot*& LastingRootSlot() {
+    static TempRoot* root = nullptr;
+    return root;
+}
+inline TempRoot& LastingRoot() {
+    TempRoot*& root = LastingRootSlot();
+    if (!root)
+        root = new TempRoot;
+    return *root;
+}
+inline void RemoveLastingRoot() {
+    if (TempRoot* root = LastingRootSlot())
+        root->root.Remove();
+}
+
 // Processor seconds per call of work, over calls filling about 20 ms.
 inline double PerCall(const std::function<void()>& work) {
     int calls = 1;

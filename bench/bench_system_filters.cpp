@@ -25,10 +25,7 @@
 
 namespace {
 
-bench_kit::TempRoot& Root() {
-    static auto* root = new bench_kit::TempRoot;
-    return *root;
-}
+bench_kit::TempRoot& Root() { return bench_kit::LastingRoot(); }
 
 DEFINE_GUID(CLSID_BenchRgbSink, 0x7d1c0201, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01);
 DEFINE_GUID(CLSID_BenchFrames, 0x7d1c0202, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x02);
@@ -779,5 +776,6 @@ int main(int argc, char** argv) {
                     mux->second, loop->second);
     PrintDecodeOverhead();
     benchmark::Shutdown();
+    bench_kit::RemoveLastingRoot();
     return 0;
 }
