@@ -14,7 +14,7 @@
 // preview window's painting. The floors do what the graph does to every frame, no more and no
 // less: the box is opened and closed and its frames grabbed a frame time apart as the device
 // does it, and the stream format is the same in every round ("YVU9"). Processor seconds of the
-// whole process (the graph's threads included), medians of 5 alternating rounds; goals: the
+// whole process (the graph's threads included), medians of 15 alternating rounds; goals: the
 // graph's own work at most 1.5x its plain loop, and at most 2x libavformat's.
 #include <benchmark/benchmark.h>
 
@@ -54,6 +54,9 @@ extern "C" {
 namespace {
 
 constexpr int kSeconds = 60;
+// The graph's own work is the difference of two figures that each swing by a tenth from round to
+// round on a virtual machine: fifteen rounds, and the goal read from the rounds' own ratios.
+constexpr int kRounds = 15;
 
 struct Machine {
     bench_kit::TempRoot root;
@@ -352,7 +355,8 @@ int main(int argc, char** argv) {
     std::vector<double> whole, grabs, own, anchor, plain, encoding, scenes, preview, writes;
     std::vector<std::vector<uint8_t>> pictures;
     long frames = 0;
-    for (int round = 0; round < 5; ++round) {
+    std::vector<double> ratio;  // each round's own work over the same round's plain loop
+    for (int round = 0; round < kRounds; ++round) {
         const double seconds = Capture(machine, "C:\\Video\\minute.avi", &frames);
         if (seconds <= 0) {
             std::fprintf(stderr, "the capture did not get through a minute\n");
@@ -375,6 +379,8 @@ int main(int argc, char** argv) {
         own.push_back(std::max(0.0, seconds - grabs.back()));
         const PlainSeconds parts = PlainLoop(pictures, packets.parameters->codec_tag, "C:\\Video\\plain.avi");
         plain.push_back(parts.total);
+        if (parts.total > 0)
+            ratio.push_back(own.back() / parts.total);
         encoding.push_back(parts.encoding);
         scenes.push_back(parts.scenes);
         preview.push_back(parts.preview);
@@ -389,9 +395,9 @@ int main(int argc, char** argv) {
     }
     const double capture = bench_kit::Median(whole), floor = bench_kit::Median(grabs);
     const double system = bench_kit::Median(own), lib = bench_kit::Median(anchor);
-    const double loop = bench_kit::Median(plain);
+    const double loop = bench_kit::Median(plain), paired = bench_kit::Median(ratio);
     std::printf("\nA minute of capture (box, capture device, scene detection, multiplexer, file) on the held clock,\n"
-                "beside libavformat muxing the same frames into an AVI (processor seconds, medians of 5\n"
+                "beside libavformat muxing the same frames into an AVI (processor seconds, medians of %d\n"
                 "alternating rounds):\n"
                 "  whole capture                                                      %.3f\n"
                 "  floor of the simulated hardware (box, port, library's frame read)  %.3f\n"
@@ -402,11 +408,12 @@ int main(int argc, char** argv) {
                 "    %.3f, AVI writes %.3f\n"
                 "  libavformat                                                        %.4f\n"
                 "Ratio of the graph's own work to libavformat %.1f (goal: at most 2); of the whole capture %.1f\n"
-                "The graph's own work is %.1fx its plain loop (goal: at most 1.5); the plain loop is %.1fx libavformat\n",
-                capture, floor, system, loop, bench_kit::Median(encoding), bench_kit::Median(scenes),
+                "The graph's own work is %.1fx its plain loop (goal: at most 1.5; the median of the rounds' ratios, "
+                "the ratio of the medians %.1fx); the plain loop is %.1fx libavformat\n",
+                kRounds, capture, floor, system, loop, bench_kit::Median(encoding), bench_kit::Median(scenes),
                 bench_kit::Median(preview), bench_kit::Median(writes), lib, lib > 0 ? system / lib : 0.0,
                 lib > 0 ? capture / lib : 0.0,
-                loop > 0 ? system / loop : 0.0, lib > 0 ? loop / lib : 0.0);
+                paired, loop > 0 ? system / loop : 0.0, lib > 0 ? loop / lib : 0.0);
     benchmark::Shutdown();
     return 0;
 }
