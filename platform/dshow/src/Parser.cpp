@@ -191,8 +191,8 @@ HRESULT ParserStream::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIE
     ALLOCATOR_PROPERTIES want = *req, actual{};
     // Enough buffers that reading runs ahead of a downstream that works on its own thread,
     // within a few megabytes. The reading thread sleeps once per half of them gone (Deliver), and
-    // on this kind of machine a wake-up costs as much as reading a small frame: small frames get
-    // up to 256 buffers, so that the wake-ups weigh little beside the frames.
+    // on a virtual machine a wake-up costs several times the read of a small frame: small frames
+    // get up to 256 buffers, so that the wake-ups weigh little beside the frames.
     const long ahead = long(std::clamp<uint32_t>((4u << 20) / std::max<uint32_t>(BufferBytes(), 1), 2, 256));
     want.cBuffers = std::max(want.cBuffers, ahead);
     want.cbBuffer = std::max<long>(want.cbBuffer, long(BufferBytes()));
