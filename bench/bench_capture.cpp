@@ -166,8 +166,7 @@ double GrabsAlone(Machine& m, std::vector<std::vector<uint8_t>>& pictures) {
     const uint16_t base = port >= 0 && port < 4 ? plat::ParallelPortAddress("LPT" + std::to_string(port + 1)) : 0;
     if (!base || driver.Create(standard, format) != 1 || driver.SetPort(base, port) != 1 || driver.Open() != 1)
         return 0;
-    // The device's frame time in 100 ns units: half the video frame rate of the standard.
-    const uint64_t period = standard == 1 ? 800000 : 667334;
+    const uint64_t period = uint64_t(capdriver::SampleTime(standard));
     const uint64_t began = plat::Clock::PeekMs();
     for (size_t n = 0; n < pictures.size(); ++n) {
         const uint64_t due = began + (n * period + 9999) / 10000, now = plat::Clock::PeekMs();
@@ -179,19 +178,6 @@ double GrabsAlone(Machine& m, std::vector<std::vector<uint8_t>>& pictures) {
     driver.Close();
     driver.Destroy();
     return bench_kit::ProcessSeconds() - start;
-}
-
-// The device's frame header for a stream format: 160 by 120, the frame number after the picture.
-BITMAPINFOHEADER FrameHeader(DWORD fourcc) {
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = 160;
-    h.biHeight = 120;
-    h.biPlanes = 1;
-    h.biBitCount = fourcc == capdriver::kFourccYvu9 ? 9 : 24;
-    h.biCompression = fourcc;
-    h.biSizeImage = capdriver::FrameBytes(fourcc) + 4;
-    return h;
 }
 
 // Processor seconds of the plain loop and of its parts (0 when a part refused).
@@ -206,7 +192,7 @@ struct PlainSeconds {
 // device has it after its read.
 PlainSeconds PlainLoop(const std::vector<std::vector<uint8_t>>& pictures, DWORD fourcc, const char* file) {
     capdriver::FrameEncoder encoder;
-    BITMAPINFOHEADER coded = FrameHeader(fourcc);
+    BITMAPINFOHEADER coded = capdriver::SampleHeader(fourcc);
     BITMAPINFOHEADER rgb = coded;
     rgb.biBitCount = 24;
     rgb.biCompression = BI_RGB;

@@ -260,6 +260,12 @@ DWORD FrameBytes(DWORD fourcc) {
     }
 }
 
+BITMAPINFOHEADER SampleHeader(DWORD fourcc) {
+    return Header(fourcc, fourcc == kFourccYvu9 ? 9 : 24, FrameBytes(fourcc) + 4);
+}
+
+LONGLONG SampleTime(int standard) { return standard == 1 ? 800000 : 667334; }
+
 FrameEncoder::~FrameEncoder() { Close(); }
 
 bool FrameEncoder::Open() {

@@ -26,8 +26,6 @@ namespace {
 const char kDriverKey[] = "System\\CurrentControlSet\\Control\\MediaResources\\MSVIDEO\\msvideo.vmra";
 // The thunk library's setting indexes.
 constexpr int kSettingStandard = 1, kSettingFormat = 2, kSettingPort = 3, kSettingCaptureStream = 5;
-// Half the video frame rate: each sample stands for two video frames.
-constexpr REFERENCE_TIME kPalFrameTime = 800000, kNtscFrameTime = 667334;
 constexpr size_t kDroppedListLimit = 4096;
 
 // The thunk library holds one box for the process: one device at a time.
@@ -61,7 +59,7 @@ GUID FourccSubtype(DWORD fourcc) {
 }
 
 // Bytes of a sample: the frame and its number.
-DWORD SampleBytes(DWORD fourcc) { return FrameBytes(fourcc) + 4; }
+DWORD SampleBytes(DWORD fourcc) { return SampleHeader(fourcc).biSizeImage; }
 
 CMediaType FrameType(DWORD fourcc, REFERENCE_TIME frameTime) {
     CMediaType mt(&MEDIATYPE_Video);
@@ -75,14 +73,7 @@ CMediaType FrameType(DWORD fourcc, REFERENCE_TIME frameTime) {
     v->rcTarget = v->rcSource;
     v->AvgTimePerFrame = frameTime;
     v->dwBitRate = DWORD(std::min<int64_t>(int64_t(SampleBytes(fourcc)) * 8 * 10000000 / frameTime, 0xFFFFFFFF));
-    BITMAPINFOHEADER& h = v->bmiHeader;
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = kCaptureWidth;
-    h.biHeight = kCaptureHeight;
-    h.biPlanes = 1;
-    h.biBitCount = fourcc == kFourccYvu9 ? 9 : 24;
-    h.biCompression = fourcc;
-    h.biSizeImage = SampleBytes(fourcc);
+    v->bmiHeader = SampleHeader(fourcc);
     return mt;
 }
 
@@ -460,7 +451,7 @@ HRESULT VideoCapture::OpenBox() {
     if (!m_encoder.Open())
         return E_FAIL;
     const DWORD stream = DWORD(m_driver.ReadSetting(kSettingCaptureStream));
-    m_type = FrameType(StreamFourcc(stream), standard == 1 ? kPalFrameTime : kNtscFrameTime);
+    m_type = FrameType(StreamFourcc(stream), SampleTime(standard));
     return S_OK;
 }
 

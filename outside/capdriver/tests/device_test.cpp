@@ -637,14 +637,7 @@ TEST_F(CaptureDevice, ThePreviewShowsTheFramesTheFileGets) {
 
         const auto frames = Frames("C:\\shown.avi");
         ASSERT_GE(frames.size(), 4u);
-        BITMAPINFOHEADER coded{};
-        coded.biSize = sizeof coded;
-        coded.biWidth = 160;
-        coded.biHeight = 120;
-        coded.biPlanes = 1;
-        coded.biBitCount = fourcc == capdriver::kFourccYvu9 ? 9 : 24;
-        coded.biCompression = fourcc;
-        coded.biSizeImage = capdriver::FrameBytes(fourcc) + 4;
+        BITMAPINFOHEADER coded = capdriver::SampleHeader(fourcc);
         BITMAPINFOHEADER rgb = coded;
         rgb.biBitCount = 24;
         rgb.biCompression = BI_RGB;

@@ -113,7 +113,7 @@ private:
     bool m_discontinuity = true;
     std::unique_ptr<COutputQueue> m_queue;  // while active
     size_t m_queueFull = 0;  // samples queued before the worker waits for half of them to go
-    // Large frames (one piece a sample) go into the queue with their bytes still to read: the
+    // Queued frames (one piece a sample) go into the queue with their bytes still to read: the
     // delivering thread reads them (the piece is the sample's media start).
     bool m_deferReads = false;
     std::atomic<HRESULT> m_readFailed{S_OK};  // a deferred read that failed: nothing more goes down

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "GraphFixture.h"
 #include "plat/DisplayTesting.h"
@@ -21,6 +24,26 @@ size_t PlayedBytes() {
     for (auto& s : plat::PlayedSounds())
         n += s.data.size();
     return n;
+}
+
+// How many of a grid of a 64x48 RGB24 frame's pixels the video window shows where they belong
+// (stretched over its client area, bottom row first; colours as 0x00BBGGRR), of how many looked at.
+template <class Shown>
+std::pair<int, int> FramePixelsShown(const std::vector<BYTE>& frame, HWND video, const Shown& shown) {
+    POINT origin{0, 0};
+    ClientToScreen(video, &origin);
+    RECT client;
+    GetClientRect(video, &client);
+    int same = 0, checked = 0;
+    for (int sy = 1; sy < 48; sy += 7)
+        for (int sx = 2; sx < 64; sx += 9) {
+            const int x = int((sx + 0.5) * client.right / 64), y = int((47 - sy + 0.5) * client.bottom / 48);
+            const BYTE* p = &frame[size_t(sy * 192 + sx * 3)];
+            const uint32_t want = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            same += (shown.GetPixel(origin.x + x, origin.y + y) & 0xFFFFFF) == want;
+            ++checked;
+        }
+    return {same, checked};
 }
 
 TEST_F(Renderers, AToneReachesWaveOutWithVolumeAndBalanceApplied) {
@@ -123,28 +146,14 @@ TEST_F(Renderers, ShowsThePausedFrameOnTheDesktop) {
 
     HWND video = plat::dshow::VideoRendererWindow(renderer);
     ASSERT_TRUE(IsWindowVisible(video));  // shown on pause
-    POINT origin{0, 0};
-    ClientToScreen(video, &origin);
-    RECT client;
-    GetClientRect(video, &client);
     // Frame 0 is bytes 0, 1, 2 ... per row of 192: the client shows them stretched, bottom row first.
     std::vector<BYTE> frame(mt.GetSampleSize());
     FillFrame(frame.data(), long(frame.size()), 0);
     auto presented = CapturePresentedWindow();
     ASSERT_NE(presented, nullptr);
     EXPECT_EQ(DescribeDifference(*presented, *Screen()), "");
-    auto shown = Screen();
-    int same = 0, checked = 0;
-    // At the centre of each frame pixel's block on the screen (colours as 0x00BBGGRR).
-    for (int sy = 1; sy < 48; sy += 7)
-        for (int sx = 2; sx < 64; sx += 9) {
-            const int x = int((sx + 0.5) * client.right / 64), y = int((47 - sy + 0.5) * client.bottom / 48);
-            const BYTE* p = &frame[size_t(sy * 192 + sx * 3)];
-            const uint32_t want = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            const uint32_t got = shown->GetPixel(origin.x + x, origin.y + y) & 0xFFFFFF;
-            same += got == want;
-            ++checked;
-        }
+    // At the centre of each frame pixel's block on the screen.
+    const auto [same, checked] = FramePixelsShown(frame, video, *Screen());
     EXPECT_EQ(same, checked);
     EXPECT_TRUE(SaveScreenshot(kavlo::test::ScreenshotPath("Renderers.PausedFrame")));
     control->Stop();
@@ -169,10 +178,6 @@ TEST_F(Renderers, AHiddenWindowShowsItsLastFrameWhenShown) {
     ASSERT_EQ(plat::dshow::RenderedSamples(renderer).size(), 1u);  // frame 0, as the paused frame
 
     ASSERT_EQ(window->put_Visible(OATRUE), S_OK);
-    POINT origin{0, 0};
-    ClientToScreen(video, &origin);
-    RECT client;
-    GetClientRect(video, &client);
     std::vector<BYTE> frame(mt.GetSampleSize());
     FillFrame(frame.data(), long(frame.size()), 0);
     // The window's own thread paints it as it comes into view.
@@ -181,16 +186,7 @@ TEST_F(Renderers, AHiddenWindowShowsItsLastFrameWhenShown) {
         if (tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         plat::user::PumpUntilIdle();
-        auto shown = plat::display::Screen();
-        same = checked = 0;
-        for (int sy = 1; sy < 48; sy += 7)
-            for (int sx = 2; sx < 64; sx += 9) {
-                const int x = int((sx + 0.5) * client.right / 64), y = int((47 - sy + 0.5) * client.bottom / 48);
-                const BYTE* p = &frame[size_t(sy * 192 + sx * 3)];
-                const uint32_t want = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-                same += (shown->GetPixel(origin.x + x, origin.y + y) & 0xFFFFFF) == want;
-                ++checked;
-            }
+        std::tie(same, checked) = FramePixelsShown(frame, video, *plat::display::Screen());
     }
     EXPECT_EQ(same, checked);
     window->Release();

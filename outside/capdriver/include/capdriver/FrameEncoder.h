@@ -20,6 +20,11 @@ constexpr DWORD kFourccYvu9 = mmioFOURCC('Y', 'V', 'U', '9');
 
 // Bytes of a frame of the format before its number (0 for a format the driver does not make).
 DWORD FrameBytes(DWORD fourcc);
+// The header of the capture device's samples in the format: the picture, then its number.
+BITMAPINFOHEADER SampleHeader(DWORD fourcc);
+// The capture device's frame time in 100 ns units for the box's video standard (1: PAL): half the
+// video frame rate, each sample standing for two video frames.
+LONGLONG SampleTime(int standard);
 
 // The box's scene samples of a picture: for each row top-down, the mean luminance of its five
 // bands of 32 pixels (600 bytes).
