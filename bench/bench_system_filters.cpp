@@ -517,11 +517,10 @@ void PrintDecodeOverhead() {
         decode.Play();  // warm-up
         loop.Pass();
         memory.Pass();
-        // The floor reads where the graph does (on the decoding thread); the other way is printed
-        // beside it.
-        const bool readFirst = false;
-        loop.HandOverPass(buffers, nullptr, readFirst);
-        loop.HandOverPass(buffers, nullptr, !readFirst);
+        // The floor reads where the graph does (on the decoding thread); the other way, on the
+        // reading thread, is printed beside it.
+        loop.HandOverPass(buffers);
+        loop.HandOverPass(buffers, nullptr, true);
         loop.RotatingPass(buffers);
         loop.decoderWaits = loop.readerWaits = 0;
         std::vector<double> graph, plain, graphCpu, plainCpu, memoryCpu, handCpu, otherCpu, rotatingCpu;
@@ -552,12 +551,12 @@ void PrintDecodeOverhead() {
             ratio.push_back(graphCpu.back() / plainCpu.back());
             memory.Pass(&cpu);
             memoryCpu.push_back(cpu);
-            loop.HandOverPass(buffers, &cpu, readFirst);
+            loop.HandOverPass(buffers, &cpu);
             handCpu.push_back(cpu);
             loop.RotatingPass(buffers, &cpu);
             rotatingCpu.push_back(cpu);
             const long waits[2] = {loop.decoderWaits, loop.readerWaits};
-            loop.HandOverPass(buffers, &cpu, !readFirst);
+            loop.HandOverPass(buffers, &cpu, true);
             otherCpu.push_back(cpu);
             loop.decoderWaits = waits[0], loop.readerWaits = waits[1];  // counted for the floor only
         }
@@ -576,12 +575,12 @@ void PrintDecodeOverhead() {
                     "%.2f vs %.2f, overhead %.1f%%\n  the graph's whole process a frame: %.2f page faults, %.2f "
                     "context switches\n  the loop from memory: processor %.2f, so reading the file "
                     "takes %.2f of the loop's %.2f\n  floor, the loop's reads and decodes handed from one thread "
-                    "to another through %zu buffers without the graph, each frame read by the %s thread: "
+                    "to another through %zu buffers without the graph, each frame read by the decoding thread: "
                     "processor %.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the graph's own code adds "
                     "%.1f%% (fastest %.1f%%)\n",
                     kCoded[which].name, rounds, kCoded[which].name, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, overhead,
                     gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, graphUsage.faults / passes, graphUsage.switches / passes,
-                    mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, readFirst ? "reading" : "decoding", hc * 1e6,
+                    mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, hc * 1e6,
                     hf * 1e6, (hc / lc - 1) * 100,
                     (hf / lf - 1) * 100, (gc - hc) / lc * 100, (gf - hf) / lf * 100);
         // Where the floor's time goes: the buffers alone (one thread reading into each in turn), and
@@ -592,12 +591,12 @@ void PrintDecodeOverhead() {
         std::printf("  the floor's parts: the loop reading into the %zu buffers in turn on its one thread: processor "
                     "%.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the second thread adds %.1f%% "
                     "(fastest %.1f%%), going to sleep %.2f times a frame (decoding thread %.2f, reading thread %.2f)\n"
-                    "  the same hand-over with each frame read by the %s thread: processor %.2f (fastest %.2f), "
+                    "  the same hand-over with each frame read by the reading thread: processor %.2f (fastest %.2f), "
                     "%.1f%% (fastest %.1f%%) over the loop\n",
                     buffers, rc * 1e6, rf * 1e6, (rc / lc - 1) * 100, (rf / lf - 1) * 100, (hc - rc) / lc * 100,
                     (hf - rf) / lf * 100, double(loop.decoderWaits + loop.readerWaits) / passes,
                     double(loop.decoderWaits) / passes, double(loop.readerWaits) / passes,
-                    readFirst ? "decoding" : "reading", fc * 1e6, ff * 1e6,
+                    fc * 1e6, ff * 1e6,
                     (fc / lc - 1) * 100, (ff / lf - 1) * 100);
     }
 }
