@@ -4,6 +4,7 @@
 // each frame through the thunk library; a frame whose moment passed while the driver was busy is
 // dropped and counted. Every frame ends with its number, dropped frames included in the count.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -209,14 +210,15 @@ public:
     // The grabbing pin's next frame, paced by the clock; false when a command for the pin came first
     // or the graph is not running.
     bool NextFrame(DevicePin* pin, Frame& out);
-    // The grabbing pin is done with its frame: it becomes the one the other pin shows, and `frame`
-    // keeps the buffer of the one before (no copy).
-    void Publish(Frame& frame);
-    // The other pin waits for a frame after `seen` and gives its start time; false as above.
-    bool WaitFrame(DevicePin* pin, long seen, REFERENCE_TIME* start);
-    // The newest frame copied into `buffer` (its number into `seen`, its times), or -1 without one
-    // after `seen`.
-    long CopyLatest(BYTE* buffer, long size, long* seen, REFERENCE_TIME* start, REFERENCE_TIME* stop);
+    // The grabbing pin is done with its frame: a copy goes to the other pin, which shows the
+    // frames in order (the grabbing pin keeps its buffer to itself).
+    void Publish(const Frame& frame);
+    // The other pin waits for a frame after the `seen`th handed over (-1: none seen this run) and
+    // gives which it is and its start time; false as above.
+    bool WaitFrame(DevicePin* pin, long long seen, long long* next, REFERENCE_TIME* start);
+    // The next frame after the `seen`th copied into `buffer` (`seen` moves on to it; its times), or
+    // -1 without one. A pin that fell further behind than the frames kept goes on from the oldest.
+    long CopyNext(BYTE* buffer, long size, long long* seen, REFERENCE_TIME* start, REFERENCE_TIME* stop);
 
     // The grabbing pin has done the frame that fell due (it is taking a command or stopping).
     void Rest() { m_pacer.Rest(); }
@@ -261,9 +263,35 @@ private:
     std::vector<long> m_droppedNumbers;
     std::vector<uint8_t> m_picture;
 
+    // The frames handed to the other pin: the newest kKept of them, the one handed over as the
+    // nth in slot n % kKept, with the moment (real time) it was. The count goes on over runs; a
+    // run's first is m_runStart.
+    static constexpr long long kKept = 8;
+    // The other pin, when it sleeps for a frame, is woken at most once a millisecond of real time:
+    // a capture on a virtual clock, faster than real time, hands its frames over a few at a time;
+    // at real frame rates each frame wakes it at once. A frame handed over without a wake is found
+    // when the pin looks again after the frames it has, or after its timed wait.
+    static constexpr std::chrono::milliseconds kWakeGap{1};
+    // The other pin shows the frames in order, but passes over those handed over more than this
+    // before the newest: at real frame rates a pin that fell behind shows the newest frame.
+    static constexpr std::chrono::milliseconds kBehind{2 * kWakeGap};
+    // The frame the other pin shows after the `seen`th.
+    long long NextKept(long long seen) const {
+        long long next = std::max({seen + 1, m_runStart, m_handed - kKept});
+        if (next + 1 < m_handed) {
+            const auto newest = m_handedAt[size_t((m_handed - 1) % kKept)];
+            while (next + 1 < m_handed && newest - m_handedAt[size_t(next % kKept)] > kBehind)
+                ++next;
+        }
+        return next;
+    }
     std::mutex m_frameLock;
     std::condition_variable m_frameChanged;
-    Frame m_latest;
+    std::array<Frame, kKept> m_kept;
+    std::array<std::chrono::steady_clock::time_point, kKept> m_handedAt;
+    long long m_handed = 0, m_runStart = 0;
+    bool m_sleeping = false;  // the other pin waits for a frame
+    std::chrono::steady_clock::time_point m_woken;
     plat::Clock::Pacer m_pacer;  // the grabbing pin's waits on a paced clock
 };
 
@@ -294,7 +322,7 @@ HRESULT DevicePin::DoBufferProcessingLoop() {
     m_refused = false;
     ResetStreamEnd();
     const bool grabber = m_device->IsGrabber(this);
-    long seen = -1;
+    long long seen = -1;
     Frame frame;  // the grabbing pin's frame: its buffer serves every frame of the run
     for (;;) {
         Command com;
@@ -311,13 +339,15 @@ HRESULT DevicePin::DoBufferProcessingLoop() {
                 });
                 m_device->Publish(frame);
             } else {
-                // The newest frame goes straight from the device into the sample.
+                // The next frame goes straight from the device into the sample.
                 REFERENCE_TIME start = 0;
-                if (!m_device->WaitFrame(this, seen, &start))
+                long long next = 0;
+                if (!m_device->WaitFrame(this, seen, &next, &start))
                     continue;
                 DeliverFrame(start, [this, &seen](BYTE* p, long size, REFERENCE_TIME* t0, REFERENCE_TIME* t1) {
-                    return m_device->CopyLatest(p, size, &seen, t0, t1);
+                    return m_device->CopyNext(p, size, &seen, t0, t1);
                 });
+                seen = std::max(seen, next);  // a frame not sent (discarded, refused) is passed over too
             }
         }
         if (grabber)
@@ -484,7 +514,7 @@ void VideoCapture::NewRun() {
         m_droppedNumbers.clear();
     }
     std::lock_guard g(m_frameLock);
-    m_latest = Frame{};
+    m_runStart = m_handed;
 }
 
 bool VideoCapture::WaitUntil(DevicePin* pin, REFERENCE_TIME due) {
@@ -558,35 +588,55 @@ bool VideoCapture::NextFrame(DevicePin* pin, Frame& out) {
     }
 }
 
-void VideoCapture::Publish(Frame& frame) {
+void VideoCapture::Publish(const Frame& frame) {
+    bool wake = false;
     {
         std::lock_guard g(m_frameLock);
-        std::swap(m_latest, frame);
+        const size_t slot = size_t(m_handed % kKept);
+        Frame& kept = m_kept[slot];
+        kept.bytes.assign(frame.bytes.begin(), frame.bytes.end());
+        kept.number = frame.number;
+        kept.start = frame.start;
+        kept.stop = frame.stop;
+        const auto now = std::chrono::steady_clock::now();
+        m_handedAt[slot] = now;
+        ++m_handed;
+        if (m_sleeping) {
+            wake = now - m_woken >= kWakeGap;
+            if (wake)
+                m_woken = now;
+        }
     }
-    m_frameChanged.notify_all();
+    if (wake)
+        m_frameChanged.notify_all();
 }
 
-bool VideoCapture::WaitFrame(DevicePin* pin, long seen, REFERENCE_TIME* start) {
+bool VideoCapture::WaitFrame(DevicePin* pin, long long seen, long long* next, REFERENCE_TIME* start) {
     std::unique_lock lock(m_frameLock);
-    while (m_latest.number <= seen) {
+    while (NextKept(seen) >= m_handed) {
         if (pin->Pending())
             return false;
         // The grabbing pin wakes this one; the commands of this pin are looked at between waits.
+        m_sleeping = true;
         m_frameChanged.wait_for(lock, std::chrono::milliseconds(5));
+        m_sleeping = false;
     }
-    *start = m_latest.start;
+    *next = NextKept(seen);
+    *start = m_kept[size_t(*next % kKept)].start;
     return true;
 }
 
-long VideoCapture::CopyLatest(BYTE* buffer, long size, long* seen, REFERENCE_TIME* start, REFERENCE_TIME* stop) {
+long VideoCapture::CopyNext(BYTE* buffer, long size, long long* seen, REFERENCE_TIME* start, REFERENCE_TIME* stop) {
     std::lock_guard g(m_frameLock);
-    if (m_latest.number <= *seen)
-        return -1;  // a new run began in between
-    const long length = std::min<long>(size, long(m_latest.bytes.size()));
-    std::memcpy(buffer, m_latest.bytes.data(), size_t(length));
-    *seen = m_latest.number;
-    *start = m_latest.start;
-    *stop = m_latest.stop;
+    const long long next = NextKept(*seen);
+    if (next >= m_handed)
+        return -1;
+    const Frame& kept = m_kept[size_t(next % kKept)];
+    const long length = std::min<long>(size, long(kept.bytes.size()));
+    std::memcpy(buffer, kept.bytes.data(), size_t(length));
+    *seen = next;
+    *start = kept.start;
+    *stop = kept.stop;
     return length;
 }
 

@@ -663,9 +663,12 @@ TEST_F(CaptureDevice, ThePreviewShowsTheFramesTheFileGets) {
                 ASSERT_NE(decoded[i], decoded[i - 1]) << i;
 
         int compared = 0;
+        REFERENCE_TIME before = -1;
         for (const auto& shown : plat::dshow::RenderedSamples(renderer)) {
             ASSERT_TRUE(shown.hasTime);
             ASSERT_EQ(shown.start % kPal, 0);
+            EXPECT_GT(shown.start, before) << "each frame is shown once, in order";
+            before = shown.start;
             const size_t n = size_t(shown.start / kPal);
             if (n >= decoded.size() || !decoded[n])
                 continue;  // the preview went on after the capture stream's stop
@@ -676,6 +679,33 @@ TEST_F(CaptureDevice, ThePreviewShowsTheFramesTheFileGets) {
         renderer->Release();
         Reset();
     }
+}
+
+// The preview of a graph started again shows the new run's frames from its first: none kept from
+// the run before, and none of them twice.
+TEST_F(CaptureDevice, APreviewStartedAgainShowsTheNewRunFromItsFirstFrame) {
+    WriteDword(kMixerKey, "Open from Zandor", 1);
+    BuildCapture(u"C:\\again.avi", capdriver::kFourccYvu9, kPal);
+    ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, device, nullptr, nullptr), S_OK);
+    IBaseFilter* renderer = nullptr;
+    ASSERT_EQ(graph->FindFilterByName(u"Video Renderer", &renderer), S_OK);
+    size_t firstRun = 0;
+    for (int run = 0; run < 2; ++run) {
+        const size_t until = firstRun + 12;
+        ASSERT_EQ(control->Run(), S_OK);
+        for (int i = 0; i < 4000 && plat::dshow::RenderedSamples(renderer).size() < until; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(control->Stop(), S_OK);
+        if (run == 0)
+            firstRun = plat::dshow::RenderedSamples(renderer).size();
+    }
+    const auto shown = plat::dshow::RenderedSamples(renderer);
+    ASSERT_GE(firstRun, 12u);
+    ASSERT_GE(shown.size(), firstRun + 12);
+    EXPECT_EQ(shown[firstRun].start, 0);
+    for (size_t i = firstRun + 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i].start, shown[i - 1].start) << i;
+    renderer->Release();
 }
 
 }  // namespace
