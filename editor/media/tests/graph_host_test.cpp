@@ -240,9 +240,10 @@ TEST_F(GraphHost, AfterStopGraphNothingNeedsTheGraph) {
 TEST_F(GraphHost, TeardownUnderTheGraphLockDropsAPendingEnd) {
     TestHost host(&notify);
     ASSERT_EQ(host.Build(15), 1);
-    host.Play();
     {
+        // Taken before the graph runs, so that it cannot end first.
         CSingleLock lock(host.GetGraphLock(), TRUE);
+        host.Play();
         // The half-second graph ends while the lock is held; its completion waits for the lock.
         Sleep(2000);
         host.StopGraph();  // returns: the end of the dying graph is dropped

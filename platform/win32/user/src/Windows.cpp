@@ -1,5 +1,6 @@
 // Windows: creation and destruction, the tree of parents, children and owners, window longs, texts,
 // properties, enumeration and finding, and coordinate mapping.
+#include <algorithm>
 #include <cstring>
 
 #include "UserInternal.h"
@@ -115,6 +116,15 @@ void Free(const std::shared_ptr<Wnd>& w) {
     // at once, and its first press must not become a double click.
     if (in.lastClickWnd == w->handle)
         in.lastClickWnd = nullptr;
+    // Nor is anything posted to it delivered, to whatever window gets the handle next.
+    if (w->queue) {
+        auto& posted = w->queue->posted;
+        const HWND gone = w->handle;
+        posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                    [gone](const PostedMessage& p) { return !p.internal && p.msg.hwnd == gone; }),
+                     posted.end());
+        RefreshPresent(*w->queue);
+    }
     UnregisterHandle(w->handle);
 }
 

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "UserTestKit.h"
 
@@ -40,6 +41,27 @@ TEST_F(MessageTest, RetrievalOrderFiltersAndQuit) {
     EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));
     DispatchMessageA(&m);
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+// What was posted to a window and not yet taken goes with it: a window made later may get the
+// same handle, and must not receive it.
+TEST_F(MessageTest, MessagesPostedToAWindowGoWithIt) {
+    const char* cls = Class("MsgGone");
+    Recorder r;
+    HWND gone = Make(&r, cls, WS_POPUP, 0, 0, 50, 50);
+    HWND kept = Make(&r, cls, WS_POPUP, 0, 0, 50, 50);
+    plat::user::PumpUntilIdle();
+    PostMessageA(gone, WM_USER + 1, 1, 0);
+    PostMessageA(kept, WM_USER + 2, 2, 0);
+    PostThreadMessageA(GetCurrentThreadId(), WM_USER + 3, 3, 0);
+    ASSERT_TRUE(DestroyWindow(gone));
+    MSG m;
+    std::vector<UINT> taken;
+    while (PeekMessageA(&m, nullptr, WM_USER, WM_USER + 10, PM_REMOVE)) {
+        EXPECT_NE(m.hwnd, gone);
+        taken.push_back(m.message);
+    }
+    EXPECT_EQ(taken, (std::vector<UINT>{WM_USER + 2, WM_USER + 3}));
 }
 
 TEST_F(MessageTest, SendFromAWorkerRunsOnTheWindowThread) {
