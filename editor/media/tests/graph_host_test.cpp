@@ -164,10 +164,15 @@ TEST_F(GraphHost, PauseEndsSteppingAndClearsTheRate) {
     EXPECT_FALSE(host.IsStepping());
     EXPECT_EQ(host.GetStepRate(), 0.0);
     EXPECT_EQ(host.GetRate(), 1.0);
-    host.Play();
-    EXPECT_TRUE(host.IsRunning());
-    EXPECT_EQ(host.GetState(INFINITE), 2);
-    host.Pause();
+    {
+        // The graph plays through at once on the held clock: the lock keeps its end from pausing
+        // it before it is looked at.
+        CSingleLock lock(host.GetGraphLock(), TRUE);
+        host.Play();
+        EXPECT_TRUE(host.IsRunning());
+        EXPECT_EQ(host.GetState(INFINITE), 2);
+        host.Pause();
+    }
     EXPECT_FALSE(host.IsRunning());
     EXPECT_EQ(host.GetState(INFINITE), 1);
 }
