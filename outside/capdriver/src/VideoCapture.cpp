@@ -79,7 +79,6 @@ CMediaType FrameType(DWORD fourcc, REFERENCE_TIME frameTime) {
 }
 
 struct Frame {
-    long number = -1;
     REFERENCE_TIME start = 0, stop = 0;
     std::vector<uint8_t> bytes;
 };
@@ -554,7 +553,6 @@ bool VideoCapture::Grab(long number, DWORD fourcc, REFERENCE_TIME period, Frame&
     const uint32_t n = uint32_t(number);
     const uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
     out.bytes.insert(out.bytes.end(), le, le + 4);
-    out.number = number;
     out.start = number * period;
     out.stop = out.start + period;
     return true;
@@ -595,7 +593,6 @@ void VideoCapture::Publish(const Frame& frame) {
         const size_t slot = size_t(m_handed % kKept);
         Frame& kept = m_kept[slot];
         kept.bytes.assign(frame.bytes.begin(), frame.bytes.end());
-        kept.number = frame.number;
         kept.start = frame.start;
         kept.stop = frame.stop;
         const auto now = std::chrono::steady_clock::now();
@@ -613,7 +610,7 @@ void VideoCapture::Publish(const Frame& frame) {
 
 bool VideoCapture::WaitFrame(DevicePin* pin, long long seen, long long* next, REFERENCE_TIME* start) {
     std::unique_lock lock(m_frameLock);
-    while (NextKept(seen) >= m_handed) {
+    while ((*next = NextKept(seen)) >= m_handed) {
         if (pin->Pending())
             return false;
         // The grabbing pin wakes this one; the commands of this pin are looked at between waits.
@@ -621,7 +618,6 @@ bool VideoCapture::WaitFrame(DevicePin* pin, long long seen, long long* next, RE
         m_frameChanged.wait_for(lock, std::chrono::milliseconds(5));
         m_sleeping = false;
     }
-    *next = NextKept(seen);
     *start = m_kept[size_t(*next % kKept)].start;
     return true;
 }
