@@ -150,6 +150,40 @@ TEST_F(AviRead, StreamsInformationFormatsAndSamples) {
     AVIFileExit();
 }
 
+// Samples read one after another come from a window of the file's bytes: in any order, across the
+// window's ends, beside the other stream's samples and up to the file's last chunk, each comes back
+// whole.
+TEST_F(AviRead, SamplesReadInAnyOrderComeBackWhole) {
+    constexpr int kFrames = 200;  // 450 KB of pictures: several windows
+    PAVIFILE f = Open(Put(MakeAvi({Video(kFrames), Sound()})));
+    ASSERT_NE(f, nullptr);
+    PAVISTREAM v = nullptr, a = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), AVIERR_OK);
+    ASSERT_EQ(AVIFileGetStream(f, &a, streamtypeAUDIO, 0), AVIERR_OK);
+    const std::vector<uint8_t> pcm = TonePcm(2, 16, 400);
+    std::vector<int> order;
+    for (int i = 0; i < kFrames; ++i)
+        order.push_back(i);
+    for (int i = kFrames - 1; i >= 0; --i)
+        order.push_back(i);
+    for (int i = 0; i < kFrames; ++i)
+        order.push_back(i * 37 % kFrames);
+    std::vector<uint8_t> frame(TestPicture(kW, kH, 0).size()), sound(40);
+    for (size_t n = 0; n < order.size(); ++n) {
+        SCOPED_TRACE(testing::Message() << "read " << n << ", frame " << order[n]);
+        ASSERT_EQ(AVIStreamRead(v, order[n], 1, frame.data(), LONG(frame.size()), nullptr, nullptr), AVIERR_OK);
+        ASSERT_EQ(frame, TestPicture(kW, kH, order[n]));
+        if (n % 7 == 0) {
+            const int at = int(n * 13 % 390);
+            ASSERT_EQ(AVIStreamRead(a, at, 10, sound.data(), LONG(sound.size()), nullptr, nullptr), AVIERR_OK);
+            ASSERT_EQ(sound, std::vector<uint8_t>(pcm.begin() + at * 4, pcm.begin() + at * 4 + 40));
+        }
+    }
+    AVIStreamRelease(v);
+    AVIStreamRelease(a);
+    AVIFileRelease(f);
+}
+
 TEST_F(AviRead, SoundOnly) {
     PAVIFILE f = Open(Put(MakeAvi({Sound()})));
     ASSERT_NE(f, nullptr);

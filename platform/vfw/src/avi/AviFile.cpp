@@ -399,20 +399,47 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
 }  // namespace
 
 // Appending chunk after chunk, the handle already stands where the next one goes: the seek is
-// skipped then.
-bool AviFileObject::ReadAt(uint64_t offset, void* buffer, uint32_t bytes) {
-    if (!Flush(true))
-        return false;
+// skipped then. `got` is what came in.
+bool AviFileObject::ReadFrom(uint64_t offset, void* buffer, uint32_t bytes, DWORD* got) {
     LARGE_INTEGER to{};
     to.QuadPart = LONGLONG(offset);
-    DWORD got = 0;
+    *got = 0;
     const bool placed = position == offset || SetFilePointerEx(handle, to, nullptr, FILE_BEGIN);
-    const bool read = placed && ReadFile(handle, buffer, bytes, &got, nullptr);
-    position = read ? offset + got : UINT64_MAX;
-    return read && got == bytes;
+    const bool read = placed && ReadFile(handle, buffer, bytes, got, nullptr);
+    position = read ? offset + *got : UINT64_MAX;
+    return read;
+}
+
+bool AviFileObject::ReadAt(uint64_t offset, void* buffer, uint32_t bytes) {
+    DWORD got = 0;
+    return Flush(true) && ReadFrom(offset, buffer, bytes, &got) && got == bytes;
+}
+
+namespace {
+
+constexpr uint32_t kWindowBytes = 128 * 1024;
+constexpr uint32_t kWindowedRead = 32 * 1024;  // larger reads go to the file directly
+
+}  // namespace
+
+bool AviFileObject::ReadSample(uint64_t offset, void* buffer, uint32_t bytes) {
+    if (writing || bytes > kWindowedRead)
+        return ReadAt(offset, buffer, bytes);
+    if (offset < windowAt || offset - windowAt > windowBytes || windowBytes - (offset - windowAt) < bytes) {
+        window.resize(kWindowBytes);
+        windowBytes = 0;
+        DWORD got = 0;
+        if (!ReadFrom(offset, window.data(), kWindowBytes, &got) || got < bytes)
+            return false;
+        windowAt = offset;
+        windowBytes = got;
+    }
+    std::memcpy(buffer, window.data() + (offset - windowAt), bytes);
+    return true;
 }
 
 bool AviFileObject::WriteAt(uint64_t offset, const void* buffer, uint32_t bytes, DWORD* wrote) {
+    windowBytes = 0;
     LARGE_INTEGER to{};
     to.QuadPart = LONGLONG(offset);
     DWORD put = 0;
@@ -742,7 +769,7 @@ HRESULT WINAPI AVIStreamRead(PAVISTREAM pavi, LONG lStart, LONG lSamples, LPVOID
         }
         if (uint64_t(cbBuffer) < c.size)
             return AVIERR_BUFFERTOOSMALL;
-        if (c.size && !f.ReadAt(c.offset, lpBuffer, c.size))
+        if (c.size && !f.ReadSample(c.offset, lpBuffer, c.size))
             return AVIERR_FILEREAD;
         if (plSamples)
             *plSamples = 1;
@@ -774,7 +801,7 @@ HRESULT WINAPI AVIStreamRead(PAVISTREAM pavi, LONG lStart, LONG lSamples, LPVOID
         const avi::Chunk& c = s.chunks[ci];
         const uint64_t within = pos - s.before[ci];
         const uint64_t n = std::min<uint64_t>(left, c.size - within);
-        if (n && !f.ReadAt(c.offset + within, out, uint32_t(n)))
+        if (n && !f.ReadSample(c.offset + within, out, uint32_t(n)))
             return AVIERR_FILEREAD;
         out += n, pos += n, left -= n;
         ++ci;

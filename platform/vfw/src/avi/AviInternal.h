@@ -52,7 +52,17 @@ struct AviFileObject {
     std::vector<uint8_t> pending;
     uint64_t pendingAt = 0;
 
+    // A file opened for reading answers the small reads of its samples from a window of the bytes
+    // that follow the last one read, so that samples read one after another take one read of the
+    // file for several of them. Anything written drops it.
+    std::vector<uint8_t> window;
+    uint64_t windowAt = 0;
+    size_t windowBytes = 0;
+
     bool ReadAt(uint64_t offset, void* buffer, uint32_t bytes);
+    bool ReadFrom(uint64_t offset, void* buffer, uint32_t bytes, DWORD* got);
+    // A sample's bytes: through the window when they are few and the file is not being written.
+    bool ReadSample(uint64_t offset, void* buffer, uint32_t bytes);
     // `wrote`, when given, is set to the bytes that did go in.
     bool WriteAt(uint64_t offset, const void* buffer, uint32_t bytes, DWORD* wrote = nullptr);
     // Writes the pending chunks (all of them, or those up to the last page boundary); false when
