@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -350,13 +349,6 @@ void PrintLoadFloor() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The C library gives freed memory back to the system above a threshold that it raises by
-    // itself whenever a large block is freed, so whether each round gave the objects' pages back
-    // and faulted them in again depended on which benchmarks had run before: a run of the table
-    // alone measured the round trip at half the rate of a full run. Fixed thresholds give every
-    // run the heap of a program that has been running a while.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     PrintBesideMemcpy();

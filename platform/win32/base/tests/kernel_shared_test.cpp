@@ -2,10 +2,13 @@
 // root and by no process of another.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "kavlo/TempRoot.h"
 #include "plat/MachineLayout.h"
@@ -263,6 +266,34 @@ TEST(KernelShared, GlobalMemoryBlocksAndPointerChecks) {
     EXPECT_FALSE(IsBadReadPtr(nullptr, 0));
     int onStack = 0;
     EXPECT_FALSE(IsBadWritePtr(&onStack, sizeof onStack));  // not the platform's: counted as good
+}
+
+// The process heap keeps what is freed for the blocks that follow: a picture-sized block made
+// again after it was freed takes no fresh pages from the kernel (a thousand a block otherwise).
+// The sanitizers' heap keeps freed blocks aside on purpose, so it has nothing to show there.
+TEST(KernelMemory, ALargeBlockFreedIsMadeAgainWithoutFreshPages) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap";
+#else
+    constexpr size_t kBytes = 4 << 20;
+    auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    auto fill = [](int value) {
+        auto* block = static_cast<volatile char*>(std::malloc(kBytes));
+        ASSERT_NE(block, nullptr);
+        for (size_t i = 0; i < kBytes; i += 4096)
+            block[i] = char(value);
+        std::free(const_cast<char*>(block));
+    };
+    fill(1);
+    const long before = faults();
+    for (int i = 0; i < 3; ++i)
+        fill(i + 2);
+    EXPECT_LT(faults() - before, 64);
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Global and local memory blocks, and the pointer checks.
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -10,6 +11,18 @@
 
 namespace plat {
 namespace {
+
+// The process's heap keeps what is freed for the blocks that follow, as the system's process heap
+// does. The C library's own thresholds hand every large block (a picture, a frame, a row store)
+// back to the kernel when it is freed, so the next one of its size faults all of its pages in
+// again: on a virtual machine that cost more than drawing the picture. Blocks up to 32 MB come
+// from the heap, and up to 64 MB freed at its top stay with the process.
+struct HeapThresholds {
+    HeapThresholds() {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    }
+} const g_heapThresholds;
 
 struct BlockRecord {
     std::mutex lock;
