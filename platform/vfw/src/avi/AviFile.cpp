@@ -422,24 +422,23 @@ constexpr uint32_t kWindowedRead = 32 * 1024;  // larger reads go to the file di
 
 }  // namespace
 
-bool AviFileObject::ReadSample(uint64_t offset, void* buffer, uint32_t bytes) {
+bool AviFileObject::ReadSample(AviReadWindow& window, uint64_t offset, void* buffer, uint32_t bytes) {
     if (writing || bytes > kWindowedRead)
         return ReadAt(offset, buffer, bytes);
-    if (offset < windowAt || offset - windowAt > windowBytes || windowBytes - (offset - windowAt) < bytes) {
-        window.resize(kWindowBytes);
-        windowBytes = 0;
+    if (offset < window.at || offset - window.at > window.held || window.held - (offset - window.at) < bytes) {
+        window.bytes.resize(kWindowBytes);
+        window.held = 0;
         DWORD got = 0;
-        if (!ReadFrom(offset, window.data(), kWindowBytes, &got) || got < bytes)
+        if (!ReadFrom(offset, window.bytes.data(), kWindowBytes, &got) || got < bytes)
             return false;
-        windowAt = offset;
-        windowBytes = got;
+        window.at = offset;
+        window.held = got;
     }
-    std::memcpy(buffer, window.data() + (offset - windowAt), bytes);
+    std::memcpy(buffer, window.bytes.data() + (offset - window.at), bytes);
     return true;
 }
 
 bool AviFileObject::WriteAt(uint64_t offset, const void* buffer, uint32_t bytes, DWORD* wrote) {
-    windowBytes = 0;
     LARGE_INTEGER to{};
     to.QuadPart = LONGLONG(offset);
     DWORD put = 0;
@@ -769,7 +768,7 @@ HRESULT WINAPI AVIStreamRead(PAVISTREAM pavi, LONG lStart, LONG lSamples, LPVOID
         }
         if (uint64_t(cbBuffer) < c.size)
             return AVIERR_BUFFERTOOSMALL;
-        if (c.size && !f.ReadSample(c.offset, lpBuffer, c.size))
+        if (c.size && !f.ReadSample(pavi->window, c.offset, lpBuffer, c.size))
             return AVIERR_FILEREAD;
         if (plSamples)
             *plSamples = 1;
@@ -801,7 +800,7 @@ HRESULT WINAPI AVIStreamRead(PAVISTREAM pavi, LONG lStart, LONG lSamples, LPVOID
         const avi::Chunk& c = s.chunks[ci];
         const uint64_t within = pos - s.before[ci];
         const uint64_t n = std::min<uint64_t>(left, c.size - within);
-        if (n && !f.ReadSample(c.offset + within, out, uint32_t(n)))
+        if (n && !f.ReadSample(pavi->window, c.offset + within, out, uint32_t(n)))
             return AVIERR_FILEREAD;
         out += n, pos += n, left -= n;
         ++ci;
