@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "dshow/CBaseFilter.h"
 #include "dshow/CBasePin.h"
@@ -152,21 +153,62 @@ public:
         return S_OK;
     }
 
-    // A read at its offset in one call (the handle's position is not used).
+    // A read at its offset (the handle's position is not used). A sample's bytes, from a frame's
+    // to a block of sound's, come from a window of the file: each stream reads its samples in
+    // order, so one read of the file serves the next few. Each of a few streams stored apart
+    // keeps a window of its own; the least lately used goes to a stream that has none. Smaller
+    // reads (headers) and larger ones go to the file. Nobody writes the file while it is open
+    // here, so what a window holds stays true.
     bool ReadAt(LONGLONG at, void* buffer, DWORD bytes) {
         std::lock_guard g(m_readLock);
-        OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(at);
-        where.OffsetHigh = static_cast<DWORD>(static_cast<ULONGLONG>(at) >> 32);
-        DWORD got = 0;
-        return ReadFile(m_file, buffer, bytes, &got, &where) && got == bytes;
+        if (bytes < kWindowedLeast || bytes > kWindowedMost)
+            return ReadFrom(at, buffer, bytes) == bytes;
+        Window* window = nullptr;
+        for (Window& w : m_windows)
+            if (at >= w.at && at - w.at <= LONGLONG(w.held) && w.held - DWORD(at - w.at) >= bytes)
+                window = &w;
+        if (!window) {
+            window = &m_windows[0];
+            for (Window& w : m_windows)
+                if (w.used < window->used)
+                    window = &w;
+            window->bytes.resize(kWindowBytes);
+            window->held = 0;
+            const DWORD got = ReadFrom(at, window->bytes.data(), kWindowBytes);
+            if (got < bytes)
+                return false;
+            window->at = at;
+            window->held = got;
+        }
+        window->used = ++m_reads;
+        std::memcpy(buffer, window->bytes.data() + (at - window->at), bytes);
+        return true;
     }
     LONGLONG Size() const { return m_size; }
     const CMediaType& Type() const { return m_type; }
 
 private:
+    static constexpr DWORD kWindowBytes = 128 * 1024;
+    static constexpr DWORD kWindowedLeast = 512, kWindowedMost = 32 * 1024;
+    struct Window {
+        std::vector<BYTE> bytes;
+        LONGLONG at = 0;
+        DWORD held = 0;
+        uint64_t used = 0;
+    };
+    // What came in (0 when the read failed).
+    DWORD ReadFrom(LONGLONG at, void* buffer, DWORD bytes) {
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(static_cast<ULONGLONG>(at) >> 32);
+        DWORD got = 0;
+        return ReadFile(m_file, buffer, bytes, &got, &where) ? got : 0;
+    }
+
     CCritSec m_lock;
-    std::mutex m_readLock;  // one read on the handle at a time
+    std::mutex m_readLock;  // one read on the handle at a time; the windows
+    Window m_windows[4];
+    uint64_t m_reads = 0;
     AsyncOutput* m_pin;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     LONGLONG m_size = 0;

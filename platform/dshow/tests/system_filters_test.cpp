@@ -166,6 +166,48 @@ TEST_F(SystemFilters, ALargeFrameThatCannotBeReadEndsTheStreamAfterTheFramesBefo
     PlayAFileCutAtTheFifthFrame(320, 240);
 }
 
+// The file source's reads, as parsers make them: samples of several streams stored apart, read
+// in order, backwards and at random, of every size from a header to more than a frame, up to the
+// file's end and past it. Each gives the file's own bytes.
+TEST_F(SystemFilters, TheFileSourceReadsTheFilesOwnBytesInAnyOrder) {
+    std::vector<uint8_t> bytes(1 << 20);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t((i * 2654435761u) >> 13);
+    ASSERT_TRUE(kavlo::test::WriteBytes(root_.Linux("drive_c/bytes.bin"), bytes));
+    IBaseFilter* source = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(&source)),
+              S_OK);
+    auto* file = Query<IFileSourceFilter>(source, IID_IFileSourceFilter);
+    ASSERT_EQ(file->Load(u"C:\\bytes.bin", nullptr), S_OK);
+    file->Release();
+    IPin* out = PinOf(source, PINDIR_OUTPUT);  // the filter's
+    auto* reader = Query<IAsyncReader>(out, IID_IAsyncReader);
+    ASSERT_NE(reader, nullptr);
+    const LONGLONG size = LONGLONG(bytes.size());
+    std::vector<BYTE> got(40000);
+    auto check = [&](LONGLONG at, LONG length) {
+        SCOPED_TRACE(testing::Message() << "at " << at << ", " << length << " bytes");
+        const LONG n = LONG(std::clamp<LONGLONG>(size - at, 0, length));
+        std::fill(got.begin(), got.end(), 0xA5);
+        ASSERT_EQ(reader->SyncRead(at, length, got.data()), n == length ? S_OK : S_FALSE);
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + n, bytes.begin() + at));
+    };
+    // Six streams stored apart, more than the source keeps windows for, each read in order.
+    for (LONGLONG step = 0; step < 40; ++step)
+        for (LONGLONG stream = 0; stream < 6; ++stream)
+            check(stream * 150000 + step * 3001, LONG(511 + (step * 977 + stream * 131) % 9000));
+    for (LONGLONG at = size - 700; at > 0; at -= 70001)  // backwards
+        check(at, 600);
+    const LONG sizes[] = {8, 511, 512, 4096, 32 * 1024, 32 * 1024 + 1, 39000};
+    for (int i = 0; i < 200; ++i)
+        check(LONGLONG((uint64_t(i) * 2654435761u) % uint64_t(size)), sizes[i % 7]);
+    check(size - 20000, 20000);  // the last bytes
+    check(size - 1000, 3000);    // past the end: what there is
+    reader->Release();
+    source->Release();
+}
+
 TEST_F(SystemFilters, WaveFilesPlayThroughTheWaveParser) {
     auto pcm = kavlo::test::TonePcm(2, 16, 11025);
     ASSERT_TRUE(kavlo::test::WriteBytes(root_.Linux("drive_c/tone.wav"), kavlo::test::MakeWave(2, 22050, 16, pcm)));
