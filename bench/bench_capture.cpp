@@ -16,11 +16,9 @@
 // does it, and the stream format is the same in every round ("YVU9"). Processor seconds of the
 // whole process (the graph's threads included), medians of 15 alternating rounds; goals: the
 // graph's own work at most 1.5x its plain loop, and at most 2x libavformat's. The whole run keeps
-// to the one processor it starts on: the floor is measured on the main thread and the capture's
-// grabs on the device's own thread, and on a virtual machine two processors can differ in speed
-// by a third for minutes at a time, which the difference would count as the graph's own work.
+// to the one processor it starts on, since the floor is measured on the main thread and the
+// capture's grabs on the device's own thread.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -339,12 +337,7 @@ double MuxWithLibavformat(const Packets& source, const std::string& path) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    // Before any thread starts, so that every thread of the run inherits it.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(std::max(0, sched_getcpu()), &one);
-    if (sched_setaffinity(0, sizeof one, &one) != 0)
-        std::fprintf(stderr, "(could not keep the run on one processor; the figures may swing)\n");
+    bench_kit::KeepToOneProcessor();  // before any thread of the run starts
     Machine machine;
     const std::string captured = machine.root.path + "/drive_c/Video/minute.avi";
     const std::string anchorFile = machine.root.path + "/drive_c/Video/anchor.avi";

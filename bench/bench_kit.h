@@ -12,9 +12,23 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+
 #include "plat/MachineLayout.h"
 
 namespace bench_kit {
+
+// Keeps the calling thread, and every thread it starts from now on, to the processor it runs on.
+// A figure that sets the processor time of several threads beside that of one thread measures
+// them on the same processor then: on a virtual machine two processors can differ in speed by a
+// third for minutes at a time, which the difference would count as the threads' own work.
+inline void KeepToOneProcessor() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        std::fprintf(stderr, "(could not keep the run on one processor; the figures may swing)\n");
+}
 
 // A machine root in a fresh temporary folder for the run, removed with its shared objects
 // afterwards; a run without one cannot measure.

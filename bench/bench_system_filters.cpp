@@ -774,6 +774,8 @@ int main(int argc, char** argv) {
         std::printf("AVI writing from memory through the multiplexer and file writer / the AVI writer in a loop (MB/s): "
                     "%.0f vs %.0f (goal: over 100 MB/s through the graph)\n",
                     mux->second, loop->second);
+    // The graph's threads and the loop's one thread on the same processor (they start after this).
+    bench_kit::KeepToOneProcessor();
     PrintDecodeOverhead();
     benchmark::Shutdown();
     bench_kit::RemoveLastingRoot();
