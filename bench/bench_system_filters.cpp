@@ -504,9 +504,9 @@ struct Usage {
 // medians taken apart swings by a tenth from run to run where the paired ratios hold still. The
 // short frames get three times the rounds. The loop the goal is measured against reads its frames
 // from the same file as the graph; the loop from memory beside it shows what reading the file
-// costs on its own. The same
-// reads and decodes handed from one thread to another, as the graph's threading model has them,
-// show the floor of that model: what the graph adds beyond it is its own code.
+// costs on its own. The same reads and decodes handed from one thread to another, as the graph's
+// threading model has them, show the floor of that model: what the graph adds beyond it is its
+// own code.
 void PrintDecodeOverhead() {
     constexpr int kRounds = 15;
     for (int which = 0; which < 2; ++which) {

@@ -7,13 +7,13 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "dshow/CBaseFilter.h"
 #include "dshow/CBasePin.h"
 #include "dshow/CMemAllocator.h"
 #include "objbase.h"
 #include "plat/Com.h"
+#include "plat/ReadWindow.h"
 #include "streams.h"
 #include "windows.h"
 
@@ -161,40 +161,33 @@ public:
     // here, so what a window holds stays true.
     bool ReadAt(LONGLONG at, void* buffer, DWORD bytes) {
         std::lock_guard g(m_readLock);
-        if (bytes < kWindowedLeast || bytes > kWindowedMost)
+        if (bytes < kWindowedLeast || bytes > plat::ReadWindow::kMostRead)
             return ReadFrom(at, buffer, bytes) == bytes;
         Window* window = nullptr;
         for (Window& w : m_windows)
-            if (at >= w.at && at - w.at <= LONGLONG(w.held) && w.held - DWORD(at - w.at) >= bytes)
+            if (w.bytes.Holds(uint64_t(at), bytes))
                 window = &w;
         if (!window) {
             window = &m_windows[0];
             for (Window& w : m_windows)
                 if (w.used < window->used)
                     window = &w;
-            window->bytes.resize(kWindowBytes);
-            window->held = 0;
-            const DWORD got = ReadFrom(at, window->bytes.data(), kWindowBytes);
-            if (got < bytes)
+            if (!window->bytes.Fill(uint64_t(at), bytes,
+                                    [&](uint8_t* to, uint32_t capacity) { return ReadFrom(at, to, capacity); }))
                 return false;
-            window->at = at;
-            window->held = got;
         }
         window->used = ++m_reads;
-        std::memcpy(buffer, window->bytes.data() + (at - window->at), bytes);
+        window->bytes.Copy(uint64_t(at), buffer, bytes);
         return true;
     }
     LONGLONG Size() const { return m_size; }
     const CMediaType& Type() const { return m_type; }
 
 private:
-    static constexpr DWORD kWindowBytes = 128 * 1024;
-    static constexpr DWORD kWindowedLeast = 512, kWindowedMost = 32 * 1024;
+    static constexpr DWORD kWindowedLeast = 512;
     struct Window {
-        std::vector<BYTE> bytes;
-        LONGLONG at = 0;
-        DWORD held = 0;
-        uint64_t used = 0;
+        plat::ReadWindow bytes;
+        uint64_t used = 0;  // when it last served a read
     };
     // What came in (0 when the read failed).
     DWORD ReadFrom(LONGLONG at, void* buffer, DWORD bytes) {

@@ -415,26 +415,15 @@ bool AviFileObject::ReadAt(uint64_t offset, void* buffer, uint32_t bytes) {
     return Flush(true) && ReadFrom(offset, buffer, bytes, &got) && got == bytes;
 }
 
-namespace {
-
-constexpr uint32_t kWindowBytes = 128 * 1024;
-constexpr uint32_t kWindowedRead = 32 * 1024;  // larger reads go to the file directly
-
-}  // namespace
-
-bool AviFileObject::ReadSample(AviReadWindow& window, uint64_t offset, void* buffer, uint32_t bytes) {
-    if (writing || bytes > kWindowedRead)
+bool AviFileObject::ReadSample(plat::ReadWindow& window, uint64_t offset, void* buffer, uint32_t bytes) {
+    if (writing || bytes > plat::ReadWindow::kMostRead)
         return ReadAt(offset, buffer, bytes);
-    if (offset < window.at || offset - window.at > window.held || window.held - (offset - window.at) < bytes) {
-        window.bytes.resize(kWindowBytes);
-        window.held = 0;
-        DWORD got = 0;
-        if (!ReadFrom(offset, window.bytes.data(), kWindowBytes, &got) || got < bytes)
-            return false;
-        window.at = offset;
-        window.held = got;
-    }
-    std::memcpy(buffer, window.bytes.data() + (offset - window.at), bytes);
+    if (!window.Holds(offset, bytes) && !window.Fill(offset, bytes, [&](uint8_t* to, uint32_t capacity) {
+            DWORD got = 0;
+            return ReadFrom(offset, to, capacity, &got) ? uint32_t(got) : 0u;
+        }))
+        return false;
+    window.Copy(offset, buffer, bytes);
     return true;
 }
 

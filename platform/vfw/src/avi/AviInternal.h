@@ -8,18 +8,9 @@
 #include <vector>
 
 #include "plat/AviIndex.h"
+#include "plat/ReadWindow.h"
 #include "vfw.h"
 
-
-// A stream of a file opened for reading answers the small reads of its samples from a window of
-// the bytes that follow the last one read, so that samples read one after another take one read
-// of the file for several of them. Each stream has its own, so that streams stored apart do not
-// take each other's.
-struct AviReadWindow {
-    std::vector<uint8_t> bytes;
-    uint64_t at = 0;
-    size_t held = 0;
-};
 
 struct AviStreamObject {
     AviFileObject* file = nullptr;
@@ -33,7 +24,9 @@ struct AviStreamObject {
         uint32_t size, duration;
     };
     std::vector<SuperEntry> super;
-    AviReadWindow window;  // used under the file's lock
+    // A file opened for reading answers the small reads of a stream's samples from a window of
+    // its own, so that streams stored apart do not take each other's. Used under the file's lock.
+    plat::ReadWindow window;
 };
 
 struct AviFileObject {
@@ -67,7 +60,7 @@ struct AviFileObject {
     bool ReadFrom(uint64_t offset, void* buffer, uint32_t bytes, DWORD* got);
     // A sample's bytes: through the stream's window when they are few and the file is not being
     // written.
-    bool ReadSample(AviReadWindow& window, uint64_t offset, void* buffer, uint32_t bytes);
+    bool ReadSample(plat::ReadWindow& window, uint64_t offset, void* buffer, uint32_t bytes);
     // `wrote`, when given, is set to the bytes that did go in.
     bool WriteAt(uint64_t offset, const void* buffer, uint32_t bytes, DWORD* wrote = nullptr);
     // Writes the pending chunks (all of them, or those up to the last page boundary); false when

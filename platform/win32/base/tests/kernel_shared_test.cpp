@@ -1,5 +1,5 @@
 // Named objects across processes: shared memory, mutexes and atoms, each seen by every process of one
-// root and by no process of another.
+// root and by no process of another; global memory blocks, and the process heap's reuse of them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
