@@ -204,8 +204,8 @@ private:
     AFX_MODULE_LOCAL void StoreObject(const CObject* pOb, size_t nSlot);
     // WriteObject for every record its short ways leave.
     AFX_MODULE_LOCAL void WriteObjectRecord(const CObject* pOb);
-    // StoreObject's class record and numbering for every case its short way leaves.
-    AFX_MODULE_LOCAL void StoreNewObject(const CObject* pOb, const CRuntimeClass* pClassRef);
+    // StoreObject for every case its short way leaves: the class record, numbering and body.
+    AFX_MODULE_LOCAL void StoreNewObject(const CObject* pOb);
     // An object's or class's index record.
     inline void WriteIndexTag(DWORD nIndex, bool bClass);
     // ReadObject past its short ways for back references and objects of the last class read.

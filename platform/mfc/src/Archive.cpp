@@ -8,6 +8,7 @@
 #include <deque>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "afx.h"
@@ -221,6 +222,9 @@ struct AFX_MODULE_LOCAL CArchiveMaps {
     const void* lastClass = NULL;  // the class stored last, and its index
     DWORD lastClassIndex = 0;
     WORD lastClassTag = 0;  // its short index record, or 0 when its index takes the long one
+    // The type of the object stored last while its class is lastClass and has a short record, else
+    // NULL: an object of that type needs neither its class asked for nor the class map.
+    const std::type_info* lastType = NULL;
 
     // Loading: each index's object, or its class entry with the low bit set (both are aligned),
     // so a back reference or a known class reads one word. Entry 0 is the null object.
@@ -850,6 +854,7 @@ void CArchive::StoreClass(const CRuntimeClass* pClassRef) {
     if (!pClassRef || pClassRef->m_wSchema == 0xFFFF)
         AfxThrowNotSupportedException();  // only serializable classes have a stored form
     CArchiveMaps& maps = Maps();
+    maps.lastType = NULL;
     // Objects mostly come in runs of one class.
     DWORD nIndex = pClassRef == maps.lastClass ? maps.lastClassIndex : maps.store.Find(pClassRef);
     if (nIndex) {
@@ -912,29 +917,36 @@ void CArchive::WriteObject(const CObject* pOb) {
 
 // Kept apart from the short way, so that a back reference does not pay for this one's set-up.
 [[gnu::noinline]] void CArchive::StoreObject(const CObject* pOb, size_t nSlot) {
-    const CRuntimeClass* pClassRef = pOb->GetRuntimeClass();
     CArchiveMaps& maps = *m_pMaps;
-    // An object of the class stored last, with a short class record, room for it, an index left
-    // and nothing to grow: nothing was added to the map since WriteObject looked the object up.
+    // An object of the type stored last (so of its class, whose record is short), room for the
+    // record, an index left and nothing to grow: nothing was added to the map since WriteObject
+    // looked the object up. The body follows without a frame of its own here.
     BYTE* cur = m_lpBufCur;
     const DWORD nIndex = m_nMapCount;
-    if (pClassRef == maps.lastClass && maps.lastClassTag && m_lpBufMax - cur >= 2 &&
-        nIndex < m_nMaxMapCount && maps.store.TryAdd(nSlot, pOb, nIndex)) {
+    const CObject& ob = *pOb;  // never null here
+    if (&typeid(ob) == maps.lastType && m_lpBufMax - cur >= 2 && nIndex < m_nMaxMapCount &&
+        maps.store.TryAdd(nSlot, pOb, nIndex)) {
         const WORD wTag = maps.lastClassTag;
         std::memcpy(cur, &wTag, sizeof wTag);
         m_lpBufCur = cur + sizeof wTag;
         m_nMapCount = nIndex + 1;
-    } else {
-        StoreNewObject(pOb, pClassRef);
+        return const_cast<CObject*>(pOb)->Serialize(*this);
     }
-    const_cast<CObject*>(pOb)->Serialize(*this);
+    StoreNewObject(pOb);
 }
 
-// The class record and the object's number, every case.
-[[gnu::noinline]] void CArchive::StoreNewObject(const CObject* pOb, const CRuntimeClass* pClassRef) {
+// The class record, the object's number and its body, every case.
+[[gnu::noinline]] void CArchive::StoreNewObject(const CObject* pOb) {
+    const CRuntimeClass* pClassRef = pOb->GetRuntimeClass();
     StoreClass(pClassRef);
+    CArchiveMaps& maps = *m_pMaps;
+    if (maps.lastClass == pClassRef && maps.lastClassTag) {
+        const CObject& ob = *pOb;
+        maps.lastType = &typeid(ob);
+    }
     NextIndexCheck();
-    m_pMaps->store.Set(pOb, m_nMapCount++);
+    maps.store.Set(pOb, m_nMapCount++);
+    const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
 CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema,

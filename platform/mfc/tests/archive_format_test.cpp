@@ -262,6 +262,53 @@ TEST_F(ArchiveFormat, NewClassObjectBackReferencesAndNull) {
     }
 }
 
+// A type without a class of its own is stored under the class it inherits; an object's class record
+// follows whatever class record was written last, by an object or on its own.
+TEST_F(ArchiveFormat, EachObjectNamesItsOwnClassWhateverWasStoredBefore) {
+    class CPointAlike : public CArchPoint {
+    public:
+        using CArchPoint::CArchPoint;
+    };
+    CArchTiny tiny, tiny2;
+    CArchPoint p1(1, 2), p2(3, 4), p3(5, 6);
+    CPointAlike alike(7, 8);
+    CArchOther other;
+    Bytes bytes = Store([&](CArchive& ar) {
+        ar << &tiny << &tiny2 << &p1 << &p2 << &alike << &p3;
+        ar.WriteClass(RUNTIME_CLASS(CArchTiny));  // known: the last class record is now Tiny's
+        ar << &p3 << &p2 << &other << &p1;
+        ar.WriteClass(RUNTIME_CLASS(CArchPoint));
+        ar << &alike;
+    });
+    ByteBuilder expected;
+    expected.NewClass("CArchTiny", 1)                 // class 1, tiny 2
+        .Word(0x8001)                                 // tiny2 3
+        .NewClass("CArchPoint", 1).Dword(1).Dword(2)  // class 4, p1 5
+        .Word(0x8004).Dword(3).Dword(4)               // p2 6
+        .Word(0x8004).Dword(7).Dword(8)               // alike 7, under its inherited class
+        .Word(0x8004).Dword(5).Dword(6)               // p3 8
+        .Word(0x8001)                                 // the class record alone
+        .Word(8).Word(6)                              // p3 and p2 again
+        .NewClass("CArchOther", 1)                    // class 9, other 10
+        .Word(5)                                      // p1 again
+        .Word(0x8004)                                 // the class record alone
+        .Word(7);                                     // alike again
+    EXPECT_EQ(bytes, expected.bytes);
+
+    // A new object after a class record written on its own gets its own class's record.
+    CArchPoint p4(9, 10);
+    bytes = Store([&](CArchive& ar) {
+        ar << &tiny << &tiny2 << &p1 << &p2;
+        ar.WriteClass(RUNTIME_CLASS(CArchTiny));
+        ar << &p4 << &alike;
+    });
+    EXPECT_EQ(Tail(bytes, 22), ByteBuilder()
+                                   .Word(0x8001)
+                                   .Word(0x8004).Dword(9).Dword(10)
+                                   .Word(0x8004).Dword(7).Dword(8)
+                                   .bytes);
+}
+
 TEST_F(ArchiveFormat, SchemaWordsZeroOneTwoAndVersionable) {
     CArchSchema0 s0;
     CArchSchema2 s2;
