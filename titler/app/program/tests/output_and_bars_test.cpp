@@ -167,6 +167,9 @@ class Bars : public ProgramTest {
 protected:
     void SetUp() override { ASSERT_TRUE(Start()); }
     FONT* StyleFont() { return GetStyleDoc()->GetFont(); }
+    // Held from before start-up: a render slice's deadline set in real time would otherwise lie
+    // in the past of a clock held later on a busy machine, and end an idle pass early.
+    kavlo::test::HeldClock clock;
 };
 
 TEST_F(Bars, TheFrameDocksTheFontToolbarAtTheTopWithItsTitleAndTips) {
@@ -278,7 +281,6 @@ TEST_F(Bars, TheStyleButtonsActOnTheSelectionAndTheToolbarShowsIt) {
 }
 
 TEST_F(Bars, TypingInAFieldHoldsIdleWorkBackUntilTheKeyIsReleased) {
-    kavlo::test::HeldClock clock;
     CEdit host;
     ASSERT_TRUE(host.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), Frame(), 4321));
     // The field takes the edit over as a dialog's control would be: with the edit's own
