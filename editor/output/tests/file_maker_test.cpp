@@ -350,6 +350,56 @@ TEST_F(FilePanel, TheAnnouncedCompressorAndSizeAreThoseOfTheWrittenFile) {
     }
 }
 
+// The file holds the whole movie: where the sound runs past the last picture clip, the last
+// picture stands until the sound ends (as the preview holds it), the container is as long as the
+// movie, and the size the panel announced beforehand is the written file's.
+TEST_F(FilePanel, TheFileIsAsLongAsTheMovieAndTheSizeIsTheAnnouncedOne) {
+    Write("drive_c/music.wav", Wave(5, 22050, 2));
+    // Each case a length of its own, so that no file's measured size stands for the next one.
+    struct Case {
+        const char* name;
+        int pictureFrames;
+        int soundTrack;  // -1 none
+        int soundFrames;
+    } cases[] = {
+        {"pictures only", 60, -1, 0},
+        {"sound as long as the pictures", 75, 3, 75},
+        {"music past the last picture", 60, 4, 150},
+    };
+    MovieFormat format = Format();
+    format.m_videoCompressor = "no such compressor";  // whole frames: a size known to the byte
+    UseFormat(format);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        movie->GetClipList()->RemoveAll();
+        Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFFFF0000)), 0, 0, 30);
+        Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFF0000FF)), 0, 30, c.pictureFrames - 30);
+        if (c.soundTrack >= 0)
+            Add(new WaveAsset(CString("C:\\music.wav"), 0, 150), c.soundTrack, 0, c.soundFrames);
+        movie->GetClipList()->LinkClips();
+        const double seconds = movie->GetLength().GetValue() / 30.0;
+        const double expected = panel.GetExpectedSize();
+        ::DeleteFileA("C:\\out\\movie.avi");
+        panel.OnMake();
+        RunToEnd();
+        ASSERT_GT(panel.GetMeasuredSize(), 0);
+        EXPECT_NEAR(panel.GetMeasuredSize(), expected, expected * 0.03);
+        // Pictures on the file's grid of 66 ms up to the movie's end, and the last one is held.
+        const int frames = std::atoi(Probe("v", "nb_read_frames").c_str());
+        EXPECT_NEAR(frames * 0.066, seconds, 0.066);
+        const std::string duration = kavlo::test::CommandOutput(
+            "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + root.Linux("drive_c/out/movie.avi") + "'");
+        EXPECT_NEAR(std::atof(duration.c_str()), seconds, 0.066) << duration;
+        const std::string last = kavlo::test::CommandOutput(
+            "ffmpeg -v error -i '" + root.Linux("drive_c/out/movie.avi") +
+            "' -vf 'select=eq(n\\," + std::to_string(frames - 1) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null"
+            " | head -c 3 | od -An -tu1");
+        EXPECT_EQ(last, "   0   0 255\n") << "the last still, held";
+        const size_t samples = avi_sound_kit::Samples("C:\\out\\movie.avi").size() / 2;
+        EXPECT_NEAR(samples / 22050.0, c.soundTrack >= 0 ? seconds : 0.0, 0.05);
+    }
+}
+
 // The codec as the options offer it (the compressor list's name, its description): the file graph
 // finds it by that name, so the file is coded with its four-character code, and the size the panel
 // announces once it is made is the file's.
