@@ -18,6 +18,7 @@
 #include "views/MovieTitleBar.h"
 #include "views/MovieView.h"
 #include "views/MovieWnd.h"
+#include "views/TopBar.h"
 
 namespace {
 const UINT kRenderingTitle = 50733;
@@ -175,13 +176,36 @@ void Conformer::SetTitleBarText(const CString& text) {
             }
 }
 
-void Conformer::EnableMovieWindows(BOOL enable) {
-    if (MovieWnd* movie = GetMovieWnd())
-        if (movie->GetSafeHwnd())
-            movie->EnableWindow(enable);
-    if (MovieMakerWnd* maker = GetMovieMakerWnd())
-        if (maker->GetSafeHwnd())
-            maker->EnableWindow(enable);
+// Not the make-movie window itself: a disabled parent would take no clicks for the panel on it.
+void Conformer::EnableMovieWindows(BOOL enable, BOOL topBar) {
+    CWnd* windows[] = {GetMovieWnd(), GetMovieMakerWnd() ? GetConformerWindow() : NULL,
+                       topBar ? static_cast<CWnd*>(GetTopBar()) : NULL};
+    for (CWnd* window : windows)
+        if (window && window->GetSafeHwnd())
+            window->EnableWindow(enable);
+}
+
+BOOL Conformer::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && m_nState != stateIdle && GetSafeHwnd() &&
+        (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+        OnCancel();
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
+void Conformer::FocusStop() {
+    if (!m_stop.GetSafeHwnd() || !m_stop.IsWindowEnabled() || !IsWindowVisible())
+        return;
+    CWnd* focus = GetFocus();
+    if (!focus || !(focus == this || IsChild(focus)) || !focus->IsWindowEnabled())
+        m_stop.SetFocus();
+}
+
+// The stop button, disabled at the end of the run, took the keyboard with it.
+void Conformer::FocusMake() {
+    if (GetSafeHwnd() && IsWindowVisible() && !GetFocus() && m_make.GetSafeHwnd() && m_make.IsWindowEnabled())
+        m_make.SetFocus();
 }
 
 void Conformer::ShowMoviePosition(Timecode position) {

@@ -73,8 +73,10 @@ public:
     CButton& GetButton(UINT id);
     // Sets the text over the movie window's title bar (empty clears it).
     static void SetTitleBarText(const CString& text);
-    // The movie window and the make-movie window take input again, or not, for a run.
-    static void EnableMovieWindows(BOOL enable);
+    // The windows a run keeps from the user, or gives back: the movie window, the make-movie
+    // window's bar (the conformer window) and, with topBar, the main view's top bar. The panel
+    // itself stays enabled, so that its stop button and Esc end the run.
+    static void EnableMovieWindows(BOOL enable, BOOL topBar = FALSE);
     // Moves the movie's current position there without an undo step and scrolls the movie view
     // to show it.
     static void ShowMoviePosition(Timecode position);
@@ -91,6 +93,12 @@ protected:
     virtual void PaintOver(CDC*) {}
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Esc in the panel is its stop, as in a dialog, while a run goes.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // A run has started: the stop button takes the keyboard when nothing enabled in the panel has
+    // it, so that Esc reaches the panel whatever was disabled; a finished run gives it to make.
+    void FocusStop();
+    void FocusMake();
 
     UINT m_nTemplateId = 0;
     MovieFormat m_format;

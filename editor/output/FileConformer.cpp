@@ -434,13 +434,14 @@ void FileConformer::OnMake() {
     if (!ConfirmFileWrite(path, question, this))
         return;
     EnableOutputControls(FALSE);
-    EnableMovieWindows(FALSE);
+    EnableMovieWindows(FALSE, TRUE);
     Movie* movie = Movie::GetCurrent();
     Prepare(movie ? movie->GetClipList() : NULL, 0, movie ? movie->GetLength() : Timecode(0), true, true);
     if (m_nTotalToRender) {
         if (m_stop.GetSafeHwnd())
             m_stop.EnableWindow(TRUE);
         SetState(stateRendering);
+        FocusStop();
         return;
     }
     StartMaking();
@@ -454,6 +455,7 @@ void FileConformer::StartMaking() {
     m_pFileMaker->Start(&m_format, movie ? movie->GetClipList() : static_cast<ClipList*>(m_clipList));
     if (m_stop.GetSafeHwnd())
         m_stop.EnableWindow(TRUE);
+    FocusStop();
 }
 
 namespace {
@@ -543,9 +545,10 @@ void FileConformer::FinishMaking() {
     m_pFileMaker.reset();
     SetState(stateIdle);
     EnableOutputControls(TRUE);
-    EnableMovieWindows(TRUE);
+    EnableMovieWindows(TRUE, TRUE);
     if (m_make.GetSafeHwnd())
         m_make.EnableWindow(TRUE);
     if (m_play.GetSafeHwnd())
         m_play.EnableWindow(IsFile(GetOutputPath()));
+    FocusMake();
 }
