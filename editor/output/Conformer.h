@@ -14,8 +14,18 @@
 #include "model/MovieFormat.h"
 #include "model/RefPtr.h"
 #include "model/Timecode.h"
+#include "shell/DibButton.h"
 
 class Clip;
+
+// A transport button of the panels: its skin images carry the sign, and the caption in the
+// program's language is painted beside it.
+class ConformerButton : public DibButton {
+public:
+    // Creates the button from the skin images of the prefix at the point; FALSE without them.
+    BOOL Create(LPCTSTR prefix, UINT caption, CPoint at, CWnd* parent, UINT id, int flags);
+    void DrawCaptionBeside(LPCTSTR text);
+};
 
 
 
@@ -112,7 +122,7 @@ protected:
     RefPtr<Clip> m_renderClip;
     bool m_bCd = false, m_bMidi = false;
     RefPtr<ClipList> m_clipList;
-    CButton m_make, m_stop, m_pause;
+    ConformerButton m_make, m_stop, m_pause;
     bool m_bActive = false;
     Dib m_background;
     // The colour of the panel's face, and a brush of it for the controls standing on it.

@@ -3,6 +3,7 @@
 // record deck (decktape then lists what the deck recorded), and the file panel renders it into an
 // AVI file under the name typed.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -326,6 +327,61 @@ TEST_F(MakeMovieWindowTest, StopClickedAndEscEndARunInBothPanels) {
     EXPECT_FALSE(tape->GetTapeMaker()->IsCompleted());
     SetClipSoundRecorderMaker(nullptr);
     SetCdDiscCheck(nullptr);
+    Stop();
+}
+
+// The file panel lays out the same however it comes to be made: chosen in make-movie mode, and in
+// the next session, where the movie is opened again from the recent-files list and make-movie mode
+// brings the file panel back at once.
+TEST_F(MakeMovieWindowTest, TheFilePanelLaysOutTheSameAfterAMovieIsReopenedFromTheRecentList) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    FillMovie();
+    auto command = [&](UINT id) {
+        app->m_pMainWnd->SendMessage(WM_COMMAND, id, 0);
+        plat::user::PumpUntilIdle();
+    };
+    // The panel's place on the screen and every control's.
+    auto places = [&] {
+        std::vector<std::pair<int, std::array<long, 4>>> out;
+        FileConformer* file = GetMovieMakerWnd()->GetFileConformer(false);
+        if (!file)
+            return out;
+        CRect r;
+        file->GetWindowRect(&r);
+        out.push_back({0, {r.left, r.top, r.right, r.bottom}});
+        for (CWnd* child = file->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+            child->GetWindowRect(&r);
+            out.push_back({child->GetDlgCtrlID(), {r.left, r.top, r.right, r.bottom}});
+        }
+        return out;
+    };
+    CRect whole;
+    app->GetMainFrame()->GetWindowRect(&whole);
+    ::CreateDirectoryA("C:\\Movies", NULL);
+    plat::dialogs::PushFileAnswer("C:\\Movies\\Holiday.zdr");
+    command(ID_FILE_SAVE_AS);
+    app->SetMode(2);
+    GetMovieMakerWnd()->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    const auto first = places();
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_panel_first"), &whole));
+    app->SetMode(1);
+    Stop();
+
+    ASSERT_TRUE(Start());
+    command(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(Movie::GetCurrent()->GetPathName(), "C:\\Movies\\Holiday.zdr");
+    app->SetMode(2);
+    plat::user::PumpUntilIdle();
+    const auto again = places();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_panel_reopened"), &whole));
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); i++) {
+        EXPECT_EQ(again[i].first, first[i].first);
+        EXPECT_EQ(again[i].second, first[i].second) << "control " << first[i].first;
+    }
     Stop();
 }
 

@@ -19,6 +19,7 @@
 #include "audio/CdAsset.h"
 #include "audio/CdDevice.h"
 #include "audio/WaveAsset.h"
+#include "capture/Diskometer.h"
 #include "content/GraphicAsset.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/SmallDrive.h"
@@ -36,6 +37,7 @@
 #include "plat/Clock.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
+#include "shell/DibButton.h"
 #include "shell/MessageLog.h"
 #include "shell/ResourceLibraries.h"
 #include "shell/Settings.h"
@@ -300,6 +302,45 @@ TEST_F(FilePanel, TheEstimateFollowsTheFormatAndGatesTheMakeButton) {
     UseFormat(format);
     panel.UpdateMakeButton();
     EXPECT_FALSE(panel.GetButton(Conformer::idMake).IsWindowEnabled());
+}
+
+// The disk space of the capture drive as the capture window's meter reads it, in figures and as
+// a pie, while the panel is shown; the transport buttons are the skin's, make and pause shown
+// pushed while making and paused.
+TEST_F(FilePanel, TheDiskSpaceIsTheMetersAndTheTransportButtonsAreSkinned) {
+    std::ofstream(root.Linux("machine.ini"), std::ios::app) << "\n[Drive Sizes]\nC=2000000\n";
+    const int servicesBefore = GetDiskSpaceCount();
+    panel.Activate(true);
+    EXPECT_EQ(GetDiskSpaceCount(), servicesBefore + 1);
+    panel.OnTimer(FileConformer::kTimerDisk);
+    const double free = GetCaptureDiskFree(), used = GetCaptureDiskUsed();
+    EXPECT_EQ(free + used, 2000000);
+    EXPECT_GT(used, 0) << "the root's files";
+    CString figure;
+    figure.Format("%.1f MB", free * 0.001);
+    EXPECT_EQ(panel.GetFreeText(), figure);
+    figure.Format("%.1f MB", used * 0.001);
+    EXPECT_EQ(panel.GetUsedText(), figure);
+    EXPECT_DOUBLE_EQ(panel.GetPie().GetSecond(), free / 2000000);
+    EXPECT_EQ(panel.GetPie().GetDlgCtrlID(), 1822);
+    EXPECT_TRUE(panel.GetPie().IsWindowVisible());
+    panel.Activate(false);
+    EXPECT_EQ(GetDiskSpaceCount(), servicesBefore);
+
+    for (UINT id : {Conformer::idMake, Conformer::idPause, Conformer::idStop}) {
+        auto* button = dynamic_cast<DibButton*>(&panel.GetButton(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_FALSE(button->GetImage(DibButton::imageUp).IsEmpty()) << id;
+    }
+    auto pushed = [&](UINT id) { return static_cast<DibButton&>(panel.GetButton(id)).GetCheck(); };
+    const struct {
+        int state, make, pause;
+    } states[] = {{Conformer::stateMaking, 1, 0}, {Conformer::statePaused, 0, 1}, {Conformer::stateIdle, 0, 0}};
+    for (const auto& c : states) {
+        panel.SetState(c.state);
+        EXPECT_EQ(pushed(Conformer::idMake), c.make) << c.state;
+        EXPECT_EQ(pushed(Conformer::idPause), c.pause) << c.state;
+    }
 }
 
 // What the panel announces is what the file gets: the compressor the file graph really finds for
