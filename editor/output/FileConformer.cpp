@@ -131,8 +131,10 @@ void FileConformer::CreateControls() {
     const CPoint buttons = layout ? CPoint(layout->GetFileConformerControl1255Rect()->left,
                                            layout->GetFileConformerControl1255Rect()->top)
                                   : CPoint(16, 172);
-    m_name.Create(child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, name, this, idName);
-    PlaceButton(m_browse, idBrowse, 50301, name.right + 4, name.top, 24, name.Height());
+    // The browse button closes the name's rectangle, clear of the field beside it.
+    m_name.Create(child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, CRect(name.left, name.top, name.right - 28, name.bottom),
+                  this, idName);
+    PlaceButton(m_browse, idBrowse, 50301, name.right - 24, name.top, 24, name.Height());
     m_browse.SetWindowText("...");
     PlaceButton(m_video, idVideo, 50632, choices.left, choices.top, 120, choices.Height(), BS_AUTOCHECKBOX);
     PlaceButton(m_audio, idAudio, 50633, choices.left + 126, choices.top, 120, choices.Height(), BS_AUTOCHECKBOX);
@@ -296,8 +298,9 @@ void FileConformer::PaintOver(CDC* dc) {
     const UINT format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
     // A line of the layout, cut at the pie where it would run under it.
     const CRect pie = PiePlace();
-    auto line = [&](const RECT* r, const CString& text, UINT align = DT_LEFT) {
+    auto line = [&](const RECT* r, const CString& text, UINT align = DT_LEFT, int inset = 0) {
         CRect place(*r);
+        place.DeflateRect(inset, 0);
         if (!pie.IsRectEmpty() && place.right > pie.left - 6 && place.left < pie.left)
             place.right = pie.left - 6;
         dc->DrawText(text, -1, &place, format | align);
@@ -307,15 +310,16 @@ void FileConformer::PaintOver(CDC* dc) {
         // free and used with their figures at the right of the lines, and the size of the file.
         line(layout->GetFileConformerRect2(), m_formatLine);
         line(layout->GetFileConformerRect3(), m_audioLine);
-        line(layout->GetFileConformerRect6(), LoadResString(50634));
+        const int inset = 4;  // clear of the field's frame
+        line(layout->GetFileConformerRect6(), LoadResString(50634), DT_LEFT, inset);
         if (m_bHoldsDiskSpace) {
-            line(layout->GetFileConformerRect7(), LoadResString(kFree));
-            line(layout->GetFileConformerRect7(), m_freeText, DT_RIGHT);
-            line(layout->GetFileConformerRect8(), LoadResString(kUsed));
-            line(layout->GetFileConformerRect8(), m_usedText, DT_RIGHT);
+            line(layout->GetFileConformerRect7(), LoadResString(kFree), DT_LEFT, inset);
+            line(layout->GetFileConformerRect7(), m_freeText, DT_RIGHT, inset);
+            line(layout->GetFileConformerRect8(), LoadResString(kUsed), DT_LEFT, inset);
+            line(layout->GetFileConformerRect8(), m_usedText, DT_RIGHT, inset);
         }
-        line(layout->GetFileConformerRect10(), m_sizeLabel);
-        line(layout->GetFileConformerRect11(), m_sizeText, DT_RIGHT);
+        line(layout->GetFileConformerRect10(), m_sizeLabel, DT_LEFT, inset);
+        line(layout->GetFileConformerRect11(), m_sizeText, DT_RIGHT, inset);
     }
     if (old)
         dc->SelectObject(old);
