@@ -4,9 +4,9 @@
 // file-making mode: the movie's graph, the time resampler, the RGB555 compressor, the AVI
 // multiplexer and the file writer). Beside it, in alternating rounds, the ffmpeg command line
 // writes the same file from the same pictures (a fade between the stills, the title laid over
-// them, RGB555 frames on the same grid into an AVI). Both files are read back with ffprobe: the
-// same number of frames of the same size, or the run fails. The figure is processor seconds of
-// every thread of each side.
+// them, RGB555 frames on the same grid into an AVI). Both files are read back with ffprobe (the
+// same number of frames of the same size) and their pictures compared, or the run fails. The
+// figure is processor seconds of every thread of each side.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
