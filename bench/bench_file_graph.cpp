@@ -1,34 +1,34 @@
 // Making a movie into an AVI file: one minute of 720 by 480 pictures at 15 frames a second, two
-// stills joined by a two-second dissolve and a title over them, through the movie's own graph,
-// the time resampler, the RGB555 compressor, the AVI multiplexer and the file writer. Beside it,
-// libswscale and libavcodec doing the same job's picture work: each frame converted to RGB555 and
-// handed to the raw-video encoder, the packets written to a file.
+// stills joined by a two-second dissolve and a title over them from the tenth to the thirtieth
+// second, made by the file maker the make-movie panel drives (a player window of its own in the
+// file-making mode: the movie's graph, the time resampler, the RGB555 compressor, the AVI
+// multiplexer and the file writer). Beside it, in alternating rounds, the ffmpeg command line
+// writes the same file from the same pictures (a fade between the stills, the title laid over
+// them, RGB555 frames on the same grid into an AVI). Both files are read back with ffprobe (the
+// same number of frames of the same size) and their pictures compared, or the run fails. The
+// figure is processor seconds of every thread of each side.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
-
-#include "../editor/media/tests/file_graph_kit.h"
 #include "bench_kit.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
-#include "media/ETimeResampler.h"
-#include "media/FileGraph.h"
-#include "media/PlaybackGraph.h"
-#include "media/PlayerWnd.h"
 #include "model/ClipList.h"
 #include "model/Dib.h"
 #include "model/MovieFormat.h"
 #include "model/Timecode.h"
 #include "objbase.h"
+#include "output/FileMaker.h"
 #include "plat/Display.h"
 #include "shell/ResourceLibraries.h"
 #include "shell/Settings.h"
@@ -36,39 +36,44 @@ extern "C" {
 
 namespace {
 
-constexpr int kWidth = 720, kHeight = 480, kRate = 15, kSeconds = 60;
+constexpr int kWidth = 720, kHeight = 480, kRate = 15, kSeconds = 60, kRounds = 5;
 
 Timecode Seconds(double s) { return Timecode(int(s * 30 + 0.5)); }
 
-RefPtr<Dib> Picture(int bits, int seed) {
-    RefPtr<Dib> dib(new Dib(kWidth, kHeight, bits));
+RefPtr<Dib> Picture(int seed) {
+    RefPtr<Dib> dib(new Dib(kWidth, kHeight, 24));
     BYTE* p = dib->GetBits();
     for (DWORD i = 0; i < dib->ImageSize(); i++)
         p[i] = BYTE(i * 7 + seed * 31 + (i >> 11));
     return dib;
 }
 
-RefPtr<ClipList> Movie() {
+// A white box on a clear ground.
+RefPtr<Dib> Title() {
+    RefPtr<Dib> title(new Dib(kWidth, kHeight, 32));
+    title->Set(0);
+    CRect box(100, 100, 400, 200);
+    title->Set(0xFFFFFFFF, &box);
+    return title;
+}
+
+RefPtr<ClipList> MovieOf(Dib* a, Dib* b, Dib* title) {
     RefPtr<ClipList> list(new ClipList());
     auto clip = [&](Asset* asset, int track, double start, double length) {
         RefPtr<Clip> c(new Clip(asset, Seconds(start), track));
         c->SetDuration(Seconds(length));
         list->AddTail(c);
     };
-    clip(GraphicAsset::GraphicAssetOfDib(Picture(24, 1)), 0, 0, 31);
+    clip(GraphicAsset::GraphicAssetOfDib(a), 0, 0, 31);
     clip(Transition::TransitionOfType(Transition::typeDissolve, 0), 0, 29, 2);
-    clip(GraphicAsset::GraphicAssetOfDib(Picture(24, 2)), 0, 29, 31);
-    RefPtr<Dib> title(new Dib(kWidth, kHeight, 32));
-    title->Set(0);
-    CRect box(100, 100, 400, 200);
-    title->Set(0xFFFFFFFF, &box);
+    clip(GraphicAsset::GraphicAssetOfDib(b), 0, 29, 31);
     clip(GraphicAsset::GraphicAssetOfDib(title), 1, 10, 20);
     list->LinkClips();
     return list;
 }
 
 struct Machine {
-    bench_kit::TempRoot root;
+    bench_kit::TempRoot& root = bench_kit::LastingRoot();
     ZandorApp app;
     ResourceLibraries libraries;
     std::unique_ptr<Settings> settings;
@@ -82,116 +87,147 @@ struct Machine {
         app.m_pResourceLibraries = &libraries;
         CreateDirectoryA("C:\\out", nullptr);
     }
+    std::string Linux(const std::string& relative) const { return root.path + "/drive_c/" + relative; }
 };
 
-void BM_MovieToAvi(benchmark::State& state) {
-    static Machine machine;
-    RefPtr<ClipList> list = Movie();
-    MovieFormat format = mediatest::FileFormat(kWidth, kHeight, kRate, "RGB555");
-    format.m_bEnableAudio = FALSE;
-    LONGLONG bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FileGraph::DeleteOldOutput(format);
-        state.ResumeTiming();
-        auto player = std::make_unique<PlayerWnd>(WS_CHILD, 0, CRect(0, 0, 160, 120), nullptr);
-        player->GetMovieFormat() = format;
-        player->SetClipList(list);
-        if (!player->Build()) {
-            state.SkipWithError("the movie's graph was not built");
-            return;
-        }
-        mediatest::LoadForFile(*player);
-        // The preview's sound chain is taken out: this movie has none.
-        EFilter sound = mediatest::Source(*player, "AudioMixer");
-        if (!sound.IsEmpty())
-            mediatest::Unrender(*player, sound);
-        EFilter feeder = mediatest::Unrender(*player, mediatest::Source(*player, "Keyer"));
-        ETimeResampler resampler;
-        resampler.Create(player->GetGraphBuilder());
-        resampler.SetSampleDuration(PlaybackGraph::GetSampleDuration(kRate, 1));
-        feeder.Connect(resampler, 0, 0, FALSE);
-        FileGraph file;
-        if (!file.Build(player->GetGraphBuilder(), format, &resampler, nullptr)) {
-            state.SkipWithError("the file graph was not built");
-            return;
-        }
-        player->QuartzWnd::SetMode(QuartzWnd::modeFile);
-        for (EFilter* source : player->GetSources())
-            source->InitialSeek();
-        player->QuartzWnd::Play();
-        while (player->IsRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        bytes = file.GetBytePosition();
-        player->QuartzWnd::Stop();
-        file.Release();
-    }
-    state.counters["movie_s_per_s"] =
-        benchmark::Counter(double(kSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["MB_written"] = double(bytes) / 1e6;
+// Processor seconds the children waited for so far have used.
+double ChildSeconds() {
+    rusage use{};
+    getrusage(RUSAGE_CHILDREN, &use);
+    return double(use.ru_utime.tv_sec) + double(use.ru_utime.tv_usec) * 1e-6 + double(use.ru_stime.tv_sec) +
+           double(use.ru_stime.tv_usec) * 1e-6;
 }
-BENCHMARK(BM_MovieToAvi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// The library's figure: the same number of 720 by 480 pictures (the stills mixed through the
-// dissolve by hand) converted to RGB555 by libswscale and encoded by libavcodec's raw-video
-// encoder, the packets written to a file.
-void BM_LibavcodecRgb555(benchmark::State& state) {
-    static Machine machine;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->width = kWidth;
-    context->height = kHeight;
-    context->pix_fmt = AV_PIX_FMT_RGB555LE;
-    context->time_base = AVRational{66, 1000};
-    if (avcodec_open2(context, codec, nullptr) < 0) {
-        state.SkipWithError("no raw-video encoder");
-        return;
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
     }
-    SwsContext* scale = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR24, kWidth, kHeight, AV_PIX_FMT_RGB555LE,
-                                       SWS_POINT, nullptr, nullptr, nullptr);
-    RefPtr<Dib> a = Picture(24, 1), b = Picture(24, 2);
-    std::vector<BYTE> mixed(a->ImageSize());
-    AVFrame* frame = av_frame_alloc();
-    frame->width = kWidth;
-    frame->height = kHeight;
-    frame->format = AV_PIX_FMT_RGB555LE;
-    av_frame_get_buffer(frame, 32);
-    AVPacket* packet = av_packet_alloc();
-    const int frames = int(kSeconds * 1000 / 66);
-    const std::string path = machine.root.path + "/drive_c/out/libav.raw";
-    for (auto _ : state) {
-        FILE* out = std::fopen(path.c_str(), "wb");
-        for (int n = 0; n < frames; n++) {
-            const double t = n * 0.066;
-            const BYTE* source = t < 30 ? a->GetBits() : b->GetBits();
-            if (t >= 29 && t < 31) {  // the dissolve, as a plain blend
-                const int w = int((t - 29) / 2 * 256);
-                for (size_t i = 0; i < mixed.size(); i++)
-                    mixed[i] = BYTE((a->GetBits()[i] * (256 - w) + b->GetBits()[i] * w) >> 8);
-                source = mixed.data();
-            }
-            const uint8_t* planes[1] = {source + (kHeight - 1) * kWidth * 3};
-            const int strides[1] = {-kWidth * 3};
-            av_frame_make_writable(frame);
-            sws_scale(scale, planes, strides, 0, kHeight, frame->data, frame->linesize);
-            frame->pts = n;
-            avcodec_send_frame(context, frame);
-            while (avcodec_receive_packet(context, packet) == 0) {
-                std::fwrite(packet->data, 1, size_t(packet->size), out);
-                av_packet_unref(packet);
-            }
-        }
-        std::fclose(out);
-    }
-    state.counters["movie_s_per_s"] =
-        benchmark::Counter(double(kSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    sws_freeContext(scale);
-    avcodec_free_context(&context);
+    return out;
 }
-BENCHMARK(BM_LibavcodecRgb555)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// ffprobe's codec, size, pixel format and frame count of the file's pictures, and whether it
+// holds a sound stream.
+std::string Probe(const std::string& path) {
+    return Output("ffprobe -v error -count_packets -show_entries stream=codec_type,codec_name,width,height,pix_fmt,"
+                  "nb_read_packets -of csv=p=0 '" +
+                  path + "' 2>&1");
+}
+
+// ffmpeg's mean PSNR of the second file's pictures against the first's; 0 when it cannot tell.
+double MeanPsnr(const std::string& first, const std::string& second) {
+    const std::string out = Output("ffmpeg -v info -i '" + first + "' -i '" + second +
+                                   "' -lavfi '[0][1]psnr' -f null - 2>&1 | grep -o 'average:[0-9.inf]*'");
+    return out.rfind("average:inf", 0) == 0 ? 100.0 : std::atof(out.c_str() + (out.size() > 8 ? 8 : 0));
+}
+
+// The movie made by the file maker, as the panel makes it; processor seconds of the process.
+double MakeWithTheFileMaker(ClipList* list, const MovieFormat& format) {
+    const double start = bench_kit::ProcessSeconds();
+    AviFileMaker maker;
+    if (!maker.Start(&format, list))
+        return 0;
+    while (maker.GetPosition(nullptr) >= 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool failed = maker.HasFailed();
+    maker.Stop();  // the window goes and the file is complete
+    return failed ? 0 : bench_kit::ProcessSeconds() - start;
+}
+
+// The same file by the ffmpeg command line; processor seconds of the child. The second still
+// runs a second longer and the frames are counted, so that the file ends on the movie's last
+// grid point as the file maker's does.
+double MakeWithFfmpeg(const Machine& machine, const std::string& out) {
+    const std::string command =
+        "ffmpeg -v error -y -loop 1 -framerate 15 -t 31 -i '" + machine.Linux("a.bmp") +
+        "' -loop 1 -framerate 15 -t 32 -i '" + machine.Linux("b.bmp") + "' -loop 1 -framerate 15 -t 20 -i '" +
+        machine.Linux("title.bmp") +
+        "' -filter_complex '[0][1]xfade=transition=fade:duration=2:offset=29[v];"
+        "[2]format=bgra,setpts=PTS+10/TB[t];[v][t]overlay=eof_action=pass:format=rgb,fps=500/33,"
+        "scale=sws_dither=none:flags=neighbor,format=rgb555le'"
+        " -frames:v 909 -c:v rawvideo -f avi '" +
+        out + "'";
+    const double start = ChildSeconds();
+    if (std::system(command.c_str()) != 0)
+        return 0;
+    return ChildSeconds() - start;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    int status = 0;
+    {
+        Machine machine;
+        RefPtr<Dib> a = Picture(1), b = Picture(2), title = Title();
+        if (!a->Save("C:\\a.bmp") || !b->Save("C:\\b.bmp") || !title->Save("C:\\title.bmp")) {
+            std::fprintf(stderr, "the pictures could not be saved for ffmpeg\n");
+            return 1;
+        }
+        RefPtr<ClipList> list = MovieOf(a, b, title);
+        MovieFormat format;
+        format.SetDefaults22kStereo();
+        format.m_outputFile = "C:\\out\\movie.avi";
+        format.m_nVideoWidth = kWidth;
+        format.m_nVideoHeight = kHeight;
+        format.m_nVideoRate = kRate;
+        format.m_nVideoScale = 1;
+        format.m_videoCompressor = "RGB555";
+        format.m_bEnableAudio = FALSE;
+        const std::string ours = machine.Linux("out/movie.avi"), theirs = machine.Linux("out/ffmpeg.avi");
+
+        std::vector<double> own, ffmpeg, ratio;
+        std::string ownProbe, ffmpegProbe;
+        double bytes = 0, psnr = 0;
+        for (int round = 0; round < kRounds && status == 0; ++round) {
+            const double seconds = MakeWithTheFileMaker(list, format);
+            ownProbe = Probe(ours);
+            std::error_code error;
+            bytes = double(std::filesystem::file_size(ours, error));
+            const double child = MakeWithFfmpeg(machine, theirs);
+            ffmpegProbe = Probe(theirs);
+            // The pictures are the movie's: the same as ffmpeg's but for a frame or two at the
+            // title's and the dissolve's ends, where the two grids round apart.
+            if (round == 0 && seconds > 0 && child > 0 && (psnr = MeanPsnr(theirs, ours)) < 35) {
+                std::fprintf(stderr, "the file maker's pictures differ from ffmpeg's: mean PSNR %.1f dB\n", psnr);
+                status = 1;
+                break;
+            }
+            std::remove(ours.c_str());
+            std::remove(theirs.c_str());
+            if (seconds <= 0 || child <= 0) {
+                std::fprintf(stderr, "%s\n", seconds <= 0 ? "the file maker did not make the movie"
+                                                          : "the ffmpeg command line failed");
+                status = 1;
+                break;
+            }
+            own.push_back(seconds);
+            ffmpeg.push_back(child);
+            ratio.push_back(seconds / child);
+        }
+        // What each wrote: the movie's minute of RGB555 pictures on the 66 ms grid (909 frames), and
+        // nothing else.
+        const std::string wanted = "rawvideo,video,720,480,rgb555le,909\n";
+        if (status == 0 && (ownProbe != wanted || ffmpegProbe != wanted)) {
+            std::fprintf(stderr, "the files differ from the movie: file maker \"%s\", ffmpeg \"%s\"\n", ownProbe.c_str(),
+                         ffmpegProbe.c_str());
+            status = 1;
+        }
+        if (status == 0)
+            std::printf("A minute of 720x480 pictures at 15 a second (two stills, a dissolve, a title) made into an\n"
+                        "AVI file of %.1f MB (its pictures %.1f dB from ffmpeg's), processor seconds, medians of %d\n"
+                        "alternating rounds:\n"
+                        "  the file maker (the movie's graph, time resampler, RGB555, multiplexer, writer)  %.3f\n"
+                        "  the ffmpeg command line writing the same file                                  %.3f\n"
+                        "movie into an AVI file: ratio %.2f (goal: at most 1; the median of the rounds' ratios)\n",
+                        bytes / 1e6, psnr, kRounds, bench_kit::Median(own), bench_kit::Median(ffmpeg),
+                        bench_kit::Median(ratio));
+    }
+    bench_kit::RemoveLastingRoot();
+    benchmark::Shutdown();
+    return status;
+}

@@ -29,3 +29,8 @@ void ETimeResampler::SetSampleDuration(LONGLONG duration) {
     HRESULT hr = m_pResampler ? m_pResampler->SetSampleDuration(duration) : E_POINTER;
     CheckHResult(hr, "ITimeResampler::SetSampleDuration", FALSE);
 }
+
+void ETimeResampler::SetEndTime(LONGLONG end) {
+    HRESULT hr = m_pResampler ? m_pResampler->SetEndTime(end) : E_POINTER;
+    CheckHResult(hr, "ITimeResampler::SetEndTime", FALSE);
+}

@@ -19,6 +19,9 @@ public:
     void Release() override;
     // The grid step in 100-ns units; a failure is traced.
     void SetSampleDuration(LONGLONG duration);
+    // The time up to which the last frame stands at the end of the stream (0: none); a failure
+    // is traced.
+    void SetEndTime(LONGLONG end);
 
     ITimeResampler* GetInterface() const { return m_pResampler; }
 

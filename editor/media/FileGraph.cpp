@@ -9,6 +9,7 @@
 #include "capture/DeviceEnumerator.h"
 #include "capture/SourceTape.h"
 #include "media/MediaTypes.h"
+#include "media/TimeResamplerFilter.h"
 #include "model/MovieFormat.h"
 #include "shell/MessageLog.h"
 #include "shell/PathUtil.h"
@@ -62,6 +63,14 @@ void FileGraph::Release() {
     if (m_pMultiplexer)
         m_pMultiplexer->Release();
     m_pMultiplexer = nullptr;
+    if (m_pVideoEnd)
+        m_pVideoEnd->Release();
+    m_pVideoEnd = nullptr;
+}
+
+void FileGraph::SetMovieEnd(Timecode end) {
+    if (m_pVideoEnd)
+        CheckHResult(m_pVideoEnd->SetEndTime(end.ToReferenceTime(0)), "ITimeResampler::SetEndTime", FALSE);
 }
 
 // ---- the old output ------------------------------------------------------------------------------
@@ -160,6 +169,9 @@ int FileGraph::Build(EGraphBuilder& graph, const MovieFormat& output, EFilter* v
                !CheckHResult(builder.p->RenderStream(nullptr, out.Get(), compressor, m_pMultiplexer), what, FALSE);
     };
     if (video) {
+        // A time resampler at the chain's end can carry the pictures on to the movie's end.
+        if (FAILED(video->Get()->QueryInterface(IID_ITimeResampler, reinterpret_cast<void**>(&m_pVideoEnd))))
+            m_pVideoEnd = nullptr;
         DeviceEnumerator devices(CLSID_VideoCompressorCategory);
         const BOOL found = devices.FindFriendlyNamePrefix(format.m_videoCompressor);
         Held<IBaseFilter> compressor;

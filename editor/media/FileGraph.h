@@ -30,6 +30,9 @@ public:
     int Build(EGraphBuilder& graph, const MovieFormat& format, EFilter* video, EFilter* audio);
     // Lets the multiplexer go.
     void Release();
+    // The movie's end: the pictures run to it when the last picture clip ends before the sound
+    // (the video end of the build, when it is a time resampler, holds its last frame).
+    void SetMovieEnd(Timecode end);
     IBaseFilter* GetMultiplexer() const { return m_pMultiplexer; }
 
     // How far the writer has got in frames; the cached position without a multiplexer or when a
@@ -40,4 +43,5 @@ public:
 
 private:
     IBaseFilter* m_pMultiplexer = nullptr;
+    struct ITimeResampler* m_pVideoEnd = nullptr;
 };

@@ -475,7 +475,9 @@ int PlayerWnd::Reload(Timecode position) {
         source->SetMode(m_nMode);
         source->LoadClips(m_playList);
     }
-    if (m_nMode != modeFile)
+    if (m_nMode == modeFile)
+        m_fileGraph.SetMovieEnd(duration);
+    else
         QuartzWnd::SetMediaPosition(position);
     QuartzWnd::Pause();
     if (picture)

@@ -129,13 +129,22 @@ HRESULT TimeResamplerFilter::Receive(IMediaSample* sample) {
     m_previousStart = start;
     m_previousStop = stop;
     const REFERENCE_TIME first = (start / step) * step;
-    const REFERENCE_TIME last = ((stop + step / 2) / step) * step;
     if (restart)
         m_slotStart = m_nextSlot = first;
 
     BYTE* source = nullptr;
     sample->GetPointer(&source);
     const long length = sample->GetActualDataLength();
+    if (m_endTime > 0 && source && length > 0) {
+        m_lastFrame.assign(source, source + length);
+        m_bHaveFrame = true;
+    }
+    return FillSlots(source, length, stop);
+}
+
+HRESULT TimeResamplerFilter::FillSlots(const BYTE* source, long length, REFERENCE_TIME stop) {
+    const REFERENCE_TIME step = m_duration;
+    const REFERENCE_TIME last = ((stop + step / 2) / step) * step;
     while (last > m_nextSlot) {
         m_slotStart = m_nextSlot;
         m_nextSlot += step;
@@ -157,6 +166,23 @@ HRESULT TimeResamplerFilter::Receive(IMediaSample* sample) {
             return hr;
     }
     return S_OK;
+}
+
+STDMETHODIMP TimeResamplerFilter::SetEndTime(REFERENCE_TIME end) {
+    m_endTime = end;
+    if (end <= 0) {
+        m_lastFrame.clear();
+        m_bHaveFrame = false;
+    }
+    return S_OK;
+}
+
+// The movie goes on after its last picture (its sound runs longer): the picture a player keeps
+// showing stands in the file until the end.
+HRESULT TimeResamplerFilter::EndOfStream() {
+    if (m_endTime > 0 && m_bHaveFrame && m_duration > 0 && m_pOutput->IsConnected())
+        FillSlots(m_lastFrame.data(), static_cast<long>(m_lastFrame.size()), m_endTime);
+    return CTransformFilter::EndOfStream();
 }
 
 HRESULT TimeResamplerFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {

@@ -9,6 +9,7 @@
 #include "model/Clip.h"
 #include "model/Movie.h"
 #include "output/AudioPreRender.h"
+#include "shell/Fonts.h"
 #include "shell/MessageLog.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
@@ -18,6 +19,7 @@
 #include "views/MovieTitleBar.h"
 #include "views/MovieView.h"
 #include "views/MovieWnd.h"
+#include "views/TopBar.h"
 
 namespace {
 const UINT kRenderingTitle = 50733;
@@ -43,15 +45,13 @@ BOOL Conformer::Create(UINT templateId, CWnd* parent) {
     static CString panelClass;
     if (panelClass.IsEmpty())
         panelClass = AfxRegisterWndClass(0, ::LoadCursorA(NULL, IDC_ARROW), (HBRUSH)::GetStockObject(LTGRAY_BRUSH), NULL);
-    // The panel fills the make-movie window under the bar at its top.
+    // The layout's conformer rectangle, under the make-movie window's bar: the same place whether
+    // the window shows yet or not.
     CRect place;
-    parent->GetClientRect(&place);
-    for (CWnd* child = parent->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-        CRect r;
-        child->GetWindowRect(&r);
-        parent->ScreenToClient(&r);
-        if (child->IsWindowVisible() && r.top <= place.top + 8 && r.bottom < place.bottom / 2)
-            place.top = std::max(place.top, r.bottom);
+    if (ScreenLayout* layout = GetScreenLayout()) {
+        place = *layout->GetConformerRect();
+    } else {
+        parent->GetClientRect(&place);
     }
     if (!CreateEx(0, panelClass, "Conformer", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, place, parent, templateId)) {
         LogMessage("Conformer::Create failed\n");
@@ -68,15 +68,52 @@ void Conformer::PlaceButton(CButton& button, UINT id, UINT caption, int x, int y
 }
 
 void Conformer::CreateControls() {
-    // Make, pause and stop in a row along the bottom.
+    // Make and pause on the left of the bottom row, stop on its right, where the layout puts them.
+    ScreenLayout* layout = GetScreenLayout();
     CRect client;
     GetClientRect(&client);
     const int y = std::max(8, static_cast<int>(client.bottom) - 44);
-    PlaceButton(m_make, idMake, 50409, 16, y, 100, 28);
-    PlaceButton(m_pause, idPause, 50408, 126, y, 100, 28);
-    PlaceButton(m_stop, idStop, 50407, 236, y, 100, 28);
+    auto at = [&](const RECT* r, int x) { return layout ? CPoint(r->left, r->top) : CPoint(x, y); };
+    m_make.Create("CONFORMER_MAKE_", 50409, at(layout ? layout->GetConformerControl1268Rect() : NULL, 16), this,
+                  idMake, DibButton::styleCheck);
+    m_pause.Create("CONFORMER_PAUSE_", 50408, at(layout ? layout->GetConformerControl1269Rect() : NULL, 126), this,
+                   idPause, DibButton::styleCheck);
+    m_stop.Create("CONFORMER_STOP_", 50407, at(layout ? layout->GetConformerControl1270Rect() : NULL, 236), this,
+                  idStop, 0);
     m_stop.EnableWindow(FALSE);
     m_pause.EnableWindow(FALSE);
+}
+
+BOOL ConformerButton::Create(LPCTSTR prefix, UINT caption, CPoint at, CWnd* parent, UINT id, int flags) {
+    if (!CButton::Create(prefix, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, CRect(at, CSize(80, 24)), parent,
+                         id))
+        return FALSE;
+    if (!Initialize(flags, kindNamed))
+        return FALSE;
+    DrawCaptionBeside(LoadResString(caption));
+    return TRUE;
+}
+
+void ConformerButton::DrawCaptionBeside(LPCTSTR text) {
+    const Dib& up = m_images[imageUp];
+    if (up.IsEmpty())
+        return;
+    const int width = up.Width(), height = std::abs(up.Height());
+    // The sign takes the square at the left; the caption is centred in what is left.
+    const CPoint centre((height + 4 + width) / 2, height / 2);
+    Fonts* fonts = GetFonts();
+    CFont* font = fonts ? fonts->GetArial16() : NULL;
+    const COLORREF black = RGB(0, 0, 0), grey = RGB(128, 128, 128);
+    struct {
+        int image;
+        int shift;
+        COLORREF colour;
+    } states[] = {{imageUp, 0, black},      {imageOver, 0, black},        {imageDisabled, 0, grey},
+                  {imageDown, 1, black},    {imageChecked, 1, black},     {imageCheckedOver, 1, black},
+                  {imageCheckedDown, 1, black}, {imageCheckedDisabled, 1, grey}};
+    for (const auto& state : states)
+        DrawTextOnImage(centre + CPoint(state.shift, state.shift), font, m_images[state.image], text, state.colour);
+    Invalidate(FALSE);
 }
 
 CButton& Conformer::GetButton(UINT id) { return id == idStop ? m_stop : id == idPause ? m_pause : m_make; }
@@ -160,9 +197,9 @@ void Conformer::Activate(bool show) {
 void Conformer::SetState(int state) {
     m_nState = state;
     if (m_make.GetSafeHwnd())
-        m_make.SetState(state == stateMaking);
+        m_make.SetCheck(state == stateMaking);
     if (m_pause.GetSafeHwnd())
-        m_pause.SetState(state == statePaused);
+        m_pause.SetCheck(state == statePaused);
 }
 
 void Conformer::SetTitleBarText(const CString& text) {
@@ -175,13 +212,36 @@ void Conformer::SetTitleBarText(const CString& text) {
             }
 }
 
-void Conformer::EnableMovieWindows(BOOL enable) {
-    if (MovieWnd* movie = GetMovieWnd())
-        if (movie->GetSafeHwnd())
-            movie->EnableWindow(enable);
-    if (MovieMakerWnd* maker = GetMovieMakerWnd())
-        if (maker->GetSafeHwnd())
-            maker->EnableWindow(enable);
+// Not the make-movie window itself: a disabled parent would take no clicks for the panel on it.
+void Conformer::EnableMovieWindows(BOOL enable, BOOL topBar) {
+    CWnd* windows[] = {GetMovieWnd(), GetMovieMakerWnd() ? GetConformerWindow() : NULL,
+                       topBar ? static_cast<CWnd*>(GetTopBar()) : NULL};
+    for (CWnd* window : windows)
+        if (window && window->GetSafeHwnd())
+            window->EnableWindow(enable);
+}
+
+BOOL Conformer::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && m_nState != stateIdle && GetSafeHwnd() &&
+        (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+        OnCancel();
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
+void Conformer::FocusStop() {
+    if (!m_stop.GetSafeHwnd() || !m_stop.IsWindowEnabled() || !IsWindowVisible())
+        return;
+    CWnd* focus = GetFocus();
+    if (!focus || !(focus == this || IsChild(focus)) || !focus->IsWindowEnabled())
+        m_stop.SetFocus();
+}
+
+// The stop button, disabled at the end of the run, took the keyboard with it.
+void Conformer::FocusMake() {
+    if (GetSafeHwnd() && IsWindowVisible() && !GetFocus() && m_make.GetSafeHwnd() && m_make.IsWindowEnabled())
+        m_make.SetFocus();
 }
 
 void Conformer::ShowMoviePosition(Timecode position) {

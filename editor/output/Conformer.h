@@ -14,8 +14,18 @@
 #include "model/MovieFormat.h"
 #include "model/RefPtr.h"
 #include "model/Timecode.h"
+#include "shell/DibButton.h"
 
 class Clip;
+
+// A transport button of the panels: its skin images carry the sign, and the caption in the
+// program's language is painted beside it.
+class ConformerButton : public DibButton {
+public:
+    // Creates the button from the skin images of the prefix at the point; FALSE without them.
+    BOOL Create(LPCTSTR prefix, UINT caption, CPoint at, CWnd* parent, UINT id, int flags);
+    void DrawCaptionBeside(LPCTSTR text);
+};
 
 
 
@@ -73,8 +83,10 @@ public:
     CButton& GetButton(UINT id);
     // Sets the text over the movie window's title bar (empty clears it).
     static void SetTitleBarText(const CString& text);
-    // The movie window and the make-movie window take input again, or not, for a run.
-    static void EnableMovieWindows(BOOL enable);
+    // The windows a run keeps from the user, or gives back: the movie window, the make-movie
+    // window's bar (the conformer window) and, with topBar, the main view's top bar. The panel
+    // itself stays enabled, so that its stop button and Esc end the run.
+    static void EnableMovieWindows(BOOL enable, BOOL topBar = FALSE);
     // Moves the movie's current position there without an undo step and scrolls the movie view
     // to show it.
     static void ShowMoviePosition(Timecode position);
@@ -91,6 +103,12 @@ protected:
     virtual void PaintOver(CDC*) {}
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Esc in the panel is its stop, as in a dialog, while a run goes.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // A run has started: the stop button takes the keyboard when nothing enabled in the panel has
+    // it, so that Esc reaches the panel whatever was disabled; a finished run gives it to make.
+    void FocusStop();
+    void FocusMake();
 
     UINT m_nTemplateId = 0;
     MovieFormat m_format;
@@ -104,7 +122,7 @@ protected:
     RefPtr<Clip> m_renderClip;
     bool m_bCd = false, m_bMidi = false;
     RefPtr<ClipList> m_clipList;
-    CButton m_make, m_stop, m_pause;
+    ConformerButton m_make, m_stop, m_pause;
     bool m_bActive = false;
     Dib m_background;
     // The colour of the panel's face, and a brush of it for the controls standing on it.

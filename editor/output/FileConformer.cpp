@@ -90,6 +90,8 @@ FileConformer::FileConformer() {
 FileConformer::~FileConformer() {
     if (m_pFileMaker)
         m_pFileMaker->Stop();
+    if (m_bHoldsDiskSpace)
+        EndDiskSpace();
     if (g_pConformer == this)
         g_pConformer = NULL;
 }
@@ -129,8 +131,10 @@ void FileConformer::CreateControls() {
     const CPoint buttons = layout ? CPoint(layout->GetFileConformerControl1255Rect()->left,
                                            layout->GetFileConformerControl1255Rect()->top)
                                   : CPoint(16, 172);
-    m_name.Create(child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, name, this, idName);
-    PlaceButton(m_browse, idBrowse, 50301, name.right + 4, name.top, 24, name.Height());
+    // The browse button closes the name's rectangle, clear of the field beside it.
+    m_name.Create(child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, CRect(name.left, name.top, name.right - 28, name.bottom),
+                  this, idName);
+    PlaceButton(m_browse, idBrowse, 50301, name.right - 24, name.top, 24, name.Height());
     m_browse.SetWindowText("...");
     PlaceButton(m_video, idVideo, 50632, choices.left, choices.top, 120, choices.Height(), BS_AUTOCHECKBOX);
     PlaceButton(m_audio, idAudio, 50633, choices.left + 126, choices.top, 120, choices.Height(), BS_AUTOCHECKBOX);
@@ -138,6 +142,21 @@ void FileConformer::CreateControls() {
     PlaceButton(m_options, idOptions, 50630, buttons.x + 86, buttons.y, 110, 26);
     m_play.SetWindowText("Play");
     m_play.EnableWindow(FALSE);
+    m_pie.Create(PiePlace(), this, 1822, &m_background);
+}
+
+CRect FileConformer::PiePlace() const {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout)
+        return CRect(0, 0, 0, 0);
+    // The pie is the size of the meter's: twice its centre in its own picture.
+    const POINT centre = *layout->GetDiskometerPieAlphaRect();
+    const CSize size(2 * centre.x, 2 * centre.y);
+    CRect field(*layout->GetFileConformerRect6());
+    field.UnionRect(field, layout->GetFileConformerRect11());
+    const int left = field.right - size.cx - std::max(4, static_cast<int>(field.Height() - size.cy) / 4);
+    const int top = field.top + (field.Height() - size.cy) / 2;
+    return CRect(CPoint(left, top), size);
 }
 
 BOOL FileConformer::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -276,18 +295,31 @@ void FileConformer::PaintOver(CDC* dc) {
     CFont* old = fonts ? dc->SelectObject(fonts->GetArial14()) : NULL;
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(layout ? layout->GetFileConformerColor1() : RGB(0, 0, 0));
-    const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
-    auto line = [&](const RECT* r, const CString& text) {
+    const UINT format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+    // A line of the layout, cut at the pie where it would run under it.
+    const CRect pie = PiePlace();
+    auto line = [&](const RECT* r, const CString& text, UINT align = DT_LEFT, int inset = 0) {
         CRect place(*r);
-        dc->DrawText(text, -1, &place, format);
+        place.DeflateRect(inset, 0);
+        if (!pie.IsRectEmpty() && place.right > pie.left - 6 && place.left < pie.left)
+            place.right = pie.left - 6;
+        dc->DrawText(text, -1, &place, format | align);
     };
     if (layout) {
-        // Under the name: the pictures and the sound; in the field on the right: the disk and the
-        // size of the file.
+        // Under the name: the pictures and the sound. In the field on the right: the disk space,
+        // free and used with their figures at the right of the lines, and the size of the file.
         line(layout->GetFileConformerRect2(), m_formatLine);
         line(layout->GetFileConformerRect3(), m_audioLine);
-        line(layout->GetFileConformerRect6(), m_diskLine);
-        line(layout->GetFileConformerRect7(), m_sizeLine);
+        const int inset = 4;  // clear of the field's frame
+        line(layout->GetFileConformerRect6(), LoadResString(50634), DT_LEFT, inset);
+        if (m_bHoldsDiskSpace) {
+            line(layout->GetFileConformerRect7(), LoadResString(kFree), DT_LEFT, inset);
+            line(layout->GetFileConformerRect7(), m_freeText, DT_RIGHT, inset);
+            line(layout->GetFileConformerRect8(), LoadResString(kUsed), DT_LEFT, inset);
+            line(layout->GetFileConformerRect8(), m_usedText, DT_RIGHT, inset);
+        }
+        line(layout->GetFileConformerRect10(), m_sizeLabel, DT_LEFT, inset);
+        line(layout->GetFileConformerRect11(), m_sizeText, DT_RIGHT, inset);
     }
     if (old)
         dc->SelectObject(old);
@@ -303,21 +335,11 @@ void FileConformer::OnOptions() {
 // ---- disk space and size ----------------------------------------------------------------------
 
 double FileConformer::GetFreeKilobytes() {
-    CString folders[3];
-    if (Settings* settings = GetSettings())
-        folders[0] = FolderOf(settings->GetCapturedVideoFile());
-    folders[1] = m_outputFolder;
-    folders[2] = "C:\\";
-    for (const CString& folder : folders) {
-        ULARGE_INTEGER available = {}, total = {}, free = {};
-        if (!folder.IsEmpty() && ::GetDiskFreeSpaceExA(folder, &available, &total, &free)) {
-            m_freeKilobytes = static_cast<double>(available.QuadPart) / 1024.0;
-            return m_freeKilobytes;
-        }
-    }
-    m_freeKilobytes = 0;
-    return 0;
+    m_freeKilobytes = static_cast<double>(GetCaptureDiskFree());
+    return m_freeKilobytes;
 }
+
+double FileConformer::GetUsedKilobytes() { return static_cast<double>(GetCaptureDiskUsed()); }
 
 double FileConformer::GetExpectedSize() {
     Movie* movie = Movie::GetCurrent();
@@ -369,14 +391,23 @@ void FileConformer::UpdateMakeButton() {
 void FileConformer::OnPaintPanel() {
     if (!GetSafeHwnd())
         return;
-    const double free = GetFreeKilobytes();
-    CString disk = LoadResString(50634) + " " + LoadResString(kFree) + " " + Megabytes(free * 0.001);
+    CString free, used;
+    if (m_bHoldsDiskSpace) {
+        const double freeKb = GetFreeKilobytes(), usedKb = GetUsedKilobytes();
+        free = Megabytes(freeKb * 0.001);
+        used = Megabytes(usedKb * 0.001);
+        if (freeKb + usedKb > 0)
+            m_pie.SetValues(usedKb / (freeKb + usedKb), freeKb / (freeKb + usedKb));
+    }
     Movie* movie = Movie::GetCurrent();
     const BOOL measured = m_measuredSize > 0 && movie && movie->GetLength() == m_measuredLength;
-    CString size = LoadResString(measured ? kMeasured : kExpected) + " " + Megabytes(GetExpectedSize() * 1e-6);
-    if (disk != m_diskLine || size != m_sizeLine) {
-        m_diskLine = disk;
-        m_sizeLine = size;
+    const CString label = LoadResString(measured ? kMeasured : kExpected);
+    const CString size = Megabytes(GetExpectedSize() * 1e-6);
+    if (free != m_freeText || used != m_usedText || label != m_sizeLabel || size != m_sizeText) {
+        m_freeText = free;
+        m_usedText = used;
+        m_sizeLabel = label;
+        m_sizeText = size;
         Invalidate(FALSE);
     }
     UpdateMakeButton();
@@ -389,10 +420,16 @@ void FileConformer::Activate(bool show) {
     if (!GetSafeHwnd())
         return;
     if (show) {
+        if (!m_bHoldsDiskSpace)
+            BeginDiskSpace();
+        m_bHoldsDiskSpace = true;
         ResetFormat();
         m_progressTimer = SetTimer(kTimerProgress, 100, NULL);
         m_diskTimer = SetTimer(kTimerDisk, 1000, NULL);
     } else {
+        if (m_bHoldsDiskSpace)
+            EndDiskSpace();
+        m_bHoldsDiskSpace = false;
         if (m_progressTimer)
             KillTimer(kTimerProgress);
         if (m_diskTimer)
@@ -434,13 +471,14 @@ void FileConformer::OnMake() {
     if (!ConfirmFileWrite(path, question, this))
         return;
     EnableOutputControls(FALSE);
-    EnableMovieWindows(FALSE);
+    EnableMovieWindows(FALSE, TRUE);
     Movie* movie = Movie::GetCurrent();
     Prepare(movie ? movie->GetClipList() : NULL, 0, movie ? movie->GetLength() : Timecode(0), true, true);
     if (m_nTotalToRender) {
         if (m_stop.GetSafeHwnd())
             m_stop.EnableWindow(TRUE);
         SetState(stateRendering);
+        FocusStop();
         return;
     }
     StartMaking();
@@ -454,6 +492,7 @@ void FileConformer::StartMaking() {
     m_pFileMaker->Start(&m_format, movie ? movie->GetClipList() : static_cast<ClipList*>(m_clipList));
     if (m_stop.GetSafeHwnd())
         m_stop.EnableWindow(TRUE);
+    FocusStop();
 }
 
 namespace {
@@ -543,9 +582,10 @@ void FileConformer::FinishMaking() {
     m_pFileMaker.reset();
     SetState(stateIdle);
     EnableOutputControls(TRUE);
-    EnableMovieWindows(TRUE);
+    EnableMovieWindows(TRUE, TRUE);
     if (m_make.GetSafeHwnd())
         m_make.EnableWindow(TRUE);
     if (m_play.GetSafeHwnd())
         m_play.EnableWindow(IsFile(GetOutputPath()));
+    FocusMake();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "capture/Diskometer.h"
 #include "output/Conformer.h"
 #include "output/AudioPreRender.h"
 #include "output/FileMaker.h"
@@ -41,8 +42,15 @@ public:
     // The expected size in bytes: the last file's measured size while the movie's length is the
     // same, the file maker's projection while making, else the estimate from the format.
     double GetExpectedSize();
-    // The free space of the capture folder's drive in kilobytes.
+    // The free space of the capture folder's drive in kilobytes, as the disk meter reads it.
     double GetFreeKilobytes();
+    // Its used space in kilobytes.
+    double GetUsedKilobytes();
+    DiskometerPie& GetPie() { return m_pie; }
+    // The texts over the picture: the disk's free and used space, the size label and figure.
+    CString GetFreeText() const { return m_freeText; }
+    CString GetUsedText() const { return m_usedText; }
+    CString GetSizeText() const { return m_sizeLabel + " " + m_sizeText; }
     // Enables make when idle and the expected size fits into the free space.
     void UpdateMakeButton();
     FileMaker* GetFileMaker() const { return m_pFileMaker.get(); }
@@ -67,13 +75,17 @@ protected:
     void ShowFormat();
     void OnPaintPanel();
     // The texts over the panel's picture: the format and sound on the left, the disk space and
-    // the expected size in the picture's field on the right.
+    // the expected size in the picture's field on the right, beside the pie.
     void PaintOver(CDC* dc) override;
+    // Where the pie stands: at the right of the field that holds the disk space, in the middle.
+    CRect PiePlace() const;
 
     CEdit m_name;
     CButton m_browse, m_play, m_options, m_video, m_audio;
-    // The four lines the panel shows over its picture.
-    CString m_formatLine, m_audioLine, m_diskLine, m_sizeLine;
+    // The lines the panel shows over its picture.
+    CString m_formatLine, m_audioLine, m_freeText, m_usedText, m_sizeLabel, m_sizeText;
+    DiskometerPie m_pie;
+    bool m_bHoldsDiskSpace = false;
     CString m_outputFolder;
     std::unique_ptr<FileMaker> m_pFileMaker;
     UINT_PTR m_progressTimer = 0, m_diskTimer = 0;

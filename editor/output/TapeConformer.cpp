@@ -141,6 +141,7 @@ void TapeConformer::OnMake() {
     }
     if (m_stop.GetSafeHwnd())
         m_stop.EnableWindow(TRUE);
+    FocusStop();
     if (GetSafeHwnd())
         m_timer = SetTimer(kTimerId, 100, NULL);
 }
@@ -243,6 +244,7 @@ void TapeConformer::StopMaking() {
         player->ShowStillView(FALSE);
     if (m_make.GetSafeHwnd())
         m_make.EnableWindow(TRUE);
+    FocusMake();
     if (player)
         player->SetStatusText(completed ? LoadResString(kCompleted) : CString());
     SetTitleBarText(CString());

@@ -895,19 +895,41 @@ def skin(narrow):
         add_set("MAKE_MOVIE_TOP_BAR_" + name + "_", button_set(s(90, 110), s(21, 25), ["U", "D", "O", "X", "C", "CO", "CD", "CX"],
                                                       make_label(text)))
     conf = s((536, 205), (686, 277))
+    # The panel's name stands in the bottom row between pause and stop (the layout's make-tape and
+    # make-file rectangles), under the deck panels and the disk field.
+    title_box = s((200, 164, 336, 196), (256, 222, 430, 265))
     mt = panel(*conf)
-    mt.text(conf[0] - 6 * k * 9 - 10, conf[1] - 7 * k - 8, "MAKE TAPE", NAVY, k)
-    # Camcorder on the left, recorder on the right.
+    mt.centred_text("MAKE TAPE", NAVY, k, title_box)
+    # Camcorder on the left, recorder on the right, above the transport row.
     x = s(268, 343)
-    mt.fill(x - 1, 8, x, conf[1] - 8, SHADOW)
-    mt.fill(x, 8, x + 1, conf[1] - 8, WHITE)
+    divider_end = s(160, 215)
+    mt.fill(x - 1, 8, x, divider_end, SHADOW)
+    mt.fill(x, 8, x + 1, divider_end, WHITE)
     mt.field(*s((24, 34, 144, 82), (31, 46, 184, 111)), FIELD)
     mt.field(*s((152, 46, 252, 64), (195, 62, 323, 86)), LCD)
     add("MAKE_TAPE_BGD", mt)
     mf = panel(*conf)
-    mf.text(conf[0] - 6 * k * 9 - 10, conf[1] - 7 * k - 8, "MAKE FILE", NAVY, k)
+    mf.centred_text("MAKE FILE", NAVY, k, title_box)
     mf.field(*s((280, 10, 516, 126), (358, 14, 660, 170)), FACE)
     add("MAKE_FILE_BGD", mf)
+    # The panels' make, pause and stop buttons: the sign on the left, the caption (drawn by the
+    # program in its language) beside it; make and pause show pushed while making or paused.
+    def conformer_sign(kind):
+        def draw(p, pressed, disabled):
+            cx, cy = p.h // 2 + 4 + pressed, p.h // 2 + pressed
+            n = p.h // 3
+            c = GREY if disabled else NAVY
+            if kind == "make":
+                p.disc(cx, cy, n // 2 + 1, GREY if disabled else RED)
+            elif kind == "pause":
+                p.fill(cx - n // 2, cy - n // 2, cx - n // 2 + max(2, n // 3), cy + n // 2 + 1, c)
+                p.fill(cx + n // 2 - max(2, n // 3) + 1, cy - n // 2, cx + n // 2 + 1, cy + n // 2 + 1, c)
+            else:
+                p.fill(cx - n // 2, cy - n // 2, cx + n // 2 + 1, cy + n // 2 + 1, c)
+        return draw
+    for name in ("MAKE", "PAUSE", "STOP"):
+        add_set("CONFORMER_" + name + "_", button_set(s(84, 104), s(24, 30), ["U", "D", "O", "X", "C", "CO", "CD", "CX"],
+                                                      conformer_sign(name.lower())))
 
     # Toolbox and tools.
     add("TOOLBOX_BUTTONS_BGD", texture(s(60, 67), s(231, 308), PANEL_DARK, PANEL))

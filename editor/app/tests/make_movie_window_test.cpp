@@ -3,6 +3,7 @@
 // record deck (decktape then lists what the deck recorded), and the file panel renders it into an
 // AVI file under the name typed.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +16,13 @@
 #include "capture/HardwareManager.h"
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
+#include "audio/CdAsset.h"
 #include "content/GraphicAsset.h"
 #include "kavlo/HeldClock.h"
 #include "media/Player.h"
 #include "model/Clip.h"
 #include "model/Movie.h"
+#include "output/AudioPreRender.h"
 #include "output/FileConformer.h"
 #include "output/SmallCamcorder.h"
 #include "output/SmallVcr.h"
@@ -27,7 +30,11 @@
 #include "output/TapeMaker.h"
 #include "plat/DisplayTesting.h"
 #include "shell/Settings.h"
+#include "views/MovieMakerBar.h"
 #include "views/MovieMakerWnd.h"
+#include "views/MovieTitleBar.h"
+#include "views/MovieWnd.h"
+#include "views/TopBar.h"
 
 using namespace app_kit;
 
@@ -101,7 +108,35 @@ protected:
         return static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](int f) { return f >= from && f < to; }));
     }
 
+    // The editor's own loop: keys pass the windows' pre-translation (and the frame's accelerators).
+    void PumpAsTheProgram() {
+        MSG m;
+        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+            if (app->PreTranslateMessage(&m))
+                continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+    static std::string TitleBarText() {
+        CString text;
+        if (MovieWnd* wnd = GetMovieWnd())
+            if (MovieTitleBar* bar = wnd->GetTitleBar())
+                bar->GetWindowText(text);
+        return std::string(text);
+    }
+
     std::unique_ptr<kavlo::test::HeldClock> clock;
+};
+
+// A CD clip's sound that takes as long as the test wants to render: the run stays in its first
+// state, rendering sound, until it is stopped.
+class EndlessRecorder : public ClipSoundRecorder {
+public:
+    BOOL Record(Clip*, const CString&, const WAVEFORMATEX*) override { return TRUE; }
+    BOOL Poll() override { return TRUE; }
+    Timecode GetPosition() override { return 0; }
+    void Stop() override {}
 };
 
 TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePanelIntoAFile) {
@@ -210,6 +245,143 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
               "rawvideo\n");
     EXPECT_GT(file->GetMeasuredSize(), expected * 0.97);
     EXPECT_LT(file->GetMeasuredSize(), expected * 1.02);
+    Stop();
+}
+
+// Stop, clicked on the screen, and Esc end a run in both panels, while the CD sound is rendered
+// first and, on tape, while the deck records: the run disables the windows around the panel, never
+// the panel that holds the stop button.
+TEST_F(MakeMovieWindowTest, StopClickedAndEscEndARunInBothPanels) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    FillMovie();
+    SetCdDiscCheck([](Clip*) { return TRUE; });
+    SetClipSoundRecorderMaker([] { return std::make_unique<EndlessRecorder>(); });
+    RefPtr<Clip> cd(new Clip(new CdAsset(CString("Songs"), 900, CString("1"), 0, CString("Track 1")), 0, 4));
+    cd->SetDuration(150);
+    Movie::GetCurrentClipList()->AddTail(cd);
+    Movie::GetCurrentClipList()->LinkClips();
+    CRect whole;
+    app->GetMainFrame()->GetWindowRect(&whole);
+    TapeConformer* tape = OpenTapePanel();
+    ASSERT_NE(tape, nullptr);
+    MovieMakerWnd* maker = GetMovieMakerWnd();
+    maker->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    FileConformer* file = maker->GetFileConformer(false);
+    ASSERT_NE(file, nullptr);
+    CreateDirectoryA("C:\\Movies", NULL);
+    app->m_pSettings->SetOutputFile("C:\\Movies\\first.avi");
+    file->SetOutputFile("stopped");
+
+    enum How { click, esc };
+    for (How how : {click, esc}) {
+        SCOPED_TRACE(how == click ? "file panel, stop clicked" : "file panel, Esc");
+        Click(&file->GetButton(Conformer::idMake));
+        ASSERT_TRUE(PumpUntil([&] { return file->GetState() == Conformer::stateRendering; }));
+        // The windows around the panel wait; the panel itself takes input.
+        EXPECT_FALSE(GetMovieWnd()->IsWindowEnabled());
+        EXPECT_FALSE(maker->GetMovieMakerBar(false)->IsWindowEnabled());
+        EXPECT_FALSE(GetTopBar()->IsWindowEnabled());
+        EXPECT_TRUE(maker->IsWindowEnabled());
+        EXPECT_TRUE(file->GetButton(Conformer::idStop).IsWindowEnabled());
+        if (how == click) {
+            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_rendering_cd"), &whole));
+            Click(&file->GetButton(Conformer::idStop));
+        } else {
+            plat::user::InjectKeyPress(VK_ESCAPE);
+            PumpAsTheProgram();
+        }
+        EXPECT_EQ(file->GetState(), Conformer::stateIdle);
+        EXPECT_EQ(TitleBarText(), "Making the movie was stopped.");
+        EXPECT_EQ(::GetFileAttributesA("C:\\Movies\\stopped.avi"), INVALID_FILE_ATTRIBUTES) << "no file made";
+        EXPECT_TRUE(GetMovieWnd()->IsWindowEnabled());
+        EXPECT_TRUE(maker->GetMovieMakerBar(false)->IsWindowEnabled());
+        EXPECT_TRUE(GetTopBar()->IsWindowEnabled());
+    }
+
+    maker->SetConformerType(0);
+    plat::user::PumpUntilIdle();
+    for (How how : {click, esc}) {
+        SCOPED_TRACE(how == click ? "tape panel, stop clicked" : "tape panel, Esc");
+        Click(&tape->GetButton(Conformer::idMake));
+        ASSERT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateRendering; }));
+        EXPECT_FALSE(maker->GetMovieMakerBar(false)->IsWindowEnabled());
+        if (how == click) {
+            Click(&tape->GetButton(Conformer::idStop));
+        } else {
+            plat::user::InjectKeyPress(VK_ESCAPE);
+            PumpAsTheProgram();
+        }
+        EXPECT_EQ(tape->GetState(), Conformer::stateIdle);
+        EXPECT_TRUE(maker->GetMovieMakerBar(false)->IsWindowEnabled());
+    }
+    // Without the CD clip the tape is made at once: stop while the deck records ends the run
+    // when the worker has ended, not completed.
+    Movie::GetCurrentClipList()->RemoveTail();
+    Click(&tape->GetButton(Conformer::idMake));
+    ASSERT_NE(tape->GetTapeMaker(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return tape->GetTapeMaker()->IsRecording(); }));
+    Click(&tape->GetButton(Conformer::idStop));
+    EXPECT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateIdle; }));
+    EXPECT_FALSE(tape->GetTapeMaker()->IsCompleted());
+    SetClipSoundRecorderMaker(nullptr);
+    SetCdDiscCheck(nullptr);
+    Stop();
+}
+
+// The file panel lays out the same however it comes to be made: chosen in make-movie mode, and in
+// the next session, where the movie is opened again from the recent-files list and make-movie mode
+// brings the file panel back at once.
+TEST_F(MakeMovieWindowTest, TheFilePanelLaysOutTheSameAfterAMovieIsReopenedFromTheRecentList) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    FillMovie();
+    auto command = [&](UINT id) {
+        app->m_pMainWnd->SendMessage(WM_COMMAND, id, 0);
+        plat::user::PumpUntilIdle();
+    };
+    // The panel's place on the screen and every control's.
+    auto places = [&] {
+        std::vector<std::pair<int, std::array<long, 4>>> out;
+        FileConformer* file = GetMovieMakerWnd()->GetFileConformer(false);
+        if (!file)
+            return out;
+        CRect r;
+        file->GetWindowRect(&r);
+        out.push_back({0, {r.left, r.top, r.right, r.bottom}});
+        for (CWnd* child = file->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+            child->GetWindowRect(&r);
+            out.push_back({child->GetDlgCtrlID(), {r.left, r.top, r.right, r.bottom}});
+        }
+        return out;
+    };
+    CRect whole;
+    app->GetMainFrame()->GetWindowRect(&whole);
+    ::CreateDirectoryA("C:\\Movies", NULL);
+    plat::dialogs::PushFileAnswer("C:\\Movies\\Holiday.zdr");
+    command(ID_FILE_SAVE_AS);
+    app->SetMode(2);
+    GetMovieMakerWnd()->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    const auto first = places();
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_panel_first"), &whole));
+    app->SetMode(1);
+    Stop();
+
+    ASSERT_TRUE(Start());
+    command(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(Movie::GetCurrent()->GetPathName(), "C:\\Movies\\Holiday.zdr");
+    app->SetMode(2);
+    plat::user::PumpUntilIdle();
+    const auto again = places();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_panel_reopened"), &whole));
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); i++) {
+        EXPECT_EQ(again[i].first, first[i].first);
+        EXPECT_EQ(again[i].second, first[i].second) << "control " << first[i].first;
+    }
     Stop();
 }
 

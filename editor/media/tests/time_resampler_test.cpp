@@ -80,6 +80,35 @@ TEST_F(TimeResampling, FramesFillTheSlotsThatStartBeforeTheGridPointNearestTheir
     }
 }
 
+// A movie whose sound runs past its last picture: with an end time, the end of the stream fills
+// the slots up to the grid point nearest it with the last frame; without one the stream just ends.
+TEST_F(TimeResampling, AnEndTimeHoldsTheLastFrameUpToItAtTheEndOfTheStream) {
+    struct Case {
+        REFERENCE_TIME end;
+        std::vector<Slot> slots;
+    } cases[] = {
+        {0, {{0, 10, 1}, {10, 20, 2}}},
+        {44, {{0, 10, 1}, {10, 20, 2}, {20, 30, 2}, {30, 40, 2}}},
+        {45, {{0, 10, 1}, {10, 20, 2}, {20, 30, 2}, {30, 40, 2}, {40, 50, 2}}},
+        // An end inside what the frames already filled adds nothing.
+        {12, {{0, 10, 1}, {10, 20, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        Join(10);
+        resampler.SetEndTime(c.end);
+        ASSERT_EQ(push->Out()->Push(0, 10, 1), S_OK);
+        ASSERT_EQ(push->Out()->Push(10, 20, 2), S_OK);
+        ASSERT_EQ(push->Out()->DeliverEndOfStream(), S_OK);
+        EXPECT_EQ(sink->Ends(), 1);
+        EXPECT_EQ(Slots(), c.slots);
+        control->Stop();
+        graph->RemoveFilter(push);
+        graph->RemoveFilter(sink);
+        resampler.Release();
+    }
+}
+
 TEST_F(TimeResampling, TheOutputTypeCarriesTheGridStepAsItsFrameTime) {
     Join(660000);
     AM_MEDIA_TYPE out{};

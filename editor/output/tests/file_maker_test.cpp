@@ -19,6 +19,7 @@
 #include "audio/CdAsset.h"
 #include "audio/CdDevice.h"
 #include "audio/WaveAsset.h"
+#include "capture/Diskometer.h"
 #include "content/GraphicAsset.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/SmallDrive.h"
@@ -36,6 +37,7 @@
 #include "plat/Clock.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
+#include "shell/DibButton.h"
 #include "shell/MessageLog.h"
 #include "shell/ResourceLibraries.h"
 #include "shell/Settings.h"
@@ -302,6 +304,45 @@ TEST_F(FilePanel, TheEstimateFollowsTheFormatAndGatesTheMakeButton) {
     EXPECT_FALSE(panel.GetButton(Conformer::idMake).IsWindowEnabled());
 }
 
+// The disk space of the capture drive as the capture window's meter reads it, in figures and as
+// a pie, while the panel is shown; the transport buttons are the skin's, make and pause shown
+// pushed while making and paused.
+TEST_F(FilePanel, TheDiskSpaceIsTheMetersAndTheTransportButtonsAreSkinned) {
+    std::ofstream(root.Linux("machine.ini"), std::ios::app) << "\n[Drive Sizes]\nC=2000000\n";
+    const int servicesBefore = GetDiskSpaceCount();
+    panel.Activate(true);
+    EXPECT_EQ(GetDiskSpaceCount(), servicesBefore + 1);
+    panel.OnTimer(FileConformer::kTimerDisk);
+    const double free = GetCaptureDiskFree(), used = GetCaptureDiskUsed();
+    EXPECT_EQ(free + used, 2000000);
+    EXPECT_GT(used, 0) << "the root's files";
+    CString figure;
+    figure.Format("%.1f MB", free * 0.001);
+    EXPECT_EQ(panel.GetFreeText(), figure);
+    figure.Format("%.1f MB", used * 0.001);
+    EXPECT_EQ(panel.GetUsedText(), figure);
+    EXPECT_DOUBLE_EQ(panel.GetPie().GetSecond(), free / 2000000);
+    EXPECT_EQ(panel.GetPie().GetDlgCtrlID(), 1822);
+    EXPECT_TRUE(panel.GetPie().IsWindowVisible());
+    panel.Activate(false);
+    EXPECT_EQ(GetDiskSpaceCount(), servicesBefore);
+
+    for (UINT id : {Conformer::idMake, Conformer::idPause, Conformer::idStop}) {
+        auto* button = dynamic_cast<DibButton*>(&panel.GetButton(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_FALSE(button->GetImage(DibButton::imageUp).IsEmpty()) << id;
+    }
+    auto pushed = [&](UINT id) { return static_cast<DibButton&>(panel.GetButton(id)).GetCheck(); };
+    const struct {
+        int state, make, pause;
+    } states[] = {{Conformer::stateMaking, 1, 0}, {Conformer::statePaused, 0, 1}, {Conformer::stateIdle, 0, 0}};
+    for (const auto& c : states) {
+        panel.SetState(c.state);
+        EXPECT_EQ(pushed(Conformer::idMake), c.make) << c.state;
+        EXPECT_EQ(pushed(Conformer::idPause), c.pause) << c.state;
+    }
+}
+
 // What the panel announces is what the file gets: the compressor the file graph really finds for
 // the settings' name (none for a compressor that is not installed, such as the settings' default),
 // for a file without a compressor the size of its whole frames, and sound only when the movie has
@@ -347,6 +388,56 @@ TEST_F(FilePanel, TheAnnouncedCompressorAndSizeAreThoseOfTheWrittenFile) {
             EXPECT_GE(panel.GetMeasuredSize(), expected);
             EXPECT_LT(panel.GetMeasuredSize(), expected * 1.02);
         }
+    }
+}
+
+// The file holds the whole movie: where the sound runs past the last picture clip, the last
+// picture stands until the sound ends (as the preview holds it), the container is as long as the
+// movie, and the size the panel announced beforehand is the written file's.
+TEST_F(FilePanel, TheFileIsAsLongAsTheMovieAndTheSizeIsTheAnnouncedOne) {
+    Write("drive_c/music.wav", Wave(5, 22050, 2));
+    // Each case a length of its own, so that no file's measured size stands for the next one.
+    struct Case {
+        const char* name;
+        int pictureFrames;
+        int soundTrack;  // -1 none
+        int soundFrames;
+    } cases[] = {
+        {"pictures only", 60, -1, 0},
+        {"sound as long as the pictures", 75, 3, 75},
+        {"music past the last picture", 60, 4, 150},
+    };
+    MovieFormat format = Format();
+    format.m_videoCompressor = "no such compressor";  // whole frames: a size known to the byte
+    UseFormat(format);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        movie->GetClipList()->RemoveAll();
+        Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFFFF0000)), 0, 0, 30);
+        Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFF0000FF)), 0, 30, c.pictureFrames - 30);
+        if (c.soundTrack >= 0)
+            Add(new WaveAsset(CString("C:\\music.wav"), 0, 150), c.soundTrack, 0, c.soundFrames);
+        movie->GetClipList()->LinkClips();
+        const double seconds = movie->GetLength().GetValue() / 30.0;
+        const double expected = panel.GetExpectedSize();
+        ::DeleteFileA("C:\\out\\movie.avi");
+        panel.OnMake();
+        RunToEnd();
+        ASSERT_GT(panel.GetMeasuredSize(), 0);
+        EXPECT_NEAR(panel.GetMeasuredSize(), expected, expected * 0.03);
+        // Pictures on the file's grid of 66 ms up to the movie's end, and the last one is held.
+        const int frames = std::atoi(Probe("v", "nb_read_frames").c_str());
+        EXPECT_NEAR(frames * 0.066, seconds, 0.066);
+        const std::string duration = kavlo::test::CommandOutput(
+            "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + root.Linux("drive_c/out/movie.avi") + "'");
+        EXPECT_NEAR(std::atof(duration.c_str()), seconds, 0.066) << duration;
+        const std::string last = kavlo::test::CommandOutput(
+            "ffmpeg -v error -i '" + root.Linux("drive_c/out/movie.avi") +
+            "' -vf 'select=eq(n\\," + std::to_string(frames - 1) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null"
+            " | head -c 3 | od -An -tu1");
+        EXPECT_EQ(last, "   0   0 255\n") << "the last still, held";
+        const size_t samples = avi_sound_kit::Samples("C:\\out\\movie.avi").size() / 2;
+        EXPECT_NEAR(samples / 22050.0, c.soundTrack >= 0 ? seconds : 0.0, 0.05);
     }
 }
 
