@@ -1,5 +1,5 @@
-// Loading the settings: the first start's write-back of every default, the mapping of stored
-// values, normalising getters and a machine hive that cannot be written.
+// Loading the settings: the first start's write-back of every default, the folders the defaults
+// name, the mapping of stored values, normalising getters and a machine hive that cannot be written.
 #include <cstring>
 #include <fstream>
 

@@ -1,7 +1,7 @@
 // The running designer's joins: the output board made at start-up and driven by the channel usage,
 // the layouts following a change of video standard, the renderer's busy mark, the font toolbar in
-// the frame with its buttons, typing that holds idle work back, and the main window naming the
-// current title.
+// the frame with its buttons, the mode toolbar's pictures, typing that holds idle work back, and the
+// main window naming the current title.
 #include "program_kit.h"
 
 #include "app/CHANNEL_MANAGER.h"
