@@ -26,7 +26,10 @@ TEST(RowKernels, VectorSetsGiveThePlainBytes) {
     const Kernels& plain = PlainKernels();
     std::mt19937 rng(82);
     std::uniform_int_distribution<int> byte(0, 255);
-    for (const Kernels* k : VectorSets()) {
+    const std::vector<const Kernels*> sets = VectorSets();
+    if (sets.empty())
+        GTEST_SKIP() << "this processor (or this build) has no vector set to compare with the plain one";
+    for (const Kernels* k : sets) {
         // Chroma terms: every value of a and of b, in rows that cover 0..255 with two offsets.
         for (int shift : {0, 96, 160}) {
             alignas(32) uint8_t a[kWidth], b[kWidth];

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "VexaLink.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Paths.h"
+#include "plat/DisplayTesting.h"
 
 using namespace vexalink;
 
@@ -269,14 +271,34 @@ TEST_F(HostSimulator, FileNewThenSaveAsksTheHostThenTheUserForAName) {
     EXPECT_GT(Int(kRecord + kRecordDataLength), 0);
 }
 
-TEST_F(HostSimulator, TheHostLetsGoWhileTheUserEdits) {
+// The designer started on a private screen, where a box or dialog waits for the user as it would on
+// a desk (headless, nobody being there, it would take its default button at once, too soon to be
+// seen from here).
+class HostSimulatorOnAScreen : public HostSimulator {
+protected:
+    void SetUp() override {
+        if (!plat::display::VirtualX::Available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        screen_ = std::make_unique<plat::display::VirtualX>(1024, 768);
+        ASSERT_TRUE(screen_->Running()) << screen_->Error();
+        HostSimulator::SetUp();
+    }
+    void TearDown() override {
+        HostSimulator::TearDown();
+        screen_.reset();
+    }
+    std::unique_ptr<plat::display::VirtualX> screen_;
+};
+
+TEST_F(HostSimulatorOnAScreen, TheHostLetsGoWhileTheUserEdits) {
     Fill();
     ASSERT_EQ(BeginEdit(), kStatusTaken);
     // With the title shown and the edit open, the host lets go (request 10) and closes the designer.
     ASSERT_TRUE(PostMessageA(designer_, kMessage, kRequestDisconnect, 0));
     ASSERT_TRUE(PostMessageA(designer_, WM_CLOSE, 0, 0));
     // Until it has ended. Anything it asks the user instead (a box or dialog, which nobody would
-    // answer) is a failure, and the designer is ended so that the test goes on.
+    // answer: on the screen it stays until it is) is a failure, and the designer is ended so that
+    // the test goes on.
     bool asked = false;
     while (!asked && WaitForSingleObject(process_, 10) != WAIT_OBJECT_0) {
         if (HWND box = FindWindowA("#32770", nullptr)) {
