@@ -539,9 +539,11 @@ void DeckCable::CatchUp(uint64_t now) {
                 // The moments are whole milliseconds, a hair off the deck's own frame edges: where
                 // a run of writing starts right on an edge, the frame read at a moment can fall
                 // either side and leave a blank frame inside the run. The deck writes one frame
-                // after the other, so a run goes on from the frame it wrote last.
+                // after the other, so a run goes on from the frame it wrote last; and a run after
+                // a record pause, where the tape stopped a fraction of a frame on, joins the one
+                // before it as a recorder's record pause does.
                 int position = m.Frame();
-                if (wasWriting_[ch] && std::abs(position - (lastRecorded_[ch] + 1)) <= 1)
+                if ((wasWriting_[ch] || haveLast_[ch]) && std::abs(position - (lastRecorded_[ch] + 1)) <= 1)
                     position = lastRecorded_[ch] + 1;
                 Capture(ch, t, position);
             }

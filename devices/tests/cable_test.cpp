@@ -330,6 +330,46 @@ TEST_F(VideoPathTest, ARecordRunWritesEveryFrameWhateverItsStartingMoment) {
     }
 }
 
+// A record pause and a new record run: the new run goes on from the frame after the last one the
+// pause let through, as a recorder's record pause joins its runs, wherever the pause and the new
+// run fall against the recorder's frame clock.
+TEST_F(VideoPathTest, ARunAfterARecordPauseJoinsTheRunBefore) {
+    wire.Open(1, deckwire::Protocol::IrRecord);
+    auto send = [&](int driverCode) {
+        uint8_t code[5];
+        deckwire::Put32(code, deckwire::IrCode(0x12, driverCode));
+        code[4] = 1;
+        wire.Ask(1, Op::IrSend, {code, code + 5});
+    };
+    auto blank = cable->FindTape("blank");
+    int runs = 0;
+    for (int pause = 0; pause < 34; pause += 3)
+        for (int resume = 0; resume < 34; resume += 2, ++runs) {
+            SCOPED_TRACE(std::to_string(pause) + " " + std::to_string(resume));
+            devices::DeckOptions deck = cable->GetOptions().decks[1];
+            deck.position = 100 * (runs + 1);
+            deck.tape = "blank";
+            cable->SetDeck(1, deck);
+            cable->Advance();
+            send(20);
+            plat::Clock::Advance(1600 + uint64_t(pause));
+            send(3);
+            plat::Clock::Advance(1000 + uint64_t(resume));
+            send(3);  // the pause button takes this deck out of record pause
+            plat::Clock::Advance(1600);
+            send(3);
+            plat::Clock::Advance(1000);
+            cable->Flush();
+            std::vector<int> run;
+            for (int p : blank->RecordedPositions())
+                if (p >= deck.position && p < deck.position + 100)
+                    run.push_back(p);
+            ASSERT_GT(run.size(), 8u);
+            EXPECT_EQ(run.back() - run.front() + 1, int(run.size())) << "a frame left blank where the runs join";
+            EXPECT_NEAR(int(run.size()), 2 * 6, 1) << "a frame written twice where the runs join";
+        }
+}
+
 TEST_F(VideoPathTest, TheLineInCarriesTheScenesToneWhilePlaying) {
     wire.Open(0, deckwire::Protocol::Lanc);
     std::vector<int16_t> samples(2 * 2205);
