@@ -560,11 +560,13 @@ void DeckCable::Capture(int channel, uint64_t t, int position) {
     uint8_t* chroma = out_.data() + Tape::kPlane;
     // The picture that went in: the box takes its input frame by its own frame clock.
     const Picture source = PictureAt(wiredBox_ ? InputMoment(wiredBox_->FrameAt(t)) : t);
+    int height = Tape::kLines;
     if (wiredBox_) {
         Box* box = wiredBox_;
-        const int height = std::min(box->FrameHeight(), Tape::kLines);
+        height = std::min(box->FrameHeight(), Tape::kLines);
         box->OutputFrameAt(t, height, luma, chroma, Tape::kWidth);
-        // Below an NTSC raster the tape keeps what the source had there: no line of its own.
+        // Below an NTSC picture the frame keeps what the source had there, no line of its own: the
+        // tape knows the picture's lines and shows nothing there.
         const size_t rest = size_t(height) * Tape::kWidth;
         std::memcpy(luma + rest, Rendered(source, false) + rest, Tape::kPlane - rest);
         std::memcpy(chroma + rest, Rendered(source, true) + rest, Tape::kPlane - rest);
@@ -597,7 +599,7 @@ void DeckCable::Capture(int channel, uint64_t t, int position) {
             base.tape = source.tape->Name();
             base.position = source.position;
         }
-        tape->Record(position, base, lines, pixels.data());
+        tape->Record(position, base, lines, pixels.data(), height);
         if (tape == renderedTape_)
             renderedValid_ = false;
     }

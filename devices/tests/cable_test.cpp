@@ -285,6 +285,9 @@ TEST_F(VideoPathTest, RecordedFramesLandLateByTheLatencies) {
         blank->RecordedFrame(recorded[i], &base, &lines);
         EXPECT_EQ(base.tape, "sample");
         EXPECT_EQ(lines, 0) << "the box showed the source as it came";
+        // The box's NTSC picture has 480 lines: nothing of the source shows below them.
+        EXPECT_EQ(blank->PictureLines(recorded[i]), 480);
+        EXPECT_EQ(planes[500 * 720 + 100], 16) << i;
     }
     // Played back, the recorded tape feeds the box in place of the source, as calibration needs.
     blank->Render(recorded[0], planes.data(), planes.data() + devices::Tape::kPlane, finder);
