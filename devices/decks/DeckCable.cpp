@@ -539,9 +539,11 @@ void DeckCable::CatchUp(uint64_t now) {
                 // The moments are whole milliseconds, a hair off the deck's own frame edges: where
                 // a run of writing starts right on an edge, the frame read at a moment can fall
                 // either side and leave a blank frame inside the run. The deck writes one frame
-                // after the other, so a run goes on from the frame it wrote last.
+                // after the other, so a run goes on from the frame it wrote last; and a run after
+                // a record pause, where the tape stopped a fraction of a frame on, joins the one
+                // before it as a recorder's record pause does.
                 int position = m.Frame();
-                if (wasWriting_[ch] && std::abs(position - (lastRecorded_[ch] + 1)) <= 1)
+                if ((wasWriting_[ch] || haveLast_[ch]) && std::abs(position - (lastRecorded_[ch] + 1)) <= 1)
                     position = lastRecorded_[ch] + 1;
                 Capture(ch, t, position);
             }
@@ -558,11 +560,13 @@ void DeckCable::Capture(int channel, uint64_t t, int position) {
     uint8_t* chroma = out_.data() + Tape::kPlane;
     // The picture that went in: the box takes its input frame by its own frame clock.
     const Picture source = PictureAt(wiredBox_ ? InputMoment(wiredBox_->FrameAt(t)) : t);
+    int height = Tape::kLines;
     if (wiredBox_) {
         Box* box = wiredBox_;
-        const int height = std::min(box->FrameHeight(), Tape::kLines);
+        height = std::min(box->FrameHeight(), Tape::kLines);
         box->OutputFrameAt(t, height, luma, chroma, Tape::kWidth);
-        // Below an NTSC raster the tape keeps what the source had there: no line of its own.
+        // Below an NTSC picture the frame keeps what the source had there, no line of its own: the
+        // tape knows the picture's lines and shows nothing there.
         const size_t rest = size_t(height) * Tape::kWidth;
         std::memcpy(luma + rest, Rendered(source, false) + rest, Tape::kPlane - rest);
         std::memcpy(chroma + rest, Rendered(source, true) + rest, Tape::kPlane - rest);
@@ -595,7 +599,7 @@ void DeckCable::Capture(int channel, uint64_t t, int position) {
             base.tape = source.tape->Name();
             base.position = source.position;
         }
-        tape->Record(position, base, lines, pixels.data());
+        tape->Record(position, base, lines, pixels.data(), height);
         if (tape == renderedTape_)
             renderedValid_ = false;
     }

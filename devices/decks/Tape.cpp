@@ -374,6 +374,12 @@ void Tape::Render(int position, uint8_t* luma, uint8_t* chroma, const TapeFinder
     } else {
         RenderBlack(luma, chroma);
     }
+    // Below the recorded picture's lines the frame holds nothing.
+    if (ref.pictureLines < kLines) {
+        const size_t below = size_t(ref.pictureLines) * kWidth;
+        std::memset(luma + below, 16, kPlane - below);
+        std::memset(chroma + below, 128, kPlane - below);
+    }
     std::lock_guard<std::mutex> guard(lock_);
     if (ref.block == 0 || ref.block >= blocks_.size())
         return;
@@ -389,7 +395,7 @@ void Tape::Render(int position, uint8_t* luma, uint8_t* chroma, const TapeFinder
     }
     for (size_t i = 0; i < block.lines.size(); ++i) {
         const size_t line = block.lines[i];
-        if (line >= size_t(kLines))
+        if (line >= size_t(ref.pictureLines))
             continue;
         std::memcpy(luma + line * kWidth, pixels + i * kLineBytes, kWidth);
         std::memcpy(chroma + line * kWidth, pixels + i * kLineBytes + kWidth, kWidth);
@@ -434,9 +440,16 @@ int64_t Tape::Append(const std::vector<uint8_t>& bytes) {
     return at;
 }
 
-void Tape::Record(int position, const Base& base, const std::vector<uint16_t>& lines, const uint8_t* pixels) {
+void Tape::Record(int position, const Base& base, const std::vector<uint16_t>& lines, const uint8_t* pixels,
+                  int pictureLines) {
     std::lock_guard<std::mutex> guard(lock_);
+    pictureLines = std::clamp(pictureLines, 1, kLines);
+    if (pictureLines != journalLines_) {
+        journalLines_ = pictureLines;
+        Append({'H', uint8_t(pictureLines), uint8_t(pictureLines >> 8)});
+    }
     FrameRef ref;
+    ref.pictureLines = uint16_t(pictureLines);
     ref.baseTape = base.tape.empty() ? 0xFF : TapeIndex(base.tape);
     ref.basePosition = base.position;
     const size_t count = std::min<size_t>(lines.size(), 0xFFFF);
@@ -512,6 +525,13 @@ bool Tape::RecordedFrame(int position, Base* base, int* lines, uint32_t* block) 
     return true;
 }
 
+int Tape::PictureLines(int position) const {
+    auto* self = const_cast<Tape*>(this);
+    std::lock_guard<std::mutex> guard(self->lock_);
+    auto it = recorded_.find(position);
+    return it == recorded_.end() ? kLines : it->second.pictureLines;
+}
+
 bool Tape::ReadJournal(const uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> guard(lock_);
     return ReadRecords(
@@ -534,6 +554,7 @@ struct Tape::Parsed {
     std::string name;
     int position = 0;    // 'F' and 'R'
     int from = 0;        // 'R'
+    int pictureLines = 0;  // 'H'
     FrameRef ref;        // 'F'
     std::vector<uint16_t> lines;
     uint64_t pixelsAt = 0;
@@ -614,6 +635,18 @@ Tape::Parsed Tape::ParseRecord(const Reader& read, uint64_t at, uint64_t size, s
             p.kind = Parsed::Torn;
             return p;
         }
+    } else if (p.tag == 'H') {
+        const uint64_t have = std::min<uint64_t>(3, size - at);
+        if (!read(at, size_t(have), head))
+            return p;
+        if (have < 3) {
+            p.kind = Parsed::Torn;
+            return p;
+        }
+        p.pictureLines = head[1] | head[2] << 8;
+        if (p.pictureLines < 1 || p.pictureLines > kLines)
+            return p;
+        p.end = at + 3;
     } else if (p.tag == 'R') {
         const uint64_t have = std::min<uint64_t>(9, size - at);
         if (!read(at, size_t(have), head))
@@ -639,7 +672,10 @@ void Tape::TakeRecord(Parsed& p, const Reader& read, bool inFile) {
         if (p.id >= journalTapes_.size())
             journalTapes_.resize(p.id + 1);  // a tape named in a skipped record stays unknown
         journalTapes_[p.id] = std::move(p.name);
+    } else if (p.tag == 'H') {
+        journalLines_ = p.pictureLines;
     } else if (p.tag == 'F') {
+        p.ref.pictureLines = uint16_t(journalLines_);
         const size_t count = p.lines.size();
         if (count) {
             LineBlock block;
@@ -670,7 +706,7 @@ uint64_t Tape::FindNextRecord(const Reader& read, uint64_t from, uint64_t size) 
         uint8_t tag;
         if (!read(at, 1, &tag))
             break;
-        if (tag != 'T' && tag != 'F' && tag != 'R')
+        if (tag != 'T' && tag != 'H' && tag != 'F' && tag != 'R')
             continue;
         size_t tapes = journalTapes_.size();
         Parsed first = ParseRecord(read, at, size, tapes);
@@ -734,6 +770,7 @@ void Tape::Erase() {
     std::lock_guard<std::mutex> guard(lock_);
     recorded_.clear();
     journalTapes_.clear();
+    journalLines_ = kLines;
     blocks_.assign(1, LineBlock{});
     if (journal_ >= 0) {
         close(journal_);

@@ -285,6 +285,9 @@ TEST_F(VideoPathTest, RecordedFramesLandLateByTheLatencies) {
         blank->RecordedFrame(recorded[i], &base, &lines);
         EXPECT_EQ(base.tape, "sample");
         EXPECT_EQ(lines, 0) << "the box showed the source as it came";
+        // The box's NTSC picture has 480 lines: nothing of the source shows below them.
+        EXPECT_EQ(blank->PictureLines(recorded[i]), 480);
+        EXPECT_EQ(planes[500 * 720 + 100], 16) << i;
     }
     // Played back, the recorded tape feeds the box in place of the source, as calibration needs.
     blank->Render(recorded[0], planes.data(), planes.data() + devices::Tape::kPlane, finder);
@@ -328,6 +331,46 @@ TEST_F(VideoPathTest, ARecordRunWritesEveryFrameWhateverItsStartingMoment) {
         ASSERT_GT(run.size(), 30u);
         EXPECT_EQ(run.back() - run.front() + 1, int(run.size())) << "a frame left blank inside the run";
     }
+}
+
+// A record pause and a new record run: the new run goes on from the frame after the last one the
+// pause let through, as a recorder's record pause joins its runs, wherever the pause and the new
+// run fall against the recorder's frame clock.
+TEST_F(VideoPathTest, ARunAfterARecordPauseJoinsTheRunBefore) {
+    wire.Open(1, deckwire::Protocol::IrRecord);
+    auto send = [&](int driverCode) {
+        uint8_t code[5];
+        deckwire::Put32(code, deckwire::IrCode(0x12, driverCode));
+        code[4] = 1;
+        wire.Ask(1, Op::IrSend, {code, code + 5});
+    };
+    auto blank = cable->FindTape("blank");
+    int runs = 0;
+    for (int pause = 0; pause < 34; pause += 3)
+        for (int resume = 0; resume < 34; resume += 2, ++runs) {
+            SCOPED_TRACE(std::to_string(pause) + " " + std::to_string(resume));
+            devices::DeckOptions deck = cable->GetOptions().decks[1];
+            deck.position = 100 * (runs + 1);
+            deck.tape = "blank";
+            cable->SetDeck(1, deck);
+            cable->Advance();
+            send(20);
+            plat::Clock::Advance(1600 + uint64_t(pause));
+            send(3);
+            plat::Clock::Advance(1000 + uint64_t(resume));
+            send(3);  // the pause button takes this deck out of record pause
+            plat::Clock::Advance(1600);
+            send(3);
+            plat::Clock::Advance(1000);
+            cable->Flush();
+            std::vector<int> run;
+            for (int p : blank->RecordedPositions())
+                if (p >= deck.position && p < deck.position + 100)
+                    run.push_back(p);
+            ASSERT_GT(run.size(), 8u);
+            EXPECT_EQ(run.back() - run.front() + 1, int(run.size())) << "a frame left blank where the runs join";
+            EXPECT_NEAR(int(run.size()), 2 * 6, 1) << "a frame written twice where the runs join";
+        }
 }
 
 TEST_F(VideoPathTest, TheLineInCarriesTheScenesToneWhilePlaying) {

@@ -178,6 +178,37 @@ TEST_F(TapeFiles, RecordingsLastInTheJournalEvenWhenItsEndIsTorn) {
     EXPECT_EQ(segments[2].lastCode, (FrameCode{7, 14}));
 }
 
+// A frame recorded in a picture of 480 lines (NTSC) is black below them, whatever its base has
+// there, and keeps its picture's lines through the journal; frames recorded without them have all
+// 572.
+TEST_F(TapeFiles, AFrameShowsNothingBelowItsPicturesLines) {
+    tapes["two"] = Load("two");
+    {
+        auto blank = Load("blank");
+        blank->Record(5, {"two", 12}, {}, nullptr, 480);
+        std::vector<uint8_t> line(Tape::kLineBytes, 77);
+        blank->Record(6, {"two", 13}, {500}, line.data());
+        blank->RecordRepeat(7, 5);
+    }
+    auto blank = Load("blank");
+    auto planes = Planes();
+    EXPECT_EQ(blank->PictureLines(5), 480);
+    EXPECT_EQ(blank->PictureLines(6), Tape::kLines);
+    EXPECT_EQ(blank->PictureLines(7), 480);
+    EXPECT_EQ(blank->PictureLines(8), Tape::kLines) << "not recorded";
+    for (int position : {5, 7}) {
+        blank->Render(position, planes.data(), planes.data() + Tape::kPlane, Finder());
+        EXPECT_EQ(CodeOf(planes), (FrameCode{7, 12})) << position;
+        for (int y : {480, 500, Tape::kLines - 1}) {
+            EXPECT_EQ(planes[size_t(y) * 720 + 100], 16) << position << " " << y;
+            EXPECT_EQ(planes[Tape::kPlane + size_t(y) * 720 + 100], 128) << position << " " << y;
+        }
+    }
+    blank->Render(6, planes.data(), planes.data() + Tape::kPlane, Finder());
+    EXPECT_EQ(planes[500 * 720 + 100], 77);
+    EXPECT_NE(planes[540 * 720 + 100], 16) << "the base below line 480";
+}
+
 std::vector<char> TapeFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});

@@ -28,6 +28,8 @@ const ButtonRow kButtons[SmallVcr::kButtonCount] = {
     {1285, 24, &ScreenLayout::GetSmallVcrControl1285Rect, {0, 0}},
 };
 
+const UINT kShowCommand = WM_APP + 0x41;
+
 }  // namespace
 
 IMPLEMENT_DYNAMIC(SmallVcr, DeckPanel)
@@ -36,6 +38,7 @@ BEGIN_MESSAGE_MAP(SmallVcr, DeckPanel)
     ON_WM_PAINT()
     ON_COMMAND_RANGE(1271, 1276, SmallVcr::OnButton)
     ON_COMMAND(1285, SmallVcr::OnCommand24)
+    ON_MESSAGE(kShowCommand, SmallVcr::OnShowCommand)
 END_MESSAGE_MAP()
 
 SmallVcr::SmallVcr(CWnd* parent) : DeckPanel(IDD, parent) { Create(IDD, parent); }
@@ -135,7 +138,32 @@ void SmallVcr::ShowStateOf(Deck* deck) {
     UpdateButtons();
 }
 
+BOOL SmallVcr::IsOtherThread() const {
+    return GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), NULL) != ::GetCurrentThreadId();
+}
+
+LRESULT SmallVcr::OnShowCommand(WPARAM command, LPARAM) {
+    HardwareManager* hardware = GetHardwareManager();
+    Deck* deck = hardware ? hardware->GetRecordDeck(FALSE, FALSE) : NULL;
+    if (command) {
+        m_shownState = static_cast<int>(command);
+        UpdateButtons();
+        if (deck)
+            ShowStateOf(deck);
+    } else if (deck) {
+        m_shownState = deck->GetStatus(NULL, NULL);
+        UpdateButtons();
+    }
+    return 0;
+}
+
 void SmallVcr::SendCommand(int command) {
+    if (IsOtherThread()) {
+        if (HardwareManager* hardware = GetHardwareManager())
+            hardware->RecordCommand(command);
+        PostMessage(kShowCommand, static_cast<WPARAM>(command));
+        return;
+    }
     m_shownState = command;
     UpdateButtons();
     HardwareManager* hardware = GetHardwareManager();
@@ -148,6 +176,12 @@ void SmallVcr::SendCommand(int command) {
 
 void SmallVcr::PrepareCommand(int command) {
     HardwareManager* hardware = GetHardwareManager();
+    if (IsOtherThread()) {
+        if (Deck* deck = hardware ? hardware->GetRecordDeck(FALSE, TRUE) : NULL)
+            deck->PrepareCommand(command);
+        PostMessage(kShowCommand, 0);
+        return;
+    }
     Deck* deck = hardware ? hardware->GetRecordDeck(TRUE, TRUE) : NULL;
     if (!deck)
         return;

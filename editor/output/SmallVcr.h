@@ -28,9 +28,11 @@ public:
     void OnFastForward() { SendCommand(5); }
     void OnRecord() { SendCommand(22); }
     void OnCommand24();
-    // Sends a record-deck command and shows it.
+    // Sends a record-deck command and shows it. From another thread (the tape maker's worker, whose
+    // commands are timed to a frame) the command goes out at once, and the panel shows it when its
+    // own thread comes to it.
     void SendCommand(int command);
-    // Keeps a command in the deck for its next send.
+    // Keeps a command in the deck for its next send; from another thread likewise.
     void PrepareCommand(int command);
     // Polls as the timer does; the state, 0 when none could be read.
     int RefreshState();
@@ -44,7 +46,11 @@ protected:
     void OnPoll() override { RefreshState(); }
     afx_msg void OnPaint();
     afx_msg void OnButton(UINT id);
+    // A command sent from another thread (0: a command prepared), shown on this one.
+    afx_msg LRESULT OnShowCommand(WPARAM command, LPARAM);
     DECLARE_MESSAGE_MAP()
+
+    BOOL IsOtherThread() const;
 
     void UpdateButtons();
     void ShowStateOf(class Deck* deck);

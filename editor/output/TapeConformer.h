@@ -23,7 +23,8 @@ public:
     void OnPause() override;
     void OnCancel() override;
 
-    // Record-deck commands of the run, through the record panel (which shows them).
+    // Record-deck commands of the run, through the record panel, which shows them; the run's worker
+    // calls them, and the commands go out at once on its thread.
     virtual void RecordDeckCommand(int command);
     void PrepareRecordCommand(int command);
     void EnableSourcePanel(BOOL enable);

@@ -804,19 +804,18 @@ void TapeMaker::LoadGraphic(Dib* picture, Clip* clip, Clip* graphic) {
         GetKestor()->WriteBitmap(picture->GetInfo(), picture->GetBits(), 1, KR_RGB, &LoadProgress);
 }
 
+// The record deck's commands are timed to a frame: they go out on this thread, through the panel,
+// which shows them when the user interface thread comes to it.
 void TapeMaker::RecordCommand(int command) {
-    if (m_pPanel) {
-        TapeConformer* panel = m_pPanel;
-        OnUiThread([panel, command] { panel->RecordDeckCommand(command); });
-    } else if (HardwareManager* hardware = Hardware()) {
+    if (m_pPanel)
+        m_pPanel->RecordDeckCommand(command);
+    else if (HardwareManager* hardware = Hardware())
         hardware->RecordCommand(command);
-    }
 }
 
 void TapeMaker::PrepareRecordCommand(int command) {
     if (m_pPanel) {
-        TapeConformer* panel = m_pPanel;
-        OnUiThread([panel, command] { panel->PrepareRecordCommand(command); });
+        m_pPanel->PrepareRecordCommand(command);
     } else if (HardwareManager* hardware = Hardware()) {
         if (Deck* deck = hardware->GetRecordDeck(FALSE, TRUE))
             deck->PrepareCommand(command);

@@ -10,7 +10,8 @@
 // which clip holds each so that the makers of a segment share them without overwriting each other.
 //
 // The worker shows its message boxes and the change-tape dialog, and updates the panel and the
-// player, through the thread that started the run, waiting for each answer in order.
+// player, through the thread that started the run, waiting for each answer in order; the record
+// deck's commands, timed to a frame, it sends itself.
 #pragma once
 #include <afx.h>
 

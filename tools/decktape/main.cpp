@@ -2,7 +2,8 @@
 //   decktape [--root <machine root>] list <tape>
 //   decktape [--root <machine root>] png <tape> <position> <file.png> [height]
 //   decktape [--root <machine root>] avi <tape> <first> <last> <file.avi> [height] [fps]
-// Height is 480 (NTSC) or 572 (PAL), fps 30 or 25; both follow the height when not given.
+// Height is 480 (NTSC) or 572 (PAL), fps 30 or 25; without them, the height is the one the
+// (first) frame was recorded in, and the fps follows the height.
 #include <png.h>
 
 #include <cstdio>
@@ -95,11 +96,13 @@ int main(int argc, char** argv) {
             std::printf("%s\n", devices::DescribeSegment(s).c_str());
         return 0;
     }
-    int height = 572;
+    int height = 0;
     if (command == "png" && (args.size() == 4 || args.size() == 5)) {
         int position = 0;
         if (!Number(args[2].c_str(), &position) || (args.size() == 5 && !Number(args[4].c_str(), &height)))
             return Usage();
+        if (height == 0)
+            height = tape->PictureLines(position);
         const auto rgb = devices::FrameToRgb(*tape, position, height, finder);
         if (!WritePng(args[3], rgb, devices::Tape::kWidth, int(rgb.size() / (3 * devices::Tape::kWidth)))) {
             std::fprintf(stderr, "decktape: cannot write %s\n", args[3].c_str());
@@ -113,6 +116,8 @@ int main(int argc, char** argv) {
             (args.size() >= 6 && !Number(args[5].c_str(), &height)) ||
             (args.size() == 7 && !Number(args[6].c_str(), &fps)))
             return Usage();
+        if (height == 0)
+            height = tape->PictureLines(first);
         if (fps == 0)
             fps = height == 480 ? 30 : 25;
         if (!devices::ExportAvi(*tape, first, last, height, fps, args[4], finder, &error)) {

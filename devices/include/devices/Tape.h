@@ -24,10 +24,13 @@
 //
 // The journal (little-endian): the magic "KVRECRD1", then records:
 //   'T' u8 id, u8 length, name            names a tape that frames refer to
+//   'H' u16 lines                          the picture's lines in the frames recorded after it
+//                                          (an NTSC picture has 480; until one, all 572)
 //   'F' i32 position, u8 base tape id (0xFF black), i32 base position, u16 line count n,
 //       n x u16 line number, then n x (720 luma, 720 chroma)
 //   'R' i32 position, i32 from              the frame at `from` again
-// A later record for a position replaces an earlier one. A record cut short at the end (the
+// A later record for a position replaces an earlier one. Below its picture's lines a recorded frame
+// is black. A record cut short at the end (the
 // recorder stopped while writing it) is dropped when the tape is loaded; a damaged record
 // elsewhere is passed over and left in the file, so that no recorded frame is lost by reading.
 // A damaged magic is such a stretch too: the records after it are read all the same.
@@ -105,8 +108,9 @@ public:
         bool operator==(const Base&) const = default;
     };
     // Records a frame: a base picture and its own lines (line numbers with 720 luma and 720
-    // chroma bytes each, one after the other in `pixels`).
-    void Record(int position, const Base& base, const std::vector<uint16_t>& lines, const uint8_t* pixels);
+    // chroma bytes each, one after the other in `pixels`), in a picture of `pictureLines` lines.
+    void Record(int position, const Base& base, const std::vector<uint16_t>& lines, const uint8_t* pixels,
+                int pictureLines = kLines);
     // Records the frame held at `from` again at `position`.
     void RecordRepeat(int position, int from);
     bool IsRecorded(int position) const;
@@ -115,6 +119,8 @@ public:
     // What a recorded frame is made of: its base, the number of lines of its own and which stored
     // lines they are (frames that repeat another share them; 0 for none).
     bool RecordedFrame(int position, Base* base, int* lines, uint32_t* block = nullptr) const;
+    // The picture's lines of a recorded frame (480 or 572); kLines for a position not recorded.
+    int PictureLines(int position) const;
     // Reads a journal's bytes into this tape's recordings; false when they are none (a wrong
     // magic and no whole records after it). A damaged record, or a damaged magic, is passed over
     // when whole records follow it, and ends the reading otherwise.
@@ -127,6 +133,7 @@ private:
         uint8_t baseTape = 0xFF;  // index into journalTapes_, 0xFF black
         int basePosition = 0;
         uint32_t block = 0;       // index into blocks_, 0 for none
+        uint16_t pictureLines = kLines;
     };
     struct LineBlock {
         std::vector<uint16_t> lines;
@@ -164,6 +171,7 @@ private:
     std::map<size_t, std::vector<uint8_t>> sceneCache_;  // scene index -> luma plane, chroma plane
     std::map<int, FrameRef> recorded_;
     std::vector<std::string> journalTapes_;
+    int journalLines_ = kLines;  // the picture's lines the journal's frames are recorded in now
     std::vector<LineBlock> blocks_{1};  // block 0 is the empty one
 };
 

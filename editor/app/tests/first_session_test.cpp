@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "window_kit.h"
+#include "../../output/tests/tape_kit.h"
 #include "../../content/tests/standin_setting.h"
 #include "capture/Camcorder.h"
 #include "capture/CaptureWnd.h"
 #include "capture/Capturer.h"
 #include "capture/Diskometer.h"
+#include "capture/HardwareManager.h"
 #include "capture/TapeAlbum.h"
 #include "commdlg.h"
 #include "content/GraphicAlbum.h"
@@ -362,6 +364,14 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     plat::user::PumpUntilIdle();
     TapeConformer* tape = maker->GetTapeConformer(false);
     ASSERT_NE(tape, nullptr);
+    // The record delay as it comes is the record deck's own latency (45 frames on the bench); the
+    // bench's deck is told by infrared, whose sending takes some frames more, which only the record
+    // deck's calibration (not part of a first session) adds to it: the tape runs that much late.
+    HardwareManager* hardware = GetHardwareManager();
+    ASSERT_TRUE(hardware && hardware->GetRecordDeck(TRUE, TRUE));
+    const int sentBefore = hardware->m_nIrSendTime;
+    hardware->RecordCommand(1);
+    const int late = 45 + TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore) - settings->GetRecordDelay();
     dialogs::SetUnansweredPolicy(dialogs::Unanswered::DefaultButton);
     Click(&tape->GetButton(Conformer::idMake));
     EXPECT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateIdle; }));
@@ -376,8 +386,22 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     EXPECT_EQ(std::string(status->m_text), std::string(LoadResString(50700)));
     const std::string list =
         kavlo::test::CommandOutput("./tools/decktape/decktape --root '" + root.Path() + "' list blank 2>&1");
-    std::printf("%s", list.c_str());
-    EXPECT_NE(list.find("sample"), std::string::npos) << list;
+    // The tape holds the movie as the panel laid it out for making (the auto-trim takes four frames
+    // off the scene at each cut), late by the infrared sending: the scene's frames copied from the
+    // camcorder's tape, and the still after the wipe as the box was given it.
+    tape_kit::TapeOnDisk recorded = tape_kit::LoadTape(root.Path(), "blank");
+    ASSERT_TRUE(recorded.tape);
+    RefPtr<ClipList> laidOut = tape_kit::LaidOutForMaking(movie);
+    EXPECT_EQ(tape_kit::CompareScenes(*recorded.tape, *laidOut, "sample", -late), "") << list;
+    Clip* still = laidOut->FindClipAt(laidOut->GetLength() - 1, 0, Asset::typeGraphic, 0);
+    ASSERT_TRUE(still && still->GetPrev() && still->GetPrev()->GetTransition()) << list;
+    const int stillFrom = still->GetPrev()->GetEnd().GetValue() - late + 2;
+    const int stillTo = still->GetEnd().GetValue() - late - 2;
+    TapeMaker* run = tape->GetTapeMaker();
+    RefPtr<Dib> picture = still->GetAsset()->GetPicture(run->GetTvWidth(), run->GetTvHeight(), run->GetAspectFactor());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(tape_kit::ComparePicture(*recorded.tape, recorded.finder, stillFrom, stillTo - stillFrom, *picture), "")
+        << list;
 
     // ---- saved, a new movie, the saved one opened again ----
     const int built = movie.GetCount();

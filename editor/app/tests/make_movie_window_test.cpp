@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "window_kit.h"
+#include "../../output/tests/tape_kit.h"
 #include "capture/HardwareManager.h"
 #include "capture/Scene.h"
 #include "capture/SourceTape.h"
@@ -80,32 +81,6 @@ protected:
         still->Set(0xFF2060C0);
         add(GraphicAsset::GraphicAssetOfDib(still), 105, 45, 0);
         clips.LinkClips();
-    }
-
-    // How many frames of tape's frames [from, to) the list of decktape shows on the record tape:
-    // copied, or held for a frame or two where a busy machine let the box repeat a picture (a
-    // still over the tape, named by its frame codes).
-    static int CopiedFrames(const std::string& list, const char* tape, int from, int to) {
-        std::set<int> frames;
-        size_t at = 0;
-        while (at < list.size()) {
-            const size_t end = std::min(list.find('\n', at), list.size());
-            const std::string line = list.substr(at, end - at);
-            at = end + 1;
-            int first = 0, last = 0, base = 0, lines = 0, a = 0, b = 0, c = 0, d = 0;
-            char name[64] = {};
-            if (std::sscanf(line.c_str(), "%d %d copy of %63s %d", &first, &last, name, &base) == 4) {
-                if (std::string(name) == tape)
-                    for (int f = base; f <= base + last - first; f++)
-                        frames.insert(f);
-            } else if (std::sscanf(line.c_str(), "%d %d still %d lines over %63s codes %d:%d..%d:%d", &first, &last,
-                                   &lines, name, &a, &b, &c, &d) == 8 &&
-                       std::string(name) == tape) {
-                for (int f = b; f <= d; f++)
-                    frames.insert(f);
-            }
-        }
-        return static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](int f) { return f >= from && f < to; }));
     }
 
     // The editor's own loop: keys pass the windows' pre-translation (and the frame's accelerators).
@@ -185,18 +160,23 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     EXPECT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateIdle; }));
     EXPECT_TRUE(tape->GetTapeMaker()->IsCompleted());
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_tape_done"), &whole));
-    // decktape lists what the record deck put on its tape: the two scenes of the sample tape, its
-    // frames 200 to 259 and 700 to 744, and nothing else of the sample tape. A run
-    // driven through the panel on the held clock sends its record commands through the user
-    // interface thread, which a busy machine makes late by a varying number of frames, and may let
-    // a picture repeat: each scene is checked to be there at least half, and nothing more than
-    // fifteen frames from its cuts.
+    // The record deck's tape holds the movie as the panel laid it out for making (the auto-trim
+    // takes four frames off each scene at each cut): from its first frame on, each scene's frames
+    // copied from the sample tape at their movie positions, and the still as the box was given it.
     const std::string list = kavlo::test::CommandOutput("./tools/decktape/decktape --root '" + root.Path() +
                                                         "' list blank 2>&1");
-    EXPECT_GE(CopiedFrames(list, "sample", 200, 260), 30) << list;
-    EXPECT_GE(CopiedFrames(list, "sample", 700, 745), 23) << list;
-    EXPECT_EQ(CopiedFrames(list, "sample", 185, 275) + CopiedFrames(list, "sample", 685, 760),
-              CopiedFrames(list, "sample", 0, 100000))
+    tape_kit::TapeOnDisk recorded = tape_kit::LoadTape(root.Path(), "blank");
+    ASSERT_TRUE(recorded.tape);
+    RefPtr<ClipList> made = tape_kit::LaidOutForMaking(*Movie::GetCurrentClipList());
+    EXPECT_EQ(tape_kit::CompareScenes(*recorded.tape, *made, "sample"), "") << list;
+    Clip* still = made->GetAt(2);
+    ASSERT_TRUE(still && still->GetGraphicAsset());
+    TapeMaker* run = tape->GetTapeMaker();
+    RefPtr<Dib> picture = still->GetAsset()->GetPicture(run->GetTvWidth(), run->GetTvHeight(), run->GetAspectFactor());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(tape_kit::ComparePicture(*recorded.tape, recorded.finder, still->GetStart().GetValue() + 2,
+                                       still->GetDuration().GetValue() - 4, *picture),
+              "")
         << list;
 
     // The file panel: a name typed, make, done. The scenes' captured file is not on this machine,

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,16 +31,51 @@ namespace tape_kit {
 
 // ---- a recorded tape against the movie made --------------------------------------------------
 
+// A tape of a machine root's tapes folder as decktape reads it, with the tapes its frames refer to.
+struct TapeOnDisk {
+    std::shared_ptr<devices::Tape> tape;  // null when it cannot be read
+    devices::TapeFinder finder;
+};
+inline TapeOnDisk LoadTape(const std::string& rootPath, const std::string& name) {
+    const std::string folder = rootPath + "/tapes";
+    auto loaded = std::make_shared<std::map<std::string, std::shared_ptr<devices::Tape>>>();
+    TapeOnDisk out;
+    out.finder = [folder, loaded](const std::string& tape) -> std::shared_ptr<devices::Tape> {
+        if (tape.empty() || tape.find('/') != std::string::npos)
+            return nullptr;
+        auto it = loaded->find(tape);
+        if (it != loaded->end())
+            return it->second;
+        return (*loaded)[tape] = devices::Tape::Load(folder, tape, nullptr);
+    };
+    out.tape = out.finder(name);
+    return out;
+}
+
+// The movie as the make-tape panel lays it out for making (a copy, its times fixed with the
+// make-tape constraints and the auto-trim).
+inline RefPtr<ClipList> LaidOutForMaking(const ClipList& movie) {
+    RefPtr<ClipList> made(new ClipList);
+    made->CopyFrom(movie, FALSE, FALSE);
+    made->FixTimes(NULL, 1, 0, 1);
+    return made;
+}
+
 // The scenes of a made list on the recorded tape: every frame of a scene clip of the pictures'
 // track lies at its movie position + shift, a copy of its source tape's frame (the clip's tape
-// position on, on the deck tape that `deckTape` names for the clip) give or take `slack` frames,
-// where decks' latencies and frame clocks may move a frame. Frames under a transition, and
-// `margin` frames either side of a cut, are left to the checks of what is made there. What
-// differs, a line for each stretch that does; empty when every frame is there.
+// position on, on the deck tape that `deckTape` names for the clip) give or take `slack` frames:
+// the decks' latencies may move a cut by a frame, and where the source deck's frames change right
+// at the record deck's moments a frame may repeat and the next be passed over. Frames under a transition, and
+// `margin` frames either side of a cut, are left to the checks of what is made there, and so are
+// frames that the shift puts before the recording's first frame. What differs, a line for each
+// scene that does; empty when every frame is there.
 inline std::string CompareScenes(devices::Tape& record, const ClipList& made,
                                  const std::function<std::string(const Clip&)>& deckTape, int shift = 0,
-                                 int slack = 1, int margin = 1) {
+                                 int slack = 2, int margin = 2) {
     std::string out;
+    const std::vector<int> recorded = record.RecordedPositions();
+    if (recorded.empty())
+        return "nothing recorded\n";
     const ClipPtrList& clips = made.GetClips();
     for (POSITION pos = clips.GetHeadPosition(); pos;) {
         const Clip* clip = clips.GetNext(pos);
@@ -60,6 +96,7 @@ inline std::string CompareScenes(devices::Tape& record, const ClipList& made,
         }
         int wrong = 0, missing = 0, firstBad = 0;
         std::string example;
+        from = std::max(from, recorded.front() - shift);
         for (int movie = from; movie < to; movie++) {
             const int wanted = clip->GetTapePosition().GetValue() + (movie - clip->GetStart().GetValue());
             devices::Tape::Base base;

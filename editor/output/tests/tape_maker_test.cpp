@@ -853,12 +853,12 @@ TEST_F(TapeMovieRun, AStillAfterAWipeStaysOnTheTapeToTheEnd) {
         ASSERT_TRUE(maker.IsCompleted());
         const int first = RecordTape().RecordedPositions().front();
         EXPECT_EQ(tape_kit::CompareScenes(RecordTape(), *movie, "sample", first), "");
-        // The still after the wipe, a frame in from either end (the record deck's latencies), as
+        // The still after the wipe, two frames in from either end (the record deck's latencies), as
         // the box was given it.
         RefPtr<Dib> expected =
             still->GetAsset()->GetPicture(maker.GetTvWidth(), maker.GetTvHeight(), maker.GetAspectFactor());
         ASSERT_TRUE(expected);
-        EXPECT_EQ(tape_kit::ComparePicture(RecordTape(), Finder(), first + 91, 72, *expected), "")
+        EXPECT_EQ(tape_kit::ComparePicture(RecordTape(), Finder(), first + 92, 71, *expected), "")
             << TapeMakerDescribe(Recorded());
     }
 }

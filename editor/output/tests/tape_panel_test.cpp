@@ -1,5 +1,6 @@
 // The make-tape panel over the bench: make, the progress timer to the end of the run, stop while
 // making (only a request until the worker ends), make while busy, and pause then make to resume.
+#include <atomic>
 #include <functional>
 
 #include "model/Movie.h"
@@ -11,19 +12,25 @@
 
 namespace {
 
-// The panel, with a request of the test made when the run sends its first record command: on the
-// user interface thread, at a known moment of the run.
+// The panel, with a request of the test made once the run has sent its first record command (on
+// the run's worker): on the user interface thread, at its next turn.
 class RequestingPanel : public TapeConformer {
 public:
     void RecordDeckCommand(int command) override {
         TapeConformer::RecordDeckCommand(command);
-        if (command == 22 && onRecord) {
+        if (command == 22)
+            recording = true;
+    }
+    // Makes the request when its moment has come.
+    void Request() {
+        if (recording && onRecord) {
             auto request = onRecord;
             onRecord = nullptr;
             request();
         }
     }
     std::function<void()> onRecord;
+    std::atomic<bool> recording{false};
 };
 
 class TapePanel : public tape_kit::TapeRunTest {
@@ -55,6 +62,7 @@ protected:
     // never ends is caught by the test's own time-out.
     bool TickUntil(int state) {
         for (;;) {
+            panel.Request();
             panel.OnTimer(TapeConformer::kTimerId);
             if (panel.GetState() == state)
                 return true;
@@ -105,6 +113,7 @@ TEST_F(TapePanel, PauseLeavesThePanelPausedAndMakeResumes) {
     panel.onRecord = [&] { panel.OnPause(); };
     panel.OnMake();
     while (panel.GetState() != Conformer::statePaused) {
+        panel.Request();
         UiRelay::Pump();
         std::this_thread::yield();
     }
