@@ -1,7 +1,7 @@
 // The codec's frame calls through its driver, in frames per second: decompression of each format,
 // compression, and "YVU9" beside libswscale's conversion of the same frame to 24 bits. After the
-// table, "YVU9" and "vmra" decoding against libswscale's yuv410p to bgr24 of the same size, as the
-// medians of seven rounds that alternate the three.
+// table, "vmra" and "YVU9" decoding with each set of row kernels the processor can run against
+// libswscale's yuv410p to bgr24 of the same size, as the medians of seven rounds that alternate them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -142,8 +142,8 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Seven rounds, each timing the codec's "YVU9" and "vmra" decoding and libswscale's conversion one
-// after another, so that a busy spell of the machine falls on all three alike.
+// Seven rounds, each timing libswscale's conversion and the codec's "vmra" and "YVU9" decoding with
+// each set one after another, so that a busy spell of the machine falls on all of them alike.
 void CompareWithSwscale() {
     std::vector<BYTE> yvu9 = CodedFrame(kYvu9), vmra = CodedFrame(kVmra), rgb(kRgbFrameBytes);
     BITMAPINFOHEADER yvu9In = Header(kYvu9, 9, kYvu9FrameBytes), vmraIn = Header(kVmra, 24, kVmraFrameBytes);
@@ -165,21 +165,25 @@ void CompareWithSwscale() {
     MicrosPerFrame(codecYvu9, kFrames / 4);  // warm-up
     MicrosPerFrame(codecVmra, kFrames / 4);
     MicrosPerFrame(swscale, kFrames / 4);
-    // The plain kernels as well, which processors without the vector ones run.
-    std::vector<double> ownYvu9, ownVmra, plainYvu9, plainVmra, avx2Vmra, sws;
-    const codec_rows::Kernels* avx2 = codec_rows::Avx2Kernels();
-    const bool avx2Apart = avx2 && avx2 != codec_rows::VectorKernels();
+    // Every vector set the processor has, the narrower ones forced, and the plain set, which
+    // processors without any of them run.
+    struct Set {
+        const char* name;
+        const codec_rows::Kernels* kernels;
+        std::vector<double> vmra, yvu9;
+    };
+    Set sets[] = {{"avx512", codec_rows::Avx512Kernels(), {}, {}},
+                  {"avx2", codec_rows::Avx2Kernels(), {}, {}},
+                  {"plain", &codec_rows::PlainKernels(), {}, {}}};
+    std::vector<double> sws;
     for (int round = 0; round < kRounds; ++round) {
-        ownYvu9.push_back(MicrosPerFrame(codecYvu9, kFrames));
         sws.push_back(MicrosPerFrame(swscale, kFrames));
-        ownVmra.push_back(MicrosPerFrame(codecVmra, kFrames));
-        codec_rows::UseVectorKernels(false);
-        plainYvu9.push_back(MicrosPerFrame(codecYvu9, kFrames));
-        plainVmra.push_back(MicrosPerFrame(codecVmra, kFrames));
-        codec_rows::UseVectorKernels(true);
-        if (avx2Apart) {
-            codec_rows::ForceKernels(avx2);
-            avx2Vmra.push_back(MicrosPerFrame(codecVmra, kFrames));
+        for (Set& set : sets) {
+            if (!set.kernels)
+                continue;
+            codec_rows::ForceKernels(set.kernels);
+            set.vmra.push_back(MicrosPerFrame(codecVmra, kFrames));
+            set.yvu9.push_back(MicrosPerFrame(codecYvu9, kFrames));
             codec_rows::ForceKernels(nullptr);
         }
     }
@@ -188,19 +192,17 @@ void CompareWithSwscale() {
     std::printf("\n160x120 to 24 bits, microseconds of processor time per frame (medians of %d alternating rounds)\n",
                 kRounds);
     std::printf("  libswscale yuv410p to bgr24  %7.2f\n", anchor);
-    const char* kernels = !codec_rows::VectorKernelsAvailable() ? "plain"
-                          : avx2Apart                             ? "avx512"
-                                                                  : "avx2";
-    auto line = [&](const char* what, const char* set, const std::vector<double>& v) {
-        std::printf("  codec %s (%s)%*s %7.2f  ratio %.2fx\n", what, set, int(15 - std::strlen(set)), "", Median(v),
-                    Median(v) / anchor);
-    };
-    line("YVU9", kernels, ownYvu9);
-    line("vmra", kernels, ownVmra);
-    line("YVU9", "plain", plainYvu9);
-    line("vmra", "plain", plainVmra);
-    if (avx2Apart)
-        line("vmra", "avx2", avx2Vmra);
+    for (const char* what : {"vmra", "YVU9"})
+        for (const Set& set : sets) {
+            const bool vmra = std::strcmp(what, "vmra") == 0;
+            if (!set.kernels) {
+                std::printf("  codec %s (%s)%*s not on this processor\n", what, set.name, int(15 - std::strlen(set.name)), "");
+                continue;
+            }
+            const double own = Median(vmra ? set.vmra : set.yvu9);
+            std::printf("  codec %s (%s)%*s %7.2f  ratio %.2fx\n", what, set.name, int(15 - std::strlen(set.name)), "", own,
+                        own / anchor);
+        }
 }
 
 BENCHMARK(BM_Decompress)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

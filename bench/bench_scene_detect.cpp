@@ -1,16 +1,24 @@
 // Scene detection per 160x120 frame: the signature and the decision, from a raw 'vmra' frame (its
 // samples) and from a decoded 24-bit picture (cells of 8 by 8 pixels), beside libswscale reducing
 // the same picture to 20x15 grey with its area filter, in 7 alternating rounds. Then frames per
-// second of a whole captured file of each kind through the detector.
+// second of a whole captured file of each kind through the detector, the decoded one beside
+// libavformat and libavfilter's scene detection (scdet) reading the same file.
 #include <benchmark/benchmark.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libswscale/swscale.h>
 }
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "bench_kit.h"
@@ -125,11 +133,86 @@ void Rounds() {
     std::printf("  decoded / libswscale = %.2f (goal at most 1.5), raw / libswscale = %.2f\n", o / s, r / s);
 }
 
-// A whole captured file of 600 frames through AviSceneDetect: frames per second.
+// The same file read by libavformat, decoded by libavcodec and passed through libavfilter's scene
+// detection on one thread: the frames it passed and the scene changes it marked; -1 frames on
+// failure.
+struct ScdetRun {
+    int frames = -1;
+    int cuts = 0;
+};
+
+ScdetRun Scdet(const std::string& path) {
+    ScdetRun run;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* decoder = nullptr;
+    AVFilterGraph* graph = avfilter_graph_alloc();
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* out = av_frame_alloc();
+    const AVCodec* codec = nullptr;
+    AVFilterContext *source = nullptr, *detect = nullptr, *sink = nullptr;
+    int stream = -1;
+    auto drain = [&] {
+        while (av_buffersink_get_frame(sink, out) >= 0) {
+            ++run.frames;
+            if (av_dict_get(out->metadata, "lavfi.scd.time", nullptr, 0))
+                ++run.cuts;
+            av_frame_unref(out);
+        }
+    };
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(format, nullptr) < 0 ||
+        (stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)) < 0)
+        goto done;
+    decoder = avcodec_alloc_context3(codec);
+    decoder->thread_count = 1;
+    if (avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) < 0 || avcodec_open2(decoder, codec, nullptr) < 0)
+        goto done;
+    {
+        graph->nb_threads = 1;
+        const AVRational base = format->streams[stream]->time_base;
+        const std::string args = "video_size=" + std::to_string(decoder->width) + "x" + std::to_string(decoder->height) +
+                                 ":pix_fmt=" + std::to_string(decoder->pix_fmt) + ":time_base=" + std::to_string(base.num) +
+                                 "/" + std::to_string(base.den) + ":pixel_aspect=1/1";
+        if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, graph) < 0 ||
+            avfilter_graph_create_filter(&detect, avfilter_get_by_name("scdet"), "scdet", nullptr, nullptr, graph) < 0 ||
+            avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) < 0 ||
+            avfilter_link(source, 0, detect, 0) < 0 || avfilter_link(detect, 0, sink, 0) < 0 ||
+            avfilter_graph_config(graph, nullptr) < 0)
+            goto done;
+        // scdet reads the decoder's 24-bit pictures as they are, no conversion between
+        if (graph->nb_filters != 3)
+            std::printf("  (libavfilter put a conversion before scdet)\n");
+    }
+    run.frames = 0;
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) >= 0)
+            while (avcodec_receive_frame(decoder, frame) >= 0) {
+                if (av_buffersrc_add_frame(source, frame) < 0)
+                    run.frames = -1;
+                drain();
+            }
+        av_packet_unref(packet);
+    }
+    if (av_buffersrc_add_frame(source, nullptr) >= 0)
+        drain();
+done:
+    av_frame_free(&out);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avfilter_graph_free(&graph);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return run;
+}
+
+// A whole captured file of 600 frames through AviSceneDetect: frames per second. The decoded one
+// beside scdet over the same file, in 7 alternating rounds of processor time.
 void WholeFiles() {
     bench_kit::TempRoot root;
     ZandorApp app;
     AVIFileInit();
+    av_log_set_level(AV_LOG_ERROR);
+    const std::string path = root.path + "/drive_c/bench.avi";
     for (bool raw : {false, true}) {
         kavlo::test::AviFixtureStream video;
         video.rate = 15;
@@ -142,15 +225,39 @@ void WholeFiles() {
         for (int i = 0; i < 600; ++i)
             video.chunks.push_back(raw ? RawFrame(i) : Picture(i));
         const std::vector<uint8_t> bytes = kavlo::test::MakeAvi({video});
-        std::ofstream(root.path + "/drive_c/bench.avi", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        const double start = bench_kit::ThreadSeconds();
-        AviSceneDetect detect("C:\\bench.avi");
-        detect.Run(NULL);
-        const double spent = bench_kit::ThreadSeconds() - start;
-        std::printf("  whole file, %s: %d frames, %zd cuts, %.0f frames/s\n", raw ? "raw 'vmra'" : "decoded 24-bit",
-                    detect.GetCount(), static_cast<ptrdiff_t>(detect.GetCuts().GetSize()), detect.GetCount() / spent);
-        MediaFile::CloseShared();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        int frames = 0, cuts = 0;
+        auto own = [&] {
+            AviSceneDetect detect("C:\\bench.avi");
+            detect.Run(NULL);
+            frames = detect.GetCount();
+            cuts = static_cast<int>(detect.GetCuts().GetSize());
+            MediaFile::CloseShared();
+        };
+        if (raw) {
+            const double start = bench_kit::ThreadSeconds();
+            own();
+            const double spent = bench_kit::ThreadSeconds() - start;
+            std::printf("  whole file, raw 'vmra': %d frames, %d cuts, %.0f frames/s\n", frames, cuts, frames / spent);
+            continue;
+        }
+        ScdetRun scdet;
+        std::vector<double> ownSeconds, scdetSeconds;
+        own();  // warm-up
+        Scdet(path);
+        for (int round = 0; round < 7; ++round) {
+            double start = bench_kit::ThreadSeconds();
+            own();
+            ownSeconds.push_back(bench_kit::ThreadSeconds() - start);
+            start = bench_kit::ThreadSeconds();
+            scdet = Scdet(path);
+            scdetSeconds.push_back(bench_kit::ThreadSeconds() - start);
+        }
+        const double o = bench_kit::Median(ownSeconds), s = bench_kit::Median(scdetSeconds);
+        std::printf("  whole file, decoded 24-bit: %d frames, %d cuts, %.0f frames/s\n", frames, cuts, frames / o);
+        std::printf("  whole file, decoded 24-bit, processor ms (medians of 7 alternating rounds): %.2f vs libavfilter "
+                    "scdet %.2f (%d frames, %d scene changes), ratio %.2f (goal at most 1.5)\n",
+                    o * 1e3, s * 1e3, scdet.frames, scdet.cuts, o / s);
     }
     AVIFileExit();
 }

@@ -22,6 +22,9 @@ function(kavlo_resources target)
     COMMENT "Compiling the resources of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${_out})
+  # The table is plain bytes and includes nothing: no precompiled header, whose options (a
+  # sanitizer's among them) it need not share.
+  set_source_files_properties(${_out} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   if(KAVLO_SANITIZE OR KAVLO_FUZZ)
     # Every module exports its table under the one name by design; a program that links two such
     # modules directly (the editor and the hardware library) would trip the sanitizer's

@@ -175,6 +175,8 @@ void CodecEngine::Decompress(const BYTE* in, BYTE* rgb, BOOL half) {
     int32_t levelLuma[64];
     for (int level = 0; level < 64; ++level)
         levelLuma[level] = tables.luma[g_gamma[level * 4]];
+    LevelTable levelTable;
+    kernels.prepareLevels(levelLuma, levelTable);
     int digits[4] = {};
     if (m_burnIn)
         TimecodeDigits(1000 * in[25] + 100 * in[36] + 10 * in[57] + in[78], digits);
@@ -197,20 +199,18 @@ void CodecEngine::Decompress(const BYTE* in, BYTE* rgb, BOOL half) {
             kernels.interpolateChroma(blockA, chromaA);
             kernels.interpolateChroma(blockB, chromaB);
             kernels.chromaTerms(chromaA, chromaB, term0, term1, term2);
-            const BYTE* index = levels[j];
-            const int32_t* lumaTable = levelLuma;
+            const int pictureRow = half ? 2 * r : r;
+            BYTE* out = rgb + (m_height - 1 - pictureRow) * stride;
             const int cellRow = r - kBurnTop;
             if (m_burnIn && cellRow >= 0 && cellRow < kCellHeight) {
                 // The digits go into the row's luminance before it is converted.
                 for (int i = 0; i < kWidth; ++i)
                     luma[i] = g_gamma[levels[j][i] * 4];
                 DrawDigitsRow(digits, cellRow, luma);
-                index = luma;
-                lumaTable = tables.luma;
+                kernels.convertRow(luma, tables.luma, term0, term1, term2, out);
+            } else {
+                kernels.convertLevels(levels[j], levelTable, term0, term1, term2, out);
             }
-            const int pictureRow = half ? 2 * r : r;
-            BYTE* out = rgb + (m_height - 1 - pictureRow) * stride;
-            kernels.convertRow(index, lumaTable, term0, term1, term2, out);
             if (half)
                 std::memcpy(out - stride, out, stride);
         }

@@ -98,9 +98,14 @@ void ConvertRowPlain(const uint8_t* index, const int32_t* luma, const int32_t* t
     }
 }
 
-constexpr Kernels kPlain = {DecodeLevelsPlain, InterpolateChromaPlain, ChromaTermsPlain, ConvertRowPlain};
+void ConvertLevelsPlain(const uint8_t* levels, const LevelTable& table, const int32_t* t0, const int32_t* t1,
+                        const int32_t* t2, uint8_t* out) {
+    ConvertRowPlain(levels, table.words, t0, t1, t2, out);
+}
 
-std::atomic<bool> g_useVector{true};
+constexpr Kernels kPlain = {DecodeLevelsPlain, InterpolateChromaPlain, ChromaTermsPlain, ConvertRowPlain,
+                            CopyLevels,        ConvertLevelsPlain};
+
 std::atomic<const Kernels*> g_forced{nullptr};
 
 }  // namespace
@@ -112,16 +117,14 @@ const Tables& GetTables() {
 
 const Kernels& PlainKernels() { return kPlain; }
 
-bool VectorKernelsAvailable() { return VectorKernels() != nullptr; }
+void CopyLevels(const int32_t* luma, LevelTable& table) { std::memcpy(table.words, luma, 64 * sizeof(int32_t)); }
 
 const Kernels& ActiveKernels() {
     if (const Kernels* forced = g_forced.load(std::memory_order_relaxed))
         return *forced;
     const Kernels* vector = VectorKernels();
-    return vector && g_useVector.load(std::memory_order_relaxed) ? *vector : kPlain;
+    return vector ? *vector : kPlain;
 }
-
-void UseVectorKernels(bool use) { g_useVector.store(use, std::memory_order_relaxed); }
 
 void ForceKernels(const Kernels* set) { g_forced.store(set, std::memory_order_relaxed); }
 

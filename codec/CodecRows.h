@@ -34,6 +34,11 @@ struct Tables {
 };
 const Tables& GetTables();
 
+// The 64 levels' luminance terms in the form a set's row conversion reads them, made once a frame.
+struct LevelTable {
+    alignas(32) int32_t words[128];
+};
+
 struct Kernels {
     // The 6-bit levels of `rows` (1..16) coded rows of 105 bytes that follow one another in `in`,
     // into levels[row][pixel].
@@ -46,23 +51,27 @@ struct Kernels {
     // One row of pixels: luma[index[i]] plus each byte's term, shifted down 16 and held to 0..255.
     void (*convertRow)(const uint8_t* index, const int32_t* luma, const int32_t* t0, const int32_t* t1,
                        const int32_t* t2, uint8_t* out);
+    // The 64 luminance terms of the levels (luma[0..63]) made into a table for convertLevels.
+    void (*prepareLevels)(const int32_t* luma, LevelTable& table);
+    // convertRow of a row of levels (each 0..63) through a table made by prepareLevels.
+    void (*convertLevels)(const uint8_t* levels, const LevelTable& table, const int32_t* t0, const int32_t* t1,
+                          const int32_t* t2, uint8_t* out);
 };
 
-// The set in use: the vector set when the processor has it, unless the plain one was asked for.
+// The set in use: the best vector set the processor has, else the plain one.
 const Kernels& ActiveKernels();
-// Whether a vector set exists on this processor.
-bool VectorKernelsAvailable();
-// false makes the plain set the active one (for comparing the two); true goes back to the choice
-// by processor.
-void UseVectorKernels(bool use);
-// That set made the active one whatever the choice above (null: the choice holds again).
+// That set made the active one whatever the processor has (null: the choice by processor again),
+// for comparing the sets.
 void ForceKernels(const Kernels* set);
 
 const Kernels& PlainKernels();
+// The plain form of a level table: the 64 terms as they are, in words[0..63].
+void CopyLevels(const int32_t* luma, LevelTable& table);
 // The best vector set of the processor (AVX-512 before AVX2); null when the processor or the build
 // has none.
 const Kernels* VectorKernels();
-// The AVX2 set alone, null without AVX2 (for comparing the sets).
+// Each vector set alone, null where the processor lacks it (for comparing the sets).
+const Kernels* Avx512Kernels();
 const Kernels* Avx2Kernels();
 
 }  // namespace codec_rows

@@ -5,7 +5,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace codec_rows {
 namespace {
@@ -137,6 +139,16 @@ KAVLO_AVX2 inline __m128i Channel(__m256i y0, __m256i y1, const int32_t* term) {
     return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
 }
 
+// 16 pixels' three channels as 48 bytes, interleaved.
+KAVLO_AVX2 inline void StorePixels(const __m128i* ch, const __m128i (*masks)[3], uint8_t* out) {
+    for (int q = 0; q < 3; ++q) {
+        const __m128i bytes = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(ch[0], masks[q][0]), _mm_shuffle_epi8(ch[1], masks[q][1])),
+            _mm_shuffle_epi8(ch[2], masks[q][2]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), bytes);
+    }
+}
+
 KAVLO_AVX2 void ConvertRowVector(const uint8_t* index, const int32_t* luma, const int32_t* t0, const int32_t* t1,
                                  const int32_t* t2, uint8_t* out) {
     __m128i masks[3][3];
@@ -149,21 +161,225 @@ KAVLO_AVX2 void ConvertRowVector(const uint8_t* index, const int32_t* luma, cons
         const __m256i y0 = _mm256_i32gather_epi32(luma, i0, 4);
         const __m256i y1 = _mm256_i32gather_epi32(luma, i1, 4);
         const __m128i ch[3] = {Channel(y0, y1, t0 + i), Channel(y0, y1, t1 + i), Channel(y0, y1, t2 + i)};
-        for (int q = 0; q < 3; ++q) {
-            const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(ch[0], masks[q][0]),
-                                                            _mm_shuffle_epi8(ch[1], masks[q][1])),
-                                               _mm_shuffle_epi8(ch[2], masks[q][2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), bytes);
-        }
+        StorePixels(ch, masks, out);
     }
 }
 
-constexpr Kernels kVector = {DecodeLevelsVector, InterpolateChromaVector, ChromaTermsVector, ConvertRowVector};
+// ---- AVX2 without gathers ----
+// Gathers are slow on many processors and cost the most of a row there. Each chroma term is
+// trunc(v x K) with v = x - 128, computed as sign x ((|v| x m) >> 12) in 64-bit products, m found
+// from the table at start-up so that every entry comes out as the table has it; the luminance of
+// the 64 levels comes from byte tables by shuffles. Only rows past the levels (burnt-in digits)
+// still gather.
+
+constexpr int kTermShift = 12;
+
+struct TermMultiplier {
+    uint32_t m = 0;
+    bool negative = false;  // the term's sign is the opposite of v's
+};
+
+// The multiplier that gives every entry of a table, if one does.
+bool FindMultiplier(const int32_t* table, TermMultiplier& out) {
+    uint64_t lo = 0, hi = UINT32_MAX;
+    const bool negative = table[255] < 0;
+    for (int x = 0; x < 256; ++x) {
+        const int v = x - 128;
+        const int64_t t = table[x];
+        if (v == 0 || t == 0) {
+            if (t != 0)
+                return false;
+            // a zero term (or v) asks only that |v| m stay under one step
+            if (v != 0)
+                hi = std::min<uint64_t>(hi, ((uint64_t{1} << kTermShift) - 1) / static_cast<uint64_t>(v < 0 ? -v : v));
+            continue;
+        }
+        if ((t < 0) != ((v < 0) != negative))
+            return false;
+        const uint64_t u = static_cast<uint64_t>(v < 0 ? -v : v), mag = static_cast<uint64_t>(t < 0 ? -t : t);
+        lo = std::max(lo, ((mag << kTermShift) + u - 1) / u);
+        hi = std::min(hi, (((mag + 1) << kTermShift) + u - 1) / u - 1);
+    }
+    if (lo > hi)
+        return false;
+    out = {static_cast<uint32_t>(lo), negative};
+    for (int x = 0; x < 256; ++x) {  // the kernel's own sum, entry by entry
+        const int v = x - 128;
+        const uint64_t u = static_cast<uint64_t>(v < 0 ? -v : v);
+        const int32_t mag = static_cast<int32_t>((u * out.m) >> kTermShift);
+        if (((v < 0) != negative ? -mag : mag) != table[x])
+            return false;
+    }
+    return true;
+}
+
+struct TermMultipliers {
+    TermMultiplier vToR, vToG, uToG, uToB;
+};
+
+// Null when a table is not such a product.
+const TermMultipliers* Multipliers() {
+    static const std::optional<TermMultipliers> found = []() -> std::optional<TermMultipliers> {
+        const Tables& t = GetTables();
+        TermMultipliers m;
+        if (FindMultiplier(t.vToR, m.vToR) && FindMultiplier(t.vToG, m.vToG) && FindMultiplier(t.uToG, m.uToG) &&
+            FindMultiplier(t.uToB, m.uToB))
+            return m;
+        return std::nullopt;
+    }();
+    return found ? &*found : nullptr;
+}
+
+// |v| x m >> 12 on eight 32-bit lanes: the even lanes' products and the odd lanes' (from uOdd, the
+// lanes moved down) put back together; then the sign of s.
+KAVLO_AVX2 inline __m256i TermProduct8(__m256i u, __m256i uOdd, __m256i m, __m256i s) {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(u, m), kTermShift);
+    const __m256i odd = _mm256_slli_epi64(_mm256_mul_epu32(uOdd, m), 32 - kTermShift);
+    return _mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xAA), s);
+}
+
+KAVLO_AVX2 void ChromaTermsArithmetic(const uint8_t* a, const uint8_t* b, int32_t* t0, int32_t* t1, int32_t* t2) {
+    const TermMultipliers* found = Multipliers();
+    if (!found) {
+        ChromaTermsVector(a, b, t0, t1, t2);
+        return;
+    }
+    const TermMultipliers& k = *found;
+    const __m256i mR = _mm256_set1_epi32(static_cast<int>(k.vToR.m)), mVG = _mm256_set1_epi32(static_cast<int>(k.vToG.m));
+    const __m256i mUG = _mm256_set1_epi32(static_cast<int>(k.uToG.m)), mB = _mm256_set1_epi32(static_cast<int>(k.uToB.m));
+    const __m256i centre = _mm256_set1_epi32(128), zero = _mm256_setzero_si256();
+    for (int i = 0; i < kWidth; i += 8) {
+        const __m256i va = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i))), centre);
+        const __m256i vb = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i))), centre);
+        const __m256i ua = _mm256_abs_epi32(va), ub = _mm256_abs_epi32(vb);
+        const __m256i uaOdd = _mm256_srli_epi64(ua, 32), ubOdd = _mm256_srli_epi64(ub, 32);
+        const __m256i na = _mm256_sub_epi32(zero, va), nb = _mm256_sub_epi32(zero, vb);
+        const __m256i r = TermProduct8(ub, ubOdd, mR, k.vToR.negative ? nb : vb);
+        const __m256i g = _mm256_add_epi32(TermProduct8(ub, ubOdd, mVG, k.vToG.negative ? nb : vb),
+                                           TermProduct8(ua, uaOdd, mUG, k.uToG.negative ? na : va));
+        const __m256i bl = TermProduct8(ua, uaOdd, mB, k.uToB.negative ? na : va);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t0 + i), r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t1 + i), g);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t2 + i), bl);
+    }
+}
+
+// The four bytes of the 64 levels' luminance, each as four 16-entry tables told apart by XOR:
+// table[4 byte + j] holds entries 16j..16j+15 XOR those of table j - 1, in both lanes. A byte
+// shuffle with index i - 16j gives zero where that is negative, so the XOR of the four shuffles is
+// byte `byte` of entry i.
+KAVLO_AVX2 void BuildLevelBytes(const int32_t* luma, LevelTable& table) {
+    // Within each 16 bytes (four entries), byte k of the four entries together.
+    const __m256i gather = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                            9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    __m128i plain[4][4];  // [byte][j]: entries 16j..16j+15
+    for (int j = 0; j < 4; j += 2) {
+        // Lane 0 holds entries of table j, lane 1 of table j + 1.
+        __m256i c[4];
+        for (int q = 0; q < 4; ++q)
+            c[q] = _mm256_shuffle_epi8(
+                _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 16 * j + 4 * q))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 16 * (j + 1) + 4 * q)), 1),
+                gather);
+        // A 4 by 4 transpose of 32-bit words: row k becomes byte k of the 16 entries.
+        const __m256i lo01 = _mm256_unpacklo_epi32(c[0], c[1]), hi01 = _mm256_unpackhi_epi32(c[0], c[1]);
+        const __m256i lo23 = _mm256_unpacklo_epi32(c[2], c[3]), hi23 = _mm256_unpackhi_epi32(c[2], c[3]);
+        const __m256i rows[4] = {_mm256_unpacklo_epi64(lo01, lo23), _mm256_unpackhi_epi64(lo01, lo23),
+                                 _mm256_unpacklo_epi64(hi01, hi23), _mm256_unpackhi_epi64(hi01, hi23)};
+        for (int k = 0; k < 4; ++k) {
+            plain[k][j] = _mm256_castsi256_si128(rows[k]);
+            plain[k][j + 1] = _mm256_extracti128_si256(rows[k], 1);
+        }
+    }
+    auto* out = reinterpret_cast<__m256i*>(table.words);
+    for (int k = 0; k < 4; ++k) {
+        _mm256_store_si256(out + 4 * k, _mm256_broadcastsi128_si256(plain[k][0]));
+        for (int j = 1; j < 4; ++j)
+            _mm256_store_si256(out + 4 * k + j, _mm256_broadcastsi128_si256(_mm_xor_si128(plain[k][j], plain[k][j - 1])));
+    }
+}
+
+// Byte k of the entries at 32 levels; i1..i3 are the levels less 16, 32 and 48.
+KAVLO_AVX2 inline __m256i LevelByte(const __m256i* table, int k, __m256i i0, __m256i i1, __m256i i2, __m256i i3) {
+    const __m256i* t = table + 4 * k;
+    return _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(_mm256_load_si256(t), i0),
+                                             _mm256_shuffle_epi8(_mm256_load_si256(t + 1), i1)),
+                            _mm256_xor_si256(_mm256_shuffle_epi8(_mm256_load_si256(t + 2), i2),
+                                             _mm256_shuffle_epi8(_mm256_load_si256(t + 3), i3)));
+}
+
+// Where each byte of 32 pixels' 96 output bytes comes from, for the shuffled row: each lane of a
+// channel holds its 16 pixels in the order 0-3, 8-11, 4-7, 12-15; output register q holds bytes
+// 16q.. of the first 48 in its low lane and of the second 48 in its high lane.
+struct LaneMasks {
+    alignas(32) int8_t mask[3][3][32];
+};
+constexpr LaneMasks BuildLaneMasks() {
+    constexpr int kAt[16] = {0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15};  // pixel -> byte of the lane
+    LaneMasks m{};
+    for (int q = 0; q < 3; ++q)
+        for (int c = 0; c < 3; ++c)
+            for (int b = 0; b < 32; ++b) {
+                const int o = 16 * q + b % 16;
+                m.mask[q][c][b] = static_cast<int8_t>(o % 3 == c ? kAt[o / 3] : 0x80);
+            }
+    return m;
+}
+constexpr LaneMasks kLaneMasks = BuildLaneMasks();
+
+// Eight sums of luminance and term, pixels [0-3 | 16-19] from term, shifted down.
+KAVLO_AVX2 inline __m256i Sum8(__m256i y, const int32_t* term) {
+    const __m256i t = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(term))),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(term + 16)), 1);
+    return _mm256_srai_epi32(_mm256_add_epi32(y, t), 16);
+}
+
+// Sums of luminance y0..y3 (pixels [0-3 | 16-19], [4-7 | 20-23], [8-11 | 24-27], [12-15 | 28-31])
+// and terms, held to 0..255, as bytes in the lanes' order above.
+KAVLO_AVX2 inline __m256i Channel32(__m256i y0, __m256i y1, __m256i y2, __m256i y3, const int32_t* term) {
+    return _mm256_packus_epi16(_mm256_packs_epi32(Sum8(y0, term), Sum8(y2, term + 8)),
+                               _mm256_packs_epi32(Sum8(y1, term + 4), Sum8(y3, term + 12)));
+}
+
+KAVLO_AVX2 void ConvertLevelsShuffled(const uint8_t* index, const LevelTable& table, const int32_t* t0,
+                                      const int32_t* t1, const int32_t* t2, uint8_t* out) {
+    const auto* bytes = reinterpret_cast<const __m256i*>(table.words);
+    __m256i masks[3][3];
+    for (int q = 0; q < 3; ++q)
+        for (int c = 0; c < 3; ++c)
+            masks[q][c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneMasks.mask[q][c]));
+    const __m256i sixteen = _mm256_set1_epi8(16);
+    static_assert(kWidth % 32 == 0);
+    for (int i = 0; i < kWidth; i += 32, out += 96) {
+        const __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + i));
+        const __m256i i1 = _mm256_sub_epi8(i0, sixteen), i2 = _mm256_sub_epi8(i1, sixteen), i3 = _mm256_sub_epi8(i2, sixteen);
+        const __m256i b0 = LevelByte(bytes, 0, i0, i1, i2, i3), b1 = LevelByte(bytes, 1, i0, i1, i2, i3);
+        const __m256i b2 = LevelByte(bytes, 2, i0, i1, i2, i3), b3 = LevelByte(bytes, 3, i0, i1, i2, i3);
+        const __m256i lo01 = _mm256_unpacklo_epi8(b0, b1), hi01 = _mm256_unpackhi_epi8(b0, b1);
+        const __m256i lo23 = _mm256_unpacklo_epi8(b2, b3), hi23 = _mm256_unpackhi_epi8(b2, b3);
+        // pixels [0-3 | 16-19], [4-7 | 20-23], [8-11 | 24-27], [12-15 | 28-31]
+        const __m256i y0 = _mm256_unpacklo_epi16(lo01, lo23), y1 = _mm256_unpackhi_epi16(lo01, lo23);
+        const __m256i y2 = _mm256_unpacklo_epi16(hi01, hi23), y3 = _mm256_unpackhi_epi16(hi01, hi23);
+        const __m256i ch[3] = {Channel32(y0, y1, y2, y3, t0 + i), Channel32(y0, y1, y2, y3, t1 + i),
+                               Channel32(y0, y1, y2, y3, t2 + i)};
+        __m256i o[3];
+        for (int q = 0; q < 3; ++q)
+            o[q] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(ch[0], masks[q][0]),
+                                                   _mm256_shuffle_epi8(ch[1], masks[q][1])),
+                                   _mm256_shuffle_epi8(ch[2], masks[q][2]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(o[0], o[1], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(o[2], o[0], 0x30));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(o[1], o[2], 0x31));
+    }
+}
+
+constexpr Kernels kVector = {DecodeLevelsVector, InterpolateChromaVector, ChromaTermsArithmetic,
+                             ConvertRowVector,   BuildLevelBytes,         ConvertLevelsShuffled};
 
 // ---- AVX-512 ----
-// Gathers are slow on some processors with AVX2 and cost the most of a row there: with AVX-512 the
-// chroma terms are computed as the tables were made, and the luminance of the 64 levels comes from
-// four registers by permutes.
+// The chroma terms computed in doubles as the tables were made, and the luminance of the 64 levels
+// from four registers by permutes.
 
 #define KAVLO_AVX512 __attribute__((target("avx2,avx512f")))
 
@@ -216,16 +432,17 @@ KAVLO_AVX512 void ConvertRow512(const uint8_t* index, const int32_t* luma, const
             y = _mm512_i32gather_epi32(idx, luma, 4);
         }
         const __m128i ch[3] = {Channel16(y, t0 + i), Channel16(y, t1 + i), Channel16(y, t2 + i)};
-        for (int q = 0; q < 3; ++q) {
-            const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(ch[0], masks[q][0]),
-                                                            _mm_shuffle_epi8(ch[1], masks[q][1])),
-                                               _mm_shuffle_epi8(ch[2], masks[q][2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), bytes);
-        }
+        StorePixels(ch, masks, out);
     }
 }
 
-constexpr Kernels kVector512 = {DecodeLevelsVector, InterpolateChromaVector, ChromaTerms512, ConvertRow512};
+KAVLO_AVX512 void ConvertLevels512(const uint8_t* levels, const LevelTable& table, const int32_t* t0, const int32_t* t1,
+                                  const int32_t* t2, uint8_t* out) {
+    ConvertRow512(levels, table.words, t0, t1, t2, out);
+}
+
+constexpr Kernels kVector512 = {DecodeLevelsVector, InterpolateChromaVector, ChromaTerms512,
+                                ConvertRow512,      CopyLevels,              ConvertLevels512};
 
 // The computed terms stand in for the tables only where they give every entry of them.
 bool TermsMatchTables() {
@@ -241,16 +458,18 @@ bool TermsMatchTables() {
 
 }  // namespace
 
-const Kernels* VectorKernels() {
-    static const Kernels* chosen = [] {
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") && TermsMatchTables())
-            return &kVector512;
-        return __builtin_cpu_supports("avx2") ? &kVector : nullptr;
-    }();
-    return chosen;
+const Kernels* Avx512Kernels() {
+    static const Kernels* set =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") && TermsMatchTables() ? &kVector512 : nullptr;
+    return set;
 }
 
 const Kernels* Avx2Kernels() { return __builtin_cpu_supports("avx2") ? &kVector : nullptr; }
+
+const Kernels* VectorKernels() {
+    static const Kernels* chosen = Avx512Kernels() ? Avx512Kernels() : Avx2Kernels();
+    return chosen;
+}
 
 }  // namespace codec_rows
 
@@ -258,6 +477,7 @@ const Kernels* Avx2Kernels() { return __builtin_cpu_supports("avx2") ? &kVector 
 
 namespace codec_rows {
 const Kernels* VectorKernels() { return nullptr; }
+const Kernels* Avx512Kernels() { return nullptr; }
 const Kernels* Avx2Kernels() { return nullptr; }
 }  // namespace codec_rows
 

@@ -33,10 +33,13 @@ while IFS='|' read -r program line figure goal what; do
             echo "(not built)" >"$out"
         fi
     fi
-    value=$(grep -E -m1 -- "$line" "$out" | sed -E -n "s/.*${figure//\//\\/}.*/\1/p" | head -1)
+    found=$(grep -E -m1 -- "$line" "$out")
+    value=$(sed -E -n "s/.*${figure//\//\\/}.*/\1/p" <<<"$found" | head -1)
     op=${goal%% *}
     limit=${goal##* }
-    if [[ -z "$value" ]]; then
+    if [[ -z "$value" && "$found" == *"not on this processor"* ]]; then
+        result="not run (not on this processor)"
+    elif [[ -z "$value" ]]; then
         result="NO FIGURE ($(tail -1 "$out"))"
         status=1
     elif awk -v v="$value" -v l="$limit" -v op="$op" 'BEGIN { exit !((op == "<=") ? v <= l : v >= l) }'; then

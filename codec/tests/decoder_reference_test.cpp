@@ -1,6 +1,6 @@
 // The row decoders against the plane decoder they replaced, kept here as the reference: random
 // frames of each format, with and without the burn-in, under several gamma tables, through the
-// plain kernels and through the vector ones where the processor has them, must give the same bytes.
+// plain kernels and through each vector set the processor has, must give the same bytes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -140,17 +140,22 @@ private:
     BYTE luma_[19200], chromaA_[19200], chromaB_[19200];
 };
 
-// Kernel sets to try: the plain one always, the vector one where it exists.
-std::vector<bool> KernelChoices() {
-    std::vector<bool> choices = {false};
-    if (codec_rows::VectorKernelsAvailable())
-        choices.push_back(true);
+// Kernel sets to try: the plain one always, each vector set the processor has.
+std::vector<const codec_rows::Kernels*> KernelChoices() {
+    std::vector<const codec_rows::Kernels*> choices = {&codec_rows::PlainKernels()};
+    for (const codec_rows::Kernels* set : {codec_rows::Avx2Kernels(), codec_rows::Avx512Kernels()})
+        if (set)
+            choices.push_back(set);
     return choices;
+}
+
+const char* Name(const codec_rows::Kernels* set) {
+    return set == &codec_rows::PlainKernels() ? "plain" : set == codec_rows::Avx2Kernels() ? "avx2" : "avx512";
 }
 
 class RowDecoders : public ::testing::Test {
 protected:
-    void TearDown() override { codec_rows::UseVectorKernels(true); }
+    void TearDown() override { codec_rows::ForceKernels(nullptr); }
 
     static void SetTimecode(DWORD on) {
         HKEY key = nullptr;
@@ -184,8 +189,8 @@ TEST_F(RowDecoders, CodedFramesGiveTheReferenceBytes) {
         auto engine = std::make_unique<CodecEngine>();
         ASSERT_EQ(engine->BurnIn(), burn != 0);
         ReferenceDecoder reference(burn != 0);
-        for (bool vector : KernelChoices()) {
-            codec_rows::UseVectorKernels(vector);
+        for (const codec_rows::Kernels* set : KernelChoices()) {
+            codec_rows::ForceKernels(set);
             for (int trial = 0; trial < 12; ++trial) {
                 BuildGammaTable(trial % 4 == 0 ? 0.0 : 0.6 + 0.3 * (trial % 7));
                 for (bool half : {false, true}) {
@@ -195,7 +200,7 @@ TEST_F(RowDecoders, CodedFramesGiveTheReferenceBytes) {
                     std::vector<BYTE> want(kRgbFrameBytes, 0xEE), got(kRgbFrameBytes, 0x11);
                     reference.Decompress(frame.data(), want.data(), half);
                     engine->Decompress(frame.data(), got.data(), half);
-                    ASSERT_EQ(got, want) << "burn " << burn << " vector " << vector << " trial " << trial
+                    ASSERT_EQ(got, want) << "burn " << burn << " set " << Name(set) << " trial " << trial
                                          << " half " << half;
                 }
             }
@@ -204,14 +209,14 @@ TEST_F(RowDecoders, CodedFramesGiveTheReferenceBytes) {
 }
 
 TEST_F(RowDecoders, Yvu9FramesGiveTheReferenceBytes) {
-    for (bool vector : KernelChoices()) {
-        codec_rows::UseVectorKernels(vector);
+    for (const codec_rows::Kernels* set : KernelChoices()) {
+        codec_rows::ForceKernels(set);
         for (int trial = 0; trial < 12; ++trial) {
             auto frame = RandomFrame(kYvu9FrameBytes, trial);
             std::vector<BYTE> want(kRgbFrameBytes, 0xEE), got(kRgbFrameBytes, 0x11);
             ReferenceDecoder::DecodeYvu9(frame.data(), want.data());
             DecodeYvu9(frame.data(), got.data());
-            ASSERT_EQ(got, want) << "vector " << vector << " trial " << trial;
+            ASSERT_EQ(got, want) << "set " << Name(set) << " trial " << trial;
         }
     }
 }
@@ -222,17 +227,17 @@ TEST_F(RowDecoders, FlatExtremesGiveTheReferenceBytes) {
     BuildGammaTable(1.0);
     CodecEngine engine;
     ReferenceDecoder reference(false);
-    for (bool vector : KernelChoices()) {
-        codec_rows::UseVectorKernels(vector);
+    for (const codec_rows::Kernels* set : KernelChoices()) {
+        codec_rows::ForceKernels(set);
         for (BYTE fill : {BYTE(0x00), BYTE(0xFF), BYTE(0x80)}) {
             std::vector<BYTE> coded(kVmraFrameBytes, fill), yvu9(kYvu9FrameBytes, fill);
             std::vector<BYTE> want(kRgbFrameBytes), got(kRgbFrameBytes);
             reference.Decompress(coded.data(), want.data(), false);
             engine.Decompress(coded.data(), got.data(), false);
-            EXPECT_EQ(got, want) << int(fill) << " " << vector;
+            EXPECT_EQ(got, want) << int(fill) << " " << Name(set);
             ReferenceDecoder::DecodeYvu9(yvu9.data(), want.data());
             DecodeYvu9(yvu9.data(), got.data());
-            EXPECT_EQ(got, want) << int(fill) << " " << vector;
+            EXPECT_EQ(got, want) << int(fill) << " " << Name(set);
         }
     }
 }

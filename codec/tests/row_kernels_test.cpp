@@ -1,6 +1,7 @@
 // Every vector set of the row kernels this processor has gives the plain set's bytes: chroma terms
 // of every chroma value, rows converted from the 64 levels and from the whole luminance table
-// across both clamps, and levels of random coded rows in groups of every size.
+// across both clamps, rows of levels through each set's level table, and levels of random coded
+// rows in groups of every size.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,8 +16,8 @@ using namespace codec_rows;
 
 std::vector<const Kernels*> VectorSets() {
     std::vector<const Kernels*> sets;
-    for (const Kernels* k : {Avx2Kernels(), VectorKernels()})
-        if (k && (sets.empty() || sets.back() != k))
+    for (const Kernels* k : {Avx2Kernels(), Avx512Kernels()})
+        if (k)
             sets.push_back(k);
     return sets;
 }
@@ -25,7 +26,10 @@ TEST(RowKernels, VectorSetsGiveThePlainBytes) {
     const Kernels& plain = PlainKernels();
     std::mt19937 rng(82);
     std::uniform_int_distribution<int> byte(0, 255);
-    for (const Kernels* k : VectorSets()) {
+    const std::vector<const Kernels*> sets = VectorSets();
+    if (sets.empty())
+        GTEST_SKIP() << "this processor (or this build) has no vector set to compare with the plain one";
+    for (const Kernels* k : sets) {
         // Chroma terms: every value of a and of b, in rows that cover 0..255 with two offsets.
         for (int shift : {0, 96, 160}) {
             alignas(32) uint8_t a[kWidth], b[kWidth];
@@ -61,6 +65,27 @@ TEST(RowKernels, VectorSetsGiveThePlainBytes) {
             plain.convertRow(index, table, t0, t1, t2, want);
             k->convertRow(index, table, t0, t1, t2, got);
             ASSERT_EQ(std::memcmp(want, got, sizeof want), 0) << "trial " << trial;
+        }
+        // Rows of levels through the set's own level table, made from the gamma-like table above
+        // and from entries drawn anywhere in the whole table (negative ones among them).
+        for (int trial = 0; trial < 40; ++trial) {
+            int32_t luma[64];
+            for (int i = 0; i < 64; ++i)
+                luma[i] = trial % 2 == 0 ? levelLuma[i] : t.luma[byte(rng)];
+            alignas(32) uint8_t index[kWidth], a[kWidth], b[kWidth];
+            for (int i = 0; i < kWidth; ++i) {
+                index[i] = static_cast<uint8_t>(trial < 2 ? (i + 7 * trial) & 63 : byte(rng) & 63);
+                a[i] = static_cast<uint8_t>(byte(rng));
+                b[i] = static_cast<uint8_t>(byte(rng));
+            }
+            alignas(32) int32_t t0[kWidth], t1[kWidth], t2[kWidth];
+            plain.chromaTerms(a, b, t0, t1, t2);
+            uint8_t want[3 * kWidth], got[3 * kWidth];
+            plain.convertRow(index, luma, t0, t1, t2, want);
+            LevelTable table;
+            k->prepareLevels(luma, table);
+            k->convertLevels(index, table, t0, t1, t2, got);
+            ASSERT_EQ(std::memcmp(want, got, sizeof want), 0) << "level trial " << trial;
         }
         // Levels of groups of 1..16 coded rows.
         for (int rows = 1; rows <= kRowGroup; ++rows) {

@@ -242,12 +242,16 @@ std::shared_ptr<Tape> Tape::Load(const std::string& folder, const std::string& n
             plat::Trace("Tape %s: a damaged stretch of its recording (bytes %llu to %llu) is passed over\n",
                         name.c_str(), static_cast<unsigned long long>(from), static_cast<unsigned long long>(to));
         if (r.tornAt) {
-            plat::Trace("Tape %s: the last record was cut short; its %llu bytes are dropped\n", name.c_str(),
-                        static_cast<unsigned long long>(size - r.tornAt));
-            (void)!ftruncate(fd, off_t(r.tornAt));
+            if (*r.tornAt == 0)
+                plat::Trace("Tape %s: the magic of its recording was cut short; its %llu bytes are dropped\n",
+                            name.c_str(), static_cast<unsigned long long>(size));
+            else
+                plat::Trace("Tape %s: the last record was cut short; its %llu bytes are dropped\n", name.c_str(),
+                            static_cast<unsigned long long>(size - *r.tornAt));
+            (void)!ftruncate(fd, off_t(*r.tornAt));
         } else if (r.unreadableAt) {
             plat::Trace("Tape %s: its recording cannot be read after byte %llu; the rest is kept in the file\n",
-                        name.c_str(), static_cast<unsigned long long>(r.unreadableAt));
+                        name.c_str(), static_cast<unsigned long long>(*r.unreadableAt));
         }
     }
     return tape;
@@ -417,11 +421,14 @@ int64_t Tape::Append(const std::vector<uint8_t>& bytes) {
         journal_ = open(JournalPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (journal_ < 0)
             return -1;
-        // A new or empty journal starts with its magic.
-        if (lseek(journal_, 0, SEEK_END) == 0 && write(journal_, kMagic, sizeof kMagic) != ssize_t(sizeof kMagic))
-            return -1;
     }
-    const off_t at = lseek(journal_, 0, SEEK_END);
+    // A new or empty journal (one loaded empty too) starts with its magic.
+    off_t at = lseek(journal_, 0, SEEK_END);
+    if (at == 0) {
+        if (write(journal_, kMagic, sizeof kMagic) != ssize_t(sizeof kMagic))
+            return -1;
+        at = sizeof kMagic;
+    }
     if (at < 0 || write(journal_, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
         return -1;
     return at;
@@ -515,7 +522,7 @@ bool Tape::ReadJournal(const uint8_t* data, size_t size) {
                    return true;
                },
                size, false)
-        .magic;
+        .journal;
 }
 
 // One record as it stands in the journal, checked but not yet taken.
@@ -679,10 +686,28 @@ uint64_t Tape::FindNextRecord(const Reader& read, uint64_t from, uint64_t size) 
 
 Tape::JournalRead Tape::ReadRecords(const Reader& read, uint64_t size, bool inFile) {
     JournalRead result;
-    uint8_t magic[sizeof kMagic];
-    if (size < sizeof magic || !read(0, sizeof magic, magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
+    uint8_t magic[sizeof kMagic] = {};
+    const size_t head = size_t(std::min<uint64_t>(size, sizeof magic));
+    if (head && !read(0, head, magic))
         return result;
     uint64_t at = sizeof kMagic;
+    if (size == 0) {
+        return result;
+    } else if (std::memcmp(magic, kMagic, head) != 0) {
+        // A damaged magic is passed over like any damaged record: what follows it is still read,
+        // and so is what is recorded after it.
+        const uint64_t next = FindNextRecord(read, 0, size);
+        if (next == size) {
+            result.unreadableAt = 0;
+            return result;
+        }
+        result.skipped.push_back({0, next});
+        at = next;
+    } else if (head < sizeof kMagic) {
+        result.tornAt = 0;  // the recorder stopped while writing the magic
+        return result;
+    }
+    result.journal = true;
     while (at < size) {
         Parsed p = ParseRecord(read, at, size, journalTapes_.size());
         if (p.kind == Parsed::Whole) {
@@ -702,7 +727,6 @@ Tape::JournalRead Tape::ReadRecords(const Reader& read, uint64_t size, bool inFi
             result.unreadableAt = at;
         break;
     }
-    result.magic = true;
     return result;
 }
 

@@ -3,6 +3,7 @@
 // disc's worth at most.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,6 +39,16 @@ void CdDriveWriteWave(const std::string& path, uint32_t rate, size_t frames) {
     for (size_t i = 0; i < frames; ++i)
         s.push_back(char(i % 256));
     std::ofstream(path, std::ios::binary) << s;
+}
+
+// Brings the peak of the process's resident memory down to what it holds now, so that what an
+// earlier test of the process took does not hide what comes next; false where the system does not
+// let a process do that.
+bool ResetPeak() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
 }
 
 // The peak of the process's resident memory, in kilobytes.
@@ -113,13 +124,17 @@ TEST_F(CdDiscs, ATracksFileIsKeptAtItsOwnRateAndCutAtTheLongestDisc) {
     std::filesystem::create_directories(root.Path() + "/discs/slow");
     CdDriveWriteWave(root.Path() + "/discs/slow/slow.wav", 1000, kFrames);
     MakeDisc("slow", "Audio=slow.wav\n");
+    const bool measured = ResetPeak();
     const long before = PeakKb();
     drive->Insert("slow");
     const auto disc = drive->GetDisc();
     const long grown = PeakKb() - before;
     ASSERT_EQ(disc.tracks.size(), 1u);
     EXPECT_EQ(disc.tracks[0].lengthMs, 50u * 60 * 1000);
-    EXPECT_LT(grown, 64 * 1024) << "kilobytes taken for a 3 MB file";
+    if (measured)
+        EXPECT_LT(grown, 64 * 1024) << "kilobytes taken for a 3 MB file";
+    else
+        std::printf("The memory taken is not measured: this system keeps a process's peak.\n");
     // Sample i of the file is heard from frame 44.1 x i of the track on: a second after the 2 s
     // lead-in, sample 1000 (an 8-bit sample is its byte less 128, times 256).
     const std::vector<int16_t> heard = Heard(2000 + 1000, 1);

@@ -273,6 +273,60 @@ TEST_F(TapeFiles, ADamagedLastRecordStaysAndLaterRecordingsReadBack) {
     EXPECT_NE(traces[1].find("passed over"), std::string::npos) << traces[1];
 }
 
+// A damaged or missing magic loses nothing: the frames after it read back and so do those recorded
+// after loading, and the damage is reported as any other. A magic cut short by the end (the
+// recorder stopped while writing it) goes, as a torn record does.
+TEST_F(TapeFiles, ADamagedHeadIsPassedOverAndLaterRecordingsReadBack) {
+    const std::string journal = folder + "/blank.rec";
+    {
+        auto blank = Load("blank");
+        for (int k = 0; k < 3; ++k)
+            blank->Record(k, {"two", k}, {}, nullptr);
+    }
+    const std::vector<char> recorded = TapeFileBytes(journal);
+    struct Head {
+        std::string what;
+        std::vector<char> bytes;
+        std::vector<int> before;  // what reads back straight after the damage
+        const char* trace;
+    };
+    std::vector<Head> heads;
+    for (size_t i = 0; i < 8; ++i) {
+        std::vector<char> bytes = recorded;
+        bytes[i] = char(bytes[i] ^ (i % 2 ? 0x80 : 0x01));
+        heads.push_back({"byte " + std::to_string(i) + " flipped", bytes, {0, 1, 2},
+                         "Tape blank: a damaged stretch of its recording (bytes 0 to 8) is passed over"});
+    }
+    heads.push_back({"empty", {}, {}, nullptr});
+    heads.push_back({"magic cut short", {'K', 'V', 'R'}, {}, "Tape blank: the magic of its recording was cut short"});
+    heads.push_back({"a few bytes of something else", {'x', 'y', 'z'}, {}, "cannot be read after byte 0"});
+    heads.push_back({"only a damaged magic", {'K', 'V', 'R', 'E', 'C', 'R', 'D', '2'}, {}, "cannot be read after byte 0"});
+    for (const Head& h : heads) {
+        SCOPED_TRACE(h.what);
+        std::ofstream(journal, std::ios::binary | std::ios::trunc).write(h.bytes.data(), std::streamsize(h.bytes.size()));
+        std::vector<std::string> traces;
+        plat::SetTraceSink([&](std::string_view line) { traces.emplace_back(line); });
+        auto tape = Load("blank");
+        plat::SetTraceSink(nullptr);
+        EXPECT_EQ(tape->RecordedPositions(), h.before);
+        if (h.trace) {
+            ASSERT_EQ(traces.size(), 1u);
+            EXPECT_NE(traces[0].find(h.trace), std::string::npos) << traces[0];
+        } else {
+            EXPECT_TRUE(traces.empty());
+        }
+        tape->Record(5, {"two", 5}, {}, nullptr);
+        tape.reset();
+        std::vector<int> after = h.before;
+        after.push_back(5);
+        auto again = Load("blank");
+        EXPECT_EQ(again->RecordedPositions(), after);
+        auto planes = Planes();
+        again->Render(5, planes.data(), planes.data() + Tape::kPlane, Finder());
+        EXPECT_EQ(CodeOf(planes), (FrameCode{7, 5}));
+    }
+}
+
 TEST_F(TapeFiles, ReferencesEndAtTheirDepthAndJournalsOfAnyShapeAreSafe) {
     // A tape whose frames refer to each other in a circle renders black, not forever.
     auto blank = Load("blank");

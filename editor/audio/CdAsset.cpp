@@ -17,6 +17,8 @@ CdAsset::CdAsset(const CString& discTitle, Timecode duration, const CString& dis
 
 void CdAsset::Serialize(CArchive& ar) {
     Asset::Serialize(ar);
+    if (!ar.IsStoring() && ReadsEarlierForm())
+        return;  // earlier builds stored the disc and track only as every asset's fields
     if (ar.IsStoring()) {
         ar << m_discId << static_cast<LONG>(m_nTrack) << m_trackTitle;
     } else {

@@ -1,8 +1,14 @@
 #include "capture/SceneDetect.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/Dib.h"
 #include "output/TapeSync.h"
@@ -13,6 +19,28 @@ namespace {
 const int kRingSlots = 5;
 // Offsets in each 105-byte line of the box's frames that carry the detector's samples.
 const int kSampleOffsets[5] = {25, 36, 57, 78, 99};
+
+// Adds the bytes of each 8-byte word of a row of 24-bit pixels (three words a cell of eight
+// pixels) to that word's sum.
+void AddRow24(const BYTE* row, int words, uint64_t* sums) {
+    int w = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; w + 2 <= words; w += 2) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * w));
+        __m128i* at = reinterpret_cast<__m128i*>(sums + w);
+        _mm_storeu_si128(at, _mm_add_epi64(_mm_loadu_si128(at), _mm_sad_epu8(bytes, zero)));
+    }
+#endif
+    for (; w < words; w++) {
+        // the bytes at even and at odd places as four 16-bit lanes, then the lanes together
+        constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+        uint64_t word;
+        std::memcpy(&word, row + 8 * w, sizeof word);
+        const uint64_t lanes = (word & kLow) + ((word >> 8) & kLow);
+        sums[w] += (lanes * 0x0001000100010001ull) >> 48;
+    }
+}
 
 }  // namespace
 
@@ -133,28 +161,40 @@ void SceneDetect::ComputeSignature(Dib* frame, BYTE* slot) {
         LogMessage("SceneDetect::Invalid dib format\n");
         return;
     }
+    // Each cell's sum grows a row at a time: the row's address is asked for once, and its cells
+    // follow one another in it.
+    std::vector<int> sums(static_cast<size_t>(m_nWidth));
+    std::vector<uint64_t> words(bits == 24 ? 3 * static_cast<size_t>(m_nWidth) : 0);
     for (int j = 0; j < m_nHeight; j++) {
-        for (int i = 0; i < m_nWidth; i++) {
-            int sum = 0;
-            for (int y = 8 * j; y < 8 * j + 8; y++) {
-                const BYTE* p = frame->PixelAddress(8 * i, y);
-                for (int x = 0; x < 8; x++) {
-                    if (bits == 24) {
-                        sum += p[3 * x] + p[3 * x + 1] + p[3 * x + 2];
-                    } else if (bits == 8) {
-                        const RGBQUAD& c = palette[p[x]];
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(words.begin(), words.end(), 0);
+        for (int y = 8 * j; y < 8 * j + 8; y++) {
+            const BYTE* row = frame->PixelAddress(0, y);
+            if (bits == 24) {
+                AddRow24(row, 3 * m_nWidth, words.data());
+                continue;
+            }
+            for (int i = 0; i < m_nWidth; i++) {
+                int sum = 0;
+                for (int x = 8 * i; x < 8 * i + 8; x++) {
+                    if (bits == 8) {
+                        const RGBQUAD& c = palette[row[x]];
                         sum += c.rgbBlue + c.rgbGreen + c.rgbRed;
                     } else {
-                        const unsigned v = p[2 * x] | (p[2 * x + 1] << 8);
+                        const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
                         if (is555)
                             sum += (v & 0x1F) * 8 + ((v >> 2) & 0xF8) + ((v >> 7) & 0xF8);
                         else
                             sum += (v & 0x1F) * 8 + ((v >> 3) & 0xFC) + ((v >> 8) & 0xF8);
                     }
                 }
+                sums[i] += sum;
             }
-            slot[j * m_nWidth + i] = static_cast<BYTE>(sum / 192);
         }
+        for (size_t i = 0; 3 * i < words.size(); i++)
+            sums[i] = static_cast<int>(words[3 * i] + words[3 * i + 1] + words[3 * i + 2]);
+        for (int i = 0; i < m_nWidth; i++)
+            slot[j * m_nWidth + i] = static_cast<BYTE>(sums[i] / 192);
     }
 }
 

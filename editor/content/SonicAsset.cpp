@@ -31,6 +31,8 @@ SonicAsset::~SonicAsset() {
 
 void SonicAsset::Serialize(CArchive& ar) {
     Asset::Serialize(ar);
+    if (!ar.IsStoring() && ReadsEarlierForm())
+        return;  // earlier builds stored the music's choices only as every asset's fields
     if (ar.IsStoring()) {
         ar << m_style << m_song << m_version << m_location << m_libraryName;
         return;

@@ -19,7 +19,12 @@ const char kInstalledSampleTitle[] = "C:\\PROGRAM FILES\\KAVLO 400\\Temp\\_g0005
 // Carried files are read in pieces, so a damaged length never asks for more memory than the
 // archive really holds.
 constexpr UINT kCarryChunk = 64 * 1024;
+thread_local int t_earlierFormReads = 0;
 }  // namespace
+
+Asset::EarlierFormRead::EarlierFormRead() { ++t_earlierFormReads; }
+Asset::EarlierFormRead::~EarlierFormRead() { --t_earlierFormReads; }
+BOOL Asset::ReadsEarlierForm() { return t_earlierFormReads > 0; }
 
 Asset::Asset() : m_clipStart(0), m_duration(0), m_bWorkingFile(FALSE) {}
 

@@ -81,6 +81,18 @@ public:
     // The letters, digits and dot of a stored path's extension; a carried file gets nothing else.
     static CString CleanExtension(const CString& path);
 
+    // While one lives on a thread, records are read there in the form of earlier builds, whose CD
+    // and music records held only the fields every asset has (a movie that failed to read is
+    // tried in it, to say where it came from).
+    class EarlierFormRead {
+    public:
+        EarlierFormRead();
+        ~EarlierFormRead();
+        EarlierFormRead(const EarlierFormRead&) = delete;
+        EarlierFormRead& operator=(const EarlierFormRead&) = delete;
+    };
+    static BOOL ReadsEarlierForm();
+
 protected:
     CString m_fileName;
     Timecode m_clipStart;

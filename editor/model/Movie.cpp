@@ -105,6 +105,63 @@ CLIPFORMAT Movie::GetClipboardFormat() {
 
 // ---- the file ----------------------------------------------------------------------------------
 
+namespace {
+
+// What a movie file holds ahead of its container items, read into objects of its own.
+struct StoredMovie {
+    RefPtr<ClipList> clips{new ClipList};
+    CString path;
+    double start = 0, span = 0;
+};
+
+void ReadStoredMovie(CArchive& ar, StoredMovie& stored) {
+    char magic[4] = {};
+    if (ar.Read(magic, 4) != 4)
+        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    if (memcmp(magic, "zdr ", 4) != 0)
+        AfxThrowArchiveException(CArchiveException::badClass, ar.m_strFileName);
+    DWORD schema = 0;
+    ar >> schema;
+    if (schema != Movie::kSchema)
+        AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
+    stored.clips->Serialize(ar);
+    DWORD playSelection = 0;
+    Timecode position;
+    ar >> playSelection >> position;
+    ar >> stored.path;
+    ar >> stored.start >> stored.span;
+}
+
+// Whether a file that failed to read reads whole, to its last byte, in the form that earlier
+// builds wrote: their CD and music records held only the fields every asset has, under the same
+// schema, so only such a reading tells them apart. They wrote no container items.
+bool ReadsInEarlierForm(CFile& file) {
+    try {
+        file.SeekToBegin();
+        Asset::EarlierFormRead earlier;
+        CArchive ar(&file, CArchive::load, 4096);
+        try {
+            StoredMovie stored;
+            ReadStoredMovie(ar, stored);
+            DWORD items = 0;
+            ar >> items;
+            BYTE more = 0;
+            const bool whole = items == 0 && ar.Read(&more, 1) == 0;
+            ar.Close();
+            return whole;
+        } catch (...) {
+            ar.Abort();
+            throw;
+        }
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+    return false;
+}
+
+}  // namespace
+
 void Movie::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         if (Timeline* timeline = GetTimeline()) {
@@ -121,37 +178,22 @@ void Movie::Serialize(CArchive& ar) {
         COleDocument::Serialize(ar);
         return;
     }
-    char magic[4] = {};
-    if (ar.Read(magic, 4) != 4)
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
-    if (memcmp(magic, "zdr ", 4) != 0)
-        AfxThrowArchiveException(CArchiveException::badClass, ar.m_strFileName);
-    DWORD schema = 0;
-    ar >> schema;
-    if (schema != kSchema)
-        AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
-    RefPtr<ClipList> fresh(new ClipList);
-    fresh->Serialize(ar);
-    DWORD playSelection = 0;
-    Timecode position;
-    ar >> playSelection >> position;
-    CString path;
-    ar >> path;
-    double start = 0, span = 0;
-    ar >> start >> span;
+    StoredMovie stored;
+    ReadStoredMovie(ar, stored);
     // The item section adds its items only when it was read whole.
     COleDocument::Serialize(ar);
 
     // Everything was read: the movie takes it over, in the same clip list object.
+    ClipList* fresh = stored.clips;
     ClipPtrList& clips = m_clips->GetClips();
     clips.RemoveAll();
     for (POSITION pos = fresh->GetClips().GetHeadPosition(); pos;)
         m_clips->AddTail(fresh->GetClips().GetNext(pos));
     m_clips->SetChanged();
     fresh->GetClips().RemoveAll();
-    SetPathName(path, TRUE);
-    m_timelineStart = start;
-    m_timelineSpan = span;
+    SetPathName(stored.path, TRUE);
+    m_timelineStart = stored.start;
+    m_timelineSpan = stored.span;
     m_clips->LinkClips();
 }
 
@@ -239,6 +281,13 @@ BOOL Movie::OpenFromFile(const char* path) {
         }
         if (!ok)
             ar.Abort();
+    }
+    // The box says only that the movie could not be opened; the log says when it is one that an
+    // earlier build wrote.
+    if (!ok && ReadsInEarlierForm(file)) {
+        if (cause.IsEmpty() || cause[cause.GetLength() - 1] != '.')
+            cause += '.';
+        cause += " It was saved by an earlier build, whose CD and music clips held fewer fields.";
     }
     file.Abort();
     if (!ok)

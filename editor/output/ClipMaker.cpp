@@ -356,8 +356,9 @@ int GraphicMaker::Load() {
             SetFinalGraphic(overlay->GetClip());
     }
     if (!m_pMaker->IsOverlayWaiting() || m_finalGraphic) {
-        if (m_pMaker->IsGraphicPreloaded() && !m_finalGraphic)
-            m_pictureLoaded = TRUE;
+        // A still that the scene before preloaded is written again all the same: the
+        // out-transition that showed it loaded an effect, and the box keeps that effect's mixer
+        // image (a wipe's keys the whole frame buffer out) until a picture is written.
         if (!m_pictureLoaded) {
             RefPtr<Dib> picture = PictureAtTv(m_pMaker, m_pClip);
             if (picture && m_finalGraphic) {

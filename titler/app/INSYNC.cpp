@@ -128,6 +128,21 @@ BOOL INSYNC::Connect() {
     return TRUE;
 }
 
+BOOL INSYNC::HostGone() {
+    if (m_mapping) {
+        m_hostSeen = TRUE;
+        return FALSE;
+    }
+    // A named block lives as long as a process holds it, so it is there exactly while its host
+    // (or a request of this designer's) holds it.
+    if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, kMappingName)) {
+        CloseHandle(mapping);
+        m_hostSeen = TRUE;
+        return FALSE;
+    }
+    return m_hostSeen;
+}
+
 BOOL INSYNC::Lock() {
     if (!m_mutex || !m_view)
         return FALSE;

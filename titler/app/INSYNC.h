@@ -32,6 +32,9 @@ public:
     // without the host's, the request is ignored.
     BOOL Connect();
     void Disconnect();
+    // Whether the host's block, seen since this designer started, has gone: every process that
+    // held it (the host) has ended. FALSE while a request holds the block open.
+    BOOL HostGone();
     // Message 0x2420: 3 edit, 4 render, 10 disconnect, 20 continue (code 0, -3 cancel, -4, -5).
     LRESULT OnRequest(WPARAM request, LPARAM code);
 
@@ -114,6 +117,7 @@ private:
     BOOL m_titleSetUp = FALSE;
     BOOL m_editAllowed = FALSE;
     BOOL m_ready = FALSE;
+    BOOL m_hostSeen = FALSE;  // the host's block existed once
     // The title bytes of the last render request and the document as it was drawn from them.
     std::vector<uint8_t> m_renderedTitle;
     BOOL m_renderedTitleHeld = FALSE;

@@ -226,6 +226,10 @@ BOOL TARSO_APP::InitInstance() {
     // 3 to 6.
     m_link = new INSYNC;
     SetInsync(m_link);
+    // Started hidden for a host: its block is noted at once, so that a host that goes while the
+    // designer starts is noticed too (the frame watches for it from the end of start-up).
+    if (m_nCmdShow == SW_HIDE)
+        m_link->HostGone();
     CreateKeyboard();
     Enable3dControls();
     // 7.
@@ -307,6 +311,7 @@ BOOL TARSO_APP::InitInstance() {
     if (GetTarsoSettings()->IsUndoEnabled() && !get_undoer()->IsEnabled())
         get_undoer()->Enable();
     m_link->SetReady(TRUE);
+    frame->StartHostWatch();
     // 42.
     for (const char* face : kRequiredFaces)
         if (!FontFaceInstalled(face)) {

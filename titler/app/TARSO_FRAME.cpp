@@ -44,6 +44,8 @@ const UINT kDeferredUpdate = 0x240C;
 const UINT kLinkRequest = 0x2420;
 const UINT kIdleTimer = 100;
 const UINT kIdleTimerMs = 59000;
+const UINT kHostWatchTimer = 101;
+const UINT kHostWatchMs = 1000;
 
 // Toolbars in creating order: control id, bitmap, title string, buttons (0 a separator).
 struct BarRow {
@@ -622,7 +624,20 @@ void TARSO_FRAME::OnSysCommand(UINT id, LPARAM lParam) {
     CMDIFrameWnd::OnSysCommand(id, lParam);
 }
 
-void TARSO_FRAME::OnTimer(UINT) {}
+void TARSO_FRAME::OnTimer(UINT id) {
+    if (id != kHostWatchTimer)
+        return;
+    // A killed host (or one that never let go) posts nothing more: a designer nobody sees would
+    // run on forever. One the user works in stays until the user has done.
+    INSYNC* link = GetInsync();
+    const BOOL onScreen = IsWindowVisible() && !IsIconic();
+    if (!link || onScreen || !link->HostGone())
+        return;
+    KillTimer(kHostWatchTimer);
+    debug_printf("INSYNC: the host has gone; the designer ends\n");
+    link->OnRequest(vexalink::kRequestDisconnect, 0);
+    PostMessage(WM_CLOSE);
+}
 
 // The current title's view realises the program's palette: in the background when another
 // window changed the system palette, in the foreground when this one comes to the front.
@@ -677,6 +692,15 @@ void TARSO_FRAME::PostIdleRefresh() {
 void TARSO_FRAME::PostKStep() {
     if (m_hWnd)
         PostMessage(kKStep, 0, 0);
+}
+
+void TARSO_FRAME::StartHostWatch() {
+    CWinApp* app = AfxGetApp();
+    INSYNC* link = GetInsync();
+    if (!m_hWnd || !app || app->m_nCmdShow != SW_HIDE || !link)
+        return;
+    link->HostGone();  // notes the host's block while it is there
+    SetTimer(kHostWatchTimer, kHostWatchMs, nullptr);
 }
 
 void TARSO_FRAME::StartIdleTimer() {

@@ -43,9 +43,12 @@ BOOL TarsoFileReadAscii(const char* path, CString& text) {
         return FALSE;
     if (got >= 2 && static_cast<BYTE>(buffer[0]) == 0xFF && static_cast<BYTE>(buffer[1]) == 0xFE) {
         const int units = static_cast<int>((got - 2) / 2);
+        // A file of only the mark (and perhaps one odd byte) is an empty text.
+        if (units == 0)
+            return TRUE;
         std::vector<WCHAR> wide(static_cast<size_t>(units));
         std::memcpy(wide.data(), buffer.data() + 2, static_cast<size_t>(units) * 2);
-        const int bytes = units ? WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr) : 0;
+        const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
         if (bytes > 0) {
             char* out = text.GetBuffer(bytes);
             WideCharToMultiByte(CP_ACP, 0, wide.data(), units, out, bytes, nullptr, nullptr);

@@ -2,6 +2,8 @@
 // their screen aspects differ, clipped, padded or stretched.
 #include <afx.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "app/DEBUG_OPTIONS.h"
@@ -19,6 +21,21 @@
 namespace {
 
 double PixelAspect(const RASTER& r) { return r.Width() ? r.Height() * r.aspect / r.Width() : 0; }
+
+// The integer part of a value, saturated at the ends of the integers (a hostile raster's scale
+// can reach far beyond them); not a number gives 0.
+int64_t IntegerPart(double v) {
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return v == v ? static_cast<int64_t>(v) : 0;
+}
+
+int32_t Saturated(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// An offset of half a difference, worked in 64 bits: it always fits the integers again.
+int HalfOf(int64_t v) { return static_cast<int>(v / 2); }
 
 // A colour array of the whole frame buffer, each row one literal run.
 PIXARR* ColourArrayOf(FBUF* fbuf, const RASTER& raster) {
@@ -61,13 +78,13 @@ void PIXARR::ScaleUnknownRaster(int w, int h, const RASTER* target, int rule, do
     if (rule == 1) {
         *sx = 1.0 / P;
         *sy = 1.0;
-        *dx = (W - static_cast<int>(w * *sx)) / 2;
-        *dy = (H - h) / 2;
+        *dx = HalfOf(W - IntegerPart(w * *sx));
+        *dy = HalfOf(static_cast<int64_t>(H) - h);
     } else if (rule == 2) {
         *sx = 1.0;
         *sy = P;
-        *dx = (W - w) / 2;
-        *dy = (H - static_cast<int>(h * P)) / 2;
+        *dx = HalfOf(static_cast<int64_t>(W) - w);
+        *dy = HalfOf(H - IntegerPart(h * P));
     } else {
         *sx = static_cast<double>(W) / w;
         *sy = static_cast<double>(H) / h;
@@ -89,28 +106,28 @@ void PIXARR::ScaleKnownRaster(int w, int h, const RASTER* source, const RASTER* 
             const double r = A / As;
             *sy *= r;
             *dx = 0;
-            *dy = -(static_cast<int>((r - 1) * H) / 2);
+            *dy = -HalfOf(IntegerPart((r - 1) * H));
         } else {
             const double r = As / A;
             *sx *= r;
-            *dx = -(static_cast<int>((r - 1) * W) / 2);
+            *dx = -HalfOf(IntegerPart((r - 1) * W));
             *dy = 0;
         }
     } else if (rule == 2) {
         if (As < A) {
             const double r = As / A;
             *sx *= r;
-            *dx = static_cast<int>((1 - r) * W) / 2;
+            *dx = HalfOf(IntegerPart((1 - r) * W));
             *dy = 0;
         } else {
             const double r = A / As;
             *sy *= r;
             *dx = 0;
-            *dy = static_cast<int>((1 - r) * H) / 2;
+            *dy = HalfOf(IntegerPart((1 - r) * H));
         }
     } else {
-        *dx = (W - static_cast<int>(w * *sx)) / 2;
-        *dy = (H - static_cast<int>(h * *sy)) / 2;
+        *dx = HalfOf(W - IntegerPart(w * *sx));
+        *dy = HalfOf(H - IntegerPart(h * *sy));
     }
 }
 
@@ -164,13 +181,13 @@ PIXARR* PIXARR::Warp(const RASTER& target, int report, const CString& name, int 
         S.Product(R, *extra);
     else
         R = S;
-    const int tx = static_cast<int>(R.m30), ty = static_cast<int>(R.m31);
+    const int64_t tx = IntegerPart(R.m30), ty = IntegerPart(R.m31);
     R.m30 = R.m31 = 0;
     PIXARR* result = Resample(R, mode);
     if (!result)
         return nullptr;
-    result->origin_x -= tx;
-    result->origin_y -= ty;
+    result->origin_x = Saturated(result->origin_x - tx);
+    result->origin_y = Saturated(result->origin_y - ty);
     result->raster = target;
     return result;
 }

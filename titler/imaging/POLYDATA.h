@@ -79,8 +79,17 @@ protected:
     BOOL IsEqualData(const KOBJ& other) const override;
 };
 
-// The platform's rounding of a coordinate: add one half, truncate toward zero.
-inline int round_coordinate(double v) { return static_cast<int>(v + 0.5); }
+// The platform's rounding of a coordinate: add one half, truncate toward zero. A value beyond
+// the integers (a hostile stored path scaled or transformed) saturates at their ends, and one
+// that is not a number becomes 0.
+inline int round_coordinate(double v) {
+    const double r = v + 0.5;
+    if (r >= 2147483648.0)
+        return INT32_MAX;
+    if (r <= -2147483649.0)
+        return INT32_MIN;
+    return r == r ? static_cast<int>(r) : 0;
+}
 inline double FixedToDouble(FIXED f) { return f.value + f.fract / 65536.0; }
 inline FIXED DoubleToFixed(double v) {
     const int32_t raw = static_cast<int32_t>(std::floor(v * 65536.0));

@@ -22,6 +22,8 @@ constexpr int64_t kHalf = 8192;
 constexpr int64_t kOne = int64_t(1) << 30;  // the curve parameter's full range
 // The finest step: one parameter value per step.
 constexpr int kMaxExponent = 30;
+// The current line while no contour is open: below every line of a shell.
+constexpr int64_t kNoLine = -1;
 
 int64_t ShiftBy(int64_t v, int by) {  // v * 2^by, arithmetic for negative by
     return by >= 0 ? v * (int64_t(1) << by) : v >> -by;
@@ -328,18 +330,22 @@ private:
     void CloseContour() {
         m_open = false;
         // A contour that never left its start line encloses nothing.
-        if (m_direction == 0)
-            return;
-        ExtendSpan(m_startLineX);
-        ExtendSpan(m_startX);
-        if (m_direction == m_firstDirection) {
-            Emit((m_low + m_high) / 2);
-        } else {
-            const bool lowFirst = m_highLast;
-            Emit(lowFirst ? m_low : m_high);
-            m_direction = m_firstDirection;
-            Emit(lowFirst ? m_high : m_low);
+        if (m_direction != 0) {
+            ExtendSpan(m_startLineX);
+            ExtendSpan(m_startX);
+            if (m_direction == m_firstDirection) {
+                Emit((m_low + m_high) / 2);
+            } else {
+                const bool lowFirst = m_highLast;
+                Emit(lowFirst ? m_low : m_high);
+                m_direction = m_firstDirection;
+                Emit(lowFirst ? m_high : m_low);
+            }
         }
+        // No current line until the next contour plots its first point: a walk that began on the
+        // line this contour closed on would take its first step for a step along that line, and
+        // the line would miss the next contour's crossing.
+        m_line = kNoLine;
     }
 
     XSHELL& m_shell;
@@ -347,7 +353,7 @@ private:
     bool m_started = false;
     bool m_open = false;
     int64_t m_startLine = 0, m_startX = 0, m_startLineX = 0;
-    int64_t m_line = 0;
+    int64_t m_line = kNoLine;  // the current scan line
     int m_direction = 0, m_firstDirection = 0;
     int64_t m_low = 0, m_high = 0;
     bool m_highLast = false;

@@ -30,12 +30,14 @@
 // A later record for a position replaces an earlier one. A record cut short at the end (the
 // recorder stopped while writing it) is dropped when the tape is loaded; a damaged record
 // elsewhere is passed over and left in the file, so that no recorded frame is lost by reading.
+// A damaged magic is such a stretch too: the records after it are read all the same.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,8 +115,9 @@ public:
     // What a recorded frame is made of: its base, the number of lines of its own and which stored
     // lines they are (frames that repeat another share them; 0 for none).
     bool RecordedFrame(int position, Base* base, int* lines, uint32_t* block = nullptr) const;
-    // Reads a journal's bytes into this tape's recordings; false when the magic is wrong. A
-    // damaged record is passed over when whole records follow it, and ends the reading otherwise.
+    // Reads a journal's bytes into this tape's recordings; false when they are none (a wrong
+    // magic and no whole records after it). A damaged record, or a damaged magic, is passed over
+    // when whole records follow it, and ends the reading otherwise.
     bool ReadJournal(const uint8_t* data, size_t size);
     // Drops the recordings (the journal file too).
     void Erase();
@@ -137,10 +140,10 @@ private:
     using Reader = std::function<bool(uint64_t offset, size_t bytes, uint8_t* to)>;
     struct Parsed;
     struct JournalRead {
-        bool magic = false;
+        bool journal = false;  // the magic holds, or whole records follow a damaged one
         std::vector<std::pair<uint64_t, uint64_t>> skipped;  // damaged stretches passed over
-        uint64_t tornAt = 0;        // where a record cut short by the end starts, 0 for none
-        uint64_t unreadableAt = 0;  // where records stop making sense with nothing whole after
+        std::optional<uint64_t> tornAt;        // where a record (or the magic) cut short by the end starts
+        std::optional<uint64_t> unreadableAt;  // where records stop making sense with nothing whole after
     };
     JournalRead ReadRecords(const Reader& read, uint64_t size, bool inFile);
     Parsed ParseRecord(const Reader& read, uint64_t at, uint64_t size, size_t knownTapes) const;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -60,6 +61,55 @@ private:
     std::vector<long> m_volumes;
 };
 
+// The graph's clock with the alarms it holds counted: every advise asked for and not yet let go of
+// (a filter lets go of an alarm that came when it asks for its next one or cancels it). A filter
+// that still holds one hears it when the clock gets there, on its own thread at any moment after.
+class WatchedClock : public CUnknown, public IReferenceClock {
+public:
+    explicit WatchedClock(IReferenceClock* real) : CUnknown("watched clock", nullptr), m_real(real) {}
+    ~WatchedClock() override { m_real->Release(); }
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (IsEqualGUID(riid, IID_IReferenceClock))
+            return GetInterface(static_cast<IReferenceClock*>(this), ppv);
+        return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+    }
+    STDMETHODIMP GetTime(REFERENCE_TIME* time) override { return m_real->GetTime(time); }
+    STDMETHODIMP AdviseTime(REFERENCE_TIME base, REFERENCE_TIME stream, HEVENT event, DWORD_PTR* cookie) override {
+        const HRESULT hr = m_real->AdviseTime(base, stream, event, cookie);
+        if (SUCCEEDED(hr)) {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_held.insert(*cookie);
+        }
+        return hr;
+    }
+    STDMETHODIMP AdvisePeriodic(REFERENCE_TIME start, REFERENCE_TIME period, HSEMAPHORE semaphore,
+                                DWORD_PTR* cookie) override {
+        const HRESULT hr = m_real->AdvisePeriodic(start, period, semaphore, cookie);
+        if (SUCCEEDED(hr)) {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_held.insert(*cookie);
+        }
+        return hr;
+    }
+    STDMETHODIMP Unadvise(DWORD_PTR cookie) override {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_held.erase(cookie);
+        }
+        return m_real->Unadvise(cookie);
+    }
+    size_t Held() {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_held.size();
+    }
+
+private:
+    IReferenceClock* m_real;
+    std::mutex m_lock;
+    std::set<DWORD_PTR> m_held;
+};
+
 class VolumeFilterTest : public graphtest::GraphTest {
 protected:
     void SetUp() override {
@@ -110,6 +160,7 @@ protected:
         DWORD_PTR token = 0;
         EXPECT_EQ(clock->AdviseTime(when, 0, reinterpret_cast<HEVENT>(passed), &token), S_OK);
         EXPECT_EQ(WaitForSingleObject(passed, INFINITE), WAIT_OBJECT_0);
+        clock->Unadvise(token);  // came and gone: let go of like a filter's
         CloseHandle(passed);
         clock->Release();
     }
@@ -180,21 +231,37 @@ TEST_F(VolumeFilterTest, ADefaultEnvelopeAlarmsOnlyAtItsEndAndAnEmptyOneComplete
 }
 
 TEST_F(VolumeFilterTest, APausedFilterKeepsItsLevelAStoppedOneSetsTheDefaultAndNeitherHearsAnAlarm) {
+    // Whether the filter still holds an alarm is read at the clock: the alarm itself would come on
+    // the filter's own thread, whenever that runs, after the time has passed.
+    IReferenceClock* system = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
+                               reinterpret_cast<void**>(&system)),
+              S_OK);
+    auto* clock = new WatchedClock(system);
+    clock->AddRef();
+    IMediaFilter* whole = graphtest::Query<IMediaFilter>(graph, IID_IMediaFilter);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->SetSyncSource(clock), S_OK);
+    whole->Release();
+
     Give(100, {{0, 1000}, {50, 0}});
     ASSERT_EQ(control->Run(), S_OK);
     ASSERT_TRUE(audio->WaitFor(1));
     EXPECT_EQ(audio->Volumes().back(), 0);
     ASSERT_TRUE(filter->HasPendingAlarm());
+    EXPECT_EQ(clock->Held(), 1u) << "the ramp's alarm";
     const REFERENCE_TIME due =
         filter->GetRunStart() + filter->GetAlarmTime().ToReferenceTime(0) - filter->GetStartPosition();
     ASSERT_EQ(control->Pause(), S_OK);
     EXPECT_FALSE(filter->HasPendingAlarm());
+    EXPECT_EQ(clock->Held(), 0u) << "a paused filter still holds an alarm at the clock";
     // Paused past where the alarm was due: the level stays, nothing is set.
     const std::vector<long> paused = audio->Volumes();
     PassTimeBeyond(due);
     EXPECT_EQ(filter->GetLevel(), 1000);
     EXPECT_EQ(audio->Volumes(), paused);
     ASSERT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(clock->Held(), 0u) << "a stopped filter holds an alarm at the clock";
     EXPECT_EQ(audio->Volumes().size(), paused.size() + 1);
     EXPECT_EQ(audio->Volumes().back(), -600);
     EXPECT_EQ(filter->GetLevel(), 500);
@@ -211,6 +278,8 @@ TEST_F(VolumeFilterTest, APausedFilterKeepsItsLevelAStoppedOneSetsTheDefaultAndN
     std::vector<long> expected = stopped;
     expected.push_back(0);
     EXPECT_EQ(audio->Volumes(), expected);
+    ASSERT_EQ(control->Stop(), S_OK);
+    clock->Release();
 }
 
 TEST_F(VolumeFilterTest, AFlatStretchOfAnyLengthGivesTheAlarmWhereTheLevelFirstChanges) {

@@ -161,12 +161,17 @@ TEST_F(CaptureGraphTest, APreviewNeverTouchesTheCaptureFileAndTheGraphLetsThePor
         ASSERT_TRUE(graph.Run());
         EXPECT_TRUE(graph.IsRunning());
         // The preview runs: its renderer shows the box's pictures, however long a busy machine
-        // takes to bring the first few.
+        // takes to bring the first few. A minute of real time only ends the wait for pictures that
+        // never come.
         IBaseFilter* renderer = PreviewRenderer(graph);
         ASSERT_NE(renderer, nullptr);
-        while (plat::dshow::RenderedSamples(renderer).size() < 3)
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        size_t pictures = 0;
+        while ((pictures = plat::dshow::RenderedSamples(renderer).size()) < 3 &&
+               std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         renderer->Release();
+        EXPECT_GE(pictures, 3u) << "the preview's renderer showed " << pictures << " of the box's first 3 pictures";
         ASSERT_TRUE(graph.Stop());
         EXPECT_FALSE(graph.IsRunning());
     }

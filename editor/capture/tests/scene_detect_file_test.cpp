@@ -1,9 +1,12 @@
-// Scene detection: the decision over scripted differences, signatures of every picture format, and
-// whole captured files of the sample tape, raw and decoded, whose cuts must be the tape's scene
-// starts; a frame that cannot be decoded, a file that cannot be read.
+// Scene detection: the decision over scripted differences, signatures of every picture format (each
+// cell of random pictures against its pixels), and whole captured files of the sample tape, raw and
+// decoded, whose cuts must be the tape's scene starts; a frame that cannot be decoded, a file that
+// cannot be read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "../../model/tests/cliplist_kit.h"
 #include "capture/AviSceneDetect.h"
@@ -132,6 +135,66 @@ TEST(SceneSignature, CellsOfEveryPictureFormat) {
     slot[0] = 77;
     detect.ComputeSignature(&wide, slot);
     EXPECT_EQ(slot[0], 77);
+}
+
+// Every cell of the signature is the mean of its 8 by 8 pixels' three colours, over pictures of
+// random pixels: each format, rows stored bottom-up and top-down, an odd number of cells across,
+// and widths whose rows hold more than the cells (padding, a last partial cell).
+TEST(SceneSignature, EveryCellIsTheMeanOfItsPixels) {
+    struct Case {
+        WORD bits;
+        DWORD compression;
+        int width, height;  // height < 0: top-down
+        bool is565;
+    };
+    const Case cases[] = {
+        {24, BI_RGB, 160, 120, false}, {24, BI_RGB, 175, -123, false}, {8, BI_RGB, 163, 121, false},
+        {16, BI_BITFIELDS, 160, -120, true}, {16, BI_RGB, 161, 127, false},
+    };
+    std::mt19937 rng(96);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bits << " bits, " << c.width << "x" << c.height);
+        const int colours = c.bits == 8 ? 256 : c.compression == BI_BITFIELDS ? 3 : 0;
+        const size_t info = sizeof(BITMAPINFOHEADER) + 4 * colours + (c.compression == BI_BITFIELDS ? 12 : 0);
+        const int rows = std::abs(c.height), stride = (c.width * c.bits / 8 + 3) & ~3;
+        std::vector<uint8_t> packed(info + size_t(stride) * rows);
+        auto* header = reinterpret_cast<BITMAPINFOHEADER*>(packed.data());
+        *header = {sizeof(BITMAPINFOHEADER), c.width, c.height, 1, c.bits, c.compression, 0, 0, 0, DWORD(colours), 0};
+        const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+        if (c.compression == BI_BITFIELDS)
+            std::memcpy(header + 1, masks, sizeof masks);
+        for (size_t i = sizeof(BITMAPINFOHEADER) + (c.compression == BI_BITFIELDS ? 12 : 0); i < packed.size(); i++)
+            packed[i] = uint8_t(rng());
+        const uint8_t* colourTable = packed.data() + sizeof(BITMAPINFOHEADER);
+        const uint8_t* pixels = packed.data() + info;
+        // The colours of pixel (x, y), y from the top, added up.
+        auto colourSum = [&](int x, int y) {
+            const uint8_t* row = pixels + size_t(c.height < 0 ? y : rows - 1 - y) * stride;
+            if (c.bits == 24)
+                return row[3 * x] + row[3 * x + 1] + row[3 * x + 2];
+            if (c.bits == 8)
+                return colourTable[4 * row[x]] + colourTable[4 * row[x] + 1] + colourTable[4 * row[x] + 2];
+            const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+            const unsigned blue = v & 0x1F, green = c.is565 ? (v >> 5) & 0x3F : (v >> 5) & 0x1F;
+            const unsigned red = c.is565 ? v >> 11 : (v >> 10) & 0x1F;
+            return int(blue * 8 + (c.is565 ? green * 4 : green * 8) + red * 8);
+        };
+        Dib frame(reinterpret_cast<BITMAPINFO*>(packed.data()), NULL);
+        SceneDetect detect;
+        const int across = c.width / 8, down = rows / 8;  // as a file's detector sizes its cells
+        detect.SetSignatureWidth(across);
+        detect.SetSignatureHeight(down);
+        BYTE* slot = detect.GetRing();
+        detect.ComputeSignature(&frame, slot);
+        for (int j = 0; j < down; j++)
+            for (int i = 0; i < across; i++) {
+                int sum = 0;
+                for (int y = 8 * j; y < 8 * j + 8; y++)
+                    for (int x = 8 * i; x < 8 * i + 8; x++)
+                        sum += colourSum(x, y);
+                ASSERT_EQ(slot[across * j + i], sum / 192) << "cell " << i << ", " << j;
+            }
+    }
 }
 
 class FileDetection : public ModelTest {

@@ -3,8 +3,10 @@
 // trace of every failed command.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "content/MciDevice.h"
 #include "content/MidiAsset.h"
@@ -138,14 +140,23 @@ TEST_F(CdThroughMci, APlayWithNotifyReportsTheEndOfTheTrackOnTheHeldClock) {
     ASSERT_TRUE(cd.Play(MCI_FROM | MCI_TO | MCI_NOTIFY, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 0, 0)));
     EXPECT_TRUE(cd.IsPlaying());
     // The notification itself is waited for: the drive posts it as the clock passes the end, however
-    // long a busy machine keeps its thread from running.
-    auto notified = [&](MSG* msg) { return GetMessageA(msg, window, MM_MCINOTIFY, MM_MCINOTIFY) > 0; };
+    // long a busy machine keeps its thread from running. A minute of real time only ends the wait
+    // for one that never comes; it never moves the clock.
+    auto notified = [&](MSG* msg) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!PeekMessageA(msg, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE)) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
     MSG msg{};
     plat::Clock::Advance(250 + 20000 - 1 - (plat::Clock::PeekMs() - t0));
     EXPECT_FALSE(PeekMessageA(&msg, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
     EXPECT_TRUE(cd.IsPlaying());
     plat::Clock::Advance(1);
-    ASSERT_TRUE(notified(&msg));
+    ASSERT_TRUE(notified(&msg)) << "no MM_MCINOTIFY came for the play that ended at track 3";
     EXPECT_EQ(msg.wParam, WPARAM(MCI_NOTIFY_SUCCESSFUL));
     EXPECT_EQ(MCIDEVICEID(msg.lParam), cd.GetDeviceId());
     EXPECT_FALSE(cd.IsPlaying());
@@ -158,7 +169,7 @@ TEST_F(CdThroughMci, APlayWithNotifyReportsTheEndOfTheTrackOnTheHeldClock) {
     // A stop while a notified play runs aborts it.
     ASSERT_TRUE(cd.Play(MCI_NOTIFY, 0, 0));
     ASSERT_TRUE(cd.Stop());
-    ASSERT_TRUE(notified(&msg));
+    ASSERT_TRUE(notified(&msg)) << "no MM_MCINOTIFY came for the play that the stop aborted";
     EXPECT_EQ(msg.wParam, WPARAM(MCI_NOTIFY_ABORTED));
     cd.Close();
     DestroyWindow(window);

@@ -82,9 +82,18 @@ TEST(TransitionFramePicture, OutlivesTheOrphansDeletedAtTheEndAndIsMadeAgainOnce
     RefObject::DeleteOrphans();
     EXPECT_EQ(&TransitionFrameDib(), &frame);
     EXPECT_EQ(TransitionFrameDib().Width(), 4);
+    // Kept alive here, the freed picture cannot share its place with the one made next.
+    RefPtr<Dib> freed(&frame);
     FreeTransitionFrameDib();
-    EXPECT_TRUE(TransitionFrameDib().IsEmpty());
+    EXPECT_TRUE(freed->IsEmpty()) << "its pixels were let go";
+    Dib& again = TransitionFrameDib();
+    EXPECT_NE(&again, freed.Get()) << "the freed picture is handed out again";
+    EXPECT_TRUE(again.IsEmpty());
+    // The new one is held as the first was: it too outlives the orphans deleted at the end.
+    ASSERT_TRUE(again.Create(6, 3, 24));
     RefObject::DeleteOrphans();
+    EXPECT_EQ(&TransitionFrameDib(), &again);
+    EXPECT_EQ(TransitionFrameDib().Width(), 6);
     FreeTransitionFrameDib();
     FreeTransitionFrameDib();  // nothing left to free
 }

@@ -236,6 +236,47 @@ TEST_F(MovieFileTest, StoredHostileMoviesFailAndLeaveTheMovieAsItWas) {
     }
 }
 
+// A movie that an earlier build wrote, whose CD and music clips lack the fields stored since, is
+// refused as before, and the log says where it comes from. Other files that fail are not taken
+// for one: the same movies cut short, and movies of this build that are damaged.
+TEST_F(MovieFileTest, AMovieOfAnEarlierBuildIsRefusedAndTheLogSaysSo) {
+    FillEveryKind();
+    ASSERT_TRUE(movie->SaveToFile("C:\\movies\\now.zdr"));
+    const std::vector<BYTE> now = ReadFileBytes("C:\\movies\\now.zdr");
+    const std::vector<BYTE> before = MovieBytes();
+    struct Case {
+        std::string what;
+        std::vector<BYTE> bytes;
+        bool earlier;
+    };
+    std::vector<Case> cases;
+    for (const auto& input : corpus_kit::Inputs("movie")) {
+        const std::string name = input.filename().string();
+        if (name.find("-cd-and-music-assets-without-their-fields") == std::string::npos)
+            continue;
+        std::vector<BYTE> bytes = corpus_kit::Bytes(input);
+        cases.push_back({name, bytes, true});
+        bytes.pop_back();
+        cases.push_back({name + " cut short", bytes, false});
+    }
+    ASSERT_EQ(cases.size(), 6u) << "the earlier build's movies of the corpus";
+    std::vector<BYTE> cut(now.begin(), now.end() - 1), magic = now;
+    magic[0] = 'Z';
+    cases.push_back({"this build's, cut short", cut, false});
+    cases.push_back({"this build's, a wrong magic", magic, false});
+    const char kSaid[] = ". It was saved by an earlier build, whose CD and music clips held fewer fields.\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        corpus_kit::Place("C:\\movies\\old.zdr", c.bytes);
+        const std::string traced = Traces();
+        EXPECT_FALSE(movie->OpenFromFile("C:\\movies\\old.zdr"));
+        const std::string line = Traces().substr(traced.size());
+        EXPECT_EQ(line.rfind("Movie::OpenFromFile can't read file: ", 0), 0u) << line;
+        EXPECT_EQ(line.find(kSaid) != std::string::npos, c.earlier) << line;
+        EXPECT_EQ(FirstDifference(MovieBytes(), before), "same");
+    }
+}
+
 TEST_F(MovieFileTest, StoredHostileClipListsArePastedWholeOrRefused) {
     // The clip lists of the paste target's corpus, offered on the clipboard and pasted into a movie;
     // those whose tape's counter data names a clip read before it are refused.

@@ -1,8 +1,12 @@
 // The tape runs' machine: the deck tests' bench (the box on LPT1, a LANC source deck with the
 // sample tape and an infrared record deck with a blank tape on COM1) with the hardware connection
 // manager, a tape maker that keeps the names of its steps, movies of scenes of captured tapes, and
-// a reader of what the record deck put on its tape.
+// a reader of what the record deck put on its tape. The comparisons of a recorded tape with the
+// movie that was made serve the editor's own tests too.
 #pragma once
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -15,12 +19,122 @@
 #include "deck_kit.h"
 #include "devices/FrameCode.h"
 #include "devices/Tape.h"
+#include "devices/TapeExport.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
+#include "model/Dib.h"
 #include "output/TapeMaker.h"
 #include "../../model/tests/log_kit.h"
 
 namespace tape_kit {
+
+// ---- a recorded tape against the movie made --------------------------------------------------
+
+// The scenes of a made list on the recorded tape: every frame of a scene clip of the pictures'
+// track lies at its movie position + shift, a copy of its source tape's frame (the clip's tape
+// position on, on the deck tape that `deckTape` names for the clip) give or take `slack` frames,
+// where decks' latencies and frame clocks may move a frame. Frames under a transition, and
+// `margin` frames either side of a cut, are left to the checks of what is made there. What
+// differs, a line for each stretch that does; empty when every frame is there.
+inline std::string CompareScenes(devices::Tape& record, const ClipList& made,
+                                 const std::function<std::string(const Clip&)>& deckTape, int shift = 0,
+                                 int slack = 1, int margin = 1) {
+    std::string out;
+    const ClipPtrList& clips = made.GetClips();
+    for (POSITION pos = clips.GetHeadPosition(); pos;) {
+        const Clip* clip = clips.GetNext(pos);
+        if (clip->GetTrack() != 0 || !clip->GetScene())
+            continue;
+        const std::string tape = deckTape(*clip);
+        int from = clip->GetStart().GetValue() + margin, to = clip->GetEnd().GetValue() - margin;
+        // A transition over either end takes those frames.
+        for (POSITION t = clips.GetHeadPosition(); t;) {
+            const Clip* other = clips.GetNext(t);
+            if (other->GetTrack() != 0 || !other->GetTransition())
+                continue;
+            const int start = other->GetStart().GetValue(), end = other->GetEnd().GetValue();
+            if (start <= from && end > from)
+                from = end + margin;
+            if (start < to && end >= to)
+                to = start - margin;
+        }
+        int wrong = 0, missing = 0, firstBad = 0;
+        std::string example;
+        for (int movie = from; movie < to; movie++) {
+            const int wanted = clip->GetTapePosition().GetValue() + (movie - clip->GetStart().GetValue());
+            devices::Tape::Base base;
+            int lines = 0;
+            const bool there = record.RecordedFrame(movie + shift, &base, &lines);
+            const bool good = there && base.tape == tape && std::abs(base.position - wanted) <= slack;
+            if (good)
+                continue;
+            if (!missing && !wrong) {
+                firstBad = movie;
+                example = there ? (base.tape.empty() ? std::string("black") : base.tape) + " " +
+                                      std::to_string(base.position)
+                                : std::string("nothing");
+                example += " for " + tape + " " + std::to_string(wanted);
+            }
+            (there ? wrong : missing)++;
+        }
+        if (wrong || missing)
+            out += "scene at " + std::to_string(clip->GetStart().GetValue()) + ": " + std::to_string(wrong) +
+                   " of frames " + std::to_string(from) + ".." + std::to_string(to - 1) + " wrong, " +
+                   std::to_string(missing) + " missing; at " + std::to_string(firstBad) + " (tape " +
+                   std::to_string(firstBad + shift) + ") " + example + "\n";
+    }
+    return out;
+}
+
+inline std::string CompareScenes(devices::Tape& record, const ClipList& made, const std::string& deckTape,
+                                 int shift = 0) {
+    return CompareScenes(record, made, [&deckTape](const Clip&) { return deckTape; }, shift);
+}
+
+// The recorded frames [first, first + frames) against a picture at the box's size (24 or 32 bits):
+// the mean difference of a frame's colours from the picture's, over the picture's lines, must stay
+// within `tolerance` (the box's colour space and its halved chroma round a little). What differs,
+// a line for each run of frames that does; empty when all match.
+inline std::string ComparePicture(devices::Tape& record, const devices::TapeFinder& finder, int first, int frames,
+                                  const Dib& picture, int tolerance = 6) {
+    const int width = std::min(picture.Width(), int(devices::Tape::kWidth));
+    const int height = std::min(picture.Height(), int(devices::Tape::kLines));
+    const int bytes = picture.BitCount() / 8;
+    if (width <= 0 || height <= 0 || bytes < 3)
+        return "no picture to compare with\n";
+    std::string out;
+    int runFrom = 0, worst = -1;  // -1: no run of bad frames open
+    auto close = [&](int end) {
+        if (worst < 0)
+            return;
+        out += "frames " + std::to_string(runFrom) + ".." + std::to_string(end - 1) +
+               (worst == INT_MAX ? std::string(" not recorded") : " differ by up to " + std::to_string(worst)) + "\n";
+        worst = -1;
+    };
+    for (int position = first; position < first + frames; position++) {
+        int difference = INT_MAX;
+        if (record.IsRecorded(position)) {
+            const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, height, finder);
+            long long sum = 0;
+            for (int y = 0; y < height; y++) {
+                const BYTE* want = picture.PixelAddress(0, y);
+                const uint8_t* got = rgb.data() + size_t(y) * devices::Tape::kWidth * 3;
+                for (int x = 0; x < width; x++, want += bytes, got += 3)
+                    sum += std::abs(got[0] - want[2]) + std::abs(got[1] - want[1]) + std::abs(got[2] - want[0]);
+            }
+            difference = int(sum / (3LL * width * height));
+        }
+        if (difference <= tolerance) {
+            close(position);
+            continue;
+        }
+        if (worst < 0)
+            runFrom = position;
+        worst = std::max(worst, difference);
+    }
+    close(first + frames);
+    return out;
+}
 
 // A tape maker that keeps every step's name.
 class StepMaker : public TapeMaker {
@@ -117,6 +231,14 @@ protected:
             out.push_back({position, 1, name, base.position});
         }
         return out;
+    }
+    // The record deck's tape, and the tapes that its frames refer to.
+    devices::Tape& RecordTape() {
+        cable->Flush();
+        return *cable->FindTape("blank");
+    }
+    devices::TapeFinder Finder() {
+        return [this](const std::string& name) { return cable->FindTape(name); };
     }
     // Each recorded frame: its source tape and frame, or an empty name for a picture of its own.
     std::map<int, std::pair<std::string, int>> Frames() {

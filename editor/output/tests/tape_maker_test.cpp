@@ -19,6 +19,8 @@
 #include <climits>
 #include <fstream>
 #include "tape_kit.h"
+#include "devices/Box.h"
+#include "plat/PortIo.h"
 
 using tape_kit::StepMaker;
 using tape_kit::Stretch;
@@ -819,6 +821,45 @@ TEST_F(TapeMovieRun, OrdinaryMoviesCompleteAndReleaseEachBufferForItsHolder) {
         EXPECT_TRUE(maker.IsCompleted()) << steps;
         EXPECT_EQ(maker.Count("ReleaseFbuf wrong clip!"), 0) << steps;
         EXPECT_EQ(maker.Count("ReleaseAbuf wrong clip!"), 0) << steps;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A wipe from a scene into a still that ends the movie: the still stays on the tape for its whole
+// length after the wipe has brought it in, with or without a title over the scene before.
+TEST_F(TapeMovieRun, AStillAfterAWipeStaysOnTheTapeToTheEnd) {
+    const CRect titleBox(20, 20, 140, 100);
+    const CRect spot(30, 30, 90, 70);
+    for (const bool title : {false, true}) {
+        SCOPED_TRACE(title ? "a title over the scene" : "no title");
+        plat::dialogs::ClearAnswers();
+        if (std::shared_ptr<devices::Tape> blank = cable->FindTape("blank"))
+            blank->Erase();
+        RefPtr<ClipList> movie(new ClipList);
+        AddScene(*movie, Tape("a"), 0, 300, 90);
+        Add(*movie, Transition::TransitionOfType(16, 0), 0, 75, 15);
+        RefPtr<Dib> stillPicture = Picture(0xFF2060C0);
+        stillPicture->Set(0xFFE0C040, &spot);
+        Clip* still = Add(*movie, GraphicAsset::GraphicAssetOfDib(stillPicture), 0, 75, 90);
+        if (title)
+            Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF, &titleBox)), 1, 20, 40);
+        movie->LinkClips();
+        InsertTapeOnAnswer("sample");
+        StepMaker maker;
+        Run(maker, movie);
+        ASSERT_TRUE(maker.IsCompleted());
+        const int first = RecordTape().RecordedPositions().front();
+        EXPECT_EQ(tape_kit::CompareScenes(RecordTape(), *movie, "sample", first), "");
+        // The still after the wipe, a frame in from either end (the record deck's latencies), as
+        // the box was given it.
+        RefPtr<Dib> expected =
+            still->GetAsset()->GetPicture(maker.GetTvWidth(), maker.GetTvHeight(), maker.GetAspectFactor());
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(tape_kit::ComparePicture(RecordTape(), Finder(), first + 91, 72, *expected), "")
+            << TapeMakerDescribe(Recorded());
     }
 }
 

@@ -122,6 +122,35 @@ TEST_F(TapePanel, PauseLeavesThePanelPausedAndMakeResumes) {
     EXPECT_TRUE(panel.GetTapeMaker()->IsCompleted());
 }
 
+// The panel makes the movie as laid out for making: "Auto-trim amount" frames come off both ends
+// of every scene at a cut in the source (the first scene's start among them), so that a tape of
+// two 120-frame scenes holds 112 of each, each from its fifth frame; with an amount of 0 the
+// scenes are whole. Each frame is there on time: the record delay covers the record deck.
+TEST_F(TapePanel, TheTapeIsTheMovieAutoTrimmedAtItsSceneCuts) {
+    CalibrateDelays();
+    struct Case {
+        int amount;
+        int firstFrom, secondFrom, frames;  // each scene's first source frame and its length
+    } cases[] = {{4, 304, 704, 112}, {0, 300, 700, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        settings->SetAutoTrimAmount(c.amount);
+        RecordTape().Erase();
+        panel.OnMake();
+        ASSERT_TRUE(TickUntil(Conformer::stateIdle));
+        ASSERT_TRUE(panel.GetTapeMaker()->IsCompleted());
+        RefPtr<ClipList> expected(new ClipList);
+        RefPtr<SourceTape> tape = Tape("a");
+        AddScene(*expected, tape, 0, c.firstFrom, c.frames);
+        AddScene(*expected, tape, c.frames, c.secondFrom, c.frames);
+        expected->LinkClips();
+        const std::vector<int> recorded = RecordTape().RecordedPositions();
+        ASSERT_FALSE(recorded.empty());
+        EXPECT_EQ(tape_kit::CompareScenes(RecordTape(), *expected, "sample", recorded.front()), "");
+        EXPECT_NEAR(int(recorded.size()), 2 * c.frames, 1);
+    }
+}
+
 }  // namespace
 
 namespace {

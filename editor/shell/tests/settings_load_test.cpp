@@ -1,5 +1,5 @@
-// Loading the settings: the first start's write-back of every default, the mapping of stored
-// values, normalising getters and a machine hive that cannot be written.
+// Loading the settings: the first start's write-back of every default, the folders the defaults
+// name, the mapping of stored values, normalising getters and a machine hive that cannot be written.
 #include <cstring>
 #include <fstream>
 
@@ -196,6 +196,29 @@ TEST_F(SettingsLoadTest, AnUnknownStandardIsNtscAndRewritesTheFrameSize) {
     EXPECT_EQ(Dword(HKLM, "Kavlo Mixer", "Video height"), 480u);
     EXPECT_EQ(Dword(HKLM, "Kavlo Mixer", "Video width"), 720u);
     EXPECT_EQ(s.GetMixerVideoWidth(), 720);
+}
+
+// Each folder a setting points at until the user chooses another is there in a fresh root, so the
+// first capture, grab or music search with the defaults finds it; the defaults lie in the program
+// folder.
+TEST_F(SettingsLoadTest, AFreshRootHoldsTheFolderEachSettingDefaultsTo) {
+    Settings& s = StartSettings();
+    const CString main = s.GetMainFolder();
+    const struct {
+        const char* setting;
+        CString folder;
+    } folders[] = {
+        {"Captured video file", s.GetCapturedVideoFile()},
+        {"Grabber path", s.GetGrabberPath()},
+        {"SmartSound Folder", s.GetSmartSoundFolder()},
+        {"the deck driver's folder", s.GetVornicFolder()},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.setting);
+        EXPECT_EQ(f.folder.Left(main.GetLength()), main) << f.folder;
+        const DWORD attributes = GetFileAttributesA(f.folder);
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << f.folder;
+    }
 }
 
 TEST_F(SettingsLoadTest, StoredValuesAreMappedIntoTheCacheOnly) {

@@ -282,7 +282,7 @@ TEST_F(TrackGestureTest, TheMoveCursorShowsOverASelectedClipThatCanBeReordered) 
     Track* effects = timeline->GetTrack(3);
     video->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
     EXPECT_EQ(video->GetLastCursorId(), 0);
-    Select({IndexOf(0, 0), IndexOf(3, 20)});
+    Select({static_cast<DWORD>(IndexOf(0, 0)), static_cast<DWORD>(IndexOf(3, 20))});
     video->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
     EXPECT_EQ(video->GetLastCursorId(), 151);
     effects->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(timeline->TimeToX(50), 10));
@@ -363,7 +363,7 @@ TEST_F(TrackGestureTest, EveryEditingCursorIsInTheCommonLibraryWithItsHotSpotAtT
 TEST_F(TrackGestureTest, TheTrimCursorsShownAreTheLibrarysOwn) {
     Track* video = timeline->GetTrack(0);
     // The cut between two selected scenes: the right one cannot start before its source does.
-    Select({IndexOf(0, 0), IndexOf(0, 100)});
+    Select({static_cast<DWORD>(IndexOf(0, 0)), static_cast<DWORD>(IndexOf(0, 100))});
     CPoint cut = At(0, 100);
     plat::user::InjectMouseMove(cut.x, cut.y);
     plat::user::PumpUntilIdle();
@@ -371,7 +371,7 @@ TEST_F(TrackGestureTest, TheTrimCursorsShownAreTheLibrarysOwn) {
     EXPECT_TRUE(ShowsLibraryCursor(*libraries, Trimmer::cursorCutAtLower));
     // One clip's end, free to move, and dragged down to its lower limit. The hover over the cut
     // left the trimmer ready; the next move away ends that.
-    Select({IndexOf(0, 100)});
+    Select({static_cast<DWORD>(IndexOf(0, 100))});
     CPoint away = At(0, 150);
     plat::user::InjectMouseMove(away.x, away.y);
     plat::user::PumpUntilIdle();
@@ -398,7 +398,7 @@ TEST_F(TrackGestureTest, TheTrimCursorsShownAreTheLibrarysOwn) {
 
 TEST_F(TrackGestureTest, DraggingASelectedClipsEndTrimsItLiveAndRecordsOneStepAtRelease) {
     const int main = IndexOf(0, 100);
-    Select({main});
+    Select({static_cast<DWORD>(main)});
     Clip* clip = Clips().GetAt(main);
     Track* video = timeline->GetTrack(0);
     const int before = undoer.GetUndoCount();

@@ -51,7 +51,16 @@ protected:
     }
     // Waits for the notification itself: the device posts it as the clock passes the play's end,
     // however long a busy machine keeps its thread from running.
-    bool Notified(MSG* msg) { return GetMessageA(msg, window, MM_MCINOTIFY, MM_MCINOTIFY) > 0; }
+    // A minute of real time only ends the wait for one that never comes; it never moves the clock.
+    bool Notified(MSG* msg) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!PeekMessageA(msg, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE)) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     // The bytes wave out heard (the card's own mix left out), once it has taken at least `least`:
     // its thread hands buffers to the sink as the clock passes their end.
     static std::vector<uint8_t> Heard(size_t least) {
@@ -101,7 +110,7 @@ TEST_F(WaveAudio, AWaveFilePlaysItsStretchThroughWaveOutAndNotifiesAtTheEnd) {
     MSG msg{};
     EXPECT_FALSE(PeekMessageA(&msg, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
     plat::Clock::Advance(1);
-    ASSERT_TRUE(Notified(&msg));
+    ASSERT_TRUE(Notified(&msg)) << "no MM_MCINOTIFY came for the play that ended at sample 12000";
     EXPECT_EQ(msg.wParam, WPARAM(MCI_NOTIFY_SUCCESSFUL));
     EXPECT_EQ(MCIDEVICEID(msg.lParam), id);
     EXPECT_EQ(Status(MCI_STATUS_MODE), DWORD_PTR(MCI_MODE_STOP));

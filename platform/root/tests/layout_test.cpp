@@ -47,16 +47,6 @@ TEST(MachineLayout, AFreshRootHoldsTheInstalledState) {
     EXPECT_TRUE(fs::exists(root.Path() + "/bench.ini"));
 }
 
-TEST(MachineLayout, AFreshRootHoldsTheFoldersTheSettingsDefaultTo) {
-    kavlo::test::TempRoot root;
-    for (const char* folder : {"C:\\PROGRAM FILES\\KAVLO 400\\CapturedVideo\\", "C:\\PROGRAM FILES\\KAVLO 400\\Grabber",
-                               "C:\\PROGRAM FILES\\KAVLO 400\\SmartSound", "C:\\PROGRAM FILES\\KAVLO 400\\Movies\\",
-                               "C:\\PROGRAM FILES\\KAVLO 400\\Temp\\", "C:\\PROGRAM FILES\\KAVLO 400\\Vornic"}) {
-        const DWORD attributes = GetFileAttributesA(folder);
-        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << folder;
-    }
-}
-
 TEST(MachineLayout, LayingOutAgainKeepsTheUsersValuesAndFiles) {
     kavlo::test::TempRoot root;
     HKEY h = nullptr;

@@ -255,6 +255,13 @@ TEST(TextFiles, AUtf16FileWithItsMarkReadsAsItsAnsiCopy) {
     EXPECT_EQ(std::string(w), ansi);
     EXPECT_FALSE(TarsoFileReadAscii("C:\\missing.txt", a));
     EXPECT_TRUE(a.IsEmpty());
+    // Only the mark, with or without one odd byte after it: an empty text.
+    for (const std::string& markOnly : {std::string("\xFF\xFE"), std::string("\xFF\xFE\xF7")}) {
+        Touch("C:\\mark.txt", markOnly);
+        w = "old";
+        EXPECT_TRUE(TarsoFileReadAscii("C:\\mark.txt", w));
+        EXPECT_TRUE(w.IsEmpty());
+    }
 }
 
 TEST(RasterNames, TheStandardsByExactSizeAndAspect) {

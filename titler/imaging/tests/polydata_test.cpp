@@ -1,11 +1,14 @@
 // Integer paths: filling, lines, closing, joining, bounds, the stored form and the dump.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "app/TARSO_EXCEPTION.h"
+#include "imaging/D4MATRIX.h"
 #include "imaging/POLYDATA.h"
 #include "lang/KPTR.h"
 #include "lang/KStrings.h"
@@ -113,6 +116,42 @@ TEST(Polydata, BoundsAndGeometry) {
     p->LinesToBeziers();
     EXPECT_EQ(p->types[1], PT_BEZIERTO);
     EXPECT_EQ(p->types[0], PT_MOVETO);
+}
+
+// Scaled and transformed points round by adding one half and truncating, negatives included; a
+// value beyond the integers (a hostile stored path scaled up) saturates, and one that is not a
+// number becomes 0.
+TEST(Polydata, ScaledAndTransformedPointsRoundAndSaturate) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int x;
+        double f;
+        int scaled;
+    } cases[] = {
+        {5, 0.5, 3},
+        {-5, 0.5, -2},
+        {-23, 0.1, -1},
+        {-27, 0.1, -2},
+        {INT32_MAX, 1, INT32_MAX},
+        {INT32_MIN, 1, INT32_MIN + 1},  // -2147483647.5 truncated toward zero
+        {2000000000, 1.5, INT32_MAX},
+        {-2000000000, 1.5, INT32_MIN},
+        {7, inf, INT32_MAX},
+        {-7, inf, INT32_MIN},
+        {7, nan, 0},
+    };
+    for (const Case& c : cases) {
+        KPTR<POLYDATA> scaled = new POLYDATA, moved = new POLYDATA;
+        scaled->AppendPoint(PT_MOVETO, c.x, 1);
+        moved->AppendPoint(PT_MOVETO, c.x, 1);
+        scaled->ScaleXY(c.f, 1);
+        D4MATRIX m;
+        m.SetScale(c.f, 1, 1);
+        moved->Transform(m);
+        EXPECT_EQ(scaled->points[0].x, c.scaled) << c.x << " x " << c.f;
+        EXPECT_EQ(moved->points[0].x, c.scaled) << c.x << " x " << c.f;
+        EXPECT_EQ(moved->points[0].y, 1);
+    }
 }
 
 TEST(Polydata, QuadraticSegmentsAndFixedValues) {

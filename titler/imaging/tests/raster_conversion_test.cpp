@@ -3,7 +3,9 @@
 #include <afxapp.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,33 @@ TEST(RasterConversion, UnknownRasterRules) {
     EXPECT_DOUBLE_EQ(s.sy, 16.0 / 15.0);
     EXPECT_EQ(s.dx, 310);
     EXPECT_EQ(s.dy, (576 - 53) / 2);
+}
+
+// A stored picture's hostile raster (a tiny or huge screen aspect, a one-pixel raster under a wide
+// picture) scales it far beyond the integers: each offset saturates where its integer part would
+// not fit, and an aspect that is not a number gives none.
+TEST(RasterConversion, OffsetsOfHostileRastersSaturate) {
+    const RASTER pal = Raster(720, 576, k43);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int half = INT32_MAX / 2;
+    struct Case {
+        const char* name;
+        RasterConversionScale got;
+        int dx, dy;
+    } cases[] = {
+        {"a one-pixel raster, scaled to fit", Known(1000000000, 1, Raster(1, 1, 1.0), pal, 3), (720 - INT32_MAX) / 2, 0},
+        {"a tiny aspect, clipped", Known(720, 576, Raster(720, 576, 1e-300), pal, 1), 0, -half},
+        {"a huge aspect, clipped", Known(720, 576, Raster(720, 576, 1e300), pal, 1), -half, 0},
+        {"an aspect not a number, clipped", Known(720, 576, Raster(720, 576, nan), pal, 1), 0, 0},
+        {"no raster on a tiny pixel aspect, height kept", Unknown(1000, 10, Raster(720, 576, 1e-12), 1),
+         (720 - INT32_MAX) / 2, (576 - 10) / 2},
+        {"no raster on a huge pixel aspect, width kept", Unknown(1000, 10, Raster(720, 576, 1e300), 2),
+         (720 - 1000) / 2, (576 - INT32_MAX) / 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.got.dx, c.dx) << c.name;
+        EXPECT_EQ(c.got.dy, c.dy) << c.name;
+    }
 }
 
 TEST(RasterConversion, ConvertedArrays) {

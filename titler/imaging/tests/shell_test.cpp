@@ -165,6 +165,31 @@ TEST(ScanConversion, CurvesStepByAtMostOneUnit) {
     EXPECT_EQ(c->GetLine(24).first->next->x >> 14, 17);
 }
 
+// Each contour's crossings are its own: a contour that starts with a curve whose first step lands
+// on the line the contour before it closed on still crosses that line (a glyph with a counter
+// whose first point lies a line below the outer contour's first point).
+TEST(ScanConversion, AContourStartsFreshOnTheLineTheOneBeforeClosedOn) {
+    const ShellPoints outer = {{M, 10, 30}, {L, 10, 40}, {L, 20, 40}, {L, 20, 20}, {L, 10, 20}, {L, 10, 30}};
+    const ShellPoints inner = {{M, 40, 31}, {B, 40, 29}, {B, 40, 28}, {B, 40, 25}, {L, 30, 25}, {L, 30, 35}, {L, 40, 35}, {L, 40, 31}};
+    ShellPoints both = outer;
+    both.insert(both.end(), inner.begin(), inner.end());
+    KPTR<XSHELL> s = Convert(both, 50);
+    const std::string lines = LinesOf(*s);
+    EXPECT_NE(lines.find("\n30: 10.5u5 20.5d3 30.5u4 40.5d4\n"), std::string::npos) << lines;
+    EXPECT_EQ(ShellThrown([&] { check_xshell_pairs(*s); }), "");
+    // Line for line the crossings of the two contours converted apart.
+    KPTR<XSHELL> a = Convert(outer, 50), b = Convert(inner, 50);
+    for (int i = 0; i < 50; i++) {
+        int n = 0, apart = 0;
+        for (const XSHELL::Node* p = s->GetLine(i).first; p; p = p->next)
+            n++;
+        for (const XSHELL* t : {a.Get(), b.Get()})
+            for (const XSHELL::Node* p = t->GetLine(i).first; p; p = p->next)
+                apart++;
+        EXPECT_EQ(n, apart) << i;
+    }
+}
+
 TEST(ScanConversion, LongCurvesStepInWideArithmetic) {
     // A straight curve over 70,000 lines (more than 16,384 device pixels): the step exponent
     // passes 16, which 32-bit stepping cannot hold.

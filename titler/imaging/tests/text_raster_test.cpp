@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "app/GLYPH_EXCEPTION.h"
+
 #include "imaging/D2POINT.h"
 #include "imaging/D4MATRIX.h"
 #include "imaging/FBUF.h"
@@ -95,6 +97,45 @@ TEST(TextRaster, TwoFacesIntoAFrameBuffer) {
     frame->SetDIBitsToDevice(screen, &area);
     ::ReleaseDC(nullptr, screen);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_text_two_faces"), &area));
+}
+
+// Every printable letter of two installed faces in their four styles, from 6 to 60 pixels an em on
+// square and narrow pixels, converts to crossings that pair on every line after the fill rule.
+// Among what this once failed on: "6" and "@" upright, the bold italic "o" (contours whose first
+// points lie on neighbouring lines).
+TEST(TextRaster, EveryLetterConvertsToPairedCrossings) {
+    std::string failed;
+    for (const char* face : {"Arial", "Times New Roman"})
+        for (int style = 0; style < 4; style++) {
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            CFont font;
+            font.CreateFont(-2048, 0, 0, 0, (style & 1) ? FW_BOLD : FW_NORMAL, (style & 2) ? TRUE : FALSE, FALSE,
+                            FALSE, ANSI_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                            DEFAULT_PITCH, face);
+            CFont* old = dc.SelectObject(&font);
+            for (int code = '!'; code <= '~'; code++) {
+                KPTR<POLYDATA> outline = new POLYDATA(&dc, code);
+                ASSERT_GT(outline->count, 0) << face << " " << char(code);
+                for (int size = 6; size <= 60; size++)
+                    for (double narrow : {1.0, 0.9}) {
+                        D4MATRIX m;
+                        m.SetScale(size * narrow / 2048, -size / 2048.0, 1);
+                        D2POINT pin;
+                        try {
+                            KPTR<XSHELL> shell = build_xshell(*outline, pin, 4, m);
+                            apply_nonzero_winding(*shell);
+                            check_xshell_pairs(*shell);
+                        } catch (GLYPH_EXCEPTION* e) {
+                            e->Delete();
+                            failed += std::string(" ") + face + "/" + std::to_string(style) + "/" + char(code) +
+                                      "@" + std::to_string(size);
+                        }
+                    }
+            }
+            dc.SelectObject(old);
+        }
+    EXPECT_EQ(failed, "");
 }
 
 }  // namespace

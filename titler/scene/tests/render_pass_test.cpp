@@ -16,6 +16,7 @@
 #include "look_kit.h"
 #include "app/DEBUG_OPTIONS.h"
 #include "app/PREFERENCE.h"
+#include "app/TarsoStatus.h"
 #include "imaging/FBUF.h"
 #include "lang/KRect.h"
 #include "imaging/PIXARR.h"
@@ -569,6 +570,94 @@ TEST_F(RenderPass, AKeptRendererDrawsLettersAgainWhenTheirFontOrLookChanges) {
         c.off();
         r->Render(FALSE);
         EXPECT_EQ(Differing(r->GetFbuf(), plain, 0, width), 0) << "plain again";
+    }
+}
+
+// The ink of a letter's face as its last render left it: the coverage of the first array of its
+// glyph; -1 when the glyph was not rendered.
+int FaceInk(LETTER* letter) {
+    GLYPH_DESC* desc = letter->GetGlyphDesc();
+    if (!desc || !GLYPH_DESC::IsRendered(desc) || !desc->GetGlyph())
+        return -1;
+    auto* face = static_cast<PIXARR*>(desc->GetGlyph()->GetFirstChild());
+    if (!face || face->Width() == 0)
+        return 0;
+    KPTR<FBUF> f = new FBUF(face->Width(), face->Height());
+    f->Fill(kBlack);
+    face->MonoComposeFbuf(f, 0xFFFFFFFFu);
+    int n = 0;
+    for (int y = 0; y < f->Height(); y++)
+        for (int x = 0; x < f->Width(); x++)
+            n += f->GetPixel(x, y) != kBlack;
+    return n;
+}
+
+// Words styled as the toolbar styles a selection, rendered at every size the editor asks of a
+// title: the picture it keeps with the title (160 x 120, from which the title tool's picture, the
+// clip's thumbnail, the preview and a movie file are made), a file at twice that, and the box at
+// both standards. Every letter has ink and no glyph reports an error. Outlines of two contours
+// whose first points lie on neighbouring scan lines (the bold italic "o" at the picture's size)
+// once lost a crossing of the second contour there.
+TEST_F(RenderPass, StyledWordsHaveEveryLetterAtTheSizesTheEditorRenders) {
+    KPTR<FONT> arial = Font("Arial");
+    ASSERT_TRUE(arial->GetFace());
+    arial->SetSize(0.9);  // the longest line bold within the canvas
+    KPTR<LOOK> look = MakeLook({"face (rgb 100 100 100)"});
+    KPTR<LOOK> underlined = MakeLook({"face (rgb 100 100 100)", "underline"});
+    const struct {
+        const char* name;
+        std::function<void()> on, off;
+    } styles[] = {
+        {"plain", [] {}, [] {}},
+        {"bold", [] { Exec("bold"); }, [] { Exec("bold status=off"); }},
+        {"italic", [] { Exec("italic"); }, [] { Exec("italic status=off"); }},
+        {"underline", [&] { KGEN_DOC::SetSelectedLook(doc, nullptr, underlined, 0); },
+         [&] { KGEN_DOC::SetSelectedLook(doc, nullptr, look, 0); }},
+        {"bold italic underline",
+         [&] {
+             Exec("bold");
+             Exec("italic");
+             KGEN_DOC::SetSelectedLook(doc, nullptr, underlined, 0);
+         },
+         [&] {
+             Exec("bold status=off");
+             Exec("italic status=off");
+             KGEN_DOC::SetSelectedLook(doc, nullptr, look, 0);
+         }},
+    };
+    const struct {
+        int width, height;
+    } sizes[] = {{160, 120}, {320, 240}, {720, 480}, {720, 572}};
+    double top = 2.6;  // a row of the canvas for each line of words
+    for (const char16_t* words : {u"Summer Holiday", u"Bold 86%", u"Quiz @ 9"}) {
+        FIELD* field = Field(arial, 0, 3.5);
+        field->SetBox(new FBOX(-3.8, top, 3.8, top - 1.8));
+        top -= 2;
+        field->AssignLook(look);
+        Put(field, words);
+        const std::vector<LETTER*> letters = Letters(field);
+        doc->SetCurrentObject(letters.front());
+        doc->SelectBetweenCarets(letters.front(), 0, letters[letters.size() - 2], 1);
+        ASSERT_TRUE(doc->HasSelection());
+        for (const auto& style : styles) {
+            style.on();
+            for (const auto& size : sizes) {
+                const std::string at = std::string(style.name) + " at " + std::to_string(size.width) + " x " +
+                                       std::to_string(size.height);
+                SetRaster(size.width, size.height, 4.0 / 3.0);
+                doc->SetRaster(RASTER::Current(), 0);
+                doc->SetRedrawLevel(3);
+                StatusSetText("");
+                KPTR<FBUF> frame = RenderAll();
+                EXPECT_STREQ(StatusBuffer(), "") << at;
+                if (&style == &styles[4] && letters.front()->GetCode() == 'S' && size.height != 572)
+                    Save(frame, ("titler_styled_words_" + std::to_string(size.width)).c_str());
+                for (LETTER* letter : letters)
+                    if (letter->GetCode() != ' ' && letter->GetCode() != '\n')
+                        EXPECT_GT(FaceInk(letter), 0) << at << ": '" << char(letter->GetCode()) << "'";
+            }
+            style.off();
+        }
     }
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -35,7 +35,9 @@ protected:
     void SetUp() override {
         // The program folder holds links under Windows names, as the layout makes them.
         folder = root.Linux("drive_c/PROGRAM FILES/KAVLO 400");
-        libc = FileOf(reinterpret_cast<const void*>(&std::printf));
+        // A function of the C library that no sanitizer stands in for (a program built with one
+        // holds its own printf, which would name the program).
+        libc = FileOf(reinterpret_cast<const void*>(&gnu_get_libc_version));
         fs::create_symlink(libc, folder + "/CRTLIB.dll");
     }
     TempRoot root;
@@ -45,7 +47,7 @@ protected:
 TEST_F(Modules, LoadLibraryFindsTheProgramFolderByWindowsName) {
     HMODULE h = LoadLibraryA("crtlib");  // ".dll" added, any case
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h, plat::ModuleFromAddress(reinterpret_cast<const void*>(&std::printf)));
+    EXPECT_EQ(h, plat::ModuleFromAddress(reinterpret_cast<const void*>(&gnu_get_libc_version)));
     EXPECT_EQ(ModuleName(h), "C:\\PROGRAM FILES\\KAVLO 400\\CRTLIB.dll");
     EXPECT_EQ(GetModuleHandleA("CRTLIB.DLL"), h);
     EXPECT_EQ(GetModuleHandleA("C:\\Program Files\\Kavlo 400\\crtlib.dll"), h);

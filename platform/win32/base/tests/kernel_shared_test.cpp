@@ -271,8 +271,15 @@ TEST(KernelShared, GlobalMemoryBlocksAndPointerChecks) {
 // The process heap keeps what is freed for the blocks that follow: a picture-sized block made
 // again after it was freed takes no fresh pages from the kernel (a thousand a block otherwise).
 // The sanitizers' heap keeps freed blocks aside on purpose, so it has nothing to show there.
-TEST(KernelMemory, ALargeBlockFreedIsMadeAgainWithoutFreshPages) {
 #if defined(__SANITIZE_ADDRESS__)
+#define SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZER_HEAP 1  // clang names it only this way
+#endif
+#endif
+TEST(KernelMemory, ALargeBlockFreedIsMadeAgainWithoutFreshPages) {
+#if defined(SANITIZER_HEAP)
     GTEST_SKIP() << "the sanitizer's heap";
 #else
     constexpr size_t kBytes = 4 << 20;

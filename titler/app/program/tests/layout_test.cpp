@@ -16,6 +16,19 @@ using namespace program_kit;
 
 namespace {
 
+// What the two titles of a swap still had to render when the first of their frames began to move:
+// a frame's window procedure watched for its first position change.
+struct SwapWatch {
+    static inline KGEN_DOC* titles[2] = {};
+    static inline WNDPROC before = nullptr;
+    static inline int unrendered = -1;  // -1: no move yet; else a bit per title that needed idle work
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_WINDOWPOSCHANGING && unrendered < 0)
+            unrendered = (titles[0]->NeedsIdle() ? 1 : 0) | (titles[1]->NeedsIdle() ? 2 : 0);
+        return CallWindowProcA(before, window, message, wParam, lParam);
+    }
+};
+
 class Layouts : public ProgramTest {
 protected:
     void SetUp() override { ASSERT_TRUE(Start()); }
@@ -139,21 +152,29 @@ TEST_F(Layouts, ChannelsMakeShowCloseAndSwap) {
     CString programCaption, previewCaption;
     program->GetFrame()->GetWindowText(programCaption);
     preview->GetFrame()->GetWindowText(previewCaption);
-    SetCurrentKgenDoc(program);
-    // Both titles are rendered whole before they change places, and their views swap their
-    // channel state.
-    ASSERT_EQ(Run("field"), "");
-    ASSERT_EQ(Run("type \"Swap\""), "");
-    ASSERT_TRUE(program->NeedsIdle());
-    program->RenderAllNow();
-    EXPECT_FALSE(program->NeedsIdle());
-    EXPECT_FALSE(KGEN_DOC::IsRenderingAll());
+    // Both titles are rendered whole before they change places (each has text typed that is not
+    // rendered yet), and their views swap their channel state.
+    for (KGEN_DOC* doc : {preview, program}) {
+        SetCurrentKgenDoc(doc);
+        ASSERT_EQ(Run("field"), "");
+        ASSERT_EQ(Run("type \"Swap\""), "");
+        ASSERT_TRUE(doc->NeedsIdle());
+    }
     KGEN_VIEW* programView = GetKgenView(program);
     KGEN_VIEW* previewView = GetKgenView(preview);
     ASSERT_TRUE(programView && previewView);
     programView->m_channelState = 7;
     previewView->m_channelState = 3;
+    const HWND watched = program->GetFrame()->GetSafeHwnd();
+    SwapWatch::titles[0] = program;
+    SwapWatch::titles[1] = preview;
+    SwapWatch::unrendered = -1;
+    SwapWatch::before = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(watched, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SwapWatch::Proc)));
     channels->SwapChannels();
+    SetWindowLongPtrA(watched, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SwapWatch::before));
+    EXPECT_EQ(SwapWatch::unrendered, 0) << "1: the program title, 2: the preview title changed places unrendered";
+    EXPECT_FALSE(KGEN_DOC::IsRenderingAll());
     EXPECT_EQ(programView->m_channelState, 3);
     EXPECT_EQ(previewView->m_channelState, 7);
     EXPECT_EQ(program->m_number, 2);

@@ -147,8 +147,14 @@ TEST_F(LetterButtons, WithoutAnItemRectangleNothingStarts) {
     EXPECT_FALSE(b->GetRenderer());
 }
 
-TEST_F(LetterButtons, TheOutlineShowsWhileRenderingAndRepaintsFollowThePolicy) {
+// Held from before start-up: a deadline that start-up set in real time would otherwise lie in the
+// past of a clock held later on a busy machine.
+class LetterButtonsOnTheHeldClock : public LetterButtons {
+protected:
     kavlo::test::HeldClock clock;
+};
+
+TEST_F(LetterButtonsOnTheHeldClock, TheOutlineShowsWhileRenderingAndRepaintsFollowThePolicy) {
     LETTER_BUTTON* b = Make(20, 20);
     b->SetLetter('W', 0, font, look, 0, 1.0);
     b->Invalidate();

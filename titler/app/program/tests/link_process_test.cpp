@@ -5,11 +5,16 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "VexaLink.h"
 #include "kavlo/TempRoot.h"
+#include "plat/Paths.h"
+#include "plat/DisplayTesting.h"
 
 using namespace vexalink;
 
@@ -25,6 +30,46 @@ std::string LinkProcessProgramFolder() {
     GetModuleFileNameA(nullptr, self, sizeof self);
     std::string path(self);
     return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+constexpr char kHostGoes[] = "LinkProcessHostGoes";
+
+// A host in a process of its own (this program again, $KAVLO_LINK_PROCESS_HOST): it makes the block
+// and the mutex as the title library does and never lets go of them. "kill" waits to be killed;
+// "exit" ends, letting go of nothing, once it can take the mutex kHostGoes.
+[[maybe_unused]] const int kHostHook = [] {
+    const char* mode = std::getenv("KAVLO_LINK_PROCESS_HOST");
+    if (!mode || !*mode)
+        return 0;
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlock, kMappingName);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    if (!mapping || !mutex)
+        std::_Exit(2);
+    if (std::string(mode) == "exit") {
+        HANDLE goes = OpenMutexA(SYNCHRONIZE, FALSE, kHostGoes);
+        if (!goes)
+            std::_Exit(3);
+        WaitForSingleObject(goes, INFINITE);
+        std::_Exit(0);
+    }
+    for (;;)
+        Sleep(1000);
+}();
+
+// Starts a program of the program folder, hidden as the title library starts the designer.
+HANDLE StartHidden(const std::string& name) {
+    const std::string program = LinkProcessProgramFolder() + name;
+    std::string commandLine = "\"" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started))
+        return nullptr;
+    CloseHandle(started.hThread);
+    return started.hProcess;
 }
 
 class HostSimulator : public ::testing::Test {
@@ -226,14 +271,34 @@ TEST_F(HostSimulator, FileNewThenSaveAsksTheHostThenTheUserForAName) {
     EXPECT_GT(Int(kRecord + kRecordDataLength), 0);
 }
 
-TEST_F(HostSimulator, TheHostLetsGoWhileTheUserEdits) {
+// The designer started on a private screen, where a box or dialog waits for the user as it would on
+// a desk (headless, nobody being there, it would take its default button at once, too soon to be
+// seen from here).
+class HostSimulatorOnAScreen : public HostSimulator {
+protected:
+    void SetUp() override {
+        if (!plat::display::VirtualX::Available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        screen_ = std::make_unique<plat::display::VirtualX>(1024, 768);
+        ASSERT_TRUE(screen_->Running()) << screen_->Error();
+        HostSimulator::SetUp();
+    }
+    void TearDown() override {
+        HostSimulator::TearDown();
+        screen_.reset();
+    }
+    std::unique_ptr<plat::display::VirtualX> screen_;
+};
+
+TEST_F(HostSimulatorOnAScreen, TheHostLetsGoWhileTheUserEdits) {
     Fill();
     ASSERT_EQ(BeginEdit(), kStatusTaken);
     // With the title shown and the edit open, the host lets go (request 10) and closes the designer.
     ASSERT_TRUE(PostMessageA(designer_, kMessage, kRequestDisconnect, 0));
     ASSERT_TRUE(PostMessageA(designer_, WM_CLOSE, 0, 0));
     // Until it has ended. Anything it asks the user instead (a box or dialog, which nobody would
-    // answer) is a failure, and the designer is ended so that the test goes on.
+    // answer: on the screen it stays until it is) is a failure, and the designer is ended so that
+    // the test goes on.
     bool asked = false;
     while (!asked && WaitForSingleObject(process_, 10) != WAIT_OBJECT_0) {
         if (HWND box = FindWindowA("#32770", nullptr)) {
@@ -253,6 +318,49 @@ TEST_F(HostSimulator, TheHostLetsGoWhileTheUserEdits) {
     EXPECT_TRUE(GetExitCodeProcess(process_, &code));
     if (!asked)
         EXPECT_EQ(code, 0u);
+}
+
+// A designer started hidden for a host outlives neither a host that is killed nor one that ends
+// without letting go of the link: it notices that the host's block has gone and ends by itself.
+TEST(HostGone, ADesignerStartedHiddenEndsWithItsHost) {
+    kavlo::test::TempRoot root;
+    // The host is this test program, from the program folder.
+    const std::string host = plat::ToLinuxPath(LinkProcessProgramFolder() + "LinkHost.exe");
+    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), host);
+    for (const char* mode : {"kill", "exit"}) {
+        SCOPED_TRACE(mode);
+        HANDLE goes = CreateMutexA(nullptr, TRUE, kHostGoes);
+        setenv("KAVLO_LINK_PROCESS_HOST", mode, 1);
+        HANDLE hostProcess = StartHidden("LinkHost.exe");
+        unsetenv("KAVLO_LINK_PROCESS_HOST");
+        ASSERT_NE(hostProcess, nullptr);
+        // The host's block is there before the designer starts, as the title library makes it.
+        for (;;) {
+            if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, kMappingName)) {
+                CloseHandle(mapping);
+                break;
+            }
+            ASSERT_NE(WaitForSingleObject(hostProcess, 10), WAIT_OBJECT_0) << "the host ended before it made the block";
+        }
+        HANDLE designer = StartHidden("TitleVexa.exe");
+        ASSERT_NE(designer, nullptr);
+        while (!FindWindowA(kMainWindowClass, nullptr))
+            ASSERT_NE(WaitForSingleObject(designer, 10), WAIT_OBJECT_0) << "the designer ended as it started";
+        if (std::string(mode) == "kill")
+            TerminateProcess(hostProcess, 1);
+        else
+            ReleaseMutex(goes);
+        EXPECT_EQ(WaitForSingleObject(hostProcess, INFINITE), WAIT_OBJECT_0);
+        // No one posts the designer anything more: it ends by itself (or the test main's limit
+        // ends the test), and ends well.
+        EXPECT_EQ(WaitForSingleObject(designer, INFINITE), WAIT_OBJECT_0);
+        DWORD code = STILL_ACTIVE;
+        EXPECT_TRUE(GetExitCodeProcess(designer, &code));
+        EXPECT_EQ(code, 0u);
+        CloseHandle(designer);
+        CloseHandle(hostProcess);
+        CloseHandle(goes);
+    }
 }
 
 }  // namespace

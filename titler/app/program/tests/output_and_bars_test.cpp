@@ -1,7 +1,7 @@
 // The running designer's joins: the output board made at start-up and driven by the channel usage,
 // the layouts following a change of video standard, the renderer's busy mark, the font toolbar in
-// the frame with its buttons, typing that holds idle work back, and the main window naming the
-// current title.
+// the frame with its buttons, the mode toolbar's pictures, typing that holds idle work back, and the
+// main window naming the current title.
 #include "program_kit.h"
 
 #include "app/CHANNEL_MANAGER.h"
@@ -28,7 +28,11 @@
 #include "scene/FONT.h"
 #include "scene/LETTER.h"
 #include "lang/KClass.h"
+#include <cstdlib>
 #include <functional>
+#include <set>
+
+#include "plat/Display.h"
 
 using namespace program_kit;
 
@@ -201,6 +205,79 @@ TEST_F(Bars, TheFrameDocksTheFontToolbarAtTheTopWithItsTitleAndTips) {
     Frame()->SendMessage(WM_COMMAND, 34010);
     Pump();
     EXPECT_FALSE(bar->IsFloating());
+}
+
+// The mode toolbar's two buttons show what they make: 34001 a rectangle holding a picture (white
+// inside a black frame, with green hills), 34000 the title's background (a ramp of colour, a row
+// of its own colour to each line); shown, the bar draws each picture whole on its button.
+TEST_F(Bars, TheModeToolbarShowsAPictureRectangleAndABackground) {
+    CToolBar* bar = Frame()->GetToolbar(3);
+    ASSERT_TRUE(bar && bar->GetSafeHwnd());
+    ASSERT_EQ(bar->GetCount(), 2);
+    EXPECT_EQ(bar->GetItemID(0), 34001u);
+    EXPECT_EQ(bar->GetItemID(1), 34000u);
+
+    CBitmap strip;
+    ASSERT_TRUE(strip.LoadBitmap(210));
+    BITMAP size{};
+    strip.GetBitmap(&size);
+    ASSERT_EQ(size.bmWidth, 32);
+    ASSERT_EQ(std::abs(size.bmHeight), 15);
+    CWindowDC screen(Frame());
+    CDC source;
+    source.CreateCompatibleDC(&screen);
+    CBitmap* old = source.SelectObject(&strip);
+    auto count = [&](int image, auto&& is) {
+        int n = 0;
+        for (int y = 0; y < 15; y++)
+            for (int x = 0; x < 16; x++)
+                n += is(source.GetPixel(16 * image + x, y));
+        return n;
+    };
+    auto exactly = [](COLORREF want) { return [want](COLORREF c) { return c == want; }; };
+    auto green = [](COLORREF c) { return GetGValue(c) > 2 * GetRValue(c) && GetGValue(c) > GetBValue(c) + 40; };
+    EXPECT_GE(count(0, exactly(RGB(255, 255, 255))), 40) << "the picture rectangle's white inside";
+    EXPECT_GE(count(0, exactly(RGB(0, 0, 0))), 40) << "the picture rectangle's frame";
+    EXPECT_GE(count(0, green), 10) << "the hills of its picture";
+    // Down a column of the background, each row a colour of its own.
+    std::set<COLORREF> ramp;
+    for (int y = 0; y < 15; y++)
+        ramp.insert(source.GetPixel(16 + 3, y));
+    EXPECT_GE(ramp.size(), 10u) << "the background's ramp";
+    EXPECT_EQ(count(1, green), 0);
+
+    // Shown, each button holds its own picture, pixel for pixel (the bar's grey left out: the bar
+    // may paint its own face there).
+    Frame()->ShowControlBar(bar, TRUE, FALSE);
+    Pump();
+    ASSERT_TRUE(bar->IsWindowVisible());
+    CWindowDC window(bar);
+    CRect barWindow;
+    bar->GetWindowRect(&barWindow);
+    for (int image = 0; image < 2; image++) {
+        SCOPED_TRACE(image);
+        CRect item;
+        bar->GetItemRect(image, &item);
+        CRect client = item;
+        bar->ClientToScreen(&client);
+        client.OffsetRect(-barWindow.TopLeft());
+        bool found = false;
+        for (int dy = 0; !found && dy + 15 <= client.Height(); dy++)
+            for (int dx = 0; !found && dx + 16 <= client.Width(); dx++) {
+                bool same = true;
+                for (int y = 0; same && y < 15; y++)
+                    for (int x = 0; same && x < 16; x++) {
+                        const COLORREF want = source.GetPixel(16 * image + x, y);
+                        same = want == RGB(192, 192, 192) ||
+                               window.GetPixel(client.left + dx + x, client.top + dy + y) == want;
+                    }
+                found = same;
+            }
+        EXPECT_TRUE(found) << "the button does not show its picture";
+    }
+    source.SelectObject(old);
+    CRect shot = barWindow;
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("designer_mode_toolbar"), &shot));
 }
 
 TEST_F(Bars, BoldAndItalicButtonsToggleTheStyleAsOneUndoStepEach) {

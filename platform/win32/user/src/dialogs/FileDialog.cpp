@@ -244,6 +244,16 @@ private:
         return self->Handle(hwnd, msg, wParam, lParam);
     }
 
+    // The explorer-style child's dialog procedure: the hook answers with its own return type, so
+    // it is called through that type, never as a dialog procedure. The child lives inside the
+    // dialog's window, which knows the dialog until after the child has gone.
+    static INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
+        auto* self = static_cast<FileDialog*>(GetPropA(GetParent(child), "plat.filedialog"));
+        if (!self || !self->hook_)
+            return FALSE;
+        return static_cast<INT_PTR>(self->hook_(child, msg, wParam, lParam));
+    }
+
     INT_PTR OnInit(HWND hwnd) {
         hwnd_ = hwnd;
         if (explorer_) {
@@ -390,7 +400,7 @@ private:
         t.style &= ~WS_VISIBLE;
         t.x = t.y = 0;
         HINSTANCE instance = (ofn_->Flags & OFN_ENABLETEMPLATEHANDLE) ? nullptr : ofn_->hInstance;
-        child_ = CreateFromTemplate(instance, t, hwnd_, reinterpret_cast<DLGPROC>(hook_),
+        child_ = CreateFromTemplate(instance, t, hwnd_, hook_ ? &FileDialog::ChildProc : nullptr,
                                     reinterpret_cast<LPARAM>(ofn_), false);
         if (!child_) {
             failure_ = CDERR_DIALOGFAILURE;
