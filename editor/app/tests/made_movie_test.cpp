@@ -2,9 +2,9 @@
 // root: two scenes captured from the camcorder's tape, a title typed in the title designer with
 // its second word made bold, italic and underlined, a wipe into a still as the last clip, and music
 // running past the still. Made into a file, read back with ffprobe: pictures and sound as long as
-// the movie, the size the panel announced. Made onto the record deck's tape, each clip against its
-// source: the scenes' frames each there once and in order, the title's letters all inked, the
-// still's pictures the still's. Each step is kept as a picture.
+// the movie, the size the panel announced. Made onto the record deck's tape, each clip of the movie
+// as laid out for making against its source: the scenes' frames on time, the title's letters all
+// inked, the still's pictures the still's. Each step is kept as a picture.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -13,14 +13,15 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "window_kit.h"
 #include "../../content/tests/standin_setting.h"
+#include "../../output/tests/tape_kit.h"
 #include "VexaLink.h"
 #include "capture/Camcorder.h"
+#include "capture/HardwareManager.h"
 #include "capture/Capturer.h"
 #include "capture/TapeAlbum.h"
 #include "content/GraphicAlbum.h"
@@ -240,37 +241,6 @@ std::vector<Word> Words(const Rgb& with, const Rgb& without) {
         top = bottom;
     }
     return words;
-}
-
-// ---- the record deck's tape ----------------------------------------------------------------------
-
-// What decktape lists: each recorded stretch with the source frames its codes name.
-struct Stretch {
-    int first = 0, last = 0;         // tape positions
-    std::string kind, over;          // copy, still or picture; the tape under it
-    int codeFirst = -1, codeLast = -1;  // the source frames of its first and last pictures
-};
-
-std::vector<Stretch> ParseList(const std::string& list) {
-    std::vector<Stretch> out;
-    std::istringstream lines(list);
-    for (std::string line; std::getline(lines, line);) {
-        Stretch s;
-        char kind[16] = {}, over[64] = {};
-        int lines = 0, tapeA = 0, tapeB = 0, base = 0;
-        if (std::sscanf(line.c_str(), "%d %d %15s", &s.first, &s.last, kind) != 3)
-            continue;
-        s.kind = kind;
-        const size_t codes = line.find("codes ");
-        if (codes != std::string::npos)
-            std::sscanf(line.c_str() + codes, "codes %d:%d..%d:%d", &tapeA, &s.codeFirst, &tapeB, &s.codeLast);
-        if (s.kind == "copy" && std::sscanf(line.c_str(), "%*d %*d copy of %63s %d", over, &base) == 2)
-            s.over = over;
-        else if (std::sscanf(line.c_str(), "%*d %*d %*s %d lines over %63s", &lines, over) == 2)
-            s.over = over;
-        out.push_back(s);
-    }
-    return out;
 }
 
 class MadeMovieTest : public WindowTest {
@@ -533,6 +503,16 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     EXPECT_EQ(file->GetMeasuredSize(), bytes);
 
     // ---- onto the record deck's tape ----
+    // The make-tape delays calibrated for the bench's infrared record deck (its latencies and the
+    // time its infrared send takes), as the record deck's set-up does it for a user.
+    HardwareManager* hardware = GetHardwareManager();
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(hardware->GetRecordDeck(TRUE, TRUE));
+    const int sentBefore = hardware->m_nIrSendTime;
+    hardware->RecordCommand(1);
+    const int send = TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore);
+    GetSettings()->SetRecordDelay(45 + send);
+    GetSettings()->SetPauseDelay(3 + send);
     maker->SetConformerType(0);
     plat::user::PumpUntilIdle();
     TapeConformer* tape = maker->GetTapeConformer(false);
@@ -544,67 +524,46 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     ASSERT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateIdle; }));
     dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
     Shot("made_movie_8_tape_made");
-    EXPECT_TRUE(tape->GetTapeMaker()->IsCompleted());
-    const std::string list = Decktape("list blank");
-    std::printf("%s", list.c_str());
-    const std::vector<Stretch> recorded = ParseList(list);
+    TapeMaker* run = tape->GetTapeMaker();
+    EXPECT_TRUE(run->IsCompleted());
+    std::printf("%s", Decktape("list blank").c_str());
 
-    // Where each source frame of the camcorder's tape was recorded, by the codes read off the
-    // pictures: a copy's frames one by one, a still's one frame, and a picture's (a title or a wipe
-    // over the source) spread over its stretch, which a frame repeated by the box on a busy machine
-    // lengthens by one.
-    std::map<int, std::vector<int>> placed;
-    for (const Stretch& s : recorded) {
-        if (s.over != "sample" || s.codeFirst < 0)
-            continue;
-        const int span = s.codeLast - s.codeFirst, frames = s.last - s.first;
-        for (int p = s.first; p <= s.last; p++) {
-            const int code = frames ? s.codeFirst + (span * (p - s.first) + frames / 2) / frames : s.codeFirst;
-            std::vector<int>& at = placed[code];
-            if (at.empty() || at.back() != p)
-                at.push_back(p);
-        }
-    }
-    // Each scene: every frame of its own stretch (outside the transitions) recorded, in order; a
-    // scene begun late or cut short misses its first or last frames. A busy machine may let the
-    // box repeat a picture, which the list shows as a frame held and the next one skipped: two
-    // such frames in a scene are let pass.
-    for (Clip* scene : {first, second}) {
-        const Timecode from = scene->GetStartAfterTransition(), to = scene->GetEndBeforeTransition();
-        const int source = scene->GetTapePosition().GetValue() + (from - scene->GetStart()).GetValue();
-        const int frames = (to - from).GetValue();
-        SCOPED_TRACE("the scene at " + std::to_string(scene->GetStart().GetValue()) + ", source frames " +
-                     std::to_string(source) + " to " + std::to_string(source + frames - 1));
-        int missing = 0, backwards = 0, previous = INT_MIN;
-        for (int f = 0; f < frames; f++) {
-            auto it = placed.find(source + f);
-            if (it == placed.end()) {
-                missing++;
-                continue;
-            }
-            backwards += it->second.front() < previous;
-            previous = it->second.back();
-        }
-        EXPECT_TRUE(placed.count(source)) << "its first frame\n" << list;
-        EXPECT_TRUE(placed.count(source + frames - 1)) << "its last frame\n" << list;
-        EXPECT_LE(missing, 2) << list;
-        EXPECT_EQ(backwards, 0) << list;
-    }
-    // Where a frame of a scene, at a time of the movie, lies on the record deck's tape; -1 when it
-    // is not there.
-    auto onTape = [&](Clip* scene, Timecode t) {
-        auto it = placed.find(scene->GetTapePosition().GetValue() + (t - scene->GetStart()).GetValue());
-        return it == placed.end() ? -1 : it->second.front();
+    // The tape against the movie as laid out for making (the scenes auto-trimmed at the cuts of
+    // their source), from the first frame recorded.
+    RefPtr<ClipList> laidOut(new ClipList);
+    laidOut->CopyFrom(movie, FALSE, FALSE);
+    laidOut->FixTimes(NULL, 1, 0, 1);
+    std::map<std::string, std::shared_ptr<devices::Tape>> tapes;
+    devices::TapeFinder finder = [&](const std::string& name) -> std::shared_ptr<devices::Tape> {
+        auto it = tapes.find(name);
+        return it != tapes.end() ? it->second : tapes[name] = devices::Tape::Load(root.Linux("tapes"), name, nullptr);
     };
+    std::shared_ptr<devices::Tape> record = finder("blank");
+    ASSERT_TRUE(record);
+    const std::vector<int> positions = record->RecordedPositions();
+    ASSERT_FALSE(positions.empty());
+    const int shift = positions.front();
+    // Each scene: every frame of its own (outside the transition and a frame either side of a cut)
+    // a copy of its source frame, on time.
+    EXPECT_EQ(tape_kit::CompareScenes(*record, *laidOut, "sample", shift), "");
+    Clip* madeTitle = laidOut->FindFirst(1, Asset::typeGraphic, 0);
+    Clip* madeStill = nullptr;
+    for (int i = 0; i < laidOut->GetCount(); i++)
+        if (laidOut->GetAt(i)->GetTrack() == 0 && laidOut->GetAt(i)->GetAssetType() == Asset::typeGraphic)
+            madeStill = laidOut->GetAt(i);
+    ASSERT_TRUE(madeTitle && madeStill);
 
     // The title's letters, on the tape over the first scene: two words, none with a letter missing.
-    const Timecode titleMiddle = titleClip->GetStart() + titleClip->GetDuration().GetValue() / 2;
-    const int titled = onTape(first, titleMiddle);
-    EXPECT_GE(titled, 0) << "the title's scene frame is not on the tape";
-    if (titled >= 0) {
+    const Timecode titleMiddle = madeTitle->GetStart() + madeTitle->GetDuration().GetValue() / 2;
+    // Without it: the very source frame that the recorded picture lies over.
+    const int titled = shift + titleMiddle.GetValue();
+    devices::Tape::Base under;
+    int overlaid = 0;
+    if (!record->RecordedFrame(titled, &under, &overlaid) || under.tape != "sample" || !overlaid) {
+        ADD_FAILURE() << "no title over the first scene at tape position " << titled;
+    } else {
         const Rgb with = TapeFrame("blank", titled, "made_movie_9_tape_title");
-        const Rgb without = TapeFrame("sample", first->GetTapePosition().GetValue() + (titleMiddle - first->GetStart()).GetValue());
-        const std::vector<Word> words = Words(with, without);
+        const std::vector<Word> words = Words(with, TapeFrame(under.tape, under.position));
         std::string spans;
         for (const Word& w : words)
             spans += "line " + std::to_string(w.line) + " [" + std::to_string(w.left) + ", " + std::to_string(w.right) + ") ";
@@ -615,21 +574,15 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
         }
     }
 
-    // The still after the wipe: its own orange on every sampled picture, never black. Its pictures
-    // follow the second scene's last frame, which the wipe shows.
-    const int wiped = onTape(second, second->GetEnd() - 1);
-    EXPECT_GE(wiped, 0) << "the wipe's last frame is not on the tape";
-    const Timecode stillFrom = still->GetStartAfterTransition();
-    for (Timecode t : {stillFrom, stillFrom + (still->GetEnd() - stillFrom).GetValue() / 2, still->GetEnd() - 1}) {
-        if (wiped < 0)
-            break;
-        const Rgb frame = TapeFrame("blank", wiped + 1 + (t - stillFrom).GetValue());
-        ASSERT_GT(frame.width, 0);
-        const uint8_t* middle = frame.At(frame.width / 2, frame.height / 2);
-        EXPECT_NEAR(middle[0], 230, 24) << "the still at " << t.GetValue();
-        EXPECT_NEAR(middle[1], 120, 24) << "the still at " << t.GetValue();
-        EXPECT_NEAR(middle[2], 40, 24) << "the still at " << t.GetValue();
-    }
+    // The still after the wipe, every picture of it the still as the box was given it (a frame in
+    // from either end: the record deck's latencies), never black.
+    const Timecode stillFrom = madeStill->GetStartAfterTransition();
+    RefPtr<Dib> picture = madeStill->GetAsset()->GetPicture(run->GetTvWidth(), run->GetTvHeight(), run->GetAspectFactor());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(tape_kit::ComparePicture(*record, finder, shift + stillFrom.GetValue() + 1,
+                                       (madeStill->GetEnd() - stillFrom).GetValue() - 2, *picture),
+              "");
+    TapeFrame("blank", shift + (stillFrom + madeStill->GetEnd()).GetValue() / 2, "made_movie_10_tape_still");
 }
 
 }  // namespace
