@@ -553,6 +553,7 @@ void FileConformer::OnTimer(UINT_PTR id) {
                     m_measuredLength = movie ? movie->GetLength() : Timecode(0);
                 }
                 SetTitleBarText(LoadResString(kDone));
+                OnPaintPanel();  // the size measured at once, not at the next disk tick
                 ::MessageBeep(static_cast<UINT>(-1));
             }
         }
