@@ -15,9 +15,12 @@ namespace kavlo::test {
 
 using ProgressReport = std::function<void(int)>;
 
-// Answers the last progress the child reported before it was killed, or -1 when it could not be
-// started or ended on its own first. The child must not use test assertions.
-inline int KillChildAfter(int point, const std::function<void(const ProgressReport&)>& body) {
+// Answers the last progress the child reported (-1 when it reported none); `killed` tells whether
+// the kill came before the child ended on its own (on a busy machine a short run may). The child
+// must not use test assertions.
+inline int KillChildAfter(int point, const std::function<void(const ProgressReport&)>& body, bool* killed = nullptr) {
+    if (killed)
+        *killed = false;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return -1;
@@ -37,12 +40,10 @@ inline int KillChildAfter(int point, const std::function<void(const ProgressRepo
     }
     close(pipeEnds[1]);
     int last = -1, reached = 0;
-    bool killed = false;
     while (read(pipeEnds[0], &reached, sizeof reached) == sizeof reached) {
         last = reached;
         if (reached >= point) {
             kill(pid, SIGKILL);
-            killed = true;
             break;
         }
     }
@@ -50,7 +51,9 @@ inline int KillChildAfter(int point, const std::function<void(const ProgressRepo
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     close(pipeEnds[0]);
-    return killed && WIFSIGNALED(status) ? last : -1;
+    if (killed)
+        *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return last;
 }
 
 }  // namespace kavlo::test
