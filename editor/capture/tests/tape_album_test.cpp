@@ -18,6 +18,7 @@
 #include "kavlo/AviFixture.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
+#include "plat/User.h"
 #include "shell/ScreenLayout.h"
 #include "shell/StringUtil.h"
 #include "vfw.h"
@@ -270,10 +271,23 @@ TEST_F(TapeAlbumTest, AFileCutShortOpensWithThePicturesItHoldsOrIsRefused) {
         dialogs::ClearRecordedDialogs();
         dialogs::PushFileAnswer(path);
         std::vector<std::string> shown;
-        if (pictures > 0)
+        if (pictures > 0) {
             LetProgressEnd();
-        else
+        } else {
+            // The box as the user sees it, then its texts kept and its button pressed.
+            dialogs::ScriptedAnswer look;
+            look.kind = dialogs::DialogKind::Dialog;
+            look.button = 0;
+            look.action = [](HWND box) {
+                ::RedrawWindow(box, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                plat::user::PumpUntilIdle();
+                RECT rect;
+                ::GetWindowRect(box, &rect);
+                plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tape_album_cut_short_refused"), &rect);
+            };
+            dialogs::PushAnswer(look);
             settings_kit::AnswerKeepingTexts(IDOK, &shown);
+        }
         album->SendMessage(WM_COMMAND, MAKEWPARAM(1209, BN_CLICKED), LPARAM(album->GetBrowseButton().GetSafeHwnd()));
         if (pictures > 0) {
             EXPECT_EQ(album->GetTapeName(), path.c_str());
