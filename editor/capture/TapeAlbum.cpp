@@ -253,10 +253,12 @@ void TapeAlbum::OnBrowse() {
         return;
     const CString path = dialog.GetPathName();
     // A file the user chose opens even when it was not captured here (its scenes are detected),
-    // but only when its pictures can be read.
-    if (!MediaFile::OpenShared(path, MediaFile::streamVideo, 0)) {
+    // but only when its pictures can be read, and when it holds some (a file cut short may hold
+    // none).
+    MediaFile* media = MediaFile::OpenShared(path, MediaFile::streamVideo, 0);
+    if (!media || media->GetLength() <= 0) {
         CString text;
-        text.Format(LoadResString(50498), (LPCTSTR)path);
+        text.Format(LoadResString(media ? 50502 : 50498), (LPCTSTR)path);
         ShowMessageBox(text, LoadResString(50400), MB_OK | MB_ICONSTOP);
         return;
     }
@@ -314,6 +316,10 @@ void TapeAlbum::LoadScenes() {
             SetCapturedVideoFile(setting);
             return;
         }
+        // The detector reports a frame two frames later: a file of fewer than three (one cut
+        // short, say) is one scene.
+        if (cuts.GetSize() == 0 && frames > 0)
+            cuts.Add(0);
         BuildScenesFromCuts(cuts, frames);
     }
     FixTimes(m_clips);

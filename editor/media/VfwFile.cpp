@@ -122,6 +122,10 @@ BOOL VfwFile::PicturesReadable() {
                    kHighestRate);
         return FALSE;
     }
+    // A stream cut short before its first picture holds none to read: it opens, empty, and its
+    // users see its length.
+    if (AVIStreamLength(m_pStream) <= 0)
+        return TRUE;
     PGETFRAME probe = AVIStreamGetFrameOpen(m_pStream, nullptr);
     if (!probe) {
         BITMAPINFOHEADER header = {};

@@ -4,9 +4,13 @@
 // undo; the scene-length dialog's range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "../../model/tests/command_kit.h"
+#include "../../shell/tests/settings_kit.h"
 #include "capture/SceneDlg.h"
 #include "capture/TapeAlbum.h"
 #include "content/Library.h"
@@ -14,8 +18,10 @@
 #include "kavlo/AviFixture.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
+#include "plat/User.h"
 #include "shell/ScreenLayout.h"
 #include "shell/StringUtil.h"
+#include "vfw.h"
 #include "views/AlbumCommand.h"
 #include "views/TapeAlbumOpenCommand.h"
 
@@ -225,6 +231,79 @@ TEST_F(TapeAlbumTest, CancellingTheDetectionKeepsTheSetting) {
     EXPECT_EQ(album->GetClipList()->GetCount(), 0);
     EXPECT_EQ(settings->GetCapturedVideoFile(), "C:\\Video\\long.avi");
     EXPECT_EQ(FileScenes(), Scenes{});
+}
+
+// A Motion JPEG file cut short (a copy broken off, a capture killed) and chosen with the browse
+// button: cut after a few pictures it opens with the pictures it holds, as one scene when they
+// are too few for the detector; cut before its first whole picture it is refused with a message,
+// gets no scene file, and the tape shown stays.
+TEST_F(TapeAlbumTest, AFileCutShortOpensWithThePicturesItHoldsOrIsRefused) {
+    Captured("holiday", {20, 30});
+    ASSERT_EQ(album->OpenTape("C:\\Video\\holiday.avi"), 1);
+    const std::string whole = Linux("Video/whole.avi");
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -t 2 -c:v mjpeg -q:v 3 '" +
+                           whole + "'")
+                              .c_str()),
+              0);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t movi = bytes.find("movi");
+    ASSERT_NE(movi, std::string::npos);
+    struct Case {
+        const char* name;
+        size_t size;
+    };
+    for (Case c : {Case{"Broken", 30 * 1024}, Case{"Headers", movi + 4}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("C:\\Video\\") + c.name + ".avi";
+        std::ofstream(Linux((std::string("Video/") + c.name + ".avi").c_str()), std::ios::binary)
+            .write(bytes.data(), std::streamsize(c.size));
+        // The pictures whole in it, as the platform's reader finds them.
+        LONG pictures = 0;
+        PAVIFILE file = NULL;
+        PAVISTREAM stream = NULL;
+        ASSERT_EQ(AVIFileOpenA(&file, path.c_str(), OF_READ, NULL), AVIERR_OK);
+        ASSERT_EQ(AVIFileGetStream(file, &stream, streamtypeVIDEO, 0), AVIERR_OK);
+        pictures = AVIStreamLength(stream);
+        AVIStreamRelease(stream);
+        AVIFileRelease(file);
+
+        dialogs::ClearRecordedDialogs();
+        dialogs::PushFileAnswer(path);
+        std::vector<std::string> shown;
+        if (pictures > 0) {
+            LetProgressEnd();
+        } else {
+            // The box as the user sees it, then its texts kept and its button pressed.
+            dialogs::ScriptedAnswer look;
+            look.kind = dialogs::DialogKind::Dialog;
+            look.button = 0;
+            look.action = [](HWND box) {
+                ::RedrawWindow(box, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                plat::user::PumpUntilIdle();
+                RECT rect;
+                ::GetWindowRect(box, &rect);
+                plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tape_album_cut_short_refused"), &rect);
+            };
+            dialogs::PushAnswer(look);
+            settings_kit::AnswerKeepingTexts(IDOK, &shown);
+        }
+        album->SendMessage(WM_COMMAND, MAKEWPARAM(1209, BN_CLICKED), LPARAM(album->GetBrowseButton().GetSafeHwnd()));
+        if (pictures > 0) {
+            EXPECT_EQ(album->GetTapeName(), path.c_str());
+            EXPECT_LT(pictures, 3) << "cut short enough that the detector reports nothing";
+            EXPECT_EQ(AlbumScenes(), (Scenes{{0, 2 * pictures}}));
+            EXPECT_EQ(FileScenes(), AlbumScenes());
+        } else {
+            EXPECT_EQ(album->GetTapeName(), "C:\\Video\\Broken.avi");
+            EXPECT_EQ(AlbumScenes().size(), 1u);
+            EXPECT_EQ(Boxes().back(), std::string(LoadResString(50400)));
+            CString text;
+            text.Format(LoadResString(50502), path.c_str());
+            EXPECT_NE(std::find(shown.begin(), shown.end(), std::string(text)), shown.end());
+            EXPECT_FALSE(std::ifstream(Linux("Video/Headers.scn")).good());
+        }
+    }
 }
 
 TEST_F(TapeAlbumTest, SceneEditsUndoAndRewriteTheSceneFile) {

@@ -1,10 +1,12 @@
 // Writing AVI files: streams, formats and samples in, a standard RIFF AVI with its index out, as an
 // independent reader (ffprobe) sees it; frames written through the codec come back through GetFrame
-// exactly as the codec decodes them; past 1 GB the file goes on in OpenDML RIFFs.
+// exactly as the codec decodes them; past 1 GB the file goes on in OpenDML RIFFs; a file whose
+// writer was killed reads up to its last whole chunk.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "kavlo/AviFixture.h"
+#include "kavlo/ChildKill.h"
 #include "kavlo/TempRoot.h"
 #include "vfw.h"
 
@@ -322,6 +325,119 @@ TEST_F(AviWrite, AtTheEndAndAfterAFailedWriteTheFileHoldsEveryWholeChunk) {
         AVIStreamRelease(v);
         AVIStreamRelease(a);
         AVIFileRelease(r);
+    }
+}
+
+// A writer killed at points of its run, before and after the file goes past 1 GB: the file holds
+// the headers from the first chunk on, and every chunk in it that is whole reads, with the
+// platform's reader and with ffprobe; no chunk is read that is not whole.
+TEST_F(AviWrite, AFileCutShortByAKillReadsUpToItsLastWholeChunk) {
+    constexpr uint32_t kSound = 333;  // odd: its chunks are padded
+    auto picture = [](int i, size_t bytes) {
+        std::vector<uint8_t> p(bytes, uint8_t(i * 7));
+        std::memcpy(p.data(), &i, sizeof i);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        int w, h;
+        int killAfter;  // the picture after which the writer is killed
+    };
+    for (Case c : {Case{"C:\\k0.avi", 100, 100, 0}, Case{"C:\\k9.avi", 100, 100, 9}, Case{"C:\\k40.avi", 100, 100, 40},
+                   Case{"C:\\kbig.avi", 1920, 1080, 175}}) {
+        SCOPED_TRACE(c.name);
+        const size_t frameBytes = size_t(c.w) * c.h * 3;
+        const int reached = KillChildAfter(c.killAfter, [&](const ProgressReport& report) {
+            PAVIFILE f = nullptr;
+            if (AVIFileOpenA(&f, c.name, OF_CREATE | OF_WRITE | OF_SHARE_EXCLUSIVE, nullptr) != AVIERR_OK)
+                return;
+            AVISTREAMINFOA vi{}, ai{};
+            vi.fccType = streamtypeVIDEO;
+            vi.dwScale = 1;
+            vi.dwRate = 25;
+            ai.fccType = streamtypeAUDIO;
+            ai.dwScale = 1;
+            ai.dwRate = 8000;
+            PAVISTREAM v = nullptr, a = nullptr;
+            std::vector<uint8_t> vf = BitmapFormat(c.w, c.h, 24, BI_RGB), af = PcmFormat(1, 8000, 8);
+            if (AVIFileCreateStreamA(f, &v, &vi) || AVIFileCreateStreamA(f, &a, &ai) ||
+                AVIStreamSetFormat(v, 0, vf.data(), LONG(vf.size())) || AVIStreamSetFormat(a, 0, af.data(), LONG(af.size())))
+                return;
+            std::vector<uint8_t> sound(kSound);
+            for (int i = 0;; ++i) {
+                std::vector<uint8_t> p = picture(i, frameBytes);
+                std::memset(sound.data(), i, sound.size());
+                if (AVIStreamWrite(v, i, 1, p.data(), LONG(p.size()), AVIIF_KEYFRAME, nullptr, nullptr) ||
+                    AVIStreamWrite(a, -1, kSound, sound.data(), kSound, 0, nullptr, nullptr))
+                    return;
+                report(i);
+            }
+        });
+        ASSERT_GE(reached, c.killAfter) << "the writer was not killed while it wrote";
+
+        // The whole pictures the file holds, found by their bytes: the chunk's head and the
+        // picture's number.
+        const std::string path = root_.Linux(std::string("drive_c/") + (c.name + 3));
+        std::vector<uint8_t> bytes;
+        if (FILE* in = std::fopen(path.c_str(), "rb")) {
+            std::fseek(in, 0, SEEK_END);
+            bytes.resize(size_t(std::ftell(in)));
+            std::fseek(in, 0, SEEK_SET);
+            EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), in), bytes.size());
+            std::fclose(in);
+        }
+        ASSERT_GE(bytes.size(), 12u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "AVI ");
+        LONG whole = 0;
+        for (size_t at = 0;; ++whole) {
+            uint8_t key[12] = {'0', '0', 'd', 'b'};
+            const uint32_t size = uint32_t(frameBytes);
+            std::memcpy(key + 4, &size, 4);
+            std::memcpy(key + 8, &whole, 4);
+            const void* found = memmem(bytes.data() + at, bytes.size() - at, key, sizeof key);
+            if (!found)
+                break;
+            at = size_t(static_cast<const uint8_t*>(found) - bytes.data());
+            if (bytes.size() - at < 8 + frameBytes)
+                break;
+            at += 8 + frameBytes;
+        }
+        // Nothing the writer let go of is lost: only what it still gathered for a write.
+        EXPECT_GT(whole, 0);
+        EXPECT_GT(whole + LONG(256 * 1024 / (frameBytes + kSound)), reached);
+
+        PAVIFILE r = nullptr;
+        ASSERT_EQ(AVIFileOpenA(&r, c.name, OF_READ, nullptr), AVIERR_OK);
+        PAVISTREAM v = nullptr, a = nullptr;
+        ASSERT_EQ(AVIFileGetStream(r, &v, streamtypeVIDEO, 0), AVIERR_OK);
+        ASSERT_EQ(AVIFileGetStream(r, &a, streamtypeAUDIO, 0), AVIERR_OK);
+        EXPECT_EQ(AVIStreamLength(v), whole);
+        EXPECT_GE(AVIStreamLength(a), LONG((whole - 1) * kSound));
+        EXPECT_LE(AVIStreamLength(a), LONG(whole * kSound));
+        std::vector<uint8_t> frame(frameBytes), sound(kSound);
+        for (LONG i = 0; i < AVIStreamLength(v); ++i) {
+            ASSERT_EQ(AVIStreamRead(v, i, 1, frame.data(), LONG(frame.size()), nullptr, nullptr), AVIERR_OK);
+            ASSERT_EQ(frame, picture(i, frameBytes)) << i;
+        }
+        for (LONG i = 0; i * LONG(kSound) < AVIStreamLength(a); ++i) {
+            ASSERT_EQ(AVIStreamRead(a, i * kSound, kSound, sound.data(), kSound, nullptr, nullptr), AVIERR_OK);
+            ASSERT_EQ(sound, std::vector<uint8_t>(kSound, uint8_t(i))) << i;
+        }
+        AVIStreamRelease(v);
+        AVIStreamRelease(a);
+        AVIFileRelease(r);
+
+        // ffprobe reads the same pictures; a picture cut short, when the file ends in one, may
+        // come as one more, damaged packet.
+        const std::string probed = CommandOutput(
+            "ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 '" +
+            path + "' 2>&1");
+        ASSERT_FALSE(probed.empty());
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(probed[0]))) << probed;
+        const long packets = std::atol(probed.c_str());
+        EXPECT_GE(packets, whole) << probed;
+        EXPECT_LE(packets, whole + 1) << probed;
     }
 }
 

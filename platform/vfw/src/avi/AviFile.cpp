@@ -1,6 +1,8 @@
 // AVI files: opening for reading or writing, streams, reading samples and formats, and the writer,
-// which appends chunks to the "movi" list as they come and writes the headers and the "idx1" index
-// when the last reference to the file goes.
+// which appends chunks to the "movi" list as they come and writes the "idx1" index when the last
+// reference to the file goes. The headers go out with the first chunks, saying that the RIFF runs
+// as far as a RIFF may, so that a file cut short by a crash reads up to its last whole chunk; they
+// are made true when each RIFF is closed.
 #include <algorithm>
 #include <cstring>
 
@@ -189,10 +191,33 @@ uint64_t MovieStart(const AviFileObject& f) {
     return (need + kMoviData - 1) / kMoviData * kMoviData;
 }
 
+// The file's first bytes up to the first "movi" list's type: the RIFF's head, the headers,
+// padding and the list's head. While the first RIFF is written (`open`), it and its list say that
+// they run as far as a RIFF may: a reader takes the file's end for theirs and reads the chunks
+// that are whole, whatever cut the file short. Empty when the headers outgrew their room.
+std::vector<uint8_t> Head(const AviFileObject& f, uint64_t firstMovi, bool open) {
+    std::vector<uint8_t> head;
+    Put32(head, FOURCC_RIFF);
+    Put32(head, uint32_t(open ? kSegment - 8 : f.firstRiffEnd - 8));
+    Put32(head, formtypeAVI);
+    std::vector<uint8_t> hdrl = HeaderList(f);
+    head.insert(head.end(), hdrl.begin(), hdrl.end());
+    const uint64_t listAt = firstMovi - 8;
+    if (head.size() + 8 > listAt)
+        return {};
+    Put32(head, ckidAVIPADDING);
+    Put32(head, uint32_t(listAt - head.size() - 4));
+    head.resize(listAt, 0);
+    Put32(head, FOURCC_LIST);
+    Put32(head, uint32_t(open ? kSegment - firstMovi : f.firstMoviEnd - firstMovi));
+    Put32(head, listtypeAVIMOVIE);
+    return head;
+}
+
 // Closes the RIFF being written: its streams' standard indexes (once the file has more than one
 // RIFF), the first RIFF's "idx1", and the sizes of its "movi" list and of the RIFF itself.
 HRESULT CloseSegment(AviFileObject& f, bool last) {
-    if (!f.Flush(true))
+    if (!f.Flush())
         return AVIERR_FILEWRITE;
     if (!last || f.segments > 1) {
         for (auto& own : f.streams) {
@@ -249,17 +274,25 @@ HRESULT CloseSegment(AviFileObject& f, bool last) {
         if (!f.WriteAt(f.riffAt + 4, riff.data(), 4))
             return AVIERR_FILEWRITE;
     }
+    if (!last) {
+        // The file goes on: its first RIFF is closed for good, and the super indexes reach the
+        // RIFFs closed so far.
+        const std::vector<uint8_t> head = Head(f, MovieStart(f) - 4, false);
+        if (head.empty() || !f.WriteAt(0, head.data(), uint32_t(head.size())))
+            return AVIERR_FILEWRITE;
+    }
     return AVIERR_OK;
 }
 
 // A new "AVIX" RIFF with its "movi" list after the one just closed.
 HRESULT OpenSegment(AviFileObject& f) {
+    // Open like the first RIFF until it is closed.
     std::vector<uint8_t> head;
     Put32(head, FOURCC_RIFF);
-    Put32(head, 0);
+    Put32(head, uint32_t(kSegment - 8));
     Put32(head, mmioFOURCC('A', 'V', 'I', 'X'));
     Put32(head, FOURCC_LIST);
-    Put32(head, 0);
+    Put32(head, uint32_t(kSegment - 20));
     Put32(head, listtypeAVIMOVIE);
     if (!f.WriteAt(f.end, head.data(), uint32_t(head.size())))
         return AVIERR_FILEWRITE;
@@ -282,7 +315,7 @@ HRESULT Finish(AviFileObject& f) {
     if (closed != AVIERR_OK) {
         // No room for the rest (a full drive): the file ends after its last whole chunk, without
         // an index, and its headers (written in place) say what it holds, so that it still reads.
-        f.Flush(true);  // a refused flush has cut the chunks back to the whole ones
+        f.Flush();  // a refused flush has cut the chunks back to the whole ones
         if (f.segments != 1)
             return closed;
         std::vector<uint8_t> size;
@@ -299,21 +332,9 @@ HRESULT Finish(AviFileObject& f) {
         plat::Trace("AVI file: no room for the index; the file is closed without one\n");
         closed = AVIERR_OK;
     }
-    std::vector<uint8_t> head;
-    Put32(head, FOURCC_RIFF);
-    Put32(head, uint32_t(f.firstRiffEnd - 8));
-    Put32(head, formtypeAVI);
-    std::vector<uint8_t> hdrl = HeaderList(f);
-    head.insert(head.end(), hdrl.begin(), hdrl.end());
-    const uint64_t listAt = firstMovi - 8;
-    if (head.size() + 8 > listAt)
+    const std::vector<uint8_t> head = Head(f, firstMovi, false);
+    if (head.empty())
         return AVIERR_INTERNAL;
-    Put32(head, ckidAVIPADDING);
-    Put32(head, uint32_t(listAt - head.size() - 4));
-    head.resize(listAt, 0);
-    Put32(head, FOURCC_LIST);
-    Put32(head, uint32_t(f.firstMoviEnd - firstMovi));
-    Put32(head, listtypeAVIMOVIE);
     if (!f.WriteAt(0, head.data(), uint32_t(head.size())))
         return AVIERR_FILEWRITE;
     return closed;
@@ -337,18 +358,20 @@ WORD ChunkType(const avi::Stream& s) {
 
 // Chunks go out together once this many bytes of them wait; a larger one goes out by itself.
 constexpr size_t kWriteBytes = 256 * 1024;
-constexpr uint64_t kPage = 4096;
 
 HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_t bytes, DWORD flags) {
     avi::Stream& s = own.s;
-    if (!f.moviAt) {
-        // The headers' room is fixed at the first chunk: no stream or format may come later. It
-        // goes out (as zeros) with the first chunks, so that a drive that fills up later still
-        // holds the room the headers are finished in.
+    const bool first = !f.moviAt;
+    if (first) {
+        // The streams and their formats are fixed at the first chunk, and with them the headers'
+        // room. The headers go out with the first chunks, open, so that what a crash leaves
+        // reads, and a drive that fills up later still holds the room they are finished in.
         f.moviAt = MovieStart(f) - 4;
         f.end = f.moviAt + 4;
         f.pendingAt = 0;
-        f.pending.assign(size_t(f.end), 0);
+        f.pending = Head(f, f.moviAt, true);
+        if (f.pending.size() != f.end)
+            return AVIERR_INTERNAL;
     }
     const uint64_t chunk = 8 + uint64_t(bytes) + (bytes & 1);
     if (chunk + (1 << 20) > kSegment)
@@ -380,7 +403,7 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
                              static_cast<const uint8_t*>(data) + bytes);
         if (bytes & 1)
             f.pending.push_back(0);
-    } else if (!f.Flush(true) || !f.WriteAt(f.end, head, 8) || (bytes && !f.WriteAt(f.end + 8, data, bytes)) ||
+    } else if (!f.Flush() || !f.WriteAt(f.end, head, 8) || (bytes && !f.WriteAt(f.end + 8, data, bytes)) ||
                ((bytes & 1) && !f.WriteAt(f.end + 8 + bytes, "", 1))) {
         f.failed = AVIERR_FILEWRITE;
         return AVIERR_FILEWRITE;
@@ -391,7 +414,8 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
     s.Add({f.end + 8, bytes, flags});
     s.written = true;
     f.end += chunk;
-    if (f.pending.size() >= kWriteBytes && !f.Flush(false))
+    // The headers go out with the first chunk at once: from then on the file reads.
+    if ((first || f.pending.size() >= kWriteBytes) && !f.Flush())
         return AVIERR_FILEWRITE;
     return AVIERR_OK;
 }
@@ -412,7 +436,7 @@ bool AviFileObject::ReadFrom(uint64_t offset, void* buffer, uint32_t bytes, DWOR
 
 bool AviFileObject::ReadAt(uint64_t offset, void* buffer, uint32_t bytes) {
     DWORD got = 0;
-    return Flush(true) && ReadFrom(offset, buffer, bytes, &got) && got == bytes;
+    return Flush() && ReadFrom(offset, buffer, bytes, &got) && got == bytes;
 }
 
 bool AviFileObject::ReadSample(plat::ReadWindow& window, uint64_t offset, void* buffer, uint32_t bytes) {
@@ -439,16 +463,16 @@ bool AviFileObject::WriteAt(uint64_t offset, const void* buffer, uint32_t bytes,
     return written && put == bytes;
 }
 
-// Writes that end on a page boundary keep the file's pages whole: the rest waits for the next.
-bool AviFileObject::Flush(bool all) {
-    const uint64_t last = all ? end : end / kPage * kPage;
-    if (pending.empty() || last <= pendingAt)
+// The pending chunks go out whole, in one write: a file cut short between two writes ends after
+// a whole chunk.
+bool AviFileObject::Flush() {
+    if (pending.empty())
         return true;
-    const uint32_t bytes = uint32_t(last - pendingAt);
+    const uint32_t bytes = uint32_t(pending.size());
     DWORD put = 0;
     if (WriteAt(pendingAt, pending.data(), bytes, &put)) {
-        pending.erase(pending.begin(), pending.begin() + bytes);
-        pendingAt = last;
+        pending.clear();
+        pendingAt = end;
         return true;
     }
     // The chunks not wholly written are not in the file: out of the indexes, and the file goes on

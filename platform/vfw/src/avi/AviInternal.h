@@ -51,8 +51,8 @@ struct AviFileObject {
     };
     std::vector<IndexEntry> index;
     uint64_t position = UINT64_MAX;  // where the handle stands (unknown: seek before the next access)
-    // Chunks appended but not yet written: they start at pendingAt and end at `end`. They go out in
-    // large writes ending on file pages, and all of them before anything else touches the file.
+    // Chunks appended but not yet written: they start at pendingAt and end at `end`. They go out
+    // together in large writes, and all of them before anything else touches the file.
     std::vector<uint8_t> pending;
     uint64_t pendingAt = 0;
 
@@ -63,7 +63,7 @@ struct AviFileObject {
     bool ReadSample(plat::ReadWindow& window, uint64_t offset, void* buffer, uint32_t bytes);
     // `wrote`, when given, is set to the bytes that did go in.
     bool WriteAt(uint64_t offset, const void* buffer, uint32_t bytes, DWORD* wrote = nullptr);
-    // Writes the pending chunks (all of them, or those up to the last page boundary); false when
-    // the file refused them, the chunks not wholly written then being taken out of the indexes.
-    bool Flush(bool all);
+    // Writes the pending chunks; false when the file refused them, the chunks not wholly written
+    // then being taken out of the indexes.
+    bool Flush();
 };

@@ -316,6 +316,35 @@ HRESULT Parse(ReadAt read, void* context, uint64_t fileSize, Parsed* out) {
         if (hr)
             return hr;
     }
+    // The "AVIX" RIFFs that follow and that no index reaches (one a crash cut short while it was
+    // written, or all of them when only "idx1" was read): their chunks, in order, after the
+    // indexed ones.
+    uint64_t indexedEnd = 0;
+    for (const Stream& s : out->streams)
+        if (!s.chunks.empty())
+            indexedEnd = std::max(indexedEnd, s.chunks.back().offset + s.chunks.back().size);
+    for (uint64_t at = riffEnd + (riffEnd & 1); at + 12 <= fileSize;) {
+        uint32_t id = 0, size = 0;
+        uint8_t type[4];
+        if (!r.Header(at, fileSize, &id, &size) || !r.At(at + 8, type, 4))
+            return AVIERR_FILEREAD;
+        if (id != FOURCC_RIFF || Le32(type) != mmioFOURCC('A', 'V', 'I', 'X') || size < 4)
+            break;
+        const uint64_t end = std::min<uint64_t>(at + 8 + uint64_t(size), fileSize);
+        if (at >= indexedEnd) {
+            for (uint64_t c = at + 12; c + 12 <= end;) {
+                uint32_t cid = 0, csize = 0;
+                if (!r.Header(c, end, &cid, &csize) || !r.At(c + 8, type, 4))
+                    return AVIERR_FILEREAD;
+                const uint64_t cend = std::min<uint64_t>(c + 8 + uint64_t(csize), end);
+                if (cid == FOURCC_LIST && csize >= 4 && Le32(type) == listtypeAVIMOVIE)
+                    if (HRESULT hr = WalkMovie(r, c + 12, cend, out, 0))
+                        return hr;
+                c += 8 + uint64_t(csize) + (csize & 1);
+            }
+        }
+        at += 8 + uint64_t(size) + (size & 1);
+    }
     for (Stream& s : out->streams) {
         // Positions are 32-bit and signed: a stream whose last sample has none cannot be read.
         if (uint64_t(s.info.dwStart) + s.Samples() > 0x7FFFFFFF) {
