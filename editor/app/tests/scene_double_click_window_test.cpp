@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "kavlo/HeldClock.h"
 #include "model/Movie.h"
 #include "views/MovieWnd.h"
 #include "views/Timeline.h"
@@ -21,6 +22,14 @@ namespace {
 
 class SceneDoubleClickTest : public WindowTest {
 protected:
+    // The clicks pair into a double click by the held clock's time, however late a busy machine
+    // delivers them.
+    void BeforeStart() override { clock = std::make_unique<kavlo::test::HeldClock>(); }
+    void TearDown() override {
+        WindowTest::TearDown();
+        clock.reset();
+    }
+
     // Two clicks at the point through the display server, a user's pace apart, while this thread
     // runs the editor's messages (a press on a clip runs a loop of its own until the release).
     void DoubleClick(CPoint p) {
@@ -46,6 +55,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+
+    std::unique_ptr<kavlo::test::HeldClock> clock;
 };
 
 TEST_F(SceneDoubleClickTest, TheMiddleOrAnEdgeOfASceneOpensItsToolAndLeavesItsLength) {
