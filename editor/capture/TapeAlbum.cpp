@@ -252,6 +252,15 @@ void TapeAlbum::OnBrowse() {
     if (answer != IDOK)
         return;
     const CString path = dialog.GetPathName();
+    // The dialog does not ask for an existing file: a name that names none is missing, and the
+    // user is told so, as the open dialogs that ask for one do.
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CString text;
+        text.Format(LoadResString(50730), (LPCTSTR)path);
+        ShowMessageBox(text, CString(), MB_OK);
+        return;
+    }
     // A file the user chose opens even when it was not captured here (its scenes are detected),
     // but only when its pictures can be read, and when it holds some (a file cut short may hold
     // none).

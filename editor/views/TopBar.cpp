@@ -57,15 +57,27 @@ int TopBar::OnCreate(LPCREATESTRUCT cs) {
 
 int TopBar::OnToolHitTest(CPoint point, TOOLINFO* info) const { return ChildToolHitTest(m_hWnd, point, info); }
 
+namespace {
+
+// "Undo" and the command's name with one blank between, as the Edit menu shows them, whether or not
+// the text of the language library ends in a blank of its own.
+CString StepTip(UINT textId, Checkpoint* step) {
+    CString text = LoadResString(textId);
+    text.TrimRight(' ');
+    return text + " " + step->GetCommandName();
+}
+
+}  // namespace
+
 CString TopBar::TipText(UINT id) {
     Undoer* undoer = Undoer::Get();
     if (id == idUndo) {
         Checkpoint* step = undoer ? undoer->PeekUndo() : NULL;
-        return step ? LoadResString(50208) + step->GetCommandName() : LoadResString(50209);
+        return step ? StepTip(50208, step) : LoadResString(50209);
     }
     if (id == idRedo) {
         Checkpoint* step = undoer ? undoer->PeekRedo() : NULL;
-        return step ? LoadResString(50210) + step->GetCommandName() : LoadResString(50211);
+        return step ? StepTip(50210, step) : LoadResString(50211);
     }
     return id ? LoadResString(id) : CString();
 }

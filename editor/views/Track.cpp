@@ -804,8 +804,10 @@ void Track::OnLButtonDblClk(UINT flags, CPoint point) {
     OnLButtonDown(flags, point);
     if (GetSafeHwnd() && GetCapture() == this) {
         ReleaseCapture();
+        // The press took the clip's edge, which moved to the pointer: a double click asks for the
+        // clip's tool, not for a trim, so the edge goes back where it was.
         if (m_trimmer.IsActive())
-            m_trimmer.Finish();
+            m_trimmer.Cancel();
         else if (m_volumeChanger.IsDragging())
             m_volumeChanger.EndDrag();
         Invalidate(TRUE);

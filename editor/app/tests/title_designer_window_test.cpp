@@ -338,6 +338,8 @@ TEST_F(TitleDesignerWindowTest, TheTitlePathAsAUserWalksIt) {
     script = nullptr;
     ASSERT_EQ(step, Ticked);
     ASSERT_TRUE(title()) << "the tick returned no title";
+    // The clip's comment is the text as typed: the tab position the click put first is no text.
+    EXPECT_EQ(std::string(title()->GetComment()), "Hello world");
     ASSERT_TRUE(typed && bolded);
     EXPECT_FALSE(Changed(*typed, *opened).IsRectEmpty()) << "the typed text does not show";
     EXPECT_FALSE(Changed(*bolded, *typed).IsRectEmpty()) << "the bold word does not show";

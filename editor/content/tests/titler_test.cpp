@@ -194,6 +194,33 @@ TEST_F(ComposeTest, ANewTitleLandsOnItsTrackAtThePositionAndUndoesAndRedoes) {
     EXPECT_EQ(clip->GetComment(), "Hello");
 }
 
+// The designer's text holds its control letters (the tab position of a click on an empty title,
+// line breaks, tabs): the clip's comment and the title file hold the text as it reads.
+TEST_F(ComposeTest, TheCommentIsTheTitlesTextWithoutItsControlLetters) {
+    struct Case {
+        const char* typed;
+        const char* comment;
+    } cases[] = {
+        {"\x0BSummer Holiday", "Summer Holiday"},
+        {"Summer\nHoliday", "Summer Holiday"},
+        {"Summer\r\nHoliday\n", "Summer Holiday"},
+        {"Name\tDate", "Name Date"},
+        {"Summer \nHoliday", "Summer Holiday"},
+        {"\x0B\n", ""},
+    };
+    int start = 0;
+    for (const Case& c : cases) {
+        Expect({c.typed});
+        NewTitleCommand(start, 1, CString(), 10).Run();
+        Clip* clip = TitleAt(start + 1, 1);
+        ASSERT_NE(clip, nullptr) << c.comment;
+        EXPECT_EQ(clip->GetComment(), c.comment);
+        ASSERT_TRUE(titler->LoadFromFile(clip->GetFileName()));
+        EXPECT_EQ(titler->GetTitleText(), c.comment);
+        start += 20;
+    }
+}
+
 TEST_F(ComposeTest, EditingWritesASecondFileKeepsTheClipsTimesAndUndoBringsTheOldTitleBack) {
     Expect({"Before"});
     NewTitleCommand(0, 1, CString(), 50).Run();

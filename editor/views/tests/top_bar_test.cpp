@@ -51,15 +51,13 @@ TEST_F(TopBarTest, UndoAndRedoFollowTheHistoryAndRunIt) {
     ChangeTimeScaleCommand(0, 100).Execute(TRUE);
     EXPECT_TRUE(Enabled(TopBar::idUndo));
     EXPECT_FALSE(Enabled(TopBar::idRedo));
-    // The command's name follows the text at once; the text itself ends in the blank.
-    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), std::string(LoadResString(50208)) + "Zoom");
+    // One blank between the text and the command's name, as in the Edit menu.
     EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Undo Zoom");
 
     bar->SendMessage(WM_COMMAND, TopBar::idUndo);
     EXPECT_EQ(timeline->GetSpan(), 500.0);
     EXPECT_FALSE(Enabled(TopBar::idUndo));
     EXPECT_TRUE(Enabled(TopBar::idRedo));
-    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idRedo)), std::string(LoadResString(50210)) + "Zoom");
     EXPECT_EQ(std::string(TopBar::TipText(TopBar::idRedo)), "Redo Zoom");
     EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Nothing to Undo");
 
@@ -89,7 +87,7 @@ TEST_F(TopBarTest, ATabsModeSwitchIsAnUndoStepNamedAfterTheMode) {
     bar->SendMessage(WM_COMMAND, TopBar::idCaptureTab);
     EXPECT_EQ(app.GetMode(), 0);
     EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
-    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), std::string(LoadResString(50208) + LoadResString(50205)));
+    EXPECT_EQ(std::string(TopBar::TipText(TopBar::idUndo)), "Undo " + std::string(LoadResString(50205)));
     bar->SendMessage(WM_COMMAND, TopBar::idUndo);
     EXPECT_EQ(app.GetMode(), 1);
     EXPECT_EQ(Tabs(), (std::vector<int>{0, 1, 0}));

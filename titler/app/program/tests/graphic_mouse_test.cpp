@@ -323,6 +323,67 @@ TEST_F(GraphicMouse, EachDisplayModeTurnsAHandleDragIntoItsCommand) {
     KGEN_DOC::SetDisplayMode(0);
 }
 
+// Text typed after a click on an empty title, then moved lower as the tools give it: a drag over the
+// letters selects them and shows the field's box with its handle; a drag inside that box moves the
+// field by as much as the pointer moved, and Alt+Down nudges it further down by the step of coarse
+// steps.
+TEST_F(GraphicMouse, AFieldMovesDownWithADragInsideItsBoxAndWithAltDown) {
+    const POINT click = Pixel(D2POINT{X(-0.2), Y(0)});
+    Send(WM_LBUTTONDOWN, click, MK_LBUTTON);
+    Send(WM_LBUTTONUP, click);
+    for (char c : std::string("Hello"))
+        view->SendMessage(WM_CHAR, static_cast<WPARAM>(c), 1);
+    Settle();
+    FIELD* field = doc->GetCurrentField(0);
+    ASSERT_TRUE(field);
+    LETTER* h = NthLetter(0);
+    while (h && h->GetCode() != 'H')
+        h = h->Next();
+    ASSERT_TRUE(h);
+    LETTER* o = h;
+    while (o && o->GetCode() != 'o')
+        o = o->Next();
+    ASSERT_TRUE(o);
+    ASSERT_TRUE(o->Next());
+    Drag(LetterPixel(h, 0.2), {LetterPixel(h->Next()), LetterPixel(o->Next(), 0.1)});
+    Settle();
+    EXPECT_EQ(Selected(), "Hello");
+    MA_HANDLE* handle = view->GetActiveHandle();
+    ASSERT_TRUE(handle) << "the selection shows its box";
+    Shot("titler_field_selected");
+
+    // Where the first letter stands on the screen.
+    auto middle = [&] { return LetterPixel(h); };
+    const POINT before = middle();
+    // A press inside the box, between its top and bottom grips.
+    const RECT& top = handle->m_grips[MA_HANDLE::kTopMiddle];
+    const RECT& bottom = handle->m_grips[MA_HANDLE::kBottomMiddle];
+    const POINT inside{(top.left + top.right) / 2, (top.top + bottom.bottom) / 2};
+    Recorded();
+    Drag(inside, {POINT{inside.x, inside.y + 30}, POINT{inside.x, inside.y + 80}});
+    EXPECT_EQ(Recorded().rfind("position", 0), 0u);
+    Settle();
+    const POINT dragged = middle();
+    EXPECT_NEAR(dragged.x, before.x, 1);
+    EXPECT_NEAR(dragged.y, before.y + 80, 1) << "the field follows the pointer down";
+    Shot("titler_field_dragged_down");
+
+    // Alt+Down with the field still selected: a nudge of the coarse step, down.
+    KGEN_DOC::SetCoordinateMode(0);
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_MENU] = 0x80;
+    ::SetKeyboardState(keys);
+    view->SendMessage(WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
+    keys[VK_MENU] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_EQ(Recorded().rfind("position", 0), 0u);
+    Settle();
+    const POINT nudged = middle();
+    EXPECT_EQ(nudged.x, dragged.x);
+    EXPECT_GT(nudged.y, dragged.y) << "Alt+Down moves the field down";
+}
+
 TEST_F(GraphicMouse, HitTestingPrefersLettersPassesLockedLayersAndFindsFieldFrames) {
     Rectangle();
     Field("Ab");
