@@ -1,9 +1,8 @@
 // Ten minutes of 44.1 kHz stereo IMA ADPCM (written here by the compression manager's encoder)
 // decoded through the compression manager, beside libavcodec's decoder of the same blocks handed
-// over in the same pieces. Milliseconds for the ten minutes, medians of seven rounds that alternate
-// the two. Goal: the compression manager at most 1.5 times libavcodec.
+// over in the same pieces. Milliseconds of processor time for the ten minutes, medians of seven
+// rounds that alternate the two. Goal: the compression manager at most 1.5 times libavcodec.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +14,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr DWORD kRate = 44100;
 constexpr WORD kChannels = 2, kBlockAlign = 2048;
 constexpr size_t kBlocksAPiece = 64;
@@ -33,8 +31,6 @@ IMAADPCMWAVEFORMAT ImaFormat() {
     return f;
 }
 const WAVEFORMATEX kPcm{WAVE_FORMAT_PCM, kChannels, kRate, kRate * 4, 4, 16, 0};
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // Converts all of `in` piece by piece (whole blocks), as a player would; the bytes made.
 size_t Convert(const WAVEFORMATEX* from, const WAVEFORMATEX* to, const std::vector<uint8_t>& in, size_t piece,
@@ -90,9 +86,9 @@ std::vector<uint8_t> TenMinutes() {
 
 double ThroughTheManager(const std::vector<uint8_t>& coded, size_t* samples) {
     const IMAADPCMWAVEFORMAT ima = ImaFormat();
-    const auto start = Clock::now();
+    const double start = bench_kit::ThreadSeconds();
     const size_t bytes = Convert(&ima.wfx, &kPcm, coded, size_t(kBlockAlign) * kBlocksAPiece, nullptr);
-    const double took = Seconds(start);
+    const double took = bench_kit::ThreadSeconds() - start;
     *samples = bytes / 4;
     return took;
 }
@@ -127,7 +123,7 @@ int main(int argc, char** argv) {
         b.push_back(ThroughLibavcodec(coded, &theirs));
     }
     const double mine = Median(a), lib = Median(b);
-    std::printf("Ten minutes of 44.1 kHz stereo IMA ADPCM (%zu blocks), milliseconds to decode (medians of %d "
+    std::printf("Ten minutes of 44.1 kHz stereo IMA ADPCM (%zu blocks), processor milliseconds to decode (medians of %d "
                 "alternating rounds)\n",
                 coded.size() / kBlockAlign, kRounds);
     std::printf("  libavcodec adpcm_ima_wav     %8.1f\n", lib * 1000);

@@ -6,17 +6,18 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "bench_kit.h"
+
 namespace bench_kit {
 
-// Decodes the blocks handed over in pieces of `piece` bytes, as a player would; the seconds it
-// took, and the sample frames made in *samples.
+// Decodes the blocks handed over in pieces of `piece` bytes, as a player would; the seconds of this
+// thread's processor time it took, and the sample frames made in *samples.
 inline double DecodeImaWithLibavcodec(const std::vector<uint8_t>& coded, int rate, int channels, int blockAlign,
                                       size_t piece, size_t* samples) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_IMA_WAV);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     ctx->sample_rate = rate;
@@ -39,7 +40,7 @@ inline double DecodeImaWithLibavcodec(const std::vector<uint8_t>& coded, int rat
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&ctx);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 }  // namespace bench_kit

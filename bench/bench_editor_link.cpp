@@ -183,7 +183,8 @@ struct Link {
         app.ExitInstance();
     }
 
-    bench_kit::TempRoot root;
+    // Never destroyed with the fixture, which lives to the end: main deletes its folder.
+    bench_kit::TempRoot& root = bench_kit::LastingRoot();
     TARSO_APP app;
     std::string line;
     HANDLE mapping = nullptr, mutex = nullptr;
@@ -253,5 +254,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     GetLink().Stop();
     benchmark::Shutdown();
+    bench_kit::RemoveLastingRoot();
     return 0;
 }

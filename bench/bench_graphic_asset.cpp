@@ -85,7 +85,8 @@ struct Fixture {
             std::exit(1);
         }
     }
-    bench_kit::TempRoot root;
+    // Never destroyed with the fixture, which lives to the end: main deletes its folder.
+    bench_kit::TempRoot& root = bench_kit::LastingRoot();
     ZandorApp app;
     MessageLog log;
     std::vector<uint8_t> pixels;
@@ -161,5 +162,6 @@ int main(int argc, char** argv) {
         std::printf("  %d bits: GraphicAsset %7.3f ms, libswscale %7.3f ms, ratio %.2f (goal 1.5)\n", bits, a, b, a / b);
     }
     benchmark::Shutdown();
+    bench_kit::RemoveLastingRoot();
     return 0;
 }

@@ -1,16 +1,15 @@
 // A media file's sound read as the audio source reads it, a tenth of a second at a time, into
 // 44.1 kHz 16-bit stereo: a minute of 8-bit mono PCM at half the rate (the direct resampler) and a
 // minute of IMA ADPCM at half the rate (two passes: the compression manager's decoder, then the
-// resampler), beside libavcodec decoding the same ADPCM blocks in the same pieces. Milliseconds for
-// the minute, medians of seven rounds that alternate the three. Goal: the ADPCM read at most twice
-// libavcodec's decoding.
+// resampler), beside libavcodec decoding the same ADPCM blocks in the same pieces. Milliseconds of
+// processor time for the minute, medians of seven rounds that alternate the three. Goal: the ADPCM
+// read at most twice libavcodec's decoding.
 #include <mmsystem.h>
 #include <msacm.h>
 
 #include <afx.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,12 +22,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr DWORD kRate = 22050;
 constexpr WORD kBlockAlign = 1024;
 constexpr int kSeconds = 60;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -106,7 +102,7 @@ double ReadMinute(const char* name, size_t* frames) {
     WAVEFORMATEX cd{WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
     std::vector<uint8_t> buffer(4410 * 4);
     *frames = 0;
-    const auto start = Clock::now();
+    const double start = bench_kit::ThreadSeconds();
     while (*frames < size_t(44100) * kSeconds) {
         const LONGLONG t = LONGLONG(*frames) * 10000000 / 44100;
         const int made = file.ReadSamples(&cd, int(buffer.size()), buffer.data(), t, TRUE);
@@ -114,7 +110,7 @@ double ReadMinute(const char* name, size_t* frames) {
             break;
         *frames += size_t(made);
     }
-    return Seconds(start);
+    return bench_kit::ThreadSeconds() - start;
 }
 
 // The pieces the audio source asks for: a tenth of a second, in whole blocks.
@@ -156,7 +152,7 @@ int main(int argc, char** argv) {
     }
     const double pcm = Median(a), adpcm = Median(b), lib = Median(c);
     std::printf("A minute of 22.05 kHz mono read into 44.1 kHz 16-bit stereo at most a tenth of a second at a time, "
-                "milliseconds (medians of %d alternating rounds)\n",
+                "processor milliseconds (medians of %d alternating rounds)\n",
                 kRounds);
     std::printf("  libavcodec adpcm_ima_wav (decoding only)  %8.1f\n", lib * 1000);
     std::printf("  8-bit PCM, direct resampler               %8.1f  ratio %.2fx\n", pcm * 1000, pcm / lib);

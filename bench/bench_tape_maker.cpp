@@ -66,7 +66,8 @@ struct Fixture {
             }
         bgra.assign(picture->GetBits(), picture->GetBits() + size_t(kSourceWidth) * kSourceHeight * 4);
     }
-    bench_kit::TempRoot root;
+    // Never destroyed with the fixture, which lives to the end: main deletes its folder.
+    bench_kit::TempRoot& root = bench_kit::LastingRoot();
     ZandorApp app;
     MessageLog log;
     Settings* settings = nullptr;
@@ -218,5 +219,6 @@ int main(int argc, char** argv) {
                 "second\n",
                 seconds, used, used * 1e3 / seconds);
     benchmark::Shutdown();
+    bench_kit::RemoveLastingRoot();
     return 0;
 }

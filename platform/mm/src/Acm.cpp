@@ -50,23 +50,37 @@ WORD SamplesPerBlockOf(const WAVEFORMATEX& f) {
 
 // ---- IMA ADPCM ---------------------------------------------------------------------------------
 
-const int kImaSteps[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
+constexpr int kImaSteps[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
                            25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
                            88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
                            307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
                            1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
                            3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
                            12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-const int kImaIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+constexpr int kImaIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+
+// The signed difference each nibble makes at each step index: ((2 (nibble & 7) + 1) step) >> 3, the
+// difference in one multiplication as other programs' decoders make it rather than the reference's
+// sum of shifted steps, so that files written here play alike everywhere.
+struct ImaDifferences {
+    int value[89][16];
+};
+constexpr ImaDifferences MakeImaDifferences() {
+    ImaDifferences d{};
+    for (int index = 0; index < 89; ++index)
+        for (int nibble = 0; nibble < 16; ++nibble) {
+            const int diff = ((2 * (nibble & 7) + 1) * kImaSteps[index]) >> 3;
+            d.value[index][nibble] = nibble & 8 ? -diff : diff;
+        }
+    return d;
+}
+constexpr ImaDifferences kImaDifferences = MakeImaDifferences();
 
 struct ImaChannel {
     int predictor = 0;
     int index = 0;
     int Decode(int nibble) {
-        // The difference in one multiplication, as other programs' decoders make it, rather than
-        // the reference's sum of shifted steps: files written here then play alike everywhere.
-        const int diff = ((2 * (nibble & 7) + 1) * kImaSteps[index]) >> 3;
-        predictor = std::clamp(nibble & 8 ? predictor - diff : predictor + diff, -32768, 32767);
+        predictor = std::clamp(predictor + kImaDifferences.value[index][nibble], -32768, 32767);
         index = std::clamp(index + kImaIndex[nibble], 0, 88);
         return predictor;
     }
@@ -133,16 +147,10 @@ public:
         // Four bytes (eight samples) of each channel in turn; a group that the block's sample count
         // cuts short only at the end.
         const size_t whole = (samples_ - 1) / 8;
-        for (size_t group = 0; group < whole; ++group)
-            for (WORD c = 0; c < channels_; ++c) {
-                const BYTE* v = data + (group * channels_ + c) * 4;
-                int16_t* s = o + (1 + group * 8) * channels_ + c;
-                ImaChannel& state = ch[c];
-                for (int b = 0; b < 4; ++b) {
-                    s[(b * 2) * channels_] = int16_t(state.Decode(v[b] & 15));
-                    s[(b * 2 + 1) * channels_] = int16_t(state.Decode(v[b] >> 4));
-                }
-            }
+        if (channels_ == 1)
+            WholeGroups<1>(data, whole, ch, o);
+        else
+            WholeGroups<2>(data, whole, ch, o);
         const size_t bytes = size_t(align_) - 4 * channels_;
         for (size_t group = whole; 1 + group * 8 < samples_; ++group)
             for (WORD c = 0; c < channels_; ++c)
@@ -160,6 +168,23 @@ public:
     }
 
 private:
+    // The block's whole groups for a number of channels known here, so that the samples' places
+    // and each channel's state stay in registers.
+    template <int kChannels>
+    static void WholeGroups(const BYTE* data, size_t groups, ImaChannel* ch, int16_t* o) {
+        for (int c = 0; c < kChannels; ++c) {
+            ImaChannel state = ch[c];
+            const BYTE* v = data + 4 * c;
+            int16_t* s = o + kChannels + c;
+            for (size_t group = 0; group < groups; ++group, v += 4 * kChannels, s += 8 * kChannels)
+                for (int b = 0; b < 4; ++b) {
+                    s[(b * 2) * kChannels] = int16_t(state.Decode(v[b] & 15));
+                    s[(b * 2 + 1) * kChannels] = int16_t(state.Decode(v[b] >> 4));
+                }
+            ch[c] = state;
+        }
+    }
+
     WORD channels_, align_, samples_;
 };
 

@@ -21,8 +21,64 @@ struct Mmio {
     uint64_t size = 0;            // memory files: their length
     uint64_t pos = 0;
     bool writable = false;
+    // A file read through a buffer (MMIO_ALLOCBUF, mmioSetBuffer): the bytes of the file from
+    // bufferAt, bufferHeld of them; a size of 0 reads straight from the file. Files opened for
+    // writing are never buffered, so what is held is what the file held when it was read.
+    std::vector<char> buffer;
+    size_t bufferSize = 0;
+    uint64_t bufferAt = 0;
+    size_t bufferHeld = 0;
 
     char* Bytes() { return growable ? owned.data() : mem; }
+
+    void SetBuffer(size_t size) {
+        bufferSize = writable || memory ? 0 : size;
+        buffer.clear();
+        buffer.shrink_to_fit();
+        bufferHeld = 0;
+    }
+
+    // count bytes of the file at `at`, one read of the platform's file.
+    LONG ReadFileAt(uint64_t at, void* out, DWORD count) {
+        LARGE_INTEGER to{};
+        to.QuadPart = LONGLONG(at);
+        DWORD got = 0;
+        if (!SetFilePointerEx(file, to, nullptr, FILE_BEGIN) || !ReadFile(file, out, count, &got, nullptr))
+            return -1;
+        return LONG(got);
+    }
+
+    // From the buffer as far as it holds the bytes, refilled from the file at the position when
+    // it does not; a read at least the buffer's size goes to the file directly.
+    LONG ReadBuffered(char* out, LONG count) {
+        LONG done = 0;
+        while (done < count) {
+            if (pos >= bufferAt && pos < bufferAt + bufferHeld) {
+                const size_t from = size_t(pos - bufferAt);
+                const size_t n = std::min<size_t>(size_t(count - done), bufferHeld - from);
+                std::memcpy(out + done, buffer.data() + from, n);
+                pos += n;
+                done += LONG(n);
+                continue;
+            }
+            const LONG rest = count - done;
+            if (size_t(rest) >= bufferSize) {
+                const LONG got = ReadFileAt(pos, out + done, DWORD(rest));
+                if (got < 0)
+                    return done ? done : -1;
+                pos += uint64_t(got);
+                return done + got;
+            }
+            buffer.resize(bufferSize);
+            bufferHeld = 0;
+            const LONG got = ReadFileAt(pos, buffer.data(), DWORD(bufferSize));
+            if (got <= 0)
+                return done ? done : got;
+            bufferAt = pos;
+            bufferHeld = size_t(got);
+        }
+        return done;
+    }
 
     uint64_t Length() {
         if (memory)
@@ -40,13 +96,13 @@ struct Mmio {
             pos += n;
             return LONG(n);
         }
-        LARGE_INTEGER to{};
-        to.QuadPart = LONGLONG(pos);
-        DWORD got = 0;
-        if (!SetFilePointerEx(file, to, nullptr, FILE_BEGIN) || !ReadFile(file, out, DWORD(count), &got, nullptr))
+        if (bufferSize)
+            return ReadBuffered(static_cast<char*>(out), count);
+        const LONG got = ReadFileAt(pos, out, DWORD(count));
+        if (got < 0)
             return -1;
-        pos += got;
-        return LONG(got);
+        pos += uint64_t(got);
+        return got;
     }
 
     LONG Write(const void* in, LONG count) {
@@ -172,6 +228,8 @@ HMMIO WINAPI mmioOpenA(LPSTR pszFileName, LPMMIOINFO pmmioinfo, DWORD fdwOpen) {
     auto* m = new Mmio;
     m->file = file;
     m->writable = access & GENERIC_WRITE;
+    if (fdwOpen & MMIO_ALLOCBUF)
+        m->SetBuffer(MMIO_DEFAULTBUFFER);
     {
         std::lock_guard guard(g_lock);
         Live().insert(m);
@@ -239,9 +297,14 @@ LONG WINAPI mmioSeek(HMMIO hmmio, LONG lOffset, int iOrigin) {
 MMRESULT WINAPI mmioFlush(HMMIO hmmio, UINT) { return Lookup(hmmio) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE; }
 
 MMRESULT WINAPI mmioSetBuffer(HMMIO hmmio, LPSTR, LONG cchBuffer, UINT) {
-    if (!Lookup(hmmio))
+    Mmio* m = Lookup(hmmio);
+    if (!m)
         return MMSYSERR_INVALHANDLE;
-    return cchBuffer < 0 ? MMIOERR_OUTOFMEMORY : MMSYSERR_NOERROR;
+    if (cchBuffer < 0)
+        return MMIOERR_OUTOFMEMORY;
+    // The layer keeps a buffer of its own of that size (none for 0), whatever buffer is offered.
+    m->SetBuffer(size_t(cchBuffer));
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI mmioDescend(HMMIO hmmio, LPMMCKINFO pmmcki, const MMCKINFO* pmmckiParent, UINT fuDescend) {

@@ -1,8 +1,11 @@
-// mmio over RIFF files: reading a WAVE file the way the wave-file reader does, writing one with
-// chunk creation and ascent (checked by ffprobe), memory files, share modes, and damaged sizes.
+// mmio over RIFF files: reading a WAVE file the way the wave-file reader does, reads through the
+// buffer anywhere in a file, writing one with chunk creation and ascent (checked by ffprobe), memory
+// files, share modes, and damaged sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,42 @@ TEST_F(Mmio, WritesAWaveFileThatOtherProgramsRead) {
     EXPECT_EQ(probe["sample_rate"], "11025");
     EXPECT_EQ(probe["channels"], "1");
     EXPECT_EQ(probe["duration_ts"], "11025");
+}
+
+// Reads through the layer's buffer (the default one of MMIO_ALLOCBUF, one set by mmioSetBuffer) and
+// straight from the file give the file's bytes wherever they start and however many they ask for:
+// runs in order, seeks back and forward, reads larger than the buffer, at and past the end.
+TEST_F(Mmio, BufferedReadsGiveTheFilesBytesAnywhere) {
+    std::vector<uint8_t> bytes(3 * MMIO_DEFAULTBUFFER + 1234);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 131 + (i >> 8));
+    std::string name = Put("bytes.bin", bytes);
+    const LONG size = LONG(bytes.size());
+    std::mt19937 rng(96);
+    for (LONG buffer : {-1, 0, 100, 4096}) {  // -1: the default buffer, 0: none
+        SCOPED_TRACE(buffer);
+        HMMIO h = mmioOpenA(name.data(), nullptr, MMIO_READ | (buffer == -1 ? MMIO_ALLOCBUF : 0));
+        ASSERT_NE(h, nullptr);
+        if (buffer >= 0)
+            ASSERT_EQ(mmioSetBuffer(h, nullptr, buffer, 0), MMSYSERR_NOERROR);
+        LONG at = 0;
+        for (int i = 0; i < 400; ++i) {
+            if (i % 3 == 0)
+                at = LONG(rng() % uint32_t(size + 50));  // past the end now and then
+            const LONG want = LONG(i % 7 == 0 ? rng() % 20000 : rng() % 300);
+            const LONG set = mmioSeek(h, at, SEEK_SET);
+            ASSERT_EQ(set, at);
+            std::vector<uint8_t> got(size_t(want) + 1, 0xEE);
+            const LONG read = mmioRead(h, reinterpret_cast<HPSTR>(got.data()), want);
+            const LONG expected = std::max<LONG>(0, std::min<LONG>(want, size - at));
+            ASSERT_EQ(read, expected) << "at " << at << " want " << want;
+            ASSERT_TRUE(std::equal(got.begin(), got.begin() + read, bytes.begin() + std::min<LONG>(at, size))) << "at " << at;
+            EXPECT_EQ(got[size_t(read)], 0xEE);
+            ASSERT_EQ(mmioSeek(h, 0, SEEK_CUR), at + read);
+            at += read;
+        }
+        mmioClose(h, 0);
+    }
 }
 
 TEST_F(Mmio, MemoryFilesAndShareModes) {
