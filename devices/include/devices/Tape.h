@@ -30,10 +30,10 @@
 //       n x u16 line number, then n x (720 luma, 720 chroma)
 //   'R' i32 position, i32 from              the frame at `from` again
 // A later record for a position replaces an earlier one. Below its picture's lines a recorded frame
-// is black. A record cut short at the end (the
-// recorder stopped while writing it) is dropped when the tape is loaded; a damaged record
-// elsewhere is passed over and left in the file, so that no recorded frame is lost by reading.
-// A damaged magic is such a stretch too: the records after it are read all the same.
+// is black. A record cut short at the end (the recorder stopped while writing it) is dropped when
+// the tape is loaded; a damaged record elsewhere is passed over and left in the file, so that no
+// recorded frame is lost by reading. A damaged magic is such a stretch too: the records after it
+// are read all the same.
 #pragma once
 #include <cstdint>
 #include <functional>
