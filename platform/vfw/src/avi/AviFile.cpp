@@ -374,8 +374,10 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
         f.end = f.moviAt + 4;
         f.pendingAt = 0;
         f.pending = Head(f, f.moviAt, true);
-        if (f.pending.size() != f.end)
-            return AVIERR_INTERNAL;
+        if (f.pending.size() != f.end) {
+            f.failed = AVIERR_INTERNAL;
+            return f.failed;
+        }
     }
     const uint64_t chunk = 8 + uint64_t(bytes) + (bytes & 1);
     if (chunk + (1 << 20) > kSegment)
