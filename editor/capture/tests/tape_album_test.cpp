@@ -268,6 +268,8 @@ TEST_F(TapeAlbumTest, AFileCutShortOpensWithThePicturesItHoldsOrIsRefused) {
         AVIStreamRelease(stream);
         AVIFileRelease(file);
 
+        // A progress dialog whose worker ended first leaves its answer unused: it goes.
+        dialogs::ClearAnswers();
         dialogs::ClearRecordedDialogs();
         dialogs::PushFileAnswer(path);
         std::vector<std::string> shown;

@@ -4,7 +4,11 @@
 // writer was killed reads up to its last whole chunk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <csignal>
@@ -378,31 +382,32 @@ TEST_F(AviWrite, AFileCutShortByAKillReadsUpToItsLastWholeChunk) {
         // The whole pictures the file holds, found by their bytes: the chunk's head and the
         // picture's number.
         const std::string path = root_.Linux(std::string("drive_c/") + (c.name + 3));
-        std::vector<uint8_t> bytes;
-        if (FILE* in = std::fopen(path.c_str(), "rb")) {
-            std::fseek(in, 0, SEEK_END);
-            bytes.resize(size_t(std::ftell(in)));
-            std::fseek(in, 0, SEEK_SET);
-            EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), in), bytes.size());
-            std::fclose(in);
-        }
-        ASSERT_GE(bytes.size(), 12u);
-        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "AVI ");
+        const int fd = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        struct stat st {};
+        fstat(fd, &st);
+        const size_t fileBytes = size_t(st.st_size);
+        ASSERT_GE(fileBytes, 12u);
+        const auto* bytes = static_cast<const uint8_t*>(mmap(nullptr, fileBytes, PROT_READ, MAP_PRIVATE, fd, 0));
+        close(fd);
+        ASSERT_NE(bytes, MAP_FAILED);
+        EXPECT_EQ(std::string(bytes, bytes + 4), "RIFF");
+        EXPECT_EQ(std::string(bytes + 8, bytes + 12), "AVI ");
         LONG whole = 0;
         for (size_t at = 0;; ++whole) {
             uint8_t key[12] = {'0', '0', 'd', 'b'};
             const uint32_t size = uint32_t(frameBytes);
             std::memcpy(key + 4, &size, 4);
             std::memcpy(key + 8, &whole, 4);
-            const void* found = memmem(bytes.data() + at, bytes.size() - at, key, sizeof key);
+            const void* found = memmem(bytes + at, fileBytes - at, key, sizeof key);
             if (!found)
                 break;
-            at = size_t(static_cast<const uint8_t*>(found) - bytes.data());
-            if (bytes.size() - at < 8 + frameBytes)
+            at = size_t(static_cast<const uint8_t*>(found) - bytes);
+            if (fileBytes - at < 8 + frameBytes)
                 break;
             at += 8 + frameBytes;
         }
+        munmap(const_cast<uint8_t*>(bytes), fileBytes);
         // Nothing the writer let go of is lost: only what it still gathered for a write.
         EXPECT_GT(whole, 0);
         EXPECT_GT(whole + LONG(256 * 1024 / (frameBytes + kSound)), reached);

@@ -3,10 +3,14 @@
 // reference to the file goes. The headers go out with the first chunks, saying that the RIFF runs
 // as far as a RIFF may, so that a file cut short by a crash reads up to its last whole chunk; they
 // are made true when each RIFF is closed.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "AviInternal.h"
+#include "plat/Paths.h"
 #include "plat/Trace.h"
 
 namespace {
@@ -370,8 +374,10 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
         f.end = f.moviAt + 4;
         f.pendingAt = 0;
         f.pending = Head(f, f.moviAt, true);
-        if (f.pending.size() != f.end)
-            return AVIERR_INTERNAL;
+        if (f.pending.size() != f.end) {
+            f.failed = AVIERR_INTERNAL;
+            return f.failed;
+        }
     }
     const uint64_t chunk = 8 + uint64_t(bytes) + (bytes & 1);
     if (chunk + (1 << 20) > kSegment)
@@ -417,6 +423,8 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
     // The headers go out with the first chunk at once: from then on the file reads.
     if ((first || f.pending.size() >= kWriteBytes) && !f.Flush())
         return AVIERR_FILEWRITE;
+    if (f.pending.empty())
+        f.StreamOut();
     return AVIERR_OK;
 }
 
@@ -463,6 +471,29 @@ bool AviFileObject::WriteAt(uint64_t offset, const void* buffer, uint32_t bytes,
     return written && put == bytes;
 }
 
+// Past its first gigabyte, a file is written out and let go in steps of this many bytes, the last
+// two steps kept.
+constexpr uint64_t kStreamStep = 8 << 20;
+
+void AviFileObject::StreamOut() {
+    if (cache < 0)
+        return;
+    const uint64_t written = pending.empty() ? end : pendingAt;
+    const uint64_t upTo = written / kStreamStep * kStreamStep;
+    if (upTo <= started)
+        return;
+    sync_file_range(cache, off64_t(started), off64_t(upTo - started), SYNC_FILE_RANGE_WRITE);
+    started = upTo;
+    if (started < released + 2 * kStreamStep)
+        return;
+    // Started a step ago: waited for, then its pages go back.
+    const uint64_t to = started - kStreamStep;
+    sync_file_range(cache, off64_t(released), off64_t(to - released),
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    posix_fadvise(cache, off_t(released), off_t(to - released), POSIX_FADV_DONTNEED);
+    released = to;
+}
+
 // The pending chunks go out whole, in one write: a file cut short between two writes ends after
 // a whole chunk.
 bool AviFileObject::Flush() {
@@ -473,6 +504,7 @@ bool AviFileObject::Flush() {
     if (WriteAt(pendingAt, pending.data(), bytes, &put)) {
         pending.clear();
         pendingAt = end;
+        StreamOut();
         return true;
     }
     // The chunks not wholly written are not in the file: out of the indexes, and the file goes on
@@ -538,6 +570,8 @@ HRESULT WINAPI AVIFileOpenA(PAVIFILE* ppfile, LPCSTR szFile, UINT uMode, LPCLSID
     auto f = std::make_unique<AviFileObject>();
     f->handle = h;
     f->writing = write;
+    if (write)
+        f->cache = open(plat::ToLinuxPath(plat::FullWindowsPath(szFile)).c_str(), O_RDONLY | O_CLOEXEC);
     if (!write) {
         LARGE_INTEGER size{};
         GetFileSizeEx(h, &size);
@@ -580,6 +614,8 @@ ULONG WINAPI AVIFileRelease(PAVIFILE pfile) {
     if (pfile->writing && Finish(*pfile) != AVIERR_OK)
         plat::Trace("AVI file: the index and headers could not be written\n");
     CloseHandle(pfile->handle);
+    if (pfile->cache >= 0)
+        close(pfile->cache);
     delete pfile;
     return 0;
 }

@@ -55,6 +55,12 @@ struct AviFileObject {
     // together in large writes, and all of them before anything else touches the file.
     std::vector<uint8_t> pending;
     uint64_t pendingAt = 0;
+    // The file being written as the kernel's cache sees it: past the first gigabyte, which stays in
+    // the cache, what is written goes on to the disk a few megabytes behind the end and its pages
+    // are let go, so that a file of gigabytes takes the same few pages over and over instead of
+    // all free memory. -1 when it cannot be had.
+    int cache = -1;
+    uint64_t started = uint64_t(1) << 30, released = uint64_t(1) << 30;
 
     bool ReadAt(uint64_t offset, void* buffer, uint32_t bytes);
     bool ReadFrom(uint64_t offset, void* buffer, uint32_t bytes, DWORD* got);
@@ -66,4 +72,7 @@ struct AviFileObject {
     // Writes the pending chunks; false when the file refused them, the chunks not wholly written
     // then being taken out of the indexes.
     bool Flush();
+    // After a write: starts the disk writes of the megabytes written since, and lets the pages of
+    // those started a while ago go.
+    void StreamOut();
 };
