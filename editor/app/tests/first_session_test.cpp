@@ -402,6 +402,21 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(tape_kit::ComparePicture(*recorded.tape, recorded.finder, stillFrom, stillTo - stillFrom, *picture), "")
         << list;
+    // The title over the scene, every letter of it: five frames in from its start (the box plays
+    // the first fields of the title's effect after its trigger, and the recording may run a frame
+    // or two later than the infrared sending) and two from its end.
+    Clip* overlay = laidOut->FindClipAt(10, 1, Asset::typeGraphic, 0);
+    ASSERT_TRUE(overlay && overlay->GetGraphicAsset()) << list;
+    RefPtr<Dib> titlePicture =
+        overlay->GetAsset()->GetPicture(run->GetTvWidth(), run->GetTvHeight(), run->GetAspectFactor());
+    RefPtr<Dib> titleAlpha = overlay->GetGraphicAsset()->GetAlpha(run->GetTvWidth(), run->GetTvHeight(), run->GetAspectFactor());
+    ASSERT_TRUE(titlePicture && titleAlpha);
+    const int titleFrom = overlay->GetStart().GetValue() - late + 5;
+    const int titleTo = overlay->GetEnd().GetValue() - late - 2;
+    EXPECT_EQ(tape_kit::CompareOverlay(*recorded.tape, recorded.finder, titleFrom, titleTo - titleFrom, *titlePicture,
+                                       *titleAlpha),
+              "")
+        << list;
 
     // ---- saved, a new movie, the saved one opened again ----
     const int built = movie.GetCount();

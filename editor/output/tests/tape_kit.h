@@ -173,6 +173,67 @@ inline std::string ComparePicture(devices::Tape& record, const devices::TapeFind
     return out;
 }
 
+// The recorded frames [first, first + frames) with an overlay (a title) over the frames they
+// copy: inside the overlay, where its alpha (8 bits, at the picture's size) is full, the overlay's
+// colours; away from it, where the alpha is 0, the copied frame's. Pixels within two of an edge
+// are left out (the box's halved chroma mixes the two sides there). Each colour within
+// `tolerance`, for all but `spare` in a hundred of either kind of pixel. What differs, a line for
+// each frame that does; empty when all match.
+inline std::string CompareOverlay(devices::Tape& record, const devices::TapeFinder& finder, int first, int frames,
+                                  const Dib& picture, const Dib& alpha, int tolerance = 24, int spare = 1) {
+    const int width = std::min({picture.Width(), alpha.Width(), int(devices::Tape::kWidth)});
+    const int height = std::min({picture.Height(), alpha.Height(), int(devices::Tape::kLines)});
+    const int bytes = picture.BitCount() / 8;
+    if (width <= 0 || height <= 0 || bytes < 3 || alpha.BitCount() != 8)
+        return "no overlay to compare with\n";
+    // 1: inside the overlay, 2: away from it, 0: near an edge.
+    std::vector<uint8_t> kind(size_t(width) * size_t(height), 0);
+    for (int y = 1; y + 1 < height; y++)
+        for (int x = 2; x + 2 < width; x++) {
+            const int a = alpha.PixelAddress(x, y)[0];
+            if (a != 0 && a != 255)
+                continue;
+            bool even = true;
+            for (int dy = -1; dy <= 1 && even; dy++)
+                for (int dx = -2; dx <= 2 && even; dx++)
+                    even = alpha.PixelAddress(x + dx, y + dy)[0] == a;
+            if (even)
+                kind[size_t(y) * size_t(width) + size_t(x)] = a ? 1 : 2;
+        }
+    std::string out;
+    for (int position = first; position < first + frames; position++) {
+        devices::Tape::Base base;
+        int lines = 0;
+        std::shared_ptr<devices::Tape> source;
+        if (!record.RecordedFrame(position, &base, &lines) || !(source = finder(base.tape))) {
+            out += "frame " + std::to_string(position) + " is not a recorded copy\n";
+            continue;
+        }
+        const std::vector<uint8_t> got = devices::FrameToRgb(record, position, height, finder);
+        const std::vector<uint8_t> under = devices::FrameToRgb(*source, base.position, height, finder);
+        long long count[3] = {}, wrong[3] = {};
+        for (int y = 0; y < height; y++) {
+            const BYTE* want = picture.PixelAddress(0, y);
+            for (int x = 0; x < width; x++, want += bytes) {
+                const int k = kind[size_t(y) * size_t(width) + size_t(x)];
+                if (!k)
+                    continue;
+                const size_t at = (size_t(y) * devices::Tape::kWidth + size_t(x)) * 3;
+                const int r = k == 1 ? want[2] : under[at], g = k == 1 ? want[1] : under[at + 1],
+                          b = k == 1 ? want[0] : under[at + 2];
+                count[k]++;
+                wrong[k] += std::abs(got[at] - r) > tolerance || std::abs(got[at + 1] - g) > tolerance ||
+                            std::abs(got[at + 2] - b) > tolerance;
+            }
+        }
+        if (!count[1] || wrong[1] * 100 > count[1] * spare || wrong[2] * 100 > count[2] * spare)
+            out += "frame " + std::to_string(position) + ": " + std::to_string(wrong[1]) + " of " +
+                   std::to_string(count[1]) + " overlay pixels and " + std::to_string(wrong[2]) + " of " +
+                   std::to_string(count[2]) + " others differ\n";
+    }
+    return out;
+}
+
 // A tape maker that keeps every step's name.
 class StepMaker : public TapeMaker {
 public:
