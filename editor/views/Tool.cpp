@@ -8,6 +8,12 @@ namespace {
 
 HBRUSH g_hToolBrush = NULL;
 
+bool IsEditField(CWnd* control) {
+    char name[16] = {};
+    return control && control->GetSafeHwnd() && ::GetClassNameA(control->GetSafeHwnd(), name, sizeof name) &&
+           ::lstrcmpiA(name, "Edit") == 0;
+}
+
 }  // namespace
 
 IMPLEMENT_DYNAMIC(Tool, ToolTipDlg)
@@ -64,6 +70,11 @@ BOOL Tool::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
 BOOL ToolTipFromControlId(NMHDR* header) { return DialogToolTipText(header); }
 
 HBRUSH Tool::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    // A disabled edit field (the comment without a clip) asks as a static text does, but it is no
+    // text over the panel's picture: without a brush it would leave whatever covered it last (a
+    // menu that closed over it) on the screen. It keeps the edit field's colours.
+    if (kind == CTLCOLOR_STATIC && IsEditField(control))
+        kind = CTLCOLOR_EDIT;
     if (kind == CTLCOLOR_STATIC) {
         dc->SetBkMode(TRANSPARENT);
         return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));

@@ -1,0 +1,214 @@
+// The main window's menus used with the mouse through the display server, as a user does, on a
+// private X server: File > Exit after a movie was made into a file and after the title designer was
+// cancelled (the menu opens with one click, what it covered is painted again when it closes, Exit
+// ends the editor); the Edit menu's undo item names the last step with one blank between.
+#include "window_kit.h"
+
+#include <string>
+#include <vector>
+
+#include "../../content/tests/standin_setting.h"
+#include "VexaLink.h"
+#include "content/GraphicAsset.h"
+#include "output/Conformer.h"
+#include "output/FileConformer.h"
+#include "views/ChangeTimeScaleCommand.h"
+#include "views/GraphicTool.h"
+#include "views/MovieMakerWnd.h"
+#include "views/MovieWnd.h"
+#include "views/Timeline.h"
+#include "views/Toolbox.h"
+#include "views/TrimmerTool.h"
+
+using namespace app_kit;
+namespace dialogs = plat::dialogs;
+
+namespace {
+
+class MenuWindowTest : public WindowTest {
+protected:
+    void BeforeStart() override {
+        titler_kit::UseStandInDesigner(false);
+        // Two clicks on the same menu never pair into a double click, however fast they come.
+        ::SetDoubleClickTime(1);
+    }
+    // The designer the editor started ends with it.
+    void TearDown() override {
+        WindowTest::TearDown();
+        while (::FindWindowA(vexalink::kMainWindowClass, NULL))
+            Sleep(10);
+    }
+
+    // A click through the display server, as the user's pointer makes it.
+    static void ServerClick(CPoint p) {
+        plat::display::SendServerMouseMove(p.x, p.y);
+        plat::display::SendServerMouseButton(0, true, p.x, p.y);
+        plat::display::SendServerMouseButton(0, false, p.x, p.y);
+    }
+    HWND Frame() const { return app->GetMainFrame()->GetSafeHwnd(); }
+    HMENU Bar() const { return ::GetMenu(Frame()); }
+    // The position of the item with the command in a menu; -1 when it has none.
+    static int ItemOf(HMENU menu, UINT id) {
+        for (int i = 0; i < ::GetMenuItemCount(menu); i++)
+            if (::GetMenuItemID(menu, i) == id)
+                return i;
+        return -1;
+    }
+    // One click on the bar's menu at the position; once it is open, act (on the menu loop's idle),
+    // then pump until done answers true.
+    template <class Act, class Done>
+    bool WithMenuOpen(int position, Act act, Done done) {
+        CRect item;
+        ::GetMenuItemRect(Frame(), Bar(), position, &item);
+        bool acted = false;
+        plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+            if (kind == plat::user::ModalKind::Menu && !acted && ::GetSubMenu(Bar(), position)) {
+                acted = true;
+                act(::GetSubMenu(Bar(), position));
+            }
+        });
+        ServerClick(item.CenterPoint());
+        const bool finished = PumpUntil([&] { return acted && done(); });
+        plat::user::SetModalIdleHook(nullptr);
+        return finished;
+    }
+    // File > Exit with one click on File and one on Exit, "No" to saving: true when the editor went.
+    bool ExitThroughTheMenu(const std::string& shot) {
+        HWND frame = Frame();
+        dialogs::PushButton(dialogs::DialogKind::Dialog, IDNO);
+        return WithMenuOpen(
+            0,
+            [&](HMENU file) {
+                CRect exit;
+                ASSERT_TRUE(::GetMenuItemRect(NULL, file, ItemOf(file, ID_APP_EXIT), &exit));
+                const CRect whole = Whole();
+                EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(shot), &whole));
+                ServerClick(exit.CenterPoint());
+            },
+            [&] { return !::IsWindow(frame); });
+    }
+    // A click beside the open menu, on the main window's caption, closes it without a command.
+    void CloseByClickingAside() {
+        CRect frame;
+        app->GetMainFrame()->GetWindowRect(&frame);
+        ServerClick(CPoint(frame.CenterPoint().x, frame.top + ::GetSystemMetrics(SM_CYCAPTION) / 2 + 2));
+    }
+    // The screen's colours over a window's client area.
+    static std::vector<COLORREF> Pixels(CWnd* window) {
+        CRect r;
+        window->GetClientRect(&r);
+        window->ClientToScreen(&r);
+        HDC screen = ::GetDC(NULL);
+        std::vector<COLORREF> out;
+        for (int y = r.top; y < r.bottom; y++)
+            for (int x = r.left; x < r.right; x++)
+                out.push_back(::GetPixel(screen, x, y));
+        ::ReleaseDC(NULL, screen);
+        return out;
+    }
+};
+
+TEST_F(MenuWindowTest, ExitAfterAMovieWasMadeIntoAFile) {
+    ASSERT_NO_FATAL_FAILURE(SaveTitleStill("C:\\still.bmp"));
+    ClipList& clips = *Movie::GetCurrentClipList();
+    clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\still.bmp"), 0, 0, 20, true));
+    clips.FixTimes(NULL, 1, 0, 0);
+    clips.Notify();
+    Movie::GetCurrent()->SetModifiedFlag(TRUE);
+    app->SetMode(2);
+    plat::user::PumpUntilIdle();
+    MovieMakerWnd* maker = GetMovieMakerWnd();
+    maker->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    FileConformer* file = maker->GetFileConformer(false);
+    ASSERT_NE(file, nullptr);
+    file->SetOutputFile("C:\\made.avi");
+    plat::user::PumpUntilIdle();
+    // The make button clicked as the user does; the pointer stays on it while the file is made.
+    ServerClick(Centre(&file->GetButton(Conformer::idMake)));
+    ASSERT_TRUE(PumpUntil([&] { return file->GetState() != Conformer::stateIdle; }));
+    ASSERT_TRUE(PumpUntil([&] { return file->GetState() == Conformer::stateIdle; }));
+    EXPECT_NE(::GetFileAttributesA(file->GetOutputPath()), INVALID_FILE_ATTRIBUTES) << file->GetOutputPath();
+    EXPECT_TRUE(ExitThroughTheMenu("menu_exit_after_file"));
+}
+
+TEST_F(MenuWindowTest, ExitAfterTheDesignerWasCancelledAndWhatTheMenuCoveredIsPaintedAgain) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33024);  // the title tool
+    plat::user::PumpUntilIdle();
+    GraphicTool* tool = GetToolbox(0)->GetGraphicTool(0);
+    ASSERT_NE(tool, nullptr);
+    // The user cancels the designer (its caption's cross) once it shows.
+    bool cancelled = false;
+    plat::user::SetModalIdleHook([&](plat::user::ModalKind, HWND waiting) {
+        HWND designer = ::FindWindowA(vexalink::kMainWindowClass, NULL);
+        const unsigned long shown = plat::display::FindServerWindow("TitleVexa");
+        if (!cancelled && designer && shown && plat::display::CaptureServerWindow(shown)) {
+            ::PostMessageA(designer, WM_COMMAND, 34009, 0);
+            cancelled = true;
+            return;
+        }
+        Sleep(10);
+        ::PostMessageA(waiting, WM_NULL, 0, 0);
+    });
+    ServerClick(Centre(tool->GetDlgItem(GraphicTool::idNewTitle)));
+    ASSERT_TRUE(PumpUntil([&] { return cancelled && !dialogs::CurrentModalDialog(); }));
+    plat::user::SetModalIdleHook(nullptr);
+    EXPECT_EQ(Movie::GetCurrentClipList()->GetCount(), 0);
+
+    // The comment field, disabled without a clip, lies under the File menu's middle items.
+    CWnd* comment = tool->GetDlgItem(TrimmerTool::idComment);
+    ASSERT_TRUE(comment && comment->IsWindowVisible());
+    EXPECT_FALSE(comment->IsWindowEnabled());
+    plat::user::PumpUntilIdle();
+    const std::vector<COLORREF> before = Pixels(comment);
+    ASSERT_FALSE(before.empty());
+    bool coveredAndLit = false;
+    ASSERT_TRUE(WithMenuOpen(
+        0,
+        [&](HMENU file) {
+            // The pointer on the item over the field lights it; a click beside the menu closes it.
+            CRect field, item;
+            comment->GetWindowRect(&field);
+            for (int i = 0; i < ::GetMenuItemCount(file) && !coveredAndLit; i++) {
+                CRect overlap;
+                if (::GetMenuItemRect(NULL, file, i, &item) && overlap.IntersectRect(&item, &field) &&
+                    ::GetMenuItemID(file, i) != 0) {
+                    plat::display::SendServerMouseMove(item.CenterPoint().x, item.CenterPoint().y);
+                    coveredAndLit = true;
+                }
+            }
+            CloseByClickingAside();
+        },
+        [&] { return ::GetCapture() == NULL && !plat::user::ModalDepth(); }));
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(coveredAndLit) << "no item of the menu lies over the comment field";
+    EXPECT_TRUE(Pixels(comment) == before) << "the field shows what the menu left on it";
+    const CRect whole = Whole();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("menu_closed_over_comment"), &whole));
+
+    EXPECT_TRUE(ExitThroughTheMenu("menu_exit_after_designer"));
+}
+
+// The Edit menu's undo and redo items and the top bar's tips read the same: one blank before the
+// step's name.
+TEST_F(MenuWindowTest, TheEditMenuNamesTheStepWithOneBlank) {
+    Timeline* timeline = GetMovieWnd()->GetTimeline();
+    timeline->SetTimeRange(0, 500, FALSE);
+    timeline->SaveRange();
+    ChangeTimeScaleCommand(0, 100).Execute(TRUE);
+    std::string undo;
+    ASSERT_TRUE(WithMenuOpen(
+        1,
+        [&](HMENU edit) {
+            char text[128] = {};
+            ::GetMenuStringA(edit, ID_EDIT_UNDO, text, sizeof text, MF_BYCOMMAND);
+            undo = text;
+            const CRect whole = Whole();
+            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("menu_edit_undo"), &whole));
+            CloseByClickingAside();
+        },
+        [&] { return !plat::user::ModalDepth(); }));
+    EXPECT_EQ(undo, "Undo Zoom\tCtrl+Z");
+}
+
+}  // namespace
