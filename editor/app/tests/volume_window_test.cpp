@@ -222,7 +222,16 @@ TEST_F(VolumeWindowTest, ARiddenSliderIsHeardWhileThePreviewPlaysAndLeavesRampsT
         return heardTheRide() || !player->IsPlaying();
     }));
     ASSERT_TRUE(player->IsPlaying());
-    playOn(15);
+    // The sink plays each buffer from when the renderer writes it: a renderer that a busy machine
+    // held back writes late, and from then on the sink runs behind the play position. So the
+    // preview plays on until the sink has heard the sound made after the last level was handed
+    // over, not for a number of frames.
+    auto heardWholeRide = [&] { return HeardPeaks().size() > size_t(20 * (rides.back().latest + kSoundLead)); };
+    ASSERT_TRUE(PumpUntil([&] {
+        watch();
+        return heardWholeRide() || !player->IsPlaying();
+    }));
+    ASSERT_TRUE(player->IsPlaying());
     player->Stop();
     ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
 
