@@ -113,6 +113,18 @@ protected:
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return all.find(text) != std::string::npos;
     }
+    // Runs the editor's messages until the condition holds, leaving the clock to the program's
+    // own threads; the bound, in real time, only ends a hang.
+    template <class F>
+    bool PumpStandingStill(F done) {
+        for (int i = 0; i < 60000; i++) {
+            plat::user::PumpUntilIdle();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     long CapturedFrames() {
         long captured = 0, dropped = 0;
         GetCamcorder()->GetCapturer()->GetDroppedFrames(&captured, &dropped);
@@ -270,9 +282,16 @@ TEST_F(NoTimecodeCapture, RewindsThenSeeksBackToTheOldPositionLessTwoSeconds) {
 }
 
 // From the tape's start: rewound, played from the start, captured once the counter passes five
-// seconds.
+// seconds. The seek thread reads the deck back to back, and its reads and waits move the clock on;
+// the pump's steps would move it too, as fast as the test runs, so that a seek thread a busy
+// machine held back for a few real milliseconds would find the tape frames past the start. While
+// it seeks, the test pumps without moving the clock.
 TEST_F(CaptureWindowTest, FromTheTapesStartCaptureBeginsFiveSecondsIn) {
     Camcorder* camcorder = Record("Start", 0);
+    ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() != Camcorder::stateRewinding; }))
+        << "the tape was not rewound";
+    ASSERT_TRUE(PumpStandingStill([&] { return camcorder->GetCaptureState() != Camcorder::stateSeeking; }))
+        << "the seek did not end";
     ASSERT_TRUE(PumpUntil([&] { return camcorder->GetCaptureState() == Camcorder::stateCapturing; }));
     EXPECT_EQ(camcorder->GetCaptureStart(), Timecode(150));
     EXPECT_NEAR(Album()->GetTapeStart().GetValue(), 150, 10);

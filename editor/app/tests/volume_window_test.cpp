@@ -21,6 +21,7 @@
 #include "model/Movie.h"
 #include "model/Undoer.h"
 #include "plat/DisplayTesting.h"
+#include "plat/MediaGraph.h"
 #include "plat/Clock.h"
 #include "plat/SoundOut.h"
 #include "shell/ScreenLayout.h"
@@ -117,6 +118,23 @@ std::vector<int> HeardPeaks() {
     return peaks;
 }
 
+// A stretch of the preview's sound and the moment the sound renderer played it, in seconds of the
+// movie (the preview plays from its start).
+struct Played {
+    double start, stop, at;
+};
+std::vector<Played> PlayedStretches(Player* player) {
+    std::vector<Played> out;
+    for (EFilter* source : player->GetPlayerWnd()->GetSources()) {
+        if (source->QueryName().rfind("AudioMixer", 0) != 0)
+            continue;
+        for (const plat::dshow::RenderedSample& r : plat::dshow::RenderedSamples(source->DownstreamFilter().Get()))
+            if (!r.paused && r.hasTime)
+                out.push_back({r.start / 1e7, r.stop / 1e7, r.streamTime / 1e7});
+    }
+    return out;
+}
+
 // While the speaker plays a buffer of a twentieth of a second (1102 samples at 22050 Hz), the audio
 // mixer's five pins hold one each and the sound effect's source has made its next: a level handed to
 // the playing preview is heard within seven buffers.
@@ -128,9 +146,10 @@ struct HandOver {
     int level;
 };
 
-// The levels the preview may have known while it made the sound from t0 to t1 of the movie: those
-// handed over from kSoundLead before t0 on (the one before, the default level before the ride).
-std::pair<int, int> KnownLevels(const std::vector<HandOver>& rides, double t0, double t1) {
+// The levels the preview may have known when it made the sound that starts at t0 of the movie,
+// at the moment `made` at the latest: those handed over from kSoundLead before t0 to `made` (the one
+// before, the default level before the ride).
+std::pair<int, int> KnownLevels(const std::vector<HandOver>& rides, double t0, double made) {
     const double from = t0 - kSoundLead;
     int low = 1000, high = 0;
     for (size_t i = 0; i <= rides.size(); i++) {
@@ -138,7 +157,7 @@ std::pair<int, int> KnownLevels(const std::vector<HandOver>& rides, double t0, d
         const double begins = i == 0 ? -1e9 : rides[i - 1].earliest;
         const double ends = i == rides.size() ? 1e9 : rides[i].latest;
         const int level = i == 0 ? VolumeSetting::defaultLevel : rides[i - 1].level;
-        if (begins <= t1 && ends >= from) {
+        if (begins <= made && ends >= from) {
             low = std::min(low, level);
             high = std::max(high, level);
         }
@@ -222,9 +241,20 @@ TEST_F(VolumeWindowTest, ARiddenSliderIsHeardWhileThePreviewPlaysAndLeavesRampsT
         return heardTheRide() || !player->IsPlaying();
     }));
     ASSERT_TRUE(player->IsPlaying());
-    playOn(15);
+    // The sink plays each buffer from when the renderer writes it: a renderer that a busy machine
+    // held back writes late, and from then on the sink runs behind the play position. So the
+    // preview plays on until the sink has heard the sound made after the last level was handed
+    // over, not for a number of frames.
+    auto heardWholeRide = [&] { return HeardPeaks().size() > size_t(20 * (rides.back().latest + kSoundLead)); };
+    ASSERT_TRUE(PumpUntil([&] {
+        watch();
+        return heardWholeRide() || !player->IsPlaying();
+    }));
+    ASSERT_TRUE(player->IsPlaying());
     player->Stop();
     ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
+    const std::vector<Played> played = PlayedStretches(player);
+    ASSERT_FALSE(played.empty());
 
     // The ride is a ramp down, a hold and a ramp up, each its own step, in the clip's envelope.
     const int ridden = undoer->GetUndoCount() - steps;
@@ -245,11 +275,18 @@ TEST_F(VolumeWindowTest, ARiddenSliderIsHeardWhileThePreviewPlaysAndLeavesRampsT
 
     // What was heard followed the slider within the sound made ahead: each twentieth of a second
     // sounds at a level the slider had from kSoundLead before it on (the tone at level 500 is
-    // kAmplitude, at 1000 twice that).
+    // kAmplitude, at 1000 twice that). The sound is made when the chain asks for it: a chain that a
+    // busy machine held back makes a stretch after its time, with the level of that moment, and
+    // plays it at once, so the moment it was played bounds when it was made.
     std::vector<int> peaks = HeardPeaks();
     ASSERT_GT(peaks.size(), size_t(20 * (rides.back().latest + kSoundLead)));
     for (size_t i = 0; i < peaks.size(); i++) {
-        const auto [low, high] = KnownLevels(rides, i / 20.0, (i + 1) / 20.0);
+        const double t0 = i / 20.0, t1 = (i + 1) / 20.0;
+        double made = t1;
+        for (const Played& stretch : played)
+            if (stretch.start < t1 && stretch.stop > t0)
+                made = std::max(made, stretch.at);
+        const auto [low, high] = KnownLevels(rides, t0, made);
         EXPECT_GE(peaks[i], kAmplitude * low / 500 - kAmplitude / 100) << i / 20.0 << " s";
         EXPECT_LE(peaks[i], kAmplitude * high / 500 + kAmplitude / 100) << i / 20.0 << " s";
     }
