@@ -75,7 +75,10 @@ protected:
         return finished;
     }
     // File > Exit with one click on File and one on Exit, "No" to saving: true when the editor went.
+    // Before it, nothing the runs started is left: no window holds the mouse and no modal loop runs.
     bool ExitThroughTheMenu(const std::string& shot) {
+        EXPECT_EQ(::GetCapture(), nullptr);
+        EXPECT_EQ(plat::user::ModalDepth(), 0);
         HWND frame = Frame();
         dialogs::PushButton(dialogs::DialogKind::Dialog, IDNO);
         return WithMenuOpen(
