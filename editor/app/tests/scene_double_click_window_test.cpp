@@ -39,7 +39,7 @@ TEST_F(SceneDoubleClickTest, TheMiddleOrAnEdgeOfASceneOpensItsToolAndLeavesItsLe
     Timeline* timeline = GetTimeline();
     CRect row;
     timeline->GetTrack(0)->GetWindowRect(&row);
-    // The middle scene, from 300 to 600: its middle and a pixel inside either edge, where a press
+    // The middle scene, from 300 to 600: its middle and two pixels inside either edge, where a press
     // on a selected scene takes the edge.
     struct Case {
         const char* where;
