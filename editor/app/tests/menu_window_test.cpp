@@ -30,6 +30,7 @@ protected:
     void BeforeStart() override {
         titler_kit::UseStandInDesigner(false);
         // Two clicks on the same menu never pair into a double click, however fast they come.
+        doubleClickTime = ::GetDoubleClickTime();
         ::SetDoubleClickTime(1);
     }
     // The designer the editor started ends with it.
@@ -37,6 +38,7 @@ protected:
         WindowTest::TearDown();
         while (::FindWindowA(vexalink::kMainWindowClass, NULL))
             Sleep(10);
+        ::SetDoubleClickTime(doubleClickTime);
     }
 
     // A click through the display server, as the user's pointer makes it.
@@ -73,7 +75,10 @@ protected:
         return finished;
     }
     // File > Exit with one click on File and one on Exit, "No" to saving: true when the editor went.
+    // Before it, nothing the runs started is left: no window holds the mouse and no modal loop runs.
     bool ExitThroughTheMenu(const std::string& shot) {
+        EXPECT_EQ(::GetCapture(), nullptr);
+        EXPECT_EQ(plat::user::ModalDepth(), 0);
         HWND frame = Frame();
         dialogs::PushButton(dialogs::DialogKind::Dialog, IDNO);
         return WithMenuOpen(
@@ -106,6 +111,8 @@ protected:
         ::ReleaseDC(NULL, screen);
         return out;
     }
+
+    UINT doubleClickTime = 0;
 };
 
 TEST_F(MenuWindowTest, ExitAfterAMovieWasMadeIntoAFile) {
@@ -124,11 +131,13 @@ TEST_F(MenuWindowTest, ExitAfterAMovieWasMadeIntoAFile) {
     ASSERT_NE(file, nullptr);
     file->SetOutputFile("C:\\made.avi");
     plat::user::PumpUntilIdle();
-    // The make button clicked as the user does; the pointer stays on it while the file is made.
+    // The make button clicked as the user does; the pointer stays on it while the file is made. A
+    // small movie is made before a busy machine gets round to looking: what is awaited is the file
+    // made and the panel idle again.
     ServerClick(Centre(&file->GetButton(Conformer::idMake)));
-    ASSERT_TRUE(PumpUntil([&] { return file->GetState() != Conformer::stateIdle; }));
-    ASSERT_TRUE(PumpUntil([&] { return file->GetState() == Conformer::stateIdle; }));
-    EXPECT_NE(::GetFileAttributesA(file->GetOutputPath()), INVALID_FILE_ATTRIBUTES) << file->GetOutputPath();
+    ASSERT_TRUE(PumpUntil([&] {
+        return file->GetState() == Conformer::stateIdle && ::GetFileAttributesA(file->GetOutputPath()) != INVALID_FILE_ATTRIBUTES;
+    }));
     EXPECT_TRUE(ExitThroughTheMenu("menu_exit_after_file"));
 }
 

@@ -1,11 +1,7 @@
-// A double click on a scene on the time line, on a private X server, as the display server delivers
-// a user's clicks: in the middle of the scene and on both its edges, the scene becomes the selected
-// clip and the toolbox shows it in the video tool; the edge that the press took stays where it was.
+// A double click on a scene on the time line, on a private X server: in the middle of the scene and
+// on both its edges, the scene becomes the selected clip and the toolbox shows it in the video tool;
+// the edge that the press took stays where it was.
 #include "window_kit.h"
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "kavlo/HeldClock.h"
 #include "model/Movie.h"
@@ -22,38 +18,13 @@ namespace {
 
 class SceneDoubleClickTest : public WindowTest {
 protected:
-    // The clicks pair into a double click by the held clock's time, however late a busy machine
-    // delivers them.
+    // Both clicks are in the editor's input before it looks at the first, stamped by the held clock:
+    // they pair into a double click, and the press on a clip never waits long enough to start a
+    // drag, however busy the machine.
     void BeforeStart() override { clock = std::make_unique<kavlo::test::HeldClock>(); }
     void TearDown() override {
         WindowTest::TearDown();
         clock.reset();
-    }
-
-    // Two clicks at the point through the display server, a user's pace apart, while this thread
-    // runs the editor's messages (a press on a clip runs a loop of its own until the release).
-    void DoubleClick(CPoint p) {
-        std::atomic<bool> sent{false};
-        std::thread user([&] {
-            plat::display::SendServerMouseMove(p.x, p.y);
-            for (int i = 0; i < 2; i++) {
-                plat::display::SendServerMouseButton(0, true, p.x, p.y);
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                plat::display::SendServerMouseButton(0, false, p.x, p.y);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            sent = true;
-        });
-        while (!sent) {
-            plat::user::PumpUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        user.join();
-        // The last release reaches the editor after the server delivered it.
-        for (int i = 0; i < 20; i++) {
-            plat::user::PumpUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
     }
 
     std::unique_ptr<kavlo::test::HeldClock> clock;
@@ -68,7 +39,7 @@ TEST_F(SceneDoubleClickTest, TheMiddleOrAnEdgeOfASceneOpensItsToolAndLeavesItsLe
     Timeline* timeline = GetTimeline();
     CRect row;
     timeline->GetTrack(0)->GetWindowRect(&row);
-    // The middle scene, from 300 to 600: its middle and a pixel inside either edge, where a press
+    // The middle scene, from 300 to 600: its middle and two pixels inside either edge, where a press
     // on a selected scene takes the edge.
     struct Case {
         const char* where;
@@ -87,7 +58,8 @@ TEST_F(SceneDoubleClickTest, TheMiddleOrAnEdgeOfASceneOpensItsToolAndLeavesItsLe
             box->CloseCurrentTool(0);
         plat::user::PumpUntilIdle();
 
-        DoubleClick(CPoint(c.x, row.CenterPoint().y));
+        plat::user::InjectDoubleClick(c.x, row.CenterPoint().y);
+        plat::user::PumpUntilIdle();
 
         Clip* scene = clips.GetAt(1);
         EXPECT_TRUE(scene->IsSelected());
