@@ -15,9 +15,9 @@
 // less: the box is opened and closed and its frames grabbed a frame time apart as the device
 // does it, and the stream format is the same in every round ("YVU9"). Processor seconds of the
 // whole process (the graph's threads included), medians of 15 alternating rounds; goals: the
-// graph's own work at most 1.5x its plain loop, and at most 2x libavformat's. The whole run keeps
-// to the one processor it starts on, since the floor is measured on the main thread and the
-// capture's grabs on the device's own thread.
+// graph's own work at most 1.5x its plain loop, and at most 2x libavformat's. The floors run on
+// threads started for them, as the graph's threads are started for each capture, so that where
+// the system puts new threads (processors of unequal speed for the moment) falls alike on both.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -337,7 +337,6 @@ double MuxWithLibavformat(const Packets& source, const std::string& path) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    bench_kit::KeepToOneProcessor();  // before any thread of the run starts
     Machine machine;
     const std::string captured = machine.root.path + "/drive_c/Video/minute.avi";
     const std::string anchorFile = machine.root.path + "/drive_c/Video/anchor.avi";
@@ -364,9 +363,10 @@ int main(int argc, char** argv) {
         }
         anchor.push_back(muxing);
         pictures.resize(packets.packets.size(), std::vector<uint8_t>(160 * 120 * 3));
-        grabs.push_back(GrabsAlone(machine, pictures));
+        grabs.push_back(bench_kit::OnANewThread([&] { return GrabsAlone(machine, pictures); }));
         own.push_back(std::max(0.0, seconds - grabs.back()));
-        const PlainSeconds parts = PlainLoop(pictures, packets.parameters->codec_tag, "C:\\Video\\plain.avi");
+        const PlainSeconds parts = bench_kit::OnANewThread(
+            [&] { return PlainLoop(pictures, packets.parameters->codec_tag, "C:\\Video\\plain.avi"); });
         plain.push_back(parts.total);
         if (parts.total > 0)
             ratio.push_back(own.back() / parts.total);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,16 +19,14 @@
 
 namespace bench_kit {
 
-// Keeps the calling thread, and every thread it starts from now on, to the processor it runs on.
-// A figure that sets the processor time of several threads beside that of one thread measures
-// them on the same processor then: on a virtual machine two processors can differ in speed by a
-// third for minutes at a time, which the difference would count as the threads' own work.
-inline void KeepToOneProcessor() {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(std::max(0, sched_getcpu()), &one);
-    if (sched_setaffinity(0, sizeof one, &one) != 0)
-        std::fprintf(stderr, "(could not keep the run on one processor; the figures may swing)\n");
+// The work done on a thread started for it, the calling thread waiting: the way a graph's threads
+// are started for each run, so that where the system puts a new thread, on a processor faster or
+// slower than another for the moment, falls alike on both sides of a comparison with a graph.
+template <class Work>
+auto OnANewThread(Work work) -> decltype(work()) {
+    decltype(work()) result{};
+    std::thread([&] { result = work(); }).join();
+    return result;
 }
 
 // A machine root in a fresh temporary folder for the run, removed with its shared objects

@@ -538,8 +538,9 @@ void PrintDecodeOverhead() {
                 graphUsage.switches += after.switches - before.switches;
                 graphCpu.push_back(cpu);
             };
+            // The loop on a thread of its own, as the graph's work is (see OnANewThread).
             auto passLoop = [&] {
-                plain.push_back(loop.Pass(&cpu));
+                plain.push_back(bench_kit::OnANewThread([&] { return loop.Pass(&cpu); }));
                 plainCpu.push_back(cpu);
             };
             if (round % 2) {
@@ -550,14 +551,14 @@ void PrintDecodeOverhead() {
                 passLoop();
             }
             ratio.push_back(graphCpu.back() / plainCpu.back());
-            memory.Pass(&cpu);
+            bench_kit::OnANewThread([&] { return memory.Pass(&cpu); });
             memoryCpu.push_back(cpu);
-            loop.HandOverPass(buffers, &cpu);
+            bench_kit::OnANewThread([&] { return loop.HandOverPass(buffers, &cpu); });
             handCpu.push_back(cpu);
-            loop.RotatingPass(buffers, &cpu);
+            bench_kit::OnANewThread([&] { return loop.RotatingPass(buffers, &cpu); });
             rotatingCpu.push_back(cpu);
             const long waits[2] = {loop.decoderWaits, loop.readerWaits};
-            loop.HandOverPass(buffers, &cpu, true);
+            bench_kit::OnANewThread([&] { return loop.HandOverPass(buffers, &cpu, true); });
             otherCpu.push_back(cpu);
             loop.decoderWaits = waits[0], loop.readerWaits = waits[1];  // counted for the floor only
         }
@@ -774,8 +775,6 @@ int main(int argc, char** argv) {
         std::printf("AVI writing from memory through the multiplexer and file writer / the AVI writer in a loop (MB/s): "
                     "%.0f vs %.0f (goal: over 100 MB/s through the graph)\n",
                     mux->second, loop->second);
-    // The graph's threads and the loop's one thread on the same processor (they start after this).
-    bench_kit::KeepToOneProcessor();
     PrintDecodeOverhead();
     benchmark::Shutdown();
     bench_kit::RemoveLastingRoot();

@@ -121,8 +121,14 @@ void Slider::SetThumbSize(double fraction) {
         GetClientRect(&client);
         length = m_horizontal ? client.Width() : client.Height();
     }
-    int t = static_cast<int>(std::floor(fraction * length + 0.5));
-    t = std::min(t, length);
+    // Limited to the track before it becomes a whole number: a view longer than the movie asks
+    // for a fraction far above 1.
+    const double wanted = std::floor(fraction * length + 0.5);
+    int t = length;
+    if (wanted < 0)
+        t = 0;
+    else if (wanted < length)
+        t = static_cast<int>(wanted);
     if (m_minimum == m_maximum)
         t = length;
     int sourceLength = LengthOf(m_thumbSource, m_horizontal);

@@ -265,11 +265,12 @@ void XStatic::SizeToText() {
     CRect client;
     GetClientRect(&client);
     CClientDC dc(this);
-    CFont* font = m_pFont ? m_pFont : GetFont();
-    CFont* previous = font ? dc.SelectObject(font) : NULL;
+    // Measured in the font the painting draws with (the context's own when the owner set none),
+    // so that the control holds every line it draws.
+    CFont* previous = m_pFont ? dc.SelectObject(m_pFont) : NULL;
     CRect rect(0, 0, client.Width(), 0);
     dc.DrawText(m_text, -1, &rect, m_textFlags | DT_WORDBREAK | DT_CALCRECT);
-    if (font)
+    if (m_pFont)
         dc.SelectObject(previous);
     SetWindowPos(NULL, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

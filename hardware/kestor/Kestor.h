@@ -9,13 +9,16 @@
 class CMutex;
 class KestorHardware;
 
-enum KR_VIDEO_STANDARD { KR_NTSC = 0, KR_PAL = 1 };
-enum KR_VIDEO_FORMAT { KR_INPUT_1 = 0, KR_INPUT_2 = 1, KR_INPUT_OFF = 2 };
-enum KR_VIDEO_MODE { KR_VIDEO_ONLY = 0, KR_GRAPHIC_ONLY = 1, KR_GRAPHIC_OVER_VIDEO = 2 };
-enum KR_VIDEO_SYNC { KR_LIVE = 0, KR_TAPE = 1, KR_REVIEW = 2 };
-enum KR_COLOR_SPACE { KR_RGB = 0, KR_YUV = 1, KR_LUMINANCE = 2 };
-enum KR_PARALLEL_PORT_TYPE { KR_NIBBLE = 0, KR_BYTE = 1, KR_ECP = 2, KR_NOT_OPEN = 4 };
-enum KR_WIPE_TYPE {
+// Each enumeration is a 32-bit int, as callers pass it: any value of theirs is one of its values,
+// and the library answers the unnamed ones as it documents (an unknown wipe is no wipe, any
+// standard other than NTSC is PAL).
+enum KR_VIDEO_STANDARD : int { KR_NTSC = 0, KR_PAL = 1 };
+enum KR_VIDEO_FORMAT : int { KR_INPUT_1 = 0, KR_INPUT_2 = 1, KR_INPUT_OFF = 2 };
+enum KR_VIDEO_MODE : int { KR_VIDEO_ONLY = 0, KR_GRAPHIC_ONLY = 1, KR_GRAPHIC_OVER_VIDEO = 2 };
+enum KR_VIDEO_SYNC : int { KR_LIVE = 0, KR_TAPE = 1, KR_REVIEW = 2 };
+enum KR_COLOR_SPACE : int { KR_RGB = 0, KR_YUV = 1, KR_LUMINANCE = 2 };
+enum KR_PARALLEL_PORT_TYPE : int { KR_NIBBLE = 0, KR_BYTE = 1, KR_ECP = 2, KR_NOT_OPEN = 4 };
+enum KR_WIPE_TYPE : int {
     KR_WIPE_UP = 0,
     KR_WIPE_DOWN = 1,
     KR_WIPE_LEFT = 2,
@@ -39,7 +42,7 @@ enum KR_WIPE_TYPE {
     KR_NO_WIPE = 20,
     KR_WIPE_GAMMA = 21,
 };
-enum KR_SLIDE_TYPE {
+enum KR_SLIDE_TYPE : int {
     KR_SLIDE_UP = 0,
     KR_SLIDE_DOWN = 1,
     KR_SLIDE_LEFT = 2,
@@ -50,7 +53,7 @@ enum KR_SLIDE_TYPE {
     KR_SLIDE_DOWN_RIGHT = 7,
     KR_NO_SLIDE = 8,
 };
-enum KR_FADE_TYPE {
+enum KR_FADE_TYPE : int {
     KR_FADE_GRAPHIC_IN = 0,
     KR_FADE_GRAPHIC_OUT = 1,
     KR_FADE_VIDEO_IN = 2,
@@ -60,7 +63,7 @@ enum KR_FADE_TYPE {
     KR_NO_FADE = 6,
 };
 // The chroma keyer's mode: 0 corrects the chroma, 1 keys on it, 2 replaces it.
-enum VLCOLOR_MODE_TYPE { VLCOLOR_CORRECT = 0, VLCOLOR_KEY = 1, VLCOLOR_REPLACE = 2 };
+enum VLCOLOR_MODE_TYPE : int { VLCOLOR_CORRECT = 0, VLCOLOR_KEY = 1, VLCOLOR_REPLACE = 2 };
 
 enum {
     KR_ERR_NONE = 5100,

@@ -67,6 +67,16 @@ TEST_F(SliderTest, AProportionalThumbIsAsLongAsItsShareButNoShorterThanItsImage)
     Dib source;
     source.LoadResource("SNAPSHOT_VIEW_SCROLL_THUMB");
     EXPECT_EQ(slider.GetThumbRect().Height(), std::abs(source.Height()));
+    // A view far longer than the movie fills the track; less than nothing is the image's length.
+    const struct {
+        double fraction;
+        int height;
+    } cases[] = {{1.5, 200}, {1e9, 200}, {1e300, 200}, {-1e9, std::abs(source.Height())}};
+    for (const auto& c : cases) {
+        slider.SetThumbSize(c.fraction);
+        EXPECT_EQ(slider.GetThumbRect().Height(), c.height) << c.fraction;
+        EXPECT_EQ(slider.GetTravel(), 200 - c.height) << c.fraction;
+    }
 }
 
 TEST_F(SliderTest, HoldingBesideTheThumbPagesUntilTheThumbArrives) {

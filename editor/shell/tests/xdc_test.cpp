@@ -216,6 +216,54 @@ TEST_F(XdcTest, AStaticEdgeMovesTheTextFourPixels) {
     EXPECT_EQ(edged.y - plain.y, 4);
 }
 
+// Sized to its text, a static shows every line it draws, whether its owner gave it a font or it
+// draws in its context's own (the font its dialog set is not the one it draws with).
+TEST_F(XdcTest, AStaticSizedToItsTextShowsEveryLine) {
+    RecordingParent parent({}, CRect(0, 0, 600, 230));
+    const char* text = "The video file C:\\Video\\Headers.avi holds no whole picture: it may have been cut short.";
+    const struct {
+        const char* name;
+        bool ownFont;
+    } cases[] = {{"own font", true}, {"the context's font", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sized static, and beside it one tall enough for any wrapping, at the same width;
+        // each a dialog's static control taken over, with the dialog's font.
+        auto make = [&](XStatic* s, int x, int height) {
+            HWND control = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, x, 10, 280, height,
+                                             parent.GetSafeHwnd(), NULL, NULL, NULL);
+            ::SendMessageA(control, WM_SETFONT, WPARAM(fonts->GetSansSerif10()->GetSafeHandle()), FALSE);
+            s->SubclassWindow(control);
+            s->m_pFont = c.ownFont ? fonts->GetArial16() : NULL;
+            s->m_backColor = RGB(255, 255, 255);
+            s->m_textFlags = DT_NOPREFIX;
+            s->SetWindowText(text);
+        };
+        XStatic sized, tall;
+        make(&sized, 10, 8);
+        make(&tall, 300, 200);
+        sized.SizeToText();
+        plat::user::PumpUntilIdle();
+        Screenshot(parent, c.ownFont ? "xstatic_sized_own_font" : "xstatic_sized");
+        CRect client;
+        sized.GetClientRect(&client);
+        // The tall one's ink ends inside the sized height, and the two agree there.
+        const COLORREF white = RGB(255, 255, 255);
+        int inkBottom = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 280; ++x)
+                if (ScreenPixel(tall, CPoint(x, y)) != white)
+                    inkBottom = y + 1;
+        EXPECT_GT(inkBottom, 0);
+        EXPECT_LE(inkBottom, client.Height());
+        int differing = 0;
+        for (int y = 0; y < client.Height(); ++y)
+            for (int x = 0; x < client.Width(); ++x)
+                differing += ScreenPixel(sized, CPoint(x, y)) != ScreenPixel(tall, CPoint(x, y));
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(XdcTest, AnEditEndsOnTabAndWhenTheFocusLeaves) {
     RecordingParent parent({WM_XEDIT_DONE});
     ZandorView view;

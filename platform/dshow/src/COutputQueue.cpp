@@ -37,7 +37,7 @@ COutputQueue::~COutputQueue() {
         m_pPin->Release();
 }
 
-HRESULT COutputQueue::DeliverDirect(const Packet& p) {
+HRESULT COutputQueue::DeliverDirect(Packet& p) {
     switch (p.kind) {
     case Packet::Sample:
         if (m_before)
@@ -92,14 +92,15 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** pSamples, long nSamples, lo
         // Direct: the caller's references end here.
         HRESULT hr = m_hr;
         for (long i = 0; i < nSamples; ++i) {
+            Packet p{Packet::Sample, pSamples[i], 0, 0, 1.0};
             if (hr == S_OK && !m_flushing) {
-                hr = DeliverDirect({Packet::Sample, pSamples[i], 0, 0, 1.0});
+                hr = DeliverDirect(p);
                 if (hr == S_OK)
                     ++*nSamplesProcessed;
                 else
                     m_hr = hr;
             }
-            pSamples[i]->Release();
+            p.sample->Release();
         }
         return hr;
     }

@@ -292,6 +292,32 @@ HRESULT ParserStream::OnThreadCreate() {
 
 // ---- delivery ------------------------------------------------------------------------------------
 
+namespace {
+
+// What FillBuffer set on a sample (times, media times, flags, length), set on another of the
+// allocator's; false when the other cannot take it.
+bool CopySampleProperties(IMediaSample* from, IMediaSample* to) {
+    IMediaSample2* a = nullptr;
+    IMediaSample2* b = nullptr;
+    bool ok = SUCCEEDED(from->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&a))) &&
+              SUCCEEDED(to->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&b)));
+    if (ok) {
+        AM_SAMPLE2_PROPERTIES props{};
+        ok = SUCCEEDED(a->GetProperties(sizeof props, reinterpret_cast<BYTE*>(&props))) &&
+             !(props.dwSampleFlags & AM_SAMPLE_TYPECHANGED) &&
+             SUCCEEDED(b->SetProperties(sizeof props, reinterpret_cast<const BYTE*>(&props)));
+    }
+    LONGLONG first = 0, last = 0;
+    ok = ok && from->GetMediaTime(&first, &last) == S_OK && SUCCEEDED(to->SetMediaTime(&first, &last));
+    if (a)
+        a->Release();
+    if (b)
+        b->Release();
+    return ok;
+}
+
+}  // namespace
+
 HRESULT ParserStream::Active() {
     CAutoLock lock(m_pFilter->pStateLock());
     if (IsConnected() && !m_queue && !m_pFilter->IsActive()) {
@@ -308,7 +334,7 @@ HRESULT ParserStream::Active() {
         // decoding one's, which costs more processor time than reading them where they are decoded.
         m_deferReads = m_queue->IsQueued() && !m_track.generated && !m_track.sampleSize;
         if (m_deferReads)
-            m_queue->SetBeforeDelivery([this](IMediaSample* s) { return FetchDeferred(s); });
+            m_queue->SetBeforeDelivery([this](IMediaSample*& s) { return FetchDeferred(s); });
         // Downstream holds a sample or two of the allocator's while it works on them.
         ALLOCATOR_PROPERTIES props{};
         m_queueFull = m_pAllocator && SUCCEEDED(m_pAllocator->GetProperties(&props)) ? size_t(std::max(props.cBuffers - 2, 0L)) : 0;
@@ -329,17 +355,29 @@ HRESULT ParserStream::Inactive() {
     return hr;
 }
 
-HRESULT ParserStream::FetchDeferred(IMediaSample* sample) {
+HRESULT ParserStream::FetchDeferred(IMediaSample*& sample) {
     // After a failed read the stream ends there: no later frame goes down after the gap.
     if (HRESULT failed = m_readFailed.load(); failed != S_OK)
         return failed;
     // FillBuffer gave the sample its piece's number as its media start; nothing touches the
     // sample while it waits in the queue.
     LONGLONG first = 0, last = 0;
-    BYTE* p = nullptr;
-    sample->GetPointer(&p);
     if (sample->GetMediaTime(&first, &last) != S_OK || first < 0 || uint64_t(first) >= m_track.pieces.size())
         return E_UNEXPECTED;
+    // The frame goes in the buffer that came back last, when one is free, rather than in the
+    // queued one: that one was taken when the frame was queued, several frames ago, and has left
+    // the caches since; the one that came back was just read and decoded here.
+    if (IMediaSample* recent = nullptr;
+        m_pAllocator && m_pAllocator->GetBuffer(&recent, nullptr, nullptr, AM_GBF_NOWAIT) == S_OK) {
+        if (recent->GetSize() >= sample->GetSize() && CopySampleProperties(sample, recent)) {
+            sample->Release();
+            sample = recent;
+        } else {
+            recent->Release();
+        }
+    }
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
     const auto& piece = m_track.pieces[size_t(first)];
     if (ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
         return S_OK;

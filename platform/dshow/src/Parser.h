@@ -101,7 +101,7 @@ private:
     void Rewind();  // to the current start; the position lock held
     HRESULT ReadBytes(uint64_t from, uint32_t bytes, BYTE* out);
     // On the delivering thread: the bytes of a sample whose read was left to it.
-    HRESULT FetchDeferred(IMediaSample* sample);
+    HRESULT FetchDeferred(IMediaSample*& sample);
 
     ParserFilter* m_parser;
     const Track m_track;

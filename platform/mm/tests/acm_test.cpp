@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "kavlo/WaveFixture.h"
 #include "msacm.h"
 
@@ -31,7 +33,10 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
-std::string Scratch(const std::string& name) { return ::testing::TempDir() + "acm_" + name; }
+// Named for the process too: copies of the suite run side by side do not write each other's files.
+std::string Scratch(const std::string& name) {
+    return ::testing::TempDir() + "acm_" + std::to_string(getpid()) + "_" + name;
+}
 
 struct WaveFile {
     Bytes format;  // the whole "fmt " chunk

@@ -39,9 +39,11 @@ public:
     BOOL IsIdle();
     BOOL IsQueued() const { return m_queued; }
     // Work done on each sample by the thread that delivers it, just before it goes downstream (a
-    // producer whose samples' bytes are best fetched on the thread that goes on to use them). A
-    // failure keeps the sample back and counts as a failure downstream. Set before the first sample.
-    void SetBeforeDelivery(std::function<HRESULT(IMediaSample*)> work) { m_before = std::move(work); }
+    // producer whose samples' bytes are best fetched on the thread that goes on to use them). The
+    // work may put another sample in its place, taking over the reference to the one it was given
+    // and handing over one to its own. A failure keeps the sample back and counts as a failure
+    // downstream. Set before the first sample.
+    void SetBeforeDelivery(std::function<HRESULT(IMediaSample*&)> work) { m_before = std::move(work); }
 
 private:
     struct Packet {
@@ -51,7 +53,8 @@ private:
         double rate;
     };
     void ThreadProc();
-    HRESULT DeliverDirect(const Packet& p);
+    // The packet's sample may change (see SetBeforeDelivery); the caller releases what it holds.
+    HRESULT DeliverDirect(Packet& p);
 
     IPin* m_pPin;             // counted
     IMemInputPin* m_pInputPin;  // counted
@@ -67,6 +70,6 @@ private:
     bool m_roomWanted = false;
     bool m_releaseWaiters = false;
     std::deque<Packet> m_list;
-    std::function<HRESULT(IMediaSample*)> m_before;
+    std::function<HRESULT(IMediaSample*&)> m_before;
     std::thread m_thread;
 };

@@ -491,6 +491,51 @@ TEST_F(TextDrawTest, DrawTextWrapsAndClips) {
     EXPECT_GT(free.Box(kBlack).right, 25);
 }
 
+// What DrawText measures holds what it draws: a text measured at a width and drawn into the
+// measured rectangle (unclipped) keeps every line inside it, at one-to-one and scaled mappings.
+TEST_F(TextDrawTest, TheMeasuredRectangleHoldsEveryLineDrawn) {
+    const char* texts[] = {
+            "The video file C:\\Video\\Headers.avi holds no whole picture: it may have been cut short.",
+            "Insert the tape now",
+            "a unbreakableword b c d e f g",
+            "one\ntwo three four five six seven\n\neight",
+            "Tabs\tbetween\twords\tgo\tto\ttheir\tstops",
+            "iiii llll WWWW mmmm .... iiii llll WWWW mmmm ....",
+    };
+    const int widths[] = {1, 40, 97, 150, 211, 320};
+    struct Mapping {
+        const char* name;
+        int window, viewport;  // x and y extents of an anisotropic mapping; 0 for one-to-one
+    } mappings[] = {{"one to one", 0, 0}, {"three halves", 2, 3}, {"two thirds", 3, 2},
+                    {"seven fifths", 5, 7}};
+    for (const Mapping& m : mappings)
+        for (const char* text : texts)
+            for (int width : widths) {
+                SCOPED_TRACE(testing::Message() << m.name << ", " << width << ": " << text);
+                Canvas c(700, 500);
+                c.Font("Arial", 16);
+                if (m.window) {
+                    SetMapMode(c.dc(), MM_ANISOTROPIC);
+                    SetWindowExtEx(c.dc(), m.window, m.window, nullptr);
+                    SetViewportExtEx(c.dc(), m.viewport, m.viewport, nullptr);
+                }
+                const UINT format = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
+                RECT r{3, 5, 3 + width, 5};
+                const int height = DrawTextA(c.dc(), text, -1, &r, format | DT_CALCRECT);
+                EXPECT_EQ(height, r.bottom - r.top);
+                // A word wider than the width asked widens the rectangle, where the drawing may
+                // then fit more words on a line: never more lines.
+                EXPECT_LE(DrawTextA(c.dc(), text, -1, &r, format | DT_NOCLIP), height);
+                POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+                LPtoDP(c.dc(), corners, 2);
+                RECT ink = c.Box(kBlack);
+                EXPECT_GE(ink.left, corners[0].x);
+                EXPECT_GE(ink.top, corners[0].y);
+                EXPECT_LE(ink.right, corners[1].x);
+                EXPECT_LE(ink.bottom, corners[1].y);
+            }
+}
+
 TEST_F(TextDrawTest, PrefixUnderlinesItsCharacter) {
     Canvas marked, plain, hidden;
     for (Canvas* c : {&marked, &plain, &hidden}) c->Font("Arial", 20);

@@ -1,6 +1,7 @@
 // Formatted text in a rectangle: lines, word wrapping, tabs, '&' prefixes, ellipses, alignment,
 // measuring (DT_CALCRECT). Laid out in device pixels; the answers are logical.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "plat/CodePage.h"
@@ -189,6 +190,26 @@ void Wrap(const Formatter& fmt, const std::u16string& s, const std::vector<bool>
     } while (pos < e);
 }
 
+// The least logical length from `from` whose device span reaches `need` pixels. A length rounded
+// to the nearest unit can fall a pixel short at a scaled mapping, and a text measured so would wrap
+// once more when drawn into its own rectangle.
+int LogicalSpan(const DcText& d, POINT from, int need, bool vertical) {
+    const double scale = vertical ? d.sy : d.sx;
+    if (scale == 1) return need;
+    if (need <= 0) return vertical ? d.LogicalY(need) : d.LogicalX(need);
+    const POINT start = LogicalToDevice(d.dc, from);
+    auto reach = [&](int n) {
+        POINT p = from;
+        (vertical ? p.y : p.x) += n;
+        const POINT q = LogicalToDevice(d.dc, p);
+        return std::abs(vertical ? q.y - start.y : q.x - start.x);
+    };
+    int n = static_cast<int>(std::ceil(need / scale));
+    while (reach(n) < need) ++n;
+    while (n > 0 && reach(n - 1) >= need) --n;
+    return n;
+}
+
 int DrawTextCore(const DcText& d, std::u16string_view input, RECT* lprc, UINT format,
                  DRAWTEXTPARAMS* params, std::u16string* modified, bool* didModify) {
     const TEXTMETRICW& tm = d.font->Metrics();
@@ -253,9 +274,11 @@ int DrawTextCore(const DcText& d, std::u16string_view input, RECT* lprc, UINT fo
     if (format & DT_CALCRECT) {
         int widest = 0;
         for (const Line& l : lines) widest = std::max(widest, l.width);
-        lprc->right = lprc->left + d.LogicalX(widest + leftMargin + rightMargin);
-        lprc->bottom = lprc->top + d.LogicalY(total);
-        return d.LogicalY(total);
+        const POINT corner{lprc->left, lprc->top};
+        const int height = LogicalSpan(d, corner, total, true);
+        lprc->right = lprc->left + LogicalSpan(d, corner, widest + leftMargin + rightMargin, false);
+        lprc->bottom = lprc->top + height;
+        return height;
     }
 
     int y = rect.top;
@@ -289,9 +312,10 @@ int DrawTextCore(const DcText& d, std::u16string_view input, RECT* lprc, UINT fo
         }
         DrawRun(drawing, {x, y}, TA_LEFT | TA_TOP, options, &rect, run);
     }
+    const POINT corner{lprc->left, lprc->top};
     if (single && !lines.empty() && (format & (DT_VCENTER | DT_BOTTOM)))
-        return d.LogicalY(firstY - rect.top + total);
-    return d.LogicalY(total);
+        return LogicalSpan(d, corner, firstY - rect.top + total, true);
+    return LogicalSpan(d, corner, total, true);
 }
 
 }  // namespace
