@@ -195,7 +195,9 @@ void TapeMaker::ShowStatus(UINT id) { ShowStatusText(LoadResString(id)); }
 void TapeMaker::ShowStatusText(const CString& text) {
     if (!m_pPanel)
         return;
-    OnUiThread([text] {
+    // Shown when the user interface thread comes to it: the run does not wait on its way to a
+    // frame it times.
+    m_relay.Post([text] {
         if (Player* player = GetPlayer())
             player->SetStatusText(text);
     });

@@ -1,7 +1,10 @@
 #include "output/UiRelay.h"
 
+#include <memory>
+
 namespace {
 const UINT kRelayMessage = WM_APP + 0x267;
+const UINT kRelayPost = WM_APP + 0x268;
 const char kRelayClass[] = "KavloUiRelay";
 
 void RegisterRelayClass() {
@@ -14,6 +17,11 @@ void RegisterRelayClass() {
             (*reinterpret_cast<const std::function<void()>*>(lParam))();
             return 1;
         }
+        if (message == kRelayPost && lParam) {
+            std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lParam));
+            (*work)();
+            return 1;
+        }
         return ::DefWindowProcA(hwnd, message, wParam, lParam);
     };
     wc.hInstance = ::GetModuleHandleA(NULL);
@@ -23,8 +31,13 @@ void RegisterRelayClass() {
 }  // namespace
 
 UiRelay::~UiRelay() {
-    if (m_hWnd)
-        ::DestroyWindow(m_hWnd);
+    if (!m_hWnd)
+        return;
+    // Work left and not yet done goes with the window.
+    MSG message;
+    while (::PeekMessageA(&message, m_hWnd, kRelayPost, kRelayPost, PM_REMOVE))
+        delete reinterpret_cast<std::function<void()>*>(message.lParam);
+    ::DestroyWindow(m_hWnd);
 }
 
 void UiRelay::Attach() {
@@ -44,7 +57,19 @@ void UiRelay::Call(const std::function<void()>& work) {
     ::SendMessageA(m_hWnd, kRelayMessage, 0, reinterpret_cast<LPARAM>(&work));
 }
 
+void UiRelay::Post(std::function<void()> work) {
+    if (!m_hWnd || ::GetCurrentThreadId() == m_threadId) {
+        work();
+        return;
+    }
+    auto* left = new std::function<void()>(std::move(work));
+    if (!::PostMessageA(m_hWnd, kRelayPost, 0, reinterpret_cast<LPARAM>(left)))
+        delete left;
+}
+
 void UiRelay::Pump() {
     MSG message;
     ::PeekMessageA(&message, NULL, 0, 0, PM_NOREMOVE);
+    while (::PeekMessageA(&message, NULL, kRelayPost, kRelayPost, PM_REMOVE))
+        ::DispatchMessageA(&message);
 }

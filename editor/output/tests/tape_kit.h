@@ -5,6 +5,7 @@
 // movie that was made serve the editor's own tests too.
 #pragma once
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/HardwareManager.h"
@@ -25,9 +27,32 @@
 #include "model/ClipList.h"
 #include "model/Dib.h"
 #include "output/TapeMaker.h"
+#include "plat/Clock.h"
+#include "plat/User.h"
 #include "../../model/tests/log_kit.h"
 
 namespace tape_kit {
+
+// ---- a run made from the panel, on the held clock ------------------------------------------------
+
+// Handles this thread's messages (the run's dialogs and panel updates among them) until `done`,
+// moving the held clock only while no run is busy: during a run the worker's own reads and waits
+// move it, so that the turns a busy machine gives this thread cannot make the run's record
+// commands late. False when `done` never came.
+template <class F>
+bool PumpWhileMaking(const std::function<TapeMaker*()>& maker, F done) {
+    for (int i = 0; i < 60000; i++) {
+        plat::user::PumpUntilIdle();
+        if (done())
+            return true;
+        plat::Clock::WaitForPacers();
+        TapeMaker* run = maker();
+        if (!run || !run->IsBusy())
+            ::Sleep(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 // ---- a recorded tape against the movie made --------------------------------------------------
 
@@ -124,8 +149,8 @@ inline std::string CompareScenes(devices::Tape& record, const ClipList& made,
 }
 
 inline std::string CompareScenes(devices::Tape& record, const ClipList& made, const std::string& deckTape,
-                                 int shift = 0) {
-    return CompareScenes(record, made, [&deckTape](const Clip&) { return deckTape; }, shift);
+                                 int shift = 0, int slack = 2, int margin = 2) {
+    return CompareScenes(record, made, [&deckTape](const Clip&) { return deckTape; }, shift, slack, margin);
 }
 
 // The recorded frames [first, first + frames) against a picture at the box's size (24 or 32 bits):

@@ -2,6 +2,8 @@
 // making (only a request until the worker ends), make while busy, and pause then make to resume.
 #include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "model/Movie.h"
 #include "output/SmallCamcorder.h"
@@ -185,6 +187,33 @@ TEST(UiRelayTest, WorkFromAWorkerRunsOnTheAttachedThreadWhenItHandlesMessages) {
     // On its own thread the work runs at once.
     relay.Call([&] { ranOn = 0; });
     EXPECT_EQ(ranOn.load(), 0u);
+}
+
+// Posted work: the worker goes on at once, and the work runs on the attached thread, in order,
+// when that thread handles its messages; work left when the relay goes is dropped unrun.
+TEST(UiRelayTest, PostedWorkRunsLaterOnTheAttachedThreadInOrder) {
+    std::vector<int> ran;
+    const DWORD me = ::GetCurrentThreadId();
+    std::atomic<DWORD> ranOn{0};
+    {
+        UiRelay relay;
+        relay.Attach();
+        std::thread worker([&] {
+            relay.Post([&] { ran.push_back(1); });
+            relay.Post([&] {
+                ran.push_back(2);
+                ranOn = ::GetCurrentThreadId();
+            });
+        });
+        worker.join();
+        EXPECT_TRUE(ran.empty()) << "nothing runs before this thread handles its messages";
+        UiRelay::Pump();
+        EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+        EXPECT_EQ(ranOn.load(), me);
+        std::thread late([&] { relay.Post([&] { ran.push_back(3); }); });
+        late.join();
+    }
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 }  // namespace
