@@ -161,6 +161,9 @@ void SceneDetect::ComputeSignature(Dib* frame, BYTE* slot) {
         LogMessage("SceneDetect::Invalid dib format\n");
         return;
     }
+    // A file's picture too narrow or low for one cell (or of a negative size) has none to sum.
+    if (m_nWidth <= 0 || m_nHeight <= 0)
+        return;
     // Each cell's sum grows a row at a time, its cells following one another in the row; the rows
     // lie a line apart, so the first two give every row's address.
     const BYTE* first = frame->PixelAddress(0, 0);
