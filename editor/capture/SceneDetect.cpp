@@ -161,15 +161,25 @@ void SceneDetect::ComputeSignature(Dib* frame, BYTE* slot) {
         LogMessage("SceneDetect::Invalid dib format\n");
         return;
     }
-    // Each cell's sum grows a row at a time: the row's address is asked for once, and its cells
-    // follow one another in it.
+    // A file's picture too narrow or low for one cell (or of a negative size) has none to sum.
+    if (m_nWidth <= 0 || m_nHeight <= 0)
+        return;
+    // Each cell's sum grows a row at a time, its cells following one another in the row; the rows
+    // lie a line apart, so the first two give every row's address.
+    const BYTE* first = frame->PixelAddress(0, 0);
+    const BYTE* second = frame->PixelAddress(0, 1);
+    if (!first || !second) {
+        LogMessage("SceneDetect::Invalid dib format\n");
+        return;
+    }
+    const ptrdiff_t step = second - first;
     std::vector<int> sums(static_cast<size_t>(m_nWidth));
     std::vector<uint64_t> words(bits == 24 ? 3 * static_cast<size_t>(m_nWidth) : 0);
     for (int j = 0; j < m_nHeight; j++) {
         std::fill(sums.begin(), sums.end(), 0);
         std::fill(words.begin(), words.end(), 0);
         for (int y = 8 * j; y < 8 * j + 8; y++) {
-            const BYTE* row = frame->PixelAddress(0, y);
+            const BYTE* row = first + y * step;
             if (bits == 24) {
                 AddRow24(row, 3 * m_nWidth, words.data());
                 continue;

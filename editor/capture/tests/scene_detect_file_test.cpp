@@ -195,6 +195,13 @@ TEST(SceneSignature, EveryCellIsTheMeanOfItsPixels) {
                 ASSERT_EQ(slot[across * j + i], sum / 192) << "cell " << i << ", " << j;
             }
     }
+    // A file whose header gives a negative width has no cells: nothing is summed or written.
+    Dib frame(160, 120, 24);
+    SceneDetect detect;
+    detect.SetSignatureWidth(-20);
+    BYTE* slot = detect.GetRing();
+    detect.ComputeSignature(&frame, slot);
+    EXPECT_EQ(detect.GetSignatureSize(), 0);
 }
 
 class FileDetection : public ModelTest {
