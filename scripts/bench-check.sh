@@ -42,6 +42,8 @@ while IFS='|' read -r program line figure goal what; do
     elif [[ -z "$value" ]]; then
         result="NO FIGURE ($(tail -1 "$out"))"
         status=1
+    elif [[ "$goal" == "-" ]]; then
+        result="figure only"
     elif awk -v v="$value" -v l="$limit" -v op="$op" 'BEGIN { exit !((op == "<=") ? v <= l : v >= l) }'; then
         result="ok"
     else
