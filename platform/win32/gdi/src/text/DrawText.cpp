@@ -204,7 +204,9 @@ int LogicalSpan(const DcText& d, POINT from, int need, bool vertical) {
         const POINT q = LogicalToDevice(d.dc, p);
         return std::abs(vertical ? q.y - start.y : q.x - start.x);
     };
-    int n = static_cast<int>(std::ceil(need / scale));
+    const double first = std::ceil(need / scale);
+    if (!(first < 1 << 30)) return 1 << 30;  // a mapping too small to count in whole units
+    int n = static_cast<int>(first);
     while (reach(n) < need) ++n;
     while (n > 0 && reach(n - 1) >= need) --n;
     return n;
