@@ -207,6 +207,7 @@ protected:
     Timecode m_preroll;
     std::atomic<int> m_cancel{0};
     std::atomic<int> m_busy{0};
+    HANDLE m_hIdle = NULL;  // set while no run is busy
     std::atomic<int> m_segmentStart{0}, m_segmentEnd{0};
     std::atomic<DWORD> m_clockTime{0};
     Timecode m_clockPosition;
