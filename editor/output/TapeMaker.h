@@ -61,6 +61,8 @@ public:
     Timecode GetEnd() const { return m_end; }
     // Waits for the worker of the last run (answering its dialogs meanwhile).
     void WaitForWorker();
+    // An event set while no run is busy, for a wait that handles its thread's messages itself.
+    HANDLE GetIdleEvent() const { return m_hIdle; }
     void ReleasePlayer();
     void Reset();
     void ShowStatus(UINT id);
