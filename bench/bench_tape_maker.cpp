@@ -10,9 +10,7 @@
 
 #include <Kestor.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "bench_kit.h"
@@ -26,7 +24,6 @@
 #include "model/ClipList.h"
 #include "model/Dib.h"
 #include "output/TapeMaker.h"
-#include "output/UiRelay.h"
 #include "plat/Clock.h"
 #include "shell/MessageLog.h"
 #include "shell/Settings.h"
@@ -158,15 +155,9 @@ double RunSeconds(Fixture& f, int seconds) {
     movie->LinkClips();
     QuietMaker maker(f.box);
     const double start = bench_kit::ProcessSeconds();
-    if (maker.DoMakeTape(NULL, movie, 0, 0, 0)) {
-        // Waiting asleep between the worker's requests, so that the waiting adds no processor
-        // time of its own to the run's.
-        while (maker.IsBusy()) {
-            UiRelay::Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+    // The wait sleeps between the worker's requests, as the programs wait for a run.
+    if (maker.DoMakeTape(NULL, movie, 0, 0, 0))
         maker.WaitForWorker();
-    }
     const double used = bench_kit::ProcessSeconds() - start;
     plat::Clock::HoldRealTime(false);
     plat::Clock::SetVirtual(false);

@@ -254,11 +254,22 @@ void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uin
     const int k0 = m[43] & 0x3FF, k1 = m[44] & 0x3FF;
     const bool invertKey = (m[47] & 3) != 0, colourMode = (m[47] >> 2) & 1;
 
-    // Plain video: no graphic on this line, no keyer, the video at its full level. The output is
-    // the input, whatever the key.
-    if (present && !src.present && !keyer && imageLevel == 128 && (!constantAlpha || graphicLevel == 0) && !columns) {
-        std::memcpy(luma, lineLuma_.data(), size_t(count));
-        std::memcpy(chroma, lineChroma_.data(), size_t(count));
+    // Plain video: no keyer, the video at its full level and a graphic that weighs nothing at any
+    // pixel (its level is 0, or there is none on this line and no constant alpha to key it in).
+    // The output is the input, or black without one, whatever the key.
+    if (!keyer && imageLevel == 128 && (graphicLevel == 0 || (!src.present && !constantAlpha))) {
+        if (!present) {
+            std::memset(luma, 16, size_t(count));
+            std::memset(chroma, 128, size_t(count));
+        } else if (!columns) {
+            std::memcpy(luma, lineLuma_.data(), size_t(count));
+            std::memcpy(chroma, lineChroma_.data(), size_t(count));
+        } else {
+            for (int i = 0; i < count; ++i) {
+                luma[i] = lineLuma_[size_t(columns[i])];
+                chroma[i] = lineChroma_[size_t(columns[i])];
+            }
+        }
         return;
     }
     // No graphic on the line and one key all along it: every pixel mixes its video value under

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "box_kit.h"
@@ -432,6 +434,62 @@ TEST_F(BoxLines, LinesWithoutAGraphicMixTheVideoAsTheFormulaSays) {
                 ASSERT_EQ(luma[i], mix(weight, c.level, 16, y, 16)) << line << " " << i;
                 ASSERT_EQ(chroma[i], mix(weight, c.level, 128, cv, 128)) << line << " " << i;
             }
+        }
+    }
+}
+
+// A line that the field list gives a graphic shows it by its weight at each pixel: not at all at
+// graphic level 0 (the video alone, or black without video), wholly where its weight is full
+// (constant alpha, or the pixel's own alpha at 255), and the video where its own alpha is 0.
+TEST_F(BoxLines, LinesWithAGraphicShowItByItsWeight) {
+    struct Case {
+        const char* name;
+        int graphicLevel;
+        bool constantAlpha, present;
+    };
+    const Case cases[] = {
+        {"graphic at level 0 over the video", 0, true, true},
+        {"graphic at level 0, its own alpha", 0, false, true},
+        {"graphic at level 0, no video present", 0, true, false},
+        {"graphic at full level, constant alpha", 128, true, true},
+        {"graphic at full level, its own alpha", 128, false, true},
+        {"graphic at full level, no video present", 128, false, false},
+    };
+    const auto video = [](int i) { return std::pair<uint8_t, uint8_t>(uint8_t(i * 7), uint8_t(255 - i)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Box box;
+        box.Configure(5000);
+        box.SetVideoInput([&](uint64_t, int, int width, uint8_t* luma, uint8_t* chroma) {
+            for (int i = 0; i < width; ++i)
+                std::tie(luma[i], chroma[i]) = video(i);
+        });
+        // One field of one line, row 3 bank 0 of the frame memory, looping to itself.
+        const uint32_t words[] = {0x801900, 0x1900, 0x803000, 0, 0};
+        for (size_t i = 0; i < std::size(words); ++i)
+            for (int p = 0; p < 3; ++p)
+                box.FieldListMemory(p)[i] = static_cast<uint8_t>(words[i] >> (8 * p));
+        // The graphic: its alpha opaque on the left half of the line, clear on the right.
+        for (int x = 0; x < 511; ++x) {
+            box.FrameMemory(0)[3 * 512 + x] = 200;
+            box.FrameMemory(1)[3 * 512 + x] = 60;
+            box.FrameMemory(2)[3 * 512 + x] = x < 180 ? 255 : 0;
+        }
+        Packet(box, 2, 0, 0x04);  // play the list
+        box_kit::SetMixer(box, 17, c.present ? 0x80 : 0);
+        box_kit::SetMixer(box, 19, c.graphicLevel | (c.constantAlpha ? 0x100 : 0));
+        box_kit::SetMixer(box, 21, 128);
+        box_kit::SetMixer(box, 16, 0);  // keyed by the graphic's alpha, no gain: the key is whole
+        box_kit::SetMixer(box, 7, 0);
+        uint8_t luma[720], chroma[720];
+        box.OutputLine(0, luma, chroma);
+        for (int i = 0; i < 360; ++i) {
+            const bool opaque = i < 180 || c.constantAlpha;
+            std::pair<uint8_t, uint8_t> want = c.present ? video(i) : std::pair<uint8_t, uint8_t>(16, 128);
+            if (c.graphicLevel && opaque)
+                want = {200, 60};
+            ASSERT_EQ(luma[i], want.first) << i;
+            ASSERT_EQ(chroma[i], want.second) << i;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "media/PlayerWnd.h"
 #include "model/Asset.h"
 #include "model/Clip.h"
+#include "output/FramePoll.h"
 #include "output/IRDeck.h"
 #include "output/TapeMaker.h"
 #include "shell/MessageLog.h"
@@ -129,15 +130,20 @@ Timecode PrimaryMaker::CalculateAudioDelay(Timecode position) {
     const DWORD started = ::timeGetTime();
     player->Play();
     BOOL reached = FALSE;
+    // The player's position is asked again when it may have moved on by a frame.
+    FramePoll poll;
     for (;;) {
         got = player->GetMediaPosition();
         if (got >= position + Timecode(2, 0)) {
             reached = TRUE;
             break;
         }
-        if (!player->IsRunning() || ::timeGetTime() - started > 6000)
+        if (!player->IsRunning())
             break;
-        ::Sleep(0);
+        const DWORD now = ::timeGetTime();
+        if (now - started > 6000)
+            break;
+        poll.Pace(got.GetValue(), now);
     }
     const DWORD elapsed = ::timeGetTime() - started;
     player->Pause();

@@ -19,6 +19,7 @@
 #include "model/Clip.h"
 #include "model/Movie.h"
 #include "output/ClipMaker.h"
+#include "output/FramePoll.h"
 #include "output/AudioPreRender.h"
 #include "output/Deck.h"
 #include "output/IRDeck.h"
@@ -112,6 +113,7 @@ HardwareManager* Hardware() { return GetHardwareManager(); }
 // ---- construction -----------------------------------------------------------------------------
 
 TapeMaker::TapeMaker(TapeConformer* panel, Kestor* box) : m_pBox(box), m_pPanel(panel) {
+    m_hIdle = ::CreateEventA(NULL, TRUE, TRUE, NULL);
     if (Settings* settings = GetSettings()) {
         m_tvWidth = settings->GetMixerVideoWidth();
         m_tvHeight = settings->GetMixerVideoHeight();
@@ -131,13 +133,18 @@ TapeMaker::~TapeMaker() {
     m_currentTape = NULL;
     if (g_seekMaker.load() == this)
         g_seekMaker.store(nullptr);
+    if (m_hIdle)
+        ::CloseHandle(m_hIdle);
 }
 
 void TapeMaker::WaitForWorker() {
-    // The worker may be waiting for this thread to show a dialog; keep answering meanwhile.
+    // The worker may be waiting for this thread to show a dialog; keep answering meanwhile. The
+    // wait sleeps until the run ends or the worker sends or posts this thread something.
     while (m_busy.load() && m_worker.joinable()) {
         UiRelay::Pump();
-        std::this_thread::yield();
+        if (!m_busy.load() || !m_hIdle)
+            break;
+        ::MsgWaitForMultipleObjects(1, &m_hIdle, FALSE, INFINITE, QS_POSTMESSAGE);
     }
     if (m_worker.joinable())
         m_worker.join();
@@ -218,6 +225,8 @@ BOOL TapeMaker::DoMakeTape(ClipList* movie, ClipList* made, Timecode start, Time
         m_worker.join();
     m_relay.Attach();
     m_busy.store(1);
+    if (m_hIdle)
+        ::ResetEvent(m_hIdle);
     LogMessage("*****\n*****  Make Tape Begins: start=%s, end=%s\n*****\n", (LPCTSTR)start.FormatShort(),
                (LPCTSTR)end.FormatShort());
     Reset();
@@ -380,6 +389,8 @@ void TapeMaker::FinishMakeTape() {
         mixer.SetRecordingMode(1);
     }
     m_busy.store(0);
+    if (m_hIdle)
+        ::SetEvent(m_hIdle);
 }
 
 void TapeMaker::CheckCdClip() {
@@ -609,6 +620,10 @@ BOOL TapeMaker::RunSegment() {
         // waiting for ever, so a make position that stands still too long ends the run.
         int lastMade = m_lastMakePosition.load();
         DWORD movedAt = ::timeGetTime();
+        // Between passes the worker sleeps until the make position's next frame is near; right
+        // after a move, as many passes as there are makers run at once, so that what one maker
+        // did in that frame reaches the others within it.
+        FramePoll poll(6);
         for (;;) {
             int again = 0;
             // The makers of a pass, held: the primary maker may put new overlay makers in place.
@@ -634,6 +649,7 @@ BOOL TapeMaker::RunSegment() {
                 m_cancel.store(1);
                 return FALSE;
             }
+            poll.Pace(lastMade, now);
         }
         if (cancelled)
             return FALSE;
@@ -957,6 +973,8 @@ int TapeMaker::SeekCallback(int, int) {
 BOOL TapeMaker::WaitForRewind(BOOL irSource) {
     const DWORD limit = ::timeGetTime() + GetPollTimeout();
     const int tapeStart = -40 * Timecode::GetFramesPerSecond();
+    // The deck is asked again when its position may have moved on, a frame after it last did.
+    FramePoll poll;
     for (;;) {
         if (irSource) {
             if (GetSourcePosition(NULL) <= tapeStart)
@@ -966,13 +984,14 @@ BOOL TapeMaker::WaitForRewind(BOOL irSource) {
         }
         if (m_cancel.load())
             return FALSE;
-        if (static_cast<int>(::timeGetTime() - limit) > 0) {
+        const DWORD now = ::timeGetTime();
+        if (static_cast<int>(now - limit) > 0) {
             // A deck that never gets there ends the run instead of holding it for ever.
             Step("TapeMaker::RecalibrateTape(): the source deck did not finish rewinding");
             ShowTroubleId(kDeckNotAnswering);
             return FALSE;
         }
-        ::Sleep(0);
+        poll.Pace(m_lastSourcePosition.load(), now);
     }
 }
 

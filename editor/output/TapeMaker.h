@@ -61,6 +61,8 @@ public:
     Timecode GetEnd() const { return m_end; }
     // Waits for the worker of the last run (answering its dialogs meanwhile).
     void WaitForWorker();
+    // An event set while no run is busy, for a wait that handles its thread's messages itself.
+    HANDLE GetIdleEvent() const { return m_hIdle; }
     void ReleasePlayer();
     void Reset();
     void ShowStatus(UINT id);
@@ -207,6 +209,7 @@ protected:
     Timecode m_preroll;
     std::atomic<int> m_cancel{0};
     std::atomic<int> m_busy{0};
+    HANDLE m_hIdle = NULL;  // set while no run is busy
     std::atomic<int> m_segmentStart{0}, m_segmentEnd{0};
     std::atomic<DWORD> m_clockTime{0};
     Timecode m_clockPosition;

@@ -10,6 +10,7 @@
 #include "capture/HardwareManager.h"
 #include "capture/SourceTape.h"
 #include "output/Deck.h"
+#include "output/FramePoll.h"
 #include "output/TapeMaker.h"
 #include "shell/MessageLog.h"
 #include "shell/ZandorApp.h"
@@ -456,7 +457,9 @@ BOOL TapeSync::SyncTo(Timecode position, TapeMaker* maker, BOOL lowSpeed, int (*
         return EndWithFailure("!! TapeSync::SyncTo: InitSync() failed\n", controlM);
     m_pSampler->RunSampling();
 
-    // 6. Waiting for the window's start to come by.
+    // 6. Waiting for the window's start to come by, asking again when the position may have
+    // moved on.
+    FramePoll poll;
     for (;;) {
         const DWORD now = ::timeGetTime();
         if (controlM) {
@@ -473,7 +476,7 @@ BOOL TapeSync::SyncTo(Timecode position, TapeMaker* maker, BOOL lowSpeed, int (*
             return EndWithFailure("!!   TapeSync::SyncTo: Cancelled by user\n", controlM);
         if (!controlM && static_cast<int>(now - deadline) > 0)
             break;
-        ::Sleep(0);
+        poll.Pace(deckPosition, now);
     }
     if (deckPosition > tapeStart.GetValue() + 4)
         LogMessage("TapeSync::SyncTo: Seek %d frames too far!\n", deckPosition - tapeStart.GetValue());

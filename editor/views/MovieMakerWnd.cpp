@@ -15,7 +15,6 @@
 #include "shell/ZandorView.h"
 #include "views/MovieMakerBar.h"
 
-#include <thread>
 
 namespace {
 
@@ -193,7 +192,8 @@ void MovieMakerWnd::OnListAudioCompressors() {
 }
 
 // The whole movie to tape without a panel. The run's worker drives the player's display, so the
-// wait keeps this thread's messages flowing instead of only yielding the processor.
+// wait keeps this thread's messages flowing; between them it sleeps until the run ends or a
+// message comes (what the worker sends is answered within the wait, after a quit request too).
 void MovieMakerWnd::OnMakeWholeTape() {
     Movie* movie = Movie::GetCurrent();
     ClipList* clips = movie ? movie->GetClipList() : NULL;
@@ -218,8 +218,10 @@ void MovieMakerWnd::OnMakeWholeTape() {
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
         }
-        if (!pumped)
-            std::this_thread::yield();
+        if (!pumped) {
+            HANDLE idle = maker.GetIdleEvent();
+            ::MsgWaitForMultipleObjects(1, &idle, FALSE, INFINITE, quit ? 0 : QS_ALLINPUT);
+        }
     }
     if (quit)
         ::PostQuitMessage(quitCode);
