@@ -137,6 +137,12 @@ void Box::Tap() {
     inTap_ = false;
 }
 
+void Box::TakeOutput() {
+    std::unique_lock<std::recursive_mutex> use(use_, std::try_to_lock);
+    if (use.owns_lock())
+        Tap();
+}
+
 void Box::CatchUp() {
     Tap();
     CatchUpTo(FieldNow());

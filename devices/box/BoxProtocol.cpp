@@ -28,6 +28,7 @@ bool Box::HandshakeDecoding() const {
 }
 
 void Box::Out(uint16_t offset, uint8_t value) {
+    std::lock_guard<std::recursive_mutex> use(use_);
     if (trace_)
         accesses_.push_back({true, offset, value});
     switch (offset) {
@@ -75,6 +76,7 @@ void Box::Out(uint16_t offset, uint8_t value) {
 }
 
 void Box::OutMany(const plat::PortWrite* writes, size_t count) {
+    std::lock_guard<std::recursive_mutex> use(use_);
     size_t i = 0;
     while (i < count) {
         i += StrobedBlockRun(writes + i, count - i);
@@ -161,6 +163,7 @@ uint8_t Box::EndBlock(bool edge, size_t count) {
 }
 
 uint8_t Box::OutStrobed(uint8_t control, bool edge, const uint8_t* bytes, size_t count, ptrdiff_t stride) {
+    std::lock_guard<std::recursive_mutex> use(use_);
     // Each byte is latched, then clocked by its strobe into the plane: only while the control
     // lines stand as this block leaves them between its strobes, and the box clocks as asked.
     if (count == 0 || trace_ || receiving_ || !IsConfigured() || !HandshakeDecoding() ||
@@ -182,6 +185,7 @@ uint8_t Box::OutStrobed(uint8_t control, bool edge, const uint8_t* bytes, size_t
 }
 
 uint8_t Box::InStrobed(uint8_t control, bool edge, uint8_t* bytes, size_t count, ptrdiff_t stride) {
+    std::lock_guard<std::recursive_mutex> use(use_);
     if (count == 0 || trace_ || receiving_ || !IsConfigured() || !HandshakeDecoding() ||
         transfer_ != Transfer::ReadBytes || !(control_ & kFrame) || control != control_ || edge != edge_)
         return PortIo::InStrobed(control, edge, bytes, count, stride);
@@ -216,6 +220,7 @@ uint8_t Box::InStrobed(uint8_t control, bool edge, uint8_t* bytes, size_t count,
 }
 
 void Box::AccessMany(const plat::PortAccess* steps, size_t count, uint8_t* reads) {
+    std::lock_guard<std::recursive_mutex> use(use_);
     size_t i = 0;
     while (i < count) {
         i += StrobedReadRun(steps + i, count - i, &reads);
@@ -313,6 +318,7 @@ size_t Box::StrobedReadRun(const plat::PortAccess* steps, size_t count, uint8_t*
 }
 
 uint8_t Box::In(uint16_t offset) {
+    std::lock_guard<std::recursive_mutex> use(use_);
     uint8_t v = 0xFF;
     switch (offset) {
     case 0:

@@ -194,22 +194,32 @@ void DeckCable::AdvanceAll(uint64_t now) {
 // ---- the port ----------------------------------------------------------------------------------------
 
 uint32_t DeckCable::Write(const void* data, uint32_t size, uint32_t* done) {
-    auto guard = Lock();
-    *done = size;
-    if (faults_.silentCable)
-        return 0;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    inbox_.insert(inbox_.end(), bytes, bytes + size);
-    for (;;) {
-        const deckwire::Taken t = deckwire::TakeFrame(inbox_.data(), inbox_.size());
-        if (t.length)
-            Handle(t.body, t.length);
-        if (t.used == 0)
-            break;
-        inbox_.erase(inbox_.begin(), inbox_.begin() + long(t.used));
+    std::shared_ptr<Box> box;
+    {
+        auto guard = Lock();
+        *done = size;
+        if (faults_.silentCable)
+            return 0;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        inbox_.insert(inbox_.end(), bytes, bytes + size);
+        for (;;) {
+            const deckwire::Taken t = deckwire::TakeFrame(inbox_.data(), inbox_.size());
+            if (t.length)
+                Handle(t.body, t.length);
+            if (t.used == 0)
+                break;
+            inbox_.erase(inbox_.begin(), inbox_.begin() + long(t.used));
+        }
+        if (inbox_.size() > 4096)
+            inbox_.clear();  // a sender that never frames its bytes
+        if (wiredBox_)
+            box = box_.lock();
     }
-    if (inbox_.size() > 4096)
-        inbox_.clear();  // a sender that never frames its bytes
+    // The record deck writes its frames as the tape runs: left to the box's next use, a long
+    // stretch would all be taken then, holding up whoever uses the box at a frame it times. Taken
+    // through the box (outside this cable's lock), which keeps the order its port accesses take.
+    if (box)
+        box->TakeOutput();
     return 0;
 }
 

@@ -300,6 +300,24 @@ TEST_F(VideoPathTest, RecordedFramesLandLateByTheLatencies) {
     EXPECT_EQ(OutputCode(), first_code);
 }
 
+// A request to the cable takes the record deck's frames up to its moment while the box stands
+// unused: a long recorded stretch is not left for the box's next user to take, at a frame it times.
+TEST_F(VideoPathTest, ARequestTakesTheRecordedFramesUpToItsMoment) {
+    wire.Open(0, deckwire::Protocol::Lanc);
+    wire.Open(1, deckwire::Protocol::IrRecord);
+    wire.Ask(0, Op::Command, {2});
+    uint8_t code[5];
+    deckwire::Put32(code, deckwire::IrCode(0x12, 20));
+    code[4] = 1;
+    wire.Ask(1, Op::IrSend, {code, code + 5});
+    const uint64_t first = plat::Clock::PeekMs() + deckwire::kBurstMs + 1500;  // 45 frames on
+    plat::Clock::Advance(4000);
+    wire.Position(0);
+    const uint64_t asked = plat::Clock::PeekMs();
+    const std::vector<int> recorded = cable->FindTape("blank")->RecordedPositions();
+    EXPECT_NEAR(double(recorded.size()), double(asked - first) * 30 / 1000, 1.0);
+}
+
 // The recorder takes its frames on whole milliseconds; wherever a run of writing starts against
 // that clock, every frame of the run is written once, none left blank between its neighbours.
 TEST_F(VideoPathTest, ARecordRunWritesEveryFrameWhateverItsStartingMoment) {

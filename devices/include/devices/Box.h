@@ -9,12 +9,14 @@
 // switched on for each failure the library reports. Tests read every register and memory through
 // the inspection members.
 //
-// One user at a time: the library keeps the box under its own lock.
+// One user at a time: the library keeps the box under its own lock. A recorder may take the output
+// from another thread between the user's port accesses (TakeOutput).
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "plat/PortIo.h"
@@ -114,6 +116,9 @@ public:
     // as they were. Not called again while it runs.
     using OutputTap = std::function<void()>;
     void SetOutputTap(OutputTap tap) { tap_ = std::move(tap); }
+    // Runs the tap now, from any thread, unless the box is in the middle of a port access (whose
+    // next change runs it): a recorder keeps up as the tape runs, not only when the box is next used.
+    void TakeOutput();
     // The frame number of a moment, and the moment a frame starts (ms).
     uint64_t FrameAt(uint64_t ms) const { return ms * 1000 / (2 * uint64_t(FieldPeriodUs())); }
     uint64_t FrameStartMs(uint64_t frame) const { return (frame * 2 * uint64_t(FieldPeriodUs()) + 999) / 1000; }
@@ -250,6 +255,8 @@ private:
     VideoInput input_;
     OutputTap tap_;
     bool inTap_ = false;
+    // Held through each port access and each tap from outside.
+    std::recursive_mutex use_;
     std::vector<uint8_t> lineLuma_, lineChroma_;
     // The mix of every video value with no graphic under one weight and video level, for lines
     // that mix all their pixels alike; valid for the weight and level it was made for.

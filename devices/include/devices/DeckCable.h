@@ -17,9 +17,9 @@
 //     RecUnpause (driver codes), Facilities, Mask
 //
 // Everything runs on the platform clock: a deck moves when time passes, whoever asks. Recording
-// happens when the box is next touched (before it changes), when a request comes and no box is
-// there, and on Flush; the decks remember their motion since the last recorded frame, so frames
-// land where the tape stood at their moment.
+// happens when the box is next touched (before it changes), when a request comes (through the box
+// when one is wired and not in use at that moment), and on Flush; the decks remember their motion
+// since the last recorded frame, so frames land where the tape stood at their moment.
 //
 // Tests reach every deck, tape and fault through the inspection members; hold Lock() while using
 // a deck directly.

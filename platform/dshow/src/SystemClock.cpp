@@ -134,7 +134,7 @@ bool WaitForClock(IReferenceClock* clock, REFERENCE_TIME due, std::unique_lock<s
         REFERENCE_TIME now = 0;
         if (!clock || FAILED(clock->GetTime(&now)) || now >= due)
             return true;
-        if (plat::Clock::IsVirtual()) {
+        if (plat::Clock::IsVirtual() && !plat::Clock::IsPaced()) {
             lock.unlock();
             {
                 std::lock_guard g(g_advanceLock);
@@ -146,7 +146,8 @@ bool WaitForClock(IReferenceClock* clock, REFERENCE_TIME due, std::unique_lock<s
             lock.lock();
             continue;
         }
-        const auto ms = std::clamp<REFERENCE_TIME>((due - now) / 10000, 1, 10);
+        // A paced clock moves in others' steps: look again every millisecond.
+        const auto ms = plat::Clock::IsPaced() ? 1 : std::clamp<REFERENCE_TIME>((due - now) / 10000, 1, 10);
         cv.wait_for(lock, std::chrono::milliseconds(ms));
     }
 }

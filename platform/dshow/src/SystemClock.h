@@ -48,7 +48,9 @@ private:
 
 // Waits until `clock` reaches `due` or `cancelled()` holds (tested under `lock`; whoever changes
 // what it reads notifies `cv`). In virtual time the wait is a sleep: it moves the platform clock on
-// to `due`. True when the time came, false when cancelled.
+// to `due`; on a paced clock it leaves that to the test's steps and the other threads' waits, as a
+// device does, so that a playing graph cannot run the clock ahead of a thread that a busy machine
+// starved. True when the time came, false when cancelled.
 bool WaitForClock(IReferenceClock* clock, REFERENCE_TIME due, std::unique_lock<std::mutex>& lock,
                   std::condition_variable& cv, const std::function<bool()>& cancelled);
 

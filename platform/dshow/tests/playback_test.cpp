@@ -222,5 +222,30 @@ TEST_F(Playback, AtDoubleRateTheStreamRunsInHalfTheTime) {
     EXPECT_EQ(pos, 10 * kFrame);  // in media time
 }
 
+// On a paced clock a renderer waits for the clock to be moved (by the test's steps, or by the
+// threads it waits for) instead of moving it on itself: a graph that plays beside another thread on
+// the same clock cannot run the clock ahead of that thread.
+TEST_F(Playback, OnAPacedClockTheRendererWaitsForTheClockToBeMoved) {
+    const REFERENCE_TIME frame = 10 * 10000000LL;  // ten seconds: far more than any real-time wait
+    source = Add(new TestSource(VideoType(24), 4 * frame, frame), u"Source");
+    renderer = AddNew(CLSID_VideoRenderer, u"Renderer");
+    ASSERT_EQ(graph->ConnectDirect(source->Out(), PinOf(renderer, PINDIR_INPUT), nullptr), S_OK);
+    plat::Clock::SetPaced(true);  // given back by the held clock at the end
+    ASSERT_EQ(control->Run(), S_OK);
+    // Frame 0 is due at once; then each step takes the clock half a frame past the next frame's time.
+    for (size_t shown = 1; shown <= 4; ++shown) {
+        ASSERT_TRUE(WaitFor([&] { return Running(renderer).size() >= shown; })) << shown;
+        plat::Clock::Advance(shown == 1 ? 15000 : 10000);
+    }
+    ASSERT_EQ(WaitComplete(), S_OK);
+    auto played = Running(renderer);
+    ASSERT_EQ(played.size(), 4u);
+    for (size_t i = 1; i < played.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(played[i].streamTime, played[i].start + frame / 2);
+        EXPECT_LT(played[i].streamTime, played[i].start + frame);
+    }
+}
+
 }  // namespace
 }  // namespace graphtest
