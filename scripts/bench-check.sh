@@ -28,7 +28,7 @@ while IFS='|' read -r program line figure goal what; do
     out="$outs/$program.txt"
     if [[ ! -f "$out" ]]; then
         if [[ -x "$build/bench/$program" ]]; then
-            "$build/bench/$program" --benchmark_filter='^$' >"$out" 2>&1 || echo "(exit $?)" >>"$out"
+            "$build/bench/$program" --benchmark_filter='^$' </dev/null >"$out" 2>&1 || echo "(exit $?)" >>"$out"
         else
             echo "(not built)" >"$out"
         fi
