@@ -1,7 +1,7 @@
 // Every vector set of the row kernels this processor has gives the plain set's bytes: chroma terms
 // of every chroma value, rows converted from the 64 levels and from the whole luminance table
-// across both clamps, rows of levels through each set's level table, and levels of random coded
-// rows in groups of every size.
+// across both clamps, rows of levels through each set's level table, levels of random coded rows
+// in groups of every size, and chroma rows interpolated from their block values.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,6 +96,16 @@ TEST(RowKernels, VectorSetsGiveThePlainBytes) {
             plain.decodeLevels(coded.data(), rows, want);
             k->decodeLevels(coded.data(), rows, got);
             ASSERT_EQ(std::memcmp(want, got, sizeof want), 0) << rows << " rows";
+        }
+        // Chroma rows from ten block values: steps of the whole range either way, then random ones.
+        for (int trial = 0; trial < 40; ++trial) {
+            uint8_t blocks[10];
+            for (int i = 0; i < 10; ++i)
+                blocks[i] = static_cast<uint8_t>(trial < 2 ? (i + trial) % 2 * 255 : byte(rng));
+            uint8_t want[kWidth], got[kWidth];
+            plain.interpolateChroma(blocks, want);
+            k->interpolateChroma(blocks, got);
+            ASSERT_EQ(std::memcmp(want, got, sizeof want), 0) << "chroma trial " << trial;
         }
     }
 }
