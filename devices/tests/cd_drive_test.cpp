@@ -22,10 +22,11 @@ void CdDrivePut32(std::string& s, uint32_t v) {
     CdDrivePut16(s, uint16_t(v >> 16));
 }
 
-// An 8-bit mono PCM file of `frames` samples at `rate`, sample i being i % 256.
-void CdDriveWriteWave(const std::string& path, uint32_t rate, size_t frames) {
+// An 8-bit mono PCM file of `frames` samples at `rate`, sample i being i % 256, then `zeros` zero
+// bytes that a sparse file holds without writing them.
+void CdDriveWriteWave(const std::string& path, uint32_t rate, size_t frames, size_t zeros = 0) {
     std::string s = "RIFF";
-    CdDrivePut32(s, uint32_t(36 + frames));
+    CdDrivePut32(s, uint32_t(36 + frames + zeros));
     s += "WAVEfmt ";
     CdDrivePut32(s, 16);
     CdDrivePut16(s, 1);
@@ -35,10 +36,11 @@ void CdDriveWriteWave(const std::string& path, uint32_t rate, size_t frames) {
     CdDrivePut16(s, 1);
     CdDrivePut16(s, 8);
     s += "data";
-    CdDrivePut32(s, uint32_t(frames));
+    CdDrivePut32(s, uint32_t(frames + zeros));
     for (size_t i = 0; i < frames; ++i)
         s.push_back(char(i % 256));
     std::ofstream(path, std::ios::binary) << s;
+    std::filesystem::resize_file(path, s.size() + zeros);
 }
 
 // Brings the peak of the process's resident memory down to what it holds now, so that what an
@@ -118,7 +120,7 @@ TEST_F(CdDiscs, NamesThatLeaveTheDiscsFolderReadNothing) {
 
 // A 1 kHz 8-bit file plays at the card's rate by the nearest sample, without being turned into
 // 44.1 kHz stereo first: fifty minutes of it (3 MB) take about their own size in memory, where the
-// card's rate would take 529 MB. A file longer than a disc is cut at 80 minutes.
+// card's rate would take 529 MB. A file longer than a disc is cut at 80 minutes, in memory too.
 TEST_F(CdDiscs, ATracksFileIsKeptAtItsOwnRateAndCutAtTheLongestDisc) {
     constexpr size_t kFrames = 50 * 60 * 1000;
     std::filesystem::create_directories(root.Path() + "/discs/slow");
@@ -141,11 +143,17 @@ TEST_F(CdDiscs, ATracksFileIsKeptAtItsOwnRateAndCutAtTheLongestDisc) {
     EXPECT_EQ(heard[0], int16_t((1000 % 256 - 128) * 256));
     EXPECT_EQ(heard[1], heard[0]);
 
-    CdDriveWriteWave(root.Path() + "/discs/slow/slow.wav", 1000, 81 * 60 * 1000);
+    // Two days of it (173 MB, what follows the first 81 minutes a sparse file's zeros): no more than
+    // the disc's 80 minutes are kept either.
+    CdDriveWriteWave(root.Path() + "/discs/slow/slow.wav", 1000, 81 * 60 * 1000, 48 * 3600 * 1000 - 81 * 60 * 1000);
     drive->Insert("slow");
     std::filesystem::last_write_time(root.Path() + "/discs/slow/disc.ini",
                                      std::filesystem::file_time_type::clock::now());
+    ResetPeak();
+    const long beforeLong = PeakKb();
     EXPECT_EQ(drive->GetDisc().tracks.at(0).lengthMs, 80u * 60 * 1000);
+    if (measured)
+        EXPECT_LT(PeakKb() - beforeLong, 64 * 1024) << "kilobytes taken for a file of two days";
 }
 
 }  // namespace
