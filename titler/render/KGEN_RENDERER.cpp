@@ -464,6 +464,11 @@ POINT KGEN_RENDERER::PicturePlace(const PIXARR* pixels) const {
 
 // ---- stored pictures -----------------------------------------------------------------------------------
 
+namespace {
+// The most pixels of a stored page picture that is resampled: far beyond any video raster.
+constexpr int64_t kMostResampledPixels = 4096 * 4096;
+}  // namespace
+
 BOOL KGEN_RENDERER::DrawStoredPictures() {
     KGEN_DOC* doc = m_doc;
     const int h = m_raster.Height();
@@ -490,6 +495,13 @@ BOOL KGEN_RENDERER::DrawStoredPictures() {
         if (!picture)
             return FALSE;
         if (!sameRaster) {
+            // A page picture is made the size of its raster. Resampling costs a copy of the whole
+            // picture at that size: one whose size is not its raster's, or larger than any raster
+            // (a file may state any size in a few bytes), is not used, and the page is rendered.
+            const int64_t stored = static_cast<int64_t>(picture->Width()) * picture->Height();
+            if (picture->Width() != picture->raster.Width() || picture->Height() != picture->raster.Height() ||
+                stored > kMostResampledPixels)
+                return FALSE;
             int mode = 0;
             KPTR<PIXARR> resampled = picture->Transform(m_raster, 0, "bitmap", 0, 0, &mode);
             if (!resampled)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "letter_field_kit.h"
@@ -401,6 +402,26 @@ TEST_F(RenderPass, StoredPagePicturesAreCopiedWhileTheTitleIsUnchanged) {
     r->Start();
     EXPECT_EQ(r->GetState(), 1);
     GetPreference()->m_useNonnativeBitmap = 1;
+    // A picture that is not the size of its raster, or that states a size beyond any raster (a
+    // blank one of 40000 by 30000 pixels takes a few bytes in the file), is not resampled: the page
+    // is rendered.
+    for (const auto& [width, height, rasterWidth, rasterHeight] :
+         {std::tuple{800, 600, 720, 486}, std::tuple{40000, 30000, 40000, 30000}}) {
+        RASTER stated;
+        stated.SetSize(rasterWidth, rasterHeight, 4.0 / 3.0);
+        KPTR<PIXARR> odd = new PIXARR(TRUE, width, height, stated);
+        CFile file(path.c_str(), CFile::modeWrite);
+        file.SeekToEnd();
+        doc->m_pictureOffsets = {static_cast<uint32_t>(file.GetPosition())};
+        ThroughDocArchive(doc, &file, CArchive::store, [&](CArchive& ar) { odd->Serialize(ar); });
+        file.Close();
+        doc->m_resampledPicture = 0;
+        r = Renderer();
+        r->Start();
+        EXPECT_EQ(r->GetState(), 1) << width;
+        EXPECT_EQ(doc->m_resampledPicture, 0) << width;
+    }
+    doc->m_pictureOffsets = offsets;
     doc->m_raster = RASTER::Current();
 
     doc->SetModified(TRUE);
