@@ -55,16 +55,22 @@ inline std::string RunPosition(TapeMaker* run) {
 }
 
 // Handles this thread's messages (the run's dialogs and panel updates among them) until `done`,
-// moving the held clock only while no run is busy: during a run the worker's own reads and waits
-// move it, so that the turns a busy machine gives this thread cannot make the run's record
-// commands late. A busy machine may make the run take any time: only a minute of real time in
-// which neither where the run stands nor (while it is busy) the held clock moved ends the wait, as
-// a failure that names where it stood. False when `done` never came.
+// moving the held clock only while no run is busy: during a run the worker's own reads and sleeps
+// move it, and no thread's timed wait does (the player's position poll among them), so that the
+// turns a busy machine gives the worker cannot make the run's record commands late. A busy
+// machine may make the run take any time: only a minute of real time in which neither where the
+// run stands nor (while it is busy) the held clock moved ends the wait, as a failure that names
+// where it stood. False when `done` never came.
 template <class F>
 bool PumpWhileMaking(const std::function<TapeMaker*()>& maker, F done) {
     using Real = std::chrono::steady_clock;
     const auto stillLimit = std::chrono::seconds(60);
-    std::string stood = RunPosition(maker());
+    struct WaitsMoveClockAgain {
+        ~WaitsMoveClockAgain() { plat::Clock::SetWaitsMoveHeldClock(true); }
+    } again;
+    TapeMaker* started = maker();
+    plat::Clock::SetWaitsMoveHeldClock(!(started && started->IsBusy()));
+    std::string stood = RunPosition(started);
     uint64_t clock = plat::Clock::PeekMs();
     Real::time_point moved = Real::now();
     for (;;) {
@@ -74,6 +80,7 @@ bool PumpWhileMaking(const std::function<TapeMaker*()>& maker, F done) {
         plat::Clock::WaitForPacers();
         TapeMaker* run = maker();
         const bool busy = run && run->IsBusy();
+        plat::Clock::SetWaitsMoveHeldClock(!busy);
         if (!busy)
             ::Sleep(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
