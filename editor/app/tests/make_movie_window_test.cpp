@@ -307,7 +307,11 @@ TEST_F(MakeMovieWindowTest, StopClickedAndEscEndARunInBothPanels) {
     Movie::GetCurrentClipList()->RemoveTail();
     Click(&tape->GetButton(Conformer::idMake));
     ASSERT_NE(tape->GetTapeMaker(), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return tape->GetTapeMaker()->IsRecording(); }));
+    // Waited for without moving the held clock, which the pump's own sleeps would move on so far
+    // while a busy machine holds this thread back that the run recorded the whole movie unseen.
+    tape_kit::PumpWhileMaking([&] { return tape->GetTapeMaker(); },
+                              [&] { return tape->GetTapeMaker()->IsRecording() || !tape->GetTapeMaker()->IsBusy(); });
+    ASSERT_TRUE(tape->GetTapeMaker()->IsRecording()) << "the run ended before it was seen recording";
     Click(&tape->GetButton(Conformer::idStop));
     EXPECT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateIdle; }));
     EXPECT_FALSE(tape->GetTapeMaker()->IsCompleted());
