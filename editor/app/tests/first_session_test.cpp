@@ -394,8 +394,9 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     tape_kit::TapeOnDisk recorded = tape_kit::LoadTape(root.Path(), "blank");
     ASSERT_TRUE(recorded.tape);
     RefPtr<ClipList> laidOut = tape_kit::LaidOutForMaking(movie);
-    // In the running editor other threads' timed waits move the held clock on while a busy machine
-    // holds the run's worker back: a record command may land a frame later than on a quiet one.
+    // In the running editor other threads' reads of the held clock (the player's position poll, deck
+    // status polls) move it on while a busy machine holds the run's worker back: a record
+    // command may land a frame later than on a quiet one.
     EXPECT_EQ(tape_kit::CompareScenes(*recorded.tape, *laidOut, "sample", -late, 3, 3), "") << list;
     Clip* still = laidOut->FindClipAt(laidOut->GetLength() - 1, 0, Asset::typeGraphic, 0);
     ASSERT_TRUE(still && still->GetPrev() && still->GetPrev()->GetTransition()) << list;

@@ -172,8 +172,9 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     tape_kit::TapeOnDisk recorded = tape_kit::LoadTape(root.Path(), "blank");
     ASSERT_TRUE(recorded.tape);
     RefPtr<ClipList> made = tape_kit::LaidOutForMaking(*Movie::GetCurrentClipList());
-    // In the running editor other threads' timed waits move the held clock on while a busy machine
-    // holds the run's worker back: a record command may land a frame later than on a quiet one.
+    // In the running editor other threads' reads of the held clock (the player's position poll, deck
+    // status polls) move it on while a busy machine holds the run's worker back: a record
+    // command may land a frame later than on a quiet one.
     EXPECT_EQ(tape_kit::CompareScenes(*recorded.tape, *made, "sample", 0, 3, 3), "") << list;
     Clip* still = made->GetAt(2);
     ASSERT_TRUE(still && still->GetGraphicAsset());
@@ -307,7 +308,11 @@ TEST_F(MakeMovieWindowTest, StopClickedAndEscEndARunInBothPanels) {
     Movie::GetCurrentClipList()->RemoveTail();
     Click(&tape->GetButton(Conformer::idMake));
     ASSERT_NE(tape->GetTapeMaker(), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return tape->GetTapeMaker()->IsRecording(); }));
+    // Waited for without moving the held clock, which the pump's own sleeps would move on so far
+    // while a busy machine holds this thread back that the run recorded the whole movie unseen.
+    tape_kit::PumpWhileMaking([&] { return tape->GetTapeMaker(); },
+                              [&] { return tape->GetTapeMaker()->IsRecording() || !tape->GetTapeMaker()->IsBusy(); });
+    ASSERT_TRUE(tape->GetTapeMaker()->IsRecording()) << "the run ended before it was seen recording";
     Click(&tape->GetButton(Conformer::idStop));
     EXPECT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateIdle; }));
     EXPECT_FALSE(tape->GetTapeMaker()->IsCompleted());

@@ -26,6 +26,7 @@
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "model/Dib.h"
+#include "media/Player.h"
 #include "output/TapeMaker.h"
 #include "plat/Clock.h"
 #include "plat/User.h"
@@ -35,23 +36,66 @@ namespace tape_kit {
 
 // ---- a run made from the panel, on the held clock ------------------------------------------------
 
+// Where a run stands, as the kit watches it move: busy or not, its segment, its position on the
+// make clock, recording or not, and the step the player's status line shows.
+inline std::string RunPosition(TapeMaker* run) {
+    std::string status;
+    if (Player* player = GetPlayer())
+        if (CWnd* line = player->GetDlgItem(Player::idStatusText)) {
+            CString text;
+            line->GetWindowText(text);
+            status = static_cast<LPCTSTR>(text);
+        }
+    if (!run)
+        return "no run; status \"" + status + "\"";
+    return std::string(run->IsBusy() ? "busy" : "not busy") + ", segment " +
+           std::to_string(run->GetSegmentStart().GetValue()) + ".." + std::to_string(run->GetSegmentEnd().GetValue()) +
+           ", made to " + std::to_string(run->GetLastPosition().GetValue()) +
+           (run->IsRecording() ? ", recording" : "") + "; status \"" + status + "\"";
+}
+
 // Handles this thread's messages (the run's dialogs and panel updates among them) until `done`,
-// moving the held clock only while no run is busy: during a run the worker's own reads and waits
-// move it, so that the turns a busy machine gives this thread cannot make the run's record
-// commands late. False when `done` never came.
+// moving the held clock only while no run is busy: during a run the worker's own reads and sleeps
+// move it, and no thread's timed wait does (the player's position poll among them), so that the
+// turns a busy machine gives the worker cannot make the run's record commands late. A busy
+// machine may make the run take any time: only a minute of real time in which neither where the
+// run stands nor (while it is busy) the held clock moved ends the wait, as a failure that names
+// where it stood. False when `done` never came.
 template <class F>
 bool PumpWhileMaking(const std::function<TapeMaker*()>& maker, F done) {
-    for (int i = 0; i < 60000; i++) {
+    using Real = std::chrono::steady_clock;
+    const auto stillLimit = std::chrono::seconds(60);
+    struct WaitsMoveClockAgain {
+        ~WaitsMoveClockAgain() { plat::Clock::SetWaitsMoveHeldClock(true); }
+    } again;
+    TapeMaker* started = maker();
+    plat::Clock::SetWaitsMoveHeldClock(!(started && started->IsBusy()));
+    std::string stood = RunPosition(started);
+    uint64_t clock = plat::Clock::PeekMs();
+    Real::time_point moved = Real::now();
+    for (;;) {
         plat::user::PumpUntilIdle();
         if (done())
             return true;
         plat::Clock::WaitForPacers();
         TapeMaker* run = maker();
-        if (!run || !run->IsBusy())
+        const bool busy = run && run->IsBusy();
+        plat::Clock::SetWaitsMoveHeldClock(!busy);
+        if (!busy)
             ::Sleep(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::string now = RunPosition(run);
+        const uint64_t ms = plat::Clock::PeekMs();
+        // The clock counts as the run's only while it is busy: otherwise the sleep above moved it.
+        if (now != stood || (busy && ms != clock)) {
+            stood = now;
+            moved = Real::now();
+        } else if (Real::now() - moved > stillLimit) {
+            ADD_FAILURE() << "the tape run stood still for a minute: " << now << ", held clock at " << ms;
+            return false;
+        }
+        clock = ms;
     }
-    return false;
 }
 
 // ---- a recorded tape against the movie made --------------------------------------------------

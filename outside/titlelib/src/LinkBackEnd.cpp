@@ -2,9 +2,11 @@
 // VexaLink.h. The library creates the block and the mutex, starts the designer when no designer
 // window exists, fills in a request, posts it and reads the designer's answer. Every answer is
 // checked against the block before anything of it is used.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "LinkAnswers.h"
 #include "VexaLink.h"
@@ -30,11 +32,31 @@ constexpr DWORD kRenderWaitMs = 20000;
 constexpr DWORD kCloseWaitMs = 10000;
 constexpr DWORD kPollMs = 100;
 
+// The designer is another program that answers in its own time: the waits for it count real time
+// and sleep for real, whatever this process's clock does meanwhile (held, or skipped ahead by the
+// reads and sleeps of this process's other threads), so that neither gives up on an answer early.
+using RealClock = std::chrono::steady_clock;
+
+RealClock::time_point RealDeadline(DWORD ms) { return RealClock::now() + std::chrono::milliseconds(ms); }
+
+void RealSleep(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// WaitForSingleObject with its limit in real time: the wait's result.
+DWORD WaitReal(HANDLE object, DWORD limitMs) {
+    const RealClock::time_point deadline = RealDeadline(limitMs);
+    for (;;) {
+        const DWORD r = WaitForSingleObject(object, 0);
+        if (r != WAIT_TIMEOUT || RealClock::now() >= deadline)
+            return r;
+        RealSleep(1);
+    }
+}
+
 // Holds the block's mutex for one copy.
 class BlockLock {
 public:
     explicit BlockLock(HANDLE mutex) : mutex_(mutex) {
-        DWORD r = mutex ? WaitForSingleObject(mutex, kLockWaitMs) : WAIT_FAILED;
+        const DWORD r = mutex ? WaitReal(mutex, kLockWaitMs) : WAIT_FAILED;
         // A designer that died holding it left the block as it was: it is taken all the same.
         held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
     }
@@ -58,7 +80,7 @@ public:
             // nobody works in it, and it asks nothing as it closes. Its end is awaited, so that
             // the caller's exit (and the folders it removes) never cuts a closing designer short.
             if (process_ && PostMessageA(designer_, WM_CLOSE, 0, 0))
-                WaitForSingleObject(process_, kCloseWaitMs);
+                WaitReal(process_, kCloseWaitMs);
         }
         if (process_)
             CloseHandle(process_);
@@ -154,7 +176,7 @@ public:
         if (!EnsureDesigner(state) || !Request(state, kRequestRender, width, height))
             return false;
         int32_t status = 0;
-        if (!WaitForAnswer(state, GetTickCount() + kRenderWaitMs, &status))
+        if (!WaitForAnswer(state, kRenderWaitMs, &status))
             return false;
         if (status == kStatusFailed) {
             TakeMessage(state);
@@ -311,11 +333,12 @@ private:
         PutText(block_, kPath, kPathWidth, path.c_str());
     }
 
-    // Waits until the designer has answered; false (with the reason) when it died or the deadline
-    // (0: none) passed.
-    bool WaitForAnswer(VexaUlState& state, DWORD deadline, int32_t* status) {
+    // Waits until the designer has answered; false (with the reason) when it died or `limitMs` of
+    // real time (0: no limit) passed.
+    bool WaitForAnswer(VexaUlState& state, DWORD limitMs, int32_t* status) {
+        const RealClock::time_point deadline = RealDeadline(limitMs);
         for (;;) {
-            Sleep(kPollMs);
+            RealSleep(kPollMs);
             {
                 BlockLock lock(mutex_);
                 if (lock.Held()) {
@@ -328,7 +351,7 @@ private:
                 state.error = "The title designer closed before it answered.";
                 return false;
             }
-            if (deadline && static_cast<int32_t>(GetTickCount() - deadline) >= 0) {
+            if (limitMs && RealClock::now() >= deadline) {
                 state.error = "The title designer did not answer in time.";
                 return false;
             }

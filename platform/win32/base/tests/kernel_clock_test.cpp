@@ -77,6 +77,32 @@ TEST(KernelClock, HeldClockMovesOnlyByAdvancesAndTimedWaits) {
     CloseHandle(event);
 }
 
+// With the held clock left to one piece of code, a timed wait elsewhere runs out by real time and
+// leaves the clock where it is, while that code's reads and sleeps move it and end such a wait.
+TEST(KernelClock, HeldClockLeftStillByTimedWaitsWhileWaitsMayNotMoveIt) {
+    kavlo::test::HeldClock held;
+    plat::Clock::SetWaitsMoveHeldClock(false);
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const uint64_t start = plat::Clock::PeekMs();
+    EXPECT_EQ(WaitForSingleObject(event, 40), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(plat::Clock::PeekMs(), start);
+    std::atomic<DWORD> result{0};
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        result = WaitForSingleObject(event, 600'000);
+        done = true;
+    });
+    while (!done)
+        Sleep(601'000);  // whenever the waiter started, a sleep of the clock's mover passes its deadline
+    waiter.join();
+    EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+    plat::Clock::SetWaitsMoveHeldClock(true);
+    const uint64_t moving = plat::Clock::PeekMs();
+    EXPECT_EQ(WaitForSingleObject(event, 40), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_GE(plat::Clock::PeekMs(), moving + 40);
+    CloseHandle(event);
+}
+
 TEST(KernelClock, FileTimeAndSystemTimeRoundTrip) {
     struct Case {
         SYSTEMTIME st;

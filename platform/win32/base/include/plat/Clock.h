@@ -28,6 +28,13 @@ public:
     // (by the time they waited). Releasing lets real time count again (the clock jumps forward).
     static void HoldRealTime(bool on);
     static bool IsRealTimeHeld();
+    // For a test that leaves moving the held clock to the reads and sleeps of one piece of the code
+    // under test for a while (a tape run's worker, whose commands are timed on the clock): off, a
+    // timed wait that runs out does so after its time in real time and leaves the clock where it
+    // is, so that a thread polling on a timer cannot move the clock on while a busy machine holds
+    // that code back. On by default.
+    static void SetWaitsMoveHeldClock(bool on);
+    static bool DoWaitsMoveHeldClock();
 
     // Moves virtual time forward and wakes timed waits whose deadline passed.
     static void Advance(uint64_t ms);

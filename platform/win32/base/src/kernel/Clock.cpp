@@ -37,6 +37,7 @@ void WakePacers() {
 
 std::atomic<bool> g_held{false};
 std::atomic<uint64_t> g_heldAtUs{0};
+std::atomic<bool> g_waitsMove{true};
 
 // Real time as the clock sees it: standing still while held.
 uint64_t BaseUs() {
@@ -84,6 +85,9 @@ void Clock::HoldRealTime(bool on) {
         hook();  // timed waits look at the clock again
 }
 bool Clock::IsRealTimeHeld() { return g_held.load(); }
+
+void Clock::SetWaitsMoveHeldClock(bool on) { g_waitsMove.store(on); }
+bool Clock::DoWaitsMoveHeldClock() { return g_waitsMove.load(); }
 
 void Clock::Advance(uint64_t ms) {
     if (ms == 0)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <thread>
@@ -133,6 +134,8 @@ uint32_t WaitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, b
     const bool anyPolled = std::any_of(objects.begin(), objects.end(),
                                        [](const auto& o) { return o->IsPolled(); });
     const uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : Clock::PeekMs() + timeoutMs;
+    // While waits may not move the held clock, a timed wait also runs out by real time.
+    const auto realStart = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(KernelLock());
     for (;;) {
         if (!waitAll) {
@@ -192,9 +195,21 @@ uint32_t WaitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, b
         // Polled objects and virtual-clock skips are looked at again every few milliseconds.
         uint64_t slice = anyPolled ? 1 : 50;
         uint64_t wait = std::min<uint64_t>(deadline - now, slice);
+        const bool clockStill = Clock::IsRealTimeHeld() && !Clock::DoWaitsMoveHeldClock();
+        if (clockStill && deadline != UINT64_MAX) {
+            const auto waited = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          std::chrono::steady_clock::now() - realStart)
+                                                          .count());
+            if (waited >= timeoutMs)
+                return WAIT_TIMEOUT;
+            wait = std::min<uint64_t>(wait, timeoutMs - waited);
+        }
         if (anyPolled && Clock::IsVirtual()) {
             lock.unlock();
-            Clock::SleepMs(1);
+            if (clockStill)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else
+                Clock::SleepMs(1);
             lock.lock();
         } else {
             const bool watchesClock = deadline != UINT64_MAX ||
@@ -203,7 +218,7 @@ uint32_t WaitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, b
             g_clockWaiters += watchesClock;
             const std::cv_status woke = KernelCondition().wait_for(lock, std::chrono::milliseconds(wait));
             g_clockWaiters -= watchesClock;
-            if (woke == std::cv_status::timeout && deadline != UINT64_MAX && Clock::IsRealTimeHeld()) {
+            if (woke == std::cv_status::timeout && deadline != UINT64_MAX && Clock::IsRealTimeHeld() && !clockStill) {
                 // With real time held, a timed wait moves the clock by the time it waited.
                 lock.unlock();
                 Clock::Advance(wait);
