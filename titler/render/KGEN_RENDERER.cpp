@@ -44,8 +44,13 @@ RECT Intersection(const RECT& a, const RECT& b) {
     return r;
 }
 
-// A shader's opacity (a percentage) as an alpha, truncated first.
-int OpacityAlpha(double opacity) { return static_cast<int>(opacity) * 255 / 100; }
+// A shader's opacity (a percentage) as an alpha, truncated first. An opacity outside the
+// percentages (a damaged file's) is taken as the nearest of 0 and 100, and one that is not a
+// number as 0.
+int OpacityAlpha(double opacity) {
+    const double bounded = opacity == opacity ? std::clamp(opacity, 0.0, 100.0) : 0.0;
+    return static_cast<int>(bounded) * 255 / 100;
+}
 
 bool OnMainThread() {
     CWinApp* app = AfxGetApp();

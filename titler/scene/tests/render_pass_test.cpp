@@ -8,9 +8,11 @@
 #include <kavlo/TempRoot.h>
 #include <plat/Display.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "letter_field_kit.h"
@@ -331,6 +333,25 @@ TEST_F(RenderPass, StripsByLevelAndPriorityAndTheirComposition) {
     EXPECT_EQ(both, single);
     // Opaque strips are painted one by one: the front one covers.
     GetLayerByNumber(doc, 2)->m_samePriority = 0;
+}
+
+// A background ramp's opacity outside the percentages (a damaged file's) paints as the nearest of
+// 0 and 100, and one that is not a number as 0.
+TEST_F(RenderPass, ABackgroundOpacityOutsideThePercentagesPaintsAsTheNearestEnd) {
+    KPTR<RAMP> ramp = EvalAs<RAMP>("ramp top_left=(rgb 10 10 60) top_right=(rgb 10 10 60) bottom_left=(rgb 60 10 10) "
+                                   "bottom_right=(rgb 60 10 10)");
+    KGEN_DOC::SetBackgroundShader(doc, ramp, 0);
+    auto paint = [&](double opacity) {
+        ramp->m_opacity = opacity;
+        doc->SetRedrawLevel(3);
+        KPTR<FBUF> frame = RenderAll();
+        return std::pair{Pixel(frame, 100, 100), Pixel(frame, 600, 500)};
+    };
+    const auto opaque = paint(100), clear = paint(0);
+    ASSERT_NE(opaque, clear);
+    EXPECT_EQ(paint(1e300), opaque);
+    EXPECT_EQ(paint(-1e300), clear);
+    EXPECT_EQ(paint(std::nan("")), clear);
 }
 
 TEST_F(RenderPass, StoredPagePicturesAreCopiedWhileTheTitleIsUnchanged) {
