@@ -70,10 +70,11 @@ inline std::string Text(HKEY root, const std::string& key, const char* name) {
 
 // Runs the editor's messages until the condition holds. The graph's threads work in real time
 // behind a held clock, so each round also moves the clock and gives them a real millisecond; the
-// bound only guards against a hang.
+// bound only guards against a hang (a caller that wants its own failure message before the test
+// program's time limit gives fewer rounds).
 template <class F>
-bool PumpUntil(F done) {
-    for (int i = 0; i < 60000; i++) {
+bool PumpUntil(F done, int rounds = 60000) {
+    for (int i = 0; i < rounds; i++) {
         plat::user::PumpUntilIdle();
         if (done())
             return true;
@@ -169,8 +170,8 @@ protected:
     }
 
     template <class F>
-    bool PumpUntil(F done) {
-        return app_kit::PumpUntil(done);
+    bool PumpUntil(F done, int rounds = 60000) {
+        return app_kit::PumpUntil(done, rounds);
     }
 
     std::vector<plat::dialogs::RecordedDialog> Records(plat::dialogs::DialogKind kind) const {

@@ -263,20 +263,29 @@ TEST_F(VoiceoverWindowTest, TheToolRecordingAndTheNewClipOnTheScreen) {
     EXPECT_EQ(tool->GetLampShown(), VoiceoverRecorderTool::lampRecordingOff);
     // The new clip shows its sound once the time line's builder has computed it: the pen of a
     // highlighted clip crosses the box's middle, around the envelope, where the box alone is not.
+    // The builder's worker marks the waveform ready before it asks for the row's repaint, so the
+    // test waits for the pen itself: a worker held up between the two on a busy machine leaves
+    // the row unpainted for a while after the waveform is ready.
     Clip* clip = Effects()[0];
     ASSERT_TRUE(clip->HasWaveformData());
-    ASSERT_TRUE(PumpUntil([&] { return clip->GetWaveform()->GetState() == WaveformData::stateReady; }));
-    plat::user::PumpUntilIdle();
+    ASSERT_TRUE(PumpUntil([&] { return clip->GetWaveform()->GetState() == WaveformData::stateReady; }))
+        << "the waveform computed";
     Track* row = GetMovieWnd()->GetTimeline()->GetTrack(3);
     CRect box;
     row->GetClientRect(&box);
     const int x = GetMovieWnd()->GetTimeline()->TimeToX(clip->GetStart() + clip->GetDuration() / 2);
     ScreenLayout* layout = GetScreenLayout();
     const COLORREF pen = layout->GetVideoTrackColor2() & 0xFFFFFF;
-    int drawn = 0;
-    for (int y = box.top; y < box.bottom; y++)
-        drawn += (WindowPixel(row->GetSafeHwnd(), CPoint(x, y)) & 0xFFFFFF) == pen;
-    EXPECT_GE(drawn, 2) << "the waveform's pen in the middle of the clip";
+    auto drawn = [&] {
+        int count = 0;
+        for (int y = box.top; y < box.bottom; y++)
+            count += (WindowPixel(row->GetSafeHwnd(), CPoint(x, y)) & 0xFFFFFF) == pen;
+        return count;
+    };
+    // A repaint comes within moments of the waveform; a thousand rounds (ten seconds of real time
+    // at the least) end well before the test program's limit.
+    EXPECT_TRUE(PumpUntil([&] { return drawn() >= 2; }, 1000))
+        << "the waveform's pen in the middle of the clip never came (" << drawn() << " pixels of it)";
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("voiceover_clip"), &whole));
 }
 

@@ -39,7 +39,9 @@ public:
     // Moves virtual time forward and wakes timed waits whose deadline passed.
     static void Advance(uint64_t ms);
 
-    // Sleep of the platform: real in real time; in virtual time an advance and a yield.
+    // Sleep of the platform: real in real time; in virtual time an advance and a yield, without the
+    // yield when no other thread has looked at the clock since the caller last did (a sleep of 0
+    // always yields).
     static void SleepMs(uint32_t ms);
 
     // Registers a function called after every virtual skip (used by the wait machinery).

@@ -35,6 +35,21 @@ void WakePacers() {
     g_paceMoved.notify_all();
 }
 
+// The thread that looked at or moved the clock last. A thread that sleeps in virtual time and finds
+// itself still there has no other thread of the process watching the time it moves on.
+std::atomic<const void*> g_lastUser{nullptr};
+
+const void* ThisThread() {
+    static thread_local const char tag = 0;
+    return &tag;
+}
+
+void Touch() {
+    const void* self = ThisThread();
+    if (g_lastUser.load(std::memory_order_relaxed) != self)
+        g_lastUser.store(self, std::memory_order_relaxed);
+}
+
 std::atomic<bool> g_held{false};
 std::atomic<uint64_t> g_heldAtUs{0};
 std::atomic<bool> g_waitsMove{true};
@@ -47,7 +62,10 @@ uint64_t BaseUs() {
 
 }  // namespace
 
-uint64_t Clock::PeekMs() { return (BaseUs() + g_skippedUs.load(std::memory_order_relaxed)) / 1000u; }
+uint64_t Clock::PeekMs() {
+    Touch();
+    return (BaseUs() + g_skippedUs.load(std::memory_order_relaxed)) / 1000u;
+}
 
 uint64_t Clock::NowMs() {
     if (g_virtual.load(std::memory_order_relaxed)) {
@@ -60,6 +78,7 @@ uint64_t Clock::NowMs() {
 }
 
 uint64_t Clock::NowUs() {
+    Touch();
     if (g_virtual.load(std::memory_order_relaxed))
         g_skippedUs.fetch_add(1, std::memory_order_relaxed);
     return BaseUs() + g_skippedUs.load(std::memory_order_relaxed);
@@ -92,6 +111,7 @@ bool Clock::DoWaitsMoveHeldClock() { return g_waitsMove.load(); }
 void Clock::Advance(uint64_t ms) {
     if (ms == 0)
         return;
+    Touch();
     g_skippedUs.fetch_add(ms * 1000u, std::memory_order_relaxed);
     if (SkipHook hook = g_skipHook.load())
         hook();
@@ -101,8 +121,16 @@ void Clock::Advance(uint64_t ms) {
 
 void Clock::SleepMs(uint32_t ms) {
     if (g_virtual.load()) {
+        // The yield lets the process's other threads see the time move on. When none of them
+        // has looked at the clock since this thread last did, there is nobody to let in: a yield
+        // would only hand the processor to other programs, on a busy machine a whole turn of
+        // theirs for each sleep of a polling loop (the record-deck calibration's 180 000 sleeps of
+        // a millisecond then took longer than five minutes). Sleep(0) always yields.
+        const bool alone = ms > 0 && !g_paced.load(std::memory_order_relaxed) &&
+                           g_lastUser.load(std::memory_order_relaxed) == ThisThread();
         Advance(ms);
-        std::this_thread::yield();
+        if (!alone)
+            std::this_thread::yield();
         return;
     }
     if (ms == 0)
