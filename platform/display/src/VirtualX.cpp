@@ -90,9 +90,11 @@ VirtualX::VirtualX(int width, int height) {
     }
     close(fds[1]);
 
-    // The server writes its display number once it accepts connections.
+    // The server writes its display number once it accepts connections. On a very busy machine its
+    // start-up can take tens of seconds; the bound only keeps a server that never answers from
+    // holding the caller up until the test's own limit.
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
