@@ -81,11 +81,20 @@ protected:
         return library ? library->GetTapeAlbum() : NULL;
     }
     // The user at the stand-in title designer and its save dialog, one step each time a dialog of
-    // the composition waits for input.
+    // the composition waits for input. The key is pressed only once the editor's own (off-screen)
+    // dialog has come up, which passes the front to the designer, and the save dialog is in front:
+    // a key pressed before would go to the window in front then.
     void OnIdle(HWND window) {
         std::lock_guard<std::mutex> guard(lock);
+        if (::GetWindowThreadProcessId(window, NULL) == editorThread)
+            editorDialogUp = true;
         const bool standIn = ::GetDlgItem(window, 103) != NULL;
         const bool saveDialog = ::GetDlgItem(window, edt1) != NULL;
+        if (saveDialog && step == 2 && (!editorDialogUp || !InFront(window))) {
+            Sleep(10);
+            ::PostMessageA(window, WM_NULL, 0, 0);
+            return;
+        }
         if (!standIn && !saveDialog) {
             // Any other box on the way: what it says, for the failure's message.
             for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
@@ -122,6 +131,8 @@ protected:
 
     std::unique_ptr<kavlo::test::HeldClock> clock;
     std::mutex lock;
+    DWORD editorThread = ::GetCurrentThreadId();
+    bool editorDialogUp = false;
     int step = 0;
     std::string otherBoxes;
 };

@@ -33,11 +33,23 @@ class TitleWindowTest : public WindowTest {
 protected:
     void BeforeStart() override { titler_kit::UseStandInDesigner(); }
     // The user at the stand-in's dialog and at its save dialog, one step each time a dialog of the
-    // composition waits for input (on the composition's thread).
+    // composition waits for input (on the composition's thread). The user types only once the
+    // editor's own (off-screen) dialog has come up, which passes the front to the designer, and the
+    // dialog typed into is in front: keys typed before would go to the window in front then.
     void OnIdle(HWND window) {
         std::lock_guard<std::mutex> guard(lock);
+        if (::GetWindowThreadProcessId(window, NULL) == editorThread) {
+            editorDialogUp = true;
+            return;
+        }
         const bool standIn = ::GetDlgItem(window, 103) != NULL;
         const bool saveDialog = ::GetDlgItem(window, edt1) != NULL;
+        if ((step == 0 || step == 2) && (!editorDialogUp || !InFront(window))) {
+            // Look again in a moment, whether or not another message comes to run the loop dry.
+            Sleep(10);
+            ::PostMessageA(window, WM_NULL, 0, 0);
+            return;
+        }
         if (standIn && step == 0) {
             // Typed into the text box, which has the focus; the colour chosen from its list.
             ::SetFocus(::GetDlgItem(window, 100));
@@ -75,6 +87,8 @@ protected:
     }
 
     std::mutex lock;
+    DWORD editorThread = ::GetCurrentThreadId();
+    bool editorDialogUp = false;
     int step = 0;
     std::string typedText, suggested;
     CRect whole;

@@ -61,6 +61,12 @@ protected:
         PumpAsTheProgram();
     }
 
+    // Whether the window is in front with the keyboard's focus in it: keys typed now reach it.
+    static bool InFront(HWND window) {
+        const HWND focus = ::GetFocus();
+        return ::GetForegroundWindow() == window && focus && (focus == window || ::IsChild(window, focus));
+    }
+
     std::unique_ptr<plat::display::VirtualX> screen;
 };
 

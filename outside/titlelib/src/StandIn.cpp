@@ -107,6 +107,54 @@ void SaveAs(HWND dialog, Session& session) {
         MessageBoxA(dialog, "The title could not be saved.", state.applicationName.c_str(), MB_OK | MB_ICONWARNING);
 }
 
+// The window of the composition the user works in: the dialog, or the box it has open over itself
+// (which disables it), or the box that box has open.
+HWND WorkingWindow(HWND dialog) {
+    struct Search {
+        HWND owner;
+        HWND found;
+    };
+    HWND working = dialog;
+    for (int depth = 0; working && !IsWindowEnabled(working) && depth < 8; ++depth) {
+        Search search{working, nullptr};
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM param) -> BOOL {
+                Search* s = reinterpret_cast<Search*>(param);
+                if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window))
+                    return TRUE;
+                s->found = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (!search.found)
+            break;
+        working = search.found;
+    }
+    return working;
+}
+
+// A window of the composition that the user cannot work in was brought to the front (the host
+// brings the designer's hidden window up whenever its own window gets the focus, and that request
+// may arrive late): the front passes on to the window the user works in. True when it did.
+bool PassFront(HWND from, HWND dialog) {
+    const HWND working = WorkingWindow(dialog);
+    if (!working || working == from || !IsWindowEnabled(working))
+        return false;
+    SetForegroundWindow(working);
+    return true;
+}
+
+// The hidden owner of the dialog: it stands for the designer when the host looks for it.
+LRESULT CALLBACK HiddenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        const HWND dialog = reinterpret_cast<HWND>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (dialog && IsWindow(dialog) && PassFront(window, dialog))
+            return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
 // The preview: the background the caller gave (or grey), the title drawn over it.
 LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_PAINT)
@@ -152,10 +200,19 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             chosen = static_cast<int>(at);
         }
         SendDlgItemMessageA(dialog, idColour, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+        if (HWND owner = GetWindow(dialog, GW_OWNER))
+            SetWindowLongPtrA(owner, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
         SetForegroundWindow(dialog);
         SetFocus(GetDlgItem(dialog, idText));
         return FALSE;
     }
+    case WM_ACTIVATE:
+        // Brought to the front while its save dialog or message box is open over it.
+        if (LOWORD(wParam) != WA_INACTIVE && !IsWindowEnabled(dialog) && PassFront(dialog, dialog)) {
+            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
+            return TRUE;
+        }
+        return FALSE;
     case WM_COMMAND: {
         Session* session = SessionOf(dialog);
         if (!session)
@@ -207,7 +264,7 @@ void RegisterClasses() {
         RegisterClassA(&preview);
         // The window the editor looks for to bring the composition to the front.
         WNDCLASSA hidden{};
-        hidden.lpfnWndProc = DefWindowProcA;
+        hidden.lpfnWndProc = HiddenProc;
         hidden.hInstance = GetModuleHandleA(nullptr);
         hidden.lpszClassName = vexalink::kHiddenWindowClass;
         RegisterClassA(&hidden);

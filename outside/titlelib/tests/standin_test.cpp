@@ -13,6 +13,8 @@
 #include "kavlo/TempRoot.h"
 #include "plat/Dialogs.h"
 #include "plat/Paths.h"
+#include "plat/User.h"
+#include "VexaLink.h"
 
 namespace dialogs = plat::dialogs;
 
@@ -243,6 +245,37 @@ TEST_F(StandInComposeTest, SaveAsSuggestsTheCallersNameAndHandsItTheCurrentTitle
     StandInRecord atSave;
     ASSERT_TRUE(atSave.Parse(reinterpret_cast<const uint8_t*>(caller.savedData.data()), caller.savedData.size(), nullptr));
     EXPECT_EQ(atSave.text, "Saved title");
+}
+
+// The host brings the designer's hidden window to the front whenever its own window gets the
+// focus, and that may come while the save dialog is open, or come late, for a dialog that its save
+// dialog has disabled since: the front passes on to the save dialog, where the user's Enter takes
+// the suggested name.
+TEST_F(StandInComposeTest, BroughtToTheFrontTheSaveDialogKeepsTheKeyboard) {
+    CreateDirectoryA("C:\\Titles", nullptr);
+    // A lost key leaves the save dialog to be cancelled.
+    dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
+    for (bool hiddenOwner : {true, false}) {
+        SCOPED_TRACE(hiddenOwner ? "the hidden owner" : "the designer's dialog");
+        caller.saved.clear();
+        dialogs::PushButton(dialogs::DialogKind::Dialog, 103);
+        bool inFront = false;
+        dialogs::ScriptedAnswer file;
+        file.kind = dialogs::DialogKind::FileDialog;
+        file.button = 0;  // the Enter key ends it
+        file.action = [&](HWND dialog) {
+            HWND designer = GetWindow(dialog, GW_OWNER);
+            SetForegroundWindow(hiddenOwner ? FindWindowA(vexalink::kHiddenWindowClass, nullptr) : designer);
+            inFront = GetForegroundWindow() == dialog && IsChild(dialog, GetFocus());
+            plat::user::InjectKeyPress(VK_RETURN);
+        };
+        dialogs::PushAnswer(file);
+        dialogs::PushButton(dialogs::DialogKind::Dialog, IDOK);
+        ASSERT_EQ(ul.Compose(), 1);
+        EXPECT_TRUE(inFront);
+        ASSERT_EQ(caller.saved.size(), 1u);
+        EXPECT_EQ(caller.saved[0], "C:\\Titles\\Suggested.vtl");
+    }
 }
 
 TEST_F(StandInComposeTest, DamagedDataIsRefusedAndTheTitleStays) {
