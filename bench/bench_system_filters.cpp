@@ -359,8 +359,8 @@ struct DecodeLoop {
     // costs on its own, without any of the graph's code. Reads from the file: with `readFirst`,
     // by the reading thread into the buffer it hands over, so that the bytes move from one
     // processor's cache to the other's; without, by the decoding thread just before it decodes
-    // them (the reading thread hands over where they lie). The graph reads every frame the
-    // second way.
+    // them (the reading thread hands over where they lie). The graph hands no frame over: the
+    // thread that reads a frame decodes it.
     double HandOverPass(size_t buffers, double* processor = nullptr, bool readFirst = false) {
         buffers = std::max<size_t>(buffers, 2);
         if (pool.size() != buffers)
@@ -504,9 +504,9 @@ struct Usage {
 // medians taken apart swings by a tenth from run to run where the paired ratios hold still. The
 // short frames get three times the rounds. The loop the goal is measured against reads its frames
 // from the same file as the graph; the loop from memory beside it shows what reading the file
-// costs on its own. The same reads and decodes handed from one thread to another, as the graph's
-// threading model has them, show the floor of that model: what the graph adds beyond it is its
-// own code.
+// costs on its own. The same reads and decodes handed from one thread to another show, beside
+// them, what a hand-over between threads would cost (the graph reads and decodes each frame on one
+// thread).
 void PrintDecodeOverhead() {
     constexpr int kRounds = 15;
     for (int which = 0; which < 2; ++which) {
@@ -518,8 +518,8 @@ void PrintDecodeOverhead() {
         decode.Play();  // warm-up
         loop.Pass();
         memory.Pass();
-        // The floor reads where the graph does (on the decoding thread); the other way, on the
-        // reading thread, is printed beside it.
+        // The hand-over with each frame read on the decoding thread; the other way, on the reading
+        // thread, is printed beside it.
         loop.HandOverPass(buffers);
         loop.HandOverPass(buffers, nullptr, true);
         loop.RotatingPass(buffers);
@@ -560,7 +560,7 @@ void PrintDecodeOverhead() {
             const long waits[2] = {loop.decoderWaits, loop.readerWaits};
             bench_kit::OnANewThread([&] { return loop.HandOverPass(buffers, &cpu, true); });
             otherCpu.push_back(cpu);
-            loop.decoderWaits = waits[0], loop.readerWaits = waits[1];  // counted for the floor only
+            loop.decoderWaits = waits[0], loop.readerWaits = waits[1];  // counted for the hand-over only
         }
         const double g = bench_kit::Median(graph), l = bench_kit::Median(plain);
         const double gc = bench_kit::Median(graphCpu), lc = bench_kit::Median(plainCpu);
@@ -576,21 +576,21 @@ void PrintDecodeOverhead() {
                     "goal: under 10%%)\n  fastest rounds: processor "
                     "%.2f vs %.2f, overhead %.1f%%\n  the graph's whole process a frame: %.2f page faults, %.2f "
                     "context switches\n  the loop from memory: processor %.2f, so reading the file "
-                    "takes %.2f of the loop's %.2f\n  floor, the loop's reads and decodes handed from one thread "
-                    "to another through %zu buffers without the graph, each frame read by the decoding thread: "
-                    "processor %.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the graph's own code adds "
-                    "%.1f%% (fastest %.1f%%)\n",
+                    "takes %.2f of the loop's %.2f\n  beside it, the loop's reads and decodes handed from one thread "
+                    "to another through %zu buffers without the graph (which reads and decodes a frame on one thread), "
+                    "each frame read by the decoding thread: processor %.2f (fastest %.2f), %.1f%% (fastest %.1f%%) "
+                    "over the loop; the graph against it %+.1f%% (fastest %+.1f%%)\n",
                     kCoded[which].name, rounds, kCoded[which].name, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, overhead,
                     gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, graphUsage.faults / passes, graphUsage.switches / passes,
                     mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, hc * 1e6,
                     hf * 1e6, (hc / lc - 1) * 100,
                     (hf / lf - 1) * 100, (gc - hc) / lc * 100, (gf - hf) / lf * 100);
-        // Where the floor's time goes: the buffers alone (one thread reading into each in turn), and
+        // Where the hand-over's time goes: the buffers alone (one thread reading into each in turn), and
         // beyond them the second thread: its wake-ups and, where the reading thread reads the
         // frames, their bytes moving between the threads' caches.
         const double rc = bench_kit::Median(rotatingCpu), rf = fastest(rotatingCpu);
         const double fc = bench_kit::Median(otherCpu), ff = fastest(otherCpu);
-        std::printf("  the floor's parts: the loop reading into the %zu buffers in turn on its one thread: processor "
+        std::printf("  the hand-over's parts: the loop reading into the %zu buffers in turn on its one thread: processor "
                     "%.2f (fastest %.2f), %.1f%% (fastest %.1f%%) over the loop; the second thread adds %.1f%% "
                     "(fastest %.1f%%), going to sleep %.2f times a frame (decoding thread %.2f, reading thread %.2f)\n"
                     "  the same hand-over with each frame read by the reading thread: processor %.2f (fastest %.2f), "

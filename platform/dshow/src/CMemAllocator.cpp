@@ -122,8 +122,10 @@ STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*, 
     for (;;) {
         if (!m_bCommitted)
             return VFW_E_NOT_COMMITTED;
-        if (m_freeList.empty())
-            TakeReturnedLocked();
+        // What came back since goes out first, the latest before the rest (see
+        // TakeReturnedLocked), ahead of what lay on the list longer: the buffer let go of last is
+        // the likeliest still in a cache. Nothing come back costs one look at the list.
+        TakeReturnedLocked();
         if (!m_freeList.empty())
             break;
         if (dwFlags & AM_GBF_NOWAIT)
@@ -169,6 +171,8 @@ STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer) {
 }
 
 void CMemAllocator::TakeReturnedLocked() {
+    if (!m_returned.load())
+        return;
     CMediaSample* s = m_returned.exchange(nullptr);
     if (!s)
         return;

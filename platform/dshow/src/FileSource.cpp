@@ -153,15 +153,17 @@ public:
         return S_OK;
     }
 
-    // A read at its offset (the handle's position is not used). A sample's bytes, from a frame's
-    // to a block of sound's, come from a window of the file: each stream reads its samples in
-    // order, so one read of the file serves the next few. Each of a few streams stored apart
-    // keeps a window of its own; the least lately used goes to a stream that has none. Smaller
-    // reads (headers) and larger ones go to the file. Nobody writes the file while it is open
-    // here, so what a window holds stays true.
+    // A read at its offset (the handle's position is not used). A small sample's bytes, from a
+    // small frame's to a block of sound's, come from a window of the file: each stream reads its
+    // samples in order, so one read of the file serves the next few. Each of a few streams stored
+    // apart keeps a window of its own; the least lately used goes to a stream that has none.
+    // Smaller reads (headers) and larger ones go to the file: from kWindowedMost on, copying the
+    // bytes out of the window costs more than the read of the file it saves, and a read of the
+    // file puts them straight into the caller's buffer, where they are used next. Nobody writes
+    // the file while it is open here, so what a window holds stays true.
     bool ReadAt(LONGLONG at, void* buffer, DWORD bytes) {
         std::lock_guard g(m_readLock);
-        if (bytes < kWindowedLeast || bytes > plat::ReadWindow::kMostRead)
+        if (bytes < kWindowedLeast || bytes >= kWindowedMost)
             return ReadFrom(at, buffer, bytes) == bytes;
         Window* window = nullptr;
         for (Window& w : m_windows)
@@ -185,6 +187,8 @@ public:
 
 private:
     static constexpr DWORD kWindowedLeast = 512;
+    static constexpr DWORD kWindowedMost = 16 * 1024;
+    static_assert(kWindowedMost <= plat::ReadWindow::kMostRead);
     struct Window {
         plat::ReadWindow bytes;
         uint64_t used = 0;  // when it last served a read

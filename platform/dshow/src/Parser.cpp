@@ -189,8 +189,8 @@ uint32_t ParserStream::BufferBytes() const {
 
 HRESULT ParserStream::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) {
     ALLOCATOR_PROPERTIES want = *req, actual{};
-    // Enough buffers that reading runs ahead of a downstream that works on its own thread,
-    // within a few megabytes. The reading thread sleeps once per half of them gone (Deliver), and
+    // Enough buffers that reading runs ahead of a downstream that works on its own thread (a
+    // queued stream, see Active), within a few megabytes. The reading thread sleeps once per half of them gone (Deliver), and
     // on a virtual machine a wake-up costs several times the read of a small frame: small frames
     // get up to 256 buffers, so that the wake-ups weigh little beside the frames.
     const long ahead = long(std::clamp<uint32_t>((4u << 20) / std::max<uint32_t>(BufferBytes(), 1), 2, 256));
@@ -237,10 +237,9 @@ HRESULT ParserStream::FillBuffer(IMediaSample* sample) {
         const auto& piece = m_track.pieces[size_t(first)];
         if (piece.size > uint32_t(room))
             return VFW_E_BUFFER_OVERFLOW;
-        // Queued, the thread that delivers the frame reads its bytes just before handing it on
-        // (FetchDeferred): the frame is first touched by the processor that goes on to decode it,
-        // rather than copied in here and moved between the two threads' caches.
-        if (!m_deferReads && !ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
+        // Read by the worker that goes on to deliver it (frames are never queued, see Active),
+        // into the sample just before it goes downstream.
+        if (!ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
             return VFW_E_FILE_TOO_SHORT;
         bytes = piece.size;
         key = piece.key;
@@ -292,35 +291,16 @@ HRESULT ParserStream::OnThreadCreate() {
 
 // ---- delivery ------------------------------------------------------------------------------------
 
-namespace {
-
-// What FillBuffer set on a sample (times, media times, flags, length), set on another of the
-// allocator's; false when the other cannot take it.
-bool CopySampleProperties(IMediaSample* from, IMediaSample* to) {
-    IMediaSample2* a = nullptr;
-    IMediaSample2* b = nullptr;
-    bool ok = SUCCEEDED(from->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&a))) &&
-              SUCCEEDED(to->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&b)));
-    if (ok) {
-        AM_SAMPLE2_PROPERTIES props{};
-        ok = SUCCEEDED(a->GetProperties(sizeof props, reinterpret_cast<BYTE*>(&props))) &&
-             !(props.dwSampleFlags & AM_SAMPLE_TYPECHANGED) &&
-             SUCCEEDED(b->SetProperties(sizeof props, reinterpret_cast<const BYTE*>(&props)));
-    }
-    LONGLONG first = 0, last = 0;
-    ok = ok && from->GetMediaTime(&first, &last) == S_OK && SUCCEEDED(to->SetMediaTime(&first, &last));
-    if (a)
-        a->Release();
-    if (b)
-        b->Release();
-    return ok;
-}
-
-}  // namespace
 
 HRESULT ParserStream::Active() {
     CAutoLock lock(m_pFilter->pStateLock());
-    if (IsConnected() && !m_queue && !m_pFilter->IsActive()) {
+    // Frames (one piece of the file a sample) go downstream from this stream's worker itself, each
+    // read into the sample just before it goes: the thread that reads a frame decodes it, in the
+    // buffer that came back last (still in its caches), with no hand-over to another thread and no
+    // wake-ups between the two. A queue's thread would do the same reads and decodes, only with
+    // this worker handing it the samples.
+    const bool frames = !m_track.generated && !m_track.sampleSize;
+    if (IsConnected() && !m_queue && !m_pFilter->IsActive() && !frames) {
         HRESULT made = S_OK;
         // Queued when the peer may block; a peer that never blocks takes the samples directly.
         m_queue = std::make_unique<COutputQueue>(GetConnected(), &made, TRUE, FALSE);
@@ -328,13 +308,6 @@ HRESULT ParserStream::Active() {
             m_queue.reset();
             return made;
         }
-        m_readFailed = S_OK;
-        // A queued frame is read by the thread that delivers it (FetchDeferred), whatever its size:
-        // read by the reading thread, its bytes would move from that processor's cache to the
-        // decoding one's, which costs more processor time than reading them where they are decoded.
-        m_deferReads = m_queue->IsQueued() && !m_track.generated && !m_track.sampleSize;
-        if (m_deferReads)
-            m_queue->SetBeforeDelivery([this](IMediaSample*& s) { return FetchDeferred(s); });
         // Downstream holds a sample or two of the allocator's while it works on them.
         ALLOCATOR_PROPERTIES props{};
         m_queueFull = m_pAllocator && SUCCEEDED(m_pAllocator->GetProperties(&props)) ? size_t(std::max(props.cBuffers - 2, 0L)) : 0;
@@ -351,41 +324,7 @@ HRESULT ParserStream::Inactive() {
         m_queue->ReleaseWaiters();  // a worker waiting for room sees the stop command
     HRESULT hr = CSourceStream::Inactive();  // the worker has ended: nothing more goes into the queue
     m_queue.reset();
-    m_deferReads = false;
     return hr;
-}
-
-HRESULT ParserStream::FetchDeferred(IMediaSample*& sample) {
-    // After a failed read the stream ends there: no later frame goes down after the gap.
-    if (HRESULT failed = m_readFailed.load(); failed != S_OK)
-        return failed;
-    // FillBuffer gave the sample its piece's number as its media start; nothing touches the
-    // sample while it waits in the queue.
-    LONGLONG first = 0, last = 0;
-    if (sample->GetMediaTime(&first, &last) != S_OK || first < 0 || uint64_t(first) >= m_track.pieces.size())
-        return E_UNEXPECTED;
-    // The frame goes in the buffer that came back last, when one is free, rather than in the
-    // queued one: that one was taken when the frame was queued, several frames ago, and has left
-    // the caches since; the one that came back was just read and decoded here.
-    if (IMediaSample* recent = nullptr;
-        m_pAllocator && m_pAllocator->GetBuffer(&recent, nullptr, nullptr, AM_GBF_NOWAIT) == S_OK) {
-        if (recent->GetSize() >= sample->GetSize() && CopySampleProperties(sample, recent)) {
-            sample->Release();
-            sample = recent;
-        } else {
-            recent->Release();
-        }
-    }
-    BYTE* p = nullptr;
-    sample->GetPointer(&p);
-    const auto& piece = m_track.pieces[size_t(first)];
-    if (ReadExactly(m_parser->Reader(), piece.offset, p, piece.size))
-        return S_OK;
-    // Reported here, once; the worker ends the stream when the queue refuses its next sample
-    // (or has already sent the end, which goes down after the samples kept back).
-    m_readFailed = VFW_E_FILE_TOO_SHORT;
-    m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_FILE_TOO_SHORT, 0);
-    return VFW_E_FILE_TOO_SHORT;
 }
 
 HRESULT ParserStream::Deliver(IMediaSample* sample) {
@@ -393,12 +332,6 @@ HRESULT ParserStream::Deliver(IMediaSample* sample) {
         return CSourceStream::Deliver(sample);
     sample->AddRef();  // the queue takes this reference over
     HRESULT hr = m_queue->Receive(sample);
-    if (FAILED(hr) && hr == m_readFailed.load()) {
-        // A frame's bytes could not be read on the delivering thread, which reported it: the
-        // stream ends after the frames before it, and the worker waits for the next command.
-        m_queue->EOS();
-        return S_FALSE;
-    }
     // A full queue: read on once half of it has gone downstream, so that neither side wakes the
     // other for every sample.
     if (hr == S_OK && m_queueFull > 1)
@@ -424,7 +357,6 @@ HRESULT ParserStream::DeliverEndFlush() {
     if (!m_queue)
         return CSourceStream::DeliverEndFlush();
     m_queue->EndFlush();
-    m_readFailed = S_OK;  // the stream starts again from its new position
     return S_OK;
 }
 

@@ -67,8 +67,9 @@ public:
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT OnThreadCreate() override;
 
-    // Downstream work (decoding, converting, presenting) runs on the queue's thread while this
-    // stream's worker reads the next piece of the file.
+    // Blocks of fixed-size samples (sound) and made samples (MIDI): downstream work runs on the
+    // queue's thread while this stream's worker reads or makes the next. Frames (one piece a
+    // sample) go downstream from the worker itself, which reads each just before delivering it.
     HRESULT Active() override;
     HRESULT Inactive() override;
     HRESULT Deliver(IMediaSample* sample) override;
@@ -100,8 +101,6 @@ private:
     uint32_t BufferBytes() const;
     void Rewind();  // to the current start; the position lock held
     HRESULT ReadBytes(uint64_t from, uint32_t bytes, BYTE* out);
-    // On the delivering thread: the bytes of a sample whose read was left to it.
-    HRESULT FetchDeferred(IMediaSample*& sample);
 
     ParserFilter* m_parser;
     const Track m_track;
@@ -113,10 +112,6 @@ private:
     bool m_discontinuity = true;
     std::unique_ptr<COutputQueue> m_queue;  // while active
     size_t m_queueFull = 0;  // samples queued before the worker waits for half of them to go
-    // Queued frames (one piece a sample) go into the queue with their bytes still to read: the
-    // delivering thread reads them (the piece is the sample's media start).
-    bool m_deferReads = false;
-    std::atomic<HRESULT> m_readFailed{S_OK};  // a deferred read that failed: nothing more goes down
 };
 
 class ParserInput;

@@ -179,6 +179,45 @@ TEST_F(Allocator, SamplesComingBackFromAnotherThread) {
     alloc->Decommit();
 }
 
+// The buffer let go of last goes out next, ahead of those that lay free longer: its memory is the
+// likeliest still in a cache. So a producer that takes one sample at a time keeps reusing one
+// buffer, and buffers let go of together go out latest first.
+TEST_F(Allocator, TheBufferLetGoOfLastGoesOutNext) {
+    ALLOCATOR_PROPERTIES want{4, 64, 1, 0}, got{};
+    ASSERT_EQ(alloc->SetProperties(&want, &got), S_OK);
+    ASSERT_EQ(alloc->Commit(), S_OK);
+    auto take = [&] {
+        IMediaSample* s = nullptr;
+        EXPECT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+        return s;
+    };
+    auto pointer = [](IMediaSample* s) {
+        BYTE* p = nullptr;
+        s->GetPointer(&p);
+        return p;
+    };
+    IMediaSample* first = take();
+    BYTE* const reused = pointer(first);
+    first->Release();
+    for (int i = 0; i < 5; ++i) {  // three others lie free all along
+        IMediaSample* s = take();
+        EXPECT_EQ(pointer(s), reused) << "take " << i;
+        s->Release();
+    }
+    IMediaSample* out[3] = {take(), take(), take()};
+    BYTE* const let[3] = {pointer(out[0]), pointer(out[1]), pointer(out[2])};
+    out[1]->Release();
+    out[0]->Release();
+    out[2]->Release();
+    IMediaSample* again[3] = {take(), take(), take()};
+    EXPECT_EQ(pointer(again[0]), let[2]);
+    EXPECT_EQ(pointer(again[1]), let[0]);
+    EXPECT_EQ(pointer(again[2]), let[1]);
+    for (IMediaSample* s : again)
+        s->Release();
+    alloc->Decommit();
+}
+
 TEST_F(Allocator, SampleTimesFlagsAndProperties) {
     ALLOCATOR_PROPERTIES want{1, 64, 1, 0}, got{};
     alloc->SetProperties(&want, &got);

@@ -1,8 +1,9 @@
 // The allocator of plain memory buffers: properties, commit and decommit, and GetBuffer that waits
 // for a free buffer. Decommitting wakes every waiter (VFW_E_NOT_COMMITTED) and frees the memory
 // once the last outstanding sample comes back. Samples come back without the lock, onto a list that
-// GetBuffer takes whole when its own runs dry: the thread that hands buffers downstream and the
-// one that lets them go do not meet on a lock for every sample.
+// GetBuffer takes whole: the thread that hands buffers downstream and the one that lets them go do
+// not meet on a lock for every sample. The buffer let go of last goes out next, ahead of those
+// that lay free longer: it is the likeliest still in a cache.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -41,7 +42,7 @@ private:
     bool m_bCommitted = false;
     std::atomic<bool> m_bDecommitInProgress{false};
     std::vector<CMediaSample*> m_samples;   // all of them
-    std::vector<CMediaSample*> m_freeList;  // those not handed out, but for the ones come back since
+    std::vector<CMediaSample*> m_freeList;  // those not handed out, but for the ones come back since; the back goes out next
     std::atomic<CMediaSample*> m_returned{nullptr};  // come back, latest first
     std::atomic<int> m_waiters{0};  // GetBuffer calls waiting for a sample to come back
     BYTE* m_pMemory = nullptr;
