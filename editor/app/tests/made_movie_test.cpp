@@ -391,11 +391,7 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     Click(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition));
     TransitionAlbum* transitions = library->GetTransitionAlbum(FALSE);
     ASSERT_NE(transitions, nullptr);
-    int wipe = 0;
-    while (wipe < transitions->GetSnapshotCount() &&
-           !(transitions->GetSnapshot(wipe)->GetClip() && transitions->GetSnapshot(wipe)->GetClip()->GetTransition() &&
-             !transitions->GetSnapshot(wipe)->GetClip()->GetTransition()->IsFade()))
-        wipe++;
+    const int wipe = app_kit::FirstWipe(*transitions);
     ASSERT_LT(wipe, transitions->GetSnapshotCount());
     CRect cell;
     board->GetCell(2)->GetWindowRect(&cell);

@@ -8,10 +8,24 @@
 #include <memory>
 
 #include "../../model/tests/cliplist_kit.h"
+#include "content/Transition.h"
+#include "content/TransitionAlbum.h"
 #include "model/Dib.h"
+#include "views/AlbumSnapshot.h"
 #include "plat/DisplayTesting.h"
 
 namespace app_kit {
+
+// The first of the transition album's pictures that is a wipe (a transition but no fade); the
+// album's count when there is none.
+inline int FirstWipe(TransitionAlbum& transitions) {
+    int wipe = 0;
+    while (wipe < transitions.GetSnapshotCount() &&
+           !(transitions.GetSnapshot(wipe)->GetClip() && transitions.GetSnapshot(wipe)->GetClip()->GetTransition() &&
+             !transitions.GetSnapshot(wipe)->GetClip()->GetTransition()->IsFade()))
+        wipe++;
+    return wipe;
+}
 
 class WindowTest : public AppTest {
 protected:
