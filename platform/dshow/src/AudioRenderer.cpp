@@ -1,5 +1,6 @@
 // The audio renderer: PCM through wave out, each sample written when its time comes, with the
 // volume and balance of IBasicAudio applied to the samples.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -100,6 +101,15 @@ protected:
             if (!(b->header.dwFlags & WHDR_DONE))
                 return false;
         return true;
+    }
+
+    uint64_t HeldMs() override {
+        uint64_t bytes = 0;
+        for (const auto& b : m_queue)
+            if (!(b->header.dwFlags & WHDR_DONE))
+                bytes += b->data.size();
+        const uint64_t rate = std::max<DWORD>(m_format.nAvgBytesPerSec, 1);
+        return (bytes * 1000 + rate - 1) / rate;
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "BaseRenderer.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "SystemClock.h"
@@ -222,11 +223,20 @@ HRESULT BaseRenderer::EndOfStream() {
     if (!WaitForClock(m_pClock, m_streamStart + m_lastStop, lock, m_changed,
                       [&] { return m_flushing || m_streamState != State_Running; }))
         return S_OK;
-    // Complete once the device has played out what it holds, so the end is not cut short.
+    // Complete once the device has played out what it holds, so the end is not cut short. A clock
+    // that skips (virtual or held) is moved on no further than the sound the device still holds;
+    // past that the wait is in real time for the device's own thread, which a busy machine can hold
+    // back: skipping on would run the clock far past the end of the sound meanwhile.
+    const uint64_t heardBy = plat::Clock::PeekMs() + HeldMs() + 1;
     while (!Drained()) {
-        lock.unlock();
-        plat::Clock::SleepMs(1);
-        lock.lock();
+        const bool skipping = plat::Clock::IsVirtual() || plat::Clock::IsRealTimeHeld();
+        if (skipping && plat::Clock::PeekMs() >= heardBy) {
+            m_changed.wait_for(lock, std::chrono::milliseconds(1));
+        } else {
+            lock.unlock();
+            plat::Clock::SleepMs(1);
+            lock.lock();
+        }
         if (m_flushing || m_streamState != State_Running)
             return S_OK;
     }

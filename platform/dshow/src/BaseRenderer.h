@@ -64,6 +64,8 @@ protected:
     // Under the sample lock: everything presented has been heard or shown (a sound device plays
     // what it was given after the clock passed it).
     virtual bool Drained() { return true; }
+    // Under the sample lock: milliseconds of sound given to the device and not yet heard.
+    virtual uint64_t HeldMs() { return 0; }
 
     HRESULT Receive(IMediaSample* pSample);
     HRESULT EndOfStream();
