@@ -126,6 +126,9 @@ public:
     bool IsCapture() const { return PinCategory() == PIN_CATEGORY_CAPTURE; }
     bool Pending() { return CheckRequest(nullptr) != FALSE; }
 
+protected:
+    void OnCommandPosted() override;
+
 private:
     // Sends a frame on in a sample of this pin. The stream control decides by `start`; fill puts
     // the frame into the sample's buffer (of `size` bytes) and gives its length and times, or -1
@@ -216,6 +219,11 @@ public:
     // The other pin waits for a frame after the `seen`th handed over (-1: none seen this run) and
     // gives which it is and its start time; false as above.
     bool WaitFrame(DevicePin* pin, long long seen, long long* next, REFERENCE_TIME* start);
+    // A command came for a pin: the other pin, if it waits for a frame, wakes to take it.
+    void WakeWaiting() {
+        { std::lock_guard g(m_frameLock); }  // it waits, or looks for commands before it does
+        m_frameChanged.notify_all();
+    }
     // The next frame after the `seen`th copied into `buffer` (`seen` moves on to it; its times), or
     // -1 without one. A pin that fell further behind than the frames kept goes on from the oldest.
     long CopyNext(BYTE* buffer, long size, long long* seen, REFERENCE_TIME* start, REFERENCE_TIME* stop);
@@ -266,14 +274,14 @@ private:
     // The frames handed to the other pin: the newest kKept of them, the one handed over as the
     // nth in slot n % kKept, with the moment (real time) it was. The count goes on over runs; a
     // run's first is m_runStart.
-    static constexpr long long kKept = 32;
-    // The other pin, when it sleeps for a frame, sleeps at most kWakeGap of real time, and a frame
-    // wakes it only once it has slept that long, or once half the ring waits for it: at real frame
-    // rates each frame wakes it at once, while a capture on a virtual clock, faster than real time,
-    // hands its frames over many at a time, without a wake for each (a wake costs the grabbing pin
-    // more than handing the frame over). A frame handed over sooner is found when the pin's sleep
-    // ends.
-    static constexpr std::chrono::milliseconds kWakeGap{5};
+    static constexpr long long kKept = 64;
+    // The other pin, when it sleeps for a frame, is woken by one only once it has slept kWakeGap
+    // of real time, or once half the ring waits for it: at real frame rates each frame wakes it at
+    // once, while a capture on a virtual clock, faster than real time, hands its frames over many
+    // at a time, without a wake for each (a wake costs the grabbing pin more than handing the
+    // frame over). A frame handed over sooner is found when that first stretch of its sleep ends;
+    // after it, the pin sleeps until a frame or a command wakes it.
+    static constexpr std::chrono::milliseconds kWakeGap{10};
     // The other pin shows the frames in order, but passes over those handed over more than this
     // before the newest: at real frame rates a pin that fell behind shows the newest frame.
     static constexpr std::chrono::milliseconds kBehind{2 * kWakeGap};
@@ -363,6 +371,8 @@ HRESULT DevicePin::DoBufferProcessingLoop() {
             return S_OK;
     }
 }
+
+void DevicePin::OnCommandPosted() { m_device->WakeWaiting(); }
 
 template <class Fill>
 void DevicePin::DeliverFrame(REFERENCE_TIME start, Fill fill) {
@@ -614,14 +624,20 @@ void VideoCapture::Publish(Frame& frame) {
 
 bool VideoCapture::WaitFrame(DevicePin* pin, long long seen, long long* next, REFERENCE_TIME* start) {
     std::unique_lock lock(m_frameLock);
+    bool first = true;  // the first stretch of the sleep, after which a frame wakes the pin at once
     while ((*next = NextKept(seen)) >= m_handed) {
         if (pin->Pending())
             return false;
-        // The grabbing pin wakes this one; the commands of this pin are looked at between waits.
-        m_sleeping = true;
-        m_slept = std::chrono::steady_clock::now();
-        m_unseen = 0;
-        m_frameChanged.wait_for(lock, kWakeGap);
+        // The grabbing pin wakes this one, and so does a command for it.
+        if (first) {
+            m_sleeping = true;
+            m_slept = std::chrono::steady_clock::now();
+            m_unseen = 0;
+            first = m_frameChanged.wait_for(lock, kWakeGap) == std::cv_status::no_timeout;
+        } else {
+            m_sleeping = true;
+            m_frameChanged.wait(lock);
+        }
         m_sleeping = false;
     }
     *start = m_kept[size_t(*next % kKept)].start;
