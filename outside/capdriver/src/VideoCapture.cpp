@@ -280,11 +280,13 @@ private:
     // once, while a capture on a virtual clock, faster than real time, hands its frames over many
     // at a time, without a wake for each (a wake costs the grabbing pin more than handing the
     // frame over). A frame handed over sooner is found when that first stretch of its sleep ends;
-    // after it, the pin sleeps until a frame or a command wakes it.
+    // after it, the pin sleeps until a frame or a command wakes it (or kLongSleep passes).
     static constexpr std::chrono::milliseconds kWakeGap{10};
     // The other pin shows the frames in order, but passes over those handed over more than this
     // before the newest: at real frame rates a pin that fell behind shows the newest frame.
     static constexpr std::chrono::milliseconds kBehind{2 * kWakeGap};
+    // The longest the other pin sleeps without looking for a command of its own.
+    static constexpr std::chrono::milliseconds kLongSleep{100};
     // The frame the other pin shows after the `seen`th.
     long long NextKept(long long seen) const {
         long long next = std::max({seen + 1, m_runStart, m_handed - kKept});
@@ -635,8 +637,9 @@ bool VideoCapture::WaitFrame(DevicePin* pin, long long seen, long long* next, RE
             m_unseen = 0;
             first = m_frameChanged.wait_for(lock, kWakeGap) == std::cv_status::no_timeout;
         } else {
+            // Bounded all the same: a stream deleted while active posts its exit without the wake.
             m_sleeping = true;
-            m_frameChanged.wait(lock);
+            m_frameChanged.wait_for(lock, kLongSleep);
         }
         m_sleeping = false;
     }
