@@ -5,19 +5,22 @@
 // into an AVI of its own. A third measure, the grabs alone (the same number of frames grabbed and
 // read from the box over the simulated printer port as the capture device reads them, with no
 // graph), is the floor the simulated hardware sets: the box simulator, the port layer and the
-// hardware library reading the frame, which a real box mostly does by itself. The graph's own work
-// is the capture less that floor, round by round. A fourth measure is the floor of that own work:
-// what the graph must do with every frame, done in a plain loop on one thread over the pictures
-// the grabs read: the capture device's encoding, the scene detector, the preview's decoding,
-// colour conversion and the renderer's copy, and the multiplexer's AVI writes; what the graph
-// does beyond it is hand-overs between its threads, samples and allocators, the clock, and the
-// preview window's painting. The floors do what the graph does to every frame, no more and no
-// less: the box is opened and closed and its frames grabbed a frame time apart as the device
-// does it, and the stream format is the same in every round ("YVU9"). Processor seconds of the
-// whole process (the graph's threads included), medians of 15 alternating rounds; goals: the
-// graph's own work at most 1.5x its plain loop, and at most 2x libavformat's. The floors run on
-// threads started for them, as the graph's threads are started for each capture, so that where
-// the system puts new threads (processors of unequal speed for the moment) falls alike on both.
+// hardware library reading the frame, which a real box mostly does by itself. It reads every frame
+// into one picture, as the device does, not into a fresh one per frame: a read into memory no cache
+// holds cost a tenth more than the device's read into memory it reuses, and that surplus came off
+// the graph's own work, making it look smaller than it is. The graph's own work is the capture less
+// that floor, round by round. A fourth measure is the floor of that own work: what the graph must
+// do with every frame, done in a plain loop on one thread over the pictures the grabs read: the
+// capture device's encoding, the scene detector, the preview's decoding, colour conversion and the
+// renderer's copy, and the multiplexer's AVI writes; what the graph does beyond it is hand-overs
+// between its threads, samples and allocators, the clock, and the preview window's painting. The
+// floors do what the graph does to every frame, no more and no less: the box is opened and closed
+// and its frames grabbed a frame time apart as the device does it, and the stream format is the
+// same in every round ("YVU9"). Processor seconds of the whole process (the graph's threads
+// included), medians of 15 alternating rounds; goals: the graph's own work at most 1.5x its plain
+// loop, and at most 2x libavformat's. The floors run on threads started for them, as the graph's
+// threads are started for each capture, so that where the system puts new threads (processors of
+// unequal speed for the moment) falls alike on both.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -150,10 +153,14 @@ double Capture(Machine& m, const char* file, long* frames) {
 }
 
 // The capture device's grabs alone: the same frames read from the box as the device reads them,
-// each into its own picture (made beforehand) for the plain loop. The box is opened and closed
-// as the device opens it when the graph is built and closes it when the graph goes, and each
-// frame is grabbed at the moment the device grabs it (the graph's frame time apart), so that the
-// deck and the box simulate the same stretch of tape as during the capture.
+// into one picture kept from frame to frame as the device keeps its own, and each then copied,
+// uncounted, into a picture of its own (made beforehand) for the plain loop: read straight into
+// 1,800 pictures, the frames would go to memory no cache holds, which costs the read a tenth
+// more than the device's (its clearing and its rows) and so took that much off the graph's own
+// work. The box is opened and closed as the device opens it when the graph is built and closes
+// it when the graph goes, and each frame is grabbed at the moment the device grabs it (the
+// graph's frame time apart), so that the deck and the box simulate the same stretch of tape as
+// during the capture.
 double GrabsAlone(Machine& m, std::vector<std::vector<uint8_t>>& pictures) {
     m.Play();
     const double start = bench_kit::ProcessSeconds();
@@ -170,16 +177,21 @@ double GrabsAlone(Machine& m, std::vector<std::vector<uint8_t>>& pictures) {
         return 0;
     const uint64_t period = uint64_t(capdriver::SampleTime(standard));
     const uint64_t began = plat::Clock::PeekMs();
+    std::vector<uint8_t> picture;
+    double copying = 0;
     for (size_t n = 0; n < pictures.size(); ++n) {
         const uint64_t due = began + (n * period + 9999) / 10000, now = plat::Clock::PeekMs();
         if (due > now)
             plat::Clock::Advance(due - now);
-        if (driver.Command(14, 1) != 1 || driver.ReadFrame(160, 120, 1, 0, pictures[n]) != 1)
+        if (driver.Command(14, 1) != 1 || driver.ReadFrame(160, 120, 1, 0, picture) != 1)
             break;
+        const double mark = bench_kit::ThreadSeconds();
+        pictures[n].assign(picture.begin(), picture.end());
+        copying += bench_kit::ThreadSeconds() - mark;
     }
     driver.Close();
     driver.Destroy();
-    return bench_kit::ProcessSeconds() - start;
+    return bench_kit::ProcessSeconds() - start - copying;
 }
 
 // Processor seconds of the plain loop and of its parts (0 when a part refused).

@@ -126,6 +126,9 @@ public:
     bool IsCapture() const { return PinCategory() == PIN_CATEGORY_CAPTURE; }
     bool Pending() { return CheckRequest(nullptr) != FALSE; }
 
+protected:
+    void OnCommandPosted() override;
+
 private:
     // Sends a frame on in a sample of this pin. The stream control decides by `start`; fill puts
     // the frame into the sample's buffer (of `size` bytes) and gives its length and times, or -1
@@ -209,12 +212,18 @@ public:
     // The grabbing pin's next frame, paced by the clock; false when a command for the pin came first
     // or the graph is not running.
     bool NextFrame(DevicePin* pin, Frame& out);
-    // The grabbing pin is done with its frame: a copy goes to the other pin, which shows the
-    // frames in order (the grabbing pin keeps its buffer to itself).
-    void Publish(const Frame& frame);
+    // The grabbing pin is done with its frame: it goes to the other pin, which shows the frames in
+    // order. No copy: the frame's buffer goes into the ring, and the grabbing pin gets the buffer of
+    // the oldest frame kept in exchange, for its next grab.
+    void Publish(Frame& frame);
     // The other pin waits for a frame after the `seen`th handed over (-1: none seen this run) and
     // gives which it is and its start time; false as above.
     bool WaitFrame(DevicePin* pin, long long seen, long long* next, REFERENCE_TIME* start);
+    // A command came for a pin: the other pin, if it waits for a frame, wakes to take it.
+    void WakeWaiting() {
+        { std::lock_guard g(m_frameLock); }  // it waits, or looks for commands before it does
+        m_frameChanged.notify_all();
+    }
     // The next frame after the `seen`th copied into `buffer` (`seen` moves on to it; its times), or
     // -1 without one. A pin that fell further behind than the frames kept goes on from the oldest.
     long CopyNext(BYTE* buffer, long size, long long* seen, REFERENCE_TIME* start, REFERENCE_TIME* stop);
@@ -265,15 +274,19 @@ private:
     // The frames handed to the other pin: the newest kKept of them, the one handed over as the
     // nth in slot n % kKept, with the moment (real time) it was. The count goes on over runs; a
     // run's first is m_runStart.
-    static constexpr long long kKept = 8;
-    // The other pin, when it sleeps for a frame, is woken at most once a millisecond of real time:
-    // a capture on a virtual clock, faster than real time, hands its frames over a few at a time;
-    // at real frame rates each frame wakes it at once. A frame handed over without a wake is found
-    // when the pin looks again after the frames it has, or after its timed wait.
-    static constexpr std::chrono::milliseconds kWakeGap{1};
+    static constexpr long long kKept = 64;
+    // The other pin, when it sleeps for a frame, is woken by one only once it has slept kWakeGap
+    // of real time, or once half the ring waits for it: at real frame rates each frame wakes it at
+    // once, while a capture on a virtual clock, faster than real time, hands its frames over many
+    // at a time, without a wake for each (a wake costs the grabbing pin more than handing the
+    // frame over). A frame handed over sooner is found when that first stretch of its sleep ends;
+    // after it, the pin sleeps until a frame or a command wakes it (or kLongSleep passes).
+    static constexpr std::chrono::milliseconds kWakeGap{10};
     // The other pin shows the frames in order, but passes over those handed over more than this
     // before the newest: at real frame rates a pin that fell behind shows the newest frame.
     static constexpr std::chrono::milliseconds kBehind{2 * kWakeGap};
+    // The longest the other pin sleeps without looking for a command of its own.
+    static constexpr std::chrono::milliseconds kLongSleep{100};
     // The frame the other pin shows after the `seen`th.
     long long NextKept(long long seen) const {
         long long next = std::max({seen + 1, m_runStart, m_handed - kKept});
@@ -290,7 +303,8 @@ private:
     std::array<std::chrono::steady_clock::time_point, kKept> m_handedAt;
     long long m_handed = 0, m_runStart = 0;
     bool m_sleeping = false;  // the other pin waits for a frame
-    std::chrono::steady_clock::time_point m_woken;
+    std::chrono::steady_clock::time_point m_slept;  // since then
+    long long m_unseen = 0;  // frames handed over to it since
     plat::Clock::Pacer m_pacer;  // the grabbing pin's waits on a paced clock
 };
 
@@ -322,7 +336,7 @@ HRESULT DevicePin::DoBufferProcessingLoop() {
     ResetStreamEnd();
     const bool grabber = m_device->IsGrabber(this);
     long long seen = -1;
-    Frame frame;  // the grabbing pin's frame: its buffer serves every frame of the run
+    Frame frame;  // the grabbing pin's frame, its buffer exchanged for a kept one at each hand-over
     for (;;) {
         Command com;
         while (!CheckRequest(&com)) {
@@ -359,6 +373,8 @@ HRESULT DevicePin::DoBufferProcessingLoop() {
             return S_OK;
     }
 }
+
+void DevicePin::OnCommandPosted() { m_device->WakeWaiting(); }
 
 template <class Fill>
 void DevicePin::DeliverFrame(REFERENCE_TIME start, Fill fill) {
@@ -586,22 +602,22 @@ bool VideoCapture::NextFrame(DevicePin* pin, Frame& out) {
     }
 }
 
-void VideoCapture::Publish(const Frame& frame) {
+void VideoCapture::Publish(Frame& frame) {
     bool wake = false;
     {
         std::lock_guard g(m_frameLock);
         const size_t slot = size_t(m_handed % kKept);
         Frame& kept = m_kept[slot];
-        kept.bytes.assign(frame.bytes.begin(), frame.bytes.end());
+        kept.bytes.swap(frame.bytes);
         kept.start = frame.start;
         kept.stop = frame.stop;
         const auto now = std::chrono::steady_clock::now();
         m_handedAt[slot] = now;
         ++m_handed;
         if (m_sleeping) {
-            wake = now - m_woken >= kWakeGap;
+            wake = ++m_unseen >= kKept / 2 || now - m_slept >= kWakeGap;
             if (wake)
-                m_woken = now;
+                m_sleeping = false;  // one wake is enough
         }
     }
     if (wake)
@@ -610,12 +626,21 @@ void VideoCapture::Publish(const Frame& frame) {
 
 bool VideoCapture::WaitFrame(DevicePin* pin, long long seen, long long* next, REFERENCE_TIME* start) {
     std::unique_lock lock(m_frameLock);
+    bool first = true;  // the first stretch of the sleep, after which a frame wakes the pin at once
     while ((*next = NextKept(seen)) >= m_handed) {
         if (pin->Pending())
             return false;
-        // The grabbing pin wakes this one; the commands of this pin are looked at between waits.
-        m_sleeping = true;
-        m_frameChanged.wait_for(lock, std::chrono::milliseconds(5));
+        // The grabbing pin wakes this one, and so does a command for it.
+        if (first) {
+            m_sleeping = true;
+            m_slept = std::chrono::steady_clock::now();
+            m_unseen = 0;
+            first = m_frameChanged.wait_for(lock, kWakeGap) == std::cv_status::no_timeout;
+        } else {
+            // Bounded all the same: a stream deleted while active posts its exit without the wake.
+            m_sleeping = true;
+            m_frameChanged.wait_for(lock, kLongSleep);
+        }
         m_sleeping = false;
     }
     *start = m_kept[size_t(*next % kKept)].start;

@@ -87,13 +87,17 @@ HRESULT CSourceStream::Inactive() {
 
 HRESULT CSourceStream::CallWorker(Command cmd) {
     std::lock_guard call(m_callLock);
-    std::unique_lock lock(m_cmdLock);
-    if (!m_thread.joinable())
-        return E_FAIL;
-    m_request = cmd;
-    m_requested.store(true, std::memory_order_release);
-    m_reply.reset();
+    {
+        std::lock_guard lock(m_cmdLock);
+        if (!m_thread.joinable())
+            return E_FAIL;
+        m_request = cmd;
+        m_requested.store(true, std::memory_order_release);
+        m_reply.reset();
+    }
     m_cmdChanged.notify_all();
+    OnCommandPosted();  // without the lock: the worker may hold its own while it looks for commands
+    std::unique_lock lock(m_cmdLock);
     m_cmdChanged.wait(lock, [&] { return m_reply.has_value(); });
     HRESULT hr = *m_reply;
     m_reply.reset();

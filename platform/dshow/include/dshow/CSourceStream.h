@@ -46,6 +46,10 @@ protected:
     void Reply(HRESULT hr);
     HRESULT CallWorker(Command cmd);
 
+    // A command waits for the worker (CheckRequest sees it now): a worker that sleeps on a wait
+    // of its own between samples wakes here to take it.
+    virtual void OnCommandPosted() {}
+
     virtual DWORD ThreadProc();
     // Fills and delivers until end of stream, an error, or a pending command.
     virtual HRESULT DoBufferProcessingLoop();
