@@ -40,7 +40,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kWidth = 720, kHeight = 480, kRate = 15, kSeconds = 300, kRounds = 4;
+constexpr int kWidth = 720, kHeight = 480, kRate = 15, kSeconds = 300, kRounds = 8;
 
 double SystemSeconds() {
     rusage usage{};
@@ -246,6 +246,10 @@ int main(int argc, char** argv) {
                 "(goal 1.5)\n",
                 kSeconds / 60, double(size) / 1e6, double(libSize) / 1e6, kRounds, a, a * 1e9 / double(size), b,
                 b * 1e9 / double(libSize), a / b);
+    std::printf("  each round, own / libavformat:");
+    for (size_t i = 0; i < own.size() && i < lib.size(); ++i)
+        std::printf(" %.3f/%.3f", own[i], lib[i]);
+    std::printf("\n");
     benchmark::Shutdown();
     bench_kit::RemoveLastingRoot();
     return 0;
